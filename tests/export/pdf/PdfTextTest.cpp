@@ -102,7 +102,7 @@ TEST(PdfText, SimulatedStylesOfFacesWithoutThem)
     f.SetSize(10);
     EXPECT_DOUBLE_EQ(EMFFontSize(f), 10.0);
     f.SetName(QStringLiteral("Liberation Sans"));
-    EXPECT_DOUBLE_EQ(EMFFontSize(f), 9.9);
+    EXPECT_DOUBLE_EQ(EMFFontSize(f), 10.0);
 }
 
 // Each case sets up one memo, exports it on a page and checks the operators.
@@ -127,10 +127,10 @@ TEST(PdfText, OperatorsForTheLayoutCases)
              EXPECT_TRUE(c.contains(QStringLiteral("1 1 0 rg"))) << c.toStdString();
              EXPECT_GE(count(c, "S\r\n"), 1) << "frame";
          }},
-        {"size 10 written as 9.900",
+        {"size 10 written as 10.000, the report's size",
          [](TvdxMemoView &m) { setMemo(m, QStringLiteral("Hello")); },
          [](const QString &c) {
-             EXPECT_TRUE(c.contains(QStringLiteral("/F0 9.900 Tf"))) << c.toStdString();
+             EXPECT_TRUE(c.contains(QStringLiteral("/F0 10.000 Tf"))) << c.toStdString();
              EXPECT_EQ(count(c, "> Tj"), 1);
          }},
         {"block paragraph: all lines but the last justified",
