@@ -405,6 +405,7 @@ QString ObjWriter::write(TvdPersistent *obj, const QString &add, TvdPersistent *
             ainfo = nullptr;
         const bool hasAnc = ainfo != nullptr;
         bool doWrite = all;
+        bool writeEmpty = false;
         QString text;
 
         switch (info.kind) {
@@ -436,9 +437,12 @@ QString ObjWriter::write(TvdPersistent *obj, const QString &add, TvdPersistent *
         }
         case TvdPropKind::String: {
             const QString v = readStringProp(obj, info);
-            if (!doWrite && !hasAnc) {
+            if (!hasAnc) {
+                // A text declared with a default of its own is stored even
+                // when cleared, so that loading does not bring the default back.
                 const std::optional<QString> def = declaredTextDefault(meta, info);
-                doWrite = def ? v != *def : !v.isEmpty();
+                doWrite = doWrite || (def ? v != *def : !v.isEmpty());
+                writeEmpty = v.isEmpty() && def && !def->isEmpty();
             } else {
                 doWrite = doWrite || v != readStringProp(ancestor, *ainfo);
             }
@@ -499,7 +503,7 @@ QString ObjWriter::write(TvdPersistent *obj, const QString &add, TvdPersistent *
         case TvdPropKind::Other:
             break;
         }
-        if (doWrite && !text.isEmpty())
+        if (doWrite && (!text.isEmpty() || writeEmpty))
             append(out, add, info.name(), text);
     }
 

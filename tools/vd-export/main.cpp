@@ -100,7 +100,18 @@ QString setPdfProperty(TvdxPDFExport &filter, const QString &assignment)
         bool known = false;
         if (e.isValid())
             e.keyToValue(value.toLatin1().constData(), &known);
-        if (e.isValid() && !known && QLatin1String(e.name()) == QLatin1String("TPDFVersion"))
+        bool number = false;
+        value.toInt(&number);
+        if (e.isValid() && e.isFlag() && !number) {
+            // A set by its names: "[ePrint, eCopy]" or "ePrint|eCopy".
+            QString names = value;
+            names.remove(u'[').remove(u']').replace(u',', u'|').remove(u' ');
+            bool ok = names.isEmpty();
+            const int bits = names.isEmpty() ? 0 : e.keysToValue(names.toLatin1().constData(), &ok);
+            if (!ok)
+                return QStringLiteral("%1 is no set of %2").arg(value, QLatin1String(e.name()));
+            value = QString::number(bits);
+        } else if (e.isValid() && !known && QLatin1String(e.name()) == QLatin1String("TPDFVersion"))
             value = QLatin1String(e.valueToKey(int(PDFVersionFromStr(value))));
         else if (e.isValid() && !known && QLatin1String(e.name()) == QLatin1String("TPDFStandard"))
             value = QLatin1String(e.valueToKey(int(PDFStandardFromStr(value))));

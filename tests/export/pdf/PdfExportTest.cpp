@@ -161,8 +161,9 @@ TEST(PdfExportGeometry, MarginsAddOnTopOfThePositionAndThePageRectangleUsesPoint
         f.StartPage(&page, 0);
         EXPECT_NEAR(f.PdfX(c.viewLeft), c.pdfX, 0.005) << c.margin;
         EXPECT_NEAR(f.PageRect().Left, c.pageLeft, 0.005) << c.margin;
-        EXPECT_DOUBLE_EQ(f.PageHeight(), 1123 * 0.75);
-        EXPECT_DOUBLE_EQ(f.PdfY(0), 1123 * 0.75);
+        // The A4 paper's own height, not the whole pixels' 842.25.
+        EXPECT_NEAR(f.PageHeight(), 297 * 72 / 25.4, 1e-9);
+        EXPECT_NEAR(f.PdfY(0), 297 * 72 / 25.4, 1e-9);
         f.FinishPage(&page, 0);
         f.DoFinish();
     }

@@ -7,6 +7,7 @@
 #include "engine/vdxPreviewPages.h"
 #include "report/vdxClass.h"
 #include "report/vdxClass_hyperlink.h"
+#include "report/vdxClass_memo.h"
 #include "report/vdxClass_page.h"
 #include "report/vdxClass_shape.h"
 
@@ -67,9 +68,9 @@ QList<QJsonObject> annotations(const QpdfJson &j, const QString &page)
     return list;
 }
 
-void checkFile(const QString &file)
+void checkFile(const QString &file, const QString &password = QString())
 {
-    const ToolResult check = runTool("qpdf", {"--check", file});
+    const ToolResult check = runTool("qpdf", {"--check", QStringLiteral("--password=") + password, file});
     ASSERT_TRUE(check.ran) << "qpdf is not installed";
     EXPECT_EQ(check.exitCode, 0) << check.output.toStdString();
     EXPECT_TRUE(check.output.contains("No syntax or stream encoding errors found")) << check.output.toStdString();
@@ -332,7 +333,7 @@ TEST_F(PdfLinks, EncryptedAddressesReadBackAsTheyWereWritten)
 
     f.SetUserPassword(QStringLiteral("pw"));
     run({{&ascii, &wide}}, 1);
-    checkFile(tmp.file("links.pdf"));
+    checkFile(tmp.file("links.pdf"), QStringLiteral("pw"));
     const QpdfJson enc = qpdfJson(tmp.file("links.pdf"), QStringLiteral("pw"));
     ASSERT_TRUE(enc.ok) << enc.error.toStdString();
     const QList<QJsonObject> b = annotations(enc, enc.pages()[0]);
@@ -340,7 +341,8 @@ TEST_F(PdfLinks, EncryptedAddressesReadBackAsTheyWereWritten)
     ASSERT_EQ(b.size(), 2);
     for (int i = 0; i < 2; ++i)
         EXPECT_EQ(b[i].value("/A").toObject().value("/URI"), a[i].value("/A").toObject().value("/URI")) << i;
-    EXPECT_EQ(jsonText(b[0].value("/A").toObject().value("/URI")), ascii.URL());
+    EXPECT_EQ(jsonText(b[0].value("/A").toObject().value("/URI")), "https://example.com/(x)\\y");
+    EXPECT_FALSE(plain.isEmpty());
 }
 
 TEST_F(PdfLinks, OutlineCountsAndDestinations)
@@ -419,67 +421,82 @@ TEST(PdfSpine, TextRendersCleanlyAndKeepsTheReportsFontSize)
         EXPECT_EQ(render.exitCode, 0);
         EXPECT_FALSE(render.output.contains("Error")) << render.output.toStdString();
         const ToolResult fonts = runTool("pdffonts", {file});
-        EXPECT_TRUE(fonts.output.contains("CID TrueType")) << fonts.output.toStdString();
-        EXPECT_FALSE(fonts.output.contains(" no  ")) << fonts.output.toStdString(); // "emb" column
-        // Poppler's word boxes: height in proportion to the size set.
+        // Embedded whatever the option says: glyph indices need the font's own file.
+        EXPECT_TRUE(QRegularExpression("CID TrueType\\s+Identity-H\\s+yes").match(fonts.output).hasMatch())
+            << fonts.output.toStdString();
+        // Poppler's word boxes: "Sized" is 2.501 em wide in Liberation Sans
+        // (the widths of Arial), so the size shows in the width.
         const ToolResult box = runTool("pdftotext", {"-bbox", file, "-"});
-        const QRegularExpression re("yMin=\"([-0-9.]+)\" xMax=\"[-0-9.]+\" yMax=\"([-0-9.]+)\">Sized");
-        QList<double> heights;
+        const QRegularExpression re("xMin=\"([-0-9.]+)\" yMin=\"[-0-9.]+\" xMax=\"([-0-9.]+)\"[^>]*>Sized");
+        QList<double> widths;
         for (auto it = re.globalMatch(box.output); it.hasNext();) {
             const auto m = it.next();
-            heights << m.captured(2).toDouble() - m.captured(1).toDouble();
+            widths << m.captured(2).toDouble() - m.captured(1).toDouble();
         }
-        ASSERT_EQ(heights.size(), 2) << box.output.toStdString();
-        EXPECT_NEAR(heights[1] / heights[0], 2.0, 0.01);
-        // Liberation Sans: ascent 0.905 and descent 0.212 of the size.
-        EXPECT_NEAR(heights[0], 10 * 1.117, 0.15) << box.output.toStdString();
+        ASSERT_EQ(widths.size(), 2) << box.output.toStdString();
+        EXPECT_NEAR(widths[0], 10 * 2.501, 0.05) << box.output.toStdString();
+        EXPECT_NEAR(widths[1], 20 * 2.501, 0.05) << box.output.toStdString();
         EXPECT_TRUE(vdtest::readFile(file).size() > 0);
     }
 }
 
-TEST_F(PdfLinks, TextsOfAnyCharactersGiveValidFiles)
+TEST(PdfLinkTexts, TextsOfAnyCharactersGiveValidFiles)
 {
     const QString texts[] = {
         QStringLiteral("(unbalanced"), QStringLiteral("a)b(c"), QStringLiteral("back\\slash\\"),
         QStringLiteral("cr\rlf\nend"), QString::fromUtf8("\xC3\xA4\xE4\xB8\xAD\xF0\x9F\x98\x80"),
         QStringLiteral("x").repeated(300), QString(QChar(0)) + QStringLiteral("nul"),
     };
+    vdtest::TempDir tmp;
     for (const bool encrypted : {false, true}) {
         SCOPED_TRACE(encrypted ? "encrypted" : "plain");
-        report.PreviewPages()->Clear();
-        preview()->CurPage = 0;
-        TvdxCustomOutline *o = report.PreviewPages()->Outline();
+        TvdxReport report;
+        auto *pages = dynamic_cast<TvdxPreviewPages *>(report.PreviewPages());
+        ASSERT_TRUE(pages);
+        pages->CurPage = 0;
+        TvdxCustomOutline *o = pages->Outline();
         std::vector<std::unique_ptr<TvdxShapeView>> views;
-        std::vector<TvdxView *> onPage;
         for (const QString &t : texts) {
             o->AddItem(t, 10);
             o->LevelUp();
-            preview()->AddAnchor(t);
-            for (const QString &url : {t, QStringLiteral("#") + t}) {
+            pages->AddAnchor(t);
+            for (const auto kind : {TvdxHyperlink::hkURL, TvdxHyperlink::hkAnchor}) {
                 views.push_back(std::make_unique<TvdxShapeView>());
                 views.back()->SetBounds(10, 10, 50, 20);
-                views.back()->SetURL(url);
-                onPage.push_back(views.back().get());
+                views.back()->Hyperlink()->SetKind(kind);
+                views.back()->Hyperlink()->SetValue(t);
             }
         }
+        const QString file = tmp.file(encrypted ? "e.pdf" : "p.pdf");
+        const QString password = encrypted ? texts[4] + texts[2] + texts[0] : QString();
+        TvdxPDFExport f(nullptr, true);
+        f.SetShowDialog(false);
+        f.SetReport(&report);
+        f.SetFileName(file);
         f.SetOutline(true);
         f.SetTitle(texts[0] + texts[3] + texts[4]);
         f.SetKeywords(texts[5]);
-        f.SetUserPassword(encrypted ? texts[4] + texts[2] : QString());
-        run({onPage}, 1);
-        const QString file = tmp.file("links.pdf");
-        const ToolResult check =
-            runTool("qpdf", {"--check", QStringLiteral("--password=") + (encrypted ? texts[4] + texts[2] : QString()),
-                             file});
-        ASSERT_TRUE(check.ran) << "qpdf is not installed";
-        EXPECT_EQ(check.exitCode, 0) << check.output.toStdString();
-        EXPECT_FALSE(check.output.contains("WARNING")) << check.output.toStdString();
-        const QpdfJson j = qpdfJson(file, encrypted ? texts[4] + texts[2] : QString());
+        f.SetUserPassword(password);
+        TvdxReportPage page;
+        ASSERT_TRUE(f.DoStart());
+        f.StartPage(&page, 0);
+        for (auto &v : views)
+            f.ExportObject(v.get());
+        f.FinishPage(&page, 0);
+        f.DoFinish();
+
+        checkFile(file, password);
+        const QpdfJson j = qpdfJson(file, password);
         ASSERT_TRUE(j.ok) << j.error.toStdString();
         const QJsonArray top = j.root.value("outlines").toArray();
         ASSERT_EQ(top.size(), int(std::size(texts)));
         for (int i = 0; i < top.size(); ++i)
             EXPECT_EQ(top.at(i).toObject().value("title").toString(), texts[i]) << i;
-        EXPECT_EQ(annotations(j, j.pages()[0]).size(), int(2 * std::size(texts)));
+        const QList<QJsonObject> annots = annotations(j, j.pages()[0]);
+        ASSERT_EQ(annots.size(), int(2 * std::size(texts)));
+        for (int i = 0; i < annots.size(); i += 2)
+            EXPECT_TRUE(annots[i + 1].contains("/Dest")) << i; // every anchor found
+        EXPECT_EQ(jsonText(j.object(j.trailer().value("/Info").toString()).value("/Title")),
+                  texts[0] + texts[3] + texts[4]);
     }
 }

@@ -302,7 +302,7 @@ TEST(PdfText, RotatedMemoIsWrittenAsTurnedRuns)
 }
 
 // Whole files: qpdf accepts them, pdftotext gives the text back and pdffonts
-// lists the fonts, embedded as subsets when asked.
+// lists the fonts, embedded as subsets with or without the option.
 TEST(PdfText, ReadersGetTheTextAndTheFontsBack)
 {
     if (!haveTools())
@@ -358,14 +358,15 @@ TEST(PdfText, ReadersGetTheTextAndTheFontsBack)
             // Columns: emb sub uni object ID.
             const QStringList cols = rows[0].split(u' ', Qt::SkipEmptyParts);
             ASSERT_GE(cols.size(), 6);
-            EXPECT_EQ(cols[cols.size() - 5], embed ? QStringLiteral("yes") : QStringLiteral("no"))
-                << fonts.output.toStdString();
+            // Embedded with or without the option: the text is glyph indices
+            // of the font's own file, which a reader cannot map otherwise.
+            EXPECT_EQ(cols[cols.size() - 5], QStringLiteral("yes")) << fonts.output.toStdString();
             EXPECT_EQ(cols[cols.size() - 3], QStringLiteral("yes")) << "ToUnicode map";
 
             const QByteArray pdf = vdtest::readFile(file);
             const QRegularExpression length1(QStringLiteral("/Length1 (\\d+)"));
             const auto m = length1.match(QString::fromLatin1(pdf));
-            EXPECT_EQ(m.hasMatch(), embed);
+            EXPECT_TRUE(m.hasMatch());
             if (m.hasMatch()) {
                 // The embedded file is a subset, far smaller than the installed font.
                 const qint64 installed = QFileInfo(ttftest::installedFontFile(c.face)).size();
