@@ -271,7 +271,13 @@ protected:
 private:
     void ExportView(TvdxView *view);
     void WriteVectorTextRun(TvdxCustomMemoView *memo, const TVector_ExtTextOut &run);
-    void WriteFrameLine(const TvdxFrameLine &line, int side, const TPdfRect &rect);
+    // The stroke state set last inside one frame, and whether a path waits
+    // for its "S".
+    struct FrameStroke {
+        QString state;
+        bool open = false;
+    };
+    void WriteFrameLine(const TvdxFrameLine &line, int side, const TPdfRect &rect, FrameStroke &current);
     // Raises before anything is written when the hatch would be a runaway.
     static void CheckHatchSize(TvdxView *view);
     void WriteHatch(TvdxView *view, TColor color, TvdxCustomFill::TBrushStyle style);

@@ -44,9 +44,20 @@ int32_t checkedOffset(qint64 pos)
 
 // ---- Writing primitives ------------------------------------------------------
 
+namespace {
+// Operators and numbers are plain ASCII: no code page to go through.
+QByteArray pdfHelpersAnsiBytes(const QString &text)
+{
+    for (const QChar c : text)
+        if (c.unicode() >= 0x80)
+            return EncodeAnsi(text);
+    return text.toLatin1();
+}
+} // namespace
+
 void WriteRaw(QIODevice &stream, const QString &text)
 {
-    WriteRaw(stream, EncodeAnsi(text));
+    WriteRaw(stream, pdfHelpersAnsiBytes(text));
 }
 
 void WriteRaw(QIODevice &stream, const QByteArray &bytes)
@@ -61,8 +72,10 @@ void WriteRaw(QIODevice &stream, const char *latin1)
 
 void WriteLine(QIODevice &stream, const QString &text)
 {
-    WriteRaw(stream, text);
-    writeBytes(stream, "\r\n", 2);
+    // One write per line: content streams are made of many short lines.
+    QByteArray line = pdfHelpersAnsiBytes(text);
+    line.append("\r\n", 2);
+    writeBytes(stream, line.constData(), line.size());
 }
 
 void WriteLine(QIODevice &stream, const QByteArray &bytes)

@@ -36,7 +36,7 @@ QString trimmedAddress(const QString &address)
 
 } // namespace vdxPDFOutlineLinks_impl
 
-using namespace vdxPDFOutlineLinks_impl;
+namespace linksImpl = vdxPDFOutlineLinks_impl;
 
 void TvdxPDFOutlineLinks::Clear()
 {
@@ -125,7 +125,7 @@ void TvdxPDFOutlineLinks::AddURILink(const QString &address, const QByteArray &r
     a.Number = m_ctx.POH->UpdateXRef();
     pageAnnots.Add(a.Number);
     a.Rect = rect;
-    a.Hyperlink = UriString(trimmedAddress(address), &a.UriBytes);
+    a.Hyperlink = UriString(linksImpl::trimmedAddress(address), &a.UriBytes);
     m_annots.push_back(std::move(a));
 }
 
@@ -169,7 +169,7 @@ void TvdxPDFOutlineLinks::WriteLinkAnnots(QIODevice &pdf)
             const int pos = WrittenPosition(a.DestPage);
             if (pos >= 0) {
                 const WrittenPage &p = m_pages[size_t(pos)];
-                const int y = roundedPoints(p.Height - p.MarginTop - a.DestTop * 0.75);
+                const int y = linksImpl::roundedPoints(p.Height - p.MarginTop - a.DestTop * 0.75);
                 WriteLine(pdf, "/Border [16 16 0]");
                 WriteLine(pdf, "/Dest [" + ObjRef(p.ObjNo) + " /XYZ null " + QByteArray::number(y) + " null]");
             }
@@ -279,7 +279,7 @@ void TvdxPDFOutlineLinks::WriteOutlineItem(QIODevice &pdf, TvdxCustomOutlineNode
         if (pos >= 0 && size_t(pos) < m_pages.size()) {
             const WrittenPage &p = m_pages[size_t(pos)];
             WriteLine(pdf, "/Dest [" + ObjRef(p.ObjNo) + " /XYZ 0 "
-                               + QByteArray::number(roundedPoints(p.Height - node->Top * 0.75)) + " 0]");
+                               + QByteArray::number(linksImpl::roundedPoints(p.Height - node->Top * 0.75)) + " 0]");
         }
         WriteLine(pdf, ">>");
         WriteLine(pdf, "endobj");

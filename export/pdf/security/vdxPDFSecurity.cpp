@@ -54,7 +54,7 @@ QByteArray objectKey(const QByteArray &fileKey, int32_t objNo)
 
 } // namespace vdxPDFSecurity_impl
 
-using namespace vdxPDFSecurity_impl;
+namespace securityImpl = vdxPDFSecurity_impl;
 
 const QByteArray &TvdxPDFSecurityHandler::PaddingString()
 {
@@ -82,30 +82,30 @@ void TvdxPDFSecurityHandler::MakeEncryptionKeys(const QByteArray &userPassword, 
     const QByteArray owner = PadPassword(ownerPassword.isEmpty() ? userPassword : ownerPassword);
 
     // O: the padded user password under a key from the owner password.
-    QByteArray h = md5(owner);
+    QByteArray h = securityImpl::md5(owner);
     for (int i = 0; i < 50; ++i)
-        h = md5(h);
-    m_o = nineteenPasses(h, rc4(h, user));
+        h = securityImpl::md5(h);
+    m_o = securityImpl::nineteenPasses(h, securityImpl::rc4(h, user));
 
     // The file key.
     const uint32_t p = uint32_t(m_p);
     const char pBytes[4] = {char(p & 0xFF), char((p >> 8) & 0xFF), char((p >> 16) & 0xFF), char((p >> 24) & 0xFF)};
     const QByteArray fileId = QByteArray::fromHex(fileIdHex);
-    QByteArray k = md5(user + m_o + QByteArray(pBytes, 4), fileId);
+    QByteArray k = securityImpl::md5(user + m_o + QByteArray(pBytes, 4), fileId);
     for (int i = 0; i < 50; ++i)
-        k = md5(k);
+        k = securityImpl::md5(k);
     m_key = k;
 
     // U: the padding string and the file identifier under the file key.
-    const QByteArray x = nineteenPasses(m_key, rc4(m_key, md5(PaddingString(), fileId)));
+    const QByteArray x = securityImpl::nineteenPasses(m_key, securityImpl::rc4(m_key, securityImpl::md5(PaddingString(), fileId)));
     m_u = x + QByteArray(16, '\0');
 }
 
-QByteArray TvdxPDFSecurityHandler::ObjectKey(int32_t objNo) const { return objectKey(m_key, objNo); }
+QByteArray TvdxPDFSecurityHandler::ObjectKey(int32_t objNo) const { return securityImpl::objectKey(m_key, objNo); }
 
 QByteArray TvdxPDFSecurityHandler::CryptString(const QByteArray &data, int32_t objNo, bool escape) const
 {
-    const QByteArray crypted = rc4(ObjectKey(objNo), data);
+    const QByteArray crypted = securityImpl::rc4(ObjectKey(objNo), data);
     return escape ? EscapeLiteral(crypted) : crypted;
 }
 
@@ -138,7 +138,7 @@ void TvdxPDFSecurityHandler::WriteEncryptDictionary(QIODevice &stream, int32_t o
 void EncryptStream(QIODevice &source, QIODevice &target, const QByteArray &fileKey, int32_t objNo)
 {
     const QByteArray data = source.readAll();
-    const QByteArray out = rc4(objectKey(fileKey, objNo), data);
+    const QByteArray out = securityImpl::rc4(securityImpl::objectKey(fileKey, objNo), data);
     if (target.write(out) != out.size())
         throw EPDFWriteError(QStringLiteral("Cannot write the encrypted stream of object %1").arg(objNo));
 }

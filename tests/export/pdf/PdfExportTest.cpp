@@ -372,8 +372,8 @@ TEST_F(PdfPage, FrameSidesShadowAndDoubleLines)
              fr.SetWidth(2);
              fr.SetStyle(TvdxFrameLine::fsDouble);
          },
-         "q|[] 0 d|1.50 w|2 J|0 0 0 RG|11.00 51.00 m|11.00 99.00 l|S|"
-         "[] 0 d|1.50 w|2 J|0 0 0 RG|8.00 48.00 m|8.00 102.00 l|S|Q|"},
+         // Both strokes of the double line share the state and the path.
+         "q|[] 0 d|1.50 w|2 J|0 0 0 RG|11.00 51.00 m|11.00 99.00 l|8.00 48.00 m|8.00 102.00 l|S|Q|"},
         {"alt dot right", [](TvdxFrame &fr) {
              fr.SetTyp(TvdxFrame::ftRight);
              fr.SetWidth(2);
