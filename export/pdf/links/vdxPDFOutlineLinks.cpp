@@ -12,6 +12,7 @@
 #include <QIODevice>
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <memory>
 
 namespace vdxPDFOutlineLinks_impl {
@@ -112,7 +113,7 @@ void TvdxPDFOutlineLinks::AddLinks(TvdxView *view, const QByteArray &rect, TRefe
         bool ok = false;
         const int page = value.trimmed().toInt(&ok);
         if (ok)
-            AddPageLink(page - 1, 0, rect, pageAnnots);
+            AddPageLink(page > std::numeric_limits<int>::min() ? page - 1 : page, 0, rect, pageAnnots);
         break;
     }
     default: break;

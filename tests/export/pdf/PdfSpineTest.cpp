@@ -9,6 +9,8 @@
 #include "report/vdxClass_hyperlink.h"
 #include "report/vdxClass_memo.h"
 #include "report/vdxClass_page.h"
+#include "report/vdxClass_fill.h"
+#include "report/vdxClass_frame.h"
 #include "report/vdxClass_shape.h"
 
 #include <QTimeZone>
@@ -499,4 +501,35 @@ TEST(PdfLinkTexts, TextsOfAnyCharactersGiveValidFiles)
         EXPECT_EQ(jsonText(j.object(j.trailer().value("/Info").toString()).value("/Title")),
                   texts[0] + texts[3] + texts[4]);
     }
+}
+
+// A fixed clock and document GUID make the file the same byte for byte: the
+// golden file holds graphics, an outline, a jump and a web link, encrypted.
+// VD_UPDATE_GOLDEN=1 writes it anew.
+TEST_F(PdfLinks, GoldenFileWithAFixedIdentity)
+{
+    TvdxCustomOutline *o = report.PreviewPages()->Outline();
+    preview()->CurPage = 0;
+    o->AddItem(QStringLiteral("First"), 0);
+    o->LevelUp();
+    preview()->CurPage = 1;
+    o->AddItem(QStringLiteral("Second"), 20);
+    TvdxShapeView box, ellipse, web;
+    box.SetBounds(10, 10, 60, 30);
+    box.SetURL(QStringLiteral("@2"));
+    qobject_cast<TvdxBrushFill *>(box.Fill())->SetBackColor(clYellow);
+    box.Frame()->SetTyp(TvdxFrame::ftLeft | TvdxFrame::ftRight | TvdxFrame::ftTop | TvdxFrame::ftBottom);
+    ellipse.SetBounds(20, 60, 40, 40);
+    ellipse.SetShape(TvdxShapeView::skEllipse);
+    web.SetBounds(10, 110, 60, 20);
+    web.SetURL(QStringLiteral("https://example.com/(golden)"));
+    f.SetOutline(true);
+    f.SetUserPassword(QStringLiteral("gold"));
+    f.SetTitle(QStringLiteral("Golden"));
+    const QByteArray pdf = run({{&box, &ellipse, &web}, {}}, 2);
+    checkFile(tmp.file("links.pdf"), QStringLiteral("gold"));
+    const QString golden = vdtest::dataPath(QStringLiteral("pdf/golden.pdf"));
+    if (qEnvironmentVariableIntValue("VD_UPDATE_GOLDEN") == 1)
+        ASSERT_TRUE(vdtest::writeFile(golden, pdf));
+    EXPECT_EQ(pdf, vdtest::readFile(golden)) << "run with VD_UPDATE_GOLDEN=1 after a deliberate change";
 }
