@@ -37,6 +37,13 @@ struct FaceCache {
     }
 };
 
+// One cache per thread, shared by every shaping call of the thread.
+FaceCache &threadFaces()
+{
+    thread_local FaceCache cache;
+    return cache;
+}
+
 struct Run {
     int start;
     int length;
@@ -128,11 +135,10 @@ ShapedText ShapeText(const QString &family, int weight, bool italic, double emSi
     result.unitAdvances = QList<int>(n, 0);
     if (n == 0)
         return result;
-    thread_local FaceCache cache;
     const QString path = FontFilePath(family, weight, italic);
     if (path.isEmpty())
         return result;
-    hb_face_t *face = cache.get(path);
+    hb_face_t *face = threadFaces().get(path);
     const unsigned upem = std::max(1u, hb_face_get_upem(face));
     std::unique_ptr<hb_font_t, decltype(&hb_font_destroy)> font(hb_font_create(face), &hb_font_destroy);
     hb_font_set_scale(font.get(), int(upem), int(upem));
@@ -210,4 +216,46 @@ ShapedText ShapeText(const QString &family, int weight, bool italic, double emSi
     }
     result.width = left;
     return result;
+}
+
+QList<FontRunGlyph> ShapeFontFileRun(const QString &fontFile, const QString &text, int start, int length, bool rtl,
+                                     int *unitsPerEm)
+{
+    QList<FontRunGlyph> out;
+    const int n = int(text.size());
+    if (fontFile.isEmpty() || start < 0 || length <= 0 || start + length > n)
+        return out;
+    hb_face_t *face = threadFaces().get(fontFile);
+    const unsigned upem = hb_face_get_upem(face);
+    if (hb_face_get_glyph_count(face) == 0 || upem == 0)
+        return out;
+    if (unitsPerEm)
+        *unitsPerEm = int(upem);
+    std::unique_ptr<hb_font_t, decltype(&hb_font_destroy)> font(hb_font_create(face), &hb_font_destroy);
+    hb_font_set_scale(font.get(), int(upem), int(upem));
+    std::unique_ptr<hb_buffer_t, decltype(&hb_buffer_destroy)> buf(hb_buffer_create(), &hb_buffer_destroy);
+    hb_buffer_add_utf16(buf.get(), reinterpret_cast<const uint16_t *>(text.utf16()), n, unsigned(start), length);
+    hb_buffer_set_direction(buf.get(), rtl ? HB_DIRECTION_RTL : HB_DIRECTION_LTR);
+    hb_buffer_guess_segment_properties(buf.get());
+    const hb_feature_t noKern = {HB_TAG('k', 'e', 'r', 'n'), 0, 0, ~0u};
+    hb_shape(font.get(), buf.get(), &noKern, 1);
+    unsigned count = 0;
+    const hb_glyph_info_t *info = hb_buffer_get_glyph_infos(buf.get(), &count);
+    const hb_glyph_position_t *pos = hb_buffer_get_glyph_positions(buf.get(), &count);
+    out.reserve(qsizetype(count));
+    for (unsigned g = 0; g < count; ++g)
+        out.append(FontRunGlyph{info[g].codepoint, int(info[g].cluster), pos[g].x_advance, pos[g].x_offset});
+    return out;
+}
+
+QByteArray FontFileTable(const QString &fontFile, const char *tag)
+{
+    if (fontFile.isEmpty() || !tag)
+        return QByteArray();
+    hb_blob_t *blob = hb_face_reference_table(threadFaces().get(fontFile), HB_TAG(tag[0], tag[1], tag[2], tag[3]));
+    unsigned length = 0;
+    const char *data = hb_blob_get_data(blob, &length);
+    QByteArray bytes(data, qsizetype(length));
+    hb_blob_destroy(blob);
+    return bytes;
 }

@@ -14,6 +14,8 @@
 #include "report/vdxClass_shape.h"
 #include "report/vdxClass_signature.h"
 
+#include "platform/AtomicFile.h"
+
 #include <QBuffer>
 #include <cmath>
 
@@ -361,8 +363,21 @@ void TvdxPDFExport::AddLinks(TvdxView *view)
 void TvdxPDFExport::WriteFontObjects()
 {
     TPDFGLobalFonts &fonts = m_doc.Fonts();
-    for (int i = 0; i < fonts.Count(); ++i)
-        ::WriteFontObjects(m_doc.POH(), *fonts.Get(i), Compressed());
+    for (int i = 0; i < fonts.Count(); ++i) {
+        TvdxPDFFont &font = *fonts.Get(i);
+        if (font.IsCFF()) {
+            // FontFile2 holds TrueType outlines only: such a font goes in
+            // without its file, which no PDF/A file may do.
+            const QString message = QStringLiteral("The font \"%1\" (%2) has PostScript outlines and cannot be "
+                                                   "embedded; its text may not show")
+                                        .arg(font.SourceFont().Name(), font.FontFilePath());
+            if (IsPDFA())
+                throw EPDFExportError(message);
+            if (Report())
+                Report()->AddError(message);
+        }
+        ::WriteFontObjects(m_doc.POH(), font, Compressed());
+    }
 }
 
 void TvdxPDFExport::FinishPage(TvdxComponent *page, int index)
@@ -383,6 +398,10 @@ void TvdxPDFExport::Finish()
     try {
         m_doc.Finish();
     } catch (...) {
+        // A file that could not be finished is not left behind half written.
+        if (FTransport)
+            if (auto *file = dynamic_cast<TvdAtomicFile *>(m_pdf))
+                file->discard();
         ReleaseOutput(false);
         throw;
     }

@@ -18,7 +18,6 @@ namespace {
 
 constexpr double kPi = 3.14159265358979323846;
 constexpr double kStrikeWidth = 0.056569084995050205063;
-constexpr quint16 kSpaceGlyph = 3;
 
 int roundInt(double v) { return int(std::nearbyint(v)); }
 double frac(double v) { return v - std::trunc(v); }
@@ -78,7 +77,7 @@ std::mutex &PDFTextWriterLock()
     return lock;
 }
 
-QByteArray SpacedGlyphsToTJ(const QList<quint16> &glyphs, double adjust)
+QByteArray SpacedGlyphsToTJ(const QList<quint16> &glyphs, double adjust, quint16 spaceGlyph)
 {
     const double a = std::trunc(adjust);
     const double f = frac(adjust);
@@ -87,7 +86,7 @@ QByteArray SpacedGlyphsToTJ(const QList<quint16> &glyphs, double adjust)
     out.reserve(glyphs.size() * 4);
     for (quint16 g : glyphs) {
         out += hex4(g);
-        if (g != kSpaceGlyph)
+        if (g != spaceGlyph)
             continue;
         const qint64 k = qint64(a + std::trunc(carry + f));
         if (k != 0)
@@ -333,7 +332,7 @@ double TvdxPDFExport::WriteText(TvdxView *view, bool inField, int highlightIndex
                     if (!bold.isEmpty())
                         WriteOp(bold);
                     if (justified)
-                        WriteOp(QStringLiteral("[<") + QString::fromLatin1(SpacedGlyphsToTJ(rs.Data, adjust))
+                        WriteOp(QStringLiteral("[<") + QString::fromLatin1(SpacedGlyphsToTJ(rs.Data, adjust, rs.SpaceGlyph))
                                 + QStringLiteral(">] TJ"));
                     else
                         WriteOp(u'<' + QString::fromLatin1(GlyphsToHex(rs.Data)) + QStringLiteral("> Tj"));
@@ -421,7 +420,7 @@ void TvdxPDFExport::WriteVectorTextRun(TvdxCustomMemoView *memo, const TVector_E
         WriteOp(u'<' + QString::fromLatin1(GlyphsToHex(rs.Data)) + QStringLiteral("> Tj"));
     } else {
         const double adjust = pdfFont.SpaceAdjustment(rs, run.TextLength() * 0.75, size);
-        WriteOp(QStringLiteral("[<") + QString::fromLatin1(SpacedGlyphsToTJ(rs.Data, adjust)) + QStringLiteral(">] TJ"));
+        WriteOp(QStringLiteral("[<") + QString::fromLatin1(SpacedGlyphsToTJ(rs.Data, adjust, rs.SpaceGlyph)) + QStringLiteral(">] TJ"));
     }
     WriteOp(QStringLiteral("ET"));
     if (!bold.isEmpty())

@@ -207,9 +207,10 @@ TEST(TvdxExportFont, LigatureIsOneGlyph)
     const TRemapedString rs = font.SoftRemapString("fi", false, false);
     ASSERT_EQ(rs.Data.size(), 1);
     EXPECT_TRUE(rs.IsHasLigatures);
-    // A merged glyph stands for no single character: the default character.
+    // A merged glyph stands for the characters it was made of.
     ASSERT_EQ(font.UsedAlphabetUnicode.size(), 1);
-    EXPECT_EQ(font.UsedAlphabetUnicode[0], font.TextMetric ? font.TextMetric->tmDefaultChar : 0);
+    EXPECT_EQ(font.UsedAlphabetUnicode[0], 'f');
+    EXPECT_EQ(font.UsedAlphabetText.value(0), QStringLiteral("fi"));
     // In a string with a ligature the other glyphs keep their characters.
     font.SoftRemapString("off", false, false);
     EXPECT_EQ(font.UsedAlphabetUnicode.value(1), 'o');
@@ -488,10 +489,11 @@ TEST_P(PdfFontOracle, ToolsReadTheFonts)
     if (!fonts.ran)
         GTEST_SKIP() << "pdffonts is not installed";
     ASSERT_EQ(fonts.exitCode, 0) << fonts.output.toStdString();
-    // Embedded, with a ToUnicode map; the name carries no subset prefix,
-    // so poppler does not call it a subset (fontTools below shows it is).
+    // Embedded subsets with a ToUnicode map, named as subsets: six capitals
+    // and "+" before the name.
     for (const char *name : {"Liberation Sans", "Liberation Serif,Bold", "DejaVu Sans"}) {
-        const QRegularExpression row(QStringLiteral("\n%1\\s+CID TrueType\\s+Identity-H\\s+yes\\s+no\\s+yes").arg(name));
+        const QRegularExpression row(
+            QStringLiteral("\n[A-Z]{6}\\+%1\\s+CID TrueType\\s+Identity-H\\s+yes\\s+yes\\s+yes").arg(name));
         EXPECT_TRUE(fonts.output.contains(row)) << name << "\n" << fonts.output.toStdString();
     }
 

@@ -74,9 +74,12 @@ ToolResult tool(const QString &name, const QStringList &args) { return runTool(n
 TEST(PdfText, TJBodyCarriesFractionsAcrossSpaces)
 {
     // 0x24 "A", 3 the space glyph.
-    EXPECT_EQ(SpacedGlyphsToTJ({0x24, 3, 0x25, 3, 0x26}, -250.5), QByteArray("00240003>-250<00250003>-251<0026"));
-    EXPECT_EQ(SpacedGlyphsToTJ({0x24, 3, 0x25}, 0), QByteArray("002400030025"));
-    EXPECT_EQ(SpacedGlyphsToTJ({}, 12), QByteArray());
+    EXPECT_EQ(SpacedGlyphsToTJ({0x24, 3, 0x25, 3, 0x26}, -250.5, 3), QByteArray("00240003>-250<00250003>-251<0026"));
+    EXPECT_EQ(SpacedGlyphsToTJ({0x24, 3, 0x25}, 0, 3), QByteArray("002400030025"));
+    EXPECT_EQ(SpacedGlyphsToTJ({}, 12, 3), QByteArray());
+    // The space is the font's glyph of U+0020, whatever its index: glyph 3
+    // is then an ordinary glyph.
+    EXPECT_EQ(SpacedGlyphsToTJ({0x24, 9, 3, 0x25}, -100, 9), QByteArray("00240009>-100<00030025"));
     TRemapedString line;
     line.Data = {1, 2, 3};
     line.CharWidth = {500, 600, 250};
