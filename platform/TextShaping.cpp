@@ -19,10 +19,35 @@ bool isComplexBlock(char32_t c)
 // Faces of font files, kept per thread like the raw fonts.
 struct FaceCache {
     QHash<QString, hb_face_t *> faces;
+    // Fonts at the face's own units, for shaping in font units.
+    QHash<hb_face_t *, hb_font_t *> unitFonts;
+    hb_buffer_t *buffer = nullptr;
     ~FaceCache()
     {
+        for (hb_font_t *f : unitFonts)
+            hb_font_destroy(f);
         for (hb_face_t *f : faces)
             hb_face_destroy(f);
+        if (buffer)
+            hb_buffer_destroy(buffer);
+    }
+    hb_font_t *unitFont(hb_face_t *face)
+    {
+        auto it = unitFonts.constFind(face);
+        if (it != unitFonts.constEnd())
+            return *it;
+        hb_font_t *font = hb_font_create(face);
+        const int upem = int(hb_face_get_upem(face));
+        hb_font_set_scale(font, upem, upem);
+        unitFonts.insert(face, font);
+        return font;
+    }
+    hb_buffer_t *reusedBuffer()
+    {
+        if (!buffer)
+            buffer = hb_buffer_create();
+        hb_buffer_clear_contents(buffer);
+        return buffer;
     }
     hb_face_t *get(const QString &path)
     {
@@ -225,23 +250,22 @@ QList<FontRunGlyph> ShapeFontFileRun(const QString &fontFile, const QString &tex
     const int n = int(text.size());
     if (fontFile.isEmpty() || start < 0 || length <= 0 || start + length > n)
         return out;
-    hb_face_t *face = threadFaces().get(fontFile);
+    FaceCache &faces = threadFaces();
+    hb_face_t *face = faces.get(fontFile);
     const unsigned upem = hb_face_get_upem(face);
     if (hb_face_get_glyph_count(face) == 0 || upem == 0)
         return out;
     if (unitsPerEm)
         *unitsPerEm = int(upem);
-    std::unique_ptr<hb_font_t, decltype(&hb_font_destroy)> font(hb_font_create(face), &hb_font_destroy);
-    hb_font_set_scale(font.get(), int(upem), int(upem));
-    std::unique_ptr<hb_buffer_t, decltype(&hb_buffer_destroy)> buf(hb_buffer_create(), &hb_buffer_destroy);
-    hb_buffer_add_utf16(buf.get(), reinterpret_cast<const uint16_t *>(text.utf16()), n, unsigned(start), length);
-    hb_buffer_set_direction(buf.get(), rtl ? HB_DIRECTION_RTL : HB_DIRECTION_LTR);
-    hb_buffer_guess_segment_properties(buf.get());
+    hb_buffer_t *buf = faces.reusedBuffer();
+    hb_buffer_add_utf16(buf, reinterpret_cast<const uint16_t *>(text.utf16()), n, unsigned(start), length);
+    hb_buffer_set_direction(buf, rtl ? HB_DIRECTION_RTL : HB_DIRECTION_LTR);
+    hb_buffer_guess_segment_properties(buf);
     const hb_feature_t noKern = {HB_TAG('k', 'e', 'r', 'n'), 0, 0, ~0u};
-    hb_shape(font.get(), buf.get(), &noKern, 1);
+    hb_shape(faces.unitFont(face), buf, &noKern, 1);
     unsigned count = 0;
-    const hb_glyph_info_t *info = hb_buffer_get_glyph_infos(buf.get(), &count);
-    const hb_glyph_position_t *pos = hb_buffer_get_glyph_positions(buf.get(), &count);
+    const hb_glyph_info_t *info = hb_buffer_get_glyph_infos(buf, &count);
+    const hb_glyph_position_t *pos = hb_buffer_get_glyph_positions(buf, &count);
     out.reserve(qsizetype(count));
     for (unsigned g = 0; g < count; ++g)
         out.append(FontRunGlyph{info[g].codepoint, int(info[g].cluster), pos[g].x_advance, pos[g].x_offset});

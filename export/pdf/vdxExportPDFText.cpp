@@ -262,6 +262,9 @@ double TvdxPDFExport::WriteText(TvdxView *view, bool inField, int highlightIndex
                 const QString fontSize = QString::fromLatin1(pdfFont.Name) + u' ' + fixed3(PDFFontSize(font))
                                          + QStringLiteral(" Tf");
                 const QString textColor = PdfColorStr(font.Color() == clNone ? clBlack : font.Color());
+                const QString highlightColor = PdfColorStr(clHighlightText);
+                bool stateWritten = false;
+                QString writtenColor;
                 const QString italic = ItalicSimulation(font);
                 const QString bold = BoldSimulation(font);
                 const auto hAlign = memo->HAlign();
@@ -321,9 +324,17 @@ double TvdxPDFExport::WriteText(TvdxView *view, bool inField, int highlightIndex
                     }
 
                     WriteOp(QStringLiteral("BT"));
-                    WriteOp(fontSize);
-                    WriteOp(QStringLiteral("[] 0 d"));
-                    WriteOp((i == highlightIndex ? PdfColorStr(clHighlightText) : textColor) + QStringLiteral(" rg"));
+                    // Font, dash and colour are graphics state: they outlast
+                    // the text object, so each is written when it changes.
+                    if (!stateWritten) {
+                        WriteOp(fontSize);
+                        WriteOp(QStringLiteral("[] 0 d"));
+                    }
+                    const QString &lineColor = i == highlightIndex ? highlightColor : textColor;
+                    if (!stateWritten || lineColor != writtenColor)
+                        WriteOp(lineColor + QStringLiteral(" rg"));
+                    stateWritten = true;
+                    writtenColor = lineColor;
                     if (lineCs != 0)
                         WriteOp(Fixed2(lineCs) + QStringLiteral(" Tc"));
                     WriteOp(Fixed2(x) + u' ' + Fixed2(y) + QStringLiteral(" Td"));

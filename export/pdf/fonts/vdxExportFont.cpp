@@ -206,7 +206,10 @@ QList<TvdxExportFont::ShapedGlyph> TvdxExportFont::ShapePlain(const QString &str
     const QList<FontRunGlyph> run = ShapeFontFileRun(PlainShapingFile(), str, 0, int(str.size()), false, &upem);
     if (run.isEmpty() || upem <= 0)
         return ShapeWithLayout(str, false);
-    const QStringList texts = vdxExportFontClusterTexts(run, str, 0, int(str.size()));
+    // Which characters a glyph stands for matters only where glyphs and
+    // characters are not one to one.
+    const QStringList texts =
+        run.size() != str.size() ? vdxExportFontClusterTexts(run, str, 0, int(str.size())) : QStringList();
     const double scale = 1000.0 / upem;
     out.reserve(run.size());
     double x = 0;
