@@ -71,6 +71,44 @@ TvdxPDFExport::TvdxPDFExport(TvdComponent *owner, bool noRegister) : TvdxBaseDia
         if (m_links.HasLinks())
             m_links.WriteLinkAnnots(*m_pdf);
     };
+    m_doc.OnWritePDFAObjects = [this]() -> QList<QByteArray> {
+        if (!IsPDFA())
+            return {};
+        TPDFObjectsHelper &poh = m_doc.POH();
+        m_pdfa.WriteEmbeddedFiles(poh, Compressed());
+        m_pdfa.WriteStructTree(poh);
+        const TvdxPDFDocumentOptions &o = m_doc.Options();
+        TvdxXMPValues values;
+        values.Title = o.Title;
+        values.Author = o.Author;
+        values.Subject = o.Subject;
+        values.Keywords = o.Keywords;
+        values.Creator = o.Creator;
+        values.Producer = o.Producer;
+        values.CreationDateTimeMeta = m_doc.CreationDateTimeMeta();
+        values.PDFVersion = PDFVersionText(o.PDFVersion);
+        values.FileID = m_doc.FileID();
+        const int index = int(FPDFStandard) - 1; // psPDFA_1a first
+        values.Part = QString::number(index / 2 + 1);
+        values.Conformance = index % 2 == 0 ? QStringLiteral("A") : QStringLiteral("B");
+        m_pdfa.WriteMetadata(poh, values, Compressed());
+        m_pdfa.WriteOutputIntent(poh, Compressed());
+        return m_pdfa.CatalogEntries();
+    };
+}
+
+void TvdxPDFExport::AddEmbeddedFile(const QString &name, const QString &description, const QDateTime &modDate,
+                                    TEmbeddedRelation relation, const QString &mime,
+                                    std::unique_ptr<QIODevice> fileStream)
+{
+    m_pdfa.AddEmbeddedFile(name, description, modDate, relation, mime, std::move(fileStream));
+}
+
+void TvdxPDFExport::AddEmbeddedXML(const QString &name, const QString &description, const QDateTime &modDate,
+                                   std::unique_ptr<QIODevice> fileStream, TZUGFeRD_ConformanceLevel level,
+                                   const QString &zugferdDescription)
+{
+    m_pdfa.AddEmbeddedXML(name, description, modDate, std::move(fileStream), level, zugferdDescription);
 }
 
 TvdxPDFExport::~TvdxPDFExport()
@@ -78,6 +116,7 @@ TvdxPDFExport::~TvdxPDFExport()
     m_doc.OnWriteFontObjects = nullptr;
     m_doc.OnWriteOutline = nullptr;
     m_doc.OnWriteAnnotations = nullptr;
+    m_doc.OnWritePDFAObjects = nullptr;
     ReleaseOutput(false);
 }
 
@@ -411,6 +450,7 @@ void TvdxPDFExport::Finish()
 void TvdxPDFExport::ClearResources()
 {
     TvdxBaseDialogExportFilter::ClearResources();
+    m_pdfa.ClearEmbeddedFiles();
     ReleaseOutput(false);
     FPageOpen = false;
 }

@@ -5,6 +5,7 @@
 // WriteViewBy and AddLinks seams).
 #pragma once
 #include "export/pdf/vdxExportPDFDocument.h"
+#include "export/pdf/pdfa/vdxPDFA.h"
 #include "export/pdf/links/vdxPDFOutlineLinks.h"
 #include "export/pdf/security/vdxPDFSecurity.h"
 #include "export/pdf/vdxExportPDFForms.h"
@@ -219,6 +220,16 @@ public:
     // The current page's content so far (between StartPage and FinishPage).
     QByteArray PageContent() const;
 
+    // --- attached files, written into PDF/A documents only; the export
+    // takes the streams and drops them with its resources.
+    void AddEmbeddedFile(const QString &name, const QString &description, const QDateTime &modDate,
+                         TEmbeddedRelation relation, const QString &mime, std::unique_ptr<QIODevice> fileStream);
+    void AddEmbeddedXML(const QString &name, const QString &description, const QDateTime &modDate,
+                        std::unique_ptr<QIODevice> fileStream,
+                        TZUGFeRD_ConformanceLevel level = TZUGFeRD_ConformanceLevel::clBASIC,
+                        const QString &zugferdDescription = QString());
+    const TvdxPDFAWriter &PDFA() const { return m_pdfa; }
+
     // --- page content: operators (one line each)
     void WriteOp(const QString &text);
     void SetFillColor(TColor color);
@@ -289,6 +300,7 @@ private:
     TvdxPDFDocument m_doc;
     TvdxPDFSecurityHandler m_security;
     TvdxPDFOutlineLinks m_links;
+    TvdxPDFAWriter m_pdfa;
     QDateTime FFixedDateTime;
     QString FFixedID;
     bool FEmbeddedFonts = false;

@@ -253,9 +253,19 @@ QHash<quint16, QString> TvdxExportFont::ClusterTexts(const QString &str) const
             ++j;
         const QList<FontRunGlyph> run = ShapeFontFileRun(file, str, i, j - i, rtl);
         const QStringList texts = vdxExportFontClusterTexts(run, str, i, j);
-        for (qsizetype k = 0; k < run.size(); ++k)
-            if (!texts[k].isEmpty() && !map.contains(quint16(run[k].glyph)))
-                map.insert(quint16(run[k].glyph), texts[k]);
+        for (qsizetype k = 0; k < run.size(); ++k) {
+            if (texts[k].isEmpty() || map.contains(quint16(run[k].glyph)))
+                continue;
+            // Glyphs go out in display order; a right-to-left ligature's
+            // characters too, so that a reader turning the line back into
+            // reading order turns them with it.
+            QString text = texts[k];
+            if (rtl) {
+                const QList<uint> points = text.toUcs4();
+                text = QString::fromUcs4(QList<uint>(points.rbegin(), points.rend()).constData(), points.size());
+            }
+            map.insert(quint16(run[k].glyph), text);
+        }
         i = j;
     }
     return map;
