@@ -131,10 +131,13 @@ protected:
     bool FIsLigatureless = false;
     TrueTypeCollection *Collection() const { return TrueTypeTables.get(); }
 
-private:
-    QList<ShapedGlyph> ShapeIndexes(const QString &str) const;
+    // The two roads of shaping before marks are merged: in the font file
+    // directly (plain text only) and through a text layout.
     QList<ShapedGlyph> ShapePlain(const QString &str) const;
     QList<ShapedGlyph> ShapeWithLayout(const QString &str, bool rtl) const;
+
+private:
+    QList<ShapedGlyph> ShapeIndexes(const QString &str) const;
     // The characters each glyph of a shaping of Str stands for.
     QHash<quint16, QString> ClusterTexts(const QString &str) const;
     // The file Qt shapes this face from, when plain text may be shaped in it
