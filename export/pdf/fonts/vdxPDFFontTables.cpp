@@ -5,7 +5,7 @@
 namespace {
 
 // Points to the size the PDF text is set in (35873 / 36000).
-constexpr double kPointFactor = 0.99647222222222222;
+constexpr double kTablesPointFactor = 0.99647222222222222;
 
 } // namespace
 
@@ -160,6 +160,6 @@ double PDFFontSize(const TvdFont &font)
     const int s = font.Size();
     const double c = PDFMonospacedFontCorrections().GetCorrection(font.Name(), s);
     if (c != 1.0)
-        return std::nearbyint(s * kPointFactor * c * 1000) / 1000;
-    return std::trunc(s * kPointFactor * 10) / 10;
+        return std::nearbyint(s * kTablesPointFactor * c * 1000) / 1000;
+    return std::trunc(s * kTablesPointFactor * 10) / 10;
 }
