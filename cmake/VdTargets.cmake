@@ -64,6 +64,11 @@ endfunction()
 function(vd_unity target batch)
   if(VD_UNITY)
     set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${batch})
+    # A class of one source that holds a file-local type warns only once the
+    # source is included into a batch: the class is no less local for that.
+    if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+      target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
+    endif()
   endif()
 endfunction()
 

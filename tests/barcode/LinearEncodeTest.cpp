@@ -59,15 +59,15 @@ TEST(LinearCode128, AutomaticSubsets)
         const char *in;
         const char *out;
     } cases[] = {
-        {"AB12345", "&LinearEncodeB;AB&C;1234&LinearEncodeB;5"},
-        {"AB1234", "&LinearEncodeB;AB1234"},
+        {"AB12345", "&B;AB&C;1234&B;5"},
+        {"AB1234", "&B;AB1234"},
         {"123456", "&C;123456"},
-        {"1234", "&LinearEncodeB;1234"},
+        {"1234", "&B;1234"},
         {"&1;0112345678901231", "&C;&1;0112345678901231"},
         // A control character between lower-case letters goes by SHIFT; LinearEncodeB stays.
-        {"ab\x01" "cd", "&LinearEncodeB;ab&S;\x01" "cd"},
+        {"ab\x01" "cd", "&B;ab&S;\x01" "cd"},
         {"\x01\x02" "AB", "&A;\x01\x02" "AB"},
-        {"&LinearEncodeB;x&C;y", "&LinearEncodeB;xy"},
+        {"&B;x&C;y", "&B;xy"},
     };
     for (const auto &c : cases)
         EXPECT_EQ(LinearEncodeB::AutoSubsets(c.in), QByteArray(c.out)) << c.in;
@@ -101,8 +101,8 @@ TEST(LinearCode128, FamilyVariants)
     EXPECT_EQ(encode(LinearEncodeB::bcCode128A, "ab").error, "Invalid Barcode");
     EXPECT_EQ(encode(LinearEncodeB::bcCode128B, "\x7f").error, "Invalid Barcode");
     EXPECT_TRUE(encode(LinearEncodeB::bcCode128A, QByteArray("\x00\x1f _", 4)).error.isEmpty());
-    EXPECT_EQ(LinearEncodeB::StripEscapes("&LinearEncodeB;AB&c;12&1;3", false), QByteArray("AB12&1;3"));
-    EXPECT_EQ(LinearEncodeB::StripEscapes("&LinearEncodeB;AB&c;12&1;3", true), QByteArray("AB123"));
+    EXPECT_EQ(LinearEncodeB::StripEscapes("&B;AB&c;12&1;3", false), QByteArray("AB12&1;3"));
+    EXPECT_EQ(LinearEncodeB::StripEscapes("&B;AB&c;12&1;3", true), QByteArray("AB123"));
 }
 
 TEST(LinearEngine, RatioClampsAndWidthClasses)
