@@ -13,6 +13,7 @@ WORK=$(mktemp -d "${TMPDIR:-/tmp}/vd-ci-time.XXXXXX")
 LOG="$WORK.log"
 trap 'rm -rf "$WORK"' EXIT
 git clone -q "$SRC" "$WORK/src"
+git -C "$WORK/src" checkout -q "$(git -C "$SRC" rev-parse HEAD)"
 mkdir -p "$WORK/ccache"
 export CCACHE_DIR="$WORK/ccache"
 cd "$WORK/src"
