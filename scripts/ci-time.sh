@@ -41,4 +41,6 @@ phase compile make test-build
 VD_SLOWEST=20 phase tests make test-run
 sed -n '/^slowest test cases:/,/^[^ ]/p' "$LOG" | head -n 21
 grep -E '^(test cases:|skipped:|[0-9]+% tests passed)' "$LOG" || true
+# The compile's own timings, for finding what grew (ninja -t-style log).
+cp build-asan/.ninja_log "$LOG.ninja_log" 2>/dev/null || true
 printf 'ci-time: total      %6.1f min\n' "$(awk -v s="$((SECONDS - T0))" 'BEGIN{print s/60}')"

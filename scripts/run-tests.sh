@@ -5,6 +5,7 @@
 # loopback and stopped when the process ends.
 set -euo pipefail
 BUILD=${1:-build}
+HERE="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 export QT_QPA_PLATFORM=offscreen
 # Sanitizer builds: stack traces for UBSan, leak detection on (the default),
 # and a hang inside one fuzz input is reported by the replayer.
@@ -13,5 +14,5 @@ cd "$BUILD"
 rm -rf test-results
 status=0
 ctest --output-on-failure --timeout 3000 -j "$(nproc)" || status=$?
-python3 "$(dirname "$0")/../scripts/test-summary.py" test-results || true
+python3 "$HERE/test-summary.py" test-results || true
 exit "$status"
