@@ -6,6 +6,7 @@
 #include "preview/vdxDock.h"
 #include "preview/vdxDockState.h"
 #include "preview/vdxFontComboBox.h"
+#include "fuzz/FuzzApplication.h"
 
 #include <QGuiApplication>
 #include <QScreen>
@@ -30,6 +31,8 @@ bool onAScreen(const QWidget *w)
 }
 
 } // namespace
+
+VD_FUZZ_INITIALIZE()
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {

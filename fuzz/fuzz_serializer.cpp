@@ -121,6 +121,8 @@ private:
 
 } // namespace
 
+VD_FUZZ_INITIALIZE()
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     static const bool registered = [] {
@@ -167,3 +169,4 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 }
 
 #include "fuzz_serializer.moc"
+#include "fuzz/FuzzApplication.h"

@@ -6,10 +6,13 @@
 #include "platform/QPainterCanvas.h"
 #include "svg/vdSVGDump.h"
 #include "svg/vdSVGGraphic.h"
+#include "fuzz/FuzzApplication.h"
 
 #include <QImage>
 #include <cstddef>
 #include <cstdint>
+
+VD_FUZZ_INITIALIZE()
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
