@@ -6,7 +6,6 @@
 #include "preview/vdxDock.h"
 #include "preview/vdxDockState.h"
 #include "preview/vdxFontComboBox.h"
-#include "fuzz/FuzzApplication.h"
 
 #include <QGuiApplication>
 #include <QScreen>

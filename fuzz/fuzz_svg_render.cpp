@@ -6,7 +6,6 @@
 #include "platform/QPainterCanvas.h"
 #include "svg/vdSVGDump.h"
 #include "svg/vdSVGGraphic.h"
-#include "fuzz/FuzzApplication.h"
 
 #include <QImage>
 #include <cstddef>

@@ -227,6 +227,22 @@ TEST_F(SampleLabels, SerialLabelPrintsItsUnitWithTheDefaultSettings)
     EXPECT_NE(rendered.labels[2], rendered.labels[0]);
 }
 
+// A character set that cannot hold the label's text is refused with a
+// message naming it: no half-written label is shown or sent.
+TEST_F(SampleLabels, CharacterSetThatCannotHoldTheTextIsRefused)
+{
+    TfrmZPL &w = open();
+    select(w, QStringLiteral("serial-label.vd3"));
+    w.Memo1->setPlainText(QStringLiteral("^XA^FDkept^FS^XZ"));
+    w.CodePage->setText(QStringLiteral("^CI29^PW464"));
+    w.PrintAB->setChecked(false);
+    w.Controller()->ShowZPLClick();
+    ASSERT_FALSE(messages().isEmpty());
+    EXPECT_TRUE(messages().join('\n').contains(QStringLiteral("^CI29"))) << messages().join('\n').toStdString();
+    EXPECT_EQ(w.Memo1->toPlainText(), QStringLiteral("^XA^FDkept^FS^XZ"));
+    EXPECT_TRUE(sink.jobs.isEmpty());
+}
+
 TEST_F(SampleLabels, PreparedReportPrintsLikeItsTemplate)
 {
     TfrmZPL &w = open();
