@@ -5,6 +5,7 @@
 #include "core/vdVariant.h"
 #include "core/vdxVariables.h"
 #include "core/vdxXMLSerializer.h"
+#include "fuzz/FuzzApplication.h"
 
 #include <QBuffer>
 #include <QStringList>
@@ -169,4 +170,3 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 }
 
 #include "fuzz_serializer.moc"
-#include "fuzz/FuzzApplication.h"

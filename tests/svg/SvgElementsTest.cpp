@@ -246,10 +246,10 @@ TEST(SvgElements, ImagesFromElsewhereOrBrokenGiveNothing)
     for (const QString &h : hrefs) {
         Recorded r(svg(QStringLiteral("<image width=\"5\" height=\"5\" href=\"%1\"/>").arg(h).toUtf8().constData()));
         EXPECT_TRUE(r.cls.Of(QStringLiteral("image")).empty()) << qPrintable(h);
-        // Sizing prepares the document: a broken image raises nothing there either.
+        // Preparing (what sizing a picture does) raises nothing either.
         TSVGRootObj root;
         root.LoadFromText(svg(QStringLiteral("<image href=\"%1\"/>").arg(h).toUtf8().constData()));
-        EXPECT_NO_THROW((void)root.Width()) << qPrintable(h);
+        EXPECT_NO_THROW(root.Prepare()) << qPrintable(h);
     }
     Recorded inside(svg(R"(<image href="a.png"/>)"));
     const auto images = inside.cls.Of(QStringLiteral("image"));
