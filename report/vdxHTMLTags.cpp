@@ -190,11 +190,16 @@ void TvdxHTMLTagsList::closeName(const QString &name, std::vector<OpenTag> &open
 
 int TvdxHTMLTagsList::parseTag(const QString &s, int i, std::vector<OpenTag> &open)
 {
+    // Every closing tag re-opens the tags above the one it closes: beyond
+    // this depth an opening tag stays text, so that work stays small.
+    constexpr size_t kMaxOpenTags = 256;
     for (const SimpleTag &tag : kTags) {
         const QStringView text(tag.text);
         if (!startsWithAt(s, i, text))
             continue;
         const QString name = QString::fromUtf16(tag.name);
+        if (!tag.closing && open.size() >= kMaxOpenTags)
+            return 0;
         if (!tag.closing) {
             OpenTag t{name, clBlack};
             applyOpen(t);
@@ -214,7 +219,7 @@ int TvdxHTMLTagsList::parseTag(const QString &s, int i, std::vector<OpenTag> &op
         }
         return int(text.size());
     }
-    if (!startsWithAt(s, i, u"<FONT COLOR"))
+    if (!startsWithAt(s, i, u"<FONT COLOR") || open.size() >= kMaxOpenTags)
         return 0;
     const int eq = int(s.indexOf(u'=', i + 11));
     if (eq < 0)

@@ -92,6 +92,16 @@ TEST(HTMLTagsTest, ImproperNestingKeepsTheInnerStyle)
     EXPECT_EQ(e.records[3].Position, 18);
 }
 
+// Closing tags re-open what lies above the closed one: nesting deeper than
+// 256 open tags is text, so a text of thousands of them stays quick.
+TEST(HTMLTagsTest, OpenTagsStopAtTheirDepthLimit)
+{
+    const Expanded e = expand(QStringLiteral("<i>").repeated(300) + QStringLiteral("</b>x"));
+    EXPECT_EQ(e.text, QStringLiteral("<i>").repeated(44) + QStringLiteral("x"));
+    ASSERT_FALSE(e.records.empty());
+    EXPECT_EQ(e.records.back().Style, vdfsItalic);
+}
+
 TEST(HTMLTagsTest, NestedSameTagReopensTheOuterOne)
 {
     const Expanded e = expand(QStringLiteral("<b>a<b>b</b>c</b>d"));
