@@ -47,7 +47,7 @@ class TSVGRootObj : public Tel_svg {
 public:
     // Elements "use" instances may make per preparation: expansion stops
     // there, and the rest of the instances stays empty.
-    static constexpr size_t MaxClonedElements = 10000;
+    static constexpr size_t MaxClonedElements = 2048;
 
     TSVGRootObj();
     explicit TSVGRootObj(TSVGCanvasClass canvasClass);

@@ -154,7 +154,7 @@ TEST(SvgElements, UseExpansionStopsAtItsBudgetAndSaysSo)
         for (int i = 0; i < e->Count(); ++i)
             work.push_back(e->GetItem(i));
     }
-    EXPECT_LE(elements, TSVGRootObj::MaxClonedElements + 200);
+    EXPECT_LE(elements, TSVGRootObj::MaxClonedElements + 100);
     ASSERT_EQ(r.root.Problems().size(), 1);
     EXPECT_TRUE(r.root.Problems()[0].contains(QStringLiteral("\"use\""))) << r.root.Problems()[0].toStdString();
 
