@@ -1,6 +1,7 @@
 #include "report/vdxHTMLTags.h"
 #include "platform/Canvas.h"
 #include "report/vdxTextMeasure.h"
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -167,6 +168,17 @@ void TvdxHTMLTagsList::closeName(const QString &name, std::vector<OpenTag> &open
     // after it (as if their opening text followed the closing tag), so
     // improperly nested tags keep their meaning. Re-opening applies their
     // effect and pushes them again without touching the text.
+    // Closing a tag that is not open would take every open tag off and put
+    // it back: only what the closing tag reset comes back, from the open tags
+    // of its kind (sub- and superscript share the size), so a closing tag
+    // costs one look at the open ones however many there are.
+    if (std::none_of(open.begin(), open.end(), [&name](const OpenTag &t) { return t.name == name; })) {
+        if (name == u"SUB" || name == u"SUP")
+            for (const OpenTag &t : open)
+                if (t.name == u"SUB" || t.name == u"SUP")
+                    applyOpen(t);
+        return;
+    }
     std::vector<OpenTag> reopen;
     while (!open.empty() && open.back().name != name) {
         reopen.push_back(std::move(open.back()));
@@ -190,16 +202,11 @@ void TvdxHTMLTagsList::closeName(const QString &name, std::vector<OpenTag> &open
 
 int TvdxHTMLTagsList::parseTag(const QString &s, int i, std::vector<OpenTag> &open)
 {
-    // Every closing tag re-opens the tags above the one it closes: beyond
-    // this depth an opening tag stays text, so that work stays small.
-    constexpr size_t kMaxOpenTags = 256;
     for (const SimpleTag &tag : kTags) {
         const QStringView text(tag.text);
         if (!startsWithAt(s, i, text))
             continue;
         const QString name = QString::fromUtf16(tag.name);
-        if (!tag.closing && open.size() >= kMaxOpenTags)
-            return 0;
         if (!tag.closing) {
             OpenTag t{name, clBlack};
             applyOpen(t);
@@ -219,7 +226,7 @@ int TvdxHTMLTagsList::parseTag(const QString &s, int i, std::vector<OpenTag> &op
         }
         return int(text.size());
     }
-    if (!startsWithAt(s, i, u"<FONT COLOR") || open.size() >= kMaxOpenTags)
+    if (!startsWithAt(s, i, u"<FONT COLOR"))
         return 0;
     const int eq = int(s.indexOf(u'=', i + 11));
     if (eq < 0)
