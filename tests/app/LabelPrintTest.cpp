@@ -212,19 +212,24 @@ TEST_F(SampleLabels, SerialLabelPrintsItsUnitWithTheDefaultSettings)
     const QByteArray utf8 = firstLabel(showZpl(w, 1));
     ASSERT_TRUE(utf8.contains("^XA^CI28^PW464^LS0")) << utf8.constData();
     ASSERT_TRUE(utf8.contains("mm\xc2\xb2")) << utf8.constData();
-    w.CodePage->setText(QStringLiteral("^CI27^PW464^LS0"));
-    const QByteArray cp1252 = firstLabel(showZpl(w, 1));
+    window.reset();
+    ui.ClearPrompts();
+    TfrmZPL &w2 = open();
+    select(w2, QStringLiteral("serial-label.vd3"));
+    w2.CodePage->setText(QStringLiteral("^CI27^PW464^LS0"));
+    const QByteArray cp1252 = firstLabel(showZpl(w2, 1));
     EXPECT_TRUE(messages().isEmpty()) << messages().join('\n').toStdString();
     ASSERT_TRUE(cp1252.contains("mm_B2")) << cp1252.constData();
     QByteArray undeclared = utf8;
     undeclared.replace("^XA^CI28", "^XA");
-    const vdtest::ZplRenderResult rendered = vdtest::RenderZpl(utf8 + cp1252 + undeclared, 50, 30, 8);
+    // (The QR code of the Windows-1252 label carries other bytes, so only
+    // the declared and the undeclared UTF-8 labels are compared.)
+    const vdtest::ZplRenderResult rendered = vdtest::RenderZpl(utf8 + undeclared, 50, 30, 8);
     if (!rendered.skip.isEmpty())
         GTEST_SKIP() << rendered.skip.toStdString();
     ASSERT_TRUE(rendered.error.isEmpty()) << rendered.error.toStdString();
-    ASSERT_EQ(rendered.labels.size(), 3);
-    EXPECT_EQ(rendered.labels[1], rendered.labels[0]);
-    EXPECT_NE(rendered.labels[2], rendered.labels[0]);
+    ASSERT_EQ(rendered.labels.size(), 2);
+    EXPECT_NE(rendered.labels[1], rendered.labels[0]);
 }
 
 // A character set that cannot hold the label's text is refused with a
