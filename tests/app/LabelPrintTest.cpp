@@ -202,7 +202,7 @@ TEST_F(SampleLabels, ShowZplInVectorModeGivesTheGoldenLabels)
 
 // The serial label's "mm\u00b2" prints as written with the window's own
 // character-set field ("^PW464^LS0", no "^CI"): the label declares UTF-8.
-// Converted to Windows-1252 it prints the same; undeclared it would not.
+// Converted to Windows-1252 it travels as "^FH" codes; undeclared it prints otherwise.
 TEST_F(SampleLabels, SerialLabelPrintsItsUnitWithTheDefaultSettings)
 {
     TfrmZPL &w = open();
