@@ -202,7 +202,8 @@ TEST_F(SampleLabels, ShowZplInVectorModeGivesTheGoldenLabels)
 
 // The serial label's "mm\u00b2" prints as written with the window's own
 // character-set field ("^PW464^LS0", no "^CI"): the label declares UTF-8.
-// Converted to Windows-1252 it travels as "^FH" codes; undeclared it prints otherwise.
+// Converted to Windows-1252 it travels as "^FH" codes (the renderer check of
+// the declaration is ZplRenderer.TextPrintsTheSameInEveryCharacterSet).
 TEST_F(SampleLabels, SerialLabelPrintsItsUnitWithTheDefaultSettings)
 {
     TfrmZPL &w = open();
@@ -220,16 +221,6 @@ TEST_F(SampleLabels, SerialLabelPrintsItsUnitWithTheDefaultSettings)
     const QByteArray cp1252 = firstLabel(showZpl(w2, 1));
     EXPECT_TRUE(messages().isEmpty()) << messages().join('\n').toStdString();
     ASSERT_TRUE(cp1252.contains("mm_B2")) << cp1252.constData();
-    QByteArray undeclared = utf8;
-    undeclared.replace("^XA^CI28", "^XA");
-    // (The QR code of the Windows-1252 label carries other bytes, so only
-    // the declared and the undeclared UTF-8 labels are compared.)
-    const vdtest::ZplRenderResult rendered = vdtest::RenderZpl(utf8 + undeclared, 50, 30, 8);
-    if (!rendered.skip.isEmpty())
-        GTEST_SKIP() << rendered.skip.toStdString();
-    ASSERT_TRUE(rendered.error.isEmpty()) << rendered.error.toStdString();
-    ASSERT_EQ(rendered.labels.size(), 2);
-    EXPECT_NE(rendered.labels[1], rendered.labels[0]);
 }
 
 // A character set that cannot hold the label's text is refused with a
