@@ -5,6 +5,8 @@
 #include "PdfTools.h"
 #include "common/TestSupport.h"
 #include "export/pdf/vdxExportPDFFonts.h"
+#include "platform/FontMap.h"
+#include "platform/Rounding.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -575,6 +577,46 @@ TEST(PdfFontObjects, MergedMarkHasWidthZeroAndBoldNameGoesIntoTheCMap)
     EXPECT_TRUE(pdf.contains("/CMapName /Liberation#20Sans+Bold def")) << pdf.toStdString();
     EXPECT_TRUE(QRegularExpression("/W \\[ \\d+ \\[\\d+\\] \\d+ \\[0\\] \\r\\n\\]").match(QString::fromLatin1(pdf)).hasMatch())
         << pdf.toStdString();
+}
+
+// The descriptor's numbers against fontTools' reading of the same files:
+// /CapHeight from OS/2, /ItalicAngle in degrees from post, /StemV from the
+// weight ((w / 65)^2 + 50: 88 for 400, 166 for 700).
+TEST(PdfFontObjects, DescriptorNumbersFromTheFontFile)
+{
+    if (ttftest::fontToolsPython().isEmpty())
+        GTEST_SKIP() << "fontTools is not installed";
+    const struct {
+        TvdFont::TFontStyles style;
+        const char *stemV;
+    } cases[] = {{{}, "88"}, {kBold, "166"}, {kItalic, "88"}};
+    for (const auto &c : cases) {
+        const bool bold = c.style.testFlag(TvdFont::fsBold), italic = c.style.testFlag(TvdFont::fsItalic);
+        SCOPED_TRACE(std::string(bold ? "bold" : italic ? "italic" : "regular"));
+        const QByteArray pdf = writeTextPdf({{newFont("Liberation Sans", c.style), "Hx", false}}, true, false);
+        const qsizetype at = pdf.indexOf("/Type /FontDescriptor");
+        ASSERT_GT(at, 0);
+        const QByteArray descriptor = pdf.mid(at, pdf.indexOf(">>", at) - at);
+        auto entry = [&](const QByteArray &key) {
+            const qsizetype k = descriptor.indexOf("\r\n/" + key + ' ');
+            return k < 0 ? QByteArray() : descriptor.mid(k + key.size() + 4, descriptor.indexOf('\r', k + 2) - k - key.size() - 4);
+        };
+        const QString file = FontFilePath(QStringLiteral("Liberation Sans"), bold ? 700 : 400, italic);
+        QString error;
+        const QJsonObject r = ttftest::runFontTools(R"PY(
+import sys, json
+from fontTools.ttLib import TTFont
+f = TTFont(sys.argv[1])
+print(json.dumps({'upem': f['head'].unitsPerEm, 'cap': f['OS/2'].sCapHeight, 'angle': f['post'].italicAngle}))
+)PY",
+                                                    {file}, &error);
+        ASSERT_FALSE(r.isEmpty()) << error.toStdString();
+        EXPECT_EQ(entry("StemV"), c.stemV);
+        EXPECT_EQ(entry("CapHeight").toInt(), RoundInt(r["cap"].toInt() * 1000.0 / r["upem"].toInt()));
+        EXPECT_DOUBLE_EQ(entry("ItalicAngle").toDouble(), r["angle"].toDouble());
+        if (italic)
+            EXPECT_LT(entry("ItalicAngle").toDouble(), -5);
+    }
 }
 
 // ---- Shaping roads ---------------------------------------------------------------------------
