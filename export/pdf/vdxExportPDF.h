@@ -118,6 +118,8 @@ public:
     void Finish() override;
     void ClearResources() override;
     QString GetDescription() override;
+    // The options dialog (export/pdf/dialogs).
+    TvdxExportDialogClass ExportDialogClass() override;
     void BeginClip(TvdxComponent *obj) override;
     void EndClip() override;
 
