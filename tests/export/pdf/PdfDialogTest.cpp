@@ -3,6 +3,7 @@
 // into the export on OK and staying put on Cancel.
 #include "export/pdf/dialogs/vdxExportPDFDialog.h"
 #include "export/pdf/vdxExportPDF.h"
+#include "common/TestSupport.h"
 #include "platform/Exception.h"
 #include "platform/UiProvider.h"
 #include "report/vdxClass_options.h"
@@ -10,8 +11,10 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFile>
 #include <QGroupBox>
 #include <QLineEdit>
+#include <QProcess>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTest>
@@ -236,6 +239,36 @@ TEST_F(PdfDialog, ScreenshotShowsTheOptions)
         for (int x = box.left(); x < box.right(); x += 2)
             colours.insert(shot.pixel(x, y));
     EXPECT_GT(colours.size(), 3);
+}
+
+// The command-line entry grabs the dialog as a PDF/A-1a export shows it.
+TEST_F(PdfDialog, ToolGrabsATab)
+{
+#ifdef VD_PDFDIALOG_TOOL
+    vdtest::TempDir tmp;
+    const QString png = tmp.file("dialog.png");
+    QProcess p;
+    p.setProcessChannelMode(QProcess::MergedChannels);
+    p.start(QStringLiteral(VD_PDFDIALOG_TOOL),
+            {QStringLiteral("--standard"), QStringLiteral("PDF/A-1a"), QStringLiteral("--tab"), QStringLiteral("1"),
+             QStringLiteral("--grab"), png});
+    ASSERT_TRUE(p.waitForFinished(60000));
+    EXPECT_EQ(p.exitCode(), 0) << p.readAll().toStdString();
+    TvdxPDFExport f(nullptr, true);
+    auto d = open(f);
+    ASSERT_TRUE(d);
+    const QImage shot(png);
+    EXPECT_EQ(shot.size(), d->size());
+
+    p.start(QStringLiteral(VD_PDFDIALOG_TOOL), {QStringLiteral("--standard"), QStringLiteral("PDF/X"),
+                                                QStringLiteral("--grab"), tmp.file("no.png")});
+    ASSERT_TRUE(p.waitForFinished(60000));
+    EXPECT_EQ(p.exitCode(), 2);
+    EXPECT_TRUE(p.readAll().contains("unknown standard \"PDF/X\""));
+    EXPECT_FALSE(QFile::exists(tmp.file("no.png")));
+#else
+    GTEST_SKIP() << "built without the vd-pdfdialog tool";
+#endif
 }
 
 } // namespace
