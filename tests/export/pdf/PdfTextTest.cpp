@@ -627,3 +627,26 @@ TEST(PdfText, ReadersGetLigaturesMarksAndArabicBackExactly)
     const QImage page = renderPage(pdf);
     ASSERT_FALSE(page.isNull());
 }
+
+// The export tool attaches an invoice XML file to a PDF/A-3b export of the
+// same template; poppler gives the bytes back.
+TEST(PdfText, ExportToolAttachesInvoiceXml)
+{
+    if (!haveTools())
+        GTEST_SKIP() << "poppler-utils not installed";
+    vdtest::TempDir tmp;
+    const QByteArray invoice = "<?xml version=\"1.0\"?>\n<Invoice>4711</Invoice>\n";
+    const QString xml = tmp.file("invoice.xml");
+    ASSERT_TRUE(vdtest::writeFile(xml, invoice));
+    const QString pdf = exportTextTemplate(
+        tmp, {QStringLiteral("--set"), QStringLiteral("PDFStandard=PDF/A-3b"), QStringLiteral("--attach-xml"), xml});
+    if (pdf.isEmpty())
+        GTEST_SKIP() << "no export tool";
+    const ToolResult list = tool(QStringLiteral("pdfdetach"), {QStringLiteral("-list"), pdf});
+    EXPECT_TRUE(list.output.contains(QStringLiteral("1: invoice.xml"))) << list.output.toStdString();
+    const QString back = tmp.file("back.xml");
+    const ToolResult save = tool(QStringLiteral("pdfdetach"),
+                                 {QStringLiteral("-save"), QStringLiteral("1"), QStringLiteral("-o"), back, pdf});
+    EXPECT_EQ(save.exitCode, 0) << save.output.toStdString();
+    EXPECT_EQ(vdtest::readFile(back), invoice);
+}
