@@ -111,7 +111,12 @@ void TvdxPDFExport::ExportSignatureView(TvdxDigitalSignatureView *view)
             FSignatureDocPage = m_doc.CurrentPageIndex();
         }
         if (kind != TvdxDigitalSignatureView::skEmpty) {
-            FSignature = std::make_unique<TvdxPDFSignature>(value.CertificatePath, value.CertificatePassword);
+            try {
+                FSignature = std::make_unique<TvdxPDFSignature>(value.CertificatePath, value.CertificatePassword);
+            } catch (...) {
+                FSignatureExists = false; // an unreadable file: the export reports it
+                throw;
+            }
             if (FSignature->Status() != ssOK) {
                 int r = mrOk;
                 if (FSignErrorHandling == seShowDialog)

@@ -189,6 +189,26 @@ TEST_F(PdfSignatures, TwoPlaceholdersGiveTheFileAndOneSignedUpdate)
     }
 }
 
+TEST_F(PdfSignatures, SignsIntoACallersStreamReadOrNot)
+{
+    for (QIODevice::OpenMode mode : {QIODevice::ReadWrite, QIODevice::WriteOnly}) {
+        QBuffer out;
+        out.open(mode);
+        TvdxPDFExport f(nullptr, true);
+        f.SetShowDialog(false);
+        f.SetStream(&out);
+        twoEntries(f);
+        report.ClearErrors();
+        ASSERT_TRUE(report.PreviewPages()->Export(&f)) << report.Errors().join(QLatin1Char('\n')).toStdString();
+        const QByteArray pdf = out.data();
+        EXPECT_TRUE(pdf.startsWith("%PDF-"));
+        const QList<SignatureSpan> spans = signatureSpans(pdf);
+        ASSERT_EQ(spans.size(), 2);
+        EXPECT_EQ(spans[1].c + spans[1].d, pdf.size());
+        EXPECT_TRUE(spans[1].der.startsWith(QByteArray::fromHex("3082")));
+    }
+}
+
 TEST_F(PdfSignatures, PdfAWidgetsHaveAnEmptyRectangle)
 {
     const SignedExport r = exportPdf([](TvdxPDFExport &f) {
@@ -214,6 +234,25 @@ TEST_F(PdfSignatures, EntryZeroSignsOnePlaceholderOnly)
     const QString sig = pdfsig(r.file);
     if (!sig.isEmpty()) {
         EXPECT_EQ(sig.count(QStringLiteral("Signature is Valid.")), 1) << sig.toStdString();
+    }
+}
+
+TEST_F(PdfSignatures, DefaultEntrySignsAPlaceholderInAnUpdate)
+{
+    // The first placeholder has an entry of its own, the second takes entry 0
+    // and is signed in the update.
+    const SignedExport r = exportPdf([](TvdxPDFExport &f) {
+        f.SignatureInfoList()->Init();
+        f.SignatureInfoList()->AddData(entry(QStringLiteral("DigitalSignature1"), QStringLiteral("signer.p12"), "secret"));
+        f.SetDigitalSignCertificatePath(certtest::path(QStringLiteral("second.p12")));
+        f.SetDigitalSignCertificatePassword("pw2");
+    });
+    ASSERT_TRUE(r.ok) << r.errors.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(r.pdf.count("/Type /Sig"), 2);
+    const QString sig = pdfsig(r.file);
+    if (!sig.isEmpty()) {
+        EXPECT_EQ(sig.count(QStringLiteral("Signature is Valid.")), 2) << sig.toStdString();
+        EXPECT_TRUE(sig.contains(QStringLiteral("Common Name: Second Signer"))) << sig.toStdString();
     }
 }
 
