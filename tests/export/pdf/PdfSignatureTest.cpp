@@ -289,6 +289,17 @@ TEST_F(PdfSignatures, CertificateFailuresByTheirHandling)
         EXPECT_LE(r.pdf.count("/Type /Sig"), 1);
     }
     {
+        // Without a window of its own the prompt is the UI provider's message
+        // box; the queued answer Cancel stops the export.
+        ui.ClearPrompts();
+        const SignedExport r = exportPdf(wrongSecond);
+        EXPECT_FALSE(r.ok);
+        ASSERT_EQ(ui.Prompts().size(), 1);
+        EXPECT_EQ(ui.Prompts()[0].kind, "MessageDlg");
+        EXPECT_EQ(ui.Prompts()[0].text, "Wrong password");
+        EXPECT_EQ(ui.Prompts()[0].flags, unsigned(mbCancel | mbIgnore));
+    }
+    {
         // The prompt offers Cancel and Ignore; Ignore writes no signature for it.
         unsigned offered = 0;
         int calls = 0;
