@@ -1,5 +1,6 @@
 #include "export/pdf/vdxExportPDF.h"
 
+#include "core/vdHashUtils.h"
 #include "core/vdxRes.h"
 #include "export/pdf/crypto/vdxPDFSignature.h"
 #include "export/pdf/emf/vdxPDFViewPictures.h"
@@ -8,6 +9,7 @@
 #include "report/vdxClass_hyperlink.h"
 #include "report/vdxClass_line.h"
 #include "report/vdxClass_memo.h"
+#include "report/vdxClass_page.h"
 #include "report/vdxClass_picture.h"
 #include "report/vdxClass_report.h"
 #include "report/vdxClass_shape.h"
@@ -60,6 +62,16 @@ TvdxPDFExport::TvdxPDFExport(TvdComponent *owner, bool noRegister) : TvdxBaseDia
     SetFilterDesc(GetResStr(8707));
     FSignatureInfoList = std::make_unique<TSignatureInfoList>(this);
     m_doc.OnWriteFontObjects = [this] { WriteFontObjects(); };
+    m_doc.OnWriteOutline = [this]() -> int32_t {
+        if (!Outline() || !Report() || !Report()->PreviewPages())
+            return 0;
+        TvdxCustomPreviewPages *pages = Report()->PreviewPages();
+        return m_links.WriteOutline(*m_pdf, pages->Outline(), PageNumbers(), pages->Count());
+    };
+    m_doc.OnWriteAnnotations = [this] {
+        if (m_links.HasLinks())
+            m_links.WriteLinkAnnots(*m_pdf);
+    };
     m_doc.OnFinishPage = [this](int pageIndex, int32_t pageNo) { WritePageSignature(pageIndex, pageNo); };
     m_doc.OnWriteAcroForm = [this] { return WriteAcroForm(); };
 }
@@ -67,6 +79,8 @@ TvdxPDFExport::TvdxPDFExport(TvdComponent *owner, bool noRegister) : TvdxBaseDia
 TvdxPDFExport::~TvdxPDFExport()
 {
     m_doc.OnWriteFontObjects = nullptr;
+    m_doc.OnWriteOutline = nullptr;
+    m_doc.OnWriteAnnotations = nullptr;
     m_doc.OnFinishPage = nullptr;
     m_doc.OnWriteAcroForm = nullptr;
     FIncrementalExport.reset();
@@ -210,6 +224,8 @@ bool TvdxPDFExport::Start()
     FPageOpen = false;
     if (FileName().isEmpty() && !Stream())
         return false;
+    // PDF/A allows no encryption, whatever the passwords.
+    FProtection = (!FOwnerPassword.isEmpty() || !FUserPassword.isEmpty()) && !IsPDFA();
     if (IsPDFA())
         FEmbeddedFonts = true;
     FSignatureInfoList->GetOldDigitalSignDataFromExport();
@@ -242,8 +258,20 @@ bool TvdxPDFExport::Start()
             m_work = std::move(work);
             m_pdf = m_work.get();
         }
-        m_doc.Start(m_pdf);
-        m_doc.POH().FEmbedded = FEmbeddedFonts;
+        const QDateTime now = FFixedDateTime.isValid() ? FFixedDateTime : QDateTime::currentDateTime();
+        const QString id = FFixedID.isEmpty() ? NewDocumentID() : FFixedID;
+        if (FProtection)
+            m_security.MakeEncryptionKeys(FUserPassword, FOwnerPassword, FProtectionFlags,
+                                          MD5HexOfString(id.toLatin1()).toLatin1());
+        m_doc.SetEncryptor(FProtection ? &m_security : nullptr);
+        m_doc.Start(m_pdf, now, id);
+        m_doc.POH().FEncKey = FProtection ? m_security.FEncKey() : QByteArray();
+        m_links.Clear();
+        m_links.SetContext({&m_doc.POH(), FProtection ? &m_security : nullptr, IsPDFA()});
+        // Text goes out as glyph indices of the font's own file (Identity-H);
+        // a reader can draw them from that file only, so the subset goes in
+        // whether or not EmbeddedFonts asks for it.
+        m_doc.POH().FEmbedded = true;
         m_doc.POH().FQuality = FQuality;
     } catch (const Exception &e) {
         // The export loop only learns False; the reason goes to the error list.
@@ -255,6 +283,22 @@ bool TvdxPDFExport::Start()
     FLastColor = clNone;
     FLastColorResult.clear();
     return true;
+}
+
+void TvdxPDFExport::PageSizePx(TvdxComponent *page, double &w, double &h)
+{
+    w = page ? finiteOr0(double(page->Width())) : 0;
+    h = page ? finiteOr0(double(page->Height())) : 0;
+    // The page's width and height in pixels are whole; the paper's size in
+    // millimetres is exact (A4 is 595.28 by 841.89 points, not 595.5 by 842.25).
+    if (auto *rp = qobject_cast<TvdxReportPage *>(page)) {
+        const double pw = finiteOr0(double(rp->PaperWidth())) * 96 / 25.4;
+        const double ph = finiteOr0(double(rp->PaperHeight())) * 96 / 25.4;
+        if (pw > 0 && std::fabs(pw - w) < 1)
+            w = pw;
+        if (ph > 0 && std::fabs(ph - h) < 1)
+            h = ph;
+    }
 }
 
 void TvdxPDFExport::SetPageGeometry(TvdxComponent *page, int index, double w, double h)
@@ -282,12 +326,13 @@ void TvdxPDFExport::StartPage(TvdxComponent *page, int index)
 {
     if (!m_pdf)
         return;
-    const double w = page ? finiteOr0(double(page->Width())) : 0;
-    const double h = page ? finiteOr0(double(page->Height())) : 0;
+    double w = 0, h = 0;
+    PageSizePx(page, w, h);
     m_doc.StartPage(w, h);
     FPageOpen = true;
     FCurrentPreparedPage = index;
     SetPageGeometry(page, index, w, h);
+    m_links.AddPage(index, m_doc.CurrentPageNo(), FHeight, FMarginTop);
 
     if (!page)
         return;
@@ -318,8 +363,9 @@ void TvdxPDFExport::ExportView(TvdxView *view)
     stTop = Fixed2(r.Top);
     stRight = Fixed2(r.Right);
     stBottom = Fixed2(r.Bottom);
-    stRect = u'[' + stLeft + u' ' + stBottom + u' ' + stRight + u' ' + stTop + u']';
-    if (!view->Hyperlink()->Value().isEmpty() || !view->URL().isEmpty())
+    stRect = stLeft + u' ' + stBottom + u' ' + stRight + u' ' + stTop;
+    // An incremental update adds a signature and nothing else.
+    if (!IsIncrementalUpdate() && (!view->Hyperlink()->Value().isEmpty() || !view->URL().isEmpty()))
         AddLinks(view);
 
     const TvdxPDFViewWriter writer = ViewWriterFor(view);
@@ -347,7 +393,11 @@ void TvdxPDFExport::WriteViewBy(TvdxPDFViewWriter writer, TvdxView *view)
     }
 }
 
-void TvdxPDFExport::AddLinks(TvdxView *view) { Q_UNUSED(view) }
+void TvdxPDFExport::AddLinks(TvdxView *view)
+{
+    if (TReferenceArray *annots = m_doc.PageAnnots())
+        m_links.AddLinks(view, stRect.toLatin1(), *annots, Report() ? Report()->PreviewPages() : nullptr);
+}
 
 void TvdxPDFExport::WriteFontObjects()
 {

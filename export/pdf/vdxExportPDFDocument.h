@@ -14,10 +14,6 @@
 #include <utility>
 #include <vector>
 
-enum class TPDFVersion { pv14, pv15, pv16, pv17 };
-// "1.4" to "1.7".
-QString PDFVersionText(TPDFVersion version);
-
 // "+01'00'" with the separator "'", "+01:00" with ":"; BiasMinutes counts
 // minutes west of UTC.
 QString TimeZoneSuffix(const QString &separator, int biasMinutes);
@@ -57,8 +53,9 @@ public:
     const TvdxPDFDocumentOptions &Options() const { return m_options; }
 
     // Begins a document on Stream (not owned, open for writing): identity,
-    // dates, header and the page tree's number. Now is the local time.
-    void Start(QIODevice *stream, const QDateTime &now = QDateTime::currentDateTime());
+    // dates, header and the page tree's number. Now is the local time; ID
+    // the document's GUID text (a new one when empty).
+    void Start(QIODevice *stream, const QDateTime &now = QDateTime::currentDateTime(), const QString &id = QString());
     // Begins an incremental update of Root's file, appended to Stream: a line
     // feed in place of the header, Root's identity, dates and encryption, its
     // objects numbered from FirstNextId. PrevStartXRef is the offset of the
@@ -108,6 +105,10 @@ public:
 
     // Called by Finish before the page tree: the fonts' objects go there.
     std::function<void()> OnWriteFontObjects;
+    // Called by Finish after the encryption dictionary, before the catalog:
+    // the outline (its root's number, 0 for none), then the annotations.
+    std::function<int32_t()> OnWriteOutline;
+    std::function<void()> OnWriteAnnotations;
     // Called by FinishPage after the content stream and before the page
     // object (zero-based index and object number): the page's signature
     // field goes there.
@@ -152,6 +153,7 @@ private:
     int32_t FCatalogDictionaryNo = 0;
     int32_t FEncryptNo = 0;
     int32_t FAcroFormNo = 0;
+    int32_t FOutlinesNo = 0;
     int32_t FStartXRef = 0;
     int32_t FFirstNextId = 1;
 

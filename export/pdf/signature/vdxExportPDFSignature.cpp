@@ -132,9 +132,7 @@ void TvdxPDFExport::ExportSignatureView(TvdxDigitalSignatureView *view)
                 }
             }
         }
-        FSignRect = kind == TvdxDigitalSignatureView::skInvisible
-                        ? QByteArray("0 0 0 0")
-                        : (stLeft + u' ' + stBottom + u' ' + stRight + u' ' + stTop).toLatin1();
+        FSignRect = kind == TvdxDigitalSignatureView::skInvisible ? QByteArray("0 0 0 0") : stRect.toLatin1();
         tookSignature = true;
     } else if (!IsIncrementalUpdate()) {
         TvdxPDFExport *last = this;

@@ -23,6 +23,10 @@ TIncrementalExport::TIncrementalExport(TvdxPDFExport *parentExport) : TvdxPDFExp
     SetReport(parentExport->Report());
     SetShowDialog(false);
     SetCompressed(parentExport->Compressed());
+    SetPrintOptimized(parentExport->PrintOptimized());
+    SetUserPassword(parentExport->UserPassword());
+    SetOwnerPassword(parentExport->OwnerPassword());
+    SetProtectionFlags(parentExport->ProtectionFlags());
     SetQuality(parentExport->Quality());
     SetPDFStandard(parentExport->PDFStandard());
     SetPDFVersion(parentExport->PDFVersion());
@@ -52,7 +56,9 @@ void TIncrementalExport::Execute(QIODevice *parentStream)
     m_doc.StartUpdatePage(FSignatureDocPage);
     FPageOpen = true;
     FCurrentPreparedPage = FSignaturePageIndex;
-    SetPageGeometry(page, FSignaturePageIndex, page ? double(page->Width()) : 0, page ? double(page->Height()) : 0);
+    double w = 0, h = 0;
+    PageSizePx(page, w, h);
+    SetPageGeometry(page, FSignaturePageIndex, w, h);
     if (page)
         page->SetMarginOffset(FSignaturePageIndex);
     try {

@@ -209,6 +209,26 @@ TEST_F(PdfSignatures, SignsIntoACallersStreamReadOrNot)
     }
 }
 
+TEST_F(PdfSignatures, EncryptedDocumentsAreSignedWithTheirStringsEncrypted)
+{
+    const SignedExport r = exportPdf([](TvdxPDFExport &f) {
+        twoEntries(f);
+        f.SetUserPassword(QStringLiteral("u"));
+        f.SetOwnerPassword(QStringLiteral("o"));
+    });
+    ASSERT_TRUE(r.ok) << r.errors.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(r.pdf.count("/Encrypt "), 2); // the file's trailer and the update's
+    EXPECT_FALSE(r.pdf.contains("/Reason " + HexUnicodeString(QStringLiteral("Approved"), 0)));
+    const ToolResult sig = runTool(QStringLiteral("pdfsig"), {QStringLiteral("-upw"), QStringLiteral("u"), r.file});
+    if (!sig.ran)
+        GTEST_SKIP() << "pdfsig not installed";
+    EXPECT_EQ(sig.output.count(QStringLiteral("Signature is Valid.")), 2) << sig.output.toStdString();
+    const ToolResult check = runTool(QStringLiteral("qpdf"), {QStringLiteral("--check"), QStringLiteral("--password=u"), r.file});
+    if (check.ran) {
+        EXPECT_EQ(check.exitCode, 0) << check.output.toStdString();
+    }
+}
+
 TEST_F(PdfSignatures, PdfAWidgetsHaveAnEmptyRectangle)
 {
     const SignedExport r = exportPdf([](TvdxPDFExport &f) {
@@ -403,4 +423,35 @@ TEST(PdfSignatureByteRange, LongerThanItsPlaceholderRaises)
     } catch (const EPDFExportError &e) {
         EXPECT_EQ(e.message(), "ByteRange was bigger than 15 bytes");
     }
+}
+
+TEST_F(PdfSignatures, TheToolSignsNamedPlaceholders)
+{
+#ifndef VD_EXPORT_TOOL
+    GTEST_SKIP() << "vd-export is not built";
+#else
+    const QString file = dir.file(QStringLiteral("tool.pdf"));
+    const ToolResult r = runTool(VD_EXPORT_TOOL, {QStringLiteral("--pdf"), file, QStringLiteral("--signature"),
+                                                  QStringLiteral("DigitalSignature1"), certtest::path(QStringLiteral("signer.p12")),
+                                                  QStringLiteral("secret"), QStringLiteral("--signature"),
+                                                  QStringLiteral("DigitalSignature2"), certtest::path(QStringLiteral("second.p12")),
+                                                  QStringLiteral("pw2"), vdtest::dataPath(QStringLiteral("pdf/signatures.vd3"))});
+    ASSERT_TRUE(r.ran);
+    ASSERT_EQ(r.exitCode, 0) << r.output.toStdString();
+    EXPECT_EQ(vdtest::readFile(file).count("/Type /Sig"), 2);
+    const QString sig = pdfsig(file);
+    if (!sig.isEmpty()) {
+        EXPECT_EQ(sig.count(QStringLiteral("Signature is Valid.")), 2) << sig.toStdString();
+    }
+    // A signature that cannot be made is an error of the tool.
+    const ToolResult bad = runTool(VD_EXPORT_TOOL, {QStringLiteral("--pdf"), dir.file(QStringLiteral("bad.pdf")),
+                                                    QStringLiteral("--signature"), QStringLiteral("DigitalSignature1"),
+                                                    certtest::path(QStringLiteral("signer.p12")), QStringLiteral("wrong"),
+                                                    vdtest::dataPath(QStringLiteral("pdf/signatures.vd3"))});
+    EXPECT_NE(bad.exitCode, 0) << bad.output.toStdString();
+    const ToolResult usage = runTool(VD_EXPORT_TOOL, {QStringLiteral("--signature"), QStringLiteral("X"),
+                                                      QStringLiteral("f.p12"), QStringLiteral("pw"),
+                                                      vdtest::dataPath(QStringLiteral("pdf/signatures.vd3"))});
+    EXPECT_EQ(usage.exitCode, 2);
+#endif
 }
