@@ -229,6 +229,13 @@ bool TvdxPDFExport::Start()
     if (IsPDFA())
         FEmbeddedFonts = true;
     FSignatureInfoList->GetOldDigitalSignDataFromExport();
+    // Every export is a new document: no entry is taken yet, also when the
+    // filter runs again.
+    for (int i = 0; i < FSignatureInfoList->Count(); ++i) {
+        TSignatureData d = FSignatureInfoList->GetData(i);
+        d.Used = false;
+        FSignatureInfoList->SetData(i, d);
+    }
     FSignatureExists = false;
     FSignature.reset();
     FIncrementalExport.reset();

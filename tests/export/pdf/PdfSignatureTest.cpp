@@ -229,6 +229,20 @@ TEST_F(PdfSignatures, EncryptedDocumentsAreSignedWithTheirStringsEncrypted)
     }
 }
 
+TEST_F(PdfSignatures, TheSameFilterSignsAgainOnItsNextExport)
+{
+    TvdxPDFExport f(nullptr, true);
+    f.SetShowDialog(false);
+    twoEntries(f);
+    for (int run = 0; run < 2; ++run) {
+        QBuffer out;
+        out.open(QIODevice::ReadWrite);
+        f.SetStream(&out);
+        ASSERT_TRUE(report.PreviewPages()->Export(&f));
+        EXPECT_EQ(out.data().count("/Type /Sig"), 2) << "run " << run;
+    }
+}
+
 TEST_F(PdfSignatures, PdfAWidgetsHaveAnEmptyRectangle)
 {
     const SignedExport r = exportPdf([](TvdxPDFExport &f) {
