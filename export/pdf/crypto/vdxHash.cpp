@@ -85,22 +85,22 @@ void MD5CompressBlock(uint32_t state[4], const uint8_t *block)
     for (int i = 0; i < 16; ++i)
         x[i] = LoadLE32(block + 4 * i);
     uint32_t a = state[0], b = state[1], c = state[2], d = state[3];
-    for (int i = 0; i < 64; ++i) {
-        uint32_t f;
-        int g;
-        const int round = i / 16;
-        switch (round) {
-        case 0: f = (b & c) | (~b & d); g = i; break;
-        case 1: f = (d & b) | (~d & c); g = (5 * i + 1) & 15; break;
-        case 2: f = b ^ c ^ d; g = (3 * i + 5) & 15; break;
-        default: f = c ^ (b | ~d); g = (7 * i) & 15; break;
-        }
+    // One step: the round's function F of b, c, d, then the rotation.
+    auto step = [&](uint32_t f, int i, int g, unsigned shift) {
         const uint32_t t = d;
         d = c;
         c = b;
-        b = b + RotateLeft32(a + f + vdxHashImpl::kMD5Sine[i] + x[g], vdxHashImpl::kMD5Shift[round][i & 3]);
+        b = b + RotateLeft32(a + f + vdxHashImpl::kMD5Sine[i] + x[g], shift);
         a = t;
-    }
+    };
+    for (int i = 0; i < 16; ++i)
+        step((b & c) | (~b & d), i, i, vdxHashImpl::kMD5Shift[0][i & 3]);
+    for (int i = 16; i < 32; ++i)
+        step((d & b) | (~d & c), i, (5 * i + 1) & 15, vdxHashImpl::kMD5Shift[1][i & 3]);
+    for (int i = 32; i < 48; ++i)
+        step(b ^ c ^ d, i, (3 * i + 5) & 15, vdxHashImpl::kMD5Shift[2][i & 3]);
+    for (int i = 48; i < 64; ++i)
+        step(c ^ (b | ~d), i, (7 * i) & 15, vdxHashImpl::kMD5Shift[3][i & 3]);
     state[0] += a;
     state[1] += b;
     state[2] += c;
@@ -114,28 +114,22 @@ void SHA1CompressBlock(uint32_t state[5], const uint8_t *block, uint32_t *w)
     for (int i = 16; i < 80; ++i)
         w[i] = RotateLeft32(w[i - 3] ^ w[i - 8] ^ w[i - 14] ^ w[i - 16], 1);
     uint32_t a = state[0], b = state[1], c = state[2], d = state[3], e = state[4];
-    for (int i = 0; i < 80; ++i) {
-        uint32_t f, k;
-        if (i < 20) {
-            f = (b & c) | (~b & d);
-            k = 0x5A827999;
-        } else if (i < 40) {
-            f = b ^ c ^ d;
-            k = 0x6ED9EBA1;
-        } else if (i < 60) {
-            f = (b & c) | (b & d) | (c & d);
-            k = 0x8F1BBCDC;
-        } else {
-            f = b ^ c ^ d;
-            k = 0xCA62C1D6;
-        }
+    auto step = [&](uint32_t f, uint32_t k, int i) {
         const uint32_t t = RotateLeft32(a, 5) + f + e + k + w[i];
         e = d;
         d = c;
         c = RotateLeft32(b, 30);
         b = a;
         a = t;
-    }
+    };
+    for (int i = 0; i < 20; ++i)
+        step((b & c) | (~b & d), 0x5A827999, i);
+    for (int i = 20; i < 40; ++i)
+        step(b ^ c ^ d, 0x6ED9EBA1, i);
+    for (int i = 40; i < 60; ++i)
+        step((b & c) | (b & d) | (c & d), 0x8F1BBCDC, i);
+    for (int i = 60; i < 80; ++i)
+        step(b ^ c ^ d, 0xCA62C1D6, i);
     state[0] += a;
     state[1] += b;
     state[2] += c;
