@@ -1,44 +1,54 @@
 #include "export/pdf/crypto/vdxCrypto.h"
 
-#include "export/pdf/crypto/vdxHashCore.h"
+#include "platform/Exception.h"
 
 #include <QIODevice>
+#include <openssl/err.h>
+#include <openssl/evp.h>
+
 #include <algorithm>
 #include <cstring>
 
-TCryptoHash::TCryptoHash(int chunkSize) : FChunk(chunkSize, '\0') {}
+namespace vdxCryptoImpl {
 
-void TCryptoHash::Reset() { FLength = 0; }
-
-void TCryptoHash::Push(uint8_t b)
+[[noreturn]] void hashFailed()
 {
-    const int size = ChunkSize();
-    chunk()[FLength % size] = b;
-    ++FLength;
-    if (FLength % size == 0)
-        TransformChunk(chunk());
+    ERR_clear_error();
+    throw Exception(QStringLiteral("Digest failed"));
+}
+
+} // namespace vdxCryptoImpl
+
+TCryptoHash::TCryptoHash(const EVP_MD *md) : FMd(md)
+{
+    FCtx = EVP_MD_CTX_new();
+    if (!FCtx)
+        vdxCryptoImpl::hashFailed();
+    Reset();
+}
+
+TCryptoHash::~TCryptoHash() { EVP_MD_CTX_free(FCtx); }
+
+void TCryptoHash::Reset()
+{
+    FLength = 0;
+    if (EVP_DigestInit_ex(FCtx, FMd, nullptr) != 1)
+        vdxCryptoImpl::hashFailed();
 }
 
 void TCryptoHash::Push(const void *data, size_t size)
 {
-    const auto *p = static_cast<const uint8_t *>(data);
-    const size_t chunkSize = size_t(ChunkSize());
-    while (size) {
-        const size_t fill = size_t(FLength % int64_t(chunkSize));
-        const size_t take = std::min(size, chunkSize - fill);
-        std::memcpy(chunk() + fill, p, take);
-        FLength += int64_t(take);
-        p += take;
-        size -= take;
-        if (fill + take == chunkSize)
-            TransformChunk(chunk());
-    }
+    if (!size)
+        return;
+    if (EVP_DigestUpdate(FCtx, data, size) != 1)
+        vdxCryptoImpl::hashFailed();
+    FLength += int64_t(size);
 }
 
 void TCryptoHash::Push(QIODevice &stream)
 {
     stream.seek(0);
-    QByteArray piece(ChunkSize(), Qt::Uninitialized);
+    QByteArray piece(64 * 1024, Qt::Uninitialized);
     for (;;) {
         const qint64 n = stream.read(piece.data(), piece.size());
         if (n <= 0)
@@ -47,69 +57,16 @@ void TCryptoHash::Push(QIODevice &stream)
     }
 }
 
-void TCryptoHash::PadAndFinish(int n, bool littleEndian)
-{
-    const int size = ChunkSize();
-    const uint32_t bits = uint32_t(uint64_t(FLength) * 8);
-    Push(uint8_t(0x80));
-    while (FLength % size != size - n)
-        Push(uint8_t(0));
-    uint8_t *field = chunk() + size - n;
-    std::memset(field, 0, size_t(n));
-    if (littleEndian)
-        StoreLE32(field, bits);
-    else
-        StoreBE32(field + n - 4, bits);
-    TransformChunk(chunk());
-}
-
-// ---- MD5 --------------------------------------------------------------------------------------
-
-TCryptoMD5::TCryptoMD5() : TCryptoHash(64) { Reset(); }
-
-void TCryptoMD5::Reset()
-{
-    TCryptoHash::Reset();
-    FState[0] = 0x67452301;
-    FState[1] = 0xefcdab89;
-    FState[2] = 0x98badcfe;
-    FState[3] = 0x10325476;
-}
-
-void TCryptoMD5::TransformChunk(const uint8_t *chunk) { MD5CompressBlock(FState, chunk); }
-
-void TCryptoMD5::GetDigest(void *digest, int size)
+void TCryptoHash::GetDigest(void *digest, int size)
 {
     Q_ASSERT(size == DigestSize());
-    PadAndFinish(8, true);
-    uint8_t full[16];
-    for (int i = 0; i < 4; ++i)
-        StoreLE32(full + 4 * i, FState[i]);
-    std::memcpy(digest, full, size_t(std::clamp(size, 0, 16)));
+    unsigned char full[EVP_MAX_MD_SIZE];
+    unsigned int n = 0;
+    if (EVP_DigestFinal_ex(FCtx, full, &n) != 1)
+        vdxCryptoImpl::hashFailed();
+    std::memcpy(digest, full, size_t(std::clamp(size, 0, int(n))));
+    Reset();
 }
 
-// ---- SHA-1 ------------------------------------------------------------------------------------
-
-TCryptoSHA1::TCryptoSHA1() : TCryptoHash(64) { Reset(); }
-
-void TCryptoSHA1::Reset()
-{
-    TCryptoHash::Reset();
-    FState[0] = 0x67452301;
-    FState[1] = 0xEFCDAB89;
-    FState[2] = 0x98BADCFE;
-    FState[3] = 0x10325476;
-    FState[4] = 0xC3D2E1F0;
-}
-
-void TCryptoSHA1::TransformChunk(const uint8_t *chunk) { SHA1CompressBlock(FState, chunk, FSchedule); }
-
-void TCryptoSHA1::GetDigest(void *digest, int size)
-{
-    Q_ASSERT(size == DigestSize());
-    PadAndFinish(8, false);
-    uint8_t full[20];
-    for (int i = 0; i < 5; ++i)
-        StoreBE32(full + 4 * i, FState[i]);
-    std::memcpy(digest, full, size_t(std::clamp(size, 0, 20)));
-}
+TCryptoMD5::TCryptoMD5() : TCryptoHash(EVP_md5()) {}
+TCryptoSHA1::TCryptoSHA1() : TCryptoHash(EVP_sha1()) {}

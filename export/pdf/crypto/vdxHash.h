@@ -5,6 +5,7 @@
 #include "export/pdf/crypto/vdxOIDNames.h"
 
 #include <QByteArray>
+#include <openssl/types.h>
 #include <array>
 #include <cstdint>
 #include <memory>
@@ -38,56 +39,48 @@ protected:
     TvdxHashDigest FDigest{};
 };
 
-class TvdxMD5Hash : public TvdxHash {
+// The digests themselves come from libcrypto; these classes only give them
+// the interface the signature code was written against.
+class TvdxEvpHash : public TvdxHash {
+public:
+    ~TvdxEvpHash() override;
+    TvdxEvpHash(const TvdxEvpHash &) = delete;
+    TvdxEvpHash &operator=(const TvdxEvpHash &) = delete;
+
+    void Initialize() override;
+    void Update(const void *buf, size_t len) override;
+    void Finalize() override;
+
+protected:
+    explicit TvdxEvpHash(const EVP_MD *md);
+
+private:
+    const EVP_MD *FMd;
+    EVP_MD_CTX *FCtx = nullptr;
+};
+
+class TvdxMD5Hash : public TvdxEvpHash {
 public:
     static constexpr uint32_t kDigestSize = 16;
-    TvdxMD5Hash() { Initialize(); }
-    void Initialize() override;
-    void Update(const void *buf, size_t len) override;
-    void Finalize() override;
+    static const EVP_MD *Md();
+    TvdxMD5Hash();
     uint32_t DigestSize() const override { return kDigestSize; }
-
-private:
-    void Transform(const uint8_t *block);
-    uint32_t FCount[2] = {}; // bit length, low word first
-    uint32_t FState[4] = {};
-    uint8_t FBuffer[64] = {};
-    uint32_t FBufLen = 0;
 };
 
-class TvdxSHA1Hash : public TvdxHash {
+class TvdxSHA1Hash : public TvdxEvpHash {
 public:
     static constexpr uint32_t kDigestSize = 20;
-    TvdxSHA1Hash() { Initialize(); }
-    void Initialize() override;
-    void Update(const void *buf, size_t len) override;
-    void Finalize() override;
+    static const EVP_MD *Md();
+    TvdxSHA1Hash();
     uint32_t DigestSize() const override { return kDigestSize; }
-
-private:
-    void Compress(const uint8_t *block);
-    int64_t Size = 0; // bytes
-    uint32_t CA = 0, CB = 0, CC = 0, CD = 0, CE = 0;
-    uint8_t Buffer[64] = {};
-    uint32_t W[80] = {};
-    uint32_t BufSize = 0;
 };
 
-class TvdxSHA256Hash : public TvdxHash {
+class TvdxSHA256Hash : public TvdxEvpHash {
 public:
     static constexpr uint32_t kDigestSize = 32;
-    TvdxSHA256Hash() { Initialize(); }
-    void Initialize() override;
-    void Update(const void *buf, size_t len) override;
-    void Finalize() override;
+    static const EVP_MD *Md();
+    TvdxSHA256Hash();
     uint32_t DigestSize() const override { return kDigestSize; }
-
-private:
-    void Compress(const uint8_t *block);
-    uint32_t FLenHi = 0, FLenLo = 0; // bit length
-    uint32_t FIndex = 0;
-    uint32_t FHash[8] = {};
-    uint8_t FBuffer[64] = {};
 };
 
 // A hash algorithm as a class: its digest size without an instance, and a
@@ -95,6 +88,8 @@ private:
 struct TvdxHashClass {
     uint32_t (*DigestSize)();
     std::unique_ptr<TvdxHash> (*Create)();
+    // The libcrypto digest behind it.
+    const EVP_MD *(*Md)();
 };
 
 // MD5, SHA-1 and SHA-256 by their identifiers; nullptr for any other.

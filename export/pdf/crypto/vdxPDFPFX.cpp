@@ -3,6 +3,8 @@
 #include "export/pdf/crypto/vdxHash.h"
 
 #include <QFile>
+#include <openssl/evp.h>
+#include <openssl/hmac.h>
 #include <QSet>
 
 namespace vdxPFXImpl {
@@ -106,20 +108,12 @@ QByteArray CalcHMAC(const QByteArray &key, const QByteArray &data, TOIDName algo
     const TvdxHashClass *hashClass = HashClassByOID(algorithm);
     if (!hashClass)
         vdxPFXImpl::raiseLogged(log, QStringLiteral("Algorithm not supported"));
-    std::unique_ptr<TvdxHash> hash = hashClass->Create();
-    QByteArray k = key.size() > 64 ? hash->DigestFromAnsiToAnsi(key) : key;
-    k.append(QByteArray(64 - k.size(), '\0'));
-    QByteArray inner(64, '\0'), outer(64, '\0');
-    for (int i = 0; i < 64; ++i) {
-        inner[i] = char(k[i] ^ 0x36);
-        outer[i] = char(k[i] ^ 0x5C);
-    }
-    hash->Initialize();
-    hash->UpdateByAnsi(inner);
-    hash->UpdateByAnsi(data);
-    hash->Finalize();
-    const QByteArray innerDigest = hash->DigestToAnsi();
-    return hash->DigestFromAnsiToAnsi(outer + innerDigest);
+    unsigned char mac[EVP_MAX_MD_SIZE];
+    unsigned int macLen = 0;
+    if (!HMAC(hashClass->Md(), key.constData(), int(key.size()), reinterpret_cast<const unsigned char *>(data.constData()),
+              size_t(data.size()), mac, &macLen))
+        vdxPFXImpl::raiseLogged(log, QStringLiteral("Algorithm not supported"));
+    return QByteArray(reinterpret_cast<const char *>(mac), int(macLen));
 }
 
 QByteArray DecryptEncryptedData(TvdxASN1Container *wrapper, const QByteArray &password)

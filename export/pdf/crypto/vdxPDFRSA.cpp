@@ -4,17 +4,87 @@
 #include "export/pdf/crypto/vdxHelpers.h"
 #include "export/pdf/crypto/vdxPDFX509Certificate.h"
 
+#include <openssl/bn.h>
+#include <openssl/core_names.h>
+#include <openssl/err.h>
+#include <openssl/evp.h>
+#include <openssl/param_build.h>
+#include <openssl/rsa.h>
+
 #include <algorithm>
 
+namespace vdxRSAImpl {
+
+// libcrypto's error queue is emptied so that its reasons do not surface in
+// a later, unrelated call.
+[[noreturn]] void rsaError()
+{
+    ERR_clear_error();
+    throw Exception(QStringLiteral("RSA Error"));
+}
+
+[[noreturn]] void outOfMemory()
+{
+    ERR_clear_error();
+    throw ESignException(QStringLiteral("RSA Error"));
+}
+
+struct TBnCtxFree {
+    void operator()(BN_CTX *c) const { BN_CTX_free(c); }
+};
+struct TPkeyFree {
+    void operator()(EVP_PKEY *k) const { EVP_PKEY_free(k); }
+};
+struct TPkeyCtxFree {
+    void operator()(EVP_PKEY_CTX *c) const { EVP_PKEY_CTX_free(c); }
+};
+struct TParamBldFree {
+    void operator()(OSSL_PARAM_BLD *b) const { OSSL_PARAM_BLD_free(b); }
+};
+struct TParamFree {
+    void operator()(OSSL_PARAM *p) const { OSSL_PARAM_free(p); }
+};
+
+std::unique_ptr<BN_CTX, TBnCtxFree> newBnCtx()
+{
+    std::unique_ptr<BN_CTX, TBnCtxFree> ctx(BN_CTX_new());
+    if (!ctx)
+        outOfMemory();
+    return ctx;
+}
+
+} // namespace vdxRSAImpl
+
 // ---- TBigWord -----------------------------------------------------------------------------------
+
+void TBigWord::TFree::operator()(BIGNUM *b) const { BN_clear_free(b); }
+
+TBigWord::TBigWord() : FValue(BN_new())
+{
+    if (!FValue)
+        vdxRSAImpl::outOfMemory();
+}
+
+TBigWord::TBigWord(const TBigWord &b) : FValue(BN_dup(b.Value()))
+{
+    if (!FValue)
+        vdxRSAImpl::outOfMemory();
+}
+
+TBigWord &TBigWord::operator=(const TBigWord &b)
+{
+    if (this != &b && !BN_copy(FValue.get(), b.Value()))
+        vdxRSAImpl::outOfMemory();
+    return *this;
+}
+
+TBigWord::~TBigWord() = default;
 
 TBigWord TBigWord::CreateDigit(uint32_t value)
 {
     TBigWord r;
-    if (value) {
-        r.FDigits.assign(1, value);
-        r.FCount = 1;
-    }
+    if (!BN_set_word(r.FValue.get(), value))
+        vdxRSAImpl::outOfMemory();
     return r;
 }
 
@@ -23,252 +93,124 @@ TBigWord TBigWord::CreateASN1(const QByteArray &ansiStr, qsizetype len)
     if (len <= 0 || len > ansiStr.size())
         len = ansiStr.size();
     TBigWord r;
-    r.SetCount(int((len + 3) / 4));
-    for (qsizetype i = 0; i < len; ++i) {
-        const qsizetype fromEnd = len - 1 - i;
-        r.FDigits[size_t(fromEnd / 4)] |= uint32_t(uint8_t(ansiStr[i])) << (8 * (fromEnd % 4));
-    }
-    r.TrimDigits();
+    if (len && !BN_bin2bn(reinterpret_cast<const unsigned char *>(ansiStr.constData()), int(len), r.FValue.get()))
+        vdxRSAImpl::outOfMemory();
     return r;
 }
 
-void TBigWord::SetCount(int n)
-{
-    if (FDigits.size() < size_t(n))
-        FDigits.resize(size_t(n));
-    std::fill(FDigits.begin(), FDigits.begin() + n, 0u);
-    FCount = n;
-}
+int TBigWord::BitLength() const { return BN_num_bits(Value()); }
 
-void TBigWord::TrimDigits()
-{
-    while (FCount > 0 && FDigits[size_t(FCount - 1)] == 0)
-        --FCount;
-}
+int TBigWord::Count() const { return (BitLength() + 31) / 32; }
 
-bool TBigWord::IsZero() const
-{
-    for (int i = 0; i < FCount; ++i)
-        if (FDigits[size_t(i)])
-            return false;
-    return true;
-}
+bool TBigWord::IsZero() const { return BN_is_zero(Value()); }
 
-int TBigWord::BitLength() const
-{
-    for (int i = FCount - 1; i >= 0; --i)
-        if (const uint32_t d = FDigits[size_t(i)]) {
-            int bits = 0;
-            for (uint32_t x = d; x; x >>= 1)
-                ++bits;
-            return 32 * i + bits;
-        }
-    return 0;
-}
+bool TBigWord::IsOdd() const { return BN_is_odd(Value()); }
 
 QByteArray TBigWord::ToAnsiString() const
 {
-    QByteArray r(4 * FCount, '\0');
-    for (int i = 0; i < FCount; ++i) {
-        const uint32_t d = FDigits[size_t(FCount - 1 - i)];
-        r[4 * i] = char(d >> 24);
-        r[4 * i + 1] = char(d >> 16);
-        r[4 * i + 2] = char(d >> 8);
-        r[4 * i + 3] = char(d);
-    }
+    QByteArray r(4 * Count(), '\0');
+    if (!r.isEmpty())
+        BN_bn2binpad(Value(), reinterpret_cast<unsigned char *>(r.data()), int(r.size()));
     return r;
 }
 
 TValueSign TBigWord::Compare(const TBigWord &b) const
 {
-    int na = FCount, nb = b.FCount;
-    while (na > 0 && FDigits[size_t(na - 1)] == 0)
-        --na;
-    while (nb > 0 && b.FDigits[size_t(nb - 1)] == 0)
-        --nb;
-    if (na != nb)
-        return na < nb ? vsLess : vsGreater;
-    for (int i = na - 1; i >= 0; --i) {
-        const uint32_t x = FDigits[size_t(i)], y = b.FDigits[size_t(i)];
-        if (x != y)
-            return x < y ? vsLess : vsGreater;
-    }
-    return vsEqual;
+    const int c = BN_cmp(Value(), b.Value());
+    return c < 0 ? vsLess : c > 0 ? vsGreater : vsEqual;
 }
 
 void TBigWord::Summa(const TBigWord &b, const TBigWord &c)
 {
-    const int n = std::max(b.FCount, c.FCount);
-    TBigWord r;
-    r.SetCount(n + 1);
-    uint64_t carry = 0;
-    for (int i = 0; i < n; ++i) {
-        const uint64_t s = uint64_t(i < b.FCount ? b.FDigits[size_t(i)] : 0)
-                           + (i < c.FCount ? c.FDigits[size_t(i)] : 0) + carry;
-        r.FDigits[size_t(i)] = uint32_t(s);
-        carry = s >> 32;
-    }
-    r.FDigits[size_t(n)] = uint32_t(carry);
-    r.TrimDigits();
-    *this = std::move(r);
+    if (!BN_add(FValue.get(), b.Value(), c.Value()))
+        vdxRSAImpl::outOfMemory();
 }
 
 void TBigWord::Add(const TBigWord &b) { Summa(*this, b); }
 
 bool TBigWord::Difference(const TBigWord &b, const TBigWord &c)
 {
-    const TValueSign cmp = b.Compare(c);
-    if (cmp == vsEqual) {
-        FCount = 0;
-        return false;
-    }
-    const TBigWord &big = cmp == vsGreater ? b : c;
-    const TBigWord &small = cmp == vsGreater ? c : b;
-    TBigWord r;
-    r.SetCount(big.FCount);
-    int64_t borrow = 0;
-    for (int i = 0; i < big.FCount; ++i) {
-        int64_t d = int64_t(big.FDigits[size_t(i)]) - (i < small.FCount ? small.FDigits[size_t(i)] : 0) - borrow;
-        borrow = d < 0;
-        if (d < 0)
-            d += int64_t(1) << 32;
-        r.FDigits[size_t(i)] = uint32_t(d);
-    }
-    r.TrimDigits();
-    *this = std::move(r);
-    return cmp == vsLess;
+    const bool negative = b.Compare(c) == vsLess;
+    if (!BN_sub(FValue.get(), negative ? c.Value() : b.Value(), negative ? b.Value() : c.Value()))
+        vdxRSAImpl::outOfMemory();
+    return negative;
 }
 
 void TBigWord::Subtract(const TBigWord &b) { Difference(*this, b); }
 
 void TBigWord::Product(const TBigWord &b, const TBigWord &c)
 {
-    const TBigWord &small = b.Compare(c) == vsLess ? b : c;
-    const TBigWord &big = &small == &b ? c : b;
-    if (small.IsZero()) {
-        FCount = 0;
-        return;
-    }
-    if (small.Compare(CreateDigit(1)) == vsEqual) {
-        TBigWord copy = big;
-        *this = std::move(copy);
-        return;
-    }
-    TBigWord r;
-    r.SetCount(b.FCount + c.FCount);
-    uint32_t *out = r.FDigits.data();
-    for (int i = 0; i < small.FCount; ++i) {
-        const uint64_t s = small.FDigits[size_t(i)];
-        if (!s)
-            continue;
-        uint64_t carry = 0;
-        for (int j = 0; j < big.FCount; ++j) {
-            const uint64_t t = s * big.FDigits[size_t(j)] + out[i + j] + carry;
-            out[i + j] = uint32_t(t);
-            carry = t >> 32;
-        }
-        for (int k = i + big.FCount; carry; ++k) {
-            const uint64_t t = uint64_t(out[k]) + carry;
-            out[k] = uint32_t(t);
-            carry = t >> 32;
-        }
-    }
-    r.TrimDigits();
-    *this = std::move(r);
+    auto ctx = vdxRSAImpl::newBnCtx();
+    if (!BN_mul(FValue.get(), b.Value(), c.Value(), ctx.get()))
+        vdxRSAImpl::outOfMemory();
 }
 
 void TBigWord::Multiply(const TBigWord &b) { Product(*this, b); }
 
 void TBigWord::Reminder(const TBigWord &b, const TBigWord &c)
 {
-    if (c.IsZero() || b.Compare(c) == vsLess) {
-        TBigWord copy = b;
-        *this = std::move(copy);
-        TrimDigits();
+    if (c.IsZero()) {
+        *this = b;
         return;
     }
-    TBigWord divisor = c;
-    divisor.TrimDigits();
-    const int n = divisor.FCount;
-    const uint32_t *d = divisor.FDigits.data();
-    // R stays below 2C, so one digit more than C holds it.
-    std::vector<uint32_t> r(size_t(n) + 1, 0);
-    const int bits = b.BitLength();
-    for (int bit = bits - 1; bit >= 0; --bit) {
-        uint32_t carry = (b.FDigits[size_t(bit / 32)] >> (bit % 32)) & 1;
-        for (int i = 0; i <= n; ++i) {
-            const uint32_t v = r[size_t(i)];
-            r[size_t(i)] = (v << 1) | carry;
-            carry = v >> 31;
-        }
-        bool geq = r[size_t(n)] != 0;
-        if (!geq) {
-            geq = true;
-            for (int i = n - 1; i >= 0; --i)
-                if (r[size_t(i)] != d[i]) {
-                    geq = r[size_t(i)] > d[i];
-                    break;
-                }
-        }
-        if (geq) {
-            int64_t borrow = 0;
-            for (int i = 0; i <= n; ++i) {
-                int64_t x = int64_t(r[size_t(i)]) - (i < n ? d[i] : 0) - borrow;
-                borrow = x < 0;
-                if (x < 0)
-                    x += int64_t(1) << 32;
-                r[size_t(i)] = uint32_t(x);
-            }
-        }
-    }
-    FDigits = std::move(r);
-    FCount = n + 1;
-    TrimDigits();
+    auto ctx = vdxRSAImpl::newBnCtx();
+    if (!BN_nnmod(FValue.get(), b.Value(), c.Value(), ctx.get()))
+        vdxRSAImpl::outOfMemory();
 }
 
 void TBigWord::CalcReminder(const TBigWord &b) { Reminder(*this, b); }
-
-void TBigWord::ShiftRight1()
-{
-    for (int i = 0; i < FCount; ++i) {
-        const uint32_t next = i + 1 < FCount ? FDigits[size_t(i + 1)] : 0;
-        FDigits[size_t(i)] = (FDigits[size_t(i)] >> 1) | (next << 31);
-    }
-    TrimDigits();
-}
 
 void TBigWord::PowerAndMod(const TBigWord &a, const TBigWord &e, const TBigWord &m)
 {
     if (m.IsZero())
         throw ESignException(QStringLiteral("RSA Error"));
-    TBigWord base = a, exp = e;
-    exp.TrimDigits();
-    TBigWord result = CreateDigit(1);
-    while (!exp.IsZero()) {
-        if (exp.IsOdd()) {
-            result.Multiply(base);
-            result.CalcReminder(m);
-        }
-        exp.ShiftRight1();
-        if (exp.IsZero())
-            break;
-        base.Multiply(base);
-        base.CalcReminder(m);
-    }
-    *this = std::move(result);
+    auto ctx = vdxRSAImpl::newBnCtx();
+    if (!BN_mod_exp(FValue.get(), a.Value(), e.Value(), m.Value(), ctx.get()))
+        vdxRSAImpl::outOfMemory();
 }
 
 // ---- RSASign ------------------------------------------------------------------------------------
 
 namespace vdxRSAImpl {
 
-[[noreturn]] void rsaError() { throw Exception(QStringLiteral("RSA Error")); }
-
 TBigWord partOf(TvdxASN1Integer *v)
 {
     if (!v)
         rsaError();
     return TBigWord::CreateASN1(v->Data());
+}
+
+// Whether A x B mod M is 1.
+bool inverseOf(const TBigWord &a, const TBigWord &b, const TBigWord &m)
+{
+    TBigWord r;
+    r.Product(a, b);
+    r.CalcReminder(m);
+    return r.Compare(TBigWord::CreateDigit(1)) == vsEqual;
+}
+
+// The key's parts as a libcrypto key.
+std::unique_ptr<EVP_PKEY, TPkeyFree> makeKey(const TBigWord &n, const TBigWord &e, const TBigWord &d, const TBigWord &p,
+                                             const TBigWord &q, const TBigWord &dP, const TBigWord &dQ,
+                                             const TBigWord &qInv)
+{
+    std::unique_ptr<OSSL_PARAM_BLD, TParamBldFree> bld(OSSL_PARAM_BLD_new());
+    if (!bld || !OSSL_PARAM_BLD_push_BN(bld.get(), OSSL_PKEY_PARAM_RSA_N, n.Value())
+        || !OSSL_PARAM_BLD_push_BN(bld.get(), OSSL_PKEY_PARAM_RSA_E, e.Value())
+        || !OSSL_PARAM_BLD_push_BN(bld.get(), OSSL_PKEY_PARAM_RSA_D, d.Value())
+        || !OSSL_PARAM_BLD_push_BN(bld.get(), OSSL_PKEY_PARAM_RSA_FACTOR1, p.Value())
+        || !OSSL_PARAM_BLD_push_BN(bld.get(), OSSL_PKEY_PARAM_RSA_FACTOR2, q.Value())
+        || !OSSL_PARAM_BLD_push_BN(bld.get(), OSSL_PKEY_PARAM_RSA_EXPONENT1, dP.Value())
+        || !OSSL_PARAM_BLD_push_BN(bld.get(), OSSL_PKEY_PARAM_RSA_EXPONENT2, dQ.Value())
+        || !OSSL_PARAM_BLD_push_BN(bld.get(), OSSL_PKEY_PARAM_RSA_COEFFICIENT1, qInv.Value()))
+        rsaError();
+    std::unique_ptr<OSSL_PARAM, TParamFree> params(OSSL_PARAM_BLD_to_param(bld.get()));
+    std::unique_ptr<EVP_PKEY_CTX, TPkeyCtxFree> ctx(EVP_PKEY_CTX_new_from_name(nullptr, "RSA", nullptr));
+    EVP_PKEY *key = nullptr;
+    if (!params || !ctx || EVP_PKEY_fromdata_init(ctx.get()) != 1
+        || EVP_PKEY_fromdata(ctx.get(), &key, EVP_PKEY_KEYPAIR, params.get()) != 1)
+        rsaError();
+    return std::unique_ptr<EVP_PKEY, TPkeyFree>(key);
 }
 
 } // namespace vdxRSAImpl
@@ -295,47 +237,39 @@ QByteArray RSASign(TvdxRSAPrivateKey *privateKey, TvdxASN1Container *digestInfo)
     const TBigWord p = partOf(privateKey->Prime1()), q = partOf(privateKey->Prime2());
     const TBigWord dP = partOf(privateKey->Exponent1()), dQ = partOf(privateKey->Exponent2());
     const TBigWord qInv = partOf(privateKey->Coeficient()), e = partOf(privateKey->PublicExponent());
-    // Parts that cannot belong to this modulus would only cost time.
-    if (p.IsZero() || q.IsZero() || p.BitLength() + q.BitLength() > nBits + 1 || dP.Compare(p) != vsLess
-        || dQ.Compare(q) != vsLess || qInv.Compare(p) != vsLess || e.IsZero() || e.Compare(n) != vsLess)
+    const TBigWord d = partOf(privateKey->PrivateExponent());
+    // Parts that do not belong together would give a wrong signature, and
+    // with it a factor of the modulus: p q = n, e dP = 1 mod p-1,
+    // e dQ = 1 mod q-1, qInv q = 1 mod p.
+    const TBigWord one = TBigWord::CreateDigit(1);
+    if (p.Compare(one) != vsGreater || q.Compare(one) != vsGreater || e.IsZero() || e.Compare(n) != vsLess
+        || d.IsZero() || d.Compare(n) != vsLess || dP.Compare(p) != vsLess || dQ.Compare(q) != vsLess
+        || qInv.Compare(p) != vsLess)
+        rsaError();
+    TBigWord pq, p1, q1;
+    pq.Product(p, q);
+    p1.Difference(p, one);
+    q1.Difference(q, one);
+    if (pq.Compare(n) != vsEqual || !vdxRSAImpl::inverseOf(e, dP, p1) || !vdxRSAImpl::inverseOf(e, dQ, q1)
+        || !vdxRSAImpl::inverseOf(qInv, q, p))
         rsaError();
 
-    QByteArray em(k, char(0xFF));
-    em[0] = '\0';
-    em[1] = '\x01';
-    em[k - t.size() - 1] = '\0';
-    std::copy(t.begin(), t.end(), em.end() - t.size());
-    const TBigWord m = TBigWord::CreateASN1(em);
-    if (m.Compare(n) != vsLess)
+    auto key = vdxRSAImpl::makeKey(n, e, d, p, q, dP, dQ, qInv);
+    // Without a digest set, libcrypto pads the DigestInfo as it is (EMSA-PKCS1-v1_5).
+    std::unique_ptr<EVP_PKEY_CTX, vdxRSAImpl::TPkeyCtxFree> ctx(EVP_PKEY_CTX_new_from_pkey(nullptr, key.get(), nullptr));
+    QByteArray sig(k, '\0');
+    size_t sigLen = size_t(sig.size());
+    const auto *tbs = reinterpret_cast<const unsigned char *>(t.constData());
+    if (!ctx || EVP_PKEY_sign_init(ctx.get()) != 1 || EVP_PKEY_CTX_set_rsa_padding(ctx.get(), RSA_PKCS1_PADDING) != 1
+        || EVP_PKEY_sign(ctx.get(), reinterpret_cast<unsigned char *>(sig.data()), &sigLen, tbs, size_t(t.size())) != 1
+        || sigLen != size_t(k))
         rsaError();
 
-    TBigWord s1, s2, h, s;
-    s1.PowerAndMod(m, dP, p);
-    s2.PowerAndMod(m, dQ, q);
-    if (s1.Compare(s2) != vsLess) {
-        h.Difference(s1, s2);
-    } else {
-        TBigWord d;
-        d.Difference(s2, s1);
-        if (d.Compare(p) != vsLess)
-            d.CalcReminder(p);
-        h.Difference(p, d);
-    }
-    h.Multiply(qInv);
-    h.CalcReminder(p);
-    s.Product(h, q);
-    s.Add(s2);
-
-    // A key whose parts disagree would hand out a wrong signature, and with
-    // it a factor of the modulus: check before anything leaves.
-    TBigWord check;
-    check.PowerAndMod(s, e, n);
-    if (check.Compare(m) != vsEqual)
+    // Checked with the public exponent before anything leaves.
+    if (EVP_PKEY_verify_init(ctx.get()) != 1 || EVP_PKEY_CTX_set_rsa_padding(ctx.get(), RSA_PKCS1_PADDING) != 1
+        || EVP_PKEY_verify(ctx.get(), reinterpret_cast<const unsigned char *>(sig.constData()), sigLen, tbs,
+                           size_t(t.size()))
+               != 1)
         rsaError();
-
-    const QByteArray raw = s.ToAnsiString();
-    QByteArray out(k, '\0');
-    const qsizetype take = std::min(raw.size(), k);
-    std::copy(raw.end() - take, raw.end(), out.end() - take);
-    return out;
+    return sig;
 }

@@ -1,9 +1,11 @@
-// A small unsigned big integer and the PKCS#1 v1.5 RSA signature made with
-// the Chinese remainder theorem from a private key.
+// An unsigned big integer and the PKCS#1 v1.5 RSA signature made from a
+// private key. The arithmetic and the RSA operation are libcrypto's; this
+// module checks the key's parts against each other and the result.
 #pragma once
 #include <QByteArray>
 #include <cstdint>
-#include <vector>
+#include <memory>
+#include <openssl/types.h>
 
 class TvdxASN1Container;
 class TvdxRSAPrivateKey;
@@ -12,16 +14,23 @@ enum TValueSign : int { vsLess = -1, vsEqual = 0, vsGreater = 1 };
 
 class TBigWord {
 public:
-    TBigWord() = default;
+    TBigWord();
+    TBigWord(const TBigWord &b);
+    TBigWord &operator=(const TBigWord &b);
+    TBigWord(TBigWord &&) noexcept = default;
+    TBigWord &operator=(TBigWord &&) noexcept = default;
+    ~TBigWord();
+
     static TBigWord CreateDigit(uint32_t value);
     // The first Len octets (0: all) read big-endian; leading zeros allowed.
     static TBigWord CreateASN1(const QByteArray &ansiStr, qsizetype len = 0);
 
     // 4 x Count octets, big-endian.
     QByteArray ToAnsiString() const;
-    int Count() const { return FCount; }
+    // Number of 32-bit digits in use (0 for zero).
+    int Count() const;
     bool IsZero() const;
-    bool IsOdd() const { return FCount > 0 && (FDigits[0] & 1); }
+    bool IsOdd() const;
     // Number of significant bits.
     int BitLength() const;
 
@@ -33,19 +42,19 @@ public:
     void Subtract(const TBigWord &b);
     void Product(const TBigWord &b, const TBigWord &c);
     void Multiply(const TBigWord &b);
-    // B mod C by bit-wise long division; a zero C leaves B.
+    // B mod C; a zero C leaves B.
     void Reminder(const TBigWord &b, const TBigWord &c);
     void CalcReminder(const TBigWord &b);
     // A^E mod M; raises on a zero M.
     void PowerAndMod(const TBigWord &a, const TBigWord &e, const TBigWord &m);
 
-private:
-    void TrimDigits();
-    void SetCount(int n);
-    void ShiftRight1();
+    const BIGNUM *Value() const { return FValue.get(); }
 
-    int FCount = 0;
-    std::vector<uint32_t> FDigits;
+private:
+    struct TFree {
+        void operator()(BIGNUM *b) const;
+    };
+    std::unique_ptr<BIGNUM, TFree> FValue;
 };
 
 // The RSA signature of a DER DigestInfo, as many octets as the modulus has.

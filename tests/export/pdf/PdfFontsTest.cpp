@@ -573,3 +573,6 @@ TEST(PdfFontObjects, MergedMarkHasWidthZeroAndBoldNameGoesIntoTheCMap)
     EXPECT_TRUE(QRegularExpression("/W \\[ \\d+ \\[\\d+\\] \\d+ \\[0\\] \\r\\n\\]").match(QString::fromLatin1(pdf)).hasMatch())
         << pdf.toStdString();
 }
+
+// Unity builds put other test files after this one.
+#undef makeFont

@@ -5,6 +5,8 @@
 
 #include <QRandomGenerator>
 #include <gtest/gtest.h>
+#include <openssl/err.h>
+#include <openssl/evp.h>
 
 namespace {
 
@@ -160,4 +162,17 @@ TEST(Cipher, PaddingRules)
     EXPECT_EQ(odd.size(), 10);
     TvdxRC2Cipher(cipherHex("0102030405"), iv).DecryptBuffer(reinterpret_cast<uint8_t *>(odd.data()), size_t(odd.size()));
     EXPECT_EQ(odd.left(8), "12345678");
+}
+
+TEST(Cipher, LegacyCiphersStayOutOfTheProcessWideDefaults)
+{
+    // RC2 works for the certificate files ...
+    QByteArray b = cipherHex("ffffffffffffffff");
+    TvdxRC2Cipher(cipherHex("ffffffffffffffff"), zeroIV()).EncryptBlock(reinterpret_cast<uint8_t *>(b.data()));
+    EXPECT_EQ(b.toHex(), "278b27e42e2f0d49");
+    // ... without adding the legacy algorithms to everyone else's libcrypto.
+    EVP_CIPHER *global = EVP_CIPHER_fetch(nullptr, "RC2-CBC", nullptr);
+    EXPECT_EQ(global, nullptr);
+    EVP_CIPHER_free(global);
+    ERR_clear_error();
 }
