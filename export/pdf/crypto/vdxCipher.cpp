@@ -18,6 +18,7 @@ namespace vdxCipherImpl {
 // context of our own so that the rest of the process keeps the default
 // algorithm set. Fetched once; never freed (process lifetime).
 struct TEvpCiphers {
+    OSSL_LIB_CTX *lib = nullptr;
     const EVP_CIPHER *des3Cbc = nullptr, *des3Ecb = nullptr;
     const EVP_CIPHER *des2Cbc = nullptr, *des2Ecb = nullptr;
     const EVP_CIPHER *rc2Cbc = nullptr, *rc2Ecb = nullptr;
@@ -27,7 +28,7 @@ const TEvpCiphers &evpCiphers()
 {
     static const TEvpCiphers ciphers = [] {
         TEvpCiphers c;
-        OSSL_LIB_CTX *lib = OSSL_LIB_CTX_new();
+        OSSL_LIB_CTX *lib = c.lib = OSSL_LIB_CTX_new();
         if (!lib)
             return c;
         OSSL_PROVIDER_load(lib, "default");
