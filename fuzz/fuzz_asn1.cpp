@@ -4,11 +4,14 @@
 #include "export/pdf/crypto/vdxASN1.h"
 #include "export/pdf/crypto/vdxHelpers.h"
 #include "export/pdf/crypto/vdxPDFX509Certificate.h"
+#include "fuzz/FuzzApplication.h"
 
 #include <QByteArray>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+
+VD_FUZZ_INITIALIZE()
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
