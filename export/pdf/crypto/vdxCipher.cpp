@@ -118,10 +118,18 @@ void TvdxBlockCipher::Run(bool cbc, bool encrypt, const uint8_t *iv, uint8_t *bu
                               cbc ? iv : nullptr, enc, nullptr) != 1
         || EVP_CIPHER_CTX_set_padding(ctx.get(), 0) != 1)
         vdxCipherImpl::cipherFailed(EVP_CIPHER_get0_name(cipher));
-    // In place: libcrypto's block ciphers allow output == input.
-    int outLen = 0, finalLen = 0;
-    if (EVP_CipherUpdate(ctx.get(), buf, &outLen, buf, int(len)) != 1
-        || EVP_CipherFinal_ex(ctx.get(), buf + outLen, &finalLen) != 1 || size_t(outLen + finalLen) != len)
+    // In place: libcrypto's block ciphers allow output == input. Whole
+    // blocks in pieces that an int counts.
+    size_t done = 0;
+    while (done < len) {
+        const size_t piece = std::min<size_t>(len - done, size_t(1) << 30);
+        int outLen = 0;
+        if (EVP_CipherUpdate(ctx.get(), buf + done, &outLen, buf + done, int(piece)) != 1 || size_t(outLen) != piece)
+            vdxCipherImpl::cipherFailed(EVP_CIPHER_get0_name(cipher));
+        done += piece;
+    }
+    int finalLen = 0;
+    if (EVP_CipherFinal_ex(ctx.get(), buf + len, &finalLen) != 1 || finalLen != 0)
         vdxCipherImpl::cipherFailed(EVP_CIPHER_get0_name(cipher));
 }
 

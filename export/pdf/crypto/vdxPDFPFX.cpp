@@ -3,6 +3,7 @@
 #include "export/pdf/crypto/vdxHash.h"
 
 #include <QFile>
+#include <openssl/crypto.h>
 #include <openssl/evp.h>
 #include <openssl/hmac.h>
 #include <QSet>
@@ -276,7 +277,7 @@ bool TvdxPKCS12Document::IsCheckPassword(const QByteArray &password)
         const QByteArray key =
             DerivingKey(password, FMacSalt, 3, FMacAlgorithmName, FMacIterations, hashClass->DigestSize());
         const QByteArray mac = CalcHMAC(key, FContentInfo, FMacAlgorithmName, FDebugLog);
-        if (mac != FMacDigest)
+        if (mac.size() != FMacDigest.size() || CRYPTO_memcmp(mac.constData(), FMacDigest.constData(), size_t(mac.size())))
             return false;
     } catch (const Exception &) {
         return false;
