@@ -132,7 +132,7 @@ TvdxPreview::TvdxPreview(QWidget *owner) : TvdxCustomPreview(owner)
     // 6. The search panel.
     FSearchFrm = new TvdxSearchForm(this);
     FSearchFrm->setMinimumWidth(50);
-    FSearchFrm->resize(FOutlineWidth + 63, FSearchFrm->height());
+    FSearchFrm->resize(183, FSearchFrm->height());
     FSearchFrm->hide();
     FFindSplitter->SetControl(FSearchFrm);
 

@@ -487,7 +487,8 @@ void TvdxPreview::SetOutlineWidth(int value)
     FOutlineWidth = std::max(30, value);
     FOutline->resize(FOutlineWidth, FOutline->height());
     FThumbnail->resize(FOutlineWidth, FThumbnail->height());
-    FSearchFrm->resize(std::max(FSearchFrm->minimumWidth(), FOutlineWidth), FSearchFrm->height());
+    // The search panel keeps room for its options' captions.
+    FSearchFrm->resize(std::max(183, FOutlineWidth), FSearchFrm->height());
     layoutParts();
 }
 

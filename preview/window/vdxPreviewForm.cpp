@@ -92,10 +92,11 @@ TvdxPreviewForm::TvdxPreviewForm(QWidget *owner) : TvdxCustomPreviewForm(owner)
     Sep1 = ToolBar->addSeparator();
     ZoomPlusB = addButton(QStringLiteral("ZoomPlusB"), 15, false, &TvdxPreviewForm::ZoomPlusBClick);
     auto *zoomPanel = new QWidget(ToolBar);
-    zoomPanel->setFixedWidth(56);
+    // Wide enough for "200%" in the platform's font.
+    zoomPanel->setFixedWidth(68);
     ZoomCB = new TvdxComboBox(zoomPanel);
     ZoomCB->setEditable(true);
-    ZoomCB->setGeometry(4, 0, 49, 21);
+    ZoomCB->setGeometry(4, 0, 61, 21);
     ZoomCB->SetListWidth(100);
     ZoomCB->setInsertPolicy(QComboBox::NoInsert);
     ZoomCB->setEditText(QStringLiteral("100%"));

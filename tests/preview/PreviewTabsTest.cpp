@@ -177,6 +177,12 @@ TEST_F(PreviewTabsTest, OutlineAndThumbnailsShareTheLeftSide)
     const TRect t3 = v.preview->Thumbnail()->ClientPageBounds(2);
     QTest::mouseClick(v.preview->Thumbnail()->viewport(), Qt::LeftButton, {}, QPoint(t3.Left + 5, t3.Top + 5));
     EXPECT_EQ(v.preview->PageNo(), 3);
+    if (!qEnvironmentVariableIsEmpty("VD_PREVIEW_SHOT")) {
+        v.preview->SetFindFmVisible(true);
+        QApplication::processEvents();
+        v.preview->grab().save(qEnvironmentVariable("VD_PREVIEW_SHOT"));
+        v.preview->SetFindFmVisible(false);
+    }
     v.preview->SetThumbnailVisible(false);
     EXPECT_FALSE(v.preview->Splitter()->isVisible());
 }
