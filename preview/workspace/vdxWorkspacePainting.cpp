@@ -5,7 +5,7 @@
 
 namespace {
 
-void setInvertingMode(QPainter &painter)
+void paintingSetInvertingMode(QPainter &painter)
 {
     const QPaintEngine *engine = painter.paintEngine();
     if (engine && engine->type() == QPaintEngine::Raster)
@@ -21,7 +21,7 @@ void vdxInvertRect(QPainter &painter, const QRect &rect)
     if (rect.isEmpty())
         return;
     painter.save();
-    setInvertingMode(painter);
+    paintingSetInvertingMode(painter);
     painter.fillRect(rect, Qt::white);
     painter.restore();
 }
@@ -29,7 +29,7 @@ void vdxInvertRect(QPainter &painter, const QRect &rect)
 void vdxXorFrame(QPainter &painter, const QRect &rect, const QColor &color)
 {
     painter.save();
-    setInvertingMode(painter);
+    paintingSetInvertingMode(painter);
     QPen pen(color, 0, Qt::DotLine);
     painter.setPen(pen);
     painter.setBrush(Qt::NoBrush);
