@@ -627,19 +627,20 @@ void TvdxPreview::keyPressEvent(QKeyEvent *event)
             FindNext();
         break;
     case Qt::Key_P:
-        if (ctrl && HasButton(TvdxPreviewOptions::pbPrint))
-            Print();
-        break;
     case Qt::Key_S:
-        if (ctrl && HasButton(TvdxPreviewOptions::pbSave))
-            SaveToFile();
-        break;
     case Qt::Key_F:
-        if (ctrl && HasButton(TvdxPreviewOptions::pbFind))
-            Find();
-        break;
     case Qt::Key_O:
-        if (ctrl && HasButton(TvdxPreviewOptions::pbLoad))
+        if (!ctrl) {
+            TvdxCustomPreview::keyPressEvent(event);
+            return;
+        }
+        if (event->key() == Qt::Key_P && HasButton(TvdxPreviewOptions::pbPrint))
+            Print();
+        else if (event->key() == Qt::Key_S && HasButton(TvdxPreviewOptions::pbSave))
+            SaveToFile();
+        else if (event->key() == Qt::Key_F && HasButton(TvdxPreviewOptions::pbFind))
+            Find();
+        else if (event->key() == Qt::Key_O && HasButton(TvdxPreviewOptions::pbLoad))
             LoadFromFile();
         break;
     default:
