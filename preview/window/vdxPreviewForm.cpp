@@ -320,14 +320,11 @@ int TvdxPreviewForm::ShowModal()
     QPointer<TvdxPreviewForm> guard(this);
     setWindowModality(Qt::ApplicationModal);
     show();
-    FModalRunning = true;
     QEventLoop loop;
     while (guard && guard->isVisible())
         loop.processEvents(QEventLoop::WaitForMoreEvents);
-    if (guard) {
-        FModalRunning = false;
+    if (guard)
         setWindowModality(Qt::NonModal);
-    }
     return mrOk;
 }
 

@@ -138,11 +138,9 @@ private:
 
     TvdxPreview *FPreview = nullptr;
     QList<QPair<QString, TvdxCustomIOTransport *>> FFilterList;
-    bool FFreeOnCloseRequested = false;
     Qt::WindowStates FOldState;
     bool FFullScreen = false;
     QPointer<TvdxCustomExportFilter> FPDFExport;
     QPointer<TvdxCustomExportFilter> FEmailExport;
     QList<QAction *> FRightMenuButtons;
-    bool FModalRunning = false;
 };
