@@ -8,9 +8,11 @@
 #include "platform/CodePage.h"
 
 #include <QHash>
+
 #include <QIODevice>
 #include <QMutex>
 #include <QSet>
+#include <algorithm>
 #include <charconv>
 #include <cstdlib>
 #include <cmath>
@@ -113,6 +115,21 @@ double readFloat(QStringView value)
             return v;
     }
     return StrToFloatLoose(value.toString());
+}
+
+// Stored coordinates and sizes (report pixels, millimetres) and every other
+// stored float lie within this: no page or device reaches it, and sums and
+// products of a few such values stay finite and convertible to int.
+constexpr double kMaxStoredFloat = 1e7;
+
+// A stored float held within the range; what lay outside is the file's error.
+double readStoredFloat(TvdxXMLSerializer &ser, const QString &name, QStringView value)
+{
+    const double v = readFloat(value);
+    if (std::isfinite(v) && std::fabs(v) <= kMaxStoredFloat)
+        return v;
+    ser.AddError(QStringLiteral("Value %1 of %2 is out of range").arg(value.toString(), name));
+    return std::isnan(v) ? 0.0 : std::clamp(v, -kMaxStoredFloat, kMaxStoredFloat);
 }
 
 // The attribute text unescaped, in storage of its own: attribute values are
@@ -326,7 +343,7 @@ quint32 crc32Of(const QByteArray &b)
     return quint32(crc32(crc32(0L, Z_NULL, 0), reinterpret_cast<const Bytef *>(b.constData()), uInt(b.size())));
 }
 
-qint64 parseInteger(const QString &value)
+qint64 xmlParseInteger(const QString &value)
 {
     qint64 n = 0;
     if (!TryStrToInt64(value, n))
@@ -682,7 +699,7 @@ void TvdxXMLSerializer::applyAttribute(TvdPersistent *obj, IvdxSerializerHooks *
     if (hooks && rest.size() == 1) {
         const char c = char(rest.at(0).unicode());
         if ((c == 'l' || c == 't' || c == 'w' || c == 'h') && hooks->vdxHasBounds()) {
-            hooks->vdxSetBound(c, readFloat(value));
+            hooks->vdxSetBound(c, readStoredFloat(*this, rest, value));
             return;
         }
         if ((c == 'x' || c == 'u') && hooks->vdxIsMemoView()) {
@@ -726,7 +743,7 @@ void TvdxXMLSerializer::applyAttribute(TvdPersistent *obj, IvdxSerializerHooks *
     switch (info->kind) {
     case TvdPropKind::Integer:
     case TvdPropKind::Char: {
-        const qint64 v = parseInteger(value);
+        const qint64 v = xmlParseInteger(value);
         const qint64 lo = info->kind == TvdPropKind::Char ? 0 : INT32_MIN;
         const qint64 hi = info->kind == TvdPropKind::Char ? 0xFFFF : qint64(UINT32_MAX);
         if (v < lo || v > hi)
@@ -735,10 +752,10 @@ void TvdxXMLSerializer::applyAttribute(TvdPersistent *obj, IvdxSerializerHooks *
         break;
     }
     case TvdPropKind::Int64:
-        vdSetOrdProp(cur, *info, parseInteger(value));
+        vdSetOrdProp(cur, *info, xmlParseInteger(value));
         break;
     case TvdPropKind::Set: {
-        const qint64 v = parseInteger(value);
+        const qint64 v = xmlParseInteger(value);
         const QMetaEnum e = vdPropEnum(*info);
         qint64 mask = 0;
         for (int k = 0; k < e.keyCount(); ++k)
@@ -776,7 +793,7 @@ void TvdxXMLSerializer::applyAttribute(TvdPersistent *obj, IvdxSerializerHooks *
         break;
     }
     case TvdPropKind::Float:
-        writeDoubleProp(cur, *info, readFloat(value));
+        writeDoubleProp(cur, *info, readStoredFloat(*this, rest, value));
         break;
     case TvdPropKind::String:
         writeStringProp(cur, *info, ownedText(value));
