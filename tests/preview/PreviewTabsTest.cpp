@@ -25,7 +25,7 @@ TvdxReport *detailReport(int pages, QObject **pagesOut = nullptr)
     return report;
 }
 
-QStringList topTexts(QTreeWidget *tree)
+QStringList tabsTreeTopTexts(QTreeWidget *tree)
 {
     QStringList out;
     for (int i = 0; i < tree->topLevelItemCount(); ++i)
@@ -144,14 +144,14 @@ TEST_F(PreviewTabsTest, TheOutlineSortsOrdinallyDescendingAndComesBackUnsorted)
     }
     v.preview->UpdateOutline();
     QTreeWidget *tree = v.preview->OutlineTree();
-    EXPECT_EQ(topTexts(tree), (QStringList{"b", "a", "C"}));
+    EXPECT_EQ(tabsTreeTopTexts(tree), (QStringList{"b", "a", "C"}));
     v.preview->SetOutlineTreeSortType(dtsDescending);
     // Ordinal: lower-case letters sort after every capital.
-    EXPECT_EQ(topTexts(tree), (QStringList{"b", "a", "C"}));
+    EXPECT_EQ(tabsTreeTopTexts(tree), (QStringList{"b", "a", "C"}));
     v.preview->SetOutlineTreeSortType(dtsAscending);
-    EXPECT_EQ(topTexts(tree), (QStringList{"a", "b", "C"}));
+    EXPECT_EQ(tabsTreeTopTexts(tree), (QStringList{"a", "b", "C"}));
     v.preview->SetOutlineTreeSortType(dtsUnsorted);
-    EXPECT_EQ(topTexts(tree), (QStringList{"b", "a", "C"}));
+    EXPECT_EQ(tabsTreeTopTexts(tree), (QStringList{"b", "a", "C"}));
 
     // "a" leads to page 4, 100 page pixels below its top margin.
     v.preview->SetZoom(1);
