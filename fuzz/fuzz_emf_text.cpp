@@ -2,9 +2,12 @@
 // preview's search reads them: every string found is searched and cut into
 // a snippet, and no read may leave the bytes given.
 #include "preview/search/vdxEmfTextRecords.h"
+#include "fuzz/FuzzApplication.h"
 
 #include <QByteArrayView>
 #include <cstdint>
+
+VD_FUZZ_INITIALIZE()
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
