@@ -96,6 +96,36 @@ TEST_F(PreviewTabsTest, EachTabKeepsItsZoomScrollAndPage)
     EXPECT_EQ(v.preview->PageNo(), 2);
 }
 
+TEST_F(PreviewTabsTest, EachReportInTabOpensATabPerReportAndSwitchesToOneAlreadyShown)
+{
+    PreviewOnDouble v(a4Pages(3));
+    v.preview->EachReportInTab = true;
+    std::unique_ptr<TvdxReport> second(detailReport(2));
+    second->ReportOptions()->SetName(QStringLiteral("Second"));
+    // Showing another report adds its tab, named after the report, instead of
+    // replacing the first.
+    second->SetPreview(v.preview.get());
+    ASSERT_EQ(v.preview->Tabs()->count(), 2);
+    EXPECT_EQ(v.preview->Tabs()->tabText(1), QStringLiteral("Second"));
+    EXPECT_TRUE(v.preview->HasTab(QStringLiteral("Second")));
+    EXPECT_EQ(v.preview->GetReport(), second.get());
+    EXPECT_EQ(v.preview->PageCount(), 2);
+
+    // A report that already has a tab with its current pages is switched to.
+    v.preview->SwitchToTab(&v.report);
+    EXPECT_EQ(v.preview->Tabs()->currentIndex(), 0);
+    v.preview->AddPreviewTabOrSwitch(second.get(), QString(), QString(), false, nullptr);
+    EXPECT_EQ(v.preview->Tabs()->count(), 2);
+    EXPECT_EQ(v.preview->Tabs()->currentIndex(), 1);
+    EXPECT_FALSE(v.preview->Init(second.get(), second->PreviewPages()));
+    EXPECT_EQ(v.preview->Tabs()->count(), 2);
+
+    second->SetPreview(nullptr);
+    EXPECT_EQ(v.preview->Tabs()->count(), 1);
+    EXPECT_EQ(v.preview->GetReport(), &v.report);
+    EXPECT_EQ(v.preview->PageCount(), 3);
+}
+
 TEST_F(PreviewTabsTest, AnOwnedReportGoesWithItsLastTabWhateverSetsItHolds)
 {
     PreviewOnDouble v(a4Pages(1));
