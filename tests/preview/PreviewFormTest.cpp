@@ -12,6 +12,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QStatusBar>
 #include <QTest>
 #include <QToolBar>
 
@@ -195,4 +196,44 @@ TEST_F(PreviewFormTest, AReportWithoutAPreviewControlOpensThisWindow)
     EXPECT_EQ(pages, 4);
     // Modal: the window went and the report let go of it.
     EXPECT_EQ(report.Preview(), nullptr);
+}
+
+TEST_F(PreviewFormTest, FullScreenTogglesWithF11AndADoubleClickLeavesIt)
+{
+    FormOnDouble f(Buttons(TvdxPreviewOptions::kDefaultButtons));
+    ASSERT_TRUE(f.form->ToolBar->isVisible());
+    QTest::keyClick(f.form.get(), Qt::Key_F11);
+    EXPECT_FALSE(f.form->ToolBar->isVisible());
+    EXPECT_FALSE(f.form->StatusBar->isVisible());
+    QTest::keyClick(f.form.get(), Qt::Key_F11);
+    EXPECT_TRUE(f.form->ToolBar->isVisible());
+    EXPECT_TRUE(f.form->StatusBar->isVisible());
+
+    f.form->SwitchToFullScreen();
+    ASSERT_FALSE(f.form->ToolBar->isVisible());
+    QWidget *view = f.preview()->Workspace()->viewport();
+    QTest::mouseDClick(view, Qt::LeftButton, {}, QPoint(60, 60));
+    QApplication::processEvents();
+    EXPECT_TRUE(f.form->ToolBar->isVisible());
+    EXPECT_TRUE(f.form->StatusBar->isVisible());
+}
+
+TEST_F(PreviewFormTest, MessagesGoToTheirStatusPanelsAndEscapeCloses)
+{
+    FormOnDouble f(Buttons(TvdxPreviewOptions::kDefaultButtons));
+    f.form->SetMessageText(QStringLiteral("Preparing"), false);
+    f.form->SetMessageText(QStringLiteral("A hint"), true);
+    EXPECT_EQ(f.form->StatusPanels[1]->text(), QStringLiteral("Preparing"));
+    EXPECT_EQ(f.form->StatusPanels[2]->text(), QStringLiteral("A hint"));
+    EXPECT_EQ(f.form->StatusPanels[0]->text(), QStringLiteral("Page 1 of 3"));
+    f.preview()->SetPageNo(2);
+    EXPECT_EQ(f.form->StatusPanels[0]->text(), QStringLiteral("Page 2 of 3"));
+    EXPECT_EQ(f.form->OfNL->text(), QStringLiteral("of 3"));
+    EXPECT_EQ(f.form->PageE->text(), QStringLiteral("2"));
+
+    ASSERT_TRUE(f.form->isVisible());
+    QTest::keyClick(f.form.get(), Qt::Key_Escape);
+    QApplication::processEvents();
+    EXPECT_FALSE(f.form->isVisible());
+    EXPECT_TRUE(f.form->IsClosing());
 }
