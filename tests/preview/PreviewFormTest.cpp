@@ -3,17 +3,20 @@
 // and the report opening it.
 #include "PreviewTestSupport.h"
 
+#include "preview/search/vdxSearchForm.h"
 #include "preview/vdxComboBox.h"
 #include "preview/window/vdxPreviewForm.h"
 #include "report/vdxClass_options.h"
 #include "report/vdxPreviewServices.h"
 
 #include <QAction>
+#include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QStatusBar>
 #include <QTest>
+#include <QtTest/qtestspontaneevent.h>
 #include <QToolBar>
 
 namespace {
@@ -236,4 +239,29 @@ TEST_F(PreviewFormTest, MessagesGoToTheirStatusPanelsAndEscapeCloses)
     QApplication::processEvents();
     EXPECT_FALSE(f.form->isVisible());
     EXPECT_TRUE(f.form->IsClosing());
+}
+
+TEST_F(PreviewFormTest, TheWheelOverTheSearchResultsNeverScrollsThePages)
+{
+    FormOnDouble f(Buttons(TvdxPreviewOptions::kDefaultButtons));
+    TvdxPreview *p = f.preview();
+    p->SetFindFmVisible(true);
+    TvdxSearchForm *search = p->SearchFrm();
+    search->chkFindAll->setChecked(true);
+    QApplication::processEvents();
+    ASSERT_TRUE(search->trvFind->isVisible());
+    auto wheelOver = [](QWidget *w) {
+        const QPointF at(w->width() / 2.0, w->height() / 2.0);
+        QWheelEvent wheel(at, w->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                          Qt::NoScrollPhase, false);
+        // As from the window system: only those travel up to the parents.
+        QSpontaneKeyEvent::setSpontaneous(&wheel);
+        qApp->notify(w, &wheel);
+    };
+    const int top = p->Workspace()->VertPosition();
+    wheelOver(search->trvFind->viewport());
+    EXPECT_EQ(p->Workspace()->VertPosition(), top);
+    // Elsewhere in the window the same wheel scrolls the pages.
+    wheelOver(search->pnlSearch);
+    EXPECT_GT(p->Workspace()->VertPosition(), top);
 }
