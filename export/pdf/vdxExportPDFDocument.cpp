@@ -160,6 +160,7 @@ void TvdxPDFDocument::Finish()
     FOutlinesNo = OnWriteOutline ? OnWriteOutline() : 0;
     if (OnWriteAnnotations)
         OnWriteAnnotations();
+    FAcroFormNo = OnWriteAcroForm ? OnWriteAcroForm() : 0;
     WriteCatalog();
 
     FStartXRef = int32_t(pdf().pos());
@@ -234,6 +235,8 @@ void TvdxPDFDocument::WriteCatalog()
     WriteLine(pdf(), "/Version /" + PDFVersionText(m_options.PDFVersion).toLatin1());
     WriteLine(pdf(), "/MarkInfo << /Marked true >>");
     WriteLine(pdf(), "/Pages " + ObjRef(FPageTreeNo));
+    if (FAcroFormNo != 0)
+        WriteLine(pdf(), "/AcroForm " + ObjRef(FAcroFormNo));
     if (m_options.Outline) {
         WriteLine(pdf(), "/PageMode /UseOutlines");
         // Object 0 is no object: without an item there is no entry at all.

@@ -58,6 +58,13 @@ public:
     int StartPage(double widthPx, double heightPx);
     // The current page's content; valid between StartPage and FinishPage.
     QIODevice &OutStream() { return *m_outStream; }
+    // Puts Stream in the place of the content stream (a field's appearance
+    // is drawn there) and hands back the one it replaces.
+    std::unique_ptr<QBuffer> SwapOutStream(std::unique_ptr<QBuffer> stream)
+    {
+        m_outStream.swap(stream);
+        return stream;
+    }
     void FinishPage();
     // Ends the file. The stream stays open and owned by the caller.
     void Finish();
@@ -88,6 +95,9 @@ public:
     // the outline (its root's number, 0 for none), then the annotations.
     std::function<int32_t()> OnWriteOutline;
     std::function<void()> OnWriteAnnotations;
+    // Called by Finish right before the catalog: the AcroForm dictionary's
+    // number, 0 for none.
+    std::function<int32_t()> OnWriteAcroForm;
 
 private:
     void WritePageTree();
@@ -120,6 +130,7 @@ private:
     int32_t FCatalogDictionaryNo = 0;
     int32_t FEncryptNo = 0;
     int32_t FOutlinesNo = 0;
+    int32_t FAcroFormNo = 0;
     int32_t FStartXRef = 0;
     int32_t FFirstNextId = 1;
 
