@@ -485,8 +485,10 @@ void TEMFAbstractExport::ReadEOFPalette(const TEnhMetaObj &header)
     if (type != emf::EMR_EOF)
         throw EPDFExportError(QStringLiteral("EMR_EoF not found"));
     const TEnhMetaObj eof(FIn.mid(pos, size));
-    const uint32_t n = std::min<uint32_t>(header.U32(68), 65536);
+    // Only the entries the end record holds.
     const uint32_t off = eof.U32(12);
+    const qint64 held = off < eof.Length() ? (eof.Length() - off) / 4 : 0;
+    const uint32_t n = uint32_t(std::min<qint64>(header.U32(68), held));
     FDC->FData.EOFPalette.assign(n, 0);
     for (uint32_t i = 0; i < n; ++i)
         FDC->FData.EOFPalette[i] = eof.U32(qint64(off) + 4 * i);
