@@ -323,7 +323,8 @@ void TvdxPDFExport::DrawComboBoxText(TvdxView *view, bool appearance) { DrawList
 void TvdxPDFExport::WriteChoiceField(TvdxView *view)
 {
     TPDFObjectsHelper &poh = m_doc.POH();
-    const bool listBox = view->inherits("TvdxListBoxView");
+    // Of the list controls only the list box scrolls, so only it has a top line.
+    const bool listBox = view->inherits("TvdxListBoxView") || view->metaObject()->indexOfProperty("TopLineIndex") >= 0;
     const TvdFont &font = *view->Font();
     const int fontIndex = GetObjFontNumber(poh, m_doc.Fonts(), font);
     TvdxPDFFont &F = *m_doc.Fonts().Get(fontIndex);

@@ -129,7 +129,8 @@ TEST(EmfRecords, BitmapOfARecordAsABmpFile)
     // STRETCHDIBITS with a 2 x 2 24-bit DIB: bottom row blue, red; top row green, white.
     const QByteArray header = EmfBuilder::word(40) + EmfBuilder::word(2) + EmfBuilder::word(2)
                               + EmfBuilder::word(1 | (24 << 16)) + QByteArray(24, '\0');
-    const QByteArray bits = QByteArray::fromHex("0000FFFF00000000" "00FF00FFFFFF0000");
+    // Pixels are stored blue, green, red; rows padded to four bytes.
+    const QByteArray bits = QByteArray::fromHex("FF00000000FF0000" "00FF00FFFFFF0000");
     QByteArray rec = EmfBuilder::word(81) + EmfBuilder::word(80 + 40 + 16) + QByteArray(40, '\0')
                      + EmfBuilder::word(80) + EmfBuilder::word(40) + EmfBuilder::word(120) + EmfBuilder::word(16)
                      + QByteArray(16, '\0') + header + bits;
