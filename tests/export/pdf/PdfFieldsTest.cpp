@@ -12,6 +12,7 @@
 #include "report/vdxClass_page.h"
 #include "report/vdxClass_picture.h"
 
+#include <QRegularExpression>
 #include <gtest/gtest.h>
 
 using namespace pdftest;
@@ -247,6 +248,62 @@ TEST(PdfFields, OnlyImageButtonsAt14AndUnderPdfA)
         EXPECT_TRUE(runTool("pdftotext", {f.file, "-"}).output.contains("Plain")) << c.name;
         const QImage page = renderPage(f.file);
         EXPECT_GT(qRed(page.pixel(int(70 * 0.75), int(100 * 0.75))), 200) << c.name;
+    }
+}
+
+namespace {
+
+// The body of object No of an uncompressed file, "obj" to "endobj".
+QByteArray fieldsObjectBody(const QByteArray &pdf, int no)
+{
+    const QByteArray head = "\n" + QByteArray::number(no) + " 0 obj";
+    const qsizetype from = pdf.indexOf(head);
+    if (from < 0)
+        return {};
+    return pdf.mid(from + head.size(), pdf.indexOf("endobj", from) - from - head.size());
+}
+
+} // namespace
+
+TEST(PdfFields, CheckBoxesDrawnNativelyShowTheirStateInTheAppearances)
+{
+    vdtest::TempDir tmp;
+    TvdxCheckBoxView box;
+    box.SetName("Box");
+    box.SetBounds(150, 60, 40, 40);
+    box.SetCheckStyle(TvdxCheckBoxView::csCross);
+    box.SetUncheckStyle(TvdxCheckBoxView::usEmpty);
+    box.SetChecked(true);
+    box.SetAllowVectorExport(false);
+    box.SetEditable(TvdxComponent::ferAllowInExport);
+    const FieldsFile f = exportViews(tmp, {&box}, [](TvdxPDFExport &e) { e.SetCompressed(false); });
+    ASSERT_TRUE(f.json.ok) << f.json.error.toStdString();
+    ASSERT_EQ(f.fields().size(), 1);
+    const QRegularExpressionMatch ap =
+        QRegularExpression(QStringLiteral("/AP << /N << /Off (\\d+) 0 R /Yes (\\d+) 0 R >> >> /FT /Btn /H /N  /AS /Yes "))
+            .match(QString::fromLatin1(f.bytes));
+    ASSERT_TRUE(ap.hasMatch()) << f.bytes.toStdString();
+    EXPECT_TRUE(f.bytes.contains("/V /Yes"));
+    const QByteArray off = fieldsObjectBody(f.bytes, ap.captured(1).toInt());
+    const QByteArray on = fieldsObjectBody(f.bytes, ap.captured(2).toInt());
+    // The box is 30 points square in its appearance; the cross goes from a quarter to three quarters.
+    EXPECT_TRUE(on.contains("4.50 w 2 J 7.50 22.50 m 22.50 7.50 l 22.50 22.50 m 7.50 7.50 l")) << on.toStdString();
+    EXPECT_TRUE(off.contains("1.50 w ") && !off.contains(" m ")) << off.toStdString();
+    EXPECT_TRUE(on.contains("/BBox [ 0 0 30.00 30.00 ]"));
+    // The page shows the unchecked symbol (none): the painting line stands alone.
+    const QStringList page = QString::fromLatin1(f.bytes).split(QStringLiteral("\r\n"));
+    const qsizetype paint = page.lastIndexOf(QRegularExpression(QStringLiteral("^1.50 w .* rg$")));
+    ASSERT_GE(paint, 0);
+    EXPECT_TRUE(page.value(paint + 1) == QStringLiteral("S") || page.value(paint + 1) == QStringLiteral("B"))
+        << page.value(paint + 1).toStdString();
+    if (haveTools()) {
+        // Poppler draws the "on" appearance: the cross's strokes inside the box.
+        const QImage img = renderPage(f.file);
+        int dark = 0;
+        for (int y = int(65 * 0.75); y < int(95 * 0.75); ++y)
+            for (int x = int(155 * 0.75); x < int(185 * 0.75); ++x)
+                dark += qGray(img.pixel(x, y)) < 100;
+        EXPECT_GT(dark, 20);
     }
 }
 
