@@ -376,9 +376,19 @@ TEST(PdfFields, TheFormsTemplateThroughTheTool)
     const QpdfJson j = qpdfJson(file);
     ASSERT_TRUE(j.ok) << j.error.toStdString();
     const QJsonArray fields = j.root.value("acroform").toObject().value("fields").toArray();
-    ASSERT_EQ(fields.size(), 2);
+    ASSERT_EQ(fields.size(), 3);
     EXPECT_EQ(fields[0].toObject().value("fullname").toString(), QStringLiteral("Name1"));
     EXPECT_EQ(fields[1].toObject().value("fullname").toString(), QStringLiteral("Photo2"));
+    EXPECT_EQ(fields[2].toObject().value("fullname").toString(), QStringLiteral("Agree3"));
+    EXPECT_TRUE(fields[2].toObject().value("ischeckbox").toBool());
+    // The checked box's "on" appearance: the tick's strokes inside the box.
+    const QImage page = renderPage(file);
+    ASSERT_FALSE(page.isNull());
+    int dark = 0;
+    for (int y = int(65 * 0.75); y < int(95 * 0.75); ++y)
+        for (int x = int(215 * 0.75); x < int(245 * 0.75); ++x)
+            dark += qGray(page.pixel(x, y)) < 100;
+    EXPECT_GT(dark, 10);
     // The rotated memo is replayed from its metafile as real text.
     const ToolResult text = runTool("pdftotext", {file, "-"});
     EXPECT_TRUE(text.output.contains("Rotated 90")) << text.output.toStdString();
