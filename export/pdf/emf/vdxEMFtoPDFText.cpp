@@ -109,8 +109,10 @@ void TEMFtoPDFExport::DoExtTextOutW(const TEnhMetaObj &r)
     const bool rtlReading =
         t.IsOption(0x80) || (dc.FData.TextAlignmentMode & 0x100) || (dc.FData.Layout & 1);
     const bool isRTL = rtlReading && (dc.FontCharSet() == 177 || dc.FontCharSet() == 178);
+    // Glyph indexes go to the font as they are; only right-to-left text
+    // turns them back into characters, to be shaped again.
     const bool glyphIndexes = !isRTL && t.IsOption(0x10);
-    const QString text = t.OutputString(dc.FontFamily(), isRTL, glyphIndexes);
+    const QString text = t.OutputString(dc.FontFamily(), isRTL, isRTL && t.IsOption(0x10));
     if (!text.isEmpty() && Fonts)
         WriteTextRecord(r, text, rtlReading, glyphIndexes);
     Q();

@@ -37,12 +37,12 @@ QStringList contentLines(const QString &content)
 }
 
 // EMR_EXTCREATEFONTINDIRECTW (index 3) and its selection.
-EmfBuilder &font(EmfBuilder &b, int height, int escapement, const char *face, bool underline = false)
+EmfBuilder &font(EmfBuilder &b, int height, int escapement, const char *face, bool underline = false, int charset = 0)
 {
     QByteArray r = EmfBuilder::word(82) + EmfBuilder::word(332) + EmfBuilder::word(3)
                    + EmfBuilder::word(uint32_t(height)) + EmfBuilder::word(0) + EmfBuilder::word(uint32_t(escapement))
                    + EmfBuilder::word(0) + EmfBuilder::word(400);
-    r += char(0), r += char(underline ? 1 : 0), r += char(0), r += char(0);
+    r += char(0), r += char(underline ? 1 : 0), r += char(0), r += char(charset);
     r += QByteArray(4, '\0');
     QByteArray name(64, '\0');
     for (int i = 0; face[i]; ++i)
@@ -303,4 +303,37 @@ TEST(EmfToPdfGoldens, TextPlacementSizeAndRotation)
     text(u, 10, 50, QStringLiteral("AB"), 6).eof();
     EXPECT_TRUE(inOrder(translateWith(u.bytes())->content,
                         {"ET", "[] 0 d", "0 0 0 RG", "10 47.6 m", "22 47.6 l", "1.60 w", "S"}));
+}
+
+TEST(EmfToPdfGoldens, RightToLeftReadingAndGlyphIndexes)
+{
+    // Alef, bet, gimel: glyphs of rising index in the face.
+    const QString hebrew = QString(QChar(0x05D0)) + QChar(0x05D1) + QChar(0x05D2);
+    auto shown = [](const QString &content) {
+        static const QRegularExpression show(QStringLiteral("^\\[?<(.*)>\\]? (Tj|TJ)$"),
+                                             QRegularExpression::MultilineOption);
+        const QRegularExpressionMatch m = show.match(QString(content).remove(u'\r'));
+        return m.hasMatch() ? m.captured(2) + u' ' + QString(m.captured(1)).remove(QRegularExpression(QStringLiteral(">-?\\d+<")))
+                            : QString();
+    };
+    auto play = [](int charset, uint32_t options, const QString &s) {
+        EmfBuilder b;
+        b.add(18, {1}).add(22, {24});
+        font(b, -20, 0, "DejaVu Sans", false, charset);
+        text(b, 10, 50, s, 6, 1, options).eof();
+        return translateWith(b.bytes())->content;
+    };
+    const QString western = shown(play(0, 0x80, hebrew));
+    const QString hebrewRtl = shown(play(177, 0x80, hebrew));
+    ASSERT_TRUE(western.startsWith(QStringLiteral("Tj "))) << western.toStdString();
+    ASSERT_TRUE(hebrewRtl.startsWith(QStringLiteral("Tj "))) << hebrewRtl.toStdString();
+    // The Hebrew record's characters are reversed before shaping: the glyphs come out the other way round.
+    QStringList glyphs;
+    for (qsizetype i = 3; i + 4 <= western.size(); i += 4)
+        glyphs.prepend(western.mid(i, 4));
+    EXPECT_EQ(hebrewRtl, QStringLiteral("Tj ") + glyphs.join(QString())) << western.toStdString();
+    // Left to right, the advances are kept in a TJ array.
+    EXPECT_TRUE(shown(play(0, 0, hebrew)).startsWith(QStringLiteral("TJ ")));
+    // Glyph indexes reach the font unchanged: 36 and 37 stay 0024 and 0025.
+    EXPECT_EQ(shown(play(0, 0x10, QString(QChar(36)) + QChar(37))), QStringLiteral("TJ 00240025"));
 }
