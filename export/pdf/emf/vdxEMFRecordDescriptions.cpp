@@ -472,7 +472,8 @@ QString DescribeEmfRecord(const TEnhMetaObj &r, const TEMFAbstractExport &engine
     if (type < 1 || type > 122)
         return QString();
     const QString body = vdxEMFRecordDescriptions::body(r, engine);
-    const QString label = EmfRecordLabel(type);
+    // Both point-and-type lists read as the 32-bit record's name.
+    const QString label = EmfRecordLabel(type == 92 ? 56 : type);
     return body.isEmpty() ? label : label + vdxEMFRecordDescriptions::kSep + body;
 }
 

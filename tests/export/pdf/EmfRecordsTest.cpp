@@ -270,6 +270,19 @@ TEST(EmfDescriptions, RecordsDescribeThemselves)
         {"clip region",
          [](EmfBuilder &b) { b.add(75, {48, 5, 32, 1, 1, 16, 0, 0, 10, 10, 0, 0, 10, 10}); },
          "EMR_ExtSelectClipRgn    cbRgnData: 48    iMode: 5    nCount: 1    0: 0, 0, 10, 10"},
+        {"EMF+ comment", [](EmfBuilder &b) { b.add(70, {8, 0x2B464D45, 0x0201}); },
+         "EMR_GDIComment    cbData: 8    EMR_COMMENT_EMFPLUS  01020000"},
+        {"group comment", [](EmfBuilder &b) { b.add(70, {28, 0x43494447, 2, 1, 2, 3, 4, 0xAB}); },
+         "EMR_GDIComment    cbData: 28    EMR_COMMENT_PUBLIC EMR_COMMENT_BEGINGROUP rcl: 1, 2, 3, 4 AB000000"},
+        {"other comment", [](EmfBuilder &b) { b.add(70, {4, 0x12}); }, "EMR_GDIComment    cbData: 4    EMR_COMMENT 12000000"},
+        {"poly-polygon16",
+         [](EmfBuilder &b) { b.add(91, {0, 0, 9, 9, 2, 3, 2, 1, 0, (1 << 16) | 1, (9 << 16) | 9}); },
+         "EMR_PolyPolygon16    rclBounds: 0, 0, 9, 9    nPolys: 2    cpts: 3    Poly: 0 (2) (0:0) (1:1)    Poly: 1 (1) "
+         "(9:9)"},
+        {"poly-draw16", [](EmfBuilder &b) { b.add(92, {0, 0, 9, 9, 1, (2 << 16) | 1, 6}); },
+         "EMR_PolyDraw    rclBounds: 0, 0, 9, 9    cpts: 1     (1:2 6)"},
+        {"angle arc", [](EmfBuilder &b) { b.add(41, {5, 6, 7, 0x42360000, 0x42B40000}); }, // 45.5f, 90.0f
+         "EMR_AngleArc    ptlCenter: 5, 6    nRadius: 7    eStartAngle: 45.5    eSweepAngle: 90"},
     };
     for (const Case &c : cases) {
         EmfBuilder b;
@@ -277,7 +290,7 @@ TEST(EmfDescriptions, RecordsDescribeThemselves)
         b.eof();
         const QStringList d = describe(b.bytes());
         ASSERT_EQ(d.size(), 3) << c.name;
-        EXPECT_EQ(d[1], c.expected) << c.name;
+        EXPECT_EQ(d[1].toStdString(), c.expected.toStdString()) << c.name;
     }
     const QStringList d = describe(EmfBuilder().add(14, {0, 16, 20}).bytes());
     EXPECT_TRUE(d[0].startsWith(QStringLiteral("EMR_Header    rclBounds: 0, 0, 99, 99    rclFrame: 0, 0, 10000, 10000")))
