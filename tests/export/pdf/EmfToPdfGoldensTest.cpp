@@ -37,12 +37,13 @@ QStringList contentLines(const QString &content)
 }
 
 // EMR_EXTCREATEFONTINDIRECTW (index 3) and its selection.
-EmfBuilder &font(EmfBuilder &b, int height, int escapement, const char *face, bool underline = false, int charset = 0)
+EmfBuilder &font(EmfBuilder &b, int height, int escapement, const char *face, bool underline = false, int charset = 0,
+                 bool strikeOut = false)
 {
     QByteArray r = EmfBuilder::word(82) + EmfBuilder::word(332) + EmfBuilder::word(3)
                    + EmfBuilder::word(uint32_t(height)) + EmfBuilder::word(0) + EmfBuilder::word(uint32_t(escapement))
                    + EmfBuilder::word(0) + EmfBuilder::word(400);
-    r += char(0), r += char(underline ? 1 : 0), r += char(0), r += char(charset);
+    r += char(0), r += char(underline ? 1 : 0), r += char(strikeOut ? 1 : 0), r += char(charset);
     r += QByteArray(4, '\0');
     QByteArray name(64, '\0');
     for (int i = 0; face[i]; ++i)
@@ -53,14 +54,17 @@ EmfBuilder &font(EmfBuilder &b, int height, int escapement, const char *face, bo
 }
 
 // EMR_EXTTEXTOUTW at (X, Y) with one advance per character.
-EmfBuilder &text(EmfBuilder &b, int x, int y, const QString &s, int advance, uint32_t mode = 1, uint32_t options = 0)
+EmfBuilder &text(EmfBuilder &b, int x, int y, const QString &s, int advance, uint32_t mode = 1, uint32_t options = 0,
+                 const QRect &rcl = QRect())
 {
     const uint32_t offDx = 76 + uint32_t((s.size() * 2 + 3) / 4 * 4);
     QByteArray r = EmfBuilder::word(84) + EmfBuilder::word(0) + EmfBuilder::word(uint32_t(x))
                    + EmfBuilder::word(uint32_t(y - 10)) + EmfBuilder::word(uint32_t(x + 40))
                    + EmfBuilder::word(uint32_t(y + 2)) + EmfBuilder::word(mode) + QByteArray(8, '\0')
                    + EmfBuilder::word(uint32_t(x)) + EmfBuilder::word(uint32_t(y)) + EmfBuilder::word(uint32_t(s.size()))
-                   + EmfBuilder::word(76) + EmfBuilder::word(options) + QByteArray(16, '\0') + EmfBuilder::word(offDx);
+                   + EmfBuilder::word(76) + EmfBuilder::word(options) + EmfBuilder::word(uint32_t(rcl.left()))
+                   + EmfBuilder::word(uint32_t(rcl.top())) + EmfBuilder::word(uint32_t(rcl.left() + rcl.width()))
+                   + EmfBuilder::word(uint32_t(rcl.top() + rcl.height())) + EmfBuilder::word(offDx);
     for (QChar c : s)
         r += char(c.unicode() & 0xFF), r += char(c.unicode() >> 8);
     r.resize(offDx, '\0');
@@ -336,4 +340,24 @@ TEST(EmfToPdfGoldens, RightToLeftReadingAndGlyphIndexes)
     EXPECT_TRUE(shown(play(0, 0, hebrew)).startsWith(QStringLiteral("TJ ")));
     // Glyph indexes reach the font unchanged: 36 and 37 stay 0024 and 0025.
     EXPECT_EQ(shown(play(0, 0x10, QString(QChar(36)) + QChar(37))), QStringLiteral("TJ 00240025"));
+}
+
+TEST(EmfToPdfGoldens, TextBackgroundClipAndStrikeOut)
+{
+    EmfBuilder b;
+    b.add(18, {1}).add(22, {24}).add(25, {0x00FF00});
+    font(b, -20, 0, "Courier New", false, 0, true);
+    text(b, 10, 50, QStringLiteral("AB"), 6, 1, 2 | 4, QRect(10, 40, 40, 15)).eof();
+    const auto t = translateWith(b.bytes());
+    // The opaque box in the background colour, then the clip, then the text and its strike-out line.
+    EXPECT_TRUE(inOrder(t->content, {"q", "0 1 0 rg", "10 45 40 15 re", "f*", "10 45 40 15 re", "W*", "n", "BT",
+                                     "10 50 Td", "ET", "[] 0 d", "0 0 0 RG", "10 55.6 m", "22 55.6 l", "1.13 w", "S", "Q"}));
+    EXPECT_EQ(t->balance, 0);
+    // A negative escapement turns the other way.
+    EmfBuilder u;
+    u.add(18, {1}).add(22, {24});
+    font(u, -20, -900, "Courier New");
+    text(u, 10, 50, QStringLiteral("AB"), 6).eof();
+    const QString turned = translateWith(u.bytes())->content;
+    EXPECT_TRUE(inOrder(turned, {"q", "0 -1 1 0 0 0 cm", "BT"})) << turned.toStdString();
 }
