@@ -46,6 +46,16 @@ int darkIn(const QImage &img, const QRect &r)
     return n;
 }
 
+// The platform player's picture of the metafile, on white, at Size.
+QImage platformPicture(const QString &emf, const QSize &size)
+{
+    QImage own(size, QImage::Format_RGB32);
+    own.fill(Qt::white);
+    QPainterCanvas canvas(own);
+    EmfPlayer::Play(canvas, vdtest::readFile(emf), TRect(0, 0, own.width(), own.height()));
+    return own;
+}
+
 } // namespace
 
 TEST(EmfReplayFixtures, RecordedViewsReplayLikeThePlatformPlayer)
@@ -81,21 +91,47 @@ TEST(EmfReplayFixtures, RecordedViewsReplayLikeThePlatformPlayer)
         ASSERT_EQ(ppm.exitCode, 0) << ppm.output.toStdString();
         const QImage rendered = QImage(prefix + ".png").convertToFormat(QImage::Format_RGB32);
         ASSERT_FALSE(rendered.isNull());
-        QImage own(rendered.size(), QImage::Format_RGB32);
-        own.fill(Qt::white);
-        {
-            QPainterCanvas canvas(own);
-            EmfPlayer::Play(canvas, vdtest::readFile(emf), TRect(0, 0, own.width(), own.height()));
-        }
+        const QImage own = platformPicture(emf, rendered.size());
         EXPECT_GT(sameShare(rendered, own, 60), 0.99) << (comments ? "with comments" : "plain");
         EXPECT_GT(sameShare(own, rendered, 60), 0.99) << (comments ? "with comments" : "plain");
         // The cross at (70, 60) and the tick at (130, 60), 40 pixels each, less the frame.
         EXPECT_GT(darkIn(rendered, QRect(63, 53, 30, 30)), 40);
         EXPECT_GT(darkIn(rendered, QRect(123, 53, 30, 30)), 40);
-        if (comments)
+        if (comments) {
             EXPECT_TRUE(runTool("qpdf", {"--qdf", "--object-streams=disable", pdf, tmp.file("q.pdf")}).ran
                         && vdtest::readFile(tmp.file("q.pdf")).contains("%--EMR_ExtTextOutW"));
+        }
     }
+#endif
+}
+
+// Barcodes (one turned), filled shapes and a dashed line, recorded with
+// "vd-render emf-shapes.vd3 emf-shapes.emf".
+TEST(EmfReplayFixtures, BarcodesAndShapesReplayLikeThePlatformPlayer)
+{
+#ifndef VD_EMF2PDF_TOOL
+    GTEST_SKIP() << "vd-emf2pdf is not built";
+#else
+    if (!haveTools())
+        GTEST_SKIP() << "poppler-utils not installed";
+    vdtest::TempDir tmp;
+    const QString emf = vdtest::dataPath("pdf/emf-shapes.emf");
+    const QString pdf = tmp.file("shapes.pdf");
+    const ToolResult r = runTool(VD_EMF2PDF_TOOL, {emf, pdf});
+    ASSERT_EQ(r.exitCode, 0) << r.output.toStdString();
+    EXPECT_EQ(runTool("qpdf", {"--check", pdf}).exitCode, 0);
+    // The human-readable digits under the bars are text.
+    const ToolResult text = runTool("pdftotext", {pdf, "-"});
+    EXPECT_TRUE(text.output.contains("333917")) << text.output.toStdString();
+    const ToolResult ppm = runTool("pdftoppm", {"-r", "96", "-png", "-singlefile", pdf, pdf + ".r"});
+    ASSERT_EQ(ppm.exitCode, 0) << ppm.output.toStdString();
+    const QImage rendered = QImage(pdf + ".r.png").convertToFormat(QImage::Format_RGB32);
+    ASSERT_FALSE(rendered.isNull());
+    const QImage own = platformPicture(emf, rendered.size());
+    // The dashed line's dashes are PDF's own lengths, not the platform
+    // player's: about one percent of the picture.
+    EXPECT_GT(sameShare(rendered, own, 60), 0.98);
+    EXPECT_GT(sameShare(own, rendered, 60), 0.98);
 #endif
 }
 
