@@ -168,12 +168,12 @@ private:
 
 QByteArray TvdxPDFExport::FieldName(TvdxView *view) const
 {
-    return view->Name().toLatin1() + QByteArray::number(FAcroFormsRefs.Count());
+    return view->Name().toLatin1() + QByteArray::number(FRoot->FAcroFormsRefs.Count());
 }
 
 void TvdxPDFExport::AddWidget(int32_t no)
 {
-    FAcroFormsRefs.Add(no);
+    AcroFormsRefs().Add(no);
     if (TReferenceArray *annots = m_doc.PageAnnots())
         annots->Add(no);
 }
@@ -524,28 +524,3 @@ void TvdxPDFExport::WriteImageButton(TvdxView *view)
 }
 
 // ---- the AcroForm dictionary -----------------------------------------------------------------
-
-int32_t TvdxPDFExport::WriteAcroForm()
-{
-    if (FAcroFormsRefs.Count() == 0 || !m_pdf)
-        return 0;
-    QIODevice &pdf = *m_pdf;
-    const int32_t no = m_doc.POH().UpdateXRef();
-    WriteLine(pdf, ObjHeader(no));
-    WriteLine(pdf, "<<");
-    WriteLine(pdf, "/DR <<");
-    WriteRaw(pdf, "/Font <<");
-    for (int index : FAcroFonts) {
-        const TvdxPDFFont *f = m_doc.Fonts().Get(index);
-        WriteRaw(pdf, ' ' + f->Name + ' ' + ObjRef(f->Reference) + ' ');
-    }
-    WriteLine(pdf, ">> >>");
-    WriteLine(pdf, "/Fields");
-    QByteArray refs;
-    for (int i = 0; i < FAcroFormsRefs.Count(); ++i)
-        refs += (i ? " " : "") + ObjRef(FAcroFormsRefs.GetNo(i));
-    WriteLine(pdf, " [" + refs + "]");
-    WriteLine(pdf, ">>");
-    WriteLine(pdf, "endobj");
-    return no;
-}
