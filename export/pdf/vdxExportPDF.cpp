@@ -140,6 +140,22 @@ void TvdxPDFExport::SetInteractiveForms(bool v)
     FInteractiveForms = v && ver != TPDFVersion::pv14 && FPDFStandard == TPDFStandard::psNone;
 }
 
+void TvdxPDFExport::SetPictureDPI(int v)
+{
+    FPictureDPI = std::max(v, 0);
+    if (FPictureDPI > 0)
+        FSaveOriginalImages = false;
+}
+
+void TvdxPDFExport::SetSaveOriginalImages(bool v)
+{
+    FSaveOriginalImages = v;
+    if (v)
+        FPictureDPI = 0;
+}
+
+void TvdxPDFExport::SetCurvePrecision(int v) { FCurvePrecision = std::clamp(v, 0, 2); }
+
 void TvdxPDFExport::SetTransparency(bool v) { m_doc.Options().Transparency = v && !IsPDFA_1(); }
 
 void TvdxPDFExport::SetPDFVersion(TPDFVersion v)
@@ -206,7 +222,9 @@ TPdfRect TvdxPDFExport::ViewFrameRect(TvdxView *view, bool inner) const
 
 bool TvdxPDFExport::IsInteractiveField(TvdxView *view) const
 {
-    return FInteractiveForms && view->Editable().testFlag(TvdxComponent::ferAllowInExport)
+    // The version or standard may have changed after the option was set.
+    const bool allowed = PDFVersion() != TPDFVersion::pv14 && FPDFStandard == TPDFStandard::psNone;
+    return FInteractiveForms && allowed && view->Editable().testFlag(TvdxComponent::ferAllowInExport)
            && (view->inherits("TvdxCustomMemoView") || view->inherits("TvdxCheckBoxView")
                || view->inherits("TvdxListBoxView") || view->inherits("TvdxComboBoxView"));
 }
@@ -315,6 +333,8 @@ bool TvdxPDFExport::Start()
         m_doc.Start(m_pdf, now, id);
         m_doc.POH().FEncKey = FProtection ? m_security.FEncKey() : QByteArray();
         m_links.Clear();
+        FAcroFonts.clear();
+        FPDFState.reset();
         m_links.SetContext({&m_doc.POH(), FProtection ? &m_security : nullptr, IsPDFA()});
         // Text goes out as glyph indices of the font's own file (Identity-H);
         // a reader can draw them from that file only, so the subset goes in
@@ -433,9 +453,27 @@ void TvdxPDFExport::ExportView(TvdxView *view)
 void TvdxPDFExport::WriteViewBy(TvdxPDFViewWriter writer, TvdxView *view)
 {
     switch (writer) {
-    case TvdxPDFViewWriter::vwText: WriteText(view); break;
+    case TvdxPDFViewWriter::vwText:
+        if (IsInteractiveField(view)) {
+            // The text lives in the field; the page keeps fill and frame.
+            WriteTextField(view, false);
+            WriteFill(view);
+            WriteFrame(view->Frame(), ViewToPdfRect(view));
+        } else {
+            WriteText(view);
+        }
+        break;
     case TvdxPDFViewWriter::vwPicture: OutPicture(*this, m_doc, view); break;
     case TvdxPDFViewWriter::vwMetafile: DrawViewAsMetafile(*this, m_doc, view, false); break;
+    case TvdxPDFViewWriter::vwTextField: WriteTextField(view, true); break;
+    case TvdxPDFViewWriter::vwCheckBoxField:
+        WriteCheckBoxField(view, view->IsEMFExportable());
+        break;
+    case TvdxPDFViewWriter::vwCheckBox: DrawCheckBox(view, false); break;
+    case TvdxPDFViewWriter::vwChoiceField: WriteChoiceField(view); break;
+    case TvdxPDFViewWriter::vwListBoxText: DrawListBoxText(view, false); break;
+    case TvdxPDFViewWriter::vwComboBoxText: DrawComboBoxText(view, false); break;
+    case TvdxPDFViewWriter::vwImageButton: WriteImageButton(view); break;
     case TvdxPDFViewWriter::vwSignature: ExportSignatureView(static_cast<TvdxDigitalSignatureView *>(view)); break;
     default: break;
     }

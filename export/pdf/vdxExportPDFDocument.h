@@ -69,6 +69,13 @@ public:
     void StartUpdatePage(int pageIndex);
     // The current page's content; valid between StartPage and FinishPage.
     QIODevice &OutStream() { return *m_outStream; }
+    // Puts Stream in the place of the content stream (a field's appearance
+    // is drawn there) and hands back the one it replaces.
+    std::unique_ptr<QBuffer> SwapOutStream(std::unique_ptr<QBuffer> stream)
+    {
+        m_outStream.swap(stream);
+        return stream;
+    }
     void FinishPage();
     // Ends the file. The stream stays open and owned by the caller. Without
     // Release the fonts and the stream are kept for updates that follow.
