@@ -263,10 +263,15 @@ TvdxPage *TvdxComponent::Page() const
 TvdxReport *TvdxComponent::Report() const
 {
     int depth = 0;
-    for (const TvdxComponent *c = m_parent; c && depth < kMaxDepth; c = c->m_parent, ++depth)
+    const TvdxComponent *top = nullptr;
+    for (const TvdxComponent *c = m_parent; c && depth < kMaxDepth; c = c->m_parent, ++depth) {
         if (auto *r = qobject_cast<TvdxReport *>(const_cast<TvdxComponent *>(c)))
             return r;
-    return nullptr;
+        top = c;
+    }
+    // A tree kept outside the report (a table's template rows while it
+    // prints) answers through its top object.
+    return top ? top->Report() : nullptr;
 }
 
 TvdxComponent *TvdxComponent::TopParent() const
