@@ -185,8 +185,8 @@ TEST(TableBuilder, TheHeaderColumnRepeatsInEveryLaterPart)
     EXPECT_EQ(parts[8].columns.join(QLatin1Char(',')), QStringLiteral("h,49"));
 }
 
-// Eleven data columns and 45 items on pages 700 x 640: the first part has
-// the header row and 31 rows; the parts beside it break after the same row.
+// Eleven data columns and 45 items on pages 700 x 621: the first part has
+// the header row and 30 rows; the parts beside it break after the same row.
 // Golden lists of the parts for the three orders.
 TEST(TableBuilder, PartsFollowTheirOrder)
 {
@@ -195,7 +195,7 @@ TEST(TableBuilder, PartsFollowTheirOrder)
         QStringList parts;
     };
     const QString c1 = range(1, 6, QStringLiteral("h")), c2 = range(7, 11, QStringLiteral("h"));
-    const QString r1 = range(1, 31, QStringLiteral("h")), r2 = range(32, 45, QStringLiteral("h"));
+    const QString r1 = range(1, 30, QStringLiteral("h")), r2 = range(31, 45, QStringLiteral("h"));
     auto part = [](int page, const QString &c, const QString &r) {
         return QStringLiteral("p%1 c%2 r%3").arg(page).arg(c, r);
     };
@@ -205,18 +205,18 @@ TEST(TableBuilder, PartsFollowTheirOrder)
         // Wrapped: the second column group starts below the end of the first
         // on the same page and goes on on the next.
         {"tpDownThenAcrossWrapped",
-         {part(0, c1, r1), part(1, c1, r2), part(1, c2, range(1, 16, QStringLiteral("h"))),
-          part(2, c2, range(17, 45, QStringLiteral("h")))}},
+         {part(0, c1, r1), part(1, c1, r2), part(1, c2, range(1, 14, QStringLiteral("h"))),
+          part(2, c2, range(15, 44, QStringLiteral("h"))), part(3, c2, range(45, 45, QStringLiteral("h")))}},
     };
     for (const Case &c : cases) {
         Built b;
-        if (!b.make(45, 700, 641))
+        if (!b.make(45, 700, 621))
             GTEST_SKIP() << "sqlite3 is not installed";
         b.script(11, QString::fromLatin1(c.order));
         bool breakMarked = false;
         b.db.report->OnAfterPrint = [&](TvdxReportComponent *comp) {
             if (auto *t = qobject_cast<TvdxTableObject *>(comp); t && t->CurrentBuilder())
-                if (TvdxCustomTableRow *row = t->CurrentBuilder()->ResultTable()->Rows(31))
+                if (TvdxCustomTableRow *row = t->CurrentBuilder()->ResultTable()->Rows(30))
                     breakMarked = row->PageBreak();
         };
         ASSERT_TRUE(b.db.report->PrepareReport(true)) << c.order << b.db.report->ErrorMessage().toStdString();
@@ -250,7 +250,7 @@ TEST(TableBuilder, TheExportToolListsTheParts)
     GTEST_SKIP() << "built without the tools";
 #else
     Built b;
-    if (!b.make(45, 700, 641))
+    if (!b.make(45, 700, 621))
         GTEST_SKIP() << "sqlite3 is not installed";
     b.script(11, QStringLiteral("tpDownThenAcross"));
     b.db.report->DataSets()->Clear();
@@ -265,7 +265,7 @@ TEST(TableBuilder, TheExportToolListsTheParts)
     for (const TracePart &p : tabletest::traceParts(lines))
         got << p.describe();
     const QString c1 = range(1, 6, QStringLiteral("h")), c2 = range(7, 11, QStringLiteral("h"));
-    const QString r1 = range(1, 31, QStringLiteral("h")), r2 = range(32, 45, QStringLiteral("h"));
+    const QString r1 = range(1, 30, QStringLiteral("h")), r2 = range(31, 45, QStringLiteral("h"));
     EXPECT_EQ(got, (QStringList{QStringLiteral("p0 c%1 r%2").arg(c1, r1), QStringLiteral("p1 c%1 r%2").arg(c1, r2),
                                 QStringLiteral("p2 c%1 r%2").arg(c2, r1), QStringLiteral("p3 c%1 r%2").arg(c2, r2)}));
 #endif
@@ -276,7 +276,7 @@ TEST(TableBuilder, TheExportToolListsTheParts)
 TEST(TableBuilder, ACancelDuringPaginationStaysCancelled)
 {
     Built b;
-    if (!b.make(45, 700, 641))
+    if (!b.make(45, 700, 621))
         GTEST_SKIP() << "sqlite3 is not installed";
     b.script(11, QStringLiteral("tpAcrossThenDown"));
     auto *rows = new TvdxMasterData(b.db.page);

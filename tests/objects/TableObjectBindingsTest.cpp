@@ -56,6 +56,9 @@ TEST(TableObjectBindings, EnumerationsAndTheBuildersRecords)
         "  Set('cell', b.CellData[2, 5].Text);\n"
         "  Set('span', b.CellData[2, 5].ColSpan);\n"
         "  b.CellData[2, 5].Text := 'changed';\n"
+        "  b.CellData[1, 0].ColSpan := 1000;\n"
+        "  b.CellData[0, 3].RowSpan := -3;\n"
+        "  b.CellData[0, 6].RowSpan := 99999;\n"
         "  Set('counts', IntToStr(b.ColumnCount) + 'x' + IntToStr(b.RowCount));\n"
         "  Set('index', b.PrintingRowIndex);\n"
         "end;\n"
@@ -72,11 +75,13 @@ TEST(TableObjectBindings, EnumerationsAndTheBuildersRecords)
     for (const QString &l : tabletest::traceLines(*s.db.report))
         if (l.startsWith(QLatin1String("ExportObject TvdxTableCell")))
             texts << l.section(QLatin1Char(' '), 7);
-    // Column by column: column 2 comes last, row 5 of it is changed.
-    ASSERT_EQ(texts.size(), 21);
-    EXPECT_EQ(texts[2 * 7 + 5], QStringLiteral("changed"));
-    EXPECT_EQ(texts[2 * 7 + 4], QStringLiteral("4:2"));
+    // Column by column: column 2 comes last, row 5 of it is changed. The
+    // cell of row 0 spanning columns 1 and 2 (all there are) covers (2, 0).
+    ASSERT_EQ(texts.size(), 20);
+    EXPECT_EQ(texts[2 * 7 + 4], QStringLiteral("changed"));
+    EXPECT_EQ(texts[2 * 7 + 3], QStringLiteral("4:2"));
     EXPECT_EQ(texts[1 * 7 + 5], QStringLiteral("5:1"));
+    EXPECT_EQ(texts[7], QStringLiteral("0:1"));
 }
 
 TEST(TableObjectBindings, TheBuilderOutsideTheEventIsAnError)
