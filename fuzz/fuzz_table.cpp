@@ -86,14 +86,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             const double full = table->CalcHeight();
             table->InitPart();
             table->SetSaveHeight(full);
-            int guard = 0;
+            // As the engine asks: a part, then whether more follow, then
+            // the part's height off the rest; a part placing nothing moves
+            // on to a full page.
             double space = free;
-            do {
+            for (int guard = 0; guard < 64; ++guard) {
                 table->SetHeight(space);
                 const double r = table->DrawPart();
+                if (!table->HasNextDataPart(space + double(table->Top())))
+                    break;
                 table->SetSaveHeight(table->SaveHeight() - double(table->Height()) + r);
                 space = r >= space ? 400 : free;
-            } while (table->HasNextDataPart(space) && ++guard < 64);
+            }
             table->AfterPrint();
         } catch (const Exception &) {
             try {

@@ -195,8 +195,9 @@ void TvdxTableObject::InsertColumn(int index, TvdxTableColumn *value)
     }
     value->TvdxComponent::SetParent(nullptr);
     index = std::min(index, ColumnCount());
+    // Taking a parent appends: the new column is last.
     value->TvdxComponent::SetParent(this);
-    Objects().Move(Objects().IndexOf(value), index);
+    Objects().Move(Objects().Count() - 1, index);
     CorrectColumnSpans(index, 1);
     notifyDesigner();
 }
@@ -219,7 +220,7 @@ void TvdxTableObject::InsertRow(int index, TvdxCustomTableRow *value)
     value->TvdxComponent::SetParent(nullptr);
     index = std::min(index, RowCount());
     value->TvdxComponent::SetParent(this);
-    Objects().Move(Objects().IndexOf(value), ColumnCount() + index);
+    Objects().Move(Objects().Count() - 1, ColumnCount() + index);
     value->SetCellCount(ColumnCount());
     CorrectRowSpans(index, 1);
     notifyDesigner();

@@ -157,11 +157,14 @@ void TvdxTableObject::AfterPrint()
         m_rowHeights.clear();
     }
     if (m_tableBuilder && m_tableBuilder->ResultTable() != this) {
+        // The engine ends a band's print while it unwinds: a failure here
+        // becomes an error line of the report instead of leaving it.
         try {
             m_tableBuilder->DoPaginateTo(this, Report());
-        } catch (...) {
+        } catch (const Exception &e) {
             RestoreFromSavedTable();
-            throw;
+            if (TvdxReport *r = Report())
+                r->AddError(Name() + QStringLiteral(": ") + e.message());
         }
     }
     m_boundsUpdating = true;

@@ -43,16 +43,18 @@ void TvdxTableRowColumnBase::AssignSettings(const TvdxTableRowColumnBase *source
     m_autoSize = source->m_autoSize;
 }
 
+// Sizes below zero are ignored; beyond any paper they are cut down, so
+// that sums over a table stay finite.
 void TvdxTableRowColumnBase::SetWidth(long double value)
 {
-    if (value >= 0)
-        TvdxComponent::SetWidth(value);
+    if (value >= 0 && std::isfinite(double(value)))
+        TvdxComponent::SetWidth(std::min<long double>(value, kMaxSize));
 }
 
 void TvdxTableRowColumnBase::SetHeight(long double value)
 {
-    if (value >= 0)
-        TvdxComponent::SetHeight(value);
+    if (value >= 0 && std::isfinite(double(value)))
+        TvdxComponent::SetHeight(std::min<long double>(value, kMaxSize));
 }
 
 void TvdxTableRowColumnBase::SetParent(TvdxComponent *value)

@@ -32,9 +32,11 @@ public:
     // without its name or cells.
     virtual void AssignSettings(const TvdxTableRowColumnBase *source);
 
+    // The largest width (height) a column (row) takes, in pixels.
+    static constexpr double kMaxSize = 1e6;
     bool IsLeftStored() const override { return false; }
     bool IsTopStored() const override { return false; }
-    // Negative sizes are ignored.
+    // Negative sizes are ignored; larger ones than kMaxSize are cut.
     void SetWidth(long double value) override;
     void SetHeight(long double value) override;
     // Only a table (or nothing).

@@ -341,3 +341,24 @@ TEST(TableBuilder, ColumnSetsOfACutRowAreToldApart)
     EXPECT_EQ(pieces[2], QStringLiteral("1/2"));
     EXPECT_EQ(pieces[3].section(QLatin1Char('/'), 0, 0), pieces[1].section(QLatin1Char('/'), 0, 0));
 }
+
+// The plain builder copies every cell whole; it places the same parts.
+TEST(TableBuilder, ThePlainBuilderPlacesTheSameParts)
+{
+    Built result, plain;
+    if (!result.make(45, 700, 621) || !plain.make(45, 700, 621))
+        GTEST_SKIP() << "sqlite3 is not installed";
+    result.script(11, QStringLiteral("tpAcrossThenDown"));
+    plain.script(11, QStringLiteral("tpAcrossThenDown"));
+    ASSERT_TRUE(result.db.report->PrepareReport(true)) << result.db.report->ErrorMessage().toStdString();
+    TvdxTableBuilderClass saved = vdxTableBuilderClass();
+    vdxTableBuilderClass() = [](TvdxTableObject *source) -> TvdxCustomTableBuilder * {
+        return new TvdxTableBuilder(source);
+    };
+    const bool ok = plain.db.report->PrepareReport(true);
+    vdxTableBuilderClass() = saved;
+    ASSERT_TRUE(ok) << plain.db.report->ErrorMessage().toStdString();
+    EXPECT_EQ(plain.described(), result.described());
+    EXPECT_EQ(plain.described().size(), 4);
+    EXPECT_EQ(plain.table->RowCount(), 2);
+}
