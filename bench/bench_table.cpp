@@ -172,7 +172,7 @@ void BM_TablePaginate(benchmark::State &state)
     state.counters["pages"] = pages;
     state.SetItemsProcessed(state.iterations() * kRows * kColumns);
 }
-BENCHMARK(BM_TablePaginate)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_TablePaginate)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void BM_TextDocumentTable(benchmark::State &state)
 {
@@ -188,6 +188,8 @@ BENCHMARK(BM_TextDocumentTable)->Unit(benchmark::kMillisecond)->Iterations(1);
 void BM_TableVsTextDocumentRatio(benchmark::State &state)
 {
     TableReport r;
+    // Once before: the file and the fonts are warm for both.
+    prepareOurs(r);
     double ours = 0, qt = 0;
     int ourPages = 0, qtPages = 0;
     for (auto _ : state) {

@@ -8,6 +8,7 @@
 #include "objects/table/vdxTableObject.h"
 #include "tests/objects/TableFixtures.h"
 
+#include <QRegularExpression>
 #include <gtest/gtest.h>
 
 using tabletest::SqliteReport;
@@ -214,4 +215,63 @@ TEST(ResultTable, ARowTallerThanThePagesIsCutAlikeForEveryColumnGroup)
     EXPECT_EQ(all.join(QStringLiteral("\\n")).toStdString(),
               lineList(40).replace(QLatin1Char('\n'), QLatin1String("\\n")).toStdString());
     EXPECT_EQ(table->RowCount(), 1);
+}
+
+// A cell spanning rows 10 to 14 whose part ends after row 12 keeps the
+// lines that fit in rows 10 to 12; the rest starts the next part in a cell
+// spanning the rows left.
+TEST(ResultTable, AMergedCellCutByAPartGoesOnInTheNext)
+{
+    Footers f;
+    if (!f.make(13 * 20 + 1))
+        GTEST_SKIP() << "sqlite3 is not installed";
+    f.table->Cells(0, 0)->Font()->SetName(QStringLiteral("Arial"));
+    f.table->Cells(0, 0)->SetGapY(0);
+    f.table->SetOnManualBuild(QString());
+    f.db.report->OnObjectManualBuild = [&](TvdxReportComponent *c) {
+        TvdxCustomTableBuilder *b = qobject_cast<TvdxTableObject *>(c)->TableBuilder();
+        TvdxDataSet *ds = f.db.dataSet(QStringLiteral("items"));
+        ds->First();
+        for (int i = 0; i < 15; ++i) {
+            b->PrintRow(0);
+            b->PrintColumns();
+            ds->Next();
+        }
+        b->GetCellData(0, 10)->SetRowSpan(5);
+        b->GetCellData(0, 10)->SetText(QStringLiteral("a\r\nb\r\nc\r\nd\r\ne\r\nf\r\ng\r\nh\r\ni\r\n"));
+        return true;
+    };
+    ASSERT_TRUE(f.db.report->PrepareReport(true)) << f.db.report->ErrorMessage().toStdString();
+    QStringList cells;
+    QList<double> heights;
+    int page = -1;
+    for (const QString &l : tabletest::traceLines(*f.db.report)) {
+        if (l.startsWith(QLatin1String("StartPage ")))
+            page = l.mid(10).toInt();
+        else if (l.startsWith(QLatin1String("ExportObject TvdxTableCell"))) {
+            cells << QStringLiteral("%1:%2").arg(page).arg(l.section(QLatin1Char(' '), 7));
+            heights << l.section(QLatin1Char(' '), 6, 6).toDouble();
+        }
+    }
+    // Page 0: rows 1 to 13, the merged cell from row 11 over three rows;
+    // page 1: its rest over two rows, then rows 16 and on.
+    auto firstStarting = [&](const QString &prefix) {
+        for (int i = 0; i < cells.size(); ++i)
+            if (cells[i].startsWith(prefix))
+                return i;
+        return -1;
+    };
+    const int first = firstStarting(QStringLiteral("0:a"));
+    ASSERT_GE(first, 0) << cells.join(QLatin1Char(' ')).toStdString();
+    EXPECT_NEAR(heights[first], 60, 1e-6);
+    const QString kept = cells[first].mid(2);
+    const int rest = firstStarting(QStringLiteral("1:"));
+    ASSERT_GE(rest, 0);
+    EXPECT_NEAR(heights[rest], 40, 1e-6);
+    const QString after = cells[rest].mid(2);
+    EXPECT_FALSE(after.startsWith(QLatin1Char('a')));
+    EXPECT_EQ((kept + QLatin1String("\\n") + after).toStdString(),
+              std::string("a\\nb\\nc\\nd\\ne\\nf\\ng\\nh\\ni"));
+    // The rows it covers there show nothing of their own.
+    EXPECT_EQ(cells.filter(QRegularExpression(QStringLiteral("^1:"))).size(), 1) << cells.join(QLatin1Char(' ')).toStdString();
 }
