@@ -14,6 +14,11 @@ TvdxResultTableObject::TvdxResultTableObject(TvdxReport *report)
 
 TvdxResultTableObject::~TvdxResultTableObject()
 {
+    // Cells still lent to rows leave the rows' lists before they go.
+    for (TvdxComponent *c : Objects().List())
+        if (auto *row = qobject_cast<TvdxResultTableRow *>(c))
+            while (row->Objects().Count() > 0)
+                row->Objects().Delete(row->Objects().Count() - 1);
     ReleasePresentCells();
     for (Pool &p : m_pool)
         qDeleteAll(p.cells);

@@ -112,6 +112,8 @@ private:
     bool m_isLastPart = false;
     TvdxTablePagination m_currentPrintPart = tpAcrossThenDown;
     bool m_isNewPage = false;
+    // The next part starts on a page just begun.
+    bool m_onFreshPage = false;
     QList<TvdxComponent *> m_tempList;
     quint32 m_lastUpdateValue = 0;
     QString m_lastProgressMessage;

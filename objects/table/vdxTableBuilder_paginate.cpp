@@ -81,6 +81,7 @@ void TvdxCustomTableBuilder::DoPaginateTo(TvdxTableObject *table, TvdxReport *re
     bool wentDown = false;
     if (!(m_isLastPart || (wrapped && m_partHeight != 0))) {
         engine->NewPage();
+        m_onFreshPage = true;
         m_firstPartY -= double(engine->CurY);
         wentDown = m_currentPrintPart == tpDownThenAcross;
     }
@@ -94,6 +95,7 @@ void TvdxCustomTableBuilder::DoPaginateTo(TvdxTableObject *table, TvdxReport *re
         engine->CurY += band->Height();
         if (!((wrapped && used != 0) || m_isLastPart)) {
             engine->NewPage();
+            m_onFreshPage = true;
             if (!wentDown && m_currentPrintPart == tpDownThenAcross)
                 wentDown = true;
         }
@@ -143,9 +145,12 @@ bool TvdxCustomTableBuilder::PaginateNextPartTo(TvdxTableObject *table, TvdxRepo
     TvdxCustomEngine *engine = report->Engine();
     const double availHeight = double(engine->FreeSpace()) - double(table->Top());
     const double availWidth = double(engine->PageWidth) - double(table->Left());
-    // The previous attempt placed nothing: this part starts on an empty
-    // page and places its first column and row whatever their size.
-    bool freshPage = m_isNewPage;
+    // A part on a page just begun (or after an attempt that placed
+    // nothing) places its first column and row whatever their size: no
+    // other page would have more room.
+    bool freshPage = m_isNewPage || m_onFreshPage;
+    bool freshColumns = freshPage;
+    m_onFreshPage = false;
     result->SerializeColumns().RangeStart = X;
     result->SerializeRows().RangeStart = Y;
     ClearOutTable(table);
@@ -178,7 +183,7 @@ bool TvdxCustomTableBuilder::PaginateNextPartTo(TvdxTableObject *table, TvdxRepo
                 m_tempList.clear();
                 continue;
             }
-            if (!m_isNewPage)
+            if (!freshColumns)
                 break;
             W = 0;
             ClearOutTable(table);
@@ -186,6 +191,7 @@ bool TvdxCustomTableBuilder::PaginateNextPartTo(TvdxTableObject *table, TvdxRepo
         }
         ++placedCols;
         m_isNewPage = false;
+        freshColumns = false;
         W += w;
         table->LendObject(col);
         ++i;

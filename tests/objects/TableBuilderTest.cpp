@@ -362,3 +362,32 @@ TEST(TableBuilder, ThePlainBuilderPlacesTheSameParts)
     EXPECT_EQ(plain.described().size(), 4);
     EXPECT_EQ(plain.table->RowCount(), 2);
 }
+
+// A row taller than any page that may not be cut goes whole onto a page of
+// its own (with the header row), and the parts go on after it.
+TEST(TableBuilder, ARowThatCannotBeCutGetsAPageOfItsOwn)
+{
+    Built b;
+    if (!b.make(3, 700, 621))
+        GTEST_SKIP() << "sqlite3 is not installed";
+    b.db.script(QStringLiteral("procedure Build(Sender: Variant);\n"
+                               "var b: TvdxCustomTableBuilder; ds: TvdxDataSet;\n"
+                               "begin\n"
+                               "  b := TableObject1.TableBuilder;\n"
+                               "  b.PrintRow(0, tbHeader); b.PrintColumns;\n"
+                               "  ds := Report.GetDataset('items'); ds.First;\n"
+                               "  b.PrintRow(1); b.PrintColumns; ds.Next;\n"
+                               "  b.PrintRow(2); b.PrintColumns; ds.Next;\n"
+                               "  b.PrintRow(1); b.PrintColumns;\n"
+                               "end;\n"
+                               "begin end."));
+    // Template row 2: the tall one.
+    b.table->SetRowCount(3);
+    b.table->Rows(2)->SetHeight(700);
+    b.table->Cells(0, 2)->SetText(QStringLiteral("[items.\"id\"]:h"));
+    b.table->Cells(1, 2)->SetText(QStringLiteral("[items.\"id\"]:tall"));
+    ASSERT_TRUE(b.db.report->PrepareReport(true)) << b.db.report->ErrorMessage().toStdString();
+    EXPECT_EQ(b.described(), (QStringList{QStringLiteral("p0 ch,0 rh,1"), QStringLiteral("p1 ch,0,tall rh,2"),
+                                          QStringLiteral("p2 ch,0 rh,3")}));
+    EXPECT_EQ(b.db.report->PreviewPages()->Count(), 3);
+}
