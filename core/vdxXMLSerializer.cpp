@@ -8,9 +8,11 @@
 #include "platform/CodePage.h"
 
 #include <QHash>
+
 #include <QIODevice>
 #include <QMutex>
 #include <QSet>
+#include <algorithm>
 #include <charconv>
 #include <cstdlib>
 #include <cmath>
@@ -20,6 +22,27 @@
 #include <zlib.h>
 
 namespace {
+
+// The declared default of a text property (class info "default:Name"),
+// looked up once per class and property; none when the class declares none,
+// and then the default is the empty text.
+std::optional<QString> declaredTextDefault(const QMetaObject *meta, const TvdPropInfo &info)
+{
+    static QMutex mutex;
+    // The name points into the class's meta data: the same pointer each time.
+    static QHash<QPair<const QMetaObject *, const char *>, std::optional<QString>> cache;
+    const QPair<const QMetaObject *, const char *> key(meta, info.name());
+    QMutexLocker lock(&mutex);
+    auto it = cache.constFind(key);
+    if (it != cache.constEnd())
+        return *it;
+    std::optional<QString> def;
+    const int idx = meta->indexOfClassInfo((QByteArray("default:") + info.name()).constData());
+    if (idx >= 0)
+        def = QString::fromUtf8(meta->classInfo(idx).value());
+    cache.insert(key, def);
+    return def;
+}
 
 // Element nesting and sub-object nesting beyond these are not real templates.
 constexpr int kMaxTreeDepth = 256;
@@ -92,6 +115,21 @@ double readFloat(QStringView value)
             return v;
     }
     return StrToFloatLoose(value.toString());
+}
+
+// Stored coordinates and sizes (report pixels, millimetres) and every other
+// stored float lie within this: no page or device reaches it, and sums and
+// products of a few such values stay finite and convertible to int.
+constexpr double kMaxStoredFloat = 1e7;
+
+// A stored float held within the range; what lay outside is the file's error.
+double readStoredFloat(TvdxXMLSerializer &ser, const QString &name, QStringView value)
+{
+    const double v = readFloat(value);
+    if (std::isfinite(v) && std::fabs(v) <= kMaxStoredFloat)
+        return v;
+    ser.AddError(QStringLiteral("Value %1 of %2 is out of range").arg(value.toString(), name));
+    return std::isnan(v) ? 0.0 : std::clamp(v, -kMaxStoredFloat, kMaxStoredFloat);
 }
 
 // The attribute text unescaped, in storage of its own: attribute values are
@@ -305,7 +343,7 @@ quint32 crc32Of(const QByteArray &b)
     return quint32(crc32(crc32(0L, Z_NULL, 0), reinterpret_cast<const Bytef *>(b.constData()), uInt(b.size())));
 }
 
-qint64 parseInteger(const QString &value)
+qint64 xmlParseInteger(const QString &value)
 {
     qint64 n = 0;
     if (!TryStrToInt64(value, n))
@@ -384,6 +422,7 @@ QString ObjWriter::write(TvdPersistent *obj, const QString &add, TvdPersistent *
             ainfo = nullptr;
         const bool hasAnc = ainfo != nullptr;
         bool doWrite = all;
+        bool writeEmpty = false;
         QString text;
 
         switch (info.kind) {
@@ -415,7 +454,15 @@ QString ObjWriter::write(TvdPersistent *obj, const QString &add, TvdPersistent *
         }
         case TvdPropKind::String: {
             const QString v = readStringProp(obj, info);
-            doWrite = doWrite || (hasAnc ? v != readStringProp(ancestor, *ainfo) : !v.isEmpty());
+            if (!hasAnc) {
+                // A text declared with a default of its own is stored even
+                // when cleared, so that loading does not bring the default back.
+                const std::optional<QString> def = declaredTextDefault(meta, info);
+                doWrite = doWrite || (def ? v != *def : !v.isEmpty());
+                writeEmpty = v.isEmpty() && def && !def->isEmpty();
+            } else {
+                doWrite = doWrite || v != readStringProp(ancestor, *ainfo);
+            }
             if (doWrite)
                 text = EscapeXMLAttr(v);
             break;
@@ -473,7 +520,7 @@ QString ObjWriter::write(TvdPersistent *obj, const QString &add, TvdPersistent *
         case TvdPropKind::Other:
             break;
         }
-        if (doWrite && !text.isEmpty())
+        if (doWrite && (!text.isEmpty() || writeEmpty))
             append(out, add, info.name(), text);
     }
 
@@ -652,7 +699,7 @@ void TvdxXMLSerializer::applyAttribute(TvdPersistent *obj, IvdxSerializerHooks *
     if (hooks && rest.size() == 1) {
         const char c = char(rest.at(0).unicode());
         if ((c == 'l' || c == 't' || c == 'w' || c == 'h') && hooks->vdxHasBounds()) {
-            hooks->vdxSetBound(c, readFloat(value));
+            hooks->vdxSetBound(c, readStoredFloat(*this, rest, value));
             return;
         }
         if ((c == 'x' || c == 'u') && hooks->vdxIsMemoView()) {
@@ -696,7 +743,7 @@ void TvdxXMLSerializer::applyAttribute(TvdPersistent *obj, IvdxSerializerHooks *
     switch (info->kind) {
     case TvdPropKind::Integer:
     case TvdPropKind::Char: {
-        const qint64 v = parseInteger(value);
+        const qint64 v = xmlParseInteger(value);
         const qint64 lo = info->kind == TvdPropKind::Char ? 0 : INT32_MIN;
         const qint64 hi = info->kind == TvdPropKind::Char ? 0xFFFF : qint64(UINT32_MAX);
         if (v < lo || v > hi)
@@ -705,10 +752,10 @@ void TvdxXMLSerializer::applyAttribute(TvdPersistent *obj, IvdxSerializerHooks *
         break;
     }
     case TvdPropKind::Int64:
-        vdSetOrdProp(cur, *info, parseInteger(value));
+        vdSetOrdProp(cur, *info, xmlParseInteger(value));
         break;
     case TvdPropKind::Set: {
-        const qint64 v = parseInteger(value);
+        const qint64 v = xmlParseInteger(value);
         const QMetaEnum e = vdPropEnum(*info);
         qint64 mask = 0;
         for (int k = 0; k < e.keyCount(); ++k)
@@ -746,7 +793,7 @@ void TvdxXMLSerializer::applyAttribute(TvdPersistent *obj, IvdxSerializerHooks *
         break;
     }
     case TvdPropKind::Float:
-        writeDoubleProp(cur, *info, readFloat(value));
+        writeDoubleProp(cur, *info, readStoredFloat(*this, rest, value));
         break;
     case TvdPropKind::String:
         writeStringProp(cur, *info, ownedText(value));

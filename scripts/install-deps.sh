@@ -5,13 +5,15 @@ set -euo pipefail
 
 PACKAGES=(
   # toolchain
-  build-essential g++ cmake ninja-build ccache pkg-config git clang libclang-rt-14-dev
+  build-essential g++ cmake ninja-build ccache mold pkg-config git clang libclang-rt-14-dev
   # Qt 6
   qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite libqt6sql6-psql libgl-dev qt6-pdf-dev
   # libraries
   zlib1g-dev libjpeg62-turbo-dev libpng-dev libssl-dev libcups2-dev libharfbuzz-dev libfontconfig-dev
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev
+  # the PDF export benchmark's peer
+  libcairo2-dev
   # fonts the renderer maps to
   fonts-liberation2 fonts-dejavu-core
   # independent oracles

@@ -131,8 +131,13 @@ TGPKerningText &TSVGRootObj::KerningText()
 
 bool TSVGRootObj::TakeCloneBudget(size_t elements)
 {
-    if (elements > m_cloneBudget)
+    if (elements > m_cloneBudget) {
+        if (m_problems.isEmpty() || !m_problems.last().startsWith(QLatin1String("\"use\"")))
+            m_problems << QStringLiteral("\"use\" instances stop at %1 elements: the rest is not drawn")
+                              .arg(MaxClonedElements);
+        m_cloneBudget = 0;
         return false;
+    }
     m_cloneBudget -= elements;
     return true;
 }
@@ -255,13 +260,13 @@ void clarifyUses(TSVGElementObj *e)
         clarifyUses(e->GetItem(i));
 }
 
-void constructPaths(TSVGElementObj *e)
+void rootConstructPaths(TSVGElementObj *e)
 {
     if (e->Element() == el_pattern)
         return;
     e->ConstructPath();
     for (int i = 0; i < e->Count(); ++i)
-        constructPaths(e->GetItem(i));
+        rootConstructPaths(e->GetItem(i));
 }
 
 void applySwitches(TSVGElementObj *e)
@@ -288,8 +293,9 @@ void TSVGRootObj::Prepare()
     if (m_isPrepared)
         return;
     m_cloneBudget = MaxClonedElements;
+    m_problems.clear();
     clarifyUses(this);
-    constructPaths(this);
+    rootConstructPaths(this);
     applySwitches(this);
     ClarifyBounds();
     m_isPrepared = true;

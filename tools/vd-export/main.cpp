@@ -1,14 +1,19 @@
-// vd-export [--trace] [--save FILE.vp3] [--pages LIST] [--sqlite DB] REPORT
+// vd-export [--trace] [--save FILE.vp3] [--pdf OUT.pdf [--set Property=Value]...]
+//           [--pages LIST] [--sqlite DB] REPORT
 // Prepares a template (or loads a prepared report, REPORT.vp3) and runs the
 // trace export filter over its pages, writing one line per filter call to
-// standard output; --save writes the prepared report to FILE.vp3. With
+// standard output; --save writes the prepared report to FILE.vp3; --pdf
+// exports it to OUT.pdf with the PDF filter's properties set by name. With
 // --sqlite each table of DB is a data set named like the table, its rows in
 // rowid order.
 #include "engine/vdxPreviewPages.h"
 #include "engine/vdxTraceExport.h"
+#include "export/pdf/vdxExportPDF.h"
 #include "report/vdxClass.h"
 #include "report/vdxDBSet.h"
 #include "report/vdxServiceDoubles.h"
+#include "core/vdPersistent.h"
+#include "core/vdxXMLSerializer.h"
 
 #include <QApplication>
 #include <QFile>
@@ -21,8 +26,8 @@ namespace {
 
 int usage()
 {
-    std::fprintf(stderr, "usage: vd-export [--trace] [--save FILE.vp3] [--pages LIST] [--sqlite DB] "
-                         "TEMPLATE.vd3|PREPARED.vp3\n");
+    std::fprintf(stderr, "usage: vd-export [--trace] [--save FILE.vp3] [--pdf OUT.pdf [--set Property=Value]...] "
+                         "[--pages LIST] [--sqlite DB] TEMPLATE.vd3|PREPARED.vp3\n");
     return 2;
 }
 
@@ -77,6 +82,51 @@ bool prepare(Report &report)
         return report.Engine()->Run(false, true);
 }
 
+// Sets one published property of the PDF filter from "Name=Value"; the
+// version and the standard also take their texts ("1.4", "PDF/A-1b").
+// Empty on success, else the reason.
+QString setPdfProperty(TvdxPDFExport &filter, const QString &assignment)
+{
+    const qsizetype eq = assignment.indexOf(u'=');
+    if (eq <= 0)
+        return QStringLiteral("expected Property=Value, got \"%1\"").arg(assignment);
+    const QString name = assignment.left(eq).trimmed();
+    QString value = assignment.mid(eq + 1);
+    const TvdPropInfo *info = vdFindProperty(filter.metaObject(), name);
+    if (!info || !info->prop.isWritable())
+        return QStringLiteral("no PDF property %1").arg(name);
+    try {
+        const QMetaEnum e = info->prop.enumerator();
+        bool known = false;
+        if (e.isValid())
+            e.keyToValue(value.toLatin1().constData(), &known);
+        bool number = false;
+        value.toInt(&number);
+        if (e.isValid() && e.isFlag() && !number) {
+            // A set by its names: "[ePrint, eCopy]" or "ePrint|eCopy".
+            QString names = value;
+            names.remove(u'[').remove(u']').replace(u',', u'|').remove(u' ');
+            bool ok = names.isEmpty();
+            const int bits = names.isEmpty() ? 0 : e.keysToValue(names.toLatin1().constData(), &ok);
+            if (!ok)
+                return QStringLiteral("%1 is no set of %2").arg(value, QLatin1String(e.name()));
+            value = QString::number(bits);
+        } else if (e.isValid() && !known && QLatin1String(e.name()) == QLatin1String("TPDFVersion"))
+            value = QLatin1String(e.valueToKey(int(PDFVersionFromStr(value))));
+        else if (e.isValid() && !known && QLatin1String(e.name()) == QLatin1String("TPDFStandard"))
+            value = QLatin1String(e.valueToKey(int(PDFStandardFromStr(value))));
+        TvdxXMLSerializer serializer;
+        serializer.XMLToObj(QString::fromLatin1(info->name()) + QStringLiteral("=\"")
+                                + value.toHtmlEscaped() + u'"',
+                            &filter);
+        if (!serializer.Errors().isEmpty())
+            return serializer.Errors().join(QStringLiteral("; "));
+    } catch (const Exception &ex) {
+        return ex.message();
+    }
+    return QString();
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -85,13 +135,18 @@ int main(int argc, char **argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     const QStringList args = app.arguments();
-    QString pagesList, dbFile, templateFile, saveFile;
+    QString pagesList, dbFile, templateFile, saveFile, pdfFile;
+    QStringList pdfSettings;
     bool trace = false;
     for (int i = 1; i < args.size(); ++i) {
         if (args[i] == QLatin1String("--trace"))
             trace = true;
         else if (args[i] == QLatin1String("--save") && i + 1 < args.size())
             saveFile = args[++i];
+        else if (args[i] == QLatin1String("--pdf") && i + 1 < args.size())
+            pdfFile = args[++i];
+        else if (args[i] == QLatin1String("--set") && i + 1 < args.size())
+            pdfSettings << args[++i];
         else if (args[i] == QLatin1String("--pages") && i + 1 < args.size())
             pagesList = args[++i];
         else if (args[i] == QLatin1String("--sqlite") && i + 1 < args.size())
@@ -101,8 +156,20 @@ int main(int argc, char **argv)
         else
             templateFile = args[i];
     }
-    if ((!trace && saveFile.isEmpty()) || templateFile.isEmpty())
+    if ((!trace && saveFile.isEmpty() && pdfFile.isEmpty()) || templateFile.isEmpty()
+        || (!pdfSettings.isEmpty() && pdfFile.isEmpty()))
         return usage();
+    // Settings are checked before anything is prepared.
+    TvdxPDFExport pdf(nullptr, true);
+    pdf.SetShowDialog(false);
+    pdf.SetShowProgress(false);
+    for (const QString &assignment : pdfSettings) {
+        const QString error = setPdfProperty(pdf, assignment);
+        if (!error.isEmpty()) {
+            std::fprintf(stderr, "vd-export: %s\n", qPrintable(error));
+            return 2;
+        }
+    }
     if (!dbFile.isEmpty() && !QFile::exists(dbFile)) {
         std::fprintf(stderr, "vd-export: no database %s\n", qPrintable(dbFile));
         return 1;
@@ -169,6 +236,14 @@ int main(int argc, char **argv)
             report.PreviewPages()->SaveToFile(saveFile);
         } catch (const Exception &e) {
             std::fprintf(stderr, "vd-export: cannot save %s: %s\n", qPrintable(saveFile), qPrintable(e.message()));
+            return 1;
+        }
+    }
+    if (!pdfFile.isEmpty()) {
+        pdf.SetFileName(pdfFile);
+        pdf.SetPageNumbers(pagesList);
+        if (!report.PreviewPages()->Export(&pdf)) {
+            std::fprintf(stderr, "vd-export: PDF export failed: %s\n", qPrintable(report.ErrorMessage()));
             return 1;
         }
     }
