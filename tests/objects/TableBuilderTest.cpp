@@ -391,3 +391,95 @@ TEST(TableBuilder, ARowThatCannotBeCutGetsAPageOfItsOwn)
                                           QStringLiteral("p2 ch,0 rh,3")}));
     EXPECT_EQ(b.db.report->PreviewPages()->Count(), 3);
 }
+
+// A footer column (template column 2, "f") goes at the right of every part
+// that has room for it beside a data column, and is dropped from a part
+// where it would leave none; a footer row (template row 2, "f") closes every
+// part. Pages 700 wide and 621 high, header column and row repeated.
+TEST(TableBuilder, FootersCloseEveryPartThatHasRoomForThem)
+{
+    struct Case {
+        const char *name;
+        double footerWidth;
+        QStringList parts;
+    };
+    auto part = [](int page, const QString &c, const QString &r) {
+        return QStringLiteral("p%1 c%2 r%3").arg(page).arg(c, r);
+    };
+    const QString r1 = range(1, 29, QStringLiteral("h")) + QStringLiteral(",f");
+    const QString r2 = range(30, 40, QStringLiteral("h")) + QStringLiteral(",f");
+    const QString c1 = range(1, 5, QStringLiteral("h")) + QStringLiteral(",f");
+    const QString c2 = range(6, 10, QStringLiteral("h")) + QStringLiteral(",f");
+    const QString c3 = range(11, 12, QStringLiteral("h")) + QStringLiteral(",f");
+    // A footer of 550 leaves the first part only the header column; later
+    // parts, which repeat the header, drop it for six data columns.
+    const QString w1 = QStringLiteral("h,f");
+    const QString w2 = range(1, 6, QStringLiteral("h")), w3 = range(7, 12, QStringLiteral("h"));
+    const Case cases[] = {
+        {"narrow footer",
+         100,
+         {part(0, c1, r1), part(1, c2, r1), part(2, c3, r1), part(3, c1, r2), part(4, c2, r2), part(5, c3, r2)}},
+        {"wide footer",
+         550,
+         {part(0, w1, r1), part(1, w2, r1), part(2, w3, r1), part(3, QStringLiteral("h,f"), r1), part(4, w1, r2),
+          part(5, w2, r2), part(6, w3, r2), part(7, QStringLiteral("h,f"), r2)}},
+    };
+    for (const Case &c : cases) {
+        Built b;
+        if (!b.make(40, 700, 621))
+            GTEST_SKIP() << "sqlite3 is not installed";
+        b.table->SetColumnCount(3);
+        b.table->SetRowCount(3);
+        b.table->Columns(2)->SetWidth(c.footerWidth);
+        b.table->Rows(2)->SetHeight(20);
+        b.table->Cells(2, 0)->SetText(QStringLiteral("h:f"));
+        b.table->Cells(2, 1)->SetText(QStringLiteral("[items.\"id\"]:f"));
+        b.table->Cells(0, 2)->SetText(QStringLiteral("f:h"));
+        b.table->Cells(1, 2)->SetText(QStringLiteral("f:[Get('col')]"));
+        b.table->Cells(2, 2)->SetText(QStringLiteral("f:f"));
+        b.db.script(QStringLiteral("procedure Cols(B: TvdxCustomTableBuilder);\n"
+                                   "var i: Integer;\n"
+                                   "begin\n"
+                                   "  B.PrintColumn(0, tbHeader);\n"
+                                   "  for i := 1 to 12 do begin Set('col', i); B.PrintColumn(1); end;\n"
+                                   "  B.PrintColumn(2, tbFooter);\n"
+                                   "end;\n"
+                                   "procedure Build(Sender: Variant);\n"
+                                   "var b: TvdxCustomTableBuilder; ds: TvdxDataSet;\n"
+                                   "begin\n"
+                                   "  b := TableObject1.TableBuilder;\n"
+                                   "  b.PrintRow(0, tbHeader); Cols(b);\n"
+                                   "  ds := Report.GetDataset('items'); ds.First;\n"
+                                   "  while not ds.Eof do begin b.PrintRow(1); Cols(b); ds.Next; end;\n"
+                                   "  b.PrintRow(2, tbFooter); Cols(b);\n"
+                                   "end;\n"
+                                   "begin end."));
+        ASSERT_TRUE(b.db.report->PrepareReport(true)) << c.name << b.db.report->ErrorMessage().toStdString();
+        EXPECT_EQ(b.described(), c.parts) << c.name;
+        EXPECT_EQ(b.table->RowCount(), 3) << c.name;
+        EXPECT_EQ(b.table->ColumnCount(), 3) << c.name;
+    }
+}
+
+// Rows first, the rows alone: PrintRows without PrintColumns makes the
+// result rows and leaves them without cells.
+TEST(TableBuilder, RowsWithoutColumnsHoldNoCells)
+{
+    Built b;
+    if (!b.make(1, 700, 1000))
+        GTEST_SKIP() << "sqlite3 is not installed";
+    int rows = -1, columns = -1;
+    TvdxCellData *record = reinterpret_cast<TvdxCellData *>(1);
+    b.db.report->OnObjectManualBuild = [&](TvdxReportComponent *c) {
+        TvdxCustomTableBuilder *builder = qobject_cast<TvdxTableObject *>(c)->TableBuilder();
+        builder->PrintRows();
+        rows = builder->RowCount();
+        columns = builder->ColumnCount();
+        record = builder->GetCellData(0, 0);
+        return true;
+    };
+    ASSERT_TRUE(b.db.report->PrepareReport(true)) << b.db.report->ErrorMessage().toStdString();
+    EXPECT_EQ(rows, 2);
+    EXPECT_EQ(columns, 0);
+    EXPECT_EQ(record, nullptr);
+}
