@@ -192,3 +192,49 @@ TEST(TableObjectSizing, TheReportsHandlerBuildsInsteadOfTheScript)
     EXPECT_EQ(p.table->RowCount(), 2);
     EXPECT_EQ(p.table->Cells(2, 0)->Text(), QStringLiteral("0:2\r\n"));
 }
+
+// Columns 0 and 1 under one cell spanning both: the column pass gives an
+// automatic column its minimum, then the span widens only the rightmost
+// automatic column it covers, by what the text still needs.
+TEST(TableObjectSizing, ASpanningCellWidensItsRightmostAutoColumn)
+{
+    struct Case {
+        const char *name;
+        bool auto0, auto1;
+        int widened; // -1: none
+    };
+    const Case cases[] = {
+        {"both automatic", true, true, 1},
+        {"only the left", true, false, 0},
+        {"neither", false, false, -1},
+    };
+    for (const Case &c : cases) {
+        Grid g(3, 2);
+        TvdxTableCell *wide = g.table->Cells(0, 0);
+        wide->SetColSpan(2);
+        wide->SetText(longText());
+        g.table->Cells(0, 1)->SetColSpan(2);
+        const bool autos[] = {c.auto0, c.auto1};
+        for (int x = 0; x < 2; ++x) {
+            g.table->Columns(x)->SetAutoSize(autos[x]);
+            g.table->Columns(x)->SetMinWidth(10);
+            g.table->Columns(x)->SetMaxWidth(0);
+            g.table->Columns(x)->SetWidth(30);
+        }
+        g.table->CalcHeight();
+        const double need = wide->CalcWidth();
+        ASSERT_GT(need, 100) << c.name;
+        for (int x = 0; x < 2; ++x) {
+            const double base = autos[x] ? 10 : 30;
+            const double other = autos[1 - x] ? 10 : 30;
+            const double want = x == c.widened ? need - other : base;
+            EXPECT_NEAR(double(g.table->Columns(x)->Width()), want, 1e-6) << c.name << " column " << x;
+        }
+        // The column beside stays as it was; the spanning cell is as wide
+        // as its two columns.
+        EXPECT_NEAR(double(g.table->Columns(2)->Width()), 75.5906, 1e-6) << c.name;
+        EXPECT_NEAR(double(wide->Width()),
+                    double(g.table->Columns(0)->Width()) + double(g.table->Columns(1)->Width()), 1e-6)
+            << c.name;
+    }
+}
