@@ -27,6 +27,8 @@ public:
 
 } // namespace
 
+VD_FUZZ_INITIALIZE()
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     ensureFuzzApplication();
