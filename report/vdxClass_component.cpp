@@ -270,8 +270,9 @@ TvdxReport *TvdxComponent::Report() const
         top = c;
     }
     // A tree kept outside the report (a table's template rows while it
-    // prints) answers through its top object.
-    return top ? top->Report() : nullptr;
+    // prints) answers through its top object; a chain cut at the depth
+    // limit (a cycle) answers nothing.
+    return top && !top->m_parent ? top->Report() : nullptr;
 }
 
 TvdxComponent *TvdxComponent::TopParent() const
