@@ -228,6 +228,28 @@ TEST(TableObjectModel, ColumnsMoveAndRowsSwapWithTheirCells)
     EXPECT_EQ(g.table->Rows(0)->CellCount(), 3);
 }
 
+// Mirrored for right-to-left objects, the columns come in reverse order
+// with their cells; mirroring only allowed objects leaves a table that does
+// not allow it alone.
+TEST(TableObjectModel, RightToLeftMirroringReversesTheColumns)
+{
+    Grid g(4, 2);
+    for (int x = 0; x < 4; ++x) {
+        g.table->Columns(x)->SetWidth(10 * (x + 1));
+        for (int y = 0; y < 2; ++y)
+            g.table->Cells(x, y)->SetText(QStringLiteral("%1%2").arg(x).arg(y));
+    }
+    g.table->SetAllowMirrorMode(false);
+    g.table->ApplyMirrorMode(TvdxComponent::TvdxMirrorControlModes(TvdxComponent::mcmRTLObjects) | TvdxComponent::mcmOnlyAllowed);
+    EXPECT_NEAR(double(g.table->Columns(0)->Width()), 10, 1e-9);
+    g.table->ApplyMirrorMode(TvdxComponent::mcmRTLObjects);
+    for (int x = 0; x < 4; ++x) {
+        EXPECT_NEAR(double(g.table->Columns(x)->Width()), 10 * (4 - x), 1e-9) << x;
+        for (int y = 0; y < 2; ++y)
+            EXPECT_EQ(g.table->Cells(x, y)->Text(), QStringLiteral("%1%2\r\n").arg(3 - x).arg(y)) << x << y;
+    }
+}
+
 // A template written by hand or damaged: spans below one, rows with too
 // few or too many cells, an object where a row belongs. It loads into a
 // consistent table that sizes, draws and saves.
