@@ -1,9 +1,10 @@
-// vd-export [--trace] [--save FILE.vp3] [--pdf OUT.pdf [--set Property=Value]...]
-//           [--pages LIST] [--sqlite DB] REPORT
+// vd-export [--trace] [--save FILE.vp3] [--pdf OUT.pdf [--set Property=Value]...
+//           [--signature NAME FILE PASSWORD]...] [--pages LIST] [--sqlite DB] REPORT
 // Prepares a template (or loads a prepared report, REPORT.vp3) and runs the
 // trace export filter over its pages, writing one line per filter call to
 // standard output; --save writes the prepared report to FILE.vp3; --pdf
-// exports it to OUT.pdf with the PDF filter's properties set by name. With
+// exports it to OUT.pdf with the PDF filter's properties set by name, and
+// --signature signs the placeholder NAME with the PKCS#12 FILE. With
 // --sqlite each table of DB is a data set named like the table, its rows in
 // rowid order.
 #include "engine/vdxPreviewPages.h"
@@ -26,8 +27,8 @@ namespace {
 
 int usage()
 {
-    std::fprintf(stderr, "usage: vd-export [--trace] [--save FILE.vp3] [--pdf OUT.pdf [--set Property=Value]...] "
-                         "[--pages LIST] [--sqlite DB] TEMPLATE.vd3|PREPARED.vp3\n");
+    std::fprintf(stderr, "usage: vd-export [--trace] [--save FILE.vp3] [--pdf OUT.pdf [--set Property=Value]... "
+                         "[--signature NAME FILE PASSWORD]...] [--pages LIST] [--sqlite DB] TEMPLATE.vd3|PREPARED.vp3\n");
     return 2;
 }
 
@@ -137,6 +138,7 @@ int main(int argc, char **argv)
     const QStringList args = app.arguments();
     QString pagesList, dbFile, templateFile, saveFile, pdfFile;
     QStringList pdfSettings;
+    QList<TSignatureData> signatures;
     bool trace = false;
     for (int i = 1; i < args.size(); ++i) {
         if (args[i] == QLatin1String("--trace"))
@@ -147,6 +149,13 @@ int main(int argc, char **argv)
             pdfFile = args[++i];
         else if (args[i] == QLatin1String("--set") && i + 1 < args.size())
             pdfSettings << args[++i];
+        else if (args[i] == QLatin1String("--signature") && i + 3 < args.size()) {
+            TSignatureData d;
+            d.Name = args[++i];
+            d.CertificatePath = args[++i];
+            d.CertificatePassword = args[++i].toUtf8();
+            signatures << d;
+        }
         else if (args[i] == QLatin1String("--pages") && i + 1 < args.size())
             pagesList = args[++i];
         else if (args[i] == QLatin1String("--sqlite") && i + 1 < args.size())
@@ -157,7 +166,7 @@ int main(int argc, char **argv)
             templateFile = args[i];
     }
     if ((!trace && saveFile.isEmpty() && pdfFile.isEmpty()) || templateFile.isEmpty()
-        || (!pdfSettings.isEmpty() && pdfFile.isEmpty()))
+        || ((!pdfSettings.isEmpty() || !signatures.isEmpty()) && pdfFile.isEmpty()))
         return usage();
     // Settings are checked before anything is prepared.
     TvdxPDFExport pdf(nullptr, true);
@@ -170,6 +179,11 @@ int main(int argc, char **argv)
             return 2;
         }
     }
+    // Entry 0 stays the default (the filter's DigitalSign properties).
+    if (!signatures.isEmpty())
+        pdf.SignatureInfoList()->Init();
+    for (const TSignatureData &d : signatures)
+        pdf.SignatureInfoList()->AddData(d);
     if (!dbFile.isEmpty() && !QFile::exists(dbFile)) {
         std::fprintf(stderr, "vd-export: no database %s\n", qPrintable(dbFile));
         return 1;
@@ -242,8 +256,16 @@ int main(int argc, char **argv)
     if (!pdfFile.isEmpty()) {
         pdf.SetFileName(pdfFile);
         pdf.SetPageNumbers(pagesList);
+        const qsizetype before = report.Errors().size();
         if (!report.PreviewPages()->Export(&pdf)) {
             std::fprintf(stderr, "vd-export: PDF export failed: %s\n", qPrintable(report.ErrorMessage()));
+            return 1;
+        }
+        // A signature that could not be made leaves the file without it: an
+        // error of the export, not a success.
+        if (report.Errors().size() > before) {
+            for (qsizetype i = before; i < report.Errors().size(); ++i)
+                std::fprintf(stderr, "vd-export: %s\n", qPrintable(report.Errors().at(i)));
             return 1;
         }
     }
