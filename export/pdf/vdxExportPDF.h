@@ -5,6 +5,7 @@
 // WriteViewBy and AddLinks seams).
 #pragma once
 #include "export/pdf/vdxExportPDFDocument.h"
+#include "export/pdf/pdfa/vdxPDFA.h"
 #include "export/pdf/links/vdxPDFOutlineLinks.h"
 #include "export/pdf/security/vdxPDFSecurity.h"
 #include "export/pdf/vdxExportPDFForms.h"
@@ -121,6 +122,8 @@ public:
     void Finish() override;
     void ClearResources() override;
     QString GetDescription() override;
+    // The options dialog (export/pdf/dialogs).
+    TvdxExportDialogClass ExportDialogClass() override;
     void BeginClip(TvdxComponent *obj) override;
     void EndClip() override;
 
@@ -223,6 +226,15 @@ public:
     // The current page's content so far (between StartPage and FinishPage).
     QByteArray PageContent() const;
 
+    // --- attached files, written into PDF/A documents only; the export
+    // takes the streams and drops them with its resources.
+    void AddEmbeddedFile(const QString &name, const QString &description, const QDateTime &modDate,
+                         TEmbeddedRelation relation, const QString &mime, std::unique_ptr<QIODevice> fileStream);
+    void AddEmbeddedXML(const QString &name, const QString &description, const QDateTime &modDate,
+                        std::unique_ptr<QIODevice> fileStream,
+                        TZUGFeRD_ConformanceLevel level = TZUGFeRD_ConformanceLevel::clBASIC,
+                        const QString &zugferdDescription = QString());
+    const TvdxPDFAWriter &PDFA() const { return m_pdfa; }
     // --- digital signatures: the first placeholder is signed in the file,
     // each further one in an incremental update appended to it.
     TSignatureInfoList *SignatureInfoList() const { return FSignatureInfoList.get(); }
@@ -340,6 +352,7 @@ private:
     TvdxPDFDocument m_doc;
     TvdxPDFSecurityHandler m_security;
     TvdxPDFOutlineLinks m_links;
+    TvdxPDFAWriter m_pdfa;
     QDateTime FFixedDateTime;
     QString FFixedID;
     bool FEmbeddedFonts = false;

@@ -109,6 +109,9 @@ public:
     // the outline (its root's number, 0 for none), then the annotations.
     std::function<int32_t()> OnWriteOutline;
     std::function<void()> OnWriteAnnotations;
+    // Called by Finish after the page tree: the PDF/A objects go there; the
+    // lines returned go into the catalog after the outline.
+    std::function<QList<QByteArray>()> OnWritePDFAObjects;
     // Called by FinishPage after the content stream and before the page
     // object (zero-based index and object number): the page's signature
     // field goes there.
@@ -155,6 +158,7 @@ private:
     int32_t FAcroFormNo = 0;
     int32_t FOutlinesNo = 0;
     int32_t FStartXRef = 0;
+    QList<QByteArray> m_catalogPDFA;
     int32_t FFirstNextId = 1;
 
     QDateTime FDateTime;
