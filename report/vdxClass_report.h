@@ -224,6 +224,15 @@ public:
     bool DesignPreviewPage();
     bool Print();
     bool Export(TvdxCustomExportFilter *filter);
+    // Prepares the report and exports it through the filter. Where no page
+    // depends on later ones, each page goes to the filter as soon as it is
+    // final and is dropped then, so a run of any length holds a few pages;
+    // otherwise (two passes, total pages, subreports, post-processed
+    // objects, a preview, a page selection) the report is prepared whole
+    // first. False when preparing or exporting failed or was stopped.
+    bool PrepareAndExport(TvdxCustomExportFilter *filter);
+    // Whether PrepareAndExport streams the pages to that filter.
+    bool CanStreamExport(TvdxCustomExportFilter *filter);
     void SelectPrinter();
     bool IsReportActionRunning() const;
     void RunDelayedCommands();
