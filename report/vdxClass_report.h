@@ -7,6 +7,7 @@
 #include "report/vdxClass_io.h"
 #include "report/vdxClass_options.h"
 
+#include <QElapsedTimer>
 #include <QHash>
 #include <QPointer>
 #include <QRecursiveMutex>
@@ -404,6 +405,8 @@ private:
     QPointer<QWidget> m_previewForm;
     TvdxCustomDesigner *m_designer = nullptr;
     std::unique_ptr<TvdxProgress> m_progress;
+    // Since the export's progress started: its message then shows the rate.
+    QElapsedTimer m_exportClock;
     QPointer<TvdxComponent> m_selfValue;
     // Names of the components the report owns (case-folded), for the owner-wide check.
     QHash<TvdNameKey, TvdComponent *> m_ownedNames;

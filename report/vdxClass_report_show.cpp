@@ -7,6 +7,7 @@
 #include "report/vdxClass_dataset.h"
 #include "report/vdxClass_export.h"
 #include "report/vdxClass_memo.h"
+#include "report/vdxClass_band.h"
 #include "report/vdxDelayedCommands.h"
 #include "report/vdxPreviewPagesList.h"
 #include "report/vdxPreviewServices.h"
@@ -217,6 +218,9 @@ bool TvdxReport::CanStreamExport(TvdxCustomExportFilter *filter)
         if (totalPages(line))
             return false;
     for (TvdxComponent *c : GetAllObjects()) {
+        // Vertical bands run across pages and then go back to the first of them.
+        if (auto *band = qobject_cast<TvdxBand *>(c); band && band->Vertical())
+            return false;
         // A subreport beside a band may go back to earlier pages; post-processed
         // objects are filled in once later rows are known.
         if (c->inherits("TvdxSubreport"))

@@ -286,6 +286,33 @@ TEST_F(CupsRawJob, ToolSendsAFileToAQueueAndAFile)
     EXPECT_TRUE(r.err.contains("cannot open")) << r.err.toStdString();
 }
 
+TEST_F(CupsRawJob, ToolStreamsALongLabelRunByteForByte)
+{
+    // VD_LONG_JOB_ROWS raises the row count for a manual run (100000 and more).
+    const int rows = qEnvironmentVariableIsSet("VD_LONG_JOB_ROWS") ? qEnvironmentVariableIntValue("VD_LONG_JOB_ROWS")
+                                                                     : 5000;
+    TempDir dir;
+    const QString db = dir.file("serials.db");
+    ASSERT_EQ(zpltest::makeDatabase(
+                  db, {"CREATE TABLE serials (Serial TEXT, Product TEXT, Lot TEXT, Url TEXT)",
+                       QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %1) "
+                                      "INSERT INTO serials SELECT printf('SN%08d', i), 'Printer \u00e4', "
+                                      "printf('L%04d', i / 50), printf('https://example.org/s/SN%08d', i) FROM n")
+                           .arg(rows)}),
+              QString());
+    const ToolRun r = runTool({"--vector", "--db", db, dataPath("zpl/serial-100x50.vd3"), "-P", "A-Printer", "-o",
+                               dir.file("labels.zpl")});
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    // Not a terminal: no progress line.
+    EXPECT_EQ(r.err, QString());
+    const QByteArray file = readFile(dir.file("labels.zpl"));
+    EXPECT_EQ(file.count("^XZ"), rows);
+    ASSERT_TRUE(server().WaitForReceived(1, 300000));
+    const QByteArray got = server().Received().first();
+    EXPECT_EQ(got.size(), file.size());
+    EXPECT_TRUE(got == file);
+}
+
 TEST_F(CupsRawJob, ToolExportsATemplateToAQueue)
 {
     TempDir dir;
