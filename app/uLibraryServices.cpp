@@ -114,14 +114,14 @@ void exportZpl(F &filter, R &report, const TZplExportRequest &rq, QIODevice &out
             throw;
         }
         filter.SetStream(nullptr);
-        // A stopped job is no output to show or print.
+        // A label the filter refused half way (a character set that cannot
+        // hold the text) is no output to show or print; nor is a stopped job.
+        if (!ok && !report.Errors().isEmpty())
+            throw Exception(report.Errors().join(QLatin1Char('\n')));
         if (report.Terminated())
             throw Exception(QStringLiteral("The ZPL export was stopped"));
-        // A label the filter refused half way (a character set that cannot
-        // hold the text) is no output to show or print.
-        if (!ok && (out.pos() == before || !report.Errors().isEmpty()))
-            throw Exception(report.Errors().isEmpty() ? QStringLiteral("The ZPL export failed")
-                                                      : report.Errors().join(QLatin1Char('\n')));
+        if (!ok && out.pos() == before)
+            throw Exception(QStringLiteral("The ZPL export failed"));
     } else {
         notInThisBuild(QStringLiteral("The ZPL export"));
     }

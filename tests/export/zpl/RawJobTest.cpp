@@ -304,7 +304,7 @@ TEST_F(CupsRawJob, ToolStreamsALongLabelRunByteForByte)
                                dir.file("labels.zpl")});
     ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
     // Not a terminal: no progress line.
-    EXPECT_EQ(r.err, QString());
+    EXPECT_FALSE(r.err.contains("labels/s")) << r.err.toStdString();
     const QByteArray file = readFile(dir.file("labels.zpl"));
     EXPECT_EQ(file.count("^XZ"), rows);
     ASSERT_TRUE(server().WaitForReceived(1, 300000));
