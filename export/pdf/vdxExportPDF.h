@@ -5,9 +5,11 @@
 // WriteViewBy and AddLinks seams).
 #pragma once
 #include "export/pdf/vdxExportPDFDocument.h"
+#include "export/pdf/pdfa/vdxPDFA.h"
 #include "export/pdf/links/vdxPDFOutlineLinks.h"
 #include "export/pdf/security/vdxPDFSecurity.h"
 #include "export/pdf/vdxExportPDFForms.h"
+#include "export/pdf/signature/vdxPDFSignatureInfo.h"
 #include "report/vdxClass_fill.h"
 #include "report/vdxExportBaseDialog.h"
 
@@ -15,7 +17,10 @@
 #include <QString>
 #include <memory>
 
+class TIncrementalExport;
 class TVector_ExtTextOut;
+class TvdxDigitalSignatureView;
+class TvdxPDFSignature;
 class TvdxCustomLineView;
 class TvdxCustomMemoView;
 class TvdxFrame;
@@ -117,6 +122,8 @@ public:
     void Finish() override;
     void ClearResources() override;
     QString GetDescription() override;
+    // The options dialog (export/pdf/dialogs).
+    TvdxExportDialogClass ExportDialogClass() override;
     void BeginClip(TvdxComponent *obj) override;
     void EndClip() override;
 
@@ -150,6 +157,16 @@ public:
     void SetInteractiveFormsFontSubset(const QString &v) { FInteractiveFormsFontSubset = v; }
     bool PrintOptimized() const { return FPrintOptimized; }
     void SetPrintOptimized(bool v) { FPrintOptimized = v; }
+    // Not stored: a PictureDPI above 0 turns SaveOriginalImages off, and
+    // SaveOriginalImages on sets PictureDPI to 0.
+    int PictureDPI() const { return FPictureDPI; }
+    void SetPictureDPI(int v);
+    bool SaveOriginalImages() const { return FSaveOriginalImages; }
+    void SetSaveOriginalImages(bool v);
+    int CurvePrecision() const { return FCurvePrecision; }
+    void SetCurvePrecision(int v); // clamped to 0..2
+    bool UsePNGAlpha() const { return FUsePNGAlpha; }
+    void SetUsePNGAlpha(bool v) { FUsePNGAlpha = v; }
     bool HTMLTags() const { return FHTMLTags; }
     void SetHTMLTags(bool v) { FHTMLTags = v; }
     // Kept as UTF-8 bytes, the form the security handler pads.
@@ -219,6 +236,40 @@ public:
     // The current page's content so far (between StartPage and FinishPage).
     QByteArray PageContent() const;
 
+    // --- attached files, written into PDF/A documents only; the export
+    // takes the streams and drops them with its resources.
+    void AddEmbeddedFile(const QString &name, const QString &description, const QDateTime &modDate,
+                         TEmbeddedRelation relation, const QString &mime, std::unique_ptr<QIODevice> fileStream);
+    void AddEmbeddedXML(const QString &name, const QString &description, const QDateTime &modDate,
+                        std::unique_ptr<QIODevice> fileStream,
+                        TZUGFeRD_ConformanceLevel level = TZUGFeRD_ConformanceLevel::clBASIC,
+                        const QString &zugferdDescription = QString());
+    const TvdxPDFAWriter &PDFA() const { return m_pdfa; }
+    // --- digital signatures: the first placeholder is signed in the file,
+    // each further one in an incremental update appended to it.
+    TSignatureInfoList *SignatureInfoList() const { return FSignatureInfoList.get(); }
+    QString DigitalSignLocation() const { return FDigitalSignLocation; }
+    void SetDigitalSignLocation(const QString &v) { FDigitalSignLocation = v; }
+    QString DigitalSignReason() const { return FDigitalSignReason; }
+    void SetDigitalSignReason(const QString &v) { FDigitalSignReason = v; }
+    QString DigitalSignContactInfo() const { return FDigitalSignContactInfo; }
+    void SetDigitalSignContactInfo(const QString &v) { FDigitalSignContactInfo = v; }
+    QString DigitalSignCertificatePath() const { return FDigitalSignCertificatePath; }
+    void SetDigitalSignCertificatePath(const QString &v) { FDigitalSignCertificatePath = v; }
+    QByteArray DigitalSignCertificatePassword() const { return FDigitalSignCertificatePassword; }
+    void SetDigitalSignCertificatePassword(const QByteArray &v) { FDigitalSignCertificatePassword = v; }
+    TSignatureErrorHandling SignErrorHandling() const { return FSignErrorHandling; }
+    void SetSignErrorHandling(TSignatureErrorHandling v) { FSignErrorHandling = v; }
+    // The next update of the chain (owned); none outside an export.
+    TvdxPDFExport *IncrementalExport() const { return FIncrementalExport.get(); }
+    // This export took its one signature, of a kind in Kinds.
+    bool IsSignatureExists(TSignatureKindSet kinds) const;
+    // Appends the next update to the output and frees it.
+    void ExecuteIncremental();
+    // Resets SIL and lists the signature placeholders of the prepared report.
+    void FillSignatureInfoList(TSignatureInfoList &sil);
+    bool IsIncrementalUpdate() const { return FParent != nullptr; }
+
     // --- page content: operators (one line each)
     void WriteOp(const QString &text);
     void SetFillColor(TColor color);
@@ -252,6 +303,21 @@ public:
     // The document's fonts.
     TPDFGLobalFonts &Fonts() { return m_doc.Fonts(); }
 
+    // --- interactive form fields
+    // Draws into a field's box: page height = the view's height, margins 0.
+    void BeginFieldAppearance(TvdxView *view);
+    void EndFieldAppearance();
+    bool InFieldAppearance() const { return FPDFState != nullptr; }
+    // The check-box symbol; Appearance: into a field's appearance stream.
+    void DrawCheckBox(TvdxView *view, bool appearance);
+    void WriteCheckBoxField(TvdxView *view, bool viaMetafile);
+    // A list or combo box as text (through a memo filled by the view).
+    void DrawListBoxText(TvdxView *view, bool appearance);
+    void DrawComboBoxText(TvdxView *view, bool appearance);
+    void WriteChoiceField(TvdxView *view);
+    void WriteTextField(TvdxView *view, bool viaMetafile);
+    void WriteImageButton(TvdxView *view);
+
 protected:
     // The writers of the other page content (text, pictures, metafiles,
     // fields, signatures) join here; this filter draws nothing for them.
@@ -263,13 +329,35 @@ protected:
 
     TvdxPDFDocument &Document() { return m_doc; }
     TvdxPDFOutlineLinks &Links() { return m_links; }
+
+    // Signature placeholders (the vwSignature writer) and the objects they
+    // become; the form dictionary of the document's fields.
+    void ExportSignatureView(TvdxDigitalSignatureView *view);
+    int32_t WriteSignatureDict();
+    void WriteSignatureField(int32_t sigDictNumber);
+    void SignDocument();
+    int32_t WriteAcroForm();
+    // The document's fields (the root's list in an update).
+    TReferenceArray &AcroFormsRefs() { return FRoot->FAcroFormsRefs; }
     const TvdxPDFPage &CurrentPage() const { return m_page; }
     // The stored sides of the view being exported (fixed form, 2 decimals);
     // stRect is left, bottom, right and top joined by blanks.
     QString stLeft, stTop, stRight, stBottom, stRect;
 
 private:
+    friend class TIncrementalExport;
     void ExportView(TvdxView *view);
+    // A report page's size in pixels, its paper size where that is exact.
+    static void PageSizePx(TvdxComponent *page, double &w, double &h);
+    // Page size, margins and page rectangle of a report page.
+    void SetPageGeometry(TvdxComponent *page, int index, double widthPx, double heightPx);
+    // The signature field of the page being finished (a document hook).
+    void WritePageSignature(int pageIndex, int32_t pageNo);
+    void PatchByteRange();
+    // Stops this export and every export of its chain, for Reason.
+    void TerminateChain(const QString &reason);
+    // Copies the working file to the output.
+    void CommitWork();
     void WriteVectorTextRun(TvdxCustomMemoView *memo, const TVector_ExtTextOut &run);
     // The stroke state set last inside one frame, and whether a path waits
     // for its "S".
@@ -285,10 +373,27 @@ private:
     void WriteArrow(TvdxCustomLineView *view, const QPointF &tip, const QPointF &other);
     void ReleaseOutput(bool commit);
     QIODevice &out();
+    // The field name: the view's name and the number of fields so far.
+    QByteArray FieldName(TvdxView *view) const;
+    // Adds a widget to the document's fields and the page's annotations.
+    void AddWidget(int32_t no);
+    // Writes a form XObject at its reserved number: Dict (without ">>"), then Content.
+    void WriteAppearance(int32_t no, const QByteArray &dict, std::unique_ptr<QBuffer> content);
+    // A literal string, encrypted under ObjNo in a protected document.
+    QByteArray FieldLiteral(const QByteArray &text, int32_t objNo) const;
+    void DrawListText(TvdxView *view, bool appearance, bool listBox);
+
+    // The coordinate frame a field's appearance replaces.
+    struct TvdxPDFEngineState {
+        double FHeight = 0, FMarginTop = 0, FMarginLeft = 0;
+    };
+    std::unique_ptr<TvdxPDFEngineState> FPDFState;
+    QList<int> FAcroFonts; // indexes into the document's fonts
 
     TvdxPDFDocument m_doc;
     TvdxPDFSecurityHandler m_security;
     TvdxPDFOutlineLinks m_links;
+    TvdxPDFAWriter m_pdfa;
     QDateTime FFixedDateTime;
     QString FFixedID;
     bool FEmbeddedFonts = false;
@@ -298,6 +403,10 @@ private:
     QString FInteractiveFormsFontSubset = QStringLiteral("A-Z,a-z,0-9,#43-#47 ");
     bool FPrintOptimized = false;
     bool FHTMLTags = true;
+    int FPictureDPI = 0;
+    bool FSaveOriginalImages = true;
+    int FCurvePrecision = 2;
+    bool FUsePNGAlpha = true;
     QByteArray FUserPassword;
     QByteArray FOwnerPassword;
     TvdxPDFEncBits FProtectionFlags = TvdxPDFEncBits(vdxPDF::ePrint | vdxPDF::eModify | vdxPDF::eCopy | vdxPDF::eAnnot);
@@ -317,4 +426,31 @@ private:
     TPdfRect FPageRect;
     TColor FLastColor = clNone;
     QString FLastColorResult;
+    // A readable copy of the output while the output itself cannot be read
+    // back (a file being saved): signing reads what was written.
+    std::unique_ptr<QIODevice> m_work;
+    QIODevice *m_target = nullptr;
+    int FCurrentPreparedPage = -1;
+
+    std::unique_ptr<TSignatureInfoList> FSignatureInfoList;
+    QString FDigitalSignLocation, FDigitalSignReason, FDigitalSignContactInfo, FDigitalSignCertificatePath;
+    QByteArray FDigitalSignCertificatePassword;
+    TSignatureErrorHandling FSignErrorHandling = seShowDialog;
+    bool FSignatureExists = false;
+    TSignatureData FSignatureData;
+    std::unique_ptr<TvdxPDFSignature> FSignature;
+    QByteArray FSignRect;
+    int FSignaturePageIndex = -1; // prepared page
+    int FSignatureDocPage = -1;   // page of the PDF
+    int FSignatureIndex = 0;
+    int64_t FByteRangeIndex = 0;
+    int64_t FContentPosition = 0;
+    int64_t FContentEndPosition = 0;
+    std::unique_ptr<TvdxPDFExport> FIncrementalExport;
+    TvdxPDFExport *FRoot = this;
+    TvdxPDFExport *FParent = nullptr;
+    int32_t FFirstNextId = 1;
+    TReferenceArray FAcroFormsRefs;
+    int32_t FInteractiveFormDictionaryNo = 0;
+    QString FCancelReason; // why a certificate stopped the export
 };

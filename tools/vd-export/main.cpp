@@ -1,9 +1,11 @@
-// vd-export [--trace] [--save FILE.vp3] [--pdf OUT.pdf [--set Property=Value]...]
-//           [--pages LIST] [--sqlite DB] REPORT
+// vd-export [--trace] [--save FILE.vp3] [--pdf OUT.pdf [--set Property=Value]...
+//           [--signature NAME FILE PASSWORD]... [--attach-xml FILE]] [--pages LIST] [--sqlite DB] REPORT
 // Prepares a template (or loads a prepared report, REPORT.vp3) and runs the
 // trace export filter over its pages, writing one line per filter call to
 // standard output; --save writes the prepared report to FILE.vp3; --pdf
-// exports it to OUT.pdf with the PDF filter's properties set by name. With
+// exports it to OUT.pdf with the PDF filter's properties set by name,
+// --signature signs the placeholder NAME with the PKCS#12 FILE and
+// --attach-xml attaches an invoice XML file (written into PDF/A files). With
 // --sqlite each table of DB is a data set named like the table, its rows in
 // rowid order.
 #include "engine/vdxPreviewPages.h"
@@ -17,6 +19,7 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QFileInfo>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <cstdio>
@@ -26,8 +29,9 @@ namespace {
 
 int usage()
 {
-    std::fprintf(stderr, "usage: vd-export [--trace] [--save FILE.vp3] [--pdf OUT.pdf [--set Property=Value]...] "
-                         "[--pages LIST] [--sqlite DB] TEMPLATE.vd3|PREPARED.vp3\n");
+    std::fprintf(stderr, "usage: vd-export [--trace] [--save FILE.vp3] [--pdf OUT.pdf [--set Property=Value]... "
+                         "[--signature NAME FILE PASSWORD]... [--attach-xml FILE]] [--pages LIST] [--sqlite DB] "
+                         "TEMPLATE.vd3|PREPARED.vp3\n");
     return 2;
 }
 
@@ -135,8 +139,9 @@ int main(int argc, char **argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     const QStringList args = app.arguments();
-    QString pagesList, dbFile, templateFile, saveFile, pdfFile;
+    QString pagesList, dbFile, templateFile, saveFile, pdfFile, attachXml;
     QStringList pdfSettings;
+    QList<TSignatureData> signatures;
     bool trace = false;
     for (int i = 1; i < args.size(); ++i) {
         if (args[i] == QLatin1String("--trace"))
@@ -147,6 +152,15 @@ int main(int argc, char **argv)
             pdfFile = args[++i];
         else if (args[i] == QLatin1String("--set") && i + 1 < args.size())
             pdfSettings << args[++i];
+        else if (args[i] == QLatin1String("--attach-xml") && i + 1 < args.size())
+            attachXml = args[++i];
+        else if (args[i] == QLatin1String("--signature") && i + 3 < args.size()) {
+            TSignatureData d;
+            d.Name = args[++i];
+            d.CertificatePath = args[++i];
+            d.CertificatePassword = args[++i].toUtf8();
+            signatures << d;
+        }
         else if (args[i] == QLatin1String("--pages") && i + 1 < args.size())
             pagesList = args[++i];
         else if (args[i] == QLatin1String("--sqlite") && i + 1 < args.size())
@@ -157,7 +171,7 @@ int main(int argc, char **argv)
             templateFile = args[i];
     }
     if ((!trace && saveFile.isEmpty() && pdfFile.isEmpty()) || templateFile.isEmpty()
-        || (!pdfSettings.isEmpty() && pdfFile.isEmpty()))
+        || ((!pdfSettings.isEmpty() || !signatures.isEmpty() || !attachXml.isEmpty()) && pdfFile.isEmpty()))
         return usage();
     // Settings are checked before anything is prepared.
     TvdxPDFExport pdf(nullptr, true);
@@ -169,6 +183,21 @@ int main(int argc, char **argv)
             std::fprintf(stderr, "vd-export: %s\n", qPrintable(error));
             return 2;
         }
+    }
+    // Entry 0 stays the default (the filter's DigitalSign properties).
+    if (!signatures.isEmpty())
+        pdf.SignatureInfoList()->Init();
+    for (const TSignatureData &d : signatures)
+        pdf.SignatureInfoList()->AddData(d);
+    if (!attachXml.isEmpty()) {
+        auto xml = std::make_unique<QFile>(attachXml);
+        if (!xml->open(QIODevice::ReadOnly)) {
+            std::fprintf(stderr, "vd-export: cannot read %s: %s\n", qPrintable(attachXml),
+                         qPrintable(xml->errorString()));
+            return 1;
+        }
+        const QFileInfo info(attachXml);
+        pdf.AddEmbeddedXML(info.fileName(), QString(), info.lastModified(), std::move(xml));
     }
     if (!dbFile.isEmpty() && !QFile::exists(dbFile)) {
         std::fprintf(stderr, "vd-export: no database %s\n", qPrintable(dbFile));
@@ -242,8 +271,16 @@ int main(int argc, char **argv)
     if (!pdfFile.isEmpty()) {
         pdf.SetFileName(pdfFile);
         pdf.SetPageNumbers(pagesList);
+        const qsizetype before = report.Errors().size();
         if (!report.PreviewPages()->Export(&pdf)) {
             std::fprintf(stderr, "vd-export: PDF export failed: %s\n", qPrintable(report.ErrorMessage()));
+            return 1;
+        }
+        // A signature that could not be made leaves the file without it: an
+        // error of the export, not a success.
+        if (report.Errors().size() > before) {
+            for (qsizetype i = before; i < report.Errors().size(); ++i)
+                std::fprintf(stderr, "vd-export: %s\n", qPrintable(report.Errors().at(i)));
             return 1;
         }
     }
