@@ -1,7 +1,9 @@
 // What the main window asks of the rest of the system, behind small
 // interfaces so the window's commands run against fakes in tests.
 #pragma once
+#include "platform/Exception.h"
 #include <QByteArray>
+#include <QIODevice>
 #include <QString>
 #include <QStringList>
 #include <QUrl>
@@ -26,6 +28,13 @@ class IZplExporter {
 public:
     virtual ~IZplExporter() = default;
     virtual QByteArray ExportZpl(const TZplExportRequest &request) = 0;
+    // The same ZPL written to out as it is made, for jobs too long to hold.
+    virtual void ExportZplTo(const TZplExportRequest &request, QIODevice &out)
+    {
+        const QByteArray zpl = ExportZpl(request);
+        if (out.write(zpl) != zpl.size())
+            throw Exception(QStringLiteral("Cannot write the ZPL output: %1").arg(out.errorString()));
+    }
 };
 
 // One raw job to a printer queue; throws ("print error 0".."4") on failure.
@@ -33,6 +42,11 @@ class IRawZplSink {
 public:
     virtual ~IRawZplSink() = default;
     virtual void SendZpl(int printerIndex, const QString &printerName, const QString &text) = 0;
+    // The job read from in (UTF-8 ZPL) as it goes, for jobs too long to hold.
+    virtual void SendZplFrom(int printerIndex, const QString &printerName, QIODevice &in)
+    {
+        SendZpl(printerIndex, printerName, QString::fromUtf8(in.readAll()));
+    }
 };
 
 // Printer names, sorted.

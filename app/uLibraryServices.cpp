@@ -90,12 +90,9 @@ QStringList physicalPrinterNames(P *list)
         filter.Set##name(value);
 
 template <typename F, typename R>
-QByteArray exportZpl(F &filter, R &report, const TZplExportRequest &rq)
+void exportZpl(F &filter, R &report, const TZplExportRequest &rq, QIODevice &out)
 {
-    if constexpr (requires { report.PrepareReport(true); report.Export(&filter); filter.SetStream(nullptr); }) {
-        if (!rq.Prepared && !report.PrepareReport(true))
-            throw Exception(report.Errors().isEmpty() ? QStringLiteral("The report could not be prepared")
-                                                      : report.Errors().join(QLatin1Char('\n')));
+    if constexpr (requires { report.PrepareAndExport(&filter); report.Export(&filter); filter.SetStream(nullptr); }) {
         filter.setProperty("ZplDensity", rq.Density);
         VD_APP_SET_TEXT(filter, PrinterInit, rq.PrinterInit)
         VD_APP_SET_TEXT(filter, PrinterFinish, rq.PrinterFinish)
@@ -104,18 +101,27 @@ QByteArray exportZpl(F &filter, R &report, const TZplExportRequest &rq)
         filter.setProperty("FontScale", rq.FontScale);
         VD_APP_SET_TEXT(filter, PrinterFont, rq.PrinterFont)
         filter.setProperty("PrintAsBitmap", rq.PrintAsBitmap);
-        // With a stream of ours the filter shows neither settings nor save dialog.
-        QBuffer out;
-        out.open(QIODevice::ReadWrite);
+        // With a stream of ours the filter shows neither settings nor save
+        // dialog. A template is prepared and exported in one run: its labels
+        // reach out as they are made.
         filter.SetStream(&out);
-        const bool ok = report.Export(&filter);
+        const qint64 before = out.pos();
+        bool ok = false;
+        try {
+            ok = rq.Prepared ? report.Export(&filter) : report.PrepareAndExport(&filter);
+        } catch (...) {
+            filter.SetStream(nullptr);
+            throw;
+        }
         filter.SetStream(nullptr);
         // A label the filter refused half way (a character set that cannot
-        // hold the text) is no output to show or print.
-        if (!ok && (out.data().isEmpty() || !report.Errors().isEmpty()))
-            throw Exception(report.Errors().isEmpty() ? QStringLiteral("The ZPL export failed")
-                                                      : report.Errors().join(QLatin1Char('\n')));
-        return out.data();
+        // hold the text) is no output to show or print; nor is a stopped job.
+        if (!ok && !report.Errors().isEmpty())
+            throw Exception(report.Errors().join(QLatin1Char('\n')));
+        if (report.Terminated())
+            throw Exception(QStringLiteral("The ZPL export was stopped"));
+        if (!ok && out.pos() == before)
+            throw Exception(QStringLiteral("The ZPL export failed"));
     } else {
         notInThisBuild(QStringLiteral("The ZPL export"));
     }
@@ -182,8 +188,23 @@ QByteArray TLibraryZplExporter::ExportZpl(const TZplExportRequest &request)
     const auto report = vdLoadReportFile(request.ReportFile, request.Prepared, m_owner);
 #ifdef VD_APP_HAVE_ZPL_EXPORT
     TvdxZPLExport filter(nullptr);
-    return exportZpl(filter, *report, request);
+    QBuffer out;
+    out.open(QIODevice::ReadWrite);
+    exportZpl(filter, *report, request, out);
+    return out.data();
 #else
+    notInThisBuild(QStringLiteral("The ZPL export"));
+#endif
+}
+
+void TLibraryZplExporter::ExportZplTo(const TZplExportRequest &request, QIODevice &out)
+{
+    const auto report = vdLoadReportFile(request.ReportFile, request.Prepared, m_owner);
+#ifdef VD_APP_HAVE_ZPL_EXPORT
+    TvdxZPLExport filter(nullptr);
+    exportZpl(filter, *report, request, out);
+#else
+    Q_UNUSED(out)
     notInThisBuild(QStringLiteral("The ZPL export"));
 #endif
 }
@@ -194,6 +215,25 @@ void TLibraryRawZplSink::SendZpl(int printerIndex, const QString &printerName, c
     SendZplToPrinter(printerIndex, printerName, text);
 #else
     Q_UNUSED(printerIndex) Q_UNUSED(printerName) Q_UNUSED(text)
+    notInThisBuild(QStringLiteral("Raw printing"));
+#endif
+}
+
+void TLibraryRawZplSink::SendZplFrom(int printerIndex, const QString &printerName, QIODevice &in)
+{
+#ifdef VD_APP_HAVE_RAW_JOB
+    // Withdrawn whole unless every piece went out.
+    TvdxZplRawJobStream job(printerIndex, printerName);
+    while (!in.atEnd()) {
+        const QByteArray piece = in.read(1 << 20);
+        if (piece.isEmpty())
+            throw Exception(QStringLiteral("Cannot read the ZPL job: %1").arg(in.errorString()));
+        if (job.write(piece) != piece.size())
+            throw Exception(QStringLiteral("print error 3"));
+    }
+    job.Commit();
+#else
+    Q_UNUSED(printerIndex) Q_UNUSED(printerName) Q_UNUSED(in)
     notInThisBuild(QStringLiteral("Raw printing"));
 #endif
 }

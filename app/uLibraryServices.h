@@ -18,6 +18,7 @@ class TLibraryZplExporter : public IZplExporter {
 public:
     explicit TLibraryZplExporter(TvdComponent *owner = nullptr) : m_owner(owner) {}
     QByteArray ExportZpl(const TZplExportRequest &request) override;
+    void ExportZplTo(const TZplExportRequest &request, QIODevice &out) override;
 
 private:
     TvdComponent *m_owner;
@@ -26,6 +27,7 @@ private:
 class TLibraryRawZplSink : public IRawZplSink {
 public:
     void SendZpl(int printerIndex, const QString &printerName, const QString &text) override;
+    void SendZplFrom(int printerIndex, const QString &printerName, QIODevice &in) override;
 };
 
 class TLibraryPrinterNames : public IPrinterNames {

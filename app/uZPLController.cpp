@@ -15,6 +15,7 @@
 #include <QPushButton>
 #include <QStringDecoder>
 #include <QTabWidget>
+#include <QTemporaryFile>
 #include <QUrl>
 #include <cmath>
 
@@ -82,6 +83,19 @@ QString vdZplToMemoText(const QByteArray &zpl)
     return t;
 }
 
+QString vdZplMemoHead(const QByteArray &head, qint64 total)
+{
+    // Whole lines only: no character or command cut in two.
+    qsizetype end = head.lastIndexOf('\n');
+    end = end < 0 ? 0 : end + 1;
+    QString t = vdZplToMemoText(head.left(end));
+    if (!t.isEmpty() && !t.endsWith(QLatin1Char('\n')))
+        t += QLatin1Char('\n');
+    t += QStringLiteral("... %1 of %2 bytes not shown; the whole job is printed.")
+             .arg(QLocale::c().toString(total - end), QLocale::c().toString(total));
+    return t;
+}
+
 double vdParseFontScale(const QString &text)
 {
     const QString t = text.trimmed();
@@ -109,6 +123,8 @@ QString vdChangeFileExt(const QString &path, const QString &ext)
         return path + ext;
     return path.left(path.size() - (name.size() - dot)) + ext;
 }
+
+TZplController::~TZplController() = default;
 
 TZplController::TZplController(const TZplControls &controls, const TZplEnvironment &env, QObject *parent)
     : QObject(parent), m_c(controls), m_env(env)
@@ -273,6 +289,13 @@ void TZplController::doPrint()
     if (m_c.PageControl->currentIndex() != 0) {
         if (!m_env.Sink)
             throw Exception(QStringLiteral("Raw printing is not available"));
+        // A job too large for the box shows only its start: the whole job
+        // goes from its spool file, unless the box was edited since.
+        if (m_spool && m_c.Memo->toPlainText() == m_spoolShown) {
+            m_spool->seek(0);
+            m_env.Sink->SendZplFrom(m_c.Printers->currentIndex(), m_c.Printers->currentText(), *m_spool);
+            return;
+        }
         m_env.Sink->SendZpl(m_c.Printers->currentIndex(), m_c.Printers->currentText(),
                             vdMemoTextForPrinter(m_c.Memo->toPlainText()));
         return;
@@ -301,14 +324,38 @@ void TZplController::exportToMemoAndSend()
     rq.PrintAsBitmap = m_c.PrintAB->isChecked();
     if (!m_env.Exporter)
         throw Exception(QStringLiteral("The ZPL export is not available"));
-    const QByteArray zpl = m_env.Exporter->ExportZpl(rq);
-    m_c.Memo->setPlainText(vdZplToMemoText(zpl));
+    // The labels go to a spool file as they are made: a job of any length
+    // is never held whole in memory.
+    m_spool.reset();
+    m_spoolShown.clear();
+    auto spool = std::make_unique<QTemporaryFile>();
+    if (!spool->open())
+        throw Exception(QStringLiteral("Cannot create the ZPL spool file: %1").arg(spool->errorString()));
+    m_env.Exporter->ExportZplTo(rq, *spool);
+    if (!spool->flush())
+        throw Exception(QStringLiteral("Cannot write the ZPL output: %1").arg(spool->errorString()));
+    const qint64 size = spool->size();
+    spool->seek(0);
+    if (size <= vdMaxMemoZplBytes) {
+        m_c.Memo->setPlainText(vdZplToMemoText(spool->readAll()));
+        spool.reset();
+        if (m_preview)
+            return;
+        if (!m_env.Sink)
+            throw Exception(QStringLiteral("Raw printing is not available"));
+        m_env.Sink->SendZpl(m_c.Printers->currentIndex(), m_c.Printers->currentText(),
+                            vdMemoTextForPrinter(m_c.Memo->toPlainText()));
+        return;
+    }
+    m_c.Memo->setPlainText(vdZplMemoHead(spool->read(vdMaxMemoZplBytes), size));
+    m_spoolShown = m_c.Memo->toPlainText();
+    m_spool = std::move(spool);
     if (m_preview)
         return;
     if (!m_env.Sink)
         throw Exception(QStringLiteral("Raw printing is not available"));
-    m_env.Sink->SendZpl(m_c.Printers->currentIndex(), m_c.Printers->currentText(),
-                        vdMemoTextForPrinter(m_c.Memo->toPlainText()));
+    m_spool->seek(0);
+    m_env.Sink->SendZplFrom(m_c.Printers->currentIndex(), m_c.Printers->currentText(), *m_spool);
 }
 
 void TZplController::ShowZPLClick()

@@ -10,6 +10,7 @@
 #include <QObject>
 #include <QString>
 #include <functional>
+#include <memory>
 
 class QCheckBox;
 class QComboBox;
@@ -18,6 +19,7 @@ class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
 class QTabWidget;
+class QTemporaryFile;
 
 // The controls the commands read and write (owned by the window).
 struct TZplControls {
@@ -58,6 +60,11 @@ struct TZplEnvironment {
 QString vdMemoTextForPrinter(const QString &memoText);
 // ZPL bytes (UTF-8, CR LF) as the box shows them.
 QString vdZplToMemoText(const QByteArray &zpl);
+// Jobs longer than this show only their start in the box.
+constexpr qint64 vdMaxMemoZplBytes = 16 * 1024 * 1024;
+// The box text for the first bytes of a job of total bytes: the whole lines
+// among them, then a line saying how much was not shown.
+QString vdZplMemoHead(const QByteArray &head, qint64 total);
 // The font scale as a number: the locale's format, else "," or "." as the
 // decimal mark. Throws EConvertError for other text and for values <= 0.
 double vdParseFontScale(const QString &text);
@@ -68,6 +75,7 @@ class TZplController : public QObject {
     Q_OBJECT
 public:
     TZplController(const TZplControls &controls, const TZplEnvironment &env, QObject *parent = nullptr);
+    ~TZplController() override;
 
     // Commands as the buttons run them: failures end in the error box.
     void FormCreate();
@@ -114,4 +122,7 @@ private:
     QString m_reportFileName;
     QString m_pdfExportPath;
     QString m_modifiedPdfPath;
+    // The last job when it was too large for the box, and what the box showed of it.
+    std::unique_ptr<QTemporaryFile> m_spool;
+    QString m_spoolShown;
 };

@@ -174,18 +174,33 @@ TvdXMLItem *TvdxPreviewPages::NumbersItem()
     return FNumbersItem;
 }
 
-TvdXMLItem *TvdxPreviewPages::PageItem(int index)
+TvdXMLItem *TvdxPreviewPages::StoredPageItem(int index)
 {
     TvdXMLItem *pages = PagesItem();
+    index -= FStreamedPages;
     if (index < 0 || index >= pages->Count())
         return nullptr;
-    TvdXMLItem *item = pages->Items(index);
-    if (!item->Loaded())
+    return pages->Items(index);
+}
+
+TvdXMLItem *TvdxPreviewPages::PageItem(int index)
+{
+    TvdXMLItem *item = StoredPageItem(index);
+    if (item && !item->Loaded())
         FXMLDoc->LoadItem(item);
     return item;
 }
 
-int TvdxPreviewPages::GetCount() { return PagesItem()->Count(); }
+TvdXMLItem *TvdxPreviewPages::NumberItem(int index)
+{
+    TvdXMLItem *numbers = NumbersItem();
+    index -= FStreamedPages;
+    if (index < 0 || index >= numbers->Count())
+        return nullptr;
+    return numbers->Items(index);
+}
+
+int TvdxPreviewPages::GetCount() { return FStreamedPages + PagesItem()->Count(); }
 
 bool TvdxPreviewPages::storedWhole(const TvdXMLItem *pageItem) const
 {
@@ -228,6 +243,7 @@ void TvdxPreviewPages::Clear()
         FPostProcessor->Clear();
     FPictureCache->Clear();
     CurPage = -1;
+    FStreamedPages = 0;
     FXMLSize = 0;
     FLastY = 0;
     FLogicalPageN = 0;
@@ -335,14 +351,19 @@ void TvdxPreviewPages::AddToSourcePage(TvdxComponent *obj)
     obj->SetOriginalComponent(copy);
     obj->SetAliasName(alias);
     copy->SetAliasName(alias);
+    // A streamed export builds pages while the source pages still grow: what
+    // it kept of the old source page is stale now.
+    FSourcePageStreams.remove(last);
+    dropSparePage();
+    FLastBuilt.reset();
 }
 
 // ---------------------------------------------------------------------------
 bool TvdxPreviewPages::unloadable(int key) const
 {
     auto *self = const_cast<TvdxPreviewPages *>(this);
-    TvdXMLItem *pages = self->PagesItem();
-    return key >= 0 && key < pages->Count() && pages->Items(key)->Unloadable();
+    const TvdXMLItem *item = self->StoredPageItem(key);
+    return item && item->Unloadable();
 }
 
 void TvdxPreviewPages::AddPage(TvdxReportPage *page)
@@ -359,7 +380,7 @@ void TvdxPreviewPages::AddPage(TvdxReportPage *page)
         FXMLSize = 0;
     }
     ++CurPage;
-    if (CurPage < pages->Count() && AddPageAction != apAdd)
+    if (CurPage < GetCount() && AddPageAction != apAdd)
         return;
     int source = -1;
     for (int i = 0; i < FSourcePages.size(); ++i)
@@ -382,8 +403,11 @@ void TvdxPreviewPages::AddPage(TvdxReportPage *page)
     if (FReport)
         FReport->InternalOnProgress(TvdxReport::ptRunning, CurPage + 1);
     AddPageAction = apWriteOver;
-    CurPage = pages->Count() - 1;
+    CurPage = GetCount() - 1;
     IncLogicalPageNumber();
+    // The pages before the previous one are final: a streamed export takes them now.
+    if (FStream)
+        streamPages(CurPage - 1);
 }
 
 namespace {
@@ -728,11 +752,10 @@ void TvdxPreviewPages::ResetLogicalPageNumber()
 {
     if (finalPassOfDoublePass())
         return;
-    TvdXMLItem *numbers = NumbersItem();
     for (int i = CurPage; i > FFirstPageIndex; --i) {
-        if (i < 0 || i >= numbers->Count())
+        TvdXMLItem *item = NumberItem(i);
+        if (!item)
             continue;
-        TvdXMLItem *item = numbers->Items(i);
         item->SetPropAsInteger(QStringLiteral("t"), FLogicalPageN);
         if (item->GetProp(QStringLiteral("n")) == QLatin1String("1"))
             break;
@@ -742,17 +765,15 @@ void TvdxPreviewPages::ResetLogicalPageNumber()
 
 int TvdxPreviewPages::GetLogicalPageNo()
 {
-    TvdXMLItem *numbers = NumbersItem();
-    if (CurPage >= 0 && CurPage < numbers->Count())
-        return vdxPropInt(numbers->Items(CurPage), QStringLiteral("n"));
+    if (TvdXMLItem *item = NumberItem(CurPage))
+        return vdxPropInt(item, QStringLiteral("n"));
     return CurPage - FirstPage + 1;
 }
 
 int TvdxPreviewPages::GetLogicalTotalPages()
 {
-    TvdXMLItem *numbers = NumbersItem();
-    if (CurPage >= 0 && CurPage < numbers->Count())
-        return vdxPropInt(numbers->Items(CurPage), QStringLiteral("t"));
+    if (TvdXMLItem *item = NumberItem(CurPage))
+        return vdxPropInt(item, QStringLiteral("t"));
     return (FEngine ? FEngine->TotalPages : 0) - FirstPage;
 }
 

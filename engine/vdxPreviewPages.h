@@ -20,6 +20,7 @@
 class TvdxXMLSerializer;
 class TvdxCustomMemoView;
 class TvdxCustomExportFilter;
+class TvdxCustomIOTransport;
 class TvdxView;
 class TvdxHyperlink;
 
@@ -155,6 +156,15 @@ public:
     // Runs a filter over the pages: True when the output opened and the
     // pages ran without an error.
     bool Export(TvdxCustomExportFilter *filter) override;
+    // Streamed export (vdxPreviewPages_export.cpp): pages go to the filter
+    // while the report is prepared, as soon as the engine can no longer
+    // change them, and leave the prepared report then; page indexes stay
+    // those of the whole run.
+    bool SupportsStreamedExport() const override { return true; }
+    bool BeginStreamedExport(TvdxCustomExportFilter *filter) override;
+    bool EndStreamedExport() override;
+    // Pages written to the stream and dropped, all from the first page on.
+    int StreamedPages() const { return FStreamedPages; }
     // Scales in device pixels per report pixel, offsets in device pixels.
     void DrawPage(int index, Canvas &canvas, double scaleX, double scaleY, double offsetX, double offsetY,
                   bool bHighlightEditable = false) override;
@@ -198,6 +208,10 @@ public:
     TvdXMLItem *PagesItem();
     TvdXMLItem *NumbersItem();
     TvdXMLItem *PageItem(int index);
+    // The page's item as it is held (maybe unloaded); none once streamed out.
+    TvdXMLItem *StoredPageItem(int index);
+    // The page's entry of the logical page numbers.
+    TvdXMLItem *NumberItem(int index);
     TvdxComponent *LastObjectOver = nullptr;
     TvdxComponent *LastDrill = nullptr;
 
@@ -236,6 +250,14 @@ private:
     void runPages(TvdxCustomExportFilter *filter, QSet<int> &pageNumbers, bool &stopped);
     void exportPage(TvdxCustomExportFilter *filter, int index, const QSet<int> &pageNumbers);
     void exportObject(TvdxCustomExportFilter *filter, TvdxComponent *obj);
+    // Writes the pages before End to the stream and drops them; a failure
+    // ends the stream and stops the engine.
+    void streamPages(int end);
+    struct ExportStream {
+        TvdxCustomExportFilter *filter = nullptr;
+        TvdxCustomIOTransport *transport = nullptr;
+        TvdxExportEnd end = eeNone; // eeStopped or eeFailed once it ended early
+    };
     // Page reuse while exporting (vdxPreviewPages_reuse.cpp): the page last
     // built from a source page is filled anew for the next page made from the
     // same source page with the same records, instead of being built again.
@@ -292,6 +314,8 @@ private:
     TvdxCachedGraphicType FCachedGraphicState = cgOriginal;
     TvdxSignaturePages FSignaturePages;
     TvdxExportEnd FLastExportEnd = eeNone;
+    std::optional<ExportStream> FStream;
+    int FStreamedPages = 0;
     // When the export loop last let events through.
     QElapsedTimer FLastExportEvents;
 };

@@ -218,7 +218,7 @@ TvdxReportPage *TvdxPreviewPages::GetPage(int index)
 void TvdxPreviewPages::evict(CacheEntry &entry)
 {
     if (useFileCache() && unloadable(entry.key)) {
-        TvdXMLItem *item = PagesItem()->Items(entry.key);
+        TvdXMLItem *item = StoredPageItem(entry.key);
         if (item->Loaded())
             FXMLDoc->UnloadItem(item);
     }

@@ -322,3 +322,122 @@ bool TvdxPreviewPages::Export(TvdxCustomExportFilter *filter)
     filter->ClearResources();
     return result;
 }
+
+// ---------------------------------------------------------------------------
+bool TvdxPreviewPages::BeginStreamedExport(TvdxCustomExportFilter *filter)
+{
+    FLastExportEnd = eeNone;
+    FStream.reset();
+    if (!filter)
+        return false;
+    PrintCopyNo = 0;
+    filter->SetCreationTime(nowDays());
+    filter->SetReport(FReport);
+    filter->SetDefaultIOTransport(nullptr);
+    if (filter->OnBeforeExport)
+        filter->OnBeforeExport(filter);
+    if ((filter->ShowDialogOptions() & doShowExportSettings) && filter->ShowModal() != mrOk) {
+        filter->ClearResources();
+        return false;
+    }
+    if (!filter->IOTransport())
+        filter->SetIOTransport(filter->DefaultIOTransport());
+    TvdxCustomIOTransport *transport = filter->IOTransport();
+    transport->InitFromExport(filter);
+    auto close = [&] {
+        transport->CloseFilter();
+        if (transport == filter->DefaultIOTransport())
+            filter->SetIOTransport(nullptr);
+        filter->ClearResources();
+    };
+    if (!transport->OpenFilter()) {
+        close();
+        return false;
+    }
+    filter->SetFileName(transport->FileName);
+    if (filter->OnBeginExport)
+        filter->OnBeginExport(filter);
+    bool started = false;
+    try {
+        started = filter->DoStart();
+    } catch (const Exception &e) {
+        if (FReport)
+            FReport->AddError(e.message());
+    }
+    if (!started) {
+        FLastExportEnd = eeFailed;
+        close();
+        return false;
+    }
+    FKeepSourcePageStreams = true;
+    FLastBuilt.reset();
+    FLastExportEvents.invalidate();
+    progressStart(FReport, filter);
+    FStream = ExportStream{filter, transport, eeNone};
+    return true;
+}
+
+void TvdxPreviewPages::streamPages(int end)
+{
+    if (!FStream || FStream->end != eeNone)
+        return;
+    TvdxCustomExportFilter *filter = FStream->filter;
+    const QSet<int> all;
+    try {
+        while (FStreamedPages < end && PagesItem()->Count() > 0) {
+            const int index = FStreamedPages;
+            const int cur = CurPage;
+            exportPage(filter, index, all);
+            CurPage = cur;
+            // Written: the page and its number entry leave the prepared
+            // report (the built page stays as the spare for the next one).
+            ClearCache();
+            delete PagesItem()->Items(0);
+            if (NumbersItem()->Count() > 0)
+                delete NumbersItem()->Items(0);
+            ++FStreamedPages;
+        }
+    } catch (const EExportTerminated &) {
+        filter->SetTerminated(false);
+        FStream->end = eeStopped;
+    } catch (const Exception &e) {
+        FStream->end = eeFailed;
+        if (FReport)
+            FReport->AddError(e.message());
+    }
+    // The run stops with the stream: its pages would go nowhere.
+    if (FStream->end != eeNone && FReport)
+        FReport->SetTerminated(true);
+}
+
+bool TvdxPreviewPages::EndStreamedExport()
+{
+    if (!FStream)
+        return false;
+    streamPages(GetCount());
+    ExportStream stream = *FStream;
+    FStream.reset();
+    TvdxCustomExportFilter *filter = stream.filter;
+    FKeepSourcePageStreams = false;
+    FSourcePageStreams.clear();
+    dropSparePage();
+    FLastBuilt.reset();
+    FStoredAttributes.clear();
+    TvdxExportEnd end = stream.end;
+    try {
+        progressStop(FReport, filter);
+        filter->DoFinish();
+    } catch (const Exception &e) {
+        if (end == eeNone) {
+            end = eeFailed;
+            if (FReport)
+                FReport->AddError(e.message());
+        }
+    }
+    stream.transport->CloseFilter();
+    if (stream.transport == filter->DefaultIOTransport())
+        filter->SetIOTransport(nullptr);
+    filter->ClearResources();
+    FLastExportEnd = end == eeNone ? eeFinished : end;
+    return FLastExportEnd == eeFinished;
+}

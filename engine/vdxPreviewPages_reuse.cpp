@@ -273,7 +273,7 @@ bool TvdxPreviewPages::keepSparePage(TvdxReportPage *page)
         const int key = FPageCache[i].key;
         FPageCache.removeAt(i);
         if (useFileCache() && unloadable(key)) {
-            TvdXMLItem *item = PagesItem()->Items(key);
+            TvdXMLItem *item = StoredPageItem(key);
             if (item->Loaded())
                 FXMLDoc->UnloadItem(item);
         }

@@ -193,6 +193,12 @@ public:
     virtual void SaveToFile(const QString &fileName);
     virtual bool Print();
     virtual bool Export(TvdxCustomExportFilter *filter);
+    // Export while preparing, where supported: False from Begin when the
+    // output does not open; End writes what is left, closes the output and
+    // answers whether every page went out.
+    virtual bool SupportsStreamedExport() const { return false; }
+    virtual bool BeginStreamedExport(TvdxCustomExportFilter *) { return false; }
+    virtual bool EndStreamedExport() { return false; }
     // Anchors as scripts set and find them (the prepared pages keep them).
     virtual void AddAnchor(const QString &text);
     virtual int GetAnchorPage(const QString &text);

@@ -7,6 +7,7 @@
 #include "report/vdxClass_io.h"
 #include "report/vdxClass_options.h"
 
+#include <QElapsedTimer>
 #include <QHash>
 #include <QPointer>
 #include <QRecursiveMutex>
@@ -224,6 +225,15 @@ public:
     bool DesignPreviewPage();
     bool Print();
     bool Export(TvdxCustomExportFilter *filter);
+    // Prepares the report and exports it through the filter. Where no page
+    // depends on later ones, each page goes to the filter as soon as it is
+    // final and is dropped then, so a run of any length holds a few pages;
+    // otherwise (two passes, total pages, subreports, post-processed
+    // objects, a preview, a page selection) the report is prepared whole
+    // first. False when preparing or exporting failed or was stopped.
+    bool PrepareAndExport(TvdxCustomExportFilter *filter);
+    // Whether PrepareAndExport streams the pages to that filter.
+    bool CanStreamExport(TvdxCustomExportFilter *filter);
     void SelectPrinter();
     bool IsReportActionRunning() const;
     void RunDelayedCommands();
@@ -398,6 +408,8 @@ private:
     QPointer<QWidget> m_previewForm;
     TvdxCustomDesigner *m_designer = nullptr;
     std::unique_ptr<TvdxProgress> m_progress;
+    // Since the export's progress started: its message then shows the rate.
+    QElapsedTimer m_exportClock;
     QPointer<TvdxComponent> m_selfValue;
     // Names of the components the report owns (case-folded), for the owner-wide check.
     QHash<TvdNameKey, TvdComponent *> m_ownedNames;

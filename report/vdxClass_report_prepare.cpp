@@ -358,6 +358,8 @@ void TvdxReport::InternalOnProgressStart(TvdxProgressType progressType)
 {
     if (OnProgressStart)
         OnProgressStart(this, progressType, 0);
+    if (progressType == ptExporting)
+        m_exportClock.start();
     if (m_engineOptions->EnableThreadSafe())
         return;
     if ((m_oldStyleProgress || progressType != ptRunning) && m_showProgress) {
@@ -376,7 +378,11 @@ void TvdxReport::InternalOnProgress(TvdxProgressType progressType, int progress)
     if (m_engineOptions->EnableThreadSafe())
         return;
     if ((m_oldStyleProgress || progressType != ptRunning) && m_showProgress && m_progress) {
-        m_progress->SetMessage(progressText(this, progressType, progress));
+        QString message = progressText(this, progressType, progress);
+        // Long label runs: how fast the pages go out, once that means something.
+        if (progressType == ptExporting && m_exportClock.isValid() && m_exportClock.elapsed() >= 1000)
+            message += QStringLiteral(" (%1 pages/s)").arg(qint64(progress * 1000.0 / m_exportClock.elapsed()));
+        m_progress->SetMessage(message);
         if (m_progress->Terminated())
             SetTerminated(true);
     }

@@ -5,6 +5,9 @@
 
 #include "report/vdxClass_bases.h"
 #include "report/vdxClass_dataset.h"
+#include "report/vdxClass_export.h"
+#include "report/vdxClass_memo.h"
+#include "report/vdxClass_band.h"
 #include "report/vdxDelayedCommands.h"
 #include "report/vdxPreviewPagesList.h"
 #include "report/vdxPreviewServices.h"
@@ -203,6 +206,55 @@ bool TvdxReport::DesignPreviewPage()
 bool TvdxReport::Print() { return PreviewPages()->Print(); }
 
 bool TvdxReport::Export(TvdxCustomExportFilter *filter) { return PreviewPages()->Export(filter); }
+
+bool TvdxReport::CanStreamExport(TvdxCustomExportFilter *filter)
+{
+    if (!filter || !PreviewPages()->SupportsStreamedExport() || Preview() || m_engineOptions->DoublePass() ||
+        filter->CurPage() || !filter->PageNumbers().trimmed().isEmpty())
+        return false;
+    // Total pages are known only at the end; scripts may ask for them too.
+    const auto totalPages = [](const QString &s) { return s.contains(QLatin1String("TotalPages"), Qt::CaseInsensitive); };
+    for (const QString &line : m_scriptText)
+        if (totalPages(line))
+            return false;
+    for (TvdxComponent *c : GetAllObjects()) {
+        // Vertical bands run across pages and then go back to the first of them.
+        if (auto *band = qobject_cast<TvdxBand *>(c); band && band->Vertical())
+            return false;
+        // A subreport beside a band may go back to earlier pages; post-processed
+        // objects are filled in once later rows are known.
+        if (c->inherits("TvdxSubreport"))
+            return false;
+        if (auto *view = qobject_cast<TvdxView *>(c); view && view->IsPostProcessAllowed())
+            return false;
+        if (auto *memo = qobject_cast<TvdxCustomMemoView *>(c); memo && totalPages(memo->Text()))
+            return false;
+    }
+    return true;
+}
+
+bool TvdxReport::PrepareAndExport(TvdxCustomExportFilter *filter)
+{
+    if (!filter)
+        return false;
+    if (!CanStreamExport(filter))
+        return PrepareReport(true) && Export(filter);
+    PreviewPages()->Clear();
+    ClearErrors();
+    if (!PreviewPages()->BeginStreamedExport(filter))
+        return false;
+    bool prepared = false;
+    try {
+        prepared = PrepareReport(false);
+    } catch (...) {
+        PreviewPages()->EndStreamedExport();
+        throw;
+    }
+    // A stop or a failure of the output ends the run early: the report is then
+    // incomplete even where preparing reported no error.
+    const bool exported = PreviewPages()->EndStreamedExport();
+    return prepared && exported && !m_terminated;
+}
 
 void TvdxReport::SelectPrinter()
 {

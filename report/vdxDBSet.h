@@ -29,6 +29,8 @@ struct TvdxSqlFieldDef {
 };
 
 class TvdxSqlDataSet;
+class QSqlQuery;
+class QSqlError;
 
 // One column of the current row.
 class TvdxSqlField {
@@ -64,7 +66,10 @@ private:
     TvdxSqlFieldDef m_def;
 };
 
-// A read-only query over an SQLite database file, fetched into memory on open.
+// A read-only query over an SQLite database file. Rows are read as the
+// cursor reaches them and only a window around the cursor is kept, so a
+// table of any size walks in little memory; going back before the window
+// runs the query again.
 class TvdxSqlDataSet : public QObject {
     Q_OBJECT
 public:
@@ -131,6 +136,14 @@ private:
     void checkFile() const;
     void execute(bool fetchRows);
     [[noreturn]] void fail(const QString &what, const QString &detail) const;
+    [[noreturn]] void queryFailed(const QSqlError &e) const;
+    // Reads the next row into the window; false at the end.
+    bool fetchRow();
+    // Brings the row into the window; false when the result has no such row.
+    bool seekRow(int row);
+    // The query run again from its first row.
+    void restart();
+    const QList<QVariant> *currentRow() const;
 
     QString m_file;
     QString m_sql;
@@ -144,7 +157,12 @@ private:
     bool m_bof = true;
     QList<TvdxSqlFieldDef> m_defs;
     std::vector<std::unique_ptr<TvdxSqlField>> m_fields;
+    // The rows from m_base on that are held; m_query reads the next ones.
     QList<QList<QVariant>> m_rows;
+    int m_base = 0;
+    std::unique_ptr<QSqlQuery> m_query;
+    bool m_fetchedAll = true;
+    mutable int m_count = -1;
 };
 
 // Links report data sets to a query, as an alternative to naming it directly.

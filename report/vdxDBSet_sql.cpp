@@ -151,6 +151,7 @@ TvdxSqlDataSet::~TvdxSqlDataSet()
 {
     m_fields.clear();
     m_rows.clear();
+    m_query.reset();
     if (!m_connection.isEmpty() && !m_external) {
         QSqlDatabase::database(m_connection, false).close();
         QSqlDatabase::removeDatabase(m_connection);
@@ -169,6 +170,7 @@ void TvdxSqlDataSet::SetConnectionName(const QString &name)
 {
     if (m_active)
         Close();
+    m_query.reset();
     if (!m_connection.isEmpty() && !m_external) {
         QSqlDatabase::database(m_connection, false).close();
         QSqlDatabase::removeDatabase(m_connection);
@@ -239,20 +241,11 @@ void TvdxSqlDataSet::execute(bool fetchRows)
             fail(QStringLiteral("Database file cannot be opened: %1"), db.lastError().text());
     }
 
-    auto queryFailed = [this](const QSqlError &e) {
-        const QString code = e.nativeErrorCode();
-        const QString text = e.text();
-        if (code == QLatin1String("5") || code == QLatin1String("6") || text.contains(QLatin1String("locked")))
-            fail(QStringLiteral("Database file is locked: %1"), text);
-        if (code == QLatin1String("26") || text.contains(QLatin1String("not a database")))
-            fail(QStringLiteral("Not an SQLite database: %1"), text);
-        fail(QStringLiteral("Query on %1 failed"), text);
-    };
-
     QList<TvdxSqlFieldDef> defs;
-    QList<QList<QVariant>> rows;
+    m_query.reset();
+    auto query = std::make_unique<QSqlQuery>(db);
     {
-        QSqlQuery q(db);
+        QSqlQuery &q = *query;
         q.setForwardOnly(true);
         if (!q.exec(m_sql))
             queryFailed(q.lastError());
@@ -303,24 +296,19 @@ void TvdxSqlDataSet::execute(bool fetchRows)
             }
             defs.append(def);
         }
-        if (fetchRows) {
-            while (q.next()) {
-                QList<QVariant> row;
-                row.reserve(rec.count());
-                for (int i = 0; i < rec.count(); ++i)
-                    row.append(q.value(i));
-                rows.append(row);
-            }
-            if (q.lastError().isValid())
-                queryFailed(q.lastError());
-        }
     }
     bool changed = defs.size() != m_defs.size();
     for (int i = 0; !changed && i < defs.size(); ++i)
         changed = defs[i].Name != m_defs[i].Name || defs[i].DataType != m_defs[i].DataType;
     m_defs = defs;
     if (fetchRows) {
-        m_rows = rows;
+        m_rows.clear();
+        m_base = 0;
+        m_count = -1;
+        m_fetchedAll = false;
+        m_query = std::move(query);
+        // The first row, so that an empty result is known at once.
+        fetchRow();
         if (changed || m_fields.size() != size_t(m_defs.size())) {
             m_fields.clear();
             ++m_generation;
@@ -330,6 +318,79 @@ void TvdxSqlDataSet::execute(bool fetchRows)
                 OnFieldsChange(this);
         }
     }
+}
+
+void TvdxSqlDataSet::queryFailed(const QSqlError &e) const
+{
+    const QString code = e.nativeErrorCode();
+    const QString text = e.text();
+    if (code == QLatin1String("5") || code == QLatin1String("6") || text.contains(QLatin1String("locked")))
+        fail(QStringLiteral("Database file is locked: %1"), text);
+    if (code == QLatin1String("26") || text.contains(QLatin1String("not a database")))
+        fail(QStringLiteral("Not an SQLite database: %1"), text);
+    fail(QStringLiteral("Query on %1 failed"), text);
+}
+
+namespace {
+// Rows kept behind the cursor: enough for the look-backs of a band run.
+constexpr int kSqlRowsBehind = 256;
+} // namespace
+
+bool TvdxSqlDataSet::fetchRow()
+{
+    if (m_fetchedAll || !m_query)
+        return false;
+    if (!m_query->next()) {
+        m_fetchedAll = true;
+        const QSqlError error = m_query->lastError();
+        m_query.reset();
+        if (error.isValid())
+            queryFailed(error);
+        return false;
+    }
+    const int columns = int(m_defs.size());
+    QList<QVariant> row;
+    row.reserve(columns);
+    for (int i = 0; i < columns; ++i)
+        row.append(m_query->value(i));
+    m_rows.append(std::move(row));
+    return true;
+}
+
+void TvdxSqlDataSet::restart()
+{
+    const int cursor = m_cursor;
+    execute(true);
+    m_cursor = cursor;
+}
+
+bool TvdxSqlDataSet::seekRow(int row)
+{
+    if (row < 0)
+        return false;
+    if (row < m_base)
+        restart();
+    // Rows far behind both the cursor and the row sought leave the window,
+    // a block at a time.
+    const int keep = std::min(row, m_cursor) - kSqlRowsBehind;
+    while (row >= m_base + m_rows.size()) {
+        if (keep - m_base > kSqlRowsBehind) {
+            const int drop = std::min(keep - m_base, int(m_rows.size()));
+            m_rows.remove(0, drop);
+            m_base += drop;
+        }
+        if (!fetchRow())
+            return false;
+    }
+    return true;
+}
+
+const QList<QVariant> *TvdxSqlDataSet::currentRow() const
+{
+    const int at = m_cursor - m_base;
+    if (!m_active || at < 0 || at >= m_rows.size())
+        return nullptr;
+    return &m_rows.at(at);
 }
 
 void TvdxSqlDataSet::UpdateFieldDefs()
@@ -359,6 +420,10 @@ void TvdxSqlDataSet::Close()
         BeforeClose(this);
     m_active = false;
     m_rows.clear();
+    m_base = 0;
+    m_query.reset();
+    m_fetchedAll = true;
+    m_count = -1;
     m_cursor = 0;
     m_eof = m_bof = true;
     if (!m_connection.isEmpty() && !m_external)
@@ -370,8 +435,15 @@ void TvdxSqlDataSet::Refresh()
     if (!m_active)
         return;
     const int at = m_cursor;
+    m_cursor = 0;
     execute(true);
-    m_cursor = m_rows.isEmpty() ? 0 : std::min(at, int(m_rows.size()) - 1);
+    // The same row number, or the last row when the result got shorter.
+    if (!seekRow(at)) {
+        const int last = std::max(0, int(m_base + m_rows.size()) - 1);
+        seekRow(last);
+        m_cursor = last;
+    } else
+        m_cursor = at;
     m_eof = m_rows.isEmpty();
     if (AfterRefresh)
         AfterRefresh(this);
@@ -379,14 +451,19 @@ void TvdxSqlDataSet::Refresh()
 
 void TvdxSqlDataSet::First()
 {
+    if (!m_active) {
+        m_cursor = 0;
+        m_bof = m_eof = true;
+        return;
+    }
     m_cursor = 0;
     m_bof = true;
-    m_eof = m_rows.isEmpty();
+    m_eof = !seekRow(0);
 }
 
 void TvdxSqlDataSet::Next()
 {
-    if (m_cursor + 1 < m_rows.size()) {
+    if (m_active && seekRow(m_cursor + 1)) {
         ++m_cursor;
         m_bof = false;
     } else {
@@ -396,7 +473,7 @@ void TvdxSqlDataSet::Next()
 
 void TvdxSqlDataSet::Prior()
 {
-    if (m_cursor > 0) {
+    if (m_active && m_cursor > 0 && seekRow(m_cursor - 1)) {
         --m_cursor;
         m_eof = false;
     } else {
@@ -406,11 +483,30 @@ void TvdxSqlDataSet::Prior()
 
 bool TvdxSqlDataSet::Eof() const { return !m_active || m_eof; }
 bool TvdxSqlDataSet::Bof() const { return !m_active || m_bof; }
-int TvdxSqlDataSet::RecordCount() const { return m_active ? int(m_rows.size()) : 0; }
+int TvdxSqlDataSet::RecordCount() const
+{
+    if (!m_active)
+        return 0;
+    if (m_fetchedAll)
+        return m_base + int(m_rows.size());
+    if (m_count < 0) {
+        // Counted apart, without moving the cursor's own query.
+        QSqlQuery q(QSqlDatabase::database(m_connection, false));
+        q.setForwardOnly(true);
+        int n = 0;
+        if (q.exec(QStringLiteral("SELECT COUNT(*) FROM (%1) AS vd_count").arg(m_sql.trimmed().remove(QRegularExpression(QStringLiteral(";\\s*$"))))) && q.next())
+            n = q.value(0).toInt();
+        else if (q.exec(m_sql))
+            while (q.next())
+                ++n;
+        m_count = std::max(n, m_base + int(m_rows.size()));
+    }
+    return m_count;
+}
 
 QByteArray TvdxSqlDataSet::GetBookmark() const
 {
-    if (!m_active || m_rows.isEmpty())
+    if (!currentRow())
         return {};
     return QByteArray::number(m_cursor);
 }
@@ -419,7 +515,7 @@ bool TvdxSqlDataSet::GotoBookmark(const QByteArray &bookmark)
 {
     bool ok = false;
     const int row = bookmark.toInt(&ok);
-    if (!m_active || !ok || row < 0 || row >= m_rows.size())
+    if (!m_active || !ok || !seekRow(row))
         return false;
     m_cursor = row;
     m_eof = m_bof = false;
@@ -473,10 +569,10 @@ TvdxSqlField::TvdxSqlField(TvdxSqlDataSet *owner, int index, const TvdxSqlFieldD
 
 QVariant TvdxSqlField::RawValue() const
 {
-    if (!m_owner->m_active || m_owner->m_rows.isEmpty())
+    const QList<QVariant> *row = m_owner->currentRow();
+    if (!row)
         return QVariant();
-    const auto &row = m_owner->m_rows.at(m_owner->m_cursor);
-    return m_index < row.size() ? row.at(m_index) : QVariant();
+    return m_index < row->size() ? row->at(m_index) : QVariant();
 }
 
 bool TvdxSqlField::IsNull() const

@@ -3,7 +3,7 @@
 #include "platform/PrinterBackend.h"
 #include "preview/vdxPrinters.h"
 
-void SendZplToPrinter(int PrinterIndex, const QString &PrinterName, const QString &Text, RawJobSink *sink)
+TvdxZplRawJobStream::TvdxZplRawJobStream(int PrinterIndex, const QString &PrinterName, RawJobSink *sink)
 {
     // The index only names the same printer in the list; a stale one is the
     // caller's error and stops the job before anything reaches the spooler.
@@ -12,28 +12,83 @@ void SendZplToPrinter(int PrinterIndex, const QString &PrinterName, const QStrin
         if (PrinterIndex < 0 || PrinterIndex >= list->Count())
             throw Exception(QStringLiteral("Printer selected is not valid"));
     }
-
-    std::unique_ptr<RawJobSink> own;
     if (!sink) {
-        own = vdPrinterBackend().CreateRawSink();
-        sink = own.get();
+        m_own = vdPrinterBackend().CreateRawSink();
+        sink = m_own.get();
     }
-    auto fail = [&](int step) {
-        sink->Cancel();
-        sink->Close();
-        throw Exception(QStringLiteral("print error %1").arg(step));
-    };
-    if (!sink->Open(PrinterName))
+    m_sink = sink;
+    m_live = true;
+    if (!m_sink->Open(PrinterName))
         fail(0);
+    if (!m_sink->CreateJob(QStringLiteral("Spooler Document Name")))
+        fail(1);
+    if (!m_sink->StartDocument())
+        fail(2);
+    open(QIODevice::WriteOnly | QIODevice::Unbuffered);
+}
+
+TvdxZplRawJobStream::~TvdxZplRawJobStream() { Discard(); }
+
+void TvdxZplRawJobStream::fail(int step)
+{
+    Discard();
+    throw Exception(QStringLiteral("print error %1").arg(step));
+}
+
+qint64 TvdxZplRawJobStream::writeData(const char *data, qint64 len)
+{
+    if (!m_live || m_writeFailed) {
+        setErrorString(QStringLiteral("print error 3"));
+        return -1;
+    }
+    if (len <= 0)
+        return 0;
+    const QByteArray bytes = QByteArray::fromRawData(data, qsizetype(len));
+    const qint64 taken = m_sink->Write(bytes);
+    if (taken != len) {
+        // What went part-way is withdrawn with the job; the caller hears of it now.
+        m_writeFailed = true;
+        const QString why = m_sink->LastError();
+        setErrorString(why.isEmpty() ? QStringLiteral("print error 3") : QStringLiteral("print error 3 (%1)").arg(why));
+        return -1;
+    }
+    m_sent += len;
+    return len;
+}
+
+void TvdxZplRawJobStream::Commit()
+{
+    if (!m_live)
+        throw Exception(QStringLiteral("print error 4"));
+    if (m_writeFailed)
+        fail(3);
+    if (!m_sink->FinishDocument())
+        fail(4);
+    m_live = false;
+    m_committed = true;
+    m_sink->Close();
+    close();
+}
+
+void TvdxZplRawJobStream::Discard()
+{
+    if (m_live) {
+        m_live = false;
+        m_sink->Cancel();
+        m_sink->Close();
+    }
+    if (isOpen())
+        close();
+}
+
+void SendZplToPrinter(int PrinterIndex, const QString &PrinterName, const QString &Text, RawJobSink *sink)
+{
+    TvdxZplRawJobStream job(PrinterIndex, PrinterName, sink);
     // An empty text still makes its job, with one empty document.
     const QByteArray bytes = Text.toUtf8();
-    if (!sink->CreateJob(QStringLiteral("Spooler Document Name")))
-        fail(1);
-    if (!sink->StartDocument())
-        fail(2);
-    if (sink->Write(bytes) != bytes.size())
-        fail(3);
-    if (!sink->FinishDocument())
-        fail(4);
-    sink->Close();
+    if (!bytes.isEmpty() && job.write(bytes) != bytes.size()) {
+        job.Discard();
+        throw Exception(QStringLiteral("print error 3"));
+    }
+    job.Commit();
 }

@@ -187,6 +187,48 @@ TEST_F(MainWindow, ShowZplFillsTheTextSwitchesTabAndSendsNothing)
     EXPECT_EQ(exporter.calls.size(), 1);
 }
 
+// A job too large for the box: the box shows its first whole lines and how
+// much it left out, and Print sends the whole job, from either tab.
+TEST_F(MainWindow, JobTooLargeForTheBoxIsSentWhole)
+{
+    printers.names = {QStringLiteral("A-Printer")};
+    QByteArray label = "^XA^CI28\r\n^FO21,17^FD\xC3\xA4 label^FS\r\n^XZ\r\n";
+    QByteArray job;
+    while (job.size() <= vdMaxMemoZplBytes + 1000)
+        job += label;
+    exporter.result = job;
+    TfrmZPL &w = open();
+    ui.QueueText(dir.file(QStringLiteral("label.vd3")));
+    w.Controller()->SelectRClick();
+    w.Controller()->ShowZPLClick();
+    EXPECT_TRUE(sink.jobs.isEmpty());
+    const QString shown = w.Memo1->toPlainText();
+    EXPECT_LT(shown.size(), vdMaxMemoZplBytes);
+    const qsizetype note = shown.lastIndexOf(QLatin1Char('\n'));
+    ASSERT_GT(note, 0);
+    const QByteArray head = vdMemoTextForPrinter(shown.left(note + 1)).toUtf8();
+    EXPECT_TRUE(job.startsWith(head));
+    EXPECT_TRUE(head.endsWith("^XZ\r\n"));
+    EXPECT_EQ(shown.mid(note + 1), QStringLiteral("... %1 of %2 bytes not shown; the whole job is printed.")
+                                       .arg(QLocale::c().toString(job.size() - head.size()),
+                                            QLocale::c().toString(job.size())));
+    // Print on the box's tab sends the whole job, not the box.
+    w.Controller()->PrintClick();
+    ASSERT_EQ(sink.jobs.size(), 1);
+    EXPECT_TRUE(sink.jobs[0].text.toUtf8() == job);
+    // Print on the reports tab exports again and sends the whole job.
+    w.PageControl1->setCurrentIndex(0);
+    w.Controller()->PrintClick();
+    ASSERT_EQ(sink.jobs.size(), 2);
+    EXPECT_TRUE(sink.jobs[1].text.toUtf8() == job);
+    // An edited box is sent as it stands.
+    w.PageControl1->setCurrentIndex(1);
+    w.Memo1->setPlainText(QStringLiteral("^XA^XZ"));
+    w.Controller()->PrintClick();
+    ASSERT_EQ(sink.jobs.size(), 3);
+    EXPECT_EQ(sink.jobs[2].text, QStringLiteral("^XA^XZ"));
+}
+
 TEST_F(MainWindow, PrintOnTheReportsTabExportsAndSends)
 {
     printers.names = {QStringLiteral("A-Printer")};

@@ -479,3 +479,54 @@ TEST_F(BadDatabase, ReportDataSetPassesTheMessageOn)
     EXPECT_EQ(d.GetDisplayWidth("x"), 10);
     EXPECT_EQ(d.GetFieldType("x"), TvdxDataSet::fftNumeric);
 }
+
+// A long result is read as the cursor goes and only a window of it is held:
+// every row still arrives in order, the count is the whole result's, and
+// going back (to the first row, a bookmark, one row) runs the query again.
+TEST(DBSetWindow, LongResultsWalkAndGoBack)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("sqlite3")).isEmpty())
+        GTEST_SKIP() << "sqlite3 tool not installed";
+    vdtest::TempDir dir;
+    const QString db = dir.file(QStringLiteral("long.db"));
+    ASSERT_TRUE(vdtest::runSqlite(db, "CREATE TABLE t (n INTEGER, s TEXT);\n"
+                                      "WITH RECURSIVE c(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM c WHERE i < 5000) "
+                                      "INSERT INTO t SELECT i, 'row ' || i FROM c;\n"));
+    TvdxSqlDataSet q;
+    q.SetDatabaseFile(db);
+    q.SetSQL(QStringLiteral("SELECT n, s FROM t ORDER BY n;"));
+    q.Open();
+    EXPECT_EQ(q.RecordCount(), 5000);
+    QByteArray mark;
+    int expected = 1;
+    for (; !q.Eof(); q.Next(), ++expected) {
+        ASSERT_EQ(q.FieldByName(QStringLiteral("n"))->RawValue().toInt(), expected);
+        if (expected == 10)
+            mark = q.GetBookmark();
+    }
+    EXPECT_EQ(expected, 5001);
+    EXPECT_EQ(q.FieldByName(QStringLiteral("s"))->RawValue().toString(), QStringLiteral("row 5000"));
+    EXPECT_EQ(q.RecNo(), 4999);
+    EXPECT_EQ(q.RecordCount(), 5000);
+    // Back one row, within what is held.
+    q.Prior();
+    EXPECT_EQ(q.FieldByName(QStringLiteral("n"))->RawValue().toInt(), 4999);
+    // Back to a bookmark long left behind.
+    ASSERT_TRUE(q.GotoBookmark(mark));
+    EXPECT_EQ(q.FieldByName(QStringLiteral("n"))->RawValue().toInt(), 10);
+    q.Next();
+    EXPECT_EQ(q.FieldByName(QStringLiteral("s"))->RawValue().toString(), QStringLiteral("row 11"));
+    EXPECT_FALSE(q.GotoBookmark("5000"));
+    EXPECT_FALSE(q.GotoBookmark("-1"));
+    EXPECT_EQ(q.FieldByName(QStringLiteral("n"))->RawValue().toInt(), 11);
+    q.First();
+    EXPECT_FALSE(q.Eof());
+    EXPECT_EQ(q.FieldByName(QStringLiteral("n"))->RawValue().toInt(), 1);
+    // Refresh keeps the row number.
+    ASSERT_TRUE(q.GotoBookmark("2999"));
+    q.Refresh();
+    EXPECT_EQ(q.FieldByName(QStringLiteral("n"))->RawValue().toInt(), 3000);
+    q.Close();
+    EXPECT_EQ(q.RecordCount(), 0);
+    EXPECT_TRUE(q.Eof());
+}

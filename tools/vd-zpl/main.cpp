@@ -9,6 +9,11 @@
 // table, its rows in rowid order. --density takes a name of the density
 // table ("d8_dpmm_203_dpi", the default); --vector writes commands instead of
 // one bitmap per label.
+//
+// Labels stream to the file and the queue as they are made, so jobs of any
+// length run in little memory; on a terminal a progress line shows the
+// labels done and the rate. Ctrl+C stops the job: the file is not written
+// and the queue gets nothing.
 #include "export/zpl/vdxExportZPL.h"
 #include "export/zpl/vdxZplRawJob.h"
 #include "platform/Exception.h"
@@ -18,15 +23,17 @@
 #include "report/vdxDBSet.h"
 
 #include <QApplication>
-#include <QBuffer>
 #include <QFile>
 #include <QMetaEnum>
 #include <QSaveFile>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QElapsedTimer>
 #include <QTextStream>
+#include <csignal>
 #include <memory>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -110,6 +117,78 @@ QStringList tablesOf(const QString &dbFile, QString &error)
     return tables;
 }
 
+volatile std::sig_atomic_t g_interrupted = 0;
+
+void onInterrupt(int) { g_interrupted = 1; }
+
+// Writes what it is given to every output in turn; the first refusal fails
+// the write with that output's reason.
+class VdZplTee : public QIODevice {
+public:
+    explicit VdZplTee(std::vector<QIODevice *> outputs) : m_outputs(std::move(outputs))
+    {
+        open(QIODevice::WriteOnly | QIODevice::Unbuffered);
+    }
+
+protected:
+    qint64 readData(char *, qint64) override { return -1; }
+    qint64 writeData(const char *data, qint64 len) override
+    {
+        for (QIODevice *out : m_outputs)
+            if (out->write(data, len) != len) {
+                setErrorString(out->errorString());
+                return -1;
+            }
+        return len;
+    }
+
+private:
+    std::vector<QIODevice *> m_outputs;
+};
+
+// The progress line on a terminal: labels done and the rate, a few times a second.
+class VdZplProgress {
+public:
+    VdZplProgress() : m_tty(::isatty(STDERR_FILENO) == 1) { m_clock.start(); }
+    ~VdZplProgress() { Done(); }
+    void Labels(qint64 n)
+    {
+        m_labels = n;
+        if (m_tty && (m_shown.isValid() ? m_shown.elapsed() >= 200 : m_clock.elapsed() >= 200))
+            show();
+    }
+    void Done()
+    {
+        if (m_tty && m_shown.isValid()) {
+            show();
+            QTextStream err(stderr);
+            err << Qt::endl;
+        }
+        m_tty = false;
+    }
+
+private:
+    void show()
+    {
+        const double seconds = std::max<qint64>(m_clock.elapsed(), 1) / 1000.0;
+        QTextStream err(stderr);
+        err << "\rvd-zpl: " << m_labels << " labels, " << qint64(double(m_labels) / seconds)
+                            << " labels/s " << Qt::flush;
+        m_shown.start();
+    }
+    bool m_tty;
+    qint64 m_labels = 0;
+    QElapsedTimer m_clock, m_shown;
+};
+
+// Where the ZPL goes: the file (written whole or not at all) and the raw
+// job (printed whole or not at all).
+struct Outputs {
+    std::unique_ptr<QSaveFile> file;
+    std::unique_ptr<TvdxZplRawJobStream> job;
+    std::unique_ptr<VdZplTee> tee;
+};
+
 struct Options {
     QString templ, db, raw, output, queue;
     bool vector = false;
@@ -124,8 +203,8 @@ struct DataSets {
     std::vector<std::unique_ptr<TvdxDBDataset>> sets;
 };
 
-// The template prepared over the data and exported; false with the message in error.
-bool exportTemplate(const Options &o, QByteArray &zpl, QString &error)
+// The template prepared over the data and exported to out; false with the message in error.
+bool exportTemplate(const Options &o, QIODevice &out, QString &error)
 {
     DataSets data;
     if (!o.db.isEmpty()) {
@@ -162,31 +241,80 @@ bool exportTemplate(const Options &o, QByteArray &zpl, QString &error)
     for (auto &ds : data.sets)
         if (!report.DataSets()->Find(ds.get()))
             report.DataSets()->Add(ds.get());
-    bool prepared = false;
-    try {
-        prepared = report.PrepareReport(true);
-    } catch (const Exception &e) {
-        report.AddError(e.message());
-    }
-    if (!prepared) {
-        error = QStringLiteral("preparing failed: %1").arg(report.ErrorMessage());
-        return false;
-    }
 
     TvdxZPLExport filter(nullptr, true);
     filter.SetPrintAsBitmap(!o.vector);
     filter.SetFZplDensity(TvdxZPLExport::TZplDensity(o.density));
-    QBuffer buffer;
-    buffer.open(QIODevice::WriteOnly);
-    filter.SetStream(&buffer);
-    const bool ok = report.Export(&filter);
+    filter.SetShowProgress(false);
+    filter.SetStream(&out);
+    VdZplProgress progress;
+    report.OnProgress = [&progress](TvdxReport *r, TvdxReport::TvdxProgressType type, int page) {
+        if (type == TvdxReport::ptExporting)
+            progress.Labels(page);
+        if (g_interrupted)
+            r->SetTerminated(true);
+    };
+    bool ok = false;
+    try {
+        ok = report.PrepareAndExport(&filter);
+    } catch (const Exception &e) {
+        report.AddError(e.message());
+    }
+    progress.Done();
+    report.OnProgress = nullptr;
     filter.SetStream(nullptr);
+    if (g_interrupted) {
+        error = QStringLiteral("stopped");
+        return false;
+    }
     if (!ok) {
         error = QStringLiteral("export failed%1")
                     .arg(report.Errors().isEmpty() ? QString() : QStringLiteral(": ") + report.ErrorMessage());
         return false;
     }
-    zpl = buffer.data();
+    return true;
+}
+
+// Bytes at the end of data that start a UTF-8 sequence the data cuts short.
+qsizetype vdZplCutSequence(const QByteArray &data)
+{
+    for (qsizetype back = 1; back <= 3 && back <= data.size(); ++back) {
+        const uchar c = uchar(data[data.size() - back]);
+        if ((c & 0xC0) == 0x80)
+            continue; // a continuation byte: look further back
+        const int length = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 1;
+        return length > back ? back : 0;
+    }
+    return 0;
+}
+
+// Copies the raw ZPL file to out in pieces; it must be UTF-8 text.
+bool copyRaw(QFile &in, QIODevice &out, QString &error)
+{
+    QByteArray carry;
+    while (!in.atEnd()) {
+        const QByteArray chunk = in.read(1 << 20);
+        if (chunk.isEmpty()) {
+            error = "cannot read " + in.fileName() + ": " + in.errorString();
+            return false;
+        }
+        // Raw jobs carry text; bytes that are no UTF-8 would not arrive as they are.
+        QByteArray text = carry + chunk;
+        carry = text.right(vdZplCutSequence(text));
+        text.chop(carry.size());
+        if (QString::fromUtf8(text).toUtf8() != text) {
+            error = in.fileName() + " is not UTF-8 text";
+            return false;
+        }
+        if (out.write(chunk) != chunk.size()) {
+            error = out.errorString();
+            return false;
+        }
+    }
+    if (!carry.isEmpty()) {
+        error = in.fileName() + " is not UTF-8 text";
+        return false;
+    }
     return true;
 }
 
@@ -272,28 +400,53 @@ int main(int argc, char **argv)
     if (o.templ.isEmpty() && o.raw.isEmpty())
         return 0;
 
-    QByteArray bytes;
-    if (!o.raw.isEmpty()) {
-        QFile in(o.raw);
-        if (!in.open(QIODevice::ReadOnly))
-            return fail("cannot open " + o.raw + ": " + in.errorString());
-        bytes = in.readAll();
-        // Raw jobs carry text; bytes that are no UTF-8 would not arrive as they are.
-        if (QString::fromUtf8(bytes).toUtf8() != bytes)
-            return fail(o.raw + " is not UTF-8 text");
-    } else if (!exportTemplate(o, bytes, error)) {
-        return fail(error);
-    }
+    QFile raw(o.raw);
+    if (!o.raw.isEmpty() && !raw.open(QIODevice::ReadOnly))
+        return fail("cannot open " + o.raw + ": " + raw.errorString());
 
+    // Both outputs open first; each gets the bytes as they are made, and
+    // each is kept only when the whole job went well.
+    Outputs outputs;
+    std::vector<QIODevice *> devices;
     if (!o.output.isEmpty()) {
-        QSaveFile file(o.output);
-        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-            return fail("cannot write " + o.output + ": " + file.errorString());
+        outputs.file = std::make_unique<QSaveFile>(o.output);
+        if (!outputs.file->open(QIODevice::WriteOnly))
+            return fail("cannot write " + o.output + ": " + outputs.file->errorString());
+        devices.push_back(outputs.file.get());
     }
     if (!o.queue.isEmpty()) {
-        // The ZPL is UTF-8; it goes out as the same bytes.
         try {
-            SendZplToPrinter(vdxGlobalPrinters()->IndexOf(o.queue), o.queue, QString::fromUtf8(bytes));
+            outputs.job = std::make_unique<TvdxZplRawJobStream>(vdxGlobalPrinters()->IndexOf(o.queue), o.queue);
+        } catch (const Exception &e) {
+            return fail(o.queue + ": " + e.message());
+        }
+        devices.push_back(outputs.job.get());
+    }
+    outputs.tee = std::make_unique<VdZplTee>(devices);
+
+    // A file size limit then refuses the write with a reason instead of
+    // killing the job, and the partial file is removed like on a full disk.
+    std::signal(SIGXFSZ, SIG_IGN);
+    std::signal(SIGINT, onInterrupt);
+    std::signal(SIGTERM, onInterrupt);
+    const bool made = !o.raw.isEmpty() ? copyRaw(raw, *outputs.tee, error) : exportTemplate(o, *outputs.tee, error);
+    std::signal(SIGINT, SIG_DFL);
+    std::signal(SIGTERM, SIG_DFL);
+    if (!made) {
+        // Nothing half-made stays: the file is not written, the job is withdrawn.
+        if (outputs.job)
+            outputs.job->Discard();
+        if (outputs.file)
+            outputs.file->cancelWriting();
+        if (error == QLatin1String("stopped"))
+            return fail(QStringLiteral("stopped; nothing was written or printed"), 130);
+        return fail(error);
+    }
+    if (outputs.file && !outputs.file->commit())
+        return fail("cannot write " + o.output + ": " + outputs.file->errorString());
+    if (outputs.job) {
+        try {
+            outputs.job->Commit();
         } catch (const Exception &e) {
             return fail(o.queue + ": " + e.message());
         }

@@ -97,6 +97,73 @@ TEST(SendZplToPrinter, EachFailingStepHasItsMessageAndLeavesNothing)
     }
 }
 
+// A job written piece by piece: the pieces arrive in order, the job prints
+// only once committed, and a job dropped, failed or cancelled is withdrawn.
+TEST(RawJobStream, PiecesArriveAndOnlyACommittedJobPrints)
+{
+    FakePrinterBackend b;
+    b.add("Label");
+    {
+        auto sink = b.CreateRawSink();
+        TvdxZplRawJobStream job(-1, "Label", sink.get());
+        EXPECT_EQ(job.write("^XA^FD\xC3"), 7);
+        EXPECT_EQ(job.write("\xA4^FS^XZ"), 7);
+        EXPECT_EQ(job.BytesSent(), 14);
+        ASSERT_EQ(b.rawJobs.size(), 1);
+        EXPECT_FALSE(b.rawJobs[0].finished);
+        job.Commit();
+        EXPECT_TRUE(job.Committed());
+        EXPECT_EQ(job.write("x"), -1);
+    }
+    EXPECT_EQ(b.rawJobs[0].bytes, QByteArray("^XA^FD\xC3\xA4^FS^XZ"));
+    EXPECT_TRUE(b.rawJobs[0].finished);
+    EXPECT_FALSE(b.rawJobs[0].cancelled);
+    EXPECT_EQ(b.sinksClosed, 1);
+
+    // Dropped before Commit (a cancelled or failed export): withdrawn.
+    {
+        auto sink = b.CreateRawSink();
+        TvdxZplRawJobStream job(-1, "Label", sink.get());
+        job.write("^XA^FDhalf");
+    }
+    ASSERT_EQ(b.rawJobs.size(), 2);
+    EXPECT_FALSE(b.rawJobs[1].finished);
+    EXPECT_TRUE(b.rawJobs[1].cancelled);
+    EXPECT_EQ(b.sinksClosed, 2);
+
+    // A refused piece fails the write with the reason, and Commit then
+    // raises instead of printing what went before.
+    b.partialWrite = 3;
+    {
+        auto sink = b.CreateRawSink();
+        TvdxZplRawJobStream job(-1, "Label", sink.get());
+        EXPECT_EQ(job.write("^XA^FD"), -1);
+        EXPECT_TRUE(job.errorString().startsWith("print error 3")) << job.errorString().toStdString();
+        try {
+            job.Commit();
+            ADD_FAILURE() << "no exception";
+        } catch (const Exception &e) {
+            EXPECT_EQ(e.message(), "print error 3");
+        }
+    }
+    ASSERT_EQ(b.rawJobs.size(), 3);
+    EXPECT_FALSE(b.rawJobs[2].finished);
+    EXPECT_TRUE(b.rawJobs[2].cancelled);
+    EXPECT_EQ(b.sinksClosed, 3);
+
+    // Steps that fail before the first byte raise from the constructor.
+    b.partialWrite = -1;
+    b.failRawStep = 2;
+    auto sink = b.CreateRawSink();
+    try {
+        TvdxZplRawJobStream job(-1, "Label", sink.get());
+        ADD_FAILURE() << "no exception";
+    } catch (const Exception &e) {
+        EXPECT_EQ(e.message(), "print error 2");
+    }
+    EXPECT_EQ(b.sinksClosed, 4);
+}
+
 TEST(SendZplToPrinter, UnknownQueueIsErrorZero)
 {
     FakePrinterBackend b;
@@ -219,6 +286,33 @@ TEST_F(CupsRawJob, ToolSendsAFileToAQueueAndAFile)
     EXPECT_TRUE(r.err.contains("cannot open")) << r.err.toStdString();
 }
 
+TEST_F(CupsRawJob, ToolStreamsALongLabelRunByteForByte)
+{
+    // VD_LONG_JOB_ROWS raises the row count for a manual run (100000 and more).
+    const int rows = qEnvironmentVariableIsSet("VD_LONG_JOB_ROWS") ? qEnvironmentVariableIntValue("VD_LONG_JOB_ROWS")
+                                                                     : 5000;
+    TempDir dir;
+    const QString db = dir.file("serials.db");
+    ASSERT_EQ(zpltest::makeDatabase(
+                  db, {"CREATE TABLE serials (Serial TEXT, Product TEXT, Lot TEXT, Url TEXT)",
+                       QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %1) "
+                                      "INSERT INTO serials SELECT printf('SN%08d', i), 'Printer \u00e4', "
+                                      "printf('L%04d', i / 50), printf('https://example.org/s/SN%08d', i) FROM n")
+                           .arg(rows)}),
+              QString());
+    const ToolRun r = runTool({"--vector", "--db", db, dataPath("zpl/serial-100x50.vd3"), "-P", "A-Printer", "-o",
+                               dir.file("labels.zpl")});
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    // Not a terminal: no progress line.
+    EXPECT_FALSE(r.err.contains("labels/s")) << r.err.toStdString();
+    const QByteArray file = readFile(dir.file("labels.zpl"));
+    EXPECT_EQ(file.count("^XZ"), rows);
+    ASSERT_TRUE(server().WaitForReceived(1, 300000));
+    const QByteArray got = server().Received().first();
+    EXPECT_EQ(got.size(), file.size());
+    EXPECT_TRUE(got == file);
+}
+
 TEST_F(CupsRawJob, ToolExportsATemplateToAQueue)
 {
     TempDir dir;
@@ -232,6 +326,29 @@ TEST_F(CupsRawJob, ToolExportsATemplateToAQueue)
     EXPECT_EQ(server().JobTitles().last(), "Spooler Document Name");
 }
 #endif
+
+TEST_F(CupsRawJob, StreamedJobArrivesByteForByteAndADroppedOneNotAtAll)
+{
+    // Two megabytes in pieces of 64 KiB, the way a long label run goes out.
+    QByteArray whole;
+    for (int i = 0; whole.size() < 2 * 1024 * 1024; ++i)
+        whole += QStringLiteral("^XA^CI28\r\n^FO21,17^FDSN%1 \u00e4^FS\r\n^XZ\r\n").arg(i, 8, 10, QChar(u'0')).toUtf8();
+    {
+        TvdxZplRawJobStream dropped(-1, "A-Printer");
+        dropped.write("^XA^FDnever printed^FS^XZ");
+    }
+    {
+        TvdxZplRawJobStream job(-1, "A-Printer");
+        for (qsizetype at = 0; at < whole.size(); at += 65536)
+            ASSERT_EQ(job.write(whole.mid(at, 65536)), std::min<qsizetype>(65536, whole.size() - at));
+        job.Commit();
+    }
+    ASSERT_TRUE(server().WaitForReceived(1, 60000));
+    const QByteArray got = server().Received().first();
+    EXPECT_EQ(got.size(), whole.size());
+    EXPECT_TRUE(got == whole);
+    EXPECT_FALSE(server().WaitForReceived(2, 1500));
+}
 
 TEST_F(CupsRawJob, EmptyTextIsWithdrawnQuietly)
 {

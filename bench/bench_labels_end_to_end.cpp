@@ -1,0 +1,227 @@
+// A label job from end to end: the serial-label template (three texts, a
+// Code 128 and a QR code on 100 x 50 mm) loaded, prepared over a generated
+// SQLite table of 10,000 rows and exported to ZPL bytes, in vector and in
+// bitmap mode, one thread. Beside it the floor: a plain QSqlQuery walk over
+// the same table writing the same vector ZPL text by hand (checked byte for
+// byte against the export once). Counters: labels per second and the peak
+// resident memory a run adds.
+#include "BenchSupport.h"
+#include "export/zpl/vdxExportZPL.h"
+#include "report/vdxClass_options.h"
+#include "report/vdxClass_report.h"
+#include "report/vdxDBSet.h"
+
+#include <benchmark/benchmark.h>
+#include <malloc.h>
+
+#include <QBuffer>
+#include <QFile>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <memory>
+
+namespace {
+
+constexpr int kRows = 10000;
+
+// Counts what it is given and keeps the first bytes, for the comparison.
+class CountingSink : public QIODevice {
+public:
+    explicit CountingSink(qint64 keep = 0) : m_keep(keep) { open(QIODevice::WriteOnly); }
+    qint64 bytes = 0;
+    QByteArray head;
+
+protected:
+    qint64 readData(char *, qint64) override { return -1; }
+    qint64 writeData(const char *data, qint64 len) override
+    {
+        if (head.size() < m_keep)
+            head.append(data, qsizetype(std::min(len, m_keep - head.size())));
+        bytes += len;
+        return len;
+    }
+
+private:
+    qint64 m_keep;
+};
+
+struct Job {
+    QTemporaryDir dir;
+    QString db, templ, error;
+
+    Job()
+    {
+        templ = QStringLiteral(VD_SOURCE_DIR "/tests/data/zpl/serial-100x50.vd3");
+        if (!QFile::exists(templ)) {
+            error = QStringLiteral("no template ") + templ;
+            return;
+        }
+        db = dir.filePath(QStringLiteral("serials.db"));
+        const QString conn = QStringLiteral("bench-labels-writer");
+        {
+            QSqlDatabase c = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), conn);
+            c.setDatabaseName(db);
+            c.open();
+            QSqlQuery q(c);
+            q.exec(QStringLiteral("CREATE TABLE serials (Serial TEXT, Product TEXT, Lot TEXT, Url TEXT)"));
+            q.exec(QStringLiteral(
+                       "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %1) "
+                       "INSERT INTO serials SELECT printf('SN%08d', i), printf('Thermal label printer model %d', "
+                       "i % 7 + 1), printf('L%04d-%02d', i / 500, i % 12 + 1), "
+                       "printf('https://example.org/s/SN%08d', i) FROM n")
+                       .arg(kRows));
+            c.close();
+        }
+        QSqlDatabase::removeDatabase(conn);
+    }
+
+    static Job &Get()
+    {
+        static Job job;
+        return job;
+    }
+};
+
+// Template and database to ZPL bytes, as vd-zpl does it: labels stream out
+// while the rows are prepared.
+bool runJob(const Job &job, bool bitmap, CountingSink &sink, QString &error)
+{
+    TvdxSqlDataSet query;
+    query.SetDatabaseFile(job.db);
+    query.SetSQL(QStringLiteral("SELECT * FROM \"serials\" ORDER BY rowid"));
+    TvdxDBDataset dataSet;
+    dataSet.SetUserName(QStringLiteral("serials"));
+    dataSet.SetDataSet(&query);
+    TvdxReport report;
+    report.SetSilentMode(int(TvdxEngineOptions::simSilent));
+    if (!report.LoadFromFile(job.templ)) {
+        error = QStringLiteral("cannot load the template: ") + report.ErrorMessage();
+        return false;
+    }
+    if (!report.DataSets()->Find(&dataSet))
+        report.DataSets()->Add(&dataSet);
+    TvdxZPLExport filter(nullptr, true);
+    filter.SetPrintAsBitmap(bitmap);
+    filter.SetShowProgress(false);
+    filter.SetStream(&sink);
+    if (!report.PrepareAndExport(&filter)) {
+        error = QStringLiteral("the job failed: ") + report.ErrorMessage();
+        return false;
+    }
+    return true;
+}
+
+// The floor: the same vector labels written by hand from a bare query walk.
+qint64 writeFloor(const Job &job, QIODevice &out)
+{
+    const QString conn = QStringLiteral("bench-labels-floor");
+    qint64 labels = 0;
+    {
+        QSqlDatabase c = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), conn);
+        c.setDatabaseName(job.db);
+        c.open();
+        QSqlQuery q(c);
+        q.setForwardOnly(true);
+        q.exec(QStringLiteral("SELECT Serial, Product, Lot, Url FROM serials ORDER BY rowid"));
+        QByteArray buf("\r\n");
+        while (q.next()) {
+            const QByteArray serial = q.value(0).toString().toUtf8();
+            buf += "^XA^CI28\r\n\r\n^FO21,17^FB486,1,0,L,0\r\n^FWN\r\n^AA,21,10\r\n^FD";
+            buf += q.value(1).toString().toUtf8();
+            buf += "^FS\r\n^FO21,68^FB486,2,0,L,0\r\n^FWN\r\n^AA,18,9\r\n^FDS/N ";
+            buf += serial;
+            buf += "^FS\r\n^FO21,114^FB486,2,0,L,0\r\n^FWN\r\n^AA,18,9\r\n^FDLot ";
+            buf += q.value(2).toString().toUtf8();
+            buf += "^FS\r\n^FO21,178^BY2,,148\r\n^FWN\r\n^BC,,Y,N,N\r\n^FD";
+            buf += serial;
+            buf += "^FS\r\n^FO541,63^BY9,,233\r\n^FWN\r\n^BY2,2,0\r\n^BQ,2,9\r\n^FDMA,";
+            buf += q.value(3).toString().toUtf8();
+            buf += "^FS\r\n^XZ";
+            ++labels;
+            if (buf.size() >= 64 * 1024) {
+                out.write(buf);
+                buf.clear();
+            }
+        }
+        buf += "\r\n";
+        out.write(buf);
+        c.close();
+    }
+    QSqlDatabase::removeDatabase(conn);
+    return labels;
+}
+
+void resetPeak()
+{
+    malloc_trim(0);
+    QFile f(QStringLiteral("/proc/self/clear_refs"));
+    if (f.open(QIODevice::WriteOnly))
+        f.write("5");
+}
+
+void endToEnd(benchmark::State &state, bool bitmap)
+{
+    Job &job = Job::Get();
+    if (!job.error.isEmpty()) {
+        state.SkipWithError(job.error.toUtf8().constData());
+        return;
+    }
+    qint64 bytes = 0;
+    double growth = 0;
+    for (auto _ : state) {
+        CountingSink sink;
+        const double before = vdbench::procStatusMiB("VmRSS:");
+        resetPeak();
+        QString error;
+        if (!runJob(job, bitmap, sink, error)) {
+            state.SkipWithError(error.toUtf8().constData());
+            return;
+        }
+        growth = std::max(growth, vdbench::procStatusMiB("VmHWM:") - before);
+        bytes = sink.bytes;
+    }
+    state.counters["labels/s"] =
+        benchmark::Counter(double(kRows) * double(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["bytes/label"] = double(bytes) / kRows;
+    state.counters["peak_growth_MiB"] = growth;
+}
+
+void BM_LabelsVector(benchmark::State &state) { endToEnd(state, false); }
+BENCHMARK(BM_LabelsVector)->Unit(benchmark::kMillisecond)->MinTime(2);
+
+void BM_LabelsBitmap(benchmark::State &state) { endToEnd(state, true); }
+BENCHMARK(BM_LabelsBitmap)->Unit(benchmark::kMillisecond)->MinTime(2);
+
+void BM_LabelsFloor(benchmark::State &state)
+{
+    Job &job = Job::Get();
+    if (!job.error.isEmpty()) {
+        state.SkipWithError(job.error.toUtf8().constData());
+        return;
+    }
+    // Once: the floor writes what the export writes.
+    {
+        CountingSink exported(1 << 30), floor(1 << 30);
+        QString error;
+        if (!runJob(job, false, exported, error)) {
+            state.SkipWithError(error.toUtf8().constData());
+            return;
+        }
+        writeFloor(job, floor);
+        if (exported.head != floor.head) {
+            state.SkipWithError("the floor writes other bytes than the export");
+            return;
+        }
+    }
+    qint64 labels = 0;
+    for (auto _ : state) {
+        CountingSink sink;
+        labels = writeFloor(job, sink);
+    }
+    state.counters["labels/s"] =
+        benchmark::Counter(double(labels) * double(state.iterations()), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_LabelsFloor)->Unit(benchmark::kMillisecond)->MinTime(2);
+
+} // namespace

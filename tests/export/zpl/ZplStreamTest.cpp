@@ -1,0 +1,208 @@
+// Long label runs: labels stream to the output while the report is prepared,
+// the prepared report holds a few pages whatever the row count, the bytes are
+// those of preparing first and exporting after, and a stop or a refusing
+// output ends the run early and cleanly.
+#include "ZplReportUtil.h"
+#include "ZplTestUtil.h"
+
+#include "engine/vdxPreviewPages.h"
+#include "tests/common/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QStandardPaths>
+
+using namespace zpltest;
+
+namespace {
+
+QString serialTemplate() { return vdtest::dataPath(QStringLiteral("zpl/serial-100x50.vd3")); }
+
+// The serial table of the label job, rows numbered from 1.
+QString makeSerials(const QString &file, int rows)
+{
+    return makeDatabase(
+        file, {"CREATE TABLE serials (Serial TEXT, Product TEXT, Lot TEXT, Url TEXT)",
+               QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %1) "
+                              "INSERT INTO serials SELECT printf('SN%08d', i), printf('Printer model %d ^FS', i % 7), "
+                              "printf('L%04d', i / 50), printf('https://example.org/s/SN%08d', i) FROM n")
+                   .arg(rows)});
+}
+
+// Takes the bytes; notes how many pages the report held at each write, and
+// refuses writes past a limit when given one.
+class StreamProbe : public QIODevice {
+public:
+    explicit StreamProbe(TvdxReport &report, qint64 limit = -1) : m_report(report), m_limit(limit)
+    {
+        open(QIODevice::WriteOnly);
+    }
+    QByteArray bytes;
+    int mostPagesHeld = 0;
+    int writes = 0;
+
+protected:
+    qint64 readData(char *, qint64) override { return -1; }
+    qint64 writeData(const char *data, qint64 len) override
+    {
+        if (m_limit >= 0 && bytes.size() + len > m_limit) {
+            setErrorString(QStringLiteral("No space left on device"));
+            return -1;
+        }
+        ++writes;
+        if (auto *pages = dynamic_cast<TvdxPreviewPages *>(m_report.PreviewPages()))
+            mostPagesHeld = std::max(mostPagesHeld, pages->Count() - pages->StreamedPages());
+        bytes.append(data, qsizetype(len));
+        return len;
+    }
+
+private:
+    TvdxReport &m_report;
+    qint64 m_limit;
+};
+
+struct StreamRun {
+    bool ok = false;
+    QByteArray bytes;
+    int mostPagesHeld = 0;
+    int labelsDone = 0;
+    QString error;
+    bool streamed = false;
+};
+
+// The template through PrepareAndExport; stopAfter labels sets the report's stop.
+StreamRun streamTemplate(const QString &templ, TableDataSets &data, bool bitmap, qint64 limit = -1,
+                         int stopAfter = -1)
+{
+    StreamRun run;
+    TvdxReport report;
+    report.SetSilentMode(int(TvdxEngineOptions::simSilent));
+    if (!report.LoadFromFile(templ)) {
+        run.error = report.ErrorMessage();
+        return run;
+    }
+    data.AddTo(report);
+    TvdxZPLExport filter(nullptr, true);
+    filter.SetPrintAsBitmap(bitmap);
+    filter.SetShowProgress(false);
+    StreamProbe probe(report, limit);
+    filter.SetStream(&probe);
+    report.OnProgress = [&](TvdxReport *r, TvdxReport::TvdxProgressType type, int page) {
+        if (type != TvdxReport::ptExporting)
+            return;
+        run.labelsDone = std::max(run.labelsDone, page);
+        if (stopAfter >= 0 && page >= stopAfter)
+            r->SetTerminated(true);
+    };
+    run.streamed = report.CanStreamExport(&filter);
+    run.ok = report.PrepareAndExport(&filter);
+    filter.SetStream(nullptr);
+    run.bytes = probe.bytes;
+    run.mostPagesHeld = probe.mostPagesHeld;
+    run.error = report.ErrorMessage();
+    return run;
+}
+
+TEST(ZplStream, SameBytesAsPreparingFirstWithAFewPagesHeld)
+{
+    vdtest::TempDir tmp;
+    const QString db = tmp.file(QStringLiteral("serials.db"));
+    ASSERT_EQ(makeSerials(db, 300), QString());
+    TableDataSets data(db, {QStringLiteral("serials")});
+    for (const bool bitmap : {false, true}) {
+        SCOPED_TRACE(bitmap ? "bitmap" : "vector");
+        const QByteArray whole = exportTemplate(serialTemplate(), &data,
+                                                [&](TvdxZPLExport &f) { f.SetPrintAsBitmap(bitmap); });
+        ASSERT_FALSE(whole.startsWith("<error")) << whole.constData();
+        ASSERT_EQ(whole.count("^XZ"), 300);
+        const StreamRun run = streamTemplate(serialTemplate(), data, bitmap);
+        ASSERT_TRUE(run.ok) << run.error.toStdString();
+        EXPECT_TRUE(run.streamed);
+        EXPECT_TRUE(run.bytes == whole) << "streamed " << run.bytes.size() << " bytes, whole " << whole.size();
+        // Labels left while later rows were still being prepared.
+        EXPECT_LE(run.mostPagesHeld, 3);
+        EXPECT_EQ(run.labelsDone, 300);
+    }
+}
+
+TEST(ZplStream, ReportsThatNeedLaterPagesArePreparedWhole)
+{
+    vdtest::TempDir tmp;
+    const QString db = tmp.file(QStringLiteral("serials.db"));
+    ASSERT_EQ(makeSerials(db, 5), QString());
+    TableDataSets data(db, {QStringLiteral("serials")});
+    // "Label n of N": the total is known only at the end.
+    QByteArray templ = vdtest::readFile(serialTemplate());
+    templ.replace("Text=\"Lot [serials.&#34;Lot&#34;]\"", "Text=\"[Page#] / [TotalPages#]\"");
+    ASSERT_TRUE(templ.contains("[TotalPages#]"));
+    const QString counted = tmp.file(QStringLiteral("counted.vd3"));
+    vdtest::writeFile(counted, templ);
+    const StreamRun run = streamTemplate(counted, data, false);
+    ASSERT_TRUE(run.ok) << run.error.toStdString();
+    EXPECT_FALSE(run.streamed);
+    EXPECT_EQ(run.bytes.count("^XZ"), 5);
+    EXPECT_TRUE(run.bytes.contains("^FD1 / 5^FS")) << run.bytes.constData();
+    EXPECT_TRUE(run.bytes.contains("^FD5 / 5^FS")) << run.bytes.constData();
+}
+
+TEST(ZplStream, OutputThatFillsUpEndsTheRunWithTheReason)
+{
+    vdtest::TempDir tmp;
+    const QString db = tmp.file(QStringLiteral("serials.db"));
+    ASSERT_EQ(makeSerials(db, 2000), QString());
+    TableDataSets data(db, {QStringLiteral("serials")});
+    const StreamRun run = streamTemplate(serialTemplate(), data, false, 20000);
+    EXPECT_FALSE(run.ok);
+    EXPECT_TRUE(run.error.contains(QLatin1String("Cannot write the ZPL output: No space left on device")))
+        << run.error.toStdString();
+    // The run stopped with the output, long before the last row.
+    EXPECT_LT(run.labelsDone, 200);
+    EXPECT_LE(run.bytes.size(), 20000);
+}
+
+TEST(ZplStream, StopEndsTheRunEarly)
+{
+    vdtest::TempDir tmp;
+    const QString db = tmp.file(QStringLiteral("serials.db"));
+    ASSERT_EQ(makeSerials(db, 2000), QString());
+    TableDataSets data(db, {QStringLiteral("serials")});
+    const StreamRun run = streamTemplate(serialTemplate(), data, false, -1, 25);
+    EXPECT_FALSE(run.ok);
+    EXPECT_GE(run.labelsDone, 25);
+    EXPECT_LT(run.labelsDone, 100);
+    EXPECT_LT(run.bytes.count("^XZ"), 100);
+}
+
+#ifdef VD_ZPL_TOOL
+TEST(ZplStream, ToolKeepsNoPartialFileWhenTheDiskFills)
+{
+    // A file size limit stands in for a full disk: the write is refused
+    // part-way through the job.
+    if (QStandardPaths::findExecutable(QStringLiteral("prlimit")).isEmpty())
+        GTEST_SKIP() << "no prlimit";
+    vdtest::TempDir tmp;
+    const QString db = tmp.file(QStringLiteral("serials.db"));
+    ASSERT_EQ(makeSerials(db, 2000), QString());
+    QProcess p;
+    p.start(QStringLiteral("prlimit"), {QStringLiteral("--fsize=300000"), QStringLiteral(VD_ZPL_TOOL),
+                                         QStringLiteral("--vector"), QStringLiteral("--db"), db, serialTemplate(),
+                                         QStringLiteral("-o"), tmp.file(QStringLiteral("out.zpl"))});
+    ASSERT_TRUE(p.waitForFinished(120000));
+    EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(p.exitCode(), 1);
+    const QString err = QString::fromUtf8(p.readAllStandardError());
+    EXPECT_TRUE(err.contains(QLatin1String("Cannot write the ZPL output"))) << err.toStdString();
+    EXPECT_FALSE(QFile::exists(tmp.file(QStringLiteral("out.zpl"))));
+    // Nothing else left behind either.
+    EXPECT_EQ(QDir(tmp.path()).entryList(QDir::Files), QStringList{QStringLiteral("serials.db")});
+
+    // Without the limit the same job is written whole.
+    const ToolRun r = runTool({"--vector", "--db", db, serialTemplate(), "-o", tmp.file("out.zpl")});
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_EQ(vdtest::readFile(tmp.file("out.zpl")).count("^XZ"), 2000);
+}
+#endif
+
+} // namespace
