@@ -2,6 +2,8 @@
 
 #ifdef VD_HAVE_CUPS
 #include <cups/cups.h>
+#include <cerrno>
+#include <cstring>
 #include <sys/socket.h>
 
 namespace {
@@ -56,12 +58,20 @@ public:
     {
         Close();
         m_name = printer.toUtf8();
+        errno = 0;
         m_http = httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1, 30000, nullptr);
-        if (!m_http)
-            return fail();
+        if (!m_http) {
+            const int why = errno;
+            m_error = QStringLiteral("the print server %1 cannot be reached").arg(serverName());
+            if (why != 0)
+                m_error += QStringLiteral(" (%1)").arg(QString::fromLocal8Bit(std::strerror(why)));
+            return false;
+        }
         cups_dest_t *d = m_name.isEmpty() ? nullptr : cupsGetNamedDest(m_http, m_name.constData(), nullptr);
-        if (!d)
-            return fail();
+        if (!d) {
+            m_error = QStringLiteral("the print server %1 has no printer queue named \"%2\"").arg(serverName(), printer);
+            return false;
+        }
         cupsFreeDests(1, d);
         return true;
     }
@@ -129,6 +139,12 @@ private:
     {
         m_error = fromUtf8(cupsLastErrorString());
         return false;
+    }
+    static QString serverName()
+    {
+        const QString server = fromUtf8(cupsServer());
+        // A local socket path says nothing to the user; the port does.
+        return server.startsWith(QLatin1Char('/')) ? server : QStringLiteral("%1:%2").arg(server).arg(ippPort());
     }
 
     http_t *m_http = nullptr;

@@ -18,11 +18,16 @@ void SendZplToPrinter(int PrinterIndex, const QString &PrinterName, const QStrin
         own = vdPrinterBackend().CreateRawSink();
         sink = own.get();
     }
-    auto fail = [&](int step) {
+    auto fail = [&](int step, QString cause = QString()) {
+        if (cause.isEmpty())
+            cause = sink->LastError();
         sink->Cancel();
         sink->Close();
-        throw Exception(QStringLiteral("print error %1").arg(step));
+        throw EZplPrintError(step, cause);
     };
+    // The print system would take an empty name for its default queue.
+    if (PrinterName.trimmed().isEmpty())
+        fail(0, QStringLiteral("no printer selected"));
     if (!sink->Open(PrinterName))
         fail(0);
     // An empty text still makes its job, with one empty document.
@@ -32,7 +37,7 @@ void SendZplToPrinter(int PrinterIndex, const QString &PrinterName, const QStrin
     if (!sink->StartDocument())
         fail(2);
     if (sink->Write(bytes) != bytes.size())
-        fail(3);
+        fail(3, sink->LastError().isEmpty() ? QStringLiteral("the printer took only part of the label") : QString());
     if (!sink->FinishDocument())
         fail(4);
     sink->Close();
