@@ -2,8 +2,6 @@
 
 #ifdef VD_HAVE_CUPS
 #include <cups/cups.h>
-#include <cerrno>
-#include <cstring>
 #include <sys/socket.h>
 
 namespace {
@@ -58,13 +56,10 @@ public:
     {
         Close();
         m_name = printer.toUtf8();
-        errno = 0;
         m_http = httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1, 30000, nullptr);
         if (!m_http) {
-            const int why = errno;
+            // libcups keeps no reason for a failed connect (errno is spent on its clean-up).
             m_error = QStringLiteral("the print server %1 cannot be reached").arg(serverName());
-            if (why != 0)
-                m_error += QStringLiteral(" (%1)").arg(QString::fromLocal8Bit(std::strerror(why)));
             return false;
         }
         cups_dest_t *d = m_name.isEmpty() ? nullptr : cupsGetNamedDest(m_http, m_name.constData(), nullptr);
