@@ -1,33 +1,31 @@
 // vd-zpl: exports a template to ZPL, lists the printers, and sends ZPL to a
 // file or a label printer's queue as one raw job.
 //
-//   vd-zpl TEMPLATE.vd3 [--db FILE] [--vector] [--density NAME] (-o FILE | -P QUEUE)...
+//   vd-zpl TEMPLATE.vd3 [--db FILE] [--dataset NAME=SOURCE]... [--vector] [--density NAME] (-o FILE | -P QUEUE)...
 //   vd-zpl --raw FILE (-o FILE | -P QUEUE)...
 //   vd-zpl --printers
 //
 // With --db each table of the SQLite file is a data set named like the
-// table, its rows in rowid order. --density takes a name of the density
-// table ("d8_dpmm_203_dpi", the default); --vector writes commands instead of
-// one bitmap per label.
+// table, its rows in rowid order; --dataset binds a data set the template
+// names to a table or a query. --density takes a name of the density table
+// ("d8_dpmm_203_dpi", the default); --vector writes commands instead of one
+// bitmap per label.
+#include "ToolCli.h"
+#include "ToolReport.h"
+#include "app/startup/vdObjectKinds.h"
 #include "export/zpl/vdxExportZPL.h"
 #include "export/zpl/vdxZplRawJob.h"
 #include "platform/Exception.h"
 #include "preview/vdxPrinters.h"
 #include "report/vdxClass_options.h"
 #include "report/vdxClass_report.h"
-#include "report/vdxDBSet.h"
 
 #include <QApplication>
 #include <QBuffer>
 #include <QFile>
 #include <QMetaEnum>
 #include <QSaveFile>
-#include <QSqlDatabase>
-#include <QSqlError>
-#include <QSqlQuery>
 #include <QTextStream>
-#include <memory>
-#include <vector>
 
 namespace {
 
@@ -37,15 +35,16 @@ QTextStream &out()
     return s;
 }
 
-int fail(const QString &message, int code = 1)
-{
-    QTextStream(stderr) << "vd-zpl: " << message << Qt::endl;
-    return code;
-}
-
-const char kUsage[] = "usage: vd-zpl TEMPLATE.vd3 [--db FILE] [--vector] [--density NAME] (-o FILE | -P QUEUE)\n"
-                      "       vd-zpl --raw FILE (-o FILE | -P QUEUE)\n"
-                      "       vd-zpl --printers";
+const char kUsage[] =
+    "usage: vd-zpl TEMPLATE.vd3 [--db FILE] [--dataset NAME=SOURCE]... [--vector] [--density NAME]\n"
+    "              (-o FILE | -P QUEUE)...\n"
+    "       vd-zpl --raw FILE (-o FILE | -P QUEUE)...\n"
+    "       vd-zpl --printers\n"
+    "  --db FILE         each table of the SQLite file is a data set of its name\n" VD_TOOL_DATASET_USAGE
+    "  --vector          ZPL commands instead of one bitmap per label\n"
+    "  --density NAME    a density of the table (d8_dpmm_203_dpi, the default)\n"
+    "  -o FILE           writes the ZPL to a file\n"
+    "  -P QUEUE          sends it to a printer queue as one raw job\n";
 
 QString mm(double v) { return QString::number(v, 'g', 10); }
 
@@ -86,82 +85,29 @@ void listPrinters()
     out().flush();
 }
 
-// Table names of a SQLite file; empty with error set when it cannot be read.
-QStringList tablesOf(const QString &dbFile, QString &error)
-{
-    QStringList tables;
-    const QString conn = QStringLiteral("vd-zpl-tables");
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), conn);
-        db.setDatabaseName(dbFile);
-        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
-        if (!db.open()) {
-            error = db.lastError().text();
-        } else {
-            QSqlQuery q(db);
-            if (!q.exec(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' "
-                                       "AND name NOT LIKE 'sqlite_%' ORDER BY name")))
-                error = q.lastError().text();
-            while (q.next())
-                tables << q.value(0).toString();
-        }
-    }
-    QSqlDatabase::removeDatabase(conn);
-    return tables;
-}
-
 struct Options {
     QString templ, db, raw, output, queue;
+    QStringList dataSets; // NAME=SOURCE
     bool vector = false;
     int density = TvdxZPLExport::d8_dpmm_203_dpi;
     bool printers = false;
 };
 
-// The data sets of the database: made before the template loads, which
-// finds them by name; they outlive the report.
-struct DataSets {
-    std::vector<std::unique_ptr<TvdxSqlDataSet>> queries;
-    std::vector<std::unique_ptr<TvdxDBDataset>> sets;
-};
-
 // The template prepared over the data and exported; false with the message in error.
 bool exportTemplate(const Options &o, QByteArray &zpl, QString &error)
 {
-    DataSets data;
-    if (!o.db.isEmpty()) {
-        if (!QFile::exists(o.db)) {
-            error = QStringLiteral("no database %1").arg(o.db);
+    vdtool::TDataSets data;
+    for (const QString &spec : o.dataSets)
+        if (!data.AddBinding(spec, error))
             return false;
-        }
-        QString dbError;
-        const QStringList tables = tablesOf(o.db, dbError);
-        if (!dbError.isEmpty()) {
-            error = QStringLiteral("cannot read the database %1: %2").arg(o.db, dbError);
-            return false;
-        }
-        for (const QString &table : tables) {
-            auto q = std::make_unique<TvdxSqlDataSet>();
-            q->SetDatabaseFile(o.db);
-            q->SetSQL(QStringLiteral("SELECT * FROM \"%1\" ORDER BY rowid")
-                          .arg(QString(table).replace(QLatin1Char('"'), QLatin1String("\"\""))));
-            auto ds = std::make_unique<TvdxDBDataset>();
-            ds->SetUserName(table);
-            ds->SetDataSet(q.get());
-            data.queries.push_back(std::move(q));
-            data.sets.push_back(std::move(ds));
-        }
-    }
+    if (!data.Open(o.db, error))
+        return false;
 
     TvdxReport report;
     report.SetSilentMode(int(TvdxEngineOptions::simSilent));
-    if (!report.LoadFromFile(o.templ)) {
-        error = QStringLiteral("cannot load %1%2")
-                    .arg(o.templ, report.Errors().isEmpty() ? QString() : QStringLiteral(": ") + report.ErrorMessage());
+    if (!vdtool::LoadTemplate(report, o.templ, error))
         return false;
-    }
-    for (auto &ds : data.sets)
-        if (!report.DataSets()->Find(ds.get()))
-            report.DataSets()->Add(ds.get());
+    data.AddTo(report);
     bool prepared = false;
     try {
         prepared = report.PrepareReport(true);
@@ -169,7 +115,8 @@ bool exportTemplate(const Options &o, QByteArray &zpl, QString &error)
         report.AddError(e.message());
     }
     if (!prepared) {
-        error = QStringLiteral("preparing failed: %1").arg(report.ErrorMessage());
+        error = QStringLiteral("preparing failed: %1%2")
+                    .arg(report.ErrorMessage().trimmed(), vdtool::UnboundDataSetHint(report));
         return false;
     }
 
@@ -202,7 +149,12 @@ bool parse(const QStringList &args, Options &o, QString &error)
             v = args[++i];
             return true;
         };
-        if (a == QLatin1String("--printers")) {
+        if (a == QLatin1String("--dataset")) {
+            QString spec;
+            if (!value(spec) || !vdtool::TDataSets().AddBinding(spec, error))
+                return false;
+            o.dataSets << spec;
+        } else if (a == QLatin1String("--printers")) {
             o.printers = true;
         } else if (a == QLatin1String("--vector")) {
             o.vector = true;
@@ -232,7 +184,10 @@ bool parse(const QStringList &args, Options &o, QString &error)
                 error = QStringLiteral("unknown density %1 (one of %2)").arg(name, names.join(QStringLiteral(", ")));
                 return false;
             }
-        } else if (a.startsWith(QLatin1Char('-')) || !o.templ.isEmpty()) {
+        } else if (vdtool::IsOption(a)) {
+            error = QStringLiteral("unknown option ") + a;
+            return false;
+        } else if (!o.templ.isEmpty()) {
             error = QStringLiteral("unexpected argument ") + a;
             return false;
         } else {
@@ -248,7 +203,11 @@ bool parse(const QStringList &args, Options &o, QString &error)
         return false;
     }
     if (o.templ.isEmpty() && o.raw.isEmpty() && !o.printers) {
-        error = QString::fromLatin1(kUsage);
+        error = QStringLiteral("no template, --raw FILE or --printers given");
+        return false;
+    }
+    if (!o.dataSets.isEmpty() && o.db.isEmpty()) {
+        error = QStringLiteral("--dataset needs --db FILE");
         return false;
     }
     return true;
@@ -258,14 +217,16 @@ bool parse(const QStringList &args, Options &o, QString &error)
 
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    vdtool::Init("vd-zpl", kUsage);
     // Widgets: templates may hold dialog pages.
     QApplication app(argc, argv);
+    vdRegisterObjectKinds();
+    if (vdtool::WantsHelp(app.arguments().mid(1)))
+        return vdtool::Help();
     Options o;
     QString error;
     if (!parse(app.arguments(), o, error))
-        return fail(error, 2);
+        return vdtool::Usage(error);
 
     if (o.printers)
         listPrinters();
@@ -276,26 +237,28 @@ int main(int argc, char **argv)
     if (!o.raw.isEmpty()) {
         QFile in(o.raw);
         if (!in.open(QIODevice::ReadOnly))
-            return fail("cannot open " + o.raw + ": " + in.errorString());
+            return vdtool::Fail("cannot open " + o.raw + ": " + in.errorString());
         bytes = in.readAll();
         // Raw jobs carry text; bytes that are no UTF-8 would not arrive as they are.
         if (QString::fromUtf8(bytes).toUtf8() != bytes)
-            return fail(o.raw + " is not UTF-8 text");
+            return vdtool::Fail(o.raw + " is not UTF-8 text");
     } else if (!exportTemplate(o, bytes, error)) {
-        return fail(error);
+        return vdtool::Fail(error);
     }
 
     if (!o.output.isEmpty()) {
         QSaveFile file(o.output);
         if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-            return fail("cannot write " + o.output + ": " + file.errorString());
+            return vdtool::Fail("cannot write " + o.output + ": " + file.errorString());
     }
     if (!o.queue.isEmpty()) {
         // The ZPL is UTF-8; it goes out as the same bytes.
         try {
             SendZplToPrinter(vdxGlobalPrinters()->IndexOf(o.queue), o.queue, QString::fromUtf8(bytes));
+        } catch (const EZplPrintError &e) {
+            return vdtool::Fail(o.queue + ": " + e.Describe());
         } catch (const Exception &e) {
-            return fail(o.queue + ": " + e.message());
+            return vdtool::Fail(o.queue + ": " + e.message());
         }
     }
     return 0;
