@@ -4,6 +4,7 @@
 #include "core/vdXML.h"
 #include "core/vdxXMLSerializer.h"
 #include "report/vdxClass_component.h"
+#include "report/vdxClass_memo.h"
 #include "report/vdxClass_report.h"
 #include "report/vdxClass_view.h"
 
@@ -246,9 +247,10 @@ QString TvdxComponent::BaseDiff(TvdxComponent *a)
         attr(s, "l", floatDiffText(Left()));
     if ((qobject_cast<TvdxBand *>(this) || differs(Top(), a->Top())) && IsTopStored())
         attr(s, "t", floatDiffText(Top()));
-    // The name look-up only when the width would be written.
-    if (differs(Width(), a->Width()) && IsWidthStored() &&
-        !(inherits("TvdxCustomMemoView") && property("AutoWidth").toBool()))
+    // A memo that sizes itself to its text keeps its width out, whether or
+    // not its class publishes the flag.
+    const auto *memo = qobject_cast<const TvdxCustomMemoView *>(this);
+    if (differs(Width(), a->Width()) && IsWidthStored() && !(memo && memo->AutoWidth()))
         attr(s, "w", floatDiffText(Width()));
     if (differs(Height(), a->Height()) && IsHeightStored())
         attr(s, "h", floatDiffText(Height()));
