@@ -13,6 +13,7 @@
 #include <QLocale>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QStatusBar>
 #include <QStringDecoder>
 #include <QTabWidget>
 #include <QUrl>
@@ -110,6 +111,15 @@ QString vdChangeFileExt(const QString &path, const QString &ext)
     return path.left(path.size() - (name.size() - dot)) + ext;
 }
 
+QString vdPrintedStatusText(const QString &zplText, const QString &queue)
+{
+    const qsizetype labels = zplText.count(QLatin1String("^XZ"), Qt::CaseInsensitive);
+    if (labels == 0)
+        return QStringLiteral("Sent to %1 (the text holds no complete label)").arg(queue);
+    return labels == 1 ? QStringLiteral("1 label sent to %1").arg(queue)
+                       : QStringLiteral("%1 labels sent to %2").arg(labels).arg(queue);
+}
+
 TZplController::TZplController(const TZplControls &controls, const TZplEnvironment &env, QObject *parent)
     : QObject(parent), m_c(controls), m_env(env)
 {
@@ -129,6 +139,8 @@ void TZplController::guarded(const std::function<void()> &command)
 {
     try {
         command();
+    } catch (const EWindowNotAvailable &e) {
+        vdUiProvider().MessageBox(e.message(), QStringLiteral("Vendari"), MB_OK | MB_ICONINFORMATION);
     } catch (const Exception &e) {
         ShowError(e.message());
     } catch (const std::exception &e) {
@@ -195,8 +207,9 @@ void TZplController::FormCreate()
     }
     m_c.Printers->clear();
     m_c.Printers->addItems(names);
+    // Without a printer there is nowhere to print to; Show ZPL still works.
+    m_c.Print->setEnabled(!names.isEmpty());
     if (!names.isEmpty()) {
-        m_c.Print->setEnabled(true);
         m_c.Printers->setCurrentIndex(0);
     } else {
         m_c.Printers->setCurrentIndex(-1);
@@ -220,18 +233,25 @@ void TZplController::SelectRClick()
     guarded([this] { doSelectReport(); });
 }
 
+void TZplController::selectReportFile(const QString &path)
+{
+    m_reportFileName = path;
+    m_c.LRepName->setText(path.isEmpty() ? QString() : QFileInfo(path).fileName());
+    m_c.LRepName->setVisible(!path.isEmpty());
+    m_isPreparedReport = extensionOf(path) == QLatin1String(".vp3");
+    m_c.DesignR->setEnabled(!path.isEmpty() && !m_isPreparedReport);
+    m_c.ShowR->setEnabled(!path.isEmpty());
+    m_pdfExportPath = path.isEmpty() ? QString() : vdChangeFileExt(path, QStringLiteral(".pdf"));
+}
+
 void TZplController::doSelectReport()
 {
     const QString path = vdUiProvider().OpenFileName(QStringLiteral("Open"), m_env.ExeFolder, reportFilter());
     if (path.isEmpty())
         return;
-    m_reportFileName = path;
-    m_c.LRepName->setText(QFileInfo(path).fileName());
-    m_c.LRepName->setVisible(true);
-    m_isPreparedReport = extensionOf(path) == QLatin1String(".vp3");
-    m_c.DesignR->setEnabled(!m_isPreparedReport);
-    m_c.ShowR->setEnabled(true);
-    m_pdfExportPath = vdChangeFileExt(path, QStringLiteral(".pdf"));
+    const QString before = m_reportFileName;
+    const QString beforePdf = m_pdfExportPath;
+    selectReportFile(path);
     if (QFileInfo::exists(m_pdfExportPath) &&
         vdUiProvider().MessageBox(QStringLiteral("%1 already exists. Do you want to replace it?")
                                       .arg(QDir::toNativeSeparators(m_pdfExportPath)),
@@ -239,7 +259,15 @@ void TZplController::doSelectReport()
         return;
     if (!m_env.Reports)
         throw Exception(QStringLiteral("The PDF export is not available"));
-    m_env.Reports->ExportReportFileToPDF(path, m_pdfExportPath);
+    try {
+        m_env.Reports->ExportReportFileToPDF(path, m_pdfExportPath);
+    } catch (const EReportLoadError &) {
+        // A file that does not load stays no one's choice: the earlier one is
+        // chosen again (its PDF path included), so Print never takes it.
+        selectReportFile(before);
+        m_pdfExportPath = beforePdf;
+        throw;
+    }
 }
 
 void TZplController::DesignRClick()
@@ -270,11 +298,10 @@ void TZplController::PrintClick()
 void TZplController::doPrint()
 {
     SaveSettings();
+    if (m_c.Status)
+        m_c.Status->clearMessage();
     if (m_c.PageControl->currentIndex() != 0) {
-        if (!m_env.Sink)
-            throw Exception(QStringLiteral("Raw printing is not available"));
-        m_env.Sink->SendZpl(m_c.Printers->currentIndex(), m_c.Printers->currentText(),
-                            vdMemoTextForPrinter(m_c.Memo->toPlainText()));
+        sendMemo();
         return;
     }
     if (m_reportFileName.isEmpty()) {
@@ -305,10 +332,18 @@ void TZplController::exportToMemoAndSend()
     m_c.Memo->setPlainText(vdZplToMemoText(zpl));
     if (m_preview)
         return;
+    sendMemo();
+}
+
+void TZplController::sendMemo()
+{
     if (!m_env.Sink)
         throw Exception(QStringLiteral("Raw printing is not available"));
-    m_env.Sink->SendZpl(m_c.Printers->currentIndex(), m_c.Printers->currentText(),
-                        vdMemoTextForPrinter(m_c.Memo->toPlainText()));
+    const QString text = vdMemoTextForPrinter(m_c.Memo->toPlainText());
+    const QString queue = m_c.Printers->currentText();
+    m_env.Sink->SendZpl(m_c.Printers->currentIndex(), queue, text);
+    if (m_c.Status)
+        m_c.Status->showMessage(vdPrintedStatusText(text, queue));
 }
 
 void TZplController::ShowZPLClick()

@@ -17,6 +17,7 @@ class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
+class QStatusBar;
 class QTabWidget;
 
 // The controls the commands read and write (owned by the window).
@@ -37,6 +38,7 @@ struct TZplControls {
     QLineEdit *Font = nullptr;
     QCheckBox *PrintAB = nullptr;
     QPlainTextEdit *Memo = nullptr;
+    QStatusBar *Status = nullptr;  // says where the last print went
 };
 
 // Where the commands find their files and services (not owned).
@@ -63,6 +65,9 @@ QString vdZplToMemoText(const QByteArray &zpl);
 double vdParseFontScale(const QString &text);
 // path with its extension (the part from the last dot of the file name) replaced.
 QString vdChangeFileExt(const QString &path, const QString &ext);
+// What the status line says after ZPL text went to a queue: the number of
+// labels (each ends with ^XZ) and the queue.
+QString vdPrintedStatusText(const QString &zplText, const QString &queue);
 
 class TZplController : public QObject {
     Q_OBJECT
@@ -103,6 +108,8 @@ private:
     void doPrint();
     void doSelectReport();
     void exportToMemoAndSend();
+    void sendMemo();
+    void selectReportFile(const QString &path);
     QString saveDialog(const QString &caption);
     QString fixPdfExtension(const QString &path) const;
     void message(const QString &text);
