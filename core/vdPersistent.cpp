@@ -694,6 +694,9 @@ std::optional<qint64> vdPropertyDefault(const QMetaObject *meta, const TvdPropIn
     const QByteArray text = QByteArray(meta->classInfo(idx).value()).trimmed();
     if (text.compare("nodefault", Qt::CaseInsensitive) == 0)
         return std::nullopt;
+    // A text's declared default is the text itself; the serializer reads it.
+    if (info.kind == TvdPropKind::String)
+        return std::nullopt;
     bool ok = false;
     const qint64 n = text.toLongLong(&ok);
     if (ok)

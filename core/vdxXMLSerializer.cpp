@@ -21,6 +21,27 @@
 
 namespace {
 
+// The declared default of a text property (class info "default:Name"),
+// looked up once per class and property; none when the class declares none,
+// and then the default is the empty text.
+std::optional<QString> declaredTextDefault(const QMetaObject *meta, const TvdPropInfo &info)
+{
+    static QMutex mutex;
+    // The name points into the class's meta data: the same pointer each time.
+    static QHash<QPair<const QMetaObject *, const char *>, std::optional<QString>> cache;
+    const QPair<const QMetaObject *, const char *> key(meta, info.name());
+    QMutexLocker lock(&mutex);
+    auto it = cache.constFind(key);
+    if (it != cache.constEnd())
+        return *it;
+    std::optional<QString> def;
+    const int idx = meta->indexOfClassInfo((QByteArray("default:") + info.name()).constData());
+    if (idx >= 0)
+        def = QString::fromUtf8(meta->classInfo(idx).value());
+    cache.insert(key, def);
+    return def;
+}
+
 // Element nesting and sub-object nesting beyond these are not real templates.
 constexpr int kMaxTreeDepth = 256;
 constexpr int kMaxObjectDepth = 16;
@@ -384,6 +405,7 @@ QString ObjWriter::write(TvdPersistent *obj, const QString &add, TvdPersistent *
             ainfo = nullptr;
         const bool hasAnc = ainfo != nullptr;
         bool doWrite = all;
+        bool writeEmpty = false;
         QString text;
 
         switch (info.kind) {
@@ -415,7 +437,15 @@ QString ObjWriter::write(TvdPersistent *obj, const QString &add, TvdPersistent *
         }
         case TvdPropKind::String: {
             const QString v = readStringProp(obj, info);
-            doWrite = doWrite || (hasAnc ? v != readStringProp(ancestor, *ainfo) : !v.isEmpty());
+            if (!hasAnc) {
+                // A text declared with a default of its own is stored even
+                // when cleared, so that loading does not bring the default back.
+                const std::optional<QString> def = declaredTextDefault(meta, info);
+                doWrite = doWrite || (def ? v != *def : !v.isEmpty());
+                writeEmpty = v.isEmpty() && def && !def->isEmpty();
+            } else {
+                doWrite = doWrite || v != readStringProp(ancestor, *ainfo);
+            }
             if (doWrite)
                 text = EscapeXMLAttr(v);
             break;
@@ -473,7 +503,7 @@ QString ObjWriter::write(TvdPersistent *obj, const QString &add, TvdPersistent *
         case TvdPropKind::Other:
             break;
         }
-        if (doWrite && !text.isEmpty())
+        if (doWrite && (!text.isEmpty() || writeEmpty))
             append(out, add, info.name(), text);
     }
 

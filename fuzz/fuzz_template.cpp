@@ -3,10 +3,12 @@
 // and load again, and the objects must give their difference texts. A
 // ParentReport names the same bytes again as its ancestor (a chain or a
 // cycle), and a child with an ancestor saves and loads back its differences.
+// What prepares also exports to PDF in memory.
 #include "report/vdxClass.h"
 
 #include "PrepareTrace.h"
 #include "engine/vdxEngine.h"
+#include "export/pdf/vdxExportPDF.h"
 #include "platform/QPainterCanvas.h"
 #include "report/vdxServiceDoubles.h"
 #include "fuzz/FuzzApplication.h"
@@ -42,6 +44,21 @@ public:
         if (PageCount > 50 && Report())
             Report()->SetTerminated(true);
     }
+};
+
+// The PDF filter with a bound on the objects it writes.
+class TvdxFuzzPDFExport : public TvdxPDFExport {
+public:
+    TvdxFuzzPDFExport() : TvdxPDFExport(nullptr, true) {}
+    void ExportObject(TvdxComponent *obj) override
+    {
+        TvdxPDFExport::ExportObject(obj);
+        if (++m_objects >= 200)
+            SetTerminated(true);
+    }
+
+private:
+    int m_objects = 0;
 };
 
 struct Setup {
@@ -99,6 +116,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     }
     report.Styles()->Apply();
     vdfuzz::PrepareAndTrace(report);
+    if (report.PreviewPages()) {
+        QBuffer pdf;
+        pdf.open(QIODevice::WriteOnly);
+        TvdxFuzzPDFExport filter;
+        filter.SetStream(&pdf);
+        filter.SetShowDialog(false);
+        filter.SetShowProgress(false);
+        filter.SetOutline(true);
+        filter.SetBackground(true);
+        if (size % 2)
+            filter.SetUserPassword(QStringLiteral("fuzz"));
+        report.PreviewPages()->Export(&filter);
+    }
 
     // Bands and pages: layout, fill objects and page setup on whatever loaded.
     for (TvdxComponent *c : report.GetAllObjects()) {

@@ -536,9 +536,13 @@ void TvdxIOTransportFile::CloseFilter()
 QIODevice *TvdxIOTransportFile::DoCreateStream(QString &aFullFilePath, const QString &)
 {
     QString path = toSlashes(aFullFilePath);
-    // A relative name lives under the base path, like its containers.
-    if (!BasePath.isEmpty() && QFileInfo(path).isRelative())
-        path = QDir(toSlashes(BasePath)).filePath(path);
+    // A relative name lives under the base path, like its containers; one
+    // that already starts with the base path (the export's own "out/x.pdf"
+    // under the base "out") is not put there twice.
+    const QString base = toSlashes(BasePath);
+    if (!base.isEmpty() && QFileInfo(path).isRelative()
+        && !(path.startsWith(base) && (base.endsWith(u'/') || path.size() == base.size() || path[base.size()] == u'/')))
+        path = QDir(base).filePath(path);
     if (FilterAccess == faWrite) {
         auto out = std::make_unique<TransportFile>(path);
         if (!out->open())

@@ -12,6 +12,8 @@ PACKAGES=(
   zlib1g-dev libjpeg62-turbo-dev libpng-dev libssl-dev libcups2-dev libharfbuzz-dev libfontconfig-dev
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev
+  # the PDF export benchmark's peer
+  libcairo2-dev
   # fonts the renderer maps to
   fonts-liberation2 fonts-dejavu-core
   # independent oracles

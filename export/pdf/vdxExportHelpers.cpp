@@ -119,3 +119,113 @@ bool HasSupportedTag(const QString &text)
     }
     return false;
 }
+
+// ---- Ternary raster operations --------------------------------------------------------
+
+namespace vdxExportHelpers_rop {
+// "+" and "-" are markers, not operands: "-" applies the next operator
+// before the parse goes on.
+constexpr const char *kParseStrings[8] = {"SPDDDDDD", "SPDSPDSP", "SDPSDPSD", "DDDDDDDD",
+                                          "DDDDDDDD", "S+SP-DSS", "S+SP-PDS", "S+SD-PDS"};
+constexpr char kOperators[4] = {'n', 'x', 'o', 'a'};
+} // namespace vdxExportHelpers_rop
+
+QByteArray TTernaryRasterOperation::DecodeOperation(uint16_t operationCode)
+{
+    using namespace vdxExportHelpers_rop;
+    const int offset = operationCode & 3;
+    const char *parse = kParseStrings[(operationCode >> 2) & 7];
+    const bool parity = (operationCode >> 5) & 1;
+    int ops[5];
+    for (int i = 0; i < 5; ++i)
+        ops[i] = (operationCode >> (6 + 2 * i)) & 3;
+    // Trailing inversions cancel in pairs; the parity bit adds one.
+    int last = 4;
+    while (last >= 0 && ops[last] == 0)
+        --last;
+    const bool invert = ((4 - last) + (parity ? 1 : 0)) % 2 == 1;
+    int binary = 0;
+    for (int i = 0; i <= last; ++i)
+        if (ops[i] != 0)
+            ++binary;
+
+    QByteArray rpn;
+    int operands = 0, next = 0;
+    for (const char *c = parse + offset; *c && operands < binary + 1; ++c) {
+        if (*c == '+')
+            continue;
+        if (*c == '-') {
+            if (next <= last)
+                rpn += kOperators[ops[next++]];
+            continue;
+        }
+        rpn += *c;
+        ++operands;
+    }
+    while (next <= last)
+        rpn += kOperators[ops[next++]];
+    if (invert)
+        rpn += 'n';
+    return rpn;
+}
+
+int TTernaryRasterOperation::Evaluate(const QByteArray &reversePolish)
+{
+    uint8_t stack[16];
+    int top = 0;
+    for (const char c : reversePolish) {
+        switch (c) {
+        case 'D':
+        case 'P':
+        case 'S':
+            if (top == 16)
+                return -1;
+            stack[top++] = c == 'D' ? 0xAA : c == 'P' ? 0xF0 : 0xCC;
+            break;
+        case 'n':
+            if (top < 1)
+                return -1;
+            stack[top - 1] = uint8_t(~stack[top - 1]);
+            break;
+        case 'x':
+        case 'o':
+        case 'a': {
+            if (top < 2)
+                return -1;
+            const uint8_t b = stack[--top], a = stack[top - 1];
+            stack[top - 1] = c == 'x' ? uint8_t(a ^ b) : c == 'o' ? uint8_t(a | b) : uint8_t(a & b);
+            break;
+        }
+        case '0':
+        case '1':
+            if (top == 16)
+                return -1;
+            stack[top++] = c == '0' ? 0x00 : 0xFF;
+            break;
+        default: return -1;
+        }
+    }
+    return top == 1 ? stack[0] : -1;
+}
+
+QByteArray TTernaryRasterOperation::GetReversePolish(uint32_t rop)
+{
+    if (rop > 0x00FFFFFF)
+        return QByteArray();
+    const int index = int((rop >> 16) & 0xFF);
+    const QByteArray rpn = DecodeOperation(uint16_t(rop & 0xFFFF));
+    if (Evaluate(rpn) != index)
+        return QByteArray();
+    // The constant operations read no operand.
+    if (index == 0x00)
+        return QByteArrayLiteral("0");
+    if (index == 0xFF)
+        return QByteArrayLiteral("1");
+    return rpn;
+}
+
+TRopOperands RopUsesOperands(uint32_t rop)
+{
+    const QByteArray rpn = TTernaryRasterOperation::GetReversePolish(rop);
+    return TRopOperands{rpn.contains('D'), rpn.contains('P'), rpn.contains('S')};
+}

@@ -109,3 +109,28 @@ inline bool HasAllBits(uint32_t value, uint32_t mask) { return (value & mask) ==
 bool HasDevanagari(const QString &text);
 // Whether the text holds a tag the text writer understands (<b>, <font color...>).
 bool HasSupportedTag(const QString &text);
+
+// The ternary raster operations of bit-block transfers. A code's low word
+// encodes its reverse Polish form (operands from one of eight parse strings
+// at an offset, five two-bit operators, a final inversion); bits 16 to 23
+// are the operation's truth table over P = 0xF0, S = 0xCC, D = 0xAA.
+class TTernaryRasterOperation {
+public:
+    // "S" for 0x00CC0020, "PSDPxax" for 0x00B8074A, "0" and "1" for the
+    // constant operations; empty for a code whose low word does not give
+    // the operation of its bits 16 to 23 (compared as the whole value).
+    static QByteArray GetReversePolish(uint32_t rop);
+    // The form the low word spells, whatever the truth table says.
+    static QByteArray DecodeOperation(uint16_t operationCode);
+    // The truth-table byte of a reverse Polish form; -1 when it is no
+    // well-formed expression over D, P, S.
+    static int Evaluate(const QByteArray &reversePolish);
+};
+
+// Which operands the operation reads; none for a code that is no operation.
+struct TRopOperands {
+    bool Destination = false;
+    bool Pattern = false;
+    bool Source = false;
+};
+TRopOperands RopUsesOperands(uint32_t rop);

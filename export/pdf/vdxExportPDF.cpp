@@ -1,5 +1,6 @@
 #include "export/pdf/vdxExportPDF.h"
 
+#include "core/vdHashUtils.h"
 #include "core/vdxRes.h"
 #include "export/pdf/emf/vdxPDFViewPictures.h"
 #include "export/pdf/vdxExportHelpers.h"
@@ -7,6 +8,7 @@
 #include "report/vdxClass_hyperlink.h"
 #include "report/vdxClass_line.h"
 #include "report/vdxClass_memo.h"
+#include "report/vdxClass_page.h"
 #include "report/vdxClass_picture.h"
 #include "report/vdxClass_report.h"
 #include "report/vdxClass_shape.h"
@@ -57,11 +59,23 @@ TvdxPDFExport::TvdxPDFExport(TvdComponent *owner, bool noRegister) : TvdxBaseDia
     SetDefaultExt(QStringLiteral(".pdf"));
     SetFilterDesc(GetResStr(8707));
     m_doc.OnWriteFontObjects = [this] { WriteFontObjects(); };
+    m_doc.OnWriteOutline = [this]() -> int32_t {
+        if (!Outline() || !Report() || !Report()->PreviewPages())
+            return 0;
+        TvdxCustomPreviewPages *pages = Report()->PreviewPages();
+        return m_links.WriteOutline(*m_pdf, pages->Outline(), PageNumbers(), pages->Count());
+    };
+    m_doc.OnWriteAnnotations = [this] {
+        if (m_links.HasLinks())
+            m_links.WriteLinkAnnots(*m_pdf);
+    };
 }
 
 TvdxPDFExport::~TvdxPDFExport()
 {
     m_doc.OnWriteFontObjects = nullptr;
+    m_doc.OnWriteOutline = nullptr;
+    m_doc.OnWriteAnnotations = nullptr;
     ReleaseOutput(false);
 }
 
@@ -202,6 +216,8 @@ bool TvdxPDFExport::Start()
     FPageOpen = false;
     if (FileName().isEmpty() && !Stream())
         return false;
+    // PDF/A allows no encryption, whatever the passwords.
+    FProtection = (!FOwnerPassword.isEmpty() || !FUserPassword.isEmpty()) && !IsPDFA();
     if (IsPDFA())
         FEmbeddedFonts = true;
     try {
@@ -214,8 +230,20 @@ bool TvdxPDFExport::Start()
             if (!m_pdf)
                 throw EPDFExportError(QStringLiteral("Cannot create the file \"%1\"").arg(FileName()));
         }
-        m_doc.Start(m_pdf);
-        m_doc.POH().FEmbedded = FEmbeddedFonts;
+        const QDateTime now = FFixedDateTime.isValid() ? FFixedDateTime : QDateTime::currentDateTime();
+        const QString id = FFixedID.isEmpty() ? NewDocumentID() : FFixedID;
+        if (FProtection)
+            m_security.MakeEncryptionKeys(FUserPassword, FOwnerPassword, FProtectionFlags,
+                                          MD5HexOfString(id.toLatin1()).toLatin1());
+        m_doc.SetEncryptor(FProtection ? &m_security : nullptr);
+        m_doc.Start(m_pdf, now, id);
+        m_doc.POH().FEncKey = FProtection ? m_security.FEncKey() : QByteArray();
+        m_links.Clear();
+        m_links.SetContext({&m_doc.POH(), FProtection ? &m_security : nullptr, IsPDFA()});
+        // Text goes out as glyph indices of the font's own file (Identity-H);
+        // a reader can draw them from that file only, so the subset goes in
+        // whether or not EmbeddedFonts asks for it.
+        m_doc.POH().FEmbedded = true;
         m_doc.POH().FQuality = FQuality;
     } catch (const Exception &e) {
         // The export loop only learns False; the reason goes to the error list.
@@ -233,8 +261,18 @@ void TvdxPDFExport::StartPage(TvdxComponent *page, int index)
 {
     if (!m_pdf)
         return;
-    const double w = page ? finiteOr0(double(page->Width())) : 0;
-    const double h = page ? finiteOr0(double(page->Height())) : 0;
+    double w = page ? finiteOr0(double(page->Width())) : 0;
+    double h = page ? finiteOr0(double(page->Height())) : 0;
+    // The page's width and height in pixels are whole; the paper's size in
+    // millimetres is exact (A4 is 595.28 by 841.89 points, not 595.5 by 842.25).
+    if (auto *rp = qobject_cast<TvdxReportPage *>(page)) {
+        const double pw = finiteOr0(double(rp->PaperWidth())) * 96 / 25.4;
+        const double ph = finiteOr0(double(rp->PaperHeight())) * 96 / 25.4;
+        if (pw > 0 && std::fabs(pw - w) < 1)
+            w = pw;
+        if (ph > 0 && std::fabs(ph - h) < 1)
+            h = ph;
+    }
     m_doc.StartPage(w, h);
     FPageOpen = true;
 
@@ -255,6 +293,7 @@ void TvdxPDFExport::StartPage(TvdxComponent *page, int index)
     const double pl = mirror ? right : left, pr = mirror ? left : right;
     FPageRect = TPdfRect{pl * kPointsPerMM + 0.5, FHeight - top * kPointsPerMM, FWidth - pr * kPointsPerMM + 0.5,
                          bottom * kPointsPerMM};
+    m_links.AddPage(index, m_doc.CurrentPageNo(), FHeight, FMarginTop);
 
     if (!page)
         return;
@@ -285,7 +324,7 @@ void TvdxPDFExport::ExportView(TvdxView *view)
     stTop = Fixed2(r.Top);
     stRight = Fixed2(r.Right);
     stBottom = Fixed2(r.Bottom);
-    stRect = u'[' + stLeft + u' ' + stBottom + u' ' + stRight + u' ' + stTop + u']';
+    stRect = stLeft + u' ' + stBottom + u' ' + stRight + u' ' + stTop;
     if (!view->Hyperlink()->Value().isEmpty() || !view->URL().isEmpty())
         AddLinks(view);
 
@@ -313,7 +352,11 @@ void TvdxPDFExport::WriteViewBy(TvdxPDFViewWriter writer, TvdxView *view)
     }
 }
 
-void TvdxPDFExport::AddLinks(TvdxView *view) { Q_UNUSED(view) }
+void TvdxPDFExport::AddLinks(TvdxView *view)
+{
+    if (TReferenceArray *annots = m_doc.PageAnnots())
+        m_links.AddLinks(view, stRect.toLatin1(), *annots, Report() ? Report()->PreviewPages() : nullptr);
+}
 
 void TvdxPDFExport::WriteFontObjects()
 {

@@ -5,6 +5,8 @@
 // WriteViewBy and AddLinks seams).
 #pragma once
 #include "export/pdf/vdxExportPDFDocument.h"
+#include "export/pdf/links/vdxPDFOutlineLinks.h"
+#include "export/pdf/security/vdxPDFSecurity.h"
 #include "export/pdf/vdxExportPDFForms.h"
 #include "report/vdxClass_fill.h"
 #include "report/vdxExportBaseDialog.h"
@@ -20,8 +22,6 @@ class TvdxFrame;
 class TvdxFrameLine;
 class TvdxShapeView;
 class TvdxView;
-
-enum class TPDFStandard { psNone, psPDFA_1a, psPDFA_1b, psPDFA_2a, psPDFA_2b, psPDFA_3a, psPDFA_3b };
 
 // The writer a view goes to, in the order the rows are tested.
 enum class TvdxPDFViewWriter {
@@ -50,11 +50,17 @@ struct TvdxPDFPage {
 
 class TvdxPDFExport : public TvdxBaseDialogExportFilter {
     Q_OBJECT
+    // Published in the order templates store them.
     Q_PROPERTY(bool Compressed READ Compressed WRITE SetCompressed)
     Q_PROPERTY(bool EmbeddedFonts READ EmbeddedFonts WRITE SetEmbeddedFonts)
+    Q_PROPERTY(bool EmbedFontsIfProtected READ EmbedFontsIfProtected WRITE SetEmbedFontsIfProtected)
     Q_PROPERTY(bool InteractiveForms READ InteractiveForms WRITE SetInteractiveForms)
+    Q_PROPERTY(QString InteractiveFormsFontSubset READ InteractiveFormsFontSubset WRITE SetInteractiveFormsFontSubset)
+    Q_PROPERTY(bool OpenAfterExport READ OpenAfterExport WRITE SetOpenAfterExport)
+    Q_PROPERTY(bool PrintOptimized READ PrintOptimized WRITE SetPrintOptimized)
     Q_PROPERTY(bool Outline READ Outline WRITE SetOutline)
     Q_PROPERTY(bool Background READ Background WRITE SetBackground)
+    Q_PROPERTY(bool HTMLTags READ HTMLTags WRITE SetHTMLTags)
     Q_PROPERTY(int Quality READ Quality WRITE SetQuality)
     Q_PROPERTY(bool Transparency READ Transparency WRITE SetTransparency)
     Q_PROPERTY(QString Title READ Title WRITE SetTitle)
@@ -63,13 +69,42 @@ class TvdxPDFExport : public TvdxBaseDialogExportFilter {
     Q_PROPERTY(QString Keywords READ Keywords WRITE SetKeywords)
     Q_PROPERTY(QString Creator READ Creator WRITE SetCreator)
     Q_PROPERTY(QString Producer READ Producer WRITE SetProducer)
+    Q_PROPERTY(QString UserPassword READ UserPassword WRITE SetUserPassword)
+    Q_PROPERTY(QString OwnerPassword READ OwnerPassword WRITE SetOwnerPassword)
+    Q_PROPERTY(vdxPDF::TvdxPDFEncBits ProtectionFlags READ ProtectionFlags WRITE SetProtectionFlags)
+    Q_PROPERTY(bool HideToolbar READ HideToolbar WRITE SetHideToolbar)
+    Q_PROPERTY(bool HideMenubar READ HideMenubar WRITE SetHideMenubar)
+    Q_PROPERTY(bool HideWindowUI READ HideWindowUI WRITE SetHideWindowUI)
+    Q_PROPERTY(bool FitWindow READ FitWindow WRITE SetFitWindow)
+    Q_PROPERTY(bool CenterWindow READ CenterWindow WRITE SetCenterWindow)
+    Q_PROPERTY(bool PrintScaling READ PrintScaling WRITE SetPrintScaling)
+    Q_PROPERTY(bool PdfA READ PdfA WRITE SetPdfA)
+    Q_PROPERTY(vdxPDF::TPDFStandard PDFStandard READ PDFStandard WRITE SetPDFStandard)
+    Q_PROPERTY(vdxPDF::TPDFVersion PDFVersion READ PDFVersion WRITE SetPDFVersion)
     Q_CLASSINFO("default:Compressed", "True")
     Q_CLASSINFO("default:EmbeddedFonts", "False")
+    Q_CLASSINFO("default:EmbedFontsIfProtected", "True")
     Q_CLASSINFO("default:InteractiveForms", "False")
+    // The value after construction: a cleared subset is stored as cleared.
+    Q_CLASSINFO("default:InteractiveFormsFontSubset", "A-Z,a-z,0-9,#43-#47 ")
+    Q_CLASSINFO("default:OpenAfterExport", "nodefault")
+    Q_CLASSINFO("default:PrintOptimized", "nodefault")
     Q_CLASSINFO("default:Outline", "nodefault")
     Q_CLASSINFO("default:Background", "nodefault")
+    Q_CLASSINFO("default:HTMLTags", "nodefault")
+    Q_CLASSINFO("default:OverwritePrompt", "nodefault")
     Q_CLASSINFO("default:Quality", "nodefault")
     Q_CLASSINFO("default:Transparency", "True")
+    Q_CLASSINFO("default:ProtectionFlags", "nodefault")
+    Q_CLASSINFO("default:HideToolbar", "nodefault")
+    Q_CLASSINFO("default:HideMenubar", "nodefault")
+    Q_CLASSINFO("default:HideWindowUI", "nodefault")
+    Q_CLASSINFO("default:FitWindow", "nodefault")
+    Q_CLASSINFO("default:CenterWindow", "nodefault")
+    Q_CLASSINFO("default:PrintScaling", "nodefault")
+    Q_CLASSINFO("default:PdfA", "nodefault")
+    Q_CLASSINFO("default:PDFStandard", "nodefault")
+    Q_CLASSINFO("default:PDFVersion", "nodefault")
 
 public:
     explicit TvdxPDFExport(TvdComponent *owner = nullptr, bool noRegister = false);
@@ -107,8 +142,37 @@ public:
     void SetPDFStandard(TPDFStandard s);
     bool PdfA() const { return FPdfA; }
     void SetPdfA(bool v);
-    bool IsPDFA() const { return FPDFStandard != TPDFStandard::psNone; }
-    bool IsPDFA_1() const { return FPDFStandard == TPDFStandard::psPDFA_1a || FPDFStandard == TPDFStandard::psPDFA_1b; }
+    bool IsPDFA() const { return IsPDFAStandard(FPDFStandard); }
+    bool IsPDFA_1() const { return IsPDFA1Standard(FPDFStandard); }
+    bool EmbedFontsIfProtected() const { return FEmbedFontsIfProtected; }
+    void SetEmbedFontsIfProtected(bool v) { FEmbedFontsIfProtected = v; }
+    QString InteractiveFormsFontSubset() const { return FInteractiveFormsFontSubset; }
+    void SetInteractiveFormsFontSubset(const QString &v) { FInteractiveFormsFontSubset = v; }
+    bool PrintOptimized() const { return FPrintOptimized; }
+    void SetPrintOptimized(bool v) { FPrintOptimized = v; }
+    bool HTMLTags() const { return FHTMLTags; }
+    void SetHTMLTags(bool v) { FHTMLTags = v; }
+    // Kept as UTF-8 bytes, the form the security handler pads.
+    QString UserPassword() const { return QString::fromUtf8(FUserPassword); }
+    void SetUserPassword(const QString &v) { FUserPassword = v.toUtf8(); }
+    QString OwnerPassword() const { return QString::fromUtf8(FOwnerPassword); }
+    void SetOwnerPassword(const QString &v) { FOwnerPassword = v.toUtf8(); }
+    TvdxPDFEncBits ProtectionFlags() const { return FProtectionFlags; }
+    void SetProtectionFlags(TvdxPDFEncBits v) { FProtectionFlags = v; }
+    bool HideToolbar() const { return m_doc.Options().HideToolbar; }
+    void SetHideToolbar(bool v) { m_doc.Options().HideToolbar = v; }
+    bool HideMenubar() const { return m_doc.Options().HideMenubar; }
+    void SetHideMenubar(bool v) { m_doc.Options().HideMenubar = v; }
+    bool HideWindowUI() const { return m_doc.Options().HideWindowUI; }
+    void SetHideWindowUI(bool v) { m_doc.Options().HideWindowUI = v; }
+    bool FitWindow() const { return m_doc.Options().FitWindow; }
+    void SetFitWindow(bool v) { m_doc.Options().FitWindow = v; }
+    bool CenterWindow() const { return m_doc.Options().CenterWindow; }
+    void SetCenterWindow(bool v) { m_doc.Options().CenterWindow = v; }
+    bool PrintScaling() const { return m_doc.Options().PrintScaling; }
+    void SetPrintScaling(bool v) { m_doc.Options().PrintScaling = v; }
+    // Whether the document being written is encrypted (set by Start).
+    bool Protection() const { return FProtection; }
     QString Title() const { return m_doc.Options().Title; }
     void SetTitle(const QString &v) { m_doc.Options().Title = v; }
     QString Author() const { return m_doc.Options().Author; }
@@ -140,6 +204,17 @@ public:
     TvdxPDFViewWriter ViewWriterFor(TvdxView *view) const;
     bool IsInteractiveField(TvdxView *view) const;
     static bool IsPlainTextMemo(TvdxView *view);
+
+    // Fixes the clock and the document's GUID text of the next exports (for
+    // files that must come out the same byte for byte); an invalid time and
+    // an empty text go back to the real clock and new GUIDs.
+    void SetDocumentIdentity(const QDateTime &now, const QString &id)
+    {
+        FFixedDateTime = now;
+        FFixedID = id;
+    }
+    // The security handler of the document being written; null unprotected.
+    const TvdxPDFSecurityHandler *Security() const { return FProtection ? &m_security : nullptr; }
 
     // The current page's content so far (between StartPage and FinishPage).
     QByteArray PageContent() const;
@@ -187,14 +262,22 @@ protected:
     virtual void WriteFontObjects();
 
     TvdxPDFDocument &Document() { return m_doc; }
+    TvdxPDFOutlineLinks &Links() { return m_links; }
     const TvdxPDFPage &CurrentPage() const { return m_page; }
-    // The stored sides of the view being exported (fixed form, 2 decimals).
+    // The stored sides of the view being exported (fixed form, 2 decimals);
+    // stRect is left, bottom, right and top joined by blanks.
     QString stLeft, stTop, stRight, stBottom, stRect;
 
 private:
     void ExportView(TvdxView *view);
     void WriteVectorTextRun(TvdxCustomMemoView *memo, const TVector_ExtTextOut &run);
-    void WriteFrameLine(const TvdxFrameLine &line, int side, const TPdfRect &rect);
+    // The stroke state set last inside one frame, and whether a path waits
+    // for its "S".
+    struct FrameStroke {
+        QString state;
+        bool open = false;
+    };
+    void WriteFrameLine(const TvdxFrameLine &line, int side, const TPdfRect &rect, FrameStroke &current);
     // Raises before anything is written when the hatch would be a runaway.
     static void CheckHatchSize(TvdxView *view);
     void WriteHatch(TvdxView *view, TColor color, TvdxCustomFill::TBrushStyle style);
@@ -204,9 +287,21 @@ private:
     QIODevice &out();
 
     TvdxPDFDocument m_doc;
+    TvdxPDFSecurityHandler m_security;
+    TvdxPDFOutlineLinks m_links;
+    QDateTime FFixedDateTime;
+    QString FFixedID;
     bool FEmbeddedFonts = false;
     bool FInteractiveForms = false;
     bool FBackground = false;
+    bool FEmbedFontsIfProtected = false;
+    QString FInteractiveFormsFontSubset = QStringLiteral("A-Z,a-z,0-9,#43-#47 ");
+    bool FPrintOptimized = false;
+    bool FHTMLTags = true;
+    QByteArray FUserPassword;
+    QByteArray FOwnerPassword;
+    TvdxPDFEncBits FProtectionFlags = TvdxPDFEncBits(vdxPDF::ePrint | vdxPDF::eModify | vdxPDF::eCopy | vdxPDF::eAnnot);
+    bool FProtection = false;
     int FQuality = 95;
     TPDFStandard FPDFStandard = TPDFStandard::psNone;
     bool FPdfA = false;

@@ -7,17 +7,6 @@
 #include <QUuid>
 #include <cstdlib>
 
-QString PDFVersionText(TPDFVersion version)
-{
-    switch (version) {
-    case TPDFVersion::pv14: return QStringLiteral("1.4");
-    case TPDFVersion::pv15: return QStringLiteral("1.5");
-    case TPDFVersion::pv16: return QStringLiteral("1.6");
-    case TPDFVersion::pv17: return QStringLiteral("1.7");
-    }
-    return QStringLiteral("1.7");
-}
-
 QString TimeZoneSuffix(const QString &separator, int biasMinutes)
 {
     const QChar sign = biasMinutes > 0 ? u'-' : u'+';
@@ -51,7 +40,7 @@ TvdxPDFDocument::TvdxPDFDocument()
 
 TvdxPDFDocument::~TvdxPDFDocument() = default;
 
-void TvdxPDFDocument::Start(QIODevice *stream, const QDateTime &now)
+void TvdxPDFDocument::Start(QIODevice *stream, const QDateTime &now, const QString &id)
 {
     if (!stream || !stream->isWritable())
         throw EPDFExportError(QStringLiteral("No writable output stream for the PDF document"));
@@ -79,7 +68,8 @@ void TvdxPDFDocument::Start(QIODevice *stream, const QDateTime &now)
     FCreationDateTime = now.toString(QStringLiteral("yyyyMMddHHmmss")) + TimeZoneSuffix(QStringLiteral("'"), now);
     FCreationDateTimeMeta = now.toString(QStringLiteral("yyyy-MM-dd")) + u'T' + now.toString(QStringLiteral("HH:mm:ss"))
                             + TimeZoneSuffix(QStringLiteral(":"), now);
-    FID = NewDocumentID();
+    FID = id.isEmpty() ? NewDocumentID() : id;
+    FOutlinesNo = 0;
     FFileID = MD5HexOfString(FID.toLatin1());
 
     WriteLine(pdf(), "%PDF-" + PDFVersionText(m_options.PDFVersion).toLatin1());
@@ -167,6 +157,9 @@ void TvdxPDFDocument::Finish()
         FEncryptNo = FPOH->UpdateXRef();
         m_encryptor->WriteEncryptDictionary(pdf(), FEncryptNo);
     }
+    FOutlinesNo = OnWriteOutline ? OnWriteOutline() : 0;
+    if (OnWriteAnnotations)
+        OnWriteAnnotations();
     WriteCatalog();
 
     FStartXRef = int32_t(pdf().pos());
@@ -198,7 +191,11 @@ void TvdxPDFDocument::WritePageTree()
     WriteLine(pdf(), ObjHeader(FPageTreeNo));
     WriteLine(pdf(), "<<");
     WriteLine(pdf(), "/Type /Pages");
-    FPagesRef.WriteAsArray(pdf(), "/Kids");
+    // Readers want the array even when it is empty.
+    if (FPagesRef.Count() == 0)
+        WriteLine(pdf(), "/Kids [ ]");
+    else
+        FPagesRef.WriteAsArray(pdf(), "/Kids");
     WriteLine(pdf(), "/Count " + QByteArray::number(FPagesRef.Count()));
     WriteLine(pdf(), ">>");
     WriteLine(pdf(), "endobj");
@@ -239,8 +236,9 @@ void TvdxPDFDocument::WriteCatalog()
     WriteLine(pdf(), "/Pages " + ObjRef(FPageTreeNo));
     if (m_options.Outline) {
         WriteLine(pdf(), "/PageMode /UseOutlines");
-        // Outline items are not written yet: object 0 reads as null.
-        WriteLine(pdf(), "/Outlines " + ObjRef(0));
+        // Object 0 is no object: without an item there is no entry at all.
+        if (FOutlinesNo != 0)
+            WriteLine(pdf(), "/Outlines " + ObjRef(FOutlinesNo));
     } else {
         WriteLine(pdf(), "/PageMode /UseNone");
     }

@@ -12,10 +12,6 @@
 #include <functional>
 #include <memory>
 
-enum class TPDFVersion { pv14, pv15, pv16, pv17 };
-// "1.4" to "1.7".
-QString PDFVersionText(TPDFVersion version);
-
 // "+01'00'" with the separator "'", "+01:00" with ":"; BiasMinutes counts
 // minutes west of UTC.
 QString TimeZoneSuffix(const QString &separator, int biasMinutes);
@@ -55,8 +51,9 @@ public:
     const TvdxPDFDocumentOptions &Options() const { return m_options; }
 
     // Begins a document on Stream (not owned, open for writing): identity,
-    // dates, header and the page tree's number. Now is the local time.
-    void Start(QIODevice *stream, const QDateTime &now = QDateTime::currentDateTime());
+    // dates, header and the page tree's number. Now is the local time; ID
+    // the document's GUID text (a new one when empty).
+    void Start(QIODevice *stream, const QDateTime &now = QDateTime::currentDateTime(), const QString &id = QString());
     // Size in report pixels (96 per inch). Returns the zero-based page index.
     int StartPage(double widthPx, double heightPx);
     // The current page's content; valid between StartPage and FinishPage.
@@ -78,6 +75,8 @@ public:
     const QString &ID() const { return FID; }
     const QString &FileID() const { return FFileID; }
     int PageCount() const { return FPagesRef.Count(); }
+    // The object number of the page being written (0 outside a page).
+    int32_t CurrentPageNo() const { return m_outStream ? FCurrentPageNo : 0; }
 
     // Encryption hook (not owned): when set before Start, strings and streams
     // are encrypted and the encryptor writes its dictionary at Finish.
@@ -85,6 +84,10 @@ public:
 
     // Called by Finish before the page tree: the fonts' objects go there.
     std::function<void()> OnWriteFontObjects;
+    // Called by Finish after the encryption dictionary, before the catalog:
+    // the outline (its root's number, 0 for none), then the annotations.
+    std::function<int32_t()> OnWriteOutline;
+    std::function<void()> OnWriteAnnotations;
 
 private:
     void WritePageTree();
@@ -116,6 +119,7 @@ private:
     int32_t FInformationDictionaryNo = 0;
     int32_t FCatalogDictionaryNo = 0;
     int32_t FEncryptNo = 0;
+    int32_t FOutlinesNo = 0;
     int32_t FStartXRef = 0;
     int32_t FFirstNextId = 1;
 

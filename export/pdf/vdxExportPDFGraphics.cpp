@@ -79,22 +79,29 @@ void TvdxPDFExport::WriteFrame(TvdxFrame *frame, const TPdfRect &rect)
         WriteOp(QStringLiteral("B"));
     }
     const auto typ = frame->Typ();
+    // Sides drawn alike share one stroke state and one path.
+    FrameStroke stroke;
     if (typ.testFlag(TvdxFrame::ftBottom))
-        WriteFrameLine(*frame->BottomLine(), TvdxFrame::ftBottom, rect);
+        WriteFrameLine(*frame->BottomLine(), TvdxFrame::ftBottom, rect, stroke);
     if (typ.testFlag(TvdxFrame::ftLeft))
-        WriteFrameLine(*frame->LeftLine(), TvdxFrame::ftLeft, rect);
+        WriteFrameLine(*frame->LeftLine(), TvdxFrame::ftLeft, rect, stroke);
     if (typ.testFlag(TvdxFrame::ftTop))
-        WriteFrameLine(*frame->TopLine(), TvdxFrame::ftTop, rect);
+        WriteFrameLine(*frame->TopLine(), TvdxFrame::ftTop, rect, stroke);
     if (typ.testFlag(TvdxFrame::ftRight))
-        WriteFrameLine(*frame->RightLine(), TvdxFrame::ftRight, rect);
+        WriteFrameLine(*frame->RightLine(), TvdxFrame::ftRight, rect, stroke);
+    if (stroke.open)
+        WriteOp(QStringLiteral("S"));
     WriteOp(QStringLiteral("Q"));
 }
 
-void TvdxPDFExport::WriteFrameLine(const TvdxFrameLine &line, int side, const TPdfRect &r)
+void TvdxPDFExport::WriteFrameLine(const TvdxFrameLine &line, int side, const TPdfRect &r, FrameStroke &current)
 {
     const double w = line.Width();
     if (line.Color() == clNone || !(w >= 0.01))
         return;
+    // Dash, width, projecting square caps and colour, as one block of lines.
+    const QString state = DashPattern(line.Style(), w) + QStringLiteral("\r\n") + Fixed2(w * 0.75)
+                          + QStringLiteral(" w\r\n2 J\r\n") + ChannelColorStr(line.Color()) + QStringLiteral(" RG");
     auto stroke = [&](double o) {
         double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
         switch (side) {
@@ -103,13 +110,15 @@ void TvdxPDFExport::WriteFrameLine(const TvdxFrameLine &line, int side, const TP
         case TvdxFrame::ftTop: x1 = r.Left - o, x2 = r.Right + o, y1 = y2 = r.Top + o; break;
         default: x1 = r.Left - o, x2 = r.Right + o, y1 = y2 = r.Bottom - o; break;
         }
-        WriteOp(DashPattern(line.Style(), w));
-        WriteOp(Fixed2(w * 0.75) + QStringLiteral(" w"));
-        WriteOp(QStringLiteral("2 J"));
-        WriteOp(ChannelColorStr(line.Color()) + QStringLiteral(" RG"));
+        if (state != current.state) {
+            if (current.open)
+                WriteOp(QStringLiteral("S"));
+            WriteOp(state);
+            current.state = state;
+        }
         WriteOp(pointStr(x1, y1) + QStringLiteral(" m"));
         WriteOp(pointStr(x2, y2) + QStringLiteral(" l"));
-        WriteOp(QStringLiteral("S"));
+        current.open = true;
     };
     if (line.Style() == TvdxFrameLine::fsDouble) {
         stroke(-w / 2);

@@ -44,9 +44,20 @@ int32_t checkedOffset(qint64 pos)
 
 // ---- Writing primitives ------------------------------------------------------
 
+namespace {
+// Operators and numbers are plain ASCII: no code page to go through.
+QByteArray pdfHelpersAnsiBytes(const QString &text)
+{
+    for (const QChar c : text)
+        if (c.unicode() >= 0x80)
+            return EncodeAnsi(text);
+    return text.toLatin1();
+}
+} // namespace
+
 void WriteRaw(QIODevice &stream, const QString &text)
 {
-    WriteRaw(stream, EncodeAnsi(text));
+    WriteRaw(stream, pdfHelpersAnsiBytes(text));
 }
 
 void WriteRaw(QIODevice &stream, const QByteArray &bytes)
@@ -61,8 +72,10 @@ void WriteRaw(QIODevice &stream, const char *latin1)
 
 void WriteLine(QIODevice &stream, const QString &text)
 {
-    WriteRaw(stream, text);
-    writeBytes(stream, "\r\n", 2);
+    // One write per line: content streams are made of many short lines.
+    QByteArray line = pdfHelpersAnsiBytes(text);
+    line.append("\r\n", 2);
+    writeBytes(stream, line.constData(), line.size());
 }
 
 void WriteLine(QIODevice &stream, const QByteArray &bytes)
@@ -475,4 +488,56 @@ int32_t TPDFObjectsHelper::UpdateXRef()
     const int32_t offset = FpdfStream ? checkedOffset(FpdfStream->pos()) : 0;
     FLastRequestedXRef = FCRS->AddNext(offset);
     return FLastRequestedXRef;
+}
+
+// ---- Versions and standards -------------------------------------------------------------
+
+namespace vdxExportPDFHelpers_names {
+constexpr const char *kVersionTexts[] = {"1.4", "1.5", "1.6", "1.7"};
+constexpr const char *kStandardTexts[] = {"None",     "PDF/A-1a", "PDF/A-1b", "PDF/A-2a",
+                                          "PDF/A-2b", "PDF/A-3a", "PDF/A-3b"};
+} // namespace vdxExportPDFHelpers_names
+
+QString PDFVersionText(TPDFVersion version)
+{
+    const int i = int(version);
+    return QString::fromLatin1(vdxExportPDFHelpers_names::kVersionTexts[i >= 0 && i < 4 ? i : 3]);
+}
+
+QString PDFStandardText(TPDFStandard standard)
+{
+    const int i = int(standard);
+    return QString::fromLatin1(vdxExportPDFHelpers_names::kStandardTexts[i >= 0 && i < 7 ? i : 0]);
+}
+
+TPDFVersion PDFVersionFromStr(const QString &text)
+{
+    for (int i = 0; i < 4; ++i)
+        if (text == QLatin1String(vdxExportPDFHelpers_names::kVersionTexts[i]))
+            return TPDFVersion(i);
+    throw EPDFExportError(QStringLiteral("Unknown/unsupported PDF version: \"%1\"").arg(text));
+}
+
+TPDFStandard PDFStandardFromStr(const QString &text)
+{
+    for (int i = 0; i < 7; ++i)
+        if (text == QLatin1String(vdxExportPDFHelpers_names::kStandardTexts[i]))
+            return TPDFStandard(i);
+    throw EPDFExportError(QStringLiteral("Unknown/unsupported PDF standard: \"%1\"").arg(text));
+}
+
+bool IsPDFA1Standard(TPDFStandard standard)
+{
+    return standard == TPDFStandard::psPDFA_1a || standard == TPDFStandard::psPDFA_1b;
+}
+
+bool IsPDFAStandard(TPDFStandard standard) { return standard != TPDFStandard::psNone; }
+
+TPDFVersion VersionForStandard(TPDFStandard standard, TPDFVersion current)
+{
+    if (IsPDFA1Standard(standard))
+        return TPDFVersion::pv14;
+    if (IsPDFAStandard(standard))
+        return TPDFVersion::pv17;
+    return current;
 }

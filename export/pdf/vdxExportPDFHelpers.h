@@ -2,6 +2,7 @@
 // headers and references, string forms, the stream writer, object numbering
 // with the cross-reference table and the per-page reference sets.
 #pragma once
+#include "export/pdf/vdxExportPDFTypes.h"
 #include "platform/Exception.h"
 
 #include <QByteArray>

@@ -16,7 +16,6 @@
 
 namespace {
 
-constexpr double kPointFactor = 0.99647222222222222; // 35873 / 36000
 constexpr double kPi = 3.14159265358979323846;
 constexpr double kStrikeWidth = 0.056569084995050205063;
 constexpr quint16 kSpaceGlyph = 3;
@@ -160,7 +159,7 @@ double EMFFontSize(const TvdFont &font)
     float corr = 1;
     if (EMFPDFFontCorrections().IsGetCorrection(font.Name(), corr))
         return font.Size() * double(corr);
-    return std::trunc(font.Size() * kPointFactor * 10) / 10;
+    return font.Size();
 }
 
 // ---- the text writer ----------------------------------------------------------------------

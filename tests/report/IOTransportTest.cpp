@@ -474,3 +474,43 @@ TEST_F(FileTransport, FailedSaveKeepsTheOldFile)
     // No temporary file is left beside it.
     EXPECT_EQ(QDir(tmp.path()).entryList(QDir::Files), QStringList{QStringLiteral("report.vd3")});
 }
+
+// A file name as an export filter hands it over: relative with a folder,
+// bare, absolute, or bare under a default path; the file lands where the
+// name says, relative names under the current folder.
+TEST_F(FileTransport, ExportFileNamesLandWhereTheyPoint)
+{
+    struct Case {
+        QString fileName, defaultPath, expected; // expected relative to the temporary folder
+    } cases[] = {
+        {"out/x.pdf", "", "out/x.pdf"},
+        {"x.pdf", "", "x.pdf"},
+        {"a/b/x.pdf", "", "a/b/x.pdf"},
+        {"./dot/x.pdf", "", "dot/x.pdf"},
+        {tmp.file("abs/x.pdf"), "", "abs/x.pdf"},
+        {"x.pdf", "dp", "dp/x.pdf"},
+        {"out\\y.pdf", "", "out/y.pdf"},
+    };
+    for (const char *folder : {"out", "a", "a/b", "dot", "abs", "dp"})
+        ASSERT_TRUE(QDir(tmp.path()).mkpath(QString::fromLatin1(folder)));
+    const QString before = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(tmp.path()));
+    for (const Case &c : cases) {
+        QObject exportFilter;
+        exportFilter.setProperty("FileName", c.fileName);
+        exportFilter.setProperty("DefaultPath", c.defaultPath);
+        TvdxIOTransportFile t(nullptr, true);
+        t.InitFromExport(&exportFilter);
+        try {
+            QIODevice *s = t.GetStream(t.FileName);
+            ASSERT_NE(s, nullptr) << c.fileName.toStdString();
+            s->write("pdf");
+            t.CloseFilter();
+        } catch (const Exception &e) {
+            ADD_FAILURE() << c.fileName.toStdString() << ": " << e.message().toStdString();
+        }
+        EXPECT_EQ(vdtest::readFile(tmp.file(c.expected)), QByteArray("pdf")) << c.fileName.toStdString();
+    }
+    EXPECT_FALSE(QFileInfo::exists(tmp.file("out/out")));
+    QDir::setCurrent(before);
+}

@@ -1,14 +1,19 @@
-// vd-export [--trace] [--save FILE.vp3] [--pages LIST] [--sqlite DB] [--dataset NAME=SOURCE]... REPORT
+// vd-export [--trace] [--save FILE.vp3] [--pdf OUT.pdf [--set Property=Value]...]
+//           [--pages LIST] [--sqlite DB] [--dataset NAME=SOURCE]... REPORT
 // Prepares a template (or loads a prepared report, REPORT.vp3) and runs the
 // trace export filter over its pages, writing one line per filter call to
-// standard output; --save writes the prepared report to FILE.vp3. With
+// standard output; --save writes the prepared report to FILE.vp3; --pdf
+// exports it to OUT.pdf with the PDF filter's properties set by name. With
 // --sqlite each table of DB is a data set named like the table, its rows in
 // rowid order; --dataset binds the data sets the template names.
 #include "ToolCli.h"
 #include "ToolReport.h"
 #include "app/startup/vdObjectKinds.h"
+#include "core/vdPersistent.h"
+#include "core/vdxXMLSerializer.h"
 #include "engine/vdxPreviewPages.h"
 #include "engine/vdxTraceExport.h"
+#include "export/pdf/vdxExportPDF.h"
 #include "report/vdxClass.h"
 #include "report/vdxServiceDoubles.h"
 
@@ -19,10 +24,11 @@
 namespace {
 
 const char kUsage[] =
-    "usage: vd-export [--trace] [--save FILE.vp3] [--pages LIST] [--sqlite DB] [--dataset NAME=SOURCE]...\n"
-    "                 TEMPLATE.vd3|PREPARED.vp3\n"
+    "usage: vd-export [--trace] [--save FILE.vp3] [--pdf OUT.pdf [--set Property=Value]...] [--pages LIST]\n"
+    "                 [--sqlite DB] [--dataset NAME=SOURCE]... TEMPLATE.vd3|PREPARED.vp3\n"
     "  --trace        one line per export-filter call on standard output\n"
     "  --save FILE    writes the prepared report\n"
+    "  --pdf FILE     exports it to PDF; --set sets a property of the PDF filter by name\n"
     "  --pages LIST   the pages to export, such as 1,3-5,8-\n"
     "  --sqlite DB    each table of the SQLite file is a data set of its name\n" VD_TOOL_DATASET_USAGE;
 
@@ -74,6 +80,51 @@ bool pageParts(const QString &list, QList<QPair<QString, int>> &parts)
     return true;
 }
 
+// Sets one published property of the PDF filter from "Name=Value"; the
+// version and the standard also take their texts ("1.4", "PDF/A-1b").
+// Empty on success, else the reason.
+QString setPdfProperty(TvdxPDFExport &filter, const QString &assignment)
+{
+    const qsizetype eq = assignment.indexOf(u'=');
+    if (eq <= 0)
+        return QStringLiteral("expected Property=Value, got \"%1\"").arg(assignment);
+    const QString name = assignment.left(eq).trimmed();
+    QString value = assignment.mid(eq + 1);
+    const TvdPropInfo *info = vdFindProperty(filter.metaObject(), name);
+    if (!info || !info->prop.isWritable())
+        return QStringLiteral("no PDF property %1").arg(name);
+    try {
+        const QMetaEnum e = info->prop.enumerator();
+        bool known = false;
+        if (e.isValid())
+            e.keyToValue(value.toLatin1().constData(), &known);
+        bool number = false;
+        value.toInt(&number);
+        if (e.isValid() && e.isFlag() && !number) {
+            // A set by its names: "[ePrint, eCopy]" or "ePrint|eCopy".
+            QString names = value;
+            names.remove(u'[').remove(u']').replace(u',', u'|').remove(u' ');
+            bool ok = names.isEmpty();
+            const int bits = names.isEmpty() ? 0 : e.keysToValue(names.toLatin1().constData(), &ok);
+            if (!ok)
+                return QStringLiteral("%1 is no set of %2").arg(value, QLatin1String(e.name()));
+            value = QString::number(bits);
+        } else if (e.isValid() && !known && QLatin1String(e.name()) == QLatin1String("TPDFVersion"))
+            value = QLatin1String(e.valueToKey(int(PDFVersionFromStr(value))));
+        else if (e.isValid() && !known && QLatin1String(e.name()) == QLatin1String("TPDFStandard"))
+            value = QLatin1String(e.valueToKey(int(PDFStandardFromStr(value))));
+        TvdxXMLSerializer serializer;
+        serializer.XMLToObj(QString::fromLatin1(info->name()) + QStringLiteral("=\"")
+                                + value.toHtmlEscaped() + u'"',
+                            &filter);
+        if (!serializer.Errors().isEmpty())
+            return serializer.Errors().join(QStringLiteral("; "));
+    } catch (const Exception &ex) {
+        return ex.message();
+    }
+    return QString();
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -84,7 +135,8 @@ int main(int argc, char **argv)
     const QStringList args = app.arguments().mid(1);
     if (vdtool::WantsHelp(args))
         return vdtool::Help();
-    QString pagesList, dbFile, templateFile, saveFile;
+    QString pagesList, dbFile, templateFile, saveFile, pdfFile;
+    QStringList pdfSettings;
     vdtool::TDataSets data;
     bool trace = false;
     for (int i = 0; i < args.size(); ++i) {
@@ -95,6 +147,10 @@ int main(int argc, char **argv)
             trace = true;
         else if (a == QLatin1String("--save") && hasValue)
             saveFile = args[++i];
+        else if (a == QLatin1String("--pdf") && hasValue)
+            pdfFile = args[++i];
+        else if (a == QLatin1String("--set") && hasValue)
+            pdfSettings << args[++i];
         else if (a == QLatin1String("--pages") && hasValue)
             pagesList = args[++i];
         else if (a == QLatin1String("--sqlite") && hasValue)
@@ -112,12 +168,24 @@ int main(int argc, char **argv)
     }
     if (templateFile.isEmpty())
         return vdtool::Usage(QStringLiteral("no template or prepared report given"));
-    if (!trace && saveFile.isEmpty())
-        return vdtool::Usage(QStringLiteral("say what to do: --trace or --save FILE.vp3"));
+    if (!trace && saveFile.isEmpty() && pdfFile.isEmpty())
+        return vdtool::Usage(QStringLiteral("say what to do: --trace, --save FILE.vp3 or --pdf OUT.pdf"));
+    if (!pdfSettings.isEmpty() && pdfFile.isEmpty())
+        return vdtool::Usage(QStringLiteral("--set goes with --pdf OUT.pdf"));
     QList<QPair<QString, int>> pageList;
     if (!pagesList.isEmpty() && !pageParts(pagesList, pageList))
         return vdtool::Usage(QStringLiteral("--pages takes page numbers and ranges such as 1,3-5,8-, not \"%1\"")
                                  .arg(pagesList));
+
+    // Settings are checked before anything is prepared.
+    TvdxPDFExport pdf(nullptr, true);
+    pdf.SetShowDialog(false);
+    pdf.SetShowProgress(false);
+    for (const QString &assignment : pdfSettings) {
+        const QString problem = setPdfProperty(pdf, assignment);
+        if (!problem.isEmpty())
+            return vdtool::Usage(problem);
+    }
 
     // Data sets first: the template finds them by name while it loads.
     QString error;
@@ -167,6 +235,12 @@ int main(int argc, char **argv)
         } catch (const Exception &e) {
             return vdtool::Fail(QStringLiteral("cannot save %1: %2").arg(saveFile, e.message()));
         }
+    }
+    if (!pdfFile.isEmpty()) {
+        pdf.SetFileName(pdfFile);
+        pdf.SetPageNumbers(pagesList);
+        if (!report.PreviewPages()->Export(&pdf))
+            return vdtool::Fail(QStringLiteral("PDF export failed: %1").arg(report.ErrorMessage()));
     }
     if (!trace)
         return 0;

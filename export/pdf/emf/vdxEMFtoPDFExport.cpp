@@ -19,9 +19,6 @@ QString pdfColour(uint32_t colorRef)
     return ColorToPdfRGB(TColor(colorRef & 0xFFFFFF));
 }
 
-// Whether a raster operation reads its source.
-bool ropUsesSource(uint32_t rop) { return (((rop >> 2) ^ rop) & 0x330000) != 0; }
-
 } // namespace
 
 TEMFtoPDFExport::TEMFtoPDFExport(QIODevice &in, QIODevice &out, const TPdfRect &pdfRect, TPDFObjectsHelper &poh)
@@ -581,7 +578,7 @@ void TEMFtoPDFExport::DoBitmap(const TEnhMetaObj &r)
     if (t == emf::EMR_STRETCHDIBITS) {
         x = r.I32(24), y = r.I32(28), cx = r.I32(72), cy = r.I32(76);
         rop = r.U32(68);
-        if (ropUsesSource(rop))
+        if (RopUsesOperands(rop).Source)
             img = r.Bitmap(48, 56, r.U32(64), false);
     } else {
         x = r.I32(24), y = r.I32(28), cx = r.I32(32), cy = r.I32(36);
@@ -596,7 +593,7 @@ void TEMFtoPDFExport::DoBitmap(const TEnhMetaObj &r)
                 DrawImage(OutTransparentGraphic(FPOH, argb), x, y, x + cx, y + cy);
             return;
         }
-        if (ropUsesSource(rop))
+        if (RopUsesOperands(rop).Source)
             img = r.Bitmap(84, 92, r.U32(80), false);
     }
     if (cx == 0 || cy == 0)
@@ -611,7 +608,7 @@ void TEMFtoPDFExport::DoBitmap(const TEnhMetaObj &r)
         return;
     default:
         Comment(QStringLiteral(" Unsupported dwRop: %1").arg(rop));
-        if (!ropUsesSource(rop))
+        if (!RopUsesOperands(rop).Source)
             return;
         break;
     }

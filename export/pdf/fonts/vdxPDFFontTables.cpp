@@ -2,13 +2,6 @@
 
 #include <cmath>
 
-namespace {
-
-// Points to the size the PDF text is set in (35873 / 36000).
-constexpr double kPointFactor = 0.99647222222222222;
-
-} // namespace
-
 // ---- Simulated styles --------------------------------------------------------------
 
 const TPDFFontSimulationList::Entry *TPDFFontSimulationList::find(const QString &name) const
@@ -157,9 +150,10 @@ TvdFont::TFontStyles StyleWithoutSimulation(const TvdFont &font)
 
 double PDFFontSize(const TvdFont &font)
 {
+    // The text is set in the report's own size: points are points in both.
     const int s = font.Size();
     const double c = PDFMonospacedFontCorrections().GetCorrection(font.Name(), s);
     if (c != 1.0)
-        return std::nearbyint(s * kPointFactor * c * 1000) / 1000;
-    return std::trunc(s * kPointFactor * 10) / 10;
+        return std::nearbyint(s * c * 1000) / 1000;
+    return s;
 }

@@ -84,7 +84,7 @@ TEST(TvdxPDFDocument, EmptyDocumentIsByteExactApartFromItsId)
     const QByteArray date = "<443A32303236303330343132303530362B303127303027>"; // D:20260304120506+01'00'
     const QByteArray expected =
         "%PDF-1.7\r\n%\xE2\xE3\xCF\xD3\r\n"
-        "1 0 obj\r\n<<\r\n/Type /Pages\r\n/Count 0\r\n>>\r\nendobj\r\n"
+        "1 0 obj\r\n<<\r\n/Type /Pages\r\n/Kids [ ]\r\n/Count 0\r\n>>\r\nendobj\r\n"
         "2 0 obj\r\n<<\r\n/Title <FEFF>\r\n/Author <FEFF00560065006E0064006100720069>\r\n"
         "/Subject <FEFF00560065006E006400610072006900200050004400460020006500780070006F00720074>\r\n"
         "/Keywords <FEFF>\r\n/Creator <FEFF00560065006E0064006100720069>\r\n/Producer <FEFF>\r\n"
@@ -148,7 +148,8 @@ TEST(TvdxPDFDocument, CatalogFollowsTheOptions)
          "/ViewerPreferences <<\r\n/HideToolbar true\r\n/HideMenubar true\r\n/HideWindowUI true\r\n"
          "/FitWindow true\r\n/CenterWindow true\r\n/PrintScaling /None\r\n>>\r\n>>"},
         {[](TvdxPDFDocumentOptions &o) { o.Outline = true; },
-         "/Pages 1 0 R\r\n/PageMode /UseOutlines\r\n/Outlines 0 0 R\r\n/ViewerPreferences <<"},
+         // No item, no outline: no /Outlines entry at all (object 0 is no object).
+         "/Pages 1 0 R\r\n/PageMode /UseOutlines\r\n/ViewerPreferences <<"},
         {[](TvdxPDFDocumentOptions &o) { o.PDFVersion = TPDFVersion::pv14; },
          "/Type /Catalog\r\n/Version /1.4\r\n"},
     };

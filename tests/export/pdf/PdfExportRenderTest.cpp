@@ -161,6 +161,6 @@ TEST(PdfExportRender, EmptyAndZeroSizedPagesStillMakeAWholeFile)
     const ToolResult info = runTool(QStringLiteral("pdfinfo"), {QStringLiteral("-f"), QStringLiteral("1"),
                                                                 QStringLiteral("-l"), QStringLiteral("1"), file});
     if (info.ran)
-        EXPECT_TRUE(info.output.contains(QRegularExpression("Page\\s+1 size:\\s+595.5 x 842.25 pts")))
+        EXPECT_TRUE(info.output.contains(QRegularExpression("Page\\s+1 size:\\s+595.28 x 841.89 pts \\(A4\\)")))
             << info.output.toStdString();
 }

@@ -161,8 +161,9 @@ TEST(PdfExportGeometry, MarginsAddOnTopOfThePositionAndThePageRectangleUsesPoint
         f.StartPage(&page, 0);
         EXPECT_NEAR(f.PdfX(c.viewLeft), c.pdfX, 0.005) << c.margin;
         EXPECT_NEAR(f.PageRect().Left, c.pageLeft, 0.005) << c.margin;
-        EXPECT_DOUBLE_EQ(f.PageHeight(), 1123 * 0.75);
-        EXPECT_DOUBLE_EQ(f.PdfY(0), 1123 * 0.75);
+        // The A4 paper's own height, not the whole pixels' 842.25.
+        EXPECT_NEAR(f.PageHeight(), 297 * 72 / 25.4, 1e-9);
+        EXPECT_NEAR(f.PdfY(0), 297 * 72 / 25.4, 1e-9);
         f.FinishPage(&page, 0);
         f.DoFinish();
     }
@@ -371,8 +372,8 @@ TEST_F(PdfPage, FrameSidesShadowAndDoubleLines)
              fr.SetWidth(2);
              fr.SetStyle(TvdxFrameLine::fsDouble);
          },
-         "q|[] 0 d|1.50 w|2 J|0 0 0 RG|11.00 51.00 m|11.00 99.00 l|S|"
-         "[] 0 d|1.50 w|2 J|0 0 0 RG|8.00 48.00 m|8.00 102.00 l|S|Q|"},
+         // Both strokes of the double line share the state and the path.
+         "q|[] 0 d|1.50 w|2 J|0 0 0 RG|11.00 51.00 m|11.00 99.00 l|8.00 48.00 m|8.00 102.00 l|S|Q|"},
         {"alt dot right", [](TvdxFrame &fr) {
              fr.SetTyp(TvdxFrame::ftRight);
              fr.SetWidth(2);

@@ -11,6 +11,7 @@
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QStringList>
+#include <gtest/gtest.h>
 
 namespace pdftest {
 
@@ -26,6 +27,8 @@ inline QImage renderPage(const QString &pdfFile, int page = 1)
                                                              prefix});
     if (!r.ran || r.exitCode != 0)
         return QImage();
+    // Poppler draws past what it cannot read, saying so on stderr only.
+    EXPECT_FALSE(r.output.contains(QLatin1String("Error"))) << r.output.toStdString();
     return QImage(prefix + QStringLiteral(".png")).convertToFormat(QImage::Format_RGB32);
 }
 

@@ -114,7 +114,8 @@ TEST(PDFFontTables, FontSizes)
         double size;
     };
     const Case cases[] = {
-        {"Arial", 10, 9.9}, {"Arial", 12, 11.9}, {"Arial", 8, 7.9}, {"Courier New", 10, 10.005}, {"Consolas", 16, 15.9},
+        // The report's size; the monospaced corrections stay.
+        {"Arial", 10, 10}, {"Arial", 12, 12}, {"Arial", 8, 8}, {"Courier New", 10, 10.04}, {"Consolas", 16, 16},
     };
     for (const Case &c : cases)
         EXPECT_DOUBLE_EQ(PDFFontSize(makeFont(c.font, {}, c.points)), c.size) << c.font << " " << c.points;
@@ -383,7 +384,7 @@ TEST(TvdxPDFFont, MetricsAndAdjustments)
     red.SetColor(clNone);
     form.Update(font, red);
     EXPECT_EQ(form.FontName(), font.Name);
-    EXPECT_DOUBLE_EQ(form.Size(), 9.9);
+    EXPECT_DOUBLE_EQ(form.Size(), 10.0);
     EXPECT_EQ(form.Color(), 0);
 }
 

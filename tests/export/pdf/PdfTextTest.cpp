@@ -102,7 +102,7 @@ TEST(PdfText, SimulatedStylesOfFacesWithoutThem)
     f.SetSize(10);
     EXPECT_DOUBLE_EQ(EMFFontSize(f), 10.0);
     f.SetName(QStringLiteral("Liberation Sans"));
-    EXPECT_DOUBLE_EQ(EMFFontSize(f), 9.9);
+    EXPECT_DOUBLE_EQ(EMFFontSize(f), 10.0);
 }
 
 // Each case sets up one memo, exports it on a page and checks the operators.
@@ -127,10 +127,10 @@ TEST(PdfText, OperatorsForTheLayoutCases)
              EXPECT_TRUE(c.contains(QStringLiteral("1 1 0 rg"))) << c.toStdString();
              EXPECT_GE(count(c, "S\r\n"), 1) << "frame";
          }},
-        {"size 10 written as 9.900",
+        {"size 10 written as 10.000, the report's size",
          [](TvdxMemoView &m) { setMemo(m, QStringLiteral("Hello")); },
          [](const QString &c) {
-             EXPECT_TRUE(c.contains(QStringLiteral("/F0 9.900 Tf"))) << c.toStdString();
+             EXPECT_TRUE(c.contains(QStringLiteral("/F0 10.000 Tf"))) << c.toStdString();
              EXPECT_EQ(count(c, "> Tj"), 1);
          }},
         {"block paragraph: all lines but the last justified",
@@ -302,7 +302,7 @@ TEST(PdfText, RotatedMemoIsWrittenAsTurnedRuns)
 }
 
 // Whole files: qpdf accepts them, pdftotext gives the text back and pdffonts
-// lists the fonts, embedded as subsets when asked.
+// lists the fonts, embedded as subsets with or without the option.
 TEST(PdfText, ReadersGetTheTextAndTheFontsBack)
 {
     if (!haveTools())
@@ -358,14 +358,15 @@ TEST(PdfText, ReadersGetTheTextAndTheFontsBack)
             // Columns: emb sub uni object ID.
             const QStringList cols = rows[0].split(u' ', Qt::SkipEmptyParts);
             ASSERT_GE(cols.size(), 6);
-            EXPECT_EQ(cols[cols.size() - 5], embed ? QStringLiteral("yes") : QStringLiteral("no"))
-                << fonts.output.toStdString();
+            // Embedded with or without the option: the text is glyph indices
+            // of the font's own file, which a reader cannot map otherwise.
+            EXPECT_EQ(cols[cols.size() - 5], QStringLiteral("yes")) << fonts.output.toStdString();
             EXPECT_EQ(cols[cols.size() - 3], QStringLiteral("yes")) << "ToUnicode map";
 
             const QByteArray pdf = vdtest::readFile(file);
             const QRegularExpression length1(QStringLiteral("/Length1 (\\d+)"));
             const auto m = length1.match(QString::fromLatin1(pdf));
-            EXPECT_EQ(m.hasMatch(), embed);
+            EXPECT_TRUE(m.hasMatch());
             if (m.hasMatch()) {
                 // The embedded file is a subset, far smaller than the installed font.
                 const qint64 installed = QFileInfo(ttftest::installedFontFile(c.face)).size();

@@ -1,0 +1,255 @@
+// A 1,000-page prepared report of framed text cells, lines, shapes and fills
+// exported to PDF in memory through the export loop, and beside it, in the
+// same run, cairo's PDF surface drawing the same content: time and bytes of
+// both, and their ratios (ours over cairo's) on the cairo run.
+#include "BenchSupport.h"
+#include "export/pdf/vdxExportPDF.h"
+#include "report/vdxClass_fill.h"
+#include "report/vdxClass_frame.h"
+#include "report/vdxClass_line.h"
+#include "report/vdxClass_shape.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QElapsedTimer>
+#include <chrono>
+
+#ifdef VD_HAVE_CAIRO
+#include <cairo-pdf.h>
+#include <cairo.h>
+#endif
+
+namespace {
+
+constexpr int kPages = 1000;
+constexpr int kRows = 24, kColumns = 4;
+constexpr double kCellW = 170, kCellH = 36, kLeft = 20, kTop = 120;
+
+// Counts and forgets what it is given.
+class CountingSink : public QIODevice {
+public:
+    CountingSink() { open(QIODevice::WriteOnly); }
+    qint64 bytes = 0;
+
+protected:
+    qint64 readData(char *, qint64) override { return -1; }
+    qint64 writeData(const char *, qint64 len) override
+    {
+        bytes += len;
+        return len;
+    }
+};
+
+QString cellText(int page, int row, int column)
+{
+    return QStringLiteral("Item %1-%2 col %3").arg(page).arg(row).arg(column);
+}
+
+// The prepared report: per page a band of framed cells, a header shape with
+// a gradient, an ellipse, a hatched box and two lines.
+struct PreparedGrid {
+    TvdxReport report;
+    QList<TvdxMemoView *> cells;
+
+    PreparedGrid()
+    {
+        report.Engine()->FinalPass = true;
+        auto *page = new TvdxReportPage(&report);
+        page->SetName(QStringLiteral("Page1"));
+        page->SetPaperWidth(210);
+        page->SetPaperHeight(297);
+        auto *band = new TvdxBand(page);
+        band->SetName(QStringLiteral("Band1"));
+        band->SetBounds(0, 0, 794, 1100);
+
+        auto *header = new TvdxShapeView(band);
+        header->SetName(QStringLiteral("Header"));
+        header->SetBounds(kLeft, 20, kCellW * kColumns, 60);
+        header->SetFillType(ftGradient);
+        qobject_cast<TvdxGradientFill *>(header->Fill())->SetStartColor(clWhite);
+        qobject_cast<TvdxGradientFill *>(header->Fill())->SetEndColor(0xC08040);
+        auto *ellipse = new TvdxShapeView(band);
+        ellipse->SetName(QStringLiteral("Logo"));
+        ellipse->SetShape(TvdxShapeView::skEllipse);
+        ellipse->SetBounds(kLeft + 10, 25, 50, 50);
+        qobject_cast<TvdxBrushFill *>(ellipse->Fill())->SetBackColor(0x2040C0);
+        auto *hatch = new TvdxShapeView(band);
+        hatch->SetName(QStringLiteral("Stamp"));
+        hatch->SetBounds(kLeft + kCellW * kColumns - 120, 25, 100, 50);
+        qobject_cast<TvdxBrushFill *>(hatch->Fill())->SetBackColor(clYellow);
+        for (int i = 0; i < 2; ++i) {
+            auto *line = new TvdxLineView(band);
+            line->SetName(QStringLiteral("Rule%1").arg(i + 1));
+            line->SetBounds(kLeft, 95 + i * 10, kCellW * kColumns, 0);
+            line->Frame()->SetWidth(1 + i);
+        }
+        for (int r = 0; r < kRows; ++r)
+            for (int c = 0; c < kColumns; ++c) {
+                auto *m = new TvdxMemoView(band);
+                m->SetName(QStringLiteral("Cell%1_%2").arg(r).arg(c));
+                m->SetBounds(kLeft + c * kCellW, kTop + r * kCellH, kCellW, kCellH);
+                m->Font()->SetName(QStringLiteral("Arial"));
+                m->Font()->SetSize(10);
+                m->Frame()->SetTyp(TvdxFrame::TvdxFrameTypes(TvdxFrame::ftLeft | TvdxFrame::ftRight
+                                                             | TvdxFrame::ftTop | TvdxFrame::ftBottom));
+                if (r % 2)
+                    qobject_cast<TvdxBrushFill *>(m->Fill())->SetBackColor(0xF0F0F0);
+                cells << m;
+            }
+
+        auto &store = *dynamic_cast<TvdxPreviewPages *>(report.PreviewPages());
+        store.Initialize();
+        store.AddSourcePage(page);
+        for (int p = 0; p < kPages; ++p) {
+            store.AddPage(page);
+            for (int r = 0; r < kRows; ++r)
+                for (int c = 0; c < kColumns; ++c)
+                    cells[r * kColumns + c]->SetText(cellText(p, r, c));
+            store.AddObject(band);
+        }
+    }
+
+    static PreparedGrid &Get()
+    {
+        static PreparedGrid grid;
+        return grid;
+    }
+};
+
+double g_oursSeconds = 0, g_oursBytes = 0;
+
+void BM_PdfExport(benchmark::State &state)
+{
+    PreparedGrid &grid = PreparedGrid::Get();
+    qint64 bytes = 0;
+    double seconds = 0;
+    for (auto _ : state) {
+        QElapsedTimer t;
+        t.start();
+        TvdxPDFExport f(nullptr, true);
+        f.SetShowDialog(false);
+        f.SetShowProgress(false);
+        CountingSink sink;
+        f.SetStream(&sink);
+        if (!grid.report.PreviewPages()->Export(&f)) {
+            state.SkipWithError("the export failed");
+            return;
+        }
+        bytes = sink.bytes;
+        seconds += t.nsecsElapsed() / 1e9;
+    }
+    g_oursSeconds = seconds / double(state.iterations());
+    g_oursBytes = double(bytes);
+    state.counters["pages/s"] = benchmark::Counter(double(kPages) * double(state.iterations()),
+                                                   benchmark::Counter::kIsRate);
+    state.counters["MB"] = double(bytes) / 1e6;
+}
+BENCHMARK(BM_PdfExport)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+
+#ifdef VD_HAVE_CAIRO
+
+cairo_status_t countBytes(void *closure, const unsigned char *, unsigned int length)
+{
+    *static_cast<qint64 *>(closure) += length;
+    return CAIRO_STATUS_SUCCESS;
+}
+
+void rgb(cairo_t *cr, unsigned bgr)
+{
+    cairo_set_source_rgb(cr, (bgr & 0xFF) / 255.0, ((bgr >> 8) & 0xFF) / 255.0, ((bgr >> 16) & 0xFF) / 255.0);
+}
+
+// The same page as the prepared one, in points.
+void drawPage(cairo_t *cr, int page)
+{
+    const double k = 0.75;
+    cairo_pattern_t *g = cairo_pattern_create_linear(kLeft * k, 0, (kLeft + kCellW * kColumns) * k, 0);
+    cairo_pattern_add_color_stop_rgb(g, 0, 1, 1, 1);
+    cairo_pattern_add_color_stop_rgb(g, 1, 0x40 / 255.0, 0x80 / 255.0, 0xC0 / 255.0);
+    cairo_rectangle(cr, kLeft * k, 20 * k, kCellW * kColumns * k, 60 * k);
+    cairo_set_source(cr, g);
+    cairo_fill_preserve(cr);
+    cairo_pattern_destroy(g);
+    cairo_set_source_rgb(cr, 0, 0, 0);
+    cairo_set_line_width(cr, k);
+    cairo_stroke(cr);
+    cairo_save(cr);
+    cairo_translate(cr, (kLeft + 35) * k, 50 * k);
+    cairo_arc(cr, 0, 0, 25 * k, 0, 2 * M_PI);
+    cairo_restore(cr);
+    rgb(cr, 0x2040C0);
+    cairo_fill_preserve(cr);
+    cairo_set_source_rgb(cr, 0, 0, 0);
+    cairo_stroke(cr);
+    cairo_rectangle(cr, (kLeft + kCellW * kColumns - 120) * k, 25 * k, 100 * k, 50 * k);
+    rgb(cr, 0x00FFFF);
+    cairo_fill_preserve(cr);
+    cairo_set_source_rgb(cr, 0, 0, 0);
+    cairo_stroke(cr);
+    for (int i = 0; i < 2; ++i) {
+        cairo_set_line_width(cr, (1 + i) * k);
+        cairo_move_to(cr, kLeft * k, (95 + i * 10) * k);
+        cairo_line_to(cr, (kLeft + kCellW * kColumns) * k, (95 + i * 10) * k);
+        cairo_stroke(cr);
+    }
+    cairo_set_line_width(cr, k);
+    cairo_select_font_face(cr, "Liberation Sans", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
+    cairo_set_font_size(cr, 10);
+    for (int r = 0; r < kRows; ++r)
+        for (int c = 0; c < kColumns; ++c) {
+            const double x = (kLeft + c * kCellW) * k, y = (kTop + r * kCellH) * k;
+            const double w = kCellW * k, h = kCellH * k;
+            if (r % 2) {
+                cairo_rectangle(cr, x, y, w, h);
+                rgb(cr, 0xF0F0F0);
+                cairo_fill(cr);
+            }
+            cairo_set_source_rgb(cr, 0, 0, 0);
+            // Four sides, as the report draws a frame.
+            cairo_move_to(cr, x, y);
+            cairo_line_to(cr, x + w, y);
+            cairo_move_to(cr, x + w, y);
+            cairo_line_to(cr, x + w, y + h);
+            cairo_move_to(cr, x + w, y + h);
+            cairo_line_to(cr, x, y + h);
+            cairo_move_to(cr, x, y + h);
+            cairo_line_to(cr, x, y);
+            cairo_stroke(cr);
+            cairo_move_to(cr, x + 1.5, y + 11);
+            cairo_show_text(cr, cellText(page, r, c).toUtf8().constData());
+        }
+}
+
+void BM_CairoPdf(benchmark::State &state)
+{
+    qint64 bytes = 0;
+    double seconds = 0;
+    for (auto _ : state) {
+        QElapsedTimer t;
+        t.start();
+        bytes = 0;
+        cairo_surface_t *s = cairo_pdf_surface_create_for_stream(countBytes, &bytes, 595.28, 841.89);
+        cairo_t *cr = cairo_create(s);
+        for (int p = 0; p < kPages; ++p) {
+            drawPage(cr, p);
+            cairo_show_page(cr);
+        }
+        cairo_destroy(cr);
+        cairo_surface_finish(s);
+        cairo_surface_destroy(s);
+        seconds += t.nsecsElapsed() / 1e9;
+    }
+    seconds /= double(state.iterations());
+    state.counters["pages/s"] = benchmark::Counter(double(kPages) * double(state.iterations()),
+                                                   benchmark::Counter::kIsRate);
+    state.counters["MB"] = double(bytes) / 1e6;
+    if (g_oursSeconds > 0 && seconds > 0 && bytes > 0) {
+        state.counters["time_ratio"] = g_oursSeconds / seconds;
+        state.counters["bytes_ratio"] = g_oursBytes / double(bytes);
+    }
+}
+BENCHMARK(BM_CairoPdf)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+
+#endif
+
+} // namespace
