@@ -91,7 +91,9 @@ QByteArray exportZpl(F &filter, R &report, const TZplExportRequest &rq)
         filter.SetStream(&out);
         const bool ok = report.Export(&filter);
         filter.SetStream(nullptr);
-        if (!ok && out.data().isEmpty())
+        // A label the filter refused half way (a character set that cannot
+        // hold the text) is no output to show or print.
+        if (!ok && (out.data().isEmpty() || !report.Errors().isEmpty()))
             throw Exception(report.Errors().isEmpty() ? QStringLiteral("The ZPL export failed")
                                                       : report.Errors().join(QLatin1Char('\n')));
         return out.data();

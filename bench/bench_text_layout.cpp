@@ -1,6 +1,8 @@
 // Text objects: lay out and draw N memos of mixed paragraphs onto an image
 // through the 600 ppi layout, beside QTextLayout doing the same texts, fonts
 // and widths. BM_TextLayoutRatio reports our time over QTextLayout's.
+// BM_CyrillicWordBreak wraps one long Cyrillic text into a narrow box with
+// syllable breaks: its time must grow linearly with the text.
 #include "platform/FontMap.h"
 #include "platform/QPainterCanvas.h"
 #include "report/vdxDrawText.h"
@@ -127,5 +129,35 @@ void BM_TextLayoutRatio(benchmark::State &state)
     state.counters["ratio"] = qt > 0 ? ours / qt : 0;
 }
 BENCHMARK(BM_TextLayoutRatio)->Arg(200);
+
+// One Cyrillic word of n letters, laid out in a box 20 pixels wide with word
+// breaking on: every line ends at a syllable break of the same word.
+void BM_CyrillicWordBreak(benchmark::State &state)
+{
+    const int n = int(state.range(0));
+    const QString syllables = QStringLiteral(u"молокоперерабатывающийзавод");
+    QString text;
+    while (text.size() < n)
+        text += syllables;
+    text.truncate(n);
+    TvdxDrawText &dt = vdxGlobalDrawText();
+    TvdxDrawTextLocker lock(dt);
+    dt.SetFont(QStringLiteral("Arial"), 10, 0, clBlack);
+    dt.SetOptions(true, false, false, true, true, true, 0);
+    dt.SetGaps(0, 0, 0);
+    const TRect box(0, 0, 20, 1000);
+    dt.SetDimensions(1, 1, 1, box, box);
+    const QStringList paragraphs{text};
+    qsizetype lines = 0;
+    for (auto _ : state) {
+        dt.SetText(paragraphs);
+        lines = dt.Lines().size();
+        benchmark::DoNotOptimize(lines);
+    }
+    state.counters["lines"] = double(lines);
+    state.SetComplexityN(n);
+    state.SetItemsProcessed(state.iterations() * n);
+}
+BENCHMARK(BM_CyrillicWordBreak)->Arg(4000)->Arg(32000)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
 
 } // namespace

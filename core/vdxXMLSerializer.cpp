@@ -8,9 +8,11 @@
 #include "platform/CodePage.h"
 
 #include <QHash>
+
 #include <QIODevice>
 #include <QMutex>
 #include <QSet>
+#include <algorithm>
 #include <charconv>
 #include <cstdlib>
 #include <cmath>
@@ -113,6 +115,21 @@ double readFloat(QStringView value)
             return v;
     }
     return StrToFloatLoose(value.toString());
+}
+
+// Stored coordinates and sizes (report pixels, millimetres) and every other
+// stored float lie within this: no page or device reaches it, and sums and
+// products of a few such values stay finite and convertible to int.
+constexpr double kMaxStoredFloat = 1e7;
+
+// A stored float held within the range; what lay outside is the file's error.
+double readStoredFloat(TvdxXMLSerializer &ser, const QString &name, QStringView value)
+{
+    const double v = readFloat(value);
+    if (std::isfinite(v) && std::fabs(v) <= kMaxStoredFloat)
+        return v;
+    ser.AddError(QStringLiteral("Value %1 of %2 is out of range").arg(value.toString(), name));
+    return std::isnan(v) ? 0.0 : std::clamp(v, -kMaxStoredFloat, kMaxStoredFloat);
 }
 
 // The attribute text unescaped, in storage of its own: attribute values are
@@ -682,7 +699,7 @@ void TvdxXMLSerializer::applyAttribute(TvdPersistent *obj, IvdxSerializerHooks *
     if (hooks && rest.size() == 1) {
         const char c = char(rest.at(0).unicode());
         if ((c == 'l' || c == 't' || c == 'w' || c == 'h') && hooks->vdxHasBounds()) {
-            hooks->vdxSetBound(c, readFloat(value));
+            hooks->vdxSetBound(c, readStoredFloat(*this, rest, value));
             return;
         }
         if ((c == 'x' || c == 'u') && hooks->vdxIsMemoView()) {
@@ -776,7 +793,7 @@ void TvdxXMLSerializer::applyAttribute(TvdPersistent *obj, IvdxSerializerHooks *
         break;
     }
     case TvdPropKind::Float:
-        writeDoubleProp(cur, *info, readFloat(value));
+        writeDoubleProp(cur, *info, readStoredFloat(*this, rest, value));
         break;
     case TvdPropKind::String:
         writeStringProp(cur, *info, ownedText(value));

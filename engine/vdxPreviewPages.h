@@ -17,6 +17,7 @@
 #include <memory>
 #include <optional>
 
+class TvdxXMLSerializer;
 class TvdxCustomMemoView;
 class TvdxCustomExportFilter;
 class TvdxView;
@@ -214,6 +215,8 @@ private:
                         int depth);
     TvdxReportPage *buildPage(int index);
     void readRecords(TvdXMLItem *item, TvdxComponent *parent, int depth);
+    // Adds what a serializer met while building a page to the report's errors.
+    void noteFileErrors(const TvdxXMLSerializer &ser);
     void evict(CacheEntry &entry);
     bool unloadable(int key) const;
     bool useFileCache() const;

@@ -104,6 +104,15 @@ void TvdxPreviewPages::readRecords(TvdXMLItem *item, TvdxComponent *parent, int 
         readRecords(rec, obj, depth + 1);
         obj->UpdateBounds();
     }
+    noteFileErrors(ser);
+}
+
+void TvdxPreviewPages::noteFileErrors(const TvdxXMLSerializer &ser)
+{
+    // Values the file held out of range were held within it: the file's errors.
+    if (FReport)
+        for (const QString &e : ser.Errors())
+            FReport->AddError(e);
 }
 
 TvdxReportPage *TvdxPreviewPages::buildPage(int index)
@@ -120,6 +129,7 @@ TvdxReportPage *TvdxPreviewPages::buildPage(int index)
             made = ser.ReadComponentStr(nullptr, item->Name() + QLatin1Char(' ') + item->Text(), true);
         } catch (const Exception &) {
         }
+        noteFileErrors(ser);
         page = qobject_cast<TvdxReportPage *>(made);
         if (!page) {
             delete made;
@@ -160,8 +170,11 @@ TvdxReportPage *TvdxPreviewPages::buildPage(int index)
         } else
             page->Assign(source);
         vdxSetNameQuiet(page, source->Name());
-        if (item->Text().size() > 10)
-            TvdxXMLSerializer().XMLToObj(item->Text(), page);
+        if (item->Text().size() > 10) {
+            TvdxXMLSerializer ser;
+            ser.XMLToObj(item->Text(), page);
+            noteFileErrors(ser);
+        }
         readRecords(item, page, 0);
         page->AlignChildren();
         if (FKeepSourcePageStreams)

@@ -4,6 +4,7 @@
 
 #include "core/vdVariant.h"
 #include "platform/Canvas.h"
+#include "report/vdxClass_fill.h"
 #include "report/vdxClass_memo.h"
 #include "report/vdxClass_page.h"
 #include "report/vdxClass_report.h"
@@ -20,7 +21,8 @@ TvdxPrintLoopFunc &printLoop()
     return loop;
 }
 
-int rnd(double v) { return int(RoundHalfEven(v)); }
+// Saturates, as page sizes and offsets times any scale must still give an int.
+int rnd(double v) { return vdxRoundPx(v); }
 
 // Whether any part of a logical rectangle lies in the canvas's clip; a
 // metafile records everything, so there it always does.

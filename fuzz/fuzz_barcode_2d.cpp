@@ -13,6 +13,8 @@
 #include <cstdint>
 #include <iterator>
 
+VD_FUZZ_INITIALIZE()
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     ensureFuzzApplication();

@@ -9,6 +9,8 @@
 #include <QImage>
 #include <cstdint>
 
+VD_FUZZ_INITIALIZE()
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     ensureFuzzApplication();

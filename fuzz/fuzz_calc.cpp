@@ -5,6 +5,7 @@
 #include "report/vdxClass_options.h"
 #include "report/vdxClass_report.h"
 #include "report/vdxExpressionCache.h"
+#include "fuzz/FuzzApplication.h"
 
 #include <cstdint>
 #include <memory>
@@ -29,6 +30,8 @@ TvdxReport *preparedReport()
 }
 
 } // namespace
+
+VD_FUZZ_INITIALIZE()
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {

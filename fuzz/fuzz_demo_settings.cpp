@@ -3,12 +3,15 @@
 // save and load back unchanged.
 #include "app/uDemoSettings.h"
 #include "platform/IniFile.h"
+#include "fuzz/FuzzApplication.h"
 
 #include <QFile>
 #include <QTemporaryDir>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+
+VD_FUZZ_INITIALIZE()
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {

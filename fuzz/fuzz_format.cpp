@@ -3,6 +3,7 @@
 // or an outsized result.
 #include "platform/Exception.h"
 #include "core/vdFormat.h"
+#include "fuzz/FuzzApplication.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -20,6 +21,8 @@ void guarded(F f)
 }
 
 } // namespace
+
+VD_FUZZ_INITIALIZE()
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {

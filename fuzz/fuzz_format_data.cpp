@@ -1,9 +1,12 @@
 // Display formats come from templates: a format of any kind and text applied
 // to values of every kind gives a text, never a crash or an exception.
 #include "report/vdxClass_format.h"
+#include "fuzz/FuzzApplication.h"
 
 #include <cstddef>
 #include <cstdint>
+
+VD_FUZZ_INITIALIZE()
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {

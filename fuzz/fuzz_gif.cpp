@@ -1,8 +1,11 @@
 // GIF codec on arbitrary bytes: load, render the strip, save and reload.
 #include "core/vdGif1.h"
+#include "fuzz/FuzzApplication.h"
 #include <QBuffer>
 #include <cstddef>
 #include <cstdint>
+
+VD_FUZZ_INITIALIZE()
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {

@@ -1,6 +1,7 @@
 // Building programs from arbitrary intermediate scripts (as stored by hosts)
 // and from arbitrary source texts: every failure must be a compile message.
 #include "script/ov_iinterpreter.h"
+#include "fuzz/FuzzApplication.h"
 
 #include <QBuffer>
 #include <cstddef>
@@ -21,6 +22,8 @@ void addTypes(TovScript &s)
 }
 
 } // namespace
+
+VD_FUZZ_INITIALIZE()
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {

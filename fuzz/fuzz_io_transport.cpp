@@ -7,6 +7,7 @@
 #include "core/vdXML.h"
 #include "platform/AtomicFile.h"
 #include "report/vdxClass_io.h"
+#include "fuzz/FuzzApplication.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -81,6 +82,8 @@ void shortWrites(const QByteArray &input, qint64 budget, bool viaClose)
 }
 
 } // namespace
+
+VD_FUZZ_INITIALIZE()
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {

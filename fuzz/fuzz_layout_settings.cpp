@@ -31,6 +31,8 @@ bool onAScreen(const QWidget *w)
 
 } // namespace
 
+VD_FUZZ_INITIALIZE()
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     ensureFuzzApplication();

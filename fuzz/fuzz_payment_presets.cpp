@@ -47,6 +47,8 @@ void textFields(QObject *obj, QList<QPair<QObject *, QMetaProperty>> &out, int d
 
 } // namespace
 
+VD_FUZZ_INITIALIZE()
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     ensureFuzzApplication();

@@ -4,6 +4,7 @@
 #include "export/pdf/links/vdxPDFOutlineLinks.h"
 #include "export/pdf/security/vdxPDFSecurity.h"
 #include "export/pdf/vdxExportPDFHelpers.h"
+#include "fuzz/FuzzApplication.h"
 
 #include <QByteArray>
 #include <QList>
@@ -98,6 +99,8 @@ void check(bool ok)
 QByteArray utf16be(const QString &text) { return ToUTF16BE(text).mid(2); }
 
 } // namespace
+
+VD_FUZZ_INITIALIZE()
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {

@@ -2,9 +2,12 @@
 // small picture that loads is drawn as well.
 #include "core/vdPictureGraphics.h"
 #include "platform/QPainterCanvas.h"
+#include "fuzz/FuzzApplication.h"
 #include <QBuffer>
 #include <QImage>
 #include <cstdint>
+
+VD_FUZZ_INITIALIZE()
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {

@@ -15,6 +15,8 @@
 #include <algorithm>
 #include <cstdint>
 
+VD_FUZZ_INITIALIZE()
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     ensureFuzzApplication();

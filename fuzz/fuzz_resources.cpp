@@ -3,9 +3,12 @@
 #include "core/vdGZip.h"
 #include "core/vdResources.h"
 #include "platform/IniFile.h"
+#include "fuzz/FuzzApplication.h"
 
 #include <QBuffer>
 #include <cstdint>
+
+VD_FUZZ_INITIALIZE()
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {

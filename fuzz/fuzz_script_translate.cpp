@@ -1,10 +1,13 @@
 // Translator fuzz target: the first byte picks the language, the rest is the
 // source. Every input must end in a result or a positioned message.
 #include "script/ov_iilparser.h"
+#include "fuzz/FuzzApplication.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+
+VD_FUZZ_INITIALIZE()
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {

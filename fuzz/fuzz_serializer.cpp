@@ -5,6 +5,7 @@
 #include "core/vdVariant.h"
 #include "core/vdxVariables.h"
 #include "core/vdxXMLSerializer.h"
+#include "fuzz/FuzzApplication.h"
 
 #include <QBuffer>
 #include <QStringList>
@@ -120,6 +121,8 @@ private:
 };
 
 } // namespace
+
+VD_FUZZ_INITIALIZE()
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {

@@ -2,9 +2,12 @@
 // raises and leaves the styles as they were; what loads saves and loads again.
 #include "platform/Exception.h"
 #include "report/vdxClass.h"
+#include "fuzz/FuzzApplication.h"
 
 #include <QBuffer>
 #include <cstdint>
+
+VD_FUZZ_INITIALIZE()
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {

@@ -11,6 +11,8 @@
 #include <cstddef>
 #include <cstdint>
 
+VD_FUZZ_INITIALIZE()
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     ensureFuzzApplication();

@@ -5,10 +5,13 @@
 #include "svg/vdSVGDump.h"
 #include "svg/vdSVGRoot.h"
 #include "svg/vdSVGXML.h"
+#include "fuzz/FuzzApplication.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <vector>
+
+VD_FUZZ_INITIALIZE()
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {

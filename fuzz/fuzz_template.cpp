@@ -71,6 +71,8 @@ struct Setup {
 
 } // namespace
 
+VD_FUZZ_INITIALIZE()
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     ensureFuzzApplication();

@@ -2,9 +2,12 @@
 // one by name, and subset it the way the PDF export embeds fonts.
 #include "export/pdf/fonts/TrueTypeCollection.h"
 #include "platform/Exception.h"
+#include "fuzz/FuzzApplication.h"
 #include <QByteArray>
 #include <cstddef>
 #include <cstdint>
+
+VD_FUZZ_INITIALIZE()
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {

@@ -4,6 +4,7 @@
 #include "core/vdFormatSettings.h"
 #include "core/vdVariant.h"
 #include "script/ov_itools.h"
+#include "fuzz/FuzzApplication.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -20,6 +21,8 @@ void guarded(F f)
 }
 
 } // namespace
+
+VD_FUZZ_INITIALIZE()
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {

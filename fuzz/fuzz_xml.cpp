@@ -2,6 +2,7 @@
 // attributes, load unloaded subtrees, save and load again; then the general
 // XML reader over the same bytes.
 #include "core/vdXML.h"
+#include "fuzz/FuzzApplication.h"
 
 #include <QBuffer>
 #include <cstddef>
@@ -96,6 +97,8 @@ QByteArray save(TvdXMLDocument &doc)
 }
 
 } // namespace
+
+VD_FUZZ_INITIALIZE()
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {

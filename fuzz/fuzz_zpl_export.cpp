@@ -9,6 +9,7 @@
 #include "report/vdFont.h"
 #include "report/vdxClass.h"
 #include "report/vdxClass_memo.h"
+#include "fuzz/FuzzApplication.h"
 
 #include <QBuffer>
 #include <cstdint>
@@ -44,6 +45,8 @@ void exportOnce(TvdxReportPage &page, const std::vector<TvdxComponent *> &object
     }
 }
 } // namespace
+
+VD_FUZZ_INITIALIZE()
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {

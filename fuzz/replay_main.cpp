@@ -1,31 +1,109 @@
-// Replays fuzz inputs without libFuzzer: `fuzz_replay <target> <path>...`
-// sends every file named, or every file inside a named folder, through the
-// target's entry point once.
+// Replays fuzz inputs without libFuzzer:
+// `fuzz_replay [-timeout=SECONDS] <target> <path>...` sends every file named,
+// or every file inside a named folder, through the target's entry point once,
+// after the target's initialization. An input that runs longer than the time
+// limit (default 10 s, what the sanitizer build needs at most) fails the
+// replay, as libFuzzer's -timeout fails a fuzzing run: a hang is a fault.
 #include "replay_targets.h"
 
 #include <QApplication>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <mutex>
+#include <string>
+#include <thread>
 #include <vector>
 
-static void runFile(const FuzzTarget &target, const std::filesystem::path &p)
+namespace {
+
+// Ends the process when one input runs past the limit.
+class ReplayWatchdog {
+public:
+    explicit ReplayWatchdog(double seconds) : m_limit(seconds), m_thread([this] { watch(); }) {}
+    ~ReplayWatchdog()
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_stop = true;
+        }
+        m_wake.notify_all();
+        m_thread.join();
+    }
+
+    void begin(const std::string &path)
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_path = path;
+        m_start = std::chrono::steady_clock::now();
+        m_running = true;
+    }
+    void end()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_running = false;
+    }
+
+private:
+    void watch()
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        while (!m_stop) {
+            m_wake.wait_for(lock, std::chrono::milliseconds(100));
+            if (!m_running)
+                continue;
+            const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - m_start).count();
+            if (elapsed > m_limit) {
+                std::fprintf(stderr, "fuzz_replay: %s ran longer than %g s: a hang\n", m_path.c_str(), m_limit);
+                std::fflush(stderr);
+                std::_Exit(1);
+            }
+        }
+    }
+
+    const double m_limit;
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    std::string m_path;
+    std::chrono::steady_clock::time_point m_start;
+    bool m_running = false;
+    bool m_stop = false;
+    std::thread m_thread;
+};
+
+void runReplayFile(const FuzzTarget &target, const std::filesystem::path &p, ReplayWatchdog &watchdog)
 {
     std::ifstream in(p, std::ios::binary);
     std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    watchdog.begin(p.string());
     target.input(reinterpret_cast<const uint8_t *>(bytes.data()), bytes.size());
+    watchdog.end();
 }
+
+} // namespace
 
 int main(int argc, char **argv)
 {
+    double limit = 10;
+    int first = 1;
+    if (argc > 1 && std::strncmp(argv[1], "-timeout=", 9) == 0) {
+        limit = std::atof(argv[1] + 9);
+        if (!(limit > 0))
+            limit = 10;
+        first = 2;
+    }
     const FuzzTarget *target = nullptr;
-    for (const FuzzTarget *t = kFuzzTargets; argc > 1 && t->name; ++t)
-        if (std::strcmp(t->name, argv[1]) == 0)
+    for (const FuzzTarget *t = kFuzzTargets; argc > first && t->name; ++t)
+        if (std::strcmp(t->name, argv[first]) == 0)
             target = t;
     if (!target) {
-        std::fprintf(stderr, "usage: fuzz_replay <target> <file or folder>...\ntargets:");
+        std::fprintf(stderr, "usage: fuzz_replay [-timeout=SECONDS] <target> <file or folder>...\ntargets:");
         for (const FuzzTarget *t = kFuzzTargets; t->name; ++t)
             std::fprintf(stderr, " %s", t->name);
         std::fprintf(stderr, "\n");
@@ -34,17 +112,19 @@ int main(int argc, char **argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     // Dialog pages of templates make widgets: a widget application.
     QApplication app(argc, argv);
+    target->init(&argc, &argv);
+    ReplayWatchdog watchdog(limit);
     int count = 0;
-    for (int i = 2; i < argc; ++i) {
+    for (int i = first + 1; i < argc; ++i) {
         std::filesystem::path p(argv[i]);
         if (std::filesystem::is_directory(p)) {
             for (const auto &e : std::filesystem::recursive_directory_iterator(p))
                 if (e.is_regular_file()) {
-                    runFile(*target, e.path());
+                    runReplayFile(*target, e.path(), watchdog);
                     ++count;
                 }
         } else if (std::filesystem::exists(p)) {
-            runFile(*target, p);
+            runReplayFile(*target, p, watchdog);
             ++count;
         }
     }

@@ -6,6 +6,7 @@
 struct FuzzTarget {
     const char *name;
     int (*input)(const uint8_t *data, size_t size);
+    int (*init)(int *argc, char ***argv); // once, before the first input
 };
 
 extern const FuzzTarget kFuzzTargets[];

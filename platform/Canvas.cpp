@@ -117,6 +117,13 @@ QRegion TransformedRegion(const QRect &logical, const QTransform &t, const QRect
     return QRegion(ip);
 }
 
+QRegion TransformedRegion(const QRect &logical, const QTransform &t, const std::optional<QRect> &limit)
+{
+    if (limit && limit->isEmpty())
+        return QRegion();
+    return TransformedRegion(logical, t, limit.value_or(QRect()));
+}
+
 Canvas::Canvas(CanvasKind kind, int logPixelsX, int logPixelsY)
     : m_kind(kind), m_ppiX(logPixelsX > 0 ? logPixelsX : 96), m_ppiY(logPixelsY > 0 ? logPixelsY : 96)
 {
@@ -153,19 +160,50 @@ bool Canvas::RestoreDC(int level)
     return true;
 }
 
+void Canvas::SetClipWorkLimit(const QRect &deviceRect)
+{
+    const QRect r = deviceRect.normalized();
+    if (m_state.clipWorkLimit.isNull())
+        m_state.clipWorkLimit = r;
+    else {
+        const QRect both = m_state.clipWorkLimit & r;
+        // Nothing in common: an empty rectangle that is not null.
+        m_state.clipWorkLimit = both.isNull() ? QRect(r.topLeft(), QSize(0, 1)) : both;
+    }
+}
+
+std::optional<QRect> Canvas::ClipWorkLimit(bool withinClip) const
+{
+    std::optional<QRect> limit;
+    auto narrow = [&limit](const QRect &r) {
+        if (r.isNull())
+            return;
+        if (!limit)
+            limit = r;
+        else if (!limit->isEmpty())
+            limit = limit->intersects(r) ? (*limit & r) : QRect(r.topLeft(), QSize(0, 1));
+    };
+    // Only the part inside the present clip matters; a clip that an earlier
+    // exclusion left as large as the whole surface still ends at the device.
+    if (withinClip && m_state.clip && m_state.clip->isEmpty())
+        return QRect(0, 0, 0, 1);
+    if (withinClip && m_state.clip)
+        narrow(m_state.clip->boundingRect());
+    narrow(deviceBounds());
+    narrow(m_state.clipWorkLimit);
+    return limit;
+}
+
 void Canvas::IntersectClipRect(const TRect &r)
 {
-    // Only the part inside the present clip matters.
-    QRegion rgn = TransformedRegion(r.Normalized().toQRect(), m_state.world,
-                                    m_state.clip ? m_state.clip->boundingRect() : deviceBounds());
+    QRegion rgn = TransformedRegion(r.Normalized().toQRect(), m_state.world, ClipWorkLimit());
     m_state.clip = m_state.clip ? m_state.clip->intersected(rgn) : rgn;
     clipChanged();
 }
 
 void Canvas::ExcludeClipRect(const TRect &r)
 {
-    QRegion rgn = TransformedRegion(r.Normalized().toQRect(), m_state.world,
-                                    m_state.clip ? m_state.clip->boundingRect() : deviceBounds());
+    QRegion rgn = TransformedRegion(r.Normalized().toQRect(), m_state.world, ClipWorkLimit());
     m_state.clip = m_state.clip.value_or(QRegion(kWholeSurface)).subtracted(rgn);
     clipChanged();
 }

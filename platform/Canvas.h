@@ -172,6 +172,8 @@ public:
         QTransform world;
         // Device units; none means no clipping.
         std::optional<QRegion> clip;
+        // Device units: region work stays inside (a null rectangle: no limit).
+        QRect clipWorkLimit;
     };
 
     Canvas(CanvasKind kind, int logPixelsX, int logPixelsY);
@@ -229,6 +231,14 @@ public:
     QRegion ClipRegion() const { return m_state.clip.value_or(QRegion()); }
     // Bounding box of the clip in logical units; empty without clip.
     TRect ClipBox() const;
+    // Turned rectangles and regions are scan converted row by row: that work
+    // stays within the present clip, the device and this rectangle (device
+    // units, e.g. a picture's extent; narrows any limit set before; kept by
+    // SaveDC and RestoreDC).
+    void SetClipWorkLimit(const QRect &deviceRect);
+    // Where region work is needed at all; none when nothing bounds it.
+    // withinClip: a region that meets the present clip (not one replacing it).
+    std::optional<QRect> ClipWorkLimit(bool withinClip = true) const;
 
     virtual void SetWorldTransform(const QTransform &t);
     virtual void ModifyWorldTransform(const QTransform &t, int mode);
@@ -328,3 +338,5 @@ private:
 // A logical rectangle as a device region under a transform; a turned
 // rectangle is cut to limit when one is given.
 QRegion TransformedRegion(const QRect &logical, const QTransform &t, const QRect &limit = QRect());
+// The same within a canvas's ClipWorkLimit (an empty limit gives nothing).
+QRegion TransformedRegion(const QRect &logical, const QTransform &t, const std::optional<QRect> &limit);

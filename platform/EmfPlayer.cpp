@@ -376,13 +376,25 @@ protected:
     QRegion mapDeviceRegion(const QRegion &r) const
     {
         const QTransform t = deviceToCanvas();
-        // Turned regions are scan converted per rectangle: many count as their bounds.
+        // Turned regions are scan converted per rectangle: many count as
+        // their bounds, and none is converted past the picture's extent.
+        const std::optional<QRect> limit = m_c.ClipWorkLimit(false);
         if (t.type() > QTransform::TxScale && r.rectCount() > 64)
-            return TransformedRegion(r.boundingRect(), t);
+            return TransformedRegion(r.boundingRect(), t, limit);
         QRegion out;
         for (const QRect &q : r)
-            out += TransformedRegion(q, t);
+            out += TransformedRegion(q, t, limit);
         return out;
+    }
+
+    // Region work of every record stays within the picture's extent on the
+    // canvas (and the canvas's own bounds).
+    void limitClipWork(const TRect &dest)
+    {
+        const QRectF extent = m_t0.mapRect(QRectF(dest.Left, dest.Top, double(dest.Width()), double(dest.Height())));
+        const double span = double(1 << 28);
+        const QRectF bounded = extent.normalized().intersected(QRectF(-span, -span, 2 * span, 2 * span));
+        m_c.SetClipWorkLimit(bounded.toAlignedRect().adjusted(-1, -1, 1, 1));
     }
 
     void selectClip(const QRegion *canvasRegion, ClipMode mode)
@@ -521,10 +533,11 @@ protected:
     {
         QRegion out;
         const QTransform t = fullTransform();
+        const std::optional<QRect> limit = m_c.ClipWorkLimit(false);
         if (t.type() > QTransform::TxScale && r.rectCount() > 64)
-            return TransformedRegion(r.boundingRect(), t);
+            return TransformedRegion(r.boundingRect(), t, limit);
         for (const QRect &q : r)
-            out += TransformedRegion(q, t);
+            out += TransformedRegion(q, t, limit);
         return out;
     }
 
@@ -723,6 +736,7 @@ public:
         double sx = fw > 0 ? dest.Width() / fw : 1, sy = fh > 0 ? dest.Height() / fh : 1;
         sx = finiteOr(sx, 1), sy = finiteOr(sy, 1);
         m_placement = QTransform(sx, 0, 0, sy, dest.Left - fl * sx, dest.Top - ft * sy);
+        limitClipWork(dest);
         m_objects.resize(std::max<quint32>(h.handles, 1));
         applyTransform();
     }
@@ -1118,7 +1132,10 @@ private:
                 // conversion costs rows times edges, so large or intricate
                 // paths clip to their bounding box.
                 QPainterPath bound;
-                bound.addRect(QRectF(-(1 << 17), -(1 << 17), 1 << 18, 1 << 18));
+                QRectF boundRect(-(1 << 17), -(1 << 17), 1 << 18, 1 << 18);
+                if (const std::optional<QRect> limit = m_c.ClipWorkLimit(false))
+                    boundRect = boundRect.intersected(QRectF(*limit));
+                bound.addRect(boundRect);
                 const QPainterPath mapped = fullTransform().map(m_path).intersected(bound);
                 const QRectF box = mapped.boundingRect();
                 QRegion rgn;
@@ -1515,6 +1532,7 @@ public:
         }
         m_ms.vpExt = QPointF(dest.Width(), dest.Height());
         m_placement = QTransform::fromTranslate(dest.Left, dest.Top);
+        limitClipWork(dest);
         m_objects.resize(std::max<int>(h.objects, 1));
         applyTransform();
     }

@@ -7,6 +7,7 @@
 #include "core/vdxRes.h"
 #include "report/vdxClass_band.h"
 #include "report/vdxClass_dataset.h"
+#include "report/vdxClass_fill.h"
 #include "report/vdxClass_picture.h"
 #include "report/vdxClass_report.h"
 
@@ -47,7 +48,8 @@ bool tablePaperSize(int code, long double &width, long double &height)
     return false;
 }
 
-int roundPx(long double v) { return int(RoundHalfEven(double(v))); }
+// Saturates: a page size no file should hold still gives a usable int.
+int roundPx(long double v) { return vdxRoundPx(double(v)); }
 
 } // namespace
 

@@ -6,6 +6,8 @@
 #include "report/vdxVectorCanvas.h"
 #include <cmath>
 #include <cstdlib>
+#include <optional>
+#include <vector>
 
 using namespace vdxdt;
 
@@ -19,31 +21,79 @@ bool isVowel(QChar c) { return kVowels.contains(c); }
 bool isConsonant(QChar c) { return kConsonants.contains(c); }
 bool isSign(QChar c) { return kSigns.contains(c); }
 
-bool hasVowel(QStringView w)
-{
-    for (QChar c : w)
-        if (isVowel(c))
-            return true;
-    return false;
-}
+bool isWordEnd(QChar c) { return QStringView(u" .,-;").contains(c); }
+
+} // namespace
+
+// What the syllable rules ask of one paragraph, found once for it, so that
+// every break search looks at a few letters instead of the rest of the word.
+// 0-based indexes.
+struct TvdxSyllableScan {
+    explicit TvdxSyllableScan(const QString &s)
+    {
+        const int n = int(s.size());
+        up.resize(size_t(n));
+        wordEnd.resize(size_t(n) + 1);
+        prevVowel.resize(size_t(n));
+        nextVowel.resize(size_t(n) + 1);
+        for (int i = 0; i < n; ++i)
+            up[size_t(i)] = s[i].toUpper();
+        wordEnd[size_t(n)] = n;
+        nextVowel[size_t(n)] = n;
+        for (int i = n - 1; i >= 0; --i) {
+            wordEnd[size_t(i)] = isWordEnd(s[i]) ? i : wordEnd[size_t(i) + 1];
+            nextVowel[size_t(i)] = isVowel(up[size_t(i)]) ? i : nextVowel[size_t(i) + 1];
+        }
+        int last = -1;
+        for (int i = 0; i < n; ++i) {
+            if (isVowel(up[size_t(i)]))
+                last = i;
+            prevVowel[size_t(i)] = last;
+        }
+    }
+
+    // Whether the word [start, end) may break after its letter p (1-based).
+    bool candidate(int start, int end, int p) const
+    {
+        const int len = end - start;
+        if (p < 2 || len - p < 2)
+            return false;
+        const int q = start + p - 1;
+        auto at = [&](int k) { return up[size_t(start + k - 1)]; }; // 1-based letters
+        const QChar c = up[size_t(q)];
+        bool ok = false;
+        if (isConsonant(c))
+            ok = !(isVowel(at(p + 1)) || isSign(at(p + 1)));
+        else if (isVowel(c)) {
+            ok = at(p + 1) != QChar(u'Й');
+            if (ok && p < len - 2 && isConsonant(at(p + 1)) && at(p + 2) == at(p + 1) && isVowel(at(p + 3)))
+                ok = false;
+        }
+        return ok && prevVowel[size_t(q)] >= start && nextVowel[size_t(q) + 1] < end;
+    }
+
+    std::vector<QChar> up;
+    std::vector<int> wordEnd;   // first word end at or after i
+    std::vector<int> prevVowel; // last vowel at or before i, -1 for none
+    std::vector<int> nextVowel; // first vowel at or after i, n for none
+};
+
+namespace {
 
 // The first part of the word at wordStart that fits before overflow and ends
-// at a syllable break; empty when there is none. 0-based indexes.
-QString findSyllableBreak(const QString &s, int wordStart, int overflow, int n)
+// at a syllable break; empty when there is none. The word's breaks are those
+// of SyllableBreaks; only the last one that fits is looked for.
+QString findSyllableBreak(const TvdxSyllableScan &scan, const QString &s, int wordStart, int overflow, int n)
 {
-    int end = overflow;
-    while (end < n && !QStringView(u" .,-;").contains(s[end]))
-        ++end;
-    const QString word = s.mid(wordStart, end - wordStart);
-    const std::vector<int> breaks = SyllableBreaks(word.toUpper());
-    const int room = overflow - wordStart;
-    int best = 0;
-    for (int p : breaks)
-        if (p < room)
-            best = p;
-    if (best == 0 || best == room)
+    const int end = overflow < n ? scan.wordEnd[size_t(overflow)] : n;
+    const int len = end - wordStart;
+    if (len <= 3)
         return QString();
-    return word.left(best);
+    const int room = overflow - wordStart;
+    for (int p = std::min(room - 1, len); p >= 1; --p)
+        if (scan.candidate(wordStart, end, p))
+            return s.mid(wordStart, p);
+    return QString();
 }
 
 } // namespace
@@ -66,24 +116,10 @@ std::vector<int> SyllableBreaks(const QString &w)
     const int len = int(w.size());
     if (len <= 3)
         return result;
-    auto at = [&](int p) { return w[p - 1]; }; // 1-based letters
-    for (int p = 1; p <= len; ++p) {
-        const QChar c = at(p);
-        bool candidate = false;
-        if (isConsonant(c))
-            candidate = p == len || !(isVowel(at(p + 1)) || isSign(at(p + 1)));
-        else if (isVowel(c)) {
-            candidate = p == len || at(p + 1) != QChar(u'Й');
-            if (candidate && p < len - 2 && isConsonant(at(p + 1)) && at(p + 2) == at(p + 1) && isVowel(at(p + 3)))
-                candidate = false;
-        }
-        if (!candidate)
-            continue;
-        const QStringView head = QStringView(w).left(p);
-        const QStringView tail = QStringView(w).mid(p);
-        if (head.size() >= 2 && tail.size() >= 2 && hasVowel(head) && hasVowel(tail))
+    const TvdxSyllableScan scan(w);
+    for (int p = 1; p <= len; ++p)
+        if (scan.candidate(0, len, p))
             result.push_back(p);
-    }
     return result;
 }
 
@@ -224,6 +260,13 @@ void TvdxDrawText::wrapParagraph(QString s, int width, int spacing, int firstWid
         return;
     }
     const int *cum = m_temp.data();
+    // Found once per paragraph, when its first word breaks.
+    std::optional<TvdxSyllableScan> scan;
+    auto syllables = [&]() -> const TvdxSyllableScan & {
+        if (!scan)
+            scan.emplace(s);
+        return *scan;
+    };
     int start = 0;
     int lastSpace = start;
     int base = 0;
@@ -243,7 +286,7 @@ void TvdxDrawText::wrapParagraph(QString s, int width, int spacing, int firstWid
         if (lastSpace != start) {
             QString part;
             if (m_wordBreak)
-                part = findSyllableBreak(s, lastSpace + 1, i, n);
+                part = findSyllableBreak(syllables(), s, lastSpace + 1, i, n);
             if (!part.isEmpty()) {
                 addLine(s.mid(start, lastSpace - start + 1) + part + u'-');
                 m_tags.SplitLineAt(lastSpace - start + int(part.size()) + 1, true);
@@ -258,7 +301,7 @@ void TvdxDrawText::wrapParagraph(QString s, int width, int spacing, int firstWid
             m_tags.SplitLineAt(1, false);
             next = i + 1;
         } else if (m_wordBreak) {
-            QString part = findSyllableBreak(s, start, i, n);
+            QString part = findSyllableBreak(syllables(), s, start, i, n);
             const bool hyphen = !part.isEmpty();
             if (!hyphen)
                 part = s.mid(start, i - start);

@@ -1,6 +1,7 @@
 #include "report/vdxHTMLTags.h"
 #include "platform/Canvas.h"
 #include "report/vdxTextMeasure.h"
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -167,6 +168,17 @@ void TvdxHTMLTagsList::closeName(const QString &name, std::vector<OpenTag> &open
     // after it (as if their opening text followed the closing tag), so
     // improperly nested tags keep their meaning. Re-opening applies their
     // effect and pushes them again without touching the text.
+    // Closing a tag that is not open would take every open tag off and put
+    // it back: only what the closing tag reset comes back, from the open tags
+    // of its kind (sub- and superscript share the size), so a closing tag
+    // costs one look at the open ones however many there are.
+    if (std::none_of(open.begin(), open.end(), [&name](const OpenTag &t) { return t.name == name; })) {
+        if (name == u"SUB" || name == u"SUP")
+            for (const OpenTag &t : open)
+                if (t.name == u"SUB" || t.name == u"SUP")
+                    applyOpen(t);
+        return;
+    }
     std::vector<OpenTag> reopen;
     while (!open.empty() && open.back().name != name) {
         reopen.push_back(std::move(open.back()));

@@ -1,6 +1,7 @@
 #include "svg/vdSVGElements.h"
 
 #include "core/vdHashUtils.h"
+#include "platform/Exception.h"
 #include "svg/vdSVGEnvironment.h"
 #include "svg/vdSVGPaintServers.h"
 #include "svg/vdSVGPath.h"
@@ -205,12 +206,20 @@ void Tel_switch::ApplySwitch()
 
 namespace {
 
-size_t subtreeSize(const TSVGElementObj *e)
+// A deep copy that takes one unit of the document's budget per element it
+// makes and stops where the budget ends. Instances inside are copied bare:
+// they are expanded anew under the copy.
+TSVGElementObj *cloneWithinBudget(TSVGRootObj &root, const TSVGElementObj *e, TSVGElementObj *parent)
 {
-    size_t n = 1;
-    for (int i = 0; i < e->Count(); ++i)
-        n += subtreeSize(e->GetItem(i));
-    return n;
+    if (!root.TakeCloneBudget(1))
+        return nullptr;
+    TSVGElementObj *copy = e->CreateSameKind(parent);
+    e->AssignTo(*copy);
+    if (e->Element() != el_use)
+        for (int i = 0; i < e->Count(); ++i)
+            if (!cloneWithinBudget(root, e->GetItem(i), copy))
+                break;
+    return copy;
 }
 
 void clarifyUsesBelow(TSVGElementObj *e)
@@ -247,12 +256,14 @@ void Tel_use::Construct()
                 return;
         }
     }
-    if (!m_root->TakeCloneBudget(subtreeSize(ref) + 1))
+    if (!m_root->TakeCloneBudget(1))
         return;
     m_hrefObj = ref;
     auto *group = new Tel_g(this);
     group->GetAttrObj(at_transform)->SetTransform(TranslationMatrix(atLength(at_x), atLength(at_y)));
-    TSVGElementObj *copy = ref->Clone(group);
+    TSVGElementObj *copy = cloneWithinBudget(*m_root, ref, group);
+    if (!copy)
+        return;
     if (copy->Element() == el_use)
         copy->Construct();
     else
@@ -367,18 +378,24 @@ void Tel_image::loadImage()
         return;
     m_loaded = true;
     const QString href = atString(at_href);
-    QByteArray bytes;
-    if (href.startsWith(QLatin1String("data:"))) {
-        const qsizetype semi = href.indexOf(u';');
-        if (semi < 0 || QStringView(href).mid(semi, 8) != QLatin1String(";base64,"))
-            return;
-        bytes = Base64Decode(href.mid(semi + 8));
-    } else {
-        bytes = TSVGEnvironment::ReadImageFile(href);
+    // A broken embedded image (bad base64, bytes no decoder takes) is no
+    // image: it draws nothing, like an address that cannot be read.
+    try {
+        QByteArray bytes;
+        if (href.startsWith(QLatin1String("data:"))) {
+            const qsizetype semi = href.indexOf(u';');
+            if (semi < 0 || QStringView(href).mid(semi, 8) != QLatin1String(";base64,"))
+                return;
+            bytes = Base64Decode(href.mid(semi + 8));
+        } else {
+            bytes = TSVGEnvironment::ReadImageFile(href);
+        }
+        TSVGCanvasClass cls = GetCanvasClass();
+        if (!bytes.isEmpty() && cls)
+            m_image = cls->CreateImage(bytes);
+    } catch (const Exception &) {
+        m_image.reset();
     }
-    TSVGCanvasClass cls = GetCanvasClass();
-    if (!bytes.isEmpty() && cls)
-        m_image = cls->CreateImage(bytes);
 }
 
 void Tel_image::ConstructPath()

@@ -131,8 +131,13 @@ TGPKerningText &TSVGRootObj::KerningText()
 
 bool TSVGRootObj::TakeCloneBudget(size_t elements)
 {
-    if (elements > m_cloneBudget)
+    if (elements > m_cloneBudget) {
+        if (m_problems.isEmpty() || !m_problems.last().startsWith(QLatin1String("\"use\"")))
+            m_problems << QStringLiteral("\"use\" instances stop at %1 elements: the rest is not drawn")
+                              .arg(MaxClonedElements);
+        m_cloneBudget = 0;
         return false;
+    }
     m_cloneBudget -= elements;
     return true;
 }
@@ -288,6 +293,7 @@ void TSVGRootObj::Prepare()
     if (m_isPrepared)
         return;
     m_cloneBudget = MaxClonedElements;
+    m_problems.clear();
     clarifyUses(this);
     constructPaths(this);
     applySwitches(this);

@@ -4,6 +4,7 @@
 #pragma once
 #include "svg/vdSVGElements.h"
 
+#include <QStringList>
 #include <memory>
 
 class Canvas;
@@ -44,8 +45,9 @@ protected:
 
 class TSVGRootObj : public Tel_svg {
 public:
-    // Cloned elements allowed per preparation: "use" expansion stops there.
-    static constexpr size_t MaxClonedElements = 100000;
+    // Elements "use" instances may make per preparation: expansion stops
+    // there, and the rest of the instances stays empty.
+    static constexpr size_t MaxClonedElements = 2048;
 
     TSVGRootObj();
     explicit TSVGRootObj(TSVGCanvasClass canvasClass);
@@ -117,6 +119,8 @@ public:
     TGPKerningText &KerningText();
     // Counts elements about to be cloned; false once the budget is spent.
     bool TakeCloneBudget(size_t elements);
+    // What the last preparation left out, one line each (empty: nothing).
+    const QStringList &Problems() const { return m_problems; }
     // Nesting of pattern tiles being painted (cycles and depth stop there).
     int &PatternDepth() { return m_patternDepth; }
     // Changes with every outermost preparation or paint.
@@ -149,6 +153,7 @@ private:
     std::unique_ptr<TGPKerningText> m_kerning;
     int m_passDepth = 0;
     size_t m_cloneBudget = MaxClonedElements;
+    QStringList m_problems;
     int m_patternDepth = 0;
     quint64 m_passSerial = 0;
     float m_rasterScale = 1;

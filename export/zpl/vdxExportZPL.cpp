@@ -5,6 +5,7 @@
 #include "core/vdGraphic.h"
 #include "core/vdxRes.h"
 #include "export/zpl/vdxExportZPLDialog.h"
+#include "export/zpl/vdxZplCharset.h"
 #include "platform/QPainterCanvas.h"
 #include "report/vdFont.h"
 #include "report/vdxClass_frame.h"
@@ -14,6 +15,7 @@
 #include "report/vdxClass_report.h"
 #include "report/vdxClass_shape.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -95,10 +97,19 @@ TvdxExportDialogClass TvdxZPLExport::ExportDialogClass() { return &vdxNewExportD
 // --------------------------------------------------------------- text helpers
 QString TvdxZPLExport::EscapeZplText(const QString &s)
 {
-    QString r = s;
-    r.replace(QStringLiteral("\\\\"), QStringLiteral("\\\\\\\\"));
-    r.replace(QStringLiteral("\\r\\n"), QStringLiteral("\\\\&"), Qt::CaseInsensitive);
-    r.replace(QStringLiteral("$"), QStringLiteral("\\\\$"));
+    QString r;
+    r.reserve(s.size() + 8);
+    for (qsizetype i = 0; i < s.size(); ++i) {
+        const QChar c = s[i];
+        r += c;
+        if (c != u'\\' || i + 1 >= s.size())
+            continue;
+        // A lone backslash prints as it is; before these it would start a
+        // command of the field block (a line break follows as "\&").
+        const QChar next = s[i + 1];
+        if (next == u'&' || next == u'(' || next == u'\\' || next == u'\r' || next == u'\n')
+            r += c;
+    }
     return r;
 }
 
@@ -116,23 +127,19 @@ QByteArray TvdxZPLExport::ToZplHex(const QString &s)
     return out;
 }
 
-QByteArray TvdxZPLExport::FieldHexEscaped(const QByteArray &utf8)
+QByteArray TvdxZPLExport::FieldHexEscaped(const QByteArray &bytes, bool highBytes)
 {
-    bool needed = false;
-    for (const char c : utf8) {
+    auto special = [highBytes](char c) {
         const uchar b = uchar(c);
-        if (c == '^' || c == '~' || b < 0x20 || b == 0x7F) {
-            needed = true;
-            break;
-        }
-    }
-    if (!needed)
+        return c == '^' || c == '~' || b < 0x20 || b == 0x7F || (highBytes && b >= 0x80);
+    };
+    if (std::none_of(bytes.begin(), bytes.end(), special))
         return QByteArray();
     QByteArray out;
-    out.reserve(utf8.size() + 16);
-    for (const char c : utf8) {
+    out.reserve(bytes.size() + 16);
+    for (const char c : bytes) {
         const uchar b = uchar(c);
-        if (c == '^' || c == '~' || c == '_' || b < 0x20 || b == 0x7F) {
+        if (c == '_' || special(c)) {
             out += '_';
             out += hexDigits[b >> 4];
             out += hexDigits[b & 15];
@@ -181,18 +188,25 @@ void TvdxZPLExport::WriteFieldOrigin(qint64 x, qint64 y)
 
 void TvdxZPLExport::WriteZplField(const QString &data, const QString &prefix)
 {
+    // The bytes the printer reads by the label's character set; outside
+    // UTF-8 its upper half travels as "^FH" escapes, so the ZPL text itself
+    // stays ASCII whatever road it takes to the printer.
+    const QByteArray bytes = vdxZplEncodeText(data, FCharset);
     if (FHexText) {
         FBuffer += "^FH^FD";
         FBuffer += prefix.toUtf8();
-        FBuffer += ToZplHex(data);
+        for (const char c : bytes) {
+            FBuffer += '_';
+            FBuffer += hexDigits[uchar(c) >> 4];
+            FBuffer += hexDigits[uchar(c) & 15];
+        }
     } else {
         // Characters that would end the field or start a command go out as
         // "^FH" escapes; everything else is sent as it is.
-        const QByteArray utf8 = data.toUtf8();
-        const QByteArray escaped = FieldHexEscaped(utf8);
+        const QByteArray escaped = FieldHexEscaped(bytes, FCharset != vdxZplUtf8Charset);
         FBuffer += escaped.isEmpty() ? "^FD" : "^FH^FD";
         FBuffer += prefix.toUtf8();
-        FBuffer += escaped.isEmpty() ? utf8 : escaped;
+        FBuffer += escaped.isEmpty() ? bytes : escaped;
     }
     FBuffer += "^FS";
     if (FBreakLines)
@@ -298,11 +312,21 @@ bool TvdxZPLExport::Start()
     return true;
 }
 
+QString TvdxZPLExport::LabelStart() const
+{
+    // Field data is UTF-8 unless the label's own commands choose a set: a
+    // printer left at its default would read it as another code page.
+    if (vdxZplHasCharsetCommand(CodePage))
+        return QStringLiteral("^XA") + CodePage;
+    return QStringLiteral("^XA^CI28") + CodePage;
+}
+
 void TvdxZPLExport::StartPage(TvdxComponent *page, int index)
 {
     Q_UNUSED(index)
-    WriteZplLine(QStringLiteral("^XA") + CodePage);
+    WriteZplLine(LabelStart());
     WriteZplLine(PageInit);
+    FCharset = vdxZplCharsetAfter(PageInit, vdxZplCharsetAfter(CodePage, vdxZplUtf8Charset));
     const double f = FBMillimeters ? 3.78 : 1.0;
     const double dpp = scale().dpp;
     // Margins as the page stores them (millimetres); pages without them have none.
@@ -619,7 +643,7 @@ void TvdxZPLExport::exportBarcode(TvdxBarCodeView *barcode)
     }
     if (!command.isEmpty())
         WriteZplLine(command.arg(c));
-    WriteZplField(EscapeZplText(barcode->Text()), QString());
+    WriteZplField(barcode->Text(), QString());
 }
 
 void TvdxZPLExport::exportBarcode2D(TvdxBarcode2DView *barcode)
@@ -644,7 +668,7 @@ void TvdxZPLExport::exportBarcode2D(TvdxBarcode2DView *barcode)
     case bcCodeQR:
         WriteZplLine(QStringLiteral("^BY2,2,0"));
         WriteZplLine(QStringLiteral("^BQ,2,%1").arg(module));
-        WriteZplField(EscapeZplText(barcode->Text()), QStringLiteral("MA,"));
+        WriteZplField(barcode->Text(), QStringLiteral("MA,"));
         return;
     case bcCodeAztec:
         WriteZplLine(QStringLiteral("^BO,%1,,,,,").arg(row.module2D));
@@ -668,5 +692,5 @@ void TvdxZPLExport::exportBarcode2D(TvdxBarcode2DView *barcode)
     default: // bcPharmacodeTT: no command of its own
         break;
     }
-    WriteZplField(EscapeZplText(barcode->Text()), QString());
+    WriteZplField(barcode->Text(), QString());
 }

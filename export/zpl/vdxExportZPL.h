@@ -2,7 +2,8 @@
 // become ZPL commands (text fields, boxes, ellipses, diagonal lines, the
 // printer's own barcodes, graphic fields), or, in bitmap mode, the whole page
 // is drawn into one black-and-white bitmap sent as a compressed "^GFA" field.
-// Output is UTF-8, matching "^CI28".
+// Field data is written in the character set the label's "^CI" selects;
+// labels whose commands select none start with "^CI28" (UTF-8).
 #pragma once
 #include "export/zpl/vdxZplGraphic.h"
 #include "report/vdxExportBaseDialog.h"
@@ -86,16 +87,22 @@ public:
 
     // The density table, by TZplDensity ordinal (out of range: the d8 row).
     static const TZplScale &DensityRow(int index);
-    // Two backslashes become four, "\r\n" (any case) two backslashes and "&",
-    // "$" two backslashes and "$".
+    // Text for a field block, where "\&", "\(" and "\\" are commands: a
+    // backslash before "&", "(", another backslash or a line break is sent
+    // as "\\". Everything else, "$" included, is sent as it is.
     static QString EscapeZplText(const QString &s);
     // "_" and two upper-case hex digits for each UTF-8 byte.
     static QByteArray ToZplHex(const QString &s);
-    // Field data with "^", "~", "_" and control characters as "_XX" escapes;
-    // empty when the data needs no "^FH".
-    static QByteArray FieldHexEscaped(const QByteArray &utf8);
+    // Field data with "^", "~", "_" and control characters as "_XX" escapes
+    // (with highBytes, bytes from 0x80 on too); empty when the data needs no
+    // "^FH".
+    static QByteArray FieldHexEscaped(const QByteArray &bytes, bool highBytes = false);
     // "N", "R", "I" or "B" for a rotation in whole degrees.
     static QString OrientationLetter(int rotation);
+
+    // The first line of every label: "^XA", "^CI28" unless CodePage holds a
+    // "^CI" of its own, then CodePage.
+    QString LabelStart() const;
 
     // The page bitmap of bitmap mode (between StartPage and FinishPage).
     const QImage &PageImage() const { return FPageImage; }
@@ -139,6 +146,8 @@ private:
     TZplDensity FZplDensity = d8_dpmm_203_dpi;
     int FScaleIndex = d8_dpmm_203_dpi;
     bool FHexText = false;
+    // The "^CI" number field data is written in (from StartPage on).
+    int FCharset = 28;
 
     QIODevice *Exp = nullptr;
     TvdxCustomIOTransport *FTransport = nullptr; // the one Exp came from

@@ -76,6 +76,15 @@ QStringList barcodeFields(const QByteArray &label)
     return r;
 }
 
+// The labels of a ZPL text, each from its "^XA" up to its "^XZ".
+QList<QByteArray> labelsOf(const QByteArray &zpl)
+{
+    QList<QByteArray> labels;
+    for (qsizetype from = 0, to; (to = zpl.indexOf("^XZ", from)) >= 0; from = to + 3)
+        labels << zpl.mid(from, to - from);
+    return labels;
+}
+
 } // namespace
 
 class SampleLabels : public DemoWindowTest {
@@ -138,6 +147,10 @@ TEST_F(SampleLabels, ShowZplInVectorModeGivesTheGoldenLabels)
         {"serial-label.vd3", 2, 12, 50, 30, "serial-label-12dpmm.zpl",
          {{6, {"Code128", "QRCode"}, {"CERT", "007", "Ceiling rose"}}}, "^CI28^PW600"},
     };
+    // The goldens first, each label's texts and barcode commands with them;
+    // the renderer's check of what they print comes after, so a machine
+    // without the renderer still compares every golden.
+    QList<QByteArray> outputs;
     for (const Case &c : cases) {
         SCOPED_TRACE(c.golden);
         TfrmZPL &w = open();
@@ -151,15 +164,17 @@ TEST_F(SampleLabels, ShowZplInVectorModeGivesTheGoldenLabels)
         expectGolden(zpl, QString::fromUtf8(c.golden));
 
         // One label per detail line, each from "^XA" with the window's
-        // settings to "^XZ", the text ending where the filter ended it.
-        EXPECT_EQ(zpl.count("^XA" + w.CodePage->text().toUtf8()), 12);
+        // settings to "^XZ", the text ending where the filter ended it. The
+        // field data is UTF-8: labels whose settings choose no character
+        // set say so first.
+        QByteArray start = "^XA" + w.CodePage->text().toUtf8();
+        if (!w.CodePage->text().contains(QStringLiteral("^CI")))
+            start = "^XA^CI28" + w.CodePage->text().toUtf8();
+        EXPECT_EQ(zpl.count(start), 12) << start.constData();
         EXPECT_EQ(zpl.count("^XZ"), 12);
         EXPECT_TRUE(zpl.endsWith("^XZ\r\n")) << zpl.right(20).toStdString();
-        QList<QByteArray> labels;
-        for (qsizetype from = 0, to; (to = zpl.indexOf("^XZ", from)) >= 0; from = to + 3)
-            labels << zpl.mid(from, to - from);
         for (const Label &l : c.labels) {
-            const QByteArray label = labels.value(l.index);
+            const QByteArray label = labelsOf(zpl).value(l.index);
             for (const QString &t : l.texts)
                 EXPECT_TRUE(label.contains("^FD" + t.toUtf8())) << l.index << ": " << t.toStdString();
             QStringList kinds;
@@ -167,6 +182,14 @@ TEST_F(SampleLabels, ShowZplInVectorModeGivesTheGoldenLabels)
                 kinds << f.section(u':', 0, 0);
             EXPECT_EQ(kinds, l.barcodes) << "label " << l.index;
         }
+        outputs << zpl;
+        window.reset();
+        ui.ClearPrompts();
+    }
+    for (qsizetype i = 0; i < cases.size(); ++i) {
+        const Case &c = cases[i];
+        SCOPED_TRACE(c.golden);
+        const QByteArray &zpl = outputs[i];
         const vdtest::ZplRenderResult rendered = vdtest::RenderZpl(zpl, c.widthMm, c.heightMm, c.dpmm);
         if (!rendered.skip.isEmpty())
             GTEST_SKIP() << rendered.skip.toStdString();
@@ -176,11 +199,48 @@ TEST_F(SampleLabels, ShowZplInVectorModeGivesTheGoldenLabels)
         // Every barcode prints readably with the data its command carries.
         for (const Label &l : c.labels)
             EXPECT_EQ(decoded(images[l.index]).join(u'|').toStdString(),
-                      barcodeFields(labels.value(l.index)).join(u'|').toStdString())
+                      barcodeFields(labelsOf(zpl).value(l.index)).join(u'|').toStdString())
                 << "label " << l.index;
-        window.reset();
-        ui.ClearPrompts();
     }
+}
+
+// The serial label's "mm\u00b2" prints as written with the window's own
+// character-set field ("^PW464^LS0", no "^CI"): the label declares UTF-8.
+// Converted to Windows-1252 it travels as "^FH" codes (the renderer check of
+// the declaration is ZplRenderer.TextPrintsTheSameInEveryCharacterSet).
+TEST_F(SampleLabels, SerialLabelPrintsItsUnitWithTheDefaultSettings)
+{
+    TfrmZPL &w = open();
+    select(w, QStringLiteral("serial-label.vd3"));
+    ASSERT_EQ(w.CodePage->text(), QStringLiteral("^PW464^LS0"));
+    auto firstLabel = [](const QByteArray &zpl) { return zpl.left(zpl.indexOf("^XZ") + 3); };
+    const QByteArray utf8 = firstLabel(showZpl(w, 1));
+    ASSERT_TRUE(utf8.contains("^XA^CI28^PW464^LS0")) << utf8.constData();
+    ASSERT_TRUE(utf8.contains("mm\xc2\xb2")) << utf8.constData();
+    window.reset();
+    ui.ClearPrompts();
+    TfrmZPL &w2 = open();
+    select(w2, QStringLiteral("serial-label.vd3"));
+    w2.CodePage->setText(QStringLiteral("^CI27^PW464^LS0"));
+    const QByteArray cp1252 = firstLabel(showZpl(w2, 1));
+    EXPECT_TRUE(messages().isEmpty()) << messages().join('\n').toStdString();
+    ASSERT_TRUE(cp1252.contains("mm_B2")) << cp1252.constData();
+}
+
+// A character set that cannot hold the label's text is refused with a
+// message naming it: no half-written label is shown or sent.
+TEST_F(SampleLabels, CharacterSetThatCannotHoldTheTextIsRefused)
+{
+    TfrmZPL &w = open();
+    select(w, QStringLiteral("serial-label.vd3"));
+    w.Memo1->setPlainText(QStringLiteral("^XA^FDkept^FS^XZ"));
+    w.CodePage->setText(QStringLiteral("^CI29^PW464"));
+    w.PrintAB->setChecked(false);
+    w.Controller()->ShowZPLClick();
+    ASSERT_FALSE(messages().isEmpty());
+    EXPECT_TRUE(messages().join('\n').contains(QStringLiteral("^CI29"))) << messages().join('\n').toStdString();
+    EXPECT_EQ(w.Memo1->toPlainText(), QStringLiteral("^XA^FDkept^FS^XZ"));
+    EXPECT_TRUE(sink.jobs.isEmpty());
 }
 
 TEST_F(SampleLabels, PreparedReportPrintsLikeItsTemplate)
@@ -259,7 +319,7 @@ TEST_F(SampleLabels, TemplateThatDoesNotLoadIsNamedAndNotKeptSelected)
     ui.ClearPrompts();
     w.PageControl1->setCurrentIndex(0);
     select(w, QStringLiteral("serial-label.vd3"));
-    EXPECT_TRUE(showZpl(w, 1).contains("^XA^PW464^LS0"));
+    EXPECT_TRUE(showZpl(w, 1).contains("^XA^CI28^PW464^LS0"));
     EXPECT_TRUE(messages().isEmpty()) << messages().join('\n').toStdString();
 }
 

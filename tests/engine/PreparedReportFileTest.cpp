@@ -4,8 +4,13 @@
 #include "engine/vdxTraceExport.h"
 #include "report/vdxClass_options.h"
 #include "report/vdxClass_styles.h"
+#include "platform/QPainterCanvas.h"
+#include "report/vdxClass_page.h"
+#include "tests/common/TestSupport.h"
 
 #include <QFile>
+#include <QImage>
+#include <cmath>
 #include <functional>
 
 namespace {
@@ -289,6 +294,41 @@ TEST_F(PreparedFile, BadFilesGiveAnErrorOrAPageThatDoesNotBuild)
         trace.SetStream(&out);
         r->PreviewPages()->Export(&trace);
     }
+}
+
+// Coordinates and sizes a file holds beyond any page are held within range
+// as the page builds, and each such value is one of the file's errors.
+TEST_F(PreparedFile, StoredSizesOutOfRangeAreHeldAndReported)
+{
+    const QByteArray bytes =
+        vdtest::readFile(QStringLiteral(VD_SOURCE_DIR "/fuzz/corpus/fuzz_prepared_report/bad_pages.vp3"));
+    ASSERT_FALSE(bytes.isEmpty());
+    TvdxReport r;
+    QBuffer b;
+    b.setData(bytes);
+    b.open(QIODevice::ReadOnly);
+    ASSERT_NO_THROW(r.PreviewPages()->LoadFromStream(b));
+    TvdxReportPage *p = nullptr;
+    for (int i = 0; i < r.PreviewPages()->Count() && !p; ++i)
+        if (TvdxReportPage *built = r.PreviewPages()->GetPage(i); built && built->PaperWidth() > 1000)
+            p = built;
+    ASSERT_NE(p, nullptr);
+    EXPECT_LE(double(p->PaperWidth()), 1e7);
+    EXPECT_GT(double(p->Width()), 1e6);
+    EXPECT_LE(double(p->Width()), 1e8);
+    for (TvdxComponent *o : p->AllObjects())
+        for (const long double v : {o->Left(), o->Top(), o->Width(), o->Height()})
+            EXPECT_TRUE(std::isfinite(double(v)) && std::fabs(double(v)) <= 1e7) << double(v);
+    const QString errors = r.Errors().join(u'\n');
+    EXPECT_TRUE(errors.contains(QStringLiteral("1e308")) && errors.contains(QStringLiteral("PaperWidth")))
+        << errors.toStdString();
+    EXPECT_TRUE(errors.contains(QStringLiteral("-1e300"))) << errors.toStdString();
+    // Drawn at any scale, the page's rectangles stay within int.
+    QImage image(64, 64, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::white);
+    QPainterCanvas canvas(image);
+    for (const double scale : {1e-5, 1.0, 40.0})
+        r.PreviewPages()->DrawPage(r.PreviewPages()->Count() > 3 ? 3 : 0, canvas, scale, scale, 0, 0);
 }
 
 TEST_F(PreparedFile, PinHandleKeepsItsPageThroughOtherFetches)

@@ -276,6 +276,41 @@ TEST_F(PainterCanvas, ClipAndSavedStatesAreRestored)
     EXPECT_EQ(img.pixel(55, 55) & 0xFFFFFF, kBlue);
 }
 
+// After one exclusion the clip reaches as far as the whole surface; turned
+// exclusions after it are still scan converted over the device's rows only.
+TEST_F(PainterCanvas, TurnedExclusionsWorkWithinTheDevice)
+{
+    canvas->ExcludeClipRect(TRect(0, 0, 10, 10));
+    ASSERT_TRUE(canvas->ClipWorkLimit().has_value());
+    EXPECT_EQ(*canvas->ClipWorkLimit(), QRect(0, 0, 100, 80));
+    QTransform t;
+    t.rotate(45);
+    canvas->SetWorldTransform(t);
+    canvas->ExcludeClipRect(TRect(0, 0, 40, 40)); // a diamond from (0,0) down to (0,56)
+    canvas->ExcludeClipRect(TRect(-1000000, 900, 1000000, 1000000)); // far off the device
+    EXPECT_LT(canvas->ClipRegion().rectCount(), 400);
+    canvas->ModifyWorldTransform(QTransform(), MWT_IDENTITY);
+    canvas->brush().color = clRed;
+    canvas->FillRect(TRect(0, 0, 100, 80));
+    EXPECT_EQ(at(5, 5), kWhite);   // the first exclusion
+    EXPECT_EQ(at(5, 28), kWhite);  // inside the diamond
+    EXPECT_EQ(at(60, 10), kRed);   // outside both
+    EXPECT_EQ(at(50, 70), kRed);
+}
+
+// A limit set for a picture's extent narrows the work further and ends
+// with the state it was saved with.
+TEST_F(PainterCanvas, ClipWorkLimitNarrowsAndIsRestored)
+{
+    const int depth = canvas->SaveDC();
+    canvas->SetClipWorkLimit(QRect(10, 10, 20, 20));
+    EXPECT_EQ(*canvas->ClipWorkLimit(), QRect(10, 10, 20, 20));
+    canvas->SetClipWorkLimit(QRect(50, 50, 5, 5));
+    EXPECT_TRUE(canvas->ClipWorkLimit()->isEmpty());
+    canvas->RestoreDC(depth);
+    EXPECT_EQ(*canvas->ClipWorkLimit(), QRect(0, 0, 100, 80));
+}
+
 TEST_F(PainterCanvas, WorldTransformMovesAndScalesDrawing)
 {
     QTransform t;

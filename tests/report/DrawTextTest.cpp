@@ -3,6 +3,7 @@
 #include "report/vdxTextMeasure.h"
 #include "report/vdxVectorCanvas.h"
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -82,6 +83,65 @@ TEST(SyllableBreaksTest, CyrillicRules)
     EXPECT_EQ(SyllableBreaks(QStringLiteral(u"КОТ")), std::vector<int>{});
     EXPECT_EQ(SyllableBreaks(QStringLiteral(u"ВОЙНА")), (std::vector<int>{3}));
     EXPECT_EQ(SyllableBreaks(QStringLiteral("HELLO")), std::vector<int>{});
+}
+
+// The rules read literally, letter by letter: the oracle of the breaks.
+std::vector<int> literalSyllableBreaks(const QString &w)
+{
+    const QString vowels = QStringLiteral(u"АЕЁИОУЫЭЮЯ"), consonants = QStringLiteral(u"БВГДЖЗЙКЛМНПРСТФХЦЧШЩЬЪ"),
+                  signs = QStringLiteral(u"ЬЪ");
+    auto vowelIn = [&](QStringView v) { return std::any_of(v.begin(), v.end(), [&](QChar c) { return vowels.contains(c); }); };
+    std::vector<int> r;
+    const int len = int(w.size());
+    if (len <= 3)
+        return r;
+    for (int p = 1; p <= len; ++p) {
+        const QChar c = w[p - 1];
+        bool cand = false;
+        if (consonants.contains(c))
+            cand = p == len || !(vowels.contains(w[p]) || signs.contains(w[p]));
+        else if (vowels.contains(c)) {
+            cand = p == len || w[p] != QChar(u'Й');
+            if (cand && p < len - 2 && consonants.contains(w[p]) && w[p + 1] == w[p] && vowels.contains(w[p + 2]))
+                cand = false;
+        }
+        if (cand && p >= 2 && len - p >= 2 && vowelIn(QStringView(w).left(p)) && vowelIn(QStringView(w).mid(p)))
+            r.push_back(p);
+    }
+    return r;
+}
+
+TEST(SyllableBreaksTest, AgreeWithTheRulesReadLetterByLetter)
+{
+    const QString letters = QStringLiteral(u"АЕЁИОУЫЭЮЯБВГДЖЗЙКЛМНПРСТФХЦЧШЩЬЪAZ-");
+    unsigned seed = 7;
+    auto next = [&seed] { return seed = seed * 1103515245u + 12345u, (seed >> 16) & 0x7FFF; };
+    for (int i = 0; i < 3000; ++i) {
+        QString w;
+        const int len = 1 + int(next() % 14);
+        for (int k = 0; k < len; ++k)
+            w += letters[int(next() % letters.size())];
+        // Doubled consonants between vowels, the case the rules single out.
+        if (i % 3 == 0 && len > 4)
+            w[2] = w[3] = QChar(u'Н');
+        EXPECT_EQ(SyllableBreaks(w), literalSyllableBreaks(w)) << w.toStdString();
+    }
+}
+
+TEST_F(FixedLayout, LongCyrillicWordBreaksAtEverySyllableItReaches)
+{
+    // Lower case as written; the rules read it in upper case.
+    const QString word = QStringLiteral(u"молоко").repeated(2000);
+    layout(word, 50, true);
+    ASSERT_GT(dt.Lines().size(), 1000);
+    QString joined;
+    for (const QString &line : dt.Lines()) {
+        EXPECT_LE(line.size(), 6) << line.toStdString();
+        joined += line.endsWith(u'-') ? line.chopped(1) : line;
+    }
+    EXPECT_EQ(joined, word);
+    EXPECT_EQ(dt.Lines().first(), QStringLiteral(u"моло-"));
+    EXPECT_FALSE(dt.ForcedWordBreak());
 }
 
 TEST_F(FixedLayout, NoWrapBlanksDoNotBreak)

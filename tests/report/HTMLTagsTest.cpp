@@ -92,6 +92,19 @@ TEST(HTMLTagsTest, ImproperNestingKeepsTheInnerStyle)
     EXPECT_EQ(e.records[3].Position, 18);
 }
 
+// A closing tag that matches no open one leaves every open tag as it was,
+// and a superscript still open gives back the size "</sub>" reset.
+TEST(HTMLTagsTest, ClosingATagThatIsNotOpenKeepsTheOthers)
+{
+    const Expanded e = expand(QStringLiteral("<i>").repeated(3000) + QStringLiteral("</b>x").repeated(300));
+    ASSERT_EQ(e.text, QString(300, u'x'));
+    EXPECT_EQ(e.records.back().Style, vdfsItalic);
+    const Expanded sup = expand(QStringLiteral("<sup>a</sub>b"));
+    ASSERT_EQ(sup.text, QStringLiteral("ab"));
+    EXPECT_EQ(sup.records[1].Size, sup.records[0].Size);
+    EXPECT_EQ(sup.records[1].SubType, sup.records[0].SubType);
+}
+
 TEST(HTMLTagsTest, NestedSameTagReopensTheOuterOne)
 {
     const Expanded e = expand(QStringLiteral("<b>a<b>b</b>c</b>d"));

@@ -138,6 +138,33 @@ TEST(SvgElements, UseCyclesAndExplosionsStop)
     }
 }
 
+// Instances count against the budget as they are made: the whole tree stays
+// within it, the cut is reported, and a document within it loses nothing.
+TEST(SvgElements, UseExpansionStopsAtItsBudgetAndSaysSo)
+{
+    const QByteArray bomb = vdtest::readFile(QStringLiteral(VD_SOURCE_DIR "/fuzz/corpus/fuzz_svg_render/use_bomb.svg"));
+    ASSERT_FALSE(bomb.isEmpty());
+    Recorded r(QString::fromUtf8(bomb));
+    size_t elements = 0;
+    std::vector<TSVGElementObj *> work{&r.root};
+    while (!work.empty()) {
+        TSVGElementObj *e = work.back();
+        work.pop_back();
+        ++elements;
+        for (int i = 0; i < e->Count(); ++i)
+            work.push_back(e->GetItem(i));
+    }
+    EXPECT_LE(elements, TSVGRootObj::MaxClonedElements + 100);
+    ASSERT_EQ(r.root.Problems().size(), 1);
+    EXPECT_TRUE(r.root.Problems()[0].contains(QStringLiteral("\"use\""))) << r.root.Problems()[0].toStdString();
+
+    Recorded small(svg(R"(<defs><g id="l0"><rect width="1" height="1"/><rect x="2" width="1" height="1"/></g>
+                          <g id="l1"><use href="#l0"/><use href="#l0" x="4"/></g></defs>
+                          <use href="#l1"/><use href="#l1" y="4"/>)"));
+    EXPECT_EQ(small.paints().size(), 8u);
+    EXPECT_TRUE(small.root.Problems().isEmpty());
+}
+
 TEST(SvgElements, SwitchShowsTheChildOfTheUsersLanguage)
 {
     LocaleScope locale("en-US");
@@ -207,6 +234,8 @@ TEST(SvgElements, ImagesFromElsewhereOrBrokenGiveNothing)
         QStringLiteral("data:image/png,plain"),                         // not base64
         QStringLiteral("data:image/png;base64,AAAA"),                  // not a picture
         QStringLiteral("data:image/png;base64,"),                      // nothing
+        QStringLiteral("data:;base64,@"),                              // not base64 text
+        QStringLiteral("data:image/png;base64,iVBO=Rw0"),              // text after the padding
         QStringLiteral("DATA:image/png;base64,") + pngDataUrl(2, 2, false).mid(22),
         outside.file(QStringLiteral("b.png")),                         // outside the base directory
         QStringLiteral("../") + QFileInfo(outside.path()).fileName() + QStringLiteral("/b.png"),
@@ -217,6 +246,10 @@ TEST(SvgElements, ImagesFromElsewhereOrBrokenGiveNothing)
     for (const QString &h : hrefs) {
         Recorded r(svg(QStringLiteral("<image width=\"5\" height=\"5\" href=\"%1\"/>").arg(h).toUtf8().constData()));
         EXPECT_TRUE(r.cls.Of(QStringLiteral("image")).empty()) << qPrintable(h);
+        // Preparing (what sizing a picture does) raises nothing either.
+        TSVGRootObj root;
+        root.LoadFromText(svg(QStringLiteral("<image href=\"%1\"/>").arg(h).toUtf8().constData()));
+        EXPECT_NO_THROW(root.Prepare()) << qPrintable(h);
     }
     Recorded inside(svg(R"(<image href="a.png"/>)"));
     const auto images = inside.cls.Of(QStringLiteral("image"));

@@ -1,5 +1,7 @@
 #include "ZplTestUtil.h"
 
+#include "barcode/vdxBarcode2DView.h"
+#include "barcode/vdxBarcodeView.h"
 #include "core/vdGraphic.h"
 #include "core/vdxRes.h"
 #include "report/vdxDsgnIntf.h"
@@ -181,11 +183,17 @@ struct FieldCase {
 
 TEST_F(ZplVector, FieldData)
 {
+    // Text reaches the printer as written: "$" and lone backslashes as they
+    // are; a backslash that would start a field-block command is doubled.
     const FieldCase cases[] = {
-        {"dollar", QStringLiteral("a$b"), false, "^FDa\\\\$b^FS"},
-        {"backslash r backslash n", QStringLiteral("x\\r\\ny"), false, "^FDx\\\\&y^FS"},
-        {"upper case pair", QStringLiteral("x\\R\\Ny"), false, "^FDx\\\\&y^FS"},
-        {"two backslashes", QStringLiteral("a\\\\b"), false, "^FDa\\\\\\\\b^FS"},
+        {"dollar", QStringLiteral("a$b"), false, "^FDa$b^FS"},
+        {"price", QStringLiteral("Price $5"), false, "^FDPrice $5^FS"},
+        {"lone backslash", QStringLiteral("C:\\temp\\x"), false, "^FDC:\\temp\\x^FS"},
+        {"backslash r backslash n", QStringLiteral("x\\r\\ny"), false, "^FDx\\r\\ny^FS"},
+        {"backslash ampersand", QStringLiteral("a\\&b"), false, "^FDa\\\\&b^FS"},
+        {"backslash parenthesis", QStringLiteral("a\\(b"), false, "^FDa\\\\(b^FS"},
+        {"two backslashes", QStringLiteral("a\\\\b"), false, "^FDa\\\\\\b^FS"},
+        {"backslash before a line break", QStringLiteral("a\\\r\nb"), false, "^FDa\\\\\\&b^FS"},
         {"caret and tilde", QStringLiteral("^XZ~JA"), false, "^FH^FD_5EXZ_7EJA^FS"},
         {"underscore alone", QStringLiteral("a_b"), false, "^FDa_b^FS"},
         {"underscore with caret", QStringLiteral("a^b_c"), false, "^FH^FDa_5Eb_5Fc^FS"},
@@ -197,7 +205,7 @@ TEST_F(ZplVector, FieldData)
         {"hex", QStringLiteral("Ab"), true, "^FH^FD_41_62^FS"},
         {"hex utf-8", QStringLiteral(u"\u00e4"), true, "^FH^FD_C3_A4^FS"},
         {"hex empty", QString(), true, "^FH^FD^FS"},
-        {"hex dollar escaped first", QStringLiteral("$"), true, "^FH^FD_5C_5C_24^FS"},
+        {"hex dollar", QStringLiteral("$"), true, "^FH^FD_24^FS"},
     };
     for (const FieldCase &c : cases) {
         TvdxZPLExport f(nullptr, true);
@@ -208,6 +216,92 @@ TEST_F(ZplVector, FieldData)
         m.SetText(c.text);
         const QByteArray b = body(f, page, {&m});
         EXPECT_TRUE(b.endsWith(QByteArray(c.field) + "\r\n")) << c.name << ": " << b.constData();
+    }
+}
+
+// Barcode data has no field block: every character goes as it is, but for
+// the "^FH" escapes of "^", "~" and "_".
+TEST_F(ZplVector, BarcodeDataIsSentAsWritten)
+{
+    struct Case {
+        QString text;
+        const char *field;
+    };
+    const Case cases[] = {
+        {QStringLiteral("A$B\\C"), "^FDA$B\\C^FS"},
+        {QStringLiteral("a\\\\&b"), "^FDa\\\\&b^FS"},
+        {QStringLiteral("x^y~z_"), "^FH^FDx_5Ey_7Ez_5F^FS"},
+    };
+    for (const Case &c : cases) {
+        TvdxBarCodeView code;
+        code.SetBarTypeValue(TvdxBarcode::bcCode128);
+        code.SetText(c.text);
+        code.SetBounds(10, 10, 200, 50);
+        TvdxBarcode2DView qr;
+        qr.SetBarType(vdx2D::bcCodeQR);
+        qr.SetText(c.text);
+        qr.SetBounds(10, 80, 100, 100);
+        const QByteArray b = body(f, page, {&code, &qr});
+        const QByteArray field(c.field);
+        EXPECT_TRUE(b.contains(field + "\r\n")) << c.field << ": " << b.constData();
+        QByteArray qrField = field;
+        qrField.replace("^FD", "^FDMA,");
+        EXPECT_TRUE(b.contains(qrField + "\r\n")) << c.field << ": " << b.constData();
+    }
+}
+
+// "^CI28" starts every label whose commands choose no character set; with
+// another set the text is converted to it, its upper half as "^FH" escapes,
+// or refused when the set cannot hold it.
+TEST(ZplExport, CharacterSets)
+{
+    struct Case {
+        const char *codePage, *pageInit;
+        QString text;
+        const char *start; // the label's first line
+        const char *field; // empty: the export is refused
+    };
+    const QString mm2 = QStringLiteral(u"mm\u00b2 \u00e4");
+    const Case cases[] = {
+        {"^CI28", "", mm2, "^XA^CI28", "^FDmm\xc2\xb2 \xc3\xa4^FS"},
+        {"^PW464^LS0", "", mm2, "^XA^CI28^PW464^LS0", "^FDmm\xc2\xb2 \xc3\xa4^FS"},
+        {"", "", mm2, "^XA^CI28", "^FDmm\xc2\xb2 \xc3\xa4^FS"},
+        {"^PW600^ci28", "", mm2, "^XA^PW600^ci28", "^FDmm\xc2\xb2 \xc3\xa4^FS"},
+        {"^CI27", "", mm2, "^XA^CI27", "^FH^FDmm_B2 _E4^FS"},
+        {"^CI27", "", QStringLiteral(u"\u20ac a_b"), "^XA^CI27", "^FH^FD_80 a_5Fb^FS"},
+        {"^CI0", "", mm2, "^XA^CI0", "^FH^FDmm_FD _84^FS"},
+        {"^CI13", "", QStringLiteral("plain"), "^XA^CI13", "^FDplain^FS"},
+        // The page commands come after the label's first line and win.
+        {"", "^CI27", mm2, "^XA^CI28", "^FH^FDmm_B2 _E4^FS"},
+        {"^CI27", "", QStringLiteral(u"\u0416"), "^XA^CI27", ""},
+        {"^CI0", "", QStringLiteral(u"\u20ac"), "^XA^CI0", ""},
+        {"^CI6", "", QStringLiteral("a$b"), "^XA^CI6", ""},
+        {"^CI6", "", QStringLiteral("plain"), "^XA^CI6", "^FDplain^FS"},
+        {"^CI29", "", QStringLiteral("plain"), "^XA^CI29", ""},
+        {"^CI27,36,21", "", QStringLiteral("plain"), "^XA^CI27,36,21", ""},
+    };
+    for (const Case &c : cases) {
+        TvdxZPLExport f(nullptr, true);
+        vectorMode(f);
+        f.CodePage = QString::fromUtf8(c.codePage);
+        f.PageInit = QString::fromUtf8(c.pageInit);
+        EXPECT_EQ(f.LabelStart(), QString::fromUtf8(c.start)) << c.codePage;
+        TvdxReportPage page;
+        setPage(page, 400, 300);
+        TvdxMemoView m;
+        makeHello(m);
+        m.SetText(c.text);
+        if (!*c.field) {
+            try {
+                body(f, page, {&m});
+                ADD_FAILURE() << c.codePage << ": not refused";
+            } catch (const EZPLExportError &e) {
+                EXPECT_TRUE(e.message().contains(QStringLiteral("^CI"))) << e.message().toStdString();
+            }
+            continue;
+        }
+        const QByteArray b = body(f, page, {&m});
+        EXPECT_TRUE(b.endsWith(QByteArray(c.field) + "\r\n")) << c.codePage << ": " << b.constData();
     }
 }
 
@@ -238,11 +332,14 @@ TEST(ZplExport, EscapeZplText)
 {
     const std::pair<const char *, const char *> cases[] = {
         {"plain", "plain"},
-        {"a$b$", "a\\\\$b\\\\$"},
-        {"\\\\", "\\\\\\\\"},
-        {"\\r\\n", "\\\\&"},
-        {"\\R\\n", "\\\\&"},
-        {"\\r", "\\r"},
+        {"a$b$", "a$b$"},
+        {"\\", "\\"},
+        {"\\\\", "\\\\\\"},
+        {"\\r\\n", "\\r\\n"},
+        {"\\&", "\\\\&"},
+        {"\\(", "\\\\("},
+        {"a\\", "a\\"},
+        {"\\\r\n", "\\\\\r\n"},
     };
     for (const auto &[in, out] : cases)
         EXPECT_EQ(TvdxZPLExport::EscapeZplText(QString::fromLatin1(in)), QString::fromLatin1(out)) << in;

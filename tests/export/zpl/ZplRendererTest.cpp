@@ -184,3 +184,128 @@ TEST(ZplRenderer, HostileFieldDataStaysInItsField)
 }
 
 } // namespace
+
+namespace {
+
+// Rows of the image that hold ink between x0 and x1, as runs [first, last].
+QList<QPair<int, int>> inkBands(const QImage &image, int x0, int x1)
+{
+    QList<QPair<int, int>> bands;
+    for (int y = 0; y < image.height(); ++y) {
+        bool ink = false;
+        for (int x = x0; x < x1 && x < image.width() && !ink; ++x)
+            ink = qGray(image.pixel(x, y)) < 128;
+        if (!ink)
+            continue;
+        if (!bands.isEmpty() && bands.last().second == y - 1)
+            bands.last().second = y;
+        else
+            bands.append({y, y});
+    }
+    return bands;
+}
+
+// One memo in vector mode with the filter's settings given.
+QByteArray memoLabel(const QString &text, const QString &codePage, double height = 30)
+{
+    TvdxReportPage page;
+    setPage(page, 378, 227);
+    TvdxMemoView m;
+    m.SetBounds(10, 10, 300, height);
+    m.SetParentFont(false);
+    m.Font()->SetHeight(-14);
+    m.SetText(text);
+    TvdxZPLExport f(nullptr, true);
+    vectorMode(f);
+    f.CodePage = codePage;
+    return exportPages(f, page, {{&m}});
+}
+
+} // namespace
+
+// Barcode data reads back exactly as written: "$" and "\" are no escapes.
+TEST(ZplRenderer, DollarAndBackslashReadBackInBarcodes)
+{
+    Label l;
+    l.code128.SetText(QStringLiteral("A$B\\C"));
+    l.qr.SetText(QStringLiteral("pay $10 \\x"));
+    TvdxZPLExport f(nullptr, true);
+    vectorMode(f);
+    const QByteArray zpl = exportPages(f, l.page, {{&l.code128, &l.qr}});
+    QString skip;
+    const QList<QImage> images = render(zpl, 100, 60, 8, skip);
+    if (!skip.isEmpty())
+        GTEST_SKIP() << skip.toStdString();
+    ASSERT_EQ(images.size(), 1);
+    EXPECT_EQ(decoded(images[0]), QStringList({QStringLiteral("Code128:A$B\\C"), QStringLiteral("QRCode:pay $10 \\x")}))
+        << zpl.constData();
+}
+
+// Memo text prints as written: the label with the filter's field prints
+// like one whose field names every character by its "^FH" code.
+TEST(ZplRenderer, MemoTextPrintsAsWritten)
+{
+    const QString text = QStringLiteral("Price $5 at C:\\shop");
+    const QByteArray zpl = memoLabel(text, QStringLiteral("^CI28"));
+    QByteArray coded;
+    for (const char c : text.toUtf8())
+        coded += '_' + QByteArray::number(uchar(c), 16).toUpper();
+    QByteArray reference = zpl;
+    const qsizetype at = reference.indexOf("^FD");
+    ASSERT_GE(at, 0) << zpl.constData();
+    reference.replace(at, reference.indexOf("^FS", at) - at, "^FH^FD" + coded);
+    ASSERT_NE(reference, zpl);
+    QString skip;
+    const QList<QImage> images = render(zpl + reference, 100, 60, 8, skip);
+    if (!skip.isEmpty())
+        GTEST_SKIP() << skip.toStdString();
+    ASSERT_EQ(images.size(), 2);
+    EXPECT_FALSE(inkBands(images[0], 0, images[0].width()).isEmpty());
+    EXPECT_EQ(images[0], images[1]) << zpl.constData();
+}
+
+// Line breaks of a memo become the field block's own ("\&"): each line
+// prints on a line of its own; the break that ends the text adds no line.
+TEST(ZplRenderer, MemoLinesPrintOnLinesOfTheirOwn)
+{
+    const QByteArray zpl = memoLabel(QStringLiteral("one\r\ntwo\r\n"), QStringLiteral("^CI28"), 60);
+    EXPECT_TRUE(zpl.contains("^FDone\\&two^FS")) << zpl.constData();
+    const QByteArray single = memoLabel(QStringLiteral("one"), QStringLiteral("^CI28"), 60);
+    QString skip;
+    const QList<QImage> images = render(zpl + single, 100, 60, 8, skip);
+    if (!skip.isEmpty())
+        GTEST_SKIP() << skip.toStdString();
+    ASSERT_EQ(images.size(), 2);
+    const auto two = inkBands(images[0], 0, images[0].width());
+    const auto one = inkBands(images[1], 0, images[1].width());
+    ASSERT_EQ(two.size(), 2) << zpl.constData();
+    ASSERT_EQ(one.size(), 1);
+    // The first line stands where a text of one line stands; the second below it.
+    EXPECT_EQ(two[0], one[0]);
+    EXPECT_GT(two[1].first, two[0].second);
+}
+
+// Non-ASCII text prints the same whatever character set the label selects:
+// the filter declares UTF-8 when the commands choose no set, and converts
+// to the set they choose. Without the declaration the printer misreads it.
+TEST(ZplRenderer, TextPrintsTheSameInEveryCharacterSet)
+{
+    const QString text = QStringLiteral(u"Copper wire 2.5 mm\u00b2 \u00e4");
+    const QStringList codePages = {QStringLiteral("^PW464^LS0"), QStringLiteral("^CI28^PW464^LS0"),
+                                   QStringLiteral("^CI27^PW464^LS0"), QStringLiteral("^PW464^CI0^LS0"),
+                                   QStringLiteral("^CI13^PW464^LS0")};
+    QByteArray zpl;
+    for (const QString &cp : codePages)
+        zpl += memoLabel(text, cp);
+    // The default's label as it was before: no character set at all.
+    QByteArray undeclared = memoLabel(text, QStringLiteral("^PW464^LS0"));
+    undeclared.replace("^XA^CI28", "^XA");
+    QString skip;
+    const QList<QImage> images = render(zpl + undeclared, 100, 60, 8, skip);
+    if (!skip.isEmpty())
+        GTEST_SKIP() << skip.toStdString();
+    ASSERT_EQ(images.size(), codePages.size() + 1);
+    for (int i = 1; i < codePages.size(); ++i)
+        EXPECT_EQ(images[i], images[0]) << codePages[i].toStdString();
+    EXPECT_NE(images.last(), images[0]);
+}

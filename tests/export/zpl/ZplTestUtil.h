@@ -44,7 +44,7 @@ inline QByteArray exportPages(TvdxZPLExport &f, TvdxReportPage &page,
 inline QByteArray body(TvdxZPLExport &f, TvdxReportPage &page, std::initializer_list<TvdxComponent *> objects)
 {
     const QByteArray all = exportPages(f, page, {objects});
-    const QByteArray head = "^XA" + f.CodePage.toUtf8() + (f.BreakLines() ? "\r\n" : "") + f.PageInit.toUtf8() +
+    const QByteArray head = f.LabelStart().toUtf8() + (f.BreakLines() ? "\r\n" : "") + f.PageInit.toUtf8() +
                             (f.BreakLines() ? "\r\n" : "");
     const qsizetype from = all.indexOf(head);
     const qsizetype to = all.lastIndexOf("^XZ");
