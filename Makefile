@@ -1,7 +1,12 @@
 # Thin wrapper: every target installs what it needs first, so a fresh
 # Debian 12 machine needs nothing but `make run` or `make test`.
+#
+# Two build folders: $(BUILD), optimized, for the demo (`make run`) and the
+# benchmarks; $(TEST_BUILD), under AddressSanitizer, UndefinedBehaviorSanitizer
+# and leak detection, where `make test` builds everything (tests, tools,
+# benchmarks, the fuzz corpus replay) and runs the whole suite.
 BUILD      ?= build
-ASAN_BUILD ?= build-asan
+TEST_BUILD ?= build-asan
 FUZZ_BUILD ?= build-fuzz
 JOBS       ?= $(shell nproc)
 CMAKE_FLAGS ?=
@@ -11,7 +16,7 @@ export CCACHE_BASEDIR := $(CURDIR)
 export CCACHE_NOHASHDIR := 1
 export QT_QPA_PLATFORM ?= offscreen
 
-.PHONY: all deps build run test test-asan fuzz fuzz-run bench clean
+.PHONY: all deps build run test test-build test-run test-asan fuzz fuzz-run bench clean
 
 all: build
 
@@ -21,21 +26,30 @@ deps:
 $(BUILD)/build.ninja:
 	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_FLAGS)
 
+$(TEST_BUILD)/build.ninja:
+	cmake -S . -B $(TEST_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVD_SANITIZE=ON $(CMAKE_FLAGS)
+
+# Everything of the optimized folder (developers; the tests run from $(TEST_BUILD)).
 build: deps $(BUILD)/build.ninja
 	cmake --build $(BUILD) -j $(JOBS)
 
-# Main job: the demo application once it exists; until then the benchmarks.
-run: build
+# Main job: the demo application, built with only what it needs.
+run: deps $(BUILD)/build.ninja
+	cmake --build $(BUILD) -j $(JOBS) --target vendari
 	bash scripts/run-main.sh $(BUILD)
 
-test: build
-	bash scripts/run-tests.sh $(BUILD)
+# The whole suite under the sanitizers: the one build CI makes.
+test: test-build
+	bash scripts/run-tests.sh $(TEST_BUILD)
 
-# The same suite under AddressSanitizer and UndefinedBehaviorSanitizer.
-test-asan: deps
-	cmake -S . -B $(ASAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVD_SANITIZE=ON -DVD_BUILD_BENCH=OFF -DVD_BUILD_TOOLS=OFF
-	cmake --build $(ASAN_BUILD) -j $(JOBS)
-	UBSAN_OPTIONS=print_stacktrace=1 bash scripts/run-tests.sh $(ASAN_BUILD)
+test-build: deps $(TEST_BUILD)/build.ninja
+	cmake --build $(TEST_BUILD) -j $(JOBS)
+
+# The suite of an existing sanitizer build, without building.
+test-run:
+	bash scripts/run-tests.sh $(TEST_BUILD)
+
+test-asan: test
 
 # libFuzzer binaries (clang), e.g. ./build-fuzz/fuzz/fuzz_xml fuzz/corpus/fuzz_xml
 fuzz: deps
@@ -48,8 +62,9 @@ FUZZ_SECONDS ?= 30
 fuzz-run: fuzz
 	bash scripts/run-fuzz.sh $(FUZZ_BUILD) $(FUZZ_SECONDS)
 
-bench: build
+bench: deps $(BUILD)/build.ninja
+	cmake --build $(BUILD) -j $(JOBS) --target benchmarks
 	bash scripts/run-bench.sh $(BUILD)
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD)
+	rm -rf $(BUILD) $(TEST_BUILD) $(FUZZ_BUILD)

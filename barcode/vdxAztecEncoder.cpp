@@ -2,6 +2,7 @@
 
 #include "platform/Exception.h"
 
+#include <QList>
 #include <algorithm>
 
 namespace vdxAztec {

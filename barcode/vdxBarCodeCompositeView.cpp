@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include "platform/Rounding.h"
 
 namespace {
 
@@ -16,7 +17,6 @@ constexpr TColor kGrey = 0x808080;
 constexpr TColor kSelected = 0xF0CAA6;
 constexpr double kMaxPadding = 10000;
 
-int R(double v) { return int(std::clamp(std::nearbyint(v), -1e9, 1e9)); }
 
 IvdxBarCodeInternal *internalOf(QObject *o) { return qobject_cast<IvdxBarCodeInternal *>(o); }
 IvdxBarCodeView *barOf(QObject *o) { return qobject_cast<IvdxBarCodeView *>(o); }
@@ -312,9 +312,9 @@ void TvdxBarCodeCompositeView::Draw(Canvas &canvas, double scaleX, double scaleY
         for (TvdxView *child : bars)
             if (child->IsSelected())
                 checkered(canvas,
-                          TRect(R(scaleX * double(child->Left())) + X + 1, R(scaleY * double(child->Top())) + Y + 1,
-                                R(scaleX * double(child->Left() + child->Width())) + X - 1,
-                                R(scaleY * double(child->Top() + child->Height())) + Y - 1),
+                          TRect(RoundInt(scaleX * double(child->Left())) + X + 1, RoundInt(scaleY * double(child->Top())) + Y + 1,
+                                RoundInt(scaleX * double(child->Left() + child->Width())) + X - 1,
+                                RoundInt(scaleY * double(child->Top() + child->Height())) + Y - 1),
                           kSelected);
     PrepareDrawBounds(canvas, scaleX, scaleY, offsetX, offsetY);
     PaintFrame();

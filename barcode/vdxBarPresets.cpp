@@ -54,7 +54,7 @@ void TvdxBarPresetEANUPCSupp::FillBars(TvdxBarCodeCompositeView *component)
     }
 }
 
-static const bool registered = [] {
+static const bool kBarPresetsRegistered = [] {
     vdxGlobalBarPresets() << new TvdxBarPresetEANUPCSupp(QStringLiteral("EAN8 + UPC_Supp2"), 0)
                           << new TvdxBarPresetEANUPCSupp(QStringLiteral("EAN8 + UPC_Supp5"), 1)
                           << new TvdxBarPresetEANUPCSupp(QStringLiteral("EAN13 + UPC_Supp2"), 2)

@@ -4,13 +4,13 @@
 #include <algorithm>
 #include <cmath>
 #include <queue>
+#include "platform/Rounding.h"
 
 namespace {
 
 constexpr auto btpTop = TvdxTextSettings::btpTop;
 constexpr auto btpBottom = TvdxTextSettings::btpBottom;
 
-int R(double v) { return int(std::nearbyint(v)); }
 
 } // namespace
 
@@ -47,7 +47,7 @@ int TvdxBarcode2DBase::LineHeight(const TvdFont &font)
 
 int TvdxBarcode2DBase::Width()
 {
-    return R(double(m_width) * m_pixelWidth + 2.0 * m_quietZone);
+    return RoundInt(double(m_width) * m_pixelWidth + 2.0 * m_quietZone);
 }
 
 int TvdxBarcode2DBase::Height()
@@ -60,7 +60,7 @@ int TvdxBarcode2DBase::Height()
     }
     const int a = m_showText ? LineHeight(*m_barcodeText->TextSettings()->Font()) : 0;
     const int b = !m_textSup.isEmpty() ? LineHeight(*m_barcodeText->SupSettings()->Font()) : 0;
-    return R(double(m_height) * m_pixelHeight + 2.0 * m_quietZone + a + b);
+    return RoundInt(double(m_height) * m_pixelHeight + 2.0 * m_quietZone + a + b);
 }
 
 int TvdxBarcode2DBase::GetFooterHeight() const
@@ -105,10 +105,10 @@ void TvdxBarcode2DBase::drawCaption(Canvas &g, int tx, int ty, const QString &te
     f.underline = font.Style().testFlag(TvdFont::fsUnderline);
     f.strikeOut = font.Style().testFlag(TvdFont::fsStrikeOut);
     f.charset = std::uint8_t(font.Charset());
-    f.escapement = f.orientation = R(m_rotation * 10.0);
+    f.escapement = f.orientation = RoundInt(m_rotation * 10.0);
     const double s = g.isPrinter() ? 1.0 : scaleY;
     const int base = MulDiv(font.Size(), g.LogPixelsY(), 72);
-    f.height = m_fontScaled ? -R(base * m_zoom * s) : -R(base * s);
+    f.height = m_fontScaled ? -RoundInt(base * m_zoom * s) : -RoundInt(base * s);
     g.setFont(f);
     g.SetTextColor(font.Color());
     g.brush().color = m_color;
@@ -119,7 +119,7 @@ void TvdxBarcode2DBase::drawCaption(Canvas &g, int tx, int ty, const QString &te
     footer = (-h) / 4 - h;
     const int off = std::max(0, W / 2 - tw / 2);
     int dx = 0, dy = 0;
-    switch (R(m_rotation)) {
+    switch (RoundInt(m_rotation)) {
     case 0: dx = off; dy = H; break;
     case 90: dx = H; dy = W - off; break;
     case 180: dx = W - off; dy = footer; break;
@@ -141,10 +141,10 @@ void TvdxBarcode2DBase::Draw2DBarcode(Canvas &g, double scaleX, double scaleY, i
         m_height = 0;
         Height();
     }
-    const int H = R(double(m_height) * m_pixelHeight * KY);
-    const int W = R(double(m_width) * m_pixelWidth * KX);
-    const int QX = R(m_quietZone * KX);
-    const int QY = R(m_quietZone * KY);
+    const int H = RoundInt(double(m_height) * m_pixelHeight * KY);
+    const int W = RoundInt(double(m_width) * m_pixelWidth * KX);
+    const int QX = RoundInt(m_quietZone * KX);
+    const int QY = RoundInt(m_quietZone * KY);
     if (m_showText) {
         const TvdxTextSettings *ts = m_barcodeText->TextSettings();
         const TvdxTextSettings *ss = m_barcodeText->SupSettings();
@@ -155,8 +155,8 @@ void TvdxBarcode2DBase::Draw2DBarcode(Canvas &g, double scaleX, double scaleY, i
         const int rot = ((m_rotation % 360) + 360) % 360;
         const TvdFont &F = (rot == 180 || rot == 270) ? (mainTop ? *ss->Font() : *ts->Font())
                                                       : (mainTop ? *ts->Font() : *ss->Font());
-        const int SY = R(LineHeight(F) * scaleY * m_zoom);
-        const int SX = R(LineHeight(F) * scaleX * m_zoom);
+        const int SY = RoundInt(LineHeight(F) * scaleY * m_zoom);
+        const int SX = RoundInt(LineHeight(F) * scaleX * m_zoom);
         if (top) {
             int tx = x, ty = y;
             switch (m_rotation) {
@@ -199,30 +199,30 @@ TRect TvdxBarcode2DBase::FigureRect(int c, int r, int wc, int hr, int x, int y, 
 {
     const double PW = m_pixelWidth, PH = m_pixelHeight;
     int X1, X2, Y1, Y2;
-    switch (R(m_rotation)) {
+    switch (RoundInt(m_rotation)) {
     case 90:
-        X1 = R(x + kx * r * PH);
-        X2 = R(x + kx * r * PH + hr * kx * PH);
-        Y1 = R(y + dx - ky * c * PW);
-        Y2 = R(y + dx - ky * c * PW - wc * ky * PW);
+        X1 = RoundInt(x + kx * r * PH);
+        X2 = RoundInt(x + kx * r * PH + hr * kx * PH);
+        Y1 = RoundInt(y + dx - ky * c * PW);
+        Y2 = RoundInt(y + dx - ky * c * PW - wc * ky * PW);
         break;
     case 180:
-        X1 = R(x + dx - kx * c * PW);
-        X2 = R(x + dx - kx * c * PW - wc * kx * PW);
-        Y1 = R(y + footerHeight + dy - ky * r * PH);
-        Y2 = R(y + footerHeight + dy - ky * r * PH - hr * ky * PH);
+        X1 = RoundInt(x + dx - kx * c * PW);
+        X2 = RoundInt(x + dx - kx * c * PW - wc * kx * PW);
+        Y1 = RoundInt(y + footerHeight + dy - ky * r * PH);
+        Y2 = RoundInt(y + footerHeight + dy - ky * r * PH - hr * ky * PH);
         break;
     case 270:
-        X1 = R(x + footerHeight + dy - kx * r * PH);
-        X2 = R(x + footerHeight + dy - kx * r * PH - hr * kx * PH);
-        Y1 = R(y + ky * c * PW);
-        Y2 = R(y + ky * c * PW + wc * ky * PW);
+        X1 = RoundInt(x + footerHeight + dy - kx * r * PH);
+        X2 = RoundInt(x + footerHeight + dy - kx * r * PH - hr * kx * PH);
+        Y1 = RoundInt(y + ky * c * PW);
+        Y2 = RoundInt(y + ky * c * PW + wc * ky * PW);
         break;
     default:
-        X1 = R(x + kx * c * PW);
-        X2 = R(x + kx * c * PW + wc * kx * PW);
-        Y1 = R(y + ky * r * PH);
-        Y2 = R(y + ky * r * PH + hr * ky * PH);
+        X1 = RoundInt(x + kx * c * PW);
+        X2 = RoundInt(x + kx * c * PW + wc * kx * PW);
+        Y1 = RoundInt(y + ky * r * PH);
+        Y2 = RoundInt(y + ky * r * PH + hr * ky * PH);
         break;
     }
     return TRect(paddingX + X1, paddingY + Y1, paddingX + X2, paddingY + Y2);

@@ -42,6 +42,6 @@ public:
     }
 };
 
-const bool registered = (ovRegisterRTTIModule<TFunctions>(), true);
+const bool kBarcode2DRTTIRegistered = (ovRegisterRTTIModule<TFunctions>(), true);
 
 } // namespace

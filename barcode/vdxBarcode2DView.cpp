@@ -17,6 +17,7 @@
 #include <QMetaEnum>
 #include <cmath>
 #include <map>
+#include "platform/Rounding.h"
 
 // From core/vdUtils.h, whose charset constants clash with the canvas's.
 QString WideStrToHex(const QString &text);
@@ -66,7 +67,6 @@ private:
     QString m_message;
 };
 
-int R(double v) { return int(std::nearbyint(v)); }
 
 } // namespace
 
@@ -177,7 +177,7 @@ void TvdxBarcode2DView::makeEngine() const
         m_prop = std::make_unique<TvdxPTTDatabarProperties>();
     }
     if (m_engine->IsScaled())
-        m_engine->SetHeight(R(double(Height())));
+        m_engine->SetHeight(RoundInt(double(Height())));
     m_prop->SetWhose(m_engine.get());
 }
 
@@ -271,7 +271,7 @@ void TvdxBarcode2DView::SetRotation(int value)
     const bool wasTurned = isTurned(engine()->Rotation());
     engine()->SetRotation(value);
     if (engine()->IsScaled() && wasTurned != isTurned(engine()->Rotation()))
-        engine()->SetHeight(R(double(isTurned(engine()->Rotation()) ? Width() : Height())));
+        engine()->SetHeight(RoundInt(double(isTurned(engine()->Rotation()) ? Width() : Height())));
 }
 
 // Turned by a quarter, the object's width runs along the symbol's height and
@@ -287,7 +287,7 @@ void TvdxBarcode2DView::SetWidth(long double value)
     const bool turned = Rotation() == 90 || Rotation() == 270;
     const int along = turned ? engine()->Height() : engine()->Width();
     if (engine()->IsScaled() && turned) {
-        engine()->SetHeight(R(double(value)));
+        engine()->SetHeight(RoundInt(double(value)));
     } else if (!m_autoSize && std::fabs(double(value - Width())) > 1e-9 && along != 0) {
         double x, y;
         calcTextExtra(x, y);
@@ -306,7 +306,7 @@ void TvdxBarcode2DView::SetHeight(long double value)
     const bool turned = Rotation() == 90 || Rotation() == 270;
     const int along = turned ? engine()->Width() : engine()->Height();
     if (engine()->IsScaled() && !turned) {
-        engine()->SetHeight(R(double(value)));
+        engine()->SetHeight(RoundInt(double(value)));
     } else if (!m_autoSize && std::fabs(double(value - Height())) > 1e-9 && along != 0) {
         double x, y;
         calcTextExtra(x, y);
@@ -427,7 +427,7 @@ TvdxMetafile *TvdxBarcode2DView::GetVectorGraphic(bool drawFill, double aScaleX,
     return TvdxStretcheable::GetVectorGraphic(drawFill, aScaleX / z, aScaleY / z);
 }
 
-static const bool registered = [] {
+static const bool kBarcode2DViewRegistered = [] {
     vdRegisterClass<TvdxBarcode2DView>();
     vdRegisterClass<TvdxQRProperties>();
     vdRegisterClass<TvdxPTTDatabarProperties>();

@@ -33,7 +33,7 @@ const int MaxData = 1558;
 
 const SizeInfo &sizeOf(DatamatrixSymbolSize s) { return Sizes[int(s) - 1]; }
 
-struct EncodeError : std::runtime_error {
+struct DataMatrixEncodeError : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
@@ -78,7 +78,7 @@ const Field &field()
     return f;
 }
 
-bool isDigit(int b) { return b >= '0' && b <= '9'; }
+bool dmIsDigit(int b) { return b >= '0' && b <= '9'; }
 
 // One byte as ASCII codewords, no digit pairs.
 void asciiSingle(std::vector<std::uint8_t> &out, int b)
@@ -94,7 +94,7 @@ void asciiRun(const QByteArray &bytes, int from, int to, std::vector<std::uint8_
 {
     for (int i = from; i < to;) {
         const int b = (unsigned char)bytes[i];
-        if (i + 1 < to && isDigit(b) && isDigit((unsigned char)bytes[i + 1])) {
+        if (i + 1 < to && dmIsDigit(b) && dmIsDigit((unsigned char)bytes[i + 1])) {
             out.push_back(std::uint8_t(130 + (b - '0') * 10 + (bytes[i + 1] - '0')));
             i += 2;
         } else {
@@ -115,7 +115,7 @@ void c40Values(int b, bool text, std::vector<int> &v)
     auto upper = [](int c) { return c >= 'A' && c <= 'Z'; };
     if (b == ' ')
         v.push_back(3);
-    else if (isDigit(b))
+    else if (dmIsDigit(b))
         v.push_back(b - '0' + 4);
     else if (!text && upper(b))
         v.push_back(b - 'A' + 14);
@@ -158,7 +158,7 @@ int x12Value(int b)
         return 2;
     if (b == ' ')
         return 3;
-    if (isDigit(b))
+    if (dmIsDigit(b))
         return b - '0' + 4;
     if (b >= 'A' && b <= 'Z')
         return b - 'A' + 14;
@@ -406,25 +406,25 @@ void TvdxBarcodeDataMatrix::encode()
             return z.data >= int(body.size()) + fnc1 && (tail < 0 || z.data - (tail + fnc1) > 2);
         };
         if (!encodeBest(bytes, fnc1, MaxData - fnc1, body, endsAscii, tail))
-            throw EncodeError("The text is too big.");
+            throw DataMatrixEncodeError("The text is too big.");
         if (m_symbolSize == DatamatrixSymbolSize::AutoSize) {
             int s = 1;
             while (s <= 30 && !fits(Sizes[s - 1]))
                 ++s;
             if (s > 30)
-                throw EncodeError("The text is too big.");
+                throw DataMatrixEncodeError("The text is too big.");
             m_usedSize = DatamatrixSymbolSize(s);
         } else {
             m_usedSize = m_symbolSize;
             if (!encodeBest(bytes, fnc1, sizeOf(m_usedSize).data - fnc1, body, endsAscii, tail) ||
                 !fits(sizeOf(m_usedSize)))
-                throw EncodeError(" The text is too big.");
+                throw DataMatrixEncodeError(" The text is too big.");
         }
         m_isLastEncodingAscii = endsAscii;
         if (fnc1)
             m_codewords.push_back(232);
         m_codewords.insert(m_codewords.end(), body.begin(), body.end());
-    } catch (const EncodeError &e) {
+    } catch (const DataMatrixEncodeError &e) {
         m_errorText = QString::fromUtf8(e.what());
         m_codewords.clear();
     }

@@ -21,13 +21,13 @@ const int MaxBytes = 5420;
 const int LastPosition = 926;
 
 // Failures of one encoding; the message becomes the error text.
-struct EncodeError : std::runtime_error {
+struct PDF417EncodeError : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
-[[noreturn]] void tooBig() { throw EncodeError("The text is too big."); }
+[[noreturn]] void tooBig() { throw PDF417EncodeError("The text is too big."); }
 
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
+bool pdfIsDigit(char c) { return c >= '0' && c <= '9'; }
 
 bool isTextByte(unsigned char b) { return (b >= 32 && b <= 126) || b == 9 || b == 10 || b == 13; }
 
@@ -167,7 +167,7 @@ void TvdxBarcodePDF417::encode()
     m_errorText.clear();
     try {
         if (m_bytes.isEmpty())
-            throw EncodeError("Text cannot be null.");
+            throw PDF417EncodeError("Text cannot be null.");
         if (m_bytes.size() > MaxBytes)
             tooBig();
         TSegmentList list;
@@ -176,14 +176,14 @@ void TvdxBarcodePDF417::encode()
         case PDF417CompactionMode::AutoCompaction: Segmentate(m_bytes, list); break;
         case PDF417CompactionMode::TextComp: list.Add('T', 0, n); break;
         case PDF417CompactionMode::Numeric:
-            if (!std::all_of(m_bytes.begin(), m_bytes.end(), isDigit))
-                throw EncodeError("Numeric compaction takes digits only.");
+            if (!std::all_of(m_bytes.begin(), m_bytes.end(), pdfIsDigit))
+                throw PDF417EncodeError("Numeric compaction takes digits only.");
             list.Add('N', 0, n);
             break;
         case PDF417CompactionMode::Binary: list.Add('B', 0, n); break;
         }
         assemble(list);
-    } catch (const EncodeError &e) {
+    } catch (const PDF417EncodeError &e) {
         m_errorText = QString::fromUtf8(e.what());
     }
     m_codewords[0] = m_lenCodewords = m_cwPtr;
@@ -207,12 +207,12 @@ void TvdxBarcodePDF417::Segmentate(const QByteArray &bytes, TSegmentList &list)
     };
     int start = 0;
     for (int i = 0; i < n;) {
-        if (!isDigit(bytes[i])) {
+        if (!pdfIsDigit(bytes[i])) {
             ++i;
             continue;
         }
         int j = i;
-        while (j < n && isDigit(bytes[j]))
+        while (j < n && pdfIsDigit(bytes[j]))
             ++j;
         if (j - i >= 13) {
             split(start, i);
@@ -283,7 +283,7 @@ void TvdxBarcodePDF417::Segmentate(const QByteArray &bytes, TSegmentList &list)
     if (list.Size() == 1) {
         Segment *s = list.Get(0);
         if (s->_type == 'T' && s->Length() >= 8 &&
-            std::all_of(bytes.begin() + s->_start, bytes.begin() + s->_end, isDigit))
+            std::all_of(bytes.begin() + s->_start, bytes.begin() + s->_end, pdfIsDigit))
             s->_type = 'N';
     }
 }

@@ -4,9 +4,9 @@
 #include <QBuffer>
 
 #include <cmath>
+#include "platform/Rounding.h"
 
 namespace {
-int R(double v) { return int(std::nearbyint(v)); }
 } // namespace
 
 TvdxBarcodeLogo::TvdxBarcodeLogo() = default;
@@ -81,9 +81,9 @@ bool TvdxBarcodeLogo::ReadBinaryProperty(const QString &name, TvdBinaryReader &r
 
 TRect TvdxBarcodeLogo::PlacedRect(const TRect &r, double scaleX, double scaleY, double zoom) const
 {
-    const int left = r.Left + R(zoom * scaleX * (r.Right - r.Left - m_width)) / 2;
-    const int top = r.Top + R(zoom * scaleY * (r.Bottom - r.Top - m_height)) / 2;
-    return TRect(left, top, left + R(zoom * scaleX * m_width), top + R(zoom * scaleY * m_height));
+    const int left = r.Left + RoundInt(zoom * scaleX * (r.Right - r.Left - m_width)) / 2;
+    const int top = r.Top + RoundInt(zoom * scaleY * (r.Bottom - r.Top - m_height)) / 2;
+    return TRect(left, top, left + RoundInt(zoom * scaleX * m_width), top + RoundInt(zoom * scaleY * m_height));
 }
 
 void TvdxBarcodeLogo::Draw(const TRect &drawRect, double scaleX, double scaleY, Canvas &canvas, double zoom) const
@@ -133,13 +133,13 @@ void TvdxBarcodeGraphicMarker::Draw(const TRect &r, double scaleX, double scaleY
     const int W1 = r.Right - r.Left - h;
     const int H1 = r.Bottom - r.Top - h + F;
     const int half = w / 2;
-    const int vLeft = r.Left + R((W1 - half) * kx);
-    const int vTop = r.Top + R(H1 * ky) / 2 - R(F * ky) / 2;
-    const int right = vLeft + R(half * kx);
-    const int bottom = vTop + R((H1 - H1 / 2) * ky) + R(F * ky) / 2;
+    const int vLeft = r.Left + RoundInt((W1 - half) * kx);
+    const int vTop = r.Top + RoundInt(H1 * ky) / 2 - RoundInt(F * ky) / 2;
+    const int right = vLeft + RoundInt(half * kx);
+    const int bottom = vTop + RoundInt((H1 - H1 / 2) * ky) + RoundInt(F * ky) / 2;
     canvas.FillRect(TRect(vLeft, vTop, right, bottom));
-    const int hLeft = r.Left + R(W1 * kx) / 2;
-    const int hTop = r.Top + R((H1 - half) * ky);
+    const int hLeft = r.Left + RoundInt(W1 * kx) / 2;
+    const int hTop = r.Top + RoundInt((H1 - half) * ky);
     canvas.FillRect(TRect(hLeft, hTop, right, bottom));
 }
 
@@ -243,7 +243,7 @@ int TvdxBarcodeQR::Width()
     if (!m_marker->ShowGraphicMarker())
         return base;
     m_marker->SetPixelSize(PixelSize());
-    return R(double(PixelSize()) * m_marker->WidthLine() * m_zoom + m_marker->Distance() + base);
+    return RoundInt(double(PixelSize()) * m_marker->WidthLine() * m_zoom + m_marker->Distance() + base);
 }
 
 int TvdxBarcodeQR::Height()
@@ -252,7 +252,7 @@ int TvdxBarcodeQR::Height()
     if (!m_marker->ShowGraphicMarker())
         return base;
     m_marker->SetPixelSize(PixelSize());
-    return R(double(PixelSize()) * m_marker->WidthLine() * m_zoom + m_marker->Distance() + base);
+    return RoundInt(double(PixelSize()) * m_marker->WidthLine() * m_zoom + m_marker->Distance() + base);
 }
 
 void TvdxBarcodeQR::Assign(const TvdxBarcode2DBase &source)
@@ -288,7 +288,7 @@ void TvdxBarcodeQR::Draw2DBarcode(Canvas &g, double scaleX, double scaleY, int x
     TRect r(x, y, x + W, y + H - F);
     if (m_marker->ShowGraphicMarker()) {
         m_marker->Draw(r, scaleX, scaleY, g, m_zoom, F);
-        const int m = R(double(PixelSize()) * m_marker->WidthLine() * m_zoom + m_marker->Distance());
+        const int m = RoundInt(double(PixelSize()) * m_marker->WidthLine() * m_zoom + m_marker->Distance());
         r = TRect(x, y, x + W - m, y + H - m - F);
     }
     m_logo->Draw(r, scaleX, scaleY, g, m_zoom);

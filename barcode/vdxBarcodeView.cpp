@@ -7,10 +7,10 @@
 #include "report/vdxClass_report.h"
 #include "platform/CodePage.h"
 #include "platform/QPainterCanvas.h"
+#include "platform/Rounding.h"
 
 namespace {
 
-int roundInt(double v) { return int(RoundHalfEven(v)); }
 
 bool isHorizontal(int rotation) { return rotation == 0 || rotation == 180; }
 
@@ -34,9 +34,9 @@ int CaptionBandHeight(IvdxBarCodeView *view, TvdFont *mainFont, TvdxTextSettings
 {
     TvdxBarcodeText *text = view->GetBarcodeText();
     if (text->TextSettings()->BarTextPos() == p)
-        return roundInt(view->GetZoom() * (4 - mainFont->Height()));
+        return RoundInt(view->GetZoom() * (4 - mainFont->Height()));
     if (text->SupSettings()->BarTextPos() == p && !view->GetTextSup().isEmpty())
-        return roundInt(view->GetZoom() * (4 - text->SupSettings()->Font()->Height()));
+        return RoundInt(view->GetZoom() * (4 - text->SupSettings()->Font()->Height()));
     return 0;
 }
 
@@ -215,7 +215,7 @@ void TvdxBarCodeView::Draw(Canvas &canvas, double scaleX, double scaleY, double 
 
     if (m_errorText.isEmpty()) {
         const double z = m_zoom;
-        const int l = roundInt(left * scaleX * z), r = roundInt(right * scaleX * z);
+        const int l = RoundInt(left * scaleX * z), r = RoundInt(right * scaleX * z);
         const TRect symbol = horizontal ? TRect(X + l, Y, X1 - r, Y1) : TRect(X, Y + r, X1, Y1 - l);
         try {
             bc.DrawBarcode(canvas, symbol, m_showText, sx, sy, false);
@@ -287,7 +287,7 @@ void vdxDrawBarcodeError(Canvas &canvas, const TRect &r, double scaleY, const QS
     CanvasFont f;
     f.name = QStringLiteral("Arial");
     canvas.setFont(f);
-    canvas.SetFontSize(std::max(1, roundInt(scaleY * 8)));
+    canvas.SetFontSize(std::max(1, RoundInt(scaleY * 8)));
     canvas.SetTextColor(clRed);
     canvas.SetBkMode(BkMode::Transparent);
     canvas.pen().color = clBlack;
@@ -330,14 +330,14 @@ void TvdxBarCodeView::drawBearers(Canvas &canvas, const TRect &o, double scaleY,
     const int h = isHorizontal(m_rotation) ? o.Bottom - o.Top : o.Right - o.Left;
     QList<TRect> bars;
     if (itf) {
-        const int t = roundInt(m_zoom * (Frame()->Width() + 4) * scaleY);
-        const int a = m_showText ? roundInt(m_zoom * (4 - BarFont()->Height()) * scaleY) : 0;
-        const int k = m_showText ? roundInt(scaleY * m_zoom) : 0;
+        const int t = RoundInt(m_zoom * (Frame()->Width() + 4) * scaleY);
+        const int a = m_showText ? RoundInt(m_zoom * (4 - BarFont()->Height()) * scaleY) : 0;
+        const int k = m_showText ? RoundInt(scaleY * m_zoom) : 0;
         bars << TRect(l, 0, w - r, t) << TRect(l, h - a - t + k, w - r, h - a + k);
         if (!m_testLine)
             bars << TRect(l, 0, l + t, h - a) << TRect(w - r - t, 0, w - r, h - a);
     } else {
-        bars << TRect(0, 0, w, roundInt(scaleY * 2));
+        bars << TRect(0, 0, w, RoundInt(scaleY * 2));
     }
     for (const TRect &b : bars) {
         TRect d;
@@ -374,7 +374,7 @@ TvdRectF TvdxBarCodeView::GetRealBounds()
     const bool vertical = m_rotation == 90 || m_rotation == 270;
     if (!vertical && !isHorizontal(m_rotation))
         return b;
-    const int w = roundInt(double(vertical ? Height() : Width()));
+    const int w = RoundInt(double(vertical ? Height() : Width()));
     QImage scratch(4, 4, QImage::Format_RGB32);
     QPainterCanvas canvas(scratch);
     auto widthIn = [&](const TvdFont *font, const QByteArray &text) {

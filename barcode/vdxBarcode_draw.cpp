@@ -8,17 +8,17 @@
 
 #include <cmath>
 #include <numbers>
+#include "platform/Rounding.h"
 
 namespace {
 
-int roundInt(double v) { return int(RoundHalfEven(v)); }
 
 CanvasFont captionFont(const TvdFont *font, int angle)
 {
     CanvasFont f;
     f.name = font->Name();
     // Captions are measured at 96 pixels per inch: one unit is one module.
-    f.height = font->PixelsPerInch() == 96 ? font->Height() : roundInt(font->Height() * 96.0 / font->PixelsPerInch());
+    f.height = font->PixelsPerInch() == 96 ? font->Height() : RoundInt(font->Height() * 96.0 / font->PixelsPerInch());
     f.weight = font->Style().testFlag(TvdFont::fsBold) ? FW_BOLD : FW_NORMAL;
     f.italic = font->Style().testFlag(TvdFont::fsItalic);
     f.underline = font->Style().testFlag(TvdFont::fsUnderline);
@@ -31,7 +31,7 @@ CanvasFont captionFont(const TvdFont *font, int angle)
 
 int fontHeightUnits(const TvdFont *font)
 {
-    return font->PixelsPerInch() == 96 ? font->Height() : roundInt(font->Height() * 96.0 / font->PixelsPerInch());
+    return font->PixelsPerInch() == 96 ? font->Height() : RoundInt(font->Height() * 96.0 / font->PixelsPerInch());
 }
 
 } // namespace
@@ -69,7 +69,7 @@ void TvdxBarcode::DrawBarcode(Canvas &canvas, const TRect &rect, bool showText, 
     if (rw <= 0 || rh <= 0)
         return;
     const double g = horizontal ? double(rw) / W : double(rh) / W;
-    const int H = std::max(1, roundInt((horizontal ? rh : rw) / g));
+    const int H = std::max(1, RoundInt((horizontal ? rh : rw) / g));
     const int drawW = horizontal ? W : H;
     const int drawH = horizontal ? H : W;
 
@@ -116,15 +116,15 @@ void TvdxBarcode::DrawBarcode(Canvas &canvas, const TRect &rect, bool showText, 
         }
     }
     if (sn >= 0 && cs >= 0) {
-        oy += roundInt(sn * W);
+        oy += RoundInt(sn * W);
     } else if (sn >= 0) {
-        ox += -roundInt(cs * W);
-        oy += roundInt(sn * W - cs * Height);
+        ox += -RoundInt(cs * W);
+        oy += RoundInt(sn * W - cs * Height);
     } else if (cs >= 0) {
-        ox += -roundInt(sn * Height);
+        ox += -RoundInt(sn * Height);
     } else {
-        ox += -roundInt(cs * W) - roundInt(sn * Height);
-        oy += -roundInt(cs * Height);
+        ox += -RoundInt(cs * W) - RoundInt(sn * Height);
+        oy += -RoundInt(cs * Height);
     }
     canvas.pen().style = PenStyle::Null;
     canvas.brush().style = BrushStyle::Solid;
@@ -136,9 +136,9 @@ void TvdxBarcode::DrawBarcode(Canvas &canvas, const TRect &rect, bool showText, 
         int c = Height, y0 = 0;
         switch (kind) {
         case mkShort: c = 2 * Height / 5; y0 = Height - c; break;
-        case mkTracker: c = roundInt(Height / 3.0); y0 = Height - 2 * c; break;
-        case mkAscender: c = roundInt(2.0 * Height / 3); y0 = 0; break;
-        case mkDescender: c = roundInt(2.0 * Height / 3); y0 = Height - c; break;
+        case mkTracker: c = RoundInt(Height / 3.0); y0 = Height - 2 * c; break;
+        case mkAscender: c = RoundInt(2.0 * Height / 3); y0 = 0; break;
+        case mkDescender: c = RoundInt(2.0 * Height / 3); y0 = Height - c; break;
         default: break;
         }
         if (color != clNone && d > 0) {
@@ -146,7 +146,7 @@ void TvdxBarcode::DrawBarcode(Canvas &canvas, const TRect &rect, bool showText, 
             const int ys[4] = {y0, y0, y0 + c, y0 + c};
             TPoint pts[4];
             for (int i = 0; i < 4; ++i)
-                pts[i] = TPoint(roundInt(cs * xs[i] + sn * ys[i]) + ox, roundInt(-sn * xs[i] + cs * ys[i]) + oy);
+                pts[i] = TPoint(RoundInt(cs * xs[i] + sn * ys[i]) + ox, RoundInt(-sn * xs[i] + cs * ys[i]) + oy);
             canvas.brush().color = color;
             canvas.Polygon(std::span<const TPoint>(pts, 4));
         }
@@ -164,7 +164,7 @@ void TvdxBarcode::DrawBarcode(Canvas &canvas, const TRect &rect, bool showText, 
     const bool spread = Ratio != r0;
     // Module widths at the symbology's smallest ratio, to find where a
     // caption position lies when the real ratio widens the symbol.
-    const int b1 = roundInt(Modul * r0);
+    const int b1 = RoundInt(Modul * r0);
     const int base[4] = {Modul, b1, b1 * 3 / 2, b1 * 2};
     auto moved = [&](int pos) {
         if (pos <= 0)
@@ -231,14 +231,14 @@ void TvdxBarcode::DrawBarcode(Canvas &canvas, const TRect &rect, bool showText, 
             return;
         const int tw = canvas.TextWidth(text);
         const int n = int(text.size());
-        const int gap = spread && ratio ? roundInt(double(bgTo - bgFrom - tw) / n) : 0;
+        const int gap = spread && ratio ? RoundInt(double(bgTo - bgFrom - tw) / n) : 0;
         if (gap <= 0) {
             canvas.TextOut(px, py, text);
             return;
         }
         const int dx = angle == 180 ? -1 : angle == 90 || angle == 270 ? 0 : 1;
         const int dy = angle == 90 ? -1 : angle == 270 ? 1 : 0;
-        int along = roundInt(gap / 2.0);
+        int along = RoundInt(gap / 2.0);
         for (int i = 0; i < n; ++i) {
             const QString ch = text.mid(i, 1);
             canvas.TextOut(px + dx * along, py + dy * along, ch);
@@ -254,7 +254,7 @@ void TvdxBarcode::DrawBarcode(Canvas &canvas, const TRect &rect, bool showText, 
     switch (m_typ) {
     case bcCode_ITF_14: {
         const int tw = canvas.TextWidth(text);
-        const int b = roundInt(tw * 0.05);
+        const int b = RoundInt(tw * 0.05);
         int gx = int((W - tw - 4 * b) / 2.0);
         static const int groups[5][2] = {{0, 1}, {1, 2}, {3, 5}, {8, 5}, {13, 1}};
         for (const auto &grp : groups) {

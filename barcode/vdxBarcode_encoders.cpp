@@ -87,7 +87,7 @@ const char *const CodabarPatterns[20] = {
 
 const int PlesseyPoly[9] = {1, 1, 1, 1, 0, 1, 0, 0, 1};
 
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
+bool encIsDigit(char c) { return c >= '0' && c <= '9'; }
 
 // Narrow/wide flags as alternating bars and spaces, bar first.
 QByteArray barsAndSpaces(const char *flags)
@@ -207,7 +207,7 @@ QByteArray TvdxBarcode::codeITF14()
     if (Text[0] < '1' || Text[0] > '8')
         fail(QStringLiteral("The first character must be 1-8"));
     for (qsizetype i = 1; i < 14; ++i)
-        if (!isDigit(Text[i]))
+        if (!encIsDigit(Text[i]))
             fail(QStringLiteral("Only numbers are required"));
     const QByteArray expected = AddModulo10Digit(Text.left(13));
     if (Checksum)
@@ -396,7 +396,7 @@ QByteArray TvdxBarcode::code11()
     auto value = [](char c) { return c == '-' ? 10 : c - '0'; };
     auto character = [](int v) { return v == 10 ? '-' : char('0' + v); };
     for (char c : Text)
-        if (!isDigit(c) && c != '-')
+        if (!encIsDigit(c) && c != '-')
             fail(QStringLiteral("only \"0-9\" and \"-\" characters are possible"));
     QByteArray out = "506150";
     auto add = [&](char c) { out += barsAndSpaces(Code11Table[value(c)]) + '0'; };

@@ -7,10 +7,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include "platform/Rounding.h"
 
 namespace {
 
-int R(double v) { return int(std::nearbyint(v)); }
 
 [[noreturn]] void fail(const QString &message) { throw Exception(message); }
 
@@ -78,7 +78,7 @@ int TvdxEPCDrawOptions::HintFontHeight(Canvas &canvas, double scaleY, const TRec
     const double s = canvas.isPrinter() ? 1.0 : scaleY;
     CanvasFont f;
     f.name = FFont->Name();
-    f.height = -R(MulDiv(FFont->Size(), FFont->PixelsPerInch(), 72) * s);
+    f.height = -RoundInt(MulDiv(FFont->Size(), FFont->PixelsPerInch(), 72) * s);
     const CanvasFont saved = canvas.font();
     canvas.setFont(f);
     const int textWidth = canvas.TextWidth(QLatin1Char(' ') + FHint + QLatin1Char(' '));
@@ -87,7 +87,7 @@ int TvdxEPCDrawOptions::HintFontHeight(Canvas &canvas, double scaleY, const TRec
         return f.height;
     const int w = area.Right - area.Left;
     const int r = std::min(w, area.Bottom - area.Top) / 8;
-    const int v = R(double(w - 2 * r) * f.height / textWidth);
+    const int v = RoundInt(double(w - 2 * r) * f.height / textWidth);
     return std::max(f.height, v);
 }
 
@@ -145,7 +145,7 @@ void TvdxEPCDrawOptions::Draw(Canvas &canvas, double scaleX, double scaleY, cons
         case htEPCTop: origin = TPoint(area.Left + off, area.Top + 1); break;
         default: origin = TPoint(area.Left + off, area.Bottom - th - 4); break;
         }
-        const int d = R((scaleY * FFrameWidth + th) / 2 - s);
+        const int d = RoundInt((scaleY * FFrameWidth + th) / 2 - s);
         const TRect inner(area.Left + d, area.Top + d, area.Right - d, area.Bottom - d);
         if (FFillColor == clNone)
             canvas.setBrush(CanvasBrush(clWhite, BrushStyle::Clear));

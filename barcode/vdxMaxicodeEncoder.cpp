@@ -7,10 +7,10 @@
 #include <QPainter>
 #include <QPolygon>
 #include <cmath>
+#include "platform/Rounding.h"
 
 namespace {
 constexpr double kScale = 2.47;
-int R(double v) { return int(std::nearbyint(v)); }
 } // namespace
 
 TMaxicodeEncoder::TMaxicodeEncoder() = default;
@@ -51,7 +51,7 @@ void TMaxicodeEncoder::render()
         const QPointF p = TMaxiCodeImpl::HexagonPointByIndex(far, j);
         m = std::max({m, p.x(), p.y()});
     }
-    const int size = R(m * kScale) + 1;
+    const int size = RoundInt(m * kScale) + 1;
     QImage image(size, size, QImage::Format_RGB32);
     image.fill(Qt::white);
     {
@@ -63,7 +63,7 @@ void TMaxicodeEncoder::render()
             QPolygon poly;
             for (int j = 0; j < 6; ++j) {
                 const QPointF c = impl.GetHexagonPoint(i, j);
-                poly << QPoint(R(c.x() * kScale), R(c.y() * kScale));
+                poly << QPoint(RoundInt(c.x() * kScale), RoundInt(c.y() * kScale));
             }
             p.drawPolygon(poly);
         }
@@ -71,8 +71,8 @@ void TMaxicodeEncoder::render()
         p.setPen(QPen(Qt::black, 4));
         for (int i = 0; i < impl.EllipceCount(); ++i) {
             const QRectF e = impl.GetEllipseRect(i);
-            const QPoint a(R(e.left() * kScale), R(e.top() * kScale));
-            const QPoint b(R(e.right() * kScale) + 1, R(e.bottom() * kScale) + 1);
+            const QPoint a(RoundInt(e.left() * kScale), RoundInt(e.top() * kScale));
+            const QPoint b(RoundInt(e.right() * kScale) + 1, RoundInt(e.bottom() * kScale) + 1);
             p.drawEllipse(QRect(a, b - QPoint(1, 1)));
         }
     }

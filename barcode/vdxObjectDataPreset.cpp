@@ -64,7 +64,7 @@ void TvdxObjectDataPreset::EndDraw(Canvas &canvas, double scaleX, double scaleY,
         m_dataObject->EndDraw(canvas, scaleX, scaleY, area);
 }
 
-static const bool registered = [] {
+static const bool kObjectDataPresetRegistered = [] {
     vdRegisterClass<TvdxObjectDataPreset>();
     return true;
 }();

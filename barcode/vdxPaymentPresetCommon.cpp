@@ -24,7 +24,7 @@ TvdxPresetQR vdxPresetQR(TvdxComponent *component)
 }
 
 // The designer offers the presets in this order.
-static const bool registered = [] {
+static const bool kPaymentPresetsRegistered = [] {
     vdRegisterClass<TvdxSwissPaymentPreset>();
     vdRegisterClass<TvdxRuBankPaymentPreset>();
     vdRegisterClass<TvdxEPCPaymentPreset>();

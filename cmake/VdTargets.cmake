@@ -58,6 +58,20 @@ function(vd_use_pch target owner_property)
   endif()
 endfunction()
 
+# Unity batches: a library's sources compile a batch at a time, so our own
+# headers are parsed once per batch instead of once per file. File-local
+# names must therefore be unique within a library.
+function(vd_unity target batch)
+  if(VD_UNITY)
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${batch})
+    # A class of one source that holds a file-local type warns only once the
+    # source is included into a batch: the class is no less local for that.
+    if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+      target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
+    endif()
+  endif()
+endfunction()
+
 set(VD_ALL_LIBRARIES "" CACHE INTERNAL "")
 
 function(vd_add_library name dir)
@@ -81,31 +95,51 @@ function(vd_add_library name dir)
   target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR})
   target_link_libraries(${name} PUBLIC ${_deps})
   vd_use_pch(${name} VD_PCH_LIBRARY_OWNER ${VD_PCH_HEADER})
+  vd_unity(${name} ${VD_UNITY_BATCH})
   set(VD_ALL_LIBRARIES ${VD_ALL_LIBRARIES} ${name} CACHE INTERNAL "")
 endfunction()
 
 
 # One GoogleTest executable per subsystem: tests/<dir>/*.cpp -> test_<name>.
+# CTest runs it in VD_TEST_SHARDS_<name> processes (default 1), each taking
+# every N-th test: servers a suite starts come up once per process, not once
+# per test. test_main keeps the per-test time limit; each shard writes its
+# results to test-results/ for the summary the runner prints.
 function(vd_add_test name dir)
   file(GLOB _src CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/*.h)
   if(NOT _src)
     return()
   endif()
-  add_executable(test_${name} ${_src} ${CMAKE_CURRENT_SOURCE_DIR}/common/test_main.cpp)
+  add_executable(test_${name} ${_src})
   vd_link_whole(test_${name} ${ARGN})
-  target_link_libraries(test_${name} PRIVATE vd_testsupport GTest::gtest GTest::gmock)
+  target_link_libraries(test_${name} PRIVATE vd_testmain vd_testsupport GTest::gtest GTest::gmock)
   target_compile_definitions(test_${name} PRIVATE
     VD_TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}/data"
     VD_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
   vd_use_pch(test_${name} VD_PCH_TEST_OWNER ${VD_PCH_HEADER} <gtest/gtest.h>)
+  vd_unity(test_${name} ${VD_UNITY_TEST_BATCH})
+  set(_props TIMEOUT 3000)
   # VD_TEST_LABELS_<name>, when set, labels every test of the executable.
-  set(_labels "")
   if(DEFINED VD_TEST_LABELS_${name})
-    set(_labels LABELS "${VD_TEST_LABELS_${name}}")
+    list(APPEND _props LABELS "${VD_TEST_LABELS_${name}}")
   endif()
-  # The platform and locale are set by test_main: a list-valued ENVIRONMENT here
-  # would be split at its ";" into bogus properties.
-  gtest_discover_tests(test_${name}
-    PROPERTIES ${_labels} TIMEOUT 300
-    DISCOVERY_TIMEOUT 60)
+  set(_shards 1)
+  if(DEFINED VD_TEST_SHARDS_${name})
+    set(_shards ${VD_TEST_SHARDS_${name}})
+  endif()
+  math(EXPR _last "${_shards} - 1")
+  foreach(i RANGE ${_last})
+    set(_test test_${name})
+    if(_shards GREATER 1)
+      set(_test test_${name}.${i})
+    endif()
+    add_test(NAME ${_test}
+      COMMAND test_${name} --vd-shard=${i}/${_shards}
+              --gtest_output=xml:${CMAKE_BINARY_DIR}/test-results/${_test}.xml)
+    set_tests_properties(${_test} PROPERTIES ${_props})
+    # The longest shards first, so two cores are not left with one long tail.
+    if(DEFINED VD_TEST_COST_${name})
+      set_tests_properties(${_test} PROPERTIES COST ${VD_TEST_COST_${name}})
+    endif()
+  endforeach()
 endfunction()

@@ -47,10 +47,10 @@ void splitDateTime(double value, qint64 &days, qint64 &msec)
 }
 
 // Date values from 0001-01-01 to 9999-12-31.
-constexpr double kMinDate = -693593.0;
-constexpr double kMaxDate = 2958466.0;
+constexpr double kSettingsMinDate = -693593.0;
+constexpr double kSettingsMaxDate = 2958466.0;
 
-bool dateInRange(double v) { return std::isfinite(v) && v > kMinDate - 1 && v < kMaxDate; }
+bool dateInRange(double v) { return std::isfinite(v) && v > kSettingsMinDate - 1 && v < kSettingsMaxDate; }
 
 QString formatDateTimePattern(const QString &pattern, double value, const FormatSettings &fs)
 {
@@ -400,7 +400,7 @@ double StrToFloat(const QString &text, const FormatSettings &fs)
 }
 
 namespace {
-bool parseInteger(const QString &text, quint64 &mag, bool &neg, bool &hex)
+bool settingsParseInteger(const QString &text, quint64 &mag, bool &neg, bool &hex)
 {
     const QString s = trimmedBlanks(text);
     qsizetype i = 0;
@@ -443,7 +443,7 @@ bool TryStrToInt64(const QString &text, qint64 &value)
 {
     quint64 mag;
     bool neg, hex;
-    if (!parseInteger(text, mag, neg, hex))
+    if (!settingsParseInteger(text, mag, neg, hex))
         return false;
     if (hex) {
         qint64 v = qint64(mag);
@@ -466,7 +466,7 @@ bool TryStrToInt(const QString &text, int &value)
 {
     quint64 mag;
     bool neg, hex;
-    if (!parseInteger(text, mag, neg, hex))
+    if (!settingsParseInteger(text, mag, neg, hex))
         return false;
     if (hex) {
         if (mag > 0xFFFFFFFFull)

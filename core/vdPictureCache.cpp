@@ -73,7 +73,7 @@ void TvdxPictureHashMap::Clear()
 
 namespace {
 
-int hexValue(QChar c)
+int cacheHexValue(QChar c)
 {
     const char16_t u = c.unicode();
     if (u >= '0' && u <= '9')
@@ -90,14 +90,14 @@ QByteArray decodeHexStream(const QString &text)
 {
     QByteArray bytes(text.size() / 2, Qt::Uninitialized);
     for (qsizetype i = 0; i < bytes.size(); ++i) {
-        const int hi = hexValue(text.at(2 * i));
-        const int lo = hexValue(text.at(2 * i + 1));
+        const int hi = cacheHexValue(text.at(2 * i));
+        const int lo = cacheHexValue(text.at(2 * i + 1));
         if (hi < 0 || lo < 0)
             throw EConvertError(QStringLiteral("Invalid picture data in the picture cache at character %1")
                                     .arg(hi < 0 ? 2 * i + 1 : 2 * i + 2));
         bytes[i] = char(hi << 4 | lo);
     }
-    if (text.size() % 2 && hexValue(text.back()) < 0)
+    if (text.size() % 2 && cacheHexValue(text.back()) < 0)
         throw EConvertError(QStringLiteral("Invalid picture data in the picture cache at character %1").arg(text.size()));
     return bytes;
 }

@@ -633,7 +633,7 @@ QString IntToBinStr(quint32 value)
 namespace {
 const char kHex[] = "0123456789ABCDEF";
 
-int hexValue(char16_t c)
+int utilsHexValue(char16_t c)
 {
     if (c >= u'0' && c <= u'9')
         return c - u'0';
@@ -650,8 +650,8 @@ QByteArray hexBytes(const QString &hex)
     QByteArray out;
     out.reserve(hex.size() / 2);
     for (qsizetype i = 0; i + 1 < hex.size(); i += 2) {
-        const int hi = hexValue(hex.at(i).unicode());
-        const int lo = hexValue(hex.at(i + 1).unicode());
+        const int hi = utilsHexValue(hex.at(i).unicode());
+        const int lo = utilsHexValue(hex.at(i + 1).unicode());
         if (hi < 0 || lo < 0)
             break;
         out.append(char(hi * 16 + lo));

@@ -343,7 +343,7 @@ quint32 crc32Of(const QByteArray &b)
     return quint32(crc32(crc32(0L, Z_NULL, 0), reinterpret_cast<const Bytef *>(b.constData()), uInt(b.size())));
 }
 
-qint64 parseInteger(const QString &value)
+qint64 xmlParseInteger(const QString &value)
 {
     qint64 n = 0;
     if (!TryStrToInt64(value, n))
@@ -743,7 +743,7 @@ void TvdxXMLSerializer::applyAttribute(TvdPersistent *obj, IvdxSerializerHooks *
     switch (info->kind) {
     case TvdPropKind::Integer:
     case TvdPropKind::Char: {
-        const qint64 v = parseInteger(value);
+        const qint64 v = xmlParseInteger(value);
         const qint64 lo = info->kind == TvdPropKind::Char ? 0 : INT32_MIN;
         const qint64 hi = info->kind == TvdPropKind::Char ? 0xFFFF : qint64(UINT32_MAX);
         if (v < lo || v > hi)
@@ -752,10 +752,10 @@ void TvdxXMLSerializer::applyAttribute(TvdPersistent *obj, IvdxSerializerHooks *
         break;
     }
     case TvdPropKind::Int64:
-        vdSetOrdProp(cur, *info, parseInteger(value));
+        vdSetOrdProp(cur, *info, xmlParseInteger(value));
         break;
     case TvdPropKind::Set: {
-        const qint64 v = parseInteger(value);
+        const qint64 v = xmlParseInteger(value);
         const QMetaEnum e = vdPropEnum(*info);
         qint64 mask = 0;
         for (int k = 0; k < e.keyCount(); ++k)

@@ -11,11 +11,11 @@
 #include "report/vdxClass_options.h"
 #include "report/vdxClass_postprocessor.h"
 #include "report/vdxClass_report.h"
+#include "platform/Rounding.h"
 
 
 namespace {
 
-int roundHalfEven(long double v) { return int(RoundHalfEven(double(v))); }
 
 // The report components placed directly in a container.
 QList<TvdxReportComponent *> childViews(TvdxComponent *c)
@@ -505,8 +505,8 @@ void TvdxEngine::padChildRows(const Padding &pad, bool cut)
         if (cut) {
             FPreviewPages->PasteObjects(CurX, CurY);
             if (TvdxCustomOutline *o = FPreviewPages->Outline())
-                o->ShiftItems(pad.padOutline, roundHalfEven(CurY));
-            FPreviewPages->ShiftAnchors(pad.padAnchor, roundHalfEven(CurY));
+                o->ShiftItems(pad.padOutline, RoundInt(CurY));
+            FPreviewPages->ShiftAnchors(pad.padAnchor, RoundInt(CurY));
             CurY = FPreviewPages->GetLastY(CurX);
         }
         m_prevFooterHeight = 0;
@@ -733,7 +733,7 @@ void TvdxEngine::addBandOutline(TvdxBand *band)
     if (band->OutlineText().isEmpty())
         return;
     FReport->SetCurObject(band->Name());
-    const int top = band->Stretched() ? roundHalfEven(CurY - band->StretchedHeight) : roundHalfEven(CurY - band->Height());
+    const int top = band->Stretched() ? RoundInt(CurY - band->StretchedHeight) : RoundInt(CurY - band->Height());
     if (band->Visible())
         if (TvdxCustomOutline *o = FPreviewPages->Outline())
             o->AddItem(Evaluate(band->OutlineText()).toString(), top);

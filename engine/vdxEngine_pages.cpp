@@ -8,10 +8,10 @@
 #include "core/vdVariant.h"
 #include "report/vdxClass_postprocessor.h"
 #include "report/vdxClass_report.h"
+#include "platform/Rounding.h"
 
 namespace {
 
-int roundHalfEven(long double v) { return int(RoundHalfEven(double(v))); }
 
 bool isPageHeader(const TvdxBand *b) { return qobject_cast<const TvdxPageHeader *>(b) != nullptr; }
 
@@ -264,8 +264,8 @@ void TvdxEngine::NewPage()
         FPreviewPages->PasteObjects(x, CurY);
         m_subSavePageN = FPreviewPages->CurPage;
         if (TvdxCustomOutline *o = FPreviewPages->Outline())
-            o->ShiftItems(m_keepOutline, roundHalfEven(CurY));
-        FPreviewPages->ShiftAnchors(m_keepAnchor, roundHalfEven(CurY));
+            o->ShiftItems(m_keepOutline, RoundInt(CurY));
+        FPreviewPages->ShiftAnchors(m_keepAnchor, RoundInt(CurY));
         CurY = FPreviewPages->GetLastY(0);
         if (m_keepFooter && !m_keepHeader)
             m_aggregates->AddValue(m_keepBand, 0);
@@ -299,8 +299,8 @@ void TvdxEngine::NewColumn()
         m_aggregates->EndKeep();
         FPreviewPages->PasteObjects(CurX, CurY);
         if (TvdxCustomOutline *o = FPreviewPages->Outline())
-            o->ShiftItems(m_keepOutline, roundHalfEven(CurY));
-        FPreviewPages->ShiftAnchors(m_keepAnchor, roundHalfEven(CurY));
+            o->ShiftItems(m_keepOutline, RoundInt(CurY));
+        FPreviewPages->ShiftAnchors(m_keepAnchor, RoundInt(CurY));
         CurY = FPreviewPages->GetLastY(CurX);
         if (m_keepFooter)
             m_aggregates->AddValue(m_keepBand, 0);

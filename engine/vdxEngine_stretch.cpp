@@ -16,7 +16,7 @@
 
 namespace {
 
-constexpr long double kEps = 1e-4L;
+constexpr long double kStretchEps = 1e-4L;
 
 TvdxStretcheable *stretchable(TvdxComponent *c) { return qobject_cast<TvdxStretcheable *>(c); }
 
@@ -74,7 +74,7 @@ bool TvdxEngine::measureChild(TvdxReportComponent *container, TvdxReportComponen
     if (!((grows && h > h0) || (s->CanShrink() && h < h0)))
         return false;
     m_shiftEngine->InitShiftAmount(child, h - h0);
-    if (std::fabs(double(h - child->Height())) > double(kEps))
+    if (std::fabs(double(h - child->Height())) > double(kStretchEps))
         child->SetHeight(h);
     return true;
 }
@@ -224,7 +224,7 @@ bool TvdxEngine::SplitObjects(TvdxReportComponent *container, QList<TvdxComponen
         for (TvdxComponent *x : splitObject) {
             if (x == o || moved.contains(x))
                 continue;
-            if (x->Top() >= bottom && x->Left() < r - kEps && x->Left() + x->Width() > l + kEps) {
+            if (x->Top() >= bottom && x->Left() < r - kStretchEps && x->Left() + x->Width() > l + kStretchEps) {
                 x->SetTop(x->Top() + d);
                 moved.append(x);
             }
@@ -248,7 +248,7 @@ bool TvdxEngine::SplitObjects(TvdxReportComponent *container, QList<TvdxComponen
                     // shift unless the object asks for another one; it moves
                     // the rest and what lies below down by that much.
                     const long double last = s->GetLastShiftAmount(double(aHeight));
-                    if (std::fabs(double(last)) > double(kEps)) {
+                    if (std::fabs(double(last)) > double(kStretchEps)) {
                         shift = last;
                         h += shift;
                         o->SetHeight(h);
@@ -274,7 +274,7 @@ bool TvdxEngine::SplitObjects(TvdxReportComponent *container, QList<TvdxComponen
         }
         if (s && o->Top() < aHeight) {
             moveBelow(o, shift);
-            if (std::fabs(double(shift - o->Height())) < double(kEps)) {
+            if (std::fabs(double(shift - o->Height())) < double(kStretchEps)) {
                 o->SetTop(aHeight);
                 o->SetHeight(s->SaveHeight());
             } else {
@@ -388,7 +388,7 @@ void TvdxEngine::SplitBand(TvdxBand *band)
         for (TvdxComponent *c : split)
             minTop = std::min(minTop, c->Top());
         SplitObjects(band, saved, split, f);
-        if (band->Objects().Count() == 0 && minTop <= kEps) {
+        if (band->Objects().Count() == 0 && minTop <= kStretchEps) {
             if (++stuck >= 2) {
                 for (TvdxComponent *c : split) {
                     if (auto *s = stretchable(c))

@@ -94,7 +94,7 @@ void progressStop(TvdxReport *report, TvdxCustomExportFilter *filter)
     }
 }
 
-long double marginPx(const TvdxReportPage *page, const char *name)
+long double exportMarginPx(const TvdxReportPage *page, const char *name)
 {
     return page->property(name).toDouble() * vdxMMFactor;
 }
@@ -103,8 +103,8 @@ long double marginPx(const TvdxReportPage *page, const char *name)
 void setMarginOffset(TvdxReportPage *page, int index)
 {
     const bool mirror = page->property("MirrorMargins").toBool() && index % 2 == 1;
-    page->SetLeft(marginPx(page, mirror ? "RightMargin" : "LeftMargin"));
-    page->SetTop(marginPx(page, "TopMargin"));
+    page->SetLeft(exportMarginPx(page, mirror ? "RightMargin" : "LeftMargin"));
+    page->SetTop(exportMarginPx(page, "TopMargin"));
 }
 
 void clearMarginOffset(TvdxReportPage *page)
@@ -128,8 +128,8 @@ std::unique_ptr<TvdxPictureView> makeBackground(TvdxReportPage *page)
     pic->SetStretched(true);
     pic->SetKeepAspectRatio(false);
     pic->SetBounds(page->Left(), page->Top(),
-                   page->Width() - marginPx(page, "LeftMargin") - marginPx(page, "RightMargin"),
-                   page->Height() - marginPx(page, "TopMargin") - marginPx(page, "BottomMargin"));
+                   page->Width() - exportMarginPx(page, "LeftMargin") - exportMarginPx(page, "RightMargin"),
+                   page->Height() - exportMarginPx(page, "TopMargin") - exportMarginPx(page, "BottomMargin"));
     return pic;
 }
 

@@ -82,7 +82,7 @@ QString longHint(const QString &hint)
     return bar < 0 ? hint : hint.mid(bar + 1);
 }
 
-long double marginPx(const TvdxReportPage *page, const char *name)
+long double interactMarginPx(const TvdxReportPage *page, const char *name)
 {
     return page->property(name).toDouble() * vdxMMFactor;
 }
@@ -155,8 +155,8 @@ void TvdxPreviewPages::ObjectOver(int index, int x, int y, TvdxMouseButton butto
 
     // 1. The page origin in device pixels.
     const bool mirror = page->MirrorMargins() && index % 2 == 1;
-    const long double ox = offsetX + scale * marginPx(page, mirror ? "RightMargin" : "LeftMargin");
-    const long double oy = offsetY + scale * marginPx(page, "TopMargin");
+    const long double ox = offsetX + scale * interactMarginPx(page, mirror ? "RightMargin" : "LeftMargin");
+    const long double oy = offsetY + scale * interactMarginPx(page, "TopMargin");
     TvdxCustomPreview *preview = FReport->Preview();
     auto *navigation = dynamic_cast<IvdxPreviewNavigation *>(preview);
     TvdxInteractiveEventsParams params;

@@ -11,7 +11,7 @@
 
 namespace {
 
-constexpr long double kEps = 1e-4L;
+constexpr long double kShiftEps = 1e-4L;
 
 TvdxView::TvdxShiftMode shiftModeOf(TvdxReportComponent *c)
 {
@@ -302,7 +302,7 @@ void TvdxObjectShifter::shiftTree(TvdxReportComponent *p, TvdxShiftItem *pItem, 
             continue;
         const long double b = p->Top() + p->Height();
         long double s = c->FShiftedTo;
-        if (r && c->FMinDist > 0 && (c->FMinDist > b || std::fabs(double(c->FMinDist - b)) < double(kEps)))
+        if (r && c->FMinDist > 0 && (c->FMinDist > b || std::fabs(double(c->FMinDist - b)) < double(kShiftEps)))
             continue;
         if (r && c->FMinDist > 0 && c->FMinDist < b && s > 0)
             obj->SetTop(obj->Top() - (s - c->FShiftAmount));
@@ -322,7 +322,7 @@ void TvdxObjectShifter::shiftTree(TvdxReportComponent *p, TvdxShiftItem *pItem, 
         }
         if (r)
             c->FMinDist = std::max(b, c->FMinDist);
-        if (!c->FShifted || std::fabs(double(c->FShiftedTo - s)) >= double(kEps))
+        if (!c->FShifted || std::fabs(double(c->FShiftedTo - s)) >= double(kShiftEps))
             shiftTree(obj, c, s);
     }
 }
@@ -343,10 +343,10 @@ void TvdxObjectShifter::shiftLinear(TvdxShiftedObjectList *list)
             if (!s)
                 continue;
             const TvdxView::TvdxShiftMode mode = shiftModeOf(s);
-            if (mode == TvdxView::smDontShift || s->Top() < q->Top() + q->Height() - b - kEps)
+            if (mode == TvdxView::smDontShift || s->Top() < q->Top() + q->Height() - b - kShiftEps)
                 continue;
             if (mode == TvdxView::smWhenOverlapped
-                && (s->Left() > q->Left() + q->Width() - kEps || q->Left() > s->Left() + s->Width() - kEps))
+                && (s->Left() > q->Left() + q->Width() - kShiftEps || q->Left() > s->Left() + s->Width() - kShiftEps))
                 continue;
             const long double l = r->FShiftedTo;
             const long double m = (b > 0 || (r->FShifted && s->Top() + l < qb)) ? std::max(l, b + c) : std::min(l, b + c);

@@ -11,7 +11,7 @@
 
 namespace {
 
-int roundInt(double v)
+int dockRoundInt(double v)
 {
     return int(std::lround(v));
 }
@@ -107,8 +107,8 @@ void TDockSplitter::paintEvent(QPaintEvent *)
     QPainter p(this);
     const double s = PPI / 96.0;
     const int gap = 3;
-    const int thick = roundInt(6 * s);
-    const int len = gap + roundInt((gap + 2 * s) * 6) + roundInt(s);
+    const int thick = dockRoundInt(6 * s);
+    const int len = gap + dockRoundInt((gap + 2 * s) * 6) + dockRoundInt(s);
     const bool horz = m_site->Horizontal();
     const int length = horz ? width() : height();
     const int across = horz ? height() : width();
@@ -116,10 +116,10 @@ void TDockSplitter::paintEvent(QPaintEvent *)
     const int band = (across - thick) / 2;
     const QRect grip = horz ? QRect(start, band, len, thick) : QRect(band, start, thick, len);
     p.fillRect(grip, toQColor(clScrollBar));
-    const int dot = roundInt(2 * s), hi = roundInt(s), step = roundInt(2 * s + 3);
+    const int dot = dockRoundInt(2 * s), hi = dockRoundInt(s), step = dockRoundInt(2 * s + 3);
     for (int i = 0; i < 6; ++i) {
         const int along = start + gap + i * step;
-        const int a = band + roundInt(2 * s);
+        const int a = band + dockRoundInt(2 * s);
         const QRect r = horz ? QRect(along, a, dot, dot) : QRect(a, along, dot, dot);
         p.fillRect(r, QColor(128, 128, 128));
         p.fillRect(QRect(r.topLeft(), QSize(hi, hi)), Qt::white);
@@ -425,7 +425,7 @@ void TvdxDockSite::UpdateAlign()
 {
     if (!m_splitter)
         return;
-    const int t = roundInt(CurrentPPI * 6 / 96.0);
+    const int t = dockRoundInt(CurrentPPI * 6 / 96.0);
     if (Horizontal())
         m_splitter->setFixedHeight(t);
     else

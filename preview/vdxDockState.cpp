@@ -11,7 +11,7 @@ namespace {
 
 constexpr int kMaxExtent = 32767;
 
-int roundInt(double v)
+int dockStateRoundInt(double v)
 {
     return int(std::lround(std::clamp(v, double(INT32_MIN), double(INT32_MAX))));
 }
@@ -83,10 +83,10 @@ void vdxSaveToolbarState(TCustomIniFile *store, QToolBar *toolbar, double scale)
     const QRect g = toolbar->isWindow() ? toolbar->frameGeometry() : toolbar->geometry();
     store->WriteBool(section, QStringLiteral("Float"), toolbar->isWindow());
     store->WriteBool(section, QStringLiteral("Visible"), !toolbar->isHidden());
-    store->WriteInteger(section, QStringLiteral("Left"), roundInt(g.left() / scale));
-    store->WriteInteger(section, QStringLiteral("Top"), roundInt(g.top() / scale));
-    store->WriteInteger(section, QStringLiteral("Width"), roundInt(toolbar->width() / scale));
-    store->WriteInteger(section, QStringLiteral("Height"), roundInt(toolbar->height() / scale));
+    store->WriteInteger(section, QStringLiteral("Left"), dockStateRoundInt(g.left() / scale));
+    store->WriteInteger(section, QStringLiteral("Top"), dockStateRoundInt(g.top() / scale));
+    store->WriteInteger(section, QStringLiteral("Width"), dockStateRoundInt(toolbar->width() / scale));
+    store->WriteInteger(section, QStringLiteral("Height"), dockStateRoundInt(toolbar->height() / scale));
     if (auto *bar = qobject_cast<TvdxTBPanel *>(toolbar->parentWidget()))
         store->WriteString(section, QStringLiteral("Dock5"), bar->objectName());
 }
@@ -99,9 +99,9 @@ void vdxRestoreToolbarState(TCustomIniFile *store, QToolBar *toolbar, int ppi)
     const QString section = QStringLiteral("ToolBar5.") + toolbar->objectName();
     const double f = ppi > 96 ? ppi / 96.0 : 1.0;
     auto scaled = [&](const QString &key, int cur, bool extent) {
-        const int def = roundInt(cur / f);
+        const int def = dockStateRoundInt(cur / f);
         const int v = extent ? readExtent(store, section, key, def) : readCoord(store, section, key, def);
-        return v == def ? cur : roundInt(v * f);
+        return v == def ? cur : dockStateRoundInt(v * f);
     };
     const int left = scaled(QStringLiteral("Left"), toolbar->x(), false);
     const int top = scaled(QStringLiteral("Top"), toolbar->y(), false);
@@ -143,8 +143,8 @@ void vdxSaveDockSiteState(TCustomIniFile *store, TvdxDockSite *site, double scal
         scale = 1;
     const QString section = QStringLiteral("Dock5.") + site->objectName();
     store->WriteString(section, QStringLiteral("Data2005"), vdxBytesToHex(site->DockManager()->SaveToStream()));
-    store->WriteInteger(section, QStringLiteral("Width"), roundInt(site->width() / scale));
-    store->WriteInteger(section, QStringLiteral("Height"), roundInt(site->height() / scale));
+    store->WriteInteger(section, QStringLiteral("Width"), dockStateRoundInt(site->width() / scale));
+    store->WriteInteger(section, QStringLiteral("Height"), dockStateRoundInt(site->height() / scale));
     store->WriteInteger(section, QStringLiteral("Size"), site->SavedSize);
 }
 
@@ -160,11 +160,11 @@ void vdxRestoreDockSiteState(TCustomIniFile *store, TvdxDockSite *site)
     const double sitePPI = site->CurrentPPI > 0 ? site->CurrentPPI : 96;
     const int screenPPI = vdScreenPPI();
     auto scaledRead = [&](const QString &key, int cur) {
-        const int def = roundInt(cur / (sitePPI / 96.0));
+        const int def = dockStateRoundInt(cur / (sitePPI / 96.0));
         const int v = readExtent(store, section, key, def);
         if (v == def)
             return cur;
-        return screenPPI >= sitePPI ? roundInt(v * (screenPPI / 96.0)) : v;
+        return screenPPI >= sitePPI ? dockStateRoundInt(v * (screenPPI / 96.0)) : v;
     };
     const int w = scaledRead(QStringLiteral("Width"), site->width());
     const int h = scaledRead(QStringLiteral("Height"), site->height());
@@ -189,8 +189,8 @@ void vdxRestoreFormState(TCustomIniFile *store, TvdBaseForm *form, double scale)
         const int t = readCoord(store, section, QStringLiteral("Top"), form->y());
         const int w0 = readExtent(store, section, QStringLiteral("Width"), -1);
         const int h0 = readExtent(store, section, QStringLiteral("Height"), -1);
-        const int w = w0 > 0 ? roundInt(w0 * scale) : form->width();
-        const int h = h0 > 0 ? roundInt(h0 * scale) : form->height();
+        const int w = w0 > 0 ? dockStateRoundInt(w0 * scale) : form->width();
+        const int h = h0 > 0 ? dockStateRoundInt(h0 * scale) : form->height();
         form->resize(w, h);
         // A window saved on a monitor that is gone stays where it is.
         if (!form->isWindow() || onScreen(QRect(l, t, w, h)))

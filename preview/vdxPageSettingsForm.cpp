@@ -22,13 +22,13 @@
 #include <cmath>
 
 namespace {
-QString res(const char *key) { return GetResStrByName(QString::fromLatin1(key)); }
+QString pageSettingsRes(const char *key) { return GetResStrByName(QString::fromLatin1(key)); }
 } // namespace
 
 TvdxPageSettingsForm::TvdxPageSettingsForm(QWidget *parent, TvdxPrinters *printers)
     : QDialog(parent), FPrinters(printers ? printers : vdxGlobalPrinters())
 {
-    setWindowTitle(res("400"));
+    setWindowTitle(pageSettingsRes("400"));
     SizeCB = new QComboBox(this);
     WidthE = new QLineEdit(this);
     HeightE = new QLineEdit(this);
@@ -36,10 +36,10 @@ TvdxPageSettingsForm::TvdxPageSettingsForm(QWidget *parent, TvdxPrinters *printe
     MarginTopE = new QLineEdit(this);
     MarginRightE = new QLineEdit(this);
     MarginBottomE = new QLineEdit(this);
-    PortraitRB = new QRadioButton(res("410"), this);
-    LandscapeRB = new QRadioButton(res("411"), this);
-    ApplyToCurRB = new QRadioButton(res("413"), this);
-    ApplyToAllRB = new QRadioButton(res("414"), this);
+    PortraitRB = new QRadioButton(pageSettingsRes("410"), this);
+    LandscapeRB = new QRadioButton(pageSettingsRes("411"), this);
+    ApplyToCurRB = new QRadioButton(pageSettingsRes("413"), this);
+    ApplyToAllRB = new QRadioButton(pageSettingsRes("414"), this);
     PortraitRB->setChecked(true);
     ApplyToCurRB->setChecked(true);
     for (int i = 0; i < 6; ++i) {
@@ -49,34 +49,34 @@ TvdxPageSettingsForm::TvdxPageSettingsForm(QWidget *parent, TvdxPrinters *printe
     }
     UnitL1 = FUnitLabels[0];
 
-    auto *sizeG = new QGroupBox(res("403"), this);
+    auto *sizeG = new QGroupBox(pageSettingsRes("403"), this);
     auto *sg = new QGridLayout(sizeG);
     sg->addWidget(SizeCB, 0, 0, 1, 3);
-    sg->addWidget(new QLabel(res("401"), this), 1, 0);
+    sg->addWidget(new QLabel(pageSettingsRes("401"), this), 1, 0);
     sg->addWidget(WidthE, 1, 1);
     sg->addWidget(FUnitLabels[0], 1, 2);
-    sg->addWidget(new QLabel(res("402"), this), 2, 0);
+    sg->addWidget(new QLabel(pageSettingsRes("402"), this), 2, 0);
     sg->addWidget(HeightE, 2, 1);
     sg->addWidget(FUnitLabels[1], 2, 2);
-    auto *orientG = new QGroupBox(res("404"), this);
+    auto *orientG = new QGroupBox(pageSettingsRes("404"), this);
     auto *og = new QVBoxLayout(orientG);
     og->addWidget(PortraitRB);
     og->addWidget(LandscapeRB);
-    auto *marginsG = new QGroupBox(res("409"), this);
+    auto *marginsG = new QGroupBox(pageSettingsRes("409"), this);
     auto *mg = new QGridLayout(marginsG);
     const char *keys[] = {"405", "406", "407", "408"};
     QLineEdit *boxes[] = {MarginLeftE, MarginTopE, MarginRightE, MarginBottomE};
     for (int i = 0; i < 4; ++i) {
-        mg->addWidget(new QLabel(res(keys[i]), this), i, 0);
+        mg->addWidget(new QLabel(pageSettingsRes(keys[i]), this), i, 0);
         mg->addWidget(boxes[i], i, 1);
         mg->addWidget(FUnitLabels[i + 2], i, 2);
     }
-    auto *otherG = new QGroupBox(res("412"), this);
+    auto *otherG = new QGroupBox(pageSettingsRes("412"), this);
     auto *ot = new QVBoxLayout(otherG);
     ot->addWidget(ApplyToCurRB);
     ot->addWidget(ApplyToAllRB);
-    auto *okB = new QPushButton(res("1"), this);
-    auto *cancelB = new QPushButton(res("2"), this);
+    auto *okB = new QPushButton(pageSettingsRes("1"), this);
+    auto *cancelB = new QPushButton(pageSettingsRes("2"), this);
     okB->setObjectName(QStringLiteral("OKB"));
     cancelB->setObjectName(QStringLiteral("CancelB"));
     okB->setDefault(true);
@@ -128,8 +128,8 @@ QString TvdxPageSettingsForm::unitText() const
     switch (FUnits) {
     case duCM:
     case duPixels:
-    case duChars: return res("uCm");
-    case duInches: return res("uInch");
+    case duChars: return pageSettingsRes("uCm");
+    case duInches: return pageSettingsRes("uInch");
     default: return QString();
     }
 }

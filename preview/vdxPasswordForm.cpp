@@ -59,7 +59,7 @@ bool askWithForm(UiProvider &ui, QString &password)
 }
 
 // GUI programs that link this layer ask for passwords with this window.
-const bool installed = [] {
+const bool kPasswordFormInstalled = [] {
     vdSetPasswordForm([](UiProvider &ui, const QString &, const QString &, QString &value) {
         return askWithForm(ui, value);
     });

@@ -26,7 +26,7 @@
 
 namespace {
 
-QString res(const char *key) { return GetResStrByName(QString::fromLatin1(key)); }
+QString printDialogRes(const char *key) { return GetResStrByName(QString::fromLatin1(key)); }
 
 constexpr int kMaxCopies = 1000;
 
@@ -153,34 +153,34 @@ TvdxPrintDialog::TvdxPrintDialog(QWidget *parent, TvdxPrinters *printers)
 
 void TvdxPrintDialog::UpdateResouces()
 {
-    setWindowTitle(res("200"));
-    findChild<QGroupBox *>(QStringLiteral("Label12"))->setTitle(res("201"));
-    findChild<QLabel *>(QStringLiteral("NameL"))->setText(res("212"));
-    PropButton->setText(res("209"));
-    findChild<QLabel *>(QStringLiteral("WhereL"))->setText(res("208"));
-    FileCB->setText(res("210"));
-    findChild<QGroupBox *>(QStringLiteral("Label1"))->setTitle(res("202"));
-    AllRB->setText(res("3"));
-    CurPageRB->setText(res("4"));
-    PageNumbersRB->setText(res("5"));
-    findChild<QLabel *>(QStringLiteral("DescrL"))->setText(res("9"));
-    findChild<QGroupBox *>(QStringLiteral("Label2"))->setTitle(res("205"));
-    findChild<QLabel *>(QStringLiteral("CopiesL"))->setText(res("203"));
-    CollateCB->setText(res("204"));
-    findChild<QGroupBox *>(QStringLiteral("OtherGB"))->setTitle(res("207"));
-    findChild<QLabel *>(QStringLiteral("PrintL"))->setText(res("206"));
-    findChild<QLabel *>(QStringLiteral("OrderL"))->setText(res("211"));
-    findChild<QLabel *>(QStringLiteral("DuplexL"))->setText(res("216"));
-    findChild<QGroupBox *>(QStringLiteral("ScaleGB"))->setTitle(res("213"));
-    findChild<QLabel *>(QStringLiteral("PagSizeL"))->setText(res("214"));
-    OkB->setText(res("1"));
-    CancelB->setText(res("2"));
+    setWindowTitle(printDialogRes("200"));
+    findChild<QGroupBox *>(QStringLiteral("Label12"))->setTitle(printDialogRes("201"));
+    findChild<QLabel *>(QStringLiteral("NameL"))->setText(printDialogRes("212"));
+    PropButton->setText(printDialogRes("209"));
+    findChild<QLabel *>(QStringLiteral("WhereL"))->setText(printDialogRes("208"));
+    FileCB->setText(printDialogRes("210"));
+    findChild<QGroupBox *>(QStringLiteral("Label1"))->setTitle(printDialogRes("202"));
+    AllRB->setText(printDialogRes("3"));
+    CurPageRB->setText(printDialogRes("4"));
+    PageNumbersRB->setText(printDialogRes("5"));
+    findChild<QLabel *>(QStringLiteral("DescrL"))->setText(printDialogRes("9"));
+    findChild<QGroupBox *>(QStringLiteral("Label2"))->setTitle(printDialogRes("205"));
+    findChild<QLabel *>(QStringLiteral("CopiesL"))->setText(printDialogRes("203"));
+    CollateCB->setText(printDialogRes("204"));
+    findChild<QGroupBox *>(QStringLiteral("OtherGB"))->setTitle(printDialogRes("207"));
+    findChild<QLabel *>(QStringLiteral("PrintL"))->setText(printDialogRes("206"));
+    findChild<QLabel *>(QStringLiteral("OrderL"))->setText(printDialogRes("211"));
+    findChild<QLabel *>(QStringLiteral("DuplexL"))->setText(printDialogRes("216"));
+    findChild<QGroupBox *>(QStringLiteral("ScaleGB"))->setTitle(printDialogRes("213"));
+    findChild<QLabel *>(QStringLiteral("PagSizeL"))->setText(printDialogRes("214"));
+    OkB->setText(printDialogRes("1"));
+    CancelB->setText(printDialogRes("2"));
 
     auto refill = [](QComboBox *box, std::initializer_list<const char *> keys) {
         const int i = box->currentIndex();
         box->clear();
         for (const char *k : keys)
-            box->addItem(res(k));
+            box->addItem(printDialogRes(k));
         box->setCurrentIndex(i);
     };
     refill(PrintPagesCB, {"ppAll", "ppOdd", "ppEven"});
@@ -284,7 +284,7 @@ void TvdxPrintDialog::PrintersCBClick()
     TvdxCustomPrinter *p = FPrinters->Printer();
     WhereL1->setText(p ? p->Port() : QString());
     PagPageSizeCB->clear();
-    PagPageSizeCB->addItem(res("pgDefault"));
+    PagPageSizeCB->addItem(printDialogRes("pgDefault"));
     if (p)
         for (const TvdxNamedNumber &paper : p->Papers())
             if (paper.number != vdxCustomPaper)
@@ -350,7 +350,7 @@ int TvdxPrintDialog::FormHide(int modalResult)
     if (result == mrOk && p) {
         p->SetFileName(QString());
         if (FileCB->isChecked()) {
-            const QString chosen = vdUiProvider().SaveFileName(res("507"), QString(), res("510"));
+            const QString chosen = vdUiProvider().SaveFileName(printDialogRes("507"), QString(), printDialogRes("510"));
             if (chosen.isEmpty()) {
                 result = mrCancel;
             } else {

@@ -18,7 +18,7 @@
 
 namespace {
 
-const QString kInvalidPrinter = QStringLiteral("Printer selected is not valid");
+const QString kLoopInvalidPrinter = QStringLiteral("Printer selected is not valid");
 // An excess of a page over whole sheets below this needs no sheet of its own (mm).
 constexpr double kSplitTolerance = 11;
 // More sheets than this for one page is a broken page or sheet size, not a poster.
@@ -541,7 +541,7 @@ bool TvdxPrintLoop::Print()
         if (!FPrinter || !FPrinter->Initialized()) {
             start();
             if (!FFailed)
-                fail(kInvalidPrinter);
+                fail(kLoopInvalidPrinter);
             finish();
             return false;
         }
@@ -607,7 +607,7 @@ bool vdxPrintPreviewPages(TvdxPreviewPages *pages, TvdxPrinters *printers)
 }
 
 namespace {
-const bool installed = [] {
+const bool kPrintLoopInstalled = [] {
     vdxSetPrintLoop([](TvdxPreviewPages *pages) { return vdxPrintPreviewPages(pages); });
     return true;
 }();

@@ -17,7 +17,7 @@ public:
     int PrinterIndex() const override { return vdxGlobalPrinters()->PrinterIndex(); }
 };
 
-const bool installed = [] {
+const bool kPrinterSelectionInstalled = [] {
     vdxSetPrinterSelection(new TvdxGlobalPrinterSelection);
     return true;
 }();

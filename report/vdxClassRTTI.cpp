@@ -18,6 +18,7 @@
 #include "core/vdPictureGraphics.h"
 #include "script/ov_iclasses.h"
 #include "script/ov_igraphicsrtti.h"
+#include "script/ov_iparams.h"
 
 #include <QFile>
 #include <QWidget>
@@ -25,13 +26,8 @@
 namespace {
 
 QString S(const char *text) { return QString::fromLatin1(text); }
-bool is(const QString &name, const char *upper) { return name == QLatin1String(upper); }
+using namespace ovparams;
 
-QString PS(TovMethodHelper *c, int i) { return VarToStr(c->GetVParam(i)); }
-int PI(TovMethodHelper *c, int i) { return c->GetVParam(i).toInt(); }
-double PF(TovMethodHelper *c, int i) { return c->GetVParam(i).toDouble(); }
-QObject *PO(TovMethodHelper *c, int i) { return ovValueToObject(c->GetVParam(i)); }
-Variant objectValue(QObject *obj) { return obj ? Variant::fromObject(obj) : Variant(0); }
 
 // Classes are matched by name: bands and pages register their classes by
 // name, and a class that is not there yet is simply not bound.

@@ -15,7 +15,7 @@
 namespace {
 constexpr int kMaxDepth = 512;
 
-QString resText(const char *key, const char *fallback)
+QString componentRes(const char *key, const char *fallback)
 {
     const QString k = QString::fromLatin1(key);
     const QString t = GetResStrByName(k);
@@ -386,10 +386,10 @@ void TvdxComponent::SetName(const QString &value)
     if (!value.isEmpty() && report) {
         TvdxComponent *other = GetSortedObjects()->Find(value);
         if (other && other != this)
-            throw EDuplicateName(resText("prDupl", "Duplicate name"));
+            throw EDuplicateName(componentRes("prDupl", "Duplicate name"));
         if (IsAncestor())
             throw Exception(
-                resText("clCantRen", "Could not rename %s, it was introduced in the ancestor report")
+                componentRes("clCantRen", "Could not rename %s, it was introduced in the ancestor report")
                     .replace(QLatin1String("%s"), Name()));
     }
     if (!value.isEmpty() && !vdIsValidIdent(value))

@@ -7,6 +7,7 @@
 #include "report/vdxClass_memo.h"
 #include "report/vdxClass_report.h"
 #include "report/vdxClass_view.h"
+#include "report/vdxDiffText.h"
 
 #include <QBuffer>
 #include <QMutexLocker>
@@ -17,19 +18,8 @@ namespace {
 
 QString floatDiffText(long double v) { return FloatToStr(double(v), XMLFormatSettings()); }
 
-bool differs(long double a, long double b) { return std::fabs(double(a - b)) > 0.0001; }
 
-// Appends in place: a difference record is built from many small pieces.
-void attr(QString &s, const char *name, const QString &value)
-{
-    const qsizetype need = s.size() + qsizetype(qstrlen(name)) + value.size() + 4;
-    if (s.capacity() < need)
-        s.reserve(need + 48); // room for the next few, so a record grows in one or two steps
-    s.append(QLatin1Char(' ')).append(QLatin1String(name)).append(QLatin1String("=\"")).append(value).append(
-        QLatin1Char('"'));
-}
 
-QString boolText(bool v) { return v ? QStringLiteral("1") : QStringLiteral("0"); }
 
 // Elements below item: at most the number of components a load names.
 qsizetype elementCount(const TvdXMLItem *item, int depth)
@@ -243,27 +233,27 @@ QString TvdxComponent::BaseDiff(TvdxComponent *a)
     QString s;
     if (!a)
         return s;
-    if (differs(Left(), a->Left()) && IsLeftStored())
-        attr(s, "l", floatDiffText(Left()));
-    if ((qobject_cast<TvdxBand *>(this) || differs(Top(), a->Top())) && IsTopStored())
-        attr(s, "t", floatDiffText(Top()));
+    if (vdxDiffers(Left(), a->Left()) && IsLeftStored())
+        vdxDiffAttr(s, "l", floatDiffText(Left()));
+    if ((qobject_cast<TvdxBand *>(this) || vdxDiffers(Top(), a->Top())) && IsTopStored())
+        vdxDiffAttr(s, "t", floatDiffText(Top()));
     // A memo that sizes itself to its text keeps its width out, whether or
     // not its class publishes the flag.
     const auto *memo = qobject_cast<const TvdxCustomMemoView *>(this);
-    if (differs(Width(), a->Width()) && IsWidthStored() && !(memo && memo->AutoWidth()))
-        attr(s, "w", floatDiffText(Width()));
-    if (differs(Height(), a->Height()) && IsHeightStored())
-        attr(s, "h", floatDiffText(Height()));
+    if (vdxDiffers(Width(), a->Width()) && IsWidthStored() && !(memo && memo->AutoWidth()))
+        vdxDiffAttr(s, "w", floatDiffText(Width()));
+    if (vdxDiffers(Height(), a->Height()) && IsHeightStored())
+        vdxDiffAttr(s, "h", floatDiffText(Height()));
     if (Visible() != a->Visible())
-        attr(s, "Visible", boolText(Visible()));
+        vdxDiffAttr(s, "Visible", vdxBoolText(Visible()));
     if (!ParentFont())
         s += DiffFont(Font(), a->Font(), QStringLiteral(" "));
     if (ParentFont() != a->ParentFont())
-        attr(s, "ParentFont", boolText(ParentFont()));
+        vdxDiffAttr(s, "ParentFont", vdxBoolText(ParentFont()));
     if (Tag() != a->Tag())
-        attr(s, "Tag", QString::number(Tag()));
+        vdxDiffAttr(s, "Tag", QString::number(Tag()));
     if (AllowMirrorMode() != a->AllowMirrorMode())
-        attr(s, "AllowMirrorMode", boolText(AllowMirrorMode()));
+        vdxDiffAttr(s, "AllowMirrorMode", vdxBoolText(AllowMirrorMode()));
     return s;
 }
 
@@ -303,8 +293,8 @@ QString TvdxComponent::AllDiff(TvdxComponent *a)
         s += QLatin1Char(' ') + Diff(a);
     if (qobject_cast<TvdxNullBand *>(this))
         {
-        attr(s, "l", floatDiffText(Left()));
-        attr(s, "t", floatDiffText(Top()));
+        vdxDiffAttr(s, "l", floatDiffText(Left()));
+        vdxDiffAttr(s, "t", floatDiffText(Top()));
     }
     return s;
 }

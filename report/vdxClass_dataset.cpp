@@ -31,7 +31,7 @@ bool isBlank(const QString &s)
     return true;
 }
 
-QString resStr(const char *key) { return GetResources()->Get(QString::fromLatin1(key)); }
+QString datasetRes(const char *key) { return GetResources()->Get(QString::fromLatin1(key)); }
 
 
 } // namespace
@@ -58,7 +58,7 @@ TvdxDataSet::~TvdxDataSet()
 void TvdxDataSet::SetUserName(const QString &value)
 {
     if (isBlank(value))
-        throw EPropertyError(resStr("prInvProp"));
+        throw EPropertyError(datasetRes("prInvProp"));
     m_userName = value;
 }
 
@@ -155,7 +155,7 @@ bool TvdxDataSet::HasField(const QString &fName)
 QString TvdxDataSet::fieldError(const QString &fieldName)
 {
     const QString msg =
-        resStr("dbFldNotFound") + QLatin1Char(' ') + m_userName + QLatin1String(".\"") + fieldName + QLatin1Char('"');
+        datasetRes("dbFldNotFound") + QLatin1Char(' ') + m_userName + QLatin1String(".\"") + fieldName + QLatin1Char('"');
     // The report may be gone or never set: the error then has nowhere to go.
     if (m_reportRef)
         m_reportRef->AddError(m_reportRef->CurObject() + QLatin1String(": ") + msg);

@@ -9,12 +9,12 @@
 #include <QFileInfo>
 
 namespace {
-bool isSep(QChar c) { return c == u'\\' || c == u'/'; }
+bool exportIsSep(QChar c) { return c == u'\\' || c == u'/'; }
 
 int lastSep(const QString &path)
 {
     for (qsizetype i = path.size() - 1; i >= 0; --i)
-        if (isSep(path[i]))
+        if (exportIsSep(path[i]))
             return int(i);
     return -1;
 }
@@ -132,7 +132,7 @@ void TvdxCustomExportFilter::PrepareFileName()
             FIOTransport->BasePath = vdxExtractFilePath(FFileName);
     }
     if (!FFileName.isEmpty() && lastSep(FFileName) < 0 && !FDefaultPath.isEmpty()) {
-        FFileName = isSep(FDefaultPath.back()) ? FDefaultPath + FFileName
+        FFileName = exportIsSep(FDefaultPath.back()) ? FDefaultPath + FFileName
                                                  : FDefaultPath + u'/' + FFileName;
     }
 }

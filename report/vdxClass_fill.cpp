@@ -10,7 +10,7 @@
 
 namespace {
 
-QString attr(const QString &add, const char *name, const QString &value)
+QString fillAttr(const QString &add, const char *name, const QString &value)
 {
     return QLatin1Char(' ') + add + QLatin1Char('.') + QLatin1String(name) + QLatin1String("=\"") + value
            + QLatin1Char('"');
@@ -80,11 +80,11 @@ QString TvdxBrushFill::Diff(const TvdxCustomFill *aFill, const QString &add) con
     auto *a = qobject_cast<const TvdxBrushFill *>(aFill);
     QString s;
     if (!a || m_backColor != a->m_backColor)
-        s += attr(add, "BackColor", num(m_backColor));
+        s += fillAttr(add, "BackColor", num(m_backColor));
     if (!a || m_foreColor != a->m_foreColor)
-        s += attr(add, "ForeColor", num(m_foreColor));
+        s += fillAttr(add, "ForeColor", num(m_foreColor));
     if (!a || m_style != a->m_style)
-        s += attr(add, "Style", num(m_style));
+        s += fillAttr(add, "Style", num(m_style));
     return s;
 }
 
@@ -172,11 +172,11 @@ QString TvdxGradientFill::Diff(const TvdxCustomFill *aFill, const QString &add) 
     auto *a = qobject_cast<const TvdxGradientFill *>(aFill);
     QString s;
     if (!a || m_startColor != a->m_startColor)
-        s += attr(add, "StartColor", num(m_startColor));
+        s += fillAttr(add, "StartColor", num(m_startColor));
     if (!a || m_endColor != a->m_endColor)
-        s += attr(add, "EndColor", num(m_endColor));
+        s += fillAttr(add, "EndColor", num(m_endColor));
     if (!a || m_style != a->m_style)
-        s += attr(add, "GradientStyle", num(m_style));
+        s += fillAttr(add, "GradientStyle", num(m_style));
     return s;
 }
 
@@ -250,13 +250,13 @@ QString TvdxGlassFill::Diff(const TvdxCustomFill *aFill, const QString &add) con
     auto *a = qobject_cast<const TvdxGlassFill *>(aFill);
     QString s;
     if (!a || m_color != a->m_color)
-        s += attr(add, "Color", num(m_color));
+        s += fillAttr(add, "Color", num(m_color));
     if (!a || m_blend != a->m_blend)
-        s += attr(add, "Blend", FloatToStr(m_blend, XMLFormatSettings()));
+        s += fillAttr(add, "Blend", FloatToStr(m_blend, XMLFormatSettings()));
     if (!a || m_hatch != a->m_hatch)
-        s += attr(add, "Hatch", m_hatch ? QStringLiteral("1") : QStringLiteral("0"));
+        s += fillAttr(add, "Hatch", m_hatch ? QStringLiteral("1") : QStringLiteral("0"));
     if (!a || m_orientation != a->m_orientation)
-        s += attr(add, "Orientation", num(m_orientation));
+        s += fillAttr(add, "Orientation", num(m_orientation));
     return s;
 }
 

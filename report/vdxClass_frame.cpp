@@ -5,25 +5,15 @@
 #include "core/vdXML.h"
 #include "core/vdVariant.h"
 #include "platform/Canvas.h"
+#include "report/vdxDiffText.h"
 
 #include <cmath>
 #include <cstdlib>
 
 namespace {
 
-int roundInt(double v) { return vdxRoundPx(v); }
 
-bool floatsDiffer(double a, double b) { return std::fabs(a - b) > 0.0001; }
 
-// Appends in place; a line's name comes in two parts, so none is built unless written.
-void attr(QString &s, QLatin1StringView name, const QString &value, QLatin1StringView suffix = {})
-{
-    const qsizetype need = s.size() + name.size() + suffix.size() + value.size() + 4;
-    if (s.capacity() < need)
-        s.reserve(need + 48);
-    s.append(QLatin1Char(' ')).append(name).append(suffix).append(QLatin1String("=\"")).append(value).append(
-        QLatin1Char('"'));
-}
 
 } // namespace
 
@@ -157,9 +147,9 @@ void TvdxFrame::Draw(Canvas &canvas, int fx, int fy, int fx1, int fy1, double sc
     if (m_dropShadow) {
         canvas.setPen(CanvasPen{});
         canvas.pen().color = m_shadowColor;
-        const int c = roundInt(m_shadowWidth * scaleX);
+        const int c = vdxRoundPx(m_shadowWidth * scaleX);
         vdxDrawWideStroke(canvas, fx1 + c / 2, fy + c, fx1 + c / 2, fy1, c);
-        const int f = roundInt(m_shadowWidth * scaleY);
+        const int f = vdxRoundPx(m_shadowWidth * scaleY);
         vdxDrawWideStroke(canvas, fx + f, fy1 + f / 2, fx1 + f, fy1 + f / 2, f);
     }
     if (!m_typ || m_color == clNone || m_width == 0)
@@ -169,7 +159,7 @@ void TvdxFrame::Draw(Canvas &canvas, int fx, int fy, int fx1, int fy1, double sc
                bottom = m_typ.testFlag(ftBottom);
     auto penWidth = [&](const TvdxFrameLine *l) {
         return (l->Style() == TvdxFrameLine::fsSolid || l->Style() == TvdxFrameLine::fsDouble)
-                   ? roundInt(l->Width() * scaleX)
+                   ? vdxRoundPx(l->Width() * scaleX)
                    : 1;
     };
     if (left) {
@@ -189,7 +179,7 @@ void TvdxFrame::Draw(Canvas &canvas, int fx, int fy, int fx1, int fy1, double sc
 void TvdxFrame::drawSide(Canvas &canvas, Side side, int x, int y, int x1, int y1, bool startOn, bool endOn,
                          const TvdxFrameLine &line, double scaleX)
 {
-    const int w = roundInt(line.Width() * scaleX);
+    const int w = vdxRoundPx(line.Width() * scaleX);
     const bool horizontal = side == sTop || side == sBottom;
     const TvdxFrameLine::TvdxFrameStyle style = line.Style();
     CanvasPen pen;
@@ -285,21 +275,21 @@ QString TvdxFrame::Diff(const TvdxFrame *a) const
         return s;
     const bool colorChanged = m_color != a->m_color;
     const bool styleChanged = m_style != a->m_style;
-    const bool widthChanged = floatsDiffer(m_width, a->m_width);
+    const bool widthChanged = vdxDiffers(m_width, a->m_width);
     if (colorChanged)
-        attr(s, QLatin1String("Frame.Color"), QString::number(m_color));
+        vdxDiffAttr(s, QLatin1String("Frame.Color"), QString::number(m_color));
     if (m_dropShadow != a->m_dropShadow)
-        attr(s, QLatin1String("Frame.DropShadow"), m_dropShadow ? QStringLiteral("1") : QStringLiteral("0"));
+        vdxDiffAttr(s, QLatin1String("Frame.DropShadow"), m_dropShadow ? QStringLiteral("1") : QStringLiteral("0"));
     if (m_shadowColor != a->m_shadowColor)
-        attr(s, QLatin1String("Frame.ShadowColor"), QString::number(m_shadowColor));
-    if (floatsDiffer(m_shadowWidth, a->m_shadowWidth))
-        attr(s, QLatin1String("Frame.ShadowWidth"), FloatToStr(m_shadowWidth, XMLFormatSettings()));
+        vdxDiffAttr(s, QLatin1String("Frame.ShadowColor"), QString::number(m_shadowColor));
+    if (vdxDiffers(m_shadowWidth, a->m_shadowWidth))
+        vdxDiffAttr(s, QLatin1String("Frame.ShadowWidth"), FloatToStr(m_shadowWidth, XMLFormatSettings()));
     if (styleChanged)
-        attr(s, QLatin1String("Frame.Style"), QString::number(int(m_style)));
+        vdxDiffAttr(s, QLatin1String("Frame.Style"), QString::number(int(m_style)));
     if (m_typ != a->m_typ)
-        attr(s, QLatin1String("Frame.Typ"), QString::number(int(m_typ)));
+        vdxDiffAttr(s, QLatin1String("Frame.Typ"), QString::number(int(m_typ)));
     if (widthChanged)
-        attr(s, QLatin1String("Frame.Width"), FloatToStr(m_width, XMLFormatSettings()));
+        vdxDiffAttr(s, QLatin1String("Frame.Width"), FloatToStr(m_width, XMLFormatSettings()));
     // In the order a reader applies them: a frame-wide value has already set
     // all four lines, so a line is written against its own frame then.
     static const char *const names[4] = {"Frame.LeftLine", "Frame.TopLine", "Frame.RightLine", "Frame.BottomLine"};
@@ -310,11 +300,11 @@ QString TvdxFrame::Diff(const TvdxFrame *a) const
         const TvdxFrameLine *l = mine[i];
         const TvdxFrameLine *al = theirs[i];
         if (colorChanged ? l->Color() != m_color : l->Color() != al->Color())
-            attr(s, n, QString::number(l->Color()), QLatin1String(".Color"));
+            vdxDiffAttr(s, n, QString::number(l->Color()), QLatin1String(".Color"));
         if (styleChanged ? l->Style() != m_style : l->Style() != al->Style())
-            attr(s, n, QString::number(int(l->Style())), QLatin1String(".Style"));
-        if (widthChanged ? floatsDiffer(l->Width(), m_width) : floatsDiffer(l->Width(), al->Width()))
-            attr(s, n, FloatToStr(l->Width(), XMLFormatSettings()), QLatin1String(".Width"));
+            vdxDiffAttr(s, n, QString::number(int(l->Style())), QLatin1String(".Style"));
+        if (widthChanged ? vdxDiffers(l->Width(), m_width) : vdxDiffers(l->Width(), al->Width()))
+            vdxDiffAttr(s, n, FloatToStr(l->Width(), XMLFormatSettings()), QLatin1String(".Width"));
     }
     return s;
 }

@@ -15,11 +15,11 @@
 #include <algorithm>
 
 namespace {
-bool isSep(QChar c) { return c == u'\\' || c == u'/'; }
+bool ioIsSep(QChar c) { return c == u'\\' || c == u'/'; }
 
 QString nodeKey(const QString &name) { return name.toLower(); }
 
-QString toSlashes(QString path) { return path.replace(u'\\', u'/'); }
+QString ioToSlashes(QString path) { return path.replace(u'\\', u'/'); }
 } // namespace
 
 // ---------------------------------------------------------------------------
@@ -185,8 +185,8 @@ TvdxNode *TvdxCustomIOTransport::nodeForPath(const QString &path, bool create, b
     TvdxNode *root = FDirTree.get();
     if (path.isEmpty())
         return root;
-    QString p = toSlashes(path);
-    const QString base = toSlashes(BasePath);
+    QString p = ioToSlashes(path);
+    const QString base = ioToSlashes(BasePath);
     FAbsoluteWalk = p.startsWith(u'/');
     // The base path is a prefix only at a separator ("/tmp/a" is no prefix of "/tmp/ab").
     if (!base.isEmpty() && p.startsWith(base)
@@ -225,7 +225,7 @@ QIODevice *TvdxCustomIOTransport::GetStream(const QString &aFileName)
         node->freeObject();
     }
     QString fullName = name;
-    QIODevice *stream = DoCreateStream(fullName, QFileInfo(toSlashes(name)).fileName());
+    QIODevice *stream = DoCreateStream(fullName, QFileInfo(ioToSlashes(name)).fileName());
     if (node == FDirTree.get())
         node = node->Add(fullName);
     node->SetOriginalName(fullName);
@@ -294,7 +294,7 @@ void TvdxCustomIOTransport::InitFromExport(QObject *exportFilter)
     FReport = qobject_cast<TvdxReport *>(exportFilter->property("Report").value<QObject *>());
     FFilterString = exportFilter->property("FilterDesc").toString();
     OverwritePrompt = exportFilter->property("OverwritePrompt").toBool();
-    const QString folder = QFileInfo(toSlashes(FileName)).path();
+    const QString folder = QFileInfo(ioToSlashes(FileName)).path();
     BasePath = (FileName.contains(u'/') || FileName.contains(u'\\')) ? folder : QString();
     if (BasePath.isEmpty() && !DefaultPath.isEmpty())
         BasePath = DefaultPath;
@@ -303,7 +303,7 @@ void TvdxCustomIOTransport::InitFromExport(QObject *exportFilter)
 
 void TvdxCustomIOTransport::CreateContainer(const QString &cName, bool bSetCurrent)
 {
-    const QString name = toSlashes(cName);
+    const QString name = ioToSlashes(cName);
     const int slash = name.lastIndexOf(u'/');
     const QString parentPath = slash < 0 ? QString() : name.left(slash);
     const QString leaf = slash < 0 ? name : name.mid(slash + 1);
@@ -446,7 +446,7 @@ bool TvdxIOTransportFile::DoCreateContainer(TvdxNode *node)
     for (TvdxNode *n = node; n; n = n->Parent())
         if (!n->Name().isEmpty())
             rel = n->Name() + u'/' + rel;
-    QString base = toSlashes(BasePath);
+    QString base = ioToSlashes(BasePath);
     if (!base.isEmpty() && !base.endsWith(u'/'))
         base += u'/';
     else if (base.isEmpty() && FAbsoluteWalk)
@@ -535,11 +535,11 @@ void TvdxIOTransportFile::CloseFilter()
 
 QIODevice *TvdxIOTransportFile::DoCreateStream(QString &aFullFilePath, const QString &)
 {
-    QString path = toSlashes(aFullFilePath);
+    QString path = ioToSlashes(aFullFilePath);
     // A relative name lives under the base path, like its containers; one
     // that already starts with the base path (the export's own "out/x.pdf"
     // under the base "out") is not put there twice.
-    const QString base = toSlashes(BasePath);
+    const QString base = ioToSlashes(BasePath);
     if (!base.isEmpty() && QFileInfo(path).isRelative()
         && !(path.startsWith(base) && (base.endsWith(u'/') || path.size() == base.size() || path[base.size()] == u'/')))
         path = QDir(base).filePath(path);
@@ -715,7 +715,7 @@ QString vdxNormalizePath(const QString &path)
     QString rest;
     if (path.startsWith(u'/')) {
         rest = path;
-    } else if (path.size() >= 3 && (path[1] == u':' || isSep(path[2]))) {
+    } else if (path.size() >= 3 && (path[1] == u':' || ioIsSep(path[2]))) {
         prefix = path.left(2);
         rest = path.mid(2);
     } else {
@@ -726,12 +726,12 @@ QString vdxNormalizePath(const QString &path)
     const int n = int(rest.size());
     int i = 0;
     while (i < n) {
-        const bool afterSep = !out.isEmpty() && isSep(out.back());
-        if (afterSep && rest[i] == u'.' && i + 1 < n && isSep(rest[i + 1])) {
+        const bool afterSep = !out.isEmpty() && ioIsSep(out.back());
+        if (afterSep && rest[i] == u'.' && i + 1 < n && ioIsSep(rest[i + 1])) {
             i += 2;
             continue;
         }
-        if (afterSep && rest[i] == u'.' && i + 2 < n && rest[i + 1] == u'.' && isSep(rest[i + 2])) {
+        if (afterSep && rest[i] == u'.' && i + 2 < n && rest[i + 1] == u'.' && ioIsSep(rest[i + 2])) {
             if (seps.size() >= 2) {
                 seps.removeLast();
                 out.truncate(seps.last() + 1);
@@ -739,7 +739,7 @@ QString vdxNormalizePath(const QString &path)
             i += 3;
             continue;
         }
-        if (isSep(rest[i]))
+        if (ioIsSep(rest[i]))
             seps.append(int(out.size()));
         out += rest[i];
         ++i;
@@ -773,7 +773,7 @@ bool vdxPathIsInside(const QString &path, const QString &folder)
     const QString root = QFileInfo(folder).canonicalFilePath();
     if (root.isEmpty())
         return false;
-    const QFileInfo info(toSlashes(path));
+    const QFileInfo info(ioToSlashes(path));
     // A link is judged by where it sits, not where it points.
     const QString dirPart = QFileInfo(info.absolutePath()).canonicalFilePath();
     if (dirPart.isEmpty())

@@ -3,17 +3,16 @@
 #include "core/vdVariant.h"
 #include "core/vdxRes.h"
 #include "platform/Canvas.h"
+#include "report/vdxDiffText.h"
 
 #include <cmath>
 
 namespace {
-int roundInt(double v) { return vdxRoundPx(v); }
 
-QString attr(const char *name, const QString &value)
+QString lineAttr(const char *name, const QString &value)
 {
     return QLatin1Char(' ') + QLatin1String(name) + QLatin1String("=\"") + value + QLatin1Char('"');
 }
-QString boolText(bool v) { return v ? QStringLiteral("1") : QStringLiteral("0"); }
 
 // Which side of the line through (0, 0) and (w, h) a point lies on.
 int sideOf(double w, double h, double x, double y)
@@ -33,7 +32,7 @@ QString TvdxCustomLineView::GetDescription() const { return GetResStrByName(QStr
 void TvdxCustomLineView::ArrowPoints(double x1, double y1, double x2, double y2, double length, double width,
                                      TPoint out[3])
 {
-    out[0] = TPoint(roundInt(x2), roundInt(y2));
+    out[0] = TPoint(vdxRoundPx(x2), vdxRoundPx(y2));
     double bx, by;
     QPointF w1, w2;
     if (std::fabs(x2 - x1) > 8) {
@@ -55,8 +54,8 @@ void TvdxCustomLineView::ArrowPoints(double x1, double y1, double x2, double y2,
         w1 = QPointF(bx - width, by);
         w2 = QPointF(bx + width, by);
     }
-    out[1] = TPoint(roundInt(w1.x()), roundInt(w1.y()));
-    out[2] = TPoint(roundInt(w2.x()), roundInt(w2.y()));
+    out[1] = TPoint(vdxRoundPx(w1.x()), vdxRoundPx(w1.y()));
+    out[2] = TPoint(vdxRoundPx(w2.x()), vdxRoundPx(w2.y()));
 }
 
 void TvdxCustomLineView::drawArrow(int x1, int y1, int x2, int y2)
@@ -71,7 +70,7 @@ void TvdxCustomLineView::drawArrow(int x1, int y1, int x2, int y2)
     } else {
         c.pen().color = Frame()->Color();
         c.pen().style = PenStyle::Solid;
-        c.pen().width = roundInt(Frame()->Width() * m_scaleX);
+        c.pen().width = vdxRoundPx(Frame()->Width() * m_scaleX);
         c.Polyline({p[1], p[0], p[2]});
     }
 }
@@ -177,16 +176,16 @@ QString TvdxCustomLineView::Diff(TvdxComponent *aComponent)
     if (!a)
         return s;
     if (m_diagonal != a->m_diagonal)
-        s += attr("Diagonal", boolText(m_diagonal));
+        s += lineAttr("Diagonal", vdxBoolText(m_diagonal));
     if (m_arrowEnd != a->m_arrowEnd)
-        s += attr("ArrowEnd", boolText(m_arrowEnd));
+        s += lineAttr("ArrowEnd", vdxBoolText(m_arrowEnd));
     if (m_arrowLength != a->m_arrowLength)
-        s += attr("ArrowLength", QString::number(m_arrowLength));
+        s += lineAttr("ArrowLength", QString::number(m_arrowLength));
     if (m_arrowSolid != a->m_arrowSolid)
-        s += attr("ArrowSolid", boolText(m_arrowSolid));
+        s += lineAttr("ArrowSolid", vdxBoolText(m_arrowSolid));
     if (m_arrowStart != a->m_arrowStart)
-        s += attr("ArrowStart", boolText(m_arrowStart));
+        s += lineAttr("ArrowStart", vdxBoolText(m_arrowStart));
     if (m_arrowWidth != a->m_arrowWidth)
-        s += attr("ArrowWidth", QString::number(m_arrowWidth));
+        s += lineAttr("ArrowWidth", QString::number(m_arrowWidth));
     return s;
 }

@@ -10,6 +10,7 @@
 #include "report/vdxClass_options.h"
 #include "report/vdxClass_postprocessor.h"
 #include "report/vdxClass_report.h"
+#include "report/vdxDiffText.h"
 #include <QIODevice>
 #include <cmath>
 
@@ -25,19 +26,8 @@ bool sameAsZero(double v, double precision)
     return std::abs(v) <= eps;
 }
 
-// Appends in place: a difference record is built from many small pieces.
-void attr(QString &s, const char *name, const QString &value)
-{
-    const qsizetype need = s.size() + qsizetype(qstrlen(name)) + value.size() + 4;
-    if (s.capacity() < need)
-        s.reserve(need + 48); // room for the next few, so a record grows in one or two steps
-    s.append(QLatin1Char(' ')).append(QLatin1String(name)).append(QLatin1String("=\"")).append(value).append(
-        QLatin1Char('"'));
-}
 
-QString boolText(bool v) { return v ? QStringLiteral("1") : QStringLiteral("0"); }
 
-bool differs(double a, double b) { return std::abs(a - b) > 0.0001; }
 
 QString floatText(double v) { return QString::number(v, 'g', 15); }
 
@@ -654,11 +644,11 @@ QString TvdxCustomMemoView::DiffText(TvdxComponent *)
         return QStringLiteral(" u=\"\"");
     QString s;
     if (m_memo.size() == 1)
-        attr(s, "u", EscapeXMLAttr(m_memo.first()));
+        vdxDiffAttr(s, "u", EscapeXMLAttr(m_memo.first()));
     else {
         QString t = Text();
         t.chop(2);
-        attr(s, "u", EscapeXMLAttr(t));
+        vdxDiffAttr(s, "u", EscapeXMLAttr(t));
     }
     return s;
 }
@@ -669,47 +659,47 @@ QString TvdxCustomMemoView::Diff(TvdxComponent *aComponent)
     auto *m = qobject_cast<TvdxCustomMemoView *>(aComponent);
     if (m) {
         if (AutoWidth() != m->AutoWidth())
-            attr(s, "AutoWidth", boolText(AutoWidth()));
-        if (differs(m_charSpacing, m->m_charSpacing))
-            attr(s, "CharSpacing", floatText(m_charSpacing));
-        if (differs(m_gapX, m->m_gapX))
-            attr(s, "GapX", floatText(m_gapX));
-        if (differs(m_gapY, m->m_gapY))
-            attr(s, "GapY", floatText(m_gapY));
+            vdxDiffAttr(s, "AutoWidth", vdxBoolText(AutoWidth()));
+        if (vdxDiffers(m_charSpacing, m->m_charSpacing))
+            vdxDiffAttr(s, "CharSpacing", floatText(m_charSpacing));
+        if (vdxDiffers(m_gapX, m->m_gapX))
+            vdxDiffAttr(s, "GapX", floatText(m_gapX));
+        if (vdxDiffers(m_gapY, m->m_gapY))
+            vdxDiffAttr(s, "GapY", floatText(m_gapY));
         if (m_hAlign != m->m_hAlign)
-            attr(s, "HAlign", QString::number(int(m_hAlign)));
-        if (differs(m_lineSpacing, m->m_lineSpacing))
-            attr(s, "LineSpacing", floatText(m_lineSpacing));
+            vdxDiffAttr(s, "HAlign", QString::number(int(m_hAlign)));
+        if (vdxDiffers(m_lineSpacing, m->m_lineSpacing))
+            vdxDiffAttr(s, "LineSpacing", floatText(m_lineSpacing));
         if (UseDefaultCharset() != m->UseDefaultCharset())
-            attr(s, "UseDefaultCharset", boolText(UseDefaultCharset()));
+            vdxDiffAttr(s, "UseDefaultCharset", vdxBoolText(UseDefaultCharset()));
     }
     s += DiffText(aComponent);
     if (!Hint().isEmpty())
-        attr(s, "Hint", EscapeXMLAttr(Hint()));
+        vdxDiffAttr(s, "Hint", EscapeXMLAttr(Hint()));
     if (m) {
-        if (differs(m_paragraphGap, m->m_paragraphGap))
-            attr(s, "ParagraphGap", floatText(m_paragraphGap));
+        if (vdxDiffers(m_paragraphGap, m->m_paragraphGap))
+            vdxDiffAttr(s, "ParagraphGap", floatText(m_paragraphGap));
         if (m_rotation != m->m_rotation)
-            attr(s, "Rotation", QString::number(m_rotation));
+            vdxDiffAttr(s, "Rotation", QString::number(m_rotation));
         if (RTLReading() != m->RTLReading())
-            attr(s, "RTLReading", boolText(RTLReading()));
+            vdxDiffAttr(s, "RTLReading", vdxBoolText(RTLReading()));
         if (m_underlinesTextMode != m->m_underlinesTextMode)
-            attr(s, "UnderlinesTextMode", QString::number(int(m_underlinesTextMode)));
+            vdxDiffAttr(s, "UnderlinesTextMode", QString::number(int(m_underlinesTextMode)));
         if (m_vAlign != m->m_vAlign)
-            attr(s, "VAlign", QString::number(int(m_vAlign)));
+            vdxDiffAttr(s, "VAlign", QString::number(int(m_vAlign)));
         if (WordWrap() != m->WordWrap())
-            attr(s, "WordWrap", boolText(WordWrap()));
+            vdxDiffAttr(s, "WordWrap", vdxBoolText(WordWrap()));
         if (m_formats->Count() == 1) {
             const TvdxFormat *f = m_formats->GetItem(0);
             const TvdxFormat *af = m->DisplayFormat();
             if (f->Kind() != af->Kind())
-                attr(s, "DisplayFormat.Kind", QString::number(int(f->Kind())));
+                vdxDiffAttr(s, "DisplayFormat.Kind", QString::number(int(f->Kind())));
             if (f->DecimalSeparator() != af->DecimalSeparator())
-                attr(s, "DisplayFormat.DecimalSeparator", EscapeXMLAttr(f->DecimalSeparator()));
+                vdxDiffAttr(s, "DisplayFormat.DecimalSeparator", EscapeXMLAttr(f->DecimalSeparator()));
             if (f->ThousandSeparator() != af->ThousandSeparator())
-                attr(s, "DisplayFormat.ThousandSeparator", EscapeXMLAttr(f->ThousandSeparator()));
+                vdxDiffAttr(s, "DisplayFormat.ThousandSeparator", EscapeXMLAttr(f->ThousandSeparator()));
             if (f->FormatStr() != af->FormatStr())
-                attr(s, "DisplayFormat.FormatStr", EscapeXMLAttr(f->FormatStr()));
+                vdxDiffAttr(s, "DisplayFormat.FormatStr", EscapeXMLAttr(f->FormatStr()));
         }
     }
     if (FirstParaBreak())

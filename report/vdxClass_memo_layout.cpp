@@ -6,15 +6,9 @@
 #include "report/vdxVectorCanvas.h"
 #include "report/vdxClass_dataset.h"
 #include <cmath>
+#include "platform/Rounding.h"
 
 namespace {
-
-int Round(double v)
-{
-    if (!std::isfinite(v))
-        return 0;
-    return int(std::clamp(std::nearbyint(v), -1e9, 1e9));
-}
 
 const TRect kHugeBox(0, 0, 10000, 10000);
 
@@ -53,14 +47,14 @@ TRect TvdxCustomMemoView::CalcTextRect(double scaleX, double scaleY, double offs
     const TvdxFrame &f = *Frame();
     const auto typ = f.Typ();
     const double w = f.Width();
-    const int insetL = Round((scaleX * w - 1) / 2), insetR = Round(scaleX * w / 2);
-    const int insetT = Round((scaleY * w - 1) / 2), insetB = Round(scaleY * w / 2);
+    const int insetL = RoundInt((scaleX * w - 1) / 2), insetR = RoundInt(scaleX * w / 2);
+    const int insetT = RoundInt((scaleY * w - 1) / 2), insetB = RoundInt(scaleY * w / 2);
     const double shadow = f.DropShadow() ? f.ShadowWidth() : 0;
-    const int x0 = Round(offsetX + scaleX * double(AbsLeft()));
-    const int y0 = Round(offsetY + scaleY * double(AbsTop()));
-    const int x1 = x0 + Round(scaleX * (double(Width()) - shadow));
-    const int y1 = y0 + Round(scaleY * (double(Height()) - shadow));
-    const int gx = Round(scaleX * m_gapX), gy = Round(scaleY * m_gapY);
+    const int x0 = RoundInt(offsetX + scaleX * double(AbsLeft()));
+    const int y0 = RoundInt(offsetY + scaleY * double(AbsTop()));
+    const int x1 = x0 + RoundInt(scaleX * (double(Width()) - shadow));
+    const int y1 = y0 + RoundInt(scaleY * (double(Height()) - shadow));
+    const int gx = RoundInt(scaleX * m_gapX), gy = RoundInt(scaleY * m_gapY);
     TRect r;
     r.Left = x0 + gx + (typ.testFlag(TvdxFrame::ftLeft) ? insetL : 0);
     r.Top = y0 + gy + (typ.testFlag(TvdxFrame::ftTop) ? insetT : 0);
@@ -200,7 +194,7 @@ double TvdxCustomMemoView::CalcHeight()
         PrepareDrawBounds(1, 1, 0, 0);
         layoutInBox(dt, m_textRect);
     }
-    return Round((sideways ? dt.CalcWidth() : dt.CalcHeight()) + ExtraHeight());
+    return RoundInt((sideways ? dt.CalcWidth() : dt.CalcHeight()) + ExtraHeight());
 }
 
 double TvdxCustomMemoView::CalcWidth()
@@ -215,7 +209,7 @@ double TvdxCustomMemoView::CalcWidth()
         layoutInBox(dt, m_textRect);
     } else
         layoutInBox(dt, kHugeBox);
-    return Round((sideways ? dt.CalcHeight() : dt.CalcWidth()) + ExtraWidth());
+    return RoundInt((sideways ? dt.CalcHeight() : dt.CalcWidth()) + ExtraWidth());
 }
 
 bool TvdxCustomMemoView::HasOutboundContent()

@@ -18,7 +18,7 @@ double nowDays()
     return double(QDate(1899, 12, 30).daysTo(now.date())) + now.time().msecsSinceStartOfDay() / 86400000.0;
 }
 
-QString resStr(const char *key) { return GetResources()->Get(QString::fromLatin1(key)); }
+QString optionsRes(const char *key) { return GetResources()->Get(QString::fromLatin1(key)); }
 
 } // namespace
 
@@ -108,7 +108,7 @@ void TvdxPrintOptions::Clear()
     m_collate = true;
     m_pageNumbers.clear();
     m_pagesOnSheet = 0;
-    m_printer = resStr("prDefault");
+    m_printer = optionsRes("prDefault");
     m_printMode = pmDefault;
     m_printOnSheet = 0;
     m_printPages = ppAll;
@@ -226,7 +226,7 @@ bool TvdxReportOptions::CheckPassword()
     }
     if (m_report) {
         m_report->AddError(QStringLiteral("Invalid password"));
-        HandleReportError(ErrorMode, resStr("clErrors") + QLatin1String("\r\n") + m_report->Errors().join(QLatin1String("\r\n")));
+        HandleReportError(ErrorMode, optionsRes("clErrors") + QLatin1String("\r\n") + m_report->Errors().join(QLatin1String("\r\n")));
     }
     return false;
 }

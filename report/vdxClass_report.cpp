@@ -35,7 +35,7 @@
 
 namespace {
 
-QString resText(const char *key, const char *fallback)
+QString reportRes(const char *key, const char *fallback)
 {
     const QString k = QString::fromLatin1(key);
     const QString t = GetResStrByName(k);
@@ -178,7 +178,7 @@ bool TvdxReport::inTree(const TvdComponent *component) const
     return false;
 }
 
-QString TvdxReport::GetDescription() const { return resText("obReport", "Report object"); }
+QString TvdxReport::GetDescription() const { return reportRes("obReport", "Report object"); }
 
 void TvdxReport::Clear()
 {
@@ -321,7 +321,7 @@ QString TvdxReport::GetAlias(TvdxDataSet *dataSet) const
         return QString();
     if (m_dataSets->Find(dataSet))
         return dataSet->UserName();
-    return resText("clDSNotIncl", "(dataset is not included in Report.DataSets)");
+    return reportRes("clDSNotIncl", "(dataset is not included in Report.DataSets)");
 }
 
 void TvdxReport::GetDatasetAndField(const QString &complexName, TvdxDataSet *&dataSet, QString &field) const
@@ -394,7 +394,7 @@ QString TvdxReport::ErrorMessage() const
     QString text;
     for (const QString &line : m_errors)
         text += line + QLatin1String("\r\n");
-    return resText("clErrors", "The following error(s) have occured:") + QLatin1String("\r\n") + text;
+    return reportRes("clErrors", "The following error(s) have occured:") + QLatin1String("\r\n") + text;
 }
 
 void TvdxReport::reportErrors()
@@ -564,7 +564,7 @@ void TvdxReport::LoadFromStream(QIODevice &stream)
                 source->seek(0);
             }
         } catch (const Exception &) {
-            AddError(resText("clDecompressError", "Stream decompress error"));
+            AddError(reportRes("clDecompressError", "Stream decompress error"));
             reportErrors();
             return;
         }

@@ -15,7 +15,7 @@
 
 namespace {
 
-QString res(const char *key, const char *fallback)
+QString calcRes(const char *key, const char *fallback)
 {
     const QString k = QString::fromLatin1(key);
     const QString t = GetResStrByName(k);
@@ -170,7 +170,7 @@ Variant TvdxReport::calc(const QString &expr, TovScript *aScript, bool fromScrip
     if (m_engineOptions->IgnoreExprError())
         return Variant(expr);
     if (fromScript)
-        throw EReportScriptError(res("clErrorInExp", "Error in Calc expression:") + err);
+        throw EReportScriptError(calcRes("clErrorInExp", "Error in Calc expression:") + err);
     const QString msg = m_curObject.isEmpty() ? err : m_curObject + QLatin1String(": ") + err;
     AddError(msg);
     throw EReportScriptError(msg);
@@ -221,7 +221,7 @@ void TvdxReport::addScriptMethods(TvdxReport *activeReport)
             return hook(params);
         if (r->EngineOptions()->IgnoreExprError())
             return Variant(name);
-        r->AddError(res("clUnknownVar", "Unknown variable or datafield:") + QLatin1Char(' ') + name);
+        r->AddError(calcRes("clUnknownVar", "Unknown variable or datafield:") + QLatin1Char(' ') + name);
         return Variant();
     };
     TovCallMethodEvent onSet = [r](QObject *, const QMetaObject *, const QString &, Variant &params) -> Variant {

@@ -22,7 +22,7 @@
 
 namespace {
 
-QString res(const char *key, const char *fallback)
+QString prepareRes(const char *key, const char *fallback)
 {
     const QString k = QString::fromLatin1(key);
     const QString t = GetResStrByName(k);
@@ -32,7 +32,7 @@ QString res(const char *key, const char *fallback)
 // "%s" texts filled in order; a resource text that does not fit still shows its parts.
 QString formatRes(const char *key, const char *fallback, const QStringList &args)
 {
-    QString fmt = res(key, fallback);
+    QString fmt = prepareRes(key, fallback);
     // The stored text quotes with character references.
     fmt.replace(QLatin1String("&#34;"), QLatin1String("\""));
     QList<Variant> values;
@@ -347,7 +347,7 @@ QString progressText(TvdxReport *report, TvdxReport::TvdxProgressType type, int 
         fallback = "Exporting page %d";
     }
     try {
-        return Format(res(key, fallback), {Variant(progress)});
+        return Format(prepareRes(key, fallback), {Variant(progress)});
     } catch (const Exception &) {
         return QString::number(progress);
     }

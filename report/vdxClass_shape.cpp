@@ -5,7 +5,6 @@
 #include "platform/Canvas.h"
 
 namespace {
-int roundInt(double v) { return vdxRoundPx(v); }
 } // namespace
 
 TvdxShapeView::TvdxShapeView(TvdComponent *owner) : TvdxView(owner)
@@ -107,7 +106,7 @@ QPainterPath TvdxShapeView::outlinePath() const
         p.addRect(box);
         break;
     case skRoundRectangle: {
-        const int c = m_curve == 0 ? std::min(m_fdx, m_fdy) / 4 : roundInt(m_curve * m_scaleX * 10);
+        const int c = m_curve == 0 ? std::min(m_fdx, m_fdy) / 4 : vdxRoundPx(m_curve * m_scaleX * 10);
         p.addRoundedRect(box, c / 2.0, c / 2.0);
         break;
     }
@@ -149,7 +148,7 @@ void TvdxShapeView::drawOutline()
         c.Rectangle(m_fx, m_fy, m_fx1 + 1, m_fy1 + 1);
         break;
     case skRoundRectangle: {
-        const int r = m_curve == 0 ? std::min(m_fdx, m_fdy) / 4 : roundInt(m_curve * m_scaleX * 10);
+        const int r = m_curve == 0 ? std::min(m_fdx, m_fdy) / 4 : vdxRoundPx(m_curve * m_scaleX * 10);
         c.RoundRect(TRect(m_fx, m_fy, m_fx1 + 1, m_fy1 + 1), r, r);
         break;
     }

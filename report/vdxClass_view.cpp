@@ -11,22 +11,13 @@
 #include "report/vdxClass_dataset.h"
 #include "report/vdxClass_report.h"
 #include "report/vdxClass_styles.h"
+#include "report/vdxDiffText.h"
 
 #include <cmath>
 
 namespace {
 
-int roundInt(double v) { return vdxRoundPx(v); }
 
-// Appends in place: a difference record is built from many small pieces.
-void attr(QString &s, const char *name, const QString &value)
-{
-    const qsizetype need = s.size() + qsizetype(qstrlen(name)) + value.size() + 4;
-    if (s.capacity() < need)
-        s.reserve(need + 48); // room for the next few, so a record grows in one or two steps
-    s.append(QLatin1Char(' ')).append(QLatin1String(name)).append(QLatin1String("=\"")).append(value).append(
-        QLatin1Char('"'));
-}
 
 // Channels raised by a step, each stopping at 255.
 TColor lighter(TColor c, int step)
@@ -206,17 +197,17 @@ void TvdxView::PrepareDrawBounds(Canvas &canvas, double scaleX, double scaleY, d
     m_offsetX = offsetX;
     m_offsetY = offsetY;
     const double l = double(AbsLeft()), t = double(AbsTop());
-    m_fx = roundInt(offsetX + scaleX * l);
-    m_fy = roundInt(offsetY + scaleY * t);
-    m_fx1 = roundInt(offsetX + scaleX * (l + double(Width())));
-    m_fy1 = roundInt(offsetY + scaleY * (t + double(Height())));
+    m_fx = vdxRoundPx(offsetX + scaleX * l);
+    m_fy = vdxRoundPx(offsetY + scaleY * t);
+    m_fx1 = vdxRoundPx(offsetX + scaleX * (l + double(Width())));
+    m_fy1 = vdxRoundPx(offsetY + scaleY * (t + double(Height())));
     if (Frame()->DropShadow()) {
-        m_fx1 -= roundInt(scaleX * Frame()->ShadowWidth());
-        m_fy1 -= roundInt(scaleY * Frame()->ShadowWidth());
+        m_fx1 -= vdxRoundPx(scaleX * Frame()->ShadowWidth());
+        m_fy1 -= vdxRoundPx(scaleY * Frame()->ShadowWidth());
     }
     m_fdx = m_fx1 - m_fx;
     m_fdy = m_fy1 - m_fy;
-    m_frameWidth = roundInt(scaleX * Frame()->Width());
+    m_frameWidth = vdxRoundPx(scaleX * Frame()->Width());
 }
 
 void TvdxView::PaintFill()
@@ -224,17 +215,17 @@ void TvdxView::PaintFill()
     if (!m_canvas || (m_objAsMetafile && !m_drawFillOnMetaFile))
         return;
     const double w = Frame()->Width();
-    const int hx = roundInt(w * m_scaleX / 2), hy = roundInt(w * m_scaleY / 2);
+    const int hx = vdxRoundPx(w * m_scaleX / 2), hy = vdxRoundPx(w * m_scaleY / 2);
     const auto typ = Frame()->Typ();
     int x = m_fx, y = m_fy, x1 = m_fx1, y1 = m_fy1;
     if (typ.testFlag(TvdxFrame::ftLeft))
         x -= hx;
     if (typ.testFlag(TvdxFrame::ftRight))
-        x1 += hx + roundInt(w * m_scaleX) % 2;
+        x1 += hx + vdxRoundPx(w * m_scaleX) % 2;
     if (typ.testFlag(TvdxFrame::ftTop))
         y -= hy;
     if (typ.testFlag(TvdxFrame::ftBottom))
-        y1 += hy + roundInt(w * m_scaleY) % 2;
+        y1 += hy + vdxRoundPx(w * m_scaleY) % 2;
     Fill()->Draw(*m_canvas, x, y, x1, y1, m_scaleX, m_scaleY);
 }
 
@@ -325,13 +316,13 @@ TvdxMetafile *TvdxView::GetVectorGraphic(bool drawFill, double aScaleX, double a
         int dx = 0, dy = 0;
         try {
             const TvdRectF rb = GetRealBounds();
-            dx = roundInt(double(rb.Right - rb.Left) - double(Width()));
-            dy = roundInt(double(rb.Bottom - rb.Top) - double(Height()));
+            dx = vdxRoundPx(double(rb.Right - rb.Left) - double(Width()));
+            dy = vdxRoundPx(double(rb.Bottom - rb.Top) - double(Height()));
         } catch (...) {
             dx = dy = 0;
         }
-        mf->SetWidth(std::max(1, roundInt((dx + double(Width())) * ssx * aScaleX) + extra));
-        mf->SetHeight(std::max(1, roundInt((dy + double(Height())) * ssy * aScaleY) + extra));
+        mf->SetWidth(std::max(1, vdxRoundPx((dx + double(Width())) * ssx * aScaleX) + extra));
+        mf->SetHeight(std::max(1, vdxRoundPx((dy + double(Height())) * ssy * aScaleY) + extra));
         Canvas &c = mf->GetCanvas();
         DrawClipped(c, aScaleX, aScaleY, aScaleX * (dx / 2 - double(AbsLeft())), aScaleY * (dy / 2 - double(AbsTop())));
         mf->ReleaseCanvas();
@@ -520,19 +511,19 @@ QString TvdxView::Diff(TvdxComponent *aComponent)
     if (!a)
         return s;
     if (m_align != a->m_align)
-        attr(s, "Align", QString::number(int(m_align)));
+        vdxDiffAttr(s, "Align", QString::number(int(m_align)));
     s += Frame()->Diff(a->Frame());
     if (m_cursor != a->m_cursor)
-        attr(s, "Cursor", QString::number(m_cursor));
+        vdxDiffAttr(s, "Cursor", QString::number(m_cursor));
     if (m_visibility != a->m_visibility)
-        attr(s, "Visibility", QString::number(int(m_visibility)));
+        vdxDiffAttr(s, "Visibility", QString::number(int(m_visibility)));
     if (m_tagStr != a->m_tagStr)
-        attr(s, "TagStr", EscapeXMLAttr(m_tagStr));
+        vdxDiffAttr(s, "TagStr", EscapeXMLAttr(m_tagStr));
     if (FillType() != a->FillType())
-        attr(s, "FillType", QString::number(int(FillType())));
+        vdxDiffAttr(s, "FillType", QString::number(int(FillType())));
     s += Fill()->Diff(a->Fill(), QStringLiteral("Fill"));
     s += Hyperlink()->Diff(a->Hyperlink(), QStringLiteral("Hyperlink"));
     if (Editable() != a->Editable())
-        attr(s, "Editable", QString::number(int(Editable())));
+        vdxDiffAttr(s, "Editable", QString::number(int(Editable())));
     return s;
 }

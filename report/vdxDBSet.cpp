@@ -9,7 +9,7 @@
 #include <QRegularExpression>
 
 namespace {
-QString resStr(const char *key) { return GetResources()->Get(QString::fromLatin1(key)); }
+QString dbsetRes(const char *key) { return GetResources()->Get(QString::fromLatin1(key)); }
 
 QString fieldRef(const QString &userName, const QString &field)
 {
@@ -72,7 +72,7 @@ void TvdxDBDataset::Initialize()
 {
     m_ds = GetDataSet();
     if (!m_ds)
-        throw Exception(resStr("dbNotConn").replace(QLatin1String("%s"), Name()));
+        throw Exception(dbsetRes("dbNotConn").replace(QLatin1String("%s"), Name()));
     // A second Initialize must not keep our own handlers as the host's.
     restoreHandlers();
     m_saveOpen = m_ds->AfterOpen;
@@ -144,7 +144,7 @@ void TvdxDBDataset::Open()
     if (!m_ds)
         m_ds = GetDataSet();
     if (!m_ds)
-        throw Exception(resStr("dbNotConn").replace(QLatin1String("%s"), Name()));
+        throw Exception(dbsetRes("dbNotConn").replace(QLatin1String("%s"), Name()));
     try {
         m_ds->Open();
     } catch (...) {

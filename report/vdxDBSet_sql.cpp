@@ -21,7 +21,7 @@ QAtomicInt s_connectionCounter;
 
 const QDate kDayZero(1899, 12, 30);
 
-double toDays(const QDateTime &dt)
+double sqlToDays(const QDateTime &dt)
 {
     const QDate d = dt.date();
     const double frac = dt.time().msecsSinceStartOfDay() / 86400000.0;
@@ -45,7 +45,7 @@ bool parseDateTime(const QVariant &v, double &days)
     for (const char *f : formats) {
         const QDateTime dt = QDateTime::fromString(s, QLatin1String(f));
         if (dt.isValid()) {
-            days = toDays(dt);
+            days = sqlToDays(dt);
             return true;
         }
     }

@@ -7,8 +7,8 @@
 
 namespace {
 
-double Round(double v) { return std::isfinite(v) ? std::nearbyint(v) : 0; }
-double Trunc(double v) { return std::isfinite(v) ? std::trunc(v) : 0; }
+double dmpRound(double v) { return std::isfinite(v) ? std::nearbyint(v) : 0; }
+double dmpTrunc(double v) { return std::isfinite(v) ? std::trunc(v) : 0; }
 
 [[noreturn]] void badInteger(const QString &text)
 {
@@ -98,22 +98,22 @@ bool TvdxDMPMemoView::IsPropertyStored(const char *propName) const
 void TvdxDMPMemoView::SetLeft(long double value)
 {
     const double cells = double(value) / vd1CharX;
-    TvdxCustomMemoView::SetLeft((Align() == baRight ? Trunc(cells) : Round(cells)) * vd1CharX);
+    TvdxCustomMemoView::SetLeft((Align() == baRight ? dmpTrunc(cells) : dmpRound(cells)) * vd1CharX);
 }
 
 void TvdxDMPMemoView::SetTop(long double value)
 {
-    TvdxCustomMemoView::SetTop(Round(double(value) / vd1CharY) * vd1CharY);
+    TvdxCustomMemoView::SetTop(dmpRound(double(value) / vd1CharY) * vd1CharY);
 }
 
 void TvdxDMPMemoView::SetWidth(long double value)
 {
-    TvdxCustomMemoView::SetWidth(Round(double(value) / vd1CharX) * vd1CharX);
+    TvdxCustomMemoView::SetWidth(dmpRound(double(value) / vd1CharX) * vd1CharX);
 }
 
 void TvdxDMPMemoView::SetHeight(long double value)
 {
-    TvdxCustomMemoView::SetHeight(Round(double(value) / vd1CharY) * vd1CharY);
+    TvdxCustomMemoView::SetHeight(dmpRound(double(value) / vd1CharY) * vd1CharY);
 }
 
 void TvdxDMPMemoView::SetBoundsDirect(double left, double top, double width, double height)
@@ -126,18 +126,18 @@ void TvdxDMPMemoView::SetBoundsDirect(double left, double top, double width, dou
 
 double TvdxDMPMemoView::CalcHeight()
 {
-    return Round(TvdxCustomMemoView::CalcHeight() / vd1CharY) * vd1CharY;
+    return dmpRound(TvdxCustomMemoView::CalcHeight() / vd1CharY) * vd1CharY;
 }
 
 double TvdxDMPMemoView::CalcWidth()
 {
-    return Round(TvdxCustomMemoView::CalcWidth() / vd1CharX) * vd1CharX;
+    return dmpRound(TvdxCustomMemoView::CalcWidth() / vd1CharX) * vd1CharX;
 }
 
 QString TvdxDMPMemoView::GetoutBoundText() const
 {
-    const int lines = int(Round(double(Height()) / vd1CharY));
-    const int columns = int(Round(double(Width()) / vd1CharX));
+    const int lines = int(dmpRound(double(Height()) / vd1CharY));
+    const int columns = int(dmpRound(double(Width()) / vd1CharX));
     const QStringList memo = Memo();
     QString s;
     for (int i = 0; i < lines && i < memo.size(); ++i)
@@ -149,8 +149,8 @@ TRect TvdxDMPMemoView::FrameRect(double scaleX, double scaleY, double offsetX, d
 {
     const double l = double(AbsLeft()) - vd1CharX / 2, t = double(AbsTop()) - vd1CharY / 2;
     const double r = double(AbsLeft() + Width()) + vd1CharX / 2, b = double(AbsTop() + Height()) + vd1CharY / 2;
-    return TRect(int(Round(l * scaleX + offsetX)), int(Round(t * scaleY + offsetY)), int(Round(r * scaleX + offsetX)),
-                 int(Round(b * scaleY + offsetY)));
+    return TRect(int(dmpRound(l * scaleX + offsetX)), int(dmpRound(t * scaleY + offsetY)), int(dmpRound(r * scaleX + offsetX)),
+                 int(dmpRound(b * scaleY + offsetY)));
 }
 
 // ---------------------------------------------------------------------------
@@ -191,23 +191,23 @@ void TvdxDMPLineView::SetLeft(long double value)
     const double cells = x / vd1CharX;
     double left;
     if (x < 0)
-        left = Trunc(cells) * vd1CharX - vd1CharX / 2;
+        left = dmpTrunc(cells) * vd1CharX - vd1CharX / 2;
     else if (Align() == baRight)
-        left = Round(cells) * vd1CharX - vd1CharX / 2;
+        left = dmpRound(cells) * vd1CharX - vd1CharX / 2;
     else
-        left = Trunc(cells) * vd1CharX + vd1CharX / 2;
+        left = dmpTrunc(cells) * vd1CharX + vd1CharX / 2;
     TvdxCustomLineView::SetLeft(left);
 }
 
 void TvdxDMPLineView::SetTop(long double value)
 {
-    TvdxCustomLineView::SetTop(Trunc(double(value) / vd1CharY) * vd1CharY + vd1CharY / 2);
+    TvdxCustomLineView::SetTop(dmpTrunc(double(value) / vd1CharY) * vd1CharY + vd1CharY / 2);
 }
 
 void TvdxDMPLineView::SetWidth(long double value)
 {
     const double cells = double(value) / vd1CharX;
-    TvdxCustomLineView::SetWidth((Align() == baWidth ? Trunc(cells) : Round(cells)) * vd1CharX);
+    TvdxCustomLineView::SetWidth((Align() == baWidth ? dmpTrunc(cells) : dmpRound(cells)) * vd1CharX);
 }
 
 // ---------------------------------------------------------------------------
@@ -276,9 +276,9 @@ TvdxDMPCommand::TvdxDMPCommand(TvdComponent *owner) : TvdxView(owner) {}
 
 QString TvdxDMPCommand::GetDescription() const { return GetResStrByName(QStringLiteral("obDMPCmd")); }
 
-void TvdxDMPCommand::SetLeft(long double value) { TvdxView::SetLeft(Round(double(value) / vd1CharX) * vd1CharX); }
+void TvdxDMPCommand::SetLeft(long double value) { TvdxView::SetLeft(dmpRound(double(value) / vd1CharX) * vd1CharX); }
 
-void TvdxDMPCommand::SetTop(long double value) { TvdxView::SetTop(Round(double(value) / vd1CharY) * vd1CharY); }
+void TvdxDMPCommand::SetTop(long double value) { TvdxView::SetTop(dmpRound(double(value) / vd1CharY) * vd1CharY); }
 
 QByteArray TvdxDMPCommand::ToChr() const
 {
@@ -311,16 +311,16 @@ QByteArray TvdxDMPCommand::ToChr() const
 double vdxDMPPaperWidth(double mm, bool round)
 {
     const double cells = mm * vd01cm / vd1CharX;
-    return (round ? Round(cells) : Trunc(cells)) * vd1CharX / vd01cm;
+    return (round ? dmpRound(cells) : dmpTrunc(cells)) * vd1CharX / vd01cm;
 }
 
 double vdxDMPPaperHeight(double mm, bool round)
 {
     const double cells = mm * vd01cm / vd1CharY;
-    return (round ? Round(cells) : Trunc(cells)) * vd1CharY / vd01cm;
+    return (round ? dmpRound(cells) : dmpTrunc(cells)) * vd1CharY / vd01cm;
 }
 
-int vdxDMPColumns(double mm) { return int(Trunc(mm * vd01cm / vd1CharX)); }
+int vdxDMPColumns(double mm) { return int(dmpTrunc(mm * vd01cm / vd1CharX)); }
 
 namespace {
 

@@ -1,25 +1,14 @@
 // Arithmetic shared by the layout's wrapping and drawing halves.
 #pragma once
-#include <algorithm>
-#include <cmath>
+#include "platform/Rounding.h"
+
 #include <mutex>
 
 namespace vdxdt {
 
 // Half to even, as all layout arithmetic rounds.
-inline int Round(double v)
-{
-    if (!std::isfinite(v))
-        return 0;
-    return int(std::clamp(std::nearbyint(v), -1e9, 1e9));
-}
-
-inline int Trunc(double v)
-{
-    if (!std::isfinite(v))
-        return 0;
-    return int(std::clamp(std::trunc(v), -1e9, 1e9));
-}
+inline int Round(double v) { return RoundInt(v); }
+inline int Trunc(double v) { return TruncInt(v); }
 
 constexpr double kPi = 3.14159265358979323846;
 

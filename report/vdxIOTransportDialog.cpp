@@ -10,7 +10,7 @@
 #include <QRegularExpression>
 
 namespace {
-QString toSlashes(QString p) { return p.replace(u'\\', u'/'); }
+QString dialogToSlashes(QString p) { return p.replace(u'\\', u'/'); }
 
 // "Desc|*.a;*.b|Desc2|*.c" as Qt filters "Desc (*.a *.b)".
 QStringList splitFilter(const QString &filter, QList<QStringList> &patterns)
@@ -94,10 +94,10 @@ bool TvdxIOTransportFileDialog::OpenFilter()
     if (FileName.isEmpty() && FReport) {
         const QString reportFile = FReport->property("FileName").toString();
         if (!reportFile.isEmpty())
-            FileName = QFileInfo(toSlashes(reportFile)).completeBaseName() + DefaultExt;
+            FileName = QFileInfo(dialogToSlashes(reportFile)).completeBaseName() + DefaultExt;
     }
     {
-        const QString name = QFileInfo(toSlashes(FileName)).fileName();
+        const QString name = QFileInfo(dialogToSlashes(FileName)).fileName();
         const int dot = name.lastIndexOf(u'.');
         dlg.fileName = dot >= 0 ? name.left(dot) : name;
     }
@@ -117,7 +117,7 @@ bool TvdxIOTransportFileDialog::OpenFilter()
     }
     dlg.filter = filter;
 
-    const QString folder = QFileInfo(toSlashes(FileName)).path();
+    const QString folder = QFileInfo(dialogToSlashes(FileName)).path();
     if ((FileName.contains(u'/') || FileName.contains(u'\\')) && !folder.isEmpty())
         dlg.initialDir = folder;
     else if (!DefaultPath.isEmpty())
@@ -127,7 +127,7 @@ bool TvdxIOTransportFileDialog::OpenFilter()
     if (!answer.accepted)
         return false;
     FileName = answer.fileName;
-    BasePath = QFileInfo(toSlashes(FileName)).path();
+    BasePath = QFileInfo(dialogToSlashes(FileName)).path();
     // Filter 1 is this transport's own pattern; the clones follow.
     const int cloneIndex = answer.filterIndex - 2;
     if (cloneIndex < 0 || cloneIndex >= int(clones.size()))
@@ -135,7 +135,7 @@ bool TvdxIOTransportFileDialog::OpenFilter()
     FFilter = std::move(clones[size_t(cloneIndex)]);
     FFilter->FilterAccess = FilterAccess;
     FFilter->SetReport(FReport);
-    const QFileInfo chosen(toSlashes(FileName));
+    const QFileInfo chosen(dialogToSlashes(FileName));
     FileName = QDir(chosen.path()).filePath(chosen.completeBaseName() + FFilter->DefaultExt);
     FFilter->BasePath = BasePath;
     FFilter->FileName = FileName;

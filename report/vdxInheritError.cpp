@@ -9,7 +9,7 @@
 
 namespace {
 
-QString resText(int id, const char *fallback)
+QString inheritRes(int id, const char *fallback)
 {
     const QString t = GetResStr(id);
     return t.isEmpty() || t == QString::number(id) ? QString::fromLatin1(fallback) : t;
@@ -63,12 +63,12 @@ TvdxInheritErrorForm::TvdxInheritErrorForm(QWidget *owner) : QDialog(owner)
 
 void TvdxInheritErrorForm::UpdateResouces()
 {
-    setWindowTitle(resText(6000, "Inherit error"));
-    OkB->setText(resText(1, "OK"));
-    CancelB->setText(resText(2, "Cancel"));
-    MessageL->setText(resText(6001, "Base and inherited reports have duplicate objects. What should we do?"));
-    DeleteRB->setText(resText(6002, "Delete duplicates"));
-    RenameRB->setText(resText(6003, "Rename duplicates"));
+    setWindowTitle(inheritRes(6000, "Inherit error"));
+    OkB->setText(inheritRes(1, "OK"));
+    CancelB->setText(inheritRes(2, "Cancel"));
+    MessageL->setText(inheritRes(6001, "Base and inherited reports have duplicate objects. What should we do?"));
+    DeleteRB->setText(inheritRes(6002, "Delete duplicates"));
+    RenameRB->setText(inheritRes(6003, "Rename duplicates"));
 }
 
 void TvdxInheritErrorForm::mirrorChildren()

@@ -11,7 +11,7 @@
 
 #include <QDateTime>
 
-static double toDays(const QDateTime &t)
+static double doublesToDays(const QDateTime &t)
 {
     static const QDateTime epoch(QDate(1899, 12, 30), QTime(0, 0));
     return double(epoch.msecsTo(t)) / 86400000.0;
@@ -32,7 +32,7 @@ Variant TvdxStubEngine::GetAggregateValue(const QString &, const QString &, Tvdx
 bool TvdxStubEngine::Run(bool, bool, TvdxPage *)
 {
     const QDateTime now = QDateTime::currentDateTime();
-    const double days = toDays(now);
+    const double days = doublesToDays(now);
     StartDate = double(qint64(days));
     StartTime = days - StartDate;
     Running = true;
@@ -317,7 +317,7 @@ bool TvdxStubPreviewPages::Export(TvdxCustomExportFilter *filter)
 {
     if (!filter)
         return false;
-    filter->SetCreationTime(toDays(QDateTime::currentDateTime()));
+    filter->SetCreationTime(doublesToDays(QDateTime::currentDateTime()));
     filter->SetReport(FReport);
     filter->SetDefaultIOTransport(nullptr);
     if (filter->OnBeforeExport)

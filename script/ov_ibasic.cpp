@@ -4,7 +4,7 @@
 
 namespace {
 
-const char *const kGrammar = R"XML(<?xml version="1.0"?>
+const char *const kBasicGrammar = R"XML(<?xml version="1.0"?>
 <language text="DadavOvurid">
 <parser>
   <commentline1 text="'"/>
@@ -442,5 +442,5 @@ const char *const kGrammar = R"XML(<?xml version="1.0"?>
 void ovRegisterBasicLanguage()
 {
     vdRegisterClass<TovBasic>();
-    ovAddLanguage(QStringLiteral("DadavOvurid"), QString::fromUtf8(kGrammar));
+    ovAddLanguage(QStringLiteral("DadavOvurid"), QString::fromUtf8(kBasicGrammar));
 }

@@ -3,6 +3,7 @@
 #include "platform/CodePage.h"
 #include "script/ov_iclasses.h"
 #include "script/ov_xml.h"
+#include "script/ov_iparams.h"
 
 #include <QRecursiveMutex>
 #include <QSet>
@@ -747,14 +748,10 @@ void TovHostXMLDocument::LoadFromFile(const QString &fileName)
 // ---------------------------------------------------------------------------
 // The module.
 namespace {
-QString PS(TovMethodHelper *c, int i) { return VarToStr(c->GetVParam(i)); }
-int PI(TovMethodHelper *c, int i) { return c->GetVParam(i).toInt(); }
-qint64 PL(TovMethodHelper *c, int i) { return c->GetVParam(i).toInt64(); }
-QObject *PO(TovMethodHelper *c, int i) { return ovValueToObject(c->GetVParam(i)); }
+using namespace ovparams;
 
-Variant objectValue(QObject *obj) { return obj ? Variant::fromObject(obj) : Variant(0); }
 
-QObject *construct(QObject *instance, const QMetaObject *cls, TovMethodHelper *c)
+QObject *classesConstruct(QObject *instance, const QMetaObject *cls, TovMethodHelper *c)
 {
     if (instance)
         return instance;
@@ -797,7 +794,6 @@ const QMetaObject *const mComponent = &TvdComponent::staticMetaObject;
 const QMetaObject *const mXMLItem = &TovHostXMLItem::staticMetaObject;
 const QMetaObject *const mXMLDocument = &TovHostXMLDocument::staticMetaObject;
 
-bool is(const QString &name, const char *s) { return name == QLatin1String(s); }
 } // namespace
 
 TovClassesFunctions::TovClassesFunctions(TovScript *aScript) : TovRTTIModule(aScript)
@@ -926,7 +922,7 @@ Variant TovClassesFunctions::CallMethod(QObject *instance, const QMetaObject *cl
 {
     Variant result(0);
     if (c->Typ == fvtConstructor && is(name, "CREATE"))
-        return Variant::fromObject(construct(instance, classType, c));
+        return Variant::fromObject(classesConstruct(instance, classType, c));
 
     if (classType == mObject) {
         if (is(name, "FREE")) {

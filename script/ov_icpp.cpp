@@ -4,7 +4,7 @@
 
 namespace {
 
-const char *const kGrammar = R"XML(<?xml version="1.0"?>
+const char *const kCppGrammar = R"XML(<?xml version="1.0"?>
 <language text="D++Edirud">
 <parser>
   <commentline1 text="//"/>
@@ -376,5 +376,5 @@ const char *const kGrammar = R"XML(<?xml version="1.0"?>
 void ovRegisterCppLanguage()
 {
     vdRegisterClass<TovCPP>();
-    ovAddLanguage(QStringLiteral("D++Edirud"), QString::fromUtf8(kGrammar));
+    ovAddLanguage(QStringLiteral("D++Edirud"), QString::fromUtf8(kCppGrammar));
 }

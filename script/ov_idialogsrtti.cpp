@@ -3,6 +3,7 @@
 #include "platform/UiProvider.h"
 #include "script/ov_iclasses.h"
 #include "script/ov_iclassesrtti.h"
+#include "script/ov_iparams.h"
 
 #include <QColorDialog>
 #include <QFontDialog>
@@ -121,11 +122,7 @@ QStringList ovReadSectionValuesEx(const TCustomIniFile &ini, const QString &sect
 
 // ---------------------------------------------------------------------------
 namespace {
-QString PS(TovMethodHelper *c, int i) { return VarToStr(c->GetVParam(i)); }
-QObject *PO(TovMethodHelper *c, int i) { return ovValueToObject(c->GetVParam(i)); }
-bool PB(TovMethodHelper *c, int i) { return c->GetVParam(i).toBool(); }
-double PF(TovMethodHelper *c, int i) { return c->GetVParam(i).toDouble(); }
-bool is(const QString &name, const char *s) { return name == QLatin1String(s); }
+using namespace ovparams;
 
 // A set as its bits: a set constructor gives the array of its element values.
 unsigned setBits(const Variant &v)

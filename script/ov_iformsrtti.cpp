@@ -1,6 +1,7 @@
 #include "script/ov_iformsrtti.h"
 
 #include "script/ov_igraphicsrtti.h"
+#include "script/ov_iparams.h"
 
 namespace {
 
@@ -64,16 +65,7 @@ TovEventMethod TovCanResizeEvent::GetMethod()
 // ---------------------------------------------------------------------------
 namespace {
 
-Variant objectValue(QObject *obj)
-{
-    return obj ? Variant::fromObject(obj) : Variant(0);
-}
-
-bool is(const QString &name, const char *upper)
-{
-    return name == QLatin1String(upper);
-}
-
+using namespace ovparams;
 } // namespace
 
 Variant TovFormsFunctions::CallMethod(QObject *instance, const QMetaObject *classType, const QString &name,

@@ -426,7 +426,7 @@ const ::TGraphic *graphicParam(TovMethodHelper *caller, int i)
     throw EovClassError(QStringLiteral("Graphic expected, got %1").arg(QString::fromLatin1(o->metaObject()->className())));
 }
 
-QObject *construct(QObject *instance, const QMetaObject *cls)
+QObject *graphicsConstruct(QObject *instance, const QMetaObject *cls)
 {
     if (instance)
         return instance;
@@ -446,11 +446,11 @@ Variant TovGraphicsFunctions::CallMethod(QObject *instance, const QMetaObject *c
     Variant result(0);
     if (name == QLatin1String("CREATE")) {
         if (classType == &TMetafileCanvas::staticMetaObject) {
-            auto *mc = qobject_cast<TMetafileCanvas *>(construct(instance, classType));
+            auto *mc = qobject_cast<TMetafileCanvas *>(graphicsConstruct(instance, classType));
             mc->Open(qobject_cast<ovs::TMetafile *>(ovValueToObject(caller->GetVParam(0))));
             return Variant::fromObject(mc);
         }
-        return Variant::fromObject(construct(instance, classType));
+        return Variant::fromObject(graphicsConstruct(instance, classType));
     }
     if (!instance)
         throw EovClassError(QStringLiteral("Cannot call %1 of a nil object").arg(caller->Name()));

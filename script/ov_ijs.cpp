@@ -4,7 +4,7 @@
 
 namespace {
 
-const char *const kGrammar = R"XML(<?xml version="1.0"?>
+const char *const kJsGrammar = R"XML(<?xml version="1.0"?>
 <language text="JScript">
 <parser>
   <commentline1 text="//"/>
@@ -363,5 +363,5 @@ const char *const kGrammar = R"XML(<?xml version="1.0"?>
 void ovRegisterJScriptLanguage()
 {
     vdRegisterClass<TovJScript>();
-    ovAddLanguage(QStringLiteral("JScript"), QString::fromUtf8(kGrammar));
+    ovAddLanguage(QStringLiteral("JScript"), QString::fromUtf8(kJsGrammar));
 }

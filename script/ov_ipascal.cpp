@@ -4,7 +4,7 @@
 
 namespace {
 
-const char *const kGrammar = R"XML(<?xml version="1.0"?>
+const char *const kPascalGrammar = R"XML(<?xml version="1.0"?>
 <language text="VevuvaRirivo">
 <parser>
   <keywords>
@@ -380,5 +380,5 @@ const char *const kGrammar = R"XML(<?xml version="1.0"?>
 void ovRegisterPascalLanguage()
 {
     vdRegisterClass<TovPascal>();
-    ovAddLanguage(QStringLiteral("VevuvaRirivo"), QString::fromUtf8(kGrammar));
+    ovAddLanguage(QStringLiteral("VevuvaRirivo"), QString::fromUtf8(kPascalGrammar));
 }

@@ -3,6 +3,7 @@
 #include "platform/UiProvider.h"
 #include "script/ov_iclasses.h"
 #include "script/ov_idisp.h"
+#include "script/ov_iparams.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -17,10 +18,7 @@ namespace {
 // Registers the module class when this unit is linked in.
 const bool gRegistered = (ovRTTIModuleClasses(), true);
 
-Variant P(TovMethodHelper *c, int i) { return c->GetVParam(i); }
-QString PS(TovMethodHelper *c, int i) { return VarToStr(c->GetVParam(i)); }
-int PI(TovMethodHelper *c, int i) { return c->GetVParam(i).toInt(); }
-double PF(TovMethodHelper *c, int i) { return c->GetVParam(i).toDouble(); }
+using namespace ovparams;
 
 int toInteger(double v)
 {

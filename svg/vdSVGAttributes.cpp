@@ -11,7 +11,7 @@
 namespace {
 
 constexpr TSVGSpecificWord kFillRules[] = {svg_evenodd, svg_inherit, svg_nonzero};
-constexpr TSVGSpecificWord kUnits[] = {svg_userSpaceOnUse, svg_objectBoundingBox};
+constexpr TSVGSpecificWord kAttributeUnits[] = {svg_userSpaceOnUse, svg_objectBoundingBox};
 constexpr TSVGSpecificWord kDisplays[] = {svg_inherit, svg_none};
 constexpr TSVGSpecificWord kBaselines[] = {svg_auto, svg_use_script, svg_no_change, svg_reset_size, svg_ideographic, svg_alphabetic, svg_hanging, svg_mathematical, svg_central, svg_middle, svg_text_after_edge, svg_text_before_edge, svg_text_top};
 constexpr TSVGSpecificWord kFontStyles[] = {svg_inherit, svg_italic, svg_normal, svg_oblique};
@@ -91,9 +91,9 @@ void TSVGAttributeObj::Init()
     case at_clip_rule:
     case at_fill_rule: word(svg_inherit, kFillRules, svg_nonzero); break;
     case at_clipPathUnits:
-    case at_patternContentUnits: word(svg_userSpaceOnUse, kUnits); break;
+    case at_patternContentUnits: word(svg_userSpaceOnUse, kAttributeUnits); break;
     case at_gradientUnits:
-    case at_patternUnits: word(svg_objectBoundingBox, kUnits); break;
+    case at_patternUnits: word(svg_objectBoundingBox, kAttributeUnits); break;
     case at_color:
         m_svgValue = svColorInherit;
         m_color.SW = svg_inherit;

@@ -20,13 +20,13 @@ struct UserScope {
     ~UserScope() { slot = nullptr; }
 };
 
-void constructPaths(TSVGElementObj *e, bool top)
+void paintConstructPaths(TSVGElementObj *e, bool top)
 {
     if (!top && e->Element() == el_pattern)
         return;
     e->ConstructPath();
     for (int i = 0; i < e->Count(); ++i)
-        constructPaths(e->GetItem(i), false);
+        paintConstructPaths(e->GetItem(i), false);
 }
 
 } // namespace
@@ -175,7 +175,7 @@ void Tel_pattern::paintTile(QImage &tile)
         ~Restore() { p.SetExtraOptions(0); }
     } restore{*this};
     m_rootMatrix = {};
-    constructPaths(this, true);
+    paintConstructPaths(this, true);
     ClarifyBounds();
     PaintTo(dc);
 }

@@ -260,13 +260,13 @@ void clarifyUses(TSVGElementObj *e)
         clarifyUses(e->GetItem(i));
 }
 
-void constructPaths(TSVGElementObj *e)
+void rootConstructPaths(TSVGElementObj *e)
 {
     if (e->Element() == el_pattern)
         return;
     e->ConstructPath();
     for (int i = 0; i < e->Count(); ++i)
-        constructPaths(e->GetItem(i));
+        rootConstructPaths(e->GetItem(i));
 }
 
 void applySwitches(TSVGElementObj *e)
@@ -295,7 +295,7 @@ void TSVGRootObj::Prepare()
     m_cloneBudget = MaxClonedElements;
     m_problems.clear();
     clarifyUses(this);
-    constructPaths(this);
+    rootConstructPaths(this);
     applySwitches(this);
     ClarifyBounds();
     m_isPrepared = true;

@@ -13,7 +13,7 @@
 
 namespace {
 
-const std::array<TSVGUnits, SVGUnitCount> kUnits = {{
+const std::array<TSVGUnits, SVGUnitCount> kValueUnits = {{
     {"", 1.0f},
     {"px", 1.0f},
     {"pt", 4.0f / 3.0f},
@@ -68,7 +68,7 @@ QStringList splitNumberList(const QString &text)
 
 } // namespace
 
-const TSVGUnits &SVGUnitData(TSVGUnit u) { return kUnits[u]; }
+const TSVGUnits &SVGUnitData(TSVGUnit u) { return kValueUnits[u]; }
 
 bool TryStrToSingle(const QString &text, float &value)
 {
@@ -134,7 +134,7 @@ void ParseLength(const QString &text, TSVGLength &length)
     TSVGUnit unit = suNone;
     qsizetype cut = text.size();
     for (int u = suPX; u < SVGUnitCount; ++u) {
-        const QLatin1StringView name(kUnits[u].Name);
+        const QLatin1StringView name(kValueUnits[u].Name);
         const qsizetype at = text.indexOf(name);
         if (at >= 0 && at + name.size() == text.size()) {
             unit = TSVGUnit(u);
@@ -142,7 +142,7 @@ void ParseLength(const QString &text, TSVGLength &length)
             break;
         }
     }
-    length.Value = StrToSingle(text.left(cut)) * kUnits[unit].Factor;
+    length.Value = StrToSingle(text.left(cut)) * kValueUnits[unit].Factor;
     length.SVGUnit = unit;
 }
 

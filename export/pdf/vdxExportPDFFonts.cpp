@@ -6,21 +6,21 @@
 #include <QIODevice>
 #include <cmath>
 #include <cstring>
+#include "platform/Rounding.h"
 
 namespace {
 
-quint16 be16(const QByteArray &b, qsizetype at)
+quint16 pdfFontsBe16(const QByteArray &b, qsizetype at)
 {
     if (at < 0 || at + 2 > b.size())
         return 0;
     return quint16((quint8(b[at]) << 8) | quint8(b[at + 1]));
 }
-qint16 bes16(const QByteArray &b, qsizetype at) { return qint16(be16(b, at)); }
-qint32 bes32(const QByteArray &b, qsizetype at) { return qint32((quint32(be16(b, at)) << 16) | be16(b, at + 2)); }
+qint16 bes16(const QByteArray &b, qsizetype at) { return qint16(pdfFontsBe16(b, at)); }
+qint32 bes32(const QByteArray &b, qsizetype at) { return qint32((quint32(pdfFontsBe16(b, at)) << 16) | pdfFontsBe16(b, at + 2)); }
 
-int roundInt(double v) { return int(std::nearbyint(v)); }
 
-QByteArray hex4(quint16 v) { return QByteArray::number(v, 16).toUpper().rightJustified(4, '0'); }
+QByteArray pdfFontsHex4(quint16 v) { return QByteArray::number(v, 16).toUpper().rightJustified(4, '0'); }
 
 // Metrics for a face that has none: the descriptor still needs numbers.
 TvdxOutlineTextMetric defaultMetrics()
@@ -50,7 +50,7 @@ std::unique_ptr<TvdxOutlineTextMetric> OutlineTextMetricsOf(const QRawFont &font
         return nullptr;
     const QByteArray head = font.fontTable("head");
     const QByteArray hhea = font.fontTable("hhea");
-    const quint16 upem = be16(head, 18);
+    const quint16 upem = pdfFontsBe16(head, 18);
     if (head.size() < 54 || hhea.size() < 36 || upem == 0)
         return nullptr;
     const QByteArray os2 = font.fontTable("OS/2");
@@ -59,29 +59,29 @@ std::unique_ptr<TvdxOutlineTextMetric> OutlineTextMetricsOf(const QRawFont &font
     auto m = std::make_unique<TvdxOutlineTextMetric>();
     const bool hasOS2 = os2.size() >= 78;
     // GDI's cell is the Windows ascent and descent; the em is 1000.
-    m->tmAscent = roundInt((hasOS2 ? be16(os2, 74) : bes16(hhea, 4)) * s);
-    m->tmDescent = roundInt((hasOS2 ? be16(os2, 76) : -bes16(hhea, 6)) * s);
+    m->tmAscent = RoundInt((hasOS2 ? pdfFontsBe16(os2, 74) : bes16(hhea, 4)) * s);
+    m->tmDescent = RoundInt((hasOS2 ? pdfFontsBe16(os2, 76) : -bes16(hhea, 6)) * s);
     m->tmHeight = m->tmAscent + m->tmDescent;
     m->tmInternalLeading = m->tmHeight - 1000;
-    m->tmAveCharWidth = roundInt((hasOS2 ? bes16(os2, 2) : 500 / s) * s);
-    m->tmMaxCharWidth = roundInt(be16(hhea, 10) * s);
-    m->tmWeight = hasOS2 ? be16(os2, 4) : 400;
+    m->tmAveCharWidth = RoundInt((hasOS2 ? bes16(os2, 2) : 500 / s) * s);
+    m->tmMaxCharWidth = RoundInt(pdfFontsBe16(hhea, 10) * s);
+    m->tmWeight = hasOS2 ? pdfFontsBe16(os2, 4) : 400;
     // A bold that the face lacks is drawn emboldened, at bold weight.
     if (bold && m->tmWeight < 600)
         m->tmWeight = 700;
-    const quint16 defaultChar = (hasOS2 && be16(os2, 0) >= 2) ? be16(os2, 88) : 0;
+    const quint16 defaultChar = (hasOS2 && pdfFontsBe16(os2, 0) >= 2) ? pdfFontsBe16(os2, 88) : 0;
     if (defaultChar > 0 && defaultChar < 256)
         m->tmDefaultChar = quint8(defaultChar);
     else
-        m->tmDefaultChar = quint8((qMin<int>(hasOS2 ? be16(os2, 64) : 0x20, 0x100) - 1) & 0xFF);
-    m->otmAscent = roundInt((hasOS2 ? bes16(os2, 68) : bes16(hhea, 4)) * s);
-    m->otmDescent = roundInt((hasOS2 ? bes16(os2, 70) : bes16(hhea, 6)) * s);
+        m->tmDefaultChar = quint8((qMin<int>(hasOS2 ? pdfFontsBe16(os2, 64) : 0x20, 0x100) - 1) & 0xFF);
+    m->otmAscent = RoundInt((hasOS2 ? bes16(os2, 68) : bes16(hhea, 4)) * s);
+    m->otmDescent = RoundInt((hasOS2 ? bes16(os2, 70) : bes16(hhea, 6)) * s);
     // Tenths of a degree, as GDI gives it.
-    m->otmItalicAngle = post.size() >= 8 ? roundInt(bes32(post, 4) / 65536.0 * 10) : 0;
-    m->FontBoxLeft = roundInt(bes16(head, 36) * s);
-    m->FontBoxBottom = roundInt(bes16(head, 38) * s);
-    m->FontBoxRight = roundInt(bes16(head, 40) * s);
-    m->FontBoxTop = roundInt(bes16(head, 42) * s);
+    m->otmItalicAngle = post.size() >= 8 ? RoundInt(bes32(post, 4) / 65536.0 * 10) : 0;
+    m->FontBoxLeft = RoundInt(bes16(head, 36) * s);
+    m->FontBoxBottom = RoundInt(bes16(head, 38) * s);
+    m->FontBoxRight = RoundInt(bes16(head, 40) * s);
+    m->FontBoxTop = RoundInt(bes16(head, 42) * s);
     return m;
 }
 
@@ -290,7 +290,7 @@ void WriteFontObjects(TPDFObjectsHelper &poh, TvdxPDFFont &font, bool compressed
     WriteLine(pdf, "/Descent " + QByteArray::number(tm.otmDescent));
     WriteLine(pdf, "/Leading " + QByteArray::number(tm.tmInternalLeading));
     WriteLine(pdf, "/CapHeight " + QByteArray::number(tm.tmHeight));
-    WriteLine(pdf, "/StemV " + QByteArray::number(roundInt(std::pow(tm.tmWeight / 65.0, 2)) + 50));
+    WriteLine(pdf, "/StemV " + QByteArray::number(RoundInt(std::pow(tm.tmWeight / 65.0, 2)) + 50));
     WriteLine(pdf, "/AvgWidth " + QByteArray::number(tm.tmAveCharWidth));
     WriteLine(pdf, "/MaxWidth " + QByteArray::number(tm.tmMaxCharWidth));
     WriteLine(pdf, "/MissingWidth " + QByteArray::number(tm.tmAveCharWidth));
@@ -315,7 +315,7 @@ void WriteFontObjects(TPDFObjectsHelper &poh, TvdxPDFFont &font, bool compressed
             WriteLine(*cmap, line);
         WriteLine(*cmap, QByteArray::number(font.UsedAlphabet.size()) + " beginbfchar");
         for (qsizetype i = 0; i < font.UsedAlphabet.size(); ++i)
-            WriteLine(*cmap, '<' + hex4(font.UsedAlphabet[i]) + "> <" + hex4(font.UsedAlphabetUnicode.value(i)) + '>');
+            WriteLine(*cmap, '<' + pdfFontsHex4(font.UsedAlphabet[i]) + "> <" + pdfFontsHex4(font.UsedAlphabetUnicode.value(i)) + '>');
         for (const char *line : {"endbfchar", "endcmap", "CMapName currentdict /CMap defineresource pop", "end", "end"})
             WriteLine(*cmap, line);
         cmap->seek(0);

@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include "platform/Rounding.h"
 
 namespace {
 
@@ -20,11 +21,10 @@ constexpr double kPi = 3.14159265358979323846;
 constexpr double kStrikeWidth = 0.056569084995050205063;
 constexpr quint16 kSpaceGlyph = 3;
 
-int roundInt(double v) { return int(std::nearbyint(v)); }
 double frac(double v) { return v - std::trunc(v); }
 QString fixed3(double v) { return FloatToFixedStr(v, 3, u'.'); }
 
-QByteArray hex4(quint16 g) { return QByteArray::number(g, 16).toUpper().rightJustified(4, '0'); }
+QByteArray pdfTextHex4(quint16 g) { return QByteArray::number(g, 16).toUpper().rightJustified(4, '0'); }
 
 bool simulatedItalic(const TvdFont &font)
 {
@@ -86,7 +86,7 @@ QByteArray SpacedGlyphsToTJ(const QList<quint16> &glyphs, double adjust)
     QByteArray out;
     out.reserve(glyphs.size() * 4);
     for (quint16 g : glyphs) {
-        out += hex4(g);
+        out += pdfTextHex4(g);
         if (g != kSpaceGlyph)
             continue;
         const qint64 k = qint64(a + std::trunc(carry + f));
@@ -134,7 +134,7 @@ QByteArray GlyphsToTJ(const TRemapedString &line, const QList<double> &widths, b
             --k;
             carry += 1;
         }
-        out += hex4(line.Data[i]);
+        out += pdfTextHex4(line.Data[i]);
         if (i + 1 < n && k != 0)
             out += '>' + QByteArray::number(k) + '<';
     }
@@ -206,22 +206,22 @@ double TvdxPDFExport::WriteText(TvdxView *view, bool inField, int highlightIndex
             const auto typ = frame->Typ();
             const double fw = frame->Width();
             TRect r;
-            r.Left = roundInt(absLeft);
-            r.Top = roundInt(absTop);
+            r.Left = RoundInt(absLeft);
+            r.Top = RoundInt(absTop);
             r.Right = r.Left + int(std::ceil(width));
             r.Bottom = r.Top + int(std::ceil(height));
             if (typ.testFlag(TvdxFrame::ftLeft))
-                r.Left += roundInt((fw - 1) / 2);
+                r.Left += RoundInt((fw - 1) / 2);
             if (typ.testFlag(TvdxFrame::ftTop))
-                r.Top += roundInt((fw - 1) / 2);
+                r.Top += RoundInt((fw - 1) / 2);
             if (typ.testFlag(TvdxFrame::ftRight))
-                r.Right -= roundInt(fw / 2);
+                r.Right -= RoundInt(fw / 2);
             if (typ.testFlag(TvdxFrame::ftBottom))
-                r.Bottom -= roundInt(fw / 2);
-            r.Left += roundInt(gapX);
-            r.Top += roundInt(gapY);
-            r.Right = r.Right - roundInt(gapX) + 1;
-            r.Bottom = r.Bottom - roundInt(gapY) + 1;
+                r.Bottom -= RoundInt(fw / 2);
+            r.Left += RoundInt(gapX);
+            r.Top += RoundInt(gapY);
+            r.Right = r.Right - RoundInt(gapX) + 1;
+            r.Bottom = r.Bottom - RoundInt(gapY) + 1;
             dt.SetDimensions(1, 1, 1, r, r);
             dt.SetText(memo->Memo(), memo->FirstParaBreak(), 0);
             dt.SetParaBreaks(memo->FirstParaBreak(), memo->LastParaBreak());

@@ -60,7 +60,7 @@ QImage whiteImage(qint64 w, qint64 h, const char *what)
     return image;
 }
 
-const char hexDigits[] = "0123456789ABCDEF";
+const char kZplExportHexDigits[] = "0123456789ABCDEF";
 
 void appendNumber(QByteArray &out, qint64 v) { out += QByteArray::number(v); }
 } // namespace
@@ -121,8 +121,8 @@ QByteArray TvdxZPLExport::ToZplHex(const QString &s)
     for (const char c : utf8) {
         const uchar b = uchar(c);
         out += '_';
-        out += hexDigits[b >> 4];
-        out += hexDigits[b & 15];
+        out += kZplExportHexDigits[b >> 4];
+        out += kZplExportHexDigits[b & 15];
     }
     return out;
 }
@@ -141,8 +141,8 @@ QByteArray TvdxZPLExport::FieldHexEscaped(const QByteArray &bytes, bool highByte
         const uchar b = uchar(c);
         if (c == '_' || special(c)) {
             out += '_';
-            out += hexDigits[b >> 4];
-            out += hexDigits[b & 15];
+            out += kZplExportHexDigits[b >> 4];
+            out += kZplExportHexDigits[b & 15];
         } else {
             out += c;
         }

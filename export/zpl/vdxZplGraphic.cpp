@@ -78,7 +78,7 @@ void vdxClearPaddingBits(TvdxMonoBitmap &b)
 }
 
 namespace {
-const char hexDigits[] = "0123456789ABCDEF";
+const char kZplGraphicHexDigits[] = "0123456789ABCDEF";
 
 // Letters of the counts 0 to 400, taken greedily from the largest of
 // "G".."Y" (1 to 19) and "g".."z" (20 to 400): never more than two.
@@ -150,7 +150,7 @@ char *putCompressedRow(char *o, const uchar *row, int bpr)
         }
         if (j - k >= 2)
             o = putCount(o, j - k);
-        *o++ = hexDigits[v];
+        *o++ = kZplGraphicHexDigits[v];
         k = j;
     }
     if (end < bpr)
@@ -335,8 +335,8 @@ QByteArray vdxZplRowText(const uchar *row, int bpr)
     QByteArray out(2 * (last + 1) + 1, Qt::Uninitialized);
     char *o = out.data();
     for (int i = 0; i <= last; ++i) {
-        *o++ = hexDigits[row[i] >> 4];
-        *o++ = hexDigits[row[i] & 15];
+        *o++ = kZplGraphicHexDigits[row[i] >> 4];
+        *o++ = kZplGraphicHexDigits[row[i] & 15];
     }
     if (last < bpr - 1)
         *o++ = ',';

@@ -10,9 +10,9 @@
 
 namespace {
 
-class Root : public TvdComponent {
+class Barcode2DViewRoot : public TvdComponent {
 public:
-    Root() = default;
+    Barcode2DViewRoot() = default;
 };
 
 } // namespace
@@ -107,7 +107,7 @@ TEST(Barcode2DView, InvalidTextDrawsTheMessageInRed)
 
 TEST(Barcode2DView, TemplateRoundTrip)
 {
-    Root root;
+    Barcode2DViewRoot root;
     TvdxXMLSerializer s;
     auto *v = new TvdxBarcode2DView(&root);
     v->SetBarType(bcCodeQR);
@@ -149,7 +149,7 @@ TEST(Barcode2DView, TemplateRoundTrip)
 
 TEST(Barcode2DView, LogoPictureTravelsWithTheTemplate)
 {
-    Root root;
+    Barcode2DViewRoot root;
     TvdxXMLSerializer s;
     auto *v = new TvdxBarcode2DView(&root);
     v->SetBarType(bcCodeQR);
@@ -288,7 +288,7 @@ TEST(Barcode2DView, PaletteEntriesAfterTheLinearOnes)
 
 TEST(Barcode2DView, BrokenSettingsInATemplateKeepLoading)
 {
-    Root root;
+    Barcode2DViewRoot root;
     TvdxXMLSerializer s;
     auto *c = qobject_cast<TvdxBarcode2DView *>(s.ReadComponentStr(
         &root, QStringLiteral("TvdxBarcode2DView BarType=\"bcCodeQR\" BarProperties.Encoding=\"qrNumeric\" "
@@ -346,7 +346,7 @@ TEST(Barcode2DView, LoadedObjectKeepsTheSavedSize)
          }},
     };
     for (const Case &c : cases) {
-        Root root;
+        Barcode2DViewRoot root;
         auto *v = new TvdxBarcode2DView(&root);
         v->SetBarType(c.type);
         v->SetShowText(false);
@@ -423,7 +423,7 @@ const bool presetRegistered = [] {
 
 TEST(Barcode2DView, PresetSuppliesTheTextAndRoundTrips)
 {
-    Root root;
+    Barcode2DViewRoot root;
     auto *v = new TvdxBarcode2DView(&root);
     v->SetBarType(bcCodeQR);
     EXPECT_FALSE(v->ExpressionPreset()->IsHasPresetData());
@@ -457,7 +457,7 @@ TEST(Barcode2DView, PresetSuppliesTheTextAndRoundTrips)
 
 TEST(Barcode2DView, HostileFormatsAndHexData)
 {
-    Root root;
+    Barcode2DViewRoot root;
     TvdxXMLSerializer s;
     for (const char *formats : {"PresetClass=\"TNoSuchPreset\"", "garbage", "PresetClass=\"TvdxBarcode2DView\"",
                                 "PresetClass=\"TvdxTestPreset\" DataObject.Payload=\"&amp;ECI99;x\" Nope=\"1\""}) {
@@ -506,7 +506,7 @@ TEST(Barcode2DView, BarHeightSymbolsFillTheObjectAtEveryRotation)
             for (int rotation : {0, 90, 180, 270}) {
                 const std::string what = std::string(names[setup]) + " type " + std::to_string(int(type))
                     + " rotation " + std::to_string(rotation);
-                Root root;
+                Barcode2DViewRoot root;
                 auto *v = new TvdxBarcode2DView(&root);
                 v->SetBarType(type);
                 v->SetShowText(false);

@@ -28,9 +28,9 @@ AztecEncoder encoded(const QByteArray &data, int percent = 33)
 
 QString latin1Text(const QByteArray &b) { return QString::fromLatin1(b); }
 
-class Root : public TvdComponent {
+class BarcodeAztecRoot : public TvdComponent {
 public:
-    Root() = default;
+    BarcodeAztecRoot() = default;
 };
 
 } // namespace
@@ -196,7 +196,7 @@ TEST(BarcodeAztec, AssignCopiesSettingsAndEncodesTheCopiedText)
 
 TEST(BarcodeAztec, TemplateRoundTrip)
 {
-    Root root;
+    BarcodeAztecRoot root;
     TvdxXMLSerializer s;
     auto *v = new TvdxBarcode2DView(&root);
     v->SetBarType(bcCodeAztec);

@@ -11,7 +11,7 @@ using Bytes = std::vector<std::uint8_t>;
 using E = DatamatrixEncoding;
 
 // The symbol with a light margin of five modules: the engine draws none.
-QImage render(TvdxBarcodeDataMatrix &e, double scale = 1.0)
+QImage barcodeDataMatrixRender(TvdxBarcodeDataMatrix &e, double scale = 1.0)
 {
     const int margin = 5 * e.PixelSize();
     // Sized to the symbol: the reader looks for it from the middle.
@@ -38,7 +38,7 @@ QString dmtxRead(TvdxBarcodeDataMatrix &e)
         return {};
     QTemporaryDir dir;
     const QString file = dir.filePath(QStringLiteral("dm.png"));
-    render(e).save(file);
+    barcodeDataMatrixRender(e).save(file);
     QProcess p;
     p.start(tool, {QStringLiteral("-n"), QStringLiteral("-m"), QStringLiteral("2000"), file});
     p.waitForFinished(30000);
@@ -153,7 +153,7 @@ TEST(BarcodeDataMatrix, ZxingDecodesEveryTextSizeAndRotation)
                 e.SetGS1Rule(c.gs1);
                 e.SetText(c.text);
                 ASSERT_TRUE(e.ErrorText().isEmpty()) << e.ErrorText().toStdString();
-                const QList<ZxingResult> found = ZxingDecode(render(e));
+                const QList<ZxingResult> found = ZxingDecode(barcodeDataMatrixRender(e));
                 ASSERT_EQ(found.size(), 1) << c.text.left(20).toStdString() << " module " << module << " rotation "
                                            << rotation;
                 EXPECT_EQ(found[0].format, QStringLiteral("DataMatrix"));
@@ -179,7 +179,7 @@ TEST(BarcodeDataMatrix, EverySchemeAndSizeDecodes)
             e.SetEncoding(scheme);
             e.SetText(text);
             ASSERT_TRUE(e.ErrorText().isEmpty());
-            const QList<ZxingResult> found = ZxingDecode(render(e));
+            const QList<ZxingResult> found = ZxingDecode(barcodeDataMatrixRender(e));
             ASSERT_EQ(found.size(), 1) << int(scheme) << " " << text.toStdString();
             EXPECT_EQ(found[0].text, text) << int(scheme);
             const QString read = dmtxRead(e);
@@ -192,7 +192,7 @@ TEST(BarcodeDataMatrix, EverySchemeAndSizeDecodes)
         e.SetSymbolSize(DatamatrixSymbolSize(s));
         e.SetText(QStringLiteral("1"));
         ASSERT_TRUE(e.ErrorText().isEmpty());
-        const QList<ZxingResult> found = ZxingDecode(render(e, s > 20 ? 0.5 : 1.0));
+        const QList<ZxingResult> found = ZxingDecode(barcodeDataMatrixRender(e, s > 20 ? 0.5 : 1.0));
         ASSERT_EQ(found.size(), 1) << "size " << s;
         EXPECT_EQ(found[0].text, QStringLiteral("1")) << "size " << s;
     }

@@ -11,12 +11,12 @@
 
 namespace {
 
-class Root : public TvdComponent {
+class BarcodeMaxiCodeRoot : public TvdComponent {
 public:
-    Root() = default;
+    BarcodeMaxiCodeRoot() = default;
 };
 
-QImage render(TvdxBarcode2DBase &e, int margin)
+QImage barcodeMaxiCodeRender(TvdxBarcode2DBase &e, int margin)
 {
     QImage image(e.Width() + 2 * margin, e.Height() + 2 * margin, QImage::Format_RGB32);
     image.fill(Qt::white);
@@ -25,7 +25,7 @@ QImage render(TvdxBarcode2DBase &e, int margin)
     return image;
 }
 
-TMaxiCodeImpl encoded(const QByteArray &text, int mode = 4)
+TMaxiCodeImpl barcodeMaxiCodeEncoded(const QByteArray &text, int mode = 4)
 {
     TMaxiCodeImpl m;
     m.Encode(text, mode);
@@ -68,23 +68,23 @@ TEST(MaxiCode, RasterSizeAndRendering)
 TEST(MaxiCode, CodewordsAndLimits)
 {
     // Nine digits become NS and five codewords; eight stay characters.
-    const TMaxiCodeImpl nine = encoded("123456789");
+    const TMaxiCodeImpl nine = barcodeMaxiCodeEncoded("123456789");
     EXPECT_EQ(nine.Codewords()[1], 31);
     EXPECT_EQ(nine.ProcessedLength(), 6);
     const int v = 123456789;
     for (int j = 0; j < 5; ++j)
         EXPECT_EQ(nine.Codewords()[size_t(2 + j)], (v >> (6 * (4 - j))) & 63);
-    const TMaxiCodeImpl eight = encoded("12345678");
+    const TMaxiCodeImpl eight = barcodeMaxiCodeEncoded("12345678");
     EXPECT_EQ(eight.Codewords()[1], 49);
     EXPECT_EQ(eight.ProcessedLength(), 8);
-    EXPECT_EQ(encoded("ABC").Codewords()[0], 4);
-    EXPECT_EQ(encoded("ABC", 6).Codewords()[0], 6);
+    EXPECT_EQ(barcodeMaxiCodeEncoded("ABC").Codewords()[0], 4);
+    EXPECT_EQ(barcodeMaxiCodeEncoded("ABC", 6).Codewords()[0], 6);
 
-    EXPECT_EQ(message([] { encoded(QByteArray(139, 'A')); }), QStringLiteral("Input data too long"));
-    EXPECT_TRUE(message([] { encoded(QByteArray(93, 'A')); }).isEmpty());
-    EXPECT_EQ(message([] { encoded(QByteArray(94, 'A')); }), QStringLiteral("Input data too long"));
-    EXPECT_EQ(message([] { encoded(QByteArray(80, 'A'), 5); }), QStringLiteral("Input data too long"));
-    EXPECT_EQ(message([] { encoded("ABC", 2); }), QStringLiteral("Invalid Primary String"));
+    EXPECT_EQ(message([] { barcodeMaxiCodeEncoded(QByteArray(139, 'A')); }), QStringLiteral("Input data too long"));
+    EXPECT_TRUE(message([] { barcodeMaxiCodeEncoded(QByteArray(93, 'A')); }).isEmpty());
+    EXPECT_EQ(message([] { barcodeMaxiCodeEncoded(QByteArray(94, 'A')); }), QStringLiteral("Input data too long"));
+    EXPECT_EQ(message([] { barcodeMaxiCodeEncoded(QByteArray(80, 'A'), 5); }), QStringLiteral("Input data too long"));
+    EXPECT_EQ(message([] { barcodeMaxiCodeEncoded("ABC", 2); }), QStringLiteral("Invalid Primary String"));
     TMaxiCodeImpl m;
     EXPECT_EQ(message([&] { m.SetStructuredAppendTotal(9); }),
               QStringLiteral("Invalid MaxiCode structured append total: 9"));
@@ -124,7 +124,7 @@ TEST(MaxiCode, GridEqualsZintInMode4)
         if (rows.isEmpty())
             GTEST_SKIP() << "zint is not installed";
         ASSERT_EQ(rows.size(), 33);
-        const TMaxiCodeImpl m = encoded(t);
+        const TMaxiCodeImpl m = barcodeMaxiCodeEncoded(t);
         for (int r = 0; r < 33; ++r)
             for (int c = 0; c < 30; ++c)
                 EXPECT_EQ(m.Grid(r, c), rows[r][c] == u'1') << t << " row " << r << " col " << c;
@@ -152,7 +152,7 @@ TEST(MaxiCode, DecodesAtEverySizeAndRotation)
                 ASSERT_TRUE(m.ErrorText().isEmpty()) << m.ErrorText().toStdString();
                 // zxing-cpp 1.4 reads MaxiCode upright only: the turned
                 // drawing (counter-clockwise) is turned back first.
-                const QImage image = render(m, 10 * module).transformed(QTransform().rotate(rotation));
+                const QImage image = barcodeMaxiCodeRender(m, 10 * module).transformed(QTransform().rotate(rotation));
                 const QList<ZxingResult> d = ZxingDecode(image);
                 EXPECT_EQ(d.size(), 1) << text.toStdString() << " module " << module << " rotation " << rotation;
                 if (d.size() == 1) {
@@ -164,7 +164,7 @@ TEST(MaxiCode, DecodesAtEverySizeAndRotation)
 
 TEST(MaxiCode, TemplateRoundTripAndBadModes)
 {
-    Root root;
+    BarcodeMaxiCodeRoot root;
     TvdxXMLSerializer s;
     auto *v = new TvdxBarcode2DView(&root);
     v->SetBarType(bcCodeMaxiCode);

@@ -10,7 +10,7 @@
 
 namespace {
 
-QImage render(TvdxBarcodeQR &qr, int x = 50, int y = 50)
+QImage barcodeQRRender(TvdxBarcodeQR &qr, int x = 50, int y = 50)
 {
     QImage image(qr.Width() + 2 * x + 40, qr.Height() + 2 * y + 40, QImage::Format_RGB32);
     image.fill(Qt::white);
@@ -38,7 +38,7 @@ TEST(BarcodeQR, DefaultSizes)
     qr.SetQRQuietZone(4);
     EXPECT_EQ(qr.Width(), 116);
     EXPECT_EQ(qr.Height(), 116);
-    const QImage image = render(qr, 0, 0);
+    const QImage image = barcodeQRRender(qr, 0, 0);
     const QRect dark = darkBounds(image);
     EXPECT_EQ(dark.topLeft(), QPoint(16, 16));
     EXPECT_EQ(dark.size(), QSize(84, 84));
@@ -59,7 +59,7 @@ TEST(BarcodeQR, MarkerLimitsAndSize)
     EXPECT_EQ(qr.Width(), 108);
     EXPECT_EQ(qr.Height(), 108);
     // The mark lies beyond the symbol at the bottom-right.
-    const QImage image = render(qr, 0, 0);
+    const QImage image = barcodeQRRender(qr, 0, 0);
     const QRect dark = darkBounds(image);
     EXPECT_GT(dark.right(), 84);
     EXPECT_GT(dark.bottom(), 84);
@@ -83,7 +83,7 @@ TEST(BarcodeQR, LogoCoversTheMiddle)
         return bytes;
     }());
     qr.Logo()->Logo()->SetGraphic(&bmp);
-    const QImage image = render(qr, 0, 0);
+    const QImage image = barcodeQRRender(qr, 0, 0);
     EXPECT_EQ(image.pixelColor(26, 26), QColor(Qt::red));
     EXPECT_EQ(image.pixelColor(57, 57), QColor(Qt::red));
     EXPECT_NE(image.pixelColor(58, 58), QColor(Qt::red));
@@ -103,7 +103,7 @@ TEST(BarcodeQR, DecodesAtEverySizeRotationAndLevel)
                 qr.SetErrorLevels(TQRErrorLevels(level));
                 qr.SetText(QStringLiteral("https://example.com/label?id=1234"));
                 ASSERT_TRUE(qr.ErrorText().isEmpty());
-                const QImage image = render(qr);
+                const QImage image = barcodeQRRender(qr);
                 const ZxingResult d = decodeOne(image);
                 EXPECT_EQ(d.text, QStringLiteral("https://example.com/label?id=1234"))
                     << "module " << module << " rotation " << rotation << " level " << level;
@@ -139,7 +139,7 @@ TEST(BarcodeQR, DecodesEveryEncoding)
         qr.SetCodepage(c.codePage);
         qr.SetText(QString::fromUtf16(c.text));
         ASSERT_TRUE(qr.ErrorText().isEmpty()) << qr.ErrorText().toStdString();
-        const ZxingResult d = decodeOne(render(qr));
+        const ZxingResult d = decodeOne(barcodeQRRender(qr));
         EXPECT_EQ(d.text, QString::fromUtf16(c.expected)) << QString::fromUtf16(c.text).toStdString();
         EXPECT_EQ(d.hasECI, c.eci) << QString::fromUtf16(c.text).toStdString();
     }
@@ -181,7 +181,7 @@ TEST(BarcodeQR, AssignCopiesEverythingAndEncodes)
     EXPECT_EQ(dst.Logo()->Width(), 20);
     EXPECT_EQ(dst.Encoder().Matrix(), src.Encoder().Matrix());
     dst.SetShowText(false);
-    const ZxingResult d = decodeOne(render(dst));
+    const ZxingResult d = decodeOne(barcodeQRRender(dst));
     EXPECT_EQ(d.text, QString::fromUtf16(u"\u0416\u0416\u0416"));
 }
 
@@ -240,15 +240,15 @@ TEST(BarcodeQR, SettingChangedAfterADrawIsDrawn)
         TvdxBarcodeQR qr;
         qr.SetShowText(false);
         qr.SetText(c.text);
-        const QImage first = render(qr);
+        const QImage first = barcodeQRRender(qr);
         EXPECT_EQ(decodeOne(first).text, c.text) << c.name;
         const T2DBooleanArray before = qr.Encoder().Matrix();
         const int widthBefore = qr.Width();
         // The same text again keeps the symbol.
         qr.SetText(c.text);
-        EXPECT_EQ(render(qr), first) << c.name;
+        EXPECT_EQ(barcodeQRRender(qr), first) << c.name;
         c.change(qr);
-        const QImage second = render(qr);
+        const QImage second = barcodeQRRender(qr);
         EXPECT_TRUE(qr.ErrorText().isEmpty()) << c.name;
         EXPECT_EQ(decodeOne(second).text, qr.Text()) << c.name;
         EXPECT_TRUE(qr.Encoder().Matrix() != before || qr.Width() != widthBefore) << c.name;

@@ -13,7 +13,7 @@
 
 namespace {
 
-using B = TvdxBarcode;
+using BarcodeViewB = TvdxBarcode;
 
 QImage drawView(TvdxBarCodeView &v, double scale = 1.0, int margin = 40)
 {
@@ -37,7 +37,7 @@ void draw(TvdxBarCodeView &v)
 TEST(BarcodeView, AutoSizeAndZoom)
 {
     TvdxBarCodeView v;
-    v.SetBarTypeValue(B::bcCodeEAN13);
+    v.SetBarTypeValue(BarcodeViewB::bcCodeEAN13);
     v.SetCalcCheckSum(true);
     v.SetZoom(2);
     draw(v);
@@ -47,7 +47,7 @@ TEST(BarcodeView, AutoSizeAndZoom)
     EXPECT_EQ(v.BarCode()->Text, QByteArray("0000123456784"));
 
     v.SetAutoSize(false);
-    v.SetBarTypeValue(B::bcCode39);
+    v.SetBarTypeValue(BarcodeViewB::bcCode39);
     v.SetWidth(200);
     draw(v);
     const int W = v.BarCode()->Width();
@@ -93,21 +93,21 @@ TEST(BarcodeView, CaptionFontStaysAtNinePoints)
 TEST(BarcodeView, SampleTextOnlyAfterADesignerChange)
 {
     // In the designer a failing text after a type change becomes the sample.
-    std::unique_ptr<TvdxBarCodeView> d(TvdxBarCodeView::DesignCreate(nullptr, B::bcCode39));
+    std::unique_ptr<TvdxBarCodeView> d(TvdxBarCodeView::DesignCreate(nullptr, BarcodeViewB::bcCode39));
     d->SetText(QStringLiteral("ABC"));
-    d->SetBarTypeValue(B::bcCodeEAN8);
+    d->SetBarTypeValue(BarcodeViewB::bcCodeEAN8);
     draw(*d);
     EXPECT_EQ(d->Text(), "12345678");
     EXPECT_TRUE(d->CalcCheckSum());
     EXPECT_TRUE(d->ErrorText().isEmpty());
     d->SetText(QStringLiteral("12345"));
-    d->SetBarTypeValue(B::bcCodePostNet);
+    d->SetBarTypeValue(BarcodeViewB::bcCodePostNet);
     draw(*d);
     EXPECT_EQ(d->Text(), "12345");
     // A report that runs keeps its text and shows the error, and lists it.
     TvdxBarCodeView run;
     run.SetText(QStringLiteral("ABC"));
-    run.SetBarTypeValue(B::bcCodeEAN8);
+    run.SetBarTypeValue(BarcodeViewB::bcCodeEAN8);
     const QImage img = drawView(run);
     EXPECT_EQ(run.Text(), "ABC");
     EXPECT_EQ(run.ErrorText(), "Barcode must be numeric");
@@ -120,14 +120,14 @@ TEST(BarcodeView, SampleTextOnlyAfterADesignerChange)
 
 TEST(BarcodeView, PaletteObjectsEncodeTheirSamples)
 {
-    for (int t = 0; t < B::TypeCount; ++t) {
+    for (int t = 0; t < BarcodeViewB::TypeCount; ++t) {
         std::unique_ptr<TvdxBarCodeView> v(TvdxBarCodeView::DesignCreate(nullptr, t));
         EXPECT_EQ(v->GetBarType(), t);
         draw(*v);
-        EXPECT_TRUE(v->ErrorText().isEmpty()) << B::TypeName(B::TvdxBarcodeType(t)) << ": "
+        EXPECT_TRUE(v->ErrorText().isEmpty()) << BarcodeViewB::TypeName(BarcodeViewB::TvdxBarcodeType(t)) << ": "
                                               << v->ErrorText().toStdString();
     }
-    std::unique_ptr<TvdxBarCodeView> ean(TvdxBarCodeView::DesignCreate(nullptr, B::bcCodeEAN13));
+    std::unique_ptr<TvdxBarCodeView> ean(TvdxBarCodeView::DesignCreate(nullptr, BarcodeViewB::bcCodeEAN13));
     EXPECT_EQ(ean->Text(), "12345678");
 }
 
@@ -136,7 +136,7 @@ TEST(BarcodeView, ITF14WithBearersDecodes)
     for (int rotation : {0, 90, 180, 270}) {
         for (double zoom : {2.0, 3.0, 5.0}) {
             TvdxBarCodeView v;
-            v.SetBarTypeValue(B::bcCode_ITF_14);
+            v.SetBarTypeValue(BarcodeViewB::bcCode_ITF_14);
             v.SetText(QStringLiteral("12345678912343"));
             v.SetRotation(rotation);
             v.SetZoom(zoom);
@@ -155,7 +155,7 @@ TEST(BarcodeView, ITF14WithBearersDecodes)
     }
     // With TestLine only the top and bottom bearers remain: the sides stay white.
     TvdxBarCodeView v;
-    v.SetBarTypeValue(B::bcCode_ITF_14);
+    v.SetBarTypeValue(BarcodeViewB::bcCode_ITF_14);
     v.SetText(QStringLiteral("12345678912343"));
     v.SetHeight(80);
     v.SetTestLine(true);
@@ -168,7 +168,7 @@ TEST(BarcodeView, StoredAndLoadedBackUnchanged)
 {
     TvdxBarCodeView src;
     src.SetName(QStringLiteral("BarCode1"));
-    src.SetBarTypeValue(B::bcCodeUPC_A);
+    src.SetBarTypeValue(BarcodeViewB::bcCodeUPC_A);
     src.SetText(QStringLiteral("03600029145"));
     src.SetCalcCheckSum(true);
     src.SetRotation(90);
@@ -184,7 +184,7 @@ TEST(BarcodeView, StoredAndLoadedBackUnchanged)
     TvdxBarCodeView back;
     buf.seek(0);
     back.LoadFromStream(buf);
-    EXPECT_EQ(back.BarType(), B::bcCodeUPC_A);
+    EXPECT_EQ(back.BarType(), BarcodeViewB::bcCodeUPC_A);
     EXPECT_EQ(back.Text(), "03600029145");
     EXPECT_EQ(back.Rotation(), 90);
     EXPECT_EQ(back.ColorBar(), 0x0000FF);
@@ -210,8 +210,8 @@ TEST(BarcodeView, PaletteHoldsEverySymbology)
             hints << item->ButtonHint;
         }
     }
-    ASSERT_EQ(flags.size(), B::TypeCount);
-    for (int t = 0; t < B::TypeCount; ++t)
+    ASSERT_EQ(flags.size(), BarcodeViewB::TypeCount);
+    for (int t = 0; t < BarcodeViewB::TypeCount; ++t)
         EXPECT_EQ(flags[t], t);
     EXPECT_EQ(hints[17], "EAN13");
     EXPECT_EQ(hints[15], "Codabar");
@@ -223,7 +223,7 @@ TEST(BarcodeView, ScriptComparesBarTypeWithItsConstant)
     TovScript s;
     s.AddRTTI();
     TvdxBarCodeView bar;
-    bar.SetBarTypeValue(B::bcCodeEAN13);
+    bar.SetBarTypeValue(BarcodeViewB::bcCodeEAN13);
     s.AddObject(QStringLiteral("BarCode1"), &bar);
     s.AddVariable(QStringLiteral("R"), QStringLiteral("Variant"), Variant(0));
     s.SetSyntaxType(QStringLiteral("VevuvaRirivo"));
@@ -233,7 +233,7 @@ TEST(BarcodeView, ScriptComparesBarTypeWithItsConstant)
     ASSERT_TRUE(s.Compile()) << s.ErrorMsg.toStdString() << " " << s.ErrorPos.toStdString();
     s.Execute();
     EXPECT_EQ(s.Variables(QStringLiteral("R")).toInt(), 17);
-    EXPECT_EQ(bar.BarType(), B::bcCode128);
+    EXPECT_EQ(bar.BarType(), BarcodeViewB::bcCode128);
 }
 
 TEST(BarcodeView, TemplateWithBarcodesLoadsAndSavesBackAndListsErrors)
@@ -243,11 +243,11 @@ TEST(BarcodeView, TemplateWithBarcodesLoadsAndSavesBackAndListsErrors)
     page->SetName(QStringLiteral("Page1"));
     auto *good = new TvdxBarCodeView(page);
     good->SetName(QStringLiteral("BarCode1"));
-    good->SetBarTypeValue(B::bcGS1Code128);
+    good->SetBarTypeValue(BarcodeViewB::bcGS1Code128);
     good->SetText(QStringLiteral("(10)ABC(21)X"));
     auto *bad = new TvdxBarCodeView(page);
     bad->SetName(QStringLiteral("BarCode2"));
-    bad->SetBarTypeValue(B::bcCodeEAN8);
+    bad->SetBarTypeValue(BarcodeViewB::bcCodeEAN8);
     bad->SetText(QStringLiteral("ABC"));
     bad->SetTop(60);
 
@@ -284,7 +284,7 @@ TEST(BarcodeView, TemplateWithBarcodesLoadsAndSavesBackAndListsErrors)
 TEST(BarcodeView, FillBehindAndFrameAroundTheSymbol)
 {
     TvdxBarCodeView v;
-    v.SetBarTypeValue(B::bcCode128);
+    v.SetBarTypeValue(BarcodeViewB::bcCode128);
     v.SetText(QStringLiteral("FILL-1"));
     v.SetZoom(2);
     v.SetHeight(80);

@@ -15,7 +15,7 @@
 
 namespace {
 
-using B = TvdxBarcode;
+using CompositeBarcodeB = TvdxBarcode;
 using Rel = TvdxLeftToRightRelativityPositions;
 
 constexpr double mm = 3.77953;
@@ -29,7 +29,7 @@ void setWidth(TvdxView *child, double w)
     in(child)->LockPosition();
 }
 
-QImage render(TvdxBarCodeCompositeView &c, double scale)
+QImage compositeBarcodeRender(TvdxBarCodeCompositeView &c, double scale)
 {
     QImage image(int(double(c.Width()) * scale) + 200, int(double(c.Height()) * scale) + 100, QImage::Format_RGB32);
     image.fill(Qt::white);
@@ -55,7 +55,7 @@ void zoomBars(TvdxBarCodeCompositeView &c)
     for (TvdxView *v : c.Bars())
         qobject_cast<TvdxBarCodeView *>(v)->SetZoom(2);
     c.SetHeight(160);
-    render(c, 1); // the children take their new sizes
+    compositeBarcodeRender(c, 1); // the children take their new sizes
 }
 
 TvdxBaseBarPreset *presetNamed(const QString &name)
@@ -82,14 +82,14 @@ TEST(CompositeBarcode, NewObjectIsEmptyAndSquare)
     EXPECT_DOUBLE_EQ(double(c.Height()), 100);
     // In the designer the empty object shows a grey checkerboard.
     c.SetIsDesigning(true);
-    const QImage img = render(c, 1);
+    const QImage img = compositeBarcodeRender(c, 1);
     EXPECT_NE(img.pixel(100 + 1, 50 + 1), img.pixel(100 + 2, 50 + 1));
 }
 
 TEST(CompositeBarcode, ChildrenArePlacedLeftToRightWithTheirPadding)
 {
     TvdxBarCodeCompositeView c;
-    TvdxView *a = c.AddLinearBarcode(B::bcCode128);
+    TvdxView *a = c.AddLinearBarcode(CompositeBarcodeB::bcCode128);
     TvdxView *b = c.Add2DBarcode(bcCodeQR);
     ASSERT_NE(a, nullptr);
     ASSERT_NE(b, nullptr);
@@ -139,8 +139,8 @@ TEST(CompositeBarcode, ChildrenArePlacedLeftToRightWithTheirPadding)
 TEST(CompositeBarcode, TextIsSplitAtTheDelimiterAndJoinedBack)
 {
     TvdxBarCodeCompositeView c;
-    c.AddLinearBarcode(B::bcCodeEAN13);
-    c.AddLinearBarcode(B::bcCodeUPC_Supp5);
+    c.AddLinearBarcode(CompositeBarcodeB::bcCodeEAN13);
+    c.AddLinearBarcode(CompositeBarcodeB::bcCodeUPC_Supp5);
     c.SetText(QStringLiteral("123456789012;12345"));
     EXPECT_EQ(qobject_cast<TvdxBarCodeView *>(c.Bars()[0])->Text(), QStringLiteral("123456789012"));
     EXPECT_EQ(qobject_cast<TvdxBarCodeView *>(c.Bars()[1])->Text(), QStringLiteral("12345"));
@@ -170,7 +170,7 @@ TEST(CompositeBarcode, BarCountAddsEan8ChildrenAndFreesFromTheEnd)
     ASSERT_EQ(bars.size(), 3);
     QStringList names;
     for (int i = 0; i < 3; ++i) {
-        EXPECT_EQ(qobject_cast<TvdxBarCodeView *>(bars[i])->BarType(), B::bcCodeEAN8);
+        EXPECT_EQ(qobject_cast<TvdxBarCodeView *>(bars[i])->BarType(), CompositeBarcodeB::bcCodeEAN8);
         EXPECT_DOUBLE_EQ(in(bars[i])->GetPosition()->Padding()->Left, i == 0 ? 0.0 : 3.0);
         names << bars[i]->Name();
     }
@@ -198,16 +198,16 @@ TEST(CompositeBarcode, Ean13WithAddOnPresetDecodesWithItsAddOn)
     ASSERT_EQ(bars.size(), 2);
     auto *ean = qobject_cast<TvdxBarCodeInternalView *>(bars[0]);
     auto *addOn = qobject_cast<TvdxBarCodeInternalView *>(bars[1]);
-    EXPECT_EQ(ean->BarType(), B::bcCodeEAN13);
+    EXPECT_EQ(ean->BarType(), CompositeBarcodeB::bcCodeEAN13);
     EXPECT_EQ(ean->TextSup(), QStringLiteral("ISBN 000-0-01234-567-8"));
-    EXPECT_EQ(addOn->BarType(), B::bcCodeUPC_Supp5);
+    EXPECT_EQ(addOn->BarType(), CompositeBarcodeB::bcCodeUPC_Supp5);
     EXPECT_EQ(addOn->Text(), QStringLiteral("12345"));
     EXPECT_EQ(addOn->BarcodeText()->TextSettings()->BarTextPos(), TvdxTextSettings::btpTop);
     auto *rel = qobject_cast<Rel *>(addOn->GetPosition()->RelativityPositions());
     EXPECT_EQ(rel->RelativityTopPosition, Rel::rtTextPos);
     EXPECT_EQ(rel->RelativityBootomPosition, Rel::rbTextPos);
 
-    render(c, 1);
+    compositeBarcodeRender(c, 1);
     EXPECT_TRUE(ean->ErrorText().isEmpty()) << ean->ErrorText().toStdString();
     EXPECT_TRUE(addOn->ErrorText().isEmpty()) << addOn->ErrorText().toStdString();
     // 3 mm to the right of the EAN symbol; the add-on between the captions.
@@ -219,7 +219,7 @@ TEST(CompositeBarcode, Ean13WithAddOnPresetDecodesWithItsAddOn)
     EXPECT_NEAR(double(c.Width()), double(addOn->Left() + addOn->Width()), 1e-9);
 
     zoomBars(c);
-    EXPECT_TRUE(decodedTexts(render(c, 2)).contains(QStringLiteral("5901234123457 12345")));
+    EXPECT_TRUE(decodedTexts(compositeBarcodeRender(c, 2)).contains(QStringLiteral("5901234123457 12345")));
 }
 
 TEST(CompositeBarcode, EveryPresetEncodesAValidSymbol)
@@ -230,7 +230,7 @@ TEST(CompositeBarcode, EveryPresetEncodesAValidSymbol)
         c.SetHeight(80);
         vdxGlobalBarPresets()[i]->SetPresset(&c);
         zoomBars(c);
-        const QImage image = render(c, 2);
+        const QImage image = compositeBarcodeRender(c, 2);
         for (TvdxView *v : c.Bars())
             EXPECT_TRUE(qobject_cast<TvdxBarCodeView *>(v)->ErrorText().isEmpty()) << i;
         EXPECT_TRUE(decodedTexts(image).contains(QString::fromLatin1(expected[i - 1])))
@@ -251,7 +251,7 @@ TEST(CompositeBarcode, TemplateReloadsItsHiddenChildrenAndSavesBackUnchanged)
     presetNamed(QStringLiteral("EAN8 + UPC_Supp2"))->SetPresset(c);
     auto *qr = c->Add2DBarcode(bcCodeQR);
     qr->SetText(QStringLiteral("composite"));
-    render(*c, 1);
+    compositeBarcodeRender(*c, 1);
     QBuffer buf;
     buf.open(QIODevice::ReadWrite);
     report->SaveToStream(buf);
@@ -280,7 +280,7 @@ TEST(CompositeBarcode, TemplateReloadsItsHiddenChildrenAndSavesBackUnchanged)
     EXPECT_EQ(pagePart(again.data()).toStdString(), pagePart(first).toStdString());
     // Geometry read from the template is what a draw gives again.
     const double width = double(loaded->Width());
-    render(*loaded, 1);
+    compositeBarcodeRender(*loaded, 1);
     EXPECT_NEAR(double(loaded->Width()), width, 1e-6);
 }
 
@@ -310,7 +310,7 @@ TEST(CompositeBarcode, HostileTemplatesAndTextsLoadOrFailCleanly)
             if (auto *c = qobject_cast<TvdxBarCodeCompositeView *>(o)) {
                 EXPECT_LE(c->BarCount(), TvdxBarCodeCompositeView::kMaxBars);
                 c->SetText(QString(3000, u';'));
-                render(*c, 0.5);
+                compositeBarcodeRender(*c, 0.5);
                 (void)c->GetRealBounds();
             }
     }

@@ -10,9 +10,9 @@
 
 namespace {
 
-class Root : public TvdComponent {
+class GS1DatabarRoot : public TvdComponent {
 public:
-    Root() = default;
+    GS1DatabarRoot() = default;
 };
 
 QString failure(const QString &text)
@@ -37,7 +37,7 @@ QString modules(const TBaseDatabar &b)
     return out;
 }
 
-QImage render(TvdxBarcode2DBase &e, int margin)
+QImage gS1DatabarRender(TvdxBarcode2DBase &e, int margin)
 {
     // Turned by 90 or 270 the symbol lies across: room for both.
     const int side = std::max(e.Width(), e.Height()) + 2 * margin;
@@ -184,7 +184,7 @@ TEST(GS1Databar, DecodesAtEverySizeAndRotation)
                     ASSERT_TRUE(e->ErrorText().isEmpty()) << e->ErrorText().toStdString();
                     ZxingOptions o;
                     o.single = true;
-                    const QList<ZxingResult> d = ZxingDecode(render(*e, 10 * module), o);
+                    const QList<ZxingResult> d = ZxingDecode(gS1DatabarRender(*e, 10 * module), o);
                     EXPECT_EQ(d.size(), 1) << text.toStdString() << " stacked " << stacked << " module " << module
                                            << " rotation " << rotation;
                     if (d.size() != 1)
@@ -212,7 +212,7 @@ TEST(GS1Databar, AssignAndTemplates)
     p.Assign(&q);
     EXPECT_EQ(dst.Columns(), 3);
 
-    Root root;
+    GS1DatabarRoot root;
     TvdxXMLSerializer s;
     auto *v = new TvdxBarcode2DView(&root);
     v->SetBarType(bcGS1DatabarES);

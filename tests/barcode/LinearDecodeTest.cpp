@@ -13,10 +13,10 @@
 
 namespace {
 
-using B = TvdxBarcode;
+using LinearDecodeB = TvdxBarcode;
 
 struct DecodeCase {
-    B::TvdxBarcodeType type;
+    LinearDecodeB::TvdxBarcodeType type;
     const char *text;
     bool checksum;
     const char *format;   // zxing's format name
@@ -25,28 +25,28 @@ struct DecodeCase {
 };
 
 const DecodeCase decodeCases[] = {
-    {B::bcCode128, "AB12345", false, "Code128", "AB12345"},
-    {B::bcCode128A, "AB\x01" "12", false, "Code128", "AB\x01" "12"},
-    {B::bcCode128B, "Hello, World", false, "Code128", "Hello, World"},
-    {B::bcCode128C, "12345678", false, "Code128", "12345678"},
-    {B::bcCodeEAN128, "ABC123456", false, "Code128", "ABC123456"},
-    {B::bcCodeEAN8, "1234567", true, "EAN-8", "12345670"},
-    {B::bcCodeEAN13, "590123412345", true, "EAN-13", "5901234123457"},
-    {B::bcCodeUPC_A, "03600029145", true, "UPC-A", "036000291452"},
-    {B::bcCodeUPC_E0, "6543210", true, "UPC-E", "06543217"},
-    {B::bcCode39, "CODE-39 $/+%", false, "Code39", "CODE-39 $/+%"},
-    {B::bcCode39Extended, "Ab-1.x!", false, "Code39", "Ab-1.x!", true},
-    {B::bcCode93, "TEST93", false, "Code93", "TEST93"},
-    {B::bcCode93Extended, "Ab+c%", false, "Code93", "Ab+c%"},
-    {B::bcCodeCodabar, "&C;1234&D;", false, "Codabar", "C1234D"},
-    {B::bcCodeCodabar, "40156", false, "Codabar", "A40156B"},
-    {B::bcCode_2_5_interleaved, "12345", true, "ITF", "123457"},
-    {B::bcCode_ITF_14, "1234567891234", true, "ITF", "12345678912343"},
-    {B::bcDeutsche_Post_Identcode, "56310243031", true, "ITF", "563102430313"},
-    {B::bcDeutsche_Post_Leitcode, "2134807501640", true, "ITF", "21348075016401"},
+    {LinearDecodeB::bcCode128, "AB12345", false, "Code128", "AB12345"},
+    {LinearDecodeB::bcCode128A, "AB\x01" "12", false, "Code128", "AB\x01" "12"},
+    {LinearDecodeB::bcCode128B, "Hello, World", false, "Code128", "Hello, World"},
+    {LinearDecodeB::bcCode128C, "12345678", false, "Code128", "12345678"},
+    {LinearDecodeB::bcCodeEAN128, "ABC123456", false, "Code128", "ABC123456"},
+    {LinearDecodeB::bcCodeEAN8, "1234567", true, "EAN-8", "12345670"},
+    {LinearDecodeB::bcCodeEAN13, "590123412345", true, "EAN-13", "5901234123457"},
+    {LinearDecodeB::bcCodeUPC_A, "03600029145", true, "UPC-A", "036000291452"},
+    {LinearDecodeB::bcCodeUPC_E0, "6543210", true, "UPC-E", "06543217"},
+    {LinearDecodeB::bcCode39, "CODE-39 $/+%", false, "Code39", "CODE-39 $/+%"},
+    {LinearDecodeB::bcCode39Extended, "Ab-1.x!", false, "Code39", "Ab-1.x!", true},
+    {LinearDecodeB::bcCode93, "TEST93", false, "Code93", "TEST93"},
+    {LinearDecodeB::bcCode93Extended, "Ab+c%", false, "Code93", "Ab+c%"},
+    {LinearDecodeB::bcCodeCodabar, "&C;1234&D;", false, "Codabar", "C1234D"},
+    {LinearDecodeB::bcCodeCodabar, "40156", false, "Codabar", "A40156B"},
+    {LinearDecodeB::bcCode_2_5_interleaved, "12345", true, "ITF", "123457"},
+    {LinearDecodeB::bcCode_ITF_14, "1234567891234", true, "ITF", "12345678912343"},
+    {LinearDecodeB::bcDeutsche_Post_Identcode, "56310243031", true, "ITF", "563102430313"},
+    {LinearDecodeB::bcDeutsche_Post_Leitcode, "2134807501640", true, "ITF", "21348075016401"},
 };
 
-QString decodeOne(const QImage &image, const DecodeCase &c)
+QString linearDecodeDecodeOne(const QImage &image, const DecodeCase &c)
 {
     ZxingOptions o;
     o.code39Extended = c.extended39;
@@ -67,7 +67,7 @@ TEST(LinearDecode, EveryDecodableTypeAtModuleSizesAndTurns)
     for (const auto &c : decodeCases) {
         for (int module : {2, 3, 5}) {
             for (int angle : {0, 90, 180, 270}) {
-                B bc;
+                LinearDecodeB bc;
                 bc.SetTyp(c.type);
                 bc.Text = c.text;
                 bc.Checksum = c.checksum;
@@ -75,8 +75,8 @@ TEST(LinearDecode, EveryDecodableTypeAtModuleSizesAndTurns)
                 LinearRenderOptions o;
                 o.module = module;
                 const QImage image = RenderLinear(bc, o);
-                EXPECT_EQ(decodeOne(image, c), QString::fromLatin1(c.expected))
-                    << B::TypeName(c.type) << " " << c.text << " module " << module << " angle " << angle;
+                EXPECT_EQ(linearDecodeDecodeOne(image, c), QString::fromLatin1(c.expected))
+                    << LinearDecodeB::TypeName(c.type) << " " << c.text << " module " << module << " angle " << angle;
             }
         }
     }
@@ -84,10 +84,10 @@ TEST(LinearDecode, EveryDecodableTypeAtModuleSizesAndTurns)
 
 TEST(LinearDecode, GS1ElementStringsCarryTheGS1Identifier)
 {
-    for (auto type : {B::bcGS1Code128, B::bcCodeEAN128C}) {
-        B bc;
+    for (auto type : {LinearDecodeB::bcGS1Code128, LinearDecodeB::bcCodeEAN128C}) {
+        LinearDecodeB bc;
         bc.SetTyp(type);
-        bc.Text = type == B::bcGS1Code128 ? "(01)12345678901231(10)ABC" : "(01)12345678901231";
+        bc.Text = type == LinearDecodeB::bcGS1Code128 ? "(01)12345678901231(10)ABC" : "(01)12345678901231";
         const auto results = ZxingDecode(RenderLinear(bc, {}));
         ASSERT_EQ(results.size(), 1);
         EXPECT_EQ(results[0].symbology, "]C1");
@@ -99,19 +99,19 @@ TEST(LinearDecode, GS1ElementStringsCarryTheGS1Identifier)
 TEST(LinearDecode, AddOnBesideItsSymbol)
 {
     struct Case {
-        B::TvdxBarcodeType main;
+        LinearDecodeB::TvdxBarcodeType main;
         const char *mainText;
-        B::TvdxBarcodeType addOn;
+        LinearDecodeB::TvdxBarcodeType addOn;
         const char *addOnText;
         const char *expected;
     } cases[] = {
-        {B::bcCodeUPC_A, "03600029145", B::bcCodeUPC_Supp2, "53", "036000291452 53"},
-        {B::bcCodeUPC_E0, "6543210", B::bcCodeUPC_Supp5, "52495", "06543217 52495"},
-        {B::bcCodeEAN13, "590123412345", B::bcCodeUPC_Supp5, "00299", "5901234123457 00299"},
+        {LinearDecodeB::bcCodeUPC_A, "03600029145", LinearDecodeB::bcCodeUPC_Supp2, "53", "036000291452 53"},
+        {LinearDecodeB::bcCodeUPC_E0, "6543210", LinearDecodeB::bcCodeUPC_Supp5, "52495", "06543217 52495"},
+        {LinearDecodeB::bcCodeEAN13, "590123412345", LinearDecodeB::bcCodeUPC_Supp5, "00299", "5901234123457 00299"},
     };
     for (const auto &c : cases) {
         const int module = 3;
-        B main, addOn;
+        LinearDecodeB main, addOn;
         main.SetTyp(c.main);
         main.Text = c.mainText;
         main.Checksum = true;
@@ -135,8 +135,8 @@ TEST(LinearDecode, AddOnBesideItsSymbol)
 
 TEST(LinearDecode, RecordedMetafileReplayedStillDecodes)
 {
-    B bc;
-    bc.SetTyp(B::bcCode128);
+    LinearDecodeB bc;
+    bc.SetTyp(LinearDecodeB::bcCode128);
     bc.Text = "META-128";
     const int W = bc.Width();
     EmfRecorderCanvas rec(W * 3, 180);
@@ -182,18 +182,18 @@ QStringList zintDump(const QString &zint, const QStringList &args)
 // Our module string as rows of bits at one unit per narrow module: a single
 // row for two-state symbols, or top / all / bottom rows for height-modulated
 // ones (as zint dumps them).
-QStringList ourRows(B &bc, int rowCount)
+QStringList ourRows(LinearDecodeB &bc, int rowCount)
 {
     const QByteArray s = bc.MakeModules();
     QString rows[3];
     for (char ch : s) {
         int w = 0, kind = 0;
         bc.DecodeModule(ch, w, kind);
-        if (bc.Typ() == B::bcCodeUSPSIntelligentMail)
+        if (bc.Typ() == LinearDecodeB::bcCodeUSPSIntelligentMail)
             w = 1;
-        const bool any = kind != B::mkSpace;
-        const bool top = kind == B::mkBar || kind == B::mkAscender;
-        const bool bottom = kind == B::mkBar || kind == B::mkDescender || kind == B::mkShort;
+        const bool any = kind != LinearDecodeB::mkSpace;
+        const bool top = kind == LinearDecodeB::mkBar || kind == LinearDecodeB::mkAscender;
+        const bool bottom = kind == LinearDecodeB::mkBar || kind == LinearDecodeB::mkDescender || kind == LinearDecodeB::mkShort;
         for (int i = 0; i < w; ++i) {
             rows[0] += top ? '1' : '0';
             rows[1] += any ? '1' : '0';
@@ -256,44 +256,44 @@ TEST(LinearZint, BarForBarAsZintDumpsThem)
     if (zint.isEmpty())
         GTEST_SKIP() << "zint is not installed (scripts/install-deps.sh installs it)";
     struct Case {
-        B::TvdxBarcodeType type;
+        LinearDecodeB::TvdxBarcodeType type;
         const char *text;
         bool checksum;
         QStringList zintArgs;
         int rows;
         Compare compare = Compare::Ranked;
     } cases[] = {
-        {B::bcCode_2_5_industrial, "1234567890", false, {"-b", "C25IND", "-d", "1234567890"}, 1},
-        {B::bcCode_2_5_matrix, "1234567890", false, {"-b", "C25MATRIX", "-d", "1234567890"}, 1},
-        {B::bcCode11, "123-45", true, {"-b", "CODE11", "--vers=1", "-d", "123-45"}, 1},
-        {B::bcCode11, "0123456789-12", true, {"-b", "CODE11", "-d", "0123456789-12"}, 1},
-        {B::bcCodeMSI, "1234567", true, {"-b", "MSI_PLESSEY", "--vers=1", "-d", "1234567"}, 1},
-        {B::bcCodeMSI, "80523", false, {"-b", "MSI_PLESSEY", "-d", "80523"}, 1},
-        {B::bcCodePlessey, "0123456789ABCDEF", true, {"-b", "PLESSEY", "-d", "0123456789ABCDEF"}, 1, Compare::PlesseyBits},
-        {B::bcCodePlessey, "1F", true, {"-b", "PLESSEY", "-d", "1F"}, 1, Compare::PlesseyBits},
-        {B::bcCodePostNet, "12345", true, {"-b", "POSTNET", "-d", "12345"}, 2, Compare::Exact},
-        {B::bcCodePostNet, "555551237", true, {"-b", "POSTNET", "-d", "555551237"}, 2, Compare::Exact},
-        {B::bcPharmacode, "123456", false, {"-b", "PHARMA", "-d", "123456"}, 1},
-        {B::bcPharmacode, "131070", false, {"-b", "PHARMA", "-d", "131070"}, 1},
-        {B::bcCodeUSPSIntelligentMail, "01234567094987654321", false,
+        {LinearDecodeB::bcCode_2_5_industrial, "1234567890", false, {"-b", "C25IND", "-d", "1234567890"}, 1},
+        {LinearDecodeB::bcCode_2_5_matrix, "1234567890", false, {"-b", "C25MATRIX", "-d", "1234567890"}, 1},
+        {LinearDecodeB::bcCode11, "123-45", true, {"-b", "CODE11", "--vers=1", "-d", "123-45"}, 1},
+        {LinearDecodeB::bcCode11, "0123456789-12", true, {"-b", "CODE11", "-d", "0123456789-12"}, 1},
+        {LinearDecodeB::bcCodeMSI, "1234567", true, {"-b", "MSI_PLESSEY", "--vers=1", "-d", "1234567"}, 1},
+        {LinearDecodeB::bcCodeMSI, "80523", false, {"-b", "MSI_PLESSEY", "-d", "80523"}, 1},
+        {LinearDecodeB::bcCodePlessey, "0123456789ABCDEF", true, {"-b", "PLESSEY", "-d", "0123456789ABCDEF"}, 1, Compare::PlesseyBits},
+        {LinearDecodeB::bcCodePlessey, "1F", true, {"-b", "PLESSEY", "-d", "1F"}, 1, Compare::PlesseyBits},
+        {LinearDecodeB::bcCodePostNet, "12345", true, {"-b", "POSTNET", "-d", "12345"}, 2, Compare::Exact},
+        {LinearDecodeB::bcCodePostNet, "555551237", true, {"-b", "POSTNET", "-d", "555551237"}, 2, Compare::Exact},
+        {LinearDecodeB::bcPharmacode, "123456", false, {"-b", "PHARMA", "-d", "123456"}, 1},
+        {LinearDecodeB::bcPharmacode, "131070", false, {"-b", "PHARMA", "-d", "131070"}, 1},
+        {LinearDecodeB::bcCodeUSPSIntelligentMail, "01234567094987654321", false,
          {"-b", "USPS_IMAIL", "-d", "01234567094987654321"}, 3, Compare::Exact},
-        {B::bcCodeUSPSIntelligentMail, "0123456709498765432101234567891", false,
+        {LinearDecodeB::bcCodeUSPSIntelligentMail, "0123456709498765432101234567891", false,
          {"-b", "USPS_IMAIL", "-d", "01234567094987654321-01234567891"}, 3, Compare::Exact},
-        {B::bcCode128B, "AB", false, {"-b", "CODE128B", "-d", "AB"}, 1},
-        {B::bcCodeEAN13, "590123412345", true, {"-b", "EANX", "-d", "590123412345"}, 1},
-        {B::bcCodeEAN8, "1234567", true, {"-b", "EANX", "-d", "1234567"}, 1},
-        {B::bcCodeUPC_A, "03600029145", true, {"-b", "UPCA", "-d", "03600029145"}, 1},
-        {B::bcCodeUPC_E0, "6543210", true, {"-b", "UPCE", "-d", "654321"}, 1},
-        {B::bcCodeUPC_E1, "6543210", true, {"-b", "UPCE", "-d", "1654321"}, 1},
-        {B::bcCodeUPC_Supp2, "53", false, {"-b", "EANX", "-d", "12345670+53"}, 1, Compare::Suffix},
-        {B::bcCodeUPC_Supp5, "52495", false, {"-b", "EANX", "-d", "12345670+52495"}, 1, Compare::Suffix},
+        {LinearDecodeB::bcCode128B, "AB", false, {"-b", "CODE128B", "-d", "AB"}, 1},
+        {LinearDecodeB::bcCodeEAN13, "590123412345", true, {"-b", "EANX", "-d", "590123412345"}, 1},
+        {LinearDecodeB::bcCodeEAN8, "1234567", true, {"-b", "EANX", "-d", "1234567"}, 1},
+        {LinearDecodeB::bcCodeUPC_A, "03600029145", true, {"-b", "UPCA", "-d", "03600029145"}, 1},
+        {LinearDecodeB::bcCodeUPC_E0, "6543210", true, {"-b", "UPCE", "-d", "654321"}, 1},
+        {LinearDecodeB::bcCodeUPC_E1, "6543210", true, {"-b", "UPCE", "-d", "1654321"}, 1},
+        {LinearDecodeB::bcCodeUPC_Supp2, "53", false, {"-b", "EANX", "-d", "12345670+53"}, 1, Compare::Suffix},
+        {LinearDecodeB::bcCodeUPC_Supp5, "52495", false, {"-b", "EANX", "-d", "12345670+52495"}, 1, Compare::Suffix},
     };
     for (const auto &c : cases) {
-        B bc;
+        LinearDecodeB bc;
         bc.SetTyp(c.type);
         bc.Text = c.text;
         bc.Checksum = c.checksum;
-        if (c.type == B::bcCodePostNet)
+        if (c.type == LinearDecodeB::bcCodePostNet)
             bc.Ratio = 1.0; // zint spaces PostNet bars one module apart
         const QStringList ours = ourRows(bc, c.rows);
         const QStringList theirs = zintDump(zint, c.zintArgs);
@@ -302,7 +302,7 @@ TEST(LinearZint, BarForBarAsZintDumpsThem)
             QString t = theirs[r];
             while (t.startsWith(QLatin1Char('0')))
                 t.remove(0, 1);
-            const std::string what = std::string(B::TypeName(c.type)) + " " + c.text + "\n ours " +
+            const std::string what = std::string(LinearDecodeB::TypeName(c.type)) + " " + c.text + "\n ours " +
                                      ours[r].toStdString() + "\n zint " + t.toStdString();
             switch (c.compare) {
             case Compare::Exact:

@@ -8,7 +8,7 @@
 
 namespace {
 
-using B = TvdxBarcode;
+using LinearDrawB = TvdxBarcode;
 
 bool dark(const QImage &img, int x, int y) { return qGray(img.pixel(x, y)) < 128; }
 
@@ -26,17 +26,17 @@ int darkRun(const QImage &img, int x, int y0)
 TEST(LinearDraw, BarHeightsAndCaptionBandsIn60Units)
 {
     struct Case {
-        B::TvdxBarcodeType type;
+        LinearDrawB::TvdxBarcodeType type;
         const char *text;
         int bars; // units
     } cases[] = {
-        {B::bcCode39, "CODE39", 44},  // 60 - (2 + 12) - 2
-        {B::bcCodeEAN13, "590123412345", 53}, // 60 - 14 / 2: the guards reach into the band
-        {B::bcCode128, "AB", 44},
+        {LinearDrawB::bcCode39, "CODE39", 44},  // 60 - (2 + 12) - 2
+        {LinearDrawB::bcCodeEAN13, "590123412345", 53}, // 60 - 14 / 2: the guards reach into the band
+        {LinearDrawB::bcCode128, "AB", 44},
     };
     const int unit = 3, margin = 20;
     for (const auto &c : cases) {
-        B bc;
+        LinearDrawB bc;
         bc.SetTyp(c.type);
         bc.Text = c.text;
         bc.Checksum = true;
@@ -51,8 +51,8 @@ TEST(LinearDraw, BarHeightsAndCaptionBandsIn60Units)
         EXPECT_EQ(darkRun(img, x, margin * unit), c.bars * unit) << c.text;
     }
     // Without captions the bars take the whole height.
-    B bc;
-    bc.SetTyp(B::bcCode39);
+    LinearDrawB bc;
+    bc.SetTyp(LinearDrawB::bcCode39);
     bc.Text = "CODE39";
     LinearRenderOptions o;
     o.module = 2;
@@ -63,8 +63,8 @@ TEST(LinearDraw, BarHeightsAndCaptionBandsIn60Units)
 
 TEST(LinearDraw, CaptionOnTopMovesTheBarsDown)
 {
-    B bc;
-    bc.SetTyp(B::bcCode39);
+    LinearDrawB bc;
+    bc.SetTyp(LinearDrawB::bcCode39);
     bc.Text = "TOP";
     bc.BarcodeText()->TextSettings()->SetBarTextPos(TvdxTextSettings::btpTop);
     LinearRenderOptions o;
@@ -80,8 +80,8 @@ TEST(LinearDraw, CaptionOnTopMovesTheBarsDown)
 TEST(LinearDraw, IntelligentMailHeightIsAMultipleOfThree)
 {
     for (int h : {40, 41, 50, 61}) {
-        B bc;
-        bc.SetTyp(B::bcCodeUSPSIntelligentMail);
+        LinearDrawB bc;
+        bc.SetTyp(LinearDrawB::bcCodeUSPSIntelligentMail);
         bc.Text = "01234567094987654321";
         LinearRenderOptions o;
         o.module = 1;
@@ -113,8 +113,8 @@ TEST(LinearDraw, CaptionPairStaysOnOppositeEdges)
 
 TEST(LinearDraw, NoBackgroundPaintedWithoutColour)
 {
-    B bc;
-    bc.SetTyp(B::bcCode39);
+    LinearDrawB bc;
+    bc.SetTyp(LinearDrawB::bcCode39);
     bc.Text = "NONE";
     bc.Color = clNone;
     bc.TextSup = "SUP";
@@ -138,8 +138,8 @@ TEST(LinearDraw, AnyAngleAndTinyRectanglesDrawWithoutFault)
 {
     for (double angle : {0.0, 45.0, 90.0, 135.0, 180.0, 225.0, 270.0, 315.0, -90.0, 720.0, 1e300}) {
         for (auto rect : {TRect(0, 0, 200, 100), TRect(5, 5, 6, 6), TRect(0, 0, 0, 0), TRect(10, 10, 2, 2)}) {
-            B bc;
-            bc.SetTyp(B::bcCodeEAN13);
+            LinearDrawB bc;
+            bc.SetTyp(LinearDrawB::bcCodeEAN13);
             bc.Text = "590123412345";
             bc.Checksum = true;
             bc.Angle = angle;

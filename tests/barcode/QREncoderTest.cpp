@@ -16,7 +16,7 @@ int formatWordAt(const TByteMatrix &m)
     return word;
 }
 
-TQRCode encode(const QString &text, TQRCodeEncoding enc = qrAuto, TQRErrorLevels level = ecL, int codePage = 0)
+TQRCode qREncoderEncode(const QString &text, TQRCodeEncoding enc = qrAuto, TQRErrorLevels level = ecL, int codePage = 0)
 {
     TEncoder e;
     e.Codepage = codePage;
@@ -33,7 +33,7 @@ TEST(QRMatrix, FormatAndVersionWords)
     EXPECT_EQ(TMatrixUtil::FormatInfoBits(TErrorCorrectionLevel::From(ecL), 0), 0x77C4);
     EXPECT_EQ(TMatrixUtil::VersionInfoBits(7), 0x07C94);
     // Both format copies are written with the same word.
-    const TQRCode code = encode(QStringLiteral("HELLO"), qrAuto, ecM);
+    const TQRCode code = qREncoderEncode(QStringLiteral("HELLO"), qrAuto, ecM);
     const TByteMatrix &m = *code.Matrix;
     const int word = formatWordAt(m);
     EXPECT_EQ(word, TMatrixUtil::FormatInfoBits(TErrorCorrectionLevel::From(ecM), code.MaskPattern));
@@ -138,19 +138,19 @@ TEST(QRVersion, TablesAgreeWithTheModuleCount)
 
 TEST(QREncoder, SizesAndCapacity)
 {
-    EXPECT_EQ(encode(QStringLiteral("12345678")).Version, 1);
-    EXPECT_EQ(encode(QStringLiteral("12345678")).MatrixWidth, 21);
-    EXPECT_EQ(encode(QStringLiteral("12345678")).Mode, TMode::qmNumeric);
-    EXPECT_EQ(encode(QStringLiteral("HELLO WORLD")).Mode, TMode::qmAlphanumeric);
-    EXPECT_EQ(encode(QStringLiteral("hello")).Mode, TMode::qmByte);
-    EXPECT_EQ(encode(QString()).Version, 1);
+    EXPECT_EQ(qREncoderEncode(QStringLiteral("12345678")).Version, 1);
+    EXPECT_EQ(qREncoderEncode(QStringLiteral("12345678")).MatrixWidth, 21);
+    EXPECT_EQ(qREncoderEncode(QStringLiteral("12345678")).Mode, TMode::qmNumeric);
+    EXPECT_EQ(qREncoderEncode(QStringLiteral("HELLO WORLD")).Mode, TMode::qmAlphanumeric);
+    EXPECT_EQ(qREncoderEncode(QStringLiteral("hello")).Mode, TMode::qmByte);
+    EXPECT_EQ(qREncoderEncode(QString()).Version, 1);
 
-    const TQRCode full = encode(QString(7089, u'7'));
+    const TQRCode full = qREncoderEncode(QString(7089, u'7'));
     EXPECT_EQ(full.Version, 40);
     EXPECT_EQ(full.MatrixWidth, 177);
-    EXPECT_THROW(encode(QString(7090, u'7')), EQREncoderError);
-    EXPECT_THROW(encode(QString(3058, u'7'), qrAuto, ecH), EQREncoderError);
-    EXPECT_EQ(encode(QString(3057, u'7'), qrAuto, ecH).Version, 40);
+    EXPECT_THROW(qREncoderEncode(QString(7090, u'7')), EQREncoderError);
+    EXPECT_THROW(qREncoderEncode(QString(3058, u'7'), qrAuto, ecH), EQREncoderError);
+    EXPECT_EQ(qREncoderEncode(QString(3057, u'7'), qrAuto, ecH).Version, 40);
 }
 
 TEST(QREncoder, CharactersTheModeCannotCarryAreErrors)
@@ -164,20 +164,20 @@ TEST(QREncoder, CharactersTheModeCannotCarryAreErrors)
     };
     for (const Case &c : cases) {
         try {
-            encode(QString::fromUtf16(c.text), c.enc);
+            qREncoderEncode(QString::fromUtf16(c.text), c.enc);
             ADD_FAILURE() << "no error for " << QString::fromUtf16(c.text).toStdString();
         } catch (const EQREncoderError &e) {
             EXPECT_EQ(e.message(), QString::fromUtf8(c.message));
         }
     }
-    EXPECT_NO_THROW(encode(QStringLiteral("ABC"), qrAlphanumeric));
+    EXPECT_NO_THROW(qREncoderEncode(QStringLiteral("ABC"), qrAlphanumeric));
 }
 
 TEST(QREncoder, ShiftJISChoosesKanjiOnlyForDoubleByteText)
 {
-    EXPECT_EQ(encode(QString::fromUtf16(u"\u65E5\u672C"), qrShift_JIS).Mode, TMode::qmKanji);
-    EXPECT_EQ(encode(QString::fromUtf16(u"A\u65E5"), qrShift_JIS).Mode, TMode::qmByte);
-    EXPECT_EQ(encode(QString(), qrShift_JIS).Mode, TMode::qmKanji);
+    EXPECT_EQ(qREncoderEncode(QString::fromUtf16(u"\u65E5\u672C"), qrShift_JIS).Mode, TMode::qmKanji);
+    EXPECT_EQ(qREncoderEncode(QString::fromUtf16(u"A\u65E5"), qrShift_JIS).Mode, TMode::qmByte);
+    EXPECT_EQ(qREncoderEncode(QString(), qrShift_JIS).Mode, TMode::qmKanji);
 }
 
 TEST(QREncoder, ECISegments)
@@ -193,9 +193,9 @@ TEST(QREncoder, ECISegments)
     EXPECT_TRUE(QRSplitECI(QString(), 1251).empty());
     EXPECT_THROW(QRSplitECI(QString::fromUtf16(u"\u0416"), 28591), EQREncoderError);
 
-    EXPECT_EQ(encode(QStringLiteral("A&ECI26;B")).Mode, TMode::qmECI);
-    EXPECT_EQ(encode(QStringLiteral("abc"), qrAuto, ecL, 1251).Mode, TMode::qmECI);
-    EXPECT_EQ(encode(QString(), qrAuto, ecL, 1251).Version, 1);
+    EXPECT_EQ(qREncoderEncode(QStringLiteral("A&ECI26;B")).Mode, TMode::qmECI);
+    EXPECT_EQ(qREncoderEncode(QStringLiteral("abc"), qrAuto, ecL, 1251).Mode, TMode::qmECI);
+    EXPECT_EQ(qREncoderEncode(QString(), qrAuto, ecL, 1251).Version, 1);
 }
 
 TEST(QREncoderFacade, QuietZoneAndRetainedSymbol)
@@ -233,7 +233,7 @@ TEST(QREncoderFacade, ModulesPlacedLateMatchAFullEncoding)
         f.SetQuietZone(0);
         f.SetErrorLevels(c.level);
         f.SetData(QString::fromLatin1(c.text));
-        const TQRCode full = encode(QString::fromLatin1(c.text), qrAuto, c.level);
+        const TQRCode full = qREncoderEncode(QString::fromLatin1(c.text), qrAuto, c.level);
         EXPECT_EQ(f.Rows(), full.MatrixWidth) << c.text;
         EXPECT_EQ(f.Version(), full.Version) << c.text;
         EXPECT_THROW(f.SetData(QString(7090, u'1')), EQREncoderError);
@@ -288,7 +288,7 @@ TEST(QRMatrix, PenaltyIsTheSumOfItsRules)
     // The combined scan equals the four rules taken one by one, on real
     // symbols of several versions under every mask.
     for (int length : {5, 60, 300, 1200}) {
-        const TQRCode code = encode(QString(length, u'a') + QStringLiteral("Zz09"), qrAuto, ecM);
+        const TQRCode code = qREncoderEncode(QString(length, u'a') + QStringLiteral("Zz09"), qrAuto, ecM);
         for (int mask = 0; mask < 8; ++mask) {
             TByteMatrix m(code.MatrixWidth, code.MatrixWidth);
             TBitArray bits;

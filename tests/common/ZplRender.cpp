@@ -3,14 +3,29 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QStandardPaths>
 
 namespace vdtest {
 
-ZplRenderResult RenderZpl(const QByteArray &zpl, double widthMm, double heightMm, int dpmm)
+namespace {
+
+// One renderer per test process, started on first use: loading Node and the
+// renderer costs more than most renders. It ends when our stdin pipe closes.
+struct RendererProcess {
+    QProcess *process = nullptr; // never freed: it must outlive every test
+    QString skip;
+    QString error;
+};
+
+RendererProcess &renderer()
 {
-    ZplRenderResult r;
+    static RendererProcess r;
+    if (r.process || !r.skip.isEmpty() || !r.error.isEmpty())
+        return r;
     const QString node = QStandardPaths::findExecutable(QStringLiteral("node"));
     const QString modules = QDir::cleanPath(dataPath(QStringLiteral("../../tools/node/node_modules")));
     if (node.isEmpty()) {
@@ -21,29 +36,64 @@ ZplRenderResult RenderZpl(const QByteArray &zpl, double widthMm, double heightMm
         r.skip = QStringLiteral("zpl-renderer-js is not installed (scripts/install-deps.sh)");
         return r;
     }
-    TempDir tmp;
-    const QString in = tmp.file(QStringLiteral("label.zpl"));
-    if (!writeFile(in, zpl)) {
-        r.error = QStringLiteral("cannot write ") + in;
-        return r;
-    }
-    QProcess p;
+    auto *p = new QProcess;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("NODE_PATH"), modules);
-    p.setProcessEnvironment(env);
-    p.start(node, {dataPath(QStringLiteral("zpl/render_zpl.cjs")), in, tmp.file(QStringLiteral("out")),
-                   QString::number(widthMm), QString::number(heightMm), QString::number(dpmm)});
-    if (!p.waitForFinished(120000) || p.exitCode() != 0) {
-        r.error = QStringLiteral("renderer failed: ") + QString::fromUtf8(p.readAllStandardError());
+    p->setProcessEnvironment(env);
+    p->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    p->start(node, {dataPath(QStringLiteral("zpl/render_zpl.cjs")), QStringLiteral("--serve")});
+    if (!p->waitForStarted(30000)) {
+        r.error = QStringLiteral("cannot start the renderer: ") + p->errorString();
+        delete p;
         return r;
     }
-    for (int i = 0;; ++i) {
-        QImage img(tmp.file(QStringLiteral("out-%1.png").arg(i)));
+    r.process = p;
+    return r;
+}
+
+} // namespace
+
+ZplRenderResult RenderZpl(const QByteArray &zpl, double widthMm, double heightMm, int dpmm)
+{
+    ZplRenderResult result;
+    RendererProcess &r = renderer();
+    if (!r.process) {
+        result.skip = r.skip;
+        result.error = r.error;
+        return result;
+    }
+    QJsonObject q;
+    q.insert(QStringLiteral("zpl"), QString::fromLatin1(zpl.toBase64()));
+    q.insert(QStringLiteral("w"), widthMm);
+    q.insert(QStringLiteral("h"), heightMm);
+    q.insert(QStringLiteral("dpmm"), dpmm);
+    r.process->write(QJsonDocument(q).toJson(QJsonDocument::Compact) + '\n');
+    r.process->waitForBytesWritten(30000);
+    QByteArray line;
+    while (!line.endsWith('\n')) {
+        if (r.process->state() != QProcess::Running && r.process->bytesAvailable() == 0) {
+            result.error = QStringLiteral("the renderer ended");
+            return result;
+        }
+        if (!r.process->canReadLine() && !r.process->waitForReadyRead(120000)) {
+            result.error = QStringLiteral("the renderer did not answer");
+            return result;
+        }
+        line += r.process->readLine();
+    }
+    const QJsonObject answer = QJsonDocument::fromJson(line).object();
+    if (answer.contains(QStringLiteral("error"))) {
+        result.error = QStringLiteral("renderer failed: ") + answer.value(QStringLiteral("error")).toString();
+        return result;
+    }
+    for (const QJsonValue &png : answer.value(QStringLiteral("labels")).toArray()) {
+        QImage img;
+        img.loadFromData(QByteArray::fromBase64(png.toString().toLatin1()), "PNG");
         if (img.isNull())
             break;
-        r.labels.append(img.convertToFormat(QImage::Format_RGB32));
+        result.labels.append(img.convertToFormat(QImage::Format_RGB32));
     }
-    return r;
+    return result;
 }
 
 } // namespace vdtest

@@ -1,6 +1,89 @@
 // Test entry: a QApplication on the offscreen platform, so widget tests run headless.
+//
+// CTest runs each executable in a few shards (--vd-shard=I/N) rather than one
+// process per test, so the per-test time limit lives here: a watchdog ends
+// the process, naming the test, when one test runs longer than
+// VD_TEST_TIMEOUT seconds (default 300).
 #include <QApplication>
 #include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <string>
+#include <thread>
+
+namespace {
+
+// Kept in trivially destructible storage: the watchdog thread outlives
+// main's objects while the process exits.
+struct WatchState {
+    std::mutex mutex;
+    char name[512];
+    std::chrono::steady_clock::time_point started;
+    bool running;
+    int limit;
+};
+WatchState g_watch{};
+
+void watchTests()
+{
+    for (;;) {
+        std::this_thread::sleep_for(std::chrono::seconds(1));
+        std::lock_guard<std::mutex> lock(g_watch.mutex);
+        if (!g_watch.running)
+            continue;
+        if (std::chrono::steady_clock::now() - g_watch.started > std::chrono::seconds(g_watch.limit)) {
+            std::fprintf(stderr, "\n*** Test %s ran longer than %d s: stopped\n", g_watch.name, g_watch.limit);
+            std::fflush(stderr);
+            std::_Exit(124);
+        }
+    }
+}
+
+class TestWatchdog : public ::testing::EmptyTestEventListener {
+public:
+    void OnTestStart(const ::testing::TestInfo &info) override
+    {
+        std::lock_guard<std::mutex> lock(g_watch.mutex);
+        std::snprintf(g_watch.name, sizeof g_watch.name, "%s.%s", info.test_suite_name(), info.name());
+        g_watch.started = std::chrono::steady_clock::now();
+        g_watch.running = true;
+    }
+
+    void OnTestEnd(const ::testing::TestInfo &) override
+    {
+        std::lock_guard<std::mutex> lock(g_watch.mutex);
+        g_watch.running = false;
+    }
+};
+
+// "--vd-shard=I/N" becomes gtest's sharding variables (gtest itself only
+// reads the environment); the argument is removed from argv.
+void takeShardArgument(int &argc, char **argv)
+{
+    static const char prefix[] = "--vd-shard=";
+    for (int i = 1; i < argc; ++i) {
+        if (std::strncmp(argv[i], prefix, sizeof prefix - 1) != 0)
+            continue;
+        const char *spec = argv[i] + sizeof prefix - 1;
+        const char *slash = std::strchr(spec, '/');
+        if (slash) {
+            const std::string index(spec, slash);
+            setenv("GTEST_SHARD_INDEX", index.c_str(), 1);
+            setenv("GTEST_TOTAL_SHARDS", slash + 1, 1);
+        }
+        for (int j = i; j + 1 < argc; ++j)
+            argv[j] = argv[j + 1];
+        --argc;
+        argv[argc] = nullptr;
+        return;
+    }
+}
+
+} // namespace
 
 int main(int argc, char **argv)
 {
@@ -8,7 +91,13 @@ int main(int argc, char **argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     // Results must not depend on the caller's locale (decimal marks, collation).
     qputenv("LC_ALL", "C.UTF-8");
+    takeShardArgument(argc, argv);
     QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
+    g_watch.limit = qEnvironmentVariableIntValue("VD_TEST_TIMEOUT");
+    if (g_watch.limit <= 0)
+        g_watch.limit = 300;
+    ::testing::UnitTest::GetInstance()->listeners().Append(new TestWatchdog);
+    std::thread(watchTests).detach();
     return RUN_ALL_TESTS();
 }

@@ -8,7 +8,7 @@
 
 namespace {
 
-QByteArray fixture(const char *name)
+QByteArray gifGraphicFixture(const char *name)
 {
     return vdtest::readFile(vdtest::dataPath(QStringLiteral("gif/") + QLatin1String(name)));
 }
@@ -36,7 +36,7 @@ QImage drawn(const TGraphic &g, int w, int h, QRgb background)
 TEST(GifGraphic, AnimatedDrawsFirstFrameWithTransparentPixelsUntouched)
 {
     TvdxGIFGraphic gif;
-    loadInto(gif, fixture("animated.gif"));
+    loadInto(gif, gifGraphicFixture("animated.gif"));
     EXPECT_FALSE(gif.Empty());
     EXPECT_EQ(gif.GIFImage().NumFrames(), 3);
     EXPECT_EQ(gif.Width(), 6);
@@ -76,9 +76,9 @@ TEST(GifGraphic, BadDataKeepsThePicture)
     EXPECT_TRUE(gif.Empty());
     EXPECT_EQ(changes, 1);
 
-    loadInto(gif, fixture("still87a.gif"));
+    loadInto(gif, gifGraphicFixture("still87a.gif"));
     ASSERT_FALSE(gif.Empty());
-    QByteArray broken = fixture("animated.gif");
+    QByteArray broken = gifGraphicFixture("animated.gif");
     broken[0] = 'X';
     loadInto(gif, broken);
     EXPECT_EQ(gif.Width(), 8);
@@ -94,7 +94,7 @@ TEST(GifGraphic, BadDataKeepsThePicture)
 TEST(GifGraphic, DataPropertyRoundTrip)
 {
     TvdxGIFGraphic gif;
-    loadInto(gif, fixture("animated.gif"));
+    loadInto(gif, gifGraphicFixture("animated.gif"));
     QByteArray data;
     {
         QBuffer out(&data);
@@ -125,7 +125,7 @@ TEST(GifGraphic, DataPropertyRoundTrip)
 TEST(GifGraphic, AssignCopiesAndOutlivesSource)
 {
     auto source = std::make_unique<TvdxGIFGraphic>();
-    loadInto(*source, fixture("animated.gif"));
+    loadInto(*source, gifGraphicFixture("animated.gif"));
     TvdxGIFGraphic copy;
     copy.Assign(*source);
     const QImage before = drawn(*source, 6, 6, qRgb(0, 0, 0));
@@ -145,8 +145,8 @@ TEST(GifGraphic, AssignCopiesAndOutlivesSource)
 TEST(GifGraphic, SecondLoadReplacesFrames)
 {
     TvdxGIFGraphic gif;
-    loadInto(gif, fixture("animated.gif"));
-    loadInto(gif, fixture("interlaced.gif"));
+    loadInto(gif, gifGraphicFixture("animated.gif"));
+    loadInto(gif, gifGraphicFixture("interlaced.gif"));
     EXPECT_EQ(gif.GIFImage().Frames().Count(), 1);
     EXPECT_EQ(gif.GIFImage().NumFrames(), 1);
     EXPECT_EQ(gif.Width(), 5);
@@ -199,7 +199,7 @@ TEST(GifGraphic, RegistryDriver)
         EXPECT_EQ(buffer.pos(), 2);
     }
 
-    QByteArray bytes = fixture("animated.gif");
+    QByteArray bytes = gifGraphicFixture("animated.gif");
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::ReadOnly);
     std::unique_ptr<TGraphic> loaded = formats->LoadFromStream(buffer);

@@ -22,7 +22,7 @@ std::unique_ptr<TBitmap> bitmap(int w, int h, TColor color)
     return b;
 }
 
-TColor colorOf(const TGraphic &g)
+TColor pictureCacheColorOf(const TGraphic &g)
 {
     const QImage image = g.ToImage();
     const QRgb p = image.pixel(image.width() / 2, image.height() / 2);
@@ -76,7 +76,7 @@ TEST(PictureCache, AddAnswersIndicesAndDeduplicatesWithHashOn)
 
     auto back = hashed.GetGraphic(2);
     ASSERT_NE(back, nullptr);
-    EXPECT_EQ(colorOf(*back), clBlue);
+    EXPECT_EQ(pictureCacheColorOf(*back), clBlue);
     EXPECT_EQ(hashed.GetOriginalSize(cgOriginal, 2), TSize(10, 8));
 
     // Out of range: nothing, and no exception.
@@ -109,7 +109,7 @@ TEST(PictureCache, ClearEmptiesTheDeduplicationMap)
     EXPECT_EQ(cache.AddPicture(blue.get()), 1);
     auto back = cache.GetGraphic(1);
     ASSERT_NE(back, nullptr);
-    EXPECT_EQ(colorOf(*back), clBlue);
+    EXPECT_EQ(pictureCacheColorOf(*back), clBlue);
 }
 
 TEST(PictureCache, ReductionPercentAndBounds)
@@ -174,7 +174,7 @@ TEST(PictureCache, SharedGraphicsPerIndex)
     b.reset();
     IvdxCachedGraphicRef c = cache.GetCachedBitmap(cgOriginal, 1);
     ASSERT_NE(c, nullptr);
-    EXPECT_EQ(colorOf(*c->GetGraphic(cgNone)), clRed);
+    EXPECT_EQ(pictureCacheColorOf(*c->GetGraphic(cgNone)), clRed);
     (void)first;
 
     // A graphic held across a Clear, and beyond the cache's life, stays usable.
@@ -189,7 +189,7 @@ TEST(PictureCache, SharedGraphicsPerIndex)
     held.reset(); // must not drop the newer entry
     EXPECT_EQ(cache2->GetCachedBitmap(cgOriginal, 1), fresh);
     cache2.reset();
-    EXPECT_EQ(colorOf(*fresh->GetGraphic(cgOriginal)), clBlue);
+    EXPECT_EQ(pictureCacheColorOf(*fresh->GetGraphic(cgOriginal)), clBlue);
 }
 
 TEST(PictureCache, ThumbnailsServedFromOriginalsAtPreview)
@@ -365,8 +365,8 @@ TEST(PictureCache, TemporaryFileSegments)
         EXPECT_TRUE(QFileInfo(files[0]).fileName().startsWith(QStringLiteral("vdPic")));
         EXPECT_EQ(QFileInfo(files[0]).absolutePath(), QDir(dir.path()).absolutePath());
         EXPECT_EQ(QFileInfo(files[0]).size(), red->SaveToBytes().size() + blue->SaveToBytes().size());
-        EXPECT_EQ(colorOf(*cache.GetGraphic(2)), clBlue);
-        EXPECT_EQ(colorOf(*cache.GetGraphic(1)), clRed);
+        EXPECT_EQ(pictureCacheColorOf(*cache.GetGraphic(2)), clBlue);
+        EXPECT_EQ(pictureCacheColorOf(*cache.GetGraphic(1)), clRed);
         EXPECT_EQ(cache.Thumbnails().TempFiles().size(), 0);
         cache.Clear();
         EXPECT_FALSE(QFile::exists(files[0]));
@@ -406,7 +406,7 @@ TEST(PictureCache, ReaderThreadBesideWriter)
                 seed = seed * 1103515245u + 12345u;
                 const int index = int(seed % unsigned(count)) + 1;
                 std::unique_ptr<TGraphic> g = cache.GetGraphic(index);
-                if (!g || colorOf(*g) != colorFor(index) || g->Width() != 5 + index % 7)
+                if (!g || pictureCacheColorOf(*g) != colorFor(index) || g->Width() != 5 + index % 7)
                     ++wrong;
                 ++checked;
             }

@@ -14,7 +14,7 @@
 
 namespace {
 
-QByteArray fixture(const char *name)
+QByteArray pictureDrawFixture(const char *name)
 {
     return vdtest::readFile(vdtest::dataPath(QStringLiteral("pictures/") + QLatin1String(name)));
 }
@@ -151,7 +151,7 @@ TEST(PictureDraw, PrintQualityGoesAsThirtyTwoBitDib)
 TEST(PictureDraw, PngAlphaOnPrinterThatCannotBlendIsMasked)
 {
     TPngImage png;
-    png.LoadFromBytes(fixture("rgba.png"));
+    png.LoadFromBytes(pictureDrawFixture("rgba.png"));
     {
         RecordingCanvas screen(CanvasKind::Screen);
         TvdxPNGGraphicFormat::Class()->Draw(screen, &png, TRect(0, 0, 2, 1), gqHiQuality);
@@ -176,7 +176,7 @@ TEST(PictureDraw, PngAlphaOnPrinterThatCannotBlendIsMasked)
 TEST(PictureDraw, PngTransparentColourSurvivesAMetafile)
 {
     TPngImage png;
-    png.LoadFromBytes(fixture("rgb_trns.png"));
+    png.LoadFromBytes(pictureDrawFixture("rgb_trns.png"));
     EmfRecorderCanvas rec(40, 20);
     TvdxPNGGraphicFormat::Class()->Draw(rec, &png, TRect(0, 0, 40, 20), gqDefault);
     TvdxMetafile mf;
@@ -255,7 +255,7 @@ TEST(MetafileFormat, DetectionAndDrivers)
 
     // A PNG converted to a metafile draws as a bitmap at the origin.
     TPngImage png;
-    png.LoadFromBytes(fixture("rgb_trns.png"));
+    png.LoadFromBytes(pictureDrawFixture("rgb_trns.png"));
     auto mf = GetGraphicFormats()->Convert(&png, QStringLiteral("EMF"), pf24bit, 100);
     ASSERT_NE(mf, nullptr);
     EXPECT_EQ(mf->Width(), 4);
@@ -265,7 +265,7 @@ TEST(MetafileFormat, DetectionAndDrivers)
 TEST(PictureDraw, PngTransparentColourAtPrintQualityIsMaskedOut)
 {
     TPngImage png;
-    png.LoadFromBytes(fixture("rgb_trns.png"));
+    png.LoadFromBytes(pictureDrawFixture("rgb_trns.png"));
     RecordingCanvas printer(CanvasKind::Printer);
     TvdxPNGGraphicFormat::Class()->Draw(printer, &png, TRect(0, 0, 4, 2), gqPrint);
     ASSERT_EQ(printer.calls.size(), 1u);

@@ -17,7 +17,7 @@
 
 namespace {
 
-QByteArray fixture(const char *name)
+QByteArray pictureFormatsFixture(const char *name)
 {
     return vdtest::readFile(vdtest::dataPath(QStringLiteral("pictures/") + QLatin1String(name)));
 }
@@ -172,7 +172,7 @@ TEST(PictureDetection, MagicBytesInOrder)
         EXPECT_EQ(detect(c.bytes), QString::fromLatin1(c.name)) << c.bytes.toHex().left(40).constData();
     // Detection starts at the current position.
     EXPECT_EQ(detect(QByteArray("junk") + QByteArray("\x89PNG\r\n\x1a\n"), 4), QStringLiteral("PNG"));
-    EXPECT_EQ(detect(fixture("cursor.cur")), QStringLiteral("-"));
+    EXPECT_EQ(detect(pictureFormatsFixture("cursor.cur")), QStringLiteral("-"));
 }
 
 TEST(PictureDetection, LoadFromStreamPicksTheDriver)
@@ -181,9 +181,9 @@ TEST(PictureDetection, LoadFromStreamPicksTheDriver)
         QByteArray bytes;
         const TGraphicClass *cls;
     } cases[] = {
-        {fixture("rgba.png"), &TPngImage::staticClass()},
-        {fixture("two.ico"), &TIcon::staticClass()},
-        {fixture("pal8.bmp"), &TBitmap::staticClass()},
+        {pictureFormatsFixture("rgba.png"), &TPngImage::staticClass()},
+        {pictureFormatsFixture("two.ico"), &TIcon::staticClass()},
+        {pictureFormatsFixture("pal8.bmp"), &TBitmap::staticClass()},
         {qtEncode(testImage(8, 8), "JPG"), &TJPEGImage::staticClass()},
         {recordEmf(20, 10), &TMetafile::staticClass()},
     };
@@ -203,13 +203,13 @@ TEST(PictureDetection, FailedLoadDoesNotKeepThePreviousPicture)
 {
     TPicture pic;
     {
-        QByteArray good = fixture("rgba.png");
+        QByteArray good = pictureFormatsFixture("rgba.png");
         QBuffer b(&good);
         b.open(QIODevice::ReadOnly);
         ASSERT_TRUE(GetGraphicFormats()->LoadFromStream(pic, b));
         ASSERT_EQ(pic.Width(), 2);
     }
-    QByteArray bad = fixture("rgb_trns.png").left(40);
+    QByteArray bad = pictureFormatsFixture("rgb_trns.png").left(40);
     QBuffer b(&bad);
     b.open(QIODevice::ReadOnly);
     EXPECT_THROW(GetGraphicFormats()->LoadFromStream(pic, b), EInvalidGraphic);
@@ -260,7 +260,7 @@ TEST(BitmapFormat, RoundTripsAndOracle)
         EXPECT_EQ(QImage::fromData(ours, "BMP").convertToFormat(QImage::Format_RGB32), oracle) << int(f);
     }
     TBitmap pal;
-    pal.LoadFromBytes(fixture("pal8.bmp"));
+    pal.LoadFromBytes(pictureFormatsFixture("pal8.bmp"));
     EXPECT_EQ(pal.PixelFormat(), pf8bit);
     EXPECT_EQ(pal.Pixel(0, 0), clRed);
     EXPECT_EQ(pal.Pixel(0, 1), clBlue);
@@ -277,7 +277,7 @@ TEST(BitmapFormat, FileLayoutsDecodeLikeQt)
         {"pal8.bmp", pf8bit},
     };
     for (const Case &c : cases) {
-        const QByteArray bytes = fixture(c.name);
+        const QByteArray bytes = pictureFormatsFixture(c.name);
         TBitmap b;
         b.LoadFromBytes(bytes);
         EXPECT_EQ(b.PixelFormat(), c.pf) << c.name;
@@ -315,7 +315,7 @@ TEST(BitmapFormat, ThirtyTwoBitKeepsAlphaBytes)
 TEST(PngFormat, DecodesLikeQt)
 {
     for (const char *name : {"rgb_trns.png", "rgba.png", "palette4_trns.png", "gray_trns.png", "rgb16.png"}) {
-        const QByteArray bytes = fixture(name);
+        const QByteArray bytes = pictureFormatsFixture(name);
         TPngImage png;
         png.LoadFromBytes(bytes);
         EXPECT_EQ(png.SaveToBytes(), bytes) << name;
@@ -344,7 +344,7 @@ TEST(PngFormat, TransparencyKinds)
     };
     for (const Case &c : cases) {
         TPngImage png;
-        png.LoadFromBytes(fixture(c.name));
+        png.LoadFromBytes(pictureFormatsFixture(c.name));
         EXPECT_EQ(png.TransparencyMode(), c.mode) << c.name;
         EXPECT_EQ(TvdxPNGGraphicFormat::Class()->GetTransparentColor(&png), c.transparent) << c.name;
         EXPECT_EQ(TvdxPNGGraphicFormat::Class()->GetGraphicProps(&png).PixelFormat, c.pf) << c.name;
@@ -356,7 +356,7 @@ TEST(PngFormat, TransparencyKinds)
 TEST(PngFormat, PremultipliedBitmap)
 {
     TPngImage png;
-    png.LoadFromBytes(fixture("rgba.png"));
+    png.LoadFromBytes(pictureFormatsFixture("rgba.png"));
     auto bmp = TvdxPNGGraphicFormat::Class()->ConvertToBitmap(&png, pf32bit);
     ASSERT_EQ(bmp->PixelFormat(), pf32bit);
     const uchar *px = bmp->ScanLine(0);
@@ -384,7 +384,7 @@ TEST(PngFormat, PremultipliedBitmap)
 TEST(PngFormat, TransparentColourBecomesAlphaInTheAlphaCopy)
 {
     TPngImage png;
-    png.LoadFromBytes(fixture("rgb_trns.png"));
+    png.LoadFromBytes(pictureFormatsFixture("rgb_trns.png"));
     auto rgba = MakeRGBAlphaPng(&png);
     EXPECT_EQ(qAlpha(rgba->Pixels().pixel(0, 0)), 0);   // red: transparent colour
     EXPECT_EQ(qAlpha(rgba->Pixels().pixel(1, 0)), 255); // blue
@@ -404,7 +404,7 @@ TEST(PngFormat, NewPicturesAndCanvasHelper)
 
     // Drawing through the helper of a PNG with alpha keeps the alpha.
     TPngImage rgba;
-    rgba.LoadFromBytes(fixture("rgba.png"));
+    rgba.LoadFromBytes(pictureFormatsFixture("rgba.png"));
     {
         auto h = TvdxPNGGraphicFormat::Class()->CreateCanvasHelper(&rgba);
         Canvas &c = h->GetCanvas();
@@ -473,7 +473,7 @@ TEST(JpegFormat, DecodesLikeQtAndKeepsBytes)
 TEST(JpegFormat, ConvertFromPngGoesThroughABitmap)
 {
     TPngImage png;
-    png.LoadFromBytes(fixture("rgba.png"));
+    png.LoadFromBytes(pictureFormatsFixture("rgba.png"));
     auto j = GetGraphicFormats()->Convert(&png, QStringLiteral("JPG"), pf32bit, 80);
     auto *jp = dynamic_cast<TJPEGImage *>(j.get());
     ASSERT_NE(jp, nullptr);
@@ -489,7 +489,7 @@ TEST(JpegFormat, ConvertFromPngGoesThroughABitmap)
 
 TEST(IcoFormat, LoadsAndConverts)
 {
-    const QByteArray bytes = fixture("two.ico");
+    const QByteArray bytes = pictureFormatsFixture("two.ico");
     TIcon ico;
     ico.LoadFromBytes(bytes);
     EXPECT_EQ(ico.Width(), 2);
@@ -516,10 +516,10 @@ TEST(IcoFormat, LoadsAndConverts)
 
 TEST(PictureBadInput, ClearErrorsNoCrash)
 {
-    const QByteArray png = fixture("rgb_trns.png");
+    const QByteArray png = pictureFormatsFixture("rgb_trns.png");
     const QByteArray jpg = qtEncode(testImage(32, 32), "JPG");
-    const QByteArray bmp = fixture("pal8.bmp");
-    const QByteArray ico = fixture("two.ico");
+    const QByteArray bmp = pictureFormatsFixture("pal8.bmp");
+    const QByteArray ico = pictureFormatsFixture("two.ico");
     const QByteArray emf = recordEmf(10, 10);
     QByteArray hugePng = png;
     // IHDR width 0x7fffffff (the CRC is wrong as well: either error is fine).

@@ -86,7 +86,7 @@ QByteArray sampleWmf()
     return b.bytes();
 }
 
-QImage play(const QByteArray &bytes, const TRect &dest, int w = 200, int h = 200)
+QImage metafileBadInputPlay(const QByteArray &bytes, const TRect &dest, int w = 200, int h = 200)
 {
     QImage img(w, h, QImage::Format_RGB32);
     img.fill(Qt::white);
@@ -126,7 +126,7 @@ TEST(WmfPlayer, PlaceableMetafileFillsTheTargetRectangle)
     EXPECT_EQ(info.kind, MetafileKind::PlaceableWmf);
     EXPECT_EQ(info.width, 100);
     EXPECT_EQ(info.height, 100);
-    const QImage img = play(wmf, TRect(0, 0, 200, 200));
+    const QImage img = metafileBadInputPlay(wmf, TRect(0, 0, 200, 200));
     EXPECT_EQ(img.pixel(40, 40) & 0xFFFFFF, 0xFF0000u);
     EXPECT_EQ(img.pixel(150, 150) & 0xFFFFFF, 0x0000FFu);
     EXPECT_EQ(img.pixel(110, 40) & 0xFFFFFF, 0xFFFFFFu);
@@ -141,8 +141,8 @@ TEST(WmfPlayer, ConvertsToEnhancedMetafileThroughTheRecorder)
     const QByteArray emf = rec.finish();
     EXPECT_EQ(EmfPlayer::Detect(emf), MetafileKind::Enhanced);
     EXPECT_FALSE(canvastest::svgElements(canvastest::toSvg(emf)).isEmpty());
-    const QImage direct = play(wmf, TRect(0, 0, 100, 100), 100, 100);
-    const QImage viaEmf = play(emf, TRect(0, 0, 100, 100), 100, 100);
+    const QImage direct = metafileBadInputPlay(wmf, TRect(0, 0, 100, 100), 100, 100);
+    const QImage viaEmf = metafileBadInputPlay(emf, TRect(0, 0, 100, 100), 100, 100);
     EXPECT_LT(canvastest::differingShare(direct, viaEmf), 0.01);
 }
 
@@ -254,7 +254,7 @@ TEST(MetafileBadInput, OversizedBitmapsAndBadHandlesAreSkipped)
     put32(emf, dib + offBmi + 8, 100000); // biHeight
     const qsizetype sel = findRecord(emf, emf::EMR_SELECTOBJECT);
     put32(emf, sel + 8, 60000); // a handle the table does not have
-    const QImage img = play(emf, TRect(0, 0, 200, 150), 200, 150);
+    const QImage img = metafileBadInputPlay(emf, TRect(0, 0, 200, 150), 200, 150);
     EXPECT_EQ(img.pixel(20, 20) & 0xFFFFFF, 0xFF0000u) << "the rest still draws";
 }
 
@@ -299,7 +299,7 @@ TEST(EmfPlayer, GradientRectanglesFromOtherWriters)
         qToLittleEndian<quint16>(0xFF00, r.data() + 36 + 16 + 8 + 2 * c);
     put32(r, 36 + 32 + 4, 1);
     emf.insert(emf.size() - 20, r);
-    const QImage img = play(emf, TRect(0, 0, 100, 20), 100, 20);
+    const QImage img = metafileBadInputPlay(emf, TRect(0, 0, 100, 20), 100, 20);
     EXPECT_LT(qGray(img.pixel(1, 10)), 20);
     EXPECT_GT(qGray(img.pixel(98, 10)), 235);
     EXPECT_NEAR(qGray(img.pixel(50, 10)), 128, 12);
@@ -368,7 +368,7 @@ TEST(WmfPlayer, PalettesAndPatternBrushes)
     b.record(META_CREATEPENINDIRECT, {5, 0, 0, 0, 0}); // null pen, object 2
     b.record(META_SELECTOBJECT, {2});
     b.record(META_RECTANGLE, {90, 90, 50, 10});
-    const QImage img = play(b.bytes(), TRect(0, 0, 100, 100), 100, 100);
+    const QImage img = metafileBadInputPlay(b.bytes(), TRect(0, 0, 100, 100), 100, 100);
     EXPECT_EQ(img.pixel(15, 20) & 0xFFFFFF, 0x0000FFu) << "index 1 of the palette";
     EXPECT_EQ(img.pixel(40, 20) & 0xFFFFFF, 0xFF0000u) << "index 0 of the palette";
     EXPECT_EQ(img.pixel(20, 60) & 0xFFFFFF, 0xFF0000u);

@@ -11,7 +11,7 @@
 #ifdef VD_PREPARE_TOOL
 namespace {
 
-struct ToolRun {
+struct PrepareToolToolRun {
     int rc = -1;
     QString out, err;
 };
@@ -30,11 +30,11 @@ protected:
                                                                "insert into t values (5, 'second');")});
         ASSERT_TRUE(p.waitForFinished(10000) && p.exitCode() == 0);
     }
-    ToolRun run(const QStringList &args)
+    PrepareToolToolRun run(const QStringList &args)
     {
         QProcess p;
         p.start(tool, QStringList{vdtest::dataPath(QStringLiteral("report/calc.vd3"))} + args);
-        ToolRun r;
+        PrepareToolToolRun r;
         if (!p.waitForFinished(30000))
             return r;
         r.rc = p.exitCode();
@@ -48,7 +48,7 @@ protected:
 
 TEST_F(PrepareToolTest, PrintsEachValueOnALine)
 {
-    const ToolRun r = run({QStringLiteral("--query"), QStringLiteral("T"), db, QStringLiteral("select n, s from t"),
+    const PrepareToolToolRun r = run({QStringLiteral("--query"), QStringLiteral("T"), db, QStringLiteral("select n, s from t"),
                        QStringLiteral("--eval"), QStringLiteral("<T.\"n\"> * 2"), QStringLiteral("--eval"),
                        QStringLiteral("<T.\"s\">"), QStringLiteral("--eval"), QStringLiteral("Page#")});
     EXPECT_EQ(r.rc, 0) << r.err.toStdString();
@@ -58,7 +58,7 @@ TEST_F(PrepareToolTest, PrintsEachValueOnALine)
 
 TEST_F(PrepareToolTest, FailuresPrintTheirMessageAndExitOne)
 {
-    ToolRun r = run({QStringLiteral("--eval"), QStringLiteral("1 +")});
+    PrepareToolToolRun r = run({QStringLiteral("--eval"), QStringLiteral("1 +")});
     EXPECT_EQ(r.rc, 1);
     EXPECT_TRUE(r.err.contains(QStringLiteral("Error in expression '1 +'"))) << r.err.toStdString();
 

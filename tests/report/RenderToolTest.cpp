@@ -10,17 +10,17 @@
 #ifdef VD_RENDER_TOOL
 namespace {
 
-struct ToolRun {
+struct RenderToolToolRun {
     int rc = -1;
     QString err;
 };
 
-ToolRun render(const QStringList &args)
+RenderToolToolRun render(const QStringList &args)
 {
     QProcess p;
     p.setProcessChannelMode(QProcess::SeparateChannels);
     p.start(QStringLiteral(VD_RENDER_TOOL), args);
-    ToolRun r;
+    RenderToolToolRun r;
     if (!p.waitForFinished(60000))
         return r;
     r.rc = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -2;
@@ -36,7 +36,7 @@ TEST(RenderTool, DrawsThePageAtEachScaleAsTheGoldenImages)
     const QString tmpl = vdtest::dataPath(QStringLiteral("report/views.vd3"));
     for (int scale : {1, 2}) {
         const QString out = dir.file(QStringLiteral("p%1.png").arg(scale));
-        const ToolRun r = render({tmpl, out, QStringLiteral("--scale"), QString::number(scale)});
+        const RenderToolToolRun r = render({tmpl, out, QStringLiteral("--scale"), QString::number(scale)});
         ASSERT_EQ(r.rc, 0) << r.err.toStdString();
         const QImage img(out);
         const QImage golden(vdtest::dataPath(QStringLiteral("report/views_s%1.png").arg(scale)));
@@ -53,7 +53,7 @@ TEST(RenderTool, RecordsAMetafileThePlayerReads)
 {
     vdtest::TempDir dir;
     const QString out = dir.file(QStringLiteral("p.emf"));
-    const ToolRun r = render({vdtest::dataPath(QStringLiteral("report/views.vd3")), out, QStringLiteral("--page"),
+    const RenderToolToolRun r = render({vdtest::dataPath(QStringLiteral("report/views.vd3")), out, QStringLiteral("--page"),
                               QStringLiteral("1")});
     ASSERT_EQ(r.rc, 0) << r.err.toStdString();
     const MetafileHeaderInfo info = EmfPlayer::ReadHeader(vdtest::readFile(out));
@@ -81,7 +81,7 @@ TEST(RenderTool, BadCallsSayWhy)
         {{tmpl, dir.file(QStringLiteral("no/such/folder/p.png"))}, 1, "cannot write"},
     };
     for (const auto &c : cases) {
-        const ToolRun r = render(c.args);
+        const RenderToolToolRun r = render(c.args);
         EXPECT_EQ(r.rc, c.rc) << c.args.join(u' ').toStdString() << "\n" << r.err.toStdString();
         EXPECT_TRUE(r.err.contains(QString::fromLatin1(c.message))) << r.err.toStdString();
     }

@@ -17,7 +17,7 @@ namespace {
 
 using vdtest::runSqlite;
 
-QByteArray saveBytes(TvdxReport &r)
+QByteArray reportDataSaveBytes(TvdxReport &r)
 {
     QBuffer b;
     b.open(QIODevice::ReadWrite);
@@ -25,7 +25,7 @@ QByteArray saveBytes(TvdxReport &r)
     return b.data();
 }
 
-bool loadBytes(TvdxReport &r, QByteArray bytes)
+bool reportDataLoadBytes(TvdxReport &r, QByteArray bytes)
 {
     QBuffer b(&bytes);
     b.open(QIODevice::ReadOnly);
@@ -50,7 +50,7 @@ QByteArray shopTemplate()
     r.DataSets()->Add(off);
     r.SetDataSet(db);
     r.ReportOptions()->SetConnectionName(QStringLiteral("Shop")); // no handler here: only stored
-    return saveBytes(r);
+    return reportDataSaveBytes(r);
 }
 
 class ReportData : public ::testing::Test {
@@ -92,7 +92,7 @@ TEST_F(ReportData, ConnectionNameOfTheTemplateReachesTheReportsHandler)
     TvdxReport r;
     QStringList got;
     r.SetOnSetConnection([&](const QString &s) { got << s; });
-    ASSERT_TRUE(loadBytes(r, bytes)) << r.ErrorMessage().toStdString();
+    ASSERT_TRUE(reportDataLoadBytes(r, bytes)) << r.ErrorMessage().toStdString();
     EXPECT_EQ(r.ReportOptions()->ConnectionName(), QStringLiteral("Shop"));
     EXPECT_EQ(got, QStringList({QStringLiteral("machine"), QStringLiteral("user-alt")}));
 
@@ -109,13 +109,13 @@ TEST_F(ReportData, ConnectionNameOfTheTemplateReachesTheReportsHandler)
     // A new template and Clear keep it as well.
     got.clear();
     r.Clear();
-    ASSERT_TRUE(loadBytes(r, bytes));
+    ASSERT_TRUE(reportDataLoadBytes(r, bytes));
     EXPECT_EQ(got.size(), 2);
 
     // Without a handler nothing is called.
     TvdxReport plain;
     EXPECT_FALSE(plain.OnSetConnection());
-    ASSERT_TRUE(loadBytes(plain, bytes));
+    ASSERT_TRUE(reportDataLoadBytes(plain, bytes));
     EXPECT_EQ(plain.ReportOptions()->ConnectionName(), QStringLiteral("Shop"));
 }
 
@@ -132,7 +132,7 @@ TEST_F(ReportData, DatabaseDataSetOfALoadedTemplateOpensThroughTheReport)
     query.SetSQL(QStringLiteral("SELECT * FROM customers ORDER BY CustNo"));
     TvdxReport r;
     r.SetOnSetConnection([&](const QString &s) { query.SetDatabaseFile(s); });
-    ASSERT_TRUE(loadBytes(r, shopTemplate())) << r.ErrorMessage().toStdString();
+    ASSERT_TRUE(reportDataLoadBytes(r, shopTemplate())) << r.ErrorMessage().toStdString();
     EXPECT_TRUE(r.Errors().isEmpty()) << r.ErrorMessage().toStdString();
     EXPECT_EQ(query.DatabaseFile(), dbFile);
 
@@ -174,7 +174,7 @@ TEST_F(ReportData, MissingDatabaseFileIsNamedAndNothingBreaks)
     query.SetSQL(QStringLiteral("SELECT * FROM customers"));
     TvdxReport r;
     r.SetOnSetConnection([&](const QString &s) { query.SetDatabaseFile(s); });
-    ASSERT_TRUE(loadBytes(r, shopTemplate())) << r.ErrorMessage().toStdString();
+    ASSERT_TRUE(reportDataLoadBytes(r, shopTemplate())) << r.ErrorMessage().toStdString();
     auto *ds = qobject_cast<TvdxDBDataset *>(r.GetDataset(QStringLiteral("Customers")));
     ASSERT_NE(ds, nullptr);
     ds->SetDataSet(&query);
@@ -194,14 +194,14 @@ TEST_F(ReportData, MissingDatabaseFileIsNamedAndNothingBreaks)
 
     // The report stays whole: it saves and loads again.
     TvdxReport back;
-    ASSERT_TRUE(loadBytes(back, saveBytes(r))) << back.ErrorMessage().toStdString();
+    ASSERT_TRUE(reportDataLoadBytes(back, reportDataSaveBytes(r))) << back.ErrorMessage().toStdString();
     EXPECT_EQ(back.DataSets()->Count(), 2);
 }
 
 TEST_F(ReportData, DataSetWithoutQueryIsNamedAtInitialize)
 {
     TvdxReport r;
-    ASSERT_TRUE(loadBytes(r, shopTemplate()));
+    ASSERT_TRUE(reportDataLoadBytes(r, shopTemplate()));
     QString message;
     try {
         r.DataSets()->Initialize();
@@ -215,7 +215,7 @@ TEST_F(ReportData, DisabledDataSetSurvivesLoadAndSave)
 {
     const QByteArray first = shopTemplate();
     TvdxReport r;
-    ASSERT_TRUE(loadBytes(r, first));
+    ASSERT_TRUE(reportDataLoadBytes(r, first));
     auto *spare = qobject_cast<TvdxUserDataSet *>(r.FindObject(QStringLiteral("Spare")));
     ASSERT_NE(spare, nullptr);
     EXPECT_FALSE(spare->Enabled());
@@ -225,7 +225,7 @@ TEST_F(ReportData, DisabledDataSetSurvivesLoadAndSave)
     r.GetActiveDataSetList(active);
     for (const auto &a : std::as_const(active))
         EXPECT_NE(a.second, spare);
-    const QByteArray second = saveBytes(r);
+    const QByteArray second = reportDataSaveBytes(r);
     EXPECT_EQ(second, first);
 }
 
@@ -238,7 +238,7 @@ TEST_F(ReportData, PasswordMessageFollowsTheApplicationsSilentMode)
         r.ReportOptions()->SetAuthor(QStringLiteral("Ann"));
         // The template's own mode must not decide how the application hears of errors.
         r.EngineOptions()->SetNewSilentMode(TvdxEngineOptions::simSilent);
-        bytes = saveBytes(r);
+        bytes = reportDataSaveBytes(r);
     }
     ASSERT_TRUE(bytes.contains("EngineOptions.NewSilentMode=\"simSilent\"")) << bytes.constData();
 
@@ -248,18 +248,18 @@ TEST_F(ReportData, PasswordMessageFollowsTheApplicationsSilentMode)
         TvdxReport r;
         r.EngineOptions()->SetNewSilentMode(TvdxEngineOptions::simReThrow);
         ui.QueueText(QStringLiteral("wrong"));
-        EXPECT_THROW(loadBytes(r, bytes), Exception);
+        EXPECT_THROW(reportDataLoadBytes(r, bytes), Exception);
         EXPECT_TRUE(r.Errors().contains(QStringLiteral("Invalid password")));
     }
     {
         TvdxReport r;
         r.EngineOptions()->SetNewSilentMode(TvdxEngineOptions::simSilent);
         ui.QueueText(QStringLiteral("wrong"));
-        EXPECT_NO_THROW(loadBytes(r, bytes));
+        EXPECT_NO_THROW(reportDataLoadBytes(r, bytes));
         EXPECT_TRUE(r.Errors().contains(QStringLiteral("Invalid password")));
         EXPECT_TRUE(r.ReportOptions()->Author().isEmpty()) << "a refused template is cleared";
         ui.QueueText(QStringLiteral("pw"));
-        loadBytes(r, bytes);
+        reportDataLoadBytes(r, bytes);
         EXPECT_TRUE(r.Errors().isEmpty()) << r.ErrorMessage().toStdString();
         EXPECT_EQ(r.ReportOptions()->Author(), QStringLiteral("Ann"));
     }
@@ -298,7 +298,7 @@ TEST_F(ReportData, DamagedTemplatesLoadWithErrorLines)
         SCOPED_TRACE(c.what);
         TvdxReport r;
         r.EngineOptions()->SetNewSilentMode(TvdxEngineOptions::simSilent);
-        EXPECT_EQ(loadBytes(r, c.xml), c.loaded);
+        EXPECT_EQ(reportDataLoadBytes(r, c.xml), c.loaded);
         if (!c.errorPart) {
             EXPECT_TRUE(r.Errors().isEmpty()) << r.ErrorMessage().toStdString();
         } else {
@@ -316,7 +316,7 @@ TEST_F(ReportData, DamagedTemplatesLoadWithErrorLines)
         // Whatever was read still saves and reads back.
         TvdxReport back;
         back.EngineOptions()->SetNewSilentMode(TvdxEngineOptions::simSilent);
-        EXPECT_TRUE(loadBytes(back, saveBytes(r))) << back.ErrorMessage().toStdString();
+        EXPECT_TRUE(reportDataLoadBytes(back, reportDataSaveBytes(r))) << back.ErrorMessage().toStdString();
         EXPECT_TRUE(back.Errors().isEmpty()) << back.ErrorMessage().toStdString();
     }
 }
@@ -337,7 +337,7 @@ TEST_F(ReportData, ApplicationsDataSetMayGoBeforeTheReport)
     EXPECT_TRUE(list.isEmpty());
     // The name stays as the template's main data set; saving reads no freed object.
     EXPECT_EQ(r.DataSetName(), QStringLiteral("App"));
-    EXPECT_FALSE(saveBytes(r).contains("<Datasets>"));
+    EXPECT_FALSE(reportDataSaveBytes(r).contains("<Datasets>"));
 }
 
 TEST_F(ReportData, OlderGenerationHookMayReadTheTemplate)
@@ -355,13 +355,13 @@ TEST_F(ReportData, OlderGenerationHookMayReadTheTemplate)
         return handled;
     };
     TvdxReport r;
-    EXPECT_TRUE(loadBytes(r, bytes));
+    EXPECT_TRUE(reportDataLoadBytes(r, bytes));
     EXPECT_EQ(r.ReportOptions()->Author(), QStringLiteral("old format"));
     EXPECT_EQ(r.FindObject(QStringLiteral("Customers")), nullptr);
     EXPECT_TRUE(qobject_cast<TvdxDataPage *>(r.Pages(0))) << "a data page is still ensured";
     // Declined: the template is read as usual.
     handled = false;
-    EXPECT_TRUE(loadBytes(r, bytes));
+    EXPECT_TRUE(reportDataLoadBytes(r, bytes));
     EXPECT_NE(r.FindObject(QStringLiteral("Customers")), nullptr);
     EXPECT_EQ(calls, 2);
     hook = nullptr;
@@ -380,7 +380,7 @@ TEST_F(ReportData, QueryOutlivesTheReportThatUsedIt)
     query.AfterOpen = [&](TvdxSqlDataSet *) { ++hostOpens; };
     {
         TvdxReport r;
-        ASSERT_TRUE(loadBytes(r, shopTemplate()));
+        ASSERT_TRUE(reportDataLoadBytes(r, shopTemplate()));
         auto *ds = qobject_cast<TvdxDBDataset *>(r.GetDataset(QStringLiteral("Customers")));
         ASSERT_NE(ds, nullptr);
         ds->SetDataSet(&query);
@@ -404,7 +404,7 @@ TEST_F(ReportData, OfferedDataSetTakesThePlaceOfTheTemplatesOwn)
     TvdxReport r;
     r.EngineOptions()->SetUseGlobalDataSetList(false);
     r.EnabledDataSets()->Add(&app);
-    ASSERT_TRUE(loadBytes(r, shopTemplate())) << r.ErrorMessage().toStdString();
+    ASSERT_TRUE(reportDataLoadBytes(r, shopTemplate())) << r.ErrorMessage().toStdString();
     // "Customers" comes from the application; the spare set of the template stays.
     ASSERT_EQ(r.DataSets()->Count(), 2);
     EXPECT_EQ(r.DataSets()->GetItem(0)->DataSet(), &app);

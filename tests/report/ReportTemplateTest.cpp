@@ -38,16 +38,16 @@ public:
     Q_INVOKABLE explicit TvdxTplBoxView(TvdComponent *owner = nullptr) : TvdxView(owner) {}
 };
 
-struct Registrar {
-    Registrar()
+struct ReportTemplateRegistrar {
+    ReportTemplateRegistrar()
     {
         vdRegisterClass<TvdxTplView>();
         vdRegisterClass<TvdxTplBoxView>();
         vdRegisterClass<TvdxBand>();
     }
-} registrar;
+} reportTemplateRegistrar;
 
-QByteArray saveBytes(TvdxReport &r)
+QByteArray reportTemplateSaveBytes(TvdxReport &r)
 {
     QBuffer b;
     b.open(QIODevice::ReadWrite);
@@ -55,7 +55,7 @@ QByteArray saveBytes(TvdxReport &r)
     return b.data();
 }
 
-bool loadBytes(TvdxReport &r, const QByteArray &bytes)
+bool reportTemplateLoadBytes(TvdxReport &r, const QByteArray &bytes)
 {
     QByteArray copy = bytes;
     QBuffer b(&copy);
@@ -118,12 +118,12 @@ TEST_F(ReportTemplate, SavedTemplateLoadsBackAndSavesIdentically)
 {
     TvdxReport r;
     buildSample(r);
-    const QByteArray first = saveBytes(r);
+    const QByteArray first = reportTemplateSaveBytes(r);
     ASSERT_TRUE(first.startsWith("<?xml")) << first.constData();
     EXPECT_TRUE(first.contains("<TvdxReport ")) << first.constData();
 
     TvdxReport back;
-    ASSERT_TRUE(loadBytes(back, first)) << back.ErrorMessage().toStdString();
+    ASSERT_TRUE(reportTemplateLoadBytes(back, first)) << back.ErrorMessage().toStdString();
     EXPECT_TRUE(back.Errors().isEmpty()) << back.ErrorMessage().toStdString();
     // The loader adds the data page in front.
     ASSERT_EQ(back.PagesCount(), 2);
@@ -139,10 +139,10 @@ TEST_F(ReportTemplate, SavedTemplateLoadsBackAndSavesIdentically)
     EXPECT_EQ(back.ScriptText(), r.ScriptText());
     EXPECT_EQ(back.Variables()->Count(), 2) << first.constData();
 
-    const QByteArray second = saveBytes(back);
+    const QByteArray second = reportTemplateSaveBytes(back);
     TvdxReport third;
-    ASSERT_TRUE(loadBytes(third, second));
-    EXPECT_EQ(saveBytes(third), second);
+    ASSERT_TRUE(reportTemplateLoadBytes(third, second));
+    EXPECT_EQ(reportTemplateSaveBytes(third), second);
 }
 
 TEST_F(ReportTemplate, FixtureLoadsAndSavesByteForByte)
@@ -150,9 +150,9 @@ TEST_F(ReportTemplate, FixtureLoadsAndSavesByteForByte)
     const QByteArray bytes = vdtest::readFile(vdtest::dataPath(QStringLiteral("report/sample.vd3")));
     ASSERT_FALSE(bytes.isEmpty());
     TvdxReport r;
-    ASSERT_TRUE(loadBytes(r, bytes)) << r.ErrorMessage().toStdString();
+    ASSERT_TRUE(reportTemplateLoadBytes(r, bytes)) << r.ErrorMessage().toStdString();
     EXPECT_TRUE(r.Errors().isEmpty()) << r.ErrorMessage().toStdString();
-    EXPECT_EQ(saveBytes(r).toStdString(), bytes.toStdString());
+    EXPECT_EQ(reportTemplateSaveBytes(r).toStdString(), bytes.toStdString());
     ASSERT_TRUE(r.Styles());
     EXPECT_EQ(r.Styles()->Count(), 2);
     EXPECT_EQ(r.Styles()->Find(QStringLiteral("title"))->Color(), TColor(16711680));
@@ -192,9 +192,9 @@ QByteArray lineOf(const QByteArray &bytes, const char *name)
 QByteArray savedAfterLoad(const QByteArray &bytes)
 {
     TvdxReport back;
-    if (!loadBytes(back, bytes) || !back.Errors().isEmpty())
+    if (!reportTemplateLoadBytes(back, bytes) || !back.Errors().isEmpty())
         return QByteArray("load failed: ") + back.ErrorMessage().toUtf8();
-    QByteArray out = saveBytes(back);
+    QByteArray out = reportTemplateSaveBytes(back);
     const qsizetype at = out.indexOf("  <TvdxDataPage ");
     if (at >= 0)
         out.remove(at, out.indexOf('\n', at) + 1 - at);
@@ -229,7 +229,7 @@ TEST_F(ReportTemplate, FillsFramesAndFontsSaveUnchangedAfterLoad)
     brush->SetBrushStyle(TvdxCustomFill::bsCross);
     boxOn(band, QStringLiteral("Plain1"));
 
-    const QByteArray first = saveBytes(r);
+    const QByteArray first = reportTemplateSaveBytes(r);
     for (const char *part : {"Fill.StartColor=\"255\"", "Frame.LeftLine.Color=\"16711680\"", "Font.Style=\"2\"",
                              "Frame.DropShadow=\"True\"", "Hyperlink.Value=", "Processing.ProcessAt=",
                              "Fill.Style=\"bsCross\""})
@@ -237,7 +237,7 @@ TEST_F(ReportTemplate, FillsFramesAndFontsSaveUnchangedAfterLoad)
 
     EXPECT_EQ(savedAfterLoad(first).toStdString(), first.toStdString());
     TvdxReport back;
-    ASSERT_TRUE(loadBytes(back, first)) << back.ErrorMessage().toStdString();
+    ASSERT_TRUE(reportTemplateLoadBytes(back, first)) << back.ErrorMessage().toStdString();
     auto *brushBack = qobject_cast<TvdxTplBoxView *>(back.FindObject(QStringLiteral("Brush1")));
     ASSERT_TRUE(brushBack);
     EXPECT_EQ(brushBack->Color(), TColor(65535));
@@ -252,7 +252,7 @@ TEST_F(ReportTemplate, UntouchedViewReportsAndSavesTheDefaults)
 {
     TvdxReport r;
     TvdxTplBoxView *v = boxOn(bandOf(r), QStringLiteral("Box1"));
-    const QByteArray untouched = saveBytes(r);
+    const QByteArray untouched = reportTemplateSaveBytes(r);
     // Asked for but left alone, the parts save as if never asked for.
     EXPECT_EQ(v->FillType(), TvdxCustomFill::ftBrush);
     EXPECT_EQ(v->BrushStyle(), TvdxCustomFill::bsSolid);
@@ -264,14 +264,14 @@ TEST_F(ReportTemplate, UntouchedViewReportsAndSavesTheDefaults)
     EXPECT_FALSE(v->IsPostProcessAllowed());
     EXPECT_EQ(v->DataSet(), nullptr);
     EXPECT_TRUE(v->DataSetName().isEmpty());
-    EXPECT_EQ(saveBytes(r).toStdString(), untouched.toStdString());
+    EXPECT_EQ(reportTemplateSaveBytes(r).toStdString(), untouched.toStdString());
     EXPECT_FALSE(lineOf(untouched, "Box1").contains("Fill.")) << untouched.constData();
     EXPECT_FALSE(lineOf(untouched, "Box1").contains("Hyperlink.")) << untouched.constData();
     EXPECT_FALSE(lineOf(untouched, "Box1").contains("Frame.Width")) << untouched.constData();
 
     EXPECT_EQ(savedAfterLoad(untouched).toStdString(), untouched.toStdString());
     TvdxReport back;
-    ASSERT_TRUE(loadBytes(back, untouched));
+    ASSERT_TRUE(reportTemplateLoadBytes(back, untouched));
     auto *b = qobject_cast<TvdxTplBoxView *>(back.FindObject(QStringLiteral("Box1")));
     ASSERT_TRUE(b);
     EXPECT_EQ(b->Color(), TColor(clNone));
@@ -303,7 +303,7 @@ TEST_F(ReportTemplate, ChangingOneViewsPartsLeavesTheOthersDefault)
         EXPECT_TRUE(other->Hyperlink()->Value().isEmpty());
         EXPECT_FALSE(other->IsPostProcessAllowed());
     }
-    const QByteArray bytes = saveBytes(r);
+    const QByteArray bytes = reportTemplateSaveBytes(r);
     EXPECT_TRUE(lineOf(bytes, "BoxA").contains("Frame.Width=\"3\"")) << bytes.constData();
     EXPECT_EQ(lineOf(bytes, "BoxB").mid(lineOf(bytes, "BoxB").indexOf(' ')),
               lineOf(bytes, "BoxC").mid(lineOf(bytes, "BoxC").indexOf(' ')).replace("BoxC", "BoxB"));
@@ -318,7 +318,7 @@ TEST_F(ReportTemplate, BandPartsAreMadeWhenAskedForAndSaveUnchanged)
     auto *framed = new TvdxBand(plain->Parent());
     framed->SetName(QStringLiteral("Band2"));
     framed->SetBounds(0, 60, 718.1107, 22.67718);
-    const QByteArray untouched = saveBytes(r);
+    const QByteArray untouched = reportTemplateSaveBytes(r);
     for (const char *part : {"Fill.", "Frame.Width", "FillGap."})
         EXPECT_FALSE(lineOf(untouched, "Band1").contains(part)) << part << "\n" << untouched.constData();
 
@@ -327,7 +327,7 @@ TEST_F(ReportTemplate, BandPartsAreMadeWhenAskedForAndSaveUnchanged)
     plain->SetFillType(TvdxCustomFill::ftBrush);
     EXPECT_EQ(plain->Frame()->Typ(), TvdxFrame::TvdxFrameTypes());
     EXPECT_EQ(plain->FillGap()->Left(), 0);
-    EXPECT_EQ(saveBytes(r).toStdString(), untouched.toStdString());
+    EXPECT_EQ(reportTemplateSaveBytes(r).toStdString(), untouched.toStdString());
 
     framed->SetFillType(TvdxCustomFill::ftGradient);
     auto *g = qobject_cast<TvdxGradientFill *>(framed->Fill());
@@ -336,14 +336,14 @@ TEST_F(ReportTemplate, BandPartsAreMadeWhenAskedForAndSaveUnchanged)
     framed->Frame()->SetTyp(TvdxFrame::TvdxFrameTypes(0x5));
     framed->Frame()->SetWidth(2);
     framed->FillGap()->SetTop(3);
-    const QByteArray set = saveBytes(r);
+    const QByteArray set = reportTemplateSaveBytes(r);
     for (const char *part : {"FillType=\"ftGradient\"", "Fill.StartColor=\"255\"", "Frame.Width=\"2\"", "FillGap.Top=\"3\""})
         EXPECT_TRUE(lineOf(set, "Band2").contains(part)) << part << "\n" << set.constData();
     EXPECT_EQ(lineOf(set, "Band1").toStdString(), lineOf(untouched, "Band1").toStdString());
     EXPECT_EQ(savedAfterLoad(set).toStdString(), set.toStdString());
 
     TvdxReport back;
-    ASSERT_TRUE(loadBytes(back, set)) << back.ErrorMessage().toStdString();
+    ASSERT_TRUE(reportTemplateLoadBytes(back, set)) << back.ErrorMessage().toStdString();
     auto *b2 = qobject_cast<TvdxBand *>(back.FindObject(QStringLiteral("Band2")));
     ASSERT_TRUE(b2);
     EXPECT_EQ(b2->FillType(), TvdxCustomFill::ftGradient);
@@ -363,8 +363,8 @@ TEST_F(ReportTemplate, NestedItemsComeBeforeThePages)
 {
     const QByteArray bytes = vdtest::readFile(vdtest::dataPath(QStringLiteral("report/sample.vd3")));
     TvdxReport r;
-    ASSERT_TRUE(loadBytes(r, bytes));
-    const QByteArray out = saveBytes(r);
+    ASSERT_TRUE(reportTemplateLoadBytes(r, bytes));
+    const QByteArray out = reportTemplateSaveBytes(r);
     const qsizetype vars = out.indexOf("<Variables"), styles = out.indexOf("<Styles"),
                     page = out.indexOf("<TvdxDataPage");
     ASSERT_GT(vars, 0);
@@ -387,7 +387,7 @@ TEST_F(ReportTemplate, DataPageIsAddedUnderAFreeName)
         TvdxReport r;
         const QByteArray xml = QByteArray("<?xml version=\"1.0\" encoding=\"utf-8\"?><TvdxReport>") + c.body
                                + "</TvdxReport>";
-        ASSERT_TRUE(loadBytes(r, xml)) << r.ErrorMessage().toStdString();
+        ASSERT_TRUE(reportTemplateLoadBytes(r, xml)) << r.ErrorMessage().toStdString();
         ASSERT_EQ(r.PagesCount(), 2);
         EXPECT_TRUE(qobject_cast<TvdxDataPage *>(r.Pages(0)));
         EXPECT_EQ(r.Pages(0)->Name(), QString::fromLatin1(c.expected));
@@ -400,7 +400,7 @@ TEST_F(ReportTemplate, DialogComponentsMoveOntoTheNewDataPage)
     const QByteArray xml = "<?xml version=\"1.0\"?><TvdxReport><TvdxReportPage Name=\"Page1\">"
                            "<TvdxUserDataSet Name=\"A\" UserName=\"A\"/><TvdxUserDataSet Name=\"B\" UserName=\"B\"/>"
                            "</TvdxReportPage></TvdxReport>";
-    ASSERT_TRUE(loadBytes(r, xml)) << r.ErrorMessage().toStdString();
+    ASSERT_TRUE(reportTemplateLoadBytes(r, xml)) << r.ErrorMessage().toStdString();
     TvdxPage *data = r.Pages(0);
     ASSERT_TRUE(qobject_cast<TvdxDataPage *>(data));
     ASSERT_EQ(data->Objects().Count(), 2);
@@ -414,7 +414,7 @@ TEST_F(ReportTemplate, DialogComponentsMoveOntoTheNewDataPage)
 TEST_F(ReportTemplate, VersionIsAlwaysCurrent)
 {
     TvdxReport r;
-    ASSERT_TRUE(loadBytes(r, "<?xml version=\"1.0\"?><TvdxReport Version=\"5.1\"/>"));
+    ASSERT_TRUE(reportTemplateLoadBytes(r, "<?xml version=\"1.0\"?><TvdxReport Version=\"5.1\"/>"));
     EXPECT_EQ(r.Version(), QStringLiteral("2023.2"));
 }
 
@@ -437,7 +437,7 @@ TEST_F(ReportTemplate, BadTemplatesGiveErrorLinesAndNoCrash)
     };
     for (const Case &c : cases) {
         TvdxReport r;
-        const bool ok = loadBytes(r, c.xml);
+        const bool ok = reportTemplateLoadBytes(r, c.xml);
         if (!c.loaded) {
             EXPECT_FALSE(ok) << c.xml.constData();
             EXPECT_FALSE(r.Errors().isEmpty()) << c.xml.constData();
@@ -481,21 +481,21 @@ TEST_F(ReportTemplate, PasswordIsStoredShifted)
 {
     TvdxReport r;
     r.ReportOptions()->SetPassword(QStringLiteral("abc"));
-    const QByteArray bytes = saveBytes(r);
+    const QByteArray bytes = reportTemplateSaveBytes(r);
     EXPECT_TRUE(bytes.contains("ReportOptions.Password=\"WXY\"")) << bytes.constData();
     EXPECT_EQ(r.ReportOptions()->Password(), QStringLiteral("abc"));
 
     // The application knows the password: no question, the text comes back.
     TvdxReport known;
     known.ReportOptions()->SetHiddenPassword(QStringLiteral("abc"));
-    ASSERT_TRUE(loadBytes(known, bytes));
+    ASSERT_TRUE(reportTemplateLoadBytes(known, bytes));
     EXPECT_EQ(known.ReportOptions()->Password(), QStringLiteral("abc"));
     EXPECT_TRUE(known.Errors().isEmpty());
 
     // Nobody enters it (headless): the report is cleared with the message.
     TvdxReport unknown;
     unknown.SetSilentMode(1);
-    loadBytes(unknown, bytes);
+    reportTemplateLoadBytes(unknown, bytes);
     EXPECT_EQ(unknown.Errors(), QStringList{QStringLiteral("Invalid password")});
     EXPECT_EQ(unknown.PagesCount(), 0);
 }
@@ -506,12 +506,12 @@ TEST_F(ReportTemplate, OptionsAreDottedAttributes)
     r.ReportOptions()->SetAuthor(QStringLiteral("Ann"));
     r.PrintOptions()->SetCopies(3);
     r.EngineOptions()->SetDoublePass(true);
-    const QByteArray bytes = saveBytes(r);
+    const QByteArray bytes = reportTemplateSaveBytes(r);
     EXPECT_TRUE(bytes.contains("ReportOptions.Author=\"Ann\""));
     EXPECT_TRUE(bytes.contains("PrintOptions.Copies=\"3\""));
     EXPECT_TRUE(bytes.contains("EngineOptions.DoublePass=\"True\""));
     TvdxReport back;
-    ASSERT_TRUE(loadBytes(back, bytes));
+    ASSERT_TRUE(reportTemplateLoadBytes(back, bytes));
     EXPECT_EQ(back.ReportOptions()->Author(), QStringLiteral("Ann"));
     EXPECT_EQ(back.PrintOptions()->Copies(), 3);
     EXPECT_TRUE(back.EngineOptions()->DoublePass());
@@ -526,12 +526,12 @@ TEST_F(ReportTemplate, DataSetsOfTheTemplate)
     ds->SetUserName(QStringLiteral("Users"));
     r.DataSets()->Add(ds);
     r.SetDataSet(ds);
-    const QByteArray bytes = saveBytes(r);
+    const QByteArray bytes = reportTemplateSaveBytes(r);
     EXPECT_TRUE(bytes.contains("<Datasets>")) << bytes.constData();
     EXPECT_LT(bytes.indexOf("<Datasets>"), bytes.indexOf("<TvdxDataPage"));
 
     TvdxReport back;
-    ASSERT_TRUE(loadBytes(back, bytes)) << back.ErrorMessage().toStdString();
+    ASSERT_TRUE(reportTemplateLoadBytes(back, bytes)) << back.ErrorMessage().toStdString();
     ASSERT_EQ(back.DataSets()->Count(), 1);
     TvdxDataSet *loaded = back.DataSets()->GetItem(0)->DataSet();
     ASSERT_TRUE(loaded);
@@ -564,20 +564,20 @@ TEST_F(ReportTemplate, DataSetNotOfferedNowStaysInTheTemplate)
     const QByteArray bytes = vdtest::readFile(vdtest::dataPath(QStringLiteral("report/sample.vd3")));
     TvdxReport r;
     r.EngineOptions()->SetUseGlobalDataSetList(false);
-    ASSERT_TRUE(loadBytes(r, bytes));
+    ASSERT_TRUE(reportTemplateLoadBytes(r, bytes));
     ASSERT_EQ(r.DataSets()->Count(), 1);
     EXPECT_EQ(r.DataSets()->GetItem(0)->DataSetName(), QStringLiteral("Customers"));
-    EXPECT_TRUE(saveBytes(r).contains("<item DataSetName=\"Customers\"/>"));
+    EXPECT_TRUE(reportTemplateSaveBytes(r).contains("<item DataSetName=\"Customers\"/>"));
 }
 
 TEST_F(ReportTemplate, ThreadSafeReportsReadUnderTheGlobalLock)
 {
     TvdxReport r;
     buildSample(r);
-    const QByteArray bytes = saveBytes(r);
+    const QByteArray bytes = reportTemplateSaveBytes(r);
     TvdxReport back;
     back.EngineOptions()->SetEnableThreadSafe(true);
-    ASSERT_TRUE(loadBytes(back, bytes));
+    ASSERT_TRUE(reportTemplateLoadBytes(back, bytes));
     EXPECT_TRUE(back.FindObject(QStringLiteral("Inner1")));
     EXPECT_TRUE(vdxGlobalLock().tryLock());
     vdxGlobalLock().unlock();

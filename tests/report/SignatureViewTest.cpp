@@ -21,7 +21,7 @@ using vdtest::saveBytes;
 using vdtest::whiteImage;
 
 // A signature view on a sheet.
-struct Sheet : vdtest::ViewSheet {
+struct SignatureViewSheet : vdtest::ViewSheet {
     TvdxDigitalSignatureView *add(double w, double h)
     {
         return ViewSheet::add<TvdxDigitalSignatureView>(10, 10, w, h, QStringLiteral("Signature1"));
@@ -88,7 +88,7 @@ TEST(SignatureView, DefaultsAndRegistration)
 
 TEST(SignatureView, InvisibleDrawsOnlyInTheDesigner)
 {
-    Sheet s;
+    SignatureViewSheet s;
     auto *v = s.add(120, 60);
     v->Frame()->SetTyp(TvdxFrame::TvdxFrameTypes(0xF));
     QImage preview = whiteImage(150, 90);
@@ -108,7 +108,7 @@ TEST(SignatureView, InvisibleDrawsOnlyInTheDesigner)
 
 TEST(SignatureView, NotCustomizableDrawsItsOwnPicture)
 {
-    Sheet s;
+    SignatureViewSheet s;
     auto *v = s.add(40, 40);
     v->SetKind(TvdxDigitalSignatureView::skVisible);
     QByteArray png = vdtest::pngBytes(8, 8);
@@ -155,7 +155,7 @@ TEST(SignatureView, NameAndDetailsSplitTallTopBottomWideLeftRight)
 TEST(SignatureView, GeneratedPictureShowsNameAndDetailsInTheirHalves)
 {
     for (const bool tall : {true, false}) {
-        Sheet s;
+        SignatureViewSheet s;
         auto *v = s.add(tall ? 120 : 300, tall ? 240 : 80);
         v->CustomData()->SetShowLogo(false);
         v->CommonName = QStringLiteral("Jane Roe");
@@ -247,7 +247,7 @@ TEST(SignatureView, FontSearchStepsEightFourTwo)
 
 TEST(SignatureView, DrawingLeavesTheModelAlone)
 {
-    Sheet s;
+    SignatureViewSheet s;
     auto *v = s.add(160, 80);
     v->SetKind(TvdxDigitalSignatureView::skVisible);
     v->SetCustomizable(true);
@@ -274,7 +274,7 @@ TEST(SignatureView, DrawingLeavesTheModelAlone)
 
 TEST(SignatureView, SavesAndLoadsItsSettings)
 {
-    Sheet s;
+    SignatureViewSheet s;
     auto *v = s.add(100, 50);
     v->SetKind(TvdxDigitalSignatureView::skEmpty);
     v->SetCustomizable(true);

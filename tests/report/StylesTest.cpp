@@ -8,7 +8,7 @@
 
 namespace {
 
-QByteArray saveStyles(TvdxStyles &s)
+QByteArray stylesSaveStyles(TvdxStyles &s)
 {
     QBuffer b;
     b.open(QIODevice::ReadWrite);
@@ -103,7 +103,7 @@ TEST(StyleFiles, SaveLoadAndSchemes)
     s.SetStyleBookMode(TvdxStyles::fsbDesigner);
     const QString sheet = s.AddStyleSheet();
     s.SetActiveStyleSheet(sheet);
-    const QByteArray bytes = saveStyles(s);
+    const QByteArray bytes = stylesSaveStyles(s);
     EXPECT_TRUE(bytes.contains("<style ")) << bytes.constData();
     EXPECT_TRUE(bytes.contains("ActiveStyleSheet=\"StyleSheet1\"")) << bytes.constData();
     TvdxStyles back;
@@ -111,7 +111,7 @@ TEST(StyleFiles, SaveLoadAndSchemes)
     ASSERT_EQ(back.Count(), 1);
     EXPECT_EQ(back.GetItem(0)->FillType(), ftGlass);
     EXPECT_EQ(back.ActiveStyleSheet(), QStringLiteral("StyleSheet1"));
-    EXPECT_EQ(saveStyles(back), bytes);
+    EXPECT_EQ(stylesSaveStyles(back), bytes);
 
     // A scheme file read as one style set stays empty; read as a scheme it holds the sets.
     TvdxStyleScheme scheme;

@@ -33,7 +33,7 @@ struct GoldenCase {
 
 const char16_t kPara[] = u"The quick brown fox jumps over the lazy dog; pack my box with five dozen jugs.";
 
-QImage render(const GoldenCase &c, TVectorCanvas *vc = nullptr)
+QImage textGoldenRender(const GoldenCase &c, TVectorCanvas *vc = nullptr)
 {
     const TRect box(10, 10, 10 + c.boxWidth, 150);
     QImage img(320, 160, QImage::Format_RGB32);
@@ -65,7 +65,7 @@ class TextGolden : public ::testing::TestWithParam<GoldenCase> {};
 TEST_P(TextGolden, MatchesTheImage)
 {
     const GoldenCase &c = GetParam();
-    const QImage img = render(c);
+    const QImage img = textGoldenRender(c);
     const QString path = goldenPath(c.name);
     if (qEnvironmentVariableIsSet("VD_UPDATE_GOLDEN")) {
         ASSERT_TRUE(img.save(path)) << path.toStdString();
@@ -143,7 +143,7 @@ TEST_P(RightToLeftLine, MatchesQTextLayout)
     const QString text = QString::fromUtf16(GetParam());
     const GoldenCase c{"", GetParam(), "DejaVu Sans", 24, haLeft, vaTop, 0, ulmNone, false, true};
     TVectorCanvas vc;
-    const QImage ours = render(c, &vc);
+    const QImage ours = textGoldenRender(c, &vc);
     ASSERT_EQ(vc.Count(), 1) << "one line, one run";
     const int px = 32; // Round(24 * 96 / 72)
     QImage qt(ours.size(), QImage::Format_RGB32);

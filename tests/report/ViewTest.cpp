@@ -16,15 +16,15 @@
 
 namespace {
 
-using Sheet = vdtest::ViewSheet;
+using ViewSheet = vdtest::ViewSheet;
 using vdtest::saveBytes;
 using vdtest::whiteImage;
 
-TColor px(const QImage &img, int x, int y) { return fromQColor(img.pixelColor(x, y)); }
+TColor viewPx(const QImage &img, int x, int y) { return fromQColor(img.pixelColor(x, y)); }
 
 TEST(ViewBounds, RoundsHalvesToEven)
 {
-    Sheet s;
+    ViewSheet s;
     auto *v = s.add<TvdxShapeView>(10.5, 11.5, 20, 20);
     QImage img = whiteImage(60, 60);
     QPainterCanvas canvas(img);
@@ -38,7 +38,7 @@ TEST(ViewBounds, RoundsHalvesToEven)
 
 TEST(ViewBounds, DropShadowNarrowsAtItsScale)
 {
-    Sheet s;
+    ViewSheet s;
     auto *v = s.add<TvdxShapeView>(10, 10, 40, 40);
     QImage img = whiteImage(200, 200);
     QPainterCanvas canvas(img);
@@ -53,7 +53,7 @@ TEST(ViewBounds, DropShadowNarrowsAtItsScale)
 
 TEST(ViewFill, GrowsToTheMiddleOfAWideFrame)
 {
-    Sheet s;
+    ViewSheet s;
     auto *v = s.add<TvdxView>(20, 20, 20, 20);
     v->SetColor(clRed);
     v->Frame()->SetTyp(TvdxFrame::TvdxFrameTypes(0xF));
@@ -65,17 +65,17 @@ TEST(ViewFill, GrowsToTheMiddleOfAWideFrame)
         v->Draw(canvas, 1, 1, 0, 0);
     }
     // Fill from (FX - 2, FY - 2) to (FX1 + 3, FY1 + 3), right and bottom excluded.
-    EXPECT_EQ(px(img, 18, 18), clRed);
-    EXPECT_EQ(px(img, 17, 17), clWhite);
-    EXPECT_EQ(px(img, 42, 42), clRed);
-    EXPECT_EQ(px(img, 43, 43), clWhite);
+    EXPECT_EQ(viewPx(img, 18, 18), clRed);
+    EXPECT_EQ(viewPx(img, 17, 17), clWhite);
+    EXPECT_EQ(viewPx(img, 42, 42), clRed);
+    EXPECT_EQ(viewPx(img, 43, 43), clWhite);
 }
 
 // The preview's mark: a frame 0x202020 lighter, each channel stopping at
 // 255, under a checkered overlay of the colour itself.
 TEST(ViewHighlight, FrameColourSaturatesPerChannel)
 {
-    Sheet s;
+    ViewSheet s;
     auto *v = s.add<TvdxView>(10, 10, 30, 20);
     QImage img = whiteImage(60, 50);
     {
@@ -85,7 +85,7 @@ TEST(ViewHighlight, FrameColourSaturatesPerChannel)
     }
     int lighter = 0, wrapped = 0, overlay = 0;
     for (int x = v->FX(); x <= v->FX1(); ++x) {
-        const TColor c = px(img, x, v->FY());
+        const TColor c = viewPx(img, x, v->FY());
         lighter += c == RGBColor(0xFF, 0x30, 0xFF);
         wrapped += c == RGBColor(0x10, 0x31, 0x08);
         overlay += c == RGBColor(0xF0, 0x10, 0xE8);
@@ -133,7 +133,7 @@ TEST(ViewSettings, FillTypeColourAndBrushStyle)
 
 TEST(ViewData, TagStrExpandsBracketedExpressions)
 {
-    Sheet s;
+    ViewSheet s;
     auto *v = s.add<TvdxView>(0, 0, 10, 10);
     v->SetTagStr(QStringLiteral("Id [1+1] of [2*3]"));
     v->BeforePrint();
@@ -150,7 +150,7 @@ TEST(ViewData, TagStrExpandsBracketedExpressions)
 
 TEST(ViewData, FailingHintExpressionKeepsTheRestAndTheErrorList)
 {
-    Sheet s;
+    ViewSheet s;
     s.report.AddError(QStringLiteral("earlier"));
     auto *v = s.add<TvdxView>(0, 0, 10, 10);
     v->SetShowHint(true);
@@ -165,7 +165,7 @@ TEST(ViewData, FailingHintExpressionKeepsTheRestAndTheErrorList)
 
 TEST(ViewData, HyperlinkExpressionPiecesAsScriptLiterals)
 {
-    Sheet s;
+    ViewSheet s;
     s.report.SetScriptLanguage(QStringLiteral("VevuvaRirivo"));
     auto *v = s.add<TvdxView>(0, 0, 10, 10);
     v->Hyperlink()->SetKind(TvdxHyperlink::hkDetailReport);
@@ -198,7 +198,7 @@ TEST(ViewData, HyperlinkLiteralsPerScriptLanguage)
         {"DadavOvurid", R"("a\\b\"c'd";42)"},
     };
     for (const auto &c : cases) {
-        Sheet s;
+        ViewSheet s;
         s.report.SetScriptLanguage(QString::fromLatin1(c.language));
         s.report.OnGetValue = [](const QString &name, Variant &value) {
             if (name == QLatin1String("S"))
@@ -280,7 +280,7 @@ TEST(Shape, OutlineTable)
         {TvdxShapeView::skDiamond, 0, {30, 30}, {13, 13}},
     };
     for (const auto &c : cases) {
-        Sheet s;
+        ViewSheet s;
         auto *v = s.add<TvdxShapeView>(10, 10, 40, 40);
         v->SetShape(c.kind);
         v->SetRotation(c.rotation);
@@ -290,11 +290,11 @@ TEST(Shape, OutlineTable)
             QPainterCanvas canvas(img);
             v->Draw(canvas, 1, 1, 0, 0);
         }
-        EXPECT_EQ(px(img, c.in.x(), c.in.y()), clRed) << int(c.kind) << "/" << c.rotation;
-        EXPECT_EQ(px(img, c.out.x(), c.out.y()), clWhite) << int(c.kind) << "/" << c.rotation;
+        EXPECT_EQ(viewPx(img, c.in.x(), c.in.y()), clRed) << int(c.kind) << "/" << c.rotation;
+        EXPECT_EQ(viewPx(img, c.out.x(), c.out.y()), clWhite) << int(c.kind) << "/" << c.rotation;
     }
     // The diagonals are strokes from corner to corner.
-    Sheet s;
+    ViewSheet s;
     auto *d = s.add<TvdxShapeView>(10, 10, 40, 40);
     d->SetShape(TvdxShapeView::skDiagonal2);
     QImage img = whiteImage(60, 60);
@@ -302,13 +302,13 @@ TEST(Shape, OutlineTable)
         QPainterCanvas canvas(img);
         d->Draw(canvas, 1, 1, 0, 0);
     }
-    EXPECT_EQ(px(img, 30, 30), clBlack);
-    EXPECT_EQ(px(img, 30, 40), clWhite);
+    EXPECT_EQ(viewPx(img, 30, 30), clBlack);
+    EXPECT_EQ(viewPx(img, 30, 40), clWhite);
 }
 
 TEST(Shape, GradientStaysInsideTheEllipse)
 {
-    Sheet s;
+    ViewSheet s;
     auto *v = s.add<TvdxShapeView>(10, 10, 40, 40);
     v->SetShape(TvdxShapeView::skEllipse);
     v->SetFillType(ftGradient);
@@ -319,13 +319,13 @@ TEST(Shape, GradientStaysInsideTheEllipse)
         QPainterCanvas canvas(img);
         v->Draw(canvas, 1, 1, 0, 0);
     }
-    EXPECT_EQ(px(img, 30, 30), clRed);
-    EXPECT_EQ(px(img, 12, 12), clWhite);
+    EXPECT_EQ(viewPx(img, 30, 30), clRed);
+    EXPECT_EQ(viewPx(img, 12, 12), clWhite);
 }
 
 TEST(Shape, DoubleOutlineLeavesTheModelAsItWas)
 {
-    Sheet s;
+    ViewSheet s;
     auto *v = s.add<TvdxShapeView>(10.25, 10, 40, 30);
     v->Frame()->SetStyle(TvdxFrameLine::fsDouble);
     v->SetShape(TvdxShapeView::skTriangle);
@@ -342,7 +342,7 @@ TEST(Shape, DoubleOutlineLeavesTheModelAsItWas)
 
 TEST(Shape, SavesAndLoadsItsSettings)
 {
-    Sheet s;
+    ViewSheet s;
     auto *v = s.add<TvdxShapeView>(10, 10, 40, 30);
     v->SetShape(TvdxShapeView::skEllipse);
     v->SetColor(255);
@@ -368,7 +368,7 @@ TEST(Shape, SavesAndLoadsItsSettings)
 
 TEST(ShapeVector, MetafileReadByAnIndependentReader)
 {
-    Sheet s;
+    ViewSheet s;
     auto *v = s.add<TvdxShapeView>(10, 10, 40, 30);
     v->SetShape(TvdxShapeView::skEllipse);
     v->SetColor(0x0000FF);

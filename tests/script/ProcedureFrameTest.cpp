@@ -9,12 +9,12 @@
 
 namespace {
 
-const QString kPascal = QStringLiteral("VevuvaRirivo");
-const QString kCpp = QStringLiteral("D++Edirud");
-const QString kBasic = QStringLiteral("DadavOvurid");
-const QString kJs = QStringLiteral("JScript");
+const QString kProcedureFramePascal = QStringLiteral("VevuvaRirivo");
+const QString kProcedureFrameCpp = QStringLiteral("D++Edirud");
+const QString kProcedureFrameBasic = QStringLiteral("DadavOvurid");
+const QString kProcedureFrameJs = QStringLiteral("JScript");
 
-bool same(const Variant &a, const Variant &b)
+bool procedureFrameSame(const Variant &a, const Variant &b)
 {
     try {
         return Variant::equals(a, b);
@@ -23,7 +23,7 @@ bool same(const Variant &a, const Variant &b)
     }
 }
 
-std::unique_ptr<TovScript> makeScript(const QString &lang, const QString &source)
+std::unique_ptr<TovScript> procedureFrameMakeScript(const QString &lang, const QString &source)
 {
     auto s = std::make_unique<TovScript>();
     s->SetSyntaxType(lang);
@@ -46,20 +46,20 @@ void expectValues(TovScript &s, const QString &lang, std::initializer_list<std::
 {
     for (const auto &[name, value] : values) {
         const Variant v = s.Variables(QString::fromLatin1(name));
-        EXPECT_TRUE(same(v, value)) << lang.toStdString() << ": " << name << " = " << VarToStr(v).toStdString()
+        EXPECT_TRUE(procedureFrameSame(v, value)) << lang.toStdString() << ": " << name << " = " << VarToStr(v).toStdString()
                                     << ", expected " << VarToStr(value).toStdString();
     }
 }
 
-struct Program {
+struct ProcedureFrameProgram {
     QString lang;
     const char *source;
 };
 
 // Loops, case labels, break, continue, exit, text locals and a character
 // written in place, and a recursion whose locals must survive the inner calls.
-const Program kWork[] = {
-    {kPascal, R"(var r1, r2, r3, r4, s1, s2: Integer;
+const ProcedureFrameProgram kWork[] = {
+    {kProcedureFramePascal, R"(var r1, r2, r3, r4, s1, s2: Integer;
 function Work(n: Integer): Integer;
 var i, k: Integer; t: String;
 begin
@@ -95,7 +95,7 @@ begin
   r1 := Work(3); r2 := Work(7); r3 := Work(3); r4 := Work(9);
   s1 := Sum(4); s2 := Sum(4);
 end.)"},
-    {kCpp, R"(int r1, r2, r3, r4, s1, s2;
+    {kProcedureFrameCpp, R"(int r1, r2, r3, r4, s1, s2;
 int Work(int n) {
   int i, k, res; string t;
   res = 0;
@@ -113,7 +113,7 @@ int Work(int n) {
 }
 int Sum(int n) { int here; here = n * 2; if (n > 0) return Sum(n - 1) + here; else return 0; }
 { r1 = Work(3); r2 = Work(7); r3 = Work(3); r4 = Work(9); s1 = Sum(4); s2 = Sum(4); })"},
-    {kBasic, R"(Dim r1, r2, r3, r4, s1, s2
+    {kProcedureFrameBasic, R"(Dim r1, r2, r3, r4, s1, s2
 Function Work(n)
   Dim i, k, res, t
   res = 0
@@ -159,7 +159,7 @@ r3 = Work(3)
 r4 = Work(9)
 s1 = Sum(4)
 s2 = Sum(4))"},
-    {kJs, R"(var r1, r2, r3, r4, s1, s2;
+    {kProcedureFrameJs, R"(var r1, r2, r3, r4, s1, s2;
 function Work(n) {
   var i, k, res, t;
   res = 0;
@@ -180,8 +180,8 @@ r1 = Work(3); r2 = Work(7); r3 = Work(3); r4 = Work(9); s1 = Sum(4); s2 = Sum(4)
 
 TEST(ProcedureFrameTest, EveryCallRunsAlikeInEveryLanguage)
 {
-    for (const Program &p : kWork) {
-        auto s = makeScript(p.lang, QString::fromUtf8(p.source));
+    for (const ProcedureFrameProgram &p : kWork) {
+        auto s = procedureFrameMakeScript(p.lang, QString::fromUtf8(p.source));
         ASSERT_TRUE(s->Compile()) << p.lang.toStdString() << ": " << s->ErrorMsg.toStdString() << " at "
                                   << s->ErrorPos.toStdString();
         // Twice: the second run calls every procedure in its translated form only.
@@ -211,12 +211,12 @@ TEST(ProcedureFrameTest, LocalsKeepTheirValuesBetweenCallsUnlessCleared)
                                           "  a := Keep; b := Keep; c := Keep; d := Keep;\n"
                                           "end.");
     for (bool clear : {false, true}) {
-        auto s = makeScript(kPascal, source);
+        auto s = procedureFrameMakeScript(kProcedureFramePascal, source);
         s->ClearLocalVars = clear;
         ASSERT_TRUE(s->Compile()) << s->ErrorMsg.toStdString();
         s->Execute();
         const int step = clear ? 0 : 5;
-        expectValues(*s, kPascal,
+        expectValues(*s, kProcedureFramePascal,
                      {{"a", Variant(0)}, {"b", Variant(step)}, {"c", Variant(2 * step)}, {"d", Variant(3 * step)}});
     }
 }
@@ -224,7 +224,7 @@ TEST(ProcedureFrameTest, LocalsKeepTheirValuesBetweenCallsUnlessCleared)
 // Host code called from a procedure sees and changes its locals.
 TEST(ProcedureFrameTest, HostCodeReachesTheLocalsOfTheRunningCall)
 {
-    auto s = makeScript(kPascal, QStringLiteral("var a, b, c, d: Integer;\n"
+    auto s = procedureFrameMakeScript(kProcedureFramePascal, QStringLiteral("var a, b, c, d: Integer;\n"
                                                 "function Look(n: Integer): Integer;\n"
                                                 "var k: Integer;\n"
                                                 "begin\n"
@@ -247,14 +247,14 @@ TEST(ProcedureFrameTest, HostCodeReachesTheLocalsOfTheRunningCall)
                  }));
     ASSERT_TRUE(s->Compile()) << s->ErrorMsg.toStdString();
     ASSERT_NO_THROW(s->Execute());
-    expectValues(*s, kPascal, {{"a", Variant(7)}, {"b", Variant(14)}, {"c", Variant(21)}, {"d", Variant(28)}});
+    expectValues(*s, kProcedureFramePascal, {{"a", Variant(7)}, {"b", Variant(14)}, {"c", Variant(21)}, {"d", Variant(28)}});
 }
 
 // A host call into a procedure that is running leaves the interrupted
 // call's locals as they were.
 TEST(ProcedureFrameTest, ReentrantHostCallKeepsTheInterruptedLocals)
 {
-    auto s = makeScript(kPascal, QStringLiteral("var outv, inner: Integer;\n"
+    auto s = procedureFrameMakeScript(kProcedureFramePascal, QStringLiteral("var outv, inner: Integer;\n"
                                                 "procedure Q(n: Integer);\n"
                                                 "var k: Integer;\n"
                                                 "begin\n"
@@ -274,12 +274,12 @@ TEST(ProcedureFrameTest, ReentrantHostCallKeepsTheInterruptedLocals)
                  }));
     ASSERT_TRUE(s->Compile()) << s->ErrorMsg.toStdString();
     ASSERT_NO_THROW(s->Execute());
-    expectValues(*s, kPascal, {{"outv", Variant(1)}, {"inner", Variant(297)}});
+    expectValues(*s, kProcedureFramePascal, {{"outv", Variant(1)}, {"inner", Variant(297)}});
 }
 
 TEST(ProcedureFrameTest, ErrorsAndTerminationInLaterCalls)
 {
-    auto s = makeScript(kPascal, QStringLiteral("var i, r, after: Integer; msg: String;\n"
+    auto s = procedureFrameMakeScript(kProcedureFramePascal, QStringLiteral("var i, r, after: Integer; msg: String;\n"
                                                 "function Fail(n: Integer): Integer;\n"
                                                 "begin\n"
                                                 "  Result := n;\n"
@@ -294,8 +294,8 @@ TEST(ProcedureFrameTest, ErrorsAndTerminationInLaterCalls)
                                                 "end."));
     ASSERT_TRUE(s->Compile()) << s->ErrorMsg.toStdString();
     EXPECT_THROW(s->Execute(), Exception);
-    expectValues(*s, kPascal, {{"r", Variant(2)}, {"msg", Variant("boomedboomed")}});
-    EXPECT_TRUE(s->Variables(QStringLiteral("after")).isEmptyOrNull() || same(s->Variables(QStringLiteral("after")), Variant(0)));
+    expectValues(*s, kProcedureFramePascal, {{"r", Variant(2)}, {"msg", Variant("boomedboomed")}});
+    EXPECT_TRUE(s->Variables(QStringLiteral("after")).isEmptyOrNull() || procedureFrameSame(s->Variables(QStringLiteral("after")), Variant(0)));
     EXPECT_EQ(s->ErrorPos, QStringLiteral("11:3"));
     auto *fail = dynamic_cast<TovProcVariable *>(s->Find(QStringLiteral("Fail")));
     ASSERT_TRUE(fail);
@@ -303,7 +303,7 @@ TEST(ProcedureFrameTest, ErrorsAndTerminationInLaterCalls)
     EXPECT_FALSE(fail->Executing());
 
     // Terminate from host code stops a loop of a later call.
-    auto t = makeScript(kPascal, QStringLiteral("var n, after: Integer;\n"
+    auto t = procedureFrameMakeScript(kProcedureFramePascal, QStringLiteral("var n, after: Integer;\n"
                                                 "procedure Spin(limit: Integer);\n"
                                                 "begin\n"
                                                 "  while limit > 0 do begin n := n + 1; if n = limit then Stop; end;\n"
@@ -319,14 +319,14 @@ TEST(ProcedureFrameTest, ErrorsAndTerminationInLaterCalls)
                  }));
     ASSERT_TRUE(t->Compile()) << t->ErrorMsg.toStdString();
     ASSERT_NO_THROW(t->Execute());
-    expectValues(*t, kPascal, {{"n", Variant(50)}, {"after", Variant(0)}});
+    expectValues(*t, kProcedureFramePascal, {{"n", Variant(50)}, {"after", Variant(0)}});
 }
 
 // A procedure calling itself: text arguments and locals of each level, and a
 // failure while an argument is computed deep in the recursion.
 TEST(ProcedureFrameTest, SelfCallsKeepEachLevelAndUnwind)
 {
-    auto s = makeScript(kPascal, QStringLiteral("var r: String; k, z: Integer;\n"
+    auto s = procedureFrameMakeScript(kProcedureFramePascal, QStringLiteral("var r: String; k, z: Integer;\n"
                                                 "function Join(n: Integer; s: String): String;\n"
                                                 "var mine: String;\n"
                                                 "begin\n"
@@ -355,7 +355,7 @@ TEST(ProcedureFrameTest, SelfCallsKeepEachLevelAndUnwind)
         } catch (const Exception &e) {
             EXPECT_EQ(e.message(), QStringLiteral("Division by zero"));
         }
-        expectValues(*s, kPascal, {{"r", Variant("x.a.a.b.x.a.b.a.b.b.x.")}, {"k", Variant(16)}});
+        expectValues(*s, kProcedureFramePascal, {{"r", Variant("x.a.a.b.x.a.b.a.b.b.x.")}, {"k", Variant(16)}});
         EXPECT_TRUE(s->ErrorPos.startsWith(QLatin1String("19:"))) << s->ErrorPos.toStdString();
         auto *deep = dynamic_cast<TovProcVariable *>(s->Find(QStringLiteral("Deep")));
         ASSERT_TRUE(deep);
@@ -364,15 +364,15 @@ TEST(ProcedureFrameTest, SelfCallsKeepEachLevelAndUnwind)
     }
     // The unwound calls left nothing behind: host calls run as before.
     s->SetVariables(QStringLiteral("z"), Variant(0));
-    EXPECT_TRUE(same(s->CallFunction(QStringLiteral("Deep"), VarArrayOf({Variant(3), Variant(1)})), Variant(16)));
-    EXPECT_TRUE(same(s->CallFunction(QStringLiteral("Join"), VarArrayOf({Variant(1), Variant("y")})),
+    EXPECT_TRUE(procedureFrameSame(s->CallFunction(QStringLiteral("Deep"), VarArrayOf({Variant(3), Variant(1)})), Variant(16)));
+    EXPECT_TRUE(procedureFrameSame(s->CallFunction(QStringLiteral("Join"), VarArrayOf({Variant(1), Variant("y")})),
                      Variant("y.a.b.y.")));
 }
 
 // A run-line hook sees every statement of every call.
 TEST(ProcedureFrameTest, RunLineHookSeesEveryCall)
 {
-    auto s = makeScript(kPascal, QStringLiteral("var r: Integer;\n"
+    auto s = procedureFrameMakeScript(kProcedureFramePascal, QStringLiteral("var r: Integer;\n"
                                                 "function F(n: Integer): Integer;\n"
                                                 "begin\n"
                                                 "  Result := n + 1;\n"
@@ -389,7 +389,7 @@ TEST(ProcedureFrameTest, RunLineHookSeesEveryCall)
     };
     s->Execute();
     EXPECT_EQ(inF, 3);
-    expectValues(*s, kPascal, {{"r", Variant(4)}});
+    expectValues(*s, kProcedureFramePascal, {{"r", Variant(4)}});
 }
 
 } // namespace

@@ -7,7 +7,7 @@
 
 namespace {
 
-bool same(const Variant &a, const Variant &b)
+bool programSame(const Variant &a, const Variant &b)
 {
     try {
         return Variant::equals(a, b);
@@ -16,7 +16,7 @@ bool same(const Variant &a, const Variant &b)
     }
 }
 
-void addTypes(TovScript &s)
+void programAddTypes(TovScript &s)
 {
     s.AddType(QStringLiteral("Integer"), fvtInt);
     s.AddType(QStringLiteral("String"), fvtString);
@@ -27,11 +27,11 @@ void addTypes(TovScript &s)
 TEST(ProgramTest, NameRules)
 {
     TovScript parent;
-    addTypes(parent);
+    programAddTypes(parent);
     parent.AddVariable(QStringLiteral("X"), QStringLiteral("Integer"), Variant(1));
     // The first registration of a visible name wins.
     parent.AddConst(QStringLiteral("x"), QStringLiteral("Integer"), Variant(2));
-    EXPECT_TRUE(same(parent.Variables(QStringLiteral("x")), Variant(1)));
+    EXPECT_TRUE(programSame(parent.Variables(QStringLiteral("x")), Variant(1)));
     EXPECT_FALSE(parent.Find(QStringLiteral("X"))->IsReadOnly);
 
     TovScript child;
@@ -44,10 +44,10 @@ TEST(ProgramTest, NameRules)
     parent.AddEnum(QStringLiteral("TAlign"), QStringLiteral("alLeft, alRight , x"));
     TovCustomVariable *x = parent.Find(QStringLiteral("X"));
     EXPECT_EQ(x->Typ, fvtEnum);
-    EXPECT_TRUE(same(x->GetValue(), Variant(2)));
-    EXPECT_TRUE(same(parent.Variables(QStringLiteral("alRight")), Variant(1)));
+    EXPECT_TRUE(programSame(x->GetValue(), Variant(2)));
+    EXPECT_TRUE(programSame(parent.Variables(QStringLiteral("alRight")), Variant(1)));
     parent.AddEnumSet(QStringLiteral("TStyles"), QStringLiteral("fsBold, fsItalic, fsUnderline"));
-    EXPECT_TRUE(same(parent.Variables(QStringLiteral("fsUnderline")), Variant(4)));
+    EXPECT_TRUE(programSame(parent.Variables(QStringLiteral("fsUnderline")), Variant(4)));
     EXPECT_TRUE(parent.Find(QStringLiteral("fsBold"))->IsReadOnly);
 
     // Variables[] of an unknown name adds a Variant variable; reading one gives Null.
@@ -63,7 +63,7 @@ TEST(ProgramTest, NameRules)
 TEST(ProgramTest, OwnerMarksAndClearing)
 {
     TovScript s;
-    addTypes(s);
+    programAddTypes(s);
     s.SetAddedBy(ovAddedByModules);
     s.AddConst(QStringLiteral("ModConst"), QStringLiteral("Integer"), Variant(7));
     int owner = 0;
@@ -91,7 +91,7 @@ TEST(ProgramTest, OwnerMarksAndClearing)
 TEST(ProgramTest, IntermediateScriptSavedAndLoaded)
 {
     TovScript s;
-    addTypes(s);
+    programAddTypes(s);
     s.SetLines({QStringLiteral("var a: Integer;"),
                 QStringLiteral("function Sq(n: Integer): Integer; begin Result := n * n; end;"),
                 QStringLiteral("begin a := Sq(12); end.")});
@@ -102,11 +102,11 @@ TEST(ProgramTest, IntermediateScriptSavedAndLoaded)
     EXPECT_TRUE(il.data().startsWith("<?xml"));
 
     TovScript t;
-    addTypes(t);
+    programAddTypes(t);
     il.open(QIODevice::ReadOnly);
     ASSERT_TRUE(t.SetILCode(il)) << t.ErrorMsg.toStdString();
     t.Execute();
-    EXPECT_TRUE(same(t.Variables(QStringLiteral("a")), Variant(144)));
+    EXPECT_TRUE(programSame(t.Variables(QStringLiteral("a")), Variant(144)));
 
     TovScript bad;
     QBuffer junk;
@@ -131,18 +131,18 @@ TEST(ProgramTest, ClearLocalVarsAndReentrantCalls)
                                           "end.");
     for (bool clear : {false, true}) {
         TovScript s;
-        addTypes(s);
+        programAddTypes(s);
         s.ClearLocalVars = clear;
         s.SetLines(source.split(QLatin1Char('\n')));
         ASSERT_TRUE(s.Compile()) << s.ErrorMsg.toStdString();
         s.Execute();
-        EXPECT_TRUE(same(s.Variables(QStringLiteral("seen")), Variant(clear ? 0 : 5))) << clear;
+        EXPECT_TRUE(programSame(s.Variables(QStringLiteral("seen")), Variant(clear ? 0 : 5))) << clear;
     }
 
     // A host call into a procedure that is on the call stack leaves the
     // interrupted call's locals as they were.
     TovScript s;
-    addTypes(s);
+    programAddTypes(s);
     s.SetLines({QStringLiteral("var out: Integer;"), QStringLiteral("procedure Q(n: Integer);"),
                 QStringLiteral("var k: Integer;"), QStringLiteral("begin"), QStringLiteral("  k := n;"),
                 QStringLiteral("  out := 0;"), QStringLiteral("  out := k;"), QStringLiteral("end;"),
@@ -157,7 +157,7 @@ TEST(ProgramTest, ClearLocalVarsAndReentrantCalls)
     };
     s.Execute();
     EXPECT_TRUE(inner);
-    EXPECT_TRUE(same(s.Variables(QStringLiteral("out")), Variant(7)));
+    EXPECT_TRUE(programSame(s.Variables(QStringLiteral("out")), Variant(7)));
 }
 
 } // namespace

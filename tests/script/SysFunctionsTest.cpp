@@ -1,5 +1,5 @@
 // The system functions module: registration, one table per function group
-// (run under two process locales with the same results) and scripts that
+// (run under two process locales with the sysFunctionsSame results) and scripts that
 // call the functions end to end.
 #include "core/vdFormat.h"
 #include "platform/UiProvider.h"
@@ -12,8 +12,8 @@
 
 namespace {
 
-// Same kind and same value.
-bool same(const Variant &a, const Variant &b)
+// Same kind and sysFunctionsSame value.
+bool sysFunctionsSame(const Variant &a, const Variant &b)
 {
     if (a.varType() != b.varType())
         return false;
@@ -92,7 +92,7 @@ protected:
             }
             const Variant got = r.outIndex < 0 ? v : out.value(r.outIndex);
             const Variant &want = r.outIndex < 0 ? r.expected : r.outValue;
-            EXPECT_TRUE(same(got, want)) << r.fn << " row " << k << ": " << show(got) << ", expected " << show(want);
+            EXPECT_TRUE(sysFunctionsSame(got, want)) << r.fn << " row " << k << ": " << show(got) << ", expected " << show(want);
         }
     }
 
@@ -135,12 +135,12 @@ TEST_P(SysFunctionsTest, Registration)
         ASSERT_TRUE(dynamic_cast<TovTypeVariable *>(v)) << t.name;
         EXPECT_EQ(v->Typ, t.typ) << t.name;
     }
-    EXPECT_TRUE(same(s->Find(QStringLiteral("True"))->Value(), Variant(true)));
-    EXPECT_TRUE(same(s->Find(QStringLiteral("nil"))->Value(), Variant(0)));
+    EXPECT_TRUE(sysFunctionsSame(s->Find(QStringLiteral("True"))->Value(), Variant(true)));
+    EXPECT_TRUE(sysFunctionsSame(s->Find(QStringLiteral("nil"))->Value(), Variant(0)));
     EXPECT_TRUE(s->Find(QStringLiteral("Null"))->Value().isNull());
     EXPECT_TRUE(dynamic_cast<TovStringHelper *>(s->Find(QStringLiteral("__StringHelper"))));
     EXPECT_TRUE(dynamic_cast<TovArrayHelper *>(s->Find(QStringLiteral("__ArrayHelper"))));
-    EXPECT_TRUE(same(s->Find(QStringLiteral("ExceptionMessage"))->Value(), str("")));
+    EXPECT_TRUE(sysFunctionsSame(s->Find(QStringLiteral("ExceptionMessage"))->Value(), str("")));
 
     const struct {
         const char *name;
@@ -148,7 +148,7 @@ TEST_P(SysFunctionsTest, Registration)
     } codes[] = {{"varEmpty", 0},    {"varCurrency", 6}, {"varBoolean", 11}, {"varInt64", 20}, {"varStrArg", 72},
                  {"varString", 256}, {"varAny", 257},    {"varTypeMask", 4095}, {"varArray", 8192}, {"varByRef", 16384}};
     for (const auto &c : codes)
-        EXPECT_TRUE(same(s->Find(QString::fromLatin1(c.name))->Value(), Variant(c.value))) << c.name;
+        EXPECT_TRUE(sysFunctionsSame(s->Find(QString::fromLatin1(c.name))->Value(), Variant(c.value))) << c.name;
 
     const struct {
         const char *name;
@@ -398,12 +398,12 @@ INSTANTIATE_TEST_SUITE_P(Locales, SysFunctionsTest, ::testing::ValuesIn(vdtest::
 // ---------------------------------------------------------------------------
 // Scripts calling the functions.
 
-struct Expect {
+struct SysFunctionsExpect {
     const char *name;
     Variant value;
 };
 
-void runScript(const QString &lang, const char *source, std::initializer_list<Expect> expects)
+void runScript(const QString &lang, const char *source, std::initializer_list<SysFunctionsExpect> expects)
 {
     TovScript s;
     s.AddRTTI();
@@ -412,9 +412,9 @@ void runScript(const QString &lang, const char *source, std::initializer_list<Ex
     ASSERT_TRUE(s.Compile()) << lang.toStdString() << ": " << s.ErrorMsg.toStdString() << " at "
                              << s.ErrorPos.toStdString();
     ASSERT_NO_THROW(s.Execute()) << lang.toStdString();
-    for (const Expect &e : expects) {
+    for (const SysFunctionsExpect &e : expects) {
         const Variant v = s.Variables(QString::fromLatin1(e.name));
-        EXPECT_TRUE(same(v, e.value)) << lang.toStdString() << ": " << e.name << " = " << show(v) << ", expected "
+        EXPECT_TRUE(sysFunctionsSame(v, e.value)) << lang.toStdString() << ": " << e.name << " = " << show(v) << ", expected "
                                       << show(e.value);
     }
 }

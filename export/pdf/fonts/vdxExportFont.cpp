@@ -10,17 +10,17 @@
 #include <QTextLayout>
 #include <algorithm>
 #include <cmath>
+#include "platform/Rounding.h"
 
 namespace {
 
-quint16 be16(const QByteArray &b, qsizetype at)
+quint16 fontBe16(const QByteArray &b, qsizetype at)
 {
     if (at < 0 || at + 2 > b.size())
         return 0;
     return quint16((quint8(b[at]) << 8) | quint8(b[at + 1]));
 }
 
-int roundInt(double v) { return int(std::nearbyint(v)); }
 
 bool isBold(const TvdFont &f) { return f.Style().testFlag(TvdFont::fsBold); }
 bool isItalic(const TvdFont &f) { return f.Style().testFlag(TvdFont::fsItalic); }
@@ -29,22 +29,22 @@ bool isItalic(const TvdFont &f) { return f.Style().testFlag(TvdFont::fsItalic); 
 // glyph has none.
 int gdefClass(const QByteArray &gdef, qsizetype table, quint16 glyph)
 {
-    const quint16 format = be16(gdef, table);
+    const quint16 format = fontBe16(gdef, table);
     if (format == 1) {
-        const quint16 start = be16(gdef, table + 2);
-        const quint16 count = be16(gdef, table + 4);
+        const quint16 start = fontBe16(gdef, table + 2);
+        const quint16 count = fontBe16(gdef, table + 4);
         if (glyph < start || glyph - start >= count)
             return 0;
-        return be16(gdef, table + 6 + 2 * (glyph - start));
+        return fontBe16(gdef, table + 6 + 2 * (glyph - start));
     }
     if (format == 2) {
-        const quint16 ranges = be16(gdef, table + 2);
+        const quint16 ranges = fontBe16(gdef, table + 2);
         for (quint16 r = 0; r < ranges; ++r) {
             const qsizetype at = table + 4 + 6 * r;
             if (at + 6 > gdef.size())
                 break;
-            if (glyph >= be16(gdef, at) && glyph <= be16(gdef, at + 2))
-                return be16(gdef, at + 4);
+            if (glyph >= fontBe16(gdef, at) && glyph <= fontBe16(gdef, at + 2))
+                return fontBe16(gdef, at + 4);
         }
     }
     return 0;
@@ -91,7 +91,7 @@ bool TvdxExportFont::IsDiacriticGlyph(quint16 glyph, double nominalAdvance) cons
         m_gdef = RawFont().fontTable("GDEF");
         m_gdefRead = true;
     }
-    const quint16 classDef = be16(m_gdef, 4);
+    const quint16 classDef = fontBe16(m_gdef, 4);
     if (classDef != 0)
         return gdefClass(m_gdef, classDef, glyph) == 3;
     // Without glyph classes, a glyph that takes no room is a mark.
@@ -113,7 +113,7 @@ QList<TvdxExportFont::ShapedGlyph> TvdxExportFont::ShapeString(const QString &st
         const QList<QPointF> adv =
             raw.advancesForGlyphIndexes(glyphs, QRawFont::SeparateAdvances | QRawFont::UseDesignMetrics);
         for (qsizetype i = 0; i < glyphs.size() && i < room; ++i)
-            out.append(ShapedGlyph{quint16(glyphs[i]), roundInt(adv.value(i).x()), 0, false});
+            out.append(ShapedGlyph{quint16(glyphs[i]), RoundInt(adv.value(i).x()), 0, false});
         return out;
     }
 
@@ -164,9 +164,9 @@ QList<TvdxExportFont::ShapedGlyph> TvdxExportFont::ShapeString(const QString &st
             if (g.diacritic) {
                 // Marks take no room; where they sit is their offset.
                 g.advance = 0;
-                g.offset = roundInt(p.x - pen);
+                g.offset = RoundInt(p.x - pen);
             } else {
-                g.advance = roundInt(p.nominal);
+                g.advance = RoundInt(p.nominal);
                 pen = p.x + p.nominal;
             }
             out.append(g);
@@ -344,7 +344,7 @@ void TvdxExportFont::LoadFontData()
         // The glyph indices come from the font Qt shaped with: it must be
         // this one.
         const QByteArray maxp = RawFont().fontTable("maxp");
-        if (be16(maxp, 4) != chosen->profile->numGlyphs())
+        if (fontBe16(maxp, 4) != chosen->profile->numGlyphs())
             throw EPDFExportError(QStringLiteral("The font file \"%1\" does not hold the font that shaped the text "
                                                  "of \"%2\"")
                                       .arg(m_fontFilePath, f.Name()));

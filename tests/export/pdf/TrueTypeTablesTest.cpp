@@ -15,7 +15,7 @@ using namespace ttftest;
 namespace {
 
 const QString kFormatError = QStringLiteral("TrueType font format error");
-const QList<quint32> kSkip = {TrueTypeTable::MakeTag("EBLC"), TrueTypeTable::MakeTag("EBDT"),
+const QList<quint32> kTrueTypeTablesSkip = {TrueTypeTable::MakeTag("EBLC"), TrueTypeTable::MakeTag("EBDT"),
                               TrueTypeTable::MakeTag("hdmx"), TrueTypeTable::MakeTag("VDMX"),
                               TrueTypeTable::MakeTag("DSIG")};
 
@@ -69,7 +69,7 @@ TEST(TrueTypeDirectory, SkipListDropsTablesAndKeepsSearchFields)
     Tables t = makeTables(smallFont());
     t["DSIG"] = be32(1) + be16(0) + be16(0);
     Loaded f(buildFont(t));
-    f->PrepareFont(kSkip);
+    f->PrepareFont(kTrueTypeTablesSkip);
     EXPECT_EQ(f->dir.numTables, t.size() - 1);
     // buildFont's search fields for 11 tables.
     EXPECT_EQ(f->dir.searchRange, 128);
@@ -112,7 +112,7 @@ TEST(TrueTypeCmap, GlyphIndexOfFormat4Segments)
     Tables t = makeTables(smallFont());
     t["cmap"] = handMadeCmap();
     Loaded f(buildFont(t));
-    f->PrepareFont(kSkip);
+    f->PrepareFont(kTrueTypeTablesSkip);
     ASSERT_EQ(f->cmap_table->segment_count, 3);
     const struct {
         int ch, glyph;
@@ -130,7 +130,7 @@ TEST(TrueTypeCmap, WithoutWindowsUnicodeSubtableMapsNothing)
     cmap.replace(6, 2, be16(10)); // the only record becomes (3, 10)
     t["cmap"] = cmap;
     Loaded f(buildFont(t));
-    f->PrepareFont(kSkip);
+    f->PrepareFont(kTrueTypeTablesSkip);
     EXPECT_EQ(f->cmap_table->segment_count, 0);
     for (int ch : {0x20, 0x41, 0xFFFF})
         EXPECT_EQ(f->cmap_table->GetGlyphIndex(quint16(ch)), 0);
@@ -154,14 +154,14 @@ TEST(TrueTypeCmap, UnsupportedFormatsAndBadOffsets)
         Tables t = makeTables(smallFont());
         t["cmap"] = be16(0) + be16(1) + be16(3) + be16(1) + be32(12) + c.subtable;
         Loaded f(buildFont(t));
-        EXPECT_EQ(messageOf([&] { f->PrepareFont(kSkip); }), QString::fromLatin1(c.message));
+        EXPECT_EQ(messageOf([&] { f->PrepareFont(kTrueTypeTablesSkip); }), QString::fromLatin1(c.message));
     }
     // An encoding record past the table, and a subtable offset past it.
     for (const QByteArray &cmap : {be16(0) + be16(50) + be16(3) + be16(1), be16(0) + be16(1) + be16(3) + be16(1) + be32(5000)}) {
         Tables t = makeTables(smallFont());
         t["cmap"] = cmap;
         Loaded f(buildFont(t));
-        EXPECT_EQ(messageOf([&] { f->PrepareFont(kSkip); }), kFormatError);
+        EXPECT_EQ(messageOf([&] { f->PrepareFont(kTrueTypeTablesSkip); }), kFormatError);
     }
 }
 
@@ -178,7 +178,7 @@ TEST(TrueTypeCmap, MatchesFontToolsOnInstalledFonts)
     for (const QString &family : {QStringLiteral("Arial"), QStringLiteral("Tahoma")}) {
         Loaded f(readInstalled(family));
         ASSERT_FALSE(f.bytes.isEmpty()) << family.toStdString();
-        f->PrepareFont(kSkip);
+        f->PrepareFont(kTrueTypeTablesSkip);
         QString error;
         const QJsonObject expected = runFontTools(script, {installedFontFile(family)}, &error);
         ASSERT_FALSE(expected.isEmpty()) << error.toStdString();
@@ -197,7 +197,7 @@ TEST(TrueTypeCmap, MatchesFontToolsOnInstalledFonts)
 TEST(TrueTypeHead, LoadZeroesTheAdjustmentInTheBlock)
 {
     Loaded f(makeFont(smallFont()));
-    f->PrepareFont(kSkip);
+    f->PrepareFont(kTrueTypeTablesSkip);
     const quint32 at = f->font_header->offset();
     EXPECT_EQ(TTF_Helpers::ReadUInt32(reinterpret_cast<const quint8 *>(f.bytes.constData()) + at + 8), 0u);
     EXPECT_EQ(f->font_header->unitsPerEm(), 2048);
@@ -210,7 +210,7 @@ TEST(TrueTypeLoca, FormatsAndGlyphRanges)
         FontParts p = smallFont();
         p.locaFormat = format;
         Loaded f(makeFont(p));
-        f->PrepareFont(kSkip);
+        f->PrepareFont(kTrueTypeTablesSkip);
         EXPECT_EQ(f->index_to_location->Short, format == 0);
         EXPECT_EQ(f->index_to_location->Long, format == 1);
         const quint16 size = quint16(simpleGlyph(1).size());
@@ -228,13 +228,13 @@ TEST(TrueTypeLoca, FormatsAndGlyphRanges)
     FontParts p = smallFont();
     p.locaFormat = 2;
     Loaded f(makeFont(p));
-    EXPECT_EQ(messageOf([&] { f->PrepareFont(kSkip); }), QStringLiteral("Unsupported Index to Location format"));
+    EXPECT_EQ(messageOf([&] { f->PrepareFont(kTrueTypeTablesSkip); }), QStringLiteral("Unsupported Index to Location format"));
 }
 
 TEST(TrueTypeHmtx, GlyphsPastTheMetricsTakeTheLastAdvance)
 {
     Loaded f(makeFont(smallFont()));
-    f->PrepareFont(kSkip);
+    f->PrepareFont(kTrueTypeTablesSkip);
     EXPECT_EQ(f->horizontal_metrix_table->NumberOfMetrics, 3);
     EXPECT_EQ(f->horizontal_metrix_table->GetItem(1).advanceWidth, 250);
     EXPECT_EQ(f->horizontal_metrix_table->GetItem(3).advanceWidth, 600);
@@ -247,7 +247,7 @@ TEST(TrueTypeHmtx, GlyphsPastTheMetricsTakeTheLastAdvance)
     Tables t = makeTables(smallFont());
     t["hhea"] = hheaTable(40000);
     Loaded bad(buildFont(t));
-    EXPECT_EQ(messageOf([&] { bad->PrepareFont(kSkip); }), kFormatError);
+    EXPECT_EQ(messageOf([&] { bad->PrepareFont(kTrueTypeTablesSkip); }), kFormatError);
 }
 
 TEST(TrueTypePost, SavedAsThe32ByteFormat3Header)
@@ -255,7 +255,7 @@ TEST(TrueTypePost, SavedAsThe32ByteFormat3Header)
     Tables t = makeTables(smallFont());
     t["post"] = postTable(-12 * 65536, -150, 75, 1);
     Loaded f(buildFont(t));
-    f->PrepareFont(kSkip);
+    f->PrepareFont(kTrueTypeTablesSkip);
     EXPECT_EQ(f->postscript->ItalicAngle(), -12 * 65536);
     for (qint64 at : {qint64(f->postscript->offset()), qint64(12 + 16 * 10), qint64(400)}) {
         const qint64 end = f->postscript->Save(f->block, at);
@@ -274,7 +274,7 @@ TEST(TrueTypeGlyf, CompositeComponentsInRecordOrder)
     p.glyphs = {simpleGlyph(1), composite, simpleGlyph(2)};
     p.advances = {500};
     Loaded f(makeFont(p));
-    f->PrepareFont(kSkip);
+    f->PrepareFont(kTrueTypeTablesSkip);
     quint32 at = 0;
     const quint16 len = f->index_to_location->GetGlyph(1, f->font_header, at);
     EXPECT_EQ(f->glyph_table->CheckGlyph(at, len), (QList<quint16>{4, 5, 6}));
@@ -297,7 +297,7 @@ TEST(TrueTypeName, CandidatesAndFilter)
                            {3, 1, 1, QStringLiteral("Family")},
                            {3, 1, 0x0104, QStringLiteral("Gamma")}});
     Loaded f(buildFont(t));
-    f->PrepareFont(kSkip);
+    f->PrepareFont(kTrueTypeTablesSkip);
     const struct {
         int id;
         const char *filter;
@@ -322,7 +322,7 @@ TEST(TrueTypeName, CandidatesAndFilter)
     broken.replace(6 + 10, 2, be16(3000));
     t["name"] = broken;
     Loaded g(buildFont(t));
-    g->PrepareFont(kSkip);
+    g->PrepareFont(kTrueTypeTablesSkip);
     QString near;
     EXPECT_TRUE(g->name_table->get_Item(4, near));
     EXPECT_EQ(near, QStringLiteral("Near"));
@@ -333,7 +333,7 @@ TEST(TrueTypeChecksum, PartialLastWordCountsAsHighBytes)
     Tables t = makeTables(smallFont());
     t["zzzz"] = QByteArray("\x01\x02\x03\x04\x05", 5);
     Loaded f(buildFont(t));
-    f->PrepareFont(kSkip);
+    f->PrepareFont(kTrueTypeTablesSkip);
     const TrueTypeTable *z = f->ListOfTables.back();
     ASSERT_EQ(z->TAGLINE(), QStringLiteral("zzzz"));
     EXPECT_EQ(f->CalcTableChecksum(z), 0x01020304u + 0x05000000u);
@@ -350,12 +350,12 @@ TEST(TrueTypeChecksum, FaultActions)
     const QString expected = QStringLiteral("Table ID \"maxp\" checksum error.%1 %2").arg(good).arg(good + 1);
     {
         Loaded f(bytes, ChecksumFaultAction::ChecksumFaultAction_ThrowException);
-        EXPECT_EQ(messageOf([&] { f->PrepareFont(kSkip); }), expected);
+        EXPECT_EQ(messageOf([&] { f->PrepareFont(kTrueTypeTablesSkip); }), expected);
     }
     for (auto action : {ChecksumFaultAction::ChecksumFaultAction_Warn,
                         ChecksumFaultAction::ChecksumFaultAction_IgnoreChecksum}) {
         Loaded f(bytes, action);
-        EXPECT_EQ(messageOf([&] { f->PrepareFont(kSkip); }), QString());
+        EXPECT_EQ(messageOf([&] { f->PrepareFont(kTrueTypeTablesSkip); }), QString());
     }
     // Exempt families are not checked.
     FontParts p = smallFont();
@@ -363,7 +363,7 @@ TEST(TrueTypeChecksum, FaultActions)
     QByteArray exempt = makeFont(p);
     exempt.replace(rec + 4, 4, be32(0));
     Loaded f(exempt, ChecksumFaultAction::ChecksumFaultAction_ThrowException);
-    EXPECT_EQ(messageOf([&] { f->PrepareFont(kSkip); }), QString());
+    EXPECT_EQ(messageOf([&] { f->PrepareFont(kTrueTypeTablesSkip); }), QString());
 }
 
 TEST(TrueTypeChecksum, InstalledFontsAddUp)
@@ -371,7 +371,7 @@ TEST(TrueTypeChecksum, InstalledFontsAddUp)
     for (const QString &family : {QStringLiteral("Arial"), QStringLiteral("Tahoma")}) {
         Loaded f(readInstalled(family), ChecksumFaultAction::ChecksumFaultAction_ThrowException);
         ASSERT_FALSE(f.bytes.isEmpty());
-        EXPECT_EQ(messageOf([&] { f->PrepareFont(kSkip); }), QString()) << family.toStdString();
+        EXPECT_EQ(messageOf([&] { f->PrepareFont(kTrueTypeTablesSkip); }), QString()) << family.toStdString();
         EXPECT_FALSE(f->PostScriptName().isEmpty());
     }
 }
@@ -384,21 +384,21 @@ TEST(TrueTypeKern, WindowsLayoutHoldsNoPairs)
     Tables t = makeTables(smallFont());
     t["kern"] = be16(0) + be16(1) + be16(0) + be16(6 + int(pairs.size())) + be16(1) + pairs;
     Loaded win(buildFont(t));
-    win->PrepareFont(kSkip);
+    win->PrepareFont(kTrueTypeTablesSkip);
     ASSERT_EQ(win->kerning_table->kerning_subtables_collection.size(), 1u);
     EXPECT_EQ(win->kerning_table->get_Item(3 * 65536 + 4), 0);
 
     // First word 1: the pairs are read, a later duplicate ignored.
     t["kern"] = be16(0) + be16(1) + be16(1) + be16(6 + int(pairs.size())) + be16(1) + pairs;
     Loaded one(buildFont(t));
-    one->PrepareFont(kSkip);
+    one->PrepareFont(kTrueTypeTablesSkip);
     EXPECT_EQ(one->kerning_table->get_Item(3 * 65536 + 4), -50);
     EXPECT_EQ(one->kerning_table->get_Item(4 * 65536 + 3), 0);
 
     // Pair counts beyond the subtable's length stop at its end.
     t["kern"] = be16(0) + be16(3) + be16(1) + be16(20) + be16(1) + be16(60000) + QByteArray(6, '\0');
     Loaded big(buildFont(t));
-    big->PrepareFont(kSkip);
+    big->PrepareFont(kTrueTypeTablesSkip);
     EXPECT_EQ(big->kerning_table->kerning_subtables_collection.size(), 1u);
 }
 
@@ -407,7 +407,7 @@ TEST(TrueTypeOS2, ShortTablesReadZeroBeyondTheirLength)
     Tables t = makeTables(smallFont());
     t["OS/2"] = os2Table(777, 78);
     Loaded f(buildFont(t));
-    f->PrepareFont(kSkip);
+    f->PrepareFont(kTrueTypeTablesSkip);
     EXPECT_EQ(f->windows_metrix->AvgCharWidth(), 777);
     EXPECT_EQ(f->windows_metrix->Ascent(), 1900);
     EXPECT_EQ(f->windows_metrix->Descent(), 500);
@@ -426,7 +426,7 @@ TEST(TrueTypeBadInput, TruncatedFontsRaiseFormatError)
     for (qint64 cut : {qint64(0), qint64(3), qint64(11), qint64(12), qint64(100), qint64(400), whole.size() / 3,
                        whole.size() / 2, whole.size() - 5000}) {
         Loaded f(whole.left(cut));
-        EXPECT_EQ(messageOf([&] { f->PrepareFont(kSkip); }), kFormatError) << cut;
+        EXPECT_EQ(messageOf([&] { f->PrepareFont(kTrueTypeTablesSkip); }), kFormatError) << cut;
     }
 }
 
@@ -447,7 +447,7 @@ TEST(TrueTypeBadInput, DirectoryFieldsOutOfRange)
         QByteArray bytes = good;
         bytes.replace(c.at, c.value.size(), c.value);
         Loaded f(bytes);
-        EXPECT_EQ(messageOf([&] { f->PrepareFont(kSkip); }), kFormatError) << c.at;
+        EXPECT_EQ(messageOf([&] { f->PrepareFont(kTrueTypeTablesSkip); }), kFormatError) << c.at;
     }
 }
 
@@ -467,7 +467,7 @@ TEST(TrueTypeBadInput, CorruptedBytesNeverCrash)
             bytes[int(next() % bytes.size())] = char(next() & 0xFF);
         Loaded f(bytes);
         try {
-            f->PrepareFont(kSkip);
+            f->PrepareFont(kTrueTypeTablesSkip);
             f->AddCharacterToKeepList(quint16(next() % 6));
             f->AddCharacterToKeepList(2);
             const QByteArray subset = f->PackFont(true);
@@ -516,7 +516,7 @@ TEST(TrueTypeCollection, FindsAFontByItsUniqueName)
     TrueTypeCollection ttc;
     ttc.Initialize(reinterpret_cast<quint8 *>(bytes.data()), bytes.size());
     for (TrueTypeFont *f : ttc.FontCollection())
-        f->PrepareFont(kSkip);
+        f->PrepareFont(kTrueTypeTablesSkip);
     EXPECT_EQ(ttc.get_Item(QStringLiteral("Second Unique")), ttc.FontCollection()[1]);
     EXPECT_EQ(messageOf([&] { ttc.get_Item(QStringLiteral("Third")); }), QStringLiteral("Font not found in collection"));
 }

@@ -6,55 +6,23 @@
 #include "barcode/vdxBarcode2DView.h"
 #include "barcode/vdxBarcodeView.h"
 #include "tests/common/TestSupport.h"
+#include "tests/common/ZplRender.h"
 #include "tests/common/ZxingDecode.h"
 
 #include <gtest/gtest.h>
-
-#include <QDir>
-#include <QFileInfo>
-#include <QProcess>
-#include <QStandardPaths>
 
 using namespace zpltest;
 
 namespace {
 
-QString modulesDir() { return QStringLiteral(VD_SOURCE_DIR "/tools/node/node_modules"); }
-
 // Renders the labels of zpl; empty with a reason in skip when the renderer is missing.
 QList<QImage> render(const QByteArray &zpl, double widthMm, double heightMm, int dpmm, QString &skip)
 {
-    const QString node = QStandardPaths::findExecutable(QStringLiteral("node"));
-    if (node.isEmpty()) {
-        skip = QStringLiteral("node is not installed");
-        return {};
-    }
-    if (!QFileInfo::exists(modulesDir() + QStringLiteral("/zpl-renderer-js/package.json"))) {
-        skip = QStringLiteral("zpl-renderer-js is not installed (scripts/install-deps.sh)");
-        return {};
-    }
-    vdtest::TempDir tmp;
-    const QString in = tmp.file(QStringLiteral("label.zpl"));
-    if (!vdtest::writeFile(in, zpl))
-        return {};
-    QProcess p;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("NODE_PATH"), modulesDir());
-    p.setProcessEnvironment(env);
-    p.start(node, {vdtest::dataPath(QStringLiteral("zpl/render_zpl.cjs")), in, tmp.file(QStringLiteral("out")),
-                   QString::number(widthMm), QString::number(heightMm), QString::number(dpmm)});
-    if (!p.waitForFinished(120000) || p.exitCode() != 0) {
-        ADD_FAILURE() << "renderer failed: " << p.readAllStandardError().toStdString();
-        return {};
-    }
-    QList<QImage> images;
-    for (int i = 0;; ++i) {
-        QImage img(tmp.file(QStringLiteral("out-%1.png").arg(i)));
-        if (img.isNull())
-            break;
-        images.append(img.convertToFormat(QImage::Format_RGB32));
-    }
-    return images;
+    const vdtest::ZplRenderResult r = vdtest::RenderZpl(zpl, widthMm, heightMm, dpmm);
+    skip = r.skip;
+    if (!r.error.isEmpty())
+        ADD_FAILURE() << r.error.toStdString();
+    return r.labels;
 }
 
 QStringList decoded(const QImage &image)
