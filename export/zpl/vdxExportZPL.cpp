@@ -197,8 +197,8 @@ void TvdxZPLExport::WriteZplField(const QString &data, const QString &prefix)
         FBuffer += prefix.toUtf8();
         for (const char c : bytes) {
             FBuffer += '_';
-            FBuffer += hexDigits[uchar(c) >> 4];
-            FBuffer += hexDigits[uchar(c) & 15];
+            FBuffer += kZplExportHexDigits[uchar(c) >> 4];
+            FBuffer += kZplExportHexDigits[uchar(c) & 15];
         }
     } else {
         // Characters that would end the field or start a command go out as
