@@ -84,6 +84,8 @@ void TvdxInternalPositionState::notifyParent(TvdxComponent *self) const
 VD_INTERNAL_VIEW_COMMON(TvdxBarCodeInternalView, TvdxBarCodeView)
 VD_INTERNAL_VIEW_COMMON(TvdxBarCodeInternal2DView, TvdxBarcode2DView)
 
+#undef VD_INTERNAL_VIEW_COMMON
+
 void TvdxBarCodeInternalView::SetWidth(long double value)
 {
     if (refuses(this))

@@ -124,7 +124,8 @@ public:
     // text fits the area without cutting a word; 1 when even 3 do not.
     static int FitFontSize(const QString &text, const TvdFont &font, const TRect &area, bool rtl);
 
-protected:
+    // The generated picture in place of the view's own while it is drawn or
+    // exported, and the own one back.
     void CustomFirst();
     void CustomLast();
 

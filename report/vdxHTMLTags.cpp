@@ -81,7 +81,7 @@ TvdxHTMLTag *TvdxHTMLTags::Add()
     return m_items.back().get();
 }
 
-TvdxHTMLTagsList::TvdxHTMLTagsList() { m_extents.reserve(32768); }
+TvdxHTMLTagsList::TvdxHTMLTagsList() = default;
 
 TvdxHTMLTagsList::~TvdxHTMLTagsList() = default;
 
@@ -320,15 +320,34 @@ int TvdxHTMLTagsList::MeasureCharAdvances(std::vector<int> &widths, const QStrin
     const int records = line ? line->Count() : 0;
     if (records > 0 && !line->Items(0)->Default)
         SetCanvasFontStyle(canvas, line->Items(0)->Style);
+    // Each style is measured over the whole line once: a line that switches
+    // style at every word would otherwise be measured once per switch.
+    struct StyleExtents {
+        int weight;
+        bool italic, underline, strikeOut;
+        std::vector<int> extents;
+    };
+    std::vector<StyleExtents> measured;
+    size_t current = 0;
     auto measureLine = [&] {
+        const CanvasFont &f = canvas.font();
+        for (size_t i = 0; i < measured.size(); ++i) {
+            const StyleExtents &m = measured[i];
+            if (m.weight == f.weight && m.italic == f.italic && m.underline == f.underline &&
+                m.strikeOut == f.strikeOut) {
+                current = i;
+                return;
+            }
+        }
         const QList<int> adv = measure.Advances(canvas, s);
-        if (m_extents.size() < size_t(n))
-            m_extents.resize(size_t(n));
+        std::vector<int> extents(static_cast<size_t>(n), 0);
         int sum = 0;
         for (int k = 0; k < n; ++k) {
             sum += k < adv.size() ? adv[k] : 0;
-            m_extents[size_t(k)] = sum;
+            extents[size_t(k)] = sum;
         }
+        measured.push_back({f.weight, f.italic, f.underline, f.strikeOut, std::move(extents)});
+        current = measured.size() - 1;
     };
     measureLine();
     int total = 0;
@@ -338,7 +357,8 @@ int TvdxHTMLTagsList::MeasureCharAdvances(std::vector<int> &widths, const QStrin
             SetCanvasFontStyle(canvas, tag->Style);
             measureLine();
         }
-        int adv = (k == 0 ? m_extents[0] : m_extents[size_t(k)] - m_extents[size_t(k - 1)]) + charSpacing;
+        const std::vector<int> &ext = measured[current].extents;
+        int adv = (k == 0 ? ext[0] : ext[size_t(k)] - ext[size_t(k - 1)]) + charSpacing;
         if (tag && tag->Small)
             adv = roundEven(adv / 1.5);
         total += adv;

@@ -113,7 +113,6 @@ private:
     int m_defSize = 10;
     int m_defStyle = 0;
     int m_position = 1;
-    std::vector<int> m_extents; // scratch: measured extents of a line
 };
 
 // The canvas font's style bits, and a style applied to it.

@@ -127,7 +127,22 @@ def main():
             if len(places) > 1:
                 found += 1
                 print("%s: %s  %s" % (group, name, "  ".join(places)))
+        found += leaking_macros(group, files)
     return 1 if found else 0
+
+
+def leaking_macros(group, files):
+    """A macro a .cpp defines and leaves defined reaches every later file of
+    its batch, headers included: each one must be undefined at the file's end."""
+    found = 0
+    for f in files:
+        text = open(f, encoding="utf-8", errors="replace").read()
+        for m in re.finditer(r'^\s*#\s*define\s+(\w+)', text, flags=re.M):
+            name = m.group(1)
+            if not re.search(r'^\s*#\s*undef\s+%s\b' % name, text, flags=re.M):
+                found += 1
+                print("%s: macro %s left defined  %s" % (group, name, os.path.relpath(f, ROOT)))
+    return found
 
 
 if __name__ == "__main__":

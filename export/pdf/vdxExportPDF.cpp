@@ -2,6 +2,7 @@
 
 #include "core/vdHashUtils.h"
 #include "core/vdxRes.h"
+#include "export/pdf/crypto/vdxPDFSignature.h"
 #include "export/pdf/emf/vdxPDFViewPictures.h"
 #include "export/pdf/vdxExportHelpers.h"
 #include "report/vdxClass_frame.h"
@@ -15,6 +16,7 @@
 #include "report/vdxClass_signature.h"
 
 #include <QBuffer>
+#include <QTemporaryFile>
 #include <cmath>
 
 namespace {
@@ -58,6 +60,7 @@ TvdxPDFExport::TvdxPDFExport(TvdComponent *owner, bool noRegister) : TvdxBaseDia
 {
     SetDefaultExt(QStringLiteral(".pdf"));
     SetFilterDesc(GetResStr(8707));
+    FSignatureInfoList = std::make_unique<TSignatureInfoList>(this);
     m_doc.OnWriteFontObjects = [this] { WriteFontObjects(); };
     m_doc.OnWriteOutline = [this]() -> int32_t {
         if (!Outline() || !Report() || !Report()->PreviewPages())
@@ -69,6 +72,8 @@ TvdxPDFExport::TvdxPDFExport(TvdComponent *owner, bool noRegister) : TvdxBaseDia
         if (m_links.HasLinks())
             m_links.WriteLinkAnnots(*m_pdf);
     };
+    m_doc.OnFinishPage = [this](int pageIndex, int32_t pageNo) { WritePageSignature(pageIndex, pageNo); };
+    m_doc.OnWriteAcroForm = [this] { return WriteAcroForm(); };
 }
 
 TvdxPDFExport::~TvdxPDFExport()
@@ -76,6 +81,9 @@ TvdxPDFExport::~TvdxPDFExport()
     m_doc.OnWriteFontObjects = nullptr;
     m_doc.OnWriteOutline = nullptr;
     m_doc.OnWriteAnnotations = nullptr;
+    m_doc.OnFinishPage = nullptr;
+    m_doc.OnWriteAcroForm = nullptr;
+    FIncrementalExport.reset();
     ReleaseOutput(false);
 }
 
@@ -220,15 +228,42 @@ bool TvdxPDFExport::Start()
     FProtection = (!FOwnerPassword.isEmpty() || !FUserPassword.isEmpty()) && !IsPDFA();
     if (IsPDFA())
         FEmbeddedFonts = true;
+    FSignatureInfoList->GetOldDigitalSignDataFromExport();
+    // Every export is a new document: no entry is taken yet, also when the
+    // filter runs again.
+    for (int i = 0; i < FSignatureInfoList->Count(); ++i) {
+        TSignatureData d = FSignatureInfoList->GetData(i);
+        d.Used = false;
+        FSignatureInfoList->SetData(i, d);
+    }
+    FSignatureExists = false;
+    FSignature.reset();
+    FIncrementalExport.reset();
+    FSignaturePageIndex = FSignatureDocPage = -1;
+    FByteRangeIndex = FContentPosition = FContentEndPosition = 0;
+    FAcroFormsRefs.Clear();
+    FInteractiveFormDictionaryNo = 0;
+    FCurrentPreparedPage = -1;
+    FCancelReason.clear();
     try {
         if (Stream()) {
-            m_pdf = Stream();
+            m_target = Stream();
         } else {
             FTransport = IOTransport() ? IOTransport() : DefaultIOTransport();
             FTransport->FilterAccess = faWrite;
-            m_pdf = FTransport->GetStream(FileName());
-            if (!m_pdf)
+            m_target = FTransport->GetStream(FileName());
+            if (!m_target)
                 throw EPDFExportError(QStringLiteral("Cannot create the file \"%1\"").arg(FileName()));
+        }
+        m_pdf = m_target;
+        // Signing reads the file back: an output that cannot be read (a file
+        // being saved) gets a working copy that goes out at the end.
+        if (!m_target->isReadable() || m_target->isSequential()) {
+            auto work = std::make_unique<QTemporaryFile>();
+            if (!work->open())
+                throw EPDFExportError(QStringLiteral("Cannot create a temporary file for the PDF document"));
+            m_work = std::move(work);
+            m_pdf = m_work.get();
         }
         const QDateTime now = FFixedDateTime.isValid() ? FFixedDateTime : QDateTime::currentDateTime();
         const QString id = FFixedID.isEmpty() ? NewDocumentID() : FFixedID;
@@ -257,12 +292,10 @@ bool TvdxPDFExport::Start()
     return true;
 }
 
-void TvdxPDFExport::StartPage(TvdxComponent *page, int index)
+void TvdxPDFExport::PageSizePx(TvdxComponent *page, double &w, double &h)
 {
-    if (!m_pdf)
-        return;
-    double w = page ? finiteOr0(double(page->Width())) : 0;
-    double h = page ? finiteOr0(double(page->Height())) : 0;
+    w = page ? finiteOr0(double(page->Width())) : 0;
+    h = page ? finiteOr0(double(page->Height())) : 0;
     // The page's width and height in pixels are whole; the paper's size in
     // millimetres is exact (A4 is 595.28 by 841.89 points, not 595.5 by 842.25).
     if (auto *rp = qobject_cast<TvdxReportPage *>(page)) {
@@ -273,9 +306,10 @@ void TvdxPDFExport::StartPage(TvdxComponent *page, int index)
         if (ph > 0 && std::fabs(ph - h) < 1)
             h = ph;
     }
-    m_doc.StartPage(w, h);
-    FPageOpen = true;
+}
 
+void TvdxPDFExport::SetPageGeometry(TvdxComponent *page, int index, double w, double h)
+{
     m_page = TvdxPDFPage();
     if (page) {
         m_page.FBackPictureVisible = page->property("BackPictureVisible").toBool();
@@ -293,6 +327,18 @@ void TvdxPDFExport::StartPage(TvdxComponent *page, int index)
     const double pl = mirror ? right : left, pr = mirror ? left : right;
     FPageRect = TPdfRect{pl * kPointsPerMM + 0.5, FHeight - top * kPointsPerMM, FWidth - pr * kPointsPerMM + 0.5,
                          bottom * kPointsPerMM};
+}
+
+void TvdxPDFExport::StartPage(TvdxComponent *page, int index)
+{
+    if (!m_pdf)
+        return;
+    double w = 0, h = 0;
+    PageSizePx(page, w, h);
+    m_doc.StartPage(w, h);
+    FPageOpen = true;
+    FCurrentPreparedPage = index;
+    SetPageGeometry(page, index, w, h);
     m_links.AddPage(index, m_doc.CurrentPageNo(), FHeight, FMarginTop);
 
     if (!page)
@@ -325,7 +371,8 @@ void TvdxPDFExport::ExportView(TvdxView *view)
     stRight = Fixed2(r.Right);
     stBottom = Fixed2(r.Bottom);
     stRect = stLeft + u' ' + stBottom + u' ' + stRight + u' ' + stTop;
-    if (!view->Hyperlink()->Value().isEmpty() || !view->URL().isEmpty())
+    // An incremental update adds a signature and nothing else.
+    if (!IsIncrementalUpdate() && (!view->Hyperlink()->Value().isEmpty() || !view->URL().isEmpty()))
         AddLinks(view);
 
     const TvdxPDFViewWriter writer = ViewWriterFor(view);
@@ -348,6 +395,7 @@ void TvdxPDFExport::WriteViewBy(TvdxPDFViewWriter writer, TvdxView *view)
     case TvdxPDFViewWriter::vwText: WriteText(view); break;
     case TvdxPDFViewWriter::vwPicture: OutPicture(*this, m_doc, view); break;
     case TvdxPDFViewWriter::vwMetafile: DrawViewAsMetafile(*this, m_doc, view, false); break;
+    case TvdxPDFViewWriter::vwSignature: ExportSignatureView(static_cast<TvdxDigitalSignatureView *>(view)); break;
     default: break;
     }
 }
@@ -381,12 +429,45 @@ void TvdxPDFExport::Finish()
         return;
     FPageOpen = false;
     try {
-        m_doc.Finish();
+        m_doc.Finish(false);
+        if (IsSignatureExists(SignatureKinds({TvdxDigitalSignatureView::skInvisible, TvdxDigitalSignatureView::skVisible}))
+            && FByteRangeIndex != 0) {
+            PatchByteRange();
+            SignDocument();
+        }
+        FSignature.reset();
+        if (FIncrementalExport)
+            ExecuteIncremental();
+        m_doc.Release();
+        if (!IsIncrementalUpdate())
+            CommitWork();
     } catch (...) {
-        ReleaseOutput(false);
+        m_doc.Release();
+        FSignature.reset();
+        FIncrementalExport.reset();
+        if (IsIncrementalUpdate()) {
+            m_pdf = nullptr;
+        } else {
+            // What was written goes out as it is, as without a working copy.
+            try {
+                CommitWork();
+            } catch (const Exception &) {
+            }
+            ReleaseOutput(false);
+        }
         throw;
     }
+    if (IsIncrementalUpdate()) {
+        m_pdf = nullptr;
+        return;
+    }
     ReleaseOutput(true);
+    // An update stopped the export after the pages were done: the export
+    // loop can only learn it from here.
+    if (Terminated() && !FCancelReason.isEmpty()) {
+        SetTerminated(false);
+        throw EExportTerminated(FCancelReason);
+    }
 }
 
 void TvdxPDFExport::ClearResources()
@@ -396,11 +477,31 @@ void TvdxPDFExport::ClearResources()
     FPageOpen = false;
 }
 
+void TvdxPDFExport::CommitWork()
+{
+    if (!m_work || !m_target)
+        return;
+    m_work->seek(0);
+    QByteArray piece(1 << 20, Qt::Uninitialized);
+    for (;;) {
+        const qint64 n = m_work->read(piece.data(), piece.size());
+        if (n < 0)
+            throw EPDFWriteError(QStringLiteral("Cannot read the PDF working file back"));
+        if (n == 0)
+            break;
+        if (m_target->write(piece.constData(), n) != n)
+            throw EPDFWriteError(QStringLiteral("Cannot write the PDF document: %1").arg(m_target->errorString()));
+    }
+    m_work.reset();
+}
+
 void TvdxPDFExport::ReleaseOutput(bool commit)
 {
-    QIODevice *o = m_pdf;
+    QIODevice *o = m_target;
     TvdxCustomIOTransport *transport = FTransport;
     m_pdf = nullptr;
+    m_target = nullptr;
+    m_work.reset();
     FTransport = nullptr;
     if (!o || !transport)
         return; // a caller's stream stays the caller's

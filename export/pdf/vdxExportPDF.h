@@ -8,6 +8,7 @@
 #include "export/pdf/links/vdxPDFOutlineLinks.h"
 #include "export/pdf/security/vdxPDFSecurity.h"
 #include "export/pdf/vdxExportPDFForms.h"
+#include "export/pdf/signature/vdxPDFSignatureInfo.h"
 #include "report/vdxClass_fill.h"
 #include "report/vdxExportBaseDialog.h"
 
@@ -15,7 +16,10 @@
 #include <QString>
 #include <memory>
 
+class TIncrementalExport;
 class TVector_ExtTextOut;
+class TvdxDigitalSignatureView;
+class TvdxPDFSignature;
 class TvdxCustomLineView;
 class TvdxCustomMemoView;
 class TvdxFrame;
@@ -219,6 +223,31 @@ public:
     // The current page's content so far (between StartPage and FinishPage).
     QByteArray PageContent() const;
 
+    // --- digital signatures: the first placeholder is signed in the file,
+    // each further one in an incremental update appended to it.
+    TSignatureInfoList *SignatureInfoList() const { return FSignatureInfoList.get(); }
+    QString DigitalSignLocation() const { return FDigitalSignLocation; }
+    void SetDigitalSignLocation(const QString &v) { FDigitalSignLocation = v; }
+    QString DigitalSignReason() const { return FDigitalSignReason; }
+    void SetDigitalSignReason(const QString &v) { FDigitalSignReason = v; }
+    QString DigitalSignContactInfo() const { return FDigitalSignContactInfo; }
+    void SetDigitalSignContactInfo(const QString &v) { FDigitalSignContactInfo = v; }
+    QString DigitalSignCertificatePath() const { return FDigitalSignCertificatePath; }
+    void SetDigitalSignCertificatePath(const QString &v) { FDigitalSignCertificatePath = v; }
+    QByteArray DigitalSignCertificatePassword() const { return FDigitalSignCertificatePassword; }
+    void SetDigitalSignCertificatePassword(const QByteArray &v) { FDigitalSignCertificatePassword = v; }
+    TSignatureErrorHandling SignErrorHandling() const { return FSignErrorHandling; }
+    void SetSignErrorHandling(TSignatureErrorHandling v) { FSignErrorHandling = v; }
+    // The next update of the chain (owned); none outside an export.
+    TvdxPDFExport *IncrementalExport() const { return FIncrementalExport.get(); }
+    // This export took its one signature, of a kind in Kinds.
+    bool IsSignatureExists(TSignatureKindSet kinds) const;
+    // Appends the next update to the output and frees it.
+    void ExecuteIncremental();
+    // Resets SIL and lists the signature placeholders of the prepared report.
+    void FillSignatureInfoList(TSignatureInfoList &sil);
+    bool IsIncrementalUpdate() const { return FParent != nullptr; }
+
     // --- page content: operators (one line each)
     void WriteOp(const QString &text);
     void SetFillColor(TColor color);
@@ -263,13 +292,35 @@ protected:
 
     TvdxPDFDocument &Document() { return m_doc; }
     TvdxPDFOutlineLinks &Links() { return m_links; }
+
+    // Signature placeholders (the vwSignature writer) and the objects they
+    // become; the form dictionary of the document's fields.
+    void ExportSignatureView(TvdxDigitalSignatureView *view);
+    int32_t WriteSignatureDict();
+    void WriteSignatureField(int32_t sigDictNumber);
+    void SignDocument();
+    int32_t WriteAcroForm();
+    // The document's fields (the root's list in an update).
+    TReferenceArray &AcroFormsRefs() { return FRoot->FAcroFormsRefs; }
     const TvdxPDFPage &CurrentPage() const { return m_page; }
     // The stored sides of the view being exported (fixed form, 2 decimals);
     // stRect is left, bottom, right and top joined by blanks.
     QString stLeft, stTop, stRight, stBottom, stRect;
 
 private:
+    friend class TIncrementalExport;
     void ExportView(TvdxView *view);
+    // A report page's size in pixels, its paper size where that is exact.
+    static void PageSizePx(TvdxComponent *page, double &w, double &h);
+    // Page size, margins and page rectangle of a report page.
+    void SetPageGeometry(TvdxComponent *page, int index, double widthPx, double heightPx);
+    // The signature field of the page being finished (a document hook).
+    void WritePageSignature(int pageIndex, int32_t pageNo);
+    void PatchByteRange();
+    // Stops this export and every export of its chain, for Reason.
+    void TerminateChain(const QString &reason);
+    // Copies the working file to the output.
+    void CommitWork();
     void WriteVectorTextRun(TvdxCustomMemoView *memo, const TVector_ExtTextOut &run);
     // The stroke state set last inside one frame, and whether a path waits
     // for its "S".
@@ -317,4 +368,31 @@ private:
     TPdfRect FPageRect;
     TColor FLastColor = clNone;
     QString FLastColorResult;
+    // A readable copy of the output while the output itself cannot be read
+    // back (a file being saved): signing reads what was written.
+    std::unique_ptr<QIODevice> m_work;
+    QIODevice *m_target = nullptr;
+    int FCurrentPreparedPage = -1;
+
+    std::unique_ptr<TSignatureInfoList> FSignatureInfoList;
+    QString FDigitalSignLocation, FDigitalSignReason, FDigitalSignContactInfo, FDigitalSignCertificatePath;
+    QByteArray FDigitalSignCertificatePassword;
+    TSignatureErrorHandling FSignErrorHandling = seShowDialog;
+    bool FSignatureExists = false;
+    TSignatureData FSignatureData;
+    std::unique_ptr<TvdxPDFSignature> FSignature;
+    QByteArray FSignRect;
+    int FSignaturePageIndex = -1; // prepared page
+    int FSignatureDocPage = -1;   // page of the PDF
+    int FSignatureIndex = 0;
+    int64_t FByteRangeIndex = 0;
+    int64_t FContentPosition = 0;
+    int64_t FContentEndPosition = 0;
+    std::unique_ptr<TvdxPDFExport> FIncrementalExport;
+    TvdxPDFExport *FRoot = this;
+    TvdxPDFExport *FParent = nullptr;
+    int32_t FFirstNextId = 1;
+    TReferenceArray FAcroFormsRefs;
+    int32_t FInteractiveFormDictionaryNo = 0;
+    QString FCancelReason; // why a certificate stopped the export
 };

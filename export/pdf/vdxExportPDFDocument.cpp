@@ -45,6 +45,10 @@ void TvdxPDFDocument::Start(QIODevice *stream, const QDateTime &now, const QStri
     if (!stream || !stream->isWritable())
         throw EPDFExportError(QStringLiteral("No writable output stream for the PDF document"));
     m_pdf = stream;
+    m_root = nullptr;
+    FPrevStartXRef = 0;
+    FPageSizes.clear();
+    FAcroFormNo = 0;
 
     // Per-document state.
     m_outStream.reset();
@@ -78,10 +82,74 @@ void TvdxPDFDocument::Start(QIODevice *stream, const QDateTime &now, const QStri
     FPageTreeNo = FPOH->UpdateXRef();
 }
 
+void TvdxPDFDocument::StartIncremental(QIODevice *stream, TvdxPDFDocument &root, int32_t firstNextId,
+                                       int32_t prevStartXRef)
+{
+    if (!stream || !stream->isWritable())
+        throw EPDFExportError(QStringLiteral("No writable output stream for the PDF document"));
+    m_pdf = stream;
+    m_root = &root;
+    FPrevStartXRef = prevStartXRef;
+    FPageSizes.clear();
+    m_outStream.reset();
+    m_pageAnnots = nullptr;
+    FPagesRef.Clear();
+    m_fonts.Clear();
+    FCurrentPageIndex = -1;
+    FFirstNextId = firstNextId;
+    FPOH->Clear();
+    FXObjects->Clear();
+    FPOH->FpdfStream = stream;
+    FPOH->FPageFonts = FPOH->FPatterns = FPOH->FPageXObjects = nullptr;
+    m_encryptor = root.m_encryptor;
+    FPOH->FEncryptor = m_encryptor;
+    FPOH->FProtection = m_encryptor != nullptr;
+    FPOH->FEncKey = root.FPOH->FEncKey;
+
+    FDateTime = root.FDateTime;
+    FCreationDateTime = root.FCreationDateTime;
+    FCreationDateTimeMeta = root.FCreationDateTimeMeta;
+    FID = root.FID;
+    FFileID = root.FFileID;
+    FPageTreeNo = root.FPageTreeNo;
+    FInformationDictionaryNo = root.FInformationDictionaryNo;
+    FCatalogDictionaryNo = root.FCatalogDictionaryNo;
+    FEncryptNo = root.FEncryptNo;
+    FAcroFormNo = 0;
+    FOutlinesNo = 0;
+
+    stream->seek(stream->size());
+    WriteRaw(pdf(), "\n");
+    FPOH->CRS().SetNextId(FFirstNextId);
+}
+
+void TvdxPDFDocument::StartUpdatePage(int pageIndex)
+{
+    if (!m_pdf || !m_root)
+        throw EPDFExportError(QStringLiteral("No PDF update was started"));
+    if (m_outStream)
+        FinishPage();
+    if (pageIndex < 0 || pageIndex >= m_root->FPagesRef.Count() || size_t(pageIndex) >= m_root->FPageSizes.size())
+        throw EPDFExportError(QStringLiteral("The PDF update names no page of its document"));
+    FCurrentPageIndex = pageIndex;
+    FCurrentPageNo = m_root->FPagesRef.GetNo(pageIndex);
+    m_pageAnnots = m_root->FPageAnnotsArray->GetData(pageIndex);
+    FPOH->FPageXObjects = m_root->FPageXObjectsArray->GetData(pageIndex);
+    FPOH->FPageFonts = m_root->FPageFontsArray->GetData(pageIndex);
+    FPOH->FPatterns = m_root->FPatternsArray->GetData(pageIndex);
+    FPOH->FXObjects = m_root->FXObjects.get();
+    FWidth = m_root->FPageSizes[size_t(pageIndex)].first;
+    FHeight = m_root->FPageSizes[size_t(pageIndex)].second;
+    m_outStream = std::make_unique<QBuffer>();
+    m_outStream->open(QIODevice::ReadWrite);
+}
+
 int TvdxPDFDocument::StartPage(double widthPx, double heightPx)
 {
     if (!m_pdf)
         throw EPDFExportError(QStringLiteral("The PDF document was not started"));
+    if (m_root)
+        throw EPDFExportError(QStringLiteral("A PDF update adds no pages"));
     if (m_outStream)
         FinishPage();
     ++FCurrentPageIndex;
@@ -110,57 +178,75 @@ void TvdxPDFDocument::FinishPage()
 {
     if (!m_outStream)
         throw EPDFExportError(QStringLiteral("No PDF page was started"));
-    const int32_t contentNo = FPOH->UpdateXRef();
-    FPageAnnotsArray->SetContents(FCurrentPageIndex, contentNo);
-    WriteLine(pdf(), ObjHeader(contentNo));
-    m_outStream->seek(0);
-    WriteStream(pdf(), std::move(m_outStream), false, true, true, m_encryptor, m_options.Compressed, contentNo);
+    const TvdxPDFDocument &owner = m_root ? *m_root : *this;
+    int32_t contentNo = 0;
+    if (m_root) {
+        // The page keeps its content; only its dictionary is written again.
+        contentNo = m_root->FPageAnnotsArray->GetContents(FCurrentPageIndex);
+        m_outStream.reset();
+    } else {
+        contentNo = FPOH->UpdateXRef();
+        FPageAnnotsArray->SetContents(FCurrentPageIndex, contentNo);
+        WriteLine(pdf(), ObjHeader(contentNo));
+        m_outStream->seek(0);
+        WriteStream(pdf(), std::move(m_outStream), false, true, true, m_encryptor, m_options.Compressed, contentNo);
+        FPagesRef.Add(FCurrentPageNo);
+        if (FPageSizes.size() <= size_t(FCurrentPageIndex))
+            FPageSizes.resize(size_t(FCurrentPageIndex) + 1);
+        FPageSizes[size_t(FCurrentPageIndex)] = {FWidth, FHeight};
+    }
+    if (OnFinishPage)
+        OnFinishPage(FCurrentPageIndex, FCurrentPageNo);
 
     FPOH->CRS().SetOffset(FCurrentPageNo, int32_t(pdf().pos()));
-    FPagesRef.Add(FCurrentPageNo);
-
     WriteLine(pdf(), ObjHeader(FCurrentPageNo));
     WriteLine(pdf(), "<<");
     WriteLine(pdf(), "/Type /Page");
     WriteLine(pdf(), "/MediaBox [0 0 " + FloatToFixedStr(FWidth, 2, u'.') + u' ' + FloatToFixedStr(FHeight, 2, u'.')
                          + QStringLiteral(" ]"));
     WriteLine(pdf(), "/Parent " + ObjRef(FPageTreeNo));
-    if (m_options.Transparency)
+    if (owner.m_options.Transparency)
         WriteLine(pdf(), "/Group << /Type /Group /S /Transparency /CS /DeviceRGB >>");
     WriteLine(pdf(), "/Resources << ");
-    OutPageFonts(pdf(), FPageFontsArray->GetData(FCurrentPageIndex), m_fonts);
+    OutPageFonts(pdf(), owner.FPageFontsArray->GetData(FCurrentPageIndex), owner.m_fonts);
     OutPageXObjects(pdf(), *FPOH);
     OutPagePatterns(pdf(), *FPOH);
     WriteLine(pdf(), "/ProcSet [/PDF /Text /ImageC ]");
     WriteLine(pdf(), ">>");
     WriteLine(pdf(), "/Contents " + ObjRef(contentNo));
-    m_pageAnnots->WriteAsArray(pdf(), "/Annots");
+    if (m_pageAnnots)
+        m_pageAnnots->WriteAsArray(pdf(), "/Annots");
     WriteLine(pdf(), ">>");
     WriteLine(pdf(), "endobj");
     m_pageAnnots = nullptr;
     FPOH->FPageFonts = FPOH->FPatterns = FPOH->FPageXObjects = nullptr;
+    FPOH->FXObjects = FXObjects.get();
 }
 
-void TvdxPDFDocument::Finish()
+void TvdxPDFDocument::Finish(bool release)
 {
     if (!m_pdf)
         throw EPDFExportError(QStringLiteral("The PDF document was not started"));
     // A page left open by a failing writer is closed so the file stays whole.
     if (m_outStream)
         FinishPage();
-    if (OnWriteFontObjects)
-        OnWriteFontObjects();
-    WritePageTree();
-    WriteInfoDictionary();
-    FEncryptNo = 0;
-    if (m_encryptor) {
-        FEncryptNo = FPOH->UpdateXRef();
-        m_encryptor->WriteEncryptDictionary(pdf(), FEncryptNo);
+    if (!m_root) {
+        if (OnWriteFontObjects)
+            OnWriteFontObjects();
+        WritePageTree();
+        WriteInfoDictionary();
+        FEncryptNo = 0;
+        if (m_encryptor) {
+            FEncryptNo = FPOH->UpdateXRef();
+            m_encryptor->WriteEncryptDictionary(pdf(), FEncryptNo);
+        }
     }
-    FOutlinesNo = OnWriteOutline ? OnWriteOutline() : 0;
+    FOutlinesNo = !m_root && OnWriteOutline ? OnWriteOutline() : 0;
     if (OnWriteAnnotations)
         OnWriteAnnotations();
-    WriteCatalog();
+    FAcroFormNo = OnWriteAcroForm ? OnWriteAcroForm() : 0;
+    if (!m_root)
+        WriteCatalog();
 
     FStartXRef = int32_t(pdf().pos());
     TCrossReferenceSection &crs = FPOH->CRS();
@@ -174,12 +260,20 @@ void TvdxPDFDocument::Finish()
     WriteLine(pdf(), "/Info " + ObjRef(FInformationDictionaryNo));
     const QByteArray id = FFileID.toLatin1();
     WriteLine(pdf(), "/ID [<" + id + "><" + id + ">]");
+    if (m_root)
+        WriteLine(pdf(), "/Prev " + QByteArray::number(FPrevStartXRef));
     if (FEncryptNo != 0)
         WriteLine(pdf(), "/Encrypt " + ObjRef(FEncryptNo));
     WriteLine(pdf(), ">>");
     WriteLine(pdf(), "startxref");
     WriteLine(pdf(), QByteArray::number(FStartXRef));
     WriteLine(pdf(), "%%EOF");
+    if (release)
+        Release();
+}
+
+void TvdxPDFDocument::Release()
+{
     m_pdf = nullptr;
     FPOH->FpdfStream = nullptr;
     m_fonts.Clear();
@@ -233,6 +327,8 @@ void TvdxPDFDocument::WriteCatalog()
     WriteLine(pdf(), "/Type /Catalog");
     WriteLine(pdf(), "/Version /" + PDFVersionText(m_options.PDFVersion).toLatin1());
     WriteLine(pdf(), "/MarkInfo << /Marked true >>");
+    if (FAcroFormNo != 0)
+        WriteLine(pdf(), "/AcroForm " + ObjRef(FAcroFormNo));
     WriteLine(pdf(), "/Pages " + ObjRef(FPageTreeNo));
     if (m_options.Outline) {
         WriteLine(pdf(), "/PageMode /UseOutlines");

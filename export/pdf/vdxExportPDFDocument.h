@@ -11,6 +11,8 @@
 #include <QString>
 #include <functional>
 #include <memory>
+#include <utility>
+#include <vector>
 
 // "+01'00'" with the separator "'", "+01:00" with ":"; BiasMinutes counts
 // minutes west of UTC.
@@ -54,13 +56,24 @@ public:
     // dates, header and the page tree's number. Now is the local time; ID
     // the document's GUID text (a new one when empty).
     void Start(QIODevice *stream, const QDateTime &now = QDateTime::currentDateTime(), const QString &id = QString());
+    // Begins an incremental update of Root's file, appended to Stream: a line
+    // feed in place of the header, Root's identity, dates and encryption, its
+    // objects numbered from FirstNextId. PrevStartXRef is the offset of the
+    // cross-reference section the update follows.
+    void StartIncremental(QIODevice *stream, TvdxPDFDocument &root, int32_t firstNextId, int32_t prevStartXRef);
+    bool IsIncremental() const { return m_root != nullptr; }
     // Size in report pixels (96 per inch). Returns the zero-based page index.
     int StartPage(double widthPx, double heightPx);
+    // In an update: Root's page PageIndex again, with its resources, content,
+    // size and annotations; FinishPage writes it under its old number.
+    void StartUpdatePage(int pageIndex);
     // The current page's content; valid between StartPage and FinishPage.
     QIODevice &OutStream() { return *m_outStream; }
     void FinishPage();
-    // Ends the file. The stream stays open and owned by the caller.
-    void Finish();
+    // Ends the file. The stream stays open and owned by the caller. Without
+    // Release the fonts and the stream are kept for updates that follow.
+    void Finish(bool release = true);
+    void Release();
 
     // Page-level sets of the current page, for the content writers.
     TReferenceArray *PageAnnots() const { return m_pageAnnots; }
@@ -75,8 +88,16 @@ public:
     const QString &ID() const { return FID; }
     const QString &FileID() const { return FFileID; }
     int PageCount() const { return FPagesRef.Count(); }
-    // The object number of the page being written (0 outside a page).
+    // The page being written (object number, zero-based index); 0 and -1
+    // outside a page.
     int32_t CurrentPageNo() const { return m_outStream ? FCurrentPageNo : 0; }
+    int CurrentPageIndex() const { return m_outStream ? FCurrentPageIndex : -1; }
+    // The object number of the page last started, also while it is finished.
+    int32_t CurrentPageObjectNo() const { return FCurrentPageNo; }
+    // Offset of the file's (or update's) cross-reference section, after Finish.
+    int32_t StartXRef() const { return FStartXRef; }
+    // The next object number the file has not used.
+    int32_t NextId() const { return FPOH->CRS().NextId(); }
 
     // Encryption hook (not owned): when set before Start, strings and streams
     // are encrypted and the encryptor writes its dictionary at Finish.
@@ -88,6 +109,13 @@ public:
     // the outline (its root's number, 0 for none), then the annotations.
     std::function<int32_t()> OnWriteOutline;
     std::function<void()> OnWriteAnnotations;
+    // Called by FinishPage after the content stream and before the page
+    // object (zero-based index and object number): the page's signature
+    // field goes there.
+    std::function<void(int pageIndex, int32_t pageNo)> OnFinishPage;
+    // Called by Finish before the catalog (in an update instead of it): the
+    // form dictionary's number, 0 when none was written.
+    std::function<int32_t()> OnWriteAcroForm;
 
 private:
     void WritePageTree();
@@ -102,6 +130,11 @@ private:
     std::unique_ptr<TvdxPDFXObjectArray> FXObjects;
     QIODevice *m_pdf = nullptr;
     const TPDFObjectEncryptor *m_encryptor = nullptr;
+    // The document an incremental update extends; null for a new file.
+    TvdxPDFDocument *m_root = nullptr;
+    int32_t FPrevStartXRef = 0;
+    // Page sizes in points by page index, for updates that write a page again.
+    std::vector<std::pair<double, double>> FPageSizes;
 
     std::unique_ptr<QBuffer> m_outStream;
     TReferenceArray *m_pageAnnots = nullptr;
@@ -119,6 +152,7 @@ private:
     int32_t FInformationDictionaryNo = 0;
     int32_t FCatalogDictionaryNo = 0;
     int32_t FEncryptNo = 0;
+    int32_t FAcroFormNo = 0;
     int32_t FOutlinesNo = 0;
     int32_t FStartXRef = 0;
     int32_t FFirstNextId = 1;

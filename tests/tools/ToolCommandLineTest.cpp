@@ -12,8 +12,9 @@ using namespace toolstest;
 
 namespace {
 
-const char *const kTools[] = {"vd-barcode", "vd-demo",    "vd-export",  "vd-layout", "vd-prepare", "vd-render",
-                              "vd-svg2png", "vd-svgdump", "vd-widgets", "vd-zpl",    "vd-zxdecode"};
+const char *const kTools[] = {"vd-barcode", "vd-demo",    "vd-export",  "vd-layout", "vd-p12info",
+                              "vd-prepare", "vd-render",  "vd-svg2png", "vd-svgdump", "vd-widgets",
+                              "vd-zpl",     "vd-zxdecode"};
 
 } // namespace
 

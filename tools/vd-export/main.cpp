@@ -1,9 +1,11 @@
-// vd-export [--trace] [--save FILE.vp3] [--pdf OUT.pdf [--set Property=Value]...]
-//           [--pages LIST] [--sqlite DB] [--dataset NAME=SOURCE]... REPORT
+// vd-export [--trace] [--save FILE.vp3] [--pdf OUT.pdf [--set Property=Value]...
+//           [--signature NAME FILE PASSWORD]...] [--pages LIST] [--sqlite DB]
+//           [--dataset NAME=SOURCE]... REPORT
 // Prepares a template (or loads a prepared report, REPORT.vp3) and runs the
 // trace export filter over its pages, writing one line per filter call to
 // standard output; --save writes the prepared report to FILE.vp3; --pdf
-// exports it to OUT.pdf with the PDF filter's properties set by name. With
+// exports it to OUT.pdf with the PDF filter's properties set by name, and
+// --signature signs the placeholder NAME with the PKCS#12 FILE. With
 // --sqlite each table of DB is a data set named like the table, its rows in
 // rowid order; --dataset binds the data sets the template names.
 #include "ToolCli.h"
@@ -24,11 +26,13 @@
 namespace {
 
 const char kUsage[] =
-    "usage: vd-export [--trace] [--save FILE.vp3] [--pdf OUT.pdf [--set Property=Value]...] [--pages LIST]\n"
-    "                 [--sqlite DB] [--dataset NAME=SOURCE]... TEMPLATE.vd3|PREPARED.vp3\n"
+    "usage: vd-export [--trace] [--save FILE.vp3] [--pdf OUT.pdf [--set Property=Value]...\n"
+    "                 [--signature NAME FILE PASSWORD]...] [--pages LIST] [--sqlite DB]\n"
+    "                 [--dataset NAME=SOURCE]... TEMPLATE.vd3|PREPARED.vp3\n"
     "  --trace        one line per export-filter call on standard output\n"
     "  --save FILE    writes the prepared report\n"
-    "  --pdf FILE     exports it to PDF; --set sets a property of the PDF filter by name\n"
+    "  --pdf FILE     exports it to PDF; --set sets a property of the PDF filter by name;\n"
+    "                 --signature signs the placeholder NAME with the PKCS#12 FILE\n"
     "  --pages LIST   the pages to export, such as 1,3-5,8-\n"
     "  --sqlite DB    each table of the SQLite file is a data set of its name\n" VD_TOOL_DATASET_USAGE;
 
@@ -138,6 +142,7 @@ int main(int argc, char **argv)
     QString pagesList, dbFile, templateFile, saveFile, pdfFile;
     QStringList pdfSettings;
     vdtool::TDataSets data;
+    QList<TSignatureData> signatures;
     bool trace = false;
     for (int i = 0; i < args.size(); ++i) {
         const QString &a = args[i];
@@ -151,6 +156,14 @@ int main(int argc, char **argv)
             pdfFile = args[++i];
         else if (a == QLatin1String("--set") && hasValue)
             pdfSettings << args[++i];
+        else if (a == QLatin1String("--signature") && i + 3 < args.size()) {
+            TSignatureData d;
+            d.Name = args[++i];
+            d.CertificatePath = args[++i];
+            d.CertificatePassword = args[++i].toUtf8();
+            signatures << d;
+        } else if (a == QLatin1String("--signature"))
+            return vdtool::Usage(QStringLiteral("--signature needs NAME FILE PASSWORD"));
         else if (a == QLatin1String("--pages") && hasValue)
             pagesList = args[++i];
         else if (a == QLatin1String("--sqlite") && hasValue)
@@ -172,6 +185,8 @@ int main(int argc, char **argv)
         return vdtool::Usage(QStringLiteral("say what to do: --trace, --save FILE.vp3 or --pdf OUT.pdf"));
     if (!pdfSettings.isEmpty() && pdfFile.isEmpty())
         return vdtool::Usage(QStringLiteral("--set goes with --pdf OUT.pdf"));
+    if (!signatures.isEmpty() && pdfFile.isEmpty())
+        return vdtool::Usage(QStringLiteral("--signature goes with --pdf OUT.pdf"));
     QList<QPair<QString, int>> pageList;
     if (!pagesList.isEmpty() && !pageParts(pagesList, pageList))
         return vdtool::Usage(QStringLiteral("--pages takes page numbers and ranges such as 1,3-5,8-, not \"%1\"")
@@ -186,6 +201,11 @@ int main(int argc, char **argv)
         if (!problem.isEmpty())
             return vdtool::Usage(problem);
     }
+    // Entry 0 stays the default (the filter's DigitalSign properties).
+    if (!signatures.isEmpty())
+        pdf.SignatureInfoList()->Init();
+    for (const TSignatureData &d : signatures)
+        pdf.SignatureInfoList()->AddData(d);
 
     // Data sets first: the template finds them by name while it loads.
     QString error;
@@ -239,8 +259,16 @@ int main(int argc, char **argv)
     if (!pdfFile.isEmpty()) {
         pdf.SetFileName(pdfFile);
         pdf.SetPageNumbers(pagesList);
+        const qsizetype before = report.Errors().size();
         if (!report.PreviewPages()->Export(&pdf))
             return vdtool::Fail(QStringLiteral("PDF export failed: %1").arg(report.ErrorMessage()));
+        // A signature that could not be made leaves the file without it: an
+        // error of the export, not a success.
+        if (report.Errors().size() > before) {
+            for (qsizetype i = before; i < report.Errors().size(); ++i)
+                vdtool::Fail(report.Errors().at(i));
+            return 1;
+        }
     }
     if (!trace)
         return 0;

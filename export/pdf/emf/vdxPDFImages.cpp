@@ -1,9 +1,9 @@
 #include "export/pdf/emf/vdxPDFImages.h"
 
 #include "core/vdJPEGGraphics.h"
+#include "export/pdf/crypto/vdxCrypto.h"
 #include "export/pdf/vdxExportPDFHelpers.h"
 
-#include <QCryptographicHash>
 #include <QIODevice>
 #include <QPainter>
 #include <cstring>
@@ -34,9 +34,10 @@ QByteArray le32(int32_t v)
 
 TvdxPDFXObjectHash StreamDigest(const QByteArray &bytes)
 {
-    const QByteArray d = QCryptographicHash::hash(bytes, QCryptographicHash::Md5);
+    TCryptoMD5 md5;
+    md5.Push(bytes);
     TvdxPDFXObjectHash h{};
-    std::memcpy(h.data(), d.constData(), h.size());
+    md5.GetDigest(h.data(), int(h.size()));
     return h;
 }
 

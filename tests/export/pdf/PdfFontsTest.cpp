@@ -25,7 +25,7 @@ std::shared_ptr<TvdFont> newFont(const QString &name, TvdFont::TFontStyles style
     f->SetSize(size);
     return f;
 }
-#define makeFont(...) (*newFont(__VA_ARGS__))
+#define pdfTestFont(...) (*newFont(__VA_ARGS__))
 
 const auto kBold = TvdFont::TFontStyles(TvdFont::fsBold);
 const auto kItalic = TvdFont::TFontStyles(TvdFont::fsItalic);
@@ -93,9 +93,9 @@ TEST(PDFFontTables, SimulatedStyles)
     EXPECT_FALSE(PDFFontSimulations().IsNeedsBold("Tahoma"));
     EXPECT_TRUE(PDFFontSimulations().IsNeedsBold("MS UI Gothic"));
     EXPECT_FALSE(PDFFontSimulations().IsNeedsBold("ms ui gothic")); // exact names
-    EXPECT_EQ(StyleWithoutSimulation(makeFont("Tahoma", kBold | kItalic)), kBold);
-    EXPECT_EQ(StyleWithoutSimulation(makeFont("Arial Black", kBold | kItalic)), TvdFont::TFontStyles());
-    EXPECT_EQ(StyleWithoutSimulation(makeFont("Arial", kBold | kItalic)), kBold | kItalic);
+    EXPECT_EQ(StyleWithoutSimulation(pdfTestFont("Tahoma", kBold | kItalic)), kBold);
+    EXPECT_EQ(StyleWithoutSimulation(pdfTestFont("Arial Black", kBold | kItalic)), TvdFont::TFontStyles());
+    EXPECT_EQ(StyleWithoutSimulation(pdfTestFont("Arial", kBold | kItalic)), kBold | kItalic);
 
     TPDFFontSimulationList list;
     list.AddFont("X", {});
@@ -118,7 +118,7 @@ TEST(PDFFontTables, FontSizes)
         {"Arial", 10, 10}, {"Arial", 12, 12}, {"Arial", 8, 8}, {"Courier New", 10, 10.04}, {"Consolas", 16, 16},
     };
     for (const Case &c : cases)
-        EXPECT_DOUBLE_EQ(PDFFontSize(makeFont(c.font, {}, c.points)), c.size) << c.font << " " << c.points;
+        EXPECT_DOUBLE_EQ(PDFFontSize(pdfTestFont(c.font, {}, c.points)), c.size) << c.font << " " << c.points;
 }
 
 // ---- Names -------------------------------------------------------------------------------
@@ -138,7 +138,7 @@ TEST(TvdxPDFFont, NamesBeforeTheFileIsRead)
         {"A(b)/c%[d]", {}, "A#28b#29#2Fc#25#5Bd#5D"},
     };
     for (const Case &c : cases) {
-        TvdxPDFFont font(makeFont(c.face, c.style));
+        TvdxPDFFont font(pdfTestFont(c.face, c.style));
         EXPECT_EQ(font.GetFontName(), QByteArray(c.name)) << c.face;
     }
 }
@@ -147,27 +147,27 @@ TEST(TvdxPDFFont, NamesFromTheFontFile)
 {
     // A face the file holds keeps its name; a face that maps to another
     // family is named by the family actually embedded.
-    TvdxPDFFont real(makeFont("Liberation Sans", kBold));
+    TvdxPDFFont real(pdfTestFont("Liberation Sans", kBold));
     real.SoftRemapString("a", false, false);
     ASSERT_NE(real.ttf(), nullptr);
     EXPECT_TRUE(real.ttf()->SubstitutionName.isEmpty());
     EXPECT_EQ(real.GetFontName(), "Liberation#20Sans,Bold");
 
-    TvdxPDFFont mapped(makeFont("Arial", kBold));
+    TvdxPDFFont mapped(pdfTestFont("Arial", kBold));
     mapped.SoftRemapString("a", false, false);
     ASSERT_NE(mapped.ttf(), nullptr);
     EXPECT_EQ(mapped.ttf()->SubstitutionName, "Arial Bold - Liberation Sans Bold");
     EXPECT_EQ(mapped.GetFontName(), "Liberation#20Sans,Bold");
 
     // An unknown face falls back to the first font of the file it maps to.
-    TvdxPDFFont unknown(makeFont("No Such Face 123"));
+    TvdxPDFFont unknown(pdfTestFont("No Such Face 123"));
     unknown.SoftRemapString("a", false, false);
     ASSERT_NE(unknown.ttf(), nullptr);
     EXPECT_TRUE(unknown.ttf()->SubstitutionName.startsWith("No Such Face 123 - ")) << unknown.ttf()->SubstitutionName.toStdString();
     EXPECT_EQ(unknown.GetFontName(), "DejaVu#20Sans");
 
     // A non-ASCII face: the PostScript name of the font.
-    TvdxPDFFont cyrillic(makeFont(QString::fromUtf8("\xD0\xA8\xD1\x80\xD0\xB8\xD1\x84\xD1\x82")));
+    TvdxPDFFont cyrillic(pdfTestFont(QString::fromUtf8("\xD0\xA8\xD1\x80\xD0\xB8\xD1\x84\xD1\x82")));
     EXPECT_EQ(cyrillic.GetFontName(), QByteArray());
     cyrillic.SoftRemapString("a", false, false);
     EXPECT_EQ(cyrillic.GetFontName(), "DejaVu#20Sans"); // substituted: the family
@@ -186,7 +186,7 @@ TEST(TrueTypeCollection, WantedNames)
 
 TEST(TvdxExportFont, SpacesAndWidths)
 {
-    TvdxPDFFont font(makeFont("Liberation Sans"));
+    TvdxPDFFont font(pdfTestFont("Liberation Sans"));
     const TRemapedString rs = font.SoftRemapString("a b", false, false);
     ASSERT_EQ(rs.Data.size(), 3);
     EXPECT_EQ(rs.Data[1], 3); // the space
@@ -203,7 +203,7 @@ TEST(TvdxExportFont, SpacesAndWidths)
 
 TEST(TvdxExportFont, LigatureIsOneGlyph)
 {
-    TvdxPDFFont font(makeFont("DejaVu Sans"));
+    TvdxPDFFont font(pdfTestFont("DejaVu Sans"));
     const TRemapedString rs = font.SoftRemapString("fi", false, false);
     ASSERT_EQ(rs.Data.size(), 1);
     EXPECT_TRUE(rs.IsHasLigatures);
@@ -217,7 +217,7 @@ TEST(TvdxExportFont, LigatureIsOneGlyph)
 
 TEST(TvdxExportFont, CombiningMarkJoinsItsBase)
 {
-    TvdxPDFFont font(makeFont("DejaVu Sans"));
+    TvdxPDFFont font(pdfTestFont("DejaVu Sans"));
     // x with acute has no precomposed glyph: base and mark stay apart.
     const TRemapedString rs = font.SoftRemapString(QStringLiteral("x\u0301x"), false, false);
     ASSERT_EQ(rs.Data.size(), 3);
@@ -227,7 +227,7 @@ TEST(TvdxExportFont, CombiningMarkJoinsItsBase)
     EXPECT_EQ(font.UsedAlphabetUnicode[1], 0x0301);
 
     // e with acute is composed into the font's own glyph, which stands for U+00E9.
-    TvdxPDFFont composed(makeFont("DejaVu Sans"));
+    TvdxPDFFont composed(pdfTestFont("DejaVu Sans"));
     const TRemapedString e = composed.SoftRemapString(QStringLiteral("Cafe\u0301"), false, false);
     EXPECT_EQ(e.Data.size(), 4);
     EXPECT_EQ(composed.UsedAlphabetUnicode, QList<quint16>({'C', 'a', 'f', 0x00E9}));
@@ -235,7 +235,7 @@ TEST(TvdxExportFont, CombiningMarkJoinsItsBase)
 
 TEST(TvdxExportFont, RightToLeftWordIsInDisplayOrder)
 {
-    TvdxPDFFont font(makeFont("DejaVu Sans"));
+    TvdxPDFFont font(pdfTestFont("DejaVu Sans"));
     const QString hebrew = QStringLiteral("\u05E9\u05DC\u05D5\u05DD"); // shalom
     const TRemapedString rs = font.SoftRemapString(hebrew, true, false);
     ASSERT_EQ(rs.Data.size(), 4);
@@ -250,7 +250,7 @@ TEST(TvdxExportFont, RightToLeftWordIsInDisplayOrder)
 
 TEST(TvdxExportFont, ArabicTakesItsJoinedForms)
 {
-    TvdxPDFFont font(makeFont("DejaVu Sans"));
+    TvdxPDFFont font(pdfTestFont("DejaVu Sans"));
     const QString word = QStringLiteral("\u0643\u062A\u0628");
     const TRemapedString rs = font.SoftRemapString(word, true, false);
     ASSERT_EQ(rs.Data.size(), 3);
@@ -263,7 +263,7 @@ TEST(TvdxExportFont, ArabicTakesItsJoinedForms)
 
 TEST(TvdxExportFont, IndexStringsAreNotShaped)
 {
-    TvdxPDFFont font(makeFont("Liberation Sans"));
+    TvdxPDFFont font(pdfTestFont("Liberation Sans"));
     const QString glyphs = QString(QChar(68)) + QChar(3) + QChar(68); // "a", space, "a"
     const TRemapedString rs = font.SoftRemapString(glyphs, false, true);
     EXPECT_EQ(rs.Data, QList<quint16>({68, 3, 68}));
@@ -272,7 +272,7 @@ TEST(TvdxExportFont, IndexStringsAreNotShaped)
 
 TEST(TvdxExportFont, SameCharacterWidthKeepsTheFirstWidth)
 {
-    TvdxPDFFont font(makeFont("Liberation Sans"));
+    TvdxPDFFont font(pdfTestFont("Liberation Sans"));
     font.SetSameCharacterWidth(true);
     const TRemapedString rs = font.SoftRemapString("aa", false, false);
     EXPECT_EQ(rs.CharWidth, QList<int>({556, 556}));
@@ -284,7 +284,7 @@ TEST(TvdxExportFont, SameCharacterWidthKeepsTheFirstWidth)
 
 TEST(TvdxExportFont, ForceAnsiKeepsTheLowByte)
 {
-    TvdxPDFFont font(makeFont("DejaVu Sans"));
+    TvdxPDFFont font(pdfTestFont("DejaVu Sans"));
     font.SetForceAnsi(true);
     font.SoftRemapString(QStringLiteral("\u0411"), false, false);
     EXPECT_EQ(font.UsedAlphabetUnicode, QList<quint16>({0x11}));
@@ -294,7 +294,7 @@ TEST(TvdxExportFont, FontFilesThatCannotBeReadGiveClearErrors)
 {
     TempDir dir;
     const QString missing = dir.file("missing.ttf");
-    FileFont absent(makeFont("Liberation Sans"), missing);
+    FileFont absent(pdfTestFont("Liberation Sans"), missing);
     try {
         absent.SoftRemapString("a", false, false);
         FAIL() << "no error";
@@ -304,12 +304,12 @@ TEST(TvdxExportFont, FontFilesThatCannotBeReadGiveClearErrors)
     }
     const QString empty = dir.file("empty.ttf");
     ASSERT_TRUE(writeFile(empty, QByteArray()));
-    FileFont nothing(makeFont("Liberation Sans"), empty);
+    FileFont nothing(pdfTestFont("Liberation Sans"), empty);
     EXPECT_THROW(nothing.SoftRemapString("a", false, false), EPDFExportError);
 
     const QString junk = dir.file("junk.ttf");
     ASSERT_TRUE(writeFile(junk, QByteArray("this is no font at all")));
-    FileFont garbage(makeFont("Liberation Sans"), junk);
+    FileFont garbage(pdfTestFont("Liberation Sans"), junk);
     try {
         garbage.SoftRemapString("a", false, false);
         FAIL() << "no error";
@@ -318,7 +318,7 @@ TEST(TvdxExportFont, FontFilesThatCannotBeReadGiveClearErrors)
     }
 
     // Another font's file: its glyph indices would not fit the shaped text.
-    FileFont other(makeFont("Liberation Sans"), ttftest::installedFontFile("DejaVu Sans"));
+    FileFont other(pdfTestFont("Liberation Sans"), ttftest::installedFontFile("DejaVu Sans"));
     EXPECT_THROW(other.SoftRemapString("a", false, false), EPDFExportError);
 }
 
@@ -330,9 +330,9 @@ TEST(TPDFGLobalFonts, KeysFontsByNameAndUnsimulatedStyle)
     TPDFGLobalFonts fonts;
     TReferenceArray page;
     poh.FPageFonts = &page;
-    const int a = GetObjFontNumber(poh, fonts, makeFont("Tahoma", kItalic));
-    const int b = GetObjFontNumber(poh, fonts, makeFont("Tahoma"));
-    const int c = GetObjFontNumber(poh, fonts, makeFont("Tahoma", kBold));
+    const int a = GetObjFontNumber(poh, fonts, pdfTestFont("Tahoma", kItalic));
+    const int b = GetObjFontNumber(poh, fonts, pdfTestFont("Tahoma"));
+    const int c = GetObjFontNumber(poh, fonts, pdfTestFont("Tahoma", kBold));
     EXPECT_EQ(a, 0);
     EXPECT_EQ(b, 0); // simulated italic: the same font object
     EXPECT_EQ(c, 1);
@@ -355,7 +355,7 @@ TEST(TPDFGLobalFonts, KeysFontsByNameAndUnsimulatedStyle)
 
 TEST(TvdxPDFFont, MetricsAndAdjustments)
 {
-    TvdxPDFFont font(makeFont("Liberation Sans"));
+    TvdxPDFFont font(pdfTestFont("Liberation Sans"));
     font.LoadOutlineTextMetrics();
     ASSERT_TRUE(font.TextMetric);
     // Liberation Sans: winAscent 1854, winDescent 434, typo 1491 / -431 of 2048.
@@ -367,7 +367,7 @@ TEST(TvdxPDFFont, MetricsAndAdjustments)
     EXPECT_EQ(font.TextMetric->tmWeight, 400);
     EXPECT_NEAR(font.FontHeightToPointSizeFactor(), 1000.0 / 1117, 1e-9);
 
-    TvdxPDFFont italic(makeFont("Liberation Serif", kItalic));
+    TvdxPDFFont italic(pdfTestFont("Liberation Serif", kItalic));
     italic.LoadOutlineTextMetrics();
     ASSERT_TRUE(italic.TextMetric);
     EXPECT_LT(italic.TextMetric->otmItalicAngle, -100); // tenths of a degree
@@ -378,7 +378,7 @@ TEST(TvdxPDFFont, MetricsAndAdjustments)
     EXPECT_DOUBLE_EQ(font.SpaceAdjustment(rs, 18, 10), (2000 - 1800) / 2.0);
     EXPECT_DOUBLE_EQ(font.SpaceAdjustment(rs, 18, 0), 1000);
 
-    TvdxPDFFont form(makeFont("Arial"));
+    TvdxPDFFont form(pdfTestFont("Arial"));
     auto redFont = newFont("Arial", {}, 10);
     TvdFont &red = *redFont;
     red.SetColor(clNone);
@@ -573,3 +573,5 @@ TEST(PdfFontObjects, MergedMarkHasWidthZeroAndBoldNameGoesIntoTheCMap)
     EXPECT_TRUE(QRegularExpression("/W \\[ \\d+ \\[\\d+\\] \\d+ \\[0\\] \\r\\n\\]").match(QString::fromLatin1(pdf)).hasMatch())
         << pdf.toStdString();
 }
+
+#undef pdfTestFont

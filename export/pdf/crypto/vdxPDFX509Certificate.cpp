@@ -1,0 +1,281 @@
+#include "export/pdf/crypto/vdxPDFX509Certificate.h"
+
+#include "export/pdf/crypto/vdxCipher.h"
+#include "export/pdf/crypto/vdxHelpers.h"
+#include "export/pdf/crypto/vdxPDFPFX.h"
+
+namespace vdxX509Impl {
+
+[[noreturn]] void fail(const char *message) { throw ESignException(QString::fromLatin1(message)); }
+
+const char *const kInvalidPrivateKey = "Invalid private key";
+const char *const kUnsupportedAlgorithm = "Unsupported algorithm";
+const char *const kInvalidEncryptedData = "Invalid Encrypted Data.";
+const char *const kInvalidName = "Invalid name of certificate";
+const char *const kInvalidCertificate = "Invalid certificate";
+
+bool isContainerTag(TvdxASN1Base *v, uint32_t tag)
+{
+    return v && v->IsTag(tag) && AsContainer(v);
+}
+
+} // namespace vdxX509Impl
+
+// ---- private keys ---------------------------------------------------------------------------------
+
+void TvdxRSAPrivateKey::Read(TvdxASN1Container *info, TvdxASN1Container *)
+{
+    using namespace vdxX509Impl;
+    if (!info || info->Count() < 3)
+        fail(kInvalidPrivateKey);
+    TvdxASN1Integer *version = AsInteger(info->GetItems(0));
+    TvdxASN1Container *algorithm = AsContainer(info->GetItems(1));
+    TvdxASN1Data *keyData = AsData(info->GetItems(2));
+    if (!version || !algorithm || !algorithm->IsTag(ASN1_TAG_SEQUENCE) || !keyData
+        || !keyData->IsTag(ASN1_TAG_OCTET_STRING))
+        fail(kInvalidPrivateKey);
+    FVersion = int32_t(uint32_t(uint64_t(version->Value())));
+    TvdxASN1ObjectID *oid = algorithm->IsEmpty() ? nullptr : AsObjectID(algorithm->GetItems(0));
+    if (!oid)
+        fail(kInvalidPrivateKey);
+    FAlgorithmName = oid->OIDName();
+    if (FAlgorithmName != OID_rsaEncryption)
+        fail(kUnsupportedAlgorithm);
+    if (keyData->Data().isEmpty())
+        fail(kInvalidPrivateKey);
+    std::unique_ptr<TvdxASN1Base> key = ReadASN1Object(keyData->Data(), 0);
+    auto *c = AsContainer(key.get());
+    if (!c || c->Count() < 9)
+        fail(kInvalidPrivateKey);
+    for (int i = 0; i < c->Count(); ++i)
+        if (!AsInteger(c->GetItems(i)))
+            fail(kInvalidPrivateKey);
+    key.release();
+    FKey.reset(c);
+}
+
+void TvdxRSAPrivateKey::ReadCrypted(TvdxASN1Container *wrapper, TvdxASN1Container *attributes,
+                                    const QByteArray &password)
+{
+    using namespace vdxX509Impl;
+    TvdxASN1Container *info = wrapper && !wrapper->IsEmpty() ? AsContainer(wrapper->GetItems(0)) : nullptr;
+    if (!info || !info->IsTag(ASN1_TAG_SEQUENCE) || info->Count() < 2)
+        fail(kInvalidEncryptedData);
+    const QByteArray plain = DecryptPBE(info->GetItems(0), info->GetItems(1), password);
+    std::unique_ptr<TvdxASN1Base> value = ReadASN1Object(plain, 0);
+    auto *c = AsContainer(value.get());
+    if (!c)
+        fail(kInvalidPrivateKey);
+    Read(c, attributes);
+}
+
+// ---- names ----------------------------------------------------------------------------------------
+
+bool TvdxX509KeyValueList::IsEqual(const TvdxX509KeyValueList &other) const
+{
+    if (Count() != other.Count())
+        return false;
+    for (int i = 0; i < Count(); ++i) {
+        const TvdxX509KeyValue *a = GetItem(i), *b = other.GetItem(i);
+        if (a->Key() != b->Key() || !a->Value() || !a->Value()->IsEqual(b->Value()))
+            return false;
+    }
+    return true;
+}
+
+// ---- certificates -----------------------------------------------------------------------------------
+
+int TvdxX509Certificate::GetVersionShift(TvdxASN1Base *version)
+{
+    if (!version || !version->IsTag(0) || !version->IsClass(ASN1_CLASS_CONTEXT))
+        return 0;
+    auto *c = AsContainer(version);
+    TvdxASN1Integer *v = c && !c->IsEmpty() ? AsInteger(c->GetItems(0)) : nullptr;
+    if (!v || v->IsOver64Bit() || (v->Value() != 1 && v->Value() != 2))
+        vdxX509Impl::fail("Invalid certificate version");
+    return 1;
+}
+
+void TvdxX509Certificate::Load(TvdxASN1Container *container)
+{
+    using namespace vdxX509Impl;
+    if (!container)
+        fail(kInvalidCertificate);
+    FASN1Certificate.reset(static_cast<TvdxASN1Container *>(container->CreateCopy().release()));
+    auto *tbs = FASN1Certificate->IsEmpty() ? nullptr : AsContainer(FASN1Certificate->GetItems(0));
+    if (!tbs || tbs->IsEmpty())
+        fail(kInvalidCertificate);
+    const int shift = GetVersionShift(tbs->GetItems(0));
+    if (tbs->Count() < shift + 6)
+        fail(kInvalidCertificate);
+    if (!AsInteger(tbs->GetItems(shift)))
+        fail("Invalid serial number of certificate");
+    ReadName(tbs->GetItems(shift + 2), FIssuer);
+    auto *validity = AsContainer(tbs->GetItems(shift + 3));
+    if (!validity || validity->Count() < 2)
+        fail("Wrong validity data");
+    ReadName(tbs->GetItems(shift + 4), FSubject);
+    ReadPublicKey(tbs->GetItems(shift + 5));
+}
+
+void TvdxX509Certificate::ReadName(TvdxASN1Base *name, TvdxX509KeyValueList &list)
+{
+    auto *c = AsContainer(name);
+    if (!c)
+        vdxX509Impl::fail(vdxX509Impl::kInvalidName);
+    list.Clear();
+    for (int i = 0; i < c->Count(); ++i) {
+        auto *rdn = AsContainer(c->GetItems(i));
+        if (!rdn)
+            continue;
+        for (int j = 0; j < rdn->Count(); ++j) {
+            auto *attr = AsContainer(rdn->GetItems(j));
+            if (!attr || attr->Count() < 2)
+                continue;
+            if (TvdxASN1ObjectID *oid = AsObjectID(attr->GetItems(0)))
+                list.AddX509KeyValue(oid->OIDName(), attr->GetItems(1));
+        }
+    }
+}
+
+void TvdxX509Certificate::ReadPublicKey(TvdxASN1Base *info)
+{
+    using namespace vdxX509Impl;
+    auto *c = AsContainer(info);
+    if (!c || c->Count() < 2)
+        fail(kInvalidName);
+    auto *algorithm = AsContainer(c->GetItems(0));
+    TvdxASN1ObjectID *oid = algorithm && !algorithm->IsEmpty() ? AsObjectID(algorithm->GetItems(0)) : nullptr;
+    if (!oid)
+        fail(kInvalidName);
+    if (oid->OIDName() != OID_rsaEncryption)
+        fail(kUnsupportedAlgorithm);
+    TvdxASN1Data *bits = AsData(c->GetItems(1));
+    if (!bits || bits->Data().isEmpty())
+        fail(kInvalidName);
+    std::unique_ptr<TvdxASN1Base> key = ReadASN1Object(bits->Data(), 1);
+    auto *k = AsContainer(key.get());
+    if (!k)
+        fail(kInvalidName);
+    key.release();
+    FPublicKey.reset(k);
+}
+
+bool TvdxX509Certificate::CheckPrivateKey(TvdxRSAPrivateKey *privateKey)
+{
+    if (!privateKey || !FPublicKey || FPublicKey->IsEmpty())
+        return false;
+    TvdxASN1Data *modulus = AsData(FPublicKey->GetItems(0));
+    TvdxASN1Integer *own = privateKey->Modulus();
+    if (!modulus || !own || modulus->Data() != own->Data())
+        return false;
+    FPrivateKey = privateKey;
+    return true;
+}
+
+bool TvdxX509Certificate::CheckOwner(TvdxX509Certificate *owner)
+{
+    if (!owner || !FIssuer.IsEqual(owner->FSubject))
+        return false;
+    FOwner = owner;
+    return true;
+}
+
+QString TvdxX509Certificate::CommonName() const
+{
+    for (int i = 0; i < FSubject.Count(); ++i) {
+        const TvdxX509KeyValue *kv = FSubject.GetItem(i);
+        if (kv->Key() == OID_commonName)
+            return kv->Value() ? kv->Value()->DataToWide() : QString();
+    }
+    return QString();
+}
+
+QString TvdxX509Certificate::KeyShortName(TOIDName key)
+{
+    switch (key) {
+    case OID_pkcs9_emailAddress: return QStringLiteral("MAIL");
+    case OID_commonName: return QStringLiteral("CN");
+    case OID_surname: return QStringLiteral("Surname");
+    case OID_serialNumber: return QStringLiteral("SERIALNUMBER");
+    case OID_countryName: return QStringLiteral("C");
+    case OID_localityName: return QStringLiteral("L");
+    case OID_stateOrProvinceName: return QStringLiteral("ST");
+    case OID_streetAddress: return QStringLiteral("STREET");
+    case OID_organizationName: return QStringLiteral("O");
+    case OID_organizationUnitName: return QStringLiteral("OU");
+    case OID_title: return QStringLiteral("T");
+    case OID_postalCode: return QStringLiteral("PC");
+    case OID_givenName: return QStringLiteral("GivenName");
+    case OID_initials: return QStringLiteral("Initials");
+    case OID_generationQualifier: return QStringLiteral("GQ");
+    case OID_dnQualifier: return QStringLiteral("DNQ");
+    case OID_pseudonym: return QStringLiteral("Pseudonym");
+    default: return QString();
+    }
+}
+
+QString TvdxX509Certificate::DistinguishedName() const
+{
+    QStringList parts;
+    for (int i = 0; i < FSubject.Count(); ++i) {
+        const TvdxX509KeyValue *kv = FSubject.GetItem(i);
+        parts << KeyShortName(kv->Key()) + u'=' + (kv->Value() ? kv->Value()->DataToWide() : QString());
+    }
+    return parts.join(QStringLiteral(", "));
+}
+
+// ---- password-based decryption ----------------------------------------------------------------------
+
+QByteArray DecryptPBE(TvdxASN1Base *algorithmIdentifier, TvdxASN1Base *encryptedContent, const QByteArray &password)
+{
+    using namespace vdxX509Impl;
+    QByteArray cipherText;
+    if (auto *segments = AsContainer(encryptedContent)) {
+        if (segments->IsEmpty())
+            fail(kInvalidEncryptedData);
+        for (int i = 0; i < segments->Count(); ++i) {
+            TvdxASN1Data *d = AsData(segments->GetItems(i));
+            if (!d)
+                fail(kInvalidEncryptedData);
+            cipherText += d->Data();
+        }
+    } else if (TvdxASN1Data *d = AsData(encryptedContent)) {
+        cipherText = d->Data();
+    } else {
+        fail(kInvalidEncryptedData);
+    }
+
+    auto *alg = AsContainer(algorithmIdentifier);
+    if (!alg || !alg->IsTag(ASN1_TAG_SEQUENCE) || alg->Count() < 2)
+        fail(kInvalidEncryptedData);
+    TvdxASN1ObjectID *oid = AsObjectID(alg->GetItems(0));
+    auto *params = AsContainer(alg->GetItems(1));
+    if (!oid || !params || !params->IsTag(ASN1_TAG_SEQUENCE) || params->IsEmpty())
+        fail(kInvalidEncryptedData);
+    TvdxASN1Data *salt = AsData(params->GetItems(0));
+    if (!salt || !salt->IsTag(ASN1_TAG_OCTET_STRING))
+        fail(kInvalidEncryptedData);
+    int iterations = 1;
+    if (params->Count() > 1 && params->GetItems(1)->IsTag(ASN1_TAG_INTEGER)) {
+        TvdxASN1Integer *n = AsInteger(params->GetItems(1));
+        if (!n || n->IsOver64Bit() || n->Value() > kPKCS12MaxIterations)
+            fail(kInvalidEncryptedData);
+        iterations = int(std::max<int64_t>(1, n->Value()));
+    }
+
+    int keyLen = 0;
+    bool des = false;
+    switch (oid->OIDName()) {
+    case OID_pbeWithSHA1And3_KeyTripleDES_CBC: des = true; keyLen = 24; break;
+    case OID_pbeWithSHA1And2_KeyTripleDES_CBC: des = true; keyLen = 16; break;
+    case OID_pbeWithSHA1And128BitRC2_CBC: keyLen = 16; break;
+    case OID_pbeWithSHA1And40BitRC2_CBC: keyLen = 5; break;
+    default: fail("Invalid Encryption Algorithm.");
+    }
+    const QByteArray iv = TvdxPKCS12Document::DerivingKey(password, salt->Data(), 2, OID_sha1, iterations, 8);
+    const QByteArray key = TvdxPKCS12Document::DerivingKey(password, salt->Data(), 1, OID_sha1, iterations, uint32_t(keyLen));
+    if (des)
+        return TvdxDES3Cipher(key, iv).DecodeToStr(cipherText);
+    return TvdxRC2Cipher(key, iv).DecodeToStr(cipherText);
+}

@@ -1,0 +1,471 @@
+// Signed PDFs: signature placeholders of a prepared report become signature
+// fields; the first is signed in the file, the second in an incremental
+// update. Checked byte by byte and by pdfsig, qpdf and `openssl cms`.
+#include "PdfTools.h"
+#include "common/TestSupport.h"
+#include "crypto/CertFiles.h"
+#include "engine/vdxPreviewPages.h"
+#include "export/pdf/crypto/vdxASN1.h"
+#include "export/pdf/signature/vdxPDFSignatureError.h"
+#include "export/pdf/vdxExportPDF.h"
+#include "platform/UiProvider.h"
+#include "report/vdxClass.h"
+#include "report/vdxServiceDoubles.h"
+
+#include <QBuffer>
+#include <QRegularExpression>
+#include <gtest/gtest.h>
+
+using pdftest::runTool;
+using pdftest::ToolResult;
+
+namespace {
+
+struct SignedExport {
+    bool ok = false;
+    QByteArray pdf;
+    QString file;
+    QStringList errors;
+};
+
+// The byte ranges of each signature dictionary and its signature DER.
+struct SignatureSpan {
+    qint64 a = 0, b = 0, c = 0, d = 0;
+    QByteArray der;
+};
+
+QList<SignatureSpan> signatureSpans(const QByteArray &pdf)
+{
+    QList<SignatureSpan> spans;
+    static const QRegularExpression re(QStringLiteral("/ByteRange \\[0 (\\d+) (\\d+) (\\d+)\\]"));
+    auto it = re.globalMatch(QString::fromLatin1(pdf));
+    while (it.hasNext()) {
+        const auto m = it.next();
+        SignatureSpan s;
+        s.b = m.captured(1).toLongLong();
+        s.c = m.captured(2).toLongLong();
+        s.d = m.captured(3).toLongLong();
+        QByteArray hex = pdf.mid(s.b + 1, s.c - s.b - 2);
+        while (hex.endsWith("00"))
+            hex.chop(2);
+        s.der = QByteArray::fromHex(hex);
+        spans << s;
+    }
+    return spans;
+}
+
+class PdfSignatures : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        if (!certtest::haveOpenssl())
+            return;
+        certtest::selfSigned(QStringLiteral("signer"), QStringLiteral("/CN=Signer/O=Firm/C=DE"));
+        certtest::p12(QStringLiteral("signer"), QStringLiteral("signer"), {QStringLiteral("signer")},
+                      QStringLiteral("secret"));
+        certtest::selfSigned(QStringLiteral("second"), QStringLiteral("/CN=Second Signer/O=Firm"));
+        certtest::p12(QStringLiteral("second"), QStringLiteral("second"), {QStringLiteral("second")},
+                      QStringLiteral("pw2"));
+    }
+    void SetUp() override
+    {
+        if (!certtest::haveOpenssl())
+            GTEST_SKIP() << "openssl not installed";
+        report.SetSilentMode(int(TvdxEngineOptions::simSilent));
+        ASSERT_TRUE(report.LoadFromFile(vdtest::dataPath(QStringLiteral("pdf/signatures.vd3"))))
+            << report.ErrorMessage().toStdString();
+        if (qobject_cast<TvdxStubEngine *>(report.Engine()))
+            GTEST_SKIP() << "no engine linked";
+        ASSERT_TRUE(report.PrepareReport(true)) << report.ErrorMessage().toStdString();
+        ui.QueueAnswer(mrCancel);
+    }
+
+    static TSignatureData entry(const QString &name, const QString &p12, const QByteArray &password)
+    {
+        TSignatureData d;
+        d.Name = name;
+        d.CertificatePath = certtest::path(p12);
+        d.CertificatePassword = password;
+        d.Reason = QStringLiteral("Approved");
+        d.Location = QStringLiteral("Berlin");
+        return d;
+    }
+    // Both placeholders with a certificate of their own.
+    static void twoEntries(TvdxPDFExport &f)
+    {
+        f.SignatureInfoList()->Init();
+        f.SignatureInfoList()->AddData(entry(QStringLiteral("DigitalSignature1"), QStringLiteral("signer.p12"), "secret"));
+        f.SignatureInfoList()->AddData(entry(QStringLiteral("DigitalSignature2"), QStringLiteral("second.p12"), "pw2"));
+    }
+
+    // Exports the prepared report into a file through the file transport.
+    template <class Configure>
+    SignedExport exportPdf(Configure configure)
+    {
+        SignedExport r;
+        r.file = dir.file(QStringLiteral("signed%1.pdf").arg(++count));
+        TvdxPDFExport f(nullptr, true);
+        f.SetShowDialog(false);
+        f.SetFileName(r.file);
+        configure(f);
+        report.ClearErrors();
+        r.ok = report.PreviewPages()->Export(&f);
+        r.errors = report.Errors();
+        r.pdf = vdtest::readFile(r.file);
+        return r;
+    }
+
+    static QString pdfsig(const QString &file)
+    {
+        const ToolResult r = runTool(QStringLiteral("pdfsig"), {file});
+        return r.ran ? r.output : QString();
+    }
+
+    TvdxReport report;
+    vdtest::TempDir dir;
+    int count = 0;
+    HeadlessUiProvider ui;
+    TvdScopedUiProvider scopedUi{&ui};
+};
+
+} // namespace
+
+TEST_F(PdfSignatures, TwoPlaceholdersGiveTheFileAndOneSignedUpdate)
+{
+    const SignedExport r = exportPdf(twoEntries);
+    ASSERT_TRUE(r.ok) << r.errors.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(r.errors.isEmpty()) << r.errors.join(QLatin1Char('\n')).toStdString();
+    const QByteArray &pdf = r.pdf;
+    EXPECT_EQ(pdf.count("/Type /Sig"), 2);
+    EXPECT_EQ(pdf.count("/F 132"), 2);
+    EXPECT_EQ(pdf.count("/SigFlags 3"), 2); // the form dictionary and its copy in the update
+    EXPECT_EQ(pdf.count("%%EOF"), 2);
+    EXPECT_EQ(pdf.count("/Prev "), 1);
+    EXPECT_TRUE(pdf.contains("/T " + HexAnsiString("Signature0", 0))) << "first widget";
+    EXPECT_TRUE(pdf.contains("/T " + HexAnsiString("Signature1", 0))) << "second widget";
+    EXPECT_TRUE(pdf.contains("/Rect [0 0 0 0]")); // the invisible one
+    EXPECT_TRUE(pdf.contains("/SubFilter /adbe.pkcs7.detached"));
+
+    // Each dictionary: the byte range over the blanks, the signature over the zeros.
+    const qsizetype br = pdf.indexOf("/ByteRange [");
+    ASSERT_GT(br, 0);
+    const QByteArray rangeLine = pdf.mid(br + 12, 83);
+    EXPECT_TRUE(rangeLine.endsWith("\r\n"));
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^0 \\d+ \\d+ \\d+\\] *\r\n$")).match(QString::fromLatin1(rangeLine)).hasMatch())
+        << rangeLine.constData();
+    const qsizetype contents = pdf.indexOf("/Contents<", br);
+    EXPECT_EQ(contents, br + 12 + 83);
+    EXPECT_EQ(pdf.mid(contents + 10 + 16384, 5), ">>>\r\n");
+    EXPECT_TRUE(pdf.mid(contents + 10, 4) == "3082");
+    EXPECT_TRUE(pdf.mid(contents + 10 + 16384 - 100, 100).count('0') == 100); // zeros after the signature stay
+
+    const QList<SignatureSpan> spans = signatureSpans(pdf);
+    ASSERT_EQ(spans.size(), 2);
+    // The first signs the first file, the second everything up to the end.
+    EXPECT_EQ(spans[0].c + spans[0].d, pdf.indexOf("%%EOF") + 7);
+    EXPECT_EQ(spans[1].c + spans[1].d, pdf.size());
+    for (const SignatureSpan &s : spans) {
+        vdtest::writeFile(certtest::path(QStringLiteral("span.der")), s.der);
+        vdtest::writeFile(certtest::path(QStringLiteral("span.bin")), pdf.left(s.b) + pdf.mid(s.c, s.d));
+        const auto v = certtest::openssl({QStringLiteral("cms"), QStringLiteral("-verify"), QStringLiteral("-inform"),
+                                          QStringLiteral("DER"), QStringLiteral("-in"), certtest::path(QStringLiteral("span.der")),
+                                          QStringLiteral("-binary"), QStringLiteral("-noverify"), QStringLiteral("-content"),
+                                          certtest::path(QStringLiteral("span.bin")), QStringLiteral("-out"),
+                                          QStringLiteral("/dev/null")});
+        EXPECT_TRUE(v.ok()) << v.err.constData();
+    }
+
+    const QString sig = pdfsig(r.file);
+    if (sig.isEmpty())
+        GTEST_SKIP() << "pdfsig not installed";
+    EXPECT_EQ(sig.count(QStringLiteral("Signature is Valid.")), 2) << sig.toStdString();
+    EXPECT_TRUE(sig.contains(QStringLiteral("Signer Certificate Common Name: Signer"))) << sig.toStdString();
+    EXPECT_TRUE(sig.contains(QStringLiteral("Signer Certificate Common Name: Second Signer"))) << sig.toStdString();
+    const ToolResult check = runTool(QStringLiteral("qpdf"), {QStringLiteral("--check"), r.file});
+    if (check.ran) {
+        EXPECT_EQ(check.exitCode, 0) << check.output.toStdString();
+        EXPECT_TRUE(check.output.contains(QStringLiteral("No syntax or stream encoding errors found")))
+            << check.output.toStdString();
+    }
+}
+
+TEST_F(PdfSignatures, SignsIntoACallersStreamReadOrNot)
+{
+    for (QIODevice::OpenMode mode : {QIODevice::ReadWrite, QIODevice::WriteOnly}) {
+        QBuffer out;
+        out.open(mode);
+        TvdxPDFExport f(nullptr, true);
+        f.SetShowDialog(false);
+        f.SetStream(&out);
+        twoEntries(f);
+        report.ClearErrors();
+        ASSERT_TRUE(report.PreviewPages()->Export(&f)) << report.Errors().join(QLatin1Char('\n')).toStdString();
+        const QByteArray pdf = out.data();
+        EXPECT_TRUE(pdf.startsWith("%PDF-"));
+        const QList<SignatureSpan> spans = signatureSpans(pdf);
+        ASSERT_EQ(spans.size(), 2);
+        EXPECT_EQ(spans[1].c + spans[1].d, pdf.size());
+        EXPECT_TRUE(spans[1].der.startsWith(QByteArray::fromHex("3082")));
+    }
+}
+
+TEST_F(PdfSignatures, EncryptedDocumentsAreSignedWithTheirStringsEncrypted)
+{
+    const SignedExport r = exportPdf([](TvdxPDFExport &f) {
+        twoEntries(f);
+        f.SetUserPassword(QStringLiteral("u"));
+        f.SetOwnerPassword(QStringLiteral("o"));
+    });
+    ASSERT_TRUE(r.ok) << r.errors.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(r.pdf.count("/Encrypt "), 2); // the file's trailer and the update's
+    EXPECT_FALSE(r.pdf.contains("/Reason " + HexUnicodeString(QStringLiteral("Approved"), 0)));
+    const ToolResult sig = runTool(QStringLiteral("pdfsig"), {QStringLiteral("-upw"), QStringLiteral("u"), r.file});
+    if (!sig.ran)
+        GTEST_SKIP() << "pdfsig not installed";
+    EXPECT_EQ(sig.output.count(QStringLiteral("Signature is Valid.")), 2) << sig.output.toStdString();
+    const ToolResult check = runTool(QStringLiteral("qpdf"), {QStringLiteral("--check"), QStringLiteral("--password=u"), r.file});
+    if (check.ran) {
+        EXPECT_EQ(check.exitCode, 0) << check.output.toStdString();
+    }
+}
+
+TEST_F(PdfSignatures, TheSameFilterSignsAgainOnItsNextExport)
+{
+    TvdxPDFExport f(nullptr, true);
+    f.SetShowDialog(false);
+    twoEntries(f);
+    for (int run = 0; run < 2; ++run) {
+        QBuffer out;
+        out.open(QIODevice::ReadWrite);
+        f.SetStream(&out);
+        ASSERT_TRUE(report.PreviewPages()->Export(&f));
+        EXPECT_EQ(out.data().count("/Type /Sig"), 2) << "run " << run;
+    }
+}
+
+TEST_F(PdfSignatures, PdfAWidgetsHaveAnEmptyRectangle)
+{
+    const SignedExport r = exportPdf([](TvdxPDFExport &f) {
+        twoEntries(f);
+        f.SetPDFStandard(TPDFStandard::psPDFA_2b);
+    });
+    ASSERT_TRUE(r.ok);
+    EXPECT_EQ(r.pdf.count("/Rect [ 0 0 0 0 ]"), 2);
+    EXPECT_FALSE(r.pdf.contains("/Rect [0 0 0 0]"));
+}
+
+TEST_F(PdfSignatures, EntryZeroSignsOnePlaceholderOnly)
+{
+    const SignedExport r = exportPdf([](TvdxPDFExport &f) {
+        f.SetDigitalSignCertificatePath(certtest::path(QStringLiteral("signer.p12")));
+        f.SetDigitalSignCertificatePassword("secret");
+        f.SetDigitalSignReason(QStringLiteral("Default reason"));
+    });
+    ASSERT_TRUE(r.ok) << r.errors.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(r.pdf.count("/Type /Sig"), 1);
+    EXPECT_EQ(r.pdf.count("%%EOF"), 1);
+    EXPECT_TRUE(r.pdf.contains("/Reason " + HexUnicodeString(QStringLiteral("Default reason"), 0)));
+    const QString sig = pdfsig(r.file);
+    if (!sig.isEmpty()) {
+        EXPECT_EQ(sig.count(QStringLiteral("Signature is Valid.")), 1) << sig.toStdString();
+    }
+}
+
+TEST_F(PdfSignatures, DefaultEntrySignsAPlaceholderInAnUpdate)
+{
+    // The first placeholder has an entry of its own, the second takes entry 0
+    // and is signed in the update.
+    const SignedExport r = exportPdf([](TvdxPDFExport &f) {
+        f.SignatureInfoList()->Init();
+        f.SignatureInfoList()->AddData(entry(QStringLiteral("DigitalSignature1"), QStringLiteral("signer.p12"), "secret"));
+        f.SetDigitalSignCertificatePath(certtest::path(QStringLiteral("second.p12")));
+        f.SetDigitalSignCertificatePassword("pw2");
+    });
+    ASSERT_TRUE(r.ok) << r.errors.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(r.pdf.count("/Type /Sig"), 2);
+    const QString sig = pdfsig(r.file);
+    if (!sig.isEmpty()) {
+        EXPECT_EQ(sig.count(QStringLiteral("Signature is Valid.")), 2) << sig.toStdString();
+        EXPECT_TRUE(sig.contains(QStringLiteral("Common Name: Second Signer"))) << sig.toStdString();
+    }
+}
+
+TEST_F(PdfSignatures, CertificateFailuresByTheirHandling)
+{
+    auto wrongSecond = [](TvdxPDFExport &f) {
+        twoEntries(f);
+        TSignatureData d = f.SignatureInfoList()->GetData(2);
+        d.CertificatePassword = "wrong";
+        f.SignatureInfoList()->SetData(2, d);
+    };
+    {
+        // Ignored: the file carries the other signature only.
+        const SignedExport r = exportPdf([&](TvdxPDFExport &f) {
+            wrongSecond(f);
+            f.SetSignErrorHandling(seIgnoreCertificate);
+        });
+        EXPECT_TRUE(r.ok);
+        EXPECT_EQ(r.pdf.count("/Type /Sig"), 1);
+        const QString sig = pdfsig(r.file);
+        if (!sig.isEmpty()) {
+            EXPECT_EQ(sig.count(QStringLiteral("Signature is Valid.")), 1) << sig.toStdString();
+        }
+    }
+    {
+        // Cancelled: the export stops.
+        const SignedExport r = exportPdf([&](TvdxPDFExport &f) {
+            wrongSecond(f);
+            f.SetSignErrorHandling(seCancelExport);
+        });
+        EXPECT_FALSE(r.ok);
+        EXPECT_TRUE(r.errors.join(QLatin1Char('\n')).contains(QStringLiteral("Wrong password")))
+            << r.errors.join(QLatin1Char('\n')).toStdString();
+        EXPECT_LE(r.pdf.count("/Type /Sig"), 1);
+    }
+    {
+        // Without a window of its own the prompt is the UI provider's message
+        // box; the queued answer Cancel stops the export.
+        ui.ClearPrompts();
+        const SignedExport r = exportPdf(wrongSecond);
+        EXPECT_FALSE(r.ok);
+        ASSERT_EQ(ui.Prompts().size(), 1);
+        EXPECT_EQ(ui.Prompts()[0].kind, "MessageDlg");
+        EXPECT_EQ(ui.Prompts()[0].text, "Wrong password");
+        EXPECT_EQ(ui.Prompts()[0].flags, unsigned(mbCancel | mbIgnore));
+    }
+    {
+        // The prompt offers Cancel and Ignore; Ignore writes no signature for it.
+        unsigned offered = 0;
+        int calls = 0;
+        const auto previous = vdxSetSignatureErrorPrompt([&](TvdxPDFSignature &s, unsigned buttons) {
+            offered = buttons;
+            ++calls;
+            EXPECT_EQ(s.Status(), ssWrongPassword);
+            return int(mrIgnore);
+        });
+        const SignedExport r = exportPdf(wrongSecond);
+        vdxSetSignatureErrorPrompt(previous);
+        EXPECT_TRUE(r.ok);
+        EXPECT_EQ(calls, 1);
+        EXPECT_EQ(offered, unsigned(mbCancel | mbIgnore));
+        EXPECT_EQ(r.pdf.count("/Type /Sig"), 1);
+    }
+}
+
+TEST_F(PdfSignatures, EmptyPlaceholderIsAFieldWithoutSignature)
+{
+    auto *view = qobject_cast<TvdxDigitalSignatureView *>(report.FindObject(QStringLiteral("DigitalSignature2")));
+    ASSERT_TRUE(view);
+    view->SetKind(TvdxDigitalSignatureView::skEmpty);
+    ASSERT_TRUE(report.PrepareReport(true));
+    const SignedExport r = exportPdf([](TvdxPDFExport &f) { f.SignatureInfoList()->Init(); });
+    ASSERT_TRUE(r.ok) << r.errors.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(r.pdf.count("/Type /Sig"), 0);
+    EXPECT_EQ(r.pdf.count("/FT /Sig"), 1);
+    EXPECT_FALSE(r.pdf.contains("/V "));
+    EXPECT_FALSE(r.pdf.contains("/SigFlags"));
+    EXPECT_TRUE(r.pdf.contains("/AcroForm "));
+}
+
+TEST_F(PdfSignatures, FailedSigningIsAReportError)
+{
+    // A certificate too large for the placeholder: the file is written, the
+    // signature is not, and the export says so whatever the handling.
+    const QByteArray der = certtest::certDer(QStringLiteral("signer"));
+    auto cert = ReadASN1Object(der);
+    auto *c = AsContainer(cert.get());
+    auto fat = TvdxASN1Container::CreateSEQUENCE();
+    auto *tbs = fat->AddNew(TvdxASN1Container::CreateSEQUENCE());
+    for (int i = 0; i < AsContainer(c->GetItems(0))->Count(); ++i)
+        tbs->Add(AsContainer(c->GetItems(0))->GetItems(i)->CreateCopy());
+    tbs->Add(std::make_unique<TvdxASN1Data>(3, ASN1_CLASS_CONTEXT, QByteArray(9000, 'x')));
+    for (int i = 1; i < c->Count(); ++i)
+        fat->Add(c->GetItems(i)->CreateCopy());
+    vdtest::writeFile(certtest::path(QStringLiteral("fat.p12")),
+                      certtest::buildPfx({certtest::safeContents(
+                                             {certtest::certBag(fat->ToAnsi()),
+                                              certtest::keyBag(certtest::keyPkcs8Der(QStringLiteral("signer")))})},
+                                         "pw"));
+    for (TSignatureErrorHandling handling : {seShowDialog, seCancelExport, seIgnoreCertificate}) {
+        int prompts = 0;
+        const auto previous = vdxSetSignatureErrorPrompt([&](TvdxPDFSignature &, unsigned buttons) {
+            ++prompts;
+            EXPECT_EQ(buttons, unsigned(mbOK));
+            return int(mrOk);
+        });
+        const SignedExport r = exportPdf([&](TvdxPDFExport &f) {
+            f.SignatureInfoList()->Init();
+            f.SignatureInfoList()->AddData(entry(QStringLiteral("DigitalSignature1"), QStringLiteral("fat.p12"), "pw"));
+            f.SetSignErrorHandling(handling);
+        });
+        vdxSetSignatureErrorPrompt(previous);
+        EXPECT_EQ(r.errors.size(), 1) << int(handling);
+        EXPECT_TRUE(r.errors.value(0).contains(QStringLiteral("Prepare signature error"))) << r.errors.value(0).toStdString();
+        EXPECT_EQ(prompts, handling == seShowDialog ? 1 : 0);
+        const qsizetype contents = r.pdf.indexOf("/Contents<");
+        ASSERT_GT(contents, 0);
+        EXPECT_EQ(r.pdf.mid(contents + 10, 16384), QByteArray(16384, '0'));
+    }
+}
+
+TEST_F(PdfSignatures, ListingPlaceholders)
+{
+    TvdxPDFExport f(nullptr, true);
+    f.SetReport(&report);
+    f.SetDigitalSignReason(QStringLiteral("r"));
+    TSignatureInfoList sil(&f);
+    f.FillSignatureInfoList(sil);
+    ASSERT_EQ(sil.Count(), 3);
+    EXPECT_EQ(sil.GetData(0).Name, "");
+    EXPECT_EQ(sil.GetData(0).Reason, "r");
+    EXPECT_EQ(sil.GetData(1).Name, "DigitalSignature1");
+    EXPECT_EQ(sil.GetData(1).Kind, TvdxDigitalSignatureView::skVisible);
+    EXPECT_EQ(sil.GetData(2).Name, "DigitalSignature2");
+    EXPECT_EQ(sil.GetData(2).Kind, TvdxDigitalSignatureView::skInvisible);
+}
+
+TEST(PdfSignatureByteRange, LongerThanItsPlaceholderRaises)
+{
+    EXPECT_EQ(SignatureByteRangeText(100, 16486, 20000), "0 100 16486 3514]");
+    // 64-bit offsets always fit the 81 blanks; a smaller room shows the check.
+    const int64_t big = 1000000000000000000;
+    EXPECT_EQ(SignatureByteRangeText(big, big, big * 9).size(), 62);
+    EXPECT_EQ(SignatureByteRangeText(100, 16486, 20000, 17), "0 100 16486 3514]");
+    try {
+        SignatureByteRangeText(100, 16486, 20000, 16);
+        FAIL() << "no exception";
+    } catch (const EPDFExportError &e) {
+        EXPECT_EQ(e.message(), "ByteRange was bigger than 15 bytes");
+    }
+}
+
+TEST_F(PdfSignatures, TheToolSignsNamedPlaceholders)
+{
+#ifndef VD_EXPORT_TOOL
+    GTEST_SKIP() << "vd-export is not built";
+#else
+    const QString file = dir.file(QStringLiteral("tool.pdf"));
+    const ToolResult r = runTool(VD_EXPORT_TOOL, {QStringLiteral("--pdf"), file, QStringLiteral("--signature"),
+                                                  QStringLiteral("DigitalSignature1"), certtest::path(QStringLiteral("signer.p12")),
+                                                  QStringLiteral("secret"), QStringLiteral("--signature"),
+                                                  QStringLiteral("DigitalSignature2"), certtest::path(QStringLiteral("second.p12")),
+                                                  QStringLiteral("pw2"), vdtest::dataPath(QStringLiteral("pdf/signatures.vd3"))});
+    ASSERT_TRUE(r.ran);
+    ASSERT_EQ(r.exitCode, 0) << r.output.toStdString();
+    EXPECT_EQ(vdtest::readFile(file).count("/Type /Sig"), 2);
+    const QString sig = pdfsig(file);
+    if (!sig.isEmpty()) {
+        EXPECT_EQ(sig.count(QStringLiteral("Signature is Valid.")), 2) << sig.toStdString();
+    }
+    // A signature that cannot be made is an error of the tool.
+    const ToolResult bad = runTool(VD_EXPORT_TOOL, {QStringLiteral("--pdf"), dir.file(QStringLiteral("bad.pdf")),
+                                                    QStringLiteral("--signature"), QStringLiteral("DigitalSignature1"),
+                                                    certtest::path(QStringLiteral("signer.p12")), QStringLiteral("wrong"),
+                                                    vdtest::dataPath(QStringLiteral("pdf/signatures.vd3"))});
+    EXPECT_NE(bad.exitCode, 0) << bad.output.toStdString();
+    const ToolResult usage = runTool(VD_EXPORT_TOOL, {QStringLiteral("--signature"), QStringLiteral("X"),
+                                                      QStringLiteral("f.p12"), QStringLiteral("pw"),
+                                                      vdtest::dataPath(QStringLiteral("pdf/signatures.vd3"))});
+    EXPECT_EQ(usage.exitCode, 2);
+#endif
+}

@@ -1,0 +1,35 @@
+// The command-line view of a certificate file.
+#include "CertFiles.h"
+
+#include <QProcess>
+#include <gtest/gtest.h>
+
+#ifdef VD_P12INFO_TOOL
+TEST(P12InfoTool, PrintsStatusNamesChainAndLog)
+{
+    if (!certtest::haveOpenssl())
+        GTEST_SKIP() << "openssl not installed";
+    certtest::selfSigned(QStringLiteral("signer"), QStringLiteral("/CN=Signer/O=Firm/C=DE"));
+    const QString file = certtest::p12(QStringLiteral("signer"), QStringLiteral("signer"), {QStringLiteral("signer")},
+                                       QStringLiteral("secret"));
+    QProcess p;
+    p.start(QStringLiteral(VD_P12INFO_TOOL), {file, QStringLiteral("secret")});
+    ASSERT_TRUE(p.waitForFinished(60000));
+    EXPECT_EQ(p.exitCode(), 0);
+    const QString out = QString::fromUtf8(p.readAllStandardOutput());
+    EXPECT_TRUE(out.startsWith(QStringLiteral("Status: 0 ssOK\n"))) << out.toStdString();
+    EXPECT_TRUE(out.contains(QStringLiteral("CommonName: Signer\n")));
+    EXPECT_TRUE(out.contains(QStringLiteral("DistinguishedName: CN=Signer, O=Firm, C=DE\n")));
+    EXPECT_TRUE(out.contains(QStringLiteral("ChainLen: 1\n")));
+    EXPECT_TRUE(out.contains(QStringLiteral("Log:\n  OID_pkcs7_data\n  AuthSafe.Count: 2\n")));
+
+    p.start(QStringLiteral(VD_P12INFO_TOOL), {file, QStringLiteral("wrong")});
+    ASSERT_TRUE(p.waitForFinished(60000));
+    EXPECT_EQ(p.exitCode(), 1);
+    EXPECT_TRUE(p.readAllStandardOutput().startsWith("Status: 1 ssWrongPassword\n"));
+
+    p.start(QStringLiteral(VD_P12INFO_TOOL), {file});
+    ASSERT_TRUE(p.waitForFinished(60000));
+    EXPECT_EQ(p.exitCode(), 2);
+}
+#endif

@@ -1,0 +1,62 @@
+// vd-p12info FILE PASSWORD
+// Loads a PKCS#12 certificate file the way the PDF export signs with it and
+// prints the outcome: the status, the signer's common and distinguished
+// names, the length of its certificate chain, and the signing debug log.
+// Exit code 0 when the file can sign, 1 when it cannot, 2 for bad usage.
+#include "ToolCli.h"
+#include "export/pdf/crypto/vdxPDFPFX.h"
+#include "export/pdf/crypto/vdxPDFSignature.h"
+
+#include <QCoreApplication>
+#include <cstdio>
+
+namespace {
+
+const char kUsage[] = "usage: vd-p12info FILE PASSWORD\n"
+                      "  loads a PKCS#12 certificate file as PDF signing does and prints its status,\n"
+                      "  the signer's names, the chain length and the signing log\n";
+
+const char *statusName(TSignatureSatus s)
+{
+    switch (s) {
+    case ssOK: return "ssOK";
+    case ssWrongPassword: return "ssWrongPassword";
+    case ssUnknownHashAlgorithm: return "ssUnknownHashAlgorithm";
+    case ssUnknownChipherAlgorithm: return "ssUnknownChipherAlgorithm";
+    case ssInvalidASN1File: return "ssInvalidASN1File";
+    case ssCantParseCertificate: return "ssCantParseCertificate";
+    case ssPrepareSignError: return "ssPrepareSignError";
+    case ssSignDigestError: return "ssSignDigestError";
+    case ssCertificateNotFound: return "ssCertificateNotFound";
+    }
+    return "unknown";
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    vdtool::Init("vd-p12info", kUsage);
+    QCoreApplication app(argc, argv);
+    const QStringList args = app.arguments().mid(1);
+    if (vdtool::WantsHelp(args))
+        return vdtool::Help();
+    // Only the file is checked for an option: a password may start with a dash.
+    if (!args.isEmpty() && vdtool::IsOption(args[0]))
+        return vdtool::Usage(QStringLiteral("unknown option ") + args[0]);
+    if (args.size() != 2)
+        return vdtool::Usage(QStringLiteral("needs FILE and PASSWORD"));
+    try {
+        TvdxPDFSignature sig(args[0], args[1].toUtf8());
+        std::printf("Status: %d %s\n", int(sig.Status()), statusName(sig.Status()));
+        std::printf("CommonName: %s\n", sig.CertificateCommonName().toUtf8().constData());
+        std::printf("DistinguishedName: %s\n", sig.CertificateDistinguishedName().toUtf8().constData());
+        std::printf("ChainLen: %d\n", sig.PFX() ? sig.PFX()->ChainLen() : 0);
+        std::printf("Log:\n");
+        for (const QString &line : sig.DebugLog())
+            std::printf("  %s\n", line.toUtf8().constData());
+        return sig.Status() == ssOK ? 0 : 1;
+    } catch (const Exception &e) {
+        return vdtool::Fail(e.message());
+    }
+}
