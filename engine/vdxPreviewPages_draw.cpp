@@ -125,9 +125,14 @@ void TvdxPreviewPages::DrawPage(int index, Canvas &canvas, double scaleX, double
         }
         try {
             if (!view->IsOwnerDraw()) {
-                view->Draw(canvas, scaleX, scaleY, offsetX, offsetY);
-                if (bHighlightEditable && view->Editable().testFlag(TvdxComponent::ferAllowInPreview))
-                    view->DrawHighlight(canvas, scaleX, scaleY, offsetX, offsetY, clNavy);
+                // On screen, editable objects may be highlighted and the
+                // preview's selection shows; paper and metafiles get the objects only.
+                if (printing || canvas.isMetafile())
+                    view->Draw(canvas, scaleX, scaleY, offsetX, offsetY);
+                else
+                    view->InteractiveDraw(canvas, scaleX, scaleY, offsetX, offsetY,
+                                          bHighlightEditable && view->Editable().testFlag(TvdxComponent::ferAllowInPreview),
+                                          clNavy);
             }
         } catch (...) {
             view->SetIsPrinting(false);

@@ -61,12 +61,16 @@ QString MapFontFamily(const QString &family)
         }
     if (result.isEmpty()) {
         // Installed families stay themselves (case of the installed name).
+        // A family that two foundries install is listed as "Name [foundry]".
         const QStringList families = QFontDatabase::families();
-        for (const QString &f : families)
+        for (const QString &listed : families) {
+            const qsizetype bracket = listed.endsWith(u']') ? listed.lastIndexOf(QStringLiteral(" [")) : -1;
+            const QString f = bracket > 0 ? listed.left(bracket) : listed;
             if (f.compare(family.trimmed(), Qt::CaseInsensitive) == 0) {
                 result = f;
                 break;
             }
+        }
     }
     if (result.isEmpty())
         result = kFallback;

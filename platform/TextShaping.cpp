@@ -19,10 +19,35 @@ bool isComplexBlock(char32_t c)
 // Faces of font files, kept per thread like the raw fonts.
 struct FaceCache {
     QHash<QString, hb_face_t *> faces;
+    // Fonts at the face's own units, for shaping in font units.
+    QHash<hb_face_t *, hb_font_t *> unitFonts;
+    hb_buffer_t *buffer = nullptr;
     ~FaceCache()
     {
+        for (hb_font_t *f : unitFonts)
+            hb_font_destroy(f);
         for (hb_face_t *f : faces)
             hb_face_destroy(f);
+        if (buffer)
+            hb_buffer_destroy(buffer);
+    }
+    hb_font_t *unitFont(hb_face_t *face)
+    {
+        auto it = unitFonts.constFind(face);
+        if (it != unitFonts.constEnd())
+            return *it;
+        hb_font_t *font = hb_font_create(face);
+        const int upem = int(hb_face_get_upem(face));
+        hb_font_set_scale(font, upem, upem);
+        unitFonts.insert(face, font);
+        return font;
+    }
+    hb_buffer_t *reusedBuffer()
+    {
+        if (!buffer)
+            buffer = hb_buffer_create();
+        hb_buffer_clear_contents(buffer);
+        return buffer;
     }
     hb_face_t *get(const QString &path)
     {
@@ -36,6 +61,13 @@ struct FaceCache {
         return face;
     }
 };
+
+// One cache per thread, shared by every shaping call of the thread.
+FaceCache &threadFaces()
+{
+    thread_local FaceCache cache;
+    return cache;
+}
 
 struct Run {
     int start;
@@ -128,11 +160,10 @@ ShapedText ShapeText(const QString &family, int weight, bool italic, double emSi
     result.unitAdvances = QList<int>(n, 0);
     if (n == 0)
         return result;
-    thread_local FaceCache cache;
     const QString path = FontFilePath(family, weight, italic);
     if (path.isEmpty())
         return result;
-    hb_face_t *face = cache.get(path);
+    hb_face_t *face = threadFaces().get(path);
     const unsigned upem = std::max(1u, hb_face_get_upem(face));
     std::unique_ptr<hb_font_t, decltype(&hb_font_destroy)> font(hb_font_create(face), &hb_font_destroy);
     hb_font_set_scale(font.get(), int(upem), int(upem));
@@ -210,4 +241,45 @@ ShapedText ShapeText(const QString &family, int weight, bool italic, double emSi
     }
     result.width = left;
     return result;
+}
+
+QList<FontRunGlyph> ShapeFontFileRun(const QString &fontFile, const QString &text, int start, int length, bool rtl,
+                                     int *unitsPerEm)
+{
+    QList<FontRunGlyph> out;
+    const int n = int(text.size());
+    if (fontFile.isEmpty() || start < 0 || length <= 0 || start + length > n)
+        return out;
+    FaceCache &faces = threadFaces();
+    hb_face_t *face = faces.get(fontFile);
+    const unsigned upem = hb_face_get_upem(face);
+    if (hb_face_get_glyph_count(face) == 0 || upem == 0)
+        return out;
+    if (unitsPerEm)
+        *unitsPerEm = int(upem);
+    hb_buffer_t *buf = faces.reusedBuffer();
+    hb_buffer_add_utf16(buf, reinterpret_cast<const uint16_t *>(text.utf16()), n, unsigned(start), length);
+    hb_buffer_set_direction(buf, rtl ? HB_DIRECTION_RTL : HB_DIRECTION_LTR);
+    hb_buffer_guess_segment_properties(buf);
+    const hb_feature_t noKern = {HB_TAG('k', 'e', 'r', 'n'), 0, 0, ~0u};
+    hb_shape(faces.unitFont(face), buf, &noKern, 1);
+    unsigned count = 0;
+    const hb_glyph_info_t *info = hb_buffer_get_glyph_infos(buf, &count);
+    const hb_glyph_position_t *pos = hb_buffer_get_glyph_positions(buf, &count);
+    out.reserve(qsizetype(count));
+    for (unsigned g = 0; g < count; ++g)
+        out.append(FontRunGlyph{info[g].codepoint, int(info[g].cluster), pos[g].x_advance, pos[g].x_offset});
+    return out;
+}
+
+QByteArray FontFileTable(const QString &fontFile, const char *tag)
+{
+    if (fontFile.isEmpty() || !tag)
+        return QByteArray();
+    hb_blob_t *blob = hb_face_reference_table(threadFaces().get(fontFile), HB_TAG(tag[0], tag[1], tag[2], tag[3]));
+    unsigned length = 0;
+    const char *data = hb_blob_get_data(blob, &length);
+    QByteArray bytes(data, qsizetype(length));
+    hb_blob_destroy(blob);
+    return bytes;
 }

@@ -3,6 +3,7 @@
 // cluster's advance on its first UTF-16 unit and 0 on the rest, so callers
 // that pass one advance per unit keep working.
 #pragma once
+#include <QByteArray>
 #include <QList>
 #include <QString>
 #include <span>
@@ -24,3 +25,21 @@ bool IsRightToLeftText(const QString &text);
 // own rounded advances.
 ShapedText ShapeText(const QString &family, int weight, bool italic, double emSize, const QString &text,
                      bool rtlParagraph, std::span<const int> dx = {}, double stretch = 1);
+
+// One glyph of a run shaped in a font file: its index, the first UTF-16 unit
+// of its cluster, and its advance and offset in the font's own units.
+struct FontRunGlyph {
+    quint32 glyph = 0;
+    int cluster = 0;
+    int xAdvance = 0;
+    int xOffset = 0;
+};
+
+// Shapes [start, start + length) of text as one run of one direction in the
+// first face of a font file, kerning off; the glyphs in visual order. The
+// font's units per em go to unitsPerEm. Empty when the file cannot be read.
+QList<FontRunGlyph> ShapeFontFileRun(const QString &fontFile, const QString &text, int start, int length, bool rtl,
+                                     int *unitsPerEm = nullptr);
+// The bytes of a table (tag as "head") of the first face of a font file, as
+// the shaping above reads it; empty when it has none.
+QByteArray FontFileTable(const QString &fontFile, const char *tag);

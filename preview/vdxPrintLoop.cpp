@@ -565,11 +565,10 @@ bool TvdxPrintLoop::Print()
         start();
         preview = FReport->Preview();
         if (preview) {
-            previewLocked = preview->Lock();
-            if (!previewLocked)
-                preview = nullptr;
-            else
-                preview->update();
+            // Every lock taken is given back, whether or not it was the first.
+            preview->Lock();
+            previewLocked = true;
+            preview->update();
         }
 
         const QString numbers = opts->PageNumbers();

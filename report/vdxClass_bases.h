@@ -276,6 +276,8 @@ public:
     void Delete(int index);
     void Clear();
     void ClearInspectorList() { FInspSelectedObjects.clear(); }
+    // The list a selected component records (IsSelected).
+    QList<TvdxComponent *> *ItemsList() { return &FItems; }
 
     // The objects the inspector shows (entries go when their object does).
     QList<QObject *> InspSelectedObjects() const;

@@ -3,6 +3,9 @@
 #include "core/vdUtils.h"
 #include "core/vdVariant.h"
 #include "core/vdxRes.h"
+#include "platform/Canvas.h"
+#include "report/vdxClass_bases.h"
+#include "report/vdxClass_engine.h"
 #include "report/vdxClass_report.h"
 #include "report/vdxClass_view.h"
 #include "report/vdxShiftObject.h"
@@ -446,10 +449,23 @@ void TvdxComponent::SetIsWriting(bool value) { m_vdState.setFlag(csVdxWriting, v
 
 void TvdxComponent::SetIsSelected(bool value)
 {
-    if (!value && m_selectList) {
-        m_selectList->removeAll(this);
-        m_selectList = nullptr;
+    if (!value) {
+        if (m_selectList) {
+            m_selectList->removeAll(this);
+            m_selectList = nullptr;
+        }
+        return;
     }
+    // The selection of the report's designer, else of its preview; the
+    // caller adds the object to it.
+    TvdxReport *report = GetGlobalReport();
+    TvdxSelectedObjectsList *list = nullptr;
+    if (report && report->Designer())
+        list = report->Designer()->SelectedObjects();
+    else if (report && report->Preview())
+        list = report->Preview()->SelectionList();
+    if (list)
+        m_selectList = list->ItemsList();
 }
 
 void TvdxComponent::SetLeft(long double value)
@@ -835,18 +851,81 @@ void TvdxReportComponent::Draw(Canvas &, double, double, double, double)
     throw EAbstractError(QStringLiteral("Abstract Error"));
 }
 
+void TvdxReportComponent::InteractiveDraw(Canvas &canvas, double scaleX, double scaleY, double offsetX,
+                                          double offsetY, bool highlighted, TColor hlColor)
+{
+    const bool old = Highlighted();
+    SetHighlighted(highlighted);
+    try {
+        Draw(canvas, scaleX, scaleY, offsetX, offsetY);
+    } catch (...) {
+        SetHighlighted(old);
+        throw;
+    }
+    SetHighlighted(old);
+    if (highlighted || (!IsDesigning() && IsSelected()))
+        DrawHighlight(canvas, scaleX, scaleY, offsetX, offsetY, hlColor);
+}
+
 void TvdxReportComponent::DrawChilds(Canvas &canvas, double scaleX, double scaleY, double offsetX, double offsetY,
                                      bool highlighted, bool isDesigning)
 {
-    Q_UNUSED(highlighted)
-    for (TvdxComponent *c : Objects().List()) {
+    // A copy: drawing may not change the list, but a child must not be
+    // visited twice if it does.
+    const QList<TvdxComponent *> children = Objects().List();
+    for (TvdxComponent *c : children) {
         auto *rc = qobject_cast<TvdxReportComponent *>(c);
         if (!rc)
             continue;
-        if (isDesigning)
-            rc->SetIsDesigning(true);
-        rc->Draw(canvas, scaleX, scaleY, offsetX, offsetY);
+        rc->SetIsDesigning(isDesigning);
+        if (!rc->IsOwnerDraw())
+            rc->InteractiveDraw(canvas, scaleX, scaleY, offsetX, offsetY, highlighted, clNone);
     }
+}
+
+void TvdxReportComponent::DrawWithChilds(Canvas &canvas, double scaleX, double scaleY, double offsetX,
+                                         double offsetY, bool highlighted, bool isDesigning)
+{
+    InteractiveDraw(canvas, scaleX, scaleY, offsetX, offsetY, highlighted, clNone);
+    DrawChilds(canvas, scaleX, scaleY, offsetX, offsetY, highlighted, isDesigning);
+}
+
+void TvdxReportComponent::DrawSelectionHandles(Canvas &canvas, bool force, double scale)
+{
+    if (!force && !(IsSelected() && IsDesigning()))
+        return;
+    const CanvasPen oldPen = canvas.pen();
+    CanvasPen pen;
+    pen.color = clWhite;
+    pen.width = 1;
+    pen.style = PenStyle::Solid;
+    pen.mode = PenMode::Xor;
+    canvas.setPen(pen);
+    const int size = scale > 1.7 ? 7 : scale < 0.7 ? 3 : 5;
+    auto handle = [&](long double x, long double y) {
+        const int cx = int(std::nearbyint(double(x * scale))), cy = int(std::nearbyint(double(y * scale)));
+        const int left = cx - size / 2, top = cy - size / 2;
+        for (int row = 0; row < size; ++row) {
+            canvas.MoveTo(left, top + row);
+            canvas.LineTo(left + size, top + row);
+        }
+    };
+    const long double l = AbsLeft(), t = AbsTop(), r = l + Width(), b = t + Height();
+    const bool line = inherits("TvdxCustomLineView");
+    handle(l, t);
+    if (!line) {
+        handle(r, t);
+        handle(l, b);
+    }
+    handle(r, b);
+    const bool alone = SelectList() && SelectList()->size() == 1;
+    if ((force || alone) && !line) {
+        handle((l + r) / 2, t);
+        handle((l + r) / 2, b);
+        handle(l, (t + b) / 2);
+        handle(r, (t + b) / 2);
+    }
+    canvas.setPen(oldPen);
 }
 
 void TvdxReportComponent::BeforePrint()

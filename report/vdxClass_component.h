@@ -498,11 +498,21 @@ public:
     int OriginalObjectsCount() const { return m_originalObjectsCount; }
     void SetOriginalObjectsCount(int v) { m_originalObjectsCount = v; }
 
-    virtual void DrawSelectionHandles(Canvas &canvas) { Q_UNUSED(canvas) }
+    // The sizing handles of a selected object in the designer (always with
+    // Force), XORed white, at a scale of the object's coordinates.
+    virtual void DrawSelectionHandles(Canvas &canvas, bool force, double scale);
     // Raises EAbstractError in classes that do not draw themselves.
     virtual void Draw(Canvas &canvas, double scaleX, double scaleY, double offsetX, double offsetY);
+    // Draws the object; a highlighted one, and one selected outside the
+    // designer, gets its highlight in hlColor.
+    void InteractiveDraw(Canvas &canvas, double scaleX, double scaleY, double offsetX, double offsetY,
+                         bool highlighted, TColor hlColor);
+    // Each child takes the caller's designing flag; owner-drawn children
+    // (table cells) are left to their owner.
     virtual void DrawChilds(Canvas &canvas, double scaleX, double scaleY, double offsetX, double offsetY,
                             bool highlighted, bool isDesigning);
+    void DrawWithChilds(Canvas &canvas, double scaleX, double scaleY, double offsetX, double offsetY,
+                        bool highlighted, bool isDesigning);
     virtual void DrawHighlight(Canvas &canvas, double scaleX, double scaleY, double offsetX, double offsetY,
                                TColor hlColor)
     {

@@ -30,6 +30,12 @@ QString baseName(const QString &fileName)
 
 QString vdxExtractFilePath(const QString &fileName) { return fileName.left(lastSep(fileName) + 1); }
 
+TvdxCustomExportFilter *&vdxDotMatrixExportFilter()
+{
+    static TvdxCustomExportFilter *filter = nullptr;
+    return filter;
+}
+
 QString vdxChangeFileExt(const QString &fileName, const QString &ext)
 {
     const int sep = lastSep(fileName);
@@ -49,6 +55,8 @@ TvdxCustomExportFilter::~TvdxCustomExportFilter()
 {
     if (!FNoRegister)
         vdxExportFilterRegistry().Unregister(this);
+    if (vdxDotMatrixExportFilter() == this)
+        vdxDotMatrixExportFilter() = nullptr;
     FPictureHashMap.reset();
     FFiles.reset();
     FDefaultIOTransport.reset();

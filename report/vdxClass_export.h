@@ -170,3 +170,7 @@ private:
 QString vdxExtractFilePath(const QString &fileName);
 // The name with its extension (from the last "." of the name part) replaced.
 QString vdxChangeFileExt(const QString &fileName, const QString &ext);
+
+// The filter dot-matrix reports export and print through in place of a text
+// export; none unless an application installs one (not owned).
+TvdxCustomExportFilter *&vdxDotMatrixExportFilter();

@@ -270,6 +270,20 @@ bool pasteStops(TvdxComponent *pasteTo, const TvdxInteractiveEventsParams &p)
         || p.EditRestricted;
 }
 
+// A group of the preview's selection is handled only when the preview may
+// edit every object of it.
+bool inplaceGroupStops(const TvdxInteractiveEventsParams &p, bool (*stops)(TvdxComponent *, const TvdxInteractiveEventsParams &))
+{
+    if (p.EventSender != esPreview)
+        return false;
+    if (p.EditRestricted)
+        return true;
+    for (int i = 0; i < selectionCount(p); ++i)
+        if (stops(p.SelectionList->Items(i), p))
+            return true;
+    return false;
+}
+
 } // namespace
 
 void TvdxComponentEditorsManager::CopyContent(TvdxComponent *copyFrom, TvdxInteractiveEventsParams &eventParams,
@@ -278,6 +292,8 @@ void TvdxComponentEditorsManager::CopyContent(TvdxComponent *copyFrom, TvdxInter
     for (TvdxInPlaceEditor *e : std::as_const(FEditorsGlasses)) {
         prepared(e);
         if (selectionCount(eventParams) > 1) {
+            if (inplaceGroupStops(eventParams, copyStops))
+                return;
             e->CopyGoupContent(copyFrom, eventParams, buffer, copyAs);
             continue;
         }
@@ -295,6 +311,8 @@ void TvdxComponentEditorsManager::PasteContent(TvdxComponent *pasteTo, TvdxInter
     for (TvdxInPlaceEditor *e : std::as_const(FEditorsGlasses)) {
         prepared(e);
         if (selectionCount(eventParams) > 1) {
+            if (inplaceGroupStops(eventParams, pasteStops))
+                return;
             e->PasteGoupContent(pasteTo, eventParams, buffer, pasteAs);
             continue;
         }

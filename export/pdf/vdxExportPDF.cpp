@@ -15,6 +15,8 @@
 #include "report/vdxClass_shape.h"
 #include "report/vdxClass_signature.h"
 
+#include "platform/AtomicFile.h"
+
 #include <QBuffer>
 #include <QTemporaryFile>
 #include <cmath>
@@ -74,6 +76,44 @@ TvdxPDFExport::TvdxPDFExport(TvdComponent *owner, bool noRegister) : TvdxBaseDia
     };
     m_doc.OnFinishPage = [this](int pageIndex, int32_t pageNo) { WritePageSignature(pageIndex, pageNo); };
     m_doc.OnWriteAcroForm = [this] { return WriteAcroForm(); };
+    m_doc.OnWritePDFAObjects = [this]() -> QList<QByteArray> {
+        if (!IsPDFA())
+            return {};
+        TPDFObjectsHelper &poh = m_doc.POH();
+        m_pdfa.WriteEmbeddedFiles(poh, Compressed());
+        m_pdfa.WriteStructTree(poh);
+        const TvdxPDFDocumentOptions &o = m_doc.Options();
+        TvdxXMPValues values;
+        values.Title = o.Title;
+        values.Author = o.Author;
+        values.Subject = o.Subject;
+        values.Keywords = o.Keywords;
+        values.Creator = o.Creator;
+        values.Producer = o.Producer;
+        values.CreationDateTimeMeta = m_doc.CreationDateTimeMeta();
+        values.PDFVersion = PDFVersionText(o.PDFVersion);
+        values.FileID = m_doc.FileID();
+        const int index = int(FPDFStandard) - 1; // psPDFA_1a first
+        values.Part = QString::number(index / 2 + 1);
+        values.Conformance = index % 2 == 0 ? QStringLiteral("A") : QStringLiteral("B");
+        m_pdfa.WriteMetadata(poh, values, Compressed());
+        m_pdfa.WriteOutputIntent(poh, Compressed());
+        return m_pdfa.CatalogEntries();
+    };
+}
+
+void TvdxPDFExport::AddEmbeddedFile(const QString &name, const QString &description, const QDateTime &modDate,
+                                    TEmbeddedRelation relation, const QString &mime,
+                                    std::unique_ptr<QIODevice> fileStream)
+{
+    m_pdfa.AddEmbeddedFile(name, description, modDate, relation, mime, std::move(fileStream));
+}
+
+void TvdxPDFExport::AddEmbeddedXML(const QString &name, const QString &description, const QDateTime &modDate,
+                                   std::unique_ptr<QIODevice> fileStream, TZUGFeRD_ConformanceLevel level,
+                                   const QString &zugferdDescription)
+{
+    m_pdfa.AddEmbeddedXML(name, description, modDate, std::move(fileStream), level, zugferdDescription);
 }
 
 TvdxPDFExport::~TvdxPDFExport()
@@ -81,6 +121,7 @@ TvdxPDFExport::~TvdxPDFExport()
     m_doc.OnWriteFontObjects = nullptr;
     m_doc.OnWriteOutline = nullptr;
     m_doc.OnWriteAnnotations = nullptr;
+    m_doc.OnWritePDFAObjects = nullptr;
     m_doc.OnFinishPage = nullptr;
     m_doc.OnWriteAcroForm = nullptr;
     FIncrementalExport.reset();
@@ -98,6 +139,22 @@ void TvdxPDFExport::SetInteractiveForms(bool v)
     const TPDFVersion ver = PDFVersion();
     FInteractiveForms = v && ver != TPDFVersion::pv14 && FPDFStandard == TPDFStandard::psNone;
 }
+
+void TvdxPDFExport::SetPictureDPI(int v)
+{
+    FPictureDPI = std::max(v, 0);
+    if (FPictureDPI > 0)
+        FSaveOriginalImages = false;
+}
+
+void TvdxPDFExport::SetSaveOriginalImages(bool v)
+{
+    FSaveOriginalImages = v;
+    if (v)
+        FPictureDPI = 0;
+}
+
+void TvdxPDFExport::SetCurvePrecision(int v) { FCurvePrecision = std::clamp(v, 0, 2); }
 
 void TvdxPDFExport::SetTransparency(bool v) { m_doc.Options().Transparency = v && !IsPDFA_1(); }
 
@@ -165,7 +222,9 @@ TPdfRect TvdxPDFExport::ViewFrameRect(TvdxView *view, bool inner) const
 
 bool TvdxPDFExport::IsInteractiveField(TvdxView *view) const
 {
-    return FInteractiveForms && view->Editable().testFlag(TvdxComponent::ferAllowInExport)
+    // The version or standard may have changed after the option was set.
+    const bool allowed = PDFVersion() != TPDFVersion::pv14 && FPDFStandard == TPDFStandard::psNone;
+    return FInteractiveForms && allowed && view->Editable().testFlag(TvdxComponent::ferAllowInExport)
            && (view->inherits("TvdxCustomMemoView") || view->inherits("TvdxCheckBoxView")
                || view->inherits("TvdxListBoxView") || view->inherits("TvdxComboBoxView"));
 }
@@ -274,6 +333,8 @@ bool TvdxPDFExport::Start()
         m_doc.Start(m_pdf, now, id);
         m_doc.POH().FEncKey = FProtection ? m_security.FEncKey() : QByteArray();
         m_links.Clear();
+        FAcroFonts.clear();
+        FPDFState.reset();
         m_links.SetContext({&m_doc.POH(), FProtection ? &m_security : nullptr, IsPDFA()});
         // Text goes out as glyph indices of the font's own file (Identity-H);
         // a reader can draw them from that file only, so the subset goes in
@@ -392,9 +453,27 @@ void TvdxPDFExport::ExportView(TvdxView *view)
 void TvdxPDFExport::WriteViewBy(TvdxPDFViewWriter writer, TvdxView *view)
 {
     switch (writer) {
-    case TvdxPDFViewWriter::vwText: WriteText(view); break;
+    case TvdxPDFViewWriter::vwText:
+        if (IsInteractiveField(view)) {
+            // The text lives in the field; the page keeps fill and frame.
+            WriteTextField(view, false);
+            WriteFill(view);
+            WriteFrame(view->Frame(), ViewToPdfRect(view));
+        } else {
+            WriteText(view);
+        }
+        break;
     case TvdxPDFViewWriter::vwPicture: OutPicture(*this, m_doc, view); break;
     case TvdxPDFViewWriter::vwMetafile: DrawViewAsMetafile(*this, m_doc, view, false); break;
+    case TvdxPDFViewWriter::vwTextField: WriteTextField(view, true); break;
+    case TvdxPDFViewWriter::vwCheckBoxField:
+        WriteCheckBoxField(view, view->IsEMFExportable());
+        break;
+    case TvdxPDFViewWriter::vwCheckBox: DrawCheckBox(view, false); break;
+    case TvdxPDFViewWriter::vwChoiceField: WriteChoiceField(view); break;
+    case TvdxPDFViewWriter::vwListBoxText: DrawListBoxText(view, false); break;
+    case TvdxPDFViewWriter::vwComboBoxText: DrawComboBoxText(view, false); break;
+    case TvdxPDFViewWriter::vwImageButton: WriteImageButton(view); break;
     case TvdxPDFViewWriter::vwSignature: ExportSignatureView(static_cast<TvdxDigitalSignatureView *>(view)); break;
     default: break;
     }
@@ -409,8 +488,21 @@ void TvdxPDFExport::AddLinks(TvdxView *view)
 void TvdxPDFExport::WriteFontObjects()
 {
     TPDFGLobalFonts &fonts = m_doc.Fonts();
-    for (int i = 0; i < fonts.Count(); ++i)
-        ::WriteFontObjects(m_doc.POH(), *fonts.Get(i), Compressed());
+    for (int i = 0; i < fonts.Count(); ++i) {
+        TvdxPDFFont &font = *fonts.Get(i);
+        if (font.IsCFF()) {
+            // FontFile2 holds TrueType outlines only: such a font goes in
+            // without its file, which no PDF/A file may do.
+            const QString message = QStringLiteral("The font \"%1\" (%2) has PostScript outlines and cannot be "
+                                                   "embedded; its text may not show")
+                                        .arg(font.SourceFont().Name(), font.FontFilePath());
+            if (IsPDFA())
+                throw EPDFExportError(message);
+            if (Report())
+                Report()->AddError(message);
+        }
+        ::WriteFontObjects(m_doc.POH(), font, Compressed());
+    }
 }
 
 void TvdxPDFExport::FinishPage(TvdxComponent *page, int index)
@@ -447,8 +539,12 @@ void TvdxPDFExport::Finish()
         FIncrementalExport.reset();
         if (IsIncrementalUpdate()) {
             m_pdf = nullptr;
+        } else if (auto *file = FTransport ? dynamic_cast<TvdAtomicFile *>(m_target) : nullptr) {
+            // A file that could not be finished is not left behind half written.
+            file->discard();
+            ReleaseOutput(false);
         } else {
-            // What was written goes out as it is, as without a working copy.
+            // A caller's stream gets what was written, as without a working copy.
             try {
                 CommitWork();
             } catch (const Exception &) {
@@ -473,6 +569,7 @@ void TvdxPDFExport::Finish()
 void TvdxPDFExport::ClearResources()
 {
     TvdxBaseDialogExportFilter::ClearResources();
+    m_pdfa.ClearEmbeddedFiles();
     ReleaseOutput(false);
     FPageOpen = false;
 }

@@ -5,6 +5,7 @@
 // WriteViewBy and AddLinks seams).
 #pragma once
 #include "export/pdf/vdxExportPDFDocument.h"
+#include "export/pdf/pdfa/vdxPDFA.h"
 #include "export/pdf/links/vdxPDFOutlineLinks.h"
 #include "export/pdf/security/vdxPDFSecurity.h"
 #include "export/pdf/vdxExportPDFForms.h"
@@ -121,6 +122,8 @@ public:
     void Finish() override;
     void ClearResources() override;
     QString GetDescription() override;
+    // The options dialog (export/pdf/dialogs).
+    TvdxExportDialogClass ExportDialogClass() override;
     void BeginClip(TvdxComponent *obj) override;
     void EndClip() override;
 
@@ -154,6 +157,16 @@ public:
     void SetInteractiveFormsFontSubset(const QString &v) { FInteractiveFormsFontSubset = v; }
     bool PrintOptimized() const { return FPrintOptimized; }
     void SetPrintOptimized(bool v) { FPrintOptimized = v; }
+    // Not stored: a PictureDPI above 0 turns SaveOriginalImages off, and
+    // SaveOriginalImages on sets PictureDPI to 0.
+    int PictureDPI() const { return FPictureDPI; }
+    void SetPictureDPI(int v);
+    bool SaveOriginalImages() const { return FSaveOriginalImages; }
+    void SetSaveOriginalImages(bool v);
+    int CurvePrecision() const { return FCurvePrecision; }
+    void SetCurvePrecision(int v); // clamped to 0..2
+    bool UsePNGAlpha() const { return FUsePNGAlpha; }
+    void SetUsePNGAlpha(bool v) { FUsePNGAlpha = v; }
     bool HTMLTags() const { return FHTMLTags; }
     void SetHTMLTags(bool v) { FHTMLTags = v; }
     // Kept as UTF-8 bytes, the form the security handler pads.
@@ -223,6 +236,15 @@ public:
     // The current page's content so far (between StartPage and FinishPage).
     QByteArray PageContent() const;
 
+    // --- attached files, written into PDF/A documents only; the export
+    // takes the streams and drops them with its resources.
+    void AddEmbeddedFile(const QString &name, const QString &description, const QDateTime &modDate,
+                         TEmbeddedRelation relation, const QString &mime, std::unique_ptr<QIODevice> fileStream);
+    void AddEmbeddedXML(const QString &name, const QString &description, const QDateTime &modDate,
+                        std::unique_ptr<QIODevice> fileStream,
+                        TZUGFeRD_ConformanceLevel level = TZUGFeRD_ConformanceLevel::clBASIC,
+                        const QString &zugferdDescription = QString());
+    const TvdxPDFAWriter &PDFA() const { return m_pdfa; }
     // --- digital signatures: the first placeholder is signed in the file,
     // each further one in an incremental update appended to it.
     TSignatureInfoList *SignatureInfoList() const { return FSignatureInfoList.get(); }
@@ -281,6 +303,21 @@ public:
     // The document's fonts.
     TPDFGLobalFonts &Fonts() { return m_doc.Fonts(); }
 
+    // --- interactive form fields
+    // Draws into a field's box: page height = the view's height, margins 0.
+    void BeginFieldAppearance(TvdxView *view);
+    void EndFieldAppearance();
+    bool InFieldAppearance() const { return FPDFState != nullptr; }
+    // The check-box symbol; Appearance: into a field's appearance stream.
+    void DrawCheckBox(TvdxView *view, bool appearance);
+    void WriteCheckBoxField(TvdxView *view, bool viaMetafile);
+    // A list or combo box as text (through a memo filled by the view).
+    void DrawListBoxText(TvdxView *view, bool appearance);
+    void DrawComboBoxText(TvdxView *view, bool appearance);
+    void WriteChoiceField(TvdxView *view);
+    void WriteTextField(TvdxView *view, bool viaMetafile);
+    void WriteImageButton(TvdxView *view);
+
 protected:
     // The writers of the other page content (text, pictures, metafiles,
     // fields, signatures) join here; this filter draws nothing for them.
@@ -336,10 +373,27 @@ private:
     void WriteArrow(TvdxCustomLineView *view, const QPointF &tip, const QPointF &other);
     void ReleaseOutput(bool commit);
     QIODevice &out();
+    // The field name: the view's name and the number of fields so far.
+    QByteArray FieldName(TvdxView *view) const;
+    // Adds a widget to the document's fields and the page's annotations.
+    void AddWidget(int32_t no);
+    // Writes a form XObject at its reserved number: Dict (without ">>"), then Content.
+    void WriteAppearance(int32_t no, const QByteArray &dict, std::unique_ptr<QBuffer> content);
+    // A literal string, encrypted under ObjNo in a protected document.
+    QByteArray FieldLiteral(const QByteArray &text, int32_t objNo) const;
+    void DrawListText(TvdxView *view, bool appearance, bool listBox);
+
+    // The coordinate frame a field's appearance replaces.
+    struct TvdxPDFEngineState {
+        double FHeight = 0, FMarginTop = 0, FMarginLeft = 0;
+    };
+    std::unique_ptr<TvdxPDFEngineState> FPDFState;
+    QList<int> FAcroFonts; // indexes into the document's fonts
 
     TvdxPDFDocument m_doc;
     TvdxPDFSecurityHandler m_security;
     TvdxPDFOutlineLinks m_links;
+    TvdxPDFAWriter m_pdfa;
     QDateTime FFixedDateTime;
     QString FFixedID;
     bool FEmbeddedFonts = false;
@@ -349,6 +403,10 @@ private:
     QString FInteractiveFormsFontSubset = QStringLiteral("A-Z,a-z,0-9,#43-#47 ");
     bool FPrintOptimized = false;
     bool FHTMLTags = true;
+    int FPictureDPI = 0;
+    bool FSaveOriginalImages = true;
+    int FCurvePrecision = 2;
+    bool FUsePNGAlpha = true;
     QByteArray FUserPassword;
     QByteArray FOwnerPassword;
     TvdxPDFEncBits FProtectionFlags = TvdxPDFEncBits(vdxPDF::ePrint | vdxPDF::eModify | vdxPDF::eCopy | vdxPDF::eAnnot);

@@ -234,6 +234,7 @@ void TvdxPDFDocument::Finish(bool release)
         if (OnWriteFontObjects)
             OnWriteFontObjects();
         WritePageTree();
+        m_catalogPDFA = OnWritePDFAObjects ? OnWritePDFAObjects() : QList<QByteArray>();
         WriteInfoDictionary();
         FEncryptNo = 0;
         if (m_encryptor) {
@@ -338,6 +339,8 @@ void TvdxPDFDocument::WriteCatalog()
     } else {
         WriteLine(pdf(), "/PageMode /UseNone");
     }
+    for (const QByteArray &line : std::as_const(m_catalogPDFA))
+        WriteLine(pdf(), line);
     WriteLine(pdf(), "/ViewerPreferences <<");
     if (!m_options.Title.isEmpty())
         WriteLine(pdf(), "/DisplayDocTitle true");

@@ -69,6 +69,13 @@ public:
     void StartUpdatePage(int pageIndex);
     // The current page's content; valid between StartPage and FinishPage.
     QIODevice &OutStream() { return *m_outStream; }
+    // Puts Stream in the place of the content stream (a field's appearance
+    // is drawn there) and hands back the one it replaces.
+    std::unique_ptr<QBuffer> SwapOutStream(std::unique_ptr<QBuffer> stream)
+    {
+        m_outStream.swap(stream);
+        return stream;
+    }
     void FinishPage();
     // Ends the file. The stream stays open and owned by the caller. Without
     // Release the fonts and the stream are kept for updates that follow.
@@ -109,6 +116,9 @@ public:
     // the outline (its root's number, 0 for none), then the annotations.
     std::function<int32_t()> OnWriteOutline;
     std::function<void()> OnWriteAnnotations;
+    // Called by Finish after the page tree: the PDF/A objects go there; the
+    // lines returned go into the catalog after the outline.
+    std::function<QList<QByteArray>()> OnWritePDFAObjects;
     // Called by FinishPage after the content stream and before the page
     // object (zero-based index and object number): the page's signature
     // field goes there.
@@ -155,6 +165,7 @@ private:
     int32_t FAcroFormNo = 0;
     int32_t FOutlinesNo = 0;
     int32_t FStartXRef = 0;
+    QList<QByteArray> m_catalogPDFA;
     int32_t FFirstNextId = 1;
 
     QDateTime FDateTime;

@@ -1,8 +1,10 @@
 #include "export/pdf/vdxExportPDFFonts.h"
 
+#include "export/pdf/vdxExportHelpers.h"
 #include "platform/FontMap.h"
 
 #include <QBuffer>
+#include <QCryptographicHash>
 #include <QIODevice>
 #include <cmath>
 #include <cstring>
@@ -22,6 +24,31 @@ qint32 bes32(const QByteArray &b, qsizetype at) { return qint32((quint32(pdfFont
 
 QByteArray pdfFontsHex4(quint16 v) { return QByteArray::number(v, 16).toUpper().rightJustified(4, '0'); }
 
+// The characters of a ToUnicode entry: four hex digits per UTF-16 unit.
+QByteArray hexUnits(const QString &text)
+{
+    QByteArray out;
+    for (QChar c : text)
+        out += pdfFontsHex4(c.unicode());
+    return out;
+}
+
+// Six capitals that name a subset, the same for the same glyphs of a font.
+QByteArray subsetTag(const QByteArray &name, const QList<quint16> &glyphs)
+{
+    QCryptographicHash md5(QCryptographicHash::Md5);
+    md5.addData(name);
+    for (quint16 g : glyphs) {
+        const char bytes[2] = {char(g >> 8), char(g & 0xFF)};
+        md5.addData(QByteArrayView(bytes, 2));
+    }
+    const QByteArray digest = md5.result();
+    QByteArray tag;
+    for (int i = 0; i < 6; ++i)
+        tag += char('A' + quint8(digest[i]) % 26);
+    return tag;
+}
+
 // Metrics for a face that has none: the descriptor still needs numbers.
 TvdxOutlineTextMetric defaultMetrics()
 {
@@ -35,6 +62,7 @@ TvdxOutlineTextMetric defaultMetrics()
     m.tmWeight = 400;
     m.otmAscent = 728;
     m.otmDescent = -210;
+    m.CapHeight = 716;
     m.FontBoxLeft = 0;
     m.FontBoxBottom = -212;
     m.FontBoxRight = 1000;
@@ -69,13 +97,15 @@ std::unique_ptr<TvdxOutlineTextMetric> OutlineTextMetricsOf(const QRawFont &font
     // A bold that the face lacks is drawn emboldened, at bold weight.
     if (bold && m->tmWeight < 600)
         m->tmWeight = 700;
-    const quint16 defaultChar = (hasOS2 && pdfFontsBe16(os2, 0) >= 2) ? pdfFontsBe16(os2, 88) : 0;
+    const bool hasOS2v2 = hasOS2 && pdfFontsBe16(os2, 0) >= 2 && os2.size() >= 96;
+    const quint16 defaultChar = hasOS2v2 ? pdfFontsBe16(os2, 90) : 0;
     if (defaultChar > 0 && defaultChar < 256)
         m->tmDefaultChar = quint8(defaultChar);
     else
         m->tmDefaultChar = quint8((qMin<int>(hasOS2 ? pdfFontsBe16(os2, 64) : 0x20, 0x100) - 1) & 0xFF);
     m->otmAscent = RoundInt((hasOS2 ? bes16(os2, 68) : bes16(hhea, 4)) * s);
     m->otmDescent = RoundInt((hasOS2 ? bes16(os2, 70) : bes16(hhea, 6)) * s);
+    m->CapHeight = hasOS2v2 && bes16(os2, 88) > 0 ? RoundInt(bes16(os2, 88) * s) : m->otmAscent;
     // Tenths of a degree, as GDI gives it.
     m->otmItalicAngle = post.size() >= 8 ? RoundInt(bes32(post, 4) / 65536.0 * 10) : 0;
     m->FontBoxLeft = RoundInt(bes16(head, 36) * s);
@@ -264,7 +294,10 @@ void WriteFontObjects(TPDFObjectsHelper &poh, TvdxPDFFont &font, bool compressed
     const bool embed = poh.FEmbedded && font.ttf();
     if (embed)
         font.PackTTFFont();
-    const QByteArray name = font.GetFontName();
+    const QByteArray plainName = font.GetFontName();
+    // An embedded subset is named as one: a tag of six capitals and "+".
+    const QByteArray name =
+        embed && font.PackFont ? subsetTag(plainName, font.UsedAlphabet) + '+' + plainName : plainName;
 
     int32_t fileNo = 0;
     if (embed) {
@@ -285,11 +318,12 @@ void WriteFontObjects(TPDFObjectsHelper &poh, TvdxPDFFont &font, bool compressed
     WriteLine(pdf, "/Flags 32");
     WriteLine(pdf, "/FontBBox [" + QByteArray::number(tm.FontBoxLeft) + ' ' + QByteArray::number(tm.FontBoxBottom) + ' '
                        + QByteArray::number(tm.FontBoxRight) + ' ' + QByteArray::number(tm.FontBoxTop) + " ]");
-    WriteLine(pdf, "/ItalicAngle " + QByteArray::number(tm.otmItalicAngle));
+    // Degrees; the metrics keep tenths.
+    WriteLine(pdf, "/ItalicAngle " + FloatToPDFStr(1, tm.otmItalicAngle / 10.0).toLatin1());
     WriteLine(pdf, "/Ascent " + QByteArray::number(tm.otmAscent));
     WriteLine(pdf, "/Descent " + QByteArray::number(tm.otmDescent));
     WriteLine(pdf, "/Leading " + QByteArray::number(tm.tmInternalLeading));
-    WriteLine(pdf, "/CapHeight " + QByteArray::number(tm.tmHeight));
+    WriteLine(pdf, "/CapHeight " + QByteArray::number(tm.CapHeight));
     WriteLine(pdf, "/StemV " + QByteArray::number(RoundInt(std::pow(tm.tmWeight / 65.0, 2)) + 50));
     WriteLine(pdf, "/AvgWidth " + QByteArray::number(tm.tmAveCharWidth));
     WriteLine(pdf, "/MaxWidth " + QByteArray::number(tm.tmMaxCharWidth));
@@ -304,7 +338,7 @@ void WriteFontObjects(TPDFObjectsHelper &poh, TvdxPDFFont &font, bool compressed
     {
         auto cmap = std::make_unique<QBuffer>();
         cmap->open(QIODevice::ReadWrite);
-        QByteArray cmapName = name;
+        QByteArray cmapName = plainName;
         cmapName.replace(',', '+');
         for (const char *line : {"/CIDInit /ProcSet findresource begin", "12 dict begin", "begincmap", "/CIDSystemInfo",
                                  "<< /Registry (Adobe)", "/Ordering (UCS)", "/Ordering (Identity)", "/Supplement 0",
@@ -314,8 +348,12 @@ void WriteFontObjects(TPDFObjectsHelper &poh, TvdxPDFFont &font, bool compressed
         for (const char *line : {"/CMapType 2 def", "1 begincodespacerange", "<0000> <FFFF>", "endcodespacerange"})
             WriteLine(*cmap, line);
         WriteLine(*cmap, QByteArray::number(font.UsedAlphabet.size()) + " beginbfchar");
-        for (qsizetype i = 0; i < font.UsedAlphabet.size(); ++i)
-            WriteLine(*cmap, '<' + pdfFontsHex4(font.UsedAlphabet[i]) + "> <" + pdfFontsHex4(font.UsedAlphabetUnicode.value(i)) + '>');
+        for (qsizetype i = 0; i < font.UsedAlphabet.size(); ++i) {
+            const auto text = font.UsedAlphabetText.constFind(int(i));
+            const QByteArray unicode =
+                text != font.UsedAlphabetText.constEnd() ? hexUnits(*text) : pdfFontsHex4(font.UsedAlphabetUnicode.value(i));
+            WriteLine(*cmap, '<' + pdfFontsHex4(font.UsedAlphabet[i]) + "> <" + unicode + '>');
+        }
         for (const char *line : {"endbfchar", "endcmap", "CMapName currentdict /CMap defineresource pop", "end", "end"})
             WriteLine(*cmap, line);
         cmap->seek(0);

@@ -19,7 +19,6 @@ namespace {
 
 constexpr double kPi = 3.14159265358979323846;
 constexpr double kStrikeWidth = 0.056569084995050205063;
-constexpr quint16 kSpaceGlyph = 3;
 
 double frac(double v) { return v - std::trunc(v); }
 QString fixed3(double v) { return FloatToFixedStr(v, 3, u'.'); }
@@ -78,7 +77,7 @@ std::mutex &PDFTextWriterLock()
     return lock;
 }
 
-QByteArray SpacedGlyphsToTJ(const QList<quint16> &glyphs, double adjust)
+QByteArray SpacedGlyphsToTJ(const QList<quint16> &glyphs, double adjust, quint16 spaceGlyph)
 {
     const double a = std::trunc(adjust);
     const double f = frac(adjust);
@@ -87,7 +86,7 @@ QByteArray SpacedGlyphsToTJ(const QList<quint16> &glyphs, double adjust)
     out.reserve(glyphs.size() * 4);
     for (quint16 g : glyphs) {
         out += pdfTextHex4(g);
-        if (g != kSpaceGlyph)
+        if (g != spaceGlyph)
             continue;
         const qint64 k = qint64(a + std::trunc(carry + f));
         if (k != 0)
@@ -263,6 +262,9 @@ double TvdxPDFExport::WriteText(TvdxView *view, bool inField, int highlightIndex
                 const QString fontSize = QString::fromLatin1(pdfFont.Name) + u' ' + fixed3(PDFFontSize(font))
                                          + QStringLiteral(" Tf");
                 const QString textColor = PdfColorStr(font.Color() == clNone ? clBlack : font.Color());
+                const QString highlightColor = PdfColorStr(clHighlightText);
+                bool stateWritten = false;
+                QString writtenColor;
                 const QString italic = ItalicSimulation(font);
                 const QString bold = BoldSimulation(font);
                 const auto hAlign = memo->HAlign();
@@ -322,9 +324,17 @@ double TvdxPDFExport::WriteText(TvdxView *view, bool inField, int highlightIndex
                     }
 
                     WriteOp(QStringLiteral("BT"));
-                    WriteOp(fontSize);
-                    WriteOp(QStringLiteral("[] 0 d"));
-                    WriteOp((i == highlightIndex ? PdfColorStr(clHighlightText) : textColor) + QStringLiteral(" rg"));
+                    // Font, dash and colour are graphics state: they outlast
+                    // the text object, so each is written when it changes.
+                    if (!stateWritten) {
+                        WriteOp(fontSize);
+                        WriteOp(QStringLiteral("[] 0 d"));
+                    }
+                    const QString &lineColor = i == highlightIndex ? highlightColor : textColor;
+                    if (!stateWritten || lineColor != writtenColor)
+                        WriteOp(lineColor + QStringLiteral(" rg"));
+                    stateWritten = true;
+                    writtenColor = lineColor;
                     if (lineCs != 0)
                         WriteOp(Fixed2(lineCs) + QStringLiteral(" Tc"));
                     WriteOp(Fixed2(x) + u' ' + Fixed2(y) + QStringLiteral(" Td"));
@@ -333,7 +343,7 @@ double TvdxPDFExport::WriteText(TvdxView *view, bool inField, int highlightIndex
                     if (!bold.isEmpty())
                         WriteOp(bold);
                     if (justified)
-                        WriteOp(QStringLiteral("[<") + QString::fromLatin1(SpacedGlyphsToTJ(rs.Data, adjust))
+                        WriteOp(QStringLiteral("[<") + QString::fromLatin1(SpacedGlyphsToTJ(rs.Data, adjust, rs.SpaceGlyph))
                                 + QStringLiteral(">] TJ"));
                     else
                         WriteOp(u'<' + QString::fromLatin1(GlyphsToHex(rs.Data)) + QStringLiteral("> Tj"));
@@ -421,7 +431,7 @@ void TvdxPDFExport::WriteVectorTextRun(TvdxCustomMemoView *memo, const TVector_E
         WriteOp(u'<' + QString::fromLatin1(GlyphsToHex(rs.Data)) + QStringLiteral("> Tj"));
     } else {
         const double adjust = pdfFont.SpaceAdjustment(rs, run.TextLength() * 0.75, size);
-        WriteOp(QStringLiteral("[<") + QString::fromLatin1(SpacedGlyphsToTJ(rs.Data, adjust)) + QStringLiteral(">] TJ"));
+        WriteOp(QStringLiteral("[<") + QString::fromLatin1(SpacedGlyphsToTJ(rs.Data, adjust, rs.SpaceGlyph)) + QStringLiteral(">] TJ"));
     }
     WriteOp(QStringLiteral("ET"));
     if (!bold.isEmpty())

@@ -12,9 +12,9 @@
 class TvdFont;
 
 // The hex glyphs of a TJ array with Adjust (thousandths of an em, carried
-// fractions summed) after each space glyph: "0024>-250<0003...". The caller
-// adds "[<" and ">] TJ".
-QByteArray SpacedGlyphsToTJ(const QList<quint16> &glyphs, double adjust);
+// fractions summed) after each space glyph (the font's glyph of U+0020):
+// "0024>-250<0003...". The caller adds "[<" and ">] TJ".
+QByteArray SpacedGlyphsToTJ(const QList<quint16> &glyphs, double adjust, quint16 spaceGlyph);
 // Makes the deltas of the glyphs that are not spaces their mean, when there
 // are at least two of them.
 void AverageNonSpaceDeltas(QList<double> &deltas, const QList<bool> &isSpace);

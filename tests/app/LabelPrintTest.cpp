@@ -12,6 +12,7 @@
 #include "export/pdf/PdfTools.h"
 #include "app/uLibraryServices.h"
 #include "preview/vdxPrinters.h"
+#include "preview/window/vdxPreviewForm.h"
 #include "report/vdxClass_component.h"
 #include "report/vdxClass_engine.h"
 #include "core/vdGraphic.h"
@@ -23,6 +24,8 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
 #include <QLabel>
@@ -345,6 +348,32 @@ TEST_F(SampleLabels, ShowAndDesignOpenTheReportsWindows)
     vdxPreviewFormClass() = oldPreview;
     vdxDesignerClass() = oldDesigner;
     EXPECT_EQ(opened, (QStringList{"preview", "designer 1"}));
+    EXPECT_TRUE(messages().isEmpty()) << messages().join('\n').toStdString();
+}
+
+TEST_F(SampleLabels, ShowReportOpensThePreviewWindowOverThePreparedLabels)
+{
+    QString shownIn, title;
+    int pages = -1;
+    TvdxPreviewForm::ShowModalHook() = [&](TvdxPreviewForm *form) {
+        // The report prepares while its window is up.
+        QElapsedTimer clock;
+        clock.start();
+        TvdxPreview *preview = form->PreviewControl();
+        while ((preview->PageCount() == 0 || preview->Running()) && clock.elapsed() < 30000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        shownIn = QString::fromLatin1(form->metaObject()->className());
+        title = form->windowTitle();
+        pages = preview->PageCount();
+        return int(mrOk);
+    };
+    TfrmZPL &w = open();
+    select(w, QStringLiteral("serial-label.vd3"));
+    w.Controller()->ShowRClick();
+    TvdxPreviewForm::ShowModalHook() = nullptr;
+    EXPECT_EQ(shownIn, QStringLiteral("TvdxPreviewForm"));
+    EXPECT_GT(pages, 0);
+    EXPECT_FALSE(title.isEmpty());
     EXPECT_TRUE(messages().isEmpty()) << messages().join('\n').toStdString();
 }
 

@@ -170,6 +170,55 @@ TEST(InPlaceRegistry, SettingsKeepVisibilityAndMissingKeysKeepTheRegisteredValue
     EXPECT_EQ(item->GetEditorVisibility(2), designerOnly); // no key: kept
 }
 
+TEST(InPlaceRegistry, BothPlacesRoundTripAsThree)
+{
+    TvdxComponentEditorsClasses reg;
+    reg.Register(&TvdxMemoView::staticMetaObject, {vdxInPlaceEditorClass<Probe<0>>()}, {evBoth});
+    TMemIniFile ini;
+    reg.SaveToIni(ini);
+    EXPECT_EQ(ini.ReadInteger(QStringLiteral("TvdxMemoView"), QStringLiteral("TProbe0"), 0), 3);
+    TvdxComponentEditorsClasses other;
+    other.Register(&TvdxMemoView::staticMetaObject, {vdxInPlaceEditorClass<Probe<0>>()}, {previewOnly});
+    other.LoadFromIni(ini);
+    EXPECT_EQ(other.GetEditors(0)->GetEditorVisibility(0), evBoth);
+    // Both lists get the editor.
+    std::unique_ptr<TvdxComponentEditorsList> preview(other.CreateEditorsInstances(evPreview, nullptr));
+    std::unique_ptr<TvdxComponentEditorsList> designer(other.CreateEditorsInstances(evDesigner, nullptr));
+    EXPECT_EQ(preview->GetEditors(0)->Count(), 1);
+    EXPECT_EQ(designer->GetEditors(0)->Count(), 1);
+}
+
+TEST_F(LogFixture, GroupCopyAndPasteInThePreviewHonourItsRestrictions)
+{
+    TvdxComponentEditorsClasses reg;
+    reg.Register(&TvdxMemoView::staticMetaObject, {vdxInPlaceEditorClass<Probe<0>>()});
+    std::unique_ptr<TvdxComponentEditorsList> list(reg.CreateEditorsInstances(evPreview, nullptr));
+    TvdxComponentEditorsManager *m = list->GetEditors(0);
+    TvdxMemoView a, b;
+    a.SetEditable(TvdxComponent::TvdxEditableRights(TvdxComponent::ferAllowInPreview));
+    b.SetEditable(TvdxComponent::TvdxEditableRights(TvdxComponent::ferAllowInPreview));
+    TvdxSelectedObjectsList selection;
+    selection.Add(&a);
+    selection.Add(&b);
+    TvdxInteractiveEventsParams p;
+    p.EventSender = esPreview;
+    p.SelectionList = &selection;
+    m->CopyContent(&a, p, nullptr, cptDefault);
+    EXPECT_EQ(log.calls, QStringList{"0:groupcopy"});
+    log.calls.clear();
+    // A preview that may not edit copies no group...
+    p.EditRestricted = true;
+    m->CopyContent(&a, p, nullptr, cptDefault);
+    EXPECT_TRUE(log.calls.isEmpty());
+    // ...nor one holding an object the preview may not edit.
+    p.EditRestricted = false;
+    b.SetEditable({});
+    b.SetRestrictions(TvdxComponent::TvdxRestrictions(TvdxComponent::rfDontEditInPreview));
+    m->CopyContent(&a, p, nullptr, cptDefault);
+    EXPECT_TRUE(log.calls.isEmpty());
+    selection.Clear();
+}
+
 TEST_F(LogFixture, EventsGoToTheEditorsInOrderUntilOneHandlesThem)
 {
     TvdxComponentEditorsClasses reg;

@@ -2,6 +2,7 @@
 #include "platform/GraphicsTypes.h"
 #include "platform/Exception.h"
 #include <QFileInfo>
+#include <QFontDatabase>
 #include <gtest/gtest.h>
 
 TEST(GraphicsTypes, ColoursKeepRedInTheLowByte)
@@ -87,6 +88,21 @@ TEST(FontMap, TemplateFamiliesMapToInstalledFonts)
                  {"DejaVu Serif", "DejaVu Serif"},    {"Liberation Mono", "Liberation Mono"}};
     for (const Case &c : cases)
         EXPECT_EQ(MapFontFamily(QString::fromLatin1(c.from)), QString::fromLatin1(c.to)) << c.from;
+}
+
+// Qt lists a family that two foundries install as "Name [foundry]"; the
+// family is still installed, not replaced by the fallback.
+TEST(FontMap, FamilyOfSeveralFoundriesStaysItself)
+{
+    QString listed;
+    for (const QString &f : QFontDatabase::families())
+        if (f.endsWith(u']') && f.contains(QStringLiteral(" [")))
+            listed = f;
+    if (listed.isEmpty())
+        GTEST_SKIP() << "no family installed by two foundries";
+    const QString name = listed.left(listed.lastIndexOf(QStringLiteral(" [")));
+    EXPECT_EQ(MapFontFamily(name), name) << listed.toStdString();
+    EXPECT_EQ(MapFontFamily(name.toUpper()), name);
 }
 
 TEST(FontMap, RawFontsAndFilesComeFromTheMappedFamily)

@@ -1,11 +1,12 @@
 // vd-export [--trace] [--save FILE.vp3] [--pdf OUT.pdf [--set Property=Value]...
-//           [--signature NAME FILE PASSWORD]...] [--pages LIST] [--sqlite DB]
-//           [--dataset NAME=SOURCE]... REPORT
+//           [--signature NAME FILE PASSWORD]... [--attach-xml FILE]] [--pages LIST]
+//           [--sqlite DB] [--dataset NAME=SOURCE]... REPORT
 // Prepares a template (or loads a prepared report, REPORT.vp3) and runs the
 // trace export filter over its pages, writing one line per filter call to
 // standard output; --save writes the prepared report to FILE.vp3; --pdf
-// exports it to OUT.pdf with the PDF filter's properties set by name, and
-// --signature signs the placeholder NAME with the PKCS#12 FILE. With
+// exports it to OUT.pdf with the PDF filter's properties set by name,
+// --signature signs the placeholder NAME with the PKCS#12 FILE and
+// --attach-xml attaches an invoice XML file (written into PDF/A files). With
 // --sqlite each table of DB is a data set named like the table, its rows in
 // rowid order; --dataset binds the data sets the template names.
 #include "ToolCli.h"
@@ -21,18 +22,21 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
+#include <memory>
 
 namespace {
 
 const char kUsage[] =
     "usage: vd-export [--trace] [--save FILE.vp3] [--pdf OUT.pdf [--set Property=Value]...\n"
-    "                 [--signature NAME FILE PASSWORD]...] [--pages LIST] [--sqlite DB]\n"
-    "                 [--dataset NAME=SOURCE]... TEMPLATE.vd3|PREPARED.vp3\n"
+    "                 [--signature NAME FILE PASSWORD]... [--attach-xml FILE]] [--pages LIST]\n"
+    "                 [--sqlite DB] [--dataset NAME=SOURCE]... TEMPLATE.vd3|PREPARED.vp3\n"
     "  --trace        one line per export-filter call on standard output\n"
     "  --save FILE    writes the prepared report\n"
     "  --pdf FILE     exports it to PDF; --set sets a property of the PDF filter by name;\n"
-    "                 --signature signs the placeholder NAME with the PKCS#12 FILE\n"
+    "                 --signature signs the placeholder NAME with the PKCS#12 FILE;\n"
+    "                 --attach-xml attaches an invoice XML file\n"
     "  --pages LIST   the pages to export, such as 1,3-5,8-\n"
     "  --sqlite DB    each table of the SQLite file is a data set of its name\n" VD_TOOL_DATASET_USAGE;
 
@@ -139,7 +143,7 @@ int main(int argc, char **argv)
     const QStringList args = app.arguments().mid(1);
     if (vdtool::WantsHelp(args))
         return vdtool::Help();
-    QString pagesList, dbFile, templateFile, saveFile, pdfFile;
+    QString pagesList, dbFile, templateFile, saveFile, pdfFile, attachXml;
     QStringList pdfSettings;
     vdtool::TDataSets data;
     QList<TSignatureData> signatures;
@@ -156,6 +160,8 @@ int main(int argc, char **argv)
             pdfFile = args[++i];
         else if (a == QLatin1String("--set") && hasValue)
             pdfSettings << args[++i];
+        else if (a == QLatin1String("--attach-xml") && hasValue)
+            attachXml = args[++i];
         else if (a == QLatin1String("--signature") && i + 3 < args.size()) {
             TSignatureData d;
             d.Name = args[++i];
@@ -187,6 +193,8 @@ int main(int argc, char **argv)
         return vdtool::Usage(QStringLiteral("--set goes with --pdf OUT.pdf"));
     if (!signatures.isEmpty() && pdfFile.isEmpty())
         return vdtool::Usage(QStringLiteral("--signature goes with --pdf OUT.pdf"));
+    if (!attachXml.isEmpty() && pdfFile.isEmpty())
+        return vdtool::Usage(QStringLiteral("--attach-xml goes with --pdf OUT.pdf"));
     QList<QPair<QString, int>> pageList;
     if (!pagesList.isEmpty() && !pageParts(pagesList, pageList))
         return vdtool::Usage(QStringLiteral("--pages takes page numbers and ranges such as 1,3-5,8-, not \"%1\"")
@@ -206,6 +214,13 @@ int main(int argc, char **argv)
         pdf.SignatureInfoList()->Init();
     for (const TSignatureData &d : signatures)
         pdf.SignatureInfoList()->AddData(d);
+    if (!attachXml.isEmpty()) {
+        auto xml = std::make_unique<QFile>(attachXml);
+        if (!xml->open(QIODevice::ReadOnly))
+            return vdtool::Fail(QStringLiteral("cannot read %1: %2").arg(attachXml, xml->errorString()));
+        const QFileInfo info(attachXml);
+        pdf.AddEmbeddedXML(info.fileName(), QString(), info.lastModified(), std::move(xml));
+    }
 
     // Data sets first: the template finds them by name while it loads.
     QString error;

@@ -1,5 +1,7 @@
 #include "export/pdf/emf/vdxEMFAbstractExport.h"
 
+#include "export/pdf/emf/vdxEMFRecordDescriptions.h"
+#include "export/pdf/emf/vdxEMFRecords.h"
 #include "export/pdf/vdxExportPDFHelpers.h"
 #include "platform/EmfPlayer.h"
 #include "platform/EmfRecords.h"
@@ -7,6 +9,7 @@
 #include <QIODevice>
 #include <QtEndian>
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <numbers>
@@ -203,6 +206,97 @@ QString TDeviceContext::FontFamily() const
     return zero >= 0 ? s.left(zero) : s;
 }
 
+bool TDeviceContext::FontItalic() const { return FData.Font && FData.Font->U8(32) == 1; }
+bool TDeviceContext::FontUnderline() const { return FData.Font && FData.Font->U8(33) == 1; }
+bool TDeviceContext::FontStrikeOut() const { return FData.Font && FData.Font->U8(34) == 1; }
+uint8_t TDeviceContext::FontCharSet() const { return FData.Font ? FData.Font->U8(35) : 1; }
+double TDeviceContext::FontRadian() const { return FontOrientation() / 10.0 * std::numbers::pi / 180; }
+
+int TDeviceContext::HAlign() const
+{
+    const uint32_t a = FData.TextAlignmentMode;
+    if ((a & 6) == 6)
+        return 2;
+    return (a & 2) ? 1 : 0;
+}
+
+int TDeviceContext::VAlign() const
+{
+    const uint32_t a = FData.TextAlignmentMode;
+    if ((a & 0x18) == 0x18)
+        return 2;
+    return (a & 8) ? 1 : 0;
+}
+
+namespace {
+
+uint32_t brushMeanColour(uint32_t a, uint32_t b)
+{
+    uint32_t r = 0;
+    for (int shift = 0; shift < 24; shift += 8)
+        r |= ((((a >> shift) & 0xFF) + ((b >> shift) & 0xFF)) >> 1) << shift;
+    return r;
+}
+
+} // namespace
+
+uint32_t TDeviceContext::BrushAverageColor(uint32_t index, const std::vector<const TEnhMetaObj *> &objects) const
+{
+    const TEnhMetaObj *o = IsStockObject(index) ? GetStockRecord(index)
+                           : index < objects.size()  ? objects[index]
+                                                     : nullptr;
+    return BrushAverageColorOf(o);
+}
+
+uint32_t TDeviceContext::BrushAverageColorOf(const TEnhMetaObj *o) const
+{
+    if (!o)
+        return 0xFFFFFF;
+    switch (o->iType()) {
+    case emf::EMR_CREATEBRUSHINDIRECT: {
+        const uint32_t colour = o->U32(16);
+        switch (o->U32(12)) {
+        case 0: return colour;
+        case 1: return 0x1FFFFFFF;
+        case 2: {
+            const uint32_t hatch = o->U32(20);
+            if (hatch <= 5 || hatch == 7)
+                return brushMeanColour(colour, BrushColor());
+            if (hatch == 6)
+                return colour;
+            if (hatch == 8)
+                return FData.TextColor;
+            if (hatch == 9)
+                return brushMeanColour(FData.TextColor, BrushColor());
+            if (hatch == 10 || hatch == 11)
+                return BrushColor();
+            return 0x808080;
+        }
+        default: return 0x808080;
+        }
+    }
+    case emf::EMR_CREATEMONOBRUSH:
+    case emf::EMR_CREATEDIBPATTERNBRUSHPT: {
+        const TEMRCreateBrushObj brush(*o);
+        const QByteArray bits = brush.Bits();
+        const qsizetype words = bits.size() / 4;
+        if (words == 0)
+            return 0xFFFFFF;
+        qint64 set = 0;
+        for (qsizetype i = 0; i < words; ++i)
+            set += std::popcount(uint8_t(bits[4 * i]));
+        const double f = double(set) / (8.0 * double(words));
+        uint32_t r = 0;
+        for (int shift = 0; shift < 24; shift += 8) {
+            const double t = (FData.TextColor >> shift) & 0xFF, b = (FData.BkColor >> shift) & 0xFF;
+            r |= uint32_t(std::nearbyint((1 - f) * t + f * b)) << shift;
+        }
+        return r;
+    }
+    default: return 0xFFFFFF;
+    }
+}
+
 int TDeviceContext::FontSize() const { return FData.Font ? std::abs(FData.Font->I32(12)) : 12; }
 int TDeviceContext::FontWeight() const { return FData.Font ? std::abs(FData.Font->I32(28)) : 400; }
 int TDeviceContext::FontOrientation() const { return FData.Font ? FData.Font->I32(20) : 0; }
@@ -335,7 +429,10 @@ bool TEMFAbstractExport::PlayRecord()
     }
     const qint64 available = std::min<qint64>(size, FIn.size() - FPos);
     if (type < 1 || type > 122) {
+        if (ShowComments)
+            SetParsing(DescribeUnknownRecord(type, size, FIn.mid(FPos, available)));
         FPos += available;
+        Comment(QString());
         DoUnknownRecord(type, size);
         return true;
     }
@@ -343,6 +440,9 @@ bool TEMFAbstractExport::PlayRecord()
     FPos += available;
     const TEnhMetaObj &rec = *FEMRList.back();
     ApplyState(rec);
+    if (ShowComments)
+        SetParsing(DescribeEmfRecord(rec, *this));
+    Comment(QString());
     DoRecord(rec);
     return true;
 }
@@ -385,8 +485,10 @@ void TEMFAbstractExport::ReadEOFPalette(const TEnhMetaObj &header)
     if (type != emf::EMR_EOF)
         throw EPDFExportError(QStringLiteral("EMR_EoF not found"));
     const TEnhMetaObj eof(FIn.mid(pos, size));
-    const uint32_t n = std::min<uint32_t>(header.U32(68), 65536);
+    // Only the entries the end record holds.
     const uint32_t off = eof.U32(12);
+    const qint64 held = off < eof.Length() ? (eof.Length() - off) / 4 : 0;
+    const uint32_t n = uint32_t(std::min<qint64>(header.U32(68), held));
     FDC->FData.EOFPalette.assign(n, 0);
     for (uint32_t i = 0; i < n; ++i)
         FDC->FData.EOFPalette[i] = eof.U32(qint64(off) + 4 * i);

@@ -103,6 +103,19 @@ public:
     uint32_t BrushStyle() const;
     uint32_t BrushHatch() const;
     uint32_t BrushColor() const; // 0x1FFFFFFF: no colour
+    // The one colour that stands for the brush in slot Index (hatches and
+    // bit patterns averaged); 0xFFFFFF for an empty slot.
+    uint32_t BrushAverageColor(uint32_t index, const std::vector<const TEnhMetaObj *> &objects) const;
+    // The same for a brush record itself (null: 0xFFFFFF).
+    uint32_t BrushAverageColorOf(const TEnhMetaObj *brush) const;
+    bool FontItalic() const;
+    bool FontUnderline() const;
+    bool FontStrikeOut() const;
+    uint8_t FontCharSet() const;
+    double FontRadian() const;
+    // haLeft 0, haRight 1, haCenter 2; vaTop 0, vaBottom 1, vaCenter (baseline) 2.
+    int HAlign() const;
+    int VAlign() const;
     QString FontFamily() const;
     int FontSize() const;
     int FontWeight() const;
@@ -138,6 +151,15 @@ public:
 
     bool EnableTransform = true;
     bool ScalingOnly = false;
+    // With comments on every record gets a readable description (Parsing),
+    // which the Comment hook receives.
+    bool ShowComments = false;
+    const QString &Parsing() const { return FParsing; }
+    void SetParsing(const QString &text)
+    {
+        if (ShowComments)
+            FParsing = text;
+    }
 
     TDeviceContext &DC() { return *FDC; }
     const TDeviceContext &DC() const { return *FDC; }
@@ -164,6 +186,9 @@ protected:
     // and the object table; Rec is the last of the record list.
     virtual void DoRecord(const TEnhMetaObj &rec) { (void)rec; }
     virtual void DoUnknownRecord(uint32_t type, uint32_t size) { (void)type; (void)size; }
+    // Called for every record once its state and description are in place,
+    // before it is drawn; Text empty: the record's own description.
+    virtual void Comment(const QString &text) { (void)text; }
     // Puts another object into a slot of the object table (ignored outside it).
     void SetObject(uint32_t index, const TEnhMetaObj *obj);
     QIODevice *FOutStream;
@@ -182,4 +207,5 @@ private:
     std::unique_ptr<TDeviceContext> FDC;
     std::vector<std::unique_ptr<TDeviceContext>> FDCList;
     QString FStopReason;
+    QString FParsing;
 };

@@ -1,5 +1,7 @@
 #include "export/pdf/emf/vdxEMFtoPDFExport.h"
 
+#include "export/pdf/emf/vdxEMFRecordDescriptions.h"
+#include "export/pdf/emf/vdxEMFRecords.h"
 #include "export/pdf/emf/vdxPDFImages.h"
 #include "export/pdf/vdxExportHelpers.h"
 #include "export/pdf/vdxExportPDFHelpers.h"
@@ -17,6 +19,35 @@ QString pdfColour(uint32_t colorRef)
 {
     // Palette-relative forms keep their RGB part.
     return ColorToPdfRGB(TColor(colorRef & 0xFFFFFF));
+}
+
+// The records the translator realizes; any other one is described with
+// "% Realization: 0" first, EMR_AbortPath with "?".
+bool emfRecordIsRealized(const QString &label)
+{
+    static const QStringList names = {
+        "EMR_AngleArc", "EMR_Arc", "EMR_AlphaBlend", "EMR_BeginPath", "EMR_BitBlt", "EMR_BrushOrgEx",
+        "EMR_CloseFigure", "EMR_CreateDIBPatternBrushPt", "EMR_CreateBrushIndirect", "EMR_CreateMonoBrush",
+        "EMR_CreatePen", "EMR_DeleteObject", "EMR_PolyDraw", "EMR_PolyDraw16", "EMR_Ellipse", "EMR_EndPath",
+        "EMR_EoF", "EMR_ExtCreateFontIndirectW", "EMR_ExtCreatePen", "EMR_ExtSelectClipRgn", "EMR_ExtTextOutW",
+        "EMR_FillPath", "EMR_FillRgn", "EMR_GDIComment", "EMR_Header", "EMR_IntersectClipRect", "EMR_LineTo",
+        "EMR_MaskBlt", "EMR_ModifyWorldTransform", "EMR_MoveToEx", "EMR_PolyBezier", "EMR_PolyBezier16",
+        "EMR_PolyBezierTo", "EMR_PolyBezierTo16", "EMR_Polygon", "EMR_Polygon16", "EMR_Polyline", "EMR_Polyline16",
+        "EMR_PolylineTo", "EMR_PolylineTo16", "EMR_PolyPolygon", "EMR_PolyPolygon16", "EMR_PolyPolyline",
+        "EMR_PolyPolyline16", "EMR_Rectangle", "EMR_RestoreDC", "EMR_RoundRect", "EMR_SaveDC", "EMR_SelectClipPath",
+        "EMR_SelectObject", "EMR_SetArcDirection", "EMR_SetBkColor", "EMR_SetBkMode", "EMR_SetICMMode",
+        "EMR_SetLayout", "EMR_SetMetaRgn", "EMR_SetMiterLimit", "EMR_SetPolyFillMode", "EMR_SetRop2",
+        "EMR_SetTextAlign", "EMR_SetTextColor", "EMR_SetStretchBltMode", "EMR_SetWorldTransform",
+        "EMR_StretchDIBits", "EMR_StretchBlt", "EMR_StrokeAndFillPath", "EMR_StrokePath", "EMR_TransparentBlt"};
+    return names.contains(label);
+}
+
+// A comment stays one line whatever the record holds.
+QString emfCommentLine(QString text)
+{
+    text.replace(u'\r', u' ');
+    text.replace(u'\n', u' ');
+    return text;
 }
 
 } // namespace
@@ -72,16 +103,29 @@ QString TEMFtoPDFExport::FillOp(const char *op) const
     return s;
 }
 
+void TEMFtoPDFExport::Comment(const QString &text)
+{
+    if (!text.isEmpty()) {
+        OutCRLF(QStringLiteral("%--") + emfCommentLine(text));
+        return;
+    }
+    if (!ShowComments || Parsing().isEmpty())
+        return;
+    const QString label = Parsing().section(u' ', 0, 0);
+    if (label == QLatin1String("EMR_AbortPath"))
+        OutCRLF(QStringLiteral("% Realization: ?"));
+    else if (!emfRecordIsRealized(label))
+        OutCRLF(QStringLiteral("% Realization: 0"));
+    OutCRLF(QStringLiteral("%--") + emfCommentLine(Parsing()));
+}
+
 // ---- play hooks ------------------------------------------------------------------------
 
 void TEMFtoPDFExport::BeforePlay()
 {
     Out(QStringLiteral("q"));
-    if (Clipped) {
-        Out(ReStr(FPDFRect));
-        Out(FillOp("W"));
-        Out(QStringLiteral("n"));
-    }
+    if (Clipped)
+        WriteClipRect(FPDFRect);
 }
 
 void TEMFtoPDFExport::AfterPlay()
@@ -160,26 +204,76 @@ void TEMFtoPDFExport::WriteBrush(const TEnhMetaObj *brush)
     const TEnhMetaObj *b = brush ? brush : DC().FData.Brush;
     if (!b)
         b = GetStockRecord(0x80000005u);
+    auto solid = [&](uint32_t colour) {
+        FLastFill = colour;
+        Out(pdfColour(colour) + QStringLiteral(" rg"));
+    };
     switch (b->iType()) {
     case emf::EMR_CREATEBRUSHINDIRECT: {
         const uint32_t style = b->U32(12);
-        if (style == 0)
-            FLastFill = b->U32(16);
-        else if (style == 2)
+        if (style == 0) {
+            solid(b->U32(16));
+        } else if (style == 2) {
+            // A hatch has no fill colour of its own; its average stands in.
             Comment(QStringLiteral(" lb.lbStyle: BS_HATCHED, lb.lbHatch: %1").arg(b->U32(20)));
-        else if (style != 1)
-            Comment(QStringLiteral(" lb.lbStyle: %1").arg(style));
-        Out(pdfColour(FLastFill) + QStringLiteral(" rg"));
+            solid(DC().BrushAverageColorOf(b));
+        } else {
+            if (style != 1)
+                Comment(QStringLiteral(" lb.lbStyle: %1").arg(style));
+            Out(pdfColour(FLastFill) + QStringLiteral(" rg"));
+        }
         break;
     }
-    case emf::EMR_CREATEMONOBRUSH:
+    case emf::EMR_CREATEMONOBRUSH: {
+        const TEMRCreateBrushObj mono(*b);
+        const int bits = mono.BitCount();
+        if (bits == 1) {
+            switch (mono.CountMonoColors()) {
+            case TMonoColors::mcAllZero: solid(DC().FData.TextColor); break;
+            case TMonoColors::mcAllOne: solid(DC().FData.BkColor); break;
+            case TMonoColors::mcBoth:
+                WritePatternFill(mono.GetBitmap24OutOf1(DC().FData.BkColor, DC().FData.TextColor));
+                break;
+            }
+        } else if (bits == 24) {
+            const QImage tile = mono.GetBitmap();
+            if (tile.isNull())
+                Out(pdfColour(FLastFill) + QStringLiteral(" rg"));
+            else
+                WritePatternFill(tile);
+        } else {
+            Comment(QStringLiteral(" Unsupported PixelFormat: %1").arg(bits));
+        }
+        break;
+    }
     case emf::EMR_CREATEDIBPATTERNBRUSHPT:
-        // Pattern tiles are not written; the text colour stands in.
-        Comment(QStringLiteral(" Unsupported pattern brush"));
-        Out(pdfColour(DC().FData.TextColor) + QStringLiteral(" rg"));
+        // Pattern bitmaps are not tiled; their average colour stands in.
+        solid(DC().BrushAverageColorOf(b));
         break;
     default: throw EPDFExportError(QStringLiteral("Object not brush"));
     }
+}
+
+void TEMFtoPDFExport::WritePatternFill(const QImage &tile)
+{
+    if (tile.isNull())
+        return;
+    const int w = tile.width(), h = tile.height();
+    int index;
+    if (tile.hasAlphaChannel()) {
+        index = OutTransparentGraphic(FPOH, tile);
+    } else {
+        QImage img = tile;
+        if (qint64(w) * h < 1024) {
+            const double x = 32 / std::sqrt(double(w) * h);
+            img = tile.scaled(int(std::nearbyint(w * x)), int(std::nearbyint(h * x)), Qt::IgnoreAspectRatio,
+                              Qt::FastTransformation);
+        }
+        index = OutJpegImage(FPOH, img, false);
+    }
+    const int position = OutPattern(FPOH, index, w, h);
+    OutCRLF(QStringLiteral("/Pattern cs"));
+    OutCRLF(QStringLiteral("/P%1 scn").arg(position));
 }
 
 void TEMFtoPDFExport::BeginFrame(int flags)
@@ -201,15 +295,27 @@ void TEMFtoPDFExport::EndFrame(int flags)
         return;
     const int code = ((flags & kStroke) && !PenNull() ? 2 : 0) + ((flags & kFill) && !BrushNull() ? 4 : 0)
                      + (flags & kClose ? 1 : 0);
-    switch (code) {
-    case 2: Out(QStringLiteral("S")); break;
-    case 3: Out(QStringLiteral("s")); break;
-    case 4: case 5: Out(FillOp("f")); break;
-    case 6: Out(FillOp("B")); break;
-    case 7: Out(FillOp("b")); break;
-    default: Out(QStringLiteral("n")); break;
-    }
+    Out(PaintOperator(code));
     Q();
+}
+
+QString TEMFtoPDFExport::PaintOperator(int code) const
+{
+    switch (code) {
+    case 2: return QStringLiteral("S");
+    case 3: return QStringLiteral("s");
+    case 4: case 5: return RasterFill ? QStringLiteral("n%--f") : FillOp("f");
+    case 6: return RasterFill ? QStringLiteral("S%--B") : FillOp("B");
+    case 7: return RasterFill ? QStringLiteral("s%--b") : FillOp("b");
+    default: return QStringLiteral("n");
+    }
+}
+
+void TEMFtoPDFExport::WriteClipRect(const TPdfRect &r)
+{
+    Out(ReStr(r));
+    Out(FillOp("W"));
+    Out(QStringLiteral("n"));
 }
 
 // ---- records ---------------------------------------------------------------------------
@@ -306,10 +412,7 @@ void TEMFtoPDFExport::DoRecord(const TEnhMetaObj &r)
     }
     case emf::EMR_EXTSELECTCLIPRGN: DoClipRegion(r); break;
     case emf::EMR_FILLRGN: DoFillRgn(r); break;
-    case emf::EMR_CREATEDIBPATTERNBRUSHPT:
-        // Such brushes fill nothing.
-        SetObject(r.U32(8), GetStockRecord(0x80000005u));
-        break;
+    case emf::EMR_EXTTEXTOUTW: DoExtTextOutW(r); break;
     case emf::EMR_BITBLT: case emf::EMR_STRETCHBLT: case emf::EMR_MASKBLT: case emf::EMR_TRANSPARENTBLT:
     case emf::EMR_ALPHABLEND:
         DoBitmap(r);
@@ -516,15 +619,18 @@ void TEMFtoPDFExport::DoClipRegion(const TEnhMetaObj &r)
     } else if (mode >= 2 && mode <= 4) {
         Comment(QStringLiteral("Ignored ExtSelectClipRgn.iMode"));
     } else if (mode == 5) {
-        // Back to the clip of the enclosing level, then the new region.
-        const bool outer = FqQBalance == 0;
-        Q();
-        q();
-        if (outer && Clipped) {
-            Out(ReStr(FPDFRect));
-            Out(FillOp("W"));
-            Out(QStringLiteral("n"));
-        }
+        // Back to the clip of the object itself: close every level this
+        // metafile opened and the object's own, open them again (the
+        // object's with its rectangle), then the new region.
+        const int levels = FqQBalance;
+        for (int i = 0; i < levels; ++i)
+            Q();
+        Out(QStringLiteral("Q"));
+        Out(QStringLiteral("q"));
+        if (Clipped)
+            WriteClipRect(FPDFRect);
+        for (int i = 0; i < levels; ++i)
+            q();
         const std::optional<QRegion> &rgn = DC().FData.ClipRgn;
         if (rgn && r.U32(8) != 0) {
             EnableTransform = false;
@@ -614,7 +720,25 @@ void TEMFtoPDFExport::DoBitmap(const TEnhMetaObj &r)
     }
     if (img.isNull())
         return;
-    DrawImage(OutJpegImage(FPOH, img, false), x, y, x + cx, y + cy);
+    DrawImage(OutJpegImage(FPOH, ReducedBitmap(img, x, y, x + cx, y + cy), false), x, y, x + cx, y + cy);
+}
+
+QImage TEMFtoPDFExport::ReducedBitmap(const QImage &img, double l, double t, double r, double b) const
+{
+    if (PictureDPI <= 0 || img.isNull())
+        return img;
+    const QPointF dpi = DC().FData.DeviceDPI;
+    const QPointF a = LogToDevice(l, t), c = LogToDevice(r, b);
+    const double inchesWide = dpi.x() > 0 ? std::abs(c.x() - a.x()) / dpi.x() : 0;
+    const double inchesHigh = dpi.y() > 0 ? std::abs(c.y() - a.y()) / dpi.y() : 0;
+    if (!(inchesWide > 0) || !(inchesHigh > 0))
+        return img;
+    const double res = std::sqrt(img.width() / inchesWide * img.height() / inchesHigh);
+    const double k = PictureDPI / res;
+    if (!(k < 1))
+        return img;
+    const int w = std::max(1, int(std::nearbyint(img.width() * k))), h = std::max(1, int(std::nearbyint(img.height() * k)));
+    return img.scaled(w, h, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
 }
 
 bool TEMFtoPDFExport::DrawMaskedPair(const TEnhMetaObj &r)

@@ -5,7 +5,9 @@
 #include "export/pdf/emf/vdxEMFAbstractExport.h"
 #include "export/pdf/vdxExportPDFForms.h"
 
+class TPDFGLobalFonts;
 class TPDFObjectsHelper;
+class TvdFont;
 
 class TEMFtoPDFExport : public TEMFAbstractExport {
 public:
@@ -21,6 +23,10 @@ public:
     bool Clipped = true;
     int PictureDPI = 0;
     int Precision = 2;
+    // Painting operators that fill only name their fill in a comment.
+    bool RasterFill = false;
+    // The document's fonts, for text records; without them text is skipped.
+    TPDFGLobalFonts *Fonts = nullptr;
 
     // "q" written minus "Q" written since the header.
     int qQBalance() const { return FqQBalance; }
@@ -29,11 +35,12 @@ protected:
     void BeforePlay() override;
     void AfterPlay() override;
     void DoRecord(const TEnhMetaObj &rec) override;
+    // "%--" + Text; without a text, with comments on, the record's description.
+    void Comment(const QString &text) override;
 
 private:
     void Out(const QString &line);     // ends LF
     void OutCRLF(const QString &line); // images and comments
-    void Comment(const QString &text) { OutCRLF(QStringLiteral("%--") + text); }
     void q();
     void Q();
     QPointF ToPdf(const QPointF &device) const;
@@ -50,6 +57,11 @@ private:
     void WriteBrush(const TEnhMetaObj *brush = nullptr);
     void BeginFrame(int flags);
     void EndFrame(int flags);
+    // The painting operator for stroke (2), fill (4) and close (1).
+    QString PaintOperator(int code) const;
+    void WriteClipRect(const TPdfRect &r);
+    // A tile as pattern: "/Pattern cs" and "/P<n> scn".
+    void WritePatternFill(const QImage &tile);
 
     void DoHeader(const TEnhMetaObj &r);
     void DoPoints(const TEnhMetaObj &r);
@@ -65,6 +77,25 @@ private:
     void FlushPendingPaint();
     void DoClipRegion(const TEnhMetaObj &r);
     void DoFillRgn(const TEnhMetaObj &r);
+    // The bitmap at no more than PictureDPI over the destination (logical units).
+    QImage ReducedBitmap(const QImage &img, double l, double t, double r, double b) const;
+
+    // Text (EMR_EXTTEXTOUTW).
+    void DoExtTextOutW(const TEnhMetaObj &r);
+    void WriteTextRecord(const TEnhMetaObj &r, const QString &text, bool rtlReading, bool glyphIndexes);
+    // The font of the current state: the face, the size in points
+    // (PreciseSize) and the factor of a cell height.
+    struct TEMFFont {
+        QString Name;
+        double PreciseSize = 0;
+        double DownSizeFactor = 1;
+        int Size = 0;
+        bool Bold = false, Italic = false, Underline = false, StrikeOut = false;
+        uint32_t Color = 0;
+        int Charset = 1;
+    };
+    TEMFFont CreateEMFFont();
+    void MakeTvdFont(const TEMFFont &f, TvdFont &font) const;
 
     QIODevice &FOut;
     TPDFObjectsHelper &FPOH;
@@ -74,4 +105,7 @@ private:
     int FqQBalance = 0;
     uint32_t FLastFill = 0; // a hatched brush repeats the fill before it
     const TEnhMetaObj *FPendingPaint = nullptr;
+    // The bounds of the text record being written: logical height and page height.
+    double FTextBoundsHeight = 0;
+    double FTextBoundsPdfHeight = 0;
 };

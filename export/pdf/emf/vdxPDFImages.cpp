@@ -41,6 +41,11 @@ TvdxPDFXObjectHash StreamDigest(const QByteArray &bytes)
     return h;
 }
 
+TvdxPDFXObjectHash XObjectKey(char kind, int width, int height, const QByteArray &bytes)
+{
+    return StreamDigest(QByteArray(1, kind) + le32(width) + le32(height) + bytes);
+}
+
 int TvdxPDFXObjectArray::Add(int32_t id, const TvdxPDFXObjectHash &hash)
 {
     FObjId.push_back(id);
@@ -104,7 +109,7 @@ void OutSoftMask(TPDFObjectsHelper &poh, const TMaskArray &mask, int width, int 
                  int &imageIndex, int32_t &maskId, TvdxPDFXObjectHash &imageKey)
 {
     QIODevice &out = pdfOf(poh);
-    const TvdxPDFXObjectHash maskKey = StreamDigest(mask);
+    const TvdxPDFXObjectHash maskKey = XObjectKey('M', width, height, mask);
     const int found = FindXObject(poh, maskKey);
     if (found >= 0) {
         maskId = poh.FXObjects->GetId(found);
@@ -116,7 +121,8 @@ void OutSoftMask(TPDFObjectsHelper &poh, const TMaskArray &mask, int width, int 
         WriteLine(out, "/Subtype /Image");
         WriteLine(out, "/Width " + QByteArray::number(width));
         WriteLine(out, "/Height " + QByteArray::number(height));
-        WriteLine(out, "/ColorSpace /DeviceGray/Matte[ 0 0 0] ");
+        // No /Matte: the pictures are laid on white, not premultiplied on black.
+        WriteLine(out, "/ColorSpace /DeviceGray");
         WriteLine(out, "/BitsPerComponent 8");
         WriteLine(out, "/Interpolate false");
         WriteLine(out, " /Length " + QByteArray::number(mask.size()) + " >>");
@@ -125,7 +131,7 @@ void OutSoftMask(TPDFObjectsHelper &poh, const TMaskArray &mask, int width, int 
         WriteRaw(out, "\r\nendstream\r\n");
         WriteLine(out, "endobj");
     }
-    imageKey = StreamDigest(mask + jpeg);
+    imageKey = XObjectKey('I', width, height, mask + jpeg);
     imageIndex = FindXObject(poh, imageKey);
 }
 
@@ -144,7 +150,7 @@ int OutJpegImage(TPDFObjectsHelper &poh, const QImage &image, bool grey, const T
             index = OutXObjectImage(poh, key, jpeg, flat.width(), flat.height(), grey, true, maskId);
         return index;
     }
-    const TvdxPDFXObjectHash key = StreamDigest(jpeg);
+    const TvdxPDFXObjectHash key = XObjectKey('I', flat.width(), flat.height(), jpeg);
     const int index = FindXObject(poh, key);
     return index >= 0 ? index : OutXObjectImage(poh, key, jpeg, flat.width(), flat.height(), grey, false, 0);
 }
@@ -163,7 +169,7 @@ int OutTransparentGraphic(TPDFObjectsHelper &poh, const QImage &image)
 int OutPattern(TPDFObjectsHelper &poh, int picIndex, int width, int height)
 {
     QIODevice &out = pdfOf(poh);
-    const TvdxPDFXObjectHash key = StreamDigest(le32(picIndex) + le32(width) + le32(height));
+    const TvdxPDFXObjectHash key = XObjectKey('P', width, height, le32(picIndex));
     const int found = FindXObject(poh, key);
     int32_t no = 0;
     if (found >= 0) {

@@ -14,6 +14,10 @@ class TPDFObjectsHelper;
 using TvdxPDFXObjectHash = std::array<uint8_t, 16>;
 // The MD5 of the bytes.
 TvdxPDFXObjectHash StreamDigest(const QByteArray &bytes);
+// The key of an object of the table: the digest of its kind ('I' image,
+// 'M' mask, 'P' pattern), its width and height, then its bytes, so that
+// equal bytes of another kind or shape never share an object.
+TvdxPDFXObjectHash XObjectKey(char kind, int width, int height, const QByteArray &bytes);
 
 // The document-wide table of written images, masks and patterns.
 class TvdxPDFXObjectArray {

@@ -11,6 +11,7 @@
 #include "report/vdxClass_line.h"
 #include "report/vdxClass_memo.h"
 #include "report/vdxClass_picture.h"
+#include "report/vdxClass_report.h"
 #include "report/vdxClass_shape.h"
 #include "report/vdxClass_signature.h"
 
@@ -84,7 +85,7 @@ int OutPicture(TvdxPDFExport &filter, TvdxPDFDocument &doc, TvdxView *view)
         isVector = picture->GraphicIsVector();
         hasMask = (picture->TransparentColor() != clNone && picture->Transparent())
                   || (format && format->HasMaskColor(graphic));
-        hasAlpha = format && format->HasAlphaChanel(graphic);
+        hasAlpha = filter.UsePNGAlpha() && format && format->HasAlphaChanel(graphic);
         isTranslucent = format && format->IsTranslucent();
         useTransparency = transparency && (hasMask || hasAlpha) && !signature;
     } else {
@@ -114,13 +115,16 @@ int OutPicture(TvdxPDFExport &filter, TvdxPDFDocument &doc, TvdxView *view)
     double s = 1;
     const auto brush = view->BrushStyle();
     const bool solidOrClear = brush == TvdxCustomFill::bsSolid || brush == TvdxCustomFill::bsClear;
-    if (view->inherits("TvdxCustomMemoView") && solidOrClear)
+    const bool printOptimized = filter.PrintOptimized();
+    if ((printOptimized || view->inherits("TvdxCustomMemoView")) && solidOrClear)
         s = 3;
-    else if (className(view) == QLatin1String("TvdxBarCodeView"))
+    else if (className(view) == QLatin1String("TvdxBarCodeView") && !printOptimized)
         s = 2;
     if (picture) {
         const double gp = double(picture->GraphicWidth()) * picture->GraphicHeight();
-        if (W * H > 0 && gp > W * H)
+        if (filter.PictureDPI() > 0)
+            s = filter.PictureDPI() * s / 96;
+        else if (filter.SaveOriginalImages() && W * H > 0 && gp > W * H)
             s *= std::sqrt(gp / (W * H));
     }
     if (W * H * s * s > kMaxRasterPixels)
@@ -142,12 +146,24 @@ int OutPicture(TvdxPDFExport &filter, TvdxPDFDocument &doc, TvdxView *view)
     }
     {
         QPainterCanvas canvas(img);
-        // What was drawn before a failure is still exported.
+        // What was drawn before a failure is still exported; the failure
+        // goes to the report's errors.
+        QString failure;
         try {
             const double offX = formMode ? -double(view->AbsLeft()) * s : -std::trunc(X * s);
             const double offY = formMode ? -double(view->AbsTop()) * s : -std::trunc(Y * s);
             view->DrawClipped(canvas, s, s, offX, offY);
-        } catch (...) {
+        } catch (const Exception &e) {
+            failure = e.message();
+        } catch (const std::exception &e) {
+            failure = QString::fromLocal8Bit(e.what());
+        }
+        if (!failure.isEmpty()) {
+            const QString message = QStringLiteral("%1: %2").arg(view->Name(), failure);
+            if (filter.Report())
+                filter.Report()->AddError(message);
+            else
+                throw EPDFExportError(message);
         }
     }
 
@@ -203,6 +219,9 @@ void DrawViewAsMetafile(TvdxPDFExport &filter, TvdxPDFDocument &doc, TvdxView *v
         player.ForceAnsi = filter.IsPDFA() && cls == QLatin1String("TVDXCHECKBOXVIEW");
         auto *memo = qobject_cast<TvdxMemoView *>(view);
         player.Clipped = !(memo && !memo->Clipped());
+        player.PictureDPI = filter.PictureDPI();
+        player.Precision = filter.CurvePrecision();
+        player.Fonts = &filter.Fonts();
         player.PlayMetaFile();
     }
     if (!appearance)

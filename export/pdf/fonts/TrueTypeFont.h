@@ -47,7 +47,8 @@ public:
     void setUsedGlyphs(const QList<qint64> &glyphs);
     // The subset font, built in place in the block (which no longer holds
     // the source font afterwards). uniscribe: the kept values are glyph
-    // indices, else characters mapped through cmap.
+    // indices, else characters mapped through cmap. The layout tables that
+    // IsDroppedFromSubset names are left out.
     QByteArray PackFont(bool uniscribe);
     void BuildGlyphIndexList(const QList<quint16> &used_glyphs, bool uniscribe, bool decompose, bool collate,
                              bool use_kerning);
@@ -56,6 +57,9 @@ public:
     qint32 get_GlyphWidth(quint16 glph) const;
     quint16 get_Glyph(int idx) const { return Indices.value(idx); }
     const QList<qint32> &Widths() const { return GlyphWidths; }
+    // Tables a PDF reader never takes from an embedded CID font (GPOS, GSUB,
+    // GDEF, kern, JSTF, BASE, FFTM).
+    static bool IsDroppedFromSubset(quint32 tag);
 
     TTFBlock block;
     quint8 *beginfile_ptr = nullptr;
@@ -87,12 +91,12 @@ public:
 
 private:
     TrueTypeTable *FindTable(quint32 tag) const;
+    std::vector<TrueTypeTable *> SubsetTables() const;
     std::vector<TrueTypeTable *> TablesInFileOrder() const;
     void RebuildGlyphTables(bool uniscribe);
     void WriteTableDirectory();
     void UpdateChecksumAdjustment(qint64 size);
     qint32 HmtxWidth(quint16 g) const;
-    qint32 OS2Width() const;
     qint32 KerningCorrection(const QList<quint16> &used_glyphs, int pos, quint16 g, bool uniscribe,
                              bool use_kerning) const;
 };

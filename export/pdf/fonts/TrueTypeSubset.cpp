@@ -33,13 +33,6 @@ qint32 TrueTypeFont::HmtxWidth(quint16 g) const
     return qint32(quint32(horizontal_metrix_table->GetItem(g).advanceWidth) * 1000u / font_header->unitsPerEm());
 }
 
-qint32 TrueTypeFont::OS2Width() const
-{
-    if (!windows_metrix)
-        return 0;
-    return qint32(windows_metrix->AvgCharWidth()) * 1000 / qint32(font_header->unitsPerEm());
-}
-
 qint32 TrueTypeFont::KerningCorrection(const QList<quint16> &used_glyphs, int pos, quint16 g, bool uniscribe,
                                        bool use_kerning) const
 {
@@ -68,7 +61,6 @@ void TrueTypeFont::BuildGlyphIndexList(const QList<quint16> &used_glyphs, bool u
         held.insert(glyph);
     };
     const int count = GlyphCount();
-    const int metrics = horizontal_metrix_table ? horizontal_metrix_table->NumberOfMetrics : 0;
     for (int pos = 0; pos < used_glyphs.size(); ++pos) {
         const quint16 ch = used_glyphs[pos];
         const quint16 g = uniscribe ? ch : (cmap_table ? cmap_table->GetGlyphIndex(ch) : 0);
@@ -77,15 +69,15 @@ void TrueTypeFont::BuildGlyphIndexList(const QList<quint16> &used_glyphs, bool u
             continue;
         quint32 location = 0;
         const quint16 length = index_to_location->GetGlyph(g, font_header, location);
+        // Every glyph, a component or an empty one too, has its own advance.
         if (length != 0) {
-            const qint32 componentWidth = g < metrics ? HmtxWidth(g) : OS2Width();
             QList<quint16> pending = glyph_table->CheckGlyph(location, length);
             std::reverse(pending.begin(), pending.end());
             while (!pending.isEmpty()) {
                 const quint16 c = pending.takeLast();
                 if (c >= count || (collate && (!decompose || held.contains(c))))
                     continue;
-                add(c, componentWidth);
+                add(c, HmtxWidth(c));
                 // Components of a component are kept too, else an accent
                 // built on a composite base loses that base's outline. The
                 // held set ends cycles: each glyph is opened once.
@@ -101,8 +93,7 @@ void TrueTypeFont::BuildGlyphIndexList(const QList<quint16> &used_glyphs, bool u
                 continue;
             add(g, HmtxWidth(g) - KerningCorrection(used_glyphs, pos, g, uniscribe, use_kerning));
         } else if (!held.contains(g)) {
-            const qint32 width = ch == 0x0667 ? 0 : location != 0 ? HmtxWidth(g) : OS2Width();
-            add(g, width - KerningCorrection(used_glyphs, pos, g, uniscribe, use_kerning));
+            add(g, HmtxWidth(g) - KerningCorrection(used_glyphs, pos, g, uniscribe, use_kerning));
         }
     }
 }
@@ -117,17 +108,17 @@ void TrueTypeFont::RebuildGlyphTables(bool uniscribe)
 {
     if (!glyph_table)
         Raise(QStringLiteral("Glyph table not found"));
+    const qint16 format = font_header->indexToLocFormat();
+    if (format != 0 && format != 1)
+        Raise(QStringLiteral("Unknown IndexToLoc value"));
+    IndexToLocationClass *loca = index_to_location;
+    if (!loca || (format == 0 && !loca->Short) || (format == 1 && !loca->Long))
+        FormatError();
     std::sort(ListOfUsedGlyphs.begin(), ListOfUsedGlyphs.end());
     BuildGlyphIndexList(ListOfUsedGlyphs, uniscribe, true, true, true);
 
     QList<quint16> sorted = Indices;
     std::sort(sorted.begin(), sorted.end());
-    const qint16 format = font_header->indexToLocFormat();
-    if (format != 0 && format != 1)
-        Raise(QStringLiteral("Unknown IndexToLoc value"));
-    IndexToLocationClass *loca = index_to_location;
-    if ((format == 0 && !loca->Short) || (format == 1 && !loca->Long))
-        FormatError();
 
     // Sources are read from a copy: the live entries change as we go.
     const QList<quint16> srcShort = loca->ShortIndexToLocation;
@@ -187,9 +178,29 @@ void TrueTypeFont::RebuildGlyphTables(bool uniscribe)
     glyph_table->setCheckSum(CalcTableChecksum(glyph_table));
 }
 
+bool TrueTypeFont::IsDroppedFromSubset(quint32 tag)
+{
+    // Layout tables: a reader of a CID font draws glyphs by index at the
+    // advances the PDF gives, and shapes nothing.
+    static const quint32 dropped[] = {TrueTypeTable::MakeTag("GPOS"), TrueTypeTable::MakeTag("GSUB"),
+                                      TrueTypeTable::MakeTag("GDEF"), TrueTypeTable::MakeTag("kern"),
+                                      TrueTypeTable::MakeTag("JSTF"), TrueTypeTable::MakeTag("BASE"),
+                                      TrueTypeTable::MakeTag("FFTM")};
+    return std::find(std::begin(dropped), std::end(dropped), tag) != std::end(dropped);
+}
+
+std::vector<TrueTypeTable *> TrueTypeFont::SubsetTables() const
+{
+    std::vector<TrueTypeTable *> kept;
+    for (TrueTypeTable *t : ListOfTables)
+        if (!IsDroppedFromSubset(t->tag()))
+            kept.push_back(t);
+    return kept;
+}
+
 std::vector<TrueTypeTable *> TrueTypeFont::TablesInFileOrder() const
 {
-    std::vector<TrueTypeTable *> order = ListOfTables;
+    std::vector<TrueTypeTable *> order = SubsetTables();
     std::stable_sort(order.begin(), order.end(),
                      [](const TrueTypeTable *a, const TrueTypeTable *b) { return a->offset() < b->offset(); });
     return order;
@@ -197,13 +208,20 @@ std::vector<TrueTypeTable *> TrueTypeFont::TablesInFileOrder() const
 
 void TrueTypeFont::WriteTableDirectory()
 {
-    quint8 *p = CheckedPtr(block, 0, 12 + 16 * qint64(ListOfTables.size()));
+    std::vector<TrueTypeTable *> byTag = SubsetTables();
+    const quint16 count = quint16(byTag.size());
+    quint8 *p = CheckedPtr(block, 0, 12 + 16 * qint64(count));
     WriteUInt32(p, dir.sfntversion);
-    WriteUInt16(p + 4, dir.numTables);
-    WriteUInt16(p + 6, dir.searchRange);
-    WriteUInt16(p + 8, dir.entrySelector);
-    WriteUInt16(p + 10, dir.rangeShift);
-    std::vector<TrueTypeTable *> byTag = ListOfTables;
+    WriteUInt16(p + 4, count);
+    // The binary-search fields follow the count the subset has.
+    quint16 power = 1, selector = 0;
+    while (power * 2 <= count) {
+        power *= 2;
+        ++selector;
+    }
+    WriteUInt16(p + 6, quint16(count ? 16 * power : 0));
+    WriteUInt16(p + 8, count ? selector : 0);
+    WriteUInt16(p + 10, quint16(count ? 16 * count - 16 * power : 0));
     std::stable_sort(byTag.begin(), byTag.end(),
                      [](const TrueTypeTable *a, const TrueTypeTable *b) { return a->tag() < b->tag(); });
     p += 12;
@@ -218,11 +236,11 @@ void TrueTypeFont::UpdateChecksumAdjustment(qint64 size)
 
 QByteArray TrueTypeFont::PackFont(bool uniscribe)
 {
-    if (!font_header || !index_to_location)
+    if (!font_header)
         FormatError();
     const std::vector<TrueTypeTable *> order = TablesInFileOrder();
     RebuildGlyphTables(uniscribe);
-    qint64 next = 12 + 16 * qint64(dir.numTables);
+    qint64 next = 12 + 16 * qint64(order.size());
     for (TrueTypeTable *t : order) {
         next = t->Save(block, next);
         if (next % 4 != 0)

@@ -3,6 +3,7 @@
 #include "export/pdf/vdxExportHelpers.h"
 #include "export/pdf/vdxExportPDFHelpers.h"
 #include "platform/FontMap.h"
+#include "platform/TextShaping.h"
 
 #include <QFile>
 #include <QHash>
@@ -81,42 +82,198 @@ TvdxExportFont::~TvdxExportFont() = default;
 
 QRawFont TvdxExportFont::RawFont() const
 {
-    const TvdFont &f = *m_sourceFont;
-    return RawFontFor(f.Name(), isBold(f) ? 700 : 400, isItalic(f), 1000);
+    if (!m_rawFont) {
+        const TvdFont &f = *m_sourceFont;
+        m_rawFont = RawFontFor(f.Name(), isBold(f) ? 700 : 400, isItalic(f), 1000);
+    }
+    return *m_rawFont;
+}
+
+quint16 TvdxExportFont::SpaceGlyph() const
+{
+    if (m_spaceGlyph < 0) {
+        const QList<quint32> g = RawFont().glyphIndexesForString(QStringLiteral(" "));
+        m_spaceGlyph = g.size() == 1 && g[0] != 0 ? int(g[0]) : 3;
+    }
+    return quint16(m_spaceGlyph);
 }
 
 bool TvdxExportFont::IsDiacriticGlyph(quint16 glyph, double nominalAdvance) const
 {
+    const auto known = m_diacritic.constFind(glyph);
+    if (known != m_diacritic.constEnd())
+        return *known;
     if (!m_gdefRead) {
         m_gdef = RawFont().fontTable("GDEF");
         m_gdefRead = true;
     }
     const quint16 classDef = fontBe16(m_gdef, 4);
-    if (classDef != 0)
-        return gdefClass(m_gdef, classDef, glyph) == 3;
     // Without glyph classes, a glyph that takes no room is a mark.
-    return glyph != 0 && nominalAdvance == 0;
+    const bool mark = classDef != 0 ? gdefClass(m_gdef, classDef, glyph) == 3 : glyph != 0 && nominalAdvance == 0;
+    m_diacritic.insert(glyph, mark);
+    return mark;
 }
 
-QList<TvdxExportFont::ShapedGlyph> TvdxExportFont::ShapeString(const QString &str, bool rtl, bool isIndexes) const
+double TvdxExportFont::NominalAdvance(quint16 glyph) const
+{
+    const auto known = m_nominal.constFind(glyph);
+    if (known != m_nominal.constEnd())
+        return *known;
+    const QList<QPointF> adv =
+        RawFont().advancesForGlyphIndexes({quint32(glyph)}, QRawFont::SeparateAdvances | QRawFont::UseDesignMetrics);
+    const double a = adv.value(0).x();
+    m_nominal.insert(glyph, a);
+    return a;
+}
+
+bool TvdxExportFont::IsPlainShapingText(const QString &str)
+{
+    for (QChar ch : str) {
+        const char16_t c = ch.unicode();
+        const bool plain = (c >= 0x20 && c <= 0x7E) || (c >= 0xA0 && c <= 0x2FF && c != 0xAD)
+                           || (c >= 0x2010 && c <= 0x2027) || (c >= 0x2030 && c <= 0x205E)
+                           || (c >= 0x20A0 && c <= 0x20CF) || (c >= 0x2100 && c <= 0x214F);
+        if (!plain)
+            return false;
+    }
+    return true;
+}
+
+const QString &TvdxExportFont::PlainShapingFile() const
+{
+    if (!m_plainFile) {
+        const TvdFont &f = *m_sourceFont;
+        QString file = ::FontFilePath(f.Name(), isBold(f) ? 700 : 400, isItalic(f));
+        // Only when it is the very font Qt shapes with, and not a collection
+        // (the direct shaping reads a file's first face).
+        QFile probe(file);
+        const bool single = probe.open(QIODevice::ReadOnly) && probe.read(4) != "ttcf";
+        const QRawFont raw = RawFont();
+        if (!single || FontFileTable(file, "head").isEmpty() || FontFileTable(file, "head") != raw.fontTable("head")
+            || FontFileTable(file, "maxp") != raw.fontTable("maxp"))
+            file.clear();
+        m_plainFile = file;
+    }
+    return *m_plainFile;
+}
+
+QList<TvdxExportFont::ShapedGlyph> TvdxExportFont::ShapeIndexes(const QString &str) const
 {
     QList<ShapedGlyph> out;
-    if (str.isEmpty())
-        return out;
-    const qsizetype room = 3 * str.size();
-    const QRawFont raw = RawFont();
+    QList<quint32> glyphs;
+    glyphs.reserve(str.size());
+    for (QChar c : str)
+        glyphs.append(c.unicode());
+    const QList<QPointF> adv =
+        RawFont().advancesForGlyphIndexes(glyphs, QRawFont::SeparateAdvances | QRawFont::UseDesignMetrics);
+    for (qsizetype i = 0; i < glyphs.size(); ++i)
+        out.append(ShapedGlyph{quint16(glyphs[i]), RoundInt(adv.value(i).x()), 0, false, QString()});
+    return out;
+}
 
-    if (isIndexes) {
-        QList<quint32> glyphs;
-        for (QChar c : str)
-            glyphs.append(c.unicode());
-        const QList<QPointF> adv =
-            raw.advancesForGlyphIndexes(glyphs, QRawFont::SeparateAdvances | QRawFont::UseDesignMetrics);
-        for (qsizetype i = 0; i < glyphs.size() && i < room; ++i)
-            out.append(ShapedGlyph{quint16(glyphs[i]), RoundInt(adv.value(i).x()), 0, false});
-        return out;
+namespace {
+
+// The characters of each glyph's cluster, for the first glyph of a cluster
+// in display order; empty for the other glyphs of it.
+QStringList vdxExportFontClusterTexts(const QList<FontRunGlyph> &run, const QString &str, int start, int end)
+{
+    QList<int> starts;
+    for (const FontRunGlyph &g : run)
+        starts.append(g.cluster);
+    std::sort(starts.begin(), starts.end());
+    starts.erase(std::unique(starts.begin(), starts.end()), starts.end());
+    QStringList texts;
+    QSet<int> seen;
+    for (const FontRunGlyph &g : run) {
+        if (seen.contains(g.cluster)) {
+            texts.append(QString());
+            continue;
+        }
+        seen.insert(g.cluster);
+        const auto next = std::upper_bound(starts.begin(), starts.end(), g.cluster);
+        const int stop = next == starts.end() ? end : *next;
+        texts.append(g.cluster >= start && stop > g.cluster ? str.mid(g.cluster, stop - g.cluster) : QString());
     }
+    return texts;
+}
 
+} // namespace
+
+QList<TvdxExportFont::ShapedGlyph> TvdxExportFont::ShapePlain(const QString &str) const
+{
+    QList<ShapedGlyph> out;
+    int upem = 0;
+    const QList<FontRunGlyph> run = ShapeFontFileRun(PlainShapingFile(), str, 0, int(str.size()), false, &upem);
+    if (run.isEmpty() || upem <= 0)
+        return ShapeWithLayout(str, false);
+    // Which characters a glyph stands for matters only where glyphs and
+    // characters are not one to one.
+    const QStringList texts =
+        run.size() != str.size() ? vdxExportFontClusterTexts(run, str, 0, int(str.size())) : QStringList();
+    const double scale = 1000.0 / upem;
+    out.reserve(run.size());
+    double x = 0;
+    double pen = run.front().xOffset * scale;
+    for (qsizetype i = 0; i < run.size(); ++i) {
+        const FontRunGlyph &r = run[i];
+        const double at = x + r.xOffset * scale;
+        x += r.xAdvance * scale;
+        ShapedGlyph g;
+        g.glyph = quint16(r.glyph);
+        g.text = texts.value(i);
+        const double nominal = NominalAdvance(g.glyph);
+        g.diacritic = IsDiacriticGlyph(g.glyph, nominal);
+        if (g.diacritic) {
+            g.offset = RoundInt(at - pen);
+        } else {
+            g.advance = RoundInt(nominal);
+            pen = at + nominal;
+        }
+        out.append(g);
+    }
+    return out;
+}
+
+QHash<quint16, QString> TvdxExportFont::ClusterTexts(const QString &str) const
+{
+    // Shaped again in the file in runs of one direction: the glyphs are the
+    // layout's, and here each comes with the characters it was made of.
+    QHash<quint16, QString> map;
+    const TvdFont &f = *m_sourceFont;
+    const QString file = ::FontFilePath(f.Name(), isBold(f) ? 700 : 400, isItalic(f));
+    const int n = int(str.size());
+    auto rtlAt = [&](int i) {
+        const QChar::Direction d = str[i].direction();
+        return d == QChar::DirR || d == QChar::DirAL;
+    };
+    for (int i = 0; i < n;) {
+        const bool rtl = rtlAt(i);
+        int j = i + 1;
+        while (j < n && (rtlAt(j) == rtl || str[j].isLowSurrogate()))
+            ++j;
+        const QList<FontRunGlyph> run = ShapeFontFileRun(file, str, i, j - i, rtl);
+        const QStringList texts = vdxExportFontClusterTexts(run, str, i, j);
+        for (qsizetype k = 0; k < run.size(); ++k) {
+            if (texts[k].isEmpty() || map.contains(quint16(run[k].glyph)))
+                continue;
+            // Glyphs go out in display order; a right-to-left ligature's
+            // characters too, so that a reader turning the line back into
+            // reading order turns them with it.
+            QString text = texts[k];
+            if (rtl) {
+                const QList<uint> points = text.toUcs4();
+                text = QString::fromUcs4(QList<uint>(points.rbegin(), points.rend()).constData(), points.size());
+            }
+            map.insert(quint16(run[k].glyph), text);
+        }
+        i = j;
+    }
+    return map;
+}
+
+QList<TvdxExportFont::ShapedGlyph> TvdxExportFont::ShapeWithLayout(const QString &str, bool rtl) const
+{
+    QList<ShapedGlyph> out;
     const TvdFont &f = *m_sourceFont;
     QTextLayout layout(str, MakeQFont(f.Name(), 1000, isBold(f) ? 700 : 400, isItalic(f)));
     QTextOption option;
@@ -153,13 +310,19 @@ QList<TvdxExportFont::ShapedGlyph> TvdxExportFont::ShapeString(const QString &st
     }
     std::stable_sort(runs.begin(), runs.end(), [](const auto &a, const auto &b) { return a.front().x < b.front().x; });
 
+    qsizetype total = 0;
+    for (const auto &run : runs)
+        total += qsizetype(run.size());
+    // Glyphs made of several characters, or characters split into several
+    // glyphs: which characters each glyph stands for.
+    const QHash<quint16, QString> clusters = total != str.size() ? ClusterTexts(str) : QHash<quint16, QString>();
+
     double pen = runs.empty() ? 0 : runs.front().front().x;
     for (const auto &run : runs)
         for (const Placed &p : run) {
-            if (out.size() >= room)
-                break;
             ShapedGlyph g;
             g.glyph = p.glyph;
+            g.text = clusters.value(p.glyph);
             g.diacritic = IsDiacriticGlyph(p.glyph, p.nominal);
             if (g.diacritic) {
                 // Marks take no room; where they sit is their offset.
@@ -171,6 +334,25 @@ QList<TvdxExportFont::ShapedGlyph> TvdxExportFont::ShapeString(const QString &st
             }
             out.append(g);
         }
+    return out;
+}
+
+QList<TvdxExportFont::ShapedGlyph> TvdxExportFont::ShapeString(const QString &str, bool rtl, bool isIndexes) const
+{
+    if (str.isEmpty())
+        return {};
+    const ShapeKey key{str, rtl, isIndexes};
+    const auto known = m_shapes.constFind(key);
+    if (known != m_shapes.constEnd())
+        return *known;
+
+    QList<ShapedGlyph> out;
+    if (isIndexes)
+        out = ShapeIndexes(str);
+    else if (!rtl && IsPlainShapingText(str) && !PlainShapingFile().isEmpty())
+        out = ShapePlain(str);
+    else
+        out = ShapeWithLayout(str, rtl);
 
     // A mark joins the glyph before it: that glyph grows to cover the mark,
     // the mark itself gets -1.
@@ -184,6 +366,11 @@ QList<TvdxExportFont::ShapedGlyph> TvdxExportFont::ShapeString(const QString &st
         }
         previous = &g.advance;
     }
+
+    // Reports repeat their texts; a bound keeps a long export's memory flat.
+    if (m_shapes.size() >= 20000)
+        m_shapes.clear();
+    m_shapes.insert(key, out);
     return out;
 }
 
@@ -202,12 +389,34 @@ QHash<quint16, quint16> TvdxExportFont::NominalGlyphs(const QString &str) const
     return map;
 }
 
+int TvdxExportFont::UsedIndex(quint16 glyph)
+{
+    // The lists are public: rebuilt when someone changed them behind our back.
+    if (m_usedIndex.size() != UsedAlphabet.size()) {
+        m_usedIndex.clear();
+        for (qsizetype i = 0; i < UsedAlphabet.size(); ++i)
+            m_usedIndex.insert(UsedAlphabet[i], int(i));
+    }
+    return m_usedIndex.value(glyph, -1);
+}
+
+void TvdxExportFont::AddUsedGlyph(quint16 glyph, int width, quint16 unicode, const QString &text)
+{
+    m_usedIndex.insert(glyph, int(UsedAlphabet.size()));
+    if (text.size() > 1)
+        UsedAlphabetText.insert(int(UsedAlphabet.size()), text);
+    UsedAlphabet.append(glyph);
+    Widths.append(width);
+    UsedAlphabetUnicode.append(unicode);
+}
+
 void TvdxExportFont::RemapString(const QString &str, bool rtl, TRemapedString &result, bool isIndexes)
 {
     result.Data.clear();
     result.Width = 0;
     result.SpacesCount = 0;
     result.IsValidCharWidth = true;
+    result.SpaceGlyph = SpaceGlyph();
 
     const QList<ShapedGlyph> glyphs = ShapeString(str, rtl, isIndexes);
     const qsizetype n = glyphs.size();
@@ -216,11 +425,11 @@ void TvdxExportFont::RemapString(const QString &str, bool rtl, TRemapedString &r
     if (FIsLigatureless && result.IsHasLigatures)
         return;
 
-    // Glyph 667 of the real Arial is one Windows leaves out.
-    const bool arial = m_sourceFont->Name().startsWith(QStringLiteral("Arial"))
-                       && MapFontFamily(m_sourceFont->Name()).startsWith(QStringLiteral("Arial"));
     result.CharWidth = QList<int>(n, 0);
+    result.Data.reserve(n);
     QHash<quint16, quint16> nominal;
+    bool nominalRead = false;
+    auto ansi = [this](char16_t c) { return FForceAnsi ? char16_t(c & 0xFF) : c; };
     for (qsizetype k = 0; k < n; ++k) {
         const quint16 glyph = glyphs[k].glyph;
         int w = glyphs[k].advance;
@@ -230,27 +439,34 @@ void TvdxExportFont::RemapString(const QString &str, bool rtl, TRemapedString &r
             result.IsValidCharWidth = false;
         if (w != -1)
             result.Width += w;
-        if (glyph == 667 && arial)
-            continue;
-        const qsizetype used = UsedAlphabet.indexOf(glyph);
+        const int used = UsedIndex(glyph);
         if (used < 0) {
-            UsedAlphabet.append(glyph);
-            Widths.append(w);
             quint16 unicode = 0;
+            QString text;
             if (n == l) {
-                unicode = FForceAnsi ? quint16(str[p].unicode() & 0xFF) : str[p].unicode();
+                unicode = ansi(str[p].unicode());
             } else {
                 // Shaping merged or split characters: a glyph that is the
                 // font's own glyph of a character of the text (or of its
-                // composed form) stands for that character, so that the text
-                // can be copied out; only true ligatures get the default.
-                if (nominal.isEmpty())
+                // composed form) stands for that character; a ligature for
+                // the characters it was made of, so that the text can be
+                // copied out.
+                if (!nominalRead) {
                     nominal = NominalGlyphs(str);
-                unicode = nominal.value(glyph, TextMetric ? TextMetric->tmDefaultChar : 0);
-                if (FForceAnsi)
-                    unicode &= 0xFF;
+                    nominalRead = true;
+                }
+                const auto own = nominal.constFind(glyph);
+                if (own != nominal.constEnd()) {
+                    unicode = ansi(*own);
+                } else if (!glyphs[k].text.isEmpty()) {
+                    for (QChar c : glyphs[k].text)
+                        text += QChar(ansi(c.unicode()));
+                    unicode = text[0].unicode();
+                } else {
+                    unicode = ansi(TextMetric ? TextMetric->tmDefaultChar : 0);
+                }
             }
-            UsedAlphabetUnicode.append(unicode);
+            AddUsedGlyph(glyph, w, unicode, text);
         } else if (FSameCharacterWidth) {
             const int first = Widths[used];
             if (w != -1)
@@ -260,7 +476,7 @@ void TvdxExportFont::RemapString(const QString &str, bool rtl, TRemapedString &r
             result.CharWidth[p] = first;
         }
         result.Data.append(glyph);
-        if (glyph == 3)
+        if (glyph == result.SpaceGlyph)
             ++result.SpacesCount;
     }
     LoadFontData();
@@ -269,14 +485,21 @@ void TvdxExportFont::RemapString(const QString &str, bool rtl, TRemapedString &r
 TRemapedString TvdxExportFont::SoftRemapString(const QString &str, bool rtl, bool isIndexes)
 {
     TRemapedString result;
+    result.SpaceGlyph = SpaceGlyph();
     if (str.isEmpty())
         return result;
     const QString &face = m_sourceFont->Name();
     if ((face.startsWith(QStringLiteral("Arial")) || FSameCharacterWidth) && !HasDevanagari(str)) {
-        // Each character's own glyph and isolated width go in first.
+        // Each character's own glyph and isolated width go in first; a
+        // character done once has nothing more to add.
         TRemapedString single;
-        for (QChar c : str)
+        for (QChar c : str) {
+            const quint32 key = c.unicode() | (rtl ? 0x10000u : 0u);
+            if (m_prepassed.contains(key))
+                continue;
+            m_prepassed.insert(key);
             RemapString(QString(c), rtl, single, false);
+        }
     }
     FIsLigatureless = LigaturelessFonts().contains(face, Qt::CaseInsensitive);
     RemapString(str, rtl, result, isIndexes);
@@ -296,7 +519,7 @@ TRemapedString TvdxExportFont::SoftRemapString(const QString &str, bool rtl, boo
                 result.CharWidth[i] = single.CharWidth.value(0);
             }
             result.Width += result.CharWidth[i];
-            if (result.Data[i] == 3)
+            if (result.Data[i] == result.SpaceGlyph)
                 ++result.SpacesCount;
             if (result.CharWidth[i] >= 65535)
                 result.IsValidCharWidth = false;
@@ -349,6 +572,7 @@ void TvdxExportFont::LoadFontData()
                                                  "of \"%2\"")
                                       .arg(m_fontFilePath, f.Name()));
     }
+    m_cff = tables->FontCollection().empty() && FontData.startsWith("OTTO");
     TrueTypeTables = std::move(tables);
     m_ttf = chosen;
 }

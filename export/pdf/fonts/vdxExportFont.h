@@ -2,25 +2,30 @@
 // with one advance per glyph (in thousandths of an em), shaped by Qt's
 // HarfBuzz so that right-to-left text, ligatures and combining marks come
 // out right, and collects every glyph used for the subset, the width array
-// and the ToUnicode map.
+// and the ToUnicode map. Text of Latin and common characters is shaped in
+// the font file directly (the same HarfBuzz rules without a text layout per
+// string); every shaping is kept per string for the export.
 #pragma once
 #include "export/pdf/fonts/TrueTypeCollection.h"
 #include "report/vdFont.h"
 
 #include <QByteArray>
 #include <QHash>
+#include <QSet>
 #include <QList>
 #include <QRawFont>
 #include <QString>
 #include <QStringList>
 #include <memory>
+#include <optional>
 
 // A string as glyph indices: Data in display order; CharWidth one advance
 // per glyph (-1 for a glyph drawn over its predecessor).
 struct TRemapedString {
     QList<quint16> Data;
     int Width = 0;             // sum of the advances that are not -1
-    int SpacesCount = 0;       // entries equal to glyph 3
+    int SpacesCount = 0;       // entries equal to SpaceGlyph
+    quint16 SpaceGlyph = 3;    // the font's glyph of U+0020, from its cmap
     bool IsValidCharWidth = true;
     QList<int> CharWidth;
     bool IsHasLigatures = false; // glyph count differs from character count
@@ -28,7 +33,7 @@ struct TRemapedString {
 };
 
 // The font's metrics at an em of 1000 pixels, as the font descriptor needs
-// them. ItalicAngle in tenths of a degree.
+// them. otmItalicAngle in tenths of a degree, as GDI gives it.
 struct TvdxOutlineTextMetric {
     int tmHeight = 0;
     int tmAscent = 0;
@@ -41,6 +46,7 @@ struct TvdxOutlineTextMetric {
     int otmAscent = 0;
     int otmDescent = 0;
     int otmItalicAngle = 0;
+    int CapHeight = 0; // OS/2 sCapHeight, else the typographic ascent
     int FontBoxLeft = 0;
     int FontBoxBottom = 0;
     int FontBoxRight = 0;
@@ -65,6 +71,12 @@ public:
     // Reads the font file once and picks the font of the face in it.
     void LoadFontData();
 
+    // The glyph the font's cmap gives U+0020 (3 when it has none).
+    quint16 SpaceGlyph() const;
+    // The font file holds PostScript (CFF) outlines: no TrueType font to
+    // subset and embed. Known once the file is read.
+    bool IsCFF() const { return m_cff; }
+
     void SetForceAnsi(bool value) { FForceAnsi = value; }
     void SetSameCharacterWidth(bool value) { FSameCharacterWidth = value; }
 
@@ -77,6 +89,9 @@ public:
     QList<qint32> Widths;
     QList<quint16> UsedAlphabet;
     QList<quint16> UsedAlphabetUnicode;
+    // By index into UsedAlphabet: the characters of a glyph that stands for
+    // more than one UTF-16 unit (a ligature, a surrogate pair).
+    QHash<int, QString> UsedAlphabetText;
 
     bool PackFont = true;
     double FDpiFX = 1;
@@ -93,8 +108,10 @@ protected:
         int advance = 0;
         int offset = 0;
         bool diacritic = false;
+        QString text; // the characters of its cluster, when known
     };
-    // Glyphs in display order with their advances, marks merged (-1).
+    // Glyphs in display order with their advances, marks merged (-1); kept
+    // per string.
     QList<ShapedGlyph> ShapeString(const QString &str, bool rtl, bool isIndexes) const;
     void RemapString(const QString &str, bool rtl, TRemapedString &result, bool isIndexes);
     // The raw font that measures SourceFont (1000 pixels per em).
@@ -105,18 +122,58 @@ protected:
     QHash<quint16, quint16> NominalGlyphs(const QString &str) const;
     // The file fontconfig matches for the face; empty when none.
     virtual QString LocateFontFile() const;
+    // Text that shapes the same in the font file as through a text layout:
+    // Latin and common characters only, no controls, marks or bidi.
+    static bool IsPlainShapingText(const QString &str);
 
     bool FForceAnsi = false;
     bool FSameCharacterWidth = false;
     bool FIsLigatureless = false;
     TrueTypeCollection *Collection() const { return TrueTypeTables.get(); }
 
+    // The two roads of shaping before marks are merged: in the font file
+    // directly (plain text only) and through a text layout.
+    QList<ShapedGlyph> ShapePlain(const QString &str) const;
+    QList<ShapedGlyph> ShapeWithLayout(const QString &str, bool rtl) const;
+
 private:
+    QList<ShapedGlyph> ShapeIndexes(const QString &str) const;
+    // The characters each glyph of a shaping of Str stands for.
+    QHash<quint16, QString> ClusterTexts(const QString &str) const;
+    // The file Qt shapes this face from, when plain text may be shaped in it
+    // directly; empty otherwise.
+    const QString &PlainShapingFile() const;
+    // Advances at 1000 pixels per em in design metrics, as Qt measures them.
+    double NominalAdvance(quint16 glyph) const;
+    int UsedIndex(quint16 glyph);
+    void AddUsedGlyph(quint16 glyph, int width, quint16 unicode, const QString &text);
+
     std::unique_ptr<TvdFont> m_sourceFont;
     std::unique_ptr<TrueTypeCollection> TrueTypeTables;
     TrueTypeFont *m_ttf = nullptr;
     QString m_fontFilePath;
+    bool m_cff = false;
     // GDEF glyph classes: mark glyphs (class 3), read once.
     mutable bool m_gdefRead = false;
     mutable QByteArray m_gdef;
+    mutable QHash<quint16, bool> m_diacritic;
+    mutable std::optional<QRawFont> m_rawFont;
+    mutable std::optional<QString> m_plainFile;
+    mutable int m_spaceGlyph = -1;
+    mutable QHash<quint16, double> m_nominal;
+    struct ShapeKey {
+        QString text;
+        bool rtl;
+        bool isIndexes;
+        bool operator==(const ShapeKey &) const = default;
+    };
+    friend size_t qHash(const ShapeKey &key, size_t seed) noexcept
+    {
+        return qHash(key.text, seed) ^ (size_t(key.rtl) << 1) ^ size_t(key.isIndexes);
+    }
+    mutable QHash<ShapeKey, QList<ShapedGlyph>> m_shapes;
+    QHash<quint16, int> m_usedIndex;
+    // Characters (with the reading direction in bit 16) whose own glyph the
+    // pre-pass of SoftRemapString has entered already.
+    QSet<quint32> m_prepassed;
 };

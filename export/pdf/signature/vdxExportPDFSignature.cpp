@@ -264,6 +264,10 @@ int32_t TvdxPDFExport::WriteAcroForm()
         WriteLine(o, "/SigFlags 3");
     WriteLine(o, "/DR <<");
     WriteRaw(o, "/Font << ");
+    for (int index : FAcroFonts) {
+        const TvdxPDFFont *f = m_doc.Fonts().Get(index);
+        WriteRaw(o, f->Name + ' ' + ObjRef(f->Reference) + ' ');
+    }
     WriteLine(o, ">> >>");
     QByteArray refs;
     for (int i = 0; i < fields.Count(); ++i)

@@ -61,4 +61,18 @@ private:
     QByteArray m_data;
 };
 
+// A STRETCHDIBITS record of a 2 x 2 24-bit bottom-up DIB, stretched to
+// 20 x 10 at (X, 10).
+inline QByteArray dibRecord(uint32_t rop, int x = 10)
+{
+    QByteArray bmi = EmfBuilder::word(40) + EmfBuilder::word(2) + EmfBuilder::word(2)
+                     + EmfBuilder::word(1 | (24 << 16)) + QByteArray(24, '\0');
+    QByteArray bits = QByteArray("\x00\x00\xFF\x00\xFF\x00\x00\x00\xFF\x00\x00\xFF\xFF\xFF\x00\x00", 16);
+    return EmfBuilder::word(81) + EmfBuilder::word(80 + bmi.size() + bits.size()) + QByteArray(16, '\0')
+           + EmfBuilder::word(x) + EmfBuilder::word(10) + EmfBuilder::word(0) + EmfBuilder::word(0)
+           + EmfBuilder::word(2) + EmfBuilder::word(2) + EmfBuilder::word(80) + EmfBuilder::word(bmi.size())
+           + EmfBuilder::word(80 + bmi.size()) + EmfBuilder::word(bits.size()) + EmfBuilder::word(0)
+           + EmfBuilder::word(rop) + EmfBuilder::word(20) + EmfBuilder::word(10) + bmi + bits;
+}
+
 } // namespace emftest

@@ -2,6 +2,7 @@
 // and what the PDF translator writes, over hand-built record sequences,
 // including broken ones.
 #include "EmfRecordBuilder.h"
+#include "EmfTranslate.h"
 #include "export/pdf/emf/vdxEMFtoPDFExport.h"
 #include "export/pdf/emf/vdxPDFImages.h"
 #include "export/pdf/vdxExportPDFHelpers.h"
@@ -11,6 +12,7 @@
 #include <gtest/gtest.h>
 
 using emftest::EmfBuilder;
+using emftest::translate;
 
 namespace {
 
@@ -44,38 +46,6 @@ void play(const QByteArray &bytes, std::function<void(Probe &, const TEnhMetaObj
     in.open(QIODevice::ReadOnly);
     Probe p(in, std::move(hook));
     p.PlayMetaFile();
-}
-
-// The PDF translator over the bytes, into a document stream of its own.
-struct Translated {
-    QString content;
-    int balance = 0;
-    QString stopReason;
-    QByteArray pdf;
-    TvdxPDFXObjectArray table;
-};
-
-std::unique_ptr<Translated> translate(const QByteArray &bytes, bool clipped = true)
-{
-    auto t = std::make_unique<Translated>();
-    QByteArray copy = bytes;
-    QBuffer in(&copy), out, pdf(&t->pdf);
-    in.open(QIODevice::ReadOnly);
-    out.open(QIODevice::WriteOnly);
-    pdf.open(QIODevice::WriteOnly);
-    TPDFObjectsHelper poh;
-    poh.FpdfStream = &pdf;
-    poh.FXObjects = &t->table;
-    poh.FQuality = 90;
-    TReferenceArray images;
-    poh.FPageXObjects = &images;
-    TEMFtoPDFExport x(in, out, TPdfRect{0, 100, 100, 0}, poh);
-    x.Clipped = clipped;
-    x.PlayMetaFile();
-    t->content = QString::fromLatin1(out.data());
-    t->balance = x.qQBalance();
-    t->stopReason = x.StopReason();
-    return t;
 }
 
 int countLines(const QString &content, const QString &line)
@@ -390,23 +360,7 @@ TEST(EmfToPdf, ArcsAreSplitIntoCurvesOfAtMost45Degrees)
     }
 }
 
-namespace {
-
-// A STRETCHDIBITS record of a 2 x 2 24-bit bottom-up DIB, stretched to
-// 20 x 10 at (X, 10).
-QByteArray dibRecord(uint32_t rop, int x = 10)
-{
-    QByteArray bmi = EmfBuilder::word(40) + EmfBuilder::word(2) + EmfBuilder::word(2)
-                     + EmfBuilder::word(1 | (24 << 16)) + QByteArray(24, '\0');
-    QByteArray bits = QByteArray("\x00\x00\xFF\x00\xFF\x00\x00\x00\xFF\x00\x00\xFF\xFF\xFF\x00\x00", 16);
-    return EmfBuilder::word(81) + EmfBuilder::word(80 + bmi.size() + bits.size()) + QByteArray(16, '\0')
-           + EmfBuilder::word(x) + EmfBuilder::word(10) + EmfBuilder::word(0) + EmfBuilder::word(0)
-           + EmfBuilder::word(2) + EmfBuilder::word(2) + EmfBuilder::word(80) + EmfBuilder::word(bmi.size())
-           + EmfBuilder::word(80 + bmi.size()) + EmfBuilder::word(bits.size()) + EmfBuilder::word(0)
-           + EmfBuilder::word(rop) + EmfBuilder::word(20) + EmfBuilder::word(10) + bmi + bits;
-}
-
-} // namespace
+using emftest::dibRecord;
 
 TEST(EmfToPdf, BitmapsBecomeImagesDrawnIntoTheirRectangle)
 {

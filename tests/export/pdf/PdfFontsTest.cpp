@@ -5,9 +5,12 @@
 #include "PdfTools.h"
 #include "common/TestSupport.h"
 #include "export/pdf/vdxExportPDFFonts.h"
+#include "platform/FontMap.h"
+#include "platform/Rounding.h"
 
 #include <QBuffer>
 #include <QFile>
+#include <QFontDatabase>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
@@ -207,9 +210,10 @@ TEST(TvdxExportFont, LigatureIsOneGlyph)
     const TRemapedString rs = font.SoftRemapString("fi", false, false);
     ASSERT_EQ(rs.Data.size(), 1);
     EXPECT_TRUE(rs.IsHasLigatures);
-    // A merged glyph stands for no single character: the default character.
+    // A merged glyph stands for the characters it was made of.
     ASSERT_EQ(font.UsedAlphabetUnicode.size(), 1);
-    EXPECT_EQ(font.UsedAlphabetUnicode[0], font.TextMetric ? font.TextMetric->tmDefaultChar : 0);
+    EXPECT_EQ(font.UsedAlphabetUnicode[0], 'f');
+    EXPECT_EQ(font.UsedAlphabetText.value(0), QStringLiteral("fi"));
     // In a string with a ligature the other glyphs keep their characters.
     font.SoftRemapString("off", false, false);
     EXPECT_EQ(font.UsedAlphabetUnicode.value(1), 'o');
@@ -488,10 +492,11 @@ TEST_P(PdfFontOracle, ToolsReadTheFonts)
     if (!fonts.ran)
         GTEST_SKIP() << "pdffonts is not installed";
     ASSERT_EQ(fonts.exitCode, 0) << fonts.output.toStdString();
-    // Embedded, with a ToUnicode map; the name carries no subset prefix,
-    // so poppler does not call it a subset (fontTools below shows it is).
+    // Embedded subsets with a ToUnicode map, named as subsets: six capitals
+    // and "+" before the name.
     for (const char *name : {"Liberation Sans", "Liberation Serif,Bold", "DejaVu Sans"}) {
-        const QRegularExpression row(QStringLiteral("\n%1\\s+CID TrueType\\s+Identity-H\\s+yes\\s+no\\s+yes").arg(name));
+        const QRegularExpression row(
+            QStringLiteral("\n[A-Z]{6}\\+%1\\s+CID TrueType\\s+Identity-H\\s+yes\\s+yes\\s+yes").arg(name));
         EXPECT_TRUE(fonts.output.contains(row)) << name << "\n" << fonts.output.toStdString();
     }
 
@@ -572,6 +577,182 @@ TEST(PdfFontObjects, MergedMarkHasWidthZeroAndBoldNameGoesIntoTheCMap)
     EXPECT_TRUE(pdf.contains("/CMapName /Liberation#20Sans+Bold def")) << pdf.toStdString();
     EXPECT_TRUE(QRegularExpression("/W \\[ \\d+ \\[\\d+\\] \\d+ \\[0\\] \\r\\n\\]").match(QString::fromLatin1(pdf)).hasMatch())
         << pdf.toStdString();
+}
+
+// The descriptor's numbers against fontTools' reading of the same files:
+// /CapHeight from OS/2, /ItalicAngle in degrees from post, /StemV from the
+// weight ((w / 65)^2 + 50: 88 for 400, 166 for 700).
+TEST(PdfFontObjects, DescriptorNumbersFromTheFontFile)
+{
+    if (ttftest::fontToolsPython().isEmpty())
+        GTEST_SKIP() << "fontTools is not installed";
+    const struct {
+        TvdFont::TFontStyles style;
+        const char *stemV;
+    } cases[] = {{{}, "88"}, {kBold, "166"}, {kItalic, "88"}};
+    for (const auto &c : cases) {
+        const bool bold = c.style.testFlag(TvdFont::fsBold), italic = c.style.testFlag(TvdFont::fsItalic);
+        SCOPED_TRACE(std::string(bold ? "bold" : italic ? "italic" : "regular"));
+        const QByteArray pdf = writeTextPdf({{newFont("Liberation Sans", c.style), "Hx", false}}, true, false);
+        const qsizetype at = pdf.indexOf("/Type /FontDescriptor");
+        ASSERT_GT(at, 0);
+        const QByteArray descriptor = pdf.mid(at, pdf.indexOf(">>", at) - at);
+        auto entry = [&](const QByteArray &key) {
+            const qsizetype k = descriptor.indexOf("\r\n/" + key + ' ');
+            return k < 0 ? QByteArray() : descriptor.mid(k + key.size() + 4, descriptor.indexOf('\r', k + 2) - k - key.size() - 4);
+        };
+        const QString file = FontFilePath(QStringLiteral("Liberation Sans"), bold ? 700 : 400, italic);
+        QString error;
+        const QJsonObject r = ttftest::runFontTools(R"PY(
+import sys, json
+from fontTools.ttLib import TTFont
+f = TTFont(sys.argv[1])
+print(json.dumps({'upem': f['head'].unitsPerEm, 'cap': f['OS/2'].sCapHeight, 'angle': f['post'].italicAngle}))
+)PY",
+                                                    {file}, &error);
+        ASSERT_FALSE(r.isEmpty()) << error.toStdString();
+        EXPECT_EQ(entry("StemV"), c.stemV);
+        EXPECT_EQ(entry("CapHeight").toInt(), RoundInt(r["cap"].toInt() * 1000.0 / r["upem"].toInt()));
+        EXPECT_DOUBLE_EQ(entry("ItalicAngle").toDouble(), r["angle"].toDouble());
+        if (italic)
+            EXPECT_LT(entry("ItalicAngle").toDouble(), -5);
+    }
+}
+
+// ---- Shaping roads ---------------------------------------------------------------------------
+
+namespace {
+
+// Reaches both shaping roads of the export font.
+class ShapingFont : public TvdxPDFFont {
+public:
+    using TvdxPDFFont::TvdxPDFFont;
+    using TvdxExportFont::ShapePlain;
+    using TvdxExportFont::ShapeWithLayout;
+    using TvdxExportFont::IsPlainShapingText;
+    using TvdxExportFont::ShapedGlyph;
+};
+
+} // namespace
+
+TEST(TvdxExportFont, PlainTextShapesInTheFileAsThroughALayout)
+{
+    // The direct road must give what the text layout gives, glyph for glyph:
+    // ligatures, digits, punctuation, Latin-1 and extended Latin.
+    const QStringList texts = {
+        QStringLiteral("Vendari fi ligature"), QStringLiteral("office affluent ffi ffl"),
+        QStringLiteral("Invoice 2026-04-01: 1,234.50 \u20AC"), QStringLiteral("Gr\u00FC\u00DFe aus K\u00F6ln"),
+        QStringLiteral("\u0141\u00F3d\u017A \u0161\u010D\u0159\u017E\u00FD\u00E1\u00ED\u00E9"),
+        QStringLiteral("\u201CQuoted\u201D \u2013 dash \u2026 \u2122"), QStringLiteral("   "), QStringLiteral("0123456789"),
+        QStringLiteral("AVATAR WAVE Ty."),
+    };
+    for (const char *face : {"Arial", "Times New Roman", "Courier New", "DejaVu Sans", "Arial Black"}) {
+        for (const auto style : {TvdFont::TFontStyles(), kBold, kItalic}) {
+            ShapingFont font(pdfTestFont(face, style));
+            for (const QString &text : texts) {
+                ASSERT_TRUE(ShapingFont::IsPlainShapingText(text)) << text.toStdString();
+                const auto direct = font.ShapePlain(text);
+                const auto layout = font.ShapeWithLayout(text, false);
+                ASSERT_EQ(direct.size(), layout.size()) << face << ": " << text.toStdString();
+                for (qsizetype i = 0; i < direct.size(); ++i) {
+                    EXPECT_EQ(direct[i].glyph, layout[i].glyph) << face << ": " << text.toStdString() << " " << i;
+                    EXPECT_EQ(direct[i].advance, layout[i].advance) << face << ": " << text.toStdString() << " " << i;
+                    EXPECT_EQ(direct[i].offset, layout[i].offset) << face << ": " << text.toStdString() << " " << i;
+                    EXPECT_EQ(direct[i].diacritic, layout[i].diacritic);
+                }
+            }
+        }
+    }
+    // What the direct road does not take: marks, bidi, controls, soft hyphens.
+    for (const QString &text : {QStringLiteral("e\u0301"), QStringLiteral("a\u05D0"), QStringLiteral("a\tb"),
+                                QStringLiteral("soft\u00ADhyphen"), QStringLiteral("zw\u200Dj")})
+        EXPECT_FALSE(ShapingFont::IsPlainShapingText(text)) << text.toStdString();
+}
+
+TEST(TvdxExportFont, ShapingIsKeptPerString)
+{
+    TvdxPDFFont font(pdfTestFont("DejaVu Sans"));
+    const TRemapedString first = font.SoftRemapString(QStringLiteral("office \u05E9\u05DC\u05D5\u05DD"), false, false);
+    const TRemapedString again = font.SoftRemapString(QStringLiteral("office \u05E9\u05DC\u05D5\u05DD"), false, false);
+    EXPECT_EQ(first.Data, again.Data);
+    EXPECT_EQ(first.CharWidth, again.CharWidth);
+    EXPECT_EQ(first.Width, again.Width);
+    // The same text read right to left is another shaping.
+    const TRemapedString rtl = font.SoftRemapString(QStringLiteral("office \u05E9\u05DC\u05D5\u05DD"), true, false);
+    EXPECT_NE(rtl.Data, first.Data);
+}
+
+TEST(TvdxExportFont, LigaturelessFaceKeepsOneGlyphPerCharacter)
+{
+    // "Calibri" maps to a face with an fi ligature; it is written character
+    // by character, each at its isolated width.
+    TvdxPDFFont font(pdfTestFont("Calibri"));
+    const TRemapedString fi = font.SoftRemapString(QStringLiteral("fi"), false, false);
+    ASSERT_EQ(fi.Data.size(), 2);
+    EXPECT_FALSE(fi.IsHasLigatures);
+    const TRemapedString f = font.SoftRemapString(QStringLiteral("f"), false, false);
+    const TRemapedString i = font.SoftRemapString(QStringLiteral("i"), false, false);
+    EXPECT_EQ(fi.Width, f.Width + i.Width);
+    EXPECT_EQ(fi.Data, QList<quint16>({f.Data.value(0), i.Data.value(0)}));
+}
+
+TEST(TvdxExportFont, ArabicWordReversesCharWidth)
+{
+    TvdxPDFFont font(pdfTestFont("DejaVu Sans"));
+    const QString word = QStringLiteral("\u0633\u0644\u0627\u0645"); // salam: seen, lam-alef, meem
+    const TRemapedString rs = font.SoftRemapString(word, true, false);
+    ASSERT_FALSE(rs.Data.isEmpty());
+    QList<int> advances;
+    for (quint16 g : rs.Data)
+        advances.append(font.Widths[font.UsedAlphabet.indexOf(g)]);
+    EXPECT_EQ(rs.CharWidth, QList<int>(advances.rbegin(), advances.rend()));
+    // The lam-alef is one glyph standing for both letters, written in
+    // display order as the glyphs are.
+    ASSERT_EQ(rs.Data.size(), 3);
+    const int lamAlef = int(font.UsedAlphabet.indexOf(rs.Data[1]));
+    EXPECT_EQ(font.UsedAlphabetText.value(lamAlef), QStringLiteral("\u0627\u0644"));
+}
+
+TEST(TvdxExportFont, NoGlyphIsDroppedWhereOneCharacterMakesMany)
+{
+    if (ttftest::fontToolsPython().isEmpty())
+        GTEST_SKIP() << "fontTools is not installed";
+    // A face whose "a" becomes four glyphs: "aa" gives eight, more than three
+    // per character.
+    TempDir dir;
+    const QString path = dir.file("quad.ttf");
+    QString error;
+    ttftest::runFontTools(QStringLiteral(R"PY(
+import sys
+from fontTools.fontBuilder import FontBuilder
+from fontTools.pens.ttGlyphPen import TTGlyphPen
+from fontTools.feaLib.builder import addOpenTypeFeaturesFromString
+names = ['.notdef', 'space', 'a', 'b', 'c', 'd']
+def box():
+    p = TTGlyphPen(None)
+    p.moveTo((50, 0)); p.lineTo((50, 500)); p.lineTo((450, 500)); p.lineTo((450, 0)); p.closePath()
+    return p.glyph()
+fb = FontBuilder(1000, isTTF=True)
+fb.setupGlyphOrder(names)
+fb.setupCharacterMap({32: 'space', 97: 'a', 98: 'b', 99: 'c', 100: 'd'})
+fb.setupGlyf({n: (TTGlyphPen(None).glyph() if n == 'space' else box()) for n in names})
+fb.setupHorizontalMetrics({n: (500, 50) for n in names})
+fb.setupHorizontalHeader(ascent=800, descent=-200)
+fb.setupNameTable({'familyName': 'Quad Split Test', 'styleName': 'Regular'})
+fb.setupOS2(sTypoAscender=800, usWinAscent=800, usWinDescent=200)
+fb.setupPost()
+addOpenTypeFeaturesFromString(fb.font, 'feature liga { sub a by b c d b; } liga;')
+fb.save(sys.argv[1])
+print('{}')
+)PY"),
+                          {path}, &error);
+    ASSERT_TRUE(QFile::exists(path)) << error.toStdString();
+    ASSERT_GE(QFontDatabase::addApplicationFont(path), 0);
+    FileFont font(pdfTestFont("Quad Split Test"), path);
+    const TRemapedString rs = font.SoftRemapString(QStringLiteral("aa"), false, false);
+    EXPECT_EQ(rs.Data.size(), 8);
+    EXPECT_EQ(rs.CharWidth.size(), 8);
+    EXPECT_TRUE(rs.IsHasLigatures);
 }
 
 #undef pdfTestFont

@@ -3,13 +3,18 @@
 #include "FontToolsOracle.h"
 #include "PdfExportTestUtil.h"
 #include "common/TestSupport.h"
+#include "export/pdf/vdxExportHelpers.h"
 #include "export/pdf/vdxExportPDFText.h"
 #include "report/vdxClass_frame.h"
 #include "report/vdxClass_memo.h"
 #include "report/vdxClass_page.h"
+#include "report/vdxDrawText.h"
 
 #include <QFileInfo>
+#include <QMap>
+#include <QProcess>
 #include <gtest/gtest.h>
+#include <cmath>
 #include <functional>
 
 using namespace pdftest;
@@ -74,9 +79,12 @@ ToolResult tool(const QString &name, const QStringList &args) { return runTool(n
 TEST(PdfText, TJBodyCarriesFractionsAcrossSpaces)
 {
     // 0x24 "A", 3 the space glyph.
-    EXPECT_EQ(SpacedGlyphsToTJ({0x24, 3, 0x25, 3, 0x26}, -250.5), QByteArray("00240003>-250<00250003>-251<0026"));
-    EXPECT_EQ(SpacedGlyphsToTJ({0x24, 3, 0x25}, 0), QByteArray("002400030025"));
-    EXPECT_EQ(SpacedGlyphsToTJ({}, 12), QByteArray());
+    EXPECT_EQ(SpacedGlyphsToTJ({0x24, 3, 0x25, 3, 0x26}, -250.5, 3), QByteArray("00240003>-250<00250003>-251<0026"));
+    EXPECT_EQ(SpacedGlyphsToTJ({0x24, 3, 0x25}, 0, 3), QByteArray("002400030025"));
+    EXPECT_EQ(SpacedGlyphsToTJ({}, 12, 3), QByteArray());
+    // The space is the font's glyph of U+0020, whatever its index: glyph 3
+    // is then an ordinary glyph.
+    EXPECT_EQ(SpacedGlyphsToTJ({0x24, 9, 3, 0x25}, -100, 9), QByteArray("00240009>-100<00030025"));
     TRemapedString line;
     line.Data = {1, 2, 3};
     line.CharWidth = {500, 600, 250};
@@ -444,4 +452,201 @@ TEST(PdfText, VectorRunsLandWhereLaidOutText)
     EXPECT_NEAR(text.x(), 15, 1);
     EXPECT_NEAR(vector.x(), text.x(), 2);
     EXPECT_NEAR(vector.y(), text.y(), 3);
+}
+
+// Faces without a bold or italic of their own get them drawn: stroked
+// glyphs s/35 points wide, and a slanted text matrix.
+TEST(PdfText, SimulatedStylesInTheContent)
+{
+    const struct {
+        const char *face;
+        TvdFont::TFontStyle style;
+        QString expected;
+    } cases[] = {
+        {"Arial Black", TvdFont::fsBold, QStringLiteral("\r\n2 Tr 0.29 w 0 0 0 RG\r\n")},
+        {"Tahoma", TvdFont::fsItalic, QStringLiteral("\r\n1 0 0.25 1 ")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.face);
+        vdtest::TempDir tmp;
+        TextPage p(tmp.file("s.pdf"));
+        ASSERT_TRUE(p.ok);
+        TvdxMemoView m;
+        setMemo(m, QStringLiteral("Styled"), 200, 40, QString::fromLatin1(c.face), 10);
+        m.Font()->SetStyle(c.style);
+        p.f.ExportObject(&m);
+        const QString content = p.content();
+        EXPECT_TRUE(content.contains(c.expected)) << content.toStdString();
+        if (c.style == TvdFont::fsItalic) {
+            // The slanted matrix sits where the line starts.
+            const QPointF at = td(content);
+            EXPECT_TRUE(content.contains(QStringLiteral("1 0 0.25 1 ") + PairToStr(3, at.x(), at.y())
+                                         + QStringLiteral(" Tm")))
+                << content.toStdString();
+        } else {
+            const qsizetype et = content.indexOf(QStringLiteral("ET\r\n"));
+            EXPECT_EQ(content.mid(et, 10), QStringLiteral("ET\r\n0 Tr\r\n")) << content.toStdString();
+        }
+        p.finish();
+        if (haveTools())
+            EXPECT_FALSE(renderPage(tmp.file("s.pdf")).isNull());
+    }
+}
+
+TEST(PdfText, JustifiedParagraphOfThreeLines)
+{
+    vdtest::TempDir tmp;
+    const QString file = tmp.file("j.pdf");
+    const QString text =
+        QStringLiteral("Justified text fills each line from the left edge to the right edge, all but the last line.");
+    TextPage p(file);
+    ASSERT_TRUE(p.ok);
+    TvdxMemoView m;
+    setMemo(m, text, 220, 80, QStringLiteral("Arial"), 10);
+    m.SetHAlign(TvdxCustomMemoView::haBlock);
+    p.f.ExportObject(&m);
+    const QString content = p.content();
+    // TJ, TJ, Tj in this order and nothing else.
+    QStringList shows;
+    const QRegularExpression show(QStringLiteral("(>\\] TJ|> Tj)\\r\\n"));
+    for (auto it = show.globalMatch(content); it.hasNext();)
+        shows << it.next().captured(1);
+    EXPECT_EQ(shows, QStringList({QStringLiteral(">] TJ"), QStringLiteral(">] TJ"), QStringLiteral("> Tj")}))
+        << content.toStdString();
+    // The font and colour are set once for the three lines.
+    EXPECT_EQ(count(content, " Tf\r\n"), 1);
+    EXPECT_EQ(count(content, " rg\r\n"), 1);
+    EXPECT_EQ(count(content, "BT\r\n"), 3);
+    p.finish();
+    if (!haveTools())
+        GTEST_SKIP() << "poppler-utils not installed";
+    // The justified lines end at the right edge of the text area: the box
+    // from 20 px with 2 px gaps on either side, 216 px wide.
+    const ToolResult bbox = tool(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), file, QStringLiteral("-")});
+    ASSERT_TRUE(bbox.ran);
+    const QRegularExpression word(QStringLiteral("<word xMin=\"([0-9.]+)\" yMin=\"([0-9.]+)\" xMax=\"([0-9.]+)\""));
+    QMap<int, double> lineEnds, lineStarts;
+    for (auto it = word.globalMatch(bbox.output); it.hasNext();) {
+        const auto w = it.next();
+        const int line = int(std::round(w.captured(2).toDouble()));
+        lineEnds[line] = std::max(lineEnds.value(line), w.captured(3).toDouble());
+        lineStarts[line] = lineStarts.contains(line) ? std::min(lineStarts[line], w.captured(1).toDouble())
+                                                     : w.captured(1).toDouble();
+    }
+    ASSERT_EQ(lineEnds.size(), 3) << bbox.output.toStdString();
+    const QList<double> ends = lineEnds.values();
+    const double right = (20 + 220 - 2) * 0.75;
+    EXPECT_NEAR(ends[0], right, 0.6);
+    EXPECT_NEAR(ends[1], right, 0.6);
+    EXPECT_LT(ends[2], right - 20); // the last line keeps its own width
+    for (double start : lineStarts.values())
+        EXPECT_NEAR(start, (20 + 2) * 0.75, 0.6);
+    const ToolResult plain = tool(QStringLiteral("pdftotext"), {file, QStringLiteral("-")});
+    EXPECT_EQ(plain.output.simplified(), text);
+}
+
+TEST(PdfText, RuledLinesStopWhenTheLineHeightIsNotPositive)
+{
+    // A line spacing that eats the font's height leaves no line height: no
+    // ruled line at all, not an endless run of them.
+    double fontHeight = 0;
+    {
+        TvdxMemoView probe;
+        setMemo(probe, QStringLiteral("Ruled"), 200, 60);
+        TvdxDrawText &dt = probe.DrawTextObject();
+        dt.Lock();
+        dt.SetFont(*probe.Font());
+        dt.SetGaps(0, 0, 0);
+        const TRect r{20, 20, 221, 81};
+        dt.SetDimensions(1, 1, 1, r, r);
+        fontHeight = dt.LineHeight();
+        dt.Unlock();
+    }
+    ASSERT_GT(fontHeight, 5);
+    for (double spacing : {-fontHeight, -fontHeight - 1, -200.0}) {
+        vdtest::TempDir tmp;
+        TextPage p(tmp.file("u.pdf"));
+        ASSERT_TRUE(p.ok);
+        TvdxMemoView m;
+        setMemo(m, QStringLiteral("Ruled"), 200, 60);
+        m.SetLineSpacing(spacing);
+        m.SetUnderlinesTextMode(TvdxCustomMemoView::ulmUnderlinesAll);
+        p.f.ExportObject(&m);
+        const QString content = p.content();
+        EXPECT_EQ(count(content, " l\r\nS"), 0) << spacing;
+        p.finish();
+    }
+}
+
+namespace {
+
+// The text of tests/data/pdf/text.vd3 exported by the export tool.
+QString exportTextTemplate(const vdtest::TempDir &tmp, const QStringList &extra = {})
+{
+#ifdef VD_EXPORT_TOOL
+    const QString pdf = tmp.file("text.pdf");
+    QProcess p;
+    p.setProcessChannelMode(QProcess::MergedChannels);
+    p.start(QStringLiteral(VD_EXPORT_TOOL),
+            QStringList{QStringLiteral("--pdf"), pdf} + extra + QStringList{vdtest::dataPath("pdf/text.vd3")});
+    if (!p.waitForFinished(120000) || p.exitCode() != 0) {
+        ADD_FAILURE() << p.readAll().toStdString();
+        return QString();
+    }
+    return pdf;
+#else
+    Q_UNUSED(tmp)
+    Q_UNUSED(extra)
+    return QString();
+#endif
+}
+
+} // namespace
+
+TEST(PdfText, ReadersGetLigaturesMarksAndArabicBackExactly)
+{
+    if (!haveTools())
+        GTEST_SKIP() << "poppler-utils not installed";
+    vdtest::TempDir tmp;
+    const QString pdf = exportTextTemplate(tmp);
+    if (pdf.isEmpty())
+        GTEST_SKIP() << "no export tool";
+    const ToolResult text = tool(QStringLiteral("pdftotext"), {QStringLiteral("-enc"), QStringLiteral("UTF-8"), pdf,
+                                                               QStringLiteral("-")});
+    ASSERT_EQ(text.exitCode, 0);
+    // Bidi marks poppler puts around right-to-left text are not the text.
+    QString got = text.output;
+    got.remove(QChar(0x202B)).remove(QChar(0x202C));
+    const QStringList lines = got.split(u'\n');
+    for (const QString &expected :
+         {QStringLiteral("Vendari fi ligature"), QStringLiteral("\u0645\u0631\u062D\u0628\u0627 \u0644\u0627"),
+          QStringLiteral("Caf\u00E9 x\u0301y"), QStringLiteral("Underlined serif"), QStringLiteral("Struck bold mono")})
+        EXPECT_TRUE(lines.contains(expected)) << expected.toStdString() << "\n" << got.toStdString();
+    const ToolResult fonts = tool(QStringLiteral("pdffonts"), {pdf});
+    EXPECT_EQ(fonts.output.count(QRegularExpression(QStringLiteral("\\n[A-Z]{6}\\+"))), 4) << fonts.output.toStdString();
+    const QImage page = renderPage(pdf);
+    ASSERT_FALSE(page.isNull());
+}
+
+// The export tool attaches an invoice XML file to a PDF/A-3b export of the
+// same template; poppler gives the bytes back.
+TEST(PdfText, ExportToolAttachesInvoiceXml)
+{
+    if (!haveTools())
+        GTEST_SKIP() << "poppler-utils not installed";
+    vdtest::TempDir tmp;
+    const QByteArray invoice = "<?xml version=\"1.0\"?>\n<Invoice>4711</Invoice>\n";
+    const QString xml = tmp.file("invoice.xml");
+    ASSERT_TRUE(vdtest::writeFile(xml, invoice));
+    const QString pdf = exportTextTemplate(
+        tmp, {QStringLiteral("--set"), QStringLiteral("PDFStandard=PDF/A-3b"), QStringLiteral("--attach-xml"), xml});
+    if (pdf.isEmpty())
+        GTEST_SKIP() << "no export tool";
+    const ToolResult list = tool(QStringLiteral("pdfdetach"), {QStringLiteral("-list"), pdf});
+    EXPECT_TRUE(list.output.contains(QStringLiteral("1: invoice.xml"))) << list.output.toStdString();
+    const QString back = tmp.file("back.xml");
+    const ToolResult save = tool(QStringLiteral("pdfdetach"),
+                                 {QStringLiteral("-save"), QStringLiteral("1"), QStringLiteral("-o"), back, pdf});
+    EXPECT_EQ(save.exitCode, 0) << save.output.toStdString();
+    EXPECT_EQ(vdtest::readFile(back), invoice);
 }

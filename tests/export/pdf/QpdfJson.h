@@ -51,7 +51,7 @@ inline QpdfJson qpdfJson(const QString &file, const QString &password = QString(
     QpdfJson j;
     QStringList args{QStringLiteral("--json=2"), QStringLiteral("--json-key=outlines"),
                      QStringLiteral("--json-key=pages"), QStringLiteral("--json-key=encrypt"),
-                     QStringLiteral("--json-key=qpdf")};
+                     QStringLiteral("--json-key=qpdf"), QStringLiteral("--json-key=acroform")};
     if (!password.isEmpty())
         args << QStringLiteral("--password=") + password;
     args << file;

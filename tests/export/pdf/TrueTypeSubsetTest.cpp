@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QPainterPath>
+#include <QRawFont>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -175,10 +177,12 @@ void checkWithFontTools(const QString &sourcePath, int fontNumber, const Packed 
                                                     << QJsonDocument(r.value("bad").toArray()).toJson().toStdString();
     EXPECT_TRUE(r.value("nonEmpty").toArray().isEmpty());
 
-    // Kept tables: every source table but the skipped ones, in tag order.
+    // Kept tables: every source table but the skipped ones and the layout
+    // tables no PDF reader takes, in tag order.
     QStringList expectedTables;
     for (const QJsonValue &t : r.value("srcTables").toArray())
-        if (!QStringList{"EBLC", "EBDT", "hdmx", "VDMX", "DSIG"}.contains(t.toString()))
+        if (!QStringList{"EBLC", "EBDT", "hdmx", "VDMX", "DSIG", "GPOS", "GSUB", "GDEF", "kern", "JSTF", "BASE", "FFTM"}
+                 .contains(t.toString()))
             expectedTables << t.toString();
     QStringList tables;
     for (const QJsonValue &t : r.value("tables").toArray())
@@ -272,6 +276,110 @@ TEST(TrueTypeSubset, MemberOfACollection)
     (void)p.font.release();
 }
 
+TEST(TrueTypeSubset, LayoutTablesStayOutOfTheEmbeddedSubset)
+{
+    // A dozen glyphs of Liberation Sans (410,712 bytes; GPOS 76,664, kern
+    // 5,466, GSUB 2,372). A reader of a CID font shapes nothing: without the
+    // layout tables the subset is the directory, the other tables (post cut
+    // to its header) and the dozen outlines, under 32 KB.
+    const QString path = installedFontFile(QStringLiteral("Arial"));
+    const QByteArray source = vdtest::readFile(path);
+    ASSERT_FALSE(source.isEmpty());
+    QList<quint16> used;
+    {
+        QByteArray copy = source;
+        TrueTypeFont probe(TTFBlock{reinterpret_cast<quint8 *>(copy.data()), copy.size()}, 0,
+                           ChecksumFaultAction::ChecksumFaultAction_IgnoreChecksum);
+        probe.PrepareFont(kSkip);
+        for (quint16 g : glyphsOf(&probe, QStringLiteral("Vendari fi,7")))
+            if (!used.contains(g))
+                used << g;
+    }
+    ASSERT_EQ(used.size(), 12); // .notdef and eleven more
+    auto p = pack(source, used);
+    const QList<QByteArray> tags = directoryTags(p->subset);
+    for (const char *dropped : {"GPOS", "GSUB", "GDEF", "kern", "FFTM"})
+        EXPECT_FALSE(tags.contains(dropped)) << dropped;
+    qint64 derived = 12 + 16 * tags.size();
+    for (const QByteArray &tag : tags) {
+        qint64 at = 0, len = 0;
+        ASSERT_TRUE(findTable(source, tag.constData(), at, len));
+        if (tag == "glyf") {
+            for (quint16 g : used)
+                derived += glyphBytes(source, g).size();
+        } else {
+            derived += ((tag == "post" ? 32 : len) + 3) & ~qint64(3);
+        }
+    }
+    EXPECT_EQ(p->subset.size(), derived);
+    EXPECT_LT(p->subset.size(), 32 * 1024);
+
+    // Qt's reader draws the kept glyphs and nothing else.
+    const QRawFont raw(p->subset, 100);
+    ASSERT_TRUE(raw.isValid());
+    int drawn = 0;
+    for (quint32 g = 0; g < 2000; ++g) {
+        const bool kept = used.contains(quint16(g));
+        EXPECT_EQ(raw.pathForGlyph(g).isEmpty(), !kept || g == 3) << g; // glyph 3, the space, has no outline
+        drawn += raw.pathForGlyph(g).isEmpty() ? 0 : 1;
+    }
+    EXPECT_EQ(drawn, int(used.size()) - 1);
+    if (fontToolsPython().isEmpty())
+        GTEST_SKIP() << "fontTools is not installed";
+    checkWithFontTools(path, 0, *p, used);
+}
+
+TEST(TrueTypeSubset, UnknownIndexToLocFormat)
+{
+    // A loca format other than 0 and 1 with no loca table to read: the
+    // subset names the format, not a missing table.
+    Tables t = makeTables(compositeFont());
+    t.remove("loca");
+    t["head"] = headTable(2, 2048);
+    QByteArray bytes = buildFont(t);
+    EXPECT_EQ(messageOf([&] { pack(bytes, {1}); }), QStringLiteral("Unknown IndexToLoc value"));
+}
+
+TEST(TrueTypeBadInput, LyingGlyphTablesGiveErrorsNotReads)
+{
+    const Tables good = makeTables(compositeFont());
+    const QByteArray glyf = good["glyf"];
+    auto withLoca = [&](int glyph, int value) {
+        Tables t = good;
+        t["loca"].replace(2 * glyph, 2, be16(value));
+        return t;
+    };
+    Tables hugeMaxp = good;
+    hugeMaxp["maxp"] = maxpTable(65535);
+    Tables hugeMetrics = good;
+    hugeMetrics["hhea"] = hheaTable(60000);
+    Tables endless = good;
+    // Glyph 3's second component says more follow, past the glyph's end.
+    QByteArray loopy = compositeGlyph({{2}, {1}});
+    loopy[10 + 6 + 1] = char(loopy[10 + 6 + 1] | 0x20);
+    const struct {
+        const char *name;
+        Tables tables;
+        QList<quint16> used;
+    } cases[] = {
+        {"loca past glyf", withLoca(3, int(glyf.size())), {2}},
+        {"loca running backwards", withLoca(3, 1), {2}},
+        {"glyph count past loca", hugeMaxp, {2, 9, 5000, 65534}},
+        {"metrics past hmtx", hugeMetrics, {2}},
+        {"components past the glyph", [&] {
+             FontParts parts = compositeFont();
+             parts.glyphs[3] = loopy;
+             return makeTables(parts);
+         }(), {3}},
+    };
+    for (const auto &c : cases) {
+        QByteArray bytes = buildFont(c.tables);
+        const QString message = messageOf([&] { pack(bytes, c.used); });
+        EXPECT_TRUE(message.isEmpty() || message == QStringLiteral("TrueType font format error")) << c.name << ": "
+                                                                                                   << message.toStdString();
+    }
+}
+
 TEST(TrueTypeSubset, EmptyGlyphListKeepsEveryTable)
 {
     const QByteArray source = makeFont(compositeFont());
@@ -295,10 +403,11 @@ TEST(TrueTypeSubset, CompositesKeepTheirComponentsWithTheirWidth)
         auto p = pack(source, {4});
         QList<quint16> kept = p->font->Indices;
         std::sort(kept.begin(), kept.end());
-        // The nested composite 3 brings its base 2 along.
+        // The nested composite 3 brings its base 2 along; each glyph keeps
+        // its own advance, not the composite's.
         EXPECT_EQ(kept, (QList<quint16>{1, 2, 3, 4}));
         for (quint16 g : {1, 2, 3, 4})
-            EXPECT_EQ(p->font->get_GlyphWidth(g), 500 * 1000 / 2048) << g;
+            EXPECT_EQ(p->font->get_GlyphWidth(g), (g + 1) * 100 * 1000 / 2048) << g;
         EXPECT_EQ(p->font->get_GlyphWidth(0), 0);
         for (int g = 0; g < 10; ++g)
             EXPECT_EQ(glyphBytes(p->subset, g), kept.contains(quint16(g)) ? glyphBytes(source, g) : QByteArray()) << g;
@@ -351,8 +460,8 @@ TEST(TrueTypeSubset, WidthsAndRepeatedGlyphs)
     // An empty glyph at a non-zero loca offset takes its advance.
     EXPECT_EQ(p->font->get_GlyphWidth(9), 1000 * 1000 / 2048);
 
-    // Character mode maps through cmap; an empty glyph at offset 0 takes the
-    // OS/2 average width, truncated toward zero.
+    // Character mode maps through cmap; an empty glyph at offset 0 takes its
+    // own advance too (not the OS/2 average width).
     FontParts first = compositeFont();
     first.glyphs.prepend(QByteArray());
     first.advances.prepend(50);
@@ -360,7 +469,7 @@ TEST(TrueTypeSubset, WidthsAndRepeatedGlyphs)
     first.avgCharWidth = -30;
     auto q = pack(makeFont(first), {0x41, 0x20}, false);
     EXPECT_EQ(q->font->get_GlyphWidth(3), 300 * 1000 / 2048);
-    EXPECT_EQ(q->font->get_GlyphWidth(0), -14);
+    EXPECT_EQ(q->font->get_GlyphWidth(0), 50 * 1000 / 2048);
 
     TrueTypeFont f(TTFBlock{}, 0, ChecksumFaultAction::ChecksumFaultAction_IgnoreChecksum);
     f.setUsedGlyphs({3, 3, 65535});

@@ -1,0 +1,10 @@
+// Interactive form fields of the PDF export: text fields, check boxes, list
+// and combo boxes and image buttons become widget annotations with their
+// appearance streams, listed in the document's AcroForm dictionary. The
+// writers are members of TvdxPDFExport; this header holds their helpers.
+#pragma once
+#include <QString>
+
+// The characters an InteractiveFormsFontSubset text names: ranges "A-Z",
+// codes "#43", separators ",". The default gives 68 characters.
+QString ExpandFontSubset(const QString &spec);

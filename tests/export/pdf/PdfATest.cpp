@@ -1,0 +1,279 @@
+// PDF/A documents: attached files, XMP metadata, output intent and structure
+// tree, read back by qpdf, poppler, xmllint and Qt's colour profile reader;
+// and fonts a PDF/A file cannot embed.
+#include "PdfExportTestUtil.h"
+#include "common/TestSupport.h"
+#include "report/vdxClass_memo.h"
+#include "report/vdxClass_page.h"
+#include "report/vdxClass_report.h"
+#include "platform/FontMap.h"
+
+#include <QBuffer>
+#include <QColorSpace>
+#include <QFile>
+#include <gtest/gtest.h>
+
+using namespace pdftest;
+
+namespace {
+
+std::unique_ptr<QIODevice> bytesStream(const QByteArray &bytes)
+{
+    auto b = std::make_unique<QBuffer>();
+    b->setData(bytes);
+    return b;
+}
+
+const QByteArray kInvoice = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Invoice id=\"4711\">A &amp; B</Invoice>\n";
+
+// One page with one memo; the filter is set up by the caller first.
+bool exportOnePage(TvdxPDFExport &f, const QString &file, const QString &face = QStringLiteral("Arial"))
+{
+    TvdxReportPage page;
+    page.SetBounds(0, 0, 600, 600);
+    f.SetShowDialog(false);
+    f.SetFileName(file);
+    if (!f.DoStart())
+        return false;
+    f.StartPage(&page, 0);
+    TvdxMemoView m;
+    m.SetBounds(20, 20, 300, 40);
+    m.SetText(QStringLiteral("Archived text"));
+    m.Font()->SetName(face);
+    m.Font()->SetSize(12);
+    f.ExportObject(&m);
+    f.FinishPage(&page, 0);
+    f.Finish();
+    return true;
+}
+
+QString xpath(const QString &xmlFile, const QString &expression)
+{
+    return runTool(QStringLiteral("xmllint"), {QStringLiteral("--xpath"), expression, xmlFile}).output.trimmed();
+}
+
+} // namespace
+
+TEST(PdfA, InvoiceXmlAndWhatAReaderChecks)
+{
+    vdtest::TempDir tmp;
+    const QString file = tmp.file("a3b.pdf");
+    TvdxPDFExport f(nullptr, true);
+    f.SetPDFStandard(TPDFStandard::psPDFA_3b);
+    f.SetCompressed(false);
+    f.SetOwnerPassword(QStringLiteral("secret")); // no encryption under PDF/A
+    f.SetTitle(QStringLiteral("Invoice <7> & \"more\""));
+    f.SetAuthor(QStringLiteral("Jane Roe"));
+    f.SetCreator(QStringLiteral("Billing"));
+    f.SetKeywords(QStringLiteral("invoice, 2026"));
+    f.SetProducer(QStringLiteral("Vendari"));
+    f.AddEmbeddedXML(QStringLiteral("invoice(1).xml"), QStringLiteral("The invoice"),
+                     QDateTime(QDate(2026, 1, 31), QTime(12, 30, 5)), bytesStream(kInvoice));
+    ASSERT_TRUE(exportOnePage(f, file));
+    const QByteArray pdf = vdtest::readFile(file);
+
+    EXPECT_TRUE(pdf.contains("<< /AFRelationship /Alternative\r\n")) << "relationship";
+    EXPECT_TRUE(pdf.contains("/Subtype /text#2fxml\r\n/Type /EmbeddedFile\r\n"));
+    EXPECT_TRUE(pdf.contains("/F (invoice\\(1\\).xml)\r\n")) << "file name escaped";
+    EXPECT_TRUE(pdf.contains("/Params << /ModDate <443A3230323630313331313233303035> /Size "
+                             + QByteArray::number(kInvoice.size()) + " >>"));
+    EXPECT_FALSE(pdf.contains("/Encrypt"));
+    for (const char *entry : {"/Metadata ", "/OutputIntents [ ", "/StructTreeRoot ", " /Names << /EmbeddedFiles "})
+        EXPECT_TRUE(pdf.contains(entry)) << entry;
+    EXPECT_TRUE(pdf.contains("/Type /StructTreeRoot\r\n/RoleMap "));
+    EXPECT_TRUE(pdf.contains("/S /GTS_PDFA1\r\n/OutputCondition (sRGB IEC61966-2.1)"));
+
+    // The profile the output intent names loads as an RGB colour space.
+    const qsizetype n3 = pdf.indexOf("<<\r\n/N 3\r\n");
+    ASSERT_GT(n3, 0);
+    const qsizetype lengthAt = pdf.indexOf("/Length ", n3) + 8;
+    const int length = pdf.mid(lengthAt, pdf.indexOf(">>", lengthAt) - lengthAt).toInt();
+    const qsizetype data = pdf.indexOf("stream\r\n", n3) + 8;
+    const QColorSpace profile = QColorSpace::fromIccProfile(pdf.mid(data, length));
+    EXPECT_TRUE(profile.isValid());
+    EXPECT_EQ(profile.primaries(), QColorSpace::Primaries::SRgb);
+
+    const ToolResult check = runTool(QStringLiteral("qpdf"), {QStringLiteral("--check"), file});
+    if (!check.ran)
+        GTEST_SKIP() << "qpdf is not installed";
+    EXPECT_EQ(check.exitCode, 0) << check.output.toStdString();
+    EXPECT_FALSE(check.output.contains(QStringLiteral("WARNING"))) << check.output.toStdString();
+
+    // The attached file comes back byte for byte.
+    const QString saved = tmp.file("back.xml");
+    const ToolResult detach = runTool(QStringLiteral("pdfdetach"),
+                                      {QStringLiteral("-save"), QStringLiteral("1"), QStringLiteral("-o"), saved, file});
+    ASSERT_TRUE(detach.ran);
+    EXPECT_EQ(detach.exitCode, 0) << detach.output.toStdString();
+    EXPECT_EQ(vdtest::readFile(saved), kInvoice);
+
+    // Every font embedded.
+    const ToolResult fonts = runTool(QStringLiteral("pdffonts"), {file});
+    const QStringList rows = fonts.output.split(u'\n', Qt::SkipEmptyParts).mid(2);
+    ASSERT_EQ(rows.size(), 1) << fonts.output.toStdString();
+    EXPECT_EQ(rows[0].split(u' ', Qt::SkipEmptyParts).value(rows[0].split(u' ', Qt::SkipEmptyParts).size() - 5),
+              QStringLiteral("yes"));
+
+    // The XMP packet parses and agrees with the information dictionary.
+    const ToolResult meta = runTool(QStringLiteral("pdfinfo"), {QStringLiteral("-meta"), file});
+    ASSERT_EQ(meta.exitCode, 0);
+    const QString xmp = tmp.file("meta.xml");
+    ASSERT_TRUE(vdtest::writeFile(xmp, meta.output.toUtf8()));
+    const ToolResult lint = runTool(QStringLiteral("xmllint"), {QStringLiteral("--noout"), xmp});
+    if (!lint.ran)
+        GTEST_SKIP() << "xmllint is not installed";
+    ASSERT_EQ(lint.exitCode, 0) << lint.output.toStdString() << meta.output.toStdString();
+    auto value = [&](const char *name) {
+        return xpath(xmp, QStringLiteral("string(//*[local-name()='%1'])").arg(QLatin1String(name)));
+    };
+    EXPECT_EQ(value("part"), QStringLiteral("3"));
+    EXPECT_EQ(value("conformance"), QStringLiteral("B"));
+    EXPECT_TRUE(xpath(xmp, QStringLiteral("string(//@*[local-name()='xmptk'])")).contains(QStringLiteral("Vendari")));
+    EXPECT_EQ(value("title"), f.Title());
+    EXPECT_EQ(value("creator"), f.Author()); // as the information dictionary's /Author
+    EXPECT_EQ(value("CreatorTool"), f.Creator());
+    EXPECT_EQ(value("description"), f.Subject());
+    EXPECT_EQ(value("Keywords"), f.Keywords());
+    EXPECT_EQ(value("Producer"), f.Producer());
+    EXPECT_EQ(value("PDFVersion"), QStringLiteral("1.7"));
+    EXPECT_EQ(xpath(xmp, QStringLiteral("string(//@*[local-name()='DocumentFileName'])")),
+              QStringLiteral("invoice(1).xml"));
+    EXPECT_EQ(xpath(xmp, QStringLiteral("string(//@*[local-name()='ConformanceLevel'])")), QStringLiteral("BASIC"));
+    const ToolResult info = runTool(QStringLiteral("pdfinfo"), {QStringLiteral("-isodates"), file});
+    for (const QString &line : info.output.split(u'\n')) {
+        if (line.startsWith(QStringLiteral("Title:")))
+            EXPECT_EQ(line.mid(6).trimmed(), f.Title());
+        if (line.startsWith(QStringLiteral("Author:")))
+            EXPECT_EQ(line.mid(7).trimmed(), f.Author());
+        if (line.startsWith(QStringLiteral("CreationDate:"))) {
+            // The same instant: poppler writes the time in UTC.
+            const QDateTime infoDate = QDateTime::fromString(line.mid(13).trimmed(), Qt::ISODate);
+            const QDateTime xmpDate = QDateTime::fromString(value("CreateDate"), Qt::ISODate);
+            EXPECT_TRUE(infoDate.isValid() && xmpDate.isValid()) << line.toStdString();
+            EXPECT_EQ(infoDate.toUTC(), xmpDate.toUTC());
+        }
+    }
+}
+
+TEST(PdfA, LevelsNameTheirPartAndConformance)
+{
+    const struct {
+        TPDFStandard standard;
+        const char *part, *conformance, *version;
+    } cases[] = {
+        {TPDFStandard::psPDFA_1a, "1", "A", "1.4"}, {TPDFStandard::psPDFA_1b, "1", "B", "1.4"},
+        {TPDFStandard::psPDFA_2a, "2", "A", "1.7"}, {TPDFStandard::psPDFA_2b, "2", "B", "1.7"},
+        {TPDFStandard::psPDFA_3a, "3", "A", "1.7"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.part + std::string(c.conformance));
+        vdtest::TempDir tmp;
+        const QString file = tmp.file("a.pdf");
+        TvdxPDFExport f(nullptr, true);
+        f.SetPDFStandard(c.standard);
+        f.SetAuthor(QStringLiteral("Author Name"));
+        f.SetCreator(QStringLiteral("Creator Name"));
+        ASSERT_TRUE(exportOnePage(f, file));
+        const QByteArray pdf = vdtest::readFile(file);
+        // Compressed: the packet is one line, and never deflated.
+        const qsizetype start = pdf.indexOf("<?xpacket begin=");
+        const qsizetype end = pdf.indexOf("<?xpacket end='w'?>");
+        ASSERT_GT(start, 0);
+        ASSERT_GT(end, start);
+        const QByteArray packet = pdf.mid(start, end - start);
+        EXPECT_FALSE(packet.contains('\n'));
+        EXPECT_TRUE(packet.contains("<pdfaid:part>" + QByteArray(c.part) + "</pdfaid:part>"));
+        EXPECT_TRUE(packet.contains("<pdfaid:conformance>" + QByteArray(c.conformance) + "</pdfaid:conformance>"));
+        EXPECT_TRUE(packet.contains("<pdf:PDFVersion>" + QByteArray(c.version) + "</pdf:PDFVersion>"));
+        EXPECT_TRUE(packet.contains("<rdf:li>Author Name</rdf:li>")) << "dc:creator is the author at every level";
+        EXPECT_TRUE(packet.contains("<xmp:CreatorTool>Creator Name</xmp:CreatorTool>"));
+        EXPECT_FALSE(packet.contains("zf:DocumentFileName")) << "no invoice, no invoice element";
+        const ToolResult check = runTool(QStringLiteral("qpdf"), {QStringLiteral("--check"), file});
+        if (check.ran)
+            EXPECT_EQ(check.exitCode, 0) << check.output.toStdString();
+        if (haveTools())
+            EXPECT_FALSE(renderPage(file).isNull());
+    }
+}
+
+TEST(PdfA, AttachmentsOutsidePdfAAreNotWritten)
+{
+    vdtest::TempDir tmp;
+    const QString file = tmp.file("plain.pdf");
+    TvdxPDFExport f(nullptr, true);
+    f.SetCompressed(false);
+    f.AddEmbeddedFile(QStringLiteral("data.bin"), QString(), QDateTime::currentDateTime(),
+                      TEmbeddedRelation::erData, QStringLiteral("application/octet-stream"), bytesStream("x"));
+    ASSERT_TRUE(exportOnePage(f, file));
+    const QByteArray pdf = vdtest::readFile(file);
+    for (const char *absent : {"/EmbeddedFile", "/AF ", "/Names", "/Metadata", "/OutputIntents", "/StructTreeRoot"})
+        EXPECT_FALSE(pdf.contains(absent)) << absent;
+    // Kept, unwritten, until the export is freed.
+    EXPECT_EQ(f.PDFA().EmbeddedFileCount(), 1);
+}
+
+TEST(PdfA, TwoFilesInTheOrderAddedWithTheirRelations)
+{
+    vdtest::TempDir tmp;
+    const QString file = tmp.file("two.pdf");
+    TvdxPDFExport f(nullptr, true);
+    f.SetPDFStandard(TPDFStandard::psPDFA_3b);
+    f.SetCompressed(false);
+    f.AddEmbeddedFile(QStringLiteral("b.csv"), QStringLiteral("Rows"), QDateTime::currentDateTime(),
+                      TEmbeddedRelation::erUnspecified, QStringLiteral("text/csv"), bytesStream("a,b\n"));
+    f.AddEmbeddedFile(QStringLiteral("a.txt"), QString(), QDateTime::currentDateTime(), TEmbeddedRelation::erSource,
+                      QStringLiteral("text/plain"), bytesStream("hello"));
+    ASSERT_TRUE(exportOnePage(f, file));
+    const QByteArray pdf = vdtest::readFile(file);
+    EXPECT_TRUE(pdf.contains("<< /AFRelationship /Unspecified\r\n"));
+    EXPECT_TRUE(pdf.contains("<< /AFRelationship /Source\r\n"));
+    const qsizetype names = pdf.indexOf("<< /Names [ (b.csv) ");
+    ASSERT_GT(names, 0);
+    EXPECT_LT(pdf.indexOf("(b.csv)", names), pdf.indexOf("(a.txt)", names));
+    const ToolResult list = runTool(QStringLiteral("pdfdetach"), {QStringLiteral("-list"), file});
+    if (!list.ran)
+        GTEST_SKIP() << "poppler-utils not installed";
+    // poppler lists them sorted by name, whatever the order in the file.
+    EXPECT_TRUE(list.output.contains(QStringLiteral("2 embedded files")) && list.output.contains(QStringLiteral(": b.csv"))
+                && list.output.contains(QStringLiteral(": a.txt")))
+        << list.output.toStdString();
+}
+
+// FontFile2 holds TrueType outlines: a face whose file has PostScript
+// outlines is named in the report's errors, and a PDF/A export fails with
+// that message rather than write a PDF/A file without the font.
+TEST(PdfA, FontWithPostScriptOutlinesIsNamed)
+{
+    const QString face = QStringLiteral("Nimbus Roman");
+    if (!FontFilePath(face, 400, false).endsWith(QLatin1String(".otf")))
+        GTEST_SKIP() << "no font with PostScript outlines installed";
+    for (const bool pdfa : {false, true}) {
+        SCOPED_TRACE(pdfa ? "PDF/A" : "plain");
+        vdtest::TempDir tmp;
+        const QString file = tmp.file("cff.pdf");
+        TvdxReport report;
+        TvdxPDFExport f(nullptr, true);
+        f.SetReport(&report);
+        if (pdfa)
+            f.SetPDFStandard(TPDFStandard::psPDFA_2b);
+        bool finished = true;
+        QString message;
+        try {
+            exportOnePage(f, file, face);
+        } catch (const Exception &e) {
+            finished = false;
+            message = e.message();
+        }
+        const QString expected = QStringLiteral("The font \"Nimbus Roman\" (");
+        if (pdfa) {
+            EXPECT_FALSE(finished);
+            EXPECT_TRUE(message.startsWith(expected)) << message.toStdString();
+            EXPECT_TRUE(message.contains(QStringLiteral("PostScript outlines"))) << message.toStdString();
+            EXPECT_FALSE(QFile::exists(file)) << "no half-written file";
+        } else {
+            EXPECT_TRUE(finished) << message.toStdString();
+            ASSERT_EQ(report.Errors().size(), 1);
+            EXPECT_TRUE(report.Errors()[0].startsWith(expected)) << report.Errors()[0].toStdString();
+        }
+    }
+}

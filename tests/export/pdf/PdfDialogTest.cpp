@@ -1,0 +1,274 @@
+// The PDF export's options dialog, offscreen: what a standard forces, greys
+// and hides, the outline a report does not show, and the settings going back
+// into the export on OK and staying put on Cancel.
+#include "export/pdf/dialogs/vdxExportPDFDialog.h"
+#include "export/pdf/vdxExportPDF.h"
+#include "common/TestSupport.h"
+#include "platform/Exception.h"
+#include "platform/UiProvider.h"
+#include "report/vdxClass_options.h"
+#include "report/vdxClass_report.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFile>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace {
+
+class PdfDialog : public ::testing::Test {
+protected:
+    void SetUp() override { vdxExportDialogRunner() = nullptr; }
+    void TearDown() override { vdxExportDialogRunner() = nullptr; }
+
+    // The dialog as the export shows it, loaded from f.
+    static std::unique_ptr<TvdxPDFExportDialog> open(TvdxPDFExport &f)
+    {
+        std::unique_ptr<TvdxBaseExportDialog> base(f.ExportDialogClass()(nullptr));
+        auto *d = dynamic_cast<TvdxPDFExportDialog *>(base.get());
+        if (!d)
+            return nullptr;
+        base.release();
+        d->InitControlsFromFilter(&f);
+        d->show();
+        return std::unique_ptr<TvdxPDFExportDialog>(d);
+    }
+
+    static void click(QAbstractButton *b) { QTest::mouseClick(b, Qt::LeftButton, {}, QPoint(4, b->height() / 2)); }
+};
+
+TEST_F(PdfDialog, CaptionsTabsAndLists)
+{
+    TvdxPDFExport f(nullptr, true);
+    auto d = open(f);
+    ASSERT_TRUE(d);
+    EXPECT_EQ(d->windowTitle(), QStringLiteral("Export to PDF"));
+    const QStringList tabs = {"Export", "Information", "Security", "Viewer"};
+    ASSERT_EQ(d->PageControl1->count(), tabs.size());
+    for (int i = 0; i < tabs.size(); ++i)
+        EXPECT_EQ(d->PageControl1->tabText(i), tabs[i]);
+    const QStringList standards = {"None", "PDF/A-1a", "PDF/A-1b", "PDF/A-2a", "PDF/A-2b", "PDF/A-3a", "PDF/A-3b"};
+    ASSERT_EQ(d->PDFStandardComboBox->count(), standards.size());
+    for (int i = 0; i < standards.size(); ++i)
+        EXPECT_EQ(d->PDFStandardComboBox->itemText(i), standards[i]);
+    const QStringList versions = {"1.4", "1.5", "1.6", "1.7"};
+    ASSERT_EQ(d->PDFVersionComboBox->count(), versions.size());
+    for (int i = 0; i < versions.size(); ++i)
+        EXPECT_EQ(d->PDFVersionComboBox->itemText(i), versions[i]);
+    EXPECT_EQ(d->EmbeddedCB->text(), QStringLiteral("Embedded fonts"));
+    EXPECT_EQ(d->TransparentCB->text(), QStringLiteral("Transparency"));
+    EXPECT_EQ(d->SecGB->title(), QStringLiteral("Authentification"));
+    EXPECT_EQ(d->AnnotCB->text(), QStringLiteral("Add or modify text annotations"));
+    EXPECT_EQ(d->PrintScalingCB->text(), QStringLiteral("Print scaling"));
+    EXPECT_FALSE(d->FSubsetED->toolTip().isEmpty());
+    // Nothing of the export tab overlaps the common controls below it.
+    EXPECT_LE(d->GroupQuality->geometry().bottom(), d->GroupBox1->geometry().top());
+    EXPECT_LE(d->PageControl1->geometry().bottom(), d->OkB->geometry().top());
+}
+
+TEST_F(PdfDialog, PdfA2bForcesTheVersionHidesSecurityAndGreysFonts)
+{
+    TvdxPDFExport f(nullptr, true);
+    f.SetPDFStandard(TPDFStandard::psPDFA_2b);
+    f.SetInteractiveForms(true);
+    auto d = open(f);
+    ASSERT_TRUE(d);
+    EXPECT_EQ(d->PDFStandardComboBox->currentText(), QStringLiteral("PDF/A-2b"));
+    EXPECT_EQ(d->PDFVersionComboBox->currentText(), QStringLiteral("1.7"));
+    EXPECT_FALSE(d->PDFVersionComboBox->isEnabled());
+    d->PageControl1->setCurrentWidget(d->SecurityPage);
+    EXPECT_FALSE(d->SecGB->isVisible());
+    EXPECT_FALSE(d->PermGB->isVisible());
+    EXPECT_TRUE(d->EmbeddedCB->isChecked());
+    EXPECT_FALSE(d->EmbeddedCB->isEnabled());
+    EXPECT_FALSE(d->IFormsCB->isEnabled());
+    EXPECT_TRUE(d->TransparentCB->isEnabled());
+}
+
+TEST_F(PdfDialog, ChoosingPdfA1aSetsTheVersionAndTurnsTransparencyOff)
+{
+    TvdxPDFExport f(nullptr, true);
+    f.SetTransparency(true);
+    f.SetPDFVersion(TPDFVersion::pv15);
+    auto d = open(f);
+    ASSERT_TRUE(d);
+    EXPECT_EQ(d->PDFVersionComboBox->currentText(), QStringLiteral("1.5"));
+    EXPECT_TRUE(d->TransparentCB->isChecked());
+    EXPECT_TRUE(d->SecGB->isVisibleTo(d->SecurityPage));
+    // One step down the closed list: "None" to "PDF/A-1a".
+    d->PDFStandardComboBox->setFocus();
+    QTest::keyClick(d->PDFStandardComboBox, Qt::Key_Down);
+    ASSERT_EQ(d->PDFStandardComboBox->currentText(), QStringLiteral("PDF/A-1a"));
+    EXPECT_EQ(d->PDFVersionComboBox->currentText(), QStringLiteral("1.4"));
+    EXPECT_FALSE(d->TransparentCB->isChecked());
+    EXPECT_FALSE(d->TransparentCB->isEnabled());
+    EXPECT_FALSE(d->SecGB->isVisibleTo(d->SecurityPage));
+    // Back to "None": the version may be chosen again, the box stays as it was left.
+    QTest::keyClick(d->PDFStandardComboBox, Qt::Key_Up);
+    EXPECT_TRUE(d->PDFVersionComboBox->isEnabled());
+    EXPECT_TRUE(d->TransparentCB->isEnabled());
+    EXPECT_TRUE(d->EmbeddedCB->isEnabled());
+    EXPECT_TRUE(d->SecGB->isVisibleTo(d->SecurityPage));
+}
+
+TEST_F(PdfDialog, ReportWithoutAVisibleOutlineGreysOutline)
+{
+    for (const bool visible : {false, true}) {
+        SCOPED_TRACE(visible ? "outline shown" : "outline hidden");
+        TvdxReport report;
+        report.PreviewOptions()->SetOutlineVisible(visible);
+        TvdxPDFExport f(nullptr, true);
+        f.SetReport(&report);
+        f.SetOutline(!visible);
+        vdxExportDialogRunner() = [&](TvdxBaseExportDialog *base) {
+            auto *d = static_cast<TvdxPDFExportDialog *>(base);
+            EXPECT_EQ(d->OutlineCB->isChecked(), visible);
+            EXPECT_EQ(d->OutlineCB->isEnabled(), visible);
+            click(d->OkB);
+            return d->ModalResult();
+        };
+        EXPECT_EQ(f.ShowModal(), int(mrOk));
+        EXPECT_EQ(f.Outline(), visible);
+    }
+}
+
+TEST_F(PdfDialog, OkStoresEveryTabAndTheStandardBeforeTheFonts)
+{
+    TvdxPDFExport f(nullptr, true);
+    f.SetEmbeddedFonts(false);
+    f.SetQuality(90);
+    f.SetTitle(QStringLiteral("Before"));
+    vdxExportDialogRunner() = [](TvdxBaseExportDialog *base) {
+        auto *d = static_cast<TvdxPDFExportDialog *>(base);
+        EXPECT_EQ(d->QualityEdit->text(), QStringLiteral("90"));
+        EXPECT_EQ(d->TitleE->text(), QStringLiteral("Before"));
+        EXPECT_FALSE(d->EmbeddedCB->isChecked());
+        d->PageControl1->setCurrentWidget(d->InfoPage);
+        d->TitleE->clear();
+        QTest::keyClicks(d->TitleE, QStringLiteral("Invoice 7"));
+        d->AuthorE->setText(QStringLiteral("Jane Roe"));
+        d->ProducerE->setText(QStringLiteral("Billing"));
+        d->PageControl1->setCurrentWidget(d->ExportPage);
+        d->QualityEdit->setText(QStringLiteral("75"));
+        click(d->CompressedCB);
+        d->PageControl1->setCurrentWidget(d->SecurityPage);
+        d->OwnPassE->setText(QStringLiteral("owner"));
+        click(d->CopyCB);
+        d->PageControl1->setCurrentWidget(d->ViewerPage);
+        click(d->HideToolbarCB);
+        click(d->CenterWindowCB);
+        click(d->OkB);
+        return d->ModalResult();
+    };
+    const bool compressed = f.Compressed();
+    EXPECT_EQ(f.ShowModal(), int(mrOk));
+    EXPECT_EQ(f.Title(), QStringLiteral("Invoice 7"));
+    EXPECT_EQ(f.Author(), QStringLiteral("Jane Roe"));
+    EXPECT_EQ(f.Producer(), QStringLiteral("Billing"));
+    EXPECT_EQ(f.Quality(), 75);
+    EXPECT_EQ(f.Compressed(), !compressed);
+    EXPECT_EQ(f.OwnerPassword(), QStringLiteral("owner"));
+    EXPECT_EQ(f.ProtectionFlags(), TvdxPDFEncBits(vdxPDF::ePrint | vdxPDF::eModify | vdxPDF::eAnnot));
+    EXPECT_TRUE(f.HideToolbar());
+    EXPECT_TRUE(f.CenterWindow());
+    EXPECT_FALSE(f.FitWindow());
+    EXPECT_EQ(f.PDFStandard(), TPDFStandard::psNone);
+
+    // Choosing a PDF/A level stores it with its version and embedded fonts.
+    TvdxPDFExport a(nullptr, true);
+    a.SetEmbeddedFonts(false);
+    vdxExportDialogRunner() = [](TvdxBaseExportDialog *base) {
+        auto *d = static_cast<TvdxPDFExportDialog *>(base);
+        d->PDFStandardComboBox->setFocus();
+        for (int i = 0; i < 6; ++i)
+            QTest::keyClick(d->PDFStandardComboBox, Qt::Key_Down);
+        click(d->OkB);
+        return d->ModalResult();
+    };
+    EXPECT_EQ(a.ShowModal(), int(mrOk));
+    EXPECT_EQ(a.PDFStandard(), TPDFStandard::psPDFA_3b);
+    EXPECT_EQ(a.PDFVersion(), TPDFVersion::pv17);
+    EXPECT_TRUE(a.EmbeddedFonts());
+}
+
+TEST_F(PdfDialog, CancelLeavesTheExportAsItWas)
+{
+    TvdxPDFExport f(nullptr, true);
+    f.SetTitle(QStringLiteral("Kept"));
+    vdxExportDialogRunner() = [](TvdxBaseExportDialog *base) {
+        auto *d = static_cast<TvdxPDFExportDialog *>(base);
+        d->TitleE->setText(QStringLiteral("Changed"));
+        d->PDFStandardComboBox->setCurrentIndex(4);
+        click(d->CancelB);
+        return d->ModalResult();
+    };
+    EXPECT_EQ(f.ShowModal(), int(mrCancel));
+    EXPECT_EQ(f.Title(), QStringLiteral("Kept"));
+    EXPECT_EQ(f.PDFStandard(), TPDFStandard::psNone);
+}
+
+TEST_F(PdfDialog, QualityThatIsNoNumberIsAConversionError)
+{
+    TvdxPDFExport f(nullptr, true);
+    f.SetQuality(90);
+    auto d = open(f);
+    ASSERT_TRUE(d);
+    d->QualityEdit->setText(QStringLiteral("high"));
+    EXPECT_THROW(d->InitFilterFromDialog(&f), EConvertError);
+}
+
+TEST_F(PdfDialog, ScreenshotShowsTheOptions)
+{
+    TvdxPDFExport f(nullptr, true);
+    f.SetPDFStandard(TPDFStandard::psPDFA_2b);
+    auto d = open(f);
+    ASSERT_TRUE(d);
+    const QImage shot = d->grab().toImage();
+    ASSERT_FALSE(shot.isNull());
+    EXPECT_EQ(shot.size(), d->size());
+    // The export tab's group holds drawn text: more than one colour inside it.
+    const QRect box = d->GroupQuality->geometry().translated(d->GroupQuality->parentWidget()->mapTo(d.get(), QPoint()));
+    QSet<QRgb> colours;
+    for (int y = box.top(); y < box.bottom(); y += 2)
+        for (int x = box.left(); x < box.right(); x += 2)
+            colours.insert(shot.pixel(x, y));
+    EXPECT_GT(colours.size(), 3);
+}
+
+// The command-line entry grabs the dialog as a PDF/A-1a export shows it.
+TEST_F(PdfDialog, ToolGrabsATab)
+{
+#ifdef VD_PDFDIALOG_TOOL
+    vdtest::TempDir tmp;
+    const QString png = tmp.file("dialog.png");
+    QProcess p;
+    p.setProcessChannelMode(QProcess::MergedChannels);
+    p.start(QStringLiteral(VD_PDFDIALOG_TOOL),
+            {QStringLiteral("--standard"), QStringLiteral("PDF/A-1a"), QStringLiteral("--tab"), QStringLiteral("1"),
+             QStringLiteral("--grab"), png});
+    ASSERT_TRUE(p.waitForFinished(60000));
+    EXPECT_EQ(p.exitCode(), 0) << p.readAll().toStdString();
+    TvdxPDFExport f(nullptr, true);
+    auto d = open(f);
+    ASSERT_TRUE(d);
+    const QImage shot(png);
+    EXPECT_EQ(shot.size(), d->size());
+
+    p.start(QStringLiteral(VD_PDFDIALOG_TOOL), {QStringLiteral("--standard"), QStringLiteral("PDF/X"),
+                                                QStringLiteral("--grab"), tmp.file("no.png")});
+    ASSERT_TRUE(p.waitForFinished(60000));
+    EXPECT_EQ(p.exitCode(), 2);
+    EXPECT_TRUE(p.readAll().contains("unknown standard \"PDF/X\""));
+    EXPECT_FALSE(QFile::exists(tmp.file("no.png")));
+#else
+    GTEST_SKIP() << "built without the vd-pdfdialog tool";
+#endif
+}
+
+} // namespace

@@ -1,0 +1,399 @@
+// Interactive form fields, checked by qpdf's view of the AcroForm and by
+// poppler drawing their appearances: text fields, image buttons, check
+// boxes and (through stand-in views) list and combo boxes.
+#include "PdfExportTestUtil.h"
+#include "QpdfJson.h"
+#include "common/TestSupport.h"
+#include "core/vdGraphicUtils.h"
+#include "export/pdf/forms/vdxPDFFormFields.h"
+#include "export/pdf/vdxExportPDFForms.h"
+#include "objects/controls/vdxChBox.h"
+#include "report/vdxClass_memo.h"
+#include "report/vdxClass_page.h"
+#include "report/vdxClass_picture.h"
+
+#include <QRegularExpression>
+#include <gtest/gtest.h>
+
+using namespace pdftest;
+
+// Stand-ins of the list controls until they are built: the properties and
+// FillMemo that the choice-field writer reads.
+class PdfTestListView : public TvdxView {
+    Q_OBJECT
+    Q_PROPERTY(QStringList Items MEMBER items)
+    Q_PROPERTY(int ItemIndex MEMBER itemIndex)
+    Q_PROPERTY(int TopLineIndex MEMBER topLineIndex)
+    Q_PROPERTY(QString Text MEMBER text)
+public:
+    QStringList items;
+    int itemIndex = -1, topLineIndex = 0;
+    QString text;
+    Q_INVOKABLE void FillMemo(TvdxCustomMemoView *memo)
+    {
+        memo->SetBounds(Left(), Top(), Width(), Height());
+        memo->Font()->Assign(Font());
+        memo->SetMemo(items);
+    }
+};
+
+// The combo box does not scroll: no top line, its text stands in the memo.
+class PdfTestComboView : public TvdxView {
+    Q_OBJECT
+    Q_PROPERTY(QStringList Items MEMBER items)
+    Q_PROPERTY(int ItemIndex MEMBER itemIndex)
+    Q_PROPERTY(QString Text MEMBER text)
+public:
+    QStringList items;
+    int itemIndex = -1;
+    QString text;
+    Q_INVOKABLE void FillMemo(TvdxCustomMemoView *memo)
+    {
+        memo->SetBounds(Left(), Top(), Width(), Height());
+        memo->Font()->Assign(Font());
+        memo->SetMemo(QStringList{text});
+    }
+};
+
+namespace {
+
+// Writes a choice field the way the view loop does: the view's rectangle first.
+class ChoiceFieldsExport : public TvdxPDFExport {
+public:
+    ChoiceFieldsExport() : TvdxPDFExport(nullptr, true) {}
+    void writeChoice(TvdxView *view)
+    {
+        const TPdfRect r = ViewToPdfRect(view);
+        stLeft = Fixed2(r.Left);
+        stTop = Fixed2(r.Top);
+        stRight = Fixed2(r.Right);
+        stBottom = Fixed2(r.Bottom);
+        WriteChoiceField(view);
+    }
+};
+
+struct FieldsFile {
+    QString file;
+    QByteArray bytes;
+    QpdfJson json;
+    QJsonArray fields() const { return json.root.value("acroform").toObject().value("fields").toArray(); }
+};
+
+// One page of 300 x 300 pixels with the views, through the filter.
+FieldsFile exportViews(vdtest::TempDir &tmp, const QList<TvdxView *> &views,
+                       const std::function<void(TvdxPDFExport &)> &setup = {})
+{
+    FieldsFile r;
+    r.file = tmp.file("fields.pdf");
+    TvdxReportPage page;
+    page.SetBounds(0, 0, 300, 300);
+    TvdxPDFExport f(nullptr, true);
+    f.SetShowDialog(false);
+    f.SetFileName(r.file);
+    f.SetInteractiveForms(true);
+    if (setup)
+        setup(f);
+    EXPECT_TRUE(f.DoStart());
+    f.StartPage(&page, 0);
+    for (TvdxView *v : views)
+        f.ExportObject(v);
+    f.FinishPage(&page, 0);
+    f.DoFinish();
+    r.bytes = vdtest::readFile(r.file);
+    const ToolResult check = runTool("qpdf", {"--check", r.file});
+    if (check.ran) {
+        EXPECT_EQ(check.exitCode, 0) << check.output.toStdString();
+    }
+    r.json = qpdfJson(r.file);
+    return r;
+}
+
+std::unique_ptr<TBitmap> redPicture()
+{
+    QImage img(24, 16, QImage::Format_RGB32);
+    img.fill(Qt::red);
+    auto b = std::make_unique<TBitmap>();
+    b->SetImage(img, pf24bit);
+    return b;
+}
+
+} // namespace
+
+TEST(PdfFields, FontSubsetSpecExpandsToItsCharacters)
+{
+    const QString all = ExpandFontSubset(QStringLiteral("A-Z,a-z,0-9,#43-#47 "));
+    EXPECT_EQ(all.size(), 68);
+    EXPECT_TRUE(all.startsWith(QStringLiteral("ABC")));
+    EXPECT_TRUE(all.contains(QStringLiteral("+,-./")));
+    EXPECT_TRUE(all.endsWith(u' '));
+    EXPECT_EQ(ExpandFontSubset(QString()), QString());
+    EXPECT_EQ(ExpandFontSubset(QStringLiteral("#65#66")), QStringLiteral("AB"));
+    EXPECT_EQ(ExpandFontSubset(QStringLiteral("z-a")), QStringLiteral("z"));  // a backward range adds nothing
+    EXPECT_EQ(ExpandFontSubset(QStringLiteral("x#")), QStringLiteral("xx")); // "#" without digits repeats
+}
+
+TEST(PdfFields, TextFieldsImageButtonsAndCheckBoxes)
+{
+    if (!haveTools())
+        GTEST_SKIP() << "poppler-utils not installed";
+    vdtest::TempDir tmp;
+    TvdxMemoView memo;
+    memo.SetName("Memo");
+    memo.SetBounds(10, 10, 200, 30);
+    memo.SetText("Hello");
+    memo.SetHAlign(TvdxCustomMemoView::haRight);
+    memo.SetEditable(TvdxComponent::ferAllowInExport);
+    TvdxPictureView pic;
+    pic.SetName("Pic");
+    pic.SetBounds(10, 60, 120, 80);
+    const auto bmp = redPicture();
+    pic.SetGraphic(bmp.get());
+    pic.SetEditable(TvdxComponent::ferAllowInExport);
+    TvdxCheckBoxView box;
+    box.SetName("Box");
+    box.SetBounds(150, 60, 40, 40);
+    box.SetCheckStyle(TvdxCheckBoxView::csCross);
+    box.SetEditable(TvdxComponent::ferAllowInExport);
+    TvdxMemoView second;
+    second.SetName("Memo");
+    second.SetBounds(10, 160, 200, 30);
+    second.SetText("Centre");
+    second.SetHAlign(TvdxCustomMemoView::haCenter);
+    second.SetEditable(TvdxComponent::ferAllowInExport);
+
+    const FieldsFile f = exportViews(tmp, {&memo, &pic, &box, &second});
+    ASSERT_TRUE(f.json.ok) << f.json.error.toStdString();
+    const QJsonArray fields = f.fields();
+    ASSERT_EQ(fields.size(), 4);
+    struct Expected {
+        const char *name, *type;
+        int flags, quadding;
+    } expected[] = {{"Memo1", "/Tx", 4096, 2}, {"Pic2", "/Btn", 65536, 0}, {"Box3", "/Btn", 0, 0}, {"Memo4", "/Tx", 4096, 1}};
+    for (int i = 0; i < 4; ++i) {
+        const QJsonObject o = fields[i].toObject();
+        EXPECT_EQ(o.value("fullname").toString(), QString::fromLatin1(expected[i].name));
+        EXPECT_EQ(o.value("fieldtype").toString(), QString::fromLatin1(expected[i].type));
+        EXPECT_EQ(o.value("fieldflags").toInt(), expected[i].flags) << expected[i].name;
+        EXPECT_EQ(o.value("quadding").toInt(), expected[i].quadding) << expected[i].name;
+    }
+    EXPECT_TRUE(fields[2].toObject().value("ischeckbox").toBool());
+    EXPECT_EQ(jsonText(fields[0].toObject().value("value")), QStringLiteral("Hello\r\n"));
+    EXPECT_TRUE(f.bytes.contains("/JS (event.target.buttonImportIcon\\(\\);)"));
+    EXPECT_TRUE(f.bytes.contains("/AP << /N << /Off "));
+    EXPECT_TRUE(f.json.catalog().contains("/AcroForm"));
+
+    // Every appearance is one whole object: no object begins inside another.
+    const QList<QByteArray> lines = f.bytes.split('\n');
+    bool inObject = false;
+    for (const QByteArray &l : lines) {
+        const QByteArray t = l.trimmed();
+        if (t.endsWith(" obj")) {
+            EXPECT_FALSE(inObject) << t.toStdString();
+            inObject = true;
+        } else if (t == "endobj") {
+            inObject = false;
+        }
+    }
+
+    // Poppler draws the appearances: the text, the picture, the checked cross.
+    const ToolResult text = runTool("pdftotext", {f.file, "-"});
+    EXPECT_TRUE(text.output.contains("Hello")) << text.output.toStdString();
+    EXPECT_TRUE(text.output.contains("Centre"));
+    const QImage page = renderPage(f.file);
+    ASSERT_FALSE(page.isNull());
+    const QRgb red = page.pixel(int(70 * 0.75), int(100 * 0.75));
+    EXPECT_GT(qRed(red), 200);
+    EXPECT_LT(qGreen(red), 60);
+    int dark = 0; // the cross's strokes inside the box
+    for (int y = int(65 * 0.75); y < int(95 * 0.75); ++y)
+        for (int x = int(155 * 0.75); x < int(185 * 0.75); ++x)
+            dark += qGray(page.pixel(x, y)) < 100;
+    EXPECT_GT(dark, 20);
+}
+
+TEST(PdfFields, OnlyImageButtonsAt14AndUnderPdfA)
+{
+    if (!haveTools())
+        GTEST_SKIP() << "poppler-utils not installed";
+    struct Case {
+        const char *name;
+        std::function<void(TvdxPDFExport &)> setup;
+        bool javaScript;
+    } cases[] = {
+        {"PDF 1.4", [](TvdxPDFExport &f) { f.SetPDFVersion(TPDFVersion::pv14); f.SetInteractiveForms(true); }, true},
+        {"PDF/A-2b",
+         [](TvdxPDFExport &f) { f.SetPDFStandard(TPDFStandard::psPDFA_2b); f.SetInteractiveForms(true); }, false},
+        {"version changed after the option", [](TvdxPDFExport &f) { f.SetPDFVersion(TPDFVersion::pv14); }, true},
+    };
+    for (const Case &c : cases) {
+        vdtest::TempDir tmp;
+        TvdxMemoView memo;
+        memo.SetName("Memo");
+        memo.SetBounds(10, 10, 200, 30);
+        memo.SetText("Plain");
+        memo.SetEditable(TvdxComponent::ferAllowInExport);
+        TvdxPictureView pic;
+        pic.SetName("Pic");
+        pic.SetBounds(10, 60, 120, 80);
+        const auto bmp = redPicture();
+        pic.SetGraphic(bmp.get());
+        pic.SetEditable(TvdxComponent::ferAllowInExport);
+        const FieldsFile f = exportViews(tmp, {&memo, &pic}, c.setup);
+        ASSERT_TRUE(f.json.ok) << c.name << f.json.error.toStdString();
+        const QJsonArray fields = f.fields();
+        ASSERT_EQ(fields.size(), 1) << c.name;
+        EXPECT_EQ(fields[0].toObject().value("fullname").toString(), QStringLiteral("Pic1")) << c.name;
+        EXPECT_EQ(f.bytes.contains("/S /JavaScript"), c.javaScript) << c.name;
+        // The memo is plain page text; the button keeps its picture.
+        EXPECT_TRUE(runTool("pdftotext", {f.file, "-"}).output.contains("Plain")) << c.name;
+        const QImage page = renderPage(f.file);
+        EXPECT_GT(qRed(page.pixel(int(70 * 0.75), int(100 * 0.75))), 200) << c.name;
+    }
+}
+
+namespace {
+
+// The body of object No of an uncompressed file, "obj" to "endobj".
+QByteArray fieldsObjectBody(const QByteArray &pdf, int no)
+{
+    const QByteArray head = "\n" + QByteArray::number(no) + " 0 obj";
+    const qsizetype from = pdf.indexOf(head);
+    if (from < 0)
+        return {};
+    return pdf.mid(from + head.size(), pdf.indexOf("endobj", from) - from - head.size());
+}
+
+} // namespace
+
+TEST(PdfFields, CheckBoxesDrawnNativelyShowTheirStateInTheAppearances)
+{
+    vdtest::TempDir tmp;
+    TvdxCheckBoxView box;
+    box.SetName("Box");
+    box.SetBounds(150, 60, 40, 40);
+    box.SetCheckStyle(TvdxCheckBoxView::csCross);
+    box.SetUncheckStyle(TvdxCheckBoxView::usEmpty);
+    box.SetChecked(true);
+    box.SetAllowVectorExport(false);
+    box.SetEditable(TvdxComponent::ferAllowInExport);
+    const FieldsFile f = exportViews(tmp, {&box}, [](TvdxPDFExport &e) { e.SetCompressed(false); });
+    ASSERT_TRUE(f.json.ok) << f.json.error.toStdString();
+    ASSERT_EQ(f.fields().size(), 1);
+    const QRegularExpressionMatch ap =
+        QRegularExpression(QStringLiteral("/AP << /N << /Off (\\d+) 0 R /Yes (\\d+) 0 R >> >> /FT /Btn /H /N  /AS /Yes "))
+            .match(QString::fromLatin1(f.bytes));
+    ASSERT_TRUE(ap.hasMatch()) << f.bytes.toStdString();
+    EXPECT_TRUE(f.bytes.contains("/V /Yes"));
+    const QByteArray off = fieldsObjectBody(f.bytes, ap.captured(1).toInt());
+    const QByteArray on = fieldsObjectBody(f.bytes, ap.captured(2).toInt());
+    // The box is 30 points square in its appearance; the cross goes from a quarter to three quarters.
+    EXPECT_TRUE(on.contains("4.50 w 2 J 7.50 22.50 m 22.50 7.50 l 22.50 22.50 m 7.50 7.50 l")) << on.toStdString();
+    EXPECT_TRUE(off.contains("1.50 w ") && !off.contains(" m ")) << off.toStdString();
+    EXPECT_TRUE(on.contains("/BBox [ 0 0 30.00 30.00 ]"));
+    // The page shows the unchecked symbol (none): the painting line stands alone.
+    const QStringList page = QString::fromLatin1(f.bytes).split(QStringLiteral("\r\n"));
+    const qsizetype paint = page.lastIndexOf(QRegularExpression(QStringLiteral("^1.50 w .* rg$")));
+    ASSERT_GE(paint, 0);
+    EXPECT_TRUE(page.value(paint + 1) == QStringLiteral("S") || page.value(paint + 1) == QStringLiteral("B"))
+        << page.value(paint + 1).toStdString();
+    if (haveTools()) {
+        // Poppler draws the "on" appearance: the cross's strokes inside the box.
+        const QImage img = renderPage(f.file);
+        int dark = 0;
+        for (int y = int(65 * 0.75); y < int(95 * 0.75); ++y)
+            for (int x = int(155 * 0.75); x < int(185 * 0.75); ++x)
+                dark += qGray(img.pixel(x, y)) < 100;
+        EXPECT_GT(dark, 20);
+    }
+}
+
+TEST(PdfFields, ChoiceFieldsOfListAndComboBoxes)
+{
+    vdtest::TempDir tmp;
+    // Only the field writer is exercised: the list controls' classes come later.
+    TvdxReportPage page;
+    page.SetBounds(0, 0, 300, 300);
+    const QString file = tmp.file("choice.pdf");
+    ChoiceFieldsExport f;
+    f.SetShowDialog(false);
+    f.SetFileName(file);
+    f.SetInteractiveForms(true);
+    ASSERT_TRUE(f.DoStart());
+    f.StartPage(&page, 0);
+    PdfTestListView list;
+    list.SetName("List");
+    list.SetBounds(10, 10, 150, 80);
+    list.items = {"One", "Two", "Three"};
+    list.itemIndex = 1;
+    list.topLineIndex = 0;
+    f.writeChoice(&list);
+    PdfTestComboView combo;
+    combo.SetName("Combo");
+    combo.SetBounds(10, 120, 150, 24);
+    combo.items = {"Red", "Green"};
+    combo.itemIndex = 1;
+    combo.text = "Green";
+    f.writeChoice(&combo);
+    f.FinishPage(&page, 0);
+    f.DoFinish();
+    const QpdfJson j = qpdfJson(file);
+    ASSERT_TRUE(j.ok) << j.error.toStdString();
+    const QJsonArray fields = j.root.value("acroform").toObject().value("fields").toArray();
+    ASSERT_EQ(fields.size(), 2);
+    struct Expected {
+        const char *name, *value;
+        int choices, flags;
+    } expected[] = {{"List1", "Two", 3, 0}, {"Combo2", "Green", 2, 131072}};
+    for (int i = 0; i < 2; ++i) {
+        const QJsonObject o = fields[i].toObject();
+        EXPECT_EQ(o.value("fieldtype").toString(), QStringLiteral("/Ch")) << expected[i].name;
+        EXPECT_EQ(o.value("fullname").toString(), QString::fromLatin1(expected[i].name));
+        EXPECT_EQ(o.value("choices").toArray().size(), expected[i].choices) << expected[i].name;
+        EXPECT_EQ(jsonText(o.value("value")), QString::fromLatin1(expected[i].value)) << expected[i].name;
+        EXPECT_EQ(o.value("fieldflags").toInt(), expected[i].flags) << expected[i].name;
+    }
+    const QByteArray bytes = vdtest::readFile(file);
+    EXPECT_EQ(bytes.count("/TI "), 1); // the list box's top line only
+    EXPECT_TRUE(bytes.contains("/TI 0"));
+    if (haveTools()) {
+        const QString text = runTool("pdftotext", {file, "-"}).output;
+        EXPECT_TRUE(text.contains("Three") && text.contains("Green")) << text.toStdString();
+    }
+}
+
+TEST(PdfFields, TheFormsTemplateThroughTheTool)
+{
+#ifndef VD_EXPORT_TOOL
+    GTEST_SKIP() << "vd-export is not built";
+#else
+    if (!haveTools())
+        GTEST_SKIP() << "poppler-utils not installed";
+    vdtest::TempDir tmp;
+    const QString file = tmp.file("forms.pdf");
+    const ToolResult r = runTool(VD_EXPORT_TOOL, {"--pdf", file, "--set", "InteractiveForms=True",
+                                                  vdtest::dataPath("pdf/forms.vd3")});
+    ASSERT_EQ(r.exitCode, 0) << r.output.toStdString();
+    const QpdfJson j = qpdfJson(file);
+    ASSERT_TRUE(j.ok) << j.error.toStdString();
+    const QJsonArray fields = j.root.value("acroform").toObject().value("fields").toArray();
+    ASSERT_EQ(fields.size(), 3);
+    EXPECT_EQ(fields[0].toObject().value("fullname").toString(), QStringLiteral("Name1"));
+    EXPECT_EQ(fields[1].toObject().value("fullname").toString(), QStringLiteral("Photo2"));
+    EXPECT_EQ(fields[2].toObject().value("fullname").toString(), QStringLiteral("Agree3"));
+    EXPECT_TRUE(fields[2].toObject().value("ischeckbox").toBool());
+    // The checked box's "on" appearance: the tick's strokes inside the box.
+    const QImage page = renderPage(file);
+    ASSERT_FALSE(page.isNull());
+    int dark = 0;
+    for (int y = int(65 * 0.75); y < int(95 * 0.75); ++y)
+        for (int x = int(215 * 0.75); x < int(245 * 0.75); ++x)
+            dark += qGray(page.pixel(x, y)) < 100;
+    EXPECT_GT(dark, 10);
+    // The rotated memo is replayed from its metafile as real text.
+    const ToolResult text = runTool("pdftotext", {file, "-"});
+    EXPECT_TRUE(text.output.contains("Rotated 90")) << text.output.toStdString();
+    EXPECT_TRUE(text.output.contains("Your name"));
+#endif
+}
+
+#include "PdfFieldsTest.moc"

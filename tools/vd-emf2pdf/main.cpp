@@ -1,0 +1,97 @@
+// vd-emf2pdf [--comments] IN.emf OUT.pdf
+// Replays an enhanced metafile into a one-page PDF the size of the
+// metafile's frame, the way the PDF export replays the metafiles of views;
+// with --comments every record's description goes into the page content.
+#include "export/pdf/emf/vdxEMFtoPDFExport.h"
+#include "export/pdf/vdxExportPDFDocument.h"
+#include "export/pdf/vdxExportPDFFonts.h"
+#include "platform/Exception.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QGuiApplication>
+#include <QSaveFile>
+#include <QtEndian>
+#include <algorithm>
+#include <cstdio>
+
+namespace {
+
+int usage()
+{
+    std::fprintf(stderr, "usage: vd-emf2pdf [--comments] IN.emf OUT.pdf\n");
+    return 2;
+}
+
+// The frame of the header (hundredths of a millimetre) in report pixels.
+bool frameSize(const QByteArray &emf, double &width, double &height)
+{
+    if (emf.size() < 40 || qFromLittleEndian<quint32>(emf.constData()) != 1)
+        return false;
+    auto i32 = [&](int off) { return double(qFromLittleEndian<qint32>(emf.constData() + off)); };
+    width = (i32(32) - i32(24)) / 2540.0 * 96;
+    height = (i32(36) - i32(28)) / 2540.0 * 96;
+    return width >= 1 && height >= 1 && width < 200000 && height < 200000;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QGuiApplication app(argc, argv);
+    QStringList files;
+    bool comments = false;
+    for (const QString &a : app.arguments().mid(1)) {
+        if (a == QLatin1String("--comments"))
+            comments = true;
+        else
+            files << a;
+    }
+    if (files.size() != 2)
+        return usage();
+    QFile in(files[0]);
+    if (!in.open(QIODevice::ReadOnly)) {
+        std::fprintf(stderr, "vd-emf2pdf: cannot read %s\n", qPrintable(files[0]));
+        return 1;
+    }
+    QByteArray emf = in.readAll();
+    double w = 0, h = 0;
+    if (!frameSize(emf, w, h)) {
+        std::fprintf(stderr, "vd-emf2pdf: %s is not an enhanced metafile with a frame\n", qPrintable(files[0]));
+        return 1;
+    }
+    QSaveFile out(files[1]);
+    if (!out.open(QIODevice::WriteOnly)) {
+        std::fprintf(stderr, "vd-emf2pdf: cannot write %s\n", qPrintable(files[1]));
+        return 1;
+    }
+    try {
+        TvdxPDFDocument doc;
+        doc.OnWriteFontObjects = [&doc] {
+            for (int i = 0; i < doc.Fonts().Count(); ++i)
+                WriteFontObjects(doc.POH(), *doc.Fonts().Get(i), doc.Options().Compressed);
+        };
+        doc.POH().FEmbedded = true;
+        doc.POH().FQuality = 95;
+        doc.Start(&out);
+        doc.StartPage(w, h);
+        QBuffer source(&emf);
+        source.open(QIODevice::ReadOnly);
+        TEMFtoPDFExport player(source, doc.OutStream(), TPdfRect{0, h * 0.75, w * 0.75, 0}, doc.POH());
+        player.Fonts = &doc.Fonts();
+        player.ShowComments = comments;
+        player.PlayMetaFile();
+        if (!player.StopReason().isEmpty())
+            std::fprintf(stderr, "vd-emf2pdf: %s\n", qPrintable(player.StopReason()));
+        doc.FinishPage();
+        doc.Finish();
+    } catch (const Exception &e) {
+        std::fprintf(stderr, "vd-emf2pdf: %s\n", qPrintable(e.message()));
+        return 1;
+    }
+    if (!out.commit()) {
+        std::fprintf(stderr, "vd-emf2pdf: cannot write %s\n", qPrintable(files[1]));
+        return 1;
+    }
+    return 0;
+}

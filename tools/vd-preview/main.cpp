@@ -1,0 +1,126 @@
+// The preview window over a prepared report.
+//   vd-preview FILE.vp3                           opens the window
+//   vd-preview FILE.vp3 --grab OUT.png [--page N]  renders it offscreen to a PNG and exits
+//   vd-preview FILE.vp3 --find TEXT               prints the 1-based page of the first hit,
+//                                                 or "Text not found" (exit 1)
+// A file that cannot be read is reported and the window stays empty (exit 1
+// with --grab and --find).
+#include "platform/Exception.h"
+#include "platform/UiProvider.h"
+#include "preview/control/vdxPreview.h"
+#include "preview/window/vdxPreviewForm.h"
+#include "report/vdxClass.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QImage>
+#include <cstdio>
+#include <memory>
+
+namespace {
+
+int usage()
+{
+    std::fprintf(stderr, "usage: vd-preview PREPARED.vp3 [--grab OUT.png [--page N]] [--find TEXT]\n");
+    return 2;
+}
+
+// The prepared report read into the report's pages; false (with the reason
+// on standard error) when the file is missing or broken.
+bool loadPrepared(TvdxReport &report, const QString &file)
+{
+    QString failure;
+    if (!QFileInfo(file).isFile())
+        failure = QStringLiteral("no such file");
+    else
+        try {
+            if (!report.PreviewPages()->LoadFromFile(file, false))
+                failure = QStringLiteral("no such file");
+        } catch (const Exception &e) {
+            failure = e.message();
+        } catch (const std::exception &e) {
+            failure = QString::fromLocal8Bit(e.what());
+        }
+    if (failure.isEmpty())
+        return true;
+    report.PreviewPages()->Clear();
+    std::fprintf(stderr, "vd-preview: cannot load %s: %s\n", qPrintable(QDir::toNativeSeparators(file)),
+                 qPrintable(failure));
+    return false;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QString file, grabFile, findText;
+    int page = 0;
+    bool findGiven = false;
+    for (int i = 1; i < argc; ++i) {
+        const QString a = QString::fromLocal8Bit(argv[i]);
+        if (a == QLatin1String("--grab") && i + 1 < argc)
+            grabFile = QString::fromLocal8Bit(argv[++i]);
+        else if (a == QLatin1String("--page") && i + 1 < argc)
+            page = QString::fromLocal8Bit(argv[++i]).toInt();
+        else if (a == QLatin1String("--find") && i + 1 < argc) {
+            findText = QString::fromLocal8Bit(argv[++i]);
+            findGiven = true;
+        } else if (a.startsWith(QLatin1String("--")) || !file.isEmpty())
+            return usage();
+        else
+            file = a;
+    }
+    if (file.isEmpty())
+        return usage();
+    const bool batch = !grabFile.isEmpty() || findGiven;
+    if (batch && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    HeadlessUiProvider headless;
+    std::unique_ptr<TvdScopedUiProvider> quiet;
+    if (batch)
+        quiet = std::make_unique<TvdScopedUiProvider>(&headless);
+
+    TvdxReport report;
+    report.SetSilentMode(int(TvdxEngineOptions::simSilent));
+    const bool loaded = loadPrepared(report, file);
+
+    auto *form = new TvdxPreviewForm();
+    form->setAttribute(Qt::WA_DeleteOnClose);
+    report.SetPreview(form->PreviewControl());
+    form->Init(&report);
+    TvdxPreview *preview = form->PreviewControl();
+    if (!batch) {
+        form->show();
+        const int result = app.exec();
+        report.SetPreview(nullptr);
+        return loaded ? result : 1;
+    }
+
+    form->setWindowState(Qt::WindowNoState);
+    form->resize(819, 622);
+    form->show();
+    QApplication::processEvents();
+    int status = loaded ? 0 : 1;
+    if (findGiven) {
+        if (preview->FindText(findText, true, false))
+            std::printf("%d\n", preview->PageNo());
+        else {
+            std::printf("Text not found\n");
+            status = 1;
+        }
+    }
+    if (!grabFile.isEmpty()) {
+        if (page > 0)
+            preview->SetPageNo(page);
+        QApplication::processEvents();
+        if (!form->grab().toImage().save(grabFile)) {
+            std::fprintf(stderr, "vd-preview: cannot write %s\n", qPrintable(grabFile));
+            status = 1;
+        }
+    }
+    report.SetPreview(nullptr);
+    delete form;
+    return status;
+}
