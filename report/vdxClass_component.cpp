@@ -266,10 +266,16 @@ TvdxPage *TvdxComponent::Page() const
 TvdxReport *TvdxComponent::Report() const
 {
     int depth = 0;
-    for (const TvdxComponent *c = m_parent; c && depth < kMaxDepth; c = c->m_parent, ++depth)
+    const TvdxComponent *top = nullptr;
+    for (const TvdxComponent *c = m_parent; c && depth < kMaxDepth; c = c->m_parent, ++depth) {
         if (auto *r = qobject_cast<TvdxReport *>(const_cast<TvdxComponent *>(c)))
             return r;
-    return nullptr;
+        top = c;
+    }
+    // A tree kept outside the report (a table's template rows while it
+    // prints) answers through its top object; a chain cut at the depth
+    // limit (a cycle) answers nothing.
+    return top && !top->m_parent ? top->Report() : nullptr;
 }
 
 TvdxComponent *TvdxComponent::TopParent() const

@@ -247,6 +247,9 @@ public:
     std::function<void(TvdxReport *, const QString &varName, Variant &value)> OnNewGetValue;
     std::function<Variant(const QString &methodName, Variant &params)> OnUserFunction;
     std::function<void(TvdxReportComponent *)> OnBeforePrint, OnAfterPrint;
+    // Builds an object (a table) at print time instead of its own script
+    // event: True when it did.
+    std::function<bool(TvdxReportComponent *)> OnObjectManualBuild;
     std::function<void(TvdxReport *, TvdxProgressType, int)> OnProgressStart, OnProgress, OnProgressStop;
     std::function<void(TvdxView *, TvdxMouseButton, TvdxShiftState, bool &modified)> OnClickObject,
         OnDblClickObject;

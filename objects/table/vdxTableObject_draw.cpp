@@ -5,19 +5,21 @@
 #include "report/vdxClass_export.h"
 #include "report/vdxClass_report.h"
 
-void TvdxTableObject::giveCellPageValues(TvdxTableCell *cell, TvdxReport *report)
+void TvdxTableObject::giveCellPageValues(TvdxCustomMemoView *memo, TvdxReport *report)
 {
     TvdxCustomPreviewPages *pages = report ? report->PreviewPages() : nullptr;
     if (!pages)
         return;
-    cell->SetCopyNo(pages->PrintCopyNo);
-    cell->SetTotalPages(pages->Count());
-    cell->SetPrintScale(double(pages->PrintScale));
+    memo->SetCopyNo(pages->PrintCopyNo);
+    memo->SetTotalPages(pages->Count());
+    memo->SetPrintScale(double(pages->PrintScale));
 }
 
 void TvdxTableObject::Draw(Canvas &canvas, double scaleX, double scaleY, double offsetX, double offsetY)
 {
     PrepareDrawBounds(canvas, scaleX, scaleY, offsetX, offsetY);
+    // A table just dropped in the designer keeps its size until drawn.
+    m_boundsUpdating = false;
     UpdateBounds();
     const bool printing = IsPrinting();
     const TvdxVisibilityType needed = printing ? vsPrint : vsPreview;
@@ -76,7 +78,7 @@ bool TvdxTableObject::ExportInternal(TvdPersistent *filter)
                 continue;
             giveCellPageValues(cell, report);
             cell->ExtractMacros();
-            setCellBounds(cell, x, y);
+            SetCellBounds(cell, x, y);
             if (cell->Hidden())
                 continue;
             f->ExportObject(cell);
@@ -89,14 +91,8 @@ bool TvdxTableObject::ExportInternal(TvdPersistent *filter)
                 auto *v = qobject_cast<TvdxView *>(c);
                 if (!v)
                     continue;
-                if (auto *memo = qobject_cast<TvdxCustomMemoView *>(v)) {
-                    TvdxCustomPreviewPages *pages = report ? report->PreviewPages() : nullptr;
-                    if (pages) {
-                        memo->SetCopyNo(pages->PrintCopyNo);
-                        memo->SetTotalPages(pages->Count());
-                        memo->SetPrintScale(double(pages->PrintScale));
-                    }
-                }
+                if (auto *memo = qobject_cast<TvdxCustomMemoView *>(v))
+                    giveCellPageValues(memo, report);
                 f->ExportObject(v);
             }
         }
