@@ -8,6 +8,12 @@
 #include <QStringList>
 #include <QUrl>
 
+// A window of the library that this build does not have yet (the preview,
+// the designer): the command says so in a message box instead.
+VD_DECLARE_EXCEPTION(EWindowNotAvailable, Exception)
+// A report file that cannot be read: missing, broken, or no report at all.
+VD_DECLARE_EXCEPTION(EReportLoadError, Exception)
+
 // The filter settings the window copies into the ZPL export.
 struct TZplExportRequest {
     QString ReportFile;
@@ -37,7 +43,8 @@ public:
     }
 };
 
-// One raw job to a printer queue; throws ("print error 0".."4") on failure.
+// One raw job to a printer queue; throws ("print error 0".."4", with the
+// print system's reason after a colon) on failure.
 class IRawZplSink {
 public:
     virtual ~IRawZplSink() = default;
@@ -57,8 +64,9 @@ public:
 };
 
 // Report commands that need the preview, designer and PDF export. Each throws
-// Exception with a clear message when the report cannot be loaded or the
-// subsystem is not there.
+// EReportLoadError when the report cannot be loaded, EWindowNotAvailable when
+// the preview or designer is not there yet, and Exception with a clear
+// message for other failures.
 class IReportCommands {
 public:
     virtual ~IReportCommands() = default;

@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLocale>
 #include <QStandardPaths>
 #include <QStringDecoder>
 #include <memory>
@@ -74,8 +75,13 @@ QString exeFolder()
 
 QStringList vdZplDensityItems()
 {
-    return {QStringLiteral("6 dpmm(152 dpi)"), QStringLiteral("8 dpmm(203 dpi)"),
-            QStringLiteral("12 dpmm(300 dpi)"), QStringLiteral("24 dpmm(600 dpi)")};
+    return {QStringLiteral("6 dpmm (152 dpi)"), QStringLiteral("8 dpmm (203 dpi)"),
+            QStringLiteral("12 dpmm (300 dpi)"), QStringLiteral("24 dpmm (600 dpi)")};
+}
+
+QString vdDefaultFontScaleText()
+{
+    return QStringLiteral("1") + QLocale().decimalPoint() + QStringLiteral("00");
 }
 
 QString vdDemoConfigPath(const QString &folder)

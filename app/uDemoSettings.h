@@ -7,6 +7,10 @@
 
 VD_DECLARE_EXCEPTION(EDemoSettingsError, Exception)
 
+// The font scale a first start shows: one, with the decimal mark of the
+// user's locale ("1.00", "1,00"), so it reads as a number and parses.
+QString vdDefaultFontScaleText();
+
 // Values of the "Zebra Printer Setting" group, as the controls hold them.
 struct TZplPrinterSettings {
     int Density = 1;                     // item index of the density box (not range-checked)
@@ -14,7 +18,7 @@ struct TZplPrinterSettings {
     QString CodePage = QStringLiteral("^PW464^LS0");
     QString PrinterFinish;
     QString PageInit;
-    QString FontScale = QStringLiteral("1,00"); // kept as typed; parsed only when printing
+    QString FontScale = vdDefaultFontScaleText(); // kept as typed; parsed only when printing
     QString Font = QStringLiteral("U");
     bool PrintAB = true;
 

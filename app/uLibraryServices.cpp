@@ -2,6 +2,7 @@
 #include "report/vdxClass_options.h"
 #include "report/vdxClass_component.h"
 #include "report/vdxClass_report.h"
+#include "report/vdxPreviewServices.h"
 
 // The raw job and the printer list join in as soon as their libraries are built.
 #if __has_include("export/zpl/vdxZplRawJob.h")
@@ -36,32 +37,12 @@ namespace {
     throw Exception(QStringLiteral("%1 is not available in this build").arg(what));
 }
 
-// The report's show and design entry points and the printer list's members
-// are used where this build has them; the checks are on dependent types so a
-// missing member only drops its branch.
-template <typename R>
-void showReport(R &report, bool clearLastReport)
+// Until the preview and the designer are part of the build, Show Report and
+// Design Report say so with this one text; once a window is installed, the
+// command opens it instead.
+[[noreturn]] void notAvailableYet(const QString &window)
 {
-    if constexpr (requires { report.ShowReport(clearLastReport); })
-        report.ShowReport(clearLastReport);
-    else
-        notInThisBuild(QStringLiteral("The preview"));
-}
-
-template <typename R>
-void showPreparedReport(R &report)
-{
-    if constexpr (requires { report.ShowPreparedReport(); })
-        report.ShowPreparedReport();
-    else
-        notInThisBuild(QStringLiteral("The preview"));
-}
-
-template <typename R>
-void designReport(R &report)
-{
-    if constexpr (requires { report.DesignReport(true, false); })
-        report.DesignReport(true, false);
+    throw EWindowNotAvailable(QStringLiteral("The %1 is not available yet in this version of Vendari.").arg(window));
 }
 
 template <typename P>
@@ -159,26 +140,27 @@ std::unique_ptr<TvdxReport> vdLoadReportFile(const QString &fileName, bool prepa
     auto report = std::make_unique<TvdxReport>(owner);
     report->SetSilentMode(TvdxEngineOptions::simSilent);
     if (!QFileInfo(fileName).isFile())
-        throw Exception(QStringLiteral("Report file not found: %1").arg(QDir::toNativeSeparators(fileName)));
+        throw EReportLoadError(QStringLiteral("Report file not found: %1").arg(QDir::toNativeSeparators(fileName)));
     if (prepared) {
         bool loaded = false;
         try {
             loaded = report->PreviewPages() && report->PreviewPages()->LoadFromFile(fileName, false);
         } catch (const EAbstractError &) {
             // The prepared pages of this build have no file format.
-            throw Exception(QStringLiteral("Cannot load the prepared report %1: prepared reports cannot be read "
-                                           "in this build")
-                                .arg(QDir::toNativeSeparators(fileName)));
+            throw EReportLoadError(QStringLiteral("Cannot load the prepared report %1: prepared reports cannot be read "
+                                                  "in this build")
+                                       .arg(QDir::toNativeSeparators(fileName)));
         }
         if (!loaded)
-            throw Exception(QStringLiteral("Cannot load the prepared report %1").arg(QDir::toNativeSeparators(fileName)));
+            throw EReportLoadError(
+                QStringLiteral("Cannot load the prepared report %1").arg(QDir::toNativeSeparators(fileName)));
         return report;
     }
     if (!report->LoadFromFile(fileName, false)) {
         QString text = report->Errors().join(QLatin1Char('\n'));
         if (text.isEmpty())
             text = QStringLiteral("The file is not a report template");
-        throw Exception(QStringLiteral("Cannot load %1: %2").arg(QDir::toNativeSeparators(fileName), text));
+        throw EReportLoadError(QStringLiteral("Cannot load %1: %2").arg(QDir::toNativeSeparators(fileName), text));
     }
     return report;
 }
@@ -212,7 +194,12 @@ void TLibraryZplExporter::ExportZplTo(const TZplExportRequest &request, QIODevic
 void TLibraryRawZplSink::SendZpl(int printerIndex, const QString &printerName, const QString &text)
 {
 #ifdef VD_APP_HAVE_RAW_JOB
-    SendZplToPrinter(printerIndex, printerName, text);
+    try {
+        SendZplToPrinter(printerIndex, printerName, text);
+    } catch (const EZplPrintError &e) {
+        // The step's number alone does not tell the user what to mend.
+        throw Exception(e.Describe());
+    }
 #else
     Q_UNUSED(printerIndex) Q_UNUSED(printerName) Q_UNUSED(text)
     notInThisBuild(QStringLiteral("Raw printing"));
@@ -223,15 +210,19 @@ void TLibraryRawZplSink::SendZplFrom(int printerIndex, const QString &printerNam
 {
 #ifdef VD_APP_HAVE_RAW_JOB
     // Withdrawn whole unless every piece went out.
-    TvdxZplRawJobStream job(printerIndex, printerName);
-    while (!in.atEnd()) {
-        const QByteArray piece = in.read(1 << 20);
-        if (piece.isEmpty())
-            throw Exception(QStringLiteral("Cannot read the ZPL job: %1").arg(in.errorString()));
-        if (job.write(piece) != piece.size())
-            throw Exception(QStringLiteral("print error 3"));
+    try {
+        TvdxZplRawJobStream job(printerIndex, printerName);
+        while (!in.atEnd()) {
+            const QByteArray piece = in.read(1 << 20);
+            if (piece.isEmpty())
+                throw Exception(QStringLiteral("Cannot read the ZPL job: %1").arg(in.errorString()));
+            if (job.write(piece) != piece.size())
+                break; // Commit raises the write's failure with its cause
+        }
+        job.Commit();
+    } catch (const EZplPrintError &e) {
+        throw Exception(e.Describe());
     }
-    job.Commit();
 #else
     Q_UNUSED(printerIndex) Q_UNUSED(printerName) Q_UNUSED(in)
     notInThisBuild(QStringLiteral("Raw printing"));
@@ -250,18 +241,21 @@ QStringList TLibraryPrinterNames::PrinterNames()
 
 void TLibraryReportCommands::ShowReport(const QString &fileName, bool prepared)
 {
+    if (!vdxHasPreviewWindow())
+        notAvailableYet(QStringLiteral("report preview"));
     const auto report = vdLoadReportFile(fileName, prepared, m_owner);
     if (prepared)
-        showPreparedReport(*report);
+        report->ShowPreparedReport();
     else
-        showReport(*report, true);
+        report->ShowReport(true);
 }
 
 void TLibraryReportCommands::DesignReport(const QString &fileName)
 {
+    if (!vdxDesignerClass())
+        notAvailableYet(QStringLiteral("report designer"));
     const auto report = vdLoadReportFile(fileName, false, m_owner);
-    // Without a registered designer nothing opens.
-    designReport(*report);
+    report->DesignReport(true, false);
 }
 
 void TLibraryReportCommands::ExportReportFileToPDF(const QString &reportFile, const QString &pdfFile)

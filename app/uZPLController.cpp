@@ -13,6 +13,7 @@
 #include <QLocale>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QStatusBar>
 #include <QStringDecoder>
 #include <QTabWidget>
 #include <QTemporaryFile>
@@ -125,6 +126,43 @@ QString vdChangeFileExt(const QString &path, const QString &ext)
 }
 
 TZplController::~TZplController() = default;
+
+namespace {
+
+QString zplPrintedStatus(qsizetype labels, const QString &queue)
+{
+    if (labels == 0)
+        return QStringLiteral("Sent to %1 (the text holds no complete label)").arg(queue);
+    return labels == 1 ? QStringLiteral("1 label sent to %1").arg(queue)
+                       : QStringLiteral("%1 labels sent to %2").arg(labels).arg(queue);
+}
+
+// Labels of a spooled job, read in pieces: the job may be larger than memory.
+qsizetype zplSpoolLabels(QIODevice &spool)
+{
+    spool.seek(0);
+    qsizetype labels = 0;
+    QByteArray carry;
+    while (!spool.atEnd()) {
+        const QByteArray piece = carry + spool.read(1 << 20).toUpper();
+        if (piece.size() == carry.size())
+            break;
+        labels += piece.count("^XZ");
+        // The last two bytes may begin a "^XZ" the next piece ends.
+        carry = piece.right(2);
+        if (carry == "XZ") // the end of a label just counted
+            carry.clear();
+    }
+    spool.seek(0);
+    return labels;
+}
+
+} // namespace
+
+QString vdPrintedStatusText(const QString &zplText, const QString &queue)
+{
+    return zplPrintedStatus(zplText.count(QLatin1String("^XZ"), Qt::CaseInsensitive), queue);
+}
 
 TZplController::TZplController(const TZplControls &controls, const TZplEnvironment &env, QObject *parent)
     : QObject(parent), m_c(controls), m_env(env)
@@ -286,18 +324,10 @@ void TZplController::PrintClick()
 void TZplController::doPrint()
 {
     SaveSettings();
+    if (m_c.Status)
+        m_c.Status->clearMessage();
     if (m_c.PageControl->currentIndex() != 0) {
-        if (!m_env.Sink)
-            throw Exception(QStringLiteral("Raw printing is not available"));
-        // A job too large for the box shows only its start: the whole job
-        // goes from its spool file, unless the box was edited since.
-        if (m_spool && m_c.Memo->toPlainText() == m_spoolShown) {
-            m_spool->seek(0);
-            m_env.Sink->SendZplFrom(m_c.Printers->currentIndex(), m_c.Printers->currentText(), *m_spool);
-            return;
-        }
-        m_env.Sink->SendZpl(m_c.Printers->currentIndex(), m_c.Printers->currentText(),
-                            vdMemoTextForPrinter(m_c.Memo->toPlainText()));
+        sendMemo();
         return;
     }
     if (m_reportFileName.isEmpty()) {
@@ -339,12 +369,8 @@ void TZplController::exportToMemoAndSend()
     if (size <= vdMaxMemoZplBytes) {
         m_c.Memo->setPlainText(vdZplToMemoText(spool->readAll()));
         spool.reset();
-        if (m_preview)
-            return;
-        if (!m_env.Sink)
-            throw Exception(QStringLiteral("Raw printing is not available"));
-        m_env.Sink->SendZpl(m_c.Printers->currentIndex(), m_c.Printers->currentText(),
-                            vdMemoTextForPrinter(m_c.Memo->toPlainText()));
+        if (!m_preview)
+            sendMemo();
         return;
     }
     m_c.Memo->setPlainText(vdZplMemoHead(spool->read(vdMaxMemoZplBytes), size));
@@ -352,10 +378,27 @@ void TZplController::exportToMemoAndSend()
     m_spool = std::move(spool);
     if (m_preview)
         return;
+    sendMemo();
+}
+
+void TZplController::sendMemo()
+{
     if (!m_env.Sink)
         throw Exception(QStringLiteral("Raw printing is not available"));
-    m_spool->seek(0);
-    m_env.Sink->SendZplFrom(m_c.Printers->currentIndex(), m_c.Printers->currentText(), *m_spool);
+    const QString queue = m_c.Printers->currentText();
+    // A job too large for the box shows only its start: the whole job goes
+    // from its spool file, unless the box was edited since.
+    if (m_spool && m_c.Memo->toPlainText() == m_spoolShown) {
+        m_spool->seek(0);
+        m_env.Sink->SendZplFrom(m_c.Printers->currentIndex(), queue, *m_spool);
+        if (m_c.Status)
+            m_c.Status->showMessage(zplPrintedStatus(zplSpoolLabels(*m_spool), queue));
+        return;
+    }
+    const QString text = vdMemoTextForPrinter(m_c.Memo->toPlainText());
+    m_env.Sink->SendZpl(m_c.Printers->currentIndex(), queue, text);
+    if (m_c.Status)
+        m_c.Status->showMessage(vdPrintedStatusText(text, queue));
 }
 
 void TZplController::ShowZPLClick()

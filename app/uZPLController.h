@@ -18,6 +18,7 @@ class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
+class QStatusBar;
 class QTabWidget;
 class QTemporaryFile;
 
@@ -39,6 +40,7 @@ struct TZplControls {
     QLineEdit *Font = nullptr;
     QCheckBox *PrintAB = nullptr;
     QPlainTextEdit *Memo = nullptr;
+    QStatusBar *Status = nullptr;  // says where the last print went
 };
 
 // Where the commands find their files and services (not owned).
@@ -70,6 +72,9 @@ QString vdZplMemoHead(const QByteArray &head, qint64 total);
 double vdParseFontScale(const QString &text);
 // path with its extension (the part from the last dot of the file name) replaced.
 QString vdChangeFileExt(const QString &path, const QString &ext);
+// What the status line says after ZPL text went to a queue: the number of
+// labels (each ends with ^XZ) and the queue.
+QString vdPrintedStatusText(const QString &zplText, const QString &queue);
 
 class TZplController : public QObject {
     Q_OBJECT
@@ -111,6 +116,8 @@ private:
     void doPrint();
     void doSelectReport();
     void exportToMemoAndSend();
+    void sendMemo();
+    void selectReportFile(const QString &path);
     QString saveDialog(const QString &caption);
     QString fixPdfExtension(const QString &path) const;
     void message(const QString &text);

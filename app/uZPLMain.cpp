@@ -19,6 +19,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QStandardPaths>
+#include <QStatusBar>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
@@ -95,6 +96,7 @@ TfrmZPL::TfrmZPL(const TZplSetup &setup, QWidget *owner) : TfrmDemoMain(owner), 
     c.Font = Font;
     c.PrintAB = PrintAB;
     c.Memo = Memo1;
+    c.Status = StatusBar;
     m_controller = new TZplController(c, m_env, this);
 
     connect(ShowZPL, &QPushButton::clicked, m_controller, &TZplController::ShowZPLClick);
@@ -228,6 +230,11 @@ void TfrmZPL::buildControls()
     bottom->addWidget(ShowZPL);
     bottom->addWidget(Print);
     top->addLayout(bottom);
+
+    // Where the last print went.
+    StatusBar = new QStatusBar;
+    StatusBar->setSizeGripEnabled(false);
+    top->addWidget(StatusBar);
 }
 
 void TfrmZPL::FormCreate()

@@ -14,6 +14,7 @@ class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
+class QStatusBar;
 class QTabWidget;
 class TDemoData;
 class TvdxReport;
@@ -70,6 +71,7 @@ public:
     QCheckBox *PrintAB = nullptr;
     QPlainTextEdit *Memo1 = nullptr;
     QPushButton *LoadFF = nullptr;
+    QStatusBar *StatusBar = nullptr;
 
 protected:
     void closeEvent(QCloseEvent *event) override;

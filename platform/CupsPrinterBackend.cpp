@@ -57,11 +57,16 @@ public:
         Close();
         m_name = printer.toUtf8();
         m_http = httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1, 30000, nullptr);
-        if (!m_http)
-            return fail();
+        if (!m_http) {
+            // libcups keeps no reason for a failed connect (errno is spent on its clean-up).
+            m_error = QStringLiteral("the print server %1 cannot be reached").arg(serverName());
+            return false;
+        }
         cups_dest_t *d = m_name.isEmpty() ? nullptr : cupsGetNamedDest(m_http, m_name.constData(), nullptr);
-        if (!d)
-            return fail();
+        if (!d) {
+            m_error = QStringLiteral("the print server %1 has no printer queue named \"%2\"").arg(serverName(), printer);
+            return false;
+        }
         cupsFreeDests(1, d);
         return true;
     }
@@ -129,6 +134,12 @@ private:
     {
         m_error = fromUtf8(cupsLastErrorString());
         return false;
+    }
+    static QString serverName()
+    {
+        const QString server = fromUtf8(cupsServer());
+        // A local socket path says nothing to the user; the port does.
+        return server.startsWith(QLatin1Char('/')) ? server : QStringLiteral("%1:%2").arg(server).arg(ippPort());
     }
 
     http_t *m_http = nullptr;

@@ -4,6 +4,7 @@
 #include "core/vdXML.h"
 #include "core/vdxXMLSerializer.h"
 #include "report/vdxClass_component.h"
+#include "report/vdxClass_memo.h"
 #include "report/vdxClass_report.h"
 #include "report/vdxClass_view.h"
 #include "report/vdxDiffText.h"
@@ -236,9 +237,10 @@ QString TvdxComponent::BaseDiff(TvdxComponent *a)
         vdxDiffAttr(s, "l", floatDiffText(Left()));
     if ((qobject_cast<TvdxBand *>(this) || vdxDiffers(Top(), a->Top())) && IsTopStored())
         vdxDiffAttr(s, "t", floatDiffText(Top()));
-    // The name look-up only when the width would be written.
-    if (vdxDiffers(Width(), a->Width()) && IsWidthStored() &&
-        !(inherits("TvdxCustomMemoView") && property("AutoWidth").toBool()))
+    // A memo that sizes itself to its text keeps its width out, whether or
+    // not its class publishes the flag.
+    const auto *memo = qobject_cast<const TvdxCustomMemoView *>(this);
+    if (vdxDiffers(Width(), a->Width()) && IsWidthStored() && !(memo && memo->AutoWidth()))
         vdxDiffAttr(s, "w", floatDiffText(Width()));
     if (vdxDiffers(Height(), a->Height()) && IsHeightStored())
         vdxDiffAttr(s, "h", floatDiffText(Height()));

@@ -39,6 +39,8 @@ int vdxShowModal(QWidget *form);
 
 using TvdxPreviewFormClass = std::function<TvdxCustomPreviewForm *(QWidget *owner)>;
 TvdxPreviewFormClass &vdxPreviewFormClass();
+// Whether a preview window has been installed (the stand-in shows nothing).
+bool vdxHasPreviewWindow();
 
 // The process-wide printer list, as far as the report uses it. The printing
 // layer installs one over its real list; this plain one serves without it.

@@ -242,12 +242,24 @@ TvdxPrinterSelection *vdxPrinterSelection()
 
 void vdxSetPrinterSelection(TvdxPrinterSelection *printers) { globalPrinters().reset(printers); }
 
+namespace {
+TvdxCustomPreviewForm *serviceDoublesStubPreviewForm(QWidget *owner)
+{
+    return new TvdxStubPreviewForm(owner);
+}
+} // namespace
+
 TvdxPreviewFormClass &vdxPreviewFormClass()
 {
-    static TvdxPreviewFormClass cls = [](QWidget *owner) -> TvdxCustomPreviewForm * {
-        return new TvdxStubPreviewForm(owner);
-    };
+    static TvdxPreviewFormClass cls = &serviceDoublesStubPreviewForm;
     return cls;
+}
+
+bool vdxHasPreviewWindow()
+{
+    const TvdxPreviewFormClass &cls = vdxPreviewFormClass();
+    const auto *fn = cls.target<TvdxCustomPreviewForm *(*)(QWidget *)>();
+    return cls && !(fn && *fn == &serviceDoublesStubPreviewForm);
 }
 
 int vdxShowModal(QWidget *form)

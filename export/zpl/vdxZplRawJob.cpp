@@ -17,6 +17,9 @@ TvdxZplRawJobStream::TvdxZplRawJobStream(int PrinterIndex, const QString &Printe
         sink = m_own.get();
     }
     m_sink = sink;
+    // The print system would take an empty name for its default queue.
+    if (PrinterName.trimmed().isEmpty())
+        throw EZplPrintError(0, QStringLiteral("no printer selected"));
     m_live = true;
     if (!m_sink->Open(PrinterName))
         fail(0);
@@ -29,10 +32,12 @@ TvdxZplRawJobStream::TvdxZplRawJobStream(int PrinterIndex, const QString &Printe
 
 TvdxZplRawJobStream::~TvdxZplRawJobStream() { Discard(); }
 
-void TvdxZplRawJobStream::fail(int step)
+void TvdxZplRawJobStream::fail(int step, QString cause)
 {
+    if (cause.isEmpty())
+        cause = m_sink->LastError();
     Discard();
-    throw Exception(QStringLiteral("print error %1").arg(step));
+    throw EZplPrintError(step, cause);
 }
 
 qint64 TvdxZplRawJobStream::writeData(const char *data, qint64 len)
@@ -48,8 +53,10 @@ qint64 TvdxZplRawJobStream::writeData(const char *data, qint64 len)
     if (taken != len) {
         // What went part-way is withdrawn with the job; the caller hears of it now.
         m_writeFailed = true;
-        const QString why = m_sink->LastError();
-        setErrorString(why.isEmpty() ? QStringLiteral("print error 3") : QStringLiteral("print error 3 (%1)").arg(why));
+        m_writeError = m_sink->LastError();
+        if (m_writeError.isEmpty())
+            m_writeError = QStringLiteral("the printer took only part of the label");
+        setErrorString(QStringLiteral("print error 3: %1").arg(m_writeError));
         return -1;
     }
     m_sent += len;
@@ -59,9 +66,9 @@ qint64 TvdxZplRawJobStream::writeData(const char *data, qint64 len)
 void TvdxZplRawJobStream::Commit()
 {
     if (!m_live)
-        throw Exception(QStringLiteral("print error 4"));
+        throw EZplPrintError(4, QStringLiteral("the job was withdrawn"));
     if (m_writeFailed)
-        fail(3);
+        fail(3, m_writeError);
     if (!m_sink->FinishDocument())
         fail(4);
     m_live = false;
@@ -86,9 +93,7 @@ void SendZplToPrinter(int PrinterIndex, const QString &PrinterName, const QStrin
     TvdxZplRawJobStream job(PrinterIndex, PrinterName, sink);
     // An empty text still makes its job, with one empty document.
     const QByteArray bytes = Text.toUtf8();
-    if (!bytes.isEmpty() && job.write(bytes) != bytes.size()) {
-        job.Discard();
-        throw Exception(QStringLiteral("print error 3"));
-    }
+    if (!bytes.isEmpty())
+        job.write(bytes); // a failed write is raised by Commit, with its cause
     job.Commit();
 }

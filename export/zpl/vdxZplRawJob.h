@@ -1,13 +1,33 @@
 // Sends ZPL text to a label printer unchanged: one job in the raw format, so
 // the print system renders nothing and the printer receives the commands.
 #pragma once
+#include "platform/Exception.h"
 #include <QIODevice>
 #include <QString>
 #include <memory>
 
 class RawJobSink;
 
-// Raises Exception "print error 0" (unknown queue) to "print error 4"
+// A raw job that failed. The message is "print error N" of the failing step;
+// the cause is the print system's reason beside it: no printer selected, no
+// such queue, the print server not reachable, the job refused.
+class EZplPrintError : public Exception {
+public:
+    EZplPrintError(int step, const QString &cause)
+        : Exception(QStringLiteral("print error %1").arg(step)), m_step(step), m_cause(cause)
+    {
+    }
+    int Step() const { return m_step; }
+    const QString &Cause() const { return m_cause; }
+    // "print error N: cause" (the message alone when the cause is unknown).
+    QString Describe() const { return m_cause.isEmpty() ? message() : message() + QStringLiteral(": ") + m_cause; }
+
+private:
+    int m_step;
+    QString m_cause;
+};
+
+// Raises EZplPrintError "print error 0" (unknown queue) to "print error 4"
 // (finishing the job), after dropping whatever it had opened. A PrinterIndex
 // that the printer list does not hold (other than -1) raises before anything
 // is sent. The text goes out as UTF-8 in one write; a failed or partial write
@@ -28,8 +48,9 @@ public:
     TvdxZplRawJobStream(int PrinterIndex, const QString &PrinterName, RawJobSink *sink = nullptr);
     ~TvdxZplRawJobStream() override;
 
-    // Hands the job to the spooler. Raises "print error 3" when a write had
-    // failed and "print error 4" when finishing fails; the job is then withdrawn.
+    // Hands the job to the spooler. Raises EZplPrintError "print error 3" when
+    // a write had failed and "print error 4" when finishing fails; the job is
+    // then withdrawn.
     void Commit();
     // Withdraws the job: nothing of it prints.
     void Discard();
@@ -41,12 +62,15 @@ protected:
     qint64 writeData(const char *data, qint64 len) override;
 
 private:
-    [[noreturn]] void fail(int step);
+    // Withdraws the job and raises the step's error with the cause (the
+    // sink's last error when none is given).
+    [[noreturn]] void fail(int step, QString cause = QString());
 
     std::unique_ptr<RawJobSink> m_own;
     RawJobSink *m_sink = nullptr;
     bool m_live = false; // created and neither committed nor withdrawn
     bool m_committed = false;
     bool m_writeFailed = false;
+    QString m_writeError; // the sink's reason for the failed write
     qint64 m_sent = 0;
 };

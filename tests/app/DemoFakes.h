@@ -28,7 +28,13 @@ struct FakeSink : IRawZplSink {
         QString text;
     };
     QList<Job> jobs;
-    void SendZpl(int index, const QString &name, const QString &text) override { jobs << Job{index, name, text}; }
+    QString error; // when set, every job fails with it
+    void SendZpl(int index, const QString &name, const QString &text) override
+    {
+        if (!error.isEmpty())
+            throw Exception(error);
+        jobs << Job{index, name, text};
+    }
 };
 
 struct FakePrinters : IPrinterNames {

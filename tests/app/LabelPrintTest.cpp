@@ -20,6 +20,7 @@
 #include "report/vdxClass_picture.h"
 #include "report/vdxClass_report.h"
 #include "report/vdxServiceDoubles.h"
+#include "platform/CupsPrinterBackend.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -27,10 +28,13 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QProcess>
 #include <QRegularExpression>
+#include <QStatusBar>
 #include <QTabWidget>
 
 namespace {
@@ -278,7 +282,7 @@ TEST_F(SampleLabels, PreparedReportPrintsLikeItsTemplate)
     }
 }
 
-TEST_F(SampleLabels, TemplateThatDoesNotLoadIsNamedAndNothingIsSent)
+TEST_F(SampleLabels, TemplateThatDoesNotLoadIsNamedAndNotKeptSelected)
 {
     printers.names = {QStringLiteral("A-Printer")};
     TfrmZPL &w = open();
@@ -287,17 +291,36 @@ TEST_F(SampleLabels, TemplateThatDoesNotLoadIsNamedAndNothingIsSent)
     ASSERT_TRUE(vdtest::writeFile(broken, "<TvdxReport><TvdxReportPage Name=\"P\"><Tvdx"));
     ui.QueueText(broken);
     w.Controller()->SelectRClick(); // its PDF step loads the template
+    const QStringList m = messages();
+    ASSERT_EQ(m.size(), 1) << m.join('\n').toStdString();
+    EXPECT_TRUE(m[0].startsWith(QStringLiteral("Cannot load ")) && m[0].contains(QStringLiteral("broken.vd3")))
+        << m[0].toStdString();
+    // Nothing stays chosen: Print and Show ZPL ask for a report again.
+    EXPECT_TRUE(w.Controller()->ReportFileName().isEmpty());
+    EXPECT_FALSE(w.LRepName->isVisibleTo(&w));
+    EXPECT_FALSE(w.ShowR->isEnabled());
+    EXPECT_FALSE(w.DesignR->isEnabled());
+    ui.ClearPrompts();
     w.Controller()->PrintClick();
     w.Controller()->ShowZPLClick();
-    const QStringList m = messages();
-    ASSERT_EQ(m.size(), 3) << m.join('\n').toStdString();
-    for (const QString &text : m)
-        EXPECT_TRUE(text.startsWith(QStringLiteral("Cannot load ")) && text.contains(QStringLiteral("broken.vd3")))
-            << text.toStdString();
+    EXPECT_EQ(prompts(QStringLiteral("OpenFileName")).size(), 2);
+    EXPECT_TRUE(messages().isEmpty()) << messages().join('\n').toStdString();
     EXPECT_TRUE(sink.jobs.isEmpty());
     EXPECT_EQ(w.Memo1->toPlainText(), QStringLiteral("^XA^FDkept^FS^XZ"));
+
+    // A good choice, then a broken one: the good one stays chosen.
+    ui.ClearPrompts();
+    const QString good = select(w, QStringLiteral("serial-label.vd3"));
+    ui.QueueText(broken);
+    w.Controller()->SelectRClick();
+    EXPECT_EQ(messages().size(), 1);
+    EXPECT_EQ(w.Controller()->ReportFileName(), good);
+    EXPECT_EQ(w.Controller()->PDFExportPath(), vdChangeFileExt(good, QStringLiteral(".pdf")));
+    EXPECT_EQ(w.LRepName->text(), QStringLiteral("serial-label.vd3"));
+    EXPECT_TRUE(w.DesignR->isEnabled());
     // The window works on: a good template next.
     ui.ClearPrompts();
+    w.PageControl1->setCurrentIndex(0);
     select(w, QStringLiteral("serial-label.vd3"));
     EXPECT_TRUE(showZpl(w, 1).contains("^XA^CI28^PW464^LS0"));
     EXPECT_TRUE(messages().isEmpty()) << messages().join('\n').toStdString();
@@ -385,8 +408,10 @@ TEST_F(SampleLabelsPrinted, PrintSendsTheGoldenBytesToTheChosenQueue)
     // Show ZPL sends nothing; Print on the ZPL text tab then sends the box.
     EXPECT_EQ(showZpl(w, 1), golden);
     EXPECT_FALSE(server().WaitForReceived(1, 1500));
+    EXPECT_TRUE(w.StatusBar->currentMessage().isEmpty());
     w.Controller()->PrintClick();
     ASSERT_TRUE(server().WaitForReceived(1));
+    EXPECT_EQ(w.StatusBar->currentMessage(), QStringLiteral("12 labels sent to A-Printer"));
     EXPECT_EQ(server().Received().first(), golden);
 
     // Print on the Reports tab exports again and sends the same bytes, here
@@ -397,6 +422,7 @@ TEST_F(SampleLabelsPrinted, PrintSendsTheGoldenBytesToTheChosenQueue)
     w.Controller()->PrintClick();
     ASSERT_TRUE(server().WaitForReceived(1));
     EXPECT_EQ(server().Received().first(), golden);
+    EXPECT_EQ(w.StatusBar->currentMessage(), QStringLiteral("12 labels sent to b-Printer"));
     EXPECT_TRUE(messages().isEmpty()) << messages().join('\n').toStdString();
 }
 
@@ -408,9 +434,72 @@ TEST_F(SampleLabelsPrinted, UnknownQueueIsPrintErrorZeroAndTheTextStays)
     w.Printers->setCurrentIndex(-1);
     w.Printers->setEditText(QStringLiteral("No-Such-Printer"));
     w.Controller()->PrintClick();
-    EXPECT_EQ(messages(), QStringList{"print error 0"});
+    EXPECT_EQ(messages(), QStringList{QStringLiteral("print error 0: the print server %1 has no printer queue named "
+                                                     "\"No-Such-Printer\"")
+                                          .arg(server().Server())});
     EXPECT_EQ(w.Memo1->toPlainText(), QStringLiteral("^XA^FDx^FS^XZ"));
+    EXPECT_TRUE(w.StatusBar->currentMessage().isEmpty());
     EXPECT_FALSE(server().WaitForReceived(1, 1500));
+}
+
+TEST_F(SampleLabelsPrinted, PrintErrorsNameTheirCause)
+{
+    TfrmZPL &w = open();
+    w.PageControl1->setCurrentIndex(1);
+    w.Memo1->setPlainText(QStringLiteral("^XA^FDx^FS^XZ"));
+    auto printTo = [&](const QString &queue) {
+        ui.ClearPrompts();
+        w.Printers->setCurrentIndex(-1);
+        w.Printers->setEditText(queue);
+        w.Controller()->PrintClick();
+        return messages().join(u'\n');
+    };
+    EXPECT_EQ(printTo(QString()), QStringLiteral("print error 0: no printer selected"));
+
+    // A queue that takes no jobs: the print server's own reason.
+    auto admin = [&](const char *program, const QStringList &args) {
+        QProcess p;
+        p.start(QString::fromLatin1(program), QStringList{"-h", server().Server()} + args);
+        return p.waitForFinished(30000) && p.exitCode() == 0;
+    };
+    ASSERT_TRUE(admin("cupsreject", {"-r", "out of labels", "A-Printer"}));
+    const QString refused = printTo(QStringLiteral("A-Printer"));
+    ASSERT_TRUE(admin("cupsaccept", {"A-Printer"}));
+    EXPECT_TRUE(refused.startsWith(QStringLiteral("print error 1: ")) &&
+                refused.contains(QStringLiteral("not accepting jobs")))
+        << refused.toStdString();
+
+    // No print server where the client looks for one.
+    vdCupsSetServer(QStringLiteral("127.0.0.1:1"));
+    const QString unreachable = printTo(QStringLiteral("A-Printer"));
+    vdCupsSetServer(server().Server());
+    EXPECT_TRUE(unreachable.startsWith(QStringLiteral("print error 0: the print server 127.0.0.1:1 cannot be reached")))
+        << unreachable.toStdString();
+
+    EXPECT_FALSE(server().WaitForReceived(1, 1500));
+    EXPECT_TRUE(w.StatusBar->currentMessage().isEmpty());
+    // The queue takes jobs again.
+    EXPECT_TRUE(printTo(QStringLiteral("A-Printer")).isEmpty());
+    EXPECT_TRUE(server().WaitForReceived(1));
+    EXPECT_EQ(w.StatusBar->currentMessage(), QStringLiteral("1 label sent to A-Printer"));
+}
+
+TEST_F(SampleLabels, ShowAndDesignSayTheirWindowsAreNotThereYet)
+{
+    TfrmZPL &w = open();
+    select(w, QStringLiteral("serial-label.vd3"));
+    ui.ClearPrompts();
+    w.Controller()->ShowRClick();
+    w.Controller()->DesignRClick();
+    const QList<HeadlessUiProvider::Prompt> &p = ui.Prompts();
+    ASSERT_EQ(p.size(), 2);
+    EXPECT_EQ(p[0].text, QStringLiteral("The report preview is not available yet in this version of Vendari."));
+    EXPECT_EQ(p[1].text, QStringLiteral("The report designer is not available yet in this version of Vendari."));
+    for (const auto &prompt : p) {
+        EXPECT_EQ(prompt.kind, QStringLiteral("MessageBox"));
+        EXPECT_EQ(prompt.caption, QStringLiteral("Vendari"));
+        EXPECT_EQ(prompt.flags & MB_ICONMASK, unsigned(MB_ICONINFORMATION));
+    }
 }
 
 TEST_F(SampleLabels, TheWindowsOwnReportPreparesOverTheSampleData)

@@ -13,6 +13,7 @@
 #include <QLocale>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QStatusBar>
 #include <QTabWidget>
 
 using MainWindow = DemoWindowTest;
@@ -24,13 +25,15 @@ TEST_F(MainWindow, StartsWithTheDefaultsAndItsCaption)
     EXPECT_EQ(w.windowTitle(), QStringLiteral("Morvane - Quennet, Inc."));
     EXPECT_EQ(w.CodePage->text(), QStringLiteral("^PW464^LS0"));
     EXPECT_EQ(w.Font->text(), QStringLiteral("U"));
-    EXPECT_EQ(w.FontScale->text(), QStringLiteral("1,00"));
+    EXPECT_EQ(w.FontScale->text(), QStringLiteral("1.00")); // the C locale's decimal mark
     EXPECT_TRUE(w.PrintAB->isChecked());
-    EXPECT_EQ(w.Density->currentText(), QStringLiteral("8 dpmm(203 dpi)"));
+    EXPECT_EQ(w.Density->currentText(), QStringLiteral("8 dpmm (203 dpi)"));
     EXPECT_EQ(w.PageControl1->currentIndex(), 0);
     EXPECT_FALSE(w.DesignR->isEnabled());
     EXPECT_FALSE(w.ShowR->isEnabled());
-    EXPECT_TRUE(w.Print->isEnabled());
+    // No printer in the list: nothing to print to.
+    EXPECT_FALSE(w.Print->isEnabled());
+    EXPECT_TRUE(w.ShowZPL->isEnabled());
     const QStringList tabs = {w.PageControl1->tabText(0), w.PageControl1->tabText(1), w.PageControl1->tabText(2),
                               w.PageControl1->tabText(3)};
     EXPECT_EQ(tabs, (QStringList{"Reports", "ZPL text", "TSWeb", "TSPDF"}));
@@ -57,11 +60,40 @@ TEST_F(MainWindow, PrinterListFillsTheBoxOrLeavesPrinters)
     EXPECT_EQ(w.Printers->currentText(), QStringLiteral("A-Printer"));
 }
 
+TEST_F(MainWindow, PrintNeedsAPrinterAndSaysWhereTheLabelsWent)
+{
+    printers.names = {QStringLiteral("A-Printer"), QStringLiteral("b-Printer")};
+    TfrmZPL &w = open();
+    EXPECT_TRUE(w.Print->isEnabled());
+    EXPECT_TRUE(w.StatusBar->currentMessage().isEmpty());
+    w.PageControl1->setCurrentIndex(1);
+    w.Printers->setCurrentIndex(1);
+    const struct {
+        const char *memo;
+        const char *status;
+    } cases[] = {
+        {"^XA^FDa^FS^XZ\n^XA^FDb^FS^XZ\n", "2 labels sent to b-Printer"},
+        {"^xa^FDa^FS^xz", "1 label sent to b-Printer"},
+        {"~JA", "Sent to b-Printer (the text holds no complete label)"},
+    };
+    for (const auto &c : cases) {
+        w.Memo1->setPlainText(QString::fromUtf8(c.memo));
+        w.Controller()->PrintClick();
+        EXPECT_EQ(w.StatusBar->currentMessage(), QString::fromUtf8(c.status)) << c.memo;
+    }
+    // A print that fails leaves no word of the one before.
+    sink.error = QStringLiteral("print error 0: no printer selected");
+    w.Controller()->PrintClick();
+    EXPECT_TRUE(w.StatusBar->currentMessage().isEmpty());
+    EXPECT_EQ(messages(), QStringList{sink.error});
+    EXPECT_EQ(sink.jobs.size(), 3);
+}
+
 TEST_F(MainWindow, StoredSettingsReachTheControls)
 {
     ASSERT_TRUE(vdtest::writeFile(configPath(), "[Settings]\nDensity=0x2\nPrintAB=0\nFont=0\nFontScale=1.5\n"));
     TfrmZPL &w = open();
-    EXPECT_EQ(w.Density->currentText(), QStringLiteral("12 dpmm(300 dpi)"));
+    EXPECT_EQ(w.Density->currentText(), QStringLiteral("12 dpmm (300 dpi)"));
     EXPECT_FALSE(w.PrintAB->isChecked());
     EXPECT_EQ(w.Font->text(), QStringLiteral("0"));
     EXPECT_EQ(w.FontScale->text(), QStringLiteral("1.5"));

@@ -1,9 +1,11 @@
 #include "app/uDemoSettings.h"
+#include "app/uZPLController.h"
 #include "common/TestSupport.h"
 #include "platform/IniFile.h"
 
 #include <QFile>
 #include <QFileInfo>
+#include <QLocale>
 #include <gtest/gtest.h>
 
 namespace {
@@ -30,11 +32,32 @@ TEST(DemoSettings, MissingFileGivesTheDefaults)
     EXPECT_EQ(r.Settings.Density, 1);
     EXPECT_EQ(r.Settings.CodePage, QStringLiteral("^PW464^LS0"));
     EXPECT_EQ(r.Settings.Font, QStringLiteral("U"));
-    EXPECT_EQ(r.Settings.FontScale, QStringLiteral("1,00"));
+    // One, written with the decimal mark of the locale (the tests run in C).
+    EXPECT_EQ(r.Settings.FontScale, QStringLiteral("1.00"));
     EXPECT_TRUE(r.Settings.PrintAB);
     EXPECT_TRUE(r.Settings.PrinterInit.isEmpty());
     EXPECT_TRUE(r.Settings.PrinterFinish.isEmpty());
     EXPECT_TRUE(r.Settings.PageInit.isEmpty());
+}
+
+TEST(DemoSettings, DefaultFontScaleReadsAsANumberInTheUsersLocale)
+{
+    const QLocale old;
+    const struct {
+        QLocale::Language language;
+        QLocale::Territory territory;
+        const char *text;
+    } cases[] = {{QLocale::English, QLocale::UnitedStates, "1.00"},
+                 {QLocale::German, QLocale::Germany, "1,00"},
+                 {QLocale::Japanese, QLocale::Japan, "1.00"}};
+    vdtest::TempDir dir;
+    for (const auto &c : cases) {
+        QLocale::setDefault(QLocale(c.language, c.territory));
+        const TZplSettingsLoad r = vdLoadZplSettings(dir.file(QStringLiteral("config.ini")));
+        EXPECT_EQ(r.Settings.FontScale, QString::fromLatin1(c.text)) << c.text;
+        EXPECT_DOUBLE_EQ(vdParseFontScale(r.Settings.FontScale), 1.0);
+    }
+    QLocale::setDefault(old);
 }
 
 TEST(DemoSettings, SaveWritesTheEightKeysInOrderAndReadsBack)

@@ -55,9 +55,55 @@ TEST(BarcodeTool, BadInputGivesTheMessageAndExitCode)
 {
     const ToolRun bad = barcode({"linear", "--type", "bcPharmacode", "--text", "0"});
     EXPECT_EQ(bad.code, 1);
-    EXPECT_EQ(bad.err.trimmed(), QStringLiteral("Only integer value from 1 to 131 070 is allowed."));
+    EXPECT_EQ(bad.err.trimmed(), QStringLiteral("vd-barcode: Only integer value from 1 to 131 070 is allowed."));
     EXPECT_EQ(barcode({"linear", "--type", "bcNoSuchType", "--text", "1"}).code, 2);
     EXPECT_EQ(barcode({"linear", "--type", "bcCode39", "--text", "AB", "--tokens"}).code, 2);
+}
+
+TEST(BarcodeTool, TypesByTheNamesUsersKnow)
+{
+    // The symbology's own name, in any letter case, draws what the template's value name draws.
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const struct {
+        const char *command, *type, *text, *decoded;
+    } cases[] = {
+        {"linear", "EAN13", "400638133391", "4006381333917"}, {"linear", "ean-13", "400638133391", "4006381333917"},
+        {"linear", "Code128", "AB12345", "AB12345"},          {"linear", "bcCode128", "AB12345", "AB12345"},
+        {"2d", "QR", "by name", "by name"},                    {"2d", "QRCode", "by name", "by name"},
+        {"2d", "DataMatrix", "by name", "by name"},
+    };
+    int n = 0;
+    for (const auto &c : cases) {
+        const QString file = dir.filePath(QStringLiteral("t%1.png").arg(n++));
+        QStringList args{c.command, "--type", c.type, "--text", c.text, "--png", file, "--module", "3"};
+        if (QByteArray(c.command) == "linear")
+            args << "--checksum";
+        const ToolRun made = barcode(args);
+        ASSERT_EQ(made.code, 0) << c.type << ": " << made.err.toStdString();
+        const ToolRun read = run(VD_ZXDECODE_TOOL, {file});
+        EXPECT_EQ(read.out, QString::fromUtf8(c.decoded) + QLatin1Char('\n')) << c.type;
+    }
+    // A bad name lists the names there are; a 2D name given to linear says where it belongs.
+    const struct {
+        QStringList args;
+        const char *message;
+    } bad[] = {
+        {{"linear", "--type", "EAN14", "--text", "1"}, "vd-barcode: unknown linear type EAN14; one of: Code_2_5_interleaved"},
+        {{"linear", "--type", "QR", "--text", "1"}, "vd-barcode: QR is a 2D symbology: vd-barcode 2d --type QR"},
+        {{"2d", "--type", "Code128", "--text", "1"}, "vd-barcode: Code128 is a linear symbology"},
+        {{"2d", "--type", "QRX", "--text", "1"}, "vd-barcode: unknown 2D type QRX; one of: PDF417, DataMatrix, QR, Aztec"},
+    };
+    for (const auto &c : bad) {
+        QProcess p;
+        p.start(QString::fromUtf8(VD_BARCODE_TOOL), c.args);
+        ASSERT_TRUE(p.waitForFinished(60000));
+        EXPECT_EQ(p.exitCode(), 2) << c.message;
+        const QString err = QString::fromUtf8(p.readAllStandardError());
+        EXPECT_TRUE(err.startsWith(QString::fromUtf8(c.message))) << err.toStdString();
+        EXPECT_TRUE(err.contains(QStringLiteral("usage: vd-barcode"))) << err.toStdString();
+    }
+    EXPECT_TRUE(barcode({"linear", "--type", "EAN14", "--text", "1"}).err.size() > 0);
 }
 
 TEST(BarcodeTool, PicturesDecodeThroughTheDecodingTool)
@@ -112,14 +158,14 @@ TEST(BarcodeTool, RasterAndBadSettingsOfTheNewTypes)
     EXPECT_TRUE(maxi.out.contains(QLatin1Char('1')));
     const ToolRun mode = barcode({"2d", "--type", "bcCodeMaxiCode", "--text", "x", "--set", "BarProperties.Mode=7"});
     EXPECT_EQ(mode.code, 1);
-    EXPECT_EQ(mode.err, QStringLiteral("Invalid MaxiCode mode: 7"));
+    EXPECT_EQ(mode.err, QStringLiteral("vd-barcode: Invalid MaxiCode mode: 7"));
     const ToolRun big = barcode({"2d", "--type", "bcCodeAztec", "--text", QString(4000, u'\u00e9')});
     EXPECT_EQ(big.code, 1);
-    EXPECT_EQ(big.err, QStringLiteral("Data too large for an Aztec code"));
+    EXPECT_EQ(big.err, QStringLiteral("vd-barcode: Data too large for an Aztec code"));
     const ToolRun columns = barcode({"2d", "--type", "bcGS1DatabarES", "--text", "(10)A", "--set",
                                      "BarProperties.Columns=0"});
     EXPECT_EQ(columns.code, 1);
-    EXPECT_EQ(columns.err, QStringLiteral("Columns must be from 1 to 10"));
+    EXPECT_EQ(columns.err, QStringLiteral("vd-barcode: Columns must be from 1 to 10"));
 }
 
 TEST(BarcodeTool, QRMatrixPrintsOneRowPerLine)

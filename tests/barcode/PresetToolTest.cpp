@@ -71,12 +71,45 @@ TEST(PresetTool, ChecksAndUsageErrors)
 {
     const ToolResult missing = runTool(VD_BARCODE_TOOL, {"preset", "epc", "--set", "Name=N", "--set", "IBAN=DE71"});
     EXPECT_EQ(missing.code, 1);
-    EXPECT_EQ(missing.err, QStringLiteral("Mandatory property BIC is empty"));
+    EXPECT_EQ(missing.err, QStringLiteral("vd-barcode: Mandatory property BIC is empty"));
     const ToolResult amount =
         runTool(VD_BARCODE_TOOL, {"preset", "epc", "--set", "Version=V2", "--set", "Name=N", "--set", "IBAN=DE71", "--set",
                               "Money.Amount=1000000000"});
     EXPECT_EQ(amount.code, 1);
-    EXPECT_EQ(amount.err, QStringLiteral("Amount must be 0.01 or more and 999999999.99 or less"));
+    EXPECT_EQ(amount.err, QStringLiteral("vd-barcode: Amount must be 0.01 or more and 999999999.99 or less"));
+    // A Swiss bill without the fields its reader needs is refused the same way.
+    const QStringList swiss = {"preset", "swiss", "--set", "CreditorInformation.IBAN=CH4431999123000889012",
+                               "--set", "Creditor.Name=Max Muster", "--set", "Creditor.PostalCode=8000",
+                               "--set", "Creditor.Town=Bern", "--set", "Creditor.Country=CH",
+                               "--set", "PaymentAmountInfo.Currency=CHF"};
+    EXPECT_EQ(runTool(VD_BARCODE_TOOL, swiss).code, 0);
+    const struct {
+        const char *dropped; // the --set value taken out
+        const char *message;
+    } swissCases[] = {
+        {"CreditorInformation.IBAN=CH4431999123000889012", "Mandatory property CreditorInformation.IBAN is empty"},
+        {"Creditor.Name=Max Muster", "Mandatory property Creditor.Name is empty"},
+        {"Creditor.Town=Bern", "Mandatory property Creditor.Town is empty"},
+        {"Creditor.Country=CH", "Mandatory property Creditor.Country is empty"},
+        {"PaymentAmountInfo.Currency=CHF", "Mandatory property PaymentAmountInfo.Currency is empty"},
+    };
+    for (const auto &c : swissCases) {
+        QStringList args = swiss;
+        const qsizetype at = args.indexOf(QString::fromUtf8(c.dropped));
+        ASSERT_GT(at, 0);
+        args.remove(at - 1, 2);
+        const ToolResult r = runTool(VD_BARCODE_TOOL, args);
+        EXPECT_EQ(r.code, 1) << c.dropped;
+        EXPECT_EQ(r.err, QStringLiteral("vd-barcode: ") + QString::fromUtf8(c.message));
+        EXPECT_TRUE(r.out.isEmpty()) << c.dropped;
+    }
+    // Combined addresses (K) need the second address line instead of postal code and town.
+    const ToolResult combined = runTool(VD_BARCODE_TOOL, {"preset", "swiss", "--set", "CreditorInformation.IBAN=CH44",
+                                                          "--set", "Creditor.AddressType=vdAddT_K", "--set",
+                                                          "Creditor.Name=N", "--set", "Creditor.Country=CH", "--set",
+                                                          "PaymentAmountInfo.Currency=CHF"});
+    EXPECT_EQ(combined.code, 1);
+    EXPECT_EQ(combined.err, QStringLiteral("vd-barcode: Mandatory property Creditor.AddressLine2 is empty"));
     EXPECT_EQ(runTool(VD_BARCODE_TOOL, {"preset", "nope"}).code, 2);
     EXPECT_EQ(runTool(VD_BARCODE_TOOL, {"preset", "swiss", "--set", "No.Such=1"}).code, 2);
     EXPECT_EQ(runTool(VD_BARCODE_TOOL, {"preset"}).code, 2);

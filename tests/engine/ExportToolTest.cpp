@@ -94,11 +94,19 @@ TEST_F(ExportToolTest, PageListSelectsPages)
         const char *pages;
         bool all;
     };
-    for (const Case c : {Case{"1", true}, Case{"1-", true}, Case{"2", false}, Case{"2-5", false}}) {
+    for (const Case c : {Case{"1", true}, Case{"1-", true}, Case{"1-5", true}}) {
         const ToolRun r = run({QStringLiteral("--trace"), QStringLiteral("--pages"), QLatin1String(c.pages),
                                QStringLiteral("--sqlite"), db, orders()});
         EXPECT_EQ(r.rc, 0) << c.pages << r.err.toStdString();
         EXPECT_EQ(r.out, c.all ? golden : QStringLiteral("Start\nFinish\n")) << c.pages;
+    }
+    // A part that selects no page is a mistake, not an empty export.
+    for (const char *pages : {"2", "2-5", "1,3"}) {
+        const ToolRun r = run({QStringLiteral("--trace"), QStringLiteral("--pages"), QLatin1String(pages),
+                               QStringLiteral("--sqlite"), db, orders()});
+        EXPECT_EQ(r.rc, 1) << pages;
+        EXPECT_TRUE(r.err.contains(QStringLiteral("is past the end; the report has 1 page"))) << r.err.toStdString();
+        EXPECT_TRUE(r.out.isEmpty()) << pages;
     }
 }
 

@@ -1,6 +1,7 @@
 // Component copying, streaming and the prepared-page difference texts; data links.
 #include "core/vdFiler.h"
 #include "report/vdxClass.h"
+#include "report/vdxClass_memo.h"
 
 #include <QBuffer>
 #include <gtest/gtest.h>
@@ -12,19 +13,6 @@ class TvdxTestView : public TvdxView {
     Q_OBJECT
 public:
     Q_INVOKABLE explicit TvdxTestView(TvdComponent *owner = nullptr) : TvdxView(owner) {}
-};
-
-// Stands for a memo: only its class line and AutoWidth matter here.
-class TvdxCustomMemoView : public TvdxView {
-    Q_OBJECT
-    Q_PROPERTY(bool AutoWidth READ AutoWidth WRITE SetAutoWidth)
-public:
-    explicit TvdxCustomMemoView(TvdComponent *owner = nullptr) : TvdxView(owner) {}
-    bool AutoWidth() const { return m_autoWidth; }
-    void SetAutoWidth(bool v) { m_autoWidth = v; }
-
-private:
-    bool m_autoWidth = false;
 };
 
 // Keeps extra data as a binary property.
@@ -220,9 +208,9 @@ TEST(Diff, AutoWidthMemoWritesNoWidth)
     TvdxCustomMemoView a, b;
     b.SetWidth(99);
     b.SetAutoWidth(true);
-    EXPECT_EQ(b.Diff(&a), QString());
+    EXPECT_EQ(b.BaseDiff(&a), QString());
     b.SetAutoWidth(false);
-    EXPECT_EQ(b.Diff(&a), QStringLiteral(" w=\"99\""));
+    EXPECT_EQ(b.BaseDiff(&a), QStringLiteral(" w=\"99\""));
 }
 
 TEST(Diff, AllDiffListsChangedPublishedProperties)

@@ -10,6 +10,8 @@
 #include "report/vdxVectorCanvas.h"
 #include <QBuffer>
 #include <QHash>
+#include <memory>
+#include <vector>
 #include <gtest/gtest.h>
 
 namespace {
@@ -680,6 +682,31 @@ TEST_F(MemoLayoutTest, PaintsFillFrameAndTextUnlessRecorded)
     memo.SetWysiwyg(false);
     got.reset(memo.GetVectorCanvas());
     EXPECT_EQ(got->Count(), 0);
+}
+
+// A text object whose width follows its text keeps its width out of the
+// prepared page: whatever the class, the flag decides, not its published name.
+TEST(MemoDiff, AutoWidthNeverWritesTheWidth)
+{
+    std::vector<std::pair<std::unique_ptr<TvdxCustomMemoView>, std::unique_ptr<TvdxCustomMemoView>>> pairs;
+    pairs.emplace_back(std::make_unique<TvdxMemoView>(), std::make_unique<TvdxMemoView>());
+    pairs.emplace_back(std::make_unique<TvdxSysMemoView>(), std::make_unique<TvdxSysMemoView>());
+    pairs.emplace_back(std::make_unique<TvdxCustomMemoView>(), std::make_unique<TvdxCustomMemoView>());
+    for (auto &[tmpl, placed] : pairs) {
+        const char *cls = placed->metaObject()->className();
+        for (TvdxCustomMemoView *m : {tmpl.get(), placed.get()}) {
+            m->SetBounds(10, 10, 50, 20);
+            m->SetAutoWidth(true);
+        }
+        placed->SetWidth(120);
+        EXPECT_FALSE(placed->Diff(tmpl.get()).contains(QStringLiteral(" w="))) << cls << placed->Diff(tmpl.get()).toStdString();
+        EXPECT_FALSE(placed->BaseDiff(tmpl.get()).contains(QStringLiteral(" w="))) << cls;
+        EXPECT_FALSE(placed->AllDiff(tmpl.get()).contains(QStringLiteral(" w="))) << cls;
+        // Without the flag the width is written like any other.
+        tmpl->SetAutoWidth(false);
+        placed->SetAutoWidth(false);
+        EXPECT_TRUE(placed->Diff(tmpl.get()).contains(QStringLiteral(" w=\"120\""))) << cls;
+    }
 }
 
 } // namespace

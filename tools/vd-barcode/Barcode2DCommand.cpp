@@ -1,5 +1,8 @@
 #include "Barcode2DCommand.h"
+#include "BarTypeNames.h"
+#include "ToolCli.h"
 
+#include "barcode/vdxBarcode.h"
 #include "barcode/vdxBarcode2DView.h"
 #include "barcode/vdxBarcodeAztec.h"
 #include "core/vdxXMLSerializer.h"
@@ -11,10 +14,11 @@
 
 namespace {
 
-const char kUsage[] =
+const char k2DUsage[] =
     "usage: vd-barcode 2d --type TYPE --text TEXT [--set Property=Value]... [--matrix] [--png FILE --module N]\n"
-    "  TYPE is a bar type name (bcCodeQR, bcCodeAztec, bcPharmacodeTT, ...); properties are the template's\n"
-    "  names (BarProperties.ErrorLevels=ecM, BarProperties.CodePage=1251, Rotation=90, ...).\n";
+    "  TYPE is a 2D symbology (QR, DataMatrix, PDF417, Aztec, MaxiCode, ...) or its value name\n"
+    "  (bcCodeQR, bcPharmacodeTT, ...); properties are the template's names\n"
+    "  (BarProperties.ErrorLevels=ecM, BarProperties.CodePage=1251, Rotation=90, ...).\n";
 
 // The module grid of a union engine, from its rectangles and dots.
 QStringList moduleRows(const TvdxBarcode2DBase &engine)
@@ -52,7 +56,10 @@ QStringList moduleRows(const TvdxBarcode2DBase &engine)
 
 int RunBarcode2DCommand(const QStringList &args)
 {
-    QTextStream out(stdout), err(stderr);
+    vdtool::SetUsage(QString::fromLatin1(k2DUsage));
+    if (vdtool::WantsHelp(args))
+        return vdtool::Help();
+    QTextStream out(stdout);
     QString type, text, png;
     bool haveText = false, matrix = false;
     int module = 4;
@@ -73,34 +80,36 @@ int RunBarcode2DCommand(const QStringList &args)
             png = args[++i];
         else if (a == u"--module" && hasValue)
             module = args[++i].toInt();
-        else {
-            err << kUsage;
-            return 2;
-        }
+        else
+            return vdtool::Usage(vdtool::IsOption(a) && !hasValue ? a + QStringLiteral(" needs a value")
+                                                                 : QStringLiteral("unknown argument ") + a);
     }
-    bool ok = false;
-    const int typeValue = QMetaEnum::fromType<TvdxBarcode2DType>().keyToValue(type.toLatin1().constData(), &ok);
-    if (!ok || !haveText || module < 1 || module > 100) {
-        err << (ok || type.isEmpty() ? QString() : QStringLiteral("unknown bar type: %1\n").arg(type)) << kUsage;
-        return 2;
+    const QMetaEnum types = QMetaEnum::fromType<TvdxBarcode2DType>();
+    const int typeValue = FindBarType(types, type);
+    if (type.isEmpty())
+        return vdtool::Usage(QStringLiteral("--type TYPE is needed"));
+    if (typeValue < 0) {
+        if (FindBarType(QMetaEnum::fromType<TvdxBarcode::TvdxBarcodeType>(), type) >= 0)
+            return vdtool::Usage(QStringLiteral("%1 is a linear symbology: vd-barcode linear --type %1").arg(type));
+        return vdtool::Usage(QStringLiteral("unknown 2D type %1; one of: %2").arg(type, BarTypeNames(types)));
     }
+    if (!haveText)
+        return vdtool::Usage(QStringLiteral("--text TEXT is needed"));
+    if (module < 1 || module > 100)
+        return vdtool::Usage(QStringLiteral("--module takes 1 to 100"));
     TvdxBarcode2DView view;
     view.SetBarType(TvdxBarcode2DType(typeValue));
     view.SetShowText(false);
     TvdxXMLSerializer serializer;
     for (const QString &s : sets) {
         const qsizetype eq = s.indexOf(u'=');
-        if (eq <= 0) {
-            err << "--set needs Property=Value: " << s << "\n";
-            return 2;
-        }
+        if (eq <= 0)
+            return vdtool::Usage(QStringLiteral("--set needs Property=Value: ") + s);
         QString value = s.mid(eq + 1).toHtmlEscaped();
         serializer.XMLToObj(QStringLiteral("%1=\"%2\"").arg(s.left(eq), value), &view);
     }
-    for (const QString &e : serializer.Errors()) {
-        err << e << "\n";
-        return 2;
-    }
+    if (!serializer.Errors().isEmpty())
+        return vdtool::Usage(serializer.Errors().first());
     if (auto *qr = dynamic_cast<TvdxBarcodeQR *>(view.Engine()))
         qr->SetPixelSize(module);
     else if (auto *aztec = dynamic_cast<TvdxBarcodeAztec *>(view.Engine()))
@@ -113,10 +122,8 @@ int RunBarcode2DCommand(const QStringList &args)
         view.Engine()->SetPixelHeight(module);
     }
     view.SetText(text);
-    if (!view.ErrorText().isEmpty()) {
-        err << view.ErrorText() << "\n";
-        return 1;
-    }
+    if (!view.ErrorText().isEmpty())
+        return vdtool::Fail(view.ErrorText());
     if (matrix || png.isEmpty())
         for (const QString &row : moduleRows(*view.Engine()))
             out << row << "\n";
@@ -131,10 +138,8 @@ int RunBarcode2DCommand(const QStringList &args)
             view.SetTop(0);
             view.Draw(canvas, 1, 1, margin, margin);
         }
-        if (!image.save(png, "PNG")) {
-            err << "cannot write " << png << "\n";
-            return 1;
-        }
+        if (!image.save(png, "PNG"))
+            return vdtool::Fail(QStringLiteral("cannot write ") + png);
     }
     return 0;
 }

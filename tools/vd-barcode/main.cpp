@@ -1,10 +1,13 @@
-// vd-barcode linear --type bcCode128 --text AB12345 [--checksum] [--ratio R]
+// vd-barcode linear --type Code128 --text AB12345 [--checksum] [--ratio R]
 //   [--rotation DEG] [--tokens | --modules | --png FILE [--module N] [--height H] [--no-text]]
 // vd-barcode 2d ... and vd-barcode preset ...: see their command files.
 // Encodes one linear symbol and prints its escaped text, its module string or
 // the rewritten text, or draws it into a PNG file.
+#include "BarTypeNames.h"
 #include "LinearRender.h"
+#include "ToolCli.h"
 #include "barcode/vdxBarcode.h"
+#include "barcode/vdxBarcode2DTypes.h"
 #include "platform/CodePage.h"
 
 #include "Barcode2DCommand.h"
@@ -15,28 +18,42 @@
 
 namespace {
 
-int usage()
-{
-    std::fprintf(stderr,
-                 "usage: vd-barcode linear --type TYPE --text TEXT [--checksum] [--ratio R] [--rotation DEG]\n"
-                 "                  [--tokens | --modules | --png FILE [--module N] [--height H] [--no-text]]\n");
-    return 2;
-}
+const char kBarcodeUsage[] =
+    "usage: vd-barcode linear --type TYPE --text TEXT [--checksum] [--ratio R] [--rotation DEG]\n"
+    "                  [--tokens | --modules | --png FILE [--module N] [--height H] [--no-text]]\n"
+    "       vd-barcode 2d --type TYPE --text TEXT [--set Property=Value]... [--matrix] [--png FILE --module N]\n"
+    "       vd-barcode preset swiss|ru|epc [--set PATH=TEXT]... [--png FILE [--module N]]\n"
+    "  TYPE is a symbology's name (EAN13, Code128, QR, DataMatrix, ...) or the template's\n"
+    "  value name (bcCodeEAN13, bcCodeQR, ...); vd-barcode linear|2d|preset --help says more\n";
+
+const char kLinearUsage[] =
+    "usage: vd-barcode linear --type TYPE --text TEXT [--checksum] [--ratio R] [--rotation DEG]\n"
+    "                  [--tokens | --modules | --png FILE [--module N] [--height H] [--no-text]]\n"
+    "  TYPE is a linear symbology (EAN13, Code128, Code39, ...) or its value name (bcCodeEAN13)\n"
+    "  prints the text as encoded; --tokens the Code 128 code sets, --modules the module\n"
+    "  widths; --png draws the symbol\n";
 
 } // namespace
 
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    vdtool::Init("vd-barcode", kBarcodeUsage);
     QGuiApplication app(argc, argv);
     const QStringList args = app.arguments();
-    if (args.size() >= 2 && args[1] == QLatin1String("2d"))
+    const QString command = args.size() >= 2 ? args[1] : QString();
+    if (command == QLatin1String("2d"))
         return RunBarcode2DCommand(args.mid(2));
-    if (args.size() >= 2 && args[1] == QLatin1String("preset"))
+    if (command == QLatin1String("preset"))
         return RunPresetCommand(args.mid(2));
-    if (args.size() < 2 || args[1] != QLatin1String("linear"))
-        return usage();
+    if (command != QLatin1String("linear")) {
+        if (vdtool::WantsHelp(args.mid(1)))
+            return vdtool::Help();
+        return vdtool::Usage(command.isEmpty() ? QStringLiteral("say what to encode: linear, 2d or preset")
+                                               : QStringLiteral("unknown command ") + command);
+    }
+    vdtool::SetUsage(QString::fromLatin1(kLinearUsage));
+    if (vdtool::WantsHelp(args.mid(2)))
+        return vdtool::Help();
 
     TvdxBarcode bc;
     QString png;
@@ -48,11 +65,13 @@ int main(int argc, char **argv)
         const bool hasValue = i + 1 < args.size();
         auto value = [&]() { return args[++i]; };
         if (a == QLatin1String("--type") && hasValue) {
-            bool ok = false;
-            const int t = types.keyToValue(value().toLatin1().constData(), &ok);
-            if (!ok) {
-                std::fprintf(stderr, "vd-barcode: unknown type %s\n", qPrintable(args[i]));
-                return 2;
+            const QString name = value();
+            const int t = FindBarType(types, name);
+            if (t < 0) {
+                if (FindBarType(QMetaEnum::fromType<TvdxBarcode2DType>(), name) >= 0)
+                    return vdtool::Usage(QStringLiteral("%1 is a 2D symbology: vd-barcode 2d --type %1").arg(name));
+                return vdtool::Usage(
+                    QStringLiteral("unknown linear type %1; one of: %2").arg(name, BarTypeNames(types)));
             }
             bc.SetTyp(TvdxBarcode::TvdxBarcodeType(t));
         } else if (a == QLatin1String("--text") && hasValue) {
@@ -76,34 +95,32 @@ int main(int argc, char **argv)
         } else if (a == QLatin1String("--no-text")) {
             render.showText = false;
         } else {
-            return usage();
+            return vdtool::Usage(vdtool::IsOption(a) && !hasValue ? a + QStringLiteral(" needs a value")
+                                                                 : QStringLiteral("unknown argument ") + a);
         }
     }
+    if (bc.Text.isEmpty() && !args.contains(QLatin1String("--text")))
+        return vdtool::Usage(QStringLiteral("--text TEXT is needed"));
 
     try {
         if (tokens) {
-            if (!TvdxBarcode::IsCode128Family(bc.Typ())) {
-                std::fprintf(stderr, "vd-barcode: --tokens needs a Code 128 type\n");
-                return 2;
-            }
+            if (!TvdxBarcode::IsCode128Family(bc.Typ()))
+                return vdtool::Usage(QStringLiteral("--tokens needs a Code 128 type"));
             bc.MakeModules();
             std::printf("%s\n", DecodeAnsi(bc.Code128Tokens()).toUtf8().constData());
         } else if (modules) {
             std::printf("%s\n", bc.MakeModules().constData());
         } else if (!png.isEmpty()) {
             const QImage image = RenderLinear(bc, render);
-            if (!image.save(png, "PNG")) {
-                std::fprintf(stderr, "vd-barcode: cannot write %s\n", qPrintable(png));
-                return 1;
-            }
+            if (!image.save(png, "PNG"))
+                return vdtool::Fail(QStringLiteral("cannot write %1").arg(png));
         } else {
             const QByteArray m = bc.MakeModules();
             Q_UNUSED(m)
             std::printf("%s\n", DecodeAnsi(bc.Text).toUtf8().constData());
         }
     } catch (const Exception &e) {
-        std::fprintf(stderr, "%s\n", e.message().toUtf8().constData());
-        return 1;
+        return vdtool::Fail(e.message());
     }
     return 0;
 }

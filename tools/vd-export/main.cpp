@@ -1,5 +1,6 @@
 // vd-export [--trace] [--save FILE.vp3] [--pdf OUT.pdf [--set Property=Value]...
-//           [--signature NAME FILE PASSWORD]... [--attach-xml FILE]] [--pages LIST] [--sqlite DB] REPORT
+//           [--signature NAME FILE PASSWORD]... [--attach-xml FILE]] [--pages LIST]
+//           [--sqlite DB] [--dataset NAME=SOURCE]... REPORT
 // Prepares a template (or loads a prepared report, REPORT.vp3) and runs the
 // trace export filter over its pages, writing one line per filter call to
 // standard output; --save writes the prepared report to FILE.vp3; --pdf
@@ -7,53 +8,37 @@
 // --signature signs the placeholder NAME with the PKCS#12 FILE and
 // --attach-xml attaches an invoice XML file (written into PDF/A files). With
 // --sqlite each table of DB is a data set named like the table, its rows in
-// rowid order.
+// rowid order; --dataset binds the data sets the template names.
+#include "ToolCli.h"
+#include "ToolReport.h"
+#include "app/startup/vdObjectKinds.h"
+#include "core/vdPersistent.h"
+#include "core/vdxXMLSerializer.h"
 #include "engine/vdxPreviewPages.h"
 #include "engine/vdxTraceExport.h"
 #include "export/pdf/vdxExportPDF.h"
 #include "report/vdxClass.h"
-#include "report/vdxDBSet.h"
 #include "report/vdxServiceDoubles.h"
-#include "core/vdPersistent.h"
-#include "core/vdxXMLSerializer.h"
 
 #include <QApplication>
 #include <QFile>
 #include <QFileInfo>
-#include <QSqlDatabase>
-#include <QSqlQuery>
-#include <cstdio>
+#include <QRegularExpression>
 #include <memory>
 
 namespace {
 
-int usage()
-{
-    std::fprintf(stderr, "usage: vd-export [--trace] [--save FILE.vp3] [--pdf OUT.pdf [--set Property=Value]... "
-                         "[--signature NAME FILE PASSWORD]... [--attach-xml FILE]] [--pages LIST] [--sqlite DB] "
-                         "TEMPLATE.vd3|PREPARED.vp3\n");
-    return 2;
-}
-
-QStringList tablesOf(const QString &dbFile)
-{
-    QStringList tables;
-    const QString conn = QStringLiteral("vd-export-tables");
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), conn);
-        db.setDatabaseName(dbFile);
-        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
-        if (db.open()) {
-            QSqlQuery q(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' "
-                                       "AND name NOT LIKE 'sqlite_%' ORDER BY name"),
-                        db);
-            while (q.next())
-                tables << q.value(0).toString();
-        }
-    }
-    QSqlDatabase::removeDatabase(conn);
-    return tables;
-}
+const char kUsage[] =
+    "usage: vd-export [--trace] [--save FILE.vp3] [--pdf OUT.pdf [--set Property=Value]...\n"
+    "                 [--signature NAME FILE PASSWORD]... [--attach-xml FILE]] [--pages LIST]\n"
+    "                 [--sqlite DB] [--dataset NAME=SOURCE]... TEMPLATE.vd3|PREPARED.vp3\n"
+    "  --trace        one line per export-filter call on standard output\n"
+    "  --save FILE    writes the prepared report\n"
+    "  --pdf FILE     exports it to PDF; --set sets a property of the PDF filter by name;\n"
+    "                 --signature signs the placeholder NAME with the PKCS#12 FILE;\n"
+    "                 --attach-xml attaches an invoice XML file\n"
+    "  --pages LIST   the pages to export, such as 1,3-5,8-\n"
+    "  --sqlite DB    each table of the SQLite file is a data set of its name\n" VD_TOOL_DATASET_USAGE;
 
 // Without an engine the pages are the template pages with their bands as
 // designed, so the export loop still has something to run over.
@@ -84,6 +69,23 @@ bool prepare(Report &report)
         return report.PrepareReport(true);
     else
         return report.Engine()->Run(false, true);
+}
+
+// The parts of a page list ("1", "3-5", "8-") with the first page of each;
+// false when the text is no page list.
+bool pageParts(const QString &list, QList<QPair<QString, int>> &parts)
+{
+    static const QRegularExpression part(QStringLiteral("^\\s*([1-9][0-9]{0,8})\\s*(-\\s*([1-9][0-9]{0,8})?\\s*)?$"));
+    for (const QString &p : list.split(QLatin1Char(','))) {
+        const QRegularExpressionMatch m = part.match(p);
+        if (!m.hasMatch())
+            return false;
+        const int from = m.captured(1).toInt();
+        if (!m.captured(3).isEmpty() && m.captured(3).toInt() < from)
+            return false;
+        parts.append({p.trimmed(), from});
+    }
+    return true;
 }
 
 // Sets one published property of the PDF filter from "Name=Value"; the
@@ -135,54 +137,77 @@ QString setPdfProperty(TvdxPDFExport &filter, const QString &assignment)
 
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    vdtool::Init("vd-export", kUsage);
     QApplication app(argc, argv);
-    const QStringList args = app.arguments();
+    vdRegisterObjectKinds();
+    const QStringList args = app.arguments().mid(1);
+    if (vdtool::WantsHelp(args))
+        return vdtool::Help();
     QString pagesList, dbFile, templateFile, saveFile, pdfFile, attachXml;
     QStringList pdfSettings;
+    vdtool::TDataSets data;
     QList<TSignatureData> signatures;
     bool trace = false;
-    for (int i = 1; i < args.size(); ++i) {
-        if (args[i] == QLatin1String("--trace"))
+    for (int i = 0; i < args.size(); ++i) {
+        const QString &a = args[i];
+        const bool hasValue = i + 1 < args.size();
+        QString error;
+        if (a == QLatin1String("--trace"))
             trace = true;
-        else if (args[i] == QLatin1String("--save") && i + 1 < args.size())
+        else if (a == QLatin1String("--save") && hasValue)
             saveFile = args[++i];
-        else if (args[i] == QLatin1String("--pdf") && i + 1 < args.size())
+        else if (a == QLatin1String("--pdf") && hasValue)
             pdfFile = args[++i];
-        else if (args[i] == QLatin1String("--set") && i + 1 < args.size())
+        else if (a == QLatin1String("--set") && hasValue)
             pdfSettings << args[++i];
-        else if (args[i] == QLatin1String("--attach-xml") && i + 1 < args.size())
+        else if (a == QLatin1String("--attach-xml") && hasValue)
             attachXml = args[++i];
-        else if (args[i] == QLatin1String("--signature") && i + 3 < args.size()) {
+        else if (a == QLatin1String("--signature") && i + 3 < args.size()) {
             TSignatureData d;
             d.Name = args[++i];
             d.CertificatePath = args[++i];
             d.CertificatePassword = args[++i].toUtf8();
             signatures << d;
-        }
-        else if (args[i] == QLatin1String("--pages") && i + 1 < args.size())
+        } else if (a == QLatin1String("--signature"))
+            return vdtool::Usage(QStringLiteral("--signature needs NAME FILE PASSWORD"));
+        else if (a == QLatin1String("--pages") && hasValue)
             pagesList = args[++i];
-        else if (args[i] == QLatin1String("--sqlite") && i + 1 < args.size())
+        else if (a == QLatin1String("--sqlite") && hasValue)
             dbFile = args[++i];
-        else if (args[i].startsWith(QLatin1String("--")) || !templateFile.isEmpty())
-            return usage();
+        else if (a == QLatin1String("--dataset") && hasValue) {
+            if (!data.AddBinding(args[++i], error))
+                return vdtool::Usage(error);
+        } else if (vdtool::IsOption(a))
+            return vdtool::Usage(hasValue || a == QLatin1String("--trace") ? QStringLiteral("unknown option ") + a
+                                                                           : a + QStringLiteral(" needs a value"));
+        else if (!templateFile.isEmpty())
+            return vdtool::Usage(QStringLiteral("unexpected argument ") + a);
         else
-            templateFile = args[i];
+            templateFile = a;
     }
-    if ((!trace && saveFile.isEmpty() && pdfFile.isEmpty()) || templateFile.isEmpty()
-        || ((!pdfSettings.isEmpty() || !signatures.isEmpty() || !attachXml.isEmpty()) && pdfFile.isEmpty()))
-        return usage();
+    if (templateFile.isEmpty())
+        return vdtool::Usage(QStringLiteral("no template or prepared report given"));
+    if (!trace && saveFile.isEmpty() && pdfFile.isEmpty())
+        return vdtool::Usage(QStringLiteral("say what to do: --trace, --save FILE.vp3 or --pdf OUT.pdf"));
+    if (!pdfSettings.isEmpty() && pdfFile.isEmpty())
+        return vdtool::Usage(QStringLiteral("--set goes with --pdf OUT.pdf"));
+    if (!signatures.isEmpty() && pdfFile.isEmpty())
+        return vdtool::Usage(QStringLiteral("--signature goes with --pdf OUT.pdf"));
+    if (!attachXml.isEmpty() && pdfFile.isEmpty())
+        return vdtool::Usage(QStringLiteral("--attach-xml goes with --pdf OUT.pdf"));
+    QList<QPair<QString, int>> pageList;
+    if (!pagesList.isEmpty() && !pageParts(pagesList, pageList))
+        return vdtool::Usage(QStringLiteral("--pages takes page numbers and ranges such as 1,3-5,8-, not \"%1\"")
+                                 .arg(pagesList));
+
     // Settings are checked before anything is prepared.
     TvdxPDFExport pdf(nullptr, true);
     pdf.SetShowDialog(false);
     pdf.SetShowProgress(false);
     for (const QString &assignment : pdfSettings) {
-        const QString error = setPdfProperty(pdf, assignment);
-        if (!error.isEmpty()) {
-            std::fprintf(stderr, "vd-export: %s\n", qPrintable(error));
-            return 2;
-        }
+        const QString problem = setPdfProperty(pdf, assignment);
+        if (!problem.isEmpty())
+            return vdtool::Usage(problem);
     }
     // Entry 0 stays the default (the filter's DigitalSign properties).
     if (!signatures.isEmpty())
@@ -191,96 +216,72 @@ int main(int argc, char **argv)
         pdf.SignatureInfoList()->AddData(d);
     if (!attachXml.isEmpty()) {
         auto xml = std::make_unique<QFile>(attachXml);
-        if (!xml->open(QIODevice::ReadOnly)) {
-            std::fprintf(stderr, "vd-export: cannot read %s: %s\n", qPrintable(attachXml),
-                         qPrintable(xml->errorString()));
-            return 1;
-        }
+        if (!xml->open(QIODevice::ReadOnly))
+            return vdtool::Fail(QStringLiteral("cannot read %1: %2").arg(attachXml, xml->errorString()));
         const QFileInfo info(attachXml);
         pdf.AddEmbeddedXML(info.fileName(), QString(), info.lastModified(), std::move(xml));
     }
-    if (!dbFile.isEmpty() && !QFile::exists(dbFile)) {
-        std::fprintf(stderr, "vd-export: no database %s\n", qPrintable(dbFile));
-        return 1;
-    }
 
     // Data sets first: the template finds them by name while it loads.
-    std::vector<std::unique_ptr<TvdxSqlDataSet>> queries;
-    std::vector<std::unique_ptr<TvdxDBDataset>> dataSets;
-    if (!dbFile.isEmpty())
-        for (const QString &table : tablesOf(dbFile)) {
-            auto q = std::make_unique<TvdxSqlDataSet>();
-            q->SetDatabaseFile(dbFile);
-            q->SetSQL(QStringLiteral("SELECT * FROM \"%1\" ORDER BY rowid").arg(table));
-            auto ds = std::make_unique<TvdxDBDataset>();
-            ds->SetUserName(table);
-            ds->SetDataSet(q.get());
-            queries.push_back(std::move(q));
-            dataSets.push_back(std::move(ds));
-        }
+    QString error;
+    if (!data.Open(dbFile, error))
+        return vdtool::Fail(error);
 
     TvdxReport report;
     report.SetSilentMode(int(TvdxEngineOptions::simSilent));
-    const bool prepared = templateFile.endsWith(QLatin1String(".vp3"), Qt::CaseInsensitive);
-    if (prepared) {
-        try {
-            if (!report.PreviewPages()->LoadFromFile(templateFile, false)) {
-                std::fprintf(stderr, "vd-export: no prepared report %s\n", qPrintable(templateFile));
-                return 1;
-            }
-        } catch (const Exception &e) {
-            std::fprintf(stderr, "vd-export: cannot load %s: %s\n", qPrintable(templateFile), qPrintable(e.message()));
-            return 1;
-        }
-    } else if (!report.LoadFromFile(templateFile)) {
-        std::fprintf(stderr, "vd-export: cannot load %s: %s\n", qPrintable(templateFile),
-                     qPrintable(report.ErrorMessage()));
-        return 1;
-    }
-    for (auto &ds : dataSets)
-        if (!report.DataSets()->Find(ds.get()))
-            report.DataSets()->Add(ds.get());
+    const bool prepared = vdtool::IsPreparedReport(templateFile);
+    if (prepared ? !vdtool::LoadPrepared(report, templateFile, error)
+                 : !vdtool::LoadTemplate(report, templateFile, error))
+        return vdtool::Fail(error);
+    data.AddTo(report);
 
     if (prepared) {
         // Already laid out.
     } else if (qobject_cast<TvdxStubEngine *>(report.Engine()))
         buildDirectly(report);
     else {
-        bool prepared = false;
+        bool ok = false;
         try {
-            prepared = prepare(report);
+            ok = prepare(report);
         } catch (const Exception &e) {
             report.AddError(e.message());
         }
-        if (!prepared) {
-            std::fprintf(stderr, "vd-export: preparing failed: %s\n", qPrintable(report.ErrorMessage()));
-            return 1;
-        }
+        if (!ok)
+            return vdtool::Fail(
+                QStringLiteral("preparing failed: %1%2")
+                    .arg(report.ErrorMessage().trimmed(), vdtool::UnboundDataSetHint(report)));
     }
     if (!report.Errors().isEmpty())
-        std::fprintf(stderr, "%s\n", qPrintable(report.ErrorMessage()));
+        vdtool::Fail(report.ErrorMessage(), 0);
+
+    // A part that selects no page at all is a mistake, not an empty export.
+    const int pageCount = report.PreviewPages()->Count();
+    for (const auto &part : pageList)
+        if (part.second > pageCount)
+            return vdtool::Fail(QStringLiteral("--pages %1: page %2 is past the end; the report has %3 page%4")
+                                    .arg(pagesList)
+                                    .arg(part.second)
+                                    .arg(pageCount)
+                                    .arg(pageCount == 1 ? QString() : QStringLiteral("s")));
 
     if (!saveFile.isEmpty()) {
         try {
             report.PreviewPages()->SaveToFile(saveFile);
         } catch (const Exception &e) {
-            std::fprintf(stderr, "vd-export: cannot save %s: %s\n", qPrintable(saveFile), qPrintable(e.message()));
-            return 1;
+            return vdtool::Fail(QStringLiteral("cannot save %1: %2").arg(saveFile, e.message()));
         }
     }
     if (!pdfFile.isEmpty()) {
         pdf.SetFileName(pdfFile);
         pdf.SetPageNumbers(pagesList);
         const qsizetype before = report.Errors().size();
-        if (!report.PreviewPages()->Export(&pdf)) {
-            std::fprintf(stderr, "vd-export: PDF export failed: %s\n", qPrintable(report.ErrorMessage()));
-            return 1;
-        }
+        if (!report.PreviewPages()->Export(&pdf))
+            return vdtool::Fail(QStringLiteral("PDF export failed: %1").arg(report.ErrorMessage()));
         // A signature that could not be made leaves the file without it: an
         // error of the export, not a success.
         if (report.Errors().size() > before) {
             for (qsizetype i = before; i < report.Errors().size(); ++i)
-                std::fprintf(stderr, "vd-export: %s\n", qPrintable(report.Errors().at(i)));
+                vdtool::Fail(report.Errors().at(i));
             return 1;
         }
     }
@@ -289,15 +290,13 @@ int main(int argc, char **argv)
 
     QFile out;
     if (!out.open(stdout, QIODevice::WriteOnly))
-        return 1;
+        return vdtool::Fail(QStringLiteral("cannot write to standard output"));
     TvdxTraceExport filter;
     filter.SetStream(&out);
     filter.SetPageNumbers(pagesList);
     const bool ok = report.PreviewPages()->Export(&filter);
     out.flush();
-    if (!ok) {
-        std::fprintf(stderr, "vd-export: export failed: %s\n", qPrintable(report.ErrorMessage()));
-        return 1;
-    }
+    if (!ok)
+        return vdtool::Fail(QStringLiteral("export failed: %1").arg(report.ErrorMessage()));
     return 0;
 }

@@ -1,6 +1,7 @@
 // Wraps a text as text objects do and prints the lines: "flags<TAB>line" per
 // wrapped line, then the height, the width (report pixels) and whether a word
 // had to be cut.
+#include "ToolCli.h"
 #include "report/vdxDrawText.h"
 #include "report/vdxTextMeasure.h"
 #include <QCommandLineParser>
@@ -11,8 +12,7 @@
 
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    vdtool::Init("vd-layout", "usage: vd-layout --width PX [options] TEXT\n");
     QGuiApplication app(argc, argv);
     QCommandLineParser p;
     p.setApplicationDescription(QStringLiteral("Lays out a text at 600 ppi as text objects do."));
@@ -30,28 +30,26 @@ int main(int argc, char **argv)
     const QCommandLineOption rtl(QStringLiteral("rtl"), QStringLiteral("Right-to-left reading."));
     p.addOptions({font, size, advance, width, wordBreak, tags, rtl});
     p.addPositionalArgument(QStringLiteral("TEXT"), QStringLiteral("Paragraphs separated by line breaks."));
-    p.process(app);
+    vdtool::SetUsage(p.helpText());
+    if (!p.parse(app.arguments()))
+        return vdtool::Usage(p.errorText());
+    if (p.isSet(QStringLiteral("help")))
+        return vdtool::Help();
     bool ok = false;
     const int w = p.value(width).toInt(&ok);
-    if (!ok || p.positionalArguments().isEmpty()) {
-        std::fprintf(stderr, "vd-layout: --width PX and a TEXT are required\n");
-        return 2;
-    }
+    if (!ok || p.positionalArguments().isEmpty())
+        return vdtool::Usage(QStringLiteral("--width PX and a TEXT are required"));
     const int pt = p.value(size).toInt(&ok);
-    if (!ok || pt <= 0) {
-        std::fprintf(stderr, "vd-layout: --size must be a positive number of points\n");
-        return 2;
-    }
+    if (!ok || pt <= 0)
+        return vdtool::Usage(QStringLiteral("--size must be a positive number of points"));
 
     TvdxDrawText dt;
     TvdxDrawTextLocker lock(dt);
     std::unique_ptr<TvdxFixedAdvanceMeasure> fixed;
     if (p.isSet(advance)) {
         const int n = p.value(advance).toInt(&ok);
-        if (!ok || n < 0) {
-            std::fprintf(stderr, "vd-layout: --advance must be a number of pixels\n");
-            return 2;
-        }
+        if (!ok || n < 0)
+            return vdtool::Usage(QStringLiteral("--advance must be a number of pixels"));
         fixed = std::make_unique<TvdxFixedAdvanceMeasure>(n, int(std::nearbyint(pt * 600.0 / 72)));
         dt.SetMeasure(fixed.get());
     }

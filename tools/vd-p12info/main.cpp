@@ -3,6 +3,7 @@
 // prints the outcome: the status, the signer's common and distinguished
 // names, the length of its certificate chain, and the signing debug log.
 // Exit code 0 when the file can sign, 1 when it cannot, 2 for bad usage.
+#include "ToolCli.h"
 #include "export/pdf/crypto/vdxPDFPFX.h"
 #include "export/pdf/crypto/vdxPDFSignature.h"
 
@@ -10,6 +11,10 @@
 #include <cstdio>
 
 namespace {
+
+const char kUsage[] = "usage: vd-p12info FILE PASSWORD\n"
+                      "  loads a PKCS#12 certificate file as PDF signing does and prints its status,\n"
+                      "  the signer's names, the chain length and the signing log\n";
 
 const char *statusName(TSignatureSatus s)
 {
@@ -31,14 +36,18 @@ const char *statusName(TSignatureSatus s)
 
 int main(int argc, char **argv)
 {
+    vdtool::Init("vd-p12info", kUsage);
     QCoreApplication app(argc, argv);
-    const QStringList args = app.arguments();
-    if (args.size() != 3) {
-        std::fprintf(stderr, "usage: vd-p12info FILE PASSWORD\n");
-        return 2;
-    }
+    const QStringList args = app.arguments().mid(1);
+    if (vdtool::WantsHelp(args))
+        return vdtool::Help();
+    // Only the file is checked for an option: a password may start with a dash.
+    if (!args.isEmpty() && vdtool::IsOption(args[0]))
+        return vdtool::Usage(QStringLiteral("unknown option ") + args[0]);
+    if (args.size() != 2)
+        return vdtool::Usage(QStringLiteral("needs FILE and PASSWORD"));
     try {
-        TvdxPDFSignature sig(args[1], args[2].toUtf8());
+        TvdxPDFSignature sig(args[0], args[1].toUtf8());
         std::printf("Status: %d %s\n", int(sig.Status()), statusName(sig.Status()));
         std::printf("CommonName: %s\n", sig.CertificateCommonName().toUtf8().constData());
         std::printf("DistinguishedName: %s\n", sig.CertificateDistinguishedName().toUtf8().constData());
@@ -48,7 +57,6 @@ int main(int argc, char **argv)
             std::printf("  %s\n", line.toUtf8().constData());
         return sig.Status() == ssOK ? 0 : 1;
     } catch (const Exception &e) {
-        std::fprintf(stderr, "vd-p12info: %s\n", e.message().toUtf8().constData());
-        return 1;
+        return vdtool::Fail(e.message());
     }
 }

@@ -4,6 +4,9 @@
 // and exits 1.
 //
 //   vd-prepare TEMPLATE [--query ALIAS FILE SQL]... [--eval EXPR]...
+#include "ToolCli.h"
+#include "ToolReport.h"
+#include "app/startup/vdObjectKinds.h"
 #include "core/vdVariant.h"
 #include "report/vdxClass_options.h"
 #include "report/vdxClass_report.h"
@@ -16,11 +19,9 @@
 
 namespace {
 
-int usage()
-{
-    std::fprintf(stderr, "usage: vd-prepare TEMPLATE [--query ALIAS FILE SQL]... [--eval EXPR]...\n");
-    return 2;
-}
+const char kUsage[] = "usage: vd-prepare TEMPLATE [--query ALIAS FILE SQL]... [--eval EXPR]...\n"
+                      "  prepares the template with each query as the data set ALIAS, then prints\n"
+                      "  the value of each expression with every data set on its first record\n";
 
 void printLine(FILE *f, const QString &text) { std::fprintf(f, "%s\n", text.toUtf8().constData()); }
 
@@ -28,12 +29,18 @@ void printLine(FILE *f, const QString &text) { std::fprintf(f, "%s\n", text.toUt
 
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    vdtool::Init("vd-prepare", kUsage);
     QApplication app(argc, argv);
+    vdRegisterObjectKinds();
     const QStringList args = app.arguments().mid(1);
-    if (args.isEmpty() || args.first().startsWith(QLatin1String("--")))
-        return usage();
+    if (vdtool::WantsHelp(args))
+        return vdtool::Help();
+    if (args.isEmpty())
+        return vdtool::Usage(QStringLiteral("no template given"));
+    if (vdtool::IsOption(args.first()))
+        return vdtool::Usage(args.first() == QLatin1String("--query") || args.first() == QLatin1String("--eval")
+                                 ? QStringLiteral("the template comes first")
+                                 : QStringLiteral("unknown option ") + args.first());
 
     struct Query {
         QString alias, file, sql;
@@ -48,17 +55,18 @@ int main(int argc, char **argv)
             expressions.append(args[i + 1]);
             i += 1;
         } else {
-            return usage();
+            return vdtool::Usage(vdtool::IsOption(args[i]) && args[i] != QLatin1String("--query") &&
+                                         args[i] != QLatin1String("--eval")
+                                     ? QStringLiteral("unknown option ") + args[i]
+                                     : QStringLiteral("%1 needs its values").arg(args[i]));
         }
     }
 
     TvdxReport report;
     report.EngineOptions()->SetNewSilentMode(TvdxEngineOptions::simSilent);
-    if (!report.LoadFromFile(args.first())) {
-        printLine(stderr, report.Errors().isEmpty() ? QStringLiteral("Cannot load template %1").arg(args.first())
-                                                    : report.ErrorMessage());
-        return 1;
-    }
+    QString error;
+    if (!vdtool::LoadTemplate(report, args.first(), error))
+        return vdtool::Fail(error);
 
     // The application's data sets: they outlive the template snapshot.
     std::vector<std::unique_ptr<TvdxSqlDataSet>> sql;
@@ -79,10 +87,8 @@ int main(int argc, char **argv)
         dataSets.push_back(std::move(ds));
     }
 
-    if (!report.PrepareReport(true)) {
-        printLine(stderr, report.ErrorMessage());
-        return 1;
-    }
+    if (!report.PrepareReport(true))
+        return vdtool::Fail(report.ErrorMessage());
 
     int rc = 0;
     try {
@@ -99,8 +105,7 @@ int main(int argc, char **argv)
         for (const QString &expr : expressions)
             printLine(stdout, VarToStr(report.Calc(expr)));
     } catch (const Exception &e) {
-        printLine(stderr, e.message());
-        rc = 1;
+        rc = vdtool::Fail(e.message());
     }
     try {
         report.DataSets()->Finalize();

@@ -1,22 +1,35 @@
-// vd-render TEMPLATE OUT.png|OUT.emf [--page N] [--scale S]
-// Draws the views of one report page of a template as they print: onto a
-// PNG image or into an enhanced metafile.
+// vd-render TEMPLATE OUT.png|OUT.jpg|OUT.bmp|OUT.emf [--page N] [--scale S]
+// Draws the views of one report page of a template as they print: onto an
+// image (the file's extension picks the format) or into an enhanced metafile.
+#include "ToolCli.h"
+#include "ToolReport.h"
+#include "app/startup/vdObjectKinds.h"
 #include "platform/EmfRecorderCanvas.h"
 #include "platform/QPainterCanvas.h"
 #include "report/vdxClass.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QImage>
+#include <QImageWriter>
 #include <cmath>
-#include <cstdio>
 
 namespace {
 
-int usage()
+const char kUsage[] = "usage: vd-render TEMPLATE OUT.png|OUT.jpg|OUT.bmp|OUT.emf [--page N] [--scale S]\n"
+                      "  draws report page N (1, the first, by default) of the template at scale S\n"
+                      "  (1 by default, at most 50); the extension of OUT picks the format\n";
+
+// The image format of an output file's extension; empty for one we cannot write.
+QByteArray imageFormat(const QString &file)
 {
-    std::fprintf(stderr, "usage: vd-render TEMPLATE OUT.png|OUT.emf [--page N] [--scale S]\n");
-    return 2;
+    const QString suffix = QFileInfo(file).suffix().toLower();
+    const QByteArray format = suffix == QLatin1String("jpeg") ? QByteArray("jpg") : suffix.toLatin1();
+    for (const char *known : {"png", "jpg", "bmp"})
+        if (format == known && QImageWriter::supportedImageFormats().contains(format))
+            return format;
+    return {};
 }
 
 void drawViews(Canvas &canvas, const QList<TvdxView *> &views, double scale)
@@ -34,40 +47,54 @@ void drawViews(Canvas &canvas, const QList<TvdxView *> &views, double scale)
 
 int main(int argc, char **argv)
 {
+    vdtool::Init("vd-render", kUsage);
     QGuiApplication app(argc, argv);
-    const QStringList args = app.arguments();
+    vdRegisterObjectKinds();
+    const QStringList args = app.arguments().mid(1);
+    if (vdtool::WantsHelp(args))
+        return vdtool::Help();
     QStringList files;
     int pageNo = 1;
     double scale = 1;
-    for (int i = 1; i < args.size(); ++i) {
+    for (int i = 0; i < args.size(); ++i) {
         bool ok = true;
-        if (args[i] == QLatin1String("--page") && i + 1 < args.size())
+        const bool hasValue = i + 1 < args.size();
+        if (args[i] == QLatin1String("--page") && hasValue)
             pageNo = args[++i].toInt(&ok);
-        else if (args[i] == QLatin1String("--scale") && i + 1 < args.size())
+        else if (args[i] == QLatin1String("--scale") && hasValue)
             scale = args[++i].toDouble(&ok);
+        else if (vdtool::IsOption(args[i]))
+            return vdtool::Usage((hasValue ? QStringLiteral("unknown option ") : QString()) + args[i] +
+                                 (hasValue ? QString() : QStringLiteral(" needs a value")));
         else
             files << args[i];
         if (!ok)
-            return usage();
+            return vdtool::Usage(QStringLiteral("%1 takes a number, not \"%2\"").arg(args[i - 1], args[i]));
     }
-    if (files.size() != 2 || pageNo < 1 || !(scale > 0) || scale > 50)
-        return usage();
+    if (files.size() != 2)
+        return vdtool::Usage(QStringLiteral("give a template and an output file"));
+    if (pageNo < 1)
+        return vdtool::Usage(QStringLiteral("--page counts from 1"));
+    if (!(scale > 0) || scale > 50)
+        return vdtool::Usage(QStringLiteral("--scale must be above 0 and at most 50"));
+    const bool emf = files[1].endsWith(QLatin1String(".emf"), Qt::CaseInsensitive);
+    const QByteArray format = emf ? QByteArray() : imageFormat(files[1]);
+    if (!emf && format.isEmpty())
+        return vdtool::Usage(QStringLiteral("cannot write %1: the extension names no format this tool writes "
+                                            "(.png, .jpg, .bmp, .emf)")
+                                 .arg(files[1]));
 
     TvdxReport report;
     report.SetSilentMode(int(TvdxEngineOptions::simSilent));
-    if (!report.LoadFromFile(files[0])) {
-        std::fprintf(stderr, "vd-render: cannot load %s: %s\n", qPrintable(files[0]),
-                     qPrintable(report.ErrorMessage()));
-        return 1;
-    }
+    QString error;
+    if (!vdtool::LoadTemplate(report, files[0], error))
+        return vdtool::Fail(error);
     QList<TvdxReportPage *> pages;
     for (int i = 0; i < report.PagesCount(); ++i)
         if (auto *p = qobject_cast<TvdxReportPage *>(report.Pages(i)))
             pages << p;
-    if (pageNo > pages.size()) {
-        std::fprintf(stderr, "vd-render: the template has %d report page(s)\n", int(pages.size()));
-        return 1;
-    }
+    if (pageNo > pages.size())
+        return vdtool::Fail(QStringLiteral("the template has %1 report page(s)").arg(pages.size()));
     QList<TvdxView *> views;
     double right = 1, bottom = 1;
     for (TvdxComponent *c : pages[pageNo - 1]->AllObjects())
@@ -78,19 +105,15 @@ int main(int argc, char **argv)
         }
     const int w = std::max(1, int(std::ceil(right * scale)));
     const int h = std::max(1, int(std::ceil(bottom * scale)));
-    if (qint64(w) * h > 20000LL * 20000LL) {
-        std::fprintf(stderr, "vd-render: the page is too large to draw\n");
-        return 1;
-    }
+    if (qint64(w) * h > 20000LL * 20000LL)
+        return vdtool::Fail(QStringLiteral("the page is too large to draw"));
 
-    if (files[1].endsWith(QLatin1String(".emf"), Qt::CaseInsensitive)) {
+    if (emf) {
         EmfRecorderCanvas canvas(w, h);
         drawViews(canvas, views, scale);
         QFile f(files[1]);
-        if (!f.open(QIODevice::WriteOnly) || f.write(canvas.finish()) < 0) {
-            std::fprintf(stderr, "vd-render: cannot write %s\n", qPrintable(files[1]));
-            return 1;
-        }
+        if (!f.open(QIODevice::WriteOnly) || f.write(canvas.finish()) < 0)
+            return vdtool::Fail(QStringLiteral("cannot write %1: %2").arg(files[1], f.errorString()));
         return 0;
     }
     QImage img(w, h, QImage::Format_RGB32);
@@ -99,9 +122,8 @@ int main(int argc, char **argv)
         QPainterCanvas canvas(img);
         drawViews(canvas, views, scale);
     }
-    if (!img.save(files[1], "PNG")) {
-        std::fprintf(stderr, "vd-render: cannot write %s\n", qPrintable(files[1]));
-        return 1;
-    }
+    QImageWriter writer(files[1], format);
+    if (!writer.write(img))
+        return vdtool::Fail(QStringLiteral("cannot write %1: %2").arg(files[1], writer.errorString()));
     return 0;
 }

@@ -2,6 +2,7 @@
 // registry and draws it W x H. The suffix of out picks the format: ".emf"
 // records an enhanced metafile, ".ppm" (on white), ".png" and the other
 // image formats draw on an image.
+#include "ToolCli.h"
 #include "core/vdPictureGraphics.h"
 #include "platform/EmfRecorderCanvas.h"
 #include "platform/Exception.h"
@@ -16,27 +17,33 @@
 
 namespace {
 
+const char kUsage[] = "usage: vd-svg2png in.svg out.png|.ppm|.emf W H\n"
+                      "  draws the SVG picture W x H pixels (1 to 16384); the extension of out picks the format\n";
+
 int fail(const QString &message)
 {
-    std::fprintf(stderr, "vd-svg2png: %s\n", qPrintable(message));
-    return 1;
+    return vdtool::Fail(message);
 }
 
 } // namespace
 
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    vdtool::Init("vd-svg2png", kUsage);
     QGuiApplication app(argc, argv);
-    const QStringList args = app.arguments();
+    QStringList args = app.arguments();
+    if (vdtool::WantsHelp(args.mid(1)))
+        return vdtool::Help();
+    for (const QString &a : args.mid(1))
+        if (vdtool::IsOption(a))
+            return vdtool::Usage(QStringLiteral("unknown option ") + a);
     bool okW = false, okH = false;
     const int w = args.size() == 5 ? args.at(3).toInt(&okW) : 0;
     const int h = args.size() == 5 ? args.at(4).toInt(&okH) : 0;
-    if (args.size() != 5 || !okW || !okH || w <= 0 || h <= 0 || w > 16384 || h > 16384) {
-        std::fprintf(stderr, "usage: vd-svg2png in.svg out.png|.ppm|.emf W H\n");
-        return 2;
-    }
+    if (args.size() != 5)
+        return vdtool::Usage(QStringLiteral("give the SVG file, the output file, the width and the height"));
+    if (!okW || !okH || w <= 0 || h <= 0 || w > 16384 || h > 16384)
+        return vdtool::Usage(QStringLiteral("the width and height are whole numbers from 1 to 16384"));
     const QString in = args.at(1), out = args.at(2);
     const QString suffix = QFileInfo(out).suffix().toLower();
     try {

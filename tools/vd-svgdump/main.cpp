@@ -1,27 +1,68 @@
 // vd-svgdump [--paths] file.svg: prints the resolved element tree of an SVG
-// file, with each element's geometry when asked.
+// file, with each element's geometry when asked. A file that is no
+// well-formed SVG document is refused with what is wrong with it.
+#include "ToolCli.h"
 #include "platform/Exception.h"
 #include "svg/vdSVGDump.h"
 #include "svg/vdSVGEnvironment.h"
 #include "svg/vdSVGRoot.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QXmlStreamReader>
 #include <cstdio>
+
+namespace {
+
+const char kUsage[] = "usage: vd-svgdump [--paths] file.svg\n"
+                      "  prints the resolved element tree; --paths adds each element's geometry\n";
+
+// Why the file is no SVG document: the XML error with its place, or the root
+// element it has instead of "svg"; empty when it is one.
+QString notSvg(const QString &file)
+{
+    QFile f(file);
+    if (!f.open(QIODevice::ReadOnly))
+        return QStringLiteral("cannot open %1: %2").arg(file, f.errorString());
+    QXmlStreamReader xml(&f);
+    QString root;
+    while (!xml.atEnd()) {
+        xml.readNext();
+        if (root.isEmpty() && xml.isStartElement())
+            root = xml.name().toString();
+    }
+    if (xml.hasError())
+        return QStringLiteral("%1 is not well-formed XML: line %2, column %3: %4")
+            .arg(file)
+            .arg(xml.lineNumber())
+            .arg(xml.columnNumber())
+            .arg(xml.errorString());
+    if (root != QLatin1String("svg"))
+        return QStringLiteral("%1 is not an SVG document: its root element is \"%2\", not \"svg\"").arg(file, root);
+    return QString();
+}
+
+} // namespace
 
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
     // Text geometry needs the font machinery of a GUI application.
+    vdtool::Init("vd-svgdump", kUsage);
     QGuiApplication app(argc, argv);
-    QStringList args = app.arguments();
-    args.removeFirst();
+    QStringList args = app.arguments().mid(1);
+    if (vdtool::WantsHelp(args))
+        return vdtool::Help();
     const bool paths = args.removeAll(QStringLiteral("--paths")) > 0;
-    if (args.size() != 1) {
-        std::fprintf(stderr, "usage: vd-svgdump [--paths] file.svg\n");
-        return 2;
-    }
+    for (const QString &a : args)
+        if (vdtool::IsOption(a))
+            return vdtool::Usage(QStringLiteral("unknown option ") + a);
+    if (args.size() != 1)
+        return vdtool::Usage(args.isEmpty() ? QStringLiteral("no SVG file given")
+                                            : QStringLiteral("one SVG file at a time"));
+    const QString why = notSvg(args.at(0));
+    if (!why.isEmpty())
+        return vdtool::Fail(why);
     try {
         TSVGEnvironment::SetBaseDirectory(QFileInfo(args.at(0)).absolutePath());
         TSVGRootObj root;
@@ -29,8 +70,7 @@ int main(int argc, char **argv)
         const QByteArray out = SVGDumpTree(root, paths).toUtf8();
         std::fwrite(out.constData(), 1, size_t(out.size()), stdout);
     } catch (const Exception &e) {
-        std::fprintf(stderr, "vd-svgdump: %s\n", e.what());
-        return 1;
+        return vdtool::Fail(e.message());
     }
     return 0;
 }

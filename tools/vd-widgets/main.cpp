@@ -1,6 +1,7 @@
 // Gallery of the shared controls: every control in one window.
 //   vd-widgets                 shows the window
 //   vd-widgets --grab OUT.png  renders it offscreen to a PNG and exits
+#include "ToolCli.h"
 #include "core/vdImageList.h"
 #include "platform/IniFile.h"
 #include "preview/vdxComboBox.h"
@@ -106,13 +107,15 @@ QWidget *labelled(const QString &caption, QWidget *w)
 
 int main(int argc, char **argv)
 {
-    QString grabTo;
-    for (int i = 1; i < argc; ++i)
-        if (QByteArray(argv[i]) == "--grab" && i + 1 < argc)
-            grabTo = QString::fromLocal8Bit(argv[i + 1]);
-    if (!grabTo.isEmpty() && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    static const char usage[] = "usage: vd-widgets [--grab OUT.png]\n"
+                                "  shows the shared controls; --grab draws them offscreen into a PNG and exits\n";
+    const vdtool::TWindowCommand command = vdtool::ReadWindowCommand(argc, argv);
+    if (!vdtool::InitWindowTool("vd-widgets", usage, command))
+        return 1;
     QApplication app(argc, argv);
+    if (const int rc = vdtool::WindowCommandExit(command); rc >= 0)
+        return rc;
+    const QString grabTo = command.grabTo;
 
     QWidget window;
     window.setObjectName(QStringLiteral("Gallery"));
@@ -210,9 +213,7 @@ int main(int argc, char **argv)
     scroll->SetVertPosition(120);
     scroll->SetHorzPosition(40);
     const QImage image = window.grab().toImage();
-    if (!image.save(grabTo, "PNG")) {
-        std::fprintf(stderr, "vd-widgets: cannot write %s\n", qPrintable(grabTo));
-        return 1;
-    }
+    if (!image.save(grabTo, "PNG"))
+        return vdtool::Fail(QStringLiteral("cannot write %1").arg(grabTo));
     return 0;
 }

@@ -1,35 +1,35 @@
 // vd-zpl: exports a template to ZPL, lists the printers, and sends ZPL to a
 // file or a label printer's queue as one raw job.
 //
-//   vd-zpl TEMPLATE.vd3 [--db FILE] [--vector] [--density NAME] (-o FILE | -P QUEUE)...
+//   vd-zpl TEMPLATE.vd3 [--db FILE] [--dataset NAME=SOURCE]... [--vector] [--density NAME] (-o FILE | -P QUEUE)...
 //   vd-zpl --raw FILE (-o FILE | -P QUEUE)...
 //   vd-zpl --printers
 //
 // With --db each table of the SQLite file is a data set named like the
-// table, its rows in rowid order. --density takes a name of the density
-// table ("d8_dpmm_203_dpi", the default); --vector writes commands instead of
-// one bitmap per label.
+// table, its rows in rowid order; --dataset binds a data set the template
+// names to a table or a query. --density takes a name of the density table
+// ("d8_dpmm_203_dpi", the default); --vector writes commands instead of one
+// bitmap per label.
 //
 // Labels stream to the file and the queue as they are made, so jobs of any
 // length run in little memory; on a terminal a progress line shows the
 // labels done and the rate. Ctrl+C stops the job: the file is not written
 // and the queue gets nothing.
+#include "ToolCli.h"
+#include "ToolReport.h"
+#include "app/startup/vdObjectKinds.h"
 #include "export/zpl/vdxExportZPL.h"
 #include "export/zpl/vdxZplRawJob.h"
 #include "platform/Exception.h"
 #include "preview/vdxPrinters.h"
 #include "report/vdxClass_options.h"
 #include "report/vdxClass_report.h"
-#include "report/vdxDBSet.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QMetaEnum>
 #include <QSaveFile>
-#include <QSqlDatabase>
-#include <QSqlError>
-#include <QSqlQuery>
-#include <QElapsedTimer>
 #include <QTextStream>
 #include <csignal>
 #include <memory>
@@ -44,15 +44,16 @@ QTextStream &out()
     return s;
 }
 
-int fail(const QString &message, int code = 1)
-{
-    QTextStream(stderr) << "vd-zpl: " << message << Qt::endl;
-    return code;
-}
-
-const char kUsage[] = "usage: vd-zpl TEMPLATE.vd3 [--db FILE] [--vector] [--density NAME] (-o FILE | -P QUEUE)\n"
-                      "       vd-zpl --raw FILE (-o FILE | -P QUEUE)\n"
-                      "       vd-zpl --printers";
+const char kUsage[] =
+    "usage: vd-zpl TEMPLATE.vd3 [--db FILE] [--dataset NAME=SOURCE]... [--vector] [--density NAME]\n"
+    "              (-o FILE | -P QUEUE)...\n"
+    "       vd-zpl --raw FILE (-o FILE | -P QUEUE)...\n"
+    "       vd-zpl --printers\n"
+    "  --db FILE         each table of the SQLite file is a data set of its name\n" VD_TOOL_DATASET_USAGE
+    "  --vector          ZPL commands instead of one bitmap per label\n"
+    "  --density NAME    a density of the table (d8_dpmm_203_dpi, the default)\n"
+    "  -o FILE           writes the ZPL to a file\n"
+    "  -P QUEUE          sends it to a printer queue as one raw job\n";
 
 QString mm(double v) { return QString::number(v, 'g', 10); }
 
@@ -91,30 +92,6 @@ void listPrinters()
               << mm(p->RightMargin()) << ", bottom " << mm(p->BottomMargin()) << " mm\n";
     }
     out().flush();
-}
-
-// Table names of a SQLite file; empty with error set when it cannot be read.
-QStringList tablesOf(const QString &dbFile, QString &error)
-{
-    QStringList tables;
-    const QString conn = QStringLiteral("vd-zpl-tables");
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), conn);
-        db.setDatabaseName(dbFile);
-        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
-        if (!db.open()) {
-            error = db.lastError().text();
-        } else {
-            QSqlQuery q(db);
-            if (!q.exec(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' "
-                                       "AND name NOT LIKE 'sqlite_%' ORDER BY name")))
-                error = q.lastError().text();
-            while (q.next())
-                tables << q.value(0).toString();
-        }
-    }
-    QSqlDatabase::removeDatabase(conn);
-    return tables;
 }
 
 volatile std::sig_atomic_t g_interrupted = 0;
@@ -191,56 +168,27 @@ struct Outputs {
 
 struct Options {
     QString templ, db, raw, output, queue;
+    QStringList dataSets; // NAME=SOURCE
     bool vector = false;
     int density = TvdxZPLExport::d8_dpmm_203_dpi;
     bool printers = false;
 };
 
-// The data sets of the database: made before the template loads, which
-// finds them by name; they outlive the report.
-struct DataSets {
-    std::vector<std::unique_ptr<TvdxSqlDataSet>> queries;
-    std::vector<std::unique_ptr<TvdxDBDataset>> sets;
-};
-
 // The template prepared over the data and exported to out; false with the message in error.
 bool exportTemplate(const Options &o, QIODevice &out, QString &error)
 {
-    DataSets data;
-    if (!o.db.isEmpty()) {
-        if (!QFile::exists(o.db)) {
-            error = QStringLiteral("no database %1").arg(o.db);
+    vdtool::TDataSets data;
+    for (const QString &spec : o.dataSets)
+        if (!data.AddBinding(spec, error))
             return false;
-        }
-        QString dbError;
-        const QStringList tables = tablesOf(o.db, dbError);
-        if (!dbError.isEmpty()) {
-            error = QStringLiteral("cannot read the database %1: %2").arg(o.db, dbError);
-            return false;
-        }
-        for (const QString &table : tables) {
-            auto q = std::make_unique<TvdxSqlDataSet>();
-            q->SetDatabaseFile(o.db);
-            q->SetSQL(QStringLiteral("SELECT * FROM \"%1\" ORDER BY rowid")
-                          .arg(QString(table).replace(QLatin1Char('"'), QLatin1String("\"\""))));
-            auto ds = std::make_unique<TvdxDBDataset>();
-            ds->SetUserName(table);
-            ds->SetDataSet(q.get());
-            data.queries.push_back(std::move(q));
-            data.sets.push_back(std::move(ds));
-        }
-    }
+    if (!data.Open(o.db, error))
+        return false;
 
     TvdxReport report;
     report.SetSilentMode(int(TvdxEngineOptions::simSilent));
-    if (!report.LoadFromFile(o.templ)) {
-        error = QStringLiteral("cannot load %1%2")
-                    .arg(o.templ, report.Errors().isEmpty() ? QString() : QStringLiteral(": ") + report.ErrorMessage());
+    if (!vdtool::LoadTemplate(report, o.templ, error))
         return false;
-    }
-    for (auto &ds : data.sets)
-        if (!report.DataSets()->Find(ds.get()))
-            report.DataSets()->Add(ds.get());
+    data.AddTo(report);
 
     TvdxZPLExport filter(nullptr, true);
     filter.SetPrintAsBitmap(!o.vector);
@@ -268,8 +216,9 @@ bool exportTemplate(const Options &o, QIODevice &out, QString &error)
         return false;
     }
     if (!ok) {
-        error = QStringLiteral("export failed%1")
-                    .arg(report.Errors().isEmpty() ? QString() : QStringLiteral(": ") + report.ErrorMessage());
+        error = QStringLiteral("export failed%1%2")
+                    .arg(report.Errors().isEmpty() ? QString() : QStringLiteral(": ") + report.ErrorMessage().trimmed(),
+                         vdtool::UnboundDataSetHint(report));
         return false;
     }
     return true;
@@ -330,7 +279,12 @@ bool parse(const QStringList &args, Options &o, QString &error)
             v = args[++i];
             return true;
         };
-        if (a == QLatin1String("--printers")) {
+        if (a == QLatin1String("--dataset")) {
+            QString spec;
+            if (!value(spec) || !vdtool::TDataSets().AddBinding(spec, error))
+                return false;
+            o.dataSets << spec;
+        } else if (a == QLatin1String("--printers")) {
             o.printers = true;
         } else if (a == QLatin1String("--vector")) {
             o.vector = true;
@@ -360,7 +314,10 @@ bool parse(const QStringList &args, Options &o, QString &error)
                 error = QStringLiteral("unknown density %1 (one of %2)").arg(name, names.join(QStringLiteral(", ")));
                 return false;
             }
-        } else if (a.startsWith(QLatin1Char('-')) || !o.templ.isEmpty()) {
+        } else if (vdtool::IsOption(a)) {
+            error = QStringLiteral("unknown option ") + a;
+            return false;
+        } else if (!o.templ.isEmpty()) {
             error = QStringLiteral("unexpected argument ") + a;
             return false;
         } else {
@@ -376,7 +333,11 @@ bool parse(const QStringList &args, Options &o, QString &error)
         return false;
     }
     if (o.templ.isEmpty() && o.raw.isEmpty() && !o.printers) {
-        error = QString::fromLatin1(kUsage);
+        error = QStringLiteral("no template, --raw FILE or --printers given");
+        return false;
+    }
+    if (!o.dataSets.isEmpty() && o.db.isEmpty()) {
+        error = QStringLiteral("--dataset needs --db FILE");
         return false;
     }
     return true;
@@ -386,14 +347,16 @@ bool parse(const QStringList &args, Options &o, QString &error)
 
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    vdtool::Init("vd-zpl", kUsage);
     // Widgets: templates may hold dialog pages.
     QApplication app(argc, argv);
+    vdRegisterObjectKinds();
+    if (vdtool::WantsHelp(app.arguments().mid(1)))
+        return vdtool::Help();
     Options o;
     QString error;
     if (!parse(app.arguments(), o, error))
-        return fail(error, 2);
+        return vdtool::Usage(error);
 
     if (o.printers)
         listPrinters();
@@ -402,7 +365,7 @@ int main(int argc, char **argv)
 
     QFile raw(o.raw);
     if (!o.raw.isEmpty() && !raw.open(QIODevice::ReadOnly))
-        return fail("cannot open " + o.raw + ": " + raw.errorString());
+        return vdtool::Fail("cannot open " + o.raw + ": " + raw.errorString());
 
     // Both outputs open first; each gets the bytes as they are made, and
     // each is kept only when the whole job went well.
@@ -411,14 +374,16 @@ int main(int argc, char **argv)
     if (!o.output.isEmpty()) {
         outputs.file = std::make_unique<QSaveFile>(o.output);
         if (!outputs.file->open(QIODevice::WriteOnly))
-            return fail("cannot write " + o.output + ": " + outputs.file->errorString());
+            return vdtool::Fail("cannot write " + o.output + ": " + outputs.file->errorString());
         devices.push_back(outputs.file.get());
     }
     if (!o.queue.isEmpty()) {
         try {
             outputs.job = std::make_unique<TvdxZplRawJobStream>(vdxGlobalPrinters()->IndexOf(o.queue), o.queue);
+        } catch (const EZplPrintError &e) {
+            return vdtool::Fail(o.queue + ": " + e.Describe());
         } catch (const Exception &e) {
-            return fail(o.queue + ": " + e.message());
+            return vdtool::Fail(o.queue + ": " + e.message());
         }
         devices.push_back(outputs.job.get());
     }
@@ -439,16 +404,18 @@ int main(int argc, char **argv)
         if (outputs.file)
             outputs.file->cancelWriting();
         if (error == QLatin1String("stopped"))
-            return fail(QStringLiteral("stopped; nothing was written or printed"), 130);
-        return fail(error);
+            return vdtool::Fail(QStringLiteral("stopped; nothing was written or printed"), 130);
+        return vdtool::Fail(error);
     }
     if (outputs.file && !outputs.file->commit())
-        return fail("cannot write " + o.output + ": " + outputs.file->errorString());
+        return vdtool::Fail("cannot write " + o.output + ": " + outputs.file->errorString());
     if (outputs.job) {
         try {
             outputs.job->Commit();
+        } catch (const EZplPrintError &e) {
+            return vdtool::Fail(o.queue + ": " + e.Describe());
         } catch (const Exception &e) {
-            return fail(o.queue + ": " + e.message());
+            return vdtool::Fail(o.queue + ": " + e.message());
         }
     }
     return 0;

@@ -1,20 +1,38 @@
-// vd-zxdecode FILE [--code39-extended] [--format | --bytes]: prints each
-// barcode zxing-cpp finds in the image, one decoded text per line; --bytes
-// writes the first symbol's content bytes unchanged instead.
+// vd-zxdecode FILE [--code39-extended] [--format | --bytes] [--single]: prints
+// each barcode zxing-cpp finds in the image, one decoded text per line;
+// --bytes writes the first symbol's content bytes unchanged instead. Exits 1
+// when the image holds no barcode it can read or cannot be read at all.
+#include "ToolCli.h"
 #include "ZxingDecode.h"
 
+#include <QFile>
 #include <QGuiApplication>
 #include <QImage>
+#include <QImageReader>
 #include <cstdio>
+
+namespace {
+
+const char kUsage[] = "usage: vd-zxdecode FILE [--code39-extended] [--format | --bytes] [--single]\n"
+                      "  prints the text of each barcode in the image, one a line; exits 1 when it\n"
+                      "  finds none or cannot read the image\n"
+                      "  --format   the symbology before each text\n"
+                      "  --bytes    the first symbol's content bytes, unchanged\n"
+                      "  --single   reads one symbol only\n";
+
+} // namespace
 
 int main(int argc, char **argv)
 {
+    vdtool::Init("vd-zxdecode", kUsage);
     QGuiApplication app(argc, argv);
+    const QStringList args = app.arguments().mid(1);
+    if (vdtool::WantsHelp(args))
+        return vdtool::Help();
     QString file;
     ZxingOptions options;
     bool verbose = false, bytes = false;
-    for (int i = 1; i < argc; ++i) {
-        const QString a = QString::fromLocal8Bit(argv[i]);
+    for (const QString &a : args) {
         if (a == QLatin1String("--code39-extended"))
             options.code39Extended = true;
         else if (a == QLatin1String("--format"))
@@ -23,17 +41,21 @@ int main(int argc, char **argv)
             bytes = true;
         else if (a == QLatin1String("--single"))
             options.single = true;
+        else if (vdtool::IsOption(a))
+            return vdtool::Usage(QStringLiteral("unknown option ") + a);
+        else if (!file.isEmpty())
+            return vdtool::Usage(QStringLiteral("unexpected argument ") + a);
         else
             file = a;
     }
-    if (file.isEmpty()) {
-        std::fprintf(stderr, "usage: vd-zxdecode FILE [--code39-extended] [--format | --bytes] [--single]\n");
-        return 2;
-    }
-    QImage image(file);
+    if (file.isEmpty())
+        return vdtool::Usage(QStringLiteral("no image given"));
+    QImageReader reader(file);
+    const QImage image = reader.read();
     if (image.isNull()) {
-        std::fprintf(stderr, "vd-zxdecode: cannot read %s\n", qPrintable(file));
-        return 2;
+        QFile f(file);
+        const QString why = !f.open(QIODevice::ReadOnly) ? f.errorString() : reader.errorString();
+        return vdtool::Fail(QStringLiteral("cannot read %1: %2").arg(file, why));
     }
     const auto results = ZxingDecode(image, options);
     if (bytes) {

@@ -172,6 +172,32 @@ TEST(SendZplToPrinter, UnknownQueueIsErrorZero)
     EXPECT_TRUE(b.rawJobs.isEmpty());
 }
 
+TEST(SendZplToPrinter, TheCauseStandsBesideTheStep)
+{
+    // No name: refused before the print system would pick its default queue.
+    FakePrinterBackend b;
+    b.add("Label");
+    b.add("");
+    for (const QString &name : {QString(), QStringLiteral("  ")}) {
+        try {
+            SendZplToPrinter(-1, name, kUmlautLabel, b.CreateRawSink().get());
+            ADD_FAILURE() << "no exception";
+        } catch (const EZplPrintError &e) {
+            EXPECT_EQ(e.Step(), 0);
+            EXPECT_EQ(e.Describe(), QStringLiteral("print error 0: no printer selected"));
+        }
+    }
+    EXPECT_TRUE(b.rawJobs.isEmpty());
+    // Otherwise the sink's own words.
+    b.failRawStep = 2;
+    try {
+        SendZplToPrinter(-1, QStringLiteral("Label"), kUmlautLabel, b.CreateRawSink().get());
+        ADD_FAILURE() << "no exception";
+    } catch (const EZplPrintError &e) {
+        EXPECT_EQ(e.Describe(), QStringLiteral("print error 2: fake failure"));
+    }
+}
+
 TEST(SendZplToPrinter, StaleIndexStopsBeforeAnythingIsSent)
 {
     FakePrinterBackend b;
@@ -199,8 +225,11 @@ TEST(SendZplToPrinter, UnreachablePrintServer)
     try {
         SendZplToPrinter(-1, "A-Printer", kUmlautLabel);
         ADD_FAILURE() << "no exception";
-    } catch (const Exception &e) {
+    } catch (const EZplPrintError &e) {
         EXPECT_EQ(e.message(), "print error 0");
+        EXPECT_EQ(e.Cause(), QStringLiteral("the print server 127.0.0.1:%1 cannot be reached").arg(port))
+            << e.Cause().toStdString();
+        EXPECT_EQ(e.Describe(), e.message() + QStringLiteral(": ") + e.Cause());
     }
     TvdxPrinters list;
     EXPECT_FALSE(list.HasPhysicalPrinters());
@@ -244,8 +273,10 @@ TEST_F(CupsRawJob, UnknownQueueSendsNothing)
     try {
         SendZplToPrinter(-1, "No-Such-Printer", kUmlautLabel);
         FAIL() << "no exception";
-    } catch (const Exception &e) {
+    } catch (const EZplPrintError &e) {
         EXPECT_EQ(e.message(), "print error 0");
+        EXPECT_EQ(e.Cause(), QStringLiteral("the print server %1 has no printer queue named \"No-Such-Printer\"")
+                                 .arg(server().Server()));
     }
     EXPECT_EQ(server().JobTitles().size(), before);
     EXPECT_FALSE(server().WaitForReceived(1, 1500));

@@ -1,0 +1,52 @@
+// Runs a command-line tool of build/tools/ as a user would, and what came back.
+#pragma once
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QString>
+#include <QStringList>
+
+namespace toolstest {
+
+struct ToolRun {
+    int rc = -1; // -2: crashed, -1: did not finish
+    QByteArray out;
+    QString err;
+    QString outText() const { return QString::fromUtf8(out); }
+};
+
+inline QString toolPath(const QString &tool)
+{
+    return QStringLiteral(VD_TOOLS_DIR "/") + tool;
+}
+
+// A session without a display or runtime folder, as over ssh or in a
+// container: nothing of the caller's Qt platform choice either.
+inline QProcessEnvironment bareEnvironment()
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "XDG_RUNTIME_DIR"})
+        env.remove(QString::fromLatin1(name));
+    return env;
+}
+
+inline ToolRun runTool(const QString &tool, const QStringList &args,
+                       const QProcessEnvironment &env = bareEnvironment(), const QString &folder = QString())
+{
+    QProcess p;
+    p.setProcessEnvironment(env);
+    if (!folder.isEmpty())
+        p.setWorkingDirectory(folder);
+    p.start(toolPath(tool), args);
+    ToolRun r;
+    if (!p.waitForFinished(120000)) {
+        p.kill();
+        p.waitForFinished();
+        return r;
+    }
+    r.rc = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -2;
+    r.out = p.readAllStandardOutput();
+    r.err = QString::fromUtf8(p.readAllStandardError());
+    return r;
+}
+
+} // namespace toolstest

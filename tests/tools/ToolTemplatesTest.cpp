@@ -1,0 +1,191 @@
+// The tools that read templates: every object kind the demo knows is drawn
+// and exported, the bundled samples run from the command line with their data
+// sets bound to the sample database, and bad input says what is wrong.
+#include "ToolRun.h"
+#include "common/TestSupport.h"
+#include "common/ZplRender.h"
+#include "common/ZxingDecode.h"
+
+#include <QImage>
+#include <QRegularExpression>
+#include <gtest/gtest.h>
+
+using namespace toolstest;
+
+namespace {
+
+QString everyKind()
+{
+    return vdtest::dataPath(QStringLiteral("tools/every-kind.vd3"));
+}
+
+QString sample(const QString &name)
+{
+    return QStringLiteral(VD_SOURCE_DIR "/samples/") + name;
+}
+
+QString sampleDatabase()
+{
+    return QStringLiteral(VD_APP_BUILD_DIR "/products.sqlite");
+}
+
+// The data sets of the demo window, as the README binds them.
+const char kDetails[] = "vdxDBDataset1=SELECT DetailID, Description, Quantity, Amount, "
+                        "REPLACE(CertificateCode, '-', '') AS CertificateCode FROM DetailTable ORDER BY DetailID";
+const char kSerials[] = "vdxDBDataset3=SELECT DetailID, Description, Quantity, 'CERT' AS Seria, "
+                        "printf('%03d', DetailID) AS Nr FROM DetailTable ORDER BY DetailID";
+
+// Pixels darker than mid-grey inside a rectangle given in report pixels.
+int darkPixels(const QImage &image, const QRect &area, double scale)
+{
+    const QRect r(QPoint(int(area.left() * scale), int(area.top() * scale)),
+                  QPoint(int(area.right() * scale), int(area.bottom() * scale)));
+    int n = 0;
+    for (int y = r.top(); y <= r.bottom(); ++y)
+        for (int x = r.left(); x <= r.right(); ++x)
+            n += image.valid(x, y) && qGray(image.pixel(x, y)) < 128;
+    return n;
+}
+
+QStringList decoded(const QImage &image)
+{
+    QStringList texts;
+    for (const ZxingResult &r : ZxingDecode(image))
+        texts << r.format + QLatin1Char(' ') + r.text;
+    texts.sort();
+    return texts;
+}
+
+} // namespace
+
+TEST(ToolTemplates, EveryObjectKindIsDrawnAndExported)
+{
+    vdtest::TempDir dir;
+    const QString png = dir.file(QStringLiteral("page.png"));
+    const ToolRun r = runTool(QStringLiteral("vd-render"), {everyKind(), png, QStringLiteral("--scale"), QStringLiteral("2")});
+    ASSERT_EQ(r.rc, 0) << r.err.toStdString();
+    // Nothing of the template was skipped on reading.
+    EXPECT_TRUE(r.err.isEmpty()) << r.err.toStdString();
+    const QImage page(png);
+    ASSERT_FALSE(page.isNull());
+    // zxing-cpp reads both barcodes off the drawn page.
+    EXPECT_EQ(decoded(page), (QStringList{"EAN-13 4006381333917", "QRCode Every kind"}));
+    // The table's frame lines, the check box's cross, the red shape.
+    EXPECT_GT(darkPixels(page, QRect(12, 189, 150, 4), 2), 200) << "table top line";
+    EXPECT_GT(darkPixels(page, QRect(12, 212, 150, 4), 2), 200) << "table middle line";
+    EXPECT_GT(darkPixels(page, QRect(224, 194, 16, 16), 2), 60) << "check box cross";
+    EXPECT_EQ(page.pixel(250 * 2, 30 * 2), qRgb(255, 0, 0));
+
+    const ToolRun trace = runTool(QStringLiteral("vd-export"), {QStringLiteral("--trace"), everyKind()});
+    ASSERT_EQ(trace.rc, 0) << trace.err.toStdString();
+    EXPECT_TRUE(trace.err.isEmpty()) << trace.err.toStdString();
+    for (const char *kind : {"TvdxMemoView Text1", "TvdxShapeView Shape1", "TvdxLineView Line1",
+                             "TvdxPictureView Picture1", "TvdxBarCodeView Ean13", "TvdxBarcode2DView QR",
+                             "TvdxCheckBoxView CheckBox1", "Cell4"})
+        EXPECT_TRUE(trace.outText().contains(QString::fromLatin1(kind))) << kind << "\n" << trace.outText().toStdString();
+}
+
+TEST(ToolTemplates, SamplesRunWithTheirDataSetsBoundToTheSampleDatabase)
+{
+    vdtest::TempDir dir;
+    const QString zpl = dir.file(QStringLiteral("p.zpl"));
+    const ToolRun r = runTool(QStringLiteral("vd-zpl"), {sample(QStringLiteral("product-label.vd3")), "--db",
+                                                         sampleDatabase(), "--dataset", kDetails, "-o", zpl});
+    ASSERT_EQ(r.rc, 0) << r.err.toStdString();
+    const QByteArray labels = vdtest::readFile(zpl);
+    EXPECT_EQ(labels.count("^XZ"), 12) << "one label per detail line";
+    // zpl-renderer-js draws the first label; zxing-cpp reads its barcodes.
+    const vdtest::ZplRenderResult drawn = vdtest::RenderZpl(labels.left(labels.indexOf("^XZ") + 3), 58, 40, 8);
+    ASSERT_TRUE(drawn.skip.isEmpty()) << drawn.skip.toStdString();
+    ASSERT_TRUE(drawn.error.isEmpty()) << drawn.error.toStdString();
+    ASSERT_EQ(drawn.labels.size(), 1);
+    const QStringList texts = decoded(drawn.labels.first());
+    EXPECT_TRUE(texts.contains(QStringLiteral("EAN-13 4006381333917"))) << texts.join(" | ").toStdString();
+
+    const ToolRun serial = runTool(QStringLiteral("vd-export"), {"--trace", "--sqlite", sampleDatabase(), "--dataset",
+                                                                kSerials, sample(QStringLiteral("serial-label.vd3"))});
+    ASSERT_EQ(serial.rc, 0) << serial.err.toStdString();
+    EXPECT_EQ(serial.outText().count(QStringLiteral("StartPage")), 12);
+    EXPECT_TRUE(serial.outText().contains(QStringLiteral("CERT"))) << serial.outText().toStdString();
+
+    // Without the binding the template names a data set the file lacks, and
+    // the message says how to bind it.
+    const ToolRun unbound = runTool(QStringLiteral("vd-zpl"), {sample(QStringLiteral("product-label.vd3")), "--db",
+                                                               sampleDatabase(), "-o", zpl});
+    EXPECT_EQ(unbound.rc, 1);
+    EXPECT_TRUE(unbound.err.contains(QStringLiteral("Dataset \"vdxDBDataset1\" does not exist"))) << unbound.err.toStdString();
+    EXPECT_TRUE(unbound.err.contains(QStringLiteral("--dataset"))) << unbound.err.toStdString();
+
+    const struct {
+        QString binding;
+        int rc;
+        const char *message;
+    } bad[] = {
+        {QStringLiteral("vdxDBDataset1"), 2, "--dataset needs NAME=TABLE or NAME=SELECT"},
+        {QStringLiteral("vdxDBDataset1=NoSuchTable"), 1, "has no table \"NoSuchTable\" (tables: DetailTable, HeaderTable)"},
+        {QStringLiteral("vdxDBDataset1=SELECT NoSuchColumn FROM DetailTable"), 1, "--dataset vdxDBDataset1: Query on"},
+    };
+    for (const auto &c : bad) {
+        const ToolRun b = runTool(QStringLiteral("vd-zpl"), {sample(QStringLiteral("product-label.vd3")), "--db",
+                                                             sampleDatabase(), "--dataset", c.binding, "-o", zpl});
+        EXPECT_EQ(b.rc, c.rc) << c.binding.toStdString() << ": " << b.err.toStdString();
+        EXPECT_TRUE(b.err.startsWith(QStringLiteral("vd-zpl: ")) && b.err.contains(QString::fromUtf8(c.message)))
+            << c.binding.toStdString() << ": " << b.err.toStdString();
+    }
+}
+
+TEST(ToolTemplates, BadInputSaysWhy)
+{
+    vdtest::TempDir dir;
+    const QString missing = dir.file(QStringLiteral("missing.vd3"));
+    const QString notADatabase = dir.file(QStringLiteral("notadb"));
+    ASSERT_TRUE(vdtest::writeFile(notADatabase, "just some text, no database\n"));
+    ASSERT_TRUE(vdtest::writeFile(dir.file(QStringLiteral("broken.svg")), "<svg xmlns=\"http://www.w3.org/2000/svg\"><rect width=\"10\""));
+    ASSERT_TRUE(vdtest::writeFile(dir.file(QStringLiteral("page.html")), "<?xml version=\"1.0\"?><html><body/></html>"));
+    ASSERT_TRUE(vdtest::writeFile(dir.file(QStringLiteral("words.svg")), "hello world"));
+    const QString noFile = QStringLiteral("cannot load %1: No such file or directory").arg(missing);
+    const QString out = dir.file(QStringLiteral("out.png"));
+    const struct {
+        const char *tool;
+        QStringList args;
+        int rc;
+        QString message;
+    } cases[] = {
+        {"vd-zpl", {missing, "-o", dir.file("x.zpl")}, 1, noFile},
+        {"vd-export", {"--trace", missing}, 1, noFile},
+        {"vd-render", {missing, out}, 1, noFile},
+        {"vd-prepare", {missing}, 1, noFile},
+        {"vd-export", {"--trace", "--sqlite", notADatabase, everyKind()}, 1, "Not an SQLite database"},
+        {"vd-export", {"--trace", "--pages", "abc", everyKind()}, 2, "--pages takes page numbers"},
+        {"vd-export", {"--trace", "--pages", "1,99", everyKind()}, 1, "page 99 is past the end; the report has 1 page"},
+        {"vd-render", {everyKind(), dir.file("out.xyz")}, 2, "cannot write " + dir.file("out.xyz")},
+        {"vd-svgdump", {dir.file("broken.svg")}, 1, "is not well-formed XML: line 1"},
+        {"vd-svgdump", {dir.file("page.html")}, 1, "is not an SVG document: its root element is \"html\""},
+        {"vd-svgdump", {dir.file("words.svg")}, 1, "is not well-formed XML"},
+    };
+    for (const auto &c : cases) {
+        const ToolRun r = runTool(QString::fromLatin1(c.tool), c.args);
+        const QString what = QString::fromLatin1(c.tool) + u' ' + c.args.join(u' ');
+        EXPECT_EQ(r.rc, c.rc) << what.toStdString() << ": " << r.err.toStdString();
+        EXPECT_TRUE(r.err.startsWith(QString::fromLatin1(c.tool) + QStringLiteral(": ")) && r.err.contains(c.message))
+            << what.toStdString() << ": " << r.err.toStdString();
+        EXPECT_TRUE(r.out.isEmpty()) << what.toStdString();
+    }
+    EXPECT_FALSE(QFile::exists(dir.file(QStringLiteral("out.xyz"))));
+}
+
+TEST(ToolTemplates, RenderWritesTheFormatItsExtensionNames)
+{
+    vdtest::TempDir dir;
+    for (const char *name : {"page.png", "page.jpg", "page.jpeg", "page.bmp"}) {
+        const QString file = dir.file(QString::fromLatin1(name));
+        const ToolRun r = runTool(QStringLiteral("vd-render"), {everyKind(), file});
+        ASSERT_EQ(r.rc, 0) << name << ": " << r.err.toStdString();
+        const QByteArray bytes = vdtest::readFile(file);
+        const QByteArray magic = QByteArray(name).endsWith(".png")   ? QByteArray("\x89PNG")
+                                 : QByteArray(name).endsWith(".bmp") ? QByteArray("BM")
+                                                                     : QByteArray("\xFF\xD8\xFF");
+        EXPECT_TRUE(bytes.startsWith(magic)) << name;
+        EXPECT_EQ(QImage(file).size(), QImage(dir.file(QStringLiteral("page.png"))).size()) << name;
+    }
+}

@@ -1,0 +1,118 @@
+#include "ToolCli.h"
+#include "platform/QtStartup.h"
+
+#include <cstdio>
+
+namespace vdtool {
+namespace {
+
+QString &toolName()
+{
+    static QString name;
+    return name;
+}
+
+QByteArray &usageText()
+{
+    static QByteArray text;
+    return text;
+}
+
+void writeLine(FILE *f, const QByteArray &text)
+{
+    std::fwrite(text.constData(), 1, size_t(text.size()), f);
+    if (!text.endsWith('\n'))
+        std::fputc('\n', f);
+    std::fflush(f);
+}
+
+} // namespace
+
+bool Init(const char *name, const char *usage, bool showsWindows)
+{
+    toolName() = QString::fromUtf8(name);
+    usageText() = QByteArray(usage);
+    if (vdPrepareQtStartup(showsWindows))
+        return true;
+    writeLine(stderr, vdNoDisplayMessage(toolName()).toUtf8());
+    return false;
+}
+
+const QString &Name()
+{
+    return toolName();
+}
+
+void SetUsage(const QString &usage)
+{
+    usageText() = usage.toUtf8();
+}
+
+bool WantsHelp(const QStringList &args)
+{
+    return args.contains(QLatin1String("--help")) || args.contains(QLatin1String("-h"));
+}
+
+int Help()
+{
+    writeLine(stdout, usageText());
+    return 0;
+}
+
+int Usage(const QString &problem)
+{
+    if (!problem.isEmpty())
+        writeLine(stderr, (toolName() + QStringLiteral(": ") + problem).toUtf8());
+    writeLine(stderr, usageText());
+    return 2;
+}
+
+int Fail(const QString &message, int code)
+{
+    writeLine(stderr, (toolName() + QStringLiteral(": ") + message).toUtf8());
+    return code;
+}
+
+bool IsOption(const QString &arg)
+{
+    if (arg.size() < 2 || !arg.startsWith(QLatin1Char('-')))
+        return false;
+    bool number = false;
+    arg.toDouble(&number);
+    return !number;
+}
+
+TWindowCommand ReadWindowCommand(int argc, char **argv, const QStringList &valueOptions)
+{
+    TWindowCommand c;
+    for (int i = 1; i < argc; ++i) {
+        const QString a = QString::fromLocal8Bit(argv[i]);
+        const bool hasValue = i + 1 < argc;
+        if (a == QLatin1String("--grab") && hasValue)
+            c.grabTo = QString::fromLocal8Bit(argv[++i]);
+        else if (valueOptions.contains(a) && hasValue)
+            c.values.insert(a, QString::fromLocal8Bit(argv[++i]));
+        else if (a == QLatin1String("--help") || a == QLatin1String("-h"))
+            c.help = true;
+        else if (c.problem.isEmpty())
+            c.problem = (a == QLatin1String("--grab") || valueOptions.contains(a)) ? a + QStringLiteral(" needs a value")
+                                                                                   : QStringLiteral("unknown argument ") + a;
+    }
+    return c;
+}
+
+bool InitWindowTool(const char *name, const char *usage, const TWindowCommand &command)
+{
+    return Init(name, usage, command.grabTo.isEmpty() && !command.help && command.problem.isEmpty());
+}
+
+int WindowCommandExit(const TWindowCommand &command)
+{
+    if (command.help)
+        return Help();
+    if (!command.problem.isEmpty())
+        return Usage(command.problem);
+    return -1;
+}
+
+} // namespace vdtool

@@ -1,0 +1,47 @@
+// What every command-line tool does the same way: its name before each
+// message, --help on standard output with exit code 0, a usage error on
+// standard error with exit code 2, other failures with exit code 1.
+#pragma once
+#include <QMap>
+#include <QString>
+#include <QStringList>
+
+namespace vdtool {
+
+// First thing in main, before the application object: names the tool, keeps
+// its usage text and settles the Qt platform (offscreen, unless the tool is to
+// show a window). False, with the reason said, when a window is to be shown
+// and there is no display.
+bool Init(const char *name, const char *usage, bool showsWindows = false);
+
+const QString &Name();
+// Replaces the usage text (a tool whose text is made by a parser).
+void SetUsage(const QString &usage);
+// Whether the arguments (the program's own name excluded) ask for help.
+bool WantsHelp(const QStringList &args);
+// The usage text on standard output; answers 0.
+int Help();
+// "NAME: problem" (when given) and the usage text on standard error; answers 2.
+int Usage(const QString &problem = QString());
+// "NAME: message" on standard error; answers code.
+int Fail(const QString &message, int code = 1);
+// An argument that looks like an option ("-x", "--xyz") but is not a number.
+bool IsOption(const QString &arg);
+
+// The command line of a tool that shows one window: --grab OUT.png draws it
+// offscreen into a PNG and ends; --help; and the tool's own options that take
+// a value. Read before the application object exists.
+struct TWindowCommand {
+    QString grabTo;
+    bool help = false;
+    QString problem;               // the first word that is none of these
+    QMap<QString, QString> values; // option -> value
+};
+TWindowCommand ReadWindowCommand(int argc, char **argv, const QStringList &valueOptions = {});
+// Init for such a tool: a display is needed only when the window is to be shown.
+bool InitWindowTool(const char *name, const char *usage, const TWindowCommand &command);
+// After the application object: the exit code when --help or a bad word ends
+// the tool here, else -1.
+int WindowCommandExit(const TWindowCommand &command);
+
+} // namespace vdtool

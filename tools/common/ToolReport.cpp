@@ -1,0 +1,211 @@
+#include "ToolReport.h"
+#include "ToolCli.h"
+#include "platform/Exception.h"
+#include "report/vdxClass_engine.h"
+#include "report/vdxClass_options.h"
+#include "report/vdxClass_report.h"
+#include "report/vdxDBSet.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+
+namespace vdtool {
+namespace {
+
+// Why a file cannot be read at all, in the system's words; empty when it can.
+QString unreadable(const QString &path)
+{
+    const QFileInfo info(path);
+    if (info.isDir())
+        return QStringLiteral("is a folder");
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return f.errorString();
+    return QString();
+}
+
+QString quoted(const QString &name)
+{
+    return QLatin1Char('"') + QString(name).replace(QLatin1Char('"'), QLatin1String("\"\"")) + QLatin1Char('"');
+}
+
+bool isQuery(const QString &source)
+{
+    static const QRegularExpression query(QStringLiteral("^\\s*(SELECT|WITH|VALUES)\\b"),
+                                          QRegularExpression::CaseInsensitiveOption);
+    return query.match(source).hasMatch();
+}
+
+} // namespace
+
+bool LoadTemplate(TvdxReport &report, const QString &path, QString &error)
+{
+    const QString why = unreadable(path);
+    if (!why.isEmpty()) {
+        error = QStringLiteral("cannot load %1: %2").arg(path, why);
+        return false;
+    }
+    report.ClearErrors();
+    if (!report.LoadFromFile(path)) {
+        error = QStringLiteral("cannot load %1: %2")
+                    .arg(path, report.Errors().isEmpty() ? QStringLiteral("not a report template")
+                                                         : report.Errors().join(QStringLiteral("; ")));
+        return false;
+    }
+    // What the reader skipped (an object kind it does not know, a bad value)
+    // is said, not dropped silently.
+    for (const QString &line : report.Errors())
+        Fail(QStringLiteral("%1: %2").arg(path, line), 0);
+    return true;
+}
+
+bool LoadPrepared(TvdxReport &report, const QString &path, QString &error)
+{
+    const QString why = unreadable(path);
+    if (!why.isEmpty()) {
+        error = QStringLiteral("cannot load %1: %2").arg(path, why);
+        return false;
+    }
+    try {
+        if (report.PreviewPages()->LoadFromFile(path, false))
+            return true;
+        error = QStringLiteral("cannot load %1: not a prepared report").arg(path);
+    } catch (const Exception &e) {
+        error = QStringLiteral("cannot load %1: %2").arg(path, e.message());
+    }
+    return false;
+}
+
+QString UnboundDataSetHint(TvdxReport &report)
+{
+    QStringList names;
+    for (int i = 0; i < report.DataSets()->Count(); ++i) {
+        TvdxDataSetItem *item = report.DataSets()->GetItem(i);
+        if (!item->DataSet())
+            names << item->DataSetName();
+    }
+    if (names.isEmpty())
+        return QString();
+    return QStringLiteral("\n%1: bind %2 to a table or a query of the database with --dataset %3=TABLE or "
+                          "--dataset \"%3=SELECT ...\"")
+        .arg(Name(), names.join(QStringLiteral(", ")), names.first());
+}
+
+bool IsPreparedReport(const QString &path)
+{
+    return path.endsWith(QLatin1String(".vp3"), Qt::CaseInsensitive);
+}
+
+TDataSets::TDataSets() = default;
+
+TDataSets::~TDataSets()
+{
+    // The report data sets unhook from their queries first.
+    m_sets.clear();
+    m_queries.clear();
+}
+
+bool TDataSets::AddBinding(const QString &spec, QString &error)
+{
+    const qsizetype eq = spec.indexOf(QLatin1Char('='));
+    const QString name = eq > 0 ? spec.left(eq).trimmed() : QString();
+    const QString source = eq > 0 ? spec.mid(eq + 1).trimmed() : QString();
+    if (name.isEmpty() || source.isEmpty()) {
+        error = QStringLiteral("--dataset needs NAME=TABLE or NAME=SELECT ..., not \"%1\"").arg(spec);
+        return false;
+    }
+    m_bindings.append({name, source});
+    return true;
+}
+
+bool TDataSets::Open(const QString &databaseFile, QString &error)
+{
+    if (databaseFile.isEmpty()) {
+        if (!m_bindings.isEmpty()) {
+            error = QStringLiteral("--dataset needs a database to read from");
+            return false;
+        }
+        return true;
+    }
+    if (!QFileInfo::exists(databaseFile)) {
+        error = QStringLiteral("no database %1: No such file or directory").arg(databaseFile);
+        return false;
+    }
+    // The file's tables, through the same query class the data sets use: it
+    // tells a folder, a foreign file and a locked one apart.
+    QStringList tables;
+    try {
+        TvdxSqlDataSet list;
+        list.SetDatabaseFile(databaseFile);
+        list.SetSQL(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' "
+                                   "AND name NOT LIKE 'sqlite_%' ORDER BY name"));
+        list.Open();
+        for (list.First(); !list.Eof(); list.Next())
+            tables << list.FieldByName(QStringLiteral("name"))->AsString();
+    } catch (const Exception &e) {
+        error = e.message();
+        return false;
+    }
+
+    QList<Binding> all;
+    for (const QString &table : tables) {
+        bool bound = false;
+        for (const Binding &b : m_bindings)
+            bound = bound || b.name.compare(table, Qt::CaseInsensitive) == 0;
+        if (!bound)
+            all.append({table, table});
+    }
+    all += m_bindings;
+    for (const Binding &b : all) {
+        QString sql = b.source;
+        if (!isQuery(b.source)) {
+            bool known = false;
+            for (const QString &t : tables)
+                known = known || t.compare(b.source, Qt::CaseInsensitive) == 0;
+            if (!known) {
+                error = QStringLiteral("--dataset %1: the database %2 has no table \"%3\" (tables: %4)")
+                            .arg(b.name, databaseFile, b.source,
+                                 tables.isEmpty() ? QStringLiteral("none") : tables.join(QStringLiteral(", ")));
+                return false;
+            }
+            sql = QStringLiteral("SELECT * FROM %1 ORDER BY rowid").arg(quoted(b.source));
+        }
+        auto q = std::make_unique<TvdxSqlDataSet>();
+        q->SetDatabaseFile(databaseFile);
+        q->SetSQL(sql);
+        if (b.source != b.name || isQuery(b.source)) {
+            // A binding is tried at once, so a wrong query is named by its data set.
+            try {
+                q->Open();
+                q->Close();
+            } catch (const Exception &e) {
+                error = QStringLiteral("--dataset %1: %2").arg(b.name, e.message());
+                return false;
+            }
+        }
+        auto ds = std::make_unique<TvdxDBDataset>();
+        ds->SetUserName(b.name);
+        ds->SetDataSet(q.get());
+        m_queries.push_back(std::move(q));
+        m_sets.push_back(std::move(ds));
+    }
+    return true;
+}
+
+void TDataSets::AddTo(TvdxReport &report) const
+{
+    for (const auto &ds : m_sets) {
+        if (report.DataSets()->Find(ds.get()))
+            continue;
+        // A name the template lists but could not link while it loaded.
+        if (TvdxDataSetItem *item = report.DataSets()->Find(ds->UserName())) {
+            if (!item->DataSet())
+                item->SetDataSet(ds.get());
+            continue;
+        }
+        report.DataSets()->Add(ds.get());
+    }
+}
+
+} // namespace vdtool

@@ -1,0 +1,63 @@
+// What the tools that read templates share: loading a template or prepared
+// report with a reason for every failure, and the data sets a template names,
+// made from a SQLite file before the template loads (it finds them by name).
+#pragma once
+#include <QString>
+#include <QStringList>
+#include <memory>
+#include <vector>
+
+class TvdxDBDataset;
+class TvdxReport;
+class TvdxSqlDataSet;
+
+namespace vdtool {
+
+// Reads a template into report; false with why in error ("cannot load
+// FILE: No such file or directory", the reader's errors, or "not a report
+// template").
+bool LoadTemplate(TvdxReport &report, const QString &path, QString &error);
+// Reads a prepared report (.vp3) into the report's prepared pages.
+bool LoadPrepared(TvdxReport &report, const QString &path, QString &error);
+// After a failed preparation: a line on how to bind the data sets the
+// template names that nothing supplies, line break first ("" when none).
+QString UnboundDataSetHint(TvdxReport &report);
+// Whether a path names a prepared report rather than a template.
+bool IsPreparedReport(const QString &path);
+
+// Data sets over one SQLite file: each table under its own name, and the
+// bindings of --dataset NAME=TABLE or NAME=SELECT ... (a binding wins over a
+// table of the same name).
+class TDataSets {
+public:
+    TDataSets();
+    ~TDataSets();
+    TDataSets(const TDataSets &) = delete;
+    TDataSets &operator=(const TDataSets &) = delete;
+
+    // NAME=TABLE or NAME=SELECT ...; false with why when it is neither.
+    bool AddBinding(const QString &spec, QString &error);
+    bool HasBindings() const { return !m_bindings.isEmpty(); }
+    // Makes the data sets of the file (empty file: none). False with why: a
+    // missing file or one that is no SQLite database, a table the file does
+    // not have, a query that does not run.
+    bool Open(const QString &databaseFile, QString &error);
+    // Offers the data sets to a loaded template that has none of their name.
+    void AddTo(TvdxReport &report) const;
+
+private:
+    struct Binding {
+        QString name, source;
+    };
+    QList<Binding> m_bindings;
+    std::vector<std::unique_ptr<TvdxSqlDataSet>> m_queries;
+    std::vector<std::unique_ptr<TvdxDBDataset>> m_sets;
+};
+
+// The usage lines of the data-set options, for the tools' usage texts.
+#define VD_TOOL_DATASET_USAGE                                                                   \
+    "  --dataset NAME=TABLE|SELECT...  binds the data set NAME of the template to a table or\n" \
+    "                                  a query of the database (repeatable); without it each\n" \
+    "                                  table is a data set of its own name\n"
+
+} // namespace vdtool
