@@ -164,6 +164,7 @@ QString vdPrintedStatusText(const QString &zplText, const QString &queue)
     return zplPrintedStatus(zplText.count(QLatin1String("^XZ"), Qt::CaseInsensitive), queue);
 }
 
+
 TZplController::TZplController(const TZplControls &controls, const TZplEnvironment &env, QObject *parent)
     : QObject(parent), m_c(controls), m_env(env)
 {
@@ -183,6 +184,8 @@ void TZplController::guarded(const std::function<void()> &command)
 {
     try {
         command();
+    } catch (const EWindowNotAvailable &e) {
+        vdUiProvider().MessageBox(e.message(), QStringLiteral("Vendari"), MB_OK | MB_ICONINFORMATION);
     } catch (const Exception &e) {
         ShowError(e.message());
     } catch (const std::exception &e) {
@@ -249,8 +252,9 @@ void TZplController::FormCreate()
     }
     m_c.Printers->clear();
     m_c.Printers->addItems(names);
+    // Without a printer there is nowhere to print to; Show ZPL still works.
+    m_c.Print->setEnabled(!names.isEmpty());
     if (!names.isEmpty()) {
-        m_c.Print->setEnabled(true);
         m_c.Printers->setCurrentIndex(0);
     } else {
         m_c.Printers->setCurrentIndex(-1);
@@ -274,18 +278,25 @@ void TZplController::SelectRClick()
     guarded([this] { doSelectReport(); });
 }
 
+void TZplController::selectReportFile(const QString &path)
+{
+    m_reportFileName = path;
+    m_c.LRepName->setText(path.isEmpty() ? QString() : QFileInfo(path).fileName());
+    m_c.LRepName->setVisible(!path.isEmpty());
+    m_isPreparedReport = extensionOf(path) == QLatin1String(".vp3");
+    m_c.DesignR->setEnabled(!path.isEmpty() && !m_isPreparedReport);
+    m_c.ShowR->setEnabled(!path.isEmpty());
+    m_pdfExportPath = path.isEmpty() ? QString() : vdChangeFileExt(path, QStringLiteral(".pdf"));
+}
+
 void TZplController::doSelectReport()
 {
     const QString path = vdUiProvider().OpenFileName(QStringLiteral("Open"), m_env.ExeFolder, reportFilter());
     if (path.isEmpty())
         return;
-    m_reportFileName = path;
-    m_c.LRepName->setText(QFileInfo(path).fileName());
-    m_c.LRepName->setVisible(true);
-    m_isPreparedReport = extensionOf(path) == QLatin1String(".vp3");
-    m_c.DesignR->setEnabled(!m_isPreparedReport);
-    m_c.ShowR->setEnabled(true);
-    m_pdfExportPath = vdChangeFileExt(path, QStringLiteral(".pdf"));
+    const QString before = m_reportFileName;
+    const QString beforePdf = m_pdfExportPath;
+    selectReportFile(path);
     if (QFileInfo::exists(m_pdfExportPath) &&
         vdUiProvider().MessageBox(QStringLiteral("%1 already exists. Do you want to replace it?")
                                       .arg(QDir::toNativeSeparators(m_pdfExportPath)),
@@ -293,7 +304,15 @@ void TZplController::doSelectReport()
         return;
     if (!m_env.Reports)
         throw Exception(QStringLiteral("The PDF export is not available"));
-    m_env.Reports->ExportReportFileToPDF(path, m_pdfExportPath);
+    try {
+        m_env.Reports->ExportReportFileToPDF(path, m_pdfExportPath);
+    } catch (const EReportLoadError &) {
+        // A file that does not load stays no one's choice: the earlier one is
+        // chosen again (its PDF path included), so Print never takes it.
+        selectReportFile(before);
+        m_pdfExportPath = beforePdf;
+        throw;
+    }
 }
 
 void TZplController::DesignRClick()

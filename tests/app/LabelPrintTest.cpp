@@ -484,17 +484,16 @@ TEST_F(SampleLabelsPrinted, PrintErrorsNameTheirCause)
     EXPECT_EQ(w.StatusBar->currentMessage(), QStringLiteral("1 label sent to A-Printer"));
 }
 
-TEST_F(SampleLabels, ShowAndDesignSayTheirWindowsAreNotThereYet)
+// The preview opens (tested above); the designer is not built yet and says so.
+TEST_F(SampleLabels, DesignSaysItsWindowIsNotThereYet)
 {
     TfrmZPL &w = open();
     select(w, QStringLiteral("serial-label.vd3"));
     ui.ClearPrompts();
-    w.Controller()->ShowRClick();
     w.Controller()->DesignRClick();
     const QList<HeadlessUiProvider::Prompt> &p = ui.Prompts();
-    ASSERT_EQ(p.size(), 2);
-    EXPECT_EQ(p[0].text, QStringLiteral("The report preview is not available yet in this version of Vendari."));
-    EXPECT_EQ(p[1].text, QStringLiteral("The report designer is not available yet in this version of Vendari."));
+    ASSERT_EQ(p.size(), 1);
+    EXPECT_EQ(p[0].text, QStringLiteral("The report designer is not available yet in this version of Vendari."));
     for (const auto &prompt : p) {
         EXPECT_EQ(prompt.kind, QStringLiteral("MessageBox"));
         EXPECT_EQ(prompt.caption, QStringLiteral("Vendari"));
