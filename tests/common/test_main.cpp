@@ -68,10 +68,10 @@ void takeShardArgument(int &argc, char **argv)
     for (int i = 1; i < argc; ++i) {
         if (std::strncmp(argv[i], prefix, sizeof prefix - 1) != 0)
             continue;
-        const char *spec = argv[i] + sizeof prefix - 1;
-        const char *slash = std::strchr(spec, '/');
+        const char *shard = argv[i] + sizeof prefix - 1;
+        const char *slash = std::strchr(shard, '/');
         if (slash) {
-            const std::string index(spec, slash);
+            const std::string index(shard, slash);
             setenv("GTEST_SHARD_INDEX", index.c_str(), 1);
             setenv("GTEST_TOTAL_SHARDS", slash + 1, 1);
         }

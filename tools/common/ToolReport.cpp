@@ -106,13 +106,13 @@ TDataSets::~TDataSets()
     m_queries.clear();
 }
 
-bool TDataSets::AddBinding(const QString &spec, QString &error)
+bool TDataSets::AddBinding(const QString &binding, QString &error)
 {
-    const qsizetype eq = spec.indexOf(QLatin1Char('='));
-    const QString name = eq > 0 ? spec.left(eq).trimmed() : QString();
-    const QString source = eq > 0 ? spec.mid(eq + 1).trimmed() : QString();
+    const qsizetype eq = binding.indexOf(QLatin1Char('='));
+    const QString name = eq > 0 ? binding.left(eq).trimmed() : QString();
+    const QString source = eq > 0 ? binding.mid(eq + 1).trimmed() : QString();
     if (name.isEmpty() || source.isEmpty()) {
-        error = QStringLiteral("--dataset needs NAME=TABLE or NAME=SELECT ..., not \"%1\"").arg(spec);
+        error = QStringLiteral("--dataset needs NAME=TABLE or NAME=SELECT ..., not \"%1\"").arg(binding);
         return false;
     }
     m_bindings.append({name, source});

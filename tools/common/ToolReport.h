@@ -36,7 +36,7 @@ public:
     TDataSets &operator=(const TDataSets &) = delete;
 
     // NAME=TABLE or NAME=SELECT ...; false with why when it is neither.
-    bool AddBinding(const QString &spec, QString &error);
+    bool AddBinding(const QString &binding, QString &error);
     bool HasBindings() const { return !m_bindings.isEmpty(); }
     // Makes the data sets of the file (empty file: none). False with why: a
     // missing file or one that is no SQLite database, a table the file does

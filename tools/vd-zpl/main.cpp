@@ -178,8 +178,8 @@ struct Options {
 bool exportTemplate(const Options &o, QIODevice &out, QString &error)
 {
     vdtool::TDataSets data;
-    for (const QString &spec : o.dataSets)
-        if (!data.AddBinding(spec, error))
+    for (const QString &binding : o.dataSets)
+        if (!data.AddBinding(binding, error))
             return false;
     if (!data.Open(o.db, error))
         return false;
@@ -280,10 +280,10 @@ bool parse(const QStringList &args, Options &o, QString &error)
             return true;
         };
         if (a == QLatin1String("--dataset")) {
-            QString spec;
-            if (!value(spec) || !vdtool::TDataSets().AddBinding(spec, error))
+            QString binding;
+            if (!value(binding) || !vdtool::TDataSets().AddBinding(binding, error))
                 return false;
-            o.dataSets << spec;
+            o.dataSets << binding;
         } else if (a == QLatin1String("--printers")) {
             o.printers = true;
         } else if (a == QLatin1String("--vector")) {

@@ -11,23 +11,23 @@
 #include <QBuffer>
 #include <algorithm>
 
-QString ExpandFontSubset(const QString &spec)
+QString ExpandFontSubset(const QString &ranges)
 {
     QString out;
-    if (spec.isEmpty())
+    if (ranges.isEmpty())
         return out;
-    char32_t c = spec.at(0).unicode();
+    char32_t c = ranges.at(0).unicode();
     char32_t start = 0;
     bool range = false;
     qsizetype i = 0;
-    while (i < spec.size()) {
-        const QChar ch = spec.at(i);
+    while (i < ranges.size()) {
+        const QChar ch = ranges.at(i);
         if (ch == u'#') {
             ++i;
             qsizetype digits = 0;
             char32_t code = 0;
-            while (digits < 6 && i < spec.size() && spec.at(i).isDigit()) {
-                code = code * 10 + char32_t(spec.at(i).digitValue());
+            while (digits < 6 && i < ranges.size() && ranges.at(i).isDigit()) {
+                code = code * 10 + char32_t(ranges.at(i).digitValue());
                 ++i;
                 ++digits;
             }

@@ -7,4 +7,4 @@
 
 // The characters an InteractiveFormsFontSubset text names: ranges "A-Z",
 // codes "#43", separators ",". The default gives 68 characters.
-QString ExpandFontSubset(const QString &spec);
+QString ExpandFontSubset(const QString &ranges);
