@@ -248,6 +248,9 @@ private:
     void movePageReferences(int index, int delta);
     // Export loop parts.
     void runPages(TvdxCustomExportFilter *filter, QSet<int> &pageNumbers, bool &stopped);
+    void filterBeforeExport(TvdxCustomExportFilter *filter);
+    TvdxCustomIOTransport *filterTransport(TvdxCustomExportFilter *filter);
+    void releaseTransport(TvdxCustomExportFilter *filter, TvdxCustomIOTransport *transport);
     void exportPage(TvdxCustomExportFilter *filter, int index, const QSet<int> &pageNumbers);
     void exportObject(TvdxCustomExportFilter *filter, TvdxComponent *obj);
     // Writes the pages before End to the stream and drops them; a failure

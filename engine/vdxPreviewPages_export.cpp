@@ -257,24 +257,45 @@ void TvdxPreviewPages::runPages(TvdxCustomExportFilter *filter, QSet<int> &pageN
     end();
 }
 
-bool TvdxPreviewPages::Export(TvdxCustomExportFilter *filter)
+// What every export does to its filter before the settings dialog.
+void TvdxPreviewPages::filterBeforeExport(TvdxCustomExportFilter *filter)
 {
-    FLastExportEnd = eeNone;
-    if (!filter)
-        return false;
     PrintCopyNo = 0;
     filter->SetCreationTime(nowDays());
     filter->SetReport(FReport);
     filter->SetDefaultIOTransport(nullptr);
     if (filter->OnBeforeExport)
         filter->OnBeforeExport(filter);
+}
+
+// The filter's transport (its default one unless it has its own), set up for it.
+TvdxCustomIOTransport *TvdxPreviewPages::filterTransport(TvdxCustomExportFilter *filter)
+{
+    if (!filter->IOTransport())
+        filter->SetIOTransport(filter->DefaultIOTransport());
+    TvdxCustomIOTransport *transport = filter->IOTransport();
+    transport->InitFromExport(filter);
+    return transport;
+}
+
+// Closes the transport; a default one is not left with the filter.
+void TvdxPreviewPages::releaseTransport(TvdxCustomExportFilter *filter, TvdxCustomIOTransport *transport)
+{
+    transport->CloseFilter();
+    if (transport == filter->DefaultIOTransport())
+        filter->SetIOTransport(nullptr);
+}
+
+bool TvdxPreviewPages::Export(TvdxCustomExportFilter *filter)
+{
+    FLastExportEnd = eeNone;
+    if (!filter)
+        return false;
+    filterBeforeExport(filter);
 
     bool result = false;
     if (!(filter->ShowDialogOptions() & doShowExportSettings) || filter->ShowModal() == mrOk) {
-        if (!filter->IOTransport())
-            filter->SetIOTransport(filter->DefaultIOTransport());
-        TvdxCustomIOTransport *transport = filter->IOTransport();
-        transport->InitFromExport(filter);
+        TvdxCustomIOTransport *transport = filterTransport(filter);
         if (transport->OpenFilter()) {
             filter->SetFileName(transport->FileName);
             if (filter->CurPage())
@@ -315,9 +336,7 @@ bool TvdxPreviewPages::Export(TvdxCustomExportFilter *filter)
                 }
             }
         }
-        transport->CloseFilter();
-        if (transport == filter->DefaultIOTransport())
-            filter->SetIOTransport(nullptr);
+        releaseTransport(filter, transport);
     }
     filter->ClearResources();
     return result;
@@ -330,24 +349,14 @@ bool TvdxPreviewPages::BeginStreamedExport(TvdxCustomExportFilter *filter)
     FStream.reset();
     if (!filter)
         return false;
-    PrintCopyNo = 0;
-    filter->SetCreationTime(nowDays());
-    filter->SetReport(FReport);
-    filter->SetDefaultIOTransport(nullptr);
-    if (filter->OnBeforeExport)
-        filter->OnBeforeExport(filter);
+    filterBeforeExport(filter);
     if ((filter->ShowDialogOptions() & doShowExportSettings) && filter->ShowModal() != mrOk) {
         filter->ClearResources();
         return false;
     }
-    if (!filter->IOTransport())
-        filter->SetIOTransport(filter->DefaultIOTransport());
-    TvdxCustomIOTransport *transport = filter->IOTransport();
-    transport->InitFromExport(filter);
+    TvdxCustomIOTransport *transport = filterTransport(filter);
     auto close = [&] {
-        transport->CloseFilter();
-        if (transport == filter->DefaultIOTransport())
-            filter->SetIOTransport(nullptr);
+        releaseTransport(filter, transport);
         filter->ClearResources();
     };
     if (!transport->OpenFilter()) {
@@ -434,9 +443,7 @@ bool TvdxPreviewPages::EndStreamedExport()
                 FReport->AddError(e.message());
         }
     }
-    stream.transport->CloseFilter();
-    if (stream.transport == filter->DefaultIOTransport())
-        filter->SetIOTransport(nullptr);
+    releaseTransport(filter, stream.transport);
     filter->ClearResources();
     FLastExportEnd = end == eeNone ? eeFinished : end;
     return FLastExportEnd == eeFinished;
