@@ -8,9 +8,32 @@
 #include "report/vdxClass_view.h"
 
 #include <QFile>
+#include <QIODevice>
 #include <QList>
+#include <algorithm>
 
 namespace vdbench {
+
+// An output that counts what it is given and keeps its first `keep` bytes.
+class CountingSink : public QIODevice {
+public:
+    explicit CountingSink(qint64 keep = 0) : m_keep(keep) { open(QIODevice::WriteOnly); }
+    qint64 bytes = 0;
+    QByteArray head;
+
+protected:
+    qint64 readData(char *, qint64) override { return -1; }
+    qint64 writeData(const char *data, qint64 len) override
+    {
+        if (head.size() < m_keep)
+            head.append(data, qsizetype(std::min(len, m_keep - head.size())));
+        bytes += len;
+        return len;
+    }
+
+private:
+    qint64 m_keep;
+};
 
 // A value of /proc/self/status ("VmRSS:", "VmHWM:"), in MiB.
 inline double procStatusMiB(const char *key)

@@ -25,26 +25,7 @@ namespace {
 
 constexpr int kRows = 10000;
 
-// Counts what it is given and keeps the first bytes, for the comparison.
-class CountingSink : public QIODevice {
-public:
-    explicit CountingSink(qint64 keep = 0) : m_keep(keep) { open(QIODevice::WriteOnly); }
-    qint64 bytes = 0;
-    QByteArray head;
-
-protected:
-    qint64 readData(char *, qint64) override { return -1; }
-    qint64 writeData(const char *data, qint64 len) override
-    {
-        if (head.size() < m_keep)
-            head.append(data, qsizetype(std::min(len, m_keep - head.size())));
-        bytes += len;
-        return len;
-    }
-
-private:
-    qint64 m_keep;
-};
+using vdbench::CountingSink;
 
 struct Job {
     QTemporaryDir dir;

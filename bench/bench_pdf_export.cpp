@@ -25,20 +25,7 @@ constexpr int kPages = 1000;
 constexpr int kRows = 24, kColumns = 4;
 constexpr double kCellW = 170, kCellH = 36, kLeft = 20, kTop = 120;
 
-// Counts and forgets what it is given.
-class CountingSink : public QIODevice {
-public:
-    CountingSink() { open(QIODevice::WriteOnly); }
-    qint64 bytes = 0;
-
-protected:
-    qint64 readData(char *, qint64) override { return -1; }
-    qint64 writeData(const char *, qint64 len) override
-    {
-        bytes += len;
-        return len;
-    }
-};
+using vdbench::CountingSink;
 
 QString cellText(int page, int row, int column)
 {

@@ -31,19 +31,7 @@
 
 namespace {
 
-// Counts and forgets what it is given.
-class NullSink : public QIODevice {
-public:
-    NullSink() { open(QIODevice::WriteOnly); }
-    qint64 bytes = 0;
-protected:
-    qint64 readData(char *, qint64) override { return -1; }
-    qint64 writeData(const char *, qint64 len) override
-    {
-        bytes += len;
-        return len;
-    }
-};
+using vdbench::CountingSink;
 
 struct Label {
     Label()
@@ -88,7 +76,7 @@ void exportLabels(benchmark::State &state, bool bitmap, bool fill)
     for (auto _ : state) {
         TvdxZPLExport f(nullptr, true);
         f.SetPrintAsBitmap(bitmap);
-        NullSink sink;
+        CountingSink sink;
         f.SetStream(&sink);
         f.DoStart();
         for (int i = 0; i < labels; ++i) {
@@ -219,7 +207,7 @@ void exportPrepared(benchmark::State &state, bool bitmap)
         TvdxZPLExport f(nullptr, true);
         f.SetPrintAsBitmap(bitmap);
         f.SetPageNumbers(QStringLiteral("1-%1").arg(labels));
-        NullSink sink;
+        CountingSink sink;
         f.SetStream(&sink);
         const double before = procStatusMiB("VmRSS:");
         resetPeakMemory();
