@@ -323,10 +323,22 @@ TEST_F(PdfSignatures, CertificateFailuresByTheirHandling)
         EXPECT_LE(r.pdf.count("/Type /Sig"), 1);
     }
     {
-        // Without a window of its own the prompt is the UI provider's message
-        // box; the queued answer Cancel stops the export.
+        // The signature error window, through the UI provider; the queued
+        // answer Cancel stops the export.
         ui.ClearPrompts();
         const SignedExport r = exportPdf(wrongSecond);
+        EXPECT_FALSE(r.ok);
+        ASSERT_EQ(ui.Prompts().size(), 1);
+        EXPECT_EQ(ui.Prompts()[0].kind, "ShowModal");
+        EXPECT_EQ(ui.Prompts()[0].caption, "Signature Error");
+    }
+    {
+        // Without a window of its own the prompt is the UI provider's message box.
+        const auto window = vdxSetSignatureErrorPrompt({});
+        ui.ClearPrompts();
+        ui.QueueAnswer(mrCancel);
+        const SignedExport r = exportPdf(wrongSecond);
+        vdxSetSignatureErrorPrompt(window);
         EXPECT_FALSE(r.ok);
         ASSERT_EQ(ui.Prompts().size(), 1);
         EXPECT_EQ(ui.Prompts()[0].kind, "MessageDlg");
