@@ -21,6 +21,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QSignalBlocker>
+#include <QTabBar>
 #include <QTabWidget>
 #include <algorithm>
 
@@ -176,13 +177,47 @@ TvdxPDFExportDialog::TvdxPDFExportDialog(QWidget *owner) : TvdxBaseExportDialog(
 
 TvdxPDFExportDialog::~TvdxPDFExportDialog() = default;
 
+void TvdxPDFExportDialog::fitTabs()
+{
+    // Every tab in sight: the form grows by what the captions lack, the
+    // groups with it, and what sits at the right edge moves along.
+    const int grow = PageControl1->tabBar()->sizeHint().width() + 8 - PageControl1->width();
+    if (grow <= 0)
+        return;
+    setFixedSize(width() + grow, height());
+    PageControl1->resize(PageControl1->width() + grow, PageControl1->height());
+    for (QWidget *w : {static_cast<QWidget *>(OkB), static_cast<QWidget *>(CancelB),
+                       static_cast<QWidget *>(AutoFillButton), static_cast<QWidget *>(AddButton),
+                       static_cast<QWidget *>(DeleteButton)})
+        w->move(w->x() + grow, w->y());
+    DescriptionListBox->resize(DescriptionListBox->width() + grow, DescriptionListBox->height());
+    for (int i = 0; i < PageControl1->count(); ++i)
+        for (QGroupBox *g : PageControl1->widget(i)->findChildren<QGroupBox *>(Qt::FindDirectChildrenOnly)) {
+            const int right = g->width();
+            g->resize(g->width() + grow, g->height());
+            // Edits and boxes reaching the group's right side stretch; a button there moves.
+            for (QWidget *c : g->findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
+                if (c->geometry().right() < right - 16)
+                    continue;
+                if (qobject_cast<QPushButton *>(c))
+                    c->move(c->x() + grow, c->y());
+                else
+                    c->resize(c->width() + grow, c->height());
+            }
+        }
+    // The file edit ends where its "..." button starts.
+    CertificateFileE->resize(CertificateFileB->x() - 4 - CertificateFileE->x(), CertificateFileE->height());
+}
+
 void TvdxPDFExportDialog::InitDialog()
 {
-    TvdxBaseExportDialog::InitDialog();
+    PageControl1->setTabText(PageControl1->indexOf(ExportPage), GetResStr(107));
     PageControl1->setTabText(PageControl1->indexOf(InfoPage), GetResStr(8972));
     PageControl1->setTabText(PageControl1->indexOf(SecurityPage), GetResStr(8962));
     PageControl1->setTabText(PageControl1->indexOf(ViewerPage), GetResStr(8981));
     PageControl1->setTabText(PageControl1->indexOf(SignaturePage), GetResStr(8716));
+    fitTabs();
+    TvdxBaseExportDialog::InitDialog();
     FSubsetED->setToolTip(GetResStr(8715));
     PDFStandardComboBox->clear();
     for (int s = int(TPDFStandard::psNone); s <= int(TPDFStandard::psPDFA_3b); ++s)

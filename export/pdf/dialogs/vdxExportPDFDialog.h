@@ -113,6 +113,8 @@ public:
     QLineEdit *CertificatePasswordE = nullptr;
 
 private:
+    void fitTabs();
+
     TvdxPDFExport *FPDFFilter = nullptr;
     std::unique_ptr<TSignatureInfoList> FSignatureInfoList;
     // Per row: added with "+" in this dialog, so of a kind not known yet.

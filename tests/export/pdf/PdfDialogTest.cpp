@@ -20,6 +20,7 @@
 #include <QListWidget>
 #include <QProcess>
 #include <QPushButton>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -74,6 +75,11 @@ TEST_F(PdfDialog, CaptionsTabsAndLists)
     // Nothing of the export tab overlaps the common controls below it.
     EXPECT_LE(d->GroupQuality->geometry().bottom(), d->GroupBox1->geometry().top());
     EXPECT_LE(d->PageControl1->geometry().bottom(), d->OkB->geometry().top());
+    // Every tab in sight without scrolling, and the signature tab's controls inside it.
+    EXPECT_LE(d->PageControl1->tabBar()->sizeHint().width(), d->PageControl1->width());
+    EXPECT_LE(d->CancelB->geometry().right(), d->width());
+    EXPECT_LT(d->CertificateFileE->geometry().right(), d->CertificateFileB->geometry().left());
+    EXPECT_LE(d->AutoFillButton->geometry().right(), d->PageControl1->width() - 4);
 }
 
 TEST_F(PdfDialog, PdfA2bForcesTheVersionHidesSecurityAndGreysFonts)
