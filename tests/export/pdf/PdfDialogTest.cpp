@@ -376,6 +376,49 @@ TEST_F(PdfDialog, OkWithACertificateThatCannotSignStaysOpenOnIt)
     EXPECT_EQ(f.SignatureInfoList()->GetData(1).CertificatePassword, QByteArray("pw"));
 }
 
+// An empty placeholder signs nothing: its entry cannot be edited and OK does
+// not check the certificate it may name.
+TEST_F(PdfDialog, EmptyPlaceholderEntryIsNotEditedNorChecked)
+{
+    HeadlessUiProvider ui;
+    TvdScopedUiProvider scoped(&ui);
+    TvdxPDFExport f(nullptr, true);
+    vdxExportDialogRunner() = [&](TvdxBaseExportDialog *base) {
+        auto *d = static_cast<TvdxPDFExportDialog *>(base);
+        d->show();
+        TSignatureData empty;
+        empty.Name = QStringLiteral("Witness");
+        empty.Description = QStringLiteral("Witness line");
+        empty.Kind = TvdxDigitalSignatureView::skEmpty;
+        empty.CertificatePath = QStringLiteral("/nowhere/witness.p12");
+        TSignatureData visible;
+        visible.Name = QStringLiteral("Clerk");
+        visible.Kind = TvdxDigitalSignatureView::skVisible;
+        d->SignatureInfoList().AddData(empty);
+        d->SignatureInfoList().AddData(visible);
+        d->RefillSignatureList();
+        EXPECT_EQ(signatureRows(*d), (QStringList{QStringLiteral("Default (Unknown)"), QStringLiteral("Witness line (Empty)"),
+                                                   QStringLiteral("Clerk (Visible)")}));
+        d->DescriptionListBox->setCurrentRow(1);
+        EXPECT_EQ(d->CertificateFileE->text(), QStringLiteral("/nowhere/witness.p12"));
+        for (QWidget *w : std::initializer_list<QWidget *>{d->LocationE, d->ReasonE, d->ContactE, d->CertificateFileE,
+                                                           d->CertificatePasswordE, d->CertificateFileB, d->LocationL})
+            EXPECT_FALSE(w->isEnabled()) << w->objectName().toStdString();
+        EXPECT_TRUE(d->DeleteButton->isEnabled());
+        d->LocationE->setText(QStringLiteral("typed anyway"));
+        EXPECT_TRUE(d->SignatureInfoList().GetData(1).Location.isEmpty());
+        d->DescriptionListBox->setCurrentRow(2);
+        EXPECT_TRUE(d->LocationE->isEnabled());
+        ui.ClearPrompts();
+        click(d->OkB);
+        EXPECT_TRUE(ui.Prompts().isEmpty());
+        return d->ModalResult();
+    };
+    EXPECT_EQ(f.ShowModal(), int(mrOk));
+    ASSERT_EQ(f.SignatureInfoList()->Count(), 3);
+    EXPECT_EQ(f.SignatureInfoList()->GetData(1).Kind, TvdxDigitalSignatureView::skEmpty);
+}
+
 TEST_F(PdfDialog, QualityThatIsNoNumberIsAConversionError)
 {
     TvdxPDFExport f(nullptr, true);
