@@ -276,6 +276,19 @@ TEST_F(SignatureErrorDialog, ToolGrabsTheWindow)
     ASSERT_TRUE(p.waitForFinished(60000));
     EXPECT_EQ(p.exitCode(), 0) << p.readAll().toStdString();
     EXPECT_EQ(QImage(png).size(), QSize(441, 122));
+    // Unseen (offscreen), the answer is the first button offered.
+    for (const auto &[buttons, answer] : {std::pair{"ok", "OK\n"}, std::pair{"cancel-ignore", "Cancel\n"}}) {
+        QProcess q;
+        q.setProcessChannelMode(QProcess::SeparateChannels);
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        q.setProcessEnvironment(env);
+        q.start(QStringLiteral(VD_PDFDIALOG_TOOL), {QStringLiteral("--signature-error"), QStringLiteral("1"),
+                                                    QStringLiteral("--buttons"), QString::fromLatin1(buttons)});
+        ASSERT_TRUE(q.waitForFinished(60000));
+        EXPECT_EQ(q.exitCode(), 0);
+        EXPECT_EQ(q.readAllStandardOutput(), QByteArray(answer)) << buttons;
+    }
 #else
     GTEST_SKIP() << "built without the vd-pdfdialog tool";
 #endif
