@@ -264,6 +264,17 @@ TEST_F(SignatureErrorDialog, ScreenshotShowsTheText)
     EXPECT_GT(dark, 20);
 }
 
+// Right-to-left: the controls placed by hand change sides.
+TEST_F(SignatureErrorDialog, RightToLeftMirrorsTheButtons)
+{
+    QGuiApplication::setLayoutDirection(Qt::RightToLeft);
+    TvdxSignatureErrorDialog d;
+    QGuiApplication::setLayoutDirection(Qt::LeftToRight);
+    EXPECT_GT(d.btnIgnore->x(), d.width() / 2);
+    EXPECT_LT(d.btnCancel->x(), d.width() / 2);
+    EXPECT_EQ(d.btnCancel->x(), d.width() - 354 - 75);
+}
+
 TEST_F(SignatureErrorDialog, ToolGrabsTheWindow)
 {
 #ifdef VD_PDFDIALOG_TOOL
