@@ -65,12 +65,15 @@ void TvdxColorComboBox::mouseReleaseEvent(QMouseEvent *)
     auto *selector = new TvdxColorSelector(this);
     selector->BtnCaption = GetResStrByName(QStringLiteral("dsColorOth"));
     selector->Color = FColor;
-    selector->OnColorChanged = [this](QObject *sender) {
-        auto *s = static_cast<TvdxColorSelector *>(sender);
-        FColor = s->Color;
-        update();
-        if (OnColorChanged)
-            OnColorChanged(this);
+    // The picker lives in its own popup window, which may outlast this control.
+    QPointer<TvdxColorComboBox> self(this);
+    selector->OnColorChanged = [self](QObject *sender) {
+        if (!self)
+            return;
+        self->FColor = static_cast<TvdxColorSelector *>(sender)->Color;
+        self->update();
+        if (self->OnColorChanged)
+            self->OnColorChanged(self);
     };
     FSelector = selector;
 }

@@ -2,6 +2,7 @@
 // written for a selection, pasting back onto report, dialog, data and
 // dot-matrix pages, names, one-per-page bands, pictures through the cache,
 // the designer's own hooks, and clipboard texts that must change nothing.
+#include "barcode/vdxBarCodeCompositeView.h"
 #include "common/TestSupport.h"
 #include "core/vdXML.h"
 #include "designer/DesignerTestSupport.h"
@@ -307,6 +308,38 @@ TEST_F(ClipboardFixture, PicturesTravelAsCacheIndexes)
     ASSERT_TRUE(back);
     EXPECT_EQ(back->GraphicWidth(), 6);
     EXPECT_EQ(back->GraphicHeight(), 4);
+}
+
+TEST_F(ClipboardFixture, ContainerTravelsWholeWithItsChildren)
+{
+    auto *band = find<TvdxBand>(QStringLiteral("ReportTitle1"));
+    auto *composite = new TvdxBarCodeCompositeView(band);
+    composite->SetName(QStringLiteral("Composite1"));
+    composite->SetBounds(500, 20, 120, 60);
+    composite->SetBarCount(2);
+    ASSERT_EQ(composite->BarCount(), 2);
+    EditingTestDesigner d(&report);
+    d.SetPage(find<TvdxPage>(QStringLiteral("Page1")));
+    d.Select({composite});
+    d.Clipboard.Copy();
+    const auto elements = clipElements(d.ClipText.Value);
+    ASSERT_EQ(elements.size(), 1u) << d.ClipText.Value.toStdString();
+    EXPECT_EQ(elements[0]->Name(), QStringLiteral("TvdxBarCodeCompositeView"));
+    EXPECT_FALSE(elements[0]->PropExists(QStringLiteral("Name"))) << "the container's element carries no name";
+    EXPECT_EQ(elements[0]->Count(), 2) << "its children nested in it";
+    EXPECT_FALSE(d.ClipText.Value.mid(17).contains(QLatin1Char('\n')));
+
+    TvdxPage *page2 = find<TvdxPage>(QStringLiteral("Page2"));
+    d.SetPage(page2);
+    ASSERT_TRUE(d.Clipboard.Paste()) << d.Clipboard.LastError().toStdString();
+    ASSERT_EQ(page2->Objects().Count(), 1);
+    auto *back = qobject_cast<TvdxBarCodeCompositeView *>(page2->Objects().Items(0));
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->BarCount(), 2);
+    EXPECT_FALSE(back->Name().isEmpty());
+    EXPECT_NE(back->Name(), QStringLiteral("Composite1"));
+    for (TvdxComponent *c : back->Objects().List())
+        EXPECT_FALSE(c->Name().isEmpty()) << "every nested object gets a name";
 }
 
 // Texts with the header that cannot be pasted whole: the report stays as it

@@ -70,8 +70,10 @@ public:
         const int pageIndex = pageIndexOf();
         if (IsPreviewDesigner) {
             TvdxPage *fresh = Undo.UndoPage(Page());
-            if (fresh)
+            if (fresh) {
                 SetPage(fresh);
+                ReloadObjects(true);
+            }
             return fresh != nullptr;
         }
         Undo.AddRedo(UndoTarget());
@@ -89,8 +91,10 @@ public:
         const int pageIndex = pageIndexOf();
         if (IsPreviewDesigner) {
             TvdxPage *fresh = Undo.RedoPage(Page());
-            if (fresh)
+            if (fresh) {
                 SetPage(fresh);
+                ReloadObjects(true);
+            }
             return fresh != nullptr;
         }
         const bool ok = Undo.GetRedo(UndoTarget());
