@@ -7,6 +7,7 @@
 
 #include <QGuiApplication>
 #include <QPaintEvent>
+#include <QPointer>
 #include <QPainter>
 #include <QScreen>
 
@@ -131,4 +132,31 @@ void TBaseHintWindow::paintEvent(QPaintEvent *)
         ResetText();
         FBody->DrawText(canvas, haLeft, vaTop);
     }
+}
+
+namespace {
+
+QPointer<TBaseHintWindow> &sharedHintWindow()
+{
+    static QPointer<TBaseHintWindow> window;
+    return window;
+}
+
+} // namespace
+
+TBaseHintWindow *TBaseHintWindow::ShowHint(const QPoint &pos, const QString &body, TBaseHintData *data)
+{
+    QPointer<TBaseHintWindow> &w = sharedHintWindow();
+    if (!w) {
+        w = new TBaseHintWindow;
+        w->setAttribute(Qt::WA_DeleteOnClose);
+    }
+    w->ActivateHintData(QRect(pos, QSize(1, 1)), body, data);
+    return w;
+}
+
+void TBaseHintWindow::HideHint()
+{
+    if (QPointer<TBaseHintWindow> &w = sharedHintWindow())
+        w->close();
 }

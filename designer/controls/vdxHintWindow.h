@@ -48,6 +48,11 @@ public:
 
     static constexpr unsigned HeaderColor = 0xA36215; // as $BBGGRR
 
+    // The process's hint: one window, made on first use and reused; each
+    // call hands over new data (owned). The window opens at pos (screen).
+    static TBaseHintWindow *ShowHint(const QPoint &pos, const QString &body, TBaseHintData *data);
+    static void HideHint();
+
 protected:
     virtual void PreparePlainText();
     void paintEvent(QPaintEvent *event) override;

@@ -4,6 +4,7 @@
 #include "designer/controls/vdxHintWindow.h"
 #include "platform/GraphicsTypes.h"
 
+#include <QCoreApplication>
 #include <QImage>
 #include <cstdlib>
 #include <gtest/gtest.h>
@@ -86,6 +87,23 @@ TEST(HintWindow, NextHintFreesTheDataBefore)
         EXPECT_EQ(w.HintData()->HeaderText(), QStringLiteral("B"));
     }
     EXPECT_EQ(freed, 2) << "the window frees the data it holds";
+}
+
+TEST(HintWindow, OneSharedWindowServesEveryHint)
+{
+    int freed = 0;
+    TBaseHintWindow *first = TBaseHintWindow::ShowHint(QPoint(5, 6), QStringLiteral("one"),
+                                                       new CountedHintData(freed, QString(), QStringLiteral("A")));
+    ASSERT_TRUE(first);
+    EXPECT_TRUE(first->isVisible());
+    EXPECT_EQ(first->pos(), QPoint(5, 6));
+    TBaseHintWindow *second = TBaseHintWindow::ShowHint(QPoint(50, 60), QStringLiteral("two"),
+                                                        new CountedHintData(freed, QString(), QStringLiteral("B")));
+    EXPECT_EQ(first, second) << "the window is reused";
+    EXPECT_EQ(freed, 1);
+    TBaseHintWindow::HideHint();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(freed, 2) << "closing frees the window and its data";
 }
 
 } // namespace
