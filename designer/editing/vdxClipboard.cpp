@@ -21,6 +21,7 @@
 #include "report/vdxDMPClass.h"
 
 #include <QBuffer>
+#include <QHash>
 #include <QRegularExpression>
 #include <cmath>
 #include <memory>
@@ -159,6 +160,30 @@ QString checkNested(const TvdXMLItem *item)
     }
     return QString();
 }
+
+// Fresh names for pasted objects: the lowest free number of each base name,
+// counting on from the last one given. Asking the report anew for every
+// object costs a scan of all names each time, which a large paste feels.
+class PasteNames {
+public:
+    void Give(TvdxComponent *obj)
+    {
+        TvdxNameIndex *index = obj->GetSortedObjects();
+        const QString base = obj->BaseName();
+        if (!index || base.isEmpty() || !vdIsValidIdent(base + QLatin1Char('1'))) {
+            obj->CreateUniqueName();
+            return;
+        }
+        int n = FNext.value(base, 1);
+        while (index->Contains(base + QString::number(n)))
+            ++n;
+        obj->SetName(base + QString::number(n));
+        FNext.insert(base, n + 1);
+    }
+
+private:
+    QHash<QString, int> FNext;
+};
 
 // Objects read from the clipboard that no page holds yet; freed unless taken.
 struct PastedObjects {
@@ -406,6 +431,7 @@ bool TvdxClipboard::Paste()
     TvdxSelectedObjectsList *sel = FDesigner->SelectedObjects();
     sel->Clear();
     QList<TvdxBand *> pastedBands;
+    PasteNames names;
     const bool preview = FDesigner->IsPreviewDesigner;
     for (auto &entry : read.items) {
         TvdxComponent *obj = entry.first;
@@ -465,11 +491,11 @@ bool TvdxClipboard::Paste()
             }
         }
         if (!named)
-            obj->CreateUniqueName();
+            names.Give(obj);
         const QList<TvdxComponent *> inner = obj->AllObjects();
         for (TvdxComponent *c : inner)
             if (c->Name().isEmpty())
-                c->CreateUniqueName();
+                names.Give(c);
         obj->SetGroupIndex(0);
         FDesigner->Objects().append(obj);
         if (obj->Parent() == page)
