@@ -14,6 +14,7 @@
 #include "report/vdxDMPClass.h"
 
 #include <QImage>
+#include <QSet>
 #include <gtest/gtest.h>
 #include <memory>
 #include <vector>
@@ -186,6 +187,30 @@ TEST_F(ClipboardFixture, PastingIntoANewReportKeepsTheName)
     EXPECT_EQ(page->Objects().Items(0)->Name(), QStringLiteral("Memo1"));
     EXPECT_EQ(qobject_cast<TvdxMemoView *>(page->Objects().Items(0))->Text().trimmed(), QStringLiteral("Total"));
     EXPECT_EQ(other.FindObject(QStringLiteral("Memo1")), page->Objects().Items(0));
+}
+
+TEST_F(ClipboardFixture, RepeatedPastesGiveDistinctNames)
+{
+    EditingTestDesigner d(&report);
+    d.SetPage(find<TvdxPage>(QStringLiteral("Page1")));
+    d.Select({find(QStringLiteral("ReportTitle1"))});
+    d.Clipboard.Copy();
+    TvdxPage *page2 = find<TvdxPage>(QStringLiteral("Page2"));
+    d.SetPage(page2);
+    for (int i = 0; i < 3; ++i)
+        ASSERT_TRUE(d.Clipboard.Paste());
+    QSet<QString> names;
+    int count = 0;
+    for (TvdxComponent *c : report.AllObjects()) {
+        if (c->Name().isEmpty())
+            continue;
+        names.insert(c->Name().toLower());
+        ++count;
+    }
+    EXPECT_EQ(names.size(), count) << "no two objects share a name";
+    EXPECT_EQ(page2->AllObjects().size(), 7) << "the title band once, the memos three times";
+    for (TvdxComponent *c : page2->AllObjects())
+        EXPECT_EQ(report.FindObject(c->Name()), c) << c->Name().toStdString();
 }
 
 TEST_F(ClipboardFixture, PageKindsTakeOnlyWhatTheyHold)
