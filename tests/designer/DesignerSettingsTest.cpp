@@ -4,6 +4,7 @@
 #include "common/TestSupport.h"
 #include "designer/settings/vdxDesigner.h"
 #include "core/vdxRes.h"
+#include "core/vdxXMLSerializer.h"
 #include "designer/settings/vdxSampleFormat.h"
 #include "report/vdFont.h"
 #include "report/vdxClass_fill.h"
@@ -197,6 +198,28 @@ TEST(DesignerSettings, ControlTextsComeFromTheResources)
     } cases[] = {{"160", "Copy content"}, {"2478", "Add child band"}, {"2475", "Language"}, {"dsColorOth", "Other..."}};
     for (const auto &c : cases)
         EXPECT_EQ(GetResStrByName(QString::fromLatin1(c.key)), QString::fromLatin1(c.text)) << c.key;
+}
+
+} // namespace
+
+namespace {
+
+TEST(DesignerSettings, StreamedProperties)
+{
+    TvdxDesigner d;
+    TvdxXMLSerializer ser;
+    const QString text = ser.ObjToXML(&d);
+    EXPECT_FALSE(text.contains(QStringLiteral("CloseQuery="))) << text.toStdString();
+    EXPECT_FALSE(text.contains(QStringLiteral("Gradient="))) << text.toStdString();
+    EXPECT_FALSE(text.contains(QStringLiteral("Standalone="))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("DefaultScriptLanguage=\"VevuvaRirivo\""))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("DefaultPaperSize=\"9\""))) << text.toStdString();
+    d.SetCloseQuery(false);
+    d.SetRestrictions({drDontSaveReport});
+    TvdxDesigner back;
+    ser.XMLToObj(ser.ObjToXML(&d), &back);
+    EXPECT_FALSE(back.CloseQuery());
+    EXPECT_EQ(back.Restrictions(), TvdxDesignerRestrictions{drDontSaveReport});
 }
 
 } // namespace
