@@ -2,9 +2,9 @@
 // instance is live as components come and go, the preview-page designer's
 // joined restrictions, and the format sample.
 #include "common/TestSupport.h"
-#include "designer/settings/vdxDesigner.h"
 #include "core/vdxRes.h"
 #include "core/vdxXMLSerializer.h"
+#include "designer/settings/vdxDesigner.h"
 #include "designer/settings/vdxSampleFormat.h"
 #include "report/vdFont.h"
 #include "report/vdxClass_fill.h"
@@ -61,7 +61,7 @@ TEST(DesignerSettings, Defaults)
     const struct {
         const char *given;
         const char *kept;
-    } exts[] = {{".fr3", "fr3"}, {".", "."}, {"xml", "xml"}, {"", ""}};
+    } exts[] = {{".tpl", "tpl"}, {".", "."}, {"xml", "xml"}, {"", ""}};
     for (const auto &e : exts) {
         d.SetTemplatesExt(QString::fromLatin1(e.given));
         EXPECT_EQ(d.TemplatesExt(), QString::fromLatin1(e.kept)) << e.given;
