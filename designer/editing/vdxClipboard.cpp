@@ -392,6 +392,8 @@ bool TvdxClipboard::Paste()
         item->DeleteProp(QStringLiteral("Name"));
         TvdxXMLSerializer ser;
         TvdxComponent *obj = nullptr;
+        // An object the serializer made before it failed hangs under the report.
+        const QList<TvdxComponent *> reportChildren = report->Objects().List();
         try {
             obj = qobject_cast<TvdxComponent *>(ser.ReadComponentStr(report, item->Name() + QLatin1Char(' ') + item->Text()));
             if (!obj)
@@ -408,6 +410,10 @@ bool TvdxClipboard::Paste()
                     ser.AddError(e);
             }
         } catch (const std::exception &e) {
+            const QList<TvdxComponent *> now = report->Objects().List();
+            for (TvdxComponent *c : now)
+                if (!reportChildren.contains(c))
+                    delete c;
             fail(QStringLiteral("%1: %2").arg(item->Name(), errorText(e)));
             return true;
         }

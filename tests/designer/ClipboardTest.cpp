@@ -5,6 +5,7 @@
 #include "barcode/vdxBarCodeCompositeView.h"
 #include "common/TestSupport.h"
 #include "core/vdXML.h"
+#include "platform/Exception.h"
 #include "designer/DesignerTestSupport.h"
 #include "report/vdxClass_band.h"
 #include "report/vdxClass_dialog.h"
@@ -38,6 +39,14 @@ std::vector<std::unique_ptr<TvdXMLItem>> clipElements(const QString &text)
     }
     return out;
 }
+
+// A view that fails as the serializer finishes making it.
+class TvdxPasteFailingView : public TvdxView {
+    Q_OBJECT
+public:
+    Q_INVOKABLE explicit TvdxPasteFailingView(TvdComponent *owner = nullptr) : TvdxView(owner) {}
+    void Loaded() override { throw Exception(QStringLiteral("cannot be made")); }
+};
 
 // Page1: a page header and a title band at top 40 holding two memos; Page2:
 // an empty report page; a dialog page; a dot-matrix page.
@@ -405,6 +414,22 @@ TEST_F(ClipboardFixture, BadTextChangesNothingAndSaysWhy)
     }
 }
 
+TEST_F(ClipboardFixture, ObjectThatFailsAsItIsMadeLeavesNothingBehind)
+{
+    vdRegisterClass<TvdxPasteFailingView>();
+    EditingTestDesigner d(&report);
+    TvdxPage *page = find<TvdxPage>(QStringLiteral("Page2"));
+    d.SetPage(page);
+    const QByteArray before = designerTemplateText(&report);
+    const int reportChildren = report.Objects().Count();
+    d.ClipText.SetText(QStringLiteral("#VD3 clipboard#\n\r<TvdxMemoView Name=\"A\"/><TvdxPasteFailingView/>"));
+    EXPECT_TRUE(d.Clipboard.Paste());
+    EXPECT_TRUE(d.Clipboard.LastError().contains(QStringLiteral("cannot be made"))) << d.Clipboard.LastError().toStdString();
+    EXPECT_EQ(report.Objects().Count(), reportChildren);
+    EXPECT_EQ(page->Objects().Count(), 0);
+    EXPECT_EQ(designerTemplateText(&report), before);
+}
+
 TEST_F(ClipboardFixture, PagesAndReportsAreNotPasted)
 {
     EditingTestDesigner d(&report);
@@ -427,3 +452,5 @@ TEST_F(ClipboardFixture, PagesAndReportsAreNotPasted)
 }
 
 } // namespace
+
+#include "ClipboardTest.moc"
