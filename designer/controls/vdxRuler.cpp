@@ -2,8 +2,11 @@
 
 #include "platform/GraphicsTypes.h"
 #include "platform/Rounding.h"
+#include "platform/UiProvider.h"
 
+#include <QDrag>
 #include <QFontMetrics>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPolygon>
@@ -319,6 +322,20 @@ void TvdxRuler::paintEvent(QPaintEvent *)
 void TvdxRuler::mouseMoveEvent(QMouseEvent *event)
 {
     const QPoint pt = event->position().toPoint();
+    if (FMouseDown && (event->buttons() & Qt::LeftButton) && !FDragging) {
+        FDragging = true;
+        if (OnStartDrag) {
+            OnStartDrag(this);
+        } else if (!QtUiProvider::IsHeadless()) {
+            auto *drag = new QDrag(this);
+            auto *data = new QMimeData;
+            data->setData(QString::fromLatin1(MimeType), Vertical ? "v" : "h");
+            drag->setMimeData(data);
+            drag->exec(Qt::CopyAction);
+            FMouseDown = false;
+            FDragging = false;
+        }
+    }
     const int along = Vertical ? pt.y() : pt.x();
     FPosition = (along + FStart - FOffset) / FScale;
     if (OnUpdateVirtualLines) {
@@ -363,7 +380,11 @@ void TvdxRuler::mousePressEvent(QMouseEvent *event) { press(event->button(), fal
 
 void TvdxRuler::mouseDoubleClickEvent(QMouseEvent *event) { press(event->button(), true); }
 
-void TvdxRuler::mouseReleaseEvent(QMouseEvent *) { FMouseDown = false; }
+void TvdxRuler::mouseReleaseEvent(QMouseEvent *)
+{
+    FMouseDown = false;
+    FDragging = false;
+}
 
 void TvdxRuler::MouseLeave()
 {

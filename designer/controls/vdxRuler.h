@@ -55,6 +55,11 @@ public:
     TvdxUpdateVirtualLines OnUpdateVirtualLines;
     TvdxPointerChanged OnPointerChanged;
     TvdxPointerCheck OnPointerCheck;
+    // A move with the button held drags the ruler off to make a guide: this
+    // is called once per press; without it the ruler starts a drag whose
+    // data (MimeType) says "h" or "v", for the design surface to take.
+    TvdxNotifyEvent OnStartDrag;
+    static constexpr const char *MimeType = "application/x-vdx-ruler";
 
     // The ticks the next paint draws (labels already widened).
     QList<TvdxRulerTick> Ticks() const;
@@ -94,5 +99,6 @@ private:
     QStringList *FGuides = nullptr;
     double FHover = 0;
     bool FMouseDown = false;
+    bool FDragging = false;
     QPoint FLastPoint{-1, -1};
 };

@@ -160,6 +160,25 @@ TEST(Ruler, GuidesAddedAndRemovedWithTheMouse)
     EXPECT_EQ(guides.size(), 1);
 }
 
+TEST(Ruler, HeldButtonDragsAGuideOffOnce)
+{
+    TvdxRuler r;
+    r.resize(400, 24);
+    int drags = 0;
+    r.OnStartDrag = [&](QObject *) { ++drags; };
+    rulerMouse(r, QEvent::MouseMove, 40);
+    EXPECT_EQ(drags, 0);
+    rulerMouse(r, QEvent::MouseButtonPress, 40, Qt::LeftButton);
+    const QPointF at(45, 10);
+    QMouseEvent held(QEvent::MouseMove, at, r.mapToGlobal(at), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&r, &held);
+    QApplication::sendEvent(&r, &held);
+    EXPECT_EQ(drags, 1) << "one drag per press";
+    rulerMouse(r, QEvent::MouseButtonRelease, 45, Qt::LeftButton);
+    QApplication::sendEvent(&r, &held);
+    EXPECT_EQ(drags, 1) << "no drag after the release";
+}
+
 TEST(Ruler, GrabShowsTicksLabelsAndTheHoverLabel)
 {
     TvdxRuler r;
