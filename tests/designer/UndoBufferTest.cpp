@@ -169,6 +169,25 @@ TEST_F(UndoFixture, SavingAddsNoStep)
     EXPECT_FALSE(d.Modified());
 }
 
+TEST_F(UndoFixture, PreviewRunPutsTheDesignBack)
+{
+    EditingTestDesigner d(&report);
+    d.SetPage(page());
+    d.ReportLoaded();
+    memo()->SetText(QStringLiteral("Designed"));
+    d.SetModified(true);
+    const QByteArray designed = designerTemplateText(&report);
+    const int count = d.Undo.UndoCount();
+    // Before the run an extra snapshot; the run may change anything.
+    ASSERT_TRUE(d.Undo.AddUndo(&report));
+    memo()->SetText(QStringLiteral("Changed by a script"));
+    delete report.FindObject(QStringLiteral("Memo2"));
+    ASSERT_TRUE(d.Undo.GetUndo(&report));
+    EXPECT_EQ(designerTemplateText(&report), designed);
+    EXPECT_EQ(d.Undo.UndoCount(), count) << "the extra snapshot is gone";
+    EXPECT_TRUE(report.FindObject(QStringLiteral("Memo2")));
+}
+
 TEST(UndoBuffer, EmptyBufferRefusesQuietly)
 {
     TvdxUndoBuffer b;
