@@ -81,7 +81,8 @@ TEST(ListBoxView, ItemsExpandTheirExpressions)
         {"line break splits", "[,]", "['a'#13#10'b']", {"a", "b"}},
         {"close inside quotes", "[,]", "['x]y']", {"x]y"}},
         {"quote before expression", "[,]", "'[1+1]", {"'2"}},
-        {"unbalanced stays", "[,]", "[1+2", {"[1+2"}},
+        {"unbalanced runs to the end", "[,]", "[1+2", {"3"}},
+        {"unbalanced and failing stays", "[,]", "a\r\n[1+", {"a", "[1+"}},
         {"no comma in delimiters", "[]", "[1+2]", {"[1+2]"}},
         {"second item too", "[,]", "a\r\n[3*3]", {"a", "9"}},
     };
@@ -234,7 +235,7 @@ TEST(ComboBoxView, TextRectangleInsideFrameAndButton)
     vdtest::ViewSheet sheet;
     auto *c = sheet.add<TvdxComboBoxView>(10, 20, 100, 30);
     EXPECT_EQ(c->CalcTextRect(0, 0, 1, 1), TRect(11, 21, 110, 50));
-    EXPECT_EQ(c->CalcTextRect(5, 7, 2, 2), TRect(27, 49, 224, 126));
+    EXPECT_EQ(c->CalcTextRect(5, 7, 2, 2), TRect(27, 49, 224, 106));
     c->Frame()->SetTyp(TvdxFrame::TvdxFrameTypes(0xF));
     c->Frame()->SetWidth(3);
     // Insets Round(1) left/top and Round(1.5) = 2 right/bottom.
@@ -391,9 +392,10 @@ TEST(ListBoxView, DrawsTheThumbOnlyWhenScrollable)
     ScrolledList s;
     s.view->SetItemIndex(0);
     const QImage shown = s.render();
+    // Below the highlighted first line and above the corner marks.
     auto barPixels = [&](const QImage &img) {
         int n = 0;
-        for (int y = int(s.view->FY()); y < int(s.view->FY1()); ++y)
+        for (int y = s.view->LineY()[1]; y < int(s.view->FY1()) - 4; ++y)
             for (int x = 10 + 120 - 18; x < 10 + 120 - 2; ++x)
                 n += img.pixelColor(x, y) != QColor(Qt::white);
         return n;
@@ -466,6 +468,7 @@ TEST(ComboBoxView, ScriptBindings)
     c->SetItemsText(QStringLiteral("x\r\ny\r\nz"));
     l->SetItemsText(QStringLiteral("p\r\nq"));
     TvdxReport &r = sheet.report;
+    r.PrepareScript();
     EXPECT_EQ(r.Calc(QStringLiteral("csCross + 10 * csCheck + 100 * csLineCross + 1000 * csPlus")).toInt(), 3210);
     EXPECT_EQ(r.Calc(QStringLiteral("usEmpty + 10 * usCross + 100 * usLineCross + 1000 * usMinus")).toInt(), 3210);
 

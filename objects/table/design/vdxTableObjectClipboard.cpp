@@ -87,6 +87,12 @@ QString vdxTableClipboardText(TvdxTableRowColumnBase *source)
     } else {
         return QString();
     }
+    // A table outside a report names its columns and rows all alike: the
+    // clipboard carries no names, so that they read back one by one.
+    for (int i = 0; i < scratch->ColumnCount(); ++i)
+        scratch->Columns(i)->SetName(QString());
+    for (int i = 0; i < scratch->RowCount(); ++i)
+        scratch->Rows(i)->SetName(QString());
     TvdXMLItem root;
     TvdxXMLSerializer serializer;
     serializer.SetOwner(table->Report());
@@ -136,6 +142,11 @@ bool vdxPasteTableClipboardText(TvdxTableRowColumnBase *target, const QString &t
         return false;
     }
     scratch->UpdateBounds();
+    // The copies take new names in this report, not the source's.
+    for (int y = 0; y < scratch->RowCount(); ++y)
+        for (int x = 0; x < scratch->ColumnCount(); ++x)
+            if (TvdxTableCell *cell = scratch->Cells(x, y))
+                cell->SetName(QString());
 
     if (toRow) {
         TvdxCustomTableRow *row = table->CreateNewRow(index);
