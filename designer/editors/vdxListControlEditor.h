@@ -3,6 +3,7 @@
 // expression; the Items property editor and the two objects' component
 // editors open it.
 #pragma once
+#include "objects/controls/vdxListControl.h"
 #include "report/vdxDsgnIntf.h"
 
 #include <QDialog>
@@ -13,7 +14,6 @@ class QTabWidget;
 class QToolBar;
 class QToolButton;
 class QTreeWidget;
-class TvdxCustomListControlView;
 
 class TvdxListControlEditorForm : public QDialog {
     Q_OBJECT
