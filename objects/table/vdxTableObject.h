@@ -155,6 +155,9 @@ public:
     // The column and row of the cell under a point in report units; false
     // outside the cells.
     bool CellAt(double x, double y, int &column, int &row);
+    // Overlays, the grid line under the pointer and the grip's new size,
+    // over the drawn table of the design surface.
+    void DrawDesignDecorations(Canvas &canvas);
     bool IsContain(double x, double y) const override;
 
     // --- lending: entries listed here whose parent is another table

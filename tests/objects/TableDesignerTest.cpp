@@ -4,6 +4,7 @@
 #include "objects/table/design/vdxTableDesignState.h"
 #include "objects/table/design/vdxTableObjectEditors.h"
 #include "objects/table/vdxTableObject.h"
+#include "platform/QPainterCanvas.h"
 #include "report/vdxClass_engine.h"
 #include "tests/objects/TableFixtures.h"
 
@@ -316,6 +317,48 @@ TEST(TableDesigner, OverlayColoursAreBgr)
     g.table->DesignState().SelectorPoint = TPoint(g.colMid(0), g.rowMid(1));
     EXPECT_EQ(g.table->CellOverlayColor(0, 1), vdxTableHoverColor);
     EXPECT_EQ(g.table->CellOverlayColor(0, 0), clNone);
+}
+
+// Drawn on the design surface: the selected column's checkerboard, the
+// aqua grid line under the pointer, and the grip's new cells.
+TEST(TableDesigner, DecorationsAreDrawnWhileDesigning)
+{
+    DesignGrid g(2, 2);
+    g.table->SetIsDesigning(true);
+    g.selection.Add(g.table->Columns(1));
+    TvdxTableDesignState &d = g.table->DesignState();
+    d.VertSplitter = 0;
+    QImage img(400, 120, QImage::Format_RGB32);
+    auto draw = [&] {
+        img.fill(Qt::white);
+        QPainterCanvas canvas(img);
+        g.table->Draw(canvas, 1, 1, 0, 0);
+    };
+    draw();
+    auto countColor = [&](const QRect &r, QColor c) {
+        int n = 0;
+        for (int y = r.top(); y <= r.bottom(); ++y)
+            for (int x = r.left(); x <= r.right(); ++x)
+                n += img.pixelColor(x, y) == c;
+        return n;
+    };
+    const QColor sky(0xA6, 0xCA, 0xF0), aqua(0, 0xFF, 0xFF);
+    const int c1 = int(g.table->Columns(1)->AbsLeft()), w1 = int(g.table->Columns(1)->Width());
+    const int r0 = int(g.table->Rows(0)->AbsTop()), h0 = int(g.table->Rows(0)->Height());
+    EXPECT_GT(countColor(QRect(c1 + 2, r0 + 2, w1 - 4, h0 - 4), sky), 20);
+    EXPECT_EQ(countColor(QRect(int(g.left()) + 2, r0 + 2, w1 - 4, h0 - 4), sky), 0);
+    EXPECT_GT(countColor(QRect(int(g.left()), r0 + h0 - 1, int(g.right() - g.left()), 3), aqua), 20);
+    EXPECT_EQ(countColor(QRect(int(g.right()) + 2, r0 + 2, 20, h0 - 4), sky), 0);
+    // Dragging the grip one column wider: the whole new size shows.
+    d.ResizeActive = true;
+    d.NewColumnDim = 1;
+    draw();
+    EXPECT_GT(countColor(QRect(int(g.right()) + 2, r0 + 2, 20, h0 - 4), sky), 20) << "the new column";
+    EXPECT_GT(countColor(QRect(int(g.left()) + 2, r0 + 2, w1 - 4, h0 - 4), sky), 20);
+
+    g.table->SetIsDesigning(false);
+    draw();
+    EXPECT_EQ(countColor(img.rect(), sky), 0) << "not outside the designer";
 }
 
 } // namespace

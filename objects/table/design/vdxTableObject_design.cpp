@@ -2,6 +2,8 @@
 // drags, row and column selection and moves, and the cell overlays.
 #include "objects/table/design/vdxTableDesignState.h"
 #include "objects/table/vdxTableObject.h"
+#include "core/vdxUtils.h"
+#include "platform/QPainterCanvas.h"
 #include "platform/Rounding.h"
 #include "report/vdxClass_bases.h"
 
@@ -538,4 +540,60 @@ void TvdxTableCell::DoMouseUp(int x, int y, TvdxMouseButton button, TvdxShiftSta
     TvdxCustomMemoView::DoMouseUp(x, y, button, shift, eventParams);
     if (TvdxTableObject *t = ParentTable())
         t->DoMouseUp(x, y, button, shift, eventParams);
+}
+
+// ---------------------------------------------------------------------------
+void TvdxTableObject::DrawDesignDecorations(Canvas &canvas)
+{
+    auto *qc = dynamic_cast<QPainterCanvas *>(&canvas);
+    if (!qc)
+        return;
+    TvdxTableDesignState &d = DesignState();
+    auto devX = [&](double x) { return RoundInt(x * m_scaleX + m_offsetX); };
+    auto devY = [&](double y) { return RoundInt(y * m_scaleY + m_offsetY); };
+    for (int x = 0; x < ColumnCount(); ++x)
+        for (int y = 0; y < RowCount(); ++y) {
+            const TColor color = CellOverlayColor(x, y);
+            TvdxTableCell *cell = Cells(x, y);
+            if (color == clNone || !cell || cell->Hidden())
+                continue;
+            const double l = double(Columns(x)->AbsLeft()), t = double(Rows(y)->AbsTop());
+            const TRect r(devX(l) + 1, devY(t) + 1, devX(l + double(cell->Width())) - 1,
+                          devY(t + double(cell->Height())) - 1);
+            FillCheckeredRect(qc->painter(), r.toQRect(), color);
+        }
+    const double l = double(AbsLeft()), t = double(AbsTop());
+    CanvasPen pen;
+    pen.color = vdxTableSplitterColor;
+    pen.width = 0;
+    const CanvasPen saved = canvas.pen();
+    canvas.setPen(pen);
+    if (d.HorzSplitter >= 0 && d.HorzSplitter < ColumnCount()) {
+        const double x = double(Columns(d.HorzSplitter)->AbsLeft() + Columns(d.HorzSplitter)->Width());
+        canvas.MoveTo(devX(x), devY(t));
+        canvas.LineTo(devX(x), devY(t + double(Height())));
+    }
+    if (d.VertSplitter >= 0 && d.VertSplitter < RowCount()) {
+        const double y = double(Rows(d.VertSplitter)->AbsTop() + Rows(d.VertSplitter)->Height());
+        canvas.MoveTo(devX(l), devY(y));
+        canvas.LineTo(devX(l + double(Width())), devY(y));
+    }
+    canvas.setPen(saved);
+    // The grip's preview: every new cell position outside the table.
+    if (d.ResizeActive && (d.NewColumnDim > 0 || d.NewRowDim > 0)) {
+        double cx = l;
+        for (int x = 0; x < ColumnCount() + d.NewColumnDim; ++x) {
+            const double w = x < ColumnCount() ? double(Columns(x)->Width()) : m_defaultCellWidth;
+            double cy = t;
+            for (int y = 0; y < RowCount() + d.NewRowDim; ++y) {
+                const double h = y < RowCount() ? double(Rows(y)->Height()) : m_defaultCellHeight;
+                if (x >= ColumnCount() || y >= RowCount())
+                    FillCheckeredRect(qc->painter(),
+                                      TRect(devX(cx) + 1, devY(cy) + 1, devX(cx + w) - 1, devY(cy + h) - 1).toQRect(),
+                                      vdxTableSelectedColor);
+                cy += h;
+            }
+            cx += w;
+        }
+    }
 }
