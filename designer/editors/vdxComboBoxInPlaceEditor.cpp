@@ -100,7 +100,7 @@ QListWidget *TvdxComboBoxInPlaceEditor::CreateListBox()
     qf.setBold(font->Style().testFlag(TvdFont::fsBold));
     qf.setItalic(font->Style().testFlag(TvdFont::fsItalic));
     list->setFont(qf);
-    FItemHeight = int(std::ceil(double((v->ContentHeight() + 3) * FLastScale)));
+    FItemHeight = int(std::clamp(std::ceil(double((v->ContentHeight() + 3) * FLastScale)), 1.0, 10000.0));
     const TColor color = v->Color();
     QPalette pal = list->palette();
     pal.setColor(QPalette::Base, color == clNone ? QColor(255, 255, 255) : toQColor(color));

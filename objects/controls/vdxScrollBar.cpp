@@ -25,7 +25,7 @@ void TvdxVerticalScrollBar::SetTopLineIndex(int value) { FTopLineIndex = std::ma
 void TvdxVerticalScrollBar::Draw(Canvas &canvas, double scaleX, double scaleY)
 {
     TvdxRightEdge::Draw(canvas, scaleX, scaleY);
-    if (!IsVisible())
+    if (!IsVisible() || FContentHeight <= 0)
         return;
     const long double ratio = FControlHeight / FContentHeight;
     const long double h = FControlHeight * ratio * scaleY;

@@ -133,4 +133,19 @@ TEST(ComboBoxViewEditor, RegisteredForPreviewAndDesigner)
     EXPECT_TRUE(found);
 }
 
+TEST(TableDesignerEditors, CellsTakeTheDataFieldEditorInTheDesigner)
+{
+    auto &reg = vdxInPlaceEditorRegistry();
+    const int i = reg.IndexOf(QStringLiteral("TvdxTableCell"));
+    ASSERT_GE(i, 0);
+    const TvdxComponentEditorsRegItem *item = reg.GetEditors(i);
+    bool found = false;
+    for (int k = 0; k < item->Count(); ++k)
+        if (item->GetEditorClass(k) == vdxInPlaceEditorClass<TvdxInPlaceDataFiledEditor>()) {
+            found = true;
+            EXPECT_EQ(item->GetEditorVisibility(k), vdxEditorVisibility(evDesigner));
+        }
+    EXPECT_TRUE(found);
+}
+
 } // namespace
