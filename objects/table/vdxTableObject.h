@@ -159,6 +159,9 @@ public:
     // over the drawn table of the design surface.
     void DrawDesignDecorations(Canvas &canvas);
     bool IsContain(double x, double y) const override;
+    // Rows and cells win over columns, columns over the table; the grip and
+    // the move handle keep the table.
+    TvdxComponent *GetContainedComponent(double x, double y, TvdxComponent *isCanContain = nullptr) override;
 
     // --- lending: entries listed here whose parent is another table
     // Lists a row or column of another table as this table's, without

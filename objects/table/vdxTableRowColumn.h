@@ -46,6 +46,9 @@ public:
     // A row copy that belongs to no table still prints for a report.
     void SetOwnReport(TvdxReport *report) { m_ownReport = report; }
     TvdxReport *Report() const override;
+    // While designing a column reaches up into the column selector strip
+    // and a row left into the row selector strip.
+    bool IsContain(double x, double y) const override;
 
 protected:
     // Selecting rows (columns) by dragging over them; with Ctrl the drag

@@ -361,4 +361,19 @@ TEST(TableDesigner, DecorationsAreDrawnWhileDesigning)
     EXPECT_EQ(countColor(img.rect(), sky), 0) << "not outside the designer";
 }
 
+// What the designer finds under the pointer: cells over rows over columns,
+// the strips give their row or column, the grip the table.
+TEST(TableDesigner, HitTestingPrefersCellsThenRowsThenColumns)
+{
+    DesignGrid g(3, 3);
+    g.table->SetIsDesigning(true);
+    TvdxTableObject *t = g.table;
+    EXPECT_EQ(t->GetContainedComponent(g.colMid(1), g.rowMid(2)), t->Cells(1, 2));
+    EXPECT_EQ(t->GetContainedComponent(g.colMid(2), g.top() - 10), t->Columns(2));
+    EXPECT_EQ(t->GetContainedComponent(g.left() - 10, g.rowMid(1)), t->Rows(1));
+    EXPECT_EQ(t->GetContainedComponent(g.right() + 10, g.bottom() + 10), t);
+    EXPECT_EQ(t->GetContainedComponent(g.right() + 30, g.bottom() + 30), nullptr);
+    EXPECT_EQ(t->GetContainedComponent(g.right() + 10, g.bottom() + 10, t), nullptr) << "not into itself";
+}
+
 } // namespace

@@ -82,6 +82,40 @@ bool TvdxTableObject::IsContain(double x, double y) const
     return TvdxStretcheable::IsContain(x, y);
 }
 
+TvdxComponent *TvdxTableObject::GetContainedComponent(double x, double y, TvdxComponent *isCanContain)
+{
+    if (!IsContain(x, y))
+        return nullptr;
+    TvdxComponent *candidate = this;
+    if (!IsInMoveHandle(x, y) && !IsInResizeGrip(x, y) && !isCanContain) {
+        for (int i = 0; i < ColumnCount(); ++i)
+            if (TvdxComponent *c = Columns(i)->GetContainedComponent(x, y, isCanContain)) {
+                candidate = c;
+                break;
+            }
+        for (int i = 0; i < RowCount(); ++i)
+            if (TvdxComponent *c = Rows(i)->GetContainedComponent(x, y, isCanContain)) {
+                candidate = c;
+                break;
+            }
+    }
+    if (candidate == this)
+        return isCanContain != this && IsAcceptControl(isCanContain) ? this : nullptr;
+    return candidate;
+}
+
+bool TvdxTableRowColumnBase::IsContain(double x, double y) const
+{
+    TvdxTableObject *t = ParentTable();
+    if (!t || !(IsDesigning() || t->IsDesigning()))
+        return TvdxComponent::IsContain(x, y);
+    const double l = double(t->AbsLeft()), top = double(t->AbsTop());
+    if (qobject_cast<const TvdxTableColumn *>(this))
+        return x >= double(AbsLeft()) && x <= double(AbsLeft() + Width()) && y >= top - 20
+               && y <= top + double(t->Height());
+    return x >= l - 20 && x <= l + double(t->Width()) && y >= double(AbsTop()) && y <= double(AbsTop() + Height());
+}
+
 bool TvdxTableObject::DoMouseDown(int x, int y, TvdxMouseButton button, TvdxShiftState shift,
                                   TvdxInteractiveEventsParams &eventParams)
 {
