@@ -19,9 +19,9 @@
 #include <QVBoxLayout>
 
 namespace vdxDataTreeImpl {
-constexpr int kDataSetRole = Qt::UserRole + 1;
-constexpr int kImageRole = Qt::UserRole + 2;
-constexpr int kTextRole = Qt::UserRole + 3;
+constexpr int kDataTreeDataSetRole = Qt::UserRole + 1;
+constexpr int kDataTreeImageRole = Qt::UserRole + 2;
+constexpr int kDataTreeTextRole = Qt::UserRole + 3;
 
 int fieldImage(TvdxDataSet::TvdxFieldType t)
 {
@@ -42,7 +42,7 @@ QTreeWidgetItem *addNode(QTreeWidget *tree, QTreeWidgetItem *parent, const QStri
 {
     auto *node = parent ? new QTreeWidgetItem(parent) : new QTreeWidgetItem(tree);
     node->setText(0, text);
-    node->setData(0, kImageRole, image);
+    node->setData(0, kDataTreeImageRole, image);
     return node;
 }
 
@@ -58,9 +58,9 @@ QTreeWidgetItem *selectedNode(QTreeWidget *tree)
 
 using namespace vdxDataTreeImpl;
 
-QString &vdxDataTreeCollapsedList()
+QStringList &vdxDataTreeCollapsedList()
 {
-    static QString list;
+    static QStringList list;
     return list;
 }
 
@@ -182,21 +182,19 @@ void TvdxDataTreeForm::UpdateItems()
     FFirstTime = false;
 }
 
-QString TvdxDataTreeForm::CollapsedList() const
+QStringList TvdxDataTreeForm::CollapsedList() const
 {
-    QString out;
+    QStringList out;
     QTreeWidgetItem *root = FDataTree->topLevelItem(0);
     for (int i = 0; root && i < root->childCount(); ++i)
         if (!root->child(i)->isExpanded())
-            out += root->child(i)->text(0) + u',';
+            out << root->child(i)->text(0);
     return out;
 }
 
 void TvdxDataTreeForm::updateDataTree()
 {
-    // Names are compared whole: "Orders," is not found inside "MyOrders,"
-    // when the list is split at the commas that end each name.
-    const QString collapsedText = FFirstTime ? vdxDataTreeCollapsedList() : CollapsedList();
+    const QStringList collapsed = FFirstTime ? vdxDataTreeCollapsedList() : CollapsedList();
     QList<QPair<QString, TvdxDataSet *>> sets;
     if (FReport)
         FReport->GetDataSetList(sets);
@@ -233,7 +231,7 @@ void TvdxDataTreeForm::updateDataTree()
             std::stable_sort(fields.begin(), fields.end(),
                              [](const QString &a, const QString &b) { return a.compare(b, Qt::CaseInsensitive) < 0; });
         QTreeWidgetItem *dsNode = addNode(FDataTree, root, entry.first, 72);
-        dsNode->setData(0, kDataSetRole, QVariant::fromValue(static_cast<QObject *>(ds)));
+        dsNode->setData(0, kDataTreeDataSetRole, QVariant::fromValue(static_cast<QObject *>(ds)));
         for (int f = 0; f < fields.size(); ++f) {
             const QString &field = fields[descending ? fields.size() - 1 - f : f];
             int image = 54;
@@ -243,11 +241,10 @@ void TvdxDataTreeForm::updateDataTree()
                 image = 54;
             }
             QTreeWidgetItem *fn = addNode(FDataTree, dsNode, field, image);
-            fn->setData(0, kDataSetRole, QVariant::fromValue(static_cast<QObject *>(ds)));
+            fn->setData(0, kDataTreeDataSetRole, QVariant::fromValue(static_cast<QObject *>(ds)));
         }
     }
     root->setExpanded(true);
-    const QStringList collapsed = collapsedText.split(u',', Qt::SkipEmptyParts);
     for (int i = 0; i < root->childCount(); ++i)
         root->child(i)->setExpanded(!collapsed.contains(root->child(i)->text(0)));
     FDataTree->setUpdatesEnabled(true);
@@ -315,7 +312,7 @@ void TvdxDataTreeForm::updateFunctionsTree()
                 cat = addNode(FFunctionsTree, top, caption.isEmpty() ? m->Category : caption, 66);
             }
             QTreeWidgetItem *fn = addNode(FFunctionsTree, cat, text, 52);
-            fn->setData(0, kTextRole, m->Syntax);
+            fn->setData(0, kDataTreeTextRole, m->Syntax);
             fn->setToolTip(0, GetResStrByName(m->Description));
         }
     }
@@ -326,8 +323,8 @@ void TvdxDataTreeForm::updateFunctionsTree()
 void TvdxDataTreeForm::functionSelected()
 {
     QTreeWidgetItem *n = selectedNode(FFunctionsTree);
-    if (n && n->childCount() == 0 && n->data(0, kTextRole).isValid()) {
-        FFunctionNameL->setText(n->data(0, kTextRole).toString());
+    if (n && n->childCount() == 0 && n->data(0, kDataTreeTextRole).isValid()) {
+        FFunctionNameL->setText(n->data(0, kDataTreeTextRole).toString());
         FFunctionDescL->setText(n->toolTip(0));
     } else {
         FFunctionNameL->clear();
@@ -368,7 +365,7 @@ QString TvdxDataTreeForm::GetFieldName(int selectionIndex) const
         const QList<QTreeWidgetItem *> sel = FDataTree->selectedItems();
         QTreeWidgetItem *n = selectionIndex >= 0 && selectionIndex < sel.size() ? sel[selectionIndex]
                                                                                  : selectedNode(FDataTree);
-        if (!n || n->childCount() > 0 || !n->data(0, kDataSetRole).isValid() || !n->parent())
+        if (!n || n->childCount() > 0 || !n->data(0, kDataTreeDataSetRole).isValid() || !n->parent())
             return QString();
         return u'<' + n->parent()->text(0) + QStringLiteral(".\"") + n->text(0) + QStringLiteral("\">");
     }
@@ -380,7 +377,7 @@ QString TvdxDataTreeForm::GetFieldName(int selectionIndex) const
     }
     case 2: {
         QTreeWidgetItem *n = selectedNode(FFunctionsTree);
-        if (!n || n->childCount() > 0 || !n->data(0, kTextRole).isValid())
+        if (!n || n->childCount() > 0 || !n->data(0, kDataTreeTextRole).isValid())
             return QString();
         return vdxFunctionInsertText(n->text(0));
     }
@@ -395,7 +392,7 @@ TvdxDataSet *TvdxDataTreeForm::GetDataSet(int selectionIndex) const
         return nullptr;
     const QList<QTreeWidgetItem *> sel = FDataTree->selectedItems();
     QTreeWidgetItem *n = selectionIndex >= 0 && selectionIndex < sel.size() ? sel[selectionIndex] : selectedNode(FDataTree);
-    return n ? qobject_cast<TvdxDataSet *>(n->data(0, kDataSetRole).value<QObject *>()) : nullptr;
+    return n ? qobject_cast<TvdxDataSet *>(n->data(0, kDataTreeDataSetRole).value<QObject *>()) : nullptr;
 }
 
 int TvdxDataTreeForm::GetSelectionCount() const
@@ -411,7 +408,7 @@ QString TvdxDataTreeForm::ActiveDS() const
     if (GetActivePage() != 0)
         return QString();
     QTreeWidgetItem *n = selectedNode(FDataTree);
-    TvdxDataSet *ds = n ? qobject_cast<TvdxDataSet *>(n->data(0, kDataSetRole).value<QObject *>()) : nullptr;
+    TvdxDataSet *ds = n ? qobject_cast<TvdxDataSet *>(n->data(0, kDataTreeDataSetRole).value<QObject *>()) : nullptr;
     if (!n || n->childCount() == 0 || !ds || n->text(0) != ds->UserName())
         return QString();
     return n->text(0);
@@ -430,7 +427,7 @@ void TvdxDataTreeForm::UpdateSelection()
         return;
     QTreeWidgetItem *root = FDataTree->topLevelItem(0);
     for (int i = 0; root && i < root->childCount(); ++i)
-        if (root->child(i)->data(0, kDataSetRole).value<QObject *>() == ds) {
+        if (root->child(i)->data(0, kDataTreeDataSetRole).value<QObject *>() == ds) {
             root->child(i)->setSelected(true);
             return;
         }

@@ -6,6 +6,7 @@
 
 #include <QPoint>
 #include <QPointer>
+#include <QStringList>
 #include <functional>
 
 class QLabel;
@@ -62,8 +63,9 @@ public:
     QLabel *NoDataL() const { return FNoDataL; }
     QLabel *FunctionNameL() const { return FFunctionNameL; }
     QLabel *FunctionDescL() const { return FFunctionDescL; }
-    // The data sets collapsed in the tree, each name followed by ",".
-    QString CollapsedList() const;
+    // The names of the data sets collapsed in the tree (whole names: a name
+    // may hold a comma, and "Orders" is no part of "MyOrders").
+    QStringList CollapsedList() const;
 
     void LoadFormPreferences(TCustomIniFile *store, TCustomIniFile *defaultStore) override;
     void SaveFormPreferences(TCustomIniFile *store, TCustomIniFile *defaultStore) override;
@@ -102,4 +104,4 @@ private:
 // The insertion text of a function declaration: Copy(,,), Pi, Randomize.
 QString vdxFunctionInsertText(const QString &declaration);
 // The collapsed data sets the next designer starts with.
-QString &vdxDataTreeCollapsedList();
+QStringList &vdxDataTreeCollapsedList();

@@ -19,8 +19,8 @@
 #include <QVBoxLayout>
 
 namespace vdxReportTreeImpl {
-constexpr int kComponentRole = Qt::UserRole + 1;
-constexpr int kImageRole = Qt::UserRole + 2;
+constexpr int kReportTreeComponentRole = Qt::UserRole + 1;
+constexpr int kReportTreeImageRole = Qt::UserRole + 2;
 } // namespace vdxReportTreeImpl
 
 using namespace vdxReportTreeImpl;
@@ -59,10 +59,10 @@ TvdxReportTreeForm::~TvdxReportTreeForm() = default;
 
 TvdxComponent *TvdxReportTreeForm::ComponentOf(const QTreeWidgetItem *node)
 {
-    return node ? qobject_cast<TvdxComponent *>(node->data(0, kComponentRole).value<QObject *>()) : nullptr;
+    return node ? qobject_cast<TvdxComponent *>(node->data(0, kReportTreeComponentRole).value<QObject *>()) : nullptr;
 }
 
-int TvdxReportTreeForm::ImageOf(const QTreeWidgetItem *node) { return node ? node->data(0, kImageRole).toInt() : -1; }
+int TvdxReportTreeForm::ImageOf(const QTreeWidgetItem *node) { return node ? node->data(0, kReportTreeImageRole).toInt() : -1; }
 
 QTreeWidgetItem *TvdxReportTreeForm::NodeOf(const TvdxComponent *c) const
 {
@@ -83,8 +83,9 @@ void TvdxReportTreeForm::UpdateItems()
     FTree->expandAll();
     FTree->setUpdatesEnabled(true);
     FUpdating = false;
-    UpdateSelection();
+    // The filter first: re-applying it would scroll away from the selection.
     FTree->UpdateFilter();
+    UpdateSelection();
 }
 
 void TvdxReportTreeForm::addComponent(TvdxComponent *c, QTreeWidgetItem *parent)
@@ -94,7 +95,7 @@ void TvdxReportTreeForm::addComponent(TvdxComponent *c, QTreeWidgetItem *parent)
     auto *node = parent ? new QTreeWidgetItem(parent) : new QTreeWidgetItem(FTree);
     const bool isReport = qobject_cast<TvdxReport *>(c) != nullptr;
     node->setText(0, isReport ? QStringLiteral("Report") : c->Name());
-    node->setData(0, kComponentRole, QVariant::fromValue(static_cast<QObject *>(c)));
+    node->setData(0, kReportTreeComponentRole, QVariant::fromValue(static_cast<QObject *>(c)));
     FComponents.append(c);
     FNodes.append(node);
     int image = -1;
@@ -116,7 +117,7 @@ void TvdxReportTreeForm::addComponent(TvdxComponent *c, QTreeWidgetItem *parent)
                 break;
             }
     }
-    node->setData(0, kImageRole, image);
+    node->setData(0, kReportTreeImageRole, image);
     if (image >= 0)
         if (TvdImageList *images = GetImageResources()->ObjectImages())
             if (image < images->Count())

@@ -54,7 +54,7 @@ protected:
         orders.SetDataSet(&ordersQuery);
         report.DataSets()->Add(&customers);
         report.DataSets()->Add(&orders);
-        report.Variables()->AddVariable(QString(), QStringLiteral("Var1"), Variant(1));
+        report.Variables()->SetVariable(QStringLiteral("Var1"), Variant(1));
         designer = std::make_unique<InspectorTestDesigner>(&report);
         vdxDataTreeCollapsedList().clear();
     }

@@ -5,6 +5,7 @@
 // remembered row, the divider and the stored preferences.
 #include "InspectorTestDesigner.h"
 #include "common/TestSupport.h"
+#include "core/vdPersistent.h"
 #include "core/vdxRes.h"
 #include "designer/inspector/vdxInsp.h"
 #include "platform/IniFile.h"
@@ -26,7 +27,7 @@
 #include <gtest/gtest.h>
 
 // Twelve choices, for the height of the value list.
-class InspTwelve : public QObject {
+class InspTwelve : public TvdPersistent {
     Q_OBJECT
 public:
     enum TMonth { mJan, mFeb, mMar, mApr, mMay, mJun, mJul, mAug, mSep, mOct, mNov, mDec };

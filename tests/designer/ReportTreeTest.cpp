@@ -129,8 +129,8 @@ TEST_F(ReportTreeTest, SelectionBothWaysAndPageSwitch)
     EXPECT_EQ(designer->Page(), page2);
     // From the designer: a rebuild selects the same objects, the last at the top.
     designer->SelectedObjects()->Clear();
-    designer->SelectedObjects()->Add(title1);
     designer->SelectedObjects()->Add(memo);
+    designer->SelectedObjects()->Add(title1);
     tree->resize(220, 90);
     QCoreApplication::processEvents();
     tree->UpdateItems();
@@ -138,7 +138,11 @@ TEST_F(ReportTreeTest, SelectionBothWaysAndPageSwitch)
     EXPECT_TRUE(tree->NodeOf(title1)->isSelected());
     EXPECT_TRUE(tree->NodeOf(memo)->isSelected());
     EXPECT_FALSE(tree->NodeOf(other)->isSelected());
-    EXPECT_EQ(t->itemAt(QPoint(5, 2)), tree->NodeOf(memo));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(t->itemAt(QPoint(5, 2)), tree->NodeOf(title1))
+        << qPrintable(t->itemAt(QPoint(5, 2)) ? t->itemAt(QPoint(5, 2))->text(0) : QString()) << " viewport "
+        << t->viewport()->height() << " scroll " << t->verticalScrollBar()->value() << "/"
+        << t->verticalScrollBar()->maximum();
 }
 
 TEST_F(ReportTreeTest, NoContextMenuOnTheReportNode)
