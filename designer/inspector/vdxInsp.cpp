@@ -224,9 +224,9 @@ TvdxObjectInspector::TvdxObjectInspector(QWidget *aOwner) : TvdxDockForm(aOwner)
 
     FRowHeight = QFontMetrics(font()).height() + 3;
     layoutControls();
-    FSplitterPos = FPB->width() / 2;
-    if (FSplitterPos < 31)
-        FSplitterPos = width() / 2;
+    FSplitterPos = width() / 2;
+    // The grid follows the scroll box's visible width.
+    FBox->viewport()->installEventFilter(this);
     connect(FTabs, &QTabBar::currentChanged, this, [this](int i) { tabChanged(i); });
 }
 
@@ -492,6 +492,9 @@ void TvdxObjectInspector::resizeEvent(QResizeEvent *event)
 
 void TvdxObjectInspector::layoutControls()
 {
+    if (FLayingOut)
+        return;
+    FLayingOut = true;
     const double s = scale();
     const int w = width();
     const int cbh = FObjectsCB->sizeHint().height();
@@ -525,8 +528,7 @@ void TvdxObjectInspector::layoutControls()
     FBox->verticalScrollBar()->setSingleStep(FRowHeight);
     FInstruction->setGeometry(0, 0, FBox->width(), FBox->height());
     FInstruction->setVisible(FTabs->currentIndex() == 2 && rows == 0);
-    if (FSplitterPos > gw - 30 && gw > 60)
-        FSplitterPos = gw / 2;
+    FLayingOut = false;
     placeEditor();
 }
 
@@ -921,6 +923,10 @@ void TvdxObjectInspector::gridMouseRelease(QMouseEvent *) { FDown = false; }
 // ---------------------------------------------------------------------------
 bool TvdxObjectInspector::eventFilter(QObject *watched, QEvent *event)
 {
+    if (watched == FBox->viewport() && event->type() == QEvent::Resize) {
+        layoutControls();
+        return false;
+    }
     if (watched == FEdit1) {
         if (event->type() == QEvent::KeyPress && editKey(static_cast<QKeyEvent *>(event)))
             return true;

@@ -145,6 +145,7 @@ private:
     bool FUpdatingObjectsCB = false;
     bool FUpdatingPB = false;
     bool FDown = false;
+    bool FLayingOut = false;
     bool FDisableDblClick = false;
     quint32 FTickCount = 0;
     QPointer<TvdxPopupForm> FPopupForm;

@@ -1,5 +1,6 @@
 #include "designer/trees/vdxDataTree.h"
 
+#include "core/vdImageList.h"
 #include "core/vdxRes.h"
 #include "core/vdxVariables.h"
 #include "preview/vdxToolPanels.h"
@@ -43,6 +44,9 @@ QTreeWidgetItem *addNode(QTreeWidget *tree, QTreeWidgetItem *parent, const QStri
     auto *node = parent ? new QTreeWidgetItem(parent) : new QTreeWidgetItem(tree);
     node->setText(0, text);
     node->setData(0, kDataTreeImageRole, image);
+    if (TvdImageList *images = GetImageResources()->MainButtonImages())
+        if (image >= 0 && image < images->Count())
+            node->setIcon(0, QIcon(QPixmap::fromImage(images->Image(image))));
     return node;
 }
 

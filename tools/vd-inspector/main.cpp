@@ -6,6 +6,7 @@
 #include "designer/trees/vdxReportTree.h"
 #include "preview/vdxTreeView.h"
 #include "report/vdxClass_dataset.h"
+#include "core/vdxVariables.h"
 #include "report/vdxClass_band.h"
 #include "report/vdxClass_bases.h"
 #include "report/vdxClass_engine.h"
