@@ -315,7 +315,10 @@ void TvdxObjectInspector::buildLists()
     const QList<QObject *> objects = FSelectedObjects ? FSelectedObjects->InspSelectedObjects() : QList<QObject *>();
     FPropertyList = vdxCreatePropertyList(objects, FDesigner, FFilter);
     if (FPropertyList) {
-        FFullList = vdxCreatePropertyList(objects, FDesigner, FFilter);
+        // The second copy only feeds the favourites: without any, a merge of
+        // a large selection is not done twice.
+        if (!FFavorites.isEmpty())
+            FFullList = vdxCreatePropertyList(objects, FDesigner, FFilter);
         FFavoritesList = std::make_unique<TvdxPropertyList>(FDesigner);
         updateFavorites();
         FEventList = std::make_unique<TvdxPropertyList>(FDesigner);
@@ -326,7 +329,7 @@ void TvdxObjectInspector::buildLists()
                 ++i;
         }
         // Events are no favourites either.
-        for (int i = 0; i < FFullList->Count();) {
+        for (int i = 0; FFullList && i < FFullList->Count();) {
             if (vdxIsEventPropertyType(vdxPropertyItemType(FFullList->GetPropertyItem(i))))
                 FFullList->Delete(i);
             else
@@ -743,7 +746,14 @@ void TvdxObjectInspector::toggleFavorite(const QString &name)
     else
         FFavorites.append(name);
     FFavorites.sort();
-    updateFavorites();
+    if (!FFullList) {
+        // The first favourite: the copy the favourites come from is made now.
+        const int index = FItemIndex;
+        buildLists();
+        FItemIndex = index;
+    } else {
+        updateFavorites();
+    }
     tabChanged(FTabs->currentIndex());
 }
 

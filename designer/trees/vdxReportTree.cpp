@@ -66,8 +66,7 @@ int TvdxReportTreeForm::ImageOf(const QTreeWidgetItem *node) { return node ? nod
 
 QTreeWidgetItem *TvdxReportTreeForm::NodeOf(const TvdxComponent *c) const
 {
-    const int i = int(FComponents.indexOf(const_cast<TvdxComponent *>(c)));
-    return i < 0 ? nullptr : FNodes[i];
+    return FNodeOf.value(c, nullptr);
 }
 
 void TvdxReportTreeForm::UpdateItems()
@@ -77,6 +76,8 @@ void TvdxReportTreeForm::UpdateItems()
     FTree->clear();
     FComponents.clear();
     FNodes.clear();
+    FNodeOf.clear();
+    FIcons.clear();
     FSelectedNodeList.clear();
     if (FReport)
         addComponent(FReport, nullptr);
@@ -98,6 +99,7 @@ void TvdxReportTreeForm::addComponent(TvdxComponent *c, QTreeWidgetItem *parent)
     node->setData(0, kReportTreeComponentRole, QVariant::fromValue(static_cast<QObject *>(c)));
     FComponents.append(c);
     FNodes.append(node);
+    FNodeOf.insert(c, node);
     int image = -1;
     if (isReport)
         image = 34;
@@ -118,10 +120,19 @@ void TvdxReportTreeForm::addComponent(TvdxComponent *c, QTreeWidgetItem *parent)
             }
     }
     node->setData(0, kReportTreeImageRole, image);
-    if (image >= 0)
-        if (TvdImageList *images = GetImageResources()->ObjectImages())
-            if (image < images->Count())
-                node->setIcon(0, QIcon(QPixmap::fromImage(images->Image(image))));
+    if (image >= 0) {
+        // One icon per image, not one picture conversion per node.
+        auto icon = FIcons.constFind(image);
+        if (icon == FIcons.constEnd()) {
+            QIcon made;
+            if (TvdImageList *images = GetImageResources()->ObjectImages())
+                if (image < images->Count())
+                    made = QIcon(QPixmap::fromImage(images->Image(image)));
+            icon = FIcons.insert(image, made);
+        }
+        if (!icon->isNull())
+            node->setIcon(0, *icon);
+    }
     const bool dataPage = qobject_cast<TvdxDataPage *>(c) != nullptr;
     for (TvdxComponent *child : c->Objects().List())
         if (!dataPage || qobject_cast<TvdxDialogComponent *>(child))

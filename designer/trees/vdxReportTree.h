@@ -4,6 +4,8 @@
 #pragma once
 #include "preview/vdxDock.h"
 
+#include <QHash>
+#include <QIcon>
 #include <QList>
 #include <QMenu>
 #include <QPointer>
@@ -55,6 +57,8 @@ private:
     TvdxTreeView *FTree = nullptr;
     QList<TvdxComponent *> FComponents;
     QList<QTreeWidgetItem *> FNodes;
+    QHash<const TvdxComponent *, QTreeWidgetItem *> FNodeOf;
+    QHash<int, QIcon> FIcons;
     TvdxCustomDesigner *FDesigner = nullptr;
     TvdxReport *FReport = nullptr;
     bool FUpdating = false;

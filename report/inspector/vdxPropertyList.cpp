@@ -4,6 +4,7 @@
 #include "core/vdxRes.h"
 #include "report/vdxClass_preset.h"
 
+#include <QHash>
 #include <QMetaEnum>
 #include <algorithm>
 
@@ -148,13 +149,38 @@ std::unique_ptr<TvdxPropertyEditor> defaultEditor(const Record &r, TvdxCustomDes
     }
 }
 
+// While a selection is merged every object of a class asks the registry the
+// same questions: the answers are kept for the length of one merge (the
+// registry does not change meanwhile).
+struct RegistryAnswerKey {
+    const QMetaObject *Meta;
+    int Index;
+    bool operator==(const RegistryAnswerKey &o) const { return Meta == o.Meta && Index == o.Index; }
+};
+size_t qHash(const RegistryAnswerKey &k, size_t seed = 0) { return qHashMulti(seed, k.Meta, k.Index); }
+QHash<RegistryAnswerKey, int> *registryAnswers = nullptr;
+
+int registryIndex(const Record &r, QObject *o)
+{
+    if (registryAnswers && !r.Ext) {
+        const RegistryAnswerKey key{o->metaObject(), r.Prop.propertyIndex()};
+        const auto it = registryAnswers->constFind(key);
+        if (it != registryAnswers->constEnd())
+            return it.value();
+        const int i = vdxPropertyEditorRegistry().GetPropertyEditor(r.TypeName(), o, r.Name);
+        registryAnswers->insert(key, i);
+        return i;
+    }
+    return vdxPropertyEditorRegistry().GetPropertyEditor(r.TypeName(), o, r.Name);
+}
+
 // The registry's choice: found is False with no entry; an entry without an
 // editor class yields found True and no editor (a hidden property).
 std::unique_ptr<TvdxPropertyEditor> registryEditor(const Record &r, QObject *o, TvdxCustomDesigner *designer,
                                                    bool &found)
 {
     auto &registry = vdxPropertyEditorRegistry();
-    const int i = registry.GetPropertyEditor(r.TypeName(), o, r.Name);
+    const int i = registryIndex(r, o);
     found = i >= 0;
     if (!found)
         return nullptr;
@@ -310,30 +336,49 @@ PropKey keyOf(TvdxPropertyEditor *editor)
     return k;
 }
 
-bool sameProperty(const TvdxPropertyItem *a, const TvdxPropertyItem *b)
+struct KeyedItem {
+    const TvdxPropertyItem *Item = nullptr;
+    PropKey Key;
+};
+
+bool sameProperty(const KeyedItem &a, const KeyedItem &b)
 {
-    const PropKey ka = keyOf(a->Editor());
-    const PropKey kb = keyOf(b->Editor());
-    if (ka.TypeId != kb.TypeId || ka.TypeName != kb.TypeName || ka.Name.compare(kb.Name, Qt::CaseInsensitive) != 0)
+    if (a.Key.TypeId != b.Key.TypeId || a.Key.TypeName != b.Key.TypeName)
         return false;
-    const TvdxPropertyList *sa = a->SubProperty();
-    const TvdxPropertyList *sb = b->SubProperty();
+    const TvdxPropertyList *sa = a.Item->SubProperty();
+    const TvdxPropertyList *sb = b.Item->SubProperty();
     if (sa && sb && sa->Component() && sb->Component()
         && sa->Component()->metaObject() != sb->Component()->metaObject())
         return false;
     return true;
 }
 
-// Keeps the items of list that allow several objects and have a match in other.
-void reduce(TvdxPropertyList *list, const TvdxPropertyList *other)
+// The items of a list by their case-folded names (the first of a name).
+QHash<QString, KeyedItem> keyedByName(const TvdxPropertyList *list)
+{
+    QHash<QString, KeyedItem> out;
+    out.reserve(list->Count());
+    for (int j = 0; j < list->Count(); ++j) {
+        const TvdxPropertyItem *item = list->GetPropertyItem(j);
+        KeyedItem k{item, keyOf(item->Editor())};
+        const QString name = k.Key.Name.toCaseFolded();
+        if (!out.contains(name))
+            out.insert(name, k);
+    }
+    return out;
+}
+
+// Keeps the items of list that allow several objects and have a match in
+// other (the same name, type and, for nested objects, class).
+void reduce(TvdxPropertyList *list, const QHash<QString, KeyedItem> &other)
 {
     for (int i = list->Count() - 1; i >= 0; --i) {
         TvdxPropertyItem *item = list->GetPropertyItem(i);
         bool keep = item->Editor() && (item->Editor()->GetAttributes() & paMultiSelect);
         if (keep) {
-            keep = false;
-            for (int j = 0; j < other->Count() && !keep; ++j)
-                keep = sameProperty(item, other->GetPropertyItem(j));
+            const KeyedItem mine{item, keyOf(item->Editor())};
+            const auto it = other.constFind(mine.Key.Name.toCaseFolded());
+            keep = it != other.constEnd() && sameProperty(mine, it.value());
         }
         if (!keep)
             list->Delete(i);
@@ -382,6 +427,12 @@ std::unique_ptr<TvdxPropertyList> vdxCreatePropertyList(const QList<QObject *> &
     using namespace vdxPropertyListImpl;
     if (components.isEmpty())
         return nullptr;
+    QHash<RegistryAnswerKey, int> answers;
+    struct AnswersScope {
+        explicit AnswersScope(QHash<RegistryAnswerKey, int> *a) : outer(registryAnswers) { registryAnswers = a; }
+        ~AnswersScope() { registryAnswers = outer; }
+        QHash<RegistryAnswerKey, int> *outer;
+    } scope(&answers);
     std::vector<std::unique_ptr<TvdxPropertyList>> lists;
     for (QObject *c : components) {
         auto list = std::make_unique<TvdxPropertyList>(designer);
@@ -391,9 +442,10 @@ std::unique_ptr<TvdxPropertyList> vdxCreatePropertyList(const QList<QObject *> &
     }
     std::unique_ptr<TvdxPropertyList> first = std::move(lists.front());
     for (size_t i = 1; i < lists.size(); ++i)
-        reduce(first.get(), lists[i].get());
+        reduce(first.get(), keyedByName(lists[i].get()));
+    const QHash<QString, KeyedItem> firstKeys = keyedByName(first.get());
     for (size_t i = 1; i < lists.size(); ++i) {
-        reduce(lists[i].get(), first.get());
+        reduce(lists[i].get(), firstKeys);
         join(first.get(), lists[i].get());
         lists[i].reset();
     }

@@ -163,6 +163,15 @@ TEST_F(ObjectInspectorTest, EventsGoToTheirOwnTab)
     EXPECT_TRUE(names.contains(QStringLiteral("OnBeforePrint")));
     for (const QString &n : names)
         EXPECT_TRUE(n.startsWith(QStringLiteral("On"))) << qPrintable(n);
+    // Bands, pages and the report keep their events apart too.
+    for (QObject *o : std::initializer_list<QObject *>{band, page, &report}) {
+        select({o});
+        insp->SetTabIndex(0);
+        for (int r = 0; r < insp->RowCount(); ++r)
+            EXPECT_FALSE(insp->RowItem(r)->Name().startsWith(QStringLiteral("On"))) << qPrintable(insp->RowItem(r)->Name());
+        insp->SetTabIndex(1);
+        EXPECT_GT(insp->RowCount(), 0);
+    }
 }
 
 TEST_F(ObjectInspectorTest, TypedValueIsOneModificationAndReachesTheTemplate)
