@@ -17,7 +17,7 @@
 
 namespace vdxCodeCompletionImpl {
 
-bool lessNoCase(const QString &a, const QString &b) { return a.compare(b, Qt::CaseInsensitive) < 0; }
+bool completionLessNoCase(const QString &a, const QString &b) { return a.compare(b, Qt::CaseInsensitive) < 0; }
 
 bool isCompletionWordChar(QChar c)
 {
@@ -145,7 +145,7 @@ TvdxCompletionList::~TvdxCompletionList() = default;
 TvdxCompletionItem *TvdxCompletionList::find(const Entries &list, const QString &name)
 {
     auto it = std::lower_bound(list.begin(), list.end(), name,
-                               [](const auto &e, const QString &n) { return lessNoCase(e->Name, n); });
+                               [](const auto &e, const QString &n) { return completionLessNoCase(e->Name, n); });
     if (it != list.end() && (*it)->Name.compare(name, Qt::CaseInsensitive) == 0)
         return it->get();
     return nullptr;
@@ -164,7 +164,7 @@ TvdxCompletionItem *TvdxCompletionList::add(Entries &list, const QString &name, 
     if (!parentFunc.isEmpty())
         item->Parent = find(m_lists[2], parentFunc);
     auto it = std::lower_bound(list.begin(), list.end(), name,
-                               [](const auto &e, const QString &n) { return lessNoCase(e->Name, n); });
+                               [](const auto &e, const QString &n) { return completionLessNoCase(e->Name, n); });
     return list.insert(it, std::move(item))->get();
 }
 
@@ -646,6 +646,8 @@ void TvdxSyntaxMemo::CompletionShow()
     // editor forgets it, unlocks the list and keeps its size.
     form->installEventFilter(this);
     connect(form, &QObject::destroyed, this, [this, form] {
+        if (m_destroying)
+            return;
         if (m_completionForm == nullptr || m_completionForm == form)
             CompletionClose();
     });
@@ -736,8 +738,10 @@ void TvdxSyntaxMemo::CompletionClose()
         form->hide();
         form->deleteLater();
     }
-    if (!m_pendingIL.isEmpty() && !m_destroying)
-        applyScriptCompletion(m_pendingIL);
+    if (!m_pendingIL.isEmpty() && !m_destroying) {
+        const QByteArray il = std::exchange(m_pendingIL, QByteArray());
+        applyScriptCompletion(il);
+    }
 }
 
 bool TvdxSyntaxMemo::completionKey(int key, Qt::KeyboardModifiers mods)

@@ -9,7 +9,7 @@
 
 namespace vdxSynAttributesImpl {
 
-bool lessNoCase(const QString &a, const QString &b) { return a.compare(b, Qt::CaseInsensitive) < 0; }
+bool synAttrLessNoCase(const QString &a, const QString &b) { return a.compare(b, Qt::CaseInsensitive) < 0; }
 
 const QString kDoubleQuote = QStringLiteral("\"");
 
@@ -21,7 +21,7 @@ using namespace vdxSynAttributesImpl;
 void TvdxAttributeStyle::SetKeywords(const QStringList &words)
 {
     m_keywords = words;
-    std::sort(m_keywords.begin(), m_keywords.end(), lessNoCase);
+    std::sort(m_keywords.begin(), m_keywords.end(), synAttrLessNoCase);
 }
 
 void TvdxAttributeStyle::SetCommaKeywords(const QString &text)
@@ -186,7 +186,8 @@ void TvdxSynDialectStyles::LoadFrom(const QString &section, const TCustomIniFile
     const QString d = section + QStringLiteral("\\SQLDialects");
     // A broken count is no reason to allocate millions of dialects: only
     // sections that exist are read.
-    const int count = ini.ReadInteger(d, QStringLiteral("Count"), 0);
+    const int sections = int(ini.ReadSections().size());
+    const int count = std::min(ini.ReadInteger(d, QStringLiteral("Count"), 0), sections);
     for (int i = 0; i < count; ++i) {
         const QString s = d + QStringLiteral("\\SQL.") + QString::number(i);
         if (!ini.SectionExists(s))
@@ -201,7 +202,7 @@ void TvdxSynDialectStyles::LoadFrom(const QString &section, const TCustomIniFile
         ds->HexSequence = ini.ReadString(s, QStringLiteral("HexSequence"), QStringLiteral("0x"));
         ds->Name = ini.ReadString(s, QStringLiteral("Name"), QString());
         const QString a = s + QStringLiteral("\\AttributeStyles");
-        const int n = ini.ReadInteger(a, QStringLiteral("Count"), 0);
+        const int n = std::min(ini.ReadInteger(a, QStringLiteral("Count"), 0), sections);
         for (int j = 0; j < n; ++j) {
             const QString ss = a + QStringLiteral("\\Style.") + QString::number(j);
             if (!ini.SectionExists(ss))

@@ -96,6 +96,12 @@ TvdxSyntaxMemo::~TvdxSyntaxMemo()
     m_destroying = true;
     m_timer->stop();
     CompletionClose();
+    // Popups still waiting for their deferred deletion go now, while the
+    // lists their closing touches still exist.
+    for (TvdxPopupForm *f : findChildren<TvdxPopupForm *>(Qt::FindDirectChildrenOnly)) {
+        f->disconnect(this);
+        delete f;
+    }
     // The worker must be gone before the lists it fills.
     m_thread.reset();
     ClearBreakPoints();
@@ -866,7 +872,8 @@ void TvdxSyntaxMemo::LoadFromStore(const TCustomIniFile &ini, const QString &sec
     if (!messages.isEmpty())
         ShowMessage(messages.first());
     const QString b = breakPointsKey(section, fileName);
-    const int count = ini.ReadInteger(b, QStringLiteral("Count"), 0);
+    // Each breakpoint has a section of its own: a count beyond them is broken.
+    const int count = std::min(ini.ReadInteger(b, QStringLiteral("Count"), 0), int(ini.ReadSections().size()));
     for (int i = 0; i < count; ++i) {
         const QString s = b + QStringLiteral("\\BP") + QString::number(i);
         if (!ini.SectionExists(s))

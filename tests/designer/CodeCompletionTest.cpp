@@ -29,6 +29,11 @@ struct CodeCompletionFixture : ::testing::Test {
         };
         memo->RttiCompletionList().AddFunction(QStringLiteral("ShowMessage"), QString(), QStringLiteral("Msg: Variant"));
         memo->RttiCompletionList().AddFunction(QStringLiteral("BeginUpdate"), QString(), QString());
+        // Let the window's activation settle: a later change of the active
+        // window closes an open popup, as it should.
+        memo->activateWindow();
+        for (int i = 0; i < 5; ++i)
+            QCoreApplication::processEvents();
     }
     void TearDown() override
     {
@@ -209,9 +214,9 @@ TEST_F(CodeCompletion, PassWhileThePopupIsOpenIsAppliedWhenItCloses)
 {
     TovScript script;
     memo->SetScript(&script);
-    memo->SetLines({QStringLiteral("var Zeta: Integer;"), QStringLiteral("begin"), QStringLiteral("  R"),
+    memo->SetLines({QStringLiteral("var Zeta: Integer;"), QStringLiteral("begin"), QStringLiteral("  Zeta := R"),
                     QStringLiteral("end.")});
-    memo->SetPos(4, 3);
+    memo->SetPos(12, 3);
     key(Qt::Key_Space, Qt::ControlModifier);
     ASSERT_TRUE(memo->CompletionOpen());
     EXPECT_TRUE(memo->ScriptCompletionList().Locked);
@@ -221,6 +226,7 @@ TEST_F(CodeCompletion, PassWhileThePopupIsOpenIsAppliedWhenItCloses)
     while (memo->CodeCompletionThread()->PassesDone() < 1 && t.elapsed() < 20000)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     QCoreApplication::processEvents();
+    ASSERT_TRUE(memo->CompletionOpen());
     EXPECT_EQ(memo->ScriptCompletionList().Count(), 0);
     key(Qt::Key_Escape);
     EXPECT_NE(memo->ScriptCompletionList().Find(QStringLiteral("Zeta")), nullptr);

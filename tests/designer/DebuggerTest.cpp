@@ -182,13 +182,20 @@ TEST_F(Debugger, ARunLeavesTheDesignAsItWas)
 {
     editor.SetLines(kScript);
     QString textDuringRun;
+    // The run changes the design object (as a script or a dialog may) and
+    // adds an object.
     debugger->RunReport = [&](TvdxReport *r) {
         r->PrepareReport();
-        if (auto *m = qobject_cast<TvdxMemoView *>(r->FindObject(QStringLiteral("Memo1"))))
+        if (auto *m = qobject_cast<TvdxMemoView *>(r->FindObject(QStringLiteral("Memo1")))) {
+            m->SetText(QStringLiteral("changed"));
             textDuringRun = m->Text();
+            auto *extra = new TvdxMemoView(m->Parent());
+            extra->SetName(QStringLiteral("Extra1"));
+        }
     };
     debugger->RunScript(ssmNone);
     EXPECT_TRUE(textDuringRun.startsWith(QStringLiteral("changed")));
+    EXPECT_EQ(report.FindObject(QStringLiteral("Extra1")), nullptr);
     auto *m = qobject_cast<TvdxMemoView *>(report.FindObject(QStringLiteral("Memo1")));
     ASSERT_NE(m, nullptr);
     EXPECT_TRUE(m->Text().startsWith(QStringLiteral("original")));

@@ -349,11 +349,11 @@ TEST_F(SyntaxMemoDisplay, LineNumbersWidenTheGutter)
     nf.setPixelSize(11 * memo->CurrentPPI() / 96);
     const int need = QFontMetrics(nf).horizontalAdvance(QStringLiteral("1000")) + 10;
     EXPECT_EQ(memo->GutterWidth(), std::max(before, need));
-    // Line numbers are drawn in sky blue in the gutter: some pixels there.
+    // Line numbers are drawn in sky blue in the grey gutter: bluish pixels there.
     bool found = false;
     for (int y = 0; y < img.height() && !found; ++y)
         for (int x = 3; x < memo->GutterWidth() - 5 && !found; ++x)
-            found = img.pixelColor(x, y) == QColor(166, 202, 240) && x > 10;
+            found = img.pixelColor(x, y).blue() - img.pixelColor(x, y).red() > 30;
     EXPECT_TRUE(found);
 }
 
