@@ -349,11 +349,12 @@ void TvdxSynAttributes::SetAllAttributes(const QByteArray &attr)
 {
     qsizetype at = 0;
     for (QByteArray &l : m_lines) {
-        const qsizetype n = std::min<qsizetype>(l.size(), attr.size() - at);
-        if (n <= 0)
+        if (at >= attr.size())
             break;
-        std::copy(attr.constBegin() + at, attr.constBegin() + at + n, l.begin());
-        at += l.size() + 2;
+        const qsizetype n = std::min<qsizetype>(l.size(), attr.size() - at);
+        if (n > 0)
+            std::copy(attr.constBegin() + at, attr.constBegin() + at + n, l.begin());
+        at += l.size() + 2; // an empty line still has its line break
     }
 }
 

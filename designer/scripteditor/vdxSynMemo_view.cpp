@@ -320,6 +320,11 @@ void TvdxSyntaxMemo::Paint(QPainter &p)
             p.setPen(fg);
             const QString run = text.mid(col - 1, n);
             if (m_isMonoType || m_multiByteLang) {
+                // One text per run; the spacing makes each advance exactly one
+                // cell, so runs of other fonts (bold keywords) keep the grid.
+                if (!m_multiByteLang)
+                    f.setLetterSpacing(QFont::AbsoluteSpacing, cw - QFontMetricsF(f).horizontalAdvance(QLatin1Char('W')));
+                p.setFont(f);
                 p.drawText(QPoint(x, y + QFontMetrics(f).ascent()), run);
                 ++m_paintTextCalls;
             } else {

@@ -199,6 +199,16 @@ TEST_F(SynHighlight, PaintingTheTopLexesNothingBelowTheWindow)
     EXPECT_LE(memo->SynAttributes().Count(), 5000 + 2);
 }
 
+TEST_F(SynHighlight, LinesAfterAnEmptyLineAreColouredInALaterPass)
+{
+    memo->SetSyntax(QStringLiteral("VevuvaRirivo"));
+    memo->SetLines({QStringLiteral("var"), QString(), QStringLiteral("{ note }"), QStringLiteral("begin end.")});
+    memo->EnsureSyntax(0);
+    memo->EnsureSyntax(3);
+    EXPECT_EQ(int(memo->SynAttributes().GetLine(2)[2]), caComment);
+    EXPECT_EQ(int(memo->SynAttributes().GetLine(3)[0]), caKeyword);
+}
+
 TEST_F(SynHighlight, UnknownLanguageKeepsLexingWithoutKeywords)
 {
     memo->SetSyntax(QStringLiteral("VevuvaRirivo"));
