@@ -126,6 +126,7 @@ struct Peer {
         hl.reset();
         edit.setPlainText(text);
         hl = std::make_unique<PascalHighlighter>(edit.document());
+        hl->rehighlight();
     }
 };
 
@@ -138,6 +139,14 @@ struct Ours {
         memo.show();
     }
 };
+
+// Paints the whole widget into an image now (an offscreen window is never
+// exposed, so an update alone paints nothing).
+void paintNow(QWidget &w)
+{
+    static QImage image(1000, 700, QImage::Format_ARGB32_Premultiplied);
+    w.render(&image);
+}
 
 void report(benchmark::State &state, double oursNs, double peerNs, int n)
 {
@@ -157,11 +166,11 @@ void BM_LoadAndFirstPaint(benchmark::State &state)
         QElapsedTimer t;
         t.start();
         o.memo.SetText(text);
-        o.memo.viewport()->repaint();
+        paintNow(o.memo);
         ours += double(t.nsecsElapsed());
         t.restart();
         p.load(text);
-        p.edit.viewport()->repaint();
+        paintNow(p.edit);
         peer += double(t.nsecsElapsed());
         ++n;
     }
@@ -186,7 +195,8 @@ void BM_HighlightAll(benchmark::State &state)
         ours += double(t.nsecsElapsed());
         p.hl.reset();
         t.restart();
-        p.hl = std::make_unique<PascalHighlighter>(p.edit.document()); // highlights every block
+        p.hl = std::make_unique<PascalHighlighter>(p.edit.document());
+        p.hl->rehighlight(); // every block, now
         peer += double(t.nsecsElapsed());
         ++n;
     }
@@ -204,17 +214,17 @@ void BM_PaintScreenAtLine5000(benchmark::State &state)
     o.memo.SetPos(1, 5000);
     p.edit.setTextCursor(QTextCursor(p.edit.document()->findBlockByNumber(4999)));
     p.edit.centerCursor();
-    o.memo.viewport()->repaint();
-    p.edit.viewport()->repaint();
+    paintNow(o.memo);
+    paintNow(p.edit);
     double ours = 0, peer = 0;
     int n = 0;
     for (auto _ : state) {
         QElapsedTimer t;
         t.start();
-        o.memo.viewport()->repaint();
+        paintNow(o.memo);
         ours += double(t.nsecsElapsed());
         t.restart();
-        p.edit.viewport()->repaint();
+        paintNow(p.edit);
         peer += double(t.nsecsElapsed());
         ++n;
     }
@@ -233,19 +243,19 @@ void BM_TypeAtLine10(benchmark::State &state)
     QTextCursor c(p.edit.document()->findBlockByNumber(9));
     c.movePosition(QTextCursor::Right, QTextCursor::MoveAnchor, 4);
     p.edit.setTextCursor(c);
-    o.memo.viewport()->repaint();
-    p.edit.viewport()->repaint();
+    paintNow(o.memo);
+    paintNow(p.edit);
     double ours = 0, peer = 0;
     int n = 0;
     for (auto _ : state) {
         QElapsedTimer t;
         t.start();
         o.memo.KeyPress(QStringLiteral("a"));
-        o.memo.viewport()->repaint();
+        paintNow(o.memo);
         ours += double(t.nsecsElapsed());
         t.restart();
         p.edit.insertPlainText(QStringLiteral("a"));
-        p.edit.viewport()->repaint();
+        paintNow(p.edit);
         peer += double(t.nsecsElapsed());
         ++n;
     }

@@ -161,6 +161,10 @@ public:
     int LastPaintTextCalls() const { return m_paintTextCalls; }
 
     QMenu *PopupMenu() const { return m_popup; }
+    // The host's watch list: adds a last popup item, shown while text is
+    // selected ("Add Watch (" + selection + ")"), also on Ctrl+F5.
+    void SetAddWatchHandler(std::function<void(const QString &expression)> handler);
+    QAction *AddWatchAction() const { return m_addWatchAction; }
 
     // Completion (see vdxCodeCompletion.cpp).
     TovScript *Script() const { return m_script; }
@@ -290,6 +294,8 @@ private:
     std::unique_ptr<TvdxSynDialectStyles> m_dialects;
     std::unique_ptr<TvdxSynAttributes> m_synAttributes;
     QMenu *m_popup = nullptr;
+    std::function<void(const QString &)> m_addWatch;
+    QAction *m_addWatchAction = nullptr;
     QAction *m_cutAction = nullptr, *m_copyAction = nullptr, *m_pasteAction = nullptr, *m_deleteAction = nullptr;
 
     // Completion.

@@ -2,6 +2,7 @@
 // with its gutter marks, keys, typed characters and the mouse.
 #include "designer/scripteditor/vdxSynMemo.h"
 
+#include "core/vdxRes.h"
 #include "designer/scripteditor/vdxCodeCompletion.h"
 #include "preview/vdxPopupForm.h"
 
@@ -286,6 +287,16 @@ void TvdxSyntaxMemo::Paint(QPainter &p)
         return f;
     };
     const int cw = m_charWidth, ch = m_charHeight;
+    struct RunStyle {
+        QFont font;
+        QColor color;
+        int ascent = 0;
+        bool ready = false;
+    };
+    std::array<RunStyle, 256> runStyles;
+    QFont numberFont(QStringLiteral("Tahoma"));
+    numberFont.setPixelSize(std::max(1, sc(11)));
+    const QFontMetrics numberMetrics(numberFont);
     const int synCount = m_synAttributes->Count();
     for (int li = firstLine; li <= lastLine; ++li) {
         const int line = li + 1;
@@ -307,8 +318,17 @@ void TvdxSyntaxMemo::Paint(QPainter &p)
                     break;
                 ++end;
             }
-            QColor fg;
-            QFont f = fontFor(attr, fg);
+            // Fonts, colours and ascents are worked out once per attribute per paint.
+            RunStyle &rs = runStyles[attr & 0xFF];
+            if (!rs.ready) {
+                rs.font = fontFor(attr, rs.color);
+                if (m_isMonoType && !m_multiByteLang)
+                    rs.font.setLetterSpacing(QFont::AbsoluteSpacing,
+                                             cw - QFontMetricsF(rs.font).horizontalAdvance(QLatin1Char('W')));
+                rs.ascent = QFontMetrics(rs.font).ascent();
+                rs.ready = true;
+            }
+            QColor fg = rs.color;
             QColor bg = control;
             if (sel || active) {
                 bg = BlockColor;
@@ -316,21 +336,16 @@ void TvdxSyntaxMemo::Paint(QPainter &p)
             }
             const int n = end - col;
             p.fillRect(QRect(x, y, n * cw, ch), bg);
-            p.setFont(f);
+            p.setFont(rs.font);
             p.setPen(fg);
-            const QString run = text.mid(col - 1, n);
             if (m_isMonoType || m_multiByteLang) {
                 // One text per run; the spacing makes each advance exactly one
                 // cell, so runs of other fonts (bold keywords) keep the grid.
-                if (!m_multiByteLang)
-                    f.setLetterSpacing(QFont::AbsoluteSpacing, cw - QFontMetricsF(f).horizontalAdvance(QLatin1Char('W')));
-                p.setFont(f);
-                p.drawText(QPoint(x, y + QFontMetrics(f).ascent()), run);
+                p.drawText(QPoint(x, y + rs.ascent), text.mid(col - 1, n));
                 ++m_paintTextCalls;
             } else {
-                const int asc = QFontMetrics(f).ascent();
                 for (int i = 0; i < n; ++i)
-                    p.drawText(QPoint(x + i * cw, y + asc), QString(run.at(i)));
+                    p.drawText(QPoint(x + i * cw, y + rs.ascent), QString(text.at(col - 1 + i)));
             }
             x += n * cw;
             col = end;
@@ -347,14 +362,12 @@ void TvdxSyntaxMemo::Paint(QPainter &p)
             p.setBrush(kSkyBlue);
             p.drawEllipse(QRect(6, y + sc(8), sc(4), sc(4)));
             if (m_showLineNumber && line % 5 == 0) {
-                QFont nf(QStringLiteral("Tahoma"));
-                nf.setPixelSize(std::max(1, sc(11)));
-                p.setFont(nf);
+                p.setFont(numberFont);
                 const QString num = QString::number(line);
-                const int need = QFontMetrics(nf).horizontalAdvance(num) + 10;
-                p.fillRect(QRect(4, y + 2, need - 10, QFontMetrics(nf).height()), palette().color(QPalette::Button));
+                const int need = numberMetrics.horizontalAdvance(num) + 10;
+                p.fillRect(QRect(4, y + 2, need - 10, numberMetrics.height()), palette().color(QPalette::Button));
                 p.setPen(kSkyBlue);
-                p.drawText(QPoint(4, y + 2 + QFontMetrics(nf).ascent()), num);
+                p.drawText(QPoint(4, y + 2 + numberMetrics.ascent()), num);
                 if (m_gutterWidth < need) {
                     m_gutterWidth = need;
                     updateWindowSize();
@@ -511,6 +524,12 @@ bool TvdxSyntaxMemo::KeyDown(int key, Qt::KeyboardModifiers mods)
         break;
     case Qt::Key_Up: SetPos(m_pos.x(), m_pos.y() - 1); navigation = true; break;
     case Qt::Key_Down: SetPos(m_pos.x(), m_pos.y() + 1); navigation = true; break;
+    case Qt::Key_F5:
+        if (ctrl && m_addWatch && HasSelection())
+            m_addWatch(SelText());
+        else
+            handled = false;
+        break;
     case Qt::Key_Insert:
         if (ctrl)
             CopyToClipboard();
@@ -674,6 +693,22 @@ void TvdxSyntaxMemo::updateContextMenu()
     m_copyAction->setEnabled(sel);
     m_deleteAction->setEnabled(sel);
     m_pasteAction->setEnabled(!QApplication::clipboard()->text().isEmpty());
+    if (m_addWatchAction) {
+        m_addWatchAction->setVisible(sel);
+        m_addWatchAction->setText(GetResStr(5901) + QStringLiteral(" (") + SelText() + QLatin1Char(')'));
+    }
+}
+
+void TvdxSyntaxMemo::SetAddWatchHandler(std::function<void(const QString &)> handler)
+{
+    m_addWatch = std::move(handler);
+    if (!m_addWatchAction) {
+        m_addWatchAction = m_popup->addAction(GetResStr(5901), this, [this] {
+            if (m_addWatch && HasSelection())
+                m_addWatch(SelText());
+        });
+        m_addWatchAction->setVisible(false);
+    }
 }
 
 void TvdxSyntaxMemo::mousePressEvent(QMouseEvent *e)

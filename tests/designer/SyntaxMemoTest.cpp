@@ -387,6 +387,17 @@ TEST_F(SyntaxMemoDisplay, RightClickWithoutSelectionDisablesCutCopyDelete)
     EXPECT_TRUE(actions[2]->isEnabled());
     EXPECT_FALSE(actions[3]->isEnabled());
     EXPECT_EQ(memo->GetPos(), QPoint(3, 2));
+    // With the host's watch list: a last item while text is selected.
+    QString watched;
+    memo->SetAddWatchHandler([&](const QString &e) { watched = e; });
+    memo->SetSelStart(QPoint(1, 1));
+    memo->SetSelEnd(QPoint(6, 1));
+    QTest::mouseClick(memo->viewport(), Qt::RightButton, {}, QPoint(200, 5));
+    EXPECT_TRUE(memo->AddWatchAction()->isVisible());
+    EXPECT_EQ(memo->AddWatchAction()->text(), QStringLiteral("Add Watch (line1)"));
+    EXPECT_TRUE(actions[0]->isEnabled());
+    key(Qt::Key_F5, Qt::ControlModifier);
+    EXPECT_EQ(watched, QStringLiteral("line1"));
 }
 
 TEST_F(SyntaxMemoDisplay, FixedPitchFontsDrawRunsAsOneText)
@@ -416,6 +427,55 @@ TEST_F(SyntaxMemoDisplay, StatusMessageShowsUntilTheCaretMoves)
     EXPECT_EQ(img.pixelColor(2, img.height() - 3), QColor(128, 0, 0));
     memo->SetPos(2, 1);
     EXPECT_TRUE(memo->Message().isEmpty());
+}
+
+} // namespace
+
+namespace {
+
+using SyntaxMemoBadInput = SyntaxMemoFixture;
+
+TEST_F(SyntaxMemoBadInput, HugeLinesAndTextsLoseNothing)
+{
+    const QString big(1 << 20, QLatin1Char('w'));
+    memo->SetText(QStringLiteral("begin\r\n") + big + QStringLiteral("\r\nend."));
+    ASSERT_EQ(lines().size(), 3);
+    EXPECT_EQ(lines()[1].size(), big.size());
+    memo->SetPos(1024, 2);
+    key(Qt::Key_Return);
+    ASSERT_EQ(lines().size(), 4);
+    EXPECT_EQ(lines()[1].size() + lines()[2].size(), big.size());
+    memo->viewport()->grab();
+    memo->Undo();
+    EXPECT_EQ(lines()[1], big);
+
+    QStringList many;
+    for (int i = 0; i < 100000; ++i)
+        many << QStringLiteral("x%1;").arg(i);
+    memo->SetLines(many);
+    memo->SetPos(1, 100000);
+    memo->viewport()->grab();
+    EXPECT_EQ(memo->GetPos(), QPoint(1, 100000));
+    EXPECT_EQ(lines().last(), QStringLiteral("x99999;"));
+}
+
+TEST_F(SyntaxMemoBadInput, NulsSurrogatesAndUnclosedCommentsAreText)
+{
+    QString odd = QStringLiteral("a");
+    odd += QChar(0);
+    odd += QChar(0xD800); // lone surrogate
+    odd += QStringLiteral("b { never closed");
+    memo->SetLines({odd, QStringLiteral("x := 1;"), QStringLiteral("'open")});
+    memo->EnsureSyntax(2);
+    EXPECT_EQ(int(memo->SynAttributes().GetLine(1)[0]), caComment); // inside the open comment
+    memo->SetPos(3, 1);
+    QTest::keyClicks(memo.get(), QStringLiteral("z"));
+    EXPECT_EQ(lines()[0].size(), odd.size() + 1);
+    EXPECT_EQ(lines()[0].at(1), QChar(0));
+    memo->viewport()->grab();
+    memo->SetSelStart(QPoint(1, 1));
+    memo->SetSelEnd(QPoint(4, 3));
+    EXPECT_EQ(memo->SelText().size(), odd.size() + 1 + 2 + 7 + 2 + 3);
 }
 
 } // namespace
