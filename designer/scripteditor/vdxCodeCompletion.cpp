@@ -638,6 +638,7 @@ void TvdxSyntaxMemo::CompletionShow()
     lay->setContentsMargins(2, 2, 2, 2);
     lay->addWidget(lb);
     m_completionForm = form;
+    m_completionFormObj = form;
     m_completionLB = lb;
     m_scriptList->Locked = true;
     m_timer->stop();
@@ -645,11 +646,17 @@ void TvdxSyntaxMemo::CompletionShow()
     // However the popup goes (Escape, accept, losing the activation), the
     // editor forgets it, unlocks the list and keeps its size.
     form->installEventFilter(this);
-    connect(form, &QObject::destroyed, this, [this, form] {
+    connect(form, &QObject::destroyed, this, [this](QObject *gone) {
         if (m_destroying)
             return;
-        if (m_completionForm == nullptr || m_completionForm == form)
+        if (m_completionFormObj == nullptr || m_completionFormObj == gone) {
+            // The pointer still names the half-destroyed widget: forget it
+            // without reading it.
+            if (m_completionFormObj == gone)
+                m_completionForm.clear();
+            m_completionFormObj = nullptr;
             CompletionClose();
+        }
     });
     const QString expr = GetExpressionAtPos(m_pos.y(), m_pos.x());
     const qsizetype dot = expr.lastIndexOf(QLatin1Char('.'));
@@ -668,9 +675,12 @@ void TvdxSyntaxMemo::CompletionShow()
 
 bool TvdxSyntaxMemo::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == m_completionForm && event->type() == QEvent::Close) {
-        m_ccWidth = m_completionForm->width();
-        m_ccHeight = m_completionForm->height();
+    // Only the popup's own close (a live widget) is looked at: the filter
+    // also sees events while the popup is being destroyed.
+    if (event->type() == QEvent::Close && watched == m_completionFormObj && m_completionFormObj) {
+        const auto *w = static_cast<QWidget *>(watched);
+        m_ccWidth = w->width();
+        m_ccHeight = w->height();
     }
     return TvdxScrollWin::eventFilter(watched, event);
 }
@@ -729,6 +739,7 @@ void TvdxSyntaxMemo::CompletionClose()
 {
     TvdxPopupForm *form = m_completionForm;
     m_completionForm = nullptr;
+    m_completionFormObj = nullptr;
     m_completionLB = nullptr;
     m_scriptList->Locked = false;
     if (form) {

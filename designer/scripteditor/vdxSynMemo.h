@@ -309,6 +309,8 @@ private:
     std::unique_ptr<TvdxCompletionList> m_rttiList, m_scriptList, m_addonList, m_classList;
     std::unique_ptr<TvdxCodeCompletionThread> m_thread;
     QPointer<TvdxPopupForm> m_completionForm;
+    // The same popup as a plain object, for comparisons while it is being destroyed.
+    QObject *m_completionFormObj = nullptr;
     QListWidget *m_completionLB = nullptr;
     QList<QPair<QString, TvdxCompletionItem *>> m_codeCompList;
     int m_startCodeCompPos = 0;
