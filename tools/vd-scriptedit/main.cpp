@@ -1,8 +1,10 @@
 // The code editor on its own: opens a script file with colouring, the
 // gutter and its marks.
-//   vd-scriptedit FILE [--language L] [--line N] [--grab OUT.png]
+//   vd-scriptedit FILE [--language L] [--line N] [--breakpoint N] [--active-line N] [--grab OUT.png]
 // --language defaults by extension (.pas, .cpp, .js, .vb, .sql); --line puts
-// the caret (and the view) on that line; --grab renders offscreen into a PNG.
+// the caret (and the view) on that line; --breakpoint marks a line as the
+// debugger would, --active-line shows it as the line a run stopped at;
+// --grab renders offscreen into a PNG.
 #include "ToolCli.h"
 #include "designer/scripteditor/vdxSynMemo.h"
 
@@ -42,17 +44,20 @@ QString decodeScript(const QByteArray &bytes)
 
 int main(int argc, char **argv)
 {
-    static const char usage[] = "usage: vd-scriptedit FILE [--language L] [--line N] [--grab OUT.png]\n"
+    static const char usage[] = "usage: vd-scriptedit FILE [--language L] [--line N] [--breakpoint N] [--active-line N]\n"
+                                "                     [--grab OUT.png]\n"
                                 "  edits a script with the report designer's code editor;\n"
                                 "  --grab draws it offscreen into a PNG and exits\n";
     const vdtool::TWindowCommand command =
-        vdtool::ReadWindowCommand(argc, argv, {QStringLiteral("--language"), QStringLiteral("--line")});
+        vdtool::ReadWindowCommand(argc, argv, {QStringLiteral("--language"), QStringLiteral("--line"),
+                                               QStringLiteral("--breakpoint"), QStringLiteral("--active-line")});
     // The script file is a plain word the shared reader does not know.
     QStringList files;
     QString problem;
     for (int i = 1; i < argc; ++i) {
         const QString a = QString::fromLocal8Bit(argv[i]);
-        if (a == QLatin1String("--language") || a == QLatin1String("--line") || a == QLatin1String("--grab")) {
+        if (a == QLatin1String("--language") || a == QLatin1String("--line") || a == QLatin1String("--grab")
+            || a == QLatin1String("--breakpoint") || a == QLatin1String("--active-line")) {
             ++i;
             continue;
         }
@@ -86,6 +91,13 @@ int main(int argc, char **argv)
     memo.SetText(text);
     bool ok = true;
     const int line = command.values.value(QStringLiteral("--line")).toInt(&ok);
+    if (const int bp = command.values.value(QStringLiteral("--breakpoint")).toInt(); bp > 0)
+        memo.AddBreakPoint(bp);
+    if (const int active = command.values.value(QStringLiteral("--active-line")).toInt(); active > 0) {
+        memo.SetActiveLine(active);
+        for (int i = 1; i <= memo.Lines().size(); ++i)
+            memo.SetRunLine(i, !memo.Lines()[i - 1].trimmed().isEmpty());
+    }
     memo.show();
     app.processEvents();
     if (ok && line > 0)
