@@ -139,16 +139,22 @@ void TvdxSyntaxMemo::linesChanged()
     m_pos = QPoint(1, 1);
     m_offset = QPoint(0, 0);
     clearSelection();
-    // Marks beyond the new text would point nowhere.
+    dropMarksBeyondText();
+    updateScrollBars();
+    placeCaret();
+    UpdateView();
+}
+
+void TvdxSyntaxMemo::dropMarksBeyondText()
+{
+    // Marks beyond the text (a new text, or an undone edit that had added
+    // lines) would point nowhere.
     const int n = int(m_lines.size());
     std::erase_if(m_breakPoints, [n](const auto &bp) { return bp->Line > n; });
     for (int &b : m_bookmarks)
         if (b >= n)
             b = -1;
     BreakPointsChanged();
-    updateScrollBars();
-    placeCaret();
-    UpdateView();
 }
 
 void TvdxSyntaxMemo::doChange()
@@ -189,6 +195,7 @@ void TvdxSyntaxMemo::Undo()
         m_lines << QString();
     m_runFlags.clear();
     clearSelection();
+    dropMarksBeyondText();
     updateScrollBars();
     SetPos(x, y);
     InvalidateSyntax(1);

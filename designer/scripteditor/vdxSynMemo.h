@@ -236,6 +236,7 @@ private:
     friend class TvdxCodeCompletionThread;
     void linesChanged();
     void doChange();
+    void dropMarksBeyondText();
     void addUndo();
     void replaceRange(QPoint from, QPoint to, const QString &value);
     void shiftMarks(int line, int delta);

@@ -164,6 +164,22 @@ TEST_F(SyntaxMemoEditing, JoinedLinesNeverCarryTwoBreakpoints)
         EXPECT_LE(bp->Line, int(lines().size()));
 }
 
+TEST_F(SyntaxMemoEditing, UndoLeavesNoMarkBeyondTheText)
+{
+    setLines(3);
+    memo->SetPos(1, 3);
+    key(Qt::Key_End);
+    key(Qt::Key_Return);
+    QTest::keyClicks(memo.get(), QStringLiteral("more"));
+    memo->AddBreakPoint(4);
+    memo->AddBookmark(3, 1);
+    memo->Undo();
+    memo->Undo();
+    EXPECT_EQ(lines().size(), 3);
+    EXPECT_FALSE(memo->IsBreakPoint(4));
+    EXPECT_EQ(memo->Bookmark(1), -1);
+}
+
 TEST_F(SyntaxMemoEditing, BreakpointsNeedANonBlankLine)
 {
     memo->SetLines({QStringLiteral("a"), QString(), QStringLiteral("   "), QStringLiteral("last")});
