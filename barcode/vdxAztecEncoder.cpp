@@ -85,16 +85,71 @@ int wordSize(int layers)
 
 int totalBitsInLayer(int layers, bool compact) { return ((compact ? 88 : 112) + 16 * layers) * layers; }
 
-std::unique_ptr<TGenericGF> fieldFor(int w)
+// GF(2^w) of the Aztec word sizes (4 for the mode message), tables made
+// once; generator polynomials in log form, kept per thread by degree.
+struct TAztecField {
+    int size = 0;
+    std::vector<int> exp; // twice the order long, so that sums of logs need no modulo
+    std::vector<int> log;
+
+    TAztecField(int primitive, int fieldSize) : size(fieldSize), exp(size_t(2 * fieldSize)), log(size_t(fieldSize))
+    {
+        int x = 1;
+        for (int i = 0; i < size - 1; ++i) {
+            exp[size_t(i)] = exp[size_t(i + size - 1)] = x;
+            log[size_t(x)] = i;
+            x <<= 1;
+            if (x >= size)
+                x = (x ^ primitive) & (size - 1);
+        }
+    }
+    int mul(int a, int b) const { return a && b ? exp[size_t(log[size_t(a)] + log[size_t(b)])] : 0; }
+};
+
+int aztecFieldIndex(int w)
 {
     switch (w) {
-    case 4: return TGenericGF::CreateAztecParam();
-    case 6: return TGenericGF::CreateAztecData6();
-    case 8: return TGenericGF::CreateAztecData8();
-    case 10: return TGenericGF::CreateAztecData10();
-    case 12: return TGenericGF::CreateAztecData12();
+    case 4: return 0;
+    case 6: return 1;
+    case 8: return 2;
+    case 10: return 3;
+    case 12: return 4;
     }
     throw Exception(QStringLiteral("Unsupported word size %1").arg(w));
+}
+
+const TAztecField &aztecField(int index)
+{
+    static const TAztecField fields[5] = {{0x13, 16}, {0x43, 64}, {0x12D, 256}, {0x409, 1024}, {0x1069, 4096}};
+    return fields[index];
+}
+
+// Logs of the coefficients after the leading 1 of the product of
+// (x - alpha^i) for i from 1 to degree; -1 for a zero coefficient.
+const std::vector<int> &aztecGeneratorLogs(int fieldIndex, int degree)
+{
+    thread_local std::vector<std::vector<int>> cache[5];
+    std::vector<std::vector<int>> &byDegree = cache[fieldIndex];
+    if (int(byDegree.size()) <= degree)
+        byDegree.resize(size_t(degree) + 1);
+    std::vector<int> &logs = byDegree[size_t(degree)];
+    if (logs.empty() && degree > 0) {
+        const TAztecField &f = aztecField(fieldIndex);
+        std::vector<int> g{1}; // leading coefficient first
+        for (int i = 1; i <= degree; ++i) {
+            const int root = f.exp[size_t(i % (f.size - 1))];
+            std::vector<int> next(g.size() + 1, 0);
+            for (size_t k = 0; k < g.size(); ++k) {
+                next[k] ^= g[k];
+                next[k + 1] ^= f.mul(g[k], root);
+            }
+            g = std::move(next);
+        }
+        logs.resize(size_t(degree));
+        for (int j = 0; j < degree; ++j)
+            logs[size_t(j)] = g[size_t(j) + 1] ? f.log[size_t(g[size_t(j) + 1])] : -1;
+    }
+    return logs;
 }
 
 TBitArray generateCheckWords(const TBitArray &bits, int totalBits, int w)
@@ -103,6 +158,7 @@ TBitArray generateCheckWords(const TBitArray &bits, int totalBits, int w)
         throw Exception(QStringLiteral("size of bit array is not a multiple of the word size"));
     const int messageWords = bits.GetSize() / w;
     const int totalWords = totalBits / w;
+    const int ecWords = totalWords - messageWords;
     std::vector<int> words(size_t(totalWords), 0);
     for (int i = 0; i < messageWords; ++i) {
         int value = 0;
@@ -110,9 +166,24 @@ TBitArray generateCheckWords(const TBitArray &bits, int totalBits, int w)
             value = (value << 1) | (bits.Get(i * w + j) ? 1 : 0);
         words[size_t(i)] = value;
     }
-    const std::unique_ptr<TGenericGF> field = fieldFor(w);
-    TReedSolomonEncoder rs(field.get());
-    rs.Encode(words, totalWords - messageWords);
+    const int fi = aztecFieldIndex(w);
+    if (ecWords > 0 && messageWords > 0) {
+        // Division by the monic generator as a shift register.
+        const TAztecField &f = aztecField(fi);
+        const std::vector<int> &g = aztecGeneratorLogs(fi, ecWords);
+        int *reg = words.data() + messageWords;
+        for (int i = 0; i < messageWords; ++i) {
+            const int factor = words[size_t(i)] ^ reg[0];
+            std::copy(reg + 1, reg + ecWords, reg);
+            reg[ecWords - 1] = 0;
+            if (factor != 0) {
+                const int lf = f.log[size_t(factor)];
+                for (int j = 0; j < ecWords; ++j)
+                    if (g[size_t(j)] >= 0)
+                        reg[j] ^= f.exp[size_t(g[size_t(j)] + lf)];
+            }
+        }
+    }
     TBitArray out;
     out.AppendBits(0, totalBits % w);
     for (int word : words)
@@ -146,14 +217,12 @@ void TBinaryShiftToken::AppendTo(TBitArray &bits, const QByteArray &text) const
 
 const TToken *TGarbage::Add(const TToken *previous, int value, int bitCount)
 {
-    m_tokens.push_back(std::make_unique<TSimpleToken>(previous, value, bitCount));
-    return m_tokens.back().get();
+    return &m_simple.emplace_back(previous, value, bitCount);
 }
 
 const TToken *TGarbage::AddBinaryShift(const TToken *previous, int start, int byteCount)
 {
-    m_tokens.push_back(std::make_unique<TBinaryShiftToken>(previous, start, byteCount));
-    return m_tokens.back().get();
+    return &m_binary.emplace_back(previous, start, byteCount);
 }
 
 TState TState::LatchAndAppend(TGarbage &g, int newMode, int value) const
@@ -260,7 +329,7 @@ TBitArray THighLevelEncoder::Encode()
             else
                 updateStateForChar(s, i, next);
         }
-        states = simplifyStates(next);
+        simplifyStates(next, states);
         if (pair > 0)
             ++i;
     }
@@ -308,9 +377,9 @@ void THighLevelEncoder::updateStateForPair(const TState &s, int index, int pairC
         result.push_back(s.AddBinaryShiftChar(m_garbage, index).AddBinaryShiftChar(m_garbage, index + 1));
 }
 
-std::vector<TState> THighLevelEncoder::simplifyStates(const std::vector<TState> &states)
+void THighLevelEncoder::simplifyStates(const std::vector<TState> &states, std::vector<TState> &kept)
 {
-    std::vector<TState> kept;
+    kept.clear();
     for (const TState &s : states) {
         bool add = true;
         for (auto it = kept.begin(); it != kept.end();) {
@@ -326,7 +395,6 @@ std::vector<TState> THighLevelEncoder::simplifyStates(const std::vector<TState> 
         if (add)
             kept.push_back(s);
     }
-    return kept;
 }
 
 TBitArray TEncoder::StuffBits(const TBitArray &bits, int w)

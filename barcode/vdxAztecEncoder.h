@@ -53,14 +53,16 @@ private:
     int m_byteCount;
 };
 
-// Owns every token made during one encoding.
+// Owns every token made during one encoding, in blocks rather than one
+// allocation each: the search makes several tokens per character.
 class TGarbage {
 public:
     const TToken *Add(const TToken *previous, int value, int bitCount);
     const TToken *AddBinaryShift(const TToken *previous, int start, int byteCount);
 
 private:
-    std::deque<std::unique_ptr<TToken>> m_tokens;
+    std::deque<TSimpleToken> m_simple;
+    std::deque<TBinaryShiftToken> m_binary;
 };
 
 // One candidate encoding of the text read so far.
@@ -88,7 +90,8 @@ public:
 private:
     void updateStateForChar(const TState &s, int index, std::vector<TState> &result);
     void updateStateForPair(const TState &s, int index, int pairCode, std::vector<TState> &result);
-    static std::vector<TState> simplifyStates(const std::vector<TState> &states);
+    // The states that no other state beats, in their order, into kept.
+    static void simplifyStates(const std::vector<TState> &states, std::vector<TState> &kept);
 
     QByteArray m_text;
     TGarbage m_garbage;

@@ -564,5 +564,5 @@ void TvdxBarcodeDataMatrix::draw()
             if (dark)
                 m_arrOB.Set(c + 1 + 2 * (c / z.regionCols), r + 1 + 2 * (r / z.regionRows), true);
         }
-    T2DBooleanArrayToVectorPrimitives(m_arrOB, m_width, m_height, 0);
+    T2DBooleanArrayToVectorPrimitives([this]() -> const T2DBooleanArray & { return m_arrOB; }, m_width, m_height, 0);
 }
