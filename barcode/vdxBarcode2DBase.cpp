@@ -281,23 +281,40 @@ public:
                 col[r] = below;
             }
         }
+        // Every cell's first key, largest first: a counting sort by area over
+        // the cells in index order. Keys of cells scanned again go to a heap;
+        // each step takes the larger of the two heads.
+        m_keys.clear();
         m_heap.clear();
+        int maxArea = 0;
         for (int c = 0; c < m_cols; ++c)
             for (int r = 0; r < m_rows; ++r)
-                if (dark(c, r))
-                    push(c, r);
-        std::make_heap(m_heap.begin(), m_heap.end());
-        while (!m_heap.empty()) {
-            std::pop_heap(m_heap.begin(), m_heap.end());
-            const std::uint64_t key = m_heap.back();
-            m_heap.pop_back();
+                if (dark(c, r) && push(c, r, m_keys))
+                    maxArea = std::max(maxArea, int(m_keys.back() >> 32));
+        m_count.assign(size_t(maxArea) + 2, 0);
+        for (std::uint64_t k : m_keys)
+            ++m_count[size_t(maxArea - int(k >> 32)) + 1];
+        for (size_t a = 1; a < m_count.size(); ++a)
+            m_count[a] += m_count[a - 1];
+        m_sorted.resize(m_keys.size());
+        for (std::uint64_t k : m_keys)
+            m_sorted[size_t(m_count[size_t(maxArea - int(k >> 32))]++)] = k;
+        size_t next = 0;
+        while (next < m_sorted.size() || !m_heap.empty()) {
+            std::uint64_t key;
+            if (!m_heap.empty() && (next == m_sorted.size() || m_heap.front() > m_sorted[next])) {
+                std::pop_heap(m_heap.begin(), m_heap.end());
+                key = m_heap.back();
+                m_heap.pop_back();
+            } else
+                key = m_sorted[next++];
             const int at = int(0xFFFFFFFFu - std::uint32_t(key));
             const int c = at / m_rows, r = at % m_rows;
             if (!dark(c, r))
                 continue;
             const Best b = m_best[size_t(at)];
             if (!whole(c, r, b)) {
-                if (push(c, r))
+                if (push(c, r, m_heap))
                     std::push_heap(m_heap.begin(), m_heap.end());
                 continue;
             }
@@ -325,9 +342,9 @@ private:
         return b;
     }
 
-    // Scans the cell and keys it into the heap (not yet sifted) when its
-    // best covers two cells or more.
-    bool push(int c, int r)
+    // Scans the cell and appends its key to keys when its best covers two
+    // cells or more.
+    bool push(int c, int r, std::vector<std::uint64_t> &keys)
     {
         if (m_best.size() != m_down.size())
             m_best.resize(m_down.size());
@@ -336,7 +353,7 @@ private:
         m_best[at] = b;
         if (b.w * b.h < 2)
             return false;
-        m_heap.push_back((std::uint64_t(b.w * b.h) << 32) | (0xFFFFFFFFu - std::uint32_t(at)));
+        keys.push_back((std::uint64_t(b.w * b.h) << 32) | (0xFFFFFFFFu - std::uint32_t(at)));
         return true;
     }
 
@@ -362,7 +379,9 @@ private:
     int m_cols, m_rows;
     std::vector<std::uint16_t> m_down; // dark run from the cell down; 0 for a light cell
     std::vector<Best> m_best;
-    std::vector<std::uint64_t> m_heap; // area, then the complement of the cell index
+    // Keys: area, then the complement of the cell index.
+    std::vector<std::uint64_t> m_keys, m_sorted, m_heap;
+    std::vector<int> m_count;
 };
 
 } // namespace
