@@ -263,7 +263,14 @@ namespace {
 // rectangles go, so it costs one step per column.
 class Cover {
 public:
-    Cover(int cols, int rows) : m_cols(cols), m_rows(rows), m_down(size_t(cols) * size_t(rows), 0) {}
+    // A grid of light cells; the buffers of the previous grid are reused.
+    void reset(int cols, int rows)
+    {
+        m_cols = cols;
+        m_rows = rows;
+        m_down.assign(size_t(cols) * size_t(rows), 0);
+        m_best.resize(m_down.size());
+    }
 
     void set(int c, int r) { m_down[idx(c, r)] = 1; }
     // Cells of one whole column-major grid of the same size.
@@ -346,8 +353,6 @@ private:
     // cells or more.
     bool push(int c, int r, std::vector<std::uint64_t> &keys)
     {
-        if (m_best.size() != m_down.size())
-            m_best.resize(m_down.size());
         const Best b = best(c, r);
         const size_t at = idx(c, r);
         m_best[at] = b;
@@ -376,7 +381,7 @@ private:
         }
     }
 
-    int m_cols, m_rows;
+    int m_cols = 0, m_rows = 0;
     std::vector<std::uint16_t> m_down; // dark run from the cell down; 0 for a light cell
     std::vector<Best> m_best;
     // Keys: area, then the complement of the cell index.
@@ -418,7 +423,8 @@ void TvdxBarcode2DBaseWithUnion::buildCover() const
 {
     m_coverPending = false;
     const int x = m_coverX, y = m_coverY, quietZone = m_coverQuietZone;
-    Cover cover(x, y);
+    thread_local Cover cover;
+    cover.reset(x, y);
     const T2DBooleanArray &matrix = m_coverSource ? m_coverSource() : m_coverMatrix;
     if (quietZone == 0 && matrix.Columns() == x && matrix.Rows() == y)
         cover.setAll(matrix.Data());

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <mutex>
 #include <stdexcept>
 
 namespace {
@@ -377,7 +378,7 @@ bool TvdxBarcodeDataMatrix::encodeBest(const QByteArray &bytes, int from, int ca
         bool ascii = true;
         int tail = -1;
         if (encodeScheme(e, bytes, from, capacity, trial, ascii, tail) && (!found || trial.size() < out.size())) {
-            out = trial;
+            std::swap(out, trial);
             endsAscii = ascii;
             edifactTail = tail;
             found = true;
@@ -470,10 +471,14 @@ void TvdxBarcodeDataMatrix::encode()
     draw();
 }
 
-void TvdxBarcodeDataMatrix::place(int nrow, int ncol)
+namespace {
+
+// Bit positions of the data region: 8 * codeword + bit - 1, 1 for a fixed
+// dark module, 0 for a fixed light one.
+TInts dataMatrixPlacement(int nrow, int ncol)
 {
-    m_place.assign(std::size_t(nrow) * std::size_t(ncol), 0);
-    auto at = [&](int r, int c) -> int & { return m_place[std::size_t(r) * std::size_t(ncol) + std::size_t(c)]; };
+    TInts placement(std::size_t(nrow) * std::size_t(ncol), 0);
+    auto at = [&](int r, int c) -> int & { return placement[std::size_t(r) * std::size_t(ncol) + std::size_t(c)]; };
     auto module = [&](int r, int c, int chr, int bit) {
         if (r < 0) {
             r += nrow;
@@ -534,6 +539,19 @@ void TvdxBarcodeDataMatrix::place(int nrow, int ncol)
     } while (row < R || col < C);
     if (!at(R - 1, C - 1))
         at(R - 1, C - 1) = at(R - 2, C - 2) = 1;
+    return placement;
+}
+
+} // namespace
+
+void TvdxBarcodeDataMatrix::place(int nrow, int ncol)
+{
+    // The placement depends on the size alone: made once per size.
+    static std::once_flag made[30];
+    static TInts placements[30];
+    const int s = int(m_usedSize) - 1;
+    std::call_once(made[s], [&] { placements[s] = dataMatrixPlacement(nrow, ncol); });
+    m_place = &placements[s];
 }
 
 void TvdxBarcodeDataMatrix::draw()
@@ -555,7 +573,7 @@ void TvdxBarcodeDataMatrix::draw()
     const int nrow = (z.rows / rh) * z.regionRows, ncol = (z.cols / cw) * z.regionCols;
     for (int r = 0; r < nrow; ++r)
         for (int c = 0; c < ncol; ++c) {
-            const int v = m_place[std::size_t(r) * std::size_t(ncol) + std::size_t(c)];
+            const int v = (*m_place)[std::size_t(r) * std::size_t(ncol) + std::size_t(c)];
             bool dark = v == 1;
             if (v >= 8) {
                 const std::size_t index = std::size_t(v / 8 - 1);
