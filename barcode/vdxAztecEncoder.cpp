@@ -160,12 +160,8 @@ TBitArray generateCheckWords(const TBitArray &bits, int totalBits, int w)
     const int totalWords = totalBits / w;
     const int ecWords = totalWords - messageWords;
     std::vector<int> words(size_t(totalWords), 0);
-    for (int i = 0; i < messageWords; ++i) {
-        int value = 0;
-        for (int j = 0; j < w; ++j)
-            value = (value << 1) | (bits.Get(i * w + j) ? 1 : 0);
-        words[size_t(i)] = value;
-    }
+    for (int i = 0; i < messageWords; ++i)
+        words[size_t(i)] = bits.GetBits(i * w, w);
     const int fi = aztecFieldIndex(w);
     if (ecWords > 0 && messageWords > 0) {
         // Division by the monic generator as a shift register.
@@ -403,10 +399,14 @@ TBitArray TEncoder::StuffBits(const TBitArray &bits, int w)
     const int n = bits.GetSize();
     const int mask = (1 << w) - 2;
     for (int i = 0; i < n; i += w) {
-        int word = 0;
-        for (int j = 0; j < w; ++j)
-            if (i + j >= n || bits.Get(i + j))
-                word |= 1 << (w - 1 - j);
+        // Bits past the end count as ones.
+        int word;
+        if (i + w <= n)
+            word = bits.GetBits(i, w);
+        else {
+            word = bits.GetBits(i, n - i) << (w - (n - i));
+            word |= (1 << (w - (n - i))) - 1;
+        }
         if ((word & mask) == mask) {
             out.AppendBits(std::uint32_t(word & mask), w);
             --i;
