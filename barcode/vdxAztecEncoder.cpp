@@ -13,9 +13,9 @@ struct TTables {
     int charMap[5][256] = {};
     // Latch value in the low 16 bits, its bit length above.
     int latch[5][5] = {};
-    int shift[5][5];
+    int shift[5][5] = {};
 
-    TTables()
+    constexpr TTables()
     {
         charMap[UPPER][' '] = 1;
         for (int c = 'A'; c <= 'Z'; ++c)
@@ -28,11 +28,11 @@ struct TTables {
             charMap[DIGIT][c] = c - '0' + 2;
         charMap[DIGIT][','] = 12;
         charMap[DIGIT]['.'] = 13;
-        static const int mixed[] = {0,  ' ', 1,  2,  3,  4,  5,   6,   7,   8,   9,   10,  11, 12,
+        const int mixed[] = {0,  ' ', 1,  2,  3,  4,  5,   6,   7,   8,   9,   10,  11, 12,
                                     13, 27,  28, 29, 30, 31, '@', '\\', '^', '_', '`', '|', '~', 127};
         for (int i = 0; i < int(std::size(mixed)); ++i)
             charMap[MIXED][mixed[i]] = i;
-        static const int punct[] = {0,   '\r', 0,   0,   0,   0,   '!', '"', '#', '$', '%', '&', '\'', '(', ')', '*',
+        const int punct[] = {0,   '\r', 0,   0,   0,   0,   '!', '"', '#', '$', '%', '&', '\'', '(', ')', '*',
                                     '+', ',',  '-', '.', '/', ':', ';', '<', '=', '>', '?', '[', ']',  '{', '}'};
         for (int i = 0; i < int(std::size(punct)); ++i)
             if (punct[i] > 0)
@@ -60,12 +60,10 @@ struct TTables {
     }
 };
 
-const TTables &tables()
-{
-    static const TTables t;
-    return t;
-}
+// Made by the compiler: the hot paths read them without a guard.
+constexpr TTables kAztecTables{};
 
+const TTables &tables() { return kAztecTables; }
 
 int latchBits(int from, int to) { return tables().latch[from][to] >> 16; }
 
@@ -89,10 +87,13 @@ int totalBitsInLayer(int layers, bool compact) { return ((compact ? 88 : 112) + 
 // once; generator polynomials in log form, kept per thread by degree.
 struct TAztecField {
     int size = 0;
-    std::vector<int> exp; // twice the order long, so that sums of logs need no modulo
+    // Twice the order long, so that sums of logs need no modulo, then zeros
+    // reached from ZeroLog, the log given to a zero coefficient.
+    std::vector<int> exp;
     std::vector<int> log;
+    int zeroLog() const { return 2 * size; }
 
-    TAztecField(int primitive, int fieldSize) : size(fieldSize), exp(size_t(2 * fieldSize)), log(size_t(fieldSize))
+    TAztecField(int primitive, int fieldSize) : size(fieldSize), exp(size_t(4 * fieldSize), 0), log(size_t(fieldSize))
     {
         int x = 1;
         for (int i = 0; i < size - 1; ++i) {
@@ -125,7 +126,7 @@ const TAztecField &aztecField(int index)
 }
 
 // Logs of the coefficients after the leading 1 of the product of
-// (x - alpha^i) for i from 1 to degree; -1 for a zero coefficient.
+// (x - alpha^i) for i from 1 to degree; zeroLog() for a zero coefficient.
 const std::vector<int> &aztecGeneratorLogs(int fieldIndex, int degree)
 {
     thread_local std::vector<std::vector<int>> cache[5];
@@ -147,7 +148,7 @@ const std::vector<int> &aztecGeneratorLogs(int fieldIndex, int degree)
         }
         logs.resize(size_t(degree));
         for (int j = 0; j < degree; ++j)
-            logs[size_t(j)] = g[size_t(j) + 1] ? f.log[size_t(g[size_t(j) + 1])] : -1;
+            logs[size_t(j)] = g[size_t(j) + 1] ? f.log[size_t(g[size_t(j) + 1])] : f.zeroLog();
     }
     return logs;
 }
@@ -168,16 +169,19 @@ TBitArray generateCheckWords(const TBitArray &bits, int totalBits, int w)
         const TAztecField &f = aztecField(fi);
         const std::vector<int> &g = aztecGeneratorLogs(fi, ecWords);
         int *reg = words.data() + messageWords;
+        const int *exp = f.exp.data();
+        const int *gl = g.data();
         for (int i = 0; i < messageWords; ++i) {
             const int factor = words[size_t(i)] ^ reg[0];
-            std::copy(reg + 1, reg + ecWords, reg);
-            reg[ecWords - 1] = 0;
-            if (factor != 0) {
-                const int lf = f.log[size_t(factor)];
-                for (int j = 0; j < ecWords; ++j)
-                    if (g[size_t(j)] >= 0)
-                        reg[j] ^= f.exp[size_t(g[size_t(j)] + lf)];
+            if (factor == 0) {
+                std::copy(reg + 1, reg + ecWords, reg);
+                reg[ecWords - 1] = 0;
+                continue;
             }
+            const int *e = exp + f.log[size_t(factor)];
+            for (int j = 0; j + 1 < ecWords; ++j)
+                reg[j] = reg[j + 1] ^ e[gl[j]];
+            reg[ecWords - 1] = e[gl[ecWords - 1]];
         }
     }
     TBitArray out;
@@ -318,14 +322,16 @@ TBitArray THighLevelEncoder::Encode()
         case ':': pair = next1 == ' ' ? 5 : 0; break;
         default: break;
         }
-        next.clear();
+        if (next.size() < states.size() * MaxSuccessors)
+            next.resize(states.size() * MaxSuccessors);
+        TState *out = next.data();
         for (const TState &s : states) {
             if (pair > 0)
-                updateStateForPair(s, i, pair, next);
+                updateStateForPair(s, i, pair, out);
             else
-                updateStateForChar(s, i, next);
+                updateStateForChar(s, i, out);
         }
-        simplifyStates(next, states);
+        simplifyStates(next.data(), out, states);
         if (pair > 0)
             ++i;
     }
@@ -336,7 +342,7 @@ TBitArray THighLevelEncoder::Encode()
     return best->ToBitArray(m_garbage, m_text);
 }
 
-void THighLevelEncoder::updateStateForChar(const TState &s, int index, std::vector<TState> &result)
+void THighLevelEncoder::updateStateForChar(const TState &s, int index, TState *&out)
 {
     const int ch = quint8(m_text.at(index));
     const auto &map = tables().charMap;
@@ -352,31 +358,31 @@ void THighLevelEncoder::updateStateForChar(const TState &s, int index, std::vect
             ended = true;
         }
         if (!inCurrent || m == s.Mode || m == DIGIT)
-            result.push_back(noBinary.LatchAndAppend(m_garbage, m, v));
+            *out++ = noBinary.LatchAndAppend(m_garbage, m, v);
         if (!inCurrent && tables().shift[s.Mode][m] >= 0)
-            result.push_back(noBinary.ShiftAndAppend(m_garbage, m, v));
+            *out++ = noBinary.ShiftAndAppend(m_garbage, m, v);
     }
     if (s.BinaryShiftByteCount > 0 || !inCurrent)
-        result.push_back(s.AddBinaryShiftChar(m_garbage, index));
+        *out++ = s.AddBinaryShiftChar(m_garbage, index);
 }
 
-void THighLevelEncoder::updateStateForPair(const TState &s, int index, int pairCode, std::vector<TState> &result)
+void THighLevelEncoder::updateStateForPair(const TState &s, int index, int pairCode, TState *&out)
 {
     const TState noBinary = s.EndBinaryShift(m_garbage, index);
-    result.push_back(noBinary.LatchAndAppend(m_garbage, PUNCT, pairCode));
+    *out++ = noBinary.LatchAndAppend(m_garbage, PUNCT, pairCode);
     if (s.Mode != PUNCT)
-        result.push_back(noBinary.ShiftAndAppend(m_garbage, PUNCT, pairCode));
+        *out++ = noBinary.ShiftAndAppend(m_garbage, PUNCT, pairCode);
     if (pairCode == 3 || pairCode == 4)
-        result.push_back(
-            noBinary.LatchAndAppend(m_garbage, DIGIT, 16 - pairCode).LatchAndAppend(m_garbage, DIGIT, 1));
+        *out++ = noBinary.LatchAndAppend(m_garbage, DIGIT, 16 - pairCode).LatchAndAppend(m_garbage, DIGIT, 1);
     if (s.BinaryShiftByteCount > 0)
-        result.push_back(s.AddBinaryShiftChar(m_garbage, index).AddBinaryShiftChar(m_garbage, index + 1));
+        *out++ = s.AddBinaryShiftChar(m_garbage, index).AddBinaryShiftChar(m_garbage, index + 1);
 }
 
-void THighLevelEncoder::simplifyStates(const std::vector<TState> &states, std::vector<TState> &kept)
+void THighLevelEncoder::simplifyStates(const TState *first, const TState *last, std::vector<TState> &kept)
 {
     kept.clear();
-    for (const TState &s : states) {
+    for (const TState *p = first; p != last; ++p) {
+        const TState &s = *p;
         bool add = true;
         for (auto it = kept.begin(); it != kept.end();) {
             if (it->IsBetterThanOrEqualTo(s)) {

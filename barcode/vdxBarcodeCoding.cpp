@@ -188,7 +188,7 @@ void TReedSolomonEncoder::Encode(std::vector<int> &toEncode, int ecBytes)
 
 namespace {
 
-std::uint32_t bitArrayReverse32(std::uint32_t v)
+inline std::uint32_t bitArrayReverse32(std::uint32_t v)
 {
     v = ((v >> 1) & 0x55555555u) | ((v & 0x55555555u) << 1);
     v = ((v >> 2) & 0x33333333u) | ((v & 0x33333333u) << 2);

@@ -136,8 +136,9 @@ TEST(BitArray, AppendAndReadRunsAcrossWords)
     for (const auto &[value, width] : appended) {
         for (int b = 0; b < width; ++b)
             ASSERT_EQ(bits.Get(at + b), bool((value >> (width - 1 - b)) & 1)) << "bit " << at + b;
-        if (width < 32)
+        if (width < 32) {
             ASSERT_EQ(bits.GetBits(at, width), int(value)) << "run at " << at;
+        }
         at += width;
     }
     EXPECT_EQ(bits.GetSize(), at);
