@@ -292,6 +292,7 @@ public:
         // the cells in index order. Keys of cells scanned again go to a heap;
         // each step takes the larger of the two heads.
         m_keys.clear();
+        m_keys.reserve(m_down.size());
         m_heap.clear();
         int maxArea = 0;
         for (int c = 0; c < m_cols; ++c)
@@ -340,11 +341,16 @@ private:
     Best best(int i, int j) const
     {
         Best b;
-        int limit = m_rows;
-        for (int k = i, count = 1; k < m_cols && dark(k, j); ++k, ++count) {
-            limit = std::min(limit, int(m_down[idx(k, j)]));
-            if (b.w * b.h < count * limit)
+        int area = 1, limit = m_rows, count = 1;
+        const size_t stride = size_t(m_rows);
+        const std::uint16_t *p = &m_down[idx(i, j)];
+        const std::uint16_t *end = p + size_t(m_cols - i) * stride;
+        for (; p < end && *p; p += stride, ++count) {
+            limit = std::min(limit, int(*p));
+            if (area < count * limit) {
+                area = count * limit;
                 b = {count, limit};
+            }
         }
         return b;
     }
@@ -354,11 +360,12 @@ private:
     bool push(int c, int r, std::vector<std::uint64_t> &keys)
     {
         const Best b = best(c, r);
+        const int area = b.w * b.h;
+        if (area < 2)
+            return false;
         const size_t at = idx(c, r);
         m_best[at] = b;
-        if (b.w * b.h < 2)
-            return false;
-        keys.push_back((std::uint64_t(b.w * b.h) << 32) | (0xFFFFFFFFu - std::uint32_t(at)));
+        keys.push_back((std::uint64_t(area) << 32) | (0xFFFFFFFFu - std::uint32_t(at)));
         return true;
     }
 
