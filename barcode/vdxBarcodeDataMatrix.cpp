@@ -41,9 +41,14 @@ struct DataMatrixEncodeError : std::runtime_error {
 // GF(256) over x^8+x^5+x^3+x^2+1 and the generator polynomials of the
 // block sizes in use.
 struct Field {
-    int exp[512];
+    // Sums of two logs need no modulo; from ZeroLog on, zeros: the log
+    // given to a zero coefficient.
+    static constexpr int ZeroLog = 512;
+    int exp[1024] = {};
     int log[256];
     std::array<std::vector<int>, 69> gen;
+    // Logs of gen[n] after its leading 1.
+    std::array<std::vector<int>, 69> genLog;
     Field()
     {
         int v = 1;
@@ -68,6 +73,8 @@ struct Field {
                 g = next;
             }
             gen[std::size_t(n)] = g;
+            for (std::size_t k = 1; k < g.size(); ++k)
+                genLog[std::size_t(n)].push_back(g[k] ? log[g[k]] : ZeroLog);
         }
     }
     int mul(int a, int b) const { return a && b ? exp[log[a] + log[b]] : 0; }
@@ -451,20 +458,28 @@ void TvdxBarcodeDataMatrix::encode()
     // Reed-Solomon, blocks interleaved.
     const Field &f = field();
     const int blocks = (z.data + 2) / z.dataPerBlock;
-    const std::vector<int> &g = f.gen[std::size_t(z.eccPerBlock)];
     m_codewords.resize(std::size_t(z.data + blocks * z.eccPerBlock), 0);
+    const int *gl = f.genLog[std::size_t(z.eccPerBlock)].data();
+    const int n = z.eccPerBlock;
+    int ecc[68];
     for (int k = 0; k < blocks; ++k) {
-        std::vector<int> ecc(std::size_t(z.eccPerBlock), 0);
+        std::fill(ecc, ecc + n, 0);
         for (int d = k; d < z.data; d += blocks) {
             const int m = m_codewords[std::size_t(d)] ^ ecc[0];
-            for (int j = 0; j + 1 < z.eccPerBlock; ++j)
-                ecc[std::size_t(j)] = ecc[std::size_t(j + 1)] ^ f.mul(m, g[std::size_t(j + 1)]);
-            ecc.back() = f.mul(m, g[std::size_t(z.eccPerBlock)]);
+            if (m == 0) {
+                std::copy(ecc + 1, ecc + n, ecc);
+                ecc[n - 1] = 0;
+                continue;
+            }
+            const int *e = f.exp + f.log[m];
+            for (int j = 0; j + 1 < n; ++j)
+                ecc[j] = ecc[j + 1] ^ e[gl[j]];
+            ecc[n - 1] = e[gl[n - 1]];
         }
         // Readers expect the check codewords of 144x144 turned by two blocks.
         const int slot = z.rows == 144 ? (k + 2) % blocks : k;
         for (int j = 0; j < z.eccPerBlock; ++j)
-            m_codewords[std::size_t(z.data + slot + j * blocks)] = std::uint8_t(ecc[std::size_t(j)]);
+            m_codewords[std::size_t(z.data + slot + j * blocks)] = std::uint8_t(ecc[j]);
     }
     const int vRegions = z.rows / (z.regionRows + 2), hRegions = z.cols / (z.regionCols + 2);
     place(vRegions * z.regionRows, hRegions * z.regionCols);
