@@ -291,14 +291,18 @@ public:
         // Every cell's first key, largest first: a counting sort by area over
         // the cells in index order. Keys of cells scanned again go to a heap;
         // each step takes the larger of the two heads.
-        m_keys.clear();
-        m_keys.reserve(m_down.size());
+        m_keys.resize(m_down.size());
         m_heap.clear();
         int maxArea = 0;
+        size_t keyCount = 0;
         for (int c = 0; c < m_cols; ++c)
             for (int r = 0; r < m_rows; ++r)
-                if (dark(c, r) && push(c, r, m_keys))
-                    maxArea = std::max(maxArea, int(m_keys.back() >> 32));
+                if (dark(c, r))
+                    if (const std::uint64_t k = keyOf(c, r)) {
+                        m_keys[keyCount++] = k;
+                        maxArea = std::max(maxArea, int(k >> 32));
+                    }
+        m_keys.resize(keyCount);
         m_count.assign(size_t(maxArea) + 2, 0);
         for (std::uint64_t k : m_keys)
             ++m_count[size_t(maxArea - int(k >> 32)) + 1];
@@ -322,8 +326,10 @@ public:
                 continue;
             const Best b = m_best[size_t(at)];
             if (!whole(c, r, b)) {
-                if (push(c, r, m_heap))
+                if (const std::uint64_t k = keyOf(c, r)) {
+                    m_heap.push_back(k);
                     std::push_heap(m_heap.begin(), m_heap.end());
+                }
                 continue;
             }
             out.push_back({c, r, b.w, b.h});
@@ -355,18 +361,16 @@ private:
         return b;
     }
 
-    // Scans the cell and appends its key to keys when its best covers two
-    // cells or more.
-    bool push(int c, int r, std::vector<std::uint64_t> &keys)
+    // Scans the cell: its key when its best covers two cells or more, else 0.
+    std::uint64_t keyOf(int c, int r)
     {
         const Best b = best(c, r);
         const int area = b.w * b.h;
         if (area < 2)
-            return false;
+            return 0;
         const size_t at = idx(c, r);
         m_best[at] = b;
-        keys.push_back((std::uint64_t(area) << 32) | (0xFFFFFFFFu - std::uint32_t(at)));
-        return true;
+        return (std::uint64_t(area) << 32) | (0xFFFFFFFFu - std::uint32_t(at));
     }
 
     bool whole(int c, int r, const Best &b) const
