@@ -65,7 +65,6 @@ constexpr TTables kAztecTables{};
 
 const TTables &tables() { return kAztecTables; }
 
-int latchBits(int from, int to) { return tables().latch[from][to] >> 16; }
 
 const char *const kModeNames[] = {"UPPER", "LOWER", "DIGIT", "MIXED", "PUNCT"};
 
@@ -279,14 +278,21 @@ TState TState::EndBinaryShift(TGarbage &g, int index) const
     return r;
 }
 
-bool TState::IsBetterThanOrEqualTo(const TState &other) const
+namespace {
+
+// The comparison the search makes for every pair of its states: inlined.
+inline bool aztecStateBetterOrEqual(const TState &a, const TState &other)
 {
-    int cost = BitCount + latchBits(Mode, other.Mode);
+    int cost = a.BitCount + (kAztecTables.latch[a.Mode][other.Mode] >> 16);
     if (other.BinaryShiftByteCount > 0 &&
-        (BinaryShiftByteCount == 0 || BinaryShiftByteCount > other.BinaryShiftByteCount))
+        (a.BinaryShiftByteCount == 0 || a.BinaryShiftByteCount > other.BinaryShiftByteCount))
         cost += 10;
     return cost <= other.BitCount;
 }
+
+} // namespace
+
+bool TState::IsBetterThanOrEqualTo(const TState &other) const { return aztecStateBetterOrEqual(*this, other); }
 
 TBitArray TState::ToBitArray(TGarbage &g, const QByteArray &text) const
 {
@@ -385,11 +391,11 @@ void THighLevelEncoder::simplifyStates(const TState *first, const TState *last, 
         const TState &s = *p;
         bool add = true;
         for (auto it = kept.begin(); it != kept.end();) {
-            if (it->IsBetterThanOrEqualTo(s)) {
+            if (aztecStateBetterOrEqual(*it, s)) {
                 add = false;
                 break;
             }
-            if (s.IsBetterThanOrEqualTo(*it))
+            if (aztecStateBetterOrEqual(s, *it))
                 it = kept.erase(it);
             else
                 ++it;
