@@ -65,7 +65,6 @@ constexpr TTables kAztecTables{};
 
 const TTables &tables() { return kAztecTables; }
 
-
 const char *const kModeNames[] = {"UPPER", "LOWER", "DIGIT", "MIXED", "PUNCT"};
 
 // Codeword size by layer count.
