@@ -225,15 +225,18 @@ const TToken *TGarbage::AddBinaryShift(const TToken *previous, int start, int by
 
 TState TState::LatchAndAppend(TGarbage &g, int newMode, int value) const
 {
+    // Latch and value go out as one token: the latch's bits, then the
+    // value's (at most 19 bits together).
     TState r = *this;
+    const int width = newMode == DIGIT ? 4 : 5;
+    int bits = value & ((1 << width) - 1), count = width;
     if (newMode != Mode) {
         const int l = tables().latch[Mode][newMode];
-        r.Token = g.Add(r.Token, l & 0xFFFF, l >> 16);
-        r.BitCount += l >> 16;
+        bits |= (l & 0xFFFF) << width;
+        count += l >> 16;
     }
-    const int width = newMode == DIGIT ? 4 : 5;
-    r.Token = g.Add(r.Token, value, width);
-    r.BitCount += width;
+    r.Token = g.Add(r.Token, bits, count);
+    r.BitCount += count;
     r.Mode = newMode;
     r.BinaryShiftByteCount = 0;
     return r;
@@ -243,8 +246,8 @@ TState TState::ShiftAndAppend(TGarbage &g, int newMode, int value) const
 {
     TState r = *this;
     const int width = Mode == DIGIT ? 4 : 5;
-    r.Token = g.Add(r.Token, tables().shift[Mode][newMode], width);
-    r.Token = g.Add(r.Token, value, 5);
+    const int shift = tables().shift[Mode][newMode] & ((1 << width) - 1);
+    r.Token = g.Add(r.Token, (shift << 5) | (value & 31), width + 5);
     r.BitCount += width + 5;
     r.BinaryShiftByteCount = 0;
     return r;
