@@ -586,16 +586,26 @@ void TvdxBarcodeDataMatrix::draw()
             }
         }
     const int nrow = (z.rows / rh) * z.regionRows, ncol = (z.cols / cw) * z.regionCols;
-    for (int r = 0; r < nrow; ++r)
-        for (int c = 0; c < ncol; ++c) {
-            const int v = (*m_place)[std::size_t(r) * std::size_t(ncol) + std::size_t(c)];
+    const std::size_t codewords = m_codewords.size();
+    const int *place = m_place->data();
+    // Symbol row and column of data row r and column c: past the finder
+    // edges of the regions before them.
+    for (int r = 0, y = 1; r < nrow; ++r, ++y) {
+        if (r && r % z.regionRows == 0)
+            y += 2;
+        const int *row = place + std::size_t(r) * std::size_t(ncol);
+        for (int c = 0, x = 1; c < ncol; ++c, ++x) {
+            if (c && c % z.regionCols == 0)
+                x += 2;
+            const unsigned v = unsigned(row[c]);
             bool dark = v == 1;
             if (v >= 8) {
                 const std::size_t index = std::size_t(v / 8 - 1);
-                dark = index < m_codewords.size() && (m_codewords[index] >> (7 - v % 8)) & 1;
+                dark = index < codewords && (m_codewords[index] >> (7 - v % 8)) & 1;
             }
             if (dark)
-                m_arrOB.Set(c + 1 + 2 * (c / z.regionCols), r + 1 + 2 * (r / z.regionRows), true);
+                m_arrOB.Set(x, y, true);
         }
+    }
     T2DBooleanArrayToVectorPrimitives([this]() -> const T2DBooleanArray & { return m_arrOB; }, m_width, m_height, 0);
 }
