@@ -13,9 +13,9 @@ struct TTables {
     int charMap[5][256] = {};
     // Latch value in the low 16 bits, its bit length above.
     int latch[5][5] = {};
-    int shift[5][5];
+    int shift[5][5] = {};
 
-    TTables()
+    constexpr TTables()
     {
         charMap[UPPER][' '] = 1;
         for (int c = 'A'; c <= 'Z'; ++c)
@@ -28,11 +28,11 @@ struct TTables {
             charMap[DIGIT][c] = c - '0' + 2;
         charMap[DIGIT][','] = 12;
         charMap[DIGIT]['.'] = 13;
-        static const int mixed[] = {0,  ' ', 1,  2,  3,  4,  5,   6,   7,   8,   9,   10,  11, 12,
+        const int mixed[] = {0,  ' ', 1,  2,  3,  4,  5,   6,   7,   8,   9,   10,  11, 12,
                                     13, 27,  28, 29, 30, 31, '@', '\\', '^', '_', '`', '|', '~', 127};
         for (int i = 0; i < int(std::size(mixed)); ++i)
             charMap[MIXED][mixed[i]] = i;
-        static const int punct[] = {0,   '\r', 0,   0,   0,   0,   '!', '"', '#', '$', '%', '&', '\'', '(', ')', '*',
+        const int punct[] = {0,   '\r', 0,   0,   0,   0,   '!', '"', '#', '$', '%', '&', '\'', '(', ')', '*',
                                     '+', ',',  '-', '.', '/', ':', ';', '<', '=', '>', '?', '[', ']',  '{', '}'};
         for (int i = 0; i < int(std::size(punct)); ++i)
             if (punct[i] > 0)
@@ -60,14 +60,10 @@ struct TTables {
     }
 };
 
-const TTables &tables()
-{
-    static const TTables t;
-    return t;
-}
+// Made by the compiler: the hot paths read them without a guard.
+constexpr TTables kAztecTables{};
 
-
-int latchBits(int from, int to) { return tables().latch[from][to] >> 16; }
+const TTables &tables() { return kAztecTables; }
 
 const char *const kModeNames[] = {"UPPER", "LOWER", "DIGIT", "MIXED", "PUNCT"};
 
@@ -85,16 +81,74 @@ int wordSize(int layers)
 
 int totalBitsInLayer(int layers, bool compact) { return ((compact ? 88 : 112) + 16 * layers) * layers; }
 
-std::unique_ptr<TGenericGF> fieldFor(int w)
+// GF(2^w) of the Aztec word sizes (4 for the mode message), tables made
+// once; generator polynomials in log form, kept per thread by degree.
+struct TAztecField {
+    int size = 0;
+    // Twice the order long, so that sums of logs need no modulo, then zeros
+    // reached from ZeroLog, the log given to a zero coefficient.
+    std::vector<int> exp;
+    std::vector<int> log;
+    int zeroLog() const { return 2 * size; }
+
+    TAztecField(int primitive, int fieldSize) : size(fieldSize), exp(size_t(4 * fieldSize), 0), log(size_t(fieldSize))
+    {
+        int x = 1;
+        for (int i = 0; i < size - 1; ++i) {
+            exp[size_t(i)] = exp[size_t(i + size - 1)] = x;
+            log[size_t(x)] = i;
+            x <<= 1;
+            if (x >= size)
+                x = (x ^ primitive) & (size - 1);
+        }
+    }
+    int mul(int a, int b) const { return a && b ? exp[size_t(log[size_t(a)] + log[size_t(b)])] : 0; }
+};
+
+int aztecFieldIndex(int w)
 {
     switch (w) {
-    case 4: return TGenericGF::CreateAztecParam();
-    case 6: return TGenericGF::CreateAztecData6();
-    case 8: return TGenericGF::CreateAztecData8();
-    case 10: return TGenericGF::CreateAztecData10();
-    case 12: return TGenericGF::CreateAztecData12();
+    case 4: return 0;
+    case 6: return 1;
+    case 8: return 2;
+    case 10: return 3;
+    case 12: return 4;
     }
     throw Exception(QStringLiteral("Unsupported word size %1").arg(w));
+}
+
+const TAztecField &aztecField(int index)
+{
+    static const TAztecField fields[5] = {{0x13, 16}, {0x43, 64}, {0x12D, 256}, {0x409, 1024}, {0x1069, 4096}};
+    return fields[index];
+}
+
+// Logs of the coefficients after the leading 1 of the product of
+// (x - alpha^i) for i from 1 to degree; zeroLog() for a zero coefficient.
+const std::vector<int> &aztecGeneratorLogs(int fieldIndex, int degree)
+{
+    thread_local std::vector<std::vector<int>> cache[5];
+    std::vector<std::vector<int>> &byDegree = cache[fieldIndex];
+    if (int(byDegree.size()) <= degree)
+        byDegree.resize(size_t(degree) + 1);
+    std::vector<int> &logs = byDegree[size_t(degree)];
+    if (logs.empty() && degree > 0) {
+        const TAztecField &f = aztecField(fieldIndex);
+        std::vector<int> g{1}; // leading coefficient first
+        for (int i = 1; i <= degree; ++i) {
+            const int root = f.exp[size_t(i % (f.size - 1))];
+            std::vector<int> next(g.size() + 1, 0);
+            for (size_t k = 0; k < g.size(); ++k) {
+                next[k] ^= g[k];
+                next[k + 1] ^= f.mul(g[k], root);
+            }
+            g = std::move(next);
+        }
+        logs.resize(size_t(degree));
+        for (int j = 0; j < degree; ++j)
+            logs[size_t(j)] = g[size_t(j) + 1] ? f.log[size_t(g[size_t(j) + 1])] : f.zeroLog();
+    }
+    return logs;
 }
 
 TBitArray generateCheckWords(const TBitArray &bits, int totalBits, int w)
@@ -103,16 +157,31 @@ TBitArray generateCheckWords(const TBitArray &bits, int totalBits, int w)
         throw Exception(QStringLiteral("size of bit array is not a multiple of the word size"));
     const int messageWords = bits.GetSize() / w;
     const int totalWords = totalBits / w;
+    const int ecWords = totalWords - messageWords;
     std::vector<int> words(size_t(totalWords), 0);
-    for (int i = 0; i < messageWords; ++i) {
-        int value = 0;
-        for (int j = 0; j < w; ++j)
-            value = (value << 1) | (bits.Get(i * w + j) ? 1 : 0);
-        words[size_t(i)] = value;
+    for (int i = 0; i < messageWords; ++i)
+        words[size_t(i)] = bits.GetBits(i * w, w);
+    const int fi = aztecFieldIndex(w);
+    if (ecWords > 0 && messageWords > 0) {
+        // Division by the monic generator as a shift register.
+        const TAztecField &f = aztecField(fi);
+        const std::vector<int> &g = aztecGeneratorLogs(fi, ecWords);
+        int *reg = words.data() + messageWords;
+        const int *exp = f.exp.data();
+        const int *gl = g.data();
+        for (int i = 0; i < messageWords; ++i) {
+            const int factor = words[size_t(i)] ^ reg[0];
+            if (factor == 0) {
+                std::copy(reg + 1, reg + ecWords, reg);
+                reg[ecWords - 1] = 0;
+                continue;
+            }
+            const int *e = exp + f.log[size_t(factor)];
+            for (int j = 0; j + 1 < ecWords; ++j)
+                reg[j] = reg[j + 1] ^ e[gl[j]];
+            reg[ecWords - 1] = e[gl[ecWords - 1]];
+        }
     }
-    const std::unique_ptr<TGenericGF> field = fieldFor(w);
-    TReedSolomonEncoder rs(field.get());
-    rs.Encode(words, totalWords - messageWords);
     TBitArray out;
     out.AppendBits(0, totalBits % w);
     for (int word : words)
@@ -146,27 +215,28 @@ void TBinaryShiftToken::AppendTo(TBitArray &bits, const QByteArray &text) const
 
 const TToken *TGarbage::Add(const TToken *previous, int value, int bitCount)
 {
-    m_tokens.push_back(std::make_unique<TSimpleToken>(previous, value, bitCount));
-    return m_tokens.back().get();
+    return &m_simple.emplace_back(previous, value, bitCount);
 }
 
 const TToken *TGarbage::AddBinaryShift(const TToken *previous, int start, int byteCount)
 {
-    m_tokens.push_back(std::make_unique<TBinaryShiftToken>(previous, start, byteCount));
-    return m_tokens.back().get();
+    return &m_binary.emplace_back(previous, start, byteCount);
 }
 
 TState TState::LatchAndAppend(TGarbage &g, int newMode, int value) const
 {
+    // Latch and value go out as one token: the latch's bits, then the
+    // value's (at most 19 bits together).
     TState r = *this;
+    const int width = newMode == DIGIT ? 4 : 5;
+    int bits = value & ((1 << width) - 1), count = width;
     if (newMode != Mode) {
         const int l = tables().latch[Mode][newMode];
-        r.Token = g.Add(r.Token, l & 0xFFFF, l >> 16);
-        r.BitCount += l >> 16;
+        bits |= (l & 0xFFFF) << width;
+        count += l >> 16;
     }
-    const int width = newMode == DIGIT ? 4 : 5;
-    r.Token = g.Add(r.Token, value, width);
-    r.BitCount += width;
+    r.Token = g.Add(r.Token, bits, count);
+    r.BitCount += count;
     r.Mode = newMode;
     r.BinaryShiftByteCount = 0;
     return r;
@@ -176,8 +246,8 @@ TState TState::ShiftAndAppend(TGarbage &g, int newMode, int value) const
 {
     TState r = *this;
     const int width = Mode == DIGIT ? 4 : 5;
-    r.Token = g.Add(r.Token, tables().shift[Mode][newMode], width);
-    r.Token = g.Add(r.Token, value, 5);
+    const int shift = tables().shift[Mode][newMode] & ((1 << width) - 1);
+    r.Token = g.Add(r.Token, (shift << 5) | (value & 31), width + 5);
     r.BitCount += width + 5;
     r.BinaryShiftByteCount = 0;
     return r;
@@ -210,14 +280,21 @@ TState TState::EndBinaryShift(TGarbage &g, int index) const
     return r;
 }
 
-bool TState::IsBetterThanOrEqualTo(const TState &other) const
+namespace {
+
+// The comparison the search makes for every pair of its states: inlined.
+inline bool aztecStateBetterOrEqual(const TState &a, const TState &other)
 {
-    int cost = BitCount + latchBits(Mode, other.Mode);
+    int cost = a.BitCount + (kAztecTables.latch[a.Mode][other.Mode] >> 16);
     if (other.BinaryShiftByteCount > 0 &&
-        (BinaryShiftByteCount == 0 || BinaryShiftByteCount > other.BinaryShiftByteCount))
+        (a.BinaryShiftByteCount == 0 || a.BinaryShiftByteCount > other.BinaryShiftByteCount))
         cost += 10;
     return cost <= other.BitCount;
 }
+
+} // namespace
+
+bool TState::IsBetterThanOrEqualTo(const TState &other) const { return aztecStateBetterOrEqual(*this, other); }
 
 TBitArray TState::ToBitArray(TGarbage &g, const QByteArray &text) const
 {
@@ -253,14 +330,16 @@ TBitArray THighLevelEncoder::Encode()
         case ':': pair = next1 == ' ' ? 5 : 0; break;
         default: break;
         }
-        next.clear();
+        if (next.size() < states.size() * MaxSuccessors)
+            next.resize(states.size() * MaxSuccessors);
+        TState *out = next.data();
         for (const TState &s : states) {
             if (pair > 0)
-                updateStateForPair(s, i, pair, next);
+                updateStateForPair(s, i, pair, out);
             else
-                updateStateForChar(s, i, next);
+                updateStateForChar(s, i, out);
         }
-        states = simplifyStates(next);
+        simplifyStates(next.data(), out, states);
         if (pair > 0)
             ++i;
     }
@@ -271,7 +350,7 @@ TBitArray THighLevelEncoder::Encode()
     return best->ToBitArray(m_garbage, m_text);
 }
 
-void THighLevelEncoder::updateStateForChar(const TState &s, int index, std::vector<TState> &result)
+void THighLevelEncoder::updateStateForChar(const TState &s, int index, TState *&out)
 {
     const int ch = quint8(m_text.at(index));
     const auto &map = tables().charMap;
@@ -287,38 +366,38 @@ void THighLevelEncoder::updateStateForChar(const TState &s, int index, std::vect
             ended = true;
         }
         if (!inCurrent || m == s.Mode || m == DIGIT)
-            result.push_back(noBinary.LatchAndAppend(m_garbage, m, v));
+            *out++ = noBinary.LatchAndAppend(m_garbage, m, v);
         if (!inCurrent && tables().shift[s.Mode][m] >= 0)
-            result.push_back(noBinary.ShiftAndAppend(m_garbage, m, v));
+            *out++ = noBinary.ShiftAndAppend(m_garbage, m, v);
     }
     if (s.BinaryShiftByteCount > 0 || !inCurrent)
-        result.push_back(s.AddBinaryShiftChar(m_garbage, index));
+        *out++ = s.AddBinaryShiftChar(m_garbage, index);
 }
 
-void THighLevelEncoder::updateStateForPair(const TState &s, int index, int pairCode, std::vector<TState> &result)
+void THighLevelEncoder::updateStateForPair(const TState &s, int index, int pairCode, TState *&out)
 {
     const TState noBinary = s.EndBinaryShift(m_garbage, index);
-    result.push_back(noBinary.LatchAndAppend(m_garbage, PUNCT, pairCode));
+    *out++ = noBinary.LatchAndAppend(m_garbage, PUNCT, pairCode);
     if (s.Mode != PUNCT)
-        result.push_back(noBinary.ShiftAndAppend(m_garbage, PUNCT, pairCode));
+        *out++ = noBinary.ShiftAndAppend(m_garbage, PUNCT, pairCode);
     if (pairCode == 3 || pairCode == 4)
-        result.push_back(
-            noBinary.LatchAndAppend(m_garbage, DIGIT, 16 - pairCode).LatchAndAppend(m_garbage, DIGIT, 1));
+        *out++ = noBinary.LatchAndAppend(m_garbage, DIGIT, 16 - pairCode).LatchAndAppend(m_garbage, DIGIT, 1);
     if (s.BinaryShiftByteCount > 0)
-        result.push_back(s.AddBinaryShiftChar(m_garbage, index).AddBinaryShiftChar(m_garbage, index + 1));
+        *out++ = s.AddBinaryShiftChar(m_garbage, index).AddBinaryShiftChar(m_garbage, index + 1);
 }
 
-std::vector<TState> THighLevelEncoder::simplifyStates(const std::vector<TState> &states)
+void THighLevelEncoder::simplifyStates(const TState *first, const TState *last, std::vector<TState> &kept)
 {
-    std::vector<TState> kept;
-    for (const TState &s : states) {
+    kept.clear();
+    for (const TState *p = first; p != last; ++p) {
+        const TState &s = *p;
         bool add = true;
         for (auto it = kept.begin(); it != kept.end();) {
-            if (it->IsBetterThanOrEqualTo(s)) {
+            if (aztecStateBetterOrEqual(*it, s)) {
                 add = false;
                 break;
             }
-            if (s.IsBetterThanOrEqualTo(*it))
+            if (aztecStateBetterOrEqual(s, *it))
                 it = kept.erase(it);
             else
                 ++it;
@@ -326,7 +405,6 @@ std::vector<TState> THighLevelEncoder::simplifyStates(const std::vector<TState> 
         if (add)
             kept.push_back(s);
     }
-    return kept;
 }
 
 TBitArray TEncoder::StuffBits(const TBitArray &bits, int w)
@@ -335,10 +413,14 @@ TBitArray TEncoder::StuffBits(const TBitArray &bits, int w)
     const int n = bits.GetSize();
     const int mask = (1 << w) - 2;
     for (int i = 0; i < n; i += w) {
-        int word = 0;
-        for (int j = 0; j < w; ++j)
-            if (i + j >= n || bits.Get(i + j))
-                word |= 1 << (w - 1 - j);
+        // Bits past the end count as ones.
+        int word;
+        if (i + w <= n)
+            word = bits.GetBits(i, w);
+        else {
+            word = bits.GetBits(i, n - i) << (w - (n - i));
+            word |= (1 << (w - (n - i))) - 1;
+        }
         if ((word & mask) == mask) {
             out.AppendBits(std::uint32_t(word & mask), w);
             --i;

@@ -18,15 +18,19 @@ enum TMode { UPPER = 0, LOWER = 1, DIGIT = 2, MIXED = 3, PUNCT = 4 };
 class TToken {
 public:
     explicit TToken(const TToken *previous) : m_previous(previous) {}
-    virtual ~TToken() = default;
+    // Tokens live in TGarbage's blocks and are never deleted one by one
+    // through this base: no virtual destructor, so freeing them costs nothing.
     const TToken *Previous() const { return m_previous; }
     virtual void AppendTo(TBitArray &bits, const QByteArray &text) const = 0;
+
+protected:
+    ~TToken() = default;
 
 private:
     const TToken *m_previous;
 };
 
-class TSimpleToken : public TToken {
+class TSimpleToken final : public TToken {
 public:
     TSimpleToken(const TToken *previous, int value, int bitCount)
         : TToken(previous), m_value(value), m_bitCount(bitCount)
@@ -39,7 +43,7 @@ private:
     int m_bitCount;
 };
 
-class TBinaryShiftToken : public TToken {
+class TBinaryShiftToken final : public TToken {
 public:
     // start is the 0-based position of the run's first byte.
     TBinaryShiftToken(const TToken *previous, int start, int byteCount)
@@ -53,14 +57,16 @@ private:
     int m_byteCount;
 };
 
-// Owns every token made during one encoding.
+// Owns every token made during one encoding, in blocks rather than one
+// allocation each: the search makes several tokens per character.
 class TGarbage {
 public:
     const TToken *Add(const TToken *previous, int value, int bitCount);
     const TToken *AddBinaryShift(const TToken *previous, int start, int byteCount);
 
 private:
-    std::deque<std::unique_ptr<TToken>> m_tokens;
+    std::deque<TSimpleToken> m_simple;
+    std::deque<TBinaryShiftToken> m_binary;
 };
 
 // One candidate encoding of the text read so far.
@@ -86,9 +92,14 @@ public:
     TBitArray Encode();
 
 private:
-    void updateStateForChar(const TState &s, int index, std::vector<TState> &result);
-    void updateStateForPair(const TState &s, int index, int pairCode, std::vector<TState> &result);
-    static std::vector<TState> simplifyStates(const std::vector<TState> &states);
+    // Write the successors of s at out and advance it: at most
+    // MaxSuccessors of them.
+    static constexpr int MaxSuccessors = 11;
+    void updateStateForChar(const TState &s, int index, TState *&out);
+    void updateStateForPair(const TState &s, int index, int pairCode, TState *&out);
+    // The states of [first, last) that no other state beats, in their
+    // order, into kept.
+    static void simplifyStates(const TState *first, const TState *last, std::vector<TState> &kept);
 
     QByteArray m_text;
     TGarbage m_garbage;

@@ -23,6 +23,8 @@ public:
             return false;
         return m_cells[std::size_t(column) * std::size_t(m_rows) + std::size_t(row)] != 0;
     }
+    // Cells column by column, 1 for dark.
+    const std::uint8_t *Data() const { return m_cells.data(); }
     void Set(int column, int row, bool dark) { m_cells[std::size_t(column) * std::size_t(m_rows) + std::size_t(row)] = dark ? 1 : 0; }
     bool operator==(const T2DBooleanArray &) const = default;
 

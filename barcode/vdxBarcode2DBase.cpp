@@ -3,7 +3,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <queue>
 #include "platform/Rounding.h"
 
 namespace {
@@ -254,96 +253,151 @@ void TvdxBarcode2DBaseWithOutUnion::InternalDraw(Canvas &canvas, double, double,
 namespace {
 
 // The greedy cover. Each dark cell's best rectangle is the one the scan
-// from that cell finds first with the largest area; the global choice is the
-// largest area, ties to the cell first in column-major order. Removing a
-// rectangle only shrinks the candidates of other cells, so a cell whose best
-// rectangle does not meet the removed one keeps it: only the cells whose
-// best met it are scanned again, and a heap yields the next choice without
-// rescanning the grid.
+// from that cell finds first with the largest area (columns to the right,
+// then rows down); the global choice is the largest area, ties to the cell
+// first in column-major order. Removing a rectangle only shrinks the
+// candidates of other cells, so a key in the heap is never below the cell's
+// true best: a popped cell whose rectangle is still whole is the true
+// choice, and one whose rectangle was cut is scanned again and pushed back.
+// The scan reads the dark run below each cell, kept up to date as
+// rectangles go, so it costs one step per column.
 class Cover {
 public:
-    Cover(int cols, int rows) : m_cols(cols), m_rows(rows), m_dark(size_t(cols) * size_t(rows), 0),
-                                m_best(size_t(cols) * size_t(rows)), m_stamp(size_t(cols) * size_t(rows), 0) {}
+    // A grid of light cells; the buffers of the previous grid are reused.
+    void reset(int cols, int rows)
+    {
+        m_cols = cols;
+        m_rows = rows;
+        m_down.assign(size_t(cols) * size_t(rows), 0);
+        m_best.resize(m_down.size());
+    }
 
-    void set(int c, int r) { m_dark[idx(c, r)] = 1; }
-    bool dark(int c, int r) const { return m_dark[idx(c, r)] != 0; }
+    void set(int c, int r) { m_down[idx(c, r)] = 1; }
+    // Cells of one whole column-major grid of the same size.
+    void setAll(const std::uint8_t *cells) { std::copy(cells, cells + m_down.size(), m_down.begin()); }
+    bool dark(int c, int r) const { return m_down[idx(c, r)] != 0; }
 
     void run(std::vector<TvdxVectorPrimitive> &out)
     {
+        // Dark runs downwards, from the bottom of each column up.
+        for (int c = 0; c < m_cols; ++c) {
+            std::uint16_t *col = &m_down[idx(c, 0)];
+            std::uint16_t below = 0;
+            for (int r = m_rows - 1; r >= 0; --r) {
+                below = col[r] ? std::uint16_t(below + 1) : std::uint16_t(0);
+                col[r] = below;
+            }
+        }
+        // Every cell's first key, largest first: a counting sort by area over
+        // the cells in index order. Keys of cells scanned again go to a heap;
+        // each step takes the larger of the two heads.
+        m_keys.resize(m_down.size());
+        m_heap.clear();
+        int maxArea = 0;
+        size_t keyCount = 0;
         for (int c = 0; c < m_cols; ++c)
             for (int r = 0; r < m_rows; ++r)
                 if (dark(c, r))
-                    update(c, r);
-        while (!m_heap.empty()) {
-            const Entry e = m_heap.top();
-            m_heap.pop();
-            if (e.stamp != m_stamp[size_t(e.index)])
+                    if (const std::uint64_t k = keyOf(c, r)) {
+                        m_keys[keyCount++] = k;
+                        maxArea = std::max(maxArea, int(k >> 32));
+                    }
+        m_keys.resize(keyCount);
+        m_count.assign(size_t(maxArea) + 2, 0);
+        for (std::uint64_t k : m_keys)
+            ++m_count[size_t(maxArea - int(k >> 32)) + 1];
+        for (size_t a = 1; a < m_count.size(); ++a)
+            m_count[a] += m_count[a - 1];
+        m_sorted.resize(m_keys.size());
+        for (std::uint64_t k : m_keys)
+            m_sorted[size_t(m_count[size_t(maxArea - int(k >> 32))]++)] = k;
+        size_t next = 0;
+        while (next < m_sorted.size() || !m_heap.empty()) {
+            std::uint64_t key;
+            if (!m_heap.empty() && (next == m_sorted.size() || m_heap.front() > m_sorted[next])) {
+                std::pop_heap(m_heap.begin(), m_heap.end());
+                key = m_heap.back();
+                m_heap.pop_back();
+            } else
+                key = m_sorted[next++];
+            const int at = int(0xFFFFFFFFu - std::uint32_t(key));
+            const int c = at / m_rows, r = at % m_rows;
+            if (!dark(c, r))
                 continue;
-            const Best &b = m_best[size_t(e.index)];
-            const int c = e.index / m_rows, r = e.index % m_rows;
-            const TvdxVectorPrimitive rect{c, r, b.w, b.h};
-            out.push_back(rect);
-            for (int i = c; i < c + b.w; ++i)
-                for (int j = r; j < r + b.h; ++j) {
-                    m_dark[idx(i, j)] = 0;
-                    ++m_stamp[idx(i, j)];
+            const Best b = m_best[size_t(at)];
+            if (!whole(c, r, b)) {
+                if (const std::uint64_t k = keyOf(c, r)) {
+                    m_heap.push_back(k);
+                    std::push_heap(m_heap.begin(), m_heap.end());
                 }
-            // Cells whose best rectangle may reach into the removed one.
-            const int c0 = std::max(0, c - m_maxW + 1), r0 = std::max(0, r - m_maxH + 1);
-            for (int i = c0; i < c + b.w; ++i)
-                for (int j = r0; j < r + b.h; ++j) {
-                    if (!dark(i, j))
-                        continue;
-                    const Best &o = m_best[idx(i, j)];
-                    if (i + o.w > c && j + o.h > r)
-                        update(i, j);
-                }
+                continue;
+            }
+            out.push_back({c, r, b.w, b.h});
+            remove(c, r, b);
         }
     }
 
 private:
-    struct Best { int w = 0, h = 0; };
-    struct Entry {
-        int area;
-        int index;
-        unsigned stamp;
-        bool operator<(const Entry &o) const { return area != o.area ? area < o.area : index > o.index; }
+    struct Best {
+        int w = 1, h = 1;
     };
 
     size_t idx(int c, int r) const { return size_t(c) * size_t(m_rows) + size_t(r); }
 
-    void update(int i, int j)
+    Best best(int i, int j) const
     {
-        Best best{1, 1};
-        int limit = m_rows;
-        int count = 0;
-        for (int k = i; k < m_cols && dark(k, j); ++k) {
-            ++count;
-            for (int r = j; r < limit; ++r) {
-                if (!dark(k, r)) {
-                    limit = r;
-                    break;
-                }
-                const int run = r - j + 1;
-                if (best.w * best.h < count * run)
-                    best = {count, run};
+        Best b;
+        int area = 1, limit = m_rows, count = 1;
+        const size_t stride = size_t(m_rows);
+        const std::uint16_t *p = &m_down[idx(i, j)];
+        const std::uint16_t *end = p + size_t(m_cols - i) * stride;
+        for (; p < end && *p; p += stride, ++count) {
+            limit = std::min(limit, int(*p));
+            if (area < count * limit) {
+                area = count * limit;
+                b = {count, limit};
             }
         }
-        const size_t at = idx(i, j);
-        m_best[at] = best;
-        m_maxW = std::max(m_maxW, best.w);
-        m_maxH = std::max(m_maxH, best.h);
-        const unsigned stamp = ++m_stamp[at];
-        if (best.w * best.h >= 2)
-            m_heap.push({best.w * best.h, int(at), stamp});
+        return b;
     }
 
-    int m_cols, m_rows;
-    std::vector<std::uint8_t> m_dark;
+    // Scans the cell: its key when its best covers two cells or more, else 0.
+    std::uint64_t keyOf(int c, int r)
+    {
+        const Best b = best(c, r);
+        const int area = b.w * b.h;
+        if (area < 2)
+            return 0;
+        const size_t at = idx(c, r);
+        m_best[at] = b;
+        return (std::uint64_t(area) << 32) | (0xFFFFFFFFu - std::uint32_t(at));
+    }
+
+    bool whole(int c, int r, const Best &b) const
+    {
+        for (int k = c; k < c + b.w; ++k)
+            if (m_down[idx(k, r)] < b.h)
+                return false;
+        return true;
+    }
+
+    void remove(int c, int r, const Best &b)
+    {
+        for (int k = c; k < c + b.w; ++k) {
+            std::uint16_t *col = &m_down[idx(k, 0)];
+            std::fill(col + r, col + r + b.h, std::uint16_t(0));
+            // The run above now ends at r.
+            for (int j = r - 1; j >= 0 && col[j]; --j)
+                col[j] = std::uint16_t(r - j);
+        }
+    }
+
+    int m_cols = 0, m_rows = 0;
+    std::vector<std::uint16_t> m_down; // dark run from the cell down; 0 for a light cell
     std::vector<Best> m_best;
-    std::vector<unsigned> m_stamp;
-    std::priority_queue<Entry> m_heap;
-    int m_maxW = 1, m_maxH = 1;
+    // Keys: area, then the complement of the cell index.
+    std::vector<std::uint64_t> m_keys, m_sorted, m_heap;
+    std::vector<int> m_count;
 };
 
 } // namespace
@@ -380,14 +434,19 @@ void TvdxBarcode2DBaseWithUnion::buildCover() const
 {
     m_coverPending = false;
     const int x = m_coverX, y = m_coverY, quietZone = m_coverQuietZone;
-    Cover cover(x, y);
+    thread_local Cover cover;
+    cover.reset(x, y);
     const T2DBooleanArray &matrix = m_coverSource ? m_coverSource() : m_coverMatrix;
-    const int cols = std::min(matrix.Columns(), x - 2 * quietZone);
-    const int rows = std::min(matrix.Rows(), y - 2 * quietZone);
-    for (int i = 0; i < cols; ++i)
-        for (int j = 0; j < rows; ++j)
-            if (matrix.Get(i, j))
-                cover.set(i + quietZone, j + quietZone);
+    if (quietZone == 0 && matrix.Columns() == x && matrix.Rows() == y)
+        cover.setAll(matrix.Data());
+    else {
+        const int cols = std::min(matrix.Columns(), x - 2 * quietZone);
+        const int rows = std::min(matrix.Rows(), y - 2 * quietZone);
+        for (int i = 0; i < cols; ++i)
+            for (int j = 0; j < rows; ++j)
+                if (matrix.Get(i, j))
+                    cover.set(i + quietZone, j + quietZone);
+    }
     cover.run(m_vectorPrimitives);
     for (int i = 0; i < x; ++i)
         for (int j = 0; j < y; ++j)

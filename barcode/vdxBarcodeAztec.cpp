@@ -14,7 +14,8 @@ void TvdxBarcodeAztec::rebuildFigures()
 {
     m_width = m_height = m_encoder.MatrixSize();
     ClearFigures();
-    T2DBooleanArrayToVectorPrimitives(m_encoder.Matrix(), m_width, m_height, 0);
+    T2DBooleanArrayToVectorPrimitives([this]() -> const T2DBooleanArray & { return m_encoder.Matrix(); }, m_width, m_height,
+                                      0);
 }
 
 void TvdxBarcodeAztec::SetText(const QString &value)

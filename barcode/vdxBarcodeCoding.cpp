@@ -186,6 +186,19 @@ void TReedSolomonEncoder::Encode(std::vector<int> &toEncode, int ecBytes)
     std::copy(reg.begin(), reg.end(), toEncode.begin() + dataBytes);
 }
 
+namespace {
+
+inline std::uint32_t bitArrayReverse32(std::uint32_t v)
+{
+    v = ((v >> 1) & 0x55555555u) | ((v & 0x55555555u) << 1);
+    v = ((v >> 2) & 0x33333333u) | ((v & 0x33333333u) << 2);
+    v = ((v >> 4) & 0x0F0F0F0Fu) | ((v & 0x0F0F0F0Fu) << 4);
+    v = ((v >> 8) & 0x00FF00FFu) | ((v & 0x00FF00FFu) << 8);
+    return (v >> 16) | (v << 16);
+}
+
+} // namespace
+
 TBitArray::TBitArray(int size) : m_bits(size_t(std::max(1, (size + 31) / 32)), 0), m_size(std::max(0, size)) {}
 
 void TBitArray::Clear()
@@ -214,11 +227,27 @@ void TBitArray::AppendBits(std::uint32_t value, int numBits)
     if (numBits <= 0 || numBits > 32)
         return;
     ensureCapacity(m_size + numBits);
-    for (int left = numBits; left > 0; --left) {
-        if ((value >> (left - 1)) & 1u)
-            SetBit(m_size);
-        ++m_size;
-    }
+    // The value's bits, most significant first, land in ascending bit
+    // positions: reversed, they are one or two word-wide ORs.
+    const std::uint32_t bits = bitArrayReverse32(value) >> (32 - numBits);
+    const size_t word = size_t(m_size) >> 5;
+    const int offset = m_size & 31;
+    m_bits[word] |= bits << offset;
+    if (offset + numBits > 32)
+        m_bits[word + 1] |= bits >> (32 - offset);
+    m_size += numBits;
+}
+
+int TBitArray::GetBits(int i, int numBits) const
+{
+    if (numBits <= 0)
+        return 0;
+    const size_t word = size_t(i) >> 5;
+    std::uint64_t chunk = m_bits[word];
+    if (word + 1 < m_bits.size())
+        chunk |= std::uint64_t(m_bits[word + 1]) << 32;
+    const std::uint32_t bits = std::uint32_t(chunk >> (i & 31));
+    return int(bitArrayReverse32(bits) >> (32 - numBits));
 }
 
 void TBitArray::AppendBitArray(const TBitArray &other)

@@ -105,6 +105,8 @@ public:
     }
     void AppendBit(bool bit);
     void AppendBits(std::uint32_t value, int numBits);
+    // numBits (at most 31) bits from bit i on, the first most significant.
+    int GetBits(int i, int numBits) const;
     void AppendBitArray(const TBitArray &other);
     // numBytes bytes, each from 8 bits starting at bitOffset, first bit most significant.
     void ToBytes(int bitOffset, std::uint8_t *target, int offset, int numBytes) const;

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <mutex>
 #include <stdexcept>
 
 namespace {
@@ -40,9 +41,14 @@ struct DataMatrixEncodeError : std::runtime_error {
 // GF(256) over x^8+x^5+x^3+x^2+1 and the generator polynomials of the
 // block sizes in use.
 struct Field {
-    int exp[512];
+    // Sums of two logs need no modulo; from ZeroLog on, zeros: the log
+    // given to a zero coefficient.
+    static constexpr int ZeroLog = 512;
+    int exp[1024] = {};
     int log[256];
     std::array<std::vector<int>, 69> gen;
+    // Logs of gen[n] after its leading 1.
+    std::array<std::vector<int>, 69> genLog;
     Field()
     {
         int v = 1;
@@ -67,6 +73,8 @@ struct Field {
                 g = next;
             }
             gen[std::size_t(n)] = g;
+            for (std::size_t k = 1; k < g.size(); ++k)
+                genLog[std::size_t(n)].push_back(g[k] ? log[g[k]] : ZeroLog);
         }
     }
     int mul(int a, int b) const { return a && b ? exp[log[a] + log[b]] : 0; }
@@ -377,7 +385,7 @@ bool TvdxBarcodeDataMatrix::encodeBest(const QByteArray &bytes, int from, int ca
         bool ascii = true;
         int tail = -1;
         if (encodeScheme(e, bytes, from, capacity, trial, ascii, tail) && (!found || trial.size() < out.size())) {
-            out = trial;
+            std::swap(out, trial);
             endsAscii = ascii;
             edifactTail = tail;
             found = true;
@@ -450,30 +458,42 @@ void TvdxBarcodeDataMatrix::encode()
     // Reed-Solomon, blocks interleaved.
     const Field &f = field();
     const int blocks = (z.data + 2) / z.dataPerBlock;
-    const std::vector<int> &g = f.gen[std::size_t(z.eccPerBlock)];
     m_codewords.resize(std::size_t(z.data + blocks * z.eccPerBlock), 0);
+    const int *gl = f.genLog[std::size_t(z.eccPerBlock)].data();
+    const int n = z.eccPerBlock;
+    int ecc[68];
     for (int k = 0; k < blocks; ++k) {
-        std::vector<int> ecc(std::size_t(z.eccPerBlock), 0);
+        std::fill(ecc, ecc + n, 0);
         for (int d = k; d < z.data; d += blocks) {
             const int m = m_codewords[std::size_t(d)] ^ ecc[0];
-            for (int j = 0; j + 1 < z.eccPerBlock; ++j)
-                ecc[std::size_t(j)] = ecc[std::size_t(j + 1)] ^ f.mul(m, g[std::size_t(j + 1)]);
-            ecc.back() = f.mul(m, g[std::size_t(z.eccPerBlock)]);
+            if (m == 0) {
+                std::copy(ecc + 1, ecc + n, ecc);
+                ecc[n - 1] = 0;
+                continue;
+            }
+            const int *e = f.exp + f.log[m];
+            for (int j = 0; j + 1 < n; ++j)
+                ecc[j] = ecc[j + 1] ^ e[gl[j]];
+            ecc[n - 1] = e[gl[n - 1]];
         }
         // Readers expect the check codewords of 144x144 turned by two blocks.
         const int slot = z.rows == 144 ? (k + 2) % blocks : k;
         for (int j = 0; j < z.eccPerBlock; ++j)
-            m_codewords[std::size_t(z.data + slot + j * blocks)] = std::uint8_t(ecc[std::size_t(j)]);
+            m_codewords[std::size_t(z.data + slot + j * blocks)] = std::uint8_t(ecc[j]);
     }
     const int vRegions = z.rows / (z.regionRows + 2), hRegions = z.cols / (z.regionCols + 2);
     place(vRegions * z.regionRows, hRegions * z.regionCols);
     draw();
 }
 
-void TvdxBarcodeDataMatrix::place(int nrow, int ncol)
+namespace {
+
+// Bit positions of the data region: 8 * codeword + bit - 1, 1 for a fixed
+// dark module, 0 for a fixed light one.
+TInts dataMatrixPlacement(int nrow, int ncol)
 {
-    m_place.assign(std::size_t(nrow) * std::size_t(ncol), 0);
-    auto at = [&](int r, int c) -> int & { return m_place[std::size_t(r) * std::size_t(ncol) + std::size_t(c)]; };
+    TInts placement(std::size_t(nrow) * std::size_t(ncol), 0);
+    auto at = [&](int r, int c) -> int & { return placement[std::size_t(r) * std::size_t(ncol) + std::size_t(c)]; };
     auto module = [&](int r, int c, int chr, int bit) {
         if (r < 0) {
             r += nrow;
@@ -534,6 +554,19 @@ void TvdxBarcodeDataMatrix::place(int nrow, int ncol)
     } while (row < R || col < C);
     if (!at(R - 1, C - 1))
         at(R - 1, C - 1) = at(R - 2, C - 2) = 1;
+    return placement;
+}
+
+} // namespace
+
+void TvdxBarcodeDataMatrix::place(int nrow, int ncol)
+{
+    // The placement depends on the size alone: made once per size.
+    static std::once_flag made[30];
+    static TInts placements[30];
+    const int s = int(m_usedSize) - 1;
+    std::call_once(made[s], [&] { placements[s] = dataMatrixPlacement(nrow, ncol); });
+    m_place = &placements[s];
 }
 
 void TvdxBarcodeDataMatrix::draw()
@@ -553,16 +586,26 @@ void TvdxBarcodeDataMatrix::draw()
             }
         }
     const int nrow = (z.rows / rh) * z.regionRows, ncol = (z.cols / cw) * z.regionCols;
-    for (int r = 0; r < nrow; ++r)
-        for (int c = 0; c < ncol; ++c) {
-            const int v = m_place[std::size_t(r) * std::size_t(ncol) + std::size_t(c)];
+    const std::size_t codewords = m_codewords.size();
+    const int *place = m_place->data();
+    // Symbol row and column of data row r and column c: past the finder
+    // edges of the regions before them.
+    for (int r = 0, y = 1; r < nrow; ++r, ++y) {
+        if (r && r % z.regionRows == 0)
+            y += 2;
+        const int *row = place + std::size_t(r) * std::size_t(ncol);
+        for (int c = 0, x = 1; c < ncol; ++c, ++x) {
+            if (c && c % z.regionCols == 0)
+                x += 2;
+            const unsigned v = unsigned(row[c]);
             bool dark = v == 1;
             if (v >= 8) {
                 const std::size_t index = std::size_t(v / 8 - 1);
-                dark = index < m_codewords.size() && (m_codewords[index] >> (7 - v % 8)) & 1;
+                dark = index < codewords && (m_codewords[index] >> (7 - v % 8)) & 1;
             }
             if (dark)
-                m_arrOB.Set(c + 1 + 2 * (c / z.regionCols), r + 1 + 2 * (r / z.regionRows), true);
+                m_arrOB.Set(x, y, true);
         }
-    T2DBooleanArrayToVectorPrimitives(m_arrOB, m_width, m_height, 0);
+    }
+    T2DBooleanArrayToVectorPrimitives([this]() -> const T2DBooleanArray & { return m_arrOB; }, m_width, m_height, 0);
 }

@@ -53,7 +53,7 @@ private:
     void place(int nrow, int ncol);
     void draw();
 
-    TInts m_place;
+    const TInts *m_place = nullptr; // shared by every symbol of the size
     DatamatrixSymbolSize m_symbolSize = DatamatrixSymbolSize::AutoSize;
     DatamatrixSymbolSize m_usedSize = DatamatrixSymbolSize::Size10x10;
     DatamatrixEncoding m_encoding = DatamatrixEncoding::Auto;

@@ -566,5 +566,5 @@ void TvdxBarcodePDF417::layout()
         codeword(right);
         pattern(StopPattern);
     }
-    T2DBooleanArrayToVectorPrimitives(m_arrOB, m_width, m_height, 0);
+    T2DBooleanArrayToVectorPrimitives([this]() -> const T2DBooleanArray & { return m_arrOB; }, m_width, m_height, 0);
 }

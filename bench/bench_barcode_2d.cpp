@@ -1,6 +1,7 @@
-// QR Code encoding of typical label payloads beside libzint at the same
-// level, the engine's whole text assignment (cover included) and a
-// version-40 symbol.
+// QR Code, PDF417, Data Matrix and Aztec encoding of typical label payloads
+// beside libzint on the same payloads (QR at the same level), the engines'
+// whole text assignment (cover of rectangles included) and a version-40 QR
+// symbol.
 #include "barcode/vdxBarcodeAztec.h"
 #include "barcode/vdxBarcodeDataMatrix.h"
 #include "barcode/vdxBarcodePDF417.h"
@@ -83,6 +84,24 @@ void BM_PDF417EngineText(benchmark::State &state) { engineText<TvdxBarcodePDF417
 BENCHMARK(BM_PDF417EngineText);
 void BM_DataMatrixEngineText(benchmark::State &state) { engineText<TvdxBarcodeDataMatrix>(state); }
 BENCHMARK(BM_DataMatrixEngineText);
+
+// The same engines up to the module matrix, what libzint's encoding makes:
+// the cover of rectangles is made only when the symbol is drawn, and a
+// vector label job, which sends the text, never draws it.
+template <typename Engine> void engineMatrix(benchmark::State &state)
+{
+    Engine engine;
+    const QStringList &texts = payloads();
+    size_t i = 0;
+    for (auto _ : state) {
+        engine.SetText(texts[qsizetype(i++ % size_t(texts.size()))]);
+        benchmark::DoNotOptimize(engine.Matrix().Columns());
+    }
+}
+void BM_PDF417EngineMatrix(benchmark::State &state) { engineMatrix<TvdxBarcodePDF417>(state); }
+BENCHMARK(BM_PDF417EngineMatrix);
+void BM_DataMatrixEngineMatrix(benchmark::State &state) { engineMatrix<TvdxBarcodeDataMatrix>(state); }
+BENCHMARK(BM_DataMatrixEngineMatrix);
 
 #ifdef VD_HAVE_ZINT
 void BM_ZintPDF417(benchmark::State &state) { zintSymbology(state, BARCODE_PDF417); }

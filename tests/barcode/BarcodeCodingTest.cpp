@@ -117,3 +117,32 @@ TEST(BitArray, AppendPackAndXor)
     EXPECT_EQ(joined.GetSize(), 35);
     EXPECT_TRUE(joined.Get(34));
 }
+
+// Values of every width appended across word boundaries read back bit by bit
+// and in runs as they were appended, most significant first.
+TEST(BitArray, AppendAndReadRunsAcrossWords)
+{
+    std::uint32_t seed = 99;
+    auto next = [&seed] { return seed = seed * 1664525u + 1013904223u; };
+    TBitArray bits;
+    std::vector<std::pair<std::uint32_t, int>> appended;
+    for (int k = 0; k < 400; ++k) {
+        const int width = 1 + int(next() % 32);
+        const std::uint32_t value = next() & (width == 32 ? 0xFFFFFFFFu : (1u << width) - 1);
+        bits.AppendBits(value, width);
+        appended.push_back({value, width});
+    }
+    int at = 0;
+    for (const auto &[value, width] : appended) {
+        for (int b = 0; b < width; ++b)
+            ASSERT_EQ(bits.Get(at + b), bool((value >> (width - 1 - b)) & 1)) << "bit " << at + b;
+        if (width < 32) {
+            ASSERT_EQ(bits.GetBits(at, width), int(value)) << "run at " << at;
+        }
+        at += width;
+    }
+    EXPECT_EQ(bits.GetSize(), at);
+    // Nothing is written past the end.
+    for (int i = at; i < int(bits.Words().size()) * 32; ++i)
+        ASSERT_FALSE(bits.Get(i));
+}
