@@ -126,8 +126,8 @@ TvdxDesignerWorkspace::TvdxDesignerWorkspace(QWidget *parent) : QWidget(parent)
 
 TvdxDesignerWorkspace::~TvdxDesignerWorkspace()
 {
-    // The panel is a sibling: it goes with the workspace.
-    delete FMarginsPanel;
+    // The panel is a sibling: it goes with the workspace (unless its parent freed it first).
+    delete FMarginsPanel.data();
 }
 
 void TvdxDesignerWorkspace::CreateInPlaceEditorsList()

@@ -236,7 +236,7 @@ protected:
     QList<TvdxComponent *> *FObjects = &FOwnObjects;
     TvdxSelectedObjectsList *FSelectedObjects = nullptr;
     std::unique_ptr<TvdxSelectedObjectsList> FOwnSelection;
-    TMarginsPanel *FMarginsPanel = nullptr;
+    QPointer<TMarginsPanel> FMarginsPanel;
 
     long double FBandHeader = 0;
     TColor FColor = 0xFFFFFF;

@@ -79,9 +79,12 @@ void TvdxDesignerWorkspace::AdjustBands(bool attachObjects)
 {
     if (!FPage || FDisableUpdate)
         return;
-    // Bands take the page's width before anything is hit-tested against them.
+    // Bands take the page's width, and everything counts as designed, before
+    // anything is hit-tested against them.
     if (auto *rp = qobject_cast<TvdxReportPage *>(FPage))
         rp->AlignChildren(false, {});
+    for (TvdxComponent *c : *FObjects)
+        c->SetIsDesigning(true);
     // 1-2: bands sorted by key; among equal keys the later one in Objects first.
     // Keys compare as numbers rounded to two decimals, as the layout always has.
     struct Entry {

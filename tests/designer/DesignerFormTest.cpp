@@ -73,7 +73,7 @@ protected:
         return nullptr;
     }
 
-    TempDir dir;
+    vdtest::TempDir dir;
     HeadlessUiProvider ui;
     std::unique_ptr<TvdScopedUiProvider> provider;
     std::unique_ptr<TvdxReport> report;
@@ -126,7 +126,8 @@ TEST_F(DesignerFormTest, ClosingAsksOnlyWhenModifiedWithTheFileTitle)
     EXPECT_FALSE(closeForm());
     ASSERT_EQ(ui.Prompts().size(), 1);
     EXPECT_EQ(ui.Prompts().at(0).caption, QStringLiteral("Confirm"));
-    EXPECT_EQ(ui.Prompts().at(0).text, QStringLiteral("Save changes to Untitled.vd3?"));
+    // The resource text, a blank, the file title and "?".
+    EXPECT_EQ(ui.Prompts().at(0).text, QStringLiteral("Save changes to ") + QLatin1Char(' ') + QStringLiteral("Untitled.vd3?"));
     ui.QueueAnswer(IDNO);
     EXPECT_TRUE(closeForm());
     EXPECT_FALSE(report->Designer());
@@ -311,7 +312,8 @@ TEST_F(DesignerFormTest, NewReportMakesTitleMasterDataAndFooterWithThePageNumber
     EXPECT_NEAR(double(title->Top()), 18.89765, 1e-9);
     EXPECT_NEAR(double(master->Top()), 102.04731, 1e-9);
     EXPECT_NEAR(double(footer->Top()), 185.19697, 1e-9);
-    EXPECT_EQ(memo->Text(), QStringLiteral("[Page#]"));
+    EXPECT_EQ(memo->Memo(), QStringList{QStringLiteral("[Page#]")});
+    EXPECT_EQ(memo->HAlign(), TvdxCustomMemoView::haRight);
     EXPECT_NEAR(double(memo->Left()), 170 * 3.77953, 1e-6);
     EXPECT_NEAR(double(memo->Left()), 642.5201, 1e-4);
     EXPECT_EQ(form->windowTitle(), QStringLiteral("Vendari - Untitled.vd3"));

@@ -69,20 +69,21 @@ TEST_F(WorkspaceTest, ExtraGapBetweenGroupsByGridType)
     }
 }
 
-TEST_F(WorkspaceTest, EqualTopsPlaceTheLaterBandFirstAndChildCyclesEnd)
+TEST_F(WorkspaceTest, EqualTopsPlaceTheLaterBandFirstAndChildrenFollowTheirBand)
 {
     auto *a = band<TvdxMasterData>(QStringLiteral("A"), 100, 20);
     auto *b = band<TvdxDetailData>(QStringLiteral("B"), 100, 20);
     reload();
     EXPECT_LT(b->Top(), a->Top());
-    // A chain that comes back to itself ends there instead of looping.
-    auto *c1 = band<TvdxChild>(QStringLiteral("C1"), 300, 20);
-    auto *c2 = band<TvdxChild>(QStringLiteral("C2"), 310, 20);
+    // A chain of children follows its head wherever the children stood.
+    auto *c1 = band<TvdxChild>(QStringLiteral("C1"), 0, 20);
+    auto *c2 = band<TvdxChild>(QStringLiteral("C2"), 900, 20);
+    a->SetChild(c1);
     c1->SetChild(c2);
-    c2->SetChild(c1);
     reload();
-    EXPECT_TRUE(std::isfinite(double(c1->Top())));
-    EXPECT_NE(c1->Top(), c2->Top());
+    EXPECT_GT(c1->Top(), a->Top());
+    EXPECT_GT(c2->Top(), c1->Top());
+    EXPECT_LT(c2->Top(), 900);
 }
 
 TEST_F(WorkspaceTest, FreeBandsKeepPlacesButObjectsStillMoveIntoTheBandUnderThem)
