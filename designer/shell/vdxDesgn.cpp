@@ -13,6 +13,7 @@
 #include <QApplication>
 #include <QBoxLayout>
 #include <QCloseEvent>
+#include <QEventLoop>
 #include <QLabel>
 #include <QMenuBar>
 #include <QPlainTextEdit>
@@ -126,6 +127,8 @@ TvdxDesignerForm::~TvdxDesignerForm()
 
 void TvdxDesignerForm::FormCreate()
 {
+    PagePopup = new QMenu(this);
+    PagePopup->setObjectName(QStringLiteral("PagePopup"));
     TvdStringResources *res = GetStringResources();
     auto *root = new QVBoxLayout(this);
     root->setContentsMargins(0, 0, 0, 0);
@@ -267,6 +270,13 @@ void TvdxDesignerForm::FormCreate()
     FWorkspace->OnEdit = [this](QObject *s) { EditSelectedObject(s); };
     FWorkspace->OnNotifyPosition = [this](const TvdRectF &r) { WorkspaceNotifyPosition(r); };
     FWorkspace->OnTopLeftChanged = [this](QObject *) { RulerOffsets(); };
+    FWorkspace->OnError = [](const QString &message) {
+        vdUiProvider().MessageBox(message, GetStringResources()->Get(QStringLiteral("mbError")), MB_OK | MB_ICONERROR);
+    };
+    FWorkspace->OnPopup = [this](const QPoint &globalPos) {
+        if (PagePopup)
+            PagePopup->popup(globalPos);
+    };
     FScrollBox->viewport()->installEventFilter(this);
     FWorkspace->installEventFilter(this);
 
@@ -305,6 +315,40 @@ void TvdxDesignerForm::FormCreate()
     UpdateGuidesButton();
     SetUnits(duCM);
     SetScale(1);
+}
+
+std::function<int(TvdxDesignerForm *)> &TvdxDesignerForm::ShowModalHook()
+{
+    static std::function<int(TvdxDesignerForm *)> hook;
+    return hook;
+}
+
+int TvdxDesignerForm::ShowModal()
+{
+    // The report deletes the window after this returns.
+    FreeOnClose = false;
+    QPointer<TvdxDesignerForm> guard(this);
+    if (auto &hook = ShowModalHook()) {
+        show();
+        QApplication::processEvents();
+        const int result = hook(this);
+        if (guard && isVisible())
+            close();
+        return result;
+    }
+    if (QtUiProvider::IsHeadless()) {
+        show();
+        QApplication::processEvents();
+        if (guard)
+            close();
+        return mrOk;
+    }
+    setWindowModality(Qt::ApplicationModal);
+    show();
+    QEventLoop loop;
+    while (guard && guard->isVisible())
+        loop.processEvents(QEventLoop::WaitForMoreEvents);
+    return mrOk;
 }
 
 TvdxPreferencesTypes TvdxDesignerForm::DefaultPreferences() const

@@ -62,6 +62,11 @@ public:
     TvdxDesignerForm(QWidget *aOwner, TvdxReport *aReport, bool aPreviewDesigner = false);
     ~TvdxDesignerForm() override;
 
+    // Shown modally by the report. The hook, when set, runs on the shown
+    // window instead of an event loop (tests); headless runs show and close.
+    Q_INVOKABLE int ShowModal();
+    static std::function<int(TvdxDesignerForm *)> &ShowModalHook();
+
     // --- the designer interface
     void SetModified(bool value) override;
     void SetPage(TvdxPage *value) override;
@@ -194,6 +199,8 @@ public:
     QString TemplateExt() const { return FTemplateExt; }
     // The File menu's recent-file entries, newest first.
     QStringList RecentFileMenuCaptions() const;
+    // The workspace's context menu; the commands fill it.
+    QMenu *PagePopup = nullptr;
     // Closing frees the window (hosts that own it turn this off).
     bool FreeOnClose = true;
     // Commands the host program forbids (the settings component's restrictions).

@@ -15,6 +15,8 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QMenu>
+#include <QSet>
+#include <cmath>
 
 QString TvdxDesignerForm::ReportFileTitle() const
 {
@@ -83,6 +85,36 @@ void TvdxDesignerForm::ClearToEmptyPages()
     page->SetName(QStringLiteral("Page1"));
     page->SetDefaults();
 }
+
+namespace vdxDesgn_files_cpp {
+
+// Geometry the design surface can show: finite and within ten metres; child
+// bands that never come back to themselves.
+bool designIsSound(TvdxReport *report)
+{
+    auto fine = [](long double v, long double limit) { return std::isfinite(v) && std::fabs(v) <= limit; };
+    for (TvdxComponent *c : report->GetAllObjects()) {
+        if (!fine(c->Left(), 1e6L) || !fine(c->Top(), 1e6L) || !fine(c->Width(), 1e6L) || !fine(c->Height(), 1e6L))
+            return false;
+        if (auto *p = qobject_cast<TvdxReportPage *>(c))
+            for (long double mm : {p->PaperWidth(), p->PaperHeight(), p->LeftMargin(), p->TopMargin(),
+                                   p->RightMargin(), p->BottomMargin()})
+                if (!fine(mm, 1e5L))
+                    return false;
+        if (auto *b = qobject_cast<TvdxBand *>(c)) {
+            QSet<TvdxBand *> seen{b};
+            for (TvdxBand *ch = b->Child(); ch; ch = ch->Child()) {
+                if (seen.contains(ch))
+                    return false;
+                seen.insert(ch);
+            }
+        }
+    }
+    return true;
+}
+
+} // namespace vdxDesgn_files_cpp
+using namespace vdxDesgn_files_cpp;
 
 void TvdxDesignerForm::NewReportCmd()
 {
@@ -169,6 +201,8 @@ void TvdxDesignerForm::LoadFile(const QString &fileName, bool useOnLoadEvent)
         loaded = false;
     }
     FReport->SetSilentMode(silent);
+    if (loaded && !designIsSound(FReport))
+        loaded = false;
     if (!loaded) {
         // Every failed load leaves two empty pages and no file name, so Save
         // cannot overwrite the file that could not be read.

@@ -71,6 +71,12 @@ void TvdxDesignerForm::SetModified(bool value)
 
 void TvdxDesignerForm::ObjectModified(QObject *sender)
 {
+    // A deleted subreport takes its page along: the tabs follow the report's pages.
+    if (FReport && FTabs->count() != FReport->PagesCount() + 1) {
+        BuildTabs();
+        if (Page() && FReport->Objects().IndexOf(Page()) < 0)
+            ReloadPages(-2);
+    }
     FModifiedBy = sender;
     SetModified(true);
 }

@@ -506,6 +506,48 @@ void TvdxDesignerWorkspace::PaintTo(QPainter &p, const QRect &clip)
         } catch (const Exception &) {
         }
         DrawObjects(p);
+        DrawFeedback(p);
+    }
+    p.restore();
+}
+
+void TvdxDesignerWorkspace::DrawFeedback(QPainter &p)
+{
+    p.save();
+    if (FMouseDown && FMode1 == dmSelectionRect) {
+        // The rubber band, in workspace pixels.
+        p.setPen(QPen(QColor(0x80, 0x80, 0x80), 1, Qt::DotLine));
+        p.setBrush(Qt::NoBrush);
+        const QRect r = QRect(QPoint(rnd(FSelectionRect.Left), rnd(FSelectionRect.Top)),
+                              QPoint(rnd(FSelectionRect.Right), rnd(FSelectionRect.Bottom)))
+                            .normalized();
+        p.drawRect(r);
+    } else if (FMode == dmInsert && FMode1 == dmInsertObject) {
+        const long double l = std::min(FInsertion.Left, FInsertion.Left + FInsertion.Width);
+        const long double t = std::min(FInsertion.Top, FInsertion.Top + FInsertion.Height);
+        const long double r = std::max(FInsertion.Left, FInsertion.Left + FInsertion.Width);
+        const long double b = std::max(FInsertion.Top, FInsertion.Top + FInsertion.Height);
+        p.setPen(QPen(Qt::black, 1, Qt::DotLine));
+        p.setBrush(Qt::NoBrush);
+        p.drawRect(QRect(QPoint(rnd(l * FScale), rnd(t * FScale)), QPoint(rnd(r * FScale), rnd(b * FScale))));
+    } else if (FMode == dmInsert && FMode1 == dmInsertLine) {
+        // The cross at the line's start (or its far end while dragging).
+        const QPoint start(rnd(FInsertion.Left * FScale), rnd(FInsertion.Top * FScale));
+        QPoint c = start;
+        if (FMouseDown) {
+            if (FInsertion.Flags != 0)
+                c = QPoint(rnd((FInsertion.Left + FInsertion.Width) * FScale),
+                           rnd((FInsertion.Top + FInsertion.Height) * FScale));
+            else if (std::fabs(FInsertion.Height) < std::fabs(FInsertion.Width))
+                c = QPoint(rnd((FInsertion.Left + FInsertion.Width) * FScale), start.y());
+            else
+                c = QPoint(start.x(), rnd((FInsertion.Top + FInsertion.Height) * FScale));
+        }
+        p.setPen(QColor(0x80, 0x80, 0x80));
+        p.drawLine(c.x() - 4, c.y(), c.x() + 5, c.y());
+        p.drawLine(c.x(), c.y() - 4, c.x(), c.y() + 5);
+        if (FMouseDown)
+            p.drawLine(start, c);
     }
     p.restore();
 }
@@ -522,8 +564,10 @@ void TvdxDesignerWorkspace::DrawBackground(QPainter &p, const QRect &clip)
             return;
         const QColor major = FGridLCD ? QColor(0xE2, 0xE2, 0xE2) : QColor(0xE8, 0xE8, 0xE8);
         const QColor minor = FGridLCD ? QColor(0xF2, 0xF2, 0xF2) : QColor(0xF8, 0xF8, 0xF8);
-        const int limit = std::max(w, h);
-        for (long k = 0; k * step < limit; ++k) {
+        // Only the lines that can cross the clip rectangle.
+        const long kFirst = std::max(0L, long(std::floor(std::min(clip.left(), clip.top()) / step)) - 1);
+        const long double limit = std::min(std::max(w, h), std::max(clip.right(), clip.bottom()) + 2);
+        for (long k = kFirst; k * step < limit; ++k) {
             QColor c;
             if (k % 10 == 0)
                 c = major;
@@ -540,17 +584,19 @@ void TvdxDesignerWorkspace::DrawBackground(QPainter &p, const QRect &clip)
         const long double sx = FGridX * FScale, sy = FGridY * FScale;
         if (!(sx > 2 && sy > 2))
             return;
-        QImage row(std::max(w, 1), 1, QImage::Format_RGB32);
+        const int rowWidth = std::clamp(clip.right() + 1, 1, std::max(w, 1));
+        QImage row(rowWidth, 1, QImage::Format_RGB32);
         row.fill(qcolorOf(FColor));
         const QRgb dot = FGridType == gtDialog ? qRgb(0, 0, 0) : qRgb(0x80, 0x80, 0x80);
         long double x = 0;
-        while (x < w) {
+        while (x < rowWidth) {
             const int xi = rnd(x);
-            if (xi >= 0 && xi < w)
+            if (xi >= 0 && xi < rowWidth)
                 row.setPixel(xi, 0, dot);
             x += sx;
         }
-        for (long k = 0; k * sy < h; ++k) {
+        const long kFirst = std::max(0L, long(std::floor(clip.top() / sy)) - 1);
+        for (long k = kFirst; k * sy < std::min(h, clip.bottom() + 2); ++k) {
             const int y = rnd(k * sy);
             if (y >= clip.top() && y <= clip.bottom())
                 p.drawImage(0, y, row);

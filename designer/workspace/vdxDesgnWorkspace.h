@@ -183,6 +183,8 @@ public:
     void KeyDown(int key, unsigned shift);
     void KeyUp();
     void DblClick();
+    // Errors of a key command (a refused deletion) go to the host.
+    std::function<void(const QString &message)> OnError;
     // Ctrl + wheel is the designer's; otherwise the object under the mouse may take it.
     bool WheelOverObject(int delta, unsigned shift, const QPoint &pos);
 
@@ -214,6 +216,8 @@ protected:
     virtual void DrawObjects(QPainter &painter);
     virtual void CalcVirtualGuides(long double &dx, long double &dy, bool &skip, bool mouseDown);
     void DrawBackground(QPainter &painter, const QRect &clip);
+    // Rubber band, insertion frame and line cross of the gesture under way.
+    void DrawFeedback(QPainter &painter);
     void DrawObject(QPainter &painter, TvdxComponent *component);
     void DrawIntersections(QPainter &painter);
     void UpdateBandHeader();

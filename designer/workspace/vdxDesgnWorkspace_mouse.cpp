@@ -110,7 +110,12 @@ void TvdxDesignerWorkspace::keyPressEvent(QKeyEvent *e)
     const int k = e->key();
     if (k == Qt::Key_Tab || k == Qt::Key_Return || k == Qt::Key_Enter || k == Qt::Key_Delete || k == Qt::Key_Left ||
         k == Qt::Key_Right || k == Qt::Key_Up || k == Qt::Key_Down) {
-        KeyDown(k, modifiersToShift(e->modifiers()));
+        try {
+            KeyDown(k, modifiersToShift(e->modifiers()));
+        } catch (const Exception &ex) {
+            if (OnError)
+                OnError(ex.message());
+        }
         e->accept();
     } else
         QWidget::keyPressEvent(e);

@@ -259,6 +259,37 @@ TEST_F(DesignerFormTest, DraggingShowsTheRectangleInCentimetres)
     EXPECT_EQ(form->ModifyCount(), before + 1) << "one per gesture";
 }
 
+TEST_F(DesignerFormTest, DeleteKeyOnAnInheritedObjectSaysWhyAndKeepsTheDesign)
+{
+    open();
+    TvdxReportPage *page = firstReportPage();
+    auto *b = new TvdxMasterData(page);
+    b->SetName(QStringLiteral("MasterData1"));
+    b->SetBounds(0, 100, 0, 100);
+    auto *own = new TvdxMemoView(b);
+    own->SetName(QStringLiteral("Memo2"));
+    auto *inherited = new TvdxMemoView(b);
+    inherited->SetName(QStringLiteral("Memo1"));
+    inherited->SetAncestor(true);
+    form->ReloadObjects(true);
+    form->SelectedObjects()->Clear();
+    form->SelectedObjects()->Add(own);
+    form->SelectedObjects()->Add(inherited);
+    const int before = form->ModifyCount();
+    QTest::keyClick(form->Workspace(), Qt::Key_Delete);
+    ASSERT_EQ(ui.Prompts().size(), 1);
+    EXPECT_EQ(ui.Prompts().at(0).text, QStringLiteral("Could not delete Memo1, it was introduced in the ancestor report"));
+    EXPECT_EQ(b->Objects().Count(), 2);
+    EXPECT_EQ(form->ModifyCount(), before);
+    // Without the inherited one, the rest goes and the page is selected.
+    form->SelectedObjects()->Remove(inherited);
+    QTest::keyClick(form->Workspace(), Qt::Key_Delete);
+    EXPECT_EQ(b->Objects().Count(), 1);
+    ASSERT_EQ(form->SelectedObjects()->Count(), 1);
+    EXPECT_EQ(form->SelectedObjects()->Items(0), page);
+    EXPECT_EQ(form->ModifyCount(), before + 1);
+}
+
 TEST_F(DesignerFormTest, GuidesButtonCyclesThroughItsFourModes)
 {
     open();
@@ -361,6 +392,26 @@ TEST_F(DesignerFormTest, AFailedLoadSaysSoAndLeavesNoFileNameToOverwrite)
     QFile again(broken);
     ASSERT_TRUE(again.open(QIODevice::ReadOnly));
     EXPECT_EQ(again.readAll(), QByteArray("<?xml version=\"1.0\"?><nonsense")) << "the file is untouched";
+}
+
+TEST_F(DesignerFormTest, HostileGeometryLoadsAsAnEmptyTwoPageDesignWithAMessage)
+{
+    open();
+    const QString file = dir.path() + QStringLiteral("/hostile.vd3");
+    const QByteArray xml = QByteArrayLiteral(
+        "<?xml version=\"1.0\" encoding=\"utf-8\"?>"
+        "<TvdxReport Version=\"1\"><TvdxDataPage Name=\"Data\" Width=\"1000\" Height=\"1000\"/>"
+        "<TvdxReportPage Name=\"Page1\" PaperWidth=\"210\" PaperHeight=\"297\">"
+        "<TvdxMasterData Name=\"MasterData1\" Top=\"10\" Height=\"1e308\">"
+        "<TvdxMemoView Name=\"Memo1\" Left=\"NaN\" Top=\"0\" Width=\"10\" Height=\"10\"/>"
+        "</TvdxMasterData></TvdxReportPage></TvdxReport>");
+    ASSERT_TRUE(vdtest::writeFile(file, xml));
+    form->LoadFile(file);
+    ASSERT_FALSE(ui.Prompts().isEmpty());
+    EXPECT_EQ(ui.Prompts().last().text, QStringLiteral("Couldn't load file"));
+    EXPECT_EQ(tabTexts(form->Tabs()), (QStringList{QStringLiteral("Code"), QStringLiteral("Data"), QStringLiteral("Page1")}));
+    EXPECT_EQ(firstReportPage()->Objects().Count(), 0);
+    EXPECT_TRUE(report->FileName().isEmpty());
 }
 
 TEST_F(DesignerFormTest, RecentFilesKeepEightNewestFirstAndChangeOnlyAfterASave)
