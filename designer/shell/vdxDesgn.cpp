@@ -23,6 +23,7 @@
 #include <QTabBar>
 #include <QToolBar>
 #include <QToolButton>
+#include <cmath>
 
 TvdxDesignerHooks &vdxDesignerHooks()
 {
@@ -99,6 +100,35 @@ void TDesignerWorkspace::FillEventParams(TvdxInteractiveEventsParams &eventParam
     eventParams.SelectionList = FSelectedObjects;
     if (FSelectedObjects)
         FSelectedObjects->Updated = false;
+}
+
+void TDesignerWorkspace::SimulateMove()
+{
+    if (SelectedCount() == 0)
+        return;
+    const TvdRectF b = GetSelectionBounds();
+    FMode1 = dmMove;
+    MouseDown(int(std::nearbyint(b.Left * FScale)) + 20, int(std::nearbyint(b.Top * FScale)) + 20, Qt::LeftButton, 0);
+    FSimulateMove = true;
+}
+
+void TDesignerWorkspace::KeyDown(int key, unsigned shift)
+{
+    // Escape while pasted objects follow the pointer deletes them.
+    if (key == Qt::Key_Escape && FSimulateMove) {
+        MouseUp(0, 0, Qt::LeftButton, 0);
+        key = Qt::Key_Delete;
+    }
+    if (key == Qt::Key_Escape)
+        return;
+    TvdxDesignerWorkspace::KeyDown(key, shift);
+}
+
+void TDesignerWorkspace::MouseUp(int x, int y, Qt::MouseButton button, unsigned shift)
+{
+    if (button == Qt::LeftButton)
+        FSimulateMove = false;
+    TvdxDesignerWorkspace::MouseUp(x, y, button, shift);
 }
 
 // ---------------------------------------------------------------------------
@@ -283,6 +313,24 @@ void TvdxDesignerForm::FormCreate()
     connect(FTabs, &QTabBar::currentChanged, this, [this](int i) {
         if (!FTabsLocked)
             TabChanged(i);
+    });
+    FTabs->setMovable(true);
+    connect(FTabs, &QTabBar::tabMoved, this, [this](int from, int to) {
+        if (FTabsLocked)
+            return;
+        // The tab bar moved the tab already: put it back, then move the page (or not).
+        const bool locked = FTabsLocked;
+        FTabsLocked = true;
+        FTabs->moveTab(to, from);
+        FTabsLocked = locked;
+        MovePageTab(from, to);
+    });
+    TabPopup = new QMenu(this);
+    TabPopup->setObjectName(QStringLiteral("TabPopup"));
+    FTabs->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(FTabs, &QWidget::customContextMenuRequested, this, [this](const QPoint &p) {
+        if (!TabPopup->actions().isEmpty())
+            TabPopup->popup(FTabs->mapToGlobal(p));
     });
 
     // Services.

@@ -48,8 +48,15 @@ public:
     long double StickAccuracy() const { return FStickAccuracy; }
     void SetStickAccuracy(long double v) { FStickAccuracy = v; }
     void FillEventParams(TvdxInteractiveEventsParams &eventParams) override;
+    // Moves the selection with the pointer, without a button held, until a
+    // left-button release (pasted objects follow the mouse).
+    void SimulateMove();
+    bool IsSimulatingMove() const { return FSimulateMove; }
+    void KeyDown(int key, unsigned shift) override;
+    void MouseUp(int x, int y, Qt::MouseButton button, unsigned shift) override;
 
 private:
+    bool FSimulateMove = false;
     TvdxDesignTool FTool = dtSelect;
     bool FShowGuides = false, FAutoGuides = false, FAutoGuidesH = false, FAutoGuidesV = false;
     bool FStickToGuides = false, FGuidesAsAnchor = false;
@@ -114,6 +121,9 @@ public:
     int CurrentTab() const;
     // Selecting a tab as a click on it would.
     void SelectTab(int index);
+    // Moves the page of tab `from` to tab `to` as dropping its tab there
+    // does; the code and data tabs neither move nor take a page. True when moved.
+    bool MovePageTab(int from, int to);
     void WorkspaceNotifyPosition(const TvdRectF &r);
     void UpdatePageDimensions();
     void UpdateCaption();
@@ -122,6 +132,8 @@ public:
     QString Coord2() const { return FCoord2; }
     QString Coord3() const { return FCoord3; }
     QString UnitsText() const;
+    // The status bar's text of the main selected object.
+    QString MainObjectText() const;
     // A double click on the status bar's units panel.
     void UnitsPanelDblClick();
     void GuidesButtonClick();
@@ -199,8 +211,9 @@ public:
     QString TemplateExt() const { return FTemplateExt; }
     // The File menu's recent-file entries, newest first.
     QStringList RecentFileMenuCaptions() const;
-    // The workspace's context menu; the commands fill it.
+    // The workspace's and the tab set's context menus; the commands fill them.
     QMenu *PagePopup = nullptr;
+    QMenu *TabPopup = nullptr;
     // Closing frees the window (hosts that own it turn this off).
     bool FreeOnClose = true;
     // Commands the host program forbids (the settings component's restrictions).

@@ -7,6 +7,7 @@
 #include "platform/Rounding.h"
 #include "preview/vdxDock.h"
 #include "report/vdxClass_band.h"
+#include "report/vdxClass_memo.h"
 #include "report/vdxClass_page.h"
 #include "report/vdxClass_page_dialog.h"
 #include "report/vdxClass_report.h"
@@ -119,15 +120,30 @@ void TvdxDesignerForm::UpdateStatusPanels()
 {
     if (!FObjectLabel)
         return;
-    QString text;
-    if (FSelectedObjects->Count() == 1)
-        text = FSelectedObjects->Items(0)->Name();
-    FObjectLabel->setText(text);
+    FObjectLabel->setText(MainObjectText());
     FCoordLabel->setText(FCoord2.isEmpty() && FCoord3.isEmpty() ? FCoord1
                                                                   : FCoord1 + QLatin1String("  ") + FCoord2 + FCoord3);
 }
 
 // ---------------------------------------------------------------------------
+QString TvdxDesignerForm::MainObjectText() const
+{
+    if (FSelectedObjects->Count() != 1)
+        return QString();
+    TvdxComponent *c = FSelectedObjects->Items(0);
+    QString text = c->Name();
+    if (auto *v = qobject_cast<TvdxView *>(c); v && v->IsDataField())
+        text += QStringLiteral(": ") + v->DataSet()->UserName() + QStringLiteral(".\"") + v->DataField() +
+                QLatin1Char('"');
+    else if (auto *m = qobject_cast<TvdxCustomMemoView *>(c))
+        text += QStringLiteral(": ") + m->Text().left(128);
+    else if (auto *db = qobject_cast<TvdxDataBand *>(c); db && db->DataSet())
+        text += QStringLiteral(": ") + db->DataSet()->UserName();
+    else if (auto *gh = qobject_cast<TvdxGroupHeader *>(c))
+        text += QStringLiteral(": ") + gh->Condition();
+    return text;
+}
+
 int TvdxDesignerForm::CurrentTab() const { return FTabs->currentIndex(); }
 
 bool TvdxDesignerForm::CodePageShown() const { return Page() == nullptr; }
@@ -374,6 +390,22 @@ void TvdxDesignerForm::SelectTab(int index)
     if (index < 0 || index >= FTabs->count())
         return;
     FTabs->setCurrentIndex(index);
+}
+
+bool TvdxDesignerForm::MovePageTab(int from, int to)
+{
+    if (!FReport || IsPreviewDesigner || FScriptRunning || from < 2 || to < 2 || from == to ||
+        from > FReport->PagesCount() || to > FReport->PagesCount())
+        return false;
+    FReport->Objects().Move(from - 1, to - 1);
+    const bool locked = FTabsLocked;
+    FTabsLocked = true;
+    FTabs->moveTab(from, to);
+    FTabs->setCurrentIndex(to);
+    FTabsLocked = locked;
+    FModifiedBy = this;
+    SetModified(true);
+    return true;
 }
 
 void TvdxDesignerForm::TabChanging(int from)

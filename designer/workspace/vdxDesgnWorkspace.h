@@ -179,8 +179,8 @@ public:
     // --- input, in workspace pixels (the Qt handlers call these)
     void MouseDown(int x, int y, Qt::MouseButton button, unsigned shift);
     void MouseMove(int x, int y, unsigned shift);
-    void MouseUp(int x, int y, Qt::MouseButton button, unsigned shift);
-    void KeyDown(int key, unsigned shift);
+    virtual void MouseUp(int x, int y, Qt::MouseButton button, unsigned shift);
+    virtual void KeyDown(int key, unsigned shift);
     void KeyUp();
     void DblClick();
     // Errors of a key command (a refused deletion) go to the host.

@@ -108,7 +108,7 @@ void TvdxDesignerWorkspace::DblClick()
 void TvdxDesignerWorkspace::keyPressEvent(QKeyEvent *e)
 {
     const int k = e->key();
-    if (k == Qt::Key_Tab || k == Qt::Key_Return || k == Qt::Key_Enter || k == Qt::Key_Delete || k == Qt::Key_Left ||
+    if (k == Qt::Key_Escape || k == Qt::Key_Tab || k == Qt::Key_Return || k == Qt::Key_Enter || k == Qt::Key_Delete || k == Qt::Key_Left ||
         k == Qt::Key_Right || k == Qt::Key_Up || k == Qt::Key_Down) {
         try {
             KeyDown(k, modifiersToShift(e->modifiers()));

@@ -215,6 +215,23 @@ TEST_F(DesignerFormTest, ReloadPagesPicksThePageByIndex)
     EXPECT_TRUE(form->CodePageShown());
 }
 
+TEST_F(DesignerFormTest, PageTabsMoveButNeverOntoOrOffTheCodeAndDataTabs)
+{
+    open();
+    auto *page2 = new TvdxReportPage(report.get());
+    page2->SetName(QStringLiteral("Page2"));
+    form->ReloadPages(2);
+    ASSERT_EQ(tabTexts(form->Tabs()), (QStringList{"Code", "Data", "Page1", "Page2"}));
+    EXPECT_FALSE(form->MovePageTab(2, 1)) << "onto the data tab";
+    EXPECT_FALSE(form->MovePageTab(1, 3)) << "the data tab itself";
+    EXPECT_FALSE(form->MovePageTab(0, 2)) << "the code tab";
+    EXPECT_FALSE(form->Modified());
+    EXPECT_TRUE(form->MovePageTab(3, 2));
+    EXPECT_EQ(tabTexts(form->Tabs()), (QStringList{"Code", "Data", "Page2", "Page1"}));
+    EXPECT_EQ(report->Pages(1), page2);
+    EXPECT_TRUE(form->Modified());
+}
+
 TEST_F(DesignerFormTest, TheScriptRestrictionTurnsTheCodeTabIntoTheDataTab)
 {
     open();
@@ -288,6 +305,31 @@ TEST_F(DesignerFormTest, DeleteKeyOnAnInheritedObjectSaysWhyAndKeepsTheDesign)
     ASSERT_EQ(form->SelectedObjects()->Count(), 1);
     EXPECT_EQ(form->SelectedObjects()->Items(0), page);
     EXPECT_EQ(form->ModifyCount(), before + 1);
+}
+
+TEST_F(DesignerFormTest, EscapeWhileObjectsFollowThePointerDeletesThem)
+{
+    open();
+    TvdxReportPage *page = firstReportPage();
+    auto *b = new TvdxMasterData(page);
+    b->SetName(QStringLiteral("MasterData1"));
+    b->SetBounds(0, 100, 0, 100);
+    auto *pasted = new TvdxMemoView(b);
+    pasted->SetName(QStringLiteral("Memo1"));
+    pasted->SetBounds(10, 10, 50, 20);
+    form->ReloadObjects(true);
+    form->SelectedObjects()->Clear();
+    form->SelectedObjects()->Add(pasted);
+    TDesignerWorkspace *ws = form->Workspace();
+    ws->SimulateMove();
+    ASSERT_TRUE(ws->IsSimulatingMove());
+    EXPECT_EQ(ws->Mode(), dmMove);
+    const long double left0 = pasted->Left();
+    ws->MouseMove(int(pasted->AbsLeft()) + 20 + 8, int(pasted->AbsTop()) + 20, 0);
+    EXPECT_NEAR(double(pasted->Left()), double(left0 + 2 * 3.77953L), 1e-9) << "follows the pointer";
+    QTest::keyClick(ws, Qt::Key_Escape);
+    EXPECT_FALSE(ws->IsSimulatingMove());
+    EXPECT_EQ(b->Objects().Count(), 0);
 }
 
 TEST_F(DesignerFormTest, GuidesButtonCyclesThroughItsFourModes)
