@@ -25,6 +25,56 @@
 
 namespace {
 
+// A store over a test-owned in-memory store whose writes fail once armed,
+// and that records erased sections.
+class FailingStore : public TCustomIniFile {
+public:
+    FailingStore(TMemIniFile &data, bool &armed, QStringList &erased)
+        : TCustomIniFile(QString()), m_data(data), m_armed(armed), m_erased(erased) {}
+    QString ReadString(const QString &s, const QString &k, const QString &d) const override
+    {
+        return m_data.ReadString(s, k, d);
+    }
+    void WriteString(const QString &s, const QString &k, const QString &v) override
+    {
+        if (m_armed)
+            throw EIniFileException(QStringLiteral("Unable to write to the settings file"));
+        m_data.WriteString(s, k, v);
+    }
+    QStringList ReadSection(const QString &s) const override { return m_data.ReadSection(s); }
+    QStringList ReadSections() const override { return m_data.ReadSections(); }
+    QStringList ReadSectionValues(const QString &s) const override { return m_data.ReadSectionValues(s); }
+    void EraseSection(const QString &s) override
+    {
+        m_erased << s;
+        m_data.EraseSection(s);
+    }
+    void DeleteKey(const QString &s, const QString &k) override { m_data.DeleteKey(s, k); }
+    void UpdateFile() override {}
+    QString IniText() const override { return m_data.IniText(); }
+    void SetIniText(const QString &t) override { m_data.SetIniText(t); }
+    bool SectionExists(const QString &s) const override { return m_data.SectionExists(s); }
+
+private:
+    TMemIniFile &m_data;
+    bool &m_armed;
+    QStringList &m_erased;
+};
+
+class FailingStoreDesigner : public TvdxDesignerForm {
+public:
+    using TvdxDesignerForm::TvdxDesignerForm;
+    std::unique_ptr<TCustomIniFile> GetPreferencesStorage(bool aDefault) override
+    {
+        if (aDefault)
+            return TvdxDesignerForm::GetPreferencesStorage(true);
+        return std::make_unique<FailingStore>(data, armed, erased);
+    }
+    TMemIniFile data;
+    bool armed = false;
+    QStringList erased;
+};
+
 QStringList tabTexts(QTabBar *tabs)
 {
     QStringList list;
@@ -548,6 +598,41 @@ TEST_F(DesignerFormTest, PreferencesRoundTripIncludingARecentFileWithAQuote)
     EXPECT_EQ(form->RecentFiles(), QStringList{odd});
     EXPECT_EQ(form->Units(), duPixels);
     EXPECT_EQ(double(form->GridSize3()), 8.0);
+}
+
+TEST_F(DesignerFormTest, AFailedPreferencesSaveErasesNothingAndResetsNoLayout)
+{
+    auto *f = vdCreateForm<FailingStoreDesigner>(nullptr, report.get(), false);
+    form = f;
+    report->SetDesigner(f);
+    f->data.WriteString(QStringLiteral("Form5.TvdxMemoEditorForm"), QStringLiteral("Width"), QStringLiteral("300"));
+    f->data.WriteString(QStringLiteral("Form5.TvdxDesignerForm"), QStringLiteral("Units"), QStringLiteral("2"));
+    f->show();
+    QApplication::processEvents();
+    EXPECT_EQ(f->Units(), duPixels);
+    f->SetUnits(duInches);
+    f->armed = true;
+    EXPECT_TRUE(closeForm());
+    EXPECT_TRUE(f->erased.isEmpty());
+    EXPECT_EQ(f->data.ReadString(QStringLiteral("Form5.TvdxMemoEditorForm"), QStringLiteral("Width"), QString()),
+              QStringLiteral("300"));
+    EXPECT_EQ(f->data.ReadString(QStringLiteral("Form5.TvdxDesignerForm"), QStringLiteral("Units"), QString()),
+              QStringLiteral("2"));
+}
+
+TEST_F(DesignerFormTest, NewReportStopsWhenTheSaveAfterYesFails)
+{
+    open();
+    TvdxReportPage *page = firstReportPage();
+    auto *b = new TvdxMasterData(page);
+    b->SetName(QStringLiteral("Mine"));
+    form->SetModified(true);
+    form->OnSaveReport = [](TvdxReport *, bool) { return false; };
+    ui.QueueAnswer(IDYES);
+    form->NewReportCmd();
+    EXPECT_EQ(firstReportPage()->FindObject(QStringLiteral("Mine")), b) << "the design stays";
+    EXPECT_TRUE(form->Modified());
+    EXPECT_EQ(firstReportPage()->FindObject(QStringLiteral("ReportTitle1")), nullptr);
 }
 
 TEST_F(DesignerFormTest, UnitConversions)
