@@ -46,6 +46,7 @@ public:
         m_edit->setFont(QFont(QStringLiteral("Courier New"), 10));
         l->addWidget(m_edit);
         setFocusProxy(m_edit);
+        connect(m_edit, &QPlainTextEdit::cursorPositionChanged, this, &TvdxDesignerCodeEditor::caretMoved);
     }
     QStringList Lines() const override
     {
@@ -139,6 +140,10 @@ TvdxDesignerForm::TvdxDesignerForm(QWidget *aOwner, TvdxReport *aReport, bool aP
     setObjectName(QStringLiteral("vdxDesignerForm"));
     setWindowTitle(QStringLiteral("Designer"));
     resize(1361, 799);
+    // A preview page is edited in place: no pages come or go, nothing is loaded or saved.
+    if (aPreviewDesigner)
+        Restrictions = {drDontDeletePage,   drDontCreatePage,     drDontCreateReport,       drDontLoadReport,
+                        drDontPreviewReport, drDontEditVariables, drDontChangeReportOptions};
     FormCreate();
 }
 
@@ -255,6 +260,13 @@ void TvdxDesignerForm::FormCreate()
     if (!FCodeWindow)
         FCodeWindow = new TvdxPlainCodeEditor(FCodePanel);
     code->addWidget(FCodeWindow, 1);
+    connect(FCodeWindow, &TvdxDesignerCodeEditor::caretMoved, this, [this] {
+        if (Page())
+            return;
+        const QPoint caret = FCodeWindow->CaretPos();
+        FCoord1 = QString::asprintf("%d; %d", caret.y(), caret.x());
+        UpdateStatusPanels();
+    });
     FCodeDockSite = new TvdxDockSite(FCodePanel, daBottom);
     FCodeDockSite->setObjectName(QStringLiteral("CodeDockSite"));
     FCodeDockSite->TopParentWin = this;
@@ -412,8 +424,11 @@ void TvdxDesignerForm::InitShow()
 bool TvdxDesignerForm::event(QEvent *e)
 {
     // Posted by the report right after creating the window: the start-up screen's moment.
-    if (e->type() == QEvent::Type(QEvent::User + 1))
+    if (e->type() == QEvent::Type(QEvent::User + 1)) {
+        if (FShowStartup && vdxDesignerHooks().ShowStartupScreen)
+            vdxDesignerHooks().ShowStartupScreen(this);
         return true;
+    }
     if (e->type() == QEvent::Show && FReloadCount == 0 && FReport)
         ReloadReport();
     return TvdxCustomDesigner::event(e);

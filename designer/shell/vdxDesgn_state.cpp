@@ -231,6 +231,12 @@ void TvdxDesignerForm::SetPage(TvdxPage *value)
     FCodePanel->setVisible(value == nullptr);
     UpdateControls();
     if (!value) {
+        // The caret's line and column stand in for the coordinates.
+        const QPoint caret = FCodeWindow->CaretPos();
+        FCoord1 = QString::asprintf("%d; %d", caret.y(), caret.x());
+        FCoord2.clear();
+        FCoord3.clear();
+        UpdateStatusPanels();
         FObjects->clear();
         FSelectedObjects->Clear();
         FWorkspace->SetPage(nullptr);

@@ -65,6 +65,10 @@ public:
     // The caret's line and column, 1-based.
     virtual QPoint CaretPos() const { return QPoint(1, 1); }
     virtual void SetSelection(QPoint selStart, QPoint selEnd) { Q_UNUSED(selStart) Q_UNUSED(selEnd) }
+
+signals:
+    // The caret moved (the status bar shows its line and column).
+    void caretMoved();
 };
 
 struct TvdxDesignerHooks {
@@ -80,6 +84,8 @@ struct TvdxDesignerHooks {
     std::function<bool(TvdxDesignerForm *, QString &expr)> EditExpression;
     // The object's editor (a double click, Enter).
     std::function<void(TvdxDesignerForm *, TvdxComponent *)> EditObject;
+    // The start-up screen, shown once the window is up (the ShowStartup preference).
+    std::function<void(TvdxDesignerForm *)> ShowStartupScreen;
     // Creates the object a click with an armed class inserts; none: the window's own.
     std::function<TvdxComponent *(TvdxDesignerForm *)> InsertObject;
 };

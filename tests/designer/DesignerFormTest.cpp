@@ -249,6 +249,27 @@ TEST_F(DesignerFormTest, DoubleClickOnTheUnitsPanelCyclesUnitsExceptOnCharacterP
     EXPECT_EQ(form->Units(), duCM);
 }
 
+TEST_F(DesignerFormTest, TheCodePageShowsTheCaretPositionAndSetSelectionPutsItThere)
+{
+    report->SetScriptText({QStringLiteral("begin"), QStringLiteral("  x := 1;"), QStringLiteral("end.")});
+    open();
+    form->SetSelection(nullptr, QString(), QPoint(3, 2), QPoint(4, 2));
+    EXPECT_TRUE(form->CodePageShown());
+    EXPECT_EQ(form->Coord1(), QStringLiteral("2; 4"));
+    EXPECT_EQ(form->CodeWindow()->Lines(), report->ScriptText());
+}
+
+TEST_F(DesignerFormTest, APreviewPageDesignerCannotAddOrDropPages)
+{
+    open(true);
+    for (TvdxDesignerRestriction r : {drDontDeletePage, drDontCreatePage, drDontCreateReport, drDontLoadReport})
+        EXPECT_FALSE(form->CheckOp(r));
+    EXPECT_TRUE(form->CheckOp(drDontSaveReport));
+    const int tab = form->CurrentTab();
+    form->SelectTab(0);
+    EXPECT_EQ(form->CurrentTab(), tab) << "tabs do not change";
+}
+
 TEST_F(DesignerFormTest, ReloadPagesPicksThePageByIndex)
 {
     open();
