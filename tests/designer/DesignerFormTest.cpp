@@ -347,6 +347,36 @@ TEST_F(DesignerFormTest, DraggingShowsTheRectangleInCentimetres)
     EXPECT_EQ(form->ModifyCount(), before + 1) << "one per gesture";
 }
 
+TEST_F(DesignerFormTest, AClickWithAnArmedClassPutsTheNewObjectIntoTheBandUnderIt)
+{
+    open();
+    TvdxReportPage *page = firstReportPage();
+    auto *b = new TvdxMasterData(page);
+    b->SetName(QStringLiteral("MasterData1"));
+    b->SetBounds(0, 100, 0, 100);
+    form->ReloadObjects(true);
+    const int before = form->ModifyCount();
+    TDesignerWorkspace *ws = form->Workspace();
+    const QPointF size = form->GetDefaultObjectSize();
+    ws->SetInsertion(&TvdxMemoView::staticMetaObject, size.x(), size.y(), 0);
+    const QPoint p(100, int(b->AbsTop()) + 20);
+    QMouseEvent mv(QEvent::MouseMove, p, ws->mapToGlobal(p), Qt::NoButton, Qt::NoButton, {});
+    QApplication::sendEvent(ws, &mv);
+    QTest::mousePress(ws, Qt::LeftButton, {}, p);
+    QTest::mouseRelease(ws, Qt::LeftButton, {}, p);
+    ASSERT_EQ(b->Objects().Count(), 1);
+    auto *m = qobject_cast<TvdxMemoView *>(b->Objects()[0]);
+    ASSERT_TRUE(m);
+    EXPECT_FALSE(m->Name().isEmpty());
+    EXPECT_NEAR(double(m->Width()), 94.48825, 1e-9);
+    EXPECT_NEAR(double(m->Height()), 18.89765, 1e-9);
+    EXPECT_NEAR(double(m->AbsTop()), double(ws->Insertion().Top), 1e-6);
+    ASSERT_EQ(form->SelectedObjects()->Count(), 1);
+    EXPECT_EQ(form->SelectedObjects()->Items(0), m);
+    EXPECT_EQ(form->ModifyCount(), before + 1);
+    EXPECT_TRUE(form->Objects().contains(m));
+}
+
 TEST_F(DesignerFormTest, DeleteKeyOnAnInheritedObjectSaysWhyAndKeepsTheDesign)
 {
     open();
