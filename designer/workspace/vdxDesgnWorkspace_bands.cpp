@@ -161,6 +161,35 @@ void TvdxDesignerWorkspace::AdjustBands(bool attachObjects)
     if (attachObjects && FSelectedObjects) {
         const bool dialog = FPage->inherits("TvdxDialogPage");
         const QList<TvdxComponent *> sel = *FSelectedObjects->ItemsList();
+        // Without containers and vertical bands on the page, the component
+        // under a point is the last band that holds it: a page of many plain
+        // objects is then not searched once per object.
+        bool plainPage = !dialog;
+        QList<TvdxBand *> pageBands;
+        if (plainPage)
+            for (TvdxComponent *c : *FObjects) {
+                if (auto *b = qobject_cast<TvdxBand *>(c)) {
+                    if (b->Vertical() || b->Parent() != FPage || qobject_cast<TvdxNullBand *>(b))
+                        plainPage = false;
+                    pageBands.append(b);
+                } else if (c != FPage && !c->inherits("TvdxReport") &&
+                           (c->IsAcceptControls() ||
+                            c->vdComponentStyle().testFlag(TvdxComponent::csContainer) ||
+                            c->vdComponentStyle().testFlag(TvdxComponent::csObjectsContainer)))
+                    plainPage = false;
+                if (!plainPage)
+                    break;
+            }
+        auto onlyBandAt = [&](double x, double y) -> TvdxBand * {
+            TvdxBand *found = nullptr;
+            for (TvdxBand *b : pageBands)
+                if (b->IsContain(x, y)) {
+                    if (found)
+                        return nullptr;
+                    found = b;
+                }
+            return found;
+        };
         for (TvdxComponent *obj : sel) {
             if (obj == FPage || obj->inherits("TvdxReport") || obj->inherits("TvdxPage"))
                 continue;
@@ -173,7 +202,11 @@ void TvdxDesignerWorkspace::AdjustBands(bool attachObjects)
             const long double al = obj->AbsLeft(), at = obj->AbsTop();
             if (!std::isfinite(al) || !std::isfinite(at))
                 continue;
-            TvdxComponent *target = FPage->GetContainedComponent(double(al + 1), double(at + 1), obj);
+            TvdxComponent *target = nullptr;
+            if (plainPage && obj->Parent() && obj->Parent() == onlyBandAt(double(al + 1), double(at + 1)))
+                target = obj->Parent();
+            else
+                target = FPage->GetContainedComponent(double(al + 1), double(at + 1), obj);
             if (target && target != obj && target != obj->Parent()) {
                 // Never into one's own descendant.
                 bool own = false;
