@@ -135,6 +135,36 @@ TEST_F(WorkspaceEditingTest, RubberBandSelectsWhatItTouchesAndADiagonalLineOnlyW
     EXPECT_EQ(modifies, 0) << "selecting changes nothing";
 }
 
+// A container whose parts it draws and handles itself (as a table's cells).
+class TestContainerView : public TvdxView {
+public:
+    explicit TestContainerView(TvdComponent *owner) : TvdxView(owner)
+    {
+        SetvdComponentStyle(vdComponentStyle() | csContainer);
+    }
+};
+
+TEST_F(WorkspaceEditingTest, RubberBandSelectsTheTouchedPartsOfAContainerNeverTheContainer)
+{
+    auto *box = new TestContainerView(header);
+    box->SetName(QStringLiteral("Box1"));
+    box->SetBounds(300, 10, 200, 50);
+    TvdxMemoView *parts[2];
+    for (int i = 0; i < 2; ++i) {
+        parts[i] = memo(box, QStringLiteral("Cell%1").arg(i + 1), i * 100, 0, 100, 50);
+        parts[i]->SetvdComponentStyle(parts[i]->vdComponentStyle() | TvdxComponent::csContained);
+    }
+    reload();
+    const long double top = box->AbsTop();
+    const QPoint a = px(280, top + 10), b = px(350, top + 20); // over the first cell only
+    move(a, Qt::ControlModifier);
+    press(a, Qt::ControlModifier);
+    move(b);
+    release(b);
+    ASSERT_EQ(selection.Count(), 1);
+    EXPECT_EQ(selection.Items(0), parts[0]);
+}
+
 TEST_F(WorkspaceEditingTest, AClickWithAnArmedClassInsertsAtTheDefaultSizeRoundedTo8Decimals)
 {
     ws->SetInsertion(&TvdxMemoView::staticMetaObject, 94.48825L, 18.89765L, 0);
