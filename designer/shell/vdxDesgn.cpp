@@ -1,6 +1,7 @@
 // The designer window: composition, lifecycle and the designer interface.
 #include "designer/shell/vdxDesgn.h"
 
+#include "core/vdPictureCache.h"
 #include "core/vdResources.h"
 #include "platform/Exception.h"
 #include "platform/UiProvider.h"
@@ -358,6 +359,7 @@ void TvdxDesignerForm::FormCreate()
                            std::pair{FDataTree.data(), FRightDockSite}})
         if (w && !w->parentWidget())
             site->DockManager()->InsertControl(w);
+    FPictureCache = std::make_unique<TvdxInternalPictureCache>();
     if (hooks.CreateUndoBuffer)
         FUndoBuffer = hooks.CreateUndoBuffer(this);
     if (!FUndoBuffer)
@@ -546,6 +548,22 @@ void TvdxDesignerForm::DeleteObject(TvdxComponent *vComp)
     FWorkspace->ClearLastView();
     FWorkspace->RemoveObjectsFromLits(vComp->Objects().List());
     TvdxCustomDesigner::DeleteObject(vComp);
+}
+
+void TvdxDesignerForm::AddPictureToCache(TvdxComponent *picView)
+{
+    TvdxCustomDesigner::AddPictureToCache(picView);
+    auto *view = qobject_cast<TvdxPictureView *>(picView);
+    if (!view || !FPictureCache)
+        return;
+    const TGraphic *g = view->Picture() ? view->Picture()->Graphic() : nullptr;
+    if (!g)
+        return;
+    try {
+        view->SetImageIndex(FPictureCache->AddPicture(g));
+    } catch (const Exception &) {
+        // A picture that cannot be stored stays in its view.
+    }
 }
 
 bool TvdxDesignerForm::CheckOp(TvdxDesignerRestriction op)

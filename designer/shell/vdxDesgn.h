@@ -23,6 +23,7 @@ class QWidget;
 class TvdxDockSite;
 class TvdxReportPage;
 class TCustomIniFile;
+class TvdxInternalPictureCache;
 
 enum TvdxDesignerUnits { duCM, duInches, duPixels, duChars };
 
@@ -80,6 +81,7 @@ public:
     QStringList GetCode() override;
     std::unique_ptr<TCustomIniFile> GetDefaultPreferences() override;
     void DeleteObject(TvdxComponent *vComp) override;
+    void AddPictureToCache(TvdxComponent *picView) override;
     bool CheckOp(TvdxDesignerRestriction op) override;
     void ClearLastActiveObject() override;
     QString InsertExpression(const QString &expr) override;
@@ -229,6 +231,8 @@ public:
     TvdxDesignerToolWindow *ReportTree() const { return FReportTree; }
     TvdxDesignerToolWindow *DataTree() const { return FDataTree; }
     TvdxDesignerUndo *UndoBuffer() const { return FUndoBuffer.get(); }
+    // The pictures of the design, shared with the undo buffer and the clipboard.
+    TvdxInternalPictureCache *PictureCache() const { return FPictureCache.get(); }
     TvdxDesignerClipboard *Clipboard() const { return FClipboard.get(); }
     TvdxDockSite *LeftDockSite2() const { return FLeftDockSite2; }
     TvdxDockSite *RightDockSite() const { return FRightDockSite; }
@@ -296,6 +300,7 @@ protected:
     QPointer<TvdxDesignerToolWindow> FInspector, FReportTree, FDataTree;
     std::unique_ptr<TvdxDesignerUndo> FUndoBuffer;
     std::unique_ptr<TvdxDesignerClipboard> FClipboard;
+    std::unique_ptr<TvdxInternalPictureCache> FPictureCache;
 
     QString FCoord1, FCoord2, FCoord3;
     QString FZoomText;

@@ -10,6 +10,8 @@
 #include "report/vdxClass_memo.h"
 #include "report/vdxClass_page.h"
 #include "report/vdxClass_page_dialog.h"
+#include "report/vdxClass_picture.h"
+#include "core/vdPictureCache.h"
 #include "report/vdxClass_report.h"
 #include "report/vdxDMPClass.h"
 
@@ -367,6 +369,12 @@ void TvdxDesignerForm::ReloadReport()
     ReloadPages(-2);
     UpdateRecentFiles(FReport->FileName());
     UpdateCaption();
+    if (FPictureCache) {
+        FPictureCache->Clear();
+        for (TvdxComponent *c : FReport->GetAllObjects())
+            if (qobject_cast<TvdxPictureView *>(c))
+                AddPictureToCache(c);
+    }
     if (FUndoBuffer)
         FUndoBuffer->ClearUndo();
     SetModified(false);

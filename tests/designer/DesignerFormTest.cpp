@@ -9,6 +9,9 @@
 #include "report/vdxClass_band.h"
 #include "report/vdxClass_memo.h"
 #include "report/vdxClass_page.h"
+#include "report/vdxClass_picture.h"
+#include "core/vdGraphic.h"
+#include "core/vdPictureCache.h"
 #include "report/vdxClass_report.h"
 
 #include <QApplication>
@@ -375,6 +378,23 @@ TEST_F(DesignerFormTest, AClickWithAnArmedClassPutsTheNewObjectIntoTheBandUnderI
     EXPECT_EQ(form->SelectedObjects()->Items(0), m);
     EXPECT_EQ(form->ModifyCount(), before + 1);
     EXPECT_TRUE(form->Objects().contains(m));
+}
+
+TEST_F(DesignerFormTest, LoadingPutsEveryPictureIntoTheCache)
+{
+    report->Clear();
+    new TvdxDataPage(report.get());
+    auto *page = new TvdxReportPage(report.get());
+    page->SetName(QStringLiteral("Page1"));
+    auto *b = new TvdxMasterData(page);
+    b->SetName(QStringLiteral("MasterData1"));
+    auto *pic = new TvdxPictureView(b);
+    pic->SetName(QStringLiteral("Picture1"));
+    TBitmap bmp(4, 3);
+    pic->Picture()->SetGraphic(&bmp);
+    open();
+    ASSERT_GE(pic->ImageIndex(), 0);
+    EXPECT_FALSE(form->PictureCache()->GetBytes(pic->ImageIndex()).isEmpty());
 }
 
 TEST_F(DesignerFormTest, DeleteKeyOnAnInheritedObjectSaysWhyAndKeepsTheDesign)
