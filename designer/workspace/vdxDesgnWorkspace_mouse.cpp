@@ -5,6 +5,7 @@
 
 #include "platform/Exception.h"
 #include "report/vdxClass_band.h"
+#include "report/vdxClass_frame.h"
 #include "report/vdxClass_line.h"
 #include "report/vdxClass_memo.h"
 #include "report/vdxClass_page.h"
@@ -1064,7 +1065,25 @@ void TvdxDesignerWorkspace::AbutNearest(int dx, int dy)
     }
     if (!n)
         return;
-    const long double g = 0;
+    // Dot-matrix text objects keep one character cell between them when a
+    // frame line lies there.
+    long double g = 0;
+    auto *pm = qobject_cast<TvdxDMPMemoView *>(pc);
+    auto *nm = qobject_cast<TvdxDMPMemoView *>(n);
+    if (pm && nm) {
+        auto has = [](TvdxDMPMemoView *m, TvdxFrame::TvdxFrameType t) { return m->Frame()->Typ().testFlag(t); };
+        bool line = false;
+        if (dx > 0)
+            line = has(pm, TvdxFrame::ftRight) || has(nm, TvdxFrame::ftLeft);
+        else if (dx < 0)
+            line = has(pm, TvdxFrame::ftLeft) || has(nm, TvdxFrame::ftRight);
+        else if (dy > 0)
+            line = has(pm, TvdxFrame::ftBottom) || has(nm, TvdxFrame::ftTop);
+        else
+            line = has(pm, TvdxFrame::ftTop) || has(nm, TvdxFrame::ftBottom);
+        if (line)
+            g = dx != 0 ? 9.6L : 17;
+    }
     if (dx > 0)
         pc->SetLeft(n->Left() - pc->Width() - g);
     else if (dx < 0)

@@ -3,7 +3,9 @@
 // insertion, arrow keys; one OnModify per gesture.
 #include "WorkspaceTestSupport.h"
 
+#include "report/vdxClass_frame.h"
 #include "report/vdxClass_line.h"
+#include "report/vdxDMPClass.h"
 
 #include <QTest>
 #include <cmath>
@@ -259,6 +261,31 @@ TEST_F(WorkspaceEditingTest, PlainArrowSelectsTheNearestObjectInThatDirection)
     ASSERT_EQ(selection.Count(), 1);
     EXPECT_EQ(selection.Items(0), right);
     EXPECT_EQ(modifies, 0);
+}
+
+TEST_F(WorkspaceEditingTest, AltArrowAbutsTheNearestObjectKeepingACellForAFrameLineOnDotMatrixText)
+{
+    auto *right = memo(header, QStringLiteral("Right"), 300, 37.7953L, 40, 18.89765L);
+    reload();
+    select({m1});
+    QTest::keyClick(ws, Qt::Key_Right, Qt::AltModifier);
+    EXPECT_NEAR(double(m1->Left() + m1->Width()), double(right->Left()), 1e-9);
+    EXPECT_EQ(modifies, 1);
+    // Dot-matrix text with a frame line between: one character cell apart.
+    auto *a = new TvdxDMPMemoView(header);
+    a->SetName(QStringLiteral("DMP1"));
+    a->SetBounds(0, 80, 96, 17);
+    auto *b = new TvdxDMPMemoView(header);
+    b->SetName(QStringLiteral("DMP2"));
+    b->SetBounds(0, 17, 96, 17);
+    b->Frame()->SetTyp(TvdxFrame::ftBottom);
+    reload();
+    select({a});
+    QTest::keyClick(ws, Qt::Key_Up, Qt::AltModifier);
+    EXPECT_NEAR(double(a->Top()), 17 + 17 + 17, 1e-9);
+    b->Frame()->SetTyp({});
+    QTest::keyClick(ws, Qt::Key_Up, Qt::AltModifier);
+    EXPECT_NEAR(double(a->Top()), 17 + 17, 1e-9) << "no frame line: no gap";
 }
 
 TEST_F(WorkspaceEditingTest, DraggingABandEdgeGrowsTheBandAndRestacks)
