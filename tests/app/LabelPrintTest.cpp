@@ -9,6 +9,7 @@
 #include "common/CupsServer.h"
 #include "common/ZplRender.h"
 #include "common/ZxingDecode.h"
+#include "designer/shell/vdxDesgn.h"
 #include "export/pdf/PdfTools.h"
 #include "app/uLibraryServices.h"
 #include "preview/vdxPrinters.h"
@@ -26,6 +27,7 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QTabBar>
 #include <QFile>
 #include <QImage>
 #include <QLabel>
@@ -484,21 +486,26 @@ TEST_F(SampleLabelsPrinted, PrintErrorsNameTheirCause)
     EXPECT_EQ(w.StatusBar->currentMessage(), QStringLiteral("1 label sent to A-Printer"));
 }
 
-// The preview opens (tested above); the designer is not built yet and says so.
-TEST_F(SampleLabels, DesignSaysItsWindowIsNotThereYet)
+// Design Report opens the designer window over the chosen label.
+TEST_F(SampleLabels, DesignReportOpensTheDesignerOverTheLabel)
 {
     TfrmZPL &w = open();
     select(w, QStringLiteral("serial-label.vd3"));
     ui.ClearPrompts();
+    QString title;
+    QStringList tabs;
+    TvdxDesignerForm::ShowModalHook() = [&](TvdxDesignerForm *form) {
+        title = form->windowTitle();
+        for (int i = 0; i < form->Tabs()->count(); ++i)
+            tabs << form->Tabs()->tabText(i);
+        return int(mrOk);
+    };
     w.Controller()->DesignRClick();
-    const QList<HeadlessUiProvider::Prompt> &p = ui.Prompts();
-    ASSERT_EQ(p.size(), 1);
-    EXPECT_EQ(p[0].text, QStringLiteral("The report designer is not available yet in this version of Vendari."));
-    for (const auto &prompt : p) {
-        EXPECT_EQ(prompt.kind, QStringLiteral("MessageBox"));
-        EXPECT_EQ(prompt.caption, QStringLiteral("Vendari"));
-        EXPECT_EQ(prompt.flags & MB_ICONMASK, unsigned(MB_ICONINFORMATION));
-    }
+    TvdxDesignerForm::ShowModalHook() = {};
+    EXPECT_EQ(title, QStringLiteral("Vendari - serial-label.vd3"));
+    ASSERT_GE(tabs.size(), 2);
+    EXPECT_EQ(tabs.first(), QStringLiteral("Code"));
+    EXPECT_TRUE(ui.Prompts().isEmpty()) << "an unchanged label closes without a question";
 }
 
 TEST_F(SampleLabels, TheWindowsOwnReportPreparesOverTheSampleData)

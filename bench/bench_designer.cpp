@@ -1,0 +1,139 @@
+// The design surface offscreen: repainting an A4 page of 2,000 text objects
+// at scale 1 and 2, against a QGraphicsView of 2,000 text and rectangle items
+// in the same run (the ratio is reported), and one drag step of 500 selected
+// objects with the band layout that follows it (goal: under 16 ms).
+#include "designer/workspace/vdxDesgnWorkspace.h"
+#include "report/vdxClass_band.h"
+#include "report/vdxClass_memo.h"
+#include "report/vdxClass_page.h"
+#include "report/vdxClass_report.h"
+
+#include <QElapsedTimer>
+#include <QGraphicsRectItem>
+#include <QGraphicsScene>
+#include <QGraphicsSimpleTextItem>
+#include <QGraphicsView>
+#include <QImage>
+#include <QPainter>
+#include <benchmark/benchmark.h>
+#include <memory>
+
+namespace {
+
+// A4, 10 mm margins, one band holding count text objects in a grid.
+struct DesignPage {
+    TvdxReport report;
+    TvdxReportPage *page = nullptr;
+    TvdxMasterData *band = nullptr;
+    QWidget host;
+    TvdxDesignerWorkspace *ws = nullptr;
+    TvdxSelectedObjectsList selection;
+    QList<TvdxComponent *> objects;
+
+    explicit DesignPage(int count)
+    {
+        new TvdxDataPage(&report);
+        page = new TvdxReportPage(&report);
+        page->SetName(QStringLiteral("Page1"));
+        page->SetPaperWidth(210);
+        page->SetPaperHeight(297);
+        for (auto set : {&TvdxReportPage::SetLeftMargin, &TvdxReportPage::SetRightMargin,
+                         &TvdxReportPage::SetTopMargin, &TvdxReportPage::SetBottomMargin})
+            (page->*set)(10);
+        band = new TvdxMasterData(page);
+        band->SetName(QStringLiteral("MasterData1"));
+        band->SetBounds(0, 0, 0, 1000);
+        for (int i = 0; i < count; ++i) {
+            auto *m = new TvdxMemoView(band);
+            m->SetName(QStringLiteral("Memo%1").arg(i + 1));
+            m->SetBounds(10 + (i % 20) * 35, 5 + (i / 20) * 9.5L, 33, 9);
+            m->SetText(QStringLiteral("Text %1").arg(i));
+        }
+        host.resize(900, 1200);
+        ws = new TvdxDesignerWorkspace(&host);
+        ws->SetSelectedObjects(&selection);
+        ws->SetObjectsList(&objects);
+        ws->SetOrigin(QPoint(10, 10));
+        ws->SetPage(page);
+        objects = page->GetAllObjects();
+        objects.append(&report);
+        objects.append(page);
+        selection.Add(page);
+        ws->SetPageDimensions(794, 1123, QRect(QPoint(38, 38), QPoint(38, 38)));
+    }
+    ~DesignPage()
+    {
+        selection.Clear();
+        objects.clear();
+    }
+};
+
+double g_workspaceMs[3] = {0, 0, 0};
+
+void BM_WorkspaceRepaint(benchmark::State &state)
+{
+    DesignPage d(2000);
+    const long double scale = state.range(0);
+    d.ws->SetScale(scale);
+    QImage img(d.ws->size(), QImage::Format_RGB32);
+    QElapsedTimer clock;
+    clock.start();
+    for (auto _ : state) {
+        QPainter p(&img);
+        d.ws->PaintTo(p, img.rect());
+    }
+    g_workspaceMs[int(state.range(0))] = double(clock.elapsed()) / std::max<qint64>(1, state.iterations());
+    state.counters["objects"] = 2000;
+}
+BENCHMARK(BM_WorkspaceRepaint)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+
+// The peer: a graphics view of 2,000 text and rectangle items on the same page.
+void BM_GraphicsViewRepaint(benchmark::State &state)
+{
+    QGraphicsScene scene(0, 0, 719, 1048);
+    for (int i = 0; i < 2000; ++i) {
+        const qreal x = 10 + (i % 20) * 35, y = 5 + (i / 20) * 9.5;
+        scene.addRect(x, y, 33, 9, QPen(Qt::black), Qt::NoBrush);
+        auto *t = scene.addSimpleText(QStringLiteral("Text %1").arg(i), QFont(QStringLiteral("Arial"), 10));
+        t->setPos(x, y);
+    }
+    const qreal scale = state.range(0);
+    QGraphicsView view(&scene);
+    view.setTransform(QTransform::fromScale(scale, scale));
+    view.resize(int(719 * scale), int(1048 * scale));
+    QImage img(view.size(), QImage::Format_RGB32);
+    QElapsedTimer clock;
+    clock.start();
+    for (auto _ : state) {
+        QPainter p(&img);
+        view.render(&p);
+    }
+    const double peer = double(clock.elapsed()) / std::max<qint64>(1, state.iterations());
+    const double ours = g_workspaceMs[int(state.range(0))];
+    state.counters["workspace/peer"] = peer > 0 ? ours / peer : 0;
+}
+BENCHMARK(BM_GraphicsViewRepaint)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+
+// One mouse step that moves 500 selected objects by a grid step, with the
+// band layout at the end of the gesture.
+void BM_DragStep500(benchmark::State &state)
+{
+    DesignPage d(500);
+    d.selection.Clear();
+    for (TvdxComponent *c : d.band->Objects().List())
+        d.selection.Add(c);
+    TvdxComponent *first = d.band->Objects()[0];
+    const int x0 = int(first->AbsLeft()) + 5, y0 = int(first->AbsTop()) + 4;
+    d.ws->MouseMove(x0, y0, 0);
+    d.ws->MouseDown(x0, y0, Qt::LeftButton, 0);
+    int x = x0;
+    for (auto _ : state) {
+        x += 4;
+        d.ws->MouseMove(x, y0, 0);
+        d.ws->AdjustBands(true);
+    }
+    d.ws->MouseUp(x, y0, Qt::LeftButton, 0);
+}
+BENCHMARK(BM_DragStep500)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(20);
+
+} // namespace

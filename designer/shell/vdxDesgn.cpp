@@ -1,0 +1,679 @@
+// The designer window: composition, lifecycle and the designer interface.
+#include "designer/shell/vdxDesgn.h"
+
+#include "core/vdPictureCache.h"
+#include "core/vdResources.h"
+#include "platform/Exception.h"
+#include "platform/UiProvider.h"
+#include "preview/vdxDock.h"
+#include "report/vdxClass_band.h"
+#include "report/vdxClass_page.h"
+#include "report/vdxClass_picture.h"
+#include "report/vdxClass_report.h"
+
+#include <QApplication>
+#include <QBoxLayout>
+#include <QCloseEvent>
+#include <QEventLoop>
+#include <QLabel>
+#include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QTextBlock>
+#include <QScrollArea>
+#include <QStatusBar>
+#include <QTabBar>
+#include <QToolBar>
+#include <QToolButton>
+#include <cmath>
+
+TvdxDesignerHooks &vdxDesignerHooks()
+{
+    static TvdxDesignerHooks hooks;
+    return hooks;
+}
+
+namespace vdxDesgn_cpp {
+
+// The code page until the script editor plugs in its own.
+class TvdxPlainCodeEditor : public TvdxDesignerCodeEditor {
+public:
+    explicit TvdxPlainCodeEditor(QWidget *parent) : TvdxDesignerCodeEditor(parent)
+    {
+        auto *l = new QVBoxLayout(this);
+        l->setContentsMargins(0, 0, 0, 0);
+        m_edit = new QPlainTextEdit(this);
+        m_edit->setObjectName(QStringLiteral("CodeWindow"));
+        m_edit->setLineWrapMode(QPlainTextEdit::NoWrap);
+        m_edit->setFont(QFont(QStringLiteral("Courier New"), 10));
+        l->addWidget(m_edit);
+        setFocusProxy(m_edit);
+        connect(m_edit, &QPlainTextEdit::cursorPositionChanged, this, &TvdxDesignerCodeEditor::caretMoved);
+    }
+    QStringList Lines() const override
+    {
+        QStringList lines = m_edit->toPlainText().split(QLatin1Char('\n'));
+        if (!lines.isEmpty() && lines.last().isEmpty())
+            lines.removeLast();
+        return lines;
+    }
+    void SetLines(const QStringList &lines) override
+    {
+        m_edit->setPlainText(lines.join(QLatin1Char('\n')));
+        m_edit->document()->setModified(false);
+    }
+    bool IsModified() const override { return m_edit->document()->isModified(); }
+    void SetModified(bool value) override { m_edit->document()->setModified(value); }
+    QPoint CaretPos() const override
+    {
+        const QTextCursor c = m_edit->textCursor();
+        return QPoint(c.positionInBlock() + 1, c.blockNumber() + 1);
+    }
+    void SetSelection(QPoint selStart, QPoint selEnd) override
+    {
+        auto pos = [&](QPoint p) {
+            const QTextBlock b = m_edit->document()->findBlockByNumber(std::max(p.y() - 1, 0));
+            return b.position() + std::clamp(p.x() - 1, 0, std::max(b.length() - 1, 0));
+        };
+        QTextCursor c = m_edit->textCursor();
+        c.setPosition(pos(selStart));
+        c.setPosition(pos(selEnd), QTextCursor::KeepAnchor);
+        m_edit->setTextCursor(c);
+    }
+
+private:
+    QPlainTextEdit *m_edit;
+};
+
+const bool designerInstalled = [] {
+    vdxDesignerClass() = [](QWidget *owner, TvdxReport *report, bool previewDesigner) -> TvdxCustomDesigner * {
+        return vdCreateForm<TvdxDesignerForm>(owner, report, previewDesigner);
+    };
+    return true;
+}();
+
+} // namespace vdxDesgn_cpp
+using namespace vdxDesgn_cpp;
+
+// ---------------------------------------------------------------------------
+void TDesignerWorkspace::FillEventParams(TvdxInteractiveEventsParams &eventParams)
+{
+    TvdxDesignerWorkspace::FillEventParams(eventParams);
+    eventParams.EditMode = FTool;
+    eventParams.SelectionList = FSelectedObjects;
+    if (FSelectedObjects)
+        FSelectedObjects->Updated = false;
+}
+
+void TDesignerWorkspace::SimulateMove()
+{
+    if (SelectedCount() == 0)
+        return;
+    const TvdRectF b = GetSelectionBounds();
+    FMode1 = dmMove;
+    MouseDown(int(std::nearbyint(b.Left * FScale)) + 20, int(std::nearbyint(b.Top * FScale)) + 20, Qt::LeftButton, 0);
+    FSimulateMove = true;
+}
+
+void TDesignerWorkspace::KeyDown(int key, unsigned shift)
+{
+    // Escape while pasted objects follow the pointer deletes them.
+    if (key == Qt::Key_Escape && FSimulateMove) {
+        MouseUp(0, 0, Qt::LeftButton, 0);
+        key = Qt::Key_Delete;
+    }
+    if (key == Qt::Key_Escape)
+        return;
+    TvdxDesignerWorkspace::KeyDown(key, shift);
+}
+
+void TDesignerWorkspace::MouseUp(int x, int y, Qt::MouseButton button, unsigned shift)
+{
+    if (button == Qt::LeftButton)
+        FSimulateMove = false;
+    TvdxDesignerWorkspace::MouseUp(x, y, button, shift);
+}
+
+// ---------------------------------------------------------------------------
+TvdxDesignerForm::TvdxDesignerForm(QWidget *aOwner, TvdxReport *aReport, bool aPreviewDesigner)
+    : TvdxCustomDesigner(aOwner, aReport, aPreviewDesigner)
+{
+    Q_UNUSED(designerInstalled)
+    setObjectName(QStringLiteral("vdxDesignerForm"));
+    setWindowTitle(QStringLiteral("Designer"));
+    resize(1361, 799);
+    // A preview page is edited in place: no pages come or go, nothing is loaded or saved.
+    if (aPreviewDesigner)
+        Restrictions = {drDontDeletePage,   drDontCreatePage,     drDontCreateReport,       drDontLoadReport,
+                        drDontPreviewReport, drDontEditVariables, drDontChangeReportOptions};
+    FormCreate();
+}
+
+TvdxDesignerForm::~TvdxDesignerForm()
+{
+    FDestroying = true;
+    BeforeDestruction();
+    if (FReport && FReport->Designer() == this)
+        FReport->SetDesigner(nullptr);
+    FObjects->clear();
+    FSelectedObjects->Clear();
+    // The workspace goes before the lists it points into.
+    delete FWorkspace;
+    FWorkspace = nullptr;
+}
+
+void TvdxDesignerForm::FormCreate()
+{
+    PagePopup = new QMenu(this);
+    PagePopup->setObjectName(QStringLiteral("PagePopup"));
+    TvdStringResources *res = GetStringResources();
+    auto *root = new QVBoxLayout(this);
+    root->setContentsMargins(0, 0, 0, 0);
+    root->setSpacing(0);
+
+    FMainMenu = new QMenuBar(this);
+    FMainMenu->setObjectName(QStringLiteral("MainMenu"));
+    FMainMenu->setNativeMenuBar(false);
+    FFileMenu = FMainMenu->addMenu(QStringLiteral("&File"));
+    FFileMenu->setObjectName(QStringLiteral("FileMenu"));
+    root->setMenuBar(FMainMenu);
+
+    FDockTop = new QWidget(this);
+    FDockTop->setObjectName(QStringLiteral("DockTop"));
+    auto *topRows = new QVBoxLayout(FDockTop);
+    topRows->setContentsMargins(0, 0, 0, 0);
+    topRows->setSpacing(0);
+    for (const char *name : {"StandardTB", "TextTB", "FrameTB", "AlignTB", "StylesDockTB", "ExtraToolsTB"}) {
+        auto *tb = new QToolBar(FDockTop);
+        tb->setObjectName(QString::fromLatin1(name));
+        tb->hide();
+    }
+    root->addWidget(FDockTop);
+
+    auto *middle = new QHBoxLayout;
+    middle->setContentsMargins(0, 0, 0, 0);
+    middle->setSpacing(0);
+    FLeftDockSite1 = new TvdxDockSite(this, daLeft);
+    FLeftDockSite1->setObjectName(QStringLiteral("LeftDockSite1"));
+    FLeftDockSite1->TopParentWin = this;
+    middle->addWidget(FLeftDockSite1);
+    auto *palette = new QToolBar(this);
+    palette->setObjectName(QStringLiteral("ObjectsTB1"));
+    palette->setOrientation(Qt::Vertical);
+    middle->addWidget(palette);
+
+    auto *backPanel = new QWidget(this);
+    backPanel->setObjectName(QStringLiteral("BackPanel"));
+    auto *back = new QVBoxLayout(backPanel);
+    back->setContentsMargins(0, 0, 0, 0);
+    back->setSpacing(0);
+    FTabs = new QTabBar(backPanel);
+    FTabs->setObjectName(QStringLiteral("Tabs"));
+    FTabs->setDrawBase(false);
+    FTabs->setExpanding(false);
+    back->addWidget(FTabs);
+    auto *work = new QHBoxLayout;
+    work->setSpacing(0);
+    FLeftDockSite2 = new TvdxDockSite(backPanel, daLeft);
+    FLeftDockSite2->setObjectName(QStringLiteral("LeftDockSite2"));
+    FLeftDockSite2->TopParentWin = this;
+    work->addWidget(FLeftDockSite2);
+
+    FScrollBoxPanel = new QWidget(backPanel);
+    FScrollBoxPanel->setObjectName(QStringLiteral("ScrollBoxPanel"));
+    auto *grid = new QGridLayout(FScrollBoxPanel);
+    grid->setContentsMargins(0, 0, 0, 0);
+    grid->setSpacing(0);
+    FTopRuler = new QWidget(FScrollBoxPanel);
+    FTopRuler->setObjectName(QStringLiteral("TopRuler"));
+    FTopRuler->setFixedHeight(20);
+    FLeftRuler = new QWidget(FScrollBoxPanel);
+    FLeftRuler->setObjectName(QStringLiteral("LeftRuler"));
+    FLeftRuler->setFixedWidth(20);
+    FGuidesBtn = new QToolButton(FTopRuler);
+    FGuidesBtn->setObjectName(QStringLiteral("GuidesBtn"));
+    FGuidesBtn->setAutoRaise(true);
+    FGuidesBtn->setGeometry(0, 0, 18, 16);
+    FGuidesBtn->setToolTip(res->Get(2483));
+    connect(FGuidesBtn, &QToolButton::clicked, this, [this] { GuidesButtonClick(); });
+    FScrollBox = new QScrollArea(FScrollBoxPanel);
+    FScrollBox->setObjectName(QStringLiteral("ScrollBox"));
+    FScrollBox->setFrameShape(QFrame::NoFrame);
+    FScrollBox->setWidgetResizable(false);
+    FScrollContent = new QWidget;
+    FScrollContent->setObjectName(QStringLiteral("ScrollBoxContent"));
+    FScrollContent->setAutoFillBackground(true);
+    QPalette pal = FScrollContent->palette();
+    pal.setColor(QPalette::Window, QColor(0x80, 0x80, 0x80));
+    FScrollContent->setPalette(pal);
+    FScrollBox->setWidget(FScrollContent);
+    grid->addWidget(FTopRuler, 0, 1);
+    grid->addWidget(FLeftRuler, 1, 0);
+    grid->addWidget(FScrollBox, 1, 1);
+    work->addWidget(FScrollBoxPanel, 1);
+
+    FCodePanel = new QWidget(backPanel);
+    FCodePanel->setObjectName(QStringLiteral("CodePanel"));
+    auto *code = new QVBoxLayout(FCodePanel);
+    code->setContentsMargins(0, 0, 0, 0);
+    code->setSpacing(0);
+    if (vdxDesignerHooks().CreateCodeEditor)
+        FCodeWindow = vdxDesignerHooks().CreateCodeEditor(this, FCodePanel);
+    if (!FCodeWindow)
+        FCodeWindow = new TvdxPlainCodeEditor(FCodePanel);
+    code->addWidget(FCodeWindow, 1);
+    connect(FCodeWindow, &TvdxDesignerCodeEditor::caretMoved, this, [this] {
+        if (Page())
+            return;
+        const QPoint caret = FCodeWindow->CaretPos();
+        FCoord1 = QString::asprintf("%d; %d", caret.y(), caret.x());
+        UpdateStatusPanels();
+    });
+    FCodeDockSite = new TvdxDockSite(FCodePanel, daBottom);
+    FCodeDockSite->setObjectName(QStringLiteral("CodeDockSite"));
+    FCodeDockSite->TopParentWin = this;
+    FCodeDockSite->setMaximumHeight(268);
+    code->addWidget(FCodeDockSite);
+    FCodePanel->hide();
+    work->addWidget(FCodePanel, 1);
+
+    FRightDockSite = new TvdxDockSite(backPanel, daRight);
+    FRightDockSite->setObjectName(QStringLiteral("RightDockSite"));
+    FRightDockSite->TopParentWin = this;
+    work->addWidget(FRightDockSite);
+    back->addLayout(work, 1);
+    middle->addWidget(backPanel, 1);
+    root->addLayout(middle, 1);
+
+    FDockBottom = new QWidget(this);
+    FDockBottom->setObjectName(QStringLiteral("DockBottom"));
+    root->addWidget(FDockBottom);
+
+    FStatusBar = new QStatusBar(this);
+    FStatusBar->setObjectName(QStringLiteral("StatusBar"));
+    FStatusBar->setSizeGripEnabled(false);
+    FUnitsLabel = new QLabel(FStatusBar);
+    FUnitsLabel->setFixedWidth(75);
+    FUnitsLabel->installEventFilter(this);
+    FCoordLabel = new QLabel(FStatusBar);
+    FCoordLabel->setFixedWidth(230);
+    FObjectLabel = new QLabel(FStatusBar);
+    FStatusBar->addWidget(FUnitsLabel);
+    FStatusBar->addWidget(FCoordLabel);
+    FStatusBar->addWidget(FObjectLabel, 1);
+    root->addWidget(FStatusBar);
+
+    // The workspace shares the window's lists and reports back through its events.
+    FWorkspace = new TDesignerWorkspace(FScrollContent);
+    FWorkspace->SetObjectsList(FObjects.get());
+    FWorkspace->SetSelectedObjects(FSelectedObjects.get());
+    FWorkspace->SetOrigin(QPoint(10, 10));
+    FWorkspace->OnModify = [this](QObject *s) { ObjectModified(s); };
+    FWorkspace->OnSelectionChanged = [this](QObject *s) { SelectionChanged(s); };
+    FWorkspace->OnInsert = [this](QObject *s) { ObjectInserted(s); };
+    FWorkspace->OnEdit = [this](QObject *s) { EditSelectedObject(s); };
+    FWorkspace->OnNotifyPosition = [this](const TvdRectF &r) { WorkspaceNotifyPosition(r); };
+    FWorkspace->OnTopLeftChanged = [this](QObject *) { RulerOffsets(); };
+    FWorkspace->OnError = [](const QString &message) {
+        vdUiProvider().MessageBox(message, GetStringResources()->Get(QStringLiteral("mbError")), MB_OK | MB_ICONERROR);
+    };
+    FWorkspace->OnPopup = [this](const QPoint &globalPos) {
+        if (PagePopup)
+            PagePopup->popup(globalPos);
+    };
+    FScrollBox->viewport()->installEventFilter(this);
+    FWorkspace->installEventFilter(this);
+
+    connect(FTabs, &QTabBar::currentChanged, this, [this](int i) {
+        if (!FTabsLocked)
+            TabChanged(i);
+    });
+    FTabs->setMovable(true);
+    connect(FTabs, &QTabBar::tabMoved, this, [this](int from, int to) {
+        if (FTabsLocked)
+            return;
+        // The tab bar moved the tab already: put it back, then move the page (or not).
+        const bool locked = FTabsLocked;
+        FTabsLocked = true;
+        FTabs->moveTab(to, from);
+        FTabsLocked = locked;
+        MovePageTab(from, to);
+    });
+    TabPopup = new QMenu(this);
+    TabPopup->setObjectName(QStringLiteral("TabPopup"));
+    FTabs->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(FTabs, &QWidget::customContextMenuRequested, this, [this](const QPoint &p) {
+        if (!TabPopup->actions().isEmpty())
+            TabPopup->popup(FTabs->mapToGlobal(p));
+    });
+
+    // Services.
+    const TvdxDesignerHooks &hooks = vdxDesignerHooks();
+    if (hooks.CreateInspector)
+        FInspector = hooks.CreateInspector(this);
+    if (hooks.CreateDataTree)
+        FDataTree = hooks.CreateDataTree(this);
+    if (hooks.CreateReportTree)
+        FReportTree = hooks.CreateReportTree(this);
+    // The default layout: inspector and report tree left, data tree right.
+    for (auto [w, site] : {std::pair{FInspector.data(), FLeftDockSite2}, std::pair{FReportTree.data(), FLeftDockSite2},
+                           std::pair{FDataTree.data(), FRightDockSite}})
+        if (w && !w->parentWidget())
+            site->DockManager()->InsertControl(w);
+    FPictureCache = std::make_unique<TvdxInternalPictureCache>();
+    if (hooks.CreateUndoBuffer)
+        FUndoBuffer = hooks.CreateUndoBuffer(this);
+    if (!FUndoBuffer)
+        FUndoBuffer = std::make_unique<TvdxDesignerUndo>();
+    if (hooks.CreateClipboard)
+        FClipboard = hooks.CreateClipboard(this);
+    if (!FClipboard)
+        FClipboard = std::make_unique<TvdxDesignerClipboard>();
+    for (int i = 0; i < 256; ++i)
+        FPagePositions.append(QString());
+    FFileMenu->addSeparator()->setObjectName(QStringLiteral("SepMI4"));
+    FFileMenu->addAction(QStringLiteral("E&xit"), this, [this] { close(); })->setObjectName(QStringLiteral("ExitCmd"));
+    if (hooks.BuildCommands)
+        hooks.BuildCommands(this);
+    UpdateGuidesButton();
+    SetUnits(duCM);
+    SetScale(1);
+}
+
+std::function<int(TvdxDesignerForm *)> &TvdxDesignerForm::ShowModalHook()
+{
+    static std::function<int(TvdxDesignerForm *)> hook;
+    return hook;
+}
+
+int TvdxDesignerForm::ShowModal()
+{
+    // The report deletes the window after this returns.
+    FreeOnClose = false;
+    QPointer<TvdxDesignerForm> guard(this);
+    if (auto &hook = ShowModalHook()) {
+        show();
+        QApplication::processEvents();
+        const int result = hook(this);
+        if (guard && isVisible())
+            close();
+        return result;
+    }
+    if (QtUiProvider::IsHeadless()) {
+        show();
+        QApplication::processEvents();
+        if (guard)
+            close();
+        return mrOk;
+    }
+    setWindowModality(Qt::ApplicationModal);
+    show();
+    QEventLoop loop;
+    while (guard && guard->isVisible())
+        loop.processEvents(QEventLoop::WaitForMoreEvents);
+    return mrOk;
+}
+
+TvdxPreferencesTypes TvdxDesignerForm::DefaultPreferences() const
+{
+    return vdPtFormPos | vdPtFormSize | vdPtFormDockInfo | vdPtFormDockPos | vdPtFormDockSize | vdPtFormCustom;
+}
+
+void TvdxDesignerForm::InitShow()
+{
+    TvdxCustomDesigner::InitShow();
+}
+
+bool TvdxDesignerForm::event(QEvent *e)
+{
+    // Posted by the report right after creating the window: the start-up screen's moment.
+    if (e->type() == QEvent::Type(QEvent::User + 1)) {
+        if (FShowStartup && vdxDesignerHooks().ShowStartupScreen)
+            vdxDesignerHooks().ShowStartupScreen(this);
+        return true;
+    }
+    if (e->type() == QEvent::Show && FReloadCount == 0 && FReport)
+        ReloadReport();
+    return TvdxCustomDesigner::event(e);
+}
+
+bool TvdxDesignerForm::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == FUnitsLabel && event->type() == QEvent::MouseButtonDblClick) {
+        UnitsPanelDblClick();
+        return true;
+    }
+    if ((watched == FScrollBox->viewport() || watched == FWorkspace) && event->type() == QEvent::Wheel) {
+        auto *we = static_cast<QWheelEvent *>(event);
+        if (ZoomByWheel(we->angleDelta().y(), we->modifiers()))
+            return true;
+        if (watched == FWorkspace) {
+            const QPoint p = we->position().toPoint();
+            unsigned shift = 0;
+            if (we->modifiers() & Qt::ShiftModifier)
+                shift |= vdssShift;
+            if (FWorkspace->WheelOverObject(we->angleDelta().y(), shift, p))
+                return true;
+        }
+    }
+    return TvdxCustomDesigner::eventFilter(watched, event);
+}
+
+void TvdxDesignerForm::keyPressEvent(QKeyEvent *e)
+{
+    if (Page() && FWorkspace && !FWorkspace->hasFocus() && !FCodeWindow->isVisible()) {
+        FWorkspace->KeyDown(e->key(), 0);
+        return;
+    }
+    TvdxCustomDesigner::keyPressEvent(e);
+}
+
+// ---------------------------------------------------------------------------
+int TvdxDesignerForm::AskSaveChanges()
+{
+    TvdStringResources *res = GetStringResources();
+    QString text;
+    if (IsPreviewDesigner)
+        text = res->Get(QStringLiteral("dsSavePreviewChanges"));
+    else
+        text = res->Get(QStringLiteral("dsSaveChangesTo")) + QLatin1Char(' ') + ReportFileTitle() + QLatin1Char('?');
+    return vdUiProvider().MessageBox(text, res->Get(QStringLiteral("mbConfirm")),
+                                           MB_YESNOCANCEL | MB_ICONQUESTION);
+}
+
+bool TvdxDesignerForm::FormCloseQuery()
+{
+    if (FInspector)
+        FInspector->CommitEdit();
+    if (FScriptRunning)
+        return false;
+    if (FReport)
+        FReport->SetScriptText(FCodeWindow->Lines());
+    if (!Modified() || !CheckOp(drDontSaveReport) || !FReport)
+        return true;
+    const int answer = AskSaveChanges();
+    if (IsPreviewDesigner) {
+        if (answer == IDNO)
+            FModified = false;
+        return answer != IDCANCEL;
+    }
+    if (answer == IDCANCEL)
+        return false;
+    if (answer == IDYES && !SaveFile(false, true))
+        return false;
+    FModified = answer != IDNO;
+    return true;
+}
+
+void TvdxDesignerForm::FormClose()
+{
+    FObjects->clear();
+    FSelectedObjects->Clear();
+    if (FWorkspace) {
+        FWorkspace->SetPage(nullptr);
+        FWorkspace->ClearLastView();
+    }
+    if (FReport) {
+        FReport->SetModified(Modified());
+        if (FReport->Designer() == this)
+            FReport->SetDesigner(nullptr);
+    }
+    FClosed = true;
+}
+
+void TvdxDesignerForm::closeEvent(QCloseEvent *event)
+{
+    if (FClosed) {
+        event->accept();
+        return;
+    }
+    if (!FormCloseQuery()) {
+        event->ignore();
+        return;
+    }
+    TvdxCustomDesigner::closeEvent(event);
+    if (!event->isAccepted())
+        return;
+    FormClose();
+    // The close action frees the window; a modal caller deletes it itself,
+    // which drops the pending deletion.
+    if (FreeOnClose)
+        deleteLater();
+}
+
+// ---------------------------------------------------------------------------
+QStringList TvdxDesignerForm::GetCode() { return FCodeWindow->Lines(); }
+
+void TvdxDesignerForm::DeleteObject(TvdxComponent *vComp)
+{
+    FWorkspace->ClearLastView();
+    FWorkspace->RemoveObjectsFromLits(vComp->Objects().List());
+    TvdxCustomDesigner::DeleteObject(vComp);
+}
+
+void TvdxDesignerForm::AddPictureToCache(TvdxComponent *picView)
+{
+    TvdxCustomDesigner::AddPictureToCache(picView);
+    auto *view = qobject_cast<TvdxPictureView *>(picView);
+    if (!view || !FPictureCache)
+        return;
+    const TGraphic *g = view->Picture() ? view->Picture()->Graphic() : nullptr;
+    if (!g)
+        return;
+    try {
+        view->SetImageIndex(FPictureCache->AddPicture(g));
+    } catch (const Exception &) {
+        // A picture that cannot be stored stays in its view.
+    }
+}
+
+bool TvdxDesignerForm::CheckOp(TvdxDesignerRestriction op)
+{
+    return !Restrictions.contains(op);
+}
+
+void TvdxDesignerForm::ClearLastActiveObject() { FWorkspace->ClearLastView(); }
+
+QString TvdxDesignerForm::InsertExpression(const QString &expr)
+{
+    QString text = expr;
+    if (vdxDesignerHooks().EditExpression && vdxDesignerHooks().EditExpression(this, text))
+        return text;
+    return QString();
+}
+
+bool TvdxDesignerForm::IsChangedExpression(const QString &inExpr, QString &outExpr)
+{
+    outExpr.clear();
+    QString text = inExpr;
+    if (vdxDesignerHooks().EditExpression && vdxDesignerHooks().EditExpression(this, text) && text != inExpr) {
+        outExpr = text;
+        return true;
+    }
+    return false;
+}
+
+void TvdxDesignerForm::UpdateDataTree()
+{
+    if (FDataTree)
+        FDataTree->DesignChanged();
+}
+
+void TvdxDesignerForm::UpdatePage() { FWorkspace->update(); }
+
+void TvdxDesignerForm::UpdateInspector()
+{
+    if (FInspector && FInspectorLock == 0)
+        FInspector->DesignChanged();
+}
+
+void TvdxDesignerForm::DisableInspectorUpdate() { ++FInspectorLock; }
+
+void TvdxDesignerForm::EnableInspectorUpdate() { FInspectorLock = 0; }
+
+void TvdxDesignerForm::InternalCopy() { FWorkspace->InternalCopy(); }
+
+void TvdxDesignerForm::InternalPaste() { FWorkspace->InternalPaste(); }
+
+bool TvdxDesignerForm::InternalIsPasteAvailable()
+{
+    QWidget *f = QApplication::focusWidget();
+    if (f && (f->inherits("QLineEdit") || f->inherits("QComboBox")))
+        return true;
+    return FWorkspace->InternalIsPasteAvailable();
+}
+
+void TvdxDesignerForm::ReportDataEdit() {}
+
+void TvdxDesignerForm::ReportEditVariable() {}
+
+bool TvdxDesignerForm::IsDataTree(QObject *aObject) { return aObject && aObject == FDataTree; }
+
+QString TvdxDesignerForm::GetDataSelectedAsExp() { return QString(); }
+
+void TvdxDesignerForm::ObjectInserted(QObject *)
+{
+    const TvdxInsertion &ins = FWorkspace->Insertion();
+    if (!Page() || !ins.ComponentClass)
+        return;
+    TvdxComponent *obj = nullptr;
+    if (vdxDesignerHooks().InsertObject)
+        obj = vdxDesignerHooks().InsertObject(this);
+    if (!obj) {
+        QObject *o = ins.ComponentClass->newInstance(Q_ARG(TvdComponent *, FReport));
+        obj = qobject_cast<TvdxComponent *>(o);
+        if (!obj) {
+            delete o;
+            return;
+        }
+        TvdxComponent *parent = Page()->GetContainedComponent(double(ins.Left + 1), double(ins.Top + 1), obj);
+        if (!parent)
+            parent = Page();
+        obj->SetParent(parent);
+        obj->SetBounds(ins.Left - (parent == Page() ? 0 : parent->AbsLeft()),
+                       ins.Top - (parent == Page() ? 0 : parent->AbsTop()), ins.Width, ins.Height);
+        obj->SetIsDesigning(true);
+        obj->CreateUniqueName(FReport);
+    }
+    FObjects->insert(std::max<qsizetype>(FObjects->size() - 2, 0), obj);
+    FSelectedObjects->Clear();
+    FSelectedObjects->Add(obj);
+    FWorkspace->AdjustBands(true);
+    FModifiedBy = nullptr;
+    SetModified(true);
+    SelectionChanged(this);
+    FWorkspace->SetInsertion(nullptr, 0, 0, 0);
+}
+
+void TvdxDesignerForm::EditSelectedObject(QObject *)
+{
+    if (FSelectedObjects->Count() == 1 && vdxDesignerHooks().EditObject)
+        vdxDesignerHooks().EditObject(this, FSelectedObjects->Items(0));
+}
+
+void TvdxDesignerForm::RulerOffsets()
+{
+    if (FTopRuler)
+        FTopRuler->update();
+    if (FLeftRuler)
+        FLeftRuler->update();
+}

@@ -1,0 +1,336 @@
+// The report designer's main window: it edits one report's object model in
+// place and hands it back when it closes. It ties together the design
+// workspace in its scroll box, the code page, the page tab set, the tool
+// windows' dock sites, the undo buffer, the clipboard and the file commands.
+#pragma once
+#include "designer/shell/vdxDesignerHooks.h"
+#include "designer/workspace/vdxDesgnWorkspace.h"
+#include "report/vdxClass_engine.h"
+
+#include <QPointer>
+#include <QSet>
+#include <QStringList>
+#include <memory>
+
+class QLabel;
+class QMenuBar;
+class QMenu;
+class QScrollArea;
+class QStatusBar;
+class QTabBar;
+class QToolButton;
+class QWidget;
+class TvdxDockSite;
+class TvdxReportPage;
+class TCustomIniFile;
+class TvdxInternalPictureCache;
+
+enum TvdxDesignerUnits { duCM, duInches, duPixels, duChars };
+
+// A designer workspace with the tool the designer window chose and its guide settings.
+class TDesignerWorkspace : public TvdxDesignerWorkspace {
+    Q_OBJECT
+public:
+    using TvdxDesignerWorkspace::TvdxDesignerWorkspace;
+    TvdxDesignTool Tool() const { return FTool; }
+    void SetTool(TvdxDesignTool v) { FTool = v; }
+    bool ShowGuides() const { return FShowGuides; }
+    void SetShowGuides(bool v) { FShowGuides = v; update(); }
+    bool AutoGuides() const { return FAutoGuides; }
+    void SetAutoGuides(bool v) { FAutoGuides = v; update(); }
+    bool AutoGuidesH() const { return FAutoGuidesH; }
+    void SetAutoGuidesH(bool v) { FAutoGuidesH = v; update(); }
+    bool AutoGuidesV() const { return FAutoGuidesV; }
+    void SetAutoGuidesV(bool v) { FAutoGuidesV = v; update(); }
+    bool StickToGuides() const { return FStickToGuides; }
+    void SetStickToGuides(bool v) { FStickToGuides = v; }
+    bool GuidesAsAnchor() const { return FGuidesAsAnchor; }
+    void SetGuidesAsAnchor(bool v) { FGuidesAsAnchor = v; }
+    long double StickAccuracy() const { return FStickAccuracy; }
+    void SetStickAccuracy(long double v) { FStickAccuracy = v; }
+    void FillEventParams(TvdxInteractiveEventsParams &eventParams) override;
+    // Moves the selection with the pointer, without a button held, until a
+    // left-button release (pasted objects follow the mouse).
+    void SimulateMove();
+    bool IsSimulatingMove() const { return FSimulateMove; }
+    void KeyDown(int key, unsigned shift) override;
+    void MouseUp(int x, int y, Qt::MouseButton button, unsigned shift) override;
+
+private:
+    bool FSimulateMove = false;
+    TvdxDesignTool FTool = dtSelect;
+    bool FShowGuides = false, FAutoGuides = false, FAutoGuidesH = false, FAutoGuidesV = false;
+    bool FStickToGuides = false, FGuidesAsAnchor = false;
+    long double FStickAccuracy = 1.5L;
+};
+
+class TvdxDesignerForm : public TvdxCustomDesigner {
+    Q_OBJECT
+public:
+    TvdxDesignerForm(QWidget *aOwner, TvdxReport *aReport, bool aPreviewDesigner = false);
+    ~TvdxDesignerForm() override;
+
+    // Shown modally by the report. The hook, when set, runs on the shown
+    // window instead of an event loop (tests); headless runs show and close.
+    Q_INVOKABLE int ShowModal();
+    static std::function<int(TvdxDesignerForm *)> &ShowModalHook();
+
+    // --- the designer interface
+    void SetModified(bool value) override;
+    void SetPage(TvdxPage *value) override;
+    QStringList GetCode() override;
+    std::unique_ptr<TCustomIniFile> GetDefaultPreferences() override;
+    void DeleteObject(TvdxComponent *vComp) override;
+    void AddPictureToCache(TvdxComponent *picView) override;
+    bool CheckOp(TvdxDesignerRestriction op) override;
+    void ClearLastActiveObject() override;
+    QString InsertExpression(const QString &expr) override;
+    bool IsChangedExpression(const QString &inExpr, QString &outExpr) override;
+    void Lock() override;
+    void ReloadPages(int index) override;
+    void ReloadReport() override;
+    void ReloadObjects(bool resetSelection = true) override;
+    void UpdateDataTree() override;
+    void UpdatePage() override;
+    void UpdateInspector() override;
+    void DisableInspectorUpdate() override;
+    void EnableInspectorUpdate() override;
+    void InternalCopy() override;
+    void InternalPaste() override;
+    bool InternalIsPasteAvailable() override;
+    void ReportDataEdit() override;
+    void ReportEditVariable() override;
+    bool IsDataTree(QObject *aObject) override;
+    void SetSelection(TvdxComponent *aComponent, const QString &propName, QPoint selStart, QPoint selEnd) override;
+    QString GetDataSelectedAsExp() override;
+
+    // --- preferences
+    void LoadFormPreferences(TCustomIniFile *store, TCustomIniFile *defaultStore) override;
+    void SaveFormPreferences(TCustomIniFile *store, TCustomIniFile *defaultStore) override;
+    void RestoreFormPreferences(TCustomIniFile *store) override;
+    TvdxPreferencesTypes DefaultPreferences() const override;
+    QString FormClassName() const override { return QStringLiteral("TvdxDesignerForm"); }
+    // The embedded default layout as INI text.
+    static QString DefaultLayoutText();
+
+    // --- state (page, selection, modification)
+    void ObjectModified(QObject *sender);
+    void SelectionChanged(QObject *sender);
+    void SwitchToCodeWindow() { SetPage(nullptr); }
+    void SwitchToPage(TvdxPage *vPage);
+    // Tab 0 is the code page, tab i the report's page i - 1.
+    QTabBar *Tabs() const { return FTabs; }
+    int CurrentTab() const;
+    // Selecting a tab as a click on it would.
+    void SelectTab(int index);
+    // Moves the page of tab `from` to tab `to` as dropping its tab there
+    // does; the code and data tabs neither move nor take a page. True when moved.
+    bool MovePageTab(int from, int to);
+    void WorkspaceNotifyPosition(const TvdRectF &r);
+    void UpdatePageDimensions();
+    void UpdateCaption();
+    QString ReportFileTitle() const;
+    QString Coord1() const { return FCoord1; }
+    QString Coord2() const { return FCoord2; }
+    QString Coord3() const { return FCoord3; }
+    QString UnitsText() const;
+    // The status bar's text of the main selected object.
+    QString MainObjectText() const;
+    // A double click on the status bar's units panel.
+    void UnitsPanelDblClick();
+    void GuidesButtonClick();
+    int GuidesButtonGlyph() const;
+    void UpdateGuidesButton();
+    // The captions of the two guide commands of the View menu.
+    QString HorizontalGuidesCaption() const;
+    QString VerticalGuidesCaption() const;
+    // Ctrl + wheel zooms; true when the wheel was taken.
+    bool ZoomByWheel(int delta, Qt::KeyboardModifiers modifiers);
+    QString ZoomText() const { return FZoomText; }
+
+    // --- view settings
+    long double Scale() const { return FScale; }
+    void SetScale(long double value);
+    TvdxDesignerUnits Units() const { return FUnits; }
+    void SetUnits(TvdxDesignerUnits value);
+    bool ShowGrid() const { return FShowGrid; }
+    void SetShowGrid(bool v);
+    bool GridAlign() const { return FGridAlign; }
+    void SetGridAlign(bool v);
+    bool ShowRulers() const { return FShowRulers; }
+    void SetShowRulers(bool v);
+    bool ShowGuides() const { return FShowGuides; }
+    void SetShowGuides(bool v);
+    bool AutoGuides() const { return FAutoGuides; }
+    void SetAutoGuides(bool v);
+    bool AutoGuidesH() const { return FAutoGuidesH; }
+    void SetAutoGuidesH(bool v);
+    bool AutoGuidesV() const { return FAutoGuidesV; }
+    void SetAutoGuidesV(bool v);
+    bool StickToGuides() const { return FStickToGuides; }
+    void SetStickToGuides(bool v);
+    bool GuidesAsAnchor() const { return FGuidesAsAnchor; }
+    void SetGuidesAsAnchor(bool v);
+    long double StickAccuracy() const;
+    void SetStickAccuracy(long double v);
+    long double GridSize1() const { return FGridSize[0]; }
+    long double GridSize2() const { return FGridSize[1]; }
+    long double GridSize3() const { return FGridSize[2]; }
+    long double GridSize4() const { return FGridSize[3]; }
+    // Values of 0 or less are ignored.
+    void SetGridSize(int index, long double value);
+    TColor WorkspaceColor() const { return FWorkspaceColor; }
+    void SetWorkspaceColor(TColor v);
+    TColor ToolsColor() const { return FToolsColor; }
+    void SetToolsColor(TColor v);
+    bool Intersections() const { return FIntersections; }
+    void SetIntersections(bool v);
+    TColor IntersectionsColor() const { return FIntersectionsColor; }
+    void SetIntersectionsColor(TColor v);
+    bool EditAfterInsert() const { return FEditAfterInsert; }
+    bool DropFields() const { return FDropFields; }
+    bool ShowStartup() const { return FShowStartup; }
+
+    // Unit conversions and the default object size.
+    long double mmToUnits(long double mm, bool x = true) const;
+    long double UnitsTomm(long double value, bool x = true) const;
+    QPointF GetDefaultObjectSize() const;
+
+    // --- file commands
+    // The answer of the save question (IDYES, IDNO, IDCANCEL).
+    int AskSaveChanges();
+    void NewReportCmd();
+    void LoadFile(const QString &fileName, bool useOnLoadEvent = false);
+    // Saves through the plain file transport (a named report) or after
+    // asking for a name; false when nothing was written.
+    bool SaveFile(bool saveAs, bool useOnSaveEvent = false);
+    void SetReportDefaults();
+    void GetTemplateList(QStringList &list);
+    void UpdateRecentFiles(const QString &fileName);
+    const QStringList &RecentFiles() const { return FRecentFiles; }
+    QString TemplatePath() const { return FTemplatePath; }
+    void SetTemplatePath(const QString &v) { FTemplatePath = v; }
+    QString TemplateExt() const { return FTemplateExt; }
+    // The File menu's recent-file entries, newest first.
+    QStringList RecentFileMenuCaptions() const;
+    // The workspace's and the tab set's context menus; the commands fill them.
+    QMenu *PagePopup = nullptr;
+    QMenu *TabPopup = nullptr;
+    // Closing frees the window (hosts that own it turn this off).
+    bool FreeOnClose = true;
+    // Commands the host program forbids (the settings component's restrictions).
+    QSet<TvdxDesignerRestriction> Restrictions;
+    // Saving decided by the host program instead of a file (True: saved).
+    std::function<bool(TvdxReport *, bool saveAs)> OnSaveReport;
+
+    // --- parts
+    TDesignerWorkspace *Workspace() const { return FWorkspace; }
+    QScrollArea *ScrollBox() const { return FScrollBox; }
+    TvdxDesignerCodeEditor *CodeWindow() const { return FCodeWindow; }
+    TvdxDesignerToolWindow *Inspector() const { return FInspector; }
+    TvdxDesignerToolWindow *ReportTree() const { return FReportTree; }
+    TvdxDesignerToolWindow *DataTree() const { return FDataTree; }
+    TvdxDesignerUndo *UndoBuffer() const { return FUndoBuffer.get(); }
+    // The pictures of the design, shared with the undo buffer and the clipboard.
+    TvdxInternalPictureCache *PictureCache() const { return FPictureCache.get(); }
+    TvdxDesignerClipboard *Clipboard() const { return FClipboard.get(); }
+    TvdxDockSite *LeftDockSite2() const { return FLeftDockSite2; }
+    TvdxDockSite *RightDockSite() const { return FRightDockSite; }
+    TvdxDockSite *CodeDockSite() const { return FCodeDockSite; }
+    QWidget *DockTop() const { return FDockTop; }
+    QMenuBar *MainMenu() const { return FMainMenu; }
+    QMenu *FileMenu() const { return FFileMenu; }
+    QStatusBar *StatusBar() const { return FStatusBar; }
+    bool SaveEnabled() const { return FSaveEnabled; }
+    bool CodePageShown() const;
+    // How many times the report was loaded into the views (pages, tabs, lists).
+    int ReloadCount() const { return FReloadCount; }
+    // Modified changes, one per notification (the undo buffer's signal).
+    int ModifyCount() const { return FModifyCount; }
+
+signals:
+    // One per modification, after the views are refreshed.
+    void designModified();
+    void pageChanged();
+    void selectionChanged();
+
+protected:
+    void FormCreate();
+    void InitShow() override;
+    void closeEvent(QCloseEvent *event) override;
+    bool event(QEvent *e) override;
+    void keyPressEvent(QKeyEvent *e) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+    bool FormCloseQuery();
+    void FormClose();
+    void BuildTabs();
+    void TabChanging(int from);
+    void TabChanged(int index);
+    void ObjectInserted(QObject *sender);
+    void EditSelectedObject(QObject *sender);
+    void RulerOffsets();
+    void ClearToEmptyPages();
+    bool IOTransportSave(bool saveAs, bool useOnSaveEvent);
+    void UpdateControls();
+    void UpdateStatusPanels();
+
+    TDesignerWorkspace *FWorkspace = nullptr;
+    TvdxDesignerCodeEditor *FCodeWindow = nullptr;
+    QTabBar *FTabs = nullptr;
+    QScrollArea *FScrollBox = nullptr;
+    QWidget *FScrollContent = nullptr;
+    QWidget *FScrollBoxPanel = nullptr;
+    QWidget *FCodePanel = nullptr;
+    QWidget *FTopRuler = nullptr;
+    QWidget *FLeftRuler = nullptr;
+    QToolButton *FGuidesBtn = nullptr;
+    QWidget *FDockTop = nullptr;
+    QWidget *FDockBottom = nullptr;
+    TvdxDockSite *FLeftDockSite1 = nullptr;
+    TvdxDockSite *FLeftDockSite2 = nullptr;
+    TvdxDockSite *FRightDockSite = nullptr;
+    TvdxDockSite *FCodeDockSite = nullptr;
+    QMenuBar *FMainMenu = nullptr;
+    QMenu *FFileMenu = nullptr;
+    QStatusBar *FStatusBar = nullptr;
+    QLabel *FUnitsLabel = nullptr;
+    QLabel *FCoordLabel = nullptr;
+    QLabel *FObjectLabel = nullptr;
+    QPointer<TvdxDesignerToolWindow> FInspector, FReportTree, FDataTree;
+    std::unique_ptr<TvdxDesignerUndo> FUndoBuffer;
+    std::unique_ptr<TvdxDesignerClipboard> FClipboard;
+    std::unique_ptr<TvdxInternalPictureCache> FPictureCache;
+
+    QString FCoord1, FCoord2, FCoord3;
+    QString FZoomText;
+    bool FEditAfterInsert = true;
+    bool FDropFields = true;
+    long double FGridSize[4] = {0.1L, 0.1L, 4, 4};
+    bool FLockSelectionChanged = false;
+    QObject *FModifiedBy = nullptr;
+    TvdxDesignerUnits FOldUnits = duCM;
+    TvdxDesignerUnits FUnits = duCM;
+    QStringList FPagePositions;
+    QStringList FRecentFiles;
+    long double FScale = 1;
+    bool FScriptRunning = false;
+    bool FShowGrid = true, FShowGuides = true, FAutoGuides = false, FAutoGuidesH = true, FAutoGuidesV = true;
+    bool FShowRulers = true, FShowStartup = true, FStickToGuides = true, FGuidesAsAnchor = true;
+    bool FGridAlign = true;
+    TColor FToolsColor = TColor(0xFF000005);
+    TColor FWorkspaceColor = TColor(0xFF000005);
+    bool FIntersections = false;
+    TColor FIntersectionsColor = 0x9074E8;
+    QString FTemplatePath;
+    QString FTemplateExt = QStringLiteral("vd3");
+    bool FSaveEnabled = false;
+    bool FDestroying = false;
+    bool FClosed = false;
+    bool FTabsLocked = false;
+    int FPrevTab = -1;
+    int FReloadCount = 0;
+    int FModifyCount = 0;
+    int FScriptFontSize = 10;
+    QString FScriptFontName = QStringLiteral("Courier New");
+};

@@ -1,0 +1,712 @@
+// The designer window's state: which page is shown, what is selected, when
+// the design counts as modified and what that triggers, and the view
+// settings (zoom, units, grid, guides) that workspace and status bar show.
+#include "designer/shell/vdxDesgn.h"
+
+#include "core/vdResources.h"
+#include "platform/Rounding.h"
+#include "preview/vdxDock.h"
+#include "report/vdxClass_band.h"
+#include "report/vdxClass_memo.h"
+#include "report/vdxClass_page.h"
+#include "report/vdxClass_page_dialog.h"
+#include "report/vdxClass_picture.h"
+#include "core/vdPictureCache.h"
+#include "report/vdxClass_report.h"
+#include "report/vdxDMPClass.h"
+
+#include <QLabel>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTabBar>
+#include <QToolButton>
+#include <cmath>
+
+namespace vdxDesgn_state_cpp {
+
+// System colours (0xFF0000nn) as the workspace paints them.
+TColor workspaceColorOf(TColor c) { return (c & 0xFF000000u) ? TColor(0xFFFFFF) : c; }
+
+int roundMM(long double mm)
+{
+    const long double px = mm * 96 / 25.4L;
+    return std::isfinite(px) ? int(std::nearbyint(std::clamp(px, -1e6L, 1e6L))) : 0;
+}
+
+} // namespace vdxDesgn_state_cpp
+using namespace vdxDesgn_state_cpp;
+
+// ---------------------------------------------------------------------------
+void TvdxDesignerForm::SetModified(bool value)
+{
+    if (FDestroying)
+        return;
+    TvdxCustomDesigner::SetModified(value);
+    if (FReport)
+        FReport->SetScriptText(FCodeWindow->Lines());
+    if (FUndoBuffer) {
+        FUndoBuffer->AddUndo(IsPreviewDesigner ? static_cast<TvdxComponent *>(Page())
+                                               : static_cast<TvdxComponent *>(FReport));
+        FUndoBuffer->ClearRedo();
+    }
+    FSaveEnabled = value;
+    if (FModifiedBy != this)
+        UpdateControls();
+    if (FModifiedBy == FInspector.data() && FInspector && FSelectedObjects->Count() > 0 &&
+        FSelectedObjects->Items(0) == Page()) {
+        const bool locked = FLockSelectionChanged;
+        FLockSelectionChanged = true;
+        BuildTabs();
+        FLockSelectionChanged = locked;
+    }
+    if (FModifiedBy != FWorkspace) {
+        FWorkspace->UpdateView();
+        FWorkspace->AdjustBands(true);
+    }
+    if (FModifiedBy != FInspector.data())
+        UpdateInspector();
+    if (FReportTree)
+        FReportTree->DesignChanged();
+    FModifiedBy = nullptr;
+    ++FModifyCount;
+    emit designModified();
+}
+
+void TvdxDesignerForm::ObjectModified(QObject *sender)
+{
+    // A deleted subreport takes its page along: the tabs follow the report's pages.
+    if (FReport && FTabs->count() != FReport->PagesCount() + 1) {
+        BuildTabs();
+        if (Page() && FReport->Objects().IndexOf(Page()) < 0)
+            ReloadPages(-2);
+    }
+    FModifiedBy = sender;
+    SetModified(true);
+}
+
+void TvdxDesignerForm::SelectionChanged(QObject *sender)
+{
+    if (FLockSelectionChanged)
+        return;
+    if (sender != FReportTree.data() || FSelectedObjects->Count() == 0) {
+        if (FReportTree)
+            FReportTree->SelectionChanged();
+    } else if (FSelectedObjects->Count() > 0) {
+        TvdxComponent *c = FSelectedObjects->Items(0);
+        if (c != FReport && c->Page() && c->Page() != Page()) {
+            SetPage(c->Page());
+            FSelectedObjects->Clear();
+            FSelectedObjects->Add(c);
+            if (FReportTree)
+                FReportTree->SelectionChanged();
+        }
+    }
+    if (sender != FWorkspace)
+        FWorkspace->UpdateView();
+    if (sender != FInspector.data() && FInspector)
+        FInspector->SelectionChanged();
+    if (FDataTree)
+        FDataTree->SelectionChanged();
+    UpdateControls();
+    emit selectionChanged();
+}
+
+void TvdxDesignerForm::UpdateControls()
+{
+    UpdateStatusPanels();
+    if (vdxDesignerHooks().UpdateControls)
+        vdxDesignerHooks().UpdateControls(this);
+}
+
+void TvdxDesignerForm::UpdateStatusPanels()
+{
+    if (!FObjectLabel)
+        return;
+    FObjectLabel->setText(MainObjectText());
+    FCoordLabel->setText(FCoord2.isEmpty() && FCoord3.isEmpty() ? FCoord1
+                                                                  : FCoord1 + QLatin1String("  ") + FCoord2 + FCoord3);
+}
+
+// ---------------------------------------------------------------------------
+QString TvdxDesignerForm::MainObjectText() const
+{
+    if (FSelectedObjects->Count() != 1)
+        return QString();
+    TvdxComponent *c = FSelectedObjects->Items(0);
+    QString text = c->Name();
+    if (auto *v = qobject_cast<TvdxView *>(c); v && v->IsDataField())
+        text += QStringLiteral(": ") + v->DataSet()->UserName() + QStringLiteral(".\"") + v->DataField() +
+                QLatin1Char('"');
+    else if (auto *m = qobject_cast<TvdxCustomMemoView *>(c))
+        text += QStringLiteral(": ") + m->Text().left(128);
+    else if (auto *db = qobject_cast<TvdxDataBand *>(c); db && db->DataSet())
+        text += QStringLiteral(": ") + db->DataSet()->UserName();
+    else if (auto *gh = qobject_cast<TvdxGroupHeader *>(c))
+        text += QStringLiteral(": ") + gh->Condition();
+    return text;
+}
+
+int TvdxDesignerForm::CurrentTab() const { return FTabs->currentIndex(); }
+
+bool TvdxDesignerForm::CodePageShown() const { return Page() == nullptr; }
+
+void TvdxDesignerForm::BuildTabs()
+{
+    TvdStringResources *res = GetStringResources();
+    const bool locked = FTabsLocked;
+    FTabsLocked = true;
+    const int current = FTabs->currentIndex();
+    while (FTabs->count() > 0)
+        FTabs->removeTab(0);
+    FTabs->addTab(res->Get(QStringLiteral("dsCode")));
+    if (FReport)
+        for (int i = 0; i < FReport->PagesCount(); ++i) {
+            TvdxPage *p = FReport->Pages(i);
+            QString caption;
+            if (!p)
+                caption = res->Get(QStringLiteral("dsPage")) + QString::number(i + 1);
+            else if (TvdxComponent *sub = qobject_cast<TvdxReportPage *>(p) ? qobject_cast<TvdxReportPage *>(p)->SubReport() : nullptr)
+                caption = sub->Name();
+            else if (qobject_cast<TvdxDataPage *>(p))
+                caption = res->Get(QStringLiteral("dsData"));
+            else if (!p->Name().isEmpty())
+                caption = p->Name();
+            else
+                caption = res->Get(QStringLiteral("dsPage")) + QString::number(i + 1);
+            FTabs->addTab(caption);
+            if (p)
+                p->SetIsDesigning(true);
+        }
+    if (current >= 0 && current < FTabs->count())
+        FTabs->setCurrentIndex(current);
+    FTabsLocked = locked;
+}
+
+void TvdxDesignerForm::ReloadPages(int index)
+{
+    if (!FReport)
+        return;
+    if (!FReport->ScriptText().isEmpty() || FCodeWindow->Lines() != FReport->ScriptText())
+        FCodeWindow->SetLines(FReport->ScriptText());
+    BuildTabs();
+    const int count = FReport->PagesCount();
+    TvdxPage *target = nullptr;
+    if (index == -1)
+        target = nullptr;
+    else if (index == -2) {
+        for (int i = 0; i < count; ++i)
+            if (TvdxPage *p = FReport->Pages(i); p && !qobject_cast<TvdxDataPage *>(p)) {
+                target = p;
+                break;
+            }
+    } else if (index >= 0 && index < count)
+        target = FReport->Pages(index);
+    else if (count > 0)
+        target = FReport->Pages(0);
+    SetPage(target);
+}
+
+void TvdxDesignerForm::SetPage(TvdxPage *value)
+{
+    if (FPage && FPage != value) {
+        const int tab = FReport ? FReport->Objects().IndexOf(FPage) + 1 : -1;
+        if (tab >= 1 && tab <= 254)
+            FPagePositions[tab] = QStringLiteral("%1:%2")
+                                      .arg(FScrollBox->horizontalScrollBar()->value())
+                                      .arg(FScrollBox->verticalScrollBar()->value());
+    }
+    if (value && !qobject_cast<TvdxReportPage *>(value) && !qobject_cast<TvdxDialogPage *>(value) &&
+        !qobject_cast<TvdxDataPage *>(value)) {
+        if (FReport)
+            FReport->AddError(QStringLiteral("Page object is not page"));
+        return;
+    }
+    FWorkspace->DisableUpdate();
+    TvdxCustomDesigner::SetPage(value);
+    {
+        const bool locked = FTabsLocked;
+        FTabsLocked = true;
+        FTabs->setCurrentIndex(value && FReport ? FReport->Objects().IndexOf(value) + 1 : 0);
+        FTabsLocked = locked;
+    }
+    FScrollBoxPanel->setVisible(value != nullptr);
+    FCodePanel->setVisible(value == nullptr);
+    UpdateControls();
+    if (!value) {
+        // The caret's line and column stand in for the coordinates.
+        const QPoint caret = FCodeWindow->CaretPos();
+        FCoord1 = QString::asprintf("%d; %d", caret.y(), caret.x());
+        FCoord2.clear();
+        FCoord3.clear();
+        UpdateStatusPanels();
+        FObjects->clear();
+        FSelectedObjects->Clear();
+        FWorkspace->SetPage(nullptr);
+        if (isVisible())
+            FCodeWindow->setFocus();
+        emit pageChanged();
+        return;
+    }
+    FWorkspace->SetColor(workspaceColorOf(FWorkspaceColor));
+    FWorkspace->SetIntersections(FIntersections);
+    FWorkspace->SetIntersectionsColor(FIntersectionsColor);
+    if (qobject_cast<TvdxReportPage *>(value)) {
+        FWorkspace->SetScale(FScale);
+        SetUnits(qobject_cast<TvdxDMPPage *>(value) ? duChars : FOldUnits);
+    } else if (qobject_cast<TvdxDialogPage *>(value)) {
+        SetUnits(duPixels);
+        FWorkspace->SetGridType(gtDialog);
+        FWorkspace->SetGridX(FGridSize[3]);
+        FWorkspace->SetGridY(FGridSize[3]);
+        FWorkspace->SetScale(GetWindowPPI(this) / 96.0L);
+    } else {
+        SetUnits(duPixels);
+        FWorkspace->SetScale(GetWindowPPI(this) / 96.0L);
+        FWorkspace->SetGridType(gtNone);
+        FWorkspace->SetGridX(FGridSize[3]);
+        FWorkspace->SetGridY(FGridSize[3]);
+    }
+    FWorkspace->SetPage(value);
+    UpdatePageDimensions();
+    if (isVisible())
+        FScrollBox->setFocus();
+    SelectionChanged(this);
+    ReloadObjects(true);
+    const QStringList pos = FPagePositions.value(FTabs->currentIndex()).split(QLatin1Char(':'));
+    if (pos.size() == 2) {
+        FScrollBox->verticalScrollBar()->setValue(pos.at(1).toInt());
+        FScrollBox->horizontalScrollBar()->setValue(pos.at(0).toInt());
+    }
+    emit pageChanged();
+}
+
+void TvdxDesignerForm::SwitchToPage(TvdxPage *vPage)
+{
+    if (vPage && vPage != Page())
+        SetPage(vPage);
+}
+
+void TvdxDesignerForm::UpdatePageDimensions()
+{
+    TvdxPage *p = Page();
+    if (!p)
+        return;
+    FScrollBox->horizontalScrollBar()->setValue(0);
+    FScrollBox->verticalScrollBar()->setValue(0);
+    if (auto *rp = qobject_cast<TvdxReportPage *>(p)) {
+        FWorkspace->SetOrigin(QPoint(10, 10));
+        const long double h = rp->PaperHeight() * (rp->LargeDesignHeight() ? 8 : 1);
+        FWorkspace->SetPageDimensions(roundMM(rp->PaperWidth()), roundMM(h),
+                                      QRect(QPoint(roundMM(rp->LeftMargin()), roundMM(rp->TopMargin())),
+                                            QPoint(roundMM(rp->RightMargin()), roundMM(rp->BottomMargin()))));
+    } else {
+        FWorkspace->SetOrigin(QPoint(0, 0));
+        auto clampSize = [](long double v) {
+            return std::isfinite(v) ? int(std::nearbyint(std::clamp(v, 0.0L, 100000.0L))) : 0;
+        };
+        FWorkspace->SetPageDimensions(clampSize(p->Width()), clampSize(p->Height()), QRect(0, 0, 0, 0));
+    }
+    // The scroll box's content follows the paper.
+    const QRect paper = FWorkspace->MarginsPanel()->geometry();
+    FScrollContent->resize(paper.right() + 11, paper.bottom() + 11);
+}
+
+void TvdxDesignerForm::Lock()
+{
+    FObjects->clear();
+    FSelectedObjects->Clear();
+    FWorkspace->SetPage(nullptr);
+    FWorkspace->DisableUpdate();
+    if (FInspector)
+        FInspector->DisableUpdate();
+    if (FDataTree)
+        FDataTree->DisableUpdate();
+}
+
+void TvdxDesignerForm::ReloadObjects(bool resetSelection)
+{
+    TvdxPage *p = Page();
+    FObjects->clear();
+    if (p)
+        *FObjects = p->GetAllObjects();
+    if (FReport)
+        FObjects->append(FReport);
+    if (p)
+        FObjects->append(p);
+    if (resetSelection) {
+        FSelectedObjects->Clear();
+        if (p)
+            FSelectedObjects->Add(p);
+    }
+    FWorkspace->SetPage(p);
+    FWorkspace->EnableUpdate();
+    FWorkspace->AdjustBands(resetSelection);
+    if (FInspector)
+        FInspector->EnableUpdate();
+    if (FDataTree)
+        FDataTree->EnableUpdate();
+    UpdateDataTree();
+    if (FReportTree)
+        FReportTree->DesignChanged();
+    if (resetSelection)
+        SelectionChanged(this);
+}
+
+void TvdxDesignerForm::ReloadReport()
+{
+    if (!FReport)
+        return;
+    if (FReport->PagesCount() == 0) {
+        auto *data = new TvdxDataPage(FReport);
+        data->SetName(QStringLiteral("Data"));
+        TvdxReportPage *page = FReport->DotMatrixReport() ? new TvdxDMPPage(FReport) : new TvdxReportPage(FReport);
+        page->SetName(QStringLiteral("Page1"));
+        page->SetDefaults();
+    }
+    if (!IsPreviewDesigner)
+        FReport->CheckDataPage();
+    FCodeWindow->SetLines(FReport->ScriptText());
+    ReloadPages(-2);
+    UpdateRecentFiles(FReport->FileName());
+    UpdateCaption();
+    if (FPictureCache) {
+        FPictureCache->Clear();
+        for (TvdxComponent *c : FReport->GetAllObjects())
+            if (qobject_cast<TvdxPictureView *>(c))
+                AddPictureToCache(c);
+    }
+    if (FUndoBuffer)
+        FUndoBuffer->ClearUndo();
+    SetModified(false);
+    FCodeWindow->SetModified(false);
+    ++FReloadCount;
+}
+
+void TvdxDesignerForm::SetSelection(TvdxComponent *aComponent, const QString &propName, QPoint selStart, QPoint selEnd)
+{
+    Q_UNUSED(propName)
+    if (aComponent) {
+        if (aComponent->Page() && aComponent->Page() != Page())
+            SetPage(aComponent->Page());
+        FSelectedObjects->Clear();
+        FSelectedObjects->Add(aComponent);
+        SelectionChanged(this);
+        return;
+    }
+    SetPage(nullptr);
+    FCodeWindow->setFocus();
+    FCodeWindow->SetSelection(selStart, selEnd);
+}
+
+// ---------------------------------------------------------------------------
+void TvdxDesignerForm::SelectTab(int index)
+{
+    if (index < 0 || index >= FTabs->count())
+        return;
+    FTabs->setCurrentIndex(index);
+}
+
+bool TvdxDesignerForm::MovePageTab(int from, int to)
+{
+    if (!FReport || IsPreviewDesigner || FScriptRunning || from < 2 || to < 2 || from == to ||
+        from > FReport->PagesCount() || to > FReport->PagesCount())
+        return false;
+    FReport->Objects().Move(from - 1, to - 1);
+    const bool locked = FTabsLocked;
+    FTabsLocked = true;
+    FTabs->moveTab(from, to);
+    FTabs->setCurrentIndex(to);
+    FTabsLocked = locked;
+    FModifiedBy = this;
+    SetModified(true);
+    return true;
+}
+
+void TvdxDesignerForm::TabChanging(int from)
+{
+    if (from == 0 && FCodeWindow->IsModified()) {
+        SetModified(true);
+        FCodeWindow->SetModified(false);
+    }
+}
+
+void TvdxDesignerForm::TabChanged(int index)
+{
+    // Refused in a preview-page designer and while a script runs: back to the page shown.
+    if (IsPreviewDesigner || FScriptRunning) {
+        const bool locked = FTabsLocked;
+        FTabsLocked = true;
+        FTabs->setCurrentIndex(Page() && FReport ? FReport->Objects().IndexOf(Page()) + 1 : 0);
+        FTabsLocked = locked;
+        return;
+    }
+    TabChanging(FPrevTab);
+    FPrevTab = index;
+    if (index == 0) {
+        if (CheckOp(drDontEditReportScript)) {
+            SetPage(nullptr);
+            return;
+        }
+        index = 1;
+    }
+    if (index == 1 && !CheckOp(drDontEditInternalDatasets))
+        index = 2;
+    if (FReport && index - 1 < FReport->PagesCount())
+        SetPage(FReport->Pages(index - 1));
+}
+
+// ---------------------------------------------------------------------------
+void TvdxDesignerForm::SetScale(long double value)
+{
+    if (!std::isfinite(value) || value <= 0)
+        value = 1;
+    if (value > 20)
+        value = 20;
+    FScale = value;
+    FZoomText = QString::number(int(std::nearbyint(value * 100))) + QLatin1Char('%');
+    if (qobject_cast<TvdxReportPage *>(Page()))
+        FWorkspace->SetScale(value);
+    UpdatePageDimensions();
+}
+
+bool TvdxDesignerForm::ZoomByWheel(int delta, Qt::KeyboardModifiers modifiers)
+{
+    if (!Page() || !(modifiers & Qt::ControlModifier) || delta == 0)
+        return false;
+    long double s = FScale + (delta > 0 ? 1 : -1) / 20.0L;
+    if (s < 0.3L)
+        s = FScale < 0.3L ? FScale : 0.3L;
+    SetScale(s);
+    FScrollBox->setFocus();
+    return true;
+}
+
+void TvdxDesignerForm::SetUnits(TvdxDesignerUnits value)
+{
+    FUnits = value;
+    TvdStringResources *res = GetStringResources();
+    static const char *const names[] = {"dsCm", "dsInch", "dsPix", "dsChars"};
+    if (FUnitsLabel)
+        FUnitsLabel->setText(res->Get(QString::fromLatin1(names[value])));
+    switch (value) {
+    case duCM:
+        FWorkspace->SetGridType(gt1cm);
+        FWorkspace->SetGridX(FGridSize[0] * 37.7953L);
+        FWorkspace->SetGridY(FGridSize[0] * 37.7953L);
+        break;
+    case duInches:
+        FWorkspace->SetGridType(gt1in);
+        FWorkspace->SetGridX(FGridSize[1] * 96);
+        FWorkspace->SetGridY(FGridSize[1] * 96);
+        break;
+    case duPixels:
+        FWorkspace->SetGridType(gt1pt);
+        FWorkspace->SetGridX(FGridSize[2]);
+        FWorkspace->SetGridY(FGridSize[2]);
+        break;
+    case duChars:
+        FWorkspace->SetGridType(gtChar);
+        FWorkspace->SetGridX(9.6L);
+        FWorkspace->SetGridY(17);
+        break;
+    }
+    FWorkspace->AdjustBands(true);
+    if (FSelectedObjects->Count() > 0)
+        SelectionChanged(this);
+}
+
+QString TvdxDesignerForm::UnitsText() const { return FUnitsLabel ? FUnitsLabel->text() : QString(); }
+
+void TvdxDesignerForm::UnitsPanelDblClick()
+{
+    if (FWorkspace->GridType() == gtDialog || FWorkspace->GridType() == gtChar)
+        return;
+    const TvdxDesignerUnits next = FUnits == duCM ? duInches : FUnits == duInches ? duPixels : duCM;
+    SetUnits(next);
+    FOldUnits = next;
+}
+
+void TvdxDesignerForm::SetGridSize(int index, long double value)
+{
+    if (index < 0 || index > 3 || !(value > 0) || !std::isfinite(value))
+        return;
+    FGridSize[index] = value;
+}
+
+void TvdxDesignerForm::SetShowGrid(bool v)
+{
+    FShowGrid = v;
+    FWorkspace->SetShowGrid(v);
+}
+
+void TvdxDesignerForm::SetGridAlign(bool v)
+{
+    FGridAlign = v;
+    FWorkspace->SetGridAlign(v);
+}
+
+void TvdxDesignerForm::SetShowRulers(bool v)
+{
+    FShowRulers = v;
+    FTopRuler->setVisible(v);
+    FLeftRuler->setVisible(v);
+}
+
+void TvdxDesignerForm::SetShowGuides(bool v)
+{
+    FShowGuides = v;
+    FWorkspace->SetShowGuides(v);
+}
+
+void TvdxDesignerForm::SetAutoGuides(bool v)
+{
+    FAutoGuides = v;
+    FWorkspace->SetAutoGuides(v);
+    UpdateGuidesButton();
+}
+
+void TvdxDesignerForm::SetAutoGuidesH(bool v)
+{
+    FAutoGuidesH = v;
+    FWorkspace->SetAutoGuidesH(v);
+    UpdateGuidesButton();
+}
+
+void TvdxDesignerForm::SetAutoGuidesV(bool v)
+{
+    FAutoGuidesV = v;
+    FWorkspace->SetAutoGuidesV(v);
+    UpdateGuidesButton();
+}
+
+void TvdxDesignerForm::SetStickToGuides(bool v)
+{
+    FStickToGuides = v;
+    FWorkspace->SetStickToGuides(v);
+}
+
+void TvdxDesignerForm::SetGuidesAsAnchor(bool v)
+{
+    FGuidesAsAnchor = v;
+    FWorkspace->SetGuidesAsAnchor(v);
+}
+
+long double TvdxDesignerForm::StickAccuracy() const { return FWorkspace ? FWorkspace->StickAccuracy() : 0; }
+
+void TvdxDesignerForm::SetStickAccuracy(long double v) { FWorkspace->SetStickAccuracy(v); }
+
+void TvdxDesignerForm::SetWorkspaceColor(TColor v)
+{
+    FWorkspaceColor = v;
+    if (!qobject_cast<TvdxDialogPage *>(Page()))
+        FWorkspace->SetColor(workspaceColorOf(v));
+}
+
+void TvdxDesignerForm::SetToolsColor(TColor v)
+{
+    FToolsColor = v;
+    const QRgb rgb = toQColor(workspaceColorOf(v)).rgb();
+    for (TvdxDesignerToolWindow *w : {FInspector.data(), FDataTree.data(), FReportTree.data()})
+        if (w)
+            w->SetToolsColor(rgb);
+}
+
+void TvdxDesignerForm::SetIntersections(bool v)
+{
+    FIntersections = v;
+    FWorkspace->SetIntersections(v);
+}
+
+void TvdxDesignerForm::SetIntersectionsColor(TColor v)
+{
+    FIntersectionsColor = v;
+    FWorkspace->SetIntersectionsColor(v);
+}
+
+// ---------------------------------------------------------------------------
+void TvdxDesignerForm::GuidesButtonClick()
+{
+    if (!FAutoGuides) {
+        SetAutoGuides(true);
+        SetAutoGuidesH(true);
+        SetAutoGuidesV(true);
+    } else if (FAutoGuidesH && FAutoGuidesV)
+        SetAutoGuidesV(false);
+    else if (FAutoGuidesH) {
+        SetAutoGuidesH(false);
+        SetAutoGuidesV(true);
+    } else
+        SetAutoGuides(false);
+    UpdateGuidesButton();
+}
+
+int TvdxDesignerForm::GuidesButtonGlyph() const
+{
+    if (!FAutoGuides)
+        return 136;
+    if (FAutoGuidesH && FAutoGuidesV)
+        return 139;
+    if (FAutoGuidesH)
+        return 137;
+    return 138;
+}
+
+void TvdxDesignerForm::UpdateGuidesButton()
+{
+    if (!FGuidesBtn)
+        return;
+    FGuidesBtn->setProperty("ImageIndex", GuidesButtonGlyph());
+    FGuidesBtn->setChecked(FAutoGuides);
+}
+
+QString TvdxDesignerForm::HorizontalGuidesCaption() const { return GetStringResources()->Get(FAutoGuides ? 2486 : 2484); }
+
+QString TvdxDesignerForm::VerticalGuidesCaption() const { return GetStringResources()->Get(FAutoGuides ? 2487 : 2485); }
+
+// ---------------------------------------------------------------------------
+void TvdxDesignerForm::WorkspaceNotifyPosition(const TvdRectF &r)
+{
+    long double v[4] = {r.Left, r.Top, r.Right, r.Bottom};
+    const TvdxDesignMode1 mode = FWorkspace->Mode();
+    const bool scaling = mode == dmScale && FWorkspace->IsMouseDown();
+    auto conv = [&](int i, bool x) {
+        switch (FUnits) {
+        case duCM:
+            v[i] /= 37.7953L;
+            break;
+        case duInches:
+            v[i] /= 96;
+            break;
+        case duPixels:
+            break;
+        case duChars:
+            v[i] = std::trunc(v[i] / (x ? 9.6L : 17));
+            break;
+        }
+    };
+    conv(0, true);
+    conv(1, false);
+    if (!scaling) {
+        conv(2, true);
+        conv(3, false);
+    }
+    auto f = [](long double a) { return QString::asprintf("%f", double(a)); };
+    FCoord1.clear();
+    FCoord2.clear();
+    FCoord3.clear();
+    if (FWorkspace->IsMouseDown() || FWorkspace->CoarseMode() == dmInsert) {
+        if (mode == dmMove || mode == dmSize || mode == dmSizeBand || mode == dmInsertObject || mode == dmInsertLine) {
+            FCoord1 = f(v[0]) + QLatin1String("; ") + f(v[1]);
+            FCoord2 = f(v[2]) + QLatin1String("; ") + f(v[3]);
+        } else if (scaling) {
+            FCoord1 = f(v[0]) + QLatin1String("; ") + f(v[1]);
+            FCoord3 = QLatin1Char('%') + f(v[2] * 100) + QLatin1String("; %") + f(v[3] * 100);
+        }
+    } else if (FSelectedObjects->Count() == 1 && FSelectedObjects->Items(0) == Page())
+        FCoord1 = f(v[0]) + QLatin1String("; ") + f(v[1]);
+    else {
+        FCoord1 = f(v[0]) + QLatin1String("; ") + f(v[1]);
+        FCoord2 = f(v[2]) + QLatin1String("; ") + f(v[3]);
+    }
+    UpdateStatusPanels();
+}

@@ -1,0 +1,94 @@
+// The places where the designer's tools plug into its window. Each does
+// nothing until a module fills it: the window works without any of them.
+#pragma once
+#include <QStringList>
+#include <QWidget>
+#include <functional>
+#include <memory>
+
+class TvdxDesignerForm;
+class TvdxComponent;
+class TvdxSelectedObjectsList;
+
+// A tool window that shows the design: the object inspector, the report
+// tree, the data tree. The window tells it what changed; it reports its own
+// changes back through the form's ObjectModified and SelectionChanged.
+class TvdxDesignerToolWindow : public QWidget {
+    Q_OBJECT
+public:
+    using QWidget::QWidget;
+    // The window's objects or selection changed.
+    virtual void SelectionChanged() {}
+    // The design changed (a modification, a reload).
+    virtual void DesignChanged() {}
+    // Updates stop while the report's objects are replaced, and resume after.
+    virtual void DisableUpdate() {}
+    virtual void EnableUpdate() {}
+    // The inspector commits a pending edit (before saving or closing).
+    virtual void CommitEdit() {}
+    // Background colour of the tool windows (the ToolsColor preference).
+    virtual void SetToolsColor(QRgb color) { Q_UNUSED(color) }
+};
+
+// The undo buffer: one snapshot per modification.
+class TvdxDesignerUndo {
+public:
+    virtual ~TvdxDesignerUndo() = default;
+    // A snapshot of the report (or of the page in a preview-page designer).
+    virtual void AddUndo(TvdxComponent *obj) { Q_UNUSED(obj) }
+    virtual void ClearRedo() {}
+    virtual void ClearUndo() {}
+    // Drops the last snapshot (a save takes none).
+    virtual void RemoveLastUndo() {}
+    virtual int UndoCount() const { return 0; }
+};
+
+// The object clipboard.
+class TvdxDesignerClipboard {
+public:
+    virtual ~TvdxDesignerClipboard() = default;
+    virtual void Copy() {}
+    virtual void Paste() {}
+    virtual bool PasteAvailable() { return false; }
+};
+
+// The code page's editor. The plain editor stands in until the script
+// editor plugs in its own.
+class TvdxDesignerCodeEditor : public QWidget {
+    Q_OBJECT
+public:
+    using QWidget::QWidget;
+    virtual QStringList Lines() const = 0;
+    virtual void SetLines(const QStringList &lines) = 0;
+    virtual bool IsModified() const = 0;
+    virtual void SetModified(bool value) = 0;
+    // The caret's line and column, 1-based.
+    virtual QPoint CaretPos() const { return QPoint(1, 1); }
+    virtual void SetSelection(QPoint selStart, QPoint selEnd) { Q_UNUSED(selStart) Q_UNUSED(selEnd) }
+
+signals:
+    // The caret moved (the status bar shows its line and column).
+    void caretMoved();
+};
+
+struct TvdxDesignerHooks {
+    std::function<TvdxDesignerToolWindow *(TvdxDesignerForm *)> CreateInspector, CreateReportTree, CreateDataTree;
+    std::function<std::unique_ptr<TvdxDesignerUndo>(TvdxDesignerForm *)> CreateUndoBuffer;
+    std::function<std::unique_ptr<TvdxDesignerClipboard>(TvdxDesignerForm *)> CreateClipboard;
+    std::function<TvdxDesignerCodeEditor *(TvdxDesignerForm *, QWidget *parent)> CreateCodeEditor;
+    // Menus, toolbars and the object palette, built once the window is composed.
+    std::function<void(TvdxDesignerForm *)> BuildCommands;
+    // Toolbar and command states after a change (selection, page, modification).
+    std::function<void(TvdxDesignerForm *)> UpdateControls;
+    // The expression editor: true with the edited text after OK.
+    std::function<bool(TvdxDesignerForm *, QString &expr)> EditExpression;
+    // The object's editor (a double click, Enter).
+    std::function<void(TvdxDesignerForm *, TvdxComponent *)> EditObject;
+    // The start-up screen, shown once the window is up (the ShowStartup preference).
+    std::function<void(TvdxDesignerForm *)> ShowStartupScreen;
+    // Creates the object a click with an armed class inserts; none: the window's own.
+    std::function<TvdxComponent *(TvdxDesignerForm *)> InsertObject;
+};
+
+// The process-wide hooks, empty until a module fills them.
+TvdxDesignerHooks &vdxDesignerHooks();

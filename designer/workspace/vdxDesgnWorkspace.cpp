@@ -1,0 +1,703 @@
+#include "designer/workspace/vdxDesgnWorkspace.h"
+
+#include "platform/Exception.h"
+#include "platform/QPainterCanvas.h"
+#include "platform/Rounding.h"
+#include "report/vdxClass_band.h"
+#include "report/vdxClass_dialog.h"
+#include "report/vdxClass_inplace.h"
+#include "report/vdxClass_page.h"
+#include "report/vdxClass_report.h"
+#include "report/vdxClass_view.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+#include <QSet>
+#include <cmath>
+
+long double vdxRoundTo8Decimals(long double value)
+{
+    if (!std::isfinite(value))
+        return value;
+    return std::nearbyint(value * 1e8L) / 1e8L;
+}
+
+namespace vdxDesgnWorkspace_cpp {
+
+int rnd(long double v)
+{
+    if (!std::isfinite(v))
+        return 0;
+    const long double c = std::clamp(v, -1e9L, 1e9L);
+    return int(std::nearbyint(c));
+}
+
+QColor qcolorOf(TColor c) { return toQColor(c); }
+
+bool isReportComponent(const TvdxComponent *c) { return c && c->inherits("TvdxReportComponent"); }
+
+} // namespace vdxDesgnWorkspace_cpp
+using namespace vdxDesgnWorkspace_cpp;
+
+// ---------------------------------------------------------------------------
+TMarginsPanel::TMarginsPanel(TvdxDesignerWorkspace *workspace, QWidget *parent) : QWidget(parent), FWorkspace(workspace)
+{
+    setAutoFillBackground(false);
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setMouseTracking(true);
+}
+
+QPoint TMarginsPanel::toWorkspace(const QPoint &p) const
+{
+    return p + QPoint(x() - FWorkspace->x(), y() - FWorkspace->y());
+}
+
+void TMarginsPanel::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.fillRect(rect(), toQColor(FWorkspace->Color()));
+    const int w = width(), h = height();
+    p.setPen(QColor(0x50, 0x50, 0x50));
+    p.drawRect(0, 0, w - 1, h - 1);
+    p.drawLine(1, h - 1, w - 1, h - 1);
+    p.drawLine(w - 1, h - 1, w - 1, 0);
+    p.setPen(QColor(0x80, 0x80, 0x80));
+    p.drawPoint(0, h - 1);
+    p.drawPoint(w - 1, 0);
+    const long double s = FWorkspace->Scale();
+    const QRect m = FWorkspace->Margins();
+    const int l = rnd(m.left() * s), t = rnd(m.top() * s);
+    const int r = w - rnd(m.right() * s) + 1, b = h - rnd(m.bottom() * s) + 1;
+    p.setPen(QPen(QColor(0xC0, 0xC0, 0xC0), 1, Qt::DotLine));
+    const QPoint pts[] = {{l - 1, t - 1}, {l - 1, b}, {r, b}, {r, t - 1}, {l - 1, t - 1}};
+    p.drawPolyline(pts, 5);
+}
+
+namespace vdxDesgnWorkspace_cpp {
+unsigned shiftOf(Qt::KeyboardModifiers m)
+{
+    unsigned s = 0;
+    if (m & Qt::ShiftModifier)
+        s |= vdssShift;
+    if (m & Qt::AltModifier)
+        s |= vdssAlt;
+    if (m & Qt::ControlModifier)
+        s |= vdssCtrl;
+    return s;
+}
+} // namespace vdxDesgnWorkspace_cpp
+
+void TMarginsPanel::mousePressEvent(QMouseEvent *e)
+{
+    const QPoint p = toWorkspace(e->position().toPoint());
+    FWorkspace->MouseDown(p.x(), p.y(), e->button(), shiftOf(e->modifiers()));
+}
+
+void TMarginsPanel::mouseMoveEvent(QMouseEvent *e)
+{
+    if (FWorkspace->CoarseMode() == dmSelect) {
+        const QPoint p = toWorkspace(e->position().toPoint());
+        FWorkspace->MouseMove(p.x(), p.y(), shiftOf(e->modifiers()));
+    } else
+        FWorkspace->HideInsertion();
+    setCursor(FWorkspace->cursor());
+}
+
+void TMarginsPanel::mouseReleaseEvent(QMouseEvent *e)
+{
+    const QPoint p = toWorkspace(e->position().toPoint());
+    FWorkspace->MouseUp(p.x(), p.y(), e->button(), shiftOf(e->modifiers()));
+}
+
+// ---------------------------------------------------------------------------
+TvdxDesignerWorkspace::TvdxDesignerWorkspace(QWidget *parent) : QWidget(parent)
+{
+    FOwnSelection = std::make_unique<TvdxSelectedObjectsList>();
+    FSelectedObjects = FOwnSelection.get();
+    FMarginsPanel = new TMarginsPanel(this, parent);
+    FMarginsPanel->lower();
+    setMouseTracking(true);
+    setFocusPolicy(Qt::StrongFocus);
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    FBandHeader = 5 * 3.77953L;
+    UpdateBandHeader();
+    CreateInPlaceEditorsList();
+}
+
+TvdxDesignerWorkspace::~TvdxDesignerWorkspace()
+{
+    // The panel is a sibling: it goes with the workspace (unless its parent freed it first).
+    delete FMarginsPanel.data();
+}
+
+void TvdxDesignerWorkspace::CreateInPlaceEditorsList()
+{
+    FInPlaceEditorsList.reset(vdxInPlaceEditorRegistry().CreateEditorsInstances(evDesigner, this));
+}
+
+void TvdxDesignerWorkspace::SetPage(TvdxPage *value)
+{
+    FPage = value;
+    FLastObjectOver = nullptr;
+    FMouseDownObject = nullptr;
+    FDrawnRects.clear();
+    update();
+}
+
+void TvdxDesignerWorkspace::SetScale(long double value)
+{
+    FScale = value;
+    const QPoint o = Origin();
+    FMarginsPanel->setGeometry(o.x(), o.y(), rnd(FPageWidth * value), rnd(FPageHeight * value));
+    const int l = o.x() + rnd(FMargins.left() * value);
+    const int t = o.y() + rnd(FMargins.top() * value);
+    const int w = FMarginsPanel->width() - rnd((FMargins.left() + FMargins.right() - 1) * value);
+    const int h = FMarginsPanel->height() - rnd((FMargins.top() + FMargins.bottom() - 1) * value);
+    setGeometry(l, t, std::max(w, 0), std::max(h, 0));
+    if (parentWidget())
+        parentWidget()->resize(std::max(parentWidget()->width(), o.x() + FMarginsPanel->width() + 10),
+                               std::max(parentWidget()->height(), o.y() + FMarginsPanel->height() + 10));
+    FMarginsPanel->update();
+    update();
+}
+
+QPoint TvdxDesignerWorkspace::Origin() const { return FMarginsPanel->pos(); }
+
+void TvdxDesignerWorkspace::SetOrigin(const QPoint &p)
+{
+    FMarginsPanel->move(p);
+    SetScale(FScale);
+}
+
+void TvdxDesignerWorkspace::SetPageDimensions(int aWidth, int aHeight, const QRect &aMargins)
+{
+    FPageWidth = aWidth;
+    FPageHeight = aHeight;
+    FMargins = aMargins;
+    SetScale(FScale);
+    AdjustBands(true);
+}
+
+void TvdxDesignerWorkspace::SetColor(TColor value)
+{
+    FColor = value;
+    FMarginsPanel->update();
+    update();
+}
+
+void TvdxDesignerWorkspace::SetGridType(TvdxGridType value)
+{
+    FGridType = value;
+    UpdateBandHeader();
+    AdjustBands(true);
+    update();
+}
+
+void TvdxDesignerWorkspace::SetShowBandCaptions(bool v)
+{
+    FShowBandCaptions = v;
+    UpdateBandHeader();
+    AdjustBands(true);
+    update();
+}
+
+void TvdxDesignerWorkspace::UpdateBandHeader()
+{
+    switch (FGridType) {
+    case gt1pt:
+    case gtDialog:
+        FBandHeader = 16;
+        break;
+    case gt1cm:
+        FBandHeader = 5 * 3.77953L;
+        break;
+    case gt1in:
+        FBandHeader = 2 * 9.6L;
+        break;
+    case gtChar:
+        FBandHeader = 17;
+        break;
+    case gtNone:
+        break;
+    }
+    if (!FShowBandCaptions)
+        FBandHeader = 0;
+}
+
+void TvdxDesignerWorkspace::DisableUpdate()
+{
+    FDisableUpdate = true;
+    FMode = dmSelect;
+    FMode1 = dmNone;
+    ClearLastView();
+}
+
+void TvdxDesignerWorkspace::UpdateView()
+{
+    update();
+    Notify(SelectedCount() == 0 ? TvdRectF{} : GetSelectionBounds());
+}
+
+void TvdxDesignerWorkspace::Notify(const TvdRectF &r)
+{
+    if (OnNotifyPosition)
+        OnNotifyPosition(r);
+}
+
+void TvdxDesignerWorkspace::EditObject()
+{
+    if (FSelectedObjects->Count() == 1 && OnEdit)
+        OnEdit(this);
+}
+
+int TvdxDesignerWorkspace::SelectedCount() const
+{
+    const int n = FSelectedObjects->Count();
+    if (n == 1) {
+        TvdxComponent *c = FSelectedObjects->Items(0);
+        if (c->inherits("TvdxPage") || c->inherits("TvdxReport"))
+            return 0;
+    }
+    return n;
+}
+
+TvdRectF TvdxDesignerWorkspace::GetSelectionBounds() const
+{
+    const int n = SelectedCount();
+    if (n == 1) {
+        TvdxComponent *c = FSelectedObjects->Items(0);
+        return vdRectF(double(c->Left()), double(c->Top()), double(c->Width()), double(c->Height()));
+    }
+    long double l = 1e10L, t = 1e10L, r = -1e10L, b = -1e10L;
+    for (int i = 0; i < n; ++i) {
+        TvdxComponent *c = FSelectedObjects->Items(i);
+        l = std::min(l, c->AbsLeft());
+        t = std::min(t, c->AbsTop());
+        r = std::max(r, c->AbsLeft() + c->Width());
+        b = std::max(b, c->AbsTop() + c->Height());
+    }
+    return vdRectF(double(l), double(t), double(r - l), double(b - t));
+}
+
+TvdxComponent *TvdxDesignerWorkspace::GetBottomRightObject() const
+{
+    TvdxComponent *best = nullptr;
+    long double maxR = 0, maxB = 0;
+    for (int i = 0; i < SelectedCount(); ++i) {
+        TvdxComponent *c = FSelectedObjects->Items(i);
+        const long double r = c->AbsLeft() + c->Width(), b = c->AbsTop() + c->Height();
+        if (r > maxR || (r == maxR && b >= maxB)) {
+            maxR = r;
+            maxB = b;
+            best = c;
+        }
+    }
+    return best;
+}
+
+bool TvdxDesignerWorkspace::SameSelection(const QList<TvdxComponent *> &a, const TvdxSelectedObjectsList *b)
+{
+    if (a.size() != b->Count())
+        return false;
+    for (int i = 0; i < b->Count(); ++i)
+        if (a.at(i) != b->Items(i))
+            return false;
+    return true;
+}
+
+void TvdxDesignerWorkspace::SelectionChanged()
+{
+    const int n = SelectedCount();
+    for (int i = 0; i < n; ++i) {
+        TvdxComponent *c = FSelectedObjects->Items(i);
+        if (!isReportComponent(c) || c->GroupIndex() == 0)
+            continue;
+        for (TvdxComponent *o : *FObjects)
+            if (isReportComponent(o) && o->GroupIndex() == c->GroupIndex() && FSelectedObjects->IndexOf(o) < 0)
+                FSelectedObjects->Add(o);
+    }
+    if (OnSelectionChanged)
+        OnSelectionChanged(this);
+    update();
+}
+
+void TvdxDesignerWorkspace::NotifyModified()
+{
+    if (FModifyFlag && OnModify)
+        OnModify(this);
+    FModifyFlag = false;
+}
+
+void TvdxDesignerWorkspace::CheckSelectionUpdated()
+{
+    if (FSelectedObjects->Updated)
+        SelectionChanged();
+    FSelectedObjects->Updated = false;
+}
+
+void TvdxDesignerWorkspace::DoModify(QObject *, bool refresh, bool modified)
+{
+    FModifyFlag = modified;
+    if (modified)
+        NotifyModified();
+    if (refresh)
+        update();
+}
+
+void TvdxDesignerWorkspace::FillEventParams(TvdxInteractiveEventsParams &p)
+{
+    p.Sender = this;
+    p.Refresh = p.Modified = p.FireParentEvent = p.PopupVisible = p.EditRestricted = false;
+    p.EventSender = esDesigner;
+    p.OnFinish = [this](QObject *s, bool r, bool m) { DoModify(s, r, m); };
+    p.EditMode = dtSelect;
+    p.EditorsList = FInPlaceEditorsList.get();
+    p.SelectionList = FSelectedObjects;
+    p.OffsetX = p.OffsetY = 0;
+    p.Scale = FScale;
+    p.GridAlign = FGridAlign;
+    p.GridType = FGridType;
+    p.GridX = FGridX;
+    p.GridY = FGridY;
+    p.DevicePPI = logicalDpiX();
+    FSelectedObjects->Updated = false;
+}
+
+void TvdxDesignerWorkspace::InternalCopy()
+{
+    if (FSelectedObjects->Count() == 0)
+        return;
+    TvdxComponent *c = FSelectedObjects->Items(0);
+    if (TvdxComponentEditorsManager *m = vdxFindComponentEditors(FInPlaceEditorsList.get(), c)) {
+        TvdxInteractiveEventsParams p;
+        FillEventParams(p);
+        m->CopyContent(c, p, nullptr, cptDefault);
+    }
+}
+
+void TvdxDesignerWorkspace::InternalPaste()
+{
+    if (FSelectedObjects->Count() == 0)
+        return;
+    TvdxComponent *c = FSelectedObjects->Items(0);
+    if (TvdxComponentEditorsManager *m = vdxFindComponentEditors(FInPlaceEditorsList.get(), c)) {
+        TvdxInteractiveEventsParams p;
+        FillEventParams(p);
+        m->PasteContent(c, p, nullptr, cptDefault);
+    }
+}
+
+bool TvdxDesignerWorkspace::InternalIsPasteAvailable()
+{
+    if (FSelectedObjects->Count() == 0)
+        return false;
+    TvdxComponent *c = FSelectedObjects->Items(0);
+    TvdxComponentEditorsManager *m = vdxFindComponentEditors(FInPlaceEditorsList.get(), c);
+    if (!m)
+        return false;
+    TvdxInteractiveEventsParams p;
+    FillEventParams(p);
+    return m->IsPasteAvailable(c, p, cptDefault);
+}
+
+void TvdxDesignerWorkspace::SetClipboardObject(TvdPersistent *clipboard)
+{
+    if (!FInPlaceEditorsList)
+        return;
+    for (int i = 0; i < FInPlaceEditorsList->Count(); ++i)
+        if (TvdxComponentEditorsManager *m = FInPlaceEditorsList->GetEditors(i))
+            m->SetClipboardObject(clipboard);
+}
+
+void TvdxDesignerWorkspace::ClearLastView()
+{
+    FLastObjectOver = nullptr;
+    FMouseDownObject = nullptr;
+}
+
+// ---------------------------------------------------------------------------
+void TvdxDesignerWorkspace::RemoveObjectsFromLits(const QList<TvdxComponent *> &list)
+{
+    for (TvdxComponent *c : list) {
+        FSelectedObjects->Remove(c);
+        FObjects->removeAll(c);
+        if (c == FLastObjectOver)
+            FLastObjectOver = nullptr;
+        RemoveObjectsFromLits(c->Objects().List());
+    }
+}
+
+void TvdxDesignerWorkspace::DeleteObjects()
+{
+    if (SelectedCount() == 0)
+        return;
+    ClearLastView();
+    // Every object is checked before any is freed: a refusal leaves the design whole.
+    for (int i = 0; i < FSelectedObjects->Count(); ++i) {
+        TvdxComponent *c = FSelectedObjects->Items(i);
+        if (c->Restrictions().testFlag(TvdxComponent::rfDontDelete))
+            continue;
+        if (c->IsAncestor())
+            throw Exception(QStringLiteral("Could not delete %1, it was introduced in the ancestor report").arg(c->Name()));
+    }
+    bool subreport = false;
+    int i = 0;
+    while (i < FSelectedObjects->Count()) {
+        TvdxComponent *c = FSelectedObjects->Items(i);
+        if (c->Restrictions().testFlag(TvdxComponent::rfDontDelete) || c == FPage || c->inherits("TvdxReport")) {
+            ++i;
+            continue;
+        }
+        if (c->inherits("TvdxSubreport"))
+            subreport = true;
+        FSelectedObjects->Delete(i);
+        FObjects->removeAll(c);
+        RemoveObjectsFromLits(c->Objects().List());
+        // A deleted selected child of an already deleted parent is gone already.
+        delete c;
+    }
+    Q_UNUSED(subreport)
+    if (FSelectedObjects->Count() == 0 && FPage)
+        FSelectedObjects->Add(FPage);
+    AdjustBands(true);
+    FModifyFlag = true;
+    NotifyModified();
+    SelectionChanged();
+}
+
+void TvdxDesignerWorkspace::GroupObjects()
+{
+    const int n = SelectedCount();
+    for (int i = 0; i < n; ++i)
+        FSelectedObjects->Items(i)->SetGroupIndex(0);
+    QSet<int> used;
+    for (TvdxComponent *o : *FObjects)
+        used.insert(o->GroupIndex());
+    int g = 1;
+    while (used.contains(g))
+        ++g;
+    for (int i = 0; i < n; ++i)
+        FSelectedObjects->Items(i)->SetGroupIndex(g);
+}
+
+void TvdxDesignerWorkspace::UngroupObjects()
+{
+    for (int i = 0; i < SelectedCount(); ++i)
+        FSelectedObjects->Items(i)->SetGroupIndex(0);
+}
+
+// ---------------------------------------------------------------------------
+void TvdxDesignerWorkspace::paintEvent(QPaintEvent *event)
+{
+    QPainter p(this);
+    PaintTo(p, event->rect());
+}
+
+void TvdxDesignerWorkspace::PaintTo(QPainter &p, const QRect &clip)
+{
+    p.save();
+    p.setClipRect(clip);
+    DrawBackground(p, clip);
+    if (!FDisableUpdate && FPage) {
+        QPainterCanvas canvas(p, CanvasKind::Screen, 96, 96);
+        try {
+            FPage->Draw(canvas, double(FScale), double(FScale), double(-FMargins.left() * FScale),
+                        double(-FMargins.top() * FScale));
+        } catch (const Exception &) {
+        }
+        DrawObjects(p);
+        DrawFeedback(p);
+    }
+    p.restore();
+}
+
+void TvdxDesignerWorkspace::DrawFeedback(QPainter &p)
+{
+    p.save();
+    if (FMouseDown && FMode1 == dmSelectionRect) {
+        // The rubber band, in workspace pixels.
+        p.setPen(QPen(QColor(0x80, 0x80, 0x80), 1, Qt::DotLine));
+        p.setBrush(Qt::NoBrush);
+        const QRect r = QRect(QPoint(rnd(FSelectionRect.Left), rnd(FSelectionRect.Top)),
+                              QPoint(rnd(FSelectionRect.Right), rnd(FSelectionRect.Bottom)))
+                            .normalized();
+        p.drawRect(r);
+    } else if (FMode == dmInsert && FMode1 == dmInsertObject) {
+        const long double l = std::min(FInsertion.Left, FInsertion.Left + FInsertion.Width);
+        const long double t = std::min(FInsertion.Top, FInsertion.Top + FInsertion.Height);
+        const long double r = std::max(FInsertion.Left, FInsertion.Left + FInsertion.Width);
+        const long double b = std::max(FInsertion.Top, FInsertion.Top + FInsertion.Height);
+        p.setPen(QPen(Qt::black, 1, Qt::DotLine));
+        p.setBrush(Qt::NoBrush);
+        p.drawRect(QRect(QPoint(rnd(l * FScale), rnd(t * FScale)), QPoint(rnd(r * FScale), rnd(b * FScale))));
+    } else if (FMode == dmInsert && FMode1 == dmInsertLine) {
+        // The cross at the line's start (or its far end while dragging).
+        const QPoint start(rnd(FInsertion.Left * FScale), rnd(FInsertion.Top * FScale));
+        QPoint c = start;
+        if (FMouseDown) {
+            if (FInsertion.Flags != 0)
+                c = QPoint(rnd((FInsertion.Left + FInsertion.Width) * FScale),
+                           rnd((FInsertion.Top + FInsertion.Height) * FScale));
+            else if (std::fabs(FInsertion.Height) < std::fabs(FInsertion.Width))
+                c = QPoint(rnd((FInsertion.Left + FInsertion.Width) * FScale), start.y());
+            else
+                c = QPoint(start.x(), rnd((FInsertion.Top + FInsertion.Height) * FScale));
+        }
+        p.setPen(QColor(0x80, 0x80, 0x80));
+        p.drawLine(c.x() - 4, c.y(), c.x() + 5, c.y());
+        p.drawLine(c.x(), c.y() - 4, c.x(), c.y() + 5);
+        if (FMouseDown)
+            p.drawLine(start, c);
+    }
+    p.restore();
+}
+
+void TvdxDesignerWorkspace::DrawBackground(QPainter &p, const QRect &clip)
+{
+    p.fillRect(clip, qcolorOf(FColor));
+    if (!FShowGrid)
+        return;
+    const int w = width(), h = height();
+    if (FGridType == gt1cm || FGridType == gt1in) {
+        const long double step = (FGridType == gt1cm ? 3.77953L : 9.6L) * FScale;
+        if (!(step > 0))
+            return;
+        const QColor major = FGridLCD ? QColor(0xE2, 0xE2, 0xE2) : QColor(0xE8, 0xE8, 0xE8);
+        const QColor minor = FGridLCD ? QColor(0xF2, 0xF2, 0xF2) : QColor(0xF8, 0xF8, 0xF8);
+        // Only the lines that can cross the clip rectangle.
+        const long kFirst = std::max(0L, long(std::floor(std::min(clip.left(), clip.top()) / step)) - 1);
+        const long double limit = std::min(std::max(w, h), std::max(clip.right(), clip.bottom()) + 2);
+        for (long k = kFirst; k * step < limit; ++k) {
+            QColor c;
+            if (k % 10 == 0)
+                c = major;
+            else if (k % 5 == 0 || FGridType == gt1in)
+                c = minor;
+            else
+                continue;
+            const int v = rnd(k * step);
+            p.setPen(c);
+            p.drawLine(v, 0, v, h);
+            p.drawLine(0, v, w, v);
+        }
+    } else if (FGridType == gt1pt || FGridType == gtDialog || FGridType == gtChar) {
+        const long double sx = FGridX * FScale, sy = FGridY * FScale;
+        if (!(sx > 2 && sy > 2))
+            return;
+        const int rowWidth = std::clamp(clip.right() + 1, 1, std::max(w, 1));
+        QImage row(rowWidth, 1, QImage::Format_RGB32);
+        row.fill(qcolorOf(FColor));
+        const QRgb dot = FGridType == gtDialog ? qRgb(0, 0, 0) : qRgb(0x80, 0x80, 0x80);
+        long double x = 0;
+        while (x < rowWidth) {
+            const int xi = rnd(x);
+            if (xi >= 0 && xi < rowWidth)
+                row.setPixel(xi, 0, dot);
+            x += sx;
+        }
+        const long kFirst = std::max(0L, long(std::floor(clip.top() / sy)) - 1);
+        for (long k = kFirst; k * sy < std::min(h, clip.bottom() + 2); ++k) {
+            const int y = rnd(k * sy);
+            if (y >= clip.top() && y <= clip.bottom())
+                p.drawImage(0, y, row);
+        }
+    }
+}
+
+void TvdxDesignerWorkspace::DrawObjects(QPainter &p)
+{
+    if (auto *rp = qobject_cast<TvdxReportPage *>(FPage))
+        rp->AlignChildren(false, {});
+    FDrawnRects.clear();
+    for (TvdxComponent *c : *FObjects)
+        if (isReportComponent(c) && !c->vdComponentStyle().testFlag(TvdxComponent::csContained))
+            DrawObject(p, c);
+    if (FIntersections)
+        DrawIntersections(p);
+    if (!FMouseDown) {
+        QPainterCanvas canvas(p, CanvasKind::Screen, 96, 96);
+        for (int i = 0; i < SelectedCount(); ++i)
+            if (auto *rc = qobject_cast<TvdxReportComponent *>(FSelectedObjects->Items(i)))
+                rc->DrawSelectionHandles(canvas, false, double(FScale));
+    }
+}
+
+void TvdxDesignerWorkspace::DrawObject(QPainter &p, TvdxComponent *component)
+{
+    auto *rc = qobject_cast<TvdxReportComponent *>(component);
+    if (!rc)
+        return;
+    rc->SetIsDesigning(true);
+    if (rc->IsOwnerDraw())
+        return;
+    auto *band = qobject_cast<TvdxBand *>(rc);
+    if (band)
+        band->SetBandDesignHeader(FBandHeader);
+    {
+        QPainterCanvas canvas(p, CanvasKind::Screen, 96, 96);
+        try {
+            rc->InteractiveDraw(canvas, double(FScale), double(FScale), double(FOffsetX), double(FOffsetY), false, 0);
+        } catch (const Exception &) {
+        }
+    }
+    const long double al = rc->AbsLeft(), at = rc->AbsTop();
+    FDrawnRects.insert(rc, QRect(QPoint(rnd(al * FScale), rnd(at * FScale)),
+                                 QPoint(rnd((al + rc->Width()) * FScale), rnd((at + rc->Height()) * FScale))));
+    bool hasEvents = !rc->OnBeforePrint().isEmpty() || !rc->OnAfterPrint().isEmpty() ||
+                     !rc->OnAfterData().isEmpty() || !rc->OnPreviewClick().isEmpty();
+    if (!hasEvents && rc->inherits("TvdxDialogControl"))
+        for (const char *ev : {"OnClick", "OnDblClick", "OnEnter", "OnExit", "OnKeyDown", "OnKeyPress", "OnKeyUp",
+                               "OnMouseDown", "OnMouseMove", "OnMouseUp"})
+            if (!rc->property(ev).toString().isEmpty()) {
+                hasEvents = true;
+                break;
+            }
+    if (!hasEvents && band && !band->property("OnAfterCalcHeight").toString().isEmpty())
+        hasEvents = true;
+    if (hasEvents) {
+        const long double d = (band && !band->Vertical()) ? 2 - FBandHeader : 0;
+        p.save();
+        p.setPen(QColor(0xFF, 0, 0));
+        const int lens[] = {7, 5, 3, 1};
+        for (int i = 0; i < 4; ++i) {
+            const long double x = al + 2 + i, y = at + d + 1 + i;
+            p.drawLine(rnd(x * FScale), rnd(y * FScale), rnd((x + lens[i] - 1) * FScale), rnd(y * FScale));
+        }
+        p.restore();
+    }
+}
+
+void TvdxDesignerWorkspace::DrawIntersections(QPainter &p)
+{
+    QList<TvdxView *> views;
+    for (TvdxComponent *c : *FObjects)
+        if (auto *v = qobject_cast<TvdxView *>(c))
+            if (!v->vdComponentStyle().testFlag(TvdxComponent::csContained) && FDrawnRects.contains(v))
+                views.append(v);
+    auto isContainer = [](const TvdxComponent *c) {
+        return c->vdComponentStyle().testFlag(TvdxComponent::csContainer) ||
+               c->vdComponentStyle().testFlag(TvdxComponent::csObjectsContainer);
+    };
+    // A container that is a grandparent or further up of the other.
+    auto distantAncestor = [&](const TvdxComponent *anc, const TvdxComponent *c) {
+        if (!isContainer(anc) || !c->Parent())
+            return false;
+        for (const TvdxComponent *q = c->Parent()->Parent(); q; q = q->Parent())
+            if (q == anc)
+                return true;
+        return false;
+    };
+    QPainterCanvas canvas(p, CanvasKind::Screen, 96, 96);
+    for (TvdxView *a : views)
+        for (TvdxView *b : views) {
+            if (a == b)
+                continue;
+            const QRect ra = FDrawnRects.value(a), rb = FDrawnRects.value(b);
+            if (!(ra.left() < rb.right() && rb.left() < ra.right() && ra.top() < rb.bottom() && rb.top() < ra.bottom()))
+                continue;
+            if (distantAncestor(a, b) || distantAncestor(b, a))
+                continue;
+            a->Highlighting(canvas, FIntersectionsColor);
+            b->Highlighting(canvas, FIntersectionsColor);
+        }
+}

@@ -1,0 +1,288 @@
+// The design surface: one page of the report being edited, drawn as it will
+// print (paper, margins, grid, bands with their caption strips, objects,
+// selection handles, overlaps), and the one place where mouse and keyboard
+// gestures edit that page. It never talks to the undo buffer or the
+// clipboard: it raises events that the designer window handles.
+#pragma once
+#include "report/vdxClass_bases.h"
+#include "report/vdxClass_component.h"
+
+#include <QHash>
+#include <QList>
+#include <array>
+#include <QPointer>
+#include <QWidget>
+#include <functional>
+#include <memory>
+
+class QPainter;
+class TvdxPage;
+class TvdxBand;
+class TvdxComponentEditorsList;
+class TvdxDesignerWorkspace;
+
+enum TvdxCursorType { ct0, ct1, ct2, ct3, ct4, ct5, ct6, ct7, ct8, ct9, ct10 };
+enum TvdxDesignMode { dmSelect, dmInsert, dmDrag };
+enum TvdxDesignMode1 {
+    dmNone,
+    dmMove,
+    dmSize,
+    dmSizeBand,
+    dmScale,
+    dmInplaceEdit,
+    dmSelectionRect,
+    dmInsertObject,
+    dmInsertLine,
+    dmMoveGuide,
+    dmContainer
+};
+
+// The object about to be inserted, in report units.
+struct TvdxInsertion {
+    const QMetaObject *ComponentClass = nullptr;
+    long double Left = 0;
+    long double Top = 0;
+    long double Width = 0;
+    long double Height = 0;
+    long double OriginalWidth = 0;
+    long double OriginalHeight = 0;
+    quint16 Flags = 0;
+};
+
+// Shift-state bits as the report objects take them.
+enum : unsigned { vdssShift = 1, vdssAlt = 2, vdssCtrl = 4, vdssLeft = 8, vdssRight = 16, vdssMiddle = 32 };
+
+// Round(v × 10^8) / 10^8, halves to even.
+long double vdxRoundTo8Decimals(long double value);
+
+// The paper behind the workspace: frame, shadow edge and the dotted margin line.
+class TMarginsPanel : public QWidget {
+    Q_OBJECT
+public:
+    explicit TMarginsPanel(TvdxDesignerWorkspace *workspace, QWidget *parent = nullptr);
+    TvdxDesignerWorkspace *Workspace() const { return FWorkspace; }
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+
+private:
+    QPoint toWorkspace(const QPoint &p) const;
+    TvdxDesignerWorkspace *FWorkspace;
+};
+
+class TvdxDesignerWorkspace : public QWidget {
+    Q_OBJECT
+public:
+    explicit TvdxDesignerWorkspace(QWidget *parent = nullptr);
+    ~TvdxDesignerWorkspace() override;
+
+    // --- what is shown
+    TvdxPage *Page() const { return FPage; }
+    void SetPage(TvdxPage *value);
+    QList<TvdxComponent *> &Objects() { return *FObjects; }
+    // The designer shares its lists; without that the workspace keeps its own.
+    void SetObjectsList(QList<TvdxComponent *> *list) { FObjects = list ? list : &FOwnObjects; }
+    TvdxSelectedObjectsList *SelectedObjects() const { return FSelectedObjects; }
+    void SetSelectedObjects(TvdxSelectedObjectsList *list) { FSelectedObjects = list; }
+    TMarginsPanel *MarginsPanel() const { return FMarginsPanel; }
+
+    // --- view settings
+    long double Scale() const { return FScale; }
+    void SetScale(long double value);
+    // Paper size and margins in report units; re-applies the scale and lays the bands out.
+    void SetPageDimensions(int aWidth, int aHeight, const QRect &aMargins);
+    int PageWidth() const { return FPageWidth; }
+    int PageHeight() const { return FPageHeight; }
+    // Left, top, right and bottom margins.
+    QRect Margins() const { return FMargins; }
+    QPoint Origin() const;
+    void SetOrigin(const QPoint &p);
+    TColor Color() const { return FColor; }
+    void SetColor(TColor value);
+    TvdxGridType GridType() const { return FGridType; }
+    void SetGridType(TvdxGridType value);
+    long double GridX() const { return FGridX; }
+    void SetGridX(long double v) { FGridX = v; update(); }
+    long double GridY() const { return FGridY; }
+    void SetGridY(long double v) { FGridY = v; update(); }
+    bool GridAlign() const { return FGridAlign; }
+    void SetGridAlign(bool v) { FGridAlign = v; }
+    bool GridLCD() const { return FGridLCD; }
+    void SetGridLCD(bool v) { FGridLCD = v; update(); }
+    bool ShowGrid() const { return FShowGrid; }
+    void SetShowGrid(bool v) { FShowGrid = v; update(); }
+    bool ShowBandCaptions() const { return FShowBandCaptions; }
+    void SetShowBandCaptions(bool v);
+    long double BandHeader() const { return FBandHeader; }
+    void SetBandHeader(long double v) { FBandHeader = v; }
+    bool FreeBandsPlacement() const { return FFreeBandsPlacement; }
+    void SetFreeBandsPlacement(bool v) { FFreeBandsPlacement = v; }
+    int GapBetweenBands() const { return FGapBetweenBands; }
+    void SetGapBetweenBands(int v) { FGapBetweenBands = v; }
+    bool Intersections() const { return FIntersections; }
+    void SetIntersections(bool v) { FIntersections = v; update(); }
+    TColor IntersectionsColor() const { return FIntersectionsColor; }
+    void SetIntersectionsColor(TColor v) { FIntersectionsColor = v; update(); }
+    bool EnableHint() const { return FEnableHint; }
+    void SetEnableHint(bool v) { FEnableHint = v; }
+    long double OffsetX() const { return FOffsetX; }
+    long double OffsetY() const { return FOffsetY; }
+    const TvdxInsertion &Insertion() const { return FInsertion; }
+    TvdxDesignMode1 Mode() const { return FMode1; }
+    TvdxDesignMode CoarseMode() const { return FMode; }
+    TvdxCursorType CursorType() const { return FCT; }
+    bool IsMouseDown() const { return FMouseDown; }
+    bool UpdateDisabled() const { return FDisableUpdate; }
+    // The object last reported under the mouse.
+    TvdxComponent *LastObjectOver() const { return FLastObjectOver; }
+
+    // --- operations
+    void DisableUpdate();
+    void EnableUpdate() { FDisableUpdate = false; }
+    void UpdateView();
+    virtual void EditObject();
+    virtual void DeleteObjects();
+    virtual void RemoveObjectsFromLits(const QList<TvdxComponent *> &aObjectsList);
+    void GroupObjects();
+    void UngroupObjects();
+    virtual void SetInsertion(const QMetaObject *aClass, long double aWidth, long double aHeight, quint16 aFlag);
+    virtual void HideInsertion();
+    virtual void ClearLastView();
+    virtual void InternalCopy();
+    virtual void InternalPaste();
+    virtual bool InternalIsPasteAvailable();
+    void SetClipboardObject(TvdPersistent *clipboard);
+    virtual void FillEventParams(TvdxInteractiveEventsParams &eventParams);
+    virtual void DoModify(QObject *sender, bool refresh, bool modified);
+    void NotifyModified();
+    void CheckSelectionUpdated();
+    void SelectionChanged();
+    // Selected objects, except that the page or the report alone counts as none.
+    int SelectedCount() const;
+    TvdRectF GetSelectionBounds() const;
+    TvdxComponent *GetBottomRightObject() const;
+    static bool SameSelection(const QList<TvdxComponent *> &a, const TvdxSelectedObjectsList *b);
+    void CreateInPlaceEditorsList();
+    TvdxComponentEditorsList *InPlaceEditorsList() const { return FInPlaceEditorsList.get(); }
+
+    // Band layout: stacks the bands, re-parents the selected objects to the
+    // band or container under their top-left corner and rebuilds Objects.
+    void AdjustBands(bool attachObjects = true);
+    // Grows a band to hold its objects (never shrinks it).
+    void FitBandToObjects(TvdxBand *band);
+    // The sort key of a band as the layout uses it (a number; vertical bands take none).
+    long double BandSortKey(TvdxBand *band) const;
+
+    // --- input, in workspace pixels (the Qt handlers call these)
+    void MouseDown(int x, int y, Qt::MouseButton button, unsigned shift);
+    void MouseMove(int x, int y, unsigned shift);
+    virtual void MouseUp(int x, int y, Qt::MouseButton button, unsigned shift);
+    virtual void KeyDown(int key, unsigned shift);
+    void KeyUp();
+    void DblClick();
+    // Errors of a key command (a refused deletion) go to the host.
+    std::function<void(const QString &message)> OnError;
+    // Ctrl + wheel is the designer's; otherwise the object under the mouse may take it.
+    bool WheelOverObject(int delta, unsigned shift, const QPoint &pos);
+
+    // Draws the background, page and objects of the rectangle into a painter
+    // whose origin is the workspace's top-left corner.
+    void PaintTo(QPainter &painter, const QRect &clip);
+
+    // Events.
+    std::function<void(QObject *sender)> OnModify, OnEdit, OnInsert, OnMouseEnter, OnSelectionChanged,
+        OnTopLeftChanged;
+    std::function<void(const TvdRectF &rect)> OnNotifyPosition;
+    // The context menu at a global position (the designer's page popup).
+    std::function<void(const QPoint &globalPos)> OnPopup;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void keyReleaseEvent(QKeyEvent *event) override;
+    void enterEvent(QEnterEvent *event) override;
+    void leaveEvent(QEvent *event) override;
+    void moveEvent(QMoveEvent *event) override;
+    // Tab selects the next object instead of moving the focus.
+    bool focusNextPrevChild(bool next) override;
+
+    virtual void DrawObjects(QPainter &painter);
+    virtual void CalcVirtualGuides(long double &dx, long double &dy, bool &skip, bool mouseDown);
+    void DrawBackground(QPainter &painter, const QRect &clip);
+    // Rubber band, insertion frame and line cross of the gesture under way.
+    void DrawFeedback(QPainter &painter);
+    void DrawObject(QPainter &painter, TvdxComponent *component);
+    void DrawIntersections(QPainter &painter);
+    void UpdateBandHeader();
+    void TrackObjectUnderMouse(int x, int y, unsigned shift);
+
+    // Gesture helpers.
+    bool SnapStep(long double &dx, long double &dy, unsigned shift);
+    void HoverDetect(int x, int y, unsigned shift);
+    void AutoScroll(int x, int y);
+    void SelectNextObject();
+    void SelectNearest(int dx, int dy);
+    void AbutNearest(int dx, int dy);
+    void MoveSelectionBy(long double dx, long double dy);
+    void SizeSelectionBy(int dx, int dy);
+    void Notify(const TvdRectF &r);
+    void setCursorFor(TvdxCursorType ct);
+
+    TvdxPage *FPage = nullptr;
+    QList<TvdxComponent *> FOwnObjects;
+    QList<TvdxComponent *> *FObjects = &FOwnObjects;
+    TvdxSelectedObjectsList *FSelectedObjects = nullptr;
+    std::unique_ptr<TvdxSelectedObjectsList> FOwnSelection;
+    QPointer<TMarginsPanel> FMarginsPanel;
+
+    long double FBandHeader = 0;
+    TColor FColor = 0xFFFFFF;
+    bool FIntersections = false;
+    TColor FIntersectionsColor = 0x9074E8;
+    TvdxCursorType FCT = ct0;
+    bool FDblClicked = false;
+    bool FDisableUpdate = false;
+    bool FFreeBandsPlacement = false;
+    int FGapBetweenBands = 4;
+    bool FGridAlign = true;
+    bool FGridLCD = false;
+    TvdxGridType FGridType = gt1cm;
+    long double FGridX = 3.77953L;
+    long double FGridY = 3.77953L;
+    TvdxInsertion FInsertion;
+    long double FLastMousePointX = 0;
+    long double FLastMousePointY = 0;
+    QRect FMargins;
+    int FPageHeight = 0;
+    int FPageWidth = 0;
+    TvdxDesignMode FMode = dmSelect;
+    TvdxDesignMode1 FMode1 = dmNone;
+    bool FModifyFlag = false;
+    bool FMouseDown = false;
+    long double FOffsetX = 0;
+    long double FOffsetY = 0;
+    long double FScale = 1;
+    TvdRectF FScaleRect;
+    TvdRectF FScaleRect1;
+    QList<int> FSavedAlign;
+    TvdRectF FSelectionRect;
+    bool FShowBandCaptions = true;
+    bool FShowGrid = true;
+    TvdxBand *FSizedBand = nullptr;
+    std::unique_ptr<TvdxComponentEditorsList> FInPlaceEditorsList;
+    TvdxComponent *FLastObjectOver = nullptr;
+    TvdxComponent *FMouseDownObject = nullptr;
+    bool FPopUpActive = false;
+    bool FEnableHint = true;
+    // Pixel rectangles of the views as last drawn (for the overlap highlight).
+    QHash<TvdxComponent *, QRect> FDrawnRects;
+    // Bounds (AbsLeft, AbsTop, Width, Height) of the selected objects when a scale gesture began.
+    QHash<TvdxComponent *, std::array<long double, 4>> FOriginals;
+};

@@ -1,0 +1,63 @@
+// Opens arbitrary bytes as a template in the designer window offscreen:
+// whatever the bytes hold (unknown classes, NaN or huge geometry, band
+// cycles), loading ends in a design the window can show, every page is laid
+// out and painted, and a few gestures run over it without a crash or a hang.
+#include "designer/shell/vdxDesgn.h"
+#include "fuzz/FuzzApplication.h"
+#include "platform/UiProvider.h"
+#include "report/vdxClass_page.h"
+#include "report/vdxClass_report.h"
+
+#include <QImage>
+#include <QPainter>
+#include <QTemporaryFile>
+#include <cstdint>
+
+VD_FUZZ_INITIALIZE()
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    if (size > 200000)
+        return 0;
+    QTemporaryFile file;
+    if (!file.open())
+        return 0;
+    file.write(reinterpret_cast<const char *>(data), qint64(size));
+    file.close();
+
+    HeadlessUiProvider ui;
+    TvdScopedUiProvider scoped(&ui);
+    TvdxReport report;
+    report.SetIniFile(file.fileName() + QStringLiteral(".ini"));
+    auto *form = vdCreateForm<TvdxDesignerForm>(nullptr, &report, false);
+    form->SetPreferences(0);
+    form->FreeOnClose = false;
+    report.SetDesigner(form);
+    form->ReloadReport();
+    form->LoadFile(file.fileName());
+    TDesignerWorkspace *ws = form->Workspace();
+    for (int i = 0; i < report.PagesCount() && i < 8; ++i) {
+        if (!report.Pages(i))
+            continue;
+        form->SetPage(report.Pages(i));
+        ws->AdjustBands(true);
+        const QSize size = ws->size().boundedTo(QSize(1200, 1600));
+        if (size.isEmpty())
+            continue;
+        QImage img(size, QImage::Format_RGB32);
+        QPainter p(&img);
+        ws->PaintTo(p, QRect(QPoint(0, 0), size));
+        p.end();
+        // A rubber band over the page, a select-all drag and a key step.
+        ws->MouseMove(5, 5, 0);
+        ws->MouseDown(5, 5, Qt::LeftButton, vdssCtrl);
+        ws->MouseMove(400, 400, 0);
+        ws->MouseUp(400, 400, Qt::LeftButton, 0);
+        ws->KeyDown(Qt::Key_Right, vdssCtrl);
+        ws->KeyUp();
+    }
+    form->SetModified(false);
+    delete form;
+    QFile::remove(file.fileName() + QStringLiteral(".ini"));
+    return 0;
+}

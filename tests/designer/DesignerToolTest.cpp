@@ -1,0 +1,49 @@
+// vd-design: opens a template in the designer window; --grab renders it
+// offscreen and exits; a file it cannot read exits 1.
+#include "common/TestSupport.h"
+
+#include <QImage>
+#include <QProcess>
+#include <gtest/gtest.h>
+
+#ifdef VD_DESIGN_TOOL
+namespace {
+
+int runDesignTool(const QStringList &args, QByteArray *err = nullptr)
+{
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    p.setProcessEnvironment(env);
+    p.start(QStringLiteral(VD_DESIGN_TOOL), args);
+    if (!p.waitForFinished(60000))
+        return -1;
+    if (err)
+        *err = p.readAllStandardError();
+    return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+}
+
+TEST(DesignerTool, GrabsTheWindowOverATemplate)
+{
+    vdtest::TempDir dir;
+    const QString png = dir.file(QStringLiteral("design.png"));
+    ASSERT_EQ(runDesignTool({vdtest::dataPath(QStringLiteral("report/sample.vd3")), QStringLiteral("--grab"), png}), 0);
+    const QImage img(png);
+    ASSERT_FALSE(img.isNull());
+    EXPECT_EQ(img.size(), QSize(1024, 768));
+}
+
+TEST(DesignerTool, AnUnreadableFileExits1)
+{
+    vdtest::TempDir dir;
+    const QString png = dir.file(QStringLiteral("design.png"));
+    QByteArray err;
+    EXPECT_EQ(runDesignTool({dir.file(QStringLiteral("missing.vd3")), QStringLiteral("--grab"), png}, &err), 1);
+    EXPECT_TRUE(err.contains("cannot load")) << err.constData();
+    const QString broken = dir.file(QStringLiteral("broken.vd3"));
+    ASSERT_TRUE(vdtest::writeFile(broken, "<TvdxReport><"));
+    EXPECT_EQ(runDesignTool({broken, QStringLiteral("--grab"), png}), 1);
+}
+
+} // namespace
+#endif

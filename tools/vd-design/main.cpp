@@ -1,0 +1,104 @@
+// The designer window over a report template.
+//   vd-design FILE.vd3                 opens the window
+//   vd-design FILE.vd3 --grab OUT.png  renders it offscreen to a PNG and exits
+// A file that cannot be read is reported, the window shows an empty design,
+// and the program exits 1.
+#include "app/startup/vdObjectKinds.h"
+#include "designer/shell/vdxDesgn.h"
+#include "platform/Exception.h"
+#include "platform/UiProvider.h"
+#include "report/vdxClass.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QImage>
+#include <cstdio>
+#include <memory>
+
+namespace {
+
+int usage()
+{
+    std::fprintf(stderr, "usage: vd-design FILE.vd3 [--grab OUT.png]\n");
+    return 2;
+}
+
+// The template read into the report; false (with the reason on standard
+// error) when the file is missing or broken.
+bool loadTemplate(TvdxReport &report, const QString &file)
+{
+    QString failure;
+    if (!QFileInfo(file).isFile())
+        failure = QStringLiteral("no such file");
+    else
+        try {
+            if (!report.LoadFromFile(file))
+                failure = report.Errors().isEmpty() ? QStringLiteral("not a readable template")
+                                                    : report.Errors().join(QLatin1String("; "));
+        } catch (const Exception &e) {
+            failure = e.message();
+        } catch (const std::exception &e) {
+            failure = QString::fromLocal8Bit(e.what());
+        }
+    if (failure.isEmpty())
+        return true;
+    report.Clear();
+    report.SetFileName(QString());
+    std::fprintf(stderr, "vd-design: cannot load %s: %s\n", qPrintable(QDir::toNativeSeparators(file)),
+                 qPrintable(failure));
+    return false;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QString file, grabFile;
+    for (int i = 1; i < argc; ++i) {
+        const QString a = QString::fromLocal8Bit(argv[i]);
+        if (a == QLatin1String("--grab") && i + 1 < argc)
+            grabFile = QString::fromLocal8Bit(argv[++i]);
+        else if (a.startsWith(QLatin1String("--")) || !file.isEmpty())
+            return usage();
+        else
+            file = a;
+    }
+    if (file.isEmpty())
+        return usage();
+    const bool batch = !grabFile.isEmpty();
+    if (batch && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    vdRegisterObjectKinds();
+    HeadlessUiProvider headless;
+    std::unique_ptr<TvdScopedUiProvider> quiet;
+    if (batch)
+        quiet = std::make_unique<TvdScopedUiProvider>(&headless);
+
+    TvdxReport report;
+    report.SetSilentMode(int(TvdxEngineOptions::simSilent));
+    const bool loaded = loadTemplate(report, file);
+
+    auto *form = vdCreateForm<TvdxDesignerForm>(nullptr, &report, false);
+    report.SetDesigner(form);
+    form->FreeOnClose = false;
+    if (!batch) {
+        form->show();
+        const int result = app.exec();
+        delete form;
+        return loaded ? result : 1;
+    }
+    // Offscreen: a fixed window size, the layout of a first start.
+    form->SetPreferences(0);
+    form->resize(1024, 768);
+    form->show();
+    QApplication::processEvents();
+    int status = loaded ? 0 : 1;
+    if (!form->grab().toImage().save(grabFile)) {
+        std::fprintf(stderr, "vd-design: cannot write %s\n", qPrintable(grabFile));
+        status = 1;
+    }
+    delete form;
+    return status;
+}
