@@ -1,8 +1,9 @@
-// vd-editors2 --dialog format|frame FILE.vd3 [--object NAME] [--grab OUT.png] [--save]
+// vd-editors2 --dialog format|frame|fill FILE.vd3 [--object NAME] [--grab OUT.png] [--save]
 // Opens an editor dialog on an object of a report template: the display
-// formats of a text memo, or the frame of a view (the first memo, or the
+// formats of a text memo, or the frame or fill of a view (the first memo, or the
 // object named). --grab renders the dialog offscreen to a PNG and exits;
 // otherwise the dialog runs, and after OK --save writes the template back.
+#include "designer/editors/fill/vdxFillEditorForm.h"
 #include "designer/editors/format/vdxFormatEditorForm.h"
 #include "designer/editors/frame/vdxFrameEditorForm.h"
 #include "platform/Exception.h"
@@ -18,7 +19,7 @@ namespace {
 int vdEditors2Usage()
 {
     std::fprintf(stderr,
-                 "usage: vd-editors2 --dialog format|frame FILE.vd3 [--object NAME] [--grab OUT.png] [--save]\n");
+                 "usage: vd-editors2 --dialog format|frame|fill FILE.vd3 [--object NAME] [--grab OUT.png] [--save]\n");
     return 2;
 }
 
@@ -43,7 +44,7 @@ int main(int argc, char **argv)
         else
             return vdEditors2Usage();
     }
-    if (file.isEmpty() || (dialogName != QLatin1String("format") && dialogName != QLatin1String("frame")))
+    if (file.isEmpty() || (dialogName != QLatin1String("format") && dialogName != QLatin1String("frame") && dialogName != QLatin1String("fill")))
         return vdEditors2Usage();
     if (!grabTo.isEmpty() && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -81,6 +82,11 @@ int main(int argc, char **argv)
         auto *form = new TvdxFormatEditorForm;
         form->SetMemo(memo);
         dialog.reset(form);
+    } else if (dialogName == QLatin1String("fill")) {
+        auto *form = new TvdxFillEditorForm;
+        form->SetFill(view->Fill());
+        dialog.reset(form);
+        takeResult = [form, view] { view->SetFill(form->Fill()); };
     } else {
         auto *form = new TvdxFrameEditorForm;
         form->SetFrame(view->Frame());
