@@ -410,6 +410,9 @@ private:
     std::unique_ptr<TvdxProgress> m_progress;
     // Since the export's progress started: its message then shows the rate.
     QElapsedTimer m_exportClock;
+    // Since events were last let through during a run: thousands of small
+    // pages a second would otherwise spend their time polling for events.
+    QElapsedTimer m_progressEvents;
     QPointer<TvdxComponent> m_selfValue;
     // Names of the components the report owns (case-folded), for the owner-wide check.
     QHash<TvdNameKey, TvdComponent *> m_ownedNames;

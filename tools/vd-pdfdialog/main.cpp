@@ -1,8 +1,14 @@
 // vd-pdfdialog [--standard NAME] [--tab N] [--grab OUT.png]
+// vd-pdfdialog --signature-error STATUS [--buttons ok|cancel-ignore] [--grab OUT.png]
 // Shows the PDF export's options dialog for a fresh export (its standard set
 // to NAME, "PDF/A-2b" for example) and prints the export's settings after OK.
 // --grab renders tab N offscreen to a PNG and exits.
+// --signature-error shows the window that explains a certificate failing
+// with STATUS (1 "Wrong password" ... 8), with a one-line signing log, and
+// prints the button chosen ("OK", "Cancel", "Ignore").
 #include "export/pdf/dialogs/vdxExportPDFDialog.h"
+#include "export/pdf/dialogs/vdxSignatureErrorDialog.h"
+#include "export/pdf/crypto/vdxPDFSignature.h"
 #include "export/pdf/vdxExportPDF.h"
 #include "platform/UiProvider.h"
 
@@ -13,8 +19,8 @@
 
 int main(int argc, char **argv)
 {
-    QString grabTo, standard;
-    int tab = 0;
+    QString grabTo, standard, buttonsText = QStringLiteral("cancel-ignore");
+    int tab = 0, signatureStatus = -1;
     for (int i = 1; i + 1 < argc; ++i) {
         const QByteArray a(argv[i]);
         if (a == "--grab")
@@ -23,10 +29,36 @@ int main(int argc, char **argv)
             standard = QString::fromLocal8Bit(argv[++i]);
         else if (a == "--tab")
             tab = QByteArray(argv[++i]).toInt();
+        else if (a == "--signature-error")
+            signatureStatus = QByteArray(argv[++i]).toInt();
+        else if (a == "--buttons")
+            buttonsText = QString::fromLocal8Bit(argv[++i]);
     }
     if (!grabTo.isEmpty() && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+
+    if (signatureStatus >= 0) {
+        const unsigned buttons = buttonsText == QLatin1String("ok") ? unsigned(mbOK) : unsigned(mbCancel | mbIgnore);
+        // No file: the signature fails; the status shown is the one asked for.
+        TvdxPDFSignature signature{QString(), QByteArray()};
+        signature.SetStatus(TSignatureSatus(signatureStatus));
+        signature.DebugLog().append(QStringLiteral("Loading certificate: failed"));
+        if (!grabTo.isEmpty()) {
+            TvdxSignatureErrorDialog dialog;
+            dialog.Setup(signature, buttons);
+            dialog.show();
+            QApplication::processEvents();
+            if (!dialog.grab().save(grabTo)) {
+                std::fprintf(stderr, "vd-pdfdialog: cannot write %s\n", qPrintable(grabTo));
+                return 1;
+            }
+            return 0;
+        }
+        const int r = ShowSignatureErrorDialog(signature, buttons);
+        std::printf("%s\n", r == mrOk ? "OK" : r == mrIgnore ? "Ignore" : "Cancel");
+        return 0;
+    }
 
     TvdxPDFExport pdf(nullptr, true);
     try {

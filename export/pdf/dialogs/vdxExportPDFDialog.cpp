@@ -2,18 +2,28 @@
 
 #include "core/vdFormatSettings.h"
 #include "core/vdxRes.h"
+#include "export/pdf/crypto/vdxPDFSignature.h"
+#include "export/pdf/signature/vdxPDFSignatureError.h"
+#include "export/pdf/signature/vdxPDFSignatureInfo.h"
 #include "export/pdf/vdxExportPDF.h"
+#include "platform/Exception.h"
+#include "platform/UiProvider.h"
 #include "report/vdxClass_bases.h"
 #include "report/vdxClass_options.h"
 #include "report/vdxClass_report.h"
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPushButton>
+#include <QSignalBlocker>
+#include <QTabBar>
 #include <QTabWidget>
+#include <algorithm>
 
 namespace {
 
@@ -117,16 +127,97 @@ TvdxPDFExportDialog::TvdxPDFExportDialog(QWidget *owner) : TvdxBaseExportDialog(
         y += 22;
     }
 
+    SignaturePage = pdfDialogControl(new QWidget, 0, "SignaturePage", {});
+    PageControl1->addTab(SignaturePage, QString());
+    DescriptionLabel = pdfDialogControl(new QLabel(SignaturePage), 8728, "DescriptionLabel", {8, 6, 240, 17});
+    DescriptionListBox = pdfDialogControl(new QListWidget(SignaturePage), 0, "DescriptionListBox", {8, 24, 250, 120});
+    AutoFillButton = pdfDialogControl(new QPushButton(SignaturePage), 8729, "AutoFillButton", {266, 24, 78, 25});
+    AddButton = pdfDialogControl(new QPushButton(SignaturePage), 0, "AddButton", {266, 55, 36, 25});
+    DeleteButton = pdfDialogControl(new QPushButton(SignaturePage), 0, "DeleteButton", {308, 55, 36, 25});
+    AddButton->setText(QStringLiteral("+"));
+    DeleteButton->setText(QStringLiteral("-"));
+    auto *addInfo = pdfDialogControl(new QGroupBox(SignaturePage), 8727, "AddInfoGB", {4, 152, 340, 104});
+    const struct {
+        QLabel **label;
+        QLineEdit **edit;
+        int tag;
+        const char *labelName, *editName;
+    } signEdits[] = {{&LocationL, &LocationE, 8719, "LocationL", "LocationE"},
+                     {&ReasonL, &ReasonE, 8720, "ReasonL", "ReasonE"},
+                     {&ContactL, &ContactE, 8721, "ContactL", "ContactE"}};
+    y = 22;
+    for (const auto &e : signEdits) {
+        *e.label = pdfDialogControl(new QLabel(addInfo), e.tag, e.labelName, {12, y + 2, 90, 17});
+        *e.edit = pdfDialogControl(new QLineEdit(addInfo), 0, e.editName, {106, y, 222, 21});
+        y += 27;
+    }
+    auto *certificate = pdfDialogControl(new QGroupBox(SignaturePage), 8722, "CertificateGB", {4, 262, 340, 80});
+    CertificateFileL = pdfDialogControl(new QLabel(certificate), 8723, "CertificateFileL", {12, 24, 90, 17});
+    CertificateFileE = pdfDialogControl(new QLineEdit(certificate), 0, "CertificateFileE", {106, 22, 192, 21});
+    CertificateFileB = pdfDialogControl(new QPushButton(certificate), 0, "CertificateFileB", {302, 21, 26, 23});
+    CertificateFileB->setText(QStringLiteral("..."));
+    CertificatePasswordL = pdfDialogControl(new QLabel(certificate), 8724, "CertificatePasswordL", {12, 51, 90, 17});
+    CertificatePasswordE = pdfDialogControl(new QLineEdit(certificate), 0, "CertificatePasswordE", {106, 49, 222, 21});
+    CertificatePasswordE->setEchoMode(QLineEdit::Password);
+    FSignatureInfoList = std::make_unique<TSignatureInfoList>();
+
     connect(PDFStandardComboBox, &QComboBox::activated, this, [this] { PDFStandardComboBoxChange(); });
     connect(IFormsCB, &QCheckBox::clicked, this, [this] { IFormsCBClick(); });
+    connect(DescriptionListBox, &QListWidget::currentRowChanged, this, [this] { DescriptionListBoxClick(); });
+    connect(AddButton, &QPushButton::clicked, this, [this] { AddButtonClick(); });
+    connect(DeleteButton, &QPushButton::clicked, this, [this] { DeleteButtonClick(); });
+    connect(AutoFillButton, &QPushButton::clicked, this, [this] { AutoFillButtonClick(); });
+    connect(CertificateFileB, &QPushButton::clicked, this, [this] { CertificateFileBClick(); });
+    for (QLineEdit *e : {LocationE, ReasonE, ContactE, CertificateFileE, CertificatePasswordE})
+        connect(e, &QLineEdit::textChanged, this, [this] { DataEditChange(); });
+    // OK closes only once the certificates were checked.
+    disconnect(OkB, &QPushButton::clicked, this, nullptr);
+    connect(OkB, &QPushButton::clicked, this, [this] { OkBClick(); });
+}
+
+TvdxPDFExportDialog::~TvdxPDFExportDialog() = default;
+
+void TvdxPDFExportDialog::fitTabs()
+{
+    // Every tab in sight: the form grows by what the captions lack, the
+    // groups with it, and what sits at the right edge moves along.
+    const int grow = PageControl1->tabBar()->sizeHint().width() + 8 - PageControl1->width();
+    if (grow <= 0)
+        return;
+    setFixedSize(width() + grow, height());
+    PageControl1->resize(PageControl1->width() + grow, PageControl1->height());
+    for (QWidget *w : {static_cast<QWidget *>(OkB), static_cast<QWidget *>(CancelB),
+                       static_cast<QWidget *>(AutoFillButton), static_cast<QWidget *>(AddButton),
+                       static_cast<QWidget *>(DeleteButton)})
+        w->move(w->x() + grow, w->y());
+    DescriptionListBox->resize(DescriptionListBox->width() + grow, DescriptionListBox->height());
+    for (int i = 0; i < PageControl1->count(); ++i)
+        for (QGroupBox *g : PageControl1->widget(i)->findChildren<QGroupBox *>(Qt::FindDirectChildrenOnly)) {
+            const int right = g->width();
+            g->resize(g->width() + grow, g->height());
+            // Edits and boxes reaching the group's right side stretch; a button there moves.
+            for (QWidget *c : g->findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
+                if (c->geometry().right() < right - 16)
+                    continue;
+                if (qobject_cast<QPushButton *>(c))
+                    c->move(c->x() + grow, c->y());
+                else
+                    c->resize(c->width() + grow, c->height());
+            }
+        }
+    // The file edit ends where its "..." button starts.
+    CertificateFileE->resize(CertificateFileB->x() - 4 - CertificateFileE->x(), CertificateFileE->height());
 }
 
 void TvdxPDFExportDialog::InitDialog()
 {
-    TvdxBaseExportDialog::InitDialog();
+    PageControl1->setTabText(PageControl1->indexOf(ExportPage), GetResStr(107));
     PageControl1->setTabText(PageControl1->indexOf(InfoPage), GetResStr(8972));
     PageControl1->setTabText(PageControl1->indexOf(SecurityPage), GetResStr(8962));
     PageControl1->setTabText(PageControl1->indexOf(ViewerPage), GetResStr(8981));
+    PageControl1->setTabText(PageControl1->indexOf(SignaturePage), GetResStr(8716));
+    fitTabs();
+    TvdxBaseExportDialog::InitDialog();
     FSubsetED->setToolTip(GetResStr(8715));
     PDFStandardComboBox->clear();
     for (int s = int(TPDFStandard::psNone); s <= int(TPDFStandard::psPDFA_3b); ++s)
@@ -187,6 +278,11 @@ void TvdxPDFExportDialog::InitControlsFromFilter(TvdxBaseDialogExportFilter *fil
     FitWindowCB->setChecked(f.FitWindow());
     CenterWindowCB->setChecked(f.CenterWindow());
     PrintScalingCB->setChecked(f.PrintScaling());
+
+    PageControl1->setTabVisible(PageControl1->indexOf(SignaturePage), true);
+    FSignatureInfoList->SetPDFExport(FPDFFilter);
+    FSignatureInfoList->Init();
+    RefillSignatureList();
     IFormsCBClick();
 }
 
@@ -253,7 +349,163 @@ void TvdxPDFExportDialog::InitFilterFromDialog(TvdxBaseDialogExportFilter *filte
     f.SetHideWindowUI(HideWindowUICB->isChecked());
     f.SetHideToolbar(HideToolbarCB->isChecked());
     f.SetTransparency(TransparentCB->isChecked());
+    FSignatureInfoList->SetPDFExport(&f);
+    FSignatureInfoList->SetOldDigitalSignDataToExport();
+    TSignatureInfoList &target = *f.SignatureInfoList();
+    target.Clear();
+    for (int i = 0; i < FSignatureInfoList->Count(); ++i)
+        target.AddData(FSignatureInfoList->GetData(i));
     // Last: the rules for forms look at the final standard and version.
     f.SetInteractiveForms(IFormsCB->isChecked());
     f.SetInteractiveFormsFontSubset(FSubsetED->text());
+}
+
+// ------------------------------------------------------------ signature tab
+
+QString TvdxPDFExportDialog::SignatureRowText(int index) const
+{
+    const TSignatureData d = FSignatureInfoList->GetData(index);
+    QString text = index == 0 ? QStringLiteral("Default") : !d.Description.isEmpty() ? d.Description : d.Name;
+    QString kind = QStringLiteral("Unknown");
+    if (index > 0 && !FAddedRows.value(index)) {
+        switch (d.Kind) {
+        case TvdxDigitalSignatureView::skInvisible: kind = QStringLiteral("Invisible"); break;
+        case TvdxDigitalSignatureView::skVisible: kind = QStringLiteral("Visible"); break;
+        case TvdxDigitalSignatureView::skEmpty: kind = QStringLiteral("Empty"); break;
+        }
+    }
+    return text + QStringLiteral(" (") + kind + QLatin1Char(')');
+}
+
+void TvdxPDFExportDialog::RefillSignatureList()
+{
+    DescriptionListBox->clear();
+    FAddedRows.clear();
+    for (int i = 0; i < FSignatureInfoList->Count(); ++i) {
+        FAddedRows.append(false);
+        DescriptionListBox->addItem(SignatureRowText(i));
+    }
+    SelectSignatureEntry(0);
+}
+
+void TvdxPDFExportDialog::SelectSignatureEntry(int index)
+{
+    if (index < 0 || index >= FSignatureInfoList->Count())
+        return;
+    const TSignatureData d = FSignatureInfoList->GetData(index);
+    // Showing an entry is no edit of it.
+    const QList<QLineEdit *> edits = {LocationE, ReasonE, ContactE, CertificateFileE, CertificatePasswordE};
+    const QStringList values = {d.Location, d.Reason, d.ContactInfo, d.CertificatePath,
+                                QString::fromUtf8(d.CertificatePassword)};
+    for (int i = 0; i < edits.size(); ++i) {
+        const QSignalBlocker block(edits[i]);
+        edits[i]->setText(values[i]);
+    }
+    const bool editable = d.Kind != TvdxDigitalSignatureView::skEmpty;
+    for (QWidget *w : std::initializer_list<QWidget *>{LocationE, ReasonE, ContactE, CertificateFileE,
+                                                       CertificatePasswordE, LocationL, ReasonL, ContactL,
+                                                       CertificateFileL, CertificatePasswordL, CertificateFileB})
+        w->setEnabled(editable);
+    DeleteButton->setEnabled(index != 0);
+    DescriptionListBox->setCurrentRow(index);
+}
+
+void TvdxPDFExportDialog::DescriptionListBoxClick() { SelectSignatureEntry(DescriptionListBox->currentRow()); }
+
+void TvdxPDFExportDialog::DataEditChange()
+{
+    const int i = DescriptionListBox->currentRow();
+    if (i < 0 || i >= FSignatureInfoList->Count())
+        return;
+    TSignatureData d = FSignatureInfoList->GetData(i);
+    if (d.Kind == TvdxDigitalSignatureView::skEmpty)
+        return;
+    d.Location = LocationE->text();
+    d.Reason = ReasonE->text();
+    d.ContactInfo = ContactE->text();
+    d.CertificatePath = CertificateFileE->text();
+    d.CertificatePassword = CertificatePasswordE->text().toUtf8();
+    FSignatureInfoList->SetData(i, d);
+}
+
+void TvdxPDFExportDialog::AddButtonClick()
+{
+    QString name = QStringLiteral("DigitalSignature");
+    if (!vdUiProvider().InputQuery(GetResStrByName(QStringLiteral("Input")),
+                                   GetResStrByName(QStringLiteral("SignatureObjectName")), name)
+        || name.isEmpty())
+        return;
+    int existing = -1;
+    if (FSignatureInfoList->IsFind(name, existing)) {
+        SelectSignatureEntry(existing);
+        return;
+    }
+    FSignatureInfoList->Add(TSignatureInfo::CreateUnknown(nullptr, name));
+    FAddedRows.append(true);
+    DescriptionListBox->addItem(SignatureRowText(FSignatureInfoList->Count() - 1));
+    SelectSignatureEntry(FSignatureInfoList->Count() - 1);
+}
+
+void TvdxPDFExportDialog::DeleteButtonClick()
+{
+    const int i = DescriptionListBox->currentRow();
+    // The default entry stays.
+    if (i <= 0 || i >= FSignatureInfoList->Count())
+        return;
+    FSignatureInfoList->Delete(i);
+    FAddedRows.removeAt(i);
+    delete DescriptionListBox->takeItem(i);
+    SelectSignatureEntry(std::min(i, FSignatureInfoList->Count() - 1));
+}
+
+void TvdxPDFExportDialog::AutoFillButtonClick()
+{
+    if (FPDFFilter)
+        FPDFFilter->FillSignatureInfoList(*FSignatureInfoList);
+    else
+        FSignatureInfoList->Init();
+    RefillSignatureList();
+}
+
+void TvdxPDFExportDialog::CertificateFileBClick()
+{
+    const QString name = vdUiProvider().OpenFileName(
+        QString(), CertificateFileE->text().isEmpty() ? QString() : QFileInfo(CertificateFileE->text()).path(),
+        QStringLiteral("All Supported Certificates (*.pfx *.p12);;PFX Certificate File (*.pfx);;"
+                       "P12 Certificate File (*.p12)"));
+    if (!name.isEmpty())
+        CertificateFileE->setText(name);
+}
+
+void TvdxPDFExportDialog::OkBClick()
+{
+    for (int i = 0; i < FSignatureInfoList->Count(); ++i) {
+        const TSignatureData d = FSignatureInfoList->GetData(i);
+        if (d.Kind == TvdxDigitalSignatureView::skEmpty || d.CertificatePath.isEmpty())
+            continue;
+        bool fails = false;
+        if (!QFileInfo::exists(d.CertificatePath)) {
+            ShowErrorMsg(GetResStrByName(QStringLiteral("dsCantLoad")) + QStringLiteral(": ") + d.CertificatePath);
+            fails = true;
+        } else {
+            try {
+                TvdxPDFSignature signature(d.CertificatePath, d.CertificatePassword);
+                if (signature.Status() != ssOK) {
+                    ShowSignatureError(signature, mbOK);
+                    fails = true;
+                }
+            } catch (const Exception &e) {
+                // A file that is there but cannot be read.
+                ShowErrorMsg(e.message());
+                fails = true;
+            }
+        }
+        if (fails) {
+            PageControl1->setCurrentWidget(SignaturePage);
+            SelectSignatureEntry(i);
+            SetModalResult(mrNone);
+            return;
+        }
+    }
+    SetModalResult(mrOk);
 }

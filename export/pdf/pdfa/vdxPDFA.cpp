@@ -2,6 +2,7 @@
 
 #include <QBuffer>
 #include <QFile>
+#include <algorithm>
 
 // At global scope: the resource's initialiser is declared where this runs.
 static void vdxPDFAInitResources()
@@ -185,10 +186,16 @@ void TvdxPDFAWriter::WriteEmbeddedFiles(TPDFObjectsHelper &poh, bool compressed)
     if (written.isEmpty())
         return;
 
+    // A name tree's keys go in byte order of the strings written, or readers
+    // that search it miss files; /AF below keeps the order the files were added.
+    QList<TEmbeddedFile *> byName = written;
+    std::stable_sort(byName.begin(), byName.end(), [](const TEmbeddedFile *a, const TEmbeddedFile *b) {
+        return a->FName.toLatin1() < b->FName.toLatin1();
+    });
     FAttachmentsNamesId = poh.UpdateXRef();
     WriteLine(pdf, ObjHeader(FAttachmentsNamesId));
     WriteRaw(pdf, "<< /Names [");
-    for (const TEmbeddedFile *file : written)
+    for (const TEmbeddedFile *file : byName)
         WriteRaw(pdf, " (" + EscapeLiteral(file->FName.toLatin1()) + ") " + ObjRef(file->FXRef));
     WriteLine(pdf, " ] >>");
     WriteLine(pdf, "endobj");

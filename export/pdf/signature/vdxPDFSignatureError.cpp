@@ -46,6 +46,11 @@ int ShowSignatureError(TvdxPDFSignature &signature, unsigned buttons)
 {
     if (const TvdxSignatureErrorPrompt &prompt = vdxPDFSignatureErrorImpl::currentPrompt())
         return prompt(signature, buttons);
+    return ShowSignatureErrorMessage(signature, buttons);
+}
+
+int ShowSignatureErrorMessage(TvdxPDFSignature &signature, unsigned buttons)
+{
     const int r = vdUiProvider().MessageDlg(SignatureStatusText(signature.Status()), TvdMsgDlgType::Error, buttons);
     return r == mrOk || r == mrIgnore ? r : mrCancel;
 }

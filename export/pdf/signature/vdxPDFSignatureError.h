@@ -17,3 +17,5 @@ using TvdxSignatureErrorPrompt = std::function<int(TvdxPDFSignature &signature, 
 // Installs a prompt (empty restores the message box); returns the previous one.
 TvdxSignatureErrorPrompt vdxSetSignatureErrorPrompt(TvdxSignatureErrorPrompt prompt);
 int ShowSignatureError(TvdxPDFSignature &signature, unsigned buttons);
+// The prompt without a window of its own: the UI provider's message box.
+int ShowSignatureErrorMessage(TvdxPDFSignature &signature, unsigned buttons);

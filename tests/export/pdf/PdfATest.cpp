@@ -11,6 +11,7 @@
 #include <QBuffer>
 #include <QColorSpace>
 #include <QFile>
+#include <QRegularExpression>
 #include <gtest/gtest.h>
 
 using namespace pdftest;
@@ -212,31 +213,57 @@ TEST(PdfA, AttachmentsOutsidePdfAAreNotWritten)
     EXPECT_EQ(f.PDFA().EmbeddedFileCount(), 1);
 }
 
-TEST(PdfA, TwoFilesInTheOrderAddedWithTheirRelations)
+// The name tree a reader searches is in byte order of the names (capitals
+// first); /AF keeps the order the files were added.
+TEST(PdfA, AttachmentsAreFoundByNameAndKeepTheirRelations)
 {
     vdtest::TempDir tmp;
-    const QString file = tmp.file("two.pdf");
+    const QString file = tmp.file("three.pdf");
     TvdxPDFExport f(nullptr, true);
     f.SetPDFStandard(TPDFStandard::psPDFA_3b);
     f.SetCompressed(false);
-    f.AddEmbeddedFile(QStringLiteral("b.csv"), QStringLiteral("Rows"), QDateTime::currentDateTime(),
-                      TEmbeddedRelation::erUnspecified, QStringLiteral("text/csv"), bytesStream("a,b\n"));
-    f.AddEmbeddedFile(QStringLiteral("a.txt"), QString(), QDateTime::currentDateTime(), TEmbeddedRelation::erSource,
-                      QStringLiteral("text/plain"), bytesStream("hello"));
+    const struct {
+        const char *name, *bytes;
+    } files[] = {{"b.csv", "a,b\n"}, {"a.txt", "hello"}, {"Z(1).xml", "<z/>"}};
+    f.AddEmbeddedFile(QString::fromLatin1(files[0].name), QStringLiteral("Rows"), QDateTime::currentDateTime(),
+                      TEmbeddedRelation::erUnspecified, QStringLiteral("text/csv"), bytesStream(files[0].bytes));
+    f.AddEmbeddedFile(QString::fromLatin1(files[1].name), QString(), QDateTime::currentDateTime(),
+                      TEmbeddedRelation::erSource, QStringLiteral("text/plain"), bytesStream(files[1].bytes));
+    f.AddEmbeddedFile(QString::fromLatin1(files[2].name), QString(), QDateTime::currentDateTime(),
+                      TEmbeddedRelation::erData, QStringLiteral("text/xml"), bytesStream(files[2].bytes));
     ASSERT_TRUE(exportOnePage(f, file));
     const QByteArray pdf = vdtest::readFile(file);
     EXPECT_TRUE(pdf.contains("<< /AFRelationship /Unspecified\r\n"));
     EXPECT_TRUE(pdf.contains("<< /AFRelationship /Source\r\n"));
-    const qsizetype names = pdf.indexOf("<< /Names [ (b.csv) ");
-    ASSERT_GT(names, 0);
-    EXPECT_LT(pdf.indexOf("(b.csv)", names), pdf.indexOf("(a.txt)", names));
+    EXPECT_TRUE(pdf.contains("<< /AFRelationship /Data\r\n"));
+    const qsizetype names = pdf.indexOf("<< /Names [ (Z\\(1\\).xml) ");
+    ASSERT_GT(names, 0) << pdf.mid(pdf.indexOf("/Names ["), 120).toStdString();
+    EXPECT_LT(pdf.indexOf("(a.txt)", names), pdf.indexOf("(b.csv)", names));
+    // /AF: the file specifications in the order added, so in ascending object numbers.
+    const QRegularExpressionMatch afRef = QRegularExpression(QStringLiteral("/AF (\\d+) 0 R")).match(QString::fromLatin1(pdf));
+    ASSERT_TRUE(afRef.hasMatch());
+    const qsizetype af = pdf.indexOf("\n" + afRef.captured(1).toLatin1() + " 0 obj");
+    ASSERT_GT(af, 0);
+    const qsizetype open = pdf.indexOf('[', af), close = pdf.indexOf(']', af);
+    const QList<QByteArray> refs = pdf.mid(open + 1, close - open - 1).simplified().split(' ');
+    ASSERT_EQ(refs.size(), 9);
+    EXPECT_LT(refs[0].toInt(), refs[3].toInt());
+    EXPECT_LT(refs[3].toInt(), refs[6].toInt());
+
+    const ToolResult check = runTool(QStringLiteral("qpdf"), {QStringLiteral("--check"), file});
+    if (!check.ran)
+        GTEST_SKIP() << "qpdf is not installed";
+    EXPECT_EQ(check.exitCode, 0) << check.output.toStdString();
+    // qpdf searches the name tree: a file out of order is not found.
+    for (const auto &fl : files) {
+        const ToolResult shown = runTool(QStringLiteral("qpdf"),
+                                         {QStringLiteral("--show-attachment=") + QString::fromLatin1(fl.name), file});
+        EXPECT_EQ(shown.exitCode, 0) << fl.name << ": " << shown.output.toStdString();
+        EXPECT_EQ(shown.output, QString::fromLatin1(fl.bytes)) << fl.name;
+    }
     const ToolResult list = runTool(QStringLiteral("pdfdetach"), {QStringLiteral("-list"), file});
-    if (!list.ran)
-        GTEST_SKIP() << "poppler-utils not installed";
-    // poppler lists them sorted by name, whatever the order in the file.
-    EXPECT_TRUE(list.output.contains(QStringLiteral("2 embedded files")) && list.output.contains(QStringLiteral(": b.csv"))
-                && list.output.contains(QStringLiteral(": a.txt")))
-        << list.output.toStdString();
+    ASSERT_TRUE(list.ran) << "poppler-utils not installed";
+    EXPECT_TRUE(list.output.contains(QStringLiteral("3 embedded files"))) << list.output.toStdString();
 }
 
 // FontFile2 holds TrueType outlines: a face whose file has PostScript

@@ -2,8 +2,10 @@
 // and hides, the outline a report does not show, and the settings going back
 // into the export on OK and staying put on Cancel.
 #include "export/pdf/dialogs/vdxExportPDFDialog.h"
+#include "export/pdf/signature/vdxPDFSignatureInfo.h"
 #include "export/pdf/vdxExportPDF.h"
 #include "common/TestSupport.h"
+#include "crypto/CertFiles.h"
 #include "platform/Exception.h"
 #include "platform/UiProvider.h"
 #include "report/vdxClass_options.h"
@@ -13,9 +15,12 @@
 #include <QComboBox>
 #include <QFile>
 #include <QGroupBox>
+#include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QProcess>
 #include <QPushButton>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -49,7 +54,7 @@ TEST_F(PdfDialog, CaptionsTabsAndLists)
     auto d = open(f);
     ASSERT_TRUE(d);
     EXPECT_EQ(d->windowTitle(), QStringLiteral("Export to PDF"));
-    const QStringList tabs = {"Export", "Information", "Security", "Viewer"};
+    const QStringList tabs = {"Export", "Information", "Security", "Viewer", "Signature"};
     ASSERT_EQ(d->PageControl1->count(), tabs.size());
     for (int i = 0; i < tabs.size(); ++i)
         EXPECT_EQ(d->PageControl1->tabText(i), tabs[i]);
@@ -70,6 +75,11 @@ TEST_F(PdfDialog, CaptionsTabsAndLists)
     // Nothing of the export tab overlaps the common controls below it.
     EXPECT_LE(d->GroupQuality->geometry().bottom(), d->GroupBox1->geometry().top());
     EXPECT_LE(d->PageControl1->geometry().bottom(), d->OkB->geometry().top());
+    // Every tab in sight without scrolling, and the signature tab's controls inside it.
+    EXPECT_LE(d->PageControl1->tabBar()->sizeHint().width(), d->PageControl1->width());
+    EXPECT_LE(d->CancelB->geometry().right(), d->width());
+    EXPECT_LT(d->CertificateFileE->geometry().right(), d->CertificateFileB->geometry().left());
+    EXPECT_LE(d->AutoFillButton->geometry().right(), d->PageControl1->width() - 4);
 }
 
 TEST_F(PdfDialog, PdfA2bForcesTheVersionHidesSecurityAndGreysFonts)
@@ -211,6 +221,202 @@ TEST_F(PdfDialog, CancelLeavesTheExportAsItWas)
     EXPECT_EQ(f.ShowModal(), int(mrCancel));
     EXPECT_EQ(f.Title(), QStringLiteral("Kept"));
     EXPECT_EQ(f.PDFStandard(), TPDFStandard::psNone);
+}
+
+static QStringList signatureRows(const TvdxPDFExportDialog &d)
+{
+    QStringList rows;
+    for (int i = 0; i < d.DescriptionListBox->count(); ++i)
+        rows << d.DescriptionListBox->item(i)->text();
+    return rows;
+}
+
+// The signature tab edits a list of its own, starting from the export's
+// DigitalSign values; "+" adds a named entry or selects the one of that name,
+// "-" never removes the default, and OK copies the list into the export.
+TEST_F(PdfDialog, SignatureTabAddsSelectsEditsAndStores)
+{
+    HeadlessUiProvider ui;
+    TvdScopedUiProvider scoped(&ui);
+    TvdxPDFExport f(nullptr, true);
+    f.SetDigitalSignLocation(QStringLiteral("Berlin"));
+    f.SetDigitalSignReason(QStringLiteral("Approved"));
+    vdxExportDialogRunner() = [&](TvdxBaseExportDialog *base) {
+        auto *d = static_cast<TvdxPDFExportDialog *>(base);
+        d->PageControl1->setCurrentWidget(d->SignaturePage);
+        EXPECT_EQ(d->DescriptionLabel->text(), QStringLiteral("Description"));
+        EXPECT_EQ(d->AutoFillButton->text(), QStringLiteral("Auto fill"));
+        EXPECT_EQ(d->CertificateFileL->text(), QStringLiteral("File:"));
+        EXPECT_EQ(signatureRows(*d), QStringList{QStringLiteral("Default (Unknown)")});
+        EXPECT_EQ(d->DescriptionListBox->currentRow(), 0);
+        EXPECT_EQ(d->LocationE->text(), QStringLiteral("Berlin"));
+        EXPECT_EQ(d->ReasonE->text(), QStringLiteral("Approved"));
+        EXPECT_FALSE(d->DeleteButton->isEnabled());
+
+        ui.QueueText(QStringLiteral("Clerk"));
+        click(d->AddButton);
+        EXPECT_EQ(ui.Prompts().constLast().kind, QStringLiteral("InputQuery"));
+        EXPECT_EQ(ui.Prompts().constLast().caption, QStringLiteral("Input"));
+        EXPECT_EQ(ui.Prompts().constLast().text, QStringLiteral("Signature object name"));
+        EXPECT_EQ(signatureRows(*d), (QStringList{QStringLiteral("Default (Unknown)"), QStringLiteral("Clerk (Unknown)")}));
+        EXPECT_EQ(d->DescriptionListBox->currentRow(), 1);
+        EXPECT_TRUE(d->DeleteButton->isEnabled());
+        // A new entry starts empty: no export values.
+        EXPECT_TRUE(d->LocationE->text().isEmpty());
+        QTest::keyClicks(d->LocationE, QStringLiteral("Hamburg"));
+        d->CertificateFileE->setText(QStringLiteral("/certs/clerk.p12"));
+
+        ui.QueueText(QStringLiteral("Boss"));
+        click(d->AddButton);
+        d->ReasonE->setText(QStringLiteral("Signed off"));
+        // The name of an existing entry selects it instead of adding another.
+        ui.QueueText(QStringLiteral("Clerk"));
+        click(d->AddButton);
+        EXPECT_EQ(d->DescriptionListBox->count(), 3);
+        EXPECT_EQ(d->DescriptionListBox->currentRow(), 1);
+        EXPECT_EQ(d->LocationE->text(), QStringLiteral("Hamburg"));
+        EXPECT_EQ(d->CertificateFileE->text(), QStringLiteral("/certs/clerk.p12"));
+        // Cancelled input: nothing changes.
+        click(d->AddButton);
+        EXPECT_EQ(d->DescriptionListBox->count(), 3);
+
+        // "-" removes the selected entry and selects the row now at its place.
+        click(d->DeleteButton);
+        EXPECT_EQ(signatureRows(*d), (QStringList{QStringLiteral("Default (Unknown)"), QStringLiteral("Boss (Unknown)")}));
+        EXPECT_EQ(d->DescriptionListBox->currentRow(), 1);
+        EXPECT_EQ(d->ReasonE->text(), QStringLiteral("Signed off"));
+        click(d->DeleteButton);
+        EXPECT_EQ(d->DescriptionListBox->count(), 1);
+        EXPECT_FALSE(d->DeleteButton->isEnabled());
+        click(d->DeleteButton);
+        EXPECT_EQ(d->DescriptionListBox->count(), 1);
+
+        ui.QueueText(QStringLiteral("Clerk"));
+        click(d->AddButton);
+        d->ContactE->setText(QStringLiteral("desk 4"));
+        // Back on the default entry: its own values, edited in place.
+        QTest::mouseClick(d->DescriptionListBox->viewport(), Qt::LeftButton, {},
+                          d->DescriptionListBox->visualItemRect(d->DescriptionListBox->item(0)).center());
+        EXPECT_EQ(d->DescriptionListBox->currentRow(), 0);
+        EXPECT_EQ(d->LocationE->text(), QStringLiteral("Berlin"));
+        d->ReasonE->setText(QStringLiteral("Reviewed"));
+        click(d->OkB);
+        return d->ModalResult();
+    };
+    EXPECT_EQ(f.ShowModal(), int(mrOk));
+    EXPECT_EQ(f.DigitalSignReason(), QStringLiteral("Reviewed"));
+    EXPECT_EQ(f.DigitalSignLocation(), QStringLiteral("Berlin"));
+    TSignatureInfoList &list = *f.SignatureInfoList();
+    ASSERT_EQ(list.Count(), 2);
+    EXPECT_EQ(list.GetData(0).Reason, QStringLiteral("Reviewed"));
+    EXPECT_EQ(list.GetData(1).Name, QStringLiteral("Clerk"));
+    EXPECT_EQ(list.GetData(1).ContactInfo, QStringLiteral("desk 4"));
+    EXPECT_FALSE(list.GetData(1).Used);
+}
+
+// OK checks every certificate named: a missing file or one that cannot sign
+// is told about, its entry selected, and the dialog stays open.
+TEST_F(PdfDialog, OkWithACertificateThatCannotSignStaysOpenOnIt)
+{
+    if (!certtest::haveOpenssl())
+        GTEST_SKIP() << "openssl not installed";
+    certtest::selfSigned(QStringLiteral("dialogsigner"), QStringLiteral("/CN=Dialog Signer"));
+    const QString p12 = certtest::p12(QStringLiteral("dialogsigner"), QStringLiteral("dialogsigner"),
+                                      {QStringLiteral("dialogsigner")}, QStringLiteral("pw"));
+    HeadlessUiProvider ui;
+    TvdScopedUiProvider scoped(&ui);
+    vdtest::TempDir tmp;
+    const QString missing = tmp.file("gone.p12");
+    TvdxPDFExport f(nullptr, true);
+    vdxExportDialogRunner() = [&](TvdxBaseExportDialog *base) {
+        auto *d = static_cast<TvdxPDFExportDialog *>(base);
+        d->show();
+        ui.QueueText(QStringLiteral("Second"));
+        click(d->AddButton);
+        d->CertificateFileE->setText(missing);
+        QTest::mouseClick(d->DescriptionListBox->viewport(), Qt::LeftButton, {},
+                          d->DescriptionListBox->visualItemRect(d->DescriptionListBox->item(0)).center());
+        d->PageControl1->setCurrentWidget(d->ExportPage);
+        ui.ClearPrompts();
+        click(d->OkB);
+        EXPECT_EQ(d->ModalResult(), int(mrNone));
+        EXPECT_TRUE(d->isVisible());
+        EXPECT_EQ(d->PageControl1->currentWidget(), d->SignaturePage);
+        EXPECT_EQ(d->DescriptionListBox->currentRow(), 1);
+        EXPECT_EQ(d->CertificateFileE->text(), missing);
+        EXPECT_EQ(ui.Prompts().size(), 1);
+        if (ui.Prompts().size() == 1) {
+            EXPECT_EQ(ui.Prompts()[0].kind, QStringLiteral("MessageBox"));
+            EXPECT_EQ(ui.Prompts()[0].caption, QStringLiteral("Error"));
+            EXPECT_EQ(ui.Prompts()[0].text, QStringLiteral("Couldn't load file: ") + missing);
+        }
+
+        // The file is there, the password is wrong: the signature error window with OK only.
+        ui.QueueText(p12);
+        click(d->CertificateFileB);
+        EXPECT_EQ(d->CertificateFileE->text(), p12);
+        d->CertificatePasswordE->setText(QStringLiteral("nope"));
+        ui.ClearPrompts();
+        click(d->OkB);
+        EXPECT_EQ(d->ModalResult(), int(mrNone));
+        EXPECT_EQ(d->DescriptionListBox->currentRow(), 1);
+        EXPECT_EQ(ui.Prompts().size(), 1);
+        if (ui.Prompts().size() == 1) {
+            EXPECT_EQ(ui.Prompts()[0].kind, QStringLiteral("ShowModal"));
+            EXPECT_EQ(ui.Prompts()[0].caption, QStringLiteral("Signature Error"));
+        }
+
+        d->CertificatePasswordE->setText(QStringLiteral("pw"));
+        click(d->OkB);
+        return d->ModalResult();
+    };
+    EXPECT_EQ(f.ShowModal(), int(mrOk));
+    ASSERT_EQ(f.SignatureInfoList()->Count(), 2);
+    EXPECT_EQ(f.SignatureInfoList()->GetData(1).CertificatePath, p12);
+    EXPECT_EQ(f.SignatureInfoList()->GetData(1).CertificatePassword, QByteArray("pw"));
+}
+
+// An empty placeholder signs nothing: its entry cannot be edited and OK does
+// not check the certificate it may name.
+TEST_F(PdfDialog, EmptyPlaceholderEntryIsNotEditedNorChecked)
+{
+    HeadlessUiProvider ui;
+    TvdScopedUiProvider scoped(&ui);
+    TvdxPDFExport f(nullptr, true);
+    vdxExportDialogRunner() = [&](TvdxBaseExportDialog *base) {
+        auto *d = static_cast<TvdxPDFExportDialog *>(base);
+        d->show();
+        TSignatureData empty;
+        empty.Name = QStringLiteral("Witness");
+        empty.Description = QStringLiteral("Witness line");
+        empty.Kind = TvdxDigitalSignatureView::skEmpty;
+        empty.CertificatePath = QStringLiteral("/nowhere/witness.p12");
+        TSignatureData visible;
+        visible.Name = QStringLiteral("Clerk");
+        visible.Kind = TvdxDigitalSignatureView::skVisible;
+        d->SignatureInfoList().AddData(empty);
+        d->SignatureInfoList().AddData(visible);
+        d->RefillSignatureList();
+        EXPECT_EQ(signatureRows(*d), (QStringList{QStringLiteral("Default (Unknown)"), QStringLiteral("Witness line (Empty)"),
+                                                   QStringLiteral("Clerk (Visible)")}));
+        d->DescriptionListBox->setCurrentRow(1);
+        EXPECT_EQ(d->CertificateFileE->text(), QStringLiteral("/nowhere/witness.p12"));
+        for (QWidget *w : std::initializer_list<QWidget *>{d->LocationE, d->ReasonE, d->ContactE, d->CertificateFileE,
+                                                           d->CertificatePasswordE, d->CertificateFileB, d->LocationL})
+            EXPECT_FALSE(w->isEnabled()) << w->objectName().toStdString();
+        EXPECT_TRUE(d->DeleteButton->isEnabled());
+        d->LocationE->setText(QStringLiteral("typed anyway"));
+        EXPECT_TRUE(d->SignatureInfoList().GetData(1).Location.isEmpty());
+        d->DescriptionListBox->setCurrentRow(2);
+        EXPECT_TRUE(d->LocationE->isEnabled());
+        ui.ClearPrompts();
+        click(d->OkB);
+        EXPECT_TRUE(ui.Prompts().isEmpty());
+        return d->ModalResult();
+    };
+    EXPECT_EQ(f.ShowModal(), int(mrOk));
+    ASSERT_EQ(f.SignatureInfoList()->Count(), 3);
+    EXPECT_EQ(f.SignatureInfoList()->GetData(1).Kind, TvdxDigitalSignatureView::skEmpty);
 }
 
 TEST_F(PdfDialog, QualityThatIsNoNumberIsAConversionError)

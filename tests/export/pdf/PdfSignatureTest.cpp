@@ -6,6 +6,7 @@
 #include "crypto/CertFiles.h"
 #include "engine/vdxPreviewPages.h"
 #include "export/pdf/crypto/vdxASN1.h"
+#include "export/pdf/dialogs/vdxExportPDFDialog.h"
 #include "export/pdf/signature/vdxPDFSignatureError.h"
 #include "export/pdf/vdxExportPDF.h"
 #include "platform/UiProvider.h"
@@ -13,6 +14,9 @@
 #include "report/vdxServiceDoubles.h"
 
 #include <QBuffer>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTest>
 #include <QRegularExpression>
 #include <gtest/gtest.h>
 
@@ -323,10 +327,22 @@ TEST_F(PdfSignatures, CertificateFailuresByTheirHandling)
         EXPECT_LE(r.pdf.count("/Type /Sig"), 1);
     }
     {
-        // Without a window of its own the prompt is the UI provider's message
-        // box; the queued answer Cancel stops the export.
+        // The signature error window, through the UI provider; the queued
+        // answer Cancel stops the export.
         ui.ClearPrompts();
         const SignedExport r = exportPdf(wrongSecond);
+        EXPECT_FALSE(r.ok);
+        ASSERT_EQ(ui.Prompts().size(), 1);
+        EXPECT_EQ(ui.Prompts()[0].kind, "ShowModal");
+        EXPECT_EQ(ui.Prompts()[0].caption, "Signature Error");
+    }
+    {
+        // Without a window of its own the prompt is the UI provider's message box.
+        const auto window = vdxSetSignatureErrorPrompt({});
+        ui.ClearPrompts();
+        ui.QueueAnswer(mrCancel);
+        const SignedExport r = exportPdf(wrongSecond);
+        vdxSetSignatureErrorPrompt(window);
         EXPECT_FALSE(r.ok);
         ASSERT_EQ(ui.Prompts().size(), 1);
         EXPECT_EQ(ui.Prompts()[0].kind, "MessageDlg");
@@ -468,4 +484,25 @@ TEST_F(PdfSignatures, TheToolSignsNamedPlaceholders)
                                                       vdtest::dataPath(QStringLiteral("pdf/signatures.vd3"))});
     EXPECT_EQ(usage.exitCode, 2);
 #endif
+}
+
+// "Auto fill" in the options dialog lists the placeholders of the prepared
+// report with their kinds, after the default entry.
+TEST_F(PdfSignatures, OptionsDialogFillsTheListFromThePlaceholders)
+{
+    TvdxPDFExport f(nullptr, true);
+    f.SetReport(&report);
+    std::unique_ptr<TvdxBaseExportDialog> base(f.ExportDialogClass()(nullptr));
+    auto *d = dynamic_cast<TvdxPDFExportDialog *>(base.get());
+    ASSERT_TRUE(d);
+    d->InitControlsFromFilter(&f);
+    d->show();
+    d->PageControl1->setCurrentWidget(d->SignaturePage);
+    QTest::mouseClick(d->AutoFillButton, Qt::LeftButton, {}, QPoint(4, d->AutoFillButton->height() / 2));
+    QStringList rows;
+    for (int i = 0; i < d->DescriptionListBox->count(); ++i)
+        rows << d->DescriptionListBox->item(i)->text();
+    EXPECT_EQ(rows, (QStringList{QStringLiteral("Default (Unknown)"), QStringLiteral("DigitalSignature1 (Visible)"),
+                                 QStringLiteral("DigitalSignature2 (Invisible)")}));
+    EXPECT_EQ(d->DescriptionListBox->currentRow(), 0);
 }
