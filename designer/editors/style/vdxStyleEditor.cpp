@@ -1,6 +1,6 @@
 #include "designer/editors/style/vdxStyleEditor.h"
 
-#include "core/vdxRes.h"
+#include "designer/editors/style/vdxStyleText.h"
 #include "designer/controls/vdxColorComboBox.h"
 #include "designer/settings/vdxDesigner.h"
 #include "platform/QPainterCanvas.h"
@@ -29,13 +29,6 @@ namespace vdxStyleEditorImpl {
 
 // The style's font charset that "Default charset" stands for.
 constexpr int DefaultCharset = 1;
-
-QString resText(const char *key, const char *fallback)
-{
-    const QString k = QString::fromLatin1(key);
-    const QString s = GetResStrByName(k);
-    return s.isEmpty() || s == k ? QString::fromLatin1(fallback) : s;
-}
 
 QToolButton *toolButton(QToolBar *bar, const QString &text, const QString &hint)
 {
@@ -80,39 +73,38 @@ bool platformFontDialog(QWidget *parent, TvdFont *font)
 
 } // namespace vdxStyleEditorImpl
 
-using namespace vdxStyleEditorImpl;
 
 TvdxStyleEditorForm::TvdxStyleEditorForm(TvdxCustomDesigner *designer, QWidget *parent)
     : QDialog(parent), FDesigner(designer), FStyles(std::make_unique<TvdxStyles>(nullptr))
 {
-    setWindowTitle(resText("5100", "Style Editor"));
+    setWindowTitle(vdxStyleResText("5100", "Style Editor"));
     auto *root = new QVBoxLayout(this);
 
     auto *bar = new QToolBar(this);
-    AddB = toolButton(bar, QStringLiteral("+"), resText("2490", "Add style"));
-    DeleteB = toolButton(bar, QStringLiteral("\u2212"), resText("2491", "Delete style"));
-    EditB = toolButton(bar, QStringLiteral("\u270E"), resText("5106", "Edit style"));
+    AddB = vdxStyleEditorImpl::toolButton(bar, QStringLiteral("+"), vdxStyleResText("2490", "Add style"));
+    DeleteB = vdxStyleEditorImpl::toolButton(bar, QStringLiteral("\u2212"), vdxStyleResText("2491", "Delete style"));
+    EditB = vdxStyleEditorImpl::toolButton(bar, QStringLiteral("\u270E"), vdxStyleResText("5106", "Edit style"));
     bar->addSeparator();
-    StyleBookModeTB = toolButton(bar, QStringLiteral("\u2630"), resText("2494", "Style book mode"));
+    StyleBookModeTB = vdxStyleEditorImpl::toolButton(bar, QStringLiteral("\u2630"), vdxStyleResText("2494", "Style book mode"));
     StyleModePopup = new QMenu(this);
-    StyleBookDesignMI = StyleModePopup->addAction(resText("2497", "Designer style book"));
-    StyleBookPreviewMI = StyleModePopup->addAction(resText("2498", "Preview style book"));
+    StyleBookDesignMI = StyleModePopup->addAction(vdxStyleResText("2497", "Designer style book"));
+    StyleBookPreviewMI = StyleModePopup->addAction(vdxStyleResText("2498", "Preview style book"));
     StyleBookDesignMI->setCheckable(true);
     StyleBookPreviewMI->setCheckable(true);
     StyleBookModeTB->setMenu(StyleModePopup);
     StyleBookModeTB->setPopupMode(QToolButton::InstantPopup);
-    AddSheetTB = toolButton(bar, QStringLiteral("+\u25A4"), resText("2492", "Add style sheet"));
+    AddSheetTB = vdxStyleEditorImpl::toolButton(bar, QStringLiteral("+\u25A4"), vdxStyleResText("2492", "Add style sheet"));
     StyleSheetCB = new QComboBox(bar);
-    StyleSheetCB->setToolTip(resText("2496", "Style sheets"));
+    StyleSheetCB->setToolTip(vdxStyleResText("2496", "Style sheets"));
     StyleSheetCB->setMinimumWidth(120);
     bar->addWidget(StyleSheetCB);
-    DeleteSheetTB = toolButton(bar, QStringLiteral("\u2212\u25A4"), resText("2493", "Delete style sheet"));
+    DeleteSheetTB = vdxStyleEditorImpl::toolButton(bar, QStringLiteral("\u2212\u25A4"), vdxStyleResText("2493", "Delete style sheet"));
     bar->addSeparator();
-    LoadB = toolButton(bar, resText("5107", "Load"), resText("5107", "Load"));
-    SaveB = toolButton(bar, resText("5108", "Save"), resText("5108", "Save"));
+    LoadB = vdxStyleEditorImpl::toolButton(bar, vdxStyleResText("5107", "Load"), vdxStyleResText("5107", "Load"));
+    SaveB = vdxStyleEditorImpl::toolButton(bar, vdxStyleResText("5108", "Save"), vdxStyleResText("5108", "Save"));
     bar->addSeparator();
-    CancelB = toolButton(bar, resText("2", "Cancel"), resText("2", "Cancel"));
-    OkB = toolButton(bar, resText("1", "OK"), resText("1", "OK"));
+    CancelB = vdxStyleEditorImpl::toolButton(bar, vdxStyleResText("2", "Cancel"), vdxStyleResText("2", "Cancel"));
+    OkB = vdxStyleEditorImpl::toolButton(bar, vdxStyleResText("1", "OK"), vdxStyleResText("1", "OK"));
     root->addWidget(bar);
 
     auto *body = new QHBoxLayout;
@@ -126,13 +118,13 @@ TvdxStyleEditorForm::TvdxStyleEditorForm(TvdxCustomDesigner *designer, QWidget *
     auto *right = new QVBoxLayout;
     auto *fillRow = new QHBoxLayout;
     ApplyFillCB = new QCheckBox(this);
-    ColorB = new QPushButton(resText("5101", "Fill..."), this);
+    ColorB = new QPushButton(vdxStyleResText("5101", "Fill..."), this);
     fillRow->addWidget(ApplyFillCB);
     fillRow->addWidget(ColorB, 1);
     right->addLayout(fillRow);
     auto *fontRow = new QHBoxLayout;
     ApplyFontCB = new QCheckBox(this);
-    FontB = new QPushButton(resText("5102", "Font..."), this);
+    FontB = new QPushButton(vdxStyleResText("5102", "Font..."), this);
     FontColorCB = new TvdxColorComboBox(this);
     FontColorCB->SetShowColorName(true);
     fontRow->addWidget(ApplyFontCB);
@@ -141,11 +133,11 @@ TvdxStyleEditorForm::TvdxStyleEditorForm(TvdxCustomDesigner *designer, QWidget *
     right->addLayout(fontRow);
     auto *frameRow = new QHBoxLayout;
     ApplyFrameCB = new QCheckBox(this);
-    FrameB = new QPushButton(resText("5103", "Frame..."), this);
+    FrameB = new QPushButton(vdxStyleResText("5103", "Frame..."), this);
     frameRow->addWidget(ApplyFrameCB);
     frameRow->addWidget(FrameB, 1);
     right->addLayout(frameRow);
-    DefCB = new QCheckBox(resText("2480", "Default charset"), this);
+    DefCB = new QCheckBox(vdxStyleResText("2480", "Default charset"), this);
     DefCB->setChecked(true);
     right->addWidget(DefCB);
     PaintBox = new TvdxStyleSampleBox(this);
@@ -287,7 +279,7 @@ void TvdxStyleEditorForm::UpdateControls()
         FrameB->setEnabled(style->ApplyFrame());
         DeleteB->setEnabled(!style->IsInherited());
         EditB->setEnabled(!style->IsInherited());
-        DefCB->setChecked(style->Font()->Charset() == DefaultCharset);
+        DefCB->setChecked(style->Font()->Charset() == vdxStyleEditorImpl::DefaultCharset);
         FLock = false;
     }
     updateStyleBookMenu();
@@ -326,7 +318,7 @@ void TvdxStyleEditorForm::defClicked()
         return;
     if (DefCB->isChecked())
         if (TvdxStyleItem *style = SelectedStyle())
-            style->Font()->SetCharset(DefaultCharset);
+            style->Font()->SetCharset(vdxStyleEditorImpl::DefaultCharset);
 }
 
 void TvdxStyleEditorForm::fontColorChanged()
@@ -360,12 +352,12 @@ void TvdxStyleEditorForm::EditFont()
         return;
     TvdFont font;
     font.Assign(style->Font());
-    const bool ok = Hooks.EditFont ? Hooks.EditFont(this, &font) : platformFontDialog(this, &font);
+    const bool ok = Hooks.EditFont ? Hooks.EditFont(this, &font) : vdxStyleEditorImpl::platformFontDialog(this, &font);
     if (ok) {
         // A cancelled dialog leaves the font, charset included, as it was.
         style->Font()->Assign(&font);
         if (DefCB->isChecked())
-            style->Font()->SetCharset(DefaultCharset);
+            style->Font()->SetCharset(vdxStyleEditorImpl::DefaultCharset);
         FLock = true;
         FontColorCB->SetColor(style->Font()->Color());
         FLock = false;
@@ -498,7 +490,7 @@ QString TvdxStyleEditorForm::StyleFileName(const QString &chosen)
 
 static QString vdxStyleEditorFilter()
 {
-    return resText("dsStyleFile", "Style") + QStringLiteral(" (*.vs3)|*.vs3");
+    return vdxStyleResText("dsStyleFile", "Style") + QStringLiteral(" (*.vs3)|*.vs3");
 }
 
 void TvdxStyleEditorForm::LoadStyles()
@@ -549,7 +541,7 @@ void TvdxStyleSampleBox::paintEvent(QPaintEvent *)
         return;
     TvdxMemoView memo;
     memo.ApplyStyle(style);
-    memo.SetText(resText("dsStyleSample", "Style sample"));
+    memo.SetText(vdxStyleResText("dsStyleSample", "Style sample"));
     memo.SetGapX(20);
     memo.SetGapY(10);
     memo.SetWidth(memo.CalcWidth());
