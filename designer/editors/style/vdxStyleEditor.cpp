@@ -145,7 +145,7 @@ TvdxStyleEditorForm::TvdxStyleEditorForm(TvdxCustomDesigner *designer, QWidget *
     right->addWidget(PaintBox, 1);
     body->addLayout(right, 1);
     root->addLayout(body, 1);
-    resize(560, 320);
+    resize(680, 340);
 
     connect(AddB, &QToolButton::clicked, this, [this] { AddStyle(); });
     connect(DeleteB, &QToolButton::clicked, this, [this] { DeleteStyle(); });
