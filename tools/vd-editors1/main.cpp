@@ -1,10 +1,16 @@
 // vd-editors1 --dialog NAME [FILE.vd3] [--grab OUT.png]
 // Opens one of the designer's editor dialogs on a report (an empty one when
-// no file is given): "styles" (the style editor) or "stylebar" (the Styles
-// toolbar). --grab renders the window offscreen to a PNG and exits.
+// no file is given): "styles" (the style editor), "stylebar" (the Styles
+// toolbar), "memo" (the text editor of the first text object), "sysmemo"
+// (the system text editor), "aggregate" or "expr" (the expression editor). --grab renders the window offscreen to a PNG and exits.
+#include "designer/editors/memo/vdxEditExpr.h"
+#include "designer/editors/memo/vdxEditMemo.h"
+#include "designer/editors/memo/vdxEditSysMemo.h"
 #include "designer/editors/style/vdxDesignerStyles.h"
 #include "designer/editors/style/vdxStyleEditor.h"
 #include "report/vdxClass_engine.h"
+#include "report/vdxClass_memo.h"
+#include "report/vdxClass_page.h"
 #include "report/vdxClass_report.h"
 #include "report/vdxClass_styles.h"
 
@@ -51,7 +57,7 @@ int main(int argc, char **argv)
         else if (!a.startsWith("--"))
             file = QString::fromLocal8Bit(a);
         else {
-            std::fprintf(stderr, "usage: vd-editors1 --dialog styles|stylebar [FILE.vd3] [--grab OUT.png]\n");
+            std::fprintf(stderr, "usage: vd-editors1 --dialog styles|stylebar|memo|sysmemo|aggregate|expr [FILE.vd3] [--grab OUT.png]\n");
             return 2;
         }
     }
@@ -72,6 +78,11 @@ int main(int argc, char **argv)
     }
     vdEditorsAddSampleStyles(report);
     TvdxCustomDesigner designer(nullptr, &report);
+    TvdxCustomMemoView *memo = nullptr;
+    for (TvdxComponent *c : report.AllObjects())
+        if (!memo && (memo = qobject_cast<TvdxCustomMemoView *>(c)))
+            if (auto *page = qobject_cast<TvdxPage *>(c->Page()))
+                designer.SetPage(page);
 
     std::unique_ptr<QWidget> window;
     if (dialog == QLatin1String("styles")) {
@@ -82,8 +93,19 @@ int main(int argc, char **argv)
         auto *bar = new TvdxStylesToolBar(&designer);
         bar->StyleEditModeCmd(true);
         window.reset(bar);
+    } else if (dialog == QLatin1String("memo")) {
+        auto *form = new TvdxMemoEditorForm(&designer);
+        form->MemoView = memo;
+        window.reset(form);
+    } else if (dialog == QLatin1String("sysmemo") || dialog == QLatin1String("aggregate")) {
+        auto *form = new TvdxSysMemoEditorForm(&designer);
+        form->AggregateOnly = dialog == QLatin1String("aggregate");
+        form->Text = memo ? memo->Text() : QString();
+        window.reset(form);
+    } else if (dialog == QLatin1String("expr")) {
+        window.reset(new TvdxExprEditorForm(&designer));
     } else {
-        std::fprintf(stderr, "vd-editors1: unknown dialog \"%s\" (styles, stylebar)\n", qPrintable(dialog));
+        std::fprintf(stderr, "vd-editors1: unknown dialog \"%s\" (styles, stylebar, memo, sysmemo, aggregate, expr)\n", qPrintable(dialog));
         return 2;
     }
     window->show();
