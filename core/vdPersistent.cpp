@@ -628,6 +628,15 @@ const QList<TvdPropInfo> &vdPublishedProperties(const QMetaObject *meta)
     for (int i = QObject::staticMetaObject.propertyCount(); i < meta->propertyCount(); ++i) {
         const QMetaProperty p = meta->property(i);
         TvdPropInfo info{p, classify(p), std::nullopt};
+        const QMetaType t = p.metaType();
+        info.typeId = t.id();
+        info.typeSize = t.sizeOf();
+        info.stored = p.isStored();
+        info.readable = p.isReadable();
+        info.writable = p.isWritable();
+        info.relativeIndex = p.relativePropertyIndex();
+        info.enclosing = p.enclosingMetaObject();
+        info.propName = p.name();
         info.declaredDefault = vdPropertyDefault(meta, info);
         list.append(info);
     }
@@ -730,7 +739,7 @@ std::optional<qint64> vdPropertyDefault(const QMetaObject *meta, const TvdPropIn
 
 bool vdIsStored(const TvdPersistent *obj, const TvdPropInfo &info)
 {
-    return info.prop.isStored() && obj->IsPropertyStored(info.name());
+    return (info.propName ? info.stored : info.prop.isStored()) && obj->IsPropertyStored(info.name());
 }
 
 static qint64 rawToInt(const QVariant &v)
@@ -773,29 +782,58 @@ bool vdWritePropDirect(QObject *obj, const QMetaProperty &prop, void *data)
     return true;
 }
 
+bool vdReadInfoDirect(const QObject *obj, const TvdPropInfo &info, void *data)
+{
+    if (!info.propName)
+        return vdReadPropDirect(obj, info.prop, data);
+    const QMetaObject *m = info.enclosing;
+    if (!obj || !m || !m->d.static_metacall || !info.readable)
+        return false;
+    int status = -1;
+    void *argv[] = {data, nullptr, &status};
+    m->d.static_metacall(const_cast<QObject *>(obj), QMetaObject::ReadProperty, info.relativeIndex, argv);
+    return true;
+}
+
+bool vdWriteInfoDirect(QObject *obj, const TvdPropInfo &info, void *data)
+{
+    if (!info.propName)
+        return vdWritePropDirect(obj, info.prop, data);
+    const QMetaObject *m = info.enclosing;
+    if (!obj || !m || !m->d.static_metacall || !info.writable)
+        return false;
+    int status = -1;
+    int flags = 0;
+    void *argv[] = {data, nullptr, &status, &flags};
+    m->d.static_metacall(obj, QMetaObject::WriteProperty, info.relativeIndex, argv);
+    return true;
+}
+
+int vdPropTypeId(const TvdPropInfo &info) { return info.propName ? info.typeId : info.prop.metaType().id(); }
+
 qint64 vdGetOrdProp(const QObject *obj, const TvdPropInfo &info)
 {
     {
         alignas(8) unsigned char buf[8] = {};
-        const QMetaType t = info.prop.metaType();
+        const int id = vdPropTypeId(info);
         switch (info.kind) {
         case TvdPropKind::Boolean:
-            if (t.id() == QMetaType::Bool && vdReadPropDirect(obj, info.prop, buf))
+            if (id == QMetaType::Bool && vdReadInfoDirect(obj, info, buf))
                 return *reinterpret_cast<bool *>(buf) ? 1 : 0;
             break;
         case TvdPropKind::Char:
-            if (t.id() == QMetaType::QChar && vdReadPropDirect(obj, info.prop, buf))
+            if (id == QMetaType::QChar && vdReadInfoDirect(obj, info, buf))
                 return reinterpret_cast<QChar *>(buf)->unicode();
             break;
         case TvdPropKind::Integer:
         case TvdPropKind::Int64:
-            if (t.id() == QMetaType::Int && vdReadPropDirect(obj, info.prop, buf))
+            if (id == QMetaType::Int && vdReadInfoDirect(obj, info, buf))
                 return *reinterpret_cast<qint32 *>(buf);
             break;
         case TvdPropKind::Enumeration:
         case TvdPropKind::Set: {
-            const qsizetype size = t.sizeOf();
-            if ((size == 1 || size == 2 || size == 4 || size == 8) && vdReadPropDirect(obj, info.prop, buf)) {
+            const qsizetype size = info.propName ? info.typeSize : info.prop.metaType().sizeOf();
+            if ((size == 1 || size == 2 || size == 4 || size == 8) && vdReadInfoDirect(obj, info, buf)) {
                 if (size == 1)
                     return *reinterpret_cast<quint8 *>(buf);
                 if (size == 2)
@@ -829,33 +867,34 @@ qint64 vdGetOrdProp(const QObject *obj, const TvdPropInfo &info)
 
 void vdSetOrdProp(QObject *obj, const TvdPropInfo &info, qint64 value)
 {
-    const QMetaType t = info.prop.metaType();
+    const int id = vdPropTypeId(info);
     switch (info.kind) {
     case TvdPropKind::Boolean:
-        if (t.id() == QMetaType::Bool) {
+        if (id == QMetaType::Bool) {
             bool b = value != 0;
-            if (vdWritePropDirect(obj, info.prop, &b))
+            if (vdWriteInfoDirect(obj, info, &b))
                 return;
         }
         break;
     case TvdPropKind::Char:
-        if (t.id() == QMetaType::QChar) {
+        if (id == QMetaType::QChar) {
             QChar c{char16_t(value)};
-            if (vdWritePropDirect(obj, info.prop, &c))
+            if (vdWriteInfoDirect(obj, info, &c))
                 return;
         }
         break;
     case TvdPropKind::Integer:
     case TvdPropKind::Int64:
-        if (t.id() == QMetaType::Int && value >= INT32_MIN && value <= INT32_MAX) {
+        if (id == QMetaType::Int && value >= INT32_MIN && value <= INT32_MAX) {
             qint32 i = qint32(value);
-            if (vdWritePropDirect(obj, info.prop, &i))
+            if (vdWriteInfoDirect(obj, info, &i))
                 return;
         }
         break;
     default:
         break;
     }
+    const QMetaType t = info.prop.metaType();
     QVariant v;
     switch (info.kind) {
     case TvdPropKind::Boolean:
@@ -907,6 +946,11 @@ TvdPersistent *vdGetObjectProp(const QObject *obj, const TvdPropInfo &info)
 {
     if (info.kind != TvdPropKind::Object)
         return nullptr;
+    // The kind says the type is a pointer to a QObject class: read as such,
+    // as the variant's data would be read below.
+    QObject *direct = nullptr;
+    if (info.propName && vdReadInfoDirect(obj, info, &direct))
+        return qobject_cast<TvdPersistent *>(direct);
     const QVariant v = info.prop.read(obj);
     if (!v.isValid() || !(v.metaType().flags() & QMetaType::PointerToQObject))
         return nullptr;

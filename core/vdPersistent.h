@@ -348,7 +348,17 @@ struct TvdPropInfo {
     TvdPropKind kind = TvdPropKind::Other;
     // Declared default of the class the list was made for (ordinal kinds).
     std::optional<qint64> declaredDefault;
-    const char *name() const { return prop.name(); }
+    // Taken from the property once: asking the meta data for them on every
+    // read is most of what a read costs.
+    int typeId = 0;
+    qsizetype typeSize = 0;
+    bool stored = false;
+    bool readable = false;
+    bool writable = false;
+    int relativeIndex = -1;
+    const QMetaObject *enclosing = nullptr;
+    const char *propName = nullptr;
+    const char *name() const { return propName ? propName : prop.name(); }
 };
 
 // Published properties of a class, in published order (QObject's own left out).
@@ -366,6 +376,11 @@ bool vdIsStored(const TvdPersistent *obj, const TvdPropInfo &info);
 // reached so; the caller then goes through QMetaProperty.
 bool vdReadPropDirect(const QObject *obj, const QMetaProperty &prop, void *data);
 bool vdWritePropDirect(QObject *obj, const QMetaProperty &prop, void *data);
+// The same through what the property list took from the meta data once.
+bool vdReadInfoDirect(const QObject *obj, const TvdPropInfo &info, void *data);
+bool vdWriteInfoDirect(QObject *obj, const TvdPropInfo &info, void *data);
+// The property's meta type id, from the list when the list made it.
+int vdPropTypeId(const TvdPropInfo &info);
 
 // Ordinal values (integers, chars, enumerations, Booleans, sets) as integers.
 qint64 vdGetOrdProp(const QObject *obj, const TvdPropInfo &info);

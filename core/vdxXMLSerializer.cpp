@@ -250,7 +250,7 @@ const Variant *variantIn(const QVariant &qv)
 double readDoubleProp(const QObject *obj, const TvdPropInfo &info)
 {
     double v = 0;
-    if (info.prop.metaType().id() == QMetaType::Double && vdReadPropDirect(obj, info.prop, &v))
+    if (vdPropTypeId(info) == QMetaType::Double && vdReadInfoDirect(obj, info, &v))
         return v;
     return info.prop.read(obj).toDouble();
 }
@@ -258,21 +258,21 @@ double readDoubleProp(const QObject *obj, const TvdPropInfo &info)
 QString readStringProp(const QObject *obj, const TvdPropInfo &info)
 {
     QString v;
-    if (info.prop.metaType().id() == QMetaType::QString && vdReadPropDirect(obj, info.prop, &v))
+    if (vdPropTypeId(info) == QMetaType::QString && vdReadInfoDirect(obj, info, &v))
         return v;
     return info.prop.read(obj).toString();
 }
 
 void writeDoubleProp(QObject *obj, const TvdPropInfo &info, double v)
 {
-    if (info.prop.metaType().id() == QMetaType::Double && vdWritePropDirect(obj, info.prop, &v))
+    if (vdPropTypeId(info) == QMetaType::Double && vdWriteInfoDirect(obj, info, &v))
         return;
     info.prop.write(obj, v);
 }
 
 void writeStringProp(QObject *obj, const TvdPropInfo &info, QString v)
 {
-    if (info.prop.metaType().id() == QMetaType::QString && vdWritePropDirect(obj, info.prop, &v))
+    if (vdPropTypeId(info) == QMetaType::QString && vdWriteInfoDirect(obj, info, &v))
         return;
     info.prop.write(obj, v);
 }
@@ -413,7 +413,7 @@ QString ObjWriter::write(TvdPersistent *obj, const QString &add, TvdPersistent *
         out.reserve(256); // a component's attributes without regrowing; nested objects mostly write nothing
 
     for (const TvdPropInfo &info : vdPublishedProperties(meta)) {
-        if (!info.prop.isReadable() || !vdIsStored(obj, info))
+        if (!(info.propName ? info.readable : info.prop.isReadable()) || !vdIsStored(obj, info))
             continue;
         const TvdPropInfo *ainfo = !ancestor ? nullptr
                                    : sameClass ? &info

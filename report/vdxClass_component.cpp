@@ -596,24 +596,34 @@ void TvdxComponent::AlignChildren(bool ignoreInvisible, TvdxMirrorControlModes m
     if (m_objects.Count() == 0)
         return;
     QList<TvdxView *> parts;
-    QMultiMap<QString, TvdxView *> sorted;
+    // Only views aligned to a side look at their neighbours in left-to-right
+    // order; most pages have none, and then no order is needed.
+    bool sideAligned = false;
     for (TvdxComponent *c : m_objects.List()) {
         auto *v = qobject_cast<TvdxView *>(c);
         if (!v || v->Align() == TvdxView::baHidden || (ignoreInvisible && !v->Visible()))
             continue;
         v->ApplyMirrorMode(modes);
         parts.append(v);
-        const double l = double(v->Left());
-        const QString key = l >= 0 ? QStringLiteral("1") + QString::asprintf("%9.2f", l)
-                                   : QStringLiteral("0") + QString::asprintf("%9.2f", -l);
-        sorted.insert(key, v);
+        const auto align = v->Align();
+        sideAligned = sideAligned || align == TvdxView::baLeft || align == TvdxView::baRight ||
+                      align == TvdxView::baWidth;
     }
-    // Equal keys keep their insertion order.
     QList<TvdxView *> list;
-    for (auto it = sorted.keyBegin(); it != sorted.keyEnd(); ++it) {
-        QList<TvdxView *> same = sorted.values(*it);
-        std::reverse(same.begin(), same.end());
-        list.append(same);
+    if (sideAligned) {
+        QMultiMap<QString, TvdxView *> sorted;
+        for (TvdxView *v : parts) {
+            const double l = double(v->Left());
+            const QString key = l >= 0 ? QStringLiteral("1") + QString::asprintf("%9.2f", l)
+                                       : QStringLiteral("0") + QString::asprintf("%9.2f", -l);
+            sorted.insert(key, v);
+        }
+        // Equal keys keep their insertion order.
+        for (auto it = sorted.keyBegin(); it != sorted.keyEnd(); ++it) {
+            QList<TvdxView *> same = sorted.values(*it);
+            std::reverse(same.begin(), same.end());
+            list.append(same);
+        }
     }
     const TvdRectF area = GetClientArea();
     auto overlaps = [](TvdxView *a, TvdxView *b) {

@@ -74,6 +74,10 @@ class TvdxReport : public TvdxComponent {
     Q_PROPERTY(QString OnRunDialogs READ OnRunDialogs WRITE SetOnRunDialogs)
     Q_PROPERTY(QString OnStartReport READ OnStartReport WRITE SetOnStartReport)
     Q_PROPERTY(QString OnStopReport READ OnStopReport WRITE SetOnStopReport)
+    Q_CLASSINFO("type:OnReportPrint", "TvdxNotifyEvent")
+    Q_CLASSINFO("type:OnRunDialogs", "TvdxRunDialogsEvent")
+    Q_CLASSINFO("type:OnStartReport", "TvdxNotifyEvent")
+    Q_CLASSINFO("type:OnStopReport", "TvdxNotifyEvent")
     Q_CLASSINFO("default:DotMatrixReport", "False")
     Q_CLASSINFO("default:OldStyleProgress", "False")
     Q_CLASSINFO("default:ShowProgress", "True")
@@ -410,6 +414,9 @@ private:
     std::unique_ptr<TvdxProgress> m_progress;
     // Since the export's progress started: its message then shows the rate.
     QElapsedTimer m_exportClock;
+    // Since events were last let through during a run: thousands of small
+    // pages a second would otherwise spend their time polling for events.
+    QElapsedTimer m_progressEvents;
     QPointer<TvdxComponent> m_selfValue;
     // Names of the components the report owns (case-folded), for the owner-wide check.
     QHash<TvdNameKey, TvdComponent *> m_ownedNames;

@@ -369,6 +369,7 @@ void TvdxReport::InternalOnProgressStart(TvdxProgressType progressType)
     if (TvdxCustomPreview *preview = Preview(); preview && progressType == ptRunning)
         preview->InternalOnProgressStart(this, progressType, 0);
     QCoreApplication::processEvents();
+    m_progressEvents.invalidate();
 }
 
 void TvdxReport::InternalOnProgress(TvdxProgressType progressType, int progress)
@@ -388,7 +389,12 @@ void TvdxReport::InternalOnProgress(TvdxProgressType progressType, int progress)
     }
     if (TvdxCustomPreview *preview = Preview(); preview && progressType == ptRunning)
         preview->InternalOnProgress(this, progressType, progress - 1);
+    // Often enough for a Stop to land at once and the window to follow.
+    constexpr qint64 kEventIntervalMs = 15;
+    if (m_progressEvents.isValid() && m_progressEvents.elapsed() < kEventIntervalMs)
+        return;
     QCoreApplication::processEvents();
+    m_progressEvents.start();
 }
 
 void TvdxReport::InternalOnProgressStop(TvdxProgressType progressType)

@@ -244,11 +244,31 @@ qint64 TvdxZPLExport::D(double v) const { return zround(v * scale().dpp); }
 qint64 TvdxZPLExport::X(double v) const { return zround(v * scale().dpp + leftMargin); }
 qint64 TvdxZPLExport::Y(double v) const { return zround(v * scale().dpp + topMargin); }
 
-void TvdxZPLExport::writeOrientation(int rotation) { WriteZplLine(QStringLiteral("^FW") + OrientationLetter(rotation)); }
+void TvdxZPLExport::endZplLine()
+{
+    if (FBreakLines)
+        FBuffer += "\r\n";
+    if (FBuffer.size() >= 64 * 1024)
+        Flush();
+}
+
+// Every object writes these: straight into the buffer, no text formatting.
+void TvdxZPLExport::writeOrientation(int rotation)
+{
+    FBuffer += "^FW";
+    FBuffer += OrientationLetter(rotation).toLatin1();
+    endZplLine();
+}
 
 void TvdxZPLExport::writeFontLine(qint64 height, qint64 width)
 {
-    WriteZplLine(QStringLiteral("^A%1,%2,%3").arg(PrinterFont).arg(height).arg(width));
+    FBuffer += "^A";
+    FBuffer += PrinterFont.toUtf8();
+    FBuffer += ',';
+    appendNumber(FBuffer, height);
+    FBuffer += ',';
+    appendNumber(FBuffer, width);
+    endZplLine();
 }
 
 void TvdxZPLExport::writeBox(const char *cmd, qint64 w, qint64 h, qint64 t, const char *orientation)
@@ -503,7 +523,14 @@ void TvdxZPLExport::exportMemo(TvdxCustomMemoView *memo)
     default: break;
     }
     WriteFieldOrigin(X(double(memo->AbsLeft())), y);
-    WriteZplLine(QStringLiteral("^FB%1,%2,0,%3,0").arg(FW).arg(lines).arg(QLatin1String(just)));
+    FBuffer += "^FB";
+    appendNumber(FBuffer, FW);
+    FBuffer += ',';
+    appendNumber(FBuffer, lines);
+    FBuffer += ",0,";
+    FBuffer += just;
+    FBuffer += ",0";
+    endZplLine();
     writeOrientation(memo->Rotation());
     writeFontLine(fh, fw);
     WriteZplField(memoText(memo), QString());
@@ -604,7 +631,11 @@ void TvdxZPLExport::exportBarcode(TvdxBarCodeView *barcode)
     qint64 FW = 0, FH = 0;
     fieldSize(barcode, rotation, FW, FH);
     WriteFieldOrigin(X(double(barcode->AbsLeft())), Y(double(barcode->AbsTop())));
-    WriteZplLine(QStringLiteral("^BY%1,,%2").arg(zround(barcode->Zoom() * scale().module1D)).arg(FH));
+    FBuffer += "^BY";
+    appendNumber(FBuffer, zround(barcode->Zoom() * scale().module1D));
+    FBuffer += ",,";
+    appendNumber(FBuffer, FH);
+    endZplLine();
     writeOrientation(rotation);
     const QString c = barcode->ShowText() ? QStringLiteral("Y") : QStringLiteral("N");
     QString command;
@@ -656,7 +687,11 @@ void TvdxZPLExport::exportBarcode2D(TvdxBarcode2DView *barcode)
     const qint64 module = zround(barcode->Zoom() * row.module2D);
     const TvdxBarcode2DType type = barcode->BarType();
     WriteFieldOrigin(X(double(barcode->AbsLeft())), Y(double(barcode->AbsTop())));
-    WriteZplLine(QStringLiteral("^BY%1,,%2").arg(type == bcCodePDF417 ? 2 * module : module).arg(FH));
+    FBuffer += "^BY";
+    appendNumber(FBuffer, type == bcCodePDF417 ? 2 * module : module);
+    FBuffer += ",,";
+    appendNumber(FBuffer, FH);
+    endZplLine();
     writeOrientation(rotation);
     switch (type) {
     case bcCodePDF417:

@@ -125,6 +125,8 @@ private:
     qint64 Y(double v) const;
     const TZplScale &scale() const { return DensityRow(FScaleIndex); }
     void writeOrientation(int rotation);
+    // Ends a line written straight into the buffer, as WriteZplLine does.
+    void endZplLine();
     void writeFontLine(qint64 height, qint64 width);
     void writeBox(const char *cmd, qint64 w, qint64 h, qint64 t, const char *orientation = nullptr);
     void writeNotSupported(TvdxView *view);

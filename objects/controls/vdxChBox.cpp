@@ -117,8 +117,11 @@ void TvdxCheckBoxView::GetData()
             v = Variant(false);
         m_checked = v.toBool();
     } else if (!m_expression.isEmpty()) {
-        if (TvdxReport *r = Report())
-            m_checked = r->Calc(m_expression).toBool();
+        if (TvdxReport *r = Report()) {
+            // Null reads unchecked, as a Null field does.
+            const Variant v = r->Calc(m_expression);
+            m_checked = v.isNull() ? false : v.toBool();
+        }
     }
 }
 

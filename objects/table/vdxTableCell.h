@@ -149,6 +149,12 @@ public:
     TvdRectF GetClientArea() const override;
     bool IsOwnerDraw() const override { return true; }
     bool IsAcceptControl(TvdxComponent *control) const override;
+    // Selecting a block of cells by dragging from this one (design surface).
+    bool DoMouseDown(int x, int y, TvdxMouseButton button, TvdxShiftState shift,
+                     TvdxInteractiveEventsParams &eventParams) override;
+    void DoMouseMove(int x, int y, TvdxShiftState shift, TvdxInteractiveEventsParams &eventParams) override;
+    void DoMouseUp(int x, int y, TvdxMouseButton button, TvdxShiftState shift,
+                   TvdxInteractiveEventsParams &eventParams) override;
 
     // Text only, and only while recorded or drawn as a picture: the table
     // paints fills, frames and the text of its cells itself.

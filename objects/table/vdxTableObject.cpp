@@ -3,6 +3,7 @@
 #include "objects/table/vdxTableObject.h"
 
 #include "core/vdxRes.h"
+#include "objects/table/design/vdxTableDesignState.h"
 #include "objects/table/vdxStateTableObject.h"
 #include "objects/table/vdxTableBuilder.h"
 #include "report/vdxClass_engine.h"

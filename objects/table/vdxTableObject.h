@@ -16,12 +16,14 @@
 
 class TvdxCustomTableBuilder;
 class TvdxStateTableObject;
+struct TvdxTableDesignState;
 
 class TvdxTableObject : public TvdxStretcheable {
     Q_OBJECT
     Q_PROPERTY(int ColumnCount READ ColumnCount WRITE SetColumnCount STORED false)
     Q_PROPERTY(int RowCount READ RowCount WRITE SetRowCount STORED false)
     Q_PROPERTY(QString OnManualBuild READ OnManualBuild WRITE SetOnManualBuild)
+    Q_CLASSINFO("type:OnManualBuild", "TvdxNotifyEvent")
     Q_PROPERTY(TvdxCustomFill::TBrushStyle BrushStyle READ BrushStyle WRITE SetBrushStyle STORED false)
     Q_PROPERTY(int Color READ Color WRITE SetColor STORED false)
     Q_PROPERTY(TvdxCustomFill *Fill READ Fill WRITE SetFill)
@@ -141,6 +143,27 @@ public:
     bool TableActive() const { return m_tableActive; }
     void SetTableActive(bool v) { m_tableActive = v; }
 
+    // --- design surface (report units relative to the table's position)
+    TvdxTableDesignState &DesignState();
+    // A row, column or cell selected, the table itself, or a drag over it.
+    bool IsTableActive() const;
+    bool IsInColumnSelector(double x, double y) const;
+    bool IsInRowSelector(double x, double y) const;
+    bool IsInMoveHandle(double x, double y) const;
+    bool IsInResizeGrip(double x, double y) const;
+    // The overlay of a cell in the designer; clNone for none.
+    TColor CellOverlayColor(int x, int y);
+    // The column and row of the cell under a point in report units; false
+    // outside the cells.
+    bool CellAt(double x, double y, int &column, int &row);
+    // Overlays, the grid line under the pointer and the grip's new size,
+    // over the drawn table of the design surface.
+    void DrawDesignDecorations(Canvas &canvas);
+    bool IsContain(double x, double y) const override;
+    // Rows and cells win over columns, columns over the table; the grip and
+    // the move handle keep the table.
+    TvdxComponent *GetContainedComponent(double x, double y, TvdxComponent *isCanContain = nullptr) override;
+
     // --- lending: entries listed here whose parent is another table
     // Lists a row or column of another table as this table's, without
     // taking it (or making it the parent).
@@ -182,6 +205,13 @@ public:
     TvdxCustomTableRow *CreateNamedRow();
 
 protected:
+    bool DoMouseDown(int x, int y, TvdxMouseButton button, TvdxShiftState shift,
+                     TvdxInteractiveEventsParams &eventParams) override;
+    void DoMouseUp(int x, int y, TvdxMouseButton button, TvdxShiftState shift,
+                   TvdxInteractiveEventsParams &eventParams) override;
+    void DoMouseMove(int x, int y, TvdxShiftState shift, TvdxInteractiveEventsParams &eventParams) override;
+    void DoMouseEnter(TvdxComponent *aPreviousObject, TvdxInteractiveEventsParams &eventParams) override;
+    void DoMouseLeave(int x, int y, TvdxComponent *aNextObject, TvdxInteractiveEventsParams &eventParams) override;
     void ObjectListNotify(TvdxComponent *item, TvdxObjectsNotifyList::Action action) override;
     // Sizes automatic columns and rows from their cells (the builder's
     // result table sizes from its records instead).
@@ -202,6 +232,8 @@ protected:
 private:
     friend class TvdxTableColumn;
     friend class TvdxCustomTableRow;
+    friend class TvdxTableRowColumnBase;
+    friend class TvdxTableCell;
     void giveCellPageValues(TvdxCustomMemoView *memo, TvdxReport *report);
     void spreadWidth(double delta);
     void spreadHeight(double delta);
@@ -238,4 +270,5 @@ private:
     double m_brakeToRowHeight = 0;
     // Template row heights before cutting: given back when the print ends.
     QList<QPair<TvdxCustomTableRow *, long double>> m_rowHeights;
+    std::unique_ptr<TvdxTableDesignState> m_design;
 };

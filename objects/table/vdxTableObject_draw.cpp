@@ -45,6 +45,8 @@ void TvdxTableObject::Draw(Canvas &canvas, double scaleX, double scaleY, double 
                     if (auto *v = qobject_cast<TvdxView *>(c))
                         v->Draw(canvas, scaleX, scaleY, offsetX, offsetY);
         }
+    if (IsDesigning() && IsTableActive())
+        DrawDesignDecorations(canvas);
 }
 
 bool TvdxTableObject::ExportInternal(TvdPersistent *filter)

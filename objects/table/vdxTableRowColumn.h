@@ -46,6 +46,20 @@ public:
     // A row copy that belongs to no table still prints for a report.
     void SetOwnReport(TvdxReport *report) { m_ownReport = report; }
     TvdxReport *Report() const override;
+    // While designing a column reaches up into the column selector strip
+    // and a row left into the row selector strip.
+    bool IsContain(double x, double y) const override;
+
+protected:
+    // Selecting rows (columns) by dragging over them; with Ctrl the drag
+    // moves the row (column) instead.
+    bool DoMouseDown(int x, int y, TvdxMouseButton button, TvdxShiftState shift,
+                     TvdxInteractiveEventsParams &eventParams) override;
+    void DoMouseMove(int x, int y, TvdxShiftState shift, TvdxInteractiveEventsParams &eventParams) override;
+    void DoMouseUp(int x, int y, TvdxMouseButton button, TvdxShiftState shift,
+                   TvdxInteractiveEventsParams &eventParams) override;
+    // The row (column) of the table under the pointer, by the event's scale.
+    TvdxTableRowColumnBase *rowColumnAt(int x, int y, const TvdxInteractiveEventsParams &eventParams) const;
 
 private:
     TvdxReport *m_ownReport = nullptr;
@@ -73,6 +87,9 @@ public:
     // A column goes before the table's rows.
     void SetParent(TvdxComponent *value) override;
     void AssignSettings(const TvdxTableRowColumnBase *source) override;
+    // Ends a Ctrl drag by moving this row (column) onto the one under the pointer.
+    void DoMouseUp(int x, int y, TvdxMouseButton button, TvdxShiftState shift,
+                   TvdxInteractiveEventsParams &eventParams) override;
 
 private:
     double m_minWidth = 0;
@@ -118,6 +135,9 @@ public:
     bool IsPropertyStored(const char *propName) const override;
     void SetLeft(long double value) override;
     void AssignSettings(const TvdxTableRowColumnBase *source) override;
+    // Ends a Ctrl drag by moving this row (column) onto the one under the pointer.
+    void DoMouseUp(int x, int y, TvdxMouseButton button, TvdxShiftState shift,
+                   TvdxInteractiveEventsParams &eventParams) override;
     void AfterPrint() { m_isSplit = false; }
 
 private:

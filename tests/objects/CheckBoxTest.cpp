@@ -1,12 +1,16 @@
 // The check box: its marks drawn to a raster and checked at key pixels, its
 // stored properties, its state from data or an expression, and the click.
 #include "objects/controls/vdxChBox.h"
+#include "platform/EmfRecorderCanvas.h"
+#include "platform/EmfRecords.h"
 #include "platform/QPainterCanvas.h"
 #include "report/vdxClass.h"
 #include "report/vdxClass_bases.h"
+#include "report/vdxDsgnIntf.h"
 #include "tests/report/ViewSheet.h"
 
 #include <QBuffer>
+#include <QtEndian>
 #include <gtest/gtest.h>
 
 namespace {
@@ -247,6 +251,72 @@ TEST(CheckBoxView, ClickTogglesOutsideTheDesignerOnly)
             EXPECT_EQ(params.Refresh, !designing);
         }
     }
+}
+
+TEST(CheckBoxView, RegisteredWithImage24)
+{
+    auto &reg = vdxObjectRegistry();
+    int image = -1;
+    for (int i = 0; i < reg.Count(); ++i)
+        if (reg.GetObjectItem(i)->ClassRef == &TvdxCheckBoxView::staticMetaObject)
+            image = reg.GetObjectItem(i)->ButtonImageIndex;
+    EXPECT_EQ(image, 24);
+}
+
+// The glyph (or its stand-in) sits in the middle of the box.
+TEST(CheckBoxView, GlyphIsCentredInTheBox)
+{
+    for (Style style : {TvdxCheckBoxView::csCross, TvdxCheckBoxView::csCheck}) {
+        Box b(10, 10, 30, 30);
+        b.view->SetCheckStyle(style);
+        const QImage img = b.render(1, 60);
+        int minX = 1000, maxX = -1;
+        for (int y = 0; y < img.height(); ++y)
+            for (int x = 0; x < img.width(); ++x)
+                if (isRed(img, x, y)) {
+                    minX = std::min(minX, x);
+                    maxX = std::max(maxX, x);
+                }
+        ASSERT_GE(maxX, 0) << style;
+        EXPECT_NEAR((minX + maxX) / 2.0, 25, 3) << style;
+    }
+}
+
+// Recorded metafiles name the symbol font and its character set, whatever
+// stands in for it on screen.
+TEST(CheckBoxView, RecordedMetafileKeepsTheSymbolFont)
+{
+    Box b;
+    EmfRecorderCanvas rec(60, 60);
+    b.view->Draw(rec, 1, 1, 0, 0);
+    const QByteArray emf = rec.finish();
+    bool found = false;
+    for (qsizetype at = 0; at + 8 <= emf.size();) {
+        const quint32 type = qFromLittleEndian<quint32>(emf.constData() + at);
+        const quint32 size = qFromLittleEndian<quint32>(emf.constData() + at + 4);
+        if (size < 8)
+            break;
+        if (type == emf::EMR_EXTCREATEFONTINDIRECTW && at + 12 + 92 <= emf.size()) {
+            // LOGFONTW after type, size and handle: charset at 23, face at 28.
+            const char *lf = emf.constData() + at + 12;
+            const QString face = QString::fromUtf16(reinterpret_cast<const char16_t *>(lf + 28)).left(32);
+            if (face.startsWith(QStringLiteral("Wingdings"))) {
+                found = true;
+                EXPECT_EQ(quint8(lf[23]), 2);
+            }
+        }
+        at += size;
+    }
+    EXPECT_TRUE(found);
+}
+
+TEST(CheckBoxView, NullExpressionReadsUnchecked)
+{
+    Box b;
+    b.view->SetChecked(true);
+    b.view->SetExpression(QStringLiteral("Null"));
+    ASSERT_NO_THROW(b.view->GetData());
+    EXPECT_FALSE(b.view->Checked());
 }
 
 TEST(CheckBoxView, TemplatesCreateItByClassName)

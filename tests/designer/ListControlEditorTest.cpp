@@ -1,0 +1,138 @@
+// The items editor of list and combo boxes: inserted expressions, the
+// captions of the editors that open it, confirming and cancelling through a
+// headless UI provider, field insertion from the data tree, and a grab.
+#include "designer/editors/vdxListControlEditor.h"
+#include "objects/controls/vdxComboBox.h"
+#include "objects/controls/vdxListBox.h"
+#include "platform/UiProvider.h"
+#include "report/vdxClass_engine.h"
+#include "report/vdxClass_options.h"
+#include "tests/report/ViewSheet.h"
+
+#include <QDir>
+#include <QPlainTextEdit>
+#include <QTreeWidget>
+#include <gtest/gtest.h>
+
+namespace {
+
+// Stands in for the designer: answers InsertExpression with a set text.
+class ExpressionDesignerDouble : public TvdxCustomDesigner {
+public:
+    using TvdxCustomDesigner::TvdxCustomDesigner;
+    QString Answer;
+    QString InsertExpression(const QString &) override { return Answer; }
+};
+
+TEST(ListBoxViewEditor, ExpressionTextTakesTheDelimiters)
+{
+    struct Case {
+        const char *expr, *delimiters, *text;
+    };
+    for (const Case &c : {Case{"<Name>", "[,]", "[Name]"}, Case{"<a> + <b>", "[,]", "[<a> + <b>]"},
+                          Case{"1+2", "<%,%>", "<%1+2%>"}, Case{"", "[,]", ""}, Case{"<x>", "{", "{x"}})
+        EXPECT_EQ(TvdxListControlEditorForm::ExpressionText(QString::fromUtf8(c.expr), QString::fromUtf8(c.delimiters)),
+                  QString::fromUtf8(c.text))
+            << c.expr;
+}
+
+TEST(ListBoxViewEditor, EditorsOpenTheFormWithTheirCaptions)
+{
+    vdtest::ViewSheet sheet;
+    auto *list = sheet.add<TvdxListBoxView>(0, 0, 100, 50, QStringLiteral("ListBox1"));
+    auto *combo = sheet.add<TvdxComboBoxView>(0, 60, 100, 20, QStringLiteral("ComboBox1"));
+    list->SetItemsText(QStringLiteral("a\r\nb"));
+    ExpressionDesignerDouble designer(nullptr, &sheet.report);
+    HeadlessUiProvider ui;
+    TvdScopedUiProvider scoped(&ui);
+    QStringList memoTexts;
+    ui.OnShowModal = [&](QDialog &dialog) {
+        auto &form = static_cast<TvdxListControlEditorForm &>(dialog);
+        memoTexts << form.Memo()->toPlainText();
+        form.Memo()->setPlainText(QStringLiteral("x\ny\nz"));
+        form.OkBClick();
+        return int(mrOk);
+    };
+    TvdxListBoxEditor listEditor(list, &designer, nullptr);
+    EXPECT_TRUE(listEditor.HasEditor());
+    EXPECT_TRUE(listEditor.Edit());
+    EXPECT_EQ(list->Items(), (QStringList{"x", "y", "z"}));
+    TvdxComboBoxEditor comboEditor(combo, &designer, nullptr);
+    EXPECT_TRUE(comboEditor.Edit());
+    EXPECT_EQ(combo->Items().size(), 3);
+    ASSERT_EQ(ui.Prompts().size(), 2);
+    EXPECT_EQ(ui.Prompts().at(0).caption, QStringLiteral("ListBox editor"));
+    EXPECT_EQ(ui.Prompts().at(1).caption, QStringLiteral("ComboBox editor"));
+    EXPECT_EQ(memoTexts.at(0), QStringLiteral("a\nb"));
+
+    // Cancelled: the items stay.
+    ui.OnShowModal = [](QDialog &dialog) {
+        auto &form = static_cast<TvdxListControlEditorForm &>(dialog);
+        form.Memo()->setPlainText(QStringLiteral("lost"));
+        form.CancelBClick();
+        return int(mrCancel);
+    };
+    EXPECT_FALSE(listEditor.Edit());
+    EXPECT_EQ(list->Items(), (QStringList{"x", "y", "z"}));
+
+    // The Items property editor is registered and captions "Memo".
+    const int index = vdxPropertyEditorRegistry().GetPropertyEditor("QStringList", list, QStringLiteral("Items"));
+    ASSERT_GE(index, 0);
+    TvdxItemsProperty prop(&designer);
+    EXPECT_EQ(prop.GetAttributes(), TvdxPropertyAttributes(paDialog | paReadOnly));
+}
+
+TEST(ListBoxViewEditor, ExpressionAndFieldInsertion)
+{
+    vdtest::ViewSheet sheet;
+    auto *list = sheet.add<TvdxListBoxView>(0, 0, 100, 50, QStringLiteral("ListBox1"));
+    TvdxUserDataSet ds;
+    ds.SetUserName(QStringLiteral("Cust"));
+    ds.SetFields({QStringLiteral("Name"), QStringLiteral("City")});
+    sheet.report.DataSets()->Add(&ds);
+    ExpressionDesignerDouble designer(nullptr, &sheet.report);
+    TvdxListControlEditorForm form(&designer);
+    form.SetListControlView(list);
+    designer.Answer = QStringLiteral("<Name>");
+    form.ExprBClick();
+    EXPECT_EQ(form.Memo()->toPlainText(), QStringLiteral("[Name]"));
+    designer.Answer.clear();
+    form.ExprBClick();
+    EXPECT_EQ(form.Memo()->toPlainText(), QStringLiteral("[Name]"));
+
+    ASSERT_EQ(form.DataTree()->topLevelItemCount(), 1);
+    QTreeWidgetItem *city = form.DataTree()->topLevelItem(0)->child(1);
+    ASSERT_NE(city, nullptr);
+    form.DataTree()->setCurrentItem(city);
+    form.Memo()->moveCursor(QTextCursor::End);
+    form.DataTreeDblClick();
+    EXPECT_EQ(form.Memo()->toPlainText(), QStringLiteral("[Name][Cust.\"City\"]"));
+    // Inside an expression the field goes in bare.
+    form.Memo()->setPlainText(QStringLiteral("[ + 1]"));
+    QTextCursor c = form.Memo()->textCursor();
+    c.setPosition(1);
+    form.Memo()->setTextCursor(c);
+    form.DataTreeDblClick();
+    EXPECT_EQ(form.Memo()->toPlainText(), QStringLiteral("[Cust.\"City\" + 1]"));
+    form.OkBClick();
+    EXPECT_EQ(list->Items(), QStringList{QStringLiteral("[Cust.\"City\" + 1]")});
+    sheet.report.DataSets()->Clear();
+}
+
+TEST(ListBoxViewEditor, FormGrab)
+{
+    vdtest::ViewSheet sheet;
+    auto *list = sheet.add<TvdxListBoxView>(0, 0, 100, 50, QStringLiteral("ListBox1"));
+    list->SetItemsText(QStringLiteral("Apples\r\nPears\r\n[Total]"));
+    TvdxListControlEditorForm form(nullptr);
+    form.SetListControlView(list);
+    EXPECT_EQ(form.windowTitle(), QStringLiteral("Memo"));
+    const QImage img = form.grab().toImage();
+    ASSERT_FALSE(img.isNull());
+    EXPECT_GE(img.width(), 520);
+    EXPECT_GE(img.height(), 352);
+    if (qEnvironmentVariableIsSet("VD_GRAB_DIR"))
+        img.save(QDir(qEnvironmentVariable("VD_GRAB_DIR")).filePath(QStringLiteral("items_editor.png")));
+}
+
+} // namespace

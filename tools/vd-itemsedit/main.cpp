@@ -1,0 +1,59 @@
+// vd-itemsedit [ITEM...] [--combo] [--grab OUT.png]
+// Shows the items editor of a list box (a combo box with --combo) holding
+// the given items and prints the items after OK. --grab renders the editor
+// offscreen to a PNG and exits.
+#include "designer/editors/vdxListControlEditor.h"
+#include "objects/controls/vdxComboBox.h"
+#include "objects/controls/vdxListBox.h"
+#include "report/vdxClass.h"
+
+#include <QApplication>
+#include <QPlainTextEdit>
+#include <cstdio>
+#include <memory>
+
+int main(int argc, char **argv)
+{
+    QString grabTo;
+    bool combo = false;
+    QStringList items;
+    for (int i = 1; i < argc; ++i) {
+        const QByteArray a(argv[i]);
+        if (a == "--grab" && i + 1 < argc)
+            grabTo = QString::fromLocal8Bit(argv[++i]);
+        else if (a == "--combo")
+            combo = true;
+        else if (a == "--help" || a == "-h") {
+            std::printf("usage: vd-itemsedit [ITEM...] [--combo] [--grab OUT.png]\n");
+            return 0;
+        } else
+            items << QString::fromLocal8Bit(argv[i]);
+    }
+    if (!grabTo.isEmpty() && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+
+    TvdxReport report;
+    auto *page = new TvdxReportPage(&report);
+    auto *band = new TvdxBand(page);
+    TvdxCustomListControlView *view = combo ? static_cast<TvdxCustomListControlView *>(new TvdxComboBoxView(band))
+                                            : new TvdxListBoxView(band);
+    view->SetItems(items);
+    TvdxListControlEditorForm form(nullptr);
+    form.setWindowTitle(QString::fromLatin1(combo ? "ComboBox editor" : "ListBox editor"));
+    form.SetListControlView(view);
+    if (!grabTo.isEmpty()) {
+        form.show();
+        QApplication::processEvents();
+        if (!form.grab().save(grabTo)) {
+            std::fprintf(stderr, "vd-itemsedit: cannot write %s\n", qPrintable(grabTo));
+            return 1;
+        }
+        return 0;
+    }
+    if (form.exec() != QDialog::Accepted)
+        return 1;
+    for (const QString &item : view->Items())
+        std::printf("%s\n", qPrintable(item));
+    return 0;
+}
