@@ -1,0 +1,44 @@
+// The expression editor: one expression in a memo beside the data tree.
+// The data tree is hosted on Panel by whoever has it; its double click
+// hands the field to InsertField.
+#pragma once
+#include <QDialog>
+#include <QPoint>
+
+class QLabel;
+class QPlainTextEdit;
+class QPushButton;
+class QSplitter;
+class QWidget;
+class TvdxCustomDesigner;
+
+class TvdxExprEditorForm : public QDialog {
+    Q_OBJECT
+public:
+    explicit TvdxExprEditorForm(TvdxCustomDesigner *designer, QWidget *parent = nullptr);
+
+    // Inserts a field name at the memo's selection and focuses the memo.
+    void InsertField(const QString &field);
+    QString Expression() const;
+    void SetExpression(const QString &expr);
+
+    // Where the data tree was left, shared by every expression editor.
+    static QPoint &LastDataTreePosition();
+
+    QWidget *Panel, *Panel1, *Panel2;
+    QLabel *ExprL;
+    QSplitter *Splitter1;
+    QPlainTextEdit *ExprMemo;
+    QPushButton *OkB, *CancelB;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    TvdxCustomDesigner *FDesigner;
+};
+
+// What the designer's InsertExpression does with the dialog: the expression
+// in the memo, the dialog shown through the UI provider, the memo's text on
+// OK, else an empty text.
+QString vdxRunExprEditor(TvdxCustomDesigner *designer, const QString &expr);

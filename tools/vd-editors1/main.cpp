@@ -1,0 +1,121 @@
+// vd-editors1 --dialog NAME [FILE.vd3] [--grab OUT.png]
+// Opens one of the designer's editor dialogs on a report (an empty one when
+// no file is given): "styles" (the style editor), "stylebar" (the Styles
+// toolbar), "memo" (the text editor of the first text object), "sysmemo"
+// (the system text editor), "aggregate" or "expr" (the expression editor). --grab renders the window offscreen to a PNG and exits.
+#include "designer/editors/memo/vdxEditExpr.h"
+#include "designer/editors/memo/vdxEditMemo.h"
+#include "designer/editors/memo/vdxEditSysMemo.h"
+#include "designer/editors/style/vdxDesignerStyles.h"
+#include "designer/editors/style/vdxStyleEditor.h"
+#include "report/vdxClass_engine.h"
+#include "report/vdxClass_memo.h"
+#include "report/vdxClass_page.h"
+#include "report/vdxClass_report.h"
+#include "report/vdxClass_styles.h"
+
+#include <QApplication>
+#include <QFileInfo>
+#include <QTreeWidget>
+#include <cstdio>
+#include <memory>
+
+namespace {
+
+// Samples shown when the report has no styles of its own.
+void vdEditorsAddSampleStyles(TvdxReport &report)
+{
+    TvdxStyles *s = report.Styles();
+    if (s->Count() > 0)
+        return;
+    const struct {
+        const char *name;
+        int size, color;
+        bool bold;
+    } samples[] = {{"Title", 16, 0x800000, true}, {"Header", 11, 0x000000, true}, {"Data", 10, 0x404040, false}};
+    for (const auto &d : samples) {
+        TvdxStyleItem *item = s->Add();
+        item->SetName(QString::fromLatin1(d.name));
+        item->Font()->SetSize(d.size);
+        item->Font()->SetColor(d.color);
+        if (d.bold)
+            item->Font()->SetStyle(TvdFont::fsBold);
+    }
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QString grabTo, dialog, file;
+    for (int i = 1; i < argc; ++i) {
+        const QByteArray a(argv[i]);
+        if (a == "--grab" && i + 1 < argc)
+            grabTo = QString::fromLocal8Bit(argv[++i]);
+        else if (a == "--dialog" && i + 1 < argc)
+            dialog = QString::fromLocal8Bit(argv[++i]);
+        else if (!a.startsWith("--"))
+            file = QString::fromLocal8Bit(a);
+        else {
+            std::fprintf(stderr, "usage: vd-editors1 --dialog styles|stylebar|memo|sysmemo|aggregate|expr [FILE.vd3] [--grab OUT.png]\n");
+            return 2;
+        }
+    }
+    if (!grabTo.isEmpty() && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+
+    TvdxReport report;
+    if (!file.isEmpty()) {
+        if (!QFileInfo::exists(file)) {
+            std::fprintf(stderr, "vd-editors1: \"%s\" does not exist\n", qPrintable(file));
+            return 1;
+        }
+        if (!report.LoadFromFile(file)) {
+            std::fprintf(stderr, "vd-editors1: \"%s\" could not be read\n", qPrintable(file));
+            return 1;
+        }
+    }
+    vdEditorsAddSampleStyles(report);
+    TvdxCustomDesigner designer(nullptr, &report);
+    TvdxCustomMemoView *memo = nullptr;
+    for (TvdxComponent *c : report.AllObjects())
+        if (!memo && (memo = qobject_cast<TvdxCustomMemoView *>(c)))
+            if (auto *page = qobject_cast<TvdxPage *>(c->Page()))
+                designer.SetPage(page);
+
+    std::unique_ptr<QWidget> window;
+    if (dialog == QLatin1String("styles")) {
+        auto *form = new TvdxStyleEditorForm(&designer);
+        form->FormShow();
+        window.reset(form);
+    } else if (dialog == QLatin1String("stylebar")) {
+        auto *bar = new TvdxStylesToolBar(&designer);
+        bar->StyleEditModeCmd(true);
+        window.reset(bar);
+    } else if (dialog == QLatin1String("memo")) {
+        auto *form = new TvdxMemoEditorForm(&designer);
+        form->MemoView = memo;
+        window.reset(form);
+    } else if (dialog == QLatin1String("sysmemo") || dialog == QLatin1String("aggregate")) {
+        auto *form = new TvdxSysMemoEditorForm(&designer);
+        form->AggregateOnly = dialog == QLatin1String("aggregate");
+        form->Text = memo ? memo->Text() : QString();
+        window.reset(form);
+    } else if (dialog == QLatin1String("expr")) {
+        window.reset(new TvdxExprEditorForm(&designer));
+    } else {
+        std::fprintf(stderr, "vd-editors1: unknown dialog \"%s\" (styles, stylebar, memo, sysmemo, aggregate, expr)\n", qPrintable(dialog));
+        return 2;
+    }
+    window->show();
+    if (!grabTo.isEmpty()) {
+        app.processEvents();
+        if (!window->grab().save(grabTo)) {
+            std::fprintf(stderr, "vd-editors1: cannot write \"%s\"\n", qPrintable(grabTo));
+            return 1;
+        }
+        return 0;
+    }
+    return app.exec();
+}
