@@ -7,10 +7,29 @@
 #include <QImage>
 #include <QPointer>
 #include <QPushButton>
-#include <QTest>
+#include <QApplication>
+#include <QKeyEvent>
+#include <QMouseEvent>
 #include <gtest/gtest.h>
 
 namespace {
+
+void aboutClick(QWidget *w, Qt::MouseButton button, QPoint at = QPoint(-1, -1))
+{
+    if (at.x() < 0)
+        at = w->rect().center();
+    const QPointF global = w->mapToGlobal(QPointF(at));
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(at), global, button, button, Qt::NoModifier);
+    QApplication::sendEvent(w, &press);
+    QMouseEvent release(QEvent::MouseButtonRelease, QPointF(at), global, button, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(w, &release);
+}
+
+void aboutShow(QWidget &w)
+{
+    w.show();
+    QApplication::processEvents();
+}
 
 // Keeps the process-wide about texts as they were around each test.
 class AboutBoxTest : public ::testing::Test {
@@ -84,8 +103,7 @@ TEST_F(AboutBoxTest, ALoadedTranslationWins)
 TEST_F(AboutBoxTest, LinksOpenAddressOrMailThroughTheOpener)
 {
     TvdxAboutForm form;
-    form.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    aboutShow(form);
     struct Case {
         QLabel *label;
         QString expected; // empty: not a link
@@ -98,7 +116,7 @@ TEST_F(AboutBoxTest, LinksOpenAddressOrMailThroughTheOpener)
     };
     for (const Case &c : cases) {
         Opened.clear();
-        QTest::mouseClick(c.label, Qt::LeftButton, {}, c.label->rect().center());
+        aboutClick(c.label, Qt::LeftButton);
         if (c.expected.isEmpty())
             EXPECT_TRUE(Opened.isEmpty()) << c.label->text().toStdString();
         else
@@ -106,7 +124,7 @@ TEST_F(AboutBoxTest, LinksOpenAddressOrMailThroughTheOpener)
     }
     // A right click opens nothing.
     Opened.clear();
-    QTest::mouseClick(form.Label5, Qt::RightButton, {}, form.Label5->rect().center());
+    aboutClick(form.Label5, Qt::RightButton);
     EXPECT_TRUE(Opened.isEmpty());
     EXPECT_EQ(form.Label5->cursor().shape(), Qt::PointingHandCursor);
     EXPECT_TRUE(form.Label5->font().underline());
@@ -115,8 +133,7 @@ TEST_F(AboutBoxTest, LinksOpenAddressOrMailThroughTheOpener)
 TEST_F(AboutBoxTest, LinksAreDrawnNavyOnWhite)
 {
     TvdxAboutForm form;
-    form.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    aboutShow(form);
     const QImage img = form.grab().toImage();
     const QRect link = form.Label5->geometry().translated(form.Label5->parentWidget()->pos());
     int navy = 0, white = 0;
@@ -150,7 +167,8 @@ TEST_F(AboutBoxTest, ShowAboutBoxShowsModallyAndFrees)
     int result = -1;
     ui.OnShowModal = [&](QDialog &dialog) {
         seen = &dialog;
-        QTest::keyClick(&dialog, Qt::Key_Escape);
+        QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+        QApplication::sendEvent(&dialog, &esc);
         result = dialog.result();
         return mrCancel;
     };
@@ -174,9 +192,8 @@ TEST_F(AboutBoxTest, ShowAboutBoxShowsModallyAndFrees)
 TEST_F(AboutBoxTest, OkButtonAccepts)
 {
     TvdxAboutForm form;
-    form.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
-    QTest::mouseClick(form.Button1, Qt::LeftButton);
+    aboutShow(form);
+    aboutClick(form.Button1, Qt::LeftButton);
     EXPECT_EQ(form.result(), QDialog::Accepted);
     EXPECT_FALSE(form.isVisible());
 }
