@@ -1,7 +1,9 @@
 #include "report/vdFont.h"
 #include "platform/GraphicsTypes.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 TvdFont::TvdFont() = default;
 
@@ -44,9 +46,12 @@ void TvdFont::SetName(const QString &value)
     }
 }
 
-int TvdFont::Size() const { return -MulDiv(m_height, 72, m_ppi); }
+// Negated in 64 bits: the saturated extreme has no positive counterpart in int.
+static int vdFontNegated(int value) { return int(std::clamp<std::int64_t>(-std::int64_t(value), INT32_MIN, INT32_MAX)); }
 
-void TvdFont::SetSize(int points) { SetHeight(-MulDiv(points, m_ppi, 72)); }
+int TvdFont::Size() const { return vdFontNegated(MulDiv(m_height, 72, m_ppi)); }
+
+void TvdFont::SetSize(int points) { SetHeight(vdFontNegated(MulDiv(points, m_ppi, 72))); }
 
 void TvdFont::SetStyle(TFontStyles value)
 {

@@ -21,6 +21,7 @@ private:
     Q_PROPERTY(QString Name READ Name WRITE SetName)
     Q_PROPERTY(int Size READ Size WRITE SetSize STORED false)
     Q_PROPERTY(TFontStyles Style READ Style WRITE SetStyle)
+    Q_CLASSINFO("type:Color", "TColor")
 
 public:
     TvdFont();

@@ -494,8 +494,13 @@ void TvdxCharProperty::SetValue(const QString &value)
     }
 }
 
+// Booleans are enumerations of False and True; Qt gives them no enumerator.
+static bool vdxDsgnIntfIsBool(const QMetaProperty &p) { return p.metaType().id() == QMetaType::Bool; }
+
 QString TvdxEnumProperty::GetValue()
 {
+    if (vdxDsgnIntfIsBool(PropInfo()))
+        return GetOrdValue() ? QStringLiteral("True") : QStringLiteral("False");
     const QMetaEnum e = PropInfo().enumerator();
     const char *key = e.valueToKey(int(GetOrdValue()));
     return key ? QString::fromLatin1(key) : QString::number(GetOrdValue());
@@ -504,6 +509,10 @@ QString TvdxEnumProperty::GetValue()
 void TvdxEnumProperty::GetValues()
 {
     TvdxPropertyEditor::GetValues();
+    if (vdxDsgnIntfIsBool(PropInfo())) {
+        FValues << QStringLiteral("False") << QStringLiteral("True");
+        return;
+    }
     const QMetaEnum e = PropInfo().enumerator();
     for (int i = 0; i < e.keyCount(); ++i)
         FValues.append(QString::fromLatin1(e.key(i)));
@@ -511,6 +520,16 @@ void TvdxEnumProperty::GetValues()
 
 void TvdxEnumProperty::SetValue(const QString &value)
 {
+    if (vdxDsgnIntfIsBool(PropInfo())) {
+        const QString v = value.trimmed();
+        if (v.compare(QStringLiteral("True"), Qt::CaseInsensitive) == 0)
+            SetOrdValue(1);
+        else if (v.compare(QStringLiteral("False"), Qt::CaseInsensitive) == 0)
+            SetOrdValue(0);
+        else
+            invalidValue();
+        return;
+    }
     const QMetaEnum e = PropInfo().enumerator();
     bool ok = false;
     const int v = e.keyToValue(value.toLatin1().constData(), &ok);

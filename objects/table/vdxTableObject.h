@@ -23,6 +23,7 @@ class TvdxTableObject : public TvdxStretcheable {
     Q_PROPERTY(int ColumnCount READ ColumnCount WRITE SetColumnCount STORED false)
     Q_PROPERTY(int RowCount READ RowCount WRITE SetRowCount STORED false)
     Q_PROPERTY(QString OnManualBuild READ OnManualBuild WRITE SetOnManualBuild)
+    Q_CLASSINFO("type:OnManualBuild", "TvdxNotifyEvent")
     Q_PROPERTY(TvdxCustomFill::TBrushStyle BrushStyle READ BrushStyle WRITE SetBrushStyle STORED false)
     Q_PROPERTY(int Color READ Color WRITE SetColor STORED false)
     Q_PROPERTY(TvdxCustomFill *Fill READ Fill WRITE SetFill)

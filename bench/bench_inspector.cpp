@@ -1,0 +1,128 @@
+// The designer's tool windows against plain Qt views holding the same rows:
+// filling the object inspector for 500 selected memos (merging 500 property
+// lists) against a QTreeView over a QStandardItemModel of those rows, and
+// rebuilding the report tree of a 5,000-object report against a QTreeWidget
+// filled with the same nodes.
+#include "designer/inspector/vdxInsp.h"
+#include "designer/trees/vdxReportTree.h"
+#include "report/vdxClass_band.h"
+#include "report/vdxClass_bases.h"
+#include "report/vdxClass_engine.h"
+#include "report/vdxClass_memo.h"
+#include "report/vdxClass_page.h"
+#include "report/vdxClass_report.h"
+
+#include <QStandardItemModel>
+#include <QTreeView>
+#include <QTreeWidget>
+#include <benchmark/benchmark.h>
+
+namespace {
+
+class BenchDesigner : public TvdxCustomDesigner {
+public:
+    explicit BenchDesigner(TvdxReport *r) : TvdxCustomDesigner(nullptr, r) {}
+    void DisableInspectorUpdate() override {}
+    void EnableInspectorUpdate() override {}
+    void UpdateInspector() override {}
+    bool IsDataTree(QObject *) override { return false; }
+    QString GetDataSelectedAsExp() override { return QString(); }
+};
+
+struct MemoReport {
+    explicit MemoReport(int memos, int perBand)
+    {
+        auto *page = new TvdxReportPage(&report);
+        page->SetName(QStringLiteral("Page1"));
+        TvdxBand *band = nullptr;
+        for (int i = 0; i < memos; ++i) {
+            if (i % perBand == 0) {
+                band = new TvdxMasterData(page);
+                band->SetName(QStringLiteral("Band%1").arg(i / perBand + 1));
+            }
+            auto *m = new TvdxMemoView(band);
+            m->SetName(QStringLiteral("Memo%1").arg(i + 1));
+            all.append(m);
+        }
+    }
+    TvdxReport report;
+    QList<QObject *> all;
+};
+
+void BM_Inspector_Fill500Memos(benchmark::State &state)
+{
+    MemoReport r(500, 50);
+    BenchDesigner designer(&r.report);
+    TvdxObjectInspector insp(&designer);
+    insp.resize(260, 600);
+    for (QObject *o : r.all)
+        designer.SelectedObjects()->Add(o);
+    int rows = 0;
+    for (auto _ : state) {
+        insp.SetSelectedObjects(designer.SelectedObjects());
+        rows = insp.RowCount();
+    }
+    state.counters["rows"] = rows;
+}
+BENCHMARK(BM_Inspector_Fill500Memos)->Unit(benchmark::kMillisecond);
+
+void BM_Inspector_QStandardItemModelPeer(benchmark::State &state)
+{
+    MemoReport r(500, 50);
+    // The same rows (name and value of the first memo) as the inspector shows.
+    BenchDesigner designer(&r.report);
+    TvdxObjectInspector insp(&designer);
+    for (QObject *o : r.all)
+        designer.SelectedObjects()->Add(o);
+    insp.SetSelectedObjects(designer.SelectedObjects());
+    QList<QPair<QString, QString>> rows;
+    for (int i = 0; i < insp.RowCount(); ++i)
+        rows.append({insp.RowItem(i)->Name(), insp.RowItem(i)->Editor()->GetValue()});
+    QTreeView view;
+    view.resize(260, 600);
+    for (auto _ : state) {
+        auto *model = new QStandardItemModel(int(rows.size()), 2);
+        for (int i = 0; i < rows.size(); ++i) {
+            model->setItem(i, 0, new QStandardItem(rows[i].first));
+            model->setItem(i, 1, new QStandardItem(rows[i].second));
+        }
+        view.setModel(model);
+        delete view.model();
+    }
+    state.counters["rows"] = double(rows.size());
+}
+BENCHMARK(BM_Inspector_QStandardItemModelPeer)->Unit(benchmark::kMillisecond);
+
+void BM_ReportTree_Rebuild5000(benchmark::State &state)
+{
+    MemoReport r(5000, 100);
+    BenchDesigner designer(&r.report);
+    TvdxReportTreeForm tree(&designer);
+    tree.resize(220, 600);
+    for (auto _ : state)
+        tree.UpdateItems();
+    state.counters["nodes"] = double(r.all.size());
+}
+BENCHMARK(BM_ReportTree_Rebuild5000)->Unit(benchmark::kMillisecond);
+
+void BM_ReportTree_QTreeWidgetPeer(benchmark::State &state)
+{
+    MemoReport r(5000, 100);
+    QTreeWidget tree;
+    tree.resize(220, 600);
+    for (auto _ : state) {
+        tree.clear();
+        std::function<void(TvdxComponent *, QTreeWidgetItem *)> add = [&](TvdxComponent *c, QTreeWidgetItem *parent) {
+            auto *node = parent ? new QTreeWidgetItem(parent) : new QTreeWidgetItem(&tree);
+            node->setText(0, c->Name());
+            for (TvdxComponent *child : c->Objects().List())
+                add(child, node);
+        };
+        add(&r.report, nullptr);
+        tree.expandAll();
+    }
+    state.counters["nodes"] = double(r.all.size());
+}
+BENCHMARK(BM_ReportTree_QTreeWidgetPeer)->Unit(benchmark::kMillisecond);
+
+} // namespace

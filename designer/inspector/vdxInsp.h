@@ -1,0 +1,173 @@
+// The designer's property grid: the selected objects' properties, events and
+// favourites, edited in place, from a value list or through an editor
+// dialog. Every committed change is reported once through OnModify.
+#pragma once
+#include "preview/vdxDock.h"
+#include "preview/vdxPopupForm.h"
+#include "report/inspector/vdxPropertyList.h"
+
+#include <QImage>
+#include <QListWidget>
+#include <QPointer>
+#include <QStringList>
+#include <functional>
+#include <memory>
+
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QScrollArea;
+class QSplitter;
+class QTabBar;
+class QToolButton;
+class TvdxCustomDesigner;
+class TvdxFilterEdit;
+class TvdxSelectedObjectsList;
+class TvdxInspectorGrid;
+
+class TvdxObjectInspector : public TvdxDockForm {
+    Q_OBJECT
+    friend class TvdxInspectorGrid;
+
+public:
+    // Raises unless the owner is a designer.
+    explicit TvdxObjectInspector(QWidget *aOwner);
+    ~TvdxObjectInspector() override;
+
+    void SetSelectedObjects(TvdxSelectedObjectsList *value);
+    void SetObjects(const QList<QObject *> &objects);
+    void UpdateProperties();
+    void Inspect(const QList<QObject *> &objects);
+    void DisableUpdate() { FDisableUpdate = true; }
+    void EnableUpdate() { FDisableUpdate = false; }
+    int ItemIndex() const { return FItemIndex; }
+    void SetItemIndex(int value);
+    void SetActiveProperty(const QString &propName);
+    void SetColor(const QColor &color);
+    QString Filter() const { return FFilter; }
+    void SetFilter(const QString &value);
+    bool FavoritesAcrive() const;
+    void SetFavoritesAcrive(bool value);
+    int SplitterPos() const { return FSplitterPos; }
+    void SetSplitterPos(int value);
+    int Splitter1Pos() const;
+    void SetSplitter1Pos(int value);
+    void FormDeactivate();
+    // The row at the point of the grid takes the data tree's selected item as
+    // an expression (string rows only). True when a value was written.
+    bool DropField(const QPoint &gridPos, QObject *source);
+
+    std::function<void()> OnModify;
+    std::function<void()> OnSelectionChanged;
+
+    // Parts a host and the tests reach.
+    TvdxCustomDesigner *Designer() const { return FDesigner; }
+    TvdxPropertyList *PropertyList() const { return FPropertyList.get(); }
+    TvdxPropertyList *EventList() const { return FEventList.get(); }
+    TvdxPropertyList *FavoritesList() const { return FFavoritesList.get(); }
+    TvdxPropertyList *ActiveList() const { return FList; }
+    int TabIndex() const;
+    void SetTabIndex(int index);
+    int RowCount() const;
+    int RowHeight() const { return FRowHeight; }
+    // The row's item and its nesting level; nullptr outside the rows.
+    TvdxPropertyItem *RowItem(int row, int *level = nullptr) const;
+    QString RowPath(int row) const;
+    QStringList Favorites() const { return FFavorites; }
+    QWidget *Grid() const;
+    QLineEdit *Edit1() const { return FEdit1; }
+    QToolButton *ComboBtn() const { return FComboBtn; }
+    QToolButton *EditBtn() const { return FEditBtn; }
+    QComboBox *ObjectsCB() const { return FObjectsCB; }
+    QTabBar *Tabs() const { return FTabs; }
+    TvdxFilterEdit *FilterEdit() const { return FFilterEdit; }
+    QLabel *Instruction() const { return FInstruction; }
+    QLabel *PropL() const { return FPropL; }
+    QLabel *DescrL() const { return FDescrL; }
+    QListWidget *PopupList() const { return FPopupLB; }
+    TvdxPopupForm *Popup() const { return FPopupForm; }
+    void ComboBtnClick();
+    void EditBtnClick();
+
+    void LoadFormPreferences(TCustomIniFile *store, TCustomIniFile *defaultStore) override;
+    void SaveFormPreferences(TCustomIniFile *store, TCustomIniFile *defaultStore) override;
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void keyReleaseEvent(QKeyEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    double scale() const;
+    void buildLists();
+    void updateFavorites();
+    void syncObjectsCB();
+    void objectPicked(int index);
+    void tabChanged(int index);
+    void layoutControls();
+    void placeEditor();
+    void commitValue(int row, const QString &text);
+    void afterChange();
+    void refreshObjectEntry();
+    int findPath(TvdxPropertyList *list, const QString &path);
+    void rememberPosition();
+    void restorePosition();
+    void toggleFavorite(const QString &name);
+    bool editKey(QKeyEvent *event);
+    void popupItemClicked(int index);
+    void gridPaint(QPainter &painter);
+    void gridMousePress(QMouseEvent *event);
+    void gridMouseMove(QMouseEvent *event);
+    void gridMouseRelease(QMouseEvent *event);
+    void gridDoubleClick(QMouseEvent *event);
+
+    TvdxCustomDesigner *FDesigner = nullptr;
+    TvdxSelectedObjectsList *FSelectedObjects = nullptr;
+    std::unique_ptr<TvdxSelectedObjectsList> FTempList;
+    std::unique_ptr<TvdxPropertyList> FPropertyList, FEventList, FFullList, FFavoritesList;
+    TvdxPropertyList *FList = nullptr;
+    int FItemIndex = -1;
+    int FRowHeight = 16;
+    int FSplitterPos = 100;
+    int FSplitter1Pos = 65;
+    QString FFilter;
+    int FFileterMinWidth = 60;
+    int FFileterMaxWidth = 200;
+    QStringList FFavorites;
+    bool FFavorPress = false;
+    bool FIsFavorZone = false;
+    QStringList FSavedPositions; // "Class=path"
+    int FMaxSavedPos = 20;
+    QString FLastPosition;
+    bool FSavePosLocked = false;
+    bool FDisableUpdate = false;
+    bool FUpdatingObjectsCB = false;
+    bool FUpdatingPB = false;
+    bool FDown = false;
+    bool FLayingOut = false;
+    bool FDisableDblClick = false;
+    quint32 FTickCount = 0;
+    QPointer<TvdxPopupForm> FPopupForm;
+    QPointer<QListWidget> FPopupLB;
+    QColor FColor;
+    QImage FTempBMP;
+
+    QComboBox *FObjectsCB = nullptr;
+    QTabBar *FTabs = nullptr;
+    TvdxFilterEdit *FFilterEdit = nullptr;
+    QWidget *FBackPanel = nullptr;
+    QSplitter *FSplitter1 = nullptr;
+    QScrollArea *FBox = nullptr;
+    QWidget *FInspPanel = nullptr;
+    TvdxInspectorGrid *FPB = nullptr;
+    QLineEdit *FEdit1 = nullptr;
+    QWidget *FEditPanel = nullptr;
+    QToolButton *FEditBtn = nullptr;
+    QWidget *FComboPanel = nullptr;
+    QToolButton *FComboBtn = nullptr;
+    QWidget *FHintPanel = nullptr;
+    QLabel *FPropL = nullptr;
+    QLabel *FDescrL = nullptr;
+    QLabel *FInstruction = nullptr;
+};

@@ -1,0 +1,98 @@
+// Windows of the script debugger: evaluate an expression, the watch list
+// (watched expressions and the running procedure's locals) and the code
+// editor's breakpoints.
+#pragma once
+#include <QDialog>
+#include <QWidget>
+#include <functional>
+
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+class QListWidget;
+class QTabBar;
+class QTableWidget;
+class QToolButton;
+class TovScript;
+class TvdxSyntaxMemo;
+class Variant;
+
+// "True"/"False", strings in single quotes, "Null", else the value as text.
+QString vdxDebugValueText(const Variant &v);
+
+class TvdxEvaluateForm : public QDialog {
+    Q_OBJECT
+public:
+    explicit TvdxEvaluateForm(QWidget *owner = nullptr, bool isWatch = false);
+    TovScript *FScript = nullptr;
+    bool IsWatch() const { return m_isWatch; }
+    QLineEdit *ExpressionE = nullptr;
+    QPlainTextEdit *ResultM = nullptr;
+    QPushButton *OkB = nullptr;
+    QPushButton *CancelB = nullptr;
+    QLabel *Label1 = nullptr;
+    QLabel *Label2 = nullptr;
+    // Evaluates the expression into the result box.
+    void Evaluate();
+
+protected:
+    void showEvent(QShowEvent *e) override;
+    bool eventFilter(QObject *watched, QEvent *e) override;
+
+private:
+    bool m_isWatch;
+};
+
+class TvdxWatchForm : public QWidget {
+    Q_OBJECT
+public:
+    explicit TvdxWatchForm(QWidget *owner = nullptr);
+    TovScript *FScript = nullptr;
+    bool FScriptRunning = false;
+    struct Watch {
+        QString expression;
+        bool enabled = true;
+    };
+    QList<Watch> &Watches() { return m_watches; }
+    void AddWatch(const QString &expression);
+    void UpdateWatches();
+    void SetColor(const QColor &c);
+    // Asks for an expression (the evaluate dialog in watch mode); tests replace it.
+    std::function<bool(QString &expression)> OnEditExpression;
+    void AddClick();
+    void EditClick();
+    void DeleteClick();
+
+    QListWidget *WatchLBCB = nullptr;
+    QTabBar *ListTB = nullptr;
+    QTableWidget *WatchLB = nullptr;
+    QToolButton *AddB = nullptr, *DeleteB = nullptr, *EditB = nullptr;
+
+private:
+    QList<Watch> m_watches;
+    bool m_filling = false;
+};
+
+class TvdxBreakPointsForm : public QWidget {
+    Q_OBJECT
+public:
+    explicit TvdxBreakPointsForm(QWidget *owner = nullptr);
+    ~TvdxBreakPointsForm() override;
+    TvdxSyntaxMemo *SynMemo() const { return m_memo; }
+    void SetSynMemo(TvdxSyntaxMemo *memo);
+    void UpdateList();
+    void SetColor(const QColor &c);
+    void DeleteClick();
+    void EditClick();
+    void ToggleEnableClick();
+    TovScript *FScript = nullptr;
+    bool FScriptRunning = false;
+
+    QTableWidget *BreakPGR = nullptr;
+    QToolButton *DeleteB = nullptr, *EditB = nullptr, *ToggleEnableB = nullptr;
+
+private:
+    int selectedIndex() const;
+    TvdxSyntaxMemo *m_memo = nullptr;
+};

@@ -1,0 +1,219 @@
+#include "designer/scripteditor/vdxScriptDebugger.h"
+
+#include "core/vdxRes.h"
+#include "designer/scripteditor/vdxSynMemo.h"
+#include "report/vdxClass_report.h"
+#include "script/ov_iinterpreter.h"
+
+#include <QBuffer>
+#include <QCoreApplication>
+#include <QEventLoop>
+
+namespace vdxScriptDebuggerImpl {
+
+void parsePos(const QString &pos, int &line, int &col)
+{
+    const qsizetype c = pos.indexOf(QLatin1Char(':'));
+    line = c < 0 ? pos.toInt() : pos.left(c).toInt();
+    col = c < 0 ? 1 : pos.mid(c + 1).toInt();
+}
+
+} // namespace vdxScriptDebuggerImpl
+using namespace vdxScriptDebuggerImpl;
+
+TvdxScriptDebugger::TvdxScriptDebugger(TvdxSyntaxMemo *editor, TvdxReport *report, QObject *parent)
+    : QObject(parent), m_editor(editor), m_report(report)
+{
+    RunReport = [](TvdxReport *r) { r->PrepareReport(); };
+}
+
+TvdxScriptDebugger::~TvdxScriptDebugger()
+{
+    if (m_report && m_report->Script())
+        m_report->Script()->OnRunLine = nullptr;
+}
+
+QString TvdxScriptDebugger::AddWatchCaption(const QString &selection)
+{
+    return GetResStr(5901) + QStringLiteral(" (") + selection + QLatin1Char(')');
+}
+
+void TvdxScriptDebugger::installHook(bool install)
+{
+    TovScript *s = m_report->Script();
+    if (!s)
+        return;
+    if (install)
+        s->OnRunLine = [this](TovScript *sender, const QString &unit, const QString &pos) {
+            ScriptRunLine(sender, unit, pos);
+        };
+    else
+        s->OnRunLine = nullptr;
+}
+
+void TvdxScriptDebugger::ToggleBreakPoint() { m_editor->ToggleBreakPoint(m_editor->GetPos().y()); }
+
+void TvdxScriptDebugger::RunScript(TScriptStepMode mode)
+{
+    if (m_running) {
+        m_step = mode;
+        if (mode == ssmNone && m_editor->BreakPoints().empty())
+            installHook(false);
+        m_stopped = false;
+        return;
+    }
+    m_step = mode;
+    m_running = true;
+    m_firstTime = true;
+    m_prevScript = m_report->Script();
+    m_stopCount = 0;
+    if (OnRunStateChanged)
+        OnRunStateChanged(true);
+    Preview();
+    runEnded();
+}
+
+void TvdxScriptDebugger::RunToCursor()
+{
+    m_editor->AddBreakPoint(m_editor->GetPos().y(), QString(), QStringLiteral("F4"));
+    if (m_running) {
+        m_step = ssmNone;
+        m_stopped = false;
+        return;
+    }
+    m_step = ssmNone;
+    m_running = true;
+    m_firstTime = true;
+    m_prevScript = m_report->Script();
+    m_stopCount = 0;
+    if (OnRunStateChanged)
+        OnRunStateChanged(true);
+    Preview();
+    runEnded();
+}
+
+void TvdxScriptDebugger::runEnded()
+{
+    m_running = false;
+    m_stopped = false;
+    installHook(false);
+    m_editor->DeleteF4BreakPoints();
+    m_editor->SetActiveLine(-1);
+    if (OnRunStateChanged)
+        OnRunStateChanged(false);
+}
+
+void TvdxScriptDebugger::Stop()
+{
+    installHook(false);
+    if (TovScript *s = m_report->Script())
+        s->Terminate();
+    m_report->SetTerminated(true);
+    m_stopped = false;
+}
+
+void TvdxScriptDebugger::Preview()
+{
+    if (m_stopped) {
+        // Paused at a line, Preview continues the run.
+        RunScript(ssmNone);
+        return;
+    }
+    m_report->SetScriptText(m_editor->Lines());
+    if (!m_report->PrepareScript()) {
+        int line = 1, col = 1;
+        if (TovScript *s = m_report->Script()) {
+            parsePos(s->ErrorPos, line, col);
+            if (OnShowCodePage)
+                OnShowCodePage();
+            m_editor->SetPos(col, line);
+            m_editor->ShowMessage(s->ErrorMsg);
+        }
+        return;
+    }
+    // The run may change objects: the design comes back from this copy.
+    QBuffer saved;
+    saved.open(QIODevice::WriteOnly);
+    m_report->SaveToStream(saved);
+    saved.close();
+    if (m_running) {
+        // Run installs the hook only when there is a breakpoint; every other
+        // command always does.
+        installHook(!(m_step == ssmNone && m_editor->BreakPoints().empty()));
+    }
+    QString failure;
+    try {
+        RunReport(m_report);
+    } catch (const Exception &e) {
+        failure = e.message();
+    } catch (const std::exception &e) {
+        failure = QString::fromLocal8Bit(e.what());
+    }
+    installHook(false);
+    saved.open(QIODevice::ReadOnly);
+    try {
+        m_report->LoadFromStream(saved);
+    } catch (const Exception &) {
+    }
+    // Shown only once the design is back.
+    if (!failure.isEmpty())
+        ShowErrorMsg(failure);
+    if (RefreshWatches)
+        RefreshWatches();
+}
+
+bool TvdxScriptDebugger::isOuterOf(TovScript *outer, TovScript *inner) const
+{
+    for (TovScript *p = inner ? inner->Parent() : nullptr; p; p = p->Parent())
+        if (p == outer)
+            return true;
+    return false;
+}
+
+void TvdxScriptDebugger::ScriptRunLine(TovScript *sender, const QString &unitName, const QString &sourcePos)
+{
+    Q_UNUSED(unitName);
+    int line = 0, col = 0;
+    parsePos(sourcePos, line, col);
+    bool candidate = true;
+    switch (m_step) {
+    case ssmStepOver: candidate = sender == m_prevScript || isOuterOf(sender, m_prevScript); break;
+    case ssmStepReturn: candidate = isOuterOf(sender, m_prevScript); break;
+    default: break;
+    }
+    if (!candidate)
+        return;
+    m_prevScript = sender;
+    bool stop = m_step != ssmNone;
+    if (!stop)
+        stop = m_editor->BreakPoints().empty() || m_editor->IsActiveBreakPoint(line);
+    if (!stop)
+        return;
+    if (m_editor->GetBreakPointSpecialCondition(line) == QLatin1String("F4"))
+        m_editor->DeleteBreakPoint(line);
+    const QString cond = m_editor->GetBreakPointCondition(line);
+    if (m_step == ssmNone && !cond.isEmpty()) {
+        bool ok = true;
+        const Variant v = sender->Evaluate(cond, &ok);
+        // Only the Boolean True stops: a number, a string or an error does not.
+        if (!ok || !v.isBool() || !v.toBool())
+            return;
+    }
+    if (m_firstTime) {
+        m_firstTime = false;
+        for (int i = 1; i <= m_editor->Lines().size(); ++i)
+            m_editor->SetRunLine(i, sender->IsExecutableLine(i) || (m_report->Script() && m_report->Script()->IsExecutableLine(i)));
+    }
+    if (OnShowCodePage)
+        OnShowCodePage();
+    m_editor->SetActiveLine(line);
+    m_editor->SetPos(std::max(1, col), line);
+    if (RefreshWatches)
+        RefreshWatches();
+    m_stopped = true;
+    ++m_stopCount;
+    if (OnPaused)
+        OnPaused(line);
+    while (m_stopped)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents | QEventLoop::AllEvents);
+}

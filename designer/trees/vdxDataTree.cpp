@@ -1,0 +1,534 @@
+#include "designer/trees/vdxDataTree.h"
+
+#include "core/vdImageList.h"
+#include "core/vdxRes.h"
+#include "core/vdxVariables.h"
+#include "preview/vdxToolPanels.h"
+#include "preview/vdxTreeView.h"
+#include "report/vdxClass_bases.h"
+#include "report/vdxClass_dataset.h"
+#include "report/vdxClass_engine.h"
+#include "report/vdxClass_report.h"
+#include "script/ov_iclasses.h"
+#include "script/ov_iinterpreter.h"
+
+#include <QLabel>
+#include <QMouseEvent>
+#include <QScrollArea>
+#include <QSplitter>
+#include <QTabBar>
+#include <QVBoxLayout>
+
+namespace vdxDataTreeImpl {
+constexpr int kDataTreeDataSetRole = Qt::UserRole + 1;
+constexpr int kDataTreeImageRole = Qt::UserRole + 2;
+constexpr int kDataTreeTextRole = Qt::UserRole + 3;
+
+int fieldImage(TvdxDataSet::TvdxFieldType t)
+{
+    switch (t) {
+    case TvdxDataSet::fftNumeric:
+        return 104;
+    case TvdxDataSet::fftString:
+        return 102;
+    case TvdxDataSet::fftBoolean:
+        return 107;
+    case TvdxDataSet::fftDateTime:
+        return 106;
+    }
+    return 54;
+}
+
+QTreeWidgetItem *addNode(QTreeWidget *tree, QTreeWidgetItem *parent, const QString &text, int image)
+{
+    auto *node = parent ? new QTreeWidgetItem(parent) : new QTreeWidgetItem(tree);
+    node->setText(0, text);
+    node->setData(0, kDataTreeImageRole, image);
+    if (TvdImageList *images = GetImageResources()->MainButtonImages())
+        if (image >= 0 && image < images->Count())
+            node->setIcon(0, QIcon(QPixmap::fromImage(images->Image(image))));
+    return node;
+}
+
+QTreeWidgetItem *selectedNode(QTreeWidget *tree)
+{
+    const QList<QTreeWidgetItem *> sel = tree->selectedItems();
+    if (!sel.isEmpty())
+        return sel.last();
+    return tree->currentItem() && tree->currentItem()->isSelected() ? tree->currentItem() : nullptr;
+}
+
+} // namespace vdxDataTreeImpl
+
+using namespace vdxDataTreeImpl;
+
+QStringList &vdxDataTreeCollapsedList()
+{
+    static QStringList list;
+    return list;
+}
+
+QString vdxFunctionInsertText(const QString &declaration)
+{
+    const QString t = declaration.trimmed();
+    int n = t.contains(u'(') ? 1 : 0;
+    if (n > 0)
+        n += int(t.count(u',') + t.count(u';'));
+    if (n > 0)
+        return t.left(t.indexOf(u'(') + 1) + QString(n - 1, u',') + u')';
+    const int colon = int(t.indexOf(u':'));
+    return colon < 0 ? t : t.left(colon).trimmed();
+}
+
+// ---------------------------------------------------------------------------
+TvdxDataTreeForm::TvdxDataTreeForm(QWidget *aOwner) : TvdxDockForm(aOwner)
+{
+    FOwnedByDesigner = qobject_cast<TvdxCustomDesigner *>(aOwner) != nullptr;
+    setObjectName(QStringLiteral("vdxDataTree"));
+    setWindowTitle(GetResStr(2100));
+    setWindowFlag(Qt::Tool);
+    resize(327, 427);
+    FTabs = new QTabBar(this);
+    FTabs->setDrawBase(false);
+    FTabs->setExpanding(false);
+    for (int id : {2101, 2102, 2103, 2106})
+        FTabs->addTab(GetResStr(id));
+
+    FDataPanel = makePanel(this, FDataTree);
+    FVariablesPanel = makePanel(this, FVariablesTree);
+    FFunctionsPn = new QWidget(this);
+    auto *fl = new QVBoxLayout(FFunctionsPn);
+    fl->setContentsMargins(0, 0, 0, 0);
+    auto *split = new QSplitter(Qt::Vertical, FFunctionsPn);
+    fl->addWidget(split);
+    FFunctionsPanel = makePanel(split, FFunctionsTree);
+    auto *hint = new QWidget(split);
+    auto *hl = new QVBoxLayout(hint);
+    hl->setContentsMargins(0, 0, 0, 0);
+    hl->setSpacing(0);
+    FFunctionNameL = new QLabel(hint);
+    QFont bold = FFunctionNameL->font();
+    bold.setBold(true);
+    FFunctionNameL->setFont(bold);
+    FFunctionNameL->setWordWrap(true);
+    FFunctionNameL->setMinimumHeight(42);
+    FFunctionDescL = new QLabel(hint);
+    FFunctionDescL->setWordWrap(true);
+    FFunctionDescL->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    hl->addWidget(FFunctionNameL);
+    hl->addWidget(FFunctionDescL, 1);
+    split->addWidget(FFunctionsPanel);
+    split->addWidget(hint);
+    split->setStretchFactor(0, 1);
+    FClassesPanel = makePanel(this, FClassesTree);
+    FVariablesPanel->SetToolVisible(false);
+    connect(FFunctionsTree, &QTreeWidget::itemSelectionChanged, this, [this] { functionSelected(); });
+
+    FNoDataPn = new QScrollArea(FDataPanel);
+    FNoDataPn->setFrameShape(QFrame::NoFrame);
+    FNoDataL = new QLabel;
+    FNoDataL->setAlignment(Qt::AlignCenter);
+    FNoDataL->setWordWrap(true);
+    FNoDataPn->setWidget(FNoDataL);
+    FNoDataPn->setWidgetResizable(true);
+    FNoDataPn->hide();
+    FNoDataL->installEventFilter(this);
+    connect(FTabs, &QTabBar::currentChanged, this, [this](int i) { ShowTab(i); });
+    ShowTab(0);
+}
+
+TvdxDataTreeForm::~TvdxDataTreeForm()
+{
+    if (FOwnedByDesigner && !FFirstTime)
+        vdxDataTreeCollapsedList() = CollapsedList();
+}
+
+TvdxTreePanel *TvdxDataTreeForm::makePanel(QWidget *parent, TvdxTreeView *&tree)
+{
+    auto *panel = new TvdxTreePanel(parent);
+    tree = panel->TreeView();
+    tree->setHeaderHidden(true);
+    tree->setRootIsDecorated(true);
+    tree->setFrameShape(QFrame::NoFrame);
+    tree->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    tree->setDragEnabled(true);
+    tree->SetDrawExpandButton(true);
+    tree->setSelectionMode(QAbstractItemView::SingleSelection);
+    connect(tree, &QTreeWidget::itemDoubleClicked, this, [this] {
+        if (OnDblClick)
+            OnDblClick();
+    });
+    return panel;
+}
+
+void TvdxDataTreeForm::SetReport(TvdxReport *value) { FReport = value; }
+
+void TvdxDataTreeForm::SetDataTreeSortType(TvdxDataTreeSortType value)
+{
+    if (value == FDataTreeSortType)
+        return;
+    FDataTreeSortType = value;
+    updateDataTree();
+}
+
+void TvdxDataTreeForm::SetMultiSelectAllowed(bool value)
+{
+    FMultiSelectAllowed = value;
+    FDataTree->setSelectionMode(value ? QAbstractItemView::ExtendedSelection : QAbstractItemView::SingleSelection);
+}
+
+void TvdxDataTreeForm::UpdateItems()
+{
+    if (FUpdateLocked)
+        return;
+    updateDataTree();
+    updateVariablesTree();
+    FFirstTime = false;
+}
+
+QStringList TvdxDataTreeForm::CollapsedList() const
+{
+    QStringList out;
+    QTreeWidgetItem *root = FDataTree->topLevelItem(0);
+    for (int i = 0; root && i < root->childCount(); ++i)
+        if (!root->child(i)->isExpanded())
+            out << root->child(i)->text(0);
+    return out;
+}
+
+void TvdxDataTreeForm::updateDataTree()
+{
+    const QStringList collapsed = FFirstTime ? vdxDataTreeCollapsedList() : CollapsedList();
+    QList<QPair<QString, TvdxDataSet *>> sets;
+    if (FReport)
+        FReport->GetDataSetList(sets);
+    if (FDataTreeSortType != dtsUnsorted)
+        std::stable_sort(sets.begin(), sets.end(),
+                         [](const auto &a, const auto &b) { return a.first.compare(b.first, Qt::CaseInsensitive) < 0; });
+    FDataTree->setUpdatesEnabled(false);
+    FDataTree->clear();
+    if (sets.isEmpty()) {
+        FDataTree->setUpdatesEnabled(true);
+        FNoDataL->setText(GetResStrByName(QStringLiteral("dtNoData")) + QStringLiteral("\r\n\r\n")
+                          + GetResStrByName(QStringLiteral("dtNoData1")));
+        FNoDataPn->show();
+        FNoDataPn->raise();
+        UpdateSize();
+        return;
+    }
+    FNoDataPn->hide();
+    QTreeWidgetItem *root = addNode(FDataTree, nullptr, GetResStrByName(QStringLiteral("dtData")), 53);
+    const bool descending = FDataTreeSortType == dtsDescending;
+    for (int k = 0; k < sets.size(); ++k) {
+        const auto &entry = sets[descending ? sets.size() - 1 - k : k];
+        TvdxDataSet *ds = entry.second;
+        if (!ds)
+            continue;
+        QStringList fields;
+        try {
+            ds->GetFieldList(fields);
+        } catch (...) {
+            // A data set that cannot list its fields shows without them.
+            fields.clear();
+        }
+        if (FDataTreeSortType != dtsUnsorted)
+            std::stable_sort(fields.begin(), fields.end(),
+                             [](const QString &a, const QString &b) { return a.compare(b, Qt::CaseInsensitive) < 0; });
+        QTreeWidgetItem *dsNode = addNode(FDataTree, root, entry.first, 72);
+        dsNode->setData(0, kDataTreeDataSetRole, QVariant::fromValue(static_cast<QObject *>(ds)));
+        for (int f = 0; f < fields.size(); ++f) {
+            const QString &field = fields[descending ? fields.size() - 1 - f : f];
+            int image = 54;
+            try {
+                image = fieldImage(ds->GetFieldType(field));
+            } catch (...) {
+                image = 54;
+            }
+            QTreeWidgetItem *fn = addNode(FDataTree, dsNode, field, image);
+            fn->setData(0, kDataTreeDataSetRole, QVariant::fromValue(static_cast<QObject *>(ds)));
+        }
+    }
+    root->setExpanded(true);
+    for (int i = 0; i < root->childCount(); ++i)
+        root->child(i)->setExpanded(!collapsed.contains(root->child(i)->text(0)));
+    FDataTree->setUpdatesEnabled(true);
+    FDataTree->UpdateFilter();
+}
+
+void TvdxDataTreeForm::updateVariablesTree()
+{
+    FVariablesTree->clear();
+    QTreeWidgetItem *root = addNode(FVariablesTree, nullptr, GetResStrByName(QStringLiteral("dtVar")), 66);
+    if (FReport && FReport->Variables()) {
+        TvdxVariables *vars = FReport->Variables();
+        QStringList categories;
+        vars->GetCategoriesList(categories);
+        if (categories.isEmpty()) {
+            QStringList names;
+            vars->GetVariablesList(QString(), names);
+            for (const QString &n : names)
+                addNode(FVariablesTree, root, n, 80);
+        }
+        for (const QString &cat : categories) {
+            QTreeWidgetItem *cn = addNode(FVariablesTree, root, cat, 66);
+            QStringList names;
+            vars->GetVariablesList(cat, names);
+            for (const QString &n : names)
+                addNode(FVariablesTree, cn, n, 80);
+        }
+    }
+    QTreeWidgetItem *sys = addNode(FVariablesTree, root, GetResStrByName(QStringLiteral("dtSysVar")), 66);
+    for (const char *name : {"Date", "Time", "Page", "Page#", "TotalPages", "TotalPages#", "Line", "Line#",
+                             "CopyName#", "TableRow", "TableColumn"})
+        addNode(FVariablesTree, sys, QString::fromLatin1(name), 80);
+    FVariablesTree->expandAll();
+    FVariablesTree->scrollToItem(root);
+}
+
+void TvdxDataTreeForm::updateFunctionsTree()
+{
+    FFunctionsBuilt = true;
+    FFunctionsTree->clear();
+    QTreeWidgetItem *top = addNode(FFunctionsTree, nullptr, GetResStrByName(QStringLiteral("dtFunc")), 66);
+    if (!FReport || !FReport->Script())
+        return;
+    FReport->Script()->AddRTTI();
+    QMap<QString, QTreeWidgetItem *> categories;
+    QList<TovScript *> scripts{FReport->Script()};
+    if (TovScript *shared = FReport->Script()->SharedItems())
+        scripts << shared;
+    for (TovScript *script : scripts) {
+        for (int i = 0; i < script->Count(); ++i) {
+            auto *m = dynamic_cast<TovMethodHelper *>(script->Items(i));
+            if (!m || m->Category.isEmpty() || m->ClassRef)
+                continue;
+            QString text = m->Syntax.trimmed();
+            const int blank = int(text.indexOf(u' '));
+            if (text.startsWith(QLatin1String("function "), Qt::CaseInsensitive)
+                || text.startsWith(QLatin1String("procedure "), Qt::CaseInsensitive))
+                text = text.mid(blank + 1).trimmed();
+            if (text.compare(QLatin1String("hidden"), Qt::CaseInsensitive) == 0
+                || m->Category.compare(QLatin1String("hidden"), Qt::CaseInsensitive) == 0)
+                continue;
+            QTreeWidgetItem *&cat = categories[m->Category];
+            if (!cat) {
+                const QString caption = GetResStrByName(m->Category);
+                cat = addNode(FFunctionsTree, top, caption.isEmpty() ? m->Category : caption, 66);
+            }
+            QTreeWidgetItem *fn = addNode(FFunctionsTree, cat, text, 52);
+            fn->setData(0, kDataTreeTextRole, m->Syntax);
+            fn->setToolTip(0, GetResStrByName(m->Description));
+        }
+    }
+    FFunctionsTree->expandAll();
+    FFunctionsTree->scrollToTop();
+}
+
+void TvdxDataTreeForm::functionSelected()
+{
+    QTreeWidgetItem *n = selectedNode(FFunctionsTree);
+    if (n && n->childCount() == 0 && n->data(0, kDataTreeTextRole).isValid()) {
+        FFunctionNameL->setText(n->data(0, kDataTreeTextRole).toString());
+        FFunctionDescL->setText(n->toolTip(0));
+    } else {
+        FFunctionNameL->clear();
+        FFunctionDescL->clear();
+    }
+}
+
+// ---------------------------------------------------------------------------
+void TvdxDataTreeForm::ShowTab(int index)
+{
+    if (index < 0 || index >= FTabs->count())
+        return;
+    if (FTabs->currentIndex() != index) {
+        FTabs->setCurrentIndex(index); // comes back here
+        return;
+    }
+    FDataPanel->setVisible(index == 0);
+    FVariablesPanel->setVisible(index == 1);
+    FFunctionsPn->setVisible(index == 2);
+    FClassesPanel->setVisible(index == 3);
+    SetMultiSelectAllowed(FMultiSelectAllowed);
+    if (index == 2 && !FFunctionsBuilt)
+        updateFunctionsTree();
+    UpdateSize();
+}
+
+int TvdxDataTreeForm::GetActivePage() const { return FTabs->currentIndex(); }
+
+bool TvdxDataTreeForm::IsDataTree(QObject *aSource) const
+{
+    return aSource && (aSource == FDataTree || aSource == FDataTree->viewport());
+}
+
+QString TvdxDataTreeForm::GetFieldName(int selectionIndex) const
+{
+    switch (GetActivePage()) {
+    case 0: {
+        const QList<QTreeWidgetItem *> sel = FDataTree->selectedItems();
+        QTreeWidgetItem *n = selectionIndex >= 0 && selectionIndex < sel.size() ? sel[selectionIndex]
+                                                                                 : selectedNode(FDataTree);
+        if (!n || n->childCount() > 0 || !n->data(0, kDataTreeDataSetRole).isValid() || !n->parent())
+            return QString();
+        return u'<' + n->parent()->text(0) + QStringLiteral(".\"") + n->text(0) + QStringLiteral("\">");
+    }
+    case 1: {
+        QTreeWidgetItem *n = selectedNode(FVariablesTree);
+        if (!n || n->childCount() > 0)
+            return QString();
+        return u'<' + n->text(0) + u'>';
+    }
+    case 2: {
+        QTreeWidgetItem *n = selectedNode(FFunctionsTree);
+        if (!n || n->childCount() > 0 || !n->data(0, kDataTreeTextRole).isValid())
+            return QString();
+        return vdxFunctionInsertText(n->text(0));
+    }
+    default:
+        return QString();
+    }
+}
+
+TvdxDataSet *TvdxDataTreeForm::GetDataSet(int selectionIndex) const
+{
+    if (GetActivePage() != 0)
+        return nullptr;
+    const QList<QTreeWidgetItem *> sel = FDataTree->selectedItems();
+    QTreeWidgetItem *n = selectionIndex >= 0 && selectionIndex < sel.size() ? sel[selectionIndex] : selectedNode(FDataTree);
+    return n ? qobject_cast<TvdxDataSet *>(n->data(0, kDataTreeDataSetRole).value<QObject *>()) : nullptr;
+}
+
+int TvdxDataTreeForm::GetSelectionCount() const
+{
+    if (GetActivePage() == 0)
+        return int(FDataTree->selectedItems().size());
+    const TvdxTreeView *trees[] = {FDataTree, FVariablesTree, FFunctionsTree, FClassesTree};
+    return trees[GetActivePage()]->selectedItems().isEmpty() ? 0 : 1;
+}
+
+QString TvdxDataTreeForm::ActiveDS() const
+{
+    if (GetActivePage() != 0)
+        return QString();
+    QTreeWidgetItem *n = selectedNode(FDataTree);
+    TvdxDataSet *ds = n ? qobject_cast<TvdxDataSet *>(n->data(0, kDataTreeDataSetRole).value<QObject *>()) : nullptr;
+    if (!n || n->childCount() == 0 || !ds || n->text(0) != ds->UserName())
+        return QString();
+    return n->text(0);
+}
+
+void TvdxDataTreeForm::UpdateSelection()
+{
+    if (GetActivePage() != 0)
+        return;
+    FDataTree->clearSelection();
+    auto *designer = FReport ? FReport->Designer() : nullptr;
+    if (!designer || designer->SelectedObjects()->Count() != 1)
+        return;
+    auto *ds = qobject_cast<TvdxDataSet *>(designer->SelectedObjects()->Items(0));
+    if (!ds)
+        return;
+    QTreeWidgetItem *root = FDataTree->topLevelItem(0);
+    for (int i = 0; root && i < root->childCount(); ++i)
+        if (root->child(i)->data(0, kDataTreeDataSetRole).value<QObject *>() == ds) {
+            root->child(i)->setSelected(true);
+            return;
+        }
+}
+
+QPoint TvdxDataTreeForm::GetLastPosition() const
+{
+    const TvdxTreeView *trees[] = {FDataTree, FVariablesTree, FFunctionsTree, FClassesTree};
+    const TvdxTreeView *t = trees[std::max(0, GetActivePage())];
+    QTreeWidgetItem *top = t->itemAt(QPoint(1, 1));
+    int index = 0;
+    for (QTreeWidgetItemIterator it(const_cast<TvdxTreeView *>(t)); *it; ++it, ++index)
+        if (*it == top)
+            return QPoint(GetActivePage(), index);
+    return QPoint(GetActivePage(), 0);
+}
+
+void TvdxDataTreeForm::SetLastPosition(const QPoint &p)
+{
+    ShowTab(p.x());
+    TvdxTreeView *trees[] = {FDataTree, FVariablesTree, FFunctionsTree, FClassesTree};
+    if (p.x() < 0 || p.x() > 3)
+        return;
+    int index = 0;
+    for (QTreeWidgetItemIterator it(trees[p.x()]); *it; ++it, ++index)
+        if (index == p.y()) {
+            trees[p.x()]->scrollToItem(*it, QAbstractItemView::PositionAtTop);
+            return;
+        }
+}
+
+// ---------------------------------------------------------------------------
+void TvdxDataTreeForm::UpdateSize()
+{
+    const int tabH = FTabs->sizeHint().height();
+    FTabs->setGeometry(0, 0, width(), tabH);
+    const QRect page(0, tabH - 1, width(), std::max(0, height() - tabH + 1));
+    for (QWidget *w : {static_cast<QWidget *>(FDataPanel), static_cast<QWidget *>(FVariablesPanel),
+                       FFunctionsPn, static_cast<QWidget *>(FClassesPanel)})
+        w->setGeometry(page);
+    FNoDataPn->setGeometry(10, 20, std::max(0, FDataPanel->width() - 20), 140);
+}
+
+void TvdxDataTreeForm::resizeEvent(QResizeEvent *event)
+{
+    TvdxDockForm::resizeEvent(event);
+    UpdateSize();
+}
+
+bool TvdxDataTreeForm::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == FNoDataL && event->type() == QEvent::MouseButtonDblClick) {
+        if (OnDblClick)
+            OnDblClick();
+        return true;
+    }
+    return TvdxDockForm::eventFilter(watched, event);
+}
+
+namespace vdxDataTreeImpl {
+// A bounded integer preference; anything else leaves the default.
+int readBounded(TCustomIniFile *store, const QString &section, const QString &key, int lo, int hi, int def)
+{
+    bool ok = false;
+    const int v = store->ReadString(section, key, QString()).trimmed().toInt(&ok);
+    return ok && v >= lo && v <= hi ? v : def;
+}
+} // namespace vdxDataTreeImpl
+
+void TvdxDataTreeForm::LoadFormPreferences(TCustomIniFile *store, TCustomIniFile *defaultStore)
+{
+    TvdxDockForm::LoadFormPreferences(store, defaultStore);
+    if (!store)
+        return;
+    const QString s = PreferencesSection();
+    FDataPanel->SetToolVisible(store->ReadBool(s, QStringLiteral("Data.ToolVisible"), FDataPanel->ToolVisible()));
+    FVariablesPanel->SetToolVisible(
+        store->ReadBool(s, QStringLiteral("Variables.ToolVisible"), FVariablesPanel->ToolVisible()));
+    FFunctionsPanel->SetToolVisible(
+        store->ReadBool(s, QStringLiteral("Functions.ToolVisible"), FFunctionsPanel->ToolVisible()));
+    FClassesPanel->SetToolVisible(
+        store->ReadBool(s, QStringLiteral("Classes.ToolVisible"), FClassesPanel->ToolVisible()));
+    SetDataTreeFlags(readBounded(store, s, QStringLiteral("DataTreeFlags"), 0, 3, dtfInsField));
+    FDataTreeSortType =
+        TvdxDataTreeSortType(readBounded(store, s, QStringLiteral("DataTreeSortType"), 0, 2, dtsUnsorted));
+}
+
+void TvdxDataTreeForm::SaveFormPreferences(TCustomIniFile *store, TCustomIniFile *defaultStore)
+{
+    TvdxDockForm::SaveFormPreferences(store, defaultStore);
+    if (!store)
+        return;
+    const QString s = PreferencesSection();
+    store->WriteBool(s, QStringLiteral("Data.ToolVisible"), FDataPanel->ToolVisible());
+    store->WriteBool(s, QStringLiteral("Variables.ToolVisible"), FVariablesPanel->ToolVisible());
+    store->WriteBool(s, QStringLiteral("Functions.ToolVisible"), FFunctionsPanel->ToolVisible());
+    store->WriteBool(s, QStringLiteral("Classes.ToolVisible"), FClassesPanel->ToolVisible());
+    store->WriteInteger(s, QStringLiteral("DataTreeFlags"), FDataTreeFlags);
+    store->WriteInteger(s, QStringLiteral("DataTreeSortType"), int(FDataTreeSortType));
+}

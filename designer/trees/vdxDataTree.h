@@ -1,0 +1,107 @@
+// What a report can refer to in expressions: its data sets and fields, the
+// report and system variables and the script functions, each offered as the
+// text an expression takes (<Customers."Name">, <Var1>, Copy(,,)).
+#pragma once
+#include "preview/vdxDock.h"
+
+#include <QPoint>
+#include <QPointer>
+#include <QStringList>
+#include <functional>
+
+class QLabel;
+class QScrollArea;
+class QTabBar;
+class QTreeWidget;
+class QTreeWidgetItem;
+class TvdxDataSet;
+class TvdxReport;
+class TvdxTreePanel;
+class TvdxTreeView;
+
+enum TvdxDataTreeFlag { dtfInsField = 1, dtfInsCaption = 2 };
+using TvdxDataTreeFlags = int;
+enum TvdxDataTreeSortType { dtsUnsorted, dtsAscending, dtsDescending };
+
+class TvdxDataTreeForm : public TvdxDockForm {
+    Q_OBJECT
+public:
+    explicit TvdxDataTreeForm(QWidget *aOwner);
+    ~TvdxDataTreeForm() override;
+
+    TvdxReport *Report() const { return FReport; }
+    void SetReport(TvdxReport *value);
+    void UpdateItems();
+    void DisableUpdate() { FUpdateLocked = true; }
+    void EnableUpdate() { FUpdateLocked = false; }
+    void ShowTab(int index);
+    int GetActivePage() const;
+    bool IsDataField() const { return GetActivePage() == 0; }
+    bool IsDataTree(QObject *aSource) const;
+    QString GetFieldName(int selectionIndex = -1) const;
+    TvdxDataSet *GetDataSet(int selectionIndex = -1) const;
+    int GetSelectionCount() const;
+    QString ActiveDS() const;
+    void UpdateSelection();
+    QPoint GetLastPosition() const;
+    void SetLastPosition(const QPoint &p);
+
+    TvdxDataTreeFlags DataTreeFlags() const { return FDataTreeFlags; }
+    void SetDataTreeFlags(TvdxDataTreeFlags value) { FDataTreeFlags = value & (dtfInsField | dtfInsCaption); }
+    TvdxDataTreeSortType DataTreeSortType() const { return FDataTreeSortType; }
+    void SetDataTreeSortType(TvdxDataTreeSortType value);
+    bool MultiSelectAllowed() const { return FMultiSelectAllowed; }
+    void SetMultiSelectAllowed(bool value);
+    std::function<void()> OnDblClick;
+
+    TvdxTreeView *DataTree() const { return FDataTree; }
+    TvdxTreeView *VariablesTree() const { return FVariablesTree; }
+    TvdxTreeView *FunctionsTree() const { return FFunctionsTree; }
+    TvdxTreeView *ClassesTree() const { return FClassesTree; }
+    QTabBar *Tabs() const { return FTabs; }
+    QScrollArea *NoDataPn() const { return FNoDataPn; }
+    QLabel *NoDataL() const { return FNoDataL; }
+    QLabel *FunctionNameL() const { return FFunctionNameL; }
+    QLabel *FunctionDescL() const { return FFunctionDescL; }
+    // The names of the data sets collapsed in the tree (whole names: a name
+    // may hold a comma, and "Orders" is no part of "MyOrders").
+    QStringList CollapsedList() const;
+
+    void LoadFormPreferences(TCustomIniFile *store, TCustomIniFile *defaultStore) override;
+    void SaveFormPreferences(TCustomIniFile *store, TCustomIniFile *defaultStore) override;
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    TvdxTreePanel *makePanel(QWidget *parent, TvdxTreeView *&tree);
+    void updateDataTree();
+    void updateVariablesTree();
+    void updateFunctionsTree();
+    void functionSelected();
+    void UpdateSize();
+
+    TvdxReport *FReport = nullptr;
+    TvdxDataTreeFlags FDataTreeFlags = dtfInsField;
+    TvdxDataTreeSortType FDataTreeSortType = dtsUnsorted;
+    bool FMultiSelectAllowed = false;
+    bool FUpdateLocked = false;
+    bool FFirstTime = true;
+    bool FFunctionsBuilt = false;
+    bool FOwnedByDesigner = false;
+    QTabBar *FTabs = nullptr;
+    TvdxTreePanel *FDataPanel = nullptr, *FVariablesPanel = nullptr, *FFunctionsPanel = nullptr,
+                  *FClassesPanel = nullptr;
+    TvdxTreeView *FDataTree = nullptr, *FVariablesTree = nullptr, *FFunctionsTree = nullptr, *FClassesTree = nullptr;
+    QWidget *FFunctionsPn = nullptr;
+    QLabel *FFunctionNameL = nullptr;
+    QLabel *FFunctionDescL = nullptr;
+    QScrollArea *FNoDataPn = nullptr;
+    QLabel *FNoDataL = nullptr;
+};
+
+// The insertion text of a function declaration: Copy(,,), Pi, Randomize.
+QString vdxFunctionInsertText(const QString &declaration);
+// The collapsed data sets the next designer starts with.
+QStringList &vdxDataTreeCollapsedList();

@@ -1,0 +1,342 @@
+#include "designer/trees/vdxReportTree.h"
+
+#include "core/vdImageList.h"
+#include "core/vdxRes.h"
+#include "preview/vdxToolPanels.h"
+#include "preview/vdxTreeView.h"
+#include "report/vdxClass_band.h"
+#include "report/vdxClass_bases.h"
+#include "report/vdxClass_dialog.h"
+#include "report/vdxClass_engine.h"
+#include "report/vdxClass_page.h"
+#include "report/vdxClass_page_dialog.h"
+#include "report/vdxClass_report.h"
+#include "report/vdxDsgnIntf.h"
+
+#include <QDropEvent>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QVBoxLayout>
+
+namespace vdxReportTreeImpl {
+constexpr int kReportTreeComponentRole = Qt::UserRole + 1;
+constexpr int kReportTreeImageRole = Qt::UserRole + 2;
+} // namespace vdxReportTreeImpl
+
+using namespace vdxReportTreeImpl;
+
+TvdxReportTreeForm::TvdxReportTreeForm(QWidget *aOwner) : TvdxDockForm(aOwner)
+{
+    FDesigner = qobject_cast<TvdxCustomDesigner *>(aOwner);
+    FReport = FDesigner ? FDesigner->Report() : nullptr;
+    setObjectName(QStringLiteral("vdxReportTree"));
+    setWindowTitle(GetResStr(2200));
+    setWindowFlag(Qt::Tool);
+    resize(179, 323);
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    FTreePanel = new TvdxTreePanel(this);
+    layout->addWidget(FTreePanel);
+    FTreePanel->SetToolVisible(false);
+    FTree = FTreePanel->TreeView();
+    FTree->SetDrawExpandButton(true);
+    FTree->setHeaderHidden(true);
+    FTree->setRootIsDecorated(false);
+    FTree->setFrameShape(QFrame::NoFrame);
+    FTree->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    FTree->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    FTree->setDragEnabled(true);
+    FTree->setAcceptDrops(true);
+    FTree->setDragDropMode(QAbstractItemView::DragDrop);
+    FTree->setContextMenuPolicy(Qt::CustomContextMenu);
+    FTree->viewport()->installEventFilter(this);
+    FTree->installEventFilter(this);
+    connect(FTree, &QTreeWidget::itemSelectionChanged, this, [this] { treeSelectionChanged(); });
+    connect(FTree, &QWidget::customContextMenuRequested, this, [this](const QPoint &p) { ContextMenuAt(p); });
+}
+
+TvdxReportTreeForm::~TvdxReportTreeForm() = default;
+
+TvdxComponent *TvdxReportTreeForm::ComponentOf(const QTreeWidgetItem *node)
+{
+    return node ? qobject_cast<TvdxComponent *>(node->data(0, kReportTreeComponentRole).value<QObject *>()) : nullptr;
+}
+
+int TvdxReportTreeForm::ImageOf(const QTreeWidgetItem *node) { return node ? node->data(0, kReportTreeImageRole).toInt() : -1; }
+
+QTreeWidgetItem *TvdxReportTreeForm::NodeOf(const TvdxComponent *c) const
+{
+    return FNodeOf.value(c, nullptr);
+}
+
+void TvdxReportTreeForm::UpdateItems()
+{
+    FUpdating = true;
+    FTree->setUpdatesEnabled(false);
+    FTree->clear();
+    FComponents.clear();
+    FNodes.clear();
+    FNodeOf.clear();
+    FIcons.clear();
+    FSelectedNodeList.clear();
+    if (FReport)
+        addComponent(FReport, nullptr);
+    FTree->expandAll();
+    FTree->setUpdatesEnabled(true);
+    FUpdating = false;
+    // The filter first: re-applying it would scroll away from the selection.
+    FTree->UpdateFilter();
+    UpdateSelection();
+}
+
+void TvdxReportTreeForm::addComponent(TvdxComponent *c, QTreeWidgetItem *parent)
+{
+    if (qobject_cast<TvdxDataPage *>(c) && FDesigner && !FDesigner->CheckOp(drDontEditInternalDatasets))
+        return;
+    auto *node = parent ? new QTreeWidgetItem(parent) : new QTreeWidgetItem(FTree);
+    const bool isReport = qobject_cast<TvdxReport *>(c) != nullptr;
+    node->setText(0, isReport ? QStringLiteral("Report") : c->Name());
+    node->setData(0, kReportTreeComponentRole, QVariant::fromValue(static_cast<QObject *>(c)));
+    FComponents.append(c);
+    FNodes.append(node);
+    FNodeOf.insert(c, node);
+    int image = -1;
+    if (isReport)
+        image = 34;
+    else if (qobject_cast<TvdxReportPage *>(c))
+        image = 35;
+    else if (qobject_cast<TvdxDialogPage *>(c))
+        image = 36;
+    else if (qobject_cast<TvdxDataPage *>(c))
+        image = 37;
+    else if (qobject_cast<TvdxBand *>(c))
+        image = 40;
+    else {
+        TvdxObjectCollection &objects = vdxObjectRegistry();
+        for (int i = 0; i < objects.Count(); ++i)
+            if (objects.GetObjectItem(i)->ClassRef == c->metaObject()) {
+                image = objects.GetObjectItem(i)->ButtonImageIndex;
+                break;
+            }
+    }
+    node->setData(0, kReportTreeImageRole, image);
+    if (image >= 0) {
+        // One icon per image, not one picture conversion per node.
+        auto icon = FIcons.constFind(image);
+        if (icon == FIcons.constEnd()) {
+            QIcon made;
+            if (TvdImageList *images = GetImageResources()->ObjectImages())
+                if (image < images->Count())
+                    made = QIcon(QPixmap::fromImage(images->Image(image)));
+            icon = FIcons.insert(image, made);
+        }
+        if (!icon->isNull())
+            node->setIcon(0, *icon);
+    }
+    const bool dataPage = qobject_cast<TvdxDataPage *>(c) != nullptr;
+    for (TvdxComponent *child : c->Objects().List())
+        if (!dataPage || qobject_cast<TvdxDialogComponent *>(child))
+            addComponent(child, node);
+}
+
+void TvdxReportTreeForm::UpdateSelection()
+{
+    if (!FDesigner || FDesigner->SelectedObjects()->Count() == 0)
+        return;
+    FUpdating = true;
+    FTree->clearSelection();
+    QTreeWidgetItem *last = nullptr;
+    TvdxSelectedObjectsList *sel = FDesigner->SelectedObjects();
+    for (int i = 0; i < sel->Count(); ++i)
+        if (QTreeWidgetItem *node = NodeOf(sel->Items(i))) {
+            node->setSelected(true);
+            last = node;
+        }
+    if (last) {
+        FTree->setCurrentItem(last, 0, QItemSelectionModel::NoUpdate);
+        FTree->scrollToItem(last, QAbstractItemView::PositionAtTop);
+    }
+    FUpdating = false;
+}
+
+void TvdxReportTreeForm::treeSelectionChanged()
+{
+    if (FUpdating || !FDesigner)
+        return;
+    TvdxSelectedObjectsList *sel = FDesigner->SelectedObjects();
+    sel->Clear();
+    sel->ClearInspectorList();
+    FSelectedNodeList.clear();
+    for (QTreeWidgetItem *node : FTree->selectedItems()) {
+        if (TvdxComponent *c = ComponentOf(node)) {
+            sel->Add(c);
+            FSelectedNodeList.append(node);
+        }
+    }
+    // An object of another page brings its page into the designer.
+    if (sel->Count() > 0) {
+        TvdxComponent *first = sel->Items(0);
+        TvdxPage *page = qobject_cast<TvdxPage *>(first) ? static_cast<TvdxPage *>(first) : first->Page();
+        if (page && page != FDesigner->Page() && !qobject_cast<TvdxReport *>(first))
+            FDesigner->SetPage(page);
+    }
+    if (OnSelectionChanged)
+        OnSelectionChanged();
+}
+
+bool TvdxReportTreeForm::CanDropOn(const QTreeWidgetItem *target) const
+{
+    TvdxComponent *c = ComponentOf(target);
+    return qobject_cast<TvdxBand *>(c) || qobject_cast<TvdxReportPage *>(c);
+}
+
+void TvdxReportTreeForm::DropOn(QTreeWidgetItem *target)
+{
+    if (!CanDropOn(target))
+        return;
+    TvdxComponent *t = ComponentOf(target);
+    bool moved = false;
+    const QList<QTreeWidgetItem *> nodes = FSelectedNodeList;
+    for (QTreeWidgetItem *n : nodes) {
+        if (n == target)
+            continue;
+        TvdxComponent *c = ComponentOf(n);
+        // Pages and the report keep their place.
+        if (!c || qobject_cast<TvdxPage *>(c) || qobject_cast<TvdxReport *>(c))
+            continue;
+        if (qobject_cast<TvdxBand *>(c)) {
+            for (int i = 0; i < n->childCount();) {
+                QTreeWidgetItem *child = n->child(i);
+                TvdxComponent *cc = ComponentOf(child);
+                if (qobject_cast<TvdxReportComponent *>(cc) && !qobject_cast<TvdxDialogComponent *>(cc)) {
+                    cc->SetParent(t);
+                    target->addChild(n->takeChild(i));
+                    moved = true;
+                } else {
+                    ++i;
+                }
+            }
+        } else if (qobject_cast<TvdxReportComponent *>(c) && !qobject_cast<TvdxDialogComponent *>(c)
+                   && !c->vdComponentStyle().testFlag(TvdxComponent::csContained)) {
+            // Never under itself or its own children.
+            bool inside = false;
+            for (QTreeWidgetItem *p = target; p; p = p->parent())
+                inside = inside || p == n;
+            if (inside)
+                continue;
+            if (QTreeWidgetItem *old = n->parent())
+                old->removeChild(n);
+            target->addChild(n);
+            if (c != t)
+                c->SetParent(t);
+            moved = true;
+        }
+    }
+    FUpdating = true;
+    FTree->clearSelection();
+    for (QTreeWidgetItem *n : nodes)
+        n->setSelected(true);
+    FUpdating = false;
+    if (OnSelectionChanged)
+        OnSelectionChanged();
+    if (moved && FDesigner)
+        FDesigner->SetModified(true);
+}
+
+void TvdxReportTreeForm::ContextMenuAt(const QPoint &pos)
+{
+    if (!FPopupMenu)
+        return;
+    for (QTreeWidgetItem *node : FTree->selectedItems())
+        if (qobject_cast<TvdxReport *>(ComponentOf(node)))
+            return;
+    FPopupMenu->popup(FTree->viewport()->mapToGlobal(pos));
+}
+
+void TvdxReportTreeForm::DeleteSelected()
+{
+    if (!FDesigner)
+        return;
+    QList<TvdxComponent *> doomed;
+    for (QTreeWidgetItem *node : FTree->selectedItems()) {
+        TvdxComponent *c = ComponentOf(node);
+        if (c && !qobject_cast<TvdxReport *>(c) && !qobject_cast<TvdxPage *>(c))
+            doomed.append(c);
+    }
+    if (doomed.isEmpty())
+        return;
+    // Children go with their parents: delete only the topmost.
+    QList<TvdxComponent *> top;
+    for (TvdxComponent *c : doomed) {
+        bool under = false;
+        for (TvdxComponent *p = c->Parent(); p && !under; p = p->Parent())
+            under = doomed.contains(p);
+        if (!under)
+            top.append(c);
+    }
+    for (TvdxComponent *c : top)
+        FDesigner->DeleteObject(c);
+    FDesigner->SetModified(true);
+    UpdateItems();
+}
+
+bool TvdxReportTreeForm::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == FTree->viewport()) {
+        switch (event->type()) {
+        case QEvent::DragEnter:
+        case QEvent::DragMove: {
+            auto *e = static_cast<QDropEvent *>(event);
+            QTreeWidgetItem *target = FTree->itemAt(e->position().toPoint());
+            if (e->source() == FTree && CanDropOn(target))
+                e->acceptProposedAction();
+            else
+                e->ignore();
+            return true;
+        }
+        case QEvent::Drop: {
+            auto *e = static_cast<QDropEvent *>(event);
+            QTreeWidgetItem *target = FTree->itemAt(e->position().toPoint());
+            if (e->source() == FTree && CanDropOn(target)) {
+                DropOn(target);
+                e->setDropAction(Qt::IgnoreAction);
+                e->accept();
+            } else {
+                e->ignore();
+            }
+            return true;
+        }
+        default:
+            break;
+        }
+    } else if (watched == FTree && event->type() == QEvent::KeyPress
+               && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Delete) {
+        DeleteSelected();
+        return true;
+    }
+    return TvdxDockForm::eventFilter(watched, event);
+}
+
+void TvdxReportTreeForm::SetColor(const QColor &color)
+{
+    QPalette p = FTree->palette();
+    p.setColor(QPalette::Base, color);
+    FTree->setPalette(p);
+    FTreePanel->SetFilterColor(TColor(color.red() | (color.green() << 8) | (color.blue() << 16)));
+    UpdateItems();
+}
+
+void TvdxReportTreeForm::LoadFormPreferences(TCustomIniFile *store, TCustomIniFile *defaultStore)
+{
+    TvdxDockForm::LoadFormPreferences(store, defaultStore);
+    if (store)
+        FTreePanel->SetToolVisible(
+            store->ReadBool(PreferencesSection(), QStringLiteral("ToolVisible"), FTreePanel->ToolVisible()));
+}
+
+void TvdxReportTreeForm::SaveFormPreferences(TCustomIniFile *store, TCustomIniFile *defaultStore)
+{
+    TvdxDockForm::SaveFormPreferences(store, defaultStore);
+    if (store)
+        store->WriteBool(PreferencesSection(), QStringLiteral("ToolVisible"), FTreePanel->ToolVisible());
+}

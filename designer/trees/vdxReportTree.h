@@ -1,0 +1,67 @@
+// The designer's outline of the report: one node per component from the
+// report down to the objects, the designer's selection mirrored both ways,
+// and drag and drop that moves objects into another band or onto a page.
+#pragma once
+#include "preview/vdxDock.h"
+
+#include <QHash>
+#include <QIcon>
+#include <QList>
+#include <QMenu>
+#include <QPointer>
+#include <functional>
+
+class QTreeWidgetItem;
+class TvdxComponent;
+class TvdxCustomDesigner;
+class TvdxReport;
+class TvdxTreePanel;
+class TvdxTreeView;
+
+class TvdxReportTreeForm : public TvdxDockForm {
+    Q_OBJECT
+public:
+    explicit TvdxReportTreeForm(QWidget *aOwner);
+    ~TvdxReportTreeForm() override;
+
+    void UpdateItems();
+    void UpdateSelection();
+    void SetColor(const QColor &color);
+    void SetPopupMenu(QMenu *menu) { FPopupMenu = menu; }
+    std::function<void()> OnSelectionChanged;
+
+    TvdxTreeView *Tree() const { return FTree; }
+    TvdxTreePanel *TreePanel() const { return FTreePanel; }
+    // The node of a component; nullptr when it has none.
+    QTreeWidgetItem *NodeOf(const TvdxComponent *c) const;
+    static TvdxComponent *ComponentOf(const QTreeWidgetItem *node);
+    static int ImageOf(const QTreeWidgetItem *node);
+    // Whether a drag from the tree may drop on the node, and the drop itself.
+    bool CanDropOn(const QTreeWidgetItem *target) const;
+    void DropOn(QTreeWidgetItem *target);
+    // The context menu at a point of the tree (when one is due).
+    void ContextMenuAt(const QPoint &pos);
+    void DeleteSelected();
+
+    void LoadFormPreferences(TCustomIniFile *store, TCustomIniFile *defaultStore) override;
+    void SaveFormPreferences(TCustomIniFile *store, TCustomIniFile *defaultStore) override;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void addComponent(TvdxComponent *c, QTreeWidgetItem *parent);
+    void treeSelectionChanged();
+
+    TvdxTreePanel *FTreePanel = nullptr;
+    TvdxTreeView *FTree = nullptr;
+    QList<TvdxComponent *> FComponents;
+    QList<QTreeWidgetItem *> FNodes;
+    QHash<const TvdxComponent *, QTreeWidgetItem *> FNodeOf;
+    QHash<int, QIcon> FIcons;
+    TvdxCustomDesigner *FDesigner = nullptr;
+    TvdxReport *FReport = nullptr;
+    bool FUpdating = false;
+    QList<QTreeWidgetItem *> FSelectedNodeList;
+    QPointer<QMenu> FPopupMenu;
+};

@@ -1,0 +1,332 @@
+// The inspector's rows: which properties a report object lists, in what
+// order, with which editor, filtered by name, and how the lists of several
+// selected objects merge so that a typed value reaches each object's own
+// property.
+#include "report/inspector/vdxPropertyList.h"
+#include "report/vdFont.h"
+#include "report/vdxClass_band.h"
+#include "report/vdxClass_memo.h"
+#include "report/vdxClass_page.h"
+#include "report/vdxClass_picture.h"
+#include "report/vdxClass_preset.h"
+#include "report/vdxClass_report.h"
+
+#include <QStringList>
+#include <gtest/gtest.h>
+#include <cmath>
+
+// A node of a chain whose last link points back at the first.
+class PropListLoopNode : public TvdPersistent {
+    Q_OBJECT
+    Q_PROPERTY(int Weight READ Weight WRITE SetWeight)
+    Q_PROPERTY(PropListLoopNode *Next READ Next WRITE SetNext)
+public:
+    int Weight() const { return m_weight; }
+    void SetWeight(int v) { m_weight = v; }
+    PropListLoopNode *Next() const { return m_next; }
+    void SetNext(PropListLoopNode *n) { m_next = n; }
+
+private:
+    int m_weight = 0;
+    PropListLoopNode *m_next = nullptr;
+};
+
+// An object with one published property and extra ones in a given order.
+class PropListExtHolder : public QObject, public IInspectedProperties {
+    Q_OBJECT
+    Q_INTERFACES(IInspectedProperties)
+    Q_PROPERTY(int Size READ Size WRITE SetSize)
+    Q_PROPERTY(int Angle READ Angle WRITE SetAngle)
+public:
+    explicit PropListExtHolder(bool reversed)
+    {
+        auto addP = [this] {
+            m_ext.AddProperty(QStringLiteral("Pen"), QMetaType::fromType<int>(),
+                              [](const QObject *o) { return QVariant(static_cast<const PropListExtHolder *>(o)->pen); },
+                              [](QObject *o, const QVariant &v) { static_cast<PropListExtHolder *>(o)->pen = v.toInt(); });
+        };
+        auto addQ = [this] {
+            m_ext.AddProperty(QStringLiteral("Brush"), QMetaType::fromType<int>(),
+                              [](const QObject *o) { return QVariant(static_cast<const PropListExtHolder *>(o)->brush); },
+                              [](QObject *o, const QVariant &v) { static_cast<PropListExtHolder *>(o)->brush = v.toInt(); });
+        };
+        if (reversed) {
+            addQ();
+            addP();
+        } else {
+            addP();
+            addQ();
+        }
+    }
+    TvdxExtPropList *GetExtProperties() override { return &m_ext; }
+    int Size() const { return m_size; }
+    void SetSize(int v) { m_size = v; }
+    int Angle() const { return m_angle; }
+    void SetAngle(int v) { m_angle = v; }
+    int pen = 1;
+    int brush = 2;
+
+private:
+    TvdxExtPropList m_ext;
+    int m_size = 0;
+    int m_angle = 0;
+};
+
+namespace {
+
+QStringList propListNames(const TvdxPropertyList *list)
+{
+    QStringList names;
+    for (int i = 0; list && i < list->Count(); ++i)
+        names << list->GetPropertyItem(i)->Name();
+    return names;
+}
+
+TvdxPropertyItem *propListFind(const TvdxPropertyList *list, const QString &name)
+{
+    for (int i = 0; list && i < list->Count(); ++i)
+        if (list->GetPropertyItem(i)->Name() == name)
+            return list->GetPropertyItem(i);
+    return nullptr;
+}
+
+class PropertyListTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        page = new TvdxReportPage(&report);
+        page->SetName(QStringLiteral("Page1"));
+        band = new TvdxMasterData(page);
+        band->SetName(QStringLiteral("MasterData1"));
+        memo1 = new TvdxMemoView(band);
+        memo1->SetName(QStringLiteral("Memo1"));
+        memo2 = new TvdxMemoView(band);
+        memo2->SetName(QStringLiteral("Memo2"));
+        picture = new TvdxPictureView(band);
+        picture->SetName(QStringLiteral("Picture1"));
+    }
+
+    TvdxReport report;
+    TvdxReportPage *page = nullptr;
+    TvdxMasterData *band = nullptr;
+    TvdxMemoView *memo1 = nullptr;
+    TvdxMemoView *memo2 = nullptr;
+    TvdxPictureView *picture = nullptr;
+};
+
+TEST_F(PropertyListTest, PublishedPropertiesSortedWithEditorsByKind)
+{
+    TvdxPropertyList list(nullptr);
+    list.SetComponent(memo1);
+    const QStringList names = propListNames(&list);
+    QStringList sorted = names;
+    std::stable_sort(sorted.begin(), sorted.end(),
+                     [](const QString &a, const QString &b) { return a.compare(b, Qt::CaseInsensitive) < 0; });
+    EXPECT_EQ(names, sorted);
+    EXPECT_FALSE(names.contains(QStringLiteral("objectName")));
+
+    struct Case {
+        const char *name;
+        bool (*isKind)(TvdxPropertyEditor *);
+    } cases[] = {
+        {"Name", [](TvdxPropertyEditor *e) { return dynamic_cast<TvdxNameProperty *>(e) != nullptr; }},
+        {"Rotation", [](TvdxPropertyEditor *e) { return dynamic_cast<TvdxIntegerProperty *>(e) != nullptr; }},
+        {"Left", [](TvdxPropertyEditor *e) { return dynamic_cast<TvdxFloatProperty *>(e) != nullptr; }},
+        {"HAlign", [](TvdxPropertyEditor *e) { return dynamic_cast<TvdxEnumProperty *>(e) != nullptr; }},
+        {"Visible", [](TvdxPropertyEditor *e) { return dynamic_cast<TvdxEnumProperty *>(e) != nullptr; }},
+        {"Color", [](TvdxPropertyEditor *e) { return dynamic_cast<TvdxColorProperty *>(e) != nullptr; }},
+        {"Font", [](TvdxPropertyEditor *e) { return dynamic_cast<TvdxFontProperty *>(e) != nullptr; }},
+        {"Restrictions", [](TvdxPropertyEditor *e) { return dynamic_cast<TvdxSetProperty *>(e) != nullptr; }},
+        {"FlowTo", [](TvdxPropertyEditor *e) { return dynamic_cast<TvdxComponentProperty *>(e) != nullptr; }},
+        {"DataField", [](TvdxPropertyEditor *e) { return dynamic_cast<TvdxStringProperty *>(e) != nullptr; }},
+    };
+    for (const Case &c : cases) {
+        TvdxPropertyItem *item = propListFind(&list, QString::fromLatin1(c.name));
+        ASSERT_TRUE(item) << c.name;
+        EXPECT_TRUE(c.isKind(item->Editor())) << c.name;
+    }
+
+    // Nested lists: the font's own properties, one row per set element.
+    TvdxPropertyItem *font = propListFind(&list, QStringLiteral("Font"));
+    ASSERT_TRUE(font->SubProperty());
+    EXPECT_EQ(font->SubProperty()->Component(), memo1->Font());
+    EXPECT_EQ(font->SubProperty()->Parent(), &list);
+    EXPECT_TRUE(propListNames(font->SubProperty()).contains(QStringLiteral("Size")));
+    TvdxPropertyItem *restrictions = propListFind(&list, QStringLiteral("Restrictions"));
+    ASSERT_TRUE(restrictions->SubProperty());
+    EXPECT_GT(restrictions->SubProperty()->Count(), 1);
+    EXPECT_TRUE(dynamic_cast<TvdxSetElementProperty *>(restrictions->SubProperty()->GetPropertyItem(0)->Editor()));
+    // A Boolean reads and writes as False and True.
+    TvdxPropertyItem *visible = propListFind(&list, QStringLiteral("Visible"));
+    EXPECT_EQ(visible->Editor()->GetValue(), QStringLiteral("True"));
+    visible->Editor()->SetValue(QStringLiteral("false"));
+    EXPECT_FALSE(memo1->Visible());
+    EXPECT_THROW(visible->Editor()->SetValue(QStringLiteral("maybe")), Exception);
+    EXPECT_FALSE(memo1->Visible());
+}
+
+TEST_F(PropertyListTest, HiddenPropertyLeftOutEventsMarkedByType)
+{
+    TvdxPropertyList before(nullptr);
+    before.SetComponent(memo1);
+    ASSERT_TRUE(propListFind(&before, QStringLiteral("TagStr")));
+    vdxHideProperties(&TvdxMemoView::staticMetaObject, QStringLiteral("TagStr"));
+    TvdxPropertyList list(nullptr);
+    list.SetComponent(memo1);
+    EXPECT_FALSE(propListFind(&list, QStringLiteral("TagStr")));
+    vdxPropertyEditorRegistry().UnRegister(nullptr);
+    // Events are listed with their type, for the inspector to move them out.
+    TvdxPropertyItem *ev = propListFind(&list, QStringLiteral("OnBeforePrint"));
+    ASSERT_TRUE(ev);
+    EXPECT_TRUE(vdxIsEventPropertyType(vdxPropertyItemType(ev)));
+    EXPECT_FALSE(vdxIsEventPropertyType(vdxPropertyItemType(propListFind(&list, QStringLiteral("Hint")))));
+    EXPECT_FALSE(vdxIsEventPropertyType("TvdxEvent"));
+}
+
+TEST_F(PropertyListTest, FilterKeepsObjectPropertiesOnlyThroughMatchingSubProperties)
+{
+    TvdxPropertyList list(nullptr);
+    list.SetFilter(QStringLiteral("col"));
+    EXPECT_EQ(list.Filter(), QStringLiteral("COL"));
+    list.SetComponent(memo1);
+    for (const QString &name : propListNames(&list)) {
+        TvdxPropertyItem *item = propListFind(&list, name);
+        EXPECT_TRUE(name.toUpper().contains(QStringLiteral("COL")) || item->SubProperty()) << qPrintable(name);
+    }
+    TvdxPropertyItem *font = propListFind(&list, QStringLiteral("Font"));
+    ASSERT_TRUE(font);
+    EXPECT_EQ(propListNames(font->SubProperty()), QStringList{QStringLiteral("Color")});
+    EXPECT_TRUE(propListFind(&list, QStringLiteral("Color")));
+    EXPECT_FALSE(propListFind(&list, QStringLiteral("Hyperlink")));
+    EXPECT_FALSE(propListFind(&list, QStringLiteral("Name")));
+    // A matching object property keeps all its own properties.
+    TvdxPropertyList fontList(nullptr);
+    fontList.SetFilter(QStringLiteral("FONT"));
+    fontList.SetComponent(memo1);
+    TvdxPropertyItem *f = propListFind(&fontList, QStringLiteral("Font"));
+    ASSERT_TRUE(f);
+    EXPECT_GT(f->SubProperty()->Count(), 3);
+}
+
+TEST_F(PropertyListTest, ExtraPropertiesFollowThePublishedOnes)
+{
+    PropListExtHolder holder(false);
+    TvdxPropertyList list(nullptr);
+    list.SetComponent(&holder);
+    EXPECT_EQ(propListNames(&list),
+              (QStringList{QStringLiteral("Angle"), QStringLiteral("Size"), QStringLiteral("Pen"), QStringLiteral("Brush")}));
+    TvdxPropertyItem *pen = propListFind(&list, QStringLiteral("Pen"));
+    EXPECT_EQ(pen->Editor()->GetValue(), QStringLiteral("1"));
+    pen->Editor()->SetValue(QStringLiteral("7"));
+    EXPECT_EQ(holder.pen, 7);
+    EXPECT_THROW(pen->Editor()->SetValue(QStringLiteral("seven")), Exception);
+    EXPECT_EQ(holder.pen, 7);
+}
+
+TEST_F(PropertyListTest, MemoAndPictureShareOnlyMultiSelectProperties)
+{
+    auto merged = vdxCreatePropertyList({memo1, picture}, nullptr, QString());
+    ASSERT_TRUE(merged);
+    TvdxPropertyList memoList(nullptr);
+    memoList.SetComponent(memo1);
+    TvdxPropertyList pictureList(nullptr);
+    pictureList.SetComponent(picture);
+    const QStringList names = propListNames(merged.get());
+    EXPECT_FALSE(names.contains(QStringLiteral("Name")));
+    EXPECT_FALSE(names.contains(QStringLiteral("AutoSize"))); // picture only
+    EXPECT_FALSE(names.contains(QStringLiteral("WordWrap"))); // memo only
+    for (const QString &n : names) {
+        EXPECT_TRUE(propListFind(&memoList, n)) << qPrintable(n);
+        EXPECT_TRUE(propListFind(&pictureList, n)) << qPrintable(n);
+        EXPECT_TRUE(propListFind(merged.get(), n)->Editor()->GetAttributes() & paMultiSelect);
+    }
+    ASSERT_TRUE(names.contains(QStringLiteral("Left")));
+    propListFind(merged.get(), QStringLiteral("Left"))->Editor()->SetValue(QStringLiteral("37"));
+    EXPECT_DOUBLE_EQ(memo1->Left(), 37);
+    EXPECT_DOUBLE_EQ(picture->Left(), 37);
+    EXPECT_EQ(vdxCreatePropertyList({}, nullptr, QString()), nullptr);
+}
+
+TEST_F(PropertyListTest, TwoObjectsOfOneClassPairIncludingNestedLists)
+{
+    auto merged = vdxCreatePropertyList({memo1, memo2}, nullptr, QString());
+    ASSERT_TRUE(merged);
+    TvdxPropertyItem *font = propListFind(merged.get(), QStringLiteral("Font"));
+    ASSERT_TRUE(font && font->SubProperty());
+    propListFind(font->SubProperty(), QStringLiteral("Size"))->Editor()->SetValue(QStringLiteral("17"));
+    EXPECT_EQ(memo1->Font()->Size(), 17);
+    EXPECT_EQ(memo2->Font()->Size(), 17);
+    TvdxPropertyItem *hAlign = propListFind(merged.get(), QStringLiteral("HAlign"));
+    hAlign->Editor()->SetValue(QStringLiteral("haRight"));
+    EXPECT_EQ(memo2->HAlign(), TvdxCustomMemoView::haRight);
+}
+
+TEST_F(PropertyListTest, PairingByPositionNeverCrossesNames)
+{
+    // Equal lengths, but the extra properties come in another order: the
+    // value typed into Pen must reach each object's Pen, never Brush.
+    PropListExtHolder a(false);
+    PropListExtHolder b(true);
+    auto merged = vdxCreatePropertyList({&a, &b}, nullptr, QString());
+    ASSERT_TRUE(merged);
+    ASSERT_EQ(merged->Count(), 4);
+    propListFind(merged.get(), QStringLiteral("Pen"))->Editor()->SetValue(QStringLiteral("9"));
+    EXPECT_EQ(a.pen, 9);
+    EXPECT_EQ(b.pen, 9);
+    EXPECT_EQ(b.brush, 2);
+    EXPECT_EQ(merged->FindSame(propListFind(merged.get(), QStringLiteral("Brush")))->Name(), QStringLiteral("Brush"));
+    TvdxPropertyItem none;
+    EXPECT_EQ(merged->FindSame(&none), nullptr);
+}
+
+TEST_F(PropertyListTest, NeverDescendsIntoAnObjectOnItsPath)
+{
+    PropListLoopNode first, second;
+    first.SetNext(&second);
+    second.SetNext(&first);
+    TvdxPropertyList list(nullptr);
+    list.SetComponent(&first);
+    TvdxPropertyItem *next = propListFind(&list, QStringLiteral("Next"));
+    ASSERT_TRUE(next && next->SubProperty());
+    TvdxPropertyItem *back = propListFind(next->SubProperty(), QStringLiteral("Next"));
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->SubProperty(), nullptr);
+    // Filtered out everywhere: an object property with nothing to show goes.
+    list.SetFilter(QStringLiteral("nothing"));
+    list.SetComponent(&first);
+    EXPECT_EQ(list.Count(), 0);
+}
+
+TEST_F(PropertyListTest, NumberRowsRefuseNonFiniteAndForeignText)
+{
+    TvdxPropertyList list(nullptr);
+    list.SetComponent(memo1);
+    memo1->SetLeft(5);
+    memo1->SetRotation(90);
+    TvdxPropertyEditor *left = propListFind(&list, QStringLiteral("Left"))->Editor();
+    TvdxPropertyEditor *rotation = propListFind(&list, QStringLiteral("Rotation"))->Editor();
+    for (const char *bad : {"NaN", "nan", "INF", "-Infinity", "1e999", "abc", "", "1,2,3"}) {
+        EXPECT_THROW(left->SetValue(QString::fromLatin1(bad)), Exception) << bad;
+        EXPECT_DOUBLE_EQ(memo1->Left(), 5) << bad;
+    }
+    for (const char *bad : {"99999999999", "1.5", "x", "", "NaN"}) {
+        EXPECT_THROW(rotation->SetValue(QString::fromLatin1(bad)), Exception) << bad;
+        EXPECT_EQ(memo1->Rotation(), 90) << bad;
+    }
+    left->SetValue(QStringLiteral("2,5"));
+    EXPECT_DOUBLE_EQ(memo1->Left(), 2.5);
+    // The extremes of an integer row are taken without overflowing what
+    // derives from them (the font's height from its size).
+    TvdxPropertyEditor *size =
+        propListFind(propListFind(&list, QStringLiteral("Font"))->SubProperty(), QStringLiteral("Size"))->Editor();
+    size->SetValue(QStringLiteral("2147483647"));
+    EXPECT_EQ(memo1->Font()->Height(), -2147483647);
+    EXPECT_GT(size->GetValue().toLongLong(), 0);
+    size->SetValue(QStringLiteral("-2147483648"));
+    EXPECT_EQ(memo1->Font()->Height(), 2147483647);
+    EXPECT_LT(size->GetValue().toLongLong(), 0);
+}
+
+} // namespace
+
+#include "PropertyListTest.moc"

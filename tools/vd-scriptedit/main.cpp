@@ -1,0 +1,113 @@
+// The code editor on its own: opens a script file with colouring, the
+// gutter and its marks.
+//   vd-scriptedit FILE [--language L] [--line N] [--breakpoint N] [--active-line N] [--grab OUT.png]
+// --language defaults by extension (.pas, .cpp, .js, .vb, .sql); --line puts
+// the caret (and the view) on that line; --breakpoint marks a line as the
+// debugger would, --active-line shows it as the line a run stopped at;
+// --grab renders offscreen into a PNG.
+#include "ToolCli.h"
+#include "designer/scripteditor/vdxSynMemo.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <QStringDecoder>
+
+namespace {
+
+QString languageOf(const QString &file)
+{
+    const QString ext = QFileInfo(file).suffix().toLower();
+    if (ext == QLatin1String("cpp") || ext == QLatin1String("c"))
+        return QStringLiteral("D++Edirud");
+    if (ext == QLatin1String("js"))
+        return QStringLiteral("JScript");
+    if (ext == QLatin1String("vb") || ext == QLatin1String("bas"))
+        return QStringLiteral("DadavOvurid");
+    if (ext == QLatin1String("sql"))
+        return QStringLiteral("SQL");
+    return QStringLiteral("VevuvaRirivo");
+}
+
+// UTF-8 when the bytes are valid UTF-8, else the ANSI code page: no byte is lost either way.
+QString decodeScript(const QByteArray &bytes)
+{
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString text = utf8.decode(bytes);
+    if (!utf8.hasError())
+        return text;
+    QStringDecoder latin(QStringDecoder::Latin1);
+    return latin.decode(bytes);
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    static const char usage[] = "usage: vd-scriptedit FILE [--language L] [--line N] [--breakpoint N] [--active-line N]\n"
+                                "                     [--grab OUT.png]\n"
+                                "  edits a script with the report designer's code editor;\n"
+                                "  --grab draws it offscreen into a PNG and exits\n";
+    const vdtool::TWindowCommand command =
+        vdtool::ReadWindowCommand(argc, argv, {QStringLiteral("--language"), QStringLiteral("--line"),
+                                               QStringLiteral("--breakpoint"), QStringLiteral("--active-line")});
+    // The script file is a plain word the shared reader does not know.
+    QStringList files;
+    QString problem;
+    for (int i = 1; i < argc; ++i) {
+        const QString a = QString::fromLocal8Bit(argv[i]);
+        if (a == QLatin1String("--language") || a == QLatin1String("--line") || a == QLatin1String("--grab")
+            || a == QLatin1String("--breakpoint") || a == QLatin1String("--active-line")) {
+            ++i;
+            continue;
+        }
+        if (a == QLatin1String("--help") || a == QLatin1String("-h"))
+            continue;
+        if (vdtool::IsOption(a) && problem.isEmpty())
+            problem = QStringLiteral("unknown argument ") + a;
+        else
+            files << a;
+    }
+    if (!vdtool::Init("vd-scriptedit", usage, command.grabTo.isEmpty() && !command.help && problem.isEmpty()))
+        return 1;
+    QApplication app(argc, argv);
+    if (command.help)
+        return vdtool::Help();
+    if (!problem.isEmpty())
+        return vdtool::Usage(problem);
+    if (command.problem.endsWith(QLatin1String(" needs a value")))
+        return vdtool::Usage(command.problem);
+    if (files.size() != 1)
+        return vdtool::Usage(files.isEmpty() ? QStringLiteral("no script file") : QStringLiteral("one script file only"));
+    QFile f(files.first());
+    if (!f.open(QIODevice::ReadOnly))
+        return vdtool::Fail(QStringLiteral("cannot read %1: %2").arg(files.first(), f.errorString()));
+    const QString text = decodeScript(f.readAll());
+
+    TvdxSyntaxMemo memo;
+    memo.setWindowTitle(QFileInfo(files.first()).fileName());
+    memo.resize(800, 560);
+    memo.SetSyntax(command.values.value(QStringLiteral("--language"), languageOf(files.first())));
+    memo.SetText(text);
+    bool ok = true;
+    const int line = command.values.value(QStringLiteral("--line")).toInt(&ok);
+    if (const int bp = command.values.value(QStringLiteral("--breakpoint")).toInt(); bp > 0)
+        memo.AddBreakPoint(bp);
+    if (const int active = command.values.value(QStringLiteral("--active-line")).toInt(); active > 0) {
+        memo.SetActiveLine(active);
+        for (int i = 1; i <= memo.Lines().size(); ++i)
+            memo.SetRunLine(i, !memo.Lines()[i - 1].trimmed().isEmpty());
+    }
+    memo.show();
+    app.processEvents();
+    if (ok && line > 0)
+        memo.SetPos(1, line);
+    memo.setFocus();
+    if (command.grabTo.isEmpty())
+        return app.exec();
+    app.processEvents();
+    const QImage image = memo.grab().toImage();
+    if (!image.save(command.grabTo, "PNG"))
+        return vdtool::Fail(QStringLiteral("cannot write %1").arg(command.grabTo));
+    return 0;
+}
