@@ -1,0 +1,52 @@
+// vd-periphery --dialog NAME [FILE.vd3] [--grab OUT.png]
+// Opens one of the designer's small standalone dialogs. NAME: about.
+// --grab renders it offscreen to a PNG and exits.
+#include "designer/periphery/about/vdxAboutForm.h"
+
+#include <QApplication>
+#include <QImage>
+#include <QPixmap>
+#include <cstdio>
+#include <memory>
+
+int main(int argc, char **argv)
+{
+    QString grabTo, dialog, file;
+    for (int i = 1; i < argc; ++i) {
+        const QByteArray a(argv[i]);
+        if (a == "--grab" && i + 1 < argc)
+            grabTo = QString::fromLocal8Bit(argv[++i]);
+        else if (a == "--dialog" && i + 1 < argc)
+            dialog = QString::fromLocal8Bit(argv[++i]).toLower();
+        else if (!a.startsWith("--"))
+            file = QString::fromLocal8Bit(a);
+        else {
+            std::fprintf(stderr, "vd-periphery: unknown option %s\n", a.constData());
+            return 2;
+        }
+    }
+    if (dialog.isEmpty()) {
+        std::fprintf(stderr, "usage: vd-periphery --dialog about [FILE.vd3] [--grab OUT.png]\n");
+        return 2;
+    }
+    if (!grabTo.isEmpty() && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+
+    std::unique_ptr<QDialog> window;
+    if (dialog == QLatin1String("about"))
+        window = std::make_unique<TvdxAboutForm>();
+    else {
+        std::fprintf(stderr, "vd-periphery: unknown dialog \"%s\" (about)\n", qPrintable(dialog));
+        return 2;
+    }
+    if (grabTo.isEmpty())
+        return window->exec() == QDialog::Accepted ? 0 : 1;
+    window->show();
+    QApplication::processEvents();
+    if (!window->grab().toImage().save(grabTo)) {
+        std::fprintf(stderr, "vd-periphery: cannot write %s\n", qPrintable(grabTo));
+        return 1;
+    }
+    return 0;
+}
