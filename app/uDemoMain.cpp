@@ -1,5 +1,6 @@
 #include "app/uDemoMain.h"
 #include "app/uDemoServices.h"
+#include "designer/periphery/about/vdxAboutForm.h"
 #include "platform/UiProvider.h"
 
 #include <QAction>
@@ -53,6 +54,5 @@ void TfrmDemoMain::aGoToSiteExecute()
 
 void TfrmDemoMain::aShowAboutExecute()
 {
-    vdUiProvider().MessageBox(QStringLiteral("Vendari 2023.2\nReports and labels."), QStringLiteral("About Vendari"),
-                              MB_OK | MB_ICONINFORMATION);
+    ShowAboutBox(this);
 }

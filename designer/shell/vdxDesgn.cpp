@@ -20,6 +20,7 @@
 #include <QPlainTextEdit>
 #include <QTextBlock>
 #include <QScrollArea>
+#include <QShortcut>
 #include <QStatusBar>
 #include <QTabBar>
 #include <QToolBar>
@@ -28,7 +29,7 @@
 
 TvdxDesignerHooks &vdxDesignerHooks()
 {
-    static TvdxDesignerHooks hooks;
+    static TvdxDesignerHooks hooks = vdxDefaultDesignerHooks();
     return hooks;
 }
 
@@ -321,6 +322,15 @@ void TvdxDesignerForm::FormCreate()
             PagePopup->popup(globalPos);
     };
     FScrollBox->viewport()->installEventFilter(this);
+    // On the design page only: the code page and the tool windows keep their own keys.
+    for (auto [key, cmd] : {std::pair{QKeySequence(Qt::CTRL | Qt::Key_Z), std::function<void()>([this] { UndoCmd(); })},
+                            std::pair{QKeySequence(Qt::CTRL | Qt::Key_Y), std::function<void()>([this] { RedoCmd(); })},
+                            std::pair{QKeySequence(Qt::CTRL | Qt::Key_C), std::function<void()>([this] { CopyCmd(); })},
+                            std::pair{QKeySequence(Qt::CTRL | Qt::Key_V), std::function<void()>([this] { PasteCmd(); })}}) {
+        auto *sc = new QShortcut(key, FScrollBoxPanel);
+        sc->setContext(Qt::WidgetWithChildrenShortcut);
+        connect(sc, &QShortcut::activated, this, cmd);
+    }
     FWorkspace->installEventFilter(this);
 
     connect(FTabs, &QTabBar::currentChanged, this, [this](int i) {

@@ -117,6 +117,12 @@ public:
     void ObjectModified(QObject *sender);
     void SelectionChanged(QObject *sender);
     void SwitchToCodeWindow() { SetPage(nullptr); }
+    // Edit commands of the design page (Ctrl+Z, Ctrl+Y, Ctrl+C, Ctrl+V there).
+    // Undo and redo put the whole report back to a snapshot; false when nothing changed.
+    bool UndoCmd();
+    bool RedoCmd();
+    void CopyCmd();
+    void PasteCmd();
     void SwitchToPage(TvdxPage *vPage);
     // Tab 0 is the code page, tab i the report's page i - 1.
     QTabBar *Tabs() const { return FTabs; }
@@ -274,6 +280,7 @@ protected:
     bool IOTransportSave(bool saveAs, bool useOnSaveEvent);
     void UpdateControls();
     void UpdateStatusPanels();
+    bool RestoreSnapshot(bool undo);
 
     TDesignerWorkspace *FWorkspace = nullptr;
     TvdxDesignerCodeEditor *FCodeWindow = nullptr;

@@ -4,6 +4,7 @@
 #include "designer/shell/vdxDesgn.h"
 
 #include "core/vdResources.h"
+#include "platform/UiProvider.h"
 #include "platform/Rounding.h"
 #include "preview/vdxDock.h"
 #include "report/vdxClass_band.h"
@@ -709,4 +710,58 @@ void TvdxDesignerForm::WorkspaceNotifyPosition(const TvdRectF &r)
         FCoord2 = f(v[2]) + QLatin1String("; ") + f(v[3]);
     }
     UpdateStatusPanels();
+}
+
+// ---------------------------------------------------------------------------
+bool TvdxDesignerForm::UndoCmd() { return RestoreSnapshot(true); }
+
+bool TvdxDesignerForm::RedoCmd() { return RestoreSnapshot(false); }
+
+bool TvdxDesignerForm::RestoreSnapshot(bool undo)
+{
+    // A preview page is replaced whole by its snapshot: not offered here.
+    if (IsPreviewDesigner || !FReport || !FUndoBuffer)
+        return false;
+    if (undo ? FUndoBuffer->UndoCount() < 2 : FUndoBuffer->RedoCount() == 0)
+        return false;
+    if (FInspector)
+        FInspector->CommitEdit();
+    int pageIndex = -2;
+    for (int i = 0; Page() && i < FReport->PagesCount(); ++i)
+        if (FReport->Pages(i) == Page())
+            pageIndex = i;
+    // The report's objects are replaced: nothing may point into them meanwhile.
+    Lock();
+    FWorkspace->ClearLastView();
+    const bool done = undo ? FUndoBuffer->Undo(FReport) : FUndoBuffer->Redo(FReport);
+    ReloadPages(pageIndex);
+    ReloadObjects(true);
+    if (!done) {
+        vdUiProvider().MessageBox(FUndoBuffer->LastError(), GetStringResources()->Get(QStringLiteral("mbError")),
+                                  MB_OK | MB_ICONERROR);
+        return false;
+    }
+    FModified = true;
+    FSaveEnabled = true;
+    UpdateControls();
+    ++FModifyCount;
+    emit designModified();
+    return true;
+}
+
+void TvdxDesignerForm::CopyCmd()
+{
+    if (FClipboard && Page() && FSelectedObjects->Count() > 0)
+        FClipboard->Copy();
+}
+
+void TvdxDesignerForm::PasteCmd()
+{
+    if (!FClipboard || !Page() || !CheckOp(drDontInsertObject) || !FClipboard->PasteAvailable())
+        return;
+    FClipboard->Paste();
+    ReloadObjects(false);
+    FModifiedBy = nullptr;
+    SetModified(true);
+    SelectionChanged(this);
 }

@@ -1,5 +1,5 @@
-// The places where the designer's tools plug into its window. Each does
-// nothing until a module fills it: the window works without any of them.
+// The places where the designer's tools plug into its window. The window
+// works without any of them; by default they hold the designer's own tools.
 #pragma once
 #include <QStringList>
 #include <QWidget>
@@ -41,6 +41,12 @@ public:
     // Drops the last snapshot (a save takes none).
     virtual void RemoveLastUndo() {}
     virtual int UndoCount() const { return 0; }
+    virtual int RedoCount() const { return 0; }
+    // Puts the design back to the snapshot before (after) the current one;
+    // false, with LastError saying why, when nothing changed.
+    virtual bool Undo(TvdxComponent *obj) { Q_UNUSED(obj) return false; }
+    virtual bool Redo(TvdxComponent *obj) { Q_UNUSED(obj) return false; }
+    virtual QString LastError() const { return QString(); }
 };
 
 // The object clipboard.
@@ -90,5 +96,7 @@ struct TvdxDesignerHooks {
     std::function<TvdxComponent *(TvdxDesignerForm *)> InsertObject;
 };
 
-// The process-wide hooks, empty until a module fills them.
+// The process-wide hooks; they start as the designer's own tools.
 TvdxDesignerHooks &vdxDesignerHooks();
+// The designer's own tools: inspector, trees, undo buffer, clipboard, script editor.
+TvdxDesignerHooks vdxDefaultDesignerHooks();

@@ -430,8 +430,13 @@ TEST_F(MainWindow, MenuCommands)
     w.aGoToSite->trigger();
     EXPECT_EQ(shell.urls, QList<QUrl>{QUrl(QStringLiteral("https://vendari.example/"))});
     w.aShowAbout->trigger();
-    ASSERT_EQ(messages().size(), 1);
-    EXPECT_TRUE(messages()[0].startsWith(QStringLiteral("Vendari")));
+    // The library's about box, shown modally through the UI provider.
+    EXPECT_TRUE(messages().isEmpty());
+    QStringList shown;
+    for (const auto &p : ui.Prompts())
+        if (p.kind == QLatin1String("ShowModal"))
+            shown << p.caption;
+    EXPECT_EQ(shown, QStringList{QStringLiteral("About Vendari")});
     EXPECT_EQ(w.aExit->text(), QStringLiteral("Exit"));
     w.aExit->trigger();
     EXPECT_FALSE(w.isVisible());

@@ -1,6 +1,7 @@
 // The designer window over a report template.
 //   vd-design FILE.vd3                 opens the window
 //   vd-design FILE.vd3 --grab OUT.png  renders it offscreen to a PNG and exits
+//   vd-design FILE.vd3 --code ...      opens on the code page (the report's script)
 // A file that cannot be read is reported, the window shows an empty design,
 // and the program exits 1.
 #include "app/startup/vdObjectKinds.h"
@@ -20,7 +21,7 @@ namespace {
 
 int usage()
 {
-    std::fprintf(stderr, "usage: vd-design FILE.vd3 [--grab OUT.png]\n");
+    std::fprintf(stderr, "usage: vd-design FILE.vd3 [--code] [--grab OUT.png]\n");
     return 2;
 }
 
@@ -55,10 +56,13 @@ bool loadTemplate(TvdxReport &report, const QString &file)
 int main(int argc, char **argv)
 {
     QString file, grabFile;
+    bool codePage = false;
     for (int i = 1; i < argc; ++i) {
         const QString a = QString::fromLocal8Bit(argv[i]);
         if (a == QLatin1String("--grab") && i + 1 < argc)
             grabFile = QString::fromLocal8Bit(argv[++i]);
+        else if (a == QLatin1String("--code"))
+            codePage = true;
         else if (a.startsWith(QLatin1String("--")) || !file.isEmpty())
             return usage();
         else
@@ -85,6 +89,8 @@ int main(int argc, char **argv)
     form->FreeOnClose = false;
     if (!batch) {
         form->show();
+        if (codePage)
+            form->SwitchToCodeWindow();
         const int result = app.exec();
         delete form;
         return loaded ? result : 1;
@@ -94,6 +100,10 @@ int main(int argc, char **argv)
     form->resize(1024, 768);
     form->show();
     QApplication::processEvents();
+    if (codePage) {
+        form->SwitchToCodeWindow();
+        QApplication::processEvents();
+    }
     int status = loaded ? 0 : 1;
     if (!form->grab().toImage().save(grabFile)) {
         std::fprintf(stderr, "vd-design: cannot write %s\n", qPrintable(grabFile));

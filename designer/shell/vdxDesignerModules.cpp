@@ -1,0 +1,195 @@
+// The designer's own tools plugged into its window: the object inspector,
+// the report and data trees, the undo buffer, the object clipboard and the
+// script editor on the code page.
+#include "designer/editing/vdxClipboard.h"
+#include "designer/editing/vdxUndoBuffer.h"
+#include "designer/inspector/vdxInsp.h"
+#include "designer/scripteditor/vdxSynMemo.h"
+#include "designer/shell/vdxDesgn.h"
+#include "designer/trees/vdxDataTree.h"
+#include "designer/trees/vdxReportTree.h"
+#include "preview/vdxDock.h"
+#include "report/vdxClass_report.h"
+
+#include <QBoxLayout>
+#include <QColor>
+
+namespace vdxDesignerModules_cpp {
+
+// The window's handle on one of the designer's dock forms. The form is made
+// with the designer as its owner (the inspector insists) and docks itself,
+// so the layout preferences find it by its own class; the handle lives
+// hidden inside it and goes with it.
+template <class Form>
+class TvdxToolHandle : public TvdxDesignerToolWindow {
+public:
+    TvdxToolHandle(TvdxDesignerForm *designer, Form *form, TvdxDockSite *site)
+        : TvdxDesignerToolWindow(form), FDesigner(designer), FForm(form)
+    {
+        setObjectName(form->objectName() + QStringLiteral("Handle"));
+        hide();
+        site->DockDrop(form);
+    }
+    Form *Inner() const { return FForm; }
+    void SetToolsColor(QRgb color) override
+    {
+        if constexpr (requires { FForm->SetColor(QColor()); })
+            FForm->SetColor(QColor::fromRgb(color));
+    }
+
+protected:
+    TvdxDesignerForm *FDesigner;
+    Form *FForm;
+};
+
+class TvdxInspectorTool : public TvdxToolHandle<TvdxObjectInspector> {
+public:
+    explicit TvdxInspectorTool(TvdxDesignerForm *designer)
+        : TvdxToolHandle(designer, new TvdxObjectInspector(designer), designer->LeftDockSite2())
+    {
+        // A committed value marks the design modified; the window then leaves
+        // the inspector alone (it is the sender) and the grid refreshes itself.
+        FForm->OnModify = [this] {
+            FDesigner->ObjectModified(this);
+            FForm->UpdateProperties();
+        };
+        FForm->OnSelectionChanged = [this] { FDesigner->SelectionChanged(this); };
+        FForm->SetSelectedObjects(designer->SelectedObjects());
+    }
+    void SelectionChanged() override { refresh(); }
+    void DesignChanged() override { refresh(); }
+    void DisableUpdate() override { FForm->DisableUpdate(); }
+    void EnableUpdate() override { FForm->EnableUpdate(); }
+    void CommitEdit() override { FForm->FormDeactivate(); }
+
+private:
+    void refresh()
+    {
+        FForm->SetObjects(QList<QObject *>(FDesigner->Objects().begin(), FDesigner->Objects().end()));
+        FForm->SetSelectedObjects(FDesigner->SelectedObjects());
+    }
+};
+
+class TvdxReportTreeTool : public TvdxToolHandle<TvdxReportTreeForm> {
+public:
+    explicit TvdxReportTreeTool(TvdxDesignerForm *designer) : TvdxToolHandle(designer, new TvdxReportTreeForm(designer), designer->LeftDockSite2())
+    {
+        FForm->OnSelectionChanged = [this] { FDesigner->SelectionChanged(this); };
+    }
+    void SelectionChanged() override { FForm->UpdateSelection(); }
+    void DesignChanged() override
+    {
+        FForm->UpdateItems();
+        FForm->UpdateSelection();
+    }
+};
+
+class TvdxDataTreeTool : public TvdxToolHandle<TvdxDataTreeForm> {
+public:
+    explicit TvdxDataTreeTool(TvdxDesignerForm *designer) : TvdxToolHandle(designer, new TvdxDataTreeForm(designer), designer->RightDockSite())
+    {
+        FForm->SetReport(designer->Report());
+    }
+    void DesignChanged() override { FForm->UpdateItems(); }
+    void DisableUpdate() override { FForm->DisableUpdate(); }
+    void EnableUpdate() override { FForm->EnableUpdate(); }
+};
+
+class TvdxUndoTool : public TvdxDesignerUndo {
+public:
+    void AddUndo(TvdxComponent *obj) override { FBuffer.AddUndo(obj); }
+    void ClearRedo() override { FBuffer.ClearRedo(); }
+    void ClearUndo() override { FBuffer.ClearUndo(); }
+    void RemoveLastUndo() override { FBuffer.RemoveLastUndo(); }
+    int UndoCount() const override { return FBuffer.UndoCount(); }
+    int RedoCount() const override { return FBuffer.RedoCount(); }
+    bool Undo(TvdxComponent *obj) override
+    {
+        if (FBuffer.UndoCount() < 2 || !FBuffer.AddRedo(obj))
+            return false;
+        if (FBuffer.GetUndo(obj))
+            return true;
+        FBuffer.RemoveLastRedo();
+        return false;
+    }
+    bool Redo(TvdxComponent *obj) override
+    {
+        if (!FBuffer.GetRedo(obj))
+            return false;
+        FBuffer.AddUndo(obj);
+        return true;
+    }
+    QString LastError() const override { return FBuffer.LastError(); }
+
+private:
+    TvdxUndoBuffer FBuffer;
+};
+
+class TvdxClipboardTool : public TvdxDesignerClipboard {
+public:
+    explicit TvdxClipboardTool(TvdxDesignerForm *designer) : FClipboard(designer) {}
+    void Copy() override { FClipboard.Copy(); }
+    void Paste() override { FClipboard.Paste(); }
+    bool PasteAvailable() override { return FClipboard.PasteAvailable(); }
+
+private:
+    TvdxClipboard FClipboard;
+};
+
+// The code page: the syntax-colouring script editor in the report's language.
+class TvdxScriptCodeEditor : public TvdxDesignerCodeEditor {
+public:
+    TvdxScriptCodeEditor(TvdxDesignerForm *designer, QWidget *parent) : TvdxDesignerCodeEditor(parent)
+    {
+        auto *l = new QVBoxLayout(this);
+        l->setContentsMargins(0, 0, 0, 0);
+        FMemo = new TvdxSyntaxMemo(this);
+        FMemo->setObjectName(QStringLiteral("CodeWindow"));
+        if (TvdxReport *report = designer->Report(); report && !report->ScriptLanguage().isEmpty())
+            FMemo->SetSyntax(report->ScriptLanguage());
+        l->addWidget(FMemo);
+        setFocusProxy(FMemo);
+        FMemo->OnChangePos = [this] { emit caretMoved(); };
+    }
+    TvdxSyntaxMemo *Memo() const { return FMemo; }
+    QStringList Lines() const override { return FMemo->Lines(); }
+    void SetLines(const QStringList &lines) override
+    {
+        FMemo->SetLines(lines);
+        FMemo->SetModified(false);
+    }
+    bool IsModified() const override { return FMemo->Modified(); }
+    void SetModified(bool value) override { FMemo->SetModified(value); }
+    QPoint CaretPos() const override { return FMemo->GetPos(); }
+    void SetSelection(QPoint selStart, QPoint selEnd) override
+    {
+        FMemo->SetPos(selEnd.x(), selEnd.y());
+        FMemo->SetSelStart(selStart);
+        FMemo->SetSelEnd(selEnd);
+        FMemo->update();
+    }
+
+private:
+    TvdxSyntaxMemo *FMemo;
+};
+
+} // namespace vdxDesignerModules_cpp
+
+TvdxDesignerHooks vdxDefaultDesignerHooks()
+{
+    using namespace vdxDesignerModules_cpp;
+    TvdxDesignerHooks hooks;
+    hooks.CreateInspector = [](TvdxDesignerForm *f) -> TvdxDesignerToolWindow * { return new TvdxInspectorTool(f); };
+    hooks.CreateReportTree = [](TvdxDesignerForm *f) -> TvdxDesignerToolWindow * { return new TvdxReportTreeTool(f); };
+    hooks.CreateDataTree = [](TvdxDesignerForm *f) -> TvdxDesignerToolWindow * { return new TvdxDataTreeTool(f); };
+    hooks.CreateUndoBuffer = [](TvdxDesignerForm *) -> std::unique_ptr<TvdxDesignerUndo> {
+        return std::make_unique<TvdxUndoTool>();
+    };
+    hooks.CreateClipboard = [](TvdxDesignerForm *f) -> std::unique_ptr<TvdxDesignerClipboard> {
+        return std::make_unique<TvdxClipboardTool>(f);
+    };
+    hooks.CreateCodeEditor = [](TvdxDesignerForm *f, QWidget *parent) -> TvdxDesignerCodeEditor * {
+        return new TvdxScriptCodeEditor(f, parent);
+    };
+    return hooks;
+}
