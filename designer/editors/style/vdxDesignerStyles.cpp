@@ -4,6 +4,7 @@
 #include "designer/editors/style/vdxStyleEditor.h"
 #include "platform/Exception.h"
 #include "platform/UiProvider.h"
+#include "report/vdxClass_bases.h"
 #include "report/vdxClass_engine.h"
 #include "report/vdxClass_report.h"
 #include "report/vdxClass_styles.h"
