@@ -14,6 +14,7 @@
 #include "script/ov_iinterpreter.h"
 
 #include <QCoreApplication>
+#include <QPointer>
 #include <QTimer>
 
 bool TvdxReport::IsReportActionRunning() const
@@ -149,8 +150,11 @@ void TvdxReport::DesignReport(bool modal, bool mdiChild)
     m_designer = designer;
     QCoreApplication::postEvent(designer, new QEvent(QEvent::Type(QEvent::User + 1)));
     if (modal) {
+        // Closing the window already clears m_designer: free the window
+        // through its own guarded pointer, unless it went on its own.
+        QPointer<TvdxCustomDesigner> window(designer);
         vdxShowModal(designer);
-        delete m_designer;
+        delete window.data();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         m_designer = nullptr;
     } else {

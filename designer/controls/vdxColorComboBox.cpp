@@ -8,6 +8,11 @@
 #include <QEvent>
 #include <QPainter>
 
+TvdxColorSelector *TvdxColorComboBox::Selector() const
+{
+    return FSelector;
+}
+
 TvdxColorComboBox::TvdxColorComboBox(QWidget *parent) : QWidget(parent), FCombo(new QComboBox(this))
 {
     // Only paints the combo-box look; never seen itself.

@@ -25,7 +25,7 @@ public:
     // Keeps the height of the inner combo box.
     void SetBounds(int left, int top, int width, int height);
     // The picker opened by the last click, while it is open.
-    TvdxColorSelector *Selector() const { return FSelector; }
+    TvdxColorSelector *Selector() const;
 
 protected:
     void paintEvent(QPaintEvent *event) override;

@@ -42,7 +42,7 @@ TEST(StringResources, EnglishLookups)
     for (const Case &c : cases)
         EXPECT_EQ(res->Get(QString::fromUtf8(c.key)), QString::fromUtf8(c.text)) << c.key;
     EXPECT_EQ(res->Get(2), "Cancel");
-    EXPECT_EQ(GetResStr(2000), "2000"); // not quoted anywhere: the key comes back
+    EXPECT_EQ(GetResStr(9999), "9999"); // no such key: the key comes back
     EXPECT_EQ(GetResStrByName("clErrors"), res->Get("clErrors"));
     EXPECT_EQ(res->CodePage(), 1252);
 }
