@@ -2,7 +2,6 @@
 // swatch and optionally the colour's name, and opens the colour picker below
 // itself when clicked.
 #pragma once
-#include "designer/controls/vdxSelectors.h"
 #include "platform/GraphicsTypes.h"
 
 #include <QPointer>
