@@ -11,6 +11,7 @@ public:
 private:
     Q_PROPERTY(TvdxContentType ContentType READ ContentType WRITE SetContentType)
     Q_PROPERTY(int Color READ Color WRITE SetColor)
+    Q_CLASSINFO("type:Color", "TColor")
     // Follows the children, which a template stores itself.
     Q_PROPERTY(int BarCount READ BarCount WRITE SetBarCount STORED false)
     Q_PROPERTY(QString DataDelimiter READ DataDelimiter WRITE SetDataDelimiter)

@@ -32,6 +32,7 @@ private:
     Q_PROPERTY(TvdxBarcode2DProperties *BarProperties READ BarProperties WRITE SetBarProperties)
     Q_PROPERTY(TvdxCustomFill::TBrushStyle BrushStyle READ BrushStyle WRITE SetBrushStyle STORED false)
     Q_PROPERTY(int Color READ Color WRITE SetColor STORED false)
+    Q_CLASSINFO("type:Color", "TColor")
     Q_PROPERTY(int Cursor READ Cursor WRITE SetCursor)
     Q_PROPERTY(QString DataField READ DataField WRITE SetDataField)
     Q_PROPERTY(QString DataSetName READ DataSetName WRITE SetDataSetName)

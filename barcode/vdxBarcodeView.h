@@ -61,6 +61,7 @@ private:
     Q_PROPERTY(TvdxCustomFill::TvdxFillType FillType READ FillType WRITE SetFillType)
     Q_PROPERTY(TvdxCustomFill *Fill READ Fill WRITE SetFill)
     Q_PROPERTY(int Color READ Color WRITE SetColor STORED false)
+    Q_CLASSINFO("type:Color", "TColor")
     Q_PROPERTY(int Cursor READ Cursor WRITE SetCursor)
     Q_PROPERTY(QString DataField READ DataField WRITE SetDataField)
     Q_PROPERTY(QString DataSetName READ DataSetName WRITE SetDataSetName)

@@ -38,7 +38,9 @@ public:
 class TvdxBrushFill : public TvdxCustomFill {
     Q_OBJECT
     Q_PROPERTY(int BackColor READ BackColor WRITE SetBackColor)
+    Q_CLASSINFO("type:BackColor", "TColor")
     Q_PROPERTY(int ForeColor READ ForeColor WRITE SetForeColor)
+    Q_CLASSINFO("type:ForeColor", "TColor")
     Q_PROPERTY(TvdxCustomFill::TBrushStyle Style READ Style WRITE SetStyle)
     Q_CLASSINFO("default:BackColor", "536870911")
     Q_CLASSINFO("default:ForeColor", "0")
@@ -70,8 +72,10 @@ public:
     Q_ENUM(TvdxGradientStyle)
 private:
     Q_PROPERTY(int EndColor READ EndColor WRITE SetEndColor)
+    Q_CLASSINFO("type:EndColor", "TColor")
     Q_PROPERTY(TvdxGradientStyle GradientStyle READ GradientStyle WRITE SetGradientStyle)
     Q_PROPERTY(int StartColor READ StartColor WRITE SetStartColor)
+    Q_CLASSINFO("type:StartColor", "TColor")
     Q_CLASSINFO("default:EndColor", "0")
     Q_CLASSINFO("default:StartColor", "16777215")
 public:
@@ -103,6 +107,7 @@ public:
 private:
     Q_PROPERTY(double Blend READ Blend WRITE SetBlend)
     Q_PROPERTY(int Color READ Color WRITE SetColor)
+    Q_CLASSINFO("type:Color", "TColor")
     Q_PROPERTY(bool Hatch READ Hatch WRITE SetHatch)
     Q_PROPERTY(TvdxGlassFillOrientation Orientation READ Orientation WRITE SetOrientation)
     // The unwritten colour is the one a new fill has, so that a stored white

@@ -18,6 +18,7 @@ public:
     Q_ENUM(TvdxFrameStyle)
 private:
     Q_PROPERTY(int Color READ Color WRITE SetColor)
+    Q_CLASSINFO("type:Color", "TColor")
     Q_PROPERTY(TvdxFrameStyle Style READ Style WRITE SetStyle)
     Q_PROPERTY(double Width READ Width WRITE SetWidth)
     Q_CLASSINFO("default:Color", "nodefault")
@@ -53,8 +54,10 @@ public:
 private:
     // Frame-wide values come before the lines: reading one sets all four.
     Q_PROPERTY(int Color READ Color WRITE SetColor)
+    Q_CLASSINFO("type:Color", "TColor")
     Q_PROPERTY(bool DropShadow READ DropShadow WRITE SetDropShadow)
     Q_PROPERTY(int ShadowColor READ ShadowColor WRITE SetShadowColor)
+    Q_CLASSINFO("type:ShadowColor", "TColor")
     Q_PROPERTY(double ShadowWidth READ ShadowWidth WRITE SetShadowWidth)
     Q_PROPERTY(TvdxFrameLine::TvdxFrameStyle Style READ Style WRITE SetStyle)
     Q_PROPERTY(TvdxFrameTypes Typ READ Typ WRITE SetTyp)

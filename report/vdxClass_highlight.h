@@ -22,6 +22,7 @@ private:
     Q_PROPERTY(bool ApplyFrame READ ApplyFrame WRITE SetApplyFrame)
     Q_PROPERTY(TvdFont *Font READ Font WRITE SetFont)
     Q_PROPERTY(int Color READ Color WRITE SetColor STORED false)
+    Q_CLASSINFO("type:Color", "TColor")
     Q_PROPERTY(QString Condition READ Condition WRITE SetCondition)
     Q_PROPERTY(TvdxInteractiveHighlightEvent InteractiveType READ InteractiveType WRITE SetInteractiveType)
     Q_PROPERTY(TvdxCustomFill::TvdxFillType FillType READ FillType WRITE SetFillType)

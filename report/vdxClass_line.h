@@ -6,6 +6,7 @@
 class TvdxCustomLineView : public TvdxView {
     Q_OBJECT
     Q_PROPERTY(int Color READ Color WRITE SetColor)
+    Q_CLASSINFO("type:Color", "TColor")
     Q_PROPERTY(QString TagStr READ TagStr WRITE SetTagStr)
     // The unwritten colour is the one a new line has.
     Q_CLASSINFO("default:Color", "0")

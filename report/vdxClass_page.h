@@ -83,6 +83,7 @@ private:
     Q_PROPERTY(bool BackPictureStretched READ BackPictureStretched WRITE SetBackPictureStretched)
     Q_PROPERTY(int PageCount READ PageCount WRITE SetPageCount)
     Q_PROPERTY(int Color READ Color WRITE SetColor)
+    Q_CLASSINFO("type:Color", "TColor")
     Q_PROPERTY(TvdxDataSet *DataSet READ DataSet WRITE SetDataSet)
     Q_PROPERTY(QString DataSetName READ DataSetName WRITE SetDataSetName)
     Q_PROPERTY(TvdxDuplexMode Duplex READ Duplex WRITE SetDuplex)

@@ -35,6 +35,7 @@ private:
     Q_PROPERTY(TFormBorderStyle BorderStyle READ BorderStyle WRITE SetBorderStyle)
     Q_PROPERTY(QString Caption READ Caption WRITE SetCaption)
     Q_PROPERTY(int Color READ Color WRITE SetColor)
+    Q_CLASSINFO("type:Color", "TColor")
     Q_PROPERTY(bool DoubleBuffered READ DoubleBuffered WRITE SetDoubleBuffered)
     Q_PROPERTY(double Height READ GetHeightF WRITE SetHeightF)
     Q_PROPERTY(double ClientHeight READ ClientHeightF WRITE SetClientHeightF)

@@ -32,6 +32,7 @@ class TvdxPictureView : public TvdxView, public IvdxDataLinkObject, public IvdxC
     Q_PROPERTY(QString TagStr READ TagStr WRITE SetTagStr)
     Q_PROPERTY(bool Transparent READ Transparent WRITE SetTransparent)
     Q_PROPERTY(int TransparentColor READ TransparentColor WRITE SetTransparentColor)
+    Q_CLASSINFO("type:TransparentColor", "TColor")
     Q_PROPERTY(QString URL READ URL WRITE SetURL STORED false)
     Q_CLASSINFO("default:AutoSize", "False")
     Q_CLASSINFO("default:Center", "False")

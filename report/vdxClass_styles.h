@@ -52,6 +52,7 @@ class TvdxCustomStyleItem : public TvdxNamedCollectionItem {
     Q_OBJECT
     Q_PROPERTY(QString Name READ Name WRITE SetName)
     Q_PROPERTY(int Color READ Color WRITE SetColor STORED false)
+    Q_CLASSINFO("type:Color", "TColor")
     Q_PROPERTY(TvdFont *Font READ Font WRITE SetFont)
     Q_PROPERTY(TvdxFrame *Frame READ Frame WRITE SetFrame)
     Q_PROPERTY(bool ApplyFont READ ApplyFont WRITE SetApplyFont)

@@ -22,6 +22,7 @@ private:
     Q_PROPERTY(QString DataSetName READ DataSetName WRITE SetDataSetName)
     Q_PROPERTY(TvdxCustomFill::TBrushStyle BrushStyle READ BrushStyle WRITE SetBrushStyle STORED false)
     Q_PROPERTY(int Color READ Color WRITE SetColor STORED false)
+    Q_CLASSINFO("type:Color", "TColor")
     Q_PROPERTY(TvdxCustomFill *Fill READ Fill WRITE SetFill)
     Q_PROPERTY(TvdxCustomFill::TvdxFillType FillType READ FillType WRITE SetFillType)
     Q_PROPERTY(TvdxFrame *Frame READ Frame WRITE SetFrame)

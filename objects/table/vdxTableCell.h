@@ -46,6 +46,7 @@ class TvdxTableCell : public TvdxCustomMemoView, public IvdxAggregateObject {
     Q_PROPERTY(double CharSpacing READ CharSpacing WRITE SetCharSpacing)
     Q_PROPERTY(bool Clipped READ Clipped WRITE SetClipped)
     Q_PROPERTY(int Color READ Color WRITE SetColor STORED false)
+    Q_CLASSINFO("type:Color", "TColor")
     Q_PROPERTY(QString DataField READ DataField WRITE SetDataField)
     Q_PROPERTY(QString DataSetName READ DataSetName WRITE SetDataSetName)
     Q_PROPERTY(TvdxFormat *DisplayFormat READ DisplayFormat WRITE SetDisplayFormat)

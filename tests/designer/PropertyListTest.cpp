@@ -2,6 +2,7 @@
 // order, with which editor, filtered by name, and how the lists of several
 // selected objects merge so that a typed value reaches each object's own
 // property.
+#include "core/vdPersistent.h"
 #include "report/inspector/vdxPropertyList.h"
 #include "report/vdFont.h"
 #include "report/vdxClass_band.h"
@@ -330,3 +331,22 @@ TEST_F(PropertyListTest, NumberRowsRefuseNonFiniteAndForeignText)
 } // namespace
 
 #include "PropertyListTest.moc"
+
+// Colours reach Qt as int: every registered class names them TColor, so the
+// inspector shows "clNone" and opens the colour editor instead of a number.
+TEST(PropertyListColors, EveryRegisteredColourPropertyIsATColor)
+{
+    // The page's Color is one that read as a number.
+    ASSERT_NE(TvdClassRegistry::Instance().Find(QStringLiteral("TvdxReportPage")), nullptr);
+    QStringList untyped;
+    for (const QString &name : TvdClassRegistry::Instance().Names()) {
+        const QMetaObject *meta = TvdClassRegistry::Instance().Get(name).meta;
+        for (int i = 0; meta && i < meta->propertyCount(); ++i) {
+            const QMetaProperty p = meta->property(i);
+            if (p.metaType().id() == QMetaType::Int && QByteArray(p.name()).endsWith("Color")
+                && vdxPropertyTypeOf(p) != "TColor")
+                untyped << name + QLatin1Char('.') + QLatin1String(p.name());
+        }
+    }
+    EXPECT_TRUE(untyped.isEmpty()) << untyped.join(QLatin1String(", ")).toStdString();
+}
