@@ -76,20 +76,8 @@ void TvdxScriptDebugger::RunScript(TScriptStepMode mode)
 void TvdxScriptDebugger::RunToCursor()
 {
     m_editor->AddBreakPoint(m_editor->GetPos().y(), QString(), QStringLiteral("F4"));
-    if (m_running) {
-        m_step = ssmNone;
-        m_stopped = false;
-        return;
-    }
-    m_step = ssmNone;
-    m_running = true;
-    m_firstTime = true;
-    m_prevScript = m_report->Script();
-    m_stopCount = 0;
-    if (OnRunStateChanged)
-        OnRunStateChanged(true);
-    Preview();
-    runEnded();
+    // A run to the cursor is a plain run that stops at the mark just set.
+    RunScript(ssmNone);
 }
 
 void TvdxScriptDebugger::runEnded()

@@ -73,8 +73,7 @@ void TMarginsPanel::paintEvent(QPaintEvent *)
     p.drawPolyline(pts, 5);
 }
 
-namespace vdxDesgnWorkspace_cpp {
-unsigned shiftOf(Qt::KeyboardModifiers m)
+unsigned vdxShiftStateOf(Qt::KeyboardModifiers m)
 {
     unsigned s = 0;
     if (m & Qt::ShiftModifier)
@@ -85,19 +84,18 @@ unsigned shiftOf(Qt::KeyboardModifiers m)
         s |= vdssCtrl;
     return s;
 }
-} // namespace vdxDesgnWorkspace_cpp
 
 void TMarginsPanel::mousePressEvent(QMouseEvent *e)
 {
     const QPoint p = toWorkspace(e->position().toPoint());
-    FWorkspace->MouseDown(p.x(), p.y(), e->button(), shiftOf(e->modifiers()));
+    FWorkspace->MouseDown(p.x(), p.y(), e->button(), vdxShiftStateOf(e->modifiers()));
 }
 
 void TMarginsPanel::mouseMoveEvent(QMouseEvent *e)
 {
     if (FWorkspace->CoarseMode() == dmSelect) {
         const QPoint p = toWorkspace(e->position().toPoint());
-        FWorkspace->MouseMove(p.x(), p.y(), shiftOf(e->modifiers()));
+        FWorkspace->MouseMove(p.x(), p.y(), vdxShiftStateOf(e->modifiers()));
     } else
         FWorkspace->HideInsertion();
     setCursor(FWorkspace->cursor());
@@ -106,7 +104,7 @@ void TMarginsPanel::mouseMoveEvent(QMouseEvent *e)
 void TMarginsPanel::mouseReleaseEvent(QMouseEvent *e)
 {
     const QPoint p = toWorkspace(e->position().toPoint());
-    FWorkspace->MouseUp(p.x(), p.y(), e->button(), shiftOf(e->modifiers()));
+    FWorkspace->MouseUp(p.x(), p.y(), e->button(), vdxShiftStateOf(e->modifiers()));
 }
 
 // ---------------------------------------------------------------------------

@@ -51,6 +51,8 @@ struct TvdxInsertion {
 
 // Shift-state bits as the report objects take them.
 enum : unsigned { vdssShift = 1, vdssAlt = 2, vdssCtrl = 4, vdssLeft = 8, vdssRight = 16, vdssMiddle = 32 };
+// The Shift, Alt and Ctrl bits of a Qt event's modifiers.
+unsigned vdxShiftStateOf(Qt::KeyboardModifiers m);
 
 // Round(v × 10^8) / 10^8, halves to even.
 long double vdxRoundTo8Decimals(long double value);

@@ -20,18 +20,6 @@
 
 namespace vdxDesgnWorkspace_mouse_cpp {
 
-unsigned modifiersToShift(Qt::KeyboardModifiers m)
-{
-    unsigned s = 0;
-    if (m & Qt::ShiftModifier)
-        s |= vdssShift;
-    if (m & Qt::AltModifier)
-        s |= vdssAlt;
-    if (m & Qt::ControlModifier)
-        s |= vdssCtrl;
-    return s;
-}
-
 TvdxMouseButton toButton(Qt::MouseButton b)
 {
     return b == Qt::RightButton ? mbRight : b == Qt::MiddleButton ? mbMiddle : mbLeft;
@@ -79,19 +67,19 @@ void TvdxDesignerWorkspace::mousePressEvent(QMouseEvent *e)
 {
     setFocus(Qt::MouseFocusReason);
     const QPoint p = e->position().toPoint();
-    MouseDown(p.x(), p.y(), e->button(), modifiersToShift(e->modifiers()));
+    MouseDown(p.x(), p.y(), e->button(), vdxShiftStateOf(e->modifiers()));
 }
 
 void TvdxDesignerWorkspace::mouseMoveEvent(QMouseEvent *e)
 {
     const QPoint p = e->position().toPoint();
-    MouseMove(p.x(), p.y(), modifiersToShift(e->modifiers()));
+    MouseMove(p.x(), p.y(), vdxShiftStateOf(e->modifiers()));
 }
 
 void TvdxDesignerWorkspace::mouseReleaseEvent(QMouseEvent *e)
 {
     const QPoint p = e->position().toPoint();
-    MouseUp(p.x(), p.y(), e->button(), modifiersToShift(e->modifiers()));
+    MouseUp(p.x(), p.y(), e->button(), vdxShiftStateOf(e->modifiers()));
 }
 
 void TvdxDesignerWorkspace::mouseDoubleClickEvent(QMouseEvent *e)
@@ -112,7 +100,7 @@ void TvdxDesignerWorkspace::keyPressEvent(QKeyEvent *e)
     if (k == Qt::Key_Escape || k == Qt::Key_Tab || k == Qt::Key_Return || k == Qt::Key_Enter || k == Qt::Key_Delete || k == Qt::Key_Left ||
         k == Qt::Key_Right || k == Qt::Key_Up || k == Qt::Key_Down) {
         try {
-            KeyDown(k, modifiersToShift(e->modifiers()));
+            KeyDown(k, vdxShiftStateOf(e->modifiers()));
         } catch (const Exception &ex) {
             if (OnError)
                 OnError(ex.message());

@@ -19,7 +19,7 @@ QByteArray EmbeddedRelationName(TEmbeddedRelation relation);
 QString ZUGFeRDLevelName(TZUGFeRD_ConformanceLevel level);
 
 struct TEmbeddedFile {
-    int32_t FXRef = 0; // the file specification's object, once written
+    int32_t FXRef = 0; // the attachment's /Filespec object, once written
     QString FName;
     TZUGFeRD_ConformanceLevel FZUGFeRD_ConformanceLevel = TZUGFeRD_ConformanceLevel::clBASIC;
     std::unique_ptr<QIODevice> FFileStream; // until written
