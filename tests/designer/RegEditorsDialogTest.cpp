@@ -1,10 +1,16 @@
 // The editors configurator over a registry of its own: the classes and their
 // editors with visibility texts, the drop-down check list writing the set
-// when it closes, and Cancel keeping what was written.
+// when it closes, Cancel keeping what was written; and the designer window's
+// command rebuilding the workspace's editors from the registry.
+#include "common/TestSupport.h"
 #include "designer/periphery/regeditors/vdxRegEditorsDialog.h"
+#include "designer/shell/vdxDesgn.h"
+#include "platform/IniFile.h"
+#include "platform/UiProvider.h"
 #include "preview/vdxPopupForm.h"
 #include "report/vdxClass_memo.h"
 #include "report/vdxClass_picture.h"
+#include "report/vdxClass_report.h"
 
 #include <QApplication>
 #include <QListWidget>
@@ -150,4 +156,60 @@ TEST_F(RegEditorsDialogTest, TheDropDownDrawsTheWorkingSetAsCheckBoxes)
     };
     EXPECT_GT(darkIn(1), darkIn(0));
     dialog->Popup->close();
+}
+
+// ------------------------------------------------- the designer window's command
+
+TEST(RegEditorsDialogCommand, ADesignerEditorHiddenInTheDialogLeavesTheWorkspace)
+{
+    TvdxComponentEditorsClasses &registry = vdxInPlaceEditorRegistry();
+    ASSERT_GT(registry.Count(), 0) << "the designer registers in-place editors at start-up";
+    TvdxComponentEditorsRegItem *item = registry.GetEditors(0);
+    ASSERT_GT(item->Count(), 0);
+    const TvdxComponentEditorVisibility saved = item->GetEditorVisibility(0);
+    item->SetEditorVisibility(0, evBoth);
+
+    vdtest::TempDir dir;
+    HeadlessUiProvider ui;
+    TvdScopedUiProvider scoped(&ui);
+    vdSetSettingsRoot(dir.path() + QStringLiteral("/config"));
+    auto report = std::make_unique<TvdxReport>();
+    report->SetIniFile(dir.path() + QStringLiteral("/designer.ini"));
+    auto *form = vdCreateForm<TvdxDesignerForm>(nullptr, report.get(), false);
+    report->SetDesigner(form);
+    form->show();
+    QApplication::processEvents();
+    auto editorsOf = [&]() {
+        TvdxComponentEditorsList *list = form->Workspace()->InPlaceEditorsList();
+        const int i = list ? list->IndexOf(item->ComponentClassName()) : -1;
+        return i < 0 ? 0 : list->GetEditors(i)->Count();
+    };
+    const int before = editorsOf();
+    ASSERT_GT(before, 0);
+
+    ui.OnShowModal = [](QDialog &d) {
+        auto &dialog = static_cast<TvdxRegEditorsDialog &>(d);
+        dialog.show();
+        QApplication::processEvents();
+        QTest::mouseClick(dialog.ComboBtn, Qt::LeftButton);
+        for (int state = 0; state < 2; ++state) {
+            const QRect r = dialog.PopupLB->visualItemRect(dialog.PopupLB->item(state));
+            QTest::mouseClick(dialog.PopupLB->viewport(), Qt::LeftButton, {}, r.center());
+        }
+        dialog.Popup->close();
+        QApplication::processEvents();
+        dialog.reject();
+        return int(mrCancel);
+    };
+    vdxShowRegEditorsDialog(form);
+    EXPECT_EQ(item->GetEditorVisibility(0), 0);
+    EXPECT_EQ(editorsOf(), before - 1) << "the workspace's editors were rebuilt from the registry";
+
+    item->SetEditorVisibility(0, saved);
+    form->FreeOnClose = false;
+    form->SetModified(false);
+    form->close();
+    delete form;
+    report.reset();
+    vdSetSettingsRoot(QString());
 }

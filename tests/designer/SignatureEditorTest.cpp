@@ -193,3 +193,26 @@ TEST_F(SignatureEditorTest, TheFontComesFromTheReplaceableDialog)
     EXPECT_EQ(form.FontButton->text(), QStringLiteral("Courier New"));
     EXPECT_NE(view->Font()->Name(), QStringLiteral("Courier New"));
 }
+
+TEST_F(SignatureEditorTest, TheComponentEditorOfSignatureViewsOpensTheEditor)
+{
+    std::unique_ptr<TvdxComponentEditor> editor(
+        vdxComponentEditorRegistry().GetComponentEditor(view.get(), nullptr, nullptr));
+    ASSERT_TRUE(editor);
+    ASSERT_TRUE(dynamic_cast<TvdxSignatureEditor *>(editor.get()));
+    EXPECT_TRUE(editor->HasEditor());
+    ui.OnShowModal = [](QDialog &d) {
+        auto &form = static_cast<TvdxSignatureEditorForm &>(d);
+        form.LocationCheckBox->click();
+        form.accept();
+        return int(mrOk);
+    };
+    EXPECT_TRUE(editor->Edit());
+    EXPECT_FALSE(view->CustomData()->ShowLocation());
+    ui.OnShowModal = [](QDialog &d) {
+        static_cast<TvdxSignatureEditorForm &>(d).LocationCheckBox->click();
+        return int(mrCancel);
+    };
+    EXPECT_FALSE(editor->Edit());
+    EXPECT_FALSE(view->CustomData()->ShowLocation());
+}

@@ -421,3 +421,20 @@ bool vdxEditSignature(TvdxDigitalSignatureView *signature, TvdxCustomDesigner *d
         signature->Assign(form.Copy());
     return true;
 }
+
+bool TvdxSignatureEditor::Edit()
+{
+    return vdxEditSignature(qobject_cast<TvdxDigitalSignatureView *>(FComponent), FDesigner);
+}
+
+namespace vdxSignatureEditorImpl {
+
+void registerSignatureEditor()
+{
+    vdxComponentEditorRegistry().Register(&TvdxDigitalSignatureView::staticMetaObject,
+                                          &vdxNewComponentEditor<TvdxSignatureEditor>);
+}
+
+Q_CONSTRUCTOR_FUNCTION(registerSignatureEditor)
+
+} // namespace vdxSignatureEditorImpl

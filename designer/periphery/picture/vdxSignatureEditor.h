@@ -2,6 +2,8 @@
 // copy with a live preview; OK writes the copy back, Cancel leaves the
 // object as it was (pictures imported meanwhile included).
 #pragma once
+#include "report/vdxDsgnIntf.h"
+
 #include <QDialog>
 #include <QList>
 #include <functional>
@@ -83,3 +85,12 @@ private:
 
 // The component editor's action: true after OK.
 bool vdxEditSignature(TvdxDigitalSignatureView *signature, TvdxCustomDesigner *designer);
+
+// The component editor of signature views (registered at start-up): a
+// double click opens the signature editor.
+class TvdxSignatureEditor : public TvdxComponentEditor {
+public:
+    using TvdxComponentEditor::TvdxComponentEditor;
+    bool HasEditor() override { return true; }
+    bool Edit() override;
+};

@@ -1,5 +1,7 @@
 #include "designer/periphery/regeditors/vdxRegEditorsDialog.h"
 
+#include "designer/shell/vdxDesgn.h"
+#include "platform/UiProvider.h"
 #include "preview/vdxPopupForm.h"
 
 #include <QApplication>
@@ -308,4 +310,15 @@ void TvdxRegEditorsDialog::popupClosed()
     m_loading = false;
     placeComboPanel();
     EditorsVL->viewport()->update();
+}
+
+void vdxShowRegEditorsDialog(TvdxDesignerForm *designer)
+{
+    {
+        TvdxRegEditorsDialog dialog(designer);
+        vdUiProvider().ShowModal(dialog);
+    }
+    // Changes are in the registry already, whatever button closed the dialog.
+    if (designer && designer->Workspace())
+        designer->Workspace()->CreateInPlaceEditorsList();
 }

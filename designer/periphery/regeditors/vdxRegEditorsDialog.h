@@ -62,3 +62,8 @@ private:
     bool m_filled = false;
     bool m_loading = false;
 };
+
+class TvdxDesignerForm;
+// The designer window's command: the dialog over the process-wide registry,
+// then the workspace's in-place editors rebuilt from it.
+void vdxShowRegEditorsDialog(TvdxDesignerForm *designer);
