@@ -106,7 +106,8 @@ TEST_F(PictureEditorTest, AnSvgPictureCopiesAsItsTextAndPastesBackAsAPicture)
     const QMimeData *data = QGuiApplication::clipboard()->mimeData();
     ASSERT_TRUE(data);
     EXPECT_FALSE(data->hasImage());
-    EXPECT_EQ(data->text(), QString::fromLatin1(pictureEditorSvg));
+    // The picture's text as the SVG format keeps it (with a closing line break).
+    EXPECT_EQ(data->text().trimmed(), QString::fromLatin1(pictureEditorSvg));
 
     QTest::mouseClick(form->ClearB, Qt::LeftButton);
     QTest::mouseClick(form->PasteB, Qt::LeftButton);
@@ -136,6 +137,7 @@ TEST_F(PictureEditorTest, ARasterPictureCopiesAsAnImageAndPastesWithItsPixels)
 TEST_F(PictureEditorTest, PastingNeitherAPictureNorPictureTextIsRefusedAndThePictureKept)
 {
     form->Image()->SetGraphicOwned(TvdxPictureEditorForm::DecodePicture(pictureEditorPng(9, 7, Qt::red)));
+    form->UpdateStatus();
     const TGraphic *before = form->Image()->Graphic();
     const struct {
         const char *what;

@@ -68,18 +68,19 @@ protected:
             r << form.ControlsLB->item(i)->text();
         return r;
     }
-    // The order in which the host's focus chain visits the given controls.
-    QStringList focusOrder(const QList<TvdxDialogControl *> &controls)
+    // The order in which Tab visits the given controls from one of them (the
+    // focus chain is a cycle).
+    QStringList focusOrder(const QList<TvdxDialogControl *> &controls, TvdxDialogControl *from)
     {
         QStringList order;
-        QWidget *w = host.get();
+        QWidget *w = from->Control();
         for (int guard = 0; guard < 100; ++guard) {
-            w = w->nextInFocusChain();
-            if (w == host.get())
-                break;
             for (TvdxDialogControl *c : controls)
                 if (c->Control() == w)
                     order << c->Name();
+            w = w->nextInFocusChain();
+            if (w == from->Control())
+                break;
         }
         return order;
     }
@@ -142,37 +143,39 @@ TEST_F(TabOrderEditorTest, MovesExchangeChildrenReorderTheFocusChainAndCancelRes
     add<QLabel>(QStringLiteral("Label1"));
     TvdxDialogControl *e2 = add<QLineEdit>(QStringLiteral("Edit2"));
     TvdxDialogControl *e3 = add<QLineEdit>(QStringLiteral("Edit3"));
-    const QList<TvdxDialogControl *> edits{e1, e2, e3};
+    TvdxDialogControl *e4 = add<QLineEdit>(QStringLiteral("Edit4"));
+    const QList<TvdxDialogControl *> edits{e1, e2, e3, e4};
+    const QString original = QStringLiteral("Edit1,Edit2,Edit3,Edit4");
     EditingTestDesigner designer(report.get());
     designer.SetPage(page);
-    EXPECT_EQ(focusOrder(edits), (QStringList{QStringLiteral("Edit1"), QStringLiteral("Edit2"), QStringLiteral("Edit3")}));
+    EXPECT_EQ(focusOrder(edits, e1).join(u','), original);
 
     TvdxTabOrderEditorForm form(&designer);
     form.show();
-    ASSERT_EQ(form.ControlsLB->count(), 3);
+    ASSERT_EQ(form.ControlsLB->count(), 4);
     // Up on the first row does nothing.
     form.ControlsLB->setCurrentRow(0);
     QTest::mouseClick(form.UpB, Qt::LeftButton);
-    EXPECT_EQ(names(page->Objects().List()).join(u','), QStringLiteral("Edit1,Label1,Edit2,Edit3"));
+    EXPECT_EQ(names(page->Objects().List()).join(u','), QStringLiteral("Edit1,Label1,Edit2,Edit3,Edit4"));
 
     form.ControlsLB->setCurrentRow(2);
     QTest::mouseClick(form.UpB, Qt::LeftButton);
     // Exchanged in place: the label between them stays where it is.
-    EXPECT_EQ(names(page->Objects().List()).join(u','), QStringLiteral("Edit1,Label1,Edit3,Edit2"));
+    EXPECT_EQ(names(page->Objects().List()).join(u','), QStringLiteral("Edit1,Label1,Edit3,Edit2,Edit4"));
     EXPECT_EQ(form.ControlsLB->currentRow(), 1) << "the moved row stays selected";
+    EXPECT_EQ(focusOrder(edits, e1).join(u','), QStringLiteral("Edit1,Edit3,Edit2,Edit4"));
     QTest::mouseClick(form.UpB, Qt::LeftButton);
-    EXPECT_EQ(names(page->Objects().List()).join(u','), QStringLiteral("Edit3,Label1,Edit1,Edit2"));
+    EXPECT_EQ(names(page->Objects().List()).join(u','), QStringLiteral("Edit3,Label1,Edit1,Edit2,Edit4"));
     EXPECT_EQ(rows(form).first(), QStringLiteral("Edit3: TvdxDialogControl"));
-    EXPECT_EQ(focusOrder(edits), (QStringList{QStringLiteral("Edit3"), QStringLiteral("Edit1"), QStringLiteral("Edit2")}));
+    EXPECT_EQ(focusOrder(edits, e3).join(u','), QStringLiteral("Edit3,Edit1,Edit2,Edit4"));
     // Down on the last row does nothing.
-    form.ControlsLB->setCurrentRow(2);
+    form.ControlsLB->setCurrentRow(3);
     QTest::mouseClick(form.DownB, Qt::LeftButton);
-    EXPECT_EQ(names(page->Objects().List()).join(u','), QStringLiteral("Edit3,Label1,Edit1,Edit2"));
+    EXPECT_EQ(names(page->Objects().List()).join(u','), QStringLiteral("Edit3,Label1,Edit1,Edit2,Edit4"));
 
     QTest::mouseClick(form.CancelB, Qt::LeftButton);
-    EXPECT_EQ(names(page->Objects().List()).join(u','), QStringLiteral("Edit1,Label1,Edit2,Edit3"));
-    EXPECT_EQ(focusOrder(edits), (QStringList{QStringLiteral("Edit1"), QStringLiteral("Edit2"), QStringLiteral("Edit3")}))
-        << "Cancel puts the focus chain back too";
+    EXPECT_EQ(names(page->Objects().List()).join(u','), QStringLiteral("Edit1,Label1,Edit2,Edit3,Edit4"));
+    EXPECT_EQ(focusOrder(edits, e1).join(u','), original) << "Cancel puts the focus chain back too";
 }
 
 TEST_F(TabOrderEditorTest, TheDesignerIsModifiedAfterOkOnlyAndReloadsEitherWay)

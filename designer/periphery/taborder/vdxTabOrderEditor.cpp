@@ -23,7 +23,8 @@ TvdxComponent *rowChild(const QListWidget *list, int row)
     return item ? static_cast<TvdxComponent *>(item->data(Qt::UserRole).value<QObject *>()) : nullptr;
 }
 
-// The widgets in the order their window's focus chain visits them.
+// The widgets in the order their window's focus chain visits them (the chain
+// is a cycle: only the order from one widget to the next counts).
 QList<QPointer<QWidget>> focusChainOrder(const QList<QWidget *> &widgets)
 {
     QList<QPointer<QWidget>> order;
