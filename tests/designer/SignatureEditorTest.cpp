@@ -4,10 +4,13 @@
 // Cancel leaving the object as it was after pictures were imported.
 #include "common/TestSupport.h"
 #include "core/vdGraphic.h"
+#include "designer/editors/fill/vdxFillEditorForm.h"
+#include "designer/editors/frame/vdxFrameEditorForm.h"
 #include "designer/periphery/picture/vdxPictureEditor.h"
 #include "designer/periphery/picture/vdxSignatureEditor.h"
 #include "platform/UiProvider.h"
 #include "report/vdFont.h"
+#include "report/vdxClass_fill.h"
 #include "report/vdxClass_frame.h"
 #include "report/vdxClass_signature.h"
 
@@ -215,4 +218,30 @@ TEST_F(SignatureEditorTest, TheComponentEditorOfSignatureViewsOpensTheEditor)
     };
     EXPECT_FALSE(editor->Edit());
     EXPECT_FALSE(view->CustomData()->ShowLocation());
+}
+
+TEST_F(SignatureEditorTest, FillAndFrameEditorsChangeTheCopyOnly)
+{
+    TvdxSignatureEditorForm form;
+    form.SetSignature(view.get());
+    ui.OnShowModal = [](QDialog &d) {
+        if (auto *fill = qobject_cast<TvdxFillEditorForm *>(&d)) {
+            fill->Tabs->setCurrentWidget(fill->GradientTS);
+            return int(mrOk);
+        }
+        if (auto *frame = qobject_cast<TvdxFrameEditorForm *>(&d)) {
+            frame->Frame()->SetTyp(TvdxFrame::ftTop);
+            return int(mrOk);
+        }
+        return int(mrCancel);
+    };
+    form.FillButton->click();
+    form.FrameButton->click();
+    EXPECT_EQ(form.Copy()->FillType(), ftGradient);
+    EXPECT_EQ(form.Copy()->Frame()->Typ(), TvdxFrame::TvdxFrameTypes(TvdxFrame::ftTop));
+    EXPECT_EQ(view->FillType(), ftBrush);
+    EXPECT_EQ(view->Frame()->Typ(), TvdxFrame::ftLeft | TvdxFrame::ftRight | TvdxFrame::ftTop | TvdxFrame::ftBottom);
+    QTest::mouseClick(form.OkButton, Qt::LeftButton);
+    EXPECT_EQ(view->FillType(), ftGradient);
+    EXPECT_EQ(view->Frame()->Typ(), TvdxFrame::TvdxFrameTypes(TvdxFrame::ftTop));
 }

@@ -100,7 +100,7 @@ TvdxRegEditorsDialog::TvdxRegEditorsDialog(QWidget *owner, TvdxComponentEditorsC
     EditorsVL->setEditTriggers(QAbstractItemView::NoEditTriggers);
     EditorsVL->setSelectionMode(QAbstractItemView::SingleSelection);
     EditorsVL->setSelectionBehavior(QAbstractItemView::SelectItems);
-    EditorsVL->setMinimumWidth(304);
+    EditorsVL->setMinimumWidth(306);
 
     ComboPanel = new QWidget(EditorsVL->viewport());
     ComboPanel->setObjectName(QStringLiteral("ComboPanel"));
@@ -129,7 +129,7 @@ TvdxRegEditorsDialog::TvdxRegEditorsDialog(QWidget *owner, TvdxComponentEditorsC
     auto *main = new QVBoxLayout(this);
     main->addLayout(lists);
     main->addLayout(buttons);
-    resize(520, 300);
+    resize(580, 300);
 
     Popup = new TvdxPopupForm(this);
     Popup->setObjectName(QStringLiteral("vdxRegEditorsPopup"));
