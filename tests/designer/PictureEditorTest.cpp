@@ -4,6 +4,7 @@
 // larger than itself.
 #include "common/TestSupport.h"
 #include "core/vdGraphic.h"
+#include "core/vdResources.h"
 #include "designer/periphery/picture/vdxPictureEditor.h"
 #include "platform/UiProvider.h"
 
@@ -213,4 +214,13 @@ TEST_F(PictureEditorTest, TheEditFunctionReplacesThePictureOnlyAfterOk)
     };
     EXPECT_TRUE(vdxEditPicture(&picture));
     EXPECT_EQ(picture.Width(), 7);
+}
+
+TEST_F(PictureEditorTest, F1OpensThePictureTopic)
+{
+    QString shown;
+    TvdStringResources::SetHelpViewer([&](QWidget *, const QString &path) { shown = path; });
+    QTest::keyClick(form.get(), Qt::Key_F1);
+    TvdStringResources::SetHelpViewer({});
+    EXPECT_TRUE(shown.endsWith(QStringLiteral("::/Picture_object.htm"))) << shown.toStdString();
 }

@@ -3,6 +3,7 @@
 // children it lists, moves that exchange children in the page's list and
 // reorder the focus chain, and Cancel putting both back.
 #include "DesignerTestSupport.h"
+#include "core/vdResources.h"
 #include "designer/periphery/taborder/vdxTabOrderEditor.h"
 #include "platform/UiProvider.h"
 #include "report/vdxClass_dialog.h"
@@ -208,4 +209,16 @@ TEST_F(TabOrderEditorTest, TheDesignerIsModifiedAfterOkOnlyAndReloadsEitherWay)
     EXPECT_TRUE(designer.Modified());
     EXPECT_EQ(designer.Reloads, 2);
     EXPECT_EQ(names(page->Objects().List()).join(u','), QStringLiteral("Edit2,Edit1"));
+}
+
+TEST_F(TabOrderEditorTest, F1AsksForTheDialogsHelp)
+{
+    EditingTestDesigner designer(report.get());
+    designer.SetPage(page);
+    TvdxTabOrderEditorForm form(&designer);
+    QString shown;
+    TvdStringResources::SetHelpViewer([&](QWidget *, const QString &path) { shown = path; });
+    QTest::keyClick(&form, Qt::Key_F1);
+    TvdStringResources::SetHelpViewer({});
+    EXPECT_TRUE(shown.endsWith(QStringLiteral(".chm"))) << shown.toStdString();
 }

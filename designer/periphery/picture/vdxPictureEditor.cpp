@@ -9,6 +9,7 @@
 #include "platform/UiProvider.h"
 
 #include <QApplication>
+#include <QKeyEvent>
 #include <QBuffer>
 #include <QClipboard>
 #include <QFile>
@@ -286,4 +287,13 @@ bool vdxEditPicture(TPicture *picture, QWidget *owner)
         return false;
     picture->SetGraphic(form.Image()->Graphic());
     return true;
+}
+
+void TvdxPictureEditorForm::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_F1) {
+        GetStringResources()->Help(this);
+        return;
+    }
+    QDialog::keyPressEvent(event);
 }

@@ -58,6 +58,8 @@ public:
 
 protected:
     void showEvent(QShowEvent *event) override;
+    // F1 opens the help topic of the dialog.
+    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     void invalidImage();

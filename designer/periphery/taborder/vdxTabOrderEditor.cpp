@@ -1,5 +1,6 @@
 #include "designer/periphery/taborder/vdxTabOrderEditor.h"
 
+#include "core/vdResources.h"
 #include "core/vdxRes.h"
 #include "platform/UiProvider.h"
 #include "report/vdxClass_bases.h"
@@ -8,6 +9,7 @@
 #include "report/vdxClass_page.h"
 
 #include <QApplication>
+#include <QKeyEvent>
 #include <QGridLayout>
 #include <QLabel>
 #include <QListWidget>
@@ -216,4 +218,13 @@ bool vdxShowTabOrderEditor(TvdxCustomDesigner *designer)
         designer->ReloadObjects();
     }
     return ok;
+}
+
+void TvdxTabOrderEditorForm::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_F1) {
+        GetStringResources()->Help(this);
+        return;
+    }
+    QDialog::keyPressEvent(event);
 }

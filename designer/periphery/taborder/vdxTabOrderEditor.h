@@ -39,6 +39,10 @@ public:
     // Puts back the child order and the focus chain of the opening (Cancel).
     void RestoreOrder();
 
+protected:
+    // F1 opens the help topic of the dialog.
+    void keyPressEvent(QKeyEvent *event) override;
+
 private:
     void fillList();
     void moveRow(int delta);
