@@ -132,6 +132,7 @@ TEST_F(PictureEditorTest, ARasterPictureCopiesAsAnImageAndPastesWithItsPixels)
     QGuiApplication::clipboard()->setImage(other);
     QTest::mouseClick(form->PasteB, Qt::LeftButton);
     EXPECT_EQ(status(), QStringLiteral("40 x 10"));
+    EXPECT_EQ(form->Image()->Graphic()->ClassName(), QStringLiteral("TBitmap"));
     EXPECT_EQ(QColor(form->Image()->Graphic()->ToImage().pixel(3, 3)), QColor(Qt::yellow));
 }
 

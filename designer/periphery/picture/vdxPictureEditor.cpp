@@ -243,18 +243,13 @@ void TvdxPictureEditorForm::PasteClick()
     const QMimeData *data = QGuiApplication::clipboard()->mimeData();
     std::unique_ptr<TGraphic> g;
     if (data && data->hasImage()) {
+        // Clipboard images are taken as bitmaps.
         const QImage image = qvariant_cast<QImage>(data->imageData());
-        if (!image.isNull()) {
-            QByteArray png;
-            QBuffer out(&png);
-            out.open(QIODevice::WriteOnly);
-            image.save(&out, "PNG");
-            g = DecodePicture(png);
-            if (!g) {
-                auto bmp = std::make_unique<TBitmap>();
-                bmp->SetImage(image);
-                g = std::move(bmp);
-            }
+        if (!image.isNull() && qint64(image.width()) * image.height() <= vdMaxGraphicPixels) {
+            auto bmp = std::make_unique<TBitmap>();
+            bmp->SetImage(image.hasAlphaChannel() ? image.convertToFormat(QImage::Format_ARGB32)
+                                                  : image.convertToFormat(QImage::Format_RGB32));
+            g = std::move(bmp);
         }
     } else if (data && data->hasText()) {
         const QString text = data->text();
