@@ -100,6 +100,11 @@ TEST_F(RegEditorsDialogTest, UncheckingBothStatesWritesTheEmptySetWhenThePopupCl
     EXPECT_FALSE(dialog->ComboPanel->isEnabled()) << "disabled while the list is open";
     EXPECT_EQ(dialog->PopupLB->count(), 2);
     EXPECT_EQ(dialog->PopupLB->item(0)->text(), QStringLiteral("evPreview"));
+    // Under the cell, as wide as it, two rows of 16 pixels and a border.
+    const QRect c = dialog->EditorsVL->visualRect(dialog->EditorsVL->model()->index(0, 1));
+    EXPECT_EQ(dialog->Popup->width(), c.width());
+    EXPECT_EQ(dialog->Popup->height(), 2 * 16 + 2);
+    EXPECT_EQ(dialog->Popup->geometry().left(), dialog->EditorsVL->viewport()->mapToGlobal(c.bottomLeft()).x());
     clickState(0);
     clickState(1);
     // Nothing is written while the list is open.

@@ -139,6 +139,10 @@ TvdxRegEditorsDialog::TvdxRegEditorsDialog(QWidget *owner, TvdxComponentEditorsC
     PopupLB->setObjectName(QStringLiteral("PopupLB"));
     PopupLB->setItemDelegate(new StateDelegate(this, PopupLB));
     PopupLB->setFrameShape(QFrame::NoFrame);
+    // Sized by its rows alone, not by a list box's usual minimum.
+    PopupLB->setMinimumSize(1, 1);
+    PopupLB->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    PopupLB->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     auto *popupLayout = new QVBoxLayout(Popup);
     popupLayout->setContentsMargins(1, 1, 1, 1);
     popupLayout->addWidget(PopupLB);
