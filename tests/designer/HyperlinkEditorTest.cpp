@@ -6,6 +6,8 @@
 #include "common/TestSupport.h"
 #include "core/vdxVariables.h"
 #include "designer/periphery/hyperlink/vdxHyperlinkEditor.h"
+#include "designer/shell/vdxDesgn.h"
+#include "platform/IniFile.h"
 #include "platform/UiProvider.h"
 #include "report/vdFont.h"
 #include "report/vdxClass_band.h"
@@ -295,4 +297,50 @@ TEST_F(HyperlinkEditorTest, TheEditorFunctionWritesAfterAnUnseenOk)
     };
     EXPECT_FALSE(vdxEditHyperlink(designer.get(), memo));
     EXPECT_EQ(memo->Hyperlink()->Value(), QStringLiteral("v"));
+}
+
+TEST(HyperlinkEditorWindow, OverTheDesignerWindowTheDataPageAndTheShownPageAreNoTargets)
+{
+    vdtest::TempDir dir;
+    HeadlessUiProvider ui;
+    TvdScopedUiProvider scoped(&ui);
+    vdSetSettingsRoot(dir.path() + QStringLiteral("/config"));
+    auto report = std::make_unique<TvdxReport>();
+    report->SetIniFile(dir.path() + QStringLiteral("/designer.ini"));
+    auto *form = vdCreateForm<TvdxDesignerForm>(nullptr, report.get(), false);
+    report->SetDesigner(form);
+    form->show();
+    QApplication::processEvents();
+    // The window made a data page and Page1; add a second report page.
+    auto *second = new TvdxReportPage(report.get());
+    second->SetName(QStringLiteral("Page2"));
+    auto *band = new TvdxReportTitle(second);
+    band->SetName(QStringLiteral("ReportTitle1"));
+    auto *memo = new TvdxMemoView(band);
+    memo->SetName(QStringLiteral("Memo1"));
+    form->ReloadPages(-1);
+    form->SwitchToPage(second);
+    ASSERT_EQ(form->Page(), second);
+
+    ui.OnShowModal = [](QDialog &d) {
+        auto &editor = static_cast<TvdxHyperlinkEditorForm &>(d);
+        editor.show();
+        QApplication::processEvents();
+        EXPECT_EQ(editor.ReportPageCB->count(), 1);
+        EXPECT_EQ(editor.ReportPageCB->itemText(0), QStringLiteral("Page1"));
+        editor.ReportPageRB->click();
+        editor.accept();
+        return int(mrOk);
+    };
+    EXPECT_TRUE(vdxEditHyperlink(form, memo));
+    EXPECT_EQ(memo->Hyperlink()->Kind(), TvdxHyperlink::hkDetailPage);
+    EXPECT_EQ(memo->Hyperlink()->DetailPage(), QStringLiteral("Page1"));
+    EXPECT_FALSE(report->Pages(1)->Visible());
+
+    form->FreeOnClose = false;
+    form->SetModified(false);
+    form->close();
+    delete form;
+    report.reset();
+    vdSetSettingsRoot(QString());
 }
