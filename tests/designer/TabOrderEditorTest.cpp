@@ -3,8 +3,11 @@
 // children it lists, moves that exchange children in the page's list and
 // reorder the focus chain, and Cancel putting both back.
 #include "DesignerTestSupport.h"
+#include "common/TestSupport.h"
 #include "core/vdResources.h"
 #include "designer/periphery/taborder/vdxTabOrderEditor.h"
+#include "designer/shell/vdxDesgn.h"
+#include "platform/IniFile.h"
 #include "platform/UiProvider.h"
 #include "report/vdxClass_dialog.h"
 #include "report/vdxClass_page_dialog.h"
@@ -221,4 +224,47 @@ TEST_F(TabOrderEditorTest, F1AsksForTheDialogsHelp)
     QTest::keyClick(&form, Qt::Key_F1);
     TvdStringResources::SetHelpViewer({});
     EXPECT_TRUE(shown.endsWith(QStringLiteral(".chm"))) << shown.toStdString();
+}
+
+TEST(TabOrderEditorWindow, TheDesignerWindowIsModifiedAfterOkAndKeepsItsDialogPage)
+{
+    vdtest::TempDir dir;
+    HeadlessUiProvider ui;
+    TvdScopedUiProvider scoped(&ui);
+    vdSetSettingsRoot(dir.path() + QStringLiteral("/config"));
+    auto report = std::make_unique<TvdxReport>();
+    report->SetIniFile(dir.path() + QStringLiteral("/designer.ini"));
+    auto *dialogPage = new TvdxDialogPage(report.get());
+    dialogPage->SetName(QStringLiteral("DialogPage1"));
+    for (const char *name : {"Edit1", "Edit2"}) {
+        auto *c = new TvdxDialogControl(dialogPage);
+        c->SetName(QLatin1String(name));
+        c->SetControl(new QLineEdit);
+    }
+    auto *form = vdCreateForm<TvdxDesignerForm>(nullptr, report.get(), false);
+    report->SetDesigner(form);
+    form->show();
+    QApplication::processEvents();
+    form->SwitchToPage(dialogPage);
+    ASSERT_EQ(form->Page(), dialogPage);
+    form->SetModified(false);
+
+    ui.OnShowModal = [](QDialog &d) {
+        auto &editor = static_cast<TvdxTabOrderEditorForm &>(d);
+        editor.ControlsLB->setCurrentRow(1);
+        editor.MoveUp();
+        editor.accept();
+        return int(mrOk);
+    };
+    EXPECT_TRUE(vdxShowTabOrderEditor(form));
+    EXPECT_TRUE(form->Modified());
+    EXPECT_EQ(form->Page(), dialogPage);
+    EXPECT_EQ(dialogPage->Objects()[0]->Name(), QStringLiteral("Edit2"));
+
+    form->FreeOnClose = false;
+    form->SetModified(false);
+    form->close();
+    delete form;
+    report.reset();
+    vdSetSettingsRoot(QString());
 }
