@@ -161,6 +161,17 @@ TEST_F(PictureEditorTest, PastingNeitherAPictureNorPictureTextIsRefusedAndThePic
              return m;
          }},
         {"empty clipboard", [] { return new QMimeData; }},
+        {"64 KiB of junk", [] {
+             QByteArray junk(64 * 1024, '\0');
+             quint32 x = 12345;
+             for (char &c : junk) {
+                 x = x * 1103515245u + 12345u;
+                 c = char(x >> 24);
+             }
+             auto *m = new QMimeData;
+             m->setText(QString::fromLatin1(junk));
+             return m;
+         }},
     };
     int expected = 0;
     for (const auto &c : cases) {
