@@ -10,6 +10,7 @@
 #include "designer/periphery/picture/vdxSignatureEditor.h"
 #include "platform/UiProvider.h"
 #include "report/vdFont.h"
+#include "report/vdxClass_engine.h"
 #include "report/vdxClass_fill.h"
 #include "report/vdxClass_frame.h"
 #include "report/vdxClass_signature.h"
@@ -244,4 +245,29 @@ TEST_F(SignatureEditorTest, FillAndFrameEditorsChangeTheCopyOnly)
     QTest::mouseClick(form.OkButton, Qt::LeftButton);
     EXPECT_EQ(view->FillType(), ftGradient);
     EXPECT_EQ(view->Frame()->Typ(), TvdxFrame::TvdxFrameTypes(TvdxFrame::ftTop));
+}
+
+TEST_F(SignatureEditorTest, OnlyTheMainPictureGoesToTheDesignersPictureCache)
+{
+    struct CacheDesigner : TvdxCustomDesigner {
+        CacheDesigner() : TvdxCustomDesigner(nullptr, nullptr) {}
+        void AddPictureToCache(TvdxComponent *picView) override { Added << picView; }
+        QList<TvdxComponent *> Added;
+    } designer;
+    TvdxSignatureEditorForm form;
+    form.SetSignature(view.get());
+    form.ReportDesigner = &designer;
+    ui.OnShowModal = [](QDialog &d) {
+        static_cast<TvdxPictureEditorForm &>(d).Image()->SetGraphicOwned(signatureEditorPicture(12, 12));
+        return int(mrOk);
+    };
+    form.ImpotrGraphicButton->click();
+    form.ImportLogoButton->click();
+    EXPECT_TRUE(designer.Added.isEmpty());
+    form.ImportPictureButton->click();
+    ASSERT_EQ(designer.Added.size(), 1);
+    EXPECT_EQ(designer.Added.first(), form.Copy());
+    ui.OnShowModal = [](QDialog &) { return int(mrCancel); };
+    form.ImportPictureButton->click();
+    EXPECT_EQ(designer.Added.size(), 1) << "nothing after a cancelled picture editor";
 }
