@@ -6,6 +6,7 @@
 #include "designer/EditorsTestHost.h"
 #include "designer/editors/property/vdxStandardPropertyEditors.h"
 #include "designer/scripteditor/vdxCodeUtils.h"
+#include "platform/QPainterCanvas.h"
 #include "report/vdxClass_band.h"
 #include "report/vdxClass_dataset.h"
 #include "report/vdxClass_memo.h"
@@ -272,6 +273,43 @@ TEST_F(PropertyEditorsFixture, DialogEditorsReachTheirDialogsThroughTheSeam)
     other->Frame()->SetWidth(1);
     EXPECT_FALSE(frame->Edit());
     EXPECT_EQ(other->Frame()->Width(), 1);
+}
+
+} // namespace
+
+namespace {
+
+// Dark pixels (any channel below 100) inside the rectangle.
+int propertyEditorsDarkPixels(const QImage &image, const QRect &r)
+{
+    int n = 0;
+    for (int y = r.top(); y <= r.bottom(); ++y)
+        for (int x = r.left(); x <= r.right(); ++x)
+            if (qGray(image.pixel(x, y)) < 100)
+                ++n;
+    return n;
+}
+
+TEST_F(PropertyEditorsFixture, BooleansDrawACheckBoxThatFollowsTheValue)
+{
+    auto editor = editorFor(memo, "WordWrap");
+    ASSERT_TRUE(editor);
+    EXPECT_TRUE(editor->GetAttributes() & paOwnerDraw);
+    editor->ItemHeight = 16;
+    int dark[2] = {};
+    for (bool value : {false, true}) {
+        memo->SetWordWrap(value);
+        QImage image(200, 16, QImage::Format_RGB32);
+        image.fill(Qt::white);
+        {
+            QPainterCanvas canvas(image);
+            editor->OnDrawItem(canvas, TRect(0, 0, 200, 16));
+        }
+        // Inside the box, away from its border: only a check mark is dark.
+        dark[value] = propertyEditorsDarkPixels(image, QRect(2, 3, 6, 6));
+    }
+    EXPECT_EQ(dark[0], 0);
+    EXPECT_GT(dark[1], 3);
 }
 
 } // namespace

@@ -45,8 +45,10 @@ public:
     explicit KeyFilter(TvdxInPlaceMemoEditorBase *editor) : m_editor(editor) {}
     bool eventFilter(QObject *watched, QEvent *event) override
     {
-        QPlainTextEdit *memo = m_editor->FInPlaceMemo;
-        if (watched != memo)
+        // A control being destroyed is no text edit any more: never touch it
+        // through a typed pointer then.
+        auto *memo = qobject_cast<QPlainTextEdit *>(watched);
+        if (!memo || memo != m_editor->FInPlaceMemo)
             return false;
         if (event->type() == QEvent::FocusOut && memo->isVisible()) {
             m_editor->FinishEdit();
@@ -79,7 +81,10 @@ TvdxInPlaceMemoEditorBase::~TvdxInPlaceMemoEditorBase()
 {
     // Closing the host never writes into a half-destroyed object.
     FFinishing = true;
-    delete FInPlaceMemo.data();
+    if (FInPlaceMemo) {
+        FInPlaceMemo->removeEventFilter(FFilter);
+        delete FInPlaceMemo.data();
+    }
     delete FFilter;
 }
 
