@@ -1,5 +1,8 @@
 #include "designer/vdxInPlaceEditors.h"
 
+#include "designer/editors/inplace/vdxInPlaceClipboards.h"
+#include "designer/editors/inplace/vdxInPlaceTextEditors.h"
+
 #include "core/vdImageList.h"
 #include "core/vdxRes.h"
 #include "core/vdxUtils.h"
@@ -8,6 +11,7 @@
 #include "report/vdxClass_band.h"
 #include "report/vdxClass_dataset.h"
 #include "report/vdxClass_memo.h"
+#include "report/vdxClass_options.h"
 #include "report/vdxClass_picture.h"
 #include "report/vdxClass_report.h"
 
@@ -373,10 +377,15 @@ bool TvdxInPlaceDataFiledEditor::DoCustomDragDrop(QObject *source, int, int, Tvd
     TvdxReport *report = view->Report();
     bool result = false;
     bool first = true;
+    int handled = 0;
     for (QTreeWidgetItem *node : std::as_const(nodes)) {
+        TvdxDataSet *ds = vdxDataTreeNodeDataSet(node);
+        // A data set the report does not hold is nothing to bind to.
+        if (ds && report && !vdxReportHoldsDataSet(report, ds))
+            continue;
+        ++handled;
         eventParams.Refresh = true;
         eventParams.Modified = true;
-        auto *ds = qobject_cast<TvdxDataSet *>(node->data(0, Qt::UserRole).value<QObject *>());
         QString alias;
         if (ds)
             alias = report ? report->GetAlias(ds) : ds->UserName();
@@ -400,24 +409,49 @@ bool TvdxInPlaceDataFiledEditor::DoCustomDragDrop(QObject *source, int, int, Tvd
         }
         first = false;
     }
-    return memo || result;
+    return (memo && handled > 0) || result;
+}
+
+TvdxDataSet *vdxDataTreeNodeDataSet(const QTreeWidgetItem *node)
+{
+    for (int role : {int(Qt::UserRole) + 1, int(Qt::UserRole)})
+        if (auto *ds = qobject_cast<TvdxDataSet *>(node->data(0, role).value<QObject *>()))
+            return ds;
+    return nullptr;
+}
+
+bool vdxReportHoldsDataSet(const TvdxReport *report, TvdxDataSet *ds)
+{
+    return report && ds && report->DataSets()->Find(ds);
 }
 
 // ---------------------------------------------------------------------------
 void vdxRegisterInPlaceEditors()
 {
+    // Events go to a class's editors in this order until one takes them.
     const TvdxComponentEditorVisibility designer = vdxEditorVisibility(evDesigner);
-    vdxInPlaceEditorRegistry().Register(&TvdxMemoView::staticMetaObject,
-                                        {vdxInPlaceEditorClass<TvdxInPlaceDataFiledEditor>()}, {designer});
-    vdxInPlaceEditorRegistry().Register(&TvdxPictureView::staticMetaObject,
-                                        {vdxInPlaceEditorClass<TvdxInPlaceDataFiledEditor>()}, {designer});
+    TvdxComponentEditorsClasses &reg = vdxInPlaceEditorRegistry();
+    reg.Register(&TvdxMemoView::staticMetaObject,
+                 {vdxInPlaceEditorClass<TvdxInPlaceDataFiledEditor>(), vdxInPlaceEditorClass<TvdxInPlaceMemoEditor>(),
+                  vdxInPlaceEditorClass<TvdxInPlaceDataLinkEditor>()},
+                 {designer, evBoth, evBoth});
+    reg.Register(&TvdxPictureView::staticMetaObject,
+                 {vdxInPlaceEditorClass<TvdxInPlaceDataFiledEditor>(), vdxInPlaceEditorClass<TvdxInPlaceDataLinkEditor>()},
+                 {designer, evBoth});
+    reg.Register(&TvdxMasterData::staticMetaObject, {vdxInPlaceEditorClass<TvdxInPlaceBandEditor>()}, {designer});
+    // Content copy and paste come after the editors above.
+    vdxRegisterInPlaceClipboards();
 }
 
 void vdxUnregisterInPlaceEditors()
 {
-    vdxUnregisterInPlaceEditor(&TvdxMemoView::staticMetaObject, vdxInPlaceEditorClass<TvdxInPlaceDataFiledEditor>());
-    vdxUnregisterInPlaceEditor(&TvdxPictureView::staticMetaObject,
-                               vdxInPlaceEditorClass<TvdxInPlaceDataFiledEditor>());
+    for (const QMetaObject *cls : {&TvdxMemoView::staticMetaObject, &TvdxPictureView::staticMetaObject}) {
+        vdxUnregisterInPlaceEditor(cls, vdxInPlaceEditorClass<TvdxInPlaceDataFiledEditor>());
+        vdxUnregisterInPlaceEditor(cls, vdxInPlaceEditorClass<TvdxInPlaceDataLinkEditor>());
+    }
+    vdxUnregisterInPlaceEditor(&TvdxMemoView::staticMetaObject, vdxInPlaceEditorClass<TvdxInPlaceMemoEditor>());
+    vdxUnregisterInPlaceEditor(&TvdxMasterData::staticMetaObject, vdxInPlaceEditorClass<TvdxInPlaceBandEditor>());
+    vdxUnregisterInPlaceClipboards();
 }
 
 Q_CONSTRUCTOR_FUNCTION(vdxRegisterInPlaceEditors)

@@ -100,6 +100,14 @@ public:
     TvdxDataSet *DataSet() const;
 };
 
+class QTreeWidgetItem;
+class TvdxReport;
+// The data set a data-tree node stands for: the tree keeps it under its
+// data-set role, drags made elsewhere under the plain user role.
+TvdxDataSet *vdxDataTreeNodeDataSet(const QTreeWidgetItem *node);
+// Whether the report's own data sets hold ds.
+bool vdxReportHoldsDataSet(const TvdxReport *report, TvdxDataSet *ds);
+
 // Start-up registration of the editors above (run once, undone at exit).
 void vdxRegisterInPlaceEditors();
 void vdxUnregisterInPlaceEditors();

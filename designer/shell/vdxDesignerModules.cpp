@@ -1,6 +1,8 @@
 // The designer's own tools plugged into its window: the object inspector,
 // the report and data trees, the undo buffer, the object clipboard and the
 // script editor on the code page.
+#include "designer/editors/component/vdxStandardComponentEditors.h"
+#include "designer/editors/property/vdxStandardPropertyEditors.h"
 #include "designer/editing/vdxClipboard.h"
 #include "designer/editing/vdxUndoBuffer.h"
 #include "designer/inspector/vdxInsp.h"
@@ -178,6 +180,9 @@ private:
 TvdxDesignerHooks vdxDefaultDesignerHooks()
 {
     using namespace vdxDesignerModules_cpp;
+    // The standard objects' editors come with the window.
+    vdxRegisterStandardComponentEditors();
+    vdxRegisterStandardPropertyEditors();
     TvdxDesignerHooks hooks;
     hooks.CreateInspector = [](TvdxDesignerForm *f) -> TvdxDesignerToolWindow * { return new TvdxInspectorTool(f); };
     hooks.CreateReportTree = [](TvdxDesignerForm *f) -> TvdxDesignerToolWindow * { return new TvdxReportTreeTool(f); };

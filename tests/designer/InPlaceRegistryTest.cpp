@@ -286,9 +286,16 @@ TEST(InPlaceStartUp, EditorsModuleAndBarcodeObjectsRegisterTheDataFieldEditor)
 {
     TvdxComponentEditorsClasses &reg = vdxInPlaceEditorRegistry();
     const QStringList expected{QStringLiteral("TvdxInPlaceDataFiledEditor")};
-    for (const QMetaObject *cls : {&TvdxMemoView::staticMetaObject, &TvdxPictureView::staticMetaObject,
-                                   &TvdxBarcode2DView::staticMetaObject, &TvdxBarCodeView::staticMetaObject})
+    for (const QMetaObject *cls : {&TvdxBarcode2DView::staticMetaObject, &TvdxBarCodeView::staticMetaObject})
         EXPECT_EQ(editorNames(itemOf(reg, cls)), expected) << cls->className();
+    // Text and picture objects: the field editor first, then their own
+    // editors and the content copy and paste.
+    EXPECT_EQ(editorNames(itemOf(reg, &TvdxMemoView::staticMetaObject)),
+              (QStringList{"TvdxInPlaceDataFiledEditor", "TvdxInPlaceMemoEditor", "TvdxInPlaceDataLinkEditor",
+                           "TvdxInPlaceMemoCopyPasteEditor"}));
+    EXPECT_EQ(editorNames(itemOf(reg, &TvdxPictureView::staticMetaObject)),
+              (QStringList{"TvdxInPlaceDataFiledEditor", "TvdxInPlaceDataLinkEditor",
+                           "TvdxInPlacePictureCopyPasteEditor"}));
     const int i2D = reg.IndexOf(QStringLiteral("TvdxBarcode2DView"));
     const int iLinear = reg.IndexOf(QStringLiteral("TvdxBarCodeView"));
     EXPECT_LT(i2D, iLinear);

@@ -5,6 +5,7 @@
 // and Escape (Cancel).
 #include "common/TestSupport.h"
 #include "designer/DesignerTestSupport.h"
+#include "designer/editors/format/vdxFormatEditorForm.h"
 #include "designer/editors/memo/vdxEditMemo.h"
 #include "designer/editors/memo/vdxEditSysMemo.h"
 #include "platform/UiProvider.h"
@@ -24,6 +25,7 @@
 #include <QPlainTextEdit>
 #include <QRadioButton>
 #include <QTest>
+#include <QTabWidget>
 #include <QToolButton>
 #include <gtest/gtest.h>
 
@@ -61,6 +63,8 @@ protected:
         orders.SetUserName(QStringLiteral("Orders"));
         orders.SetDataSet(&query);
         report.DataSets()->Add(&orders);
+        // The editor keeps its preferences beside the test, not in the user's.
+        report.SetIniFile(dir.file(QStringLiteral("designer.ini")));
         page = new TvdxReportPage(&report);
         page->SetName(QStringLiteral("Page1"));
         band = new TvdxMasterData(page);
@@ -234,6 +238,80 @@ TEST_F(MemoEditorFixture, EscapeCancelsAndWordWrapFollowsTheButton)
     QTest::keyClick(form.Memo, Qt::Key_Escape);
     EXPECT_EQ(form.result(), QDialog::Rejected);
     EXPECT_EQ(memo->Text(), before);
+}
+
+} // namespace
+
+namespace {
+
+// Records what the memo editor asks of a hosted tab editor.
+struct MemoTabProbe {
+    QStringList calls;
+};
+
+class MemoTabProbeEditor : public TvdxMemoHostedEditor {
+public:
+    explicit MemoTabProbeEditor(MemoTabProbe *probe) : m_probe(probe) {}
+    void Host(QWidget *tab, TvdxCustomMemoView *view, const QString &text) override
+    {
+        m_probe->calls << QStringLiteral("host %1 %2").arg(tab->objectName(), view->Name()) + u' ' + text.trimmed();
+    }
+    void Refresh(const QString &text) override { m_probe->calls << QStringLiteral("refresh ") + text.trimmed(); }
+    void Finish(bool ok) override { m_probe->calls << (ok ? QStringLiteral("ok") : QStringLiteral("cancel")); }
+
+private:
+    MemoTabProbe *m_probe;
+};
+
+// Puts the tab editors back after a test replaced them.
+struct MemoTabFactories {
+    TvdxMemoHostedEditorFactory format = vdxMemoFormatEditor(), highlight = vdxMemoHighlightEditor();
+    ~MemoTabFactories()
+    {
+        vdxMemoFormatEditor() = format;
+        vdxMemoHighlightEditor() = highlight;
+    }
+};
+
+TEST_F(MemoEditorFixture, TheFormatTabHostsTheDisplayFormatEditor)
+{
+    memo->SetText(QStringLiteral("[Orders.\"Amount\"]"));
+    TvdxMemoEditorForm form(&designer);
+    form.MemoView = memo;
+    form.FormShow();
+    EXPECT_NE(form.FormatTS->findChild<TvdxFormatEditorForm *>(), nullptr);
+    EXPECT_TRUE(form.PageControl1->isTabEnabled(form.PageControl1->indexOf(form.FormatTS)));
+    // No highlight editor registered: its tab stays disabled.
+    if (!vdxMemoHighlightEditor()) {
+        EXPECT_FALSE(form.PageControl1->isTabEnabled(form.PageControl1->indexOf(form.HighlightTS)));
+    }
+    form.reject();
+    EXPECT_EQ(form.FormatTS->findChild<TvdxFormatEditorForm *>(), nullptr);
+}
+
+TEST_F(MemoEditorFixture, TabEditorsFollowTheTextAndTheDialogsResult)
+{
+    MemoTabFactories restore;
+    MemoTabProbe probe;
+    vdxMemoFormatEditor() = [&](TvdxCustomDesigner *) { return std::make_unique<MemoTabProbeEditor>(&probe); };
+    vdxMemoHighlightEditor() = [&](TvdxCustomDesigner *) { return std::make_unique<MemoTabProbeEditor>(&probe); };
+    memo->SetText(QStringLiteral("a"));
+    for (bool ok : {true, false}) {
+        probe.calls.clear();
+        TvdxMemoEditorForm form(&designer);
+        form.MemoView = memo;
+        form.FormatTS->setObjectName(QStringLiteral("format"));
+        form.HighlightTS->setObjectName(QStringLiteral("highlight"));
+        form.FormShow();
+        form.Memo->setPlainText(QStringLiteral("typed"));
+        form.PageControl1->setCurrentWidget(form.FormatTS);
+        if (ok)
+            QTest::keyClick(form.Memo, Qt::Key_Return, Qt::ControlModifier);
+        else
+            form.reject();
+        const QString end = ok ? QStringLiteral("ok") : QStringLiteral("cancel");
+        EXPECT_EQ(probe.calls, (QStringList{"host format Memo1 a", "host highlight Memo1 a", "refresh typed", end, end}));
+    }
 }
 
 } // namespace

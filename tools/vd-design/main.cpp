@@ -2,6 +2,8 @@
 //   vd-design FILE.vd3                 opens the window
 //   vd-design FILE.vd3 --grab OUT.png  renders it offscreen to a PNG and exits
 //   vd-design FILE.vd3 --code ...      opens on the code page (the report's script)
+//   vd-design FILE.vd3 --edit NAME ... opens the double-click editor of an object
+//                                      (with --grab, the editor's window is grabbed)
 // A file that cannot be read is reported, the window shows an empty design,
 // and the program exits 1.
 #include "app/startup/vdObjectKinds.h"
@@ -9,8 +11,10 @@
 #include "platform/Exception.h"
 #include "platform/UiProvider.h"
 #include "report/vdxClass.h"
+#include "report/vdxDsgnIntf.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QDir>
 #include <QFileInfo>
 #include <QImage>
@@ -21,7 +25,7 @@ namespace {
 
 int usage()
 {
-    std::fprintf(stderr, "usage: vd-design FILE.vd3 [--code] [--grab OUT.png]\n");
+    std::fprintf(stderr, "usage: vd-design FILE.vd3 [--code] [--edit NAME] [--grab OUT.png]\n");
     return 2;
 }
 
@@ -51,16 +55,62 @@ bool loadTemplate(TvdxReport &report, const QString &file)
     return false;
 }
 
+// Runs the object's double-click editor; with a grab file the editor's
+// window is saved instead of waiting for the user.
+int editObject(TvdxDesignerForm *form, TvdxReport &report, const QString &name, const QString &grabFile,
+               HeadlessUiProvider &headless)
+{
+    auto *object = qobject_cast<TvdxComponent *>(report.FindObject(name));
+    if (!object) {
+        std::fprintf(stderr, "vd-design: no object named %s\n", qPrintable(name));
+        return 1;
+    }
+    if (object->Page())
+        form->SetPage(object->Page());
+    std::unique_ptr<TvdxComponentEditor> editor(
+        vdxComponentEditorRegistry().GetComponentEditor(object, form, nullptr));
+    if (!editor || !editor->HasEditor()) {
+        std::fprintf(stderr, "vd-design: %s has no editor\n", qPrintable(name));
+        return 1;
+    }
+    int status = 0;
+    bool shown = false;
+    if (!grabFile.isEmpty())
+        headless.OnShowModal = [&](QDialog &dialog) {
+            dialog.show();
+            QApplication::processEvents();
+            shown = true;
+            if (!dialog.grab().toImage().save(grabFile)) {
+                std::fprintf(stderr, "vd-design: cannot write %s\n", qPrintable(grabFile));
+                status = 1;
+            }
+            return int(mrCancel);
+        };
+    try {
+        editor->Edit();
+    } catch (const Exception &e) {
+        std::fprintf(stderr, "vd-design: %s\n", qPrintable(e.message()));
+        return 1;
+    }
+    if (!grabFile.isEmpty() && !shown) {
+        std::fprintf(stderr, "vd-design: the editor of %s opened no window\n", qPrintable(name));
+        status = 1;
+    }
+    return status;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
-    QString file, grabFile;
+    QString file, grabFile, editName;
     bool codePage = false;
     for (int i = 1; i < argc; ++i) {
         const QString a = QString::fromLocal8Bit(argv[i]);
         if (a == QLatin1String("--grab") && i + 1 < argc)
             grabFile = QString::fromLocal8Bit(argv[++i]);
+        else if (a == QLatin1String("--edit") && i + 1 < argc)
+            editName = QString::fromLocal8Bit(argv[++i]);
         else if (a == QLatin1String("--code"))
             codePage = true;
         else if (a.startsWith(QLatin1String("--")) || !file.isEmpty())
@@ -87,6 +137,11 @@ int main(int argc, char **argv)
     auto *form = vdCreateForm<TvdxDesignerForm>(nullptr, &report, false);
     report.SetDesigner(form);
     form->FreeOnClose = false;
+    if (!editName.isEmpty()) {
+        const int status = editObject(form, report, editName, grabFile, headless);
+        delete form;
+        return loaded ? status : 1;
+    }
     if (!batch) {
         form->show();
         if (codePage)

@@ -1,7 +1,10 @@
 #include "designer/editors/memo/vdxEditMemo.h"
 
+#include "designer/editors/format/vdxFormatEditorForm.h"
 #include "designer/editors/memo/vdxEditSysMemo.h"
 #include "designer/editors/style/vdxStyleText.h"
+#include "designer/trees/vdxDataTree.h"
+#include "platform/IniFile.h"
 #include "platform/UiProvider.h"
 #include "report/vdxClass_engine.h"
 #include "report/vdxClass_memo.h"
@@ -9,8 +12,10 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTextBlock>
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -30,12 +35,62 @@ QString vdxEncloseExpression(const QString &expr, const QString &delimiters)
     return open + s + close;
 }
 
+namespace vdxEditMemoImpl {
+// The display-format editor, embedded whole in the tab without its buttons.
+class HostedFormatEditor : public TvdxMemoHostedEditor {
+public:
+    void Host(QWidget *tab, TvdxCustomMemoView *view, const QString &text) override
+    {
+        m_form = new TvdxFormatEditorForm(tab);
+        m_form->setWindowFlags(Qt::Widget);
+        m_form->OkB->hide();
+        m_form->CancelB->hide();
+        m_form->SetMemo(view);
+        m_form->SetMemoText(text);
+        auto *layout = tab->layout() ? tab->layout() : new QVBoxLayout(tab);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->addWidget(m_form);
+        m_form->show();
+    }
+    void Refresh(const QString &text) override
+    {
+        if (!m_form)
+            return;
+        m_form->SetMemoText(text);
+        m_form->ShowStep();
+    }
+    void Finish(bool ok) override
+    {
+        if (m_form && ok)
+            m_form->Commit();
+        delete m_form.data();
+    }
+
+private:
+    QPointer<TvdxFormatEditorForm> m_form;
+};
+} // namespace vdxEditMemoImpl
+
+TvdxMemoHostedEditorFactory &vdxMemoFormatEditor()
+{
+    static TvdxMemoHostedEditorFactory factory = [](TvdxCustomDesigner *) -> std::unique_ptr<TvdxMemoHostedEditor> {
+        return std::make_unique<vdxEditMemoImpl::HostedFormatEditor>();
+    };
+    return factory;
+}
+
+TvdxMemoHostedEditorFactory &vdxMemoHighlightEditor()
+{
+    static TvdxMemoHostedEditorFactory factory;
+    return factory;
+}
+
 TvdxMemoEditorForm::TvdxMemoEditorForm(TvdxCustomDesigner *designer, QWidget *parent)
-    : QDialog(parent), FDesigner(designer)
+    : TvdxBaseFormEditorDataTree(designer, parent)
 {
     setWindowTitle(vdxStyleResText("3900", "Memo"));
     setMinimumSize(520, 352);
-    auto *root = new QVBoxLayout(this);
+    auto *root = new QVBoxLayout(FClientPanel);
     PageControl1 = new QTabWidget(this);
     TextTS = new QWidget;
     FormatTS = new QWidget;
@@ -66,25 +121,29 @@ TvdxMemoEditorForm::TvdxMemoEditorForm(TvdxCustomDesigner *designer, QWidget *pa
     root->addWidget(PageControl1, 1);
     auto *buttons = new QHBoxLayout;
     buttons->addStretch(1);
-    OkB = new QPushButton(vdxStyleResText("1", "OK"), this);
-    CancelB = new QPushButton(vdxStyleResText("2", "Cancel"), this);
+    OkB = new QPushButton(vdxStyleResText("1", "OK"), FClientPanel);
+    CancelB = new QPushButton(vdxStyleResText("2", "Cancel"), FClientPanel);
     buttons->addWidget(OkB);
     buttons->addWidget(CancelB);
     root->addLayout(buttons);
-    resize(520, 352);
+    resize(820, 352);
 
     connect(OkB, &QPushButton::clicked, this, &QDialog::accept);
     connect(CancelB, &QPushButton::clicked, this, &QDialog::reject);
     connect(ExprB, &QToolButton::clicked, this, [this] { InsertExpression(); });
     connect(AggregateB, &QToolButton::clicked, this, [this] { InsertAggregate(); });
     connect(WordWrapB, &QToolButton::toggled, this, [this](bool on) { SetWordWrap(on); });
+    connect(PageControl1, &QTabWidget::currentChanged, this, [this](int index) {
+        if (index == PageControl1->indexOf(FormatTS) && FFormat)
+            FFormat->Refresh(Memo->toPlainText());
+    });
 }
 
 void TvdxMemoEditorForm::showEvent(QShowEvent *event)
 {
     if (!FShown)
         FormShow();
-    QDialog::showEvent(event);
+    TvdxBaseFormEditorDataTree::showEvent(event);
 }
 
 void TvdxMemoEditorForm::FormShow()
@@ -92,6 +151,17 @@ void TvdxMemoEditorForm::FormShow()
     FShown = true;
     SetWordWrap(WordWrapB->isChecked());
     Memo->setPlainText(MemoView ? MemoView->Text() : QString());
+    AcceptDataTreeDrops(Memo, Delimiters());
+    if (MemoView && !FFormat && !FHighlight) {
+        if (vdxMemoFormatEditor())
+            if ((FFormat = vdxMemoFormatEditor()(FDesigner)))
+                FFormat->Host(FormatTS, MemoView, MemoView->Text());
+        if (vdxMemoHighlightEditor())
+            if ((FHighlight = vdxMemoHighlightEditor()(FDesigner)))
+                FHighlight->Host(HighlightTS, MemoView, MemoView->Text());
+    }
+    PageControl1->setTabEnabled(PageControl1->indexOf(FormatTS), FFormat != nullptr);
+    PageControl1->setTabEnabled(PageControl1->indexOf(HighlightTS), FHighlight != nullptr);
     QTextCursor c = Memo->textCursor();
     c.movePosition(QTextCursor::Start);
     Memo->setTextCursor(c);
@@ -101,7 +171,13 @@ void TvdxMemoEditorForm::FormShow()
 void TvdxMemoEditorForm::done(int result)
 {
     Text = Memo->toPlainText();
-    QDialog::done(result);
+    // The hosted editors apply or drop their edits with the dialog.
+    for (auto *hosted : {&FFormat, &FHighlight})
+        if (*hosted) {
+            (*hosted)->Finish(result == QDialog::Accepted);
+            hosted->reset();
+        }
+    TvdxBaseFormEditorDataTree::done(result);
 }
 
 bool TvdxMemoEditorForm::eventFilter(QObject *watched, QEvent *event)
@@ -132,7 +208,36 @@ void TvdxMemoEditorForm::InsertExpression()
     const QString s = FDesigner->InsertExpression(QString());
     if (s.isEmpty())
         return;
-    Memo->insertPlainText(vdxEncloseExpression(s, MemoView ? MemoView->ExpressionDelimiters() : QStringLiteral("[,]")));
+    Memo->insertPlainText(vdxEncloseExpression(s, Delimiters()));
+}
+
+QString TvdxMemoEditorForm::Delimiters() const
+{
+    return MemoView ? MemoView->ExpressionDelimiters() : QStringLiteral("[,]");
+}
+
+void TvdxMemoEditorForm::DataTreeDblClick()
+{
+    const QString field = FDataTree->GetFieldName(-1);
+    if (field.isEmpty())
+        return;
+    const QTextCursor c = Memo->textCursor();
+    Memo->insertPlainText(EncloseFieldInDelimiters(field, c.block().text(), Delimiters(), c.positionInBlock()));
+    Memo->setFocus();
+}
+
+void TvdxMemoEditorForm::LoadPreferences(TCustomIniFile *store)
+{
+    TvdxBaseFormEditorDataTree::LoadPreferences(store);
+    if (store)
+        WordWrapB->setChecked(store->ReadBool(PreferencesSection(), QStringLiteral("WordWrap"), false));
+}
+
+void TvdxMemoEditorForm::SavePreferences(TCustomIniFile *store)
+{
+    TvdxBaseFormEditorDataTree::SavePreferences(store);
+    if (store)
+        store->WriteBool(PreferencesSection(), QStringLiteral("WordWrap"), WordWrapB->isChecked());
 }
 
 void TvdxMemoEditorForm::InsertAggregate()

@@ -3,8 +3,10 @@
 // (through the system text editor), word wrap, and tabs where the display
 // format and highlight editors are hosted.
 #pragma once
-#include <QDialog>
+#include "designer/editors/base/vdxBaseFormEditorDataTree.h"
+
 #include <functional>
+#include <memory>
 
 class QPlainTextEdit;
 class QPushButton;
@@ -16,7 +18,24 @@ class TvdxCustomDesigner;
 class TvdxCustomMemoView;
 class TvdxSysMemoEditorForm;
 
-class TvdxMemoEditorForm : public QDialog {
+// An editor hosted on a tab of the memo editor (display format, highlight):
+// shown on the tab with the view and its current text, refreshed with the
+// memo's text when its tab is chosen, and finished with the dialog's result.
+class TvdxMemoHostedEditor {
+public:
+    virtual ~TvdxMemoHostedEditor() = default;
+    virtual void Host(QWidget *tab, TvdxCustomMemoView *view, const QString &text) = 0;
+    virtual void Refresh(const QString &text) { Q_UNUSED(text) }
+    // Applies the edits to the view when ok, drops them otherwise.
+    virtual void Finish(bool ok) = 0;
+};
+using TvdxMemoHostedEditorFactory = std::function<std::unique_ptr<TvdxMemoHostedEditor>(TvdxCustomDesigner *)>;
+// The Format tab's editor (the display-format editor by default) and the
+// Highlight tab's (none until the highlight editor registers one).
+TvdxMemoHostedEditorFactory &vdxMemoFormatEditor();
+TvdxMemoHostedEditorFactory &vdxMemoHighlightEditor();
+
+class TvdxMemoEditorForm : public TvdxBaseFormEditorDataTree {
     Q_OBJECT
 public:
     explicit TvdxMemoEditorForm(TvdxCustomDesigner *designer, QWidget *parent = nullptr);
@@ -31,6 +50,13 @@ public:
     void InsertExpression();
     void InsertAggregate();
     void SetWordWrap(bool on);
+    // Inserts the tree's item at the caret, enclosed for the caret's line.
+    void DataTreeDblClick() override;
+    // The view's delimiters ("[,]" when there is no view).
+    QString Delimiters() const;
+
+    void LoadPreferences(TCustomIniFile *store) override;
+    void SavePreferences(TCustomIniFile *store) override;
 
     QTabWidget *PageControl1;
     QWidget *TextTS, *FormatTS, *HighlightTS;
@@ -38,6 +64,7 @@ public:
     QToolButton *ExprB, *AggregateB, *WordWrapB;
     QPlainTextEdit *Memo;
     QPushButton *OkB, *CancelB;
+    std::unique_ptr<TvdxMemoHostedEditor> FFormat, FHighlight;
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -45,7 +72,6 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    TvdxCustomDesigner *FDesigner;
     bool FShown = false;
 };
 

@@ -1,0 +1,95 @@
+// Which editor each standard object gets on a double click and in its
+// context menu, and the text dialogs those editors open. An object takes the
+// editor of its own class, else of its last registered ancestor.
+#include "designer/editors/component/vdxStandardComponentEditors.h"
+
+#include "designer/editors/base/vdxEditorsHost.h"
+#include "designer/editors/memo/vdxEditMemo.h"
+#include "designer/editors/memo/vdxEditSysMemo.h"
+#include "platform/UiProvider.h"
+#include "report/vdxClass_band.h"
+#include "report/vdxClass_dialog.h"
+#include "report/vdxClass_line.h"
+#include "report/vdxClass_memo.h"
+#include "report/vdxClass_page.h"
+#include "report/vdxClass_picture.h"
+#include "report/vdxDMPClass.h"
+
+#include <QtGlobal>
+
+namespace vdxStandardComponentRegistrationImpl {
+template <class T>
+TvdxComponentEditor *make(TvdxComponent *c, TvdxCustomDesigner *d, QMenu *m)
+{
+    return new T(c, d, m);
+}
+
+// The memo editor on a text object; OK replaces the text and unbinds the field.
+bool runMemoDialog(TvdxCustomDesigner *designer, TvdxComponent *component)
+{
+    auto *memo = qobject_cast<TvdxCustomMemoView *>(component);
+    if (!memo)
+        return false;
+    TvdxMemoEditorForm form(designer);
+    form.MemoView = memo;
+    if (vdUiProvider().ShowModal(form) != mrOk)
+        return false;
+    // A provider that answered without closing the dialog: close it with OK.
+    if (form.result() != QDialog::Accepted)
+        form.accept();
+    memo->SetText(form.Text);
+    memo->SetDataField(QString());
+    return true;
+}
+
+bool runSysMemoDialog(TvdxCustomDesigner *designer, TvdxComponent *component)
+{
+    auto *memo = qobject_cast<TvdxCustomMemoView *>(component);
+    if (!memo)
+        return false;
+    TvdxSysMemoEditorForm form(designer);
+    form.Text = memo->Text();
+    if (vdUiProvider().ShowModal(form) != mrOk)
+        return false;
+    if (form.result() != QDialog::Accepted)
+        form.accept();
+    memo->SetText(form.Text);
+    return true;
+}
+} // namespace vdxStandardComponentRegistrationImpl
+
+void vdxRegisterStandardComponentEditors()
+{
+    using namespace vdxStandardComponentRegistrationImpl;
+    static bool done = false;
+    if (done)
+        return;
+    done = true;
+    TvdxComponentEditorCollection &r = vdxComponentEditorRegistry();
+    r.Register(&TvdxReportPage::staticMetaObject, &make<TvdxPageEditor>);
+    r.Register(&TvdxView::staticMetaObject, &make<TvdxViewEditor>);
+    r.Register(&TvdxCustomMemoView::staticMetaObject, &make<TvdxMemoEditor>);
+    r.Register(&TvdxSysMemoView::staticMetaObject, &make<TvdxSysMemoEditor>);
+    r.Register(&TvdxLineView::staticMetaObject, &make<TvdxLineEditor>);
+    r.Register(&TvdxDMPLineView::staticMetaObject, &make<TvdxLineEditor>);
+    r.Register(&TvdxPictureView::staticMetaObject, &make<TvdxPictureEditor>);
+    r.Register(&TvdxBand::staticMetaObject, &make<TvdxBandEditor>);
+    r.Register(&TvdxDataBand::staticMetaObject, &make<TvdxDataBandEditor>);
+    r.Register(&TvdxHeader::staticMetaObject, &make<TvdxHeaderEditor>);
+    r.Register(&TvdxPageHeader::staticMetaObject, &make<TvdxPageHeaderEditor>);
+    r.Register(&TvdxPageFooter::staticMetaObject, &make<TvdxPageFooterEditor>);
+    r.Register(&TvdxGroupHeader::staticMetaObject, &make<TvdxGroupHeaderEditor>);
+    r.Register(&TvdxColumnHeader::staticMetaObject, &make<TvdxColumnHeaderEditor>);
+    r.Register(&TvdxColumnFooter::staticMetaObject, &make<TvdxColumnFooterEditor>);
+    r.Register(&TvdxOverlay::staticMetaObject, &make<TvdxOverlayEditor>);
+    r.Register(&TvdxDialogControl::staticMetaObject, &make<TvdxDialogControlEditor>);
+    r.Register(&TvdxSubreport::staticMetaObject, &make<TvdxSubreportEditor>);
+
+    QHash<QString, TvdxEditorDialog> &dialogs = vdxEditorDialogs();
+    if (!dialogs.contains(QStringLiteral("Memo")))
+        dialogs.insert(QStringLiteral("Memo"), &runMemoDialog);
+    if (!dialogs.contains(QStringLiteral("SysMemo")))
+        dialogs.insert(QStringLiteral("SysMemo"), &runSysMemoDialog);
+}
+
+Q_CONSTRUCTOR_FUNCTION(vdxRegisterStandardComponentEditors)
