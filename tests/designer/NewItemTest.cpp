@@ -1,7 +1,7 @@
 // The New Item dialog: the registered wizards and the template folder as
 // lists; OK runs a wizard or puts a template in place of the design, which
 // changes only when the template loads or the wizard finishes.
-#include "DesignerTestSupport.h"
+#include "PeripheryTestDesigner.h"
 #include "common/TestSupport.h"
 #include "designer/periphery/newitem/vdxNewItemForm.h"
 #include "designer/periphery/wizard/vdxStdWizard.h"
@@ -30,7 +30,7 @@ protected:
         auto *page = new TvdxReportPage(report.get());
         page->SetName(QStringLiteral("Original"));
         report->SetFileName(QStringLiteral("/somewhere/original.vd3"));
-        designer = std::make_unique<EditingTestDesigner>(report.get());
+        designer = std::make_unique<PeripheryTestDesigner>(report.get());
         sample = dir.file(QStringLiteral("b-sample.vd3"));
         ASSERT_TRUE(QFile::copy(vdtest::dataPath(QStringLiteral("report/sample.vd3")), sample));
         broken = dir.file(QStringLiteral("a-broken.vd3"));
@@ -62,7 +62,7 @@ protected:
     vdtest::TempDir dir;
     QString sample, broken;
     std::unique_ptr<TvdxReport> report;
-    std::unique_ptr<EditingTestDesigner> designer;
+    std::unique_ptr<PeripheryTestDesigner> designer;
     HeadlessUiProvider ui;
     TvdScopedUiProvider scope{&ui};
 };

@@ -1,7 +1,7 @@
 // The report wizards: the column arithmetic on its own, the built-in style
 // sheet, and reports built over a real SQLite file that the export tool then
 // prepares and writes as PDF (checked by qpdf and pdftotext).
-#include "DesignerTestSupport.h"
+#include "PeripheryTestDesigner.h"
 #include "common/TestSupport.h"
 #include "designer/periphery/wizard/vdxStdWizard.h"
 #include "designer/periphery/wizard/vdxWizardLayout.h"
@@ -15,7 +15,11 @@
 #include "report/vdxDMPClass.h"
 #include "report/vdxDsgnIntf.h"
 
+#include <QComboBox>
+#include <QListWidget>
 #include <QProcess>
+#include <QPushButton>
+#include <QRadioButton>
 #include <QRegularExpression>
 #include <QStackedWidget>
 #include <QStandardPaths>
@@ -155,8 +159,9 @@ protected:
         fields << QStringList{"Position", "Description", "Quantity", "Price", "Amount"};
         ASSERT_TRUE(form.ChooseFields(fields));
         ASSERT_TRUE(form.ChooseGroups(groups));
-        if (!dotMatrix)
+        if (!dotMatrix) {
             ASSERT_TRUE(form.SelectStyle(QStringLiteral("Vendari")));
+        }
         form.ColumnarRB->setChecked(columnar);
         form.Finish();
         ASSERT_EQ(form.result(), QDialog::Accepted);
@@ -343,7 +348,7 @@ TEST_F(StdWizardData, CancellingTheWizardLeavesTheDesignAlone)
     HeadlessUiProvider ui;
     TvdScopedUiProvider scope(&ui);
     ui.OnShowModal = [](QDialog &) { return int(mrCancel); };
-    EditingTestDesigner designer(report.get());
+    PeripheryTestDesigner designer(report.get());
     TvdxStdWizard wizard(nullptr, &designer);
     EXPECT_FALSE(wizard.Execute());
     EXPECT_EQ(report->FindObject(QStringLiteral("Kept")), keep);

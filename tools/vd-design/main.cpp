@@ -20,6 +20,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QImage>
+#include <QRadioButton>
 #include <cstdio>
 #include <memory>
 

@@ -1,6 +1,8 @@
 // vd-periphery --dialog NAME [FILE.vd3] [--grab OUT.png]
-// Opens one of the designer's small standalone dialogs. NAME: about.
+// Opens one of the designer's small standalone dialogs. NAME: about, find,
+// options, newitem, wizard, dmpwizard, connections.
 // --grab renders it offscreen to a PNG and exits.
+#include "DesignerDialogs.h"
 #include "designer/periphery/about/vdxAboutForm.h"
 
 #include <QApplication>
@@ -36,6 +38,8 @@ int main(int argc, char **argv)
     std::unique_ptr<QDialog> window;
     if (dialog == QLatin1String("about"))
         window = std::make_unique<TvdxAboutForm>();
+    else if (auto d = vdPeripheryDesignerDialog(dialog, file))
+        window = std::move(d);
     else {
         std::fprintf(stderr, "vd-periphery: unknown dialog \"%s\" (about)\n", qPrintable(dialog));
         return 2;

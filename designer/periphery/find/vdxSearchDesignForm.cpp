@@ -351,7 +351,7 @@ bool TvdxSearchDesignForm::searchProperties(TvdComponent *owner, QObject *obj, c
                 if (replacing() && prop.isWritable() && confirm()) {
                     QString v = text;
                     v.replace(what, ReplaceText->text(), cs());
-                    const int nat = std::max(0, v.indexOf(ReplaceText->text(), std::max(0, at - 5), cs()));
+                    const int nat = std::max(0, int(v.indexOf(ReplaceText->text(), std::max(0, at - 5), cs())));
                     if (node)
                         node->setText(0, path + QLatin1String(": ... ") +
                                              vdxSearchDesignForm::excerpt(v, nat, ReplaceText->text().size()) +
@@ -578,13 +578,16 @@ void TvdxSearchDesignForm::FindNext()
     const int before = Counters[0] + Counters[1] + Counters[2] + Counters[3];
     bool hit = findNextObject();
     if (!hit && !FBreak) {
-        if (fromStart)
-            vdUiProvider().MessageBox(notFound, windowTitle(), MB_OK | MB_ICONINFORMATION);
-        else if (askFromBeginning()) {
+        bool searchedAll = fromStart;
+        if (!fromStart && askFromBeginning()) {
             reset();
             hit = findNextObject();
-            if (!hit && !FBreak)
-                vdUiProvider().MessageBox(notFound, windowTitle(), MB_OK | MB_ICONINFORMATION);
+            searchedAll = true;
+        }
+        if (!hit && !FBreak && searchedAll) {
+            vdUiProvider().MessageBox(notFound, windowTitle(), MB_OK | MB_ICONINFORMATION);
+            // The next search starts from the beginning without asking.
+            FObjectPos = 0;
         }
     }
     if (Counters[0] + Counters[1] + Counters[2] + Counters[3] != before)

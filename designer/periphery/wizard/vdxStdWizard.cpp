@@ -898,3 +898,14 @@ void vdxUnregisterStdWizards()
     reg.Unregister(&TvdxDotMatrixWizard::staticMetaObject);
     reg.Unregister(&TvdxDMPEmptyWizard::staticMetaObject);
 }
+
+namespace vdxStdWizard {
+
+// The four wizards are there from start-up on and leave at shutdown.
+struct StartupRegistration {
+    StartupRegistration() { vdxRegisterStdWizards(); }
+    ~StartupRegistration() { vdxUnregisterStdWizards(); }
+};
+const StartupRegistration s_startupRegistration;
+
+} // namespace vdxStdWizard

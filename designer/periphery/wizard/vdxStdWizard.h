@@ -5,6 +5,7 @@
 // report wizard): opening and cancelling the form leave it as it was.
 #pragma once
 #include "report/vdxClass_bases.h"
+#include "report/vdxDsgnIntf.h"
 
 #include <QDialog>
 #include <QList>

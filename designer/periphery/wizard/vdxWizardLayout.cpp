@@ -5,7 +5,8 @@
 
 namespace vdxWizardLayout {
 
-double sane(double v) { return std::isfinite(v) && v > 0 ? v : 0; }
+// No column is wider than a kilometre of paper: the sums stay finite.
+double sane(double v) { return std::isfinite(v) && v > 0 ? std::min(v, 1e9) : 0; }
 
 } // namespace vdxWizardLayout
 
@@ -33,11 +34,13 @@ TvdxWizardWidths vdxWizardColumnWidths(const QList<double> &headers, const QList
         return r;
     r.Fitted = true;
     if (r.HeaderSum <= pageWidth && excess > 0) {
-        const double over = r.Sum - pageWidth;
+        // d - (S - W)(d - h) / E, written so that it cannot cancel badly
+        // (S = H + E).
+        const double room = pageWidth - r.HeaderSum;
         for (qsizetype i = 0; i < n; ++i) {
             const double h = sane(headers[i]), d = sane(data[i]);
             if (h < d)
-                r.Widths[i] -= over * (d - h) / excess;
+                r.Widths[i] = h + room * ((d - h) / excess);
         }
     } else if (r.HeaderSum > 0) {
         const double scale = r.HeaderSum / pageWidth;
