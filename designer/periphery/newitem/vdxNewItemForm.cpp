@@ -193,6 +193,8 @@ void TvdxNewItemForm::applyTemplate()
     }
     FDesigner->Lock();
     report->Clear();
+    // The parent is looked up beside the application, not the old file.
+    report->SetFileName(QString());
     if (InheritCB->isChecked()) {
         const QString folder = report->GetApplicationFolder();
         QString relative = folder.isEmpty() ? path : QDir(folder).relativeFilePath(path);

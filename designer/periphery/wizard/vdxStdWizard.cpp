@@ -8,6 +8,7 @@
 #include "report/vdxClass.h"
 #include "report/vdxClass_band.h"
 #include "report/vdxClass_dataset.h"
+#include "report/vdxClass_frame.h"
 #include "report/vdxClass_memo.h"
 #include "report/vdxClass_page.h"
 #include "report/vdxClass_styles.h"
@@ -15,6 +16,8 @@
 #include "report/vdxDsgnIntf.h"
 
 #include <QBuffer>
+#include <QPainter>
+#include <QPixmap>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
@@ -94,6 +97,59 @@ B *addBand(TvdxReport *report, TvdxPage *page, double top, double height)
     b->SetTop(top);
     b->SetHeight(height);
     return b;
+}
+
+// One preview row: the style's fill, its font colour and weight.
+void previewRow(QPainter &p, TvdxStyles *styles, const char *style, const QRect &r, const QString &text,
+                int align = Qt::AlignLeft)
+{
+    TvdxStyleItem *s = styles ? styles->Find(QString::fromLatin1(style)) : nullptr;
+    QFont f(QStringLiteral("Arial"));
+    f.setPixelSize(12);
+    QColor ink(Qt::black);
+    if (s) {
+        if (s->Color() != clNone)
+            p.fillRect(r, toQColor(s->Color()));
+        f.setPixelSize(std::max(8, std::abs(s->Font()->Height())));
+        f.setBold(s->Font()->Style() & TvdFont::fsBold);
+        ink = toQColor(s->Font()->Color());
+        const auto typ = s->Frame()->Typ();
+        p.setPen(QPen(Qt::black, std::max(1.0, double(s->Frame()->Width()))));
+        if (typ & TvdxFrame::ftTop)
+            p.drawLine(r.topLeft(), r.topRight());
+        if (typ & TvdxFrame::ftBottom)
+            p.drawLine(r.bottomLeft(), r.bottomRight());
+    }
+    p.setFont(f);
+    p.setPen(ink);
+    p.drawText(r.adjusted(3, 0, -3, 0), align | Qt::AlignVCenter, text);
+}
+
+// The style step's picture: a small customer list in the chosen styles.
+QPixmap stylePreview(TvdxStyles *styles, QSize size)
+{
+    QPixmap pm(size);
+    pm.fill(Qt::white);
+    QPainter p(&pm);
+    p.setPen(Qt::black);
+    p.drawRect(0, 0, size.width() - 1, size.height() - 1);
+    const int w = size.width() - 20, x = 10;
+    previewRow(p, styles, "Title", QRect(x, 10, w, 26), QStringLiteral("Customers"), Qt::AlignHCenter);
+    previewRow(p, styles, "Header line", QRect(x, 42, w, 20), QString());
+    previewRow(p, styles, "Header", QRect(x, 42, w / 2, 20), QStringLiteral("Company"));
+    previewRow(p, styles, "Header", QRect(x + w / 2, 42, w - w / 2, 20), QStringLiteral("Address"));
+    previewRow(p, styles, "Group header", QRect(x, 66, w, 20), QStringLiteral("A"));
+    const char *rows[3][2] = {{"Alder Supplies", "12 Mill Road"},
+                              {"Ash & Birch Ltd", "4 Quay Street"},
+                              {"Aspen Trading", "77 High Street"}};
+    int y = 88;
+    for (const auto &r : rows) {
+        previewRow(p, styles, "Data", QRect(x, y, w / 2, 18), QString::fromUtf8(r[0]));
+        previewRow(p, styles, "Data", QRect(x + w / 2, y, w - w / 2, 18), QString::fromUtf8(r[1]));
+        y += 18;
+    }
+    previewRow(p, styles, "Group footer", QRect(x, y + 2, w, 20), QStringLiteral("Count: 3"));
+    return pm;
 }
 
 } // namespace vdxStdWizard
@@ -448,8 +504,16 @@ void TvdxStdWizardForm::buildUi()
     // Style.
     auto *style = new QWidget;
     auto *sl = new QVBoxLayout(style);
+    auto *sh = new QHBoxLayout;
     StyleLB = new QListWidget(style);
-    sl->addWidget(StyleLB);
+    StylePB = new QLabel(style);
+    sh->addWidget(StyleLB, 1);
+    sh->addWidget(StylePB, 2);
+    sl->addLayout(sh);
+    connect(StyleLB, &QListWidget::currentRowChanged, this, [this] {
+        TvdxStyles *st = StyleLB->currentItem() ? FStyleSheet->Find(StyleLB->currentItem()->text()) : nullptr;
+        StylePB->setPixmap(vdxStdWizard::stylePreview(st, QSize(280, 190)));
+    });
     Pages->addWidget(style);
 
     FStepTitles = {res(5601), res(5602), res(5603), res(5604), res(5605)};

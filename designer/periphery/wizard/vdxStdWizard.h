@@ -116,6 +116,7 @@ public:
     QRadioButton *ColumnarRB = nullptr;
     QCheckBox *FitWidthCB = nullptr;
     QListWidget *StyleLB = nullptr;
+    QLabel *StylePB = nullptr; // the style preview
     QPushButton *BackB = nullptr;
     QPushButton *NextB = nullptr;
     QPushButton *FinishB = nullptr;
