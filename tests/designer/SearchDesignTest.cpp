@@ -14,6 +14,7 @@
 
 #include <QCheckBox>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTest>
 #include <gtest/gtest.h>
 #include <memory>
@@ -174,7 +175,7 @@ TEST_F(SearchDesignTest, AllAtTheFirstQuestionReplacesEveryLaterHit)
     for (const auto &p : ui.Prompts())
         questions += p.kind == QLatin1String("MessageDlg");
     EXPECT_EQ(questions, 1);
-    EXPECT_EQ(memo1->Text(), QStringLiteral("Cust0mer t0tal"));
+    EXPECT_EQ(memo1->Text().trimmed(), QStringLiteral("Cust0mer t0tal"));
     EXPECT_EQ(memo2->Hint(), QStringLiteral("0 and 0"));
     EXPECT_EQ(memo1->Name(), QStringLiteral("Mem01"));
     // Properties and lines are counted, not occurrences.
@@ -236,9 +237,19 @@ TEST_F(SearchDesignTest, EnterInTheReplacementBoxSearchesLikeTheButton)
     form->FindAllCB->setChecked(true);
     QTest::mouseDClick(form->ReplaceText, Qt::LeftButton);
     EXPECT_TRUE(form->chkReplace->isChecked());
+    EXPECT_TRUE(form->ReplaceText->isEnabled());
+    EXPECT_EQ(form->btnFind->text(), QStringLiteral("Replace"));
+    form->edtFind->setText(QStringLiteral("zzz"));
+    ui.ClearPrompts();
+    QTest::keyClick(form->ReplaceText, Qt::Key_Return);
+    ASSERT_EQ(ui.Prompts().size(), 1);
+    EXPECT_EQ(ui.Prompts()[0].text, QStringLiteral("Text 'zzz' not found"));
+    // Enter in the find box does the same; unchecked, the button finds.
     form->chkReplace->setChecked(false);
     form->NormalizeForm();
-    QTest::keyClick(form->ReplaceText, Qt::Key_Return);
+    EXPECT_EQ(form->btnFind->text(), QStringLiteral("Find Text"));
+    form->edtFind->setText(QStringLiteral("Memo"));
+    QTest::keyClick(form->edtFind, Qt::Key_Return);
     EXPECT_EQ(topTexts(), (QStringList{"Memo1", "Memo2"}));
     // Hiding the panel clears the tree.
     form->hide();

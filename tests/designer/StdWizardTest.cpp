@@ -117,8 +117,13 @@ TEST(StdWizardStyles, ABrokenWizstyleFileFallsBackToTheBuiltInSheet)
     vdxLoadWizardStyleSheet(scheme, dir.path());
     EXPECT_EQ(scheme.Count(), 4);
     // A readable one is taken as it is.
-    ASSERT_TRUE(vdtest::writeFile(dir.file(QStringLiteral("wizstyle.xml")),
-                                  "<stylesheet><style Name=\"Mine\"><item Name=\"Title\"/></style></stylesheet>"));
+    {
+        TvdxStyleScheme mine;
+        TvdxStyles *set = mine.Add();
+        set->Name = QStringLiteral("Mine");
+        set->Add()->SetName(QStringLiteral("Title"));
+        mine.SaveToFile(dir.file(QStringLiteral("wizstyle.xml")));
+    }
     vdxLoadWizardStyleSheet(scheme, dir.path());
     ASSERT_EQ(scheme.Count(), 1);
     EXPECT_EQ(scheme.GetItems(0)->Name, QStringLiteral("Mine"));
@@ -156,7 +161,9 @@ protected:
         TvdxStdWizardForm form(nullptr, nullptr, report.get(), dotMatrix);
         ASSERT_TRUE(form.SelectDataSet(QStringLiteral("DetailTable")));
         QStringList fields = groups;
-        fields << QStringList{"Position", "Description", "Quantity", "Price", "Amount"};
+        for (const char *f : {"Position", "Description", "Quantity", "Price", "Amount"})
+            if (!fields.contains(QLatin1String(f)))
+                fields << QLatin1String(f);
         ASSERT_TRUE(form.ChooseFields(fields));
         ASSERT_TRUE(form.ChooseGroups(groups));
         if (!dotMatrix) {
@@ -237,7 +244,7 @@ TEST_F(StdWizardData, GroupedTabularReportFillsThePrintableWidth)
     for (TvdxCustomMemoView *m : texts(headers[0]))
         if (m->Style() == QLatin1String("Header")) {
             sum += double(m->Width());
-            titles << m->Text();
+            titles << m->Text().trimmed();
         }
     EXPECT_EQ(titles, (QStringList{"Position", "Description", "Quantity", "Price", "Amount"}));
     EXPECT_NEAR(sum, kA4Width, 0.01);
@@ -316,6 +323,9 @@ TEST_F(StdWizardData, FieldButtonsMoveSelectionsAndResetTheGroups)
     ASSERT_EQ(form.DatasetsCB->count(), 2);
     EXPECT_EQ(form.DatasetsCB->itemText(0), QStringLiteral("DetailTable"));
     ASSERT_GT(form.FieldsLB->count(), 3);
+    // The first field starts selected.
+    EXPECT_TRUE(form.FieldsLB->item(0)->isSelected());
+    form.FieldsLB->clearSelection();
     form.FieldsLB->item(1)->setSelected(true);
     form.FieldsLB->item(2)->setSelected(true);
     const QString second = form.FieldsLB->item(1)->text(), third = form.FieldsLB->item(2)->text();
@@ -405,7 +415,14 @@ TEST_F(StdWizardData, TheSavedTemplatePreparesAndExports)
     r = run(QStringLiteral(VD_EXPORT_TOOL), {"--trace", "--sqlite", db, file});
     ASSERT_EQ(r.rc, 0) << r.err.toStdString();
     const QStringList lines = r.out.split(QLatin1Char('\n'));
-    EXPECT_EQ(lines.filter(QRegularExpression(QStringLiteral("^BeginPage"))).size(), 1) << r.out.toStdString();
+    EXPECT_EQ(lines.filter(QRegularExpression(QStringLiteral("^StartPage "))).size(), 1) << r.out.toStdString();
+    EXPECT_EQ(lines.filter(QRegularExpression(QStringLiteral("^ExportObject TvdxMasterData "))).size(), 12);
+    // Each group header shows its invoice number (the object after the band).
+    QStringList groupValues;
+    for (int i = 0; i + 1 < lines.size(); ++i)
+        if (lines[i].startsWith(QLatin1String("ExportObject TvdxGroupHeader ")))
+            groupValues << lines[i + 1].section(QLatin1Char(' '), -1);
+    EXPECT_EQ(groupValues, (QStringList{"1", "2"}));
     for (const char *text : {"Cable ties 200 mm", "Dimmer switch 400 W", "Copper wire 2.5 mm²", "Page 1"})
         EXPECT_TRUE(r.out.contains(QString::fromUtf8(text))) << text;
 

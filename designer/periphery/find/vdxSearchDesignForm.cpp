@@ -41,7 +41,7 @@ QString excerpt(const QString &text, int at, int length)
 
 } // namespace vdxSearchDesignForm
 
-void TTView::keyPressEvent(QKeyEvent *event)
+void TvdxSearchResultTree::keyPressEvent(QKeyEvent *event)
 {
     switch (event->key()) {
     case Qt::Key_Up:
@@ -94,7 +94,7 @@ TvdxSearchDesignForm::TvdxSearchDesignForm(QWidget *parent) : QWidget(parent)
     outer->addWidget(GroupBox1);
     btnFind = new QPushButton(this);
     outer->addWidget(btnFind);
-    FindTree = new TTView(this);
+    FindTree = new TvdxSearchResultTree(this);
     FindTree->setHeaderHidden(true);
     FindTree->setIndentation(19);
     FindTree->setEditTriggers(QAbstractItemView::NoEditTriggers);

@@ -3,6 +3,8 @@
 // and the report script; steps from hit to hit or collects every hit in a
 // result tree, and replaces, asking per hit unless told "All".
 #pragma once
+#include "preview/search/vdxSearchForm.h"
+
 #include <QPointer>
 #include <QTreeWidget>
 #include <QWidget>
@@ -51,12 +53,12 @@ public:
     std::unique_ptr<TvdxBaseNodeData> Data;
 };
 
-// The result tree: the mouse wheel goes on with its position far outside.
-class TTView : public QTreeWidget {
+// The result tree (the preview's, which keeps the wheel to itself): the
+// selection follows the mouse only, keyboard moves are refused.
+class TvdxSearchResultTree : public TTView {
     Q_OBJECT
 public:
-    using QTreeWidget::QTreeWidget;
-    // The selection follows the mouse only; keyboard moves are refused.
+    using TTView::TTView;
     bool AllowKeyboardSelection = false;
 
 protected:
@@ -93,7 +95,7 @@ public:
     QCheckBox *chkCase = nullptr, *FindAllCB = nullptr, *chkReplace = nullptr;
     QLineEdit *ReplaceText = nullptr;
     QPushButton *btnFind = nullptr;
-    TTView *FindTree = nullptr;
+    TvdxSearchResultTree *FindTree = nullptr;
 
     // Replacements of the last run: names, string properties, contents, script lines.
     int Counters[4] = {0, 0, 0, 0};

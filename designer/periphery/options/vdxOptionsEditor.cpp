@@ -30,7 +30,7 @@ namespace vdxOptionsEditor {
 
 QString res(int id) { return GetResStr(id); }
 
-QString decimalText(long double v) { return FloatToShortStr(double(v)); }
+QString decimalText(long double v) { return QString::number(double(v), 'g', 12); }
 
 const int kFontSizes[] = {8, 9, 10, 11, 12, 14};
 
