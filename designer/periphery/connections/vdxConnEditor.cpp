@@ -220,3 +220,10 @@ void TvdxConnEditorForm::CloseAndSave()
     FLoaded = vdxReadConnections();
     accept();
 }
+
+void vdxShowConnEditor(TvdxReport *report)
+{
+    TvdxConnEditorForm dlg;
+    dlg.Report = report;
+    vdUiProvider().ShowModal(dlg);
+}

@@ -58,3 +58,7 @@ private:
     void setRow(int row, const TvdxConnectionEntry &e);
     QList<TvdxConnectionEntry> FLoaded;
 };
+
+// The designer's Connections command: the dialog over the designed report,
+// shown modally through the UI provider.
+void vdxShowConnEditor(TvdxReport *report);
