@@ -16,6 +16,8 @@
 #include "report/vdxDsgnIntf.h"
 
 #include <QComboBox>
+#include <QImage>
+#include <QLabel>
 #include <QListWidget>
 #include <QProcess>
 #include <QPushButton>
@@ -348,6 +350,34 @@ TEST_F(StdWizardData, FieldButtonsMoveSelectionsAndResetTheGroups)
     EXPECT_EQ(form.AvailableFieldsLB->count(), 2);
     form.RemoveAllFields();
     EXPECT_EQ(form.SelectedFieldsLB->count(), 0);
+}
+
+// The previews draw the chosen style set and the chosen layout.
+TEST_F(StdWizardData, PreviewsFollowTheStyleAndTheLayout)
+{
+    TvdxStdWizardForm form(nullptr, nullptr, report.get(), false);
+    ASSERT_TRUE(form.SelectStyle(QStringLiteral("Vendari")));
+    QImage style = form.StylePB->pixmap().toImage();
+    ASSERT_FALSE(style.isNull());
+    // The title row is filled with the set's title colour (8421504: grey).
+    EXPECT_EQ(style.pixelColor(14, 14), QColor(128, 128, 128));
+    ASSERT_TRUE(form.SelectStyle(QStringLiteral("Corporate")));
+    style = form.StylePB->pixmap().toImage();
+    EXPECT_EQ(style.pixelColor(14, 14), QColor(0, 0, 0));
+
+    const QImage tabular = form.LayoutPB->pixmap().toImage();
+    form.ColumnarRB->setChecked(true);
+    const QImage columnar = form.LayoutPB->pixmap().toImage();
+    EXPECT_NE(tabular, columnar);
+    const QImage portrait = form.OrientationPB->pixmap().toImage();
+    form.LandscapeRB->setChecked(true);
+    EXPECT_NE(portrait, form.OrientationPB->pixmap().toImage());
+    if (qEnvironmentVariableIsSet("VD_KEEP_SHOTS")) {
+        form.SetStep(4);
+        form.grab().save(QStringLiteral("/tmp/periphB-shots/wizard-style.png"));
+        form.SetStep(3);
+        form.grab().save(QStringLiteral("/tmp/periphB-shots/wizard-layout.png"));
+    }
 }
 
 // The design stays as it was until Finish: a cancelled wizard changes nothing.

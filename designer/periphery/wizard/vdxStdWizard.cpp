@@ -152,6 +152,63 @@ QPixmap stylePreview(TvdxStyles *styles, QSize size)
     return pm;
 }
 
+// The layout step's picture: a title over either columns of sample rows
+// (tabular) or labelled values per record (columnar).
+QPixmap layoutPreview(TvdxStyles *styles, bool columnar, QSize size)
+{
+    QPixmap pm(size);
+    pm.fill(Qt::white);
+    QPainter p(&pm);
+    p.setPen(Qt::black);
+    p.drawRect(0, 0, size.width() - 1, size.height() - 1);
+    const int w = size.width() - 20, x = 10;
+    previewRow(p, styles, "Title", QRect(x, 10, w, 24), QStringLiteral("Report"), Qt::AlignHCenter);
+    const char *rows[6][4] = {{"Alder Supplies", "12 Mill Road", "555-0101", "555-0201"},
+                              {"Ash & Birch Ltd", "4 Quay Street", "555-0102", "555-0202"},
+                              {"Aspen Trading", "77 High Street", "555-0103", "555-0203"},
+                              {"Beech Office", "9 Park Lane", "555-0104", "555-0204"},
+                              {"Cedar Works", "31 Dock Road", "555-0105", "555-0205"},
+                              {"Elm & Co", "2 Market Square", "555-0106", "555-0206"}};
+    int y = 40;
+    if (!columnar) {
+        previewRow(p, styles, "Header", QRect(x, y, w / 2, 18), QStringLiteral("Company"));
+        previewRow(p, styles, "Header", QRect(x + w / 2, y, w - w / 2, 18), QStringLiteral("Address"));
+        y += 20;
+        for (const auto &r : rows) {
+            previewRow(p, styles, "Data", QRect(x, y, w / 2, 16), QString::fromUtf8(r[0]));
+            previewRow(p, styles, "Data", QRect(x + w / 2, y, w - w / 2, 16), QString::fromUtf8(r[1]));
+            y += 16;
+        }
+        return pm;
+    }
+    const char *labels[4] = {"Company", "Address", "Phone", "FAX"};
+    for (int rec = 0; rec < 2; ++rec) {
+        for (int i = 0; i < 4; ++i) {
+            previewRow(p, styles, "Header", QRect(x, y, 70, 16), QString::fromLatin1(labels[i]));
+            previewRow(p, styles, "Data", QRect(x + 76, y, w - 76, 16), QString::fromUtf8(rows[rec][i]));
+            y += 16;
+        }
+        y += 6;
+    }
+    return pm;
+}
+
+// A sheet of paper standing or lying.
+QPixmap orientationPicture(bool landscape)
+{
+    QPixmap pm(48, 48);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    const QRect sheet = landscape ? QRect(4, 12, 40, 28) : QRect(10, 4, 28, 40);
+    p.setPen(Qt::black);
+    p.setBrush(Qt::white);
+    p.drawRect(sheet);
+    p.setPen(Qt::gray);
+    for (int y = sheet.top() + 6; y < sheet.bottom() - 3; y += 5)
+        p.drawLine(sheet.left() + 4, y, sheet.right() - 4, y);
+    return pm;
+}
+
 } // namespace vdxStdWizard
 
 QByteArray vdxWizardBuiltInStyleSheet()
@@ -495,10 +552,23 @@ void TvdxStdWizardForm::buildUi()
     lyl->addWidget(ColumnarRB);
     FitWidthCB = new QCheckBox(res(5626), lay);
     FitWidthCB->setChecked(true);
+    OrientationPB = new QLabel(orient);
+    ol->addWidget(OrientationPB);
+    LayoutPB = new QLabel(lay);
     ll->addWidget(orient, 0, 0);
-    ll->addWidget(layout, 0, 1);
-    ll->addWidget(FitWidthCB, 1, 0, 1, 2);
-    ll->setRowStretch(2, 1);
+    ll->addWidget(layout, 1, 0);
+    ll->addWidget(FitWidthCB, 2, 0);
+    ll->addWidget(LayoutPB, 0, 1, 4, 1);
+    ll->setRowStretch(3, 1);
+    auto repaintLayout = [this] {
+        OrientationPB->setPixmap(vdxStdWizard::orientationPicture(LandscapeRB->isChecked()));
+        TvdxStyles *first = FStyleSheet->Count() > 0 ? FStyleSheet->GetItems(0) : nullptr;
+        LayoutPB->setPixmap(vdxStdWizard::layoutPreview(FDotMatrix ? nullptr : first, ColumnarRB->isChecked(),
+                                                        QSize(260, 200)));
+    };
+    connect(LandscapeRB, &QRadioButton::toggled, this, repaintLayout);
+    connect(ColumnarRB, &QRadioButton::toggled, this, repaintLayout);
+    repaintLayout();
     Pages->addWidget(lay);
 
     // Style.

@@ -115,6 +115,8 @@ public:
     QRadioButton *TabularRB = nullptr;
     QRadioButton *ColumnarRB = nullptr;
     QCheckBox *FitWidthCB = nullptr;
+    QLabel *OrientationPB = nullptr; // portrait or landscape picture
+    QLabel *LayoutPB = nullptr;      // the layout preview
     QListWidget *StyleLB = nullptr;
     QLabel *StylePB = nullptr; // the style preview
     QPushButton *BackB = nullptr;
