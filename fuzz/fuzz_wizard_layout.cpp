@@ -3,11 +3,14 @@
 // finite and not negative, fitted columns fill the printable width, and the
 // wrapped columns never start an empty row.
 #include "designer/periphery/wizard/vdxWizardLayout.h"
+#include "fuzz/FuzzApplication.h"
 
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+
+VD_FUZZ_INITIALIZE()
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
