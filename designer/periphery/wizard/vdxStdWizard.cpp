@@ -699,6 +699,13 @@ void TvdxStdWizardForm::resetGroups()
 
 namespace vdxStdWizard {
 
+// The text of a row removed from a list (the item itself freed).
+QString takeText(QListWidget *list, int row)
+{
+    std::unique_ptr<QListWidgetItem> item(list->takeItem(row));
+    return item ? item->text() : QString();
+}
+
 // Moves the selected items, top to bottom, to the end of the other list and
 // selects what now stands where the first one stood.
 void moveSelected(QListWidget *from, QListWidget *to)
@@ -708,7 +715,7 @@ void moveSelected(QListWidget *from, QListWidget *to)
         if (from->item(i)->isSelected()) {
             if (first < 0)
                 first = i;
-            to->addItem(from->takeItem(i)->text());
+            to->addItem(vdxStdWizard::takeText(from, i));
         } else
             ++i;
     }
@@ -746,7 +753,7 @@ void TvdxStdWizardForm::AddAllFields()
 {
     loadFields();
     while (FieldsLB->count() > 0)
-        SelectedFieldsLB->addItem(FieldsLB->takeItem(0)->text());
+        SelectedFieldsLB->addItem(vdxStdWizard::takeText(FieldsLB, 0));
     resetGroups();
 }
 
@@ -780,7 +787,7 @@ void TvdxStdWizardForm::AddGroup()
     const int i = AvailableFieldsLB->currentRow();
     if (i < 0)
         return;
-    GroupsLB->addItem(AvailableFieldsLB->takeItem(i)->text());
+    GroupsLB->addItem(vdxStdWizard::takeText(AvailableFieldsLB, i));
     if (AvailableFieldsLB->count() > 0)
         AvailableFieldsLB->setCurrentRow(std::min(i, AvailableFieldsLB->count() - 1));
 }
@@ -790,7 +797,7 @@ void TvdxStdWizardForm::RemoveGroup()
     const int i = GroupsLB->currentRow();
     if (i < 0)
         return;
-    AvailableFieldsLB->addItem(GroupsLB->takeItem(i)->text());
+    AvailableFieldsLB->addItem(vdxStdWizard::takeText(GroupsLB, i));
     if (GroupsLB->count() > 0)
         GroupsLB->setCurrentRow(std::min(i, GroupsLB->count() - 1));
 }
