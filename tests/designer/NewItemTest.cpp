@@ -5,7 +5,10 @@
 #include "common/TestSupport.h"
 #include "designer/periphery/newitem/vdxNewItemForm.h"
 #include "designer/periphery/wizard/vdxStdWizard.h"
+#include "core/vdImageList.h"
+#include "core/vdxRes.h"
 #include "platform/UiProvider.h"
+#include "report/vdxDsgnIntf.h"
 #include "report/vdxClass.h"
 #include "report/vdxClass_page.h"
 #include "report/vdxDMPClass.h"
@@ -85,6 +88,23 @@ TEST_F(NewItemTest, ListsTheFourWizardsAndTheSortedTemplates)
     EXPECT_EQ(f->TemplateLV->item(1)->data(TvdxNewItemForm::ImageIndexRole).toInt(), 5);
     EXPECT_EQ(f->windowTitle(), QStringLiteral("New Item"));
     EXPECT_EQ(f->InheritCB->text(), QStringLiteral("Inherit the report"));
+}
+
+// A wizard registered with a bitmap and no image gets its bitmap added to
+// the wizard images.
+TEST_F(NewItemTest, AWizardWithABitmapGetsAnImage)
+{
+    QImage bmp(32, 32, QImage::Format_ARGB32);
+    bmp.fill(Qt::red);
+    vdxWizardRegistry().Register(&TvdxCustomWizard::staticMetaObject, bmp);
+    auto f = form();
+    TvdxWizardCollection &reg = vdxWizardRegistry();
+    const int index = reg.GetWizardItem(reg.Count() - 1)->ButtonImageIndex;
+    vdxWizardRegistry().Unregister(&TvdxCustomWizard::staticMetaObject);
+    ASSERT_EQ(f->ItemsLV->count(), 5);
+    EXPECT_EQ(index, GetImageResources()->WizardImages()->Count() - 1);
+    EXPECT_EQ(f->ItemsLV->item(4)->data(TvdxNewItemForm::ImageIndexRole).toInt(), index);
+    EXPECT_FALSE(f->ItemsLV->item(4)->icon().isNull());
 }
 
 TEST_F(NewItemTest, ATemplateLoadsWithoutItsFileName)

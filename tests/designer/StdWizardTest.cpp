@@ -29,6 +29,32 @@
 #include <cmath>
 #include <memory>
 
+// A stand-in for the database table wizard the "New table..." button looks
+// for by class name: it adds one data set over the fixture's file.
+class TvdxDBTableWizard : public TvdxCustomWizard {
+    Q_OBJECT
+public:
+    Q_INVOKABLE explicit TvdxDBTableWizard(TvdComponent *owner = nullptr, TvdxCustomDesigner *designer = nullptr)
+        : TvdxCustomWizard(owner, designer)
+    {
+    }
+    bool Execute() override
+    {
+        query = std::make_unique<TvdxSqlDataSet>();
+        query->SetDatabaseFile(DatabaseFile);
+        query->SetSQL(QStringLiteral("SELECT InvoiceID, Company FROM HeaderTable"));
+        Made = std::make_unique<TvdxDBDataset>(nullptr);
+        Made->SetUserName(QStringLiteral("FreshTable"));
+        Made->SetDataSet(query.get());
+        Report()->DataSets()->Add(Made.get());
+        return true;
+    }
+    static QString DatabaseFile;
+    static inline std::unique_ptr<TvdxSqlDataSet> query;
+    static inline std::unique_ptr<TvdxDBDataset> Made;
+};
+QString TvdxDBTableWizard::DatabaseFile;
+
 namespace {
 
 constexpr double kA4Width = 718.1102; // 190 mm at 96 dpi
@@ -380,6 +406,30 @@ TEST_F(StdWizardData, PreviewsFollowTheStyleAndTheLayout)
     }
 }
 
+TEST_F(StdWizardData, NewTableRunsTheRegisteredTableWizardAndChoosesItsDataSet)
+{
+    PeripheryTestDesigner designer(report.get());
+    TvdxStdWizardForm form(nullptr, &designer, report.get(), false);
+    // Without such a wizard the button does nothing.
+    form.NewTableB->click();
+    EXPECT_EQ(form.DatasetsCB->count(), 2);
+
+    TvdxDBTableWizard::DatabaseFile = db;
+    vdxWizardRegistry().Register(&TvdxDBTableWizard::staticMetaObject, QImage());
+    const int before = report->DataSets()->Count();
+    form.NewTableB->click();
+    vdxWizardRegistry().Unregister(&TvdxDBTableWizard::staticMetaObject);
+    EXPECT_EQ(form.DatasetsCB->currentText(), QStringLiteral("FreshTable"));
+    QStringList fields;
+    for (int i = 0; i < form.FieldsLB->count(); ++i)
+        fields << form.FieldsLB->item(i)->text();
+    EXPECT_EQ(fields, (QStringList{"InvoiceID", "Company"}));
+    // The report's own list is as it was.
+    EXPECT_EQ(report->DataSets()->Count(), before);
+    TvdxDBTableWizard::Made.reset();
+    TvdxDBTableWizard::query.reset();
+}
+
 // The design stays as it was until Finish: a cancelled wizard changes nothing.
 TEST_F(StdWizardData, CancellingTheWizardLeavesTheDesignAlone)
 {
@@ -489,3 +539,5 @@ TEST_F(StdWizardData, TheToolNamesWhatItCannotFind)
 #endif
 
 } // namespace
+
+#include "StdWizardTest.moc"
