@@ -134,15 +134,25 @@ TEST_F(NewItemTest, InheritingStoresTheParentRelativeToTheApplicationFolder)
     EXPECT_TRUE(report->FileName().isEmpty());
 }
 
-TEST_F(NewItemTest, ABrokenTemplateIsReportedAndTheDesignKept)
+TEST_F(NewItemTest, ABrokenOrForeignTemplateIsReportedAndTheDesignKept)
 {
-    auto f = form();
-    QWidget *tab = f->TemplateTab;
-    accept(std::move(f), tab, 0);
-    EXPECT_TRUE(hasOriginal());
-    EXPECT_EQ(report->FileName(), QStringLiteral("/somewhere/original.vd3"));
-    ASSERT_FALSE(ui.Prompts().isEmpty());
-    EXPECT_TRUE(ui.Prompts().last().text.contains(QStringLiteral("a-broken.vd3"))) << ui.Prompts().last().text.toStdString();
+    for (const QByteArray &bytes : {QByteArray("<TvdxReport><"), QByteArray("<?xml version=\"1.0\"?><stylesheet/>"),
+                                    QByteArray("\x89PNG\r\n\x1a\n junk"), QByteArray()}) {
+        ASSERT_TRUE(vdtest::writeFile(broken, bytes));
+        for (bool inherit : {false, true}) {
+            ui.ClearPrompts();
+            auto f = form();
+            f->InheritCB->setChecked(inherit);
+            QWidget *tab = f->TemplateTab;
+            accept(std::move(f), tab, 0);
+            EXPECT_TRUE(hasOriginal()) << bytes.constData();
+            EXPECT_EQ(report->FileName(), QStringLiteral("/somewhere/original.vd3"));
+            EXPECT_TRUE(report->ParentReport().isEmpty());
+            ASSERT_FALSE(ui.Prompts().isEmpty()) << bytes.constData();
+            EXPECT_TRUE(ui.Prompts().last().text.contains(QStringLiteral("a-broken.vd3")))
+                << ui.Prompts().last().text.toStdString();
+        }
+    }
 }
 
 TEST_F(NewItemTest, NoSelectionAndCancelChangeNothing)

@@ -406,6 +406,20 @@ TEST_F(StdWizardData, PreviewsFollowTheStyleAndTheLayout)
     }
 }
 
+TEST_F(StdWizardData, WithoutADataSetOnlyTheFixedBandsAreBuilt)
+{
+    TvdxStdWizardForm form(nullptr, nullptr, report.get(), false);
+    form.SelectDataSet(-1);
+    EXPECT_EQ(form.FieldsLB->count(), 0);
+    form.Finish();
+    EXPECT_EQ(report->DataSets()->Count(), 0);
+    QStringList kinds;
+    for (TvdxComponent *c : report->GetAllObjects())
+        if (qobject_cast<TvdxBand *>(c))
+            kinds << QString::fromLatin1(c->metaObject()->className());
+    EXPECT_EQ(kinds, (QStringList{"TvdxReportTitle", "TvdxPageHeader", "TvdxMasterData", "TvdxPageFooter"}));
+}
+
 TEST_F(StdWizardData, NewTableRunsTheRegisteredTableWizardAndChoosesItsDataSet)
 {
     PeripheryTestDesigner designer(report.get());

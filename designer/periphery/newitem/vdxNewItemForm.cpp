@@ -7,6 +7,7 @@
 #include "platform/Exception.h"
 #include "platform/UiProvider.h"
 #include "report/vdxClass.h"
+#include "report/vdxClass_page.h"
 #include "report/vdxDsgnIntf.h"
 
 #include <QCheckBox>
@@ -184,7 +185,13 @@ void TvdxNewItemForm::applyTemplate()
     {
         TvdxReport probe;
         probe.OnLoadTemplate = report->OnLoadTemplate;
-        const QString why = vdxNewItemForm::loadInto(&probe, path);
+        QString why = vdxNewItemForm::loadInto(&probe, path);
+        // A file of another kind reads as a report with nothing but the data page.
+        bool pages = false;
+        for (int i = 0; i < probe.PagesCount(); ++i)
+            pages = pages || !qobject_cast<TvdxDataPage *>(probe.Pages(i));
+        if (why.isEmpty() && !pages)
+            why = QStringLiteral("not a report template");
         if (!why.isEmpty()) {
             vdUiProvider().MessageBox(QStringLiteral("Cannot load %1: %2").arg(QDir::toNativeSeparators(path), why),
                                       windowTitle(), MB_OK | MB_ICONERROR);
