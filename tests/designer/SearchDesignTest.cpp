@@ -5,6 +5,7 @@
 #include "PeripheryTestDesigner.h"
 #include "common/TestSupport.h"
 #include "designer/periphery/find/vdxSearchDesignForm.h"
+#include "designer/shell/vdxDesgn.h"
 #include "platform/IniFile.h"
 #include "platform/UiProvider.h"
 #include "report/vdxClass.h"
@@ -12,6 +13,7 @@
 #include "report/vdxClass_memo.h"
 #include "report/vdxClass_page.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QPushButton>
@@ -254,6 +256,42 @@ TEST_F(SearchDesignTest, EnterInTheReplacementBoxSearchesLikeTheButton)
     // Hiding the panel clears the tree.
     form->hide();
     EXPECT_EQ(form->FindTree->topLevelItemCount(), 0);
+}
+
+// On the designer window: a change of the design while the panel shows
+// results clears them; the panel's own replacements do not.
+TEST(SearchDesignWindow, ADesignChangeClearsTheResults)
+{
+    vdtest::TempDir dir;
+    HeadlessUiProvider ui;
+    TvdScopedUiProvider scope(&ui);
+    vdSetSettingsRoot(dir.path() + QStringLiteral("/config"));
+    vdxRegisterReportClasses();
+    TvdxReport report;
+    report.SetIniFile(dir.path() + QStringLiteral("/designer.ini"));
+    auto *window = vdCreateForm<TvdxDesignerForm>(nullptr, &report, false);
+    report.SetDesigner(window);
+    window->FreeOnClose = false;
+    window->show();
+    QApplication::processEvents();
+    TvdxSearchDesignForm panel;
+    panel.SetDesigner(window);
+    panel.show();
+    panel.edtFind->setText(QStringLiteral("Page"));
+    panel.FindAllCB->setChecked(true);
+    panel.Find();
+    ASSERT_GT(panel.FindTree->topLevelItemCount(), 0);
+    panel.chkReplace->setChecked(true);
+    panel.ReplaceText->setText(QStringLiteral("Sheet"));
+    ui.QueueAnswer(mrNo);
+    panel.Find();
+    EXPECT_GT(panel.FindTree->topLevelItemCount(), 0);
+    window->SetModified(true);
+    QApplication::processEvents();
+    EXPECT_EQ(panel.FindTree->topLevelItemCount(), 0);
+    panel.hide();
+    delete window;
+    vdSetSettingsRoot(QString());
 }
 
 TEST_F(SearchDesignTest, TheSearchBoxesAreKeptInAnIniStore)

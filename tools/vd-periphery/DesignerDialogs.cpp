@@ -63,7 +63,7 @@ std::unique_ptr<QDialog> vdPeripheryDesignerDialog(const QString &name, const QS
     auto host = std::make_unique<Forwarding>(file);
     if (name == QLatin1String("find")) {
         auto *panel = new TvdxSearchDesignForm(host.get());
-        panel->Designer = host->designer;
+        panel->SetDesigner(host->designer);
         auto *l = new QVBoxLayout(host.get());
         l->addWidget(panel);
         host->setWindowTitle(GetResStr(316));

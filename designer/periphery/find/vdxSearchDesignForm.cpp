@@ -112,6 +112,26 @@ TvdxSearchDesignForm::TvdxSearchDesignForm(QWidget *parent) : QWidget(parent)
 
 TvdxSearchDesignForm::~TvdxSearchDesignForm() { ClearFindTree(); }
 
+void TvdxSearchDesignForm::SetDesigner(TvdxCustomDesigner *designer)
+{
+    if (auto *old = qobject_cast<TvdxDesignerForm *>(Designer))
+        disconnect(old, &TvdxDesignerForm::designModified, this, nullptr);
+    Designer = designer;
+    if (auto *form = qobject_cast<TvdxDesignerForm *>(designer))
+        connect(form, &TvdxDesignerForm::designModified, this, [this] {
+            if (isVisible() && !FOwnChange)
+                ClearFindTree();
+        });
+}
+
+void TvdxSearchDesignForm::markModified()
+{
+    // The panel's own replacements keep the results they were made from.
+    FOwnChange = true;
+    Designer->SetModified(true);
+    FOwnChange = false;
+}
+
 void TvdxSearchDesignForm::UpdateResouces()
 {
     lblFind->setText(GetResStr(301));
@@ -473,7 +493,7 @@ void TvdxSearchDesignForm::collect()
     FCollecting = false;
     const QString notFound = vdxSearchDesignForm::withText(vdxSearchDesignForm::res("dsTextNotFound"), edtFind->text());
     if (replacing()) {
-        Designer->SetModified(true);
+        markModified();
         const int sum = Counters[0] + Counters[1] + Counters[2] + Counters[3];
         if (sum < 1)
             vdUiProvider().MessageBox(notFound, windowTitle(), MB_OK | MB_ICONINFORMATION);
@@ -536,7 +556,7 @@ void TvdxSearchDesignForm::FindNext()
             if (replacing()) {
                 text.replace(at, what.size(), ReplaceText->text());
                 setScriptLines(text.split(QLatin1Char('\n')));
-                Designer->SetModified(true);
+                markModified();
                 // Go on after what was put in, never inside it.
                 next = at + int(ReplaceText->text().size());
             }
@@ -591,7 +611,7 @@ void TvdxSearchDesignForm::FindNext()
         }
     }
     if (Counters[0] + Counters[1] + Counters[2] + Counters[3] != before)
-        Designer->SetModified(true);
+        markModified();
     fireUpdate(true);
     FBreak = false;
 }

@@ -75,6 +75,9 @@ public:
 
     TvdxCustomDesigner *Designer = nullptr;
     TvdxOnFindUpdate OnFindUpdate;
+    // Sets Designer; with the designer window, a change of the design while
+    // the panel is visible clears the results (they may point at nothing).
+    void SetDesigner(TvdxCustomDesigner *designer);
 
     void Find();
     void FindNext();
@@ -125,6 +128,8 @@ private:
     void setScriptLines(const QStringList &lines);
     QString found(const QString &value, int at) const;
 
+    void markModified();
+    bool FOwnChange = false;
     int FCodePos = 1;
     int FObjectPos = 0;
     bool FReplaceAll = false;
