@@ -194,8 +194,13 @@ public:
     TColor IntersectionsColor() const { return FIntersectionsColor; }
     void SetIntersectionsColor(TColor v);
     bool EditAfterInsert() const { return FEditAfterInsert; }
+    void SetEditAfterInsert(bool v) { FEditAfterInsert = v; }
     bool DropFields() const { return FDropFields; }
     bool ShowStartup() const { return FShowStartup; }
+    void SetShowStartup(bool v) { FShowStartup = v; }
+    QString ScriptFontName() const { return FScriptFontName; }
+    int ScriptFontSize() const { return FScriptFontSize; }
+    void SetScriptFont(const QString &name, int size) { FScriptFontName = name; FScriptFontSize = size; }
 
     // Unit conversions and the default object size.
     long double mmToUnits(long double mm, bool x = true) const;

@@ -6,7 +6,13 @@
 //                                      (with --grab, the editor's window is grabbed)
 // A file that cannot be read is reported, the window shows an empty design,
 // and the program exits 1.
+//   vd-design --wizard --sqlite DB --dataset TABLE --fields A,B [--group G]...
+//             [--columnar] [--landscape] [--style NAME] -o OUT.vd3
+//                                    runs the standard report wizard's Finish
+//                                    headless over a table and saves the result
+#include "ToolReport.h"
 #include "app/startup/vdObjectKinds.h"
+#include "designer/periphery/wizard/vdxStdWizard.h"
 #include "designer/shell/vdxDesgn.h"
 #include "platform/Exception.h"
 #include "platform/UiProvider.h"
@@ -18,6 +24,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QImage>
+#include <QRadioButton>
 #include <cstdio>
 #include <memory>
 
@@ -25,7 +32,10 @@ namespace {
 
 int usage()
 {
-    std::fprintf(stderr, "usage: vd-design FILE.vd3 [--code] [--edit NAME] [--grab OUT.png]\n");
+    std::fprintf(stderr, "usage: vd-design FILE.vd3 [--code] [--edit NAME] [--grab OUT.png]
+"
+                         "       vd-design --wizard --sqlite DB --dataset TABLE --fields A,B [--group G]...\n"
+                         "                 [--columnar] [--landscape] [--style NAME] -o OUT.vd3\n");
     return 2;
 }
 
@@ -99,10 +109,88 @@ int editObject(TvdxDesignerForm *form, TvdxReport &report, const QString &name, 
     return status;
 }
 
+// The wizard without a window: its form filled from the options, Finish,
+// the result saved.
+int runWizard(int argc, char **argv)
+{
+    QString db, table, out, style;
+    QStringList fields, groups;
+    bool columnar = false, landscape = false;
+    for (int i = 2; i < argc; ++i) {
+        const QString a = QString::fromLocal8Bit(argv[i]);
+        const bool hasValue = i + 1 < argc;
+        if (a == QLatin1String("--sqlite") && hasValue)
+            db = QString::fromLocal8Bit(argv[++i]);
+        else if (a == QLatin1String("--dataset") && hasValue)
+            table = QString::fromLocal8Bit(argv[++i]);
+        else if (a == QLatin1String("--fields") && hasValue)
+            fields = QString::fromLocal8Bit(argv[++i]).split(QLatin1Char(','), Qt::SkipEmptyParts);
+        else if (a == QLatin1String("--group") && hasValue)
+            groups << QString::fromLocal8Bit(argv[++i]);
+        else if (a == QLatin1String("--style") && hasValue)
+            style = QString::fromLocal8Bit(argv[++i]);
+        else if ((a == QLatin1String("-o") || a == QLatin1String("--output")) && hasValue)
+            out = QString::fromLocal8Bit(argv[++i]);
+        else if (a == QLatin1String("--columnar"))
+            columnar = true;
+        else if (a == QLatin1String("--landscape"))
+            landscape = true;
+        else
+            return usage();
+    }
+    if (db.isEmpty() || table.isEmpty() || out.isEmpty())
+        return usage();
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    vdRegisterObjectKinds();
+    HeadlessUiProvider headless;
+    TvdScopedUiProvider quiet(&headless);
+
+    vdtool::TDataSets sets;
+    QString error;
+    if (!sets.Open(db, error)) {
+        std::fprintf(stderr, "vd-design: %s\n", qPrintable(error));
+        return 1;
+    }
+    TvdxReport report;
+    report.SetSilentMode(int(TvdxEngineOptions::simSilent));
+    TvdxStdWizardForm form(nullptr, nullptr, &report, false);
+    auto fail = [](const QString &why) {
+        std::fprintf(stderr, "vd-design: %s\n", qPrintable(why));
+        return 1;
+    };
+    if (!form.SelectDataSet(table))
+        return fail(QStringLiteral("the database has no table \"%1\"").arg(table));
+    if (fields.isEmpty())
+        form.AddAllFields();
+    else if (!form.ChooseFields(fields))
+        return fail(QStringLiteral("the table %1 lacks one of the fields %2").arg(table, fields.join(QLatin1Char(','))));
+    if (!form.ChooseGroups(groups))
+        return fail(QStringLiteral("the groups %1 are not among the fields").arg(groups.join(QLatin1Char(','))));
+    if (!style.isEmpty() && !form.SelectStyle(style))
+        return fail(QStringLiteral("no style set \"%1\"").arg(style));
+    form.ColumnarRB->setChecked(columnar);
+    form.TabularRB->setChecked(!columnar);
+    form.LandscapeRB->setChecked(landscape);
+    form.PortraitRB->setChecked(!landscape);
+    form.Finish();
+    if (form.result() != QDialog::Accepted)
+        return fail(headless.Prompts().isEmpty() ? QStringLiteral("the wizard failed") : headless.Prompts().last().text);
+    try {
+        report.SaveToFile(out);
+    } catch (const Exception &e) {
+        return fail(e.message());
+    }
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
+    if (argc > 1 && qstrcmp(argv[1], "--wizard") == 0)
+        return runWizard(argc, argv);
     QString file, grabFile, editName;
     bool codePage = false;
     for (int i = 1; i < argc; ++i) {

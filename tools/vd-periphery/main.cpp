@@ -1,7 +1,9 @@
 // vd-periphery --dialog NAME [FILE.vd3] [--grab OUT.png]
 // Opens one of the designer's small standalone dialogs. NAME: about, hyperlink,
-// picture, signature, taborder, regeditors.
+// picture, signature, taborder, regeditors, find, options, newitem, wizard,
+// dmpwizard, connections.
 // --grab renders it offscreen to a PNG and exits.
+#include "DesignerDialogs.h"
 #include "designer/periphery/about/vdxAboutForm.h"
 #include "designer/periphery/samples/vdxEditorDialogSamples.h"
 
@@ -40,6 +42,8 @@ int main(int argc, char **argv)
         window = std::make_unique<TvdxAboutForm>();
     else if (auto sample = vdxCreateEditorDialogSample(dialog, file))
         window = std::move(sample);
+    else if (auto d = vdPeripheryDesignerDialog(dialog, file))
+        window = std::move(d);
     else {
         std::fprintf(stderr, "vd-periphery: unknown dialog \"%s\" (about)\n", qPrintable(dialog));
         return 2;
