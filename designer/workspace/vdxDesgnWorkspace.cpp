@@ -24,13 +24,9 @@ long double vdxRoundTo8Decimals(long double value)
 
 namespace vdxDesgnWorkspace_cpp {
 
-int rnd(long double v)
-{
-    if (!std::isfinite(v))
-        return 0;
-    const long double c = std::clamp(v, -1e9L, 1e9L);
-    return int(std::nearbyint(c));
-}
+// Pixel positions need no more than double precision, and rounding a double
+// is many times cheaper than rounding a long double (paints round thousands).
+int rnd(long double v) { return RoundInt(double(v)); }
 
 QColor qcolorOf(TColor c) { return toQColor(c); }
 
@@ -635,7 +631,8 @@ void TvdxDesignerWorkspace::DrawObject(QPainter &p, TvdxComponent *component)
     const long double al = rc->AbsLeft(), at = rc->AbsTop();
     const QRect drawn(QPoint(rnd(al * FScale), rnd(at * FScale)),
                       QPoint(rnd((al + rc->Width()) * FScale), rnd((at + rc->Height()) * FScale)));
-    FDrawnRects.insert(rc, drawn);
+    if (FIntersections)
+        FDrawnRects.insert(rc, drawn);
     // Nothing of an object far outside the exposed rectangle can show: frames,
     // shadows and caption strips stay within a few units of its bounds.
     const int reach = std::max(8, rnd(24 * FScale));

@@ -7,6 +7,7 @@
 #include "core/vdUtils.h"
 #include "designer/shell/vdxDesgn.h"
 #include "platform/Exception.h"
+#include "platform/Rounding.h"
 #include "report/vdxClass_band.h"
 #include "report/vdxClass_memo.h"
 #include "report/vdxClass_page.h"
@@ -20,12 +21,7 @@
 
 namespace vdxDesgnWorkspace1_cpp {
 
-int guideRound(long double v)
-{
-    if (!std::isfinite(v))
-        return 0;
-    return int(std::nearbyint(std::clamp(v, -1e9L, 1e9L)));
-}
+int guideRound(long double v) { return RoundInt(double(v)); }
 
 long double guideValue(const QString &text) { return StrToFloatLoose(text); }
 
