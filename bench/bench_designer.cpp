@@ -101,13 +101,15 @@ void BM_GraphicsViewRepaint(benchmark::State &state)
     const qreal scale = state.range(0);
     QGraphicsView view(&scene);
     view.setTransform(QTransform::fromScale(scale, scale));
-    view.resize(int(719 * scale), int(1048 * scale));
-    QImage img(view.size(), QImage::Format_RGB32);
+    // The whole page at the scale: a view window cannot grow past the
+    // screen, so the page is rendered through the view's scene.
+    const QSize size(int(719 * scale), int(1048 * scale));
+    QImage img(size, QImage::Format_RGB32);
     QElapsedTimer clock;
     clock.start();
     for (auto _ : state) {
         QPainter p(&img);
-        view.render(&p);
+        view.scene()->render(&p, QRectF(QPointF(0, 0), QSizeF(size)), scene.sceneRect());
     }
     const double peer = double(clock.elapsed()) / std::max<qint64>(1, state.iterations());
     const double ours = g_workspaceMs[int(state.range(0))];
