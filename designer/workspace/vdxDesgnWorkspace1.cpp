@@ -59,6 +59,15 @@ TDesignerWorkspace::TDesignerWorkspace(QWidget *parent, TvdxDesignerForm *design
     : TvdxDesignerWorkspace(parent), FDesigner(designer)
 {
     setAcceptDrops(true);
+    // The window's guide settings hold from the start, preferences or not.
+    if (designer) {
+        FShowGuides = designer->ShowGuides();
+        FAutoGuides = designer->AutoGuides();
+        FAutoGuidesH = designer->AutoGuidesH();
+        FAutoGuidesV = designer->AutoGuidesV();
+        FStickToGuides = designer->StickToGuides();
+        FGuidesAsAnchor = designer->GuidesAsAnchor();
+    }
 }
 
 TDesignerWorkspace::~TDesignerWorkspace() = default;

@@ -2,6 +2,7 @@
 // variables dropped from the data tree, the zoom tool's clicks, and dialog
 // pages designed on their own form.
 #include "common/TestSupport.h"
+#include "core/vdGraphic.h"
 #include "designer/shell/vdxDesgn.h"
 #include "designer/trees/vdxDataTree.h"
 #include "platform/UiProvider.h"
@@ -16,6 +17,8 @@
 #include "core/vdxVariables.h"
 
 #include <QApplication>
+#include <QImage>
+#include <QPainter>
 #include <QTabBar>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
@@ -229,6 +232,31 @@ TEST_F(DesignerWorkspaceToolsTest, ADialogPageIsDesignedOnItsFormPlacedWhereTheP
     form = nullptr;
     EXPECT_EQ(dialog->DialogForm(), dialogForm);
     EXPECT_EQ(dialogForm->parentWidget(), nullptr);
+}
+
+} // namespace designer_workspace_tools_test
+
+namespace designer_workspace_tools_test {
+
+TEST_F(DesignerWorkspaceToolsTest, TheGuidesOfALoadedTemplateAreDrawnAndSavedWithIt)
+{
+    page->SetHGuides({QStringLiteral("120")});
+    page->SetVGuides({QStringLiteral("200")});
+    const QString file = dir.path() + QStringLiteral("/guides.vd3");
+    report->SaveToFile(file);
+    open();
+    form->LoadFile(file);
+    TDesignerWorkspace *ws = form->Workspace();
+    ASSERT_TRUE(ws->ShowGuides());
+    EXPECT_EQ(ws->PageVGuides(), QStringList{QStringLiteral("200")});
+    QImage img(ws->size(), QImage::Format_RGB32);
+    {
+        QPainter p(&img);
+        ws->PaintTo(p, img.rect());
+    }
+    const QRgb guide = toQColor(0xFFCC00).rgb();
+    EXPECT_EQ(img.pixel(200, 700), guide);
+    EXPECT_EQ(img.pixel(500, 120), guide);
 }
 
 } // namespace designer_workspace_tools_test
