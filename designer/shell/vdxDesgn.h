@@ -120,6 +120,10 @@ public:
     // The captions of the two guide commands of the View menu.
     QString HorizontalGuidesCaption() const;
     QString VerticalGuidesCaption() const;
+    // The find panel, in place of a dock site while it shows.
+    bool SearchFormVisible() const;
+    void SetSearchFormVisible(bool value);
+    QWidget *SearchForm() const { return FSearchForm; }
     // Ctrl + wheel zooms; true when the wheel was taken.
     bool ZoomByWheel(int delta, Qt::KeyboardModifiers modifiers);
     QString ZoomText() const { return FZoomText; }
@@ -287,6 +291,8 @@ protected:
     QLabel *FObjectLabel = nullptr;
     QPointer<TvdxDesignerToolWindow> FInspector, FReportTree, FDataTree;
     QPointer<QWidget> FDialogForm;
+    QPointer<QWidget> FSearchForm, FFindSplitter;
+    QPointer<TvdxDockSite> FSearchSite;
     std::unique_ptr<TvdxDesignerUndo> FUndoBuffer;
     std::unique_ptr<TvdxDesignerClipboard> FClipboard;
     std::unique_ptr<TvdxInternalPictureCache> FPictureCache;

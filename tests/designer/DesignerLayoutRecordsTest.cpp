@@ -5,6 +5,7 @@
 #include "designer/shell/vdxDesgn.h"
 #include "platform/IniFile.h"
 #include "platform/UiProvider.h"
+#include "preview/vdxDock.h"
 #include "report/vdxClass_page.h"
 #include "report/vdxClass_report.h"
 
@@ -107,6 +108,27 @@ TEST_F(DesignerLayoutRecordsTest, ARenamedToolWindowKeepsTheDockLayoutFromBeingS
     EXPECT_FALSE(store->SectionExists(QStringLiteral("Dock5.LeftDockSite2")));
     EXPECT_TRUE(store->SectionExists(QStringLiteral("ToolBar5.StandardTB")));
     EXPECT_TRUE(store->SectionExists(QStringLiteral("Form5.TvdxDesignerForm")));
+}
+
+} // namespace designer_layout_records_test
+
+namespace designer_layout_records_test {
+
+TEST_F(DesignerLayoutRecordsTest, TheFindPanelTakesTheRightDockSitesPlaceWhileItShows)
+{
+    vdxDesignerHooks().CreateFindPanel = [](TvdxDesignerForm *, QWidget *parent) { return new QWidget(parent); };
+    open();
+    TvdxDockSite *right = form->RightDockSite();
+    ASSERT_TRUE(right->isVisibleTo(form));
+    const int siteWidth = right->width();
+    form->SetSearchFormVisible(true);
+    ASSERT_NE(form->SearchForm(), nullptr);
+    EXPECT_TRUE(form->SearchFormVisible());
+    EXPECT_FALSE(right->isVisibleTo(form));
+    EXPECT_EQ(form->SearchForm()->width(), siteWidth >= 200 ? siteWidth : 300);
+    form->SetSearchFormVisible(false);
+    EXPECT_FALSE(form->SearchFormVisible());
+    EXPECT_TRUE(right->isVisibleTo(form));
 }
 
 } // namespace designer_layout_records_test

@@ -19,6 +19,8 @@
 #include <QApplication>
 #include <QImage>
 #include <QPainter>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTabBar>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
@@ -257,6 +259,62 @@ TEST_F(DesignerWorkspaceToolsTest, TheGuidesOfALoadedTemplateAreDrawnAndSavedWit
     const QRgb guide = toQColor(0xFFCC00).rgb();
     EXPECT_EQ(img.pixel(200, 700), guide);
     EXPECT_EQ(img.pixel(500, 120), guide);
+}
+
+} // namespace designer_workspace_tools_test
+
+namespace designer_workspace_tools_test {
+
+TEST_F(DesignerWorkspaceToolsTest, WithCaptionsEachFieldGetsItsNameAboveIt)
+{
+    open();
+    makeTree();
+    tree->SetDataTreeFlags(dtfInsField | dtfInsCaption);
+    tree->DataTree()->setCurrentItem(find(tree->DataTree(), QStringLiteral("City")));
+    TDesignerWorkspace *ws = form->Workspace();
+    ASSERT_TRUE(ws->DataTreeDragOver(tree, 100, 300));
+    const long double top = ws->Insertion().Top, height = ws->Insertion().Height;
+    ws->DataTreeDrop(tree, 100, 300);
+    const QList<TvdxMemoView *> list = memos();
+    ASSERT_EQ(list.size(), 2);
+    TvdxMemoView *field = list[0]->DataField().isEmpty() ? list[1] : list[0];
+    TvdxMemoView *caption = field == list[0] ? list[1] : list[0];
+    EXPECT_EQ(field->DataField(), QStringLiteral("City"));
+    EXPECT_EQ(caption->Text().trimmed(), QStringLiteral("City"));
+    EXPECT_NEAR(double(field->AbsTop() - caption->AbsTop()), double(height), 1e-6);
+    EXPECT_NEAR(double(caption->AbsTop()), double(top), 1e-6);
+}
+
+TEST_F(DesignerWorkspaceToolsTest, WithoutInsertFlagsAFieldDropInsertsNothing)
+{
+    open();
+    makeTree();
+    tree->SetDataTreeFlags(0);
+    tree->DataTree()->setCurrentItem(find(tree->DataTree(), QStringLiteral("Name")));
+    TDesignerWorkspace *ws = form->Workspace();
+    ws->DataTreeDragOver(tree, 100, 300);
+    ws->DataTreeDrop(tree, 100, 300);
+    EXPECT_TRUE(memos().isEmpty());
+}
+
+TEST_F(DesignerWorkspaceToolsTest, TheHandToolScrollsThePageWithThePointer)
+{
+    open();
+    form->SetScale(3);
+    QApplication::processEvents();
+    TDesignerWorkspace *ws = form->Workspace();
+    QScrollBar *h = form->ScrollBox()->horizontalScrollBar(), *v = form->ScrollBox()->verticalScrollBar();
+    ASSERT_GT(h->maximum(), 100);
+    ASSERT_GT(v->maximum(), 100);
+    h->setValue(0);
+    v->setValue(0);
+    ws->SetTool(dtHand);
+    ws->MouseDown(400, 400, Qt::LeftButton, 0);
+    ws->MouseMove(340, 370, 0);
+    ws->MouseUp(340, 370, Qt::LeftButton, 0);
+    EXPECT_EQ(h->value(), 60);
+    EXPECT_EQ(v->value(), 30);
+    EXPECT_EQ(ui.Prompts().size(), 0);
 }
 
 } // namespace designer_workspace_tools_test
