@@ -16,6 +16,7 @@
 
 #include <QAbstractScrollArea>
 #include <QPainter>
+#include <QSet>
 #include <QScrollBar>
 #include <cmath>
 
@@ -138,10 +139,15 @@ void TDesignerWorkspace::BuildAutoGuides()
     const QStringList pageH = FPage->HGuides(), pageV = FPage->VGuides();
     // An automatic guide on a page guide (same whole number) takes a colour,
     // so that dragging it moves that page guide as well.
-    auto add = [](QStringList &list, QList<TColor> &colors, const QStringList &page, long double v) {
+    // Every paint rebuilds the lists: duplicates are found by hashing, not by
+    // searching lists of thousands of edges.
+    QSet<QString> seenH, seenV;
+    auto add = [](QStringList &list, QSet<QString> &seen, QList<TColor> &colors, const QStringList &page,
+                  long double v) {
         const QString text = guideText(v);
-        if (list.contains(text))
+        if (seen.contains(text))
             return;
+        seen.insert(text);
         TColor color = 0;
         for (const QString &p : page)
             if (std::trunc(guideValue(p)) == std::trunc(guideValue(text))) {
@@ -156,12 +162,12 @@ void TDesignerWorkspace::BuildAutoGuides()
             continue;
         const long double l = c->AbsLeft(), t = c->AbsTop();
         if (FAutoGuidesH) {
-            add(FAHGuides, FAHColors, pageH, t);
-            add(FAHGuides, FAHColors, pageH, t + c->Height());
+            add(FAHGuides, seenH, FAHColors, pageH, t);
+            add(FAHGuides, seenH, FAHColors, pageH, t + c->Height());
         }
         if (FAutoGuidesV) {
-            add(FAVGuides, FAVColors, pageV, l);
-            add(FAVGuides, FAVColors, pageV, l + c->Width());
+            add(FAVGuides, seenV, FAVColors, pageV, l);
+            add(FAVGuides, seenV, FAVColors, pageV, l + c->Width());
         }
     }
 }
