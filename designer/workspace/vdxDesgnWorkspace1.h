@@ -145,4 +145,6 @@ private:
     QPoint FHandAnchor;
     // A ruler drag in progress: the line to show (-1 none).
     int FRulerLineX = -1, FRulerLineY = -1;
+    // The insertion was armed by a field dragged from the data tree.
+    bool FDragArmed = false;
 };

@@ -117,7 +117,9 @@ bool TDesignerWorkspace::DataTreeDragOver(TvdxDataTreeForm *tree, int x, int y)
     const bool hasItem = !tree->GetFieldName().isEmpty() || !tree->ActiveDS().isEmpty();
     if (!allowed || (dataTab && !hasItem))
         return false;
-    FMode = dmDrag;
+    // An armed frame keeps following the pointer; otherwise this is a plain drag.
+    if (FMode1 != dmInsertObject)
+        FMode = dmDrag;
     const bool inserts = (tree->DataTreeFlags() & (dtfInsField | dtfInsCaption)) || !dataTab;
     if (FMode1 != dmInsertObject && inserts) {
         TvdxDataSet *ds = nullptr;
@@ -140,7 +142,7 @@ bool TDesignerWorkspace::DataTreeDragOver(TvdxDataTreeForm *tree, int x, int y)
             w = std::nearbyint(w / FGridX) * FGridX;
         const long double h = FDesigner ? FDesigner->GetDefaultObjectSize().y() : 18.89765L;
         SetInsertion(&TvdxMemoView::staticMetaObject, w, h, 0);
-        FMode = dmDrag;
+        FDragArmed = true;
     }
     MouseMove(x - 8, y - 8, 0);
     return true;
@@ -260,8 +262,9 @@ void TDesignerWorkspace::DataTreeDrop(TvdxDataTreeForm *tree, int x, int y)
         }
         if (FSelectedObjects->Count() == 0)
             FSelectedObjects->Add(FPage);
-        SetInsertion(nullptr, 0, 0, 0);
     }
+    SetInsertion(nullptr, 0, 0, 0);
+    FDragArmed = false;
     FMode = dmSelect;
     FModifyFlag = true;
     AdjustBands(true);
@@ -299,9 +302,12 @@ void TDesignerWorkspace::dragMoveEvent(QDragMoveEvent *event)
 void TDesignerWorkspace::dragLeaveEvent(QDragLeaveEvent *)
 {
     FRulerLineX = FRulerLineY = -1;
+    // The frame a dragged field armed goes with the drag.
+    if (FDragArmed)
+        SetInsertion(nullptr, 0, 0, 0);
+    FDragArmed = false;
     if (FMode == dmDrag)
-        HideInsertion();
-    FMode = FMode1 == dmInsertObject ? FMode : dmSelect;
+        FMode = dmSelect;
     update();
 }
 

@@ -114,6 +114,12 @@ TEST_F(DesignerWorkspaceToolsTest, ADraggedFieldArmsATextObjectOfItsDisplayWidth
     // Ten characters of 8 pixels in whole 1 mm steps.
     EXPECT_NEAR(double(ws->Insertion().Width), 79.37013, 1e-9);
     EXPECT_NEAR(double(ws->Insertion().Height), 18.89765, 1e-9);
+    // The frame follows the pointer, on the grid.
+    EXPECT_NEAR(double(ws->Insertion().Left), 192.0, 3.77953);
+    EXPECT_NEAR(double(ws->Insertion().Top), 192.0, 3.77953);
+    ws->DataTreeDragOver(tree, 300, 250);
+    EXPECT_NEAR(double(ws->Insertion().Left), 292.0, 3.77953);
+    EXPECT_NEAR(double(ws->Insertion().Top), 242.0, 3.77953);
 }
 
 TEST_F(DesignerWorkspaceToolsTest, ThreeFieldsWithTheirDataSetBecomeAMasterBandOfLeftAlignedTextObjects)
