@@ -324,3 +324,24 @@ TEST_F(DesignerWorkspaceToolsTest, TheHandToolScrollsThePageWithThePointer)
 }
 
 } // namespace designer_workspace_tools_test
+
+namespace designer_workspace_tools_test {
+
+TEST_F(DesignerWorkspaceToolsTest, AZoomBandFitsTheDrawnPartIntoTheView)
+{
+    open();
+    form->SetScale(1);
+    QApplication::processEvents();
+    TDesignerWorkspace *ws = form->Workspace();
+    ws->SetTool(dtZoom);
+    ws->MouseDown(100, 100, Qt::LeftButton, 0);
+    ws->MouseMove(300, 200, 0);
+    ws->MouseUp(300, 200, Qt::LeftButton, 0);
+    QWidget *viewport = form->ScrollBox()->viewport();
+    const double expected = std::min((viewport->width() - 16) / 200.0, (viewport->height() - 16) / 100.0);
+    EXPECT_NEAR(double(form->Scale()), expected, 1e-9);
+    EXPECT_EQ(ws->Mode(), dmNone);
+    EXPECT_EQ(form->SelectedObjects()->Count(), 1) << "the band selects nothing";
+}
+
+} // namespace designer_workspace_tools_test
