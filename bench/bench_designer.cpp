@@ -1,6 +1,7 @@
 // The design surface offscreen: repainting an A4 page of 2,000 text objects
 // at scale 1 and 2, against a QGraphicsView of 2,000 text and rectangle items
-// in the same run (the ratio is reported), and one drag step of 500 selected
+// in the same run (the ratio is reported), the same for the part of the page
+// a scroll step exposes, and one drag step of 500 selected
 // objects with the band layout that follows it (goal: under 16 ms).
 #include "designer/workspace/vdxDesgnWorkspace.h"
 #include "report/vdxClass_band.h"
@@ -100,19 +101,65 @@ void BM_GraphicsViewRepaint(benchmark::State &state)
     const qreal scale = state.range(0);
     QGraphicsView view(&scene);
     view.setTransform(QTransform::fromScale(scale, scale));
-    view.resize(int(719 * scale), int(1048 * scale));
-    QImage img(view.size(), QImage::Format_RGB32);
+    // The whole page at the scale: a view window cannot grow past the
+    // screen, so the page is rendered through the view's scene.
+    const QSize size(int(719 * scale), int(1048 * scale));
+    QImage img(size, QImage::Format_RGB32);
     QElapsedTimer clock;
     clock.start();
     for (auto _ : state) {
         QPainter p(&img);
-        view.render(&p);
+        view.scene()->render(&p, QRectF(QPointF(0, 0), QSizeF(size)), scene.sceneRect());
     }
     const double peer = double(clock.elapsed()) / std::max<qint64>(1, state.iterations());
     const double ours = g_workspaceMs[int(state.range(0))];
     state.counters["workspace/peer"] = peer > 0 ? ours / peer : 0;
 }
 BENCHMARK(BM_GraphicsViewRepaint)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+
+// What a scroll step or a moved object exposes: a 400 x 300 pixel part of the
+// page at scale 2, against the graphics view rendering the same part.
+double g_exposedMs = 0;
+
+void BM_WorkspaceRepaintExposed(benchmark::State &state)
+{
+    DesignPage d(2000);
+    d.ws->SetScale(2);
+    QImage img(d.ws->size(), QImage::Format_RGB32);
+    const QRect exposed(500, 700, 400, 300);
+    QElapsedTimer clock;
+    clock.start();
+    for (auto _ : state) {
+        QPainter p(&img);
+        d.ws->PaintTo(p, exposed);
+    }
+    g_exposedMs = double(clock.elapsed()) / std::max<qint64>(1, state.iterations());
+}
+BENCHMARK(BM_WorkspaceRepaintExposed)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(20);
+
+void BM_GraphicsViewRepaintExposed(benchmark::State &state)
+{
+    QGraphicsScene scene(0, 0, 719, 1048);
+    for (int i = 0; i < 2000; ++i) {
+        const qreal x = 10 + (i % 20) * 35, y = 5 + (i / 20) * 9.5;
+        scene.addRect(x, y, 33, 9, QPen(Qt::black), Qt::NoBrush);
+        auto *t = scene.addSimpleText(QStringLiteral("Text %1").arg(i), QFont(QStringLiteral("Arial"), 10));
+        t->setPos(x, y);
+    }
+    QGraphicsView view(&scene);
+    view.setTransform(QTransform::fromScale(2, 2));
+    view.resize(400, 300);
+    QImage img(view.size(), QImage::Format_RGB32);
+    QElapsedTimer clock;
+    clock.start();
+    for (auto _ : state) {
+        QPainter p(&img);
+        scene.render(&p, QRectF(0, 0, 400, 300), QRectF(250, 350, 200, 150));
+    }
+    const double peer = double(clock.elapsed()) / std::max<qint64>(1, state.iterations());
+    state.counters["workspace/peer"] = peer > 0 ? g_exposedMs / peer : 0;
+}
+BENCHMARK(BM_GraphicsViewRepaintExposed)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(20);
 
 // One mouse step that moves 500 selected objects by a grid step, with the
 // band layout at the end of the gesture.

@@ -1,9 +1,12 @@
 // Opens arbitrary bytes as a template in the designer window offscreen:
 // whatever the bytes hold (unknown classes, NaN or huge geometry, band
 // cycles), loading ends in a design the window can show, every page is laid
-// out and painted, and a few gestures run over it without a crash or a hang.
+// out and painted, and a few gestures and guide drags run over it without a
+// crash or a hang.
+#include "core/vdUtils.h"
 #include "designer/shell/vdxDesgn.h"
 #include "fuzz/FuzzApplication.h"
+#include "platform/Rounding.h"
 #include "platform/UiProvider.h"
 #include "report/vdxClass_page.h"
 #include "report/vdxClass_report.h"
@@ -55,6 +58,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         ws->MouseUp(400, 400, Qt::LeftButton, 0);
         ws->KeyDown(Qt::Key_Right, vdssCtrl);
         ws->KeyUp();
+        // Guides: a new one from the left ruler, every edge as an automatic
+        // guide, and the first vertical guide dragged with what sticks to it.
+        ws->RulerDrop(true, 50, 50);
+        ws->SetAutoGuides(true);
+        QImage guides(size.boundedTo(QSize(400, 400)), QImage::Format_RGB32);
+        QPainter g(&guides);
+        ws->PaintTo(g, guides.rect());
+        g.end();
+        ws->SetAutoGuides(false);
+        const QStringList vertical = ws->VGuides();
+        if (!vertical.isEmpty()) {
+            const int gx = RoundInt(StrToFloatLoose(vertical.first()) * double(ws->Scale()));
+            ws->MouseMove(gx, 300, 0);
+            ws->MouseDown(gx, 300, Qt::LeftButton, 0);
+            ws->MouseMove(gx + 40, 300, 0);
+            ws->MouseMove(1, 300, 0);
+            ws->MouseUp(1, 300, Qt::LeftButton, 0);
+        }
     }
     form->SetModified(false);
     delete form;

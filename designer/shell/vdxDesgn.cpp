@@ -96,45 +96,6 @@ const bool designerInstalled = [] {
 using namespace vdxDesgn_cpp;
 
 // ---------------------------------------------------------------------------
-void TDesignerWorkspace::FillEventParams(TvdxInteractiveEventsParams &eventParams)
-{
-    TvdxDesignerWorkspace::FillEventParams(eventParams);
-    eventParams.EditMode = FTool;
-    eventParams.SelectionList = FSelectedObjects;
-    if (FSelectedObjects)
-        FSelectedObjects->Updated = false;
-}
-
-void TDesignerWorkspace::SimulateMove()
-{
-    if (SelectedCount() == 0)
-        return;
-    const TvdRectF b = GetSelectionBounds();
-    FMode1 = dmMove;
-    MouseDown(int(std::nearbyint(b.Left * FScale)) + 20, int(std::nearbyint(b.Top * FScale)) + 20, Qt::LeftButton, 0);
-    FSimulateMove = true;
-}
-
-void TDesignerWorkspace::KeyDown(int key, unsigned shift)
-{
-    // Escape while pasted objects follow the pointer deletes them.
-    if (key == Qt::Key_Escape && FSimulateMove) {
-        MouseUp(0, 0, Qt::LeftButton, 0);
-        key = Qt::Key_Delete;
-    }
-    if (key == Qt::Key_Escape)
-        return;
-    TvdxDesignerWorkspace::KeyDown(key, shift);
-}
-
-void TDesignerWorkspace::MouseUp(int x, int y, Qt::MouseButton button, unsigned shift)
-{
-    if (button == Qt::LeftButton)
-        FSimulateMove = false;
-    TvdxDesignerWorkspace::MouseUp(x, y, button, shift);
-}
-
-// ---------------------------------------------------------------------------
 TvdxDesignerForm::TvdxDesignerForm(QWidget *aOwner, TvdxReport *aReport, bool aPreviewDesigner)
     : TvdxCustomDesigner(aOwner, aReport, aPreviewDesigner)
 {
@@ -155,6 +116,8 @@ TvdxDesignerForm::~TvdxDesignerForm()
     BeforeDestruction();
     if (FReport && FReport->Designer() == this)
         FReport->SetDesigner(nullptr);
+    // The dialog page's form is the page's: it must not go with the window.
+    DetachDialogForm();
     FObjects->clear();
     FSelectedObjects->Clear();
     // The workspace goes before the lists it points into.
@@ -304,7 +267,7 @@ void TvdxDesignerForm::FormCreate()
     root->addWidget(FStatusBar);
 
     // The workspace shares the window's lists and reports back through its events.
-    FWorkspace = new TDesignerWorkspace(FScrollContent);
+    FWorkspace = new TDesignerWorkspace(FScrollContent, this);
     FWorkspace->SetObjectsList(FObjects.get());
     FWorkspace->SetSelectedObjects(FSelectedObjects.get());
     FWorkspace->SetOrigin(QPoint(10, 10));
@@ -380,6 +343,7 @@ void TvdxDesignerForm::FormCreate()
         FClipboard = std::make_unique<TvdxDesignerClipboard>();
     for (int i = 0; i < 256; ++i)
         FPagePositions.append(QString());
+    FillFilterList();
     FFileMenu->addSeparator()->setObjectName(QStringLiteral("SepMI4"));
     FFileMenu->addAction(QStringLiteral("E&xit"), this, [this] { close(); })->setObjectName(QStringLiteral("ExitCmd"));
     if (hooks.BuildCommands)
@@ -516,6 +480,7 @@ bool TvdxDesignerForm::FormCloseQuery()
 
 void TvdxDesignerForm::FormClose()
 {
+    DetachDialogForm();
     FObjects->clear();
     FSelectedObjects->Clear();
     if (FWorkspace) {

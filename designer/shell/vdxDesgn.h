@@ -4,8 +4,9 @@
 // windows' dock sites, the undo buffer, the clipboard and the file commands.
 #pragma once
 #include "designer/shell/vdxDesignerHooks.h"
-#include "designer/workspace/vdxDesgnWorkspace.h"
+#include "designer/workspace/vdxDesgnWorkspace1.h"
 #include "report/vdxClass_engine.h"
+#include "report/vdxClass_io.h"
 
 #include <QPointer>
 #include <QSet>
@@ -24,45 +25,9 @@ class TvdxDockSite;
 class TvdxReportPage;
 class TCustomIniFile;
 class TvdxInternalPictureCache;
+class TvdxDialogForm;
 
 enum TvdxDesignerUnits { duCM, duInches, duPixels, duChars };
-
-// A designer workspace with the tool the designer window chose and its guide settings.
-class TDesignerWorkspace : public TvdxDesignerWorkspace {
-    Q_OBJECT
-public:
-    using TvdxDesignerWorkspace::TvdxDesignerWorkspace;
-    TvdxDesignTool Tool() const { return FTool; }
-    void SetTool(TvdxDesignTool v) { FTool = v; }
-    bool ShowGuides() const { return FShowGuides; }
-    void SetShowGuides(bool v) { FShowGuides = v; update(); }
-    bool AutoGuides() const { return FAutoGuides; }
-    void SetAutoGuides(bool v) { FAutoGuides = v; update(); }
-    bool AutoGuidesH() const { return FAutoGuidesH; }
-    void SetAutoGuidesH(bool v) { FAutoGuidesH = v; update(); }
-    bool AutoGuidesV() const { return FAutoGuidesV; }
-    void SetAutoGuidesV(bool v) { FAutoGuidesV = v; update(); }
-    bool StickToGuides() const { return FStickToGuides; }
-    void SetStickToGuides(bool v) { FStickToGuides = v; }
-    bool GuidesAsAnchor() const { return FGuidesAsAnchor; }
-    void SetGuidesAsAnchor(bool v) { FGuidesAsAnchor = v; }
-    long double StickAccuracy() const { return FStickAccuracy; }
-    void SetStickAccuracy(long double v) { FStickAccuracy = v; }
-    void FillEventParams(TvdxInteractiveEventsParams &eventParams) override;
-    // Moves the selection with the pointer, without a button held, until a
-    // left-button release (pasted objects follow the mouse).
-    void SimulateMove();
-    bool IsSimulatingMove() const { return FSimulateMove; }
-    void KeyDown(int key, unsigned shift) override;
-    void MouseUp(int x, int y, Qt::MouseButton button, unsigned shift) override;
-
-private:
-    bool FSimulateMove = false;
-    TvdxDesignTool FTool = dtSelect;
-    bool FShowGuides = false, FAutoGuides = false, FAutoGuidesH = false, FAutoGuidesV = false;
-    bool FStickToGuides = false, FGuidesAsAnchor = false;
-    long double FStickAccuracy = 1.5L;
-};
 
 class TvdxDesignerForm : public TvdxCustomDesigner {
     Q_OBJECT
@@ -124,6 +89,11 @@ public:
     void CopyCmd();
     void PasteCmd();
     void SwitchToPage(TvdxPage *vPage);
+    // A dialog page is designed on its own form: the form sits in the scroll
+    // box where the page puts it and holds the workspace.
+    void AttachDialogForm();
+    void DetachDialogForm();
+    TvdxDialogForm *DialogForm() const;
     // Tab 0 is the code page, tab i the report's page i - 1.
     QTabBar *Tabs() const { return FTabs; }
     int CurrentTab() const;
@@ -150,6 +120,10 @@ public:
     // The captions of the two guide commands of the View menu.
     QString HorizontalGuidesCaption() const;
     QString VerticalGuidesCaption() const;
+    // The find panel, in place of a dock site while it shows.
+    bool SearchFormVisible() const;
+    void SetSearchFormVisible(bool value);
+    QWidget *SearchForm() const { return FSearchForm; }
     // Ctrl + wheel zooms; true when the wheel was taken.
     bool ZoomByWheel(int delta, Qt::KeyboardModifiers modifiers);
     QString ZoomText() const { return FZoomText; }
@@ -215,6 +189,17 @@ public:
     // Saves through the plain file transport (a named report) or after
     // asking for a name; false when nothing was written.
     bool SaveFile(bool saveAs, bool useOnSaveEvent = false);
+    // Opens through an IO transport (none: a named file only); with a name
+    // it loads that file as LoadFile does.
+    void LoadFilter(TvdxCustomIOTransport *aFilter, const QString &fileName, bool useOnLoadEvent = false);
+    // Saves through the transport; false when nothing was written (cancelled,
+    // refused by the host, failed write).
+    bool IOTransport(TvdxCustomIOTransport *aFilter, bool saveAs, bool useOnSaveEvent = false);
+    // The transports offered for opening and saving, in registry order.
+    QStringList FilterDescriptions() const;
+    // Open... through a copy of the transport at the index; Save As through one.
+    void OpenCmd(int transportIndex = 0);
+    bool SaveWithTransport(int transportIndex);
     void SetReportDefaults();
     void GetTemplateList(QStringList &list);
     void UpdateRecentFiles(const QString &fileName);
@@ -282,7 +267,7 @@ protected:
     void EditSelectedObject(QObject *sender);
     void RulerOffsets();
     void ClearToEmptyPages();
-    bool IOTransportSave(bool saveAs, bool useOnSaveEvent);
+    void FillFilterList();
     void UpdateControls();
     void UpdateStatusPanels();
     bool RestoreSnapshot(bool undo);
@@ -310,6 +295,9 @@ protected:
     QLabel *FCoordLabel = nullptr;
     QLabel *FObjectLabel = nullptr;
     QPointer<TvdxDesignerToolWindow> FInspector, FReportTree, FDataTree;
+    QPointer<QWidget> FDialogForm;
+    QPointer<QWidget> FSearchForm, FFindSplitter;
+    QPointer<TvdxDockSite> FSearchSite;
     std::unique_ptr<TvdxDesignerUndo> FUndoBuffer;
     std::unique_ptr<TvdxDesignerClipboard> FClipboard;
     std::unique_ptr<TvdxInternalPictureCache> FPictureCache;
@@ -325,6 +313,7 @@ protected:
     TvdxDesignerUnits FUnits = duCM;
     QStringList FPagePositions;
     QStringList FRecentFiles;
+    QList<QPair<QString, QPointer<TvdxCustomIOTransport>>> FFilterList;
     long double FScale = 1;
     bool FScriptRunning = false;
     bool FShowGrid = true, FShowGuides = true, FAutoGuides = false, FAutoGuidesH = true, FAutoGuidesV = true;

@@ -9,9 +9,12 @@
 #include "report/vdxClass_io.h"
 #include "report/vdxClass_memo.h"
 #include "report/vdxClass_page.h"
+#include "report/vdxClass_options.h"
 #include "report/vdxClass_report.h"
+#include "designer/settings/vdxDesigner.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
 #include <QMenu>
@@ -170,15 +173,84 @@ void TvdxDesignerForm::NewReportCmd()
     SetModified(false);
 }
 
+namespace vdxDesgn_files_cpp {
+
+// Days since 1899-12-30, the report options' time stamps.
+double filesNowDays()
+{
+    const QDateTime now = QDateTime::currentDateTime();
+    return double(QDate(1899, 12, 30).daysTo(now.date())) + now.time().msecsSinceStartOfDay() / 86400000.0;
+}
+
+void filesShowCantLoad()
+{
+    TvdStringResources *res = GetStringResources();
+    vdUiProvider().MessageBox(res->Get(QStringLiteral("dsCantLoad")), res->Get(QStringLiteral("mbError")),
+                              MB_OK | MB_ICONERROR);
+}
+
+void filesShowError(const QString &text)
+{
+    vdUiProvider().MessageBox(text, GetStringResources()->Get(QStringLiteral("mbError")), MB_OK | MB_ICONERROR);
+}
+
+// Runs a load or save step, turning what it throws into a message.
+template <class F>
+bool filesGuarded(F &&step, QString &error)
+{
+    try {
+        return step();
+    } catch (const Exception &e) {
+        error = e.message();
+    } catch (const std::exception &e) {
+        error = QString::fromLocal8Bit(e.what());
+    }
+    return false;
+}
+
+void filesAfterUpdate(TvdxDesignerForm *form, TvdxDesignerUpdateEvent kind, TvdxReport *report)
+{
+    if (TvdxDesigner *settings = TvdxDesigner::Live(); settings && settings->OnAfterUpdateReport)
+        settings->OnAfterUpdateReport(form, kind, report);
+}
+
+} // namespace vdxDesgn_files_cpp
+
+void TvdxDesignerForm::FillFilterList()
+{
+    FFilterList.clear();
+    QList<QPair<QString, TvdxCustomIOTransport *>> list;
+    vdxFillIOTransportList(list, fvDesigner);
+    for (const auto &[text, transport] : list)
+        FFilterList.append({text, transport});
+}
+
+QStringList TvdxDesignerForm::FilterDescriptions() const
+{
+    QStringList list;
+    for (const auto &entry : FFilterList)
+        list.append(entry.first);
+    return list;
+}
+
 void TvdxDesignerForm::LoadFile(const QString &fileName, bool useOnLoadEvent)
 {
-    Q_UNUSED(useOnLoadEvent)
     if (!FReport || !CheckOp(drDontLoadReport))
         return;
+    TvdxDesigner *settings = TvdxDesigner::Live();
     QString name = fileName;
     if (name.isEmpty()) {
-        name = vdUiProvider().OpenFileName(QString(), FTemplatePath,
-                                                 GetStringResources()->Get(2471));
+        if (useOnLoadEvent && settings && settings->OnLoadReport) {
+            Lock();
+            if (settings->OnLoadReport(FReport))
+                ReloadReport();
+            else
+                ReloadPages(-2);
+            filesAfterUpdate(this, fduLoadReport, FReport);
+            return;
+        }
+        QString folder = settings && !settings->OpenDir().isEmpty() ? settings->OpenDir() : FTemplatePath;
+        name = vdUiProvider().OpenFileName(QString(), folder, GetStringResources()->Get(2471));
         if (name.isEmpty())
             return;
     }
@@ -192,27 +264,116 @@ void TvdxDesignerForm::LoadFile(const QString &fileName, bool useOnLoadEvent)
     const int silent = FReport->SilentMode();
     FReport->SetSilentMode(int(TvdxEngineOptions::simSilent));
     Lock();
-    bool loaded = false;
-    try {
-        loaded = FReport->LoadFromFile(name);
-    } catch (const Exception &) {
-        loaded = false;
-    } catch (const std::exception &) {
-        loaded = false;
+    if (useOnLoadEvent && settings && settings->OnLoadRecentReport) {
+        QString error;
+        bool handled = false;
+        const bool ok = filesGuarded([&] { handled = settings->OnLoadRecentReport(FReport, name); return true; }, error);
+        FReport->SetSilentMode(silent);
+        if (!ok) {
+            ClearToEmptyPages();
+            FReport->SetFileName(QString());
+            filesShowCantLoad();
+            ReloadReport();
+        } else if (handled)
+            ReloadReport();
+        else
+            ReloadPages(-2);
+        filesAfterUpdate(this, fduLoadReport, FReport);
+        return;
     }
+    QString error;
+    bool loaded = filesGuarded([&] { return FReport->LoadFromFile(name); }, error);
     FReport->SetSilentMode(silent);
-    if (loaded && !designIsSound(FReport))
-        loaded = false;
-    if (!loaded) {
-        // Every failed load leaves two empty pages and no file name, so Save
-        // cannot overwrite the file that could not be read.
+    if (!(loaded && designIsSound(FReport))) {
         ClearToEmptyPages();
         FReport->SetFileName(QString());
-        TvdStringResources *res = GetStringResources();
-        vdUiProvider().MessageBox(res->Get(QStringLiteral("dsCantLoad")), res->Get(QStringLiteral("mbError")),
-                                        MB_OK | MB_ICONERROR);
+        filesShowCantLoad();
     }
     ReloadReport();
+    filesAfterUpdate(this, fduLoadReport, FReport);
+}
+
+void TvdxDesignerForm::LoadFilter(TvdxCustomIOTransport *aFilter, const QString &fileName, bool useOnLoadEvent)
+{
+    if (!FReport || !CheckOp(drDontLoadReport))
+        return;
+    TvdxDesigner *settings = TvdxDesigner::Live();
+    if (!fileName.isEmpty() || (useOnLoadEvent && settings && settings->OnLoadReport)) {
+        LoadFile(fileName, useOnLoadEvent);
+        return;
+    }
+    if (!aFilter)
+        return;
+    if (settings)
+        aFilter->DefaultPath = settings->OpenDir();
+    if (aFilter->DefaultPath.isEmpty())
+        aFilter->DefaultPath = FTemplatePath;
+    if (Modified()) {
+        const int answer = AskSaveChanges();
+        if (answer == IDCANCEL)
+            return;
+        if (answer == IDYES && !SaveFile(false, useOnLoadEvent))
+            return;
+    }
+    aFilter->SetReport(FReport);
+    aFilter->DefaultExt = QLatin1Char('.') + FTemplateExt;
+    aFilter->FileName = FReport->FileName().isEmpty() ? QString() : ReportFileTitle();
+    aFilter->SetFilterString(GetStringResources()->Get(2471));
+    aFilter->CreatedFrom = fvDesigner;
+    const QString before = FReport->FileName();
+    const int silent = FReport->SilentMode();
+    FReport->SetSilentMode(int(TvdxEngineOptions::simSilent));
+    FReport->ClearErrors();
+    // The transport decides whether anything is read (the user may cancel
+    // its dialog). A read that starts names the report's file, so with no
+    // name before, no name after means nothing was read.
+    FReport->SetFileName(QString());
+    Lock();
+    QString error;
+    const bool loaded =
+        filesGuarded([&] { return FReport->ProcessIOTransport(aFilter, QString(), faRead); }, error);
+    FReport->SetSilentMode(silent);
+    const bool started = !FReport->FileName().isEmpty() || !error.isEmpty() || !FReport->Errors().isEmpty();
+    if (!started) {
+        FReport->SetFileName(before);
+        ReloadReport();
+        return;
+    }
+    if (!(loaded && designIsSound(FReport))) {
+        ClearToEmptyPages();
+        FReport->SetFileName(QString());
+        filesShowCantLoad();
+    }
+    ReloadReport();
+    filesAfterUpdate(this, fduLoadReport, FReport);
+}
+
+void TvdxDesignerForm::OpenCmd(int transportIndex)
+{
+    if (!FReport || !CheckOp(drDontLoadReport))
+        return;
+    if (transportIndex < 0 || transportIndex >= FFilterList.size() || !FFilterList.at(transportIndex).second) {
+        LoadFile(QString(), true);
+        return;
+    }
+    TvdxCustomIOTransport *registered = FFilterList.at(transportIndex).second;
+    std::unique_ptr<TvdxCustomIOTransport> copy(registered->CreateFilterClone(fvDesigner));
+    LoadFilter(copy.get(), QString(), true);
+    if (FFilterList.at(transportIndex).second)
+        registered->AssignSharedProperties(copy.get());
+}
+
+bool TvdxDesignerForm::SaveWithTransport(int transportIndex)
+{
+    if (!FReport || transportIndex < 0 || transportIndex >= FFilterList.size() ||
+        !FFilterList.at(transportIndex).second)
+        return false;
+    TvdxCustomIOTransport *registered = FFilterList.at(transportIndex).second;
+    std::unique_ptr<TvdxCustomIOTransport> copy(registered->CreateFilterClone(fvDesigner));
+    const bool saved = IOTransport(copy.get(), true, false);
+    if (FFilterList.at(transportIndex).second)
+        registered->AssignSharedProperties(copy.get());
+    return saved;
 }
 
 bool TvdxDesignerForm::SaveFile(bool saveAs, bool useOnSaveEvent)
@@ -221,11 +382,20 @@ bool TvdxDesignerForm::SaveFile(bool saveAs, bool useOnSaveEvent)
         return false;
     if (FInspector)
         FInspector->CommitEdit();
-    return IOTransportSave(saveAs, useOnSaveEvent);
+    vdxInitIOTransportClasses();
+    TvdxIOTransportClass cls = vdxDefaultIOTransportClass();
+    if ((saveAs || FReport->FileName().isEmpty()) && vdxDialogIOTransportClass())
+        cls = vdxDialogIOTransportClass();
+    std::unique_ptr<TvdxCustomIOTransport> transport(cls ? cls(nullptr, true) : nullptr);
+    if (transport)
+        transport->CreatedFrom = fvDesigner;
+    return IOTransport(transport.get(), saveAs, useOnSaveEvent);
 }
 
-bool TvdxDesignerForm::IOTransportSave(bool saveAs, bool useOnSaveEvent)
+bool TvdxDesignerForm::IOTransport(TvdxCustomIOTransport *aFilter, bool saveAs, bool useOnSaveEvent)
 {
+    if (!FReport)
+        return false;
     QStringList lines = FCodeWindow->Lines();
     for (QString &l : lines) {
         int n = l.size();
@@ -234,51 +404,56 @@ bool TvdxDesignerForm::IOTransportSave(bool saveAs, bool useOnSaveEvent)
         l.truncate(n);
     }
     FReport->SetScriptText(lines);
-    if (useOnSaveEvent && OnSaveReport) {
+    if (FReport->ReportOptions())
+        FReport->ReportOptions()->SetLastChange(filesNowDays());
+    TvdxDesigner *settings = TvdxDesigner::Live();
+    auto hostSave = OnSaveReport;
+    if (!hostSave && settings && settings->OnSaveReport)
+        hostSave = settings->OnSaveReport;
+    bool saved = false;
+    if (useOnSaveEvent && hostSave) {
         // The host's answer is the result: a refused save leaves the design modified.
-        const bool saved = OnSaveReport(FReport, saveAs);
-        if (saved) {
-            UpdateRecentFiles(FReport->FileName());
-            UpdateCaption();
-            SetModified(false);
-            if (FUndoBuffer)
-                FUndoBuffer->RemoveLastUndo();
+        QString error;
+        saved = filesGuarded([&] { return hostSave(FReport, saveAs); }, error);
+        if (!error.isEmpty())
+            filesShowError(error);
+    } else {
+        const QString before = FReport->FileName();
+        QString error;
+        if (!saveAs && !before.isEmpty()) {
+            saved = filesGuarded([&] { FReport->SaveToFile(before); return true; }, error);
+        } else if (aFilter) {
+            aFilter->SetReport(FReport);
+            aFilter->DefaultExt = QLatin1Char('.') + FTemplateExt;
+            aFilter->FileName = ReportFileTitle();
+            aFilter->SetFilterString(GetStringResources()->Get(QStringLiteral("dsRepFilter")));
+            aFilter->OverwritePrompt = true;
+            QString folder = settings ? settings->SaveDir() : QString();
+            if (folder.isEmpty() && !before.isEmpty())
+                folder = QFileInfo(QString(before).replace(QLatin1Char('\\'), QLatin1Char('/'))).absolutePath();
+            if (folder.isEmpty())
+                folder = FTemplatePath;
+            aFilter->DefaultPath = folder;
+            saved = filesGuarded([&] { return FReport->SaveToFilter(aFilter, QString()); }, error);
         }
-        return saved;
+        if (!saved) {
+            // A cancelled or failed write names no new file.
+            FReport->SetFileName(before);
+            if (!error.isEmpty())
+                filesShowError(error);
+        }
     }
-    QString name = FReport->FileName();
-    if (saveAs || name.isEmpty()) {
-        QString folder = FTemplatePath;
-        if (!name.isEmpty())
-            folder = QFileInfo(name).absolutePath();
-        name = vdUiProvider().SaveFileName(QString(), folder + QLatin1Char('/') + ReportFileTitle(),
-                                                 GetStringResources()->Get(QStringLiteral("dsRepFilter")));
-        if (name.isEmpty())
-            return false;
-        if (QFileInfo(name).suffix().isEmpty())
-            name += QLatin1Char('.') + FTemplateExt;
+    if (saved) {
+        // The recent files and the caption change only after a successful write.
+        UpdateRecentFiles(FReport->FileName());
+        UpdateCaption();
+        SetModified(false);
+        if (FUndoBuffer)
+            FUndoBuffer->RemoveLastUndo();
+        UpdateControls();
     }
-    try {
-        FReport->SaveToFile(name);
-    } catch (const Exception &e) {
-        TvdStringResources *res = GetStringResources();
-        vdUiProvider().MessageBox(e.message(), res->Get(QStringLiteral("mbError")), MB_OK | MB_ICONERROR);
-        return false;
-    } catch (const std::exception &e) {
-        TvdStringResources *res = GetStringResources();
-        vdUiProvider().MessageBox(QString::fromLocal8Bit(e.what()), res->Get(QStringLiteral("mbError")),
-                                        MB_OK | MB_ICONERROR);
-        return false;
-    }
-    // The recent files and the caption change only after a successful write.
-    FReport->SetFileName(name);
-    UpdateRecentFiles(name);
-    UpdateCaption();
-    SetModified(false);
-    if (FUndoBuffer)
-        FUndoBuffer->RemoveLastUndo();
-    UpdateControls();
-    return true;
+    filesAfterUpdate(this, fduSaveReport, FReport);
+    return saved;
 }
 
 void TvdxDesignerForm::GetTemplateList(QStringList &list)

@@ -5,7 +5,9 @@
 
 #include "platform/Exception.h"
 #include "platform/IniFile.h"
+#include "designer/controls/vdxToolbarButtons.h"
 #include "preview/vdxDock.h"
+#include "preview/vdxDockState.h"
 #include "report/vdxClass_inplace.h"
 #include "report/vdxClass_report.h"
 
@@ -55,6 +57,32 @@ bool readBoolKey(TCustomIniFile *store, const QString &key, bool def)
     if (text.compare(QLatin1String("false"), Qt::CaseInsensitive) == 0)
         return false;
     return def;
+}
+
+const QStringList &prefsToolbarNames()
+{
+    static const QStringList names{QStringLiteral("StandardTB"), QStringLiteral("AlignTB"),
+                                   QStringLiteral("StylesDockTB"), QStringLiteral("TextTB"),
+                                   QStringLiteral("FrameTB"), QStringLiteral("ExtraToolsTB")};
+    return names;
+}
+
+// Whether every tool window there is still has its standard name.
+bool prefsStandardToolNames(TvdxDesignerForm *form)
+{
+    const std::pair<TvdxDesignerToolWindow *, const char *> tools[] = {{form->Inspector(), "vdxObjectInspector"},
+                                                                       {form->DataTree(), "vdxDataTree"},
+                                                                       {form->ReportTree(), "vdxReportTree"}};
+    for (const auto &[tool, name] : tools) {
+        QWidget *w = tool ? tool->parentWidget() : nullptr;
+        if (w && w->objectName() != QLatin1String(name))
+            return false;
+    }
+    if (QWidget *watch = form->findChild<QWidget *>(QStringLiteral("vdxWatchForm")); !watch)
+        for (QWidget *w : form->findChildren<QWidget *>())
+            if (w->inherits("TvdxWatchForm") && w->objectName() != QLatin1String("vdxWatchForm"))
+                return false;
+    return true;
 }
 
 // An INI file (not the in-memory default store).
@@ -223,21 +251,34 @@ void TvdxDesignerForm::LoadFormPreferences(TCustomIniFile *store, TCustomIniFile
     }
     FWorkspace->CreateInPlaceEditorsList();
     // Toolbars: placement from the store, else from the default layout.
-    for (QToolBar *tb : FDockTop->findChildren<QToolBar *>()) {
-        const QString sec = QStringLiteral("ToolBar5.") + tb->objectName();
+    const int ppi = GetWindowPPI(this);
+    for (const QString &name : prefsToolbarNames()) {
+        QToolBar *tb = findChild<QToolBar *>(name);
+        if (!tb)
+            continue;
+        const QString sec = QStringLiteral("ToolBar5.") + name;
         TCustomIniFile *src = store->SectionExists(sec) || !defaultStore ? store : defaultStore;
         tb->setProperty("Left", src->ReadInteger(sec, QStringLiteral("Left"), 0));
         tb->setProperty("Top", src->ReadInteger(sec, QStringLiteral("Top"), 0));
         tb->setProperty("LayoutWidth", src->ReadInteger(sec, QStringLiteral("Width"), 0));
+        if (src->SectionExists(sec))
+            vdxRestoreToolbarState(src, tb, ppi);
+        // A toolbar the commands left empty stays out of sight.
         tb->setVisible(src->ReadBool(sec, QStringLiteral("Visible"), true) && !tb->actions().isEmpty());
+        vdxSetToolbarButtonSize(tb);
     }
     if (!IsPreviewDesigner)
         for (TvdxDockSite *site : {FLeftDockSite1, FLeftDockSite2, FRightDockSite, FCodeDockSite}) {
             const QString sec = QStringLiteral("Dock5.") + site->objectName();
             TCustomIniFile *src = store->SectionExists(sec) || !defaultStore ? store : defaultStore;
+            if (!src->SectionExists(sec))
+                continue;
+            const int saved = site->SavedSize;
+            vdxRestoreDockSiteState(src, site);
+            // Without a stored size the width is what an emptied site comes back to.
             const int w = src->ReadInteger(sec, QStringLiteral("Width"), 0);
-            if (w > 0 && w < 5000)
-                site->SavedSize = w;
+            if (src->ReadString(sec, QStringLiteral("Size"), QString()).isEmpty())
+                site->SavedSize = w > 0 && w < 5000 ? w : saved;
         }
     // Loaded at show time: the report's views are built now.
     if (PreferencesLoadEvent() != peAtCreate && FReloadCount == 0)
@@ -290,9 +331,15 @@ void TvdxDesignerForm::SaveFormPreferences(TCustomIniFile *store, TCustomIniFile
         store->WriteBool(kSection, QStringLiteral("GuidesAsAnchor"), FGuidesAsAnchor);
         if (!IsPreviewDesigner) {
             vdxInPlaceEditorRegistry().SaveToIni(*store);
-            for (TvdxDockSite *site : {FLeftDockSite1, FLeftDockSite2, FRightDockSite, FCodeDockSite})
-                store->WriteInteger(QStringLiteral("Dock5.") + site->objectName(), QStringLiteral("Width"),
-                                    site->SiteSize() > 0 ? site->SiteSize() : site->SavedSize);
+            const double scale = GetWindowPPI(this) / 96.0;
+            for (const QString &name : prefsToolbarNames())
+                if (QToolBar *tb = findChild<QToolBar *>(name))
+                    vdxSaveToolbarState(store, tb, scale);
+            // The dock layout names the tool windows: it is only kept while
+            // they have the names the next start gives them.
+            if (prefsStandardToolNames(this))
+                for (TvdxDockSite *site : {FLeftDockSite1, FLeftDockSite2, FRightDockSite, FCodeDockSite})
+                    vdxSaveDockSiteState(store, site, scale);
         }
         store->UpdateFile();
     } catch (const Exception &) {

@@ -10,6 +10,7 @@
 #include "report/vdxClass_band.h"
 #include "report/vdxClass_memo.h"
 #include "report/vdxClass_page.h"
+#include "report/vdxDialogForm.h"
 #include "report/vdxClass_page_dialog.h"
 #include "report/vdxClass_picture.h"
 #include "core/vdPictureCache.h"
@@ -223,6 +224,7 @@ void TvdxDesignerForm::SetPage(TvdxPage *value)
         return;
     }
     FWorkspace->DisableUpdate();
+    DetachDialogForm();
     TvdxCustomDesigner::SetPage(value);
     {
         const bool locked = FTabsLocked;
@@ -269,6 +271,7 @@ void TvdxDesignerForm::SetPage(TvdxPage *value)
     }
     FWorkspace->SetPage(value);
     UpdatePageDimensions();
+    AttachDialogForm();
     if (isVisible())
         FScrollBox->setFocus();
     SelectionChanged(this);
@@ -314,6 +317,7 @@ void TvdxDesignerForm::UpdatePageDimensions()
 
 void TvdxDesignerForm::Lock()
 {
+    DetachDialogForm();
     FObjects->clear();
     FSelectedObjects->Clear();
     FWorkspace->SetPage(nullptr);
@@ -764,4 +768,62 @@ void TvdxDesignerForm::PasteCmd()
     FModifiedBy = nullptr;
     SetModified(true);
     SelectionChanged(this);
+}
+
+// ---------------------------------------------------------------------------
+TvdxDialogForm *TvdxDesignerForm::DialogForm() const { return qobject_cast<TvdxDialogForm *>(FDialogForm.data()); }
+
+void TvdxDesignerForm::AttachDialogForm()
+{
+    auto *page = qobject_cast<TvdxDialogPage *>(Page());
+    TvdxDialogForm *form = page ? page->DialogForm() : nullptr;
+    if (!form || FDialogForm == form)
+        return;
+    DetachDialogForm();
+    FDialogForm = form;
+    // The page's own density, the one it keeps its form's bounds in.
+    const long double k = page->Scale();
+    auto px = [k](long double v) {
+        return std::isfinite(v) ? int(std::nearbyint(std::clamp(v * k, -100000.0L, 100000.0L))) : 0;
+    };
+    form->SetParent(FScrollContent);
+    form->SetFormLeft(std::max(0, px(page->Left())));
+    form->SetFormTop(std::max(0, px(page->Top())));
+    form->SetFormWidth(px(page->Width()));
+    form->SetFormHeight(px(page->Height()));
+    // Moving or sizing the form moves or sizes the page, as one change.
+    form->OnModify = [this, page](TvdxDialogForm *f) {
+        if (Page() != page || DialogForm() != f)
+            return;
+        auto saved = std::move(f->OnModify);
+        page->UpdateBoundsFromForm();
+        f->OnModify = std::move(saved);
+        RulerOffsets();
+        FModifiedBy = nullptr;
+        SetModified(true);
+    };
+    FWorkspace->setParent(form);
+    FWorkspace->SetOrigin(QPoint(0, 0));
+    FWorkspace->show();
+    form->show();
+    form->raise();
+    const QRect g = form->geometry();
+    FScrollContent->resize(std::max(FScrollContent->width(), g.right() + 11),
+                           std::max(FScrollContent->height(), g.bottom() + 11));
+}
+
+void TvdxDesignerForm::DetachDialogForm()
+{
+    TvdxDialogForm *form = DialogForm();
+    FDialogForm = nullptr;
+    if (FWorkspace && FWorkspace->parentWidget() != FScrollContent) {
+        FWorkspace->setParent(FScrollContent);
+        FWorkspace->show();
+    }
+    if (!form)
+        return;
+    form->OnModify = nullptr;
+    form->hide();
+    form->SetParent(nullptr);
+    form->hide();
 }

@@ -92,6 +92,8 @@ struct TvdxDesignerHooks {
     std::function<void(TvdxDesignerForm *, TvdxComponent *)> EditObject;
     // The start-up screen, shown once the window is up (the ShowStartup preference).
     std::function<void(TvdxDesignerForm *)> ShowStartupScreen;
+    // The find panel, made the first time it is shown.
+    std::function<QWidget *(TvdxDesignerForm *, QWidget *parent)> CreateFindPanel;
     // Creates the object a click with an armed class inserts; none: the window's own.
     std::function<TvdxComponent *(TvdxDesignerForm *)> InsertObject;
 };

@@ -24,13 +24,9 @@ long double vdxRoundTo8Decimals(long double value)
 
 namespace vdxDesgnWorkspace_cpp {
 
-int rnd(long double v)
-{
-    if (!std::isfinite(v))
-        return 0;
-    const long double c = std::clamp(v, -1e9L, 1e9L);
-    return int(std::nearbyint(c));
-}
+// Pixel positions need no more than double precision, and rounding a double
+// is many times cheaper than rounding a long double (paints round thousands).
+int rnd(long double v) { return RoundInt(double(v)); }
 
 QColor qcolorOf(TColor c) { return toQColor(c); }
 
@@ -495,6 +491,7 @@ void TvdxDesignerWorkspace::PaintTo(QPainter &p, const QRect &clip)
 {
     p.save();
     p.setClipRect(clip);
+    FPaintClip = clip;
     DrawBackground(p, clip);
     if (!FDisableUpdate && FPage) {
         QPainterCanvas canvas(p, CanvasKind::Screen, 96, 96);
@@ -631,6 +628,18 @@ void TvdxDesignerWorkspace::DrawObject(QPainter &p, TvdxComponent *component)
     auto *band = qobject_cast<TvdxBand *>(rc);
     if (band)
         band->SetBandDesignHeader(FBandHeader);
+    const long double al = rc->AbsLeft(), at = rc->AbsTop();
+    const QRect drawn(QPoint(rnd(al * FScale), rnd(at * FScale)),
+                      QPoint(rnd((al + rc->Width()) * FScale), rnd((at + rc->Height()) * FScale)));
+    if (FIntersections)
+        FDrawnRects.insert(rc, drawn);
+    // Nothing of an object far outside the exposed rectangle can show: frames,
+    // shadows and caption strips stay within a few units of its bounds.
+    const int reach = std::max(8, rnd(24 * FScale));
+    if (FPaintClip.isValid() && !drawn.normalized().adjusted(-reach, -reach - (band ? rnd(FBandHeader * FScale) : 0),
+                                                             reach, reach)
+                                    .intersects(FPaintClip))
+        return;
     {
         QPainterCanvas canvas(p, CanvasKind::Screen, 96, 96);
         try {
@@ -638,9 +647,6 @@ void TvdxDesignerWorkspace::DrawObject(QPainter &p, TvdxComponent *component)
         } catch (const Exception &) {
         }
     }
-    const long double al = rc->AbsLeft(), at = rc->AbsTop();
-    FDrawnRects.insert(rc, QRect(QPoint(rnd(al * FScale), rnd(at * FScale)),
-                                 QPoint(rnd((al + rc->Width()) * FScale), rnd((at + rc->Height()) * FScale))));
     bool hasEvents = !rc->OnBeforePrint().isEmpty() || !rc->OnAfterPrint().isEmpty() ||
                      !rc->OnAfterData().isEmpty() || !rc->OnPreviewClick().isEmpty();
     if (!hasEvents && rc->inherits("TvdxDialogControl"))

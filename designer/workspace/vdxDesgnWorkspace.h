@@ -179,8 +179,8 @@ public:
     long double BandSortKey(TvdxBand *band) const;
 
     // --- input, in workspace pixels (the Qt handlers call these)
-    void MouseDown(int x, int y, Qt::MouseButton button, unsigned shift);
-    void MouseMove(int x, int y, unsigned shift);
+    virtual void MouseDown(int x, int y, Qt::MouseButton button, unsigned shift);
+    virtual void MouseMove(int x, int y, unsigned shift);
     virtual void MouseUp(int x, int y, Qt::MouseButton button, unsigned shift);
     virtual void KeyDown(int key, unsigned shift);
     void KeyUp();
@@ -189,6 +189,10 @@ public:
     std::function<void(const QString &message)> OnError;
     // Ctrl + wheel is the designer's; otherwise the object under the mouse may take it.
     bool WheelOverObject(int delta, unsigned shift, const QPoint &pos);
+
+    // Shows the whole text of an overfull text object under the mouse as a
+    // hint at the position; hides the hint otherwise. True when shown.
+    bool ShowMemoHint(const QPoint &globalPos);
 
     // Draws the background, page and objects of the rectangle into a painter
     // whose origin is the workspace's top-left corner.
@@ -202,6 +206,7 @@ public:
     std::function<void(const QPoint &globalPos)> OnPopup;
 
 protected:
+    bool event(QEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
@@ -285,6 +290,8 @@ protected:
     bool FEnableHint = true;
     // Pixel rectangles of the views as last drawn (for the overlap highlight).
     QHash<TvdxComponent *, QRect> FDrawnRects;
+    // The rectangle being painted (objects wholly outside it are skipped).
+    QRect FPaintClip;
     // Bounds (AbsLeft, AbsTop, Width, Height) of the selected objects when a scale gesture began.
     QHash<TvdxComponent *, std::array<long double, 4>> FOriginals;
 };

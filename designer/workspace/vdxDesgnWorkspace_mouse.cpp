@@ -3,6 +3,7 @@
 // modified flag; NotifyModified turns it into one OnModify per gesture.
 #include "designer/workspace/vdxDesgnWorkspace.h"
 
+#include "designer/controls/vdxHintWindow.h"
 #include "platform/Exception.h"
 #include "report/vdxClass_band.h"
 #include "report/vdxClass_frame.h"
@@ -259,6 +260,8 @@ void TvdxDesignerWorkspace::TrackObjectUnderMouse(int x, int y, unsigned shift)
         if (next)
             next->MouseMove(x, y, shift, p);
         if (next != FLastObjectOver) {
+            // A hint shown for one text object goes when the mouse leaves it.
+            TBaseHintWindow::HideHint();
             if (FLastObjectOver)
                 FLastObjectOver->MouseLeave(x, y, next, p);
             if (next) {
