@@ -11,6 +11,7 @@
 #include "report/vdxClass_report.h"
 #include "script/ov_iclasses.h"
 #include "script/ov_iinterpreter.h"
+#include "script/ov_xml.h"
 
 #include <QLabel>
 #include <QMouseEvent>
@@ -20,9 +21,12 @@
 #include <QVBoxLayout>
 
 namespace vdxDataTreeImpl {
-constexpr int kDataTreeDataSetRole = Qt::UserRole + 1;
-constexpr int kDataTreeImageRole = Qt::UserRole + 2;
-constexpr int kDataTreeTextRole = Qt::UserRole + 3;
+// What a node carries lives in the tree view's own data role: the filter
+// keeps only that one when it hides a node and shows it again.
+constexpr int kDataTreeDataSetRole = vdxNodeDataRole;
+constexpr int kDataTreeImageRole = vdxImageIndexRole;
+// A function node carries its declaration and description.
+constexpr int kDataTreeTextRole = vdxNodeDataRole;
 
 int fieldImage(TvdxDataSet::TvdxFieldType t)
 {
@@ -95,6 +99,8 @@ TvdxDataTreeForm::TvdxDataTreeForm(QWidget *aOwner) : TvdxDockForm(aOwner)
         FTabs->addTab(GetResStr(id));
 
     FDataPanel = makePanel(this, FDataTree);
+    // Drop targets (table rows and columns) know the field tree by its name.
+    FDataTree->setObjectName(QStringLiteral("DataTree"));
     FVariablesPanel = makePanel(this, FVariablesTree);
     FFunctionsPn = new QWidget(this);
     auto *fl = new QVBoxLayout(FFunctionsPn);
@@ -134,6 +140,7 @@ TvdxDataTreeForm::TvdxDataTreeForm(QWidget *aOwner) : TvdxDockForm(aOwner)
     FNoDataPn->hide();
     FNoDataL->installEventFilter(this);
     connect(FTabs, &QTabBar::currentChanged, this, [this](int i) { ShowTab(i); });
+    makeTools();
     ShowTab(0);
 }
 
@@ -161,13 +168,18 @@ TvdxTreePanel *TvdxDataTreeForm::makePanel(QWidget *parent, TvdxTreeView *&tree)
     return panel;
 }
 
-void TvdxDataTreeForm::SetReport(TvdxReport *value) { FReport = value; }
+void TvdxDataTreeForm::SetReport(TvdxReport *value)
+{
+    FReport = value;
+    updateToolButtons();
+}
 
 void TvdxDataTreeForm::SetDataTreeSortType(TvdxDataTreeSortType value)
 {
     if (value == FDataTreeSortType)
         return;
     FDataTreeSortType = value;
+    updateToolButtons();
     updateDataTree();
 }
 
@@ -316,7 +328,7 @@ void TvdxDataTreeForm::updateFunctionsTree()
                 cat = addNode(FFunctionsTree, top, caption.isEmpty() ? m->Category : caption, 66);
             }
             QTreeWidgetItem *fn = addNode(FFunctionsTree, cat, text, 52);
-            fn->setData(0, kDataTreeTextRole, m->Syntax);
+            fn->setData(0, kDataTreeTextRole, QStringList{m->Syntax, GetResStrByName(m->Description)});
             fn->setToolTip(0, GetResStrByName(m->Description));
         }
     }
@@ -327,9 +339,10 @@ void TvdxDataTreeForm::updateFunctionsTree()
 void TvdxDataTreeForm::functionSelected()
 {
     QTreeWidgetItem *n = selectedNode(FFunctionsTree);
-    if (n && n->childCount() == 0 && n->data(0, kDataTreeTextRole).isValid()) {
-        FFunctionNameL->setText(n->data(0, kDataTreeTextRole).toString());
-        FFunctionDescL->setText(n->toolTip(0));
+    const QStringList item = n && n->childCount() == 0 ? n->data(0, kDataTreeTextRole).toStringList() : QStringList();
+    if (item.size() == 2) {
+        FFunctionNameL->setText(item[0]);
+        FFunctionDescL->setText(item[1]);
     } else {
         FFunctionNameL->clear();
         FFunctionDescL->clear();
@@ -352,6 +365,8 @@ void TvdxDataTreeForm::ShowTab(int index)
     SetMultiSelectAllowed(FMultiSelectAllowed);
     if (index == 2 && !FFunctionsBuilt)
         updateFunctionsTree();
+    if (index == 3 && !FClassesBuilt)
+        updateClassesTree();
     UpdateSize();
 }
 
@@ -517,6 +532,7 @@ void TvdxDataTreeForm::LoadFormPreferences(TCustomIniFile *store, TCustomIniFile
     SetDataTreeFlags(readBounded(store, s, QStringLiteral("DataTreeFlags"), 0, 3, dtfInsField));
     FDataTreeSortType =
         TvdxDataTreeSortType(readBounded(store, s, QStringLiteral("DataTreeSortType"), 0, 2, dtsUnsorted));
+    updateToolButtons();
 }
 
 void TvdxDataTreeForm::SaveFormPreferences(TCustomIniFile *store, TCustomIniFile *defaultStore)

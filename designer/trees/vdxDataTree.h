@@ -8,14 +8,19 @@
 #include <QPointer>
 #include <QStringList>
 #include <functional>
+#include <memory>
 
+class QActionGroup;
 class QLabel;
+class QMenu;
 class QScrollArea;
 class QTabBar;
 class QTreeWidget;
 class QTreeWidgetItem;
 class TvdxDataSet;
 class TvdxReport;
+class TovXMLDocument;
+class TvdxToolPanelButton;
 class TvdxTreePanel;
 class TvdxTreeView;
 
@@ -47,7 +52,7 @@ public:
     void SetLastPosition(const QPoint &p);
 
     TvdxDataTreeFlags DataTreeFlags() const { return FDataTreeFlags; }
-    void SetDataTreeFlags(TvdxDataTreeFlags value) { FDataTreeFlags = value & (dtfInsField | dtfInsCaption); }
+    void SetDataTreeFlags(TvdxDataTreeFlags value);
     TvdxDataTreeSortType DataTreeSortType() const { return FDataTreeSortType; }
     void SetDataTreeSortType(TvdxDataTreeSortType value);
     bool MultiSelectAllowed() const { return FMultiSelectAllowed; }
@@ -67,6 +72,21 @@ public:
     // may hold a comma, and "Orders" is no part of "MyOrders").
     QStringList CollapsedList() const;
 
+    // The tool strips: tags are the image indexes, the sort button's is 60.
+    enum { tagSelectDataSet = 53, tagSort = 60, tagCollapseAll = 117, tagExpandAll = 118,
+           tagInsField = 124, tagInsCaption = 123, tagVariables = 52 };
+    TvdxTreePanel *DataPanel() const { return FDataPanel; }
+    TvdxTreePanel *VariablesPanel() const { return FVariablesPanel; }
+    TvdxTreePanel *FunctionsPanel() const { return FFunctionsPanel; }
+    TvdxTreePanel *ClassesPanel() const { return FClassesPanel; }
+    TvdxToolPanelButton *ToolButton(TvdxTreePanel *panel, int tag) const;
+    // The sort choices: "No Sort", "Ascending (A-Z)", "Descending (Z-A)".
+    QMenu *SortPopUp() const { return FSortPopUp; }
+    // What a tool button does (the strips call it with the button pressed).
+    void ToolButtonClick(QObject *sender);
+    // The only child of a class whose members are not listed yet.
+    static QString MorePlaceholder() { return QStringLiteral("more..."); }
+
     void LoadFormPreferences(TCustomIniFile *store, TCustomIniFile *defaultStore) override;
     void SaveFormPreferences(TCustomIniFile *store, TCustomIniFile *defaultStore) override;
 
@@ -80,6 +100,11 @@ private:
     void updateVariablesTree();
     void updateFunctionsTree();
     void functionSelected();
+    void makeTools();
+    void updateToolButtons();
+    void updateClassesTree();
+    void classExpanded(QTreeWidgetItem *node);
+    void filterClasses(const QString &filter);
     void UpdateSize();
 
     TvdxReport *FReport = nullptr;
@@ -89,6 +114,11 @@ private:
     bool FUpdateLocked = false;
     bool FFirstTime = true;
     bool FFunctionsBuilt = false;
+    bool FClassesBuilt = false;
+    bool FUpdating = false;
+    std::unique_ptr<TovXMLDocument> FContents;
+    QMenu *FSortPopUp = nullptr;
+    QActionGroup *FSortGroup = nullptr;
     bool FOwnedByDesigner = false;
     QTabBar *FTabs = nullptr;
     TvdxTreePanel *FDataPanel = nullptr, *FVariablesPanel = nullptr, *FFunctionsPanel = nullptr,
