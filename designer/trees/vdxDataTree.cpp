@@ -108,7 +108,7 @@ TvdxDataTreeForm::TvdxDataTreeForm(QWidget *aOwner) : TvdxDockForm(aOwner)
     auto *split = new QSplitter(Qt::Vertical, FFunctionsPn);
     fl->addWidget(split);
     FFunctionsPanel = makePanel(split, FFunctionsTree);
-    auto *hint = new QWidget(split);
+    auto *hint = FHintPanel = new QWidget(split);
     auto *hl = new QVBoxLayout(hint);
     hl->setContentsMargins(0, 0, 0, 0);
     hl->setSpacing(0);
@@ -141,13 +141,22 @@ TvdxDataTreeForm::TvdxDataTreeForm(QWidget *aOwner) : TvdxDockForm(aOwner)
     FNoDataL->installEventFilter(this);
     connect(FTabs, &QTabBar::currentChanged, this, [this](int i) { ShowTab(i); });
     makeTools();
+    for (QWidget *w : {static_cast<QWidget *>(FTabs), static_cast<QWidget *>(FDataPanel),
+                       static_cast<QWidget *>(FVariablesPanel), FFunctionsPn, static_cast<QWidget *>(FClassesPanel)})
+        FControls << w;
     ShowTab(0);
 }
 
 TvdxDataTreeForm::~TvdxDataTreeForm()
 {
-    if (FOwnedByDesigner && !FFirstTime)
+    // Controls moved into a host go with the host, or with the tree when the
+    // tree goes first (they call back into it).
+    const bool treeAlive = FControls.size() > 1 && FControls[1];
+    if (FOwnedByDesigner && !FFirstTime && treeAlive)
         vdxDataTreeCollapsedList() = CollapsedList();
+    for (const QPointer<QWidget> &w : std::as_const(FControls))
+        if (w && w->parentWidget() != this)
+            delete w.data();
 }
 
 TvdxTreePanel *TvdxDataTreeForm::makePanel(QWidget *parent, TvdxTreeView *&tree)
@@ -481,9 +490,11 @@ void TvdxDataTreeForm::SetLastPosition(const QPoint &p)
 // ---------------------------------------------------------------------------
 void TvdxDataTreeForm::UpdateSize()
 {
+    QWidget *host = FTabs->parentWidget() ? FTabs->parentWidget() : this;
+    const int w = host->width(), h = host->height();
     const int tabH = FTabs->sizeHint().height();
-    FTabs->setGeometry(0, 0, width(), tabH);
-    const QRect page(0, tabH - 1, width(), std::max(0, height() - tabH + 1));
+    FTabs->setGeometry(0, 0, w, tabH);
+    const QRect page(0, tabH - 1, w, std::max(0, h - tabH + 1));
     for (QWidget *w : {static_cast<QWidget *>(FDataPanel), static_cast<QWidget *>(FVariablesPanel),
                        FFunctionsPn, static_cast<QWidget *>(FClassesPanel)})
         w->setGeometry(page);
@@ -496,8 +507,44 @@ void TvdxDataTreeForm::resizeEvent(QResizeEvent *event)
     UpdateSize();
 }
 
+void TvdxDataTreeForm::SetControlsParent(QWidget *aParent)
+{
+    if (!aParent || aParent == FTabs->parentWidget())
+        return;
+    if (QWidget *old = FTabs->parentWidget(); old && old != this)
+        old->removeEventFilter(this);
+    for (QWidget *w : {static_cast<QWidget *>(FTabs), static_cast<QWidget *>(FDataPanel),
+                       static_cast<QWidget *>(FVariablesPanel), FFunctionsPn, static_cast<QWidget *>(FClassesPanel)}) {
+        const bool visible = w->isVisibleTo(w->parentWidget());
+        w->setParent(aParent);
+        w->setVisible(visible);
+    }
+    if (aParent != this)
+        aParent->installEventFilter(this);
+    UpdateSize();
+}
+
+void TvdxDataTreeForm::SetColor_(const QColor &aColor)
+{
+    for (TvdxTreeView *tree : {FDataTree, FVariablesTree, FFunctionsTree, FClassesTree}) {
+        QPalette pal = tree->palette();
+        pal.setColor(QPalette::Base, aColor);
+        tree->setPalette(pal);
+    }
+    for (TvdxTreePanel *panel : {FDataPanel, FVariablesPanel, FFunctionsPanel, FClassesPanel})
+        panel->SetFilterColor(fromQColor(aColor));
+    FHintPanel->setAutoFillBackground(true);
+    QPalette pal = FHintPanel->palette();
+    pal.setColor(QPalette::Window, aColor);
+    FHintPanel->setPalette(pal);
+}
+
 bool TvdxDataTreeForm::eventFilter(QObject *watched, QEvent *event)
 {
+    if (event->type() == QEvent::Resize && watched == FTabs->parentWidget() && watched != this) {
+        UpdateSize();
+        return false;
+    }
     if (watched == FNoDataL && event->type() == QEvent::MouseButtonDblClick) {
         if (OnDblClick)
             OnDblClick();

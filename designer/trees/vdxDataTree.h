@@ -50,6 +50,13 @@ public:
     void UpdateSelection();
     QPoint GetLastPosition() const;
     void SetLastPosition(const QPoint &p);
+    // Moves the tab set and the pages into another widget, so that an editor
+    // dialog can show the tree inside itself; they follow its size.
+    void SetControlsParent(QWidget *aParent);
+    // Lays the tab set and the pages out in their parent.
+    void UpdateSize();
+    // Background of the trees, their filters and the function hint.
+    void SetColor_(const QColor &aColor);
 
     TvdxDataTreeFlags DataTreeFlags() const { return FDataTreeFlags; }
     void SetDataTreeFlags(TvdxDataTreeFlags value);
@@ -105,7 +112,6 @@ private:
     void updateClassesTree();
     void classExpanded(QTreeWidgetItem *node);
     void filterClasses(const QString &filter);
-    void UpdateSize();
 
     TvdxReport *FReport = nullptr;
     TvdxDataTreeFlags FDataTreeFlags = dtfInsField;
@@ -127,6 +133,9 @@ private:
     QWidget *FFunctionsPn = nullptr;
     QLabel *FFunctionNameL = nullptr;
     QLabel *FFunctionDescL = nullptr;
+    QWidget *FHintPanel = nullptr;
+    // The tab set and the four pages, wherever they live.
+    QList<QPointer<QWidget>> FControls;
     QScrollArea *FNoDataPn = nullptr;
     QLabel *FNoDataL = nullptr;
 };

@@ -467,4 +467,40 @@ TEST_F(DataTreeTest, ClassesListTheirMembersWhenFirstOpened)
     EXPECT_EQ(children(timer), members) << "listed once";
 }
 
+// An editor dialog shows the tree inside itself: the tab set and the pages
+// move over and follow the host's size.
+TEST_F(DataTreeTest, ControlsMoveIntoAHostAndFollowItsSize)
+{
+    std::unique_ptr<TvdxDataTreeForm> tree(makeTree());
+    QWidget host;
+    host.resize(320, 240);
+    host.show();
+    tree->SetControlsParent(&host);
+    EXPECT_EQ(tree->Tabs()->parentWidget(), &host);
+    EXPECT_TRUE(host.isAncestorOf(tree->DataTree()));
+    EXPECT_TRUE(host.isAncestorOf(tree->ClassesTree()));
+    EXPECT_TRUE(tree->DataTree()->isVisible());
+    host.resize(500, 300);
+    QCoreApplication::sendPostedEvents();
+    EXPECT_EQ(tree->Tabs()->width(), 500);
+    EXPECT_EQ(tree->DataPanel()->geometry().bottom(), 299);
+    tree->ShowTab(3);
+    EXPECT_TRUE(tree->ClassesTree()->isVisible());
+    EXPECT_FALSE(tree->DataTree()->isVisible());
+
+    tree->SetColor_(QColor(250, 240, 200));
+    EXPECT_EQ(tree->DataTree()->palette().color(QPalette::Base), QColor(250, 240, 200));
+    EXPECT_EQ(tree->ClassesTree()->palette().color(QPalette::Base), QColor(250, 240, 200));
+
+    // The tree going first takes its controls out of the host; the host
+    // going first leaves the tree nothing to free twice.
+    QWidget other;
+    {
+        std::unique_ptr<TvdxDataTreeForm> second(makeTree());
+        second->SetControlsParent(&other);
+        EXPECT_FALSE(other.findChildren<QTabBar *>().isEmpty());
+    }
+    EXPECT_TRUE(other.findChildren<QTabBar *>().isEmpty());
+}
+
 } // namespace
