@@ -526,4 +526,18 @@ TEST(TableDesigner, SelectorMoveHandleAndGripImages)
     d.NewColumnDim = 0;
 }
 
+// A drag over a cell makes the table active until the pointer leaves it.
+TEST(TableDesigner, DragOverACellActivatesTheTable)
+{
+    DesignGrid g(2, 2);
+    g.table->SetTableActive(false);
+    EXPECT_FALSE(g.table->IsTableActive());
+    auto p = g.params();
+    bool accept = false;
+    EXPECT_FALSE(g.table->Cells(1, 1)->DragOver(nullptr, g.colMid(1), g.rowMid(1), 0, accept, p));
+    EXPECT_TRUE(g.table->IsTableActive());
+    g.table->MouseLeave(0, 0, nullptr, p);
+    EXPECT_FALSE(g.table->IsTableActive());
+}
+
 } // namespace

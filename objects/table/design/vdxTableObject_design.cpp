@@ -600,6 +600,13 @@ void TvdxTableCell::DoMouseMove(int x, int y, TvdxShiftState shift, TvdxInteract
         t->DoMouseMove(x, y, shift, eventParams);
 }
 
+bool TvdxTableCell::DoDragOver(QObject *, int, int, int, bool &, TvdxInteractiveEventsParams &)
+{
+    if (TvdxTableObject *t = ParentTable())
+        t->DesignState().DragDropActive = true;
+    return false;
+}
+
 void TvdxTableCell::DoMouseUp(int x, int y, TvdxMouseButton button, TvdxShiftState shift,
                               TvdxInteractiveEventsParams &eventParams)
 {
