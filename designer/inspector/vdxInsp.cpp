@@ -482,8 +482,9 @@ void TvdxObjectInspector::SetSplitter1Pos(int value)
 void TvdxObjectInspector::SetColor(const QColor &color)
 {
     FColor = color;
+    FHintPanel->setAutoFillBackground(true);
     for (QWidget *w : {static_cast<QWidget *>(FObjectsCB), static_cast<QWidget *>(FEdit1),
-                       static_cast<QWidget *>(FBox->viewport())}) {
+                       static_cast<QWidget *>(FBox->viewport()), FHintPanel}) {
         QPalette p = w->palette();
         p.setColor(QPalette::Base, color);
         p.setColor(QPalette::Window, color);

@@ -533,6 +533,18 @@ TEST_F(ObjectInspectorTest, ClipboardShortcutsActOnTheFocusedText)
     filter->clear();
 }
 
+// The tools colour reaches the grid, the value edit and the hint area.
+TEST_F(ObjectInspectorTest, ColourReachesTheGridEditAndHintArea)
+{
+    const QColor tools(240, 236, 210);
+    insp->SetColor(tools);
+    EXPECT_EQ(insp->Edit1()->palette().color(QPalette::Base), tools);
+    EXPECT_EQ(insp->PropL()->parentWidget()->palette().color(QPalette::Window), tools);
+    select({memo1});
+    const QImage img = insp->Grid()->grab().toImage();
+    EXPECT_EQ(img.pixelColor(img.width() - 2, img.height() - 2), tools) << "below the last row";
+}
+
 } // namespace
 
 #include "ObjectInspectorTest.moc"
