@@ -14,6 +14,7 @@
 #include "script/ov_xml.h"
 
 #include <QLabel>
+#include <QFontMetrics>
 #include <QMouseEvent>
 #include <QScrollArea>
 #include <QSplitter>
@@ -492,7 +493,7 @@ void TvdxDataTreeForm::UpdateSize()
 {
     QWidget *host = FTabs->parentWidget() ? FTabs->parentWidget() : this;
     const int w = host->width(), h = host->height();
-    const int tabH = FTabs->sizeHint().height();
+    const int tabH = FTabHeight > 0 ? FTabHeight : FTabs->sizeHint().height();
     FTabs->setGeometry(0, 0, w, tabH);
     const QRect page(0, tabH - 1, w, std::max(0, h - tabH + 1));
     for (QWidget *w : {static_cast<QWidget *>(FDataPanel), static_cast<QWidget *>(FVariablesPanel),
@@ -504,6 +505,17 @@ void TvdxDataTreeForm::UpdateSize()
 void TvdxDataTreeForm::resizeEvent(QResizeEvent *event)
 {
     TvdxDockForm::resizeEvent(event);
+    UpdateSize();
+}
+
+void TvdxDataTreeForm::UpdateFormPPI(int newPPI)
+{
+    TvdxDockForm::UpdateFormPPI(newPPI);
+    if (newPPI <= 0)
+        return;
+    FTabHeight = std::abs(QFontMetrics(FTabs->font()).height()) + 8 * newPPI / 96;
+    for (TvdxTreePanel *panel : {FDataPanel, FVariablesPanel, FFunctionsPanel, FClassesPanel})
+        panel->SetToolImageList(GetImageResources()->MainButtonImages());
     UpdateSize();
 }
 

@@ -99,6 +99,9 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
+    // The tab set grows with the density and the tool strips take the
+    // button images of the new size.
+    void UpdateFormPPI(int newPPI) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
@@ -134,6 +137,7 @@ private:
     QLabel *FFunctionNameL = nullptr;
     QLabel *FFunctionDescL = nullptr;
     QWidget *FHintPanel = nullptr;
+    int FTabHeight = 0; // 0: the tab set's own height
     // The tab set and the four pages, wherever they live.
     QList<QPointer<QWidget>> FControls;
     QScrollArea *FNoDataPn = nullptr;

@@ -503,4 +503,26 @@ TEST_F(DataTreeTest, ControlsMoveIntoAHostAndFollowItsSize)
     EXPECT_TRUE(other.findChildren<QTabBar *>().isEmpty());
 }
 
+// Exposes the density change a monitor move would bring.
+class DataTreeAtPPI : public TvdxDataTreeForm {
+public:
+    using TvdxDataTreeForm::TvdxDataTreeForm;
+    using TvdxDataTreeForm::UpdateFormPPI;
+};
+
+TEST_F(DataTreeTest, TabSetGrowsWithTheDensity)
+{
+    DataTreeAtPPI tree(designer.get());
+    tree.SetReport(&report);
+    tree.resize(300, 400);
+    tree.show();
+    tree.UpdateItems();
+    const int fontH = QFontMetrics(tree.Tabs()->font()).height();
+    tree.UpdateFormPPI(192);
+    EXPECT_EQ(tree.Tabs()->height(), fontH + 16);
+    EXPECT_EQ(tree.DataPanel()->geometry().top(), fontH + 15) << "the pages start one pixel above the tabs' bottom";
+    tree.UpdateFormPPI(96);
+    EXPECT_EQ(tree.Tabs()->height(), fontH + 8);
+}
+
 } // namespace
