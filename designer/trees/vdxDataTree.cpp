@@ -13,8 +13,8 @@
 #include "script/ov_iinterpreter.h"
 #include "script/ov_xml.h"
 
-#include <QLabel>
 #include <QFontMetrics>
+#include <QLabel>
 #include <QMouseEvent>
 #include <QScrollArea>
 #include <QSplitter>
