@@ -1,6 +1,7 @@
 #include "designer/editors/vdxListControlEditor.h"
 
 #include "core/vdxRes.h"
+#include "designer/editors/memo/vdxEditSysMemo.h"
 #include "objects/controls/vdxComboBox.h"
 #include "objects/controls/vdxListBox.h"
 #include "platform/UiProvider.h"
@@ -76,8 +77,6 @@ TvdxListControlEditorForm::TvdxListControlEditorForm(TvdxCustomDesigner *designe
     bar->setObjectName(QStringLiteral("ToolBar"));
     FExprB = toolButton(bar, QStringLiteral("ExprB"), GetResStr(3961), GetResStr(3961));
     FAggregateB = toolButton(bar, QStringLiteral("AggregateB"), GetResStr(3962), GetResStr(3962));
-    // The aggregate editor is not part of this build.
-    FAggregateB->setEnabled(false);
     pageLayout->addWidget(bar);
     FMemo = new QPlainTextEdit(textTS);
     FMemo->setObjectName(QStringLiteral("Memo"));
@@ -97,6 +96,7 @@ TvdxListControlEditorForm::TvdxListControlEditorForm(TvdxCustomDesigner *designe
     connect(FCancelB, &QToolButton::clicked, this, &TvdxListControlEditorForm::CancelBClick);
     connect(FLoadB, &QToolButton::clicked, this, &TvdxListControlEditorForm::LoadBClick);
     connect(FExprB, &QToolButton::clicked, this, &TvdxListControlEditorForm::ExprBClick);
+    connect(FAggregateB, &QToolButton::clicked, this, &TvdxListControlEditorForm::AggregateBClick);
     connect(FDataTree, &QTreeWidget::itemDoubleClicked, this, &TvdxListControlEditorForm::DataTreeDblClick);
     auto *selectAll = new QShortcut(QKeySequence::SelectAll, FMemo);
     connect(selectAll, &QShortcut::activated, FMemo, &QPlainTextEdit::selectAll);
@@ -126,13 +126,32 @@ void TvdxListControlEditorForm::fillDataTree()
             continue;
         auto *node = new QTreeWidgetItem(FDataTree, QStringList{report->GetAlias(ds)});
         QStringList fields;
-        ds->GetFieldList(fields);
+        try {
+            ds->GetFieldList(fields);
+        } catch (...) {
+            // A data set that cannot list its fields shows without them.
+            fields.clear();
+        }
         for (const QString &f : std::as_const(fields)) {
             auto *leaf = new QTreeWidgetItem(node, QStringList{f});
             leaf->setData(0, Qt::UserRole, QVariant::fromValue<QObject *>(ds));
         }
         node->setExpanded(true);
     }
+}
+
+void TvdxListControlEditorForm::AggregateBClick()
+{
+    TvdxSysMemoEditorForm dialog(FDesigner, this);
+    dialog.AggregateOnly = true;
+    dialog.FormShow();
+    if (vdUiProvider().ShowModal(dialog) != mrOk)
+        return;
+    // A host that confirms unseen still takes what the controls describe.
+    if (dialog.result() != QDialog::Accepted)
+        dialog.FormHideOk();
+    if (!dialog.Text.isEmpty())
+        insertText(dialog.Text);
 }
 
 void TvdxListControlEditorForm::insertText(const QString &text)

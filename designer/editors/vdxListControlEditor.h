@@ -32,6 +32,8 @@ public:
     void LoadBClick();
     // An expression from the designer, enclosed in the view's delimiters.
     void ExprBClick();
+    // An aggregate from the system text editor replaces the selection.
+    void AggregateBClick();
     // The selected field at the caret, enclosed unless inside an expression.
     void DataTreeDblClick();
 

@@ -49,6 +49,11 @@ protected:
     void mouseMoveEvent(QMouseEvent *e) override { m_insp->gridMouseMove(e); }
     void mouseReleaseEvent(QMouseEvent *e) override { m_insp->gridMouseRelease(e); }
     void mouseDoubleClickEvent(QMouseEvent *e) override { m_insp->gridDoubleClick(e); }
+    void leaveEvent(QEvent *e) override
+    {
+        m_insp->releaseHint();
+        QWidget::leaveEvent(e);
+    }
     void wheelEvent(QWheelEvent *e) override
     {
         QScrollBar *bar = m_insp->FBox->verticalScrollBar();
@@ -228,10 +233,12 @@ TvdxObjectInspector::TvdxObjectInspector(QWidget *aOwner) : TvdxDockForm(aOwner)
     // The grid follows the scroll box's visible width.
     FBox->viewport()->installEventFilter(this);
     connect(FTabs, &QTabBar::currentChanged, this, [this](int i) { tabChanged(i); });
+    makeClipboardMenu();
 }
 
 TvdxObjectInspector::~TvdxObjectInspector()
 {
+    delete FHintWindow;
     if (FPopupForm)
         delete FPopupForm.data();
 }
@@ -475,8 +482,9 @@ void TvdxObjectInspector::SetSplitter1Pos(int value)
 void TvdxObjectInspector::SetColor(const QColor &color)
 {
     FColor = color;
+    FHintPanel->setAutoFillBackground(true);
     for (QWidget *w : {static_cast<QWidget *>(FObjectsCB), static_cast<QWidget *>(FEdit1),
-                       static_cast<QWidget *>(FBox->viewport())}) {
+                       static_cast<QWidget *>(FBox->viewport()), FHintPanel}) {
         QPalette p = w->palette();
         p.setColor(QPalette::Base, color);
         p.setColor(QPalette::Window, color);
@@ -926,6 +934,7 @@ void TvdxObjectInspector::gridMouseMove(QMouseEvent *event)
         FPB->setCursor(Qt::SplitHCursor);
     else
         FPB->setCursor(Qt::ArrowCursor);
+    updateHoverHint(event->position().toPoint());
 }
 
 void TvdxObjectInspector::gridMouseRelease(QMouseEvent *) { FDown = false; }

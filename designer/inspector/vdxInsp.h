@@ -14,8 +14,10 @@
 #include <memory>
 
 class QComboBox;
+class QAction;
 class QLabel;
 class QLineEdit;
+class QMenu;
 class QScrollArea;
 class QSplitter;
 class QTabBar;
@@ -88,6 +90,14 @@ public:
     TvdxPopupForm *Popup() const { return FPopupForm; }
     void ComboBtnClick();
     void EditBtnClick();
+    // The full text of a name or value that does not fit, shown over the
+    // grid while the pointer rests on it; nullptr or hidden when none is due.
+    QLabel *HintWindow() const { return FHintWindow; }
+    // The clipboard commands (never shown as a menu; their shortcuts work
+    // on the focused value or filter text).
+    QMenu *PopupMenu1() const { return FPopupMenu1; }
+    enum TvdxInspClipboardOp { icCut, icCopy, icPaste };
+    void ClipboardCommand(TvdxInspClipboardOp op);
 
     void LoadFormPreferences(TCustomIniFile *store, TCustomIniFile *defaultStore) override;
     void SaveFormPreferences(TCustomIniFile *store, TCustomIniFile *defaultStore) override;
@@ -121,6 +131,9 @@ private:
     void gridMouseMove(QMouseEvent *event);
     void gridMouseRelease(QMouseEvent *event);
     void gridDoubleClick(QMouseEvent *event);
+    void makeClipboardMenu();
+    void updateHoverHint(const QPoint &pos);
+    void releaseHint();
 
     TvdxCustomDesigner *FDesigner = nullptr;
     TvdxSelectedObjectsList *FSelectedObjects = nullptr;
@@ -170,4 +183,6 @@ private:
     QLabel *FPropL = nullptr;
     QLabel *FDescrL = nullptr;
     QLabel *FInstruction = nullptr;
+    QLabel *FHintWindow = nullptr;
+    QMenu *FPopupMenu1 = nullptr;
 };

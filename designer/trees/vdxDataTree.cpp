@@ -11,7 +11,9 @@
 #include "report/vdxClass_report.h"
 #include "script/ov_iclasses.h"
 #include "script/ov_iinterpreter.h"
+#include "script/ov_xml.h"
 
+#include <QFontMetrics>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QScrollArea>
@@ -20,9 +22,12 @@
 #include <QVBoxLayout>
 
 namespace vdxDataTreeImpl {
-constexpr int kDataTreeDataSetRole = Qt::UserRole + 1;
-constexpr int kDataTreeImageRole = Qt::UserRole + 2;
-constexpr int kDataTreeTextRole = Qt::UserRole + 3;
+// What a node carries lives in the tree view's own data role: the filter
+// keeps only that one when it hides a node and shows it again.
+constexpr int kDataTreeDataSetRole = vdxNodeDataRole;
+constexpr int kDataTreeImageRole = vdxImageIndexRole;
+// A function node carries its declaration and description.
+constexpr int kDataTreeTextRole = vdxNodeDataRole;
 
 int fieldImage(TvdxDataSet::TvdxFieldType t)
 {
@@ -95,6 +100,8 @@ TvdxDataTreeForm::TvdxDataTreeForm(QWidget *aOwner) : TvdxDockForm(aOwner)
         FTabs->addTab(GetResStr(id));
 
     FDataPanel = makePanel(this, FDataTree);
+    // Drop targets (table rows and columns) know the field tree by its name.
+    FDataTree->setObjectName(QStringLiteral("DataTree"));
     FVariablesPanel = makePanel(this, FVariablesTree);
     FFunctionsPn = new QWidget(this);
     auto *fl = new QVBoxLayout(FFunctionsPn);
@@ -102,7 +109,7 @@ TvdxDataTreeForm::TvdxDataTreeForm(QWidget *aOwner) : TvdxDockForm(aOwner)
     auto *split = new QSplitter(Qt::Vertical, FFunctionsPn);
     fl->addWidget(split);
     FFunctionsPanel = makePanel(split, FFunctionsTree);
-    auto *hint = new QWidget(split);
+    auto *hint = FHintPanel = new QWidget(split);
     auto *hl = new QVBoxLayout(hint);
     hl->setContentsMargins(0, 0, 0, 0);
     hl->setSpacing(0);
@@ -134,13 +141,23 @@ TvdxDataTreeForm::TvdxDataTreeForm(QWidget *aOwner) : TvdxDockForm(aOwner)
     FNoDataPn->hide();
     FNoDataL->installEventFilter(this);
     connect(FTabs, &QTabBar::currentChanged, this, [this](int i) { ShowTab(i); });
+    makeTools();
+    for (QWidget *w : {static_cast<QWidget *>(FTabs), static_cast<QWidget *>(FDataPanel),
+                       static_cast<QWidget *>(FVariablesPanel), FFunctionsPn, static_cast<QWidget *>(FClassesPanel)})
+        FControls << w;
     ShowTab(0);
 }
 
 TvdxDataTreeForm::~TvdxDataTreeForm()
 {
-    if (FOwnedByDesigner && !FFirstTime)
+    // Controls moved into a host go with the host, or with the tree when the
+    // tree goes first (they call back into it).
+    const bool treeAlive = FControls.size() > 1 && FControls[1];
+    if (FOwnedByDesigner && !FFirstTime && treeAlive)
         vdxDataTreeCollapsedList() = CollapsedList();
+    for (const QPointer<QWidget> &w : std::as_const(FControls))
+        if (w && w->parentWidget() != this)
+            delete w.data();
 }
 
 TvdxTreePanel *TvdxDataTreeForm::makePanel(QWidget *parent, TvdxTreeView *&tree)
@@ -161,13 +178,18 @@ TvdxTreePanel *TvdxDataTreeForm::makePanel(QWidget *parent, TvdxTreeView *&tree)
     return panel;
 }
 
-void TvdxDataTreeForm::SetReport(TvdxReport *value) { FReport = value; }
+void TvdxDataTreeForm::SetReport(TvdxReport *value)
+{
+    FReport = value;
+    updateToolButtons();
+}
 
 void TvdxDataTreeForm::SetDataTreeSortType(TvdxDataTreeSortType value)
 {
     if (value == FDataTreeSortType)
         return;
     FDataTreeSortType = value;
+    updateToolButtons();
     updateDataTree();
 }
 
@@ -316,7 +338,7 @@ void TvdxDataTreeForm::updateFunctionsTree()
                 cat = addNode(FFunctionsTree, top, caption.isEmpty() ? m->Category : caption, 66);
             }
             QTreeWidgetItem *fn = addNode(FFunctionsTree, cat, text, 52);
-            fn->setData(0, kDataTreeTextRole, m->Syntax);
+            fn->setData(0, kDataTreeTextRole, QStringList{m->Syntax, GetResStrByName(m->Description)});
             fn->setToolTip(0, GetResStrByName(m->Description));
         }
     }
@@ -327,9 +349,10 @@ void TvdxDataTreeForm::updateFunctionsTree()
 void TvdxDataTreeForm::functionSelected()
 {
     QTreeWidgetItem *n = selectedNode(FFunctionsTree);
-    if (n && n->childCount() == 0 && n->data(0, kDataTreeTextRole).isValid()) {
-        FFunctionNameL->setText(n->data(0, kDataTreeTextRole).toString());
-        FFunctionDescL->setText(n->toolTip(0));
+    const QStringList item = n && n->childCount() == 0 ? n->data(0, kDataTreeTextRole).toStringList() : QStringList();
+    if (item.size() == 2) {
+        FFunctionNameL->setText(item[0]);
+        FFunctionDescL->setText(item[1]);
     } else {
         FFunctionNameL->clear();
         FFunctionDescL->clear();
@@ -352,6 +375,8 @@ void TvdxDataTreeForm::ShowTab(int index)
     SetMultiSelectAllowed(FMultiSelectAllowed);
     if (index == 2 && !FFunctionsBuilt)
         updateFunctionsTree();
+    if (index == 3 && !FClassesBuilt)
+        updateClassesTree();
     UpdateSize();
 }
 
@@ -466,9 +491,11 @@ void TvdxDataTreeForm::SetLastPosition(const QPoint &p)
 // ---------------------------------------------------------------------------
 void TvdxDataTreeForm::UpdateSize()
 {
-    const int tabH = FTabs->sizeHint().height();
-    FTabs->setGeometry(0, 0, width(), tabH);
-    const QRect page(0, tabH - 1, width(), std::max(0, height() - tabH + 1));
+    QWidget *host = FTabs->parentWidget() ? FTabs->parentWidget() : this;
+    const int w = host->width(), h = host->height();
+    const int tabH = FTabHeight > 0 ? FTabHeight : FTabs->sizeHint().height();
+    FTabs->setGeometry(0, 0, w, tabH);
+    const QRect page(0, tabH - 1, w, std::max(0, h - tabH + 1));
     for (QWidget *w : {static_cast<QWidget *>(FDataPanel), static_cast<QWidget *>(FVariablesPanel),
                        FFunctionsPn, static_cast<QWidget *>(FClassesPanel)})
         w->setGeometry(page);
@@ -481,8 +508,55 @@ void TvdxDataTreeForm::resizeEvent(QResizeEvent *event)
     UpdateSize();
 }
 
+void TvdxDataTreeForm::UpdateFormPPI(int newPPI)
+{
+    TvdxDockForm::UpdateFormPPI(newPPI);
+    if (newPPI <= 0)
+        return;
+    FTabHeight = std::abs(QFontMetrics(FTabs->font()).height()) + 8 * newPPI / 96;
+    for (TvdxTreePanel *panel : {FDataPanel, FVariablesPanel, FFunctionsPanel, FClassesPanel})
+        panel->SetToolImageList(GetImageResources()->MainButtonImages());
+    UpdateSize();
+}
+
+void TvdxDataTreeForm::SetControlsParent(QWidget *aParent)
+{
+    if (!aParent || aParent == FTabs->parentWidget())
+        return;
+    if (QWidget *old = FTabs->parentWidget(); old && old != this)
+        old->removeEventFilter(this);
+    for (QWidget *w : {static_cast<QWidget *>(FTabs), static_cast<QWidget *>(FDataPanel),
+                       static_cast<QWidget *>(FVariablesPanel), FFunctionsPn, static_cast<QWidget *>(FClassesPanel)}) {
+        const bool visible = w->isVisibleTo(w->parentWidget());
+        w->setParent(aParent);
+        w->setVisible(visible);
+    }
+    if (aParent != this)
+        aParent->installEventFilter(this);
+    UpdateSize();
+}
+
+void TvdxDataTreeForm::SetColor_(const QColor &aColor)
+{
+    for (TvdxTreeView *tree : {FDataTree, FVariablesTree, FFunctionsTree, FClassesTree}) {
+        QPalette pal = tree->palette();
+        pal.setColor(QPalette::Base, aColor);
+        tree->setPalette(pal);
+    }
+    for (TvdxTreePanel *panel : {FDataPanel, FVariablesPanel, FFunctionsPanel, FClassesPanel})
+        panel->SetFilterColor(fromQColor(aColor));
+    FHintPanel->setAutoFillBackground(true);
+    QPalette pal = FHintPanel->palette();
+    pal.setColor(QPalette::Window, aColor);
+    FHintPanel->setPalette(pal);
+}
+
 bool TvdxDataTreeForm::eventFilter(QObject *watched, QEvent *event)
 {
+    if (event->type() == QEvent::Resize && watched == FTabs->parentWidget() && watched != this) {
+        UpdateSize();
+        return false;
+    }
     if (watched == FNoDataL && event->type() == QEvent::MouseButtonDblClick) {
         if (OnDblClick)
             OnDblClick();
@@ -517,6 +591,7 @@ void TvdxDataTreeForm::LoadFormPreferences(TCustomIniFile *store, TCustomIniFile
     SetDataTreeFlags(readBounded(store, s, QStringLiteral("DataTreeFlags"), 0, 3, dtfInsField));
     FDataTreeSortType =
         TvdxDataTreeSortType(readBounded(store, s, QStringLiteral("DataTreeSortType"), 0, 2, dtsUnsorted));
+    updateToolButtons();
 }
 
 void TvdxDataTreeForm::SaveFormPreferences(TCustomIniFile *store, TCustomIniFile *defaultStore)

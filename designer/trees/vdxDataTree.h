@@ -8,14 +8,19 @@
 #include <QPointer>
 #include <QStringList>
 #include <functional>
+#include <memory>
 
+class QActionGroup;
 class QLabel;
+class QMenu;
 class QScrollArea;
 class QTabBar;
 class QTreeWidget;
 class QTreeWidgetItem;
 class TvdxDataSet;
 class TvdxReport;
+class TovXMLDocument;
+class TvdxToolPanelButton;
 class TvdxTreePanel;
 class TvdxTreeView;
 
@@ -45,9 +50,16 @@ public:
     void UpdateSelection();
     QPoint GetLastPosition() const;
     void SetLastPosition(const QPoint &p);
+    // Moves the tab set and the pages into another widget, so that an editor
+    // dialog can show the tree inside itself; they follow its size.
+    void SetControlsParent(QWidget *aParent);
+    // Lays the tab set and the pages out in their parent.
+    void UpdateSize();
+    // Background of the trees, their filters and the function hint.
+    void SetColor_(const QColor &aColor);
 
     TvdxDataTreeFlags DataTreeFlags() const { return FDataTreeFlags; }
-    void SetDataTreeFlags(TvdxDataTreeFlags value) { FDataTreeFlags = value & (dtfInsField | dtfInsCaption); }
+    void SetDataTreeFlags(TvdxDataTreeFlags value);
     TvdxDataTreeSortType DataTreeSortType() const { return FDataTreeSortType; }
     void SetDataTreeSortType(TvdxDataTreeSortType value);
     bool MultiSelectAllowed() const { return FMultiSelectAllowed; }
@@ -67,11 +79,29 @@ public:
     // may hold a comma, and "Orders" is no part of "MyOrders").
     QStringList CollapsedList() const;
 
+    // The tool strips: tags are the image indexes, the sort button's is 60.
+    enum { tagSelectDataSet = 53, tagSort = 60, tagCollapseAll = 117, tagExpandAll = 118,
+           tagInsField = 124, tagInsCaption = 123, tagVariables = 52 };
+    TvdxTreePanel *DataPanel() const { return FDataPanel; }
+    TvdxTreePanel *VariablesPanel() const { return FVariablesPanel; }
+    TvdxTreePanel *FunctionsPanel() const { return FFunctionsPanel; }
+    TvdxTreePanel *ClassesPanel() const { return FClassesPanel; }
+    TvdxToolPanelButton *ToolButton(TvdxTreePanel *panel, int tag) const;
+    // The sort choices: "No Sort", "Ascending (A-Z)", "Descending (Z-A)".
+    QMenu *SortPopUp() const { return FSortPopUp; }
+    // What a tool button does (the strips call it with the button pressed).
+    void ToolButtonClick(QObject *sender);
+    // The only child of a class whose members are not listed yet.
+    static QString MorePlaceholder() { return QStringLiteral("more..."); }
+
     void LoadFormPreferences(TCustomIniFile *store, TCustomIniFile *defaultStore) override;
     void SaveFormPreferences(TCustomIniFile *store, TCustomIniFile *defaultStore) override;
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
+    // The tab set grows with the density and the tool strips take the
+    // button images of the new size.
+    void UpdateFormPPI(int newPPI) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
@@ -80,7 +110,11 @@ private:
     void updateVariablesTree();
     void updateFunctionsTree();
     void functionSelected();
-    void UpdateSize();
+    void makeTools();
+    void updateToolButtons();
+    void updateClassesTree();
+    void classExpanded(QTreeWidgetItem *node);
+    void filterClasses(const QString &filter);
 
     TvdxReport *FReport = nullptr;
     TvdxDataTreeFlags FDataTreeFlags = dtfInsField;
@@ -89,6 +123,11 @@ private:
     bool FUpdateLocked = false;
     bool FFirstTime = true;
     bool FFunctionsBuilt = false;
+    bool FClassesBuilt = false;
+    bool FUpdating = false;
+    std::unique_ptr<TovXMLDocument> FContents;
+    QMenu *FSortPopUp = nullptr;
+    QActionGroup *FSortGroup = nullptr;
     bool FOwnedByDesigner = false;
     QTabBar *FTabs = nullptr;
     TvdxTreePanel *FDataPanel = nullptr, *FVariablesPanel = nullptr, *FFunctionsPanel = nullptr,
@@ -97,6 +136,10 @@ private:
     QWidget *FFunctionsPn = nullptr;
     QLabel *FFunctionNameL = nullptr;
     QLabel *FFunctionDescL = nullptr;
+    QWidget *FHintPanel = nullptr;
+    int FTabHeight = 0; // 0: the tab set's own height
+    // The tab set and the four pages, wherever they live.
+    QList<QPointer<QWidget>> FControls;
     QScrollArea *FNoDataPn = nullptr;
     QLabel *FNoDataL = nullptr;
 };

@@ -154,6 +154,10 @@ public:
     bool DoMouseDown(int x, int y, TvdxMouseButton button, TvdxShiftState shift,
                      TvdxInteractiveEventsParams &eventParams) override;
     void DoMouseMove(int x, int y, TvdxShiftState shift, TvdxInteractiveEventsParams &eventParams) override;
+    // Something dragged over a cell makes its table active (its drop
+    // targets show); the drag itself goes on.
+    bool DoDragOver(QObject *source, int x, int y, int state, bool &accept,
+                    TvdxInteractiveEventsParams &eventParams) override;
     void DoMouseUp(int x, int y, TvdxMouseButton button, TvdxShiftState shift,
                    TvdxInteractiveEventsParams &eventParams) override;
 

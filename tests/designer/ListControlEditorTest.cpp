@@ -1,6 +1,7 @@
 // The items editor of list and combo boxes: inserted expressions, the
 // captions of the editors that open it, confirming and cancelling through a
 // headless UI provider, field insertion from the data tree, and a grab.
+#include "designer/editors/memo/vdxEditSysMemo.h"
 #include "designer/editors/vdxListControlEditor.h"
 #include "objects/controls/vdxComboBox.h"
 #include "objects/controls/vdxListBox.h"
@@ -11,6 +12,7 @@
 
 #include <QDir>
 #include <QPlainTextEdit>
+#include <QToolButton>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
 
@@ -133,6 +135,65 @@ TEST(ListBoxViewEditor, FormGrab)
     EXPECT_GE(img.height(), 352);
     if (qEnvironmentVariableIsSet("VD_GRAB_DIR"))
         img.save(QDir(qEnvironmentVariable("VD_GRAB_DIR")).filePath(QStringLiteral("items_editor.png")));
+}
+
+// A data set whose field list cannot be read.
+class ListEditorBrokenSet : public TvdxUserDataSet {
+public:
+    void GetFieldList(QStringList &) override { throw Exception(QStringLiteral("connection lost")); }
+};
+
+// The aggregate button runs the system text editor in aggregate-only mode;
+// its text replaces the memo's selection, a cancel changes nothing. A data
+// set that cannot list its fields does not stop the editor.
+TEST(ListBoxViewEditor, InsertAggregateReplacesTheSelection)
+{
+    vdtest::ViewSheet sheet;
+    auto *list = sheet.add<TvdxListBoxView>(0, 0, 100, 50, QStringLiteral("ListBox1"));
+    list->SetItemsText(QStringLiteral("first\r\nsecond"));
+    ListEditorBrokenSet broken;
+    broken.SetUserName(QStringLiteral("Broken"));
+    sheet.report.DataSets()->Add(&broken);
+    ExpressionDesignerDouble designer(nullptr, &sheet.report);
+    TvdxListControlEditorForm form(&designer);
+    form.SetListControlView(list);
+    ASSERT_EQ(form.DataTree()->topLevelItemCount(), 1);
+    EXPECT_EQ(form.DataTree()->topLevelItem(0)->childCount(), 0);
+    auto *aggregateB = form.findChild<QToolButton *>(QStringLiteral("AggregateB"));
+    ASSERT_TRUE(aggregateB);
+    EXPECT_TRUE(aggregateB->isEnabled());
+
+    HeadlessUiProvider ui;
+    TvdScopedUiProvider scoped(&ui);
+    QString inserted;
+    bool aggregateOnly = false;
+    ui.OnShowModal = [&](QDialog &dialog) {
+        auto *sys = qobject_cast<TvdxSysMemoEditorForm *>(&dialog);
+        EXPECT_TRUE(sys);
+        if (!sys)
+            return int(mrCancel);
+        aggregateOnly = sys->AggregateOnly;
+        sys->accept();
+        inserted = sys->Text;
+        return int(mrOk);
+    };
+    QTextCursor c = form.Memo()->textCursor();
+    c.setPosition(6);
+    c.setPosition(12, QTextCursor::KeepAnchor); // "second"
+    form.Memo()->setTextCursor(c);
+    aggregateB->click();
+    EXPECT_TRUE(aggregateOnly);
+    ASSERT_FALSE(inserted.isEmpty());
+    EXPECT_EQ(form.Memo()->toPlainText(), QStringLiteral("first\n") + inserted);
+
+    ui.OnShowModal = [](QDialog &dialog) {
+        dialog.reject();
+        return int(mrCancel);
+    };
+    const QString before = form.Memo()->toPlainText();
+    form.AggregateBClick();
+    EXPECT_EQ(form.Memo()->toPlainText(), before);
+    sheet.report.DataSets()->Clear();
 }
 
 } // namespace

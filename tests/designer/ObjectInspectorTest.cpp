@@ -10,13 +10,19 @@
 #include "designer/inspector/vdxInsp.h"
 #include "platform/IniFile.h"
 #include "platform/UiProvider.h"
+#include "preview/vdxFilterEdit.h"
 #include "preview/vdxPopupForm.h"
 #include "report/vdxClass_band.h"
 #include "report/vdxClass_memo.h"
 #include "report/vdxClass_page.h"
 #include "report/vdxClass_picture.h"
 
+#include <QAction>
+#include <QApplication>
 #include <QBuffer>
+#include <QClipboard>
+#include <QMenu>
+#include <QMouseEvent>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -425,6 +431,118 @@ TEST_F(ObjectInspectorTest, GridShowsNamesValuesAndSelection)
                 ++navy;
         }
     EXPECT_GT(navy, 3);
+}
+
+// Resting on a name or value that its column cuts off shows the whole text
+// just over the cell; anything that fits, and the selected row's value, shows
+// nothing.
+TEST_F(ObjectInspectorTest, HoverHintShowsCutOffNamesAndValues)
+{
+    memo1->SetName(QStringLiteral("MemoWithAVeryLongNameThatCannotFitTheValueColumnOfTheGrid"));
+    select({memo1});
+    insp->SetSplitterPos(60);
+    QWidget *grid = insp->Grid();
+    const int nameRow = rowOf(QStringLiteral("Name"));
+    const int leftRow = rowOf(QStringLiteral("Left"));
+    ASSERT_GE(nameRow, 0);
+    ASSERT_GE(leftRow, 0);
+    QTest::mouseClick(grid, Qt::LeftButton, {}, rowPoint(leftRow, 20));
+    ASSERT_EQ(insp->ItemIndex(), leftRow);
+    auto hint = [&] { return insp->HintWindow() && insp->HintWindow()->isVisible() ? insp->HintWindow()->text() : QString(); };
+    // Moves without a button go straight to the grid (the offscreen cursor
+    // hands them to whichever window it finds on top).
+    auto hover = [&](const QPoint &pos) {
+        QMouseEvent move(QEvent::MouseMove, QPointF(pos), QPointF(grid->mapToGlobal(pos)), Qt::NoButton, Qt::NoButton,
+                         Qt::NoModifier);
+        QCoreApplication::sendEvent(grid, &move);
+    };
+
+    hover(rowPoint(nameRow, 120));
+    EXPECT_EQ(hint(), memo1->Name());
+    const QPoint corner = grid->mapToGlobal(QPoint(insp->SplitterPos() + 1, nameRow * insp->RowHeight()));
+    EXPECT_EQ(insp->HintWindow()->pos(), corner - QPoint(2, 2));
+    EXPECT_LE(insp->HintWindow()->width(), 1000);
+    hover(rowPoint(leftRow + 1 == nameRow ? leftRow + 2 : leftRow + 1, 120));
+    EXPECT_EQ(hint(), QString()) << "a short value";
+    hover(rowPoint(leftRow, 120));
+    EXPECT_EQ(hint(), QString()) << "the selected row shows its value in the edit box";
+    hover(rowPoint(nameRow, 8));
+    EXPECT_EQ(hint(), QString()) << "left of the names";
+
+    // A name wider than its column.
+    int longName = -1;
+    for (int r = 0; r < insp->RowCount() && longName < 0; ++r)
+        if (insp->RowItem(r) && QFontMetrics(insp->font()).horizontalAdvance(insp->RowItem(r)->Name()) > 60 - 12)
+            longName = r;
+    ASSERT_GE(longName, 0);
+    hover(rowPoint(longName, 30));
+    EXPECT_EQ(hint(), insp->RowItem(longName)->Name());
+    // Leaving the grid takes it away.
+    QEvent leave(QEvent::Leave);
+    QCoreApplication::sendEvent(grid, &leave);
+    EXPECT_EQ(hint(), QString());
+}
+
+TEST_F(ObjectInspectorTest, ClipboardShortcutsActOnTheFocusedText)
+{
+    QStringList names, keys;
+    for (QAction *a : insp->PopupMenu1()->actions()) {
+        names << a->objectName();
+        keys << a->shortcut().toString(QKeySequence::PortableText);
+    }
+    EXPECT_EQ(names, (QStringList{"N11", "N21", "N31", "N41", "N51", "N61"}));
+    EXPECT_EQ(keys, (QStringList{"Ctrl+X", "Shift+Del", "Ctrl+V", "Shift+Ins", "Ctrl+C", "Ctrl+Ins"}));
+    EXPECT_EQ(insp->contextMenuPolicy(), Qt::DefaultContextMenu) << "never shown on a right click";
+
+    select({memo1});
+    typeInto(QStringLiteral("Left"), QStringLiteral("12"));
+    insp->activateWindow();
+    QApplication::setActiveWindow(insp);
+    insp->Edit1()->setFocus();
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(insp->Edit1()->hasFocus());
+    auto run = [&](const char *name) {
+        for (QAction *a : insp->PopupMenu1()->actions())
+            if (a->objectName() == QLatin1String(name))
+                a->trigger();
+    };
+    QGuiApplication::clipboard()->clear();
+    insp->Edit1()->selectAll();
+    run("N61");
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("12"));
+    insp->Edit1()->selectAll();
+    run("N21");
+    EXPECT_EQ(insp->Edit1()->text(), QString());
+    run("N41");
+    EXPECT_EQ(insp->Edit1()->text(), QStringLiteral("12"));
+
+    // The filter text when it has the focus.
+    QLineEdit *filter = insp->FilterEdit()->EditControl();
+    filter->setFocus();
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(filter->hasFocus());
+    filter->setText(QStringLiteral("Col"));
+    filter->selectAll();
+    run("N51");
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("Col"));
+    run("N11");
+    EXPECT_EQ(filter->text(), QString());
+    run("N31");
+    EXPECT_EQ(filter->text(), QStringLiteral("Col"));
+    EXPECT_EQ(insp->Edit1()->text(), QStringLiteral("12")) << "the value edit is left alone";
+    filter->clear();
+}
+
+// The tools colour reaches the grid, the value edit and the hint area.
+TEST_F(ObjectInspectorTest, ColourReachesTheGridEditAndHintArea)
+{
+    const QColor tools(240, 236, 210);
+    insp->SetColor(tools);
+    EXPECT_EQ(insp->Edit1()->palette().color(QPalette::Base), tools);
+    EXPECT_EQ(insp->PropL()->parentWidget()->palette().color(QPalette::Window), tools);
+    select({memo1});
+    const QImage img = insp->Grid()->grab().toImage();
+    EXPECT_EQ(img.pixelColor(img.width() - 2, img.height() - 2), tools) << "below the last row";
 }
 
 } // namespace

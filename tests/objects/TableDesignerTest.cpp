@@ -3,6 +3,8 @@
 // moves, the grip, grid lines, data-tree drops, menus and overlays.
 #include "objects/table/design/vdxTableDesignState.h"
 #include "objects/table/design/vdxTableObjectEditors.h"
+#include "core/vdImageList.h"
+#include "core/vdxRes.h"
 #include "objects/table/vdxTableObject.h"
 #include "platform/QPainterCanvas.h"
 #include "report/vdxClass_engine.h"
@@ -10,6 +12,8 @@
 
 #include <QMenu>
 #include <QTreeWidget>
+#include <QWidget>
+#include <cmath>
 #include <gtest/gtest.h>
 
 namespace {
@@ -374,6 +378,166 @@ TEST(TableDesigner, HitTestingPrefersCellsThenRowsThenColumns)
     EXPECT_EQ(t->GetContainedComponent(g.right() + 10, g.bottom() + 10), t);
     EXPECT_EQ(t->GetContainedComponent(g.right() + 30, g.bottom() + 30), nullptr);
     EXPECT_EQ(t->GetContainedComponent(g.right() + 10, g.bottom() + 10, t), nullptr) << "not into itself";
+}
+
+// The cell's Edit reaches the designer's text editor through the hook the
+// designer installs; a confirmed text replaces the cell's data field.
+TEST(TableDesigner, CellEditGoesThroughTheInstalledTextEditor)
+{
+    DesignGrid g(2, 1);
+    TvdxTableCell *cell = g.table->Cells(1, 0);
+    cell->SetText(QStringLiteral("old"));
+    cell->SetDataField(QStringLiteral("Name"));
+    TvdxCustomDesigner designer(nullptr, &g.sheet.report);
+    TvdxTableCellEditor editor(cell, &designer, nullptr);
+    EXPECT_TRUE(editor.HasEditor());
+    const TvdxTableCellTextEditor saved = vdxTableCellTextEditorHook();
+    struct Restore {
+        TvdxTableCellTextEditor hook;
+        ~Restore() { vdxTableCellTextEditorHook() = hook; }
+    } restore{saved};
+
+    vdxTableCellTextEditorHook() = nullptr;
+    EXPECT_FALSE(editor.Edit()) << "no editor installed";
+    EXPECT_EQ(cell->DataField(), QStringLiteral("Name"));
+
+    QString seen;
+    TvdxCustomDesigner *seenDesigner = nullptr;
+    bool confirm = false;
+    vdxTableCellTextEditorHook() = [&](TvdxTableCell *c, TvdxCustomDesigner *d, QString &text) {
+        seen = text;
+        seenDesigner = d;
+        EXPECT_EQ(c, cell);
+        text = QStringLiteral("[Orders.\"Id\"]");
+        return confirm;
+    };
+    EXPECT_FALSE(editor.Edit()) << "cancelled";
+    EXPECT_EQ(seen.trimmed(), QStringLiteral("old"));
+    EXPECT_EQ(seenDesigner, &designer);
+    EXPECT_EQ(cell->Text().trimmed(), QStringLiteral("old"));
+    EXPECT_EQ(cell->DataField(), QStringLiteral("Name"));
+    confirm = true;
+    EXPECT_TRUE(editor.Edit());
+    EXPECT_EQ(cell->Text().trimmed(), QStringLiteral("[Orders.\"Id\"]"));
+    EXPECT_TRUE(cell->DataField().isEmpty());
+    EXPECT_EQ(g.table->Cells(0, 0)->Text().trimmed(), QString()) << "only the edited cell";
+}
+
+// Over a grid line the table asks the surface for the split cursors, the
+// diagonal one where two lines meet, and gives the cursor back on leaving.
+TEST(TableDesigner, GridLinesSetTheSurfaceCursor)
+{
+    DesignGrid g(3, 2);
+    QWidget window;
+    QWidget surface(&window); // a window keeps a cursor flag of its own
+    auto p = g.params();
+    p.Sender = &surface;
+    const int colEdge = int(std::lround(g.left() + double(g.table->Columns(0)->Width())));
+    const int rowEdge = int(std::lround(g.top() + double(g.table->Rows(0)->Height())));
+    struct Case {
+        const char *name;
+        int x, y;
+        bool set;
+        Qt::CursorShape shape;
+    };
+    const Case cases[] = {
+        {"column line", colEdge, g.rowMid(1), true, Qt::SplitHCursor},
+        {"inside a cell", g.colMid(1), g.rowMid(1), false, Qt::ArrowCursor},
+        {"row line", g.colMid(2), rowEdge, true, Qt::SplitVCursor},
+        {"both lines", colEdge, rowEdge, true, Qt::SizeFDiagCursor},
+    };
+    for (const Case &c : cases) {
+        g.table->MouseMove(c.x, c.y, 0, p);
+        EXPECT_EQ(surface.testAttribute(Qt::WA_SetCursor), c.set) << c.name;
+        if (c.set)
+            EXPECT_EQ(surface.cursor().shape(), c.shape) << c.name;
+    }
+    g.table->MouseLeave(0, 0, nullptr, p);
+    EXPECT_FALSE(surface.testAttribute(Qt::WA_SetCursor)) << "left the table";
+    // A cursor the surface set for itself is left alone by moves off the lines.
+    surface.setCursor(Qt::CrossCursor);
+    g.table->MouseMove(g.colMid(1), g.rowMid(1), 0, p);
+    EXPECT_EQ(surface.cursor().shape(), Qt::CrossCursor);
+}
+
+// The selector icons follow the pointer along the strips, the move handle
+// sits on the corner and the grip past the last cell, or past the new size
+// while it is dragged.
+TEST(TableDesigner, SelectorMoveHandleAndGripImages)
+{
+    DesignGrid g(2, 2);
+    g.table->SetIsDesigning(true);
+    // Distinct flat tiles make each image findable by its colour.
+    TvdxImageResources *res = GetImageResources();
+    TvdImageList *main = res->MainButtonImages();
+    TvdImageList *objects = res->ObjectImages();
+    ASSERT_GT(main->Count(), 112);
+    ASSERT_GT(objects->Count(), 67);
+    const QList<QPair<QPair<TvdImageList *, int>, QColor>> tiles = {
+        {{main, 110}, QColor(250, 0, 0)},    {{main, 111}, QColor(0, 250, 0)},
+        {{main, 112}, QColor(0, 0, 250)},    {{objects, 65}, QColor(250, 250, 0)},
+        {{objects, 67}, QColor(0, 250, 250)},
+    };
+    QList<QImage> savedImages;
+    for (const auto &t : tiles) {
+        savedImages << t.first.first->Image(t.first.second);
+        QImage tile(t.first.first->Width(), t.first.first->Height(), QImage::Format_ARGB32);
+        tile.fill(t.second);
+        t.first.first->Replace(t.first.second, tile);
+    }
+    struct Restore {
+        const QList<QPair<QPair<TvdImageList *, int>, QColor>> &tiles;
+        QList<QImage> &images;
+        ~Restore()
+        {
+            for (int i = 0; i < tiles.size(); ++i)
+                tiles[i].first.first->Replace(tiles[i].first.second, images[i]);
+        }
+    } restore{tiles, savedImages};
+
+    QImage img(400, 200, QImage::Format_RGB32);
+    auto draw = [&] {
+        img.fill(Qt::white);
+        QPainterCanvas canvas(img);
+        g.table->Draw(canvas, 1, 1, 40, 30);
+    };
+    auto at = [&](int x, int y) { return img.pixelColor(x, y); };
+    const int l = int(g.left()) + 40, t = int(g.top()) + 30, r = int(g.right()) + 40, b = int(g.bottom()) + 30;
+    const int w = main->Width();
+    TvdxTableDesignState &d = g.table->DesignState();
+    draw();
+    EXPECT_EQ(at(l + w / 2, t - 6 + w / 2), tiles[0].second) << "move handle at the corner, 6 px up";
+    EXPECT_EQ(at(r + 2 + objects->Width() / 2, b + 2 + objects->Height() / 2), tiles[4].second) << "grip";
+    EXPECT_NE(at(l - 20 + w / 2, t + 5), tiles[1].second) << "no row selector off the strip";
+    d.RowSelection = true;
+    d.ColumnSelection = true;
+    d.SelectorPoint = TPoint(l + 30, t + 12);
+    draw();
+    EXPECT_EQ(at(l - 20 + w / 2, t + 12 + w / 2), tiles[1].second) << "row selector at the pointer's y";
+    EXPECT_EQ(at(l + 30 + w / 2, t - 20 + w / 2), tiles[2].second) << "column selector at the pointer's x";
+    // Dragging the grip one column wider: the grip follows the new corner.
+    d.RowSelection = d.ColumnSelection = false;
+    d.ResizeActive = true;
+    d.NewColumnDim = 1;
+    draw();
+    const int newRight = r + int(g.table->DefaultCellWidth());
+    EXPECT_EQ(at(newRight + 2 + objects->Width() / 2, b + 2 + objects->Height() / 2), tiles[3].second);
+    d.ResizeActive = false;
+    d.NewColumnDim = 0;
+}
+
+// A drag over a cell makes the table active until the pointer leaves it.
+TEST(TableDesigner, DragOverACellActivatesTheTable)
+{
+    DesignGrid g(2, 2);
+    g.table->SetTableActive(false);
+    EXPECT_FALSE(g.table->IsTableActive());
+    auto p = g.params();
+    bool accept = false;
+    EXPECT_FALSE(g.table->Cells(1, 1)->DragOver(nullptr, g.colMid(1), g.rowMid(1), 0, accept, p));
+    EXPECT_TRUE(g.table->IsTableActive());
+    g.table->MouseLeave(0, 0, nullptr, p);
+    EXPECT_FALSE(g.table->IsTableActive());
 }
 
 } // namespace

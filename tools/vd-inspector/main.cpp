@@ -1,5 +1,5 @@
 // Shows the designer's tool windows over a small sample report:
-//   vd-inspector [--window inspector|reporttree|datatree] [--grab OUT.png]
+//   vd-inspector [--window inspector|reporttree|datatree] [--tab 0-3] [--grab OUT.png]
 // --grab draws the window offscreen into a PNG and exits.
 #include "designer/inspector/vdxInsp.h"
 #include "designer/trees/vdxDataTree.h"
@@ -17,6 +17,7 @@
 #include "tools/common/ToolCli.h"
 
 #include <QApplication>
+#include <QTreeWidget>
 #include <QImage>
 #include <memory>
 
@@ -41,9 +42,12 @@ public:
 
 int main(int argc, char **argv)
 {
-    static const char usage[] = "usage: vd-inspector [--window inspector|reporttree|datatree] [--grab OUT.png]\n"
-                                "  shows a designer tool window over a sample report; --grab draws it into a PNG\n";
-    const vdtool::TWindowCommand command = vdtool::ReadWindowCommand(argc, argv, {QStringLiteral("--window")});
+    static const char usage[] =
+        "usage: vd-inspector [--window inspector|reporttree|datatree] [--tab 0-3] [--grab OUT.png]\n"
+        "  shows a designer tool window over a sample report; --tab picks the data tree's tab;\n"
+        "  --grab draws it into a PNG\n";
+    const vdtool::TWindowCommand command =
+        vdtool::ReadWindowCommand(argc, argv, {QStringLiteral("--window"), QStringLiteral("--tab")});
     if (!vdtool::InitWindowTool("vd-inspector", usage, command))
         return 1;
     QApplication app(argc, argv);
@@ -91,6 +95,10 @@ int main(int argc, char **argv)
         tree->SetReport(&report);
         tree->resize(300, 400);
         tree->UpdateItems();
+        tree->ShowTab(command.values.value(QStringLiteral("--tab"), QStringLiteral("0")).toInt());
+        // The Classes tab opens its first class, as a click on it would.
+        if (QTreeWidgetItem *root = tree->ClassesTree()->topLevelItem(0); root && root->childCount() > 0)
+            root->child(0)->setExpanded(true);
     }
 
     window->show();

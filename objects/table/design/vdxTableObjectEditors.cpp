@@ -28,6 +28,26 @@ bool allCells(TvdxSelectedObjectsList *list)
 
 } // namespace vdxTableObjectEditors_cpp
 
+TvdxTableCellTextEditor &vdxTableCellTextEditorHook()
+{
+    static TvdxTableCellTextEditor hook;
+    return hook;
+}
+
+bool TvdxTableCellEditor::Edit()
+{
+    auto *cell = qobject_cast<TvdxTableCell *>(FComponent);
+    const TvdxTableCellTextEditor &editor = vdxTableCellTextEditorHook();
+    if (!cell || !editor)
+        return false;
+    QString text = cell->Text();
+    if (!editor(cell, FDesigner, text))
+        return false;
+    cell->SetText(text);
+    cell->SetDataField(QString());
+    return true;
+}
+
 void TvdxTableCellEditor::GetMenuItems()
 {
     using namespace vdxTableObjectEditors_cpp;

@@ -5,10 +5,22 @@
 #include "report/vdxClass_bases.h"
 #include "report/vdxDsgnIntf.h"
 
+#include <functional>
+
+class TvdxTableCell;
+
+// The designer's text editor for a cell: true when confirmed, with the new
+// text. The designer installs it at start-up (objects do not see the
+// designer's dialogs); unset, a cell has no editor to open.
+using TvdxTableCellTextEditor = std::function<bool(TvdxTableCell *cell, TvdxCustomDesigner *designer, QString &text)>;
+TvdxTableCellTextEditor &vdxTableCellTextEditorHook();
+
 class TvdxTableCellEditor : public TvdxComponentEditor {
 public:
     using TvdxComponentEditor::TvdxComponentEditor;
     bool HasEditor() override { return true; }
+    // The text editor dialog; a confirmed text replaces the data field.
+    bool Edit() override;
     // "Join cell" for two or more selected cells only, "Split cell" for one
     // selected cell that spans.
     void GetMenuItems() override;

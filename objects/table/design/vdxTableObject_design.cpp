@@ -2,11 +2,15 @@
 // drags, row and column selection and moves, and the cell overlays.
 #include "objects/table/design/vdxTableDesignState.h"
 #include "objects/table/vdxTableObject.h"
+#include "core/vdImageList.h"
+#include "core/vdxRes.h"
 #include "core/vdxUtils.h"
 #include "platform/QPainterCanvas.h"
 #include "platform/Rounding.h"
 #include "report/vdxClass_bases.h"
 
+#include <QPainter>
+#include <QWidget>
 #include <algorithm>
 #include <cmath>
 
@@ -31,6 +35,26 @@ int indexInTable(const TvdxTableRowColumnBase *obj)
         if (t->Rows(i) == obj)
             return i;
     return -1;
+}
+
+// The designer's surface takes the cursor the table asks for.
+void applyCursor(QObject *sender, TvdxTableDesignState::Cursor shape)
+{
+    auto *w = qobject_cast<QWidget *>(sender);
+    if (!w)
+        return;
+    switch (shape) {
+    case TvdxTableDesignState::crHSplit: w->setCursor(Qt::SplitHCursor); break;
+    case TvdxTableDesignState::crVSplit: w->setCursor(Qt::SplitVCursor); break;
+    case TvdxTableDesignState::crSizeNWSE: w->setCursor(Qt::SizeFDiagCursor); break;
+    case TvdxTableDesignState::crDefault: w->unsetCursor(); break;
+    }
+}
+
+void drawImage(QPainter &painter, TvdImageList *list, int x, int y, int index)
+{
+    if (list && index >= 0 && index < list->Count())
+        list->Draw(painter, x, y, index);
 }
 } // namespace vdxTableObject_design_cpp
 
@@ -240,10 +264,15 @@ void TvdxTableObject::DoMouseMove(int x, int y, TvdxShiftState shift, TvdxIntera
             break;
         }
     }
-    d.CursorShape = d.HorzSplitter >= 0 && d.VertSplitter >= 0 ? TvdxTableDesignState::crSizeNWSE
-                    : d.HorzSplitter >= 0                      ? TvdxTableDesignState::crHSplit
-                    : d.VertSplitter >= 0                      ? TvdxTableDesignState::crVSplit
-                                                               : TvdxTableDesignState::crDefault;
+    const TvdxTableDesignState::Cursor cursor =
+        d.HorzSplitter >= 0 && d.VertSplitter >= 0 ? TvdxTableDesignState::crSizeNWSE
+        : d.HorzSplitter >= 0                      ? TvdxTableDesignState::crHSplit
+        : d.VertSplitter >= 0                      ? TvdxTableDesignState::crVSplit
+                                                   : TvdxTableDesignState::crDefault;
+    // Only a change is passed on: the surface keeps its own cursors elsewhere.
+    if (cursor != d.CursorShape)
+        applyCursor(eventParams.Sender, cursor);
+    d.CursorShape = cursor;
     if (d.HorzSplitter >= 0 || d.VertSplitter >= 0 || d.NewColumnDim != 0 || d.NewRowDim != 0)
         eventParams.Refresh = true;
 
@@ -337,6 +366,9 @@ void TvdxTableObject::DoMouseLeave(int x, int y, TvdxComponent *aNextObject, Tvd
     if (eventParams.EventSender != esPreview) {
         eventParams.Refresh = d.HorzSplitter >= 0 || d.VertSplitter >= 0 || d.DragDropActive;
         d.HorzSplitter = d.VertSplitter = -1;
+        if (d.CursorShape != TvdxTableDesignState::crDefault)
+            vdxTableObject_design_cpp::applyCursor(eventParams.Sender, TvdxTableDesignState::crDefault);
+        d.CursorShape = TvdxTableDesignState::crDefault;
         d.DragDropActive = false;
         d.SelectedRowCol = nullptr;
         d.SelectedRowColCount = 0;
@@ -568,6 +600,13 @@ void TvdxTableCell::DoMouseMove(int x, int y, TvdxShiftState shift, TvdxInteract
         t->DoMouseMove(x, y, shift, eventParams);
 }
 
+bool TvdxTableCell::DoDragOver(QObject *, int, int, int, bool &, TvdxInteractiveEventsParams &)
+{
+    if (TvdxTableObject *t = ParentTable())
+        t->DesignState().DragDropActive = true;
+    return false;
+}
+
 void TvdxTableCell::DoMouseUp(int x, int y, TvdxMouseButton button, TvdxShiftState shift,
                               TvdxInteractiveEventsParams &eventParams)
 {
@@ -613,21 +652,35 @@ void TvdxTableObject::DrawDesignDecorations(Canvas &canvas)
         canvas.LineTo(devX(l + double(Width())), devY(y));
     }
     canvas.setPen(saved);
-    // The grip's preview: every new cell position outside the table.
-    if (d.ResizeActive && (d.NewColumnDim > 0 || d.NewRowDim > 0)) {
-        double cx = l;
-        for (int x = 0; x < ColumnCount() + d.NewColumnDim; ++x) {
-            const double w = x < ColumnCount() ? double(Columns(x)->Width()) : m_defaultCellWidth;
-            double cy = t;
-            for (int y = 0; y < RowCount() + d.NewRowDim; ++y) {
-                const double h = y < RowCount() ? double(Rows(y)->Height()) : m_defaultCellHeight;
-                if (x >= ColumnCount() || y >= RowCount())
-                    FillCheckeredRect(qc->painter(),
-                                      TRect(devX(cx) + 1, devY(cy) + 1, devX(cx + w) - 1, devY(cy + h) - 1).toQRect(),
-                                      vdxTableSelectedColor);
-                cy += h;
-            }
-            cx += w;
+    // The grip's preview: every new cell position outside the table; the
+    // grip itself past the last one.
+    double cx = l, cy = t;
+    for (int x = 0; x < ColumnCount() + d.NewColumnDim; ++x) {
+        const double w = x < ColumnCount() ? double(Columns(x)->Width()) : m_defaultCellWidth;
+        cy = t;
+        for (int y = 0; y < RowCount() + d.NewRowDim; ++y) {
+            const double h = y < RowCount() ? double(Rows(y)->Height()) : m_defaultCellHeight;
+            if (d.ResizeActive && (x >= ColumnCount() || y >= RowCount()))
+                FillCheckeredRect(qc->painter(),
+                                  TRect(devX(cx) + 1, devY(cy) + 1, devX(cx + w) - 1, devY(cy + h) - 1).toQRect(),
+                                  vdxTableSelectedColor);
+            cy += h;
         }
+        cx += w;
     }
+    if (ColumnCount() + d.NewColumnDim <= 0)
+        cx = l;
+    if (RowCount() + d.NewRowDim <= 0)
+        cy = t;
+    using vdxTableObject_design_cpp::drawImage;
+    TvdxImageResources *images = GetImageResources();
+    QPainter &painter = qc->painter();
+    drawImage(painter, images->ObjectImages(), devX(cx) + 2, devY(cy) + 2, d.ResizeActive ? 65 : 67);
+    // The selector icons follow the pointer along the strips; the move
+    // handle sits on the top-left corner.
+    if (d.ColumnSelection)
+        drawImage(painter, images->MainButtonImages(), d.SelectorPoint.X, devY(t) - 20, 112);
+    if (d.RowSelection)
+        drawImage(painter, images->MainButtonImages(), devX(l) - 20, d.SelectorPoint.Y, 111);
+    drawImage(painter, images->MainButtonImages(), devX(l), devY(t) - 6, 110);
 }
