@@ -23,7 +23,7 @@ class QWidget;
 class TvdxDockSite;
 class TvdxReportPage;
 class TCustomIniFile;
-class TvdxInternalPictureCache;
+class TvdxPictureCache;
 
 enum TvdxDesignerUnits { duCM, duInches, duPixels, duChars };
 
@@ -55,6 +55,9 @@ public:
     bool IsSimulatingMove() const { return FSimulateMove; }
     void KeyDown(int key, unsigned shift) override;
     void MouseUp(int x, int y, Qt::MouseButton button, unsigned shift) override;
+
+protected:
+    void mousePressEvent(QMouseEvent *e) override;
 
 private:
     bool FSimulateMove = false;
@@ -238,7 +241,7 @@ public:
     TvdxDesignerToolWindow *DataTree() const { return FDataTree; }
     TvdxDesignerUndo *UndoBuffer() const { return FUndoBuffer.get(); }
     // The pictures of the design, shared with the undo buffer and the clipboard.
-    TvdxInternalPictureCache *PictureCache() const { return FPictureCache.get(); }
+    TvdxPictureCache *PictureCache() const { return FPictureCache.get(); }
     TvdxDesignerClipboard *Clipboard() const { return FClipboard.get(); }
     TvdxDockSite *LeftDockSite2() const { return FLeftDockSite2; }
     TvdxDockSite *RightDockSite() const { return FRightDockSite; }
@@ -307,7 +310,7 @@ protected:
     QPointer<TvdxDesignerToolWindow> FInspector, FReportTree, FDataTree;
     std::unique_ptr<TvdxDesignerUndo> FUndoBuffer;
     std::unique_ptr<TvdxDesignerClipboard> FClipboard;
-    std::unique_ptr<TvdxInternalPictureCache> FPictureCache;
+    std::unique_ptr<TvdxPictureCache> FPictureCache;
 
     QString FCoord1, FCoord2, FCoord3;
     QString FZoomText;
