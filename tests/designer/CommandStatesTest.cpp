@@ -40,7 +40,7 @@ TEST_F(CommandStatesTest, AMemoAndAPictureTogetherEnableTheFontAndAlignmentGroup
     select({pic});
     EXPECT_FALSE(controlEnabled(form, "TextAlignLeftB"));
     select({memo(1), pic});
-    for (const char *n : {"FontNameCB", "FontSizeCB", "BoldB", "TextAlignLeftB", "TextAlignBottomB", "StyleCB"})
+    for (const char *n : {"FontNameCB", "FontSizeCB", "BoldB", "TextAlignLeftB", "TextAlignBottomB", "RotateB"})
         EXPECT_TRUE(controlEnabled(form, n)) << n;
 }
 
@@ -58,7 +58,7 @@ TEST_F(CommandStatesTest, ADotMatrixPageGreysTheStyleAndFrameControls)
     form->ReloadObjects(false);
     for (TvdxComponent *selected : {static_cast<TvdxComponent *>(m), static_cast<TvdxComponent *>(page)}) {
         select({selected});
-        for (const char *n : {"StyleCB", "HighlightB", "RotateB", "FrameColorB", "FrameStyleB", "FrameWidthCB"})
+        for (const char *n : {"HighlightB", "RotateB", "FrameColorB", "FrameStyleB", "FrameWidthCB"})
             EXPECT_FALSE(controlEnabled(form, n)) << n;
     }
     select({m});

@@ -149,6 +149,7 @@ TEST_F(DesignerCommandsTest, NewDialogAndDeletePage)
     // The palette offers no drawing tools on a dialog page.
     QToolButton *hand = vdxDesignerButton(form, QStringLiteral("HandToolB"));
     ASSERT_NE(hand, nullptr);
+    QApplication::processEvents();
     EXPECT_FALSE(hand->isVisible());
     const QString name = dialog->Name();
     EXPECT_TRUE(actions->DeletePage());
@@ -198,7 +199,9 @@ TEST_F(DesignerCommandsTest, PastedObjectsFollowTheMouseUntilDropped)
     EXPECT_EQ(memoCount(), 5);
     EXPECT_TRUE(form->Workspace()->IsSimulatingMove());
     EXPECT_FALSE(form->Modified()); // the change waits for the drop
-    QTest::mouseMove(form->Workspace(), QPoint(300, 260));
+    const QPoint drop(300, 260);
+    QMouseEvent mv(QEvent::MouseMove, drop, form->Workspace()->mapToGlobal(drop), Qt::NoButton, Qt::NoButton, {});
+    QApplication::sendEvent(form->Workspace(), &mv);
     QTest::mouseClick(form->Workspace(), Qt::LeftButton, {}, QPoint(300, 260));
     QApplication::processEvents();
     EXPECT_FALSE(form->Workspace()->IsSimulatingMove());

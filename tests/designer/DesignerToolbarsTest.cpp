@@ -30,7 +30,7 @@ TEST_F(DesignerToolbarsTest, ZoomBoxTakesTypedPercentages)
         const char *typed;
         double scale;
         const char *shown;
-    } cases[] = {{"150 %", 1.5, "150%"}, {"75", 0.75, "75%"}, {"abc", 0.75, "75%"}, {"", 0.75, "75%"}, {"12,5%", 0.125, "13%"}};
+    } cases[] = {{"150 %", 1.5, "150%"}, {"75", 0.75, "75%"}, {"abc", 0.75, "75%"}, {"", 0.75, "75%"}, {"12,5%", 0.125, "12,5%"}};
     for (const auto &c : cases) {
         SCOPED_TRACE(c.typed);
         zoom->lineEdit()->selectAll();
@@ -114,7 +114,7 @@ TEST_F(DesignerToolbarsTest, AMemoMadeBoldMakesTheNextMemoBold)
     ASSERT_NE(made, nullptr);
     EXPECT_TRUE(made->Font()->Style().testFlag(TvdFont::fsBold));
     // A memo goes back to the select tool.
-    EXPECT_EQ(ws->Insertion().ComponentClass, nullptr);
+    EXPECT_NE(ws->CoarseMode(), dmInsert);
     EXPECT_EQ(ws->Tool(), dtSelect);
     auto again = saveAndReread();
     auto *m = qobject_cast<TvdxMemoView *>(again->FindObject(made->Name()));
@@ -131,13 +131,15 @@ TEST_F(DesignerToolbarsTest, TheLineToolStaysArmed)
     QMouseEvent mv(QEvent::MouseMove, a, ws->mapToGlobal(a), Qt::NoButton, Qt::NoButton, {});
     QApplication::sendEvent(ws, &mv);
     QTest::mousePress(ws, Qt::LeftButton, {}, a);
-    QTest::mouseMove(ws, b);
+    QMouseEvent drag(QEvent::MouseMove, b, ws->mapToGlobal(b), Qt::LeftButton, Qt::LeftButton, {});
+    QApplication::sendEvent(ws, &drag);
     QTest::mouseRelease(ws, Qt::LeftButton, {}, b);
     QApplication::processEvents();
     bool line = false;
     for (TvdxComponent *c : report->AllObjects())
         line = line || qobject_cast<TvdxLineView *>(c);
     EXPECT_TRUE(line);
+    EXPECT_EQ(ws->CoarseMode(), dmInsert);
     EXPECT_EQ(ws->Insertion().ComponentClass, &TvdxLineView::staticMetaObject);
 }
 

@@ -550,13 +550,19 @@ QString TvdxDesignerActions::ZoomEntryText(int entry) const
     return QString::number(RoundInt(v));
 }
 
-bool TvdxDesignerActions::ApplyZoomText(const QString &text)
+QString TvdxDesignerActions::CleanZoomText(const QString &text)
 {
     QString t = text;
     const int percent = t.indexOf(QLatin1Char('%'));
     if (percent >= 0)
         t[percent] = QLatin1Char(' ');
     t.remove(QLatin1Char(' '));
+    return t;
+}
+
+bool TvdxDesignerActions::ApplyZoomText(const QString &text)
+{
+    const QString t = CleanZoomText(text);
     if (t.isEmpty())
         return false;
     long double v = 0;

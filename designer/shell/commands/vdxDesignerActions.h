@@ -85,6 +85,8 @@ public:
     // --- zoom box: "150 %", "150%", "150" give 1.5; the box then reads
     // "150%". False for texts that are no number (nothing changes).
     bool ApplyZoomText(const QString &text);
+    // The typed text as the box shows it once applied: without blanks and "%".
+    static QString CleanZoomText(const QString &text);
     // Entries 6 (page width) and 7 (whole page) of the zoom box.
     QString ZoomEntryText(int entry) const;
 

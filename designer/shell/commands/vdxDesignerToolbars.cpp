@@ -87,7 +87,7 @@ public:
     QToolButton *format(QToolBar *tb, const char *name, int image, int tag, bool checkable = false)
     {
         QToolButton *b = button(tb, name, image, tag, checkable);
-        QObject::connect(b, &QToolButton::clicked, FForm, [this, tag] { FActions->ToolButtonClick(tag); });
+        QObject::connect(b, &QToolButton::clicked, FForm, [actions = FActions, tag] { actions->ToolButtonClick(tag); });
         return b;
     }
 
@@ -185,8 +185,10 @@ void buildStandardToolbar(TvdxCommandBuilder &b, TvdxDesignerForm *form)
         QString text = scale->currentText();
         if ((entry == 6 || entry == 7) && text == scale->itemText(entry))
             text = actions->ZoomEntryText(entry);
-        actions->ApplyZoomText(text);
-        scale->setEditText(form->ZoomText());
+        if (actions->ApplyZoomText(text))
+            scale->setEditText(TvdxDesignerActions::CleanZoomText(text) + QLatin1Char('%'));
+        else
+            scale->setEditText(form->ZoomText());
     });
 }
 
