@@ -121,6 +121,7 @@ void TDesignerWorkspace::KeyDown(int key, unsigned shift)
 {
     // Escape while pasted objects follow the pointer deletes them.
     if (key == Qt::Key_Escape && FSimulateMove) {
+        FSimulateMove = false;
         MouseUp(0, 0, Qt::LeftButton, 0);
         key = Qt::Key_Delete;
     }
@@ -141,8 +142,12 @@ void TDesignerWorkspace::mousePressEvent(QMouseEvent *e)
 
 void TDesignerWorkspace::MouseUp(int x, int y, Qt::MouseButton button, unsigned shift)
 {
-    if (button == Qt::LeftButton)
+    if (button == Qt::LeftButton) {
+        // Dropping pasted objects is a change even where they were put.
+        if (FSimulateMove && FMouseDown)
+            FModifyFlag = true;
         FSimulateMove = false;
+    }
     TvdxDesignerWorkspace::MouseUp(x, y, button, shift);
 }
 

@@ -215,6 +215,22 @@ TEST_F(DesignerCommandsTest, PastedObjectsFollowTheMouseUntilDropped)
     EXPECT_EQ(memos, 5);
 }
 
+TEST_F(DesignerCommandsTest, APasteDroppedWhereItAppearedStillCountsAsAChange)
+{
+    select({memo(3)});
+    actions->Copy();
+    actions->Paste();
+    ASSERT_TRUE(form->Workspace()->IsSimulatingMove());
+    const int steps = form->UndoBuffer()->UndoCount();
+    QTest::mouseClick(form->Workspace(), Qt::LeftButton, {}, QPoint(300, 200));
+    QApplication::processEvents();
+    EXPECT_TRUE(form->Modified());
+    EXPECT_EQ(form->UndoBuffer()->UndoCount(), steps + 1);
+    // Undo takes the pasted memo away again.
+    EXPECT_TRUE(actions->Undo());
+    EXPECT_EQ(memoCount(), 4);
+}
+
 TEST_F(DesignerCommandsTest, EscapeWhilePastedObjectsFollowTheMouseDeletesThem)
 {
     int inserted = 0;
