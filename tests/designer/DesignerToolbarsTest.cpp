@@ -9,10 +9,32 @@
 
 #include "report/vdxDsgnIntf.h"
 
+#include "designer/controls/vdxSelectors.h"
+#include "report/vdxDMPClass.h"
+#include "report/vdxClass_bases.h"
+
+#include <QFontDialog>
 #include <QMenu>
 #include <QToolBar>
 
 namespace DesignerToolbarsTest_cpp {
+
+// A toolbar wizard that adds a page header to the shown page.
+class TvdxHeaderTestWizard : public TvdxCustomWizard {
+    Q_OBJECT
+public:
+    Q_INVOKABLE TvdxHeaderTestWizard(TvdComponent *owner = nullptr, TvdxCustomDesigner *designer = nullptr)
+        : TvdxCustomWizard(owner, designer)
+    {
+    }
+    QString GetDescription() override { return QStringLiteral("Header wizard"); }
+    bool Execute() override
+    {
+        auto *h = new TvdxPageHeader(Designer()->Page());
+        h->CreateUniqueName(Report());
+        return true;
+    }
+};
 
 using DesignerToolbarsTest = DesignerCommandsFixture;
 
@@ -205,6 +227,118 @@ TEST_F(DesignerToolbarsTest, ThePaletteReadsSelectHandZoomTextFormatBandThenObje
     EXPECT_TRUE(vdxDesignerButton(form, QStringLiteral("HandToolB"))->isVisible());
 }
 
+TEST_F(DesignerToolbarsTest, TheFontDialogsChoiceReachesTheSelection)
+{
+    QFont chosen;
+    ui.OnShowModal = [&chosen](QDialog &dialog) {
+        auto *fd = qobject_cast<QFontDialog *>(&dialog);
+        if (!fd)
+            return int(mrCancel);
+        QFont f(QStringLiteral("DejaVu Sans"), 14);
+        f.setBold(true);
+        fd->setCurrentFont(f);
+        chosen = fd->currentFont();
+        return int(mrOk);
+    };
+    select({memo(1), memo(2)});
+    QTest::mouseClick(vdxDesignerButton(form, QStringLiteral("FontB")), Qt::LeftButton);
+    QApplication::processEvents();
+    for (int i : {1, 2}) {
+        EXPECT_EQ(memo(i)->Font()->Size(), 14);
+        EXPECT_EQ(memo(i)->Font()->Name(), chosen.family());
+        EXPECT_EQ(memo(i)->Font()->Style().testFlag(TvdFont::fsBold), chosen.bold());
+    }
+    // Cancel changes nothing.
+    ui.OnShowModal = [](QDialog &) { return int(mrCancel); };
+    select({memo(3)});
+    const int size = memo(3)->Font()->Size();
+    QTest::mouseClick(vdxDesignerButton(form, QStringLiteral("FontB")), Qt::LeftButton);
+    EXPECT_EQ(memo(3)->Font()->Size(), size);
+}
+
+TEST_F(DesignerToolbarsTest, AColourPickedIsAppliedAndRememberedForTheButton)
+{
+    select({memo(1)});
+    auto *picker = form->findChild<TvdxColorSelector *>(QStringLiteral("FontColorBPicker"));
+    ASSERT_NE(picker, nullptr);
+    picker->resize(picker->sizeHint().isValid() ? picker->sizeHint() : QSize(148, 136));
+    const int cell = 9;
+    const QPoint at = picker->CellRect(cell).center();
+    QMouseEvent mv(QEvent::MouseMove, at, picker->mapToGlobal(at), Qt::NoButton, Qt::NoButton, {});
+    QApplication::sendEvent(picker, &mv);
+    QTest::mouseClick(picker, Qt::LeftButton, {}, at);
+    QApplication::processEvents();
+    const int chosen = int(vdxColorSelectorTable()[cell]);
+    EXPECT_EQ(memo(1)->Font()->Color(), chosen);
+    // A click on the button itself applies the colour last picked.
+    select({memo(2)});
+    QTest::mouseClick(vdxDesignerButton(form, QStringLiteral("FontColorB")), Qt::LeftButton, {}, QPoint(4, 8));
+    EXPECT_EQ(memo(2)->Font()->Color(), chosen);
+}
+
+TEST_F(DesignerToolbarsTest, DotMatrixStylesToggleFromTheFontButtonsMenu)
+{
+    report->SetDotMatrixReport(true);
+    TvdxPage *page = actions->NewPage();
+    auto *band = new TvdxMasterData(page);
+    band->SetName(QStringLiteral("DMPBand"));
+    band->SetBounds(0, 34, 600, 68);
+    auto *m = new TvdxDMPMemoView(band);
+    m->SetName(QStringLiteral("DMPMemo1"));
+    m->SetBounds(0, 0, 96, 17);
+    form->ReloadObjects(false);
+    select({m});
+    QToolButton *fontB = vdxDesignerButton(form, QStringLiteral("FontB"));
+    ASSERT_NE(fontB->menu(), nullptr);
+    EXPECT_EQ(fontB->menu()->objectName(), QStringLiteral("DMPPopup"));
+    QAction *condensed = vdxDesignerAction(form, QStringLiteral("CondensedMI"));
+    ASSERT_NE(condensed, nullptr);
+    EXPECT_FALSE(condensed->isChecked());
+    condensed->trigger();
+    EXPECT_TRUE(m->FontStyle().testFlag(TvdxDMP::fsxCondensed));
+    form->SelectionChanged(nullptr);
+    EXPECT_TRUE(condensed->isChecked());
+    condensed->trigger();
+    EXPECT_FALSE(m->FontStyle().testFlag(TvdxDMP::fsxCondensed));
+}
+
+TEST(DesignerToolbarsWizards, AToolbarWizardGetsAButtonThatRunsIt)
+{
+    HeadlessUiProvider ui;
+    TvdScopedUiProvider provider(&ui);
+    vdxWizardRegistry().Register(&TvdxHeaderTestWizard::staticMetaObject, QImage(), true);
+    struct Unregister {
+        ~Unregister() { vdxWizardRegistry().Unregister(&TvdxHeaderTestWizard::staticMetaObject); }
+    } unregister;
+    TvdxReport report;
+    auto *page = new TvdxReportPage(&report);
+    page->SetName(QStringLiteral("Page1"));
+    page->SetDefaults();
+    auto *form = vdCreateForm<TvdxDesignerForm>(nullptr, &report, false);
+    form->FreeOnClose = false;
+    form->show();
+    QApplication::processEvents();
+    auto *extra = form->findChild<QToolBar *>(QStringLiteral("ExtraToolsTB"));
+    ASSERT_NE(extra, nullptr);
+    // The View menu offers the toolbar once it has buttons (the layout decides whether it shows).
+    QAction *item = vdxDesignerAction(form, QStringLiteral("ExtraTBCmd"));
+    ASSERT_NE(item, nullptr);
+    EXPECT_TRUE(item->isVisible());
+    QToolButton *button = nullptr;
+    for (QToolButton *b : extra->findChildren<QToolButton *>())
+        if (b->toolTip() == QStringLiteral("Header wizard"))
+            button = b;
+    ASSERT_NE(button, nullptr);
+    button->click();
+    QApplication::processEvents();
+    bool header = false;
+    for (TvdxComponent *c : report.AllObjects())
+        header = header || qobject_cast<TvdxPageHeader *>(c);
+    EXPECT_TRUE(header);
+    EXPECT_TRUE(form->Modified());
+    delete form;
+}
+
 TEST_F(DesignerToolbarsTest, ChangingTheScriptLanguageAsksFirst)
 {
     report->SetScriptText({QStringLiteral("begin"), QStringLiteral("end.")});
@@ -220,3 +354,5 @@ TEST_F(DesignerToolbarsTest, ChangingTheScriptLanguageAsksFirst)
 }
 
 } // namespace DesignerToolbarsTest_cpp
+
+#include "DesignerToolbarsTest.moc"

@@ -224,6 +224,26 @@ void vdxUpdateDesignerControls(TvdxDesignerForm *form)
     for (const char *name : {"HandToolB", "ZoomToolB", "TextToolB"})
         enableButton(form, name, reportPage);
 
+    // Dot-matrix reports: the font button opens the printer's styles, checked by bits 0 to 8.
+    if (QToolButton *fontB = vdxDesignerButton(form, QStringLiteral("FontB")))
+        if (auto *dmpMenu = fontB->findChild<QMenu *>(QStringLiteral("DMPPopup"))) {
+            const bool dmpReport = form->Report() && form->Report()->DotMatrixReport();
+            fontB->setMenu(dmpReport ? dmpMenu : nullptr);
+            fontB->setPopupMode(dmpReport ? QToolButton::InstantPopup : QToolButton::DelayedPopup);
+            int bits = 0;
+            if (auto *m = qobject_cast<TvdxDMPMemoView *>(p))
+                bits = int(m->FontStyle());
+            else if (auto *l = qobject_cast<TvdxDMPLineView *>(p))
+                bits = int(l->FontStyle());
+            else if (auto *dp = qobject_cast<TvdxDMPPage *>(p))
+                bits = int(dp->FontStyle());
+            const QList<QAction *> items = dmpMenu->actions();
+            for (int i = 0; i < items.size(); ++i)
+                items[i]->setChecked(bits & (1 << i));
+        }
+    if (QComboBox *zoom = stateBox(form, "ScaleCB"); zoom && !zoom->hasFocus() && zoom->currentText().isEmpty())
+        zoom->setEditText(form->ZoomText());
+
     // Inheritance and same-type selection.
     const bool inherited = form->Report() && form->Report()->IsAncestor();
     for (const char *name : {"RevertInheritedMI", "RevertInheritedChildMI"})

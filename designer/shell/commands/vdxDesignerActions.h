@@ -5,6 +5,7 @@
 #pragma once
 #include "designer/settings/vdxSampleFormat.h"
 
+#include <QFont>
 #include <QObject>
 #include <QString>
 #include <memory>
@@ -108,6 +109,8 @@ public:
     int FontColor = 0, FillColor = 0xFFFFFF, FrameColor = 0;
     int Color = 0;
     int LineStyle = 0;
+    // The font the font dialog gave (tag 43).
+    QFont ChosenFont;
 
 private:
     bool textControlCommand(const char *slot);

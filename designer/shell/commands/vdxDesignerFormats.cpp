@@ -143,6 +143,19 @@ bool TvdxDesignerActions::ToolButtonClick(int tag, int value)
             break;
         }
         case 5: c->Font()->SetColor(Color); break;
+        case 43: {
+            TvdFont *f = c->Font();
+            f->SetName(ChosenFont.family());
+            if (ChosenFont.pointSize() >= MinFontSize && ChosenFont.pointSize() <= MaxFontSize)
+                f->SetSize(ChosenFont.pointSize());
+            TvdFont::TFontStyles st;
+            st.setFlag(TvdFont::fsBold, ChosenFont.bold());
+            st.setFlag(TvdFont::fsItalic, ChosenFont.italic());
+            st.setFlag(TvdFont::fsUnderline, ChosenFont.underline());
+            st.setFlag(TvdFont::fsStrikeOut, ChosenFont.strikeOut());
+            f->SetStyle(st);
+            break;
+        }
         case 7:
         case 8:
         case 9:

@@ -5,8 +5,12 @@
 #include "core/vdxRes.h"
 #include "designer/shell/commands/vdxCommandStates.h"
 #include "designer/shell/commands/vdxDesignerActions.h"
+#include "designer/controls/vdxSelectors.h"
 #include "designer/shell/vdxDesgn.h"
+#include "platform/UiProvider.h"
+#include "report/vdFont.h"
 #include "report/vdxClass_band.h"
+#include "report/vdxClass_bases.h"
 #include "report/vdxClass_page.h"
 #include "report/vdxClass_page_dialog.h"
 #include "report/vdxDMPClass.h"
@@ -18,6 +22,7 @@
 #include <QButtonGroup>
 #include <QComboBox>
 #include <QFontDatabase>
+#include <QFontDialog>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
@@ -25,6 +30,7 @@
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
+#include <QWidgetAction>
 
 namespace vdxDesignerToolbars_cpp {
 
@@ -142,6 +148,32 @@ void onEnter(QComboBox *box, std::function<void()> apply)
     QObject::connect(box, &QComboBox::activated, box, [apply](int) { apply(); });
 }
 
+// The drop-down of a colour or frame-style button: the picker in its menu.
+void attachPicker(QToolButton *button, QWidget *picker)
+{
+    auto *menu = new QMenu(button);
+    auto *host = new QWidgetAction(menu);
+    host->setDefaultWidget(picker);
+    menu->addAction(host);
+    button->setMenu(menu);
+    button->setPopupMode(QToolButton::MenuButtonPopup);
+}
+
+void attachColorPicker(QToolButton *button, TvdxDesignerActions *actions, int tag, int *remembered)
+{
+    auto *picker = new TvdxColorSelector(nullptr);
+    picker->setObjectName(button->objectName() + QStringLiteral("Picker"));
+    picker->BtnCaption = GetStringResources()->Get(QStringLiteral("dsColorOth"));
+    attachPicker(button, picker);
+    QMenu *menu = button->menu();
+    picker->OnColorChanged = [picker, menu, actions, tag, remembered](QObject *) {
+        menu->hide();
+        *remembered = int(picker->Color);
+        actions->Color = int(picker->Color);
+        actions->ToolButtonClick(tag);
+    };
+}
+
 QToolBar *toolbar(TvdxDesignerForm *form, const char *name)
 {
     auto *tb = form->DockTop()->findChild<QToolBar *>(QString::fromLatin1(name));
@@ -211,8 +243,42 @@ void buildTextToolbar(TvdxCommandBuilder &b, TvdxDesignerForm *form)
     b.format(tb, "ItalicB", 21, 3, true);
     b.format(tb, "UnderlineB", 22, 4, true);
     tb->addSeparator();
-    b.button(tb, "FontB", 59, 43);
-    b.format(tb, "FontColorB", 23, 5);
+    QToolButton *fontB = b.button(tb, "FontB", 59, 43);
+    QObject::connect(fontB, &QToolButton::clicked, form, [form, actions] {
+        TvdxSelectedObjectsList *sel = form->SelectedObjects();
+        if (!form->Page() || sel->Count() == 0 || sel->Items(0)->metaObject()->indexOfProperty("Font") < 0)
+            return;
+        TvdFont *f = sel->Items(0)->Font();
+        QFont start(f->Name(), f->Size());
+        start.setBold(f->Style().testFlag(TvdFont::fsBold));
+        start.setItalic(f->Style().testFlag(TvdFont::fsItalic));
+        start.setUnderline(f->Style().testFlag(TvdFont::fsUnderline));
+        start.setStrikeOut(f->Style().testFlag(TvdFont::fsStrikeOut));
+        QFontDialog dialog(start, form);
+        dialog.setObjectName(QStringLiteral("FontDialog"));
+        if (vdUiProvider().ShowModal(dialog) != mrOk)
+            return;
+        actions->ChosenFont = dialog.currentFont();
+        actions->ToolButtonClick(43);
+    });
+    // Dot-matrix reports: the button offers the printer's styles instead.
+    auto *dmp = new QMenu(fontB);
+    dmp->setObjectName(QStringLiteral("DMPPopup"));
+    int dmpTag = 34;
+    for (const char *n : {"BoldMI", "ItalicMI", "UnderlineMI", "SuperScriptMI", "SubScriptMI", "CondensedMI", "WideMI",
+                          "N12cpiMI", "N15cpiMI"}) {
+        QAction *a = dmp->addAction(QString::fromLatin1(n));
+        a->setObjectName(QString::fromLatin1(n));
+        a->setCheckable(true);
+        QObject::connect(a, &QAction::triggered, form, [actions, t = dmpTag] { actions->ToolButtonClick(t); });
+        ++dmpTag;
+    }
+    QToolButton *fontColor = b.button(tb, "FontColorB", 23, 5);
+    QObject::connect(fontColor, &QToolButton::clicked, form, [actions] {
+        actions->Color = actions->FontColor;
+        actions->ToolButtonClick(5);
+    });
+    attachColorPicker(fontColor, actions, 5, &actions->FontColor);
     b.button(tb, "HighlightB", 24, 0);
     QToolButton *rotate = b.button(tb, "RotateB", 64, 30);
     auto *rotation = new QMenu(rotate);
@@ -258,13 +324,24 @@ void buildFrameToolbar(TvdxCommandBuilder &b, TvdxDesignerForm *form)
         actions->Color = actions->FillColor;
         actions->ToolButtonClick(26);
     });
+    attachColorPicker(fill, actions, 26, &actions->FillColor);
     b.button(tb, "FillEditB", 143, 44);
     QToolButton *frameColor = b.button(tb, "FrameColorB", 39, 27);
     QObject::connect(frameColor, &QToolButton::clicked, form, [actions] {
         actions->Color = actions->FrameColor;
         actions->ToolButtonClick(27);
     });
-    b.button(tb, "FrameStyleB", 41, 28);
+    attachColorPicker(frameColor, actions, 27, &actions->FrameColor);
+    QToolButton *frameStyle = b.button(tb, "FrameStyleB", 41, 28);
+    auto *lines = new TvdxLineSelector(nullptr);
+    lines->setObjectName(QStringLiteral("FrameStyleBPicker"));
+    attachPicker(frameStyle, lines);
+    frameStyle->setPopupMode(QToolButton::InstantPopup);
+    lines->OnStyleChanged = [lines, frameStyle, actions](QObject *) {
+        frameStyle->menu()->hide();
+        actions->LineStyle = lines->Style();
+        actions->ToolButtonClick(28);
+    };
     QComboBox *width = b.box(tb, "FrameWidthCB", 50);
     onEnter(width, [actions] { actions->ToolButtonClick(29); });
 }
@@ -448,6 +525,51 @@ void buildPalette(TvdxDesignerForm *form)
         if (used)
             objectButton(i);
     }
+}
+
+// A wizard of the registry made for the window (its constructor takes the
+// owner and the designer); none when the class cannot be made so.
+TvdxCustomWizard *makeWizard(const QMetaObject *cls, TvdxDesignerForm *form)
+{
+    QObject *o = cls ? cls->newInstance(Q_ARG(TvdComponent *, nullptr), Q_ARG(TvdxCustomDesigner *, form)) : nullptr;
+    auto *w = qobject_cast<TvdxCustomWizard *>(o);
+    if (!w)
+        delete o;
+    return w;
+}
+
+// One button per toolbar wizard; the toolbar shows only when it has any.
+void buildWizardButtons(TvdxCommandBuilder &b, TvdxDesignerForm *form)
+{
+    QToolBar *tb = toolbar(form, "ExtraToolsTB");
+    if (!tb)
+        return;
+    TvdxWizardCollection &wizards = vdxWizardRegistry();
+    for (int i = 0; i < wizards.Count(); ++i) {
+        TvdxWizardItem *item = wizards.GetWizardItem(i);
+        if (!item->IsToolbarWizard || !item->ClassRef)
+            continue;
+        std::unique_ptr<TvdxCustomWizard> probe(makeWizard(item->ClassRef, form));
+        if (!probe)
+            continue;
+        QToolButton *btn = b.button(tb, "", item->ToolBarButtonImageIndex, i);
+        btn->setObjectName(QStringLiteral("WizardB%1").arg(i));
+        btn->setToolTip(probe->GetDescription());
+        if (!item->WizardButtonBmp.isNull())
+            btn->setIcon(QIcon(QPixmap::fromImage(item->WizardButtonBmp)));
+        if (btn->icon().isNull())
+            btn->setText(probe->GetDescription().left(2));
+        const QMetaObject *cls = item->ClassRef;
+        QObject::connect(btn, &QToolButton::clicked, form, [form, cls] {
+            std::unique_ptr<TvdxCustomWizard> wizard(makeWizard(cls, form));
+            if (wizard && wizard->Execute())
+                form->ObjectModified(nullptr);
+        });
+    }
+    const bool any = !tb->actions().isEmpty();
+    tb->setVisible(any);
+    if (QAction *a = vdxDesignerAction(form, QStringLiteral("ExtraTBCmd")))
+        a->setVisible(any);
 }
 
 } // namespace vdxDesignerToolbars_cpp
@@ -642,6 +764,10 @@ void vdxBuildDesignerCommands(TvdxDesignerForm *form)
             rows->addLayout(row);
         }
     }
+    if (auto *rows = qobject_cast<QBoxLayout *>(form->DockTop()->layout()))
+        if (QToolBar *extra = toolbar(form, "ExtraToolsTB"))
+            rows->addWidget(extra);
+    buildWizardButtons(b, form);
     buildPalette(form);
     QObject::connect(form, &TvdxDesignerForm::pageChanged, form, [form] { vdxUpdatePaletteForPage(form); });
     // Paste follows the system clipboard while the window is active.
