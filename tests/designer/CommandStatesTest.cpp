@@ -7,10 +7,38 @@
 #include "report/vdxClass_picture.h"
 #include "report/vdFont.h"
 #include "report/vdxDMPClass.h"
+#include "report/vdxDsgnIntf.h"
 
 #include <QMenu>
 
 namespace CommandStatesTest_cpp {
+
+// A memo whose component editor offers two commands: one toggles its word
+// wrap, one changes nothing.
+class TvdxPopupTestMemo : public TvdxMemoView {
+    Q_OBJECT
+public:
+    Q_INVOKABLE explicit TvdxPopupTestMemo(TvdComponent *owner = nullptr) : TvdxMemoView(owner) {}
+};
+
+class TvdxPopupTestEditor : public TvdxComponentEditor {
+public:
+    using TvdxComponentEditor::TvdxComponentEditor;
+    bool HasEditor() override { return true; }
+    void GetMenuItems() override
+    {
+        auto *m = qobject_cast<TvdxMemoView *>(Component());
+        AddMenuItem(QStringLiteral("Word wrap"), 1, m->WordWrap());
+        AddMenuItem(QStringLiteral("Nothing"), 2, false);
+    }
+    bool Execute(int tag, bool checked) override
+    {
+        if (tag != 1)
+            return false;
+        qobject_cast<TvdxMemoView *>(Component())->SetWordWrap(checked);
+        return true;
+    }
+};
 
 using CommandStatesTest = DesignerCommandsFixture;
 
@@ -98,6 +126,46 @@ TEST_F(CommandStatesTest, CommandsFollowTheSelectionAndThePage)
     EXPECT_FALSE(actionEnabled("RedoCmd"));
 }
 
+TEST_F(CommandStatesTest, ThePagePopupCarriesTheComponentEditorsCommands)
+{
+    vdxComponentEditorRegistry().Register(&TvdxPopupTestMemo::staticMetaObject,
+                                          vdxNewComponentEditor<TvdxPopupTestEditor>);
+    struct Unregister {
+        ~Unregister() { vdxComponentEditorRegistry().UnRegister(vdxNewComponentEditor<TvdxPopupTestEditor>); }
+    } unregister;
+    auto *m = new TvdxPopupTestMemo(memo(1)->Parent());
+    m->SetName(QStringLiteral("PopupMemo"));
+    m->SetWordWrap(true);
+    form->ReloadObjects(false);
+    select({m});
+    QMenu *popup = form->PagePopup;
+    ASSERT_NE(popup, nullptr);
+    for (int round = 0; round < 2; ++round) {
+        emit popup->aboutToShow();
+        QStringList texts;
+        for (QAction *a : popup->actions())
+            if (a->property("ComponentEditorItem").toBool())
+                texts << a->text();
+        // Rebuilt each time, never doubled.
+        EXPECT_EQ(texts, (QStringList{QStringLiteral("Word wrap"), QStringLiteral("Nothing")}));
+    }
+    EXPECT_EQ(popup->defaultAction(), vdxDesignerAction(form, QStringLiteral("EditCmd")));
+    QAction *wrap = nullptr;
+    for (QAction *a : popup->actions())
+        if (a->text() == QLatin1String("Word wrap"))
+            wrap = a;
+    ASSERT_NE(wrap, nullptr);
+    EXPECT_TRUE(wrap->isChecked());
+    wrap->trigger();
+    EXPECT_FALSE(m->WordWrap());
+    EXPECT_TRUE(form->Modified());
+    // Without an editor the item list goes.
+    select({form->Page()});
+    emit popup->aboutToShow();
+    for (QAction *a : popup->actions())
+        EXPECT_FALSE(a->property("ComponentEditorItem").toBool() && a->isVisible()) << qPrintable(a->text());
+}
+
 TEST_F(CommandStatesTest, RestrictionsOfTheSettingsComponentSwitchCommandsOff)
 {
     delete form;
@@ -114,3 +182,5 @@ TEST_F(CommandStatesTest, RestrictionsOfTheSettingsComponentSwitchCommandsOff)
 }
 
 } // namespace CommandStatesTest_cpp
+
+#include "CommandStatesTest.moc"

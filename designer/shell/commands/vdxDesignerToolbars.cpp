@@ -572,6 +572,80 @@ void buildWizardButtons(TvdxCommandBuilder &b, TvdxDesignerForm *form)
         a->setVisible(any);
 }
 
+// Copies a component editor's menu items (with their submenus) into menu before `before`.
+void copyEditorItems(QMenu *from, QMenu *to, QAction *before, TvdxDesignerForm *form, QList<QAction *> &made)
+{
+    for (QAction *src : from->actions()) {
+        QAction *a = nullptr;
+        if (src->isSeparator()) {
+            a = new QAction(to);
+            a->setSeparator(true);
+        } else if (QMenu *sub = src->menu()) {
+            auto *copy = new QMenu(src->text(), to);
+            copyEditorItems(sub, copy, nullptr, form, made);
+            a = copy->menuAction();
+        } else {
+            a = new QAction(src->icon(), src->text(), to);
+            a->setCheckable(src->isCheckable());
+            a->setChecked(src->isChecked());
+            const int tag = src->property("Tag").isValid() ? src->property("Tag").toInt() : src->data().toInt();
+            a->setProperty("Tag", tag);
+            QObject::connect(a, &QAction::triggered, form, [form, a, tag] {
+                TvdxSelectedObjectsList *sel = form->SelectedObjects();
+                if (sel->Count() == 0)
+                    return;
+                QMenu scratch;
+                std::unique_ptr<TvdxComponentEditor> editor(
+                    vdxComponentEditorRegistry().GetComponentEditor(sel->Items(0), form, &scratch));
+                // The check mark has toggled already: the editor gets the opposite of its state before the click.
+                if (editor && editor->Execute(tag, a->isCheckable() ? a->isChecked() : true))
+                    form->ObjectModified(nullptr);
+            });
+        }
+        a->setProperty("ComponentEditorItem", true);
+        to->insertAction(before, a);
+        made.append(a);
+    }
+}
+
+// The page popup's component editor items, rebuilt each time it opens.
+void buildEditorItems(TvdxDesignerForm *form, QMenu *popup)
+{
+    for (QAction *a : popup->actions())
+        if (a->property("ComponentEditorItem").toBool()) {
+            popup->removeAction(a);
+            if (QMenu *sub = a->menu())
+                sub->deleteLater();
+            else
+                a->deleteLater();
+        }
+    QAction *sep12 = popup->findChild<QAction *>(QStringLiteral("SepMI12"));
+    QAction *sep8 = popup->findChild<QAction *>(QStringLiteral("SepMI8"));
+    QAction *edit = vdxDesignerAction(form, QStringLiteral("EditCmd"));
+    TvdxSelectedObjectsList *sel = form->SelectedObjects();
+    QMenu scratch;
+    std::unique_ptr<TvdxComponentEditor> editor(
+        form->Page() && sel->Count() > 0 ? vdxComponentEditorRegistry().GetComponentEditor(sel->Items(0), form, &scratch)
+                                         : nullptr);
+    if (!editor) {
+        if (edit)
+            edit->setEnabled(false);
+        if (sep12)
+            sep12->setVisible(false);
+        return;
+    }
+    if (edit) {
+        edit->setEnabled(true);
+        if (editor->HasEditor())
+            popup->setDefaultAction(edit);
+    }
+    editor->GetMenuItems();
+    QList<QAction *> made;
+    copyEditorItems(&scratch, popup, sep8, form, made);
+    if (sep12)
+        sep12->setVisible(!made.isEmpty());
+}
+
 } // namespace vdxDesignerToolbars_cpp
 using namespace vdxDesignerToolbars_cpp;
 
@@ -739,7 +813,10 @@ void vdxBuildDesignerCommands(TvdxDesignerForm *form)
             else
                 add(popup, n);
         }
-        QObject::connect(popup, &QMenu::aboutToShow, form, [form] { vdxUpdateDesignerControls(form); });
+        QObject::connect(popup, &QMenu::aboutToShow, form, [form, popup] {
+            vdxUpdateDesignerControls(form);
+            buildEditorItems(form, popup);
+        });
     }
     if (QMenu *tabs = form->TabPopup)
         for (const char *n : {"NewPageCmd", "NewDialogCmd", "DeletePageCmd"})
