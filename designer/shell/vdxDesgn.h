@@ -153,6 +153,9 @@ public:
     // The captions of the two guide commands of the View menu.
     QString HorizontalGuidesCaption() const;
     QString VerticalGuidesCaption() const;
+    // A script run from the designer is going on (closing and page changes wait).
+    bool ScriptRunning() const { return FScriptRunning; }
+    void SetScriptRunning(bool v) { FScriptRunning = v; }
     // Ctrl + wheel zooms; true when the wheel was taken.
     bool ZoomByWheel(int delta, Qt::KeyboardModifiers modifiers);
     QString ZoomText() const { return FZoomText; }

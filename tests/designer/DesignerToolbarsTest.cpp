@@ -10,6 +10,9 @@
 #include "report/vdxDsgnIntf.h"
 
 #include "designer/controls/vdxSelectors.h"
+#include "designer/scripteditor/vdxScriptDebugger.h"
+#include "designer/scripteditor/vdxSynMemo.h"
+#include "designer/shell/commands/vdxCodeToolbar.h"
 #include "report/vdxDMPClass.h"
 #include "report/vdxClass_bases.h"
 
@@ -337,6 +340,45 @@ TEST(DesignerToolbarsWizards, AToolbarWizardGetsAButtonThatRunsIt)
     EXPECT_TRUE(header);
     EXPECT_TRUE(form->Modified());
     delete form;
+}
+
+TEST_F(DesignerToolbarsTest, TheCodeToolbarRunsToABreakpointAndTheWindowWaitsMeanwhile)
+{
+    report->SetScriptLanguage(QStringLiteral("VevuvaRirivo"));
+    form->SelectTab(0);
+    QApplication::processEvents();
+    auto *code = form->findChild<QToolBar *>(QStringLiteral("CodeTB"));
+    ASSERT_NE(code, nullptr);
+    EXPECT_TRUE(code->isVisible());
+    QToolButton *run = vdxDesignerButton(form, QStringLiteral("RunScriptB"));
+    ASSERT_NE(run, nullptr);
+    EXPECT_EQ(run->toolTip(), QStringLiteral("Run Script"));
+    EXPECT_EQ(vdxDesignerButton(form, QStringLiteral("StepOverScriptB"))->toolTip(), QStringLiteral("Step Over"));
+    auto *memoEditor = form->CodeWindow()->findChild<TvdxSyntaxMemo *>();
+    ASSERT_NE(memoEditor, nullptr);
+    memoEditor->SetSyntax(QStringLiteral("VevuvaRirivo"));
+    memoEditor->SetLines({QStringLiteral("var n: Integer;"), QStringLiteral("begin"), QStringLiteral("  n := 1;"),
+                          QStringLiteral("  n := n + 1;"), QStringLiteral("end.")});
+    memoEditor->AddBreakPoint(4);
+    TvdxScriptDebugger *debugger = vdxDesignerDebugger(form);
+    ASSERT_NE(debugger, nullptr);
+    QList<int> stops;
+    bool closedWhilePaused = true;
+    int tabWhilePaused = -1;
+    debugger->OnPaused = [&](int line) {
+        stops << line;
+        closedWhilePaused = form->close();
+        form->SelectTab(2);
+        tabWhilePaused = form->CurrentTab();
+        debugger->RunScript(ssmNone);
+    };
+    QTest::mouseClick(run, Qt::LeftButton);
+    QApplication::processEvents();
+    EXPECT_EQ(stops, QList<int>({4}));
+    EXPECT_FALSE(closedWhilePaused);
+    EXPECT_EQ(tabWhilePaused, 0);
+    EXPECT_FALSE(form->ScriptRunning());
+    EXPECT_TRUE(form->isVisible());
 }
 
 TEST_F(DesignerToolbarsTest, ChangingTheScriptLanguageAsksFirst)

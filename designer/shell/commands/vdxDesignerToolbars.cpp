@@ -3,6 +3,7 @@
 #include "core/vdImageList.h"
 #include "core/vdResources.h"
 #include "core/vdxRes.h"
+#include "designer/shell/commands/vdxCodeToolbar.h"
 #include "designer/shell/commands/vdxCommandStates.h"
 #include "designer/shell/commands/vdxDesignerActions.h"
 #include "designer/controls/vdxSelectors.h"
@@ -858,6 +859,7 @@ void vdxBuildDesignerCommands(TvdxDesignerForm *form)
     });
     timer->start();
 
+    vdxBuildCodeToolbar(form);
     vdxLocalizeDesigner(form);
     vdxApplyDesignerRestrictions(form);
     vdxBuildLanguageMenu(form);
