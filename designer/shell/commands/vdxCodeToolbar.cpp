@@ -4,6 +4,7 @@
 #include "designer/scripteditor/vdxScriptDebugger.h"
 #include "designer/scripteditor/vdxSynMemo.h"
 #include "designer/shell/commands/vdxDesignerActions.h"
+#include "designer/shell/commands/vdxDesignerToolbars.h"
 #include "designer/shell/vdxDesgn.h"
 #include "platform/UiProvider.h"
 #include "report/vdxClass_report.h"
@@ -66,7 +67,9 @@ void vdxBuildCodeToolbar(TvdxDesignerForm *form)
         btn->setAutoRaise(true);
         btn->setProperty("ImageIndex", b.image);
         btn->setToolTip(res->Get(b.hint));
-        btn->setText(res->Get(b.hint).left(2));
+        btn->setIcon(vdxDesignerButtonImage(b.image));
+        if (btn->icon().isNull())
+            btn->setText(res->Get(b.hint).left(2));
         tb->addWidget(btn);
         QObject::connect(btn, &QToolButton::clicked, form, [run = std::move(run)] { run(); });
         return btn;

@@ -38,13 +38,7 @@ namespace vdxDesignerToolbars_cpp {
 // Tag of the six tool buttons of the palette.
 constexpr int ToolButtonTag = 1000;
 
-QIcon mainImage(int index)
-{
-    if (index < 0)
-        return QIcon();
-    TvdImageList *images = GetImageResources()->MainButtonImages();
-    return images && index < images->Count() ? QIcon(QPixmap::fromImage(images->Image(index))) : QIcon();
-}
+QIcon mainImage(int index) { return vdxDesignerButtonImage(index); }
 
 QIcon objectImage(int index)
 {
@@ -649,6 +643,14 @@ void buildEditorItems(TvdxDesignerForm *form, QMenu *popup)
 
 } // namespace vdxDesignerToolbars_cpp
 using namespace vdxDesignerToolbars_cpp;
+
+QIcon vdxDesignerButtonImage(int index)
+{
+    if (index < 0)
+        return QIcon();
+    TvdImageList *images = GetImageResources()->MainButtonImages();
+    return images && index < images->Count() ? QIcon(QPixmap::fromImage(images->Image(index))) : QIcon();
+}
 
 QAction *vdxDesignerAction(const TvdxDesignerForm *form, const QString &name)
 {

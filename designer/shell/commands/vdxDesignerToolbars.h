@@ -4,6 +4,7 @@
 // per window (the BuildCommands hook); captions come from the string
 // resources (vdxCommandStates).
 #pragma once
+#include <QIcon>
 #include <QString>
 
 class QAction;
@@ -16,6 +17,9 @@ void vdxBuildDesignerCommands(TvdxDesignerForm *form);
 QAction *vdxDesignerAction(const TvdxDesignerForm *form, const QString &name);
 // A palette or toolbar button by its name ("BoldB", "ObjectSelectB").
 QToolButton *vdxDesignerButton(const TvdxDesignerForm *form, const QString &name);
+
+// An image of the designer's button images (none for -1 or past the end).
+QIcon vdxDesignerButtonImage(int index);
 
 // Palette per page: select tool chosen, buttons shown by the page's kind.
 void vdxUpdatePaletteForPage(TvdxDesignerForm *form);
