@@ -206,7 +206,9 @@ bool TvdxBand::IsContain(double x, double y) const
 TvdxComponent *TvdxBand::GetContainedComponent(double x, double y, TvdxComponent *isCanContain)
 {
     TvdxComponent *answer = nullptr;
-    if (m_vertical && Parent() && Parent()->IsContain(x, y)) {
+    // Moved aside (-10000) it is asking its parent already: it answers as any
+    // component then, or the lookup would come back here for ever.
+    if (m_vertical && TvdxComponent::Left() > -10000 && Parent() && Parent()->IsContain(x, y)) {
         if (isCanContain == this)
             return nullptr;
         const long double oldLeft = TvdxComponent::Left();

@@ -2,6 +2,8 @@
 #include "designer/shell/vdxDesgn.h"
 
 #include "core/vdPictureCache.h"
+#include "designer/settings/vdxDesigner.h"
+#include "designer/shell/commands/vdxDesignerActions.h"
 #include "core/vdResources.h"
 #include "platform/Exception.h"
 #include "platform/UiProvider.h"
@@ -286,10 +288,13 @@ void TvdxDesignerForm::FormCreate()
     };
     FScrollBox->viewport()->installEventFilter(this);
     // On the design page only: the code page and the tool windows keep their own keys.
+    // The command set, when plugged in, carries these keys itself.
     for (auto [key, cmd] : {std::pair{QKeySequence(Qt::CTRL | Qt::Key_Z), std::function<void()>([this] { UndoCmd(); })},
                             std::pair{QKeySequence(Qt::CTRL | Qt::Key_Y), std::function<void()>([this] { RedoCmd(); })},
                             std::pair{QKeySequence(Qt::CTRL | Qt::Key_C), std::function<void()>([this] { CopyCmd(); })},
                             std::pair{QKeySequence(Qt::CTRL | Qt::Key_V), std::function<void()>([this] { PasteCmd(); })}}) {
+        if (vdxDesignerHooks().BuildCommands)
+            break;
         auto *sc = new QShortcut(key, FScrollBoxPanel);
         sc->setContext(Qt::WidgetWithChildrenShortcut);
         connect(sc, &QShortcut::activated, this, cmd);
@@ -332,7 +337,10 @@ void TvdxDesignerForm::FormCreate()
                            std::pair{FDataTree.data(), FRightDockSite}})
         if (w && !w->parentWidget())
             site->DockManager()->InsertControl(w);
-    FPictureCache = std::make_unique<TvdxInternalPictureCache>();
+    // Hashed, so that a picture stored again (each snapshot refreshes the
+    // indexes) keeps its index.
+    FPictureCache = std::make_unique<TvdxPictureCache>();
+    FPictureCache->PictureCacheOptions()->SetCalculateHash(true);
     if (hooks.CreateUndoBuffer)
         FUndoBuffer = hooks.CreateUndoBuffer(this);
     if (!FUndoBuffer)
@@ -532,8 +540,11 @@ void TvdxDesignerForm::AddPictureToCache(TvdxComponent *picView)
     if (!view || !FPictureCache)
         return;
     const TGraphic *g = view->Picture() ? view->Picture()->Graphic() : nullptr;
-    if (!g)
+    // A cleared picture must not bring its old picture back from a snapshot.
+    if (!g || g->Empty()) {
+        view->SetImageIndex(0);
         return;
+    }
     try {
         view->SetImageIndex(FPictureCache->AddPicture(g));
     } catch (const Exception &) {
@@ -543,7 +554,7 @@ void TvdxDesignerForm::AddPictureToCache(TvdxComponent *picView)
 
 bool TvdxDesignerForm::CheckOp(TvdxDesignerRestriction op)
 {
-    return !Restrictions.contains(op);
+    return !Restrictions.contains(op) && TvdxDesigner::CheckOp(op);
 }
 
 void TvdxDesignerForm::ClearLastActiveObject() { FWorkspace->ClearLastView(); }
@@ -607,36 +618,10 @@ QString TvdxDesignerForm::GetDataSelectedAsExp() { return QString(); }
 
 void TvdxDesignerForm::ObjectInserted(QObject *)
 {
-    const TvdxInsertion &ins = FWorkspace->Insertion();
-    if (!Page() || !ins.ComponentClass)
-        return;
-    TvdxComponent *obj = nullptr;
-    if (vdxDesignerHooks().InsertObject)
-        obj = vdxDesignerHooks().InsertObject(this);
-    if (!obj) {
-        QObject *o = ins.ComponentClass->newInstance(Q_ARG(TvdComponent *, FReport));
-        obj = qobject_cast<TvdxComponent *>(o);
-        if (!obj) {
-            delete o;
-            return;
-        }
-        TvdxComponent *parent = Page()->GetContainedComponent(double(ins.Left + 1), double(ins.Top + 1), obj);
-        if (!parent)
-            parent = Page();
-        obj->SetParent(parent);
-        obj->SetBounds(ins.Left - (parent == Page() ? 0 : parent->AbsLeft()),
-                       ins.Top - (parent == Page() ? 0 : parent->AbsTop()), ins.Width, ins.Height);
-        obj->SetIsDesigning(true);
-        obj->CreateUniqueName(FReport);
-    }
-    FObjects->insert(std::max<qsizetype>(FObjects->size() - 2, 0), obj);
-    FSelectedObjects->Clear();
-    FSelectedObjects->Add(obj);
-    FWorkspace->AdjustBands(true);
-    FModifiedBy = nullptr;
-    SetModified(true);
-    SelectionChanged(this);
-    FWorkspace->SetInsertion(nullptr, 0, 0, 0);
+    TvdxDesignerActions *actions = TvdxDesignerActions::Of(this);
+    if (!actions)
+        actions = new TvdxDesignerActions(this);
+    actions->ObjectInserted();
 }
 
 void TvdxDesignerForm::EditSelectedObject(QObject *)

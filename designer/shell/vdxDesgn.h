@@ -24,7 +24,7 @@ class QWidget;
 class TvdxDockSite;
 class TvdxReportPage;
 class TCustomIniFile;
-class TvdxInternalPictureCache;
+class TvdxPictureCache;
 class TvdxDialogForm;
 
 enum TvdxDesignerUnits { duCM, duInches, duPixels, duChars };
@@ -124,6 +124,9 @@ public:
     bool SearchFormVisible() const;
     void SetSearchFormVisible(bool value);
     QWidget *SearchForm() const { return FSearchForm; }
+    // A script run from the designer is going on (closing and page changes wait).
+    bool ScriptRunning() const { return FScriptRunning; }
+    void SetScriptRunning(bool v) { FScriptRunning = v; }
     // Ctrl + wheel zooms; true when the wheel was taken.
     bool ZoomByWheel(int delta, Qt::KeyboardModifiers modifiers);
     QString ZoomText() const { return FZoomText; }
@@ -228,7 +231,7 @@ public:
     TvdxDesignerToolWindow *DataTree() const { return FDataTree; }
     TvdxDesignerUndo *UndoBuffer() const { return FUndoBuffer.get(); }
     // The pictures of the design, shared with the undo buffer and the clipboard.
-    TvdxInternalPictureCache *PictureCache() const { return FPictureCache.get(); }
+    TvdxPictureCache *PictureCache() const { return FPictureCache.get(); }
     TvdxDesignerClipboard *Clipboard() const { return FClipboard.get(); }
     TvdxDockSite *LeftDockSite2() const { return FLeftDockSite2; }
     TvdxDockSite *RightDockSite() const { return FRightDockSite; }
@@ -300,7 +303,7 @@ protected:
     QPointer<TvdxDockSite> FSearchSite;
     std::unique_ptr<TvdxDesignerUndo> FUndoBuffer;
     std::unique_ptr<TvdxDesignerClipboard> FClipboard;
-    std::unique_ptr<TvdxInternalPictureCache> FPictureCache;
+    std::unique_ptr<TvdxPictureCache> FPictureCache;
 
     QString FCoord1, FCoord2, FCoord3;
     QString FZoomText;

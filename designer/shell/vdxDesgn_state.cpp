@@ -3,6 +3,8 @@
 // settings (zoom, units, grid, guides) that workspace and status bar show.
 #include "designer/shell/vdxDesgn.h"
 
+#include "designer/settings/vdxDesigner.h"
+
 #include "core/vdResources.h"
 #include "platform/UiProvider.h"
 #include "platform/Rounding.h"
@@ -47,6 +49,12 @@ void TvdxDesignerForm::SetModified(bool value)
     if (FReport)
         FReport->SetScriptText(FCodeWindow->Lines());
     if (FUndoBuffer) {
+        // Snapshots carry pictures as cache indexes: a picture changed since
+        // it was cached needs its own index first.
+        if (FPictureCache && FReport)
+            for (TvdxComponent *c : (IsPreviewDesigner && Page() ? Page()->GetAllObjects() : FReport->GetAllObjects()))
+                if (qobject_cast<TvdxPictureView *>(c))
+                    AddPictureToCache(c);
         FUndoBuffer->AddUndo(IsPreviewDesigner ? static_cast<TvdxComponent *>(Page())
                                                : static_cast<TvdxComponent *>(FReport));
         FUndoBuffer->ClearRedo();
@@ -764,10 +772,22 @@ void TvdxDesignerForm::PasteCmd()
     if (!FClipboard || !Page() || !CheckOp(drDontInsertObject) || !FClipboard->PasteAvailable())
         return;
     FClipboard->Paste();
-    ReloadObjects(false);
-    FModifiedBy = nullptr;
-    SetModified(true);
+    TvdxComponent *first = FSelectedObjects->Count() > 0 ? FSelectedObjects->Items(0) : nullptr;
+    const bool pasted = first && first != Page();
+    if (pasted)
+        if (TvdxDesigner *settings = TvdxDesigner::Live(); settings && settings->OnInsertObject)
+            settings->OnInsertObject(first);
+    FWorkspace->raise();
+    UpdateInspector();
+    // Pasted views follow the pointer and count as a change once dropped.
+    if (!pasted || first->inherits("TvdxDialogComponent")) {
+        FModifiedBy = nullptr;
+        SetModified(true);
+        SelectionChanged(this);
+        return;
+    }
     SelectionChanged(this);
+    FWorkspace->SimulateMove();
 }
 
 // ---------------------------------------------------------------------------

@@ -6,6 +6,8 @@
 #include "designer/editing/vdxClipboard.h"
 #include "designer/editing/vdxUndoBuffer.h"
 #include "designer/inspector/vdxInsp.h"
+#include "designer/shell/commands/vdxCommandStates.h"
+#include "designer/shell/commands/vdxDesignerToolbars.h"
 #include "designer/scripteditor/vdxSynMemo.h"
 #include "designer/shell/vdxDesgn.h"
 #include "designer/trees/vdxDataTree.h"
@@ -99,6 +101,7 @@ public:
 
 class TvdxUndoTool : public TvdxDesignerUndo {
 public:
+    explicit TvdxUndoTool(TvdxDesignerForm *designer) { FBuffer.PictureCache = designer->PictureCache(); }
     void AddUndo(TvdxComponent *obj) override { FBuffer.AddUndo(obj); }
     void ClearRedo() override { FBuffer.ClearRedo(); }
     void ClearUndo() override { FBuffer.ClearUndo(); }
@@ -129,7 +132,10 @@ private:
 
 class TvdxClipboardTool : public TvdxDesignerClipboard {
 public:
-    explicit TvdxClipboardTool(TvdxDesignerForm *designer) : FClipboard(designer) {}
+    explicit TvdxClipboardTool(TvdxDesignerForm *designer) : FClipboard(designer)
+    {
+        FClipboard.PictureCache = designer->PictureCache();
+    }
     void Copy() override { FClipboard.Copy(); }
     void Paste() override { FClipboard.Paste(); }
     bool PasteAvailable() override { return FClipboard.PasteAvailable(); }
@@ -187,8 +193,8 @@ TvdxDesignerHooks vdxDefaultDesignerHooks()
     hooks.CreateInspector = [](TvdxDesignerForm *f) -> TvdxDesignerToolWindow * { return new TvdxInspectorTool(f); };
     hooks.CreateReportTree = [](TvdxDesignerForm *f) -> TvdxDesignerToolWindow * { return new TvdxReportTreeTool(f); };
     hooks.CreateDataTree = [](TvdxDesignerForm *f) -> TvdxDesignerToolWindow * { return new TvdxDataTreeTool(f); };
-    hooks.CreateUndoBuffer = [](TvdxDesignerForm *) -> std::unique_ptr<TvdxDesignerUndo> {
-        return std::make_unique<TvdxUndoTool>();
+    hooks.CreateUndoBuffer = [](TvdxDesignerForm *f) -> std::unique_ptr<TvdxDesignerUndo> {
+        return std::make_unique<TvdxUndoTool>(f);
     };
     hooks.CreateClipboard = [](TvdxDesignerForm *f) -> std::unique_ptr<TvdxDesignerClipboard> {
         return std::make_unique<TvdxClipboardTool>(f);
@@ -196,5 +202,7 @@ TvdxDesignerHooks vdxDefaultDesignerHooks()
     hooks.CreateCodeEditor = [](TvdxDesignerForm *f, QWidget *parent) -> TvdxDesignerCodeEditor * {
         return new TvdxScriptCodeEditor(f, parent);
     };
+    hooks.BuildCommands = vdxBuildDesignerCommands;
+    hooks.UpdateControls = vdxUpdateDesignerControls;
     return hooks;
 }

@@ -210,12 +210,23 @@ void TDesignerWorkspace::KeyDown(int key, unsigned shift)
 {
     // Escape while pasted objects follow the pointer deletes them.
     if (key == Qt::Key_Escape && FSimulateMove) {
+        FSimulateMove = false;
         MouseUp(0, 0, Qt::LeftButton, 0);
         key = Qt::Key_Delete;
     }
     if (key == Qt::Key_Escape)
         return;
     TvdxDesignerWorkspace::KeyDown(key, shift);
+}
+
+void TDesignerWorkspace::mousePressEvent(QMouseEvent *e)
+{
+    // While pasted objects follow the pointer, the press only starts the drop click.
+    if (FSimulateMove) {
+        setFocus(Qt::MouseFocusReason);
+        return;
+    }
+    TvdxDesignerWorkspace::mousePressEvent(e);
 }
 
 // ---------------------------------------------------------------------------
@@ -592,8 +603,12 @@ void TDesignerWorkspace::MouseMove(int x, int y, unsigned shift)
 
 void TDesignerWorkspace::MouseUp(int x, int y, Qt::MouseButton button, unsigned shift)
 {
-    if (button == Qt::LeftButton)
+    if (button == Qt::LeftButton) {
+        // Dropping pasted objects is a change even where they were put.
+        if (FSimulateMove && FMouseDown)
+            FModifyFlag = true;
         FSimulateMove = false;
+    }
     if (toolRelease(x, y, button))
         return;
     if (FMouseDown && button == Qt::LeftButton && FMode1 == dmMoveGuide)

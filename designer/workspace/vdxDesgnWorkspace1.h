@@ -102,6 +102,7 @@ public:
 
 protected:
     void CalcVirtualGuides(long double &dx, long double &dy, bool &skip, bool mouseDown) override;
+    void mousePressEvent(QMouseEvent *e) override;
     void DrawObjects(QPainter &painter) override;
     void dragEnterEvent(QDragEnterEvent *event) override;
     void dragMoveEvent(QDragMoveEvent *event) override;

@@ -394,7 +394,7 @@ TEST_F(DesignerFormTest, LoadingPutsEveryPictureIntoTheCache)
     pic->Picture()->SetGraphic(&bmp);
     open();
     ASSERT_GE(pic->ImageIndex(), 0);
-    EXPECT_FALSE(form->PictureCache()->GetBytes(pic->ImageIndex()).isEmpty());
+    EXPECT_FALSE(form->PictureCache()->Originals().GetBytes(pic->ImageIndex()).isEmpty());
 }
 
 TEST_F(DesignerFormTest, DeleteKeyOnAnInheritedObjectSaysWhyAndKeepsTheDesign)

@@ -1,0 +1,12 @@
+// The code page's toolbar: open and save the script, run, trace into, step
+// over, run until return, stop, toggle breakpoint, run to cursor, and the
+// script language box; the debugger's keys on the code page. While a run
+// is paused the window refuses to close or change page.
+#pragma once
+
+class TvdxDesignerForm;
+class TvdxScriptDebugger;
+
+void vdxBuildCodeToolbar(TvdxDesignerForm *form);
+// The window's debugger; none before the toolbar is built or without a script editor.
+TvdxScriptDebugger *vdxDesignerDebugger(const TvdxDesignerForm *form);

@@ -1,0 +1,25 @@
+// The designer window's command surface: the actions with their shortcuts,
+// the Edit, View and Report menus, the page popups, the Standard, Text,
+// Frame and Align toolbars, the zoom box and the object palette. Built once
+// per window (the BuildCommands hook); captions come from the string
+// resources (vdxCommandStates).
+#pragma once
+#include <QIcon>
+#include <QString>
+
+class QAction;
+class QToolButton;
+class TvdxDesignerForm;
+
+void vdxBuildDesignerCommands(TvdxDesignerForm *form);
+
+// An action of the window by its command name ("UndoCmd"); none when unknown.
+QAction *vdxDesignerAction(const TvdxDesignerForm *form, const QString &name);
+// A palette or toolbar button by its name ("BoldB", "ObjectSelectB").
+QToolButton *vdxDesignerButton(const TvdxDesignerForm *form, const QString &name);
+
+// An image of the designer's button images (none for -1 or past the end).
+QIcon vdxDesignerButtonImage(int index);
+
+// Palette per page: select tool chosen, buttons shown by the page's kind.
+void vdxUpdatePaletteForPage(TvdxDesignerForm *form);

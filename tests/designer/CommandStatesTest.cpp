@@ -1,0 +1,186 @@
+// Which designer commands are enabled and what they say, offscreen: the
+// font group follows the selection, a dot-matrix page greys the style and
+// frame controls, captions come from the string resources, and the
+// settings component's restrictions switch commands off.
+#include "DesignerCommandsFixture.h"
+
+#include "report/vdxClass_picture.h"
+#include "report/vdFont.h"
+#include "report/vdxDMPClass.h"
+#include "report/vdxDsgnIntf.h"
+
+#include <QMenu>
+
+namespace CommandStatesTest_cpp {
+
+// A memo whose component editor offers two commands: one toggles its word
+// wrap, one changes nothing.
+class TvdxPopupTestMemo : public TvdxMemoView {
+    Q_OBJECT
+public:
+    Q_INVOKABLE explicit TvdxPopupTestMemo(TvdComponent *owner = nullptr) : TvdxMemoView(owner) {}
+};
+
+class TvdxPopupTestEditor : public TvdxComponentEditor {
+public:
+    using TvdxComponentEditor::TvdxComponentEditor;
+    bool HasEditor() override { return true; }
+    void GetMenuItems() override
+    {
+        auto *m = qobject_cast<TvdxMemoView *>(Component());
+        AddMenuItem(QStringLiteral("Word wrap"), 1, m->WordWrap());
+        AddMenuItem(QStringLiteral("Nothing"), 2, false);
+    }
+    bool Execute(int tag, bool checked) override
+    {
+        if (tag != 1)
+            return false;
+        qobject_cast<TvdxMemoView *>(Component())->SetWordWrap(checked);
+        return true;
+    }
+};
+
+using CommandStatesTest = DesignerCommandsFixture;
+
+bool controlEnabled(TvdxDesignerForm *form, const char *name)
+{
+    QWidget *w = form->findChild<QWidget *>(QString::fromLatin1(name));
+    return w && w->isEnabled();
+}
+
+TEST_F(CommandStatesTest, NothingSelectedEmptiesTheFontBoxes)
+{
+    select({memo(1)});
+    QComboBox *name = form->findChild<QComboBox *>(QStringLiteral("FontNameCB"));
+    ASSERT_NE(name, nullptr);
+    EXPECT_EQ(name->currentText(), memo(1)->Font()->Name());
+    form->SelectedObjects()->Clear();
+    form->SelectionChanged(nullptr);
+    EXPECT_TRUE(name->currentText().isEmpty());
+    EXPECT_FALSE(vdxDesignerButton(form, QStringLiteral("BoldB"))->isChecked());
+}
+
+TEST_F(CommandStatesTest, AMemoAndAPictureTogetherEnableTheFontAndAlignmentGroups)
+{
+    auto *pic = new TvdxPictureView(memo(1)->Parent());
+    pic->SetName(QStringLiteral("Picture1"));
+    form->ReloadObjects(false);
+    select({pic});
+    EXPECT_FALSE(controlEnabled(form, "TextAlignLeftB"));
+    select({memo(1), pic});
+    for (const char *n : {"FontNameCB", "FontSizeCB", "BoldB", "TextAlignLeftB", "TextAlignBottomB", "RotateB"})
+        EXPECT_TRUE(controlEnabled(form, n)) << n;
+}
+
+TEST_F(CommandStatesTest, ADotMatrixPageGreysTheStyleAndFrameControls)
+{
+    report->SetDotMatrixReport(true);
+    TvdxPage *page = actions->NewPage();
+    ASSERT_TRUE(qobject_cast<TvdxDMPPage *>(page));
+    auto *band = new TvdxMasterData(page);
+    band->SetName(QStringLiteral("DMPBand"));
+    band->SetBounds(0, 34, 600, 68);
+    auto *m = new TvdxDMPMemoView(band);
+    m->SetName(QStringLiteral("DMPMemo1"));
+    m->SetBounds(0, 0, 96, 17);
+    form->ReloadObjects(false);
+    for (TvdxComponent *selected : {static_cast<TvdxComponent *>(m), static_cast<TvdxComponent *>(page)}) {
+        select({selected});
+        for (const char *n : {"HighlightB", "RotateB", "FrameColorB", "FrameStyleB", "FrameWidthCB"})
+            EXPECT_FALSE(controlEnabled(form, n)) << n;
+    }
+    select({m});
+    EXPECT_TRUE(controlEnabled(form, "FontB"));
+}
+
+TEST_F(CommandStatesTest, CaptionsAndHintsComeFromTheResources)
+{
+    EXPECT_EQ(actionText("CopyContentCmd"), QStringLiteral("Copy content"));
+    EXPECT_EQ(actionText("AddChildMI"), QStringLiteral("Add child band"));
+    EXPECT_EQ(actionText("BringToFrontCmd"), QStringLiteral("Bring to Front"));
+    EXPECT_EQ(actionText("SelectAllOfTypeOnPageMI"), QStringLiteral("Select same type on Page"));
+    EXPECT_EQ(vdxDesignerButton(form, QStringLiteral("SpaceHorzB"))->toolTip(), QStringLiteral("Space Horizontally"));
+    EXPECT_EQ(form->findChild<QComboBox *>(QStringLiteral("ScaleCB"))->toolTip(), QStringLiteral("Zoom"));
+    auto *edit = form->findChild<QMenu *>(QStringLiteral("EditMenu"));
+    ASSERT_NE(edit, nullptr);
+    EXPECT_EQ(edit->title(), QStringLiteral("&Edit"));
+}
+
+TEST_F(CommandStatesTest, CommandsFollowTheSelectionAndThePage)
+{
+    select({form->Page()});
+    for (const char *n : {"DeleteCmd", "BringToFrontCmd", "GroupCmd", "CutCmd", "CopyCmd"})
+        EXPECT_FALSE(actionEnabled(n)) << n;
+    EXPECT_TRUE(actionEnabled("SelectAllCmd"));
+    select({memo(1)});
+    for (const char *n : {"DeleteCmd", "BringToFrontCmd", "GroupCmd", "CutCmd", "CopyCmd", "EditCmd"})
+        EXPECT_TRUE(actionEnabled(n)) << n;
+    select({memo(1), memo(2)});
+    EXPECT_FALSE(actionEnabled("EditCmd"));
+    EXPECT_FALSE(actionEnabled("SelectAllOfTypeCmd"));
+    // The code page: cut, copy and paste go to the editor.
+    form->SelectTab(0);
+    QApplication::processEvents();
+    EXPECT_TRUE(actionEnabled("CutCmd"));
+    EXPECT_TRUE(actionEnabled("PasteCmd"));
+    EXPECT_FALSE(actionEnabled("RedoCmd"));
+}
+
+TEST_F(CommandStatesTest, ThePagePopupCarriesTheComponentEditorsCommands)
+{
+    vdxComponentEditorRegistry().Register(&TvdxPopupTestMemo::staticMetaObject,
+                                          vdxNewComponentEditor<TvdxPopupTestEditor>);
+    struct Unregister {
+        ~Unregister() { vdxComponentEditorRegistry().UnRegister(vdxNewComponentEditor<TvdxPopupTestEditor>); }
+    } unregister;
+    auto *m = new TvdxPopupTestMemo(memo(1)->Parent());
+    m->SetName(QStringLiteral("PopupMemo"));
+    m->SetWordWrap(true);
+    form->ReloadObjects(false);
+    select({m});
+    QMenu *popup = form->PagePopup;
+    ASSERT_NE(popup, nullptr);
+    for (int round = 0; round < 2; ++round) {
+        emit popup->aboutToShow();
+        QStringList texts;
+        for (QAction *a : popup->actions())
+            if (a->property("ComponentEditorItem").toBool())
+                texts << a->text();
+        // Rebuilt each time, never doubled.
+        EXPECT_EQ(texts, (QStringList{QStringLiteral("Word wrap"), QStringLiteral("Nothing")}));
+    }
+    EXPECT_EQ(popup->defaultAction(), vdxDesignerAction(form, QStringLiteral("EditCmd")));
+    QAction *wrap = nullptr;
+    for (QAction *a : popup->actions())
+        if (a->text() == QLatin1String("Word wrap"))
+            wrap = a;
+    ASSERT_NE(wrap, nullptr);
+    EXPECT_TRUE(wrap->isChecked());
+    wrap->trigger();
+    EXPECT_FALSE(m->WordWrap());
+    EXPECT_TRUE(form->Modified());
+    // Without an editor the item list goes.
+    select({form->Page()});
+    emit popup->aboutToShow();
+    for (QAction *a : popup->actions())
+        EXPECT_FALSE(a->property("ComponentEditorItem").toBool() && a->isVisible()) << qPrintable(a->text());
+}
+
+TEST_F(CommandStatesTest, RestrictionsOfTheSettingsComponentSwitchCommandsOff)
+{
+    delete form;
+    form = nullptr;
+    report.reset();
+    TvdxDesigner settings;
+    settings.SetRestrictions({drDontCreatePage, drDontDeletePage});
+    open();
+    EXPECT_FALSE(actionEnabled("NewPageCmd"));
+    EXPECT_FALSE(actionEnabled("NewDialogCmd"));
+    EXPECT_EQ(actions->NewPage(), nullptr);
+    EXPECT_EQ(actions->NewDialog(), nullptr);
+    EXPECT_EQ(report->PagesCount(), 2);
+}
+
+} // namespace CommandStatesTest_cpp
+
+#include "CommandStatesTest.moc"

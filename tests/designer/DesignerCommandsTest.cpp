@@ -1,0 +1,315 @@
+// The designer window's editing and arranging commands, offscreen over a
+// real report read from a template file: the alignment palette, z-order,
+// pages, undo and redo with their captions, paste that follows the mouse,
+// pictures through undo, and the settings component's say on closing.
+#include "DesignerCommandsFixture.h"
+
+namespace DesignerCommandsTest_cpp {
+
+using DesignerCommandsTest = DesignerCommandsFixture;
+
+TEST_F(DesignerCommandsTest, AlignLeftOfASingleObjectDoesNothing)
+{
+    select({memo(1)});
+    EXPECT_FALSE(actions->Align(A::acAlignLefts));
+    EXPECT_FALSE(form->Modified());
+    EXPECT_EQ(memo(1)->Left(), 10);
+}
+
+TEST_F(DesignerCommandsTest, AlignmentPaletteMovesAndSizesByTheFirstSelectedObject)
+{
+    // Memo4 cannot move or size: it stays where it is in every case.
+    struct Case {
+        A::TvdxAlignCommand command;
+        long double left2, top2, width2, height2;
+    };
+    const Case cases[] = {
+        {A::acAlignLefts, 10, 10, 30, 10},       {A::acAlignRights, 30, 10, 30, 10},
+        {A::acAlignHorzCenters, 20, 10, 30, 10}, {A::acAlignTops, 40, 5, 30, 10},
+        {A::acAlignBottoms, 40, 15, 30, 10},     {A::acAlignVertCenters, 40, 10, 30, 10},
+        {A::acSameWidth, 40, 10, 50, 10},        {A::acSameHeight, 40, 10, 30, 20},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(QMetaEnum::fromType<A::TvdxAlignCommand>().valueToKey(c.command));
+        memo(2)->SetBounds(40, 10, 30, 10);
+        memo(4)->SetBounds(70, 0, 10, 10);
+        memo(4)->SetRestrictions(TvdxComponent::TvdxRestrictions(TvdxComponent::rfDontMove | TvdxComponent::rfDontSize));
+        select({memo(1), memo(2), memo(4)});
+        EXPECT_TRUE(actions->Align(c.command));
+        EXPECT_DOUBLE_EQ(double(memo(2)->Left()), double(c.left2));
+        EXPECT_DOUBLE_EQ(double(memo(2)->Top()), double(c.top2));
+        EXPECT_DOUBLE_EQ(double(memo(2)->Width()), double(c.width2));
+        EXPECT_DOUBLE_EQ(double(memo(2)->Height()), double(c.height2));
+        EXPECT_EQ(memo(4)->Left(), 70);
+        EXPECT_EQ(memo(4)->Top(), 0);
+        EXPECT_EQ(memo(4)->Width(), 10);
+        EXPECT_TRUE(form->Modified());
+    }
+    // What the commands did is what the file keeps.
+    auto again = saveAndReread();
+    auto *m2 = qobject_cast<TvdxMemoView *>(again->FindObject(QStringLiteral("Memo2")));
+    ASSERT_NE(m2, nullptr);
+    EXPECT_EQ(m2->Height(), 20);
+}
+
+TEST_F(DesignerCommandsTest, SpaceHorizontallyOrdersByPositionAsANumber)
+{
+    memo(1)->SetLeft(5);
+    memo(2)->SetLeft(100);
+    memo(3)->SetLeft(40);
+    select({memo(1), memo(2)});
+    EXPECT_FALSE(actions->Align(A::acSpaceHorz)); // two objects: nothing to space
+    select({memo(1), memo(2), memo(3)});
+    EXPECT_TRUE(actions->Align(A::acSpaceHorz));
+    EXPECT_DOUBLE_EQ(double(memo(3)->Left()), 52.5);
+    EXPECT_EQ(memo(1)->Left(), 5);
+    EXPECT_EQ(memo(2)->Left(), 100);
+
+    // Negative positions: -10 comes before -5 (a text order would not).
+    memo(1)->SetLeft(-5);
+    memo(2)->SetLeft(20);
+    memo(3)->SetLeft(-10);
+    select({memo(1), memo(2), memo(3)});
+    EXPECT_TRUE(actions->Align(A::acSpaceHorz));
+    EXPECT_DOUBLE_EQ(double(memo(1)->Left()), 5);
+    EXPECT_EQ(memo(3)->Left(), -10);
+}
+
+TEST_F(DesignerCommandsTest, FitToGridRoundsToTheGridAndKeepsSizesAboveZero)
+{
+    form->SetGridSize(2, 10);
+    form->SetUnits(duPixels);
+    ASSERT_EQ(form->Workspace()->GridX(), 10);
+    memo(1)->SetBounds(14, 5, 3, 26);
+    memo(2)->SetBounds(25, 10, 30, 10);
+    memo(3)->SetRestrictions(TvdxComponent::TvdxRestrictions(TvdxComponent::rfDontModify));
+    select({memo(1), memo(2), memo(3)});
+    EXPECT_TRUE(actions->Align(A::acSetToGrid));
+    EXPECT_EQ(memo(1)->Left(), 10);
+    EXPECT_EQ(memo(1)->Width(), 10);
+    EXPECT_EQ(memo(1)->Height(), 30);
+    EXPECT_EQ(memo(2)->Left(), 20); // 2.5 grid steps: halves go to the even step
+    EXPECT_EQ(memo(3)->Left(), 100);
+}
+
+TEST_F(DesignerCommandsTest, BringToFrontAndSendToBackReorderButSkipFixedObjects)
+{
+    TvdxComponent *band = memo(1)->Parent();
+    memo(2)->SetRestrictions(TvdxComponent::TvdxRestrictions(TvdxComponent::rfDontMove));
+    select({memo(2)});
+    actions->BringToFront();
+    EXPECT_EQ(band->Objects().IndexOf(memo(2)), 1);
+    ASSERT_EQ(form->SelectedObjects()->Count(), 1);
+    EXPECT_EQ(form->SelectedObjects()->Items(0), form->Page());
+    select({memo(1)});
+    actions->BringToFront();
+    EXPECT_EQ(band->Objects().IndexOf(memo(1)), 3);
+    select({memo(3)});
+    actions->SendToBack();
+    EXPECT_EQ(band->Objects().IndexOf(memo(3)), 0);
+    auto again = saveAndReread();
+    auto *b2 = qobject_cast<TvdxComponent *>(again->FindObject(QStringLiteral("MasterData1")));
+    ASSERT_NE(b2, nullptr);
+    EXPECT_EQ(b2->Objects().Items(0)->Name(), QStringLiteral("Memo3"));
+    EXPECT_EQ(b2->Objects().Items(3)->Name(), QStringLiteral("Memo1"));
+}
+
+TEST_F(DesignerCommandsTest, SelectAllTakesTheBandsObjectsOrThePagesBands)
+{
+    select({memo(2)});
+    actions->SelectAll();
+    EXPECT_EQ(form->SelectedObjects()->Count(), 4);
+    select({form->Page()});
+    actions->SelectAll();
+    ASSERT_EQ(form->SelectedObjects()->Count(), 1);
+    EXPECT_EQ(form->SelectedObjects()->Items(0)->Name(), QStringLiteral("MasterData1"));
+    // A band without objects keeps the selection.
+    auto *empty = qobject_cast<TvdxBand *>(actions->InsertBand(2));
+    ASSERT_NE(empty, nullptr);
+    select({empty});
+    actions->SelectAll();
+    ASSERT_EQ(form->SelectedObjects()->Count(), 1);
+    EXPECT_EQ(form->SelectedObjects()->Items(0), empty);
+}
+
+TEST_F(DesignerCommandsTest, NewDialogAndDeletePage)
+{
+    EXPECT_FALSE(actionEnabled("DeletePageCmd")); // data page and one report page
+    const int tabs = form->Tabs()->count();
+    TvdxDialogPage *dialog = actions->NewDialog();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->Left(), 265);
+    EXPECT_EQ(dialog->Top(), 150);
+    EXPECT_EQ(dialog->Width(), 300);
+    EXPECT_EQ(dialog->Height(), 200);
+    EXPECT_EQ(form->Page(), dialog);
+    EXPECT_EQ(form->Tabs()->count(), tabs + 1);
+    EXPECT_TRUE(form->Modified());
+    EXPECT_TRUE(actionEnabled("DeletePageCmd"));
+    // The palette offers no drawing tools on a dialog page.
+    QToolButton *hand = vdxDesignerButton(form, QStringLiteral("HandToolB"));
+    ASSERT_NE(hand, nullptr);
+    QApplication::processEvents();
+    EXPECT_FALSE(hand->isVisible());
+    const QString name = dialog->Name();
+    EXPECT_TRUE(actions->DeletePage());
+    EXPECT_EQ(report->FindObject(name), nullptr);
+    EXPECT_EQ(form->Tabs()->count(), tabs);
+    EXPECT_FALSE(actions->DeletePage());
+}
+
+TEST_F(DesignerCommandsTest, UndoAndRedoCaptionsCountTheSteps)
+{
+    EXPECT_EQ(form->UndoBuffer()->UndoCount(), 1);
+    EXPECT_FALSE(actionEnabled("UndoCmd"));
+    const QString loaded = templateText();
+    select({memo(1), memo(2)});
+    actions->Align(A::acAlignLefts);
+    const QString changed = templateText();
+    EXPECT_EQ(form->UndoBuffer()->UndoCount(), 2);
+    EXPECT_EQ(actionText("UndoCmd"), QStringLiteral("Undo (1)"));
+    EXPECT_EQ(actionText("RedoCmd"), QStringLiteral("Redo (0)"));
+    EXPECT_TRUE(actionEnabled("UndoCmd"));
+    // Ctrl+Z on the page, as a person would press it.
+    form->Workspace()->setFocus();
+    QTest::keyClick(form->Workspace(), Qt::Key_Z, Qt::ControlModifier);
+    QApplication::processEvents();
+    EXPECT_EQ(templateText(), loaded);
+    EXPECT_EQ(form->UndoBuffer()->UndoCount(), 1);
+    EXPECT_EQ(form->UndoBuffer()->RedoCount(), 1);
+    EXPECT_EQ(actionText("UndoCmd"), QStringLiteral("Undo (0)"));
+    EXPECT_EQ(actionText("RedoCmd"), QStringLiteral("Redo (1)"));
+    EXPECT_TRUE(actions->Redo());
+    EXPECT_EQ(templateText(), changed);
+    EXPECT_EQ(form->UndoBuffer()->UndoCount(), 2);
+    // A change after an undo clears redo.
+    EXPECT_TRUE(actions->Undo());
+    select({memo(3), memo(4)});
+    actions->Align(A::acAlignTops);
+    EXPECT_EQ(form->UndoBuffer()->RedoCount(), 0);
+}
+
+TEST_F(DesignerCommandsTest, PastedObjectsFollowTheMouseUntilDropped)
+{
+    select({memo(1)});
+    form->Workspace()->setFocus();
+    QTest::keyClick(form->Workspace(), Qt::Key_C, Qt::ControlModifier);
+    QTest::keyClick(form->Workspace(), Qt::Key_V, Qt::ControlModifier);
+    QApplication::processEvents();
+    EXPECT_EQ(memoCount(), 5);
+    EXPECT_TRUE(form->Workspace()->IsSimulatingMove());
+    EXPECT_FALSE(form->Modified()); // the change waits for the drop
+    const QPoint drop(300, 260);
+    QMouseEvent mv(QEvent::MouseMove, drop, form->Workspace()->mapToGlobal(drop), Qt::NoButton, Qt::NoButton, {});
+    QApplication::sendEvent(form->Workspace(), &mv);
+    QTest::mouseClick(form->Workspace(), Qt::LeftButton, {}, QPoint(300, 260));
+    QApplication::processEvents();
+    EXPECT_FALSE(form->Workspace()->IsSimulatingMove());
+    EXPECT_TRUE(form->Modified());
+    EXPECT_EQ(memoCount(), 5);
+    auto again = saveAndReread();
+    int memos = 0;
+    for (TvdxComponent *c : again->AllObjects())
+        if (qobject_cast<TvdxMemoView *>(c))
+            ++memos;
+    EXPECT_EQ(memos, 5);
+}
+
+TEST_F(DesignerCommandsTest, APasteDroppedWhereItAppearedStillCountsAsAChange)
+{
+    select({memo(3)});
+    actions->Copy();
+    actions->Paste();
+    ASSERT_TRUE(form->Workspace()->IsSimulatingMove());
+    const int steps = form->UndoBuffer()->UndoCount();
+    QTest::mouseClick(form->Workspace(), Qt::LeftButton, {}, QPoint(300, 200));
+    QApplication::processEvents();
+    EXPECT_TRUE(form->Modified());
+    EXPECT_EQ(form->UndoBuffer()->UndoCount(), steps + 1);
+    // Undo takes the pasted memo away again.
+    EXPECT_TRUE(actions->Undo());
+    EXPECT_EQ(memoCount(), 4);
+}
+
+TEST_F(DesignerCommandsTest, EscapeWhilePastedObjectsFollowTheMouseDeletesThem)
+{
+    int inserted = 0;
+    TvdxDesigner settings;
+    settings.OnInsertObject = [&](QObject *sender) {
+        if (qobject_cast<TvdxMemoView *>(sender))
+            ++inserted;
+    };
+    select({memo(2)});
+    actions->Copy();
+    actions->Paste();
+    EXPECT_EQ(inserted, 1);
+    EXPECT_EQ(memoCount(), 5);
+    QTest::keyClick(form->Workspace(), Qt::Key_Escape);
+    QApplication::processEvents();
+    EXPECT_EQ(memoCount(), 4);
+    EXPECT_FALSE(form->Workspace()->IsSimulatingMove());
+}
+
+TEST_F(DesignerCommandsTest, APictureChangedThenUndoneComesBackFromTheCache)
+{
+    auto *pic = new TvdxPictureView(memo(1)->Parent());
+    pic->SetName(QStringLiteral("Picture1"));
+    pic->SetBounds(200, 10, 40, 40);
+    TBitmap first(4, 3);
+    pic->Picture()->SetGraphic(&first);
+    form->ReloadReport();
+    ASSERT_EQ(form->UndoBuffer()->UndoCount(), 1);
+    // Another picture: the change the user makes.
+    TBitmap second(7, 5);
+    pic->Picture()->SetGraphic(&second);
+    form->ObjectModified(nullptr);
+    ASSERT_EQ(form->UndoBuffer()->UndoCount(), 2);
+    EXPECT_TRUE(actions->Undo());
+    auto *back = qobject_cast<TvdxPictureView *>(report->FindObject(QStringLiteral("Picture1")));
+    ASSERT_NE(back, nullptr);
+    ASSERT_NE(back->Picture()->Graphic(), nullptr);
+    EXPECT_FALSE(back->Picture()->Graphic()->Empty());
+    EXPECT_EQ(back->Picture()->Graphic()->Width(), 4);
+    EXPECT_EQ(back->Picture()->Graphic()->Height(), 3);
+    EXPECT_TRUE(actions->Redo());
+    back = qobject_cast<TvdxPictureView *>(report->FindObject(QStringLiteral("Picture1")));
+    ASSERT_NE(back, nullptr);
+    ASSERT_NE(back->Picture()->Graphic(), nullptr);
+    EXPECT_EQ(back->Picture()->Graphic()->Width(), 7);
+}
+
+TEST_F(DesignerCommandsTest, APastedPictureKeepsItsPicture)
+{
+    auto *pic = new TvdxPictureView(memo(1)->Parent());
+    pic->SetName(QStringLiteral("Picture1"));
+    pic->SetBounds(200, 10, 40, 40);
+    TBitmap bmp(6, 2);
+    pic->Picture()->SetGraphic(&bmp);
+    form->ReloadReport();
+    auto *p = qobject_cast<TvdxPictureView *>(report->FindObject(QStringLiteral("Picture1")));
+    ASSERT_NE(p, nullptr);
+    select({p});
+    actions->Copy();
+    actions->Paste();
+    TvdxPictureView *copy = nullptr;
+    for (TvdxComponent *c : report->AllObjects())
+        if (auto *v = qobject_cast<TvdxPictureView *>(c); v && v != p)
+            copy = v;
+    ASSERT_NE(copy, nullptr);
+    ASSERT_NE(copy->Picture()->Graphic(), nullptr);
+    EXPECT_EQ(copy->Picture()->Graphic()->Width(), 6);
+}
+
+TEST_F(DesignerCommandsTest, ClosingUnderDontSaveReportAsksNothing)
+{
+    TvdxDesigner settings;
+    settings.SetRestrictions({drDontSaveReport});
+    select({memo(1), memo(2)});
+    actions->Align(A::acAlignLefts);
+    ASSERT_TRUE(form->Modified());
+    ui.ClearPrompts();
+    EXPECT_TRUE(form->close());
+    EXPECT_TRUE(ui.Prompts().isEmpty());
+}
+
+} // namespace DesignerCommandsTest_cpp
