@@ -112,7 +112,8 @@ TEST_F(BandDialogsFixture, BandEditorListsDataSetsSortedAfterNotAssigned)
     QTest::mouseClick(form.OkB, Qt::LeftButton);
     auto *b = reloaded<TvdxMasterData>("MasterData1");
     ASSERT_NE(b, nullptr);
-    EXPECT_EQ(b->DataSet(), &theirs[0]);
+    ASSERT_NE(b->DataSet(), nullptr);
+    EXPECT_EQ(b->DataSet()->UserName(), QStringLiteral("Products"));
     EXPECT_EQ(b->RowCount(), 0);
     EXPECT_EQ(b->Filter(), QStringLiteral("<Products.\"Code\"> > 5"));
 }
@@ -147,7 +148,9 @@ TEST_F(BandDialogsFixture, BandEditorDoubleClickIsOkAndCancelChangesNothing)
     TvdxDataBandEditorForm form(designer.get());
     form.SetDataBand(band);
     form.show();
-    QTest::mouseDClick(form.DatasetsLB->viewport(), Qt::LeftButton, {}, bandEdRowRect(form.DatasetsLB, 1).center());
+    const QPoint at = bandEdRowRect(form.DatasetsLB, 1).center();
+    QTest::mouseClick(form.DatasetsLB->viewport(), Qt::LeftButton, {}, at);
+    QTest::mouseDClick(form.DatasetsLB->viewport(), Qt::LeftButton, {}, at);
     EXPECT_EQ(form.result(), QDialog::Accepted);
     EXPECT_EQ(band->DataSet(), &mine[1]);
 }

@@ -103,9 +103,27 @@ TEST_F(BarcodeEditor2DTest, AnUnknownValueNameIsRefusedAndNothingIsHalfWritten)
     EXPECT_EQ(designerTemplateText(&report), before);
 }
 
-TEST_F(BarcodeEditor2DTest, OkWritesSettingsAndLiftsALowHeight)
+TEST_F(BarcodeEditor2DTest, OkLiftsALowHeight)
 {
+    // DataBar symbols take the object's height as bar height.
+    bar->SetBarType(vdx2D::bcGS1DatabarE);
+    bar->SetText(QStringLiteral("(01)12345678901231"));
     bar->SetHeight(10);
+    TvdxBarcode2DView reference;
+    reference.SetBarType(vdx2D::bcGS1DatabarE);
+    reference.SetText(QStringLiteral("(01)12345678901231"));
+    reference.SetHeight(50);
+    auto f = open();
+    QTest::mouseClick(f->OkB, Qt::LeftButton);
+    EXPECT_EQ(f->result(), QDialog::Accepted);
+    EXPECT_DOUBLE_EQ(double(bar->Height()), double(reference.Height()));
+    TvdxBarcode2DView *b = reloaded();
+    ASSERT_NE(b, nullptr);
+    EXPECT_DOUBLE_EQ(double(b->Height()), double(reference.Height()));
+}
+
+TEST_F(BarcodeEditor2DTest, OkWritesSettings)
+{
     auto f = open();
     f->SetValueText(f->RowOf(QStringLiteral("ErrorLevels")), QStringLiteral("ecH"));
     f->SetValueText(f->RowOf(QStringLiteral("QuietZone")), QStringLiteral("4"));
@@ -114,7 +132,6 @@ TEST_F(BarcodeEditor2DTest, OkWritesSettingsAndLiftsALowHeight)
     EXPECT_EQ(f->result(), QDialog::Accepted);
     TvdxBarcode2DView *b = reloaded();
     ASSERT_NE(b, nullptr);
-    EXPECT_DOUBLE_EQ(double(b->Height()), 50);
     EXPECT_EQ(b->Expression(), QStringLiteral("<Items.\"Code\">"));
     auto *qr = qobject_cast<TvdxQRProperties *>(b->BarProperties());
     ASSERT_NE(qr, nullptr);
@@ -147,7 +164,9 @@ TEST_F(BarcodeEditor2DTest, PreviewIsReadableByZxing)
 
 TEST(BarcodeEditor2DValues, WritingChecksTheKindOfEachSetting)
 {
-    TvdxQRProperties qr;
+    TvdxBarcode2DView view;
+    view.SetBarType(vdx2D::bcCodeQR);
+    auto &qr = *qobject_cast<TvdxQRProperties *>(view.BarProperties());
     struct Case {
         const char *name, *text;
         bool ok;

@@ -6,8 +6,10 @@
 // sets, a barcode, or the lines of a memo's text. --grab renders the dialog
 // offscreen to a PNG and exits; otherwise the dialog runs, and after OK
 // --save writes the template back.
+#include "barcode/vdxBarcode2DView.h"
 #include "barcode/vdxBarcodeView.h"
 #include "designer/editors/band/vdxDataBandEditorForm.h"
+#include "designer/editors/barcode/vdxBarcode2DEditorForm.h"
 #include "designer/editors/barcode/vdxBarcodeEditorForm.h"
 #include "designer/editors/band/vdxGroupEditorForm.h"
 #include "designer/editors/fill/vdxFillEditorForm.h"
@@ -35,8 +37,9 @@ namespace {
 int vdEditors2Usage()
 {
     std::fprintf(stderr,
-                 "usage: vd-editors2 --dialog format|frame|fill|highlight|page|band|group|strings|variables|report|data|barcode FILE.vd3\n"
-                 "                   [--object NAME] [--grab OUT.png] [--save]\n");
+                 "usage: vd-editors2 --dialog NAME FILE.vd3 [--object NAME] [--grab OUT.png] [--save]\n"
+                 "NAME: format, frame, fill, highlight, page, band, group, strings, variables, report, data,\n"
+                 "      barcode, barcode2d\n");
     return 2;
 }
 
@@ -64,7 +67,8 @@ int main(int argc, char **argv)
     static const QStringList dialogs = {QStringLiteral("format"), QStringLiteral("frame"), QStringLiteral("fill"),
                                         QStringLiteral("highlight"), QStringLiteral("page"), QStringLiteral("band"),
                                         QStringLiteral("group"), QStringLiteral("strings"), QStringLiteral("variables"),
-                                        QStringLiteral("report"), QStringLiteral("data"), QStringLiteral("barcode")};
+                                        QStringLiteral("report"), QStringLiteral("data"), QStringLiteral("barcode"),
+                                        QStringLiteral("barcode2d")};
     if (file.isEmpty() || !dialogs.contains(dialogName))
         return vdEditors2Usage();
     if (!grabTo.isEmpty() && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
@@ -118,6 +122,13 @@ int main(int argc, char **argv)
         }
     } else if (dialogName == QLatin1String("data")) {
         dialog = std::make_unique<TvdxReportDataForm>(&report);
+    } else if (dialogName == QLatin1String("barcode2d")) {
+        auto *bar = qobject_cast<TvdxBarcode2DView *>(findObject("TvdxBarcode2DView"));
+        if (!bar)
+            return missing("2D barcode");
+        auto *form = new TvdxBarcode2DEditorForm(nullptr);
+        form->SetBarcode(bar);
+        dialog.reset(form);
     } else if (dialogName == QLatin1String("barcode")) {
         auto *bar = qobject_cast<TvdxBarCodeView *>(findObject("TvdxBarCodeView"));
         if (!bar)

@@ -53,7 +53,7 @@ TvdxVarEditorForm::TvdxVarEditorForm(TvdxCustomDesigner *designer, QWidget *pare
         FIsInheritedReport = !FReport->ParentReport().trimmed().isEmpty();
     }
     auto *bar = new QToolBar(this);
-    NewCategoryB = varEdButton(bar, "NewCategoryB", QStringLiteral("\u2795"));
+    NewCategoryB = varEdButton(bar, "NewCategoryB", QStringLiteral("+"));
     NewVarB = varEdButton(bar, "NewVarB", QStringLiteral("x="));
     EditB = varEdButton(bar, "EditB", QStringLiteral("\u270e"));
     DeleteB = varEdButton(bar, "DeleteB", QStringLiteral("\u2716"));
