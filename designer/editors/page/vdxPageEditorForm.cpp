@@ -70,8 +70,8 @@ TvdxPageEditorForm::TvdxPageEditorForm(TvdxDesignerForm *designer, TvdxPrinters 
     auto *other = new QWidget;
     Tabs->addTab(paper, QString());
     Tabs->addTab(other, QString());
-    // Labels in key order: 2702..2715 (less the radios) and 2717..2727.
-    for (int i = 0; i < 22; ++i)
+    // Eleven labels of the paper tab, six of the other tab, then the second tray's.
+    for (int i = 0; i < 17; ++i)
         Labels << new QLabel(i < 11 ? paper : other);
     for (int i = 0; i < 7; ++i)
         UnitLabels << new QLabel(i < 6 ? paper : other);
@@ -184,8 +184,6 @@ TvdxPageEditorForm::TvdxPageEditorForm(TvdxDesignerForm *designer, TvdxPrinters 
     og->addWidget(Labels[16], ++r, 0);
     og->addWidget(DuplexCB, r, 1);
     og->setRowStretch(++r, 1);
-    for (int i = 17; i < 22; ++i)
-        Labels[i]->hide();
 
     auto *buttons = new QHBoxLayout;
     buttons->addStretch();
@@ -226,7 +224,7 @@ void TvdxPageEditorForm::UpdateResouces()
     const int paperKeys[] = {2702, 2703, 2704, 2705, 2708, 2709, 2710, 2712, 2713, 2711, 2714};
     for (int i = 0; i < 11; ++i)
         Labels[i]->setText(GetResStr(paperKeys[i]));
-    Labels[22]->setText(GetResStr(2715));
+    Labels[17]->setText(GetResStr(2715));
     PortraitRB->setText(GetResStr(2706));
     LandscapeRB->setText(GetResStr(2707));
     const int otherKeys[] = {2717, 2718, 2719, 2720, 2721, 2727};
@@ -242,15 +240,18 @@ void TvdxPageEditorForm::UpdateResouces()
     for (const char *key : {"dupDefault", "dupVert", "dupHorz", "dupSimpl"})
         DuplexCB->addItem(GetResStrByName(QLatin1String(key)));
     DuplexCB->setCurrentIndex(qMax(0, index));
-    QString unit = QStringLiteral("uMM");
-    switch (m_designer ? m_designer->Units() : duCM) {
-    case duCM: unit = QStringLiteral("uCm"); break;
-    case duInches: unit = QStringLiteral("uInch"); break;
-    case duPixels: unit = QStringLiteral("uPix"); break;
-    case duChars: unit = QStringLiteral("uChar"); break;
+    // Without a designer the lengths stay in millimetres.
+    QString unit = QStringLiteral("mm");
+    if (m_designer) {
+        switch (m_designer->Units()) {
+        case duCM: unit = GetResStrByName(QStringLiteral("uCm")); break;
+        case duInches: unit = GetResStrByName(QStringLiteral("uInch")); break;
+        case duPixels: unit = GetResStrByName(QStringLiteral("uPix")); break;
+        case duChars: unit = GetResStrByName(QStringLiteral("uChar")); break;
+        }
     }
     for (QLabel *l : UnitLabels)
-        l->setText(GetResStrByName(unit));
+        l->setText(unit);
     OkB->setText(GetResStr(1));
     CancelB->setText(GetResStr(2));
 }
