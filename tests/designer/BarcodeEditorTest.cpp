@@ -9,6 +9,12 @@
 #include "core/vdxRes.h"
 #include "designer/DesignerTestSupport.h"
 #include "designer/editors/barcode/vdxBarcodeEditorForm.h"
+#include "designer/editors/barcode/vdxBarcodeEditors.h"
+#include "barcode/vdxBarcode2DView.h"
+#include "barcode/vdxBarCodeInternalView.h"
+#include "barcode/vdxBarCodeCompositeView.h"
+#include "designer/editors/barcode/vdxBarcodeCompositeEditors.h"
+#include <QMenu>
 #include "platform/UiProvider.h"
 #include "report/vdxClass_band.h"
 
@@ -183,6 +189,43 @@ TEST(BarcodeEditorStrings, CaptionsResolveWithTheirTexts)
     }
     for (int key = 3501; key <= 3507; ++key)
         EXPECT_TRUE(GetResources()->Contains(QString::number(key))) << key;
+}
+
+TEST_F(BarcodeEditorTest, MenuSwitchesEverySelectedBarcodeAndDoubleClickOpensTheDialog)
+{
+    auto *other = new TvdxBarCodeView(bar->Parent());
+    other->SetName(QStringLiteral("BarCode2"));
+    designer->SelectedObjects()->Add(bar);
+    designer->SelectedObjects()->Add(other);
+    QMenu menu;
+    std::unique_ptr<TvdxComponentEditor> editor(
+        vdxComponentEditorRegistry().GetComponentEditor(bar, designer.get(), &menu));
+    ASSERT_NE(dynamic_cast<TvdxBarcodeEditor *>(editor.get()), nullptr);
+    editor->GetMenuItems();
+    ASSERT_EQ(menu.actions().size(), 2);
+    EXPECT_EQ(menu.actions().at(0)->text(), QStringLiteral("Calc Checksum"));
+    EXPECT_EQ(menu.actions().at(1)->data().toInt(), 2);
+    EXPECT_TRUE(editor->Execute(1, true));
+    EXPECT_TRUE(editor->Execute(2, false));
+    EXPECT_TRUE(bar->CalcCheckSum());
+    EXPECT_TRUE(other->CalcCheckSum());
+    EXPECT_FALSE(other->ShowText());
+    EXPECT_FALSE(editor->Execute(7, true));
+    // The double click: the dialog, answered OK by the provider.
+    QStringList shown;
+    ui.OnShowModal = [&shown](QDialog &d) {
+        shown << d.objectName();
+        return int(mrOk);
+    };
+    EXPECT_TRUE(editor->Edit());
+    EXPECT_EQ(shown, QStringList{QStringLiteral("vdxBarcodeEditorForm")});
+    // Internal barcodes of a composite keep their own editor; 2D objects get theirs.
+    TvdxBarCodeInternalView internal;
+    std::unique_ptr<TvdxComponentEditor> ie(vdxComponentEditorRegistry().GetComponentEditor(&internal, designer.get(), nullptr));
+    EXPECT_NE(dynamic_cast<TvdxBarCodeInternalEditor *>(ie.get()), nullptr);
+    TvdxBarcode2DView twoD;
+    std::unique_ptr<TvdxComponentEditor> te(vdxComponentEditorRegistry().GetComponentEditor(&twoD, designer.get(), nullptr));
+    EXPECT_NE(dynamic_cast<TvdxBarcode2DEditor *>(te.get()), nullptr);
 }
 
 } // namespace
