@@ -126,6 +126,16 @@ TEST_F(ReportEditorDataTest, ADataSetHeldByNameOnlyIsMissingUntilChecked)
     EXPECT_TRUE(reloadedNames().contains(QStringLiteral("Ghost")));
 }
 
+TEST_F(ReportEditorDataTest, DataSetsOfAnotherReportAreNotOffered)
+{
+    TvdxReport other;
+    auto *page = new TvdxDataPage(&other);
+    auto *theirs = new TvdxUserDataSet(page);
+    theirs->SetUserName(QStringLiteral("Theirs"));
+    TvdxReportDataForm f(&report, false);
+    EXPECT_EQ(rows(f), (QStringList{"Products+", "Customers+", "Orders+", "Suppliers-"}));
+}
+
 TEST_F(ReportEditorDataTest, CancelLeavesTheTemplateByteForByte)
 {
     const QByteArray before = designerTemplateText(&report);

@@ -213,6 +213,9 @@ void TvdxReportDataForm::listEntries()
     const QString filter = FilterE->text();
     for (int i : order) {
         const TvdxDataSetListItem &item = m_items[i];
+        // Data sets of another report are not offered.
+        if (item.DataSet && item.DataSet->Report() && item.DataSet->Report() != m_report)
+            continue;
         if ((m_selected == dsssSelected && item.State != disChecked) ||
             (m_selected == dsssUnselected && item.State != disUnchecked))
             continue;
