@@ -8,6 +8,8 @@
 #include "core/vdxRes.h"
 #include "designer/DesignerTestSupport.h"
 #include "designer/editors/report/vdxReportEditorForm.h"
+#include "designer/periphery/picture/vdxPictureEditor.h"
+#include "core/vdGraphic.h"
 #include "designer/shell/vdxDesgn.h"
 #include "platform/IniFile.h"
 #include "platform/UiProvider.h"
@@ -17,6 +19,8 @@
 
 #include <QCheckBox>
 #include <QFile>
+#include <QImage>
+#include <QToolButton>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -170,8 +174,11 @@ TEST_F(ReportEditorTest, AFailedInheritanceLeavesTheReportAsItWas)
     }
     report->SetParentReport(basePath);
     ASSERT_FALSE(report->ParentReport().isEmpty());
+    report->ReportOptions()->SetPassword(QStringLiteral("pw"));
     const QString parent = report->ParentReport();
     auto f = open();
+    f->NameE->setText(QStringLiteral("not written"));
+    f->CopiesE->setText(QStringLiteral("4"));
     EXPECT_TRUE(f->DetachRB->isEnabled());
     EXPECT_TRUE(f->InheritStateL->text().startsWith(QStringLiteral("This report is inherited from base report: ")));
     ASSERT_EQ(f->Templates().size(), 2);
@@ -185,11 +192,44 @@ TEST_F(ReportEditorTest, AFailedInheritanceLeavesTheReportAsItWas)
     EXPECT_TRUE(f->isVisible()) << "the error keeps the dialog open";
     EXPECT_FALSE(ui.Prompts().isEmpty());
     EXPECT_EQ(report->ParentReport(), parent) << "not detached";
+    EXPECT_TRUE(report->ReportOptions()->Name().isEmpty()) << "nothing half written";
+    EXPECT_EQ(report->PrintOptions()->Copies(), 1);
+    EXPECT_EQ(report->ReportOptions()->Password(), QStringLiteral("pw"));
+    f->NameE->clear();
+    f->CopiesE->setText(QStringLiteral("1"));
     // Detaching works.
     QTest::mouseClick(f->DetachRB, Qt::LeftButton, {}, QPoint(6, f->DetachRB->height() / 2));
     QTest::mouseClick(f->OkB, Qt::LeftButton);
     EXPECT_EQ(f->result(), QDialog::Accepted);
+    ui.QueueText(QStringLiteral("pw"));
     EXPECT_TRUE(reloaded()->ParentReport().isEmpty());
+}
+
+TEST_F(ReportEditorTest, PictureComesFromThePictureDialogAndIsStoredOnOk)
+{
+    const QString png = dir.file(QStringLiteral("logo.png"));
+    QImage logo(20, 10, QImage::Format_RGB32);
+    logo.fill(Qt::red);
+    ASSERT_TRUE(logo.save(png));
+    const QByteArray before = designerTemplateText(report.get());
+    {
+        auto f = open();
+        ui.OnShowModal = [&png](QDialog &d) {
+            auto *p = qobject_cast<TvdxPictureEditorForm *>(&d);
+            return p && p->LoadFile(png) ? int(mrOk) : int(mrCancel);
+        };
+        QTest::mouseClick(f->PictureB, Qt::LeftButton);
+        EXPECT_EQ(f->Picture()->Width(), 20);
+        QTest::mouseClick(f->CancelB, Qt::LeftButton);
+        EXPECT_EQ(designerTemplateText(report.get()), before) << "the report's picture changes only on OK";
+    }
+    auto f = open();
+    QTest::mouseClick(f->PictureB, Qt::LeftButton);
+    QTest::mouseClick(f->OkB, Qt::LeftButton);
+    // The report options publish no picture yet, so templates do not carry it:
+    // the report object itself is checked.
+    EXPECT_EQ(report->ReportOptions()->Picture()->Width(), 20);
+    EXPECT_EQ(report->ReportOptions()->Picture()->Height(), 10);
 }
 
 TEST_F(ReportEditorTest, CancelLeavesTheTemplateByteForByte)

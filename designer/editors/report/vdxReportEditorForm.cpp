@@ -1,8 +1,10 @@
 #include "designer/editors/report/vdxReportEditorForm.h"
 
 #include "core/vdFormatSettings.h"
+#include "core/vdGraphic.h"
 #include "core/vdUtils.h"
 #include "core/vdxRes.h"
+#include "designer/periphery/picture/vdxPictureEditor.h"
 #include "designer/shell/vdxDesgn.h"
 #include "platform/Exception.h"
 #include "platform/UiProvider.h"
@@ -58,7 +60,8 @@ bool reportEdInteger(const QString &text, int &value)
 using namespace vdxReportEditorFormImpl;
 
 TvdxReportEditorForm::TvdxReportEditorForm(TvdxCustomDesigner *designer, TvdxPrinters *printers)
-    : QDialog(designer), m_designer(designer), m_printers(printers ? printers : vdxGlobalPrinters())
+    : QDialog(designer), m_designer(designer), m_printers(printers ? printers : vdxGlobalPrinters()),
+      m_picture(std::make_unique<TPicture>())
 {
     setObjectName(QStringLiteral("vdxReportEditorForm"));
     m_report = designer ? designer->Report() : nullptr;
@@ -119,8 +122,11 @@ TvdxReportEditorForm::TvdxReportEditorForm(TvdxCustomDesigner *designer, TvdxPri
     AuthorE = reportEdEdit(describe, "AuthorE");
     DescriptionE = new QPlainTextEdit(describe);
     DescriptionE->setObjectName(QStringLiteral("DescriptionE"));
-    PictureImg = new QLabel(describe);
+    PictureImg = new TvdxPictureEditorImage(m_picture.get(), describe);
     PictureImg->setFixedSize(64, 64);
+    PictureB = new QToolButton(describe);
+    PictureB->setObjectName(QStringLiteral("PictureB"));
+    PictureB->setText(QStringLiteral("\u2026"));
     MajorE = reportEdEdit(describe, "MajorE");
     MinorE = reportEdEdit(describe, "MinorE");
     ReleaseE = reportEdEdit(describe, "ReleaseE");
@@ -134,7 +140,11 @@ TvdxReportEditorForm::TvdxReportEditorForm(TvdxCustomDesigner *designer, TvdxPri
     d->addWidget(AuthorE, 1, 1, 1, 3);
     d->addWidget(reportEdLabel(describe, Labels), 2, 0); // description
     d->addWidget(DescriptionE, 2, 1, 1, 2);
-    d->addWidget(PictureImg, 2, 3);
+    auto *picture = new QVBoxLayout;
+    picture->addWidget(PictureImg);
+    picture->addWidget(PictureB);
+    picture->addStretch();
+    d->addLayout(picture, 2, 3);
     d->addWidget(reportEdLabel(describe, Labels), 3, 0); // version
     auto *version = new QHBoxLayout;
     for (QLineEdit *e : {MajorE, MinorE, ReleaseE, BuildE})
@@ -161,6 +171,10 @@ TvdxReportEditorForm::TvdxReportEditorForm(TvdxCustomDesigner *designer, TvdxPri
     connect(CancelB, &QPushButton::clicked, this, &QDialog::reject);
     // On the inheritance page Enter reaches the path edit.
     connect(Tabs, &QTabWidget::currentChanged, this, [this](int i) { OkB->setDefault(i != 1); });
+    connect(PictureB, &QToolButton::clicked, this, [this] {
+        if (vdxEditPicture(m_picture.get(), m_designer ? static_cast<QWidget *>(m_designer) : this))
+            PictureImg->update();
+    });
     connect(BrowseB, &QToolButton::clicked, this, [this] {
         const QString dir = QFileDialog::getExistingDirectory(this, QStringLiteral("Select folder"), PathE->text());
         if (!dir.isEmpty())
@@ -234,6 +248,8 @@ void TvdxReportEditorForm::FormShow()
         DetachRB->setEnabled(false);
     }
     FillTemplates();
+    m_picture->SetGraphic(o->Picture() ? o->Picture()->Graphic() : nullptr);
+    PictureImg->update();
     NameE->setText(o->Name());
     AuthorE->setText(o->Author());
     DescriptionE->setPlainText(o->Description().join(QLatin1Char('\n')));
@@ -282,14 +298,10 @@ bool TvdxReportEditorForm::eventFilter(QObject *watched, QEvent *event)
     return QDialog::eventFilter(watched, event);
 }
 
-bool TvdxReportEditorForm::changeInheritance()
+QString TvdxReportEditorForm::changeInheritance()
 {
     if (DontChangeRB->isChecked())
-        return true;
-    // The report as it is, to come back to when the change fails.
-    QBuffer before;
-    before.open(QIODevice::WriteOnly);
-    m_report->SaveToStream(before);
+        return QString();
     QString error;
     if (m_designer)
         m_designer->Lock();
@@ -305,20 +317,7 @@ bool TvdxReportEditorForm::changeInheritance()
     } catch (const Exception &e) {
         error = e.message();
     }
-    if (!error.isEmpty()) {
-        // Not left detached: the report goes back to what it was.
-        QBuffer in(&before.buffer());
-        in.open(QIODevice::ReadOnly);
-        try {
-            m_report->LoadFromStream(in);
-        } catch (const Exception &) {
-        }
-    }
-    if (m_designer)
-        m_designer->ReloadReport();
-    if (!error.isEmpty())
-        ShowErrorMsg(error);
-    return error.isEmpty();
+    return error;
 }
 
 bool TvdxReportEditorForm::commit()
@@ -330,6 +329,11 @@ bool TvdxReportEditorForm::commit()
         CopiesE->setFocus();
         return false;
     }
+    // The report as it is, to come back to when the inheritance change fails.
+    QBuffer before;
+    before.open(QIODevice::WriteOnly);
+    if (!DontChangeRB->isChecked())
+        m_report->SaveToStream(before);
     TvdxPrintOptions *p = m_report->PrintOptions();
     if (QListWidgetItem *row = PrintersLB->currentItem()) {
         p->SetPrinter(row->data(Qt::UserRole).toString());
@@ -339,11 +343,29 @@ bool TvdxReportEditorForm::commit()
     p->SetCopies(copies);
     m_report->EngineOptions()->SetDoublePass(DoublePassCB->isChecked());
     m_report->EngineOptions()->SetPrintIfEmpty(PrintIfEmptyCB->isChecked());
+    if (m_report->ReportOptions()->HiddenPassword().isEmpty())
+        m_report->ReportOptions()->SetPassword(PasswordE->text());
+    const QString error = changeInheritance();
+    if (!error.isEmpty()) {
+        // Nothing half done: not detached, no other setting changed.
+        QBuffer in(&before.buffer());
+        in.open(QIODevice::ReadOnly);
+        // Its own copy: no password asked for.
+        const bool reloading = m_report->Reloading();
+        m_report->SetReloading(true);
+        try {
+            m_report->LoadFromStream(in);
+        } catch (const Exception &) {
+        }
+        m_report->SetReloading(reloading);
+    }
+    if (!DontChangeRB->isChecked() && m_designer)
+        m_designer->ReloadReport();
+    if (!error.isEmpty()) {
+        ShowErrorMsg(error);
+        return false;
+    }
     TvdxReportOptions *o = m_report->ReportOptions();
-    if (o->HiddenPassword().isEmpty())
-        o->SetPassword(PasswordE->text());
-    const bool inherited = changeInheritance();
-    o = m_report->ReportOptions();
     o->SetName(NameE->text());
     o->SetAuthor(AuthorE->text());
     o->SetDescription(DescriptionE->toPlainText().split(QLatin1Char('\n')));
@@ -351,7 +373,8 @@ bool TvdxReportEditorForm::commit()
     o->SetVersionMinor(MinorE->text());
     o->SetVersionRelease(ReleaseE->text());
     o->SetVersionBuild(BuildE->text());
-    return inherited;
+    o->SetPicture(m_picture.get());
+    return true;
 }
 
 void TvdxReportEditorForm::done(int result)

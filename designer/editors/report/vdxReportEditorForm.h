@@ -4,6 +4,7 @@
 // written; OK commits.
 #pragma once
 #include <QDialog>
+#include <memory>
 
 class QCheckBox;
 class QLabel;
@@ -14,6 +15,8 @@ class QPushButton;
 class QRadioButton;
 class QTabWidget;
 class QToolButton;
+class TPicture;
+class TvdxPictureEditorImage;
 class TvdxCustomDesigner;
 class TvdxPrinters;
 class TvdxReport;
@@ -42,7 +45,11 @@ public:
     QToolButton *BrowseB;
     QLineEdit *NameE, *AuthorE, *MajorE, *MinorE, *ReleaseE, *BuildE;
     QPlainTextEdit *DescriptionE;
-    QLabel *PictureImg, *Created1L, *Modified1L;
+    TvdxPictureEditorImage *PictureImg;
+    QToolButton *PictureB;
+    QLabel *Created1L, *Modified1L;
+    // The picture as the dialog shows it; the report's changes only on OK.
+    TPicture *Picture() const { return m_picture.get(); }
     QList<QLabel *> Labels;
     QPushButton *OkB, *CancelB;
 
@@ -53,11 +60,13 @@ protected:
 
 private:
     bool commit();
-    bool changeInheritance();
+    // The error of a failed change, empty when it worked or nothing changes.
+    QString changeInheritance();
     void setTemplatePath(const QString &path);
 
     TvdxCustomDesigner *m_designer;
     TvdxPrinters *m_printers;
     TvdxReport *m_report = nullptr;
     QStringList m_templates;
+    std::unique_ptr<TPicture> m_picture;
 };
