@@ -1,11 +1,29 @@
-// vd-editors2 --dialog format|frame|fill FILE.vd3 [--object NAME] [--grab OUT.png] [--save]
-// Opens an editor dialog on an object of a report template: the display
-// formats of a text memo, or the frame or fill of a view (the first memo, or the
-// object named). --grab renders the dialog offscreen to a PNG and exits;
-// otherwise the dialog runs, and after OK --save writes the template back.
+// vd-editors2 --dialog NAME FILE.vd3 [--object NAME] [--grab OUT.png] [--save]
+// Opens an editor dialog on a report template: the display formats or
+// highlights of a text memo, the frame or fill of a view (the first memo, or
+// the object named), a data band or group header (the first, or the one
+// named), the first page's options, the report's variables, settings or data
+// sets, a barcode, or the lines of a memo's text. --grab renders the dialog
+// offscreen to a PNG and exits; otherwise the dialog runs, and after OK
+// --save writes the template back.
+#include "barcode/vdxBarcode2DView.h"
+#include "barcode/vdxBarcodeView.h"
+#include "designer/editors/band/vdxDataBandEditorForm.h"
+#include "designer/editors/barcode/vdxBarcode2DEditorForm.h"
+#include "designer/editors/barcode/vdxBarcodeEditorForm.h"
+#include "designer/editors/band/vdxGroupEditorForm.h"
 #include "designer/editors/fill/vdxFillEditorForm.h"
 #include "designer/editors/format/vdxFormatEditorForm.h"
 #include "designer/editors/frame/vdxFrameEditorForm.h"
+#include "designer/editors/highlight/vdxHighlightEditorForm.h"
+#include "designer/editors/page/vdxPageEditorForm.h"
+#include "designer/editors/report/vdxReportDataForm.h"
+#include "designer/editors/report/vdxReportEditorForm.h"
+#include "designer/editors/strings/vdxStringsEditorForm.h"
+#include "designer/editors/variables/vdxEditVar.h"
+#include "designer/shell/vdxDesgn.h"
+#include "report/vdxClass_band.h"
+#include "report/vdxClass_page.h"
 #include "platform/Exception.h"
 #include "report/vdxClass_memo.h"
 #include "report/vdxClass_report.h"
@@ -19,7 +37,9 @@ namespace {
 int vdEditors2Usage()
 {
     std::fprintf(stderr,
-                 "usage: vd-editors2 --dialog format|frame|fill FILE.vd3 [--object NAME] [--grab OUT.png] [--save]\n");
+                 "usage: vd-editors2 --dialog NAME FILE.vd3 [--object NAME] [--grab OUT.png] [--save]\n"
+                 "NAME: format, frame, fill, highlight, page, band, group, strings, variables, report, data,\n"
+                 "      barcode, barcode2d\n");
     return 2;
 }
 
@@ -44,7 +64,12 @@ int main(int argc, char **argv)
         else
             return vdEditors2Usage();
     }
-    if (file.isEmpty() || (dialogName != QLatin1String("format") && dialogName != QLatin1String("frame") && dialogName != QLatin1String("fill")))
+    static const QStringList dialogs = {QStringLiteral("format"), QStringLiteral("frame"), QStringLiteral("fill"),
+                                        QStringLiteral("highlight"), QStringLiteral("page"), QStringLiteral("band"),
+                                        QStringLiteral("group"), QStringLiteral("strings"), QStringLiteral("variables"),
+                                        QStringLiteral("report"), QStringLiteral("data"), QStringLiteral("barcode"),
+                                        QStringLiteral("barcode2d")};
+    if (file.isEmpty() || !dialogs.contains(dialogName))
         return vdEditors2Usage();
     if (!grabTo.isEmpty() && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -61,37 +86,100 @@ int main(int argc, char **argv)
         return 1;
     }
 
-    TvdxView *view = nullptr;
-    if (!objectName.isEmpty()) {
-        view = qobject_cast<TvdxView *>(report.FindObject(objectName));
-    } else {
-        for (TvdxComponent *c : report.AllObjects())
-            if ((view = qobject_cast<TvdxCustomMemoView *>(c)))
-                break;
-    }
-    auto *memo = qobject_cast<TvdxCustomMemoView *>(view);
-    if (!view || (dialogName == QLatin1String("format") && !memo)) {
-        std::fprintf(stderr, "vd-editors2: no %s in %s\n",
-                     objectName.isEmpty() ? "text object" : qPrintable(objectName), qPrintable(file));
-        return 1;
-    }
-
+    // The window first: the dialog it owns goes before it.
+    std::unique_ptr<TvdxDesignerForm> designer;
     std::unique_ptr<QDialog> dialog;
     std::function<void()> takeResult;
-    if (dialogName == QLatin1String("format")) {
-        auto *form = new TvdxFormatEditorForm;
-        form->SetMemo(memo);
+    auto findObject = [&](const char *className) -> TvdxComponent * {
+        if (!objectName.isEmpty())
+            return qobject_cast<TvdxComponent *>(report.FindObject(objectName));
+        for (TvdxComponent *c : report.AllObjects())
+            if (c->inherits(className))
+                return c;
+        return nullptr;
+    };
+    auto missing = [&](const char *what) {
+        std::fprintf(stderr, "vd-editors2: no %s in %s\n", objectName.isEmpty() ? what : qPrintable(objectName),
+                     qPrintable(file));
+        return 1;
+    };
+
+    if (dialogName == QLatin1String("page") || dialogName == QLatin1String("variables") ||
+        dialogName == QLatin1String("report")) {
+        designer.reset(vdCreateForm<TvdxDesignerForm>(nullptr, &report, false));
+        designer->FreeOnClose = false;
+        report.SetDesigner(designer.get());
+        if (dialogName == QLatin1String("page")) {
+            auto *page = qobject_cast<TvdxReportPage *>(findObject("TvdxReportPage"));
+            if (!page)
+                return missing("report page");
+            designer->SetPage(page);
+            dialog = std::make_unique<TvdxPageEditorForm>(designer.get());
+        } else if (dialogName == QLatin1String("report")) {
+            dialog = std::make_unique<TvdxReportEditorForm>(designer.get());
+        } else {
+            dialog = std::make_unique<TvdxVarEditorForm>(designer.get());
+        }
+    } else if (dialogName == QLatin1String("data")) {
+        dialog = std::make_unique<TvdxReportDataForm>(&report);
+    } else if (dialogName == QLatin1String("barcode2d")) {
+        auto *bar = qobject_cast<TvdxBarcode2DView *>(findObject("TvdxBarcode2DView"));
+        if (!bar)
+            return missing("2D barcode");
+        auto *form = new TvdxBarcode2DEditorForm(nullptr);
+        form->SetBarcode(bar);
         dialog.reset(form);
-    } else if (dialogName == QLatin1String("fill")) {
-        auto *form = new TvdxFillEditorForm;
-        form->SetFill(view->Fill());
+    } else if (dialogName == QLatin1String("barcode")) {
+        auto *bar = qobject_cast<TvdxBarCodeView *>(findObject("TvdxBarCodeView"));
+        if (!bar)
+            return missing("barcode");
+        auto *form = new TvdxBarcodeEditorForm(nullptr);
+        form->SetBarcode(bar);
         dialog.reset(form);
-        takeResult = [form, view] { view->SetFill(form->Fill()); };
+    } else if (dialogName == QLatin1String("band")) {
+        auto *band = qobject_cast<TvdxDataBand *>(findObject("TvdxDataBand"));
+        if (!band)
+            return missing("data band");
+        auto *form = new TvdxDataBandEditorForm(nullptr);
+        form->SetDataBand(band);
+        dialog.reset(form);
+    } else if (dialogName == QLatin1String("group")) {
+        auto *band = qobject_cast<TvdxGroupHeader *>(findObject("TvdxGroupHeader"));
+        if (!band)
+            return missing("group header");
+        auto *form = new TvdxGroupEditorForm(nullptr);
+        form->SetGroupHeader(band);
+        dialog.reset(form);
     } else {
-        auto *form = new TvdxFrameEditorForm;
-        form->SetFrame(view->Frame());
-        dialog.reset(form);
-        takeResult = [form, view] { view->Frame()->Assign(form->Frame()); };
+        TvdxView *view = qobject_cast<TvdxView *>(findObject("TvdxCustomMemoView"));
+        auto *memo = qobject_cast<TvdxCustomMemoView *>(view);
+        const bool needsMemo = dialogName != QLatin1String("frame") && dialogName != QLatin1String("fill");
+        if (!view || (needsMemo && !memo))
+            return missing("text object");
+        if (dialogName == QLatin1String("format")) {
+            auto *form = new TvdxFormatEditorForm;
+            form->SetMemo(memo);
+            dialog.reset(form);
+        } else if (dialogName == QLatin1String("highlight")) {
+            auto *form = new TvdxHighlightEditorForm;
+            form->SetMemoView(memo);
+            dialog.reset(form);
+        } else if (dialogName == QLatin1String("strings")) {
+            auto *form = new TvdxStringsEditorForm;
+            form->SetLines(memo->Memo());
+            dialog.reset(form);
+            takeResult = [form, memo] { memo->SetMemo(form->Lines()); };
+        } else if (dialogName == QLatin1String("fill")) {
+            auto *form = new TvdxFillEditorForm;
+            form->SetFill(view->Fill());
+            dialog.reset(form);
+            takeResult = [form, view] { view->SetFill(form->Fill()); };
+        } else {
+            auto *form = new TvdxFrameEditorForm;
+            form->SetFrame(view->Frame());
+            dialog.reset(form);
+            takeResult = [form, view] { view->Frame()->Assign(form->Frame()); };
+        }
     }
 
     if (!grabTo.isEmpty()) {

@@ -73,6 +73,8 @@ bool platformFontDialog(QWidget *parent, TvdFont *font)
 
 } // namespace vdxStyleEditorImpl
 
+bool vdxPlatformFontDialog(QWidget *parent, TvdFont *font) { return vdxStyleEditorImpl::platformFontDialog(parent, font); }
+
 
 TvdxStyleEditorForm::TvdxStyleEditorForm(TvdxCustomDesigner *designer, QWidget *parent)
     : QDialog(parent), FDesigner(designer), FStyles(std::make_unique<TvdxStyles>(nullptr))

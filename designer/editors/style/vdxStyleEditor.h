@@ -34,6 +34,9 @@ struct TvdxStyleEditorHooks {
     std::function<bool(QWidget *parent, TvdFont *font)> EditFont;
 };
 
+// The platform font dialog through the UI provider; true when confirmed.
+bool vdxPlatformFontDialog(QWidget *parent, TvdFont *font);
+
 class TvdxStyleEditorForm : public QDialog {
     Q_OBJECT
 public:

@@ -1,0 +1,77 @@
+// The "Edit Variables" dialog: the report's variables, named expressions in
+// categories, edited on a working copy shown as a tree, with the expression
+// of the selected variable below it and the data tree beside it. OK writes
+// the copy to the report; Cancel leaves the report as it was.
+#pragma once
+#include <QDialog>
+#include <memory>
+
+class QPlainTextEdit;
+class QSplitter;
+class QToolButton;
+class QTreeWidget;
+class QTreeWidgetItem;
+class QWidget;
+class QLabel;
+class TvdxCustomDesigner;
+class TvdxDataTreeForm;
+class TvdxReport;
+class TvdxVariables;
+
+class TvdxVarEditorForm : public QDialog {
+    Q_OBJECT
+public:
+    // The report edited is the designer's.
+    explicit TvdxVarEditorForm(TvdxCustomDesigner *designer, QWidget *parent = nullptr);
+    ~TvdxVarEditorForm() override;
+
+    TvdxVariables *Variables() const { return FVariables.get(); }
+    TvdxDataTreeForm *DataTree() const { return FDataTree; }
+    void UpdateResouces();
+
+    // The commands of the toolbar, as the buttons run them.
+    void NewCategory();
+    void NewVariable();
+    void EditCaption();
+    void DeleteNode();
+    void EditList();
+    void LoadFile();
+    void SaveFile();
+
+    // Node kinds, kept in each node's data.
+    enum NodeKind { nkRoot, nkCategory, nkVariable };
+    static NodeKind KindOf(const QTreeWidgetItem *node);
+    QTreeWidgetItem *Root() const { return FRoot; }
+
+    QToolButton *NewCategoryB, *NewVarB, *EditB, *DeleteB, *EditListB, *LoadB, *SaveB, *CancelB, *OkB;
+    QTreeWidget *VarTree;
+    QWidget *Panel;
+    QLabel *ExprPanel;
+    QPlainTextEdit *ExprMemo;
+    QSplitter *Splitter1, *Splitter2;
+
+    void done(int result) override;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void rebuildTree(const QString &selectName = QString());
+    void updateRootText();
+    void selectionChanged(QTreeWidgetItem *current, QTreeWidgetItem *previous);
+    void storeExpression(QTreeWidgetItem *node);
+    void renamed(QTreeWidgetItem *node);
+    void updateButtons();
+    QString itemName(const QTreeWidgetItem *node) const;
+    QString uniqueName(const QString &base) const;
+    QTreeWidgetItem *addNode(QTreeWidgetItem *parent, const QString &name, NodeKind kind);
+
+    TvdxCustomDesigner *FDesigner;
+    TvdxReport *FReport = nullptr;
+    std::unique_ptr<TvdxVariables> FVariables;
+    TvdxDataTreeForm *FDataTree = nullptr;
+    QTreeWidgetItem *FRoot = nullptr;
+    bool FIsInheritedReport = false;
+    bool FUpdating = false;
+    bool FExprChanged = false;
+};
