@@ -70,17 +70,30 @@ QString decodeZplFile(const QString &path)
 
 } // namespace
 
+// Both conversions run in one pass: QString::replace moves the tail at
+// every match, which took seconds on a 16 MB job.
 QString vdMemoTextForPrinter(const QString &memoText)
 {
-    QString t = memoText;
-    t.replace(QLatin1Char('\n'), QLatin1String("\r\n"));
+    QString t;
+    t.reserve(memoText.size() + memoText.count(QLatin1Char('\n')));
+    for (const QChar c : memoText) {
+        if (c == QLatin1Char('\n'))
+            t += QLatin1Char('\r');
+        t += c;
+    }
     return t;
 }
 
 QString vdZplToMemoText(const QByteArray &zpl)
 {
     QString t = QString::fromUtf8(zpl);
-    t.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    QChar *out = t.data();
+    const QChar *in = out;
+    const QChar *const end = in + t.size();
+    for (; in != end; ++in)
+        if (!(*in == QLatin1Char('\r') && in + 1 != end && in[1] == QLatin1Char('\n')))
+            *out++ = *in;
+    t.truncate(out - t.constData());
     return t;
 }
 

@@ -253,6 +253,16 @@ void TvdxBand::Draw(Canvas &canvas, double scaleX, double scaleY, double offsetX
             b.color = bandTitleColorOf(this);
             canvas.setBrush(b);
             canvas.FillRect(TRect(left + 1, 1, rnd(scaleX * double(Left())), rnd(scaleY * double(Height()))));
+            // Read bottom-up: the name first, then the kind in bold above it.
+            canvas.SetBkMode(BkMode::Transparent);
+            drawTitleFont(canvas, scaleY, false);
+            canvas.font().escapement = canvas.font().orientation = 900;
+            const int nameY = canvas.TextWidth(Name()) + 4;
+            canvas.TextOut(left + 2, nameY, Name());
+            drawTitleFont(canvas, scaleY, true);
+            canvas.font().escapement = canvas.font().orientation = 900;
+            const QString title = GetResStrByName(BandName()) + QStringLiteral(": ");
+            canvas.TextOut(left + 2, canvas.TextWidth(title) + nameY + 2, title);
         }
     } else {
         TvdxReportComponent::SetLeft(0);
@@ -267,8 +277,10 @@ void TvdxBand::Draw(Canvas &canvas, double scaleX, double scaleY, double offsetX
             drawTitleFont(canvas, scaleY, true);
             const QString title = GetResStrByName(BandName());
             canvas.TextOut(6, top + 2, title);
+            // The name goes on where the bold kind ended.
+            const int after = 6 + canvas.TextWidth(title);
             drawTitleFont(canvas, scaleY, false);
-            canvas.TextOut(6 + canvas.TextWidth(title), top + 2, QStringLiteral(": ") + Name());
+            canvas.TextOut(after, top + 2, QStringLiteral(": ") + Name());
         }
     }
 }

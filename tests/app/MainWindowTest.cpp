@@ -501,3 +501,25 @@ TEST_F(MainWindow, UpperCasePreparedExtensionPrintsAsATemplate)
     EXPECT_TRUE(exporter.calls[1].Prepared);
     EXPECT_EQ(sink.jobs.size(), 2);
 }
+
+// The box shows lines ending in "\n"; the printer gets "\r\n" back. A lone
+// "\r" is data and stays.
+TEST(ZplMemoText, LineEndsConvertBothWays)
+{
+    const struct {
+        const char *zpl, *memo;
+    } cases[] = {
+        {"", ""},
+        {"^XA\r\n^XZ\r\n", "^XA\n^XZ\n"},
+        {"a\rb\r\n", "a\rb\n"},
+        {"\r\r\n", "\r\n"},
+        {"end\r", "end\r"},
+        {"\xC3\xA4\r\n", "\xC3\xA4\n"},
+    };
+    for (const auto &c : cases) {
+        EXPECT_EQ(vdZplToMemoText(QByteArray(c.zpl)), QString::fromUtf8(c.memo)) << c.zpl;
+        EXPECT_EQ(vdMemoTextForPrinter(QString::fromUtf8(c.memo)), QString::fromUtf8(c.memo).replace(QLatin1String("\n"), QLatin1String("\r\n"))) << c.memo;
+    }
+    // Typed in the box: each line end goes out as "\r\n".
+    EXPECT_EQ(vdMemoTextForPrinter(QStringLiteral("^XA\n\n^XZ")), QStringLiteral("^XA\r\n\r\n^XZ"));
+}

@@ -528,3 +528,65 @@ TEST(BandTest, DesignerDrawsTheTitleStripInTheColourOfTheKind)
         (void)obj.release(); // the page frees its bands
     }
 }
+
+// The title reads "<kind>: <name>": the name continues where the bold kind
+// ends (horizontal), or below it, turned, in a vertical band's strip.
+TEST(BandTest, DesignerTitleNamesTheKindThenTheBand)
+{
+    struct TextCall {
+        int x, y;
+        QString text;
+        CanvasFont font;
+    };
+    struct RecordingCanvas : QPainterCanvas {
+        using QPainterCanvas::QPainterCanvas;
+        std::vector<TextCall> calls;
+        void ExtTextOut(int x, int y, unsigned options, const TRect *rect, const QString &text,
+                        std::span<const int> dx) override
+        {
+            calls.push_back({x, y, text, font()});
+            QPainterCanvas::ExtTextOut(x, y, options, rect, text, dx);
+        }
+    };
+    for (const bool vertical : {false, true}) {
+        TvdxReport report;
+        auto *page = new TvdxReportPage(&report);
+        auto *band = new TvdxMasterData(page);
+        band->SetName(QStringLiteral("MasterData1"));
+        band->SetVertical(vertical);
+        band->SetBounds(100, 40, vertical ? 50 : 400, vertical ? 300 : 30);
+        band->SetBandDesignHeader(20);
+        band->SetIsDesigning(true);
+        QImage img(500, 400, QImage::Format_RGB32);
+        img.fill(Qt::white);
+        RecordingCanvas canvas(img);
+        band->Draw(canvas, 1, 1, 0, 0);
+        std::vector<TextCall> titles;
+        for (const TextCall &c : canvas.calls)
+            if (c.font.name == QStringLiteral("Tahoma"))
+                titles.push_back(c);
+        ASSERT_EQ(titles.size(), 2u) << "vertical " << vertical;
+        const TextCall &kind = vertical ? titles[1] : titles[0];
+        const TextCall &name = vertical ? titles[0] : titles[1];
+        EXPECT_TRUE(kind.font.bold());
+        EXPECT_FALSE(name.font.bold());
+        QImage scratch(10, 10, QImage::Format_RGB32);
+        QPainterCanvas measure(scratch);
+        measure.setFont(kind.font);
+        const int kindWidth = measure.TextWidth(kind.text);
+        if (!vertical) {
+            EXPECT_EQ(kind.text, QStringLiteral("MasterData"));
+            EXPECT_EQ(name.text, QStringLiteral(": MasterData1"));
+            EXPECT_EQ(name.x, kind.x + kindWidth) << "the name must not overlap the bold kind";
+            EXPECT_EQ(name.y, kind.y);
+        } else {
+            EXPECT_EQ(kind.text, QStringLiteral("MasterData: "));
+            EXPECT_EQ(name.text, QStringLiteral("MasterData1"));
+            EXPECT_EQ(kind.font.escapement, 900);
+            EXPECT_EQ(name.font.escapement, 900);
+            EXPECT_EQ(kind.x, name.x);
+            // Turned text runs upwards from its point: the kind starts above the name's end.
+            EXPECT_EQ(kind.y - kindWidth, name.y + 2);
+        }
+    }
+}
