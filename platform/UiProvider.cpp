@@ -176,18 +176,38 @@ bool QtUiProvider::PasswordQuery(const QString &caption, const QString &prompt, 
     return ok;
 }
 
+QString vdQtFileFilter(const QString &filter)
+{
+    if (!filter.contains(u'|'))
+        return filter;
+    const QStringList parts = filter.split(u'|');
+    QStringList out;
+    for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
+        const QString patterns = parts[i + 1].split(u';', Qt::SkipEmptyParts).join(u' ');
+        if (patterns.isEmpty())
+            continue;
+        // Qt reads the patterns from the last brackets: a description that
+        // names its own ("Text (*.txt)") gets them once, space-separated.
+        QString desc = parts[i].trimmed();
+        if (desc.endsWith(u')') && desc.lastIndexOf(u'(') > 0)
+            desc = desc.left(desc.lastIndexOf(u'(')).trimmed();
+        out << desc + QStringLiteral(" (") + patterns + u')';
+    }
+    return out.join(QStringLiteral(";;"));
+}
+
 QString QtUiProvider::OpenFileName(const QString &caption, const QString &folder, const QString &filter)
 {
     if (Headless())
         return QString();
-    return onGuiThread<QString>([&] { return QFileDialog::getOpenFileName(dialogParent(), caption, folder, filter); });
+    return onGuiThread<QString>([&] { return QFileDialog::getOpenFileName(dialogParent(), caption, folder, vdQtFileFilter(filter)); });
 }
 
 QString QtUiProvider::SaveFileName(const QString &caption, const QString &folder, const QString &filter)
 {
     if (Headless())
         return QString();
-    return onGuiThread<QString>([&] { return QFileDialog::getSaveFileName(dialogParent(), caption, folder, filter); });
+    return onGuiThread<QString>([&] { return QFileDialog::getSaveFileName(dialogParent(), caption, folder, vdQtFileFilter(filter)); });
 }
 
 namespace {

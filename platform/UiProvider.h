@@ -45,13 +45,18 @@ public:
     // A line of text; value holds the default and receives the answer.
     virtual bool InputQuery(const QString &caption, const QString &prompt, QString &value) = 0;
     virtual bool PasswordQuery(const QString &caption, const QString &prompt, QString &value) = 0;
-    // Empty when cancelled.
+    // Empty when cancelled. The filter is Qt's "Desc (*.a);;..." or the
+    // stored "Desc|*.a;*.b|..." form (see vdQtFileFilter).
     virtual QString OpenFileName(const QString &caption, const QString &folder, const QString &filter) = 0;
     virtual QString SaveFileName(const QString &caption, const QString &folder, const QString &filter) = 0;
     // Runs a dialog of the library modally; answers mrOk when it was
     // accepted, mrCancel otherwise. Headless: answers mrOk unseen.
     virtual int ShowModal(QDialog &dialog);
 };
+
+// "Desc|*.a;*.b|Desc2|*.c" as Qt's "Desc (*.a *.b);;Desc2 (*.c)"; a filter
+// without "|" is taken as Qt's already.
+QString vdQtFileFilter(const QString &filter);
 
 // Qt Widgets dialogs. On a headless platform ("offscreen", "minimal") it shows
 // nothing and answers like the headless provider's defaults.

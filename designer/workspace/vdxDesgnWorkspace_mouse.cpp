@@ -11,6 +11,7 @@
 #include "report/vdxClass_page.h"
 #include "report/vdxClass_view.h"
 #include "report/vdxDMPClass.h"
+#include "report/vdxDsgnIntf.h"
 
 #include <QAbstractScrollArea>
 #include <QKeyEvent>

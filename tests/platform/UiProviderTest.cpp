@@ -38,3 +38,21 @@ TEST(UiProvider, InstalledProviderRecordsAndAnswers)
 }
 
 } // namespace
+
+// Callers pass stored "Desc|*.a;*.b" filters; Qt's file dialog wants
+// "Desc (*.a *.b)" joined by ";;", or it offers one pattern named after all.
+TEST(UiProvider, StoredFileFiltersBecomeQtFilters)
+{
+    const struct {
+        const char *in, *out;
+    } cases[] = {
+        {"Report (*.vd3)|*.vd3", "Report (*.vd3)"},
+        {"Templates|*.vd3;*.vp3|All files|*.*", "Templates (*.vd3 *.vp3);;All files (*.*)"},
+        {"Pictures (*.png;*.jpg)|*.png;*.jpg", "Pictures (*.png *.jpg)"},
+        {"Text files (*.txt)", "Text files (*.txt)"},
+        {"Nothing to match|", ""},
+        {"", ""},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(vdQtFileFilter(QString::fromUtf8(c.in)), QString::fromUtf8(c.out)) << c.in;
+}

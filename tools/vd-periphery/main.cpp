@@ -1,7 +1,9 @@
 // vd-periphery --dialog NAME [FILE.vd3] [--grab OUT.png]
-// Opens one of the designer's small standalone dialogs. NAME: about.
+// Opens one of the designer's small standalone dialogs. NAME: about, hyperlink,
+// picture, signature, taborder, regeditors.
 // --grab renders it offscreen to a PNG and exits.
 #include "designer/periphery/about/vdxAboutForm.h"
+#include "designer/periphery/samples/vdxEditorDialogSamples.h"
 
 #include <QApplication>
 #include <QImage>
@@ -36,6 +38,8 @@ int main(int argc, char **argv)
     std::unique_ptr<QDialog> window;
     if (dialog == QLatin1String("about"))
         window = std::make_unique<TvdxAboutForm>();
+    else if (auto sample = vdxCreateEditorDialogSample(dialog, file))
+        window = std::move(sample);
     else {
         std::fprintf(stderr, "vd-periphery: unknown dialog \"%s\" (about)\n", qPrintable(dialog));
         return 2;
