@@ -1,4 +1,6 @@
 #include "barcode/vdxBarcode2DBase.h"
+
+#include <optional>
 #include "platform/GraphicsTypes.h"
 
 #include <algorithm>
@@ -227,9 +229,75 @@ TRect TvdxBarcode2DBase::FigureRect(int c, int r, int wc, int hr, int x, int y, 
     return TRect(paddingX + X1, paddingY + Y1, paddingX + X2, paddingY + Y2);
 }
 
+// On a raster image the cover's rectangles show nothing but the dark cells
+// they cover. Where every cell edge lands on the same pixel whichever sum
+// reaches it, the runs of dark cells along the rows fill exactly those
+// pixels, and a label drawn as a bitmap need not search for the cover.
+bool TvdxBarcode2DBaseWithUnion::drawRowRuns(Canvas &canvas, int x, int y, int footerHeight, int dx, int dy,
+                                             int paddingX, int paddingY, double kx, double ky)
+{
+    const int cols = m_coverX, rows = m_coverY;
+    if (!m_coverPending || canvas.kind() != CanvasKind::Bitmap || RoundInt(m_rotation) != 0 || cols <= 0 ||
+        rows <= 0 || cols > 1024 || rows > 1024 || !(kx * m_pixelWidth > 0) || !(ky * m_pixelHeight > 0))
+        return false;
+    // The check depends on the geometry only: labels of one job share it.
+    struct Geometry {
+        int x, y, cols, rows, footerHeight, dx, dy, paddingX, paddingY;
+        double kx, ky;
+        int pw, ph;
+        bool operator==(const Geometry &) const = default;
+    };
+    thread_local std::optional<Geometry> checked;
+    thread_local bool consistent = false;
+    const Geometry g{x, y, cols, rows, footerHeight, dx, dy, paddingX, paddingY, kx, ky, m_pixelWidth, m_pixelHeight};
+    if (checked != g) {
+        consistent = true;
+        auto rect = [&](int c, int r, int wc, int hr) {
+            return FigureRect(c, r, wc, hr, x, y, footerHeight, dx, dy, paddingX, paddingY, kx, ky);
+        };
+        for (int c0 = 0; consistent && c0 < cols; ++c0) {
+            const TRect first = rect(c0, 0, 1, 1);
+            for (int c1 = c0 + 1; consistent && c1 <= cols; ++c1)
+                consistent = rect(c0, 0, c1 - c0, 1).Right == rect(c1, 0, 1, 1).Left &&
+                             rect(c1 - 1, 0, 1, 1).Right == rect(c1, 0, 1, 1).Left && first.Left <= first.Right;
+        }
+        for (int r0 = 0; consistent && r0 < rows; ++r0) {
+            const TRect first = rect(0, r0, 1, 1);
+            for (int r1 = r0 + 1; consistent && r1 <= rows; ++r1)
+                consistent = rect(0, r0, 1, r1 - r0).Bottom == rect(0, r1, 1, 1).Top &&
+                             rect(0, r1 - 1, 1, 1).Bottom == rect(0, r1, 1, 1).Top && first.Top <= first.Bottom;
+        }
+        checked = g;
+    }
+    if (!consistent)
+        return false;
+    // The dark cells as the cover takes them, row by row.
+    const T2DBooleanArray &matrix = m_coverSource ? m_coverSource() : m_coverMatrix;
+    const int q = m_coverQuietZone;
+    const bool whole = q == 0 && matrix.Columns() == cols && matrix.Rows() == rows;
+    const int mc = whole ? cols : std::min(matrix.Columns(), cols - 2 * q);
+    const int mr = whole ? rows : std::min(matrix.Rows(), rows - 2 * q);
+    auto dark = [&](int c, int r) { return c >= 0 && c < mc && r >= 0 && r < mr && matrix.Get(c, r); };
+    for (int r = 0; r < rows; ++r)
+        for (int c = 0; c < cols;) {
+            if (!dark(c - q, r - q)) {
+                ++c;
+                continue;
+            }
+            int end = c + 1;
+            while (end < cols && dark(end - q, r - q))
+                ++end;
+            FillRect(canvas, FigureRect(c, r, end - c, 1, x, y, footerHeight, dx, dy, paddingX, paddingY, kx, ky));
+            c = end;
+        }
+    return true;
+}
+
 void TvdxBarcode2DBaseWithUnion::InternalDraw(Canvas &canvas, double, double, int x, int y, int footerHeight, int dx,
                                               int dy, int paddingX, int paddingY, double kx, double ky)
 {
+    if (drawRowRuns(canvas, x, y, footerHeight, dx, dy, paddingX, paddingY, kx, ky))
+        return;
     const std::vector<int> &dotsR = DotsR(), &dotsL = DotsL();
     for (size_t i = 0; i < dotsR.size(); ++i)
         FillRect(canvas, FigureRect(dotsR[i], dotsL[i], 1, 1, x, y, footerHeight, dx, dy, paddingX, paddingY, kx, ky));

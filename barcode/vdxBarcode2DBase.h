@@ -157,6 +157,8 @@ private:
             buildCover();
     }
     void buildCover() const;
+    bool drawRowRuns(Canvas &canvas, int x, int y, int footerHeight, int dx, int dy, int paddingX, int paddingY,
+                     double kx, double ky);
 
     mutable std::vector<TvdxVectorPrimitive> m_vectorPrimitives;
     mutable std::vector<int> m_dotsR; // columns of single dots

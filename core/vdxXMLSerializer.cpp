@@ -388,6 +388,7 @@ private:
     }
     TvdxXMLSerializer &m_s;
     TvdComponent *m_owner;
+    QString m_prefix;
 };
 
 QString ObjWriter::write(TvdPersistent *obj, const QString &add, TvdPersistent *ancestor, int depth)
@@ -513,7 +514,16 @@ QString ObjWriter::write(TvdPersistent *obj, const QString &add, TvdPersistent *
                 }
                 doWrite = !text.isEmpty();
             } else if (o) {
-                out += write(o, add + QLatin1String(info.name()) + QLatin1Char('.'), ao, depth + 1);
+                // One prefix buffer for the whole tree: most nested objects
+                // write nothing, and a new prefix string each was most of
+                // what they cost.
+                if (&add != &m_prefix && m_prefix != add)
+                    m_prefix = add;
+                const qsizetype len = m_prefix.size();
+                m_prefix += QLatin1String(info.name());
+                m_prefix += QLatin1Char('.');
+                out += write(o, m_prefix, ao, depth + 1);
+                m_prefix.truncate(len);
             }
             break;
         }

@@ -451,7 +451,9 @@ void TvdxPreviewPages::writeObject(TvdxComponent *obj, TvdXMLItem *parent, bool 
             text = obj->BaseDiff(source).trimmed();
     }
     // Records stay for the whole life of the prepared report: no spare room.
-    text.squeeze();
+    // A streamed export drops them as soon as their page is written.
+    if (!FStream)
+        text.squeeze();
     item->SetText(text);
     FXMLSize += item->Name().size() + item->Text().size() + qint64(sizeof(TvdXMLItem)) + 16;
     for (TvdxComponent *child : obj->Objects().List())

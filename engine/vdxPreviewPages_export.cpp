@@ -94,17 +94,41 @@ void progressStop(TvdxReport *report, TvdxCustomExportFilter *filter)
     }
 }
 
+// Pages of the page class itself read their settings through the accessors
+// their properties use; a name look-up walks the whole property list, and
+// thousands of small labels did little else between them.
+bool plainReportPage(const TvdxReportPage *page)
+{
+    return page->metaObject() == &TvdxReportPage::staticMetaObject;
+}
+
 long double exportMarginPx(const TvdxReportPage *page, const char *name)
 {
     return page->property(name).toDouble() * vdxMMFactor;
 }
 
+struct PageMarginsPx {
+    long double left, right, top, bottom;
+};
+
+PageMarginsPx exportMarginsPx(const TvdxReportPage *page)
+{
+    if (plainReportPage(page))
+        return {double(page->LeftMargin()) * vdxMMFactor, double(page->RightMargin()) * vdxMMFactor,
+                double(page->TopMargin()) * vdxMMFactor, double(page->BottomMargin()) * vdxMMFactor};
+    return {exportMarginPx(page, "LeftMargin"), exportMarginPx(page, "RightMargin"),
+            exportMarginPx(page, "TopMargin"), exportMarginPx(page, "BottomMargin")};
+}
+
 // The page's margins as its position, so absolute positions include them.
 void setMarginOffset(TvdxReportPage *page, int index)
 {
-    const bool mirror = page->property("MirrorMargins").toBool() && index % 2 == 1;
-    page->SetLeft(exportMarginPx(page, mirror ? "RightMargin" : "LeftMargin"));
-    page->SetTop(exportMarginPx(page, "TopMargin"));
+    const PageMarginsPx m = exportMarginsPx(page);
+    const bool mirrorMargins =
+        plainReportPage(page) ? page->MirrorMargins() : page->property("MirrorMargins").toBool();
+    const bool mirror = mirrorMargins && index % 2 == 1;
+    page->SetLeft(mirror ? m.right : m.left);
+    page->SetTop(m.top);
 }
 
 void clearMarginOffset(TvdxReportPage *page)
@@ -118,18 +142,26 @@ std::unique_ptr<TvdxPictureView> makeBackground(TvdxReportPage *page)
 {
     auto pic = std::make_unique<TvdxPictureView>();
     pic->SetName(QStringLiteral("_pagebackground"));
-    const QVariant color = page->property("Color");
-    if (color.isValid())
-        pic->SetColor(color.toInt());
-    if (auto *frame = page->property("Frame").value<TvdxFrame *>())
-        pic->SetFrame(frame);
-    if (auto *back = page->property("BackPicture").value<TPicture *>())
-        pic->Picture()->SetGraphic(back->Graphic());
+    const bool plain = plainReportPage(page);
+    if (plain) {
+        pic->SetColor(page->Color());
+        if (TvdxFrame *frame = page->Frame())
+            pic->SetFrame(frame);
+    } else {
+        const QVariant color = page->property("Color");
+        if (color.isValid())
+            pic->SetColor(color.toInt());
+        if (auto *frame = page->property("Frame").value<TvdxFrame *>())
+            pic->SetFrame(frame);
+    }
+    // The page class declares no such property: only one set on the object carries it.
+    if (!plain || !page->dynamicPropertyNames().isEmpty())
+        if (auto *back = page->property("BackPicture").value<TPicture *>())
+            pic->Picture()->SetGraphic(back->Graphic());
     pic->SetStretched(true);
     pic->SetKeepAspectRatio(false);
-    pic->SetBounds(page->Left(), page->Top(),
-                   page->Width() - exportMarginPx(page, "LeftMargin") - exportMarginPx(page, "RightMargin"),
-                   page->Height() - exportMarginPx(page, "TopMargin") - exportMarginPx(page, "BottomMargin"));
+    const PageMarginsPx m = exportMarginsPx(page);
+    pic->SetBounds(page->Left(), page->Top(), page->Width() - m.left - m.right, page->Height() - m.top - m.bottom);
     return pic;
 }
 

@@ -1,8 +1,10 @@
 #include "platform/QPainterCanvas.h"
 #include "platform/FontMap.h"
 #include <QGlyphRun>
+#include <QImage>
 #include <QPaintEngine>
 #include <QRawFont>
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -37,12 +39,57 @@ void aliasedSpan(double lo, double hi, qint64 &first, qint64 &end)
     end = floorDiv64(fixed(hi) - 32) + 1;
 }
 
+// An opaque fill of a device rectangle straight into the image the painter
+// draws on, as the raster engine's own solid fill writes it: narrow bars
+// are a few pixels a row, where the engine's per-row set-up is most of the
+// cost. False (nothing drawn) unless nothing but the rectangle and the clip
+// decide the pixels: no opacity, an image of 32-bit pixels, a whole-pixel
+// shift, and no clip or one known in device pixels (deviceClip).
+bool fillImageRect(QPainter &p, const QRect &r, const QColor &color, const QRegion *deviceClip)
+{
+    QPaintDevice *device = p.device();
+    if (!device || device->devType() != QInternal::Image || (p.hasClipping() && !deviceClip) || p.opacity() != 1.0 ||
+        p.compositionMode() != QPainter::CompositionMode_SourceOver || color.alpha() != 255)
+        return false;
+    auto *image = static_cast<QImage *>(device);
+    const QImage::Format f = image->format();
+    if ((f != QImage::Format_RGB32 && f != QImage::Format_ARGB32 && f != QImage::Format_ARGB32_Premultiplied) ||
+        image->devicePixelRatio() != 1.0)
+        return false;
+    const QTransform dt = p.deviceTransform();
+    if (dt.type() > QTransform::TxTranslate || dt.dx() != std::trunc(dt.dx()) || dt.dy() != std::trunc(dt.dy()) ||
+        std::abs(dt.dx()) > 1 << 24 || std::abs(dt.dy()) > 1 << 24)
+        return false;
+    const QRect whole = r.translated(int(dt.dx()), int(dt.dy())) & image->rect();
+    if (whole.isEmpty())
+        return true;
+    const quint32 value = color.rgba();
+    // The painter writes into these very bits: no detaching here.
+    uchar *bits = const_cast<uchar *>(image->constBits());
+    const qsizetype stride = image->bytesPerLine();
+    auto fill = [&](const QRect &d) {
+        for (int y = d.top(); y <= d.bottom(); ++y) {
+            auto *row = reinterpret_cast<quint32 *>(bits + y * stride) + d.left();
+            std::fill(row, row + d.width(), value);
+        }
+    };
+    if (!p.hasClipping()) {
+        fill(whole);
+        return true;
+    }
+    // A region's rectangles do not overlap.
+    for (const QRect &c : *deviceClip)
+        if (const QRect d = whole & c; !d.isEmpty())
+            fill(d);
+    return true;
+}
+
 // Barcodes fill thousands of upright rectangles without an outline: on a
 // raster device reached by a shift and a positive scale such a rectangle
 // covers the pixels of an upright device rectangle, the very ones its path
 // would, and goes straight to the span fill.
 // False when the polygon is not one (nothing is drawn then).
-bool fillPlainRect(QPainter &p, const Canvas::State &st, std::span<const TPoint> points)
+bool fillPlainRect(QPainter &p, const Canvas::State &st, std::span<const TPoint> points, const QRegion *deviceClip)
 {
     if (points.size() != 4 || st.pen.style != PenStyle::Null || st.brush.style != BrushStyle::Solid ||
         st.pen.mode != PenMode::Copy)
@@ -66,7 +113,9 @@ bool fillPlainRect(QPainter &p, const Canvas::State &st, std::span<const TPoint>
     const int top = std::min(a.Y, c.Y), bottom = std::max(a.Y, c.Y);
     p.setCompositionMode(QPainter::CompositionMode_SourceOver);
     if (t.type() <= QTransform::TxTranslate && t.dx() == std::trunc(t.dx()) && t.dy() == std::trunc(t.dy())) {
-        p.fillRect(QRect(l, top, r - l, bottom - top), color);
+        const QRect rect(l, top, r - l, bottom - top);
+        if (!fillImageRect(p, rect, color, deviceClip))
+            p.fillRect(rect, color);
         return true;
     }
     // Mapped as the painter maps a path's points.
@@ -82,7 +131,9 @@ bool fillPlainRect(QPainter &p, const Canvas::State &st, std::span<const TPoint>
     if (x1 <= x0 || y1 <= y0)
         return true;
     p.setWorldTransform(QTransform());
-    p.fillRect(QRect(int(x0), int(y0), int(x1 - x0), int(y1 - y0)), color);
+    const QRect rect(int(x0), int(y0), int(x1 - x0), int(y1 - y0));
+    if (!fillImageRect(p, rect, color, deviceClip))
+        p.fillRect(rect, color);
     p.setWorldTransform(t);
     return true;
 }
@@ -377,7 +428,10 @@ void QPainterCanvas::Polygon(std::span<const TPoint> points)
         b = std::max(b, p.Y);
     }
     touch(QRectF(QPointF(l, t), QPointF(r, b)), penReach());
-    if (fillPlainRect(*m_p, m_state, points))
+    // The canvas's own clip set on an untransformed painter is the painter's
+    // clip in device pixels.
+    const QRegion *deviceClip = m_state.clip && !m_baseClip && m_base.isIdentity() ? &*m_state.clip : nullptr;
+    if (fillPlainRect(*m_p, m_state, points, deviceClip))
         return;
     QPolygonF poly;
     poly.reserve(qsizetype(points.size()));

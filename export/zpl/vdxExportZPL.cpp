@@ -11,6 +11,7 @@
 #include "report/vdxClass_frame.h"
 #include "report/vdxClass_line.h"
 #include "report/vdxClass_memo.h"
+#include "report/vdxClass_page.h"
 #include "report/vdxClass_picture.h"
 #include "report/vdxClass_report.h"
 #include "report/vdxClass_shape.h"
@@ -350,8 +351,18 @@ void TvdxZPLExport::StartPage(TvdxComponent *page, int index)
     const double f = FBMillimeters ? 3.78 : 1.0;
     const double dpp = scale().dpp;
     // Margins as the page stores them (millimetres); pages without them have none.
-    leftMargin = page ? page->property("LeftMargin").toDouble() * f * dpp : 0;
-    topMargin = page ? page->property("TopMargin").toDouble() * f * dpp : 0;
+    // The page class itself through its accessors: no look-up by name per label.
+    const auto *reportPage = page && page->metaObject() == &TvdxReportPage::staticMetaObject
+                                 ? static_cast<const TvdxReportPage *>(page)
+                                 : nullptr;
+    const double pageLeft = reportPage ? double(reportPage->LeftMargin())
+                            : page     ? page->property("LeftMargin").toDouble()
+                                       : 0;
+    const double pageTop = reportPage ? double(reportPage->TopMargin())
+                           : page     ? page->property("TopMargin").toDouble()
+                                      : 0;
+    leftMargin = page ? pageLeft * f * dpp : 0;
+    topMargin = page ? pageTop * f * dpp : 0;
     if (!std::isfinite(leftMargin))
         leftMargin = 0;
     if (!std::isfinite(topMargin))
@@ -484,6 +495,10 @@ QString TvdxZPLExport::memoText(TvdxCustomMemoView *memo)
         text.chop(2);
     else if (text.endsWith(u'\n') || text.endsWith(u'\r'))
         text.chop(1);
+    // Most labels' texts hold nothing to escape or break.
+    const auto special = [](QChar c) { return c == u'\\' || c == u'\r' || c == u'\n'; };
+    if (std::none_of(text.cbegin(), text.cend(), special))
+        return text;
     text = EscapeZplText(text);
     // Line breaks inside the text become the field block's own ("\&").
     text.replace(QLatin1String("\r\n"), QLatin1String("\\&"));

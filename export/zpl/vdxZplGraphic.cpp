@@ -266,7 +266,37 @@ void blackBits(const QRgb *in, int width, uchar *out)
     // Drawn labels are black and white: eight such pixels at a time, from
     // two vector compares; other colours pixel by pixel.
     const std::array<uchar, 256> &reversed = reversedBits();
-    for (int i = 0; i < whole; ++i, in += 8) {
+    const __m128i rgb = _mm_set1_epi32(0x00FFFFFF);
+    const __m128i zero = _mm_setzero_si128();
+    int i = 0;
+    // Sixteen pixels a step: white ones are most of a label, found from one
+    // compare of the four loads together; black and white ones become the
+    // two bytes from compares packed to one byte a pixel.
+    for (; i + 2 <= whole; i += 2, in += 16) {
+        const __m128i v0 = _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i *>(in)), rgb);
+        const __m128i v1 = _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i *>(in + 4)), rgb);
+        const __m128i v2 = _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i *>(in + 8)), rgb);
+        const __m128i v3 = _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i *>(in + 12)), rgb);
+        const __m128i all = _mm_and_si128(_mm_and_si128(v0, v1), _mm_and_si128(v2, v3));
+        if (_mm_movemask_epi8(_mm_cmpeq_epi32(all, rgb)) == 0xFFFF) {
+            out[i] = 0;
+            out[i + 1] = 0;
+            continue;
+        }
+        const __m128i b = _mm_packs_epi16(_mm_packs_epi32(_mm_cmpeq_epi32(v0, zero), _mm_cmpeq_epi32(v1, zero)),
+                                          _mm_packs_epi32(_mm_cmpeq_epi32(v2, zero), _mm_cmpeq_epi32(v3, zero)));
+        const __m128i w = _mm_packs_epi16(_mm_packs_epi32(_mm_cmpeq_epi32(v0, rgb), _mm_cmpeq_epi32(v1, rgb)),
+                                          _mm_packs_epi32(_mm_cmpeq_epi32(v2, rgb), _mm_cmpeq_epi32(v3, rgb)));
+        const unsigned black = unsigned(_mm_movemask_epi8(b)), white = unsigned(_mm_movemask_epi8(w));
+        if ((black | white) == 0xFFFFu) {
+            out[i] = reversed[black & 0xFFu];
+            out[i + 1] = reversed[black >> 8];
+            continue;
+        }
+        out[i] = blackBitsOf(in, 8);
+        out[i + 1] = blackBitsOf(in + 8, 8);
+    }
+    for (; i < whole; ++i, in += 8) {
         unsigned white, black;
         pureMasks(in, white, black);
         if ((white | black) == 0xFFu) {

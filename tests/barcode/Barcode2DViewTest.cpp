@@ -558,3 +558,59 @@ TEST(Barcode2DView, BarHeightSymbolsFillTheObjectAtEveryRotation)
                 EXPECT_EQ(found.first().text, gs1) << what;
             }
 }
+
+// A symbol drawn on a bitmap takes the rows of its cells, on other canvases
+// the rectangles covering them: the pixels must be the same at any scale,
+// shift and quiet zone, and a QR code must still read.
+TEST(Barcode2DView, BitmapsShowTheSamePixelsAsTheCover)
+{
+    struct Symbol {
+        TvdxBarcode2DType type;
+        const char *text;
+        const char *format;
+    };
+    const Symbol symbols[] = {
+        {bcCodeQR, "https://example.org/s/SN00000042", "QRCode"},
+        {bcCodeDataMatrix, "Lot L0001-07 SN00000042", "DataMatrix"},
+        {bcCodePDF417, "Thermal label printer model 3", "PDF417"},
+        {bcCodeAztec, "SN00000042 L0001-07", "Aztec"},
+    };
+    const double scales[] = {1, 1.5833, 2.11458, 3.16667, 6.34375, 0.77, 2.6};
+    for (const Symbol &s : symbols)
+        for (double scale : scales)
+            for (int quiet : {0, 3}) {
+                const std::string what = std::string(s.format) + " scale " + std::to_string(scale) + " quiet zone " +
+                                         std::to_string(quiet);
+                Barcode2DViewRoot root;
+                auto *v = new TvdxBarcode2DView(&root);
+                v->SetBarType(s.type);
+                v->SetShowText(false);
+                v->SetQuietZone(quiet);
+                v->SetText(QString::fromLatin1(s.text));
+                v->SetBounds(7, 5, 150, 150);
+                ASSERT_TRUE(v->ErrorText().isEmpty()) << what;
+                const double shift = scale * 0.37;
+                QImage bitmap(900, 900, QImage::Format_RGB32), covered(900, 900, QImage::Format_RGB32);
+                bitmap.fill(Qt::white);
+                covered.fill(Qt::white);
+                {
+                    QPainterCanvas canvas(bitmap);
+                    v->Draw(canvas, scale, scale, shift, shift);
+                }
+                {
+                    QPainter painter(&covered);
+                    QPainterCanvas canvas(painter, CanvasKind::Screen, 96, 96);
+                    v->Draw(canvas, scale, scale, shift, shift);
+                }
+                ASSERT_FALSE(darkBounds(bitmap).isEmpty()) << what;
+                EXPECT_EQ(bitmap, covered) << what;
+                // The labels' symbol reads from the bitmap at print scales.
+                if (s.type != bcCodeQR || scale < 2 || quiet == 0)
+                    continue;
+                ZxingOptions o;
+                o.single = true;
+                const QList<ZxingResult> found = ZxingDecode(bitmap, o);
+                ASSERT_EQ(found.size(), 1) << what;
+                EXPECT_EQ(found.first().text, QString::fromLatin1(s.text)) << what;
+            }
+}

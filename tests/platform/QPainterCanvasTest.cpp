@@ -130,6 +130,66 @@ TEST(PainterCanvasPolygon, UprightRectanglesFillAsTheirPaths)
         expectFillAsPath(c.points, c.world, c.clip, c.name);
 }
 
+// Opaque bars go straight into images of 32-bit pixels; other images, a
+// see-through painter and other composition modes take Qt's own fill. All
+// of them leave the pixels Qt's path fill leaves.
+TEST(PainterCanvasPolygon, BarsFillAsTheirPathsOnEveryImageFormat)
+{
+    struct Case {
+        const char *name;
+        QImage::Format format;
+        double opacity;
+        QTransform world;
+    };
+    const Case cases[] = {
+        {"RGB32", QImage::Format_RGB32, 1.0, {}},
+        {"ARGB32", QImage::Format_ARGB32, 1.0, scaled(1, 1, 3, 2)},
+        {"premultiplied", QImage::Format_ARGB32_Premultiplied, 1.0, {}},
+        {"premultiplied, scaled", QImage::Format_ARGB32_Premultiplied, 1.0, scaled(1.5833, 1.5833, 0.4, 0)},
+        {"RGB888", QImage::Format_RGB888, 1.0, {}},
+        {"half opaque painter", QImage::Format_RGB32, 0.5, {}},
+    };
+    const std::vector<std::vector<TPoint>> bars = {
+        {{2, 1}, {5, 1}, {5, 30}, {2, 30}},
+        {{-4, 10}, {9, 10}, {9, 12}, {-4, 12}},   // off the left edge
+        {{30, 70}, {45, 70}, {45, 95}, {30, 95}}, // off the bottom
+        {{80, 5}, {81, 5}, {81, 6}, {80, 6}},
+    };
+    for (const Case &c : cases) {
+        QImage drawn(60, 80, c.format), expected(60, 80, c.format);
+        drawn.fill(Qt::white);
+        expected.fill(Qt::white);
+        {
+            QPainter painter(&drawn);
+            painter.setOpacity(c.opacity);
+            QPainterCanvas canvas(painter, CanvasKind::Bitmap, 96, 96);
+            canvas.SetWorldTransform(c.world);
+            canvas.pen().style = PenStyle::Null;
+            canvas.brush().style = BrushStyle::Solid;
+            canvas.brush().color = clMaroon;
+            for (const auto &bar : bars)
+                canvas.Polygon(bar);
+        }
+        {
+            QPainter p(&expected);
+            p.setOpacity(c.opacity);
+            p.setTransform(c.world);
+            p.setPen(Qt::NoPen);
+            p.setBrush(QColor(128, 0, 0));
+            for (const auto &bar : bars) {
+                QPolygonF poly;
+                for (const TPoint &pt : bar)
+                    poly << QPointF(pt.X, pt.Y);
+                QPainterPath path;
+                path.addPolygon(poly);
+                path.closeSubpath();
+                p.drawPath(path);
+            }
+        }
+        EXPECT_EQ(drawn, expected) << c.name;
+    }
+}
+
 // Bars of every width at many scales and shifts, as linear barcodes draw
 // them: every edge lands somewhere else inside its pixel.
 TEST(PainterCanvasPolygon, ScaledBarsFillAsTheirPaths)

@@ -330,6 +330,22 @@ TEST(ZplImageField, SameAsTheSteps)
                      img.setPixel(x, y, rng.bounded(3) ? qRgb(255, 255, 255) : rng.generate());
              return img;
          }},
+        {"black, white and grey in runs",
+         [&] {
+             // Runs of every length: groups of sixteen pixels all white, only
+             // black and white, and with a grey pixel on either side of the middle.
+             QRandomGenerator rng(11);
+             const QRgb colours[] = {qRgb(255, 255, 255), qRgb(0, 0, 0), qRgb(127, 127, 127),
+                                     qRgb(128, 128, 128), 0x00000000u, 0x00FFFFFFu};
+             QImage img(16 * 9 + 7, 40, QImage::Format_RGB32);
+             for (int y = 0; y < img.height(); ++y)
+                 for (int x = 0; x < img.width();) {
+                     const QRgb c = colours[rng.bounded(y % 4 == 0 ? 6 : 2)];
+                     for (int n = 1 + int(rng.bounded(20)); n > 0 && x < img.width(); --n, ++x)
+                         img.setPixel(x, y, c);
+                 }
+             return img;
+         }},
         {"null image", [] { return QImage(); }},
     };
     for (const Case &c : cases) {
