@@ -3,9 +3,11 @@
 // script editor on the code page.
 #include "designer/editors/component/vdxStandardComponentEditors.h"
 #include "designer/editors/property/vdxStandardPropertyEditors.h"
+#include "designer/editors/vdxEditorDialogRegistration.h"
 #include "designer/editing/vdxClipboard.h"
 #include "designer/editing/vdxUndoBuffer.h"
 #include "designer/inspector/vdxInsp.h"
+#include "designer/periphery/find/vdxSearchDesignForm.h"
 #include "designer/shell/commands/vdxCommandStates.h"
 #include "designer/shell/commands/vdxDesignerToolbars.h"
 #include "designer/scripteditor/vdxSynMemo.h"
@@ -189,6 +191,7 @@ TvdxDesignerHooks vdxDefaultDesignerHooks()
     // The standard objects' editors come with the window.
     vdxRegisterStandardComponentEditors();
     vdxRegisterStandardPropertyEditors();
+    vdxRegisterEditorDialogs();
     TvdxDesignerHooks hooks;
     hooks.CreateInspector = [](TvdxDesignerForm *f) -> TvdxDesignerToolWindow * { return new TvdxInspectorTool(f); };
     hooks.CreateReportTree = [](TvdxDesignerForm *f) -> TvdxDesignerToolWindow * { return new TvdxReportTreeTool(f); };
@@ -201,6 +204,21 @@ TvdxDesignerHooks vdxDefaultDesignerHooks()
     };
     hooks.CreateCodeEditor = [](TvdxDesignerForm *f, QWidget *parent) -> TvdxDesignerCodeEditor * {
         return new TvdxScriptCodeEditor(f, parent);
+    };
+    hooks.EditObject = [](TvdxDesignerForm *f, TvdxComponent *c) {
+        if (!c || c->Restrictions().testFlag(TvdxComponent::rfDontEdit))
+            return;
+        std::unique_ptr<TvdxComponentEditor> editor(vdxComponentEditorRegistry().GetComponentEditor(c, f, nullptr));
+        if (!editor || !editor->HasEditor() || !editor->Edit())
+            return;
+        f->ObjectModified(f);
+        if (c == f->Page())
+            f->UpdatePageDimensions();
+    };
+    hooks.CreateFindPanel = [](TvdxDesignerForm *f, QWidget *parent) -> QWidget * {
+        auto *panel = new TvdxSearchDesignForm(parent);
+        panel->SetDesigner(f);
+        return panel;
     };
     hooks.BuildCommands = vdxBuildDesignerCommands;
     hooks.UpdateControls = vdxUpdateDesignerControls;

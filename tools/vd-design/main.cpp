@@ -32,8 +32,7 @@ namespace {
 
 int usage()
 {
-    std::fprintf(stderr, "usage: vd-design FILE.vd3 [--code] [--edit NAME] [--grab OUT.png]
-"
+    std::fprintf(stderr, "usage: vd-design FILE.vd3 [--code] [--edit NAME] [--grab OUT.png]\n"
                          "       vd-design --wizard --sqlite DB --dataset TABLE --fields A,B [--group G]...\n"
                          "                 [--columnar] [--landscape] [--style NAME] -o OUT.vd3\n");
     return 2;

@@ -1,4 +1,5 @@
 #include "designer/shell/commands/vdxDesignerToolbars.h"
+#include "designer/shell/commands/vdxDialogCommands.h"
 
 #include "core/vdImageList.h"
 #include "core/vdResources.h"
@@ -861,6 +862,7 @@ void vdxBuildDesignerCommands(TvdxDesignerForm *form)
     });
     timer->start();
 
+    vdxBuildDialogCommands(form);
     vdxBuildCodeToolbar(form);
     vdxLocalizeDesigner(form);
     vdxApplyDesignerRestrictions(form);

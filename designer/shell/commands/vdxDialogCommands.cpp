@@ -1,0 +1,244 @@
+#include "designer/shell/commands/vdxDialogCommands.h"
+
+#include "core/vdResources.h"
+#include "designer/editors/base/vdxEditorsHost.h"
+#include "designer/editors/report/vdxReportDataForm.h"
+#include "designer/editors/report/vdxReportEditorForm.h"
+#include "designer/editors/variables/vdxEditVar.h"
+#include "designer/editors/vdxEditorDialogRegistration.h"
+#include "designer/periphery/connections/vdxConnEditor.h"
+#include "designer/periphery/find/vdxSearchDesignForm.h"
+#include "designer/periphery/newitem/vdxNewItemForm.h"
+#include "designer/periphery/options/vdxOptionsEditor.h"
+#include "designer/periphery/regeditors/vdxRegEditorsDialog.h"
+#include "designer/periphery/taborder/vdxTabOrderEditor.h"
+#include "designer/settings/vdxDesigner.h"
+#include "designer/shell/commands/vdxCommandStates.h"
+#include "designer/shell/commands/vdxDesignerToolbars.h"
+#include "designer/shell/vdxDesgn.h"
+#include "report/vdxClass_memo.h"
+#include "report/vdxClass_page.h"
+#include "report/vdxClass_report.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QMenu>
+#include <QMenuBar>
+#include <QToolButton>
+#include <functional>
+
+namespace vdxDialogCommands_cpp {
+
+QAction *dialogAction(TvdxDesignerForm *form, const char *name, int caption, const QKeySequence &key,
+                      std::function<void()> run)
+{
+    auto *a = new QAction(GetStringResources()->Get(caption), form);
+    a->setObjectName(QString::fromLatin1(name));
+    if (!key.isEmpty()) {
+        a->setShortcut(key);
+        a->setShortcutContext(Qt::WindowShortcut);
+    }
+    form->addAction(a);
+    QObject::connect(a, &QAction::triggered, form, [run = std::move(run)] { run(); });
+    return a;
+}
+
+TvdxSearchDesignForm *findPanel(TvdxDesignerForm *form)
+{
+    return form->findChild<TvdxSearchDesignForm *>(QStringLiteral("SearchForm"));
+}
+
+// Find and Replace show the panel with the replace box set accordingly, or
+// hide it when it shows.
+void toggleFindPanel(TvdxDesignerForm *form, bool replace)
+{
+    const bool show = !form->SearchFormVisible();
+    form->SetSearchFormVisible(show);
+    if (TvdxSearchDesignForm *panel = findPanel(form); panel && show && panel->chkReplace)
+        panel->chkReplace->setChecked(replace);
+    if (!show && form->isVisible())
+        form->setFocus();
+}
+
+// The seam's dialog on the first selected object; the other selected
+// objects take what it set.
+void editSelection(TvdxDesignerForm *form, const QString &kind)
+{
+    TvdxSelectedObjectsList *sel = form->SelectedObjects();
+    if (!form->Page() || sel->Count() == 0)
+        return;
+    TvdxComponent *first = sel->Items(0);
+    if (first->Restrictions().testFlag(TvdxComponent::rfDontModify) || !vdxRunEditorDialog(kind, form, first))
+        return;
+    auto *firstView = qobject_cast<TvdxView *>(first);
+    for (int i = 1; i < sel->Count(); ++i) {
+        TvdxComponent *c = sel->Items(i);
+        auto *v = qobject_cast<TvdxView *>(c);
+        if (!v || !firstView || c->Restrictions().testFlag(TvdxComponent::rfDontModify))
+            continue;
+        if (kind == QLatin1String("Frame") && v->Frame() && firstView->Frame())
+            v->Frame()->Assign(firstView->Frame());
+        else if (kind == QLatin1String("Fill"))
+            v->SetFill(firstView->Fill());
+        else if (kind == QLatin1String("Highlight"))
+            if (auto *m = qobject_cast<TvdxCustomMemoView *>(c))
+                if (auto *src = qobject_cast<TvdxCustomMemoView *>(first))
+                    m->Highlights()->Assign(src->Highlights());
+    }
+    form->ObjectModified(form);
+}
+
+void connectButton(TvdxDesignerForm *form, const char *name, const char *kind)
+{
+    if (QToolButton *b = vdxDesignerButton(form, QString::fromLatin1(name)))
+        QObject::connect(b, &QToolButton::clicked, form,
+                         [form, k = QString::fromLatin1(kind)] { editSelection(form, k); });
+}
+
+// One submenu item per registered transport, from FilterDescriptions.
+void fillTransportMenu(TvdxDesignerForm *form, QMenu *menu, bool open)
+{
+    menu->clear();
+    const QStringList names = form->FilterDescriptions();
+    for (int i = 0; i < names.size(); ++i) {
+        QAction *a = menu->addAction(names.at(i));
+        a->setObjectName(QStringLiteral("%1Transport%2").arg(open ? QStringLiteral("Open") : QStringLiteral("SaveAs")).arg(i));
+        QObject::connect(a, &QAction::triggered, form, [form, i, open] {
+            if (open)
+                form->OpenCmd(i);
+            else
+                form->SaveWithTransport(i);
+        });
+    }
+    menu->menuAction()->setVisible(names.size() > 1);
+}
+
+} // namespace vdxDialogCommands_cpp
+using namespace vdxDialogCommands_cpp;
+
+void vdxBuildDialogCommands(TvdxDesignerForm *form)
+{
+    using KS = QKeySequence;
+    // Report menu.
+    QAction *data = dialogAction(form, "ReportDataCmd", 2384, KS(), [form] {
+        TvdxReport *report = form->Report();
+        if (!report || !form->CheckOp(drDontEditReportData))
+            return;
+        TvdxReportDataForm dialog(report, form);
+        if (vdxRunModalDialog(dialog))
+            form->ObjectModified(form);
+    });
+    QAction *vars = dialogAction(form, "VariablesCmd", 2425, KS(), [form] {
+        if (!form->Report() || !form->CheckOp(drDontEditVariables))
+            return;
+        TvdxVarEditorForm dialog(form, form);
+        if (vdxRunModalDialog(dialog))
+            form->ObjectModified(form);
+    });
+    QAction *options = dialogAction(form, "ReportOptionsCmd", 2385, KS(), [form] {
+        if (!form->Report() || !form->CheckOp(drDontChangeReportOptions))
+            return;
+        TvdxReportEditorForm dialog(form);
+        if (vdxRunModalDialog(dialog))
+            form->ObjectModified(form);
+    });
+    if (QMenuBar *bar = form->MainMenu()) {
+        auto *report = new QMenu(GetStringResources()->Get(2383), bar);
+        report->setObjectName(QStringLiteral("ReportMenu"));
+        report->addAction(data);
+        report->addAction(vars);
+        report->addSeparator();
+        report->addAction(options);
+        QAction *view = nullptr;
+        if (auto *m = bar->findChild<QMenu *>(QStringLiteral("ViewMenu")))
+            view = m->menuAction();
+        bar->insertMenu(view, report);
+    }
+
+    // File menu: New..., Open and Save with their transport submenus, Page Settings, Connections.
+    QAction *newItem = dialogAction(form, "NewItemCmd", 2418, KS(), [form] {
+        if (form->CheckOp(drDontCreateReport))
+            vdxShowNewItemDialog(form);
+    });
+    QAction *open = dialogAction(form, "OpenCmd", 2422, KS(Qt::CTRL | Qt::Key_O), [form] { form->OpenCmd(0); });
+    QAction *save = dialogAction(form, "SaveCmd", 2423, KS(Qt::CTRL | Qt::Key_S), [form] {
+        if (form->CheckOp(drDontSaveReport))
+            form->SaveFile(false, true);
+    });
+    QAction *saveAs = dialogAction(form, "SaveAsCmd", 2424, KS(), [form] {
+        if (form->CheckOp(drDontSaveReport))
+            form->SaveFile(true, true);
+    });
+    QAction *pageSettings = dialogAction(form, "PageSettingsCmd", 2426, KS(), [form] {
+        auto *page = qobject_cast<TvdxReportPage *>(form->Page());
+        if (!page || page->SubReport() || !form->CheckOp(drDontChangePageOptions))
+            return;
+        if (vdxRunEditorDialog(QStringLiteral("PageOptions"), form, page))
+            form->ObjectModified(form);
+    });
+    QAction *connections = dialogAction(form, "ConnectionsMI", 2474, KS(), [form] {
+        if (form->Report())
+            vdxShowConnEditor(form->Report());
+    });
+    auto standalone = [] { return TvdxDesigner::Live() && TvdxDesigner::Live()->Standalone(); };
+    connections->setVisible(standalone());
+    if (QMenu *file = form->FileMenu()) {
+        QAction *first = file->actions().value(0);
+        file->insertAction(first, newItem);
+        file->insertAction(first, open);
+        auto *openMenu = new QMenu(GetStringResources()->Get(2422), file);
+        openMenu->setObjectName(QStringLiteral("OpenMI"));
+        file->insertMenu(first, openMenu);
+        file->insertAction(first, save);
+        file->insertAction(first, saveAs);
+        auto *saveMenu = new QMenu(GetStringResources()->Get(2424), file);
+        saveMenu->setObjectName(QStringLiteral("SaveAsMI"));
+        file->insertMenu(first, saveMenu);
+        file->insertSeparator(first);
+        file->insertAction(first, pageSettings);
+        file->insertAction(first, connections);
+        file->insertSeparator(first);
+        fillTransportMenu(form, openMenu, true);
+        fillTransportMenu(form, saveMenu, false);
+        QObject::connect(file, &QMenu::aboutToShow, form, [form, openMenu, saveMenu, connections, standalone] {
+            fillTransportMenu(form, openMenu, true);
+            fillTransportMenu(form, saveMenu, false);
+            connections->setVisible(standalone());
+        });
+    }
+    if (QMenu *tabs = form->TabPopup)
+        tabs->addAction(pageSettings);
+
+    // Edit menu: find and replace.
+    QAction *find = dialogAction(form, "FindCmd", 2380, KS(Qt::CTRL | Qt::Key_F), [form] { toggleFindPanel(form, false); });
+    QAction *replace =
+        dialogAction(form, "ReplaceCmd", 2382, KS(Qt::CTRL | Qt::Key_R), [form] { toggleFindPanel(form, true); });
+    QAction *findNext = dialogAction(form, "FindNextCmd", 2381, KS(Qt::Key_F3), [form] {
+        if (TvdxSearchDesignForm *panel = findPanel(form))
+            panel->FindNext();
+    });
+    if (auto *edit = form->MainMenu() ? form->MainMenu()->findChild<QMenu *>(QStringLiteral("EditMenu")) : nullptr) {
+        edit->addSeparator();
+        edit->addAction(find);
+        edit->addAction(replace);
+        edit->addAction(findNext);
+    }
+
+    // View menu: designer options and the editors configurator.
+    QAction *designerOptions = dialogAction(form, "OptionsCmd", 2400, KS(), [form] { vdxShowOptionsEditor(form); });
+    QAction *edConfig = dialogAction(form, "EdConfigCmd", 6600, KS(), [form] { vdxShowRegEditorsDialog(form); });
+    if (auto *view = form->MainMenu() ? form->MainMenu()->findChild<QMenu *>(QStringLiteral("ViewMenu")) : nullptr) {
+        view->addSeparator();
+        view->addAction(designerOptions);
+        view->addAction(edConfig);
+    }
+
+    // Tab order of a dialog page's controls.
+    if (QAction *tabOrder = vdxDesignerAction(form, QStringLiteral("TabOrderMI")))
+        QObject::connect(tabOrder, &QAction::triggered, form, [form] { vdxShowTabOrderEditor(form); });
+
+    // Frame, fill and highlight editors of the toolbars.
+    connectButton(form, "FrameEditB", "Frame");
+    connectButton(form, "FillEditB", "Fill");
+    connectButton(form, "HighlightB", "Highlight");
+}
