@@ -175,6 +175,29 @@ TEST_F(DesignerDialogWiringTest, PageSettingsOkTurnsThePageAndCancelKeepsTheTemp
     EXPECT_EQ(page->Orientation(), TvdxReportPage::poLandscape);
 }
 
+TEST_F(DesignerDialogWiringTest, DoubleClickOpensTheObjectEditorAndOkMarksTheChange)
+{
+    form->SetPage(page1());
+    select({band()});
+    form->SetModified(false);
+    answer = [this](QDialog &d) {
+        EXPECT_EQ(QString::fromLatin1(d.metaObject()->className()), QStringLiteral("TvdxDataBandEditorForm"));
+        return int(mrOk);
+    };
+    const QPoint at(5, 5);
+    QMouseEvent dbl(QEvent::MouseButtonDblClick, at, form->Workspace()->mapToGlobal(at), Qt::LeftButton,
+                    Qt::LeftButton, {});
+    QApplication::sendEvent(form->Workspace(), &dbl);
+    EXPECT_EQ(shown, QStringList{QStringLiteral("TvdxDataBandEditorForm")});
+    EXPECT_TRUE(form->Modified());
+    // An object that may not be edited opens nothing.
+    shown.clear();
+    memo(2)->SetRestrictions(TvdxComponent::rfDontEdit);
+    select({memo(2)});
+    QApplication::sendEvent(form->Workspace(), &dbl);
+    EXPECT_TRUE(shown.isEmpty());
+}
+
 TEST_F(DesignerDialogWiringTest, StringsSeamWritesTheMemoLines)
 {
     answer = [](QDialog &d) {

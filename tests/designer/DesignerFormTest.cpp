@@ -359,6 +359,12 @@ TEST_F(DesignerFormTest, AClickWithAnArmedClassPutsTheNewObjectIntoTheBandUnderI
     b->SetBounds(0, 100, 0, 100);
     form->ReloadObjects(true);
     const int before = form->ModifyCount();
+    // The new memo's editor opens at once; cancelled, it changes nothing more.
+    QStringList editors;
+    ui.OnShowModal = [&editors](QDialog &d) {
+        editors << QString::fromLatin1(d.metaObject()->className());
+        return int(mrCancel);
+    };
     TDesignerWorkspace *ws = form->Workspace();
     const QPointF size = form->GetDefaultObjectSize();
     ws->SetInsertion(&TvdxMemoView::staticMetaObject, size.x(), size.y(), 0);
@@ -378,6 +384,7 @@ TEST_F(DesignerFormTest, AClickWithAnArmedClassPutsTheNewObjectIntoTheBandUnderI
     EXPECT_EQ(form->SelectedObjects()->Items(0), m);
     EXPECT_EQ(form->ModifyCount(), before + 1);
     EXPECT_TRUE(form->Objects().contains(m));
+    EXPECT_EQ(editors, QStringList{QStringLiteral("TvdxMemoEditorForm")});
 }
 
 TEST_F(DesignerFormTest, LoadingPutsEveryPictureIntoTheCache)
