@@ -218,6 +218,11 @@ TvdxDesignerHooks vdxDefaultDesignerHooks()
     hooks.CreateFindPanel = [](TvdxDesignerForm *f, QWidget *parent) -> QWidget * {
         auto *panel = new TvdxSearchDesignForm(parent);
         panel->SetDesigner(f);
+        // Find Next is there once a search found something.
+        panel->OnFindUpdate = [f](QObject *, bool found) {
+            if (QAction *next = vdxDesignerAction(f, QStringLiteral("FindNextCmd")))
+                next->setEnabled(found);
+        };
         return panel;
     };
     hooks.BuildCommands = vdxBuildDesignerCommands;

@@ -232,6 +232,7 @@ TEST_F(DesignerDialogWiringTest, MemoEditorHostsTheHighlightEditor)
 TEST_F(DesignerDialogWiringTest, FindAndReplaceKeysToggleTheFindPanel)
 {
     form->SetPage(page1());
+    EXPECT_FALSE(actionEnabled("FindNextCmd"));
     QTest::keyClick(form, Qt::Key_F, Qt::ControlModifier);
     EXPECT_TRUE(form->SearchFormVisible());
     auto *panel = form->findChild<TvdxSearchDesignForm *>();
@@ -242,7 +243,12 @@ TEST_F(DesignerDialogWiringTest, FindAndReplaceKeysToggleTheFindPanel)
     QTest::keyClick(form, Qt::Key_R, Qt::ControlModifier);
     EXPECT_TRUE(form->SearchFormVisible());
     EXPECT_TRUE(panel->chkReplace->isChecked());
-    EXPECT_NE(vdxDesignerAction(form, QStringLiteral("FindNextCmd")), nullptr);
+    // A search that finds "Text 2" enables Find Next.
+    panel->chkReplace->setChecked(false);
+    panel->FindAllCB->setChecked(false);
+    panel->edtFind->setText(QStringLiteral("Text 2"));
+    panel->Find();
+    EXPECT_TRUE(actionEnabled("FindNextCmd"));
 }
 
 TEST_F(DesignerDialogWiringTest, MenusHoldTheDialogCommandsAndTransportSubmenus)

@@ -217,6 +217,7 @@ void vdxBuildDialogCommands(TvdxDesignerForm *form)
         if (TvdxSearchDesignForm *panel = findPanel(form))
             panel->FindNext();
     });
+    findNext->setEnabled(false);
     if (auto *edit = form->MainMenu() ? form->MainMenu()->findChild<QMenu *>(QStringLiteral("EditMenu")) : nullptr) {
         edit->addSeparator();
         edit->addAction(find);
