@@ -45,5 +45,24 @@ TEST(DesignerTool, AnUnreadableFileExits1)
     EXPECT_EQ(runDesignTool({broken, QStringLiteral("--grab"), png}), 1);
 }
 
+TEST(DesignerTool, EditReportDataAndVariablesGrabTheReportDialogs)
+{
+    vdtest::TempDir dir;
+    for (const char *name : {"Report", "Data", "Variables"}) {
+        SCOPED_TRACE(name);
+        const QString png = dir.file(QStringLiteral("%1.png").arg(QLatin1String(name)));
+        QByteArray err;
+        ASSERT_EQ(runDesignTool({vdtest::dataPath(QStringLiteral("report/sample.vd3")), QStringLiteral("--edit"),
+                                 QString::fromLatin1(name), QStringLiteral("--grab"), png},
+                                &err),
+                  0)
+            << err.constData();
+        const QImage img(png);
+        EXPECT_FALSE(img.isNull());
+        // A dialog, not the 1024 x 768 window.
+        EXPECT_LT(img.width(), 1024);
+    }
+}
+
 } // namespace
 #endif

@@ -3,7 +3,8 @@
 //   vd-design FILE.vd3 --grab OUT.png  renders it offscreen to a PNG and exits
 //   vd-design FILE.vd3 --code ...      opens on the code page (the report's script)
 //   vd-design FILE.vd3 --edit NAME ... opens the double-click editor of an object
-//                                      (with --grab, the editor's window is grabbed)
+//                                      (with --grab, the editor's window is grabbed);
+//                                      Report, Data, Variables: the report's dialogs
 // A file that cannot be read is reported, the window shows an empty design,
 // and the program exits 1.
 //   vd-design --wizard --sqlite DB --dataset TABLE --fields A,B [--group G]...
@@ -13,12 +14,14 @@
 #include "ToolReport.h"
 #include "app/startup/vdObjectKinds.h"
 #include "designer/periphery/wizard/vdxStdWizard.h"
+#include "designer/shell/commands/vdxDesignerToolbars.h"
 #include "designer/shell/vdxDesgn.h"
 #include "platform/Exception.h"
 #include "platform/UiProvider.h"
 #include "report/vdxClass.h"
 #include "report/vdxDsgnIntf.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QDialog>
 #include <QDir>
@@ -69,19 +72,6 @@ bool loadTemplate(TvdxReport &report, const QString &file)
 int editObject(TvdxDesignerForm *form, TvdxReport &report, const QString &name, const QString &grabFile,
                HeadlessUiProvider &headless)
 {
-    auto *object = qobject_cast<TvdxComponent *>(report.FindObject(name));
-    if (!object) {
-        std::fprintf(stderr, "vd-design: no object named %s\n", qPrintable(name));
-        return 1;
-    }
-    if (object->Page())
-        form->SetPage(object->Page());
-    std::unique_ptr<TvdxComponentEditor> editor(
-        vdxComponentEditorRegistry().GetComponentEditor(object, form, nullptr));
-    if (!editor || !editor->HasEditor()) {
-        std::fprintf(stderr, "vd-design: %s has no editor\n", qPrintable(name));
-        return 1;
-    }
     int status = 0;
     bool shown = false;
     if (!grabFile.isEmpty())
@@ -95,8 +85,34 @@ int editObject(TvdxDesignerForm *form, TvdxReport &report, const QString &name, 
             }
             return int(mrCancel);
         };
+    // "Report", "Data" and "Variables" open the report's own dialogs through
+    // the window's commands.
+    static const std::pair<const char *, const char *> reportDialogs[] = {
+        {"Report", "ReportOptionsCmd"}, {"Data", "ReportDataCmd"}, {"Variables", "VariablesCmd"}};
+    QAction *command = nullptr;
+    for (const auto &[dialogName, commandName] : reportDialogs)
+        if (name == QLatin1String(dialogName))
+            command = vdxDesignerAction(form, QString::fromLatin1(commandName));
+    std::unique_ptr<TvdxComponentEditor> editor;
+    if (!command) {
+        auto *object = qobject_cast<TvdxComponent *>(report.FindObject(name));
+        if (!object) {
+            std::fprintf(stderr, "vd-design: no object named %s\n", qPrintable(name));
+            return 1;
+        }
+        if (object->Page())
+            form->SetPage(object->Page());
+        editor.reset(vdxComponentEditorRegistry().GetComponentEditor(object, form, nullptr));
+        if (!editor || !editor->HasEditor()) {
+            std::fprintf(stderr, "vd-design: %s has no editor\n", qPrintable(name));
+            return 1;
+        }
+    }
     try {
-        editor->Edit();
+        if (command)
+            command->trigger();
+        else
+            editor->Edit();
     } catch (const Exception &e) {
         std::fprintf(stderr, "vd-design: %s\n", qPrintable(e.message()));
         return 1;
