@@ -243,6 +243,15 @@ TEST_F(DesignerDialogWiringTest, FindAndReplaceKeysToggleTheFindPanel)
     QTest::keyClick(form, Qt::Key_R, Qt::ControlModifier);
     EXPECT_TRUE(form->SearchFormVisible());
     EXPECT_TRUE(panel->chkReplace->isChecked());
+    // The toolbar's switch shows the panel's state and hides it.
+    QToolButton *findB = vdxDesignerButton(form, QStringLiteral("FindB"));
+    ASSERT_NE(findB, nullptr);
+    EXPECT_TRUE(findB->isChecked());
+    findB->click();
+    EXPECT_FALSE(form->SearchFormVisible());
+    EXPECT_FALSE(findB->isChecked());
+    findB->click();
+    EXPECT_TRUE(form->SearchFormVisible());
     // A search that finds "Text 2" enables Find Next.
     panel->chkReplace->setChecked(false);
     panel->FindAllCB->setChecked(false);

@@ -24,6 +24,8 @@
 #include <QCheckBox>
 #include <QMenu>
 #include <QMenuBar>
+#include <QSignalBlocker>
+#include <QToolBar>
 #include <QToolButton>
 #include <functional>
 
@@ -54,6 +56,10 @@ void toggleFindPanel(TvdxDesignerForm *form, bool replace)
 {
     const bool show = !form->SearchFormVisible();
     form->SetSearchFormVisible(show);
+    if (QToolButton *findB = vdxDesignerButton(form, QStringLiteral("FindB"))) {
+        const QSignalBlocker block(findB);
+        findB->setChecked(form->SearchFormVisible());
+    }
     if (TvdxSearchDesignForm *panel = findPanel(form); panel && show && panel->chkReplace)
         panel->chkReplace->setChecked(replace);
     if (!show && form->isVisible())
@@ -111,6 +117,32 @@ void fillTransportMenu(TvdxDesignerForm *form, QMenu *menu, bool open)
         });
     }
     menu->menuAction()->setVisible(names.size() > 1);
+}
+
+// The find panel's switch follows Delete Page on the Standard toolbar.
+void addFindButton(TvdxDesignerForm *form)
+{
+    auto *tb = form->DockTop() ? form->DockTop()->findChild<QToolBar *>(QStringLiteral("StandardTB")) : nullptr;
+    if (!tb)
+        return;
+    const QList<QAction *> actions = tb->actions();
+    QAction *afterDelete = nullptr;
+    QToolButton *deleteB = vdxDesignerButton(form, QStringLiteral("DeletePageB"));
+    for (int i = 0; i < actions.size(); ++i)
+        if (deleteB && tb->widgetForAction(actions.at(i)) == deleteB)
+            afterDelete = actions.value(i + 1);
+    auto *findB = new QToolButton(tb);
+    findB->setObjectName(QStringLiteral("FindB"));
+    findB->setCheckable(true);
+    findB->setAutoRaise(true);
+    findB->setIcon(vdxDesignerButtonImage(134));
+    findB->setProperty("ImageIndex", 134);
+    tb->insertWidget(afterDelete, findB);
+    QObject::connect(findB, &QToolButton::clicked, form, [form, findB](bool down) {
+        form->SetSearchFormVisible(down);
+        const QSignalBlocker block(findB);
+        findB->setChecked(form->SearchFormVisible());
+    });
 }
 
 } // namespace vdxDialogCommands_cpp
@@ -208,6 +240,7 @@ void vdxBuildDialogCommands(TvdxDesignerForm *form)
     }
     if (QMenu *tabs = form->TabPopup)
         tabs->addAction(pageSettings);
+    addFindButton(form);
 
     // Edit menu: find and replace.
     QAction *find = dialogAction(form, "FindCmd", 2380, KS(Qt::CTRL | Qt::Key_F), [form] { toggleFindPanel(form, false); });
