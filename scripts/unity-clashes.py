@@ -38,6 +38,10 @@ def strip(text):
 def local_names(path):
     text = strip(open(path, encoding="utf-8", errors="replace").read())
     names = {}
+    # Names of a file's own named namespace that the file then opens with
+    # "using namespace" meet the next file's in a batch just the same.
+    ns_names = collections.defaultdict(dict)
+    ns_stack = []
     stack = []  # 'anon', 'ns', 'other'
     stmt = ""
     line_no = 1
@@ -54,22 +58,33 @@ def local_names(path):
                     m = re.match(r'^namespace\s*(\w*)\s*$', s)
                     if m:
                         stack.append("ns" if m.group(1) else "anon")
+                        ns_stack.append(m.group(1))
                         stmt = ""
                         continue
+                if not local and ns_stack and ns_stack[-1] and not re.match(r'^(extern|using)\b', s):
+                    name = declared_name(s)
+                    if name:
+                        ns_names[ns_stack[-1]].setdefault(name, stmt_line)
                 if local and not s.startswith("extern") and not re.match(r'^using\s+(namespace\b|[\w:]+::\w+$)', s):
                     name = declared_name(s)
                     if name:
                         names.setdefault(name, stmt_line)
             if ch == "{":
                 stack.append("other" if not stmt.strip().startswith("namespace") else "ns")
+                ns_stack.append(None)
             elif ch == "}":
                 if stack:
                     stack.pop()
+                if ns_stack:
+                    ns_stack.pop()
             stmt = ""
             continue
         if not stmt.strip():
             stmt_line = line_no
         stmt += ch
+    for used in re.findall(r'^using\s+namespace\s+(\w+)\s*;', text, flags=re.M):
+        for name, line in ns_names.get(used, {}).items():
+            names.setdefault(name, line)
     return names
 
 

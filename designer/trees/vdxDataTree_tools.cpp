@@ -37,7 +37,7 @@ private:
     bool m_rootOnly;
 };
 
-QIcon dataTreeMainImage(int index)
+QIcon treeButtonImage(int index)
 {
     TvdImageList *images = GetImageResources()->MainButtonImages();
     return images && index >= 0 && index < images->Count() ? QIcon(QPixmap::fromImage(images->Image(index))) : QIcon();
@@ -48,7 +48,7 @@ QTreeWidgetItem *classNode(QTreeWidgetItem *parent, const QString &text, int ima
     auto *node = new QTreeWidgetItem(parent);
     node->setText(0, text);
     node->setData(0, vdxImageIndexRole, image);
-    node->setIcon(0, dataTreeMainImage(image));
+    node->setIcon(0, treeButtonImage(image));
     return node;
 }
 
@@ -129,7 +129,7 @@ void TvdxDataTreeForm::makeTools()
         TvdxDataTreeSortType type;
     } sorts[] = {{4330, 127, dtsUnsorted}, {4328, 125, dtsAscending}, {4329, 126, dtsDescending}};
     for (const auto &s : sorts) {
-        QAction *a = FSortPopUp->addAction(dataTreeMainImage(s.image), GetResStr(s.res));
+        QAction *a = FSortPopUp->addAction(treeButtonImage(s.image), GetResStr(s.res));
         a->setCheckable(true);
         a->setData(int(s.type));
         FSortGroup->addAction(a);
@@ -248,7 +248,7 @@ void TvdxDataTreeForm::updateClassesTree()
     auto *root = new QTreeWidgetItem(FClassesTree);
     root->setText(0, GetResStr(2106));
     root->setData(0, vdxImageIndexRole, 66);
-    root->setIcon(0, dataTreeMainImage(66));
+    root->setIcon(0, treeButtonImage(66));
     if (FReport && FReport->Script()) {
         if (!FContents) {
             FReport->Script()->AddRTTI();

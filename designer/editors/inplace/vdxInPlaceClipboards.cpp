@@ -23,7 +23,7 @@ QString clipboardText()
     return c ? c->text() : QString();
 }
 
-bool modifiable(TvdxComponent *c) { return c && !(c->Restrictions() & TvdxComponent::rfDontModify); }
+bool clipboardModifiable(TvdxComponent *c) { return c && !(c->Restrictions() & TvdxComponent::rfDontModify); }
 
 QList<TvdxComponent *> selectionOf(const TvdxInteractiveEventsParams &p)
 {
@@ -100,7 +100,7 @@ void TvdxInPlaceMemoCopyPasteEditor::PasteContent(TvdxComponent *pasteTo, TvdxIn
                                                   QIODevice *buffer, TvdxCopyPasteType)
 {
     auto *memo = qobject_cast<TvdxCustomMemoView *>(pasteTo);
-    if (!memo || !modifiable(memo))
+    if (!memo || !clipboardModifiable(memo))
         return;
     const QString before = memo->Text();
     if (!buffer || eventParams.SelectionList)
@@ -159,7 +159,7 @@ void TvdxInPlacePictureCopyPasteEditor::PasteContent(TvdxComponent *pasteTo, Tvd
         targets = {pasteTo};
     bool changed = false;
     for (TvdxComponent *t : targets)
-        if (auto *p = qobject_cast<TvdxPictureView *>(t); p && modifiable(p)) {
+        if (auto *p = qobject_cast<TvdxPictureView *>(t); p && clipboardModifiable(p)) {
             p->Picture()->SetGraphic(picture.Graphic());
             changed = true;
         }

@@ -64,7 +64,7 @@ TvdxFrame *stateFrameOf(TvdxComponent *c)
     return nullptr;
 }
 
-QString widthText(double w)
+QString frameWidthText(double w)
 {
     const QString text = QString::number(w);
     return text.contains(QLatin1Char('.')) ? QString(text).replace(QLatin1Char('.'), QLocale().decimalPoint()) : text;
@@ -171,7 +171,7 @@ void vdxUpdateDesignerControls(TvdxDesignerForm *form)
         if (frameWidth) {
             frameWidth->clear();
             for (double w : {0.1, 0.5, 1.0, 1.5, 2.0, 3.0, 4.0, 5.0, 6.0, 7.0, 8.0, 9.0, 10.0})
-                frameWidth->addItem(widthText(w));
+                frameWidth->addItem(frameWidthText(w));
         }
         if (TvdxFrame *frame = stateFrameOf(p)) {
             static const TvdxFrame::TvdxFrameType types[] = {TvdxFrame::ftTop, TvdxFrame::ftBottom, TvdxFrame::ftLeft,
@@ -179,7 +179,7 @@ void vdxUpdateDesignerControls(TvdxDesignerForm *form)
             for (int i = 0; i < 4; ++i)
                 setDown(form, lines[i], frame->Typ().testFlag(types[i]));
             if (frameWidth)
-                frameWidth->setEditText(widthText(frame->Width()));
+                frameWidth->setEditText(frameWidthText(frame->Width()));
         }
     } else {
         for (QComboBox *b : {fontName, fontSize, frameWidth})
