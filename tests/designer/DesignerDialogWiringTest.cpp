@@ -198,6 +198,26 @@ TEST_F(DesignerDialogWiringTest, DoubleClickOpensTheObjectEditorAndOkMarksTheCha
     EXPECT_TRUE(shown.isEmpty());
 }
 
+TEST_F(DesignerDialogWiringTest, ReportDialogsOkMarkTheChangeCancelKeepsTheTemplate)
+{
+    form->SetPage(page1());
+    const QString before = templateText();
+    for (const char *command : {"ReportOptionsCmd", "ReportDataCmd", "VariablesCmd"}) {
+        SCOPED_TRACE(command);
+        form->SetModified(false);
+        answer = nullptr;
+        trigger(command);
+        EXPECT_FALSE(form->Modified());
+        EXPECT_EQ(templateText(), before);
+        answer = [](QDialog &) { return int(mrOk); };
+        trigger(command);
+        EXPECT_TRUE(form->Modified());
+    }
+    auto *fonts = form->findChild<QComboBox *>(QStringLiteral("FontNameCB"));
+    ASSERT_NE(fonts, nullptr);
+    EXPECT_GT(fonts->count(), 0);
+}
+
 TEST_F(DesignerDialogWiringTest, StringsSeamWritesTheMemoLines)
 {
     answer = [](QDialog &d) {

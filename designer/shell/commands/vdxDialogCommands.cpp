@@ -22,6 +22,8 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QComboBox>
+#include <QFontDatabase>
 #include <QMenu>
 #include <QMenuBar>
 #include <QSignalBlocker>
@@ -171,8 +173,17 @@ void vdxBuildDialogCommands(TvdxDesignerForm *form)
         if (!form->Report() || !form->CheckOp(drDontChangeReportOptions))
             return;
         TvdxReportEditorForm dialog(form);
-        if (vdxRunModalDialog(dialog))
-            form->ObjectModified(form);
+        if (!vdxRunModalDialog(dialog))
+            return;
+        // Another printer may offer other fonts.
+        if (auto *fonts = form->findChild<QComboBox *>(QStringLiteral("FontNameCB"))) {
+            const QSignalBlocker block(fonts);
+            const QString current = fonts->currentText();
+            fonts->clear();
+            fonts->addItems(QFontDatabase::families());
+            fonts->setCurrentText(current);
+        }
+        form->ObjectModified(form);
     });
     if (QMenuBar *bar = form->MainMenu()) {
         auto *report = new QMenu(GetStringResources()->Get(2383), bar);
