@@ -1,6 +1,8 @@
 // Table cells on the design surface: a data field from the drop-down list or
-// the data tree, like text objects, and the designer's text editor behind the
-// cell's Edit command.
+// the data tree, typing in place and content copy and paste, like text
+// objects, and the designer's text editor behind the cell's Edit command.
+#include "designer/editors/inplace/vdxInPlaceClipboards.h"
+#include "designer/editors/inplace/vdxInPlaceTextEditors.h"
 #include "designer/editors/memo/vdxEditMemo.h"
 #include "designer/vdxInPlaceEditors.h"
 #include "objects/table/design/vdxTableObjectEditors.h"
@@ -30,9 +32,12 @@ bool editCellText(TvdxTableCell *cell, TvdxCustomDesigner *designer, QString &te
 static void vdxRegisterTableCellEditors()
 {
     using namespace vdxTableInPlaceEditors_cpp;
+    // A cell is a text object: the same editors, then its content copy and paste.
     vdxInPlaceEditorRegistry().Register(&TvdxTableCell::staticMetaObject,
-                                        {vdxInPlaceEditorClass<TvdxInPlaceDataFiledEditor>()},
-                                        {vdxEditorVisibility(evDesigner)});
+                                        {vdxInPlaceEditorClass<TvdxInPlaceDataFiledEditor>(),
+                                         vdxInPlaceEditorClass<TvdxInPlaceMemoEditor>(),
+                                         vdxInPlaceEditorClass<TvdxInPlaceMemoCopyPasteEditor>()},
+                                        {vdxEditorVisibility(evDesigner), evBoth, evBoth});
     vdxTableCellTextEditorHook() = &editCellText;
 }
 

@@ -5,6 +5,7 @@
 #include "barcode/vdxBarcodeView.h"
 #include "designer/vdxBarcodeInPlaceEditors.h"
 #include "designer/vdxInPlaceEditors.h"
+#include "objects/table/vdxTableCell.h"
 #include "platform/IniFile.h"
 #include "report/vdxClass_memo.h"
 #include "report/vdxClass_picture.h"
@@ -296,6 +297,9 @@ TEST(InPlaceStartUp, EditorsModuleAndBarcodeObjectsRegisterTheDataFieldEditor)
     EXPECT_EQ(editorNames(itemOf(reg, &TvdxPictureView::staticMetaObject)),
               (QStringList{"TvdxInPlaceDataFiledEditor", "TvdxInPlaceDataLinkEditor",
                            "TvdxInPlacePictureCopyPasteEditor"}));
+    // Table cells take the text object's editors in the same order.
+    EXPECT_EQ(editorNames(itemOf(reg, &TvdxTableCell::staticMetaObject)),
+              (QStringList{"TvdxInPlaceDataFiledEditor", "TvdxInPlaceMemoEditor", "TvdxInPlaceMemoCopyPasteEditor"}));
     const int i2D = reg.IndexOf(QStringLiteral("TvdxBarcode2DView"));
     const int iLinear = reg.IndexOf(QStringLiteral("TvdxBarCodeView"));
     EXPECT_LT(i2D, iLinear);
