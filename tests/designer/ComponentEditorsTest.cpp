@@ -10,9 +10,12 @@
 #include "designer/scripteditor/vdxCodeUtils.h"
 #include "report/vdxClass_band.h"
 #include "report/vdxClass_dialog.h"
+#include "report/vdxClass_line.h"
 #include "report/vdxClass_memo.h"
 #include "report/vdxClass_page.h"
 #include "report/vdxClass_picture.h"
+#include "report/vdxClass_shape.h"
+#include "report/vdxDsgnIntf.h"
 
 #include <QAction>
 #include <QBuffer>
@@ -305,3 +308,40 @@ TEST_F(ComponentEditorsFixture, ASubreportsDoubleClickShowsItsPage)
 }
 
 } // namespace
+
+// The designer's palette offers the standard drawing objects with their
+// images, and the flags make the line kind or the shape of the new object.
+TEST(StandardPalette, DrawingObjectsAreOnThePaletteWithTheirImagesAndFlags)
+{
+    vdxRegisterStandardComponentEditors();
+    TvdxObjectCollection &p = vdxObjectRegistry();
+    auto find = [&](const QMetaObject *cls, quint16 flags) -> TvdxObjectItem * {
+        for (int i = 0; i < p.Count(); ++i)
+            if (p.GetObjectItem(i)->ClassRef == cls && p.GetObjectItem(i)->Flags == flags)
+                return p.GetObjectItem(i);
+        return nullptr;
+    };
+    const struct {
+        const QMetaObject *cls;
+        quint16 flags;
+        int image;
+        const char *category;
+    } cases[] = {
+        {&TvdxMemoView::staticMetaObject, 0, 2, ""},       {&TvdxPictureView::staticMetaObject, 0, 3, ""},
+        {&TvdxSubreport::staticMetaObject, 0, 4, ""},      {&TvdxSysMemoView::staticMetaObject, 0, 32, ""},
+        {&TvdxLineView::staticMetaObject, 0, 5, "Draw"},   {&TvdxLineView::staticMetaObject, 1, 7, "Draw"},
+        {&TvdxLineView::staticMetaObject, 4, 65, "Draw"},  {&TvdxShapeView::staticMetaObject, 2, 10, "Draw"},
+        {&TvdxShapeView::staticMetaObject, 4, 31, "Draw"},
+    };
+    for (const auto &c : cases) {
+        TvdxObjectItem *item = find(c.cls, c.flags);
+        ASSERT_NE(item, nullptr) << c.cls->className() << " flags " << c.flags;
+        EXPECT_EQ(item->ButtonImageIndex, c.image) << c.cls->className();
+        EXPECT_EQ(item->CategoryName, QString::fromLatin1(c.category)) << c.cls->className();
+    }
+    // Text objects go on data and report pages alike; registering twice adds nothing.
+    EXPECT_EQ(find(&TvdxMemoView::staticMetaObject, 0)->Category, vdxCategory(ctData) | vdxCategory(ctReport));
+    const int count = p.Count();
+    vdxRegisterStandardComponentEditors();
+    EXPECT_EQ(p.Count(), count);
+}

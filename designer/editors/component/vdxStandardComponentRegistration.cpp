@@ -13,6 +13,8 @@
 #include "report/vdxClass_memo.h"
 #include "report/vdxClass_page.h"
 #include "report/vdxClass_picture.h"
+#include "report/vdxClass_shape.h"
+#include "report/vdxClass_signature.h"
 #include "report/vdxDMPClass.h"
 
 #include <QtGlobal>
@@ -58,6 +60,41 @@ bool runSysMemoDialog(TvdxCustomDesigner *designer, TvdxComponent *component)
 }
 } // namespace vdxStandardComponentRegistrationImpl
 
+namespace vdxStandardComponentRegistrationImpl {
+
+// The drawing objects on the designer's palette; the flags become the new
+// object's line kind or shape.
+void registerPalette()
+{
+    TvdxObjectCollection &p = vdxObjectRegistry();
+    const TvdxObjectCategories dataAndReport = vdxCategory(ctData) | vdxCategory(ctReport);
+    p.RegisterObject1<TvdxMemoView>(QImage(), QString(), QString(), 0, 2, dataAndReport);
+    p.RegisterObject1<TvdxPictureView>(QImage(), QString(), QString(), 0, 3);
+    vdxRegisterSignatureView();
+    p.RegisterObject1<TvdxSubreport>(QImage(), QString(), QString(), 0, 4, vdxCategory(ctReport) | vdxCategory(ctDMP));
+    p.RegisterObject1<TvdxSysMemoView>(QImage(), QString(), QString(), 0, 32);
+    const QString draw = QStringLiteral("Draw");
+    p.RegisterCategory(draw, QImage(), QStringLiteral("obCatDraw"), 6);
+    p.RegisterCategory(QStringLiteral("Other"), QImage(), QStringLiteral("obCatOther"), 66);
+    p.RegisterObject1<TvdxLineView>(QImage(), QString(), draw, 0, 5, dataAndReport);
+    p.RegisterObject1<TvdxLineView>(QImage(), QStringLiteral("obDiagLine"), draw, 1, 7);
+    for (quint16 arrows = 2; arrows <= 4; ++arrows)
+        p.RegisterObject1<TvdxLineView>(QImage(), QStringLiteral("obDiagLine"), draw, arrows, 61 + arrows);
+    const struct {
+        TvdxShapeView::TvdxShapeKind kind;
+        int image;
+        const char *hint;
+    } shapes[] = {{TvdxShapeView::skRectangle, 8, "obRect"},
+                  {TvdxShapeView::skRoundRectangle, 9, "obRoundRect"},
+                  {TvdxShapeView::skEllipse, 10, "obEllipse"},
+                  {TvdxShapeView::skTriangle, 11, "obTrian"},
+                  {TvdxShapeView::skDiamond, 31, "obDiamond"}};
+    for (const auto &s : shapes)
+        p.RegisterObject1<TvdxShapeView>(QImage(), QString::fromLatin1(s.hint), draw, quint16(s.kind), s.image);
+}
+
+} // namespace vdxStandardComponentRegistrationImpl
+
 void vdxRegisterStandardComponentEditors()
 {
     using namespace vdxStandardComponentRegistrationImpl;
@@ -65,6 +102,7 @@ void vdxRegisterStandardComponentEditors()
     if (done)
         return;
     done = true;
+    registerPalette();
     TvdxComponentEditorCollection &r = vdxComponentEditorRegistry();
     r.Register(&TvdxReportPage::staticMetaObject, &make<TvdxPageEditor>);
     r.Register(&TvdxView::staticMetaObject, &make<TvdxViewEditor>);
