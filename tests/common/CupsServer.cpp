@@ -167,6 +167,13 @@ CupsServer &CupsServer::Shared()
             if (!server.AddRawQueue("A-Printer") || !server.AddRawQueue("b-Printer", true)) {
                 server.m_skip = "could not add the test queues: " + server.m_skip;
                 server.m_ok = false;
+            } else {
+                // A loaded machine can answer the first listing before the
+                // queues show: tests start once both are listed.
+                const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+                CupsPrinterBackend cups;
+                while (cups.Printers().size() < 2 && std::chrono::steady_clock::now() < deadline)
+                    QThread::msleep(100);
             }
         }
     });
