@@ -10,18 +10,11 @@ TvdxPrinters::TvdxPrinters(PrinterBackend *backend, PrinterFactory factory)
     : FBackend(backend ? backend : &vdPrinterBackend()), FFactory(std::move(factory))
 {
     FillPrinters();
-    if (Count() > 0) {
-        FHasPhysicalPrinters = true;
+    if (FHasPhysicalPrinters) {
         SetPrinterIndex(IndexOf(GetDefaultPrinterName().trimmed()));
         if (FPrinterIndex == -1)
             SetPrinterIndex(0);
     } else {
-        {
-            QMutexLocker lock(&FCriticalSection);
-            FPrinterList.push_back(
-                std::make_unique<TvdxVirtualPrinter>(GetResStrByName(QStringLiteral("prVirtual")), QString()));
-        }
-        FHasPhysicalPrinters = false;
         SetPrinterIndex(0);
     }
 }
@@ -59,6 +52,12 @@ void TvdxPrinters::FillPrinters()
         FPrinters << e.name;
         FPrinterList.push_back(std::move(e.printer));
     }
+    // Decided at every refresh: queues added or removed since the list was
+    // made show up, and without any the virtual printer stands in.
+    FHasPhysicalPrinters = !found.empty();
+    if (!FHasPhysicalPrinters)
+        FPrinterList.push_back(
+            std::make_unique<TvdxVirtualPrinter>(GetResStrByName(QStringLiteral("prVirtual")), QString()));
 }
 
 int TvdxPrinters::Count() const

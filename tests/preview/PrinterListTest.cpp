@@ -46,6 +46,28 @@ TEST(PrinterList, NoQueueGivesTheVirtualPrinter)
     EXPECT_TRUE(v->Initialized());
 }
 
+// The list is refreshed when queues come or go after it was made (a print
+// server started later): the physical printers replace the stand-in, and
+// the stand-in returns when the last queue goes.
+TEST(PrinterList, RefreshingFindsQueuesAddedOrRemovedLater)
+{
+    FakePrinterBackend b;
+    TvdxPrinters list(&b);
+    ASSERT_FALSE(list.HasPhysicalPrinters());
+    addQueue(b, "A-Printer");
+    addQueue(b, "b-Printer");
+    list.FillPrinters();
+    EXPECT_TRUE(list.HasPhysicalPrinters());
+    EXPECT_EQ(list.Printers(), (QStringList{"A-Printer", "b-Printer"}));
+    EXPECT_EQ(list.Count(), 2);
+    b.queues.clear();
+    b.order.clear();
+    list.FillPrinters();
+    EXPECT_FALSE(list.HasPhysicalPrinters());
+    ASSERT_EQ(list.Count(), 1);
+    EXPECT_NE(dynamic_cast<TvdxVirtualPrinter *>(list.Items(0)), nullptr);
+}
+
 TEST(PrinterList, SortedWithTheDefaultCurrent)
 {
     FakePrinterBackend b;
