@@ -15,6 +15,7 @@
 #include "designer/trees/vdxDataTree.h"
 #include "designer/trees/vdxReportTree.h"
 #include "preview/vdxDock.h"
+#include "report/vdxClass_page.h"
 #include "report/vdxClass_report.h"
 
 #include <QBoxLayout>

@@ -1,4 +1,5 @@
 #include "designer/editors/barcode/vdxBarcode2DEditorForm.h"
+#include "designer/editors/barcode/vdxBarcodeRotation.h"
 
 #include "barcode/vdxBarcode2DProperties.h"
 #include "barcode/vdxBarcode2DTypes.h"
@@ -265,10 +266,7 @@ void TvdxBarcode2DEditorForm::UpdateResouces()
     RotationGB->setTitle(GetResStr(3505));
     AutoSizeCB->setText(GetResStrByName(QStringLiteral("pvAutoSize")));
     ViewTextCB->setText(GetResStr(3507));
-    Rotation0RB->setText(GetResStr(3508));
-    Rotation90RB->setText(GetResStr(3509));
-    Rotation180RB->setText(GetResStr(3510));
-    Rotation270RB->setText(GetResStr(3511));
+    rotationRadios().SetCaptions();
     OkB->setText(GetResStr(1));
     CancelB->setText(GetResStr(2));
 }
@@ -287,27 +285,21 @@ void TvdxBarcode2DEditorForm::SetBarcode(TvdxBarcode2DView *barcode)
     ViewTextCB->setChecked(barcode->ShowText());
     ZoomE->setText(FloatToStr(barcode->Zoom()));
     EditText->setText(barcode->Text());
-    switch (barcode->Rotation()) {
-    case 90: Rotation90RB->setChecked(true); break;
-    case 180: Rotation180RB->setChecked(true); break;
-    case 270: Rotation270RB->setChecked(true); break;
-    default: Rotation0RB->setChecked(true); break;
-    }
+    rotationRadios().Show(barcode->Rotation());
     m_updating = false;
     Tabs->setCurrentIndex(0);
     loadProperties();
     ExamplePB->update();
 }
 
+TvdxBarcodeRotationRadios TvdxBarcode2DEditorForm::rotationRadios() const
+{
+    return {Rotation0RB, Rotation90RB, Rotation180RB, Rotation270RB};
+}
+
 int TvdxBarcode2DEditorForm::CheckedRotation() const
 {
-    if (Rotation90RB->isChecked())
-        return 90;
-    if (Rotation180RB->isChecked())
-        return 180;
-    if (Rotation270RB->isChecked())
-        return 270;
-    return 0;
+    return rotationRadios().Checked();
 }
 
 void TvdxBarcode2DEditorForm::updatePages()

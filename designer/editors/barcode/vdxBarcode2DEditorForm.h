@@ -4,6 +4,8 @@
 // object at once; Cancel restores it from the snapshot taken when shown.
 // Every setting is checked before anything is written on OK.
 #pragma once
+#include "designer/editors/barcode/vdxBarcodeRotation.h"
+
 #include <QDialog>
 #include <memory>
 
@@ -62,6 +64,7 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    TvdxBarcodeRotationRadios rotationRadios() const;
     void typeChanged();
     void loadProperties();
     void valueEdited(int row);

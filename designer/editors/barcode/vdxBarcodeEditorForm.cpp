@@ -1,4 +1,5 @@
 #include "designer/editors/barcode/vdxBarcodeEditorForm.h"
+#include "designer/editors/barcode/vdxBarcodeRotation.h"
 
 #include "barcode/vdxBarcode.h"
 #include "barcode/vdxBarcodeView.h"
@@ -163,10 +164,7 @@ void TvdxBarcodeEditorForm::UpdateResouces()
     RotationGB->setTitle(GetResStr(3505));
     CalcCheckSumCB->setText(GetResStr(3506));
     ViewTextCB->setText(GetResStr(3507));
-    Rotation0RB->setText(GetResStr(3508));
-    Rotation90RB->setText(GetResStr(3509));
-    Rotation180RB->setText(GetResStr(3510));
-    Rotation270RB->setText(GetResStr(3511));
+    rotationRadios().SetCaptions();
     OkB->setText(GetResStr(1));
     CancelB->setText(GetResStr(2));
 }
@@ -184,26 +182,20 @@ void TvdxBarcodeEditorForm::SetBarcode(TvdxBarCodeView *barcode)
     CalcCheckSumCB->setChecked(barcode->CalcCheckSum());
     ViewTextCB->setChecked(barcode->ShowText());
     ZoomE->setText(FloatToStr(barcode->Zoom()));
-    switch (barcode->Rotation()) {
-    case 90: Rotation90RB->setChecked(true); break;
-    case 180: Rotation180RB->setChecked(true); break;
-    case 270: Rotation270RB->setChecked(true); break;
-    default: Rotation0RB->setChecked(true); break;
-    }
+    rotationRadios().Show(barcode->Rotation());
     EditText->setText(barcode->Text());
     m_updating = false;
     ExamplePB->update();
 }
 
+TvdxBarcodeRotationRadios TvdxBarcodeEditorForm::rotationRadios() const
+{
+    return {Rotation0RB, Rotation90RB, Rotation180RB, Rotation270RB};
+}
+
 int TvdxBarcodeEditorForm::CheckedRotation() const
 {
-    if (Rotation90RB->isChecked())
-        return 90;
-    if (Rotation180RB->isChecked())
-        return 180;
-    if (Rotation270RB->isChecked())
-        return 270;
-    return 0;
+    return rotationRadios().Checked();
 }
 
 void TvdxBarcodeEditorForm::typeChanged()

@@ -3,6 +3,8 @@
 // preview. Type and sample text change the object at once; Cancel restores
 // it from the snapshot taken when the dialog was shown.
 #pragma once
+#include "designer/editors/barcode/vdxBarcodeRotation.h"
+
 #include <QDialog>
 #include <memory>
 
@@ -48,6 +50,7 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    TvdxBarcodeRotationRadios rotationRadios() const;
     void typeChanged();
     void storeText();
     void stepZoom(int delta);
