@@ -163,6 +163,9 @@ struct TvdxInteractiveEventsParams {
     TvdxGridType GridType = gt1pt;
     long double GridX = 0;
     long double GridY = 0;
+    // The cursor the object under the pointer asks the host to show where
+    // the host shows none of its own; the arrow asks for nothing.
+    Qt::CursorShape Cursor = Qt::ArrowCursor;
 };
 
 // Acts on a report object directly on the design surface or in the preview.

@@ -286,6 +286,8 @@ protected:
     std::unique_ptr<TvdxComponentEditorsList> FInPlaceEditorsList;
     TvdxComponent *FLastObjectOver = nullptr;
     TvdxComponent *FMouseDownObject = nullptr;
+    // The cursor the object under the mouse asked for at the last move.
+    Qt::CursorShape FObjectCursor = Qt::ArrowCursor;
     bool FPopUpActive = false;
     bool FEnableHint = true;
     // Pixel rectangles of the views as last drawn (for the overlap highlight).

@@ -241,6 +241,7 @@ void TvdxDesignerWorkspace::HideInsertion()
 // ---------------------------------------------------------------------------
 void TvdxDesignerWorkspace::TrackObjectUnderMouse(int x, int y, unsigned shift)
 {
+    FObjectCursor = Qt::ArrowCursor;
     if (!FPage)
         return;
     if (!(FMode1 == dmNone || FMode1 == dmInplaceEdit || FMode1 == dmInsertObject || FMode1 == dmInsertLine))
@@ -257,8 +258,10 @@ void TvdxDesignerWorkspace::TrackObjectUnderMouse(int x, int y, unsigned shift)
     TvdxInteractiveEventsParams p;
     FillEventParams(p);
     try {
-        if (next)
+        if (next) {
             next->MouseMove(x, y, shift, p);
+            FObjectCursor = p.Cursor;
+        }
         if (next != FLastObjectOver) {
             // A hint shown for one text object goes when the mouse leaves it.
             TBaseHintWindow::HideHint();
@@ -515,6 +518,10 @@ void TvdxDesignerWorkspace::MouseMove(int x, int y, unsigned shift)
     bool notify = SelectedCount() == 0;
     if (!FMouseDown) {
         HoverDetect(x, y, shift);
+        // Where the surface has no handle of its own, the object's cursor shows
+        // (a table's grid lines).
+        if (FMode == dmSelect && FMode1 == dmNone && FObjectCursor != Qt::ArrowCursor)
+            setCursor(FObjectCursor);
         if (FMode == dmInsert && FMode1 == dmInsertObject) {
             long double dx = x / FScale - FInsertion.Left, dy = y / FScale - FInsertion.Top;
             if (!SnapStep(dx, dy, shift)) {

@@ -424,40 +424,41 @@ TEST(TableDesigner, CellEditGoesThroughTheInstalledTextEditor)
 }
 
 // Over a grid line the table asks the surface for the split cursors, the
-// diagonal one where two lines meet, and gives the cursor back on leaving.
-TEST(TableDesigner, GridLinesSetTheSurfaceCursor)
+// diagonal one where two lines meet, and for nothing elsewhere; it never
+// sets a cursor on the surface itself.
+TEST(TableDesigner, GridLinesAskForTheSplitCursors)
 {
     DesignGrid g(3, 2);
-    QWidget window;
-    QWidget surface(&window); // a window keeps a cursor flag of its own
-    auto p = g.params();
-    p.Sender = &surface;
+    QWidget surface;
     const int colEdge = int(std::lround(g.left() + double(g.table->Columns(0)->Width())));
     const int rowEdge = int(std::lround(g.top() + double(g.table->Rows(0)->Height())));
     struct Case {
         const char *name;
         int x, y;
-        bool set;
         Qt::CursorShape shape;
     };
     const Case cases[] = {
-        {"column line", colEdge, g.rowMid(1), true, Qt::SplitHCursor},
-        {"inside a cell", g.colMid(1), g.rowMid(1), false, Qt::ArrowCursor},
-        {"row line", g.colMid(2), rowEdge, true, Qt::SplitVCursor},
-        {"both lines", colEdge, rowEdge, true, Qt::SizeFDiagCursor},
+        {"column line", colEdge, g.rowMid(1), Qt::SplitHCursor},
+        {"inside a cell", g.colMid(1), g.rowMid(1), Qt::ArrowCursor},
+        {"row line", g.colMid(2), rowEdge, Qt::SplitVCursor},
+        {"both lines", colEdge, rowEdge, Qt::SizeFDiagCursor},
+        {"beside the table", int(g.right()) + 40, g.rowMid(0), Qt::ArrowCursor},
     };
     for (const Case &c : cases) {
+        auto p = g.params();
+        p.Sender = &surface;
         g.table->MouseMove(c.x, c.y, 0, p);
-        EXPECT_EQ(surface.testAttribute(Qt::WA_SetCursor), c.set) << c.name;
-        if (c.set)
-            EXPECT_EQ(surface.cursor().shape(), c.shape) << c.name;
+        EXPECT_EQ(p.Cursor, c.shape) << c.name;
     }
+    // Outside the designer the lines ask for nothing.
+    auto preview = g.params();
+    preview.EventSender = esPreview;
+    g.table->MouseMove(colEdge, g.rowMid(1), 0, preview);
+    EXPECT_EQ(preview.Cursor, Qt::ArrowCursor);
+    auto p = g.params();
+    p.Sender = &surface;
     g.table->MouseLeave(0, 0, nullptr, p);
-    EXPECT_FALSE(surface.testAttribute(Qt::WA_SetCursor)) << "left the table";
-    // A cursor the surface set for itself is left alone by moves off the lines.
-    surface.setCursor(Qt::CrossCursor);
-    g.table->MouseMove(g.colMid(1), g.rowMid(1), 0, p);
-    EXPECT_EQ(surface.cursor().shape(), Qt::CrossCursor);
+    EXPECT_FALSE(surface.testAttribute(Qt::WA_SetCursor));
 }
 
 // The selector icons follow the pointer along the strips, the move handle
@@ -527,6 +528,23 @@ TEST(TableDesigner, SelectorMoveHandleAndGripImages)
 }
 
 // A drag over a cell makes the table active until the pointer leaves it.
+// The designer's selection list holds a part without its setter running:
+// whichever part it holds, the table is active, and not once it is let go.
+TEST(TableDesigner, APartInTheSelectionListActivatesTheTable)
+{
+    DesignGrid g(3, 2);
+    g.table->SetTableActive(false);
+    TvdxComponent *parts[] = {g.table->Cells(2, 1), g.table->Rows(1), g.table->Columns(0), g.table};
+    for (TvdxComponent *part : parts) {
+        EXPECT_FALSE(g.table->IsTableActive()) << part->metaObject()->className();
+        g.selection.Add(part);
+        EXPECT_TRUE(g.table->IsTableActive()) << part->metaObject()->className();
+        EXPECT_TRUE(g.table->IsContain(g.right() + 10, g.bottom() + 10)) << "the grip answers";
+        g.selection.Clear();
+    }
+    EXPECT_FALSE(g.table->IsTableActive());
+}
+
 TEST(TableDesigner, DragOverACellActivatesTheTable)
 {
     DesignGrid g(2, 2);

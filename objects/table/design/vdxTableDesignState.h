@@ -36,6 +36,4 @@ struct TvdxTableDesignState {
     // Gone with its row or column.
     QPointer<TvdxTableRowColumnBase> SelectedRowCol;
     int SelectedRowColCount = 0;
-    // The cursor the designer shows over the table.
-    enum Cursor { crDefault, crHSplit, crVSplit, crSizeNWSE } CursorShape = crDefault;
 };

@@ -10,7 +10,6 @@
 #include "report/vdxClass_bases.h"
 
 #include <QPainter>
-#include <QWidget>
 #include <algorithm>
 #include <cmath>
 
@@ -37,20 +36,6 @@ int indexInTable(const TvdxTableRowColumnBase *obj)
     return -1;
 }
 
-// The designer's surface takes the cursor the table asks for.
-void applyCursor(QObject *sender, TvdxTableDesignState::Cursor shape)
-{
-    auto *w = qobject_cast<QWidget *>(sender);
-    if (!w)
-        return;
-    switch (shape) {
-    case TvdxTableDesignState::crHSplit: w->setCursor(Qt::SplitHCursor); break;
-    case TvdxTableDesignState::crVSplit: w->setCursor(Qt::SplitVCursor); break;
-    case TvdxTableDesignState::crSizeNWSE: w->setCursor(Qt::SizeFDiagCursor); break;
-    case TvdxTableDesignState::crDefault: w->unsetCursor(); break;
-    }
-}
-
 void drawImage(QPainter &painter, TvdImageList *list, int x, int y, int index)
 {
     if (list && index >= 0 && index < list->Count())
@@ -67,7 +52,22 @@ TvdxTableDesignState &TvdxTableObject::DesignState()
 
 bool TvdxTableObject::IsTableActive() const
 {
-    return m_tableActive || IsSelected() || (m_design && m_design->DragDropActive);
+    if (m_tableActive || IsSelected() || (m_design && m_design->DragDropActive))
+        return true;
+    // The designer's selection list marks what it holds without the parts'
+    // setters: a selected column, row or cell activates the table as well.
+    for (int i = 0; i < ColumnCount(); ++i)
+        if (Columns(i)->IsSelected())
+            return true;
+    for (int y = 0; y < RowCount(); ++y) {
+        const TvdxCustomTableRow *row = Rows(y);
+        if (row->IsSelected())
+            return true;
+        for (int x = 0; x < row->CellCount(); ++x)
+            if (const TvdxTableCell *cell = row->Cells(x); cell && cell->IsSelected())
+                return true;
+    }
+    return false;
 }
 
 bool TvdxTableObject::IsInColumnSelector(double x, double y) const
@@ -264,15 +264,11 @@ void TvdxTableObject::DoMouseMove(int x, int y, TvdxShiftState shift, TvdxIntera
             break;
         }
     }
-    const TvdxTableDesignState::Cursor cursor =
-        d.HorzSplitter >= 0 && d.VertSplitter >= 0 ? TvdxTableDesignState::crSizeNWSE
-        : d.HorzSplitter >= 0                      ? TvdxTableDesignState::crHSplit
-        : d.VertSplitter >= 0                      ? TvdxTableDesignState::crVSplit
-                                                   : TvdxTableDesignState::crDefault;
-    // Only a change is passed on: the surface keeps its own cursors elsewhere.
-    if (cursor != d.CursorShape)
-        applyCursor(eventParams.Sender, cursor);
-    d.CursorShape = cursor;
+    // The designer shows it where its own handles and guides leave room.
+    if (d.HorzSplitter >= 0 || d.VertSplitter >= 0)
+        eventParams.Cursor = d.HorzSplitter < 0   ? Qt::SplitVCursor
+                             : d.VertSplitter < 0 ? Qt::SplitHCursor
+                                                  : Qt::SizeFDiagCursor;
     if (d.HorzSplitter >= 0 || d.VertSplitter >= 0 || d.NewColumnDim != 0 || d.NewRowDim != 0)
         eventParams.Refresh = true;
 
@@ -366,9 +362,6 @@ void TvdxTableObject::DoMouseLeave(int x, int y, TvdxComponent *aNextObject, Tvd
     if (eventParams.EventSender != esPreview) {
         eventParams.Refresh = d.HorzSplitter >= 0 || d.VertSplitter >= 0 || d.DragDropActive;
         d.HorzSplitter = d.VertSplitter = -1;
-        if (d.CursorShape != TvdxTableDesignState::crDefault)
-            vdxTableObject_design_cpp::applyCursor(eventParams.Sender, TvdxTableDesignState::crDefault);
-        d.CursorShape = TvdxTableDesignState::crDefault;
         d.DragDropActive = false;
         d.SelectedRowCol = nullptr;
         d.SelectedRowColCount = 0;
