@@ -1,143 +1,150 @@
 #include "designer/editors/vdxListControlEditor.h"
 
+#include "core/vdResources.h"
 #include "core/vdxRes.h"
 #include "designer/editors/memo/vdxEditSysMemo.h"
+#include "designer/shell/commands/vdxDesignerToolbars.h"
+#include "designer/trees/vdxDataTree.h"
 #include "objects/controls/vdxComboBox.h"
 #include "objects/controls/vdxListBox.h"
 #include "platform/UiProvider.h"
-#include "report/vdxClass_dataset.h"
 #include "report/vdxClass_engine.h"
-#include "report/vdxClass_options.h"
 #include "report/vdxClass_report.h"
+#include "report/vdFont.h"
 
 #include <QFile>
-#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QPlainTextEdit>
-#include <QShortcut>
-#include <QSplitter>
 #include <QTabWidget>
+#include <QTextBlock>
 #include <QToolBar>
 #include <QToolButton>
-#include <QTreeWidget>
 #include <QVBoxLayout>
 
 namespace vdxListControlEditor_cpp {
 
-QToolButton *toolButton(QToolBar *bar, const QString &name, const QString &text, const QString &hint)
+QToolButton *toolButton(QToolBar *bar, const char *name, int image, int hintKey, bool caption)
 {
     auto *b = new QToolButton(bar);
-    b->setObjectName(name);
-    b->setText(text);
-    b->setToolTip(hint);
+    b->setObjectName(QLatin1String(name));
+    b->setToolTip(GetResStr(hintKey));
+    b->setAutoRaise(true);
+    b->setIcon(vdxDesignerButtonImage(image));
+    b->setText(GetResStr(hintKey));
+    b->setToolButtonStyle(b->icon().isNull() ? Qt::ToolButtonTextOnly
+                          : caption          ? Qt::ToolButtonTextBesideIcon
+                                             : Qt::ToolButtonIconOnly);
     bar->addWidget(b);
     return b;
-}
-
-// Whether the caret stands between an open and a close delimiter.
-bool insideExpression(const QString &text, int caret, const QString &open, const QString &close)
-{
-    const qsizetype o = text.lastIndexOf(open, caret - 1);
-    if (o < 0)
-        return false;
-    const qsizetype c = close.isEmpty() ? -1 : text.lastIndexOf(close, caret - 1);
-    return c < o;
 }
 
 } // namespace vdxListControlEditor_cpp
 
 TvdxListControlEditorForm::TvdxListControlEditorForm(TvdxCustomDesigner *designer, QWidget *parent)
-    : QDialog(parent), FDesigner(designer)
+    : TvdxBaseFormEditorDataTree(designer, parent)
 {
     using namespace vdxListControlEditor_cpp;
     setWindowTitle(GetResStr(3900));
-    resize(809, 482);
     setMinimumSize(520, 352);
-    setFont(QFont(QStringLiteral("DejaVu Sans"), 8));
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(2, 2, 2, 2);
+    auto *layout = new QVBoxLayout(FClientPanel);
+    layout->setContentsMargins(2, 2, 0, 2);
 
-    FMainToolBar = new QToolBar(this);
-    FMainToolBar->setObjectName(QStringLiteral("MainToolBar"));
-    FLoadB = toolButton(FMainToolBar, QStringLiteral("LoadB"), GetResStr(3951), GetResStr(3951));
-    FMainToolBar->addSeparator();
-    FCancelB = toolButton(FMainToolBar, QStringLiteral("CancelB"), GetResStr(2), GetResStr(2));
-    FOkB = toolButton(FMainToolBar, QStringLiteral("OkB"), GetResStr(1), GetResStr(1));
-    layout->addWidget(FMainToolBar);
+    MainToolBar = new QToolBar(FClientPanel);
+    MainToolBar->setObjectName(QStringLiteral("MainToolBar"));
+    LoadB = toolButton(MainToolBar, "LoadB", 1, 3951, true);
+    MainToolBar->addSeparator();
+    CancelB = toolButton(MainToolBar, "CancelB", 55, 2, true);
+    OkB = toolButton(MainToolBar, "OkB", 56, 1, true);
+    layout->addWidget(MainToolBar);
 
-    auto *splitter = new QSplitter(this);
-    FPageControl = new QTabWidget(splitter);
-    FPageControl->setObjectName(QStringLiteral("PageControl1"));
-    FPageControl->setMinimumHeight(252);
-    auto *textTS = new QWidget(FPageControl);
-    textTS->setObjectName(QStringLiteral("TextTS"));
-    auto *pageLayout = new QVBoxLayout(textTS);
+    PageControl1 = new QTabWidget(FClientPanel);
+    PageControl1->setObjectName(QStringLiteral("PageControl1"));
+    PageControl1->setMinimumHeight(252);
+    TextTS = new QWidget(PageControl1);
+    TextTS->setObjectName(QStringLiteral("TextTS"));
+    auto *pageLayout = new QVBoxLayout(TextTS);
     pageLayout->setContentsMargins(0, 0, 0, 0);
-    auto *bar = new QToolBar(textTS);
-    bar->setObjectName(QStringLiteral("ToolBar"));
-    FExprB = toolButton(bar, QStringLiteral("ExprB"), GetResStr(3961), GetResStr(3961));
-    FAggregateB = toolButton(bar, QStringLiteral("AggregateB"), GetResStr(3962), GetResStr(3962));
-    pageLayout->addWidget(bar);
-    FMemo = new QPlainTextEdit(textTS);
+    ToolBar = new QToolBar(TextTS);
+    ToolBar->setObjectName(QStringLiteral("ToolBar"));
+    ExprB = toolButton(ToolBar, "ExprB", 70, 3961, false);
+    AggregateB = toolButton(ToolBar, "AggregateB", 85, 3962, false);
+    pageLayout->addWidget(ToolBar);
+    FMemo = new QPlainTextEdit(TextTS);
     FMemo->setObjectName(QStringLiteral("Memo"));
     FMemo->setLineWrapMode(QPlainTextEdit::NoWrap);
-    FMemo->setTabChangesFocus(true);
-    pageLayout->addWidget(FMemo);
-    FPageControl->addTab(textTS, QStringLiteral("Text"));
+    FMemo->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    FMemo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    FMemo->installEventFilter(this);
+    pageLayout->addWidget(FMemo, 1);
+    PageControl1->addTab(TextTS, GetResStr(3905));
+    PageControl1->setCurrentWidget(TextTS);
+    layout->addWidget(PageControl1, 1);
+    resize(809, 482);
+    if (designer)
+        setWindowIcon(designer->windowIcon());
 
-    FDataTree = new QTreeWidget(splitter);
-    FDataTree->setObjectName(QStringLiteral("DataTree"));
-    FDataTree->setHeaderHidden(true);
-    splitter->setStretchFactor(0, 3);
-    splitter->setStretchFactor(1, 1);
-    layout->addWidget(splitter, 1);
-
-    connect(FOkB, &QToolButton::clicked, this, &TvdxListControlEditorForm::OkBClick);
-    connect(FCancelB, &QToolButton::clicked, this, &TvdxListControlEditorForm::CancelBClick);
-    connect(FLoadB, &QToolButton::clicked, this, &TvdxListControlEditorForm::LoadBClick);
-    connect(FExprB, &QToolButton::clicked, this, &TvdxListControlEditorForm::ExprBClick);
-    connect(FAggregateB, &QToolButton::clicked, this, &TvdxListControlEditorForm::AggregateBClick);
-    connect(FDataTree, &QTreeWidget::itemDoubleClicked, this, &TvdxListControlEditorForm::DataTreeDblClick);
-    auto *selectAll = new QShortcut(QKeySequence::SelectAll, FMemo);
-    connect(selectAll, &QShortcut::activated, FMemo, &QPlainTextEdit::selectAll);
+    connect(OkB, &QToolButton::clicked, this, &TvdxListControlEditorForm::OkBClick);
+    connect(CancelB, &QToolButton::clicked, this, &TvdxListControlEditorForm::CancelBClick);
+    connect(LoadB, &QToolButton::clicked, this, &TvdxListControlEditorForm::LoadBClick);
+    connect(ExprB, &QToolButton::clicked, this, &TvdxListControlEditorForm::ExprBClick);
+    connect(AggregateB, &QToolButton::clicked, this, &TvdxListControlEditorForm::AggregateBClick);
 }
 
 void TvdxListControlEditorForm::SetListControlView(TvdxCustomListControlView *view)
 {
     FListControlView = view;
     FMemo->setPlainText(view ? view->Items().join(QLatin1Char('\n')) : QString());
+    // Without a designer the tree lists what the view's own report holds.
+    if (view && !FDataTree->Report() && view->Report()) {
+        FDataTree->SetReport(view->Report());
+        FDataTree->UpdateItems();
+    }
+}
+
+void TvdxListControlEditorForm::showEvent(QShowEvent *event)
+{
+    if (!FShown)
+        FormShow();
+    TvdxBaseFormEditorDataTree::showEvent(event);
+}
+
+void TvdxListControlEditorForm::FormShow()
+{
+    FShown = true;
+    applyMemoFont();
+    FMemo->setPlainText(FListControlView ? FListControlView->Items().join(QLatin1Char('\n')) : QString());
+    AcceptDataTreeDrops(FMemo, Delimiters());
+    FMemo->setFocus();
     QTextCursor c = FMemo->textCursor();
     c.movePosition(QTextCursor::Start);
     FMemo->setTextCursor(c);
-    FMemo->setFocus();
-    fillDataTree();
+    FMemo->ensureCursorVisible();
 }
 
-void TvdxListControlEditorForm::fillDataTree()
+void TvdxListControlEditorForm::applyMemoFont()
 {
-    FDataTree->clear();
-    TvdxReport *report = FListControlView ? FListControlView->Report() : nullptr;
-    if (!report)
-        return;
-    TvdxReportDataSets *sets = report->DataSets();
-    for (int i = 0; i < sets->Count(); ++i) {
-        TvdxDataSet *ds = sets->GetItem(i)->DataSet();
-        if (!ds)
-            continue;
-        auto *node = new QTreeWidgetItem(FDataTree, QStringList{report->GetAlias(ds)});
-        QStringList fields;
-        try {
-            ds->GetFieldList(fields);
-        } catch (...) {
-            // A data set that cannot list its fields shows without them.
-            fields.clear();
-        }
-        for (const QString &f : std::as_const(fields)) {
-            auto *leaf = new QTreeWidgetItem(node, QStringList{f});
-            leaf->setData(0, Qt::UserRole, QVariant::fromValue<QObject *>(ds));
-        }
-        node->setExpanded(true);
+    TvdFont *viewFont = FListControlView ? FListControlView->Font() : nullptr;
+    QFont font = FMemo->font();
+    QPalette palette = FMemo->palette();
+    if (FDesigner && FDesigner->UseObjectFont && viewFont) {
+        // The object's face and size, in black whatever its own colour.
+        font.setFamily(viewFont->Name());
+        font.setPixelSize(std::max(1, std::abs(viewFont->Height())));
+        font.setBold(viewFont->Style().testFlag(TvdFont::fsBold));
+        font.setItalic(viewFont->Style().testFlag(TvdFont::fsItalic));
+        palette.setColor(QPalette::Text, Qt::black);
+    } else if (FDesigner && !FDesigner->MemoFontName.isEmpty()) {
+        font.setFamily(FDesigner->MemoFontName);
+        if (FDesigner->MemoFontSize > 0)
+            font.setPointSize(FDesigner->MemoFontSize);
     }
+    FMemo->setFont(font);
+    FMemo->setPalette(palette);
+}
+
+QString TvdxListControlEditorForm::Delimiters() const
+{
+    return FListControlView ? FListControlView->ExpressionDelimiters() : QStringLiteral("[,]");
 }
 
 void TvdxListControlEditorForm::AggregateBClick()
@@ -151,12 +158,7 @@ void TvdxListControlEditorForm::AggregateBClick()
     if (dialog.result() != QDialog::Accepted)
         dialog.FormHideOk();
     if (!dialog.Text.isEmpty())
-        insertText(dialog.Text);
-}
-
-void TvdxListControlEditorForm::insertText(const QString &text)
-{
-    FMemo->textCursor().insertText(text);
+        FMemo->insertPlainText(dialog.Text);
 }
 
 QString TvdxListControlEditorForm::ExpressionText(const QString &expression, const QString &delimiters)
@@ -199,28 +201,45 @@ void TvdxListControlEditorForm::ExprBClick()
 {
     if (!FDesigner)
         return;
-    const QString text = ExpressionText(FDesigner->InsertExpression(QString()),
-                                        FListControlView ? FListControlView->ExpressionDelimiters()
-                                                         : QStringLiteral("[,]"));
+    const QString text = ExpressionText(FDesigner->InsertExpression(QString()), Delimiters());
     if (!text.isEmpty())
-        insertText(text);
+        FMemo->insertPlainText(text);
 }
 
 void TvdxListControlEditorForm::DataTreeDblClick()
 {
-    using namespace vdxListControlEditor_cpp;
-    QTreeWidgetItem *node = FDataTree->currentItem();
-    auto *ds = node ? qobject_cast<TvdxDataSet *>(node->data(0, Qt::UserRole).value<QObject *>()) : nullptr;
-    if (!ds)
+    const QString field = FDataTree->GetFieldName(-1);
+    if (field.isEmpty())
         return;
-    TvdxReport *report = FListControlView ? FListControlView->Report() : nullptr;
-    const QString field = QStringLiteral("%1.\"%2\"").arg(report ? report->GetAlias(ds) : ds->UserName(), node->text(0));
-    const QString delimiters = FListControlView ? FListControlView->ExpressionDelimiters() : QStringLiteral("[,]");
-    const qsizetype comma = delimiters.indexOf(QLatin1Char(','));
-    const QString open = comma < 0 ? delimiters : delimiters.left(comma);
-    const QString close = comma < 0 ? QString() : delimiters.mid(comma + 1);
-    const QString text = FMemo->toPlainText();
-    insertText(insideExpression(text, FMemo->textCursor().position(), open, close) ? field : open + field + close);
+    const QTextCursor c = FMemo->textCursor();
+    FMemo->insertPlainText(EncloseFieldInDelimiters(field, c.block().text(), Delimiters(), c.positionInBlock()));
+    FMemo->setFocus();
+}
+
+void TvdxListControlEditorForm::ExprMemoDragDrop(const QPoint &point)
+{
+    InsertFieldAtPoint(FMemo, FDataTree, point, Delimiters());
+}
+
+bool TvdxListControlEditorForm::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == FMemo && event->type() == QEvent::KeyPress) {
+        auto *k = static_cast<QKeyEvent *>(event);
+        if ((k->modifiers() & Qt::ControlModifier) && k->key() == Qt::Key_A) {
+            FMemo->selectAll();
+            return true;
+        }
+    }
+    return TvdxBaseFormEditorDataTree::eventFilter(watched, event);
+}
+
+void TvdxListControlEditorForm::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_F1) {
+        GetStringResources()->Help(this);
+        return;
+    }
+    TvdxBaseFormEditorDataTree::keyPressEvent(event);
 }
 
 bool vdxEditListControlItems(TvdxCustomListControlView *view, TvdxCustomDesigner *designer, const QString &caption)
@@ -230,6 +249,7 @@ bool vdxEditListControlItems(TvdxCustomListControlView *view, TvdxCustomDesigner
     TvdxListControlEditorForm form(designer, designer);
     form.setWindowTitle(caption);
     form.SetListControlView(view);
+    form.FormShow();
     const QStringList before = view->Items();
     if (vdUiProvider().ShowModal(form) == mrOk && form.result() != QDialog::Rejected) {
         // A host that confirms without the button still takes the memo.

@@ -1,21 +1,20 @@
 // The items editor of the list and combo boxes: one item per line in a
-// memo, with a data tree to insert fields and a button to insert an
-// expression; the Items property editor and the two objects' component
-// editors open it.
+// memo, with the data tree beside it to insert fields and buttons to insert
+// an expression or an aggregate; the Items property editor and the two
+// objects' component editors open it.
 #pragma once
+#include "designer/editors/base/vdxBaseFormEditorDataTree.h"
 #include "objects/controls/vdxListControl.h"
 #include "report/vdxDsgnIntf.h"
 
-#include <QDialog>
 #include <QPointer>
 
 class QPlainTextEdit;
 class QTabWidget;
 class QToolBar;
 class QToolButton;
-class QTreeWidget;
 
-class TvdxListControlEditorForm : public QDialog {
+class TvdxListControlEditorForm : public TvdxBaseFormEditorDataTree {
     Q_OBJECT
 public:
     explicit TvdxListControlEditorForm(TvdxCustomDesigner *designer, QWidget *parent = nullptr);
@@ -23,8 +22,10 @@ public:
     TvdxCustomListControlView *ListControlView() const { return FListControlView; }
     void SetListControlView(TvdxCustomListControlView *view);
     QPlainTextEdit *Memo() const { return FMemo; }
-    QTreeWidget *DataTree() const { return FDataTree; }
 
+    // The memo takes the view's items, its font and the focus, caret at the
+    // start; runs once, before the form is first shown.
+    void FormShow();
     // Confirmed: the items become the memo's lines.
     void OkBClick();
     void CancelBClick();
@@ -34,24 +35,33 @@ public:
     void ExprBClick();
     // An aggregate from the system text editor replaces the selection.
     void AggregateBClick();
-    // The selected field at the caret, enclosed unless inside an expression.
-    void DataTreeDblClick();
+    // The tree's field at the caret, enclosed unless inside an expression.
+    void DataTreeDblClick() override;
+    // The tree's field dropped at a point of the memo.
+    void ExprMemoDragDrop(const QPoint &point);
+    // The view's delimiters ("[,]" when there is no view).
+    QString Delimiters() const;
 
     // The text inserted for an expression: "<Name>" loses its brackets when
     // it holds only the one "<"; empty for an empty expression.
     static QString ExpressionText(const QString &expression, const QString &delimiters);
 
-private:
-    void fillDataTree();
-    void insertText(const QString &text);
+    QToolBar *MainToolBar, *ToolBar;
+    QToolButton *LoadB, *CancelB, *OkB, *ExprB, *AggregateB;
+    QTabWidget *PageControl1;
+    QWidget *TextTS;
 
-    TvdxCustomDesigner *FDesigner;
+protected:
+    void showEvent(QShowEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void applyMemoFont();
+
     QPointer<TvdxCustomListControlView> FListControlView;
-    QToolBar *FMainToolBar;
-    QToolButton *FLoadB, *FCancelB, *FOkB, *FExprB, *FAggregateB;
-    QTabWidget *FPageControl;
     QPlainTextEdit *FMemo;
-    QTreeWidget *FDataTree;
+    bool FShown = false;
 };
 
 // Runs the items editor on a view with the caption; true when confirmed.

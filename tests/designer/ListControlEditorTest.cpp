@@ -1,17 +1,21 @@
 // The items editor of list and combo boxes: inserted expressions, the
 // captions of the editors that open it, confirming and cancelling through a
 // headless UI provider, field insertion from the data tree, and a grab.
+#include "core/vdResources.h"
 #include "designer/editors/memo/vdxEditSysMemo.h"
 #include "designer/editors/vdxListControlEditor.h"
+#include "designer/trees/vdxDataTree.h"
 #include "objects/controls/vdxComboBox.h"
 #include "objects/controls/vdxListBox.h"
 #include "platform/UiProvider.h"
+#include "preview/vdxTreeView.h"
 #include "report/vdxClass_engine.h"
 #include "report/vdxClass_options.h"
 #include "tests/report/ViewSheet.h"
 
 #include <QDir>
 #include <QPlainTextEdit>
+#include <QTest>
 #include <QToolButton>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
@@ -25,6 +29,13 @@ public:
     QString Answer;
     QString InsertExpression(const QString &) override { return Answer; }
 };
+
+QTreeWidgetItem *findTreeItem(TvdxListControlEditorForm &form, const QString &text)
+{
+    const QList<QTreeWidgetItem *> found =
+        form.FDataTree->DataTree()->findItems(text, Qt::MatchExactly | Qt::MatchRecursive);
+    return found.isEmpty() ? nullptr : found.first();
+}
 
 TEST(ListBoxViewEditor, ExpressionTextTakesTheDelimiters)
 {
@@ -102,22 +113,21 @@ TEST(ListBoxViewEditor, ExpressionAndFieldInsertion)
     form.ExprBClick();
     EXPECT_EQ(form.Memo()->toPlainText(), QStringLiteral("[Name]"));
 
-    ASSERT_EQ(form.DataTree()->topLevelItemCount(), 1);
-    QTreeWidgetItem *city = form.DataTree()->topLevelItem(0)->child(1);
+    QTreeWidgetItem *city = findTreeItem(form, QStringLiteral("City"));
     ASSERT_NE(city, nullptr);
-    form.DataTree()->setCurrentItem(city);
+    form.FDataTree->DataTree()->setCurrentItem(city);
     form.Memo()->moveCursor(QTextCursor::End);
     form.DataTreeDblClick();
     EXPECT_EQ(form.Memo()->toPlainText(), QStringLiteral("[Name][Cust.\"City\"]"));
-    // Inside an expression the field goes in bare.
+    // Inside an expression the field goes in as the tree gives it.
     form.Memo()->setPlainText(QStringLiteral("[ + 1]"));
     QTextCursor c = form.Memo()->textCursor();
     c.setPosition(1);
     form.Memo()->setTextCursor(c);
     form.DataTreeDblClick();
-    EXPECT_EQ(form.Memo()->toPlainText(), QStringLiteral("[Cust.\"City\" + 1]"));
+    EXPECT_EQ(form.Memo()->toPlainText(), QStringLiteral("[<Cust.\"City\"> + 1]"));
     form.OkBClick();
-    EXPECT_EQ(list->Items(), QStringList{QStringLiteral("[Cust.\"City\" + 1]")});
+    EXPECT_EQ(list->Items(), QStringList{QStringLiteral("[<Cust.\"City\"> + 1]")});
     sheet.report.DataSets()->Clear();
 }
 
@@ -135,6 +145,131 @@ TEST(ListBoxViewEditor, FormGrab)
     EXPECT_GE(img.height(), 352);
     if (qEnvironmentVariableIsSet("VD_GRAB_DIR"))
         img.save(QDir(qEnvironmentVariable("VD_GRAB_DIR")).filePath(QStringLiteral("items_editor.png")));
+}
+
+// The form sits on the editor base with the data tree: the designer's tree on
+// the right, a real double click on a field inserts it at the caret, a drop
+// inserts it at the point with the view's own delimiters, and the tree side
+// is remembered under the form's own preferences section.
+TEST(ListBoxViewEditor, DataTreeBesideTheItems)
+{
+    vdtest::ViewSheet sheet;
+    auto *list = sheet.add<TvdxListBoxView>(0, 0, 100, 50, QStringLiteral("ListBox1"));
+    list->SetItemsText(QStringLiteral("first\r\nsecond"));
+    TvdxUserDataSet ds;
+    ds.SetUserName(QStringLiteral("Cust"));
+    ds.SetFields({QStringLiteral("Name"), QStringLiteral("City")});
+    sheet.report.DataSets()->Add(&ds);
+    ExpressionDesignerDouble designer(nullptr, &sheet.report);
+    TvdxListControlEditorForm form(&designer);
+    TvdxBaseFormEditorDataTree *base = &form;
+    EXPECT_EQ(base->FDataTree->objectName(), QStringLiteral("FDataTreeEditors"));
+    EXPECT_EQ(base->FDataTree->Report(), &sheet.report);
+    EXPECT_TRUE(base->FClientPanel->isAncestorOf(form.Memo()));
+    EXPECT_TRUE(base->FLPanel->isAncestorOf(base->FDataTree));
+    EXPECT_EQ(form.PreferencesSection(), QStringLiteral("Form5.TvdxListControlEditorForm"));
+    form.SetListControlView(list);
+    form.resize(900, 500);
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    EXPECT_EQ(form.Memo()->textCursor().position(), 0) << "the caret starts at the top";
+    EXPECT_EQ(form.PageControl1->currentWidget(), form.TextTS);
+
+    // A double click on "City" with the caret at the end of the first line.
+    QTreeWidgetItem *city = findTreeItem(form, QStringLiteral("City"));
+    ASSERT_NE(city, nullptr);
+    TvdxTreeView *tree = form.FDataTree->DataTree();
+    tree->scrollToItem(city);
+    QTextCursor c = form.Memo()->textCursor();
+    c.movePosition(QTextCursor::EndOfLine);
+    form.Memo()->setTextCursor(c);
+    const QPoint onCity = tree->visualItemRect(city).center();
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, onCity);
+    QTest::mouseDClick(tree->viewport(), Qt::LeftButton, {}, onCity);
+    EXPECT_EQ(form.Memo()->toPlainText(), QStringLiteral("first[Cust.\"City\"]\nsecond"));
+
+    // Dropped just before "second" with the view's own delimiters.
+    list->SetExpressionDelimiters(QStringLiteral("<%,%>"));
+    QTextCursor at(form.Memo()->document());
+    at.setPosition(int(form.Memo()->toPlainText().indexOf(QStringLiteral("second"))));
+    form.ExprMemoDragDrop(form.Memo()->cursorRect(at).center() + QPoint(1, 0));
+    EXPECT_EQ(form.Memo()->toPlainText(), QStringLiteral("first[Cust.\"City\"]\n<%Cust.\"City\"%>second"));
+    form.OkBClick();
+    EXPECT_EQ(list->Items(), (QStringList{"first[Cust.\"City\"]", "<%Cust.\"City\"%>second"}));
+    sheet.report.DataSets()->Clear();
+}
+
+// With the designer's object font the memo shows the view's face and size
+// in black; otherwise the designer's memo font.
+TEST(ListBoxViewEditor, MemoFontFollowsTheDesigner)
+{
+    vdtest::ViewSheet sheet;
+    auto *list = sheet.add<TvdxListBoxView>(0, 0, 100, 50, QStringLiteral("ListBox1"));
+    list->SetParentFont(false);
+    list->Font()->SetName(QStringLiteral("DejaVu Serif"));
+    list->Font()->SetHeight(-20);
+    list->Font()->SetColor(clRed);
+    ExpressionDesignerDouble designer(nullptr, &sheet.report);
+    designer.MemoFontName = QStringLiteral("DejaVu Sans Mono");
+    designer.MemoFontSize = 14;
+    for (bool objectFont : {true, false}) {
+        designer.UseObjectFont = objectFont;
+        TvdxListControlEditorForm form(&designer);
+        form.SetListControlView(list);
+        form.FormShow();
+        const QFont f = form.Memo()->font();
+        if (objectFont) {
+            EXPECT_EQ(f.family(), QStringLiteral("DejaVu Serif"));
+            EXPECT_EQ(f.pixelSize(), 20);
+            EXPECT_EQ(form.Memo()->palette().color(QPalette::Text), QColor(Qt::black));
+        } else {
+            EXPECT_EQ(f.family(), QStringLiteral("DejaVu Sans Mono"));
+            EXPECT_EQ(f.pointSize(), 14);
+        }
+    }
+}
+
+// Ctrl+A in the memo selects all of it; F1 asks for the form's help.
+TEST(ListBoxViewEditor, SelectAllAndHelpKeys)
+{
+    vdtest::ViewSheet sheet;
+    auto *list = sheet.add<TvdxListBoxView>(0, 0, 100, 50, QStringLiteral("ListBox1"));
+    list->SetItemsText(QStringLiteral("one\r\ntwo"));
+    TvdxListControlEditorForm form(nullptr);
+    form.SetListControlView(list);
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    QTest::keyClick(form.Memo(), Qt::Key_A, Qt::ControlModifier);
+    EXPECT_EQ(form.Memo()->textCursor().selectedText(), QStringLiteral("one\u2029two"));
+    QString shown;
+    TvdStringResources::SetHelpViewer([&](QWidget *, const QString &path) { shown = path; });
+    QTest::keyClick(form.Memo(), Qt::Key_F1);
+    TvdStringResources::SetHelpViewer({});
+    EXPECT_FALSE(shown.isEmpty());
+}
+
+// The Items property opens the form captioned "Memo" and keeps what it
+// confirms.
+TEST(ListBoxViewEditor, ItemsPropertyOpensTheFormCaptionedMemo)
+{
+    vdtest::ViewSheet sheet;
+    auto *combo = sheet.add<TvdxComboBoxView>(0, 0, 100, 20, QStringLiteral("ComboBox1"));
+    combo->SetItemsText(QStringLiteral("a"));
+    ExpressionDesignerDouble designer(nullptr, &sheet.report);
+    HeadlessUiProvider ui;
+    TvdScopedUiProvider scoped(&ui);
+    ui.OnShowModal = [](QDialog &dialog) {
+        auto &form = static_cast<TvdxListControlEditorForm &>(dialog);
+        form.Memo()->setPlainText(QStringLiteral("red\ngreen"));
+        form.OkBClick();
+        return int(mrOk);
+    };
+    TvdxItemsProperty prop(&designer);
+    prop.Add(combo, combo->metaObject()->property(combo->metaObject()->indexOfProperty("Items")));
+    EXPECT_TRUE(prop.Edit());
+    ASSERT_EQ(ui.Prompts().size(), 1);
+    EXPECT_EQ(ui.Prompts().at(0).caption, QStringLiteral("Memo"));
+    EXPECT_EQ(combo->Items(), (QStringList{"red", "green"}));
 }
 
 // A data set whose field list cannot be read.
@@ -157,8 +292,9 @@ TEST(ListBoxViewEditor, InsertAggregateReplacesTheSelection)
     ExpressionDesignerDouble designer(nullptr, &sheet.report);
     TvdxListControlEditorForm form(&designer);
     form.SetListControlView(list);
-    ASSERT_EQ(form.DataTree()->topLevelItemCount(), 1);
-    EXPECT_EQ(form.DataTree()->topLevelItem(0)->childCount(), 0);
+    QTreeWidgetItem *brokenNode = findTreeItem(form, QStringLiteral("Broken"));
+    ASSERT_NE(brokenNode, nullptr);
+    EXPECT_EQ(brokenNode->childCount(), 0);
     auto *aggregateB = form.findChild<QToolButton *>(QStringLiteral("AggregateB"));
     ASSERT_TRUE(aggregateB);
     EXPECT_TRUE(aggregateB->isEnabled());
