@@ -1,6 +1,8 @@
 // A table cell's editor command in the designer: the memo editor opens on
 // the cell's text, a confirmed text replaces the cell's data field and a
 // cancelled one changes nothing; the cell takes the memo's in-place editors.
+#include "designer/editors/inplace/vdxInPlaceClipboards.h"
+#include "designer/editors/inplace/vdxInPlaceTextEditors.h"
 #include "designer/editors/memo/vdxEditMemo.h"
 #include "designer/trees/vdxDataTree.h"
 #include "designer/vdxInPlaceEditors.h"
@@ -11,6 +13,7 @@
 #include "report/vdxClass_dataset.h"
 #include "report/vdxClass_engine.h"
 #include "report/vdxClass_inplace.h"
+#include "report/vdxDsgnIntf.h"
 #include "tests/report/ViewSheet.h"
 
 #include <QPlainTextEdit>
@@ -86,6 +89,28 @@ TEST(TableDesignerCellEditor, CellsTakeTheDataFieldEditorOnTheDesignSurface)
     TvdxComponentEditorsManager *m = vdxFindComponentEditors(designer.get(), f.table->Cells(0, 0));
     ASSERT_NE(m, nullptr);
     EXPECT_NE(dynamic_cast<TvdxInPlaceDataFiledEditor *>(m->Editor(0)), nullptr);
+}
+
+// A cell takes a text object's editors, in order: the data field list in the
+// designer, typing in place and content copy and paste in both hosts; the
+// inspector hides what a cell does not use.
+TEST(TableDesignerCellEditor, CellEditorsAndHiddenPropertiesAreRegistered)
+{
+    auto &reg = vdxInPlaceEditorRegistry();
+    const int i = reg.IndexOf(QStringLiteral("TvdxTableCell"));
+    ASSERT_GE(i, 0);
+    const TvdxComponentEditorsRegItem *item = reg.GetEditors(i);
+    ASSERT_NE(item, nullptr);
+    ASSERT_EQ(item->Count(), 3);
+    EXPECT_EQ(item->GetEditorClass(0), vdxInPlaceEditorClass<TvdxInPlaceDataFiledEditor>());
+    EXPECT_EQ(item->GetEditorVisibility(0), vdxEditorVisibility(evDesigner));
+    EXPECT_EQ(item->GetEditorClass(1), vdxInPlaceEditorClass<TvdxInPlaceMemoEditor>());
+    EXPECT_EQ(item->GetEditorVisibility(1), evBoth);
+    EXPECT_EQ(item->GetEditorClass(2), vdxInPlaceEditorClass<TvdxInPlaceMemoCopyPasteEditor>());
+    EXPECT_EQ(item->GetEditorVisibility(2), evBoth);
+    for (const char *name : {"Visible", "ShiftMode", "StretchMode"})
+        EXPECT_TRUE(vdxIsPropertyHidden(&TvdxTableCell::staticMetaObject, QString::fromLatin1(name))) << name;
+    EXPECT_FALSE(vdxIsPropertyHidden(&TvdxTableCell::staticMetaObject, QStringLiteral("Text")));
 }
 
 // Fields dragged from the designer's data tree onto a row fill its cells.

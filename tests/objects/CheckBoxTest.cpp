@@ -196,6 +196,39 @@ TEST(CheckBoxView, StoredPropertiesRoundTrip)
     EXPECT_EQ(vdtest::saveBytes(*loaded), saved);
 }
 
+// Mark styles outside their enumerations load as the defaults; the rest of
+// the object still loads and it draws.
+TEST(CheckBoxView, OutOfRangeStylesLoadAsTheDefaults)
+{
+    Box b;
+    b.view->SetCheckStyle(TvdxCheckBoxView::csPlus);
+    b.view->SetUncheckStyle(TvdxCheckBoxView::usMinus);
+    b.view->SetCheckColor(0x00FF00);
+    const QByteArray saved = vdtest::saveBytes(*b.view);
+    ASSERT_TRUE(saved.contains("CheckStyle=\"csPlus\"")) << saved.toStdString();
+    ASSERT_TRUE(saved.contains("UncheckStyle=\"usMinus\"")) << saved.toStdString();
+    for (const char *bad : {"9", "-1", "4", "csNothing", "", "99999999999"}) {
+        QByteArray text = saved;
+        text.replace("CheckStyle=\"csPlus\"", QByteArray("CheckStyle=\"") + bad + '"');
+        text.replace("UncheckStyle=\"usMinus\"", QByteArray("UncheckStyle=\"") + bad + '"');
+        vdtest::ViewSheet other;
+        auto *loaded = other.add<TvdxCheckBoxView>(0, 0, 1, 1, QStringLiteral("CheckBox1"));
+        QBuffer in;
+        in.setData(text);
+        in.open(QIODevice::ReadOnly);
+        loaded->LoadFromStream(in);
+        EXPECT_EQ(loaded->CheckStyle(), TvdxCheckBoxView::csCross) << bad;
+        EXPECT_EQ(loaded->UncheckStyle(), TvdxCheckBoxView::usEmpty) << bad;
+        EXPECT_EQ(loaded->CheckColor(), 0x00FF00) << bad;
+        for (bool checked : {true, false}) {
+            loaded->SetChecked(checked);
+            QImage img = whiteImage(40, 40);
+            QPainterCanvas canvas(img);
+            loaded->Draw(canvas, 1, 1, 0, 0);
+        }
+    }
+}
+
 TEST(CheckBoxView, StateFromFieldOrExpression)
 {
     struct Case {

@@ -126,6 +126,72 @@ TEST(ListBoxView, ItemsComeBackAfterPrinting)
     EXPECT_EQ(v->Items(), QStringList{QStringLiteral("[2+2]")});
 }
 
+// A master band over three rows: every printed list box holds its own row's
+// value, the template keeps its expression for the next run.
+TEST(ListBoxView, EachPrintedRowShowsItsOwnValue)
+{
+    TvdxReport report;
+    report.EngineOptions()->SetNewSilentMode(TvdxEngineOptions::simSilent);
+    auto *page = new TvdxReportPage(&report);
+    page->SetName(QStringLiteral("Page1"));
+    TvdxUserDataSet ds;
+    ds.SetUserName(QStringLiteral("Rows"));
+    ds.SetRangeEnd(TvdxUserDataSet::reCount);
+    ds.SetRangeEndCount(3);
+    auto *band = new TvdxMasterData(page);
+    band->SetName(QStringLiteral("MasterData1"));
+    band->SetBounds(0, 20, 400, 30);
+    band->SetDataSet(&ds);
+    auto *list = new TvdxListBoxView(band);
+    list->SetName(QStringLiteral("ListBox1"));
+    list->SetBounds(0, 0, 100, 25);
+    list->SetItemsText(QStringLiteral("Row [Line#]"));
+    auto *combo = new TvdxComboBoxView(band);
+    combo->SetName(QStringLiteral("ComboBox1"));
+    combo->SetBounds(120, 0, 100, 20);
+    combo->SetItemsText(QStringLiteral("[<Line#> * 10]\r\nfixed"));
+    ASSERT_TRUE(report.PrepareReport(true)) << report.Errors().join(QLatin1Char('\n')).toStdString();
+    QStringList printed, printedCombo;
+    for (int i = 0; i < report.PreviewPages()->Count(); ++i)
+        if (TvdxReportPage *p = report.PreviewPages()->GetPage(i))
+            for (TvdxComponent *c : p->AllObjects()) {
+                if (auto *l = qobject_cast<TvdxListBoxView *>(c))
+                    printed << l->Items().join(u'|');
+                else if (auto *cb = qobject_cast<TvdxComboBoxView *>(c))
+                    printedCombo << cb->Items().join(u'|');
+            }
+    EXPECT_EQ(printed, (QStringList{"Row 1", "Row 2", "Row 3"}));
+    EXPECT_EQ(printedCombo, (QStringList{"10|fixed", "20|fixed", "30|fixed"}));
+    // The run restores the template from its snapshot: look it up again.
+    auto *tmplList = qobject_cast<TvdxListBoxView *>(report.FindObject(QStringLiteral("ListBox1")));
+    auto *tmplCombo = qobject_cast<TvdxComboBoxView *>(report.FindObject(QStringLiteral("ComboBox1")));
+    ASSERT_TRUE(tmplList && tmplCombo);
+    EXPECT_EQ(tmplList->Items(), QStringList{QStringLiteral("Row [Line#]")});
+    EXPECT_EQ(tmplCombo->Items(), (QStringList{"[<Line#> * 10]", "fixed"}));
+    if (auto *b = qobject_cast<TvdxMasterData *>(report.FindObject(QStringLiteral("MasterData1"))))
+        b->SetDataSet(nullptr);
+}
+
+// Expansion that would grow the items past their limit stops where it is:
+// the text never grows without bound and nothing is thrown.
+TEST(ListBoxView, HugeExpansionStopsAtTheLimit)
+{
+    vdtest::ViewSheet sheet;
+    auto *v = sheet.add<TvdxListBoxView>(0, 0, 100, 100);
+    sheet.report.AddFunction(QStringLiteral("function Big: String"));
+    sheet.report.OnUserFunction = [](const QString &, Variant &) { return Variant(QString(600000, u'x')); };
+    const QString big = QStringLiteral("[Big]");
+    v->SetItemsText(big + QStringLiteral("\r\n") + big + QStringLiteral("\r\n") + big);
+    ASSERT_NO_THROW(v->GetData());
+    qsizetype total = 0;
+    for (const QString &item : v->Items())
+        total += item.size();
+    EXPECT_LE(total, 1 << 20);
+    ASSERT_EQ(v->Items().size(), 3);
+    EXPECT_EQ(v->Items().at(0).size(), 600000);
+    EXPECT_EQ(v->Items().at(1), big) << "left as written";
+}
+
 TEST(ListBoxView, ItemsFromABoundField)
 {
     vdtest::ViewSheet sheet;
@@ -490,6 +556,27 @@ TEST(ComboBoxView, ScriptBindings)
     vdxListControlSetProp(l, list, QStringLiteral("TEXT"), Variant(QStringLiteral("no")));
     EXPECT_EQ(vdxListControlGetProp(l, list, QStringLiteral("TEXT")).toInt(), 0);
     EXPECT_EQ(vdxListControlGetProp(c, combo, QStringLiteral("NOSUCH")).toInt(), 0);
+}
+
+// A running script writes the properties: the combo box's text leaves its
+// index, an index out of range changes neither, the list box takes its index.
+TEST(ComboBoxView, ScriptAssignmentsKeepTheirRules)
+{
+    vdtest::ViewSheet sheet;
+    auto *c = sheet.add<TvdxComboBoxView>(0, 0, 100, 20, QStringLiteral("ComboBox1"));
+    auto *l = sheet.add<TvdxListBoxView>(0, 30, 100, 50, QStringLiteral("ListBox1"));
+    c->SetItemsText(QStringLiteral("x\r\ny\r\nz"));
+    l->SetItemsText(QStringLiteral("p\r\nq"));
+    TvdxReport &r = sheet.report;
+    r.SetScriptText({QStringLiteral("begin"), QStringLiteral("  ComboBox1.ItemIndex := 2;"),
+                     QStringLiteral("  ComboBox1.Text := 'typed';"), QStringLiteral("  ComboBox1.ItemIndex := 7;"),
+                     QStringLiteral("  ListBox1.ItemIndex := 1;"), QStringLiteral("  ListBox1.ItemIndex := -4;"),
+                     QStringLiteral("end.")});
+    ASSERT_TRUE(r.PrepareScript()) << r.Errors().join(QLatin1Char('\n')).toStdString();
+    r.Script()->Execute();
+    EXPECT_EQ(c->ItemIndex(), 2);
+    EXPECT_EQ(c->Text(), QStringLiteral("typed"));
+    EXPECT_EQ(l->ItemIndex(), 1);
 }
 
 // The template with eight marks, a list box and a combo box loads with its
