@@ -271,6 +271,8 @@ protected:
     int FPageWidth = 0;
     TvdxDesignMode FMode = dmSelect;
     TvdxDesignMode1 FMode1 = dmNone;
+    // The cursor the object under the mouse asked for at the last move.
+    Qt::CursorShape FObjectCursor = Qt::ArrowCursor;
     bool FModifyFlag = false;
     bool FMouseDown = false;
     long double FOffsetX = 0;
@@ -286,8 +288,6 @@ protected:
     std::unique_ptr<TvdxComponentEditorsList> FInPlaceEditorsList;
     TvdxComponent *FLastObjectOver = nullptr;
     TvdxComponent *FMouseDownObject = nullptr;
-    // The cursor the object under the mouse asked for at the last move.
-    Qt::CursorShape FObjectCursor = Qt::ArrowCursor;
     bool FPopUpActive = false;
     bool FEnableHint = true;
     // Pixel rectangles of the views as last drawn (for the overlap highlight).
