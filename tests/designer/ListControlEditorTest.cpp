@@ -11,9 +11,11 @@
 #include "preview/vdxTreeView.h"
 #include "report/vdxClass_engine.h"
 #include "report/vdxClass_options.h"
+#include "tests/common/TestSupport.h"
 #include "tests/report/ViewSheet.h"
 
 #include <QDir>
+#include <QFile>
 #include <QPlainTextEdit>
 #include <QTest>
 #include <QToolButton>
@@ -270,6 +272,51 @@ TEST(ListBoxViewEditor, ItemsPropertyOpensTheFormCaptionedMemo)
     ASSERT_EQ(ui.Prompts().size(), 1);
     EXPECT_EQ(ui.Prompts().at(0).caption, QStringLiteral("Memo"));
     EXPECT_EQ(combo->Items(), (QStringList{"red", "green"}));
+}
+
+// The buttons carry their hints; Load replaces the memo with a file's lines,
+// and a file that cannot be read says so and leaves the memo as it was.
+TEST(ListBoxViewEditor, LoadAndTheButtonHints)
+{
+    vdtest::ViewSheet sheet;
+    auto *list = sheet.add<TvdxListBoxView>(0, 0, 100, 50, QStringLiteral("ListBox1"));
+    list->SetItemsText(QStringLiteral("kept"));
+    TvdxListControlEditorForm form(nullptr);
+    form.SetListControlView(list);
+    const struct {
+        QToolButton *button;
+        const char *hint;
+    } hints[] = {{form.LoadB, "Load"},
+                 {form.CancelB, "Cancel"},
+                 {form.OkB, "OK"},
+                 {form.ExprB, "Insert Expression"},
+                 {form.AggregateB, "Insert Aggregate"}};
+    for (const auto &h : hints)
+        EXPECT_EQ(h.button->toolTip(), QString::fromLatin1(h.hint)) << h.button->objectName().toStdString();
+
+    vdtest::TempDir dir;
+    const QString file = dir.file(QStringLiteral("items.txt"));
+    {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("alpha\nbeta \xc3\xa9\n");
+    }
+    HeadlessUiProvider ui;
+    TvdScopedUiProvider scoped(&ui);
+    ui.QueueText(dir.file(QStringLiteral("missing.txt")));
+    form.LoadB->click();
+    EXPECT_EQ(form.Memo()->toPlainText(), QStringLiteral("kept"));
+    ASSERT_EQ(ui.Prompts().size(), 2);
+    EXPECT_TRUE(ui.Prompts().at(0).text.endsWith(QStringLiteral("HTML|*.htm; *.html|Any File|*.*")));
+    EXPECT_EQ(ui.Prompts().at(1).kind, QStringLiteral("MessageBox"));
+    ui.QueueText(QString()); // cancelled
+    form.LoadB->click();
+    EXPECT_EQ(form.Memo()->toPlainText(), QStringLiteral("kept"));
+    ui.QueueText(file);
+    form.LoadB->click();
+    EXPECT_EQ(form.Memo()->toPlainText(), QStringLiteral("alpha\nbeta \u00e9\n"));
+    form.OkBClick();
+    EXPECT_EQ(list->Items(), (QStringList{"alpha", QStringLiteral("beta \u00e9")}));
 }
 
 // A data set whose field list cannot be read.
