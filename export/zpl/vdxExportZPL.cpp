@@ -17,6 +17,7 @@
 #include "report/vdxClass_shape.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 
 namespace {
@@ -63,7 +64,25 @@ QImage whiteImage(qint64 w, qint64 h, const char *what)
 
 const char kZplExportHexDigits[] = "0123456789ABCDEF";
 
-void appendNumber(QByteArray &out, qint64 v) { out += QByteArray::number(v); }
+// Numbers go into the buffer without a text of their own: a label writes dozens.
+void appendNumber(QByteArray &out, qint64 v)
+{
+    char digits[24];
+    const auto end = std::to_chars(digits, digits + sizeof digits, v).ptr;
+    out.append(digits, end - digits);
+}
+
+// The letter of OrientationLetter, without a text.
+char orientationChar(int r)
+{
+    if (r >= 90 && r <= 179)
+        return 'R';
+    if (r >= 180 && r <= 269)
+        return 'I';
+    if (r >= 270 && r <= 359)
+        return 'B';
+    return 'N';
+}
 } // namespace
 
 // ---------------------------------------------------------------------------
@@ -151,16 +170,7 @@ QByteArray TvdxZPLExport::FieldHexEscaped(const QByteArray &bytes, bool highByte
     return out;
 }
 
-QString TvdxZPLExport::OrientationLetter(int r)
-{
-    if (r >= 90 && r <= 179)
-        return QStringLiteral("R");
-    if (r >= 180 && r <= 269)
-        return QStringLiteral("I");
-    if (r >= 270 && r <= 359)
-        return QStringLiteral("B");
-    return QStringLiteral("N");
-}
+QString TvdxZPLExport::OrientationLetter(int r) { return QString(QLatin1Char(orientationChar(r))); }
 
 // ------------------------------------------------------------------ writers
 void TvdxZPLExport::WriteZplText(const QString &s)
@@ -257,7 +267,7 @@ void TvdxZPLExport::endZplLine()
 void TvdxZPLExport::writeOrientation(int rotation)
 {
     FBuffer += "^FW";
-    FBuffer += OrientationLetter(rotation).toLatin1();
+    FBuffer += orientationChar(rotation);
     endZplLine();
 }
 
@@ -274,18 +284,18 @@ void TvdxZPLExport::writeFontLine(qint64 height, qint64 width)
 
 void TvdxZPLExport::writeBox(const char *cmd, qint64 w, qint64 h, qint64 t, const char *orientation)
 {
-    QByteArray line = cmd;
-    appendNumber(line, w);
-    line += ',';
-    appendNumber(line, h);
-    line += ',';
-    appendNumber(line, t);
+    FBuffer += cmd;
+    appendNumber(FBuffer, w);
+    FBuffer += ',';
+    appendNumber(FBuffer, h);
+    FBuffer += ',';
+    appendNumber(FBuffer, t);
     if (orientation) {
-        line += ",,";
-        line += orientation;
+        FBuffer += ",,";
+        FBuffer += orientation;
     }
-    line += "^FS";
-    WriteZplLine(QString::fromLatin1(line));
+    FBuffer += "^FS";
+    endZplLine();
 }
 
 void TvdxZPLExport::fieldSize(TvdxView *view, int rotation, qint64 &fw, qint64 &fh) const
