@@ -72,6 +72,32 @@ void appendNumber(QByteArray &out, qint64 v)
     out.append(digits, end - digits);
 }
 
+// Appends the UTF-8 of s; ASCII, as commands and most field data are, byte for byte.
+void appendUtf8(QByteArray &out, const QString &s)
+{
+    const qsizetype at = out.size();
+    out.resize(at + s.size());
+    char *o = out.data() + at;
+    for (const QChar c : s) {
+        if (c.unicode() >= 0x80) {
+            out.truncate(at);
+            out += s.toUtf8();
+            return;
+        }
+        *o++ = char(c.unicode());
+    }
+}
+
+// Field data sent as it is in UTF-8: printable ASCII that neither ends the
+// field ("^") nor starts a command ("~").
+bool plainFieldText(const QString &s)
+{
+    return std::all_of(s.cbegin(), s.cend(), [](QChar c) {
+        const char16_t u = c.unicode();
+        return u >= 0x20 && u < 0x7F && u != u'^' && u != u'~';
+    });
+}
+
 // The letter of OrientationLetter, without a text.
 char orientationChar(int r)
 {
@@ -182,7 +208,7 @@ void TvdxZPLExport::WriteZplText(const QString &s)
 
 void TvdxZPLExport::WriteZplLine(const QString &s)
 {
-    FBuffer += s.toUtf8();
+    appendUtf8(FBuffer, s);
     if (FBreakLines)
         FBuffer += "\r\n";
     if (FBuffer.size() >= 64 * 1024)
@@ -202,6 +228,15 @@ void TvdxZPLExport::WriteZplField(const QString &data, const QString &prefix)
     // The bytes the printer reads by the label's character set; outside
     // UTF-8 its upper half travels as "^FH" escapes, so the ZPL text itself
     // stays ASCII whatever road it takes to the printer.
+    if (!FHexText && FCharset == vdxZplUtf8Charset && plainFieldText(data) && plainFieldText(prefix)) {
+        FBuffer += "^FD";
+        appendUtf8(FBuffer, prefix);
+        appendUtf8(FBuffer, data);
+        FBuffer += "^FS";
+        if (FBreakLines)
+            FBuffer += "\r\n";
+        return;
+    }
     const QByteArray bytes = vdxZplEncodeText(data, FCharset);
     if (FHexText) {
         FBuffer += "^FH^FD";
@@ -274,7 +309,7 @@ void TvdxZPLExport::writeOrientation(int rotation)
 void TvdxZPLExport::writeFontLine(qint64 height, qint64 width)
 {
     FBuffer += "^A";
-    FBuffer += PrinterFont.toUtf8();
+    appendUtf8(FBuffer, PrinterFont);
     FBuffer += ',';
     appendNumber(FBuffer, height);
     FBuffer += ',';
