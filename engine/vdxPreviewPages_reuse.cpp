@@ -38,7 +38,7 @@ QString attributeKey(const QString &name)
     return name;
 }
 
-// Walks name="value" pairs as the serializer reads them: F(key, whole pair).
+// Walks name="value" pairs as the serializer reads them: F(name, whole pair).
 template <class F>
 void forEachAttribute(const QString &text, F f)
 {
@@ -50,7 +50,7 @@ void forEachAttribute(const QString &text, F f)
         const qsizetype eq = text.indexOf(QLatin1Char('='), i);
         if (eq < 0)
             break;
-        const QString name = text.mid(i, eq - i).trimmed();
+        const QStringView name = QStringView(text).mid(i, eq - i).trimmed();
         if (name.isEmpty())
             break;
         const qsizetype q1 = text.indexOf(QLatin1Char('"'), eq + 1);
@@ -59,15 +59,25 @@ void forEachAttribute(const QString &text, F f)
         qsizetype q2 = text.indexOf(QLatin1Char('"'), q1 + 1);
         if (q2 < 0)
             q2 = n - 1;
-        f(attributeKey(name), QStringView(text).mid(i, q2 + 1 - i));
+        f(name, QStringView(text).mid(i, q2 + 1 - i));
         i = q2 + 1;
     }
 }
 
-QStringList keysOf(const QString &text)
+// The keys of a record. Records of one object mostly set the same
+// attributes page after page: a name the hint holds at the same place is
+// taken from it instead of made anew.
+QStringList keysOf(const QString &text, const QStringList &hint = {})
 {
     QStringList keys;
-    forEachAttribute(text, [&](const QString &key, QStringView) { keys.append(key); });
+    keys.reserve(hint.size());
+    forEachAttribute(text, [&](QStringView name, QStringView) {
+        const qsizetype at = keys.size();
+        if (name.size() > 1 && at < hint.size() && hint[at] == name)
+            keys.append(hint[at]);
+        else
+            keys.append(attributeKey(name.toString()));
+    });
     return keys;
 }
 
@@ -100,8 +110,8 @@ const TvdxPreviewPages::StoredAttributes &TvdxPreviewPages::storedAttributes(Tvd
     const QString stored = source->BaseName().trimmed();
     const qsizetype sp = stored.indexOf(QLatin1Char(' '));
     if (sp >= 0)
-        forEachAttribute(stored.mid(sp + 1), [&](const QString &key, QStringView pair) {
-            a.keys.append(key);
+        forEachAttribute(stored.mid(sp + 1), [&](QStringView name, QStringView pair) {
+            a.keys.append(attributeKey(name.toString()));
             a.texts.append(pair.toString());
         });
     return *FStoredAttributes.insert(source, std::move(a));
@@ -193,7 +203,7 @@ TvdxReportPage *TvdxPreviewPages::reuseSparePage(TvdXMLItem *item, int source)
             const ReusedObject &o = spare.objects[at++];
             if (FDictionary.GetObject(rec->Name()) != o.source || o.records != rec->Count())
                 return false;
-            QStringList k = keysOf(rec->Text());
+            QStringList k = keysOf(rec->Text(), o.keys);
             if (!keysReusable(k))
                 return false;
             const StoredAttributes &stored = storedAttributes(o.source);

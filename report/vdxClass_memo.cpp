@@ -11,6 +11,7 @@
 #include "report/vdxClass_postprocessor.h"
 #include "report/vdxClass_report.h"
 #include "report/vdxDiffText.h"
+#include <algorithm>
 #include <QIODevice>
 #include <cmath>
 
@@ -89,9 +90,16 @@ void TvdxCustomMemoView::SetUnderlines(bool v)
 
 QString TvdxCustomMemoView::Text() const
 {
-    QString s;
+    qsizetype size = 0;
     for (const QString &line : m_memo)
-        s += line + QStringLiteral("\r\n");
+        size += line.size() + 2;
+    QString s;
+    if (size > 0)
+        s.reserve(size);
+    for (const QString &line : m_memo) {
+        s += line;
+        s += QLatin1String("\r\n");
+    }
     return s;
 }
 
@@ -608,6 +616,11 @@ QString TvdxCustomMemoView::GetComponentText()
 void TvdxCustomMemoView::ExtractMacros()
 {
     if (!AllowExpressions())
+        return;
+    // Both markers end in "#]" and never span lines: most texts hold neither
+    // and are not joined and searched once per exported memo.
+    const auto hasMarkerEnd = [](const QString &line) { return line.contains(QLatin1String("#]")); };
+    if (std::none_of(m_memo.cbegin(), m_memo.cend(), hasMarkerEnd))
         return;
     QString s = Text();
     bool changed = false;

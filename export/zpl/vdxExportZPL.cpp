@@ -17,6 +17,7 @@
 #include "report/vdxClass_shape.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 
 namespace {
@@ -63,7 +64,51 @@ QImage whiteImage(qint64 w, qint64 h, const char *what)
 
 const char kZplExportHexDigits[] = "0123456789ABCDEF";
 
-void appendNumber(QByteArray &out, qint64 v) { out += QByteArray::number(v); }
+// Numbers go into the buffer without a text of their own: a label writes dozens.
+void appendNumber(QByteArray &out, qint64 v)
+{
+    char digits[24];
+    const auto end = std::to_chars(digits, digits + sizeof digits, v).ptr;
+    out.append(digits, end - digits);
+}
+
+// Appends the UTF-8 of s; ASCII, as commands and most field data are, byte for byte.
+void appendUtf8(QByteArray &out, const QString &s)
+{
+    const qsizetype at = out.size();
+    out.resize(at + s.size());
+    char *o = out.data() + at;
+    for (const QChar c : s) {
+        if (c.unicode() >= 0x80) {
+            out.truncate(at);
+            out += s.toUtf8();
+            return;
+        }
+        *o++ = char(c.unicode());
+    }
+}
+
+// Field data sent as it is in UTF-8: printable ASCII that neither ends the
+// field ("^") nor starts a command ("~").
+bool plainFieldText(const QString &s)
+{
+    return std::all_of(s.cbegin(), s.cend(), [](QChar c) {
+        const char16_t u = c.unicode();
+        return u >= 0x20 && u < 0x7F && u != u'^' && u != u'~';
+    });
+}
+
+// The letter of OrientationLetter, without a text.
+char orientationChar(int r)
+{
+    if (r >= 90 && r <= 179)
+        return 'R';
+    if (r >= 180 && r <= 269)
+        return 'I';
+    if (r >= 270 && r <= 359)
+        return 'B';
+    return 'N';
+}
 } // namespace
 
 // ---------------------------------------------------------------------------
@@ -151,16 +196,7 @@ QByteArray TvdxZPLExport::FieldHexEscaped(const QByteArray &bytes, bool highByte
     return out;
 }
 
-QString TvdxZPLExport::OrientationLetter(int r)
-{
-    if (r >= 90 && r <= 179)
-        return QStringLiteral("R");
-    if (r >= 180 && r <= 269)
-        return QStringLiteral("I");
-    if (r >= 270 && r <= 359)
-        return QStringLiteral("B");
-    return QStringLiteral("N");
-}
+QString TvdxZPLExport::OrientationLetter(int r) { return QString(QLatin1Char(orientationChar(r))); }
 
 // ------------------------------------------------------------------ writers
 void TvdxZPLExport::WriteZplText(const QString &s)
@@ -172,7 +208,7 @@ void TvdxZPLExport::WriteZplText(const QString &s)
 
 void TvdxZPLExport::WriteZplLine(const QString &s)
 {
-    FBuffer += s.toUtf8();
+    appendUtf8(FBuffer, s);
     if (FBreakLines)
         FBuffer += "\r\n";
     if (FBuffer.size() >= 64 * 1024)
@@ -192,6 +228,15 @@ void TvdxZPLExport::WriteZplField(const QString &data, const QString &prefix)
     // The bytes the printer reads by the label's character set; outside
     // UTF-8 its upper half travels as "^FH" escapes, so the ZPL text itself
     // stays ASCII whatever road it takes to the printer.
+    if (!FHexText && FCharset == vdxZplUtf8Charset && plainFieldText(data) && plainFieldText(prefix)) {
+        FBuffer += "^FD";
+        appendUtf8(FBuffer, prefix);
+        appendUtf8(FBuffer, data);
+        FBuffer += "^FS";
+        if (FBreakLines)
+            FBuffer += "\r\n";
+        return;
+    }
     const QByteArray bytes = vdxZplEncodeText(data, FCharset);
     if (FHexText) {
         FBuffer += "^FH^FD";
@@ -257,14 +302,14 @@ void TvdxZPLExport::endZplLine()
 void TvdxZPLExport::writeOrientation(int rotation)
 {
     FBuffer += "^FW";
-    FBuffer += OrientationLetter(rotation).toLatin1();
+    FBuffer += orientationChar(rotation);
     endZplLine();
 }
 
 void TvdxZPLExport::writeFontLine(qint64 height, qint64 width)
 {
     FBuffer += "^A";
-    FBuffer += PrinterFont.toUtf8();
+    appendUtf8(FBuffer, PrinterFont);
     FBuffer += ',';
     appendNumber(FBuffer, height);
     FBuffer += ',';
@@ -274,18 +319,18 @@ void TvdxZPLExport::writeFontLine(qint64 height, qint64 width)
 
 void TvdxZPLExport::writeBox(const char *cmd, qint64 w, qint64 h, qint64 t, const char *orientation)
 {
-    QByteArray line = cmd;
-    appendNumber(line, w);
-    line += ',';
-    appendNumber(line, h);
-    line += ',';
-    appendNumber(line, t);
+    FBuffer += cmd;
+    appendNumber(FBuffer, w);
+    FBuffer += ',';
+    appendNumber(FBuffer, h);
+    FBuffer += ',';
+    appendNumber(FBuffer, t);
     if (orientation) {
-        line += ",,";
-        line += orientation;
+        FBuffer += ",,";
+        FBuffer += orientation;
     }
-    line += "^FS";
-    WriteZplLine(QString::fromLatin1(line));
+    FBuffer += "^FS";
+    endZplLine();
 }
 
 void TvdxZPLExport::fieldSize(TvdxView *view, int rotation, qint64 &fw, qint64 &fh) const

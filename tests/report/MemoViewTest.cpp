@@ -473,6 +473,14 @@ TEST(MemoMarkersTest, TotalPagesAndCopyName)
     memo.ExtractMacros();
     EXPECT_EQ(memo.Text(), QStringLiteral("Page 5 of 5\r\n"));
 
+    // A marker on a later line, and text with no marker left as it is.
+    memo.SetText(QStringLiteral("Label\r\nof [TOTALPAGES#]"));
+    memo.ExtractMacros();
+    EXPECT_EQ(memo.Text(), QStringLiteral("Label\r\nof 5\r\n"));
+    memo.SetText(QStringLiteral("a\r\n\r\n#] [TOTALPAGES]"));
+    memo.ExtractMacros();
+    EXPECT_EQ(memo.Text(), QStringLiteral("a\r\n\r\n#] [TOTALPAGES]\r\n"));
+
     memo.SetAllowExpressions(false);
     memo.SetText(QStringLiteral("[TOTALPAGES#]"));
     memo.ExtractMacros();

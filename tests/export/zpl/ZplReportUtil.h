@@ -105,7 +105,9 @@ inline ToolRun runTool(const QStringList &args)
     QProcess p;
     p.start(QStringLiteral(VD_ZPL_TOOL), args);
     ToolRun r;
-    if (!p.waitForFinished(120000))
+    // Generous: a sanitized run of thousands of labels on a machine busy with
+    // the rest of the suite took over two minutes.
+    if (!p.waitForFinished(600000))
         return r;
     r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -2;
     r.out = QString::fromUtf8(p.readAllStandardOutput());
