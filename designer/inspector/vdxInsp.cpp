@@ -280,10 +280,21 @@ TvdxObjectInspector::TvdxObjectInspector(QWidget *aOwner) : TvdxDockForm(aOwner)
     FBox->viewport()->installEventFilter(this);
     connect(FTabs, &QTabBar::currentChanged, this, [this](int i) { tabChanged(i); });
     makeClipboardMenu();
+    // The focus leaving for the design (the window's own deactivation when
+    // the inspector is docked) commits a value typed but not yet entered.
+    // Dialogs and lists the inspector opens are windows of their own.
+    FFocusWatch = connect(qApp, &QApplication::focusChanged, this, [this](QWidget *old, QWidget *now) {
+        if (!old || !now || (old != this && !isAncestorOf(old)) || now == this || isAncestorOf(now))
+            return;
+        if (now->window() == window() || now->window() == FDesigner->window())
+            FormDeactivate();
+    });
 }
 
 TvdxObjectInspector::~TvdxObjectInspector()
 {
+    // The children going away move the focus: no commit from a half-gone form.
+    disconnect(FFocusWatch);
     delete FHintWindow;
     if (FPopupForm)
         delete FPopupForm.data();
@@ -1132,6 +1143,8 @@ void TvdxObjectInspector::EditBtnClick()
     if (!item || !item->Editor())
         return;
     bool changed = false;
+    // The dialog's result is what counts, not text typed before it.
+    FEdit1->setModified(false);
     try {
         changed = item->Editor()->Edit();
     } catch (const std::exception &e) {

@@ -188,4 +188,5 @@ private:
     QLabel *FInstruction = nullptr;
     QLabel *FHintWindow = nullptr;
     QMenu *FPopupMenu1 = nullptr;
+    QMetaObject::Connection FFocusWatch;
 };

@@ -274,6 +274,34 @@ TEST_F(DesignerWiringTest, KeysInTheInspectorNeverDeleteTheSelectedObject)
     EXPECT_EQ(memo(), nullptr);
 }
 
+// A value typed into the inspector and left without Enter is not lost when
+// the user goes on to the design page: it is committed as one change.
+TEST_F(DesignerWiringTest, AValueTypedInTheInspectorIsCommittedWhenTheFocusMovesOn)
+{
+    clickOn(memo());
+    TvdxObjectInspector *insp = inspector();
+    ASSERT_NE(insp, nullptr);
+    int row = -1;
+    for (int r = 0; r < insp->RowCount(); ++r)
+        if (insp->RowPath(r) == QLatin1String("Hint"))
+            row = r;
+    ASSERT_GE(row, 0);
+    QTest::mouseClick(insp->Grid(), Qt::LeftButton, {}, QPoint(20, row * insp->RowHeight() + insp->RowHeight() / 2));
+    ASSERT_TRUE(insp->Edit1()->hasFocus());
+    insp->Edit1()->selectAll();
+    QTest::keyClicks(insp->Edit1(), QStringLiteral("typed, not entered"));
+    EXPECT_FALSE(form->Modified());
+    form->Workspace()->setFocus();
+    QApplication::processEvents();
+    EXPECT_EQ(memo()->Hint(), QStringLiteral("typed, not entered"));
+    EXPECT_TRUE(form->Modified());
+    ASSERT_TRUE(form->SaveFile(false));
+    const std::unique_ptr<TvdxReport> back = reread();
+    auto *saved = qobject_cast<TvdxMemoView *>(back->FindObject(QStringLiteral("Memo1")));
+    ASSERT_NE(saved, nullptr);
+    EXPECT_EQ(saved->Hint(), QStringLiteral("typed, not entered"));
+}
+
 TEST_F(DesignerWiringTest, CtrlCCtrlVOnTheDesignPageCopiesTheSelectedMemo)
 {
     clickOn(memo());

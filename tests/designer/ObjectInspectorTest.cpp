@@ -702,6 +702,32 @@ TEST_F(ObjectInspectorTest, EveryEditPathShowsTheRefusalAndKeepsTheValue)
     EXPECT_TRUE(ui.Prompts().isEmpty());
 }
 
+// An owner-drawn value list draws its items through the row's editor: the
+// colour list shows each colour's swatch.
+TEST_F(ObjectInspectorTest, OwnerDrawnValueListShowsTheEditorsDrawing)
+{
+    vdxRegisterStandardPropertyEditors();
+    select({memo1});
+    insp->SetActiveProperty(QStringLiteral("Color"));
+    ASSERT_EQ(insp->PropL()->text(), QStringLiteral("Color"));
+    vdxSetTickSource([] { return quint32(500000); });
+    QTest::mouseClick(insp->ComboBtn(), Qt::LeftButton);
+    vdxSetTickSource({});
+    QListWidget *lb = insp->PopupList();
+    ASSERT_TRUE(lb);
+    const QList<QListWidgetItem *> red = lb->findItems(QStringLiteral("clRed"), Qt::MatchExactly);
+    ASSERT_EQ(red.size(), 1);
+    lb->scrollToItem(red.first());
+    const QImage img = lb->viewport()->grab().toImage();
+    const QRect r = lb->visualItemRect(red.first());
+    int redPixels = 0;
+    for (int y = r.top(); y <= r.bottom(); ++y)
+        for (int x = r.left(); x <= r.right(); ++x)
+            redPixels += img.pixelColor(x, y) == QColor(255, 0, 0);
+    EXPECT_GT(redPixels, 10);
+    insp->Popup()->hide();
+}
+
 // A designer that sees the keys its tool windows pass on.
 class KeyRecordingDesigner : public InspectorTestDesigner {
 public:
