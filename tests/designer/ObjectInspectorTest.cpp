@@ -700,6 +700,16 @@ TEST_F(ObjectInspectorTest, EveryEditPathShowsTheRefusalAndKeepsTheValue)
     EXPECT_EQ(obj.Script(), QStringLiteral("from the dialog"));
     EXPECT_EQ(modifies, 3);
     EXPECT_TRUE(ui.Prompts().isEmpty());
+    // Text typed into the row before its dialog opens does not overwrite
+    // what the dialog set.
+    obj.SetScript(QStringLiteral("old script"));
+    insp->SetItemIndex(rowOf(QStringLiteral("Script")));
+    insp->Edit1()->selectAll();
+    QTest::keyClicks(insp->Edit1(), QStringLiteral("typed first"));
+    QTest::mouseClick(insp->EditBtn(), Qt::LeftButton);
+    EXPECT_EQ(obj.Script(), QStringLiteral("from the dialog"));
+    EXPECT_EQ(insp->Edit1()->text(), QStringLiteral("from the dialog"));
+    EXPECT_EQ(modifies, 4);
 }
 
 // An owner-drawn value list draws its items through the row's editor: the
