@@ -3,6 +3,7 @@
 // lists) against a QTreeView over a QStandardItemModel of those rows, and
 // rebuilding the report tree of a 5,000-object report against a QTreeWidget
 // filled with the same nodes.
+#include "designer/editors/property/vdxStandardPropertyEditors.h"
 #include "designer/inspector/vdxInsp.h"
 #include "designer/trees/vdxReportTree.h"
 #include "report/vdxClass_band.h"
@@ -51,6 +52,8 @@ struct MemoReport {
 
 void BM_Inspector_Fill500Memos(benchmark::State &state)
 {
+    // The designer's own value editors, as in the window.
+    vdxRegisterStandardPropertyEditors();
     MemoReport r(500, 50);
     BenchDesigner designer(&r.report);
     TvdxObjectInspector insp(&designer);
@@ -68,6 +71,7 @@ BENCHMARK(BM_Inspector_Fill500Memos)->Unit(benchmark::kMillisecond);
 
 void BM_Inspector_QStandardItemModelPeer(benchmark::State &state)
 {
+    vdxRegisterStandardPropertyEditors();
     MemoReport r(500, 50);
     // The same rows (name and value of the first memo) as the inspector shows.
     BenchDesigner designer(&r.report);

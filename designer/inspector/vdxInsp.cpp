@@ -2,6 +2,7 @@
 
 #include "core/vdResources.h"
 #include "core/vdxRes.h"
+#include "designer/editors/property/vdxStandardPropertyEditors.h"
 #include "platform/Exception.h"
 #include "platform/QPainterCanvas.h"
 #include "platform/Rounding.h"
@@ -25,9 +26,11 @@
 #include <QScrollBar>
 #include <QSplitter>
 #include <QStyle>
+#include <QStyledItemDelegate>
 #include <QTabBar>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <typeinfo>
 
 // The grid surface: paints through the inspector's work bitmap and hands
 // the mouse to it.
@@ -82,6 +85,42 @@ private:
 
 namespace vdxInspImpl {
 
+// Owner-drawn value lists: the row's editor draws each item (a colour's
+// swatch, a Boolean's check box) in the list's font and colours.
+class TvdxInspValueDelegate : public QStyledItemDelegate {
+public:
+    TvdxInspValueDelegate(TvdxPropertyEditor *editor, int itemHeight, QObject *parent)
+        : QStyledItemDelegate(parent), m_editor(editor), m_itemHeight(itemHeight)
+    {
+    }
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        const bool selected = option.state & QStyle::State_Selected;
+        painter->save();
+        {
+            QPainterCanvas canvas(*painter, CanvasKind::Screen, 96, 96);
+            setCanvasFont(canvas, option.font,
+                          option.palette.color(selected ? QPalette::HighlightedText : QPalette::Text));
+            canvas.brush().color = fromQColor(option.palette.color(selected ? QPalette::Highlight : QPalette::Base));
+            const QRect r = option.rect;
+            m_editor->ItemHeight = m_itemHeight;
+            m_editor->OnDrawLBItem(canvas, index.row(), TRect(r.left(), r.top(), r.right() + 1, r.bottom() + 1));
+        }
+        painter->restore();
+    }
+    static void setCanvasFont(Canvas &canvas, const QFont &f, const QColor &color)
+    {
+        canvas.font().name = f.family();
+        canvas.font().height = -(f.pixelSize() > 0 ? f.pixelSize() : RoundInt(f.pointSizeF() * 96 / 72));
+        canvas.font().weight = f.bold() ? FW_BOLD : FW_NORMAL;
+        canvas.SetTextColor(fromQColor(color));
+    }
+
+private:
+    TvdxPropertyEditor *m_editor;
+    int m_itemHeight;
+};
+
 struct RowInfo {
     TvdxPropertyItem *Item = nullptr;
     int Level = 0;
@@ -125,6 +164,13 @@ QString descriptionClass(const QObject *o)
     if (name.startsWith(QLatin1String("Tvd")) && !name.startsWith(QLatin1String("Tvdx")))
         name = u'T' + name.mid(3);
     return name;
+}
+
+// A property editor's refusal, in the library's error box.
+void showEditorError(const std::exception &e)
+{
+    const auto *ex = dynamic_cast<const Exception *>(&e);
+    ShowErrorMsg(ex ? ex->message() : QString::fromUtf8(e.what()));
 }
 
 bool isStringProperty(TvdxPropertyItem *item)
@@ -234,10 +280,21 @@ TvdxObjectInspector::TvdxObjectInspector(QWidget *aOwner) : TvdxDockForm(aOwner)
     FBox->viewport()->installEventFilter(this);
     connect(FTabs, &QTabBar::currentChanged, this, [this](int i) { tabChanged(i); });
     makeClipboardMenu();
+    // The focus leaving for the design (the window's own deactivation when
+    // the inspector is docked) commits a value typed but not yet entered.
+    // Dialogs and lists the inspector opens are windows of their own.
+    FFocusWatch = connect(qApp, &QApplication::focusChanged, this, [this](QWidget *old, QWidget *now) {
+        if (!old || !now || (old != this && !isAncestorOf(old)) || now == this || isAncestorOf(now))
+            return;
+        if (now->window() == window() || now->window() == FDesigner->window())
+            FormDeactivate();
+    });
 }
 
 TvdxObjectInspector::~TvdxObjectInspector()
 {
+    // The children going away move the focus: no commit from a half-gone form.
+    disconnect(FFocusWatch);
     delete FHintWindow;
     if (FPopupForm)
         delete FPopupForm.data();
@@ -314,6 +371,9 @@ void TvdxObjectInspector::SetObjects(const QList<QObject *> &objects)
 
 void TvdxObjectInspector::buildLists()
 {
+    // An open value list draws through an editor that goes now.
+    if (FPopupForm)
+        FPopupForm->hide();
     FList = nullptr;
     FPropertyList.reset();
     FEventList.reset();
@@ -636,8 +696,7 @@ void TvdxObjectInspector::commitValue(int row, const QString &text)
         item->Editor()->SetValue(text);
     } catch (const std::exception &e) {
         // The editor refused the text: say why and show the value it kept.
-        const auto *ex = dynamic_cast<const Exception *>(&e);
-        ShowErrorMsg(ex ? ex->message() : QString::fromUtf8(e.what()));
+        showEditorError(e);
         if (row == FItemIndex) {
             FEdit1->setText(item->Editor()->GetValue());
             FEdit1->setModified(false);
@@ -852,6 +911,7 @@ void TvdxObjectInspector::gridPaint(QPainter &painter)
     }
     if (!ownerDrawn.isEmpty()) {
         QPainterCanvas canvas(FTempBMP);
+        TvdxInspValueDelegate::setCanvasFont(canvas, font(), QColor(0, 0, 128));
         for (int r : std::as_const(ownerDrawn)) {
             TvdxPropertyEditor *ed = rows[r].Item->Editor();
             ed->ItemHeight = FRowHeight;
@@ -881,6 +941,14 @@ void TvdxObjectInspector::gridMousePress(QMouseEvent *event)
     if (r < 0 || r >= rows.size())
         return;
     const double s = scale();
+    // A Boolean flips with one click at the start of its value, without
+    // becoming the selected row.
+    TvdxPropertyEditor *ed = rows[r].Item->Editor();
+    if (event->button() == Qt::LeftButton && ed && typeid(*ed) == typeid(TvdxBooleanProperty)
+        && pos.x() > FSplitterPos && pos.x() < FSplitterPos + RoundInt(15 * s)) {
+        toggleBoolean(ed);
+        return;
+    }
     const int level = rows[r].Level;
     const int zoneL = RoundInt(level * 12 * s);
     const int zoneR = zoneL + RoundInt(s + 13);
@@ -902,6 +970,24 @@ void TvdxObjectInspector::gridMousePress(QMouseEvent *event)
         layoutControls();
         FDisableDblClick = true;
     }
+}
+
+void TvdxObjectInspector::toggleBoolean(TvdxPropertyEditor *editor)
+{
+    try {
+        if (!editor->Edit())
+            return;
+    } catch (const std::exception &e) {
+        showEditorError(e);
+        FPB->update();
+        return;
+    }
+    // The selected row's edit shows the new value (the owner may rebuild).
+    if (TvdxPropertyItem *selected = RowItem(FItemIndex); selected && selected->Editor() == editor) {
+        FEdit1->setText(editor->GetValue());
+        FEdit1->setModified(false);
+    }
+    afterChange();
 }
 
 void TvdxObjectInspector::gridDoubleClick(QMouseEvent *)
@@ -949,6 +1035,11 @@ bool TvdxObjectInspector::eventFilter(QObject *watched, QEvent *event)
     if (watched == FEdit1) {
         if (event->type() == QEvent::KeyPress && editKey(static_cast<QKeyEvent *>(event)))
             return true;
+        // The scroll box keeps the edit's key releases from the form.
+        if (event->type() == QEvent::KeyRelease) {
+            keyReleaseEvent(static_cast<QKeyEvent *>(event));
+            return true;
+        }
         if (event->type() == QEvent::MouseButtonDblClick
             || (event->type() == QEvent::MouseButtonPress
                 && vdxTickCount() - FTickCount < quint32(QApplication::doubleClickInterval()))) {
@@ -1005,14 +1096,36 @@ bool TvdxObjectInspector::editKey(QKeyEvent *event)
 
 void TvdxObjectInspector::keyPressEvent(QKeyEvent *event)
 {
-    SetFavoritesAcrive(FIsFavorZone && (event->modifiers() & Qt::ControlModifier));
-    TvdxDockForm::keyPressEvent(event);
+    ctrlState(event);
+    forwardKey(event);
 }
 
 void TvdxObjectInspector::keyReleaseEvent(QKeyEvent *event)
 {
-    SetFavoritesAcrive(FIsFavorZone && (event->modifiers() & Qt::ControlModifier));
-    TvdxDockForm::keyReleaseEvent(event);
+    ctrlState(event);
+    forwardKey(event);
+}
+
+// Favourites are marked while Ctrl is held over the names. The Ctrl key's
+// own events need not carry its flag.
+void TvdxObjectInspector::ctrlState(QKeyEvent *event)
+{
+    const bool ctrlKey = event->key() == Qt::Key_Control;
+    const bool held = event->type() == QEvent::KeyPress ? ctrlKey || (event->modifiers() & Qt::ControlModifier)
+                                                         : !ctrlKey && (event->modifiers() & Qt::ControlModifier);
+    SetFavoritesAcrive(FIsFavorZone && held);
+}
+
+// What the inspector leaves goes to the designer window's own key handling,
+// docked or floating, so that its shortcuts work while the inspector has the
+// focus.
+void TvdxObjectInspector::forwardKey(QKeyEvent *event)
+{
+    QKeyEvent copy(event->type(), event->key(), event->modifiers(), event->nativeScanCode(),
+                   event->nativeVirtualKey(), event->nativeModifiers(), event->text(), event->isAutoRepeat(),
+                   quint16(event->count()));
+    QCoreApplication::sendEvent(FDesigner, &copy);
+    event->accept();
 }
 
 void TvdxObjectInspector::FormDeactivate()
@@ -1030,11 +1143,12 @@ void TvdxObjectInspector::EditBtnClick()
     if (!item || !item->Editor())
         return;
     bool changed = false;
+    // The dialog's result is what counts, not text typed before it.
+    FEdit1->setModified(false);
     try {
         changed = item->Editor()->Edit();
     } catch (const std::exception &e) {
-        const auto *ex = dynamic_cast<const Exception *>(&e);
-        ShowErrorMsg(ex ? ex->message() : QString::fromUtf8(e.what()));
+        showEditorError(e);
         placeEditor();
         return;
     }
@@ -1055,7 +1169,12 @@ void TvdxObjectInspector::ComboBtnClick()
         return;
     }
     TvdxPropertyEditor *ed = item->Editor();
-    ed->GetValues();
+    try {
+        ed->GetValues();
+    } catch (const std::exception &e) {
+        showEditorError(e);
+        return;
+    }
     const QStringList values = ed->Values();
     if (values.isEmpty())
         return;
@@ -1067,6 +1186,8 @@ void TvdxObjectInspector::ComboBtnClick()
     lb->setPalette(pal);
     lb->addItems(values);
     const int ih = QFontMetrics(lb->font()).height() + 3;
+    if (ed->GetAttributes() & paOwnerDraw)
+        lb->setItemDelegate(new TvdxInspValueDelegate(ed, ih, lb));
     int widest = 0;
     for (const QString &v : values)
         widest = std::max(widest, QFontMetrics(lb->font()).horizontalAdvance(v));
@@ -1111,10 +1232,10 @@ void TvdxObjectInspector::popupItemClicked(int index)
     if (!FPopupLB || index < 0 || index >= FPopupLB->count())
         return;
     const QString text = FPopupLB->item(index)->text();
-    FEdit1->setText(text);
-    commitValue(FItemIndex, text);
     if (FPopupForm)
         FPopupForm->hide();
+    FEdit1->setText(text);
+    commitValue(FItemIndex, text);
     FEdit1->setFocus();
     FEdit1->selectAll();
 }

@@ -125,12 +125,15 @@ private:
     void restorePosition();
     void toggleFavorite(const QString &name);
     bool editKey(QKeyEvent *event);
+    void forwardKey(QKeyEvent *event);
+    void ctrlState(QKeyEvent *event);
     void popupItemClicked(int index);
     void gridPaint(QPainter &painter);
     void gridMousePress(QMouseEvent *event);
     void gridMouseMove(QMouseEvent *event);
     void gridMouseRelease(QMouseEvent *event);
     void gridDoubleClick(QMouseEvent *event);
+    void toggleBoolean(TvdxPropertyEditor *editor);
     void makeClipboardMenu();
     void updateHoverHint(const QPoint &pos);
     void releaseHint();
@@ -185,4 +188,5 @@ private:
     QLabel *FInstruction = nullptr;
     QLabel *FHintWindow = nullptr;
     QMenu *FPopupMenu1 = nullptr;
+    QMetaObject::Connection FFocusWatch;
 };

@@ -12,6 +12,7 @@
 #include <QClipboard>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QStringDecoder>
 
 namespace vdxSynMemoImpl {
 
@@ -123,6 +124,18 @@ void TvdxSyntaxMemo::SetText(const QString &text)
     if (l.size() > 1 && l.last().isEmpty())
         l.removeLast();
     SetLines(l);
+}
+
+QStringList vdxScriptFileLines(const QByteArray &bytes)
+{
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString text = utf8.decode(bytes);
+    if (utf8.hasError())
+        text = QString::fromLatin1(bytes);
+    QStringList l = splitLines(text);
+    if (l.size() > 1 && l.last().isEmpty())
+        l.removeLast();
+    return l;
 }
 
 QString TvdxSyntaxMemo::Text() const { return m_lines.join(QStringLiteral("\r\n")); }

@@ -42,6 +42,10 @@ using TvdxCompletionListTypes = quint8;
 
 using TvdxCodeCompletionEvent = std::function<void(const QString &name, TvdxCompletionList &list)>;
 
+// The lines of a script file: UTF-8 when the bytes are valid UTF-8, else
+// Latin-1, so that no byte is lost; CR LF, LF and CR end lines.
+QStringList vdxScriptFileLines(const QByteArray &bytes);
+
 class TvdxSyntaxMemo : public TvdxScrollWin {
     Q_OBJECT
 public:

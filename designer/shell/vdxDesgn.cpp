@@ -10,6 +10,7 @@
 #include "preview/vdxDock.h"
 #include "report/vdxClass_band.h"
 #include "report/vdxClass_page.h"
+#include "report/vdxClass_page_dialog.h"
 #include "report/vdxClass_picture.h"
 #include "report/vdxClass_report.h"
 
@@ -18,6 +19,7 @@
 #include <QCloseEvent>
 #include <QEventLoop>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QTextBlock>
@@ -442,7 +444,17 @@ bool TvdxDesignerForm::eventFilter(QObject *watched, QEvent *event)
 
 void TvdxDesignerForm::keyPressEvent(QKeyEvent *e)
 {
-    if (Page() && FWorkspace && !FWorkspace->hasFocus() && !FCodeWindow->isVisible()) {
+    // Keys that the tool windows pass on reach the design only on dialog and
+    // data pages, and never while a text is being edited.
+    QWidget *focus = QApplication::focusWidget();
+    bool fromTool = false;
+    for (TvdxDesignerToolWindow *tool : {FInspector.data(), FReportTree.data(), FDataTree.data()})
+        if (tool && tool->parentWidget() && tool->parentWidget()->isAncestorOf(focus))
+            fromTool = true;
+    const bool editing = qobject_cast<QLineEdit *>(focus) != nullptr;
+    const bool formPage = qobject_cast<TvdxDialogPage *>(Page()) || qobject_cast<TvdxDataPage *>(Page());
+    if (Page() && FWorkspace && !FWorkspace->hasFocus() && !FCodeWindow->isVisible() && !editing
+        && (!fromTool || formPage)) {
         FWorkspace->KeyDown(e->key(), 0);
         return;
     }
@@ -612,9 +624,9 @@ void TvdxDesignerForm::ReportDataEdit() {}
 
 void TvdxDesignerForm::ReportEditVariable() {}
 
-bool TvdxDesignerForm::IsDataTree(QObject *aObject) { return aObject && aObject == FDataTree; }
+bool TvdxDesignerForm::IsDataTree(QObject *aObject) { return FDataTree && FDataTree->IsDataTree(aObject); }
 
-QString TvdxDesignerForm::GetDataSelectedAsExp() { return QString(); }
+QString TvdxDesignerForm::GetDataSelectedAsExp() { return FDataTree ? FDataTree->DataSelectedAsExp() : QString(); }
 
 void TvdxDesignerForm::ObjectInserted(QObject *)
 {

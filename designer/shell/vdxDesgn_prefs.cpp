@@ -71,8 +71,8 @@ const QStringList &prefsToolbarNames()
 bool prefsStandardToolNames(TvdxDesignerForm *form)
 {
     const std::pair<TvdxDesignerToolWindow *, const char *> tools[] = {{form->Inspector(), "vdxObjectInspector"},
-                                                                       {form->DataTree(), "vdxDataTree"},
-                                                                       {form->ReportTree(), "vdxReportTree"}};
+                                                                       {form->DataTree(), "vdxDataTreeForm"},
+                                                                       {form->ReportTree(), "vdxReportTreeForm"}};
     for (const auto &[tool, name] : tools) {
         QWidget *w = tool ? tool->parentWidget() : nullptr;
         if (w && w->objectName() != QLatin1String(name))

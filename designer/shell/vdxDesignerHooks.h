@@ -28,6 +28,10 @@ public:
     virtual void CommitEdit() {}
     // Background colour of the tool windows (the ToolsColor preference).
     virtual void SetToolsColor(QRgb color) { Q_UNUSED(color) }
+    // The data tree: whether a drag comes from its data, variables or
+    // functions tree, and the insertion text of its selected item.
+    virtual bool IsDataTree(QObject *source) const { Q_UNUSED(source) return false; }
+    virtual QString DataSelectedAsExp() { return QString(); }
 };
 
 // The undo buffer: one snapshot per modification.

@@ -15,6 +15,7 @@
 #include "designer/trees/vdxDataTree.h"
 #include "designer/trees/vdxReportTree.h"
 #include "preview/vdxDock.h"
+#include "preview/vdxTreeView.h"
 #include "report/vdxClass_page.h"
 #include "report/vdxClass_report.h"
 
@@ -100,6 +101,12 @@ public:
     void DesignChanged() override { FForm->UpdateItems(); }
     void DisableUpdate() override { FForm->DisableUpdate(); }
     void EnableUpdate() override { FForm->EnableUpdate(); }
+    bool IsDataTree(QObject *source) const override
+    {
+        return source
+               && (source == FForm->DataTree() || source == FForm->VariablesTree() || source == FForm->FunctionsTree());
+    }
+    QString DataSelectedAsExp() override { return FForm->GetFieldName(0); }
 };
 
 class TvdxUndoTool : public TvdxDesignerUndo {

@@ -89,7 +89,7 @@ QString vdxFunctionInsertText(const QString &declaration)
 TvdxDataTreeForm::TvdxDataTreeForm(QWidget *aOwner) : TvdxDockForm(aOwner)
 {
     FOwnedByDesigner = qobject_cast<TvdxCustomDesigner *>(aOwner) != nullptr;
-    setObjectName(QStringLiteral("vdxDataTree"));
+    setObjectName(QStringLiteral("vdxDataTreeForm"));
     setWindowTitle(GetResStr(2100));
     setWindowFlag(Qt::Tool);
     resize(327, 427);

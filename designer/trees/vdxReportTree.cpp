@@ -29,7 +29,7 @@ TvdxReportTreeForm::TvdxReportTreeForm(QWidget *aOwner) : TvdxDockForm(aOwner)
 {
     FDesigner = qobject_cast<TvdxCustomDesigner *>(aOwner);
     FReport = FDesigner ? FDesigner->Report() : nullptr;
-    setObjectName(QStringLiteral("vdxReportTree"));
+    setObjectName(QStringLiteral("vdxReportTreeForm"));
     setWindowTitle(GetResStr(2200));
     setWindowFlag(Qt::Tool);
     resize(179, 323);

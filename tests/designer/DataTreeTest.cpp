@@ -232,6 +232,13 @@ TEST_F(DataTreeTest, CollapsedDataSetsSurviveTheDesignerAsWholeNames)
     find(next->DataTree(), QStringLiteral("Customers"))->setExpanded(false);
     next->UpdateItems();
     EXPECT_FALSE(find(next->DataTree(), QStringLiteral("Customers"))->isExpanded());
+    // "Orders" collapsed in this designer is collapsed in the next one.
+    find(next->DataTree(), QStringLiteral("Orders"))->setExpanded(false);
+    find(next->DataTree(), QStringLiteral("MyOrders"))->setExpanded(true);
+    next.reset();
+    std::unique_ptr<TvdxDataTreeForm> third(makeTree());
+    EXPECT_FALSE(find(third->DataTree(), QStringLiteral("Orders"))->isExpanded());
+    EXPECT_TRUE(find(third->DataTree(), QStringLiteral("MyOrders"))->isExpanded());
 }
 
 TEST_F(DataTreeTest, DataSetWhoseFieldsRaiseShowsWithoutFields)

@@ -14,6 +14,7 @@
 #include "report/vdxClass_report.h"
 #include "script/ov_iinterpreter.h"
 
+#include <QBuffer>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
@@ -174,7 +175,14 @@ TEST_F(Debugger, CompileErrorPutsTheCaretAtItsPlace)
     debugger->RunScript(ssmNone);
     EXPECT_TRUE(stops.isEmpty());
     EXPECT_TRUE(codePage);
-    EXPECT_EQ(editor.GetPos().y(), 2);
+    // The caret stands where the script says the error is, line and column.
+    ASSERT_NE(report.Script(), nullptr);
+    const QStringList pos = report.Script()->ErrorPos.split(u':');
+    ASSERT_EQ(pos.size(), 2) << qPrintable(report.Script()->ErrorPos);
+    EXPECT_EQ(pos[0].toInt(), 2);
+    EXPECT_GT(pos[1].toInt(), 1);
+    EXPECT_EQ(editor.GetPos(), QPoint(pos[1].toInt(), 2));
+    EXPECT_EQ(editor.Message(), report.Script()->ErrorMsg);
     EXPECT_FALSE(editor.Message().isEmpty());
 }
 
@@ -193,7 +201,24 @@ TEST_F(Debugger, ARunLeavesTheDesignAsItWas)
             extra->SetName(QStringLiteral("Extra1"));
         }
     };
+    auto saved = [this] {
+        QBuffer buf;
+        buf.open(QIODevice::WriteOnly);
+        report.SaveToStream(buf);
+        return buf.data();
+    };
+    // The editor's lines become the report's script before the run; a
+    // template read back has its data page, as the run's snapshot has.
+    report.SetScriptText(kScript);
+    {
+        QByteArray bytes = saved();
+        QBuffer in(&bytes);
+        in.open(QIODevice::ReadOnly);
+        report.LoadFromStream(in);
+    }
+    const QByteArray before = saved();
     debugger->RunScript(ssmNone);
+    EXPECT_EQ(saved().toStdString(), before.toStdString());
     EXPECT_TRUE(textDuringRun.startsWith(QStringLiteral("changed")));
     EXPECT_EQ(report.FindObject(QStringLiteral("Extra1")), nullptr);
     auto *m = qobject_cast<TvdxMemoView *>(report.FindObject(QStringLiteral("Memo1")));

@@ -2,6 +2,7 @@
 // offscreen and exits; a file it cannot read exits 1.
 #include "common/TestSupport.h"
 
+#include <QColor>
 #include <QImage>
 #include <QProcess>
 #include <gtest/gtest.h>
@@ -31,6 +32,30 @@ TEST(DesignerTool, GrabsTheWindowOverATemplate)
     const QImage img(png);
     ASSERT_FALSE(img.isNull());
     EXPECT_EQ(img.size(), QSize(1024, 768));
+}
+
+// --code opens on the code page: the script editor's gutter, with its sky
+// blue line dots, is in the picture, and not in the design page's.
+TEST(DesignerTool, CodeOpensOnTheCodePage)
+{
+    vdtest::TempDir dir;
+    auto lineDots = [](const QImage &img) {
+        int n = 0;
+        for (int y = 0; y < img.height(); ++y)
+            for (int x = 0; x < img.width(); ++x)
+                n += img.pixelColor(x, y) == QColor(166, 202, 240);
+        return n;
+    };
+    const QString design = dir.file(QStringLiteral("design.png"));
+    const QString code = dir.file(QStringLiteral("code.png"));
+    const QString sample = vdtest::dataPath(QStringLiteral("report/sample.vd3"));
+    ASSERT_EQ(runDesignTool({sample, QStringLiteral("--grab"), design}), 0);
+    ASSERT_EQ(runDesignTool({sample, QStringLiteral("--code"), QStringLiteral("--grab"), code}), 0);
+    const QImage designImg(design), codeImg(code);
+    ASSERT_FALSE(codeImg.isNull());
+    EXPECT_EQ(codeImg.size(), QSize(1024, 768));
+    EXPECT_GT(lineDots(codeImg), 20);
+    EXPECT_EQ(lineDots(designImg), 0);
 }
 
 TEST(DesignerTool, AnUnreadableFileExits1)

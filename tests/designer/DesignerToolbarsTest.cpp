@@ -13,6 +13,7 @@
 #include "designer/scripteditor/vdxScriptDebugger.h"
 #include "designer/scripteditor/vdxSynMemo.h"
 #include "designer/shell/commands/vdxCodeToolbar.h"
+#include "designer/shell/commands/vdxCommandStates.h"
 #include "report/vdxDMPClass.h"
 #include "report/vdxClass_bases.h"
 
@@ -379,6 +380,59 @@ TEST_F(DesignerToolbarsTest, TheCodeToolbarRunsToABreakpointAndTheWindowWaitsMea
     EXPECT_EQ(tabWhilePaused, 0);
     EXPECT_FALSE(form->ScriptRunning());
     EXPECT_TRUE(form->isVisible());
+}
+
+// The run's end puts the design back from a snapshot: while it goes on, and
+// while it is paused, nothing in the window may change the design.
+TEST_F(DesignerToolbarsTest, ARunLocksTheDesignUntilItEnds)
+{
+    report->SetScriptLanguage(QStringLiteral("VevuvaRirivo"));
+    form->SelectTab(0);
+    QApplication::processEvents();
+    auto *memoEditor = form->CodeWindow()->findChild<TvdxSyntaxMemo *>();
+    ASSERT_NE(memoEditor, nullptr);
+    memoEditor->SetSyntax(QStringLiteral("VevuvaRirivo"));
+    memoEditor->SetLines({QStringLiteral("var n: Integer;"), QStringLiteral("begin"), QStringLiteral("  n := 1;"),
+                          QStringLiteral("end.")});
+    memoEditor->AddBreakPoint(3);
+    form->ObjectModified(nullptr);
+    TvdxScriptDebugger *debugger = vdxDesignerDebugger(form);
+    ASSERT_NE(debugger, nullptr);
+    QWidget *inspector = form->Inspector() ? form->Inspector()->parentWidget() : nullptr;
+    ASSERT_NE(inspector, nullptr);
+    auto *standard = form->findChild<QToolBar *>(QStringLiteral("StandardTB"));
+    ASSERT_NE(standard, nullptr);
+    const QStringList locked = {"UndoCmd",      "DeleteCmd",     "NewPageCmd",      "SaveCmd",
+                                "SaveAsCmd",    "OpenCmd",       "ReportOptionsCmd", "VariablesCmd"};
+    const QStringList kept = {"RunScriptCmd", "StopScriptCmd", "StepOverScriptCmd", "CopyCmd"};
+    ASSERT_TRUE(vdxDesignerAction(form, QStringLiteral("NewPageCmd"))->isEnabled());
+    ASSERT_TRUE(vdxDesignerAction(form, QStringLiteral("SaveCmd"))->isEnabled());
+    QStringList enabledWhilePaused, missing;
+    bool toolsEnabled = true;
+    debugger->OnPaused = [&](int) {
+        // A refresh of the command states meanwhile keeps the lock.
+        vdxUpdateDesignerControls(form);
+        for (const QString &name : locked + kept) {
+            QAction *a = vdxDesignerAction(form, name);
+            if (!a)
+                missing << name;
+            else if (a->isEnabled())
+                enabledWhilePaused << name;
+        }
+        toolsEnabled = inspector->isEnabled() || standard->isEnabled();
+        debugger->RunScript(ssmNone);
+    };
+    QTest::mouseClick(vdxDesignerButton(form, QStringLiteral("RunScriptB")), Qt::LeftButton);
+    QApplication::processEvents();
+    EXPECT_TRUE(missing.isEmpty()) << missing.join(u',').toStdString();
+    EXPECT_EQ(enabledWhilePaused, kept);
+    EXPECT_FALSE(toolsEnabled);
+    // All of it comes back when the run ends.
+    EXPECT_FALSE(form->ScriptRunning());
+    for (const QString &name : {QStringLiteral("NewPageCmd"), QStringLiteral("SaveCmd"), QStringLiteral("OpenCmd")})
+        EXPECT_TRUE(vdxDesignerAction(form, name)->isEnabled()) << qPrintable(name);
+    EXPECT_TRUE(inspector->isEnabled());
+    EXPECT_TRUE(standard->isEnabled());
 }
 
 TEST_F(DesignerToolbarsTest, ChangingTheScriptLanguageAsksFirst)

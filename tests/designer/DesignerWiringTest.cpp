@@ -10,11 +10,13 @@
 #include "designer/trees/vdxDataTree.h"
 #include "designer/trees/vdxReportTree.h"
 #include "platform/IniFile.h"
+#include "preview/vdxTreeView.h"
 #include "platform/UiProvider.h"
 #include "report/vdxClass_band.h"
 #include "report/vdxClass_memo.h"
 #include "report/vdxClass_page.h"
 #include "report/vdxClass_report.h"
+#include "report/vdxDBSet.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -22,6 +24,9 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QScrollArea>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QTabBar>
 #include <QTest>
 #include <QTreeWidgetItem>
 #include <gtest/gtest.h>
@@ -186,6 +191,115 @@ TEST_F(DesignerWiringTest, TheInspectorFollowsTheSelectionAndItsCommitsReachTheT
     EXPECT_NE(report->FindObject(QStringLiteral("Total")), nullptr);
     ASSERT_TRUE(form->SaveFile(false));
     EXPECT_NE(reread()->FindObject(QStringLiteral("Total")), nullptr);
+}
+
+// A field picked in the data tree is the window's data expression; dropped on
+// a string row of the inspector it becomes the value, saved with the template.
+TEST_F(DesignerWiringTest, TheDataTreeSelectionIsTheExpressionTheInspectorTakes)
+{
+    const QString db = dir.file(QStringLiteral("shop.sqlite"));
+    {
+        QSqlDatabase c = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("wiring-shop"));
+        c.setDatabaseName(db);
+        ASSERT_TRUE(c.open());
+        QSqlQuery q(c);
+        ASSERT_TRUE(q.exec(QStringLiteral("CREATE TABLE customers (Name TEXT, City TEXT)")));
+        c.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("wiring-shop"));
+    TvdxSqlDataSet query;
+    query.SetDatabaseFile(db);
+    query.SetSQL(QStringLiteral("SELECT * FROM customers"));
+    TvdxDBDataset customers;
+    customers.SetUserName(QStringLiteral("Customers"));
+    customers.SetDataSet(&query);
+    report->DataSets()->Add(&customers);
+    form->UpdateDataTree();
+    auto *data = qobject_cast<TvdxDataTreeForm *>(form->DataTree()->parentWidget());
+    ASSERT_NE(data, nullptr);
+    EXPECT_EQ(form->GetDataSelectedAsExp(), QString());
+    for (QTreeWidget *t : {data->DataTree(), data->VariablesTree(), data->FunctionsTree()})
+        EXPECT_TRUE(form->IsDataTree(t));
+    EXPECT_FALSE(form->IsDataTree(data->ClassesTree()));
+    EXPECT_FALSE(form->IsDataTree(form->Workspace()));
+    EXPECT_FALSE(form->IsDataTree(nullptr));
+    const QList<QTreeWidgetItem *> found =
+        data->DataTree()->findItems(QStringLiteral("City"), Qt::MatchExactly | Qt::MatchRecursive);
+    ASSERT_EQ(found.size(), 1);
+    found.first()->setSelected(true);
+    EXPECT_EQ(form->GetDataSelectedAsExp(), QStringLiteral("<Customers.\"City\">"));
+
+    clickOn(memo());
+    TvdxObjectInspector *insp = inspector();
+    int row = -1;
+    for (int r = 0; r < insp->RowCount(); ++r)
+        if (insp->RowPath(r) == QLatin1String("Hint"))
+            row = r;
+    ASSERT_GE(row, 0);
+    EXPECT_TRUE(insp->DropField(QPoint(40, row * insp->RowHeight() + 2), data->DataTree()));
+    EXPECT_EQ(memo()->Hint(), QStringLiteral("<Customers.\"City\">"));
+    EXPECT_TRUE(form->Modified());
+    ASSERT_TRUE(form->SaveFile(false));
+    const std::unique_ptr<TvdxReport> back = reread();
+    auto *saved = qobject_cast<TvdxMemoView *>(back->FindObject(QStringLiteral("Memo1")));
+    ASSERT_NE(saved, nullptr);
+    EXPECT_EQ(saved->Hint(), QStringLiteral("<Customers.\"City\">"));
+    report->DataSets()->Delete(QStringLiteral("Customers"));
+}
+
+// Keys the inspector leaves go to the window, but on a report page they never
+// reach the design: Delete in the object list, on the tabs or in a read-only
+// row keeps the selected object.
+TEST_F(DesignerWiringTest, KeysInTheInspectorNeverDeleteTheSelectedObject)
+{
+    clickOn(memo());
+    TvdxObjectInspector *insp = inspector();
+    ASSERT_NE(insp, nullptr);
+    insp->SetActiveProperty(QStringLiteral("Font"));
+    ASSERT_TRUE(insp->Edit1()->isReadOnly());
+    for (QWidget *w : {static_cast<QWidget *>(insp->Edit1()), static_cast<QWidget *>(insp->Tabs()),
+                       static_cast<QWidget *>(insp->ObjectsCB())}) {
+        w->setFocus();
+        QApplication::processEvents();
+        QTest::keyClick(w, Qt::Key_Delete);
+        QApplication::processEvents();
+        ASSERT_NE(memo(), nullptr) << qPrintable(w->objectName());
+    }
+    EXPECT_FALSE(form->Modified());
+    // On the design page itself Delete still deletes.
+    clickOn(memo());
+    form->Workspace()->setFocus();
+    QTest::keyClick(form->Workspace(), Qt::Key_Delete);
+    QApplication::processEvents();
+    EXPECT_EQ(memo(), nullptr);
+}
+
+// A value typed into the inspector and left without Enter is not lost when
+// the user goes on to the design page: it is committed as one change.
+TEST_F(DesignerWiringTest, AValueTypedInTheInspectorIsCommittedWhenTheFocusMovesOn)
+{
+    clickOn(memo());
+    TvdxObjectInspector *insp = inspector();
+    ASSERT_NE(insp, nullptr);
+    int row = -1;
+    for (int r = 0; r < insp->RowCount(); ++r)
+        if (insp->RowPath(r) == QLatin1String("Hint"))
+            row = r;
+    ASSERT_GE(row, 0);
+    QTest::mouseClick(insp->Grid(), Qt::LeftButton, {}, QPoint(20, row * insp->RowHeight() + insp->RowHeight() / 2));
+    ASSERT_TRUE(insp->Edit1()->hasFocus());
+    insp->Edit1()->selectAll();
+    QTest::keyClicks(insp->Edit1(), QStringLiteral("typed, not entered"));
+    EXPECT_FALSE(form->Modified());
+    form->Workspace()->setFocus();
+    QApplication::processEvents();
+    EXPECT_EQ(memo()->Hint(), QStringLiteral("typed, not entered"));
+    EXPECT_TRUE(form->Modified());
+    ASSERT_TRUE(form->SaveFile(false));
+    const std::unique_ptr<TvdxReport> back = reread();
+    auto *saved = qobject_cast<TvdxMemoView *>(back->FindObject(QStringLiteral("Memo1")));
+    ASSERT_NE(saved, nullptr);
+    EXPECT_EQ(saved->Hint(), QStringLiteral("typed, not entered"));
 }
 
 TEST_F(DesignerWiringTest, CtrlCCtrlVOnTheDesignPageCopiesTheSelectedMemo)

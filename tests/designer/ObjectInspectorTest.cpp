@@ -7,6 +7,7 @@
 #include "common/TestSupport.h"
 #include "core/vdPersistent.h"
 #include "core/vdxRes.h"
+#include "designer/editors/property/vdxStandardPropertyEditors.h"
 #include "designer/inspector/vdxInsp.h"
 #include "platform/IniFile.h"
 #include "platform/UiProvider.h"
@@ -31,6 +32,7 @@
 #include <QTest>
 #include <QToolButton>
 #include <gtest/gtest.h>
+#include <typeinfo>
 
 // Twelve choices, for the height of the value list.
 class InspTwelve : public TvdPersistent {
@@ -44,6 +46,51 @@ public:
 
 private:
     TMonth m_month = mMar;
+};
+
+// Refuses every change while refuse is set, as a property whose setter
+// checks its value does; one property of each way the grid edits.
+class InspRefusing : public TvdPersistent {
+    Q_OBJECT
+public:
+    enum TMode { mOne, mTwo, mThree };
+    Q_ENUM(TMode)
+    Q_PROPERTY(QString Caption READ Caption WRITE SetCaption)
+    Q_PROPERTY(bool Locked READ Locked WRITE SetLocked)
+    Q_PROPERTY(TMode Mode READ Mode WRITE SetMode)
+    Q_PROPERTY(QString Script READ Script WRITE SetScript)
+    QString Caption() const { return m_caption; }
+    void SetCaption(const QString &v) { check(), m_caption = v; }
+    bool Locked() const { return m_locked; }
+    void SetLocked(bool v) { check(), m_locked = v; }
+    TMode Mode() const { return m_mode; }
+    void SetMode(TMode v) { check(), m_mode = v; }
+    QString Script() const { return m_script; }
+    void SetScript(const QString &v) { check(), m_script = v; }
+    bool refuse = false;
+
+private:
+    void check() const
+    {
+        if (refuse)
+            throw Exception(QStringLiteral("refused by the object"));
+    }
+    QString m_caption = QStringLiteral("kept");
+    bool m_locked = false;
+    TMode m_mode = mTwo;
+    QString m_script = QStringLiteral("old script");
+};
+
+// A dialog that writes its result through the property.
+class InspScriptDialogProperty : public TvdxStringProperty {
+public:
+    using TvdxStringProperty::TvdxStringProperty;
+    TvdxPropertyAttributes GetAttributes() override { return paDialog | paMultiSelect; }
+    bool Edit() override
+    {
+        SetValue(QStringLiteral("from the dialog"));
+        return true;
+    }
 };
 
 namespace {
@@ -112,6 +159,16 @@ protected:
         buf.open(QIODevice::WriteOnly);
         report.SaveToStream(buf);
         return QString::fromUtf8(buf.data());
+    }
+    // The saved template read into a new report.
+    std::unique_ptr<TvdxReport> reread()
+    {
+        QByteArray bytes = savedTemplate().toUtf8();
+        QBuffer buf(&bytes);
+        buf.open(QIODevice::ReadOnly);
+        auto r = std::make_unique<TvdxReport>();
+        r->LoadFromStream(buf);
+        return r;
     }
 
     TvdxReport report;
@@ -531,6 +588,197 @@ TEST_F(ObjectInspectorTest, ClipboardShortcutsActOnTheFocusedText)
     EXPECT_EQ(filter->text(), QStringLiteral("Col"));
     EXPECT_EQ(insp->Edit1()->text(), QStringLiteral("12")) << "the value edit is left alone";
     filter->clear();
+}
+
+// One click in the first 15 pixels of a Boolean's value flips it: one
+// modification, the row does not become the selected one; further right the
+// click selects the row as on any other.
+TEST_F(ObjectInspectorTest, BooleanFlipsWithOneClickAtTheStartOfItsValue)
+{
+    vdxRegisterStandardPropertyEditors();
+    select({memo1});
+    const int row = rowOf(QStringLiteral("WordWrap"));
+    ASSERT_GE(row, 0);
+    TvdxPropertyEditor *ed = insp->RowItem(row)->Editor();
+    ASSERT_TRUE(ed && typeid(*ed) == typeid(TvdxBooleanProperty));
+    insp->SetActiveProperty(QStringLiteral("Left"));
+    const int selected = insp->ItemIndex();
+    ASSERT_TRUE(memo1->WordWrap());
+    const int split = insp->SplitterPos();
+    QTest::mouseClick(insp->Grid(), Qt::LeftButton, {}, rowPoint(row, split + 6));
+    EXPECT_FALSE(memo1->WordWrap());
+    EXPECT_EQ(modifies, 1);
+    EXPECT_EQ(designer->modifications, 1);
+    EXPECT_EQ(insp->ItemIndex(), selected);
+    const std::unique_ptr<TvdxReport> back = reread();
+    auto *saved = qobject_cast<TvdxMemoView *>(back->FindObject(QStringLiteral("Memo1")));
+    ASSERT_NE(saved, nullptr);
+    EXPECT_FALSE(saved->WordWrap());
+    QTest::mouseClick(insp->Grid(), Qt::LeftButton, {}, rowPoint(row, split + 6));
+    EXPECT_EQ(modifies, 2);
+    EXPECT_TRUE(memo1->WordWrap());
+    // Beyond the box the click selects the row and flips nothing.
+    QTest::mouseClick(insp->Grid(), Qt::LeftButton, {}, rowPoint(row, split + 30));
+    EXPECT_EQ(insp->ItemIndex(), row);
+    EXPECT_TRUE(memo1->WordWrap());
+    EXPECT_EQ(modifies, 2);
+    // A selected Boolean row shows the flipped value in its edit.
+    QTest::mouseClick(insp->Grid(), Qt::LeftButton, {}, rowPoint(row, split + 6));
+    EXPECT_FALSE(memo1->WordWrap());
+    EXPECT_EQ(insp->Edit1()->text(), QStringLiteral("False"));
+    // Other rows take no flip in that zone.
+    const int nameRow = rowOf(QStringLiteral("Name"));
+    QTest::mouseClick(insp->Grid(), Qt::LeftButton, {}, rowPoint(nameRow, split + 6));
+    EXPECT_EQ(insp->ItemIndex(), nameRow);
+    EXPECT_EQ(memo1->Name(), QStringLiteral("Memo1"));
+    EXPECT_EQ(modifies, 3);
+}
+
+// Typed, picked from the list, set by a dialog, toggled or dropped: a value
+// the object refuses is reported in the error box, nothing escapes into the
+// event loop, nothing is marked modified and the old value stays.
+TEST_F(ObjectInspectorTest, EveryEditPathShowsTheRefusalAndKeepsTheValue)
+{
+    vdxRegisterStandardPropertyEditors();
+    vdxPropertyEditorRegistry().Register("QString", &InspRefusing::staticMetaObject, QStringLiteral("Script"),
+                                         &vdxNewPropertyEditor<InspScriptDialogProperty>);
+    struct Unregister {
+        ~Unregister() { vdxPropertyEditorRegistry().UnRegister(&vdxNewPropertyEditor<InspScriptDialogProperty>); }
+    } unregister;
+    QObject dataTree;
+    designer->dataTree = &dataTree;
+    designer->dataExpression = QStringLiteral("<Customers.\"Name\">");
+    InspRefusing obj;
+    insp->Inspect({&obj});
+    obj.refuse = true;
+    auto expectRefused = [&](const char *path) {
+        ASSERT_EQ(ui.Prompts().size(), 1) << path;
+        EXPECT_EQ(ui.Prompts()[0].text, QStringLiteral("refused by the object")) << path;
+        ui.ClearPrompts();
+    };
+
+    typeInto(QStringLiteral("Caption"), QStringLiteral("typed"));
+    expectRefused("typed");
+    EXPECT_EQ(insp->Edit1()->text(), QStringLiteral("kept"));
+
+    insp->SetItemIndex(rowOf(QStringLiteral("Mode")));
+    QTest::mouseClick(insp->ComboBtn(), Qt::LeftButton);
+    ASSERT_TRUE(insp->PopupList());
+    QListWidget *lb = insp->PopupList();
+    QTest::mouseClick(lb->viewport(), Qt::LeftButton, {}, lb->visualItemRect(lb->item(2)).center());
+    expectRefused("list");
+    EXPECT_EQ(insp->Edit1()->text(), QStringLiteral("mTwo"));
+
+    insp->SetItemIndex(rowOf(QStringLiteral("Script")));
+    ASSERT_TRUE(insp->EditBtn()->isVisible());
+    QTest::mouseClick(insp->EditBtn(), Qt::LeftButton);
+    expectRefused("dialog");
+    EXPECT_EQ(insp->Edit1()->text(), QStringLiteral("old script"));
+
+    QTest::mouseClick(insp->Grid(), Qt::LeftButton, {}, rowPoint(rowOf(QStringLiteral("Locked")), insp->SplitterPos() + 6));
+    expectRefused("toggle");
+
+    insp->DropField(rowPoint(rowOf(QStringLiteral("Caption")), 40), &dataTree);
+    expectRefused("drop");
+    EXPECT_EQ(insp->Edit1()->text(), QStringLiteral("kept"));
+
+    EXPECT_EQ(obj.Caption(), QStringLiteral("kept"));
+    EXPECT_FALSE(obj.Locked());
+    EXPECT_EQ(obj.Mode(), InspRefusing::mTwo);
+    EXPECT_EQ(obj.Script(), QStringLiteral("old script"));
+    EXPECT_EQ(modifies, 0);
+    EXPECT_EQ(designer->modifications, 0);
+
+    // Once the object takes values, each path is one modification.
+    obj.refuse = false;
+    typeInto(QStringLiteral("Caption"), QStringLiteral("typed"));
+    QTest::mouseClick(insp->Grid(), Qt::LeftButton, {}, rowPoint(rowOf(QStringLiteral("Locked")), insp->SplitterPos() + 6));
+    insp->SetItemIndex(rowOf(QStringLiteral("Script")));
+    QTest::mouseClick(insp->EditBtn(), Qt::LeftButton);
+    EXPECT_EQ(obj.Caption(), QStringLiteral("typed"));
+    EXPECT_TRUE(obj.Locked());
+    EXPECT_EQ(obj.Script(), QStringLiteral("from the dialog"));
+    EXPECT_EQ(modifies, 3);
+    EXPECT_TRUE(ui.Prompts().isEmpty());
+    // Text typed into the row before its dialog opens does not overwrite
+    // what the dialog set.
+    obj.SetScript(QStringLiteral("old script"));
+    insp->SetItemIndex(rowOf(QStringLiteral("Script")));
+    insp->Edit1()->selectAll();
+    QTest::keyClicks(insp->Edit1(), QStringLiteral("typed first"));
+    QTest::mouseClick(insp->EditBtn(), Qt::LeftButton);
+    EXPECT_EQ(obj.Script(), QStringLiteral("from the dialog"));
+    EXPECT_EQ(insp->Edit1()->text(), QStringLiteral("from the dialog"));
+    EXPECT_EQ(modifies, 4);
+}
+
+// An owner-drawn value list draws its items through the row's editor: the
+// colour list shows each colour's swatch.
+TEST_F(ObjectInspectorTest, OwnerDrawnValueListShowsTheEditorsDrawing)
+{
+    vdxRegisterStandardPropertyEditors();
+    select({memo1});
+    insp->SetActiveProperty(QStringLiteral("Color"));
+    ASSERT_EQ(insp->PropL()->text(), QStringLiteral("Color"));
+    vdxSetTickSource([] { return quint32(500000); });
+    QTest::mouseClick(insp->ComboBtn(), Qt::LeftButton);
+    vdxSetTickSource({});
+    QListWidget *lb = insp->PopupList();
+    ASSERT_TRUE(lb);
+    const QList<QListWidgetItem *> red = lb->findItems(QStringLiteral("clRed"), Qt::MatchExactly);
+    ASSERT_EQ(red.size(), 1);
+    lb->scrollToItem(red.first());
+    const QImage img = lb->viewport()->grab().toImage();
+    const QRect r = lb->visualItemRect(red.first());
+    int redPixels = 0;
+    for (int y = r.top(); y <= r.bottom(); ++y)
+        for (int x = r.left(); x <= r.right(); ++x)
+            redPixels += img.pixelColor(x, y) == QColor(255, 0, 0);
+    EXPECT_GT(redPixels, 10);
+    insp->Popup()->hide();
+}
+
+// A designer that sees the keys its tool windows pass on.
+class KeyRecordingDesigner : public InspectorTestDesigner {
+public:
+    using InspectorTestDesigner::InspectorTestDesigner;
+    QList<int> pressed, released;
+
+protected:
+    void keyPressEvent(QKeyEvent *e) override { pressed << e->key(); }
+    void keyReleaseEvent(QKeyEvent *e) override { released << e->key(); }
+};
+
+// The inspector floats in its own window here: what it leaves reaches the
+// designer window's key handling; what its edit box uses does not.
+TEST_F(ObjectInspectorTest, KeysTheInspectorLeavesGoToTheDesignerWindow)
+{
+    KeyRecordingDesigner owner(&report);
+    TvdxObjectInspector floating(&owner);
+    floating.resize(260, 500);
+    floating.show();
+    ASSERT_TRUE(floating.isWindow());
+    TvdxSelectedObjectsList *sel = owner.SelectedObjects();
+    sel->Add(memo1);
+    floating.SetSelectedObjects(sel);
+    floating.SetActiveProperty(QStringLiteral("Left"));
+    QTest::keyClick(floating.Edit1(), Qt::Key_F9);
+    QTest::keyClick(floating.Edit1(), Qt::Key_Down);
+    QTest::keyClick(floating.Edit1(), Qt::Key_A);
+    QTest::keyClick(floating.Tabs(), Qt::Key_F11);
+    EXPECT_EQ(owner.pressed, (QList<int>{Qt::Key_F9, Qt::Key_F11}));
+    EXPECT_TRUE(owner.released.contains(Qt::Key_F9));
+    // Ctrl over the name column turns the favourite boxes on; letting it go
+    // turns them off, and the window hears both.
+    QMouseEvent move(QEvent::MouseMove, QPointF(rowPoint(0, 8)), floating.Grid()->mapToGlobal(QPointF(rowPoint(0, 8))),
+                     Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(floating.Grid(), &move);
+    QTest::keyPress(floating.Edit1(), Qt::Key_Control, Qt::ControlModifier);
+    EXPECT_TRUE(floating.FavoritesAcrive());
+    QTest::keyRelease(floating.Edit1(), Qt::Key_Control, Qt::ControlModifier);
+    EXPECT_FALSE(floating.FavoritesAcrive());
+    EXPECT_EQ(owner.pressed.last(), int(Qt::Key_Control));
+    EXPECT_EQ(owner.released.last(), int(Qt::Key_Control));
 }
 
 // The tools colour reaches the grid, the value edit and the hint area.

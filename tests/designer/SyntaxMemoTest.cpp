@@ -424,6 +424,36 @@ TEST_F(SyntaxMemoDisplay, FixedPitchFontsDrawRunsAsOneText)
     // Runs: "begin", " ", "x", " ", ":=", ... one text call each, not per character.
     EXPECT_GT(memo->LastPaintTextCalls(), 3);
     EXPECT_LT(memo->LastPaintTextCalls(), 18);
+    // Any fixed-pitch font does; a proportional one keeps the grid by drawing
+    // each character in its own cell.
+    memo->SetEditorFont(QFont(QStringLiteral("DejaVu Sans Mono"), 10));
+    memo->viewport()->grab();
+    EXPECT_TRUE(memo->IsMonoType());
+    EXPECT_GT(memo->LastPaintTextCalls(), 3);
+    EXPECT_LT(memo->LastPaintTextCalls(), 18);
+    memo->SetEditorFont(QFont(QStringLiteral("DejaVu Sans"), 10));
+    memo->viewport()->grab();
+    EXPECT_FALSE(memo->IsMonoType());
+    EXPECT_EQ(memo->LastPaintTextCalls(), 0);
+}
+
+// Numbers stand on lines 5, 10, 15 and so on, above where the line dot is.
+TEST_F(SyntaxMemoDisplay, LineNumbersOnEveryFifthLine)
+{
+    setLines(16);
+    const QImage img = memo->viewport()->grab().toImage();
+    const int h = memo->CharHeight();
+    auto numbered = [&](int line) {
+        const int y = (line - 1) * h;
+        for (int yy = y + 2; yy < y + 8; ++yy)
+            for (int x = 3; x < memo->GutterWidth() - 5; ++x)
+                if (img.pixelColor(x, yy).blue() - img.pixelColor(x, yy).red() > 30)
+                    return true;
+        return false;
+    };
+    ASSERT_GT(img.height(), 16 * h);
+    for (int line = 1; line <= 16; ++line)
+        EXPECT_EQ(numbered(line), line % 5 == 0) << line;
 }
 
 TEST_F(SyntaxMemoDisplay, ActiveLineAndSelectionPaintInBlockColour)
@@ -473,6 +503,20 @@ TEST_F(SyntaxMemoBadInput, HugeLinesAndTextsLoseNothing)
     memo->viewport()->grab();
     EXPECT_EQ(memo->GetPos(), QPoint(1, 100000));
     EXPECT_EQ(lines().last(), QStringLiteral("x99999;"));
+}
+
+// A script file in another encoding than UTF-8 loses no byte.
+TEST_F(SyntaxMemoBadInput, NonUtf8FilesKeepEveryByte)
+{
+    const QByteArray latin1("caf\xe9 := 1;\r\n// \xff\xfe\rend.\n");
+    const QStringList lines = vdxScriptFileLines(latin1);
+    ASSERT_EQ(lines.size(), 3);
+    EXPECT_EQ(lines[0], QStringLiteral("caf\u00e9 := 1;"));
+    memo->SetLines(lines);
+    EXPECT_EQ(memo->Text().toLatin1() + "\r\n", QByteArray("caf\xe9 := 1;\r\n// \xff\xfe\r\nend.\r\n"));
+    EXPECT_EQ(vdxScriptFileLines(QStringLiteral("x := '\u00e9\u20ac';").toUtf8()),
+              QStringList{QStringLiteral("x := '\u00e9\u20ac';")});
+    EXPECT_EQ(vdxScriptFileLines(QByteArray()), QStringList{QString()});
 }
 
 TEST_F(SyntaxMemoBadInput, NulsSurrogatesAndUnclosedCommentsAreText)

@@ -1,6 +1,7 @@
 // Shows the designer's tool windows over a small sample report:
 //   vd-inspector [--window inspector|reporttree|datatree] [--tab 0-3] [--grab OUT.png]
 // --grab draws the window offscreen into a PNG and exits.
+#include "designer/editors/property/vdxStandardPropertyEditors.h"
 #include "designer/inspector/vdxInsp.h"
 #include "designer/trees/vdxDataTree.h"
 #include "designer/trees/vdxReportTree.h"
@@ -58,6 +59,8 @@ int main(int argc, char **argv)
         && which != QLatin1String("datatree"))
         return vdtool::Fail(QStringLiteral("unknown window %1").arg(which));
 
+    // The designer's own value editors, as in the designer window.
+    vdxRegisterStandardPropertyEditors();
     TvdxReport report;
     auto *page = new TvdxReportPage(&report);
     page->SetName(QStringLiteral("Page1"));

@@ -11,7 +11,6 @@
 #include <QApplication>
 #include <QFile>
 #include <QFileInfo>
-#include <QStringDecoder>
 
 namespace {
 
@@ -27,17 +26,6 @@ QString languageOf(const QString &file)
     if (ext == QLatin1String("sql"))
         return QStringLiteral("SQL");
     return QStringLiteral("VevuvaRirivo");
-}
-
-// UTF-8 when the bytes are valid UTF-8, else the ANSI code page: no byte is lost either way.
-QString decodeScript(const QByteArray &bytes)
-{
-    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    QString text = utf8.decode(bytes);
-    if (!utf8.hasError())
-        return text;
-    QStringDecoder latin(QStringDecoder::Latin1);
-    return latin.decode(bytes);
 }
 
 } // namespace
@@ -82,13 +70,13 @@ int main(int argc, char **argv)
     QFile f(files.first());
     if (!f.open(QIODevice::ReadOnly))
         return vdtool::Fail(QStringLiteral("cannot read %1: %2").arg(files.first(), f.errorString()));
-    const QString text = decodeScript(f.readAll());
+    const QStringList lines = vdxScriptFileLines(f.readAll());
 
     TvdxSyntaxMemo memo;
     memo.setWindowTitle(QFileInfo(files.first()).fileName());
     memo.resize(800, 560);
     memo.SetSyntax(command.values.value(QStringLiteral("--language"), languageOf(files.first())));
-    memo.SetText(text);
+    memo.SetLines(lines);
     bool ok = true;
     const int line = command.values.value(QStringLiteral("--line")).toInt(&ok);
     if (const int bp = command.values.value(QStringLiteral("--breakpoint")).toInt(); bp > 0)

@@ -3,6 +3,7 @@
 #include "core/vdResources.h"
 #include "designer/scripteditor/vdxScriptDebugger.h"
 #include "designer/scripteditor/vdxSynMemo.h"
+#include "designer/shell/commands/vdxCommandStates.h"
 #include "designer/shell/commands/vdxDesignerActions.h"
 #include "designer/shell/commands/vdxDesignerToolbars.h"
 #include "designer/shell/vdxDesgn.h"
@@ -15,6 +16,8 @@
 #include <QComboBox>
 #include <QFile>
 #include <QLabel>
+#include <QScrollArea>
+#include <QSet>
 #include <QTextStream>
 #include <QToolBar>
 #include <QToolButton>
@@ -33,6 +36,57 @@ using namespace vdxCodeToolbar_cpp;
 TvdxScriptDebugger *vdxDesignerDebugger(const TvdxDesignerForm *form)
 {
     return form ? form->findChild<TvdxScriptDebugger *>(QStringLiteral("ScriptDebugger")) : nullptr;
+}
+
+void vdxLockDesignForRun(TvdxDesignerForm *form, bool running)
+{
+    static const char *const kLocked = "vdxRunLocked";
+    static const QSet<QString> kKept = {
+        QStringLiteral("RunScriptCmd"),    QStringLiteral("StopScriptCmd"),    QStringLiteral("StepScriptCmd"),
+        QStringLiteral("StepOverScriptCmd"), QStringLiteral("StepReturnScriptCmd"), QStringLiteral("RunToCursorCmd"),
+        QStringLiteral("BreakPointCmd"),   QStringLiteral("EvaluateCmd"),      QStringLiteral("PreviewCmd"),
+        QStringLiteral("ShowCodeCmd"),     QStringLiteral("CopyCmd"),          QStringLiteral("CopyInsCmd"),
+        QStringLiteral("CopyContentCmd"),  QStringLiteral("SelectAllCmd"),     QStringLiteral("FindCmd"),
+        QStringLiteral("FindNextCmd"),     QStringLiteral("ExitCmd"),          QStringLiteral("ToolbarsCmd")};
+    QList<QObject *> parts;
+    if (running) {
+        for (QAction *a : form->findChildren<QAction *>()) {
+            const QString n = a->objectName();
+            if ((n.endsWith(QLatin1String("Cmd")) || n.endsWith(QLatin1String("MI"))) && !kKept.contains(n)
+                && !n.endsWith(QLatin1String("TBCmd")))
+                parts << a;
+        }
+        QWidget *codePage = form->CodeWindow() ? form->CodeWindow()->parentWidget() : nullptr;
+        for (QToolBar *tb : form->findChildren<QToolBar *>())
+            if (!codePage || !codePage->isAncestorOf(tb))
+                parts << tb;
+        for (TvdxDesignerToolWindow *tool : {form->Inspector(), form->ReportTree(), form->DataTree()})
+            if (tool && tool->parentWidget())
+                parts << tool->parentWidget();
+        if (form->ScrollBox())
+            parts << form->ScrollBox();
+    } else {
+        for (QObject *o : form->findChildren<QObject *>())
+            if (o->property(kLocked).toBool())
+                parts << o;
+        for (TvdxDesignerToolWindow *tool : {form->Inspector(), form->ReportTree(), form->DataTree()})
+            if (tool && tool->parentWidget() && tool->parentWidget()->property(kLocked).toBool())
+                parts << tool->parentWidget();
+    }
+    for (QObject *o : std::as_const(parts)) {
+        if (running) {
+            // What was off already is not the lock's to give back.
+            if (!o->property(kLocked).toBool()) {
+                if (!o->property("enabled").toBool())
+                    continue;
+                o->setProperty(kLocked, true);
+            }
+            o->setProperty("enabled", false);
+        } else {
+            o->setProperty(kLocked, QVariant());
+            o->setProperty("enabled", true);
+        }
+    }
 }
 
 void vdxBuildCodeToolbar(TvdxDesignerForm *form)
@@ -54,7 +108,12 @@ void vdxBuildCodeToolbar(TvdxDesignerForm *form)
         debugger = new TvdxScriptDebugger(memo, form->Report(), form);
         debugger->setObjectName(QStringLiteral("ScriptDebugger"));
         // While a run goes on (and while it is paused) the window keeps its page and stays open.
-        debugger->OnRunStateChanged = [form](bool running) { form->SetScriptRunning(running); };
+        debugger->OnRunStateChanged = [form](bool running) {
+            form->SetScriptRunning(running);
+            vdxLockDesignForRun(form, running);
+            if (!running)
+                vdxUpdateDesignerControls(form);
+        };
         debugger->OnShowCodePage = [form] {
             if (form->Page())
                 form->SelectTab(0);
@@ -77,13 +136,10 @@ void vdxBuildCodeToolbar(TvdxDesignerForm *form)
     addButton({"OpenScriptB", 1, 2300}, [form] {
         const QString name = vdUiProvider().OpenFileName(QString(), QString(), GetStringResources()->Get(2472));
         QFile f(name);
-        if (name.isEmpty() || !f.open(QIODevice::ReadOnly | QIODevice::Text))
+        if (name.isEmpty() || !f.open(QIODevice::ReadOnly))
             return;
-        QStringList lines = QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'));
-        for (QString &l : lines)
-            if (l.endsWith(QLatin1Char('\r')))
-                l.chop(1);
-        form->CodeWindow()->SetLines(lines);
+        // A file in another encoding keeps every byte.
+        form->CodeWindow()->SetLines(vdxScriptFileLines(f.readAll()));
         form->ObjectModified(nullptr);
     });
     addButton({"SaveScriptB", 2, 2301}, [form] {

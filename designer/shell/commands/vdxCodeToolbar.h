@@ -10,3 +10,9 @@ class TvdxScriptDebugger;
 void vdxBuildCodeToolbar(TvdxDesignerForm *form);
 // The window's debugger; none before the toolbar is built or without a script editor.
 TvdxScriptDebugger *vdxDesignerDebugger(const TvdxDesignerForm *form);
+// While a run goes on (also while it is paused) nothing may change the
+// design, which the run's end puts back from a snapshot: the window's
+// commands, toolbars and tool windows are disabled, the debugger's own
+// commands, copying, finding and the code page stay. False gives back what
+// the lock took.
+void vdxLockDesignForRun(TvdxDesignerForm *form, bool running);

@@ -1,6 +1,7 @@
 #include "designer/shell/commands/vdxCommandStates.h"
 
 #include "core/vdResources.h"
+#include "designer/shell/commands/vdxCodeToolbar.h"
 #include "designer/shell/commands/vdxDesignerActions.h"
 #include "designer/shell/commands/vdxDesignerToolbars.h"
 #include "designer/shell/vdxDesgn.h"
@@ -297,6 +298,9 @@ void vdxUpdateDesignerControls(TvdxDesignerForm *form)
         a->setText(res->Get(2405) + QStringLiteral(" (") + QString::number(std::max(undoCount - 1, 0)) + QLatin1Char(')'));
     if (QAction *a = vdxDesignerAction(form, QStringLiteral("RedoCmd")))
         a->setText(res->Get(2406) + QStringLiteral(" (") + QString::number(redoCount) + QLatin1Char(')'));
+    // A run in progress keeps the design locked whatever changed meanwhile.
+    if (form->ScriptRunning())
+        vdxLockDesignForRun(form, true);
     actions->UpdatingControls = false;
 }
 
