@@ -298,6 +298,17 @@ TEST_F(EditorsTemplateFixture, TheStylesToolbarAndDialogChangeTheSavedStyles)
     TvdxStylesToolBar *bar = vdxStylesToolBarOf(form);
     ASSERT_NE(bar, nullptr);
     EXPECT_TRUE(bar->isVisibleTo(form));
+    // View > Toolbars > Styles... hides and shows it.
+    auto *toolbars = form->findChild<QMenu *>(QStringLiteral("ToolbarsCmd"));
+    ASSERT_NE(toolbars, nullptr);
+    emit toolbars->aboutToShow();
+    QAction *toggle = vdxDesignerAction(form, QStringLiteral("StyleToolBarCmd"));
+    ASSERT_NE(toggle, nullptr);
+    EXPECT_TRUE(toggle->isChecked());
+    toggle->trigger();
+    EXPECT_FALSE(bar->isVisibleTo(form));
+    toggle->trigger();
+    EXPECT_TRUE(bar->isVisibleTo(form));
     auto *box = form->findChild<QComboBox *>(QStringLiteral("StyleCB"));
     ASSERT_EQ(box, bar->StyleCB);
     ASSERT_EQ(box->count(), 3);

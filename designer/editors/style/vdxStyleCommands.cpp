@@ -69,6 +69,18 @@ void vdxBuildStyleCommands(TvdxDesignerForm *form)
         menu->insertAction(at >= 0 && at + 1 < items.size() ? items.at(at + 1) : nullptr, styles);
     }
 
+    // View > Toolbars > Styles... shows and hides the bar.
+    if (auto *toolbars = form->findChild<QMenu *>(QStringLiteral("ToolbarsCmd"))) {
+        QAction *toggle = toolbars->addAction(GetStringResources()->Get(2386));
+        toggle->setObjectName(QStringLiteral("StyleToolBarCmd"));
+        toggle->setCheckable(true);
+        QObject::connect(toggle, &QAction::toggled, bar, [bar](bool on) { bar->setVisible(on); });
+        QObject::connect(toolbars, &QMenu::aboutToShow, toggle, [form, bar, toggle] {
+            const QSignalBlocker block(toggle);
+            toggle->setChecked(bar->isVisibleTo(form));
+        });
+    }
+
     // In style editing mode every change of the design goes back into the
     // styles the selection uses.
     QObject::connect(form, &TvdxDesignerForm::designModified, bar, [form, bar] {
