@@ -5,6 +5,8 @@
 // would reach it; the template is then saved, read back and compared.
 #include "common/TestSupport.h"
 #include "designer/DesignerCommandsFixture.h"
+#include "designer/editors/memo/vdxEditExpr.h"
+#include "designer/editors/memo/vdxEditMemo.h"
 #include "designer/editors/property/vdxStandardPropertyEditors.h"
 #include "designer/editors/style/vdxDesignerStyles.h"
 #include "designer/editors/style/vdxStyleCommands.h"
@@ -12,6 +14,7 @@
 #include "designer/shell/commands/vdxDesignerActions.h"
 #include "designer/shell/commands/vdxDesignerToolbars.h"
 #include "designer/shell/vdxDesgn.h"
+#include "designer/trees/vdxDataTree.h"
 #include "platform/IniFile.h"
 #include "platform/UiProvider.h"
 #include "report/vdxClass_band.h"
@@ -24,6 +27,7 @@
 #include "report/vdxClass_styles.h"
 #include "report/vdxDBSet.h"
 #include "report/vdxDsgnIntf.h"
+#include "preview/vdxTreeView.h"
 
 #include <QAction>
 #include <QApplication>
@@ -250,6 +254,40 @@ TEST_F(EditorsTemplateFixture, TheInspectorsEditorsWriteWhatTheTemplateKeeps)
     EXPECT_EQ(back->Text(), "[Customers.\"Name\"]\r\n");
     EXPECT_EQ(objectIn(*r, "Memo1")->property("OnBeforePrint").toString(), "Memo1OnBeforePrint");
     EXPECT_TRUE(r->ScriptText().join(u'\n').contains(QStringLiteral("procedure Memo1OnBeforePrint")));
+}
+
+// The memo editor's Insert Expression opens the window's expression editor
+// over the report's data tree; the field comes back enclosed.
+TEST_F(EditorsTemplateFixture, TheMemoEditorsExpressionComesFromTheReportsTree)
+{
+    select({"Memo1"});
+    QStringList shown;
+    ui.OnShowModal = [&](QDialog &d) {
+        shown << QString::fromLatin1(d.metaObject()->className());
+        if (auto *memoEditor = qobject_cast<TvdxMemoEditorForm *>(&d)) {
+            memoEditor->show(); // as a modal run shows it: the text is loaded
+            QTest::mouseClick(memoEditor->ExprB, Qt::LeftButton);
+            return int(mrOk);
+        }
+        auto *expr = qobject_cast<TvdxExprEditorForm *>(&d);
+        if (!expr)
+            return int(mrCancel);
+        EXPECT_EQ(expr->FDataTree->Report(), report.get());
+        const QList<QTreeWidgetItem *> found =
+            expr->FDataTree->DataTree()->findItems(QStringLiteral("City"), Qt::MatchExactly | Qt::MatchRecursive);
+        EXPECT_FALSE(found.isEmpty());
+        if (!found.isEmpty())
+            found.first()->setSelected(true);
+        expr->FDataTree->OnDblClick();
+        return int(mrOk);
+    };
+    QAction *edit = vdxDesignerAction(form, QStringLiteral("EditCmd"));
+    edit->setEnabled(true);
+    edit->trigger();
+    EXPECT_EQ(shown, (QStringList{"TvdxMemoEditorForm", "TvdxExprEditorForm"}));
+    EXPECT_EQ(object<TvdxMemoView>("Memo1")->Text(), "[Customers.\"City\"]a\r\n");
+    auto r = saveReadCompare();
+    EXPECT_EQ(objectIn<TvdxMemoView>(*r, "Memo1")->Text(), "[Customers.\"City\"]a\r\n");
 }
 
 TEST_F(EditorsTemplateFixture, ADialogButtonsClickHandlerIsWrittenIntoTheSavedScript)
