@@ -329,6 +329,13 @@ TEST_F(EditorsTemplateFixture, ContentCopiesAsATableAndPastesIntoTheGrid)
         EXPECT_EQ(objectIn<TvdxMemoView>(*r, names[i])->Text(), QString::fromLatin1(texts[i]) + "\r\n") << names[i];
     // The pasted objects stay where they were.
     EXPECT_NEAR(double(objectIn(*r, "Memo1")->Left()), 10, 1e-6);
+
+    // The same table again changes nothing and reports nothing.
+    ASSERT_FALSE(form->Modified());
+    const int saved = form->UndoBuffer()->UndoCount();
+    form->PasteCmd();
+    EXPECT_FALSE(form->Modified());
+    EXPECT_EQ(form->UndoBuffer()->UndoCount(), saved);
 }
 
 TEST_F(EditorsTemplateFixture, TheStylesToolbarAndDialogChangeTheSavedStyles)
