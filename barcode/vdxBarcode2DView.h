@@ -35,6 +35,8 @@ private:
     Q_CLASSINFO("type:Color", "TColor")
     Q_PROPERTY(int Cursor READ Cursor WRITE SetCursor)
     Q_PROPERTY(QString DataField READ DataField WRITE SetDataField)
+    // For the inspector: templates keep the link in DataSetName alone.
+    Q_PROPERTY(TvdxDataSet *DataSet READ DataSet WRITE SetDataSet STORED false)
     Q_PROPERTY(QString DataSetName READ DataSetName WRITE SetDataSetName)
     Q_PROPERTY(TvdxCustomFill::TvdxFillType FillType READ FillType WRITE SetFillType)
     Q_PROPERTY(TvdxCustomFill *Fill READ Fill WRITE SetFill)

@@ -313,6 +313,8 @@ class TvdxMemoView : public TvdxCustomMemoView {
     Q_PROPERTY(bool Clipped READ Clipped WRITE SetClipped)
     Q_PROPERTY(int Color READ Color WRITE SetColor STORED false)
     Q_PROPERTY(QString DataField READ DataField WRITE SetDataField)
+    // For the inspector: templates keep the link in DataSetName alone.
+    Q_PROPERTY(TvdxDataSet *DataSet READ DataSet WRITE SetDataSet STORED false)
     Q_PROPERTY(QString DataSetName READ DataSetName WRITE SetDataSetName)
     Q_PROPERTY(TvdxFormat *DisplayFormat READ DisplayFormat WRITE SetDisplayFormat)
     Q_PROPERTY(TvdxDataLink *DataLink READ DataLink WRITE SetDataLink)

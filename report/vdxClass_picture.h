@@ -20,6 +20,8 @@ class TvdxPictureView : public TvdxView, public IvdxDataLinkObject, public IvdxC
     Q_PROPERTY(int Cursor READ Cursor WRITE SetCursor)
     Q_PROPERTY(QString DataField READ DataField WRITE SetDataField)
     Q_PROPERTY(TvdxDataLink *DataLink READ DataLink WRITE SetDataLink)
+    // For the inspector: templates keep the link in DataSetName alone.
+    Q_PROPERTY(TvdxDataSet *DataSet READ DataSet WRITE SetDataSet STORED false)
     Q_PROPERTY(QString DataSetName READ DataSetName WRITE SetDataSetName)
     Q_PROPERTY(QString FileLink READ FileLink WRITE SetFileLink)
     Q_PROPERTY(TvdxCustomFill::TvdxFillType FillType READ FillType WRITE SetFillType)

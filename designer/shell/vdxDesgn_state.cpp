@@ -771,14 +771,22 @@ void TvdxDesignerForm::PasteCmd()
 {
     if (!FClipboard || !Page() || !CheckOp(drDontInsertObject) || !FClipboard->PasteAvailable())
         return;
+    const QList<TvdxComponent *> before = *FSelectedObjects->ItemsList();
     FClipboard->Paste();
+    // Text pasted into the selected objects' content leaves the selection as
+    // it was; the workspace has reported that change (or none) itself.
+    const bool objects = *FSelectedObjects->ItemsList() != before;
     TvdxComponent *first = FSelectedObjects->Count() > 0 ? FSelectedObjects->Items(0) : nullptr;
-    const bool pasted = first && first != Page();
+    const bool pasted = objects && first && first != Page();
     if (pasted)
         if (TvdxDesigner *settings = TvdxDesigner::Live(); settings && settings->OnInsertObject)
             settings->OnInsertObject(first);
     FWorkspace->raise();
     UpdateInspector();
+    if (!objects) {
+        SelectionChanged(this);
+        return;
+    }
     // Pasted views follow the pointer and count as a change once dropped.
     if (!pasted || first->inherits("TvdxDialogComponent")) {
         FModifiedBy = nullptr;

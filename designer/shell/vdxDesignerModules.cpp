@@ -2,6 +2,7 @@
 // the report and data trees, the undo buffer, the object clipboard and the
 // script editor on the code page.
 #include "designer/editors/component/vdxStandardComponentEditors.h"
+#include "designer/editors/memo/vdxEditExpr.h"
 #include "designer/editors/property/vdxStandardPropertyEditors.h"
 #include "designer/editors/vdxEditorDialogRegistration.h"
 #include "designer/editing/vdxClipboard.h"
@@ -233,6 +234,7 @@ TvdxDesignerHooks vdxDefaultDesignerHooks()
         };
         return panel;
     };
+    hooks.EditExpression = [](TvdxDesignerForm *f, QString &expr) { return vdxEditExpression(f, expr); };
     hooks.BuildCommands = vdxBuildDesignerCommands;
     hooks.UpdateControls = vdxUpdateDesignerControls;
     return hooks;

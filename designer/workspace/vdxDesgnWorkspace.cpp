@@ -378,6 +378,9 @@ void TvdxDesignerWorkspace::InternalPaste()
         TvdxInteractiveEventsParams p;
         FillEventParams(p);
         m->PasteContent(c, p, nullptr, cptDefault);
+        // A paste that changed something is one modification; one that
+        // changed nothing is none.
+        DoModify(c, p.Refresh, p.Modified);
     }
 }
 

@@ -19,6 +19,8 @@ private:
     Q_PROPERTY(QString Expression READ Expression WRITE SetExpression)
     Q_PROPERTY(TvdxComponent::TvdxEditableRights Editable READ Editable WRITE SetEditable)
     Q_PROPERTY(QString DataField READ DataField WRITE SetDataField)
+    // For the inspector: templates keep the link in DataSetName alone.
+    Q_PROPERTY(TvdxDataSet *DataSet READ DataSet WRITE SetDataSet STORED false)
     Q_PROPERTY(QString DataSetName READ DataSetName WRITE SetDataSetName)
     Q_PROPERTY(TvdxCustomFill::TBrushStyle BrushStyle READ BrushStyle WRITE SetBrushStyle STORED false)
     Q_PROPERTY(int Color READ Color WRITE SetColor STORED false)

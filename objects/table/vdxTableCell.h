@@ -48,6 +48,8 @@ class TvdxTableCell : public TvdxCustomMemoView, public IvdxAggregateObject {
     Q_PROPERTY(int Color READ Color WRITE SetColor STORED false)
     Q_CLASSINFO("type:Color", "TColor")
     Q_PROPERTY(QString DataField READ DataField WRITE SetDataField)
+    // For the inspector: templates keep the link in DataSetName alone.
+    Q_PROPERTY(TvdxDataSet *DataSet READ DataSet WRITE SetDataSet STORED false)
     Q_PROPERTY(QString DataSetName READ DataSetName WRITE SetDataSetName)
     Q_PROPERTY(TvdxFormat *DisplayFormat READ DisplayFormat WRITE SetDisplayFormat)
     Q_PROPERTY(QString ExpressionDelimiters READ ExpressionDelimiters WRITE SetExpressionDelimiters)

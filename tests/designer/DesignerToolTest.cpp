@@ -89,5 +89,31 @@ TEST(DesignerTool, EditReportDataAndVariablesGrabTheReportDialogs)
     }
 }
 
+// An object's double-click editor and the style editor over the editors
+// template, each grabbed as a dialog.
+TEST(DesignerTool, EditAnObjectAndStylesGrabTheirEditors)
+{
+    vdtest::TempDir dir;
+    const QString file = vdtest::dataPath(QStringLiteral("designer/editors.vd3"));
+    const struct {
+        QStringList args;
+        const char *png;
+    } cases[] = {
+        {{QStringLiteral("--edit"), QStringLiteral("Memo1")}, "memo.png"},
+        {{QStringLiteral("--edit"), QStringLiteral("PageNo")}, "sysmemo.png"},
+        {{QStringLiteral("--styles")}, "styles.png"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.png);
+        const QString png = dir.file(QString::fromLatin1(c.png));
+        QByteArray err;
+        ASSERT_EQ(runDesignTool(QStringList{file} + c.args + QStringList{QStringLiteral("--grab"), png}, &err), 0)
+            << err.constData();
+        const QImage img(png);
+        ASSERT_FALSE(img.isNull());
+        EXPECT_LT(img.width(), 1024);
+    }
+}
+
 } // namespace
 #endif

@@ -14,6 +14,7 @@
 #include "report/vdxClass_report.h"
 
 #include <QApplication>
+#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -155,6 +156,25 @@ TEST_F(InPlaceMemoFixture, LeavingTheObjectCommitsAnOpenEditOnce)
     editor->DoMouseUp(20, 80, mbLeft, 0, next);
     EXPECT_FALSE(control()->isVisible());
     EXPECT_EQ(finish.calls, 1);
+}
+
+TEST_F(InPlaceMemoFixture, AClickElsewhereCommitsAnOpenEditOnce)
+{
+    QLineEdit other(&host);
+    other.setGeometry(600, 500, 100, 20);
+    other.show();
+    host.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&host));
+    auto p = params(dtText);
+    editor->DoMouseUp(20, 80, mbLeft, 0, p);
+    ASSERT_TRUE(control()->hasFocus());
+    QTest::keyClicks(control(), "typed");
+    QTest::mouseClick(&other, Qt::LeftButton);
+    EXPECT_TRUE(other.hasFocus());
+    EXPECT_FALSE(control()->isVisible());
+    EXPECT_EQ(memo->Text(), "typed\r\n");
+    EXPECT_EQ(finish.calls, 1);
+    EXPECT_TRUE(finish.modified);
 }
 
 TEST_F(InPlaceMemoFixture, OnlyTheClosingLineBreakIsLeftOut)

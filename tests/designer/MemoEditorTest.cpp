@@ -17,6 +17,7 @@
 #include <QSqlDatabase>
 #include <QSqlQuery>
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
@@ -146,6 +147,20 @@ TEST_F(MemoEditorFixture, AggregatesAreBuiltFromTheChosenBandSetFieldAndOptions)
         form.ExpressionE->setText(QString::fromUtf8(c.expr));
         EXPECT_EQ(form.AggregateText(), QString::fromUtf8(c.out)) << c.out;
     }
+}
+
+TEST_F(MemoEditorFixture, AnAggregateOnlyDialogShrinksToItsPanel)
+{
+    TvdxSysMemoEditorForm full(&designer);
+    full.show();
+    TvdxSysMemoEditorForm aggregate(&designer);
+    aggregate.AggregateOnly = true;
+    aggregate.show();
+    QApplication::processEvents();
+    EXPECT_LT(aggregate.height(), full.height() - 100);
+    // Nothing but the buttons' row below the sample line.
+    EXPECT_LT(aggregate.height() - aggregate.OKB->geometry().bottom(), 30);
+    EXPECT_GT(aggregate.OKB->geometry().top(), aggregate.SampleL->mapTo(&aggregate, QPoint()).y());
 }
 
 TEST_F(MemoEditorFixture, TheExpressionButtonTakesOnlyANonEmptyAnswer)

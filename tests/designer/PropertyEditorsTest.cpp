@@ -13,10 +13,15 @@
 #include "report/vdxClass_page.h"
 #include "report/vdxClass_picture.h"
 #include "report/vdxDBSet.h"
+#include "report/vdxDMPClass.h"
+#include "report/vdxClass_fill.h"
+#include "report/vdxClass_options.h"
 
+#include <QBuffer>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <gtest/gtest.h>
+#include <typeinfo>
 
 namespace {
 
@@ -100,6 +105,72 @@ TEST_F(PropertyEditorsFixture, TheRegistryChoosesTheStandardEditors)
                                                                 QStringLiteral("Name"));
     ASSERT_GE(i, 0);
     EXPECT_EQ(vdxPropertyEditorRegistry().GetPropertyEditorItem(i)->EditorClass, nullptr);
+}
+
+// Every standard entry, in the inspector's terms (type, object, property
+// name): the editor it resolves to. Names match ignoring case; an event type
+// takes the event editor before any entry of its name.
+TEST_F(PropertyEditorsFixture, TheRegistryResolvesEveryStandardEntry)
+{
+    auto *picture = new TvdxPictureView(band);
+    TvdxDMPMemoView dmp;
+    TvdxBrushFill brush;
+    const QObject *frameLine = memo->Frame()->TopLine();
+    const std::type_info &X = typeid(TvdxLocSizeXProperty), &Y = typeid(TvdxLocSizeYProperty),
+                         &PX = typeid(TvdxPaperXProperty), &PY = typeid(TvdxPaperYProperty);
+    const struct {
+        const char *type;
+        const QObject *on;
+        const char *name;
+        const std::type_info &editor;
+    } rows[] = {
+        {"double", memo, "Left", X},
+        {"double", memo, "Top", Y},
+        {"double", memo, "Width", X},
+        {"double", memo, "Height", Y},
+        {"double", page, "PaperWidth", PX},
+        {"double", page, "PaperHeight", PY},
+        {"double", page, "LeftMargin", PX},
+        {"double", page, "RightMargin", PX},
+        {"double", page, "TopMargin", PY},
+        {"double", page, "BottomMargin", PY},
+        {"int", page, "PaperSize", typeid(TvdxPaperProperty)},
+        {"bool", memo, "WordWrap", typeid(TvdxBooleanProperty)},
+        {"TvdxFrame", memo, "Frame", typeid(TvdxFrameProperty)},
+        {"TvdxCustomFill", memo, "Fill", typeid(TvdxFillProperty)},
+        {"TPicture", picture, "Picture", typeid(TvdxPictureProperty)},
+        {"TBitmap", picture, "Bitmap", typeid(TvdxBitmapProperty)},
+        {"TvdxDataSet", memo, "DataSet", typeid(TvdxDataSetProperty)},
+        {"QString", memo, "DataField", typeid(TvdxDataFieldProperty)},
+        {"QStringList", report.ReportOptions(), "Description", typeid(TvdxStringsProperty)},
+        {"QStringList", memo, "Memo", typeid(TvdxMemoProperty)},
+        {"TvdxCustomFill::TBrushStyle", &brush, "Style", typeid(TvdxBrushProperty)},
+        {"TvdxFrameLine::TvdxFrameStyle", frameLine, "Style", typeid(TvdxFrameStyleProperty)},
+        {"QString", memo, "DisplayFormat", typeid(TvdxDisplayFormatProperty)},
+        {"QString", &dmp, "DisplayFormat", typeid(TvdxDisplayFormatProperty)},
+        {"QString", memo, "Style", typeid(TvdxStyleProperty)},
+        {"double", band, "ColumnWidth", X},
+        {"double", band, "ColumnGap", X},
+        {"QString", report.PrintOptions(), "Printer", typeid(TvdxPrinterProperty)},
+        {"int", report.PrintOptions(), "PrintOnSheet", typeid(TvdxPaperProperty)},
+        {"double", memo, "NextCrossGap", X},
+        {"double", memo, "AddWidth", X},
+        {"double", memo, "AddHeight", Y},
+        {"double", memo, "LEFT", X},
+        {"TvdxNotifyEvent", memo, "OnBeforePrint", typeid(TvdxEventProperty)},
+        {"TvdxNotifyEvent", memo, "Left", typeid(TvdxEventProperty)},
+    };
+    auto &registry = vdxPropertyEditorRegistry();
+    for (const auto &row : rows) {
+        const int i = registry.GetPropertyEditor(row.type, row.on, QString::fromLatin1(row.name));
+        ASSERT_GE(i, 0) << row.type << " " << row.name;
+        ASSERT_NE(registry.GetPropertyEditorItem(i)->EditorClass, nullptr) << row.name;
+        std::unique_ptr<TvdxPropertyEditor> editor(registry.GetPropertyEditorItem(i)->EditorClass(&designer));
+        EXPECT_TRUE(typeid(*editor) == row.editor) << row.type << " " << row.name << ": " << typeid(*editor).name();
+    }
+    // A plain double elsewhere has no editor of these.
+    const int plain = registry.GetPropertyEditor("double", memo, QStringLiteral("GapX"));
+    EXPECT_TRUE(plain < 0 || !registry.GetPropertyEditorItem(plain)->EditorClass);
 }
 
 TEST_F(PropertyEditorsFixture, PositionsShowAndTakeTheDesignersUnits)
@@ -188,6 +259,41 @@ TEST_F(PropertyEditorsFixture, ADataSetIsChosenByAliasAndABadAliasIsRefused)
     EXPECT_EQ(field->Values(), (QStringList{"Name", "City"}));
     field->SetValue(QStringLiteral("City"));
     EXPECT_EQ(memo->Text(), "[Customers.\"City\"]\r\n");
+}
+
+// Text objects offer their data set in the inspector; every edited object
+// that then has a whole field shows it, and the template keeps only the name.
+TEST_F(PropertyEditorsFixture, TextObjectsTakeADataSetAndShowTheirField)
+{
+    auto *second = new TvdxMemoView(band);
+    second->SetName(QStringLiteral("Memo2"));
+    memo->SetDataField(QStringLiteral("Name"));
+    second->SetDataField(QStringLiteral("City"));
+    second->SetText(QStringLiteral("old"));
+    auto ds = editorFor(memo, "DataSet");
+    ASSERT_TRUE(ds);
+    ds->Add(second, propertyEditorsProp(second, "DataSet"));
+    EXPECT_EQ(ds->GetValue(), "(Not assigned)");
+    ds->SetValue(QStringLiteral("Customers"));
+    EXPECT_EQ(memo->Text(), "[Customers.\"Name\"]\r\n");
+    EXPECT_EQ(second->Text(), "[Customers.\"City\"]\r\n");
+    EXPECT_EQ(second->DataSet(), &customers.set);
+
+    QBuffer out;
+    out.open(QIODevice::WriteOnly);
+    report.SaveToStream(out);
+    EXPECT_TRUE(out.data().contains("DataField=\"City\" DataSetName=\"Customers\""));
+    EXPECT_FALSE(out.data().contains(" DataSet=\""));
+
+    // A picture and a band's set are chosen the same way.
+    auto *picture = new TvdxPictureView(band);
+    auto pictureSet = editorFor(picture, "DataSet");
+    ASSERT_TRUE(pictureSet);
+    pictureSet->SetValue(QStringLiteral("Customers"));
+    EXPECT_EQ(picture->DataSet(), &customers.set);
+    ds->SetValue(QString());
+    EXPECT_EQ(memo->DataSet(), nullptr);
+    EXPECT_EQ(second->DataSet(), nullptr);
 }
 
 TEST_F(PropertyEditorsFixture, AnEventGetsAHandlerInTheScriptAndThenJumpsToIt)

@@ -6,7 +6,10 @@
 #include "designer/DesignerTestSupport.h"
 #include "designer/controls/vdxColorComboBox.h"
 #include "designer/controls/vdxSelectors.h"
+#include "designer/editors/fill/vdxFillEditorForm.h"
+#include "designer/editors/frame/vdxFrameEditorForm.h"
 #include "designer/editors/style/vdxStyleEditor.h"
+#include "designer/editors/vdxEditorDialogRegistration.h"
 #include "platform/UiProvider.h"
 #include "report/vdxClass_styles.h"
 
@@ -281,6 +284,38 @@ TEST_F(StyleEditorFixture, ApplyBoxesSwitchTheirButtonsAndEditorsWriteOnlyOnOk)
     };
     form.EditFrame();
     EXPECT_EQ(style->Frame()->Width(), 3);
+}
+
+// Without hooks the Fill and Frame buttons open the designer's own dialogs;
+// a cancelled one changes nothing, OK keeps the answer, a new fill kind too.
+TEST_F(StyleEditorFixture, FillAndFrameOpenTheDesignersDialogs)
+{
+    vdxRegisterEditorDialogs();
+    TvdxStyleEditorForm form(&designer);
+    form.FormShow();
+    TvdxStyleItem *style = form.SelectedStyle();
+    QStringList shown;
+    bool ok = false;
+    ui.OnShowModal = [&](QDialog &d) {
+        shown << QString::fromLatin1(d.metaObject()->className());
+        if (auto *fill = qobject_cast<TvdxFillEditorForm *>(&d))
+            fill->Tabs->setCurrentWidget(fill->GradientTS);
+        if (auto *frame = qobject_cast<TvdxFrameEditorForm *>(&d))
+            frame->LineToggled(TvdxFrame::ftTop, true);
+        return ok ? int(mrOk) : int(mrCancel);
+    };
+    form.EditFill();
+    form.EditFrame();
+    EXPECT_EQ(shown, (QStringList{"TvdxFillEditorForm", "TvdxFrameEditorForm"}));
+    EXPECT_EQ(style->FillType(), TvdxCustomFill::ftBrush);
+    EXPECT_FALSE(style->Frame()->Typ().testFlag(TvdxFrame::ftTop));
+    ok = true;
+    form.EditFill();
+    form.EditFrame();
+    EXPECT_EQ(style->FillType(), TvdxCustomFill::ftGradient);
+    EXPECT_TRUE(style->Frame()->Typ().testFlag(TvdxFrame::ftTop));
+    form.accept();
+    EXPECT_EQ(report.Styles()->GetItem(0)->FillType(), TvdxCustomFill::ftGradient);
 }
 
 TEST_F(StyleEditorFixture, TheSampleShowsTheStyledText)

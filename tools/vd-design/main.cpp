@@ -5,6 +5,7 @@
 //   vd-design FILE.vd3 --edit NAME ... opens the double-click editor of an object
 //                                      (with --grab, the editor's window is grabbed);
 //                                      Report, Data, Variables: the report's dialogs
+//   vd-design FILE.vd3 --styles ...    opens the style editor (Report > Styles...)
 // A file that cannot be read is reported, the window shows an empty design,
 // and the program exits 1.
 //   vd-design --wizard --sqlite DB --dataset TABLE --fields A,B [--group G]...
@@ -35,7 +36,7 @@ namespace {
 
 int usage()
 {
-    std::fprintf(stderr, "usage: vd-design FILE.vd3 [--code] [--edit NAME] [--grab OUT.png]\n"
+    std::fprintf(stderr, "usage: vd-design FILE.vd3 [--code] [--edit NAME | --styles] [--grab OUT.png]\n"
                          "       vd-design --wizard --sqlite DB --dataset TABLE --fields A,B [--group G]...\n"
                          "                 [--columnar] [--landscape] [--style NAME] -o OUT.vd3\n");
     return 2;
@@ -85,10 +86,12 @@ int editObject(TvdxDesignerForm *form, TvdxReport &report, const QString &name, 
             }
             return int(mrCancel);
         };
-    // "Report", "Data" and "Variables" open the report's own dialogs through
-    // the window's commands.
-    static const std::pair<const char *, const char *> reportDialogs[] = {
-        {"Report", "ReportOptionsCmd"}, {"Data", "ReportDataCmd"}, {"Variables", "VariablesCmd"}};
+    // "Report", "Data", "Variables" and "Styles" open the report's own
+    // dialogs through the window's commands.
+    static const std::pair<const char *, const char *> reportDialogs[] = {{"Report", "ReportOptionsCmd"},
+                                                                          {"Data", "ReportDataCmd"},
+                                                                          {"Variables", "VariablesCmd"},
+                                                                          {"Styles", "ReportStylesCmd"}};
     QAction *command = nullptr;
     for (const auto &[dialogName, commandName] : reportDialogs)
         if (name == QLatin1String(dialogName))
@@ -216,6 +219,8 @@ int main(int argc, char **argv)
             editName = QString::fromLocal8Bit(argv[++i]);
         else if (a == QLatin1String("--code"))
             codePage = true;
+        else if (a == QLatin1String("--styles"))
+            editName = QStringLiteral("Styles");
         else if (a.startsWith(QLatin1String("--")) || !file.isEmpty())
             return usage();
         else

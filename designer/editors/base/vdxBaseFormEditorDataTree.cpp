@@ -105,33 +105,34 @@ void TvdxBaseFormEditorDataTree::AcceptDataTreeDrops(QPlainTextEdit *memo, const
     }
 }
 
+bool vdxHandleDataTreeDrop(QEvent *event, TvdxDataTreeForm *tree, const std::function<void(const QPoint &)> &insert)
+{
+    switch (event->type()) {
+    case QEvent::DragEnter:
+    case QEvent::DragMove:
+    case QEvent::Drop: {
+        auto *e = static_cast<QDropEvent *>(event);
+        if (!tree || !tree->IsDataTree(e->source()) || tree->GetFieldName(-1).isEmpty()) {
+            e->ignore();
+            return true;
+        }
+        if (event->type() == QEvent::Drop)
+            insert(e->position().toPoint());
+        e->acceptProposedAction();
+        return true;
+    }
+    default:
+        return false;
+    }
+}
+
 bool TvdxBaseFormEditorDataTree::eventFilter(QObject *watched, QEvent *event)
 {
-    if (FDropMemo && watched == FDropMemo->viewport()) {
-        switch (event->type()) {
-        case QEvent::DragEnter:
-        case QEvent::DragMove: {
-            auto *e = static_cast<QDragMoveEvent *>(event);
-            if (FDataTree->IsDataTree(e->source()) && DataTreeDragAccepted())
-                e->acceptProposedAction();
-            else
-                e->ignore();
-            return true;
-        }
-        case QEvent::Drop: {
-            auto *e = static_cast<QDropEvent *>(event);
-            if (FDataTree->IsDataTree(e->source()) && DataTreeDragAccepted()) {
-                InsertFieldAtPoint(FDropMemo, FDataTree, e->position().toPoint(), FDropDelimiters);
-                e->acceptProposedAction();
-            } else {
-                e->ignore();
-            }
-            return true;
-        }
-        default:
-            break;
-        }
-    }
+    if (FDropMemo && watched == FDropMemo->viewport() &&
+        vdxHandleDataTreeDrop(event, FDataTree, [this](const QPoint &p) {
+            InsertFieldAtPoint(FDropMemo, FDataTree, p, FDropDelimiters);
+        }))
+        return true;
     return QDialog::eventFilter(watched, event);
 }
 

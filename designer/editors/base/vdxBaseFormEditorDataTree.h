@@ -6,7 +6,9 @@
 #pragma once
 #include <QDialog>
 #include <QPoint>
+#include <functional>
 
+class QEvent;
 class QPlainTextEdit;
 class QSplitter;
 class QWidget;
@@ -65,3 +67,8 @@ private:
     QPlainTextEdit *FDropMemo = nullptr;
     QString FDropDelimiters;
 };
+
+// A drag or drop from the tree over a text control: the drag is accepted
+// while the tree has a field, the drop hands its point to insert. Answers
+// whether the event was one of these (and so is handled).
+bool vdxHandleDataTreeDrop(QEvent *event, TvdxDataTreeForm *tree, const std::function<void(const QPoint &)> &insert);

@@ -1,7 +1,10 @@
 #include "designer/editors/memo/vdxEditExpr.h"
 
+#include "designer/editors/base/vdxBaseFormEditorDataTree.h"
 #include "designer/editors/style/vdxStyleText.h"
+#include "designer/trees/vdxDataTree.h"
 #include "platform/UiProvider.h"
+#include "report/vdxClass_engine.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -30,7 +33,20 @@ TvdxExprEditorForm::TvdxExprEditorForm(TvdxCustomDesigner *designer, QWidget *pa
     ExprMemo->installEventFilter(this);
     top->addWidget(ExprMemo, 1);
     Panel = new QWidget(Splitter1);
-    new QVBoxLayout(Panel);
+    auto *treeLayout = new QVBoxLayout(Panel);
+    treeLayout->setContentsMargins(0, 0, 0, 0);
+    FDataTree = new TvdxDataTreeForm(Panel);
+    FDataTree->setParent(Panel, Qt::Widget);
+    treeLayout->addWidget(FDataTree);
+    FDataTree->SetReport(designer ? designer->Report() : nullptr);
+    FDataTree->UpdateItems();
+    FDataTree->OnDblClick = [this] {
+        const QString field = FDataTree->GetFieldName(-1);
+        if (!field.isEmpty())
+            InsertField(field);
+    };
+    ExprMemo->setAcceptDrops(true);
+    ExprMemo->viewport()->installEventFilter(this);
     Splitter1->addWidget(Panel2);
     Splitter1->addWidget(Panel);
     Splitter1->setStretchFactor(1, 1);
@@ -55,8 +71,26 @@ QPoint &TvdxExprEditorForm::LastDataTreePosition()
     return position;
 }
 
+void TvdxExprEditorForm::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    FDataTree->SetLastPosition(LastDataTreePosition());
+}
+
+void TvdxExprEditorForm::done(int result)
+{
+    LastDataTreePosition() = FDataTree->GetLastPosition();
+    QDialog::done(result);
+}
+
 bool TvdxExprEditorForm::eventFilter(QObject *watched, QEvent *event)
 {
+    // Fields dragged from the tree drop where the pointer is.
+    if (watched == ExprMemo->viewport() && vdxHandleDataTreeDrop(event, FDataTree, [this](const QPoint &p) {
+            ExprMemo->setTextCursor(ExprMemo->cursorForPosition(p));
+            InsertField(FDataTree->GetFieldName(-1));
+        }))
+        return true;
     // Enter is no line break here: the expression is one text.
     if (watched == ExprMemo && event->type() == QEvent::KeyPress) {
         auto *k = static_cast<QKeyEvent *>(event);
@@ -86,11 +120,18 @@ void TvdxExprEditorForm::SetExpression(const QString &expr)
     ExprMemo->moveCursor(QTextCursor::End);
 }
 
-QString vdxRunExprEditor(TvdxCustomDesigner *designer, const QString &expr)
+bool vdxEditExpression(TvdxCustomDesigner *designer, QString &expr)
 {
-    TvdxExprEditorForm form(designer);
+    TvdxExprEditorForm form(designer, qobject_cast<QWidget *>(designer));
     form.SetExpression(expr);
     if (vdUiProvider().ShowModal(form) != mrOk)
-        return QString();
-    return form.Expression();
+        return false;
+    expr = form.Expression();
+    return true;
+}
+
+QString vdxRunExprEditor(TvdxCustomDesigner *designer, const QString &expr)
+{
+    QString text = expr;
+    return vdxEditExpression(designer, text) ? text : QString();
 }

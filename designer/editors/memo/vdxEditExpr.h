@@ -1,6 +1,7 @@
-// The expression editor: one expression in a memo beside the data tree.
-// The data tree is hosted on Panel by whoever has it; its double click
-// hands the field to InsertField.
+// The expression editor: one expression in a memo above the data tree of
+// the designer's report. A double click in the tree, or a drop on the memo,
+// inserts the tree's field as it is (no delimiters); the tree opens where
+// the last expression editor left it.
 #pragma once
 #include <QDialog>
 #include <QPoint>
@@ -11,6 +12,7 @@ class QPushButton;
 class QSplitter;
 class QWidget;
 class TvdxCustomDesigner;
+class TvdxDataTreeForm;
 
 class TvdxExprEditorForm : public QDialog {
     Q_OBJECT
@@ -30,9 +32,12 @@ public:
     QSplitter *Splitter1;
     QPlainTextEdit *ExprMemo;
     QPushButton *OkB, *CancelB;
+    TvdxDataTreeForm *FDataTree;
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    void done(int result) override;
 
 private:
     TvdxCustomDesigner *FDesigner;
@@ -42,3 +47,5 @@ private:
 // in the memo, the dialog shown through the UI provider, the memo's text on
 // OK, else an empty text.
 QString vdxRunExprEditor(TvdxCustomDesigner *designer, const QString &expr);
+// The same with the answer apart: true on OK, expr then holding the text.
+bool vdxEditExpression(TvdxCustomDesigner *designer, QString &expr);

@@ -156,6 +156,9 @@ void TvdxSysMemoEditorForm::FormShow()
         AggregateRB->setChecked(true);
         for (QWidget *w : std::initializer_list<QWidget *>{SysVariableRB, AggregateRB, TextRB, GroupBox1, GroupBox2})
             w->hide();
+        // The aggregate part alone: the dialog shrinks to it.
+        layout()->activate();
+        resize(width(), minimumSizeHint().height());
     } else if (!text.isEmpty() && !SysVariables().contains(text)) {
         TextRB->setChecked(true);
         TextE->setText(text);

@@ -51,6 +51,16 @@ TvdxReport *reportOf(QObject *o)
     return nullptr;
 }
 
+// Every edited text object bound to a whole field shows that field as its
+// text, as the data tree would insert it.
+void showBoundFields(const QList<QPointer<QObject>> &components)
+{
+    for (const QPointer<QObject> &o : components)
+        if (auto *memo = qobject_cast<TvdxCustomMemoView *>(o.data()); memo && memo->IsDataField())
+            memo->SetText(u'[' + memo->DataSet()->UserName() + QStringLiteral(".\"") + memo->DataField()
+                          + QStringLiteral("\"]"));
+}
+
 TvdxCustomPrinter *currentPrinter()
 {
     TvdxPrinters *printers = vdxGlobalPrinters();
@@ -209,9 +219,7 @@ void TvdxDataSetProperty::SetValue(const QString &value)
     for (int i = 0; i < FCompList.size(); ++i)
         if (FCompList[i] && FPropList[i].isWritable())
             FPropList[i].write(FCompList[i], QVariant::fromValue(ds));
-    if (auto *memo = qobject_cast<TvdxCustomMemoView *>(Component()); memo && memo->IsDataField())
-        memo->SetText(u'[' + memo->DataSet()->UserName() + QStringLiteral(".\"") + memo->DataField()
-                      + QStringLiteral("\"]"));
+    showBoundFields(FCompList);
 }
 
 void TvdxDataFieldProperty::GetValues()
@@ -232,9 +240,7 @@ void TvdxDataFieldProperty::GetValues()
 void TvdxDataFieldProperty::SetValue(const QString &value)
 {
     SetStrValue(value);
-    if (auto *memo = qobject_cast<TvdxCustomMemoView *>(Component()); memo && memo->IsDataField())
-        memo->SetText(u'[' + memo->DataSet()->UserName() + QStringLiteral(".\"") + memo->DataField()
-                      + QStringLiteral("\"]"));
+    showBoundFields(FCompList);
 }
 
 // ---------------------------------------------------------------------------

@@ -1,5 +1,6 @@
 #include "designer/editors/style/vdxDesignerStyles.h"
 
+#include "designer/editors/style/vdxStyleButton.h"
 #include "designer/editors/style/vdxStyleText.h"
 #include "designer/editors/style/vdxStyleEditor.h"
 #include "platform/Exception.h"
@@ -15,26 +16,11 @@
 #include <QMenu>
 #include <QToolButton>
 
-namespace vdxDesignerStylesImpl {
-
-QToolButton *barButton(QToolBar *bar, const QString &text, const QString &hint)
-{
-    auto *b = new QToolButton(bar);
-    b->setText(text);
-    b->setToolTip(hint);
-    b->setAutoRaise(true);
-    bar->addWidget(b);
-    return b;
-}
-
-} // namespace vdxDesignerStylesImpl
-
-
 TvdxStylesToolBar::TvdxStylesToolBar(TvdxCustomDesigner *designer, QWidget *parent)
     : QToolBar(parent), FDesigner(designer)
 {
     setObjectName(QStringLiteral("StylesDockTB"));
-    StyleBookTB = vdxDesignerStylesImpl::barButton(this, QStringLiteral("\u2630"), vdxStyleResText("2494", "Style book mode"));
+    StyleBookTB = vdxStyleToolButton(this, "StyleBookTB", 150, QStringLiteral("\u2630"), vdxStyleResText("2494", "Style book mode"));
     StyleModePopup = new QMenu(this);
     StyleBookDesignMI = StyleModePopup->addAction(vdxStyleResText("2497", "Designer style book"));
     StyleBookPreviewMI = StyleModePopup->addAction(vdxStyleResText("2498", "Preview style book"));
@@ -42,21 +28,23 @@ TvdxStylesToolBar::TvdxStylesToolBar(TvdxCustomDesigner *designer, QWidget *pare
     StyleBookPreviewMI->setCheckable(true);
     StyleBookTB->setMenu(StyleModePopup);
     StyleBookTB->setPopupMode(QToolButton::InstantPopup);
-    StyleModeTB = vdxDesignerStylesImpl::barButton(this, QStringLiteral("\u270E"), vdxStyleResText("2495", "Edit style"));
+    StyleModeTB = vdxStyleToolButton(this, "StyleModeTB", 68, QStringLiteral("\u270E"), vdxStyleResText("2495", "Edit style"));
     StyleModeTB->setCheckable(true);
-    StyleSheetAddTB = vdxDesignerStylesImpl::barButton(this, QStringLiteral("+\u25A4"), vdxStyleResText("2492", "Add style sheet"));
+    StyleSheetAddTB = vdxStyleToolButton(this, "StyleSheetAddTB", 148, QStringLiteral("+\u25A4"), vdxStyleResText("2492", "Add style sheet"));
     StyleSheetCB = new QComboBox(this);
+    StyleSheetCB->setObjectName(QStringLiteral("StyleSheetCB"));
     StyleSheetCB->setEditable(true);
     StyleSheetCB->setInsertPolicy(QComboBox::NoInsert);
     StyleSheetCB->setToolTip(vdxStyleResText("2496", "Style sheets"));
     StyleSheetCB->setMinimumWidth(120);
     addWidget(StyleSheetCB);
-    StyleSheetDeleteTB = vdxDesignerStylesImpl::barButton(this, QStringLiteral("\u2212\u25A4"), vdxStyleResText("2493", "Delete style sheet"));
-    StyleAddTB = vdxDesignerStylesImpl::barButton(this, QStringLiteral("+"), vdxStyleResText("2490", "Add style"));
+    StyleSheetDeleteTB = vdxStyleToolButton(this, "StyleSheetDeleteTB", 149, QStringLiteral("\u2212\u25A4"), vdxStyleResText("2493", "Delete style sheet"));
+    StyleAddTB = vdxStyleToolButton(this, "StyleAddTB", 89, QStringLiteral("+"), vdxStyleResText("2490", "Add style"));
     StyleCB = new QComboBox(this);
+    StyleCB->setObjectName(QStringLiteral("StyleCB"));
     StyleCB->setMinimumWidth(120);
     addWidget(StyleCB);
-    StyleDeleteTB = vdxDesignerStylesImpl::barButton(this, QStringLiteral("\u2212"), vdxStyleResText("2491", "Delete style"));
+    StyleDeleteTB = vdxStyleToolButton(this, "StyleDeleteTB", 88, QStringLiteral("\u2212"), vdxStyleResText("2491", "Delete style"));
 
     connect(StyleBookDesignMI, &QAction::triggered, this, [this] { ToggleStyleBook(0); });
     connect(StyleBookPreviewMI, &QAction::triggered, this, [this] { ToggleStyleBook(1); });
@@ -108,9 +96,10 @@ void TvdxStylesToolBar::UpdateStyleLists()
     QStringList names;
     styles->GetList(names);
     names.prepend(vdxStyleResText("dsNoStyle", "No style"));
+    const QString shown = StyleCB->currentIndex() > 0 ? StyleCB->currentText() : QString();
     StyleCB->clear();
     StyleCB->addItems(names);
-    StyleCB->setCurrentIndex(0);
+    StyleCB->setCurrentIndex(shown.isEmpty() ? 0 : qMax(0, int(names.indexOf(shown))));
     QStringList sheets;
     styles->GetStyleSheetList(sheets);
     StyleSheetCB->clear();
@@ -123,6 +112,27 @@ void TvdxStylesToolBar::UpdateStyleLists()
                 active = i;
     StyleSheetCB->setCurrentIndex(active);
     FFilling = false;
+}
+
+bool TvdxStylesToolBar::ListsMatchReport() const
+{
+    if (!FDesigner || !FDesigner->Report())
+        return true;
+    TvdxStyles *styles = FDesigner->Report()->Styles();
+    QStringList names, sheets;
+    styles->GetList(names);
+    styles->GetStyleSheetList(sheets);
+    auto items = [](const QComboBox *box, int from) {
+        QStringList out;
+        for (int i = from; i < box->count(); ++i)
+            out << box->itemText(i);
+        return out;
+    };
+    const int sheet = StyleSheetCB->currentIndex();
+    const QString active = styles->ActiveStyleSheet();
+    const bool activeShown = sheet > 0 ? StyleSheetCB->itemText(sheet).compare(active, Qt::CaseInsensitive) == 0
+                                       : !sheets.mid(1).contains(active, Qt::CaseInsensitive);
+    return items(StyleCB, 1) == names && items(StyleSheetCB, 0) == sheets && activeShown;
 }
 
 void TvdxStylesToolBar::UpdateStyleButtons()

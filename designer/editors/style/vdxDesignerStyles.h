@@ -20,8 +20,10 @@ public:
     explicit TvdxStylesToolBar(TvdxCustomDesigner *designer, QWidget *parent = nullptr);
 
     // Refills both boxes from the report (after load, undo, style commands
-    // and the Styles dialog).
+    // and the Styles dialog); the style box keeps the style it showed.
     void UpdateStyleLists();
+    // Whether both boxes list what the report holds.
+    bool ListsMatchReport() const;
     // Check marks and enabled states (after every control update).
     void UpdateStyleButtons();
 

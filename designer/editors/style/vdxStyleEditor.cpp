@@ -1,6 +1,9 @@
 #include "designer/editors/style/vdxStyleEditor.h"
 
+#include "designer/editors/style/vdxStyleButton.h"
 #include "designer/editors/style/vdxStyleText.h"
+#include "designer/editors/base/vdxEditorsHost.h"
+#include "core/vdResources.h"
 #include "designer/controls/vdxColorComboBox.h"
 #include "designer/settings/vdxDesigner.h"
 #include "platform/QPainterCanvas.h"
@@ -29,16 +32,6 @@ namespace vdxStyleEditorImpl {
 
 // The style's font charset that "Default charset" stands for.
 constexpr int DefaultCharset = 1;
-
-QToolButton *toolButton(QToolBar *bar, const QString &text, const QString &hint)
-{
-    auto *b = new QToolButton(bar);
-    b->setText(text);
-    b->setToolTip(hint);
-    b->setAutoRaise(true);
-    bar->addWidget(b);
-    return b;
-}
 
 // The platform font dialog, shown through the UI provider; headless runs
 // answer without changing the font.
@@ -83,11 +76,11 @@ TvdxStyleEditorForm::TvdxStyleEditorForm(TvdxCustomDesigner *designer, QWidget *
     auto *root = new QVBoxLayout(this);
 
     auto *bar = new QToolBar(this);
-    AddB = vdxStyleEditorImpl::toolButton(bar, QStringLiteral("+"), vdxStyleResText("2490", "Add style"));
-    DeleteB = vdxStyleEditorImpl::toolButton(bar, QStringLiteral("\u2212"), vdxStyleResText("2491", "Delete style"));
-    EditB = vdxStyleEditorImpl::toolButton(bar, QStringLiteral("\u270E"), vdxStyleResText("5106", "Edit style"));
+    AddB = vdxStyleToolButton(bar, "AddB", -1, QStringLiteral("+"), vdxStyleResText("2490", "Add style"));
+    DeleteB = vdxStyleToolButton(bar, "DeleteB", -1, QStringLiteral("\u2212"), vdxStyleResText("2491", "Delete style"));
+    EditB = vdxStyleToolButton(bar, "EditB", -1, QStringLiteral("\u270E"), vdxStyleResText("5106", "Edit style"));
     bar->addSeparator();
-    StyleBookModeTB = vdxStyleEditorImpl::toolButton(bar, QStringLiteral("\u2630"), vdxStyleResText("2494", "Style book mode"));
+    StyleBookModeTB = vdxStyleToolButton(bar, "StyleBookModeTB", -1, QStringLiteral("\u2630"), vdxStyleResText("2494", "Style book mode"));
     StyleModePopup = new QMenu(this);
     StyleBookDesignMI = StyleModePopup->addAction(vdxStyleResText("2497", "Designer style book"));
     StyleBookPreviewMI = StyleModePopup->addAction(vdxStyleResText("2498", "Preview style book"));
@@ -95,18 +88,19 @@ TvdxStyleEditorForm::TvdxStyleEditorForm(TvdxCustomDesigner *designer, QWidget *
     StyleBookPreviewMI->setCheckable(true);
     StyleBookModeTB->setMenu(StyleModePopup);
     StyleBookModeTB->setPopupMode(QToolButton::InstantPopup);
-    AddSheetTB = vdxStyleEditorImpl::toolButton(bar, QStringLiteral("+\u25A4"), vdxStyleResText("2492", "Add style sheet"));
+    AddSheetTB = vdxStyleToolButton(bar, "AddSheetTB", -1, QStringLiteral("+\u25A4"), vdxStyleResText("2492", "Add style sheet"));
     StyleSheetCB = new QComboBox(bar);
+    StyleSheetCB->setObjectName(QStringLiteral("StyleSheetCB"));
     StyleSheetCB->setToolTip(vdxStyleResText("2496", "Style sheets"));
     StyleSheetCB->setMinimumWidth(120);
     bar->addWidget(StyleSheetCB);
-    DeleteSheetTB = vdxStyleEditorImpl::toolButton(bar, QStringLiteral("\u2212\u25A4"), vdxStyleResText("2493", "Delete style sheet"));
+    DeleteSheetTB = vdxStyleToolButton(bar, "DeleteSheetTB", -1, QStringLiteral("\u2212\u25A4"), vdxStyleResText("2493", "Delete style sheet"));
     bar->addSeparator();
-    LoadB = vdxStyleEditorImpl::toolButton(bar, vdxStyleResText("5107", "Load"), vdxStyleResText("5107", "Load"));
-    SaveB = vdxStyleEditorImpl::toolButton(bar, vdxStyleResText("5108", "Save"), vdxStyleResText("5108", "Save"));
+    LoadB = vdxStyleToolButton(bar, "LoadB", -1, vdxStyleResText("5107", "Load"), vdxStyleResText("5107", "Load"));
+    SaveB = vdxStyleToolButton(bar, "SaveB", -1, vdxStyleResText("5108", "Save"), vdxStyleResText("5108", "Save"));
     bar->addSeparator();
-    CancelB = vdxStyleEditorImpl::toolButton(bar, vdxStyleResText("2", "Cancel"), vdxStyleResText("2", "Cancel"));
-    OkB = vdxStyleEditorImpl::toolButton(bar, vdxStyleResText("1", "OK"), vdxStyleResText("1", "OK"));
+    CancelB = vdxStyleToolButton(bar, "CancelB", -1, vdxStyleResText("2", "Cancel"), vdxStyleResText("2", "Cancel"));
+    OkB = vdxStyleToolButton(bar, "OkB", -1, vdxStyleResText("1", "OK"), vdxStyleResText("1", "OK"));
     root->addWidget(bar);
 
     auto *body = new QHBoxLayout;
@@ -210,6 +204,10 @@ void TvdxStyleEditorForm::keyPressEvent(QKeyEvent *event)
 {
     if (event->key() == Qt::Key_F2) {
         EditStyleName();
+        return;
+    }
+    if (event->key() == Qt::Key_F1) {
+        GetStringResources()->Help(this);
         return;
     }
     QDialog::keyPressEvent(event);
@@ -338,12 +336,21 @@ void TvdxStyleEditorForm::EditFill()
     TvdxStyleItem *style = SelectedStyle();
     if (!style)
         return;
-    std::unique_ptr<TvdxCustomFill> copy(vdxCreateFill(style->FillType()));
-    if (!copy)
-        return;
-    copy->Assign(style->Fill());
-    if (Hooks.EditFill && Hooks.EditFill(this, copy.get()))
-        style->SetFill(copy.get());
+    if (Hooks.EditFill) {
+        std::unique_ptr<TvdxCustomFill> copy(vdxCreateFill(style->FillType()));
+        if (!copy)
+            return;
+        copy->Assign(style->Fill());
+        if (Hooks.EditFill(this, copy.get()))
+            style->SetFill(copy.get());
+    } else {
+        // The designer's fill dialog works on objects: a text object carries
+        // the style's fill there and back, in whatever kind it comes back.
+        TvdxMemoView sample;
+        sample.SetFill(style->Fill());
+        if (vdxRunEditorDialog(QStringLiteral("Fill"), FDesigner, &sample))
+            style->SetFill(sample.Fill());
+    }
     repaintSample();
 }
 
@@ -374,7 +381,16 @@ void TvdxStyleEditorForm::EditFrame()
         return;
     TvdxFrame frame;
     frame.Assign(style->Frame());
-    if (Hooks.EditFrame && Hooks.EditFrame(this, &frame))
+    bool ok = false;
+    if (Hooks.EditFrame) {
+        ok = Hooks.EditFrame(this, &frame);
+    } else {
+        TvdxMemoView sample;
+        sample.Frame()->Assign(&frame);
+        ok = vdxRunEditorDialog(QStringLiteral("Frame"), FDesigner, &sample);
+        frame.Assign(sample.Frame());
+    }
+    if (ok)
         style->Frame()->Assign(&frame);
     repaintSample();
 }

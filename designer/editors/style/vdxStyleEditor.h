@@ -24,10 +24,11 @@ class TvdxReport;
 class TvdxStyleItem;
 class TvdxStyles;
 
-// The editors of other dialogs the style editor opens. Each answers whether
-// the user confirmed; a missing one counts as cancelled.
+// The editors of other dialogs the style editor opens, each answering
+// whether the user confirmed. Unset, the designer's own fill and frame
+// dialogs open.
 struct TvdxStyleEditorHooks {
-    // Edits a copy of the style's fill in place; on true the copy is kept.
+    // Edits a copy of the style's fill (of the same kind) in place; on true the copy is kept.
     std::function<bool(QWidget *parent, TvdxCustomFill *fill)> EditFill;
     std::function<bool(QWidget *parent, TvdxFrame *frame)> EditFrame;
     // The font dialog; unset uses the platform font dialog through the UI provider.

@@ -1,6 +1,7 @@
 #include "designer/shell/commands/vdxCommandStates.h"
 
 #include "core/vdResources.h"
+#include "designer/editors/style/vdxStyleCommands.h"
 #include "designer/shell/commands/vdxCodeToolbar.h"
 #include "designer/shell/commands/vdxDesignerActions.h"
 #include "designer/shell/commands/vdxDesignerToolbars.h"
@@ -132,6 +133,8 @@ void vdxUpdateDesignerControls(TvdxDesignerForm *form)
     if (!actions)
         return;
     actions->UpdatingControls = true;
+    // First, so that the style box below finds the report's current styles.
+    vdxUpdateStyleControls(form);
     TvdxSelectedObjectsList *sel = form->SelectedObjects();
     TvdxPage *page = form->Page();
     TvdxComponent *p = sel->Count() > 0 ? sel->Items(0) : nullptr;

@@ -3,6 +3,7 @@
 #include "designer/shell/commands/vdxDesignerActions.h"
 
 #include "designer/shell/commands/vdxCommandStates.h"
+#include "designer/editors/style/vdxStyleCommands.h"
 
 #include "designer/shell/vdxDesgn.h"
 #include "report/vdFont.h"
@@ -265,7 +266,8 @@ bool TvdxDesignerActions::ToolButtonClick(int tag, int value)
         ++handled;
         // A format set by hand replaces the view's style.
         const bool styled = (tag >= 0 && tag <= 5) || (tag >= 20 && tag <= 29) || tag == 32 || tag == 44;
-        if (styled && view && !qobject_cast<TvdxDMPMemoView *>(c) && !view->Style().isEmpty()) {
+        if (styled && view && !qobject_cast<TvdxDMPMemoView *>(c) && !view->Style().isEmpty() &&
+            !vdxDesignerEditsStyles(FForm)) {
             view->SetStyle(QString());
             if (auto *box = FForm->findChild<QComboBox *>(QStringLiteral("StyleCB")); box && box->count() > 0)
                 box->setCurrentIndex(0);

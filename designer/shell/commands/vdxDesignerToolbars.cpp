@@ -1,5 +1,6 @@
 #include "designer/shell/commands/vdxDesignerToolbars.h"
 #include "designer/shell/commands/vdxDialogCommands.h"
+#include "designer/editors/style/vdxStyleCommands.h"
 
 #include "core/vdImageList.h"
 #include "core/vdResources.h"
@@ -863,6 +864,7 @@ void vdxBuildDesignerCommands(TvdxDesignerForm *form)
     timer->start();
 
     vdxBuildDialogCommands(form);
+    vdxBuildStyleCommands(form);
     vdxBuildCodeToolbar(form);
     vdxLocalizeDesigner(form);
     vdxApplyDesignerRestrictions(form);
