@@ -289,7 +289,7 @@ TEST_F(DesignerDialogWiringTest, MenusHoldTheDialogCommandsAndTransportSubmenus)
         if (!a->isSeparator())
             names << a->objectName();
     EXPECT_EQ(names, QStringList({QStringLiteral("ReportDataCmd"), QStringLiteral("VariablesCmd"),
-                                  QStringLiteral("ReportOptionsCmd")}));
+                                  QStringLiteral("ReportStylesCmd"), QStringLiteral("ReportOptionsCmd")}));
     QMenu *open = form->FileMenu()->findChild<QMenu *>(QStringLiteral("OpenMI"));
     QMenu *saveAs = form->FileMenu()->findChild<QMenu *>(QStringLiteral("SaveAsMI"));
     ASSERT_NE(open, nullptr);

@@ -1,12 +1,14 @@
 #include "designer/shell/commands/vdxCodeToolbar.h"
 
 #include "core/vdResources.h"
+#include "designer/scripteditor/vdxDebugForms.h"
 #include "designer/scripteditor/vdxScriptDebugger.h"
 #include "designer/scripteditor/vdxSynMemo.h"
 #include "designer/shell/commands/vdxDesignerActions.h"
 #include "designer/shell/commands/vdxDesignerToolbars.h"
 #include "designer/shell/vdxDesgn.h"
 #include "platform/UiProvider.h"
+#include "preview/vdxDock.h"
 #include "report/vdxClass_report.h"
 #include "script/ov_iparser.h"
 
@@ -14,7 +16,9 @@
 #include <QBoxLayout>
 #include <QComboBox>
 #include <QFile>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QTextStream>
 #include <QToolBar>
 #include <QToolButton>
@@ -25,6 +29,29 @@ struct TvdxCodeButton {
     const char *name;
     int image;
     int hint;
+};
+
+// The window sees its own keys before the code editor, which otherwise
+// keeps every Ctrl key for itself: Ctrl with a function key (Ctrl+F5, the
+// editor's Add Watch, aside), Ctrl+E, Ctrl+S, Ctrl+O and Ctrl+P reach the
+// window's commands.
+class TvdxWindowKeyPreview : public QObject {
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() != QEvent::ShortcutOverride)
+            return QObject::eventFilter(watched, event);
+        auto *k = static_cast<QKeyEvent *>(event);
+        const Qt::KeyboardModifiers mods = k->modifiers() & (Qt::ControlModifier | Qt::ShiftModifier | Qt::AltModifier);
+        if (mods != Qt::ControlModifier)
+            return false;
+        const int key = k->key();
+        const bool functionKey = key >= Qt::Key_F1 && key <= Qt::Key_F12 && key != Qt::Key_F5;
+        const bool command = key == Qt::Key_E || key == Qt::Key_S || key == Qt::Key_O || key == Qt::Key_P;
+        // Not accepted and not passed on: the window's shortcut takes the key.
+        return functionKey || command;
+    }
 };
 
 } // namespace vdxCodeToolbar_cpp
@@ -108,6 +135,7 @@ void vdxBuildCodeToolbar(TvdxDesignerForm *form)
         tb->addSeparator();
         addButton({"BreakPointB", 127, 2476}, [debugger] { debugger->ToggleBreakPoint(); });
         addButton({"RunToCursorB", 128, 2477}, [debugger] { debugger->RunToCursor(); });
+        addButton({"EvaluateB", 106, 2305}, [form] { vdxEvaluateInDesigner(form); });
     }
     tb->addSeparator();
     auto *label = new QLabel(res->Get(2306), tb);
@@ -153,5 +181,44 @@ void vdxBuildCodeToolbar(TvdxDesignerForm *form)
             [debugger] { debugger->RunScript(ssmStepReturn); });
         key("RunToCursorCmd", QKeySequence(Qt::Key_F4), true, [debugger] { debugger->RunToCursor(); });
         key("BreakPointCmd", QKeySequence(Qt::Key_F5), true, [debugger] { debugger->ToggleBreakPoint(); });
+        key("EvaluateCmd", QKeySequence(Qt::CTRL | Qt::Key_F7), true, [form] { vdxEvaluateInDesigner(form); });
     }
+
+    if (memo)
+        memo->installEventFilter(new TvdxWindowKeyPreview(memo));
+
+    // The watch and breakpoint windows under the code editor. The editor's
+    // Add Watch item (and Ctrl+F5 in the editor) adds to the watch list.
+    if (memo && form->CodeDockSite() && !form->findChild<TvdxWatchForm *>()) {
+        auto *watches = new TvdxWatchForm(form->CodeDockSite());
+        watches->setObjectName(QStringLiteral("vdxWatchForm"));
+        watches->FScript = form->Report() ? form->Report()->Script() : nullptr;
+        auto *breakPoints = new TvdxBreakPointsForm(form->CodeDockSite());
+        breakPoints->setObjectName(QStringLiteral("vdxBreakPointsForm"));
+        breakPoints->SetSynMemo(memo);
+        breakPoints->FScript = watches->FScript;
+        form->CodeDockSite()->DockDrop(watches);
+        form->CodeDockSite()->DockDrop(breakPoints);
+        memo->SetAddWatchHandler([watches](const QString &expression) {
+            watches->AddWatch(expression);
+            watches->UpdateWatches();
+        });
+        if (debugger)
+            debugger->RefreshWatches = [watches, breakPoints, debugger] {
+                watches->FScriptRunning = breakPoints->FScriptRunning = debugger->ScriptRunning();
+                watches->UpdateWatches();
+            };
+    }
+}
+
+void vdxEvaluateInDesigner(TvdxDesignerForm *form)
+{
+    if (!form->CodePageShown() || !form->Report())
+        return;
+    TvdxEvaluateForm dialog(form);
+    dialog.setObjectName(QStringLiteral("EvaluateForm"));
+    dialog.FScript = form->Report()->Script();
+    if (auto *memo = form->CodeWindow()->findChild<TvdxSyntaxMemo *>(); memo && memo->HasSelection())
+        dialog.ExpressionE->setText(memo->SelText());
+    vdUiProvider().ShowModal(dialog);
 }

@@ -7,9 +7,12 @@
 #include "designer/shell/commands/vdxCodeToolbar.h"
 #include "designer/shell/commands/vdxCommandStates.h"
 #include "designer/shell/commands/vdxDesignerActions.h"
+#include "designer/shell/commands/vdxDesignerStyleBox.h"
 #include "designer/controls/vdxSelectors.h"
+#include "designer/controls/vdxToolbarFlowLayout.h"
 #include "designer/shell/vdxDesgn.h"
 #include "platform/UiProvider.h"
+#include "preview/vdxDock.h"
 #include "report/vdFont.h"
 #include "report/vdxClass_band.h"
 #include "report/vdxClass_bases.h"
@@ -176,6 +179,43 @@ QToolBar *toolbar(TvdxDesignerForm *form, const char *name)
     if (tb)
         tb->setIconSize(QSize(16, 16));
     return tb;
+}
+
+// The tool window a View switch shows and hides; none when the window has none.
+QWidget *toolWindow(TvdxDesignerForm *form, const char *cmd)
+{
+    const QLatin1String name(cmd);
+    TvdxDesignerToolWindow *handle = name == QLatin1String("InspectorTBCmd")    ? form->Inspector()
+                                     : name == QLatin1String("DataTreeTBCmd")   ? form->DataTree()
+                                     : name == QLatin1String("ReportTreeTBCmd") ? form->ReportTree()
+                                                                                : nullptr;
+    if (handle)
+        return handle->parentWidget() ? handle->parentWidget() : handle;
+    if (name == QLatin1String("WatchTBCmd"))
+        return form->findChild<QWidget *>(QStringLiteral("vdxWatchForm"));
+    if (name == QLatin1String("BreakPointsTBCmd"))
+        return form->findChild<QWidget *>(QStringLiteral("vdxBreakPointsForm"));
+    return nullptr;
+}
+
+// A docked window hidden leaves its site's width behind; shown, it takes it back.
+void showToolWindow(TvdxDesignerForm *form, const char *cmd, bool on)
+{
+    QWidget *w = toolWindow(form, cmd);
+    if (!w)
+        return;
+    auto *site = qobject_cast<TvdxDockSite *>(w->parentWidget());
+    if (!on) {
+        if (site && site->SiteSize() > 0)
+            site->SavedSize = site->SiteSize();
+        w->hide();
+        return;
+    }
+    w->show();
+    if (site && site->SavedSize > 0) {
+        site->SetSiteSize(site->SavedSize);
+        site->UpdateAlign();
+    }
 }
 
 void buildStandardToolbar(TvdxCommandBuilder &b, TvdxDesignerForm *form)
@@ -717,6 +757,9 @@ void vdxBuildDesignerCommands(TvdxDesignerForm *form)
     if (!TvdxDesignerActions::Of(form))
         new TvdxDesignerActions(form);
     TvdxDesignerActions *actions = TvdxDesignerActions::Of(form);
+    vdxBuildDesignerStyles(form);
+    // Text objects dropped from the data tree start with the last format applied.
+    form->Workspace()->ApplySample = [actions](TvdxCustomMemoView *memo) { actions->SampleFormat().ApplySample(memo); };
     TvdxCommandBuilder b(form);
     using KS = QKeySequence;
     b.action("UndoCmd", 8, KS(Qt::CTRL | Qt::Key_Z), [actions] { actions->Undo(); });
@@ -739,6 +782,8 @@ void vdxBuildDesignerCommands(TvdxDesignerForm *form)
     b.action("NewDialogCmd", 11, KS(), [actions] { actions->NewDialog(); });
     b.action("AddChildMI", -1, KS(), [actions] { actions->AddChildBand(); });
     b.action("TabOrderMI", -1, KS(), [] {});
+    b.action("RevertInheritedMI", -1, KS(), [actions] { actions->RevertInherited(false); });
+    b.action("RevertInheritedChildMI", -1, KS(), [actions] { actions->RevertInherited(true); });
     // Shift+Ins, Ctrl+Ins and Shift+Del on a page.
     b.action("PasteInsCmd", -1, KS(Qt::SHIFT | Qt::Key_Insert), [actions] { actions->Paste(); });
     b.action("CopyInsCmd", -1, KS(Qt::CTRL | Qt::Key_Insert), [actions] { actions->Copy(); });
@@ -774,7 +819,7 @@ void vdxBuildDesignerCommands(TvdxDesignerForm *form)
         file->insertSeparator(first);
     }
 
-    // View menu: toolbar switches.
+    // View menu: toolbar and tool-window switches.
     auto *view = bar->addMenu(QStringLiteral("&View"));
     view->setObjectName(QStringLiteral("ViewMenu"));
     QMenu *toolbars = view->addMenu(QStringLiteral("Toolbars"));
@@ -788,17 +833,40 @@ void vdxBuildDesignerCommands(TvdxDesignerForm *form)
         QAction *a = toolbars->addAction(QString::fromLatin1(cmd));
         a->setObjectName(QString::fromLatin1(cmd));
         a->setCheckable(true);
+        a->setProperty("Switches", QString::fromLatin1(tbName));
         QObject::connect(a, &QAction::toggled, tb, [tb](bool on) { tb->setVisible(on); });
+    }
+    for (const char *cmd : {"InspectorTBCmd", "DataTreeTBCmd", "ReportTreeTBCmd", "WatchTBCmd", "BreakPointsTBCmd"}) {
+        QAction *a = b.action(cmd, -1, qstrcmp(cmd, "InspectorTBCmd") == 0 ? KS(Qt::Key_F11) : KS(), [] {});
+        a->setCheckable(true);
+        toolbars->addAction(a);
+        // The window's own state decides: F11 works whatever the check mark says.
+        QObject::connect(a, &QAction::triggered, form, [form, a, cmd] {
+            QWidget *w = toolWindow(form, cmd);
+            if (!w)
+                return;
+            const bool on = !w->isVisibleTo(form);
+            showToolWindow(form, cmd, on);
+            const QSignalBlocker block(a);
+            a->setChecked(on);
+        });
+    }
+    if (QToolBar *styles = toolbar(form, "StylesDockTB")) {
+        QAction *a = toolbars->addAction(QStringLiteral("StyleToolBarCmd"));
+        a->setObjectName(QStringLiteral("StyleToolBarCmd"));
+        a->setCheckable(true);
+        a->setProperty("Switches", QStringLiteral("StylesDockTB"));
+        QObject::connect(a, &QAction::toggled, styles, [styles](bool on) { styles->setVisible(on); });
     }
     QObject::connect(toolbars, &QMenu::aboutToShow, form, [form, toolbars] {
         for (QAction *a : toolbars->actions()) {
-            QString tbName = a->objectName();
-            tbName.chop(3);
-            if (tbName == QLatin1String("ExtraTB"))
-                tbName = QStringLiteral("ExtraToolsTB");
-            if (QToolBar *tb = toolbar(form, qPrintable(tbName))) {
-                const QSignalBlocker block(a);
+            const QSignalBlocker block(a);
+            if (QToolBar *tb = toolbar(form, qPrintable(a->property("Switches").toString()))) {
                 a->setChecked(tb->isVisibleTo(form));
+            } else {
+                QWidget *w = toolWindow(form, qPrintable(a->objectName()));
+                a->setVisible(w != nullptr);
+                a->setChecked(w && w->isVisibleTo(form));
             }
         }
     });
@@ -811,7 +879,7 @@ void vdxBuildDesignerCommands(TvdxDesignerForm *form)
         popup->addSeparator()->setObjectName(QStringLiteral("SepMI8"));
         for (const char *n : {"CutCmd", "CopyCmd", "CopyContentCmd", "PasteCmd", "DeleteCmd", "SelectAllCmd",
                               "SelectAllOfTypeCmd", "SelectAllOfTypeOnPageMI", "", "BringToFrontCmd", "SendToBackCmd",
-                              "TabOrderMI"}) {
+                              "TabOrderMI", "RevertInheritedMI", "RevertInheritedChildMI"}) {
             if (!*n)
                 popup->addSeparator();
             else
@@ -826,28 +894,25 @@ void vdxBuildDesignerCommands(TvdxDesignerForm *form)
         for (const char *n : {"NewPageCmd", "NewDialogCmd", "DeletePageCmd"})
             add(tabs, n);
 
-    // Toolbars: Standard and Text in the first row, Frame and Align in the second.
+    // Toolbars as the default layout places them: Standard, Align and Frame
+    // in the first row, Styles and Text in the second; a narrow window wraps them.
     buildStandardToolbar(b, form);
     buildTextToolbar(b, form);
     buildFrameToolbar(b, form);
     buildAlignToolbar(b, form);
     if (auto *rows = qobject_cast<QBoxLayout *>(form->DockTop()->layout())) {
-        for (auto pair : {std::pair{"StandardTB", "TextTB"}, std::pair{"FrameTB", "AlignTB"}}) {
-            auto *row = new QHBoxLayout;
-            row->setContentsMargins(0, 0, 0, 0);
-            row->setSpacing(0);
-            for (const char *n : {pair.first, pair.second})
-                if (QToolBar *tb = toolbar(form, n)) {
-                    row->addWidget(tb);
+        auto *flow = new TvdxToolbarFlowLayout;
+        flow->setObjectName(QStringLiteral("ToolbarRows"));
+        for (auto [name, newRow] : {std::pair{"StandardTB", true}, std::pair{"AlignTB", false},
+                                    std::pair{"FrameTB", false}, std::pair{"StylesDockTB", true},
+                                    std::pair{"TextTB", false}, std::pair{"ExtraToolsTB", false}})
+            if (QToolBar *tb = toolbar(form, name)) {
+                flow->AddToolbar(tb, newRow);
+                if (qstrcmp(name, "ExtraToolsTB") != 0)
                     tb->show();
-                }
-            row->addStretch(1);
-            rows->addLayout(row);
-        }
+            }
+        rows->addLayout(flow);
     }
-    if (auto *rows = qobject_cast<QBoxLayout *>(form->DockTop()->layout()))
-        if (QToolBar *extra = toolbar(form, "ExtraToolsTB"))
-            rows->addWidget(extra);
     buildWizardButtons(b, form);
     buildPalette(form);
     QObject::connect(form, &TvdxDesignerForm::pageChanged, form, [form] { vdxUpdatePaletteForPage(form); });
