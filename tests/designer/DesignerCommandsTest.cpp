@@ -4,6 +4,8 @@
 // pictures through undo, and the settings component's say on closing.
 #include "DesignerCommandsFixture.h"
 
+#include "platform/Exception.h"
+
 #include <QClipboard>
 
 namespace DesignerCommandsTest_cpp {
@@ -473,6 +475,61 @@ TEST_F(DesignerCommandsTest, ClipboardTextThatCannotBePastedChangesNothingAndSay
     actions->Paste();
     EXPECT_TRUE(form->Workspace()->IsSimulatingMove());
     EXPECT_EQ(memoCount(), 5);
+}
+
+// A report whose next load fails half way, after its objects are gone.
+class TvdxUndoFailingReport : public TvdxReport {
+public:
+    bool FailLoad = false;
+    void LoadFromStream(QIODevice &stream) override
+    {
+        if (FailLoad) {
+            FailLoad = false;
+            Clear();
+            throw Exception(QStringLiteral("broken snapshot"));
+        }
+        TvdxReport::LoadFromStream(stream);
+    }
+};
+
+TEST(DesignerUndoFailure, AFailedUndoPutsTheDesignBackAndSaysSo)
+{
+    HeadlessUiProvider ui;
+    TvdScopedUiProvider provider(&ui);
+    TvdxUndoFailingReport report;
+    auto *page = new TvdxReportPage(&report);
+    page->SetName(QStringLiteral("Page1"));
+    page->SetDefaults();
+    auto *memo = new TvdxMemoView(page);
+    memo->SetName(QStringLiteral("Memo1"));
+    memo->SetBounds(10, 10, 100, 20);
+    memo->SetText(QStringLiteral("Opened"));
+    auto *form = vdCreateForm<TvdxDesignerForm>(nullptr, &report, false);
+    form->FreeOnClose = false;
+    form->show();
+    QApplication::processEvents();
+    memo->SetText(QStringLiteral("Changed"));
+    form->ObjectModified(nullptr);
+    ASSERT_EQ(form->UndoBuffer()->UndoCount(), 2);
+    auto text = [&] {
+        auto *m = qobject_cast<TvdxMemoView *>(report.FindObject(QStringLiteral("Memo1")));
+        return m ? m->Text().trimmed() : QStringLiteral("<none>");
+    };
+    report.FailLoad = true;
+    ui.ClearPrompts();
+    EXPECT_FALSE(form->UndoCmd());
+    EXPECT_EQ(text(), QStringLiteral("Changed")) << "the design before the failed undo";
+    ASSERT_FALSE(ui.Prompts().isEmpty());
+    EXPECT_TRUE(ui.Prompts().last().text.contains(QStringLiteral("broken snapshot")))
+        << ui.Prompts().last().text.toStdString();
+    EXPECT_EQ(form->UndoBuffer()->UndoCount(), 2);
+    EXPECT_EQ(form->UndoBuffer()->RedoCount(), 0);
+    ASSERT_NE(form->Page(), nullptr);
+    for (TvdxComponent *c : form->Page()->GetAllObjects())
+        EXPECT_TRUE(form->Objects().contains(c)) << "the views show the restored objects";
+    ASSERT_TRUE(form->UndoCmd());
+    EXPECT_EQ(text(), QStringLiteral("Opened"));
+    delete form;
 }
 
 } // namespace DesignerCommandsTest_cpp
