@@ -299,6 +299,9 @@ TEST_F(DesignerToolbarsTest, AColourPickedIsAppliedAndRememberedForTheButton)
     QApplication::processEvents();
     const int chosen = int(vdxColorSelectorTable()[cell]);
     EXPECT_EQ(memo(1)->Font()->Color(), chosen);
+    // The bar under the button's image shows the colour it applies next.
+    const QImage icon = vdxDesignerButton(form, QStringLiteral("FontColorB"))->icon().pixmap(16, 16).toImage();
+    EXPECT_EQ(icon.pixelColor(8, 14), QColor(chosen & 0xFF, (chosen >> 8) & 0xFF, (chosen >> 16) & 0xFF));
     // A click on the button itself applies the colour last picked.
     select({memo(2)});
     QTest::mouseClick(vdxDesignerButton(form, QStringLiteral("FontColorB")), Qt::LeftButton, {}, QPoint(4, 8));

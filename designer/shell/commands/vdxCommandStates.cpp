@@ -327,6 +327,7 @@ void vdxLocalizeDesigner(TvdxDesignerForm *form)
 
 void vdxApplyDesignerRestrictions(TvdxDesignerForm *form)
 {
+    vdxPaintColorBars(form);
     enableAction(form, "NewPageCmd", form->CheckOp(drDontCreatePage));
     if (QAction *a = vdxDesignerAction(form, QStringLiteral("NewDialogCmd")))
         a->setEnabled(a->isEnabled() && form->CheckOp(drDontCreatePage));

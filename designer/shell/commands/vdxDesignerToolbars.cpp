@@ -36,6 +36,7 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QWidgetAction>
+#include <tuple>
 
 namespace vdxDesignerToolbars_cpp {
 
@@ -169,6 +170,7 @@ void attachColorPicker(QToolButton *button, TvdxDesignerActions *actions, int ta
         menu->hide();
         *remembered = int(picker->Color);
         actions->Color = int(picker->Color);
+        vdxPaintColorBars(actions->Form());
         actions->ToolButtonClick(tag);
     };
 }
@@ -701,6 +703,20 @@ QAction *vdxDesignerAction(const TvdxDesignerForm *form, const QString &name)
 QToolButton *vdxDesignerButton(const TvdxDesignerForm *form, const QString &name)
 {
     return form ? form->findChild<QToolButton *>(name) : nullptr;
+}
+
+void vdxPaintColorBars(TvdxDesignerForm *form)
+{
+    TvdxDesignerActions *actions = TvdxDesignerActions::Of(form);
+    if (!actions)
+        return;
+    for (auto [name, image, color] : {std::tuple{"FontColorB", 23, actions->FontColor},
+                                      std::tuple{"FillColorB", 38, actions->FillColor},
+                                      std::tuple{"FrameColorB", 39, actions->FrameColor}}) {
+        GetImageResources()->SetButtonColorBar(image, TColor(color));
+        if (QToolButton *b = vdxDesignerButton(form, QString::fromLatin1(name)))
+            b->setIcon(vdxDesignerButtonImage(image));
+    }
 }
 
 void vdxUpdatePaletteForPage(TvdxDesignerForm *form)
