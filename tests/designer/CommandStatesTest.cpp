@@ -121,6 +121,15 @@ TEST_F(CommandStatesTest, CommandsFollowTheSelectionAndThePage)
     select({memo(1), memo(2)});
     EXPECT_FALSE(actionEnabled("EditCmd"));
     EXPECT_FALSE(actionEnabled("SelectAllOfTypeCmd"));
+    // A text box with the focus gets cut, copy and paste whatever is selected.
+    select({form->Page()});
+    ASSERT_FALSE(actionEnabled("CutCmd"));
+    QComboBox *zoom = form->findChild<QComboBox *>(QStringLiteral("ScaleCB"));
+    ASSERT_NE(zoom, nullptr);
+    zoom->lineEdit()->setFocus();
+    QApplication::processEvents();
+    for (const char *n : {"CutCmd", "CopyCmd", "PasteCmd"})
+        EXPECT_TRUE(actionEnabled(n)) << n;
     // The code page: cut, copy and paste go to the editor.
     form->SelectTab(0);
     QApplication::processEvents();

@@ -23,6 +23,7 @@
 
 #include <QAction>
 #include <QActionGroup>
+#include <QApplication>
 #include <QBoxLayout>
 #include <QButtonGroup>
 #include <QComboBox>
@@ -932,6 +933,14 @@ void vdxBuildDesignerCommands(TvdxDesignerForm *form)
     buildWizardButtons(b, form);
     buildPalette(form);
     QObject::connect(form, &TvdxDesignerForm::pageChanged, form, [form] { vdxUpdatePaletteForPage(form); });
+    // A text box of the window that takes the focus gets the clipboard commands.
+    QObject::connect(qApp, &QApplication::focusChanged, form, [form](QWidget *, QWidget *now) {
+        if (!now || !form->isAncestorOf(now) || !(qobject_cast<QLineEdit *>(now) || qobject_cast<QComboBox *>(now)))
+            return;
+        for (const char *name : {"CutCmd", "CopyCmd", "PasteCmd"})
+            if (QAction *a = vdxDesignerAction(form, QString::fromLatin1(name)))
+                a->setEnabled(true);
+    });
     // Paste follows the system clipboard while the window is active.
     auto *timer = new QTimer(form);
     timer->setObjectName(QStringLiteral("PasteTimer"));
