@@ -750,6 +750,27 @@ TEST_F(DesignerToolbarsTest, TheToolbarsWrapRatherThanHideTheirButtons)
     EXPECT_EQ(form->findChild<QToolBar *>(QStringLiteral("FrameTB"))->y(), standard->y());
 }
 
+TEST_F(DesignerToolbarsTest, TheSettingsComponentsGradientFillsTheToolbars)
+{
+    delete form;
+    form = nullptr;
+    report.reset();
+    TvdxDesigner settings;
+    settings.SetGradient(true);
+    settings.SetGradientStart(0x0000FF); // red
+    settings.SetGradientEnd(0xFF0000);   // blue
+    open();
+    for (const char *name : {"AlignTB", "ObjectsTB1"}) {
+        auto *tb = form->findChild<QToolBar *>(QString::fromLatin1(name));
+        ASSERT_NE(tb, nullptr) << name;
+        const QImage img = tb->grab().toImage();
+        const QColor top = img.pixelColor(img.width() - 1, 1);
+        const QColor bottom = img.pixelColor(img.width() - 1, img.height() - 2);
+        EXPECT_GT(top.red(), top.blue() + 100) << name;
+        EXPECT_GT(bottom.blue(), bottom.red() + 100) << name;
+    }
+}
+
 } // namespace DesignerToolbarsTest_cpp
 
 #include "DesignerToolbarsTest.moc"

@@ -10,7 +10,9 @@
 #include "designer/shell/commands/vdxDesignerStyleBox.h"
 #include "designer/controls/vdxSelectors.h"
 #include "designer/controls/vdxToolbarFlowLayout.h"
+#include "designer/settings/vdxDesigner.h"
 #include "designer/shell/vdxDesgn.h"
+#include "platform/GraphicsTypes.h"
 #include "platform/UiProvider.h"
 #include "preview/vdxDock.h"
 #include "report/vdFont.h"
@@ -720,6 +722,26 @@ void vdxPaintColorBars(TvdxDesignerForm *form)
     }
 }
 
+void vdxApplyToolbarGradient(TvdxDesignerForm *form)
+{
+    TvdxDesigner *settings = TvdxDesigner::Live();
+    if (!settings || !settings->Gradient())
+        return;
+    const QString from = toQColor(ColorToRGB(TColor(settings->GradientStart()))).name();
+    const QString to = toQColor(ColorToRGB(TColor(settings->GradientEnd()))).name();
+    const QString fill = QStringLiteral("background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 %1, stop:1 %2);")
+                             .arg(from, to);
+    for (const char *name :
+         {"StandardTB", "StylesDockTB", "TextTB", "FrameTB", "AlignTB", "ExtraToolsTB", "ObjectsTB1"})
+        if (auto *tb = form->findChild<QToolBar *>(QString::fromLatin1(name)))
+            tb->setStyleSheet(QStringLiteral("QToolBar { %1 }").arg(fill));
+    for (QWidget *dock : {form->DockTop(), form->findChild<QWidget *>(QStringLiteral("DockBottom"))})
+        if (dock) {
+            dock->setAttribute(Qt::WA_StyledBackground);
+            dock->setStyleSheet(QStringLiteral("#%1 { %2 }").arg(dock->objectName(), fill));
+        }
+}
+
 void vdxUpdatePaletteForPage(TvdxDesignerForm *form)
 {
     auto *palette = form->findChild<QToolBar *>(QStringLiteral("ObjectsTB1"));
@@ -952,6 +974,7 @@ void vdxBuildDesignerCommands(TvdxDesignerForm *form)
     });
     timer->start();
 
+    vdxApplyToolbarGradient(form);
     vdxBuildDialogCommands(form);
     vdxBuildCodeToolbar(form);
     vdxLocalizeDesigner(form);

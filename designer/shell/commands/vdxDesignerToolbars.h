@@ -26,3 +26,6 @@ void vdxUpdatePaletteForPage(TvdxDesignerForm *form);
 // The bars under the font, fill and frame colour buttons show the colours
 // they apply next.
 void vdxPaintColorBars(TvdxDesignerForm *form);
+// With the settings component's Gradient on, the toolbars, the palette and
+// the toolbar docks are drawn with its gradient, top to bottom.
+void vdxApplyToolbarGradient(TvdxDesignerForm *form);
