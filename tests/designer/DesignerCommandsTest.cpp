@@ -3,8 +3,8 @@
 // pages, undo and redo with their captions, paste that follows the mouse,
 // pictures through undo, and the settings component's say on closing.
 #include "DesignerCommandsFixture.h"
+#include "designer/DesignerTestSupport.h"
 
-#include "platform/Exception.h"
 
 #include <QClipboard>
 
@@ -400,13 +400,10 @@ TEST_F(DesignerCommandsTest, ResetToParentObjectTakesTheAncestorsValuesBack)
     EXPECT_EQ(memo(2)->Left(), 200);
 }
 
-// A window that edits one page in place: undo and redo replace the page, and
-// the window's settings (the seven restrictions) go with it.
-TEST(DesignerPreviewPage, UndoAndRedoReplaceTheEditedPage)
+// One report page with a memo reading "Opened" in a window of its own;
+// the memo then reads "Changed", a change the window has taken.
+TvdxDesignerForm *openChangedMemo(TvdxReport &report, bool previewDesigner)
 {
-    HeadlessUiProvider ui;
-    TvdScopedUiProvider provider(&ui);
-    TvdxReport report;
     auto *page = new TvdxReportPage(&report);
     page->SetName(QStringLiteral("Page1"));
     page->SetDefaults();
@@ -414,33 +411,46 @@ TEST(DesignerPreviewPage, UndoAndRedoReplaceTheEditedPage)
     memo->SetName(QStringLiteral("Memo1"));
     memo->SetBounds(10, 10, 100, 20);
     memo->SetText(QStringLiteral("Opened"));
-    ASSERT_EQ(TvdxDesigner::Live(), nullptr);
-    auto *form = vdCreateForm<TvdxDesignerForm>(nullptr, &report, true);
+    auto *form = vdCreateForm<TvdxDesignerForm>(nullptr, &report, previewDesigner);
     form->FreeOnClose = false;
     form->show();
     QApplication::processEvents();
+    memo->SetText(QStringLiteral("Changed"));
+    form->ObjectModified(nullptr);
+    return form;
+}
+
+// The text of the shown page's memo.
+QString shownMemoText(TvdxDesignerForm *form)
+{
+    for (TvdxComponent *c : form->Page() ? form->Page()->GetAllObjects() : QList<TvdxComponent *>())
+        if (auto *m = qobject_cast<TvdxMemoView *>(c))
+            return m->Text().trimmed();
+    return QStringLiteral("<none>");
+}
+
+// A window that edits one page in place: undo and redo replace the page, and
+// the window's settings (the seven restrictions) go with it.
+TEST(DesignerPreviewPage, UndoAndRedoReplaceTheEditedPage)
+{
+    HeadlessUiProvider ui;
+    TvdScopedUiProvider provider(&ui);
+    TvdxReport report;
+    ASSERT_EQ(TvdxDesigner::Live(), nullptr);
+    TvdxDesignerForm *form = openChangedMemo(report, true);
     ASSERT_NE(TvdxDesigner::Live(), nullptr);
     EXPECT_FALSE(TvdxDesigner::CheckOp(drDontCreatePage));
     EXPECT_TRUE(TvdxDesigner::CheckOp(drDontInsertObject));
     ASSERT_NE(form->Page(), nullptr);
     const int pages = report.PagesCount();
-    ASSERT_EQ(form->UndoBuffer()->UndoCount(), 1);
-    memo->SetText(QStringLiteral("Changed"));
-    form->ObjectModified(nullptr);
     ASSERT_EQ(form->UndoBuffer()->UndoCount(), 2);
-    auto memoText = [&] {
-        for (TvdxComponent *c : form->Page()->GetAllObjects())
-            if (auto *m = qobject_cast<TvdxMemoView *>(c))
-                return m->Text().trimmed();
-        return QStringLiteral("<none>");
-    };
     ASSERT_TRUE(form->UndoCmd()) << (ui.Prompts().isEmpty() ? "" : ui.Prompts().last().text.toStdString());
-    EXPECT_EQ(memoText(), QStringLiteral("Opened"));
+    EXPECT_EQ(shownMemoText(form), QStringLiteral("Opened"));
     EXPECT_EQ(report.PagesCount(), pages);
     EXPECT_EQ(form->UndoBuffer()->UndoCount(), 1);
     EXPECT_EQ(form->UndoBuffer()->RedoCount(), 1);
     ASSERT_TRUE(form->RedoCmd());
-    EXPECT_EQ(memoText(), QStringLiteral("Changed"));
+    EXPECT_EQ(shownMemoText(form), QStringLiteral("Changed"));
     for (TvdxComponent *c : form->Page()->GetAllObjects())
         EXPECT_TRUE(form->Objects().contains(c)) << "the views show the new page";
     delete form;
@@ -477,48 +487,17 @@ TEST_F(DesignerCommandsTest, ClipboardTextThatCannotBePastedChangesNothingAndSay
     EXPECT_EQ(memoCount(), 5);
 }
 
-// A report whose next load fails half way, after its objects are gone.
-class TvdxUndoFailingReport : public TvdxReport {
-public:
-    bool FailLoad = false;
-    void LoadFromStream(QIODevice &stream) override
-    {
-        if (FailLoad) {
-            FailLoad = false;
-            Clear();
-            throw Exception(QStringLiteral("broken snapshot"));
-        }
-        TvdxReport::LoadFromStream(stream);
-    }
-};
-
 TEST(DesignerUndoFailure, AFailedUndoPutsTheDesignBackAndSaysSo)
 {
     HeadlessUiProvider ui;
     TvdScopedUiProvider provider(&ui);
-    TvdxUndoFailingReport report;
-    auto *page = new TvdxReportPage(&report);
-    page->SetName(QStringLiteral("Page1"));
-    page->SetDefaults();
-    auto *memo = new TvdxMemoView(page);
-    memo->SetName(QStringLiteral("Memo1"));
-    memo->SetBounds(10, 10, 100, 20);
-    memo->SetText(QStringLiteral("Opened"));
-    auto *form = vdCreateForm<TvdxDesignerForm>(nullptr, &report, false);
-    form->FreeOnClose = false;
-    form->show();
-    QApplication::processEvents();
-    memo->SetText(QStringLiteral("Changed"));
-    form->ObjectModified(nullptr);
+    FaultyUndoReport report;
+    TvdxDesignerForm *form = openChangedMemo(report, false);
     ASSERT_EQ(form->UndoBuffer()->UndoCount(), 2);
-    auto text = [&] {
-        auto *m = qobject_cast<TvdxMemoView *>(report.FindObject(QStringLiteral("Memo1")));
-        return m ? m->Text().trimmed() : QStringLiteral("<none>");
-    };
     report.FailLoad = true;
     ui.ClearPrompts();
     EXPECT_FALSE(form->UndoCmd());
-    EXPECT_EQ(text(), QStringLiteral("Changed")) << "the design before the failed undo";
+    EXPECT_EQ(shownMemoText(form), QStringLiteral("Changed")) << "the design before the failed undo";
     ASSERT_FALSE(ui.Prompts().isEmpty());
     EXPECT_TRUE(ui.Prompts().last().text.contains(QStringLiteral("broken snapshot")))
         << ui.Prompts().last().text.toStdString();
@@ -528,8 +507,7 @@ TEST(DesignerUndoFailure, AFailedUndoPutsTheDesignBackAndSaysSo)
     for (TvdxComponent *c : form->Page()->GetAllObjects())
         EXPECT_TRUE(form->Objects().contains(c)) << "the views show the restored objects";
     ASSERT_TRUE(form->UndoCmd());
-    EXPECT_EQ(text(), QStringLiteral("Opened"));
+    EXPECT_EQ(shownMemoText(form), QStringLiteral("Opened"));
     delete form;
 }
-
 } // namespace DesignerCommandsTest_cpp

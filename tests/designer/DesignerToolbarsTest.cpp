@@ -771,6 +771,41 @@ TEST_F(DesignerToolbarsTest, TheSettingsComponentsGradientFillsTheToolbars)
     }
 }
 
+// The script's own file: the dialogs offer the report language's files first
+// and a name without extension takes the language's.
+TEST_F(DesignerToolbarsTest, TheScriptFileDialogsFollowTheLanguage)
+{
+    report->SetScriptLanguage(QStringLiteral("D++Edirud"));
+    form->SelectTab(0);
+    QApplication::processEvents();
+    form->CodeWindow()->SetLines({QStringLiteral("{"), QStringLiteral("  x = 1;"), QStringLiteral("}")});
+    ui.ClearPrompts();
+    ui.QueueText(dir.file(QStringLiteral("script")));
+    QTest::mouseClick(vdxDesignerButton(form, QStringLiteral("SaveScriptB")), Qt::LeftButton);
+    ASSERT_FALSE(ui.Prompts().isEmpty());
+    EXPECT_EQ(ui.Prompts().last().kind, QStringLiteral("SaveFileName"));
+    EXPECT_TRUE(ui.Prompts().last().text.contains(QStringLiteral("|C++ files (*.cpp)|*.cpp|Pascal files (*.pas)|*.pas|")))
+        << ui.Prompts().last().text.toStdString();
+    QFile saved(dir.file(QStringLiteral("script.cpp")));
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    EXPECT_EQ(QString::fromUtf8(saved.readAll()), QStringLiteral("{\n  x = 1;\n}"));
+    saved.close();
+
+    // A write that cannot happen says so.
+    ui.ClearPrompts();
+    ui.QueueText(dir.file(QStringLiteral("no/such/folder/script.cpp")));
+    QTest::mouseClick(vdxDesignerButton(form, QStringLiteral("SaveScriptB")), Qt::LeftButton);
+    ASSERT_EQ(ui.Prompts().size(), 2);
+    EXPECT_EQ(ui.Prompts().last().kind, QStringLiteral("MessageBox"));
+
+    // Opening it brings the text back into the editor.
+    form->CodeWindow()->SetLines({QStringLiteral("other")});
+    ui.QueueText(dir.file(QStringLiteral("script.cpp")));
+    QTest::mouseClick(vdxDesignerButton(form, QStringLiteral("OpenScriptB")), Qt::LeftButton);
+    EXPECT_EQ(form->CodeWindow()->Lines().join(QLatin1Char('\n')), QStringLiteral("{\n  x = 1;\n}"));
+    EXPECT_TRUE(form->Modified());
+}
+
 } // namespace DesignerToolbarsTest_cpp
 
 #include "DesignerToolbarsTest.moc"

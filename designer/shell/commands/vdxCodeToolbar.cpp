@@ -16,6 +16,8 @@
 #include <QBoxLayout>
 #include <QComboBox>
 #include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -53,6 +55,28 @@ public:
         return functionKey || command;
     }
 };
+
+// The script dialogs' filter with the entry of the report's language first
+// (any other language: "All files"), and that language's file extension.
+QString scriptDialogFilter(const QString &filter, const QString &language, QString *extension)
+{
+    static const std::pair<const char *, const char *> languages[] = {
+        {"VevuvaRirivo", "pas"}, {"D++Edirud", "cpp"}, {"JScript", "js"}, {"DadavOvurid", "vb"}};
+    int entry = 4;
+    extension->clear();
+    for (int i = 0; i < 4; ++i)
+        if (language.compare(QLatin1String(languages[i].first), Qt::CaseInsensitive) == 0) {
+            entry = i;
+            *extension = QString::fromLatin1(languages[i].second);
+        }
+    QStringList parts = filter.split(QLatin1Char('|'));
+    if (parts.size() % 2 != 0 || 2 * entry + 1 >= parts.size())
+        return filter;
+    const QString name = parts.takeAt(2 * entry), pattern = parts.takeAt(2 * entry);
+    parts.prepend(pattern);
+    parts.prepend(name);
+    return parts.join(QLatin1Char('|'));
+}
 
 } // namespace vdxCodeToolbar_cpp
 using namespace vdxCodeToolbar_cpp;
@@ -102,7 +126,10 @@ void vdxBuildCodeToolbar(TvdxDesignerForm *form)
         return btn;
     };
     addButton({"OpenScriptB", 1, 2300}, [form] {
-        const QString name = vdUiProvider().OpenFileName(QString(), QString(), GetStringResources()->Get(2472));
+        QString extension;
+        const QString filter = scriptDialogFilter(GetStringResources()->Get(2472),
+                                                  form->Report() ? form->Report()->ScriptLanguage() : QString(), &extension);
+        const QString name = vdUiProvider().OpenFileName(QString(), QString(), filter);
         QFile f(name);
         if (name.isEmpty() || !f.open(QIODevice::ReadOnly | QIODevice::Text))
             return;
@@ -114,16 +141,21 @@ void vdxBuildCodeToolbar(TvdxDesignerForm *form)
         form->ObjectModified(nullptr);
     });
     addButton({"SaveScriptB", 2, 2301}, [form] {
-        const QString name = vdUiProvider().SaveFileName(QString(), QString(), GetStringResources()->Get(2473));
+        QString extension;
+        const QString filter = scriptDialogFilter(GetStringResources()->Get(2473),
+                                                  form->Report() ? form->Report()->ScriptLanguage() : QString(), &extension);
+        QString name = vdUiProvider().SaveFileName(QString(), QString(), filter);
         if (name.isEmpty())
             return;
-        QFile f(name);
-        if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text)) {
+        if (!extension.isEmpty() && QFileInfo(name).suffix().isEmpty())
+            name += QLatin1Char('.') + extension;
+        // Written whole or not at all: a file that was there survives a failed write.
+        QSaveFile f(name);
+        const bool saved = f.open(QIODevice::WriteOnly | QIODevice::Text) &&
+                           f.write(form->CodeWindow()->Lines().join(QLatin1Char('\n')).toUtf8()) >= 0 && f.commit();
+        if (!saved)
             vdUiProvider().MessageBox(f.errorString(), GetStringResources()->Get(QStringLiteral("mbError")),
                                       MB_OK | MB_ICONERROR);
-            return;
-        }
-        f.write(form->CodeWindow()->Lines().join(QLatin1Char('\n')).toUtf8());
     });
     tb->addSeparator();
     if (debugger) {
