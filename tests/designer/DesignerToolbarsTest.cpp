@@ -254,6 +254,15 @@ TEST_F(DesignerToolbarsTest, ThePaletteReadsSelectHandZoomTextFormatBandThenObje
         EXPECT_EQ(names.contains(QStringLiteral("ObjectItem%1").arg(i)), used) << qPrintable(item->CategoryName);
     }
     EXPECT_TRUE(vdxDesignerButton(form, QStringLiteral("HandToolB"))->isVisible());
+    // A button without a hint of its own says what its objects call themselves.
+    for (int i = 0; i < objects.Count(); ++i) {
+        TvdxObjectItem *item = objects.GetObjectItem(i);
+        if (item->ClassRef == &TvdxMemoView::staticMetaObject && item->ButtonHint.isEmpty()) {
+            QToolButton *b = vdxDesignerButton(form, QStringLiteral("ObjectItem%1").arg(i));
+            ASSERT_NE(b, nullptr);
+            EXPECT_EQ(b->toolTip(), GetResStrByName(QStringLiteral("obText")));
+        }
+    }
 }
 
 TEST_F(DesignerToolbarsTest, TheFontDialogsChoiceReachesTheSelection)

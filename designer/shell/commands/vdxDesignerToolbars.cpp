@@ -31,6 +31,7 @@
 #include <QComboBox>
 #include <QFontDatabase>
 #include <QFontDialog>
+#include <QHash>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
@@ -184,6 +185,24 @@ QToolBar *toolbar(TvdxDesignerForm *form, const char *name)
     if (tb)
         tb->setIconSize(QSize(16, 16));
     return tb;
+}
+
+// What a class calls itself (its objects' description); the class name when
+// no object of it can be made.
+QString classDescription(const QMetaObject *cls)
+{
+    static QHash<const QMetaObject *, QString> known;
+    if (auto it = known.constFind(cls); it != known.constEnd())
+        return *it;
+    QString text = QString::fromLatin1(cls->className());
+    try {
+        std::unique_ptr<QObject> made(cls->newInstance(Q_ARG(TvdComponent *, nullptr)));
+        if (auto *c = qobject_cast<TvdxComponent *>(made.get()); c && !c->GetDescription().isEmpty())
+            text = c->GetDescription();
+    } catch (const std::exception &) {
+    }
+    known.insert(cls, text);
+    return text;
 }
 
 // The tool window a View switch shows and hides; none when the window has none.
@@ -513,7 +532,7 @@ void buildPalette(TvdxDesignerForm *form)
     auto hintOf = [res](const TvdxObjectItem *item) {
         if (!item->ButtonHint.isEmpty())
             return res->Get(item->ButtonHint);
-        return item->ClassRef ? QString::fromLatin1(item->ClassRef->className()) : QString();
+        return item->ClassRef ? classDescription(item->ClassRef) : QString();
     };
     auto objectButton = [&](int index) {
         TvdxObjectItem *item = objects->GetObjectItem(index);
@@ -539,7 +558,7 @@ void buildPalette(TvdxDesignerForm *form)
                 if (!o->ClassRef || o->CategoryName != it->CategoryName)
                     continue;
                 QAction *a = menu->addAction(objectImage(o->ButtonImageIndex),
-                                             o->ButtonHint.isEmpty() ? QString::fromLatin1(o->ClassRef->className())
+                                             o->ButtonHint.isEmpty() ? classDescription(o->ClassRef)
                                                                      : GetStringResources()->Get(o->ButtonHint));
                 QObject::connect(a, &QAction::triggered, form, [form, i] {
                     TvdxObjectItem *o = vdxObjectRegistry().GetObjectItem(i);
