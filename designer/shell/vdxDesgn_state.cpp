@@ -737,6 +737,9 @@ bool TvdxDesignerForm::RestoreSnapshot(bool undo)
         return false;
     if (FInspector)
         FInspector->CommitEdit();
+    // Code typed since the last snapshot goes into the redo snapshot.
+    if (!IsPreviewDesigner)
+        FReport->SetScriptText(FCodeWindow->Lines());
     int pageIndex = -2;
     for (int i = 0; Page() && i < FReport->PagesCount(); ++i)
         if (FReport->Pages(i) == Page())

@@ -199,6 +199,22 @@ TEST_F(DesignerCommandsTest, UndoAndRedoCaptionsCountTheSteps)
     EXPECT_EQ(actionText("UndoCmd"), QStringLiteral("Undo (%1)").arg(steps - 1));
 }
 
+TEST_F(DesignerCommandsTest, CodeTypedBeforeAnUndoComesBackWithTheRedo)
+{
+    select({memo(1), memo(2)});
+    actions->Align(A::acAlignLefts);
+    form->SelectTab(0);
+    QApplication::processEvents();
+    const QStringList typed{QStringLiteral("begin"), QStringLiteral("  ShowMessage('typed');"), QStringLiteral("end.")};
+    form->CodeWindow()->SetLines(typed);
+    form->SelectTab(2);
+    QApplication::processEvents();
+    ASSERT_TRUE(actions->Undo());
+    ASSERT_TRUE(actions->Redo());
+    EXPECT_EQ(form->CodeWindow()->Lines(), typed);
+    EXPECT_EQ(report->ScriptText(), typed);
+}
+
 TEST_F(DesignerCommandsTest, PastedObjectsFollowTheMouseUntilDropped)
 {
     select({memo(1)});
