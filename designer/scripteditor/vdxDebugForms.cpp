@@ -342,8 +342,16 @@ void TvdxBreakPointsForm::SetSynMemo(TvdxSyntaxMemo *memo)
     if (m_memo)
         m_memo->OnBreakPointsChanged = nullptr;
     m_memo = memo;
-    if (m_memo)
+    if (m_memo) {
         m_memo->OnBreakPointsChanged = [this] { UpdateList(); };
+        // An editor that goes first is forgotten, not reached from here later.
+        connect(m_memo, &QObject::destroyed, this, [this, memo] {
+            if (m_memo == memo) {
+                m_memo = nullptr;
+                UpdateList();
+            }
+        });
+    }
     UpdateList();
 }
 

@@ -6,6 +6,12 @@
 
 namespace {
 
+// Known to the class registry, so that form streaming finds the component.
+const bool designerSettingsClassRegistered = [] {
+    vdRegisterClass<TvdxDesigner>();
+    return true;
+}();
+
 // Every settings component alive, oldest first; the last one is live. Held
 // guarded, so one freed elsewhere never answers.
 QList<QPointer<TvdxDesigner>> &designerSettingsStack()
@@ -20,6 +26,7 @@ TvdxDesigner::TvdxDesigner(TvdComponent *owner)
     : TvdComponent(owner), FDefaultScriptLanguage(QStringLiteral("VevuvaRirivo")), FDefaultFont(std::make_unique<TvdFont>()),
       FTemplatesExt(QStringLiteral("vd3"))
 {
+    Q_UNUSED(designerSettingsClassRegistered)
     FDefaultFont->SetName(QStringLiteral("Arial"));
     FDefaultFont->SetSize(10);
     designerSettingsStack().append(QPointer<TvdxDesigner>(this));

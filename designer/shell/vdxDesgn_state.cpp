@@ -731,21 +731,34 @@ bool TvdxDesignerForm::RedoCmd() { return RestoreSnapshot(false); }
 
 bool TvdxDesignerForm::RestoreSnapshot(bool undo)
 {
-    // A preview page is replaced whole by its snapshot: not offered here.
-    if (IsPreviewDesigner || !FReport || !FUndoBuffer)
+    if (!FReport || !FUndoBuffer || (IsPreviewDesigner && !Page()))
         return false;
     if (undo ? FUndoBuffer->UndoCount() < 2 : FUndoBuffer->RedoCount() == 0)
         return false;
     if (FInspector)
         FInspector->CommitEdit();
+    // Code typed since the last snapshot goes into the redo snapshot.
+    if (!IsPreviewDesigner)
+        FReport->SetScriptText(FCodeWindow->Lines());
     int pageIndex = -2;
     for (int i = 0; Page() && i < FReport->PagesCount(); ++i)
         if (FReport->Pages(i) == Page())
             pageIndex = i;
+    TvdxPage *current = Page();
     // The report's objects are replaced: nothing may point into them meanwhile.
     Lock();
     FWorkspace->ClearLastView();
-    const bool done = undo ? FUndoBuffer->Undo(FReport) : FUndoBuffer->Redo(FReport);
+    bool done = false;
+    if (IsPreviewDesigner) {
+        // The edited page is replaced whole by a new one.
+        if (TvdxPage *fresh = FUndoBuffer->ReplacePage(current, undo)) {
+            done = true;
+            for (int i = 0; i < FReport->PagesCount(); ++i)
+                if (FReport->Pages(i) == fresh)
+                    pageIndex = i;
+        }
+    } else
+        done = undo ? FUndoBuffer->Undo(FReport) : FUndoBuffer->Redo(FReport);
     ReloadPages(pageIndex);
     ReloadObjects(true);
     if (!done) {
@@ -771,22 +784,32 @@ void TvdxDesignerForm::PasteCmd()
 {
     if (!FClipboard || !Page() || !CheckOp(drDontInsertObject) || !FClipboard->PasteAvailable())
         return;
-    const QList<TvdxComponent *> before = *FSelectedObjects->ItemsList();
+    const QList<TvdxComponent *> selectedBefore = *FSelectedObjects->ItemsList();
+    const qsizetype before = Page()->GetAllObjects().size();
     FClipboard->Paste();
-    // Text pasted into the selected objects' content leaves the selection as
-    // it was; the workspace has reported that change (or none) itself.
-    const bool objects = *FSelectedObjects->ItemsList() != before;
-    TvdxComponent *first = FSelectedObjects->Count() > 0 ? FSelectedObjects->Items(0) : nullptr;
-    const bool pasted = objects && first && first != Page();
-    if (pasted)
-        if (TvdxDesigner *settings = TvdxDesigner::Live(); settings && settings->OnInsertObject)
-            settings->OnInsertObject(first);
-    FWorkspace->raise();
-    UpdateInspector();
-    if (!objects) {
+    // A paste that placed nothing leaves the selection as it was: only new
+    // objects may follow the pointer.
+    const bool placed = Page()->GetAllObjects().size() > before;
+    if (!placed && !FClipboard->LastError().isEmpty()) {
+        // The design is as it was; the window says why.
+        vdUiProvider().MessageBox(FClipboard->LastError(), GetStringResources()->Get(QStringLiteral("mbInfo")),
+                                  MB_OK | MB_ICONWARNING);
         SelectionChanged(this);
         return;
     }
+    FWorkspace->raise();
+    UpdateInspector();
+    // Text pasted into the selected objects' content leaves the selection as
+    // it was; the workspace has reported that change (or none) itself.
+    if (!placed && *FSelectedObjects->ItemsList() == selectedBefore) {
+        SelectionChanged(this);
+        return;
+    }
+    TvdxComponent *first = FSelectedObjects->Count() > 0 ? FSelectedObjects->Items(0) : nullptr;
+    const bool pasted = placed && first && first != Page();
+    if (pasted)
+        if (TvdxDesigner *settings = TvdxDesigner::Live(); settings && settings->OnInsertObject)
+            settings->OnInsertObject(first);
     // Pasted views follow the pointer and count as a change once dropped.
     if (!pasted || first->inherits("TvdxDialogComponent")) {
         FModifiedBy = nullptr;

@@ -8,6 +8,7 @@
 
 class TvdxDesignerForm;
 class TvdxComponent;
+class TvdxPage;
 class TvdxSelectedObjectsList;
 
 // A tool window that shows the design: the object inspector, the report
@@ -50,6 +51,10 @@ public:
     // false, with LastError saying why, when nothing changed.
     virtual bool Undo(TvdxComponent *obj) { Q_UNUSED(obj) return false; }
     virtual bool Redo(TvdxComponent *obj) { Q_UNUSED(obj) return false; }
+    // Preview-page designer: a new page of the page's class takes the state
+    // before (after) the current one and replaces the page, which is freed;
+    // none, with the page kept and LastError saying why, when that fails.
+    virtual TvdxPage *ReplacePage(TvdxPage *current, bool undo) { Q_UNUSED(current) Q_UNUSED(undo) return nullptr; }
     virtual QString LastError() const { return QString(); }
 };
 
@@ -60,6 +65,8 @@ public:
     virtual void Copy() {}
     virtual void Paste() {}
     virtual bool PasteAvailable() { return false; }
+    // Why the last paste placed nothing or not everything; empty after a full paste.
+    virtual QString LastError() const { return QString(); }
 };
 
 // The code page's editor. The plain editor stands in until the script

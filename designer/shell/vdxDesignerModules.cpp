@@ -135,6 +135,10 @@ public:
         FBuffer.AddUndo(obj);
         return true;
     }
+    TvdxPage *ReplacePage(TvdxPage *current, bool undo) override
+    {
+        return undo ? FBuffer.UndoPage(current) : FBuffer.RedoPage(current);
+    }
     QString LastError() const override { return FBuffer.LastError(); }
 
 private:
@@ -146,10 +150,13 @@ public:
     explicit TvdxClipboardTool(TvdxDesignerForm *designer) : FClipboard(designer)
     {
         FClipboard.PictureCache = designer->PictureCache();
+        // The window says why a paste placed nothing.
+        FClipboard.ShowErrors = false;
     }
     void Copy() override { FClipboard.Copy(); }
     void Paste() override { FClipboard.Paste(); }
     bool PasteAvailable() override { return FClipboard.PasteAvailable(); }
+    QString LastError() const override { return FClipboard.LastError(); }
 
 private:
     TvdxClipboard FClipboard;

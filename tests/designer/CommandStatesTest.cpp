@@ -86,7 +86,7 @@ TEST_F(CommandStatesTest, ADotMatrixPageGreysTheStyleAndFrameControls)
     form->ReloadObjects(false);
     for (TvdxComponent *selected : {static_cast<TvdxComponent *>(m), static_cast<TvdxComponent *>(page)}) {
         select({selected});
-        for (const char *n : {"HighlightB", "RotateB", "FrameColorB", "FrameStyleB", "FrameWidthCB"})
+        for (const char *n : {"StyleCB", "HighlightB", "RotateB", "FrameColorB", "FrameStyleB", "FrameWidthCB"})
             EXPECT_FALSE(controlEnabled(form, n)) << n;
     }
     select({m});
@@ -99,6 +99,9 @@ TEST_F(CommandStatesTest, CaptionsAndHintsComeFromTheResources)
     EXPECT_EQ(actionText("AddChildMI"), QStringLiteral("Add child band"));
     EXPECT_EQ(actionText("BringToFrontCmd"), QStringLiteral("Bring to Front"));
     EXPECT_EQ(actionText("SelectAllOfTypeOnPageMI"), QStringLiteral("Select same type on Page"));
+    EXPECT_EQ(actionText("RevertInheritedChildMI"), QStringLiteral("Reset to Parent object with childs"));
+    EXPECT_EQ(actionText("ReportTreeTBCmd"), QStringLiteral("Report Tree"));
+    EXPECT_EQ(actionText("WatchTBCmd"), QStringLiteral("Watch List"));
     EXPECT_EQ(vdxDesignerButton(form, QStringLiteral("SpaceHorzB"))->toolTip(), QStringLiteral("Space Horizontally"));
     EXPECT_EQ(form->findChild<QComboBox *>(QStringLiteral("ScaleCB"))->toolTip(), QStringLiteral("Zoom"));
     auto *edit = form->findChild<QMenu *>(QStringLiteral("EditMenu"));
@@ -118,6 +121,15 @@ TEST_F(CommandStatesTest, CommandsFollowTheSelectionAndThePage)
     select({memo(1), memo(2)});
     EXPECT_FALSE(actionEnabled("EditCmd"));
     EXPECT_FALSE(actionEnabled("SelectAllOfTypeCmd"));
+    // A text box with the focus gets cut, copy and paste whatever is selected.
+    select({form->Page()});
+    ASSERT_FALSE(actionEnabled("CutCmd"));
+    QComboBox *zoom = form->findChild<QComboBox *>(QStringLiteral("ScaleCB"));
+    ASSERT_NE(zoom, nullptr);
+    zoom->lineEdit()->setFocus();
+    QApplication::processEvents();
+    for (const char *n : {"CutCmd", "CopyCmd", "PasteCmd"})
+        EXPECT_TRUE(actionEnabled(n)) << n;
     // The code page: cut, copy and paste go to the editor.
     form->SelectTab(0);
     QApplication::processEvents();

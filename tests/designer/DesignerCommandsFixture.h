@@ -61,11 +61,12 @@ protected:
         }
         open();
     }
-    void open()
+    // The template at path (the fixture's file when none) in a new window.
+    void open(const QString &path = QString())
     {
         report = std::make_unique<TvdxReport>();
         report->SetIniFile(dir.path() + QStringLiteral("/designer.ini"));
-        ASSERT_TRUE(report->LoadFromFile(file()));
+        ASSERT_TRUE(report->LoadFromFile(path.isEmpty() ? file() : path));
         form = vdCreateForm<TvdxDesignerForm>(nullptr, report.get(), false);
         report->SetDesigner(form);
         form->FreeOnClose = false;
@@ -119,7 +120,7 @@ protected:
     {
         EXPECT_TRUE(form->SaveFile(false));
         auto r = std::make_unique<TvdxReport>();
-        EXPECT_TRUE(r->LoadFromFile(file()));
+        EXPECT_TRUE(r->LoadFromFile(report->FileName()));
         return r;
     }
     int memoCount() const

@@ -3,6 +3,10 @@
 // pages, undo and redo with their captions, paste that follows the mouse,
 // pictures through undo, and the settings component's say on closing.
 #include "DesignerCommandsFixture.h"
+#include "designer/DesignerTestSupport.h"
+
+
+#include <QClipboard>
 
 namespace DesignerCommandsTest_cpp {
 
@@ -187,6 +191,28 @@ TEST_F(DesignerCommandsTest, UndoAndRedoCaptionsCountTheSteps)
     select({memo(3), memo(4)});
     actions->Align(A::acAlignTops);
     EXPECT_EQ(form->UndoBuffer()->RedoCount(), 0);
+    // Saving adds no step.
+    const int steps = form->UndoBuffer()->UndoCount();
+    ASSERT_TRUE(form->SaveFile(false));
+    EXPECT_EQ(form->UndoBuffer()->UndoCount(), steps);
+    EXPECT_FALSE(form->Modified());
+    EXPECT_EQ(actionText("UndoCmd"), QStringLiteral("Undo (%1)").arg(steps - 1));
+}
+
+TEST_F(DesignerCommandsTest, CodeTypedBeforeAnUndoComesBackWithTheRedo)
+{
+    select({memo(1), memo(2)});
+    actions->Align(A::acAlignLefts);
+    form->SelectTab(0);
+    QApplication::processEvents();
+    const QStringList typed{QStringLiteral("begin"), QStringLiteral("  ShowMessage('typed');"), QStringLiteral("end.")};
+    form->CodeWindow()->SetLines(typed);
+    form->SelectTab(2);
+    QApplication::processEvents();
+    ASSERT_TRUE(actions->Undo());
+    ASSERT_TRUE(actions->Redo());
+    EXPECT_EQ(form->CodeWindow()->Lines(), typed);
+    EXPECT_EQ(report->ScriptText(), typed);
 }
 
 TEST_F(DesignerCommandsTest, PastedObjectsFollowTheMouseUntilDropped)
@@ -312,4 +338,192 @@ TEST_F(DesignerCommandsTest, ClosingUnderDontSaveReportAsksNothing)
     EXPECT_TRUE(ui.Prompts().isEmpty());
 }
 
+// A template that inherits the fixture's: Memo1 and Memo2 moved, Memo1's
+// font changed, and a memo of its own on the band.
+TEST_F(DesignerCommandsTest, ResetToParentObjectTakesTheAncestorsValuesBack)
+{
+    // Not inherited: the commands stay hidden and change nothing.
+    select({memo(1)});
+    QAction *reset = vdxDesignerAction(form, QStringLiteral("RevertInheritedMI"));
+    QAction *resetAll = vdxDesignerAction(form, QStringLiteral("RevertInheritedChildMI"));
+    ASSERT_NE(reset, nullptr);
+    ASSERT_NE(resetAll, nullptr);
+    EXPECT_EQ(reset->text(), QStringLiteral("Reset to Parent object"));
+    EXPECT_EQ(resetAll->text(), QStringLiteral("Reset to Parent object with childs"));
+    EXPECT_FALSE(reset->isVisible());
+    EXPECT_FALSE(actions->RevertInherited(false));
+    EXPECT_FALSE(form->Modified());
+
+    const QString child = dir.file(QStringLiteral("child.vd3"));
+    const int ancestorFontSize = memo(1)->Font()->Size();
+    {
+        TvdxReport r;
+        r.SetFileName(child);
+        r.SetParentReport(QStringLiteral("commands.vd3"));
+        ASSERT_NE(r.ParentReportObject(), nullptr);
+        auto *m1 = qobject_cast<TvdxMemoView *>(r.FindObject(QStringLiteral("Memo1")));
+        auto *m2 = qobject_cast<TvdxMemoView *>(r.FindObject(QStringLiteral("Memo2")));
+        ASSERT_TRUE(m1 && m2);
+        m1->SetLeft(300);
+        m1->Font()->SetSize(ancestorFontSize + 10);
+        m2->SetLeft(200);
+        auto *own = new TvdxMemoView(&r);
+        own->SetParent(m1->Parent());
+        own->SetName(QStringLiteral("Own1"));
+        own->SetBounds(500, 5, 40, 20);
+        r.SaveToFile(child);
+    }
+    delete form;
+    form = nullptr;
+    report.reset();
+    open(child);
+    ASSERT_EQ(memo(1)->Left(), 300);
+    reset = vdxDesignerAction(form, QStringLiteral("RevertInheritedMI"));
+    resetAll = vdxDesignerAction(form, QStringLiteral("RevertInheritedChildMI"));
+    auto *own = qobject_cast<TvdxComponent *>(report->FindObject(QStringLiteral("Own1")));
+    ASSERT_NE(own, nullptr);
+    select({own});
+    EXPECT_TRUE(reset->isVisible());
+    EXPECT_FALSE(reset->isEnabled()) << "an object of the inheriting template has no parent object";
+    select({memo(1)});
+    EXPECT_TRUE(reset->isEnabled());
+    const int steps = form->UndoBuffer()->UndoCount();
+    reset->trigger();
+    EXPECT_EQ(memo(1)->Left(), 10);
+    EXPECT_EQ(memo(1)->Font()->Size(), ancestorFontSize);
+    EXPECT_EQ(memo(2)->Left(), 200) << "only the selected object";
+    EXPECT_TRUE(form->Modified());
+    EXPECT_EQ(form->UndoBuffer()->UndoCount(), steps + 1);
+
+    // The band without and with its objects.
+    TvdxComponent *band = memo(2)->Parent();
+    select({band});
+    reset->trigger();
+    EXPECT_EQ(memo(2)->Left(), 200);
+    select({band});
+    resetAll->trigger();
+    EXPECT_EQ(memo(2)->Left(), 40);
+    ASSERT_NE(report->FindObject(QStringLiteral("Own1")), nullptr) << "its own objects stay";
+    auto again = saveAndReread();
+    auto *m2 = qobject_cast<TvdxMemoView *>(again->FindObject(QStringLiteral("Memo2")));
+    auto *m1 = qobject_cast<TvdxMemoView *>(again->FindObject(QStringLiteral("Memo1")));
+    ASSERT_TRUE(m1 && m2);
+    EXPECT_EQ(m1->Left(), 10);
+    EXPECT_EQ(m2->Left(), 40);
+    EXPECT_NE(again->FindObject(QStringLiteral("Own1")), nullptr);
+    // Undo brings the moved memo back.
+    EXPECT_TRUE(actions->Undo());
+    EXPECT_EQ(memo(2)->Left(), 200);
+}
+
+// One report page with a memo reading "Opened" in a window of its own;
+// the memo then reads "Changed", a change the window has taken.
+TvdxDesignerForm *openChangedMemo(TvdxReport &report, bool previewDesigner)
+{
+    auto *page = new TvdxReportPage(&report);
+    page->SetName(QStringLiteral("Page1"));
+    page->SetDefaults();
+    auto *memo = new TvdxMemoView(page);
+    memo->SetName(QStringLiteral("Memo1"));
+    memo->SetBounds(10, 10, 100, 20);
+    memo->SetText(QStringLiteral("Opened"));
+    auto *form = vdCreateForm<TvdxDesignerForm>(nullptr, &report, previewDesigner);
+    form->FreeOnClose = false;
+    form->show();
+    QApplication::processEvents();
+    memo->SetText(QStringLiteral("Changed"));
+    form->ObjectModified(nullptr);
+    return form;
+}
+
+// The text of the shown page's memo.
+QString shownMemoText(TvdxDesignerForm *form)
+{
+    for (TvdxComponent *c : form->Page() ? form->Page()->GetAllObjects() : QList<TvdxComponent *>())
+        if (auto *m = qobject_cast<TvdxMemoView *>(c))
+            return m->Text().trimmed();
+    return QStringLiteral("<none>");
+}
+
+// A window that edits one page in place: undo and redo replace the page, and
+// the window's settings (the seven restrictions) go with it.
+TEST(DesignerPreviewPage, UndoAndRedoReplaceTheEditedPage)
+{
+    HeadlessUiProvider ui;
+    TvdScopedUiProvider provider(&ui);
+    TvdxReport report;
+    ASSERT_EQ(TvdxDesigner::Live(), nullptr);
+    TvdxDesignerForm *form = openChangedMemo(report, true);
+    ASSERT_NE(TvdxDesigner::Live(), nullptr);
+    EXPECT_FALSE(TvdxDesigner::CheckOp(drDontCreatePage));
+    EXPECT_TRUE(TvdxDesigner::CheckOp(drDontInsertObject));
+    ASSERT_NE(form->Page(), nullptr);
+    const int pages = report.PagesCount();
+    ASSERT_EQ(form->UndoBuffer()->UndoCount(), 2);
+    ASSERT_TRUE(form->UndoCmd()) << (ui.Prompts().isEmpty() ? "" : ui.Prompts().last().text.toStdString());
+    EXPECT_EQ(shownMemoText(form), QStringLiteral("Opened"));
+    EXPECT_EQ(report.PagesCount(), pages);
+    EXPECT_EQ(form->UndoBuffer()->UndoCount(), 1);
+    EXPECT_EQ(form->UndoBuffer()->RedoCount(), 1);
+    ASSERT_TRUE(form->RedoCmd());
+    EXPECT_EQ(shownMemoText(form), QStringLiteral("Changed"));
+    for (TvdxComponent *c : form->Page()->GetAllObjects())
+        EXPECT_TRUE(form->Objects().contains(c)) << "the views show the new page";
+    delete form;
+    EXPECT_EQ(TvdxDesigner::Live(), nullptr) << "no settings component before, none after";
+}
+
+TEST_F(DesignerCommandsTest, ClipboardTextThatCannotBePastedChangesNothingAndSaysWhy)
+{
+    const QString before = templateText();
+    const int steps = form->UndoBuffer()->UndoCount();
+    const char *const bodies[] = {"<TvdxMemoView Name=\"A\"", "<TvdxNoSuchView Name=\"B\"/>",
+                                  "<TvdxReportPage Name=\"P\"/><TvdxReport Name=\"R\"/>",
+                                  "<TvdxMemoView Name=\"N\" Left=\"nan\"/>"};
+    for (const char *body : bodies) {
+        SCOPED_TRACE(body);
+        QApplication::clipboard()->setText(QStringLiteral("#VD3 clipboard#\n\r") + QString::fromLatin1(body));
+        ui.ClearPrompts();
+        select({memo(1)});
+        form->Workspace()->setFocus();
+        QTest::keyClick(form->Workspace(), Qt::Key_V, Qt::ControlModifier);
+        QApplication::processEvents();
+        EXPECT_EQ(templateText(), before);
+        EXPECT_FALSE(form->Modified());
+        EXPECT_EQ(form->UndoBuffer()->UndoCount(), steps);
+        EXPECT_FALSE(form->Workspace()->IsSimulatingMove());
+        ASSERT_FALSE(ui.Prompts().isEmpty()) << "the window says why";
+        EXPECT_FALSE(ui.Prompts().last().text.isEmpty());
+    }
+    // After all that a good paste still works and follows the mouse.
+    select({memo(2)});
+    actions->Copy();
+    actions->Paste();
+    EXPECT_TRUE(form->Workspace()->IsSimulatingMove());
+    EXPECT_EQ(memoCount(), 5);
+}
+
+TEST(DesignerUndoFailure, AFailedUndoPutsTheDesignBackAndSaysSo)
+{
+    HeadlessUiProvider ui;
+    TvdScopedUiProvider provider(&ui);
+    FaultyUndoReport report;
+    TvdxDesignerForm *form = openChangedMemo(report, false);
+    ASSERT_EQ(form->UndoBuffer()->UndoCount(), 2);
+    report.FailLoad = true;
+    ui.ClearPrompts();
+    EXPECT_FALSE(form->UndoCmd());
+    EXPECT_EQ(shownMemoText(form), QStringLiteral("Changed")) << "the design before the failed undo";
+    ASSERT_FALSE(ui.Prompts().isEmpty());
+    EXPECT_TRUE(ui.Prompts().last().text.contains(QStringLiteral("broken snapshot")))
+        << ui.Prompts().last().text.toStdString();
+    EXPECT_EQ(form->UndoBuffer()->UndoCount(), 2);
+    EXPECT_EQ(form->UndoBuffer()->RedoCount(), 0);
+    ASSERT_NE(form->Page(), nullptr);
+    for (TvdxComponent *c : form->Page()->GetAllObjects())
+        EXPECT_TRUE(form->Objects().contains(c)) << "the views show the restored objects";
+    ASSERT_TRUE(form->UndoCmd());
+    EXPECT_EQ(shownMemoText(form), QStringLiteral("Opened"));
+    delete form;
+}
 } // namespace DesignerCommandsTest_cpp

@@ -220,6 +220,12 @@ TEST(DesignerSettings, StreamedProperties)
     ser.XMLToObj(ser.ObjToXML(&d), &back);
     EXPECT_FALSE(back.CloseQuery());
     EXPECT_EQ(back.Restrictions(), TvdxDesignerRestrictions{drDontSaveReport});
+    // Form streaming finds the class by its name.
+    const TvdClassInfo *info = vdFindClass(QStringLiteral("TvdxDesigner"));
+    ASSERT_NE(info, nullptr);
+    ASSERT_TRUE(info->create);
+    std::unique_ptr<TvdPersistent> made(info->create(nullptr));
+    EXPECT_EQ(TvdxDesigner::Live(), qobject_cast<TvdxDesigner *>(made.get()));
 }
 
 } // namespace

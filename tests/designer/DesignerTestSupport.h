@@ -12,9 +12,38 @@
 #include "report/vdxClass_page.h"
 #include "report/vdxClass_picture.h"
 #include "report/vdxClass_report.h"
+#include "platform/Exception.h"
 
 #include <QBuffer>
 #include <QByteArray>
+
+// A report whose next save or load fails, the way a full disk or a broken
+// object would make it.
+class FaultyUndoReport : public TvdxReport {
+public:
+    bool FailSave = false;
+    bool FailLoad = false;
+    void SaveToStream(QIODevice &stream, bool saveChildren = true, bool saveDefaultValues = false,
+                      bool useGetAncestor = false) override
+    {
+        if (FailSave) {
+            FailSave = false;
+            stream.write("<TvdxReport");
+            throw Exception(QStringLiteral("disk full"));
+        }
+        TvdxReport::SaveToStream(stream, saveChildren, saveDefaultValues, useGetAncestor);
+    }
+    void LoadFromStream(QIODevice &stream) override
+    {
+        if (FailLoad) {
+            FailLoad = false;
+            // Half read: the old tree is gone already.
+            Clear();
+            throw Exception(QStringLiteral("broken snapshot"));
+        }
+        TvdxReport::LoadFromStream(stream);
+    }
+};
 
 class RecordingClipboardText : public IvdxClipboardText {
 public:

@@ -16,10 +16,17 @@
 #include "designer/shell/commands/vdxCommandStates.h"
 #include "report/vdxDMPClass.h"
 #include "report/vdxClass_bases.h"
+#include "report/vdxClass_dataset.h"
+#include "report/vdxClass_styles.h"
+#include "designer/scripteditor/vdxDebugForms.h"
+#include "designer/trees/vdxDataTree.h"
+#include "preview/vdxDock.h"
+#include "preview/vdxTreeView.h"
 
 #include <QFontDialog>
 #include <QMenu>
 #include <QToolBar>
+#include <QTreeWidget>
 
 namespace DesignerToolbarsTest_cpp {
 
@@ -45,6 +52,25 @@ using DesignerToolbarsTest = DesignerCommandsFixture;
 QComboBox *toolbarBox(TvdxDesignerForm *form, const char *name)
 {
     return form->findChild<QComboBox *>(QString::fromLatin1(name));
+}
+
+// Chooses a box's entry with one arrow key from the neighbouring entry.
+void chooseEntry(QComboBox *box, int at)
+{
+    {
+        const QSignalBlocker block(box);
+        box->setCurrentIndex(at > 0 ? at - 1 : at + 1);
+    }
+    QTest::keyClick(box, at > 0 ? Qt::Key_Down : Qt::Key_Up);
+    QApplication::processEvents();
+}
+
+QStringList boxItems(const QComboBox *box)
+{
+    QStringList items;
+    for (int i = 0; i < box->count(); ++i)
+        items << box->itemText(i);
+    return items;
 }
 
 TEST_F(DesignerToolbarsTest, ZoomBoxTakesTypedPercentages)
@@ -229,6 +255,15 @@ TEST_F(DesignerToolbarsTest, ThePaletteReadsSelectHandZoomTextFormatBandThenObje
         EXPECT_EQ(names.contains(QStringLiteral("ObjectItem%1").arg(i)), used) << qPrintable(item->CategoryName);
     }
     EXPECT_TRUE(vdxDesignerButton(form, QStringLiteral("HandToolB"))->isVisible());
+    // A button without a hint of its own says what its objects call themselves.
+    for (int i = 0; i < objects.Count(); ++i) {
+        TvdxObjectItem *item = objects.GetObjectItem(i);
+        if (item->ClassRef == &TvdxMemoView::staticMetaObject && item->ButtonHint.isEmpty()) {
+            QToolButton *b = vdxDesignerButton(form, QStringLiteral("ObjectItem%1").arg(i));
+            ASSERT_NE(b, nullptr);
+            EXPECT_EQ(b->toolTip(), GetResStrByName(QStringLiteral("obText")));
+        }
+    }
 }
 
 TEST_F(DesignerToolbarsTest, TheFontDialogsChoiceReachesTheSelection)
@@ -274,6 +309,9 @@ TEST_F(DesignerToolbarsTest, AColourPickedIsAppliedAndRememberedForTheButton)
     QApplication::processEvents();
     const int chosen = int(vdxColorSelectorTable()[cell]);
     EXPECT_EQ(memo(1)->Font()->Color(), chosen);
+    // The bar under the button's image shows the colour it applies next.
+    const QImage icon = vdxDesignerButton(form, QStringLiteral("FontColorB"))->icon().pixmap(16, 16).toImage();
+    EXPECT_EQ(icon.pixelColor(8, 14), QColor(chosen & 0xFF, (chosen >> 8) & 0xFF, (chosen >> 16) & 0xFF));
     // A click on the button itself applies the colour last picked.
     select({memo(2)});
     QTest::mouseClick(vdxDesignerButton(form, QStringLiteral("FontColorB")), Qt::LeftButton, {}, QPoint(4, 8));
@@ -446,6 +484,388 @@ TEST_F(DesignerToolbarsTest, ChangingTheScriptLanguageAsksFirst)
     ui.QueueAnswer(IDYES);
     EXPECT_TRUE(actions->ChangeScriptLanguage(QStringLiteral("JScript")));
     EXPECT_EQ(report->ScriptLanguage(), QStringLiteral("JScript"));
+    EXPECT_TRUE(form->Modified());
+}
+
+// The language box on the code page: yes gives the chosen language's empty
+// program, in the editor and in the saved file; no shows the old language again.
+TEST_F(DesignerToolbarsTest, TheLanguageBoxGivesTheChosenLanguagesEmptyProgram)
+{
+    form->SelectTab(0);
+    QApplication::processEvents();
+    QComboBox *lang = toolbarBox(form, "LangCB");
+    ASSERT_NE(lang, nullptr);
+    ASSERT_GE(lang->count(), 2);
+    auto choose = [lang](int at) { chooseEntry(lang, at); };
+    const struct {
+        const char *language;
+        QStringList program;
+    } cases[] = {
+        {"D++Edirud", {QStringLiteral("{"), QString(), QStringLiteral("}")}},
+        {"VevuvaRirivo", {QStringLiteral("begin"), QString(), QStringLiteral("end.")}},
+        {"JScript", {}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.language);
+        const int at = lang->findText(QString::fromLatin1(c.language), Qt::MatchFixedString);
+        ASSERT_GE(at, 0);
+        form->CodeWindow()->SetLines({QStringLiteral("some code")});
+        ui.QueueAnswer(IDYES);
+        choose(at);
+        EXPECT_EQ(report->ScriptLanguage(), QString::fromLatin1(c.language));
+        EXPECT_EQ(form->CodeWindow()->Lines().join(QLatin1Char('\n')), c.program.join(QLatin1Char('\n')));
+        EXPECT_EQ(report->ScriptText().join(QLatin1Char('\n')), c.program.join(QLatin1Char('\n')));
+    }
+    auto again = saveAndReread();
+    EXPECT_EQ(again->ScriptLanguage(), QStringLiteral("JScript"));
+    // No: the code stays and the box shows the report's language again.
+    form->CodeWindow()->SetLines({QStringLiteral("kept")});
+    ui.QueueAnswer(IDNO);
+    const int pascal = lang->findText(QStringLiteral("VevuvaRirivo"), Qt::MatchFixedString);
+    choose(pascal);
+    EXPECT_EQ(form->CodeWindow()->Lines(), QStringList{QStringLiteral("kept")});
+    EXPECT_EQ(lang->currentText(), QStringLiteral("JScript"));
+}
+
+TEST_F(DesignerToolbarsTest, F11HidesAndShowsTheInspectorAndItsSiteKeepsItsWidth)
+{
+    ASSERT_NE(form->Inspector(), nullptr);
+    QWidget *inspector = form->Inspector()->parentWidget();
+    ASSERT_NE(inspector, nullptr);
+    ASSERT_TRUE(inspector->isVisible());
+    auto *site = qobject_cast<TvdxDockSite *>(inspector->parentWidget());
+    ASSERT_NE(site, nullptr);
+    const int width = site->SiteSize();
+    form->Workspace()->setFocus();
+    QTest::keyClick(form->Workspace(), Qt::Key_F11);
+    QApplication::processEvents();
+    EXPECT_FALSE(inspector->isVisible());
+    // Pressed in the inspector itself it works the same.
+    QTest::keyClick(form->Workspace(), Qt::Key_F11);
+    QApplication::processEvents();
+    ASSERT_TRUE(inspector->isVisible());
+    EXPECT_EQ(site->SiteSize(), width);
+    QWidget *inInspector = inspector->focusWidget() ? inspector->focusWidget() : inspector;
+    inInspector->setFocus();
+    QTest::keyClick(inInspector, Qt::Key_F11);
+    QApplication::processEvents();
+    EXPECT_FALSE(inspector->isVisible());
+    // The View menu's switches show the tool windows' state.
+    auto *switches = form->findChild<QMenu *>(QStringLiteral("ToolbarsCmd"));
+    ASSERT_NE(switches, nullptr);
+    emit switches->aboutToShow();
+    QAction *inspectorSwitch = vdxDesignerAction(form, QStringLiteral("InspectorTBCmd"));
+    ASSERT_NE(inspectorSwitch, nullptr);
+    EXPECT_EQ(inspectorSwitch->text(), QStringLiteral("Object Inspector"));
+    EXPECT_FALSE(inspectorSwitch->isChecked());
+    QAction *dataTree = vdxDesignerAction(form, QStringLiteral("DataTreeTBCmd"));
+    ASSERT_NE(dataTree, nullptr);
+    EXPECT_TRUE(dataTree->isChecked());
+    dataTree->trigger();
+    EXPECT_FALSE(form->DataTree()->parentWidget()->isVisible());
+    inspectorSwitch->trigger();
+    EXPECT_TRUE(inspector->isVisible());
+}
+
+TEST_F(DesignerToolbarsTest, TheStyleBoxStylesTheSelectionAndAFormatDetachesIt)
+{
+    TvdxStyles *styles = report->Styles();
+    styles->Add()->SetName(QStringLiteral("Title"));
+    styles->Add()->SetName(QStringLiteral("Body"));
+    styles->Find(QStringLiteral("Title"))->Font()->SetSize(16);
+    select({memo(1), memo(2)});
+    auto *bar = form->findChild<QToolBar *>(QStringLiteral("StylesDockTB"));
+    ASSERT_NE(bar, nullptr);
+    EXPECT_TRUE(bar->isVisible());
+    EXPECT_EQ(bar->parentWidget(), form->DockTop());
+    QComboBox *box = toolbarBox(form, "StyleCB");
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->toolTip(), QStringLiteral("Style"));
+    EXPECT_EQ(boxItems(box), (QStringList{QStringLiteral("No style"), QStringLiteral("Title"), QStringLiteral("Body")}));
+    ASSERT_TRUE(box->isEnabled());
+    const int steps = form->UndoBuffer()->UndoCount();
+    chooseEntry(box, 1);
+    EXPECT_EQ(memo(1)->Style(), QStringLiteral("Title"));
+    EXPECT_EQ(memo(2)->Style(), QStringLiteral("Title"));
+    EXPECT_EQ(memo(1)->Font()->Size(), 16);
+    EXPECT_TRUE(form->Modified());
+    EXPECT_EQ(form->UndoBuffer()->UndoCount(), steps + 1);
+    select({memo(1)});
+    EXPECT_EQ(box->currentText(), QStringLiteral("Title"));
+
+    // Bold set by hand: the memo leaves its style.
+    QTest::mouseClick(vdxDesignerButton(form, QStringLiteral("BoldB")), Qt::LeftButton);
+    EXPECT_TRUE(memo(1)->Style().isEmpty());
+    EXPECT_EQ(box->currentIndex(), 0);
+    EXPECT_EQ(memo(2)->Style(), QStringLiteral("Title"));
+
+    // In style editing mode the format goes into the style instead.
+    QTest::mouseClick(vdxDesignerButton(form, QStringLiteral("StyleModeTB")), Qt::LeftButton);
+    select({memo(2)});
+    QTest::mouseClick(vdxDesignerButton(form, QStringLiteral("ItalicB")), Qt::LeftButton);
+    EXPECT_EQ(memo(2)->Style(), QStringLiteral("Title"));
+    EXPECT_TRUE(styles->Find(QStringLiteral("Title"))->Font()->Style().testFlag(TvdFont::fsItalic));
+    QTest::mouseClick(vdxDesignerButton(form, QStringLiteral("StyleModeTB")), Qt::LeftButton);
+
+    auto again = saveAndReread();
+    auto *m2 = qobject_cast<TvdxMemoView *>(again->FindObject(QStringLiteral("Memo2")));
+    ASSERT_NE(m2, nullptr);
+    EXPECT_EQ(m2->Style(), QStringLiteral("Title"));
+    ASSERT_NE(again->Styles()->Find(QStringLiteral("Title")), nullptr);
+
+    // "No style" clears it.
+    chooseEntry(box, 0);
+    EXPECT_TRUE(memo(2)->Style().isEmpty());
+    // The Report menu's Styles... opens the style editor.
+    QAction *stylesCmd = vdxDesignerAction(form, QStringLiteral("ReportStylesCmd"));
+    ASSERT_NE(stylesCmd, nullptr);
+    EXPECT_EQ(stylesCmd->text(), QStringLiteral("Styles..."));
+    auto *reportMenu = form->findChild<QMenu *>(QStringLiteral("ReportMenu"));
+    ASSERT_NE(reportMenu, nullptr);
+    EXPECT_TRUE(reportMenu->actions().contains(stylesCmd));
+    ui.ClearPrompts();
+    ui.OnShowModal = [](QDialog &) { return int(mrCancel); };
+    stylesCmd->trigger();
+    ASSERT_FALSE(ui.Prompts().isEmpty());
+    EXPECT_EQ(ui.Prompts().last().kind, QStringLiteral("ShowModal"));
+}
+
+TEST_F(DesignerToolbarsTest, UndoRefillsTheStyleBox)
+{
+    select({memo(1)});
+    QTest::mouseClick(vdxDesignerButton(form, QStringLiteral("StyleModeTB")), Qt::LeftButton);
+    QToolButton *add = vdxDesignerButton(form, QStringLiteral("StyleAddTB"));
+    ASSERT_NE(add, nullptr);
+    ASSERT_TRUE(add->isEnabled());
+    QTest::mouseClick(add, Qt::LeftButton);
+    QComboBox *box = toolbarBox(form, "StyleCB");
+    ASSERT_EQ(box->count(), 2);
+    EXPECT_EQ(memo(1)->Style(), box->itemText(1));
+    while (form->UndoBuffer()->UndoCount() > 1)
+        ASSERT_TRUE(actions->Undo());
+    EXPECT_EQ(report->Styles()->Count(), 0);
+    EXPECT_EQ(boxItems(box), QStringList{QStringLiteral("No style")});
+}
+
+TEST_F(DesignerToolbarsTest, AFieldDroppedFromTheDataTreeStartsWithTheLastFormat)
+{
+    auto *set = new TvdxUserDataSet(report.get());
+    set->SetName(QStringLiteral("CustomersSet"));
+    set->SetUserName(QStringLiteral("Customers"));
+    set->SetFields({QStringLiteral("Name"), QStringLiteral("City")});
+    report->DataSets()->Add(set);
+    select({memo(1)});
+    QTest::mouseClick(vdxDesignerButton(form, QStringLiteral("BoldB")), Qt::LeftButton);
+    QTest::mouseClick(vdxDesignerButton(form, QStringLiteral("TextAlignRightB")), Qt::LeftButton);
+    ASSERT_EQ(memo(1)->HAlign(), TvdxCustomMemoView::haRight);
+
+    TvdxDataTreeForm tree(nullptr);
+    tree.SetReport(report.get());
+    tree.resize(300, 400);
+    tree.show();
+    tree.UpdateItems();
+    const QList<QTreeWidgetItem *> found = tree.DataTree()->findItems(QStringLiteral("City"), Qt::MatchExactly | Qt::MatchRecursive);
+    ASSERT_FALSE(found.isEmpty());
+    tree.DataTree()->setCurrentItem(found.first());
+    TDesignerWorkspace *ws = form->Workspace();
+    ASSERT_TRUE(ws->DataTreeDragOver(&tree, 300, 500));
+    ws->DataTreeDrop(&tree, 300, 500);
+    TvdxMemoView *dropped = nullptr;
+    for (TvdxComponent *c : report->AllObjects())
+        if (auto *m = qobject_cast<TvdxMemoView *>(c); m && m->DataField() == QLatin1String("City"))
+            dropped = m;
+    ASSERT_NE(dropped, nullptr);
+    EXPECT_TRUE(dropped->Font()->Style().testFlag(TvdFont::fsBold));
+    EXPECT_EQ(dropped->HAlign(), TvdxCustomMemoView::haRight);
+    auto again = saveAndReread();
+    auto *kept = qobject_cast<TvdxMemoView *>(again->FindObject(dropped->Name()));
+    ASSERT_NE(kept, nullptr);
+    EXPECT_TRUE(kept->Font()->Style().testFlag(TvdFont::fsBold));
+}
+
+TEST_F(DesignerToolbarsTest, OnTheCodePageCtrlF7EvaluatesAndCtrlF5WatchesTheSelectedText)
+{
+    report->SetScriptLanguage(QStringLiteral("VevuvaRirivo"));
+    form->SelectTab(0);
+    QApplication::processEvents();
+    auto *code = form->CodeWindow()->findChild<TvdxSyntaxMemo *>();
+    ASSERT_NE(code, nullptr);
+    code->SetLines({QStringLiteral("begin"), QStringLiteral("  x := 1 + 2;"), QStringLiteral("end.")});
+    code->SetPos(8, 2);
+    code->SetSelStart(QPoint(8, 2));
+    code->SetSelEnd(QPoint(13, 2));
+    ASSERT_EQ(code->SelText(), QStringLiteral("1 + 2"));
+    QString expression;
+    TovScript *script = nullptr;
+    int evaluations = 0;
+    ui.OnShowModal = [&](QDialog &dialog) {
+        if (auto *e = qobject_cast<TvdxEvaluateForm *>(&dialog)) {
+            ++evaluations;
+            expression = e->ExpressionE->text();
+            script = e->FScript;
+        }
+        return int(mrCancel);
+    };
+    code->setFocus();
+    QTest::keyClick(code, Qt::Key_F7, Qt::ControlModifier);
+    QApplication::processEvents();
+    EXPECT_EQ(evaluations, 1);
+    EXPECT_EQ(expression, QStringLiteral("1 + 2"));
+    EXPECT_EQ(script, report->Script());
+    QToolButton *evaluate = vdxDesignerButton(form, QStringLiteral("EvaluateB"));
+    ASSERT_NE(evaluate, nullptr);
+    EXPECT_EQ(evaluate->toolTip(), QStringLiteral("Evaluate"));
+    QTest::mouseClick(evaluate, Qt::LeftButton);
+    EXPECT_EQ(evaluations, 2);
+
+    QTest::keyClick(code, Qt::Key_F5, Qt::ControlModifier);
+    auto *watches = form->findChild<TvdxWatchForm *>();
+    ASSERT_NE(watches, nullptr);
+    ASSERT_EQ(watches->Watches().size(), 1);
+    EXPECT_EQ(watches->Watches()[0].expression, QStringLiteral("1 + 2"));
+    EXPECT_TRUE(watches->Watches()[0].enabled);
+    EXPECT_FALSE(code->IsBreakPoint(2)) << "Ctrl+F5 is not F5";
+    // Elsewhere Ctrl+F7 does nothing.
+    form->SelectTab(2);
+    QApplication::processEvents();
+    form->Workspace()->setFocus();
+    QTest::keyClick(form->Workspace(), Qt::Key_F7, Qt::ControlModifier);
+    EXPECT_EQ(evaluations, 2);
+}
+
+TEST_F(DesignerToolbarsTest, ASubreportIsNotInsertedWhilePagesMayNotBeMade)
+{
+    TDesignerWorkspace *ws = form->Workspace();
+    TvdxComponent *band = memo(1)->Parent();
+    auto draw = [&] {
+        ws->SetInsertion(&TvdxSubreport::staticMetaObject, 100, 30, 0);
+        const QPoint p(300, int(band->AbsTop()) + 120);
+        QMouseEvent mv(QEvent::MouseMove, p, ws->mapToGlobal(p), Qt::NoButton, Qt::NoButton, {});
+        QApplication::sendEvent(ws, &mv);
+        QTest::mousePress(ws, Qt::LeftButton, {}, p);
+        QTest::mouseRelease(ws, Qt::LeftButton, {}, p);
+        QApplication::processEvents();
+    };
+    auto subreports = [&] {
+        QList<TvdxSubreport *> list;
+        for (TvdxComponent *c : report->AllObjects())
+            if (auto *s = qobject_cast<TvdxSubreport *>(c))
+                list << s;
+        return list;
+    };
+    const int pages = report->PagesCount();
+    {
+        TvdxDesigner settings;
+        settings.SetRestrictions({drDontCreatePage});
+        draw();
+        EXPECT_TRUE(subreports().isEmpty());
+        EXPECT_EQ(report->PagesCount(), pages);
+        EXPECT_EQ(ws->Tool(), dtSelect);
+        EXPECT_NE(ws->CoarseMode(), dmInsert);
+        EXPECT_FALSE(form->Modified());
+    }
+    // Allowed, it gets a page of its own.
+    form->SwitchToPage(qobject_cast<TvdxPage *>(report->FindObject(QStringLiteral("Page1"))));
+    draw();
+    ASSERT_EQ(subreports().size(), 1);
+    EXPECT_EQ(report->PagesCount(), pages + 1);
+    ASSERT_NE(subreports().first()->SubPage(), nullptr);
+    EXPECT_NE(subreports().first()->SubPage(), subreports().first()->Page());
+}
+
+// The Standard toolbar's buttons in their order, and toolbars that make
+// room for every button: a narrow window wraps them onto further rows.
+TEST_F(DesignerToolbarsTest, TheToolbarsWrapRatherThanHideTheirButtons)
+{
+    auto *standard = form->findChild<QToolBar *>(QStringLiteral("StandardTB"));
+    ASSERT_NE(standard, nullptr);
+    QStringList names;
+    for (QAction *a : standard->actions())
+        names << (a->isSeparator() ? QStringLiteral("|") : standard->widgetForAction(a)->objectName());
+    EXPECT_EQ(names.join(QLatin1Char(' ')),
+              QStringLiteral("NewB OpenB SaveB PreviewB | NewPageB NewDialogB DeletePageB PageSettingsB FindB | CutB "
+                             "CopyB PasteB | UndoB RedoB | GroupB UngroupB | IntersectionsSelectionB | ScaleCB"));
+    EXPECT_EQ(vdxDesignerButton(form, QStringLiteral("PreviewB"))->toolTip(), QStringLiteral("Preview"));
+
+    const char *const order[] = {"StandardTB", "AlignTB", "FrameTB", "StylesDockTB", "TextTB"};
+    for (int width : {1361, 1024, 700}) {
+        SCOPED_TRACE(width);
+        form->resize(width, 768);
+        QApplication::processEvents();
+        QList<QToolBar *> bars;
+        for (const char *name : order) {
+            auto *tb = form->findChild<QToolBar *>(QString::fromLatin1(name));
+            ASSERT_NE(tb, nullptr) << name;
+            EXPECT_TRUE(tb->isVisible()) << name;
+            EXPECT_GE(tb->width(), tb->sizeHint().width()) << name << ": no buttons behind an extension arrow";
+            EXPECT_LE(tb->geometry().right(), form->DockTop()->width()) << name;
+            for (QToolBar *other : bars)
+                EXPECT_FALSE(tb->geometry().intersects(other->geometry())) << name;
+            bars << tb;
+        }
+        EXPECT_GT(bars[3]->y(), bars[0]->y()) << "the Styles toolbar begins a row";
+        EXPECT_EQ(bars[3]->x(), 0);
+        EXPECT_GE(form->DockTop()->height(), bars.last()->geometry().bottom());
+    }
+    // Wide enough, the first three share a row.
+    form->resize(1361, 768);
+    QApplication::processEvents();
+    EXPECT_EQ(form->findChild<QToolBar *>(QStringLiteral("FrameTB"))->y(), standard->y());
+}
+
+TEST_F(DesignerToolbarsTest, TheSettingsComponentsGradientFillsTheToolbars)
+{
+    delete form;
+    form = nullptr;
+    report.reset();
+    TvdxDesigner settings;
+    settings.SetGradient(true);
+    settings.SetGradientStart(0x0000FF); // red
+    settings.SetGradientEnd(0xFF0000);   // blue
+    open();
+    for (const char *name : {"AlignTB", "ObjectsTB1"}) {
+        auto *tb = form->findChild<QToolBar *>(QString::fromLatin1(name));
+        ASSERT_NE(tb, nullptr) << name;
+        const QImage img = tb->grab().toImage();
+        const QColor top = img.pixelColor(img.width() - 1, 1);
+        const QColor bottom = img.pixelColor(img.width() - 1, img.height() - 2);
+        EXPECT_GT(top.red(), top.blue() + 100) << name;
+        EXPECT_GT(bottom.blue(), bottom.red() + 100) << name;
+    }
+}
+
+// The script's own file: the dialogs offer the report language's files first
+// and a name without extension takes the language's.
+TEST_F(DesignerToolbarsTest, TheScriptFileDialogsFollowTheLanguage)
+{
+    report->SetScriptLanguage(QStringLiteral("D++Edirud"));
+    form->SelectTab(0);
+    QApplication::processEvents();
+    form->CodeWindow()->SetLines({QStringLiteral("{"), QStringLiteral("  x = 1;"), QStringLiteral("}")});
+    ui.ClearPrompts();
+    ui.QueueText(dir.file(QStringLiteral("script")));
+    QTest::mouseClick(vdxDesignerButton(form, QStringLiteral("SaveScriptB")), Qt::LeftButton);
+    ASSERT_FALSE(ui.Prompts().isEmpty());
+    EXPECT_EQ(ui.Prompts().last().kind, QStringLiteral("SaveFileName"));
+    EXPECT_TRUE(ui.Prompts().last().text.contains(QStringLiteral("|C++ files (*.cpp)|*.cpp|Pascal files (*.pas)|*.pas|")))
+        << ui.Prompts().last().text.toStdString();
+    QFile saved(dir.file(QStringLiteral("script.cpp")));
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    EXPECT_EQ(QString::fromUtf8(saved.readAll()), QStringLiteral("{\n  x = 1;\n}"));
+    saved.close();
+
+    // A write that cannot happen says so.
+    ui.ClearPrompts();
+    ui.QueueText(dir.file(QStringLiteral("no/such/folder/script.cpp")));
+    QTest::mouseClick(vdxDesignerButton(form, QStringLiteral("SaveScriptB")), Qt::LeftButton);
+    ASSERT_EQ(ui.Prompts().size(), 2);
+    EXPECT_EQ(ui.Prompts().last().kind, QStringLiteral("MessageBox"));
+
+    // Opening it brings the text back into the editor.
+    form->CodeWindow()->SetLines({QStringLiteral("other")});
+    ui.QueueText(dir.file(QStringLiteral("script.cpp")));
+    QTest::mouseClick(vdxDesignerButton(form, QStringLiteral("OpenScriptB")), Qt::LeftButton);
+    EXPECT_EQ(form->CodeWindow()->Lines().join(QLatin1Char('\n')), QStringLiteral("{\n  x = 1;\n}"));
     EXPECT_TRUE(form->Modified());
 }
 

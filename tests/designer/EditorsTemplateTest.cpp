@@ -9,7 +9,7 @@
 #include "designer/editors/memo/vdxEditMemo.h"
 #include "designer/editors/property/vdxStandardPropertyEditors.h"
 #include "designer/editors/style/vdxDesignerStyles.h"
-#include "designer/editors/style/vdxStyleCommands.h"
+#include "designer/shell/commands/vdxDesignerStyleBox.h"
 #include "designer/editors/style/vdxStyleEditor.h"
 #include "designer/shell/commands/vdxDesignerActions.h"
 #include "designer/shell/commands/vdxDesignerToolbars.h"
@@ -340,7 +340,7 @@ TEST_F(EditorsTemplateFixture, ContentCopiesAsATableAndPastesIntoTheGrid)
 
 TEST_F(EditorsTemplateFixture, TheStylesToolbarAndDialogChangeTheSavedStyles)
 {
-    TvdxStylesToolBar *bar = vdxStylesToolBarOf(form);
+    TvdxStylesToolBar *bar = vdxDesignerStyles(form);
     ASSERT_NE(bar, nullptr);
     EXPECT_TRUE(bar->isVisibleTo(form));
     // View > Toolbars > Styles... hides and shows it.
@@ -377,7 +377,7 @@ TEST_F(EditorsTemplateFixture, TheStylesToolbarAndDialogChangeTheSavedStyles)
     EXPECT_EQ(report->Styles()->Find(QStringLiteral("Body"))->Font()->Size(), 10);
     // ...and changes the style for every view inside it.
     QTest::mouseClick(bar->StyleModeTB, Qt::LeftButton);
-    ASSERT_TRUE(vdxDesignerEditsStyles(form));
+    ASSERT_TRUE(vdxDesignerStyles(form)->EditStyles());
     select({"Memo6"});
     size->setEditText(QStringLiteral("14"));
     ASSERT_TRUE(actions->ToolButtonClick(1));
@@ -421,7 +421,7 @@ TEST_F(EditorsTemplateFixture, TheStylesDialogWritesOnlyOnOk)
 
     styles->trigger();
     EXPECT_TRUE(form->Modified());
-    TvdxStylesToolBar *bar = vdxStylesToolBarOf(form);
+    TvdxStylesToolBar *bar = vdxDesignerStyles(form);
     EXPECT_EQ(bar->StyleCB->itemText(2), "Style1");
     auto r = saveReadCompare();
     QStringList names;

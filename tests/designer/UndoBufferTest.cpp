@@ -22,34 +22,6 @@ QByteArray undoPngBytes(int w, int h, QColor color)
     return b.data();
 }
 
-// A report whose next save or load fails, the way a full disk or a broken
-// object would make it.
-class FaultyUndoReport : public TvdxReport {
-public:
-    bool FailSave = false;
-    bool FailLoad = false;
-    void SaveToStream(QIODevice &stream, bool saveChildren = true, bool saveDefaultValues = false,
-                      bool useGetAncestor = false) override
-    {
-        if (FailSave) {
-            FailSave = false;
-            stream.write("<TvdxReport");
-            throw Exception(QStringLiteral("disk full"));
-        }
-        TvdxReport::SaveToStream(stream, saveChildren, saveDefaultValues, useGetAncestor);
-    }
-    void LoadFromStream(QIODevice &stream) override
-    {
-        if (FailLoad) {
-            FailLoad = false;
-            // Half read: the old tree is gone already.
-            Clear();
-            throw Exception(QStringLiteral("broken snapshot"));
-        }
-        TvdxReport::LoadFromStream(stream);
-    }
-};
-
 // A report page whose loads fail while the flag is set: a new page of its
 // class, made to take a snapshot, then cannot read it.
 class TvdxUndoFailingPage : public TvdxReportPage {

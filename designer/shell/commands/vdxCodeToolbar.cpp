@@ -1,6 +1,7 @@
 #include "designer/shell/commands/vdxCodeToolbar.h"
 
 #include "core/vdResources.h"
+#include "designer/scripteditor/vdxDebugForms.h"
 #include "designer/scripteditor/vdxScriptDebugger.h"
 #include "designer/scripteditor/vdxSynMemo.h"
 #include "designer/shell/commands/vdxCommandStates.h"
@@ -8,6 +9,7 @@
 #include "designer/shell/commands/vdxDesignerToolbars.h"
 #include "designer/shell/vdxDesgn.h"
 #include "platform/UiProvider.h"
+#include "preview/vdxDock.h"
 #include "report/vdxClass_report.h"
 #include "script/ov_iparser.h"
 
@@ -15,7 +17,11 @@
 #include <QBoxLayout>
 #include <QComboBox>
 #include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QScrollArea>
 #include <QSet>
 #include <QTextStream>
@@ -29,6 +35,51 @@ struct TvdxCodeButton {
     int image;
     int hint;
 };
+
+// The window sees its own keys before the code editor, which otherwise
+// keeps every Ctrl key for itself: Ctrl with a function key (Ctrl+F5, the
+// editor's Add Watch, aside), Ctrl+E, Ctrl+S, Ctrl+O and Ctrl+P reach the
+// window's commands.
+class TvdxWindowKeyPreview : public QObject {
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() != QEvent::ShortcutOverride)
+            return QObject::eventFilter(watched, event);
+        auto *k = static_cast<QKeyEvent *>(event);
+        const Qt::KeyboardModifiers mods = k->modifiers() & (Qt::ControlModifier | Qt::ShiftModifier | Qt::AltModifier);
+        if (mods != Qt::ControlModifier)
+            return false;
+        const int key = k->key();
+        const bool functionKey = key >= Qt::Key_F1 && key <= Qt::Key_F12 && key != Qt::Key_F5;
+        const bool command = key == Qt::Key_E || key == Qt::Key_S || key == Qt::Key_O || key == Qt::Key_P;
+        // Not accepted and not passed on: the window's shortcut takes the key.
+        return functionKey || command;
+    }
+};
+
+// The script dialogs' filter with the entry of the report's language first
+// (any other language: "All files"), and that language's file extension.
+QString scriptDialogFilter(const QString &filter, const QString &language, QString *extension)
+{
+    static const std::pair<const char *, const char *> languages[] = {
+        {"VevuvaRirivo", "pas"}, {"D++Edirud", "cpp"}, {"JScript", "js"}, {"DadavOvurid", "vb"}};
+    int entry = 4;
+    extension->clear();
+    for (int i = 0; i < 4; ++i)
+        if (language.compare(QLatin1String(languages[i].first), Qt::CaseInsensitive) == 0) {
+            entry = i;
+            *extension = QString::fromLatin1(languages[i].second);
+        }
+    QStringList parts = filter.split(QLatin1Char('|'));
+    if (parts.size() % 2 != 0 || 2 * entry + 1 >= parts.size())
+        return filter;
+    const QString name = parts.takeAt(2 * entry), pattern = parts.takeAt(2 * entry);
+    parts.prepend(pattern);
+    parts.prepend(name);
+    return parts.join(QLatin1Char('|'));
+}
 
 } // namespace vdxCodeToolbar_cpp
 using namespace vdxCodeToolbar_cpp;
@@ -134,7 +185,10 @@ void vdxBuildCodeToolbar(TvdxDesignerForm *form)
         return btn;
     };
     addButton({"OpenScriptB", 1, 2300}, [form] {
-        const QString name = vdUiProvider().OpenFileName(QString(), QString(), GetStringResources()->Get(2472));
+        QString extension;
+        const QString filter = scriptDialogFilter(GetStringResources()->Get(2472),
+                                                  form->Report() ? form->Report()->ScriptLanguage() : QString(), &extension);
+        const QString name = vdUiProvider().OpenFileName(QString(), QString(), filter);
         QFile f(name);
         if (name.isEmpty() || !f.open(QIODevice::ReadOnly))
             return;
@@ -143,16 +197,21 @@ void vdxBuildCodeToolbar(TvdxDesignerForm *form)
         form->ObjectModified(nullptr);
     });
     addButton({"SaveScriptB", 2, 2301}, [form] {
-        const QString name = vdUiProvider().SaveFileName(QString(), QString(), GetStringResources()->Get(2473));
+        QString extension;
+        const QString filter = scriptDialogFilter(GetStringResources()->Get(2473),
+                                                  form->Report() ? form->Report()->ScriptLanguage() : QString(), &extension);
+        QString name = vdUiProvider().SaveFileName(QString(), QString(), filter);
         if (name.isEmpty())
             return;
-        QFile f(name);
-        if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text)) {
+        if (!extension.isEmpty() && QFileInfo(name).suffix().isEmpty())
+            name += QLatin1Char('.') + extension;
+        // Written whole or not at all: a file that was there survives a failed write.
+        QSaveFile f(name);
+        const bool saved = f.open(QIODevice::WriteOnly | QIODevice::Text) &&
+                           f.write(form->CodeWindow()->Lines().join(QLatin1Char('\n')).toUtf8()) >= 0 && f.commit();
+        if (!saved)
             vdUiProvider().MessageBox(f.errorString(), GetStringResources()->Get(QStringLiteral("mbError")),
                                       MB_OK | MB_ICONERROR);
-            return;
-        }
-        f.write(form->CodeWindow()->Lines().join(QLatin1Char('\n')).toUtf8());
     });
     tb->addSeparator();
     if (debugger) {
@@ -164,6 +223,7 @@ void vdxBuildCodeToolbar(TvdxDesignerForm *form)
         tb->addSeparator();
         addButton({"BreakPointB", 127, 2476}, [debugger] { debugger->ToggleBreakPoint(); });
         addButton({"RunToCursorB", 128, 2477}, [debugger] { debugger->RunToCursor(); });
+        addButton({"EvaluateB", 106, 2305}, [form] { vdxEvaluateInDesigner(form); });
     }
     tb->addSeparator();
     auto *label = new QLabel(res->Get(2306), tb);
@@ -209,5 +269,44 @@ void vdxBuildCodeToolbar(TvdxDesignerForm *form)
             [debugger] { debugger->RunScript(ssmStepReturn); });
         key("RunToCursorCmd", QKeySequence(Qt::Key_F4), true, [debugger] { debugger->RunToCursor(); });
         key("BreakPointCmd", QKeySequence(Qt::Key_F5), true, [debugger] { debugger->ToggleBreakPoint(); });
+        key("EvaluateCmd", QKeySequence(Qt::CTRL | Qt::Key_F7), true, [form] { vdxEvaluateInDesigner(form); });
     }
+
+    if (memo)
+        memo->installEventFilter(new TvdxWindowKeyPreview(memo));
+
+    // The watch and breakpoint windows under the code editor. The editor's
+    // Add Watch item (and Ctrl+F5 in the editor) adds to the watch list.
+    if (memo && form->CodeDockSite() && !form->findChild<TvdxWatchForm *>()) {
+        auto *watches = new TvdxWatchForm(form->CodeDockSite());
+        watches->setObjectName(QStringLiteral("vdxWatchForm"));
+        watches->FScript = form->Report() ? form->Report()->Script() : nullptr;
+        auto *breakPoints = new TvdxBreakPointsForm(form->CodeDockSite());
+        breakPoints->setObjectName(QStringLiteral("vdxBreakPointsForm"));
+        breakPoints->SetSynMemo(memo);
+        breakPoints->FScript = watches->FScript;
+        form->CodeDockSite()->DockDrop(watches);
+        form->CodeDockSite()->DockDrop(breakPoints);
+        memo->SetAddWatchHandler([watches](const QString &expression) {
+            watches->AddWatch(expression);
+            watches->UpdateWatches();
+        });
+        if (debugger)
+            debugger->RefreshWatches = [watches, breakPoints, debugger] {
+                watches->FScriptRunning = breakPoints->FScriptRunning = debugger->ScriptRunning();
+                watches->UpdateWatches();
+            };
+    }
+}
+
+void vdxEvaluateInDesigner(TvdxDesignerForm *form)
+{
+    if (!form->CodePageShown() || !form->Report())
+        return;
+    TvdxEvaluateForm dialog(form);
+    dialog.setObjectName(QStringLiteral("EvaluateForm"));
+    dialog.FScript = form->Report()->Script();
+    if (auto *memo = form->CodeWindow()->findChild<TvdxSyntaxMemo *>(); memo && memo->HasSelection())
+        dialog.ExpressionE->setText(memo->SelText());
+    vdUiProvider().ShowModal(dialog);
 }

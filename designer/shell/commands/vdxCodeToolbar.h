@@ -1,7 +1,8 @@
 // The code page's toolbar: open and save the script, run, trace into, step
-// over, run until return, stop, toggle breakpoint, run to cursor, and the
-// script language box; the debugger's keys on the code page. While a run
-// is paused the window refuses to close or change page.
+// over, run until return, stop, toggle breakpoint, run to cursor, evaluate,
+// and the script language box; the debugger's keys on the code page; the
+// watch and breakpoint windows under the editor. While a run is paused the
+// window refuses to close or change page.
 #pragma once
 
 class TvdxDesignerForm;
@@ -16,3 +17,6 @@ TvdxScriptDebugger *vdxDesignerDebugger(const TvdxDesignerForm *form);
 // commands, copying, finding and the code page stay. False gives back what
 // the lock took.
 void vdxLockDesignForRun(TvdxDesignerForm *form, bool running);
+// The evaluate window over the report's script, starting with the code
+// editor's selected text (Ctrl+F7 on the code page); nothing elsewhere.
+void vdxEvaluateInDesigner(TvdxDesignerForm *form);

@@ -1,9 +1,9 @@
 #include "designer/shell/commands/vdxCommandStates.h"
 
 #include "core/vdResources.h"
-#include "designer/editors/style/vdxStyleCommands.h"
 #include "designer/shell/commands/vdxCodeToolbar.h"
 #include "designer/shell/commands/vdxDesignerActions.h"
+#include "designer/shell/commands/vdxDesignerStyleBox.h"
 #include "designer/shell/commands/vdxDesignerToolbars.h"
 #include "designer/shell/vdxDesgn.h"
 #include "report/vdFont.h"
@@ -84,13 +84,16 @@ const TvdxCaptionEntry commandCaptions[] = {
     {"DeleteCmd", 2412},      {"DeletePageCmd", 2413},    {"SelectAllCmd", 2414},     {"EditCmd", 2415},
     {"BringToFrontCmd", 2416}, {"SendToBackCmd", 2417},   {"NewPageCmd", 2420},       {"NewDialogCmd", 2421},
     {"TabOrderMI", 2404},     {"SelectAllOfTypeCmd", 6300}, {"SelectAllOfTypeOnPageMI", 6301},
+    {"RevertInheritedMI", 6302}, {"RevertInheritedChildMI", 6303},
     {"FindCmd", 2380},        {"FindNextCmd", 2381},      {"ReplaceCmd", 2382},       {"ReportMenu", 2383},
     {"ReportDataCmd", 2384},  {"ReportOptionsCmd", 2385}, {"OptionsCmd", 2400},       {"NewItemCmd", 2418},
     {"OpenCmd", 2422},        {"OpenMI", 2422},           {"SaveCmd", 2423},          {"SaveAsCmd", 2424},
     {"SaveAsMI", 2424},       {"VariablesCmd", 2425},     {"PageSettingsCmd", 2426},  {"ConnectionsMI", 2474},
-    {"EdConfigCmd", 6600},
+    {"EdConfigCmd", 6600},    {"NewReportCmd", 2419},     {"PreviewCmd", 2427},
     {"AddChildMI", 2478},     {"ToolbarsCmd", 2388},      {"StandardTBCmd", 2389},    {"TextTBCmd", 2390},
-    {"FrameTBCmd", 2391},     {"AlignTBCmd", 2392},       {"ExtraTBCmd", 2393},       {"ReportTitleMI", 2429},
+    {"FrameTBCmd", 2391},     {"AlignTBCmd", 2392},       {"ExtraTBCmd", 2393},       {"StyleToolBarCmd", 2386},
+    {"InspectorTBCmd", 2394}, {"DataTreeTBCmd", 2395},    {"ReportTreeTBCmd", 2396},  {"WatchTBCmd", 2481},
+    {"BreakPointsTBCmd", 2482}, {"ReportStylesCmd", 2386}, {"ReportTitleMI", 2429},
     {"ReportSummaryMI", 2430}, {"PageHeaderMI", 2431},    {"PageFooterMI", 2432},     {"HeaderMI", 2433},
     {"FooterMI", 2434},       {"MasterDataMI", 2435},     {"DetailDataMI", 2436},     {"SubdetailDataMI", 2437},
     {"Data4levelMI", 2438},   {"Data5levelMI", 2439},     {"Data6levelMI", 2440},     {"GroupHeaderMI", 2441},
@@ -116,7 +119,8 @@ const TvdxCaptionEntry controlHints[] = {
     {"FrameTopB", 2338},      {"FrameBottomB", 2339},     {"FrameLeftB", 2340},      {"FrameRightB", 2341},
     {"FrameAllB", 2342},      {"FrameNoB", 2343},         {"FrameEditB", 2344},      {"FillColorB", 2345},
     {"FillEditB", 2479},      {"FrameColorB", 2346},      {"FrameStyleB", 2347},     {"FrameWidthCB", 2348},
-    {"NewPageB", 2354},       {"NewDialogB", 2355},       {"DeletePageB", 2356},     {"CutB", 2359},
+    {"NewB", 2350},           {"OpenB", 2351},            {"SaveB", 2352},           {"PreviewB", 2353},
+    {"PageSettingsB", 2357},  {"NewPageB", 2354},       {"NewDialogB", 2355},       {"DeletePageB", 2356},     {"CutB", 2359},
     {"CopyB", 2360},          {"PasteB", 2361},           {"UndoB", 2363},           {"RedoB", 2364},
     {"GroupB", 2365},         {"UngroupB", 2366},         {"ShowGridB", 2367},       {"AlignToGridB", 2368},
     {"SetToGridB", 2369},     {"ScaleCB", 2370},          {"IntersectionsSelectionB", 6711},
@@ -133,8 +137,6 @@ void vdxUpdateDesignerControls(TvdxDesignerForm *form)
     if (!actions)
         return;
     actions->UpdatingControls = true;
-    // First, so that the style box below finds the report's current styles.
-    vdxUpdateStyleControls(form);
     TvdxSelectedObjectsList *sel = form->SelectedObjects();
     TvdxPage *page = form->Page();
     TvdxComponent *p = sel->Count() > 0 ? sel->Items(0) : nullptr;
@@ -143,6 +145,8 @@ void vdxUpdateDesignerControls(TvdxDesignerForm *form)
                hasFill = hasProperty(p, "Fill");
     QComboBox *fontName = stateBox(form, "FontNameCB"), *fontSize = stateBox(form, "FontSizeCB"),
               *frameWidth = stateBox(form, "FrameWidthCB"), *styleBox = stateBox(form, "StyleCB");
+    // The style box lists the report's styles before it shows the selection's.
+    vdxUpdateDesignerStyles(form);
     static const char *const hAlign[] = {"TextAlignLeftB", "TextAlignCenterB", "TextAlignRightB", "TextAlignBlockB"};
     static const char *const vAlign[] = {"TextAlignTopB", "TextAlignMiddleB", "TextAlignBottomB"};
     static const char *const lines[] = {"FrameTopB", "FrameBottomB", "FrameLeftB", "FrameRightB"};
@@ -169,7 +173,7 @@ void vdxUpdateDesignerControls(TvdxDesignerForm *form)
                 setDown(form, vAlign[i], i == v);
         }
         if (auto *view = qobject_cast<TvdxView *>(p); view && !qobject_cast<TvdxDMPMemoView *>(p) && styleBox) {
-            const int at = view->Style().isEmpty() ? 0 : styleBox->findText(view->Style());
+            const int at = view->Style().isEmpty() ? 0 : styleBox->findText(view->Style(), Qt::MatchFixedString);
             styleBox->setCurrentIndex(at < 0 ? 0 : at);
         }
         if (frameWidth) {
@@ -327,6 +331,7 @@ void vdxLocalizeDesigner(TvdxDesignerForm *form)
 
 void vdxApplyDesignerRestrictions(TvdxDesignerForm *form)
 {
+    vdxPaintColorBars(form);
     enableAction(form, "NewPageCmd", form->CheckOp(drDontCreatePage));
     if (QAction *a = vdxDesignerAction(form, QStringLiteral("NewDialogCmd")))
         a->setEnabled(a->isEnabled() && form->CheckOp(drDontCreatePage));

@@ -2,6 +2,7 @@
 
 #include "core/vdResources.h"
 #include "designer/shell/commands/vdxCommandStates.h"
+#include "designer/scripteditor/vdxCodeUtils.h"
 #include "designer/scripteditor/vdxSynMemo.h"
 #include "designer/settings/vdxDesigner.h"
 #include "designer/shell/vdxDesgn.h"
@@ -20,6 +21,7 @@
 #include "report/vdxDsgnIntf.h"
 
 #include <QApplication>
+#include <QBuffer>
 #include <QComboBox>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -55,6 +57,8 @@ TvdxDesignerActions::TvdxDesignerActions(TvdxDesignerForm *form)
     : QObject(form), FForm(form), FSampleFormat(std::make_unique<TSampleFormat>())
 {
     setObjectName(QStringLiteral("DesignerActions"));
+    if (form->IsPreviewDesigner)
+        FPreviewSettings = TvdxDesigner::CreatePreviewPageSettings();
 }
 
 TvdxDesignerActions::~TvdxDesignerActions() = default;
@@ -347,6 +351,50 @@ TvdxBand *TvdxDesignerActions::AddChildBand()
     return child;
 }
 
+bool TvdxDesignerActions::RevertInherited(bool withChildren)
+{
+    if (!FForm->Page())
+        return false;
+    QStringList failures;
+    int reset = 0;
+    for (TvdxComponent *c : selectedObjects()) {
+        if (!c->IsAncestor())
+            continue;
+        // The state before, to put back when the ancestor's cannot be read.
+        QBuffer before;
+        before.open(QIODevice::ReadWrite);
+        QBuffer ancestor;
+        ancestor.open(QIODevice::ReadWrite);
+        try {
+            c->SaveToStream(before, withChildren, true, false);
+            c->SetAncestorOnlyStream(true);
+            c->SaveToStream(ancestor, withChildren, true, false);
+            ancestor.seek(0);
+            c->LoadFromStream(ancestor);
+            c->SetAncestorOnlyStream(false);
+            ++reset;
+        } catch (const Exception &e) {
+            c->SetAncestorOnlyStream(false);
+            failures << c->Name() + QStringLiteral(": ") + e.message();
+            try {
+                before.seek(0);
+                c->SetAncestorOnlyStream(true);
+                c->LoadFromStream(before);
+            } catch (const Exception &) {
+            }
+            c->SetAncestorOnlyStream(false);
+        }
+    }
+    if (!failures.isEmpty())
+        vdUiProvider().MessageBox(failures.join(QLatin1Char('\n')), GetStringResources()->Get(QStringLiteral("mbError")),
+                                  MB_OK | MB_ICONERROR);
+    if (reset == 0)
+        return false;
+    FForm->UpdateInspector();
+    modified();
+    return true;
+}
+
 // ---------------------------------------------------------------------------
 bool TvdxDesignerActions::Align(TvdxAlignCommand command)
 {
@@ -584,11 +632,15 @@ bool TvdxDesignerActions::ChangeScriptLanguage(const QString &language)
                                   MB_YESNO | MB_ICONQUESTION) != IDYES)
         return false;
     report->SetScriptLanguage(language);
-    report->SetScriptText(QStringList());
-    FForm->CodeWindow()->SetLines(QStringList());
+    QStringList program;
+    GenerateEmptyCode(program, language);
+    report->SetScriptText(program);
     if (auto *memo = FForm->CodeWindow()->findChild<TvdxSyntaxMemo *>())
         memo->SetSyntax(language);
+    FForm->CodeWindow()->SetLines(program);
     modified();
+    if (FForm->isVisible())
+        FForm->CodeWindow()->setFocus();
     return true;
 }
 

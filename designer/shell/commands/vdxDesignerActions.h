@@ -13,6 +13,7 @@
 class QMetaObject;
 class TvdxBand;
 class TvdxComponent;
+class TvdxDesigner;
 class TvdxDesignerForm;
 class TvdxDialogPage;
 class TvdxPage;
@@ -69,6 +70,10 @@ public:
     TvdxBand *AddChildBand();
     // Whether the Add child band item applies to the first selected object.
     bool CanAddChildBand() const;
+    // Every selected object that comes from the ancestor template takes the
+    // ancestor's values again (with its children too on request). False when
+    // none did; an object that cannot be read back keeps its state.
+    bool RevertInherited(bool withChildren);
 
     // --- alignment palette; false when nothing was changed.
     bool Align(TvdxAlignCommand command);
@@ -120,4 +125,7 @@ private:
 
     TvdxDesignerForm *FForm;
     std::unique_ptr<TSampleFormat> FSampleFormat;
+    // A preview-page designer's settings: the application's restrictions and
+    // its own, live while the window lives.
+    std::unique_ptr<TvdxDesigner> FPreviewSettings;
 };

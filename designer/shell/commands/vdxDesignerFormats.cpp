@@ -2,8 +2,9 @@
 // colours, style, rotation and dot-matrix styles applied to the selection.
 #include "designer/shell/commands/vdxDesignerActions.h"
 
+#include "designer/editors/style/vdxDesignerStyles.h"
 #include "designer/shell/commands/vdxCommandStates.h"
-#include "designer/editors/style/vdxStyleCommands.h"
+#include "designer/shell/commands/vdxDesignerStyleBox.h"
 
 #include "designer/shell/vdxDesgn.h"
 #include "report/vdFont.h"
@@ -121,6 +122,7 @@ bool TvdxDesignerActions::ToolButtonClick(int tag, int value)
     }
 
     int handled = 0;
+    QList<TvdxView *> restyled;
     TvdxSelectedObjectsList *sel = FForm->SelectedObjects();
     for (int i = 0; i < sel->Count(); ++i) {
         TvdxComponent *c = sel->Items(i);
@@ -266,17 +268,22 @@ bool TvdxDesignerActions::ToolButtonClick(int tag, int value)
         ++handled;
         // A format set by hand replaces the view's style.
         const bool styled = (tag >= 0 && tag <= 5) || (tag >= 20 && tag <= 29) || tag == 32 || tag == 44;
-        if (styled && view && !qobject_cast<TvdxDMPMemoView *>(c) && !view->Style().isEmpty() &&
-            !vdxDesignerEditsStyles(FForm)) {
-            view->SetStyle(QString());
-            if (auto *box = FForm->findChild<QComboBox *>(QStringLiteral("StyleCB")); box && box->count() > 0)
-                box->setCurrentIndex(0);
-        }
+        if (styled && view && !qobject_cast<TvdxDMPMemoView *>(c))
+            restyled << view;
         if (memo)
             FSampleFormat->SetAsSample(memo);
     }
     if (handled == 0)
         return false;
+    // Outside style editing mode the views lose their style; inside it the
+    // styles take the new format instead.
+    if (!restyled.isEmpty()) {
+        if (TvdxStylesToolBar *styles = vdxDesignerStyles(FForm))
+            styles->FormatApplied(restyled);
+        else
+            for (TvdxView *v : restyled)
+                v->SetStyle(QString());
+    }
     FForm->ObjectModified(FForm);
     if (tag == 24 || tag == 25 || tag == 26 || (tag >= 34 && tag <= 44))
         vdxUpdateDesignerControls(FForm);

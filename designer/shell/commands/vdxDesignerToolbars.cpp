@@ -1,6 +1,5 @@
 #include "designer/shell/commands/vdxDesignerToolbars.h"
 #include "designer/shell/commands/vdxDialogCommands.h"
-#include "designer/editors/style/vdxStyleCommands.h"
 
 #include "core/vdImageList.h"
 #include "core/vdResources.h"
@@ -8,9 +7,14 @@
 #include "designer/shell/commands/vdxCodeToolbar.h"
 #include "designer/shell/commands/vdxCommandStates.h"
 #include "designer/shell/commands/vdxDesignerActions.h"
+#include "designer/shell/commands/vdxDesignerStyleBox.h"
 #include "designer/controls/vdxSelectors.h"
+#include "designer/controls/vdxToolbarFlowLayout.h"
+#include "designer/settings/vdxDesigner.h"
 #include "designer/shell/vdxDesgn.h"
+#include "platform/GraphicsTypes.h"
 #include "platform/UiProvider.h"
+#include "preview/vdxDock.h"
 #include "report/vdFont.h"
 #include "report/vdxClass_band.h"
 #include "report/vdxClass_bases.h"
@@ -21,11 +25,13 @@
 
 #include <QAction>
 #include <QActionGroup>
+#include <QApplication>
 #include <QBoxLayout>
 #include <QButtonGroup>
 #include <QComboBox>
 #include <QFontDatabase>
 #include <QFontDialog>
+#include <QHash>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
@@ -34,6 +40,7 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QWidgetAction>
+#include <tuple>
 
 namespace vdxDesignerToolbars_cpp {
 
@@ -167,6 +174,7 @@ void attachColorPicker(QToolButton *button, TvdxDesignerActions *actions, int ta
         menu->hide();
         *remembered = int(picker->Color);
         actions->Color = int(picker->Color);
+        vdxPaintColorBars(actions->Form());
         actions->ToolButtonClick(tag);
     };
 }
@@ -177,6 +185,61 @@ QToolBar *toolbar(TvdxDesignerForm *form, const char *name)
     if (tb)
         tb->setIconSize(QSize(16, 16));
     return tb;
+}
+
+// What a class calls itself (its objects' description); the class name when
+// no object of it can be made.
+QString classDescription(const QMetaObject *cls)
+{
+    static QHash<const QMetaObject *, QString> known;
+    if (auto it = known.constFind(cls); it != known.constEnd())
+        return *it;
+    QString text = QString::fromLatin1(cls->className());
+    try {
+        std::unique_ptr<QObject> made(cls->newInstance(Q_ARG(TvdComponent *, nullptr)));
+        if (auto *c = qobject_cast<TvdxComponent *>(made.get()); c && !c->GetDescription().isEmpty())
+            text = c->GetDescription();
+    } catch (const std::exception &) {
+    }
+    known.insert(cls, text);
+    return text;
+}
+
+// The tool window a View switch shows and hides; none when the window has none.
+QWidget *toolWindow(TvdxDesignerForm *form, const char *cmd)
+{
+    const QLatin1String name(cmd);
+    TvdxDesignerToolWindow *handle = name == QLatin1String("InspectorTBCmd")    ? form->Inspector()
+                                     : name == QLatin1String("DataTreeTBCmd")   ? form->DataTree()
+                                     : name == QLatin1String("ReportTreeTBCmd") ? form->ReportTree()
+                                                                                : nullptr;
+    if (handle)
+        return handle->parentWidget() ? handle->parentWidget() : handle;
+    if (name == QLatin1String("WatchTBCmd"))
+        return form->findChild<QWidget *>(QStringLiteral("vdxWatchForm"));
+    if (name == QLatin1String("BreakPointsTBCmd"))
+        return form->findChild<QWidget *>(QStringLiteral("vdxBreakPointsForm"));
+    return nullptr;
+}
+
+// A docked window hidden leaves its site's width behind; shown, it takes it back.
+void showToolWindow(TvdxDesignerForm *form, const char *cmd, bool on)
+{
+    QWidget *w = toolWindow(form, cmd);
+    if (!w)
+        return;
+    auto *site = qobject_cast<TvdxDockSite *>(w->parentWidget());
+    if (!on) {
+        if (site && site->SiteSize() > 0)
+            site->SavedSize = site->SiteSize();
+        w->hide();
+        return;
+    }
+    w->show();
+    if (site && site->SavedSize > 0) {
+        site->SetSiteSize(site->SavedSize);
+        site->UpdateAlign();
+    }
 }
 
 void buildStandardToolbar(TvdxCommandBuilder &b, TvdxDesignerForm *form)
@@ -469,7 +532,7 @@ void buildPalette(TvdxDesignerForm *form)
     auto hintOf = [res](const TvdxObjectItem *item) {
         if (!item->ButtonHint.isEmpty())
             return res->Get(item->ButtonHint);
-        return item->ClassRef ? QString::fromLatin1(item->ClassRef->className()) : QString();
+        return item->ClassRef ? classDescription(item->ClassRef) : QString();
     };
     auto objectButton = [&](int index) {
         TvdxObjectItem *item = objects->GetObjectItem(index);
@@ -495,7 +558,7 @@ void buildPalette(TvdxDesignerForm *form)
                 if (!o->ClassRef || o->CategoryName != it->CategoryName)
                     continue;
                 QAction *a = menu->addAction(objectImage(o->ButtonImageIndex),
-                                             o->ButtonHint.isEmpty() ? QString::fromLatin1(o->ClassRef->className())
+                                             o->ButtonHint.isEmpty() ? classDescription(o->ClassRef)
                                                                      : GetStringResources()->Get(o->ButtonHint));
                 QObject::connect(a, &QAction::triggered, form, [form, i] {
                     TvdxObjectItem *o = vdxObjectRegistry().GetObjectItem(i);
@@ -664,6 +727,40 @@ QToolButton *vdxDesignerButton(const TvdxDesignerForm *form, const QString &name
     return form ? form->findChild<QToolButton *>(name) : nullptr;
 }
 
+void vdxPaintColorBars(TvdxDesignerForm *form)
+{
+    TvdxDesignerActions *actions = TvdxDesignerActions::Of(form);
+    if (!actions)
+        return;
+    for (auto [name, image, color] : {std::tuple{"FontColorB", 23, actions->FontColor},
+                                      std::tuple{"FillColorB", 38, actions->FillColor},
+                                      std::tuple{"FrameColorB", 39, actions->FrameColor}}) {
+        GetImageResources()->SetButtonColorBar(image, TColor(color));
+        if (QToolButton *b = vdxDesignerButton(form, QString::fromLatin1(name)))
+            b->setIcon(vdxDesignerButtonImage(image));
+    }
+}
+
+void vdxApplyToolbarGradient(TvdxDesignerForm *form)
+{
+    TvdxDesigner *settings = TvdxDesigner::Live();
+    if (!settings || !settings->Gradient())
+        return;
+    const QString from = toQColor(ColorToRGB(TColor(settings->GradientStart()))).name();
+    const QString to = toQColor(ColorToRGB(TColor(settings->GradientEnd()))).name();
+    const QString fill = QStringLiteral("background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 %1, stop:1 %2);")
+                             .arg(from, to);
+    for (const char *name :
+         {"StandardTB", "StylesDockTB", "TextTB", "FrameTB", "AlignTB", "ExtraToolsTB", "ObjectsTB1"})
+        if (auto *tb = form->findChild<QToolBar *>(QString::fromLatin1(name)))
+            tb->setStyleSheet(QStringLiteral("QToolBar { %1 }").arg(fill));
+    for (QWidget *dock : {form->DockTop(), form->findChild<QWidget *>(QStringLiteral("DockBottom"))})
+        if (dock) {
+            dock->setAttribute(Qt::WA_StyledBackground);
+            dock->setStyleSheet(QStringLiteral("#%1 { %2 }").arg(dock->objectName(), fill));
+        }
+}
+
 void vdxUpdatePaletteForPage(TvdxDesignerForm *form)
 {
     auto *palette = form->findChild<QToolBar *>(QStringLiteral("ObjectsTB1"));
@@ -718,6 +815,9 @@ void vdxBuildDesignerCommands(TvdxDesignerForm *form)
     if (!TvdxDesignerActions::Of(form))
         new TvdxDesignerActions(form);
     TvdxDesignerActions *actions = TvdxDesignerActions::Of(form);
+    vdxBuildDesignerStyles(form);
+    // Text objects dropped from the data tree start with the last format applied.
+    form->Workspace()->ApplySample = [actions](TvdxCustomMemoView *memo) { actions->SampleFormat().ApplySample(memo); };
     TvdxCommandBuilder b(form);
     using KS = QKeySequence;
     b.action("UndoCmd", 8, KS(Qt::CTRL | Qt::Key_Z), [actions] { actions->Undo(); });
@@ -740,6 +840,8 @@ void vdxBuildDesignerCommands(TvdxDesignerForm *form)
     b.action("NewDialogCmd", 11, KS(), [actions] { actions->NewDialog(); });
     b.action("AddChildMI", -1, KS(), [actions] { actions->AddChildBand(); });
     b.action("TabOrderMI", -1, KS(), [] {});
+    b.action("RevertInheritedMI", -1, KS(), [actions] { actions->RevertInherited(false); });
+    b.action("RevertInheritedChildMI", -1, KS(), [actions] { actions->RevertInherited(true); });
     // Shift+Ins, Ctrl+Ins and Shift+Del on a page.
     b.action("PasteInsCmd", -1, KS(Qt::SHIFT | Qt::Key_Insert), [actions] { actions->Paste(); });
     b.action("CopyInsCmd", -1, KS(Qt::CTRL | Qt::Key_Insert), [actions] { actions->Copy(); });
@@ -775,7 +877,7 @@ void vdxBuildDesignerCommands(TvdxDesignerForm *form)
         file->insertSeparator(first);
     }
 
-    // View menu: toolbar switches.
+    // View menu: toolbar and tool-window switches.
     auto *view = bar->addMenu(QStringLiteral("&View"));
     view->setObjectName(QStringLiteral("ViewMenu"));
     QMenu *toolbars = view->addMenu(QStringLiteral("Toolbars"));
@@ -789,17 +891,40 @@ void vdxBuildDesignerCommands(TvdxDesignerForm *form)
         QAction *a = toolbars->addAction(QString::fromLatin1(cmd));
         a->setObjectName(QString::fromLatin1(cmd));
         a->setCheckable(true);
+        a->setProperty("Switches", QString::fromLatin1(tbName));
         QObject::connect(a, &QAction::toggled, tb, [tb](bool on) { tb->setVisible(on); });
+    }
+    for (const char *cmd : {"InspectorTBCmd", "DataTreeTBCmd", "ReportTreeTBCmd", "WatchTBCmd", "BreakPointsTBCmd"}) {
+        QAction *a = b.action(cmd, -1, qstrcmp(cmd, "InspectorTBCmd") == 0 ? KS(Qt::Key_F11) : KS(), [] {});
+        a->setCheckable(true);
+        toolbars->addAction(a);
+        // The window's own state decides: F11 works whatever the check mark says.
+        QObject::connect(a, &QAction::triggered, form, [form, a, cmd] {
+            QWidget *w = toolWindow(form, cmd);
+            if (!w)
+                return;
+            const bool on = !w->isVisibleTo(form);
+            showToolWindow(form, cmd, on);
+            const QSignalBlocker block(a);
+            a->setChecked(on);
+        });
+    }
+    if (QToolBar *styles = toolbar(form, "StylesDockTB")) {
+        QAction *a = toolbars->addAction(QStringLiteral("StyleToolBarCmd"));
+        a->setObjectName(QStringLiteral("StyleToolBarCmd"));
+        a->setCheckable(true);
+        a->setProperty("Switches", QStringLiteral("StylesDockTB"));
+        QObject::connect(a, &QAction::toggled, styles, [styles](bool on) { styles->setVisible(on); });
     }
     QObject::connect(toolbars, &QMenu::aboutToShow, form, [form, toolbars] {
         for (QAction *a : toolbars->actions()) {
-            QString tbName = a->objectName();
-            tbName.chop(3);
-            if (tbName == QLatin1String("ExtraTB"))
-                tbName = QStringLiteral("ExtraToolsTB");
-            if (QToolBar *tb = toolbar(form, qPrintable(tbName))) {
-                const QSignalBlocker block(a);
+            const QSignalBlocker block(a);
+            if (QToolBar *tb = toolbar(form, qPrintable(a->property("Switches").toString()))) {
                 a->setChecked(tb->isVisibleTo(form));
+            } else {
+                QWidget *w = toolWindow(form, qPrintable(a->objectName()));
+                a->setVisible(w != nullptr);
+                a->setChecked(w && w->isVisibleTo(form));
             }
         }
     });
@@ -812,7 +937,7 @@ void vdxBuildDesignerCommands(TvdxDesignerForm *form)
         popup->addSeparator()->setObjectName(QStringLiteral("SepMI8"));
         for (const char *n : {"CutCmd", "CopyCmd", "CopyContentCmd", "PasteCmd", "DeleteCmd", "SelectAllCmd",
                               "SelectAllOfTypeCmd", "SelectAllOfTypeOnPageMI", "", "BringToFrontCmd", "SendToBackCmd",
-                              "TabOrderMI"}) {
+                              "TabOrderMI", "RevertInheritedMI", "RevertInheritedChildMI"}) {
             if (!*n)
                 popup->addSeparator();
             else
@@ -827,31 +952,36 @@ void vdxBuildDesignerCommands(TvdxDesignerForm *form)
         for (const char *n : {"NewPageCmd", "NewDialogCmd", "DeletePageCmd"})
             add(tabs, n);
 
-    // Toolbars: Standard and Text in the first row, Frame and Align in the second.
+    // Toolbars as the default layout places them: Standard, Align and Frame
+    // in the first row, Styles and Text in the second; a narrow window wraps them.
     buildStandardToolbar(b, form);
     buildTextToolbar(b, form);
     buildFrameToolbar(b, form);
     buildAlignToolbar(b, form);
     if (auto *rows = qobject_cast<QBoxLayout *>(form->DockTop()->layout())) {
-        for (auto pair : {std::pair{"StandardTB", "TextTB"}, std::pair{"FrameTB", "AlignTB"}}) {
-            auto *row = new QHBoxLayout;
-            row->setContentsMargins(0, 0, 0, 0);
-            row->setSpacing(0);
-            for (const char *n : {pair.first, pair.second})
-                if (QToolBar *tb = toolbar(form, n)) {
-                    row->addWidget(tb);
+        auto *flow = new TvdxToolbarFlowLayout;
+        flow->setObjectName(QStringLiteral("ToolbarRows"));
+        for (auto [name, newRow] : {std::pair{"StandardTB", true}, std::pair{"AlignTB", false},
+                                    std::pair{"FrameTB", false}, std::pair{"StylesDockTB", true},
+                                    std::pair{"TextTB", false}, std::pair{"ExtraToolsTB", false}})
+            if (QToolBar *tb = toolbar(form, name)) {
+                flow->AddToolbar(tb, newRow);
+                if (qstrcmp(name, "ExtraToolsTB") != 0)
                     tb->show();
-                }
-            row->addStretch(1);
-            rows->addLayout(row);
-        }
+            }
+        rows->addLayout(flow);
     }
-    if (auto *rows = qobject_cast<QBoxLayout *>(form->DockTop()->layout()))
-        if (QToolBar *extra = toolbar(form, "ExtraToolsTB"))
-            rows->addWidget(extra);
     buildWizardButtons(b, form);
     buildPalette(form);
     QObject::connect(form, &TvdxDesignerForm::pageChanged, form, [form] { vdxUpdatePaletteForPage(form); });
+    // A text box of the window that takes the focus gets the clipboard commands.
+    QObject::connect(qApp, &QApplication::focusChanged, form, [form](QWidget *, QWidget *now) {
+        if (!now || !form->isAncestorOf(now) || !(qobject_cast<QLineEdit *>(now) || qobject_cast<QComboBox *>(now)))
+            return;
+        for (const char *name : {"CutCmd", "CopyCmd", "PasteCmd"})
+            if (QAction *a = vdxDesignerAction(form, QString::fromLatin1(name)))
+                a->setEnabled(true);
+    });
     // Paste follows the system clipboard while the window is active.
     auto *timer = new QTimer(form);
     timer->setObjectName(QStringLiteral("PasteTimer"));
@@ -863,8 +993,8 @@ void vdxBuildDesignerCommands(TvdxDesignerForm *form)
     });
     timer->start();
 
+    vdxApplyToolbarGradient(form);
     vdxBuildDialogCommands(form);
-    vdxBuildStyleCommands(form);
     vdxBuildCodeToolbar(form);
     vdxLocalizeDesigner(form);
     vdxApplyDesignerRestrictions(form);

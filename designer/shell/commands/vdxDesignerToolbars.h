@@ -23,3 +23,9 @@ QIcon vdxDesignerButtonImage(int index);
 
 // Palette per page: select tool chosen, buttons shown by the page's kind.
 void vdxUpdatePaletteForPage(TvdxDesignerForm *form);
+// The bars under the font, fill and frame colour buttons show the colours
+// they apply next.
+void vdxPaintColorBars(TvdxDesignerForm *form);
+// With the settings component's Gradient on, the toolbars, the palette and
+// the toolbar docks are drawn with its gradient, top to bottom.
+void vdxApplyToolbarGradient(TvdxDesignerForm *form);

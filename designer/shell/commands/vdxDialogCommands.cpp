@@ -1,4 +1,6 @@
 #include "designer/shell/commands/vdxDialogCommands.h"
+#include "designer/shell/commands/vdxCodeToolbar.h"
+#include "designer/scripteditor/vdxScriptDebugger.h"
 
 #include "core/vdResources.h"
 #include "designer/editors/base/vdxEditorsHost.h"
@@ -121,25 +123,48 @@ void fillTransportMenu(TvdxDesignerForm *form, QMenu *menu, bool open)
     menu->menuAction()->setVisible(names.size() > 1);
 }
 
-// The find panel's switch follows Delete Page on the Standard toolbar.
-void addFindButton(TvdxDesignerForm *form)
+// The Standard toolbar's action following the button of that name; none at the end.
+QAction *actionAfter(TvdxDesignerForm *form, QToolBar *tb, const char *buttonName)
+{
+    QToolButton *button = vdxDesignerButton(form, QString::fromLatin1(buttonName));
+    const QList<QAction *> actions = tb->actions();
+    for (int i = 0; i < actions.size(); ++i)
+        if (button && tb->widgetForAction(actions.at(i)) == button)
+            return actions.value(i + 1);
+    return nullptr;
+}
+
+QToolButton *insertActionButton(QToolBar *tb, QAction *before, QAction *a, const char *buttonName)
+{
+    tb->insertAction(before, a);
+    auto *b = qobject_cast<QToolButton *>(tb->widgetForAction(a));
+    if (b)
+        b->setObjectName(QString::fromLatin1(buttonName));
+    return b;
+}
+
+// The file commands lead the Standard toolbar; Page Settings and the find
+// panel's switch follow Delete Page.
+void completeStandardToolbar(TvdxDesignerForm *form)
 {
     auto *tb = form->DockTop() ? form->DockTop()->findChild<QToolBar *>(QStringLiteral("StandardTB")) : nullptr;
     if (!tb)
         return;
-    const QList<QAction *> actions = tb->actions();
-    QAction *afterDelete = nullptr;
-    QToolButton *deleteB = vdxDesignerButton(form, QStringLiteral("DeletePageB"));
-    for (int i = 0; i < actions.size(); ++i)
-        if (deleteB && tb->widgetForAction(actions.at(i)) == deleteB)
-            afterDelete = actions.value(i + 1);
+    QAction *first = tb->actions().value(0);
+    for (auto [cmd, button] : {std::pair{"NewReportCmd", "NewB"}, std::pair{"OpenCmd", "OpenB"},
+                               std::pair{"SaveCmd", "SaveB"}, std::pair{"PreviewCmd", "PreviewB"}})
+        if (QAction *a = vdxDesignerAction(form, QString::fromLatin1(cmd)))
+            insertActionButton(tb, first, a, button);
+    tb->insertSeparator(first);
+    if (QAction *pageSettings = vdxDesignerAction(form, QStringLiteral("PageSettingsCmd")))
+        insertActionButton(tb, actionAfter(form, tb, "DeletePageB"), pageSettings, "PageSettingsB");
     auto *findB = new QToolButton(tb);
     findB->setObjectName(QStringLiteral("FindB"));
     findB->setCheckable(true);
     findB->setAutoRaise(true);
     findB->setIcon(vdxDesignerButtonImage(134));
     findB->setProperty("ImageIndex", 134);
-    tb->insertWidget(afterDelete, findB);
+    tb->insertWidget(actionAfter(form, tb, "PageSettingsB"), findB);
     QObject::connect(findB, &QToolButton::clicked, form, [form, findB](bool down) {
         form->SetSearchFormVisible(down);
         const QSignalBlocker block(findB);
@@ -190,6 +215,8 @@ void vdxBuildDialogCommands(TvdxDesignerForm *form)
         report->setObjectName(QStringLiteral("ReportMenu"));
         report->addAction(data);
         report->addAction(vars);
+        if (QAction *styles = vdxDesignerAction(form, QStringLiteral("ReportStylesCmd")))
+            report->addAction(styles);
         report->addSeparator();
         report->addAction(options);
         QAction *view = nullptr;
@@ -202,6 +229,13 @@ void vdxBuildDialogCommands(TvdxDesignerForm *form)
     QAction *newItem = dialogAction(form, "NewItemCmd", 2418, KS(), [form] {
         if (form->CheckOp(drDontCreateReport))
             vdxShowNewItemDialog(form);
+    });
+    QAction *newReport = dialogAction(form, "NewReportCmd", 2419, KS(), [form] { form->NewReportCmd(); });
+    QAction *preview = dialogAction(form, "PreviewCmd", 2427, KS(Qt::CTRL | Qt::Key_P), [form] {
+        if (!form->CheckOp(drDontPreviewReport))
+            return;
+        if (TvdxScriptDebugger *debugger = vdxDesignerDebugger(form))
+            debugger->Preview();
     });
     QAction *open = dialogAction(form, "OpenCmd", 2422, KS(Qt::CTRL | Qt::Key_O), [form] { form->OpenCmd(0); });
     QAction *save = dialogAction(form, "SaveCmd", 2423, KS(Qt::CTRL | Qt::Key_S), [form] {
@@ -225,9 +259,15 @@ void vdxBuildDialogCommands(TvdxDesignerForm *form)
     });
     auto standalone = [] { return TvdxDesigner::Live() && TvdxDesigner::Live()->Standalone(); };
     connections->setVisible(standalone());
+    for (auto [a, image] : {std::pair{newReport, 0}, std::pair{open, 1}, std::pair{save, 2}, std::pair{preview, 3},
+                            std::pair{pageSettings, 13}, std::pair{data, 53}, std::pair{vars, 52}}) {
+        a->setIcon(vdxDesignerButtonImage(image));
+        a->setProperty("ImageIndex", image);
+    }
     if (QMenu *file = form->FileMenu()) {
         QAction *first = file->actions().value(0);
         file->insertAction(first, newItem);
+        file->insertAction(first, newReport);
         file->insertAction(first, open);
         auto *openMenu = new QMenu(GetStringResources()->Get(2422), file);
         openMenu->setObjectName(QStringLiteral("OpenMI"));
@@ -238,6 +278,7 @@ void vdxBuildDialogCommands(TvdxDesignerForm *form)
         saveMenu->setObjectName(QStringLiteral("SaveAsMI"));
         file->insertMenu(first, saveMenu);
         file->insertSeparator(first);
+        file->insertAction(first, preview);
         file->insertAction(first, pageSettings);
         file->insertAction(first, connections);
         file->insertSeparator(first);
@@ -251,7 +292,7 @@ void vdxBuildDialogCommands(TvdxDesignerForm *form)
     }
     if (QMenu *tabs = form->TabPopup)
         tabs->addAction(pageSettings);
-    addFindButton(form);
+    completeStandardToolbar(form);
 
     // Edit menu: find and replace.
     QAction *find = dialogAction(form, "FindCmd", 2380, KS(Qt::CTRL | Qt::Key_F), [form] { toggleFindPanel(form, false); });
