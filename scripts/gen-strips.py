@@ -94,7 +94,7 @@ def strip(columns, rows, size):
 STRIPS = [
     # name, columns, rows, tile size
     ("DesgnButtons", 16, 10, 16),
-    ("ObjectButtons", 16, 5, 16),
+    ("ObjectButtons", 16, 6, 16),
     ("PreviewButtons", 16, 3, 16),
     ("WizardButtons", 8, 2, 32),
 ]

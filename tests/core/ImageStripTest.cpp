@@ -27,7 +27,7 @@ QByteArray unpack(QByteArray packed)
 TEST(PackedStrips, EachUnpacksToABmpWhoseChecksumIsTheTimeField)
 {
     struct Case { const char *name; int width; int height; };
-    const Case cases[] = {{"DesgnButtons", 256, 160}, {"ObjectButtons", 256, 80},
+    const Case cases[] = {{"DesgnButtons", 256, 160}, {"ObjectButtons", 256, 96},
                           {"PreviewButtons", 256, 48}, {"WizardButtons", 256, 64}};
     for (const Case &c : cases) {
         const QByteArray packed = vdLoadRawResource(c.name);
