@@ -4,6 +4,7 @@
 
 #include <QList>
 #include <algorithm>
+#include <cstring>
 
 namespace vdxAztec {
 
@@ -68,6 +69,19 @@ struct TTables {
                     codes[c].mode[codes[c].count++] = m;
     }
 };
+
+// The eight bits of each byte as eight bytes of 0 or 1, highest bit first.
+struct TBitBytes {
+    std::uint64_t of[256] = {};
+    constexpr TBitBytes()
+    {
+        for (int b = 0; b < 256; ++b)
+            for (int i = 0; i < 8; ++i)
+                of[b] |= std::uint64_t((b >> (7 - i)) & 1) << (8 * i);
+    }
+    const std::uint64_t &operator[](std::uint32_t b) const { return of[b]; }
+};
+constexpr TBitBytes kBitBytes{};
 
 // Made by the compiler: the hot paths read them without a guard.
 constexpr TTables kAztecTables{};
@@ -595,11 +609,16 @@ void TEncoder::Encode(const QByteArray &data, int minECCPercent, int userSpecifi
     }
     const int messageWords = int(stuffed.size());
     generateCheckWords(stuffed, totalBits / w, w);
-    // The layers' bits: totalBits mod w zero bits, then every word.
-    std::vector<std::uint8_t> messageBits(size_t(totalBits), 0);
-    for (size_t k = 0, at = size_t(totalBits % w); k < stuffed.size(); ++k)
-        for (int b = w - 1; b >= 0; --b)
-            messageBits[at++] = std::uint8_t((stuffed[k] >> b) & 1);
+    // The layers' bits: totalBits mod w zero bits, then every word, a byte
+    // each (16 bytes at a time, so room for 16 past the end).
+    std::vector<std::uint8_t> messageBits(size_t(totalBits) + 16, 0);
+    std::uint8_t *at = messageBits.data() + totalBits % w;
+    for (const int word : stuffed) {
+        const std::uint32_t top = std::uint32_t(word) << (32 - w);
+        std::memcpy(at, &kBitBytes[top >> 24], 8);
+        std::memcpy(at + 8, &kBitBytes[(top >> 16) & 0xFF], 8);
+        at += w;
+    }
     // The mode message in 4-bit words with its check words.
     std::vector<int> mode;
     if (compact) {
@@ -635,14 +654,11 @@ void TEncoder::Encode(const QByteArray &data, int minECCPercent, int userSpecifi
         const int r = (layers - i) * 4 + (compact ? 9 : 12);
         for (int j = 0; j < r; ++j)
             for (int k = 0; k < 2; ++k) {
-                if (messageBits[size_t(o + 2 * j + k)])
-                    m.Set(M(2 * i + k), M(2 * i + j), true);
-                if (messageBits[size_t(o + 2 * r + 2 * j + k)])
-                    m.Set(M(2 * i + j), M(base - 1 - 2 * i - k), true);
-                if (messageBits[size_t(o + 4 * r + 2 * j + k)])
-                    m.Set(M(base - 1 - 2 * i - k), M(base - 1 - 2 * i - j), true);
-                if (messageBits[size_t(o + 6 * r + 2 * j + k)])
-                    m.Set(M(base - 1 - 2 * i - j), M(2 * i + k), true);
+                // Every data module is placed once: written without a test.
+                m.Set(M(2 * i + k), M(2 * i + j), messageBits[size_t(o + 2 * j + k)]);
+                m.Set(M(2 * i + j), M(base - 1 - 2 * i - k), messageBits[size_t(o + 2 * r + 2 * j + k)]);
+                m.Set(M(base - 1 - 2 * i - k), M(base - 1 - 2 * i - j), messageBits[size_t(o + 4 * r + 2 * j + k)]);
+                m.Set(M(base - 1 - 2 * i - j), M(2 * i + k), messageBits[size_t(o + 6 * r + 2 * j + k)]);
             }
         o += 8 * r;
     }
