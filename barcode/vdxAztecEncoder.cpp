@@ -726,10 +726,17 @@ void TEncoder::Encode(const QByteArray &data, int minECCPercent, int userSpecifi
 
 QByteArray TAztecEncoder::ToLatin1(const QString &text)
 {
-    QByteArray out;
-    out.reserve(text.size());
-    for (const char32_t c : text.toUcs4())
-        out.append(c < 256 ? char(c) : '?');
+    // One byte per character: a surrogate pair is one character too.
+    QByteArray out(text.size(), Qt::Uninitialized);
+    char *at = out.data();
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t c = text[i].unicode();
+        if (QChar::isHighSurrogate(c) && i + 1 < n && QChar::isLowSurrogate(text[i + 1].unicode()))
+            ++i;
+        *at++ = c < 256 ? char(c) : '?';
+    }
+    out.truncate(at - out.data());
     return out;
 }
 
@@ -754,5 +761,5 @@ void TAztecEncoder::encode()
     vdxAztec::TEncoder e;
     e.Encode(ToLatin1(m_data), m_minECCPercent, 0);
     m_matrixSize = e.MatrixSize();
-    m_matrix = e.Matrix();
+    m_matrix = e.TakeMatrix();
 }

@@ -118,6 +118,8 @@ public:
     int StreamBits() const { return m_streamBits; }
     bool GetMatrix(int x, int y) const { return m_matrix.Get(x, y); }
     const T2DBooleanArray &Matrix() const { return m_matrix; }
+    // The matrix, leaving this encoder without one.
+    T2DBooleanArray TakeMatrix() { return std::move(m_matrix); }
 
     static TBitArray StuffBits(const TBitArray &bits, int wordSize);
 

@@ -69,6 +69,26 @@ TEST(AztecEncoder, BinaryRunHeaders)
     EXPECT_EQ(encoded(QByteArray(2100, char(0xE9)), 5).StreamBits(), 21 + 8 * 2078 + 10 + 8 * 22);
 }
 
+// Latin-1 bytes for the encoder: one question mark for each character
+// outside it, a surrogate pair or a lone surrogate alike.
+TEST(AztecEncoder, Latin1BytesOfAText)
+{
+    const struct {
+        const char16_t *text;
+        QByteArray bytes;
+    } cases[] = {
+        {u"", ""},
+        {u"Ab 1", "Ab 1"},
+        {u"\u00e9\u00ff\u0100\u20ac", "\xe9\xff??"},
+        {u"x\U0001F600y", "x?y"},
+        {u"\xd83dz", "?z"},   // high surrogate without its pair
+        {u"z\xde00", "z?"},   // low surrogate alone
+        {u"\xd83d", "?"},     // high surrogate at the end
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(TAztecEncoder::ToLatin1(QString::fromUtf16(c.text)), c.bytes) << QString::fromUtf16(c.text).toStdString();
+}
+
 TEST(AztecEncoder, SizeErrorsAndEmptyText)
 {
     AztecEncoder e;
