@@ -11,8 +11,8 @@
 // shrinks the others, so the key of the rectangle taken never grows. That
 // gives two stages with the same result as the plain search:
 // - Areas above Small: the cells that start such a rectangle are keyed with
-//   their best one and taken largest first. A cell whose rectangle was cut
-//   is scanned again and keyed anew while its best stays above Small.
+//   a bound of their best one and taken largest key first; a cell whose best
+//   is then smaller than its key is keyed anew while it stays above Small.
 // - Each area n from Small down to 2: now no cell's best exceeds n, so a
 //   cell's best is n exactly where a rectangle of area n starts, the
 //   narrowest shape first. Such rectangles starting in one column cannot
