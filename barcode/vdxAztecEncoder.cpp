@@ -4,6 +4,7 @@
 
 #include <QList>
 #include <algorithm>
+#include <cstring>
 
 namespace vdxAztec {
 
@@ -11,6 +12,11 @@ namespace {
 
 struct TTables {
     int charMap[5][256] = {};
+    // The modes in which each byte has a code, in mode order.
+    struct TCodes {
+        int count = 0;
+        int mode[5] = {};
+    } codes[256] = {};
     // Latch value in the low 16 bits, its bit length above.
     int latch[5][5] = {};
     int shift[5][5] = {};
@@ -57,8 +63,25 @@ struct TTables {
         shift[MIXED][PUNCT] = 0;
         shift[DIGIT][PUNCT] = 0;
         shift[DIGIT][UPPER] = 15;
+        for (int c = 0; c < 256; ++c)
+            for (int m = UPPER; m <= PUNCT; ++m)
+                if (charMap[m][c] > 0)
+                    codes[c].mode[codes[c].count++] = m;
     }
 };
+
+// The eight bits of each byte as eight bytes of 0 or 1, highest bit first.
+struct TBitBytes {
+    std::uint64_t of[256] = {};
+    constexpr TBitBytes()
+    {
+        for (int b = 0; b < 256; ++b)
+            for (int i = 0; i < 8; ++i)
+                of[b] |= std::uint64_t((b >> (7 - i)) & 1) << (8 * i);
+    }
+    const std::uint64_t &operator[](std::uint32_t b) const { return of[b]; }
+};
+constexpr TBitBytes kBitBytes{};
 
 // Made by the compiler: the hot paths read them without a guard.
 constexpr TTables kAztecTables{};
@@ -151,16 +174,13 @@ const std::vector<int> &aztecGeneratorLogs(int fieldIndex, int degree)
     return logs;
 }
 
-TBitArray generateCheckWords(const TBitArray &bits, int totalBits, int w)
+// Appends to the message words of w bits the check words that fill them up
+// to totalWords.
+void generateCheckWords(std::vector<int> &words, int totalWords, int w)
 {
-    if (bits.GetSize() % w != 0)
-        throw Exception(QStringLiteral("size of bit array is not a multiple of the word size"));
-    const int messageWords = bits.GetSize() / w;
-    const int totalWords = totalBits / w;
+    const int messageWords = int(words.size());
     const int ecWords = totalWords - messageWords;
-    std::vector<int> words(size_t(totalWords), 0);
-    for (int i = 0; i < messageWords; ++i)
-        words[size_t(i)] = bits.GetBits(i * w, w);
+    words.resize(size_t(std::max(totalWords, messageWords)), 0);
     const int fi = aztecFieldIndex(w);
     if (ecWords > 0 && messageWords > 0) {
         // Division by the monic generator as a shift register.
@@ -182,10 +202,38 @@ TBitArray generateCheckWords(const TBitArray &bits, int totalBits, int w)
             reg[ecWords - 1] = e[gl[ecWords - 1]];
         }
     }
-    TBitArray out;
-    out.AppendBits(0, totalBits % w);
-    for (int word : words)
-        out.AppendBits(std::uint32_t(word), w);
+}
+
+// The stream cut into w-bit words by the stuffing rule.
+std::vector<int> stuffedWords(const TBitArray &bits, int w)
+{
+    std::vector<int> out;
+    const int n = bits.GetSize();
+    out.reserve(size_t(n / (w - 1) + 2));
+    const int mask = (1 << w) - 2;
+    for (int i = 0; i < n; i += w) {
+        // Bits past the end count as ones.
+        int word;
+        if (i + w <= n)
+            word = bits.GetBits(i, w);
+        else {
+            word = bits.GetBits(i, n - i) << (w - (n - i));
+            word |= (1 << (w - (n - i))) - 1;
+        }
+        if ((word & mask) == mask) {
+            out.push_back(word & mask);
+            --i;
+        } else if ((word & mask) == 0) {
+            out.push_back(word | 1);
+            --i;
+        } else {
+            out.push_back(word);
+        }
+    }
+    // An empty text still needs one message word: a padding word of ones,
+    // which a reader takes for a shift without data.
+    if (out.empty())
+        out.push_back(mask);
     return out;
 }
 
@@ -223,67 +271,120 @@ const TToken *TGarbage::AddBinaryShift(const TToken *previous, int start, int by
     return &m_binary.emplace_back(previous, start, byteCount);
 }
 
-TState TState::LatchAndAppend(TGarbage &g, int newMode, int value) const
+namespace {
+
+// The state operations work in place: the search applies them to its
+// candidates without copies or calls.
+[[gnu::always_inline]] inline void settle(TState &s, TGarbage &g)
 {
-    // Latch and value go out as one token: the latch's bits, then the
-    // value's (at most 19 bits together).
-    TState r = *this;
+    if (s.PendingRunBytes) {
+        s.Token = g.AddBinaryShift(s.Token, s.PendingRunStart, s.PendingRunBytes);
+        s.PendingRunBytes = 0;
+    }
+    if (s.PendingBits) {
+        s.Token = g.Add(s.Token, int(s.PendingValue), s.PendingBits);
+        s.PendingBits = 0;
+        s.PendingValue = 0;
+    }
+}
+
+[[gnu::always_inline]] inline void appendValue(TState &s, TGarbage &g, std::uint32_t value, int bits)
+{
+    // Values in a row are written as one: the same bits.
+    if (s.PendingBits + bits > 32)
+        settle(s, g);
+    s.PendingValue = (s.PendingValue << bits) | value;
+    s.PendingBits += bits;
+}
+
+[[gnu::always_inline]] inline void endBinaryShift(TState &s, TGarbage &g, int index)
+{
+    if (s.BinaryShiftByteCount == 0)
+        return;
+    // The run follows what is pending already.
+    if (s.PendingRunBytes || s.PendingBits)
+        settle(s, g);
+    s.PendingRunStart = index - s.BinaryShiftByteCount;
+    s.PendingRunBytes = s.BinaryShiftByteCount;
+    s.BinaryShiftByteCount = 0;
+}
+
+[[gnu::always_inline]] inline void latchAndAppend(TState &s, TGarbage &g, int newMode, int value)
+{
+    // The latch's bits, then the value's (at most 19 bits together).
     const int width = newMode == DIGIT ? 4 : 5;
     int bits = value & ((1 << width) - 1), count = width;
-    if (newMode != Mode) {
-        const int l = tables().latch[Mode][newMode];
+    if (newMode != s.Mode) {
+        const int l = tables().latch[s.Mode][newMode];
         bits |= (l & 0xFFFF) << width;
         count += l >> 16;
     }
-    r.Token = g.Add(r.Token, bits, count);
-    r.BitCount += count;
-    r.Mode = newMode;
-    r.BinaryShiftByteCount = 0;
+    appendValue(s, g, std::uint32_t(bits), count);
+    s.BitCount += count;
+    s.Mode = newMode;
+    s.BinaryShiftByteCount = 0;
+}
+
+[[gnu::always_inline]] inline void shiftAndAppend(TState &s, TGarbage &g, int newMode, int value)
+{
+    const int width = s.Mode == DIGIT ? 4 : 5;
+    const int shift = tables().shift[s.Mode][newMode] & ((1 << width) - 1);
+    appendValue(s, g, std::uint32_t((shift << 5) | (value & 31)), width + 5);
+    s.BitCount += width + 5;
+    s.BinaryShiftByteCount = 0;
+}
+
+[[gnu::always_inline]] inline void addBinaryShiftChar(TState &s, TGarbage &g, int index)
+{
+    if (s.Mode == PUNCT || s.Mode == DIGIT) {
+        const int l = tables().latch[s.Mode][UPPER];
+        appendValue(s, g, std::uint32_t(l & 0xFFFF), l >> 16);
+        s.BitCount += l >> 16;
+        s.Mode = UPPER;
+    }
+    const int n = s.BinaryShiftByteCount;
+    s.BitCount += (n == 0 || n == 31) ? 18 : n == 62 ? 9 : 8;
+    s.BinaryShiftByteCount = n + 1;
+    if (s.BinaryShiftByteCount == 2047 + 31)
+        endBinaryShift(s, g, index + 1);
+}
+
+} // namespace
+
+void TState::Settle(TGarbage &g) { settle(*this, g); }
+
+TState TState::LatchAndAppend(TGarbage &g, int newMode, int value) const
+{
+    TState r = *this;
+    latchAndAppend(r, g, newMode, value);
     return r;
 }
 
 TState TState::ShiftAndAppend(TGarbage &g, int newMode, int value) const
 {
     TState r = *this;
-    const int width = Mode == DIGIT ? 4 : 5;
-    const int shift = tables().shift[Mode][newMode] & ((1 << width) - 1);
-    r.Token = g.Add(r.Token, (shift << 5) | (value & 31), width + 5);
-    r.BitCount += width + 5;
-    r.BinaryShiftByteCount = 0;
+    shiftAndAppend(r, g, newMode, value);
     return r;
 }
 
 TState TState::AddBinaryShiftChar(TGarbage &g, int index) const
 {
     TState r = *this;
-    if (Mode == PUNCT || Mode == DIGIT) {
-        const int l = tables().latch[Mode][UPPER];
-        r.Token = g.Add(r.Token, l & 0xFFFF, l >> 16);
-        r.BitCount += l >> 16;
-        r.Mode = UPPER;
-    }
-    const int n = BinaryShiftByteCount;
-    r.BitCount += (n == 0 || n == 31) ? 18 : n == 62 ? 9 : 8;
-    r.BinaryShiftByteCount = n + 1;
-    if (r.BinaryShiftByteCount == 2047 + 31)
-        r = r.EndBinaryShift(g, index + 1);
+    addBinaryShiftChar(r, g, index);
     return r;
 }
 
 TState TState::EndBinaryShift(TGarbage &g, int index) const
 {
-    if (BinaryShiftByteCount == 0)
-        return *this;
     TState r = *this;
-    r.Token = g.AddBinaryShift(Token, index - BinaryShiftByteCount, BinaryShiftByteCount);
-    r.BinaryShiftByteCount = 0;
+    endBinaryShift(r, g, index);
     return r;
 }
 
 namespace {
 
 // The comparison the search makes for every pair of its states: inlined.
-inline bool aztecStateBetterOrEqual(const TState &a, const TState &other)
+[[gnu::always_inline]] inline bool aztecStateBetterOrEqual(const TState &a, const TState &other)
 {
     int cost = a.BitCount + (kAztecTables.latch[a.Mode][other.Mode] >> 16);
     if (other.BinaryShiftByteCount > 0 &&
@@ -298,8 +399,10 @@ bool TState::IsBetterThanOrEqualTo(const TState &other) const { return aztecStat
 
 TBitArray TState::ToBitArray(TGarbage &g, const QByteArray &text) const
 {
+    TState last = EndBinaryShift(g, int(text.size()));
+    last.Settle(g);
     std::vector<const TToken *> chain;
-    for (const TToken *t = EndBinaryShift(g, int(text.size())).Token; t; t = t->Previous())
+    for (const TToken *t = last.Token; t; t = t->Previous())
         chain.push_back(t);
     TBitArray bits;
     for (auto it = chain.rbegin(); it != chain.rend(); ++it)
@@ -315,126 +418,142 @@ QString TState::ToString() const
         .arg(BinaryShiftByteCount);
 }
 
+namespace {
+
+// The states kept after one character: every successor is offered as it is
+// made. The buffer holds all successors of the states before, so that a
+// state is written once, straight from the registers it was made in.
+struct TKept {
+    TState *at;
+    int count = 0;
+
+    // Appends s unless a kept state beats it, and removes the kept states s
+    // beats: the kept states stay in the order they were made.
+    [[gnu::always_inline]] void offer(const TState &s)
+    {
+        for (int i = 0; i < count;) {
+            if (aztecStateBetterOrEqual(at[i], s))
+                return;
+            if (aztecStateBetterOrEqual(s, at[i])) {
+                std::copy(at + i + 1, at + count, at + i);
+                --count;
+            } else
+                ++i;
+        }
+        at[count++] = s;
+    }
+};
+
+// Most successors of one state (a latch and a shift to four modes and a
+// binary shift).
+constexpr int MaxSuccessors = 9;
+
+// The successors of s for the byte ch at index.
+[[gnu::always_inline]] inline void updateStateForChar(const TState &s, int ch, int index, TGarbage &g, TKept &kept)
+{
+    const auto &map = tables().charMap;
+    const TTables::TCodes &codes = tables().codes[ch];
+    const bool inCurrent = map[s.Mode][ch] > 0;
+    TState noBinary, t;
+    if (codes.count) {
+        noBinary = s;
+        endBinaryShift(noBinary, g, index);
+    }
+    for (int k = 0; k < codes.count; ++k) {
+        const int m = codes.mode[k], v = map[m][ch];
+        if (!inCurrent || m == s.Mode || m == DIGIT) {
+            t = noBinary;
+            latchAndAppend(t, g, m, v);
+            kept.offer(t);
+        }
+        if (!inCurrent && tables().shift[s.Mode][m] >= 0) {
+            t = noBinary;
+            shiftAndAppend(t, g, m, v);
+            kept.offer(t);
+        }
+    }
+    if (s.BinaryShiftByteCount > 0 || !inCurrent) {
+        t = s;
+        addBinaryShiftChar(t, g, index);
+        kept.offer(t);
+    }
+}
+
+// The same for the pair of bytes at index with its Punct code.
+void updateStateForPair(const TState &s, int index, int pairCode, TGarbage &g, TKept &kept)
+{
+    TState noBinary = s, t;
+    endBinaryShift(noBinary, g, index);
+    t = noBinary;
+    latchAndAppend(t, g, PUNCT, pairCode);
+    kept.offer(t);
+    if (s.Mode != PUNCT) {
+        t = noBinary;
+        shiftAndAppend(t, g, PUNCT, pairCode);
+        kept.offer(t);
+    }
+    if (pairCode == 3 || pairCode == 4) {
+        t = noBinary;
+        latchAndAppend(t, g, DIGIT, 16 - pairCode);
+        latchAndAppend(t, g, DIGIT, 1);
+        kept.offer(t);
+    }
+    if (s.BinaryShiftByteCount > 0) {
+        t = s;
+        addBinaryShiftChar(t, g, index);
+        addBinaryShiftChar(t, g, index + 1);
+        kept.offer(t);
+    }
+}
+
+} // namespace
+
 TBitArray THighLevelEncoder::Encode()
 {
-    std::vector<TState> states{TState{m_garbage.Add(nullptr, 0, 0), UPPER, 0, 0}};
-    std::vector<TState> next;
+    std::vector<TState> states(1, TState{m_garbage.Add(nullptr, 0, 0), UPPER, 0, 0}), next;
+    int count = 1;
     const int n = int(m_text.size());
+    const char *text = m_text.constData();
     for (int i = 0; i < n; ++i) {
-        const int next1 = i + 1 < n ? quint8(m_text.at(i + 1)) : 0;
+        const int ch = quint8(text[i]);
+        const int next1 = i + 1 < n ? quint8(text[i + 1]) : 0;
         int pair = 0;
-        switch (m_text.at(i)) {
+        switch (ch) {
         case '\r': pair = next1 == '\n' ? 2 : 0; break;
         case '.': pair = next1 == ' ' ? 3 : 0; break;
         case ',': pair = next1 == ' ' ? 4 : 0; break;
         case ':': pair = next1 == ' ' ? 5 : 0; break;
         default: break;
         }
-        if (next.size() < states.size() * MaxSuccessors)
-            next.resize(states.size() * MaxSuccessors);
-        TState *out = next.data();
-        for (const TState &s : states) {
-            if (pair > 0)
-                updateStateForPair(s, i, pair, out);
-            else
-                updateStateForChar(s, i, out);
-        }
-        simplifyStates(next.data(), out, states);
-        if (pair > 0)
+        if (next.size() < size_t(count) * MaxSuccessors)
+            next.resize(size_t(count) * MaxSuccessors);
+        // The successors of every state, in order; each is kept only while
+        // no other beats it.
+        TKept kept{next.data()};
+        if (pair > 0) {
+            for (int k = 0; k < count; ++k)
+                updateStateForPair(states[size_t(k)], i, pair, m_garbage, kept);
             ++i;
+        } else
+            for (int k = 0; k < count; ++k)
+                updateStateForChar(states[size_t(k)], ch, i, m_garbage, kept);
+        for (int k = 0; k < kept.count; ++k)
+            settle(next[size_t(k)], m_garbage);
+        std::swap(states, next);
+        count = kept.count;
     }
     const TState *best = &states.front();
-    for (const TState &s : states)
-        if (s.BitCount < best->BitCount)
-            best = &s;
+    for (int k = 0; k < count; ++k)
+        if (states[size_t(k)].BitCount < best->BitCount)
+            best = &states[size_t(k)];
     return best->ToBitArray(m_garbage, m_text);
-}
-
-void THighLevelEncoder::updateStateForChar(const TState &s, int index, TState *&out)
-{
-    const int ch = quint8(m_text.at(index));
-    const auto &map = tables().charMap;
-    const bool inCurrent = map[s.Mode][ch] > 0;
-    bool ended = false;
-    TState noBinary;
-    for (int m = UPPER; m <= PUNCT; ++m) {
-        const int v = map[m][ch];
-        if (v <= 0)
-            continue;
-        if (!ended) {
-            noBinary = s.EndBinaryShift(m_garbage, index);
-            ended = true;
-        }
-        if (!inCurrent || m == s.Mode || m == DIGIT)
-            *out++ = noBinary.LatchAndAppend(m_garbage, m, v);
-        if (!inCurrent && tables().shift[s.Mode][m] >= 0)
-            *out++ = noBinary.ShiftAndAppend(m_garbage, m, v);
-    }
-    if (s.BinaryShiftByteCount > 0 || !inCurrent)
-        *out++ = s.AddBinaryShiftChar(m_garbage, index);
-}
-
-void THighLevelEncoder::updateStateForPair(const TState &s, int index, int pairCode, TState *&out)
-{
-    const TState noBinary = s.EndBinaryShift(m_garbage, index);
-    *out++ = noBinary.LatchAndAppend(m_garbage, PUNCT, pairCode);
-    if (s.Mode != PUNCT)
-        *out++ = noBinary.ShiftAndAppend(m_garbage, PUNCT, pairCode);
-    if (pairCode == 3 || pairCode == 4)
-        *out++ = noBinary.LatchAndAppend(m_garbage, DIGIT, 16 - pairCode).LatchAndAppend(m_garbage, DIGIT, 1);
-    if (s.BinaryShiftByteCount > 0)
-        *out++ = s.AddBinaryShiftChar(m_garbage, index).AddBinaryShiftChar(m_garbage, index + 1);
-}
-
-void THighLevelEncoder::simplifyStates(const TState *first, const TState *last, std::vector<TState> &kept)
-{
-    kept.clear();
-    for (const TState *p = first; p != last; ++p) {
-        const TState &s = *p;
-        bool add = true;
-        for (auto it = kept.begin(); it != kept.end();) {
-            if (aztecStateBetterOrEqual(*it, s)) {
-                add = false;
-                break;
-            }
-            if (aztecStateBetterOrEqual(s, *it))
-                it = kept.erase(it);
-            else
-                ++it;
-        }
-        if (add)
-            kept.push_back(s);
-    }
 }
 
 TBitArray TEncoder::StuffBits(const TBitArray &bits, int w)
 {
     TBitArray out;
-    const int n = bits.GetSize();
-    const int mask = (1 << w) - 2;
-    for (int i = 0; i < n; i += w) {
-        // Bits past the end count as ones.
-        int word;
-        if (i + w <= n)
-            word = bits.GetBits(i, w);
-        else {
-            word = bits.GetBits(i, n - i) << (w - (n - i));
-            word |= (1 << (w - (n - i))) - 1;
-        }
-        if ((word & mask) == mask) {
-            out.AppendBits(std::uint32_t(word & mask), w);
-            --i;
-        } else if ((word & mask) == 0) {
-            out.AppendBits(std::uint32_t(word | 1), w);
-            --i;
-        } else {
-            out.AppendBits(std::uint32_t(word), w);
-        }
-    }
-    // An empty text still needs one message word: a padding word of ones,
-    // which a reader takes for a shift without data.
-    if (out.GetSize() == 0)
-        out.AppendBits(std::uint32_t(mask), w);
+    for (int word : stuffedWords(bits, w))
+        out.AppendBits(std::uint32_t(word), w);
     return out;
 }
 
@@ -454,7 +573,7 @@ void TEncoder::Encode(const QByteArray &data, int minECCPercent, int userSpecifi
     const int totalSizeBits = bits.GetSize() + eccBits;
     bool compact = false;
     int layers = 0, totalBits = 0, w = 0;
-    TBitArray stuffed;
+    std::vector<int> stuffed;
     if (userSpecifiedLayers != 0) {
         compact = userSpecifiedLayers < 0;
         layers = std::abs(userSpecifiedLayers);
@@ -463,8 +582,9 @@ void TEncoder::Encode(const QByteArray &data, int minECCPercent, int userSpecifi
         totalBits = totalBitsInLayer(layers, compact);
         w = wordSize(layers);
         const int usable = totalBits - totalBits % w;
-        stuffed = StuffBits(bits, w);
-        if (stuffed.GetSize() + eccBits > usable || (compact && stuffed.GetSize() > w * 64))
+        stuffed = stuffedWords(bits, w);
+        const int stuffedBits = int(stuffed.size()) * w;
+        if (stuffedBits + eccBits > usable || (compact && stuffedBits > w * 64))
             throw Exception(QStringLiteral("Data to large for user specified layer"));
     } else {
         bool found = false;
@@ -476,28 +596,41 @@ void TEncoder::Encode(const QByteArray &data, int minECCPercent, int userSpecifi
                 continue;
             if (w != wordSize(layers)) {
                 w = wordSize(layers);
-                stuffed = StuffBits(bits, w);
+                stuffed = stuffedWords(bits, w);
             }
             const int usable = totalBits - totalBits % w;
-            if (compact && stuffed.GetSize() > w * 64)
+            const int stuffedBits = int(stuffed.size()) * w;
+            if (compact && stuffedBits > w * 64)
                 continue;
-            found = stuffed.GetSize() + eccBits <= usable;
+            found = stuffedBits + eccBits <= usable;
         }
         if (!found)
             throw Exception(QStringLiteral("Data too large for an Aztec code"));
     }
-    const TBitArray messageBits = generateCheckWords(stuffed, totalBits, w);
-    const int messageWords = stuffed.GetSize() / w;
-    TBitArray mode;
-    if (compact) {
-        mode.AppendBits(std::uint32_t(layers - 1), 2);
-        mode.AppendBits(std::uint32_t(messageWords - 1), 6);
-        mode = generateCheckWords(mode, 28, 4);
-    } else {
-        mode.AppendBits(std::uint32_t(layers - 1), 5);
-        mode.AppendBits(std::uint32_t(messageWords - 1), 11);
-        mode = generateCheckWords(mode, 40, 4);
+    const int messageWords = int(stuffed.size());
+    generateCheckWords(stuffed, totalBits / w, w);
+    // The layers' bits: totalBits mod w zero bits, then every word, a byte
+    // each (16 bytes at a time, so room for 16 past the end).
+    std::vector<std::uint8_t> messageBits(size_t(totalBits) + 16, 0);
+    std::uint8_t *at = messageBits.data() + totalBits % w;
+    for (const int word : stuffed) {
+        const std::uint32_t top = std::uint32_t(word) << (32 - w);
+        std::memcpy(at, &kBitBytes[top >> 24], 8);
+        std::memcpy(at + 8, &kBitBytes[(top >> 16) & 0xFF], 8);
+        at += w;
     }
+    // The mode message in 4-bit words with its check words.
+    std::vector<int> mode;
+    if (compact) {
+        const int v = ((layers - 1) & 3) << 6 | ((messageWords - 1) & 63);
+        mode = {v >> 4, v & 15};
+        generateCheckWords(mode, 7, 4);
+    } else {
+        const int v = ((layers - 1) & 31) << 11 | ((messageWords - 1) & 2047);
+        mode = {v >> 12, (v >> 8) & 15, (v >> 4) & 15, v & 15};
+        generateCheckWords(mode, 10, 4);
+    }
+    auto modeBit = [&](int k) { return (mode[size_t(k / 4)] >> (3 - k % 4)) & 1; };
 
     const int base = (compact ? 11 : 14) + layers * 4;
     std::vector<int> map(size_t(base), 0);
@@ -521,14 +654,11 @@ void TEncoder::Encode(const QByteArray &data, int minECCPercent, int userSpecifi
         const int r = (layers - i) * 4 + (compact ? 9 : 12);
         for (int j = 0; j < r; ++j)
             for (int k = 0; k < 2; ++k) {
-                if (messageBits.Get(o + 2 * j + k))
-                    m.Set(M(2 * i + k), M(2 * i + j), true);
-                if (messageBits.Get(o + 2 * r + 2 * j + k))
-                    m.Set(M(2 * i + j), M(base - 1 - 2 * i - k), true);
-                if (messageBits.Get(o + 4 * r + 2 * j + k))
-                    m.Set(M(base - 1 - 2 * i - k), M(base - 1 - 2 * i - j), true);
-                if (messageBits.Get(o + 6 * r + 2 * j + k))
-                    m.Set(M(base - 1 - 2 * i - j), M(2 * i + k), true);
+                // Every data module is placed once: written without a test.
+                m.Set(M(2 * i + k), M(2 * i + j), messageBits[size_t(o + 2 * j + k)]);
+                m.Set(M(2 * i + j), M(base - 1 - 2 * i - k), messageBits[size_t(o + 2 * r + 2 * j + k)]);
+                m.Set(M(base - 1 - 2 * i - k), M(base - 1 - 2 * i - j), messageBits[size_t(o + 4 * r + 2 * j + k)]);
+                m.Set(M(base - 1 - 2 * i - j), M(2 * i + k), messageBits[size_t(o + 6 * r + 2 * j + k)]);
             }
         o += 8 * r;
     }
@@ -537,25 +667,25 @@ void TEncoder::Encode(const QByteArray &data, int minECCPercent, int userSpecifi
     if (compact) {
         for (int k = 0; k < 7; ++k) {
             const int t = c - 3 + k;
-            if (mode.Get(k))
+            if (modeBit(k))
                 m.Set(t, c - 5, true);
-            if (mode.Get(k + 7))
+            if (modeBit(k + 7))
                 m.Set(c + 5, t, true);
-            if (mode.Get(20 - k))
+            if (modeBit(20 - k))
                 m.Set(t, c + 5, true);
-            if (mode.Get(27 - k))
+            if (modeBit(27 - k))
                 m.Set(c - 5, t, true);
         }
     } else {
         for (int k = 0; k < 10; ++k) {
             const int t = c - 5 + k + k / 5;
-            if (mode.Get(k))
+            if (modeBit(k))
                 m.Set(t, c - 7, true);
-            if (mode.Get(k + 10))
+            if (modeBit(k + 10))
                 m.Set(c + 7, t, true);
-            if (mode.Get(29 - k))
+            if (modeBit(29 - k))
                 m.Set(t, c + 7, true);
-            if (mode.Get(39 - k))
+            if (modeBit(39 - k))
                 m.Set(c - 7, t, true);
         }
     }
@@ -596,10 +726,17 @@ void TEncoder::Encode(const QByteArray &data, int minECCPercent, int userSpecifi
 
 QByteArray TAztecEncoder::ToLatin1(const QString &text)
 {
-    QByteArray out;
-    out.reserve(text.size());
-    for (const char32_t c : text.toUcs4())
-        out.append(c < 256 ? char(c) : '?');
+    // One byte per character: a surrogate pair is one character too.
+    QByteArray out(text.size(), Qt::Uninitialized);
+    char *at = out.data();
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t c = text[i].unicode();
+        if (QChar::isHighSurrogate(c) && i + 1 < n && QChar::isLowSurrogate(text[i + 1].unicode()))
+            ++i;
+        *at++ = c < 256 ? char(c) : '?';
+    }
+    out.truncate(at - out.data());
     return out;
 }
 
@@ -624,5 +761,5 @@ void TAztecEncoder::encode()
     vdxAztec::TEncoder e;
     e.Encode(ToLatin1(m_data), m_minECCPercent, 0);
     m_matrixSize = e.MatrixSize();
-    m_matrix = e.Matrix();
+    m_matrix = e.TakeMatrix();
 }

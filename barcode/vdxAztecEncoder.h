@@ -69,13 +69,22 @@ private:
     std::deque<TBinaryShiftToken> m_binary;
 };
 
-// One candidate encoding of the text read so far.
+// One candidate encoding of the text read so far: the token chain up to
+// Token, then pending output (a closed binary run, then a value) that
+// becomes tokens only when the search keeps the state. Most candidates are
+// dropped at once, and they need no tokens.
 struct TState {
     const TToken *Token = nullptr;
     int Mode = UPPER;
     int BinaryShiftByteCount = 0;
     int BitCount = 0;
+    int PendingRunStart = 0;
+    int PendingRunBytes = 0; // 0: no closed run pending
+    std::uint32_t PendingValue = 0;
+    int PendingBits = 0; // 0: no value pending
 
+    // The pending output made tokens.
+    void Settle(TGarbage &g);
     TState LatchAndAppend(TGarbage &g, int newMode, int value) const;
     TState ShiftAndAppend(TGarbage &g, int newMode, int value) const;
     // index is 0-based.
@@ -92,15 +101,6 @@ public:
     TBitArray Encode();
 
 private:
-    // Write the successors of s at out and advance it: at most
-    // MaxSuccessors of them.
-    static constexpr int MaxSuccessors = 11;
-    void updateStateForChar(const TState &s, int index, TState *&out);
-    void updateStateForPair(const TState &s, int index, int pairCode, TState *&out);
-    // The states of [first, last) that no other state beats, in their
-    // order, into kept.
-    static void simplifyStates(const TState *first, const TState *last, std::vector<TState> &kept);
-
     QByteArray m_text;
     TGarbage m_garbage;
 };
@@ -118,6 +118,8 @@ public:
     int StreamBits() const { return m_streamBits; }
     bool GetMatrix(int x, int y) const { return m_matrix.Get(x, y); }
     const T2DBooleanArray &Matrix() const { return m_matrix; }
+    // The matrix, leaving this encoder without one.
+    T2DBooleanArray TakeMatrix() { return std::move(m_matrix); }
 
     static TBitArray StuffBits(const TBitArray &bits, int wordSize);
 

@@ -5,6 +5,7 @@
 #include "core/vdVariant.h"
 
 #include <QVarLengthArray>
+#include <cstring>
 
 namespace {
 
@@ -527,9 +528,14 @@ QByteArray TvdxBarcode::code128()
         }
     };
     static const Table table;
-    QByteArray out;
-    out.reserve(d.size() * 6 + 32);
-    auto append = [&out](int v) { out.append(table.cell[v], v < 106 ? 6 : 7); };
+    // At most one codeword per token character, start and check included.
+    QByteArray out(qsizetype(d.size() + 2) * 6 + 7, Qt::Uninitialized);
+    char *at = out.data();
+    auto append = [&at](int v) {
+        const int n = v < 106 ? 6 : 7;
+        std::memcpy(at, table.cell[v], size_t(n));
+        at += n;
+    };
     append(start);
     long long sum = start;
     long long weight = 1;
@@ -568,5 +574,6 @@ QByteArray TvdxBarcode::code128()
     }
     append(int(sum % 103));
     append(106);
+    out.truncate(at - out.data());
     return out;
 }

@@ -25,6 +25,7 @@ public:
     }
     // Cells column by column, 1 for dark.
     const std::uint8_t *Data() const { return m_cells.data(); }
+    std::uint8_t *Data() { return m_cells.data(); }
     void Set(int column, int row, bool dark) { m_cells[std::size_t(column) * std::size_t(m_rows) + std::size_t(row)] = dark ? 1 : 0; }
     bool operator==(const T2DBooleanArray &) const = default;
 

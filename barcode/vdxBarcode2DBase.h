@@ -4,6 +4,7 @@
 // dots; the raster variant as a packed one-bit image.
 #pragma once
 #include "barcode/vdxBarcode2DArray.h"
+#include "barcode/vdxBarcode2DCover.h"
 #include "barcode/vdxBarcodeText.h"
 #include "platform/Canvas.h"
 
@@ -96,15 +97,6 @@ protected:
     QString m_errorText;
     int m_quietZone = 0;
     int m_originalHeight = 0;
-};
-
-// One rectangle of the cover: left column, top row, width, height in modules.
-struct TvdxVectorPrimitive {
-    int Left = 0;
-    int Top = 0;
-    int Width = 0;
-    int Height = 0;
-    bool operator==(const TvdxVectorPrimitive &) const = default;
 };
 
 class TvdxBarcode2DBaseWithUnion : public TvdxBarcode2DBase {

@@ -15,8 +15,16 @@ namespace {
 
 using namespace vdxPdf417;
 
-const char StartPattern[] = "11111111010101000";
-const char StopPattern[] = "111111101000101001";
+// Start and stop patterns, first module in the highest bit.
+constexpr std::uint32_t patternBits(const char *modules)
+{
+    std::uint32_t v = 0;
+    for (; *modules; ++modules)
+        v = (v << 1) | (*modules == '1' ? 1 : 0);
+    return v;
+}
+constexpr std::uint32_t StartPattern = patternBits("11111111010101000"); // 17 modules
+constexpr std::uint32_t StopPattern = patternBits("111111101000101001"); // 18 modules
 const int MaxBytes = 5420;
 const int LastPosition = 926;
 
@@ -521,18 +529,28 @@ void TvdxBarcodePDF417::chooseSizeAndPad()
     m_codewords[0] = len;
     m_dataCodewords = len;
 
-    // Reed-Solomon over GF(929).
+    // Reed-Solomon over GF(929) as a shift register. Its sums are reduced
+    // only where one is read: each holds at most one product below 929 * 929
+    // per check word, which stays below 2^32.
     const int *coeff = Pdf417Coefficients[level];
-    std::vector<int> e(std::size_t(lenErr), 0);
+    std::uint32_t negated[512], buffers[2][512];
+    std::uint32_t *reg = buffers[0], *next = buffers[1];
     const int last = lenErr - 1;
-    for (int k = 0; k < len; ++k) {
-        const int t1 = (m_codewords[std::size_t(k)] + e[std::size_t(last)]) % 929;
-        for (int j = last; j > 0; --j)
-            e[std::size_t(j)] = (e[std::size_t(j - 1)] + 929 - (t1 * coeff[j]) % 929) % 929;
-        e[0] = (929 - (t1 * coeff[0]) % 929) % 929;
+    for (int j = 0; j < lenErr; ++j) {
+        negated[j] = std::uint32_t((929 - coeff[j]) % 929);
+        reg[j] = 0;
     }
-    for (int j = 0; j < lenErr; ++j)
-        m_codewords[std::size_t(len + j)] = e[std::size_t(last - j)] ? 929 - e[std::size_t(last - j)] : 0;
+    for (int k = 0; k < len; ++k) {
+        const std::uint32_t t1 = (std::uint32_t(m_codewords[std::size_t(k)]) + reg[last] % 929) % 929;
+        next[0] = t1 * negated[0];
+        for (int j = 1; j < lenErr; ++j)
+            next[j] = reg[j - 1] + t1 * negated[j];
+        std::swap(reg, next);
+    }
+    for (int j = 0; j < lenErr; ++j) {
+        const int e = int(reg[last - j] % 929);
+        m_codewords[std::size_t(len + j)] = e ? 929 - e : 0;
+    }
     m_lenCodewords = tot;
 }
 
@@ -540,6 +558,7 @@ void TvdxBarcodePDF417::layout()
 {
     m_width = 17 * m_codeColumns + 69;
     m_arrOB.SetSize(m_width, m_height);
+    const std::size_t rows = std::size_t(m_height);
     const int level = m_errorLevel;
     for (int r = 0; r < m_height; ++r) {
         const int cluster = r % 3;
@@ -549,22 +568,19 @@ void TvdxBarcodePDF417::layout()
         const int c = base + m_codeColumns - 1;
         const int left = cluster == 0 ? a : cluster == 1 ? b : c;
         const int right = cluster == 0 ? c : cluster == 1 ? a : b;
-        int x = 0;
-        auto pattern = [&](const char *bits) {
-            for (; *bits; ++bits, ++x)
-                m_arrOB.Set(x, r, *bits == '1');
+        // Module x of row r is cell x * rows + r of the column-major matrix.
+        std::uint8_t *at = m_arrOB.Data() + r;
+        auto modules = [&](std::uint32_t bits, int count) {
+            for (int bit = count - 1; bit >= 0; --bit, at += rows)
+                *at = std::uint8_t((bits >> bit) & 1);
         };
-        auto codeword = [&](int cw) {
-            const std::uint32_t p = Pdf417Patterns[cluster][std::clamp(cw, 0, 928)];
-            for (int bit = 16; bit >= 0; --bit, ++x)
-                m_arrOB.Set(x, r, (p >> bit) & 1);
-        };
-        pattern(StartPattern);
+        auto codeword = [&](int cw) { modules(Pdf417Patterns[cluster][std::clamp(cw, 0, 928)], 17); };
+        modules(StartPattern, 17);
         codeword(left);
         for (int k = 0; k < m_codeColumns; ++k)
             codeword(m_codewords[std::size_t(std::min(r * m_codeColumns + k, 927))]);
         codeword(right);
-        pattern(StopPattern);
+        modules(StopPattern, 18);
     }
     T2DBooleanArrayToVectorPrimitives([this]() -> const T2DBooleanArray & { return m_arrOB; }, m_width, m_height, 0);
 }

@@ -269,16 +269,21 @@ QByteArray TvdxBarcode::codeEAN13()
     if (n != 13 || std::memcmp(Text.constData(), d, 13) != 0)
         Text = QByteArray(d, 13);
     const char *parity = EanFirstParity[d[0] - '0'];
-    QByteArray out;
-    out.reserve(95);
-    out.append("505", 3);
+    // Guards, six digits, centre guard, six digits, guard: 59 characters.
+    char out[59];
+    char *at = out;
+    auto put = [&](const char *modules, int n) {
+        std::memcpy(at, modules, size_t(n));
+        at += n;
+    };
+    put("505", 3);
     for (int i = 1; i < 7; ++i)
-        out.append(eanDigit(d[i], parity[i - 1]), 4);
-    out.append("05050", 5);
+        put(eanDigit(d[i], parity[i - 1]), 4);
+    put("05050", 5);
     for (int i = 7; i < 13; ++i)
-        out.append(eanDigit(d[i], 'C'), 4);
-    out.append("505", 3);
-    return out;
+        put(eanDigit(d[i], 'C'), 4);
+    put("505", 3);
+    return QByteArray(out, at - out);
 }
 
 QByteArray TvdxBarcode::codeUPC_A()

@@ -1,7 +1,12 @@
 // QR Code, PDF417, Data Matrix and Aztec encoding of typical label payloads
-// beside libzint on the same payloads (QR at the same level), the engines'
-// whole text assignment (cover of rectangles included) and a version-40 QR
-// symbol.
+// beside libzint on the same payloads, and a version-40 QR symbol.
+//
+// Two kinds of work are compared. "Matrix": the text becomes the module
+// matrix; libzint's ZBarcode_Encode does that much and draws nothing.
+// "Cover": the engine's whole text assignment with the cover of rectangles
+// it draws; libzint's peer is ZBarcode_Encode_and_Buffer_Vector, which
+// makes its own rectangles of the matrix. The counter "modules" is the mean
+// symbol area, to show that both sides make symbols of like size.
 #include "barcode/vdxBarcodeAztec.h"
 #include "barcode/vdxBarcodeDataMatrix.h"
 #include "barcode/vdxBarcodePDF417.h"
@@ -30,88 +35,156 @@ const QStringList &payloads()
     return p;
 }
 
+void countModules(benchmark::State &state, double area)
+{
+    state.counters["modules"] = benchmark::Counter(area, benchmark::Counter::kAvgIterations);
+}
+
+// Matrix: the QR encoder alone.
 void BM_QREncode(benchmark::State &state)
 {
     const TQRErrorLevels level = TQRErrorLevels(state.range(0));
     const TErrorCorrectionLevel ec = TErrorCorrectionLevel::From(level);
     const QStringList &texts = payloads();
     size_t i = 0;
+    double area = 0;
     for (auto _ : state) {
         TEncoder e;
         TQRCode code;
         e.Encode(texts[qsizetype(i++ % size_t(texts.size()))], qrAuto, ec, code);
         benchmark::DoNotOptimize(code.MaskPattern);
+        area += double(code.MatrixWidth) * code.MatrixWidth;
     }
+    countModules(state, area);
 }
 BENCHMARK(BM_QREncode)->Arg(ecL)->Arg(ecM);
 
+// Matrix: the engine's text assignment up to the module matrix.
+template <typename Engine, typename Matrix> void engineMatrix(benchmark::State &state, Matrix matrix)
+{
+    Engine engine;
+    const QStringList &texts = payloads();
+    size_t i = 0;
+    double area = 0;
+    for (auto _ : state) {
+        engine.SetText(texts[qsizetype(i++ % size_t(texts.size()))]);
+        const T2DBooleanArray &m = matrix(engine);
+        benchmark::DoNotOptimize(m.Columns());
+        area += double(m.Columns()) * m.Rows();
+    }
+    countModules(state, area);
+}
+
+// Cover: the engine's whole text assignment, cover of rectangles included.
+template <typename Engine> void engineText(benchmark::State &state)
+{
+    Engine engine;
+    const QStringList &texts = payloads();
+    size_t i = 0;
+    double area = 0;
+    for (auto _ : state) {
+        engine.SetText(texts[qsizetype(i++ % size_t(texts.size()))]);
+        benchmark::DoNotOptimize(engine.VectorPrimitives().size());
+        area += double(engine.SymbolColumns()) * engine.SymbolRows();
+    }
+    countModules(state, area);
+}
+
+void BM_QREngineMatrix(benchmark::State &state)
+{
+    engineMatrix<TvdxBarcodeQR>(state, [](const TvdxBarcodeQR &e) -> const T2DBooleanArray & {
+        return e.Encoder().Matrix();
+    });
+}
+BENCHMARK(BM_QREngineMatrix);
+void BM_QREngineText(benchmark::State &state) { engineText<TvdxBarcodeQR>(state); }
+BENCHMARK(BM_QREngineText);
+
+void BM_PDF417EngineMatrix(benchmark::State &state)
+{
+    engineMatrix<TvdxBarcodePDF417>(state, [](const TvdxBarcodePDF417 &e) -> const T2DBooleanArray & {
+        return e.Matrix();
+    });
+}
+BENCHMARK(BM_PDF417EngineMatrix);
+void BM_PDF417EngineText(benchmark::State &state) { engineText<TvdxBarcodePDF417>(state); }
+BENCHMARK(BM_PDF417EngineText);
+
+void BM_DataMatrixEngineMatrix(benchmark::State &state)
+{
+    engineMatrix<TvdxBarcodeDataMatrix>(state, [](const TvdxBarcodeDataMatrix &e) -> const T2DBooleanArray & {
+        return e.Matrix();
+    });
+}
+BENCHMARK(BM_DataMatrixEngineMatrix);
+void BM_DataMatrixEngineText(benchmark::State &state) { engineText<TvdxBarcodeDataMatrix>(state); }
+BENCHMARK(BM_DataMatrixEngineText);
+
+// Aztec Code beside libzint at its nearest check-word level (36% against
+// 33%): the encoder alone, and the engine with its cover.
+void BM_AztecEncode(benchmark::State &state)
+{
+    std::vector<QByteArray> texts;
+    for (const QString &t : payloads())
+        texts.push_back(TAztecEncoder::ToLatin1(t));
+    size_t i = 0;
+    double area = 0;
+    for (auto _ : state) {
+        vdxAztec::TEncoder e;
+        e.Encode(texts[i++ % texts.size()], 33);
+        benchmark::DoNotOptimize(e.MatrixSize());
+        area += double(e.MatrixSize()) * e.MatrixSize();
+    }
+    countModules(state, area);
+}
+BENCHMARK(BM_AztecEncode);
+void BM_AztecEngineText(benchmark::State &state) { engineText<TvdxBarcodeAztec>(state); }
+BENCHMARK(BM_AztecEngineText);
+
 #ifdef VD_HAVE_ZINT
-// libzint encoding the same payloads (matrix only, nothing drawn).
-void zintSymbology(benchmark::State &state, int symbology, int option1 = 0)
+// libzint on the same payloads: the matrix alone (ZBarcode_Encode), or the
+// matrix and its rectangles (ZBarcode_Encode_and_Buffer_Vector).
+void zintSymbology(benchmark::State &state, int symbology, int option1, bool vector)
 {
     std::vector<QByteArray> texts;
     for (const QString &t : payloads())
         texts.push_back(t.toLatin1());
     size_t i = 0;
+    double area = 0;
     for (auto _ : state) {
         zint_symbol *s = ZBarcode_Create();
         s->symbology = symbology;
         if (option1)
             s->option_1 = option1;
         const QByteArray &t = texts[i++ % texts.size()];
-        ZBarcode_Encode(s, reinterpret_cast<const unsigned char *>(t.constData()), int(t.size()));
+        const auto *data = reinterpret_cast<const unsigned char *>(t.constData());
+        if (vector)
+            ZBarcode_Encode_and_Buffer_Vector(s, data, int(t.size()), 0);
+        else
+            ZBarcode_Encode(s, data, int(t.size()));
         benchmark::DoNotOptimize(s->rows);
+        area += double(s->width) * s->rows;
         ZBarcode_Delete(s);
     }
+    countModules(state, area);
 }
-void BM_ZintEncode(benchmark::State &state) { zintSymbology(state, BARCODE_QRCODE, int(state.range(0)) + 1); }
-BENCHMARK(BM_ZintEncode)->Arg(ecL)->Arg(ecM);
-#endif
-
-// The whole text assignment of an engine (encoding, layout and cover) over
-// the label payloads.
-template <typename Engine> void engineText(benchmark::State &state)
-{
-    Engine engine;
-    const QStringList &texts = payloads();
-    size_t i = 0;
-    for (auto _ : state) {
-        engine.SetText(texts[qsizetype(i++ % size_t(texts.size()))]);
-        benchmark::DoNotOptimize(engine.VectorPrimitives().size());
-    }
-}
-void BM_PDF417EngineText(benchmark::State &state) { engineText<TvdxBarcodePDF417>(state); }
-BENCHMARK(BM_PDF417EngineText);
-void BM_DataMatrixEngineText(benchmark::State &state) { engineText<TvdxBarcodeDataMatrix>(state); }
-BENCHMARK(BM_DataMatrixEngineText);
-
-// The same engines up to the module matrix, what libzint's encoding makes:
-// the cover of rectangles is made only when the symbol is drawn, and a
-// vector label job, which sends the text, never draws it.
-template <typename Engine> void engineMatrix(benchmark::State &state)
-{
-    Engine engine;
-    const QStringList &texts = payloads();
-    size_t i = 0;
-    for (auto _ : state) {
-        engine.SetText(texts[qsizetype(i++ % size_t(texts.size()))]);
-        benchmark::DoNotOptimize(engine.Matrix().Columns());
-    }
-}
-void BM_PDF417EngineMatrix(benchmark::State &state) { engineMatrix<TvdxBarcodePDF417>(state); }
-BENCHMARK(BM_PDF417EngineMatrix);
-void BM_DataMatrixEngineMatrix(benchmark::State &state) { engineMatrix<TvdxBarcodeDataMatrix>(state); }
-BENCHMARK(BM_DataMatrixEngineMatrix);
-
-#ifdef VD_HAVE_ZINT
-void BM_ZintPDF417(benchmark::State &state) { zintSymbology(state, BARCODE_PDF417); }
+void BM_ZintQR(benchmark::State &state) { zintSymbology(state, BARCODE_QRCODE, int(state.range(0)) + 1, false); }
+BENCHMARK(BM_ZintQR)->Arg(ecL)->Arg(ecM);
+void BM_ZintQRVector(benchmark::State &state) { zintSymbology(state, BARCODE_QRCODE, ecL + 1, true); }
+BENCHMARK(BM_ZintQRVector);
+void BM_ZintPDF417(benchmark::State &state) { zintSymbology(state, BARCODE_PDF417, 0, false); }
 BENCHMARK(BM_ZintPDF417);
-void BM_ZintDataMatrix(benchmark::State &state) { zintSymbology(state, BARCODE_DATAMATRIX); }
+void BM_ZintPDF417Vector(benchmark::State &state) { zintSymbology(state, BARCODE_PDF417, 0, true); }
+BENCHMARK(BM_ZintPDF417Vector);
+void BM_ZintDataMatrix(benchmark::State &state) { zintSymbology(state, BARCODE_DATAMATRIX, 0, false); }
 BENCHMARK(BM_ZintDataMatrix);
+void BM_ZintDataMatrixVector(benchmark::State &state) { zintSymbology(state, BARCODE_DATAMATRIX, 0, true); }
+BENCHMARK(BM_ZintDataMatrixVector);
+void BM_ZintAztec(benchmark::State &state) { zintSymbology(state, BARCODE_AZTEC, 3, false); }
+BENCHMARK(BM_ZintAztec);
+void BM_ZintAztecVector(benchmark::State &state) { zintSymbology(state, BARCODE_AZTEC, 3, true); }
+BENCHMARK(BM_ZintAztecVector);
 #endif
-
-void BM_QREngineText(benchmark::State &state) { engineText<TvdxBarcodeQR>(state); }
-BENCHMARK(BM_QREngineText);
 
 void BM_QREngineVersion40(benchmark::State &state)
 {
@@ -129,26 +202,5 @@ void BM_QREngineVersion40(benchmark::State &state)
     state.counters["version"] = engine.Encoder().Version();
 }
 BENCHMARK(BM_QREngineVersion40)->Unit(benchmark::kMillisecond);
-
-// Aztec Code for the same payloads beside libzint at its nearest check-word
-// level (36% against 33%).
-void BM_AztecEncode(benchmark::State &state)
-{
-    std::vector<QByteArray> texts;
-    for (const QString &t : payloads())
-        texts.push_back(TAztecEncoder::ToLatin1(t));
-    size_t i = 0;
-    for (auto _ : state) {
-        vdxAztec::TEncoder e;
-        e.Encode(texts[i++ % texts.size()], 33);
-        benchmark::DoNotOptimize(e.MatrixSize());
-    }
-}
-BENCHMARK(BM_AztecEncode);
-
-#ifdef VD_HAVE_ZINT
-void BM_ZintAztec(benchmark::State &state) { zintSymbology(state, BARCODE_AZTEC, 3); }
-BENCHMARK(BM_ZintAztec);
-#endif
 
 } // namespace

@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstring>
 #include <iconv.h>
+#include <vector>
 
 namespace {
 
@@ -109,9 +110,52 @@ int resolve(int cp)
     }
 }
 
+// Opening a conversion looks its modules up each time, which costs more than
+// converting a label's text: each thread keeps the conversions it used and
+// resets one to its initial state before each use.
+class TIconvCache {
+public:
+    ~TIconvCache()
+    {
+        for (const Entry &e : m_open)
+            iconv_close(e.cd);
+    }
+    // iconv_t(-1) when the conversion is unknown.
+    iconv_t get(const char *to, const char *from)
+    {
+        for (const Entry &e : m_open)
+            if (!strcmp(e.to, to) && !strcmp(e.from, from)) {
+                iconv(e.cd, nullptr, nullptr, nullptr, nullptr);
+                return e.cd;
+            }
+        const iconv_t cd = iconv_open(to, from);
+        if (cd != iconv_t(-1)) {
+            if (m_open.size() == 16) {
+                iconv_close(m_open.front().cd);
+                m_open.erase(m_open.begin());
+            }
+            m_open.push_back({to, from, cd});
+        }
+        return cd;
+    }
+
+private:
+    struct Entry {
+        const char *to, *from; // string literals
+        iconv_t cd;
+    };
+    std::vector<Entry> m_open;
+};
+
+iconv_t openIconv(const char *to, const char *from)
+{
+    thread_local TIconvCache cache;
+    return cache.get(to, from);
+}
+
 QString iconvDecode(QByteArrayView bytes, const char *name, bool *ok)
 {
-    iconv_t cd = iconv_open("UTF-16LE", name);
+    iconv_t cd = openIconv("UTF-16LE", name);
     if (cd == iconv_t(-1)) {
         *ok = false;
         return {};
@@ -138,14 +182,13 @@ QString iconvDecode(QByteArrayView bytes, const char *name, bool *ok)
         --inLeft;
         iconv(cd, nullptr, nullptr, nullptr, nullptr);
     }
-    iconv_close(cd);
     out.truncate((dst - reinterpret_cast<char *>(out.data())) / 2);
     return out;
 }
 
 QByteArray iconvEncode(QStringView text, const char *name, bool *ok)
 {
-    iconv_t cd = iconv_open(name, "UTF-16LE");
+    iconv_t cd = openIconv(name, "UTF-16LE");
     if (cd == iconv_t(-1)) {
         *ok = false;
         return {};
@@ -179,7 +222,6 @@ QByteArray iconvEncode(QStringView text, const char *name, bool *ok)
     }
     // Close any shift state of stateful encodings.
     iconv(cd, nullptr, nullptr, &dst, &outLeft);
-    iconv_close(cd);
     out.truncate(dst - out.data());
     return out;
 }
@@ -223,11 +265,7 @@ bool IsCodePageSupported(int codePage)
     const char *name = iconvName(cp);
     if (!name)
         return false;
-    iconv_t cd = iconv_open("UTF-16LE", name);
-    if (cd == iconv_t(-1))
-        return false;
-    iconv_close(cd);
-    return true;
+    return openIconv("UTF-16LE", name) != iconv_t(-1);
 }
 
 QString DecodeCodePage(QByteArrayView bytes, int codePage, bool *ok)

@@ -233,3 +233,63 @@ TEST(Barcode2DBase, CaptionsMatchTheirReferenceImages)
         EXPECT_LE(differing, 3) << "rotation " << rotation;
     }
 }
+
+// Grids taller than one, two and three 64-row words, the wide short rows of
+// PDF417, large blocks that are cut again and again, and full grids.
+TEST(Barcode2DCover, SameResultAsTheRestartingSearchOnLargeGrids)
+{
+    enum Kind { Random, Rows, Blocks, Full };
+    const struct {
+        int w, h;
+        Kind kind;
+    } cases[] = {
+        {171, 20, Rows}, {120, 13, Rows},  {30, 70, Random},  {20, 140, Random}, {12, 200, Random},
+        {64, 64, Random}, {65, 1, Random}, {1, 65, Random},   {3, 129, Rows},    {40, 40, Blocks},
+        {25, 130, Blocks}, {9, 260, Blocks}, {17, 64, Full},   {6, 193, Full},    {1, 1, Full},
+    };
+    std::mt19937 rng(11);
+    for (const auto &c : cases) {
+        T2DBooleanArray m(c.w, c.h);
+        switch (c.kind) {
+        case Random:
+            for (int i = 0; i < c.w; ++i)
+                for (int j = 0; j < c.h; ++j)
+                    m.Set(i, j, rng() % 2);
+            break;
+        case Rows: // runs of 1 to 6 along each row, a dark band at both ends
+            for (int j = 0; j < c.h; ++j) {
+                bool dark = true;
+                for (int i = 0; i < c.w;) {
+                    const int run = i < 8 ? 8 : 1 + int(rng() % 6);
+                    for (int k = i; k < std::min(c.w, i + run); ++k)
+                        m.Set(k, j, dark || k >= c.w - 7);
+                    i += run;
+                    dark = !dark;
+                }
+            }
+            break;
+        case Blocks:
+            for (int b = 0; b < 3 * (c.w + c.h); ++b) {
+                const int x = int(rng() % unsigned(c.w)), y = int(rng() % unsigned(c.h));
+                const int bw = 1 + int(rng() % 7), bh = 1 + int(rng() % 9);
+                for (int i = x; i < std::min(c.w, x + bw); ++i)
+                    for (int j = y; j < std::min(c.h, y + bh); ++j)
+                        m.Set(i, j, (b % 5) != 0);
+            }
+            break;
+        case Full:
+            for (int i = 0; i < c.w; ++i)
+                for (int j = 0; j < c.h; ++j)
+                    m.Set(i, j, true);
+            break;
+        }
+        TestEngine e;
+        e.T2DBooleanArrayToVectorPrimitives(m, c.w, c.h, 0);
+        std::vector<TvdxVectorPrimitive> rects;
+        std::vector<int> dr, dl;
+        referenceCover(m, rects, dr, dl);
+        ASSERT_EQ(e.VectorPrimitives(), rects) << c.w << " x " << c.h;
+        ASSERT_EQ(e.DotsR(), dr) << c.w << " x " << c.h;
+        ASSERT_EQ(e.DotsL(), dl) << c.w << " x " << c.h;
+    }
+}

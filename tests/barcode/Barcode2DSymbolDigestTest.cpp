@@ -1,4 +1,4 @@
-// The PDF417, Data Matrix and Aztec symbols of a wide set of texts and
+// The PDF417, Data Matrix, Aztec and QR symbols of a wide set of texts and
 // settings, reduced to digests. The digests were taken before the encoders
 // were tuned for speed: a change of any module, codeword, error text or cover
 // rectangle shows here, so that faster code keeps every symbol as it was.
@@ -7,6 +7,7 @@
 #include "barcode/vdxBarcodeAztec.h"
 #include "barcode/vdxBarcodeDataMatrix.h"
 #include "barcode/vdxBarcodePDF417.h"
+#include "barcode/vdxBarcodeQR.h"
 #include "platform/CodePage.h"
 
 #include <gtest/gtest.h>
@@ -262,5 +263,33 @@ TEST(Barcode2DSymbolDigest, Aztec)
         {"compact 4 layers", encoder(-4), 0xa21a8cb6e1f131ddull},
         {"12 layers", encoder(12), 0x53fe754e2de2865aull},
         {"32 layers", encoder(32), 0xdd40a6bb48a79f77ull},
+    });
+}
+
+TEST(Barcode2DSymbolDigest, QR)
+{
+    auto qr = [](std::function<void(TvdxBarcodeQR &)> setUp) {
+        return [setUp](SymbolDigest &d, const QString &t) {
+            TvdxBarcodeQR e;
+            setUp(e);
+            e.SetText(t);
+            d.add(e.Encoder().Matrix());
+            d.add(std::uint64_t(e.Encoder().Version()));
+            d.add(std::uint64_t(e.Encoder().MaskPattern()));
+            d.addCover(e);
+        };
+    };
+    checkDigests({
+        {"L", qr([](TvdxBarcodeQR &) {}), 0xce06c08f9bac3006ull},
+        {"M, no quiet zone",
+         qr([](TvdxBarcodeQR &e) {
+             e.SetErrorLevels(ecM);
+             e.SetQRQuietZone(0);
+         }), 0x7a17d6705197b10eull},
+        {"Q", qr([](TvdxBarcodeQR &e) { e.SetErrorLevels(ecQ); }), 0x71189c1c186711aaull},
+        {"H, utf-8", qr([](TvdxBarcodeQR &e) {
+             e.SetErrorLevels(ecH);
+             e.SetEncoding(qrUTF8NoBOM);
+         }), 0xe3f46d64015fc614ull},
     });
 }

@@ -64,6 +64,29 @@ TEST(AztecEncoder, BinaryRunHeaders)
         const int header = n <= 31 ? 10 : n <= 62 ? 20 : 21;
         EXPECT_EQ(encoded(run).StreamBits(), header + 8 * n) << n;
     }
+    // A run closes at 2,078 bytes; the next byte opens another.
+    EXPECT_EQ(encoded(QByteArray(2078, char(0xE9)), 5).StreamBits(), 21 + 8 * 2078);
+    EXPECT_EQ(encoded(QByteArray(2100, char(0xE9)), 5).StreamBits(), 21 + 8 * 2078 + 10 + 8 * 22);
+}
+
+// Latin-1 bytes for the encoder: one question mark for each character
+// outside it, a surrogate pair or a lone surrogate alike.
+TEST(AztecEncoder, Latin1BytesOfAText)
+{
+    const struct {
+        const char16_t *text;
+        QByteArray bytes;
+    } cases[] = {
+        {u"", ""},
+        {u"Ab 1", "Ab 1"},
+        {u"\u00e9\u00ff\u0100\u20ac", "\xe9\xff??"},
+        {u"x\U0001F600y", "x?y"},
+        {u"\xd83dz", "?z"},   // high surrogate without its pair
+        {u"z\xde00", "z?"},   // low surrogate alone
+        {u"\xd83d", "?"},     // high surrogate at the end
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(TAztecEncoder::ToLatin1(QString::fromUtf16(c.text)), c.bytes) << QString::fromUtf16(c.text).toStdString();
 }
 
 TEST(AztecEncoder, SizeErrorsAndEmptyText)
@@ -143,6 +166,24 @@ TEST(BarcodeAztec, DecodesAtEverySizeAndRotation)
                 EXPECT_EQ(d.first().format, QStringLiteral("Aztec"));
                 EXPECT_EQ(d.first().text, text) << "module " << module << " rotation " << rotation;
             }
+}
+
+// A binary run longer than one header can count (2,078 bytes) goes on in a
+// second run, and readers join them.
+TEST(BarcodeAztec, DecodesABinaryRunPastItsLongestHeader)
+{
+    QByteArray bytes;
+    for (int i = 0; i < 2100; ++i)
+        bytes.append(char(0x80 + (i * 37) % 128));
+    TvdxBarcodeAztec a;
+    a.SetShowText(false);
+    a.SetPixelSize(2);
+    a.SetMinECCPercent(5);
+    a.SetText(latin1Text(bytes));
+    ASSERT_TRUE(a.ErrorText().isEmpty()) << a.ErrorText().toStdString();
+    const QList<ZxingResult> d = ZxingDecode(render(a, 8));
+    ASSERT_EQ(d.size(), 1);
+    EXPECT_EQ(d.first().text, latin1Text(bytes));
 }
 
 TEST(BarcodeAztec, EmptyTextIsAValidSymbol)

@@ -51,3 +51,17 @@ TEST(CodePage, OtherCodePages)
     EXPECT_EQ(DecodeCodePage(QByteArray("\xF6\xD5\xCB"), 20866), QString::fromUtf8("Жук"));
     EXPECT_FALSE(IsCodePageSupported(4711));
 }
+
+// Conversions are kept open between calls: each call starts afresh, also
+// after one that ended on a broken or unmappable character.
+TEST(CodePage, RepeatedConversionsStartAfresh)
+{
+    for (int round = 0; round < 3; ++round) {
+        EXPECT_EQ(DecodeCodePage(QByteArray::fromHex("4193"), 932), QStringLiteral("A") + QChar(0xFFFD));
+        EXPECT_EQ(DecodeCodePage(QByteArray::fromHex("93FA967B"), 932), QStringLiteral("日本"));
+        EXPECT_EQ(EncodeCodePage(QStringLiteral("Aж€"), 1253), QByteArray("A?\x80"));
+        EXPECT_EQ(EncodeCodePage(QStringLiteral("日本"), 932), QByteArray::fromHex("93FA967B"));
+        EXPECT_EQ(EncodeCodePage(QString::fromUtf8("Жук"), 20866), QByteArray("\xF6\xD5\xCB"));
+        EXPECT_EQ(EncodeCodePage(QStringLiteral("\u00c7\n"), 437), QByteArray("\x80\n"));
+    }
+}
