@@ -81,7 +81,7 @@ QIcon arrowGlyph(QSize buttonSize)
 using namespace vdxRegEditorsDialogImpl;
 
 TvdxRegEditorsDialog::TvdxRegEditorsDialog(QWidget *owner, TvdxComponentEditorsClasses *registry)
-    : QDialog(owner, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint),
+    : TvdxBaseDialog(owner, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint),
       m_registry(registry ? registry : &vdxInPlaceEditorRegistry())
 {
     setObjectName(QStringLiteral("vdxRegEditorsDialog"));
@@ -179,7 +179,7 @@ QString TvdxRegEditorsDialog::VisibilityText(TvdxComponentEditorVisibility visib
 
 void TvdxRegEditorsDialog::showEvent(QShowEvent *event)
 {
-    QDialog::showEvent(event);
+    TvdxBaseDialog::showEvent(event);
     if (!m_filled)
         FillComponents();
 }
@@ -296,7 +296,7 @@ bool TvdxRegEditorsDialog::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == Popup && event->type() == QEvent::Hide)
         popupClosed();
-    return QDialog::eventFilter(watched, event);
+    return TvdxBaseDialog::eventFilter(watched, event);
 }
 
 void TvdxRegEditorsDialog::popupClosed()
