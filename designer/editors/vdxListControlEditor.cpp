@@ -47,7 +47,7 @@ bool insideExpression(const QString &text, int caret, const QString &open, const
 } // namespace vdxListControlEditor_cpp
 
 TvdxListControlEditorForm::TvdxListControlEditorForm(TvdxCustomDesigner *designer, QWidget *parent)
-    : QDialog(parent), FDesigner(designer)
+    : TvdxBaseDialog(parent), FDesigner(designer)
 {
     using namespace vdxListControlEditor_cpp;
     setWindowTitle(GetResStr(3900));

@@ -6,7 +6,7 @@
 #include "objects/controls/vdxListControl.h"
 #include "report/vdxDsgnIntf.h"
 
-#include <QDialog>
+#include "core/vdBaseDialog.h"
 #include <QPointer>
 
 class QPlainTextEdit;
@@ -15,7 +15,7 @@ class QToolBar;
 class QToolButton;
 class QTreeWidget;
 
-class TvdxListControlEditorForm : public QDialog {
+class TvdxListControlEditorForm : public TvdxBaseDialog {
     Q_OBJECT
 public:
     explicit TvdxListControlEditorForm(TvdxCustomDesigner *designer, QWidget *parent = nullptr);

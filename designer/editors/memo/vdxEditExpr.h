@@ -2,7 +2,7 @@
 // The data tree is hosted on Panel by whoever has it; its double click
 // hands the field to InsertField.
 #pragma once
-#include <QDialog>
+#include "core/vdBaseDialog.h"
 #include <QPoint>
 
 class QLabel;
@@ -12,7 +12,7 @@ class QSplitter;
 class QWidget;
 class TvdxCustomDesigner;
 
-class TvdxExprEditorForm : public QDialog {
+class TvdxExprEditorForm : public TvdxBaseDialog {
     Q_OBJECT
 public:
     explicit TvdxExprEditorForm(TvdxCustomDesigner *designer, QWidget *parent = nullptr);

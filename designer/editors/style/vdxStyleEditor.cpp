@@ -77,7 +77,7 @@ bool vdxPlatformFontDialog(QWidget *parent, TvdFont *font) { return vdxStyleEdit
 
 
 TvdxStyleEditorForm::TvdxStyleEditorForm(TvdxCustomDesigner *designer, QWidget *parent)
-    : QDialog(parent), FDesigner(designer), FStyles(std::make_unique<TvdxStyles>(nullptr))
+    : TvdxBaseDialog(parent), FDesigner(designer), FStyles(std::make_unique<TvdxStyles>(nullptr))
 {
     setWindowTitle(vdxStyleResText("5100", "Style Editor"));
     auto *root = new QVBoxLayout(this);
@@ -212,7 +212,7 @@ void TvdxStyleEditorForm::keyPressEvent(QKeyEvent *event)
         EditStyleName();
         return;
     }
-    QDialog::keyPressEvent(event);
+    TvdxBaseDialog::keyPressEvent(event);
 }
 
 void TvdxStyleEditorForm::fillSheetBox(const QString &select)
