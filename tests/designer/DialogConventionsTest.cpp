@@ -24,6 +24,7 @@
 #include "designer/editors/variables/vdxEditVar.h"
 #include "designer/periphery/about/vdxAboutForm.h"
 #include "designer/periphery/connections/vdxConnEditor.h"
+#include "designer/periphery/find/vdxSearchDesignForm.h"
 #include "designer/periphery/hyperlink/vdxHyperlinkEditor.h"
 #include "designer/periphery/newitem/vdxNewItemForm.h"
 #include "designer/periphery/options/vdxOptionsEditor.h"
@@ -45,6 +46,7 @@
 #include "report/vdxClass_signature.h"
 
 #include <QApplication>
+#include <QLineEdit>
 #include <QDir>
 #include <QFileInfo>
 #include <QPlainTextEdit>
@@ -330,6 +332,11 @@ TEST_F(DialogConventionsTest, F1OnAToolWindowAndOnATreeLentToADialog)
     QTest::keyClick(tree.Tree(), Qt::Key_F1);
     EXPECT_EQ(shown, QStringList{GetStringResources()->HelpPath(QStringLiteral("TvdxReportTreeForm"))});
     shown.clear();
+    TvdxSearchDesignForm find;
+    find.show();
+    QTest::keyClick(find.edtFind, Qt::Key_F1);
+    EXPECT_EQ(shown, QStringList{GetStringResources()->HelpPath(QStringLiteral("TvdxSearchDesignForm"))});
+    shown.clear();
     TvdxVarEditorForm vars(designer);
     vars.show();
     QTest::keyClick(vars.DataTree()->DataTree(), Qt::Key_F1);
@@ -433,6 +440,8 @@ TEST_F(DialogConventionsTest, LinesAndVariablesReopenWhereTheyWereLeft)
     }
 }
 
+// The page dialog keeps nothing; the report data dialog keeps its size for
+// the life of the process only.
 TEST_F(DialogConventionsTest, DialogsWithoutPlacementWriteNothing)
 {
     {
@@ -441,8 +450,17 @@ TEST_F(DialogConventionsTest, DialogsWithoutPlacementWriteNothing)
         pageForm.move(40, 40);
         pageForm.accept();
     }
+    {
+        TvdxReportDataForm data(&report, false, designer);
+        data.show();
+        data.resize(410, 470);
+        data.reject();
+    }
+    TvdxReportDataForm again(&report, false, designer);
+    EXPECT_EQ(again.size(), QSize(410, 470));
     std::unique_ptr<TCustomIniFile> ini = report.GetIniFile();
     EXPECT_FALSE(ini->SectionExists(QStringLiteral("Form5.TvdxPageEditorForm")));
+    EXPECT_FALSE(ini->SectionExists(QStringLiteral("Form5.TvdxReportDataForm")));
 }
 
 } // namespace
