@@ -252,7 +252,9 @@ void TvdxRegEditorsDialog::placeComboPanel()
     const QRect cell = EditorsVL->visualRect(EditorsVL->model()->index(m_editedRow - 1, 1));
     const int side = std::max(12, cell.height() - 4);
     ComboPanel->resize(side, side);
-    ComboPanel->move(cell.right() - side, cell.top() + 3 > cell.bottom() - side ? cell.top() : cell.top() + 3);
+    // At the cell's end: its right edge, or its left one when reading right to left.
+    const int x = layoutDirection() == Qt::RightToLeft ? cell.left() + 1 : cell.right() - side;
+    ComboPanel->move(x, cell.top() + 3 > cell.bottom() - side ? cell.top() : cell.top() + 3);
     ComboPanel->show();
     ComboPanel->raise();
     updateComboGlyph();
