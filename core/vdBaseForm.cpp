@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QScreen>
+#include <QTabWidget>
 #include <QWindow>
 #include <cmath>
 
@@ -36,6 +37,14 @@ QWidget *findByPath(QWidget *root, const QString &path)
         w = w->findChild<QWidget *>(name);
     }
     return w == root ? nullptr : w;
+}
+
+// The tab widget whose page control is.
+QTabWidget *tabWidgetOf(QWidget *control)
+{
+    QWidget *stack = control->parentWidget();
+    auto *tabs = stack ? qobject_cast<QTabWidget *>(stack->parentWidget()) : nullptr;
+    return tabs && tabs->indexOf(control) >= 0 ? tabs : nullptr;
 }
 
 } // namespace
@@ -285,6 +294,8 @@ void TvdBaseForm::LocalizeControls(QWidget *control)
             e->setText(text);
         else if (control->isWindow())
             control->setWindowTitle(text);
+        else if (QTabWidget *tabs = tabWidgetOf(control))
+            tabs->setTabText(tabs->indexOf(control), text);
     }
     for (QObject *child : control->children())
         if (auto *cw = qobject_cast<QWidget *>(child))
@@ -292,6 +303,38 @@ void TvdBaseForm::LocalizeControls(QWidget *control)
 }
 
 // --------------------------------------------------------------- preferences
+
+void vdLoadFormBounds(QWidget *form, TCustomIniFile *src, const QString &section, TvdxPreferencesTypes prefs, int ppi)
+{
+    if (src->ReadBool(section, QStringLiteral("Maximized"), false)) {
+        form->setWindowState(form->windowState() | Qt::WindowMaximized);
+        return;
+    }
+    const QRect cur(form->pos(), form->size());
+    int l = cur.left(), t = cur.top(), w = cur.width(), h = cur.height();
+    if (prefs & vdPtFormPos) {
+        l = src->ReadInteger(section, QStringLiteral("Left"), l);
+        t = src->ReadInteger(section, QStringLiteral("Top"), t);
+    }
+    if (prefs & vdPtFormSize) {
+        w = src->ReadInteger(section, QStringLiteral("Width"), w);
+        h = src->ReadInteger(section, QStringLiteral("Height"), h);
+    }
+    // Width and height are stored at 96 PPI. Left and top are stored in
+    // current pixels, so they are taken as they are: scaling them here
+    // would move the window further on every save and load.
+    const double f = ppi / 96.0;
+    if (w != cur.width())
+        w = roundInt(w * f);
+    if (h != cur.height())
+        h = roundInt(h * f);
+    // Bounds saved on a monitor that is gone would put the window out of reach.
+    if (w > 0 && h > 0
+        && (QGuiApplication::screenAt(QPoint(l, t)) || QGuiApplication::screenAt(QPoint(l + w - 1, t + h - 1)))) {
+        form->move(l, t);
+        form->resize(w, h);
+    }
+}
 
 std::unique_ptr<TCustomIniFile> TvdBaseForm::GetPreferencesStorage(bool aDefault)
 {
@@ -389,35 +432,7 @@ void TvdBaseForm::LoadFormPreferences(TCustomIniFile *store, TCustomIniFile *def
     TCustomIniFile *src = store;
     if (defaultStore && !store->SectionExists(section))
         src = defaultStore;
-    if (src->ReadBool(section, QStringLiteral("Maximized"), false)) {
-        setWindowState(windowState() | Qt::WindowMaximized);
-    } else {
-        const QRect cur(pos(), size());
-        int l = cur.left(), t = cur.top(), w = cur.width(), h = cur.height();
-        if (m_preferences & vdPtFormPos) {
-            l = src->ReadInteger(section, QStringLiteral("Left"), l);
-            t = src->ReadInteger(section, QStringLiteral("Top"), t);
-        }
-        if (m_preferences & vdPtFormSize) {
-            w = src->ReadInteger(section, QStringLiteral("Width"), w);
-            h = src->ReadInteger(section, QStringLiteral("Height"), h);
-        }
-        // Width and height are stored at 96 PPI. Left and top are stored in
-        // current pixels, so they are taken as they are: scaling them here
-        // would move the window further on every save and load.
-        const int ppi = m_currentPPI > 0 ? m_currentPPI : vdScreenPPI();
-        const double f = ppi / 96.0;
-        if (w != cur.width())
-            w = roundInt(w * f);
-        if (h != cur.height())
-            h = roundInt(h * f);
-        // Bounds saved on a monitor that is gone would put the window out of reach.
-        if (w > 0 && h > 0
-            && (QGuiApplication::screenAt(QPoint(l, t)) || QGuiApplication::screenAt(QPoint(l + w - 1, t + h - 1)))) {
-            move(l, t);
-            resize(w, h);
-        }
-    }
+    vdLoadFormBounds(this, src, section, m_preferences, m_currentPPI > 0 ? m_currentPPI : vdScreenPPI());
     if (m_preferences & vdPtFormDockInfo) {
         const QString site = src->ReadString(section, QStringLiteral("Dock5"), QString());
         if (!site.isEmpty() && m_owner)

@@ -169,6 +169,11 @@ public:
     TvdxPreferencesTypes DefaultPreferences() const override { return vdPtFormPos | vdPtFormSize | vdPtFormCustom; }
 };
 
+// Reads "Maximized" and, by the position and size flags, "Left", "Top",
+// "Width" and "Height" (the last two at 96 PPI, scaled to ppi) of a section
+// and applies them when the result lies on a screen.
+void vdLoadFormBounds(QWidget *form, TCustomIniFile *src, const QString &section, TvdxPreferencesTypes prefs, int ppi);
+
 // Constructs a form and runs its after-construction steps.
 template <class T, class... Args>
 T *vdCreateForm(Args &&...args)

@@ -1,9 +1,12 @@
 #include "preview/vdxDock.h"
+#include "core/vdBaseDialog.h"
 #include "platform/GraphicsTypes.h"
 
 #include <QApplication>
 #include <QBoxLayout>
 #include <QDataStream>
+#include <QDialog>
+#include <QKeyEvent>
 #include <QFontDatabase>
 #include <QMouseEvent>
 #include <QPainter>
@@ -671,6 +674,13 @@ void TvdxDragDockObject::DrawDragDockImage(const QRect &dockRect)
 
 TvdxDockForm::TvdxDockForm(QWidget *owner) : TvdxBaseForm(owner)
 {
+}
+
+void TvdxDockForm::keyPressEvent(QKeyEvent *event)
+{
+    if (!qobject_cast<QDialog *>(window()) && vdxHelpKey(this, event))
+        return;
+    TvdxBaseForm::keyPressEvent(event);
 }
 
 TvdxDockToolBar::TvdxDockToolBar(QWidget *owner) : QToolBar(owner), Owner(owner)

@@ -172,6 +172,11 @@ class TvdxDockForm : public TvdxBaseForm {
     Q_OBJECT
 public:
     explicit TvdxDockForm(QWidget *owner = nullptr);
+
+protected:
+    // F1 opens the tool window's help topic; one lent to a dialog leaves the
+    // key to the dialog.
+    void keyPressEvent(QKeyEvent *event) override;
 };
 
 class TvdxDockToolBar : public QToolBar {

@@ -4,7 +4,9 @@
 #include "core/vdResources.h"
 #include "platform/IniFile.h"
 #include "platform/UiProvider.h"
+#include "core/vdFiler.h"
 #include "report/vdxClass_dataset.h"
+#include "report/vdxClass_picture.h"
 #include "report/vdxClass_report.h"
 
 #include <QDateTime>
@@ -188,6 +190,22 @@ void TvdxReportOptions::Assign(const TvdPersistent *source)
 void TvdxReportOptions::SetPicture(const TPicture *v)
 {
     m_picture->SetGraphic(v ? v->Graphic() : nullptr);
+}
+
+void TvdxReportOptions::WriteBinaryProperties(TvdBinaryWriter &writer) const
+{
+    TvdPersistent::WriteBinaryProperties(writer);
+    // Templates without a picture stay as they were.
+    vdxWritePictureProperty(writer, QStringLiteral("Picture.Data"), *m_picture);
+}
+
+bool TvdxReportOptions::ReadBinaryProperty(const QString &name, TvdBinaryReader &reader)
+{
+    if (name != QLatin1String("Picture.Data"))
+        return TvdPersistent::ReadBinaryProperty(name, reader);
+    // A picture that does not decode is dropped; the rest of the template loads.
+    vdxPictureFromBytes(reader.ReadBinary(), *m_picture);
+    return true;
 }
 
 void TvdxReportOptions::SetConnectionName(const QString &v)

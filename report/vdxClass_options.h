@@ -336,6 +336,9 @@ public:
     void SetPassword(const QString &v) { m_password = v; }
     TPicture *Picture() const { return m_picture.get(); }
     void SetPicture(const TPicture *v);
+    // The picture is stored as "Picture.Data" when there is one.
+    void WriteBinaryProperties(TvdBinaryWriter &writer) const override;
+    bool ReadBinaryProperty(const QString &name, TvdBinaryReader &reader) override;
     QString VersionBuild() const { return m_versionBuild; }
     void SetVersionBuild(const QString &v) { m_versionBuild = v; }
     QString VersionMajor() const { return m_versionMajor; }

@@ -216,17 +216,21 @@ bool vdxPictureFromBytes(const QByteArray &data, TPicture &picture)
     return true;
 }
 
+void vdxWritePictureProperty(TvdBinaryWriter &writer, const QString &name, const TPicture &picture)
+{
+    const QByteArray data = vdxPictureToBytes(picture);
+    if (data.isEmpty())
+        return;
+    writer.WritePropName(name);
+    writer.WriteBinary(data);
+}
+
 // The picture travels as its graphic's class name and file bytes.
 void TvdxPictureView::WriteBinaryProperties(TvdBinaryWriter &writer) const
 {
     TvdxView::WriteBinaryProperties(writer);
-    if (!m_isPictureStored || IsEmpty())
-        return;
-    const QByteArray data = vdxPictureToBytes(*Picture());
-    if (data.isEmpty())
-        return;
-    writer.WritePropName(QStringLiteral("Picture.Data"));
-    writer.WriteBinary(data);
+    if (m_isPictureStored && !IsEmpty())
+        vdxWritePictureProperty(writer, QStringLiteral("Picture.Data"), *Picture());
 }
 
 bool TvdxPictureView::ReadBinaryProperty(const QString &name, TvdBinaryReader &reader)

@@ -147,3 +147,6 @@ QByteArray vdxPictureToBytes(const TPicture &picture);
 // Reads that form back; an unknown class or damaged bytes leave the picture
 // empty and answer False.
 bool vdxPictureFromBytes(const QByteArray &data, TPicture &picture);
+// Writes a picture as the binary property name (e.g. "Picture.Data"); nothing
+// for no graphic.
+void vdxWritePictureProperty(TvdBinaryWriter &writer, const QString &name, const TPicture &picture);

@@ -107,11 +107,7 @@ void TvdxCustomSignatureData::Assign(const TvdPersistent *source)
 void TvdxCustomSignatureData::WriteBinaryProperties(TvdBinaryWriter &writer) const
 {
     TvdPersistent::WriteBinaryProperties(writer);
-    const QByteArray data = vdxPictureToBytes(*m_namePicture);
-    if (data.isEmpty())
-        return;
-    writer.WritePropName(QStringLiteral("NamePicture.Data"));
-    writer.WriteBinary(data);
+    vdxWritePictureProperty(writer, QStringLiteral("NamePicture.Data"), *m_namePicture);
 }
 
 bool TvdxCustomSignatureData::ReadBinaryProperty(const QString &name, TvdBinaryReader &reader)

@@ -39,7 +39,7 @@ QString vdxDebugValueText(const Variant &v)
 
 // ---------------------------------------------------------------- evaluate
 
-TvdxEvaluateForm::TvdxEvaluateForm(QWidget *owner, bool isWatch) : QDialog(owner), m_isWatch(isWatch)
+TvdxEvaluateForm::TvdxEvaluateForm(QWidget *owner, bool isWatch) : TvdxBaseDialog(owner), m_isWatch(isWatch)
 {
     setWindowTitle(GetResStr(5500));
     auto *lay = new QVBoxLayout(this);

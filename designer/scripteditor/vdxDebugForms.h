@@ -2,7 +2,7 @@
 // (watched expressions and the running procedure's locals) and the code
 // editor's breakpoints.
 #pragma once
-#include <QDialog>
+#include "core/vdBaseDialog.h"
 #include <QWidget>
 #include <functional>
 
@@ -21,7 +21,7 @@ class Variant;
 // "True"/"False", strings in single quotes, "Null", else the value as text.
 QString vdxDebugValueText(const Variant &v);
 
-class TvdxEvaluateForm : public QDialog {
+class TvdxEvaluateForm : public TvdxBaseDialog {
     Q_OBJECT
 public:
     explicit TvdxEvaluateForm(QWidget *owner = nullptr, bool isWatch = false);

@@ -18,6 +18,7 @@
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTest>
+#include <QToolButton>
 #include <gtest/gtest.h>
 
 namespace {
@@ -120,6 +121,28 @@ TEST_F(BarcodeEditor2DTest, OkLiftsALowHeight)
     TvdxBarcode2DView *b = reloaded();
     ASSERT_NE(b, nullptr);
     EXPECT_DOUBLE_EQ(double(b->Height()), double(reference.Height()));
+}
+
+// The zoom spinner steps in whole numbers, as in the 1D dialog.
+TEST_F(BarcodeEditor2DTest, TheZoomSpinnerStepsWholeNumbersAndOkStoresThem)
+{
+    auto f = open();
+    f->ZoomE->setText(QStringLiteral("0,5"));
+    QTest::mouseClick(f->ZoomUpB, Qt::LeftButton);
+    EXPECT_EQ(f->ZoomE->text(), QStringLiteral("1"));
+    QTest::mouseClick(f->ZoomUpB, Qt::LeftButton);
+    QTest::mouseClick(f->ZoomUpB, Qt::LeftButton);
+    QTest::mouseClick(f->ZoomDownB, Qt::LeftButton);
+    EXPECT_EQ(f->ZoomE->text(), QStringLiteral("2"));
+    f->ZoomE->setText(QStringLiteral("1"));
+    QTest::mouseClick(f->ZoomDownB, Qt::LeftButton);
+    EXPECT_EQ(f->ZoomE->text(), QStringLiteral("1")) << "never below 1";
+    QTest::mouseClick(f->ZoomUpB, Qt::LeftButton);
+    QTest::mouseClick(f->OkB, Qt::LeftButton);
+    EXPECT_DOUBLE_EQ(bar->Zoom(), 2.0);
+    TvdxBarcode2DView *b = reloaded();
+    ASSERT_NE(b, nullptr);
+    EXPECT_DOUBLE_EQ(b->Zoom(), 2.0);
 }
 
 TEST_F(BarcodeEditor2DTest, OkWritesSettings)

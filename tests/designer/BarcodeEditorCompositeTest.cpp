@@ -116,7 +116,33 @@ TEST_F(BarcodeEditorCompositeTest, MenuOffersPresetsTypesAndClear)
     EXPECT_EQ(linear->actions().at(17)->data().toInt(), 100 + int(TvdxBarcode::bcCodeEAN13));
     ASSERT_EQ(twoD->actions().size(), 8);
     EXPECT_EQ(twoD->actions().at(2)->data().toInt(), 202);
-    EXPECT_TRUE(tagsOf(&menu).contains(49));
+    // Clear, a separator, then the items of every view.
+    EXPECT_EQ(tagsOf(&menu), (QList<int>{49, 51, 52, 53, 54}));
+    const QList<QAction *> items = menu.actions();
+    ASSERT_EQ(items.size(), 8);
+    EXPECT_TRUE(items.at(3)->isSeparator());
+    designer->SelectedObjects()->Add(c);
+    EXPECT_TRUE(editor.Execute(54, false));
+    EXPECT_FALSE(c->Printable());
+    EXPECT_EQ(c->BarCount(), 1) << "a view command leaves the barcodes alone";
+}
+
+TEST_F(BarcodeEditorCompositeTest, AnInternalBarcodesMenuEndsWithTheViewItems)
+{
+    TvdxBarCodeCompositeView *c = composite(QStringLiteral("Composite1"), 2);
+    TvdxView *first = c->Bars().at(0);
+    QMenu menu;
+    TvdxBarCodeInternalEditor editor(first, designer.get(), &menu);
+    editor.GetMenuItems();
+    const QList<QAction *> items = menu.actions();
+    ASSERT_EQ(items.size(), 6);
+    EXPECT_EQ(items.at(0)->text(), QStringLiteral("Type of Bar"));
+    EXPECT_TRUE(items.at(1)->isSeparator());
+    EXPECT_EQ(tagsOf(&menu), (QList<int>{51, 52, 53, 54}));
+    designer->SelectedObjects()->Add(first);
+    EXPECT_TRUE(editor.Execute(53, false));
+    EXPECT_FALSE(first->Visible());
+    EXPECT_EQ(classesOf(c), (QStringList{"TvdxBarCodeInternalView", "TvdxBarCodeInternalView"}));
 }
 
 TEST_F(BarcodeEditorCompositeTest, PresetsAndAddingAreSaved)

@@ -191,6 +191,37 @@ TEST(BarcodeEditorStrings, CaptionsResolveWithTheirTexts)
         EXPECT_TRUE(GetResources()->Contains(QString::number(key))) << key;
 }
 
+// A stored type the library does not know is skipped or refused where the
+// template is read; the dialog opens on the type the object kept.
+TEST_F(BarcodeEditorTest, AnUnknownStoredTypeLeavesAKnownOneForTheDialog)
+{
+    for (const char *stored : {"bcNoSuchCode", "99", "-1"}) {
+        SCOPED_TRACE(stored);
+        QByteArray bytes = designerTemplateText(&report);
+        const QByteArray attribute = "BarType=\"bcCode128\"";
+        ASSERT_TRUE(bytes.contains(attribute)) << bytes.constData();
+        bytes.replace(attribute, "BarType=\"" + QByteArray(stored) + '"');
+        QBuffer in(&bytes);
+        in.open(QIODevice::ReadOnly);
+        TvdxReport loaded;
+        try {
+            loaded.LoadFromStream(in);
+        } catch (const Exception &) {
+            // Refused with a message is as good as skipped.
+        }
+        auto *back = qobject_cast<TvdxBarCodeView *>(loaded.FindObject(QStringLiteral("BarCode1")));
+        if (!back)
+            continue;
+        ASSERT_LT(int(back->BarType()), int(TvdxBarcode::TypeCount));
+        TvdxBarcodeEditorForm form(designer.get());
+        form.SetBarcode(back);
+        form.show();
+        EXPECT_EQ(form.TypeCB->currentIndex(), int(back->BarType()));
+        QTest::mouseClick(form.OkB, Qt::LeftButton);
+        EXPECT_EQ(form.result(), QDialog::Accepted);
+    }
+}
+
 TEST_F(BarcodeEditorTest, MenuSwitchesEverySelectedBarcodeAndDoubleClickOpensTheDialog)
 {
     auto *other = new TvdxBarCodeView(bar->Parent());
@@ -202,14 +233,22 @@ TEST_F(BarcodeEditorTest, MenuSwitchesEverySelectedBarcodeAndDoubleClickOpensThe
         vdxComponentEditorRegistry().GetComponentEditor(bar, designer.get(), &menu));
     ASSERT_NE(dynamic_cast<TvdxBarcodeEditor *>(editor.get()), nullptr);
     editor->GetMenuItems();
-    ASSERT_EQ(menu.actions().size(), 2);
+    // Its own two items, then those of every view.
+    QList<int> tags;
+    for (QAction *a : menu.actions())
+        tags << a->data().toInt();
+    EXPECT_EQ(tags, (QList<int>{1, 2, 51, 52, 53, 54}));
     EXPECT_EQ(menu.actions().at(0)->text(), QStringLiteral("Calc Checksum"));
-    EXPECT_EQ(menu.actions().at(1)->data().toInt(), 2);
+    EXPECT_EQ(menu.actions().at(4)->text(), QStringLiteral("Visible"));
+    EXPECT_TRUE(menu.actions().at(4)->isChecked());
     EXPECT_TRUE(editor->Execute(1, true));
     EXPECT_TRUE(editor->Execute(2, false));
     EXPECT_TRUE(bar->CalcCheckSum());
     EXPECT_TRUE(other->CalcCheckSum());
     EXPECT_FALSE(other->ShowText());
+    EXPECT_TRUE(editor->Execute(53, false));
+    EXPECT_FALSE(bar->Visible());
+    EXPECT_FALSE(other->Visible());
     EXPECT_FALSE(editor->Execute(7, true));
     // The double click: the dialog, answered OK by the provider.
     QStringList shown;

@@ -1,10 +1,16 @@
 // vd-design: opens a template in the designer window; --grab renders it
 // offscreen and exits; a file it cannot read exits 1.
+#include "barcode/vdxBarcode2DView.h"
+#include "barcode/vdxBarcodeView.h"
 #include "common/TestSupport.h"
+#include "report/vdxClass_band.h"
+#include "report/vdxClass_page.h"
+#include "report/vdxClass_report.h"
 
 #include <QColor>
 #include <QImage>
 #include <QProcess>
+#include <set>
 #include <gtest/gtest.h>
 
 #ifdef VD_DESIGN_TOOL
@@ -113,6 +119,45 @@ TEST(DesignerTool, EditAnObjectAndStylesGrabTheirEditors)
         ASSERT_FALSE(img.isNull());
         EXPECT_LT(img.width(), 1024);
     }
+}
+
+// A band, a group, both barcodes and the page each open their own dialog.
+TEST(DesignerTool, EditReachesTheDialogsOfBandsBarcodesAndThePage)
+{
+    vdtest::TempDir dir;
+    const QString file = dir.file(QStringLiteral("objects.vd3"));
+    {
+        TvdxReport report;
+        auto *page = new TvdxReportPage(&report);
+        page->SetName(QStringLiteral("Page1"));
+        auto *group = new TvdxGroupHeader(page);
+        group->SetName(QStringLiteral("GroupHeader1"));
+        group->SetCondition(QStringLiteral("Customers.\"Name\""));
+        auto *band = new TvdxMasterData(page);
+        band->SetName(QStringLiteral("MasterData1"));
+        band->SetTop(100);
+        auto *bar = new TvdxBarCodeView(band);
+        bar->SetName(QStringLiteral("BarCode1"));
+        auto *bar2D = new TvdxBarcode2DView(band);
+        bar2D->SetName(QStringLiteral("Barcode2D1"));
+        report.SaveToFile(file);
+    }
+    std::set<std::pair<int, int>> sizes;
+    for (const char *name : {"MasterData1", "GroupHeader1", "BarCode1", "Barcode2D1", "Page1"}) {
+        SCOPED_TRACE(name);
+        const QString png = dir.file(QStringLiteral("%1.png").arg(QLatin1String(name)));
+        QByteArray err;
+        ASSERT_EQ(runDesignTool({file, QStringLiteral("--edit"), QString::fromLatin1(name), QStringLiteral("--grab"), png},
+                                &err),
+                  0)
+            << err.constData();
+        const QImage img(png);
+        ASSERT_FALSE(img.isNull());
+        EXPECT_LT(img.width(), 1024);
+        sizes.insert({img.width(), img.height()});
+    }
+    // Four different dialogs at least (the two barcode dialogs may share a size).
+    EXPECT_GE(sizes.size(), 4u);
 }
 
 } // namespace

@@ -107,6 +107,41 @@ TEST_F(NewItemTest, AWizardWithABitmapGetsAnImage)
     EXPECT_FALSE(f->ItemsLV->item(4)->icon().isNull());
 }
 
+// At another density the lists take the images of that density, a wizard's
+// own bitmap included, and the icons grow with them.
+TEST_F(NewItemTest, TheImagesFollowTheDensity)
+{
+    QImage bmp(32, 32, QImage::Format_ARGB32);
+    bmp.fill(Qt::red);
+    vdxWizardRegistry().Register(&TvdxCustomWizard::staticMetaObject, bmp);
+    struct Restore {
+        ~Restore()
+        {
+            SetImagesPPI(96);
+            vdxWizardRegistry().Unregister(&TvdxCustomWizard::staticMetaObject);
+        }
+    } restore;
+    auto f = form();
+    const int at96 = f->ItemsLV->item(4)->data(TvdxNewItemForm::ImageIndexRole).toInt();
+    f->HandleDPIChanged(192);
+    TvdImageList *images = GetImageResources()->WizardImages();
+    EXPECT_EQ(images->Width(), 64);
+    EXPECT_EQ(f->ItemsLV->iconSize(), QSize(64, 64));
+    EXPECT_EQ(f->TemplateLV->iconSize(), QSize(64, 64));
+    const int at192 = f->ItemsLV->item(4)->data(TvdxNewItemForm::ImageIndexRole).toInt();
+    const QImage own = images->Image(at192);
+    EXPECT_EQ(own.size(), QSize(64, 64));
+    EXPECT_EQ(own.pixelColor(60, 60), QColor(Qt::red)) << "the bitmap scaled, not in a corner";
+    EXPECT_EQ(f->ItemsLV->item(0)->data(TvdxNewItemForm::ImageIndexRole).toInt(), 1);
+    EXPECT_EQ(f->ItemsLV->item(0)->icon().availableSizes().value(0), QSize(64, 64));
+    // Back at 96 the first list is used again, without a second copy.
+    const int count96 = GetImageResources()->GetImageList(QStringLiteral("WizardImages"), 96, 32, 32)->Count();
+    f->HandleDPIChanged(96);
+    EXPECT_EQ(f->ItemsLV->item(4)->data(TvdxNewItemForm::ImageIndexRole).toInt(), at96);
+    EXPECT_EQ(GetImageResources()->WizardImages()->Count(), count96);
+    EXPECT_EQ(f->ItemsLV->iconSize(), QSize(32, 32));
+}
+
 TEST_F(NewItemTest, ATemplateLoadsWithoutItsFileName)
 {
     auto f = form();

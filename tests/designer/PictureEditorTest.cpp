@@ -172,6 +172,14 @@ TEST_F(PictureEditorTest, PastingNeitherAPictureNorPictureTextIsRefusedAndThePic
              m->setText(QString::fromLatin1(junk));
              return m;
          }},
+        {"an SVG past the size taken", [] {
+             // Valid at its start; its size alone refuses it, before any parsing.
+             QString svg = QString::fromLatin1(pictureEditorSvg);
+             svg.insert(svg.indexOf(QLatin1String("</svg>")), QString(33 * 1024 * 1024, u' '));
+             auto *m = new QMimeData;
+             m->setText(svg);
+             return m;
+         }},
     };
     int expected = 0;
     for (const auto &c : cases) {

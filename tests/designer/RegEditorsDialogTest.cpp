@@ -218,3 +218,19 @@ TEST(RegEditorsDialogCommand, ADesignerEditorHiddenInTheDialogLeavesTheWorkspace
     report.reset();
     vdSetSettingsRoot(QString());
 }
+
+// Reading right to left, the drop-down button sits at the cell's left end.
+TEST_F(RegEditorsDialogTest, RightToLeftPutsTheDropDownAtTheCellsLeftEnd)
+{
+    struct Direction {
+        Direction() { qApp->setLayoutDirection(Qt::RightToLeft); }
+        ~Direction() { qApp->setLayoutDirection(Qt::LeftToRight); }
+    } direction;
+    TvdxRegEditorsDialog mirrored(nullptr, &registry);
+    mirrored.show();
+    QApplication::processEvents();
+    const QRect c = mirrored.EditorsVL->visualRect(mirrored.EditorsVL->model()->index(0, 1));
+    ASSERT_TRUE(mirrored.ComboPanel->isVisible());
+    EXPECT_EQ(mirrored.ComboPanel->geometry().left(), c.left() + 1);
+    EXPECT_LT(mirrored.ComboPanel->geometry().right(), c.center().x());
+}

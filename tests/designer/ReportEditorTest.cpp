@@ -226,10 +226,44 @@ TEST_F(ReportEditorTest, PictureComesFromThePictureDialogAndIsStoredOnOk)
     auto f = open();
     QTest::mouseClick(f->PictureB, Qt::LeftButton);
     QTest::mouseClick(f->OkB, Qt::LeftButton);
-    // The report options publish no picture yet, so templates do not carry it:
-    // the report object itself is checked.
     EXPECT_EQ(report->ReportOptions()->Picture()->Width(), 20);
-    EXPECT_EQ(report->ReportOptions()->Picture()->Height(), 10);
+    // The template carries it: saved, loaded, the same pixels.
+    std::unique_ptr<TvdxReport> back = reloaded();
+    TPicture *stored = back->ReportOptions()->Picture();
+    ASSERT_EQ(stored->Width(), 20);
+    ASSERT_EQ(stored->Height(), 10);
+    const QImage pixels = stored->Graphic()->ToImage();
+    EXPECT_EQ(pixels.pixelColor(5, 5), QColor(Qt::red));
+}
+
+// The picture travels only when there is one, and a damaged one is dropped
+// while the rest of the template loads.
+TEST_F(ReportEditorTest, ATemplateWithoutPictureKeepsItsTextAndABadPictureIsDropped)
+{
+    report->ReportOptions()->SetName(QStringLiteral("Plain"));
+    const QByteArray plain = designerTemplateText(report.get());
+    EXPECT_FALSE(plain.contains("ReportOptions.PropData")) << plain.constData();
+    QImage logo(4, 4, QImage::Format_RGB32);
+    logo.fill(Qt::blue);
+    TPicture picture;
+    auto bitmap = std::make_unique<TBitmap>();
+    bitmap->SetImage(logo);
+    picture.SetGraphicOwned(std::move(bitmap));
+    report->ReportOptions()->SetPicture(&picture);
+    QByteArray text = designerTemplateText(report.get());
+    const qsizetype at = text.indexOf("ReportOptions.PropData=\"");
+    ASSERT_GE(at, 0) << text.constData();
+    // Cut the picture's bytes short: the name survives, the picture does not.
+    const qsizetype start = at + qsizetype(strlen("ReportOptions.PropData=\""));
+    const qsizetype end = text.indexOf('"', start);
+    text.replace(start, end - start, text.mid(start, 60));
+    QBuffer in(&text);
+    in.open(QIODevice::ReadOnly);
+    TvdxReport back;
+    back.LoadFromStream(in);
+    EXPECT_EQ(back.ReportOptions()->Name(), QStringLiteral("Plain"));
+    EXPECT_TRUE(back.ReportOptions()->Picture()->Graphic() == nullptr ||
+                back.ReportOptions()->Picture()->Graphic()->Empty());
 }
 
 TEST_F(ReportEditorTest, CancelLeavesTheTemplateByteForByte)

@@ -3,6 +3,7 @@
 // prepares and writes as PDF (checked by qpdf and pdftotext).
 #include "PeripheryTestDesigner.h"
 #include "common/TestSupport.h"
+#include "core/vdxRes.h"
 #include "designer/periphery/wizard/vdxStdWizard.h"
 #include "designer/periphery/wizard/vdxWizardLayout.h"
 #include "platform/UiProvider.h"
@@ -404,6 +405,30 @@ TEST_F(StdWizardData, PreviewsFollowTheStyleAndTheLayout)
         form.SetStep(3);
         form.grab().save(QStringLiteral("/tmp/periphB-shots/wizard-layout.png"));
     }
+}
+
+// At another density the pictures are drawn anew at that size, the same
+// picture only larger.
+TEST_F(StdWizardData, PicturesAreDrawnForTheDensity)
+{
+    struct Restore {
+        ~Restore() { SetImagesPPI(96); }
+    } restore;
+    TvdxStdWizardForm form(nullptr, nullptr, report.get(), false);
+    ASSERT_TRUE(form.SelectStyle(QStringLiteral("Vendari")));
+    form.HandleDPIChanged(96);
+    const QImage style96 = form.StylePB->pixmap().toImage();
+    const QSize orientation96 = form.OrientationPB->pixmap().size();
+    form.HandleDPIChanged(192);
+    const QImage style192 = form.StylePB->pixmap().toImage();
+    EXPECT_EQ(style192.size(), style96.size() * 2);
+    EXPECT_EQ(form.OrientationPB->pixmap().size(), orientation96 * 2);
+    EXPECT_EQ(form.LayoutPB->pixmap().size(), QSize(520, 400));
+    // The title row's grey lies twice as far in.
+    EXPECT_EQ(style192.pixelColor(28, 28), QColor(128, 128, 128));
+    // Choices made later keep the density.
+    form.LandscapeRB->setChecked(true);
+    EXPECT_EQ(form.OrientationPB->pixmap().size(), orientation96 * 2);
 }
 
 TEST_F(StdWizardData, WithoutADataSetOnlyTheFixedBandsAreBuilt)

@@ -9,6 +9,7 @@
 #include "designer/DesignerTestSupport.h"
 #include "designer/editors/strings/vdxStringsEditorForm.h"
 #include "designer/editors/variables/vdxEditVar.h"
+#include "designer/trees/vdxDataTree.h"
 #include "platform/UiProvider.h"
 #include "report/vdxClass_page.h"
 
@@ -270,6 +271,22 @@ TEST_F(VarEditorTest, DictionaryRoundTripAndAForeignFileChangesNothing)
     EXPECT_EQ(VarToStr(f.Variables()->GetVariable(QStringLiteral("A"))), QStringLiteral("<B> + 1"));
     QTest::mouseClick(f.OkB, Qt::LeftButton);
     EXPECT_EQ(namesOf(other.Variables()), (QStringList{QStringLiteral(" Cat"), QStringLiteral("A")}));
+}
+
+TEST_F(VarEditorTest, TheDataTreeOpensAgainAtTheTabItWasLeftAt)
+{
+    {
+        TvdxVarEditorForm f(designer.get());
+        f.show();
+        EXPECT_EQ(f.DataTree()->GetActivePage(), 0);
+        f.DataTree()->ShowTab(2);
+        QTest::mouseClick(f.CancelB, Qt::LeftButton);
+    }
+    TvdxVarEditorForm again(designer.get());
+    again.show();
+    EXPECT_EQ(again.DataTree()->GetActivePage(), 2);
+    again.DataTree()->ShowTab(0);
+    QTest::mouseClick(again.OkB, Qt::LeftButton);
 }
 
 TEST_F(VarEditorTest, CancelLeavesTheTemplateByteForByte)

@@ -1,5 +1,6 @@
 #include "designer/editors/band/vdxDataBandEditorForm.h"
 
+#include "core/vdImageList.h"
 #include "core/vdxRes.h"
 #include "report/vdxClass_band.h"
 #include "report/vdxClass_dataset.h"
@@ -8,6 +9,7 @@
 
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -18,7 +20,7 @@
 #include <algorithm>
 
 TvdxDataBandEditorForm::TvdxDataBandEditorForm(TvdxCustomDesigner *designer, QWidget *parent)
-    : QDialog(parent), m_designer(designer)
+    : TvdxBaseDialog(parent), m_designer(designer)
 {
     setObjectName(QStringLiteral("vdxDataBandEditorForm"));
     DatasetGB = new QGroupBox(this);
@@ -77,6 +79,7 @@ TvdxDataBandEditorForm::TvdxDataBandEditorForm(TvdxCustomDesigner *designer, QWi
 
 void TvdxDataBandEditorForm::UpdateResouces()
 {
+    TvdxBaseDialog::UpdateResouces();
     setWindowTitle(GetResStr(3100));
     RecordsL->setText(GetResStr(3101));
     DatasetGB->setTitle(GetResStr(3102));
@@ -97,8 +100,9 @@ void TvdxDataBandEditorForm::SetDataBand(TvdxDataBand *band)
         r->GetDataSetList(list);
     std::stable_sort(list.begin(), list.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
     int select = 0;
+    const QIcon dataSetIcon(QPixmap::fromImage(GetImageResources()->MainButtonImages()->Image(53)));
     for (const auto &[name, ds] : list) {
-        auto *item = new QListWidgetItem(name, DatasetsLB);
+        auto *item = new QListWidgetItem(dataSetIcon, name, DatasetsLB);
         item->setData(Qt::UserRole, QVariant::fromValue<QObject *>(ds));
         if (ds == band->DataSet())
             select = DatasetsLB->count() - 1;
@@ -117,5 +121,5 @@ void TvdxDataBandEditorForm::done(int result)
         m_band->SetRowCount(RecordsE->value());
         m_band->SetFilter(FilterE->text());
     }
-    QDialog::done(result);
+    TvdxBaseDialog::done(result);
 }

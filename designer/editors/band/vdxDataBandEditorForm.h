@@ -1,7 +1,7 @@
 // The "Select DataSet" dialog: the data set, fixed record count and filter of
 // a data band, written to the band only on OK.
 #pragma once
-#include <QDialog>
+#include "core/vdBaseDialog.h"
 
 class QGroupBox;
 class QLabel;
@@ -13,7 +13,7 @@ class QToolButton;
 class TvdxCustomDesigner;
 class TvdxDataBand;
 
-class TvdxDataBandEditorForm : public QDialog {
+class TvdxDataBandEditorForm : public TvdxBaseDialog {
     Q_OBJECT
 public:
     explicit TvdxDataBandEditorForm(TvdxCustomDesigner *designer, QWidget *parent = nullptr);
@@ -21,7 +21,7 @@ public:
     TvdxDataBand *DataBand() const { return m_band; }
     // Sets the band and fills the controls from it.
     void SetDataBand(TvdxDataBand *band);
-    void UpdateResouces();
+    void UpdateResouces() override;
 
     QGroupBox *DatasetGB, *FilterGB;
     QListWidget *DatasetsLB;

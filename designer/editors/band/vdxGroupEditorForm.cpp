@@ -33,7 +33,7 @@ bool vdxSplitGroupCondition(const QString &condition, QString &alias, QString &f
 }
 
 TvdxGroupEditorForm::TvdxGroupEditorForm(TvdxCustomDesigner *designer, QWidget *parent)
-    : QDialog(parent), m_designer(designer)
+    : TvdxBaseDialog(parent), m_designer(designer)
 {
     setObjectName(QStringLiteral("vdxGroupEditorForm"));
     BreakOnL = new QLabel(this);
@@ -77,6 +77,9 @@ TvdxGroupEditorForm::TvdxGroupEditorForm(TvdxCustomDesigner *designer, QWidget *
     for (QCheckBox *b : {KeepGroupTogetherCB, StartNewPageCB, OutlineCB, DrillCB, ResetCB})
         grid->addWidget(b, row++, 1, 1, 2);
     grid->setColumnMinimumWidth(0, 16);
+    // Room for data set and field names side by side.
+    for (QComboBox *cb : {DataSetCB, DataFieldCB})
+        cb->setMinimumWidth(130);
     auto *buttons = new QHBoxLayout;
     buttons->addStretch();
     buttons->addWidget(OkB);
@@ -103,6 +106,7 @@ TvdxGroupEditorForm::TvdxGroupEditorForm(TvdxCustomDesigner *designer, QWidget *
 
 void TvdxGroupEditorForm::UpdateResouces()
 {
+    TvdxBaseDialog::UpdateResouces();
     setWindowTitle(GetResStr(3200));
     BreakOnL->setText(GetResStr(3201));
     OptionsL->setText(GetResStr(3202));
@@ -196,5 +200,5 @@ void TvdxGroupEditorForm::done(int result)
         m_band->SetDrillDown(DrillCB->isChecked());
         m_band->SetResetPageNumbers(ResetCB->isChecked());
     }
-    QDialog::done(result);
+    TvdxBaseDialog::done(result);
 }

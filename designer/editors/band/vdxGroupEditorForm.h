@@ -1,7 +1,7 @@
 // The "Group" dialog: the break condition of a group header, a data field or
 // an expression, and its options, written to the band only on OK.
 #pragma once
-#include <QDialog>
+#include "core/vdBaseDialog.h"
 
 class QCheckBox;
 class QComboBox;
@@ -18,14 +18,14 @@ class TvdxReport;
 // anything else (an expression).
 bool vdxSplitGroupCondition(const QString &condition, QString &alias, QString &field);
 
-class TvdxGroupEditorForm : public QDialog {
+class TvdxGroupEditorForm : public TvdxBaseDialog {
     Q_OBJECT
 public:
     explicit TvdxGroupEditorForm(TvdxCustomDesigner *designer, QWidget *parent = nullptr);
 
     TvdxGroupHeader *GroupHeader() const { return m_band; }
     void SetGroupHeader(TvdxGroupHeader *band);
-    void UpdateResouces();
+    void UpdateResouces() override;
 
     QLabel *BreakOnL, *OptionsL;
     QRadioButton *DataFieldRB, *ExpressionRB;

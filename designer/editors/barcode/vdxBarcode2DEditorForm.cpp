@@ -1,5 +1,6 @@
 #include "designer/editors/barcode/vdxBarcode2DEditorForm.h"
 #include "designer/editors/barcode/vdxBarcodeRotation.h"
+#include "designer/editors/barcode/vdxBarcodeZoom.h"
 
 #include "barcode/vdxBarcode2DProperties.h"
 #include "barcode/vdxBarcode2DTypes.h"
@@ -148,7 +149,7 @@ bool vdxWriteBarcode2DProperty(QObject *properties, const QString &name, const Q
 }
 
 TvdxBarcode2DEditorForm::TvdxBarcode2DEditorForm(TvdxCustomDesigner *designer, QWidget *parent)
-    : QDialog(parent), m_designer(designer)
+    : TvdxBaseDialog(parent), m_designer(designer)
 {
     setObjectName(QStringLiteral("vdxBarcode2DEditorForm"));
     Tabs = new QTabWidget(this);
@@ -168,8 +169,11 @@ TvdxBarcode2DEditorForm::TvdxBarcode2DEditorForm(TvdxCustomDesigner *designer, Q
     for (int i = 0; i < types.keyCount(); ++i)
         TypeCB->addItem(GetResStrByName(QLatin1String(types.key(i))));
     ZoomLbl = new QLabel(TabGeneral);
-    ZoomE = new QLineEdit(TabGeneral);
-    ZoomE->setObjectName(QStringLiteral("ZoomE"));
+    TvdxBarcodeZoomEdit zoomEdit;
+    QHBoxLayout *zoom = zoomEdit.Make(TabGeneral);
+    ZoomE = zoomEdit.Edit;
+    ZoomUpB = zoomEdit.Up;
+    ZoomDownB = zoomEdit.Down;
     OptionsGB = new QGroupBox(TabGeneral);
     AutoSizeCB = new QCheckBox(OptionsGB);
     ViewTextCB = new QCheckBox(OptionsGB);
@@ -204,7 +208,7 @@ TvdxBarcode2DEditorForm::TvdxBarcode2DEditorForm(TvdxCustomDesigner *designer, Q
     grid->addWidget(TypeLbl, 1, 0);
     grid->addWidget(TypeCB, 1, 1);
     grid->addWidget(ZoomLbl, 2, 0);
-    grid->addWidget(ZoomE, 2, 1);
+    grid->addLayout(zoom, 2, 1);
     auto *options = new QVBoxLayout(OptionsGB);
     options->addWidget(AutoSizeCB);
     options->addWidget(ViewTextCB);
@@ -256,6 +260,7 @@ TvdxBarcode2DEditorForm::~TvdxBarcode2DEditorForm() = default;
 
 void TvdxBarcode2DEditorForm::UpdateResouces()
 {
+    TvdxBaseDialog::UpdateResouces();
     setWindowTitle(GetResStr(3500) + QStringLiteral(" 2D"));
     Tabs->setTabText(0, GetResStr(4701));
     Tabs->setTabText(1, GetResStr(2716));
@@ -416,7 +421,7 @@ bool TvdxBarcode2DEditorForm::eventFilter(QObject *watched, QEvent *event)
             ExamplePB->update();
         }
     }
-    return QDialog::eventFilter(watched, event);
+    return TvdxBaseDialog::eventFilter(watched, event);
 }
 
 QImage TvdxBarcode2DEditorForm::PreviewImage() const
@@ -453,7 +458,7 @@ QImage TvdxBarcode2DEditorForm::PreviewImage() const
 void TvdxBarcode2DEditorForm::done(int result)
 {
     if (!m_barcode) {
-        QDialog::done(result);
+        TvdxBaseDialog::done(result);
         return;
     }
     if (result == QDialog::Accepted) {
@@ -484,5 +489,5 @@ void TvdxBarcode2DEditorForm::done(int result)
     } else if (m_snapshot) {
         m_barcode->AssignAll(m_snapshot.get());
     }
-    QDialog::done(result);
+    TvdxBaseDialog::done(result);
 }

@@ -6,7 +6,7 @@
 #pragma once
 #include "designer/editors/barcode/vdxBarcodeRotation.h"
 
-#include <QDialog>
+#include "core/vdBaseDialog.h"
 #include <memory>
 
 class QCheckBox;
@@ -29,7 +29,7 @@ QStringList vdxBarcode2DListedProperties(const QObject *properties);
 // Writes one value as text; false (nothing written) when it does not fit.
 bool vdxWriteBarcode2DProperty(QObject *properties, const QString &name, const QString &text, bool check = false);
 
-class TvdxBarcode2DEditorForm : public QDialog {
+class TvdxBarcode2DEditorForm : public TvdxBaseDialog {
     Q_OBJECT
 public:
     explicit TvdxBarcode2DEditorForm(TvdxCustomDesigner *designer, QWidget *parent = nullptr);
@@ -37,7 +37,7 @@ public:
 
     TvdxBarcode2DView *Barcode() const { return m_barcode; }
     void SetBarcode(TvdxBarcode2DView *barcode);
-    void UpdateResouces();
+    void UpdateResouces() override;
     QImage PreviewImage() const;
     int CheckedRotation() const;
     // The row of a named setting, -1 when not listed.
@@ -49,7 +49,7 @@ public:
     QWidget *TabGeneral, *TabAdditional;
     QLabel *CodeLbl, *TypeLbl, *ZoomLbl;
     QLineEdit *CodeE, *ZoomE, *EditText;
-    QToolButton *CodeB;
+    QToolButton *CodeB, *ZoomUpB, *ZoomDownB;
     QComboBox *TypeCB;
     QGroupBox *OptionsGB, *RotationGB, *BarPropertiesLb1;
     QCheckBox *AutoSizeCB, *ViewTextCB;

@@ -123,13 +123,15 @@ void TvdxBarCodeCompositeEditor::GetMenuItems()
     compositeTypeMenus(this, add);
     AddMenuItem(GetResStr(3805), 49, false);
     FMenu->addSeparator();
+    TvdxViewEditor::GetMenuItems();
 }
 
 bool TvdxBarCodeCompositeEditor::Execute(int tag, bool checked)
 {
-    Q_UNUSED(checked)
-    if (tag == 0)
-        return false;
+    const bool viewChanged = TvdxViewEditor::Execute(tag, checked);
+    // Only its own commands touch the composites.
+    if (tag != 49 && tag < 100)
+        return viewChanged;
     QList<TvdxComponent *> targets;
     if (FDesigner && FDesigner->SelectedObjects() && FDesigner->SelectedObjects()->Count() > 0) {
         for (int i = 0; i < FDesigner->SelectedObjects()->Count(); ++i)
@@ -159,7 +161,7 @@ bool TvdxBarCodeCompositeEditor::Execute(int tag, bool checked)
     }
     if (cleared && FDesigner)
         FDesigner->ReloadObjects();
-    return result;
+    return viewChanged || result;
 }
 
 void TvdxBarCodeInternalEditor::GetMenuItems()
@@ -169,13 +171,14 @@ void TvdxBarCodeInternalEditor::GetMenuItems()
     QMenu *type = FMenu->addMenu(GetResStr(3502));
     compositeTypeMenus(this, type);
     FMenu->addSeparator();
+    TvdxViewEditor::GetMenuItems();
 }
 
 bool TvdxBarCodeInternalEditor::Execute(int tag, bool checked)
 {
-    Q_UNUSED(checked)
+    const bool viewChanged = TvdxViewEditor::Execute(tag, checked);
     if (tag < 100)
-        return false;
+        return viewChanged;
     TvdxBarcodeConstructionStruct what;
     what.FClassRef = tag >= 200 ? &TvdxBarCodeInternal2DView::staticMetaObject : &TvdxBarCodeInternalView::staticMetaObject;
     what.FFlag = tag >= 200 ? tag - 200 : tag - 100;
@@ -209,7 +212,7 @@ bool TvdxBarCodeInternalEditor::Execute(int tag, bool checked)
     }
     if (changed && FDesigner)
         FDesigner->ReloadObjects();
-    return changed;
+    return viewChanged || changed;
 }
 
 void vdxRegisterBarcodeCompositeEditors()

@@ -3,7 +3,7 @@
 // type, clearing, retyping in place) and the swap buttons drawn between
 // neighbouring barcodes on the design surface.
 #pragma once
-#include "report/vdxDsgnIntf.h"
+#include "designer/editors/component/vdxStandardComponentEditors.h"
 
 #include <QList>
 #include <QRect>
@@ -48,17 +48,18 @@ struct TvdxSwitchPosArea {
 QList<TvdxSwitchPosArea> vdxCompositeSwapAreas(TvdxBarCodeCompositeView *composite, double scale, double offsetX,
                                               double offsetY);
 
-class TvdxBarCodeCompositeEditor : public TvdxComponentEditor {
+// Both add their items before those every view has.
+class TvdxBarCodeCompositeEditor : public TvdxViewEditor {
 public:
-    using TvdxComponentEditor::TvdxComponentEditor;
+    using TvdxViewEditor::TvdxViewEditor;
     bool HasEditor() override { return false; }
     void GetMenuItems() override;
     bool Execute(int tag, bool checked) override;
 };
 
-class TvdxBarCodeInternalEditor : public TvdxComponentEditor {
+class TvdxBarCodeInternalEditor : public TvdxViewEditor {
 public:
-    using TvdxComponentEditor::TvdxComponentEditor;
+    using TvdxViewEditor::TvdxViewEditor;
     bool HasEditor() override { return false; }
     void GetMenuItems() override;
     bool Execute(int tag, bool checked) override;

@@ -1,5 +1,6 @@
 #include "designer/editors/barcode/vdxBarcodeEditorForm.h"
 #include "designer/editors/barcode/vdxBarcodeRotation.h"
+#include "designer/editors/barcode/vdxBarcodeZoom.h"
 
 #include "barcode/vdxBarcode.h"
 #include "barcode/vdxBarcodeView.h"
@@ -48,7 +49,7 @@ private:
 using namespace vdxBarcodeEditorFormImpl;
 
 TvdxBarcodeEditorForm::TvdxBarcodeEditorForm(TvdxCustomDesigner *designer, QWidget *parent)
-    : QDialog(parent), m_designer(designer)
+    : TvdxBaseDialog(parent), m_designer(designer)
 {
     setObjectName(QStringLiteral("vdxBarcodeEditorForm"));
     CodeLbl = new QLabel(this);
@@ -61,12 +62,11 @@ TvdxBarcodeEditorForm::TvdxBarcodeEditorForm(TvdxCustomDesigner *designer, QWidg
     TypeCB = new QComboBox(this);
     TypeCB->setObjectName(QStringLiteral("TypeCB"));
     ZoomLbl = new QLabel(this);
-    ZoomE = new QLineEdit(this);
-    ZoomE->setObjectName(QStringLiteral("ZoomE"));
-    ZoomUpB = new QToolButton(this);
-    ZoomUpB->setText(QStringLiteral("\u25b4"));
-    ZoomDownB = new QToolButton(this);
-    ZoomDownB->setText(QStringLiteral("\u25be"));
+    TvdxBarcodeZoomEdit zoomEdit;
+    QHBoxLayout *zoom = zoomEdit.Make(this);
+    ZoomE = zoomEdit.Edit;
+    ZoomUpB = zoomEdit.Up;
+    ZoomDownB = zoomEdit.Down;
     OptionsGB = new QGroupBox(this);
     CalcCheckSumCB = new QCheckBox(OptionsGB);
     CalcCheckSumCB->setObjectName(QStringLiteral("CalcCheckSumCB"));
@@ -103,11 +103,6 @@ TvdxBarcodeEditorForm::TvdxBarcodeEditorForm(TvdxCustomDesigner *designer, QWidg
     grid->addWidget(TypeLbl, 1, 0);
     grid->addWidget(TypeCB, 1, 1);
     grid->addWidget(ZoomLbl, 2, 0);
-    auto *zoom = new QHBoxLayout;
-    zoom->addWidget(ZoomE);
-    zoom->addWidget(ZoomUpB);
-    zoom->addWidget(ZoomDownB);
-    zoom->addStretch();
     grid->addLayout(zoom, 2, 1);
     auto *options = new QVBoxLayout(OptionsGB);
     options->addWidget(CalcCheckSumCB);
@@ -144,8 +139,6 @@ TvdxBarcodeEditorForm::TvdxBarcodeEditorForm(TvdxCustomDesigner *designer, QWidg
         if (!s.isEmpty())
             CodeE->setText(s);
     });
-    connect(ZoomUpB, &QToolButton::clicked, this, [this] { stepZoom(1); });
-    connect(ZoomDownB, &QToolButton::clicked, this, [this] { stepZoom(-1); });
     for (QAbstractButton *b : std::initializer_list<QAbstractButton *>{CalcCheckSumCB, ViewTextCB, Rotation0RB,
                                                                        Rotation90RB, Rotation180RB, Rotation270RB})
         connect(b, &QAbstractButton::clicked, ExamplePB, qOverload<>(&QWidget::update));
@@ -156,6 +149,7 @@ TvdxBarcodeEditorForm::~TvdxBarcodeEditorForm() = default;
 
 void TvdxBarcodeEditorForm::UpdateResouces()
 {
+    TvdxBaseDialog::UpdateResouces();
     setWindowTitle(GetResStr(3500));
     CodeLbl->setText(GetResStr(3501));
     TypeLbl->setText(GetResStr(3502));
@@ -220,21 +214,12 @@ void TvdxBarcodeEditorForm::storeText()
     ExamplePB->update();
 }
 
-void TvdxBarcodeEditorForm::stepZoom(int delta)
-{
-    double z = 1;
-    try {
-        z = StrToFloatLoose(ZoomE->text());
-    } catch (const Exception &) {
-    }
-    ZoomE->setText(FloatToStr(qMax(1.0, std::floor(z) + delta)));
-}
 
 bool TvdxBarcodeEditorForm::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == EditText && (event->type() == QEvent::KeyRelease || event->type() == QEvent::MouseButtonRelease))
         storeText();
-    return QDialog::eventFilter(watched, event);
+    return TvdxBaseDialog::eventFilter(watched, event);
 }
 
 QImage TvdxBarcodeEditorForm::PreviewImage() const
@@ -272,7 +257,7 @@ QImage TvdxBarcodeEditorForm::PreviewImage() const
 void TvdxBarcodeEditorForm::done(int result)
 {
     if (!m_barcode) {
-        QDialog::done(result);
+        TvdxBaseDialog::done(result);
         return;
     }
     if (result == QDialog::Accepted) {
@@ -297,5 +282,5 @@ void TvdxBarcodeEditorForm::done(int result)
     } else if (m_snapshot) {
         m_barcode->AssignAll(m_snapshot.get());
     }
-    QDialog::done(result);
+    TvdxBaseDialog::done(result);
 }

@@ -5,7 +5,7 @@
 #pragma once
 #include "designer/editors/barcode/vdxBarcodeRotation.h"
 
-#include <QDialog>
+#include "core/vdBaseDialog.h"
 #include <memory>
 
 class QCheckBox;
@@ -20,7 +20,7 @@ class QWidget;
 class TvdxBarCodeView;
 class TvdxCustomDesigner;
 
-class TvdxBarcodeEditorForm : public QDialog {
+class TvdxBarcodeEditorForm : public TvdxBaseDialog {
     Q_OBJECT
 public:
     explicit TvdxBarcodeEditorForm(TvdxCustomDesigner *designer, QWidget *parent = nullptr);
@@ -29,7 +29,7 @@ public:
     TvdxBarCodeView *Barcode() const { return m_barcode; }
     // Sets the object, takes its snapshot and fills the controls.
     void SetBarcode(TvdxBarCodeView *barcode);
-    void UpdateResouces();
+    void UpdateResouces() override;
     // The preview as drawn now.
     QImage PreviewImage() const;
     int CheckedRotation() const;
@@ -53,7 +53,6 @@ private:
     TvdxBarcodeRotationRadios rotationRadios() const;
     void typeChanged();
     void storeText();
-    void stepZoom(int delta);
 
     TvdxCustomDesigner *m_designer;
     TvdxBarCodeView *m_barcode = nullptr;

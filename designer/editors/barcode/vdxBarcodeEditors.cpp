@@ -49,12 +49,14 @@ void TvdxBarcodeEditor::GetMenuItems()
         return;
     AddMenuItem(GetResStrByName(QStringLiteral("bcCalcChecksum")), 1, bar->CalcCheckSum());
     AddMenuItem(GetResStrByName(QStringLiteral("bcShowText")), 2, bar->ShowText());
+    TvdxViewEditor::GetMenuItems();
 }
 
 bool TvdxBarcodeEditor::Execute(int tag, bool checked)
 {
+    const bool viewChanged = TvdxViewEditor::Execute(tag, checked);
     if (tag != 1 && tag != 2)
-        return false;
+        return viewChanged;
     const QList<TvdxBarCodeView *> targets = barcodeEdTargets<TvdxBarCodeView>(FDesigner, FComponent);
     for (TvdxBarCodeView *b : targets) {
         if (tag == 1)
@@ -62,7 +64,7 @@ bool TvdxBarcodeEditor::Execute(int tag, bool checked)
         else
             b->SetShowText(checked);
     }
-    return !targets.isEmpty();
+    return viewChanged || !targets.isEmpty();
 }
 
 bool TvdxBarcode2DEditor::Edit()
@@ -82,12 +84,14 @@ void TvdxBarcode2DEditor::GetMenuItems()
         return;
     AddMenuItem(GetResStrByName(QStringLiteral("pvAutoSize")), 1, bar->AutoSize());
     AddMenuItem(GetResStrByName(QStringLiteral("bcShowText")), 2, bar->ShowText());
+    TvdxViewEditor::GetMenuItems();
 }
 
 bool TvdxBarcode2DEditor::Execute(int tag, bool checked)
 {
+    const bool viewChanged = TvdxViewEditor::Execute(tag, checked);
     if (tag != 1 && tag != 2)
-        return false;
+        return viewChanged;
     const QList<TvdxBarcode2DView *> targets = barcodeEdTargets<TvdxBarcode2DView>(FDesigner, FComponent);
     for (TvdxBarcode2DView *b : targets) {
         if (tag == 1)
@@ -95,7 +99,7 @@ bool TvdxBarcode2DEditor::Execute(int tag, bool checked)
         else
             b->SetShowText(checked);
     }
-    return !targets.isEmpty();
+    return viewChanged || !targets.isEmpty();
 }
 
 void vdxRegisterBarcodeEditors()

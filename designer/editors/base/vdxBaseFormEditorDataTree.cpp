@@ -24,7 +24,7 @@ bool delimiterEndsAt(const QString &line, int p, const QString &delim)
 } // namespace vdxBaseFormEditorDataTreeImpl
 
 TvdxBaseFormEditorDataTree::TvdxBaseFormEditorDataTree(TvdxCustomDesigner *designer, QWidget *parent)
-    : QDialog(parent), FDesigner(designer)
+    : TvdxBaseDialog(parent), FDesigner(designer)
 {
     auto *root = new QHBoxLayout(this);
     root->setContentsMargins(0, 0, 0, 0);

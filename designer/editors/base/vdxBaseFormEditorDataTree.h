@@ -4,7 +4,7 @@
 // its text into the edited text, enclosed in the expression delimiters when
 // the caret is not already inside an expression.
 #pragma once
-#include <QDialog>
+#include "core/vdBaseDialog.h"
 #include <QPoint>
 #include <functional>
 
@@ -16,7 +16,7 @@ class TCustomIniFile;
 class TvdxCustomDesigner;
 class TvdxDataTreeForm;
 
-class TvdxBaseFormEditorDataTree : public QDialog {
+class TvdxBaseFormEditorDataTree : public TvdxBaseDialog {
     Q_OBJECT
 public:
     explicit TvdxBaseFormEditorDataTree(TvdxCustomDesigner *designer, QWidget *parent = nullptr);

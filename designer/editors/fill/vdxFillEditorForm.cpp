@@ -50,10 +50,13 @@ QString blendText(double v) { return QString::number(v, 'g', 10); }
 using namespace vdxFillEditorFormImpl;
 
 TvdxFillEditorForm::TvdxFillEditorForm(QWidget *parent)
-    : QDialog(parent), m_brush(std::make_unique<TvdxBrushFill>()),
+    : TvdxBaseDialog(parent), m_brush(std::make_unique<TvdxBrushFill>()),
       m_gradient(std::make_unique<TvdxGradientFill>()), m_glass(std::make_unique<TvdxGlassFill>())
 {
     setObjectName(QStringLiteral("vdxFillEditorForm"));
+    // This editor has neither a help topic nor a mirrored layout.
+    SetHelpOnF1(false);
+    SetMirrorsRightToLeft(false);
     Tabs = new QTabWidget(this);
     BrushTS = new QWidget;
     GradientTS = new QWidget;
@@ -149,6 +152,7 @@ TvdxFillEditorForm::~TvdxFillEditorForm() = default;
 
 void TvdxFillEditorForm::UpdateResouces()
 {
+    TvdxBaseDialog::UpdateResouces();
     m_updating = true;
     setWindowTitle(GetResStr(6100));
     for (int i = 0; i < 3; ++i)
@@ -264,5 +268,5 @@ void TvdxFillEditorForm::done(int result)
     // one keeps the dialog open.
     if (result == QDialog::Accepted && Fill() == m_glass.get() && !readBlend(true))
         return;
-    QDialog::done(result);
+    TvdxBaseDialog::done(result);
 }

@@ -1,7 +1,7 @@
 // The "Fill Editor" dialog: a brush, gradient or glass fill, one private fill
 // of each kind, with a live sample; the caller takes Fill after OK.
 #pragma once
-#include <QDialog>
+#include "core/vdBaseDialog.h"
 #include <memory>
 
 class QCheckBox;
@@ -17,7 +17,7 @@ class TvdxCustomFill;
 class TvdxGlassFill;
 class TvdxGradientFill;
 
-class TvdxFillEditorForm : public QDialog {
+class TvdxFillEditorForm : public TvdxBaseDialog {
     Q_OBJECT
 public:
     explicit TvdxFillEditorForm(QWidget *parent = nullptr);
@@ -30,7 +30,7 @@ public:
     bool IsSimpleFill() const { return m_simple; }
     // Brush only: the gradient and glass tabs go.
     void SetIsSimpleFill(bool value);
-    void UpdateResouces();
+    void UpdateResouces() override;
 
     // The sample as drawn now.
     QImage SampleImage() const;

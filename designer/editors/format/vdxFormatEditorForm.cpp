@@ -66,7 +66,7 @@ QStringList vdxScanExpressions(const QString &text, const QString &openToken, co
 }
 
 TvdxFormatEditorForm::TvdxFormatEditorForm(QWidget *parent)
-    : QDialog(parent), m_formats(std::make_unique<TvdxFormatCollection>())
+    : TvdxBaseDialog(parent), m_formats(std::make_unique<TvdxFormatCollection>())
 {
     setObjectName(QStringLiteral("vdxFormatEditorForm"));
     GroupBox1 = new QGroupBox(this);
@@ -133,6 +133,7 @@ TvdxFormatEditorForm::~TvdxFormatEditorForm() = default;
 
 void TvdxFormatEditorForm::UpdateResouces()
 {
+    TvdxBaseDialog::UpdateResouces();
     setWindowTitle(GetResStr(4500));
     CategoryL->setText(GetResStr(4501));
     FormatL->setText(GetResStr(4502));
@@ -157,7 +158,7 @@ void TvdxFormatEditorForm::SetMemo(TvdxCustomMemoView *memo)
 
 void TvdxFormatEditorForm::showEvent(QShowEvent *event)
 {
-    QDialog::showEvent(event);
+    TvdxBaseDialog::showEvent(event);
     ShowStep();
 }
 
@@ -281,5 +282,5 @@ void TvdxFormatEditorForm::done(int result)
 {
     if (result == QDialog::Accepted)
         Commit();
-    QDialog::done(result);
+    TvdxBaseDialog::done(result);
 }

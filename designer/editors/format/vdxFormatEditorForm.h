@@ -1,7 +1,7 @@
 // The "Display Format" dialog: one display format per expression of a text
 // memo, edited on a private copy and written back to the memo on OK.
 #pragma once
-#include <QDialog>
+#include "core/vdBaseDialog.h"
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -24,7 +24,7 @@ QStringList vdxScanExpressions(const QString &text, const QString &openToken, co
 // it (255 characters at most).
 void vdxSplitExpressionDelimiters(const QString &delimiters, QString &openToken, QString &closeToken);
 
-class TvdxFormatEditorForm : public QDialog {
+class TvdxFormatEditorForm : public TvdxBaseDialog {
     Q_OBJECT
 public:
     explicit TvdxFormatEditorForm(QWidget *parent = nullptr);
@@ -43,7 +43,7 @@ public:
     // Stores the controls into the current format and gives the memo the
     // edited formats.
     void Commit();
-    void UpdateResouces();
+    void UpdateResouces() override;
 
     // Controls a hosting form takes over, in this order.
     QList<QWidget *> HostedControls() const;

@@ -61,7 +61,7 @@ bool vdxParseFrameWidth(const QString &text, double &value)
     }
 }
 
-TvdxFrameEditorForm::TvdxFrameEditorForm(QWidget *parent) : QDialog(parent), m_frame(std::make_unique<TvdxFrame>())
+TvdxFrameEditorForm::TvdxFrameEditorForm(QWidget *parent) : TvdxBaseDialog(parent), m_frame(std::make_unique<TvdxFrame>())
 {
     setObjectName(QStringLiteral("vdxFrameEditorForm"));
     FrameGB = new QGroupBox(this);
@@ -182,6 +182,7 @@ TvdxFrameEditorForm::~TvdxFrameEditorForm() = default;
 
 void TvdxFrameEditorForm::UpdateResouces()
 {
+    TvdxBaseDialog::UpdateResouces();
     setWindowTitle(GetResStr(5200));
     FrameGB->setTitle(GetResStr(5201));
     LineGB->setTitle(GetResStr(5202));
@@ -290,5 +291,5 @@ void TvdxFrameEditorForm::done(int result)
         if (m_frame->DropShadow())
             m_frame->SetShadowWidth(w);
     }
-    QDialog::done(result);
+    TvdxBaseDialog::done(result);
 }

@@ -3,7 +3,7 @@
 #pragma once
 #include "report/vdxClass_frame.h"
 
-#include <QDialog>
+#include "core/vdBaseDialog.h"
 #include <memory>
 
 class QCheckBox;
@@ -19,7 +19,7 @@ class TvdxLineStyleControl;
 // A width as typed: "0,1" and "0.1" alike; false for anything else.
 bool vdxParseFrameWidth(const QString &text, double &value);
 
-class TvdxFrameEditorForm : public QDialog {
+class TvdxFrameEditorForm : public TvdxBaseDialog {
     Q_OBJECT
 public:
     explicit TvdxFrameEditorForm(QWidget *parent = nullptr);
@@ -28,7 +28,7 @@ public:
     // The private frame; setting copies the given one and shows it.
     TvdxFrame *Frame() const { return m_frame.get(); }
     void SetFrame(const TvdxFrame *frame);
-    void UpdateResouces();
+    void UpdateResouces() override;
 
     // A line toggled: by its button or by a click on the sample.
     void LineToggled(TvdxFrame::TvdxFrameType line, bool show);

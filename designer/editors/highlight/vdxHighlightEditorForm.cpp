@@ -52,7 +52,7 @@ QToolButton *highlightToolButton(QWidget *parent, const char *name, const QStrin
 using namespace vdxHighlightEditorFormImpl;
 
 TvdxHighlightEditorForm::TvdxHighlightEditorForm(QWidget *parent)
-    : QDialog(parent), m_highlights(std::make_unique<TvdxHighlightCollection>())
+    : TvdxBaseDialog(parent), m_highlights(std::make_unique<TvdxHighlightCollection>())
 {
     setObjectName(QStringLiteral("vdxHighlightEditorForm"));
     ConditionsGB = new QGroupBox(this);
@@ -147,6 +147,7 @@ TvdxHighlightEditorForm::~TvdxHighlightEditorForm() = default;
 
 void TvdxHighlightEditorForm::UpdateResouces()
 {
+    TvdxBaseDialog::UpdateResouces();
     setWindowTitle(GetResStr(4600));
     ConditionsGB->setTitle(GetResStr(4601));
     AddB->setText(GetResStr(4602));
@@ -334,5 +335,5 @@ void TvdxHighlightEditorForm::done(int result)
 {
     if (result == QDialog::Accepted)
         Commit();
-    QDialog::done(result);
+    TvdxBaseDialog::done(result);
 }

@@ -2,7 +2,7 @@
 // each a condition with the frame, fill, font and visibility that apply when
 // it holds. It edits a private copy and writes the memo's Highlights on OK.
 #pragma once
-#include <QDialog>
+#include "core/vdBaseDialog.h"
 #include <memory>
 
 class QCheckBox;
@@ -16,7 +16,7 @@ class TvdxCustomMemoView;
 class TvdxHighlight;
 class TvdxHighlightCollection;
 
-class TvdxHighlightEditorForm : public QDialog {
+class TvdxHighlightEditorForm : public TvdxBaseDialog {
     Q_OBJECT
 public:
     explicit TvdxHighlightEditorForm(QWidget *parent = nullptr);
@@ -30,7 +30,7 @@ public:
 
     TvdxHighlightCollection *Highlights() const { return m_highlights.get(); }
     TvdxHighlight *CurrentHighlight() const;
-    void UpdateResouces();
+    void UpdateResouces() override;
     // Writes the private list to the memo (an empty one as one default).
     void Commit();
     // The sample as drawn now.

@@ -15,7 +15,7 @@
 #include <QVBoxLayout>
 
 TvdxExprEditorForm::TvdxExprEditorForm(TvdxCustomDesigner *designer, QWidget *parent)
-    : QDialog(parent), FDesigner(designer)
+    : TvdxBaseDialog(parent), FDesigner(designer)
 {
     setWindowTitle(vdxStyleResText("4400", "Expression Editor"));
     auto *root = new QVBoxLayout(this);

@@ -3,7 +3,7 @@
 // inserts the tree's field as it is (no delimiters); the tree opens where
 // the last expression editor left it.
 #pragma once
-#include <QDialog>
+#include "core/vdBaseDialog.h"
 #include <QPoint>
 
 class QLabel;
@@ -14,7 +14,7 @@ class QWidget;
 class TvdxCustomDesigner;
 class TvdxDataTreeForm;
 
-class TvdxExprEditorForm : public QDialog {
+class TvdxExprEditorForm : public TvdxBaseDialog {
     Q_OBJECT
 public:
     explicit TvdxExprEditorForm(TvdxCustomDesigner *designer, QWidget *parent = nullptr);

@@ -41,7 +41,7 @@ QStringList TvdxSysMemoEditorForm::SysVariables()
 }
 
 TvdxSysMemoEditorForm::TvdxSysMemoEditorForm(TvdxCustomDesigner *designer, QWidget *parent)
-    : QDialog(parent), FDesigner(designer)
+    : TvdxBaseDialog(parent), FDesigner(designer)
 {
     setWindowTitle(vdxStyleResText("3300", "System Memo"));
     auto *root = new QVBoxLayout(this);

@@ -2,7 +2,7 @@
 // data band or data set, or plain text; also builds one aggregate for the
 // memo editor (AggregateOnly).
 #pragma once
-#include <QDialog>
+#include "core/vdBaseDialog.h"
 
 class QCheckBox;
 class QComboBox;
@@ -15,7 +15,7 @@ class QToolButton;
 class QWidget;
 class TvdxCustomDesigner;
 
-class TvdxSysMemoEditorForm : public QDialog {
+class TvdxSysMemoEditorForm : public TvdxBaseDialog {
     Q_OBJECT
 public:
     explicit TvdxSysMemoEditorForm(TvdxCustomDesigner *designer, QWidget *parent = nullptr);

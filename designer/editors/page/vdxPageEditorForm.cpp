@@ -61,7 +61,7 @@ QCheckBox *pageEdBox(QWidget *parent, const char *name)
 using namespace vdxPageEditorFormImpl;
 
 TvdxPageEditorForm::TvdxPageEditorForm(TvdxDesignerForm *designer, TvdxPrinters *printers)
-    : QDialog(designer), m_designer(designer), m_printers(printers ? printers : vdxGlobalPrinters())
+    : TvdxBaseDialog(designer), m_designer(designer), m_printers(printers ? printers : vdxGlobalPrinters())
 {
     setObjectName(QStringLiteral("vdxPageEditorForm"));
     m_page = designer ? qobject_cast<TvdxReportPage *>(designer->Page()) : nullptr;
@@ -216,6 +216,7 @@ TvdxPageEditorForm::TvdxPageEditorForm(TvdxDesignerForm *designer, TvdxPrinters 
 
 void TvdxPageEditorForm::UpdateResouces()
 {
+    TvdxBaseDialog::UpdateResouces();
     setWindowTitle(GetResStr(2700));
     Tabs->setTabText(0, GetResStr(2701));
     Tabs->setTabText(1, GetResStr(2716));
@@ -397,7 +398,7 @@ bool TvdxPageEditorForm::eventFilter(QObject *watched, QEvent *event)
         if (!editing && !allowed)
             return true;
     }
-    return QDialog::eventFilter(watched, event);
+    return TvdxBaseDialog::eventFilter(watched, event);
 }
 
 bool TvdxPageEditorForm::commit()
@@ -474,5 +475,5 @@ void TvdxPageEditorForm::done(int result)
 {
     if (result == QDialog::Accepted && m_page && !commit())
         return;
-    QDialog::done(result);
+    TvdxBaseDialog::done(result);
 }

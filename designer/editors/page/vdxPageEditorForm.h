@@ -3,7 +3,7 @@
 // Every number is checked before anything is written; OK applies the result
 // to the page and to the pages of its subreports.
 #pragma once
-#include <QDialog>
+#include "core/vdBaseDialog.h"
 
 class QCheckBox;
 class QComboBox;
@@ -19,7 +19,7 @@ class TvdxDesignerForm;
 class TvdxPrinters;
 class TvdxReportPage;
 
-class TvdxPageEditorForm : public QDialog {
+class TvdxPageEditorForm : public TvdxBaseDialog {
     Q_OBJECT
 public:
     // printers: the list whose current printer gives papers and trays (the
@@ -27,7 +27,7 @@ public:
     explicit TvdxPageEditorForm(TvdxDesignerForm *designer, TvdxPrinters *printers = nullptr);
 
     TvdxReportPage *Page() const { return m_page; }
-    void UpdateResouces();
+    void UpdateResouces() override;
     // Fills the controls from the page (done when the dialog is made).
     void FormShow();
 

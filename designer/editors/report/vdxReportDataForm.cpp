@@ -1,5 +1,6 @@
 #include "designer/editors/report/vdxReportDataForm.h"
 
+#include "core/vdImageList.h"
 #include "core/vdxRes.h"
 #include "designer/settings/vdxDesigner.h"
 #include "platform/IniFile.h"
@@ -11,6 +12,7 @@
 #include <QCheckBox>
 #include <QFileInfo>
 #include <QHBoxLayout>
+#include <QIcon>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
@@ -30,6 +32,16 @@ QSize &reportDataLastSize()
 
 constexpr int EntryRole = Qt::UserRole;
 
+// The button images by sort type and by selection filter, and the filters' hints.
+constexpr int reportDataSortImages[] = {127, 125, 126};
+constexpr int reportDataShowImages[] = {128, 129, 113};
+constexpr int reportDataShowKeys[] = {3104, 3105, 3106};
+
+QIcon reportDataImage(int index)
+{
+    return QIcon(QPixmap::fromImage(GetImageResources()->MainButtonImages()->Image(index)));
+}
+
 } // namespace vdxReportDataFormImpl
 
 using namespace vdxReportDataFormImpl;
@@ -40,7 +52,7 @@ TvdxReportDataForm::TvdxReportDataForm(TvdxReport *report, QWidget *parent)
 }
 
 TvdxReportDataForm::TvdxReportDataForm(TvdxReport *report, bool standalone, QWidget *parent)
-    : QDialog(parent), m_report(report), m_standalone(standalone)
+    : TvdxBaseDialog(parent), m_report(report), m_standalone(standalone)
 {
     init();
 }
@@ -50,10 +62,10 @@ void TvdxReportDataForm::init()
     setObjectName(QStringLiteral("vdxReportDataForm"));
     SortB = new QToolButton(this);
     SortB->setObjectName(QStringLiteral("SortB"));
-    SortB->setText(QStringLiteral("\u21c5"));
+    vdxSetGlyph(SortB, reportDataSortImages[dssUnsorted]);
     ShowB = new QToolButton(this);
     ShowB->setObjectName(QStringLiteral("ShowB"));
-    ShowB->setText(QStringLiteral("\u2611"));
+    vdxSetGlyph(ShowB, reportDataShowImages[dsssAll]);
     FilterE = new QLineEdit(this);
     FilterE->setObjectName(QStringLiteral("FilterE"));
     FilterE->setClearButtonEnabled(true);
@@ -62,7 +74,7 @@ void TvdxReportDataForm::init()
     auto *sortGroup = new QActionGroup(this);
     const std::pair<int, TvdxDataSetsSortType> sorts[] = {{4330, dssUnsorted}, {4328, dssAscending}, {4329, dssDescending}};
     for (const auto &[key, type] : sorts) {
-        QAction *a = SortMenu->addAction(GetResStr(key));
+        QAction *a = SortMenu->addAction(reportDataImage(reportDataSortImages[type]), GetResStr(key));
         a->setCheckable(true);
         a->setData(int(type));
         sortGroup->addAction(a);
@@ -72,7 +84,7 @@ void TvdxReportDataForm::init()
     auto *showGroup = new QActionGroup(this);
     const std::pair<int, TvdxDataSetsSortSelectedType> shows[] = {{3104, dsssAll}, {3105, dsssSelected}, {3106, dsssUnselected}};
     for (const auto &[key, type] : shows) {
-        QAction *a = ShowMenu->addAction(GetResStr(key));
+        QAction *a = ShowMenu->addAction(reportDataImage(reportDataShowImages[type]), GetResStr(key));
         a->setCheckable(true);
         a->setData(int(type));
         showGroup->addAction(a);
@@ -129,10 +141,11 @@ void TvdxReportDataForm::init()
 
 void TvdxReportDataForm::UpdateResouces()
 {
+    TvdxBaseDialog::UpdateResouces();
     setWindowTitle(GetResStr(m_standalone ? 5800 : 2800));
     SelAllCB->setText(GetResStr(2414));
     SortB->setToolTip(GetResStr(4117));
-    ShowB->setToolTip(GetResStr(3104));
+    ShowB->setToolTip(GetResStr(reportDataShowKeys[m_selected]));
     OKB->setText(GetResStr(1));
     CancelB->setText(GetResStr(2));
 }
@@ -271,16 +284,15 @@ void TvdxReportDataForm::rowChanged(QListWidgetItem *row)
 void TvdxReportDataForm::SetSortType(TvdxDataSetsSortType value)
 {
     m_sort = value;
-    SortB->setText(value == dssAscending ? QStringLiteral("A\u2193") : value == dssDescending ? QStringLiteral("Z\u2193")
-                                                                                          : QStringLiteral("\u21c5"));
+    vdxSetGlyph(SortB, reportDataSortImages[value]);
     listEntries();
 }
 
 void TvdxReportDataForm::SetSelectedType(TvdxDataSetsSortSelectedType value)
 {
     m_selected = value;
-    const int keys[] = {3104, 3105, 3106};
-    ShowB->setToolTip(GetResStr(keys[int(value)]));
+    vdxSetGlyph(ShowB, reportDataShowImages[value]);
+    ShowB->setToolTip(GetResStr(reportDataShowKeys[value]));
     listEntries();
 }
 
@@ -304,5 +316,5 @@ void TvdxReportDataForm::done(int result)
             }
         }
     }
-    QDialog::done(result);
+    TvdxBaseDialog::done(result);
 }

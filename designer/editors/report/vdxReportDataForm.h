@@ -2,7 +2,7 @@
 // check list with sorting, a selection filter and a text filter; in the
 // standalone designer it picks the report's one database connection instead.
 #pragma once
-#include <QDialog>
+#include "core/vdBaseDialog.h"
 
 class QCheckBox;
 class QLineEdit;
@@ -25,7 +25,7 @@ struct TvdxDataSetListItem {
     TvdxDataSetItemState State = disUnchecked;
 };
 
-class TvdxReportDataForm : public QDialog {
+class TvdxReportDataForm : public TvdxBaseDialog {
     Q_OBJECT
 public:
     // standalone: list the saved connections (the settings component's
@@ -40,7 +40,7 @@ public:
     void SetSortType(TvdxDataSetsSortType value);
     TvdxDataSetsSortSelectedType SelectedType() const { return m_selected; }
     void SetSelectedType(TvdxDataSetsSortSelectedType value);
-    void UpdateResouces();
+    void UpdateResouces() override;
     // Fills the entries from the report and lists them (done when made).
     void FormShow();
 

@@ -2,6 +2,7 @@
 
 #include "core/vdFormatSettings.h"
 #include "core/vdGraphic.h"
+#include "core/vdImageList.h"
 #include "core/vdUtils.h"
 #include "core/vdxRes.h"
 #include "designer/periphery/picture/vdxPictureEditor.h"
@@ -20,6 +21,7 @@
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QIcon>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -60,7 +62,7 @@ bool reportEdInteger(const QString &text, int &value)
 using namespace vdxReportEditorFormImpl;
 
 TvdxReportEditorForm::TvdxReportEditorForm(TvdxCustomDesigner *designer, TvdxPrinters *printers)
-    : QDialog(designer), m_designer(designer), m_printers(printers ? printers : vdxGlobalPrinters()),
+    : TvdxBaseDialog(designer), m_designer(designer), m_printers(printers ? printers : vdxGlobalPrinters()),
       m_picture(std::make_unique<TPicture>())
 {
     setObjectName(QStringLiteral("vdxReportEditorForm"));
@@ -186,6 +188,7 @@ TvdxReportEditorForm::TvdxReportEditorForm(TvdxCustomDesigner *designer, TvdxPri
 
 void TvdxReportEditorForm::UpdateResouces()
 {
+    TvdxBaseDialog::UpdateResouces();
     setWindowTitle(GetResStr(4700));
     Tabs->setTabText(0, GetResStr(4701));
     Tabs->setTabText(1, GetResStr(4702));
@@ -221,6 +224,10 @@ void TvdxReportEditorForm::FormShow()
         row->setData(Qt::UserRole, p->Name());
     }
     PrintersLB->item(0)->setData(Qt::UserRole, PrintersLB->item(0)->text());
+    // Every row carries the printer picture.
+    const QIcon printerIcon(QPixmap::fromImage(GetImageResources()->PreviewButtonImages()->Image(2)));
+    for (int i = 0; i < PrintersLB->count(); ++i)
+        PrintersLB->item(i)->setIcon(printerIcon);
     const QString printer = m_report->PrintOptions()->Printer();
     for (int i = 0; i < PrintersLB->count(); ++i)
         if (PrintersLB->item(i)->data(Qt::UserRole).toString() == printer)
@@ -295,7 +302,7 @@ bool TvdxReportEditorForm::eventFilter(QObject *watched, QEvent *event)
             return true;
         }
     }
-    return QDialog::eventFilter(watched, event);
+    return TvdxBaseDialog::eventFilter(watched, event);
 }
 
 QString TvdxReportEditorForm::changeInheritance()
@@ -381,5 +388,5 @@ void TvdxReportEditorForm::done(int result)
 {
     if (result == QDialog::Accepted && m_report && !commit())
         return;
-    QDialog::done(result);
+    TvdxBaseDialog::done(result);
 }

@@ -3,7 +3,7 @@
 // data of the designer's report. Every value is checked before anything is
 // written; OK commits.
 #pragma once
-#include <QDialog>
+#include "core/vdBaseDialog.h"
 #include <memory>
 
 class QCheckBox;
@@ -21,13 +21,13 @@ class TvdxCustomDesigner;
 class TvdxPrinters;
 class TvdxReport;
 
-class TvdxReportEditorForm : public QDialog {
+class TvdxReportEditorForm : public TvdxBaseDialog {
     Q_OBJECT
 public:
     explicit TvdxReportEditorForm(TvdxCustomDesigner *designer, TvdxPrinters *printers = nullptr);
 
     TvdxReport *Report() const { return m_report; }
-    void UpdateResouces();
+    void UpdateResouces() override;
     // Fills the controls from the report (done when made).
     void FormShow();
     // The folder's templates, as the inheritance list shows them.

@@ -8,16 +8,16 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-TvdxStringsEditorForm::TvdxStringsEditorForm(QWidget *parent) : QDialog(parent)
+TvdxStringsEditorForm::TvdxStringsEditorForm(QWidget *parent) : TvdxBaseLoadSavePrefDialog(parent)
 {
     setObjectName(QStringLiteral("vdxStringsEditorForm"));
     auto *bar = new QToolBar(this);
     CancelB = new QToolButton(bar);
     CancelB->setObjectName(QStringLiteral("CancelB"));
-    CancelB->setText(QStringLiteral("\u2716"));
+    vdxSetGlyph(CancelB, 55);
     OkB = new QToolButton(bar);
     OkB->setObjectName(QStringLiteral("OkB"));
-    OkB->setText(QStringLiteral("\u2714"));
+    vdxSetGlyph(OkB, 56);
     bar->addWidget(CancelB);
     bar->addWidget(OkB);
     Memo = new QPlainTextEdit(this);
@@ -37,6 +37,7 @@ TvdxStringsEditorForm::TvdxStringsEditorForm(QWidget *parent) : QDialog(parent)
 
 void TvdxStringsEditorForm::UpdateResouces()
 {
+    TvdxBaseLoadSavePrefDialog::UpdateResouces();
     setWindowTitle(GetResStr(4800));
     CancelB->setToolTip(GetResStr(2));
     OkB->setToolTip(GetResStr(1));
@@ -70,5 +71,5 @@ bool TvdxStringsEditorForm::eventFilter(QObject *watched, QEvent *event)
             return true;
         }
     }
-    return QDialog::eventFilter(watched, event);
+    return TvdxBaseLoadSavePrefDialog::eventFilter(watched, event);
 }

@@ -70,7 +70,7 @@ bool vdxPlatformFontDialog(QWidget *parent, TvdFont *font) { return vdxStyleEdit
 
 
 TvdxStyleEditorForm::TvdxStyleEditorForm(TvdxCustomDesigner *designer, QWidget *parent)
-    : QDialog(parent), FDesigner(designer), FStyles(std::make_unique<TvdxStyles>(nullptr))
+    : TvdxBaseDialog(parent), FDesigner(designer), FStyles(std::make_unique<TvdxStyles>(nullptr))
 {
     setWindowTitle(vdxStyleResText("5100", "Style Editor"));
     auto *root = new QVBoxLayout(this);
@@ -206,11 +206,7 @@ void TvdxStyleEditorForm::keyPressEvent(QKeyEvent *event)
         EditStyleName();
         return;
     }
-    if (event->key() == Qt::Key_F1) {
-        GetStringResources()->Help(this);
-        return;
-    }
-    QDialog::keyPressEvent(event);
+    TvdxBaseDialog::keyPressEvent(event);
 }
 
 void TvdxStyleEditorForm::fillSheetBox(const QString &select)

@@ -3,7 +3,7 @@
 // and loads and saves style files (.vs3). It edits a private copy and writes
 // it back to the report only on OK.
 #pragma once
-#include <QDialog>
+#include "core/vdBaseDialog.h"
 #include <functional>
 #include <memory>
 
@@ -38,7 +38,7 @@ struct TvdxStyleEditorHooks {
 // The platform font dialog through the UI provider; true when confirmed.
 bool vdxPlatformFontDialog(QWidget *parent, TvdFont *font);
 
-class TvdxStyleEditorForm : public QDialog {
+class TvdxStyleEditorForm : public TvdxBaseDialog {
     Q_OBJECT
 public:
     explicit TvdxStyleEditorForm(TvdxCustomDesigner *designer, QWidget *parent = nullptr);

@@ -6,6 +6,8 @@
 #include "designer/editors/strings/vdxStringsEditorForm.h"
 #include "designer/trees/vdxDataTree.h"
 #include "platform/Exception.h"
+#include "platform/IniFile.h"
+#include "platform/Rounding.h"
 #include "platform/UiProvider.h"
 #include "report/vdxClass_engine.h"
 #include "report/vdxClass_report.h"
@@ -22,29 +24,38 @@
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+#include <algorithm>
+#include <optional>
 
 namespace vdxEditVarImpl {
 
 constexpr int KindRole = Qt::UserRole;
 constexpr int NameRole = Qt::UserRole + 1;
 
-QToolButton *varEdButton(QToolBar *bar, const char *name, const QString &glyph)
+QToolButton *varEdButton(QToolBar *bar, const char *name, int glyph)
 {
     auto *b = new QToolButton(bar);
     b->setObjectName(QLatin1String(name));
-    b->setText(glyph);
+    vdxSetGlyph(b, glyph);
     bar->addWidget(b);
     return b;
 }
 
 QString varEdFilter() { return GetResStr(2909) + QStringLiteral(" (*.vk3)"); }
 
+// Where the data tree was left, for the next opening in this process.
+std::optional<QPoint> &varEdTreePlace()
+{
+    static std::optional<QPoint> place;
+    return place;
+}
+
 } // namespace vdxEditVarImpl
 
 using namespace vdxEditVarImpl;
 
 TvdxVarEditorForm::TvdxVarEditorForm(TvdxCustomDesigner *designer, QWidget *parent)
-    : QDialog(parent ? parent : designer), FDesigner(designer), FVariables(std::make_unique<TvdxVariables>())
+    : TvdxBaseLoadSavePrefDialog(parent ? parent : designer), FDesigner(designer), FVariables(std::make_unique<TvdxVariables>())
 {
     setObjectName(QStringLiteral("vdxVarEditorForm"));
     FReport = designer ? designer->Report() : nullptr;
@@ -53,17 +64,17 @@ TvdxVarEditorForm::TvdxVarEditorForm(TvdxCustomDesigner *designer, QWidget *pare
         FIsInheritedReport = !FReport->ParentReport().trimmed().isEmpty();
     }
     auto *bar = new QToolBar(this);
-    NewCategoryB = varEdButton(bar, "NewCategoryB", QStringLiteral("+"));
-    NewVarB = varEdButton(bar, "NewVarB", QStringLiteral("x="));
-    EditB = varEdButton(bar, "EditB", QStringLiteral("\u270e"));
-    DeleteB = varEdButton(bar, "DeleteB", QStringLiteral("\u2716"));
-    EditListB = varEdButton(bar, "EditListB", QStringLiteral("\u2630"));
+    NewCategoryB = varEdButton(bar, "NewCategoryB", 65);
+    NewVarB = varEdButton(bar, "NewVarB", 67);
+    EditB = varEdButton(bar, "EditB", 68);
+    DeleteB = varEdButton(bar, "DeleteB", 81);
+    EditListB = varEdButton(bar, "EditListB", 69);
     bar->addSeparator();
-    LoadB = varEdButton(bar, "LoadB", QStringLiteral("\u21e9"));
-    SaveB = varEdButton(bar, "SaveB", QStringLiteral("\u21e7"));
+    LoadB = varEdButton(bar, "LoadB", 1);
+    SaveB = varEdButton(bar, "SaveB", 2);
     bar->addSeparator();
-    CancelB = varEdButton(bar, "CancelB", QStringLiteral("\u2717"));
-    OkB = varEdButton(bar, "OkB", QStringLiteral("\u2713"));
+    CancelB = varEdButton(bar, "CancelB", 55);
+    OkB = varEdButton(bar, "OkB", 56);
 
     VarTree = new QTreeWidget(this);
     VarTree->setObjectName(QStringLiteral("VarTree"));
@@ -95,6 +106,8 @@ TvdxVarEditorForm::TvdxVarEditorForm(TvdxCustomDesigner *designer, QWidget *pare
     Splitter2 = new QSplitter(Qt::Horizontal);
     Splitter2->addWidget(VarTree);
     Splitter2->addWidget(Panel);
+    Splitter2->setStretchFactor(0, 1);
+    Splitter2->setStretchFactor(1, 0);
     Splitter2->setSizes({132, 400});
     auto *bottom = new QWidget;
     auto *bottomLayout = new QVBoxLayout(bottom);
@@ -105,7 +118,9 @@ TvdxVarEditorForm::TvdxVarEditorForm(TvdxCustomDesigner *designer, QWidget *pare
     Splitter1 = new QSplitter(Qt::Vertical);
     Splitter1->addWidget(Splitter2);
     Splitter1->addWidget(bottom);
-    Splitter1->setSizes({455, 93});
+    Splitter1->setStretchFactor(0, 1);
+    Splitter1->setStretchFactor(1, 0);
+    Splitter1->setSizes({455, ExprPanel->height() + 76});
     auto *main = new QVBoxLayout(this);
     main->setContentsMargins(0, 0, 0, 0);
     main->setSpacing(0);
@@ -140,6 +155,7 @@ TvdxVarEditorForm::~TvdxVarEditorForm() = default;
 
 void TvdxVarEditorForm::UpdateResouces()
 {
+    TvdxBaseLoadSavePrefDialog::UpdateResouces();
     setWindowTitle(GetResStr(2900));
     NewCategoryB->setToolTip(GetResStr(2901));
     NewVarB->setToolTip(GetResStr(2902));
@@ -151,6 +167,28 @@ void TvdxVarEditorForm::UpdateResouces()
     CancelB->setToolTip(GetResStr(2));
     OkB->setToolTip(GetResStr(1));
     ExprPanel->setText(QStringLiteral(" ") + GetResStr(2908));
+}
+
+// The expression memo's height and the data tree's width, kept at 96 PPI.
+void TvdxVarEditorForm::LoadFormPreferences(TCustomIniFile *store)
+{
+    TvdxBaseLoadSavePrefDialog::LoadFormPreferences(store);
+    const QString section = PreferencesSection();
+    const int memo = store->ReadInteger(section, QStringLiteral("Split1Pos"), 76);
+    const int panel = store->ReadInteger(section, QStringLiteral("Split2Pos"), 400);
+    const QList<int> rows = Splitter1->sizes(), columns = Splitter2->sizes();
+    const int bottom = ExprPanel->height() + std::max(memo, 0);
+    Splitter1->setSizes({std::max(rows.value(0) + rows.value(1) - bottom, 1), bottom});
+    Splitter2->setSizes({std::max(columns.value(0) + columns.value(1) - panel, 1), std::max(panel, 0)});
+}
+
+void TvdxVarEditorForm::SaveFormPreferences(TCustomIniFile *store)
+{
+    TvdxBaseLoadSavePrefDialog::SaveFormPreferences(store);
+    const QString section = PreferencesSection();
+    const double scale = (CurrentFormPPI() > 0 ? CurrentFormPPI() : 96) / 96.0;
+    store->WriteInteger(section, QStringLiteral("Split1Pos"), RoundInt(ExprMemo->height() / scale));
+    store->WriteInteger(section, QStringLiteral("Split2Pos"), RoundInt(Panel->width() / scale));
 }
 
 TvdxVarEditorForm::NodeKind TvdxVarEditorForm::KindOf(const QTreeWidgetItem *node)
@@ -453,16 +491,24 @@ bool TvdxVarEditorForm::eventFilter(QObject *watched, QEvent *event)
             }
         }
     }
-    return QDialog::eventFilter(watched, event);
+    return TvdxBaseLoadSavePrefDialog::eventFilter(watched, event);
+}
+
+void TvdxVarEditorForm::showEvent(QShowEvent *event)
+{
+    TvdxBaseLoadSavePrefDialog::showEvent(event);
+    if (varEdTreePlace())
+        FDataTree->SetLastPosition(*varEdTreePlace());
 }
 
 void TvdxVarEditorForm::done(int result)
 {
+    varEdTreePlace() = FDataTree->GetLastPosition();
     if (result == QDialog::Accepted) {
         storeExpression(VarTree->currentItem());
         VarTree->setCurrentItem(FRoot);
         if (FReport)
             FReport->Variables()->Assign(FVariables.get());
     }
-    QDialog::done(result);
+    TvdxBaseLoadSavePrefDialog::done(result);
 }

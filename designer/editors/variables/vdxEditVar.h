@@ -3,7 +3,7 @@
 // of the selected variable below it and the data tree beside it. OK writes
 // the copy to the report; Cancel leaves the report as it was.
 #pragma once
-#include <QDialog>
+#include "core/vdBaseDialog.h"
 #include <memory>
 
 class QPlainTextEdit;
@@ -13,12 +13,13 @@ class QTreeWidget;
 class QTreeWidgetItem;
 class QWidget;
 class QLabel;
+class TCustomIniFile;
 class TvdxCustomDesigner;
 class TvdxDataTreeForm;
 class TvdxReport;
 class TvdxVariables;
 
-class TvdxVarEditorForm : public QDialog {
+class TvdxVarEditorForm : public TvdxBaseLoadSavePrefDialog {
     Q_OBJECT
 public:
     // The report edited is the designer's.
@@ -27,7 +28,11 @@ public:
 
     TvdxVariables *Variables() const { return FVariables.get(); }
     TvdxDataTreeForm *DataTree() const { return FDataTree; }
-    void UpdateResouces();
+    void UpdateResouces() override;
+    // "Split1Pos" (the expression's height) and "Split2Pos" (the data tree's
+    // width) after the placement.
+    void LoadFormPreferences(TCustomIniFile *store) override;
+    void SaveFormPreferences(TCustomIniFile *store) override;
 
     // The commands of the toolbar, as the buttons run them.
     void NewCategory();
@@ -54,6 +59,8 @@ public:
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
+    // The data tree opens at the tab and top node it was left at.
+    void showEvent(QShowEvent *event) override;
 
 private:
     void rebuildTree(const QString &selectName = QString());

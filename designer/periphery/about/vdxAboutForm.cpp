@@ -119,19 +119,16 @@ QString TvdxAboutForm::NoticeText(int year)
            QStringLiteral(" Vendari Software. All rights reserved.");
 }
 
-TvdxAboutForm::TvdxAboutForm(QWidget *owner) : QDialog(owner, Qt::Dialog | Qt::FramelessWindowHint)
+TvdxAboutForm::TvdxAboutForm(QWidget *owner) : TvdxBaseDialog(owner, Qt::Dialog | Qt::FramelessWindowHint)
 {
     vdxRegisterAboutStrings();
-    TvdStringResources *res = GetStringResources();
-    setWindowTitle(res->Get(2600));
+    setProperty("Tag", 2600);
     setObjectName(QStringLiteral("vdxAboutForm"));
     setFont(QFont(QStringLiteral("Tahoma"), 8));
     setAutoFillBackground(true);
     QPalette pal = palette();
     pal.setColor(QPalette::Window, Qt::white);
     setPalette(pal);
-    if (QApplication::layoutDirection() == Qt::RightToLeft)
-        setLayoutDirection(Qt::RightToLeft);
 
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
@@ -178,15 +175,15 @@ TvdxAboutForm::TvdxAboutForm(QWidget *owner) : QDialog(owner, Qt::Dialog | Qt::F
     Label3->setWordWrap(true);
     col->addWidget(Label3);
 
-    Label4 = new QLabel(res->Get(2601), bevel);
+    Label4 = vdxTag(new QLabel(bevel), 2601);
     col->addWidget(Label4);
     Label5 = new TvdxAboutLink(QString::fromLatin1(WebAddress), 1, bevel);
     col->addWidget(Label5);
 
     auto *mail = new QGridLayout;
-    Label6 = new QLabel(res->Get(2602), bevel);
+    Label6 = vdxTag(new QLabel(bevel), 2602);
     Label7 = new TvdxAboutLink(QString::fromLatin1(SalesAddress), 2, bevel);
-    Label8 = new QLabel(res->Get(2603), bevel);
+    Label8 = vdxTag(new QLabel(bevel), 2603);
     Label9 = new TvdxAboutLink(QString::fromLatin1(SupportAddress), 2, bevel);
     mail->addWidget(Label6, 0, 0);
     mail->addWidget(Label7, 0, 1);
@@ -204,6 +201,7 @@ TvdxAboutForm::TvdxAboutForm(QWidget *owner) : QDialog(owner, Qt::Dialog | Qt::F
     buttons->addStretch(1);
     col->addLayout(buttons);
 
+    UpdateResouces();
     setFixedWidth(300);
     adjustSize();
     if (QScreen *screen = owner ? owner->screen() : QGuiApplication::primaryScreen())

@@ -2,7 +2,7 @@
 // links (web page, sales and support mail) that open through a replaceable
 // opener, so tests and headless runs never start a browser or mail client.
 #pragma once
-#include <QDialog>
+#include "core/vdBaseDialog.h"
 #include <QLabel>
 #include <functional>
 
@@ -33,7 +33,7 @@ protected:
     void mouseReleaseEvent(QMouseEvent *event) override;
 };
 
-class TvdxAboutForm : public QDialog {
+class TvdxAboutForm : public TvdxBaseDialog {
     Q_OBJECT
 public:
     explicit TvdxAboutForm(QWidget *owner = nullptr);

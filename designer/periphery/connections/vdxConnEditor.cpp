@@ -24,7 +24,7 @@ QString kindText(bool system) { return system ? QStringLiteral("System") : QStri
 
 } // namespace vdxConnEditor
 
-TvdxConnectionItemEdit::TvdxConnectionItemEdit(QWidget *owner) : QDialog(owner)
+TvdxConnectionItemEdit::TvdxConnectionItemEdit(QWidget *owner) : TvdxBaseDialog(owner)
 {
     setObjectName(QStringLiteral("TvdxConnectionItemEdit"));
     setWindowTitle(QStringLiteral("Edit connection"));
@@ -72,16 +72,15 @@ void TvdxConnectionItemEdit::EditConnection()
 }
 
 // ---------------------------------------------------------------------------
-TvdxConnEditorForm::TvdxConnEditorForm(QWidget *owner) : QDialog(owner)
+TvdxConnEditorForm::TvdxConnEditorForm(QWidget *owner) : TvdxBaseDialog(owner)
 {
     setObjectName(QStringLiteral("TvdxConnEditorForm"));
-    setWindowTitle(GetResStr(5800));
+    setProperty("Tag", 5800);
     setFont(QFont(QStringLiteral("Tahoma"), 8));
     auto *row = new QHBoxLayout(this);
     ConnLV = new QTreeWidget(this);
     ConnLV->setRootIsDecorated(false);
-    ConnLV->setHeaderLabels({GetResStrByName(QStringLiteral("cpName")), QStringLiteral("Type"),
-                             QStringLiteral("Database")});
+    ConnLV->setColumnCount(3);
     ConnLV->setColumnWidth(0, 300);
     ConnLV->setColumnWidth(1, 80);
     ConnLV->setColumnWidth(2, 150);
@@ -89,11 +88,11 @@ TvdxConnEditorForm::TvdxConnEditorForm(QWidget *owner) : QDialog(owner)
     ConnLV->setEditTriggers(QAbstractItemView::NoEditTriggers);
     row->addWidget(ConnLV, 1);
     auto *buttons = new QVBoxLayout;
-    NewB = new QPushButton(GetResStr(5801), this);
-    EditB = new QPushButton(GetResStr(132), this);
-    DeleteB = new QPushButton(GetResStr(5802), this);
+    NewB = vdxTag(new QPushButton(this), 5801);
+    EditB = vdxTag(new QPushButton(this), 132);
+    DeleteB = vdxTag(new QPushButton(this), 5802);
     TestB = new QPushButton(QStringLiteral("Test"), this);
-    OKB = new QPushButton(GetResStrByName(QStringLiteral("clClose")), this);
+    OKB = new QPushButton(this);
     OKB->setDefault(true);
     for (QPushButton *b : {NewB, EditB, DeleteB, TestB})
         b->setAutoDefault(false);
@@ -110,7 +109,16 @@ TvdxConnEditorForm::TvdxConnEditorForm(QWidget *owner) : QDialog(owner)
     connect(OKB, &QPushButton::clicked, this, &TvdxConnEditorForm::CloseAndSave);
     connect(ConnLV, &QTreeWidget::itemDoubleClicked, this, [this] { Edit(); });
     resize(680, 300);
+    UpdateResouces();
     LoadConnections();
+}
+
+void TvdxConnEditorForm::UpdateResouces()
+{
+    TvdxBaseDialog::UpdateResouces();
+    ConnLV->setHeaderLabels({GetResStrByName(QStringLiteral("cpName")), QStringLiteral("Type"),
+                             QStringLiteral("Database")});
+    OKB->setText(GetResStrByName(QStringLiteral("clClose")));
 }
 
 void TvdxConnEditorForm::setRow(int row, const TvdxConnectionEntry &e)

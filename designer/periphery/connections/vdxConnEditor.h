@@ -4,7 +4,7 @@
 #pragma once
 #include "designer/periphery/connections/vdxConnStore.h"
 
-#include <QDialog>
+#include "core/vdBaseDialog.h"
 
 class QLineEdit;
 class QPushButton;
@@ -13,7 +13,7 @@ class QTreeWidget;
 class TvdxReport;
 
 // "Edit connection": one name, string and kind.
-class TvdxConnectionItemEdit : public QDialog {
+class TvdxConnectionItemEdit : public TvdxBaseDialog {
     Q_OBJECT
 public:
     explicit TvdxConnectionItemEdit(QWidget *owner = nullptr);
@@ -29,10 +29,11 @@ public:
     void EditConnection();
 };
 
-class TvdxConnEditorForm : public QDialog {
+class TvdxConnEditorForm : public TvdxBaseDialog {
     Q_OBJECT
 public:
     explicit TvdxConnEditorForm(QWidget *owner = nullptr);
+    void UpdateResouces() override;
 
     TvdxReport *Report = nullptr;
     QTreeWidget *ConnLV = nullptr;

@@ -1,5 +1,6 @@
 #include "designer/periphery/find/vdxSearchDesignForm.h"
 
+#include "core/vdBaseDialog.h"
 #include "core/vdPersistent.h"
 #include "core/vdxRes.h"
 #include "designer/shell/vdxDesgn.h"
@@ -160,6 +161,12 @@ bool TvdxSearchDesignForm::eventFilter(QObject *watched, QEvent *event)
         NormalizeForm();
     }
     return QWidget::eventFilter(watched, event);
+}
+
+void TvdxSearchDesignForm::keyPressEvent(QKeyEvent *event)
+{
+    if (!vdxHelpKey(this, event))
+        QWidget::keyPressEvent(event);
 }
 
 void TvdxSearchDesignForm::showEvent(QShowEvent *event)

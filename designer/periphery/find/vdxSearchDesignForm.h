@@ -108,6 +108,8 @@ protected:
     void showEvent(QShowEvent *event) override;
     void hideEvent(QHideEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
+    // F1 opens the panel's help topic.
+    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     enum Counter { cName, cStrings, cContent, cScript };

@@ -113,18 +113,21 @@ void TvdxHyperlinkButtonEdit::setText(const QString &text)
 }
 
 TvdxHyperlinkEditorForm::TvdxHyperlinkEditorForm(TvdxCustomDesigner *designer, QWidget *owner)
-    : QDialog(owner ? owner : designer), m_designer(designer)
+    : TvdxBaseDialog(owner ? owner : designer), m_designer(designer)
 {
     setObjectName(QStringLiteral("vdxHyperlinkEditorForm"));
-    setWindowTitle(GetResStr(6200));
+    // This editor has neither a help topic nor a mirrored layout.
+    SetHelpOnF1(false);
+    SetMirrorsRightToLeft(false);
+    setProperty("Tag", 6200);
 
-    KindGB = new QGroupBox(GetResStr(6201), this);
-    UrlRB = new QRadioButton(GetResStr(6202), KindGB);
-    PageNumberRB = new QRadioButton(GetResStr(6203), KindGB);
-    AnchorRB = new QRadioButton(GetResStr(6204), KindGB);
-    ReportRB = new QRadioButton(GetResStr(6205), KindGB);
-    ReportPageRB = new QRadioButton(GetResStr(6206), KindGB);
-    CustomRB = new QRadioButton(GetResStr(6207), KindGB);
+    KindGB = vdxTag(new QGroupBox(this), 6201);
+    UrlRB = vdxTag(new QRadioButton(KindGB), 6202);
+    PageNumberRB = vdxTag(new QRadioButton(KindGB), 6203);
+    AnchorRB = vdxTag(new QRadioButton(KindGB), 6204);
+    ReportRB = vdxTag(new QRadioButton(KindGB), 6205);
+    ReportPageRB = vdxTag(new QRadioButton(KindGB), 6206);
+    CustomRB = vdxTag(new QRadioButton(KindGB), 6207);
     const char *radioNames[] = {"UrlRB", "PageNumberRB", "AnchorRB", "ReportRB", "ReportPageRB", "CustomRB"};
     auto *kindCol = new QVBoxLayout(KindGB);
     int n = 0;
@@ -135,9 +138,9 @@ TvdxHyperlinkEditorForm::TvdxHyperlinkEditorForm(TvdxCustomDesigner *designer, Q
     }
     kindCol->addStretch(1);
 
-    PropertiesGB = new QGroupBox(GetResStr(6208), this);
+    PropertiesGB = vdxTag(new QGroupBox(this), 6208);
     PropertiesGB->setMinimumSize(300, 250);
-    auto label = [](int key) { return new QLabel(GetResStr(key)); };
+    auto label = [](int key) { return vdxTag(new QLabel, key); };
     UrlE = lineEdit("UrlE");
     UrlExprE = buttonEdit("UrlExprE");
     UrlP = makePanel(PropertiesGB, "UrlP", {{label(6209), UrlE}, {label(6210), UrlExprE}});
@@ -167,16 +170,16 @@ TvdxHyperlinkEditorForm::TvdxHyperlinkEditorForm(TvdxCustomDesigner *designer, Q
     for (QWidget *p : panels())
         p->setGeometry(12, 20, 276, 220);
 
-    Hint1L = new QLabel(GetResStr(6222), this);
+    Hint1L = vdxTag(new QLabel(this), 6222);
     Hint2L = new QLabel(this);
     Hint2L->setObjectName(QStringLiteral("Hint2L"));
     Hint2L->setWordWrap(true);
-    ModifyAppearanceCB = new QCheckBox(GetResStr(6229), this);
+    ModifyAppearanceCB = vdxTag(new QCheckBox(this), 6229);
     ModifyAppearanceCB->setObjectName(QStringLiteral("ModifyAppearanceCB"));
-    OkB = new QPushButton(GetResStr(1), this);
+    OkB = vdxTag(new QPushButton(this), 1);
     OkB->setObjectName(QStringLiteral("OkB"));
     OkB->setDefault(true);
-    CancelB = new QPushButton(GetResStr(2), this);
+    CancelB = vdxTag(new QPushButton(this), 2);
     CancelB->setObjectName(QStringLiteral("CancelB"));
 
     auto *top = new QHBoxLayout;
@@ -207,6 +210,12 @@ TvdxHyperlinkEditorForm::TvdxHyperlinkEditorForm(TvdxCustomDesigner *designer, Q
     }
     connect(ReportNameE->Button, &QToolButton::clicked, this, &TvdxHyperlinkEditorForm::ChooseReportFile);
     UrlRB->setChecked(true);
+    UpdateResouces();
+}
+
+void TvdxHyperlinkEditorForm::UpdateResouces()
+{
+    TvdxBaseDialog::UpdateResouces();
     KindChanged();
 }
 
@@ -240,7 +249,7 @@ QStringList TvdxHyperlinkEditorForm::TemplateVariables(const QString &fileName)
 
 void TvdxHyperlinkEditorForm::showEvent(QShowEvent *event)
 {
-    QDialog::showEvent(event);
+    TvdxBaseDialog::showEvent(event);
     if (!m_loaded)
         LoadHyperlink();
 }
@@ -390,7 +399,7 @@ void TvdxHyperlinkEditorForm::done(int result)
 {
     if (result == QDialog::Accepted)
         Commit();
-    QDialog::done(result);
+    TvdxBaseDialog::done(result);
 }
 
 bool vdxEditHyperlink(TvdxCustomDesigner *designer, TvdxView *view)

@@ -3,7 +3,7 @@
 // handler), each kind with a value and an expression, and optionally makes
 // the view look like a link. OK writes the view's hyperlink.
 #pragma once
-#include <QDialog>
+#include "core/vdBaseDialog.h"
 #include <QList>
 
 class QCheckBox;
@@ -28,7 +28,7 @@ public:
     QToolButton *Button;
 };
 
-class TvdxHyperlinkEditorForm : public QDialog {
+class TvdxHyperlinkEditorForm : public TvdxBaseDialog {
     Q_OBJECT
 public:
     explicit TvdxHyperlinkEditorForm(TvdxCustomDesigner *designer, QWidget *owner = nullptr);
@@ -45,6 +45,7 @@ public:
     void LoadHyperlink();
     // Shows the panel and hint of the checked kind.
     void KindChanged();
+    void UpdateResouces() override;
     // Writes the checked kind's fields into the view (done on OK).
     void Commit();
     // The ReportNameE button: a file chosen through the UI provider.

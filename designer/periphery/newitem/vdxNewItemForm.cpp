@@ -5,6 +5,7 @@
 #include "designer/periphery/wizard/vdxStdWizard.h"
 #include "designer/shell/vdxDesgn.h"
 #include "platform/Exception.h"
+#include "platform/Rounding.h"
 #include "platform/UiProvider.h"
 #include "report/vdxClass.h"
 #include "report/vdxClass_page.h"
@@ -14,6 +15,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QHBoxLayout>
+#include <QHash>
 #include <QListWidget>
 #include <QPixmap>
 #include <QPushButton>
@@ -47,6 +49,29 @@ QIcon wizardIcon(int index)
     return img.isNull() ? QIcon() : QIcon(QPixmap::fromImage(img));
 }
 
+// The image of a wizard in the wizard list of the current density. A wizard
+// that brought its own bitmap has it added to each density's list once.
+int wizardImageIndex(TvdxWizardItem *w)
+{
+    const QImage img = !w->WizardButtonBmp.isNull() ? w->WizardButtonBmp : w->ButtonBmp;
+    TvdImageList *images = GetImageResources()->WizardImages();
+    if (img.isNull() || !images)
+        return w->ButtonImageIndex;
+    static QHash<QPair<const TvdImageList *, qint64>, int> added;
+    const auto key = qMakePair(static_cast<const TvdImageList *>(images), img.cacheKey());
+    auto it = added.find(key);
+    if (it == added.end() || *it >= images->Count()) {
+        // Bitmaps are made for 96 PPI, where the list's tiles are 32 wide.
+        const double f = images->Width() / 32.0;
+        images->Add(f == 1 ? img
+                           : img.scaled(RoundInt(img.width() * f), RoundInt(img.height() * f), Qt::IgnoreAspectRatio,
+                                        Qt::SmoothTransformation));
+        it = added.insert(key, images->Count() - 1);
+    }
+    w->ButtonImageIndex = *it;
+    return *it;
+}
+
 // Loads a template into a report; the reason when it does not load.
 QString loadInto(TvdxReport *report, const QString &path)
 {
@@ -69,10 +94,10 @@ QString loadInto(TvdxReport *report, const QString &path)
 } // namespace vdxNewItemForm
 
 TvdxNewItemForm::TvdxNewItemForm(TvdxCustomDesigner *designer, QWidget *owner)
-    : QDialog(owner ? owner : designer), FDesigner(designer)
+    : TvdxBaseDialog(owner ? owner : designer), FDesigner(designer)
 {
     setObjectName(QStringLiteral("TvdxNewItemForm"));
-    setWindowTitle(GetResStr(5300));
+    setProperty("Tag", 5300);
     setFont(QFont(QStringLiteral("Tahoma"), 8));
     auto *outer = new QVBoxLayout(this);
     Pages = new QTabWidget(this);
@@ -83,16 +108,16 @@ TvdxNewItemForm::TvdxNewItemForm(TvdxCustomDesigner *designer, QWidget *owner)
     TemplateTab = new QWidget;
     auto *tl = new QVBoxLayout(TemplateTab);
     TemplateLV = vdxNewItemForm::newIconList(TemplateTab);
-    InheritCB = new QCheckBox(GetResStr(5303), TemplateTab);
+    InheritCB = vdxTag(new QCheckBox(TemplateTab), 5303);
     tl->addWidget(TemplateLV);
     tl->addWidget(InheritCB);
-    Pages->addTab(ItemsTab, GetResStr(5301));
-    Pages->addTab(TemplateTab, GetResStr(5302));
+    Pages->addTab(ItemsTab, QString());
+    Pages->addTab(TemplateTab, QString());
     outer->addWidget(Pages, 1);
     auto *buttons = new QHBoxLayout;
-    OkB = new QPushButton(GetResStr(1), this);
+    OkB = vdxTag(new QPushButton(this), 1);
     OkB->setDefault(true);
-    CancelB = new QPushButton(GetResStr(2), this);
+    CancelB = vdxTag(new QPushButton(this), 2);
     buttons->addStretch(1);
     buttons->addWidget(OkB);
     buttons->addWidget(CancelB);
@@ -107,7 +132,15 @@ TvdxNewItemForm::TvdxNewItemForm(TvdxCustomDesigner *designer, QWidget *owner)
             form->GetTemplateList(list);
     };
     resize(460, 330);
+    UpdateResouces();
     LoadItems();
+}
+
+void TvdxNewItemForm::UpdateResouces()
+{
+    TvdxBaseDialog::UpdateResouces();
+    Pages->setTabText(0, GetResStr(5301));
+    Pages->setTabText(1, GetResStr(5302));
 }
 
 TvdxNewItemForm::~TvdxNewItemForm()
@@ -123,17 +156,8 @@ void TvdxNewItemForm::LoadItems()
     TvdxWizardCollection &reg = vdxWizardRegistry();
     for (int i = 0; i < reg.Count(); ++i) {
         TvdxWizardItem *w = reg.GetWizardItem(i);
-        if (w->ButtonImageIndex == -1) {
-            const QImage img = !w->WizardButtonBmp.isNull() ? w->WizardButtonBmp : w->ButtonBmp;
-            if (TvdImageList *images = GetImageResources()->WizardImages(); images && !img.isNull()) {
-                images->Add(img);
-                w->ButtonImageIndex = images->Count() - 1;
-            }
-        }
         std::unique_ptr<TvdxCustomWizard> wizard(vdxCreateWizard(w->ClassRef, nullptr, FDesigner));
-        auto *item = new QListWidgetItem(vdxNewItemForm::wizardIcon(w->ButtonImageIndex),
-                                         wizard ? wizard->GetDescription() : QString(), ItemsLV);
-        item->setData(ImageIndexRole, w->ButtonImageIndex);
+        auto *item = new QListWidgetItem(wizard ? wizard->GetDescription() : QString(), ItemsLV);
         item->setData(vdxNewItemForm::kRegistryIndexRole, i);
     }
     FTemplates.clear();
@@ -141,11 +165,35 @@ void TvdxNewItemForm::LoadItems()
         OnGetTemplateList(FTemplates);
     std::sort(FTemplates.begin(), FTemplates.end());
     for (int i = 0; i < FTemplates.size(); ++i) {
-        auto *item = new QListWidgetItem(vdxNewItemForm::wizardIcon(vdxNewItemForm::kTemplateImage),
-                                         QFileInfo(FTemplates[i]).fileName(), TemplateLV);
+        auto *item = new QListWidgetItem(QFileInfo(FTemplates[i]).fileName(), TemplateLV);
         item->setData(ImageIndexRole, vdxNewItemForm::kTemplateImage);
         item->setData(vdxNewItemForm::kRegistryIndexRole, i);
     }
+    updateImages();
+}
+
+void TvdxNewItemForm::updateImages()
+{
+    TvdImageList *images = GetImageResources()->WizardImages();
+    const QSize tile = images ? QSize(images->Width(), images->Height()) : QSize(32, 32);
+    TvdxWizardCollection &reg = vdxWizardRegistry();
+    for (int i = 0; i < ItemsLV->count(); ++i) {
+        QListWidgetItem *item = ItemsLV->item(i);
+        const int at = item->data(vdxNewItemForm::kRegistryIndexRole).toInt();
+        if (at >= 0 && at < reg.Count())
+            item->setData(ImageIndexRole, vdxNewItemForm::wizardImageIndex(reg.GetWizardItem(at)));
+    }
+    for (QListWidget *list : {ItemsLV, TemplateLV}) {
+        list->setIconSize(tile);
+        for (int i = 0; i < list->count(); ++i)
+            list->item(i)->setIcon(vdxNewItemForm::wizardIcon(list->item(i)->data(ImageIndexRole).toInt()));
+    }
+}
+
+void TvdxNewItemForm::UpdateFormPPI(int newPPI)
+{
+    TvdxBaseDialog::UpdateFormPPI(newPPI);
+    updateImages();
 }
 
 void TvdxNewItemForm::Apply()

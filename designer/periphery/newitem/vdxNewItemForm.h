@@ -4,7 +4,7 @@
 // design (optionally as a report that inherits from it). A template that
 // does not load is reported and leaves the design as it was.
 #pragma once
-#include <QDialog>
+#include "core/vdBaseDialog.h"
 #include <QStringList>
 #include <functional>
 
@@ -15,7 +15,7 @@ class QTabWidget;
 class QWidget;
 class TvdxCustomDesigner;
 
-class TvdxNewItemForm : public QDialog {
+class TvdxNewItemForm : public TvdxBaseDialog {
     Q_OBJECT
 public:
     explicit TvdxNewItemForm(TvdxCustomDesigner *designer, QWidget *owner = nullptr);
@@ -26,6 +26,7 @@ public:
     // template folder). Call LoadItems again after changing it.
     std::function<void(QStringList &list)> OnGetTemplateList;
     void LoadItems();
+    void UpdateResouces() override;
 
     // Runs the choice of an OK close once: the selected wizard, or the
     // selected template. Nothing without a selection on the active page.
@@ -43,7 +44,12 @@ public:
     // The role of a list item's image index.
     static constexpr int ImageIndexRole = Qt::UserRole + 1;
 
+protected:
+    // The list views take their images from the wizard list of the new density.
+    void UpdateFormPPI(int newPPI) override;
+
 private:
+    void updateImages();
     void applyWizard();
     void applyTemplate();
     TvdxCustomDesigner *FDesigner;

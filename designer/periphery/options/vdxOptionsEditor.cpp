@@ -78,12 +78,13 @@ struct NumberError {
 
 } // namespace vdxOptionsEditor
 
-TvdxOptionsEditor::TvdxOptionsEditor(TvdxDesignerForm *owner) : QDialog(owner), FOwner(owner)
+TvdxOptionsEditor::TvdxOptionsEditor(TvdxDesignerForm *owner) : TvdxBaseDialog(owner), FOwner(owner)
 {
     setObjectName(QStringLiteral("TvdxOptionsEditor"));
-    setWindowTitle(vdxOptionsEditor::res(3000));
+    setProperty("Tag", 3000);
     setFont(QFont(QStringLiteral("Tahoma"), 8));
     buildUi();
+    UpdateResouces();
     LoadValues();
 }
 
@@ -92,7 +93,7 @@ QSize TvdxOptionsEditor::SwatchSize(int ppi) { return QSize(RoundInt(161.0 * ppi
 void TvdxOptionsEditor::buildUi()
 {
     using namespace vdxOptionsEditor;
-    auto check = [](int id, QWidget *parent) { return new QCheckBox(res(id), parent); };
+    auto check = [](int id, QWidget *parent) { return vdxTag(new QCheckBox(parent), id); };
     auto *outer = new QVBoxLayout(this);
     auto *columns = new QHBoxLayout;
     auto *left = new QVBoxLayout;
@@ -101,28 +102,28 @@ void TvdxOptionsEditor::buildUi()
     columns->addLayout(right);
     outer->addLayout(columns);
 
-    auto *grid = new QGroupBox(res(3001), this);
+    auto *grid = vdxTag(new QGroupBox(this), 3001);
     auto *gl = new QGridLayout(grid);
-    CMRB = new QRadioButton(res(3018), grid);
-    InchesRB = new QRadioButton(res(3019), grid);
-    PixelsRB = new QRadioButton(res(3020), grid);
+    CMRB = vdxTag(new QRadioButton(grid), 3018);
+    InchesRB = vdxTag(new QRadioButton(grid), 3019);
+    PixelsRB = vdxTag(new QRadioButton(grid), 3020);
     CME = new QLineEdit(grid);
     InchesE = new QLineEdit(grid);
     PixelsE = new QLineEdit(grid);
     DialogFormE = new QLineEdit(grid);
-    gl->addWidget(new QLabel(res(3002), grid), 0, 0);
-    gl->addWidget(new QLabel(res(3003), grid), 0, 1);
+    gl->addWidget(vdxTag(new QLabel(grid), 3002), 0, 0);
+    gl->addWidget(vdxTag(new QLabel(grid), 3003), 0, 1);
     int row = 1;
     for (auto [rb, e, unit] : {std::tuple{CMRB, CME, 3013}, std::tuple{InchesRB, InchesE, 3014},
                                std::tuple{PixelsRB, PixelsE, 3015}}) {
         gl->addWidget(rb, row, 0);
         gl->addWidget(e, row, 1);
-        gl->addWidget(new QLabel(res(unit), grid), row, 2);
+        gl->addWidget(vdxTag(new QLabel(grid), unit), row, 2);
         ++row;
     }
-    gl->addWidget(new QLabel(res(3004), grid), row, 0);
+    gl->addWidget(vdxTag(new QLabel(grid), 3004), row, 0);
     gl->addWidget(DialogFormE, row, 1);
-    gl->addWidget(new QLabel(res(3016), grid), row++, 2);
+    gl->addWidget(vdxTag(new QLabel(grid), 3016), row++, 2);
     ShowGridCB = check(3021, grid);
     AlignGridCB = check(3022, grid);
     GuidesStickCB = check(6598, grid);
@@ -131,29 +132,29 @@ void TvdxOptionsEditor::buildUi()
         gl->addWidget(cb, row++, 0, 1, 3);
     left->addWidget(grid);
 
-    auto *fonts = new QGroupBox(res(3006), this);
+    auto *fonts = vdxTag(new QGroupBox(this), 3006);
     auto *fl = new QGridLayout(fonts);
     CodeWindowFontCB = fontBox(fonts);
     CodeWindowSizeCB = sizeBox(fonts);
     MemoEditorFontCB = fontBox(fonts);
     MemoEditorSizeCB = sizeBox(fonts);
-    fl->addWidget(new QLabel(res(3007), fonts), 0, 0);
-    fl->addWidget(new QLabel(res(3009), fonts), 0, 1);
+    fl->addWidget(vdxTag(new QLabel(fonts), 3007), 0, 0);
+    fl->addWidget(vdxTag(new QLabel(fonts), 3009), 0, 1);
     fl->addWidget(CodeWindowFontCB, 1, 0);
     fl->addWidget(CodeWindowSizeCB, 1, 1);
-    fl->addWidget(new QLabel(res(3008), fonts), 2, 0);
-    fl->addWidget(new QLabel(res(3010), fonts), 2, 1);
+    fl->addWidget(vdxTag(new QLabel(fonts), 3008), 2, 0);
+    fl->addWidget(vdxTag(new QLabel(fonts), 3010), 2, 1);
     fl->addWidget(MemoEditorFontCB, 3, 0);
     fl->addWidget(MemoEditorSizeCB, 3, 1);
     ObjectFontCB = check(3024, fonts);
     fl->addWidget(ObjectFontCB, 4, 0, 1, 2);
     left->addWidget(fonts);
 
-    auto *colors = new QGroupBox(res(3011), this);
+    auto *colors = vdxTag(new QGroupBox(this), 3011);
     auto *cl = new QGridLayout(colors);
-    WorkspaceB = new QPushButton(res(3025), colors);
-    ToolB = new QPushButton(res(3026), colors);
-    IntersectionsB = new QPushButton(res(3107), colors);
+    WorkspaceB = vdxTag(new QPushButton(colors), 3025);
+    ToolB = vdxTag(new QPushButton(colors), 3026);
+    IntersectionsB = vdxTag(new QPushButton(colors), 3107);
     WorkspacePB = new QLabel(colors);
     ToolPB = new QLabel(colors);
     IntersectionsPB = new QLabel(colors);
@@ -167,7 +168,7 @@ void TvdxOptionsEditor::buildUi()
     cl->addWidget(LCDCB, 3, 0, 1, 2);
     right->addWidget(colors);
 
-    auto *other = new QGroupBox(res(3005), this);
+    auto *other = vdxTag(new QGroupBox(this), 3005);
     auto *ol = new QGridLayout(other);
     EditAfterInsCB = check(3023, other);
     FreeBandsCB = check(3028, other);
@@ -178,17 +179,17 @@ void TvdxOptionsEditor::buildUi()
     EnableWorkspaceHints = check(6610, other);
     ol->addWidget(EditAfterInsCB, 0, 0, 1, 3);
     ol->addWidget(FreeBandsCB, 1, 0, 1, 3);
-    ol->addWidget(new QLabel(res(3012), other), 2, 0);
+    ol->addWidget(vdxTag(new QLabel(other), 3012), 2, 0);
     ol->addWidget(GapE, 2, 1);
-    ol->addWidget(new QLabel(res(3017), other), 2, 2);
+    ol->addWidget(vdxTag(new QLabel(other), 3017), 2, 2);
     ol->addWidget(BandsCaptionsCB, 3, 0, 1, 3);
     ol->addWidget(StartupCB, 4, 0, 1, 3);
-    ol->addWidget(new QLabel(res(6710), other), 5, 0);
+    ol->addWidget(vdxTag(new QLabel(other), 6710), 5, 0);
     ol->addWidget(EGuidAcc, 5, 1);
     ol->addWidget(EnableWorkspaceHints, 6, 0, 1, 3);
     right->addWidget(other);
 
-    auto *code = new QGroupBox(res(6593), this);
+    auto *code = vdxTag(new QGroupBox(this), 6593);
     auto *kl = new QGridLayout(code);
     ShowScriptVARCB = check(6594, code);
     ShowADDVARCB = check(6595, code);
@@ -199,17 +200,17 @@ void TvdxOptionsEditor::buildUi()
     kl->addWidget(ShowScriptVARCB, 0, 0, 1, 2);
     kl->addWidget(ShowADDVARCB, 1, 0, 1, 2);
     kl->addWidget(ShowRttiVARCB, 2, 0, 1, 2);
-    kl->addWidget(new QLabel(res(6597), code), 3, 0);
+    kl->addWidget(vdxTag(new QLabel(code), 6597), 3, 0);
     kl->addWidget(TBE, 3, 1);
     kl->addWidget(MultiBCB, 4, 0, 1, 2);
     kl->addWidget(EnableCodeWindowHint, 5, 0, 1, 2);
     outer->addWidget(code);
 
     auto *buttons = new QHBoxLayout;
-    RestoreDefaultsB = new QPushButton(res(3031), this);
-    OkB = new QPushButton(res(1), this);
+    RestoreDefaultsB = vdxTag(new QPushButton(this), 3031);
+    OkB = vdxTag(new QPushButton(this), 1);
     OkB->setDefault(true);
-    CancelB = new QPushButton(res(2), this);
+    CancelB = vdxTag(new QPushButton(this), 2);
     buttons->addWidget(RestoreDefaultsB);
     buttons->addStretch(1);
     buttons->addWidget(OkB);
@@ -412,7 +413,7 @@ bool TvdxOptionsEditor::ApplyValues()
 void TvdxOptionsEditor::accept()
 {
     if (ApplyValues())
-        QDialog::accept();
+        TvdxBaseDialog::accept();
 }
 
 void TvdxOptionsEditor::RestoreDefaults()

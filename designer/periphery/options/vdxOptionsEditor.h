@@ -5,7 +5,7 @@
 #pragma once
 #include "platform/GraphicsTypes.h"
 
-#include <QDialog>
+#include "core/vdBaseDialog.h"
 #include <QSize>
 
 class QCheckBox;
@@ -17,7 +17,7 @@ class QRadioButton;
 class TvdxDesignerForm;
 class TvdxSyntaxMemo;
 
-class TvdxOptionsEditor : public QDialog {
+class TvdxOptionsEditor : public TvdxBaseDialog {
     Q_OBJECT
 public:
     explicit TvdxOptionsEditor(TvdxDesignerForm *owner);

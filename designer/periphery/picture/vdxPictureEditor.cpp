@@ -34,13 +34,9 @@ QToolButton *toolButton(QWidget *parent, const char *name, int image, int hintKe
 {
     auto *b = new QToolButton(parent);
     b->setObjectName(QLatin1String(name));
-    b->setToolTip(GetResStr(hintKey));
+    b->setProperty("HintKey", hintKey);
     b->setAutoRaise(true);
-    if (TvdImageList *images = GetImageResources()->MainButtonImages())
-        if (image >= 0 && image < images->Count())
-            b->setIcon(QIcon(QPixmap::fromImage(images->Image(image))));
-    if (b->icon().isNull())
-        b->setText(GetResStr(hintKey));
+    vdxSetGlyph(b, image);
     return b;
 }
 
@@ -86,10 +82,10 @@ void TvdxPictureEditorImage::paintEvent(QPaintEvent *)
 }
 
 TvdxPictureEditorForm::TvdxPictureEditorForm(QWidget *owner)
-    : QDialog(owner), m_picture(std::make_unique<TPicture>())
+    : TvdxBaseDialog(owner), m_picture(std::make_unique<TPicture>())
 {
     setObjectName(QStringLiteral("vdxPictureEditorForm"));
-    setWindowTitle(GetResStr(4000));
+    setProperty("Tag", 4000);
     auto *toolbar = new QToolBar(this);
     LoadB = toolButton(toolbar, "LoadB", 1, 4001);
     CopyB = toolButton(toolbar, "CopyB", 6, 4002);
@@ -122,8 +118,6 @@ TvdxPictureEditorForm::TvdxPictureEditorForm(QWidget *owner)
     main->addWidget(ScrollBox, 1);
     main->addWidget(StatusBar);
     resize(420, 340);
-    if (QApplication::layoutDirection() == Qt::RightToLeft)
-        setLayoutDirection(Qt::RightToLeft);
 
     connect(LoadB, &QToolButton::clicked, this, &TvdxPictureEditorForm::LoadClick);
     connect(CopyB, &QToolButton::clicked, this, &TvdxPictureEditorForm::CopyClick);
@@ -131,14 +125,26 @@ TvdxPictureEditorForm::TvdxPictureEditorForm(QWidget *owner)
     connect(ClearB, &QToolButton::clicked, this, &TvdxPictureEditorForm::ClearClick);
     connect(OkB, &QToolButton::clicked, this, &QDialog::accept);
     connect(CancelB, &QToolButton::clicked, this, &QDialog::reject);
-    UpdateStatus();
+    UpdateResouces();
 }
 
 TvdxPictureEditorForm::~TvdxPictureEditorForm() = default;
 
+void TvdxPictureEditorForm::UpdateResouces()
+{
+    TvdxBaseDialog::UpdateResouces();
+    for (QToolButton *b : {LoadB, CopyB, PasteB, ClearB, CancelB, OkB}) {
+        const QString hint = GetResStr(b->property("HintKey").toInt());
+        b->setToolTip(hint);
+        if (b->icon().isNull())
+            b->setText(hint);
+    }
+    UpdateStatus();
+}
+
 void TvdxPictureEditorForm::showEvent(QShowEvent *event)
 {
-    QDialog::showEvent(event);
+    TvdxBaseDialog::showEvent(event);
     UpdateStatus();
 }
 
@@ -284,11 +290,3 @@ bool vdxEditPicture(TPicture *picture, QWidget *owner)
     return true;
 }
 
-void TvdxPictureEditorForm::keyPressEvent(QKeyEvent *event)
-{
-    if (event->key() == Qt::Key_F1) {
-        GetStringResources()->Help(this);
-        return;
-    }
-    QDialog::keyPressEvent(event);
-}

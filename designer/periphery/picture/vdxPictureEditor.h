@@ -2,7 +2,7 @@
 // it to and pastes it from the clipboard, or clears it. The caller puts a
 // picture into Image() before showing and takes it back after OK.
 #pragma once
-#include <QDialog>
+#include "core/vdBaseDialog.h"
 #include <memory>
 
 class QLabel;
@@ -28,11 +28,12 @@ private:
     TPicture *m_picture;
 };
 
-class TvdxPictureEditorForm : public QDialog {
+class TvdxPictureEditorForm : public TvdxBaseDialog {
     Q_OBJECT
 public:
     explicit TvdxPictureEditorForm(QWidget *owner = nullptr);
     ~TvdxPictureEditorForm() override;
+    void UpdateResouces() override;
 
     TPicture *Image() const { return m_picture.get(); }
     // The registered extensions as the open dialog's filter.
@@ -58,8 +59,6 @@ public:
 
 protected:
     void showEvent(QShowEvent *event) override;
-    // F1 opens the help topic of the dialog.
-    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     void invalidImage();

@@ -28,7 +28,7 @@
 
 namespace vdxSignatureEditorImpl {
 
-const char *const TagProperty = "vdxTag";
+const char *const TagProperty = "Tag";
 
 template <class W>
 W *tagged(W *w, const char *name, int tag)
@@ -112,7 +112,7 @@ void TvdxSignaturePreview::paintEvent(QPaintEvent *)
 }
 
 // ---------------------------------------------------------------------------
-TvdxSignatureEditorForm::TvdxSignatureEditorForm(QWidget *owner) : QDialog(owner)
+TvdxSignatureEditorForm::TvdxSignatureEditorForm(QWidget *owner) : TvdxBaseDialog(owner)
 {
     setObjectName(QStringLiteral("vdxSignatureEditorForm"));
     setProperty(TagProperty, 6720);
@@ -180,7 +180,6 @@ TvdxSignatureEditorForm::TvdxSignatureEditorForm(QWidget *owner) : QDialog(owner
     auto *layoutGB = tagged(new QGroupBox(custom), "LayoutGroupBox", 6736);
     RTLCheckBox = tagged(new QCheckBox(layoutGB), "RTLCheckBox", 6737);
     FontButton = tagged(new QPushButton(layoutGB), "FontButton", 0);
-    FontButton->setToolTip(GetResStr(6397));
     auto *layoutLayout = new QHBoxLayout(layoutGB);
     layoutLayout->addWidget(RTLCheckBox);
     layoutLayout->addWidget(FontButton, 1);
@@ -206,11 +205,8 @@ TvdxSignatureEditorForm::TvdxSignatureEditorForm(QWidget *owner) : QDialog(owner
     main->addLayout(buttons);
     resize(520, 460);
 
-    ImpotrGraphicButton->setToolTip(GetResStr(6726));
-    ImportLogoButton->setToolTip(GetResStr(6726));
-    localize(this);
-    if (QApplication::layoutDirection() == Qt::RightToLeft)
-        setLayoutDirection(Qt::RightToLeft);
+    SetHelpOnF1(false);
+    UpdateResouces();
 
     connect(OkButton, &QPushButton::clicked, this, &QDialog::accept);
     connect(CancelButton, &QPushButton::clicked, this, &QDialog::reject);
@@ -257,27 +253,12 @@ TvdxSignatureEditorForm::TvdxFontDialog &TvdxSignatureEditorForm::FontDialog()
     return dialog;
 }
 
-void TvdxSignatureEditorForm::localize(QWidget *w)
+void TvdxSignatureEditorForm::UpdateResouces()
 {
-    const int tag = w->property(TagProperty).toInt();
-    if (tag > 0) {
-        const QString text = GetResStr(tag);
-        if (w == this)
-            setWindowTitle(text);
-        else if (auto *b = qobject_cast<QAbstractButton *>(w))
-            b->setText(text);
-        else if (auto *g = qobject_cast<QGroupBox *>(w))
-            g->setTitle(text);
-        else if (const int index = Tabs->indexOf(w); index >= 0)
-            Tabs->setTabText(index, text);
-    }
-    for (QObject *child : w->children())
-        if (auto *cw = qobject_cast<QWidget *>(child))
-            localize(cw);
-    // Tab pages sit in the tab widget's stack: reach them through it.
-    if (w == this)
-        for (int i = 0; i < Tabs->count(); ++i)
-            localize(Tabs->widget(i));
+    TvdxBaseDialog::UpdateResouces();
+    ImpotrGraphicButton->setToolTip(GetResStr(6726));
+    ImportLogoButton->setToolTip(GetResStr(6726));
+    FontButton->setToolTip(GetResStr(6397));
 }
 
 void TvdxSignatureEditorForm::SetSignature(TvdxDigitalSignatureView *signature)
@@ -404,7 +385,7 @@ void TvdxSignatureEditorForm::done(int result)
 {
     if (result == QDialog::Accepted && m_signature && m_copy)
         m_signature->Assign(m_copy.get());
-    QDialog::done(result);
+    TvdxBaseDialog::done(result);
 }
 
 bool vdxEditSignature(TvdxDigitalSignatureView *signature, TvdxCustomDesigner *designer)

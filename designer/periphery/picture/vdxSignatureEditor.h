@@ -4,7 +4,7 @@
 #pragma once
 #include "report/vdxDsgnIntf.h"
 
-#include <QDialog>
+#include "core/vdBaseDialog.h"
 #include <QList>
 #include <functional>
 #include <memory>
@@ -38,12 +38,13 @@ private:
     TvdxSignatureEditorForm *m_form;
 };
 
-class TvdxSignatureEditorForm : public QDialog {
+class TvdxSignatureEditorForm : public TvdxBaseDialog {
     Q_OBJECT
 public:
     explicit TvdxSignatureEditorForm(QWidget *owner = nullptr);
     ~TvdxSignatureEditorForm() override;
 
+    void UpdateResouces() override;
     // Keeps the object and edits a copy of it.
     void SetSignature(TvdxDigitalSignatureView *signature);
     TvdxDigitalSignatureView *Signature() const { return m_signature; }
@@ -74,7 +75,6 @@ public:
     void done(int result) override;
 
 private:
-    void localize(QWidget *w);
     void changed();
     void storeFlags();
 

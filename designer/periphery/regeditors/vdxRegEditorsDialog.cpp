@@ -81,7 +81,7 @@ QIcon arrowGlyph(QSize buttonSize)
 using namespace vdxRegEditorsDialogImpl;
 
 TvdxRegEditorsDialog::TvdxRegEditorsDialog(QWidget *owner, TvdxComponentEditorsClasses *registry)
-    : QDialog(owner, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint),
+    : TvdxBaseDialog(owner, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint),
       m_registry(registry ? registry : &vdxInPlaceEditorRegistry())
 {
     setObjectName(QStringLiteral("vdxRegEditorsDialog"));
@@ -179,7 +179,7 @@ QString TvdxRegEditorsDialog::VisibilityText(TvdxComponentEditorVisibility visib
 
 void TvdxRegEditorsDialog::showEvent(QShowEvent *event)
 {
-    QDialog::showEvent(event);
+    TvdxBaseDialog::showEvent(event);
     if (!m_filled)
         FillComponents();
 }
@@ -252,7 +252,9 @@ void TvdxRegEditorsDialog::placeComboPanel()
     const QRect cell = EditorsVL->visualRect(EditorsVL->model()->index(m_editedRow - 1, 1));
     const int side = std::max(12, cell.height() - 4);
     ComboPanel->resize(side, side);
-    ComboPanel->move(cell.right() - side, cell.top() + 3 > cell.bottom() - side ? cell.top() : cell.top() + 3);
+    // At the cell's end: its right edge, or its left one when reading right to left.
+    const int x = layoutDirection() == Qt::RightToLeft ? cell.left() + 1 : cell.right() - side;
+    ComboPanel->move(x, cell.top() + 3 > cell.bottom() - side ? cell.top() : cell.top() + 3);
     ComboPanel->show();
     ComboPanel->raise();
     updateComboGlyph();
@@ -296,7 +298,7 @@ bool TvdxRegEditorsDialog::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == Popup && event->type() == QEvent::Hide)
         popupClosed();
-    return QDialog::eventFilter(watched, event);
+    return TvdxBaseDialog::eventFilter(watched, event);
 }
 
 void TvdxRegEditorsDialog::popupClosed()

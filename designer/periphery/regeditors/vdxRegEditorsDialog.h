@@ -5,7 +5,7 @@
 #pragma once
 #include "report/vdxClass_inplace.h"
 
-#include <QDialog>
+#include "core/vdBaseDialog.h"
 
 class QListWidget;
 class QPushButton;
@@ -13,7 +13,7 @@ class QTableWidget;
 class QToolButton;
 class TvdxPopupForm;
 
-class TvdxRegEditorsDialog : public QDialog {
+class TvdxRegEditorsDialog : public TvdxBaseDialog {
     Q_OBJECT
 public:
     // registry: the one edited (the process-wide one when none is given).

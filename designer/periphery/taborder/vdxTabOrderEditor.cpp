@@ -59,21 +59,21 @@ void chain(const QList<QWidget *> &widgets)
 using namespace vdxTabOrderEditorImpl;
 
 TvdxTabOrderEditorForm::TvdxTabOrderEditorForm(TvdxCustomDesigner *designer, QWidget *owner)
-    : QDialog(owner ? owner : designer), m_designer(designer)
+    : TvdxBaseDialog(owner ? owner : designer), m_designer(designer)
 {
     setObjectName(QStringLiteral("vdxTabOrderEditorForm"));
-    setWindowTitle(GetResStr(5400));
-    Label1 = new QLabel(GetResStr(5401), this);
+    setProperty("Tag", 5400);
+    Label1 = vdxTag(new QLabel(this), 5401);
     ControlsLB = new QListWidget(this);
     ControlsLB->setObjectName(QStringLiteral("ControlsLB"));
-    UpB = new QPushButton(GetResStr(5402), this);
+    UpB = vdxTag(new QPushButton(this), 5402);
     UpB->setObjectName(QStringLiteral("UpB"));
-    DownB = new QPushButton(GetResStr(5403), this);
+    DownB = vdxTag(new QPushButton(this), 5403);
     DownB->setObjectName(QStringLiteral("DownB"));
-    OkB = new QPushButton(GetResStr(1), this);
+    OkB = vdxTag(new QPushButton(this), 1);
     OkB->setObjectName(QStringLiteral("OkB"));
     OkB->setDefault(true);
-    CancelB = new QPushButton(GetResStr(2), this);
+    CancelB = vdxTag(new QPushButton(this), 2);
     CancelB->setObjectName(QStringLiteral("CancelB"));
 
     auto *grid = new QGridLayout(this);
@@ -87,13 +87,12 @@ TvdxTabOrderEditorForm::TvdxTabOrderEditorForm(TvdxCustomDesigner *designer, QWi
     buttons->addWidget(CancelB);
     grid->addLayout(buttons, 4, 1, Qt::AlignBottom);
     resize(320, 280);
-    if (QApplication::layoutDirection() == Qt::RightToLeft)
-        setLayoutDirection(Qt::RightToLeft);
 
     connect(UpB, &QPushButton::clicked, this, &TvdxTabOrderEditorForm::MoveUp);
     connect(DownB, &QPushButton::clicked, this, &TvdxTabOrderEditorForm::MoveDown);
     connect(OkB, &QPushButton::clicked, this, &QDialog::accept);
     connect(CancelB, &QPushButton::clicked, this, &QDialog::reject);
+    UpdateResouces();
 
     if (m_designer) {
         TvdxSelectedObjectsList *sel = m_designer->SelectedObjects();
@@ -181,7 +180,7 @@ void TvdxTabOrderEditorForm::done(int result)
 {
     if (result != QDialog::Accepted)
         RestoreOrder();
-    QDialog::done(result);
+    TvdxBaseDialog::done(result);
 }
 
 void TvdxTabOrderEditorForm::RestoreOrder()
@@ -220,11 +219,3 @@ bool vdxShowTabOrderEditor(TvdxCustomDesigner *designer)
     return ok;
 }
 
-void TvdxTabOrderEditorForm::keyPressEvent(QKeyEvent *event)
-{
-    if (event->key() == Qt::Key_F1) {
-        GetStringResources()->Help(this);
-        return;
-    }
-    QDialog::keyPressEvent(event);
-}

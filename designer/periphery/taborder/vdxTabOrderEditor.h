@@ -3,7 +3,7 @@
 // parent's child list; the dialog reorders it while open and puts the old
 // order, and the old focus chain, back on Cancel.
 #pragma once
-#include <QDialog>
+#include "core/vdBaseDialog.h"
 #include <QList>
 #include <QPointer>
 
@@ -14,7 +14,7 @@ class TvdxComponent;
 class TvdxCustomDesigner;
 class TvdxDialogControl;
 
-class TvdxTabOrderEditorForm : public QDialog {
+class TvdxTabOrderEditorForm : public TvdxBaseDialog {
     Q_OBJECT
 public:
     explicit TvdxTabOrderEditorForm(TvdxCustomDesigner *designer, QWidget *owner = nullptr);
@@ -38,10 +38,6 @@ public:
     void done(int result) override;
     // Puts back the child order and the focus chain of the opening (Cancel).
     void RestoreOrder();
-
-protected:
-    // F1 opens the help topic of the dialog.
-    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     void fillList();

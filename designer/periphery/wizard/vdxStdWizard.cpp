@@ -4,6 +4,7 @@
 #include "designer/periphery/wizard/vdxWizardLayout.h"
 #include "designer/shell/vdxDesgn.h"
 #include "platform/Exception.h"
+#include "platform/Rounding.h"
 #include "platform/UiProvider.h"
 #include "report/vdxClass.h"
 #include "report/vdxClass_band.h"
@@ -18,6 +19,7 @@
 #include <QBuffer>
 #include <QPainter>
 #include <QPixmap>
+#include <functional>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
@@ -125,12 +127,21 @@ void previewRow(QPainter &p, TvdxStyles *styles, const char *style, const QRect 
     p.drawText(r.adjusted(3, 0, -3, 0), align | Qt::AlignVCenter, text);
 }
 
-// The style step's picture: a small customer list in the chosen styles.
-QPixmap stylePreview(TvdxStyles *styles, QSize size)
+// A picture drawn at 96 PPI, scaled to a density.
+QPixmap densityPicture(QSize size, int ppi, const QColor &background, const std::function<void(QPainter &)> &draw)
 {
-    QPixmap pm(size);
-    pm.fill(Qt::white);
+    const double f = ppi > 0 ? ppi / 96.0 : 1.0;
+    QPixmap pm(RoundInt(size.width() * f), RoundInt(size.height() * f));
+    pm.fill(background);
     QPainter p(&pm);
+    p.scale(f, f);
+    draw(p);
+    return pm;
+}
+
+// The style step's picture: a small customer list in the chosen styles.
+void stylePreview(QPainter &p, TvdxStyles *styles, QSize size)
+{
     p.setPen(Qt::black);
     p.drawRect(0, 0, size.width() - 1, size.height() - 1);
     const int w = size.width() - 20, x = 10;
@@ -149,16 +160,12 @@ QPixmap stylePreview(TvdxStyles *styles, QSize size)
         y += 18;
     }
     previewRow(p, styles, "Group footer", QRect(x, y + 2, w, 20), QStringLiteral("Count: 3"));
-    return pm;
 }
 
 // The layout step's picture: a title over either columns of sample rows
 // (tabular) or labelled values per record (columnar).
-QPixmap layoutPreview(TvdxStyles *styles, bool columnar, QSize size)
+void layoutPreview(QPainter &p, TvdxStyles *styles, bool columnar, QSize size)
 {
-    QPixmap pm(size);
-    pm.fill(Qt::white);
-    QPainter p(&pm);
     p.setPen(Qt::black);
     p.drawRect(0, 0, size.width() - 1, size.height() - 1);
     const int w = size.width() - 20, x = 10;
@@ -179,7 +186,7 @@ QPixmap layoutPreview(TvdxStyles *styles, bool columnar, QSize size)
             previewRow(p, styles, "Data", QRect(x + w / 2, y, w - w / 2, 16), QString::fromUtf8(r[1]));
             y += 16;
         }
-        return pm;
+        return;
     }
     const char *labels[4] = {"Company", "Address", "Phone", "FAX"};
     for (int rec = 0; rec < 2; ++rec) {
@@ -190,15 +197,11 @@ QPixmap layoutPreview(TvdxStyles *styles, bool columnar, QSize size)
         }
         y += 6;
     }
-    return pm;
 }
 
 // A sheet of paper standing or lying.
-QPixmap orientationPicture(bool landscape)
+void orientationPicture(QPainter &p, bool landscape)
 {
-    QPixmap pm(48, 48);
-    pm.fill(Qt::transparent);
-    QPainter p(&pm);
     const QRect sheet = landscape ? QRect(4, 12, 40, 28) : QRect(10, 4, 28, 40);
     p.setPen(Qt::black);
     p.setBrush(Qt::white);
@@ -206,7 +209,6 @@ QPixmap orientationPicture(bool landscape)
     p.setPen(Qt::gray);
     for (int y = sheet.top() + 6; y < sheet.bottom() - 3; y += 5)
         p.drawLine(sheet.left() + 4, y, sheet.right() - 4, y);
-    return pm;
 }
 
 } // namespace vdxStdWizard
@@ -435,11 +437,11 @@ void vdxBuildWizardReport(TvdxReport *report, const TvdxStdWizardChoice &choice)
 
 // ---------------------------------------------------------------------------
 TvdxStdWizardForm::TvdxStdWizardForm(QWidget *owner, TvdxCustomDesigner *designer, TvdxReport *report, bool dotMatrix)
-    : QDialog(owner), FDesigner(designer), FReport(report), FDotMatrix(dotMatrix),
+    : TvdxBaseDialog(owner), FDesigner(designer), FReport(report), FDotMatrix(dotMatrix),
       FStyleSheet(std::make_unique<TvdxStyleScheme>())
 {
     setObjectName(QStringLiteral("TvdxStdWizardForm"));
-    setWindowTitle(vdxStdWizard::res(5600));
+    setProperty("Tag", 5600);
     setFont(QFont(QStringLiteral("Tahoma"), 8));
     vdxLoadWizardStyleSheet(*FStyleSheet, QCoreApplication::applicationDirPath());
     buildUi();
@@ -449,7 +451,41 @@ TvdxStdWizardForm::TvdxStdWizardForm(QWidget *owner, TvdxCustomDesigner *designe
     StyleLB->addItems(names);
     if (StyleLB->count() > 0)
         StyleLB->setCurrentRow(0);
+    UpdateResouces();
     SetStep(0);
+    updatePictures();
+}
+
+void TvdxStdWizardForm::UpdateResouces()
+{
+    using vdxStdWizard::res;
+    TvdxBaseDialog::UpdateResouces();
+    FStepTexts = {res(5606), res(5607), res(5608), res(5609), res(5610)};
+    FStepTexts = FStepTexts.mid(0, StepCount());
+    StepLabel->setText(FStepTexts.value(CurrentStep()));
+}
+
+void TvdxStdWizardForm::UpdateFormPPI(int newPPI)
+{
+    TvdxBaseDialog::UpdateFormPPI(newPPI);
+    updatePictures();
+}
+
+void TvdxStdWizardForm::updatePictures()
+{
+    using namespace vdxStdWizard;
+    const int ppi = CurrentFormPPI();
+    OrientationPB->setPixmap(densityPicture(QSize(48, 48), ppi, Qt::transparent,
+                                            [this](QPainter &p) { orientationPicture(p, LandscapeRB->isChecked()); }));
+    TvdxStyles *first = FStyleSheet->Count() > 0 ? FStyleSheet->GetItems(0) : nullptr;
+    const QSize layoutSize(260, 200);
+    LayoutPB->setPixmap(densityPicture(layoutSize, ppi, Qt::white, [&](QPainter &p) {
+        layoutPreview(p, FDotMatrix ? nullptr : first, ColumnarRB->isChecked(), layoutSize);
+    }));
+    TvdxStyles *chosen = StyleLB->currentItem() ? FStyleSheet->Find(StyleLB->currentItem()->text()) : nullptr;
+    const QSize styleSize(280, 190);
+    StylePB->setPixmap(
+        densityPicture(styleSize, ppi, Qt::white, [&](QPainter &p) { stylePreview(p, chosen, styleSize); }));
 }
 
 TvdxStdWizardForm::~TvdxStdWizardForm() = default;
@@ -458,7 +494,7 @@ void TvdxStdWizardForm::buildUi()
 {
     using vdxStdWizard::res;
     auto button = [this](int id) {
-        auto *b = new QPushButton(res(id), this);
+        auto *b = vdxTag(new QPushButton(this), id);
         b->setAutoDefault(false);
         return b;
     };
@@ -502,8 +538,8 @@ void TvdxStdWizardForm::buildUi()
     RemoveAllFieldsB = button(5614);
     FieldUpB = arrow(QStringLiteral("\u25B2"));
     FieldDownB = arrow(QStringLiteral("\u25BC"));
-    fl->addWidget(new QLabel(res(5618), fields), 0, 0);
-    fl->addWidget(new QLabel(res(5617), fields), 0, 2);
+    fl->addWidget(vdxTag(new QLabel(fields), 5618), 0, 0);
+    fl->addWidget(vdxTag(new QLabel(fields), 5617), 0, 2);
     fl->addWidget(FieldsLB, 1, 0, 5, 1);
     fl->addWidget(AddFieldB, 1, 1);
     fl->addWidget(AddAllFieldsB, 2, 1);
@@ -523,8 +559,8 @@ void TvdxStdWizardForm::buildUi()
     RemoveGroupB = button(5616);
     GroupUpB = arrow(QStringLiteral("\u25B2"));
     GroupDownB = arrow(QStringLiteral("\u25BC"));
-    gl->addWidget(new QLabel(res(5618), grp), 0, 0);
-    gl->addWidget(new QLabel(res(5619), grp), 0, 2);
+    gl->addWidget(vdxTag(new QLabel(grp), 5618), 0, 0);
+    gl->addWidget(vdxTag(new QLabel(grp), 5619), 0, 2);
     gl->addWidget(AvailableFieldsLB, 1, 0, 4, 1);
     gl->addWidget(AddGroupB, 1, 1);
     gl->addWidget(RemoveGroupB, 2, 1);
@@ -536,21 +572,21 @@ void TvdxStdWizardForm::buildUi()
     // Layout.
     auto *lay = new QWidget;
     auto *ll = new QGridLayout(lay);
-    auto *orient = new QGroupBox(res(5620), lay);
+    auto *orient = vdxTag(new QGroupBox(lay), 5620);
     auto *ol = new QVBoxLayout(orient);
-    PortraitRB = new QRadioButton(res(5622), orient);
-    LandscapeRB = new QRadioButton(res(5623), orient);
+    PortraitRB = vdxTag(new QRadioButton(orient), 5622);
+    LandscapeRB = vdxTag(new QRadioButton(orient), 5623);
     PortraitRB->setChecked(true);
     ol->addWidget(PortraitRB);
     ol->addWidget(LandscapeRB);
-    auto *layout = new QGroupBox(res(5621), lay);
+    auto *layout = vdxTag(new QGroupBox(lay), 5621);
     auto *lyl = new QVBoxLayout(layout);
-    TabularRB = new QRadioButton(res(5624), layout);
-    ColumnarRB = new QRadioButton(res(5625), layout);
+    TabularRB = vdxTag(new QRadioButton(layout), 5624);
+    ColumnarRB = vdxTag(new QRadioButton(layout), 5625);
     TabularRB->setChecked(true);
     lyl->addWidget(TabularRB);
     lyl->addWidget(ColumnarRB);
-    FitWidthCB = new QCheckBox(res(5626), lay);
+    FitWidthCB = vdxTag(new QCheckBox(lay), 5626);
     FitWidthCB->setChecked(true);
     OrientationPB = new QLabel(orient);
     ol->addWidget(OrientationPB);
@@ -560,15 +596,8 @@ void TvdxStdWizardForm::buildUi()
     ll->addWidget(FitWidthCB, 2, 0);
     ll->addWidget(LayoutPB, 0, 1, 4, 1);
     ll->setRowStretch(3, 1);
-    auto repaintLayout = [this] {
-        OrientationPB->setPixmap(vdxStdWizard::orientationPicture(LandscapeRB->isChecked()));
-        TvdxStyles *first = FStyleSheet->Count() > 0 ? FStyleSheet->GetItems(0) : nullptr;
-        LayoutPB->setPixmap(vdxStdWizard::layoutPreview(FDotMatrix ? nullptr : first, ColumnarRB->isChecked(),
-                                                        QSize(260, 200)));
-    };
-    connect(LandscapeRB, &QRadioButton::toggled, this, repaintLayout);
-    connect(ColumnarRB, &QRadioButton::toggled, this, repaintLayout);
-    repaintLayout();
+    connect(LandscapeRB, &QRadioButton::toggled, this, &TvdxStdWizardForm::updatePictures);
+    connect(ColumnarRB, &QRadioButton::toggled, this, &TvdxStdWizardForm::updatePictures);
     Pages->addWidget(lay);
 
     // Style.
@@ -580,27 +609,20 @@ void TvdxStdWizardForm::buildUi()
     sh->addWidget(StyleLB, 1);
     sh->addWidget(StylePB, 2);
     sl->addLayout(sh);
-    connect(StyleLB, &QListWidget::currentRowChanged, this, [this] {
-        TvdxStyles *st = StyleLB->currentItem() ? FStyleSheet->Find(StyleLB->currentItem()->text()) : nullptr;
-        StylePB->setPixmap(vdxStdWizard::stylePreview(st, QSize(280, 190)));
-    });
+    connect(StyleLB, &QListWidget::currentRowChanged, this, &TvdxStdWizardForm::updatePictures);
     Pages->addWidget(style);
 
-    FStepTitles = {res(5601), res(5602), res(5603), res(5604), res(5605)};
-    FStepTexts = {res(5606), res(5607), res(5608), res(5609), res(5610)};
     if (FDotMatrix) {
         Pages->removeWidget(style);
         style->setParent(this);
         style->hide();
-        FStepTitles.removeLast();
-        FStepTexts.removeLast();
     }
 
     auto *buttons = new QHBoxLayout;
     BackB = button(5627);
     NextB = button(5628);
     FinishB = button(5629);
-    auto *cancel = new QPushButton(res(2), this);
+    auto *cancel = vdxTag(new QPushButton(this), 2);
     cancel->setAutoDefault(false);
     buttons->addStretch(1);
     buttons->addWidget(BackB);

@@ -7,7 +7,7 @@
 #include "report/vdxClass_bases.h"
 #include "report/vdxDsgnIntf.h"
 
-#include <QDialog>
+#include "core/vdBaseDialog.h"
 #include <QList>
 #include <memory>
 
@@ -47,7 +47,7 @@ struct TvdxStdWizardChoice {
 // data page "Data" and a report page "Page1").
 void vdxBuildWizardReport(TvdxReport *report, const TvdxStdWizardChoice &choice);
 
-class TvdxStdWizardForm : public QDialog {
+class TvdxStdWizardForm : public TvdxBaseDialog {
     Q_OBJECT
 public:
     TvdxStdWizardForm(QWidget *owner, TvdxCustomDesigner *designer, TvdxReport *report, bool dotMatrix);
@@ -92,6 +92,7 @@ public:
     TvdxStdWizardChoice Choice() const;
     // Builds the report, reloads the designer and closes with OK.
     void Finish();
+    void UpdateResouces() override;
 
     QComboBox *DatasetsCB = nullptr;
     QPushButton *NewTableB = nullptr;
@@ -125,15 +126,20 @@ public:
     QStackedWidget *Pages = nullptr;
     QLabel *StepLabel = nullptr;
 
+protected:
+    // The pictures are drawn again for the new density.
+    void UpdateFormPPI(int newPPI) override;
+
 private:
     void buildUi();
+    void updatePictures();
     void fillDataSets();
     void loadFields();
     void resetGroups();
     void updateNavigation();
     void runDatabaseWizard(const char *className);
     QList<TvdxDataSet *> FDataSets;
-    QStringList FStepTitles, FStepTexts;
+    QStringList FStepTexts;
     TvdxCustomDesigner *FDesigner;
     TvdxReport *FReport;
     bool FDotMatrix;
