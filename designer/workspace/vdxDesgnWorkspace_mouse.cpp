@@ -1098,9 +1098,10 @@ bool TvdxDesignerWorkspace::WheelOverObject(int delta, unsigned shift, const QPo
     } catch (const Exception &) {
         handled = false;
     }
-    if (handled) {
-        FModifyFlag = p.Modified;
-        NotifyModified();
-    }
+    FModifyFlag = p.Modified;
+    CheckSelectionUpdated();
+    NotifyModified();
+    if (p.Refresh)
+        update();
     return handled;
 }
