@@ -304,4 +304,36 @@ TEST_F(WorkspaceEditingTest, DraggingABandEdgeGrowsTheBandAndRestacks)
     EXPECT_EQ(modifies, 1);
 }
 
+TEST_F(WorkspaceEditingTest, GroupScalingKeepsAnAxisWithoutExtentAndPlacesObjectsInTheirBand)
+{
+    ws->SetGridAlign(false);
+    // Two vertical lines one above the other: nothing to scale from across.
+    auto *l1 = new TvdxLineView(header);
+    l1->SetName(QStringLiteral("Line1"));
+    l1->SetBounds(200, 10, 0, 20);
+    auto *l2 = new TvdxLineView(header);
+    l2->SetName(QStringLiteral("Line2"));
+    l2->SetBounds(200, 40, 0, 20);
+    reload();
+    select({l1, l2});
+    const QPoint handle = px(l2->AbsLeft(), l2->AbsTop() + l2->Height());
+    move(handle);
+    ASSERT_EQ(ws->Mode(), dmScale);
+    press(handle);
+    move(handle + QPoint(10, 25));
+    release(handle + QPoint(10, 25));
+    for (TvdxLineView *l : {l1, l2}) {
+        EXPECT_DOUBLE_EQ(double(l->Left()), 200.0) << "factor 1 across, no division by zero";
+        EXPECT_DOUBLE_EQ(double(l->Width()), 0.0);
+        EXPECT_EQ(l->Parent(), header);
+    }
+    // Down: 50 units become 75, measured from the group's top, kept relative to
+    // the band (the group's bounds are single precision).
+    EXPECT_NEAR(double(l1->Top()), 10.0, 1e-4);
+    EXPECT_NEAR(double(l1->Height()), 30.0, 1e-4);
+    EXPECT_NEAR(double(l2->Top()), 55.0, 1e-4);
+    EXPECT_NEAR(double(l2->Height()), 30.0, 1e-4);
+    EXPECT_EQ(modifies, 1);
+}
+
 } // namespace

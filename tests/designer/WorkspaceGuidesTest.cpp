@@ -369,8 +369,9 @@ TEST_F(WorkspaceGuidesTest, TheHintLaysTheWholeTextOutAsTheTextObjectDoes)
         const int w = bodyWidth();
         ASSERT_GT(w, 0) << c.text;
         widths.insert(name, w);
-        if (c.widerThan)
+        if (c.widerThan) {
             EXPECT_GT(w, widths.value(QString::fromLatin1(c.widerThan))) << c.text;
+        }
     }
     TBaseHintWindow::HideHint();
 }
