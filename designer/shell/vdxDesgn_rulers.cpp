@@ -46,7 +46,8 @@ void TvdxDesignerForm::CreateRulers(QWidget *panel)
 
 void TvdxDesignerForm::RulerOffsets()
 {
-    if (!FTopRuler || !FLeftRuler || !FWorkspace)
+    // Also asked while the workspace changes hands between the box and a dialog form.
+    if (!FTopRuler || !FLeftRuler || !FWorkspace || !FScrollBoxPanel->isAncestorOf(FWorkspace))
         return;
     // Where the workspace's corner and the visible part of the scroll box lie on each ruler.
     QWidget *view = FScrollBox->viewport();

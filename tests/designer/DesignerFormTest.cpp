@@ -639,6 +639,7 @@ TEST_F(DesignerFormTest, RecentFilesKeepEightNewestFirstAndChangeOnlyAfterASave)
     EXPECT_FALSE(form->SaveFile(false));
     EXPECT_EQ(form->RecentFiles().size(), 8);
     EXPECT_FALSE(form->RecentFiles().contains(report->FileName()));
+    EXPECT_EQ(form->windowTitle(), title);
 }
 
 TEST_F(DesignerFormTest, TemplateListComesFromTheExecutablesFolderForDot)
@@ -684,23 +685,28 @@ TEST_F(DesignerFormTest, AnEmptyStoreGivesTheKeyDefaultsAndTheDefaultLayout)
 
 TEST_F(DesignerFormTest, BadStoredValuesTakeTheKeyDefaults)
 {
-    {
-        auto store = report->GetIniFile();
-        const QString s = QStringLiteral("Form5.TvdxDesignerForm");
-        store->WriteString(s, QStringLiteral("Units"), QStringLiteral("99"));
-        store->WriteString(s, QStringLiteral("Grid3"), QStringLiteral("-5"));
-        store->WriteString(s, QStringLiteral("Grid1"), QStringLiteral("0"));
-        store->WriteString(s, QStringLiteral("Grid4"), QStringLiteral("0"));
-        store->WriteString(s, QStringLiteral("Scale"), QStringLiteral("abc"));
-        store->WriteString(s, QStringLiteral("BandsGap"), QStringLiteral("x"));
+    // A stored grid of 0 counts as missing, like one that is no grid at all.
+    for (const char *grid3 : {"-5", "0"}) {
+        {
+            auto store = report->GetIniFile();
+            const QString s = QStringLiteral("Form5.TvdxDesignerForm");
+            store->WriteString(s, QStringLiteral("Units"), QStringLiteral("99"));
+            store->WriteString(s, QStringLiteral("Grid3"), QString::fromLatin1(grid3));
+            store->WriteString(s, QStringLiteral("Grid1"), QStringLiteral("0"));
+            store->WriteString(s, QStringLiteral("Grid4"), QStringLiteral("0"));
+            store->WriteString(s, QStringLiteral("Scale"), QStringLiteral("abc"));
+            store->WriteString(s, QStringLiteral("BandsGap"), QStringLiteral("x"));
+        }
+        open();
+        EXPECT_EQ(form->Units(), duCM) << grid3;
+        EXPECT_EQ(double(form->GridSize3()), 4.0) << grid3;
+        EXPECT_EQ(double(form->GridSize1()), 0.1) << grid3;
+        EXPECT_EQ(double(form->GridSize4()), 4.0) << grid3;
+        EXPECT_EQ(form->ZoomText(), QStringLiteral("100%")) << grid3;
+        EXPECT_EQ(form->Workspace()->GapBetweenBands(), 4) << grid3;
+        delete form;
+        form = nullptr;
     }
-    open();
-    EXPECT_EQ(form->Units(), duCM);
-    EXPECT_EQ(double(form->GridSize3()), 4.0);
-    EXPECT_EQ(double(form->GridSize1()), 0.1);
-    EXPECT_EQ(double(form->GridSize4()), 4.0);
-    EXPECT_EQ(form->ZoomText(), QStringLiteral("100%"));
-    EXPECT_EQ(form->Workspace()->GapBetweenBands(), 4);
 }
 
 TEST_F(DesignerFormTest, PreferencesRoundTripIncludingARecentFileWithAQuote)

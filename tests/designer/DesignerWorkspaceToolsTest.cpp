@@ -484,6 +484,28 @@ TEST_F(DesignerInPlaceTest, AFieldDraggedOntoATextObjectBindsItInsteadOfMakingAN
     EXPECT_EQ(memos().size(), 2);
 }
 
+TEST_F(DesignerInPlaceTest, KeysOnTheScrollBoxMoveTheSelectionNotThePage)
+{
+    openWithMemo();
+    form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form));
+    form->SetScale(2);
+    QApplication::processEvents();
+    QScrollBar *h = form->ScrollBox()->horizontalScrollBar();
+    ASSERT_GT(h->maximum(), 0);
+    h->setValue(0);
+    form->SelectedObjects()->Clear();
+    form->SelectedObjects()->Add(memo);
+    // A page shown gives the scroll box the focus.
+    form->ScrollBox()->setFocus();
+    ASSERT_TRUE(form->ScrollBox()->hasFocus());
+    const int before = form->ModifyCount();
+    QTest::keyClick(form->ScrollBox(), Qt::Key_Right, Qt::ControlModifier);
+    EXPECT_NEAR(double(memo->Left()), 41.0, 1e-9);
+    EXPECT_EQ(h->value(), 0) << "the arrow did not scroll";
+    EXPECT_EQ(form->ModifyCount(), before + 1);
+}
+
 TEST_F(DesignerInPlaceTest, KeysPressedOnADialogPagesFormReachTheDesignPage)
 {
     auto *dialog = new TvdxDialogPage(report.get());
