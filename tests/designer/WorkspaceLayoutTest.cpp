@@ -88,6 +88,15 @@ TEST_F(WorkspaceTest, EqualTopsPlaceTheLaterBandFirstAndChildrenFollowTheirBand)
     EXPECT_LT(c2->Top(), 900);
 }
 
+TEST_F(WorkspaceTest, BandKeysCompareAsNumbersWhateverTheirLength)
+{
+    // As text "1000000.00" would sort before the page footer's "100001.00".
+    auto *pf = band<TvdxPageFooter>(QStringLiteral("PageFooter1"), 0, 20);
+    auto *far = band<TvdxMasterData>(QStringLiteral("MasterData1"), 1000000, 20);
+    reload();
+    EXPECT_GT(far->Top(), pf->Top());
+}
+
 TEST_F(WorkspaceTest, FreeBandsKeepPlacesButObjectsStillMoveIntoTheBandUnderThem)
 {
     auto *ph = band<TvdxPageHeader>(QStringLiteral("PageHeader1"), 200, 40);
