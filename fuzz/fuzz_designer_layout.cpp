@@ -2,8 +2,10 @@
 // whatever the bytes hold (unknown classes, NaN or huge geometry, band
 // cycles), loading ends in a design the window can show, every page is laid
 // out and painted, and a few gestures and guide drags run over it without a
-// crash or a hang.
+// crash or a hang. What a reader can take of the bytes, saved again, is
+// opened the same way.
 #include "core/vdUtils.h"
+#include "platform/Exception.h"
 #include "designer/shell/vdxDesgn.h"
 #include "fuzz/FuzzApplication.h"
 #include "platform/Rounding.h"
@@ -37,44 +39,63 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     form->FreeOnClose = false;
     report.SetDesigner(form);
     form->ReloadReport();
-    form->LoadFile(file.fileName());
+    // The bytes as they are (a template read with losses opens empty), then
+    // what of them could be read, saved again: that opens with its objects.
+    QTemporaryFile readable;
+    if (!readable.open())
+        return 0;
+    readable.close();
+    {
+        TvdxReport partial;
+        partial.SetIniFile(file.fileName() + QStringLiteral(".ini"));
+        try {
+            if (partial.LoadFromFile(file.fileName()))
+                partial.SaveToFile(readable.fileName());
+        } catch (const Exception &) {
+        }
+    }
     TDesignerWorkspace *ws = form->Workspace();
-    for (int i = 0; i < report.PagesCount() && i < 8; ++i) {
-        if (!report.Pages(i))
-            continue;
-        form->SetPage(report.Pages(i));
-        ws->AdjustBands(true);
-        const QSize size = ws->size().boundedTo(QSize(1200, 1600));
-        if (size.isEmpty())
-            continue;
-        QImage img(size, QImage::Format_RGB32);
-        QPainter p(&img);
-        ws->PaintTo(p, QRect(QPoint(0, 0), size));
-        p.end();
-        // A rubber band over the page, a select-all drag and a key step.
-        ws->MouseMove(5, 5, 0);
-        ws->MouseDown(5, 5, Qt::LeftButton, vdssCtrl);
-        ws->MouseMove(400, 400, 0);
-        ws->MouseUp(400, 400, Qt::LeftButton, 0);
-        ws->KeyDown(Qt::Key_Right, vdssCtrl);
-        ws->KeyUp();
-        // Guides: a new one from the left ruler, every edge as an automatic
-        // guide, and the first vertical guide dragged with what sticks to it.
-        ws->RulerDrop(true, 50, 50);
-        ws->SetAutoGuides(true);
-        QImage guides(size.boundedTo(QSize(400, 400)), QImage::Format_RGB32);
-        QPainter g(&guides);
-        ws->PaintTo(g, guides.rect());
-        g.end();
-        ws->SetAutoGuides(false);
-        const QStringList vertical = ws->VGuides();
-        if (!vertical.isEmpty()) {
-            const int gx = RoundInt(StrToFloatLoose(vertical.first()) * double(ws->Scale()));
-            ws->MouseMove(gx, 300, 0);
-            ws->MouseDown(gx, 300, Qt::LeftButton, 0);
-            ws->MouseMove(gx + 40, 300, 0);
-            ws->MouseMove(1, 300, 0);
-            ws->MouseUp(1, 300, Qt::LeftButton, 0);
+    for (const QString &name : {file.fileName(), readable.fileName()}) {
+        // Nothing to ask about: the last pass's gestures are let go.
+        form->SetModified(false);
+        form->LoadFile(name);
+        for (int i = 0; i < report.PagesCount() && i < 8; ++i) {
+            if (!report.Pages(i))
+                continue;
+            form->SetPage(report.Pages(i));
+            ws->AdjustBands(true);
+            const QSize size = ws->size().boundedTo(QSize(1200, 1600));
+            if (size.isEmpty())
+                continue;
+            QImage img(size, QImage::Format_RGB32);
+            QPainter p(&img);
+            ws->PaintTo(p, QRect(QPoint(0, 0), size));
+            p.end();
+            // A rubber band over the page, a select-all drag and a key step.
+            ws->MouseMove(5, 5, 0);
+            ws->MouseDown(5, 5, Qt::LeftButton, vdssCtrl);
+            ws->MouseMove(400, 400, 0);
+            ws->MouseUp(400, 400, Qt::LeftButton, 0);
+            ws->KeyDown(Qt::Key_Right, vdssCtrl);
+            ws->KeyUp();
+            // Guides: a new one from the left ruler, every edge as an automatic
+            // guide, and the first vertical guide dragged with what sticks to it.
+            ws->RulerDrop(true, 50, 50);
+            ws->SetAutoGuides(true);
+            QImage guides(size.boundedTo(QSize(400, 400)), QImage::Format_RGB32);
+            QPainter g(&guides);
+            ws->PaintTo(g, guides.rect());
+            g.end();
+            ws->SetAutoGuides(false);
+            const QStringList vertical = ws->VGuides();
+            if (!vertical.isEmpty()) {
+                const int gx = RoundInt(StrToFloatLoose(vertical.first()) * double(ws->Scale()));
+                ws->MouseMove(gx, 300, 0);
+                ws->MouseDown(gx, 300, Qt::LeftButton, 0);
+                ws->MouseMove(gx + 40, 300, 0);
+                ws->MouseMove(1, 300, 0);
+                ws->MouseUp(1, 300, Qt::LeftButton, 0);
+            }
         }
     }
     form->SetModified(false);

@@ -152,17 +152,20 @@ TvdxInPlaceEditor::~TvdxInPlaceEditor() { SetComponent(nullptr); }
 
 void TvdxInPlaceEditor::SetComponent(TvdxComponent *value)
 {
-    if (value == FComponent)
+    const bool alive = FComponent && FComponentAlive;
+    // A new object may take the address of a freed one.
+    if (value == FComponent && (alive || !value))
         return;
     if (Locked && value) {
         value->SetComponentEditors(nullptr);
         return;
     }
-    if (FComponent) {
+    if (alive) {
         EditInPlaceDone();
         FComponent->SetComponentEditors(nullptr);
     }
     FComponent = value;
+    FComponentAlive = value;
     if (FComponent)
         FComponent->SetComponentEditors(vdxFindInPlaceEditors(Editors, FComponent));
 }

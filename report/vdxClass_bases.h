@@ -228,6 +228,9 @@ public:
 
 protected:
     TvdxComponent *FComponent = nullptr;
+    // Whether FComponent still exists: an object freed under its editors is
+    // only forgotten, never told that its edit is done.
+    QPointer<TvdxComponent> FComponentAlive;
     const QMetaObject *FClassRef = nullptr;
     QWidget *FOwner = nullptr;
     long double FOffsetX = 0;

@@ -2,6 +2,7 @@
 // mouse and drag events to report objects.
 #include "report/vdxClass_bases.h"
 #include "report/vdxClass_component.h"
+#include "report/vdxClass_inplace.h"
 
 #include <QPoint>
 
@@ -25,6 +26,18 @@ TvdxComponent *bubbleTarget(const TvdxComponent *c, double x, double y, const Tv
     return c->Parent()->IsContain(x, y, scaleOf(p)) ? c->Parent() : nullptr;
 }
 
+// The caller's in-place editors of the object's class (none without a
+// list), told which object the event is about and where it is shown.
+TvdxComponentEditorsManager *editorsOf(TvdxComponent *c, const TvdxInteractiveEventsParams &p)
+{
+    TvdxComponentEditorsManager *m = vdxFindComponentEditors(p.EditorsList, c);
+    if (!m)
+        return nullptr;
+    m->SetComponent(c);
+    m->SetOffset(p.OffsetX, p.OffsetY, p.Scale);
+    return m;
+}
+
 } // namespace
 
 bool TvdxComponent::MouseDown(int x, int y, TvdxMouseButton button, TvdxShiftState shift,
@@ -32,6 +45,9 @@ bool TvdxComponent::MouseDown(int x, int y, TvdxMouseButton button, TvdxShiftSta
 {
     if (refused(this, eventParams))
         return false;
+    // The editors first: one that takes the event ends it.
+    if (TvdxComponentEditorsManager *m = editorsOf(this, eventParams); m && m->DoMouseDown(x, y, button, shift, eventParams))
+        return true;
     const bool result = DoMouseDown(x, y, button, shift, eventParams);
     if (TvdxComponent *parent = bubbleTarget(this, x, y, eventParams)) {
         const bool answer = parent->MouseDown(x, y, button, shift, eventParams);
@@ -46,6 +62,8 @@ void TvdxComponent::MouseUp(int x, int y, TvdxMouseButton button, TvdxShiftState
 {
     if (refused(this, eventParams))
         return;
+    if (TvdxComponentEditorsManager *m = editorsOf(this, eventParams); m && m->DoMouseUp(x, y, button, shift, eventParams))
+        return;
     DoMouseUp(x, y, button, shift, eventParams);
     if (TvdxComponent *parent = bubbleTarget(this, x, y, eventParams)) {
         parent->MouseUp(x, y, button, shift, eventParams);
@@ -56,6 +74,8 @@ void TvdxComponent::MouseUp(int x, int y, TvdxMouseButton button, TvdxShiftState
 void TvdxComponent::MouseMove(int x, int y, TvdxShiftState shift, TvdxInteractiveEventsParams &eventParams)
 {
     if (refused(this, eventParams))
+        return;
+    if (TvdxComponentEditorsManager *m = editorsOf(this, eventParams); m && m->DoMouseMove(x, y, shift, eventParams))
         return;
     DoMouseMove(x, y, shift, eventParams);
     if (TvdxComponent *parent = bubbleTarget(this, x, y, eventParams)) {
@@ -69,6 +89,9 @@ bool TvdxComponent::MouseWheel(TvdxShiftState shift, int wheelDelta, const QPoin
 {
     if (refused(this, eventParams))
         return false;
+    if (TvdxComponentEditorsManager *m = editorsOf(this, eventParams);
+        m && m->DoMouseWheel(shift, wheelDelta, mousePos, eventParams))
+        return true;
     const bool result = DoMouseWheel(shift, wheelDelta, mousePos, eventParams);
     if (TvdxComponent *parent = bubbleTarget(this, mousePos.x(), mousePos.y(), eventParams)) {
         const bool answer = parent->MouseWheel(shift, wheelDelta, mousePos, eventParams);
@@ -94,6 +117,9 @@ void TvdxComponent::MouseEnter(TvdxComponent *aPreviousObject, TvdxInteractiveEv
     if (refused(this, eventParams))
         return;
     DoMouseEnter(aPreviousObject, eventParams);
+    // The editors show what they draw over the object.
+    if (TvdxComponentEditorsManager *m = editorsOf(this, eventParams))
+        m->InitializeUI(eventParams);
 }
 
 void TvdxComponent::MouseLeave(int x, int y, TvdxComponent *aNextObject, TvdxInteractiveEventsParams &eventParams)
@@ -104,16 +130,23 @@ void TvdxComponent::MouseLeave(int x, int y, TvdxComponent *aNextObject, TvdxInt
     if (refused(this, eventParams))
         return;
     DoMouseLeave(x, y, aNextObject, eventParams);
+    if (TvdxComponentEditorsManager *m = editorsOf(this, eventParams))
+        m->FinalizeUI(eventParams);
 }
 
 bool TvdxComponent::DragOver(QObject *source, int x, int y, int state, bool &accept,
                              TvdxInteractiveEventsParams &eventParams)
 {
+    if (TvdxComponentEditorsManager *m = editorsOf(this, eventParams);
+        m && m->DoCustomDragOver(source, x, y, state, accept, eventParams))
+        return true;
     return DoDragOver(source, x, y, state, accept, eventParams);
 }
 
 bool TvdxComponent::DragDrop(QObject *source, int x, int y, TvdxInteractiveEventsParams &eventParams)
 {
+    if (TvdxComponentEditorsManager *m = editorsOf(this, eventParams); m && m->DoCustomDragDrop(source, x, y, eventParams))
+        return true;
     return DoDragDrop(source, x, y, eventParams);
 }
 

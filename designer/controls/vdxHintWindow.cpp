@@ -144,11 +144,14 @@ QPointer<TBaseHintWindow> &sharedHintWindow()
 
 } // namespace
 
-TBaseHintWindow *TBaseHintWindow::ShowHint(const QPoint &pos, const QString &body, TBaseHintData *data)
+TBaseHintWindow *TBaseHintWindow::ShowHint(const QPoint &pos, const QString &body, TBaseHintData *data,
+                                           const QMetaObject *windowClass, TvdxHintWindowMaker make)
 {
     QPointer<TBaseHintWindow> &w = sharedHintWindow();
+    if (w && w->metaObject() != windowClass)
+        delete w.data();
     if (!w) {
-        w = new TBaseHintWindow;
+        w = make ? make() : new TBaseHintWindow;
         w->setAttribute(Qt::WA_DeleteOnClose);
     }
     w->ActivateHintData(QRect(pos, QSize(1, 1)), body, data);

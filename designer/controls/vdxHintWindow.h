@@ -50,7 +50,12 @@ public:
 
     // The process's hint: one window, made on first use and reused; each
     // call hands over new data (owned). The window opens at pos (screen).
-    static TBaseHintWindow *ShowHint(const QPoint &pos, const QString &body, TBaseHintData *data);
+    // A subclass's hint passes its class and a maker: a window of another
+    // class is replaced.
+    using TvdxHintWindowMaker = TBaseHintWindow *(*)();
+    static TBaseHintWindow *ShowHint(const QPoint &pos, const QString &body, TBaseHintData *data,
+                                     const QMetaObject *windowClass = &staticMetaObject,
+                                     TvdxHintWindowMaker make = nullptr);
     static void HideHint();
 
 protected:

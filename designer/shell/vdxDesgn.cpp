@@ -2,6 +2,8 @@
 #include "designer/shell/vdxDesgn.h"
 
 #include "core/vdPictureCache.h"
+#include "designer/controls/vdxRuler.h"
+#include "designer/controls/vdxScrollBox.h"
 #include "designer/settings/vdxDesigner.h"
 #include "designer/shell/commands/vdxDesignerActions.h"
 #include "core/vdResources.h"
@@ -23,7 +25,10 @@
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QTextBlock>
+#include <QKeyEvent>
+#include <QPointer>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QShortcut>
 #include <QStatusBar>
 #include <QTabBar>
@@ -89,6 +94,33 @@ private:
     QPlainTextEdit *m_edit;
 };
 
+// What the scroll box holds: the paper and the workspace. The keys the box
+// passes on while it has the focus go to the workspace; keys the workspace
+// or the dialog page's form around it were given themselves and left come
+// up here too, and stop.
+class TvdxScrollContent : public QWidget {
+public:
+    QPointer<QWidget> Box;
+    QPointer<QWidget> Target;
+
+protected:
+    void keyPressEvent(QKeyEvent *e) override { passOn(e); }
+    void keyReleaseEvent(QKeyEvent *e) override { passOn(e); }
+
+private:
+    void passOn(QKeyEvent *e)
+    {
+        if (Target && Box && Box->hasFocus() && !m_passing) {
+            m_passing = true;
+            QKeyEvent copy(e->type(), e->key(), e->modifiers(), e->text(), e->isAutoRepeat(), ushort(e->count()));
+            QCoreApplication::sendEvent(Target, &copy);
+            m_passing = false;
+        }
+        e->accept();
+    }
+    bool m_passing = false;
+};
+
 const bool designerInstalled = [] {
     vdxDesignerClass() = [](QWidget *owner, TvdxReport *report, bool previewDesigner) -> TvdxCustomDesigner * {
         return vdCreateForm<TvdxDesignerForm>(owner, report, previewDesigner);
@@ -133,7 +165,6 @@ void TvdxDesignerForm::FormCreate()
 {
     PagePopup = new QMenu(this);
     PagePopup->setObjectName(QStringLiteral("PagePopup"));
-    TvdStringResources *res = GetStringResources();
     auto *root = new QVBoxLayout(this);
     root->setContentsMargins(0, 0, 0, 0);
     root->setSpacing(0);
@@ -191,30 +222,24 @@ void TvdxDesignerForm::FormCreate()
     auto *grid = new QGridLayout(FScrollBoxPanel);
     grid->setContentsMargins(0, 0, 0, 0);
     grid->setSpacing(0);
-    FTopRuler = new QWidget(FScrollBoxPanel);
-    FTopRuler->setObjectName(QStringLiteral("TopRuler"));
-    FTopRuler->setFixedHeight(20);
-    FLeftRuler = new QWidget(FScrollBoxPanel);
-    FLeftRuler->setObjectName(QStringLiteral("LeftRuler"));
-    FLeftRuler->setFixedWidth(20);
-    FGuidesBtn = new QToolButton(FTopRuler);
-    FGuidesBtn->setObjectName(QStringLiteral("GuidesBtn"));
-    FGuidesBtn->setAutoRaise(true);
-    FGuidesBtn->setGeometry(0, 0, 18, 16);
-    FGuidesBtn->setToolTip(res->Get(2483));
-    connect(FGuidesBtn, &QToolButton::clicked, this, [this] { GuidesButtonClick(); });
-    FScrollBox = new QScrollArea(FScrollBoxPanel);
+    FScrollBox = new TvdxScrollBox(FScrollBoxPanel);
     FScrollBox->setObjectName(QStringLiteral("ScrollBox"));
     FScrollBox->setFrameShape(QFrame::NoFrame);
     FScrollBox->setWidgetResizable(false);
-    FScrollContent = new QWidget;
+    FScrollContent = new TvdxScrollContent;
     FScrollContent->setObjectName(QStringLiteral("ScrollBoxContent"));
     FScrollContent->setAutoFillBackground(true);
     QPalette pal = FScrollContent->palette();
     pal.setColor(QPalette::Window, QColor(0x80, 0x80, 0x80));
     FScrollContent->setPalette(pal);
     FScrollBox->setWidget(FScrollContent);
-    grid->addWidget(FTopRuler, 0, 1);
+    // Grey all over, not only behind the paper.
+    FScrollBox->viewport()->setPalette(pal);
+    FScrollBox->viewport()->setBackgroundRole(QPalette::Window);
+    FScrollBox->viewport()->setAutoFillBackground(true);
+    CreateRulers(FScrollBoxPanel);
+    // The top ruler runs over the left one's column, where the guides button sits.
+    grid->addWidget(FTopRuler, 0, 0, 1, 2);
     grid->addWidget(FLeftRuler, 1, 0);
     grid->addWidget(FScrollBox, 1, 1);
     work->addWidget(FScrollBoxPanel, 1);
@@ -281,6 +306,9 @@ void TvdxDesignerForm::FormCreate()
     FWorkspace->OnEdit = [this](QObject *s) { EditSelectedObject(s); };
     FWorkspace->OnNotifyPosition = [this](const TvdRectF &r) { WorkspaceNotifyPosition(r); };
     FWorkspace->OnTopLeftChanged = [this](QObject *) { RulerOffsets(); };
+    FWorkspace->OnMouseEnter = [this](QObject *) { WorkspaceMouseEnter(); };
+    static_cast<TvdxScrollContent *>(FScrollContent)->Target = FWorkspace;
+    static_cast<TvdxScrollContent *>(FScrollContent)->Box = FScrollBox;
     FWorkspace->OnError = [](const QString &message) {
         vdUiProvider().MessageBox(message, GetStringResources()->Get(QStringLiteral("mbError")), MB_OK | MB_ICONERROR);
     };
@@ -289,6 +317,8 @@ void TvdxDesignerForm::FormCreate()
             PagePopup->popup(globalPos);
     };
     FScrollBox->viewport()->installEventFilter(this);
+    for (QScrollBar *bar : {FScrollBox->horizontalScrollBar(), FScrollBox->verticalScrollBar()})
+        connect(bar, &QScrollBar::valueChanged, this, [this] { RulerOffsets(); });
     // On the design page only: the code page and the tool windows keep their own keys.
     // The command set, when plugged in, carries these keys itself.
     for (auto [key, cmd] : {std::pair{QKeySequence(Qt::CTRL | Qt::Key_Z), std::function<void()>([this] { UndoCmd(); })},
@@ -426,6 +456,10 @@ bool TvdxDesignerForm::eventFilter(QObject *watched, QEvent *event)
         UnitsPanelDblClick();
         return true;
     }
+    if (watched == FDialogForm && event->type() == QEvent::KeyRelease)
+        DialogFormKeyUp(static_cast<QKeyEvent *>(event));
+    if (watched == FScrollBox->viewport() && event->type() == QEvent::Resize)
+        RulerOffsets();
     if ((watched == FScrollBox->viewport() || watched == FWorkspace) && event->type() == QEvent::Wheel) {
         auto *we = static_cast<QWheelEvent *>(event);
         if (ZoomByWheel(we->angleDelta().y(), we->modifiers()))
@@ -642,10 +676,4 @@ void TvdxDesignerForm::EditSelectedObject(QObject *)
         vdxDesignerHooks().EditObject(this, FSelectedObjects->Items(0));
 }
 
-void TvdxDesignerForm::RulerOffsets()
-{
-    if (FTopRuler)
-        FTopRuler->update();
-    if (FLeftRuler)
-        FLeftRuler->update();
-}
+QScrollArea *TvdxDesignerForm::ScrollBox() const { return FScrollBox; }

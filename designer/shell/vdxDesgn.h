@@ -13,6 +13,7 @@
 #include <QStringList>
 #include <memory>
 
+class QKeyEvent;
 class QLabel;
 class QMenuBar;
 class QMenu;
@@ -26,6 +27,8 @@ class TvdxReportPage;
 class TCustomIniFile;
 class TvdxPictureCache;
 class TvdxDialogForm;
+class TvdxRuler;
+class TvdxScrollBox;
 
 enum TvdxDesignerUnits { duCM, duInches, duPixels, duChars };
 
@@ -94,6 +97,10 @@ public:
     void AttachDialogForm();
     void DetachDialogForm();
     TvdxDialogForm *DialogForm() const;
+    // A key pressed on the dialog page's form: Ctrl with C, V, X, Z, Y, A or S
+    // runs that command; then the key goes to the workspace.
+    void DialogFormKeyDown(QKeyEvent *e);
+    void DialogFormKeyUp(QKeyEvent *e);
     // Tab 0 is the code page, tab i the report's page i - 1.
     QTabBar *Tabs() const { return FTabs; }
     int CurrentTab() const;
@@ -115,6 +122,9 @@ public:
     // A double click on the status bar's units panel.
     void UnitsPanelDblClick();
     void GuidesButtonClick();
+    // The rulers show the guides the workspace draws (none while guides are
+    // hidden or the page keeps none); the workspace calls this as it paints.
+    void UpdateRulerGuides();
     int GuidesButtonGlyph() const;
     void UpdateGuidesButton();
     // The captions of the two guide commands of the View menu.
@@ -224,7 +234,12 @@ public:
 
     // --- parts
     TDesignerWorkspace *Workspace() const { return FWorkspace; }
-    QScrollArea *ScrollBox() const { return FScrollBox; }
+    QScrollArea *ScrollBox() const;
+    // The rulers beside the design page: the top one measures across and
+    // shows the vertical guides, the left one down and the horizontal guides.
+    TvdxRuler *TopRuler() const { return FTopRuler; }
+    TvdxRuler *LeftRuler() const { return FLeftRuler; }
+    QToolButton *GuidesButton() const { return FGuidesBtn; }
     TvdxDesignerCodeEditor *CodeWindow() const { return FCodeWindow; }
     TvdxDesignerToolWindow *Inspector() const { return FInspector; }
     TvdxDesignerToolWindow *ReportTree() const { return FReportTree; }
@@ -268,7 +283,16 @@ protected:
     void TabChanged(int index);
     void ObjectInserted(QObject *sender);
     void EditSelectedObject(QObject *sender);
+    // The rulers follow the workspace's place in the scroll box (scrolling,
+    // resizing, zooming): page coordinate 0 lies at the workspace's edge.
     void RulerOffsets();
+    void CreateRulers(QWidget *panel);
+    // A guide pointer clicked in edit mode: add (or delete) the page's guide there.
+    void RulerPointerChanged(TvdxRuler *ruler, bool add, double position);
+    // After every press on a ruler: what the ruler did to its guides goes to the page.
+    void RulerPointerAdded(TvdxRuler *ruler);
+    void WorkspaceMouseEnter();
+    bool DialogFormHasKeys() const;
     void ClearToEmptyPages();
     void FillFilterList();
     void UpdateControls();
@@ -278,12 +302,14 @@ protected:
     TDesignerWorkspace *FWorkspace = nullptr;
     TvdxDesignerCodeEditor *FCodeWindow = nullptr;
     QTabBar *FTabs = nullptr;
-    QScrollArea *FScrollBox = nullptr;
+    TvdxScrollBox *FScrollBox = nullptr;
     QWidget *FScrollContent = nullptr;
     QWidget *FScrollBoxPanel = nullptr;
     QWidget *FCodePanel = nullptr;
-    QWidget *FTopRuler = nullptr;
-    QWidget *FLeftRuler = nullptr;
+    TvdxRuler *FTopRuler = nullptr;
+    TvdxRuler *FLeftRuler = nullptr;
+    // What the rulers show (they keep pointers, not copies).
+    QStringList FTopGuides, FLeftGuides;
     QToolButton *FGuidesBtn = nullptr;
     QWidget *FDockTop = nullptr;
     QWidget *FDockBottom = nullptr;

@@ -91,10 +91,13 @@ void TvdxDesignerForm::ClearToEmptyPages()
 
 namespace vdxDesgn_files_cpp {
 
-// Geometry the design surface can show: finite and within ten metres; child
-// bands that never come back to themselves.
+// Read whole (no class, value or link the reader had to drop: saving would
+// lose it), with geometry the design surface can show (finite and within ten
+// metres) and child bands that never come back to themselves.
 bool designIsSound(TvdxReport *report)
 {
+    if (!report->Errors().isEmpty())
+        return false;
     auto fine = [](long double v, long double limit) { return std::isfinite(v) && std::fabs(v) <= limit; };
     for (TvdxComponent *c : report->GetAllObjects()) {
         if (!fine(c->Left(), 1e6L) || !fine(c->Top(), 1e6L) || !fine(c->Width(), 1e6L) || !fine(c->Height(), 1e6L))

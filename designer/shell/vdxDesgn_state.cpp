@@ -3,9 +3,13 @@
 // settings (zoom, units, grid, guides) that workspace and status bar show.
 #include "designer/shell/vdxDesgn.h"
 
+#include "designer/controls/vdxRuler.h"
+#include "designer/controls/vdxScrollBox.h"
 #include "designer/settings/vdxDesigner.h"
+#include "designer/shell/commands/vdxDesignerToolbars.h"
 
 #include "core/vdResources.h"
+#include "platform/Exception.h"
 #include "platform/UiProvider.h"
 #include "platform/Rounding.h"
 #include "preview/vdxDock.h"
@@ -19,6 +23,9 @@
 #include "report/vdxClass_report.h"
 #include "report/vdxDMPClass.h"
 
+#include <QAction>
+#include <QApplication>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -280,6 +287,9 @@ void TvdxDesignerForm::SetPage(TvdxPage *value)
     FWorkspace->SetPage(value);
     UpdatePageDimensions();
     AttachDialogForm();
+    FTopRuler->SetScale(double(FWorkspace->Scale()));
+    FLeftRuler->SetScale(double(FWorkspace->Scale()));
+    RulerOffsets();
     if (isVisible())
         FScrollBox->setFocus();
     SelectionChanged(this);
@@ -321,6 +331,7 @@ void TvdxDesignerForm::UpdatePageDimensions()
     // The scroll box's content follows the paper.
     const QRect paper = FWorkspace->MarginsPanel()->geometry();
     FScrollContent->resize(paper.right() + 11, paper.bottom() + 11);
+    RulerOffsets();
 }
 
 void TvdxDesignerForm::Lock()
@@ -356,6 +367,7 @@ void TvdxDesignerForm::ReloadObjects(bool resetSelection)
     FWorkspace->AdjustBands(resetSelection);
     if (FInspector)
         FInspector->EnableUpdate();
+    UpdateRulerGuides();
     if (FDataTree)
         FDataTree->EnableUpdate();
     UpdateDataTree();
@@ -477,8 +489,11 @@ void TvdxDesignerForm::SetScale(long double value)
         value = 20;
     FScale = value;
     FZoomText = QString::number(int(std::nearbyint(value * 100))) + QLatin1Char('%');
-    if (qobject_cast<TvdxReportPage *>(Page()))
+    if (qobject_cast<TvdxReportPage *>(Page())) {
         FWorkspace->SetScale(value);
+        FTopRuler->SetScale(double(value));
+        FLeftRuler->SetScale(double(value));
+    }
     UpdatePageDimensions();
 }
 
@@ -501,6 +516,9 @@ void TvdxDesignerForm::SetUnits(TvdxDesignerUnits value)
     static const char *const names[] = {"dsCm", "dsInch", "dsPix", "dsChars"};
     if (FUnitsLabel)
         FUnitsLabel->setText(res->Get(QString::fromLatin1(names[value])));
+    static const TvdxRulerUnits rulerUnits[] = {ruCM, ruInches, ruPixels, ruChars};
+    FTopRuler->SetUnits(rulerUnits[value]);
+    FLeftRuler->SetUnits(rulerUnits[value]);
     switch (value) {
     case duCM:
         FWorkspace->SetGridType(gt1cm);
@@ -569,6 +587,7 @@ void TvdxDesignerForm::SetShowGuides(bool v)
 {
     FShowGuides = v;
     FWorkspace->SetShowGuides(v);
+    UpdateRulerGuides();
 }
 
 void TvdxDesignerForm::SetAutoGuides(bool v)
@@ -576,6 +595,7 @@ void TvdxDesignerForm::SetAutoGuides(bool v)
     FAutoGuides = v;
     FWorkspace->SetAutoGuides(v);
     UpdateGuidesButton();
+    UpdateRulerGuides();
 }
 
 void TvdxDesignerForm::SetAutoGuidesH(bool v)
@@ -669,6 +689,7 @@ void TvdxDesignerForm::UpdateGuidesButton()
     if (!FGuidesBtn)
         return;
     FGuidesBtn->setProperty("ImageIndex", GuidesButtonGlyph());
+    FGuidesBtn->setIcon(vdxDesignerButtonImage(GuidesButtonGlyph()));
     FGuidesBtn->setChecked(FAutoGuides);
 }
 
@@ -721,6 +742,9 @@ void TvdxDesignerForm::WorkspaceNotifyPosition(const TvdRectF &r)
         FCoord1 = f(v[0]) + QLatin1String("; ") + f(v[1]);
         FCoord2 = f(v[2]) + QLatin1String("; ") + f(v[3]);
     }
+    // The rulers mark where the mouse (or the selection) is, in the units.
+    FLeftRuler->SetPosition(double(v[1]));
+    FTopRuler->SetPosition(double(v[0]));
     UpdateStatusPanels();
 }
 
@@ -853,9 +877,14 @@ void TvdxDesignerForm::AttachDialogForm()
         FModifiedBy = nullptr;
         SetModified(true);
     };
+    // Keys pressed on the form are the design page's keys.
+    form->OnKeyDown = [this](TvdxDialogForm *, QKeyEvent *e) { DialogFormKeyDown(e); };
+    form->installEventFilter(this);
     FWorkspace->setParent(form);
     FWorkspace->SetOrigin(QPoint(0, 0));
     FWorkspace->show();
+    // The form is the paper: the scroll box shows no paper of its own meanwhile.
+    FWorkspace->MarginsPanel()->hide();
     form->show();
     form->raise();
     const QRect g = form->geometry();
@@ -870,11 +899,70 @@ void TvdxDesignerForm::DetachDialogForm()
     if (FWorkspace && FWorkspace->parentWidget() != FScrollContent) {
         FWorkspace->setParent(FScrollContent);
         FWorkspace->show();
+        FWorkspace->MarginsPanel()->show();
     }
     if (!form)
         return;
     form->OnModify = nullptr;
+    form->OnKeyDown = nullptr;
+    form->removeEventFilter(this);
+    // Once the form is a window of its own this window must not keep it as
+    // its focus: the page frees the form with its snapshot on an undo.
+    if (QWidget *f = focusWidget(); f && (f == form || form->isAncestorOf(f)))
+        f->clearFocus();
     form->hide();
     form->SetParent(nullptr);
     form->hide();
+}
+
+bool TvdxDesignerForm::DialogFormHasKeys() const
+{
+    // The workspace hears the keys pressed in it, or passed on by the scroll box, itself.
+    QWidget *focus = QApplication::focusWidget();
+    return FWorkspace && DialogForm() && focus != FWorkspace && focus != FScrollBox;
+}
+
+void TvdxDesignerForm::DialogFormKeyUp(QKeyEvent *e)
+{
+    // A held key is one change, told when it is let go.
+    if (DialogFormHasKeys() && !e->isAutoRepeat())
+        FWorkspace->KeyUp();
+}
+
+void TvdxDesignerForm::DialogFormKeyDown(QKeyEvent *e)
+{
+    if (!DialogFormHasKeys())
+        return;
+    if (e->modifiers() & Qt::ControlModifier) {
+        static const struct {
+            int key;
+            const char *command;
+        } commands[] = {{Qt::Key_C, "CopyCmd"},   {Qt::Key_V, "PasteCmd"},     {Qt::Key_X, "CutCmd"},
+                        {Qt::Key_Z, "UndoCmd"},   {Qt::Key_Y, "RedoCmd"},      {Qt::Key_A, "SelectAllCmd"},
+                        {Qt::Key_S, "SaveCmd"}};
+        for (const auto &c : commands) {
+            if (c.key != e->key())
+                continue;
+            if (auto *a = findChild<QAction *>(QString::fromLatin1(c.command)); a && a->isEnabled())
+                a->trigger();
+            else if (!a && c.key == Qt::Key_C)
+                CopyCmd();
+            else if (!a && c.key == Qt::Key_V)
+                PasteCmd();
+            else if (!a && c.key == Qt::Key_Z)
+                UndoCmd();
+            else if (!a && c.key == Qt::Key_Y)
+                RedoCmd();
+            else if (!a && c.key == Qt::Key_S && CheckOp(drDontSaveReport))
+                SaveFile(false, true);
+            break;
+        }
+    }
+    try {
+        FWorkspace->KeyDown(e->key(), vdxShiftStateOf(e->modifiers()));
+    } catch (const Exception &ex) {
+        if (FWorkspace->OnError)
+            FWorkspace->OnError(ex.message());
+    }
+    e->accept();
 }

@@ -139,7 +139,7 @@ public:
     bool IsMouseDown() const { return FMouseDown; }
     bool UpdateDisabled() const { return FDisableUpdate; }
     // The object last reported under the mouse.
-    TvdxComponent *LastObjectOver() const { return FLastObjectOver; }
+    TvdxComponent *LastObjectOver() const { return FLastObjectOver.data(); }
 
     // --- operations
     void DisableUpdate();
@@ -286,8 +286,9 @@ protected:
     bool FShowGrid = true;
     TvdxBand *FSizedBand = nullptr;
     std::unique_ptr<TvdxComponentEditorsList> FInPlaceEditorsList;
-    TvdxComponent *FLastObjectOver = nullptr;
-    TvdxComponent *FMouseDownObject = nullptr;
+    // Guarded: an object freed under the mouse is never sent its leave.
+    QPointer<TvdxComponent> FLastObjectOver;
+    QPointer<TvdxComponent> FMouseDownObject;
     bool FPopUpActive = false;
     bool FEnableHint = true;
     // Pixel rectangles of the views as last drawn (for the overlap highlight).

@@ -387,6 +387,9 @@ void TDesignerWorkspace::drawGuides(QPainter &p)
         }
     }
     p.restore();
+    // The rulers show the guides just drawn.
+    if (FDesigner)
+        FDesigner->UpdateRulerGuides();
 }
 
 // ---------------------------------------------------------------------------
@@ -558,6 +561,8 @@ void TDesignerWorkspace::MouseDown(int x, int y, Qt::MouseButton button, unsigne
 {
     if (FDisableUpdate || FMouseDown)
         return;
+    if (EditorsMouseDown(x, y, button, shift))
+        return;
     if (toolPress(x, y, button))
         return;
     const bool onGuide = FMode1 == dmMoveGuide;
@@ -609,6 +614,8 @@ void TDesignerWorkspace::MouseUp(int x, int y, Qt::MouseButton button, unsigned 
             FModifyFlag = true;
         FSimulateMove = false;
     }
+    if (!FDisableUpdate)
+        EditorsMouseUp(x, y, button, shift);
     if (toolRelease(x, y, button))
         return;
     if (FMouseDown && button == Qt::LeftButton && FMode1 == dmMoveGuide)

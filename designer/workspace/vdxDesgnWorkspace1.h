@@ -15,6 +15,7 @@ class QDragEnterEvent;
 class QDragMoveEvent;
 class QDragLeaveEvent;
 class QDropEvent;
+class QMimeData;
 class TvdxDesignerForm;
 class TvdxDataTreeForm;
 class TvdxCustomMemoView;
@@ -89,7 +90,21 @@ public:
     // Gives a dropped text object the designer's sample format.
     std::function<void(TvdxCustomMemoView *memo)> ApplySample;
 
-    void FillEventParams(TvdxInteractiveEventsParams &eventParams) override;
+    // --- drags over the workspace (the Qt drag events call these with the
+    // drag's source): the object under the pointer and its in-place editors
+    // are asked first, then rulers and the data tree.
+    bool DragOverAt(QObject *source, const QMimeData *data, int x, int y);
+    bool DropAt(QObject *source, const QMimeData *data, int x, int y);
+    // The object under the mouse (and its editors) took the drag: true when it accepts it.
+    bool ObjectDragOver(QObject *source, int x, int y);
+    bool ObjectDrop(QObject *source, int x, int y);
+    // An in-place editor of the object under the mouse has its popup open.
+    bool PopupFormVisible() const { return FPopupFormVisible; }
+
+        void FillEventParams(TvdxInteractiveEventsParams &eventParams) override;
+    void DoModify(QObject *sender, bool refresh, bool modified) override;
+    // The object under the mouse leaves (its editors take their marks away).
+    void ClearLastView() override;
     void SetInsertion(const QMetaObject *aClass, long double aWidth, long double aHeight, quint16 aFlag) override;
     // Moves the selection with the pointer, without a button held, until a
     // left-button release (pasted objects follow the mouse).
@@ -116,6 +131,11 @@ private:
     void dragGuide(int x, int y);
     void releaseGuide();
     void hoverGuides(int x, int y);
+    // The object under the mouse first: true when its editors took the press.
+    bool EditorsMouseDown(int x, int y, Qt::MouseButton button, unsigned shift);
+    void EditorsMouseUp(int x, int y, Qt::MouseButton button, unsigned shift);
+    // The object under the mouse when it holds the point (workspace pixels).
+    TvdxComponent *objectAt(int x, int y) const;
     bool toolPress(int x, int y, Qt::MouseButton button);
     bool toolMove(int x, int y);
     bool toolRelease(int x, int y, Qt::MouseButton button);
@@ -148,4 +168,5 @@ private:
     int FRulerLineX = -1, FRulerLineY = -1;
     // The insertion was armed by a field dragged from the data tree.
     bool FDragArmed = false;
+    bool FPopupFormVisible = false;
 };

@@ -275,28 +275,46 @@ void TDesignerWorkspace::DataTreeDrop(TvdxDataTreeForm *tree, int x, int y)
 }
 
 // ---------------------------------------------------------------------------
+bool TDesignerWorkspace::DragOverAt(QObject *source, const QMimeData *data, int x, int y)
+{
+    if (FDisableUpdate)
+        return false;
+    if (ObjectDragOver(source, x, y))
+        return true;
+    const QString ruler = rulerKindOf(data);
+    if (!ruler.isEmpty())
+        return RulerDragOver(ruler == QLatin1String("v"), x, y);
+    if (TvdxDataTreeForm *tree = dataTreeOf(source))
+        return DataTreeDragOver(tree, x, y);
+    return false;
+}
+
+bool TDesignerWorkspace::DropAt(QObject *source, const QMimeData *data, int x, int y)
+{
+    if (FDisableUpdate)
+        return false;
+    if (ObjectDrop(source, x, y))
+        return true;
+    const QString ruler = rulerKindOf(data);
+    if (!ruler.isEmpty())
+        RulerDrop(ruler == QLatin1String("v"), x, y);
+    else if (TvdxDataTreeForm *tree = dataTreeOf(source))
+        DataTreeDrop(tree, x, y);
+    else
+        return false;
+    return true;
+}
+
 void TDesignerWorkspace::dragEnterEvent(QDragEnterEvent *event)
 {
     const QPoint p = event->position().toPoint();
-    const QString ruler = rulerKindOf(event->mimeData());
-    bool accept = false;
-    if (!ruler.isEmpty())
-        accept = RulerDragOver(ruler == QLatin1String("v"), p.x(), p.y());
-    else if (TvdxDataTreeForm *tree = dataTreeOf(event->source()))
-        accept = DataTreeDragOver(tree, p.x(), p.y());
-    accept ? event->acceptProposedAction() : event->ignore();
+    DragOverAt(event->source(), event->mimeData(), p.x(), p.y()) ? event->acceptProposedAction() : event->ignore();
 }
 
 void TDesignerWorkspace::dragMoveEvent(QDragMoveEvent *event)
 {
     const QPoint p = event->position().toPoint();
-    const QString ruler = rulerKindOf(event->mimeData());
-    bool accept = false;
-    if (!ruler.isEmpty())
-        accept = RulerDragOver(ruler == QLatin1String("v"), p.x(), p.y());
-    else if (TvdxDataTreeForm *tree = dataTreeOf(event->source()))
-        accept = DataTreeDragOver(tree, p.x(), p.y());
-    accept ? event->acceptProposedAction() : event->ignore();
+    DragOverAt(event->source(), event->mimeData(), p.x(), p.y()) ? event->acceptProposedAction() : event->ignore();
 }
 
 void TDesignerWorkspace::dragLeaveEvent(QDragLeaveEvent *)
@@ -314,13 +332,5 @@ void TDesignerWorkspace::dragLeaveEvent(QDragLeaveEvent *)
 void TDesignerWorkspace::dropEvent(QDropEvent *event)
 {
     const QPoint p = event->position().toPoint();
-    const QString ruler = rulerKindOf(event->mimeData());
-    if (!ruler.isEmpty()) {
-        RulerDrop(ruler == QLatin1String("v"), p.x(), p.y());
-        event->acceptProposedAction();
-    } else if (TvdxDataTreeForm *tree = dataTreeOf(event->source())) {
-        DataTreeDrop(tree, p.x(), p.y());
-        event->acceptProposedAction();
-    } else
-        event->ignore();
+    DropAt(event->source(), event->mimeData(), p.x(), p.y()) ? event->acceptProposedAction() : event->ignore();
 }

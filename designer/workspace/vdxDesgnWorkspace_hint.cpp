@@ -3,7 +3,7 @@
 #include "designer/workspace/vdxDesgnWorkspace.h"
 
 #include "core/vdxRes.h"
-#include "designer/controls/vdxHintWindow.h"
+#include "designer/workspace/vdxDesgnHintWindow.h"
 #include "platform/Exception.h"
 #include "report/vdxClass_memo.h"
 
@@ -25,8 +25,7 @@ bool TvdxDesignerWorkspace::ShowMemoHint(const QPoint &globalPos)
         TBaseHintWindow::HideHint();
         return false;
     }
-    TBaseHintWindow::ShowHint(globalPos + QPoint(0, 16), memo->Text(),
-                              new TBaseHintData(QString(), GetResStrByName(QStringLiteral("obText"))));
+    TDesgnHintWindow::ShowMemoHint(globalPos + QPoint(0, 16), memo, GetResStrByName(QStringLiteral("obText")));
     return true;
 }
 

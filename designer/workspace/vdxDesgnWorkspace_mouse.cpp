@@ -1105,9 +1105,10 @@ bool TvdxDesignerWorkspace::WheelOverObject(int delta, unsigned shift, const QPo
     } catch (const Exception &) {
         handled = false;
     }
-    if (handled) {
-        FModifyFlag = p.Modified;
-        NotifyModified();
-    }
+    FModifyFlag = p.Modified;
+    CheckSelectionUpdated();
+    NotifyModified();
+    if (p.Refresh)
+        update();
     return handled;
 }

@@ -22,6 +22,7 @@
 #include <QScrollArea>
 #include <QStatusBar>
 #include <QTabBar>
+#include <QToolButton>
 #include <QTest>
 #include <gtest/gtest.h>
 #include <memory>
@@ -247,9 +248,11 @@ TEST_F(DesignerFormTest, DoubleClickOnTheUnitsPanelCyclesUnitsExceptOnCharacterP
         QTest::mouseDClick(units, Qt::LeftButton, {}, QPoint(5, 5));
         EXPECT_EQ(units->text(), QString::fromLatin1(next));
     }
-    form->Workspace()->SetGridType(gtChar);
-    form->UnitsPanelDblClick();
-    EXPECT_EQ(form->Units(), duCM);
+    for (TvdxGridType grid : {gtChar, gtDialog}) {
+        form->Workspace()->SetGridType(grid);
+        QTest::mouseDClick(units, Qt::LeftButton, {}, QPoint(5, 5));
+        EXPECT_EQ(form->Units(), duCM) << int(grid);
+    }
 }
 
 TEST_F(DesignerFormTest, TheCodePageShowsTheCaretPositionAndSetSelectionPutsItThere)
@@ -467,9 +470,12 @@ TEST_F(DesignerFormTest, GuidesButtonCyclesThroughItsFourModes)
     EXPECT_EQ(form->GuidesButtonGlyph(), 136);
     EXPECT_EQ(form->HorizontalGuidesCaption(), QStringLiteral("Delete Horizontal Guides"));
     EXPECT_EQ(form->VerticalGuidesCaption(), QStringLiteral("Delete Vertical Guides"));
+    // The button on the top ruler, clicked.
+    QToolButton *button = form->GuidesButton();
+    ASSERT_TRUE(button && button->isVisible());
     const int glyphs[] = {139, 137, 138, 136};
     for (int g : glyphs) {
-        form->GuidesButtonClick();
+        QTest::mouseClick(button, Qt::LeftButton);
         EXPECT_EQ(form->GuidesButtonGlyph(), g);
         if (g == 139) {
             EXPECT_EQ(form->HorizontalGuidesCaption(), QStringLiteral("Use Horizontal Guides"));
@@ -584,6 +590,40 @@ TEST_F(DesignerFormTest, HostileGeometryLoadsAsAnEmptyTwoPageDesignWithAMessage)
     EXPECT_TRUE(report->FileName().isEmpty());
 }
 
+TEST_F(DesignerFormTest, UnknownClassesAndBandCyclesLoadAsAnEmptyTwoPageDesignWithAMessage)
+{
+    open();
+    const struct {
+        const char *name;
+        const char *page;
+    } cases[] = {
+        {"unknown class", "<TvdxNoSuchView Name=\"Thing1\" Left=\"10\" Top=\"10\" Width=\"10\" Height=\"10\"/>"},
+        {"band cycle",
+         "<TvdxMasterData Name=\"MasterData1\" Top=\"10\" Height=\"20\" Child=\"Child1\"/>"
+         "<TvdxChild Name=\"Child1\" Top=\"40\" Height=\"20\" Child=\"Child2\"/>"
+         "<TvdxChild Name=\"Child2\" Top=\"70\" Height=\"20\" Child=\"Child1\"/>"},
+    };
+    for (const auto &c : cases) {
+        const QString file = dir.path() + QStringLiteral("/%1.vd3").arg(QString::fromLatin1(c.name).replace(u' ', u'_'));
+        const QByteArray xml = QByteArrayLiteral("<?xml version=\"1.0\" encoding=\"utf-8\"?><TvdxReport Version=\"1\">"
+                                                 "<TvdxDataPage Name=\"Data\" Width=\"1000\" Height=\"1000\"/>"
+                                                 "<TvdxReportPage Name=\"Page1\" PaperWidth=\"210\" PaperHeight=\"297\">") +
+                               QByteArray(c.page) + QByteArrayLiteral("</TvdxReportPage></TvdxReport>");
+        ASSERT_TRUE(vdtest::writeFile(file, xml)) << c.name;
+        const int prompts = int(ui.Prompts().size());
+        form->LoadFile(file);
+        ASSERT_GT(ui.Prompts().size(), prompts) << c.name;
+        EXPECT_EQ(ui.Prompts().last().text, QStringLiteral("Couldn't load file")) << c.name;
+        EXPECT_EQ(tabTexts(form->Tabs()), (QStringList{QStringLiteral("Code"), QStringLiteral("Data"), QStringLiteral("Page1")}))
+            << c.name;
+        ASSERT_TRUE(firstReportPage()) << c.name;
+        EXPECT_EQ(firstReportPage()->Objects().Count(), 0) << c.name;
+        EXPECT_TRUE(report->FileName().isEmpty()) << c.name;
+        // The empty design is shown and laid out.
+        form->Workspace()->grab();
+    }
+}
+
 TEST_F(DesignerFormTest, RecentFilesKeepEightNewestFirstAndChangeOnlyAfterASave)
 {
     open();
@@ -599,6 +639,7 @@ TEST_F(DesignerFormTest, RecentFilesKeepEightNewestFirstAndChangeOnlyAfterASave)
     EXPECT_FALSE(form->SaveFile(false));
     EXPECT_EQ(form->RecentFiles().size(), 8);
     EXPECT_FALSE(form->RecentFiles().contains(report->FileName()));
+    EXPECT_EQ(form->windowTitle(), title);
 }
 
 TEST_F(DesignerFormTest, TemplateListComesFromTheExecutablesFolderForDot)
@@ -644,21 +685,28 @@ TEST_F(DesignerFormTest, AnEmptyStoreGivesTheKeyDefaultsAndTheDefaultLayout)
 
 TEST_F(DesignerFormTest, BadStoredValuesTakeTheKeyDefaults)
 {
-    {
-        auto store = report->GetIniFile();
-        const QString s = QStringLiteral("Form5.TvdxDesignerForm");
-        store->WriteString(s, QStringLiteral("Units"), QStringLiteral("99"));
-        store->WriteString(s, QStringLiteral("Grid3"), QStringLiteral("-5"));
-        store->WriteString(s, QStringLiteral("Grid1"), QStringLiteral("0"));
-        store->WriteString(s, QStringLiteral("Scale"), QStringLiteral("abc"));
-        store->WriteString(s, QStringLiteral("BandsGap"), QStringLiteral("x"));
+    // A stored grid of 0 counts as missing, like one that is no grid at all.
+    for (const char *grid3 : {"-5", "0"}) {
+        {
+            auto store = report->GetIniFile();
+            const QString s = QStringLiteral("Form5.TvdxDesignerForm");
+            store->WriteString(s, QStringLiteral("Units"), QStringLiteral("99"));
+            store->WriteString(s, QStringLiteral("Grid3"), QString::fromLatin1(grid3));
+            store->WriteString(s, QStringLiteral("Grid1"), QStringLiteral("0"));
+            store->WriteString(s, QStringLiteral("Grid4"), QStringLiteral("0"));
+            store->WriteString(s, QStringLiteral("Scale"), QStringLiteral("abc"));
+            store->WriteString(s, QStringLiteral("BandsGap"), QStringLiteral("x"));
+        }
+        open();
+        EXPECT_EQ(form->Units(), duCM) << grid3;
+        EXPECT_EQ(double(form->GridSize3()), 4.0) << grid3;
+        EXPECT_EQ(double(form->GridSize1()), 0.1) << grid3;
+        EXPECT_EQ(double(form->GridSize4()), 4.0) << grid3;
+        EXPECT_EQ(form->ZoomText(), QStringLiteral("100%")) << grid3;
+        EXPECT_EQ(form->Workspace()->GapBetweenBands(), 4) << grid3;
+        delete form;
+        form = nullptr;
     }
-    open();
-    EXPECT_EQ(form->Units(), duCM);
-    EXPECT_EQ(double(form->GridSize3()), 4.0);
-    EXPECT_EQ(double(form->GridSize1()), 0.1);
-    EXPECT_EQ(form->ZoomText(), QStringLiteral("100%"));
-    EXPECT_EQ(form->Workspace()->GapBetweenBands(), 4);
 }
 
 TEST_F(DesignerFormTest, PreferencesRoundTripIncludingARecentFileWithAQuote)
@@ -711,6 +759,18 @@ TEST_F(DesignerFormTest, NewReportStopsWhenTheSaveAfterYesFails)
     EXPECT_EQ(firstReportPage()->FindObject(QStringLiteral("Mine")), b) << "the design stays";
     EXPECT_TRUE(form->Modified());
     EXPECT_EQ(firstReportPage()->FindObject(QStringLiteral("ReportTitle1")), nullptr);
+    // Opening another template stops the same way.
+    const QString other = dir.path() + QStringLiteral("/other.vd3");
+    {
+        TvdxReport r;
+        new TvdxReportPage(&r);
+        r.SaveToFile(other);
+    }
+    ui.QueueAnswer(IDYES);
+    form->LoadFile(other);
+    EXPECT_EQ(firstReportPage()->FindObject(QStringLiteral("Mine")), b);
+    EXPECT_TRUE(form->Modified());
+    EXPECT_TRUE(report->FileName().isEmpty());
 }
 
 TEST_F(DesignerFormTest, UnitConversions)

@@ -9,6 +9,7 @@
 #include "preview/vdxTreeView.h"
 #include "report/vdxClass_band.h"
 #include "report/vdxClass_dataset.h"
+#include "report/vdxClass_dialog.h"
 #include "report/vdxClass_memo.h"
 #include "report/vdxClass_page.h"
 #include "report/vdxClass_page_dialog.h"
@@ -19,6 +20,10 @@
 #include <QApplication>
 #include <QImage>
 #include <QPainter>
+#include <QPlainTextEdit>
+#include <QTest>
+#include <QtTest/qtestspontaneevent.h>
+#include <QWheelEvent>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTabBar>
@@ -215,6 +220,7 @@ TEST_F(DesignerWorkspaceToolsTest, ADialogPageIsDesignedOnItsFormPlacedWhereTheP
     EXPECT_EQ(form->DialogForm(), dialogForm);
     EXPECT_EQ(form->Workspace()->parentWidget(), dialogForm);
     EXPECT_TRUE(form->isAncestorOf(dialogForm));
+    EXPECT_FALSE(form->Workspace()->MarginsPanel()->isVisible()) << "no paper of the report page left behind";
     // In the page's density (the window's pixels per inch over 96).
     auto px = [&](double v) { return int(std::nearbyint(v * dialog->Scale())); };
     EXPECT_EQ(QRect(dialogForm->FormLeft(), dialogForm->FormTop(), dialogForm->FormWidth(), dialogForm->FormHeight()),
@@ -233,6 +239,7 @@ TEST_F(DesignerWorkspaceToolsTest, ADialogPageIsDesignedOnItsFormPlacedWhereTheP
     EXPECT_FALSE(dialogForm->isVisible());
     EXPECT_FALSE(dialogForm->OnModify);
     EXPECT_TRUE(form->isAncestorOf(form->Workspace()));
+    EXPECT_TRUE(form->Workspace()->MarginsPanel()->isVisible());
     form->SwitchToPage(dialog);
     EXPECT_EQ(form->Workspace()->parentWidget(), dialogForm);
     // Closing the window leaves the form to its page.
@@ -342,6 +349,194 @@ TEST_F(DesignerWorkspaceToolsTest, AZoomBandFitsTheDrawnPartIntoTheView)
     EXPECT_NEAR(double(form->Scale()), expected, 1e-9);
     EXPECT_EQ(ws->Mode(), dmNone);
     EXPECT_EQ(form->SelectedObjects()->Count(), 1) << "the band selects nothing";
+}
+
+} // namespace designer_workspace_tools_test
+
+namespace designer_workspace_tools_test {
+
+// The object under the mouse takes presses, releases, the wheel and drags
+// through its in-place editors before the workspace makes gestures of them.
+class DesignerInPlaceTest : public DesignerWorkspaceToolsTest {
+protected:
+    void openWithMemo()
+    {
+        band = new TvdxMasterData(page);
+        band->SetName(QStringLiteral("MasterData1"));
+        band->SetBounds(0, 100, 0, 200);
+        memo = new TvdxMemoView(band);
+        memo->SetName(QStringLiteral("Memo1"));
+        memo->SetBounds(40, 40, 200, 40);
+        memo->SetText(QStringLiteral("Before"));
+        open();
+        form->SetModified(false);
+    }
+    QPoint memoCentre() const
+    {
+        const long double s = form->Workspace()->Scale();
+        return QPoint(int((memo->AbsLeft() + memo->Width() / 2) * s), int((memo->AbsTop() + memo->Height() / 2) * s));
+    }
+    void hover(const QPoint &p)
+    {
+        TDesignerWorkspace *ws = form->Workspace();
+        QMouseEvent mv(QEvent::MouseMove, p, ws->mapToGlobal(p), Qt::NoButton, Qt::NoButton, {});
+        QApplication::sendEvent(ws, &mv);
+    }
+    QPlainTextEdit *openEdit() const
+    {
+        for (auto *e : form->Workspace()->findChildren<QPlainTextEdit *>())
+            if (e->isVisible())
+                return e;
+        return nullptr;
+    }
+    // A wheel step as the window system delivers it (such a step goes on to
+    // the parents when the workspace leaves it).
+    void wheel(const QPoint &p, int delta)
+    {
+        TDesignerWorkspace *ws = form->Workspace();
+        QWheelEvent w(p, ws->mapToGlobal(p), QPoint(), QPoint(0, delta), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+        QSpontaneKeyEvent::setSpontaneous(&w);
+        qApp->notify(ws, &w);
+    }
+
+    TvdxMasterData *band = nullptr;
+    TvdxMemoView *memo = nullptr;
+};
+
+TEST_F(DesignerInPlaceTest, TheTextToolOpensTheTextEditorOverTheObjectAndTheTypedTextIsOneChange)
+{
+    openWithMemo();
+    TDesignerWorkspace *ws = form->Workspace();
+    ws->SetTool(dtText);
+    const QPoint p = memoCentre();
+    hover(p);
+    QTest::mousePress(ws, Qt::LeftButton, {}, p);
+    QTest::mouseRelease(ws, Qt::LeftButton, {}, p);
+    QPlainTextEdit *edit = openEdit();
+    ASSERT_NE(edit, nullptr) << "the release reached the text object's editor";
+    EXPECT_TRUE(edit->geometry().contains(p));
+    EXPECT_EQ(edit->toPlainText(), QStringLiteral("Before"));
+    const int before = form->ModifyCount();
+    edit->selectAll();
+    QTest::keyClicks(edit, QStringLiteral("After"));
+    QTest::keyClick(edit, Qt::Key_Return, Qt::ControlModifier);
+    EXPECT_EQ(memo->Text().trimmed(), QStringLiteral("After"));
+    EXPECT_EQ(form->ModifyCount(), before + 1);
+    EXPECT_EQ(openEdit(), nullptr);
+    // The template keeps the typed text.
+    const QString file = dir.path() + QStringLiteral("/typed.vd3");
+    report->SaveToFile(file);
+    TvdxReport again;
+    ASSERT_TRUE(again.LoadFromFile(file));
+    auto *loaded = qobject_cast<TvdxMemoView *>(again.FindObject(QStringLiteral("Memo1")));
+    ASSERT_NE(loaded, nullptr);
+    EXPECT_EQ(loaded->Text().trimmed(), QStringLiteral("After"));
+}
+
+TEST_F(DesignerInPlaceTest, AnOpenTextEditorTakesTheWheelElseThePageScrolls)
+{
+    openWithMemo();
+    form->SetScale(2);
+    QApplication::processEvents();
+    TDesignerWorkspace *ws = form->Workspace();
+    QScrollBar *v = form->ScrollBox()->verticalScrollBar();
+    ASSERT_GT(v->maximum(), 100);
+    v->setValue(0);
+    ws->SetTool(dtText);
+    const QPoint p = memoCentre();
+    hover(p);
+    QTest::mousePress(ws, Qt::LeftButton, {}, p);
+    QTest::mouseRelease(ws, Qt::LeftButton, {}, p);
+    ASSERT_NE(openEdit(), nullptr);
+    wheel(p, -120);
+    EXPECT_EQ(v->value(), 0) << "the editor took the wheel";
+    QTest::keyClick(openEdit(), Qt::Key_Escape);
+    ASSERT_EQ(openEdit(), nullptr);
+    hover(p);
+    wheel(p, -120);
+    EXPECT_GT(v->value(), 0) << "without an open editor the page scrolls";
+    EXPECT_EQ(memo->Text().trimmed(), QStringLiteral("Before")) << "Esc dropped nothing typed";
+}
+
+TEST_F(DesignerInPlaceTest, AFieldDraggedOntoATextObjectBindsItInsteadOfMakingANewOne)
+{
+    openWithMemo();
+    makeTree();
+    QTreeWidgetItem *name = find(tree->DataTree(), QStringLiteral("Name"));
+    ASSERT_NE(name, nullptr);
+    tree->DataTree()->setCurrentItem(name);
+    TDesignerWorkspace *ws = form->Workspace();
+    QObject *source = tree->DataTree();
+    const QPoint p = memoCentre() + QPoint(8, 8);
+    const int before = form->ModifyCount();
+    EXPECT_TRUE(ws->DragOverAt(source, nullptr, p.x(), p.y()));
+    EXPECT_EQ(ws->Insertion().ComponentClass, nullptr) << "no new object is armed over the text object";
+    EXPECT_TRUE(ws->DropAt(source, nullptr, p.x(), p.y()));
+    EXPECT_EQ(memo->DataSet(), customers);
+    EXPECT_EQ(memo->DataField(), QStringLiteral("Name"));
+    EXPECT_EQ(memos().size(), 1);
+    EXPECT_EQ(form->ModifyCount(), before + 1);
+    // Over empty paper the same field arms a new text object.
+    EXPECT_TRUE(ws->DragOverAt(source, nullptr, 500, 700));
+    EXPECT_EQ(ws->Insertion().ComponentClass, &TvdxMemoView::staticMetaObject);
+    EXPECT_TRUE(ws->DropAt(source, nullptr, 500, 700));
+    EXPECT_EQ(memos().size(), 2);
+}
+
+TEST_F(DesignerInPlaceTest, KeysOnTheScrollBoxMoveTheSelectionNotThePage)
+{
+    openWithMemo();
+    form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form));
+    form->SetScale(2);
+    QApplication::processEvents();
+    QScrollBar *h = form->ScrollBox()->horizontalScrollBar();
+    ASSERT_GT(h->maximum(), 0);
+    h->setValue(0);
+    form->SelectedObjects()->Clear();
+    form->SelectedObjects()->Add(memo);
+    // A page shown gives the scroll box the focus.
+    form->ScrollBox()->setFocus();
+    ASSERT_TRUE(form->ScrollBox()->hasFocus());
+    const int before = form->ModifyCount();
+    QTest::keyClick(form->ScrollBox(), Qt::Key_Right, Qt::ControlModifier);
+    EXPECT_NEAR(double(memo->Left()), 41.0, 1e-9);
+    EXPECT_EQ(h->value(), 0) << "the arrow did not scroll";
+    EXPECT_EQ(form->ModifyCount(), before + 1);
+}
+
+TEST_F(DesignerInPlaceTest, KeysPressedOnADialogPagesFormReachTheDesignPage)
+{
+    auto *dialog = new TvdxDialogPage(report.get());
+    dialog->SetName(QStringLiteral("DialogPage1"));
+    dialog->SetWidth(300);
+    dialog->SetHeight(200);
+    auto *button = new TvdxDialogControl(dialog);
+    button->SetName(QStringLiteral("Button1"));
+    button->SetBounds(20, 20, 75, 25);
+    open();
+    form->SwitchToPage(dialog);
+    TvdxDialogForm *dialogForm = form->DialogForm();
+    ASSERT_NE(dialogForm, nullptr);
+    form->SelectedObjects()->Clear();
+    form->SelectedObjects()->Add(button);
+    form->SetModified(false);
+    const int before = form->ModifyCount();
+    dialogForm->setFocus();
+    QTest::keyClick(dialogForm, Qt::Key_Right, Qt::ControlModifier);
+    EXPECT_NEAR(double(button->Left()), 21.0, 1e-9) << "Ctrl+Right moves by one unit";
+    EXPECT_NEAR(double(button->Top()), 20.0, 1e-9);
+    EXPECT_EQ(form->ModifyCount(), before + 1) << "one change when the key is let go";
+    QTest::keyClick(dialogForm, Qt::Key_Down, Qt::ShiftModifier);
+    EXPECT_NEAR(double(button->Height()), 25.0 + double(form->Workspace()->GridY()), 1e-9);
+    // Ctrl+Z with the focus on the form undoes the last change (the old page
+    // frees the form that had the focus).
+    QTest::keyClick(dialogForm, Qt::Key_Z, Qt::ControlModifier);
+    auto *restored = qobject_cast<TvdxDialogControl *>(report->FindObject(QStringLiteral("Button1")));
+    ASSERT_NE(restored, nullptr);
+    EXPECT_NEAR(double(restored->Height()), 25.0, 1e-9);
+    EXPECT_NEAR(double(restored->Left()), 21.0, 1e-9);
 }
 
 } // namespace designer_workspace_tools_test

@@ -5,6 +5,8 @@
 
 #include "report/vdxClass_frame.h"
 #include "report/vdxClass_line.h"
+#include "objects/table/vdxTableCell.h"
+#include "objects/table/vdxTableObject.h"
 #include "report/vdxDMPClass.h"
 
 #include <QTest>
@@ -301,6 +303,72 @@ TEST_F(WorkspaceEditingTest, DraggingABandEdgeGrowsTheBandAndRestacks)
     release(edge + QPoint(0, 8));
     EXPECT_NEAR(double(header->Height()), double(h0 + 2 * 3.77953L), 1e-6);
     EXPECT_GT(master->Top(), header->Top() + header->Height());
+    EXPECT_EQ(modifies, 1);
+}
+
+TEST_F(WorkspaceEditingTest, GroupScalingKeepsAnAxisWithoutExtentAndPlacesObjectsInTheirBand)
+{
+    ws->SetGridAlign(false);
+    // Two vertical lines one above the other: nothing to scale from across.
+    auto *l1 = new TvdxLineView(header);
+    l1->SetName(QStringLiteral("Line1"));
+    l1->SetBounds(200, 10, 0, 20);
+    auto *l2 = new TvdxLineView(header);
+    l2->SetName(QStringLiteral("Line2"));
+    l2->SetBounds(200, 40, 0, 20);
+    reload();
+    select({l1, l2});
+    const QPoint handle = px(l2->AbsLeft(), l2->AbsTop() + l2->Height());
+    move(handle);
+    ASSERT_EQ(ws->Mode(), dmScale);
+    press(handle);
+    move(handle + QPoint(10, 25));
+    release(handle + QPoint(10, 25));
+    for (TvdxLineView *l : {l1, l2}) {
+        EXPECT_DOUBLE_EQ(double(l->Left()), 200.0) << "factor 1 across, no division by zero";
+        EXPECT_DOUBLE_EQ(double(l->Width()), 0.0);
+        EXPECT_EQ(l->Parent(), header);
+    }
+    // Down: 50 units become 75, measured from the group's top, kept relative to
+    // the band (the group's bounds are single precision).
+    EXPECT_NEAR(double(l1->Top()), 10.0, 1e-4);
+    EXPECT_NEAR(double(l1->Height()), 30.0, 1e-4);
+    EXPECT_NEAR(double(l2->Top()), 55.0, 1e-4);
+    EXPECT_NEAR(double(l2->Height()), 30.0, 1e-4);
+    EXPECT_EQ(modifies, 1);
+}
+
+TEST_F(WorkspaceEditingTest, GroupScalingPlacesObjectsInsideAParentThatIsNotAtThePageEdge)
+{
+    ws->SetGridAlign(false);
+    // Two text objects in a table's cell: their parent lies right of and below the band's corner.
+    auto *table = new TvdxTableObject(header);
+    table->SetName(QStringLiteral("Table1"));
+    table->SetColumnCount(1);
+    table->SetRowCount(1);
+    table->SetBounds(300, 10, 100, 80);
+    table->UpdateBounds();
+    TvdxTableCell *cell = table->Cells(0, 0);
+    ASSERT_NE(cell, nullptr);
+    TvdxMemoView *a = memo(cell, QStringLiteral("A"), 5, 5, 10, 10);
+    TvdxMemoView *b = memo(cell, QStringLiteral("B"), 20, 20, 10, 10);
+    reload();
+    ASSERT_GT(cell->AbsLeft(), 0);
+    ASSERT_GT(cell->AbsTop(), 0);
+    const long double al = a->AbsLeft(), at = a->AbsTop(), bl = b->AbsLeft(), bt = b->AbsTop();
+    select({a, b});
+    const QPoint handle = px(bl + b->Width(), bt + b->Height());
+    move(handle);
+    ASSERT_EQ(ws->Mode(), dmScale);
+    press(handle);
+    move(handle + QPoint(10, 10));
+    release(handle + QPoint(10, 10));
+    // 25 units become 35 both ways, measured from the group's corner on the page.
+    EXPECT_NEAR(double(a->AbsLeft()), double(al), 1e-4);
+    EXPECT_NEAR(double(a->AbsTop()), double(at), 1e-4);
+    EXPECT_NEAR(double(b->AbsLeft()), double(al + (bl - al) * 1.4L), 1e-4);
+    EXPECT_NEAR(double(b->AbsTop()), double(at + (bt - at) * 1.4L), 1e-4);
+    EXPECT_NEAR(double(b->Width()), 14.0, 1e-4);
     EXPECT_EQ(modifies, 1);
 }
 

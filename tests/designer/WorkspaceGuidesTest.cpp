@@ -3,6 +3,7 @@
 // dragged guide, guides from the rulers, the format painter and the text tool.
 #include "core/vdGraphic.h"
 #include "designer/controls/vdxHintWindow.h"
+#include "designer/workspace/vdxDesgnHintWindow.h"
 #include "designer/workspace/vdxDesgnWorkspace1.h"
 #include "report/vdxClass_band.h"
 #include "report/vdxClass_memo.h"
@@ -10,6 +11,7 @@
 #include "report/vdxClass_report.h"
 
 #include <QApplication>
+#include <QHash>
 #include <QImage>
 #include <QPainter>
 #include <QWidget>
@@ -327,6 +329,51 @@ TEST_F(WorkspaceGuidesTest, AnOverfullTextObjectHintsItsWholeTextUnderATextObjec
     ws->SetEnableHint(false);
     ws->MouseMove(20, int(full->AbsTop()) + 5, 0);
     EXPECT_FALSE(ws->ShowMemoHint(QPoint(100, 100)));
+}
+
+TEST_F(WorkspaceGuidesTest, TheHintLaysTheWholeTextOutAsTheTextObjectDoes)
+{
+    TvdxMemoView *m = memo(QStringLiteral("Small"), 10, 10, 20, 10);
+    reload();
+    ws->MouseMove(15, int(m->AbsTop()) + 5, 0);
+    ASSERT_EQ(ws->LastObjectOver(), m);
+    // The width of the hint's body for the object as it is now.
+    auto bodyWidth = [&]() -> int {
+        if (!ws->ShowMemoHint(QPoint(0, 0)))
+            return -1;
+        TDesgnHintWindow *hint = nullptr;
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (auto *h = qobject_cast<TDesgnHintWindow *>(w); h && h->isVisible())
+                hint = h;
+        return hint ? hint->BodyWidth() : -2;
+    };
+    const struct {
+        const char *text;
+        bool wordWrap, html;
+        const char *widerThan;
+    } cases[] = {
+        // A line longer than half the screen wraps only with word wrap.
+        {"wrapped", true, true, nullptr},
+        {"unwrapped", false, true, "wrapped"},
+        // Markup is laid out, not shown, only where the object allows it.
+        {"markup", true, true, nullptr},
+        {"markup as text", true, false, "markup"},
+    };
+    QHash<QString, int> widths;
+    for (const auto &c : cases) {
+        const QString name = QString::fromLatin1(c.text);
+        m->SetText(name.startsWith(QLatin1String("markup")) ? QStringLiteral("<b>bold</b> and <i>more</i> text")
+                                                           : QStringLiteral("word ").repeated(300));
+        m->SetWordWrap(c.wordWrap);
+        m->SetAllowHTMLTags(c.html);
+        const int w = bodyWidth();
+        ASSERT_GT(w, 0) << c.text;
+        widths.insert(name, w);
+        if (c.widerThan) {
+            EXPECT_GT(w, widths.value(QString::fromLatin1(c.widerThan))) << c.text;
+        }
+    }
+    TBaseHintWindow::HideHint();
 }
 
 TEST(WorkspaceFieldNames, FieldNamesBecomeObjectNames)

@@ -2,6 +2,8 @@
 // stacking against values worked out by hand, caption strips per grid type,
 // the grid's pixels, overlap highlights, groups and deletion.
 #include "WorkspaceTestSupport.h"
+#include "objects/table/vdxTableCell.h"
+#include "objects/table/vdxTableObject.h"
 
 #include <QImage>
 #include <cmath>
@@ -84,6 +86,15 @@ TEST_F(WorkspaceTest, EqualTopsPlaceTheLaterBandFirstAndChildrenFollowTheirBand)
     EXPECT_GT(c1->Top(), a->Top());
     EXPECT_GT(c2->Top(), c1->Top());
     EXPECT_LT(c2->Top(), 900);
+}
+
+TEST_F(WorkspaceTest, BandKeysCompareAsNumbersWhateverTheirLength)
+{
+    // As text "1000000.00" would sort before the page footer's "100001.00".
+    auto *pf = band<TvdxPageFooter>(QStringLiteral("PageFooter1"), 0, 20);
+    auto *far = band<TvdxMasterData>(QStringLiteral("MasterData1"), 1000000, 20);
+    reload();
+    EXPECT_GT(far->Top(), pf->Top());
 }
 
 TEST_F(WorkspaceTest, FreeBandsKeepPlacesButObjectsStillMoveIntoTheBandUnderThem)
@@ -173,6 +184,31 @@ TEST_F(WorkspaceTest, OverlappingViewsAreHighlightedOnlyWithIntersectionsOn)
     ws->SetIntersections(true);
     const QRgb marked = ws->grab().toImage().pixel(inOverlap) & 0xFFFFFF;
     EXPECT_NE(plain, marked);
+}
+
+TEST_F(WorkspaceTest, AViewInsideAContainersCellIsNotMarkedAsOverlappingTheContainer)
+{
+    auto *md = band<TvdxMasterData>(QStringLiteral("MasterData1"), 0, 200);
+    auto *table = new TvdxTableObject(md);
+    table->SetName(QStringLiteral("Table1"));
+    table->SetColumnCount(1);
+    table->SetRowCount(1);
+    table->SetLeft(10);
+    table->SetTop(10);
+    table->UpdateBounds();
+    // The table is the text object's grandparent.
+    TvdxMemoView *inner = memo(table->Cells(0, 0), QStringLiteral("Inner"), 5, 5, 20, 8);
+    memo(md, QStringLiteral("Free"), 200, 10, 60, 40);
+    memo(md, QStringLiteral("Over"), 230, 30, 60, 40);
+    reload();
+    ws->SetShowGrid(false);
+    const QPoint inCell(int(inner->AbsLeft()) + 10, int(inner->AbsTop()) + 4);
+    const QPoint inOverlap(245, int(md->Top()) + 40);
+    const QImage plain = ws->grab().toImage();
+    ws->SetIntersections(true);
+    const QImage marked = ws->grab().toImage();
+    EXPECT_EQ(plain.pixel(inCell), marked.pixel(inCell)) << "inside its container: no overlap";
+    EXPECT_NE(plain.pixel(inOverlap), marked.pixel(inOverlap)) << "two free views: marked";
 }
 
 TEST_F(WorkspaceTest, PageOrReportAloneCountsAsNoSelection)

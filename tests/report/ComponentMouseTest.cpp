@@ -4,6 +4,7 @@
 #include "report/vdxClass.h"
 #include "report/vdxClass_bases.h"
 #include "report/vdxClass_band.h"
+#include "report/vdxClass_inplace.h"
 #include "report/vdxClass_page.h"
 #include "report/vdxClass_report.h"
 #include "report/vdxClass_shape.h"
@@ -11,6 +12,7 @@
 
 #include <QPoint>
 #include <gtest/gtest.h>
+#include <memory>
 
 namespace {
 
@@ -226,6 +228,150 @@ TEST_F(ComponentMouseTest, ReportCallsReachTheViewBeforeScriptAndHost)
     report.DoPreviewClick(shape, mbLeft, 0, modified, params);
     report.DoMouseUp(shape, 20, 115, mbLeft, 0, params);
     EXPECT_EQ(log, QStringList({"host.click"}));
+}
+
+// An in-place editor of shapes that notes what reaches it, in the same log.
+class ComponentMouseProbeEditor : public TvdxInPlaceEditor {
+public:
+    static constexpr const char *EditorClassName = "ComponentMouseProbeEditor";
+    using TvdxInPlaceEditor::TvdxInPlaceEditor;
+    static inline QStringList *log = nullptr;
+    static inline bool takes = false;
+    void note(const char *what) const { *log << QStringLiteral("editor.") + QLatin1String(what); }
+    bool DoMouseDown(int, int, TvdxMouseButton, TvdxShiftState, TvdxInteractiveEventsParams &) override
+    {
+        note("down");
+        return takes;
+    }
+    bool DoMouseUp(int, int, TvdxMouseButton, TvdxShiftState, TvdxInteractiveEventsParams &) override
+    {
+        note("up");
+        return takes;
+    }
+    bool DoMouseMove(int, int, TvdxShiftState, TvdxInteractiveEventsParams &) override
+    {
+        note("move");
+        return takes;
+    }
+    bool DoMouseWheel(TvdxShiftState, int, QPoint, TvdxInteractiveEventsParams &) override
+    {
+        note("wheel");
+        return takes;
+    }
+    bool DoCustomDragOver(QObject *, int, int, int, bool &accept, TvdxInteractiveEventsParams &) override
+    {
+        note("dragover");
+        accept = takes;
+        return takes;
+    }
+    bool DoCustomDragDrop(QObject *, int, int, TvdxInteractiveEventsParams &) override
+    {
+        note("drop");
+        return takes;
+    }
+    void InitializeUI(TvdxInteractiveEventsParams &p) override
+    {
+        TvdxInPlaceEditor::InitializeUI(p);
+        note("init");
+    }
+    void FinalizeUI(TvdxInteractiveEventsParams &) override { note("final"); }
+    bool EditInPlaceDone() override
+    {
+        note("done");
+        return false;
+    }
+};
+
+// The same page with in-place editors for its shapes, as a host lists them.
+class ComponentEditorsTest : public ComponentMouseTest {
+protected:
+    void SetUp() override
+    {
+        ComponentMouseTest::SetUp();
+        ComponentMouseProbeEditor::log = &log;
+        ComponentMouseProbeEditor::takes = false;
+        registry.Register(&TvdxShapeView::staticMetaObject, {vdxInPlaceEditorClass<ComponentMouseProbeEditor>()});
+        editors.reset(registry.CreateEditorsInstances(evDesigner, nullptr));
+        params.EditorsList = editors.get();
+        params.OffsetX = 7;
+        params.Scale = 2;
+    }
+    void TearDown() override
+    {
+        editors.reset();
+        ComponentMouseProbeEditor::log = nullptr;
+    }
+    TvdxInPlaceEditor *editor() const { return editors->GetEditors(0)->Editor(0); }
+
+    TvdxComponentEditorsClasses registry;
+    std::unique_ptr<TvdxComponentEditorsList> editors;
+};
+
+TEST_F(ComponentEditorsTest, TheEditorsAreAskedFirstAndOneThatTakesTheEventEndsIt)
+{
+    auto all = [&] {
+        log.clear();
+        shape->Answer = false;
+        const bool down = shape->MouseDown(20, 115, mbLeft, 0, params);
+        shape->MouseUp(20, 115, mbLeft, 0, params);
+        shape->MouseMove(20, 115, 0, params);
+        const bool wheel = shape->MouseWheel(0, 120, QPoint(20, 115), params);
+        bool accept = false;
+        const bool over = shape->DragOver(nullptr, 20, 115, 0, accept, params);
+        const bool drop = shape->DragDrop(nullptr, 20, 115, params);
+        return QList<bool>{down, wheel, over, accept, drop};
+    };
+    EXPECT_EQ(all(), (QList<bool>{false, false, true, true, true}));
+    EXPECT_EQ(log, QStringList({"editor.down", "shape.down", "editor.up", "shape.up", "editor.move", "shape.move",
+                                "editor.wheel", "shape.wheel", "editor.dragover", "shape.dragover", "editor.drop",
+                                "shape.drop"}));
+    // The editor was told which object, and where it is shown.
+    EXPECT_EQ(editor()->Component(), shape);
+    EXPECT_EQ(editor()->OffsetX(), 7);
+    EXPECT_EQ(editor()->Scale(), 2);
+    ComponentMouseProbeEditor::takes = true;
+    EXPECT_EQ(all(), (QList<bool>{true, true, true, true, true}));
+    EXPECT_EQ(log, QStringList({"editor.down", "editor.up", "editor.move", "editor.wheel", "editor.dragover",
+                                "editor.drop"}));
+    // Without a list nothing but the object hears.
+    params.EditorsList = nullptr;
+    log.clear();
+    shape->MouseDown(20, 115, mbLeft, 0, params);
+    EXPECT_EQ(log, QStringList({"shape.down"}));
+}
+
+TEST_F(ComponentEditorsTest, EnteringShowsTheEditorsMarksAndLeavingTakesThemAway)
+{
+    shape->MouseEnter(nullptr, params);
+    EXPECT_EQ(log, QStringList({"band.enter", "shape.enter", "editor.init"}));
+    log.clear();
+    // Still over the band (device pixels at scale 2).
+    shape->MouseLeave(400, 240, nullptr, params);
+    EXPECT_EQ(log, QStringList({"shape.leave", "editor.final"}));
+    // In the preview an object without rights shows no editors.
+    log.clear();
+    inPreview(false);
+    shape->MouseEnter(nullptr, params);
+    EXPECT_FALSE(log.contains(QStringLiteral("editor.init")));
+}
+
+TEST_F(ComponentEditorsTest, AnObjectFreedUnderItsEditorsIsOnlyForgotten)
+{
+    auto *gone = new TvdxShapeView(band);
+    gone->SetBounds(100, 10, 50, 20);
+    gone->MouseMove(220, 115, 0, params);
+    ASSERT_EQ(editor()->Component(), gone);
+    delete gone;
+    log.clear();
+    // The next object takes the editors without the freed one being told its edit is done.
+    shape->MouseMove(20, 115, 0, params);
+    EXPECT_EQ(editor()->Component(), shape);
+    EXPECT_FALSE(log.contains(QStringLiteral("editor.done")));
+    // A living object that loses its editors is told.
+    auto *next = new TvdxShapeView(band);
+    next->MouseMove(220, 115, 0, params);
+    EXPECT_TRUE(log.contains(QStringLiteral("editor.done")));
+    delete next;
 }
 
 } // namespace

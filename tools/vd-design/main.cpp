@@ -18,6 +18,7 @@
 #include "designer/shell/commands/vdxDesignerToolbars.h"
 #include "designer/shell/vdxDesgn.h"
 #include "platform/Exception.h"
+#include "platform/IniFile.h"
 #include "platform/UiProvider.h"
 #include "report/vdxClass.h"
 #include "report/vdxDsgnIntf.h"
@@ -29,6 +30,7 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QRadioButton>
+#include <QTemporaryDir>
 #include <cstdio>
 #include <memory>
 
@@ -238,6 +240,12 @@ int main(int argc, char **argv)
     if (batch)
         quiet = std::make_unique<TvdScopedUiProvider>(&headless);
 
+    // Offscreen the window keeps no settings: an empty settings folder, thrown
+    // away afterwards, gives the layout of a first start.
+    QTemporaryDir settings;
+    if (batch)
+        vdSetSettingsRoot(settings.path());
+
     TvdxReport report;
     report.SetSilentMode(int(TvdxEngineOptions::simSilent));
     const bool loaded = loadTemplate(report, file);
@@ -258,10 +266,12 @@ int main(int argc, char **argv)
         delete form;
         return loaded ? result : 1;
     }
-    // Offscreen: a fixed window size, the layout of a first start.
-    form->SetPreferences(0);
-    form->resize(1024, 768);
+    // Offscreen: a fixed window size (a first start opens maximized on the
+    // offscreen screen, which is smaller).
     form->show();
+    QApplication::processEvents();
+    form->showNormal();
+    form->resize(1024, 768);
     QApplication::processEvents();
     if (codePage) {
         form->SwitchToCodeWindow();
