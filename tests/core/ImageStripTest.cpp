@@ -161,7 +161,7 @@ TEST(ImageResources, ListsPerDensity)
     EXPECT_EQ(main96->Width(), 16);
     EXPECT_EQ(main96->Count(), 160);
     EXPECT_EQ(res.DisabledButtonImages()->Count(), 160);
-    EXPECT_EQ(res.ObjectImages()->Count(), 80);
+    EXPECT_EQ(res.ObjectImages()->Count(), 96);
     EXPECT_EQ(res.PreviewButtonImages()->Count(), 48);
     EXPECT_EQ(res.WizardImages()->Width(), 32);
     EXPECT_EQ(res.WizardImages()->Count(), 16);
