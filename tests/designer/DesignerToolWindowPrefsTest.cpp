@@ -108,7 +108,7 @@ TEST_F(DesignerToolWindowPrefsTest, AStoreInMemoryKeepsTheWatchesToo)
     EXPECT_TRUE(watches()->Expressions().isEmpty());
 }
 
-TEST_F(DesignerToolWindowPrefsTest, TheInspectorsDividerComesBackInTheNextWindow)
+TEST_F(DesignerToolWindowPrefsTest, TheInspectorsDividerAndFavouritesComeBackInTheNextWindow)
 {
     TvdxObjectInspector *insp = inspector();
     ASSERT_NE(insp, nullptr);
@@ -117,6 +117,15 @@ TEST_F(DesignerToolWindowPrefsTest, TheInspectorsDividerComesBackInTheNextWindow
     EXPECT_EQ(insp->Splitter1Pos(), 65);
     insp->SetSplitterPos(90);
     insp->SetSplitter1Pos(80);
+    // Ctrl and a click on the first name's box makes it a favourite.
+    select({memo(1)});
+    const QPoint box(5, insp->RowHeight() / 2);
+    QMouseEvent move(QEvent::MouseMove, QPointF(box), insp->Grid()->mapToGlobal(QPointF(box)), Qt::NoButton,
+                     Qt::NoButton, Qt::ControlModifier);
+    QCoreApplication::sendEvent(insp->Grid(), &move);
+    QTest::mousePress(insp->Grid(), Qt::LeftButton, Qt::ControlModifier, box);
+    QTest::mouseRelease(insp->Grid(), Qt::LeftButton, Qt::ControlModifier, box);
+    ASSERT_EQ(insp->Favorites(), QStringList{QStringLiteral("Align")});
     reopen();
     {
         std::unique_ptr<TCustomIniFile> store = report->GetIniFile();
@@ -126,6 +135,7 @@ TEST_F(DesignerToolWindowPrefsTest, TheInspectorsDividerComesBackInTheNextWindow
     ASSERT_NE(insp, nullptr);
     EXPECT_EQ(insp->SplitterPos(), 90);
     EXPECT_EQ(insp->Splitter1Pos(), 80);
+    EXPECT_EQ(insp->Favorites(), QStringList{QStringLiteral("Align")});
     // A divider beyond the window's width takes half of it (as wide as it is while loading).
     ASSERT_TRUE(form->close());
     {
