@@ -23,14 +23,14 @@
 
 namespace vdxListControlEditor_cpp {
 
+// The hint and caption come from the string resource tagged on the button.
 QToolButton *toolButton(QToolBar *bar, const char *name, int image, int hintKey, bool caption)
 {
     auto *b = new QToolButton(bar);
     b->setObjectName(QLatin1String(name));
-    b->setToolTip(GetResStr(hintKey));
+    b->setProperty("HintKey", hintKey);
     b->setAutoRaise(true);
     b->setIcon(vdxDesignerButtonImage(image));
-    b->setText(GetResStr(hintKey));
     b->setToolButtonStyle(b->icon().isNull() ? Qt::ToolButtonTextOnly
                           : caption          ? Qt::ToolButtonTextBesideIcon
                                              : Qt::ToolButtonIconOnly);
@@ -44,7 +44,6 @@ TvdxListControlEditorForm::TvdxListControlEditorForm(TvdxCustomDesigner *designe
     : TvdxBaseFormEditorDataTree(designer, parent)
 {
     using namespace vdxListControlEditor_cpp;
-    setWindowTitle(GetResStr(3900));
     setMinimumSize(520, 352);
     auto *layout = new QVBoxLayout(FClientPanel);
     layout->setContentsMargins(2, 2, 0, 2);
@@ -76,7 +75,7 @@ TvdxListControlEditorForm::TvdxListControlEditorForm(TvdxCustomDesigner *designe
     FMemo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     FMemo->installEventFilter(this);
     pageLayout->addWidget(FMemo, 1);
-    PageControl1->addTab(TextTS, GetResStr(3905));
+    PageControl1->addTab(TextTS, QString());
     PageControl1->setCurrentWidget(TextTS);
     layout->addWidget(PageControl1, 1);
     resize(809, 482);
@@ -88,6 +87,25 @@ TvdxListControlEditorForm::TvdxListControlEditorForm(TvdxCustomDesigner *designe
     connect(LoadB, &QToolButton::clicked, this, &TvdxListControlEditorForm::LoadBClick);
     connect(ExprB, &QToolButton::clicked, this, &TvdxListControlEditorForm::ExprBClick);
     connect(AggregateB, &QToolButton::clicked, this, &TvdxListControlEditorForm::AggregateBClick);
+    UpdateResouces();
+}
+
+void TvdxListControlEditorForm::UpdateResouces()
+{
+    TvdxBaseFormEditorDataTree::UpdateResouces();
+    setWindowTitle(GetResStr(FCaptionKey));
+    for (QToolButton *b : {LoadB, CancelB, OkB, ExprB, AggregateB}) {
+        const QString text = GetResStr(b->property("HintKey").toInt());
+        b->setToolTip(text);
+        b->setText(text);
+    }
+    PageControl1->setTabText(PageControl1->indexOf(TextTS), GetResStr(3905));
+}
+
+void TvdxListControlEditorForm::SetCaptionKey(int key)
+{
+    FCaptionKey = key;
+    setWindowTitle(GetResStr(key));
 }
 
 void TvdxListControlEditorForm::SetListControlView(TvdxCustomListControlView *view)
@@ -242,12 +260,12 @@ void TvdxListControlEditorForm::keyPressEvent(QKeyEvent *event)
     TvdxBaseFormEditorDataTree::keyPressEvent(event);
 }
 
-bool vdxEditListControlItems(TvdxCustomListControlView *view, TvdxCustomDesigner *designer, const QString &caption)
+bool vdxEditListControlItems(TvdxCustomListControlView *view, TvdxCustomDesigner *designer, int captionKey)
 {
     if (!view)
         return false;
     TvdxListControlEditorForm form(designer, designer);
-    form.setWindowTitle(caption);
+    form.SetCaptionKey(captionKey);
     form.SetListControlView(view);
     form.FormShow();
     const QStringList before = view->Items();
@@ -263,17 +281,17 @@ bool vdxEditListControlItems(TvdxCustomListControlView *view, TvdxCustomDesigner
 
 bool TvdxItemsProperty::Edit()
 {
-    return vdxEditListControlItems(qobject_cast<TvdxCustomListControlView *>(Component()), Designer(), GetResStr(3900));
+    return vdxEditListControlItems(qobject_cast<TvdxCustomListControlView *>(Component()), Designer(), 3900);
 }
 
 bool TvdxListBoxEditor::Edit()
 {
-    return vdxEditListControlItems(qobject_cast<TvdxCustomListControlView *>(FComponent), FDesigner, GetResStr(3940));
+    return vdxEditListControlItems(qobject_cast<TvdxCustomListControlView *>(FComponent), FDesigner, 3940);
 }
 
 bool TvdxComboBoxEditor::Edit()
 {
-    return vdxEditListControlItems(qobject_cast<TvdxCustomListControlView *>(FComponent), FDesigner, GetResStr(3941));
+    return vdxEditListControlItems(qobject_cast<TvdxCustomListControlView *>(FComponent), FDesigner, 3941);
 }
 
 namespace {

@@ -41,6 +41,10 @@ public:
     void ExprMemoDragDrop(const QPoint &point);
     // The view's delimiters ("[,]" when there is no view).
     QString Delimiters() const;
+    void UpdateResouces() override;
+    // The string resource of the caption ("Memo" unless set).
+    int CaptionKey() const { return FCaptionKey; }
+    void SetCaptionKey(int key);
 
     // The text inserted for an expression: "<Name>" loses its brackets when
     // it holds only the one "<"; empty for an empty expression.
@@ -62,10 +66,11 @@ private:
     QPointer<TvdxCustomListControlView> FListControlView;
     QPlainTextEdit *FMemo;
     bool FShown = false;
+    int FCaptionKey = 3900;
 };
 
-// Runs the items editor on a view with the caption; true when confirmed.
-bool vdxEditListControlItems(TvdxCustomListControlView *view, TvdxCustomDesigner *designer, const QString &caption);
+// Runs the items editor on a view with the caption of that string resource; true when confirmed.
+bool vdxEditListControlItems(TvdxCustomListControlView *view, TvdxCustomDesigner *designer, int captionKey);
 
 class TvdxItemsProperty : public TvdxClassProperty {
 public:

@@ -11,6 +11,7 @@
 #include "report/vdxClass_bases.h"
 #include "report/vdxClass_component.h"
 #include "report/vdxClass_engine.h"
+#include "report/vdxClass_memo.h"
 #include "report/vdxClass_report.h"
 
 #include <QApplication>
@@ -559,6 +560,17 @@ void TvdxObjectInspector::resizeEvent(QResizeEvent *event)
 {
     TvdxDockForm::resizeEvent(event);
     layoutControls();
+}
+
+void TvdxObjectInspector::changeEvent(QEvent *event)
+{
+    TvdxDockForm::changeEvent(event);
+    // A row is one line of the form's font high.
+    if (event->type() == QEvent::FontChange) {
+        FRowHeight = QFontMetrics(font()).height() + 3;
+        layoutControls();
+        FPB->update();
+    }
 }
 
 void TvdxObjectInspector::layoutControls()
@@ -1128,6 +1140,45 @@ void TvdxObjectInspector::forwardKey(QKeyEvent *event)
     event->accept();
 }
 
+void TvdxObjectInspector::DesignerKeyUp(QKeyEvent *event) { ctrlState(event); }
+
+int TvdxObjectInspector::NameColumnWidth() const
+{
+    // The names of a text object's Properties tab, as the grid draws them.
+    TvdxMemoView sample;
+    TvdxPropertyList list(FDesigner);
+    list.SetComponent(&sample);
+    QFont boldFont = font();
+    boldFont.setBold(true);
+    const QFontMetrics plain(font()), bold(boldFont);
+    int widest = 0;
+    for (int i = 0; i < list.Count(); ++i) {
+        TvdxPropertyItem *item = list.GetPropertyItem(i);
+        if (vdxIsEventPropertyType(vdxPropertyItemType(item)))
+            continue;
+        const QString name = item->Name();
+        const bool isBold = name == QLatin1String("Name") || name == QLatin1String("Width")
+                            || name == QLatin1String("Height") || name == QLatin1String("Left")
+                            || name == QLatin1String("Top");
+        widest = std::max(widest, (isBold ? bold : plain).horizontalAdvance(name));
+    }
+    // Names start after the expander box (or its place) and keep a small gap to the divider.
+    const double s = scale();
+    return RoundInt(13 * s) + widest + RoundInt(4 * s);
+}
+
+int TvdxObjectInspector::FitDefaultLayout()
+{
+    const int names = NameColumnWidth();
+    if (FSplitterPos < names) {
+        FSplitterPos = names;
+        placeEditor();
+        FPB->update();
+    }
+    // A value column beside the names, and room for the scroll bar.
+    return FSplitterPos + RoundInt(100 * scale()) + style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this) + 2;
+}
+
 void TvdxObjectInspector::FormDeactivate()
 {
     if (FDisableUpdate)
@@ -1264,6 +1315,9 @@ void TvdxObjectInspector::LoadFormPreferences(TCustomIniFile *store, TCustomIniF
 {
     TvdxDockForm::LoadFormPreferences(store, defaultStore);
     const QString section = PreferencesSection();
+    // The default layout stands in for a store that has nothing of the inspector yet.
+    if (store && defaultStore && !store->SectionExists(section))
+        store = defaultStore;
     const double s = scale();
     int split = 0;
     if (prefInt(store, section, QStringLiteral("SplitPos"), split)) {

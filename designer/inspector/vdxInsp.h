@@ -55,6 +55,13 @@ public:
     int Splitter1Pos() const;
     void SetSplitter1Pos(int value);
     void FormDeactivate();
+    // The designer window's key-up: favourites follow the Ctrl state.
+    void DesignerKeyUp(QKeyEvent *event);
+    // The name column that shows a text object's property names whole.
+    int NameColumnWidth() const;
+    // The default layout is applied: the divider moves right to show those
+    // names whole; answers the width the window then needs.
+    int FitDefaultLayout();
     // The row at the point of the grid takes the data tree's selected item as
     // an expression (string rows only). True when a value was written.
     bool DropField(const QPoint &gridPos, QObject *source);
@@ -104,6 +111,7 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
+    void changeEvent(QEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     void keyReleaseEvent(QKeyEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;

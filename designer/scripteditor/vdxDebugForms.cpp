@@ -41,16 +41,15 @@ QString vdxDebugValueText(const Variant &v)
 
 TvdxEvaluateForm::TvdxEvaluateForm(QWidget *owner, bool isWatch) : TvdxBaseDialog(owner), m_isWatch(isWatch)
 {
-    setWindowTitle(GetResStr(5500));
     auto *lay = new QVBoxLayout(this);
-    Label1 = new QLabel(GetResStr(5501), this);
+    Label1 = new QLabel(this);
     ExpressionE = new QLineEdit(this);
-    Label2 = new QLabel(GetResStr(5502), this);
+    Label2 = new QLabel(this);
     ResultM = new QPlainTextEdit(this);
     ResultM->setReadOnly(true);
     auto *buttons = new QHBoxLayout;
-    OkB = new QPushButton(GetResStr(1), this);
-    CancelB = new QPushButton(GetResStr(2), this);
+    OkB = new QPushButton(this);
+    CancelB = new QPushButton(this);
     buttons->addStretch();
     buttons->addWidget(OkB);
     buttons->addWidget(CancelB);
@@ -66,6 +65,17 @@ TvdxEvaluateForm::TvdxEvaluateForm(QWidget *owner, bool isWatch) : TvdxBaseDialo
     CancelB->setAutoDefault(false);
     ExpressionE->installEventFilter(this);
     resize(360, isWatch ? 110 : 240);
+    UpdateResouces();
+}
+
+void TvdxEvaluateForm::UpdateResouces()
+{
+    TvdxBaseDialog::UpdateResouces();
+    setWindowTitle(GetResStr(5500));
+    Label1->setText(GetResStr(5501));
+    Label2->setText(GetResStr(5502));
+    OkB->setText(GetResStr(1));
+    CancelB->setText(GetResStr(2));
 }
 
 void TvdxEvaluateForm::showEvent(QShowEvent *e)
@@ -178,6 +188,22 @@ TvdxWatchForm::TvdxWatchForm(QWidget *owner) : QWidget(owner, Qt::Tool)
 void TvdxWatchForm::AddWatch(const QString &expression)
 {
     m_watches.append({expression, true});
+    UpdateWatches();
+}
+
+QStringList TvdxWatchForm::Expressions() const
+{
+    QStringList list;
+    for (const Watch &w : m_watches)
+        list.append(w.expression);
+    return list;
+}
+
+void TvdxWatchForm::SetExpressions(const QStringList &expressions)
+{
+    m_watches.clear();
+    for (const QString &e : expressions)
+        m_watches.append({e, true});
     UpdateWatches();
 }
 

@@ -33,6 +33,7 @@ public:
     QPushButton *CancelB = nullptr;
     QLabel *Label1 = nullptr;
     QLabel *Label2 = nullptr;
+    void UpdateResouces() override;
     // Evaluates the expression into the result box.
     void Evaluate();
 
@@ -56,6 +57,9 @@ public:
     };
     QList<Watch> &Watches() { return m_watches; }
     void AddWatch(const QString &expression);
+    // The expressions in list order; a list set comes back enabled.
+    QStringList Expressions() const;
+    void SetExpressions(const QStringList &expressions);
     void UpdateWatches();
     void SetColor(const QColor &c);
     // Asks for an expression (the evaluate dialog in watch mode); tests replace it.

@@ -121,6 +121,27 @@ private:
     bool m_passing = false;
 };
 
+// The window previews every key let go of in it (in its docked or floating
+// tool windows, on the design, in the code editor), whoever takes it.
+class TvdxKeyUpPreview : public QObject {
+public:
+    explicit TvdxKeyUpPreview(TvdxDesignerForm *form) : QObject(form), m_form(form) { qApp->installEventFilter(this); }
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() != QEvent::KeyRelease || !watched->isWidgetType())
+            return false;
+        for (auto *w = static_cast<QWidget *>(watched); w; w = w->parentWidget())
+            if (w == m_form) {
+                m_form->FormKeyUp(static_cast<QKeyEvent *>(event));
+                break;
+            }
+        return false;
+    }
+
+private:
+    TvdxDesignerForm *m_form;
+};
+
 const bool designerInstalled = [] {
     vdxDesignerClass() = [](QWidget *owner, TvdxReport *report, bool previewDesigner) -> TvdxCustomDesigner * {
         return vdCreateForm<TvdxDesignerForm>(owner, report, previewDesigner);
@@ -369,6 +390,10 @@ void TvdxDesignerForm::FormCreate()
                            std::pair{FDataTree.data(), FRightDockSite}})
         if (w && !w->parentWidget())
             site->DockManager()->InsertControl(w);
+    // The tool windows keep the window's small design font, whatever the application's.
+    for (TvdxDesignerToolWindow *tool : {FInspector.data(), FReportTree.data(), FDataTree.data()})
+        if (tool)
+            (qobject_cast<TvdBaseForm *>(tool->parentWidget()) ? tool->parentWidget() : tool)->setFont(ToolWindowFont());
     // Hashed, so that a picture stored again (each snapshot refreshes the
     // indexes) keeps its index.
     FPictureCache = std::make_unique<TvdxPictureCache>();
@@ -388,6 +413,7 @@ void TvdxDesignerForm::FormCreate()
     FFileMenu->addAction(QStringLiteral("E&xit"), this, [this] { close(); })->setObjectName(QStringLiteral("ExitCmd"));
     if (hooks.BuildCommands)
         hooks.BuildCommands(this);
+    new TvdxKeyUpPreview(this);
     UpdateGuidesButton();
     SetUnits(duCM);
     SetScale(1);
@@ -474,6 +500,19 @@ bool TvdxDesignerForm::eventFilter(QObject *watched, QEvent *event)
         }
     }
     return TvdxCustomDesigner::eventFilter(watched, event);
+}
+
+QFont TvdxDesignerForm::ToolWindowFont()
+{
+    QFont f(QStringLiteral("Tahoma"));
+    f.setPointSize(8);
+    return f;
+}
+
+void TvdxDesignerForm::FormKeyUp(QKeyEvent *e)
+{
+    if (FInspector)
+        FInspector->KeyUp(e);
 }
 
 void TvdxDesignerForm::keyPressEvent(QKeyEvent *e)

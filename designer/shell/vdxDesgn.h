@@ -8,6 +8,7 @@
 #include "report/vdxClass_engine.h"
 #include "report/vdxClass_io.h"
 
+#include <QFont>
 #include <QPointer>
 #include <QSet>
 #include <QStringList>
@@ -101,6 +102,10 @@ public:
     // runs that command; then the key goes to the workspace.
     void DialogFormKeyDown(QKeyEvent *e);
     void DialogFormKeyUp(QKeyEvent *e);
+    // The font of the tool windows (the window's own design font, "Tahoma" 8).
+    static QFont ToolWindowFont();
+    // A key let go of anywhere in the window: the inspector takes the Ctrl state.
+    void FormKeyUp(QKeyEvent *e);
     // Tab 0 is the code page, tab i the report's page i - 1.
     QTabBar *Tabs() const { return FTabs; }
     int CurrentTab() const;
@@ -217,6 +222,10 @@ public:
     void GetTemplateList(QStringList &list);
     void UpdateRecentFiles(const QString &fileName);
     const QStringList &RecentFiles() const { return FRecentFiles; }
+    // The watch expressions: the watch window's, or the ones kept for it
+    // while there is none.
+    QStringList WatchList() const;
+    void SetWatchList(const QStringList &list);
     QString TemplatePath() const { return FTemplatePath; }
     void SetTemplatePath(const QString &v) { FTemplatePath = v; }
     QString TemplateExt() const { return FTemplateExt; }
@@ -342,6 +351,7 @@ protected:
     TvdxDesignerUnits FUnits = duCM;
     QStringList FPagePositions;
     QStringList FRecentFiles;
+    QStringList FWatchList;
     QList<QPair<QString, QPointer<TvdxCustomIOTransport>>> FFilterList;
     long double FScale = 1;
     bool FScriptRunning = false;

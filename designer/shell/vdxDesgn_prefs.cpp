@@ -6,11 +6,13 @@
 #include "platform/Exception.h"
 #include "platform/IniFile.h"
 #include "designer/controls/vdxToolbarButtons.h"
+#include "designer/scripteditor/vdxDebugForms.h"
 #include "preview/vdxDock.h"
 #include "preview/vdxDockState.h"
 #include "report/vdxClass_inplace.h"
 #include "report/vdxClass_report.h"
 
+#include <QRegularExpression>
 #include <QToolBar>
 #include <cmath>
 
@@ -162,8 +164,93 @@ QStringList commaTextToList(const QString &text)
     return list;
 }
 
+// The tool windows that are forms of their own (the inspector, the trees)
+// keep their own keys (the inspector's divider, the data tree's flags) in
+// their sections. Where they dock and whether they show comes with the dock
+// sites' records, which the dock manager lays out.
+TvdBaseForm *toolForm(TvdxDesignerToolWindow *tool)
+{
+    return tool ? qobject_cast<TvdBaseForm *>(tool->parentWidget()) : nullptr;
+}
+
+// The inspector always, the trees outside a prepared-page designer.
+QList<TvdBaseForm *> toolForms(TvdxDesignerForm *form)
+{
+    QList<TvdBaseForm *> list;
+    for (TvdxDesignerToolWindow *tool : {form->Inspector(), form->DataTree(), form->ReportTree()})
+        if (TvdBaseForm *f = toolForm(tool); f && (!form->IsPreviewDesigner || tool == form->Inspector()))
+            list.append(f);
+    return list;
+}
+
+// The default layout's widths were chosen for another font: the tool
+// windows docked in a site it sized widen the site until their columns
+// show whole (the inspector's names and values side by side).
+void fitSiteToTools(TvdxDesignerForm *form, TvdxDockSite *site)
+{
+    int need = 0;
+    QWidget *widest = nullptr;
+    for (TvdxDesignerToolWindow *tool : {form->Inspector(), form->DataTree(), form->ReportTree()}) {
+        QWidget *w = toolForm(tool) ? tool->parentWidget() : tool;
+        if (!w || !site->isAncestorOf(w))
+            continue;
+        if (const int n = tool->FitDefaultLayout(); n > need) {
+            need = n;
+            widest = w;
+        }
+    }
+    if (!widest || need >= 5000)
+        return;
+    site->SetSiteSize(std::max(site->SiteSize(), need));
+    site->Relayout();
+    // The site's frame around the window takes its share too.
+    if (const int missing = need - widest->width(); missing > 0 && missing < 200) {
+        site->SetSiteSize(site->SiteSize() + missing);
+        site->Relayout();
+    }
+    site->SavedSize = site->SiteSize();
+}
+
+// Watch expressions as comma text: every store here is INI text, whose
+// lines are its records, so an expression over several lines is kept on one.
+// Blank entries are dropped.
+QStringList readWatchList(TCustomIniFile *store)
+{
+    QStringList list;
+    for (const QString &e : commaTextToList(store->ReadString(kSection, QStringLiteral("WatchList"), QString())))
+        if (!e.trimmed().isEmpty())
+            list.append(e);
+    return list;
+}
+
+void writeWatchList(TCustomIniFile *store, const QStringList &list)
+{
+    QStringList lines;
+    for (const QString &e : list) {
+        QString one = e;
+        one.replace(QRegularExpression(QStringLiteral("\\r\\n|\\r|\\n")), QStringLiteral(" "));
+        if (!one.trimmed().isEmpty())
+            lines.append(one);
+    }
+    store->WriteString(kSection, QStringLiteral("WatchList"), listToCommaText(lines));
+}
+
 } // namespace vdxDesgn_prefs_cpp
 using namespace vdxDesgn_prefs_cpp;
+
+QStringList TvdxDesignerForm::WatchList() const
+{
+    if (auto *watches = findChild<TvdxWatchForm *>())
+        return watches->Expressions();
+    return FWatchList;
+}
+
+void TvdxDesignerForm::SetWatchList(const QStringList &list)
+{
+    FWatchList = list;
+    if (auto *watches = findChild<TvdxWatchForm *>())
+        watches->SetExpressions(list);
+}
 
 QString TvdxDesignerForm::DefaultLayoutText()
 {
@@ -244,6 +331,12 @@ void TvdxDesignerForm::LoadFormPreferences(TCustomIniFile *store, TCustomIniFile
     FWorkspace->SetEnableHint(readBoolKey(store, QStringLiteral("EnableHintWorkspace"), true));
     FDropFields = readBoolKey(store, QStringLiteral("DropFields"), true);
     FShowStartup = readBoolKey(store, QStringLiteral("ShowStartup"), true);
+    SetWatchList(readWatchList(store));
+    for (TvdBaseForm *tool : toolForms(this))
+        try {
+            tool->LoadFormPrefType(store, defaultStore, vdPtFormCustom);
+        } catch (const std::exception &) {
+        }
     // The in-place editors switched on or off.
     try {
         vdxInPlaceEditorRegistry().LoadFromIni(*store);
@@ -279,6 +372,8 @@ void TvdxDesignerForm::LoadFormPreferences(TCustomIniFile *store, TCustomIniFile
             const int w = src->ReadInteger(sec, QStringLiteral("Width"), 0);
             if (src->ReadString(sec, QStringLiteral("Size"), QString()).isEmpty())
                 site->SavedSize = w > 0 && w < 5000 ? w : saved;
+            if (src != store || !isIniFile(store))
+                fitSiteToTools(this, site);
         }
     // Loaded at show time: the report's views are built now.
     if (PreferencesLoadEvent() != peAtCreate && FReloadCount == 0)
@@ -327,9 +422,12 @@ void TvdxDesignerForm::SaveFormPreferences(TCustomIniFile *store, TCustomIniFile
         store->WriteBool(kSection, QStringLiteral("ShowBandCaptions"), FWorkspace->ShowBandCaptions());
         store->WriteBool(kSection, QStringLiteral("DropFields"), FDropFields);
         store->WriteBool(kSection, QStringLiteral("ShowStartup"), FShowStartup);
+        writeWatchList(store, WatchList());
         store->WriteBool(kSection, QStringLiteral("StickToGuides"), FStickToGuides);
         store->WriteBool(kSection, QStringLiteral("GuidesAsAnchor"), FGuidesAsAnchor);
         if (!IsPreviewDesigner) {
+            for (TvdBaseForm *tool : toolForms(this))
+                tool->SaveFormPrefType(store, defaultStore, vdPtFormCustom);
             vdxInPlaceEditorRegistry().SaveToIni(*store);
             const double scale = GetWindowPPI(this) / 96.0;
             for (const QString &name : prefsToolbarNames())

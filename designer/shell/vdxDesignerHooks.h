@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 
+class QKeyEvent;
 class TvdxDesignerForm;
 class TvdxComponent;
 class TvdxPage;
@@ -27,6 +28,11 @@ public:
     virtual void EnableUpdate() {}
     // The inspector commits a pending edit (before saving or closing).
     virtual void CommitEdit() {}
+    // The default layout is applied: the window fits its columns to what it
+    // shows and answers the width it needs (0: any).
+    virtual int FitDefaultLayout() { return 0; }
+    // A key let go of anywhere in the window (the inspector follows the Ctrl state).
+    virtual void KeyUp(QKeyEvent *event) { Q_UNUSED(event) }
     // Background colour of the tool windows (the ToolsColor preference).
     virtual void SetToolsColor(QRgb color) { Q_UNUSED(color) }
     // The data tree: whether a drag comes from its data, variables or

@@ -70,6 +70,8 @@ public:
     void DisableUpdate() override { FForm->DisableUpdate(); }
     void EnableUpdate() override { FForm->EnableUpdate(); }
     void CommitEdit() override { FForm->FormDeactivate(); }
+    void KeyUp(QKeyEvent *event) override { FForm->DesignerKeyUp(event); }
+    int FitDefaultLayout() override { return FForm->FitDefaultLayout(); }
 
 private:
     void refresh()

@@ -22,6 +22,12 @@
 #include "designer/editors/report/vdxReportEditorForm.h"
 #include "designer/editors/strings/vdxStringsEditorForm.h"
 #include "designer/editors/variables/vdxEditVar.h"
+#include "designer/editors/memo/vdxEditExpr.h"
+#include "designer/editors/memo/vdxEditMemo.h"
+#include "designer/editors/memo/vdxEditSysMemo.h"
+#include "designer/editors/style/vdxStyleEditor.h"
+#include "designer/editors/vdxListControlEditor.h"
+#include "designer/scripteditor/vdxDebugForms.h"
 #include "designer/periphery/about/vdxAboutForm.h"
 #include "designer/periphery/connections/vdxConnEditor.h"
 #include "designer/periphery/find/vdxSearchDesignForm.h"
@@ -108,6 +114,7 @@ protected:
         bool help, mirrors;
         int titleKey; // 0: a caption of its own
         std::function<Dialog(DialogConventionsTest &)> make;
+        const char *titleName = nullptr; // a caption named rather than numbered
     };
     template <class D>
     static Dialog made(std::unique_ptr<D> d, QWidget *probe)
@@ -286,6 +293,54 @@ const std::vector<DialogConventionsTest::Case> &DialogConventionsTest::cases()
              QWidget *p = d->Label6;
              return made(std::move(d), p);
          }},
+        {"TvdxMemoEditorForm", true, true, 3900,
+         [](T &t) {
+             auto d = std::make_unique<TvdxMemoEditorForm>(t.designer, t.designer);
+             d->MemoView = t.memo;
+             QWidget *p = d->OkB;
+             return made(std::move(d), p);
+         }},
+        {"TvdxSysMemoEditorForm", true, true, 3300,
+         [](T &t) {
+             auto d = std::make_unique<TvdxSysMemoEditorForm>(t.designer, t.designer);
+             QWidget *p = d->CancelB;
+             return made(std::move(d), p);
+         }},
+        // The same editor building one aggregate for the memo editor.
+        {"TvdxSysMemoEditorForm", true, true, 0,
+         [](T &t) {
+             auto d = std::make_unique<TvdxSysMemoEditorForm>(t.designer, t.designer);
+             d->AggregateOnly = true;
+             d->FormShow();
+             QWidget *p = d->CancelB;
+             return made(std::move(d), p);
+         },
+         "agAggregate"},
+        {"TvdxExprEditorForm", true, true, 4400,
+         [](T &t) {
+             auto d = std::make_unique<TvdxExprEditorForm>(t.designer, t.designer);
+             QWidget *p = d->OkB;
+             return made(std::move(d), p);
+         }},
+        {"TvdxStyleEditorForm", true, true, 5100,
+         [](T &t) {
+             auto d = std::make_unique<TvdxStyleEditorForm>(t.designer, t.designer);
+             QWidget *p = d->OkB;
+             return made(std::move(d), p);
+         }},
+        {"TvdxListControlEditorForm", true, true, 3940,
+         [](T &t) {
+             auto d = std::make_unique<TvdxListControlEditorForm>(t.designer, t.designer);
+             d->SetCaptionKey(3940);
+             QWidget *p = d->OkB;
+             return made(std::move(d), p);
+         }},
+        {"TvdxEvaluateForm", true, true, 5500,
+         [](T &t) {
+             auto d = std::make_unique<TvdxEvaluateForm>(t.designer, true);
+             QWidget *p = d->OkB;
+             return made(std::move(d), p);
+         }},
     };
     return table;
 }
@@ -376,17 +431,19 @@ TEST_F(DialogConventionsTest, CaptionsFollowAChangeOfTheTexts)
 {
     TvdStringResources *res = GetResources();
     for (const Case &c : cases()) {
-        if (c.titleKey == 0)
+        if (c.titleKey == 0 && !c.titleName)
             continue;
+        const QString key = c.titleName ? QString::fromLatin1(c.titleName) : QString::number(c.titleKey);
         SCOPED_TRACE(c.className);
+        SCOPED_TRACE(key.toStdString());
         Dialog d = c.make(*this);
-        const QString before = res->Get(c.titleKey);
+        const QString before = res->Get(key);
         ASSERT_TRUE(d.form->windowTitle().startsWith(before)) << d.form->windowTitle().toStdString();
-        res->AddOrSet(QString::number(c.titleKey), QStringLiteral("Translated %1").arg(c.titleKey));
+        res->AddOrSet(key, QStringLiteral("Translated %1").arg(key));
         QApplication::processEvents();
-        EXPECT_TRUE(d.form->windowTitle().startsWith(QStringLiteral("Translated %1").arg(c.titleKey)))
+        EXPECT_TRUE(d.form->windowTitle().startsWith(QStringLiteral("Translated %1").arg(key)))
             << d.form->windowTitle().toStdString();
-        res->AddOrSet(QString::number(c.titleKey), before);
+        res->AddOrSet(key, before);
         QApplication::processEvents();
         EXPECT_TRUE(d.form->windowTitle().startsWith(before));
     }

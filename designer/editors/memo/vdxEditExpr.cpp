@@ -17,13 +17,12 @@
 TvdxExprEditorForm::TvdxExprEditorForm(TvdxCustomDesigner *designer, QWidget *parent)
     : TvdxBaseDialog(parent), FDesigner(designer)
 {
-    setWindowTitle(vdxStyleResText("4400", "Expression Editor"));
     auto *root = new QVBoxLayout(this);
     Splitter1 = new QSplitter(Qt::Vertical, this);
     Panel2 = new QWidget(Splitter1);
     auto *top = new QVBoxLayout(Panel2);
     top->setContentsMargins(0, 0, 0, 0);
-    ExprL = new QLabel(vdxStyleResText("4401", "Expression:"), Panel2);
+    ExprL = new QLabel(Panel2);
     top->addWidget(ExprL);
     ExprMemo = new QPlainTextEdit(Panel2);
     QFont f(QStringLiteral("Courier New"));
@@ -55,14 +54,24 @@ TvdxExprEditorForm::TvdxExprEditorForm(TvdxCustomDesigner *designer, QWidget *pa
     auto *buttons = new QHBoxLayout(Panel1);
     buttons->setContentsMargins(0, 0, 0, 0);
     buttons->addStretch(1);
-    OkB = new QPushButton(vdxStyleResText("1", "OK"), Panel1);
-    CancelB = new QPushButton(vdxStyleResText("2", "Cancel"), Panel1);
+    OkB = new QPushButton(Panel1);
+    CancelB = new QPushButton(Panel1);
     buttons->addWidget(OkB);
     buttons->addWidget(CancelB);
     root->addWidget(Panel1);
     resize(640, 546);
     connect(OkB, &QPushButton::clicked, this, &QDialog::accept);
     connect(CancelB, &QPushButton::clicked, this, &QDialog::reject);
+    UpdateResouces();
+}
+
+void TvdxExprEditorForm::UpdateResouces()
+{
+    TvdxBaseDialog::UpdateResouces();
+    setWindowTitle(vdxStyleResText("4400", "Expression Editor"));
+    ExprL->setText(vdxStyleResText("4401", "Expression:"));
+    OkB->setText(vdxStyleResText("1", "OK"));
+    CancelB->setText(vdxStyleResText("2", "Cancel"));
 }
 
 QPoint &TvdxExprEditorForm::LastDataTreePosition()

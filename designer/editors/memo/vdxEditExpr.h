@@ -26,6 +26,7 @@ public:
 
     // Where the data tree was left, shared by every expression editor.
     static QPoint &LastDataTreePosition();
+    void UpdateResouces() override;
 
     QWidget *Panel, *Panel1, *Panel2;
     QLabel *ExprL;

@@ -88,30 +88,28 @@ TvdxMemoHostedEditorFactory &vdxMemoHighlightEditor()
 TvdxMemoEditorForm::TvdxMemoEditorForm(TvdxCustomDesigner *designer, QWidget *parent)
     : TvdxBaseFormEditorDataTree(designer, parent)
 {
-    setWindowTitle(vdxStyleResText("3900", "Memo"));
     setMinimumSize(520, 352);
     auto *root = new QVBoxLayout(FClientPanel);
     PageControl1 = new QTabWidget(this);
     TextTS = new QWidget;
     FormatTS = new QWidget;
     HighlightTS = new QWidget;
-    PageControl1->addTab(TextTS, vdxStyleResText("3905", "Text"));
-    PageControl1->addTab(FormatTS, vdxStyleResText("3906", "Format"));
-    PageControl1->addTab(HighlightTS, vdxStyleResText("3907", "Highlight"));
+    PageControl1->addTab(TextTS, QString());
+    PageControl1->addTab(FormatTS, QString());
+    PageControl1->addTab(HighlightTS, QString());
     auto *textLayout = new QVBoxLayout(TextTS);
     textLayout->setContentsMargins(0, 0, 0, 0);
     ToolBar = new QToolBar(TextTS);
-    auto button = [this](const QString &text, const QString &hint) {
+    auto button = [this](const QString &text) {
         auto *b = new QToolButton(ToolBar);
         b->setText(text);
-        b->setToolTip(hint);
         b->setAutoRaise(true);
         ToolBar->addWidget(b);
         return b;
     };
-    ExprB = button(QStringLiteral("[ ]"), vdxStyleResText("3901", "Insert Expression"));
-    AggregateB = button(QStringLiteral("\u03A3"), vdxStyleResText("3902", "Insert Aggregate"));
-    WordWrapB = button(QStringLiteral("\u21B5"), vdxStyleResText("3904", "Word Wrap"));
+    ExprB = button(QStringLiteral("[ ]"));
+    AggregateB = button(QStringLiteral("\u03A3"));
+    WordWrapB = button(QStringLiteral("\u21B5"));
     WordWrapB->setCheckable(true);
     textLayout->addWidget(ToolBar);
     Memo = new QPlainTextEdit(TextTS);
@@ -121,8 +119,8 @@ TvdxMemoEditorForm::TvdxMemoEditorForm(TvdxCustomDesigner *designer, QWidget *pa
     root->addWidget(PageControl1, 1);
     auto *buttons = new QHBoxLayout;
     buttons->addStretch(1);
-    OkB = new QPushButton(vdxStyleResText("1", "OK"), FClientPanel);
-    CancelB = new QPushButton(vdxStyleResText("2", "Cancel"), FClientPanel);
+    OkB = new QPushButton(FClientPanel);
+    CancelB = new QPushButton(FClientPanel);
     buttons->addWidget(OkB);
     buttons->addWidget(CancelB);
     root->addLayout(buttons);
@@ -137,6 +135,21 @@ TvdxMemoEditorForm::TvdxMemoEditorForm(TvdxCustomDesigner *designer, QWidget *pa
         if (index == PageControl1->indexOf(FormatTS) && FFormat)
             FFormat->Refresh(Memo->toPlainText());
     });
+    UpdateResouces();
+}
+
+void TvdxMemoEditorForm::UpdateResouces()
+{
+    TvdxBaseFormEditorDataTree::UpdateResouces();
+    setWindowTitle(vdxStyleResText("3900", "Memo"));
+    PageControl1->setTabText(PageControl1->indexOf(TextTS), vdxStyleResText("3905", "Text"));
+    PageControl1->setTabText(PageControl1->indexOf(FormatTS), vdxStyleResText("3906", "Format"));
+    PageControl1->setTabText(PageControl1->indexOf(HighlightTS), vdxStyleResText("3907", "Highlight"));
+    ExprB->setToolTip(vdxStyleResText("3901", "Insert Expression"));
+    AggregateB->setToolTip(vdxStyleResText("3902", "Insert Aggregate"));
+    WordWrapB->setToolTip(vdxStyleResText("3904", "Word Wrap"));
+    OkB->setText(vdxStyleResText("1", "OK"));
+    CancelB->setText(vdxStyleResText("2", "Cancel"));
 }
 
 void TvdxMemoEditorForm::showEvent(QShowEvent *event)

@@ -54,6 +54,7 @@ public:
     void DataTreeDblClick() override;
     // The view's delimiters ("[,]" when there is no view).
     QString Delimiters() const;
+    void UpdateResouces() override;
 
     void LoadPreferences(TCustomIniFile *store) override;
     void SavePreferences(TCustomIniFile *store) override;

@@ -20,6 +20,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 QString vdxStripTrailingLineBreak(const QString &text)
 {
     if (text.endsWith(QLatin1String("\r\n")))
@@ -43,41 +45,44 @@ QStringList TvdxSysMemoEditorForm::SysVariables()
 TvdxSysMemoEditorForm::TvdxSysMemoEditorForm(TvdxCustomDesigner *designer, QWidget *parent)
     : TvdxBaseDialog(parent), FDesigner(designer)
 {
-    setWindowTitle(vdxStyleResText("3300", "System Memo"));
     auto *root = new QVBoxLayout(this);
-    SysVariableRB = new QRadioButton(vdxStyleResText("3307", "System variable"), this);
+    SysVariableRB = new QRadioButton(this);
     SysVariableRB->setChecked(true);
     root->addWidget(SysVariableRB);
     GroupBox1 = new QGroupBox(this);
     auto *g1 = new QVBoxLayout(GroupBox1);
     SysVariableCB = new QComboBox(GroupBox1);
-    SysVariableCB->addItems(SysVariables());
     g1->addWidget(SysVariableCB);
     root->addWidget(GroupBox1);
 
-    AggregateRB = new QRadioButton(vdxStyleResText("3306", "Aggregate value"), this);
+    AggregateRB = new QRadioButton(this);
     root->addWidget(AggregateRB);
     AggregatePanel = new QWidget(this);
     auto *form = new QFormLayout(AggregatePanel);
     FunctionCB = new QComboBox(AggregatePanel);
     FunctionCB->addItems({"SUM", "MIN", "MAX", "AVG", "COUNT"});
-    form->addRow(vdxStyleResText("3304", "Function"), FunctionCB);
+    FunctionL = new QLabel(AggregatePanel);
+    form->addRow(FunctionL, FunctionCB);
     DataBandCB = new QComboBox(AggregatePanel);
-    form->addRow(vdxStyleResText("3301", "Data band"), DataBandCB);
+    DataBandL = new QLabel(AggregatePanel);
+    form->addRow(DataBandL, DataBandCB);
     DataSetCB = new QComboBox(AggregatePanel);
-    form->addRow(vdxStyleResText("3302", "DataSet"), DataSetCB);
+    DataSetL = new QLabel(AggregatePanel);
+    form->addRow(DataSetL, DataSetCB);
     DataFieldCB = new QComboBox(AggregatePanel);
-    form->addRow(vdxStyleResText("3303", "DataField"), DataFieldCB);
+    DataFieldL = new QLabel(AggregatePanel);
+    form->addRow(DataFieldL, DataFieldCB);
     auto *exprRow = new QHBoxLayout;
     ExpressionE = new QLineEdit(AggregatePanel);
     ExpressionB = new QToolButton(AggregatePanel);
     ExpressionB->setText(QStringLiteral("..."));
     exprRow->addWidget(ExpressionE, 1);
     exprRow->addWidget(ExpressionB);
-    form->addRow(vdxStyleResText("3305", "Expression"), exprRow);
-    CountInvisibleCB = new QCheckBox(vdxStyleResText("3308", "Count invisible bands"), AggregatePanel);
+    ExpressionL = new QLabel(AggregatePanel);
+    form->addRow(ExpressionL, exprRow);
+    CountInvisibleCB = new QCheckBox(AggregatePanel);
     form->addRow(CountInvisibleCB);
-    RunningTotalCB = new QCheckBox(vdxStyleResText("3310", "Running total"), AggregatePanel);
+    RunningTotalCB = new QCheckBox(AggregatePanel);
     form->addRow(RunningTotalCB);
     SampleL = new QLabel(AggregatePanel);
     SampleL->setAutoFillBackground(true);
@@ -88,7 +93,7 @@ TvdxSysMemoEditorForm::TvdxSysMemoEditorForm(TvdxCustomDesigner *designer, QWidg
     form->addRow(SampleL);
     root->addWidget(AggregatePanel);
 
-    TextRB = new QRadioButton(vdxStyleResText("3309", "Text"), this);
+    TextRB = new QRadioButton(this);
     root->addWidget(TextRB);
     GroupBox2 = new QGroupBox(this);
     auto *g2 = new QVBoxLayout(GroupBox2);
@@ -98,9 +103,9 @@ TvdxSysMemoEditorForm::TvdxSysMemoEditorForm(TvdxCustomDesigner *designer, QWidg
 
     auto *buttons = new QHBoxLayout;
     buttons->addStretch(1);
-    OKB = new QPushButton(vdxStyleResText("1", "OK"), this);
+    OKB = new QPushButton(this);
     OKB->setDefault(true);
-    CancelB = new QPushButton(vdxStyleResText("2", "Cancel"), this);
+    CancelB = new QPushButton(this);
     buttons->addWidget(OKB);
     buttons->addWidget(CancelB);
     root->addLayout(buttons);
@@ -116,6 +121,31 @@ TvdxSysMemoEditorForm::TvdxSysMemoEditorForm(TvdxCustomDesigner *designer, QWidg
     connect(AggregateRB, &QRadioButton::toggled, this, [this] { UpdateSample(); });
     connect(ExpressionE, &QLineEdit::textEdited, this, [this] { UpdateSample(); });
     connect(ExpressionB, &QToolButton::clicked, this, [this] { ExpressionButton(); });
+    UpdateResouces();
+}
+
+void TvdxSysMemoEditorForm::UpdateResouces()
+{
+    TvdxBaseDialog::UpdateResouces();
+    setWindowTitle(AggregateOnly ? vdxStyleResText("agAggregate", "Insert Aggregate")
+                                 : vdxStyleResText("3300", "System Memo"));
+    SysVariableRB->setText(vdxStyleResText("3307", "System variable"));
+    AggregateRB->setText(vdxStyleResText("3306", "Aggregate value"));
+    TextRB->setText(vdxStyleResText("3309", "Text"));
+    FunctionL->setText(vdxStyleResText("3304", "Function"));
+    DataBandL->setText(vdxStyleResText("3301", "Data band"));
+    DataSetL->setText(vdxStyleResText("3302", "DataSet"));
+    DataFieldL->setText(vdxStyleResText("3303", "DataField"));
+    ExpressionL->setText(vdxStyleResText("3305", "Expression"));
+    CountInvisibleCB->setText(vdxStyleResText("3308", "Count invisible bands"));
+    RunningTotalCB->setText(vdxStyleResText("3310", "Running total"));
+    OKB->setText(vdxStyleResText("1", "OK"));
+    CancelB->setText(vdxStyleResText("2", "Cancel"));
+    // The variables are texts too: the same entry stays chosen.
+    const int chosen = SysVariableCB->currentIndex();
+    SysVariableCB->clear();
+    SysVariableCB->addItems(SysVariables());
+    SysVariableCB->setCurrentIndex(std::max(chosen, 0));
 }
 
 void TvdxSysMemoEditorForm::showEvent(QShowEvent *event)
@@ -152,7 +182,7 @@ void TvdxSysMemoEditorForm::FormShow()
     DataSetCB->setCurrentIndex(-1);
     const QString text = vdxStripTrailingLineBreak(Text);
     if (AggregateOnly) {
-        setWindowTitle(vdxStyleResText("agAggregate", "Insert Aggregate"));
+        UpdateResouces();
         AggregateRB->setChecked(true);
         for (QWidget *w : std::initializer_list<QWidget *>{SysVariableRB, AggregateRB, TextRB, GroupBox1, GroupBox2})
             w->hide();

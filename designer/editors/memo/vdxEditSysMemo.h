@@ -39,6 +39,7 @@ public:
     void FieldChanged();
     void ExpressionButton();
     void UpdateSample();
+    void UpdateResouces() override;
 
     QRadioButton *SysVariableRB, *AggregateRB, *TextRB;
     QGroupBox *GroupBox1, *GroupBox2;
@@ -48,6 +49,7 @@ public:
     QToolButton *ExpressionB;
     QCheckBox *CountInvisibleCB, *RunningTotalCB;
     QLabel *SampleL;
+    QLabel *FunctionL, *DataBandL, *DataSetL, *DataFieldL, *ExpressionL;
     QLineEdit *TextE;
     QPushButton *OKB, *CancelB;
 

@@ -72,7 +72,6 @@ bool vdxPlatformFontDialog(QWidget *parent, TvdFont *font) { return vdxStyleEdit
 TvdxStyleEditorForm::TvdxStyleEditorForm(TvdxCustomDesigner *designer, QWidget *parent)
     : TvdxBaseDialog(parent), FDesigner(designer), FStyles(std::make_unique<TvdxStyles>(nullptr))
 {
-    setWindowTitle(vdxStyleResText("5100", "Style Editor"));
     auto *root = new QVBoxLayout(this);
 
     auto *bar = new QToolBar(this);
@@ -167,6 +166,36 @@ TvdxStyleEditorForm::TvdxStyleEditorForm(TvdxCustomDesigner *designer, QWidget *
             UpdateControls();
     });
     connect(StylesTV, &QTreeWidget::itemChanged, this, [this](QTreeWidgetItem *item) { itemChanged(item); });
+    UpdateResouces();
+}
+
+void TvdxStyleEditorForm::UpdateResouces()
+{
+    TvdxBaseDialog::UpdateResouces();
+    setWindowTitle(vdxStyleResText("5100", "Style Editor"));
+    // Buttons without an image show their text.
+    const auto hint = [](QToolButton *b, const QString &text, const QString &caption) {
+        b->setToolTip(text);
+        if (b->icon().isNull())
+            b->setText(caption);
+    };
+    hint(AddB, vdxStyleResText("2490", "Add style"), QStringLiteral("+"));
+    hint(DeleteB, vdxStyleResText("2491", "Delete style"), QStringLiteral("\u2212"));
+    hint(EditB, vdxStyleResText("5106", "Edit style"), QStringLiteral("\u270E"));
+    hint(StyleBookModeTB, vdxStyleResText("2494", "Style book mode"), QStringLiteral("\u2630"));
+    hint(AddSheetTB, vdxStyleResText("2492", "Add style sheet"), QStringLiteral("+\u25A4"));
+    hint(DeleteSheetTB, vdxStyleResText("2493", "Delete style sheet"), QStringLiteral("\u2212\u25A4"));
+    hint(LoadB, vdxStyleResText("5107", "Load"), vdxStyleResText("5107", "Load"));
+    hint(SaveB, vdxStyleResText("5108", "Save"), vdxStyleResText("5108", "Save"));
+    hint(CancelB, vdxStyleResText("2", "Cancel"), vdxStyleResText("2", "Cancel"));
+    hint(OkB, vdxStyleResText("1", "OK"), vdxStyleResText("1", "OK"));
+    StyleBookDesignMI->setText(vdxStyleResText("2497", "Designer style book"));
+    StyleBookPreviewMI->setText(vdxStyleResText("2498", "Preview style book"));
+    StyleSheetCB->setToolTip(vdxStyleResText("2496", "Style sheets"));
+    ColorB->setText(vdxStyleResText("5101", "Fill..."));
+    FontB->setText(vdxStyleResText("5102", "Font..."));
+    FrameB->setText(vdxStyleResText("5103", "Frame..."));
+    DefCB->setText(vdxStyleResText("2480", "Default charset"));
 }
 
 TvdxStyleEditorForm::~TvdxStyleEditorForm() = default;

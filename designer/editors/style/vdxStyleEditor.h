@@ -74,6 +74,7 @@ public:
     void SaveStyles();
     // The name a chosen save name is written to: its extension becomes ".vs3".
     static QString StyleFileName(const QString &chosen);
+    void UpdateResouces() override;
 
     QTreeWidget *StylesTV;
     QWidget *PaintBox;

@@ -285,6 +285,8 @@ void vdxBuildCodeToolbar(TvdxDesignerForm *form)
         breakPoints->setObjectName(QStringLiteral("vdxBreakPointsForm"));
         breakPoints->SetSynMemo(memo);
         breakPoints->FScript = watches->FScript;
+        watches->setFont(TvdxDesignerForm::ToolWindowFont());
+        breakPoints->setFont(TvdxDesignerForm::ToolWindowFont());
         form->CodeDockSite()->DockDrop(watches);
         form->CodeDockSite()->DockDrop(breakPoints);
         memo->SetAddWatchHandler([watches](const QString &expression) {
