@@ -476,6 +476,11 @@ struct ItemShape {
     bool ObjectValued = false;
     bool ComponentClass = false;
     bool FilteredOut = false;
+    // The class of the item's nested list, and whether any object of that
+    // class gets a nested list too (it lists a property that is no object,
+    // which every object of the class has).
+    const QMetaObject *NestedClass = nullptr;
+    bool NestedForAll = false;
 };
 
 ItemShape shapeOf(const TvdxPropertyItem *item, const QString &filter)
@@ -484,9 +489,38 @@ ItemShape shapeOf(const TvdxPropertyItem *item, const QString &filter)
     s.Prop = item->Editor()->PropInfo();
     const QMetaType type = s.Prop.metaType();
     s.ObjectValued = type.flags().testFlag(QMetaType::PointerToQObject);
-    s.ComponentClass = s.ObjectValued && inheritsClass(type.metaObject(), &TvdComponent::staticMetaObject);
+    if (!s.ObjectValued)
+        return s;
+    s.ComponentClass = inheritsClass(type.metaObject(), &TvdComponent::staticMetaObject);
     s.FilteredOut = !filter.isEmpty() && !QString::fromLatin1(s.Prop.name()).toUpper().contains(filter);
+    const TvdxPropertyList *nested = item->SubProperty();
+    if (nested && nested->Component() && !hasExtraProperties(nested->Component())) {
+        s.NestedClass = nested->Component()->metaObject();
+        for (int i = 0; i < nested->Count() && !s.NestedForAll; ++i) {
+            const TvdxPropertyEditor *ed = nested->GetPropertyItem(i)->Editor();
+            s.NestedForAll = ed && !dynamic_cast<const TvdxExtPropertyEditor *>(ed)
+                             && !ed->PropInfo().metaType().flags().testFlag(QMetaType::PointerToQObject);
+        }
+    }
     return s;
+}
+
+// An object-valued property's value, read by the class's own property code:
+// the general path climbs every base class's dispatcher and asks the
+// conversion registry for the QObject *. The slot takes the pointer as the
+// property's class, whose QObject base comes first (a moc rule).
+QObject *readObject(const QMetaProperty &prop, QObject *o)
+{
+    const QMetaObject *meta = prop.enclosingMetaObject();
+    if (meta && meta->d.static_metacall) {
+        QObject *value = nullptr;
+        void *argv[] = {&value, nullptr, nullptr};
+        meta->d.static_metacall(o, QMetaObject::ReadProperty, prop.relativePropertyIndex(), argv);
+        return value;
+    }
+    const QVariant v = prop.read(o);
+    return v.metaType().flags().testFlag(QMetaType::PointerToQObject) ? *static_cast<QObject *const *>(v.constData())
+                                                                        : nullptr;
 }
 
 // The item an object of the list's class would have for the property: does
@@ -496,31 +530,21 @@ struct PairShape {
     QObject *Sub = nullptr;
 };
 
-PairShape pairShape(const TvdxPropertyItem *item, const ItemShape &s, const Joining &at, const QString &filter,
-                    TvdxCustomDesigner *designer)
+PairShape pairShape(const ItemShape &s, const Joining &at, const QString &filter, TvdxCustomDesigner *designer)
 {
     PairShape pair;
     if (!s.ObjectValued)
         return pair;
-    QObject *value = s.Prop.read(at.Obj).value<QObject *>();
-    auto *valueComp = qobject_cast<TvdComponent *>(value);
-    if (s.ComponentClass && !(valueComp && valueComp->IsSubComponent())) {
+    QObject *value = readObject(s.Prop, at.Obj);
+    if (s.ComponentClass
+        && !(value && value->metaObject()->inherits(&TvdComponent::staticMetaObject)
+             && static_cast<TvdComponent *>(value)->IsSubComponent())) {
         pair.Exists = !s.FilteredOut;
         return pair;
     }
     bool subListed = false;
     if (value && !at.OnPath(value)) {
-        // The class's own list of the same class shows whether one is
-        // listed: any property that is not an object is listed for all.
-        const TvdxPropertyList *known = item->SubProperty();
-        if (known && known->Component() && known->Component()->metaObject() == value->metaObject()
-            && !hasExtraProperties(value)) {
-            for (int i = 0; i < known->Count() && !subListed; ++i) {
-                const TvdxPropertyEditor *ed = known->GetPropertyItem(i)->Editor();
-                subListed = ed && !dynamic_cast<const TvdxExtPropertyEditor *>(ed)
-                            && !ed->PropInfo().metaType().flags().testFlag(QMetaType::PointerToQObject);
-            }
-        }
+        subListed = s.NestedForAll && value->metaObject() == s.NestedClass;
         if (!subListed) {
             TvdxPropertyList probe(designer);
             if (s.FilteredOut)
@@ -568,7 +592,7 @@ void joinObjectItem(TvdxPropertyItem *item, const ItemShape &shape, const std::v
     paired.reserve(objects.size());
     nested.reserve(objects.size());
     for (const Joining &j : objects) {
-        const PairShape pair = pairShape(item, shape, j, filter, designer);
+        const PairShape pair = pairShape(shape, j, filter, designer);
         if (!pair.Exists)
             continue;
         paired.push_back(j);
@@ -590,7 +614,8 @@ void joinObjects(TvdxPropertyList *list, const std::vector<Joining> &objects)
     std::vector<Joining> same;
     same.reserve(objects.size());
     for (const Joining &j : objects) {
-        if (shaped && j.Obj->metaObject() == own->metaObject() && !hasExtraProperties(j.Obj)) {
+        // Extra properties come with the class: the list's own object has none.
+        if (shaped && j.Obj->metaObject() == own->metaObject()) {
             same.push_back(j);
             continue;
         }
@@ -655,7 +680,7 @@ void joinClass(TvdxPropertyList *list, const QList<QObject *> &objects, bool mul
         std::vector<Joining> nested;
         nested.reserve(others.size());
         for (const Joining &j : others) {
-            const PairShape pair = pairShape(item, shape, j, filter, list->Designer());
+            const PairShape pair = pairShape(shape, j, filter, list->Designer());
             if (!pair.Exists || (subClass && pair.Sub && pair.Sub->metaObject() != subClass)) {
                 // Against another class only each object's own list tells.
                 mixedNested = mixedNested || pair.Exists;
@@ -709,8 +734,16 @@ std::unique_ptr<TvdxPropertyList> vdxCreatePropertyList(const QList<QObject *> &
     // with extra properties of its own stands alone.
     QList<QList<QObject *>> classes;
     QHash<const QMetaObject *, qsizetype> classIndex;
+    QHash<const QMetaObject *, bool> extraByClass;
     for (QObject *c : components) {
-        if (!c || hasExtraProperties(c)) {
+        bool extra = !c;
+        if (c) {
+            auto known = extraByClass.constFind(c->metaObject());
+            if (known == extraByClass.constEnd())
+                known = extraByClass.insert(c->metaObject(), hasExtraProperties(c));
+            extra = known.value();
+        }
+        if (extra) {
             classes.append({c});
             continue;
         }
