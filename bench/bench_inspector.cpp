@@ -5,6 +5,8 @@
 // filled with the same nodes.
 #include "designer/editors/property/vdxStandardPropertyEditors.h"
 #include "designer/inspector/vdxInsp.h"
+#include "core/vdImageList.h"
+#include "core/vdxRes.h"
 #include "designer/trees/vdxReportTree.h"
 #include "report/vdxClass_band.h"
 #include "report/vdxClass_bases.h"
@@ -91,6 +93,8 @@ void BM_Inspector_QStandardItemModelPeer(benchmark::State &state)
             model->setItem(i, 1, new QStandardItem(rows[i].second));
         }
         view.setModel(model);
+        // Row geometry, as the inspector sizes its grid for the rows.
+        view.doItemsLayout();
         delete view.model();
     }
     state.counters["rows"] = double(rows.size());
@@ -114,11 +118,18 @@ void BM_ReportTree_QTreeWidgetPeer(benchmark::State &state)
     MemoReport r(5000, 100);
     QTreeWidget tree;
     tree.resize(220, 600);
+    // The nodes carry what the report tree's do: a name, the component and
+    // an object image.
+    QIcon icon;
+    if (TvdImageList *images = GetImageResources()->ObjectImages(); images && images->Count() > 0)
+        icon = QIcon(QPixmap::fromImage(images->Image(0)));
     for (auto _ : state) {
         tree.clear();
         std::function<void(TvdxComponent *, QTreeWidgetItem *)> add = [&](TvdxComponent *c, QTreeWidgetItem *parent) {
             auto *node = parent ? new QTreeWidgetItem(parent) : new QTreeWidgetItem(&tree);
             node->setText(0, c->Name());
+            node->setData(0, Qt::UserRole + 1, QVariant::fromValue(static_cast<QObject *>(c)));
+            node->setIcon(0, icon);
             for (TvdxComponent *child : c->Objects().List())
                 add(child, node);
         };

@@ -124,9 +124,39 @@ TvdxDataNode *TvdxTreeView::addRecord(QTreeWidgetItem *item)
         parent->FFirstChild = rec;
     }
     m_records.insert(item, rec);
-    for (int i = 0; i < item->childCount(); ++i)
-        addRecord(item->child(i));
+    addChildRecords(item, rec);
     return rec;
+}
+
+// The children of a node that has just got its record: a subtree built
+// apart comes in with one insertion, and its records follow in order.
+void TvdxTreeView::addChildRecords(QTreeWidgetItem *item, TvdxDataNode *rec)
+{
+    const int count = item->childCount();
+    bool fresh = rec->FFirstChild == nullptr;
+    for (int i = 0; i < count && fresh; ++i)
+        fresh = !m_records.contains(item->child(i));
+    if (!fresh) {
+        for (int i = 0; i < count; ++i)
+            addRecord(item->child(i));
+        return;
+    }
+    TvdxDataNode *prev = nullptr;
+    for (int i = 0; i < count; ++i) {
+        QTreeWidgetItem *childItem = item->child(i);
+        auto *child = new TvdxDataNode;
+        child->FOriginalNode = childItem;
+        copyFromItem(child, childItem);
+        child->FParent = rec;
+        if (prev)
+            prev->FNextSibling = child;
+        else
+            rec->FFirstChild = child;
+        child->FPrevSibling = prev;
+        m_records.insert(childItem, child);
+        addChildRecords(childItem, child);
+        prev = child;
+    }
 }
 
 void TvdxTreeView::onRowsInserted(const QModelIndex &parent, int first, int last)

@@ -81,6 +81,7 @@ private:
     void onRowsAboutToBeRemoved(const QModelIndex &parent, int first, int last);
     void onAboutToReset();
     TvdxDataNode *addRecord(QTreeWidgetItem *item);
+    void addChildRecords(QTreeWidgetItem *item, TvdxDataNode *rec);
     void unbind(QTreeWidgetItem *item);
     void dropRecord(QTreeWidgetItem *item);
     void walk(TvdxDataNode *parent, int depth, const QString &upper, const QString &filter);

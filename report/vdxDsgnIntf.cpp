@@ -324,8 +324,41 @@ TvdxPropertyEditor::~TvdxPropertyEditor() = default;
 
 void TvdxPropertyEditor::Add(QObject *component, const QMetaProperty &prop)
 {
+    takeShared();
     FCompList.append(QPointer<QObject>(component));
     FPropList.append(prop);
+}
+
+void TvdxPropertyEditor::AddShared(const TvdxSharedObjects &objects, const QMetaProperty &prop)
+{
+    if (objects && !objects->isEmpty())
+        FShared.emplace_back(objects, prop);
+}
+
+void TvdxPropertyEditor::takeShared() const
+{
+    if (FShared.empty())
+        return;
+    const auto shared = std::move(FShared);
+    FShared.clear();
+    for (const auto &[objects, prop] : shared) {
+        FCompList.append(*objects);
+        FPropList.reserve(FPropList.size() + objects->size());
+        for (qsizetype i = 0; i < objects->size(); ++i)
+            FPropList.append(prop);
+    }
+}
+
+const QList<QPointer<QObject>> &TvdxPropertyEditor::CompList() const
+{
+    takeShared();
+    return FCompList;
+}
+
+const QList<QMetaProperty> &TvdxPropertyEditor::PropList() const
+{
+    takeShared();
+    return FPropList;
 }
 
 TvdxComponent *TvdxPropertyEditor::vdComponent() const { return qobject_cast<TvdxComponent *>(Component()); }
@@ -395,22 +428,26 @@ QString TvdxPropertyEditor::GetStrValue() const
 
 void TvdxPropertyEditor::SetFloatValue(double value)
 {
-    for (int i = 0; i < FCompList.size(); ++i)
-        if (FCompList[i] && FPropList[i].isWritable())
-            FPropList[i].write(FCompList[i], value);
+    const auto &comps = CompList();
+    const auto &props = PropList();
+    for (int i = 0; i < comps.size(); ++i)
+        if (comps[i] && props[i].isWritable())
+            props[i].write(comps[i], value);
 }
 
 void TvdxPropertyEditor::SetOrdValue(qint64 value)
 {
-    const bool batch = FDesigner && !FCompList.isEmpty();
+    const auto &comps = CompList();
+    const auto &props = PropList();
+    const bool batch = FDesigner && !comps.isEmpty();
     if (batch)
         FDesigner->DisableInspectorUpdate();
-    for (int i = 0; i < FCompList.size(); ++i) {
-        if (batch && i == FCompList.size() - 1)
+    for (int i = 0; i < comps.size(); ++i) {
+        if (batch && i == comps.size() - 1)
             FDesigner->EnableInspectorUpdate();
-        if (!FCompList[i] || !FPropList[i].isWritable())
+        if (!comps[i] || !props[i].isWritable())
             continue;
-        const QMetaProperty &p = FPropList[i];
+        const QMetaProperty &p = props[i];
         QVariant v;
         if (p.metaType().id() == QMetaType::QChar) {
             v = QVariant::fromValue(QChar(char16_t(value)));
@@ -420,15 +457,17 @@ void TvdxPropertyEditor::SetOrdValue(qint64 value)
             v = QVariant(value);
             v.convert(p.metaType());
         }
-        p.write(FCompList[i], v);
+        p.write(comps[i], v);
     }
 }
 
 void TvdxPropertyEditor::SetStrValue(const QString &value)
 {
-    for (int i = 0; i < FCompList.size(); ++i)
-        if (FCompList[i] && FPropList[i].isWritable())
-            FPropList[i].write(FCompList[i], value);
+    const auto &comps = CompList();
+    const auto &props = PropList();
+    for (int i = 0; i < comps.size(); ++i)
+        if (comps[i] && props[i].isWritable())
+            props[i].write(comps[i], value);
 }
 
 // ---------------------------------------------------------------------------
@@ -750,11 +789,13 @@ void TvdxComponentProperty::SetValue(const QString &value)
         if (!ref)
             invalidValue();
     }
-    for (int i = 0; i < FCompList.size(); ++i)
-        if (FCompList[i] && FPropList[i].isWritable()) {
+    const auto &comps = CompList();
+    const auto &props = PropList();
+    for (int i = 0; i < comps.size(); ++i)
+        if (comps[i] && props[i].isWritable()) {
             QVariant v = QVariant::fromValue(ref);
-            v.convert(FPropList[i].metaType());
-            FPropList[i].write(FCompList[i], v);
+            v.convert(props[i].metaType());
+            props[i].write(comps[i], v);
         }
 }
 
@@ -951,9 +992,11 @@ bool TvdxFontProperty::Edit()
     // The symbol set is what the dialog reports for fonts it cannot classify.
     if (auto *old = qobject_cast<TvdFont *>(font); old && edited.Charset() == 2)
         edited.SetCharset(old->Charset());
-    for (int i = 0; i < FCompList.size(); ++i)
-        if (FCompList[i])
-            if (auto *f = qobject_cast<TvdPersistent *>(FPropList[i].read(FCompList[i]).value<QObject *>()))
+    const auto &comps = CompList();
+    const auto &props = PropList();
+    for (int i = 0; i < comps.size(); ++i)
+        if (comps[i])
+            if (auto *f = qobject_cast<TvdPersistent *>(props[i].read(comps[i]).value<QObject *>()))
                 f->Assign(&edited);
     return true;
 }

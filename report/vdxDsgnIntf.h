@@ -13,6 +13,7 @@
 #include <QStringList>
 #include <functional>
 #include <memory>
+#include <vector>
 
 class Canvas;
 struct TRect;
@@ -233,9 +234,26 @@ public:
 
     // The components and their property (one record per component).
     void Add(QObject *component, const QMetaProperty &prop);
-    QObject *Component() const { return FCompList.isEmpty() ? nullptr : FCompList.first().data(); }
+    // One record per object of a shared list, all with the same property.
+    // A merge of a large selection hands its objects out this way; they
+    // join the records when these are first needed.
+    using TvdxSharedObjects = std::shared_ptr<const QList<QPointer<QObject>>>;
+    void AddShared(const TvdxSharedObjects &objects, const QMetaProperty &prop);
+    // Every record, the shared ones included.
+    const QList<QPointer<QObject>> &CompList() const;
+    const QList<QMetaProperty> &PropList() const;
+    int RecordCount() const { return int(CompList().size()); }
+    QObject *Component() const
+    {
+        const auto &l = FCompList.isEmpty() ? CompList() : FCompList;
+        return l.isEmpty() ? nullptr : l.first().data();
+    }
     TvdxComponent *vdComponent() const;
-    QMetaProperty PropInfo() const { return FPropList.isEmpty() ? QMetaProperty() : FPropList.first(); }
+    QMetaProperty PropInfo() const
+    {
+        const auto &l = FPropList.isEmpty() ? PropList() : FPropList;
+        return l.isEmpty() ? QMetaProperty() : l.first();
+    }
     QString Value() { return GetValue(); }
     void SetValueText(const QString &value) { SetValue(value); }
     TvdxCustomDesigner *Designer() const { return FDesigner; }
@@ -256,10 +274,14 @@ protected:
     [[noreturn]] void invalidValue() const;
 
     TvdxCustomDesigner *FDesigner = nullptr;
-    QList<QPointer<QObject>> FCompList;
-    QList<QMetaProperty> FPropList;
     QStringList FValues;
     bool FSorted = false;
+
+private:
+    void takeShared() const;
+    mutable QList<QPointer<QObject>> FCompList;
+    mutable QList<QMetaProperty> FPropList;
+    mutable std::vector<std::pair<TvdxSharedObjects, QMetaProperty>> FShared;
 };
 
 // Double click and context menu of a report object in the designer.

@@ -79,8 +79,13 @@ void TvdxReportTreeForm::UpdateItems()
     FNodeOf.clear();
     FIcons.clear();
     FSelectedNodeList.clear();
+    FKinds.clear();
     if (FReport)
         addComponent(FReport, nullptr);
+    // Built apart, the nodes go into the view at once: one insertion for the
+    // view's records instead of one per node and per text.
+    if (!FNodes.isEmpty())
+        FTree->addTopLevelItem(FNodes.first());
     FTree->expandAll();
     FTree->setUpdatesEnabled(true);
     FUpdating = false;
@@ -89,51 +94,64 @@ void TvdxReportTreeForm::UpdateItems()
     UpdateSelection();
 }
 
+// What a node of a class looks like, worked out once per class and rebuild
+// (the registry may change between rebuilds).
+TvdxReportTreeForm::ClassKind TvdxReportTreeForm::kindOf(const QMetaObject *meta)
+{
+    const auto it = FKinds.constFind(meta);
+    if (it != FKinds.constEnd())
+        return it.value();
+    ClassKind kind;
+    kind.DataPage = meta->inherits(&TvdxDataPage::staticMetaObject);
+    if (meta->inherits(&TvdxReport::staticMetaObject))
+        kind.Image = 34;
+    else if (meta->inherits(&TvdxReportPage::staticMetaObject))
+        kind.Image = 35;
+    else if (meta->inherits(&TvdxDialogPage::staticMetaObject))
+        kind.Image = 36;
+    else if (kind.DataPage)
+        kind.Image = 37;
+    else if (meta->inherits(&TvdxBand::staticMetaObject))
+        kind.Image = 40;
+    else {
+        TvdxObjectCollection &objects = vdxObjectRegistry();
+        for (int i = 0; i < objects.Count(); ++i)
+            if (objects.GetObjectItem(i)->ClassRef == meta) {
+                kind.Image = objects.GetObjectItem(i)->ButtonImageIndex;
+                break;
+            }
+    }
+    if (kind.Image >= 0) {
+        // One icon per image, not one picture conversion per node.
+        auto icon = FIcons.constFind(kind.Image);
+        if (icon == FIcons.constEnd()) {
+            QIcon made;
+            if (TvdImageList *images = GetImageResources()->ObjectImages())
+                if (kind.Image < images->Count())
+                    made = QIcon(QPixmap::fromImage(images->Image(kind.Image)));
+            icon = FIcons.insert(kind.Image, made);
+        }
+        kind.Icon = icon.value();
+    }
+    FKinds.insert(meta, kind);
+    return kind;
+}
+
 void TvdxReportTreeForm::addComponent(TvdxComponent *c, QTreeWidgetItem *parent)
 {
-    if (qobject_cast<TvdxDataPage *>(c) && FDesigner && !FDesigner->CheckOp(drDontEditInternalDatasets))
+    const ClassKind kind = kindOf(c->metaObject());
+    if (kind.DataPage && FDesigner && !FDesigner->CheckOp(drDontEditInternalDatasets))
         return;
-    auto *node = parent ? new QTreeWidgetItem(parent) : new QTreeWidgetItem(FTree);
-    const bool isReport = qobject_cast<TvdxReport *>(c) != nullptr;
-    node->setText(0, isReport ? QStringLiteral("Report") : c->Name());
+    auto *node = parent ? new QTreeWidgetItem(parent) : new QTreeWidgetItem;
+    node->setText(0, kind.Image == 34 ? QStringLiteral("Report") : c->Name());
     node->setData(0, kReportTreeComponentRole, QVariant::fromValue(static_cast<QObject *>(c)));
     FComponents.append(c);
     FNodes.append(node);
     FNodeOf.insert(c, node);
-    int image = -1;
-    if (isReport)
-        image = 34;
-    else if (qobject_cast<TvdxReportPage *>(c))
-        image = 35;
-    else if (qobject_cast<TvdxDialogPage *>(c))
-        image = 36;
-    else if (qobject_cast<TvdxDataPage *>(c))
-        image = 37;
-    else if (qobject_cast<TvdxBand *>(c))
-        image = 40;
-    else {
-        TvdxObjectCollection &objects = vdxObjectRegistry();
-        for (int i = 0; i < objects.Count(); ++i)
-            if (objects.GetObjectItem(i)->ClassRef == c->metaObject()) {
-                image = objects.GetObjectItem(i)->ButtonImageIndex;
-                break;
-            }
-    }
-    node->setData(0, kReportTreeImageRole, image);
-    if (image >= 0) {
-        // One icon per image, not one picture conversion per node.
-        auto icon = FIcons.constFind(image);
-        if (icon == FIcons.constEnd()) {
-            QIcon made;
-            if (TvdImageList *images = GetImageResources()->ObjectImages())
-                if (image < images->Count())
-                    made = QIcon(QPixmap::fromImage(images->Image(image)));
-            icon = FIcons.insert(image, made);
-        }
-        if (!icon->isNull())
-            node->setIcon(0, *icon);
-    }
-    const bool dataPage = qobject_cast<TvdxDataPage *>(c) != nullptr;
+    node->setData(0, kReportTreeImageRole, kind.Image);
+    if (!kind.Icon.isNull())
+        node->setIcon(0, kind.Icon);
+    const bool dataPage = kind.DataPage;
     for (TvdxComponent *child : c->Objects().List())
         if (!dataPage || qobject_cast<TvdxDialogComponent *>(child))
             addComponent(child, node);

@@ -50,6 +50,12 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    struct ClassKind {
+        int Image = -1;
+        bool DataPage = false;
+        QIcon Icon;
+    };
+    ClassKind kindOf(const QMetaObject *meta);
     void addComponent(TvdxComponent *c, QTreeWidgetItem *parent);
     void treeSelectionChanged();
 
@@ -59,6 +65,7 @@ private:
     QList<QTreeWidgetItem *> FNodes;
     QHash<const TvdxComponent *, QTreeWidgetItem *> FNodeOf;
     QHash<int, QIcon> FIcons;
+    QHash<const QMetaObject *, ClassKind> FKinds;
     TvdxCustomDesigner *FDesigner = nullptr;
     TvdxReport *FReport = nullptr;
     bool FUpdating = false;

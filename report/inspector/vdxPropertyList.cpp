@@ -393,7 +393,11 @@ void addRecords(TvdxPropertyEditor *to, TvdxPropertyEditor *from)
                 extTo->AddExt(extFrom->ExtComponent(i), extFrom->ExtInfo());
         return;
     }
-    to->Add(from->Component(), from->PropInfo());
+    // A class's list carries the records of all its objects.
+    const auto &comps = from->CompList();
+    const auto &props = from->PropList();
+    for (int i = 0; i < comps.size(); ++i)
+        to->Add(comps[i], props[i]);
 }
 
 // Pairs the first list's items with the other's: by position only where
@@ -419,6 +423,299 @@ void join(TvdxPropertyList *first, TvdxPropertyList *other)
     }
 }
 
+// Reduces the first list against each other one, then joins them into it.
+std::unique_ptr<TvdxPropertyList> mergeLists(std::vector<std::unique_ptr<TvdxPropertyList>> lists)
+{
+    std::unique_ptr<TvdxPropertyList> first = std::move(lists.front());
+    for (size_t i = 1; i < lists.size(); ++i)
+        reduce(first.get(), keyedByName(lists[i].get()));
+    const QHash<QString, KeyedItem> firstKeys = keyedByName(first.get());
+    for (size_t i = 1; i < lists.size(); ++i) {
+        reduce(lists[i].get(), firstKeys);
+        join(first.get(), lists[i].get());
+        lists[i].reset();
+    }
+    return first;
+}
+
+} // namespace vdxPropertyListImpl
+
+// ---------------------------------------------------------------------------
+// A large selection is mostly many objects of few classes. Each class's list
+// is built once, from its first object; the class's other objects join it
+// without lists of their own: what only the values decide (object-valued
+// properties) is checked per object, the rest is the class's, and the
+// editors take the objects as shared records.
+namespace vdxPropertyListImpl {
+
+bool hasExtraProperties(const QObject *o) { return o && qobject_cast<const IInspectedProperties *>(o); }
+
+// An object joining a list, with the objects above it (for the path check).
+struct Joining {
+    QObject *Obj = nullptr;
+    const Joining *Up = nullptr;
+    bool OnPath(const QObject *o) const
+    {
+        for (const Joining *j = this; j; j = j->Up)
+            if (j->Obj == o)
+                return true;
+        return false;
+    }
+    QList<const QObject *> Path() const
+    {
+        QList<const QObject *> path;
+        for (const Joining *j = this; j; j = j->Up)
+            path.prepend(j->Obj);
+        return path;
+    }
+};
+
+// What a list's item is, as far as pairing needs it.
+struct ItemShape {
+    QMetaProperty Prop;
+    bool ObjectValued = false;
+    bool ComponentClass = false;
+    bool FilteredOut = false;
+    // The class of the item's nested list, and whether any object of that
+    // class gets a nested list too (it lists a property that is no object,
+    // which every object of the class has).
+    const QMetaObject *NestedClass = nullptr;
+    bool NestedForAll = false;
+};
+
+ItemShape shapeOf(const TvdxPropertyItem *item, const QString &filter)
+{
+    ItemShape s;
+    s.Prop = item->Editor()->PropInfo();
+    const QMetaType type = s.Prop.metaType();
+    s.ObjectValued = type.flags().testFlag(QMetaType::PointerToQObject);
+    if (!s.ObjectValued)
+        return s;
+    s.ComponentClass = inheritsClass(type.metaObject(), &TvdComponent::staticMetaObject);
+    s.FilteredOut = !filter.isEmpty() && !QString::fromLatin1(s.Prop.name()).toUpper().contains(filter);
+    const TvdxPropertyList *nested = item->SubProperty();
+    if (nested && nested->Component() && !hasExtraProperties(nested->Component())) {
+        s.NestedClass = nested->Component()->metaObject();
+        for (int i = 0; i < nested->Count() && !s.NestedForAll; ++i) {
+            const TvdxPropertyEditor *ed = nested->GetPropertyItem(i)->Editor();
+            s.NestedForAll = ed && !dynamic_cast<const TvdxExtPropertyEditor *>(ed)
+                             && !ed->PropInfo().metaType().flags().testFlag(QMetaType::PointerToQObject);
+        }
+    }
+    return s;
+}
+
+// An object-valued property's value, read by the class's own property code:
+// the general path climbs every base class's dispatcher and asks the
+// conversion registry for the QObject *. The slot takes the pointer as the
+// property's class, whose QObject base comes first (a moc rule).
+QObject *readObject(const QMetaProperty &prop, QObject *o)
+{
+    const QMetaObject *meta = prop.enclosingMetaObject();
+    if (meta && meta->d.static_metacall) {
+        QObject *value = nullptr;
+        void *argv[] = {&value, nullptr, nullptr};
+        meta->d.static_metacall(o, QMetaObject::ReadProperty, prop.relativePropertyIndex(), argv);
+        return value;
+    }
+    const QVariant v = prop.read(o);
+    return v.metaType().flags().testFlag(QMetaType::PointerToQObject) ? *static_cast<QObject *const *>(v.constData())
+                                                                        : nullptr;
+}
+
+// The item an object of the list's class would have for the property: does
+// it exist, and the object its nested list is for (nullptr without one).
+struct PairShape {
+    bool Exists = true;
+    QObject *Sub = nullptr;
+};
+
+PairShape pairShape(const ItemShape &s, const Joining &at, const QString &filter, TvdxCustomDesigner *designer)
+{
+    PairShape pair;
+    if (!s.ObjectValued)
+        return pair;
+    QObject *value = readObject(s.Prop, at.Obj);
+    if (s.ComponentClass
+        && !(value && value->metaObject()->inherits(&TvdComponent::staticMetaObject)
+             && static_cast<TvdComponent *>(value)->IsSubComponent())) {
+        pair.Exists = !s.FilteredOut;
+        return pair;
+    }
+    bool subListed = false;
+    if (value && !at.OnPath(value)) {
+        subListed = s.NestedForAll && value->metaObject() == s.NestedClass;
+        if (!subListed) {
+            TvdxPropertyList probe(designer);
+            if (s.FilteredOut)
+                probe.SetFilter(filter);
+            QList<const QObject *> path = at.Path();
+            probe.SetComponent(value, path);
+            subListed = probe.Count() > 0;
+        }
+    }
+    pair.Sub = subListed ? value : nullptr;
+    pair.Exists = subListed || !s.FilteredOut;
+    return pair;
+}
+
+using SharedObjects = TvdxPropertyEditor::TvdxSharedObjects;
+
+SharedObjects shareOf(const std::vector<Joining> &objects)
+{
+    auto list = std::make_shared<QList<QPointer<QObject>>>();
+    list->reserve(qsizetype(objects.size()));
+    for (const Joining &j : objects)
+        list->append(QPointer<QObject>(j.Obj));
+    return list;
+}
+
+void joinObjects(TvdxPropertyList *list, const std::vector<Joining> &objects);
+
+// The items of a set's list edit the set's own objects.
+void shareWithElements(TvdxPropertyItem *item, const SharedObjects &shared)
+{
+    TvdxPropertyList *sub = item->SubProperty();
+    if (!sub || sub->Component())
+        return;
+    for (int k = 0; k < sub->Count(); ++k)
+        if (TvdxPropertyEditor *el = sub->GetPropertyItem(k)->Editor())
+            el->AddShared(shared, el->PropInfo());
+}
+
+// An object-valued item: the objects whose own item pairs with it take it,
+// and their nested objects join its nested list.
+void joinObjectItem(TvdxPropertyItem *item, const ItemShape &shape, const std::vector<Joining> &objects,
+                    const SharedObjects &all, const QString &filter, TvdxCustomDesigner *designer)
+{
+    std::vector<Joining> paired, nested;
+    paired.reserve(objects.size());
+    nested.reserve(objects.size());
+    for (const Joining &j : objects) {
+        const PairShape pair = pairShape(shape, j, filter, designer);
+        if (!pair.Exists)
+            continue;
+        paired.push_back(j);
+        if (item->SubProperty() && pair.Sub)
+            nested.push_back({pair.Sub, &j});
+    }
+    item->Editor()->AddShared(paired.size() == objects.size() ? all : shareOf(paired), shape.Prop);
+    if (item->SubProperty() && !nested.empty())
+        joinObjects(item->SubProperty(), nested);
+}
+
+// Joins objects into a list built for another object, as the merge joins
+// their own lists (no item is removed): objects of the list's class share
+// its shape, others are paired through their own lists.
+void joinObjects(TvdxPropertyList *list, const std::vector<Joining> &objects)
+{
+    const QObject *own = list->Component();
+    const bool shaped = own && !hasExtraProperties(own);
+    std::vector<Joining> same;
+    same.reserve(objects.size());
+    for (const Joining &j : objects) {
+        // Extra properties come with the class: the list's own object has none.
+        if (shaped && j.Obj->metaObject() == own->metaObject()) {
+            same.push_back(j);
+            continue;
+        }
+        TvdxPropertyList other(list->Designer());
+        other.SetFilter(list->Filter());
+        QList<const QObject *> path = j.Up ? j.Up->Path() : QList<const QObject *>();
+        other.SetComponent(j.Obj, path);
+        join(list, &other);
+    }
+    if (same.empty())
+        return;
+    const SharedObjects all = shareOf(same);
+    for (int i = 0; i < list->Count(); ++i) {
+        TvdxPropertyItem *item = list->GetPropertyItem(i);
+        if (!item->Editor())
+            continue;
+        const ItemShape shape = shapeOf(item, list->Filter());
+        if (shape.ObjectValued) {
+            joinObjectItem(item, shape, same, all, list->Filter(), list->Designer());
+        } else {
+            item->Editor()->AddShared(all, shape.Prop);
+            shareWithElements(item, all);
+        }
+    }
+}
+
+// The other objects of the first one's class join its list, which keeps
+// only the items every one of them has too (and, with several objects,
+// that allow several). mixedNested reports an object-valued item with a
+// nested list on one side only: the classes' lists then cannot stand for
+// their objects against another class's list.
+void joinClass(TvdxPropertyList *list, const QList<QObject *> &objects, bool multiSelectOnly, bool &mixedNested)
+{
+    for (int i = list->Count() - 1; i >= 0 && multiSelectOnly; --i) {
+        TvdxPropertyEditor *ed = list->GetPropertyItem(i)->Editor();
+        if (!ed || !(ed->GetAttributes() & paMultiSelect))
+            list->Delete(i);
+    }
+    if (objects.size() < 2)
+        return;
+    std::vector<Joining> others;
+    others.reserve(size_t(objects.size() - 1));
+    for (qsizetype k = 1; k < objects.size(); ++k)
+        others.push_back({objects[k], nullptr});
+    const SharedObjects all = shareOf(others);
+    const QString filter = list->Filter();
+    for (int i = list->Count() - 1; i >= 0; --i) {
+        TvdxPropertyItem *item = list->GetPropertyItem(i);
+        if (!item->Editor()) {
+            list->Delete(i);
+            continue;
+        }
+        const ItemShape shape = shapeOf(item, filter);
+        if (!shape.ObjectValued) {
+            item->Editor()->AddShared(all, shape.Prop);
+            shareWithElements(item, all);
+            continue;
+        }
+        TvdxPropertyList *sub = item->SubProperty();
+        const QMetaObject *subClass = sub && sub->Component() ? sub->Component()->metaObject() : nullptr;
+        bool keep = true;
+        std::vector<Joining> nested;
+        nested.reserve(others.size());
+        for (const Joining &j : others) {
+            const PairShape pair = pairShape(shape, j, filter, list->Designer());
+            if (!pair.Exists || (subClass && pair.Sub && pair.Sub->metaObject() != subClass)) {
+                // Against another class only each object's own list tells.
+                mixedNested = mixedNested || pair.Exists;
+                keep = false;
+                break;
+            }
+            if (bool(sub) != bool(pair.Sub))
+                mixedNested = true;
+            if (sub && pair.Sub)
+                nested.push_back({pair.Sub, &j});
+        }
+        if (!keep) {
+            list->Delete(i);
+            continue;
+        }
+        item->Editor()->AddShared(all, shape.Prop);
+        if (sub && !nested.empty())
+            joinObjects(sub, nested);
+    }
+}
+
+// Every object's own list, reduced and joined in turn.
+std::unique_ptr<TvdxPropertyList> mergeEach(const QList<QObject *> &components, TvdxCustomDesigner *designer,
+                                            const QString &filter)
+{
+    std::vector<std::unique_ptr<TvdxPropertyList>> lists;
+    for (QObject *c : components) {
+        auto list = std::make_unique<TvdxPropertyList>(designer);
+        list->SetFilter(filter);
+        list->SetComponent(c);
+        lists.push_back(std::move(list));
+    }
+    return mergeLists(std::move(lists));
+}
+
 } // namespace vdxPropertyListImpl
 
 std::unique_ptr<TvdxPropertyList> vdxCreatePropertyList(const QList<QObject *> &components,
@@ -433,23 +730,43 @@ std::unique_ptr<TvdxPropertyList> vdxCreatePropertyList(const QList<QObject *> &
         ~AnswersScope() { registryAnswers = outer; }
         QHash<RegistryAnswerKey, int> *outer;
     } scope(&answers);
-    std::vector<std::unique_ptr<TvdxPropertyList>> lists;
+    // The objects by class, in the order the classes first come; an object
+    // with extra properties of its own stands alone.
+    QList<QList<QObject *>> classes;
+    QHash<const QMetaObject *, qsizetype> classIndex;
+    QHash<const QMetaObject *, bool> extraByClass;
     for (QObject *c : components) {
+        bool extra = !c;
+        if (c) {
+            auto known = extraByClass.constFind(c->metaObject());
+            if (known == extraByClass.constEnd())
+                known = extraByClass.insert(c->metaObject(), hasExtraProperties(c));
+            extra = known.value();
+        }
+        if (extra) {
+            classes.append({c});
+            continue;
+        }
+        const auto it = classIndex.constFind(c->metaObject());
+        if (it != classIndex.constEnd()) {
+            classes[it.value()].append(c);
+        } else {
+            classIndex.insert(c->metaObject(), classes.size());
+            classes.append({c});
+        }
+    }
+    bool mixedNested = false;
+    std::vector<std::unique_ptr<TvdxPropertyList>> lists;
+    for (qsizetype k = 0; k < classes.size(); ++k) {
         auto list = std::make_unique<TvdxPropertyList>(designer);
         list->SetFilter(filter);
-        list->SetComponent(c);
+        list->SetComponent(classes[k].first());
+        joinClass(list.get(), classes[k], k == 0 && components.size() > 1, mixedNested);
         lists.push_back(std::move(list));
     }
-    std::unique_ptr<TvdxPropertyList> first = std::move(lists.front());
-    for (size_t i = 1; i < lists.size(); ++i)
-        reduce(first.get(), keyedByName(lists[i].get()));
-    const QHash<QString, KeyedItem> firstKeys = keyedByName(first.get());
-    for (size_t i = 1; i < lists.size(); ++i) {
-        reduce(lists[i].get(), firstKeys);
-        join(first.get(), lists[i].get());
-        lists[i].reset();
-    }
-    return first;
+    if (mixedNested && lists.size() > 1)
+        return mergeEach(components, designer, filter);
+    return mergeLists(std::move(lists));
 }
 
 QByteArray vdxPropertyItemType(const TvdxPropertyItem *item)
@@ -464,8 +781,7 @@ void TvdxExtPropertyEditor::AddExt(QObject *component, const TvdxExtPropInfo *in
 {
     FExtComps.append(QPointer<QObject>(component));
     FExtList.append(info);
-    FCompList.append(QPointer<QObject>(component));
-    FPropList.append(QMetaProperty());
+    Add(component, QMetaProperty());
 }
 
 QString TvdxExtPropertyEditor::GetName()

@@ -55,6 +55,9 @@ public:
     QObject *Component() const { return FComponent.data(); }
     // Clears the list and builds it for the object; nullptr leaves it empty.
     void SetComponent(QObject *component);
+    // The same for an object reached through the objects on path: the list
+    // never descends into one of them.
+    void SetComponent(QObject *component, QList<const QObject *> &path) { build(component, path); }
     TvdxCustomDesigner *Designer() const { return FDesigner; }
     TvdxPropertyList *Parent() const { return FParent; }
     void SetParent(TvdxPropertyList *parent) { FParent = parent; }

@@ -73,6 +73,41 @@ private:
     int m_angle = 0;
 };
 
+// A part held by PropListPartHolder, and a part of another class.
+class PropListPart : public TvdPersistent {
+    Q_OBJECT
+    Q_PROPERTY(int Depth READ Depth WRITE SetDepth)
+public:
+    int Depth() const { return m_depth; }
+    void SetDepth(int v) { m_depth = v; }
+
+private:
+    int m_depth = 0;
+};
+
+class PropListOtherPart : public PropListPart {
+    Q_OBJECT
+    Q_PROPERTY(int Extra READ Extra WRITE SetExtra)
+public:
+    int Extra() const { return 0; }
+    void SetExtra(int) {}
+};
+
+class PropListPartHolder : public TvdPersistent {
+    Q_OBJECT
+    Q_PROPERTY(int Size READ Size WRITE SetSize)
+    Q_PROPERTY(PropListPart *Part READ Part WRITE SetPart)
+public:
+    int Size() const { return m_size; }
+    void SetSize(int v) { m_size = v; }
+    PropListPart *Part() const { return m_part; }
+    void SetPart(PropListPart *p) { m_part = p; }
+
+private:
+    int m_size = 0;
+    PropListPart *m_part = nullptr;
+};
+
 namespace {
 
 QStringList propListNames(const TvdxPropertyList *list)
@@ -260,6 +295,114 @@ TEST_F(PropertyListTest, TwoObjectsOfOneClassPairIncludingNestedLists)
     TvdxPropertyItem *hAlign = propListFind(merged.get(), QStringLiteral("HAlign"));
     hAlign->Editor()->SetValue(QStringLiteral("haRight"));
     EXPECT_EQ(memo2->HAlign(), TvdxCustomMemoView::haRight);
+}
+
+TEST_F(PropertyListTest, LargeSelectionsListTheSameRowsAndWriteToEveryObject)
+{
+    // Many objects of a class, and classes mixed, give the rows a pair of
+    // them gives; a typed value, top-level, nested or a set element, reaches
+    // every object.
+    QList<QObject *> memos{memo1, memo2};
+    QList<QObject *> mixed{memo1, picture};
+    QList<TvdxPictureView *> pictures{picture};
+    for (int i = 0; i < 6; ++i) {
+        auto *m = new TvdxMemoView(band);
+        m->SetName(QStringLiteral("MemoMany%1").arg(i));
+        memos.append(m);
+        mixed.append(m);
+        if (i % 2 == 0) {
+            auto *p = new TvdxPictureView(band);
+            p->SetName(QStringLiteral("PictureMany%1").arg(i));
+            mixed.append(p);
+            pictures.append(p);
+        }
+    }
+    auto pair = vdxCreatePropertyList({memo1, memo2}, nullptr, QString());
+    auto many = vdxCreatePropertyList(memos, nullptr, QString());
+    ASSERT_TRUE(pair && many);
+    EXPECT_EQ(propListNames(many.get()), propListNames(pair.get()));
+    TvdxPropertyItem *font = propListFind(many.get(), QStringLiteral("Font"));
+    ASSERT_TRUE(font && font->SubProperty());
+    EXPECT_EQ(propListNames(font->SubProperty()),
+              propListNames(propListFind(pair.get(), QStringLiteral("Font"))->SubProperty()));
+    TvdxPropertyEditor *size = propListFind(font->SubProperty(), QStringLiteral("Size"))->Editor();
+    EXPECT_EQ(size->RecordCount(), memos.size());
+    size->SetValue(QStringLiteral("19"));
+    TvdxPropertyItem *style = propListFind(font->SubProperty(), QStringLiteral("Style"));
+    ASSERT_TRUE(style && style->SubProperty());
+    propListFind(style->SubProperty(), QStringLiteral("fsBold"))->Editor()->SetValue(QStringLiteral("True"));
+    propListFind(many.get(), QStringLiteral("HAlign"))->Editor()->SetValue(QStringLiteral("haCenter"));
+    for (QObject *o : memos) {
+        auto *m = static_cast<TvdxMemoView *>(o);
+        EXPECT_EQ(m->Font()->Size(), 19) << qPrintable(m->Name());
+        EXPECT_TRUE(m->Font()->Style().testFlag(TvdFont::fsBold)) << qPrintable(m->Name());
+        EXPECT_EQ(m->HAlign(), TvdxCustomMemoView::haCenter) << qPrintable(m->Name());
+    }
+
+    auto mixedPair = vdxCreatePropertyList({memo1, picture}, nullptr, QString());
+    auto mixedMany = vdxCreatePropertyList(mixed, nullptr, QString());
+    ASSERT_TRUE(mixedPair && mixedMany);
+    EXPECT_EQ(propListNames(mixedMany.get()), propListNames(mixedPair.get()));
+    TvdxPropertyEditor *left = propListFind(mixedMany.get(), QStringLiteral("Left"))->Editor();
+    EXPECT_EQ(left->RecordCount(), mixed.size());
+    EXPECT_EQ(left->Component(), memo1);
+    left->SetValue(QStringLiteral("41"));
+    for (QObject *o : mixed)
+        EXPECT_DOUBLE_EQ(static_cast<TvdxView *>(o)->Left(), 41) << qPrintable(static_cast<TvdxView *>(o)->Name());
+
+    // An object that goes before the value is typed is skipped.
+    auto again = vdxCreatePropertyList(memos, nullptr, QString());
+    delete memos.takeLast();
+    propListFind(again.get(), QStringLiteral("Top"))->Editor()->SetValue(QStringLiteral("12"));
+    for (QObject *o : memos)
+        EXPECT_DOUBLE_EQ(static_cast<TvdxView *>(o)->Top(), 12);
+}
+
+TEST_F(PropertyListTest, NestedObjectsOfOneClassOnlyPair)
+{
+    // Holders whose parts are given by class: 'A' a part, 'B' a part of
+    // another class, '-' none. A nested row is written into the parts of the
+    // first part's class only; parts of different classes drop the row.
+    struct Case {
+        const char *parts;
+        bool listed;      // the Part row
+        bool nested;      // with its own rows
+        const char *depths; // after 5 is typed into Part.Depth
+    } cases[] = {
+        {"AAA", true, true, "555"},
+        {"AAB", false, false, "000"},
+        {"BAA", false, false, "000"},
+        {"A-A", true, true, "505"},
+        {"-AA", true, false, "000"},
+        {"A", true, true, "5"},
+    };
+    for (const Case &c : cases) {
+        const QByteArray parts(c.parts);
+        std::vector<std::unique_ptr<PropListPart>> owned;
+        std::vector<std::unique_ptr<PropListPartHolder>> holders;
+        QList<QObject *> objects;
+        for (char kind : parts) {
+            holders.push_back(std::make_unique<PropListPartHolder>());
+            if (kind != '-') {
+                owned.push_back(kind == 'A' ? std::make_unique<PropListPart>() : std::make_unique<PropListOtherPart>());
+                holders.back()->SetPart(owned.back().get());
+            }
+            objects.append(holders.back().get());
+        }
+        auto merged = vdxCreatePropertyList(objects, nullptr, QString());
+        ASSERT_TRUE(merged) << c.parts;
+        TvdxPropertyEditor *size = propListFind(merged.get(), QStringLiteral("Size"))->Editor();
+        EXPECT_EQ(size->RecordCount(), parts.size()) << c.parts;
+        TvdxPropertyItem *part = propListFind(merged.get(), QStringLiteral("Part"));
+        EXPECT_EQ(part != nullptr, c.listed) << c.parts;
+        EXPECT_EQ(part && part->SubProperty(), c.nested) << c.parts;
+        if (part && part->SubProperty())
+            propListFind(part->SubProperty(), QStringLiteral("Depth"))->Editor()->SetValue(QStringLiteral("5"));
+        QByteArray depths;
+        for (const auto &h : holders)
+            depths += char('0' + (h->Part() ? h->Part()->Depth() : 0));
+        EXPECT_EQ(depths, QByteArray(c.depths)) << c.parts;
+    }
 }
 
 TEST_F(PropertyListTest, PairingByPositionNeverCrossesNames)

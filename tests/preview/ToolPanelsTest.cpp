@@ -244,6 +244,34 @@ TEST_F(TreeViewTest, NodesComeBackInTheirPlace)
     EXPECT_EQ(tree.LastFilter(), "");
 }
 
+TEST_F(TreeViewTest, SubtreeBuiltApartComesInWithItsRecordsInOrder)
+{
+    // A tree filled away from the view and inserted at once filters and
+    // comes back like one inserted node by node.
+    TvdxTreeView tree;
+    auto *root = new QTreeWidgetItem(QStringList{"Root"});
+    for (const char *band : {"Band1", "Band2"}) {
+        QTreeWidgetItem *b = node(root, band);
+        for (const char *memo : {"Memo", "Picture", "Line"})
+            node(b, (QByteArray(band) + memo).constData())->setData(0, vdxNodeDataRole, 5);
+    }
+    tree.addTopLevelItem(root);
+    EXPECT_EQ(tree.RecordCount(), 9);
+    tree.Filter("band2p");
+    ASSERT_EQ(topTexts(tree), QStringList{"Root"});
+    EXPECT_EQ(texts(tree.topLevelItem(0)), QStringList{"Band2"});
+    EXPECT_EQ(texts(tree.topLevelItem(0)->child(0)), QStringList{"Band2Picture"});
+    tree.Filter("");
+    ASSERT_EQ(texts(tree.topLevelItem(0)), (QStringList{"Band1", "Band2"}));
+    for (int i = 0; i < 2; ++i) {
+        QTreeWidgetItem *b = tree.topLevelItem(0)->child(i);
+        const QString band = b->text(0);
+        EXPECT_EQ(texts(b), (QStringList{band + "Memo", band + "Picture", band + "Line"}));
+        EXPECT_EQ(b->child(2)->data(0, vdxNodeDataRole).toInt(), 5);
+    }
+    EXPECT_EQ(tree.RecordCount(), 9);
+}
+
 TEST_F(TreeViewTest, CompareHandlerDecidesFirst)
 {
     TreeFixture f;

@@ -132,7 +132,7 @@ void TvdxLocSizeXProperty::SetValue(const QString &value)
         break;
     }
     SetFloatValue(px);
-    for (const QPointer<QObject> &o : FCompList)
+    for (const QPointer<QObject> &o : CompList())
         if (auto *c = qobject_cast<TvdxComponent *>(o.data()))
             c->UpdateBounds();
 }
@@ -216,10 +216,12 @@ void TvdxDataSetProperty::SetValue(const QString &value)
         if (!ds)
             invalidValue();
     }
-    for (int i = 0; i < FCompList.size(); ++i)
-        if (FCompList[i] && FPropList[i].isWritable())
-            FPropList[i].write(FCompList[i], QVariant::fromValue(ds));
-    showBoundFields(FCompList);
+    const auto &comps = CompList();
+    const auto &props = PropList();
+    for (int i = 0; i < comps.size(); ++i)
+        if (comps[i] && props[i].isWritable())
+            props[i].write(comps[i], QVariant::fromValue(ds));
+    showBoundFields(CompList());
 }
 
 void TvdxDataFieldProperty::GetValues()
@@ -240,7 +242,7 @@ void TvdxDataFieldProperty::GetValues()
 void TvdxDataFieldProperty::SetValue(const QString &value)
 {
     SetStrValue(value);
-    showBoundFields(FCompList);
+    showBoundFields(CompList());
 }
 
 // ---------------------------------------------------------------------------
@@ -449,7 +451,7 @@ bool TvdxFrameProperty::Edit()
     if (!first || !vdxRunEditorDialog(QStringLiteral("Frame"), FDesigner, first))
         return false;
     TvdxFrame *frame = first->Frame();
-    for (const QPointer<QObject> &o : FCompList)
+    for (const QPointer<QObject> &o : CompList())
         if (auto *v = qobject_cast<TvdxView *>(o.data()); v && v != first)
             v->Frame()->Assign(frame);
     return true;
@@ -460,7 +462,7 @@ bool TvdxFillProperty::Edit()
     auto *first = qobject_cast<TvdxView *>(Component());
     if (!first || !vdxRunEditorDialog(QStringLiteral("Fill"), FDesigner, first))
         return false;
-    for (const QPointer<QObject> &o : FCompList)
+    for (const QPointer<QObject> &o : CompList())
         if (auto *v = qobject_cast<TvdxView *>(o.data()); v && v != first)
             v->SetFill(first->Fill());
     return true;
