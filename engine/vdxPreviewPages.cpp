@@ -230,6 +230,7 @@ void TvdxPreviewPages::Clear()
     dropSparePage();
     FLastBuilt.reset();
     FStoredAttributes.clear();
+    FSourceValues.Clear();
     qDeleteAll(FSourcePages);
     FSourcePages.clear();
     FPagesItem = nullptr;
@@ -254,6 +255,7 @@ void TvdxPreviewPages::Clear()
 
 void TvdxPreviewPages::Initialize()
 {
+    FSourceValues.Clear();
     if (!FReport)
         return;
     const QString tempDir = FReport->EngineOptions()->TempDir();
@@ -266,6 +268,7 @@ void TvdxPreviewPages::Initialize()
 void TvdxPreviewPages::Finish()
 {
     TvdxCustomPreviewPages::Finish();
+    FSourceValues.Clear();
     FLastY = 0;
     ClearCache();
     for (auto *page : FSourcePages)
@@ -300,6 +303,7 @@ void TvdxPreviewPages::AddSourcePage(TvdxReportPage *page)
 {
     if (!page)
         return;
+    FSourceValues.Clear();
     auto *copy = static_cast<TvdxReportPage *>(vdxNewComponentLike(page, nullptr));
     if (!copy)
         return;
@@ -335,6 +339,7 @@ void TvdxPreviewPages::AddToSourcePage(TvdxComponent *obj)
 {
     if (!obj || FSourcePages.isEmpty())
         return;
+    FSourceValues.Clear();
     TvdxReportPage *last = FSourcePages.last();
     TvdxComponent *copy = vdxNewComponentLike(obj, last);
     if (!copy)
@@ -444,7 +449,7 @@ void TvdxPreviewPages::writeObject(TvdxComponent *obj, TvdXMLItem *parent, bool 
         if (!FEngine || FEngine->FinalPass) {
             if (auto *cached = cachedView(obj))
                 cached->SaveGraphicToCache(FPictureCache.get());
-            text = (obj->vdComponentStyle().testFlag(TvdxComponent::csDefaultDiff) ? obj->AllDiff(source)
+            text = (obj->vdComponentStyle().testFlag(TvdxComponent::csDefaultDiff) ? obj->AllDiff(source, &FSourceValues)
                                                                                      : obj->Diff(source))
                        .trimmed();
         } else
@@ -670,6 +675,7 @@ void TvdxPreviewPages::UpdatePageDimension(int index, long double width, long do
 
 void TvdxPreviewPages::UpdatePageDimensions(TvdxReportPage *page, long double width, long double height)
 {
+    FSourceValues.Clear();
     for (auto *src : FSourcePages)
         if (page && src->OriginalComponent() == page) {
             const double w = double(width / vdxMMFactor), h = double(height / vdxMMFactor);
