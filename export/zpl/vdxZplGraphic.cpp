@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <span>
 #include <vector>
 
 #ifdef __SSE2__
@@ -385,35 +386,60 @@ void vdxAppendGraphicField(QByteArray &out, const TvdxMonoBitmap &b, bool breakL
 
 namespace {
 // The rows of an RGB32 or ARGB32 image into the field; only the pixels in
-// drawn are read, all others are taken as white. With writable (the image's
-// own bits) every row not white is made white after reading.
-void appendRows(QByteArray &out, const QImage &src, uchar *writable, bool breakLines, QRect drawn)
+// the drawn rectangles are read, all others are taken as white. With
+// writable (the image's own bits) every span not white is made white after
+// reading.
+void appendRows(QByteArray &out, const QImage &src, uchar *writable, bool breakLines, std::span<const QRect> drawn)
 {
     const int width = src.width(), height = src.height();
     const int bpr = (width + 7) / 8;
     FieldWriter writer(out, bpr, height, breakLines);
-    drawn &= src.rect();
-    // Whole bytes of the field: a few white pixels more are read.
-    const int b0 = drawn.isEmpty() ? 0 : drawn.left() / 8;
-    const int b1 = drawn.isEmpty() ? 0 : std::min(bpr, (drawn.right() + 8) / 8);
-    const int x0 = 8 * b0, x1 = std::min(width, 8 * b1);
-    const int y0 = drawn.isEmpty() ? 0 : drawn.top(), y1 = drawn.isEmpty() ? 0 : drawn.bottom() + 1;
-    // Labels are mostly white: whole white rows are found by comparing memory.
-    const std::vector<QRgb> white(size_t(std::max(1, x1 - x0)), 0xFFFFFFFFu);
-    const size_t spanBytes = size_t(x1 - x0) * sizeof(QRgb);
+    // Each rectangle in whole bytes of the field (a few white pixels more
+    // are read), with its rows.
+    struct Area {
+        int b0, b1, y0, y1;
+    };
+    std::vector<Area> areas;
+    areas.reserve(drawn.size());
+    for (QRect r : drawn) {
+        r &= src.rect();
+        if (!r.isEmpty())
+            areas.push_back({r.left() / 8, std::min(bpr, (r.right() + 8) / 8), r.top(), r.bottom() + 1});
+    }
+    // Left to right: the spans of one row are merged in one pass.
+    std::sort(areas.begin(), areas.end(), [](const Area &a, const Area &b) { return a.b0 < b.b0; });
+    const std::vector<QRgb> white(size_t(std::max(1, 8 * bpr)), 0xFFFFFFFFu);
     const qsizetype stride = src.bytesPerLine();
     std::vector<uchar> rows(2 * size_t(bpr));
     uchar *cur = rows.data(), *prev = rows.data() + bpr;
+    // Labels are mostly white: whole white spans are found by comparing memory.
+    auto scan = [&](int y, int b0, int b1) {
+        const int x0 = 8 * b0, x1 = std::min(width, 8 * b1);
+        const size_t spanBytes = size_t(x1 - x0) * sizeof(QRgb);
+        const QRgb *in = reinterpret_cast<const QRgb *>(src.constScanLine(y)) + x0;
+        if (std::memcmp(in, white.data(), spanBytes) == 0)
+            return;
+        blackBits(in, x1 - x0, cur + b0);
+        if (writable)
+            std::memset(writable + y * stride + x0 * qsizetype(sizeof(QRgb)), 0xFF, spanBytes);
+    };
     for (int y = 0; y < height; ++y) {
         std::memset(cur, 0, size_t(bpr));
-        if (y >= y0 && y < y1) {
-            const QRgb *in = reinterpret_cast<const QRgb *>(src.constScanLine(y)) + x0;
-            if (std::memcmp(in, white.data(), spanBytes) != 0) {
-                blackBits(in, x1 - x0, cur + b0);
-                if (writable)
-                    std::memset(writable + y * stride + x0 * qsizetype(sizeof(QRgb)), 0xFF, spanBytes);
+        int b0 = -1, b1 = -1;
+        for (const Area &a : areas) {
+            if (y < a.y0 || y >= a.y1)
+                continue;
+            if (b0 >= 0 && a.b0 <= b1) {
+                b1 = std::max(b1, a.b1);
+                continue;
             }
+            if (b0 >= 0)
+                scan(y, b0, b1);
+            b0 = a.b0;
+            b1 = a.b1;
         }
+        if (b0 >= 0)
+            scan(y, b0, b1);
         writer.row(cur, y > 0 ? prev : nullptr);
         std::swap(cur, prev);
     }
@@ -427,12 +453,18 @@ void vdxAppendImageField(QByteArray &out, const QImage &image, bool breakLines)
                                || image.format() == QImage::Format_ARGB32
                            ? image
                            : image.convertToFormat(QImage::Format_RGB32);
-    appendRows(out, src, nullptr, breakLines, src.rect());
+    const QRect all = src.rect();
+    appendRows(out, src, nullptr, breakLines, std::span<const QRect>(&all, 1));
 }
 
 void vdxTakeImageField(QByteArray &out, QImage &image, bool breakLines) { vdxTakeImageField(out, image, breakLines, image.rect()); }
 
 void vdxTakeImageField(QByteArray &out, QImage &image, bool breakLines, const QRect &drawn)
+{
+    vdxTakeImageField(out, image, breakLines, std::span<const QRect>(&drawn, 1));
+}
+
+void vdxTakeImageField(QByteArray &out, QImage &image, bool breakLines, std::span<const QRect> drawn)
 {
     if (image.isNull() || image.format() != QImage::Format_RGB32) {
         vdxAppendImageField(out, image, breakLines);
