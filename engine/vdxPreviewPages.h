@@ -269,6 +269,10 @@ private:
         TvdxComponent *source;
         int records;      // records directly under its own
         QStringList keys; // attributes its last record set
+        // The stored attributes set back before a record of the same keys
+        // as the last one, once made.
+        QString restore;
+        bool restoreMade = false;
     };
     struct ReusablePage {
         TvdxReportPage *page = nullptr;
