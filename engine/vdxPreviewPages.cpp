@@ -415,10 +415,9 @@ void TvdxPreviewPages::AddPage(TvdxReportPage *page)
         streamPages(CurPage - 1);
 }
 
-namespace {
 // The cross-cast to the cache interface fails for most objects and is dear
 // when it does; a class that has no such base is remembered as such.
-IvdxCachedView *cachedView(TvdxComponent *obj)
+IvdxCachedView *vdxCachedView(TvdxComponent *obj)
 {
     thread_local QHash<const std::type_info *, bool> without;
     const std::type_info *type = &typeid(*obj);
@@ -429,7 +428,6 @@ IvdxCachedView *cachedView(TvdxComponent *obj)
         without.insert(type, true);
     return cached;
 }
-} // namespace
 
 void TvdxPreviewPages::writeObject(TvdxComponent *obj, TvdXMLItem *parent, bool whole, int depth, bool deferred)
 {
@@ -447,7 +445,7 @@ void TvdxPreviewPages::writeObject(TvdxComponent *obj, TvdXMLItem *parent, bool 
     } else {
         item->SetName(obj->AliasName());
         if (!FEngine || FEngine->FinalPass) {
-            if (auto *cached = cachedView(obj))
+            if (auto *cached = vdxCachedView(obj))
                 cached->SaveGraphicToCache(FPictureCache.get());
             text = (obj->vdComponentStyle().testFlag(TvdxComponent::csDefaultDiff) ? obj->AllDiff(source, &FSourceValues)
                                                                                      : obj->Diff(source))
