@@ -243,6 +243,26 @@ const std::array<uchar, 256> &reversedBits()
     return table;
 }
 
+// Eight pixels of any colour as one byte, as blackBitsOf gives it: the
+// luminance sums in 32-bit lanes, four pixels a step.
+inline uchar blackBitsOf8(const QRgb *in, const std::array<uchar, 256> &reversed)
+{
+    // Bytes B, G, R, A of a pixel times 114, 587, 299, 0, added in pairs.
+    const __m128i weights = _mm_setr_epi16(114, 587, 299, 0, 114, 587, 299, 0);
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i limit = _mm_set1_epi32(128000);
+    auto four = [&](const QRgb *p) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+        const __m128 a = _mm_castsi128_ps(_mm_madd_epi16(_mm_unpacklo_epi8(v, zero), weights));
+        const __m128 b = _mm_castsi128_ps(_mm_madd_epi16(_mm_unpackhi_epi8(v, zero), weights));
+        const __m128i sum = _mm_add_epi32(_mm_castps_si128(_mm_shuffle_ps(a, b, _MM_SHUFFLE(2, 0, 2, 0))),
+                                          _mm_castps_si128(_mm_shuffle_ps(a, b, _MM_SHUFFLE(3, 1, 3, 1))));
+        // Below 128 is black; pure white and pure black fall on their side by the sum alone.
+        return unsigned(_mm_movemask_ps(_mm_castsi128_ps(_mm_cmplt_epi32(sum, limit))));
+    };
+    return reversed[four(in) | four(in + 4) << 4];
+}
+
 // Bit k set where pixel k of eight is white, or black (alpha ignored); a
 // pixel in neither mask has some other colour.
 inline void pureMasks(const QRgb *in, unsigned &white, unsigned &black)
@@ -294,8 +314,8 @@ void blackBits(const QRgb *in, int width, uchar *out)
             out[i + 1] = reversed[black >> 8];
             continue;
         }
-        out[i] = blackBitsOf(in, 8);
-        out[i + 1] = blackBitsOf(in + 8, 8);
+        out[i] = blackBitsOf8(in, reversed);
+        out[i + 1] = blackBitsOf8(in + 8, reversed);
     }
     for (; i < whole; ++i, in += 8) {
         unsigned white, black;
@@ -304,7 +324,7 @@ void blackBits(const QRgb *in, int width, uchar *out)
             out[i] = reversed[black];
             continue;
         }
-        out[i] = blackBitsOf(in, 8);
+        out[i] = blackBitsOf8(in, reversed);
     }
 #else
     constexpr quint64 rgb2 = 0x00FFFFFF00FFFFFFull;
