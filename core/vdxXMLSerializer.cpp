@@ -482,7 +482,12 @@ QString ObjWriter::write(TvdPersistent *obj, const QString &add, TvdPersistent *
         out.reserve(256); // a component's attributes without regrowing; nested objects mostly write nothing
 
     for (const TvdPropInfo &info : vdPublishedProperties(meta)) {
-        if (!(info.propName ? info.readable : info.prop.isReadable()) || !vdIsStored(obj, info))
+        if (!(info.propName ? info.readable : info.prop.isReadable()) || !(info.propName ? info.stored : info.prop.isStored()))
+            continue;
+        // The object's own say on storing is asked before an object or a list
+        // is written, and of a plain value only once it differs: most do not.
+        const bool writesInPlace = info.kind == TvdPropKind::Object || info.kind == TvdPropKind::StringList;
+        if (writesInPlace && !obj->IsPropertyStored(info.name()))
             continue;
         const TvdPropInfo *ainfo = !ancestor ? nullptr
                                    : sameClass ? &info
@@ -600,7 +605,7 @@ QString ObjWriter::write(TvdPersistent *obj, const QString &add, TvdPersistent *
         case TvdPropKind::Other:
             break;
         }
-        if (doWrite && (!text.isEmpty() || writeEmpty))
+        if (doWrite && (!text.isEmpty() || writeEmpty) && (writesInPlace || obj->IsPropertyStored(info.name())))
             append(out, add, info.name(), text);
     }
 
