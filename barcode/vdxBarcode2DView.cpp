@@ -158,9 +158,12 @@ void TvdxBarcode2DView::SetBarType(TvdxBarcode2DType value)
         return;
     m_barType = value;
     // Settings of the old engine do not carry over: the new one starts fresh,
-    // now or at its first use.
-    if (m_engine)
+    // now or at its first use. A text meant for the old one goes with it.
+    if (m_engine) {
+        m_pendingText.reset();
+        m_pendingBefore.reset();
         makeEngine();
+    }
     if (TvdxReport *report = Report())
         if (TvdxCustomDesigner *designer = report->Designer())
             designer->UpdateInspector();
@@ -187,9 +190,35 @@ void TvdxBarcode2DView::SetBarProperties(TvdxBarcode2DProperties *value)
         m_prop->Assign(value);
 }
 
+void TvdxBarcode2DView::setEngineText(const QString &value)
+{
+    // Bar-height symbologies build their symbol from sizes as they change:
+    // their texts go in at once.
+    if (settings()->IsScaled()) {
+        engine()->SetText(value);
+        return;
+    }
+    if (m_pendingText && *m_pendingText != value)
+        m_pendingBefore = std::move(*m_pendingText);
+    m_pendingText = value;
+}
+
+void TvdxBarcode2DView::applyPendingText() const
+{
+    const QString text = std::move(*m_pendingText);
+    m_pendingText.reset();
+    std::optional<QString> before = std::move(m_pendingBefore);
+    m_pendingBefore.reset();
+    // The engine meets the text as it would have: a text it already holds,
+    // set again after another one, is encoded again.
+    if (before && text == m_engine->Text())
+        m_engine->SetText(*before);
+    m_engine->SetText(text);
+}
+
 void TvdxBarcode2DView::SetText(const QString &value)
 {
-    engine()->SetText(value);
+    setEngineText(value);
     // Stored settings that shape the symbol (its encoding, zoom, quiet zone,
     // caption font) are read after the text: the size waits for them.
     if (HasState(csLoading)) {
@@ -209,6 +238,14 @@ void TvdxBarcode2DView::fitToText()
     FitToSymbol();
 }
 
+int TvdxBarcode2DView::symbolExtent(bool across, bool needed) const
+{
+    // Reading the size settles a pending text only when the size is used;
+    // otherwise the engine is read as it is, for what reading changes besides.
+    TvdxBarcode2DBase *e = needed || !m_pendingText ? engine() : settings();
+    return across ? e->Height() : e->Width();
+}
+
 void TvdxBarcode2DView::Loaded()
 {
     TvdxStretcheable::Loaded();
@@ -218,7 +255,7 @@ void TvdxBarcode2DView::Loaded()
 
 QString TvdxBarcode2DView::HexData() const
 {
-    return WideStrToHex(engine()->Text());
+    return WideStrToHex(Text());
 }
 
 void TvdxBarcode2DView::SetHexData(const QString &value)
@@ -285,10 +322,11 @@ void TvdxBarcode2DView::SetWidth(long double value)
         return;
     }
     const bool turned = Rotation() == 90 || Rotation() == 270;
-    const int along = turned ? engine()->Height() : engine()->Width();
-    if (engine()->IsScaled() && turned) {
+    const bool zoomFollows = !m_autoSize && std::fabs(double(value - Width())) > 1e-9;
+    const int along = symbolExtent(turned, zoomFollows);
+    if (settings()->IsScaled() && turned) {
         engine()->SetHeight(RoundInt(double(value)));
-    } else if (!m_autoSize && std::fabs(double(value - Width())) > 1e-9 && along != 0) {
+    } else if (zoomFollows && along != 0) {
         double x, y;
         calcTextExtra(x, y);
         SetZoom((double(value) - x) / along);
@@ -304,10 +342,11 @@ void TvdxBarcode2DView::SetHeight(long double value)
         return;
     }
     const bool turned = Rotation() == 90 || Rotation() == 270;
-    const int along = turned ? engine()->Width() : engine()->Height();
-    if (engine()->IsScaled() && !turned) {
+    const bool zoomFollows = !m_autoSize && std::fabs(double(value - Height())) > 1e-9;
+    const int along = symbolExtent(!turned, zoomFollows);
+    if (settings()->IsScaled() && !turned) {
         engine()->SetHeight(RoundInt(double(value)));
-    } else if (!m_autoSize && std::fabs(double(value - Height())) > 1e-9 && along != 0) {
+    } else if (zoomFollows && along != 0) {
         double x, y;
         calcTextExtra(x, y);
         SetZoom((double(value) - y) / along);
@@ -319,12 +358,12 @@ void TvdxBarcode2DView::GetData()
 {
     TvdxStretcheable::GetData();
     if (m_preset->IsHasPresetData())
-        engine()->SetText(m_preset->GetData(Report()));
+        setEngineText(m_preset->GetData(Report()));
     else if (IsDataField())
-        engine()->SetText(VarToStr(DataSet()->GetValue(DataField())));
+        setEngineText(VarToStr(DataSet()->GetValue(DataField())));
     else if (!m_expression.isEmpty())
         if (TvdxReport *report = Report())
-            engine()->SetText(VarToStr(report->Calc(m_expression)));
+            setEngineText(VarToStr(report->Calc(m_expression)));
     // Encoding errors also reach the report's error list.
     if (!engine()->ErrorText().isEmpty())
         if (TvdxReport *report = Report())
@@ -345,7 +384,7 @@ void TvdxBarcode2DView::BeforePrint()
 void TvdxBarcode2DView::AfterPrint()
 {
     if (m_textSaved && m_savedText != Text())
-        engine()->SetText(m_savedText);
+        setEngineText(m_savedText);
     m_textSaved = false;
     TvdxStretcheable::AfterPrint();
 }
@@ -366,7 +405,7 @@ bool TvdxBarcode2DView::LoadContentFromDictionary(TvdxReport *, TvdxMacrosItem *
 void TvdxBarcode2DView::ProcessDictionary(TvdxMacrosItem *aItem, TvdxReport *aReport, TvdxPostProcessor *)
 {
     vdxBarcodeContent::Process(this, aItem, aReport, [this] { return Text(); },
-                               [this](const QString &t) { engine()->SetText(t); });
+                               [this](const QString &t) { setEngineText(t); });
 }
 
 void TvdxBarcode2DView::Draw(Canvas &canvas, double scaleX, double scaleY, double offsetX, double offsetY)

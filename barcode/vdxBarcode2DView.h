@@ -10,6 +10,7 @@
 #include "report/vdxClass_preset.h"
 
 #include <memory>
+#include <optional>
 
 // Engine and settings classes of each bar type. The engines of other types
 // register themselves here; a type without an engine shows an error text.
@@ -92,19 +93,19 @@ public:
     void SetBarProperties(TvdxBarcode2DProperties *value);
     TvdxHAlign HAlign() const { return m_hAlign; }
     void SetHAlign(TvdxHAlign value) { m_hAlign = value; }
-    int Rotation() const { return engine()->Rotation(); }
+    int Rotation() const { return settings()->Rotation(); }
     // The bar-height symbologies take their bar height from the extent across
     // the symbol: turning by a quarter swaps it between height and width.
     void SetRotation(int value);
     bool ShowText() const { return engine()->ShowText(); }
     void SetShowText(bool value) { engine()->SetShowText(value); }
-    QString Text() const { return engine()->Text(); }
+    QString Text() const { return m_pendingText ? *m_pendingText : settings()->Text(); }
     void SetText(const QString &value) override;
     // Four upper-case hex digits per UTF-16 unit, low byte first.
     QString HexData() const;
     void SetHexData(const QString &value);
-    double Zoom() const { return engine()->Zoom(); }
-    void SetZoom(double value) override { engine()->SetZoom(value); }
+    double Zoom() const { return settings()->Zoom(); }
+    void SetZoom(double value) override { settings()->SetZoom(value); }
     TvdFont *BarFont() const { return engine()->Font(); }
     bool FontScaled() const { return engine()->FontScaled(); }
     void SetFontScaled(bool value) { engine()->SetFontScaled(value); }
@@ -164,12 +165,29 @@ public:
     void ProcessDictionary(TvdxMacrosItem *aItem, TvdxReport *aReport, TvdxPostProcessor *postProcessor) override;
 
 private:
-    TvdxBarcode2DBase *engine() const
+    // The engine as it is: for settings that a new text leaves alone (the
+    // zoom, the rotation) and that do not shape the symbol.
+    TvdxBarcode2DBase *settings() const
     {
         if (!m_engine)
             makeEngine();
         return m_engine.get();
     }
+    // The engine with the last text set encoded.
+    TvdxBarcode2DBase *engine() const
+    {
+        TvdxBarcode2DBase *e = settings();
+        if (m_pendingText)
+            applyPendingText();
+        return e;
+    }
+    // A text is encoded when something asks for the symbol: one set and
+    // replaced before that (the designed text put back after each copy, then
+    // the next row's) is never encoded.
+    void setEngineText(const QString &value);
+    void applyPendingText() const;
+    // The symbol's extent across (its height) or along it, as the zoom takes it.
+    int symbolExtent(bool across, bool needed) const;
     // A fresh engine and settings of the bar type.
     void makeEngine() const;
     void calcTextExtra(double &x, double &y) const;
@@ -188,4 +206,8 @@ private:
     std::unique_ptr<TvdxExtPropList> m_extPropList;
     QString m_savedText;
     bool m_textSaved = false;
+    // The last text set and not yet given to the engine, and the text set
+    // before it when that one differs.
+    mutable std::optional<QString> m_pendingText;
+    mutable std::optional<QString> m_pendingBefore;
 };

@@ -3,6 +3,7 @@
 #include "core/vdFiler.h"
 #include <QBuffer>
 
+#include <array>
 #include <cmath>
 #include "platform/Rounding.h"
 
@@ -156,7 +157,40 @@ const TvdxQREncoder &startEncoder(const QString &text)
     }();
     return encoder;
 }
+
+// Symbols encoded lately, with their settings: the object a report fills and
+// the page object that shows the same row encode a text once between them.
+// Only encodings that succeeded are kept: a failure leaves the symbol before it.
+struct RecentSymbols {
+    std::array<TvdxQREncoder, 4> symbols;
+    int count = 0;
+    int next = 0;
+};
+thread_local RecentSymbols recent;
+
+bool sameSettings(const TvdxQREncoder &a, const TvdxQREncoder &b)
+{
+    return a.Encoding() == b.Encoding() && a.ErrorLevels() == b.ErrorLevels() && a.QuietZone() == b.QuietZone() &&
+           a.CodePage() == b.CodePage();
+}
 } // namespace
+
+const TvdxQREncoder *TvdxBarcodeQR::recentSymbol(const TvdxQREncoder &settings, const QString &text)
+{
+    for (int i = 0; i < recent.count; ++i) {
+        const TvdxQREncoder &e = recent.symbols[size_t(i)];
+        if (e.Data() == text && sameSettings(e, settings))
+            return &e;
+    }
+    return nullptr;
+}
+
+void TvdxBarcodeQR::rememberSymbol(const TvdxQREncoder &encoder)
+{
+    recent.symbols[size_t(recent.next)] = encoder;
+    recent.next = (recent.next + 1) % int(recent.symbols.size());
+    recent.count = std::min(recent.count + 1, int(recent.symbols.size()));
+}
 
 TvdxBarcodeQR::TvdxBarcodeQR()
     : m_logo(std::make_unique<TvdxBarcodeLogo>()), m_marker(std::make_unique<TvdxBarcodeGraphicMarker>(m_pixelWidth))
@@ -201,7 +235,15 @@ void TvdxBarcodeQR::SetText(const QString &value)
         SetErrorText(m_encoder.LastError());
         return;
     }
+    if (const TvdxQREncoder *known = recentSymbol(m_encoder, value)) {
+        m_encoder = *known;
+        SetErrorText(m_encoder.LastError());
+        rebuildFigures();
+        return;
+    }
     encodeWith([&] { m_encoder.SetData(value); });
+    if (m_encoder.LastError().isEmpty() && m_encoder.Data() == value)
+        rememberSymbol(m_encoder);
 }
 
 void TvdxBarcodeQR::SetEncoding(TQRCodeEncoding value)

@@ -93,6 +93,9 @@ private:
     // Runs one change of the encoder; a failure becomes the error text.
     template <typename F> void encodeWith(F change);
     void rebuildFigures();
+    // A symbol of Text encoded lately under the settings of Settings, or none.
+    static const TvdxQREncoder *recentSymbol(const TvdxQREncoder &settings, const QString &text);
+    static void rememberSymbol(const TvdxQREncoder &encoder);
 
     TvdxQREncoder m_encoder;
     std::unique_ptr<TvdxBarcodeLogo> m_logo;

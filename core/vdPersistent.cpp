@@ -1,5 +1,6 @@
 #include "core/vdPersistent.h"
 
+#include <array>
 #include <unordered_map>
 #include <cstring>
 #include <QHash>
@@ -620,10 +621,26 @@ const QList<TvdPropInfo> &vdPublishedProperties(const QMetaObject *meta)
     // Node-based: the lists stay where they are while others are added.
     static QMutex mutex;
     static std::unordered_map<const QMetaObject *, QList<TvdPropInfo>> cache;
+    // A writer walks an object and the objects it holds again and again: the
+    // classes met last are kept per thread, out of the lock.
+    struct Recent {
+        const QMetaObject *meta;
+        const QList<TvdPropInfo> *list;
+    };
+    thread_local std::array<Recent, 8> recent{};
+    thread_local size_t next = 0;
+    for (const Recent &r : recent)
+        if (r.meta == meta)
+            return *r.list;
     QMutexLocker lock(&mutex);
+    auto remember = [&](const QList<TvdPropInfo> &list) -> const QList<TvdPropInfo> & {
+        recent[next] = {meta, &list};
+        next = (next + 1) % recent.size();
+        return list;
+    };
     auto it = cache.find(meta);
     if (it != cache.end())
-        return it->second;
+        return remember(it->second);
     QList<TvdPropInfo> list;
     for (int i = QObject::staticMetaObject.propertyCount(); i < meta->propertyCount(); ++i) {
         const QMetaProperty p = meta->property(i);
@@ -640,7 +657,7 @@ const QList<TvdPropInfo> &vdPublishedProperties(const QMetaObject *meta)
         info.declaredDefault = vdPropertyDefault(meta, info);
         list.append(info);
     }
-    return cache.emplace(meta, std::move(list)).first->second;
+    return remember(cache.emplace(meta, std::move(list)).first->second);
 }
 
 namespace {

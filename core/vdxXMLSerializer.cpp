@@ -374,9 +374,32 @@ private:
 class ObjWriter {
 public:
     ObjWriter(TvdxXMLSerializer &s, TvdComponent *owner) : m_s(s), m_owner(owner) {}
-    QString write(TvdPersistent *obj, const QString &add, TvdPersistent *ancestor, int depth);
+    // Fixed: the cached values of Ancestor when it is one that stays unchanged.
+    QString write(TvdPersistent *obj, const QString &add, TvdPersistent *ancestor, int depth,
+                  TvdxFixedAncestors::Values *fixed = nullptr);
 
 private:
+    // An ancestor's value of one property, from the cache when there is one.
+    using Slot = TvdxFixedAncestors::Slot;
+    static Slot *slotOf(TvdxFixedAncestors::Values *fixed, const TvdPropInfo *base, const TvdPropInfo *ainfo)
+    {
+        return fixed ? &fixed->props[size_t(ainfo - base)] : nullptr;
+    }
+    static qint64 ancestorOrdinal(Slot *slot, TvdPersistent *ancestor, const TvdPropInfo &ainfo)
+    {
+        if (!slot)
+            return vdGetOrdProp(ancestor, ainfo);
+        if (!slot->read) {
+            slot->ordinal = vdGetOrdProp(ancestor, ainfo);
+            slot->read = true;
+        }
+        return slot->ordinal;
+    }
+    static double ancestorFloat(Slot *slot, TvdPersistent *ancestor, const TvdPropInfo &ainfo);
+    static QString ancestorString(Slot *slot, TvdPersistent *ancestor, const TvdPropInfo &ainfo);
+    TvdPersistent *ancestorObject(Slot *slot, TvdPersistent *ancestor, const TvdPropInfo &ainfo,
+                                  TvdxFixedAncestors::Values **nested);
+
     void append(QString &out, const QString &add, const char *name, const QString &value)
     {
         out += QLatin1Char(' ');
@@ -391,7 +414,47 @@ private:
     QString m_prefix;
 };
 
-QString ObjWriter::write(TvdPersistent *obj, const QString &add, TvdPersistent *ancestor, int depth)
+double ObjWriter::ancestorFloat(Slot *slot, TvdPersistent *ancestor, const TvdPropInfo &ainfo)
+{
+    if (!slot)
+        return readDoubleProp(ancestor, ainfo);
+    if (!slot->read) {
+        slot->number = readDoubleProp(ancestor, ainfo);
+        slot->read = true;
+    }
+    return slot->number;
+}
+
+QString ObjWriter::ancestorString(Slot *slot, TvdPersistent *ancestor, const TvdPropInfo &ainfo)
+{
+    if (!slot)
+        return readStringProp(ancestor, ainfo);
+    if (!slot->read) {
+        slot->text = readStringProp(ancestor, ainfo);
+        slot->read = true;
+    }
+    return slot->text;
+}
+
+TvdPersistent *ObjWriter::ancestorObject(Slot *slot, TvdPersistent *ancestor, const TvdPropInfo &ainfo,
+                                         TvdxFixedAncestors::Values **nested)
+{
+    *nested = nullptr;
+    if (!slot)
+        return vdGetObjectProp(ancestor, ainfo);
+    if (!slot->read) {
+        slot->object = vdGetObjectProp(ancestor, ainfo);
+        slot->read = true;
+    }
+    // What a fixed ancestor holds stays as fixed as it.
+    if (slot->object && !slot->nested)
+        slot->nested = m_s.FixedAncestors->Of(slot->object);
+    *nested = slot->nested;
+    return slot->object;
+}
+
+QString ObjWriter::write(TvdPersistent *obj, const QString &add, TvdPersistent *ancestor, int depth,
+                         TvdxFixedAncestors::Values *fixed)
 {
     QString out;
     if (!obj || depth > kMaxObjectDepth)
@@ -405,6 +468,11 @@ QString ObjWriter::write(TvdPersistent *obj, const QString &add, TvdPersistent *
         obj = ancestor;
         ancestor = nullptr;
     }
+    if (!ancestor)
+        fixed = nullptr;
+    else if (!fixed && m_s.FixedAncestors)
+        fixed = m_s.FixedAncestors->Of(ancestor);
+    const TvdPropInfo *ancestorBase = fixed ? vdPublishedProperties(ancestor->metaObject()).constData() : nullptr;
     const bool all = m_s.SerializeDefaultValues;
     const QMetaObject *meta = obj->metaObject();
     // An ancestor of the same class (the usual case) has the same property
@@ -414,7 +482,12 @@ QString ObjWriter::write(TvdPersistent *obj, const QString &add, TvdPersistent *
         out.reserve(256); // a component's attributes without regrowing; nested objects mostly write nothing
 
     for (const TvdPropInfo &info : vdPublishedProperties(meta)) {
-        if (!(info.propName ? info.readable : info.prop.isReadable()) || !vdIsStored(obj, info))
+        if (!(info.propName ? info.readable : info.prop.isReadable()) || !(info.propName ? info.stored : info.prop.isStored()))
+            continue;
+        // The object's own say on storing is asked before an object or a list
+        // is written, and of a plain value only once it differs: most do not.
+        const bool writesInPlace = info.kind == TvdPropKind::Object || info.kind == TvdPropKind::StringList;
+        if (writesInPlace && !obj->IsPropertyStored(info.name()))
             continue;
         const TvdPropInfo *ainfo = !ancestor ? nullptr
                                    : sameClass ? &info
@@ -422,6 +495,7 @@ QString ObjWriter::write(TvdPersistent *obj, const QString &add, TvdPersistent *
         if (ainfo && ainfo->kind != info.kind)
             ainfo = nullptr;
         const bool hasAnc = ainfo != nullptr;
+        Slot *slot = hasAnc ? slotOf(fixed, ancestorBase, ainfo) : nullptr;
         bool doWrite = all;
         bool writeEmpty = false;
         QString text;
@@ -435,7 +509,7 @@ QString ObjWriter::write(TvdPersistent *obj, const QString &add, TvdPersistent *
         case TvdPropKind::Boolean: {
             const qint64 v = vdGetOrdProp(obj, info);
             if (hasAnc) {
-                doWrite = doWrite || v != vdGetOrdProp(ancestor, *ainfo);
+                doWrite = doWrite || v != ancestorOrdinal(slot, ancestor, *ainfo);
             } else {
                 const std::optional<qint64> &def = info.declaredDefault;
                 doWrite = doWrite || !def || v != *def;
@@ -448,7 +522,7 @@ QString ObjWriter::write(TvdPersistent *obj, const QString &add, TvdPersistent *
         }
         case TvdPropKind::Float: {
             const double v = readDoubleProp(obj, info);
-            doWrite = doWrite || !hasAnc || std::fabs(v - readDoubleProp(ancestor, *ainfo)) >= 1e-6;
+            doWrite = doWrite || !hasAnc || std::fabs(v - ancestorFloat(slot, ancestor, *ainfo)) >= 1e-6;
             if (doWrite)
                 text = floatText(v);
             break;
@@ -462,7 +536,7 @@ QString ObjWriter::write(TvdPersistent *obj, const QString &add, TvdPersistent *
                 doWrite = doWrite || (def ? v != *def : !v.isEmpty());
                 writeEmpty = v.isEmpty() && def && !def->isEmpty();
             } else {
-                doWrite = doWrite || v != readStringProp(ancestor, *ainfo);
+                doWrite = doWrite || v != ancestorString(slot, ancestor, *ainfo);
             }
             if (doWrite)
                 text = EscapeXMLAttr(v);
@@ -496,7 +570,8 @@ QString ObjWriter::write(TvdPersistent *obj, const QString &add, TvdPersistent *
         }
         case TvdPropKind::Object: {
             TvdPersistent *o = vdGetObjectProp(obj, info);
-            TvdPersistent *ao = hasAnc ? vdGetObjectProp(ancestor, *ainfo) : nullptr;
+            TvdxFixedAncestors::Values *nestedFixed = nullptr;
+            TvdPersistent *ao = hasAnc ? ancestorObject(slot, ancestor, *ainfo, &nestedFixed) : nullptr;
             const QMetaObject *cls = vdObjectPropClass(info);
             auto *oc = qobject_cast<TvdComponent *>(o);
             const bool isRef = cls && cls->inherits(&TvdComponent::staticMetaObject) && !(oc && oc->IsSubComponent());
@@ -522,7 +597,7 @@ QString ObjWriter::write(TvdPersistent *obj, const QString &add, TvdPersistent *
                 const qsizetype len = m_prefix.size();
                 m_prefix += QLatin1String(info.name());
                 m_prefix += QLatin1Char('.');
-                out += write(o, m_prefix, ao, depth + 1);
+                out += write(o, m_prefix, ao, depth + 1, nestedFixed);
                 m_prefix.truncate(len);
             }
             break;
@@ -530,7 +605,7 @@ QString ObjWriter::write(TvdPersistent *obj, const QString &add, TvdPersistent *
         case TvdPropKind::Other:
             break;
         }
-        if (doWrite && (!text.isEmpty() || writeEmpty))
+        if (doWrite && (!text.isEmpty() || writeEmpty) && (writesInPlace || obj->IsPropertyStored(info.name())))
             append(out, add, info.name(), text);
     }
 

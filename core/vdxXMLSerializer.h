@@ -5,6 +5,7 @@
 #pragma once
 #include "core/vdCoreClasses.h"
 #include "core/vdPersistent.h"
+#include "core/vdxFixedAncestors.h"
 
 #include <QList>
 #include <QPointer>
@@ -82,6 +83,9 @@ public:
     bool HandleNestedProperties = false;
     bool SaveAncestorOnly = false;
     bool IgnoreName = false;
+    // Ancestors written against that stay unchanged meanwhile: their values
+    // are read once (not owned).
+    TvdxFixedAncestors *FixedAncestors = nullptr;
     TvdxGetAncestorEvent OnGetAncestor;
     TvdxGetCustomDataEvent OnGetCustomDataEvent;
     TvdxSaveCustomDataEvent OnSaveCustomDataEvent;

@@ -230,6 +230,7 @@ void TvdxPreviewPages::Clear()
     dropSparePage();
     FLastBuilt.reset();
     FStoredAttributes.clear();
+    FSourceValues.Clear();
     qDeleteAll(FSourcePages);
     FSourcePages.clear();
     FPagesItem = nullptr;
@@ -254,6 +255,7 @@ void TvdxPreviewPages::Clear()
 
 void TvdxPreviewPages::Initialize()
 {
+    FSourceValues.Clear();
     if (!FReport)
         return;
     const QString tempDir = FReport->EngineOptions()->TempDir();
@@ -266,6 +268,7 @@ void TvdxPreviewPages::Initialize()
 void TvdxPreviewPages::Finish()
 {
     TvdxCustomPreviewPages::Finish();
+    FSourceValues.Clear();
     FLastY = 0;
     ClearCache();
     for (auto *page : FSourcePages)
@@ -300,6 +303,7 @@ void TvdxPreviewPages::AddSourcePage(TvdxReportPage *page)
 {
     if (!page)
         return;
+    FSourceValues.Clear();
     auto *copy = static_cast<TvdxReportPage *>(vdxNewComponentLike(page, nullptr));
     if (!copy)
         return;
@@ -335,6 +339,7 @@ void TvdxPreviewPages::AddToSourcePage(TvdxComponent *obj)
 {
     if (!obj || FSourcePages.isEmpty())
         return;
+    FSourceValues.Clear();
     TvdxReportPage *last = FSourcePages.last();
     TvdxComponent *copy = vdxNewComponentLike(obj, last);
     if (!copy)
@@ -410,10 +415,9 @@ void TvdxPreviewPages::AddPage(TvdxReportPage *page)
         streamPages(CurPage - 1);
 }
 
-namespace {
 // The cross-cast to the cache interface fails for most objects and is dear
 // when it does; a class that has no such base is remembered as such.
-IvdxCachedView *cachedView(TvdxComponent *obj)
+IvdxCachedView *vdxCachedView(TvdxComponent *obj)
 {
     thread_local QHash<const std::type_info *, bool> without;
     const std::type_info *type = &typeid(*obj);
@@ -424,7 +428,6 @@ IvdxCachedView *cachedView(TvdxComponent *obj)
         without.insert(type, true);
     return cached;
 }
-} // namespace
 
 void TvdxPreviewPages::writeObject(TvdxComponent *obj, TvdXMLItem *parent, bool whole, int depth, bool deferred)
 {
@@ -442,9 +445,9 @@ void TvdxPreviewPages::writeObject(TvdxComponent *obj, TvdXMLItem *parent, bool 
     } else {
         item->SetName(obj->AliasName());
         if (!FEngine || FEngine->FinalPass) {
-            if (auto *cached = cachedView(obj))
+            if (auto *cached = vdxCachedView(obj))
                 cached->SaveGraphicToCache(FPictureCache.get());
-            text = (obj->vdComponentStyle().testFlag(TvdxComponent::csDefaultDiff) ? obj->AllDiff(source)
+            text = (obj->vdComponentStyle().testFlag(TvdxComponent::csDefaultDiff) ? obj->AllDiff(source, &FSourceValues)
                                                                                      : obj->Diff(source))
                        .trimmed();
         } else
@@ -670,6 +673,7 @@ void TvdxPreviewPages::UpdatePageDimension(int index, long double width, long do
 
 void TvdxPreviewPages::UpdatePageDimensions(TvdxReportPage *page, long double width, long double height)
 {
+    FSourceValues.Clear();
     for (auto *src : FSourcePages)
         if (page && src->OriginalComponent() == page) {
             const double w = double(width / vdxMMFactor), h = double(height / vdxMMFactor);

@@ -269,6 +269,10 @@ private:
         TvdxComponent *source;
         int records;      // records directly under its own
         QStringList keys; // attributes its last record set
+        // The stored attributes set back before a record of the same keys
+        // as the last one, once made.
+        QString restore;
+        bool restoreMade = false;
     };
     struct ReusablePage {
         TvdxReportPage *page = nullptr;
@@ -302,6 +306,9 @@ private:
     std::optional<ReusablePage> FLastBuilt; // the page last built while exporting
     std::optional<ReusablePage> FSparePage; // owned here, out of the cache
     QHash<const TvdxComponent *, StoredAttributes> FStoredAttributes;
+    // Values of the source objects, read once for all the objects written
+    // against them; dropped whenever a source object may change.
+    TvdxFixedAncestors FSourceValues;
     TvdXMLItem *FPagesItem = nullptr;
     TvdXMLItem *FNumbersItem = nullptr; // "logicalpagenumbers", looked up once per document
     QStringList FSourcePageNames;       // "page<n>", shared by every page made from it

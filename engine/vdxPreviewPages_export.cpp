@@ -1,6 +1,7 @@
 // The export loop: every export format is driven over the prepared pages in
 // one fixed order of calls.
 #include "engine/vdxPreviewPages.h"
+#include "engine/vdxPreviewPages_p.h"
 
 #include "core/vdGraphic.h"
 #include "core/vdUtils.h"
@@ -175,7 +176,7 @@ void TvdxPreviewPages::exportObject(TvdxCustomExportFilter *filter, TvdxComponen
     auto *view = qobject_cast<TvdxView *>(obj);
     if (view && !view->Visibility().testFlag(TvdxView::vsExport))
         return;
-    if (auto *cached = dynamic_cast<IvdxCachedView *>(obj); cached && cached->IsGraphicReloadNeeded(FCachedGraphicState))
+    if (auto *cached = vdxCachedView(obj); cached && cached->IsGraphicReloadNeeded(FCachedGraphicState))
         cached->LoadGraphicFromCache(FPictureCache.get(), FCachedGraphicState);
     if (auto *memo = qobject_cast<TvdxCustomMemoView *>(obj)) {
         memo->SetTotalPages(Count());

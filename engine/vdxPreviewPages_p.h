@@ -5,6 +5,7 @@
 class TvdXMLItem;
 class TvdxComponent;
 class TvdComponent;
+class IvdxCachedView;
 
 // Deepest object nesting the store writes or reads.
 constexpr int vdxMaxNesting = 256;
@@ -19,3 +20,5 @@ QString vdxFloatText(long double value);
 TvdxComponent *vdxNewComponentLike(const TvdxComponent *obj, TvdComponent *owner);
 // Names without the report-wide checks: prepared objects share their source's name.
 void vdxSetNameQuiet(TvdxComponent *obj, const QString &name);
+// Obj as a view whose graphic lives in the picture cache, or none.
+IvdxCachedView *vdxCachedView(TvdxComponent *obj);

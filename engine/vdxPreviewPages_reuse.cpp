@@ -167,7 +167,7 @@ void TvdxPreviewPages::noteBuiltPage(TvdxReportPage *page, TvdXMLItem *item, int
             QStringList keys = keysOf(rec->Text());
             if (!keysReusable(keys))
                 return false;
-            r.objects.append({obj, src, rec->Count(), std::move(keys)});
+            r.objects.append({obj, src, rec->Count(), std::move(keys), QString(), false});
             if (!self(self, rec, obj, depth + 1))
                 return false;
         }
@@ -230,13 +230,22 @@ TvdxReportPage *TvdxPreviewPages::reuseSparePage(TvdXMLItem *item, int source)
             const int n = at++;
             ReusedObject &o = spare.objects[n];
             const StoredAttributes &stored = storedAttributes(o.source);
+            // Labels set the same attributes page after page: what goes
+            // back before them is made once.
+            const bool sameKeys = keys[n] == o.keys;
             QString text;
-            for (int j = 0; j < stored.keys.size(); ++j) {
-                const QString &key = stored.keys[j];
-                if (alwaysRestored(key) || o.keys.contains(key) || keys[n].contains(key)) {
-                    text += stored.texts[j];
-                    text += QLatin1Char(' ');
+            if (sameKeys && o.restoreMade) {
+                text = o.restore;
+            } else {
+                for (int j = 0; j < stored.keys.size(); ++j) {
+                    const QString &key = stored.keys[j];
+                    if (alwaysRestored(key) || o.keys.contains(key) || keys[n].contains(key)) {
+                        text += stored.texts[j];
+                        text += QLatin1Char(' ');
+                    }
                 }
+                o.restore = sameKeys ? text : QString();
+                o.restoreMade = sameKeys;
             }
             text += rec->Text();
             TvdxComponent *obj = o.obj;

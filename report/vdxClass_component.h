@@ -324,7 +324,9 @@ public:
     void AssignToDict(TvdxComponent *source);
     virtual QString Diff(TvdxComponent *aComponent);
     QString BaseDiff(TvdxComponent *aComponent);
-    QString AllDiff(TvdxComponent *aComponent);
+    // FixedAncestors: values of source objects read once for many objects
+    // compared with them (the prepared pages keep them while sources stay).
+    QString AllDiff(TvdxComponent *aComponent, TvdxFixedAncestors *fixedAncestors = nullptr);
     static QString DiffFont(const TvdFont *font, const TvdFont *aFont, const QString &prefix);
     virtual void WriteNestedProperties(TvdXMLItem *item, TvdPersistent *ancestor)
     {

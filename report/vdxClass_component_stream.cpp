@@ -278,7 +278,7 @@ QString TvdxComponent::DiffFont(const TvdFont *f, const TvdFont *af, const QStri
     return s;
 }
 
-QString TvdxComponent::AllDiff(TvdxComponent *a)
+QString TvdxComponent::AllDiff(TvdxComponent *a, TvdxFixedAncestors *fixedAncestors)
 {
     StateMark m1(this, csVdxSerializeToPreviewPages);
     StateMark m2(a, csVdxSerializeToPreviewPages);
@@ -286,6 +286,7 @@ QString TvdxComponent::AllDiff(TvdxComponent *a)
     // it once per object it places.
     TvdxXMLSerializer ser;
     ser.SetOwner(Report());
+    ser.FixedAncestors = fixedAncestors;
     QString s = ser.ObjToXML(this, QString(), a);
     if (s.startsWith(QLatin1Char(' ')))
         s.remove(0, 1);

@@ -13,7 +13,9 @@
 #include "report/vdxClass_styles.h"
 #include "report/vdxDiffText.h"
 
+#include <QHash>
 #include <cmath>
+#include <typeinfo>
 
 namespace {
 
@@ -418,6 +420,22 @@ void TvdxView::AfterPrint()
     Hyperlink()->SetValue(m_tempHyperlink);
 }
 
+namespace {
+// The cross-cast fails for most views and is dear when it does: classes
+// without the interface are remembered as such.
+IvdxDataLinkObject *viewDataLinkTarget(TvdxView *view)
+{
+    thread_local QHash<const std::type_info *, bool> without;
+    const std::type_info *type = &typeid(*view);
+    if (without.contains(type))
+        return nullptr;
+    auto *target = dynamic_cast<IvdxDataLinkObject *>(view);
+    if (!target)
+        without.insert(type, true);
+    return target;
+}
+} // namespace
+
 void TvdxView::GetData()
 {
     TvdxReport *r = Report();
@@ -468,7 +486,7 @@ void TvdxView::GetData()
 
     // Content named by a data link loads through the protocol registry. An
     // expression link keeps its value for the print (undone by AfterPrint).
-    if (auto *target = dynamic_cast<IvdxDataLinkObject *>(this)) {
+    if (auto *target = viewDataLinkTarget(this)) {
         TvdxDataLink *link = GetDataLink();
         if (target->IsExpressionLink() && link && link->Link().contains(QLatin1Char('['))) {
             QString expanded = link->Link();

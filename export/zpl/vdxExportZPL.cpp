@@ -412,7 +412,7 @@ void TvdxZPLExport::StartPage(TvdxComponent *page, int index)
         leftMargin = 0;
     if (!std::isfinite(topMargin))
         topMargin = 0;
-    FDrawn = QRect();
+    FDrawn.clear();
     if (FPrintAsBitmap) {
         if (!FPageImage.isNull()) {
             FSpareImage = std::move(FPageImage);
@@ -449,7 +449,16 @@ void TvdxZPLExport::ExportObject(TvdxComponent *obj)
         if (auto *rc = qobject_cast<TvdxReportComponent *>(obj)) {
             QPainterCanvas canvas(FPageImage, 96);
             rc->Draw(canvas, scale().dpp, scale().dpp, 0, 0);
-            FDrawn |= canvas.touchedRect();
+            // Objects apart leave white between them unread; many are
+            // taken as one area so that rows stay cheap to scan.
+            if (const QRect r = canvas.touchedRect(); !r.isEmpty()) {
+                if (FDrawn.size() >= 16) {
+                    for (const QRect &d : FDrawn)
+                        FDrawn.front() |= d;
+                    FDrawn.resize(1);
+                }
+                FDrawn.push_back(r);
+            }
         }
         return;
     }

@@ -11,6 +11,7 @@
 #include <QByteArray>
 #include <QImage>
 #include <memory>
+#include <vector>
 
 class TvdxBarCodeView;
 class TvdxBarcode2DView;
@@ -163,6 +164,7 @@ private:
     QImage FSpareImage;
     // The spare image is white already: the last field made it so.
     bool FSpareWhite = false;
-    // Device pixels this label's drawing may have changed; all others are white.
-    QRect FDrawn;
+    // Device pixels this label's drawing may have changed, object by object;
+    // all others are white.
+    std::vector<QRect> FDrawn;
 };

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <span>
 #include <vector>
 
 #ifdef __SSE2__
@@ -242,6 +243,26 @@ const std::array<uchar, 256> &reversedBits()
     return table;
 }
 
+// Eight pixels of any colour as one byte, as blackBitsOf gives it: the
+// luminance sums in 32-bit lanes, four pixels a step.
+inline uchar blackBitsOf8(const QRgb *in, const std::array<uchar, 256> &reversed)
+{
+    // Bytes B, G, R, A of a pixel times 114, 587, 299, 0, added in pairs.
+    const __m128i weights = _mm_setr_epi16(114, 587, 299, 0, 114, 587, 299, 0);
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i limit = _mm_set1_epi32(128000);
+    auto four = [&](const QRgb *p) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+        const __m128 a = _mm_castsi128_ps(_mm_madd_epi16(_mm_unpacklo_epi8(v, zero), weights));
+        const __m128 b = _mm_castsi128_ps(_mm_madd_epi16(_mm_unpackhi_epi8(v, zero), weights));
+        const __m128i sum = _mm_add_epi32(_mm_castps_si128(_mm_shuffle_ps(a, b, _MM_SHUFFLE(2, 0, 2, 0))),
+                                          _mm_castps_si128(_mm_shuffle_ps(a, b, _MM_SHUFFLE(3, 1, 3, 1))));
+        // Below 128 is black; pure white and pure black fall on their side by the sum alone.
+        return unsigned(_mm_movemask_ps(_mm_castsi128_ps(_mm_cmplt_epi32(sum, limit))));
+    };
+    return reversed[four(in) | four(in + 4) << 4];
+}
+
 // Bit k set where pixel k of eight is white, or black (alpha ignored); a
 // pixel in neither mask has some other colour.
 inline void pureMasks(const QRgb *in, unsigned &white, unsigned &black)
@@ -293,8 +314,8 @@ void blackBits(const QRgb *in, int width, uchar *out)
             out[i + 1] = reversed[black >> 8];
             continue;
         }
-        out[i] = blackBitsOf(in, 8);
-        out[i + 1] = blackBitsOf(in + 8, 8);
+        out[i] = blackBitsOf8(in, reversed);
+        out[i + 1] = blackBitsOf8(in + 8, reversed);
     }
     for (; i < whole; ++i, in += 8) {
         unsigned white, black;
@@ -303,7 +324,7 @@ void blackBits(const QRgb *in, int width, uchar *out)
             out[i] = reversed[black];
             continue;
         }
-        out[i] = blackBitsOf(in, 8);
+        out[i] = blackBitsOf8(in, reversed);
     }
 #else
     constexpr quint64 rgb2 = 0x00FFFFFF00FFFFFFull;
@@ -385,35 +406,60 @@ void vdxAppendGraphicField(QByteArray &out, const TvdxMonoBitmap &b, bool breakL
 
 namespace {
 // The rows of an RGB32 or ARGB32 image into the field; only the pixels in
-// drawn are read, all others are taken as white. With writable (the image's
-// own bits) every row not white is made white after reading.
-void appendRows(QByteArray &out, const QImage &src, uchar *writable, bool breakLines, QRect drawn)
+// the drawn rectangles are read, all others are taken as white. With
+// writable (the image's own bits) every span not white is made white after
+// reading.
+void appendRows(QByteArray &out, const QImage &src, uchar *writable, bool breakLines, std::span<const QRect> drawn)
 {
     const int width = src.width(), height = src.height();
     const int bpr = (width + 7) / 8;
     FieldWriter writer(out, bpr, height, breakLines);
-    drawn &= src.rect();
-    // Whole bytes of the field: a few white pixels more are read.
-    const int b0 = drawn.isEmpty() ? 0 : drawn.left() / 8;
-    const int b1 = drawn.isEmpty() ? 0 : std::min(bpr, (drawn.right() + 8) / 8);
-    const int x0 = 8 * b0, x1 = std::min(width, 8 * b1);
-    const int y0 = drawn.isEmpty() ? 0 : drawn.top(), y1 = drawn.isEmpty() ? 0 : drawn.bottom() + 1;
-    // Labels are mostly white: whole white rows are found by comparing memory.
-    const std::vector<QRgb> white(size_t(std::max(1, x1 - x0)), 0xFFFFFFFFu);
-    const size_t spanBytes = size_t(x1 - x0) * sizeof(QRgb);
+    // Each rectangle in whole bytes of the field (a few white pixels more
+    // are read), with its rows.
+    struct Area {
+        int b0, b1, y0, y1;
+    };
+    std::vector<Area> areas;
+    areas.reserve(drawn.size());
+    for (QRect r : drawn) {
+        r &= src.rect();
+        if (!r.isEmpty())
+            areas.push_back({r.left() / 8, std::min(bpr, (r.right() + 8) / 8), r.top(), r.bottom() + 1});
+    }
+    // Left to right: the spans of one row are merged in one pass.
+    std::sort(areas.begin(), areas.end(), [](const Area &a, const Area &b) { return a.b0 < b.b0; });
+    const std::vector<QRgb> white(size_t(std::max(1, 8 * bpr)), 0xFFFFFFFFu);
     const qsizetype stride = src.bytesPerLine();
     std::vector<uchar> rows(2 * size_t(bpr));
     uchar *cur = rows.data(), *prev = rows.data() + bpr;
+    // Labels are mostly white: whole white spans are found by comparing memory.
+    auto scan = [&](int y, int b0, int b1) {
+        const int x0 = 8 * b0, x1 = std::min(width, 8 * b1);
+        const size_t spanBytes = size_t(x1 - x0) * sizeof(QRgb);
+        const QRgb *in = reinterpret_cast<const QRgb *>(src.constScanLine(y)) + x0;
+        if (std::memcmp(in, white.data(), spanBytes) == 0)
+            return;
+        blackBits(in, x1 - x0, cur + b0);
+        if (writable)
+            std::memset(writable + y * stride + x0 * qsizetype(sizeof(QRgb)), 0xFF, spanBytes);
+    };
     for (int y = 0; y < height; ++y) {
         std::memset(cur, 0, size_t(bpr));
-        if (y >= y0 && y < y1) {
-            const QRgb *in = reinterpret_cast<const QRgb *>(src.constScanLine(y)) + x0;
-            if (std::memcmp(in, white.data(), spanBytes) != 0) {
-                blackBits(in, x1 - x0, cur + b0);
-                if (writable)
-                    std::memset(writable + y * stride + x0 * qsizetype(sizeof(QRgb)), 0xFF, spanBytes);
+        int b0 = -1, b1 = -1;
+        for (const Area &a : areas) {
+            if (y < a.y0 || y >= a.y1)
+                continue;
+            if (b0 >= 0 && a.b0 <= b1) {
+                b1 = std::max(b1, a.b1);
+                continue;
             }
+            if (b0 >= 0)
+                scan(y, b0, b1);
+            b0 = a.b0;
+            b1 = a.b1;
         }
+        if (b0 >= 0)
+            scan(y, b0, b1);
         writer.row(cur, y > 0 ? prev : nullptr);
         std::swap(cur, prev);
     }
@@ -427,12 +473,18 @@ void vdxAppendImageField(QByteArray &out, const QImage &image, bool breakLines)
                                || image.format() == QImage::Format_ARGB32
                            ? image
                            : image.convertToFormat(QImage::Format_RGB32);
-    appendRows(out, src, nullptr, breakLines, src.rect());
+    const QRect all = src.rect();
+    appendRows(out, src, nullptr, breakLines, std::span<const QRect>(&all, 1));
 }
 
 void vdxTakeImageField(QByteArray &out, QImage &image, bool breakLines) { vdxTakeImageField(out, image, breakLines, image.rect()); }
 
 void vdxTakeImageField(QByteArray &out, QImage &image, bool breakLines, const QRect &drawn)
+{
+    vdxTakeImageField(out, image, breakLines, std::span<const QRect>(&drawn, 1));
+}
+
+void vdxTakeImageField(QByteArray &out, QImage &image, bool breakLines, std::span<const QRect> drawn)
 {
     if (image.isNull() || image.format() != QImage::Format_RGB32) {
         vdxAppendImageField(out, image, breakLines);

@@ -5,6 +5,8 @@
 #include <QByteArray>
 #include <QImage>
 
+#include <span>
+
 // A 1-bit bitmap as the platform keeps one: rows top to bottom, each padded
 // to a multiple of 32 bits, the most significant bit of a byte leftmost.
 // After drawing, white pixels are 1 and black pixels 0.
@@ -56,3 +58,6 @@ void vdxTakeImageField(QByteArray &out, QImage &image, bool breakLines);
 // The same, where every pixel outside drawn is known to be white: those are
 // neither read nor written.
 void vdxTakeImageField(QByteArray &out, QImage &image, bool breakLines, const QRect &drawn);
+// The same, where every pixel outside the drawn rectangles (which may
+// overlap) is known to be white.
+void vdxTakeImageField(QByteArray &out, QImage &image, bool breakLines, std::span<const QRect> drawn);

@@ -614,3 +614,53 @@ TEST(Barcode2DView, BitmapsShowTheSamePixelsAsTheCover)
                 EXPECT_EQ(found.first().text, QString::fromLatin1(s.text)) << what;
             }
 }
+
+// Texts set in turn (a row's text, the designed one put back, the next
+// row's) leave the object as if only the last one had been set: its size,
+// its symbol and its error, for every type and whether an earlier text
+// failed or not.
+TEST(Barcode2DView, TextsSetInTurnLeaveTheLastOne)
+{
+    const QString tooLong(4000, QLatin1Char('x'));
+    struct Case {
+        TvdxBarcode2DType type;
+        QStringList texts;
+    };
+    const Case cases[] = {
+        {bcCodeQR, {QStringLiteral("SN1"), QStringLiteral("https://example.org/s/SN00000042")}},
+        {bcCodeQR, {QStringLiteral("SN1"), QStringLiteral("SN22222"), QStringLiteral("SN1")}},
+        {bcCodeQR, {tooLong, QStringLiteral("SN1")}},
+        {bcCodeQR, {QStringLiteral("SN1"), tooLong}},
+        {bcCodeQR, {QStringLiteral("SN1"), tooLong, QStringLiteral("SN1")}},
+        {bcCodeDataMatrix, {QStringLiteral("Lot 1"), QStringLiteral("Lot L0001-07 SN00000042")}},
+        {bcCodePDF417, {QStringLiteral("A"), QStringLiteral("Thermal label printer model 3"), QStringLiteral("A")}},
+        {bcPharmacodeTT, {QStringLiteral("4"), QStringLiteral("123")}},
+    };
+    for (const Case &c : cases) {
+        const std::string what = std::to_string(int(c.type)) + " " + c.texts.join(QLatin1Char('|')).left(40).toStdString();
+        Barcode2DViewRoot root;
+        auto *inTurn = new TvdxBarcode2DView(&root);
+        auto *once = new TvdxBarcode2DView(&root);
+        for (TvdxBarcode2DView *v : {inTurn, once}) {
+            v->SetBarType(c.type);
+            v->SetShowText(false);
+        }
+        for (const QString &t : c.texts)
+            inTurn->SetText(t);
+        once->SetText(c.texts.last());
+        EXPECT_EQ(inTurn->Text(), c.texts.last()) << what;
+        EXPECT_EQ(inTurn->HexData(), once->HexData()) << what;
+        EXPECT_EQ(inTurn->ErrorText(), once->ErrorText()) << what;
+        EXPECT_DOUBLE_EQ(double(inTurn->Width()), double(once->Width())) << what;
+        EXPECT_DOUBLE_EQ(double(inTurn->Height()), double(once->Height())) << what;
+        QImage a(400, 400, QImage::Format_RGB32), b(400, 400, QImage::Format_RGB32);
+        a.fill(Qt::white);
+        b.fill(Qt::white);
+        {
+            QPainterCanvas ca(a), cb(b);
+            inTurn->Draw(ca, 1, 1, 0, 0);
+            once->Draw(cb, 1, 1, 0, 0);
+        }
+        EXPECT_EQ(a, b) << what;
+    }
+}

@@ -7,6 +7,8 @@
 #include <QRandomGenerator>
 #include <cstring>
 #include <functional>
+#include <span>
+#include <vector>
 
 namespace {
 
@@ -401,6 +403,43 @@ TEST(ZplImageField, DrawnPartGivesTheWholeField)
         const QByteArray whole = imageField(image);
         QByteArray part;
         vdxTakeImageField(part, image, true, c.drawn);
+        EXPECT_EQ(part, whole) << c.name;
+        QImage white(67, 25, QImage::Format_RGB32);
+        white.fill(Qt::white);
+        EXPECT_EQ(image, white) << c.name;
+    }
+}
+
+// Drawn areas given object by object: rows crossing several of them, areas
+// overlapping, touching in one byte or sharing none, and ones past the image
+// give the whole image's field and leave it white.
+TEST(ZplImageField, DrawnAreasGiveTheWholeField)
+{
+    struct Case {
+        const char *name;
+        std::vector<QRect> inks; // each drawn and told as it is
+    };
+    const Case cases[] = {
+        {"apart on the same rows", {QRect(2, 3, 10, 6), QRect(40, 5, 20, 9)}},
+        {"overlapping", {QRect(5, 2, 30, 8), QRect(20, 6, 30, 10)}},
+        {"in one byte", {QRect(1, 1, 4, 4), QRect(6, 2, 5, 4)}},
+        {"one inside the other", {QRect(3, 3, 50, 15), QRect(10, 5, 5, 5)}},
+        {"past the edges", {QRect(-4, -2, 10, 8), QRect(60, 20, 30, 30)}},
+        {"stacked", {QRect(0, 0, 67, 3), QRect(8, 3, 16, 3), QRect(33, 9, 2, 12)}},
+    };
+    for (const Case &c : cases) {
+        QImage image(67, 25, QImage::Format_RGB32);
+        image.fill(Qt::white);
+        {
+            QPainter p(&image);
+            for (const QRect &r : c.inks) {
+                p.fillRect(r, Qt::black);
+                p.fillRect(r.adjusted(1, 1, -1, -1), QColor(100, 100, 100));
+            }
+        }
+        const QByteArray whole = imageField(image);
+        QByteArray part;
+        vdxTakeImageField(part, image, true, std::span<const QRect>(c.inks));
         EXPECT_EQ(part, whole) << c.name;
         QImage white(67, 25, QImage::Format_RGB32);
         white.fill(Qt::white);
