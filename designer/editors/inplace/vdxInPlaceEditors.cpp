@@ -1,4 +1,4 @@
-#include "designer/vdxInPlaceEditors.h"
+#include "designer/editors/inplace/vdxInPlaceEditors.h"
 
 #include "designer/editors/inplace/vdxInPlaceClipboards.h"
 #include "designer/editors/inplace/vdxInPlaceTextEditors.h"
