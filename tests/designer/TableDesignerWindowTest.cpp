@@ -148,7 +148,7 @@ TEST_F(TableDesignerWindow, SplitCursorsHoldOverTheGridLines)
     EXPECT_EQ(shown(), Qt::ArrowCursor);
 }
 
-TEST_F(TableDesignerWindow, DISABLED_GridLineDragsSizeTheirColumnOrRow)
+TEST_F(TableDesignerWindow, GridLineDragsSizeTheirColumnOrRow)
 {
     activate();
     const double w0 = double(table->Columns(0)->Width()), w1 = double(table->Columns(1)->Width());
