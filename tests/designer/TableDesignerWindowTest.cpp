@@ -180,7 +180,7 @@ TEST_F(TableDesignerWindow, DraggingAcrossCellsSelectsTheirBlock)
     EXPECT_EQ(texts().first(), QStringLiteral("r0c0"));
 }
 
-TEST_F(TableDesignerWindow, DISABLED_RowsAndColumnsMoveByTheirHandles)
+TEST_F(TableDesignerWindow, RowsAndColumnsMoveByTheirHandles)
 {
     activate();
     // A plain drag down the row strip selects the rows it passes.
@@ -191,6 +191,8 @@ TEST_F(TableDesignerWindow, DISABLED_RowsAndColumnsMoveByTheirHandles)
     // With Ctrl the first row moves to the second's place.
     drag(rowHandle(0), rowHandle(1), Qt::ControlModifier);
     EXPECT_EQ(texts(), (QStringList{"r1c0", "r1c1", "r1c2", "r0c0", "r0c1", "r0c2"}));
+    // The moved row stays selected, so the table keeps its handles.
+    EXPECT_EQ(selected(), (QList<TvdxComponent *>{table->Rows(1)}));
     // Columns exchange: the first and the last.
     drag(columnHandle(0), columnHandle(2), Qt::ControlModifier);
     EXPECT_EQ(texts(), (QStringList{"r1c2", "r1c1", "r1c0", "r0c2", "r0c1", "r0c0"}));
