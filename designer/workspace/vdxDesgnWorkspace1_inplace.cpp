@@ -122,7 +122,10 @@ bool TDesignerWorkspace::ObjectDragOver(QObject *source, int x, int y)
     }
     if (p.Refresh)
         update();
-    if (!handled || !accept)
+    // The object's answer is whether it accepts: an editor may accept and
+    // still leave the rest of the drag handling to others (a table row).
+    Q_UNUSED(handled)
+    if (!accept)
         return false;
     FMode = dmDrag;
     MouseMove(x - 8, y - 8, 0);

@@ -80,10 +80,11 @@ protected:
     void selectField(const QString &name)
     {
         tree.setObjectName(QStringLiteral("DataTree"));
+        // The data tree keeps a node's data set under Qt::UserRole.
         auto *root = new QTreeWidgetItem(&tree, QStringList{items.UserName()});
-        root->setData(0, Qt::UserRole + 1, QVariant::fromValue<QObject *>(&items));
+        root->setData(0, Qt::UserRole, QVariant::fromValue<QObject *>(&items));
         auto *n = new QTreeWidgetItem(root, QStringList{name});
-        n->setData(0, Qt::UserRole + 1, QVariant::fromValue<QObject *>(&items));
+        n->setData(0, Qt::UserRole, QVariant::fromValue<QObject *>(&items));
         n->setSelected(true);
     }
     void trigger(const char *action)
@@ -207,7 +208,7 @@ TEST_F(TableDesignerWindow, RowsAndColumnsMoveByTheirHandles)
     EXPECT_EQ(again, texts());
 }
 
-TEST_F(TableDesignerWindow, DISABLED_DataTreeFieldsDropOntoCellsAndRows)
+TEST_F(TableDesignerWindow, DataTreeFieldsDropOntoCellsAndRows)
 {
     activate();
     selectField(QStringLiteral("City"));
