@@ -134,7 +134,7 @@ protected:
     QTreeWidget tree;
 };
 
-TEST_F(InPlaceMarksWindow, DISABLED_HoveredObjectsShowTheirEditorsMarks)
+TEST_F(InPlaceMarksWindow, HoveredObjectsShowTheirEditorsMarks)
 {
     struct Case {
         const char *name;
