@@ -216,10 +216,13 @@ TEST_F(InPlaceMarksWindow, MarksStayOutOfPlainDrawing)
     EXPECT_EQ(changedPixels(plain, draw(true)), 0);
 }
 
-TEST_F(InPlaceMarksWindow, DISABLED_ClickingAMarkDoesWhatItsEditorDoes)
+TEST_F(InPlaceMarksWindow, ClickingAMarkDoesWhatItsEditorDoes)
 {
     // The combo box's drop-down opens its list; a row picked there is its item.
+    // The button is where the window last drew the object: hover, let it
+    // paint, then aim, as a user does.
     move(centre(combo));
+    grab();
     const QRect comboButton = buttonOf(combo, (combo->FY1() - combo->FY() - 1) & ~1);
     move(comboButton.center());
     QTest::mousePress(ws, Qt::LeftButton, {}, comboButton.center());
@@ -235,6 +238,7 @@ TEST_F(InPlaceMarksWindow, DISABLED_ClickingAMarkDoesWhatItsEditorDoes)
 
     // The field button lists the band's fields; the choice binds the object.
     move(centre(field));
+    grab();
     const QRect fieldButton = buttonOf(field, 16);
     move(fieldButton.center());
     QTest::mousePress(ws, Qt::LeftButton, {}, fieldButton.center());
