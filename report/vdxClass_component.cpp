@@ -876,8 +876,10 @@ void TvdxReportComponent::InteractiveDraw(Canvas &canvas, double scaleX, double 
     SetHighlighted(highlighted);
     // A view draws the marks with its frame; anything else gets them here, over its box.
     m_editorsOverlayDue = ComponentEditors() != nullptr;
+    m_interactiveDrawing = true;
     try {
         Draw(canvas, scaleX, scaleY, offsetX, offsetY);
+        m_interactiveDrawing = false;
         if (m_editorsOverlayDue) {
             const long double l = AbsLeft(), t = AbsTop();
             const QRect box(QPoint(RoundInt(offsetX + scaleX * double(l)), RoundInt(offsetY + scaleY * double(t))),
@@ -887,6 +889,7 @@ void TvdxReportComponent::InteractiveDraw(Canvas &canvas, double scaleX, double 
         }
     } catch (...) {
         m_editorsOverlayDue = false;
+        m_interactiveDrawing = false;
         SetHighlighted(old);
         throw;
     }
@@ -894,6 +897,15 @@ void TvdxReportComponent::InteractiveDraw(Canvas &canvas, double scaleX, double 
     SetHighlighted(old);
     if (highlighted || (!IsDesigning() && IsSelected()))
         DrawHighlight(canvas, scaleX, scaleY, offsetX, offsetY, hlColor);
+}
+
+void TvdxReportComponent::DrawPartEditorsOverlay(TvdxReportComponent *part, Canvas &canvas, const QRect &aRect,
+                                                 double scale, double offsetX, double offsetY)
+{
+    if (!part || !m_interactiveDrawing || !part->ComponentEditors())
+        return;
+    part->m_editorsOverlayDue = true;
+    part->DrawEditorsOverlay(canvas, aRect, scale, offsetX, offsetY);
 }
 
 void TvdxReportComponent::DrawEditorsOverlay(Canvas &canvas, const QRect &aRect, double scale, double offsetX,

@@ -535,9 +535,14 @@ protected:
     // Draws the attached editors' marks over aRect (host pixels) at the
     // drawing's scale and offsets, once per InteractiveDraw.
     void DrawEditorsOverlay(Canvas &canvas, const QRect &aRect, double scale, double offsetX, double offsetY);
+    // The same for a part the object draws itself (a table cell), while the
+    // object is in its InteractiveDraw: such parts never get one of their own.
+    void DrawPartEditorsOverlay(TvdxReportComponent *part, Canvas &canvas, const QRect &aRect, double scale,
+                                double offsetX, double offsetY);
 
 private:
     bool m_editorsOverlayDue = false;
+    bool m_interactiveDrawing = false;
     QString m_onAfterData, m_onAfterPrint, m_onBeforePrint, m_onPreviewClick, m_onPreviewDblClick,
         m_onContentChanged;
     TvdxPrintOnTypes m_printOn;

@@ -9,6 +9,7 @@
 #include "objects/table/vdxTableCell.h"
 #include "objects/table/vdxTableObject.h"
 #include "objects/table/vdxTableRowColumn.h"
+#include "platform/QPainterCanvas.h"
 #include "report/vdxClass_band.h"
 #include "report/vdxClass_dataset.h"
 
@@ -166,6 +167,38 @@ TEST_F(TableDesignerWindow, GridLineDragsSizeTheirColumnOrRow)
     drag(at(columnMid(2), rowEdge(0)), at(columnMid(2), rowEdge(0) + 20));
     EXPECT_NEAR(double(table->Rows(0)->Height()), h0 + 20, 0.01);
     EXPECT_NEAR(double(table->Height()), double(table->Rows(0)->Height() + table->Rows(1)->Height()), 0.01);
+}
+
+TEST_F(TableDesignerWindow, HoveredCellShowsItsEditorsMarkOnTheSurfaceOnly)
+{
+    // Inside a data band with a data set a cell offers its field button.
+    auto *band = qobject_cast<TvdxMasterData *>(table->Parent());
+    ASSERT_TRUE(band);
+    band->SetDataSet(&items);
+    reload();
+    const QPoint nowhere = at(300, 900);
+    move(nowhere);
+    auto plain = [&] {
+        QImage img(800, 400, QImage::Format_RGB32);
+        img.fill(Qt::white);
+        QPainterCanvas canvas(img);
+        table->Draw(canvas, 1, 1, 0, 0);
+        return img;
+    };
+    const QImage idle = grab(), idlePlain = plain();
+
+    move(cell(2, 1));
+    const QImage hovered = grab();
+    saveGrab(hovered, QStringLiteral("table_cell_mark.png"));
+    TvdxTableCell *target = table->Cells(2, 1);
+    const QRect button(target->FX1() - 16, target->FY() + 2, 16, 16);
+    EXPECT_GT(changedPixels(idle, hovered, button), button.width() * button.height() / 4);
+    EXPECT_EQ(changedPixels(idle, hovered), changedPixels(idle, hovered, button));
+    // Printing and export draw the table with Draw: no mark there.
+    EXPECT_EQ(changedPixels(idlePlain, plain()), 0);
+
+    move(nowhere);
+    EXPECT_EQ(changedPixels(idle, grab()), 0);
 }
 
 TEST_F(TableDesignerWindow, DraggingAcrossCellsSelectsTheirBlock)
