@@ -114,17 +114,16 @@ bool TDesignerWorkspace::ObjectDragOver(QObject *source, int x, int y)
         return false;
     TvdxInteractiveEventsParams p;
     FillEventParams(p);
-    bool accept = false, handled = false;
+    // What counts is whether the object accepts: an editor may accept and
+    // still leave the rest of the drag handling to others (a table row).
+    bool accept = false;
     try {
-        handled = o->DragOver(source, x, y, 0, accept, p);
+        o->DragOver(source, x, y, 0, accept, p);
     } catch (const Exception &) {
-        handled = false;
+        accept = false;
     }
     if (p.Refresh)
         update();
-    // The object's answer is whether it accepts: an editor may accept and
-    // still leave the rest of the drag handling to others (a table row).
-    Q_UNUSED(handled)
     if (!accept)
         return false;
     FMode = dmDrag;
