@@ -4,8 +4,10 @@
 #include "core/vdVariant.h"
 #include "core/vdxRes.h"
 #include "platform/Canvas.h"
+#include "platform/Rounding.h"
 #include "report/vdxClass_bases.h"
 #include "report/vdxClass_engine.h"
+#include "report/vdxClass_inplace.h"
 #include "report/vdxClass_report.h"
 #include "report/vdxClass_view.h"
 #include "report/vdxShiftObject.h"
@@ -872,15 +874,54 @@ void TvdxReportComponent::InteractiveDraw(Canvas &canvas, double scaleX, double 
 {
     const bool old = Highlighted();
     SetHighlighted(highlighted);
+    // A view draws the marks with its frame; anything else gets them here, over its box.
+    m_editorsOverlayDue = ComponentEditors() != nullptr;
+    m_interactiveDrawing = true;
     try {
         Draw(canvas, scaleX, scaleY, offsetX, offsetY);
+        m_interactiveDrawing = false;
+        if (m_editorsOverlayDue) {
+            const long double l = AbsLeft(), t = AbsTop();
+            const QRect box(QPoint(RoundInt(offsetX + scaleX * double(l)), RoundInt(offsetY + scaleY * double(t))),
+                            QPoint(RoundInt(offsetX + scaleX * double(l + Width())),
+                                   RoundInt(offsetY + scaleY * double(t + Height()))));
+            DrawEditorsOverlay(canvas, box, scaleX, offsetX, offsetY);
+        }
     } catch (...) {
+        m_editorsOverlayDue = false;
+        m_interactiveDrawing = false;
         SetHighlighted(old);
         throw;
     }
+    m_editorsOverlayDue = false;
     SetHighlighted(old);
     if (highlighted || (!IsDesigning() && IsSelected()))
         DrawHighlight(canvas, scaleX, scaleY, offsetX, offsetY, hlColor);
+}
+
+void TvdxReportComponent::DrawPartEditorsOverlay(TvdxReportComponent *part, Canvas &canvas, const QRect &aRect,
+                                                 double scale, double offsetX, double offsetY)
+{
+    if (!part || !m_interactiveDrawing || !part->ComponentEditors())
+        return;
+    part->m_editorsOverlayDue = true;
+    part->DrawEditorsOverlay(canvas, aRect, scale, offsetX, offsetY);
+}
+
+void TvdxReportComponent::DrawEditorsOverlay(Canvas &canvas, const QRect &aRect, double scale, double offsetX,
+                                             double offsetY)
+{
+    if (!m_editorsOverlayDue)
+        return;
+    m_editorsOverlayDue = false;
+    auto *manager = qobject_cast<TvdxComponentEditorsManager *>(ComponentEditors());
+    if (!manager || manager->Component() != this)
+        return;
+    // The editors place their marks from the host's offsets and scale of this drawing.
+    manager->SetOffset(offsetX, offsetY, scale);
+    const int saved = canvas.SaveDC();
+    manager->DrawCustomEditor(canvas, aRect);
+    canvas.RestoreDC(saved);
 }
 
 void TvdxReportComponent::DrawChilds(Canvas &canvas, double scaleX, double scaleY, double offsetX, double offsetY,

@@ -13,6 +13,7 @@
 #include <QIODevice>
 #include <QList>
 #include <QMap>
+#include <QRect>
 #include <QString>
 #include <functional>
 #include <memory>
@@ -528,7 +529,22 @@ public:
     virtual TvdxReportComponent *GetSaveToComponent() { return this; }
     virtual bool IsOwnerDraw() const { return false; }
 
+protected:
+    // Whether the in-place editors attached to the object still have to draw
+    // their marks in the current InteractiveDraw: only the host's surface
+    // shows them, never a plain Draw for printing or export.
+    bool EditorsOverlayDue() const { return m_editorsOverlayDue; }
+    // Draws the attached editors' marks over aRect (host pixels) at the
+    // drawing's scale and offsets, once per InteractiveDraw.
+    void DrawEditorsOverlay(Canvas &canvas, const QRect &aRect, double scale, double offsetX, double offsetY);
+    // The same for a part the object draws itself (a table cell), while the
+    // object is in its InteractiveDraw: such parts never get one of their own.
+    void DrawPartEditorsOverlay(TvdxReportComponent *part, Canvas &canvas, const QRect &aRect, double scale,
+                                double offsetX, double offsetY);
+
 private:
+    bool m_editorsOverlayDue = false;
+    bool m_interactiveDrawing = false;
     QString m_onAfterData, m_onAfterPrint, m_onBeforePrint, m_onPreviewClick, m_onPreviewDblClick,
         m_onContentChanged;
     TvdxPrintOnTypes m_printOn;

@@ -150,6 +150,32 @@ TvdxDataLink *TvdxCustomMemoView::DataLink()
 
 void TvdxCustomMemoView::SetDataLink(TvdxDataLink *v) { DataLink()->Assign(v); }
 
+bool TvdxCustomMemoView::LoadDataFromStream(QIODevice &stream, const QString &link)
+{
+    Q_UNUSED(link)
+    if (!stream.isReadable())
+        return false;
+    // Read in blocks: a failed read leaves the text as it was.
+    QByteArray bytes, block(1 << 20, Qt::Uninitialized);
+    for (;;) {
+        const qint64 n = stream.read(block.data(), block.size());
+        if (n < 0)
+            return false;
+        if (n == 0)
+            break;
+        bytes.append(block.constData(), n);
+    }
+    SetText(QString::fromUtf8(bytes)); // as a string stream reads its bytes
+    return true;
+}
+
+QString TvdxCustomMemoView::GetLink(TvdxDataLink::TvdxDataLinkLoadMethod method) const
+{
+    return TvdxDataLink::GetLink(m_dataLink.get(), method);
+}
+
+bool TvdxCustomMemoView::IsExpressionLink() const { return TvdxDataLink::IsExpressionLink(m_dataLink.get()); }
+
 bool TvdxCustomMemoView::LoadDataStream(QIODevice &stream)
 {
     if (!stream.isOpen() || !stream.isReadable())

@@ -3,6 +3,7 @@
 // shared text layout, and cut into parts across pages.
 #pragma once
 #include "core/vdVariant.h"
+#include "report/vdxClass_datalink.h"
 #include "report/vdxClass_format.h"
 #include "report/vdxClass_highlight.h"
 #include "report/vdxClass_view.h"
@@ -63,7 +64,7 @@ class TvdxCustomMemoView;
 using TvdxMemoCalc = std::function<Variant(TvdxCustomMemoView *memo, const QString &expression)>;
 TvdxMemoCalc &vdxMemoCalcHook();
 
-class TvdxCustomMemoView : public TvdxStretcheable {
+class TvdxCustomMemoView : public TvdxStretcheable, public IvdxDataLinkObject {
     Q_OBJECT
 public:
     enum TvdxHAlign { haLeft, haRight, haCenter, haBlock };
@@ -185,6 +186,10 @@ public:
     TvdxDataLink *DataLink();
     void SetDataLink(TvdxDataLink *v);
     TvdxDataLink *GetDataLink() override { return m_dataLink.get(); }
+    // As a data-link target: loaded content becomes the text.
+    bool LoadDataFromStream(QIODevice &stream, const QString &link) override;
+    QString GetLink(TvdxDataLink::TvdxDataLinkLoadMethod method) const override;
+    bool IsExpressionLink() const override;
     // Takes loaded data as text of the ANSI code page; false when reading fails.
     bool LoadDataStream(QIODevice &stream);
     // The vector recorder this view's text runs also go to while it is drawn.

@@ -236,6 +236,9 @@ void TvdxView::PaintFrame()
     if (!m_canvas || m_objAsMetafile)
         return;
     Frame()->Draw(*m_canvas, m_fx, m_fy, m_fx1, m_fy1, m_scaleX, m_scaleY);
+    // The attached in-place editors draw over the object, on the host's surface only.
+    if (EditorsOverlayDue())
+        DrawEditorsOverlay(*m_canvas, QRect(QPoint(m_fx, m_fy), QPoint(m_fx1, m_fy1)), m_scaleX, m_offsetX, m_offsetY);
 }
 
 void TvdxView::drawCornerMarks()

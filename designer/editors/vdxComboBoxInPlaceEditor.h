@@ -1,7 +1,7 @@
 // The combo box's drop-down in the preview and the designer: a button on the
 // object opens its items; a choice sets the selected index and so the text.
 #pragma once
-#include "designer/vdxInPlaceEditors.h"
+#include "designer/editors/inplace/vdxInPlaceEditors.h"
 
 class TvdxComboBoxView;
 

@@ -4,7 +4,7 @@
 #include "designer/editors/inplace/vdxInPlaceClipboards.h"
 #include "designer/editors/inplace/vdxInPlaceTextEditors.h"
 #include "designer/editors/memo/vdxEditMemo.h"
-#include "designer/vdxInPlaceEditors.h"
+#include "designer/editors/inplace/vdxInPlaceEditors.h"
 #include "objects/table/design/vdxTableObjectEditors.h"
 #include "objects/table/vdxTableCell.h"
 #include "platform/UiProvider.h"

@@ -810,7 +810,14 @@ void TvdxDesignerForm::PasteCmd()
         return;
     const QList<TvdxComponent *> selectedBefore = *FSelectedObjects->ItemsList();
     const qsizetype before = Page()->GetAllObjects().size();
-    FClipboard->Paste();
+    if (!FClipboard->Paste()) {
+        // Content pasted into the selected object (table rows, text) went
+        // through the workspace, which reported its change: nothing new
+        // follows the pointer, even where the content made objects.
+        UpdateInspector();
+        SelectionChanged(this);
+        return;
+    }
     // A paste that placed nothing leaves the selection as it was: only new
     // objects may follow the pointer.
     const bool placed = Page()->GetAllObjects().size() > before;

@@ -69,7 +69,9 @@ class TvdxDesignerClipboard {
 public:
     virtual ~TvdxDesignerClipboard() = default;
     virtual void Copy() {}
-    virtual void Paste() {}
+    // True when the clipboard held designer objects; false when the content
+    // went to the selected object through the workspace (or nothing was pasted).
+    virtual bool Paste() { return false; }
     virtual bool PasteAvailable() { return false; }
     // Why the last paste placed nothing or not everything; empty after a full paste.
     virtual QString LastError() const { return QString(); }

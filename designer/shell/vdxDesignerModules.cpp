@@ -156,7 +156,7 @@ public:
         FClipboard.ShowErrors = false;
     }
     void Copy() override { FClipboard.Copy(); }
-    void Paste() override { FClipboard.Paste(); }
+    bool Paste() override { return FClipboard.Paste(); }
     bool PasteAvailable() override { return FClipboard.PasteAvailable(); }
     QString LastError() const override { return FClipboard.LastError(); }
 

@@ -114,15 +114,17 @@ bool TDesignerWorkspace::ObjectDragOver(QObject *source, int x, int y)
         return false;
     TvdxInteractiveEventsParams p;
     FillEventParams(p);
-    bool accept = false, handled = false;
+    // What counts is whether the object accepts: an editor may accept and
+    // still leave the rest of the drag handling to others (a table row).
+    bool accept = false;
     try {
-        handled = o->DragOver(source, x, y, 0, accept, p);
+        o->DragOver(source, x, y, 0, accept, p);
     } catch (const Exception &) {
-        handled = false;
+        accept = false;
     }
     if (p.Refresh)
         update();
-    if (!handled || !accept)
+    if (!accept)
         return false;
     FMode = dmDrag;
     MouseMove(x - 8, y - 8, 0);

@@ -86,7 +86,7 @@ void TvdxTableObject::notifyDesigner()
         return;
     if (TvdxReport *r = Report())
         if (TvdxCustomDesigner *d = r->Designer())
-            d->ReloadObjects();
+            d->ReloadObjects(false); // the moved or added parts stay selected
 }
 
 void TvdxTableObject::LockObjectsUpdate()

@@ -40,6 +40,9 @@ void TvdxTableObject::Draw(Canvas &canvas, double scaleX, double scaleY, double 
             cell->SetIsPrinting(printing);
             giveCellPageValues(cell, report);
             cell->DrawContent(canvas, scaleX, scaleY, offsetX, offsetY);
+            // On the host's surface the cell under the mouse shows its editors' marks over its text.
+            DrawPartEditorsOverlay(cell, canvas, QRect(QPoint(cell->FX(), cell->FY()), QPoint(cell->FX1(), cell->FY1())),
+                                   scaleX, offsetX, offsetY);
             if (m_objAsMetafile)
                 for (TvdxComponent *c : cell->Objects().List())
                     if (auto *v = qobject_cast<TvdxView *>(c))

@@ -9,7 +9,7 @@
 #include "common/TestSupport.h"
 #include "designer/DesignerTestSupport.h"
 #include "designer/editors/barcode/vdxBarcodeCompositeEditors.h"
-#include "designer/vdxBarcodeInPlaceEditors.h"
+#include "designer/editors/inplace/vdxBarcodeInPlaceEditors.h"
 #include "platform/QPainterCanvas.h"
 #include "report/vdxClass_inplace.h"
 #include "platform/Exception.h"

@@ -6,7 +6,7 @@
 #include "common/TestSupport.h"
 #include "designer/EditorsTestHost.h"
 #include "designer/editors/inplace/vdxInPlaceTextEditors.h"
-#include "designer/vdxInPlaceEditors.h"
+#include "designer/editors/inplace/vdxInPlaceEditors.h"
 #include "engine/vdxDataLinkProtocols.h"
 #include "platform/QPainterCanvas.h"
 #include "platform/UiProvider.h"

@@ -4,7 +4,7 @@
 #include "barcode/vdxBarcode2DView.h"
 #include "barcode/vdxBarcodeView.h"
 #include "common/TestSupport.h"
-#include "designer/vdxInPlaceEditors.h"
+#include "designer/editors/inplace/vdxInPlaceEditors.h"
 #include "platform/QPainterCanvas.h"
 #include "preview/vdxPopupForm.h"
 #include "report/vdxClass_band.h"

@@ -5,7 +5,7 @@
 #include "common/TestSupport.h"
 #include "core/vdGraphic.h"
 #include "designer/editors/inplace/vdxInPlaceClipboards.h"
-#include "designer/vdxInPlaceEditors.h"
+#include "designer/editors/inplace/vdxInPlaceEditors.h"
 #include "report/vdxClass_band.h"
 #include "report/vdxClass_inplace.h"
 #include "report/vdxClass_memo.h"

@@ -5,7 +5,7 @@
 // one modification. Also the full registration table of the in-place editors.
 #include "common/TestSupport.h"
 #include "designer/editors/inplace/vdxInPlaceTextEditors.h"
-#include "designer/vdxInPlaceEditors.h"
+#include "designer/editors/inplace/vdxInPlaceEditors.h"
 #include "report/vdxClass_band.h"
 #include "report/vdxClass_inplace.h"
 #include "report/vdxClass_memo.h"

@@ -3,8 +3,8 @@
 // the start-up registrations of the editors module and the barcode objects.
 #include "barcode/vdxBarcode2DView.h"
 #include "barcode/vdxBarcodeView.h"
-#include "designer/vdxBarcodeInPlaceEditors.h"
-#include "designer/vdxInPlaceEditors.h"
+#include "designer/editors/inplace/vdxBarcodeInPlaceEditors.h"
+#include "designer/editors/inplace/vdxInPlaceEditors.h"
 #include "objects/table/vdxTableCell.h"
 #include "platform/IniFile.h"
 #include "report/vdxClass_memo.h"

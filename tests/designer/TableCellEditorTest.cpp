@@ -5,7 +5,7 @@
 #include "designer/editors/inplace/vdxInPlaceTextEditors.h"
 #include "designer/editors/memo/vdxEditMemo.h"
 #include "designer/trees/vdxDataTree.h"
-#include "designer/vdxInPlaceEditors.h"
+#include "designer/editors/inplace/vdxInPlaceEditors.h"
 #include "objects/table/design/vdxTableObjectEditors.h"
 #include "objects/table/vdxTableObject.h"
 #include "platform/UiProvider.h"

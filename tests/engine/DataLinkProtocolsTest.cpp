@@ -1,5 +1,7 @@
 #include "engine/vdxDataLinkProtocols.h"
 #include "report/vdxClass_component.h"
+#include "report/vdxClass_datalink.h"
+#include "report/vdxClass_memo.h"
 
 #include <QBuffer>
 #include <gtest/gtest.h>
@@ -134,4 +136,32 @@ TEST(DataLinkProtocols, LookUpsRunBesideRegistration)
         t.join();
     EXPECT_EQ(misses, 0);
     EXPECT_EQ(reg.Count(), 1);
+}
+
+// Text objects are data-link targets as pictures are: the link they answer
+// is their data link's, and what the protocol loads becomes their text.
+TEST(DataLinkProtocols, TextObjectTakesTheLoadedTextOrKeepsItsOwn)
+{
+    TvdxMemoView memo;
+    memo.SetText(QStringLiteral("kept"));
+    IvdxDataLinkObject *target = &memo;
+    EXPECT_TRUE(target->GetLink(TvdxDataLink::dlmGetLink).isEmpty());
+    memo.DataLink()->SetLink(QStringLiteral("x://Grüße"));
+    EXPECT_EQ(target->GetLink(TvdxDataLink::dlmGetLink), QStringLiteral("x://Grüße"));
+    // Loaded while data are filled in (the default), not when the preview opens.
+    EXPECT_EQ(target->GetLink(TvdxDataLink::dlmOnGetData), QStringLiteral("x://Grüße"));
+    EXPECT_TRUE(target->GetLink(TvdxDataLink::dlmOnLoading).isEmpty());
+    EXPECT_FALSE(target->IsExpressionLink());
+
+    TvdxDataLinkProtocols reg;
+    reg.Register(std::make_shared<EchoProtocol>(), QStringLiteral("x"));
+    QString link = memo.DataLink()->Link();
+    EXPECT_TRUE(reg.LoadToObject(link, target));
+    EXPECT_EQ(memo.Text().trimmed(), QStringLiteral("x://Grüße"));
+
+    // A stream that cannot be read leaves the text alone.
+    memo.SetText(QStringLiteral("kept"));
+    QBuffer closed;
+    EXPECT_FALSE(target->LoadDataFromStream(closed, link));
+    EXPECT_EQ(memo.Text().trimmed(), QStringLiteral("kept"));
 }

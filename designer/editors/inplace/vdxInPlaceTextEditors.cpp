@@ -7,7 +7,7 @@
 #include "platform/QPainterCanvas.h"
 #include "platform/Rounding.h"
 #include "platform/UiProvider.h"
-#include "designer/vdxInPlaceEditors.h"
+#include "designer/editors/inplace/vdxInPlaceEditors.h"
 #include "preview/vdxUnicodeMemo.h"
 #include "report/vdFont.h"
 #include "report/vdxClass_band.h"

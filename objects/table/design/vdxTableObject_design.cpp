@@ -566,7 +566,11 @@ bool TvdxTableCell::DoMouseDown(int x, int y, TvdxMouseButton button, TvdxShiftS
     TvdxTableObject *t = ParentTable();
     if (!t)
         return inherited;
-    if (t->DoMouseDown(x, y, button, shift, eventParams) || !eventParams.SelectionList || button != mbLeft)
+    // A press the table took (a grid line, a selector strip, the grip) is
+    // handled: the designer must not start a gesture of its own on the cell.
+    if (t->DoMouseDown(x, y, button, shift, eventParams))
+        return true;
+    if (!eventParams.SelectionList || button != mbLeft)
         return inherited;
     int cx = 0, cy = 0;
     if (!t->CellAt(x / t->m_scaleX, y / t->m_scaleY, cx, cy) || t->Cells(cx, cy) != this) {

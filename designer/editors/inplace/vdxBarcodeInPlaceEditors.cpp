@@ -1,4 +1,4 @@
-#include "designer/vdxBarcodeInPlaceEditors.h"
+#include "designer/editors/inplace/vdxBarcodeInPlaceEditors.h"
 
 #include "barcode/vdxBarCodeCompositeView.h"
 #include "barcode/vdxBarPresets.h"

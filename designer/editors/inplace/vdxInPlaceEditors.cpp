@@ -1,4 +1,4 @@
-#include "designer/vdxInPlaceEditors.h"
+#include "designer/editors/inplace/vdxInPlaceEditors.h"
 
 #include "designer/editors/inplace/vdxInPlaceClipboards.h"
 #include "designer/editors/inplace/vdxInPlaceTextEditors.h"
@@ -185,7 +185,9 @@ bool TvdxInPlaceBaseListBoxEditor::DoMouseDown(int x, int y, TvdxMouseButton, Tv
     UpdateEditorRect();
     if (!Locked) {
         OnFinishInPlace = eventParams.OnFinish;
-        ShowPopup(qobject_cast<QWidget *>(eventParams.Sender), FRect, x, y);
+        // The host keeps its gesture and guides off the object while the list is open.
+        if (ShowPopup(qobject_cast<QWidget *>(eventParams.Sender), FRect, x, y))
+            eventParams.PopupVisible = true;
     }
     return Locked;
 }

@@ -4,7 +4,7 @@
 // list and a preset list. Kept out of barcode/, which sits below the designer.
 #pragma once
 #include "designer/editors/barcode/vdxBarcodeCompositeEditors.h"
-#include "designer/vdxInPlaceEditors.h"
+#include "designer/editors/inplace/vdxInPlaceEditors.h"
 
 class TvdxBarCodeCompositeView;
 
