@@ -3,7 +3,8 @@
 // on a generated 10,000-line script. Each benchmark times both in the same
 // iteration and reports our time, the peer's and their ratio (ours / peer,
 // below 1 is faster): load and first paint, highlight all, paint a 1000 x 700
-// window at line 5,000, type a character at line 10 and repaint.
+// window at line 5,000, type a character at line 10 and repaint; the last two
+// for the whole window and for the text area alone.
 #include "designer/scripteditor/vdxSynMemo.h"
 
 #include <QApplication>
@@ -142,10 +143,34 @@ struct Ours {
 
 // Paints the whole widget into an image now (an offscreen window is never
 // exposed, so an update alone paints nothing).
-void paintNow(QWidget &w)
+QImage &paintImage()
 {
     static QImage image(1000, 700, QImage::Format_ARGB32_Premultiplied);
-    w.render(&image);
+    return image;
+}
+
+void paintNow(QWidget &w) { w.render(&paintImage()); }
+
+// With VD_BENCH_SHOTS set to a folder, the screens both sides paint are saved
+// there, to check that they paint the same lines at the same size.
+void saveShot(QWidget &w, const char *name)
+{
+    const QString dir = qEnvironmentVariable("VD_BENCH_SHOTS");
+    if (dir.isEmpty())
+        return;
+    paintNow(w);
+    paintImage().save(dir + QLatin1Char('/') + QLatin1String(name) + QStringLiteral(".png"));
+}
+
+// Lets both sides lay out their scroll bars as they would on a screen (an
+// offscreen window does so only from its event loop).
+void settle() { QApplication::processEvents(); }
+
+// Argument 0: the whole window, scroll bars included; 1: the text area only,
+// which is what a repaint after scrolling or typing actually redraws.
+QWidget &screenOf(const benchmark::State &state, QAbstractScrollArea &w)
+{
+    return state.range(0) ? *w.viewport() : static_cast<QWidget &>(w);
 }
 
 void report(benchmark::State &state, double oursNs, double peerNs, int n)
@@ -214,23 +239,27 @@ void BM_PaintScreenAtLine5000(benchmark::State &state)
     o.memo.SetPos(1, 5000);
     p.edit.setTextCursor(QTextCursor(p.edit.document()->findBlockByNumber(4999)));
     p.edit.centerCursor();
-    paintNow(o.memo);
-    paintNow(p.edit);
+    settle();
+    QWidget &ow = screenOf(state, o.memo), &pw = screenOf(state, p.edit);
+    paintNow(ow);
+    paintNow(pw);
     double ours = 0, peer = 0;
     int n = 0;
     for (auto _ : state) {
         QElapsedTimer t;
         t.start();
-        paintNow(o.memo);
+        paintNow(ow);
         ours += double(t.nsecsElapsed());
         t.restart();
-        paintNow(p.edit);
+        paintNow(pw);
         peer += double(t.nsecsElapsed());
         ++n;
     }
     report(state, ours, peer, n);
+    saveShot(ow, state.range(0) ? "paint-text-ours" : "paint-ours");
+    saveShot(pw, state.range(0) ? "paint-text-peer" : "paint-peer");
 }
-BENCHMARK(BM_PaintScreenAtLine5000)->Unit(benchmark::kMillisecond)->Iterations(50);
+BENCHMARK(BM_PaintScreenAtLine5000)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(50);
 
 void BM_TypeAtLine10(benchmark::State &state)
 {
@@ -243,24 +272,28 @@ void BM_TypeAtLine10(benchmark::State &state)
     QTextCursor c(p.edit.document()->findBlockByNumber(9));
     c.movePosition(QTextCursor::Right, QTextCursor::MoveAnchor, 4);
     p.edit.setTextCursor(c);
-    paintNow(o.memo);
-    paintNow(p.edit);
+    settle();
+    QWidget &ow = screenOf(state, o.memo), &pw = screenOf(state, p.edit);
+    paintNow(ow);
+    paintNow(pw);
     double ours = 0, peer = 0;
     int n = 0;
     for (auto _ : state) {
         QElapsedTimer t;
         t.start();
         o.memo.KeyPress(QStringLiteral("a"));
-        paintNow(o.memo);
+        paintNow(ow);
         ours += double(t.nsecsElapsed());
         t.restart();
         p.edit.insertPlainText(QStringLiteral("a"));
-        paintNow(p.edit);
+        paintNow(pw);
         peer += double(t.nsecsElapsed());
         ++n;
     }
     report(state, ours, peer, n);
+    saveShot(ow, state.range(0) ? "type-text-ours" : "type-ours");
+    saveShot(pw, state.range(0) ? "type-text-peer" : "type-peer");
 }
-BENCHMARK(BM_TypeAtLine10)->Unit(benchmark::kMillisecond)->Iterations(50);
+BENCHMARK(BM_TypeAtLine10)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(50);
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "designer/scripteditor/vdxDebugForms.h"
 
+#include "core/vdResources.h"
 #include "core/vdVariant.h"
 #include "core/vdxRes.h"
 #include "designer/scripteditor/vdxSynMemo.h"
@@ -124,36 +125,63 @@ bool TvdxEvaluateForm::eventFilter(QObject *watched, QEvent *e)
     return QDialog::eventFilter(watched, e);
 }
 
+namespace vdxDebugFormsImpl {
+
+// Re-reads a tool window's texts when the string resources change. Queued:
+// texts may change while the window is still being built.
+class TextsFollower : public IvdStringResourcesChangedListener {
+public:
+    TextsFollower(QWidget *window, std::function<void()> update) : m_window(window), m_update(std::move(update))
+    {
+        GetStringResources()->AddListener(this);
+    }
+    ~TextsFollower() override { GetStringResources()->RemoveListener(this); }
+    void StringResourcesChanged(TvdStringResources *) override
+    {
+        if (m_pending)
+            return;
+        m_pending = true;
+        QMetaObject::invokeMethod(
+            m_window,
+            [this] {
+                m_pending = false;
+                m_update();
+            },
+            Qt::QueuedConnection);
+    }
+
+private:
+    QWidget *m_window;
+    std::function<void()> m_update;
+    bool m_pending = false;
+};
+
+} // namespace vdxDebugFormsImpl
+
 // ---------------------------------------------------------------- watches
 
 TvdxWatchForm::TvdxWatchForm(QWidget *owner) : QWidget(owner, Qt::Tool)
 {
-    setWindowTitle(GetResStr(2481));
     auto *lay = new QVBoxLayout(this);
     lay->setContentsMargins(0, 0, 0, 0);
     auto *tb = new QToolBar(this);
     AddB = new QToolButton(tb);
     AddB->setText(QStringLiteral("+"));
-    AddB->setToolTip(GetResStr(5901));
     DeleteB = new QToolButton(tb);
     DeleteB->setText(QStringLiteral("-"));
-    DeleteB->setToolTip(GetResStr(5902));
     EditB = new QToolButton(tb);
     EditB->setText(QStringLiteral("..."));
-    EditB->setToolTip(GetResStr(5903));
     tb->addWidget(AddB);
     tb->addWidget(DeleteB);
     tb->addWidget(EditB);
     WatchLBCB = new QListWidget(this);
     WatchLB = new QTableWidget(1, 3, this);
-    WatchLB->setHorizontalHeaderLabels({GetResStrByName(QStringLiteral("qpName")), GetResStr(3002),
-                                        GetResStrByName(QStringLiteral("qpValue"))});
     WatchLB->horizontalHeader()->setStretchLastSection(true);
     WatchLB->verticalHeader()->hide();
     ListTB = new QTabBar(this);
     ListTB->setShape(QTabBar::RoundedSouth);
-    ListTB->addTab(GetResStr(6591));
-    ListTB->addTab(GetResStr(6592));
+    ListTB->addTab(QString());
+    ListTB->addTab(QString());
     lay->addWidget(tb);
     lay->addWidget(WatchLBCB);
     lay->addWidget(WatchLB);
@@ -182,6 +210,23 @@ TvdxWatchForm::TvdxWatchForm(QWidget *owner) : QWidget(owner, Qt::Tool)
         return true;
     };
     resize(320, 200);
+    m_texts = std::make_unique<vdxDebugFormsImpl::TextsFollower>(this, [this] { UpdateResouces(); });
+    UpdateResouces();
+}
+
+TvdxWatchForm::~TvdxWatchForm() = default;
+
+void TvdxWatchForm::UpdateResouces()
+{
+    setWindowTitle(GetResStr(2481));
+    AddB->setToolTip(GetResStr(5901));
+    DeleteB->setToolTip(GetResStr(5902));
+    EditB->setToolTip(GetResStr(5903));
+    WatchLB->setHorizontalHeaderLabels({GetResStrByName(QStringLiteral("qpName")), GetResStr(3002),
+                                        GetResStrByName(QStringLiteral("qpValue"))});
+    ListTB->setTabText(0, GetResStr(6591));
+    ListTB->setTabText(1, GetResStr(6592));
+    // The "disabled" and "not accessible" values are texts too.
     UpdateWatches();
 }
 
@@ -325,23 +370,19 @@ public:
 
 TvdxBreakPointsForm::TvdxBreakPointsForm(QWidget *owner) : QWidget(owner, Qt::Tool)
 {
-    setWindowTitle(GetResStr(2482));
     auto *lay = new QVBoxLayout(this);
     lay->setContentsMargins(0, 0, 0, 0);
     auto *tb = new QToolBar(this);
     DeleteB = new QToolButton(tb);
     DeleteB->setText(QStringLiteral("-"));
-    DeleteB->setToolTip(GetResStr(5902));
     EditB = new QToolButton(tb);
     EditB->setText(QStringLiteral("..."));
-    EditB->setToolTip(GetResStr(5903));
     ToggleEnableB = new QToolButton(tb);
     ToggleEnableB->setText(QStringLiteral("o"));
     tb->addWidget(DeleteB);
     tb->addWidget(EditB);
     tb->addWidget(ToggleEnableB);
     BreakPGR = new QTableWidget(1, 3, this);
-    BreakPGR->setHorizontalHeaderLabels({GetResStr(6586), GetResStr(5202), GetResStr(4601)});
     BreakPGR->horizontalHeader()->setStretchLastSection(true);
     BreakPGR->verticalHeader()->hide();
     BreakPGR->setColumnWidth(0, 85);
@@ -359,9 +400,19 @@ TvdxBreakPointsForm::TvdxBreakPointsForm(QWidget *owner) : QWidget(owner, Qt::To
             ToggleEnableClick();
     });
     resize(320, 200);
+    m_texts = std::make_unique<vdxDebugFormsImpl::TextsFollower>(this, [this] { UpdateResouces(); });
+    UpdateResouces();
 }
 
 TvdxBreakPointsForm::~TvdxBreakPointsForm() { SetSynMemo(nullptr); }
+
+void TvdxBreakPointsForm::UpdateResouces()
+{
+    setWindowTitle(GetResStr(2482));
+    DeleteB->setToolTip(GetResStr(5902));
+    EditB->setToolTip(GetResStr(5903));
+    BreakPGR->setHorizontalHeaderLabels({GetResStr(6586), GetResStr(5202), GetResStr(4601)});
+}
 
 void TvdxBreakPointsForm::SetSynMemo(TvdxSyntaxMemo *memo)
 {

@@ -5,6 +5,7 @@
 #include "core/vdBaseDialog.h"
 #include <QWidget>
 #include <functional>
+#include <memory>
 
 class QLabel;
 class QLineEdit;
@@ -17,6 +18,9 @@ class QToolButton;
 class TovScript;
 class TvdxSyntaxMemo;
 class Variant;
+namespace vdxDebugFormsImpl {
+class TextsFollower;
+}
 
 // "True"/"False", strings in single quotes, "Null", else the value as text.
 QString vdxDebugValueText(const Variant &v);
@@ -49,6 +53,7 @@ class TvdxWatchForm : public QWidget {
     Q_OBJECT
 public:
     explicit TvdxWatchForm(QWidget *owner = nullptr);
+    ~TvdxWatchForm() override;
     TovScript *FScript = nullptr;
     bool FScriptRunning = false;
     struct Watch {
@@ -61,6 +66,9 @@ public:
     QStringList Expressions() const;
     void SetExpressions(const QStringList &expressions);
     void UpdateWatches();
+    // Caption, hints, tabs and column titles from the string resources; runs
+    // again after each change of the texts.
+    void UpdateResouces();
     void SetColor(const QColor &c);
     // Asks for an expression (the evaluate dialog in watch mode); tests replace it.
     std::function<bool(QString &expression)> OnEditExpression;
@@ -76,6 +84,7 @@ public:
 private:
     QList<Watch> m_watches;
     bool m_filling = false;
+    std::unique_ptr<vdxDebugFormsImpl::TextsFollower> m_texts;
 };
 
 class TvdxBreakPointsForm : public QWidget {
@@ -86,6 +95,9 @@ public:
     TvdxSyntaxMemo *SynMemo() const { return m_memo; }
     void SetSynMemo(TvdxSyntaxMemo *memo);
     void UpdateList();
+    // Caption, hints and column titles from the string resources; runs again
+    // after each change of the texts.
+    void UpdateResouces();
     void SetColor(const QColor &c);
     void DeleteClick();
     void EditClick();
@@ -99,4 +111,5 @@ public:
 private:
     int selectedIndex() const;
     TvdxSyntaxMemo *m_memo = nullptr;
+    std::unique_ptr<vdxDebugFormsImpl::TextsFollower> m_texts;
 };

@@ -8,14 +8,17 @@
 
 #include <QColor>
 #include <QFont>
+#include <QHash>
 #include <QMenu>
 #include <QPoint>
 #include <QPointer>
+#include <QStaticText>
 #include <QStringList>
 #include <QTimer>
 #include <array>
 #include <functional>
 #include <memory>
+#include <vector>
 
 class TovParser;
 class QAction;
@@ -293,6 +296,14 @@ private:
     bool m_doubleClicked = false;
     bool m_toggleBreakPointDown = false;
     int m_paintTextCalls = 0;
+    // Run texts already laid out, per attribute byte (the last slot: line
+    // numbers). Shaping the same texts again on every paint was most of its cost.
+    struct RunTexts {
+        QFont font;
+        QHash<QString, QStaticText> texts;
+    };
+    std::vector<RunTexts> m_runTexts;
+    void drawRunText(QPainter &p, int slot, const QFont &font, QPoint baseline, qreal ascent, const QString &text);
     int m_lexPasses = 0;
     QString m_syntax;
     std::unique_ptr<TovParser> m_parser;

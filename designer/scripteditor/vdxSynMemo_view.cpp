@@ -235,6 +235,33 @@ int TvdxSyntaxMemo::lineNumberGutterWidth(int lineNumber) const
     return QFontMetrics(f).horizontalAdvance(QString::number(lineNumber)) + 10;
 }
 
+// The run-text slot of the gutter's line numbers, after the 256 attribute bytes.
+constexpr int kSynMemoNumberSlot = 256;
+
+void TvdxSyntaxMemo::drawRunText(QPainter &p, int slot, const QFont &font, QPoint baseline, qreal ascent,
+                                 const QString &text)
+{
+    if (m_runTexts.empty())
+        m_runTexts.resize(kSynMemoNumberSlot + 1);
+    RunTexts &cache = m_runTexts[size_t(slot)];
+    if (cache.font != font) {
+        cache.font = font;
+        cache.texts.clear();
+    }
+    auto it = cache.texts.constFind(text);
+    if (it == cache.texts.cend()) {
+        // Bounded: a long session scrolls through many distinct runs.
+        if (cache.texts.size() >= 8192)
+            cache.texts.clear();
+        QStaticText st(text);
+        st.setTextFormat(Qt::PlainText);
+        it = cache.texts.insert(text, st);
+    }
+    // A static text is placed by its top; drawn so, the baseline stays where a
+    // plain text drawn at the rounded ascent has it.
+    p.drawStaticText(QPointF(baseline.x(), baseline.y() - ascent), *it);
+}
+
 void TvdxSyntaxMemo::Paint(QPainter &p)
 {
     m_paintTextCalls = 0;
@@ -291,13 +318,17 @@ void TvdxSyntaxMemo::Paint(QPainter &p)
         QFont font;
         QColor color;
         int ascent = 0;
+        qreal ascentF = 0;
         bool ready = false;
     };
     std::array<RunStyle, 256> runStyles;
     QFont numberFont(QStringLiteral("Tahoma"));
     numberFont.setPixelSize(std::max(1, sc(11)));
     const QFontMetrics numberMetrics(numberFont);
+    const qreal numberAscentF = QFontMetricsF(numberFont).ascent();
     const int synCount = m_synAttributes->Count();
+    int lastSlot = -1;
+    QColor lastPen;
     for (int li = firstLine; li <= lastLine; ++li) {
         const int line = li + 1;
         const int y = (li - firstLine) * ch;
@@ -325,7 +356,9 @@ void TvdxSyntaxMemo::Paint(QPainter &p)
                 if (m_isMonoType && !m_multiByteLang)
                     rs.font.setLetterSpacing(QFont::AbsoluteSpacing,
                                              cw - QFontMetricsF(rs.font).horizontalAdvance(QLatin1Char('W')));
-                rs.ascent = QFontMetrics(rs.font).ascent();
+                const QFontMetricsF fm(rs.font);
+                rs.ascentF = fm.ascent();
+                rs.ascent = qRound(rs.ascentF);
                 rs.ready = true;
             }
             QColor fg = rs.color;
@@ -335,17 +368,28 @@ void TvdxSyntaxMemo::Paint(QPainter &p)
                 fg = BlockFontColor;
             }
             const int n = end - col;
-            p.fillRect(QRect(x, y, n * cw, ch), bg);
-            p.setFont(rs.font);
-            p.setPen(fg);
+            // The client area already has the control colour.
+            if (bg != control)
+                p.fillRect(QRect(x, y, n * cw, ch), bg);
+            const int slot = attr & 0xFF;
+            // Setting a font or pen is not free; neighbouring runs often share them.
+            if (slot != lastSlot) {
+                p.setFont(rs.font);
+                lastSlot = slot;
+            }
+            if (fg != lastPen) {
+                p.setPen(fg);
+                lastPen = fg;
+            }
             if (m_isMonoType || m_multiByteLang) {
                 // One text per run; the spacing makes each advance exactly one
                 // cell, so runs of other fonts (bold keywords) keep the grid.
-                p.drawText(QPoint(x, y + rs.ascent), text.mid(col - 1, n));
+                drawRunText(p, slot, rs.font, QPoint(x, y + rs.ascent), rs.ascentF, text.mid(col - 1, n));
                 ++m_paintTextCalls;
             } else {
                 for (int i = 0; i < n; ++i)
-                    p.drawText(QPoint(x + i * cw, y + rs.ascent), QString(text.at(col - 1 + i)));
+                    drawRunText(p, slot, rs.font, QPoint(x + i * cw, y + rs.ascent), rs.ascentF,
+                                QString(text.at(col - 1 + i)));
             }
             x += n * cw;
             col = end;
@@ -357,6 +401,9 @@ void TvdxSyntaxMemo::Paint(QPainter &p)
             p.fillRect(QRect(std::max(x, m_gutterWidth), y, r.width(), ch), bg);
         }
         if (m_showGutter) {
+            // The marks set fonts and pens of their own.
+            lastSlot = -1;
+            lastPen = QColor();
             p.setRenderHint(QPainter::Antialiasing, false);
             p.setPen(Qt::NoPen);
             p.setBrush(kSkyBlue);
@@ -367,7 +414,7 @@ void TvdxSyntaxMemo::Paint(QPainter &p)
                 const int need = numberMetrics.horizontalAdvance(num) + 10;
                 p.fillRect(QRect(4, y + 2, need - 10, numberMetrics.height()), palette().color(QPalette::Button));
                 p.setPen(kSkyBlue);
-                p.drawText(QPoint(4, y + 2 + numberMetrics.ascent()), num);
+                drawRunText(p, kSynMemoNumberSlot, numberFont, QPoint(4, y + 2 + numberMetrics.ascent()), numberAscentF, num);
                 if (m_gutterWidth < need) {
                     m_gutterWidth = need;
                     updateWindowSize();

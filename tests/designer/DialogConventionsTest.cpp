@@ -53,6 +53,9 @@
 
 #include <QApplication>
 #include <QLineEdit>
+#include <QListWidget>
+#include <QTabBar>
+#include <QTableWidget>
 #include <QDir>
 #include <QFileInfo>
 #include <QPlainTextEdit>
@@ -446,6 +449,48 @@ TEST_F(DialogConventionsTest, CaptionsFollowAChangeOfTheTexts)
         res->AddOrSet(key, before);
         QApplication::processEvents();
         EXPECT_TRUE(d.form->windowTitle().startsWith(before));
+    }
+}
+
+// The watch and breakpoint tool windows are no dialogs, yet follow the texts
+// the same way: caption, hints, tabs, column titles and the watch values.
+TEST_F(DialogConventionsTest, DebuggerWindowsFollowAChangeOfTheTexts)
+{
+    TvdStringResources *res = GetResources();
+    TvdxWatchForm watches(designer);
+    watches.AddWatch(QStringLiteral("y"));
+    watches.Watches()[0].enabled = false;
+    watches.UpdateWatches();
+    TvdxBreakPointsForm breaks(designer);
+    using Text = std::function<QString()>;
+    const struct {
+        const char *key;
+        Text text;
+    } shown[] = {
+        {"2481", [&] { return watches.windowTitle(); }},
+        {"5901", [&] { return watches.AddB->toolTip(); }},
+        {"5903", [&] { return watches.EditB->toolTip(); }},
+        {"qpName", [&] { return watches.WatchLB->horizontalHeaderItem(0)->text(); }},
+        {"3002", [&] { return watches.WatchLB->horizontalHeaderItem(1)->text(); }},
+        {"6592", [&] { return watches.ListTB->tabText(1); }},
+        {"6589", [&] { return watches.WatchLBCB->item(0)->text().mid(3); }},
+        {"2482", [&] { return breaks.windowTitle(); }},
+        {"5902", [&] { return breaks.DeleteB->toolTip(); }},
+        {"6586", [&] { return breaks.BreakPGR->horizontalHeaderItem(0)->text(); }},
+        {"4601", [&] { return breaks.BreakPGR->horizontalHeaderItem(2)->text(); }},
+    };
+    for (const auto &c : shown) {
+        const QString key = QString::fromLatin1(c.key);
+        SCOPED_TRACE(c.key);
+        const QString before = res->Get(key);
+        ASSERT_FALSE(before.isEmpty());
+        EXPECT_EQ(c.text(), before);
+        res->AddOrSet(key, QStringLiteral("Translated %1").arg(key));
+        QApplication::processEvents();
+        EXPECT_EQ(c.text(), QStringLiteral("Translated %1").arg(key));
+        res->AddOrSet(key, before);
+        QApplication::processEvents();
+        EXPECT_EQ(c.text(), before);
     }
 }
 

@@ -466,6 +466,43 @@ TEST_F(SyntaxMemoDisplay, ActiveLineAndSelectionPaintInBlockColour)
     EXPECT_NE(img.pixelColor(img.width() - 30, 3 * h + h / 2), memo->BlockColor);
 }
 
+// Run texts are laid out once and kept: a repaint from them, after scrolling
+// away and back or after an attribute font changed, draws what an editor
+// painting them for the first time draws.
+TEST_F(SyntaxMemoDisplay, RepaintsFromKeptTextsMatchAFreshEditor)
+{
+    QStringList l;
+    // Two-digit line numbers only: a wider number would widen the gutter for good.
+    for (int i = 0; i < 90; ++i)
+        l << QStringLiteral("  begin x%1 := 'abc' + %1; { note } end;").arg(i);
+    auto fresh = [&](const QFont *keyword) {
+        auto m = std::make_unique<TvdxSyntaxMemo>();
+        m->resize(600, 400);
+        m->show();
+        m->SetSyntax(QStringLiteral("VevuvaRirivo"));
+        if (keyword)
+            m->KeywordAttr = *keyword;
+        m->SetLines(l);
+        return m->viewport()->grab().toImage();
+    };
+    memo->clearFocus();
+    memo->SetLines(l);
+    const QImage first = memo->viewport()->grab().toImage();
+    memo->SetPos(1, 80);
+    ASSERT_GT(memo->Offset().y(), 40);
+    memo->viewport()->grab();
+    memo->SetPos(1, 1);
+    EXPECT_EQ(memo->viewport()->grab().toImage(), first);
+    EXPECT_EQ(fresh(nullptr), first);
+    QFont italic = memo->KeywordAttr;
+    italic.setItalic(true);
+    memo->KeywordAttr = italic;
+    memo->UpdateView();
+    const QImage changed = memo->viewport()->grab().toImage();
+    EXPECT_NE(changed, first);
+    EXPECT_EQ(fresh(&italic), changed);
+}
+
 TEST_F(SyntaxMemoDisplay, StatusMessageShowsUntilTheCaretMoves)
 {
     memo->ShowMessage(QStringLiteral("Parameters: (x)"));
