@@ -182,6 +182,13 @@ bool isStringProperty(TvdxPropertyItem *item)
     return p.isValid() && p.metaType().id() == QMetaType::QString;
 }
 
+// The grid draws these names of the top level in bold.
+bool isBoldPropertyName(const QString &name)
+{
+    return name == QLatin1String("Name") || name == QLatin1String("Width") || name == QLatin1String("Height")
+           || name == QLatin1String("Left") || name == QLatin1String("Top");
+}
+
 } // namespace vdxInspImpl
 
 using namespace vdxInspImpl;
@@ -863,10 +870,7 @@ void TvdxObjectInspector::gridPaint(QPainter &painter)
             p.setPen(face);
             p.drawLine(0, y + FRowHeight - 1, size.width(), y + FRowHeight - 1);
             const QString name = info.Item->Name();
-            const bool boldName = info.Level == 0
-                                  && (name == QLatin1String("Name") || name == QLatin1String("Width")
-                                      || name == QLatin1String("Height") || name == QLatin1String("Left")
-                                      || name == QLatin1String("Top"));
+            const bool boldName = info.Level == 0 && isBoldPropertyName(name);
             if (selected) {
                 p.fillRect(nameCell, face);
             } else {
@@ -1157,9 +1161,7 @@ int TvdxObjectInspector::NameColumnWidth() const
         if (vdxIsEventPropertyType(vdxPropertyItemType(item)))
             continue;
         const QString name = item->Name();
-        const bool isBold = name == QLatin1String("Name") || name == QLatin1String("Width")
-                            || name == QLatin1String("Height") || name == QLatin1String("Left")
-                            || name == QLatin1String("Top");
+        const bool isBold = isBoldPropertyName(name);
         widest = std::max(widest, (isBold ? bold : plain).horizontalAdvance(name));
     }
     // Names start after the expander box (or its place) and keep a small gap to the divider.

@@ -13,6 +13,19 @@ TvdxMouseButton editorButton(Qt::MouseButton b)
     return b == Qt::RightButton ? mbRight : b == Qt::MiddleButton ? mbMiddle : mbLeft;
 }
 
+// An object or editor that fails on an event must not take the workspace
+// down with it: false when the call threw.
+template <typename Call>
+bool ranCleanly(Call call)
+{
+    try {
+        call();
+        return true;
+    } catch (const Exception &) {
+        return false;
+    }
+}
+
 } // namespace vdxDesgnWorkspace1_inplace_cpp
 using namespace vdxDesgnWorkspace1_inplace_cpp;
 
@@ -34,11 +47,7 @@ bool TDesignerWorkspace::EditorsMouseDown(int x, int y, Qt::MouseButton button, 
     TvdxInteractiveEventsParams p;
     FillEventParams(p);
     bool handled = false;
-    try {
-        handled = o->MouseDown(x, y, editorButton(button), shift, p);
-    } catch (const Exception &) {
-        handled = false;
-    }
+    ranCleanly([&] { handled = o->MouseDown(x, y, editorButton(button), shift, p); });
     FPopupFormVisible = p.PopupVisible;
     // An editor that opened its popup works on this object alone.
     if (FPopupFormVisible && FLastObjectOver == o) {
@@ -58,11 +67,8 @@ void TDesignerWorkspace::EditorsMouseUp(int x, int y, Qt::MouseButton button, un
     if (TvdxComponent *o = FLastObjectOver.data()) {
         TvdxInteractiveEventsParams p;
         FillEventParams(p);
-        try {
-            o->MouseUp(x, y, editorButton(button), shift, p);
-        } catch (const Exception &) {
+        if (!ranCleanly([&] { o->MouseUp(x, y, editorButton(button), shift, p); }))
             p.Modified = false;
-        }
         if (p.Modified)
             FModifyFlag = true;
         if (p.Refresh)
@@ -84,10 +90,7 @@ void TDesignerWorkspace::ClearLastView()
         TvdxInteractiveEventsParams p;
         FillEventParams(p);
         p.PopupVisible = FPopupFormVisible;
-        try {
-            o->MouseLeave(-1, -1, nullptr, p);
-        } catch (const Exception &) {
-        }
+        ranCleanly([&] { o->MouseLeave(-1, -1, nullptr, p); });
         FPopupFormVisible = p.PopupVisible;
         FLastObjectOver = nullptr;
         if (p.Refresh)
@@ -117,11 +120,8 @@ bool TDesignerWorkspace::ObjectDragOver(QObject *source, int x, int y)
     // What counts is whether the object accepts: an editor may accept and
     // still leave the rest of the drag handling to others (a table row).
     bool accept = false;
-    try {
-        o->DragOver(source, x, y, 0, accept, p);
-    } catch (const Exception &) {
+    if (!ranCleanly([&] { o->DragOver(source, x, y, 0, accept, p); }))
         accept = false;
-    }
     if (p.Refresh)
         update();
     if (!accept)
@@ -139,11 +139,7 @@ bool TDesignerWorkspace::ObjectDrop(QObject *source, int x, int y)
     TvdxInteractiveEventsParams p;
     FillEventParams(p);
     bool handled = false;
-    try {
-        handled = o->DragDrop(source, x, y, p);
-    } catch (const Exception &) {
-        handled = false;
-    }
+    ranCleanly([&] { handled = o->DragDrop(source, x, y, p); });
     if (!handled)
         return false;
     // A frame armed by the drag goes: the object took what was dropped.
