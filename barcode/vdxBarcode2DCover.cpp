@@ -148,6 +148,84 @@ private:
         }
     }
 
+    // The cells of column c that are not dominated. A cell whose left
+    // neighbour runs down at least as far, or whose upper neighbour runs
+    // right at least as far, has a strictly larger rectangle beside it: it
+    // cannot be the largest while that neighbour stands.
+    void undominated(int c, Word *out) const
+    {
+        const Word *a = column(c);
+        // Left: cells whose run down meets a cell with a light left
+        // neighbour, carried up the run from word to word.
+        const Word *b = c > 0 ? column(c - 1) : nullptr;
+        bool carry = false;
+        for (size_t j = words(); j-- > 0;) {
+            const Word g0 = a[j];
+            Word p = b ? g0 & ~b[j] : g0;
+            if (carry && ~g0) {
+                // The run that reaches the word's last row.
+                const int z = 63 - std::countl_zero(~g0);
+                p |= z == 63 ? 0 : ~Word(0) << (z + 1);
+            } else if (carry)
+                p = g0;
+            Word g = g0;
+            for (int s = 1; s < 64; s <<= 1) {
+                p |= g & (p >> s);
+                g &= g >> s;
+            }
+            carry = p & 1;
+            out[j] = p;
+        }
+        // Upper: cells whose row runs right past the end of the row above.
+        for (size_t j = 0; j < words(); ++j) {
+            auto above = [&](const Word *col) { return (col[j] << 1) | (j ? col[j - 1] >> 63 : 0); };
+            Word cont = a[j] & above(a), dom = cont;
+            for (int k = c + 1; cont; ++k) {
+                const Word *n = column(k);
+                const Word on = cont & n[j], up = above(n);
+                dom &= ~(on & ~up);
+                cont = on & up;
+            }
+            out[j] &= ~dom;
+        }
+    }
+
+    // Clearing rectangle (c, r, w, h) shortens the neighbours of cells left
+    // out as dominated: those right of it (whose left neighbours ran into
+    // it) and below it (whose upper neighbours ran into it) are keyed anew.
+    void relist(int c, int r, int w, int h)
+    {
+        const int right = c + w, below = r + h;
+        if (right < m_cols) {
+            int top = r;
+            while (top > 0 && dark(right - 1, top - 1))
+                --top;
+            for (int y = top; y < below; ++y)
+                if (dark(right, y))
+                    key(right, y);
+        }
+        if (below < m_rows) {
+            int left = c;
+            while (left > 0 && dark(left - 1, below - 1))
+                --left;
+            for (int x = left; x < right; ++x)
+                if (dark(x, below))
+                    key(x, below);
+        }
+    }
+
+    // Puts a dark cell on the heap by its best rectangle, when that is larger
+    // than Small.
+    void key(int c, int r)
+    {
+        std::uint32_t wh;
+        const int a = scan(c, r, wh);
+        if (a > Small) {
+            m_heap.push_back(keyOf(a, (std::uint32_t(c) << m_shift) | std::uint32_t(r)));
+            std::push_heap(m_heap.begin(), m_heap.end());
+        }
+    }
+
     static std::uint64_t keyOf(int area, std::uint32_t at)
     {
         return (std::uint64_t(area) << 32) | (0xFFFFFFFFu - at);
@@ -167,7 +245,7 @@ private:
     // upper bound of their best area (the run to the right times the run
     // down) and scanned when taken from the lists: a cell covered before
     // then costs no scan, as most cells inside a large block are.
-    void takeLarge(int offset, std::vector<TvdxVectorPrimitive> &rects)
+    __attribute__((noinline)) void takeLarge(int offset, std::vector<TvdxVectorPrimitive> &rects)
     {
         m_shift = std::bit_width(unsigned(m_rows));
         const size_t cells = size_t(m_cols) << m_shift;
@@ -177,10 +255,12 @@ private:
         // Lists in column-major order, built backwards.
         for (int c = m_cols - 1; c >= 0; --c) {
             const Word *d0 = column(c);
+            Word *free = m_temp.data();
+            undominated(c, free);
             for (size_t j = words(); j-- > 0;) {
                 static_assert(Small == 4, "the shapes below start the rectangles of area 5");
-                Word start = starts<1, 5>(d0, c, j) | starts<2, 3>(d0, c, j) | starts<3, 2>(d0, c, j) |
-                             starts<5, 1>(d0, c, j);
+                Word start = free[j] & (starts<1, 5>(d0, c, j) | starts<2, 3>(d0, c, j) |
+                                        starts<3, 2>(d0, c, j) | starts<5, 1>(d0, c, j));
                 while (start) {
                     const int b = 63 - std::countl_zero(start);
                     start &= ~(Word(1) << b);
@@ -242,6 +322,7 @@ private:
             const int w = int(wh & 0xFFFF), h = int(wh >> 16);
             rects.push_back({c + offset, r + offset, w, h});
             clear(c, r, w, h);
+            relist(c, r, w, h);
         }
         std::fill(m_head.begin(), m_head.begin() + maxArea + 1, -1);
     }

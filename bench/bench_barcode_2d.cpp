@@ -7,6 +7,7 @@
 // it draws; libzint's peer is ZBarcode_Encode_and_Buffer_Vector, which
 // makes its own rectangles of the matrix. The counter "modules" is the mean
 // symbol area, to show that both sides make symbols of like size.
+#include "barcode/vdxBarcode2DCover.h"
 #include "barcode/vdxBarcodeAztec.h"
 #include "barcode/vdxBarcodeDataMatrix.h"
 #include "barcode/vdxBarcodePDF417.h"
@@ -140,6 +141,38 @@ void BM_AztecEncode(benchmark::State &state)
 BENCHMARK(BM_AztecEncode);
 void BM_AztecEngineText(benchmark::State &state) { engineText<TvdxBarcodeAztec>(state); }
 BENCHMARK(BM_AztecEngineText);
+
+// The cover alone, of the symbols the engine made of the payloads.
+template <typename Engine, typename Matrix> void coverOnly(benchmark::State &state, Matrix matrix)
+{
+    std::vector<T2DBooleanArray> matrices;
+    Engine engine;
+    for (const QString &t : payloads()) {
+        engine.SetText(t);
+        matrices.push_back(matrix(engine));
+    }
+    std::vector<TvdxVectorPrimitive> rects;
+    std::vector<int> dotsR, dotsL;
+    size_t i = 0;
+    for (auto _ : state) {
+        const T2DBooleanArray &m = matrices[i++ % matrices.size()];
+        rects.clear();
+        dotsR.clear();
+        dotsL.clear();
+        CoverWithRectangles(m, m.Columns(), m.Rows(), 0, rects, dotsR, dotsL);
+        benchmark::DoNotOptimize(rects.size());
+    }
+}
+void BM_PDF417Cover(benchmark::State &state)
+{
+    coverOnly<TvdxBarcodePDF417>(state, [](const TvdxBarcodePDF417 &e) -> const T2DBooleanArray & { return e.Matrix(); });
+}
+BENCHMARK(BM_PDF417Cover);
+void BM_AztecCover(benchmark::State &state)
+{
+    coverOnly<TvdxBarcodeAztec>(state, [](const TvdxBarcodeAztec &e) -> const T2DBooleanArray & { return e.Encoder().Matrix(); });
+}
+BENCHMARK(BM_AztecCover);
 
 #ifdef VD_HAVE_ZINT
 // libzint on the same payloads: the matrix alone (ZBarcode_Encode), or the
