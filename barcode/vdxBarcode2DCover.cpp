@@ -245,7 +245,7 @@ private:
     // upper bound of their best area (the run to the right times the run
     // down) and scanned when taken from the lists: a cell covered before
     // then costs no scan, as most cells inside a large block are.
-    __attribute__((noinline)) void takeLarge(int offset, std::vector<TvdxVectorPrimitive> &rects)
+    void takeLarge(int offset, std::vector<TvdxVectorPrimitive> &rects)
     {
         m_shift = std::bit_width(unsigned(m_rows));
         const size_t cells = size_t(m_cols) << m_shift;
