@@ -1,4 +1,5 @@
 #include "export/zpl/vdxZplGraphic.h"
+#include "platform/InkPlane.h"
 
 #include <algorithm>
 #include <array>
@@ -409,7 +410,9 @@ namespace {
 // the drawn rectangles are read, all others are taken as white. With
 // writable (the image's own bits) every span not white is made white after
 // reading.
-void appendRows(QByteArray &out, const QImage &src, uchar *writable, bool breakLines, std::span<const QRect> drawn)
+// With ink, its bits are added to the rows and cleared.
+void appendRows(QByteArray &out, const QImage &src, uchar *writable, bool breakLines, std::span<const QRect> drawn,
+                InkPlane *ink = nullptr)
 {
     const int width = src.width(), height = src.height();
     const int bpr = (width + 7) / 8;
@@ -425,6 +428,14 @@ void appendRows(QByteArray &out, const QImage &src, uchar *writable, bool breakL
         r &= src.rect();
         if (!r.isEmpty())
             areas.push_back({r.left() / 8, std::min(bpr, (r.right() + 8) / 8), r.top(), r.bottom() + 1});
+    }
+    std::vector<Area> inkAreas;
+    if (ink && ink->width == width && ink->height == height) {
+        for (QRect r : ink->inked) {
+            r &= src.rect();
+            if (!r.isEmpty())
+                inkAreas.push_back({r.left() / 8, std::min(bpr, (r.right() + 8) / 8), r.top(), r.bottom() + 1});
+        }
     }
     // Left to right: the spans of one row are merged in one pass.
     std::sort(areas.begin(), areas.end(), [](const Area &a, const Area &b) { return a.b0 < b.b0; });
@@ -460,6 +471,15 @@ void appendRows(QByteArray &out, const QImage &src, uchar *writable, bool breakL
         }
         if (b0 >= 0)
             scan(y, b0, b1);
+        for (const Area &a : inkAreas) {
+            if (y < a.y0 || y >= a.y1)
+                continue;
+            uchar *bits = ink->row(y);
+            for (int b = a.b0; b < a.b1; ++b) {
+                cur[b] |= bits[b];
+                bits[b] = 0;
+            }
+        }
         writer.row(cur, y > 0 ? prev : nullptr);
         std::swap(cur, prev);
     }
@@ -495,4 +515,21 @@ void vdxTakeImageField(QByteArray &out, QImage &image, bool breakLines, std::spa
     // same pixels that are written.
     uchar *bits = image.bits();
     appendRows(out, image, bits, breakLines, drawn);
+}
+
+void vdxTakeImageField(QByteArray &out, QImage &image, bool breakLines, InkPlane &ink)
+{
+    if (image.isNull() || image.format() != QImage::Format_RGB32 || ink.width != image.width() ||
+        ink.height != image.height()) {
+        if (!image.isNull() && image.format() == QImage::Format_RGB32)
+            ink.moveToImage(image, image.rect());
+        vdxAppendImageField(out, image, breakLines);
+        image.fill(Qt::white);
+        ink.clear();
+        return;
+    }
+    uchar *bits = image.bits();
+    appendRows(out, image, bits, breakLines, ink.painted, &ink);
+    ink.inked.clear();
+    ink.painted.clear();
 }
