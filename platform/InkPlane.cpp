@@ -39,23 +39,46 @@ void InkPlane::fill(QRect r, bool black)
     r &= QRect(0, 0, width, height);
     if (r.isEmpty())
         return;
+    // White where no bit is set changes nothing.
+    if (!black && std::none_of(inked.begin(), inked.end(), [&](const QRect &i) { return i.intersects(r); }))
+        return;
     const int x0 = r.left(), x1 = r.right() + 1;
     const int b0 = x0 / 8, b1 = (x1 - 1) / 8;
     const std::uint8_t first = byteMask(b0, x0, x1), last = byteMask(b1, x0, x1);
-    for (int y = r.top(); y <= r.bottom(); ++y) {
-        std::uint8_t *p = row(y);
-        if (black) {
-            p[b0] |= first;
-            if (b1 > b0) {
-                std::memset(p + b0 + 1, 0xFF, std::size_t(b1 - b0 - 1));
+    const std::size_t step = std::size_t(stride);
+    std::uint8_t *p = row(r.top());
+    const int rows = r.height();
+    // Bars are a byte or two wide and many rows tall: the narrow cases go
+    // down the rows without calls.
+    if (b1 == b0) {
+        if (black)
+            for (int i = 0; i < rows; ++i, p += step)
+                p[b0] |= first;
+        else
+            for (int i = 0; i < rows; ++i, p += step)
+                p[b0] &= std::uint8_t(~first);
+    } else if (b1 == b0 + 1) {
+        if (black)
+            for (int i = 0; i < rows; ++i, p += step) {
+                p[b0] |= first;
                 p[b1] |= last;
             }
-        } else {
-            p[b0] &= std::uint8_t(~first);
-            if (b1 > b0) {
-                std::memset(p + b0 + 1, 0, std::size_t(b1 - b0 - 1));
+        else
+            for (int i = 0; i < rows; ++i, p += step) {
+                p[b0] &= std::uint8_t(~first);
                 p[b1] &= std::uint8_t(~last);
             }
+    } else {
+        const std::uint8_t whole = black ? 0xFF : 0;
+        for (int i = 0; i < rows; ++i, p += step) {
+            if (black) {
+                p[b0] |= first;
+                p[b1] |= last;
+            } else {
+                p[b0] &= std::uint8_t(~first);
+                p[b1] &= std::uint8_t(~last);
+            }
+            std::memset(p + b0 + 1, whole, std::size_t(b1 - b0 - 1));
         }
     }
     if (!black)
