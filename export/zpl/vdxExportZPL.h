@@ -106,7 +106,9 @@ public:
     // "^CI" of its own, then CodePage.
     QString LabelStart() const;
 
-    // The page bitmap of bitmap mode (between StartPage and FinishPage).
+    // The page bitmap of bitmap mode (between StartPage and FinishPage);
+    // plain black and white bars drawn on white are not in it but kept as
+    // bits until the label is written.
     const QImage &PageImage() const { return FPageImage; }
 
 protected:
