@@ -139,11 +139,29 @@ bool fillPlainRect(QPainter &p, const Canvas::State &st, std::span<const TPoint>
     return true;
 }
 
-// The device rectangle fillPlainRect would fill straight into an RGB32
-// image for the polygon (before the clip, deviceClip as there), and its
-// colour; false when it would not. An empty rectangle: nothing would be drawn.
-bool plainRectPixels(const QPainter &p, const Canvas::State &st, std::span<const TPoint> points,
-                     const QRegion *deviceClip, QRect &device, QRgb &rgb)
+// Whether fillPlainRect fills straight into an RGB32 image through the
+// painter as it stands (its clip, if any, known as deviceClip), mapping by
+// the transform t.
+bool plainRectPainter(const QPainter &p, const QRegion *deviceClip, QTransform &t)
+{
+    QPaintDevice *dev = p.device();
+    if (!dev || dev->devType() != QInternal::Image || !p.paintEngine() ||
+        p.paintEngine()->type() != QPaintEngine::Raster || (p.hasClipping() && !deviceClip) || p.opacity() != 1.0 ||
+        p.viewTransformEnabled())
+        return false;
+    const auto *image = static_cast<const QImage *>(dev);
+    if (image->format() != QImage::Format_RGB32 || image->devicePixelRatio() != 1.0)
+        return false;
+    t = p.transform();
+    return t.type() <= QTransform::TxScale && t.m11() > 0 && t.m22() > 0 && p.deviceTransform() == t;
+}
+
+// The device rectangle fillPlainRect would fill for the polygon through a
+// painter plainRectPainter accepts (before the clip), clipped to bounds, and
+// its colour; false when it would not. An empty rectangle: nothing would be
+// drawn.
+bool plainRectPixels(const QTransform &t, const QRect &bounds, const Canvas::State &st,
+                     std::span<const TPoint> points, QRect &device, QRgb &rgb)
 {
     if (points.size() != 4 || st.pen.style != PenStyle::Null || st.brush.style != BrushStyle::Solid ||
         st.pen.mode != PenMode::Copy)
@@ -154,17 +172,6 @@ bool plainRectPixels(const QPainter &p, const Canvas::State &st, std::span<const
     if (!upright || a.X == c.X || a.Y == c.Y || std::abs(qint64(a.X) - c.X) > 1 << 24 ||
         std::abs(qint64(a.Y) - c.Y) > 1 << 24)
         return false;
-    QPaintDevice *dev = p.device();
-    if (!dev || dev->devType() != QInternal::Image || !p.paintEngine() ||
-        p.paintEngine()->type() != QPaintEngine::Raster || (p.hasClipping() && !deviceClip) || p.opacity() != 1.0 ||
-        p.viewTransformEnabled())
-        return false;
-    const auto *image = static_cast<const QImage *>(dev);
-    if (image->format() != QImage::Format_RGB32 || image->devicePixelRatio() != 1.0)
-        return false;
-    const QTransform t = p.transform();
-    if (t.type() > QTransform::TxScale || !(t.m11() > 0) || !(t.m22() > 0) || !(p.deviceTransform() == t))
-        return false;
     const QColor color = toQColor(st.brush.color);
     if (color.alpha() != 255)
         return false;
@@ -174,7 +181,7 @@ bool plainRectPixels(const QPainter &p, const Canvas::State &st, std::span<const
     if (t.type() <= QTransform::TxTranslate && t.dx() == std::trunc(t.dx()) && t.dy() == std::trunc(t.dy())) {
         if (std::abs(t.dx()) > 1 << 24 || std::abs(t.dy()) > 1 << 24)
             return false;
-        device = QRect(l, top, r - l, bottom - top).translated(int(t.dx()), int(t.dy())) & image->rect();
+        device = QRect(l, top, r - l, bottom - top).translated(int(t.dx()), int(t.dy())) & bounds;
         return true;
     }
     const QPointF p0 = t.map(QPointF(l, top)), p1 = t.map(QPointF(r, bottom));
@@ -185,7 +192,7 @@ bool plainRectPixels(const QPainter &p, const Canvas::State &st, std::span<const
     qint64 x0, x1, y0, y1;
     aliasedSpan(p0.x(), p1.x(), x0, x1);
     aliasedSpan(p0.y(), p1.y(), y0, y1);
-    device = x1 <= x0 || y1 <= y0 ? QRect() : QRect(int(x0), int(y0), int(x1 - x0), int(y1 - y0)) & image->rect();
+    device = x1 <= x0 || y1 <= y0 ? QRect() : QRect(int(x0), int(y0), int(x1 - x0), int(y1 - y0)) & bounds;
     return true;
 }
 
@@ -238,9 +245,15 @@ void QPainterCanvas::inkToImage(const QRect &d)
 
 bool QPainterCanvas::inkFill(std::span<const TPoint> points, const QRegion *deviceClip)
 {
+    if (m_touchedAll || m_p->device() != m_image)
+        return false;
+    // The painter's part holds until the clip or the transform changes: a
+    // symbol's bars and cells ask it once.
+    if (m_inkPainter == InkPainter::Unknown)
+        m_inkPainter = plainRectPainter(*m_p, deviceClip, m_inkTransform) ? InkPainter::Usable : InkPainter::Unusable;
     QRect d;
     QRgb rgb = 0;
-    if (m_touchedAll || m_p->device() != m_image || !plainRectPixels(*m_p, m_state, points, deviceClip, d, rgb) ||
+    if (m_inkPainter != InkPainter::Usable || !plainRectPixels(m_inkTransform, m_bounds, m_state, points, d, rgb) ||
         (rgb != 0xFF000000u && rgb != 0xFFFFFFFFu))
         return false;
     if (d.isEmpty())
@@ -302,6 +315,7 @@ void QPainterCanvas::setAntialiasing(bool on)
 
 void QPainterCanvas::clipChanged()
 {
+    m_inkPainter = InkPainter::Unknown;
     m_p->setTransform(m_base);
     if (m_state.clip)
         m_p->setClipRegion(m_baseClip ? m_state.clip->intersected(*m_baseClip) : *m_state.clip);
@@ -314,6 +328,7 @@ void QPainterCanvas::clipChanged()
 
 void QPainterCanvas::transformChanged()
 {
+    m_inkPainter = InkPainter::Unknown;
     m_p->setTransform(m_state.world * m_base);
 }
 

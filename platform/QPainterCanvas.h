@@ -99,4 +99,8 @@ private:
     bool m_touchedAll = false;
     QImage *m_image = nullptr; // the image of an own painter
     InkPlane *m_ink = nullptr;
+    // Whether the painter as it stands lets inkFill work, and its transform.
+    enum class InkPainter { Unknown, Usable, Unusable };
+    InkPainter m_inkPainter = InkPainter::Unknown;
+    QTransform m_inkTransform;
 };
