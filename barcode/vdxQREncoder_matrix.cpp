@@ -411,17 +411,28 @@ void TMatrixUtil::BuildMatrix(const TBitArray &dataBits, const TErrorCorrectionL
 int TMatrixUtil::ChooseMaskAndBuild(const TBitArray &dataBits, const TErrorCorrectionLevel &level,
                                     const TVersion &version, TByteMatrix &matrix)
 {
-    // Function patterns and the data cells' order do not depend on the
-    // mask: lay them out once, then only the format bits and the masked
-    // data differ between the trials.
-    TByteMatrix base(matrix.Width(), matrix.Height());
-    embedBasicPatterns(version, base);
-    // Reserve the format cells so that the data walk skips them.
-    embedTypeInfo(level, 0, base);
-    maybeEmbedVersionInfo(version, base);
-    std::vector<int> dataCells;
-    dataCells.reserve(size_t(base.Width()) * size_t(base.Height()));
-    {
+    // Function patterns, the data cells' order and their mask conditions
+    // depend on the symbol's size only: labels of one job share them, and
+    // only the format bits and the masked data differ between the trials.
+    struct Layout {
+        int version = -1, levelBits = -1, width = -1, height = -1;
+        TByteMatrix base{0, 0};
+        bool error = false; // the patterns met each other
+        std::vector<int> cells;
+        std::vector<std::uint8_t> masks; // bit k: mask k inverts the cell
+    };
+    thread_local Layout layout;
+    if (layout.version != version.VersionNumber() || layout.levelBits != level.Bits ||
+        layout.width != matrix.Width() || layout.height != matrix.Height()) {
+        const bool savedError = MatrixUtilError;
+        MatrixUtilError = false;
+        TByteMatrix base(matrix.Width(), matrix.Height());
+        embedBasicPatterns(version, base);
+        // Reserve the format cells so that the data walk skips them.
+        embedTypeInfo(level, 0, base);
+        maybeEmbedVersionInfo(version, base);
+        std::vector<int> dataCells;
+        dataCells.reserve(size_t(base.Width()) * size_t(base.Height()));
         const int size = base.Width();
         int direction = -1, x = size - 1, y = size - 1;
         while (x > 0) {
@@ -437,7 +448,24 @@ int TMatrixUtil::ChooseMaskAndBuild(const TBitArray &dataBits, const TErrorCorre
             y += direction;
             x -= 2;
         }
+        std::vector<std::uint8_t> cellMasks(dataCells.size(), 0);
+        for (size_t i = 0; i < dataCells.size(); ++i) {
+            const int cell = dataCells[i];
+            std::uint8_t masks = 0;
+            for (int mask = 0; mask < 8; ++mask)
+                if (TMaskUtil::GetDataMaskBit(mask, cell % size, cell / size))
+                    masks |= std::uint8_t(1u << mask);
+            cellMasks[i] = masks;
+        }
+        layout = Layout{version.VersionNumber(), level.Bits, matrix.Width(), matrix.Height(), std::move(base),
+                        MatrixUtilError, std::move(dataCells), std::move(cellMasks)};
+        MatrixUtilError = savedError;
     }
+    if (layout.error)
+        MatrixUtilError = true;
+    const TByteMatrix &base = layout.base;
+    const std::vector<int> &dataCells = layout.cells;
+    const std::vector<std::uint8_t> &cellMasks = layout.masks;
     if (int(dataCells.size()) < dataBits.GetSize())
         MatrixUtilError = true;
 
@@ -445,20 +473,12 @@ int TMatrixUtil::ChooseMaskAndBuild(const TBitArray &dataBits, const TErrorCorre
     int bestPenalty = 0;
     std::vector<std::uint8_t> best;
     TByteMatrix trial(matrix.Width(), matrix.Height());
-    const int width = base.Width();
     const int n = int(dataCells.size());
     const int bits = dataBits.GetSize();
-    // Stream bits and the eight mask conditions of every data cell, once.
-    std::vector<std::uint8_t> cellBits(size_t(n), 0), cellMasks(size_t(n), 0);
-    for (int i = 0; i < n; ++i) {
-        const int cell = dataCells[size_t(i)];
-        cellBits[size_t(i)] = i < bits && dataBits.Get(i) ? 1 : 0;
-        std::uint8_t masks = 0;
-        for (int mask = 0; mask < 8; ++mask)
-            if (TMaskUtil::GetDataMaskBit(mask, cell % width, cell / width))
-                masks |= std::uint8_t(1u << mask);
-        cellMasks[size_t(i)] = masks;
-    }
+    // Stream bits of every data cell, once.
+    std::vector<std::uint8_t> cellBits(size_t(n), 0);
+    for (int i = 0; i < n && i < bits; ++i)
+        cellBits[size_t(i)] = dataBits.Get(i) ? 1 : 0;
     for (int mask = 0; mask < 8; ++mask) {
         trial = base;
         embedTypeInfo(level, mask, trial);

@@ -1,5 +1,6 @@
 #include "platform/QPainterCanvas.h"
 #include "platform/FontMap.h"
+#include "platform/InkPlane.h"
 #include <QGlyphRun>
 #include <QImage>
 #include <QPaintEngine>
@@ -138,6 +139,63 @@ bool fillPlainRect(QPainter &p, const Canvas::State &st, std::span<const TPoint>
     return true;
 }
 
+// Whether fillPlainRect fills straight into an RGB32 image through the
+// painter as it stands (its clip, if any, known as deviceClip), mapping by
+// the transform t.
+bool plainRectPainter(const QPainter &p, const QRegion *deviceClip, QTransform &t)
+{
+    QPaintDevice *dev = p.device();
+    if (!dev || dev->devType() != QInternal::Image || !p.paintEngine() ||
+        p.paintEngine()->type() != QPaintEngine::Raster || (p.hasClipping() && !deviceClip) || p.opacity() != 1.0 ||
+        p.viewTransformEnabled())
+        return false;
+    const auto *image = static_cast<const QImage *>(dev);
+    if (image->format() != QImage::Format_RGB32 || image->devicePixelRatio() != 1.0)
+        return false;
+    t = p.transform();
+    return t.type() <= QTransform::TxScale && t.m11() > 0 && t.m22() > 0 && p.deviceTransform() == t;
+}
+
+// The device rectangle fillPlainRect would fill for the polygon through a
+// painter plainRectPainter accepts (before the clip), clipped to bounds, and
+// its colour; false when it would not. An empty rectangle: nothing would be
+// drawn.
+bool plainRectPixels(const QTransform &t, const QRect &bounds, const Canvas::State &st,
+                     std::span<const TPoint> points, QRect &device, QRgb &rgb)
+{
+    if (points.size() != 4 || st.pen.style != PenStyle::Null || st.brush.style != BrushStyle::Solid ||
+        st.pen.mode != PenMode::Copy)
+        return false;
+    const TPoint &a = points[0], &b = points[1], &c = points[2], &d = points[3];
+    const bool upright = (a.X == b.X && b.Y == c.Y && c.X == d.X && d.Y == a.Y) ||
+                         (a.Y == b.Y && b.X == c.X && c.Y == d.Y && d.X == a.X);
+    if (!upright || a.X == c.X || a.Y == c.Y || std::abs(qint64(a.X) - c.X) > 1 << 24 ||
+        std::abs(qint64(a.Y) - c.Y) > 1 << 24)
+        return false;
+    const QColor color = toQColor(st.brush.color);
+    if (color.alpha() != 255)
+        return false;
+    rgb = color.rgba();
+    const int l = std::min(a.X, c.X), r = std::max(a.X, c.X);
+    const int top = std::min(a.Y, c.Y), bottom = std::max(a.Y, c.Y);
+    if (t.type() <= QTransform::TxTranslate && t.dx() == std::trunc(t.dx()) && t.dy() == std::trunc(t.dy())) {
+        if (std::abs(t.dx()) > 1 << 24 || std::abs(t.dy()) > 1 << 24)
+            return false;
+        device = QRect(l, top, r - l, bottom - top).translated(int(t.dx()), int(t.dy())) & bounds;
+        return true;
+    }
+    const QPointF p0 = t.map(QPointF(l, top)), p1 = t.map(QPointF(r, bottom));
+    constexpr double kNear = 1 << 20;
+    if (!(std::abs(p0.x()) < kNear && std::abs(p0.y()) < kNear && std::abs(p1.x()) < kNear &&
+          std::abs(p1.y()) < kNear))
+        return false;
+    qint64 x0, x1, y0, y1;
+    aliasedSpan(p0.x(), p1.x(), x0, x1);
+    aliasedSpan(p0.y(), p1.y(), y0, y1);
+    device = x1 <= x0 || y1 <= y0 ? QRect() : QRect(int(x0), int(y0), int(x1 - x0), int(y1 - y0)) & bounds;
+    return true;
+}
+
 } // namespace
 
 QPainterCanvas::QPainterCanvas(QImage &image, int logPixels)
@@ -145,6 +203,7 @@ QPainterCanvas::QPainterCanvas(QImage &image, int logPixels)
       m_bounds(image.rect())
 {
     m_p = m_own.get();
+    m_image = &image;
     init();
 }
 
@@ -168,6 +227,51 @@ void QPainterCanvas::init()
     setAntialiasing(false);
 }
 
+QPainter &QPainterCanvas::painter()
+{
+    if (!m_touchedAll)
+        inkToImage(m_bounds);
+    m_touchedAll = true;
+    return *m_p;
+}
+
+void QPainterCanvas::setInkPlane(InkPlane *plane) { m_ink = m_image ? plane : nullptr; }
+
+void QPainterCanvas::inkToImage(const QRect &d)
+{
+    if (m_ink && !m_ink->inked.empty())
+        m_ink->moveToImage(*m_image, d);
+}
+
+bool QPainterCanvas::inkFill(std::span<const TPoint> points, const QRegion *deviceClip)
+{
+    if (m_touchedAll || m_p->device() != m_image)
+        return false;
+    // The painter's part holds until the clip or the transform changes: a
+    // symbol's bars and cells ask it once.
+    if (m_inkPainter == InkPainter::Unknown)
+        m_inkPainter = plainRectPainter(*m_p, deviceClip, m_inkTransform) ? InkPainter::Usable : InkPainter::Unusable;
+    QRect d;
+    QRgb rgb = 0;
+    if (m_inkPainter != InkPainter::Usable || !plainRectPixels(m_inkTransform, m_bounds, m_state, points, d, rgb) ||
+        (rgb != 0xFF000000u && rgb != 0xFFFFFFFFu))
+        return false;
+    if (d.isEmpty())
+        return true;
+    if (m_touched.intersects(d) || m_ink->paintedOver(d))
+        return false;
+    const bool black = rgb == 0xFF000000u;
+    if (!m_p->hasClipping()) {
+        m_ink->fill(d, black);
+        return true;
+    }
+    // A region's rectangles do not overlap.
+    for (const QRect &c : *deviceClip)
+        if (const QRect part = d & c; !part.isEmpty())
+            m_ink->fill(part, black);
+    return true;
+}
+
 QRect QPainterCanvas::touchedRect() const
 {
     if (m_touchedAll)
@@ -182,12 +286,15 @@ void QPainterCanvas::touch(const QRectF &r, double margin)
     const QRectF d = m_p->combinedTransform().mapRect(r.normalized().adjusted(-margin, -margin, margin, margin));
     constexpr double kFar = 1 << 29;
     if (!(d.left() > -kFar && d.right() < kFar && d.top() > -kFar && d.bottom() < kFar)) {
+        inkToImage(m_bounds);
         m_touchedAll = true;
         return;
     }
     // Two pixels more for the rasterizer's rounding.
-    m_touched |= QRect(QPoint(int(std::floor(d.left())) - 2, int(std::floor(d.top())) - 2),
+    const QRect device(QPoint(int(std::floor(d.left())) - 2, int(std::floor(d.top())) - 2),
                        QPoint(int(std::ceil(d.right())) + 2, int(std::ceil(d.bottom())) + 2));
+    inkToImage(device);
+    m_touched |= device;
 }
 
 double QPainterCanvas::penReach() const
@@ -208,6 +315,7 @@ void QPainterCanvas::setAntialiasing(bool on)
 
 void QPainterCanvas::clipChanged()
 {
+    m_inkPainter = InkPainter::Unknown;
     m_p->setTransform(m_base);
     if (m_state.clip)
         m_p->setClipRegion(m_baseClip ? m_state.clip->intersected(*m_baseClip) : *m_state.clip);
@@ -220,6 +328,7 @@ void QPainterCanvas::clipChanged()
 
 void QPainterCanvas::transformChanged()
 {
+    m_inkPainter = InkPainter::Unknown;
     m_p->setTransform(m_state.world * m_base);
 }
 
@@ -427,10 +536,12 @@ void QPainterCanvas::Polygon(std::span<const TPoint> points)
         t = std::min(t, p.Y);
         b = std::max(b, p.Y);
     }
-    touch(QRectF(QPointF(l, t), QPointF(r, b)), penReach());
     // The canvas's own clip set on an untransformed painter is the painter's
     // clip in device pixels.
     const QRegion *deviceClip = m_state.clip && !m_baseClip && m_base.isIdentity() ? &*m_state.clip : nullptr;
+    if (m_ink && inkFill(points, deviceClip))
+        return;
+    touch(QRectF(QPointF(l, t), QPointF(r, b)), penReach());
     if (fillPlainRect(*m_p, m_state, points, deviceClip))
         return;
     QPolygonF poly;

@@ -7,6 +7,8 @@
 #include <QPainter>
 #include <memory>
 
+struct InkPlane;
+
 class QPainterCanvas : public Canvas {
 public:
     // Draws on the image (kind Bitmap) at the given resolution.
@@ -21,11 +23,12 @@ public:
     bool antialiasing() const { return m_antialias; }
     // The painter itself: what is drawn through it directly is not tracked,
     // so the whole device counts as drawn from then on.
-    QPainter &painter()
-    {
-        m_touchedAll = true;
-        return *m_p;
-    }
+    QPainter &painter();
+    // Opaque black and white upright rectangles where the image is still
+    // white go to plane as bits (see InkPlane); plane has the image's size
+    // and lives as long as the image's page. Only for a canvas that draws
+    // on an RGB32 image of its own painter.
+    void setInkPlane(InkPlane *plane);
     // Device pixels the drawing calls so far may have changed: never fewer
     // than they changed, possibly more (unbounded after painter()).
     QRect touchedRect() const;
@@ -65,6 +68,12 @@ private:
     // Marks r (in the painter's current coordinates), widened by margin
     // there, as drawn.
     void touch(const QRectF &r, double margin = 0);
+    // The device rectangle d is about to be painted in the image: bits of
+    // the ink plane there move into it first.
+    void inkToImage(const QRect &d);
+    // Fills the polygon into the ink plane when it is an opaque black or
+    // white upright rectangle over white image pixels; false otherwise.
+    bool inkFill(std::span<const TPoint> points, const QRegion *deviceClip);
     // Room an outline drawn with the current pen takes beyond its path.
     double penReach() const;
     // Pen and brush of the state set on the painter; false when nothing shows.
@@ -88,4 +97,10 @@ private:
     bool m_antialias = false;
     QRect m_touched;
     bool m_touchedAll = false;
+    QImage *m_image = nullptr; // the image of an own painter
+    InkPlane *m_ink = nullptr;
+    // Whether the painter as it stands lets inkFill work, and its transform.
+    enum class InkPainter { Unknown, Usable, Unusable };
+    InkPainter m_inkPainter = InkPainter::Unknown;
+    QTransform m_inkTransform;
 };

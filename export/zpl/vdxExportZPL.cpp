@@ -412,7 +412,6 @@ void TvdxZPLExport::StartPage(TvdxComponent *page, int index)
         leftMargin = 0;
     if (!std::isfinite(topMargin))
         topMargin = 0;
-    FDrawn.clear();
     if (FPrintAsBitmap) {
         if (!FPageImage.isNull()) {
             FSpareImage = std::move(FPageImage);
@@ -427,13 +426,17 @@ void TvdxZPLExport::StartPage(TvdxComponent *page, int index)
         if (!FSpareImage.isNull() && FSpareImage.width() == iw && FSpareImage.height() == ih) {
             FPageImage = std::move(FSpareImage);
             FSpareImage = QImage();
-            if (!FSpareWhite)
+            if (!FSpareWhite) {
                 FPageImage.fill(Qt::white);
+                FInk.clear();
+            }
             FSpareWhite = false;
         } else {
             FSpareImage = QImage();
             FPageImage = whiteImage(iw, ih, "Page");
+            FInk.reset(FPageImage.width(), FPageImage.height());
         }
+        FInk.painted.clear();
     }
 }
 
@@ -448,17 +451,11 @@ void TvdxZPLExport::ExportObject(TvdxComponent *obj)
             return;
         if (auto *rc = qobject_cast<TvdxReportComponent *>(obj)) {
             QPainterCanvas canvas(FPageImage, 96);
+            canvas.setInkPlane(&FInk);
             rc->Draw(canvas, scale().dpp, scale().dpp, 0, 0);
             // Objects apart leave white between them unread; many are
             // taken as one area so that rows stay cheap to scan.
-            if (const QRect r = canvas.touchedRect(); !r.isEmpty()) {
-                if (FDrawn.size() >= 16) {
-                    for (const QRect &d : FDrawn)
-                        FDrawn.front() |= d;
-                    FDrawn.resize(1);
-                }
-                FDrawn.push_back(r);
-            }
+            FInk.addPainted(canvas.touchedRect());
         }
         return;
     }
@@ -488,7 +485,7 @@ void TvdxZPLExport::FinishPage(TvdxComponent *page, int index)
         WriteFieldOrigin(zround(leftMargin), zround(topMargin));
         // Thresholded, inverted and padding cleared row by row on the way
         // out, and made white again for the next label.
-        vdxTakeImageField(FBuffer, FPageImage, FBreakLines, FDrawn);
+        vdxTakeImageField(FBuffer, FPageImage, FBreakLines, FInk);
         FSpareImage = std::move(FPageImage);
         FSpareWhite = true;
     }

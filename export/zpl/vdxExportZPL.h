@@ -6,6 +6,7 @@
 // labels whose commands select none start with "^CI28" (UTF-8).
 #pragma once
 #include "export/zpl/vdxZplGraphic.h"
+#include "platform/InkPlane.h"
 #include "report/vdxExportBaseDialog.h"
 
 #include <QByteArray>
@@ -105,7 +106,9 @@ public:
     // "^CI" of its own, then CodePage.
     QString LabelStart() const;
 
-    // The page bitmap of bitmap mode (between StartPage and FinishPage).
+    // The page bitmap of bitmap mode (between StartPage and FinishPage);
+    // plain black and white bars drawn on white are not in it but kept as
+    // bits until the label is written.
     const QImage &PageImage() const { return FPageImage; }
 
 protected:
@@ -164,7 +167,8 @@ private:
     QImage FSpareImage;
     // The spare image is white already: the last field made it so.
     bool FSpareWhite = false;
-    // Device pixels this label's drawing may have changed, object by object;
-    // all others are white.
-    std::vector<QRect> FDrawn;
+    // The page image's bars and cells as bits, with the pixels this label's
+    // drawing may have changed in the image, object by object (all others
+    // are white there).
+    InkPlane FInk;
 };

@@ -1,7 +1,9 @@
 #include "export/zpl/vdxZplGraphic.h"
+#include "platform/InkPlane.h"
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstring>
 #include <span>
 #include <vector>
@@ -118,6 +120,85 @@ char *putCount(char *o, int n)
     return o + e.size;
 }
 
+#ifdef __SSE2__
+// The letters of a run of n digits (0 to 400): none for a single digit.
+const CountLetters *runTable()
+{
+    static const auto table = [] {
+        std::array<CountLetters, 401> t{};
+        std::memcpy(t.data(), countTable(), sizeof t);
+        t[1] = CountLetters{};
+        return t;
+    }();
+    return table.data();
+}
+
+// The compressed text of one row of bpr bytes at o (room for 2 x bpr + 1
+// characters needed: runs never take more room compressed); returns the end.
+// The row's digits are laid out one a byte, where one differs from the one
+// before is found sixteen at a time, and each run is written without
+// branching on its length.
+char *putCompressedRow(char *o, const uchar *row, int bpr)
+{
+    int end = bpr; // bytes up to the trailing 00 bytes
+    while (end > 0 && row[end - 1] == 0)
+        --end;
+    const int digits = 2 * end;
+    // One spare digit in front (never equal to a digit) and room for whole
+    // steps of sixteen.
+    thread_local std::vector<uchar> buffer;
+    if (buffer.size() < size_t(digits) + 48)
+        buffer.resize(size_t(digits) + 48);
+    uchar *nib = buffer.data() + 16;
+    nib[-1] = 0xFF;
+    const __m128i low = _mm_set1_epi8(0x0F);
+    int b = 0;
+    for (; b + 16 <= end; b += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(row + b));
+        const __m128i hi = _mm_and_si128(_mm_srli_epi16(v, 4), low), lo = _mm_and_si128(v, low);
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(nib + 2 * b), _mm_unpacklo_epi8(hi, lo));
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(nib + 2 * b + 16), _mm_unpackhi_epi8(hi, lo));
+    }
+    for (; b < end; ++b) {
+        nib[2 * b] = row[b] >> 4;
+        nib[2 * b + 1] = row[b] & 15;
+    }
+    const CountLetters *table = runTable();
+    auto put = [&](int from, int to) {
+        const int n = to - from;
+        if (n > 400) {
+            o = putCount(o, n);
+        } else {
+            const CountLetters &e = table[n];
+            o[0] = e.letters[0];
+            o[1] = e.letters[1];
+            o += e.size;
+        }
+        *o++ = kZplGraphicHexDigits[nib[from]];
+    };
+    int start = 0;
+    for (int j = 0; j < digits; j += 16) {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i *>(nib + j));
+        const __m128i before = _mm_loadu_si128(reinterpret_cast<const __m128i *>(nib + j - 1));
+        unsigned starts = ~unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(a, before))) & 0xFFFFu;
+        if (digits - j < 16)
+            starts &= (1u << (digits - j)) - 1;
+        // The first digit starts a run without one to end.
+        if (j == 0)
+            starts &= ~1u;
+        for (; starts; starts &= starts - 1) {
+            const int at = j + std::countr_zero(starts);
+            put(start, at);
+            start = at;
+        }
+    }
+    if (digits > 0)
+        put(start, digits);
+    if (end < bpr)
+        *o++ = ',';
+    return o;
+}
+#else
 // The compressed text of one row of bpr bytes at o (room for 2 x bpr + 1
 // characters needed: runs never take more room compressed); returns the end.
 // The runs of hex digits are found on the bytes, whole bytes at a time where
@@ -158,6 +239,7 @@ char *putCompressedRow(char *o, const uchar *row, int bpr)
         *o++ = ',';
     return o;
 }
+#endif
 
 // Writes the rows of one field into out, each compared with the one before
 // in bytes: the same bytes give the same row text.
@@ -304,6 +386,21 @@ void blackBits(const QRgb *in, int width, uchar *out)
             out[i + 1] = 0;
             continue;
         }
+        // Black text blended on white is grey: red, green and blue alike,
+        // and then the luminance is that value, below 128 when its top bit
+        // is clear.
+        const __m128i lo16 = _mm_set1_epi32(0xFFFF);
+        auto grey = [&](__m128i v) {
+            return _mm_cmpeq_epi32(_mm_and_si128(_mm_xor_si128(v, _mm_srli_epi32(v, 8)), lo16), zero);
+        };
+        if (_mm_movemask_epi8(_mm_and_si128(_mm_and_si128(grey(v0), grey(v1)), _mm_and_si128(grey(v2), grey(v3)))) ==
+            0xFFFF) {
+            auto light = [](__m128i v) { return unsigned(_mm_movemask_ps(_mm_castsi128_ps(_mm_slli_epi32(v, 16)))); };
+            const unsigned black = ~(light(v0) | light(v1) << 4 | light(v2) << 8 | light(v3) << 12);
+            out[i] = reversed[black & 0xFFu];
+            out[i + 1] = reversed[(black >> 8) & 0xFFu];
+            continue;
+        }
         const __m128i b = _mm_packs_epi16(_mm_packs_epi32(_mm_cmpeq_epi32(v0, zero), _mm_cmpeq_epi32(v1, zero)),
                                           _mm_packs_epi32(_mm_cmpeq_epi32(v2, zero), _mm_cmpeq_epi32(v3, zero)));
         const __m128i w = _mm_packs_epi16(_mm_packs_epi32(_mm_cmpeq_epi32(v0, rgb), _mm_cmpeq_epi32(v1, rgb)),
@@ -409,7 +506,9 @@ namespace {
 // the drawn rectangles are read, all others are taken as white. With
 // writable (the image's own bits) every span not white is made white after
 // reading.
-void appendRows(QByteArray &out, const QImage &src, uchar *writable, bool breakLines, std::span<const QRect> drawn)
+// With ink, its bits are added to the rows and cleared.
+void appendRows(QByteArray &out, const QImage &src, uchar *writable, bool breakLines, std::span<const QRect> drawn,
+                InkPlane *ink = nullptr)
 {
     const int width = src.width(), height = src.height();
     const int bpr = (width + 7) / 8;
@@ -425,6 +524,14 @@ void appendRows(QByteArray &out, const QImage &src, uchar *writable, bool breakL
         r &= src.rect();
         if (!r.isEmpty())
             areas.push_back({r.left() / 8, std::min(bpr, (r.right() + 8) / 8), r.top(), r.bottom() + 1});
+    }
+    std::vector<Area> inkAreas;
+    if (ink && ink->width == width && ink->height == height) {
+        for (QRect r : ink->inked) {
+            r &= src.rect();
+            if (!r.isEmpty())
+                inkAreas.push_back({r.left() / 8, std::min(bpr, (r.right() + 8) / 8), r.top(), r.bottom() + 1});
+        }
     }
     // Left to right: the spans of one row are merged in one pass.
     std::sort(areas.begin(), areas.end(), [](const Area &a, const Area &b) { return a.b0 < b.b0; });
@@ -460,6 +567,15 @@ void appendRows(QByteArray &out, const QImage &src, uchar *writable, bool breakL
         }
         if (b0 >= 0)
             scan(y, b0, b1);
+        for (const Area &a : inkAreas) {
+            if (y < a.y0 || y >= a.y1)
+                continue;
+            uchar *bits = ink->row(y);
+            for (int b = a.b0; b < a.b1; ++b) {
+                cur[b] |= bits[b];
+                bits[b] = 0;
+            }
+        }
         writer.row(cur, y > 0 ? prev : nullptr);
         std::swap(cur, prev);
     }
@@ -495,4 +611,26 @@ void vdxTakeImageField(QByteArray &out, QImage &image, bool breakLines, std::spa
     // same pixels that are written.
     uchar *bits = image.bits();
     appendRows(out, image, bits, breakLines, drawn);
+}
+
+void vdxTakeImageField(QByteArray &out, QImage &image, bool breakLines, InkPlane &ink)
+{
+    if (image.isNull() || image.format() != QImage::Format_RGB32 || ink.width != image.width() ||
+        ink.height != image.height()) {
+        if (!image.isNull() && image.format() == QImage::Format_RGB32)
+            ink.moveToImage(image, image.rect());
+        vdxAppendImageField(out, image, breakLines);
+        image.fill(Qt::white);
+        ink.clear();
+        return;
+    }
+    uchar *bits = image.bits();
+    static int dbg = 0;
+    if (qEnvironmentVariableIsSet("VD_INKDBG") && dbg++ < 2) {
+        for (auto &r : ink.painted) fprintf(stderr, "painted %d,%d %dx%d\n", r.x(), r.y(), r.width(), r.height());
+        for (auto &r : ink.inked) fprintf(stderr, "inked %d,%d %dx%d\n", r.x(), r.y(), r.width(), r.height());
+    }
+    appendRows(out, image, bits, breakLines, ink.painted, &ink);
+    ink.inked.clear();
+    ink.painted.clear();
 }

@@ -7,6 +7,8 @@
 
 #include <span>
 
+struct InkPlane;
+
 // A 1-bit bitmap as the platform keeps one: rows top to bottom, each padded
 // to a multiple of 32 bits, the most significant bit of a byte leftmost.
 // After drawing, white pixels are 1 and black pixels 0.
@@ -61,3 +63,6 @@ void vdxTakeImageField(QByteArray &out, QImage &image, bool breakLines, const QR
 // The same, where every pixel outside the drawn rectangles (which may
 // overlap) is known to be white.
 void vdxTakeImageField(QByteArray &out, QImage &image, bool breakLines, std::span<const QRect> drawn);
+// The same, where the page is the image inside ink's painted rectangles and
+// ink's bits elsewhere (see InkPlane); ink is left all white as well.
+void vdxTakeImageField(QByteArray &out, QImage &image, bool breakLines, InkPlane &ink);

@@ -234,6 +234,9 @@ TEST(ZplGraphicField, RowsMatchTheTextOfTheirBytes)
         {"low digit then zeros", QByteArray::fromHex("0F") + QByteArray(9, '\0')},
         {"zero bytes only", QByteArray(13, '\0')},
         {"alternating", QByteArray::fromHex("A5A5A5A5A5A5A5A5A5")},
+        {"exactly 400 digits", QByteArray(200, char(0xFF)) + QByteArray::fromHex("0E")},
+        {"401 digits", QByteArray(200, char(0xFF)) + QByteArray::fromHex("F1")},
+        {"runs across sixteen digits", QByteArray::fromHex("00000000000000011111111111111112222222222222222233")},
     };
     for (const Case &c : cases) {
         TvdxMonoBitmap b(int(c.bytes.size()) * 8, 1);
@@ -346,6 +349,22 @@ TEST(ZplImageField, SameAsTheSteps)
                      for (int n = 1 + int(rng.bounded(20)); n > 0 && x < img.width(); --n, ++x)
                          img.setPixel(x, y, c);
                  }
+             return img;
+         }},
+        {"grey but one channel",
+         [&] {
+             // Sixteen-pixel groups of grey around 128 with one pixel a step
+             // off grey: (128, 128, 127) is black though its green is 128.
+             QImage img(16 * 6, 4, QImage::Format_RGB32);
+             for (int y = 0; y < img.height(); ++y)
+                 for (int x = 0; x < img.width(); ++x) {
+                     const int v = 126 + (x + y) % 4;
+                     img.setPixel(x, y, qRgb(v, v, v));
+                 }
+             img.setPixel(5, 0, qRgb(128, 128, 127));
+             img.setPixel(21, 1, qRgb(127, 127, 128));
+             img.setPixel(40, 2, qRgb(129, 128, 128));
+             img.setPixel(63, 3, qRgb(128, 127, 128));
              return img;
          }},
         {"null image", [] { return QImage(); }},

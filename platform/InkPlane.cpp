@@ -1,0 +1,140 @@
+#include "platform/InkPlane.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+// Bits [x0, x1) of a row as a mask over the byte b.
+std::uint8_t byteMask(int b, int x0, int x1)
+{
+    const int lo = std::max(x0 - 8 * b, 0), hi = std::min(x1 - 8 * b, 8);
+    return std::uint8_t((0xFFu >> lo) & (0xFFu << (8 - hi)));
+}
+} // namespace
+
+void InkPlane::reset(int w, int h)
+{
+    width = std::max(0, w);
+    height = std::max(0, h);
+    stride = (width + 7) / 8;
+    bits.assign(std::size_t(stride) * std::size_t(height), 0);
+    inked.clear();
+    painted.clear();
+}
+
+void InkPlane::clear()
+{
+    std::fill(bits.begin(), bits.end(), std::uint8_t(0));
+    inked.clear();
+    painted.clear();
+}
+
+bool InkPlane::paintedOver(const QRect &r) const
+{
+    return std::any_of(painted.begin(), painted.end(), [&](const QRect &p) { return p.intersects(r); });
+}
+
+void InkPlane::fill(QRect r, bool black)
+{
+    r &= QRect(0, 0, width, height);
+    if (r.isEmpty())
+        return;
+    // White where no bit is set changes nothing.
+    if (!black && std::none_of(inked.begin(), inked.end(), [&](const QRect &i) { return i.intersects(r); }))
+        return;
+    const int x0 = r.left(), x1 = r.right() + 1;
+    const int b0 = x0 / 8, b1 = (x1 - 1) / 8;
+    const std::uint8_t first = byteMask(b0, x0, x1), last = byteMask(b1, x0, x1);
+    const std::size_t step = std::size_t(stride);
+    std::uint8_t *p = row(r.top());
+    const int rows = r.height();
+    // Bars are a byte or two wide and many rows tall: the narrow cases go
+    // down the rows without calls.
+    if (b1 == b0) {
+        if (black)
+            for (int i = 0; i < rows; ++i, p += step)
+                p[b0] |= first;
+        else
+            for (int i = 0; i < rows; ++i, p += step)
+                p[b0] &= std::uint8_t(~first);
+    } else if (b1 == b0 + 1) {
+        if (black)
+            for (int i = 0; i < rows; ++i, p += step) {
+                p[b0] |= first;
+                p[b1] |= last;
+            }
+        else
+            for (int i = 0; i < rows; ++i, p += step) {
+                p[b0] &= std::uint8_t(~first);
+                p[b1] &= std::uint8_t(~last);
+            }
+    } else {
+        const std::uint8_t whole = black ? 0xFF : 0;
+        for (int i = 0; i < rows; ++i, p += step) {
+            if (black) {
+                p[b0] |= first;
+                p[b1] |= last;
+            } else {
+                p[b0] &= std::uint8_t(~first);
+                p[b1] &= std::uint8_t(~last);
+            }
+            std::memset(p + b0 + 1, whole, std::size_t(b1 - b0 - 1));
+        }
+    }
+    if (!black)
+        return;
+    // Bars and cell runs come close together: they share one rectangle,
+    // which keeps the list short for the tests against it.
+    if (!inked.empty() && inked.back().adjusted(-64, -64, 64, 64).intersects(r)) {
+        inked.back() |= r;
+        return;
+    }
+    if (inked.size() >= 16) {
+        for (const QRect &d : inked)
+            inked.front() |= d;
+        inked.resize(1);
+    }
+    inked.push_back(r);
+}
+
+void InkPlane::moveToImage(QImage &image, const QRect &r)
+{
+    const QRect bounds = r & QRect(0, 0, width, height);
+    if (bounds.isEmpty() || image.width() != width || image.height() != height ||
+        image.format() != QImage::Format_RGB32)
+        return;
+    // The painter writes into these very bits: no detaching here.
+    uchar *pixels = const_cast<uchar *>(image.constBits());
+    const qsizetype bpl = image.bytesPerLine();
+    for (const QRect &i : inked) {
+        const QRect d = i & bounds;
+        if (d.isEmpty())
+            continue;
+        const int x0 = d.left(), x1 = d.right() + 1;
+        for (int y = d.top(); y <= d.bottom(); ++y) {
+            std::uint8_t *p = row(y);
+            auto *out = reinterpret_cast<quint32 *>(pixels + y * bpl);
+            for (int b = x0 / 8; b <= (x1 - 1) / 8; ++b) {
+                const std::uint8_t m = p[b] & byteMask(b, x0, x1);
+                if (!m)
+                    continue;
+                for (int k = 0; k < 8; ++k)
+                    if (m & (0x80u >> k))
+                        out[8 * b + k] = 0xFF000000u;
+                p[b] &= std::uint8_t(~m);
+            }
+        }
+    }
+}
+
+void InkPlane::addPainted(const QRect &r)
+{
+    if (r.isEmpty())
+        return;
+    if (painted.size() >= 16) {
+        for (const QRect &d : painted)
+            painted.front() |= d;
+        painted.resize(1);
+    }
+    painted.push_back(r);
+}

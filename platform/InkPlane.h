@@ -1,0 +1,44 @@
+// A 1-bit layer beside an RGB32 page image that starts white. Opaque black
+// and white rectangles that fall where nothing has been painted in the image
+// are kept here as bits instead: barcode bars and 2D symbol cells then cost
+// a few bytes each, and need not be read back from the image. Before the
+// image is painted over a rectangle, the bits there move into it, so the
+// pixels come out as if every fill had gone to the image.
+//
+// At any time the page is: the image's pixels inside the painted
+// rectangles, and the bits everywhere else (the image is white there, and
+// no bits are set inside a painted rectangle).
+#pragma once
+#include <QImage>
+#include <QRect>
+
+#include <cstdint>
+#include <vector>
+
+struct InkPlane {
+    int width = 0;
+    int height = 0;
+    int stride = 0; // bytes per row: one bit per pixel, the leftmost the high bit
+    std::vector<std::uint8_t> bits; // set bits are black pixels
+    // Rectangles that hold every set bit (they may overlap, and hold white too).
+    std::vector<QRect> inked;
+    // Device rectangles where the image may be other than white.
+    std::vector<QRect> painted;
+
+    // All white, at the given size.
+    void reset(int w, int h);
+    // All white again, size kept.
+    void clear();
+    std::uint8_t *row(int y) { return bits.data() + std::size_t(y) * std::size_t(stride); }
+    const std::uint8_t *row(int y) const { return bits.data() + std::size_t(y) * std::size_t(stride); }
+    // Whether r meets a painted rectangle.
+    bool paintedOver(const QRect &r) const;
+    // Sets (black) or clears (white) the bits of r, clipped to the plane.
+    void fill(QRect r, bool black);
+    // The set bits inside r become black pixels of image (the plane's
+    // size, RGB32) and are cleared: the image may then be painted there.
+    void moveToImage(QImage &image, const QRect &r);
+    // Marks r painted in the image. Past 16 rectangles all are merged into
+    // one, so that the list stays cheap to test.
+    void addPainted(const QRect &r);
+};
