@@ -625,11 +625,6 @@ void vdxTakeImageField(QByteArray &out, QImage &image, bool breakLines, InkPlane
         return;
     }
     uchar *bits = image.bits();
-    static int dbg = 0;
-    if (qEnvironmentVariableIsSet("VD_INKDBG") && dbg++ < 2) {
-        for (auto &r : ink.painted) fprintf(stderr, "painted %d,%d %dx%d\n", r.x(), r.y(), r.width(), r.height());
-        for (auto &r : ink.inked) fprintf(stderr, "inked %d,%d %dx%d\n", r.x(), r.y(), r.width(), r.height());
-    }
     appendRows(out, image, bits, breakLines, ink.painted, &ink);
     ink.inked.clear();
     ink.painted.clear();
