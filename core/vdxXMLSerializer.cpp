@@ -13,11 +13,13 @@
 #include <QMutex>
 #include <QSet>
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cstdlib>
 #include <cmath>
 #include <limits>
 #include <typeinfo>
+#include <unordered_map>
 #include <memory>
 #include <zlib.h>
 
@@ -58,32 +60,40 @@ IvdxSerializerHooks *hooksOf(QObject *obj)
     static constexpr qptrdiff kNone = std::numeric_limits<qptrdiff>::min();
     static QMutex mutex;
     static QHash<const std::type_info *, qptrdiff> offsets;
-    // Objects come in runs of one type: the last type is kept per thread.
-    thread_local const std::type_info *lastType = nullptr;
-    thread_local qptrdiff lastOffset = kNone;
+    // A writer walks an object and the objects it holds in turn: the types
+    // met last are kept per thread, out of the lock.
+    struct Recent {
+        const std::type_info *type;
+        qptrdiff offset;
+    };
+    thread_local std::array<Recent, 8> recent{};
+    thread_local size_t next = 0;
     const std::type_info *type = &typeid(*obj);
     const auto at = [obj](qptrdiff offset) {
         return offset == kNone ? nullptr
                                : reinterpret_cast<IvdxSerializerHooks *>(reinterpret_cast<char *>(obj) + offset);
     };
-    if (type == lastType)
-        return at(lastOffset);
+    for (const Recent &r : recent)
+        if (r.type == type)
+            return at(r.offset);
+    const auto remember = [&](qptrdiff offset) {
+        recent[next] = {type, offset};
+        next = (next + 1) % recent.size();
+        return at(offset);
+    };
     {
         QMutexLocker lock(&mutex);
         const auto it = offsets.constFind(type);
-        if (it != offsets.cend()) {
-            lastType = type;
-            lastOffset = *it;
-            return at(*it);
-        }
+        if (it != offsets.cend())
+            return remember(*it);
     }
     auto *hooks = dynamic_cast<IvdxSerializerHooks *>(obj);
     const qptrdiff offset = hooks ? reinterpret_cast<char *>(hooks) - reinterpret_cast<char *>(obj) : kNone;
-    QMutexLocker lock(&mutex);
-    offsets.insert(type, offset);
-    lastType = type;
-    lastOffset = offset;
-    return hooks;
+    {
+        QMutexLocker lock(&mutex);
+        offsets.insert(type, offset);
+    }
+    return remember(offset);
 }
 
 // Plain decimal numbers ("-12.5", "3,78") are read here directly; anything
@@ -354,7 +364,7 @@ qint64 xmlParseInteger(const QString &value)
 // Marks objects as being written for the lifetime of the guard.
 class WritingMark {
 public:
-    explicit WritingMark(QObject *obj) : m_hooks(obj ? hooksOf(obj) : nullptr)
+    explicit WritingMark(IvdxSerializerHooks *hooks) : m_hooks(hooks)
     {
         if (m_hooks)
             m_hooks->vdxSetWriting(true);
@@ -370,6 +380,49 @@ public:
 private:
     IvdxSerializerHooks *m_hooks;
 };
+
+// What the writer needs of a class's properties beside the list itself,
+// made once per class: the names as text (nested objects' prefixes) and
+// whether an object property holds a component (written as a reference).
+struct WriterProp {
+    QString name;
+    bool componentClass = false;
+};
+struct WriterClass {
+    const QList<TvdPropInfo> *props = nullptr;
+    std::vector<WriterProp> extra;
+};
+
+const WriterClass &writerClassOf(const QMetaObject *meta)
+{
+    static QMutex mutex;
+    // Node-based: entries stay where they are while others are added.
+    static std::unordered_map<const QMetaObject *, WriterClass> cache;
+    struct Recent {
+        const QMetaObject *meta;
+        const WriterClass *cls;
+    };
+    thread_local std::array<Recent, 8> recent{};
+    thread_local size_t next = 0;
+    for (const Recent &r : recent)
+        if (r.meta == meta)
+            return *r.cls;
+    QMutexLocker lock(&mutex);
+    auto it = cache.find(meta);
+    if (it == cache.end()) {
+        WriterClass c;
+        c.props = &vdPublishedProperties(meta);
+        c.extra.reserve(size_t(c.props->size()));
+        for (const TvdPropInfo &info : *c.props) {
+            const QMetaObject *cls = vdObjectPropClass(info);
+            c.extra.push_back({QString::fromLatin1(info.name()), cls && cls->inherits(&TvdComponent::staticMetaObject)});
+        }
+        it = cache.emplace(meta, std::move(c)).first;
+    }
+    recent[next] = {meta, &it->second};
+    next = (next + 1) % recent.size();
+    return it->second;
+}
 
 class ObjWriter {
 public:
@@ -462,26 +515,46 @@ QString ObjWriter::write(TvdPersistent *obj, const QString &add, TvdPersistent *
     if (!ancestor && depth == 0 && m_s.OnGetAncestor)
         if (auto *comp = qobject_cast<TvdComponent *>(obj))
             m_s.OnGetAncestor(comp->Name(), ancestor);
-    WritingMark objMark(obj);
-    WritingMark ancMark(ancestor);
+    // The hooks sit at the same place in objects of one type: an ancestor
+    // of the object's own type (the usual case) is not looked up again.
+    IvdxSerializerHooks *hooks = hooksOf(obj);
+    IvdxSerializerHooks *ancestorHooks = nullptr;
+    if (ancestor) {
+        if (typeid(*ancestor) == typeid(*obj))
+            ancestorHooks = hooks ? reinterpret_cast<IvdxSerializerHooks *>(reinterpret_cast<char *>(ancestor) +
+                                                                            (reinterpret_cast<char *>(hooks) -
+                                                                             reinterpret_cast<char *>(obj)))
+                                  : nullptr;
+        else
+            ancestorHooks = hooksOf(ancestor);
+    }
+    WritingMark objMark(hooks);
+    WritingMark ancMark(ancestorHooks);
     if (m_s.SaveAncestorOnly && ancestor) {
         obj = ancestor;
+        hooks = ancestorHooks;
         ancestor = nullptr;
+        ancestorHooks = nullptr;
     }
     if (!ancestor)
         fixed = nullptr;
     else if (!fixed && m_s.FixedAncestors)
         fixed = m_s.FixedAncestors->Of(ancestor);
-    const TvdPropInfo *ancestorBase = fixed ? vdPublishedProperties(ancestor->metaObject()).constData() : nullptr;
     const bool all = m_s.SerializeDefaultValues;
     const QMetaObject *meta = obj->metaObject();
+    const WriterClass &wc = writerClassOf(meta);
     // An ancestor of the same class (the usual case) has the same property
     // list: no look-up by name per property.
     const bool sameClass = ancestor && ancestor->metaObject() == meta;
+    const TvdPropInfo *ancestorBase = !fixed      ? nullptr
+                                      : sameClass ? wc.props->constData()
+                                                  : vdPublishedProperties(ancestor->metaObject()).constData();
     if (depth == 0)
         out.reserve(256); // a component's attributes without regrowing; nested objects mostly write nothing
 
-    for (const TvdPropInfo &info : vdPublishedProperties(meta)) {
+    const qsizetype propCount = wc.props->size();
+    for (qsizetype propIndex = 0; propIndex < propCount; ++propIndex) {
+        const TvdPropInfo &info = (*wc.props)[propIndex];
         if (!(info.propName ? info.readable : info.prop.isReadable()) || !(info.propName ? info.stored : info.prop.isStored()))
             continue;
         // The object's own say on storing is asked before an object or a list
@@ -572,9 +645,9 @@ QString ObjWriter::write(TvdPersistent *obj, const QString &add, TvdPersistent *
             TvdPersistent *o = vdGetObjectProp(obj, info);
             TvdxFixedAncestors::Values *nestedFixed = nullptr;
             TvdPersistent *ao = hasAnc ? ancestorObject(slot, ancestor, *ainfo, &nestedFixed) : nullptr;
-            const QMetaObject *cls = vdObjectPropClass(info);
-            auto *oc = qobject_cast<TvdComponent *>(o);
-            const bool isRef = cls && cls->inherits(&TvdComponent::staticMetaObject) && !(oc && oc->IsSubComponent());
+            const WriterProp &extra = wc.extra[size_t(propIndex)];
+            auto *oc = extra.componentClass ? qobject_cast<TvdComponent *>(o) : nullptr;
+            const bool isRef = extra.componentClass && !(oc && oc->IsSubComponent());
             if (isRef) {
                 auto *ac = qobject_cast<TvdComponent *>(ao);
                 if (hasAnc) {
@@ -595,7 +668,7 @@ QString ObjWriter::write(TvdPersistent *obj, const QString &add, TvdPersistent *
                 if (&add != &m_prefix && m_prefix != add)
                     m_prefix = add;
                 const qsizetype len = m_prefix.size();
-                m_prefix += QLatin1String(info.name());
+                m_prefix += extra.name;
                 m_prefix += QLatin1Char('.');
                 out += write(o, m_prefix, ao, depth + 1, nestedFixed);
                 m_prefix.truncate(len);
@@ -609,10 +682,9 @@ QString ObjWriter::write(TvdPersistent *obj, const QString &add, TvdPersistent *
             append(out, add, info.name(), text);
     }
 
-    IvdxSerializerHooks *hooks = hooksOf(obj);
     if (hooks && hooks->vdxIsMemoView()) {
         const QString t = stripFinalCrLf(hooks->vdxMemoText());
-        IvdxSerializerHooks *ah = ancestor ? hooksOf(ancestor) : nullptr;
+        IvdxSerializerHooks *ah = ancestorHooks;
         const bool same = ah && ah->vdxIsMemoView() && !m_s.SaveAncestorOnly && !all
                           && t == stripFinalCrLf(ah->vdxMemoText());
         if (!same)
