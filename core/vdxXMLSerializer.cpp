@@ -98,7 +98,7 @@ IvdxSerializerHooks *hooksOf(QObject *obj)
 
 // Plain decimal numbers ("-12.5", "3,78") are read here directly; anything
 // else goes the general way with its checks and messages.
-double readFloat(QStringView value)
+bool readPlainFloat(QStringView value, double &v)
 {
     const qsizetype n = value.size();
     if (n > 0 && n <= 64) {
@@ -120,10 +120,17 @@ double readFloat(QStringView value)
                 plain = false;
             }
         }
-        double v = 0;
         if (plain && digits > 0 && std::from_chars(buf, buf + n, v).ec == std::errc())
-            return v;
+            return true;
     }
+    return false;
+}
+
+double readFloat(QStringView value)
+{
+    double v = 0;
+    if (readPlainFloat(value, v))
+        return v;
     return StrToFloatLoose(value.toString());
 }
 
@@ -822,6 +829,138 @@ void TvdxXMLSerializer::XMLToObj(const QString &s, TvdPersistent *obj)
         } catch (const std::exception &e) {
             AddError(QString::fromUtf8(e.what()));
         }
+    }
+}
+
+// One attribute of a prepared text: what applying it parses, done once.
+struct TvdxXMLSerializer::PreparedItem {
+    QString name;  // as XMLToObj takes it
+    QString value; // as written
+    QString text;  // unescaped
+    double number = 0;
+    bool numberPlain = false; // number is the stored float read without a message
+    bool dotted = false;
+    const TvdPropInfo *info = nullptr; // the property of that name in the class prepared for
+};
+
+class TvdxPreparedAttributes {
+public:
+    QString source;
+    const QMetaObject *meta = nullptr;
+    std::vector<TvdxXMLSerializer::PreparedItem> items;
+};
+
+std::shared_ptr<const TvdxPreparedAttributes> TvdxXMLSerializer::PrepareAttributes(const QString &s,
+                                                                                  const QMetaObject *meta)
+{
+    auto p = std::make_shared<TvdxPreparedAttributes>();
+    p->source = s;
+    p->meta = meta;
+    // Split as XMLToObj splits.
+    const QString &text = p->source;
+    const qsizetype n = text.size();
+    qsizetype i = 0;
+    while (i < n) {
+        while (i < n && text.at(i) == QLatin1Char(' '))
+            ++i;
+        const qsizetype eq = text.indexOf(QLatin1Char('='), i);
+        if (eq < 0)
+            break;
+        const QString name = text.mid(i, eq - i).trimmed();
+        if (name.isEmpty())
+            break;
+        const qsizetype q1 = text.indexOf(QLatin1Char('"'), eq + 1);
+        if (q1 < 0)
+            break;
+        qsizetype q2 = text.indexOf(QLatin1Char('"'), q1 + 1);
+        if (q2 < 0)
+            q2 = n;
+        PreparedItem a;
+        a.name = name;
+        a.value = text.mid(q1 + 1, q2 - q1 - 1);
+        a.text = ownedText(a.value);
+        double v = 0;
+        a.numberPlain = readPlainFloat(a.value, v) && std::isfinite(v) && std::fabs(v) <= kMaxStoredFloat;
+        a.number = v;
+        a.dotted = name.contains(QLatin1Char('.'));
+        if (!a.dotted && meta)
+            a.info = vdFindProperty(meta, name);
+        p->items.push_back(std::move(a));
+        i = q2 + 1;
+    }
+    return p;
+}
+
+void TvdxXMLSerializer::XMLToObj(const TvdxPreparedAttributes &prepared, TvdPersistent *obj)
+{
+    if (!obj)
+        return;
+    if (obj->metaObject() != prepared.meta || !prepared.meta) {
+        XMLToObj(prepared.source, obj);
+        return;
+    }
+    QPointer<TvdPersistent> guard(obj);
+    IvdxSerializerHooks *hooks = hooksOf(obj);
+    for (const PreparedItem &a : prepared.items) {
+        if (!guard)
+            break;
+        try {
+            applyPrepared(obj, hooks, a);
+        } catch (const Exception &e) {
+            AddError(e.message());
+        } catch (const std::exception &e) {
+            AddError(QString::fromUtf8(e.what()));
+        }
+    }
+}
+
+// The ways of applyAttribute, with the parsing already done; whatever is
+// not plain goes to applyAttribute itself.
+void TvdxXMLSerializer::applyPrepared(TvdPersistent *obj, IvdxSerializerHooks *hooks, const PreparedItem &a)
+{
+    const QString &rest = a.name;
+    if (a.dotted) {
+        applyAttribute(obj, hooks, a.name, a.value);
+        return;
+    }
+    if (hooks && rest.size() == 1) {
+        const char c = char(rest.at(0).unicode());
+        if ((c == 'l' || c == 't' || c == 'w' || c == 'h') && hooks->vdxHasBounds()) {
+            hooks->vdxSetBound(c, a.numberPlain ? a.number : readStoredFloat(*this, rest, a.value));
+            return;
+        }
+        if ((c == 'x' || c == 'u') && hooks->vdxIsMemoView()) {
+            if (c == 'u' && OldFormat)
+                applyAttribute(obj, hooks, a.name, a.value);
+            else
+                hooks->vdxSetMemoText(a.text);
+            return;
+        }
+    }
+    if (rest == QLatin1String("Text") && hooks && hooks->vdxIsMemoView()) {
+        if (OldFormat)
+            applyAttribute(obj, hooks, a.name, a.value);
+        else
+            hooks->vdxSetMemoText(a.text);
+        return;
+    }
+    if (rest == QLatin1String("PropData") || rest == QLatin1String("Name")) {
+        applyAttribute(obj, hooks, a.name, a.value);
+        return;
+    }
+    const TvdPropInfo *info = a.info;
+    if (!info || !info->prop.isWritable())
+        return;
+    switch (info->kind) {
+    case TvdPropKind::Float:
+        writeDoubleProp(obj, *info, a.numberPlain ? a.number : readStoredFloat(*this, rest, a.value));
+        break;
+    case TvdPropKind::String:
+        writeStringProp(obj, *info, a.text);
+        break;
+    default:
+        applyAttribute(obj, hooks, a.name, a.value);
+        break;
     }
 }
 
