@@ -60,25 +60,24 @@ IvdxSerializerHooks *hooksOf(QObject *obj)
     static constexpr qptrdiff kNone = std::numeric_limits<qptrdiff>::min();
     static QMutex mutex;
     static QHash<const std::type_info *, qptrdiff> offsets;
-    // A writer walks an object and the objects it holds in turn: the types
-    // met last are kept per thread, out of the lock.
+    // A writer walks an object and the dozen kinds of objects it holds in
+    // turn: the types are also kept per thread, out of the lock, each in
+    // the slot its address picks.
     struct Recent {
         const std::type_info *type;
         qptrdiff offset;
     };
-    thread_local std::array<Recent, 8> recent{};
-    thread_local size_t next = 0;
+    thread_local std::array<Recent, 64> recent{};
     const std::type_info *type = &typeid(*obj);
     const auto at = [obj](qptrdiff offset) {
         return offset == kNone ? nullptr
                                : reinterpret_cast<IvdxSerializerHooks *>(reinterpret_cast<char *>(obj) + offset);
     };
-    for (const Recent &r : recent)
-        if (r.type == type)
-            return at(r.offset);
+    Recent &slot = recent[(quintptr(type) >> 4) % recent.size()];
+    if (slot.type == type)
+        return at(slot.offset);
     const auto remember = [&](qptrdiff offset) {
-        recent[next] = {type, offset};
-        next = (next + 1) % recent.size();
+        slot = {type, offset};
         return at(offset);
     };
     {
@@ -392,7 +391,7 @@ private:
 // made once per class: the names as text (nested objects' prefixes) and
 // whether an object property holds a component (written as a reference).
 struct WriterProp {
-    QString name;
+    QString prefix; // name and dot, before the attributes of the object it holds
     bool componentClass = false;
 };
 struct WriterClass {
@@ -405,15 +404,15 @@ const WriterClass &writerClassOf(const QMetaObject *meta)
     static QMutex mutex;
     // Node-based: entries stay where they are while others are added.
     static std::unordered_map<const QMetaObject *, WriterClass> cache;
+    // Kept per thread as well, each class in the slot its address picks.
     struct Recent {
         const QMetaObject *meta;
         const WriterClass *cls;
     };
-    thread_local std::array<Recent, 8> recent{};
-    thread_local size_t next = 0;
-    for (const Recent &r : recent)
-        if (r.meta == meta)
-            return *r.cls;
+    thread_local std::array<Recent, 64> recent{};
+    Recent &slot = recent[(quintptr(meta) >> 4) % recent.size()];
+    if (slot.meta == meta)
+        return *slot.cls;
     QMutexLocker lock(&mutex);
     auto it = cache.find(meta);
     if (it == cache.end()) {
@@ -422,12 +421,12 @@ const WriterClass &writerClassOf(const QMetaObject *meta)
         c.extra.reserve(size_t(c.props->size()));
         for (const TvdPropInfo &info : *c.props) {
             const QMetaObject *cls = vdObjectPropClass(info);
-            c.extra.push_back({QString::fromLatin1(info.name()), cls && cls->inherits(&TvdComponent::staticMetaObject)});
+            c.extra.push_back({QString::fromLatin1(info.name()) + QLatin1Char('.'),
+                               cls && cls->inherits(&TvdComponent::staticMetaObject)});
         }
         it = cache.emplace(meta, std::move(c)).first;
     }
-    recent[next] = {meta, &it->second};
-    next = (next + 1) % recent.size();
+    slot = {meta, &it->second};
     return it->second;
 }
 
@@ -675,8 +674,7 @@ QString ObjWriter::write(TvdPersistent *obj, const QString &add, TvdPersistent *
                 if (&add != &m_prefix && m_prefix != add)
                     m_prefix = add;
                 const qsizetype len = m_prefix.size();
-                m_prefix += extra.name;
-                m_prefix += QLatin1Char('.');
+                m_prefix += extra.prefix;
                 out += write(o, m_prefix, ao, depth + 1, nestedFixed);
                 m_prefix.truncate(len);
             }
