@@ -13,11 +13,13 @@
 #include <QMutex>
 #include <QSet>
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cstdlib>
 #include <cmath>
 #include <limits>
 #include <typeinfo>
+#include <unordered_map>
 #include <memory>
 #include <zlib.h>
 
@@ -58,37 +60,44 @@ IvdxSerializerHooks *hooksOf(QObject *obj)
     static constexpr qptrdiff kNone = std::numeric_limits<qptrdiff>::min();
     static QMutex mutex;
     static QHash<const std::type_info *, qptrdiff> offsets;
-    // Objects come in runs of one type: the last type is kept per thread.
-    thread_local const std::type_info *lastType = nullptr;
-    thread_local qptrdiff lastOffset = kNone;
+    // A writer walks an object and the dozen kinds of objects it holds in
+    // turn: the types are also kept per thread, out of the lock, each in
+    // the slot its address picks.
+    struct Recent {
+        const std::type_info *type;
+        qptrdiff offset;
+    };
+    thread_local std::array<Recent, 64> recent{};
     const std::type_info *type = &typeid(*obj);
     const auto at = [obj](qptrdiff offset) {
         return offset == kNone ? nullptr
                                : reinterpret_cast<IvdxSerializerHooks *>(reinterpret_cast<char *>(obj) + offset);
     };
-    if (type == lastType)
-        return at(lastOffset);
+    Recent &slot = recent[(quintptr(type) >> 4) % recent.size()];
+    if (slot.type == type)
+        return at(slot.offset);
+    const auto remember = [&](qptrdiff offset) {
+        slot = {type, offset};
+        return at(offset);
+    };
     {
         QMutexLocker lock(&mutex);
         const auto it = offsets.constFind(type);
-        if (it != offsets.cend()) {
-            lastType = type;
-            lastOffset = *it;
-            return at(*it);
-        }
+        if (it != offsets.cend())
+            return remember(*it);
     }
     auto *hooks = dynamic_cast<IvdxSerializerHooks *>(obj);
     const qptrdiff offset = hooks ? reinterpret_cast<char *>(hooks) - reinterpret_cast<char *>(obj) : kNone;
-    QMutexLocker lock(&mutex);
-    offsets.insert(type, offset);
-    lastType = type;
-    lastOffset = offset;
-    return hooks;
+    {
+        QMutexLocker lock(&mutex);
+        offsets.insert(type, offset);
+    }
+    return remember(offset);
 }
 
 // Plain decimal numbers ("-12.5", "3,78") are read here directly; anything
 // else goes the general way with its checks and messages.
-double readFloat(QStringView value)
+bool readPlainFloat(QStringView value, double &v)
 {
     const qsizetype n = value.size();
     if (n > 0 && n <= 64) {
@@ -110,10 +119,17 @@ double readFloat(QStringView value)
                 plain = false;
             }
         }
-        double v = 0;
         if (plain && digits > 0 && std::from_chars(buf, buf + n, v).ec == std::errc())
-            return v;
+            return true;
     }
+    return false;
+}
+
+double readFloat(QStringView value)
+{
+    double v = 0;
+    if (readPlainFloat(value, v))
+        return v;
     return StrToFloatLoose(value.toString());
 }
 
@@ -354,7 +370,7 @@ qint64 xmlParseInteger(const QString &value)
 // Marks objects as being written for the lifetime of the guard.
 class WritingMark {
 public:
-    explicit WritingMark(QObject *obj) : m_hooks(obj ? hooksOf(obj) : nullptr)
+    explicit WritingMark(IvdxSerializerHooks *hooks) : m_hooks(hooks)
     {
         if (m_hooks)
             m_hooks->vdxSetWriting(true);
@@ -370,6 +386,49 @@ public:
 private:
     IvdxSerializerHooks *m_hooks;
 };
+
+// What the writer needs of a class's properties beside the list itself,
+// made once per class: the names as text (nested objects' prefixes) and
+// whether an object property holds a component (written as a reference).
+struct WriterProp {
+    QString prefix; // name and dot, before the attributes of the object it holds
+    bool componentClass = false;
+};
+struct WriterClass {
+    const QList<TvdPropInfo> *props = nullptr;
+    std::vector<WriterProp> extra;
+};
+
+const WriterClass &writerClassOf(const QMetaObject *meta)
+{
+    static QMutex mutex;
+    // Node-based: entries stay where they are while others are added.
+    static std::unordered_map<const QMetaObject *, WriterClass> cache;
+    // Kept per thread as well, each class in the slot its address picks.
+    struct Recent {
+        const QMetaObject *meta;
+        const WriterClass *cls;
+    };
+    thread_local std::array<Recent, 64> recent{};
+    Recent &slot = recent[(quintptr(meta) >> 4) % recent.size()];
+    if (slot.meta == meta)
+        return *slot.cls;
+    QMutexLocker lock(&mutex);
+    auto it = cache.find(meta);
+    if (it == cache.end()) {
+        WriterClass c;
+        c.props = &vdPublishedProperties(meta);
+        c.extra.reserve(size_t(c.props->size()));
+        for (const TvdPropInfo &info : *c.props) {
+            const QMetaObject *cls = vdObjectPropClass(info);
+            c.extra.push_back({QString::fromLatin1(info.name()) + QLatin1Char('.'),
+                               cls && cls->inherits(&TvdComponent::staticMetaObject)});
+        }
+        it = cache.emplace(meta, std::move(c)).first;
+    }
+    slot = {meta, &it->second};
+    return it->second;
+}
 
 class ObjWriter {
 public:
@@ -462,26 +521,46 @@ QString ObjWriter::write(TvdPersistent *obj, const QString &add, TvdPersistent *
     if (!ancestor && depth == 0 && m_s.OnGetAncestor)
         if (auto *comp = qobject_cast<TvdComponent *>(obj))
             m_s.OnGetAncestor(comp->Name(), ancestor);
-    WritingMark objMark(obj);
-    WritingMark ancMark(ancestor);
+    // The hooks sit at the same place in objects of one type: an ancestor
+    // of the object's own type (the usual case) is not looked up again.
+    IvdxSerializerHooks *hooks = hooksOf(obj);
+    IvdxSerializerHooks *ancestorHooks = nullptr;
+    if (ancestor) {
+        if (typeid(*ancestor) == typeid(*obj))
+            ancestorHooks = hooks ? reinterpret_cast<IvdxSerializerHooks *>(reinterpret_cast<char *>(ancestor) +
+                                                                            (reinterpret_cast<char *>(hooks) -
+                                                                             reinterpret_cast<char *>(obj)))
+                                  : nullptr;
+        else
+            ancestorHooks = hooksOf(ancestor);
+    }
+    WritingMark objMark(hooks);
+    WritingMark ancMark(ancestorHooks);
     if (m_s.SaveAncestorOnly && ancestor) {
         obj = ancestor;
+        hooks = ancestorHooks;
         ancestor = nullptr;
+        ancestorHooks = nullptr;
     }
     if (!ancestor)
         fixed = nullptr;
     else if (!fixed && m_s.FixedAncestors)
         fixed = m_s.FixedAncestors->Of(ancestor);
-    const TvdPropInfo *ancestorBase = fixed ? vdPublishedProperties(ancestor->metaObject()).constData() : nullptr;
     const bool all = m_s.SerializeDefaultValues;
     const QMetaObject *meta = obj->metaObject();
+    const WriterClass &wc = writerClassOf(meta);
     // An ancestor of the same class (the usual case) has the same property
     // list: no look-up by name per property.
     const bool sameClass = ancestor && ancestor->metaObject() == meta;
+    const TvdPropInfo *ancestorBase = !fixed      ? nullptr
+                                      : sameClass ? wc.props->constData()
+                                                  : vdPublishedProperties(ancestor->metaObject()).constData();
     if (depth == 0)
         out.reserve(256); // a component's attributes without regrowing; nested objects mostly write nothing
 
-    for (const TvdPropInfo &info : vdPublishedProperties(meta)) {
+    const qsizetype propCount = wc.props->size();
+    for (qsizetype propIndex = 0; propIndex < propCount; ++propIndex) {
+        const TvdPropInfo &info = (*wc.props)[propIndex];
         if (!(info.propName ? info.readable : info.prop.isReadable()) || !(info.propName ? info.stored : info.prop.isStored()))
             continue;
         // The object's own say on storing is asked before an object or a list
@@ -572,9 +651,9 @@ QString ObjWriter::write(TvdPersistent *obj, const QString &add, TvdPersistent *
             TvdPersistent *o = vdGetObjectProp(obj, info);
             TvdxFixedAncestors::Values *nestedFixed = nullptr;
             TvdPersistent *ao = hasAnc ? ancestorObject(slot, ancestor, *ainfo, &nestedFixed) : nullptr;
-            const QMetaObject *cls = vdObjectPropClass(info);
-            auto *oc = qobject_cast<TvdComponent *>(o);
-            const bool isRef = cls && cls->inherits(&TvdComponent::staticMetaObject) && !(oc && oc->IsSubComponent());
+            const WriterProp &extra = wc.extra[size_t(propIndex)];
+            auto *oc = extra.componentClass ? qobject_cast<TvdComponent *>(o) : nullptr;
+            const bool isRef = extra.componentClass && !(oc && oc->IsSubComponent());
             if (isRef) {
                 auto *ac = qobject_cast<TvdComponent *>(ao);
                 if (hasAnc) {
@@ -595,8 +674,7 @@ QString ObjWriter::write(TvdPersistent *obj, const QString &add, TvdPersistent *
                 if (&add != &m_prefix && m_prefix != add)
                     m_prefix = add;
                 const qsizetype len = m_prefix.size();
-                m_prefix += QLatin1String(info.name());
-                m_prefix += QLatin1Char('.');
+                m_prefix += extra.prefix;
                 out += write(o, m_prefix, ao, depth + 1, nestedFixed);
                 m_prefix.truncate(len);
             }
@@ -609,10 +687,9 @@ QString ObjWriter::write(TvdPersistent *obj, const QString &add, TvdPersistent *
             append(out, add, info.name(), text);
     }
 
-    IvdxSerializerHooks *hooks = hooksOf(obj);
     if (hooks && hooks->vdxIsMemoView()) {
         const QString t = stripFinalCrLf(hooks->vdxMemoText());
-        IvdxSerializerHooks *ah = ancestor ? hooksOf(ancestor) : nullptr;
+        IvdxSerializerHooks *ah = ancestorHooks;
         const bool same = ah && ah->vdxIsMemoView() && !m_s.SaveAncestorOnly && !all
                           && t == stripFinalCrLf(ah->vdxMemoText());
         if (!same)
@@ -750,6 +827,138 @@ void TvdxXMLSerializer::XMLToObj(const QString &s, TvdPersistent *obj)
         } catch (const std::exception &e) {
             AddError(QString::fromUtf8(e.what()));
         }
+    }
+}
+
+// One attribute of a prepared text: what applying it parses, done once.
+struct TvdxXMLSerializer::PreparedItem {
+    QString name;  // as XMLToObj takes it
+    QString value; // as written
+    QString text;  // unescaped
+    double number = 0;
+    bool numberPlain = false; // number is the stored float read without a message
+    bool dotted = false;
+    const TvdPropInfo *info = nullptr; // the property of that name in the class prepared for
+};
+
+class TvdxPreparedAttributes {
+public:
+    QString source;
+    const QMetaObject *meta = nullptr;
+    std::vector<TvdxXMLSerializer::PreparedItem> items;
+};
+
+std::shared_ptr<const TvdxPreparedAttributes> TvdxXMLSerializer::PrepareAttributes(const QString &s,
+                                                                                  const QMetaObject *meta)
+{
+    auto p = std::make_shared<TvdxPreparedAttributes>();
+    p->source = s;
+    p->meta = meta;
+    // Split as XMLToObj splits.
+    const QString &text = p->source;
+    const qsizetype n = text.size();
+    qsizetype i = 0;
+    while (i < n) {
+        while (i < n && text.at(i) == QLatin1Char(' '))
+            ++i;
+        const qsizetype eq = text.indexOf(QLatin1Char('='), i);
+        if (eq < 0)
+            break;
+        const QString name = text.mid(i, eq - i).trimmed();
+        if (name.isEmpty())
+            break;
+        const qsizetype q1 = text.indexOf(QLatin1Char('"'), eq + 1);
+        if (q1 < 0)
+            break;
+        qsizetype q2 = text.indexOf(QLatin1Char('"'), q1 + 1);
+        if (q2 < 0)
+            q2 = n;
+        PreparedItem a;
+        a.name = name;
+        a.value = text.mid(q1 + 1, q2 - q1 - 1);
+        a.text = ownedText(a.value);
+        double v = 0;
+        a.numberPlain = readPlainFloat(a.value, v) && std::isfinite(v) && std::fabs(v) <= kMaxStoredFloat;
+        a.number = v;
+        a.dotted = name.contains(QLatin1Char('.'));
+        if (!a.dotted && meta)
+            a.info = vdFindProperty(meta, name);
+        p->items.push_back(std::move(a));
+        i = q2 + 1;
+    }
+    return p;
+}
+
+void TvdxXMLSerializer::XMLToObj(const TvdxPreparedAttributes &prepared, TvdPersistent *obj)
+{
+    if (!obj)
+        return;
+    if (obj->metaObject() != prepared.meta || !prepared.meta) {
+        XMLToObj(prepared.source, obj);
+        return;
+    }
+    QPointer<TvdPersistent> guard(obj);
+    IvdxSerializerHooks *hooks = hooksOf(obj);
+    for (const PreparedItem &a : prepared.items) {
+        if (!guard)
+            break;
+        try {
+            applyPrepared(obj, hooks, a);
+        } catch (const Exception &e) {
+            AddError(e.message());
+        } catch (const std::exception &e) {
+            AddError(QString::fromUtf8(e.what()));
+        }
+    }
+}
+
+// The ways of applyAttribute, with the parsing already done; whatever is
+// not plain goes to applyAttribute itself.
+void TvdxXMLSerializer::applyPrepared(TvdPersistent *obj, IvdxSerializerHooks *hooks, const PreparedItem &a)
+{
+    const QString &rest = a.name;
+    if (a.dotted) {
+        applyAttribute(obj, hooks, a.name, a.value);
+        return;
+    }
+    if (hooks && rest.size() == 1) {
+        const char c = char(rest.at(0).unicode());
+        if ((c == 'l' || c == 't' || c == 'w' || c == 'h') && hooks->vdxHasBounds()) {
+            hooks->vdxSetBound(c, a.numberPlain ? a.number : readStoredFloat(*this, rest, a.value));
+            return;
+        }
+        if ((c == 'x' || c == 'u') && hooks->vdxIsMemoView()) {
+            if (c == 'u' && OldFormat)
+                applyAttribute(obj, hooks, a.name, a.value);
+            else
+                hooks->vdxSetMemoText(a.text);
+            return;
+        }
+    }
+    if (rest == QLatin1String("Text") && hooks && hooks->vdxIsMemoView()) {
+        if (OldFormat)
+            applyAttribute(obj, hooks, a.name, a.value);
+        else
+            hooks->vdxSetMemoText(a.text);
+        return;
+    }
+    if (rest == QLatin1String("PropData") || rest == QLatin1String("Name")) {
+        applyAttribute(obj, hooks, a.name, a.value);
+        return;
+    }
+    const TvdPropInfo *info = a.info;
+    if (!info || !info->prop.isWritable())
+        return;
+    switch (info->kind) {
+    case TvdPropKind::Float:
+        writeDoubleProp(obj, *info, a.numberPlain ? a.number : readStoredFloat(*this, rest, a.value));
+        break;
+    case TvdPropKind::String:
+        writeStringProp(obj, *info, a.text);
+        break;
+    default:
+        applyAttribute(obj, hooks, a.name, a.value);
+        break;
     }
 }
 

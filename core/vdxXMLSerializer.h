@@ -12,9 +12,11 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <memory>
 
 class QIODevice;
 class TvdXMLItem;
+class TvdxPreparedAttributes;
 
 // What report components add to the element encoding. A class that derives
 // from TvdComponent and from this interface gets the compact forms: "l", "t",
@@ -94,6 +96,11 @@ public:
     QString ObjToXML(TvdPersistent *obj, const QString &add = QString(), TvdPersistent *ancestor = nullptr);
     // Applies attribute text to Obj; failures become lines in Errors.
     void XMLToObj(const QString &s, TvdPersistent *obj);
+    // An attribute text set again and again on objects of one class, read
+    // once: applying it does what XMLToObj does with the text itself.
+    static std::shared_ptr<const TvdxPreparedAttributes> PrepareAttributes(const QString &s,
+                                                                           const QMetaObject *meta);
+    void XMLToObj(const TvdxPreparedAttributes &prepared, TvdPersistent *obj);
 
     // Reads a tree into Root from Item, or from Stream when Item is nothing.
     void ReadRootComponent(TvdComponent *root, TvdXMLItem *item = nullptr);
@@ -110,12 +117,15 @@ public:
     void ResolveFixups();
 
 private:
+    friend class TvdxPreparedAttributes;
     struct LoadState;
     void readItem(TvdXMLItem *item, TvdComponent *parent, LoadState &state, int depth);
     void readChildren(TvdXMLItem *item, TvdComponent *comp, LoadState &state, int depth);
     void writeItem(TvdComponent *c, TvdXMLItem *item, bool saveChildren, int depth);
     // Hooks are those of Obj (looked up once per attribute text).
     void applyAttribute(TvdPersistent *obj, IvdxSerializerHooks *hooks, const QString &name, const QString &value);
+    struct PreparedItem;
+    void applyPrepared(TvdPersistent *obj, IvdxSerializerHooks *hooks, const PreparedItem &a);
     void finishLoading(LoadState &state);
     // Cls receives the registered class (nothing for "inherited").
     bool nameAccepted(const QString &name, const TvdClassInfo **cls = nullptr);

@@ -12,6 +12,7 @@
 #include <QHash>
 #include <typeinfo>
 #include <cmath>
+#include <limits>
 
 // ---------------------------------------------------------------------------
 // Attribute numbers: "." or "," and blanks accepted; written invariantly.
@@ -415,17 +416,19 @@ void TvdxPreviewPages::AddPage(TvdxReportPage *page)
         streamPages(CurPage - 1);
 }
 
-// The cross-cast to the cache interface fails for most objects and is dear
-// when it does; a class that has no such base is remembered as such.
+// The cross-cast to the cache interface is dear, and the interface sits at
+// the same place in every object of one type (or nowhere): the place is
+// found once per type.
 IvdxCachedView *vdxCachedView(TvdxComponent *obj)
 {
-    thread_local QHash<const std::type_info *, bool> without;
+    static constexpr qptrdiff kNone = std::numeric_limits<qptrdiff>::min();
+    thread_local QHash<const std::type_info *, qptrdiff> offsets;
     const std::type_info *type = &typeid(*obj);
-    if (without.contains(type))
-        return nullptr;
+    const auto it = offsets.constFind(type);
+    if (it != offsets.cend())
+        return *it == kNone ? nullptr : reinterpret_cast<IvdxCachedView *>(reinterpret_cast<char *>(obj) + *it);
     auto *cached = dynamic_cast<IvdxCachedView *>(obj);
-    if (!cached)
-        without.insert(type, true);
+    offsets.insert(type, cached ? reinterpret_cast<char *>(cached) - reinterpret_cast<char *>(obj) : kNone);
     return cached;
 }
 

@@ -18,6 +18,7 @@
 #include <optional>
 
 class TvdxXMLSerializer;
+class TvdxPreparedAttributes;
 class TvdxCustomMemoView;
 class TvdxCustomExportFilter;
 class TvdxCustomIOTransport;
@@ -273,6 +274,8 @@ private:
         // as the last one, once made.
         QString restore;
         bool restoreMade = false;
+        // The same read once, when every stored attribute in it is whole.
+        std::shared_ptr<const TvdxPreparedAttributes> prepared;
     };
     struct ReusablePage {
         TvdxReportPage *page = nullptr;

@@ -208,9 +208,11 @@ void TvdxPreviewPages::exportPage(TvdxCustomExportFilter *filter, int index, con
     filter->StartPage(page, index);
     try {
         setMarginOffset(page, index);
-        {
+        if (filter->ExportsPageBackground()) {
             auto background = makeBackground(page);
             exportObject(filter, background.get());
+        } else if ((FReport && FReport->Terminated()) || filter->Terminated()) {
+            throw EExportTerminated(QStringLiteral("Export terminated"));
         }
         const int count = Count();
         for (TvdxComponent *top : page->Objects().List()) {

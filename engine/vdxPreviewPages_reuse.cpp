@@ -91,6 +91,13 @@ bool keysReusable(const QStringList &keys)
     return true;
 }
 
+// A name="value" pair closed by its own quote: read alone or in front of
+// more attributes, it is the same one attribute.
+bool wholeAttribute(const QString &pair)
+{
+    return pair.endsWith(QLatin1Char('"')) && pair.count(QLatin1Char('"')) == 2;
+}
+
 // Set back on every reused object: the export itself changes these.
 bool alwaysRestored(const QString &key)
 {
@@ -167,7 +174,7 @@ void TvdxPreviewPages::noteBuiltPage(TvdxReportPage *page, TvdXMLItem *item, int
             QStringList keys = keysOf(rec->Text());
             if (!keysReusable(keys))
                 return false;
-            r.objects.append({obj, src, rec->Count(), std::move(keys), QString(), false});
+            r.objects.append({obj, src, rec->Count(), std::move(keys), QString(), false, nullptr});
             if (!self(self, rec, obj, depth + 1))
                 return false;
         }
@@ -233,26 +240,39 @@ TvdxReportPage *TvdxPreviewPages::reuseSparePage(TvdXMLItem *item, int source)
             // Labels set the same attributes page after page: what goes
             // back before them is made once.
             const bool sameKeys = keys[n] == o.keys;
+            TvdxComponent *obj = o.obj;
             QString text;
             if (sameKeys && o.restoreMade) {
                 text = o.restore;
             } else {
+                bool whole = true;
                 for (int j = 0; j < stored.keys.size(); ++j) {
                     const QString &key = stored.keys[j];
                     if (alwaysRestored(key) || o.keys.contains(key) || keys[n].contains(key)) {
                         text += stored.texts[j];
                         text += QLatin1Char(' ');
+                        whole = whole && wholeAttribute(stored.texts[j]);
                     }
                 }
                 o.restore = sameKeys ? text : QString();
                 o.restoreMade = sameKeys;
+                // Read once for the pages to come; applied on its own it
+                // splits as it does in front of the record.
+                o.prepared = sameKeys && whole ? TvdxXMLSerializer::PrepareAttributes(text, obj->metaObject())
+                                               : nullptr;
             }
-            text += rec->Text();
-            TvdxComponent *obj = o.obj;
+            const std::shared_ptr<const TvdxPreparedAttributes> prepared = o.prepared;
+            if (!prepared)
+                text += rec->Text();
             TvdxXMLSerializer ser;
             obj->SetState(TvdComponent::csLoading);
             try {
-                ser.XMLToObj(text, obj);
+                if (prepared) {
+                    ser.XMLToObj(*prepared, obj);
+                    ser.XMLToObj(rec->Text(), obj);
+                } else {
+                    ser.XMLToObj(text, obj);
+                }
             } catch (...) {
                 obj->SetState(TvdComponent::csLoading, false);
                 throw;

@@ -15,10 +15,31 @@
 #include <QMap>
 #include <QPointer>
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 namespace {
 constexpr int kMaxDepth = 512;
+
+// Whether objects of a class are reports. Report() asks it of every
+// parent, and the cast walks the whole class chain when it fails: the
+// classes met last are kept per thread.
+bool componentIsReportClass(const QMetaObject *meta)
+{
+    struct Recent {
+        const QMetaObject *meta;
+        bool report;
+    };
+    thread_local std::array<Recent, 8> recent{};
+    thread_local size_t next = 0;
+    for (const Recent &r : recent)
+        if (r.meta == meta)
+            return r.report;
+    const bool report = meta->inherits(&TvdxReport::staticMetaObject);
+    recent[next] = {meta, report};
+    next = (next + 1) % recent.size();
+    return report;
+}
 
 QString componentRes(const char *key, const char *fallback)
 {
@@ -270,8 +291,8 @@ TvdxReport *TvdxComponent::Report() const
     int depth = 0;
     const TvdxComponent *top = nullptr;
     for (const TvdxComponent *c = m_parent; c && depth < kMaxDepth; c = c->m_parent, ++depth) {
-        if (auto *r = qobject_cast<TvdxReport *>(const_cast<TvdxComponent *>(c)))
-            return r;
+        if (componentIsReportClass(c->metaObject()))
+            return static_cast<TvdxReport *>(const_cast<TvdxComponent *>(c));
         top = c;
     }
     // A tree kept outside the report (a table's template rows while it

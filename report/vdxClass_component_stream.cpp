@@ -290,8 +290,10 @@ QString TvdxComponent::AllDiff(TvdxComponent *a, TvdxFixedAncestors *fixedAncest
     QString s = ser.ObjToXML(this, QString(), a);
     if (s.startsWith(QLatin1Char(' ')))
         s.remove(0, 1);
-    if (a)
-        s += QLatin1Char(' ') + Diff(a);
+    if (a) {
+        s += QLatin1Char(' ');
+        s += Diff(a);
+    }
     if (qobject_cast<TvdxNullBand *>(this))
         {
         vdxDiffAttr(s, "l", floatDiffText(Left()));

@@ -66,6 +66,10 @@ public:
     virtual void BeginClip(TvdxComponent *obj) { Q_UNUSED(obj) }
     virtual void EndClip() {}
     virtual bool IsProcessInternal() { return true; }
+    // Whether the page's colour, frame and picture come first as an object
+    // of their own; a filter that takes nothing of them says no, and the
+    // export loop builds none for it.
+    virtual bool ExportsPageBackground() const { return true; }
 
     // The wrappers the export loop calls around the pages.
     bool DoStart();

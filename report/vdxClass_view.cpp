@@ -16,6 +16,7 @@
 #include <QHash>
 #include <cmath>
 #include <typeinfo>
+#include <limits>
 
 namespace {
 
@@ -424,17 +425,19 @@ void TvdxView::AfterPrint()
 }
 
 namespace {
-// The cross-cast fails for most views and is dear when it does: classes
-// without the interface are remembered as such.
+// The cross-cast is dear, and the interface sits at the same place in every
+// object of one type (or nowhere): the place is found once per type.
 IvdxDataLinkObject *viewDataLinkTarget(TvdxView *view)
 {
-    thread_local QHash<const std::type_info *, bool> without;
+    static constexpr qptrdiff kNone = std::numeric_limits<qptrdiff>::min();
+    thread_local QHash<const std::type_info *, qptrdiff> offsets;
     const std::type_info *type = &typeid(*view);
-    if (without.contains(type))
-        return nullptr;
+    const auto it = offsets.constFind(type);
+    if (it != offsets.cend())
+        return *it == kNone ? nullptr
+                            : reinterpret_cast<IvdxDataLinkObject *>(reinterpret_cast<char *>(view) + *it);
     auto *target = dynamic_cast<IvdxDataLinkObject *>(view);
-    if (!target)
-        without.insert(type, true);
+    offsets.insert(type, target ? reinterpret_cast<char *>(target) - reinterpret_cast<char *>(view) : kNone);
     return target;
 }
 } // namespace

@@ -7,6 +7,7 @@
 
 #include <QBuffer>
 #include <QRegularExpression>
+#include <array>
 
 namespace {
 QString dbsetRes(const char *key) { return GetResources()->Get(QString::fromLatin1(key)); }
@@ -14,6 +15,25 @@ QString dbsetRes(const char *key) { return GetResources()->Get(QString::fromLati
 QString fieldRef(const QString &userName, const QString &field)
 {
     return userName + QLatin1String(".\"") + field + QLatin1Char('"');
+}
+
+// The map's key of a field name. Every row asks for the same few names:
+// their lower case is made once per thread, not once per value.
+QString dbsetLowerName(const QString &name)
+{
+    struct Recent {
+        QString name, lower;
+    };
+    thread_local std::array<Recent, 16> recent;
+    thread_local size_t next = 0;
+    for (const Recent &r : recent)
+        if (!r.name.isNull() && r.name == name)
+            return r.lower;
+    Recent &r = recent[next];
+    next = (next + 1) % recent.size();
+    r.name = name;
+    r.lower = name.toLower();
+    return r.lower;
 }
 } // namespace
 
@@ -274,7 +294,7 @@ void TvdxDBDataset::syncFields()
 TvdxSqlField *TvdxDBDataset::mappedField(const QString &alias, bool *listed)
 {
     syncFields();
-    const auto it = m_fieldMap.constFind(alias.toLower());
+    const auto it = m_fieldMap.constFind(dbsetLowerName(alias));
     *listed = it != m_fieldMap.constEnd();
     return *listed ? it->second : nullptr;
 }

@@ -17,8 +17,10 @@
 #include "report/vdxClass_shape.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 
 namespace {
 const TZplScale kDensityTable[] = {
@@ -69,7 +71,43 @@ void appendNumber(QByteArray &out, qint64 v)
 {
     char digits[24];
     const auto end = std::to_chars(digits, digits + sizeof digits, v).ptr;
-    out.append(digits, end - digits);
+    const qsizetype n = end - digits;
+    const qsizetype at = out.size();
+    out.resize(at + n);
+    std::memcpy(out.data() + at, digits, size_t(n));
+}
+
+// What an object is exported as, by the first class of the order below it
+// derives from; the same for every object of one class, so found once per class.
+enum class ZplObjectKind { Picture, Barcode, Barcode2D, Line, Shape, Memo, Other };
+
+ZplObjectKind zplObjectKind(const QMetaObject *meta)
+{
+    struct Recent {
+        const QMetaObject *meta;
+        ZplObjectKind kind;
+    };
+    thread_local std::array<Recent, 8> recent{};
+    thread_local size_t next = 0;
+    for (const Recent &r : recent)
+        if (r.meta == meta)
+            return r.kind;
+    ZplObjectKind kind = ZplObjectKind::Other;
+    if (meta->inherits(&TvdxPictureView::staticMetaObject))
+        kind = ZplObjectKind::Picture;
+    else if (meta->inherits(&TvdxBarCodeView::staticMetaObject))
+        kind = ZplObjectKind::Barcode;
+    else if (meta->inherits(&TvdxBarcode2DView::staticMetaObject))
+        kind = ZplObjectKind::Barcode2D;
+    else if (meta->inherits(&TvdxLineView::staticMetaObject))
+        kind = ZplObjectKind::Line;
+    else if (meta->inherits(&TvdxShapeView::staticMetaObject))
+        kind = ZplObjectKind::Shape;
+    else if (meta->inherits(&TvdxCustomMemoView::staticMetaObject))
+        kind = ZplObjectKind::Memo;
+    recent[next] = {meta, kind};
+    next = (next + 1) % recent.size();
+    return kind;
 }
 
 // Appends the UTF-8 of s; ASCII, as commands and most field data are, byte for byte.
@@ -459,19 +497,28 @@ void TvdxZPLExport::ExportObject(TvdxComponent *obj)
         }
         return;
     }
-    if (auto *p = qobject_cast<TvdxPictureView *>(obj))
-        exportPicture(p);
-    else if (auto *b = qobject_cast<TvdxBarCodeView *>(obj))
-        exportBarcode(b);
-    else if (auto *b2 = qobject_cast<TvdxBarcode2DView *>(obj))
-        exportBarcode2D(b2);
-    else if (auto *l = qobject_cast<TvdxLineView *>(obj))
-        exportLine(l);
-    else if (auto *s = qobject_cast<TvdxShapeView *>(obj))
-        exportShape(s);
-    else if (auto *m = qobject_cast<TvdxCustomMemoView *>(obj)) {
-        if (m->Visibility().testFlag(TvdxView::vsExport))
+    switch (zplObjectKind(obj->metaObject())) {
+    case ZplObjectKind::Picture:
+        exportPicture(static_cast<TvdxPictureView *>(obj));
+        break;
+    case ZplObjectKind::Barcode:
+        exportBarcode(static_cast<TvdxBarCodeView *>(obj));
+        break;
+    case ZplObjectKind::Barcode2D:
+        exportBarcode2D(static_cast<TvdxBarcode2DView *>(obj));
+        break;
+    case ZplObjectKind::Line:
+        exportLine(static_cast<TvdxLineView *>(obj));
+        break;
+    case ZplObjectKind::Shape:
+        exportShape(static_cast<TvdxShapeView *>(obj));
+        break;
+    case ZplObjectKind::Memo:
+        if (auto *m = static_cast<TvdxCustomMemoView *>(obj); m->Visibility().testFlag(TvdxView::vsExport))
             exportMemo(m);
+        break;
+    case ZplObjectKind::Other:
+        break;
     }
     if (FBuffer.size() >= 64 * 1024)
         Flush();

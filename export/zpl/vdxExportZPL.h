@@ -59,6 +59,8 @@ public:
     bool Start() override;
     void StartPage(TvdxComponent *page, int index) override;
     void ExportObject(TvdxComponent *obj) override;
+    // Labels have no page background: the object would be passed over.
+    bool ExportsPageBackground() const override { return false; }
     void FinishPage(TvdxComponent *page, int index) override;
     void Finish() override;
     void ClearResources() override;

@@ -193,6 +193,63 @@ TEST_F(Serializer, BadValuesGiveOneErrorLineAndTheRestLoads)
     EXPECT_EQ(v.Align(), SampleView::haCenter);
 }
 
+// A text read once and applied again and again must leave an object, and
+// the error list, exactly as the text itself does, page after page.
+TEST_F(Serializer, PreparedTextsApplyAsTheTextItself)
+{
+    const char *texts[] = {
+        " Left=\"1.5\" Count=\"2\"",
+        "Left = \"1,5\"   Count  =\"2\"",
+        " Left=\"1 234,5\" Top=\"-0.25\"",
+        " Count=\"$10\" Big=\"-9000000000\" Letter=\"65\"",
+        " Left=\"2\" Count=\"3", // missing final quote
+        " l=\"1,25\" t=\"2\" w=\"30.5\" h=\"4\" Font.Size=\"14\" font.style=\"5\"",
+        " x=\"a&#13;&#10;b\" Text=\"&quot;[x]&quot;\" u=\"Gr\xfc\xdf\"",
+        " Font.Missing.Deep=\"1\" Nope.Size=\"9\" Caption=\"&lt;b&gt; &amp; c\"",
+        " Count=\"12x\" Misspeled=\"1\" Left=\"abc\" Top=\"7\" Align=\"haRight\" Align=\"17\"",
+        " Visible=\"2\" Font.Size=\"99999999999\" Caption=\"ok\" Align=\"haNowhere\" align=\"HACENTER\"",
+        " Left=\"1e9\" Top=\"1e400\" w=\"-20000000\" h=\"nan\"", // out of range: clamped, with a message
+        " Lines.Text=\"a&#13;&#10;b\" Frame=\"3\" Visible=\"False\" Link=\"Target\" Value=\"5\"",
+        " Name=\"Renamed\" PropData=\"0556616C75650600\" =\"x\" Left=\"3\"", // an empty name ends the text
+    };
+    for (const bool memo : {false, true})
+        for (const bool oldFormat : {false, true})
+            for (const char *t : texts) {
+                const QString text = QString::fromLatin1(t);
+                SampleView byText, byPrepared;
+                byText.isMemo = byPrepared.isMemo = memo;
+                TvdxXMLSerializer s1, s2;
+                s1.OldFormat = s2.OldFormat = oldFormat;
+                const auto prepared = TvdxXMLSerializer::PrepareAttributes(text, byPrepared.metaObject());
+                for (int page = 0; page < 2; ++page) {
+                    s1.XMLToObj(text, &byText);
+                    s2.XMLToObj(*prepared, &byPrepared);
+                    // What the page changes in between goes back the same way.
+                    byText.SetLeft(byText.Left() + 1);
+                    byPrepared.SetLeft(byPrepared.Left() + 1);
+                }
+                TvdxXMLSerializer w;
+                w.SerializeDefaultValues = true;
+                const QString where = QStringLiteral("%1 memo=%2 old=%3").arg(text).arg(memo).arg(oldFormat);
+                EXPECT_EQ(w.ObjToXML(&byPrepared), w.ObjToXML(&byText)) << qPrintable(where);
+                EXPECT_EQ(byPrepared.width, byText.width) << qPrintable(where);
+                EXPECT_EQ(byPrepared.height, byText.height) << qPrintable(where);
+                EXPECT_EQ(byPrepared.memoText, byText.memoText) << qPrintable(where);
+                EXPECT_EQ(s2.Errors(), s1.Errors()) << qPrintable(where);
+                EXPECT_EQ(s2.Fixups().size(), s1.Fixups().size()) << qPrintable(where);
+            }
+
+    // Prepared for another class: applied as the text itself.
+    const QString text = QStringLiteral(" Left=\"4\" Caption=\"c\"");
+    const auto forPage = TvdxXMLSerializer::PrepareAttributes(text, &SamplePage::staticMetaObject);
+    SampleView v;
+    TvdxXMLSerializer s;
+    s.XMLToObj(*forPage, &v);
+    EXPECT_EQ(v.Left(), 4);
+    EXPECT_EQ(v.Caption(), "c");
+    EXPECT_TRUE(s.Errors().isEmpty());
+}
+
 TEST_F(Serializer, TreeRoundTripThroughAStream)
 {
     QByteArray bytes;

@@ -223,6 +223,32 @@ TEST_F(ExportLoop, UserStopStillFinishesAndIsToldApart)
     EXPECT_EQ(second.objectNames(), (QStringList{"_pagebackground"}));
 }
 
+namespace {
+class NoBackgroundFilter : public RecordingFilter {
+public:
+    bool ExportsPageBackground() const override { return false; }
+};
+} // namespace
+
+TEST_F(ExportLoop, FilterWithoutPageBackgroundGetsNoneAndStillStopsWhereTheBackgroundWas)
+{
+    NoBackgroundFilter filter;
+    EXPECT_TRUE(store().Export(&filter));
+    QStringList expected;
+    for (int i = 0; i < 3; ++i)
+        expected << "MasterData1" << "Memo1" << "Memo2";
+    EXPECT_EQ(filter.objectNames(), expected);
+
+    // Stopped before the first page's objects: none of them is handed over.
+    NoBackgroundFilter stopped;
+    stopped.OnBeginExport = [&](QObject *) { report.SetTerminated(true); };
+    EXPECT_FALSE(store().Export(&stopped));
+    EXPECT_EQ(store().LastExportEnd(), TvdxPreviewPages::eeStopped);
+    EXPECT_TRUE(stopped.objectNames().isEmpty());
+    const QStringList tail = stopped.log.mid(stopped.log.indexOf("StartPage 0"));
+    EXPECT_EQ(tail, (QStringList{"StartPage 0", "FinishPage 0", "DoFinish", "CloseFilter", "ClearResources"}));
+}
+
 TEST_F(ExportLoop, ErrorIsReportedOnceAndTheFilterStillFinishes)
 {
     filter.failAt = "Memo2";

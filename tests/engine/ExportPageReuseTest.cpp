@@ -148,3 +148,35 @@ TEST_F(ExportPageReuse, PagesOfAnotherSourcePageAreBuiltAnew)
     EXPECT_EQ(filter.pages, expected);
     EXPECT_EQ(filter.kept, (QList<bool>{false, false, false, true}));
 }
+
+// Runs of labels setting the same attributes to other values: what goes
+// back before each record is read once and set again on every label.
+TEST_F(ExportPageReuse, RunsOfTheSameAttributesMatchPagesBuiltAnew)
+{
+    // A stored text the records are read against: quotes, brackets, markup and two lines.
+    const QString stored = QStringLiteral("Name: \"[Data.Name]\" & <more>\r\nline 2");
+    memo1->SetText(stored);
+    for (int i = 0; i < 8; ++i) {
+        store().AddPage(page);
+        memo1->SetText(QStringLiteral("label %1 & \"%2\"").arg(i).arg(i * 7));
+        memo1->SetLeft(10 + i % 3);
+        memo1->Font()->SetColor(i % 2 ? 0xFF : 0x00FF00);
+        memo2->SetHeight(i < 4 ? 30 + i : 25);
+        store().AddObject(band);
+        memo1->SetText(stored);
+        memo1->SetBounds(10, 0, 100, 20);
+        memo1->Font()->SetColor(0);
+        memo2->SetBounds(120, 0, 100, 20);
+    }
+    store().Finish();
+    const QStringList expected = freshPages();
+
+    ASSERT_TRUE(store().Export(&filter));
+    ASSERT_EQ(filter.pages.size(), 8);
+    for (int i = 0; i < 8; ++i)
+        EXPECT_EQ(filter.pages[i].toStdString(), expected[i].toStdString()) << "page " << i;
+    EXPECT_EQ(filter.kept, (QList<bool>{false, true, true, true, true, true, true, true}));
+    const QStringList memo1Lines = filter.Lines().filter(" Memo1 ");
+    ASSERT_EQ(memo1Lines.size(), 8);
+    EXPECT_TRUE(memo1Lines[5].endsWith("label 5 & \"35\"")) << memo1Lines[5].toStdString();
+}
