@@ -1,9 +1,11 @@
 #include "core/vdxXMLSerializer.h"
+
 #include "core/vdFiler.h"
 #include "core/vdFormatSettings.h"
 #include "core/vdUtils.h"
 #include "core/vdVariant.h"
 #include "core/vdXML.h"
+#include "core/vdxCrossCast.h"
 #include "core/vdxRes.h"
 #include "platform/CodePage.h"
 
@@ -17,7 +19,6 @@
 #include <charconv>
 #include <cstdlib>
 #include <cmath>
-#include <limits>
 #include <typeinfo>
 #include <unordered_map>
 #include <memory>
@@ -50,50 +51,7 @@ std::optional<QString> declaredTextDefault(const QMetaObject *meta, const TvdPro
 constexpr int kMaxTreeDepth = 256;
 constexpr int kMaxObjectDepth = 16;
 
-// The cast across the class tree walks the type information each time; the
-// place of the hooks inside an object depends only on its dynamic type, so
-// it is found once per type.
-IvdxSerializerHooks *hooksOf(QObject *obj)
-{
-    if (!obj)
-        return nullptr;
-    static constexpr qptrdiff kNone = std::numeric_limits<qptrdiff>::min();
-    static QMutex mutex;
-    static QHash<const std::type_info *, qptrdiff> offsets;
-    // A writer walks an object and the dozen kinds of objects it holds in
-    // turn: the types are also kept per thread, out of the lock, each in
-    // the slot its address picks.
-    struct Recent {
-        const std::type_info *type;
-        qptrdiff offset;
-    };
-    thread_local std::array<Recent, 64> recent{};
-    const std::type_info *type = &typeid(*obj);
-    const auto at = [obj](qptrdiff offset) {
-        return offset == kNone ? nullptr
-                               : reinterpret_cast<IvdxSerializerHooks *>(reinterpret_cast<char *>(obj) + offset);
-    };
-    Recent &slot = recent[(quintptr(type) >> 4) % recent.size()];
-    if (slot.type == type)
-        return at(slot.offset);
-    const auto remember = [&](qptrdiff offset) {
-        slot = {type, offset};
-        return at(offset);
-    };
-    {
-        QMutexLocker lock(&mutex);
-        const auto it = offsets.constFind(type);
-        if (it != offsets.cend())
-            return remember(*it);
-    }
-    auto *hooks = dynamic_cast<IvdxSerializerHooks *>(obj);
-    const qptrdiff offset = hooks ? reinterpret_cast<char *>(hooks) - reinterpret_cast<char *>(obj) : kNone;
-    {
-        QMutexLocker lock(&mutex);
-        offsets.insert(type, offset);
-    }
-    return remember(offset);
-}
+IvdxSerializerHooks *hooksOf(QObject *obj) { return vdxCrossCast<IvdxSerializerHooks>(obj); }
 
 // Plain decimal numbers ("-12.5", "3,78") are read here directly; anything
 // else goes the general way with its checks and messages.
@@ -797,29 +755,12 @@ void TvdxXMLSerializer::XMLToObj(const QString &s, TvdPersistent *obj)
     const QString text = s;
     // Looked up once: the cast across the class tree costs more than the rest.
     IvdxSerializerHooks *hooks = hooksOf(obj);
-    const qsizetype n = text.size();
-    qsizetype i = 0;
-    while (i < n && guard) {
-        while (i < n && text.at(i) == QLatin1Char(' '))
-            ++i;
-        const qsizetype eq = text.indexOf(QLatin1Char('='), i);
-        if (eq < 0)
-            break;
-        // The name is only looked up, never kept: it borrows the text's
-        // characters instead of copying them (text outlives it).
-        const QString name = QString::fromRawData(text.constData() + i, eq - i).trimmed();
-        if (name.isEmpty())
-            break;
-        const qsizetype q1 = text.indexOf(QLatin1Char('"'), eq + 1);
-        if (q1 < 0)
-            break;
-        qsizetype q2 = text.indexOf(QLatin1Char('"'), q1 + 1);
-        if (q2 < 0)
-            q2 = n;
-        // Borrowed as well: most values are numbers that are parsed and
-        // dropped; whatever keeps a value takes its own copy (ownedText).
-        const QString value = QString::fromRawData(text.constData() + q1 + 1, q2 - q1 - 1);
-        i = q2 + 1;
+    ForEachAttribute(text, [&](QStringView nameView, QStringView valueView, QStringView) {
+        // Name and value are only looked up or parsed, never kept: they
+        // borrow the text's characters (text outlives them); whatever keeps
+        // a value takes its own copy (ownedText).
+        const QString name = QString::fromRawData(nameView.data(), nameView.size());
+        const QString value = QString::fromRawData(valueView.data(), valueView.size());
         try {
             applyAttribute(obj, hooks, name, value);
         } catch (const Exception &e) {
@@ -827,7 +768,8 @@ void TvdxXMLSerializer::XMLToObj(const QString &s, TvdPersistent *obj)
         } catch (const std::exception &e) {
             AddError(QString::fromUtf8(e.what()));
         }
-    }
+        return !guard.isNull();
+    });
 }
 
 // One attribute of a prepared text: what applying it parses, done once.
@@ -854,38 +796,20 @@ std::shared_ptr<const TvdxPreparedAttributes> TvdxXMLSerializer::PrepareAttribut
     auto p = std::make_shared<TvdxPreparedAttributes>();
     p->source = s;
     p->meta = meta;
-    // Split as XMLToObj splits.
-    const QString &text = p->source;
-    const qsizetype n = text.size();
-    qsizetype i = 0;
-    while (i < n) {
-        while (i < n && text.at(i) == QLatin1Char(' '))
-            ++i;
-        const qsizetype eq = text.indexOf(QLatin1Char('='), i);
-        if (eq < 0)
-            break;
-        const QString name = text.mid(i, eq - i).trimmed();
-        if (name.isEmpty())
-            break;
-        const qsizetype q1 = text.indexOf(QLatin1Char('"'), eq + 1);
-        if (q1 < 0)
-            break;
-        qsizetype q2 = text.indexOf(QLatin1Char('"'), q1 + 1);
-        if (q2 < 0)
-            q2 = n;
+    ForEachAttribute(p->source, [&](QStringView name, QStringView value, QStringView) {
         PreparedItem a;
-        a.name = name;
-        a.value = text.mid(q1 + 1, q2 - q1 - 1);
+        a.name = name.toString();
+        a.value = value.toString();
         a.text = ownedText(a.value);
         double v = 0;
         a.numberPlain = readPlainFloat(a.value, v) && std::isfinite(v) && std::fabs(v) <= kMaxStoredFloat;
         a.number = v;
         a.dotted = name.contains(QLatin1Char('.'));
         if (!a.dotted && meta)
-            a.info = vdFindProperty(meta, name);
+            a.info = vdFindProperty(meta, a.name);
         p->items.push_back(std::move(a));
-        i = q2 + 1;
-    }
+        return true;
+    });
     return p;
 }
 

@@ -11,6 +11,8 @@
 #include <QPointer>
 #include <QString>
 #include <QStringList>
+#include <QStringView>
+#include <algorithm>
 #include <functional>
 #include <memory>
 
@@ -94,6 +96,36 @@ public:
 
     // Attribute text of Obj: " name="value"" for each written property.
     QString ObjToXML(TvdPersistent *obj, const QString &add = QString(), TvdPersistent *ancestor = nullptr);
+    // Walks the name="value" pairs of an attribute text as XMLToObj reads
+    // them: f(name, value, pair) for each, the name trimmed, the value
+    // between its quotes (to the end when the closing one is missing), the
+    // pair from the name to the closing quote. Stops when f returns false.
+    template <class F> static void ForEachAttribute(QStringView text, F f)
+    {
+        const qsizetype n = text.size();
+        qsizetype i = 0;
+        while (i < n) {
+            while (i < n && text.at(i) == QLatin1Char(' '))
+                ++i;
+            const qsizetype eq = text.indexOf(QLatin1Char('='), i);
+            if (eq < 0)
+                break;
+            const QStringView name = text.sliced(i, eq - i).trimmed();
+            if (name.isEmpty())
+                break;
+            const qsizetype q1 = text.indexOf(QLatin1Char('"'), eq + 1);
+            if (q1 < 0)
+                break;
+            qsizetype q2 = text.indexOf(QLatin1Char('"'), q1 + 1);
+            if (q2 < 0)
+                q2 = n;
+            const QStringView value = text.sliced(q1 + 1, q2 - q1 - 1);
+            const QStringView pair = text.sliced(i, std::min(q2 + 1, n) - i);
+            i = q2 + 1;
+            if (!f(name, value, pair))
+                break;
+        }
+    }
     // Applies attribute text to Obj; failures become lines in Errors.
     void XMLToObj(const QString &s, TvdPersistent *obj);
     // An attribute text set again and again on objects of one class, read

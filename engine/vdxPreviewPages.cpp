@@ -1,6 +1,7 @@
 #include "engine/vdxPreviewPages.h"
 
 #include "core/vdFormatSettings.h"
+#include "core/vdxCrossCast.h"
 #include "core/vdxXMLSerializer.h"
 #include "engine/vdxPreviewPages_p.h"
 #include "report/vdxClass_memo.h"
@@ -12,7 +13,6 @@
 #include <QHash>
 #include <typeinfo>
 #include <cmath>
-#include <limits>
 
 // ---------------------------------------------------------------------------
 // Attribute numbers: "." or "," and blanks accepted; written invariantly.
@@ -416,21 +416,7 @@ void TvdxPreviewPages::AddPage(TvdxReportPage *page)
         streamPages(CurPage - 1);
 }
 
-// The cross-cast to the cache interface is dear, and the interface sits at
-// the same place in every object of one type (or nowhere): the place is
-// found once per type.
-IvdxCachedView *vdxCachedView(TvdxComponent *obj)
-{
-    static constexpr qptrdiff kNone = std::numeric_limits<qptrdiff>::min();
-    thread_local QHash<const std::type_info *, qptrdiff> offsets;
-    const std::type_info *type = &typeid(*obj);
-    const auto it = offsets.constFind(type);
-    if (it != offsets.cend())
-        return *it == kNone ? nullptr : reinterpret_cast<IvdxCachedView *>(reinterpret_cast<char *>(obj) + *it);
-    auto *cached = dynamic_cast<IvdxCachedView *>(obj);
-    offsets.insert(type, cached ? reinterpret_cast<char *>(cached) - reinterpret_cast<char *>(obj) : kNone);
-    return cached;
-}
+IvdxCachedView *vdxCachedView(TvdxComponent *obj) { return vdxCrossCast<IvdxCachedView>(obj); }
 
 void TvdxPreviewPages::writeObject(TvdxComponent *obj, TvdXMLItem *parent, bool whole, int depth, bool deferred)
 {

@@ -39,29 +39,12 @@ QString attributeKey(const QString &name)
 }
 
 // Walks name="value" pairs as the serializer reads them: F(name, whole pair).
-template <class F>
-void forEachAttribute(const QString &text, F f)
+template <class F> void forEachAttribute(const QString &text, F f)
 {
-    const qsizetype n = text.size();
-    qsizetype i = 0;
-    while (i < n) {
-        while (i < n && text.at(i) == QLatin1Char(' '))
-            ++i;
-        const qsizetype eq = text.indexOf(QLatin1Char('='), i);
-        if (eq < 0)
-            break;
-        const QStringView name = QStringView(text).mid(i, eq - i).trimmed();
-        if (name.isEmpty())
-            break;
-        const qsizetype q1 = text.indexOf(QLatin1Char('"'), eq + 1);
-        if (q1 < 0)
-            break;
-        qsizetype q2 = text.indexOf(QLatin1Char('"'), q1 + 1);
-        if (q2 < 0)
-            q2 = n - 1;
-        f(name, QStringView(text).mid(i, q2 + 1 - i));
-        i = q2 + 1;
-    }
+    TvdxXMLSerializer::ForEachAttribute(text, [&](QStringView name, QStringView, QStringView pair) {
+        f(name, pair);
+        return true;
+    });
 }
 
 // The keys of a record. Records of one object mostly set the same

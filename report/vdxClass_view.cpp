@@ -4,6 +4,7 @@
 #include "core/vdUtils.h"
 #include "core/vdVariant.h"
 #include "core/vdXML.h"
+#include "core/vdxCrossCast.h"
 #include "core/vdxUtils.h"
 #include "platform/Canvas.h"
 #include "platform/QPainterCanvas.h"
@@ -16,7 +17,6 @@
 #include <QHash>
 #include <cmath>
 #include <typeinfo>
-#include <limits>
 
 namespace {
 
@@ -424,24 +424,6 @@ void TvdxView::AfterPrint()
     Hyperlink()->SetValue(m_tempHyperlink);
 }
 
-namespace {
-// The cross-cast is dear, and the interface sits at the same place in every
-// object of one type (or nowhere): the place is found once per type.
-IvdxDataLinkObject *viewDataLinkTarget(TvdxView *view)
-{
-    static constexpr qptrdiff kNone = std::numeric_limits<qptrdiff>::min();
-    thread_local QHash<const std::type_info *, qptrdiff> offsets;
-    const std::type_info *type = &typeid(*view);
-    const auto it = offsets.constFind(type);
-    if (it != offsets.cend())
-        return *it == kNone ? nullptr
-                            : reinterpret_cast<IvdxDataLinkObject *>(reinterpret_cast<char *>(view) + *it);
-    auto *target = dynamic_cast<IvdxDataLinkObject *>(view);
-    offsets.insert(type, target ? reinterpret_cast<char *>(target) - reinterpret_cast<char *>(view) : kNone);
-    return target;
-}
-} // namespace
-
 void TvdxView::GetData()
 {
     TvdxReport *r = Report();
@@ -492,7 +474,7 @@ void TvdxView::GetData()
 
     // Content named by a data link loads through the protocol registry. An
     // expression link keeps its value for the print (undone by AfterPrint).
-    if (auto *target = viewDataLinkTarget(this)) {
+    if (auto *target = vdxCrossCast<IvdxDataLinkObject>(this)) {
         TvdxDataLink *link = GetDataLink();
         if (target->IsExpressionLink() && link && link->Link().contains(QLatin1Char('['))) {
             QString expanded = link->Link();
