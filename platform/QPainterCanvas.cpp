@@ -85,12 +85,10 @@ bool fillImageRect(QPainter &p, const QRect &r, const QColor &color, const QRegi
     return true;
 }
 
-// Barcodes fill thousands of upright rectangles without an outline: on a
-// raster device reached by a shift and a positive scale such a rectangle
-// covers the pixels of an upright device rectangle, the very ones its path
-// would, and goes straight to the span fill.
-// False when the polygon is not one (nothing is drawn then).
-bool fillPlainRect(QPainter &p, const Canvas::State &st, std::span<const TPoint> points, const QRegion *deviceClip)
+// The upright rectangle (logical) a polygon of four points outlines when
+// it is filled opaque without an outline, and its colour; false when it is
+// not one. Extents past the int range go the long way, which clips them.
+bool plainRectShape(const Canvas::State &st, std::span<const TPoint> points, QRect &logical, QColor &color)
 {
     if (points.size() != 4 || st.pen.style != PenStyle::Null || st.brush.style != BrushStyle::Solid ||
         st.pen.mode != PenMode::Copy)
@@ -98,30 +96,32 @@ bool fillPlainRect(QPainter &p, const Canvas::State &st, std::span<const TPoint>
     const TPoint &a = points[0], &b = points[1], &c = points[2], &d = points[3];
     const bool upright = (a.X == b.X && b.Y == c.Y && c.X == d.X && d.Y == a.Y) ||
                          (a.Y == b.Y && b.X == c.X && c.Y == d.Y && d.X == a.X);
-    // Extents past the int range go the long way, which clips them.
     if (!upright || a.X == c.X || a.Y == c.Y || std::abs(qint64(a.X) - c.X) > 1 << 24 ||
         std::abs(qint64(a.Y) - c.Y) > 1 << 24)
         return false;
-    if (!p.paintEngine() || p.paintEngine()->type() != QPaintEngine::Raster)
-        return false;
-    const QTransform t = p.transform();
-    if (t.type() > QTransform::TxScale || !(t.m11() > 0) || !(t.m22() > 0) || p.viewTransformEnabled())
-        return false;
-    const QColor color = toQColor(st.brush.color);
+    color = toQColor(st.brush.color);
     if (color.alpha() != 255)
         return false;
     const int l = std::min(a.X, c.X), r = std::max(a.X, c.X);
     const int top = std::min(a.Y, c.Y), bottom = std::max(a.Y, c.Y);
-    p.setCompositionMode(QPainter::CompositionMode_SourceOver);
-    if (t.type() <= QTransform::TxTranslate && t.dx() == std::trunc(t.dx()) && t.dy() == std::trunc(t.dy())) {
-        const QRect rect(l, top, r - l, bottom - top);
-        if (!fillImageRect(p, rect, color, deviceClip))
-            p.fillRect(rect, color);
-        return true;
-    }
+    logical = QRect(l, top, r - l, bottom - top);
+    return true;
+}
+
+// Whether t moves by whole pixels only: the rectangle keeps its pixels.
+bool wholePixelShift(const QTransform &t)
+{
+    return t.type() <= QTransform::TxTranslate && t.dx() == std::trunc(t.dx()) && t.dy() == std::trunc(t.dy());
+}
+
+// The device pixels the aliased fill of the path of logical covers through
+// the shift and positive scale t (empty when none); false when it lies too
+// far out to tell: the rasterizer clips such a path itself.
+bool scaledDeviceRect(const QTransform &t, const QRect &logical, QRect &device)
+{
     // Mapped as the painter maps a path's points.
-    const QPointF p0 = t.map(QPointF(l, top)), p1 = t.map(QPointF(r, bottom));
-    // Far outside any device the rasterizer clips the path itself.
+    const QPointF p0 = t.map(QPointF(logical.left(), logical.top()));
+    const QPointF p1 = t.map(QPointF(logical.left() + logical.width(), logical.top() + logical.height()));
     constexpr double kNear = 1 << 20;
     if (!(std::abs(p0.x()) < kNear && std::abs(p0.y()) < kNear && std::abs(p1.x()) < kNear &&
           std::abs(p1.y()) < kNear))
@@ -129,10 +129,38 @@ bool fillPlainRect(QPainter &p, const Canvas::State &st, std::span<const TPoint>
     qint64 x0, x1, y0, y1;
     aliasedSpan(p0.x(), p1.x(), x0, x1);
     aliasedSpan(p0.y(), p1.y(), y0, y1);
-    if (x1 <= x0 || y1 <= y0)
+    device = x1 <= x0 || y1 <= y0 ? QRect() : QRect(int(x0), int(y0), int(x1 - x0), int(y1 - y0));
+    return true;
+}
+
+// Barcodes fill thousands of upright rectangles without an outline: on a
+// raster device reached by a shift and a positive scale such a rectangle
+// covers the pixels of an upright device rectangle, the very ones its path
+// would, and goes straight to the span fill.
+// False when the polygon is not one (nothing is drawn then).
+bool fillPlainRect(QPainter &p, const Canvas::State &st, std::span<const TPoint> points, const QRegion *deviceClip)
+{
+    QRect logical;
+    QColor color;
+    if (!plainRectShape(st, points, logical, color))
+        return false;
+    if (!p.paintEngine() || p.paintEngine()->type() != QPaintEngine::Raster)
+        return false;
+    const QTransform t = p.transform();
+    if (t.type() > QTransform::TxScale || !(t.m11() > 0) || !(t.m22() > 0) || p.viewTransformEnabled())
+        return false;
+    p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    if (wholePixelShift(t)) {
+        if (!fillImageRect(p, logical, color, deviceClip))
+            p.fillRect(logical, color);
+        return true;
+    }
+    QRect rect;
+    if (!scaledDeviceRect(t, logical, rect))
+        return false;
+    if (rect.isEmpty())
         return true;
     p.setWorldTransform(QTransform());
-    const QRect rect(int(x0), int(y0), int(x1 - x0), int(y1 - y0));
     if (!fillImageRect(p, rect, color, deviceClip))
         p.fillRect(rect, color);
     p.setWorldTransform(t);
@@ -163,36 +191,20 @@ bool plainRectPainter(const QPainter &p, const QRegion *deviceClip, QTransform &
 bool plainRectPixels(const QTransform &t, const QRect &bounds, const Canvas::State &st,
                      std::span<const TPoint> points, QRect &device, QRgb &rgb)
 {
-    if (points.size() != 4 || st.pen.style != PenStyle::Null || st.brush.style != BrushStyle::Solid ||
-        st.pen.mode != PenMode::Copy)
-        return false;
-    const TPoint &a = points[0], &b = points[1], &c = points[2], &d = points[3];
-    const bool upright = (a.X == b.X && b.Y == c.Y && c.X == d.X && d.Y == a.Y) ||
-                         (a.Y == b.Y && b.X == c.X && c.Y == d.Y && d.X == a.X);
-    if (!upright || a.X == c.X || a.Y == c.Y || std::abs(qint64(a.X) - c.X) > 1 << 24 ||
-        std::abs(qint64(a.Y) - c.Y) > 1 << 24)
-        return false;
-    const QColor color = toQColor(st.brush.color);
-    if (color.alpha() != 255)
+    QRect logical;
+    QColor color;
+    if (!plainRectShape(st, points, logical, color))
         return false;
     rgb = color.rgba();
-    const int l = std::min(a.X, c.X), r = std::max(a.X, c.X);
-    const int top = std::min(a.Y, c.Y), bottom = std::max(a.Y, c.Y);
-    if (t.type() <= QTransform::TxTranslate && t.dx() == std::trunc(t.dx()) && t.dy() == std::trunc(t.dy())) {
+    if (wholePixelShift(t)) {
         if (std::abs(t.dx()) > 1 << 24 || std::abs(t.dy()) > 1 << 24)
             return false;
-        device = QRect(l, top, r - l, bottom - top).translated(int(t.dx()), int(t.dy())) & bounds;
+        device = logical.translated(int(t.dx()), int(t.dy())) & bounds;
         return true;
     }
-    const QPointF p0 = t.map(QPointF(l, top)), p1 = t.map(QPointF(r, bottom));
-    constexpr double kNear = 1 << 20;
-    if (!(std::abs(p0.x()) < kNear && std::abs(p0.y()) < kNear && std::abs(p1.x()) < kNear &&
-          std::abs(p1.y()) < kNear))
+    if (!scaledDeviceRect(t, logical, device))
         return false;
-    qint64 x0, x1, y0, y1;
-    aliasedSpan(p0.x(), p1.x(), x0, x1);
-    aliasedSpan(p0.y(), p1.y(), y0, y1);
-    device = x1 <= x0 || y1 <= y0 ? QRect() : QRect(int(x0), int(y0), int(x1 - x0), int(y1 - y0)) & bounds;
+    device &= bounds;
     return true;
 }
 
