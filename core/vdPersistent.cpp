@@ -1,6 +1,6 @@
 #include "core/vdPersistent.h"
+#include "core/vdxRecentCache.h"
 
-#include <array>
 #include <unordered_map>
 #include <cstring>
 #include <QHash>
@@ -623,20 +623,12 @@ const QList<TvdPropInfo> &vdPublishedProperties(const QMetaObject *meta)
     static std::unordered_map<const QMetaObject *, QList<TvdPropInfo>> cache;
     // A writer walks an object and the objects it holds again and again: the
     // classes met last are kept per thread, out of the lock.
-    struct Recent {
-        const QMetaObject *meta;
-        const QList<TvdPropInfo> *list;
-    };
-    thread_local std::array<Recent, 8> recent{};
-    thread_local size_t next = 0;
-    for (const Recent &r : recent)
-        if (r.meta == meta)
-            return *r.list;
+    thread_local TvdxRecentCache<const QMetaObject *, const QList<TvdPropInfo> *, 8> recent;
+    if (const QList<TvdPropInfo> *const *list = recent.find(meta))
+        return **list;
     QMutexLocker lock(&mutex);
     auto remember = [&](const QList<TvdPropInfo> &list) -> const QList<TvdPropInfo> & {
-        recent[next] = {meta, &list};
-        next = (next + 1) % recent.size();
-        return list;
+        return *recent.add(meta, &list);
     };
     auto it = cache.find(meta);
     if (it != cache.end())

@@ -2,6 +2,7 @@
 #include "core/vdThreading.h"
 #include "core/vdUtils.h"
 #include "core/vdVariant.h"
+#include "core/vdxRecentCache.h"
 #include "core/vdxRes.h"
 #include "platform/Canvas.h"
 #include "platform/Rounding.h"
@@ -15,7 +16,6 @@
 #include <QMap>
 #include <QPointer>
 #include <algorithm>
-#include <array>
 #include <cmath>
 
 namespace {
@@ -26,19 +26,10 @@ constexpr int kMaxDepth = 512;
 // classes met last are kept per thread.
 bool componentIsReportClass(const QMetaObject *meta)
 {
-    struct Recent {
-        const QMetaObject *meta;
-        bool report;
-    };
-    thread_local std::array<Recent, 8> recent{};
-    thread_local size_t next = 0;
-    for (const Recent &r : recent)
-        if (r.meta == meta)
-            return r.report;
-    const bool report = meta->inherits(&TvdxReport::staticMetaObject);
-    recent[next] = {meta, report};
-    next = (next + 1) % recent.size();
-    return report;
+    thread_local TvdxRecentCache<const QMetaObject *, bool, 8> recent;
+    if (const bool *report = recent.find(meta))
+        return *report;
+    return recent.add(meta, meta->inherits(&TvdxReport::staticMetaObject));
 }
 
 QString componentRes(const char *key, const char *fallback)

@@ -418,6 +418,10 @@ private:
     // pages a second would otherwise spend their time polling for events.
     QElapsedTimer m_progressEvents;
     QPointer<TvdxComponent> m_selfValue;
+    // The script's "Self", set for every view printed: looked up again only
+    // when the script's items have changed since.
+    TovCustomVariable *m_selfVariable = nullptr;
+    quint64 m_selfVariableVersion = ~quint64(0);
     // Names of the components the report owns (case-folded), for the owner-wide check.
     QHash<TvdNameKey, TvdComponent *> m_ownedNames;
 };

@@ -187,9 +187,14 @@ void TvdxReport::SetCaseSensitiveExpressions(bool value) { m_expressionCache->Se
 void TvdxReport::SetSelfValue(TvdxComponent *value)
 {
     m_selfValue = value;
-    if (m_isScriptObjectsAdded)
-        if (TovCustomVariable *v = m_script->FindLocal(QStringLiteral("Self")))
-            v->SetValue(Variant::fromObject(value));
+    if (!m_isScriptObjectsAdded)
+        return;
+    if (m_selfVariableVersion != m_script->ItemsVersion()) {
+        m_selfVariable = m_script->FindLocal(QStringLiteral("Self"));
+        m_selfVariableVersion = m_script->ItemsVersion();
+    }
+    if (m_selfVariable)
+        m_selfVariable->SetValue(Variant::fromObject(value));
 }
 
 Variant TvdxReport::LocalValue() const

@@ -3,11 +3,11 @@
 #include "core/vdResources.h"
 #include "core/vdStringStream.h"
 #include "core/vdUtils.h"
+#include "core/vdxRecentCache.h"
 #include "core/vdxRes.h"
 
 #include <QBuffer>
 #include <QRegularExpression>
-#include <array>
 
 namespace {
 QString dbsetRes(const char *key) { return GetResources()->Get(QString::fromLatin1(key)); }
@@ -21,19 +21,10 @@ QString fieldRef(const QString &userName, const QString &field)
 // their lower case is made once per thread, not once per value.
 QString dbsetLowerName(const QString &name)
 {
-    struct Recent {
-        QString name, lower;
-    };
-    thread_local std::array<Recent, 16> recent;
-    thread_local size_t next = 0;
-    for (const Recent &r : recent)
-        if (!r.name.isNull() && r.name == name)
-            return r.lower;
-    Recent &r = recent[next];
-    next = (next + 1) % recent.size();
-    r.name = name;
-    r.lower = name.toLower();
-    return r.lower;
+    thread_local TvdxRecentCache<QString, QString, 16> recent;
+    if (const QString *lower = recent.find(name))
+        return *lower;
+    return recent.add(name, name.toLower());
 }
 } // namespace
 

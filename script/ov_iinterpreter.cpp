@@ -66,6 +66,7 @@ void TovScript::Add(const QString &name, TovObject *item)
     }
     // Ahead of its equals: a lookup finds the newest.
     m_items.insert(m_items.begin() + lowerBound(name), Entry{name, item});
+    ++m_itemsVersion;
 }
 
 void TovScript::forgetProc(TovObject *item)
@@ -81,6 +82,7 @@ void TovScript::Remove(TovObject *item)
     for (size_t i = 0; i < m_items.size(); ++i)
         if (m_items[i].item == item) {
             m_items.erase(m_items.begin() + qsizetype(i));
+            ++m_itemsVersion;
             return;
         }
 }
@@ -90,6 +92,7 @@ void TovScript::freeItem(int index)
     TovObject *o = m_items[size_t(index)].item;
     forgetProc(o);
     m_items.erase(m_items.begin() + index);
+    ++m_itemsVersion;
     delete o;
 }
 

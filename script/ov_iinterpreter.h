@@ -666,6 +666,9 @@ public:
     TovObject *Items(int index) const { return m_items[size_t(index)].item; }
     QString ItemName(int index) const { return m_items[size_t(index)].name; }
     TovCustomVariable *FindLocal(const QString &name) const;
+    // Moves on whenever an item is added or taken out: an item found by name
+    // earlier is still the one a new look-up would find while this stays.
+    quint64 ItemsVersion() const { return m_itemsVersion; }
     TovCustomVariable *Find(const QString &name) const;
     TovClassVariable *FindClass(const QString &name) const;
 
@@ -774,6 +777,7 @@ private:
     Variant callProc(TovProcVariable *proc, Variant *params, bool writeBack);
 
     std::vector<Entry> m_items;
+    quint64 m_itemsVersion = 0;
     // Programs of the procedure items, for Terminate from another thread
     // (procedures are only added while compiling).
     std::vector<TovScript *> m_procProgs;

@@ -3,6 +3,7 @@
 #include "barcode/vdxBarcode2DView.h"
 #include "barcode/vdxBarcodeView.h"
 #include "core/vdGraphic.h"
+#include "core/vdxRecentCache.h"
 #include "core/vdxRes.h"
 #include "export/zpl/vdxExportZPLDialog.h"
 #include "export/zpl/vdxZplCharset.h"
@@ -83,15 +84,9 @@ enum class ZplObjectKind { Picture, Barcode, Barcode2D, Line, Shape, Memo, Other
 
 ZplObjectKind zplObjectKind(const QMetaObject *meta)
 {
-    struct Recent {
-        const QMetaObject *meta;
-        ZplObjectKind kind;
-    };
-    thread_local std::array<Recent, 8> recent{};
-    thread_local size_t next = 0;
-    for (const Recent &r : recent)
-        if (r.meta == meta)
-            return r.kind;
+    thread_local TvdxRecentCache<const QMetaObject *, ZplObjectKind, 8> recent;
+    if (const ZplObjectKind *known = recent.find(meta))
+        return *known;
     ZplObjectKind kind = ZplObjectKind::Other;
     if (meta->inherits(&TvdxPictureView::staticMetaObject))
         kind = ZplObjectKind::Picture;
@@ -105,9 +100,7 @@ ZplObjectKind zplObjectKind(const QMetaObject *meta)
         kind = ZplObjectKind::Shape;
     else if (meta->inherits(&TvdxCustomMemoView::staticMetaObject))
         kind = ZplObjectKind::Memo;
-    recent[next] = {meta, kind};
-    next = (next + 1) % recent.size();
-    return kind;
+    return recent.add(meta, kind);
 }
 
 // Appends the UTF-8 of s; ASCII, as commands and most field data are, byte for byte.

@@ -318,6 +318,42 @@ TEST_F(PrepareTest, ScriptSeesReportObjectsAfterTheSnapshot)
               report->PreviewPages());
 }
 
+TEST_F(PrepareTest, SelfFollowsTheScriptAcrossPreparations)
+{
+    auto *first = new TvdxMemoView(report.get());
+    first->SetName(QStringLiteral("Memo1"));
+    auto *second = new TvdxMemoView(report.get());
+    second->SetName(QStringLiteral("Memo2"));
+    auto self = [this]() -> QObject * {
+        TovCustomVariable *v = report->Script()->FindLocal(QStringLiteral("Self"));
+        return v ? v->GetValue().object() : nullptr;
+    };
+    ASSERT_TRUE(report->PrepareScript()) << report->Errors().join(QLatin1Char('\n')).toStdString();
+    report->SetSelfValue(first);
+    EXPECT_EQ(self(), first);
+    report->SetSelfValue(second);
+    EXPECT_EQ(self(), second);
+    EXPECT_EQ(report->Calc(QStringLiteral("Self.Name")).toString(), QStringLiteral("Memo2"));
+
+    // Preparing again with another script makes the items anew.
+    setScript(QStringLiteral("var A, B, C: Integer;\nbegin A := 1 end."));
+    ASSERT_TRUE(report->PrepareScript()) << report->Errors().join(QLatin1Char('\n')).toStdString();
+    report->SetSelfValue(first);
+    EXPECT_EQ(self(), first);
+    EXPECT_EQ(report->Calc(QStringLiteral("Self.Name")).toString(), QStringLiteral("Memo1"));
+
+    // A "Self" the host adds later hides the report's one.
+    report->Script()->AddVariable(QStringLiteral("Self"), QStringLiteral("TvdxView"), Variant::null());
+    report->SetSelfValue(second);
+    EXPECT_EQ(self(), second);
+
+    // Once the script's objects are taken away, nothing is written.
+    report->Script()->ClearItems(ovOwnerMark(report.get()));
+    report->Script()->RemoveItems(0);
+    report->SetSelfValue(first);
+    EXPECT_EQ(report->SelfValue(), first);
+}
+
 TEST_F(PrepareTest, ScriptEventsOfViews)
 {
     auto *shape = new TvdxShapeView(report.get());
