@@ -573,7 +573,11 @@ QString ObjWriter::write(TvdPersistent *obj, const QString &add, TvdPersistent *
                 doWrite = doWrite || (def ? v != *def : !v.isEmpty());
                 writeEmpty = v.isEmpty() && def && !def->isEmpty();
             } else {
-                doWrite = doWrite || v != ancestorString(slot, ancestor, *ainfo);
+                const bool differs = v != ancestorString(slot, ancestor, *ainfo);
+                doWrite = doWrite || differs;
+                // A text cleared against its ancestor is stored cleared: left
+                // out, reading would bring the ancestor's text back.
+                writeEmpty = v.isEmpty() && differs;
             }
             if (doWrite)
                 text = EscapeXMLAttr(v);
