@@ -8,7 +8,10 @@
 #include "export/zpl/vdxExportZPL.h"
 #include "report/vdxClass_band.h"
 #include "report/vdxClass_dataset.h"
+#include "core/vdUtils.h"
 #include "report/vdxClass_format.h"
+#include "report/vdxClass_options.h"
+#include "report/vdFont.h"
 #include "report/vdxClass_highlight.h"
 #include "report/vdxClass_memo.h"
 #include "report/vdxClass_page.h"
@@ -84,7 +87,12 @@ bool refuse(QString *why, const QString &reason)
 
 // A memo text of literal pieces and references to fields of the band's data
 // set, on one line.
-bool plainMemoText(TvdxReport *report, TvdxCustomMemoView *memo, TvdxDataSet *ds)
+struct MemoPart {
+    QString literal, field;
+};
+
+bool plainMemoText(TvdxReport *report, TvdxCustomMemoView *memo, TvdxDataSet *ds,
+                   std::vector<MemoPart> *parts = nullptr)
 {
     QString text = memo->Text();
     if (text.endsWith(QLatin1String("\r\n")))
@@ -95,10 +103,15 @@ bool plainMemoText(TvdxReport *report, TvdxCustomMemoView *memo, TvdxDataSet *ds
     while (i < text.size()) {
         const qsizetype open = text.indexOf(u'[', i);
         const qsizetype close = text.indexOf(u']', i);
-        if (open < 0)
+        if (open < 0) {
+            if (parts && i < text.size())
+                parts->push_back({text.mid(i), QString()});
             return close < 0;
+        }
         if (close >= 0 && close < open)
             return false;
+        if (parts && open > i)
+            parts->push_back({text.mid(i, open - i), QString()});
         // "[" ds "." '"' field '"' "]", the field without quotes or brackets.
         const qsizetype end = text.indexOf(QLatin1String("\"]"), open);
         if (end < 0)
@@ -116,6 +129,8 @@ bool plainMemoText(TvdxReport *report, TvdxCustomMemoView *memo, TvdxDataSet *ds
         report->GetDatasetAndField(expr, found, foundField);
         if (found != ds || foundField != field)
             return false;
+        if (parts)
+            parts->push_back({QString(), field});
         i = end + 2;
     }
     return true;
@@ -353,12 +368,29 @@ TvdxZplLabelPlan::TvdxZplLabelPlan(TvdxZPLExport &filter, TvdxReport *report) : 
     m_page = reportPage(report);
     m_band = static_cast<TvdxBand *>(m_page->Objects().List().at(0));
     m_dataSet = static_cast<TvdxDataBand *>(m_band)->DataSet();
+    m_convertNulls = report->EngineOptions()->ConvertNulls();
     for (TvdxComponent *c : m_band->Objects().List()) {
         Object o;
         o.view = static_cast<TvdxView *>(c);
         if (c->metaObject() == &TvdxMemoView::staticMetaObject) {
             o.kind = Kind::Memo;
-            o.savedText = static_cast<TvdxCustomMemoView *>(c)->Text();
+            auto *memo = static_cast<TvdxCustomMemoView *>(c);
+            o.savedText = memo->Text();
+            std::vector<MemoPart> parts;
+            // Without charset conversion the expression is the reference as written.
+            const bool convert = memo->Font() && memo->Font()->Charset() != DEFAULT_CHARSET && !memo->UseDefaultCharset();
+            if (!memo->IsDataField() && !convert && !memo->HideZeros() && plainMemoText(report, memo, m_dataSet, &parts)) {
+                o.expand = true;
+                for (const MemoPart &p : parts)
+                    o.parts.push_back({p.literal, p.field});
+                if (memo->Formats()->Count() > 0) {
+                    o.format = memo->Formats()->GetItem(0);
+                } else {
+                    if (!m_textFormat)
+                        m_textFormat = std::make_unique<TvdxFormat>();
+                    o.format = m_textFormat.get();
+                }
+            }
         } else if (c->metaObject() == &TvdxBarCodeView::staticMetaObject) {
             o.kind = Kind::Barcode;
             o.savedText = static_cast<TvdxBarCodeView *>(c)->Text();
@@ -437,11 +469,44 @@ void TvdxZplLabelPlan::readRow(Label &label)
         switch (o.kind) {
         case Kind::Memo: {
             auto *memo = static_cast<TvdxCustomMemoView *>(o.view);
-            // A memo expands its own text: the template's, as each row starts.
-            if (!memo->IsDataField())
-                memo->SetText(o.savedText);
-            memo->GetData();
-            v.text = memo->Text();
+            if (o.expand) {
+                // As ExpandExpressions with CalcAndFormat: the value as the
+                // report's Calc resolves a field reference, formatted by the
+                // memo's first format; the lines then as SetText splits them.
+                QString text;
+                bool breaks = false;
+                for (const TextPart &p : o.parts) {
+                    if (p.field.isEmpty()) {
+                        text += p.literal;
+                        continue;
+                    }
+                    Variant value = m_dataSet->GetValue(p.field);
+                    if (m_convertNulls && value.isNull()) {
+                        switch (m_dataSet->GetFieldType(p.field)) {
+                        case TvdxDataSet::fftString: value = Variant(QString()); break;
+                        case TvdxDataSet::fftBoolean: value = Variant(false); break;
+                        case TvdxDataSet::fftNumeric:
+                        case TvdxDataSet::fftDateTime: value = Variant(0); break;
+                        }
+                    }
+                    const QString piece = vdxFormatData(value, o.format, false, memo->Font() ? memo->Font()->Charset() : DEFAULT_CHARSET);
+                    breaks = breaks || piece.contains(u'\r') || piece.contains(u'\n');
+                    text += piece;
+                }
+                text += QLatin1String("\r\n");
+                if (breaks) {
+                    TvdxMemoView scratch;
+                    scratch.SetText(text);
+                    text = scratch.Text();
+                }
+                v.text = std::move(text);
+            } else {
+                // A memo expands its own text: the template's, as each row starts.
+                if (!memo->IsDataField())
+                    memo->SetText(o.savedText);
+                memo->GetData();
+                v.text = memo->Text();
+            }
             v.piece = &o.piece;
             v.memo = true;
             break;

@@ -11,11 +11,13 @@
 #include <QStringList>
 #include <deque>
 #include <map>
+#include <memory>
 #include <vector>
 
 class TvdxBand;
 class TvdxBarcode2DView;
 class TvdxDataSet;
+class TvdxFormat;
 class TvdxReport;
 class TvdxReportPage;
 class TvdxView;
@@ -46,9 +48,20 @@ private:
         QByteArray head, tail;
         QString prefix;
     };
+    // A piece of a memo's text: literal, or a field of the band's data set.
+    struct TextPart {
+        QString literal;
+        QString field;
+    };
     struct Object {
         Kind kind;
         TvdxView *view;
+        // A memo of literal text and field references expands it as
+        // ExpandExpressions does, without going through the expression
+        // evaluator (which answers such references from the data set).
+        bool expand = false;
+        std::vector<TextPart> parts;
+        const TvdxFormat *format = nullptr;
         Piece piece;                    // memos and linear barcodes
         std::map<qint64, Piece> module; // 2D: by printed module
         QString savedText;
@@ -77,6 +90,8 @@ private:
     TvdxBand *m_band = nullptr;
     TvdxDataSet *m_dataSet = nullptr;
     std::vector<Object> m_objects;
+    std::unique_ptr<TvdxFormat> m_textFormat; // what a memo without formats gets
+    bool m_convertNulls = false;
     QByteArray m_labelHead, m_labelTail;
     std::deque<Label> m_pending;
     int m_pages = 0;

@@ -229,6 +229,8 @@ std::vector<PlanTemplateCase> planTemplateCases()
              f.PrinterInit = QStringLiteral("~JA");
              f.PrinterFinish = QStringLiteral("^XA^IDR:*.*^XZ");
          }},
+        {"nulls-kept", planEdited(s, {{"ScriptLanguage=\"VevuvaRirivo\"", "ScriptLanguage=\"VevuvaRirivo\" EngineOptions.ConvertNulls=\"False\""}}),
+         {}},
         {"hex-text", s, [](TvdxZPLExport &f) { f.SetHexText(true); }},
         {"no-line-breaks", s, [](TvdxZPLExport &f) { f.SetBreakLines(false); }},
         {"millimetres", s, [](TvdxZPLExport &f) { f.SetBMillimeters(true); }},
