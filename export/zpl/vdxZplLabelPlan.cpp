@@ -379,7 +379,12 @@ TvdxZplLabelPlan::TvdxZplLabelPlan(TvdxZPLExport &filter, TvdxReport *report) : 
             std::vector<MemoPart> parts;
             // Without charset conversion the expression is the reference as written.
             const bool convert = memo->Font() && memo->Font()->Charset() != DEFAULT_CHARSET && !memo->UseDefaultCharset();
-            if (!memo->IsDataField() && !convert && !memo->HideZeros() && plainMemoText(report, memo, m_dataSet, &parts)) {
+            const bool textFormat = memo->Formats()->Count() == 0 ||
+                                    memo->Formats()->GetItem(0)->Kind() == TvdxFormat::fkText;
+            if (memo->IsDataField() && !convert && !memo->HideZeros() && textFormat) {
+                o.displayText = true;
+            } else if (!memo->IsDataField() && !convert && !memo->HideZeros() &&
+                       plainMemoText(report, memo, m_dataSet, &parts)) {
                 o.expand = true;
                 for (const MemoPart &p : parts)
                     o.parts.push_back({p.literal, p.field});
@@ -500,6 +505,17 @@ void TvdxZplLabelPlan::readRow(Label &label)
                     text = scratch.Text();
                 }
                 v.text = std::move(text);
+            } else if (o.displayText && !m_dataSet->IsBlobField(memo->DataField())) {
+                const QString value = m_dataSet->GetDisplayText(memo->DataField());
+                if (value.contains(u'\r') || value.contains(u'\n')) {
+                    TvdxMemoView scratch;
+                    scratch.SetText(value);
+                    v.text = scratch.Text();
+                } else if (!value.isEmpty()) {
+                    v.text = value + QLatin1String("\r\n");
+                } else {
+                    v.text.clear();
+                }
             } else {
                 // A memo expands its own text: the template's, as each row starts.
                 if (!memo->IsDataField())

@@ -60,6 +60,9 @@ private:
         // ExpandExpressions does, without going through the expression
         // evaluator (which answers such references from the data set).
         bool expand = false;
+        // A memo of a data field takes the field's display text, as
+        // fillFromDataField does for a text field that is no blob.
+        bool displayText = false;
         std::vector<TextPart> parts;
         const TvdxFormat *format = nullptr;
         Piece piece;                    // memos and linear barcodes
