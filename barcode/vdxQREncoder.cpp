@@ -413,6 +413,7 @@ void TEncoder::Codewords(const QString &content, TQRCodeEncoding encoding, const
         out.ECLevel = level;
         out.Version = version;
         out.NumDataBytes = numDataBytes;
+        out.DataBits = totalBits;
         return;
     }
     const int capacity = numDataBytes * 8;
@@ -441,6 +442,7 @@ void TEncoder::Codewords(const QString &content, TQRCodeEncoding encoding, const
     out.ECLevel = level;
     out.Version = version;
     out.NumDataBytes = numDataBytes;
+    out.DataBits = totalBits;
     out.Bits = std::move(bits);
 }
 

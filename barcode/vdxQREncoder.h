@@ -63,6 +63,7 @@ struct TQRCodewords {
     TErrorCorrectionLevel ECLevel;
     const TVersion *Version = nullptr;
     int NumDataBytes = 0;
+    int DataBits = 0; // headers and data, before the terminator and padding
     TBitArray Bits;
 };
 
