@@ -565,6 +565,9 @@ void TvdxZplLabelPlan::writeLabel(const Label &label, bool stopped)
     // As StartPage, ExportObject and FinishPage write it; a label that fails
     // half way is finished and sent as the export loop does.
     QByteArray &out = m_filter.FBuffer;
+    // Room for a label like the last one: the buffer leaves with each flush.
+    out.reserve(out.size() + m_lastLabelSize + 256);
+    const qsizetype start = out.size();
     out += m_labelHead;
     if (!stopped) {
         try {
@@ -596,6 +599,7 @@ void TvdxZplLabelPlan::writeLabel(const Label &label, bool stopped)
         }
     }
     out += m_labelTail;
+    m_lastLabelSize = out.size() - start;
     m_filter.Flush();
 }
 
@@ -606,16 +610,20 @@ void TvdxZplLabelPlan::addPage()
     ++m_pages;
     m_report->InternalOnProgress(TvdxReport::ptRunning, m_pages);
     writeUpTo(m_pages - 2);
-    m_pending.push_back(Label{m_pages - 1, {}});
+    // Labels written before hand their value lists on: no allocation per row.
+    Label label{m_pages - 1, std::move(m_spare)};
+    label.values.clear();
+    m_pending.push_back(std::move(label));
 }
 
 void TvdxZplLabelPlan::writeUpTo(int end)
 {
     while (!m_pending.empty() && m_pending.front().index < end) {
-        const Label label = std::move(m_pending.front());
+        Label label = std::move(m_pending.front());
         m_pending.pop_front();
         const bool going = m_report->PreviewPages()->StreamPageDirect(
             label.index, [&](bool stopped) { writeLabel(label, stopped); });
+        m_spare = std::move(label.values);
         if (!going)
             m_pending.clear();
     }

@@ -97,5 +97,7 @@ private:
     bool m_convertNulls = false;
     QByteArray m_labelHead, m_labelTail;
     std::deque<Label> m_pending;
+    std::vector<Value> m_spare;
+    qsizetype m_lastLabelSize = 0;
     int m_pages = 0;
 };
