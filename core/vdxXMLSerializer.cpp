@@ -573,11 +573,7 @@ QString ObjWriter::write(TvdPersistent *obj, const QString &add, TvdPersistent *
                 doWrite = doWrite || (def ? v != *def : !v.isEmpty());
                 writeEmpty = v.isEmpty() && def && !def->isEmpty();
             } else {
-                const bool differs = v != ancestorString(slot, ancestor, *ainfo);
-                doWrite = doWrite || differs;
-                // A text cleared against its ancestor is stored cleared: left
-                // out, reading would bring the ancestor's text back.
-                writeEmpty = v.isEmpty() && differs;
+                doWrite = doWrite || v != ancestorString(slot, ancestor, *ainfo);
             }
             if (doWrite)
                 text = EscapeXMLAttr(v);

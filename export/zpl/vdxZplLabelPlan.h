@@ -81,6 +81,7 @@ private:
         std::vector<Value> values; // none: a page without its band
     };
 
+    static QString keptText(const QString &text, const Object &o);
     Piece capture(TvdxView *view);
     void addPage();
     void readRow(Label &label);

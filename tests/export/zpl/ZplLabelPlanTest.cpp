@@ -259,6 +259,7 @@ std::vector<PlanRowCase> planRowCases()
         {"none", {}},
         {"plain", serialPlanRows(3)},
         {"empty", {{QString(), QString(), QString(), QString()}, serialPlanRows(1)[0]}},
+        {"empty-after-values", {serialPlanRows(1)[0], {QString(), QString(), QString(), QString()}, serialPlanRows(3)[2]}},
         {"null", {{null, null, null, null}, serialPlanRows(1)[0]}},
         {"numbers", {{12345, 3.25, -7, 1e21}, {0, 0.1, 2147483648LL, -0.5}}},
         {"unicode", {{QStringLiteral("Seri\u00e9 \u20ac"), QStringLiteral("Drucker \u00fc\u00f6\u00e4 \u65e5\u672c"),
