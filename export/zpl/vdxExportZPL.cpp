@@ -609,6 +609,9 @@ void TvdxZPLExport::Finish()
 
 void TvdxZPLExport::ClearResources()
 {
+    // A job that ended on an exception gives the template its values back
+    // while the report is still there.
+    FPlan.reset();
     FPageImage = QImage();
     FSpareImage = QImage();
     FBuffer.clear();

@@ -225,6 +225,19 @@ QString TvdxZplLabelPlan::keptText(const QString &text, const Object &o)
     return text.isEmpty() ? o.savedText : text;
 }
 
+// A memo of one line: its field text is the line itself unless it holds
+// what the export escapes or the page-count and copy-name markers.
+void TvdxZplLabelPlan::setLine(Value &v, QString line)
+{
+    if (line.contains(u'\\') || line.contains(QLatin1String("#]"))) {
+        v.text = line.isEmpty() ? line : line + QLatin1String("\r\n");
+        v.memo = true;
+    } else {
+        v.text = std::move(line);
+        v.memo = false;
+    }
+}
+
 bool TvdxZplLabelPlan::IsEligible(TvdxReport *report, const TvdxZPLExport &filter, QString *why)
 {
     if (!report)
@@ -482,6 +495,7 @@ void TvdxZplLabelPlan::readRow(Label &label)
         switch (o.kind) {
         case Kind::Memo: {
             auto *memo = static_cast<TvdxCustomMemoView *>(o.view);
+            v.memo = true;
             if (o.expand) {
                 // As ExpandExpressions with CalcAndFormat: the value as the
                 // report's Calc resolves a field reference, formatted by the
@@ -506,23 +520,21 @@ void TvdxZplLabelPlan::readRow(Label &label)
                     breaks = breaks || piece.contains(u'\r') || piece.contains(u'\n');
                     text += piece;
                 }
-                text += QLatin1String("\r\n");
                 if (breaks) {
                     TvdxMemoView scratch;
-                    scratch.SetText(text);
-                    text = scratch.Text();
+                    scratch.SetText(text + QLatin1String("\r\n"));
+                    v.text = scratch.Text();
+                } else {
+                    setLine(v, std::move(text));
                 }
-                v.text = std::move(text);
             } else if (o.displayText && !m_dataSet->IsBlobField(memo->DataField())) {
                 const QString value = m_dataSet->GetDisplayText(memo->DataField());
                 if (value.contains(u'\r') || value.contains(u'\n')) {
                     TvdxMemoView scratch;
                     scratch.SetText(value);
                     v.text = scratch.Text();
-                } else if (!value.isEmpty()) {
-                    v.text = value + QLatin1String("\r\n");
                 } else {
-                    v.text.clear();
+                    setLine(v, value);
                 }
             } else {
                 // A memo expands its own text: the template's, as each row starts.
@@ -532,7 +544,6 @@ void TvdxZplLabelPlan::readRow(Label &label)
                 v.text = memo->Text();
             }
             v.piece = &o.piece;
-            v.memo = true;
             break;
         }
         case Kind::Barcode: {

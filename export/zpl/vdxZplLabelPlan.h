@@ -82,6 +82,7 @@ private:
     };
 
     static QString keptText(const QString &text, const Object &o);
+    static void setLine(Value &v, QString line);
     Piece capture(TvdxView *view);
     void addPage();
     void readRow(Label &label);

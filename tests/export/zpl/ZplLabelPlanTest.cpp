@@ -70,6 +70,7 @@ struct PlanRun {
     QString why;
     int labels = 0;
     bool terminated = false;
+    QByteArray before, after; // the template as saved before and after the job
 };
 
 struct PlanJob {
@@ -136,6 +137,13 @@ PlanRun runPlanJob(const QString &dir, const QString &db, const PlanJob &job, bo
         job.setup(filter);
     filter.SetDirectLabels(direct);
     run.eligible = TvdxZplLabelPlan::IsEligible(&report, filter, &run.why);
+    const auto saved = [&report] {
+        QBuffer b;
+        b.open(QIODevice::WriteOnly);
+        report.SaveToStream(b);
+        return b.data();
+    };
+    run.before = saved();
     PlanSink sink(job.limit);
     filter.SetStream(&sink);
     report.OnProgress = [&](TvdxReport *r, TvdxReport::TvdxProgressType type, int page) {
@@ -151,6 +159,7 @@ PlanRun runPlanJob(const QString &dir, const QString &db, const PlanJob &job, bo
     run.errors = report.Errors();
     run.direct = filter.LastJobDirect();
     run.terminated = report.Terminated();
+    run.after = saved();
     return run;
 }
 
@@ -167,6 +176,8 @@ void expectPlanSameAsEngine(const QString &dir, const QString &db, const PlanJob
     EXPECT_EQ(plan.labels, engine.labels);
     EXPECT_EQ(plan.terminated, engine.terminated);
     EXPECT_EQ(plan.bytes, engine.bytes);
+    // The template is left as the job found it.
+    EXPECT_EQ(plan.after, plan.before);
 }
 
 QByteArray planEdited(QByteArray t, std::initializer_list<std::pair<const char *, const char *>> edits)
