@@ -30,25 +30,25 @@ using Names = std::initializer_list<const char *>;
 // presets, ...) leaves the job to the engine.
 const Names kViewAttributes = {"Name", "Left", "Top", "Width", "Height"};
 const Names kMemoAttributes = {"DataSetName", "DataField", "Text", "ParentFont", "HAlign", "VAlign", "Rotation"};
-const Names kBarcodeAttributes = {"DataSetName", "DataField", "Text", "BarType", "ShowText", "Zoom",
-                                  "Rotation", "CalcCheckSum", "ParentFont", "WideBarRatio"};
-const Names kBarcode2DAttributes = {"DataSetName", "DataField", "Text", "BarType", "ShowText", "Zoom",
-                                    "Rotation", "ParentFont"};
-const Names kBandAttributes = {"Name",        "Left",     "Top",         "Width",       "Height",
-                               "DataSetName", "RowCount", "StartNewPage", "ColumnWidth", "ColumnGap"};
-const Names kPageAttributes = {"Name", "PaperWidth", "PaperHeight", "PaperSize", "LeftMargin", "RightMargin",
-                               "TopMargin", "BottomMargin", "Orientation", "Color", "ColumnWidth"};
+const Names kBarcodeAttributes = {"DataSetName", "DataField", "Text",         "BarType",    "ShowText",
+                                  "Zoom",        "Rotation",  "CalcCheckSum", "ParentFont", "WideBarRatio"};
+const Names kBarcode2DAttributes
+    = {"DataSetName", "DataField", "Text", "BarType", "ShowText", "Zoom", "Rotation", "ParentFont"};
+const Names kBandAttributes
+    = {"Name", "Left", "Top", "Width", "Height", "DataSetName", "RowCount", "StartNewPage", "ColumnWidth", "ColumnGap"};
+const Names kPageAttributes = {"Name",      "PaperWidth",   "PaperHeight", "PaperSize", "LeftMargin", "RightMargin",
+                               "TopMargin", "BottomMargin", "Orientation", "Color",     "ColumnWidth"};
 const Names kReportAttributes = {"Version",
-                                   "ScriptLanguage",
-                                   "IniFile",
-                                   "ScriptText.Text",
-                                   "EngineOptions.SilentMode",
-                                   "EngineOptions.NewSilentMode",
-                                   "EngineOptions.ConvertNulls",
-                                   "EngineOptions.DestroyForms",
-                                   "EngineOptions.UseFileCache",
-                                   "EngineOptions.TempDir",
-                                   "EngineOptions.EnableThreadSafe"};
+                                 "ScriptLanguage",
+                                 "IniFile",
+                                 "ScriptText.Text",
+                                 "EngineOptions.SilentMode",
+                                 "EngineOptions.NewSilentMode",
+                                 "EngineOptions.ConvertNulls",
+                                 "EngineOptions.DestroyForms",
+                                 "EngineOptions.UseFileCache",
+                                 "EngineOptions.TempDir",
+                                 "EngineOptions.EnableThreadSafe"};
 
 bool listed(QStringView name, const Names &names)
 {
@@ -121,8 +121,8 @@ bool plainMemoText(TvdxReport *report, TvdxCustomMemoView *memo, TvdxDataSet *ds
         if (dot <= 0)
             return false;
         const QString field = expr.mid(dot + 2, expr.size() - dot - 3);
-        if (field.isEmpty() || field.contains(u'"') || field.contains(u'[') || field.contains(u']') ||
-            field.contains(QLatin1String(" #")) || expr.left(dot).contains(u'[') || expr.left(dot).contains(u'"'))
+        if (field.isEmpty() || field.contains(u'"') || field.contains(u'[') || field.contains(u']')
+            || field.contains(QLatin1String(" #")) || expr.left(dot).contains(u'[') || expr.left(dot).contains(u'"'))
             return false;
         TvdxDataSet *found = nullptr;
         QString foundField;
@@ -247,30 +247,31 @@ bool TvdxZplLabelPlan::IsEligible(TvdxReport *report, const TvdxZPLExport &filte
     if (filter.DataOnly() || filter.SuppressPageHeadersFooters())
         return refuse(why, QStringLiteral("filter settings"));
     // Hooks of the host that preparing would call.
-    if (report->OnBeforePrint || report->OnAfterPrint || report->OnGetValue || report->OnNewGetValue ||
-        report->OnUserFunction || report->OnObjectManualBuild || report->OnAfterScriptCompile ||
-        vdxVD2Events().OnGetValue || vdxVD2Events().OnGetScriptValue || vdxMemoCalcHook())
+    if (report->OnBeforePrint || report->OnAfterPrint || report->OnGetValue || report->OnNewGetValue
+        || report->OnUserFunction || report->OnObjectManualBuild || report->OnAfterScriptCompile
+        || vdxVD2Events().OnGetValue || vdxVD2Events().OnGetScriptValue || vdxMemoCalcHook())
         return refuse(why, QStringLiteral("host events"));
     if (!attributesAllowed(
             report,
             [](QStringView name, QStringView) {
-                return listed(name, kReportAttributes) ||
-                       startsWithAny(name, {"ReportOptions.", "PreviewOptions.", "PrintOptions."});
+                return listed(name, kReportAttributes)
+                       || startsWithAny(name, {"ReportOptions.", "PreviewOptions.", "PrintOptions."});
             },
             why))
         return false;
     // The script stays as a new report has it.
-    {
-        TvdxReport fresh;
-        fresh.SetScriptLanguage(report->ScriptLanguage());
-        if (report->ScriptText() != fresh.ScriptText())
-            return refuse(why, QStringLiteral("script"));
-    }
+    static const QStringList newScript = TvdxReport().ScriptText();
+    if (report->ScriptText() != newScript)
+        return refuse(why, QStringLiteral("script"));
     TvdxReportPage *page = reportPage(report, why);
     if (!page)
         return false;
     if (!attributesAllowed(
-            page, [](QStringView name, QStringView) { return listed(name, kPageAttributes) || name.startsWith(QLatin1String("Font.")) || name.startsWith(QLatin1String("Frame.")); },
+            page,
+            [](QStringView name, QStringView) {
+                return listed(name, kPageAttributes) || name.startsWith(QLatin1String("Font."))
+                       || name.startsWith(QLatin1String("Frame."));
+            },
             why))
         return false;
     if (page->Columns() > 1)
@@ -291,7 +292,8 @@ bool TvdxZplLabelPlan::IsEligible(TvdxReport *report, const TvdxZPLExport &filte
             },
             why))
         return false;
-    if (!band->StartNewPage() || band->RowCount() != 0 || band->Columns() > 1 || !band->Visible() || !band->Filter().trimmed().isEmpty())
+    if (!band->StartNewPage() || band->RowCount() != 0 || band->Columns() > 1 || !band->Visible()
+        || !band->Filter().trimmed().isEmpty())
         return refuse(why, QStringLiteral("band settings"));
     TvdxDataSet *ds = band->DataSet();
     if (!ds)
@@ -302,41 +304,38 @@ bool TvdxZplLabelPlan::IsEligible(TvdxReport *report, const TvdxZPLExport &filte
     if (!known)
         return refuse(why, QStringLiteral("data set not of the report"));
     // The band fits the page: the engine breaks nothing.
-    const long double pageHeight = page->PaperHeight() * vdxMMFactor - page->TopMargin() * vdxMMFactor -
-                                   page->BottomMargin() * vdxMMFactor;
+    const long double pageHeight
+        = page->PaperHeight() * vdxMMFactor - page->TopMargin() * vdxMMFactor - page->BottomMargin() * vdxMMFactor;
     if (!(band->Height() <= pageHeight) || band->Height() < 0)
         return refuse(why, QStringLiteral("band does not fit the page"));
 
     for (TvdxComponent *c : band->Objects().List()) {
         if (!c->Objects().List().isEmpty())
             return refuse(why, QStringLiteral("nested objects"));
-        auto viewOrShape = [](QStringView name, QStringView value) {
+        auto viewAttribute = [](QStringView name, QStringView value) {
             // Written by every view whatever its settings.
             if (name == QLatin1String("AllowVectorExport"))
                 return value == QLatin1String("True");
             if (name == QLatin1String("FillType"))
                 return value == QLatin1String("ftBrush");
-            return listed(name, kViewAttributes) || name.startsWith(QLatin1String("Font.")) ||
-                   name.startsWith(QLatin1String("Frame."));
+            return listed(name, kViewAttributes) || name.startsWith(QLatin1String("Font."))
+                   || name.startsWith(QLatin1String("Frame."));
         };
         const QMetaObject *meta = c->metaObject();
-        auto *view = static_cast<TvdxView *>(c);
-        const auto dataOk = [&](TvdxView *v) {
-            return v->DataField().isEmpty() || v->DataSet() == ds;
-        };
+        const auto dataOk = [&](TvdxView *v) { return v->DataField().isEmpty() || v->DataSet() == ds; };
         if (meta == &TvdxMemoView::staticMetaObject) {
             auto *memo = static_cast<TvdxMemoView *>(c);
             if (!attributesAllowed(
                     memo,
                     [&](QStringView name, QStringView value) {
-                        return viewOrShape(name, value) || listed(name, kMemoAttributes);
+                        return viewAttribute(name, value) || listed(name, kMemoAttributes);
                     },
                     why))
                 return false;
             if (!dataOk(memo) || (!memo->DataSetName().isEmpty() && memo->DataSet() != ds))
                 return refuse(why, QStringLiteral("%1: data").arg(memo->Name()));
-            if (memo->Formats()->Count() > 1 ||
-                (memo->Formats()->Count() == 1 && memo->Formats()->GetItem(0)->Kind() != TvdxFormat::fkText))
+            if (memo->Formats()->Count() > 1
+                || (memo->Formats()->Count() == 1 && memo->Formats()->GetItem(0)->Kind() != TvdxFormat::fkText))
                 return refuse(why, QStringLiteral("%1: format").arg(memo->Name()));
             for (int i = 0; i < memo->Highlights()->Count(); ++i)
                 if (!memo->Highlights()->GetItem(i)->Condition().trimmed().isEmpty())
@@ -354,8 +353,8 @@ bool TvdxZplLabelPlan::IsEligible(TvdxReport *report, const TvdxZPLExport &filte
                     [&](QStringView name, QStringView value) {
                         if (name == QLatin1String("AutoSize"))
                             return value == QLatin1String("False");
-                        return viewOrShape(name, value) || listed(name, kBarcodeAttributes) ||
-                               name.startsWith(QLatin1String("BarcodeText."));
+                        return viewAttribute(name, value) || listed(name, kBarcodeAttributes)
+                               || name.startsWith(QLatin1String("BarcodeText."));
                     },
                     why))
                 return false;
@@ -368,8 +367,8 @@ bool TvdxZplLabelPlan::IsEligible(TvdxReport *report, const TvdxZPLExport &filte
                     [&](QStringView name, QStringView value) {
                         if (name == QLatin1String("AutoSize"))
                             return value == QLatin1String("False");
-                        return viewOrShape(name, value) || listed(name, kBarcode2DAttributes) ||
-                               startsWithAny(name, {"BarProperties.", "BarcodeText."});
+                        return viewAttribute(name, value) || listed(name, kBarcode2DAttributes)
+                               || startsWithAny(name, {"BarProperties.", "BarcodeText."});
                     },
                     why))
                 return false;
@@ -378,7 +377,6 @@ bool TvdxZplLabelPlan::IsEligible(TvdxReport *report, const TvdxZPLExport &filte
         } else {
             return refuse(why, QStringLiteral("%1: object class").arg(c->Name()));
         }
-        Q_UNUSED(view)
     }
     return true;
 }
@@ -399,13 +397,14 @@ TvdxZplLabelPlan::TvdxZplLabelPlan(TvdxZPLExport &filter, TvdxReport *report) : 
             o.savedText = memo->Text();
             std::vector<MemoPart> parts;
             // Without charset conversion the expression is the reference as written.
-            const bool convert = memo->Font() && memo->Font()->Charset() != DEFAULT_CHARSET && !memo->UseDefaultCharset();
-            const bool textFormat = memo->Formats()->Count() == 0 ||
-                                    memo->Formats()->GetItem(0)->Kind() == TvdxFormat::fkText;
+            const bool convert
+                = memo->Font() && memo->Font()->Charset() != DEFAULT_CHARSET && !memo->UseDefaultCharset();
+            const bool textFormat
+                = memo->Formats()->Count() == 0 || memo->Formats()->GetItem(0)->Kind() == TvdxFormat::fkText;
             if (memo->IsDataField() && !convert && !memo->HideZeros() && textFormat) {
                 o.displayText = true;
-            } else if (!memo->IsDataField() && !convert && !memo->HideZeros() &&
-                       plainMemoText(report, memo, m_dataSet, &parts)) {
+            } else if (!memo->IsDataField() && !convert && !memo->HideZeros()
+                       && plainMemoText(report, memo, m_dataSet, &parts)) {
                 o.expand = true;
                 for (const MemoPart &p : parts)
                     o.parts.push_back({p.literal, p.field});
@@ -449,8 +448,12 @@ TvdxZplLabelPlan::~TvdxZplLabelPlan()
 {
     for (Object &o : m_objects) {
         switch (o.kind) {
-        case Kind::Memo: static_cast<TvdxCustomMemoView *>(o.view)->SetText(o.savedText); break;
-        case Kind::Barcode: static_cast<TvdxBarCodeView *>(o.view)->SetText(o.savedText); break;
+        case Kind::Memo:
+            static_cast<TvdxCustomMemoView *>(o.view)->SetText(o.savedText);
+            break;
+        case Kind::Barcode:
+            static_cast<TvdxBarCodeView *>(o.view)->SetText(o.savedText);
+            break;
         case Kind::Barcode2D: {
             auto *bc = static_cast<TvdxBarcode2DView *>(o.view);
             bc->SetText(o.savedText);
@@ -510,13 +513,20 @@ void TvdxZplLabelPlan::readRow(Label &label)
                     Variant value = m_dataSet->GetValue(p.field);
                     if (m_convertNulls && value.isNull()) {
                         switch (m_dataSet->GetFieldType(p.field)) {
-                        case TvdxDataSet::fftString: value = Variant(QString()); break;
-                        case TvdxDataSet::fftBoolean: value = Variant(false); break;
+                        case TvdxDataSet::fftString:
+                            value = Variant(QString());
+                            break;
+                        case TvdxDataSet::fftBoolean:
+                            value = Variant(false);
+                            break;
                         case TvdxDataSet::fftNumeric:
-                        case TvdxDataSet::fftDateTime: value = Variant(0); break;
+                        case TvdxDataSet::fftDateTime:
+                            value = Variant(0);
+                            break;
                         }
                     }
-                    const QString piece = vdxFormatData(value, o.format, false, memo->Font() ? memo->Font()->Charset() : DEFAULT_CHARSET);
+                    const QString piece = vdxFormatData(value, o.format, false,
+                                                        memo->Font() ? memo->Font()->Charset() : DEFAULT_CHARSET);
                     breaks = breaks || piece.contains(u'\r') || piece.contains(u'\n');
                     text += piece;
                 }
@@ -678,4 +688,7 @@ void TvdxZplLabelPlan::Build()
     }
 }
 
-void TvdxZplLabelPlan::End() { writeUpTo(m_pages); }
+void TvdxZplLabelPlan::End()
+{
+    writeUpTo(m_pages);
+}

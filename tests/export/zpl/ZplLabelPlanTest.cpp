@@ -19,7 +19,10 @@ using namespace zpltest;
 
 namespace {
 
-QByteArray serialPlanTemplate() { return vdtest::readFile(vdtest::dataPath(QStringLiteral("zpl/serial-100x50.vd3"))); }
+QByteArray serialPlanTemplate()
+{
+    return vdtest::readFile(vdtest::dataPath(QStringLiteral("zpl/serial-100x50.vd3")));
+}
 
 using PlanRow = std::array<QVariant, 4>;
 
@@ -212,26 +215,31 @@ std::vector<PlanTemplateCase> planTemplateCases()
         {"interleaved-2of5", planEdited(s, {{kPlanCode128, "BarType=\"bcCode_2_5_interleaved\""}}), {}},
         {"datamatrix", planEdited(s, {{kPlanQR, "BarType=\"bcCodeDataMatrix\""}}), {}},
         {"aztec", planEdited(s, {{kPlanQR, "BarType=\"bcCodeAztec\""}}), {}},
-        {"frames", planEdited(s, {{"Font.Style=\"1\" Frame.Typ=\"0\"", "Font.Style=\"1\" Frame.Typ=\"15\" Frame.Width=\"2\""},
-                                {"Name=\"Lot\" Left=\"10\" Top=\"54\" Width=\"230\" Height=\"18\" ParentFont=\"False\" "
-                                 "Font.Charset=\"1\" Font.Color=\"0\" Font.Height=\"-12\" Font.Name=\"Arial\" "
-                                 "Font.Style=\"0\" Frame.Typ=\"0\"",
-                                 "Name=\"Lot\" Left=\"10\" Top=\"54\" Width=\"230\" Height=\"18\" ParentFont=\"False\" "
-                                 "Font.Charset=\"1\" Font.Color=\"0\" Font.Height=\"-12\" Font.Name=\"Arial\" "
-                                 "Font.Style=\"0\" Frame.Typ=\"4\" Frame.Width=\"3\""}}),
+        {"frames",
+         planEdited(s, {{"Font.Style=\"1\" Frame.Typ=\"0\"", "Font.Style=\"1\" Frame.Typ=\"15\" Frame.Width=\"2\""},
+                        {"Name=\"Lot\" Left=\"10\" Top=\"54\" Width=\"230\" Height=\"18\" ParentFont=\"False\" "
+                         "Font.Charset=\"1\" Font.Color=\"0\" Font.Height=\"-12\" Font.Name=\"Arial\" "
+                         "Font.Style=\"0\" Frame.Typ=\"0\"",
+                         "Name=\"Lot\" Left=\"10\" Top=\"54\" Width=\"230\" Height=\"18\" ParentFont=\"False\" "
+                         "Font.Charset=\"1\" Font.Color=\"0\" Font.Height=\"-12\" Font.Name=\"Arial\" "
+                         "Font.Style=\"0\" Frame.Typ=\"4\" Frame.Width=\"3\""}}),
          {}},
-        {"align", planEdited(s, {{kPlanProduct, "<TvdxMemoView Name=\"Product\" HAlign=\"haCenter\" VAlign=\"vaBottom\" "},
-                               {kPlanSerial, "<TvdxMemoView Name=\"Serial\" HAlign=\"haRight\" VAlign=\"vaCenter\" "}}),
+        {"align",
+         planEdited(s, {{kPlanProduct, "<TvdxMemoView Name=\"Product\" HAlign=\"haCenter\" VAlign=\"vaBottom\" "},
+                        {kPlanSerial, "<TvdxMemoView Name=\"Serial\" HAlign=\"haRight\" VAlign=\"vaCenter\" "}}),
          {}},
-        {"rotation-90", planEdited(s, {{kPlanProduct, "<TvdxMemoView Name=\"Product\" Rotation=\"90\" "},
-                                     {"ShowText=\"True\" Text=\"0\"", "ShowText=\"True\" Text=\"0\" Rotation=\"90\""}}),
+        {"rotation-90",
+         planEdited(s, {{kPlanProduct, "<TvdxMemoView Name=\"Product\" Rotation=\"90\" "},
+                        {"ShowText=\"True\" Text=\"0\"", "ShowText=\"True\" Text=\"0\" Rotation=\"90\""}}),
          {}},
-        {"rotation-180", planEdited(s, {{kPlanSerial, "<TvdxMemoView Name=\"Serial\" Rotation=\"180\" "},
-                                      {"DataField=\"Url\" Rotation=\"0\"", "DataField=\"Url\" Rotation=\"180\""}}),
+        {"rotation-180",
+         planEdited(s, {{kPlanSerial, "<TvdxMemoView Name=\"Serial\" Rotation=\"180\" "},
+                        {"DataField=\"Url\" Rotation=\"0\"", "DataField=\"Url\" Rotation=\"180\""}}),
          {}},
-        {"rotation-270", planEdited(s, {{kPlanSerial, "<TvdxMemoView Name=\"Serial\" Rotation=\"270\" "},
-                                      {"DataField=\"Serial\" Rotation=\"0\"", "DataField=\"Serial\" Rotation=\"270\""},
-                                      {"DataField=\"Url\" Rotation=\"0\"", "DataField=\"Url\" Rotation=\"270\""}}),
+        {"rotation-270",
+         planEdited(s, {{kPlanSerial, "<TvdxMemoView Name=\"Serial\" Rotation=\"270\" "},
+                        {"DataField=\"Serial\" Rotation=\"0\"", "DataField=\"Serial\" Rotation=\"270\""},
+                        {"DataField=\"Url\" Rotation=\"0\"", "DataField=\"Url\" Rotation=\"270\""}}),
          {}},
         {"codepage-pageinit", s,
          [](TvdxZPLExport &f) {
@@ -240,20 +248,25 @@ std::vector<PlanTemplateCase> planTemplateCases()
              f.PrinterInit = QStringLiteral("~JA");
              f.PrinterFinish = QStringLiteral("^XA^IDR:*.*^XZ");
          }},
-        {"nulls-kept", planEdited(s, {{"ScriptLanguage=\"VevuvaRirivo\"", "ScriptLanguage=\"VevuvaRirivo\" EngineOptions.ConvertNulls=\"False\""}}),
+        {"nulls-kept",
+         planEdited(s, {{"ScriptLanguage=\"VevuvaRirivo\"",
+                         "ScriptLanguage=\"VevuvaRirivo\" EngineOptions.ConvertNulls=\"False\""}}),
          {}},
         {"hex-text", s, [](TvdxZPLExport &f) { f.SetHexText(true); }},
         {"no-line-breaks", s, [](TvdxZPLExport &f) { f.SetBreakLines(false); }},
         {"millimetres", s, [](TvdxZPLExport &f) { f.SetBMillimeters(true); }},
-        {"margins", planEdited(s, {{"LeftMargin=\"0\" RightMargin=\"0\" TopMargin=\"0\" BottomMargin=\"0\"",
-                                    "LeftMargin=\"4\" RightMargin=\"2\" TopMargin=\"3\" BottomMargin=\"1.5\""},
-                                   {"Height=\"188.9765\"", "Height=\"160\""}}),
+        {"margins",
+         planEdited(s, {{"LeftMargin=\"0\" RightMargin=\"0\" TopMargin=\"0\" BottomMargin=\"0\"",
+                         "LeftMargin=\"4\" RightMargin=\"2\" TopMargin=\"3\" BottomMargin=\"1.5\""},
+                        {"Height=\"188.9765\"", "Height=\"160\""}}),
          {}},
-        {"band-not-at-top", planEdited(s, {{"Height=\"188.9765\" Left=\"0\" Top=\"0\"", "Height=\"120\" Left=\"12\" Top=\"40\""}}),
+        {"band-not-at-top",
+         planEdited(s, {{"Height=\"188.9765\" Left=\"0\" Top=\"0\"", "Height=\"120\" Left=\"12\" Top=\"40\""}}),
          {}},
         {"two-fields-one-text",
-         planEdited(s, {{"Text=\"Lot [serials.&#34;Lot&#34;]\"",
-                       "Text=\"[serials.&#34;Lot&#34;]/[serials.&#34;Serial&#34;] of [serials.&#34;Product&#34;]\""}}),
+         planEdited(s,
+                    {{"Text=\"Lot [serials.&#34;Lot&#34;]\"",
+                      "Text=\"[serials.&#34;Lot&#34;]/[serials.&#34;Serial&#34;] of [serials.&#34;Product&#34;]\""}}),
          {}},
     };
 }
@@ -270,22 +283,27 @@ std::vector<PlanRowCase> planRowCases()
         {"none", {}},
         {"plain", serialPlanRows(3)},
         {"empty", {{QString(), QString(), QString(), QString()}, serialPlanRows(1)[0]}},
-        {"empty-after-values", {serialPlanRows(1)[0], {QString(), QString(), QString(), QString()}, serialPlanRows(3)[2]}},
+        {"empty-after-values",
+         {serialPlanRows(1)[0], {QString(), QString(), QString(), QString()}, serialPlanRows(3)[2]}},
         {"null", {{null, null, null, null}, serialPlanRows(1)[0]}},
         {"numbers", {{12345, 3.25, -7, 1e21}, {0, 0.1, 2147483648LL, -0.5}}},
-        {"unicode", {{QStringLiteral("Seri\u00e9 \u20ac"), QStringLiteral("Drucker \u00fc\u00f6\u00e4 \u65e5\u672c"),
-                      QStringLiteral("\U0001F600"), QStringLiteral("https://example.org/\u00e9")}}},
-        {"markers", {{QStringLiteral("[TotalPages#]"), QStringLiteral("of [TOTALPAGES#] [CopyName#]"),
-                      QStringLiteral("[COPYNAME#]"), QStringLiteral("u")},
-                     serialPlanRows(2)[1]}},
-        {"specials", {{QStringLiteral("A^B~C\\D"), QStringLiteral("line one\nline two\r\nthree\\"),
-                       QStringLiteral("tab\there_x_"), QStringLiteral("~DG^XZ\\&")}}},
-        {"long-url", {{QStringLiteral("SN1"), QStringLiteral("p"), QStringLiteral("l"),
-                       QStringLiteral("https://example.org/a/very/long/path/") + QString(180, u'x')},
-                      serialPlanRows(1)[0]}},
-        {"not-encodable", {{QStringLiteral("\u00e9\u20ac\u00e9"), QStringLiteral("p"), QStringLiteral("l"),
-                            QString(3000, u'\u20ac')},
-                           serialPlanRows(2)[1]}},
+        {"unicode",
+         {{QStringLiteral("Seri\u00e9 \u20ac"), QStringLiteral("Drucker \u00fc\u00f6\u00e4 \u65e5\u672c"),
+           QStringLiteral("\U0001F600"), QStringLiteral("https://example.org/\u00e9")}}},
+        {"markers",
+         {{QStringLiteral("[TotalPages#]"), QStringLiteral("of [TOTALPAGES#] [CopyName#]"),
+           QStringLiteral("[COPYNAME#]"), QStringLiteral("u")},
+          serialPlanRows(2)[1]}},
+        {"specials",
+         {{QStringLiteral("A^B~C\\D"), QStringLiteral("line one\nline two\r\nthree\\"), QStringLiteral("tab\there_x_"),
+           QStringLiteral("~DG^XZ\\&")}}},
+        {"long-url",
+         {{QStringLiteral("SN1"), QStringLiteral("p"), QStringLiteral("l"),
+           QStringLiteral("https://example.org/a/very/long/path/") + QString(180, u'x')},
+          serialPlanRows(1)[0]}},
+        {"not-encodable",
+         {{QStringLiteral("\u00e9\u20ac\u00e9"), QStringLiteral("p"), QStringLiteral("l"), QString(3000, u'\u20ac')},
+          serialPlanRows(2)[1]}},
     };
 }
 
@@ -317,8 +335,9 @@ TEST_F(ZplLabelPlan, TemplatesTimesRowsWriteTheEnginesBytes)
 
 TEST_F(ZplLabelPlan, TheSerialJobIsTakenAndErrorsAreListedAlike)
 {
-    const QString file = db({serialPlanRows(2)[0], {QStringLiteral("\u00e9\u20ac"), QStringLiteral("p"), QStringLiteral("l"),
-                                                 QString(3000, u'\u20ac')}});
+    const QString file
+        = db({serialPlanRows(2)[0],
+              {QStringLiteral("\u00e9\u20ac"), QStringLiteral("p"), QStringLiteral("l"), QString(3000, u'\u20ac')}});
     const PlanRun plan = runPlanJob(tmp.path(), file, PlanJob{serialPlanTemplate()}, true);
     EXPECT_TRUE(plan.direct) << plan.why.toStdString();
     EXPECT_FALSE(plan.ok);
@@ -333,16 +352,21 @@ TEST_F(ZplLabelPlan, TemplatesItCannotAnswerForGoTheEnginesWay)
 {
     const QByteArray s = serialPlanTemplate();
     const std::pair<const char *, QByteArray> cases[] = {
-        {"script", planEdited(s, {{"ScriptLanguage=\"VevuvaRirivo\"",
-                                 "ScriptLanguage=\"VevuvaRirivo\" ScriptText.Text=\"begin&#13;&#10;  Set('x', 1);&#13;&#10;end.\""}})},
-        {"event", planEdited(s, {{kPlanProduct, "<TvdxMemoView Name=\"Product\" OnBeforePrint=\"ProductOnBeforePrint\" "}})},
-        {"stretching memo", planEdited(s, {{kPlanProduct, "<TvdxMemoView Name=\"Product\" StretchMode=\"smMaxHeight\" "}})},
+        {"script",
+         planEdited(
+             s, {{"ScriptLanguage=\"VevuvaRirivo\"",
+                  "ScriptLanguage=\"VevuvaRirivo\" ScriptText.Text=\"begin&#13;&#10;  Set('x', 1);&#13;&#10;end.\""}})},
+        {"event",
+         planEdited(s, {{kPlanProduct, "<TvdxMemoView Name=\"Product\" OnBeforePrint=\"ProductOnBeforePrint\" "}})},
+        {"stretching memo",
+         planEdited(s, {{kPlanProduct, "<TvdxMemoView Name=\"Product\" StretchMode=\"smMaxHeight\" "}})},
         {"two bands",
          planEdited(s, {{"</TvdxReportPage>", "<TvdxPageFooter Name=\"Footer\" Height=\"20\" Left=\"0\" Top=\"300\" "
-                                            "Width=\"377.953\"/></TvdxReportPage>"}})},
+                                              "Width=\"377.953\"/></TvdxReportPage>"}})},
         {"format", planEdited(s, {{kPlanSerial, "<TvdxMemoView Name=\"Serial\" DisplayFormat.Kind=\"fkNumeric\" "
-                                          "DisplayFormat.FormatStr=\"%2.2f\" "}})},
-        {"highlight", planEdited(s, {{kPlanSerial, "<TvdxMemoView Name=\"Serial\" Highlight.Condition=\"Value = 1\" "}})},
+                                                "DisplayFormat.FormatStr=\"%2.2f\" "}})},
+        {"highlight",
+         planEdited(s, {{kPlanSerial, "<TvdxMemoView Name=\"Serial\" Highlight.Condition=\"Value = 1\" "}})},
         {"variable in a text", planEdited(s, {{"Text=\"Lot [serials.&#34;Lot&#34;]\"", "Text=\"Lot [Line#]\""}})},
         {"page number in a text", planEdited(s, {{"Text=\"Lot [serials.&#34;Lot&#34;]\"", "Text=\"Lot [Page]\""}})},
         {"band too tall", planEdited(s, {{"Height=\"188.9765\"", "Height=\"400\""}})},
