@@ -86,6 +86,7 @@ struct Segment {
     int eci = -1; // an ECI designator written before the segment
     int count = 0;
     TBitArray data;
+    int bits = 0; // of the data, whether or not built
 };
 
 void appendNumeric(QStringView text, TBitArray &bits)
@@ -174,6 +175,7 @@ std::vector<Segment> eciSegments(QStringView text, int codePage)
         s.eci = eci;
         s.count = int(bytes.size());
         appendBytes(bytes, s.data);
+        s.bits = s.data.GetSize();
         segments.push_back(std::move(s));
     }
     return segments;
@@ -188,7 +190,7 @@ int segmentBits(const std::vector<Segment> &segments, int version)
         const int ccBits = CharacterCountBits(s.mode, version);
         if (s.count >= (1 << ccBits))
             return -1;
-        bits += 4 + ccBits + s.data.GetSize();
+        bits += 4 + ccBits + s.bits;
     }
     return bits;
 }
@@ -334,18 +336,30 @@ void TEncoder::Codewords(const QString &content, TQRCodeEncoding encoding, const
             if (content[i] < u'0' || content[i] > u'9')
                 fail(QStringLiteral("%1 is not allowed in numeric mode").arg(describe(content, i)));
         seg.count = int(content.size());
-        appendNumeric(content, seg.data);
+        if (SizeOnly) {
+            const int n = seg.count;
+            seg.bits = 10 * (n / 3) + (n % 3 == 2 ? 7 : n % 3 == 1 ? 4 : 0);
+        } else {
+            appendNumeric(content, seg.data);
+            seg.bits = seg.data.GetSize();
+        }
         break;
     case TMode::qmAlphanumeric:
         for (qsizetype i = 0; i < content.size(); ++i)
             if (alphanumericCode(content[i].unicode()) < 0)
                 fail(QStringLiteral("%1 is not allowed in alphanumeric mode").arg(describe(content, i)));
         seg.count = int(content.size());
-        appendAlphanumeric(content, seg.data);
+        if (SizeOnly) {
+            seg.bits = 11 * (seg.count / 2) + 6 * (seg.count % 2);
+        } else {
+            appendAlphanumeric(content, seg.data);
+            seg.bits = seg.data.GetSize();
+        }
         break;
     case TMode::qmKanji:
         seg.count = int(bytes.size() / 2);
         appendKanji(content, bytes, seg.data);
+        seg.bits = seg.data.GetSize();
         break;
     default:
         switch (encoding) {
@@ -362,7 +376,12 @@ void TEncoder::Codewords(const QString &content, TQRCodeEncoding encoding, const
         default: bytes = content.toUtf8(); break;
         }
         seg.count = int(bytes.size());
-        appendBytes(bytes, seg.data);
+        if (SizeOnly) {
+            seg.bits = 8 * seg.count;
+        } else {
+            appendBytes(bytes, seg.data);
+            seg.bits = seg.data.GetSize();
+        }
         break;
     }
     if (mode != TMode::qmECI)
@@ -389,6 +408,14 @@ void TEncoder::Codewords(const QString &content, TQRCodeEncoding encoding, const
     // 3. Header and data, terminator and pad bytes.
     const TECBlocks &ecBlocks = version->GetECBlocksForLevel(level);
     const int numDataBytes = ecBlocks.GetDataCodewords();
+    if (SizeOnly) {
+        out.Mode = mode;
+        out.ECLevel = level;
+        out.Version = version;
+        out.NumDataBytes = numDataBytes;
+        out.DataBits = totalBits;
+        return;
+    }
     const int capacity = numDataBytes * 8;
     TBitArray bits;
     for (const Segment &s : segments) {
@@ -415,6 +442,7 @@ void TEncoder::Codewords(const QString &content, TQRCodeEncoding encoding, const
     out.ECLevel = level;
     out.Version = version;
     out.NumDataBytes = numDataBytes;
+    out.DataBits = totalBits;
     out.Bits = std::move(bits);
 }
 
@@ -532,8 +560,11 @@ bool TvdxQREncoder::IsBlack(int row, int column) const
 void TvdxQREncoder::Encode()
 {
     m_level = TErrorCorrectionLevel::From(m_errorLevels);
+    // The size needs the version only: the data bits are made when the
+    // modules are first read.
     TEncoder encoder;
     encoder.Codepage = m_codePage;
+    encoder.SizeOnly = true;
     TQRCodewords codewords;
     try {
         encoder.Codewords(m_data, m_encoding, m_level, codewords);
@@ -547,18 +578,21 @@ void TvdxQREncoder::Encode()
     m_version = codewords.Version->VersionNumber();
     m_rows = m_dimension + 2 * m_quietZone;
     m_columns = m_dimension + 2 * m_quietZone;
-    m_unplaced = std::move(codewords);
+    m_unplaced = Unplaced{m_data, m_encoding, m_level, m_codePage};
 }
 
 void TvdxQREncoder::place() const
 {
     if (!m_unplaced)
         return;
-    TQRCodewords codewords = std::move(*m_unplaced);
+    const Unplaced unplaced = std::move(*m_unplaced);
     m_unplaced.reset();
     TEncoder encoder;
+    encoder.Codepage = unplaced.codePage;
+    TQRCodewords codewords;
     TQRCode code;
     try {
+        encoder.Codewords(unplaced.data, unplaced.encoding, unplaced.level, codewords);
         encoder.Place(codewords, code);
     } catch (const Exception &e) {
         // Placing fails only on an inner fault: the previous modules stay.

@@ -63,6 +63,7 @@ struct TQRCodewords {
     TErrorCorrectionLevel ECLevel;
     const TVersion *Version = nullptr;
     int NumDataBytes = 0;
+    int DataBits = 0; // headers and data, before the terminator and padding
     TBitArray Bits;
 };
 
@@ -72,6 +73,9 @@ class TEncoder {
 public:
     int Codepage = 0;
     int CodeVersion = 0;
+    // Codewords stops once the version is known: Mode, ECLevel, Version and
+    // NumDataBytes are set, Bits is not (every input error is still raised).
+    bool SizeOnly = false;
 
     void Encode(const QString &content, TQRCodeEncoding encoding, const TErrorCorrectionLevel &level, TQRCode &qrCode);
     // The two halves of Encode: the data codewords (every input error is
@@ -139,5 +143,12 @@ private:
     mutable int m_mask = 0;
     mutable QString m_lastError;
     mutable T2DBooleanArray m_matrix;
-    mutable std::optional<TQRCodewords> m_unplaced;
+    // What the last encoding was made of, until its modules are placed.
+    struct Unplaced {
+        QString data;
+        TQRCodeEncoding encoding;
+        TErrorCorrectionLevel level;
+        int codePage;
+    };
+    mutable std::optional<Unplaced> m_unplaced;
 };

@@ -1,7 +1,8 @@
 // A label job from end to end: the serial-label template (three texts, a
 // Code 128 and a QR code on 100 x 50 mm) loaded, prepared over a generated
-// SQLite table of 10,000 rows and exported to ZPL bytes, in vector and in
-// bitmap mode, one thread. Beside it the floor: a plain QSqlQuery walk over
+// SQLite table of 10,000 rows and exported to ZPL bytes, in vector mode
+// (straight from the rows and through the engine) and in bitmap mode, one
+// thread. Beside it the floor: a plain QSqlQuery walk over
 // the same table writing the same vector ZPL text by hand (checked byte for
 // byte against the export once). Counters: labels per second and the peak
 // resident memory a run adds.
@@ -66,7 +67,7 @@ struct Job {
 
 // Template and database to ZPL bytes, as vd-zpl does it: labels stream out
 // while the rows are prepared.
-bool runJob(const Job &job, bool bitmap, CountingSink &sink, QString &error)
+bool runJob(const Job &job, bool bitmap, CountingSink &sink, QString &error, bool direct = true)
 {
     TvdxSqlDataSet query;
     query.SetDatabaseFile(job.db);
@@ -84,6 +85,7 @@ bool runJob(const Job &job, bool bitmap, CountingSink &sink, QString &error)
         report.DataSets()->Add(&dataSet);
     TvdxZPLExport filter(nullptr, true);
     filter.SetPrintAsBitmap(bitmap);
+    filter.SetDirectLabels(direct);
     filter.SetShowProgress(false);
     filter.SetStream(&sink);
     if (!report.PrepareAndExport(&filter)) {
@@ -141,7 +143,7 @@ void resetPeak()
         f.write("5");
 }
 
-void endToEnd(benchmark::State &state, bool bitmap)
+void endToEnd(benchmark::State &state, bool bitmap, bool direct = true)
 {
     Job &job = Job::Get();
     if (!job.error.isEmpty()) {
@@ -155,7 +157,7 @@ void endToEnd(benchmark::State &state, bool bitmap)
         const double before = vdbench::procStatusMiB("VmRSS:");
         resetPeak();
         QString error;
-        if (!runJob(job, bitmap, sink, error)) {
+        if (!runJob(job, bitmap, sink, error, direct)) {
             state.SkipWithError(error.toUtf8().constData());
             return;
         }
@@ -168,8 +170,13 @@ void endToEnd(benchmark::State &state, bool bitmap)
     state.counters["peak_growth_MiB"] = growth;
 }
 
+// Written straight from the rows (the template is simple enough).
 void BM_LabelsVector(benchmark::State &state) { endToEnd(state, false); }
 BENCHMARK(BM_LabelsVector)->Unit(benchmark::kMillisecond)->MinTime(2);
+
+// The same job through the engine's prepared pages.
+void BM_LabelsVectorEngine(benchmark::State &state) { endToEnd(state, false, false); }
+BENCHMARK(BM_LabelsVectorEngine)->Unit(benchmark::kMillisecond)->MinTime(2);
 
 void BM_LabelsBitmap(benchmark::State &state) { endToEnd(state, true); }
 BENCHMARK(BM_LabelsBitmap)->Unit(benchmark::kMillisecond)->MinTime(2);
@@ -181,16 +188,16 @@ void BM_LabelsFloor(benchmark::State &state)
         state.SkipWithError(job.error.toUtf8().constData());
         return;
     }
-    // Once: the floor writes what the export writes.
+    // Once: the floor writes what the export writes, on either road.
     {
-        CountingSink exported(1 << 30), floor(1 << 30);
+        CountingSink exported(1 << 30), engine(1 << 30), floor(1 << 30);
         QString error;
-        if (!runJob(job, false, exported, error)) {
+        if (!runJob(job, false, exported, error) || !runJob(job, false, engine, error, false)) {
             state.SkipWithError(error.toUtf8().constData());
             return;
         }
         writeFloor(job, floor);
-        if (exported.head != floor.head) {
+        if (exported.head != floor.head || engine.head != floor.head) {
             state.SkipWithError("the floor writes other bytes than the export");
             return;
         }

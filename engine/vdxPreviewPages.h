@@ -164,6 +164,7 @@ public:
     bool SupportsStreamedExport() const override { return true; }
     bool BeginStreamedExport(TvdxCustomExportFilter *filter) override;
     bool EndStreamedExport() override;
+    bool StreamPageDirect(int index, const std::function<void(bool stopped)> &write) override;
     // Pages written to the stream and dropped, all from the first page on.
     int StreamedPages() const { return FStreamedPages; }
     // Scales in device pixels per report pixel, offsets in device pixels.

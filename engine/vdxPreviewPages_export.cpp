@@ -454,6 +454,32 @@ void TvdxPreviewPages::streamPages(int end)
         FReport->SetTerminated(true);
 }
 
+bool TvdxPreviewPages::StreamPageDirect(int index, const std::function<void(bool stopped)> &write)
+{
+    if (!FStream || FStream->end != eeNone)
+        return false;
+    TvdxCustomExportFilter *filter = FStream->filter;
+    // As exportPage and streamPages do it for a built page.
+    try {
+        progress(FReport, filter, index + 1, FLastExportEvents);
+        const bool stopped = (FReport && FReport->Terminated()) || filter->Terminated();
+        write(stopped);
+        if (stopped)
+            throw EExportTerminated(QStringLiteral("Export terminated"));
+        ++FStreamedPages;
+    } catch (const EExportTerminated &) {
+        filter->SetTerminated(false);
+        FStream->end = eeStopped;
+    } catch (const Exception &e) {
+        FStream->end = eeFailed;
+        if (FReport)
+            FReport->AddError(e.message());
+    }
+    if (FStream->end != eeNone && FReport)
+        FReport->SetTerminated(true);
+    return FStream->end == eeNone;
+}
+
 bool TvdxPreviewPages::EndStreamedExport()
 {
     if (!FStream)

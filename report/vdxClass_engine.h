@@ -199,6 +199,15 @@ public:
     virtual bool SupportsStreamedExport() const { return false; }
     virtual bool BeginStreamedExport(TvdxCustomExportFilter *) { return false; }
     virtual bool EndStreamedExport() { return false; }
+    // For a filter that writes a streamed job without pages: page index goes
+    // out through write (stopped: the run was stopped before it), with a
+    // page's progress, stop and failure handling. False once the stream has
+    // ended, and then write is not called.
+    virtual bool StreamPageDirect(int index, const std::function<void(bool stopped)> &write)
+    {
+        Q_UNUSED(index) Q_UNUSED(write)
+        return false;
+    }
     // Anchors as scripts set and find them (the prepared pages keep them).
     virtual void AddAnchor(const QString &text);
     virtual int GetAnchorPage(const QString &text);

@@ -70,6 +70,18 @@ public:
     // of their own; a filter that takes nothing of them says no, and the
     // export loop builds none for it.
     virtual bool ExportsPageBackground() const { return true; }
+    // A filter that can write a whole streamed job straight from the data,
+    // without the engine building pages, says so for the loaded report; asked
+    // once per job. BuildWholeJob then runs the rows as preparing would and
+    // EndWholeJob writes the pages still held, each page through the report's
+    // PreviewPages()->StreamPageDirect.
+    virtual bool TakesWholeJob(TvdxReport *report)
+    {
+        Q_UNUSED(report)
+        return false;
+    }
+    virtual void BuildWholeJob(TvdxReport *report) { Q_UNUSED(report) }
+    virtual void EndWholeJob(TvdxReport *report) { Q_UNUSED(report) }
 
     // The wrappers the export loop calls around the pages.
     bool DoStart();

@@ -360,6 +360,8 @@ private:
     void addScriptMethods(TvdxReport *activeReport);
     void onTimer();
     void reportErrors();
+    // PrepareReport for a filter that writes the whole job itself.
+    bool prepareWholeJob(TvdxCustomExportFilter *filter);
     void fixDataSets();
     void readTree(QIODevice &stream, bool &deciphered);
     void loadAncestor(const QString &value);

@@ -8,6 +8,7 @@
 #include "core/vdxProgress.h"
 #include "core/vdxRes.h"
 #include "report/vdxClass_bases.h"
+#include "report/vdxClass_export.h"
 #include "report/vdxClass_picture.h"
 #include "report/vdxDelayedCommands.h"
 #include "report/vdxExpressionCache.h"
@@ -295,6 +296,47 @@ bool TvdxReport::PrepareReport(bool clearLastReport)
             }
         }
 
+        if (!m_errors.isEmpty()) {
+            result = false;
+            reportErrors();
+        }
+    }
+    RunDelayedCommands();
+    return result;
+}
+
+bool TvdxReport::prepareWholeJob(TvdxCustomExportFilter *filter)
+{
+    // What PrepareReport does around the engine's run, for a template without
+    // script, events or dialogs.
+    m_preparing = true;
+    bool result = false;
+    {
+        FlagGuard preparing{m_preparing, false};
+        ClearErrors();
+        SetTerminated(false);
+        for (int i = 0; i < m_dataSets->Count(); ++i) {
+            TvdxDataSetItem *item = m_dataSets->GetItem(i);
+            if (!item->DataSet())
+                AddError(formatRes("clDSNotExist", "Dataset \"%s\" does not exist", {item->DataSetName()}));
+        }
+        if (m_errors.isEmpty()) {
+            try {
+                if (OnBeginDoc)
+                    OnBeginDoc(this);
+                InternalOnProgressStart(ptRunning);
+                struct Stop {
+                    TvdxReport *r;
+                    ~Stop() { r->InternalOnProgressStop(ptRunning); }
+                } stop{this};
+                filter->BuildWholeJob(this);
+                if (OnEndDoc)
+                    OnEndDoc(this);
+                result = true;
+            } catch (const Exception &e) {
+                AddError(e.message());
+            }
+        }
         if (!m_errors.isEmpty()) {
             result = false;
             reportErrors();

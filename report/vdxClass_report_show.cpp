@@ -243,13 +243,20 @@ bool TvdxReport::PrepareAndExport(TvdxCustomExportFilter *filter)
         return false;
     if (!CanStreamExport(filter))
         return PrepareReport(true) && Export(filter);
+    // Label templates simple enough are written straight from the rows.
+    const bool whole = !IsReportActionRunning() && filter->TakesWholeJob(this);
     PreviewPages()->Clear();
     ClearErrors();
     if (!PreviewPages()->BeginStreamedExport(filter))
         return false;
     bool prepared = false;
     try {
-        prepared = PrepareReport(false);
+        if (whole) {
+            prepared = prepareWholeJob(filter);
+            filter->EndWholeJob(this);
+        } else {
+            prepared = PrepareReport(false);
+        }
     } catch (...) {
         PreviewPages()->EndStreamedExport();
         throw;

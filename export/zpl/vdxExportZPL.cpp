@@ -7,6 +7,7 @@
 #include "core/vdxRes.h"
 #include "export/zpl/vdxExportZPLDialog.h"
 #include "export/zpl/vdxZplCharset.h"
+#include "export/zpl/vdxZplLabelPlan.h"
 #include "platform/QPainterCanvas.h"
 #include "report/vdFont.h"
 #include "report/vdxClass_frame.h"
@@ -151,6 +152,29 @@ TvdxZPLExport::TvdxZPLExport(TvdComponent *owner, bool noRegister) : TvdxBaseDia
 
 TvdxZPLExport::~TvdxZPLExport() = default;
 
+bool TvdxZPLExport::TakesWholeJob(TvdxReport *report)
+{
+    FPlan.reset();
+    FLastJobDirect = FDirectLabels && TvdxZplLabelPlan::IsEligible(report, *this);
+    return FLastJobDirect;
+}
+
+void TvdxZPLExport::BuildWholeJob(TvdxReport *report)
+{
+    FPlan.reset();
+    FPlan = std::make_unique<TvdxZplLabelPlan>(*this, report);
+    FPlan->Build();
+}
+
+void TvdxZPLExport::EndWholeJob(TvdxReport *)
+{
+    if (!FPlan)
+        return;
+    // The template gets its values back however the last labels go.
+    const std::unique_ptr<TvdxZplLabelPlan> plan = std::move(FPlan);
+    plan->End();
+}
+
 const TZplScale &TvdxZPLExport::DensityRow(int index)
 {
     if (index < 0 || index >= int(std::size(kDensityTable)))
@@ -256,6 +280,12 @@ void TvdxZPLExport::WriteFieldOrigin(qint64 x, qint64 y)
 
 void TvdxZPLExport::WriteZplField(const QString &data, const QString &prefix)
 {
+    if (FCapture) {
+        FCapture->at = FBuffer.size();
+        FCapture->prefix = prefix;
+        ++FCapture->count;
+        return;
+    }
     // The bytes the printer reads by the label's character set; outside
     // UTF-8 its upper half travels as "^FH" escapes, so the ZPL text itself
     // stays ASCII whatever road it takes to the printer.
@@ -572,15 +602,19 @@ void TvdxZPLExport::Finish()
 
 void TvdxZPLExport::ClearResources()
 {
+    // A job that ended on an exception gives the template its values back
+    // while the report is still there.
+    FPlan.reset();
     FPageImage = QImage();
     FSpareImage = QImage();
     FBuffer.clear();
 }
 
 // --------------------------------------------------------------- the objects
-QString TvdxZPLExport::memoText(TvdxCustomMemoView *memo)
+QString TvdxZPLExport::memoText(TvdxCustomMemoView *memo) { return memoFieldText(memo->Text()); }
+
+QString TvdxZPLExport::memoFieldText(QString text)
 {
-    QString text = memo->Text();
     // The line list ends with a line break of its own.
     if (text.endsWith(QLatin1String("\r\n")))
         text.chop(2);

@@ -21,6 +21,7 @@ class TvdxLineView;
 class TvdxPictureView;
 class TvdxShapeView;
 class TvdxView;
+class TvdxZplLabelPlan;
 
 // The output could not be opened or written.
 VD_DECLARE_EXCEPTION(EZPLExportError, Exception)
@@ -64,6 +65,15 @@ public:
     void FinishPage(TvdxComponent *page, int index) override;
     void Finish() override;
     void ClearResources() override;
+    // Vector label jobs simple enough go straight from the rows (see
+    // vdxZplLabelPlan.h); off, every job goes through the engine.
+    bool TakesWholeJob(TvdxReport *report) override;
+    void BuildWholeJob(TvdxReport *report) override;
+    void EndWholeJob(TvdxReport *report) override;
+    bool DirectLabels() const { return FDirectLabels; }
+    void SetDirectLabels(bool v) { FDirectLabels = v; }
+    // Whether the last job was written straight from the rows.
+    bool LastJobDirect() const { return FLastJobDirect; }
     QString GetDescription() override;
     TvdxExportDialogClass ExportDialogClass() override;
 
@@ -123,8 +133,23 @@ protected:
     void Flush();
     // The memo's text as field data: escaped, line breaks as "\&".
     static QString memoText(TvdxCustomMemoView *memo);
+    // The same for a memo's text (its lines joined by CR LF).
+    static QString memoFieldText(QString text);
 
 private:
+    friend class TvdxZplLabelPlan;
+    // While set, WriteZplField writes nothing but notes where its field
+    // would go: a label plan takes the commands around it.
+    struct FieldCapture {
+        qsizetype at = -1;
+        QString prefix;
+        int count = 0;
+    };
+    FieldCapture *FCapture = nullptr;
+    bool FDirectLabels = true;
+    bool FLastJobDirect = false;
+    std::unique_ptr<TvdxZplLabelPlan> FPlan;
+
     void writeAll(QIODevice *out, const QByteArray &data);
     qint64 D(double v) const;
     qint64 X(double v) const;

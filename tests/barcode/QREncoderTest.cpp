@@ -304,3 +304,59 @@ TEST(QRMatrix, PenaltyIsTheSumOfItsRules)
         }
     }
 }
+
+// The size alone comes from counting the data bits: the same version, data
+// bytes and errors as building them, at every length around the capacity
+// steps of each mode and level.
+TEST(QREncoder, SizeOnlyAgreesWithTheBuiltCodewords)
+{
+    const QString digits = QStringLiteral("0123456789");
+    const QString alnum = QStringLiteral("HELLO WORLD $%*+-./:");
+    const QString latin1 = QStringLiteral("caf\u00e9 d\u00e9j\u00e0 vu");
+    const QString utf8 = QStringLiteral("\u65e5\u672c https://example.org/");
+    const QString markers = QStringLiteral("a&ECI000026;\u00e9");
+    struct Case {
+        QString unit;
+        TQRCodeEncoding encoding;
+        int codePage;
+    };
+    const Case cases[] = {{digits, qrAuto, 0},      {alnum, qrAuto, 0},    {latin1, qrAuto, 0},
+                          {utf8, qrAuto, 0},        {digits, qrNumeric, 0}, {alnum, qrAlphanumeric, 0},
+                          {latin1, qrISO88591, 0}, {utf8, qrUTF8BOM, 0},   {markers, qrAuto, 0},
+                          {utf8, qrISO88591, 0},   {alnum, qrNumeric, 0}};
+    for (const Case &c : cases) {
+        // Every length for the modes whose bits are counted, a sample for the others.
+        const int step = c.encoding == qrAuto && c.codePage == 0 && c.unit != markers ? 1 : 37;
+        for (const TQRErrorLevels level : {ecL, ecH}) {
+            for (int n = 0; n <= 3000; n += (n < 60 ? 1 : step)) {
+                QString text;
+                while (text.size() < n)
+                    text += c.unit;
+                text.truncate(n);
+                TEncoder full, sized;
+                full.Codepage = sized.Codepage = c.codePage;
+                sized.SizeOnly = true;
+                TQRCodewords a, b;
+                QString errorA, errorB;
+                try {
+                    full.Codewords(text, c.encoding, TErrorCorrectionLevel::From(level), a);
+                } catch (const Exception &e) {
+                    errorA = e.message();
+                }
+                try {
+                    sized.Codewords(text, c.encoding, TErrorCorrectionLevel::From(level), b);
+                } catch (const Exception &e) {
+                    errorB = e.message();
+                }
+                SCOPED_TRACE(text.left(40).toStdString() + " n=" + std::to_string(n));
+                ASSERT_EQ(errorB, errorA);
+                if (!errorA.isEmpty())
+                    continue;
+                ASSERT_EQ(b.Version, a.Version);
+                EXPECT_EQ(b.NumDataBytes, a.NumDataBytes);
+                EXPECT_EQ(b.DataBits, a.DataBits);
+                EXPECT_EQ(int(b.Mode), int(a.Mode));
+            }
+        }
+    }
+}

@@ -1,0 +1,694 @@
+#include "export/zpl/vdxZplLabelPlan.h"
+
+#include "barcode/vdxBarcode.h"
+#include "barcode/vdxBarcode2DView.h"
+#include "barcode/vdxBarcodeView.h"
+#include "core/vdxXMLSerializer.h"
+#include "engine/vdxPreviewPages.h"
+#include "export/zpl/vdxExportZPL.h"
+#include "report/vdxClass_band.h"
+#include "report/vdxClass_dataset.h"
+#include "core/vdUtils.h"
+#include "report/vdxClass_format.h"
+#include "report/vdxClass_options.h"
+#include "report/vdFont.h"
+#include "report/vdxClass_highlight.h"
+#include "report/vdxClass_memo.h"
+#include "report/vdxClass_page.h"
+#include "report/vdxClass_report.h"
+
+#include <algorithm>
+#include <cmath>
+#include <initializer_list>
+
+namespace {
+
+using Names = std::initializer_list<const char *>;
+
+// Properties that only place the object or give its fixed look: everything
+// else a template may set (events, stretching, formats, expressions,
+// presets, ...) leaves the job to the engine.
+const Names kViewAttributes = {"Name", "Left", "Top", "Width", "Height"};
+const Names kMemoAttributes = {"DataSetName", "DataField", "Text", "ParentFont", "HAlign", "VAlign", "Rotation"};
+const Names kBarcodeAttributes = {"DataSetName", "DataField", "Text",         "BarType",    "ShowText",
+                                  "Zoom",        "Rotation",  "CalcCheckSum", "ParentFont", "WideBarRatio"};
+const Names kBarcode2DAttributes
+    = {"DataSetName", "DataField", "Text", "BarType", "ShowText", "Zoom", "Rotation", "ParentFont"};
+const Names kBandAttributes
+    = {"Name", "Left", "Top", "Width", "Height", "DataSetName", "RowCount", "StartNewPage", "ColumnWidth", "ColumnGap"};
+const Names kPageAttributes = {"Name",      "PaperWidth",   "PaperHeight", "PaperSize", "LeftMargin", "RightMargin",
+                               "TopMargin", "BottomMargin", "Orientation", "Color",     "ColumnWidth"};
+const Names kReportAttributes = {"Version",
+                                 "ScriptLanguage",
+                                 "IniFile",
+                                 "ScriptText.Text",
+                                 "EngineOptions.SilentMode",
+                                 "EngineOptions.NewSilentMode",
+                                 "EngineOptions.ConvertNulls",
+                                 "EngineOptions.DestroyForms",
+                                 "EngineOptions.UseFileCache",
+                                 "EngineOptions.TempDir",
+                                 "EngineOptions.EnableThreadSafe"};
+
+bool listed(QStringView name, const Names &names)
+{
+    return std::any_of(names.begin(), names.end(), [&](const char *n) { return name == QLatin1String(n); });
+}
+
+bool startsWithAny(QStringView name, const Names &prefixes)
+{
+    return std::any_of(prefixes.begin(), prefixes.end(),
+                       [&](const char *p) { return name.startsWith(QLatin1String(p)); });
+}
+
+// The attributes the serializer writes for the object against its class
+// defaults; a name the check refuses is put in why.
+template <class Check> bool attributesAllowed(TvdPersistent *obj, Check check, QString *why)
+{
+    const QString text = TvdxXMLSerializer().ObjToXML(obj);
+    bool ok = true;
+    TvdxXMLSerializer::ForEachAttribute(text, [&](QStringView name, QStringView value, QStringView) {
+        if (check(name, value))
+            return true;
+        ok = false;
+        if (why)
+            *why = QStringLiteral("%1: %2").arg(obj->objectName(), name.toString());
+        return false;
+    });
+    return ok;
+}
+
+bool refuse(QString *why, const QString &reason)
+{
+    if (why)
+        *why = reason;
+    return false;
+}
+
+// A memo text of literal pieces and references to fields of the band's data
+// set, on one line.
+struct MemoPart {
+    QString literal, field;
+};
+
+bool plainMemoText(TvdxReport *report, TvdxCustomMemoView *memo, TvdxDataSet *ds,
+                   std::vector<MemoPart> *parts = nullptr)
+{
+    QString text = memo->Text();
+    if (text.endsWith(QLatin1String("\r\n")))
+        text.chop(2);
+    if (text.contains(u'\r') || text.contains(u'\n'))
+        return false;
+    qsizetype i = 0;
+    while (i < text.size()) {
+        const qsizetype open = text.indexOf(u'[', i);
+        const qsizetype close = text.indexOf(u']', i);
+        if (open < 0) {
+            if (parts && i < text.size())
+                parts->push_back({text.mid(i), QString()});
+            return close < 0;
+        }
+        if (close >= 0 && close < open)
+            return false;
+        if (parts && open > i)
+            parts->push_back({text.mid(i, open - i), QString()});
+        // "[" ds "." '"' field '"' "]", the field without quotes or brackets.
+        const qsizetype end = text.indexOf(QLatin1String("\"]"), open);
+        if (end < 0)
+            return false;
+        const QString expr = text.mid(open + 1, end + 1 - (open + 1));
+        const qsizetype dot = expr.indexOf(QLatin1String(".\""));
+        if (dot <= 0)
+            return false;
+        const QString field = expr.mid(dot + 2, expr.size() - dot - 3);
+        if (field.isEmpty() || field.contains(u'"') || field.contains(u'[') || field.contains(u']')
+            || field.contains(QLatin1String(" #")) || expr.left(dot).contains(u'[') || expr.left(dot).contains(u'"'))
+            return false;
+        TvdxDataSet *found = nullptr;
+        QString foundField;
+        report->GetDatasetAndField(expr, found, foundField);
+        if (found != ds || foundField != field)
+            return false;
+        if (parts)
+            parts->push_back({QString(), field});
+        i = end + 2;
+    }
+    return true;
+}
+
+bool supportedBarType(TvdxBarcode::TvdxBarcodeType t)
+{
+    using B = TvdxBarcode;
+    switch (t) {
+    case B::bcCodeUPC_Supp2:
+    case B::bcCodeUPC_Supp5:
+    case B::bcGS1Code128:
+        return false;
+    default:
+        return true;
+    }
+}
+
+bool supportedBarType2D(vdx2D::TvdxBarcode2DType t)
+{
+    using namespace vdx2D;
+    switch (t) {
+    // PDF417 takes its height from its rows: not a fixed layout.
+    case bcCodeDataMatrix:
+    case bcCodeQR:
+    case bcCodeAztec:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Objects placed as on a prepared page: the page at its margins, the band
+// at the top left of its printable area, as the engine and the export loop
+// place them; put back when done.
+class PreparedPlace {
+public:
+    PreparedPlace(TvdxReportPage *page, TvdxBand *band)
+        : m_page(page), m_band(band), m_pageLeft(page->Left()), m_pageTop(page->Top()), m_bandLeft(band->Left()),
+          m_bandTop(band->Top())
+    {
+        page->SetLeft(double(page->LeftMargin()) * vdxMMFactor);
+        page->SetTop(double(page->TopMargin()) * vdxMMFactor);
+        band->SetLeft(0);
+        band->SetTop(0);
+    }
+    ~PreparedPlace()
+    {
+        m_page->SetLeft(m_pageLeft);
+        m_page->SetTop(m_pageTop);
+        m_band->SetLeft(m_bandLeft);
+        m_band->SetTop(m_bandTop);
+    }
+
+private:
+    TvdxReportPage *m_page;
+    TvdxBand *m_band;
+    long double m_pageLeft, m_pageTop, m_bandLeft, m_bandTop;
+};
+
+// The one page the engine runs; dialogs or more pages: none.
+TvdxReportPage *reportPage(TvdxReport *report, QString *why = nullptr)
+{
+    TvdxReportPage *found = nullptr;
+    for (int i = 0; i < report->PagesCount(); ++i) {
+        TvdxPage *p = report->Pages(i);
+        if (!p)
+            continue;
+        if (auto *rp = qobject_cast<TvdxReportPage *>(p)) {
+            if (found || rp->metaObject() != &TvdxReportPage::staticMetaObject) {
+                refuse(why, QStringLiteral("pages"));
+                return nullptr;
+            }
+            found = rp;
+        } else if (p->inherits("TvdxDialogPage")) {
+            refuse(why, QStringLiteral("dialogs"));
+            return nullptr;
+        }
+    }
+    if (!found)
+        refuse(why, QStringLiteral("no page"));
+    return found;
+}
+
+} // namespace
+
+// A prepared page stores a barcode's text only where it differs from the
+// template's and is not empty: an empty value leaves the template's text on
+// the label, and so it is written here too.
+QString TvdxZplLabelPlan::keptText(const QString &text, const Object &o)
+{
+    return text.isEmpty() ? o.savedText : text;
+}
+
+// A memo of one line: its field text is the line itself unless it holds
+// what the export escapes or the page-count and copy-name markers.
+void TvdxZplLabelPlan::setLine(Value &v, QString line)
+{
+    if (line.contains(u'\\') || line.contains(QLatin1String("#]"))) {
+        v.text = line.isEmpty() ? line : line + QLatin1String("\r\n");
+        v.memo = true;
+    } else {
+        v.text = std::move(line);
+        v.memo = false;
+    }
+}
+
+bool TvdxZplLabelPlan::IsEligible(TvdxReport *report, const TvdxZPLExport &filter, QString *why)
+{
+    if (!report)
+        return refuse(why, QStringLiteral("no report"));
+    if (filter.PrintAsBitmap())
+        return refuse(why, QStringLiteral("bitmap mode"));
+    if (filter.DataOnly() || filter.SuppressPageHeadersFooters())
+        return refuse(why, QStringLiteral("filter settings"));
+    // Hooks of the host that preparing would call.
+    if (report->OnBeforePrint || report->OnAfterPrint || report->OnGetValue || report->OnNewGetValue
+        || report->OnUserFunction || report->OnObjectManualBuild || report->OnAfterScriptCompile
+        || vdxVD2Events().OnGetValue || vdxVD2Events().OnGetScriptValue || vdxMemoCalcHook())
+        return refuse(why, QStringLiteral("host events"));
+    if (!attributesAllowed(
+            report,
+            [](QStringView name, QStringView) {
+                return listed(name, kReportAttributes)
+                       || startsWithAny(name, {"ReportOptions.", "PreviewOptions.", "PrintOptions."});
+            },
+            why))
+        return false;
+    // The script stays as a new report has it.
+    static const QStringList newScript = TvdxReport().ScriptText();
+    if (report->ScriptText() != newScript)
+        return refuse(why, QStringLiteral("script"));
+    TvdxReportPage *page = reportPage(report, why);
+    if (!page)
+        return false;
+    if (!attributesAllowed(
+            page,
+            [](QStringView name, QStringView) {
+                return listed(name, kPageAttributes) || name.startsWith(QLatin1String("Font."))
+                       || name.startsWith(QLatin1String("Frame."));
+            },
+            why))
+        return false;
+    if (page->Columns() > 1)
+        return refuse(why, QStringLiteral("columns"));
+    const QList<TvdxComponent *> top = page->Objects().List();
+    if (top.size() != 1 || top[0]->metaObject() != &TvdxMasterData::staticMetaObject)
+        return refuse(why, QStringLiteral("one data band"));
+    auto *band = static_cast<TvdxMasterData *>(top[0]);
+    if (!attributesAllowed(
+            band,
+            [](QStringView name, QStringView value) {
+                if (name == QLatin1String("StartNewPage"))
+                    return value == QLatin1String("True");
+                if (name == QLatin1String("RowCount"))
+                    return value == QLatin1String("0");
+                // The band itself writes nothing in vector mode.
+                return listed(name, kBandAttributes) || name.startsWith(QLatin1String("Frame."));
+            },
+            why))
+        return false;
+    if (!band->StartNewPage() || band->RowCount() != 0 || band->Columns() > 1 || !band->Visible()
+        || !band->Filter().trimmed().isEmpty())
+        return refuse(why, QStringLiteral("band settings"));
+    TvdxDataSet *ds = band->DataSet();
+    if (!ds)
+        return refuse(why, QStringLiteral("band without data"));
+    bool known = false;
+    for (int i = 0; i < report->DataSets()->Count(); ++i)
+        known = known || report->DataSets()->GetItem(i)->DataSet() == ds;
+    if (!known)
+        return refuse(why, QStringLiteral("data set not of the report"));
+    // The band fits the page: the engine breaks nothing.
+    const long double pageHeight
+        = page->PaperHeight() * vdxMMFactor - page->TopMargin() * vdxMMFactor - page->BottomMargin() * vdxMMFactor;
+    if (!(band->Height() <= pageHeight) || band->Height() < 0)
+        return refuse(why, QStringLiteral("band does not fit the page"));
+
+    for (TvdxComponent *c : band->Objects().List()) {
+        if (!c->Objects().List().isEmpty())
+            return refuse(why, QStringLiteral("nested objects"));
+        auto viewAttribute = [](QStringView name, QStringView value) {
+            // Written by every view whatever its settings.
+            if (name == QLatin1String("AllowVectorExport"))
+                return value == QLatin1String("True");
+            if (name == QLatin1String("FillType"))
+                return value == QLatin1String("ftBrush");
+            return listed(name, kViewAttributes) || name.startsWith(QLatin1String("Font."))
+                   || name.startsWith(QLatin1String("Frame."));
+        };
+        const QMetaObject *meta = c->metaObject();
+        const auto dataOk = [&](TvdxView *v) { return v->DataField().isEmpty() || v->DataSet() == ds; };
+        if (meta == &TvdxMemoView::staticMetaObject) {
+            auto *memo = static_cast<TvdxMemoView *>(c);
+            if (!attributesAllowed(
+                    memo,
+                    [&](QStringView name, QStringView value) {
+                        return viewAttribute(name, value) || listed(name, kMemoAttributes);
+                    },
+                    why))
+                return false;
+            if (!dataOk(memo) || (!memo->DataSetName().isEmpty() && memo->DataSet() != ds))
+                return refuse(why, QStringLiteral("%1: data").arg(memo->Name()));
+            if (memo->Formats()->Count() > 1
+                || (memo->Formats()->Count() == 1 && memo->Formats()->GetItem(0)->Kind() != TvdxFormat::fkText))
+                return refuse(why, QStringLiteral("%1: format").arg(memo->Name()));
+            for (int i = 0; i < memo->Highlights()->Count(); ++i)
+                if (!memo->Highlights()->GetItem(i)->Condition().trimmed().isEmpty())
+                    return refuse(why, QStringLiteral("%1: highlight").arg(memo->Name()));
+            if (memo->FlowTo() || !memo->AllowExpressions() || memo->ExpressionDelimiters() != QLatin1String("[,]"))
+                return refuse(why, QStringLiteral("%1: text settings").arg(memo->Name()));
+            if (!memo->IsDataField() && !plainMemoText(report, memo, ds))
+                return refuse(why, QStringLiteral("%1: text").arg(memo->Name()));
+            if (!memo->Visibility().testFlag(TvdxView::vsExport))
+                return refuse(why, QStringLiteral("%1: not exported").arg(memo->Name()));
+        } else if (meta == &TvdxBarCodeView::staticMetaObject) {
+            auto *bc = static_cast<TvdxBarCodeView *>(c);
+            if (!attributesAllowed(
+                    bc,
+                    [&](QStringView name, QStringView value) {
+                        if (name == QLatin1String("AutoSize"))
+                            return value == QLatin1String("False");
+                        return viewAttribute(name, value) || listed(name, kBarcodeAttributes)
+                               || name.startsWith(QLatin1String("BarcodeText."));
+                    },
+                    why))
+                return false;
+            if (bc->AutoSize() || !dataOk(bc) || !supportedBarType(bc->BarType()))
+                return refuse(why, QStringLiteral("%1: barcode settings").arg(bc->Name()));
+        } else if (meta == &TvdxBarcode2DView::staticMetaObject) {
+            auto *bc = static_cast<TvdxBarcode2DView *>(c);
+            if (!attributesAllowed(
+                    bc,
+                    [&](QStringView name, QStringView value) {
+                        if (name == QLatin1String("AutoSize"))
+                            return value == QLatin1String("False");
+                        return viewAttribute(name, value) || listed(name, kBarcode2DAttributes)
+                               || startsWithAny(name, {"BarProperties.", "BarcodeText."});
+                    },
+                    why))
+                return false;
+            if (bc->AutoSize() || !dataOk(bc) || !supportedBarType2D(bc->BarType()))
+                return refuse(why, QStringLiteral("%1: barcode settings").arg(bc->Name()));
+        } else {
+            return refuse(why, QStringLiteral("%1: object class").arg(c->Name()));
+        }
+    }
+    return true;
+}
+
+// ---------------------------------------------------------------------------
+TvdxZplLabelPlan::TvdxZplLabelPlan(TvdxZPLExport &filter, TvdxReport *report) : m_filter(filter), m_report(report)
+{
+    m_page = reportPage(report);
+    m_band = static_cast<TvdxBand *>(m_page->Objects().List().at(0));
+    m_dataSet = static_cast<TvdxDataBand *>(m_band)->DataSet();
+    m_convertNulls = report->EngineOptions()->ConvertNulls();
+    for (TvdxComponent *c : m_band->Objects().List()) {
+        Object o;
+        o.view = static_cast<TvdxView *>(c);
+        if (c->metaObject() == &TvdxMemoView::staticMetaObject) {
+            o.kind = Kind::Memo;
+            auto *memo = static_cast<TvdxCustomMemoView *>(c);
+            o.savedText = memo->Text();
+            std::vector<MemoPart> parts;
+            // Without charset conversion the expression is the reference as written.
+            const bool convert
+                = memo->Font() && memo->Font()->Charset() != DEFAULT_CHARSET && !memo->UseDefaultCharset();
+            const bool textFormat
+                = memo->Formats()->Count() == 0 || memo->Formats()->GetItem(0)->Kind() == TvdxFormat::fkText;
+            if (memo->IsDataField() && !convert && !memo->HideZeros() && textFormat) {
+                o.displayText = true;
+            } else if (!memo->IsDataField() && !convert && !memo->HideZeros()
+                       && plainMemoText(report, memo, m_dataSet, &parts)) {
+                o.expand = true;
+                for (const MemoPart &p : parts)
+                    o.parts.push_back({p.literal, p.field});
+                if (memo->Formats()->Count() > 0) {
+                    o.format = memo->Formats()->GetItem(0);
+                } else {
+                    if (!m_textFormat)
+                        m_textFormat = std::make_unique<TvdxFormat>();
+                    o.format = m_textFormat.get();
+                }
+            }
+        } else if (c->metaObject() == &TvdxBarCodeView::staticMetaObject) {
+            o.kind = Kind::Barcode;
+            o.savedText = static_cast<TvdxBarCodeView *>(c)->Text();
+        } else {
+            o.kind = Kind::Barcode2D;
+            auto *bc = static_cast<TvdxBarcode2DView *>(c);
+            o.savedText = bc->Text();
+            o.savedZoom = bc->Zoom();
+        }
+        m_objects.push_back(std::move(o));
+    }
+    // The label's first lines and its end, as StartPage and FinishPage write them.
+    QByteArray saved;
+    std::swap(saved, m_filter.FBuffer);
+    {
+        PreparedPlace place(m_page, m_band);
+        m_filter.StartPage(m_page, 0);
+        std::swap(m_labelHead, m_filter.FBuffer);
+        m_filter.FBuffer += "^XZ";
+        std::swap(m_labelTail, m_filter.FBuffer);
+        // The layout of texts and linear barcodes does not change per row.
+        for (Object &o : m_objects)
+            if (o.kind != Kind::Barcode2D)
+                o.piece = capture(o.view);
+    }
+    std::swap(saved, m_filter.FBuffer);
+}
+
+TvdxZplLabelPlan::~TvdxZplLabelPlan()
+{
+    for (Object &o : m_objects) {
+        switch (o.kind) {
+        case Kind::Memo:
+            static_cast<TvdxCustomMemoView *>(o.view)->SetText(o.savedText);
+            break;
+        case Kind::Barcode:
+            static_cast<TvdxBarCodeView *>(o.view)->SetText(o.savedText);
+            break;
+        case Kind::Barcode2D: {
+            auto *bc = static_cast<TvdxBarcode2DView *>(o.view);
+            bc->SetText(o.savedText);
+            bc->SetZoom(o.savedZoom);
+            break;
+        }
+        }
+    }
+}
+
+TvdxZplLabelPlan::Piece TvdxZplLabelPlan::capture(TvdxView *view)
+{
+    TvdxZPLExport::FieldCapture field;
+    m_filter.FCapture = &field;
+    QByteArray out;
+    try {
+        if (view->metaObject() == &TvdxMemoView::staticMetaObject)
+            m_filter.exportMemo(static_cast<TvdxCustomMemoView *>(view));
+        else if (view->metaObject() == &TvdxBarCodeView::staticMetaObject)
+            m_filter.exportBarcode(static_cast<TvdxBarCodeView *>(view));
+        else
+            m_filter.exportBarcode2D(static_cast<TvdxBarcode2DView *>(view));
+    } catch (...) {
+        m_filter.FCapture = nullptr;
+        throw;
+    }
+    m_filter.FCapture = nullptr;
+    std::swap(out, m_filter.FBuffer);
+    if (field.count != 1)
+        throw EZPLExportError(QStringLiteral("%1: no single field to write").arg(view->Name()));
+    return Piece{out.left(field.at), out.mid(field.at), field.prefix};
+}
+
+void TvdxZplLabelPlan::readRow(Label &label)
+{
+    // The values as preparing takes them, object by object in the band's
+    // order (errors are listed in that order).
+    label.values.resize(m_objects.size());
+    for (size_t i = 0; i < m_objects.size(); ++i) {
+        Object &o = m_objects[i];
+        Value &v = label.values[i];
+        switch (o.kind) {
+        case Kind::Memo: {
+            auto *memo = static_cast<TvdxCustomMemoView *>(o.view);
+            v.memo = true;
+            if (o.expand) {
+                // As ExpandExpressions with CalcAndFormat: the value as the
+                // report's Calc resolves a field reference, formatted by the
+                // memo's first format; the lines then as SetText splits them.
+                QString text;
+                bool breaks = false;
+                for (const TextPart &p : o.parts) {
+                    if (p.field.isEmpty()) {
+                        text += p.literal;
+                        continue;
+                    }
+                    Variant value = m_dataSet->GetValue(p.field);
+                    if (m_convertNulls && value.isNull()) {
+                        switch (m_dataSet->GetFieldType(p.field)) {
+                        case TvdxDataSet::fftString:
+                            value = Variant(QString());
+                            break;
+                        case TvdxDataSet::fftBoolean:
+                            value = Variant(false);
+                            break;
+                        case TvdxDataSet::fftNumeric:
+                        case TvdxDataSet::fftDateTime:
+                            value = Variant(0);
+                            break;
+                        }
+                    }
+                    const QString piece = vdxFormatData(value, o.format, false,
+                                                        memo->Font() ? memo->Font()->Charset() : DEFAULT_CHARSET);
+                    breaks = breaks || piece.contains(u'\r') || piece.contains(u'\n');
+                    text += piece;
+                }
+                if (breaks) {
+                    TvdxMemoView scratch;
+                    scratch.SetText(text + QLatin1String("\r\n"));
+                    v.text = scratch.Text();
+                } else {
+                    setLine(v, std::move(text));
+                }
+            } else if (o.displayText && !m_dataSet->IsBlobField(memo->DataField())) {
+                const QString value = m_dataSet->GetDisplayText(memo->DataField());
+                if (value.contains(u'\r') || value.contains(u'\n')) {
+                    TvdxMemoView scratch;
+                    scratch.SetText(value);
+                    v.text = scratch.Text();
+                } else {
+                    setLine(v, value);
+                }
+            } else {
+                // A memo expands its own text: the template's, as each row starts.
+                if (!memo->IsDataField())
+                    memo->SetText(o.savedText);
+                memo->GetData();
+                v.text = memo->Text();
+            }
+            v.piece = &o.piece;
+            break;
+        }
+        case Kind::Barcode: {
+            auto *bc = static_cast<TvdxBarCodeView *>(o.view);
+            bc->GetData();
+            v.text = keptText(bc->Text(), o);
+            v.piece = &o.piece;
+            break;
+        }
+        case Kind::Barcode2D: {
+            auto *bc = static_cast<TvdxBarcode2DView *>(o.view);
+            bc->GetData();
+            v.text = keptText(bc->Text(), o);
+            // The symbol's size sets the zoom and so the printed module.
+            const double module = double(bc->Zoom()) * TvdxZPLExport::DensityRow(m_filter.ScaleIndex()).module2D;
+            const qint64 key = std::isfinite(module) ? qint64(std::nearbyint(std::clamp(module, -1e15, 1e15))) : 0;
+            auto it = o.module.find(key);
+            if (it == o.module.end()) {
+                QByteArray saved;
+                std::swap(saved, m_filter.FBuffer);
+                struct Restore {
+                    QByteArray &saved;
+                    QByteArray &buffer;
+                    ~Restore() { std::swap(saved, buffer); }
+                } restore{saved, m_filter.FBuffer};
+                PreparedPlace place(m_page, m_band);
+                it = o.module.emplace(key, capture(bc)).first;
+            }
+            v.piece = &it->second;
+            break;
+        }
+        }
+    }
+}
+
+void TvdxZplLabelPlan::writeLabel(const Label &label, bool stopped)
+{
+    // As StartPage, ExportObject and FinishPage write it; a label that fails
+    // half way is finished and sent as the export loop does.
+    QByteArray &out = m_filter.FBuffer;
+    // Room for a label like the last one: the buffer leaves with each flush.
+    out.reserve(out.size() + m_lastLabelSize + 256);
+    const qsizetype start = out.size();
+    out += m_labelHead;
+    if (!stopped) {
+        try {
+            for (const Value &v : label.values) {
+                out += v.piece->head;
+                if (v.memo) {
+                    QString text = v.text;
+                    // Page-count and copy-name markers, as the export loop fills them in.
+                    if (text.contains(QLatin1String("#]"))) {
+                        TvdxMemoView scratch;
+                        scratch.SetText(text);
+                        scratch.SetTotalPages(m_pages);
+                        scratch.SetCopyNo(1);
+                        scratch.ExtractMacros();
+                        text = scratch.Text();
+                    }
+                    m_filter.WriteZplField(TvdxZPLExport::memoFieldText(text), v.piece->prefix);
+                } else {
+                    m_filter.WriteZplField(v.text, v.piece->prefix);
+                }
+                out += v.piece->tail;
+                if (out.size() >= 64 * 1024)
+                    m_filter.Flush();
+            }
+        } catch (...) {
+            out += m_labelTail;
+            m_filter.Flush();
+            throw;
+        }
+    }
+    out += m_labelTail;
+    m_lastLabelSize = out.size() - start;
+    m_filter.Flush();
+}
+
+void TvdxZplLabelPlan::addPage()
+{
+    // A page is added: progress of the run, and the pages before the
+    // previous one are final.
+    ++m_pages;
+    m_report->InternalOnProgress(TvdxReport::ptRunning, m_pages);
+    writeUpTo(m_pages - 2);
+    // Labels written before hand their value lists on: no allocation per row.
+    Label label{m_pages - 1, std::move(m_spare)};
+    label.values.clear();
+    m_pending.push_back(std::move(label));
+}
+
+void TvdxZplLabelPlan::writeUpTo(int end)
+{
+    while (!m_pending.empty() && m_pending.front().index < end) {
+        Label label = std::move(m_pending.front());
+        m_pending.pop_front();
+        const bool going = m_report->PreviewPages()->StreamPageDirect(
+            label.index, [&](bool stopped) { writeLabel(label, stopped); });
+        m_spare = std::move(label.values);
+        if (!going)
+            m_pending.clear();
+    }
+}
+
+void TvdxZplLabelPlan::Build()
+{
+    // As the engine's run: the data sets set up, the first page, the rows,
+    // the data sets closed whatever happens.
+    m_report->DataSets()->Initialize();
+    struct Finalize {
+        TvdxReport *r;
+        ~Finalize()
+        {
+            try {
+                r->DataSets()->Finalize();
+            } catch (...) {
+            }
+        }
+    } finalize{m_report};
+    addPage();
+    TvdxDataSet *ds = m_dataSet;
+    ds->First();
+    bool first = true;
+    while (!ds->Eof()) {
+        if (!first)
+            addPage();
+        first = false;
+        readRow(m_pending.back());
+        ds->Next();
+        if (m_report->Terminated())
+            break;
+    }
+}
+
+void TvdxZplLabelPlan::End()
+{
+    writeUpTo(m_pages);
+}
