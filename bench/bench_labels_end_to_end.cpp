@@ -150,9 +150,10 @@ void endToEnd(benchmark::State &state, bool bitmap, bool direct = true)
         state.SkipWithError(job.error.toUtf8().constData());
         return;
     }
-    qint64 bytes = 0;
+    // The peak a job adds, from one run outside the timing: trimming the heap
+    // before it would otherwise be timed too, which the floor is not.
     double growth = 0;
-    for (auto _ : state) {
+    {
         CountingSink sink;
         const double before = vdbench::procStatusMiB("VmRSS:");
         resetPeak();
@@ -161,7 +162,16 @@ void endToEnd(benchmark::State &state, bool bitmap, bool direct = true)
             state.SkipWithError(error.toUtf8().constData());
             return;
         }
-        growth = std::max(growth, vdbench::procStatusMiB("VmHWM:") - before);
+        growth = vdbench::procStatusMiB("VmHWM:") - before;
+    }
+    qint64 bytes = 0;
+    for (auto _ : state) {
+        CountingSink sink;
+        QString error;
+        if (!runJob(job, bitmap, sink, error, direct)) {
+            state.SkipWithError(error.toUtf8().constData());
+            return;
+        }
         bytes = sink.bytes;
     }
     state.counters["labels/s"] =
