@@ -13,6 +13,7 @@
 #include "report/vdxClass_dataset.h"
 #include "report/vdxClass_engine.h"
 #include "report/vdxClass_report.h"
+#include "report/vdxDiffText.h"
 
 #include <QMetaEnum>
 #include <cmath>
@@ -372,6 +373,15 @@ void TvdxBarcode2DView::GetData()
     const int along = turned ? engine()->Height() : engine()->Width();
     if (!m_autoSize && along != 0)
         SetZoom(double(Width()) / along);
+}
+
+// As for linear barcodes: an emptied text is written, not left to the template.
+QString TvdxBarcode2DView::Diff(TvdxComponent *aComponent)
+{
+    QString s = TvdxStretcheable::Diff(aComponent);
+    if (auto *a = qobject_cast<TvdxBarcode2DView *>(aComponent); a && Text().isEmpty() && !a->Text().isEmpty())
+        vdxDiffAttr(s, "Text", QString());
+    return s;
 }
 
 void TvdxBarcode2DView::BeforePrint()

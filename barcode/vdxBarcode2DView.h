@@ -157,6 +157,7 @@ public:
     void Loaded() override;
     // Text from the preset, else the data field, else the expression.
     void GetData() override;
+    QString Diff(TvdxComponent *aComponent) override;
     // The designed text comes back after each printed copy.
     void BeforePrint() override;
     void AfterPrint() override;

@@ -5,6 +5,7 @@
 #include "core/vdxUtils.h"
 #include "report/vdxClass_dataset.h"
 #include "report/vdxClass_report.h"
+#include "report/vdxDiffText.h"
 #include "platform/CodePage.h"
 #include "platform/QPainterCanvas.h"
 #include "platform/Rounding.h"
@@ -246,6 +247,16 @@ void TvdxBarCodeView::GetData()
             r->AddError(QStringLiteral("%1: %2").arg(Name(), e.message()));
         }
     }
+}
+
+// The serializer leaves out a text emptied against the template, and the page
+// would then read back the template's placeholder: an empty value is said.
+QString TvdxBarCodeView::Diff(TvdxComponent *aComponent)
+{
+    QString s = TvdxView::Diff(aComponent);
+    if (auto *a = qobject_cast<TvdxBarCodeView *>(aComponent); a && m_text.isEmpty() && !a->m_text.isEmpty())
+        vdxDiffAttr(s, "Text", QString());
+    return s;
 }
 
 void TvdxBarCodeView::BeforePrint()

@@ -141,6 +141,7 @@ public:
     TvdRectF GetRealBounds() override;
     // Text from the data field, else from the expression.
     void GetData() override;
+    QString Diff(TvdxComponent *aComponent) override;
     // The designed text comes back after each printed copy.
     void BeforePrint() override;
     void AfterPrint() override;

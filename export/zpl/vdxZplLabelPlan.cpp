@@ -217,14 +217,6 @@ TvdxReportPage *reportPage(TvdxReport *report, QString *why = nullptr)
 
 } // namespace
 
-// A prepared page stores a barcode's text only where it differs from the
-// template's and is not empty: an empty value leaves the template's text on
-// the label, and so it is written here too.
-QString TvdxZplLabelPlan::keptText(const QString &text, const Object &o)
-{
-    return text.isEmpty() ? o.savedText : text;
-}
-
 // A memo of one line: its field text is the line itself unless it holds
 // what the export escapes or the page-count and copy-name markers.
 void TvdxZplLabelPlan::setLine(Value &v, QString line)
@@ -559,14 +551,14 @@ void TvdxZplLabelPlan::readRow(Label &label)
         case Kind::Barcode: {
             auto *bc = static_cast<TvdxBarCodeView *>(o.view);
             bc->GetData();
-            v.text = keptText(bc->Text(), o);
+            v.text = bc->Text();
             v.piece = &o.piece;
             break;
         }
         case Kind::Barcode2D: {
             auto *bc = static_cast<TvdxBarcode2DView *>(o.view);
             bc->GetData();
-            v.text = keptText(bc->Text(), o);
+            v.text = bc->Text();
             // The symbol's size sets the zoom and so the printed module.
             const double module = double(bc->Zoom()) * TvdxZPLExport::DensityRow(m_filter.ScaleIndex()).module2D;
             const qint64 key = std::isfinite(module) ? qint64(std::nearbyint(std::clamp(module, -1e15, 1e15))) : 0;

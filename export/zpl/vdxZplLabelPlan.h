@@ -81,7 +81,6 @@ private:
         std::vector<Value> values; // none: a page without its band
     };
 
-    static QString keptText(const QString &text, const Object &o);
     static void setLine(Value &v, QString line);
     Piece capture(TvdxView *view);
     void addPage();

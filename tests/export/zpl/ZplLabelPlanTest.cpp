@@ -380,6 +380,23 @@ TEST_F(ZplLabelPlan, TemplatesItCannotAnswerForGoTheEnginesWay)
     }
 }
 
+// An empty or missing value prints an empty symbol, never the template's
+// placeholder text ("x"), whichever road the job takes.
+TEST_F(ZplLabelPlan, EmptyValuesAreNotTheTemplatesPlaceholder)
+{
+    const QVariant null = QVariant(QMetaType::fromType<QString>());
+    const QString file
+        = db({{QStringLiteral("SN1"), QStringLiteral("p"), QStringLiteral("l"), QString()},
+              {QStringLiteral("SN2"), QStringLiteral("p"), QStringLiteral("l"), null}});
+    for (const bool direct : {false, true}) {
+        SCOPED_TRACE(direct);
+        const PlanRun run = runPlanJob(tmp.path(), file, PlanJob{serialPlanTemplate()}, direct);
+        EXPECT_EQ(run.direct, direct);
+        EXPECT_EQ(run.bytes.count("^FDMA,^FS"), 2) << run.bytes.toStdString();
+        EXPECT_FALSE(run.bytes.contains("^FDMA,x^FS"));
+    }
+}
+
 TEST_F(ZplLabelPlan, StoppedRunsEndAlike)
 {
     const QString file = db(serialPlanRows(12));
