@@ -265,11 +265,34 @@ QByteArray TvdxBarcode::MakeModules()
 
 int TvdxBarcode::Width()
 {
+    // Which of the four module widths each module character takes (-1: none),
+    // as DecodeModule reads them; summed without the kinds.
+    struct WidthIndex {
+        signed char of[256];
+        constexpr WidthIndex() : of{}
+        {
+            for (int c = 0; c < 256; ++c)
+                of[c] = -1;
+            for (int i = 0; i < 4; ++i) {
+                of['0' + i] = static_cast<signed char>(i);
+                of['5' + i] = static_cast<signed char>(i);
+                of['A' + i] = static_cast<signed char>(i);
+            }
+            of[int('F')] = of[int('G')] = of[int('H')] = 0;
+        }
+    };
+    static constexpr WidthIndex index;
     const QByteArray s = MakeModules();
-    int w = 0, kind = 0, total = 0;
+    int total = 0;
     for (char c : s) {
-        DecodeModule(c, w, kind);
-        total += w;
+        const int i = index.of[uchar(c)];
+        if (i < 0) {
+            int w = 0, kind = 0;
+            DecodeModule(c, w, kind); // raises its error
+            total += w;
+            continue;
+        }
+        total += m_modules[i];
     }
     return total + 2;
 }

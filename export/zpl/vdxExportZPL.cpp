@@ -120,14 +120,23 @@ void appendUtf8(QByteArray &out, const QString &s)
     }
 }
 
-// Field data sent as it is in UTF-8: printable ASCII that neither ends the
-// field ("^") nor starts a command ("~").
-bool plainFieldText(const QString &s)
+// Field data sent as it is in UTF-8 is printable ASCII that neither ends the
+// field ("^") nor starts a command ("~"). Appends s when it is such text, in
+// one pass; otherwise leaves out as it was and says no.
+bool appendPlainField(QByteArray &out, const QString &s)
 {
-    return std::all_of(s.cbegin(), s.cend(), [](QChar c) {
+    const qsizetype at = out.size();
+    out.resize(at + s.size());
+    char *o = out.data() + at;
+    for (const QChar c : s) {
         const char16_t u = c.unicode();
-        return u >= 0x20 && u < 0x7F && u != u'^' && u != u'~';
-    });
+        if (u < 0x20 || u >= 0x7F || u == u'^' || u == u'~') {
+            out.truncate(at);
+            return false;
+        }
+        *o++ = char(u);
+    }
+    return true;
 }
 
 // The letter of OrientationLetter, without a text.
@@ -289,14 +298,14 @@ void TvdxZPLExport::WriteZplField(const QString &data, const QString &prefix)
     // The bytes the printer reads by the label's character set; outside
     // UTF-8 its upper half travels as "^FH" escapes, so the ZPL text itself
     // stays ASCII whatever road it takes to the printer.
-    if (!FHexText && FCharset == vdxZplUtf8Charset && plainFieldText(data) && plainFieldText(prefix)) {
+    if (!FHexText && FCharset == vdxZplUtf8Charset) {
+        const qsizetype at = FBuffer.size();
         FBuffer += "^FD";
-        appendUtf8(FBuffer, prefix);
-        appendUtf8(FBuffer, data);
-        FBuffer += "^FS";
-        if (FBreakLines)
-            FBuffer += "\r\n";
-        return;
+        if (appendPlainField(FBuffer, prefix) && appendPlainField(FBuffer, data)) {
+            FBuffer += FBreakLines ? QByteArrayView("^FS\r\n") : QByteArrayView("^FS");
+            return;
+        }
+        FBuffer.truncate(at);
     }
     const QByteArray bytes = vdxZplEncodeText(data, FCharset);
     if (FHexText) {

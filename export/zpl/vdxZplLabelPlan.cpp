@@ -221,7 +221,15 @@ TvdxReportPage *reportPage(TvdxReport *report, QString *why = nullptr)
 // what the export escapes or the page-count and copy-name markers.
 void TvdxZplLabelPlan::setLine(Value &v, QString line)
 {
-    if (line.contains(u'\\') || line.contains(QLatin1String("#]"))) {
+    // One pass for both: a backslash, or "#" before "]".
+    const auto special = [](const QString &t) {
+        const char16_t *p = reinterpret_cast<const char16_t *>(t.constData());
+        for (qsizetype i = 0, n = t.size(); i < n; ++i)
+            if (p[i] == u'\\' || (p[i] == u'#' && i + 1 < n && p[i + 1] == u']'))
+                return true;
+        return false;
+    };
+    if (special(line)) {
         v.text = line.isEmpty() ? line : line + QLatin1String("\r\n");
         v.memo = true;
     } else {
