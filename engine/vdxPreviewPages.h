@@ -258,6 +258,9 @@ private:
     // Writes the pages before End to the stream and drops them; a failure
     // ends the stream and stops the engine.
     void streamPages(int end);
+    // Runs one step of a streamed export: a stop or a failure in it ends the
+    // stream (and the run) as the page loop ends it. False once ended.
+    bool streamStep(const std::function<void()> &step);
     struct ExportStream {
         TvdxCustomExportFilter *filter = nullptr;
         TvdxCustomIOTransport *transport = nullptr;

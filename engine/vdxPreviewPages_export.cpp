@@ -427,7 +427,7 @@ void TvdxPreviewPages::streamPages(int end)
         return;
     TvdxCustomExportFilter *filter = FStream->filter;
     const QSet<int> all;
-    try {
+    streamStep([&] {
         while (FStreamedPages < end && PagesItem()->Count() > 0) {
             const int index = FStreamedPages;
             const int cur = CurPage;
@@ -441,6 +441,14 @@ void TvdxPreviewPages::streamPages(int end)
                 delete NumbersItem()->Items(0);
             ++FStreamedPages;
         }
+    });
+}
+
+bool TvdxPreviewPages::streamStep(const std::function<void()> &step)
+{
+    TvdxCustomExportFilter *filter = FStream->filter;
+    try {
+        step();
     } catch (const EExportTerminated &) {
         filter->SetTerminated(false);
         FStream->end = eeStopped;
@@ -452,6 +460,7 @@ void TvdxPreviewPages::streamPages(int end)
     // The run stops with the stream: its pages would go nowhere.
     if (FStream->end != eeNone && FReport)
         FReport->SetTerminated(true);
+    return FStream->end == eeNone;
 }
 
 bool TvdxPreviewPages::StreamPageDirect(int index, const std::function<void(bool stopped)> &write)
@@ -460,24 +469,14 @@ bool TvdxPreviewPages::StreamPageDirect(int index, const std::function<void(bool
         return false;
     TvdxCustomExportFilter *filter = FStream->filter;
     // As exportPage and streamPages do it for a built page.
-    try {
+    return streamStep([&] {
         progress(FReport, filter, index + 1, FLastExportEvents);
         const bool stopped = (FReport && FReport->Terminated()) || filter->Terminated();
         write(stopped);
         if (stopped)
             throw EExportTerminated(QStringLiteral("Export terminated"));
         ++FStreamedPages;
-    } catch (const EExportTerminated &) {
-        filter->SetTerminated(false);
-        FStream->end = eeStopped;
-    } catch (const Exception &e) {
-        FStream->end = eeFailed;
-        if (FReport)
-            FReport->AddError(e.message());
-    }
-    if (FStream->end != eeNone && FReport)
-        FReport->SetTerminated(true);
-    return FStream->end == eeNone;
+    });
 }
 
 bool TvdxPreviewPages::EndStreamedExport()

@@ -4,6 +4,18 @@
 #include <cstring>
 
 namespace {
+// Adds r to a rectangle list that stays short: past 16 rectangles all are
+// merged into one.
+void addKeepingFew(std::vector<QRect> &list, const QRect &r)
+{
+    if (list.size() >= 16) {
+        for (const QRect &d : list)
+            list.front() |= d;
+        list.resize(1);
+    }
+    list.push_back(r);
+}
+
 // Bits [x0, x1) of a row as a mask over the byte b.
 std::uint8_t byteMask(int b, int x0, int x1)
 {
@@ -89,12 +101,7 @@ void InkPlane::fill(QRect r, bool black)
         inked.back() |= r;
         return;
     }
-    if (inked.size() >= 16) {
-        for (const QRect &d : inked)
-            inked.front() |= d;
-        inked.resize(1);
-    }
-    inked.push_back(r);
+    addKeepingFew(inked, r);
 }
 
 void InkPlane::moveToImage(QImage &image, const QRect &r)
@@ -131,10 +138,5 @@ void InkPlane::addPainted(const QRect &r)
 {
     if (r.isEmpty())
         return;
-    if (painted.size() >= 16) {
-        for (const QRect &d : painted)
-            painted.front() |= d;
-        painted.resize(1);
-    }
-    painted.push_back(r);
+    addKeepingFew(painted, r);
 }

@@ -180,6 +180,9 @@ public:
     // "CurObject: message" to the error list and raises EReportScriptError
     // (IgnoreExprError: the expression text is the value).
     Variant Calc(const QString &expr, TovScript *aScript = nullptr);
+    // A field's value as expressions see it: nulls become the field type's
+    // empty value when the engine options convert them.
+    Variant DataSetFieldValue(TvdxDataSet *ds, const QString &field);
     // Calc for a script's own call: errors are raised as "Error in Calc
     // expression:" and the message, without an error line.
     Variant CalcFromScript(const QString &expr);
@@ -362,6 +365,8 @@ private:
     void reportErrors();
     // PrepareReport for a filter that writes the whole job itself.
     bool prepareWholeJob(TvdxCustomExportFilter *filter);
+    // "Dataset ... does not exist" for each listed data set not found.
+    void addMissingDataSetErrors();
     void fixDataSets();
     void readTree(QIODevice &stream, bool &deciphered);
     void loadAncestor(const QString &value);

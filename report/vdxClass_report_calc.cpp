@@ -52,6 +52,20 @@ TovScript *vdxReportScriptModules()
 }
 
 // ---------------------------------------------------------------------------
+Variant TvdxReport::DataSetFieldValue(TvdxDataSet *ds, const QString &field)
+{
+    Variant value = ds->GetValue(field);
+    if (m_engineOptions->ConvertNulls() && value.isNull()) {
+        switch (ds->GetFieldType(field)) {
+        case TvdxDataSet::fftString: value = Variant(QString()); break;
+        case TvdxDataSet::fftBoolean: value = Variant(false); break;
+        case TvdxDataSet::fftNumeric:
+        case TvdxDataSet::fftDateTime: value = Variant(0); break;
+        }
+    }
+    return value;
+}
+
 bool TvdxReport::resolve(const QString &expr, Variant &value)
 {
     value = Variant::null();
@@ -67,15 +81,7 @@ bool TvdxReport::resolve(const QString &expr, Variant &value)
     QString field;
     GetDatasetAndField(expr, ds, field);
     if (ds && !field.isEmpty()) {
-        value = ds->GetValue(field);
-        if (m_engineOptions->ConvertNulls() && value.isNull()) {
-            switch (ds->GetFieldType(field)) {
-            case TvdxDataSet::fftString: value = Variant(QString()); break;
-            case TvdxDataSet::fftBoolean: value = Variant(false); break;
-            case TvdxDataSet::fftNumeric:
-            case TvdxDataSet::fftDateTime: value = Variant(0); break;
-            }
-        }
+        value = DataSetFieldValue(ds, field);
         return true;
     }
 

@@ -197,12 +197,7 @@ bool TvdxReport::PrepareReport(bool clearLastReport)
             preview->Init(this, PreviewPages());
         ClearErrors();
         SetTerminated(false);
-
-        for (int i = 0; i < m_dataSets->Count(); ++i) {
-            TvdxDataSetItem *item = m_dataSets->GetItem(i);
-            if (!item->DataSet())
-                AddError(formatRes("clDSNotExist", "Dataset \"%s\" does not exist", {item->DataSetName()}));
-        }
+        addMissingDataSetErrors();
 
         if (m_errors.isEmpty()) {
             const QString password = m_reportOptions->Password();
@@ -305,6 +300,15 @@ bool TvdxReport::PrepareReport(bool clearLastReport)
     return result;
 }
 
+void TvdxReport::addMissingDataSetErrors()
+{
+    for (int i = 0; i < m_dataSets->Count(); ++i) {
+        TvdxDataSetItem *item = m_dataSets->GetItem(i);
+        if (!item->DataSet())
+            AddError(formatRes("clDSNotExist", "Dataset \"%s\" does not exist", {item->DataSetName()}));
+    }
+}
+
 bool TvdxReport::prepareWholeJob(TvdxCustomExportFilter *filter)
 {
     // What PrepareReport does around the engine's run, for a template without
@@ -315,11 +319,7 @@ bool TvdxReport::prepareWholeJob(TvdxCustomExportFilter *filter)
         FlagGuard preparing{m_preparing, false};
         ClearErrors();
         SetTerminated(false);
-        for (int i = 0; i < m_dataSets->Count(); ++i) {
-            TvdxDataSetItem *item = m_dataSets->GetItem(i);
-            if (!item->DataSet())
-                AddError(formatRes("clDSNotExist", "Dataset \"%s\" does not exist", {item->DataSetName()}));
-        }
+        addMissingDataSetErrors();
         if (m_errors.isEmpty()) {
             try {
                 if (OnBeginDoc)

@@ -826,6 +826,11 @@ void TvdxZPLExport::exportBarcode(TvdxBarCodeView *barcode)
     WriteZplField(barcode->Text(), QString());
 }
 
+qint64 TvdxZPLExport::module2D(TvdxBarcode2DView *barcode) const
+{
+    return zround(barcode->Zoom() * scale().module2D);
+}
+
 void TvdxZPLExport::exportBarcode2D(TvdxBarcode2DView *barcode)
 {
     using namespace vdx2D;
@@ -833,7 +838,7 @@ void TvdxZPLExport::exportBarcode2D(TvdxBarcode2DView *barcode)
     qint64 FW = 0, FH = 0;
     fieldSize(barcode, rotation, FW, FH);
     const TZplScale &row = scale();
-    const qint64 module = zround(barcode->Zoom() * row.module2D);
+    const qint64 module = module2D(barcode);
     const TvdxBarcode2DType type = barcode->BarType();
     WriteFieldOrigin(X(double(barcode->AbsLeft())), Y(double(barcode->AbsTop())));
     FBuffer += "^BY";

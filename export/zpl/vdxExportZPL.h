@@ -169,6 +169,8 @@ private:
     void exportPicture(TvdxPictureView *picture);
     void exportBarcode(TvdxBarCodeView *barcode);
     void exportBarcode2D(TvdxBarcode2DView *barcode);
+    // The module a 2D symbol is printed with, in dots (from its zoom).
+    qint64 module2D(TvdxBarcode2DView *barcode) const;
     // The object's field width and height in dots, exchanged for 90 and 270.
     void fieldSize(TvdxView *view, int rotation, qint64 &fw, qint64 &fh) const;
 

@@ -387,7 +387,6 @@ TvdxZplLabelPlan::TvdxZplLabelPlan(TvdxZPLExport &filter, TvdxReport *report) : 
     m_page = reportPage(report);
     m_band = static_cast<TvdxBand *>(m_page->Objects().List().at(0));
     m_dataSet = static_cast<TvdxDataBand *>(m_band)->DataSet();
-    m_convertNulls = report->EngineOptions()->ConvertNulls();
     for (TvdxComponent *c : m_band->Objects().List()) {
         Object o;
         o.view = static_cast<TvdxView *>(c);
@@ -510,21 +509,7 @@ void TvdxZplLabelPlan::readRow(Label &label)
                         text += p.literal;
                         continue;
                     }
-                    Variant value = m_dataSet->GetValue(p.field);
-                    if (m_convertNulls && value.isNull()) {
-                        switch (m_dataSet->GetFieldType(p.field)) {
-                        case TvdxDataSet::fftString:
-                            value = Variant(QString());
-                            break;
-                        case TvdxDataSet::fftBoolean:
-                            value = Variant(false);
-                            break;
-                        case TvdxDataSet::fftNumeric:
-                        case TvdxDataSet::fftDateTime:
-                            value = Variant(0);
-                            break;
-                        }
-                    }
+                    const Variant value = m_report->DataSetFieldValue(m_dataSet, p.field);
                     const QString piece = vdxFormatData(value, o.format, false,
                                                         memo->Font() ? memo->Font()->Charset() : DEFAULT_CHARSET);
                     breaks = breaks || piece.contains(u'\r') || piece.contains(u'\n');
@@ -568,8 +553,7 @@ void TvdxZplLabelPlan::readRow(Label &label)
             bc->GetData();
             v.text = bc->Text();
             // The symbol's size sets the zoom and so the printed module.
-            const double module = double(bc->Zoom()) * TvdxZPLExport::DensityRow(m_filter.ScaleIndex()).module2D;
-            const qint64 key = std::isfinite(module) ? qint64(std::nearbyint(std::clamp(module, -1e15, 1e15))) : 0;
+            const qint64 key = m_filter.module2D(bc);
             auto it = o.module.find(key);
             if (it == o.module.end()) {
                 QByteArray saved;

@@ -95,7 +95,6 @@ private:
     TvdxDataSet *m_dataSet = nullptr;
     std::vector<Object> m_objects;
     std::unique_ptr<TvdxFormat> m_textFormat; // what a memo without formats gets
-    bool m_convertNulls = false;
     QByteArray m_labelHead, m_labelTail;
     std::deque<Label> m_pending;
     std::vector<Value> m_spare;

@@ -88,28 +88,6 @@ struct PlanJob {
     QString sql;       // the data set's query instead of the table
 };
 
-// Takes the bytes and refuses writes past a limit when given one.
-class PlanSink : public QIODevice {
-public:
-    explicit PlanSink(qint64 limit) : m_limit(limit) { open(QIODevice::WriteOnly); }
-    QByteArray bytes;
-
-protected:
-    qint64 readData(char *, qint64) override { return -1; }
-    qint64 writeData(const char *data, qint64 len) override
-    {
-        if (m_limit >= 0 && bytes.size() + len > m_limit) {
-            setErrorString(QStringLiteral("No space left on device"));
-            return -1;
-        }
-        bytes.append(data, qsizetype(len));
-        return len;
-    }
-
-private:
-    qint64 m_limit;
-};
-
 PlanRun runPlanJob(const QString &dir, const QString &db, const PlanJob &job, bool direct)
 {
     PlanRun run;
@@ -147,7 +125,7 @@ PlanRun runPlanJob(const QString &dir, const QString &db, const PlanJob &job, bo
         return b.data();
     };
     run.before = saved();
-    PlanSink sink(job.limit);
+    zpltest::LimitedSink sink(job.limit);
     filter.SetStream(&sink);
     report.OnProgress = [&](TvdxReport *r, TvdxReport::TvdxProgressType type, int page) {
         if (type != TvdxReport::ptExporting)

@@ -33,34 +33,22 @@ QString makeSerials(const QString &file, int rows)
 
 // Takes the bytes; notes how many pages the report held at each write, and
 // refuses writes past a limit when given one.
-class StreamProbe : public QIODevice {
+class StreamProbe : public zpltest::LimitedSink {
 public:
-    explicit StreamProbe(TvdxReport &report, qint64 limit = -1) : m_report(report), m_limit(limit)
-    {
-        open(QIODevice::WriteOnly);
-    }
-    QByteArray bytes;
+    explicit StreamProbe(TvdxReport &report, qint64 limit = -1) : LimitedSink(limit), m_report(report) {}
     int mostPagesHeld = 0;
     int writes = 0;
 
 protected:
-    qint64 readData(char *, qint64) override { return -1; }
-    qint64 writeData(const char *data, qint64 len) override
+    void written() override
     {
-        if (m_limit >= 0 && bytes.size() + len > m_limit) {
-            setErrorString(QStringLiteral("No space left on device"));
-            return -1;
-        }
         ++writes;
         if (auto *pages = dynamic_cast<TvdxPreviewPages *>(m_report.PreviewPages()))
             mostPagesHeld = std::max(mostPagesHeld, pages->Count() - pages->StreamedPages());
-        bytes.append(data, qsizetype(len));
-        return len;
     }
 
 private:
     TvdxReport &m_report;
-    qint64 m_limit;
 };
 
 struct StreamRun {

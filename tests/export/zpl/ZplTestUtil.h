@@ -56,6 +56,31 @@ inline QByteArray body(TvdxZPLExport &f, TvdxReportPage &page, std::initializer_
 // A vector-mode filter with the other settings as constructed.
 inline void vectorMode(TvdxZPLExport &f) { f.SetPrintAsBitmap(false); }
 
+// Takes the bytes written and refuses writes past a limit when given one,
+// as a full disk does; written() sees each accepted write first.
+class LimitedSink : public QIODevice {
+public:
+    explicit LimitedSink(qint64 limit = -1) : m_limit(limit) { open(QIODevice::WriteOnly); }
+    QByteArray bytes;
+
+protected:
+    virtual void written() {}
+    qint64 readData(char *, qint64) override { return -1; }
+    qint64 writeData(const char *data, qint64 len) override
+    {
+        if (m_limit >= 0 && bytes.size() + len > m_limit) {
+            setErrorString(QStringLiteral("No space left on device"));
+            return -1;
+        }
+        written();
+        bytes.append(data, qsizetype(len));
+        return len;
+    }
+
+private:
+    qint64 m_limit;
+};
+
 } // namespace zpltest
 
 // Readable failures: ZPL text with CR LF shown as "|".
