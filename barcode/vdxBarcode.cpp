@@ -5,6 +5,7 @@
 #include "core/vdVariant.h"
 
 #include <QVarLengthArray>
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -295,6 +296,18 @@ int TvdxBarcode::Width()
         total += m_modules[i];
     }
     return total + 2;
+}
+
+void TvdxBarcode::CheckText()
+{
+    // Subsets A and B together hold every character below 127; "&" may start
+    // an escape, and an empty text has no start character.
+    if (m_typ == bcCode128 && !Text.isEmpty() &&
+        std::all_of(Text.cbegin(), Text.cend(), [](char c) { return uchar(c) < 127 && c != '&'; })) {
+        deriveModules();
+        return;
+    }
+    (void)Width();
 }
 
 void TvdxBarcode::DecodeModule(char ch, int &width, int &kind) const

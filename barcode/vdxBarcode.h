@@ -92,6 +92,9 @@ public:
     QByteArray MakeModules();
     // Sum of the module widths plus 2 (runs the encoding).
     int Width();
+    // Raises what Width raises for the text; skips the encoding where the
+    // text cannot fail (an automatic Code 128 of plain characters).
+    void CheckText();
     // Width and kind of one module character.
     void DecodeModule(char ch, int &width, int &kind) const;
     const TModules &modules() const { return m_modules; }

@@ -242,7 +242,7 @@ void TvdxBarCodeView::GetData()
     if (TvdxReport *r = Report()) {
         loadEngine();
         try {
-            m_barcode->Width();
+            m_barcode->CheckText();
         } catch (const Exception &e) {
             r->AddError(QStringLiteral("%1: %2").arg(Name(), e.message()));
         }

@@ -364,18 +364,21 @@ void TEncoder::Codewords(const QString &content, TQRCodeEncoding encoding, const
     default:
         switch (encoding) {
         case qrISO88591:
-            bytes.resize(content.size());
+            // The size needs only the count: no bytes are made for it.
+            if (!SizeOnly)
+                bytes.resize(content.size());
             for (qsizetype i = 0; i < content.size(); ++i) {
                 if (content[i].unicode() >= 0x100)
                     fail(QStringLiteral("%1 is not in ISO-8859-1").arg(describe(content, i)));
-                bytes[i] = char(content[i].unicode());
+                if (!SizeOnly)
+                    bytes[i] = char(content[i].unicode());
             }
             break;
         case qrUTF8BOM: bytes = QByteArray("\xEF\xBB\xBF") + content.toUtf8(); break;
         case qrShift_JIS: break; // converted above
         default: bytes = content.toUtf8(); break;
         }
-        seg.count = int(bytes.size());
+        seg.count = int(SizeOnly && encoding == qrISO88591 ? content.size() : bytes.size());
         if (SizeOnly) {
             seg.bits = 8 * seg.count;
         } else {

@@ -437,9 +437,9 @@ void TvdxView::GetData()
 
     const QChar sep = Hyperlink()->SeparatorChar();
     QString value = Hyperlink()->Value();
-    QStringList pieces;
-    SplitBySeparator(pieces, value, sep);
     if (value.contains(QLatin1Char('['))) {
+        QStringList pieces;
+        SplitBySeparator(pieces, value, sep);
         if (pieces.isEmpty()) {
             ExpandExpressions(value);
         } else {

@@ -134,6 +134,7 @@ void TvdxDBDataset::Finalize()
 void TvdxDBDataset::updateFields()
 {
     m_fieldMap.clear();
+    m_recentFields = {};
     QStringList list;
     GetFieldList(list);
     for (const QString &alias : std::as_const(list)) {
@@ -285,9 +286,14 @@ void TvdxDBDataset::syncFields()
 TvdxSqlField *TvdxDBDataset::mappedField(const QString &alias, bool *listed)
 {
     syncFields();
-    const auto it = m_fieldMap.constFind(dbsetLowerName(alias));
-    *listed = it != m_fieldMap.constEnd();
-    return *listed ? it->second : nullptr;
+    const auto *found = m_recentFields.find(alias);
+    if (!found) {
+        const auto it = m_fieldMap.constFind(dbsetLowerName(alias));
+        const bool inMap = it != m_fieldMap.constEnd();
+        found = &m_recentFields.add(alias, {inMap, inMap ? it->second : nullptr});
+    }
+    *listed = found->first;
+    return found->second;
 }
 
 Variant TvdxDBDataset::GetValue(const QString &index)

@@ -5,6 +5,7 @@
 // report's data set hooks into while a report runs.
 #pragma once
 #include "core/vdVariant.h"
+#include "core/vdxRecentCache.h"
 #include "report/vdxClass_dataset.h"
 
 #include <QByteArray>
@@ -45,7 +46,8 @@ public:
     bool IsString() const;
     // Blob kinds: String/Memo, WideString/FixedWideChar/WideMemo or Blob.
     TvdxSqlFieldType BlobType() const { return m_def.DataType; }
-    QVariant RawValue() const;
+    // The current row's value; valid until the data set moves.
+    const QVariant &RawValue() const;
     Variant AsVariant() const;
     qint64 AsCurrency() const; // scaled by 10000
     double AsFloat() const;
@@ -255,6 +257,8 @@ private:
     TvdxDataSetOptions m_dsOptions;
     // Alias (case-insensitive) to the query's field; null when it has none.
     QMap<QString, QPair<QString, TvdxSqlField *>> m_fieldMap;
+    // The names asked for row after row, as given, and what the map said.
+    TvdxRecentCache<QString, std::pair<bool, TvdxSqlField *>, 8> m_recentFields;
 };
 Q_DECLARE_OPERATORS_FOR_FLAGS(TvdxDBDataset::TvdxDataSetOptions)
 

@@ -567,17 +567,18 @@ TvdxSqlField::TvdxSqlField(TvdxSqlDataSet *owner, int index, const TvdxSqlFieldD
 {
 }
 
-QVariant TvdxSqlField::RawValue() const
+const QVariant &TvdxSqlField::RawValue() const
 {
+    static const QVariant none;
     const QList<QVariant> *row = m_owner->currentRow();
     if (!row)
-        return QVariant();
-    return m_index < row->size() ? row->at(m_index) : QVariant();
+        return none;
+    return m_index < row->size() ? row->at(m_index) : none;
 }
 
 bool TvdxSqlField::IsNull() const
 {
-    const QVariant v = RawValue();
+    const QVariant &v = RawValue();
     return !v.isValid() || v.isNull();
 }
 
@@ -595,7 +596,7 @@ bool TvdxSqlField::IsString() const
 
 qint64 TvdxSqlField::AsCurrency() const
 {
-    const QVariant v = RawValue();
+    const QVariant &v = RawValue();
     qint64 scaled = 0;
     if (v.typeId() == QMetaType::QString && parseCurrency(v.toString(), scaled))
         return scaled;
@@ -604,7 +605,7 @@ qint64 TvdxSqlField::AsCurrency() const
 
 double TvdxSqlField::AsFloat() const
 {
-    const QVariant v = RawValue();
+    const QVariant &v = RawValue();
     if (v.typeId() == QMetaType::QString)
         return QString(v.toString()).replace(QLatin1Char(','), QLatin1Char('.')).toDouble();
     return v.toDouble();
@@ -620,7 +621,7 @@ double TvdxSqlField::AsDateTime() const
 
 QString TvdxSqlField::AsString() const
 {
-    const QVariant v = RawValue();
+    const QVariant &v = RawValue();
     // Binary blobs keep one character per byte; text stored as bytes is UTF-8.
     if (v.typeId() == QMetaType::QByteArray)
         return m_def.DataType == TvdxSqlFieldType::Blob ? QString::fromLatin1(v.toByteArray())
@@ -630,7 +631,7 @@ QString TvdxSqlField::AsString() const
 
 QByteArray TvdxSqlField::AsBytes() const
 {
-    const QVariant v = RawValue();
+    const QVariant &v = RawValue();
     if (v.typeId() == QMetaType::QByteArray)
         return v.toByteArray();
     return v.toString().toUtf8();
@@ -651,7 +652,7 @@ Variant TvdxSqlField::AsVariant() const
     case T::BCD:
     case T::FMTBcd: return Variant::fromCurrency(AsCurrency());
     case T::Boolean: {
-        const QVariant v = RawValue();
+        const QVariant &v = RawValue();
         if (v.typeId() == QMetaType::QString) {
             const QString s = v.toString().trimmed().toLower();
             return Variant(s == QLatin1String("true") || s == QLatin1String("t") || s == QLatin1String("1") ||

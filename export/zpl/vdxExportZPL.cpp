@@ -340,9 +340,13 @@ void TvdxZPLExport::Flush()
 {
     if (FBuffer.isEmpty() || !Exp || FWriteFailed)
         return;
-    const QByteArray data = std::move(FBuffer);
-    FBuffer.clear();
-    writeAll(Exp, data);
+    // Emptied, written or not, but keeping its room: the next label fills
+    // it again without growing it byte by byte. The end of the job frees it.
+    struct Empty {
+        QByteArray &buffer;
+        ~Empty() { buffer.resize(0); }
+    } empty{FBuffer};
+    writeAll(Exp, FBuffer);
 }
 
 void TvdxZPLExport::writeAll(QIODevice *out, const QByteArray &data)

@@ -578,7 +578,7 @@ void TvdxZplLabelPlan::writeLabel(const Label &label, bool stopped)
     // As StartPage, ExportObject and FinishPage write it; a label that fails
     // half way is finished and sent as the export loop does.
     QByteArray &out = m_filter.FBuffer;
-    // Room for a label like the last one: the buffer leaves with each flush.
+    // Room for a label like the last one (a flush keeps the room it had).
     out.reserve(out.size() + m_lastLabelSize + 256);
     const qsizetype start = out.size();
     out += m_labelHead;

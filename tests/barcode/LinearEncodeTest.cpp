@@ -4,6 +4,7 @@
 #include "barcode/vdxBarcodeOneCode.h"
 
 #include <gtest/gtest.h>
+#include <vector>
 
 namespace {
 
@@ -292,6 +293,39 @@ TEST(LinearEngine, EveryTypeSurvivesAwkwardText)
                     EXPECT_FALSE(e.message().isEmpty());
                 }
             }
+        }
+    }
+}
+
+// The check a prepared barcode runs skips the encoding where it cannot fail;
+// it must still fail, with Width's message, wherever Width does.
+TEST(LinearEngine, CheckTextFailsExactlyWhereWidthFails)
+{
+    std::vector<QByteArray> texts = {"", " ", "0", "SN00000001", "&", "a&b", "&A;x", "&S;", "&1;", "(", "\x7f",
+                                     QByteArray("\x00\x01\x1f", 3), "\x7e~", "\x80", "caf\xe9", "\xff",
+                                     QByteArray(3000, '7'), "12345678901234567890"};
+    for (int c = 0; c < 256; ++c)
+        texts.push_back(QByteArray("ab") + char(c) + "12");
+    for (int t = 0; t < LinearEncodeB::TypeCount; ++t) {
+        for (const auto &text : texts) {
+            LinearEncodeB width, check;
+            width.SetTyp(LinearEncodeB::TvdxBarcodeType(t));
+            check.SetTyp(LinearEncodeB::TvdxBarcodeType(t));
+            width.Text = check.Text = text;
+            QString widthError, checkError;
+            try {
+                width.Width();
+            } catch (const Exception &e) {
+                widthError = e.message();
+            }
+            try {
+                check.CheckText();
+            } catch (const Exception &e) {
+                checkError = e.message();
+            }
+            SCOPED_TRACE("type " + std::to_string(t) + " text " + text.toHex().toStdString());
+            EXPECT_EQ(checkError, widthError);
+            EXPECT_EQ(check.Ratio, width.Ratio);
         }
     }
 }

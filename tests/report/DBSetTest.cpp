@@ -329,6 +329,14 @@ TEST_F(DBSetTest, QueryReopenedWithOtherColumnsBehindTheDataSet)
     query->Open();
     EXPECT_EQ(ds->GetValue("Other").toString(), "Delta");
     EXPECT_TRUE(ds->GetValue("Name").isNull());
+    // A name asked for before, in any case, now at another column.
+    query->Close();
+    query->SetSQL("SELECT Amount, CustNo AS Other, Name FROM customers ORDER BY CustNo");
+    query->Open();
+    EXPECT_EQ(ds->GetValue("Name").toString(), "Alpha");
+    EXPECT_EQ(ds->GetValue("NAME").toString(), "Alpha");
+    EXPECT_EQ(ds->GetValue("other").toInt(), 1);
+    EXPECT_EQ(ds->GetDisplayText("Other"), "1");
     EXPECT_TRUE(report->Errors().isEmpty()); // no report set: nothing recorded, nothing broken
 }
 
