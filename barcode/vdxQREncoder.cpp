@@ -160,9 +160,9 @@ void appendKanji(QStringView text, const QByteArray &bytes, TBitArray &bits)
 // The marker "&ECInn;" starting at or after from; -1 when none.
 qsizetype findMarker(QStringView text, qsizetype from)
 {
-    for (qsizetype q = from + 6; q < text.size(); ++q)
-        if (text[q] == u';' && text.mid(q - 6, 4) == u"&ECI")
-            return q - 6;
+    for (qsizetype m = text.indexOf(u"&ECI", from); m >= 0; m = text.indexOf(u"&ECI", m + 1))
+        if (m + 6 < text.size() && text[m + 6] == u';')
+            return m;
     return -1;
 }
 
@@ -300,6 +300,7 @@ void TEncoder::Codewords(const QString &content, TQRCodeEncoding encoding, const
     std::vector<Segment> segments;
     TMode mode = TMode::qmByte;
     QByteArray bytes;
+    bool autoLatin1 = false;
     if (encoding == qrShift_JIS) {
         bytes = toCodePage(content, 932);
         mode = isKanjiBytes(bytes) ? TMode::qmKanji : TMode::qmByte;
@@ -316,6 +317,8 @@ void TEncoder::Codewords(const QString &content, TQRCodeEncoding encoding, const
             digits = digits && u >= u'0' && u <= u'9';
             alnum = alnum && alphanumericCode(u) >= 0;
             latin1 = latin1 && u < 0x100;
+            if (!alnum && !latin1)
+                break;
         }
         if (digits)
             mode = TMode::qmNumeric;
@@ -323,6 +326,7 @@ void TEncoder::Codewords(const QString &content, TQRCodeEncoding encoding, const
             mode = TMode::qmAlphanumeric;
         else
             encoding = latin1 ? qrISO88591 : qrUTF8NoBOM;
+        autoLatin1 = !digits && !alnum && latin1;
     }
 
     Segment seg;
@@ -364,7 +368,10 @@ void TEncoder::Codewords(const QString &content, TQRCodeEncoding encoding, const
     default:
         switch (encoding) {
         case qrISO88591:
-            // The size needs only the count: no bytes are made for it.
+            // The size needs only the count: no bytes are made for it, nor
+            // checked again when the automatic choice found them all Latin-1.
+            if (SizeOnly && autoLatin1)
+                break;
             if (!SizeOnly)
                 bytes.resize(content.size());
             for (qsizetype i = 0; i < content.size(); ++i) {
