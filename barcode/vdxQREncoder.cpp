@@ -160,8 +160,8 @@ void appendKanji(QStringView text, const QByteArray &bytes, TBitArray &bits)
 // The marker "&ECInn;" starting at or after from; -1 when none.
 qsizetype findMarker(QStringView text, qsizetype from)
 {
-    for (qsizetype m = text.indexOf(u"&ECI", from); m >= 0; m = text.indexOf(u"&ECI", m + 1))
-        if (m + 6 < text.size() && text[m + 6] == u';')
+    for (qsizetype m = text.indexOf(u'&', from); m >= 0; m = text.indexOf(u'&', m + 1))
+        if (m + 6 < text.size() && text[m + 6] == u';' && text.mid(m, 4) == u"&ECI")
             return m;
     return -1;
 }
