@@ -1,7 +1,7 @@
 // The last few keys met and what was found for them. For look-ups that come
 // in runs of a handful of keys (classes met again and again, field names
 // asked for every row) and cost more than a glance over a few entries; kept
-// per thread by its user (thread_local), so no lock.
+// per thread (thread_local) or per object by its user, so it has no lock.
 #pragma once
 #include <array>
 #include <cstddef>

@@ -3,7 +3,6 @@
 #include "core/vdResources.h"
 #include "core/vdStringStream.h"
 #include "core/vdUtils.h"
-#include "core/vdxRecentCache.h"
 #include "core/vdxRes.h"
 
 #include <QBuffer>
@@ -15,16 +14,6 @@ QString dbsetRes(const char *key) { return GetResources()->Get(QString::fromLati
 QString fieldRef(const QString &userName, const QString &field)
 {
     return userName + QLatin1String(".\"") + field + QLatin1Char('"');
-}
-
-// The map's key of a field name. Every row asks for the same few names:
-// their lower case is made once per thread, not once per value.
-QString dbsetLowerName(const QString &name)
-{
-    thread_local TvdxRecentCache<QString, QString, 16> recent;
-    if (const QString *lower = recent.find(name))
-        return *lower;
-    return recent.add(name, name.toLower());
 }
 } // namespace
 
@@ -288,7 +277,7 @@ TvdxSqlField *TvdxDBDataset::mappedField(const QString &alias, bool *listed)
     syncFields();
     const auto *found = m_recentFields.find(alias);
     if (!found) {
-        const auto it = m_fieldMap.constFind(dbsetLowerName(alias));
+        const auto it = m_fieldMap.constFind(alias.toLower());
         const bool inMap = it != m_fieldMap.constEnd();
         found = &m_recentFields.add(alias, {inMap, inMap ? it->second : nullptr});
     }

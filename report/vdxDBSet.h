@@ -257,8 +257,9 @@ private:
     TvdxDataSetOptions m_dsOptions;
     // Alias (case-insensitive) to the query's field; null when it has none.
     QMap<QString, QPair<QString, TvdxSqlField *>> m_fieldMap;
-    // The names asked for row after row, as given, and what the map said.
-    TvdxRecentCache<QString, std::pair<bool, TvdxSqlField *>, 8> m_recentFields;
+    // The names asked for row after row, as given, and what the map said;
+    // room for the fields a band of one data set usually prints.
+    TvdxRecentCache<QString, std::pair<bool, TvdxSqlField *>, 16> m_recentFields;
 };
 Q_DECLARE_OPERATORS_FOR_FLAGS(TvdxDBDataset::TvdxDataSetOptions)
 
