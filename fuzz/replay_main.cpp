@@ -1,9 +1,12 @@
 // Replays fuzz inputs without libFuzzer:
 // `fuzz_replay [-timeout=SECONDS] <target> <path>...` sends every file named,
 // or every file inside a named folder, through the target's entry point once,
-// after the target's initialization. An input that runs longer than the time
-// limit (default 10 s, what the sanitizer build needs at most) fails the
+// after the target's initialization. An input that uses more CPU time than
+// the limit (default 10 s, what the sanitizer build needs at most) fails the
 // replay, as libFuzzer's -timeout fails a fuzzing run: a hang is a fault.
+// CPU time, not wall time: a busy machine or a small one slows an input down
+// without making it a hang. A wait that burns no CPU is left to the test
+// runner's own timeout.
 #include "replay_targets.h"
 
 #include <QApplication>
@@ -15,15 +18,22 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <mutex>
 #include <string>
 #include <thread>
+#include <time.h>
 #include <vector>
 
 namespace {
 
-// Ends the process when one input runs past the limit.
+double processCpuSeconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
+}
+
+// Ends the process when one input uses more CPU time than the limit.
 class ReplayWatchdog {
 public:
     explicit ReplayWatchdog(double seconds) : m_limit(seconds), m_thread([this] { watch(); }) {}
@@ -41,7 +51,7 @@ public:
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         m_path = path;
-        m_start = std::chrono::steady_clock::now();
+        m_start = processCpuSeconds();
         m_running = true;
     }
     void end()
@@ -58,9 +68,9 @@ private:
             m_wake.wait_for(lock, std::chrono::milliseconds(100));
             if (!m_running)
                 continue;
-            const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - m_start).count();
-            if (elapsed > m_limit) {
-                std::fprintf(stderr, "fuzz_replay: %s ran longer than %g s: a hang\n", m_path.c_str(), m_limit);
+            if (processCpuSeconds() - m_start > m_limit) {
+                std::fprintf(stderr, "fuzz_replay: %s used more than %g s of CPU time: a hang\n", m_path.c_str(),
+                             m_limit);
                 std::fflush(stderr);
                 std::_Exit(1);
             }
@@ -71,7 +81,7 @@ private:
     std::mutex m_mutex;
     std::condition_variable m_wake;
     std::string m_path;
-    std::chrono::steady_clock::time_point m_start;
+    double m_start = 0;
     bool m_running = false;
     bool m_stop = false;
     std::thread m_thread;
@@ -79,12 +89,31 @@ private:
 
 void runReplayFile(const FuzzTarget &target, const std::filesystem::path &p, ReplayWatchdog &watchdog)
 {
-    std::ifstream in(p, std::ios::binary);
-    std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::ifstream in(p, std::ios::binary | std::ios::ate);
+    std::vector<char> bytes(in ? size_t(in.tellg()) : 0);
+    in.seekg(0);
+    in.read(bytes.data(), std::streamsize(bytes.size()));
     watchdog.begin(p.string());
     target.input(reinterpret_cast<const uint8_t *>(bytes.data()), bytes.size());
     watchdog.end();
 }
+
+// The replayer's own check: an input "spin" loops for ever, "idle" sleeps
+// for 3 s without using CPU time; anything else returns at once.
+int replaySelfTestInput(const uint8_t *data, size_t size)
+{
+    const std::string text(reinterpret_cast<const char *>(data), size);
+    if (text.rfind("spin", 0) == 0) {
+        volatile unsigned long n = 0;
+        for (;;)
+            n = n + 1;
+    }
+    if (text.rfind("idle", 0) == 0)
+        std::this_thread::sleep_for(std::chrono::seconds(3));
+    return 0;
+}
+int replaySelfTestInit(int *, char ***) { return 0; }
+const FuzzTarget kReplaySelfTest = {"replay_selftest", replaySelfTestInput, replaySelfTestInit};
 
 } // namespace
 
@@ -102,6 +131,8 @@ int main(int argc, char **argv)
     for (const FuzzTarget *t = kFuzzTargets; argc > first && t->name; ++t)
         if (std::strcmp(t->name, argv[first]) == 0)
             target = t;
+    if (argc > first && std::strcmp(kReplaySelfTest.name, argv[first]) == 0)
+        target = &kReplaySelfTest;
     if (!target) {
         std::fprintf(stderr, "usage: fuzz_replay [-timeout=SECONDS] <target> <file or folder>...\ntargets:");
         for (const FuzzTarget *t = kFuzzTargets; t->name; ++t)
