@@ -1,7 +1,10 @@
 #include "TestSupport.h"
+#include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QThread>
 
 namespace vdtest {
 
@@ -32,11 +35,24 @@ bool runSqlite(const QString &file, const QByteArray &script)
 {
     QProcess p;
     p.start(QStringLiteral("sqlite3"), {file});
-    if (!p.waitForStarted(5000))
+    if (!p.waitForStarted(vdtest::kEventDeadlineMs))
         return false;
     p.write(script);
     p.closeWriteChannel();
-    return p.waitForFinished(10000) && p.exitCode() == 0;
+    return p.waitForFinished(vdtest::kEventDeadlineMs) && p.exitCode() == 0;
+}
+
+bool waitUntil(const std::function<bool()> &done, int ms)
+{
+    const QDeadlineTimer deadline(ms);
+    while (!done()) {
+        if (deadline.hasExpired())
+            return done();
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        if (!done())
+            QThread::msleep(2); // leaves the core to the workers being waited for
+    }
+    return true;
 }
 
 } // namespace vdtest

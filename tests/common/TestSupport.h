@@ -3,8 +3,18 @@
 #include <QByteArray>
 #include <QString>
 #include <QTemporaryDir>
+#include <functional>
 
 namespace vdtest {
+
+// How long a test waits for something that must happen (a tool or server to
+// finish or answer, a window to fill, a worker or a job to arrive): long
+// enough for a loaded two-core machine under the sanitizers, and well under
+// the per-test watchdog. Nothing waits a fixed time and then looks.
+constexpr int kEventDeadlineMs = 120000;
+
+// Runs the event loop until Done() holds; false when the deadline passed first.
+bool waitUntil(const std::function<bool()> &done, int ms = kEventDeadlineMs);
 
 // Folder of checked-in test fixtures (tests/data).
 QString dataPath(const QString &relative);

@@ -1,5 +1,6 @@
 #include "FontToolsOracle.h"
 #include "platform/FontMap.h"
+#include "common/TestSupport.h"
 #include <QJsonDocument>
 #include <QProcess>
 
@@ -13,7 +14,7 @@ QString fontToolsPython()
         for (const QString &candidate : {QStringLiteral("/usr/bin/python3"), QStringLiteral("python3")}) {
             QProcess p;
             p.start(candidate, {QStringLiteral("-c"), QStringLiteral("import fontTools.ttLib")});
-            if (p.waitForFinished(30000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0)
+            if (p.waitForFinished(vdtest::kEventDeadlineMs) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0)
                 return candidate;
         }
         return QString();

@@ -458,7 +458,7 @@ TEST_F(PdfDialog, ToolGrabsATab)
     p.start(QStringLiteral(VD_PDFDIALOG_TOOL),
             {QStringLiteral("--standard"), QStringLiteral("PDF/A-1a"), QStringLiteral("--tab"), QStringLiteral("1"),
              QStringLiteral("--grab"), png});
-    ASSERT_TRUE(p.waitForFinished(60000));
+    ASSERT_TRUE(p.waitForFinished(vdtest::kEventDeadlineMs));
     EXPECT_EQ(p.exitCode(), 0) << p.readAll().toStdString();
     TvdxPDFExport f(nullptr, true);
     auto d = open(f);
@@ -468,7 +468,7 @@ TEST_F(PdfDialog, ToolGrabsATab)
 
     p.start(QStringLiteral(VD_PDFDIALOG_TOOL), {QStringLiteral("--standard"), QStringLiteral("PDF/X"),
                                                 QStringLiteral("--grab"), tmp.file("no.png")});
-    ASSERT_TRUE(p.waitForFinished(60000));
+    ASSERT_TRUE(p.waitForFinished(vdtest::kEventDeadlineMs));
     EXPECT_EQ(p.exitCode(), 2);
     EXPECT_TRUE(p.readAll().contains("unknown standard \"PDF/X\""));
     EXPECT_FALSE(QFile::exists(tmp.file("no.png")));

@@ -49,10 +49,7 @@ QList<SignatureSpan> signatureSpans(const QByteArray &pdf)
         s.b = m.captured(1).toLongLong();
         s.c = m.captured(2).toLongLong();
         s.d = m.captured(3).toLongLong();
-        QByteArray hex = pdf.mid(s.b + 1, s.c - s.b - 2);
-        while (hex.endsWith("00"))
-            hex.chop(2);
-        s.der = QByteArray::fromHex(hex);
+        s.der = pdftest::firstDerElement(QByteArray::fromHex(pdf.mid(s.b + 1, s.c - s.b - 2)));
         spans << s;
     }
     return spans;
@@ -133,6 +130,28 @@ protected:
 };
 
 } // namespace
+
+// The signature in a zero-padded placeholder is read by its DER length, so
+// one whose last byte is zero keeps it.
+TEST(SignatureBlob, ReadByTheLengthInItsHeader)
+{
+    const QByteArray longForm = "3082010a" + QByteArray("ab").repeated(264) + "0000";
+    const struct {
+        const char *name;
+        QByteArray hex, want;
+    } cases[] = {
+        {"short form ending in 00, padded", "3003020100" "000000", "3003020100"},
+        {"short form, no padding", "3003020100", "3003020100"},
+        {"long form ending in 0000, padded", longForm + "00000000", longForm},
+        {"empty content", "3000" "00", "3000"},
+        {"cut short", "30820200" "00", ""},
+        {"indefinite length", "3080" "0000", ""},
+        {"length of length past the end", "3084", ""},
+        {"nothing", "", ""},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(pdftest::firstDerElement(QByteArray::fromHex(c.hex)).toHex(), c.want.toLower()) << c.name;
+}
 
 TEST_F(PdfSignatures, TwoPlaceholdersGiveTheFileAndOneSignedUpdate)
 {

@@ -1,5 +1,7 @@
 // Runs a PDF checker (qpdf, poppler's tools) and keeps what it printed.
 #pragma once
+#include "common/TestSupport.h"
+#include <QByteArray>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QString>
@@ -8,8 +10,8 @@
 namespace pdftest {
 
 struct ToolResult {
-    bool ran = false;   // false when the tool is missing or did not finish
-    int exitCode = -1;  // -2 when it crashed
+    bool ran = false;   // false when the tool is missing
+    int exitCode = -1;  // -2 when it crashed, -3 when it did not finish
     QString output;     // standard output and error, as printed
 };
 
@@ -21,12 +23,42 @@ inline ToolResult runTool(const QString &tool, const QStringList &args)
     QProcess p;
     p.setProcessChannelMode(QProcess::MergedChannels);
     p.start(tool, args);
-    if (!p.waitForFinished(60000))
-        return r;
     r.ran = true;
+    if (!p.waitForFinished(vdtest::kEventDeadlineMs)) {
+        p.kill();
+        p.waitForFinished();
+        r.exitCode = -3; // a checker that never ends fails the test, it does not skip it
+        r.output = tool + QStringLiteral(" did not finish");
+        return r;
+    }
     r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -2;
     r.output = QString::fromUtf8(p.readAll());
     return r;
+}
+
+// The first DER element of Bytes, by the length its own header gives (a
+// signature placeholder is padded with zero bytes, and a signature may end in
+// a zero byte itself); empty when the header is not a definite length that
+// fits inside Bytes.
+inline QByteArray firstDerElement(const QByteArray &bytes)
+{
+    if (bytes.size() < 2)
+        return {};
+    const auto at = [&](qsizetype i) { return quint8(bytes[i]); };
+    qsizetype header = 2;
+    quint64 length = at(1);
+    if (length & 0x80) {
+        const int count = int(length & 0x7F);
+        if (count == 0 || count > 4 || bytes.size() < 2 + count)
+            return {}; // indefinite, or longer than any blob here
+        length = 0;
+        for (int i = 0; i < count; ++i)
+            length = (length << 8) | at(2 + i);
+        header += count;
+    }
+    if (length > quint64(bytes.size() - header))
+        return {};
+    return bytes.left(header + qsizetype(length));
 }
 
 } // namespace pdftest

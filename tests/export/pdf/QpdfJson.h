@@ -2,6 +2,7 @@
 // object's value, decrypted with the password given.
 #pragma once
 #include "PdfTools.h"
+#include "common/TestSupport.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -61,7 +62,7 @@ inline QpdfJson qpdfJson(const QString &file, const QString &password = QString(
     }
     QProcess p;
     p.start(QStringLiteral("qpdf"), args);
-    if (!p.waitForFinished(60000)) {
+    if (!p.waitForFinished(vdtest::kEventDeadlineMs)) {
         j.error = QStringLiteral("qpdf did not finish");
         return j;
     }

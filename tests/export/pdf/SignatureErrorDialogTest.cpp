@@ -284,7 +284,7 @@ TEST_F(SignatureErrorDialog, ToolGrabsTheWindow)
     p.setProcessChannelMode(QProcess::MergedChannels);
     p.start(QStringLiteral(VD_PDFDIALOG_TOOL),
             {QStringLiteral("--signature-error"), QStringLiteral("8"), QStringLiteral("--grab"), png});
-    ASSERT_TRUE(p.waitForFinished(60000));
+    ASSERT_TRUE(p.waitForFinished(vdtest::kEventDeadlineMs));
     EXPECT_EQ(p.exitCode(), 0) << p.readAll().toStdString();
     EXPECT_EQ(QImage(png).size(), QSize(441, 122));
     // Unseen (offscreen), the answer is the first button offered.
@@ -296,7 +296,7 @@ TEST_F(SignatureErrorDialog, ToolGrabsTheWindow)
         q.setProcessEnvironment(env);
         q.start(QStringLiteral(VD_PDFDIALOG_TOOL), {QStringLiteral("--signature-error"), QStringLiteral("1"),
                                                     QStringLiteral("--buttons"), QString::fromLatin1(buttons)});
-        ASSERT_TRUE(q.waitForFinished(60000));
+        ASSERT_TRUE(q.waitForFinished(vdtest::kEventDeadlineMs));
         EXPECT_EQ(q.exitCode(), 0);
         EXPECT_EQ(q.readAllStandardOutput(), QByteArray(answer)) << buttons;
     }

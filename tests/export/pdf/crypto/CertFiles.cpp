@@ -24,7 +24,7 @@ OpensslResult openssl(const QStringList &args, const QByteArray &input)
         return r;
     QProcess p;
     p.start(QStringLiteral("openssl"), args);
-    if (!p.waitForStarted(10000))
+    if (!p.waitForStarted(vdtest::kEventDeadlineMs))
         return r;
     if (!input.isEmpty())
         p.write(input);

@@ -1,5 +1,6 @@
 // The command-line view of a certificate file.
 #include "CertFiles.h"
+#include "common/TestSupport.h"
 
 #include <QProcess>
 #include <gtest/gtest.h>
@@ -14,7 +15,7 @@ TEST(P12InfoTool, PrintsStatusNamesChainAndLog)
                                        QStringLiteral("secret"));
     QProcess p;
     p.start(QStringLiteral(VD_P12INFO_TOOL), {file, QStringLiteral("secret")});
-    ASSERT_TRUE(p.waitForFinished(60000));
+    ASSERT_TRUE(p.waitForFinished(vdtest::kEventDeadlineMs));
     EXPECT_EQ(p.exitCode(), 0);
     const QString out = QString::fromUtf8(p.readAllStandardOutput());
     EXPECT_TRUE(out.startsWith(QStringLiteral("Status: 0 ssOK\n"))) << out.toStdString();
@@ -24,12 +25,12 @@ TEST(P12InfoTool, PrintsStatusNamesChainAndLog)
     EXPECT_TRUE(out.contains(QStringLiteral("Log:\n  OID_pkcs7_data\n  AuthSafe.Count: 2\n")));
 
     p.start(QStringLiteral(VD_P12INFO_TOOL), {file, QStringLiteral("wrong")});
-    ASSERT_TRUE(p.waitForFinished(60000));
+    ASSERT_TRUE(p.waitForFinished(vdtest::kEventDeadlineMs));
     EXPECT_EQ(p.exitCode(), 1);
     EXPECT_TRUE(p.readAllStandardOutput().startsWith("Status: 1 ssWrongPassword\n"));
 
     p.start(QStringLiteral(VD_P12INFO_TOOL), {file});
-    ASSERT_TRUE(p.waitForFinished(60000));
+    ASSERT_TRUE(p.waitForFinished(vdtest::kEventDeadlineMs));
     EXPECT_EQ(p.exitCode(), 2);
 }
 #endif
