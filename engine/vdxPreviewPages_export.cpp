@@ -215,14 +215,18 @@ void TvdxPreviewPages::exportPage(TvdxCustomExportFilter *filter, int index, con
             throw EExportTerminated(QStringLiteral("Export terminated"));
         }
         const int count = Count();
-        for (TvdxComponent *top : page->Objects().List()) {
+        // Copies (shared until changed): a writer may hang a helper object
+        // below a parent for a moment, which must not move the lists walked here.
+        const QList<TvdxComponent *> tops = page->Objects().List();
+        for (TvdxComponent *top : tops) {
             if (filter->SuppressPageHeadersFooters() &&
                 ((top->inherits("TvdxPageHeader") && index > 0) ||
                  (top->inherits("TvdxPageFooter") && index + 1 < count)))
                 continue;
             exportObject(filter, top);
             // Direct children only: containers export deeper objects themselves.
-            for (TvdxComponent *child : top->Objects().List())
+            const QList<TvdxComponent *> children = top->Objects().List();
+            for (TvdxComponent *child : children)
                 exportObject(filter, child);
         }
     } catch (...) {

@@ -14,7 +14,7 @@
 
 namespace vdxCipherImpl {
 
-// RC2 lives in libcrypto's legacy provider. It is loaded into a library
+// RC2 and RC4 live in libcrypto's legacy provider. It is loaded into a library
 // context of our own so that the rest of the process keeps the default
 // algorithm set. Fetched once; never freed (process lifetime).
 struct TEvpCiphers {
@@ -22,6 +22,8 @@ struct TEvpCiphers {
     const EVP_CIPHER *des3Cbc = nullptr, *des3Ecb = nullptr;
     const EVP_CIPHER *des2Cbc = nullptr, *des2Ecb = nullptr;
     const EVP_CIPHER *rc2Cbc = nullptr, *rc2Ecb = nullptr;
+    const EVP_CIPHER *rc4 = nullptr;
+    const EVP_CIPHER *aesCbc[3] = {}, *aesEcb[3] = {}; // 128, 192, 256 bits
 };
 
 const TEvpCiphers &evpCiphers()
@@ -39,6 +41,13 @@ const TEvpCiphers &evpCiphers()
         c.des2Ecb = EVP_CIPHER_fetch(lib, "DES-EDE-ECB", nullptr);
         c.rc2Cbc = EVP_CIPHER_fetch(lib, "RC2-CBC", nullptr);
         c.rc2Ecb = EVP_CIPHER_fetch(lib, "RC2-ECB", nullptr);
+        c.rc4 = EVP_CIPHER_fetch(lib, "RC4", nullptr);
+        const char *aes[3][2] = {{"AES-128-CBC", "AES-128-ECB"}, {"AES-192-CBC", "AES-192-ECB"},
+                                 {"AES-256-CBC", "AES-256-ECB"}};
+        for (int i = 0; i < 3; ++i) {
+            c.aesCbc[i] = EVP_CIPHER_fetch(lib, aes[i][0], nullptr);
+            c.aesEcb[i] = EVP_CIPHER_fetch(lib, aes[i][1], nullptr);
+        }
         return c;
     }();
     return ciphers;
@@ -222,4 +231,54 @@ bool TvdxRC2Cipher::ConfigureContext(EVP_CIPHER_CTX *ctx) const
         OSSL_PARAM_construct_end(),
     };
     return EVP_CIPHER_CTX_set_params(ctx, params) == 1;
+}
+
+// ---- AES ------------------------------------------------------------------------------------------
+
+TvdxAESCipher::TvdxAESCipher(const QByteArray &key, const QByteArray &initVector)
+{
+    FKeyLen = uint32_t(key.size());
+    SetKeyAndVector(key, initVector);
+}
+
+const EVP_CIPHER *TvdxAESCipher::EvpCipher(bool cbc) const
+{
+    const int index = FKeyLen == 16 ? 0 : FKeyLen == 24 ? 1 : FKeyLen == 32 ? 2 : -1;
+    if (index < 0)
+        return nullptr;
+    const auto &c = vdxCipherImpl::evpCiphers();
+    const EVP_CIPHER *cipher = cbc ? c.aesCbc[index] : c.aesEcb[index];
+    if (!cipher)
+        vdxCipherImpl::cipherFailed("AES");
+    return cipher;
+}
+
+// ---- RC4 ------------------------------------------------------------------------------------------
+
+void RC4Crypt(const uint8_t *key, int keyLength, const uint8_t *source, uint8_t *target, int64_t length)
+{
+    if (length <= 0)
+        return;
+    const EVP_CIPHER *cipher = vdxCipherImpl::evpCiphers().rc4;
+    if (!cipher || !key || keyLength < 1 || keyLength > 256)
+        vdxCipherImpl::cipherFailed("RC4");
+    std::unique_ptr<EVP_CIPHER_CTX, vdxCipherImpl::TCipherCtxFree> ctx(EVP_CIPHER_CTX_new());
+    size_t keyLen = size_t(keyLength);
+    const OSSL_PARAM params[] = {
+        OSSL_PARAM_construct_size_t(OSSL_CIPHER_PARAM_KEYLEN, &keyLen),
+        OSSL_PARAM_construct_end(),
+    };
+    if (!ctx || EVP_CipherInit_ex2(ctx.get(), cipher, nullptr, nullptr, 1, nullptr) != 1
+        || EVP_CIPHER_CTX_set_params(ctx.get(), params) != 1
+        || EVP_CipherInit_ex2(ctx.get(), nullptr, key, nullptr, 1, nullptr) != 1)
+        vdxCipherImpl::cipherFailed("RC4");
+    // One key stream over all pieces; the pieces are what an int counts.
+    int64_t done = 0;
+    while (done < length) {
+        const int piece = int(std::min<int64_t>(length - done, int64_t(1) << 30));
+        int outLen = 0;
+        if (EVP_CipherUpdate(ctx.get(), target + done, &outLen, source + done, piece) != 1 || outLen != piece)
+            vdxCipherImpl::cipherFailed("RC4");
+        done += piece;
+    }
 }

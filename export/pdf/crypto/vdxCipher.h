@@ -1,7 +1,8 @@
 // Block ciphers that open password-protected PKCS#12 content: triple DES
-// (encrypt-decrypt-encrypt) and RC2, both in CBC mode with PKCS#5 padding.
-// The block ciphers and the chaining are libcrypto's; RC2 comes from its
-// legacy provider, loaded into a library context of our own.
+// (encrypt-decrypt-encrypt) and RC2, both in CBC mode with PKCS#5 padding;
+// and the RC4 stream cipher of the PDF security handler. The ciphers and the
+// chaining are libcrypto's; RC2 and RC4 come from its legacy provider, loaded
+// into a library context of our own.
 #pragma once
 #include <QByteArray>
 #include <cstdint>
@@ -83,3 +84,20 @@ protected:
     const EVP_CIPHER *EvpCipher(bool cbc) const override;
     bool ConfigureContext(EVP_CIPHER_CTX *ctx) const override;
 };
+
+// AES in CBC mode: a key of 16, 24 or 32 octets (AES-128, -192, -256); other
+// key lengths leave data unchanged.
+class TvdxAESCipher : public TvdxBlockCipher {
+public:
+    TvdxAESCipher(const QByteArray &key, const QByteArray &initVector);
+    int BlockSize() const override { return 16; }
+    int InitVectorSize() const override { return 16; }
+
+protected:
+    const EVP_CIPHER *EvpCipher(bool cbc) const override;
+};
+
+// RC4 under a key of 1 to 256 octets, the key stream begun afresh, XORed
+// over Length bytes; Source and Target may be the same buffer. Raises
+// ESignException when libcrypto cannot give the cipher.
+void RC4Crypt(const uint8_t *key, int keyLength, const uint8_t *source, uint8_t *target, int64_t length);

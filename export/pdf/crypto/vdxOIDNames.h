@@ -49,8 +49,19 @@ enum TOIDName {
     OID_dnQualifier,
     OID_pseudonym,
     OID_sha256,
+    // Password-based encryption of today's PKCS#12 files (PKCS #5 v2).
+    OID_pkcs5PBES2,
+    OID_pkcs5PBKDF2,
+    OID_hmacWithSHA1,
+    OID_hmacWithSHA256,
+    OID_hmacWithSHA384,
+    OID_hmacWithSHA512,
+    OID_aes128_CBC,
+    OID_aes192_CBC,
+    OID_aes256_CBC,
+    OID_des_EDE3_CBC,
 };
-constexpr int kOIDNameCount = int(OID_sha256) + 1;
+constexpr int kOIDNameCount = int(OID_des_EDE3_CBC) + 1;
 
 // The content octets of the identifier's DER encoding (OID_undef: one 00).
 const QByteArray &OIDTable(TOIDName name);

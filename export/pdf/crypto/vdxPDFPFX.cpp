@@ -244,7 +244,8 @@ void TvdxPKCS12Document::ReadMacData(TvdxASN1Container *macData)
     if (!oid)
         Fail(QStringLiteral("Unknown digest structure."));
     FMacAlgorithmName = oid->OIDName();
-    if (FMacAlgorithmName != OID_sha1)
+    // SHA-1 in older files, SHA-256 in those made today; both hash 64-octet blocks.
+    if (FMacAlgorithmName != OID_sha1 && FMacAlgorithmName != OID_sha256)
         Fail(QStringLiteral("Unsupported digest algorithm."));
     TvdxASN1Data *digest = AsData(mac->GetItems(1));
     if (!digest || !digest->IsTag(ASN1_TAG_OCTET_STRING))

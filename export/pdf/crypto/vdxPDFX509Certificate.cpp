@@ -4,6 +4,8 @@
 #include "export/pdf/crypto/vdxHelpers.h"
 #include "export/pdf/crypto/vdxPDFPFX.h"
 
+#include <openssl/evp.h>
+
 namespace vdxX509Impl {
 
 [[noreturn]] void fail(const char *message) { throw ESignException(QString::fromLatin1(message)); }
@@ -227,6 +229,92 @@ QString TvdxX509Certificate::DistinguishedName() const
 
 // ---- password-based decryption ----------------------------------------------------------------------
 
+namespace vdxX509Impl {
+
+// An integer item that fits the iteration limit, at least 1.
+int iterationCount(TvdxASN1Base *v)
+{
+    TvdxASN1Integer *n = AsInteger(v);
+    if (!n || n->IsOver64Bit() || n->Value() > kPKCS12MaxIterations)
+        fail(kInvalidEncryptedData);
+    return int(std::max<int64_t>(1, n->Value()));
+}
+
+// The digest of a PBKDF2 pseudo-random function; nullptr for an unknown one.
+const EVP_MD *prfDigest(TOIDName prf)
+{
+    switch (prf) {
+    case OID_hmacWithSHA1: return EVP_sha1();
+    case OID_hmacWithSHA256: return EVP_sha256();
+    case OID_hmacWithSHA384: return EVP_sha384();
+    case OID_hmacWithSHA512: return EVP_sha512();
+    default: return nullptr;
+    }
+}
+
+} // namespace vdxX509Impl
+
+QByteArray DecryptPBES2(TvdxASN1Container *params, const QByteArray &cipherText, const QByteArray &password)
+{
+    using namespace vdxX509Impl;
+    // PBES2-params: the key derivation (PBKDF2) and the encryption scheme.
+    auto *kdf = params && params->Count() >= 2 ? AsContainer(params->GetItems(0)) : nullptr;
+    auto *scheme = params && params->Count() >= 2 ? AsContainer(params->GetItems(1)) : nullptr;
+    if (!kdf || !scheme || kdf->Count() < 2 || scheme->Count() < 2)
+        fail(kInvalidEncryptedData);
+    TvdxASN1ObjectID *kdfId = AsObjectID(kdf->GetItems(0));
+    TvdxASN1ObjectID *schemeId = AsObjectID(scheme->GetItems(0));
+    auto *kdfParams = AsContainer(kdf->GetItems(1));
+    TvdxASN1Data *iv = AsData(scheme->GetItems(1));
+    if (!kdfId || !schemeId || !kdfParams || kdfParams->Count() < 2 || !iv || !iv->IsTag(ASN1_TAG_OCTET_STRING))
+        fail(kInvalidEncryptedData);
+    if (kdfId->OIDName() != OID_pkcs5PBKDF2)
+        fail("Invalid Encryption Algorithm.");
+    TvdxASN1Data *salt = AsData(kdfParams->GetItems(0));
+    if (!salt || !salt->IsTag(ASN1_TAG_OCTET_STRING))
+        fail(kInvalidEncryptedData);
+    const int iterations = iterationCount(kdfParams->GetItems(1));
+    // Then an optional key length and an optional PRF (HMAC-SHA1 by default).
+    TOIDName prf = OID_hmacWithSHA1;
+    int declaredKeyLen = 0;
+    for (int i = 2; i < kdfParams->Count(); ++i) {
+        TvdxASN1Base *item = kdfParams->GetItems(i);
+        if (TvdxASN1Integer *n = AsInteger(item)) {
+            if (n->IsOver64Bit() || n->Value() < 1 || n->Value() > 64)
+                fail(kInvalidEncryptedData);
+            declaredKeyLen = int(n->Value());
+        } else if (auto *alg = AsContainer(item); alg && !alg->IsEmpty() && AsObjectID(alg->GetItems(0))) {
+            prf = AsObjectID(alg->GetItems(0))->OIDName();
+        } else {
+            fail(kInvalidEncryptedData);
+        }
+    }
+    const EVP_MD *md = prfDigest(prf);
+    int keyLen = 0;
+    bool des = false;
+    switch (schemeId->OIDName()) {
+    case OID_aes128_CBC: keyLen = 16; break;
+    case OID_aes192_CBC: keyLen = 24; break;
+    case OID_aes256_CBC: keyLen = 32; break;
+    case OID_des_EDE3_CBC: keyLen = 24; des = true; break;
+    default: fail("Invalid Encryption Algorithm.");
+    }
+    if (!md || (declaredKeyLen && declaredKeyLen != keyLen))
+        fail("Invalid Encryption Algorithm.");
+    if (iv->Data().size() != (des ? 8 : 16))
+        fail(kInvalidEncryptedData);
+    // PKCS #5 takes the password's own octets (UTF-8), not the BMP form.
+    QByteArray key(keyLen, Qt::Uninitialized);
+    if (PKCS5_PBKDF2_HMAC(password.constData(), int(password.size()),
+                          reinterpret_cast<const unsigned char *>(salt->Data().constData()), int(salt->Data().size()),
+                          iterations, md, keyLen, reinterpret_cast<unsigned char *>(key.data()))
+        != 1)
+        fail(kInvalidEncryptedData);
+    if (des)
+        return TvdxDES3Cipher(key, iv->Data()).DecodeToStr(cipherText);
+    return TvdxAESCipher(key, iv->Data()).DecodeToStr(cipherText);
+}
+
 QByteArray DecryptPBE(TvdxASN1Base *algorithmIdentifier, TvdxASN1Base *encryptedContent, const QByteArray &password)
 {
     using namespace vdxX509Impl;
@@ -253,6 +341,8 @@ QByteArray DecryptPBE(TvdxASN1Base *algorithmIdentifier, TvdxASN1Base *encrypted
     auto *params = AsContainer(alg->GetItems(1));
     if (!oid || !params || !params->IsTag(ASN1_TAG_SEQUENCE) || params->IsEmpty())
         fail(kInvalidEncryptedData);
+    if (oid->OIDName() == OID_pkcs5PBES2)
+        return DecryptPBES2(params, cipherText, password);
     TvdxASN1Data *salt = AsData(params->GetItems(0));
     if (!salt || !salt->IsTag(ASN1_TAG_OCTET_STRING))
         fail(kInvalidEncryptedData);

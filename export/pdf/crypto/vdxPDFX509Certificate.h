@@ -101,3 +101,7 @@ private:
 // Password-based decryption of PKCS#12 content (SHA-1 derived key and vector,
 // triple DES or RC2); raises ESignException.
 QByteArray DecryptPBE(TvdxASN1Base *algorithmIdentifier, TvdxASN1Base *encryptedContent, const QByteArray &password);
+// PKCS #5 v2 (PBES2): a key from PBKDF2 over the password's UTF-8 octets
+// (HMAC with SHA-1, -256, -384 or -512), then AES-CBC or triple DES. Params
+// is the PBES2-params SEQUENCE; raises ESignException.
+QByteArray DecryptPBES2(TvdxASN1Container *params, const QByteArray &cipherText, const QByteArray &password);

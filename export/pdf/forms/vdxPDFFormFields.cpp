@@ -5,6 +5,8 @@
 #include "export/pdf/emf/vdxPDFViewPictures.h"
 #include "export/pdf/vdxExportHelpers.h"
 #include "export/pdf/vdxExportPDF.h"
+#include "objects/controls/vdxComboBox.h"
+#include "objects/controls/vdxListBox.h"
 #include "report/vdxClass_frame.h"
 #include "report/vdxClass_memo.h"
 
@@ -306,14 +308,22 @@ void TvdxPDFExport::WriteCheckBoxField(TvdxView *view, bool viaMetafile)
 
 void TvdxPDFExport::DrawListText(TvdxView *view, bool appearance, bool listBox)
 {
+    auto *control = qobject_cast<TvdxCustomListControlView *>(view);
+    if (!control)
+        return;
     TvdxMemoView memo;
-    // The list control copies itself (items, font, bounds, alignment) into the memo.
-    QMetaObject::invokeMethod(view, "FillMemo", Qt::DirectConnection, Q_ARG(TvdxCustomMemoView *, &memo));
+    // The list control copies itself (items, font, bounds, alignment) into
+    // the memo; the memo stays out of the report's tree, at the control's
+    // place on the page or at the field's origin.
+    control->FillMemo(&memo);
+    memo.SetParent(nullptr);
     if (appearance)
         memo.SetBounds(0, 0, view->Width(), view->Height());
-    const int highlight =
-        listBox ? view->property("ItemIndex").toInt() - view->property("TopLineIndex").toInt() : -1;
-    WriteText(&memo, appearance, view->property("ItemIndex").toInt() < 0 ? -1 : highlight);
+    else
+        memo.SetBounds(view->AbsLeft(), view->AbsTop(), view->Width(), view->Height());
+    auto *list = listBox ? qobject_cast<TvdxListBoxView *>(view) : nullptr;
+    const int highlight = list && control->ItemIndex() >= 0 ? control->ItemIndex() - list->TopLineIndex() : -1;
+    WriteText(&memo, appearance, highlight);
 }
 
 void TvdxPDFExport::DrawListBoxText(TvdxView *view, bool appearance) { DrawListText(view, appearance, true); }
@@ -323,8 +333,12 @@ void TvdxPDFExport::DrawComboBoxText(TvdxView *view, bool appearance) { DrawList
 void TvdxPDFExport::WriteChoiceField(TvdxView *view)
 {
     TPDFObjectsHelper &poh = m_doc.POH();
+    auto *control = qobject_cast<TvdxCustomListControlView *>(view);
+    if (!control)
+        return;
     // Of the list controls only the list box scrolls, so only it has a top line.
-    const bool listBox = view->inherits("TvdxListBoxView") || view->metaObject()->indexOfProperty("TopLineIndex") >= 0;
+    auto *list = qobject_cast<TvdxListBoxView *>(view);
+    const bool listBox = list != nullptr;
     const TvdFont &font = *view->Font();
     const int fontIndex = GetObjFontNumber(poh, m_doc.Fonts(), font);
     TvdxPDFFont &F = *m_doc.Fonts().Get(fontIndex);
@@ -350,7 +364,7 @@ void TvdxPDFExport::WriteChoiceField(TvdxView *view)
     const int32_t W = poh.UpdateXRef();
     AddWidget(W);
     const TPDFObjectEncryptor *enc = FProtection ? &m_security : nullptr;
-    const QStringList items = view->property("Items").toStringList();
+    const QStringList items = control->Items();
     WriteLine(pdf, ObjHeader(W));
     WriteLine(pdf, "<<");
     WriteLine(pdf, "/Type /Annot");
@@ -361,13 +375,14 @@ void TvdxPDFExport::WriteChoiceField(TvdxView *view)
     WriteLine(pdf, "/P " + ObjRef(m_doc.CurrentPageNo()));
     WriteLine(pdf, "/T (" + FieldLiteral(FieldName(view), W) + ") ");
     if (listBox) {
-        const int index = view->property("ItemIndex").toInt();
+        const int index = control->ItemIndex();
         const QString selected = index >= 0 && index < items.size() ? items[index] : QString();
         WriteLine(pdf, "/V" + HexUnicodeString(selected, W, enc));
         WriteLine(pdf, "/DV" + HexUnicodeString(selected, W, enc));
-        WriteLine(pdf, "/TI " + QByteArray::number(view->property("TopLineIndex").toInt()));
+        WriteLine(pdf, "/TI " + QByteArray::number(list->TopLineIndex()));
     } else {
-        const QString text = view->property("Text").toString();
+        auto *combo = qobject_cast<TvdxComboBoxView *>(view);
+        const QString text = combo ? combo->Text() : QString();
         WriteLine(pdf, "/Ff 131072");
         WriteLine(pdf, "/V" + HexUnicodeString(text, W, enc));
         WriteLine(pdf, "/DV" + HexUnicodeString(text, W, enc));
@@ -390,6 +405,10 @@ void TvdxPDFExport::WriteChoiceField(TvdxView *view)
 }
 
 // ---- text field ------------------------------------------------------------------------------
+
+// The lines with breaks between them: the memo's text ends every line with
+// one, which a reader would show as an empty last line of the value.
+QString FieldValue(const TvdxCustomMemoView *memo) { return memo->Memo().join(QStringLiteral("\r\n")); }
 
 void TvdxPDFExport::WriteTextField(TvdxView *view, bool viaMetafile)
 {
@@ -454,7 +473,7 @@ void TvdxPDFExport::WriteTextField(TvdxView *view, bool viaMetafile)
                       + FieldLiteral(" " + G->Name + ' ' + FloatToFixedStr(G->Size(), 3, u'.').toLatin1() + " Tf\r\n ", W)
                       + ") /Q " + q + " /Rect [ " + stLeft.toLatin1() + ' ' + stBottom.toLatin1() + ' '
                       + stRight.toLatin1() + ' ' + stTop.toLatin1() + " ] /T (" + FieldLiteral(FieldName(view), W)
-                      + ") /V " + HexUnicodeString(memo->Text(), W, FProtection ? &m_security : nullptr) + ' ');
+                      + ") /V " + HexUnicodeString(FieldValue(memo), W, FProtection ? &m_security : nullptr) + ' ');
     WriteLine(pdf, ">>");
     WriteLine(pdf, "endobj");
 }

@@ -5,6 +5,11 @@
 #pragma once
 #include <QString>
 
+class TvdxCustomMemoView;
+
 // The characters an InteractiveFormsFontSubset text names: ranges "A-Z",
 // codes "#43", separators ",". The default gives 68 characters.
 QString ExpandFontSubset(const QString &ranges);
+// A text field's value: the memo's lines with CR LF between them, none after
+// the last.
+QString FieldValue(const TvdxCustomMemoView *memo);

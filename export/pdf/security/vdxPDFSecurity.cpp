@@ -71,7 +71,18 @@ QByteArray TvdxPDFSecurityHandler::PadPassword(const QByteArray &password)
 
 int32_t TvdxPDFSecurityHandler::PermissionValue(TvdxPDFEncBits flags)
 {
-    return int32_t((flags.toInt() & 15) * 4) - 64;
+    // Bits 1, 2, 7, 8 and 13 up are set; revision 3 readers take bits 9 to 12
+    // as further permissions, so each goes with the flag it belongs to.
+    uint32_t p = 0xFFFFF0C0u;
+    if (flags.testFlag(vdxPDF::ePrint))
+        p |= 4u | 2048u; // print; print at full quality
+    if (flags.testFlag(vdxPDF::eModify))
+        p |= 8u | 1024u; // modify; assemble (insert, rotate, delete pages)
+    if (flags.testFlag(vdxPDF::eCopy))
+        p |= 16u | 512u; // copy; extract for accessibility
+    if (flags.testFlag(vdxPDF::eAnnot))
+        p |= 32u | 256u; // annotate; fill in form fields
+    return int32_t(p);
 }
 
 void TvdxPDFSecurityHandler::MakeEncryptionKeys(const QByteArray &userPassword, const QByteArray &ownerPassword,

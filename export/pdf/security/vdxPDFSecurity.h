@@ -15,8 +15,8 @@ public:
     static const QByteArray &PaddingString();
     // The first 32 bytes of the password, padded with the padding string.
     static QByteArray PadPassword(const QByteArray &password);
-    // P: bits 3 to 6 from the flags, every bit from 7 up and bits 1, 2 as
-    // the standard wants them (all flags -4, none -64).
+    // P: bits 3 to 6 and 9 to 12 from the flags, the others as the standard
+    // wants them (all flags -4, none -3904).
     static int32_t PermissionValue(TvdxPDFEncBits flags);
 
     // O, the file key and U from the UTF-8 passwords, the permissions and

@@ -1,31 +1,24 @@
 #include "export/pdf/security/vdxRC4.h"
 
-#include <utility>
+#include "export/pdf/crypto/vdxCipher.h"
+
+#include <algorithm>
 
 void TvdxRC4::Start(const uint8_t *key, int keyLength)
 {
     if (keyLength < 1 || keyLength > 256 || !key)
         return;
-    for (int i = 0; i < 256; ++i)
-        FKey[i] = uint8_t(i);
-    uint8_t j = 0;
-    for (int i = 0; i < 256; ++i) {
-        j = uint8_t(j + FKey[i] + key[i % keyLength]);
-        std::swap(FKey[i], FKey[j]);
-    }
+    std::copy(key, key + keyLength, FKey);
+    FKeyLength = keyLength;
 }
 
 void TvdxRC4::Crypt(const uint8_t *source, uint8_t *target, int64_t length) const
 {
-    // A copy of the permutation: the scheduled key stays for the next call.
-    uint8_t s[256];
-    for (int i = 0; i < 256; ++i)
-        s[i] = FKey[i];
-    uint8_t x = 0, y = 0;
-    for (int64_t n = 0; n < length; ++n) {
-        x = uint8_t(x + 1);
-        y = uint8_t(y + s[x]);
-        std::swap(s[x], s[y]);
-        target[n] = uint8_t(source[n] ^ s[uint8_t(s[x] + s[y])]);
+    if (FKeyLength == 0) {
+        // Never started: the key stream of an all-zero permutation is zeros.
+        if (source != target)
+            std::copy(source, source + length, target);
+        return;
     }
+    RC4Crypt(FKey, FKeyLength, source, target, length);
 }

@@ -1,11 +1,12 @@
-// The RC4 stream cipher of the PDF standard security handler.
+// The RC4 stream cipher of the PDF standard security handler; the cipher
+// itself is libcrypto's.
 #pragma once
 #include <cstdint>
 
 class TvdxRC4 {
 public:
-    // Key scheduling over KeyLength bytes; a length outside 1..256 leaves
-    // the permutation as it was.
+    // Keeps the key for the calls that follow; a length outside 1..256
+    // leaves the previous key.
     void Start(const uint8_t *key, int keyLength);
     // XORs the key stream over Length bytes; Source and Target may be the
     // same buffer. Every call begins the key stream afresh.
@@ -13,4 +14,5 @@ public:
 
 private:
     uint8_t FKey[256] = {};
+    int FKeyLength = 0;
 };

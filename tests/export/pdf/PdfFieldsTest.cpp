@@ -1,6 +1,7 @@
 // Interactive form fields, checked by qpdf's view of the AcroForm and by
 // poppler drawing their appearances: text fields, image buttons, check
-// boxes and (through stand-in views) list and combo boxes.
+// boxes, list and combo boxes (the real views, and stand-ins filling their
+// own text through the same copy).
 #include "PdfExportTestUtil.h"
 #include "QpdfJson.h"
 #include "common/TestSupport.h"
@@ -8,6 +9,8 @@
 #include "export/pdf/forms/vdxPDFFormFields.h"
 #include "export/pdf/vdxExportPDFForms.h"
 #include "objects/controls/vdxChBox.h"
+#include "objects/controls/vdxComboBox.h"
+#include "objects/controls/vdxListBox.h"
 #include "report/vdxClass_memo.h"
 #include "report/vdxClass_page.h"
 #include "report/vdxClass_picture.h"
@@ -17,42 +20,17 @@
 
 using namespace pdftest;
 
-// Stand-ins of the list controls until they are built: the properties and
-// FillMemo that the choice-field writer reads.
-class PdfTestListView : public TvdxView {
-    Q_OBJECT
-    Q_PROPERTY(QStringList Items MEMBER items)
-    Q_PROPERTY(int ItemIndex MEMBER itemIndex)
-    Q_PROPERTY(int TopLineIndex MEMBER topLineIndex)
-    Q_PROPERTY(QString Text MEMBER text)
+// Stand-ins that put their own text into the memo, called through the
+// list controls' real FillMemo.
+class PdfTestListView : public TvdxListBoxView {
 public:
-    QStringList items;
-    int itemIndex = -1, topLineIndex = 0;
-    QString text;
-    Q_INVOKABLE void FillMemo(TvdxCustomMemoView *memo)
-    {
-        memo->SetBounds(Left(), Top(), Width(), Height());
-        memo->Font()->Assign(Font());
-        memo->SetMemo(items);
-    }
+    void FillMemoText(TvdxMemoView *memo) override { memo->SetMemo(Items()); }
 };
 
 // The combo box does not scroll: no top line, its text stands in the memo.
-class PdfTestComboView : public TvdxView {
-    Q_OBJECT
-    Q_PROPERTY(QStringList Items MEMBER items)
-    Q_PROPERTY(int ItemIndex MEMBER itemIndex)
-    Q_PROPERTY(QString Text MEMBER text)
+class PdfTestComboView : public TvdxComboBoxView {
 public:
-    QStringList items;
-    int itemIndex = -1;
-    QString text;
-    Q_INVOKABLE void FillMemo(TvdxCustomMemoView *memo)
-    {
-        memo->SetBounds(Left(), Top(), Width(), Height());
-        memo->Font()->Assign(Font());
-        memo->SetMemo(QStringList{text});
-    }
+    void FillMemoText(TvdxMemoView *memo) override { memo->SetMemo(QStringList{Text()}); }
 };
 
 namespace {
@@ -157,7 +135,7 @@ TEST(PdfFields, TextFieldsImageButtonsAndCheckBoxes)
     TvdxMemoView second;
     second.SetName("Memo");
     second.SetBounds(10, 160, 200, 30);
-    second.SetText("Centre");
+    second.SetText("Centre\r\nSecond line");
     second.SetHAlign(TvdxCustomMemoView::haCenter);
     second.SetEditable(TvdxComponent::ferAllowInExport);
 
@@ -177,7 +155,9 @@ TEST(PdfFields, TextFieldsImageButtonsAndCheckBoxes)
         EXPECT_EQ(o.value("quadding").toInt(), expected[i].quadding) << expected[i].name;
     }
     EXPECT_TRUE(fields[2].toObject().value("ischeckbox").toBool());
-    EXPECT_EQ(jsonText(fields[0].toObject().value("value")), QStringLiteral("Hello\r\n"));
+    // The value holds the lines, with no line break after the last.
+    EXPECT_EQ(jsonText(fields[0].toObject().value("value")), QStringLiteral("Hello"));
+    EXPECT_EQ(jsonText(fields[3].toObject().value("value")), QStringLiteral("Centre\r\nSecond line"));
     EXPECT_TRUE(f.bytes.contains("/JS (event.target.buttonImportIcon\\(\\);)"));
     EXPECT_TRUE(f.bytes.contains("/AP << /N << /Off "));
     EXPECT_TRUE(f.json.catalog().contains("/AcroForm"));
@@ -310,7 +290,7 @@ TEST(PdfFields, CheckBoxesDrawnNativelyShowTheirStateInTheAppearances)
 TEST(PdfFields, ChoiceFieldsOfListAndComboBoxes)
 {
     vdtest::TempDir tmp;
-    // Only the field writer is exercised: the list controls' classes come later.
+    // Only the field writer is exercised.
     TvdxReportPage page;
     page.SetBounds(0, 0, 300, 300);
     const QString file = tmp.file("choice.pdf");
@@ -323,16 +303,15 @@ TEST(PdfFields, ChoiceFieldsOfListAndComboBoxes)
     PdfTestListView list;
     list.SetName("List");
     list.SetBounds(10, 10, 150, 80);
-    list.items = {"One", "Two", "Three"};
-    list.itemIndex = 1;
-    list.topLineIndex = 0;
+    list.SetItems({"One", "Two", "Three"});
+    list.SetItemIndex(1);
     f.writeChoice(&list);
     PdfTestComboView combo;
     combo.SetName("Combo");
     combo.SetBounds(10, 120, 150, 24);
-    combo.items = {"Red", "Green"};
-    combo.itemIndex = 1;
-    combo.text = "Green";
+    combo.SetItems({"Red", "Green"});
+    combo.SetItemIndex(1);
+    EXPECT_EQ(combo.Text(), "Green");
     f.writeChoice(&combo);
     f.FinishPage(&page, 0);
     f.DoFinish();
@@ -396,4 +375,61 @@ TEST(PdfFields, TheFormsTemplateThroughTheTool)
 #endif
 }
 
-#include "PdfFieldsTest.moc"
+
+// The real list and combo boxes of a template, through the tool: as fields
+// their appearances show the items, and as page text (forms off, or not
+// editable in the export) the page shows them.
+TEST(PdfFields, RealListAndComboBoxesShowTheirItems)
+{
+#ifndef VD_EXPORT_TOOL
+    GTEST_SKIP() << "vd-export is not built";
+#else
+    if (!haveTools())
+        GTEST_SKIP() << "poppler-utils not installed";
+    vdtest::TempDir tmp;
+    // Dark pixels inside a view's box (report pixels), clear of its frame.
+    auto inkInside = [](const QImage &page, int left, int top, int width, int height) {
+        int dark = 0;
+        for (int y = int((top + 4) * 0.75); y < int((top + height - 4) * 0.75); ++y)
+            for (int x = int((left + 4) * 0.75); x < int((left + width - 4) * 0.75); ++x)
+                dark += qGray(page.pixel(x, y)) < 128;
+        return dark;
+    };
+    for (const bool forms : {true, false}) {
+        SCOPED_TRACE(forms ? "fields" : "page text");
+        const QString file = tmp.file(forms ? "fields.pdf" : "text.pdf");
+        QStringList args = {"--pdf", file};
+        if (forms)
+            args << "--set" << "InteractiveForms=True";
+        const ToolResult r = runTool(VD_EXPORT_TOOL, args << vdtest::dataPath("pdf/choices.vd3"));
+        ASSERT_EQ(r.exitCode, 0) << r.output.toStdString();
+        const QpdfJson j = qpdfJson(file);
+        ASSERT_TRUE(j.ok) << j.error.toStdString();
+        const QJsonArray fields = j.root.value("acroform").toObject().value("fields").toArray();
+        if (forms) {
+            ASSERT_EQ(fields.size(), 2);
+            const QJsonObject list = fields[0].toObject(), combo = fields[1].toObject();
+            EXPECT_EQ(list.value("fullname").toString(), QStringLiteral("Fruit1"));
+            EXPECT_EQ(jsonText(list.value("value")), QStringLiteral("Pears"));
+            EXPECT_EQ(list.value("choices").toArray().size(), 3);
+            EXPECT_EQ(combo.value("fullname").toString(), QStringLiteral("Colour2"));
+            EXPECT_EQ(jsonText(combo.value("value")), QStringLiteral("Blue"));
+            EXPECT_EQ(combo.value("fieldflags").toInt(), 131072);
+        } else {
+            EXPECT_TRUE(fields.isEmpty());
+        }
+        const QImage page = renderPage(file);
+        ASSERT_FALSE(page.isNull());
+        // Three items in the list, one line in the combo box; the views
+        // that are no fields show theirs on the page.
+        EXPECT_GT(inkInside(page, 10, 50, 150, 90), 150);
+        EXPECT_GT(inkInside(page, 190, 50, 150, 26), 40);
+        EXPECT_GT(inkInside(page, 10, 170, 150, 90), 80);
+        EXPECT_GT(inkInside(page, 190, 170, 150, 26), 40);
+        const QString text = runTool("pdftotext", {file, "-"}).output;
+        for (const char *word : {"Apples", "Pears", "Plums", "Blue", "Small", "Large", "Round"})
+            EXPECT_TRUE(text.contains(QLatin1String(word))) << word << "\n" << text.toStdString();
+        EXPECT_FALSE(text.contains(QLatin1String("Square"))) << "a combo box shows its text only";
+    }
+#endif
+}

@@ -9,6 +9,8 @@
 #include "report/vdxClass_page.h"
 #include "report/vdxClass_shape.h"
 
+#include <QBuffer>
+#include <QCryptographicHash>
 #include <QRandomGenerator>
 #include <gtest/gtest.h>
 
@@ -115,6 +117,31 @@ TEST(TvdxRC4, EqualsOpensslRc4)
     EXPECT_EQ(rc4(key, rc4(key, data)), data);
 }
 
+// The keys and encrypted bytes of the standard handler, revision 3, for fixed
+// passwords and file identifier, as an independent implementation of the
+// algorithm computes them (and as the files written so far have them).
+TEST(TvdxPDFSecurityHandler, KeysAndEncryptedBytesOfFixedInput)
+{
+    TvdxPDFSecurityHandler h;
+    h.MakeEncryptionKeys("user", "owner", TvdxPDFEncBits(vdxPDF::ePrint | vdxPDF::eModify | vdxPDF::eCopy | vdxPDF::eAnnot),
+                         "00112233445566778899aabbccddeeff");
+    EXPECT_EQ(h.FOPass().toHex().toUpper(), "0BA3835F88F90388E74E54584125CE142BE0DE24C6B0D37746E075B891756671");
+    EXPECT_EQ(h.FEncKey().toHex().toUpper(), "2E76247E4B9D5C6AA46D224A2E740D27");
+    EXPECT_EQ(h.FUPass().toHex().toUpper(), "D798239DD347DC3AFE3DD10515BB584300000000000000000000000000000000");
+    EXPECT_EQ(h.CryptHexString("Hello, PDF", 7), "C76316A843CD125C4378");
+    QByteArray block;
+    for (int i = 0; i < 1024; ++i)
+        block += char(i & 0xFF);
+    QBuffer source, target;
+    source.setData(block);
+    source.open(QIODevice::ReadOnly);
+    target.open(QIODevice::WriteOnly);
+    EncryptStream(source, target, h.FEncKey(), 70000);
+    EXPECT_EQ(target.data().left(32).toHex().toUpper(), "E345FC5B6D04B3EC6DCED2E10F54B798E03ED4957BFFCAC920066C10C6502B74");
+    EXPECT_EQ(QCryptographicHash::hash(target.data(), QCryptographicHash::Sha256).toHex(),
+              "3e1f9632011be6c0334fedfb798fa806c6f5ed874797ff17082deb0a1b74cc63");
+}
+
 TEST(TvdxRC4, KeyLengthOutsideOneTo256KeepsThePermutation)
 {
     const QByteArray key = QByteArray::fromHex("0102030405060708090A0B0C0D0E0F10");
@@ -137,9 +164,10 @@ TEST(TvdxPDFSecurityHandler, PermissionValueFollowsTheFlags)
         TvdxPDFEncBits flags;
         int32_t p;
     } cases[] = {
-        {TvdxPDFEncBits(ePrint | eModify | eCopy | eAnnot), -4}, {TvdxPDFEncBits(), -64},
-        {TvdxPDFEncBits(ePrint), -60},   {TvdxPDFEncBits(eCopy), -48},
-        {TvdxPDFEncBits(eModify | eAnnot), -24},
+        // Each flag sets its bit of 3 to 6 and its bit of 9 to 12.
+        {TvdxPDFEncBits(ePrint | eModify | eCopy | eAnnot), -4}, {TvdxPDFEncBits(), -3904},
+        {TvdxPDFEncBits(ePrint), -1852},  {TvdxPDFEncBits(eCopy), -3376},
+        {TvdxPDFEncBits(eModify | eAnnot), -2584},
     };
     for (const Case &c : cases)
         EXPECT_EQ(TvdxPDFSecurityHandler::PermissionValue(c.flags), c.p) << c.flags.toInt();
@@ -185,7 +213,7 @@ TEST(TvdxPDFSecurityHandler, OwnerAndUserEntriesEscapeOnlyWhatALiteralCannotHold
         EXPECT_EQ(oBody.count('\0'), h.FOPass().count('\0'));
         EXPECT_FALSE(oBody.contains('\n'));
         EXPECT_FALSE(oBody.contains('\r'));
-        EXPECT_TRUE(d.startsWith("9 0 obj\r\n<<\r\n/Filter /Standard\r\n/V 2\r\n/R 3\r\n/Length 128\r\n/P -64\r\n"));
+        EXPECT_TRUE(d.startsWith("9 0 obj\r\n<<\r\n/Filter /Standard\r\n/V 2\r\n/R 3\r\n/Length 128\r\n/P -3904\r\n"));
         EXPECT_EQ(h.FUPass().size(), 32);
         EXPECT_EQ(h.FUPass().mid(16), QByteArray(16, '\0'));
     }
@@ -226,7 +254,7 @@ TEST(PdfSecurity, QpdfAndPopplerOpenTheEncryptedFile)
 
     const ToolResult enc = runTool("qpdf", {"--show-encryption", "--password=user pass", file});
     EXPECT_TRUE(enc.output.contains("R = 3")) << enc.output.toStdString();
-    EXPECT_TRUE(enc.output.contains("P = -60")) << enc.output.toStdString();
+    EXPECT_TRUE(enc.output.contains("P = -1852")) << enc.output.toStdString();
     const ToolResult owner = runTool("qpdf", {"--show-encryption", "--password=owner pass", file});
     EXPECT_TRUE(owner.output.contains("Supplied password is owner password")) << owner.output.toStdString();
 
@@ -236,7 +264,7 @@ TEST(PdfSecurity, QpdfAndPopplerOpenTheEncryptedFile)
     EXPECT_EQ(params.value("bits").toInt(), 128);
     EXPECT_EQ(params.value("method").toString(), "RC4");
     EXPECT_EQ(params.value("R").toInt(), 3);
-    EXPECT_EQ(params.value("P").toInt(), -60);
+    EXPECT_EQ(params.value("P").toInt(), -1852);
     // The address comes back from the encrypted annotation.
     const QJsonArray annots = j.object(j.pages().value(0)).value("/Annots").toArray();
     ASSERT_EQ(annots.size(), 1);
@@ -264,8 +292,16 @@ TEST(PdfSecurity, OwnerPasswordAloneOpensWithoutAPasswordAndKeepsTheRestrictions
         GTEST_SKIP() << "qpdf is not installed";
     EXPECT_EQ(check.exitCode, 0) << check.output.toStdString();
     const ToolResult enc = runTool("qpdf", {"--show-encryption", file});
-    EXPECT_TRUE(enc.output.contains("P = -64")) << enc.output.toStdString();
-    EXPECT_TRUE(enc.output.contains("extract for any purpose: not allowed")) << enc.output.toStdString();
+    EXPECT_TRUE(enc.output.contains("P = -3904")) << enc.output.toStdString();
+    // Every permission qpdf knows is denied, form filling and page assembly too.
+    int denied = 0;
+    for (const QString &line : enc.output.split(u'\n')) {
+        if (!line.trimmed().endsWith(QLatin1String("allowed")))
+            continue;
+        EXPECT_TRUE(line.trimmed().endsWith(QLatin1String(": not allowed"))) << line.toStdString();
+        ++denied;
+    }
+    EXPECT_GE(denied, 8) << enc.output.toStdString();
     const ToolResult text = runTool("pdftotext", {file, "-"});
     EXPECT_EQ(text.exitCode, 0) << text.output.toStdString();
 }

@@ -210,7 +210,7 @@ TEST(PdfSpine, TheToolExportsWithPropertiesSetByName)
     const ToolResult check = runTool("qpdf", {"--check", "--password=a (b) \\c", file});
     EXPECT_EQ(check.exitCode, 0) << check.output.toStdString();
     const ToolResult enc = runTool("qpdf", {"--show-encryption", "--password=a (b) \\c", file});
-    EXPECT_TRUE(enc.output.contains("P = -60")) << enc.output.toStdString();
+    EXPECT_TRUE(enc.output.contains("P = -1852")) << enc.output.toStdString();
     EXPECT_TRUE(vdtest::readFile(file).startsWith("%PDF-1.6\r\n"));
     const QpdfJson j = qpdfJson(file, "a (b) \\c");
     ASSERT_TRUE(j.ok) << j.error.toStdString();

@@ -109,6 +109,8 @@ protected:
                       QStringLiteral("pw"));
         certtest::p12(QStringLiteral("modern"), QStringLiteral("signer"), {QStringLiteral("signer")},
                       QStringLiteral("secret"), {});
+        certtest::p12(QStringLiteral("sha512mac"), QStringLiteral("signer"), {QStringLiteral("signer")},
+                      QStringLiteral("secret"), {QStringLiteral("-macalg"), QStringLiteral("sha512")});
     }
     void SetUp() override
     {
@@ -396,9 +398,9 @@ TEST_F(Pkcs12Files, StructuralFaultsRaiseTheirMessages)
         EXPECT_EQ(log.last(), "Invalid version of document.");
     }
     {
-        // openssl's default today: a SHA-256 MAC and AES contents.
+        // A MAC over a digest of 128-octet blocks.
         TvdxPKCS12Document doc(&log);
-        EXPECT_EQ(loadError(doc, file(QStringLiteral("modern.p12"))), "Unsupported digest algorithm.");
+        EXPECT_EQ(loadError(doc, file(QStringLiteral("sha512mac.p12"))), "Unsupported digest algorithm.");
     }
     {
         TvdxPKCS12Document doc(&log);
@@ -468,23 +470,44 @@ TEST_F(Pkcs12Files, EveryPasswordCipherOpensslWrites)
 {
     const struct {
         const char *certPbe, *keyPbe;
+        bool legacy;
+        const char *macAlg;
     } cases[] = {
-        {"PBE-SHA1-RC2-40", "PBE-SHA1-3DES"},
-        {"PBE-SHA1-3DES", "PBE-SHA1-RC2-128"},
-        {"PBE-SHA1-2DES", "PBE-SHA1-2DES"},
-        {"PBE-SHA1-RC2-128", "PBE-SHA1-RC2-40"},
-        {"NONE", "NONE"}, // plain certificate bags and a plain key bag
+        {"PBE-SHA1-RC2-40", "PBE-SHA1-3DES", true, nullptr},
+        {"PBE-SHA1-3DES", "PBE-SHA1-RC2-128", true, nullptr},
+        {"PBE-SHA1-2DES", "PBE-SHA1-2DES", true, nullptr},
+        {"PBE-SHA1-RC2-128", "PBE-SHA1-RC2-40", true, nullptr},
+        {"NONE", "NONE", true, nullptr}, // plain certificate bags and a plain key bag
+        // Today's default (PBES2: PBKDF2 with HMAC-SHA256, AES-256-CBC; a
+        // SHA-256 MAC), and its other ciphers and MACs.
+        {nullptr, nullptr, false, nullptr},
+        {"AES-128-CBC", "AES-192-CBC", false, nullptr},
+        {"DES-EDE3-CBC", "AES-256-CBC", false, "sha1"},
+        {"AES-256-CBC", "PBE-SHA1-3DES", false, "sha256"},
     };
     for (const auto &c : cases) {
-        const QString name = QStringLiteral("pbe-%1-%2").arg(QLatin1String(c.certPbe), QLatin1String(c.keyPbe));
+        const QString name = QStringLiteral("pbe-%1-%2-%3")
+                                 .arg(QLatin1String(c.certPbe ? c.certPbe : "default"),
+                                      QLatin1String(c.keyPbe ? c.keyPbe : "default"),
+                                      QLatin1String(c.macAlg ? c.macAlg : c.legacy ? "legacy" : "mac"));
+        QStringList options;
+        if (c.legacy)
+            options << QStringLiteral("-legacy");
+        if (c.certPbe)
+            options << QStringLiteral("-certpbe") << QString::fromLatin1(c.certPbe) << QStringLiteral("-keypbe")
+                    << QString::fromLatin1(c.keyPbe);
+        if (c.macAlg)
+            options << QStringLiteral("-macalg") << QString::fromLatin1(c.macAlg);
         certtest::p12(name, QStringLiteral("signer"), {QStringLiteral("signer")}, QString::fromUtf8("p\xc3\xa4ss"),
-                      {QStringLiteral("-legacy"), QStringLiteral("-certpbe"), QString::fromLatin1(c.certPbe),
-                       QStringLiteral("-keypbe"), QString::fromLatin1(c.keyPbe)});
+                      options);
+        SCOPED_TRACE(name.toStdString());
         TLogList caseLog;
         TvdxPKCS12Document doc(&caseLog);
-        ASSERT_EQ(loadError(doc, file(name + QStringLiteral(".p12"))), "") << c.certPbe << " " << c.keyPbe;
-        ASSERT_TRUE(doc.IsCheckPassword("p\xc3\xa4ss")) << c.certPbe;
-        ASSERT_EQ(parseError(doc), "") << c.certPbe << " " << c.keyPbe << "\n"
+        ASSERT_EQ(loadError(doc, file(name + QStringLiteral(".p12"))), "");
+        EXPECT_EQ(doc.MacAlgorithmName(), c.legacy || (c.macAlg && QByteArray(c.macAlg) == "sha1") ? OID_sha1 : OID_sha256);
+        EXPECT_FALSE(doc.IsCheckPassword("pass"));
+        ASSERT_TRUE(doc.IsCheckPassword("p\xc3\xa4ss"));
+        ASSERT_EQ(parseError(doc), "") << "\n"
                                        << caseLog.join(QLatin1Char('\n')).toStdString();
         EXPECT_EQ(doc.Chain()->CommonName(), "Signer");
     }
