@@ -521,6 +521,9 @@ void TvdxPDFExport::Finish()
         return;
     FPageOpen = false;
     try {
+        // A certificate stopped the export: no document without its signature.
+        if (!IsIncrementalUpdate() && !FCancelReason.isEmpty())
+            throw EPDFExportError(FCancelReason);
         m_doc.Finish(false);
         if (IsSignatureExists(SignatureKinds({TvdxDigitalSignatureView::skInvisible, TvdxDigitalSignatureView::skVisible}))
             && FByteRangeIndex != 0) {
@@ -530,6 +533,9 @@ void TvdxPDFExport::Finish()
         FSignature.reset();
         if (FIncrementalExport)
             ExecuteIncremental();
+        // The certificate of an update stopped it after the pages were done.
+        if (!IsIncrementalUpdate() && !FCancelReason.isEmpty())
+            throw EPDFExportError(FCancelReason);
         m_doc.Release();
         if (!IsIncrementalUpdate())
             CommitWork();
@@ -544,9 +550,11 @@ void TvdxPDFExport::Finish()
             file->discard();
             ReleaseOutput(false);
         } else {
-            // A caller's stream gets what was written, as without a working copy.
+            // A caller's stream gets what was written, as without a working
+            // copy; a document stopped for its signature goes nowhere.
             try {
-                CommitWork();
+                if (FCancelReason.isEmpty())
+                    CommitWork();
             } catch (const Exception &) {
             }
             ReleaseOutput(false);
@@ -558,12 +566,6 @@ void TvdxPDFExport::Finish()
         return;
     }
     ReleaseOutput(true);
-    // An update stopped the export after the pages were done: the export
-    // loop can only learn it from here.
-    if (Terminated() && !FCancelReason.isEmpty()) {
-        SetTerminated(false);
-        throw EExportTerminated(FCancelReason);
-    }
 }
 
 void TvdxPDFExport::ClearResources()

@@ -204,6 +204,8 @@ int main(int argc, char **argv)
     TvdxPDFExport pdf(nullptr, true);
     pdf.SetShowDialog(false);
     pdf.SetShowProgress(false);
+    // Nobody to ask: a certificate that cannot sign stops the export.
+    pdf.SetSignErrorHandling(seCancelExport);
     for (const QString &assignment : pdfSettings) {
         const QString problem = setPdfProperty(pdf, assignment);
         if (!problem.isEmpty())

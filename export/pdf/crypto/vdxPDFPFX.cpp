@@ -391,8 +391,9 @@ void TvdxPKCS12Document::ReadKeyBag(TOIDName bagId, TvdxASN1Container *wrapper, 
             Log(QStringLiteral("BagId: OID_pkcs_8ShroudedKeyBag"));
             key->ReadCrypted(wrapper, attributes, FValidPassword);
         }
-    } catch (const ESignException &) {
+    } catch (const ESignException &e) {
         Log(QStringLiteral("raise ?"));
+        Log(e.message());
         return;
     }
     FPrivateKeys.Add(key.release());

@@ -113,9 +113,12 @@ void TvdxPDFExport::ExportSignatureView(TvdxDigitalSignatureView *view)
         if (kind != TvdxDigitalSignatureView::skEmpty) {
             try {
                 FSignature = std::make_unique<TvdxPDFSignature>(value.CertificatePath, value.CertificatePassword);
-            } catch (...) {
-                FSignatureExists = false; // an unreadable file: the export reports it
-                throw;
+            } catch (const Exception &e) {
+                // An unreadable file: the export stops and says why.
+                FSignatureExists = false;
+                TerminateChain(QStringLiteral("The PDF is not written: the signature \"%1\" cannot be made. %2")
+                                   .arg(view->Name(), e.message()));
+                return;
             }
             if (FSignature->Status() != ssOK) {
                 int r = mrOk;
@@ -123,8 +126,8 @@ void TvdxPDFExport::ExportSignatureView(TvdxDigitalSignatureView *view)
                     r = ShowSignatureError(*FSignature, mbCancel | mbIgnore);
                 const bool stop = FSignErrorHandling == seCancelExport || r == mrCancel;
                 if (stop)
-                    TerminateChain(QStringLiteral("The export was cancelled: the certificate for \"%1\" cannot sign (%2)")
-                                       .arg(view->Name(), SignatureStatusText(FSignature->Status())));
+                    TerminateChain(QStringLiteral("The PDF is not written: the signature \"%1\" cannot be made. %2")
+                                       .arg(view->Name(), SignatureFailureMessage(*FSignature, value.CertificatePath)));
                 if (FSignErrorHandling == seIgnoreCertificate || r == mrIgnore || stop) {
                     FSignature.reset();
                     FSignatureExists = false;
@@ -315,13 +318,14 @@ void TvdxPDFExport::SignDocument()
     o.seek(end);
     if (FSignature->Status() == ssOK)
         return;
-    // A file whose /Contents stayed zeros carries no signature: that is an
-    // error of the export whatever the handling says.
-    if (Report())
-        Report()->AddError(QStringLiteral("The PDF signature \"%1\" could not be made: %2")
-                               .arg(FSignatureData.Name, SignatureStatusText(FSignature->Status())));
+    // A file whose /Contents stayed zeros carries no signature: the export
+    // fails whatever the handling says, and the file is not kept.
+    const QString message = QStringLiteral("The PDF is not written: the signature \"%1\" could not be made. %2")
+                                .arg(FSignatureData.Name,
+                                     SignatureFailureMessage(*FSignature, FSignatureData.CertificatePath));
     if (FSignErrorHandling == seShowDialog)
         ShowSignatureError(*FSignature, mbOK);
+    throw EPDFExportError(message);
 }
 
 void TvdxPDFExport::ExecuteIncremental()

@@ -35,6 +35,37 @@ QString SignatureStatusText(int status)
     return res.isEmpty() || res == key ? QString::fromLatin1(texts[s - 1].text) : res;
 }
 
+QString SignatureFailureMessage(const TvdxPDFSignature &signature, const QString &path)
+{
+    const TLogList &log = signature.DebugLog();
+    const QString reason = log.isEmpty() ? QString() : log.last().trimmed();
+    const QString file = QStringLiteral("\"%1\"").arg(path);
+    const QString pkcs12 = QStringLiteral("give a PKCS#12 file (.p12, .pfx) holding the certificate and its RSA "
+                                          "private key, as \"openssl pkcs12 -export\" makes it");
+    switch (signature.Status()) {
+    case ssCertificateNotFound: return QStringLiteral("Certificate file not found: %1").arg(file);
+    case ssWrongPassword:
+        return QStringLiteral("Wrong password for the certificate file %1; give the password the file was "
+                              "exported with")
+            .arg(file);
+    case ssInvalidASN1File:
+        return QStringLiteral("Invalid certificate file %1%2: it is no PKCS#12 file this program reads; %3")
+            .arg(file, reason.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(reason), pkcs12);
+    case ssCantParseCertificate:
+        // A key the file holds but that is not RSA is dropped with this note.
+        if (log.contains(QStringLiteral("Unsupported algorithm")))
+            return QStringLiteral("Can't parse certificate %1: its private key is not an RSA key, and only RSA keys "
+                                  "sign PDF documents; %2")
+                .arg(file, pkcs12);
+        return QStringLiteral("Can't parse certificate %1%2; %3")
+            .arg(file, reason.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(reason), pkcs12);
+    default:
+        return QStringLiteral("%1 with the certificate file %2%3")
+            .arg(SignatureStatusText(signature.Status()), file,
+                 reason.isEmpty() ? QString() : QStringLiteral(": %1").arg(reason));
+    }
+}
+
 TvdxSignatureErrorPrompt vdxSetSignatureErrorPrompt(TvdxSignatureErrorPrompt prompt)
 {
     TvdxSignatureErrorPrompt previous = std::move(vdxPDFSignatureErrorImpl::currentPrompt());

@@ -11,6 +11,10 @@
 // where they have it.
 QString SignatureStatusText(int status);
 
+// A sentence for the export's errors: what went wrong with the certificate
+// file Path, why where the file tells it, and what to do about it.
+QString SignatureFailureMessage(const TvdxPDFSignature &signature, const QString &path);
+
 // Shows the failure of Signature with the buttons (mbOK, mbCancel, mbIgnore
 // of the UI provider); answers mrOk, mrCancel or mrIgnore.
 using TvdxSignatureErrorPrompt = std::function<int(TvdxPDFSignature &signature, unsigned buttons)>;

@@ -14,6 +14,7 @@
 #include "report/vdxServiceDoubles.h"
 
 #include <QBuffer>
+#include <QFile>
 #include <QListWidget>
 #include <QPushButton>
 #include <QTest>
@@ -343,7 +344,8 @@ TEST_F(PdfSignatures, CertificateFailuresByTheirHandling)
         EXPECT_FALSE(r.ok);
         EXPECT_TRUE(r.errors.join(QLatin1Char('\n')).contains(QStringLiteral("Wrong password")))
             << r.errors.join(QLatin1Char('\n')).toStdString();
-        EXPECT_LE(r.pdf.count("/Type /Sig"), 1);
+        // The second signature is stopped after the first was made: no file at all.
+        EXPECT_FALSE(QFile::exists(r.file));
     }
     {
         // The signature error window, through the UI provider; the queued
@@ -434,12 +436,13 @@ TEST_F(PdfSignatures, FailedSigningIsAReportError)
             f.SetSignErrorHandling(handling);
         });
         vdxSetSignatureErrorPrompt(previous);
+        EXPECT_FALSE(r.ok) << int(handling);
         EXPECT_EQ(r.errors.size(), 1) << int(handling);
         EXPECT_TRUE(r.errors.value(0).contains(QStringLiteral("Prepare signature error"))) << r.errors.value(0).toStdString();
         EXPECT_EQ(prompts, handling == seShowDialog ? 1 : 0);
-        const qsizetype contents = r.pdf.indexOf("/Contents<");
-        ASSERT_GT(contents, 0);
-        EXPECT_EQ(r.pdf.mid(contents + 10, 16384), QByteArray(16384, '0'));
+        // The unsigned file is not left behind.
+        EXPECT_FALSE(QFile::exists(r.file)) << int(handling);
+        EXPECT_TRUE(r.pdf.isEmpty());
     }
 }
 
@@ -502,6 +505,68 @@ TEST_F(PdfSignatures, TheToolSignsNamedPlaceholders)
                                                       QStringLiteral("f.p12"), QStringLiteral("pw"),
                                                       vdtest::dataPath(QStringLiteral("pdf/signatures.vd3"))});
     EXPECT_EQ(usage.exitCode, 2);
+#endif
+}
+
+// Each certificate that cannot sign stops the tool with its cause and what
+// to do, and leaves no file; today's openssl files sign and pdfsig checks them.
+TEST_F(PdfSignatures, TheToolNamesWhyACertificateCannotSign)
+{
+#ifndef VD_EXPORT_TOOL
+    GTEST_SKIP() << "vd-export is not built";
+#else
+    using certtest::path;
+    certtest::p12(QStringLiteral("today"), QStringLiteral("signer"), {QStringLiteral("signer")}, QStringLiteral("pw"), {});
+    vdtest::writeFile(path(QStringLiteral("garbage.p12")), "this is no certificate\n");
+    certtest::openssl({QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"), QStringLiteral("ec"),
+                       QStringLiteral("-pkeyopt"), QStringLiteral("ec_paramgen_curve:P-256"), QStringLiteral("-nodes"),
+                       QStringLiteral("-keyout"), path(QStringLiteral("ec.key")), QStringLiteral("-out"),
+                       path(QStringLiteral("ec.crt")), QStringLiteral("-subj"), QStringLiteral("/CN=Curve"),
+                       QStringLiteral("-days"), QStringLiteral("30")});
+    certtest::p12(QStringLiteral("ec"), QStringLiteral("ec"), {QStringLiteral("ec")}, QStringLiteral("pw"), {});
+    certtest::openssl({QStringLiteral("pkcs12"), QStringLiteral("-export"), QStringLiteral("-nokeys"), QStringLiteral("-in"),
+                       path(QStringLiteral("signer.crt")), QStringLiteral("-passout"), QStringLiteral("pass:pw"),
+                       QStringLiteral("-out"), path(QStringLiteral("nokey.p12"))});
+    const struct {
+        const char *file, *password, *cause;
+    } cases[] = {
+        {"today.p12", "wrong", "Wrong password for the certificate file"},
+        {"missing.p12", "pw", "Certificate file not found"},
+        {"garbage.p12", "pw", "Invalid certificate file"},
+        {"ec.p12", "pw", "its private key is not an RSA key"},
+        {"nokey.p12", "pw", "Private key not found"},
+        {"", "pw", "Cannot open file"}, // the certificate folder itself
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.file);
+        const QString out = dir.file(QStringLiteral("failed.pdf"));
+        const QString cert = *c.file ? path(QString::fromLatin1(c.file)) : certtest::certDir();
+        const ToolResult r = runTool(VD_EXPORT_TOOL, {QStringLiteral("--pdf"), out, QStringLiteral("--signature"),
+                                                      QStringLiteral("DigitalSignature1"), cert,
+                                                      QString::fromLatin1(c.password),
+                                                      vdtest::dataPath(QStringLiteral("pdf/signatures.vd3"))});
+        EXPECT_EQ(r.exitCode, 1) << r.output.toStdString();
+        EXPECT_TRUE(r.output.contains(QLatin1String(c.cause))) << r.output.toStdString();
+        EXPECT_TRUE(r.output.contains(QStringLiteral("DigitalSignature1"))) << r.output.toStdString();
+        EXPECT_FALSE(QFile::exists(out)) << "an unsigned PDF was left";
+    }
+    // The format hints name what to do.
+    const ToolResult garbage = runTool(VD_EXPORT_TOOL, {QStringLiteral("--pdf"), dir.file(QStringLiteral("g.pdf")),
+                                                        QStringLiteral("--signature"), QStringLiteral("DigitalSignature1"),
+                                                        path(QStringLiteral("garbage.p12")), QStringLiteral("pw"),
+                                                        vdtest::dataPath(QStringLiteral("pdf/signatures.vd3"))});
+    EXPECT_TRUE(garbage.output.contains(QStringLiteral("openssl pkcs12 -export"))) << garbage.output.toStdString();
+
+    // PBES2 with AES-256 and a SHA-256 MAC, as openssl writes by default.
+    const QString good = dir.file(QStringLiteral("today.pdf"));
+    const ToolResult r = runTool(VD_EXPORT_TOOL, {QStringLiteral("--pdf"), good, QStringLiteral("--signature"),
+                                                  QStringLiteral("DigitalSignature1"), path(QStringLiteral("today.p12")),
+                                                  QStringLiteral("pw"), vdtest::dataPath(QStringLiteral("pdf/signatures.vd3"))});
+    ASSERT_EQ(r.exitCode, 0) << r.output.toStdString();
+    const QString sig = pdfsig(good);
+    ASSERT_FALSE(sig.isEmpty()) << "pdfsig is not installed";
+    EXPECT_EQ(sig.count(QStringLiteral("Signature is Valid.")), 1) << sig.toStdString();
+    EXPECT_TRUE(sig.contains(QStringLiteral("Common Name: Signer"))) << sig.toStdString();
 #endif
 }
 
