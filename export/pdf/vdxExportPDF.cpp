@@ -93,7 +93,8 @@ TvdxPDFExport::TvdxPDFExport(TvdComponent *owner, bool noRegister) : TvdxBaseDia
         values.CreationDateTimeMeta = m_doc.CreationDateTimeMeta();
         values.PDFVersion = PDFVersionText(o.PDFVersion);
         values.FileID = m_doc.FileID();
-        const int index = int(FPDFStandard) - 1; // psPDFA_1a first
+        // An "a" level is written as its "b" level: the content is not tagged.
+        const int index = int(WrittenPDFStandard(FPDFStandard)) - 1; // psPDFA_1a first
         values.Part = QString::number(index / 2 + 1);
         values.Conformance = index % 2 == 0 ? QStringLiteral("A") : QStringLiteral("B");
         m_pdfa.WriteMetadata(poh, values, Compressed());
@@ -283,6 +284,15 @@ bool TvdxPDFExport::Start()
     FPageOpen = false;
     if (FileName().isEmpty() && !Stream())
         return false;
+    // PDF/A-1 allows no attached files and PDF/A-2 PDF/A files only: the
+    // export refuses rather than write a file that claims a level it breaks.
+    if (IsPDFA() && !IsPDFA3Standard(FPDFStandard) && m_pdfa.EmbeddedFileCount() > 0) {
+        if (Report())
+            Report()->AddError(QStringLiteral("%1 documents cannot carry attached files such as \"%2\"; choose "
+                                              "PDF/A-3b to attach them")
+                                   .arg(PDFStandardText(WrittenPDFStandard(FPDFStandard)), m_pdfa.EmbeddedFileName(0)));
+        return false;
+    }
     // PDF/A allows no encryption, whatever the passwords.
     FProtection = (!FOwnerPassword.isEmpty() || !FUserPassword.isEmpty()) && !IsPDFA();
     if (IsPDFA())
@@ -501,7 +511,7 @@ void TvdxPDFExport::WriteFontObjects()
             if (Report())
                 Report()->AddError(message);
         }
-        ::WriteFontObjects(m_doc.POH(), font, Compressed());
+        ::WriteFontObjects(m_doc.POH(), font, Compressed(), IsPDFA_1());
     }
 }
 

@@ -281,7 +281,50 @@ void OutPageFonts(QIODevice &stream, const TReferenceArray *pageFonts, const TPD
     WriteLine(stream, ">>");
 }
 
-void WriteFontObjects(TPDFObjectsHelper &poh, TvdxPDFFont &font, bool compressed)
+QByteArray CIDSetOfTrueType(const QByteArray &ttf, const QList<quint16> &used)
+{
+    auto u16 = [&](qsizetype at) -> uint32_t {
+        return at + 2 <= ttf.size() ? (uint32_t(uint8_t(ttf[at])) << 8) | uint8_t(ttf[at + 1]) : 0;
+    };
+    auto u32 = [&](qsizetype at) -> uint32_t { return (u16(at) << 16) | u16(at + 2); };
+    // The table directory: tag, checksum, offset, length.
+    qsizetype head = -1, maxp = -1, loca = -1;
+    uint32_t locaLength = 0;
+    const int tables = int(u16(4));
+    for (int i = 0; i < tables; ++i) {
+        const qsizetype entry = 12 + qsizetype(i) * 16;
+        if (entry + 16 > ttf.size())
+            return QByteArray();
+        const QByteArray tag = ttf.mid(entry, 4);
+        const qsizetype offset = qsizetype(u32(entry + 8));
+        if (tag == "head")
+            head = offset;
+        else if (tag == "maxp")
+            maxp = offset;
+        else if (tag == "loca") {
+            loca = offset;
+            locaLength = u32(entry + 12);
+        }
+    }
+    if (head < 0 || maxp < 0 || loca < 0 || head + 54 > ttf.size())
+        return QByteArray();
+    const bool longOffsets = u16(head + 50) != 0;
+    const int glyphs = int(u16(maxp + 4));
+    const qsizetype entrySize = longOffsets ? 4 : 2;
+    if (glyphs == 0 || (qsizetype(glyphs) + 1) * entrySize > qsizetype(locaLength) || loca + qsizetype(locaLength) > ttf.size())
+        return QByteArray();
+    auto offsetOf = [&](int g) { return longOffsets ? u32(loca + g * 4) : u16(loca + g * 2) * 2; };
+    QByteArray bits((glyphs + 7) / 8, '\0');
+    for (int g = 0; g < glyphs; ++g)
+        if (g == 0 || offsetOf(g + 1) > offsetOf(g))
+            bits[g / 8] = char(uint8_t(bits[g / 8]) | (0x80 >> (g % 8)));
+    for (const quint16 g : used)
+        if (g < glyphs)
+            bits[g / 8] = char(uint8_t(bits[g / 8]) | (0x80 >> (g % 8)));
+    return bits;
+}
+
+void WriteFontObjects(TPDFObjectsHelper &poh, TvdxPDFFont &font, bool compressed, bool cidSet)
 {
     if (!poh.FpdfStream)
         throw EPDFExportError(QStringLiteral("No PDF output stream for the font objects"));
@@ -309,6 +352,19 @@ void WriteFontObjects(TPDFObjectsHelper &poh, TvdxPDFFont &font, bool compressed
         WriteStream(pdf, std::move(data), true, true, true, encryptor, compressed, fileNo);
     }
 
+    int32_t cidSetNo = 0;
+    if (embed && cidSet) {
+        const QByteArray bits = CIDSetOfTrueType(font.FontData.left(font.FontDataSize), font.UsedAlphabet);
+        if (!bits.isEmpty()) {
+            cidSetNo = poh.UpdateXRef();
+            WriteLine(pdf, ObjHeader(cidSetNo));
+            auto data = std::make_unique<QBuffer>();
+            data->setData(bits);
+            data->open(QIODevice::ReadOnly);
+            WriteStream(pdf, std::move(data), false, true, true, encryptor, compressed, cidSetNo);
+        }
+    }
+
     const TvdxOutlineTextMetric tm = font.TextMetric ? *font.TextMetric : defaultMetrics();
     const int32_t descriptorNo = poh.UpdateXRef();
     WriteLine(pdf, ObjHeader(descriptorNo));
@@ -330,6 +386,8 @@ void WriteFontObjects(TPDFObjectsHelper &poh, TvdxPDFFont &font, bool compressed
     WriteLine(pdf, "/MissingWidth " + QByteArray::number(tm.tmAveCharWidth));
     if (embed)
         WriteLine(pdf, "/FontFile2 " + ObjRef(fileNo));
+    if (cidSetNo)
+        WriteLine(pdf, "/CIDSet " + ObjRef(cidSetNo));
     WriteLine(pdf, ">>");
     WriteLine(pdf, "endobj");
 

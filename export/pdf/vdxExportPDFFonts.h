@@ -76,4 +76,11 @@ void OutPageFonts(QIODevice &stream, const TReferenceArray *pageFonts, const TPD
 // Writes the font's objects (font file when embedded, descriptor, ToUnicode
 // map, CID system info, CID font, Type0 font at its reserved number)
 // through the document's objects helper. Embedding subsets the font.
-void WriteFontObjects(TPDFObjectsHelper &poh, TvdxPDFFont &font, bool compressed);
+// CIDSet: the font descriptor lists the glyphs of the embedded file in a
+// /CIDSet stream (PDF/A-1 asks for it).
+void WriteFontObjects(TPDFObjectsHelper &poh, TvdxPDFFont &font, bool compressed, bool cidSet = false);
+// The /CIDSet bits of a TrueType file (glyph IDs are the CIDs): a bit, most
+// significant first, for glyph 0, for every glyph with outline data and for
+// the Used glyphs (a blank has none); empty when the file's tables cannot be
+// read.
+QByteArray CIDSetOfTrueType(const QByteArray &ttf, const QList<quint16> &used = {});

@@ -533,6 +533,21 @@ bool IsPDFA1Standard(TPDFStandard standard)
 
 bool IsPDFAStandard(TPDFStandard standard) { return standard != TPDFStandard::psNone; }
 
+bool IsPDFA3Standard(TPDFStandard standard)
+{
+    return standard == TPDFStandard::psPDFA_3a || standard == TPDFStandard::psPDFA_3b;
+}
+
+TPDFStandard WrittenPDFStandard(TPDFStandard standard)
+{
+    switch (standard) {
+    case TPDFStandard::psPDFA_1a: return TPDFStandard::psPDFA_1b;
+    case TPDFStandard::psPDFA_2a: return TPDFStandard::psPDFA_2b;
+    case TPDFStandard::psPDFA_3a: return TPDFStandard::psPDFA_3b;
+    default: return standard;
+    }
+}
+
 TPDFVersion VersionForStandard(TPDFStandard standard, TPDFVersion current)
 {
     if (IsPDFA1Standard(standard))

@@ -40,3 +40,9 @@ TPDFStandard PDFStandardFromStr(const QString &text);
 TPDFVersion VersionForStandard(TPDFStandard standard, TPDFVersion current);
 bool IsPDFA1Standard(TPDFStandard standard);
 bool IsPDFAStandard(TPDFStandard standard);
+// PDF/A-3a and 3b: the only parts that take attached files of any kind.
+bool IsPDFA3Standard(TPDFStandard standard);
+// The level a file of Standard is written as: an "a" level (accessible,
+// which asks for a tagged structure the export does not write) gives its
+// "b" level; any other standard itself.
+TPDFStandard WrittenPDFStandard(TPDFStandard standard);

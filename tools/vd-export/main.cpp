@@ -6,7 +6,7 @@
 // standard output; --save writes the prepared report to FILE.vp3; --pdf
 // exports it to OUT.pdf with the PDF filter's properties set by name,
 // --signature signs the placeholder NAME with the PKCS#12 FILE and
-// --attach-xml attaches an invoice XML file (written into PDF/A files). With
+// --attach-xml attaches an invoice XML file (to PDF/A-3 files only). With
 // --sqlite each table of DB is a data set named like the table, its rows in
 // rowid order; --dataset binds the data sets the template names.
 #include "ToolCli.h"
@@ -36,7 +36,7 @@ const char kUsage[] =
     "  --save FILE    writes the prepared report\n"
     "  --pdf FILE     exports it to PDF; --set sets a property of the PDF filter by name;\n"
     "                 --signature signs the placeholder NAME with the PKCS#12 FILE;\n"
-    "                 --attach-xml attaches an invoice XML file\n"
+    "                 --attach-xml attaches an invoice XML file (PDF/A-3 only)\n"
     "  --pages LIST   the pages to export, such as 1,3-5,8-\n"
     "  --sqlite DB    each table of the SQLite file is a data set of its name\n" VD_TOOL_DATASET_USAGE;
 
@@ -211,6 +211,9 @@ int main(int argc, char **argv)
         if (!problem.isEmpty())
             return vdtool::Usage(problem);
     }
+    // Outside PDF/A the file would go nowhere; PDF/A-1 and 2 refuse it in the export.
+    if (!attachXml.isEmpty() && !pdf.IsPDFA())
+        return vdtool::Usage(QStringLiteral("--attach-xml goes into PDF/A-3 files: add --set PDFStandard=PDF/A-3b"));
     // Entry 0 stays the default (the filter's DigitalSign properties).
     if (!signatures.isEmpty())
         pdf.SignatureInfoList()->Init();

@@ -220,8 +220,10 @@ void TvdxPDFExportDialog::InitDialog()
     TvdxBaseExportDialog::InitDialog();
     FSubsetED->setToolTip(GetResStr(8715));
     PDFStandardComboBox->clear();
+    // The "a" levels are not offered: their files would need a tagged structure.
     for (int s = int(TPDFStandard::psNone); s <= int(TPDFStandard::psPDFA_3b); ++s)
-        PDFStandardComboBox->addItem(PDFStandardText(TPDFStandard(s)));
+        if (WrittenPDFStandard(TPDFStandard(s)) == TPDFStandard(s))
+            PDFStandardComboBox->addItem(PDFStandardText(TPDFStandard(s)));
     PDFVersionComboBox->clear();
     for (int v = int(TPDFVersion::pv14); v <= int(TPDFVersion::pv17); ++v)
         PDFVersionComboBox->addItem(PDFVersionText(TPDFVersion(v)));
@@ -241,7 +243,7 @@ void TvdxPDFExportDialog::InitControlsFromFilter(TvdxBaseDialogExportFilter *fil
     } else {
         f.SetOutline(true);
     }
-    PDFStandardComboBox->setCurrentText(PDFStandardText(f.PDFStandard()));
+    PDFStandardComboBox->setCurrentText(PDFStandardText(WrittenPDFStandard(f.PDFStandard())));
     PDFStandardComboBoxChange();
     if (!f.IsPDFA())
         PDFVersionComboBox->setCurrentText(PDFVersionText(f.PDFVersion()));

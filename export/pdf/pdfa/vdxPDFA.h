@@ -63,6 +63,7 @@ public:
                         const QString &zugferdDescription);
     void ClearEmbeddedFiles() { FEmbeddedFiles.clear(); }
     int EmbeddedFileCount() const { return int(FEmbeddedFiles.size()); }
+    QString EmbeddedFileName(int i) const { return FEmbeddedFiles.at(size_t(i))->FName; }
     const QString &ZUGFeRDDescription() const { return FZUGFeRDDescription; }
 
     // The objects, in this order, through the document's objects helper;

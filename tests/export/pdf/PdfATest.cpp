@@ -1,7 +1,9 @@
 // PDF/A documents: attached files, XMP metadata, output intent and structure
 // tree, read back by qpdf, poppler, xmllint and Qt's colour profile reader;
 // and fonts a PDF/A file cannot embed.
+#include "FontToolsOracle.h"
 #include "PdfExportTestUtil.h"
+#include "QpdfJson.h"
 #include "common/TestSupport.h"
 #include "report/vdxClass_memo.h"
 #include "report/vdxClass_page.h"
@@ -11,6 +13,8 @@
 #include <QBuffer>
 #include <QColorSpace>
 #include <QFile>
+#include <QJsonArray>
+#include <QSet>
 #include <QRegularExpression>
 #include <gtest/gtest.h>
 
@@ -158,13 +162,15 @@ TEST(PdfA, InvoiceXmlAndWhatAReaderChecks)
 
 TEST(PdfA, LevelsNameTheirPartAndConformance)
 {
+    // The "a" levels need tagged content, which the export does not write:
+    // their files claim the "b" level they meet.
     const struct {
         TPDFStandard standard;
         const char *part, *conformance, *version;
     } cases[] = {
-        {TPDFStandard::psPDFA_1a, "1", "A", "1.4"}, {TPDFStandard::psPDFA_1b, "1", "B", "1.4"},
-        {TPDFStandard::psPDFA_2a, "2", "A", "1.7"}, {TPDFStandard::psPDFA_2b, "2", "B", "1.7"},
-        {TPDFStandard::psPDFA_3a, "3", "A", "1.7"},
+        {TPDFStandard::psPDFA_1a, "1", "B", "1.4"}, {TPDFStandard::psPDFA_1b, "1", "B", "1.4"},
+        {TPDFStandard::psPDFA_2a, "2", "B", "1.7"}, {TPDFStandard::psPDFA_2b, "2", "B", "1.7"},
+        {TPDFStandard::psPDFA_3a, "3", "B", "1.7"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.part + std::string(c.conformance));
@@ -189,6 +195,8 @@ TEST(PdfA, LevelsNameTheirPartAndConformance)
         EXPECT_TRUE(packet.contains("<rdf:li>Author Name</rdf:li>")) << "dc:creator is the author at every level";
         EXPECT_TRUE(packet.contains("<xmp:CreatorTool>Creator Name</xmp:CreatorTool>"));
         EXPECT_FALSE(packet.contains("zf:DocumentFileName")) << "no invoice, no invoice element";
+        // PDF/A-1 lists the glyphs of each embedded subset.
+        EXPECT_EQ(pdf.contains("/CIDSet "), c.part == std::string("1"));
         const ToolResult check = runTool(QStringLiteral("qpdf"), {QStringLiteral("--check"), file});
         if (check.ran)
             EXPECT_EQ(check.exitCode, 0) << check.output.toStdString();
@@ -211,6 +219,114 @@ TEST(PdfA, AttachmentsOutsidePdfAAreNotWritten)
         EXPECT_FALSE(pdf.contains(absent)) << absent;
     // Kept, unwritten, until the export is freed.
     EXPECT_EQ(f.PDFA().EmbeddedFileCount(), 1);
+}
+
+// PDF/A-1 allows no attached files and PDF/A-2 only PDF/A ones: the export
+// refuses with a message naming the file and writes nothing; PDF/A-3 takes it.
+TEST(PdfA, AttachmentsOnlyWherePdfAAllowsThem)
+{
+    const struct {
+        TPDFStandard standard;
+        const char *refusal; // empty: written
+    } cases[] = {
+        {TPDFStandard::psPDFA_1b, "PDF/A-1b documents cannot carry attached files such as \"invoice.xml\""},
+        {TPDFStandard::psPDFA_2b, "PDF/A-2b documents cannot carry attached files such as \"invoice.xml\""},
+        {TPDFStandard::psPDFA_2a, "PDF/A-2b documents cannot carry attached files"},
+        {TPDFStandard::psPDFA_3b, ""},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(PDFStandardText(c.standard).toStdString());
+        vdtest::TempDir tmp;
+        const QString file = tmp.file("attached.pdf");
+        TvdxReport report;
+        TvdxPDFExport f(nullptr, true);
+        f.SetReport(&report);
+        f.SetPDFStandard(c.standard);
+        f.AddEmbeddedXML(QStringLiteral("invoice.xml"), QString(), QDateTime::currentDateTime(), bytesStream(kInvoice));
+        const bool started = exportOnePage(f, file);
+        if (*c.refusal) {
+            EXPECT_FALSE(started);
+            ASSERT_EQ(report.Errors().size(), 1);
+            EXPECT_TRUE(report.Errors()[0].startsWith(QString::fromUtf8(c.refusal))) << report.Errors()[0].toStdString();
+            EXPECT_TRUE(report.Errors()[0].contains(QStringLiteral("PDF/A-3b"))) << "what to do";
+            EXPECT_FALSE(QFile::exists(file));
+            continue;
+        }
+        ASSERT_TRUE(started);
+        EXPECT_TRUE(report.Errors().isEmpty());
+        // qpdf finds the file through the catalog's associated files.
+        const QpdfJson j = qpdfJson(file);
+        ASSERT_TRUE(j.ok) << j.error.toStdString();
+        const QString afRef = j.catalog().value("/AF").toString();
+        const QJsonArray af = j.objects.value(QStringLiteral("obj:") + afRef).toObject().value("value").toArray();
+        ASSERT_EQ(af.size(), 1) << afRef.toStdString();
+        EXPECT_EQ(j.object(af[0].toString()).value("/AFRelationship").toString(), QStringLiteral("/Alternative"));
+        const ToolResult shown = runTool(QStringLiteral("qpdf"), {QStringLiteral("--show-attachment=invoice.xml"), file});
+        EXPECT_EQ(shown.output.toUtf8(), kInvoice);
+    }
+#ifdef VD_EXPORT_TOOL
+    // The tool: outside PDF/A the file would go nowhere, at PDF/A-2b the export refuses.
+    vdtest::TempDir tmp;
+    const QString xml = tmp.file("invoice.xml"), out = tmp.file("tool.pdf");
+    ASSERT_TRUE(vdtest::writeFile(xml, kInvoice));
+    const ToolResult plain = runTool(VD_EXPORT_TOOL, {QStringLiteral("--pdf"), out, QStringLiteral("--attach-xml"), xml,
+                                                      vdtest::dataPath(QStringLiteral("pdf/text.vd3"))});
+    EXPECT_EQ(plain.exitCode, 2) << plain.output.toStdString();
+    EXPECT_TRUE(plain.output.contains(QStringLiteral("PDFStandard=PDF/A-3b"))) << plain.output.toStdString();
+    const ToolResult a2 = runTool(VD_EXPORT_TOOL, {QStringLiteral("--pdf"), out, QStringLiteral("--set"),
+                                                   QStringLiteral("PDFStandard=PDF/A-2b"), QStringLiteral("--attach-xml"),
+                                                   xml, vdtest::dataPath(QStringLiteral("pdf/text.vd3"))});
+    EXPECT_EQ(a2.exitCode, 1) << a2.output.toStdString();
+    EXPECT_TRUE(a2.output.contains(QStringLiteral("cannot carry attached files"))) << a2.output.toStdString();
+    EXPECT_FALSE(QFile::exists(out));
+#endif
+}
+
+// The CIDSet of a PDF/A-1 subset names every glyph the embedded font file
+// holds, as fontTools reads the file that pypdf takes out of the document.
+TEST(PdfA, PdfA1CIDSetsNameTheGlyphsOfTheEmbeddedFile)
+{
+    if (ttftest::fontToolsPython().isEmpty())
+        GTEST_SKIP() << "fontTools is not installed";
+    vdtest::TempDir tmp;
+    const QString file = tmp.file("a1b.pdf");
+    TvdxPDFExport f(nullptr, true);
+    f.SetPDFStandard(TPDFStandard::psPDFA_1b);
+    ASSERT_TRUE(exportOnePage(f, file));
+    const QString script = QStringLiteral(R"(
+import io, json, sys
+from pypdf import PdfReader
+from fontTools.ttLib import TTFont
+fonts = []
+for page in PdfReader(sys.argv[1]).pages:
+    for ref in page['/Resources']['/Font'].values():
+        d = ref.get_object()['/DescendantFonts'][0].get_object()['/FontDescriptor'].get_object()
+        ttf = TTFont(io.BytesIO(d['/FontFile2'].get_object().get_data()))
+        order = ttf.getGlyphOrder()
+        present = [i for i, g in enumerate(order) if i == 0 or ttf['glyf'][g].numberOfContours != 0]
+        bits = d['/CIDSet'].get_object().get_data() if '/CIDSet' in d else b''
+        marked = [i for i in range(len(bits) * 8) if bits[i // 8] & (0x80 >> (i % 8))]
+        fonts.append({'present': present, 'marked': marked, 'glyphs': len(order),
+                      'blank': order.index(ttf.getBestCmap()[32])})
+print(json.dumps({'fonts': fonts}))
+)");
+    QString error;
+    const QJsonObject o = ttftest::runFontTools(script, {file}, &error);
+    ASSERT_TRUE(error.isEmpty()) << error.toStdString();
+    const QJsonArray fonts = o.value("fonts").toArray();
+    ASSERT_EQ(fonts.size(), 1);
+    const QJsonObject font = fonts[0].toObject();
+    QSet<int> present, marked;
+    for (const QJsonValue &v : font.value("present").toArray())
+        present.insert(v.toInt());
+    for (const QJsonValue &v : font.value("marked").toArray())
+        marked.insert(v.toInt());
+    EXPECT_GT(present.size(), 5) << "the glyphs of \"Archived text\"";
+    // Every glyph with an outline, and besides those only the blank the text uses.
+    EXPECT_TRUE(marked.contains(present)) << "a glyph of the file is missing from its CIDSet";
+    EXPECT_EQ(marked - present, QSet<int>{font.value("blank").toInt()});
+    for (int g : marked)
+        EXPECT_LT(g, font.value("glyphs").toInt());
 }
 
 // The name tree a reader searches is in byte order of the names (capitals
