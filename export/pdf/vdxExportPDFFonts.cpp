@@ -1,10 +1,10 @@
 #include "export/pdf/vdxExportPDFFonts.h"
 
+#include "core/vdHashUtils.h"
 #include "export/pdf/vdxExportHelpers.h"
 #include "platform/FontMap.h"
 
 #include <QBuffer>
-#include <QCryptographicHash>
 #include <QIODevice>
 #include <cmath>
 #include <cstring>
@@ -36,13 +36,15 @@ QByteArray hexUnits(const QString &text)
 // Six capitals that name a subset, the same for the same glyphs of a font.
 QByteArray subsetTag(const QByteArray &name, const QList<quint16> &glyphs)
 {
-    QCryptographicHash md5(QCryptographicHash::Md5);
-    md5.addData(name);
+    TvdMD5 md5;
+    md5.Init();
+    md5.Update(name.constData(), name.size());
     for (quint16 g : glyphs) {
         const char bytes[2] = {char(g >> 8), char(g & 0xFF)};
-        md5.addData(QByteArrayView(bytes, 2));
+        md5.Update(bytes, 2);
     }
-    const QByteArray digest = md5.result();
+    md5.Finalize();
+    const QByteArray digest = md5.DigestBytes();
     QByteArray tag;
     for (int i = 0; i < 6; ++i)
         tag += char('A' + quint8(digest[i]) % 26);
