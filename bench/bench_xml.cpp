@@ -28,12 +28,12 @@ QByteArray makeTemplate(qsizetype targetSize)
         for (int band = 0; band < 4 && out.size() < targetSize; ++band) {
             out += "    <TvdxMasterData Name=\"MasterData" + QByteArray::number(page * 10 + band)
                    + "\" FillType=\"ftBrush\" Frame.Typ=\"0\" Height=\"94.48825\" Left=\"0\" Top=\"18.89765\" "
-                     "Width=\"376.063305\" DataSet=\"frxDBDataset1\" DataSetName=\"Query\" RowCount=\"0\">\r\n";
+                     "Width=\"376.063305\" DataSet=\"vdxDBDataset1\" DataSetName=\"Query\" RowCount=\"0\">\r\n";
             for (int i = 0; i < 25; ++i) {
                 ++object;
                 out += "      <TvdxMemoView Name=\"Memo" + QByteArray::number(object)
                        + "\" AllowVectorExport=\"True\" Left=\"7.55906\" Top=\"" + QByteArray::number(i * 3.77953, 'f', 5)
-                       + "\" Width=\"362.83488\" Height=\"18.89765\" DataField=\"ARTIKEL\" DataSet=\"frxDBDataset1\" "
+                       + "\" Width=\"362.83488\" Height=\"18.89765\" DataField=\"ARTIKEL\" DataSet=\"vdxDBDataset1\" "
                          "DataSetName=\"Query\" Font.Charset=\"1\" Font.Color=\"0\" Font.Height=\"-13\" "
                          "Font.Name=\"Arial\" Font.Style=\"1\" Frame.Typ=\"0\" HAlign=\"haCenter\" "
                          "ParentFont=\"False\" VAlign=\"vaCenter\" Text=\"[Query.&#34;ARTIKEL&#34;] &#38; "
