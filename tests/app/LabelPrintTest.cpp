@@ -22,11 +22,11 @@
 #include "report/vdxClass_report.h"
 #include "report/vdxServiceDoubles.h"
 #include "platform/CupsPrinterBackend.h"
+#include "common/TestSupport.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QTabBar>
 #include <QFile>
 #include <QImage>
@@ -359,11 +359,8 @@ TEST_F(SampleLabels, ShowReportOpensThePreviewWindowOverThePreparedLabels)
     int pages = -1;
     TvdxPreviewForm::ShowModalHook() = [&](TvdxPreviewForm *form) {
         // The report prepares while its window is up.
-        QElapsedTimer clock;
-        clock.start();
         TvdxPreview *preview = form->PreviewControl();
-        while ((preview->PageCount() == 0 || preview->Running()) && clock.elapsed() < 30000)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        vdtest::waitUntil([&] { return preview->PageCount() > 0 && !preview->Running(); });
         shownIn = QString::fromLatin1(form->metaObject()->className());
         title = form->windowTitle();
         pages = preview->PageCount();
@@ -462,7 +459,7 @@ TEST_F(SampleLabelsPrinted, PrintErrorsNameTheirCause)
     auto admin = [&](const char *program, const QStringList &args) {
         QProcess p;
         p.start(QString::fromLatin1(program), QStringList{"-h", server().Server()} + args);
-        return p.waitForFinished(30000) && p.exitCode() == 0;
+        return p.waitForFinished(vdtest::kEventDeadlineMs) && p.exitCode() == 0;
     };
     ASSERT_TRUE(admin("cupsreject", {"-r", "out of labels", "A-Printer"}));
     const QString refused = printTo(QStringLiteral("A-Printer"));

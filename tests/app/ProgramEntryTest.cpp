@@ -1,5 +1,6 @@
 // The program as started from a shell: without a display it says so and
 // ends, instead of aborting in Qt; Qt's runtime-folder warning never shows.
+#include "common/TestSupport.h"
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <gtest/gtest.h>
@@ -12,7 +13,7 @@ TEST(ProgramEntry, WithoutADisplaySaysSoAndEnds)
     QProcess p;
     p.setProcessEnvironment(env);
     p.start(QStringLiteral(VD_APP_BUILD_DIR "/vendari"));
-    ASSERT_TRUE(p.waitForFinished(60000));
+    ASSERT_TRUE(p.waitForFinished(vdtest::kEventDeadlineMs));
     EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(p.exitCode(), 1);
     const QString err = QString::fromUtf8(p.readAllStandardError());

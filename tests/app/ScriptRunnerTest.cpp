@@ -1,7 +1,6 @@
 #include "DemoFakes.h"
 #include "app/uScriptRunner.h"
 
-#include <QElapsedTimer>
 #ifdef VD_HAVE_QTPDF
 #include <QPainter>
 #include <QPdfDocument>
@@ -21,7 +20,8 @@ const char *kCopy = "import shutil, sys\nshutil.copyfile(sys.argv[1], sys.argv[2
 const char *kExit3 = "import sys\nsys.stdout.write('partial ')\nsys.stderr.write('trouble')\nsys.exit(3)\n";
 const char *kNothing = "import sys\nsys.exit(0)\n";
 const char *kLong = "import sys\nsys.stdout.buffer.write(('ä€𝄞x' * 500).encode('utf-8'))\n"; // 5,000 bytes
-const char *kHang = "import time\ntime.sleep(60)\n";
+// Sleeps past the per-test watchdog: only the time limit ends it in time.
+const char *kHang = "import time\ntime.sleep(3600)\n";
 const char *kArgs = "import sys\nopen(sys.argv[2], 'w').write('x')\nprint(sys.argv[2])\n";
 
 bool havePython()
@@ -110,12 +110,9 @@ TEST_F(ScriptRunner, MissingInterpreterOrScriptIsAClearError)
 TEST_F(ScriptRunner, TimeLimitEndsAHungScript)
 {
     const QString s = script("hang.py", kHang);
-    QElapsedTimer t;
-    t.start();
     const TScriptRunResult r = RunExternalScript(QStringLiteral("python3"), s, "a", dir.file("b"), 500);
     EXPECT_TRUE(r.TimedOut);
     EXPECT_FALSE(r.Succeeded());
-    EXPECT_LT(t.elapsed(), 30000);
     EXPECT_TRUE(messages()[1].contains(QStringLiteral("was stopped"))) << messages()[1].toStdString();
 }
 
@@ -231,13 +228,24 @@ TEST_F(ScriptRunner, ExportPrintWithoutOutputSaysSo)
 
 TEST_F(ScriptRunner, TheWindowKeepsProcessingEventsWhileAScriptRuns)
 {
-    const QString s = script("slow.py", "import time\ntime.sleep(1)\n");
+    // The script ends well once its input file appears, and only the window's
+    // own timer writes it: events must run while the script waits.
+    const QString go = dir.file(QStringLiteral("go"));
+    const QString s = script("waits.py", "import os, sys, time\n"
+                                         "for _ in range(6000):\n"
+                                         "    if os.path.exists(sys.argv[1]):\n"
+                                         "        sys.exit(0)\n"
+                                         "    time.sleep(0.02)\n"
+                                         "sys.exit(1)\n");
     int ticks = 0;
     QTimer timer;
     timer.setInterval(20);
-    QObject::connect(&timer, &QTimer::timeout, [&] { ++ticks; });
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+        if (++ticks == 1)
+            vdtest::writeFile(go, "go");
+    });
     timer.start();
-    const TScriptRunResult r = RunExternalScript(QStringLiteral("python3"), s, "a", dir.file("b"));
+    const TScriptRunResult r = RunExternalScript(QStringLiteral("python3"), s, go, dir.file("b"));
     EXPECT_EQ(r.ExitCode, 0);
     EXPECT_GT(ticks, 0);
 }

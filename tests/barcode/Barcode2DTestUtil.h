@@ -2,6 +2,7 @@
 #pragma once
 #include "barcode/vdxBarcode2DBase.h"
 #include "platform/QPainterCanvas.h"
+#include "common/TestSupport.h"
 
 #include <QImage>
 #include <QProcess>
@@ -40,7 +41,7 @@ inline QStringList zintDump(const QStringList &args)
         return {};
     QProcess p;
     p.start(zint, QStringList(args) << QStringLiteral("--dump"));
-    p.waitForFinished(30000);
+    p.waitForFinished(vdtest::kEventDeadlineMs);
     QStringList rows;
     for (const QByteArray &line : p.readAllStandardOutput().split('\n')) {
         const QByteArray t = line.trimmed();

@@ -1,6 +1,7 @@
 #include "Barcode2DTestUtil.h"
 #include "barcode/vdxBarcodeDataMatrix.h"
 #include "common/ZxingDecode.h"
+#include "common/TestSupport.h"
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -41,7 +42,7 @@ QString dmtxRead(TvdxBarcodeDataMatrix &e)
     barcodeDataMatrixRender(e).save(file);
     QProcess p;
     p.start(tool, {QStringLiteral("-n"), QStringLiteral("-m"), QStringLiteral("2000"), file});
-    p.waitForFinished(30000);
+    p.waitForFinished(vdtest::kEventDeadlineMs);
     QString out = QString::fromLatin1(p.readAllStandardOutput());
     if (out.endsWith(u'\n'))
         out.chop(1);

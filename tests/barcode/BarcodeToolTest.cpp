@@ -1,5 +1,6 @@
 // The command-line tools as a user runs them: vd-barcode encodes and draws,
 // vd-zxdecode reads the picture back.
+#include "common/TestSupport.h"
 #include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -17,7 +18,7 @@ ToolRun run(const char *tool, const QStringList &args)
     QProcess p;
     p.start(QString::fromUtf8(tool), args);
     ToolRun r;
-    if (!p.waitForFinished(60000))
+    if (!p.waitForFinished(vdtest::kEventDeadlineMs))
         return r;
     r.code = p.exitCode();
     r.out = QString::fromUtf8(p.readAllStandardOutput());
@@ -97,7 +98,7 @@ TEST(BarcodeTool, TypesByTheNamesUsersKnow)
     for (const auto &c : bad) {
         QProcess p;
         p.start(QString::fromUtf8(VD_BARCODE_TOOL), c.args);
-        ASSERT_TRUE(p.waitForFinished(60000));
+        ASSERT_TRUE(p.waitForFinished(vdtest::kEventDeadlineMs));
         EXPECT_EQ(p.exitCode(), 2) << c.message;
         const QString err = QString::fromUtf8(p.readAllStandardError());
         EXPECT_TRUE(err.startsWith(QString::fromUtf8(c.message))) << err.toStdString();

@@ -6,6 +6,7 @@
 #include "platform/EmfPlayer.h"
 #include "platform/EmfRecorderCanvas.h"
 #include "platform/QPainterCanvas.h"
+#include "common/TestSupport.h"
 
 #include <QProcess>
 #include <QStandardPaths>
@@ -159,7 +160,7 @@ QStringList zintDump(const QString &zint, const QStringList &args)
 {
     QProcess p;
     p.start(zint, QStringList{QStringLiteral("--dump")} + args);
-    if (!p.waitForFinished(20000))
+    if (!p.waitForFinished(vdtest::kEventDeadlineMs))
         return {};
     QStringList rows;
     for (const QByteArray &line : p.readAllStandardOutput().split('\n')) {

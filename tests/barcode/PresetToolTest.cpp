@@ -1,5 +1,6 @@
 // "vd-barcode preset" as a user runs it: the payload on standard output and
 // the drawn symbol, whose content bytes vd-zxdecode --bytes gives back.
+#include "common/TestSupport.h"
 #include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -18,7 +19,7 @@ ToolResult runTool(const char *tool, const QStringList &args)
     QProcess p;
     p.start(QString::fromUtf8(tool), args);
     ToolResult r;
-    if (!p.waitForFinished(60000))
+    if (!p.waitForFinished(vdtest::kEventDeadlineMs))
         return r;
     r.code = p.exitCode();
     r.out = p.readAllStandardOutput();

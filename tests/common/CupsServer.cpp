@@ -1,5 +1,6 @@
 #include "CupsServer.h"
 #include "platform/CupsPrinterBackend.h"
+#include "TestSupport.h"
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -72,7 +73,7 @@ QString cupsConfig(const char *what)
 {
     QProcess p;
     p.start(findTool("cups-config"), {QString::fromLatin1(what)});
-    if (!p.waitForFinished(10000))
+    if (!p.waitForFinished(vdtest::kEventDeadlineMs))
         return {};
     return QString::fromLocal8Bit(p.readAllStandardOutput()).trimmed();
 }
@@ -170,7 +171,7 @@ CupsServer &CupsServer::Shared()
             } else {
                 // A loaded machine can answer the first listing before the
                 // queues show: tests start once both are listed.
-                const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+                const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kEventDeadlineMs);
                 CupsPrinterBackend cups;
                 while (cups.Printers().size() < 2 && std::chrono::steady_clock::now() < deadline)
                     QThread::msleep(100);
@@ -256,7 +257,7 @@ bool CupsServer::Start()
             QProcess chown;
             chown.start(QStandardPaths::findExecutable("chown"),
                         {"-R", QStringLiteral("%1:%2").arg(lp->pw_uid).arg(lp->pw_gid), root});
-            chown.waitForFinished(10000);
+            chown.waitForFinished(vdtest::kEventDeadlineMs);
         }
     }
 
@@ -267,12 +268,12 @@ bool CupsServer::Start()
     // A test that crashes takes its server with it.
     d->cupsd.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
     d->cupsd.start(cupsd, {"-f", "-c", root + "/cupsd.conf", "-s", root + "/cups-files.conf"});
-    if (!d->cupsd.waitForStarted(10000)) {
+    if (!d->cupsd.waitForStarted(vdtest::kEventDeadlineMs)) {
         m_skip = "cupsd did not start";
         Stop();
         return false;
     }
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kEventDeadlineMs);
     while (!canConnect(m_port)) {
         if (d->cupsd.state() != QProcess::Running || std::chrono::steady_clock::now() > deadline) {
             QFile log(root + "/log/error_log");
@@ -358,13 +359,13 @@ bool CupsServer::addQueue(const QString &name, int port, bool makeDefault)
     p.setProcessChannelMode(QProcess::MergedChannels);
     p.start(findTool("lpadmin"), {"-p", name, "-E", "-v",
                                   QStringLiteral("socket://127.0.0.1:%1").arg(port), "-m", "raw"});
-    if (!p.waitForFinished(20000) || p.exitCode() != 0) {
+    if (!p.waitForFinished(vdtest::kEventDeadlineMs) || p.exitCode() != 0) {
         m_skip = "lpadmin: " + QString::fromLocal8Bit(p.readAll());
         return false;
     }
     if (makeDefault) {
         p.start(findTool("lpadmin"), {"-d", name});
-        if (!p.waitForFinished(20000) || p.exitCode() != 0)
+        if (!p.waitForFinished(vdtest::kEventDeadlineMs) || p.exitCode() != 0)
             return false;
     }
     return true;

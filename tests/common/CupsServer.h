@@ -3,6 +3,7 @@
 // listener owned by the test. Clients of this process (and child processes,
 // through CUPS_SERVER) are pointed at it while it runs.
 #pragma once
+#include "TestSupport.h"
 #include <QByteArray>
 #include <QList>
 #include <QString>
@@ -45,7 +46,7 @@ public:
     QList<QByteArray> Received() const;
     // Waits until at least count connections have been received and closed;
     // false on timeout.
-    bool WaitForReceived(int count, int timeoutMs = 30000) const;
+    bool WaitForReceived(int count, int timeoutMs = kEventDeadlineMs) const;
     void ClearReceived();
     // Titles of all jobs the server knows (completed ones included), oldest first.
     QStringList JobTitles() const;

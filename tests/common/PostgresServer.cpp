@@ -1,4 +1,5 @@
 #include "common/PostgresServer.h"
+#include "TestSupport.h"
 
 #include <QDir>
 #include <QFile>
@@ -91,7 +92,7 @@ bool PostgresServer::Start()
         return true;
     QProcess config;
     config.start(QStringLiteral("pg_config"), {QStringLiteral("--bindir")});
-    if (!config.waitForFinished(10000) || config.exitCode() != 0) {
+    if (!config.waitForFinished(vdtest::kEventDeadlineMs) || config.exitCode() != 0) {
         m_skip = QStringLiteral("PostgreSQL is not installed (pg_config not found)");
         return false;
     }

@@ -42,7 +42,7 @@ RendererProcess &renderer()
     p->setProcessEnvironment(env);
     p->setProcessChannelMode(QProcess::ForwardedErrorChannel);
     p->start(node, {dataPath(QStringLiteral("zpl/render_zpl.cjs")), QStringLiteral("--serve")});
-    if (!p->waitForStarted(30000)) {
+    if (!p->waitForStarted(vdtest::kEventDeadlineMs)) {
         r.error = QStringLiteral("cannot start the renderer: ") + p->errorString();
         delete p;
         return r;
@@ -68,7 +68,7 @@ ZplRenderResult RenderZpl(const QByteArray &zpl, double widthMm, double heightMm
     q.insert(QStringLiteral("h"), heightMm);
     q.insert(QStringLiteral("dpmm"), dpmm);
     r.process->write(QJsonDocument(q).toJson(QJsonDocument::Compact) + '\n');
-    r.process->waitForBytesWritten(30000);
+    r.process->waitForBytesWritten(vdtest::kEventDeadlineMs);
     QByteArray line;
     while (!line.endsWith('\n')) {
         if (r.process->state() != QProcess::Running && r.process->bytesAvailable() == 0) {

@@ -348,10 +348,7 @@ TEST(ProgressWindow, MessagesPaintedAtMostOncePerInterval)
     EXPECT_LE(counter.paints, elapsed / TvdxProgress::kMessageInterval + 2) << elapsed << " ms";
 
     // The last message shows once its interval is over, and cancel still works.
-    QElapsedTimer wait;
-    wait.start();
-    while (p->LMessage()->text() != p->Message() && wait.elapsed() < 5000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    vdtest::waitUntil([&] { return p->LMessage()->text() == p->Message(); });
     EXPECT_EQ(p->LMessage()->text(), QStringLiteral("Exporting page %1").arg(pages));
     p->SetMessage("Exporting page 1");
     p->CancelB()->click();

@@ -2,6 +2,7 @@
 // Missing C locales are generated once into a private folder with localedef,
 // so the check does not depend on what the machine has installed.
 #pragma once
+#include "common/TestSupport.h"
 #include <QDir>
 #include <QFile>
 #include <QLocale>
@@ -71,7 +72,7 @@ private:
                                         n.section(u'.', 1), dir.filePath(n)});
                 }
                 for (auto &p : runs)
-                    p->waitForFinished(60000);
+                    p->waitForFinished(vdtest::kEventDeadlineMs);
                 if (!complete(dir.path()))
                     return false;
                 // Another process may have won the race; either copy will do.

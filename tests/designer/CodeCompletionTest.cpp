@@ -6,9 +6,9 @@
 #include "designer/scripteditor/vdxSynMemo.h"
 #include "preview/vdxPopupForm.h"
 #include "script/ov_iinterpreter.h"
+#include "common/TestSupport.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QListWidget>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -163,14 +163,9 @@ TEST_F(CodeCompletion, ListEntriesAndDisplayText)
 // Waits for the worker to hand back a pass.
 bool waitForScriptItems(TvdxSyntaxMemo &memo, int passesBefore)
 {
-    QElapsedTimer t;
-    t.start();
-    while (t.elapsed() < 20000) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        if (memo.CodeCompletionThread()->PassesDone() > passesBefore && memo.ScriptCompletionList().Count() > 0)
-            return true;
-    }
-    return false;
+    return vdtest::waitUntil([&] {
+        return memo.CodeCompletionThread()->PassesDone() > passesBefore && memo.ScriptCompletionList().Count() > 0;
+    });
 }
 
 TEST_F(CodeCompletion, BackgroundCompileFindsLocalsForTheirLinesOnly)
@@ -221,10 +216,7 @@ TEST_F(CodeCompletion, PassWhileThePopupIsOpenIsAppliedWhenItCloses)
     ASSERT_TRUE(memo->CompletionOpen());
     EXPECT_TRUE(memo->ScriptCompletionList().Locked);
     memo->CompletionTimerTick();
-    QElapsedTimer t;
-    t.start();
-    while (memo->CodeCompletionThread()->PassesDone() < 1 && t.elapsed() < 20000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    vdtest::waitUntil([&] { return memo->CodeCompletionThread()->PassesDone() >= 1; });
     QCoreApplication::processEvents();
     ASSERT_TRUE(memo->CompletionOpen());
     EXPECT_EQ(memo->ScriptCompletionList().Count(), 0);

@@ -73,7 +73,7 @@ protected:
         form->resize(1024, 768);
         form->show();
         form->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(form));
+        ASSERT_TRUE(QTest::qWaitForWindowActive(form, vdtest::kEventDeadlineMs));
         QApplication::processEvents();
         actions = A::Of(form);
         ASSERT_NE(actions, nullptr);

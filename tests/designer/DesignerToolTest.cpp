@@ -23,7 +23,7 @@ int runDesignTool(const QStringList &args, QByteArray *err = nullptr)
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     p.setProcessEnvironment(env);
     p.start(QStringLiteral(VD_DESIGN_TOOL), args);
-    if (!p.waitForFinished(60000))
+    if (!p.waitForFinished(vdtest::kEventDeadlineMs))
         return -1;
     if (err)
         *err = p.readAllStandardError();

@@ -66,7 +66,7 @@ protected:
         form->resize(1024, 768);
         form->show();
         form->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(form));
+        ASSERT_TRUE(QTest::qWaitForWindowActive(form, vdtest::kEventDeadlineMs));
         QApplication::processEvents();
     }
     void TearDown() override

@@ -488,7 +488,7 @@ TEST_F(DesignerInPlaceTest, KeysOnTheScrollBoxMoveTheSelectionNotThePage)
 {
     openWithMemo();
     form->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(form));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form, vdtest::kEventDeadlineMs));
     form->SetScale(2);
     QApplication::processEvents();
     QScrollBar *h = form->ScrollBox()->horizontalScrollBar();

@@ -130,7 +130,7 @@ TEST_F(EditorDataTreeFixture, ADropInsertsAtThePointWithTheViewsDelimiters)
     form.MemoView = memo;
     form.resize(900, 400);
     form.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form, vdtest::kEventDeadlineMs));
     selectField(form, QStringLiteral("City"));
     // The point just right of "c" on the second line.
     QTextCursor at(form.Memo->document());
@@ -148,7 +148,7 @@ TEST_F(EditorDataTreeFixture, TheTreeSideKeepsItsWidthFromOneOpeningToTheNext)
         form.MemoView = memo;
         form.resize(900, 400);
         form.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&form, vdtest::kEventDeadlineMs));
         EXPECT_EQ(form.LPanelWidth(), 300);
         EXPECT_EQ(form.FLPanel->width(), 300);
         form.FSplitter->setSizes({650, 250});
@@ -163,7 +163,7 @@ TEST_F(EditorDataTreeFixture, TheTreeSideKeepsItsWidthFromOneOpeningToTheNext)
     again.MemoView = memo;
     again.resize(900, 400);
     again.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&again));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&again, vdtest::kEventDeadlineMs));
     EXPECT_EQ(again.FLPanel->width(), 250);
 }
 

@@ -164,7 +164,7 @@ TEST_F(InPlaceMemoFixture, AClickElsewhereCommitsAnOpenEditOnce)
     other.setGeometry(600, 500, 100, 20);
     other.show();
     host.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&host));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&host, vdtest::kEventDeadlineMs));
     auto p = params(dtText);
     editor->DoMouseUp(20, 80, mbLeft, 0, p);
     ASSERT_TRUE(control()->hasFocus());

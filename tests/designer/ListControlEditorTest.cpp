@@ -173,7 +173,7 @@ TEST(ListBoxViewEditor, DataTreeBesideTheItems)
     form.SetListControlView(list);
     form.resize(900, 500);
     form.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form, vdtest::kEventDeadlineMs));
     EXPECT_EQ(form.Memo()->textCursor().position(), 0) << "the caret starts at the top";
     EXPECT_EQ(form.PageControl1->currentWidget(), form.TextTS);
 
@@ -240,7 +240,7 @@ TEST(ListBoxViewEditor, SelectAllAndHelpKeys)
     TvdxListControlEditorForm form(nullptr);
     form.SetListControlView(list);
     form.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form, vdtest::kEventDeadlineMs));
     QTest::keyClick(form.Memo(), Qt::Key_A, Qt::ControlModifier);
     EXPECT_EQ(form.Memo()->textCursor().selectedText(), QStringLiteral("one\u2029two"));
     QString shown;

@@ -5,6 +5,7 @@
 #include "PreparedReportTest.h"
 #include "core/vdxVariables.h"
 #include "engine/vdxAggregate.h"
+#include "common/TestSupport.h"
 
 #include <QProcess>
 #include <map>
@@ -213,7 +214,7 @@ protected:
     {
         QProcess p;
         p.start(QStringLiteral("sqlite3"), {QStringLiteral("-separator"), QStringLiteral(" "), shop, sql});
-        p.waitForFinished(30000);
+        p.waitForFinished(vdtest::kEventDeadlineMs);
         return QString::fromUtf8(p.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     }
 

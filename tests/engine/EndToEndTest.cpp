@@ -5,6 +5,7 @@
 #include "report/vdxClass.h"
 #include "report/vdxDBSet.h"
 #include "report/vdxServiceDoubles.h"
+#include "common/TestSupport.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -31,7 +32,7 @@ QString sqlite3(const QString &db, const QString &input)
     p.start(QStringLiteral("sqlite3"), {db});
     p.write(input.toUtf8());
     p.closeWriteChannel();
-    p.waitForFinished(30000);
+    p.waitForFinished(vdtest::kEventDeadlineMs);
     return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
 }
 

@@ -33,7 +33,7 @@ protected:
         p.start(QStringLiteral("sqlite3"), {db, QStringLiteral("create table m(id integer, name text);"
                                                                "insert into m values (1, 'one'), (2, 'two'), "
                                                                "(3, 'three');")});
-        ASSERT_TRUE(p.waitForFinished(10000) && p.exitCode() == 0);
+        ASSERT_TRUE(p.waitForFinished(vdtest::kEventDeadlineMs) && p.exitCode() == 0);
         query.SetDatabaseFile(db);
         query.SetSQL(QStringLiteral("select * from m"));
         dataSet.SetName(QStringLiteral("MDS"));

@@ -26,7 +26,7 @@ protected:
         QProcess p;
         p.setStandardInputFile(vdtest::dataPath(QStringLiteral("engine/shop.sql")));
         p.start(QStringLiteral("sqlite3"), {db});
-        ASSERT_TRUE(p.waitForFinished(10000) && p.exitCode() == 0);
+        ASSERT_TRUE(p.waitForFinished(vdtest::kEventDeadlineMs) && p.exitCode() == 0);
         golden = QString::fromUtf8(vdtest::readFile(vdtest::dataPath(QStringLiteral("engine/orders.trace"))));
         ASSERT_FALSE(golden.isEmpty());
     }
@@ -35,7 +35,7 @@ protected:
         QProcess p;
         p.start(QStringLiteral(VD_EXPORT_TOOL), args);
         ToolRun r;
-        if (!p.waitForFinished(60000)) {
+        if (!p.waitForFinished(vdtest::kEventDeadlineMs)) {
             p.kill();
             p.waitForFinished();
             return r;
@@ -79,12 +79,12 @@ TEST_F(ExportToolTest, SavedPreparedReportTracesLikeItsTemplate)
         GTEST_SKIP() << "xmllint not installed (libxml2-utils)";
     QProcess lint;
     lint.start(QStringLiteral("xmllint"), {QStringLiteral("--noout"), vp3});
-    ASSERT_TRUE(lint.waitForFinished(30000));
+    ASSERT_TRUE(lint.waitForFinished(vdtest::kEventDeadlineMs));
     EXPECT_EQ(lint.exitCode(), 0) << lint.readAllStandardError().toStdString();
     const int pages = golden.count(QStringLiteral("StartPage "));
     lint.start(QStringLiteral("xmllint"),
                {QStringLiteral("--xpath"), QStringLiteral("count(/preparedreport/previewpages/*)"), vp3});
-    ASSERT_TRUE(lint.waitForFinished(30000));
+    ASSERT_TRUE(lint.waitForFinished(vdtest::kEventDeadlineMs));
     EXPECT_EQ(QString::fromUtf8(lint.readAllStandardOutput()).trimmed(), QString::number(pages));
 }
 

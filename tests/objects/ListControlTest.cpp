@@ -599,7 +599,7 @@ TEST(ListBoxView, ControlsTemplateDrawsThroughTheRenderTool)
     const QString png = dir.file(QStringLiteral("controls.png"));
     QProcess tool;
     tool.start(QStringLiteral(VD_RENDER_TOOL), {file, png});
-    ASSERT_TRUE(tool.waitForFinished(60000));
+    ASSERT_TRUE(tool.waitForFinished(vdtest::kEventDeadlineMs));
     ASSERT_EQ(tool.exitCode(), 0) << tool.readAllStandardError().toStdString();
     QImage img(png);
     ASSERT_FALSE(img.isNull());

@@ -7,6 +7,7 @@
 #include "objects/table/vdxTableBuilder.h"
 #include "objects/table/vdxTableObject.h"
 #include "tests/objects/TableFixtures.h"
+#include "common/TestSupport.h"
 
 #include <QProcess>
 #include <gtest/gtest.h>
@@ -258,7 +259,7 @@ TEST(TableBuilder, TheExportToolListsTheParts)
     b.db.report->SaveToFile(file);
     QProcess tool;
     tool.start(QStringLiteral(VD_EXPORT_TOOL), {QStringLiteral("--trace"), QStringLiteral("--sqlite"), b.db.dbFile, file});
-    ASSERT_TRUE(tool.waitForFinished(60000));
+    ASSERT_TRUE(tool.waitForFinished(vdtest::kEventDeadlineMs));
     ASSERT_EQ(tool.exitCode(), 0) << tool.readAllStandardError().toStdString();
     const QStringList lines = QString::fromUtf8(tool.readAllStandardOutput()).split(QLatin1Char('\n'));
     QStringList got;

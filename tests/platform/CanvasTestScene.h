@@ -96,7 +96,7 @@ inline QString toSvg(const QByteArray &emf)
     vdtest::writeFile(in, emf);
     QProcess p;
     p.start(QStringLiteral("emf2svg-conv"), {QStringLiteral("-i"), in, QStringLiteral("-o"), out});
-    if (!p.waitForFinished(60000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
+    if (!p.waitForFinished(vdtest::kEventDeadlineMs) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
         return QString();
     return QString::fromUtf8(vdtest::readFile(out));
 }

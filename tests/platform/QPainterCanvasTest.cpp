@@ -1,5 +1,6 @@
 #include "CanvasTestScene.h"
 #include "platform/QPainterCanvas.h"
+#include "common/TestSupport.h"
 #include <QPainterPath>
 #include <QPrinter>
 #include <QProcess>
@@ -558,11 +559,11 @@ TEST(PrinterCanvas, TextReachesThePrinterAsText)
     }
     QProcess text;
     text.start(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")});
-    ASSERT_TRUE(text.waitForFinished(60000));
+    ASSERT_TRUE(text.waitForFinished(vdtest::kEventDeadlineMs));
     EXPECT_TRUE(QString::fromUtf8(text.readAllStandardOutput()).contains(QStringLiteral("Printed through the canvas")));
     QProcess fonts;
     fonts.start(QStringLiteral("pdffonts"), {pdf});
-    ASSERT_TRUE(fonts.waitForFinished(60000));
+    ASSERT_TRUE(fonts.waitForFinished(vdtest::kEventDeadlineMs));
     EXPECT_TRUE(QString::fromUtf8(fonts.readAllStandardOutput()).contains(QStringLiteral("LiberationSans")));
 }
 

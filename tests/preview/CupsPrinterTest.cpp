@@ -64,7 +64,7 @@ TEST_F(CupsPrinters, TwoPagePageJobArrivesWhole)
     writeFile(dir.file("job.pdf"), pdf);
     QProcess info;
     info.start(pdfinfo, {dir.file("job.pdf")});
-    ASSERT_TRUE(info.waitForFinished(20000));
+    ASSERT_TRUE(info.waitForFinished(vdtest::kEventDeadlineMs));
     const QString text = QString::fromUtf8(info.readAllStandardOutput());
     EXPECT_TRUE(text.contains(QRegularExpression("Pages:\\s+2\\n"))) << text.toStdString();
     EXPECT_TRUE(CupsServer::Shared().JobTitles().contains("Two pages"));

@@ -276,7 +276,7 @@ TEST_F(DockTest, SplitterCollapsesAndRestoresTheSite)
     EXPECT_TRUE(splitter->isHidden());
     f.site->DockDrop(f.inspector);
     f.host.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&f.host));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&f.host, vdtest::kEventDeadlineMs));
     EXPECT_FALSE(splitter->isHidden());
     EXPECT_EQ(splitter->geometry(), QRect(120, 0, 6, 300));
     EXPECT_EQ(splitter->CursorAt(QPoint(3, 150)), Qt::PointingHandCursor);
@@ -327,7 +327,7 @@ TEST_F(DockTest, CaptionBarsAndCloseMark)
 
     // A click on the mark closes the window.
     f.host.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&f.host));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&f.host, vdtest::kEventDeadlineMs));
     QTest::mouseClick(f.site, Qt::LeftButton, {}, QPoint(110, 10));
     EXPECT_TRUE(f.inspector->isHidden());
 

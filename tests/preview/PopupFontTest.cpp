@@ -92,18 +92,20 @@ TEST_F(PopupTest, LosingActivationClosesAndTheClosingClickDoesNotReopen)
     vdxSetTickSource([&] { return now; });
     PopupField f;
     f.host.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&f.host));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&f.host, vdtest::kEventDeadlineMs));
     QTest::mouseClick(f.field, Qt::LeftButton);
     ASSERT_EQ(f.opened, 1);
     ASSERT_TRUE(f.popup);
     EXPECT_TRUE(f.popup->windowFlags() & Qt::WindowStaysOnTopHint);
     EXPECT_TRUE(f.popup->windowFlags() & Qt::FramelessWindowHint);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return QGuiApplication::focusWindow() == f.popup->windowHandle(); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QGuiApplication::focusWindow() == f.popup->windowHandle(); },
+                                vdtest::kEventDeadlineMs));
 
     // The user clicks the field again: the host window becomes active first.
     now = 2000;
     f.host.activateWindow();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return QGuiApplication::focusWindow() == f.host.windowHandle(); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QGuiApplication::focusWindow() == f.host.windowHandle(); },
+                                vdtest::kEventDeadlineMs));
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_FALSE(f.popup); // closed and freed
     EXPECT_EQ(vdxLastPopupCloseTime(), 2000u);
@@ -211,7 +213,7 @@ TEST_F(FontBoxTest, ChoosingFromTheOpenList)
     box.SetIniFile(store({}));
     box.PopulateList();
     box.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&box));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&box, vdtest::kEventDeadlineMs));
     box.showPopup();
     EXPECT_TRUE(box.Preview()->isVisible());
     QAbstractItemView *view = box.view();

@@ -13,6 +13,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDeadlineTimer>
 #include <QFile>
 #include <QKeyEvent>
 #include <QLabel>
@@ -413,12 +414,12 @@ TEST(PasswordForm, GuiProviderAsksThroughTheForm)
     options.SetPassword("s3cret");
     for (bool ok : {true, false}) {
         QString title;
-        int tries = 0;
+        const QDeadlineTimer deadline(vdtest::kEventDeadlineMs);
         // Acts on the window once its modal loop runs; never leaves one open.
         std::function<void()> act = [&] {
             auto *form = qobject_cast<TvdxPasswordForm *>(QApplication::activeModalWidget());
             if (!form) {
-                if (++tries < 500)
+                if (!deadline.hasExpired())
                     QTimer::singleShot(10, act);
                 else if (auto *d = qobject_cast<QDialog *>(QApplication::activeModalWidget()))
                     d->reject();

@@ -41,7 +41,7 @@ QString pdfInfo(const QByteArray &pdf)
     writeFile(dir.file("j.pdf"), pdf);
     QProcess p;
     p.start(tool, {dir.file("j.pdf")});
-    p.waitForFinished(20000);
+    p.waitForFinished(vdtest::kEventDeadlineMs);
     return QString::fromUtf8(p.readAllStandardOutput());
 }
 
@@ -54,7 +54,7 @@ int pdfPages(const QByteArray &pdf)
     writeFile(dir.file("j.pdf"), pdf);
     QProcess p;
     p.start(tool, {dir.file("j.pdf")});
-    p.waitForFinished(20000);
+    p.waitForFinished(vdtest::kEventDeadlineMs);
     for (const QByteArray &line : p.readAllStandardOutput().split('\n'))
         if (line.startsWith("Pages:"))
             return line.mid(6).trimmed().toInt();

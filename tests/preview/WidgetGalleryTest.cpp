@@ -1,5 +1,6 @@
 // The gallery tool renders every shared control offscreen to a PNG.
 
+#include "common/TestSupport.h"
 #include <QImage>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -16,7 +17,7 @@ TEST(WidgetGallery, GrabsToAPng)
     env.insert("QT_QPA_PLATFORM", "offscreen");
     tool.setProcessEnvironment(env);
     tool.start(VD_WIDGETS_TOOL, {"--grab", out});
-    ASSERT_TRUE(tool.waitForFinished(60000));
+    ASSERT_TRUE(tool.waitForFinished(vdtest::kEventDeadlineMs));
     EXPECT_EQ(tool.exitCode(), 0) << tool.readAllStandardError().toStdString();
     const QImage image(out);
     ASSERT_FALSE(image.isNull());
@@ -28,7 +29,7 @@ TEST(WidgetGallery, GrabsToAPng)
     QProcess bad;
     bad.setProcessEnvironment(env);
     bad.start(VD_WIDGETS_TOOL, {"--grab", dir.filePath("missing/folder/x.png")});
-    ASSERT_TRUE(bad.waitForFinished(60000));
+    ASSERT_TRUE(bad.waitForFinished(vdtest::kEventDeadlineMs));
     EXPECT_NE(bad.exitCode(), 0);
 }
 #endif

@@ -236,7 +236,7 @@ TEST_F(ClassRTTITest, DataSetMembersOverSQLite)
     p.start(QStringLiteral("sqlite3"), {db, QStringLiteral("create table t(n integer, s varchar(20));"
                                                            "insert into t values (21, 'first');"
                                                            "insert into t values (5, 'second');")});
-    ASSERT_TRUE(p.waitForFinished(10000) && p.exitCode() == 0);
+    ASSERT_TRUE(p.waitForFinished(vdtest::kEventDeadlineMs) && p.exitCode() == 0);
     TvdxSqlDataSet query;
     query.SetDatabaseFile(db);
     query.SetSQL(QStringLiteral("select n, s from t"));

@@ -444,16 +444,16 @@ TEST_F(BadDatabase, LockedFileSaysSo)
     // Another process holds an exclusive lock while we read.
     QProcess holder;
     holder.start(QStringLiteral("sqlite3"), {f});
-    ASSERT_TRUE(holder.waitForStarted(5000));
+    ASSERT_TRUE(holder.waitForStarted(vdtest::kEventDeadlineMs));
     holder.write("BEGIN EXCLUSIVE; INSERT INTO t VALUES (2); SELECT 'held';\n");
     QByteArray out;
-    while (!out.contains("held") && holder.waitForReadyRead(5000))
+    while (!out.contains("held") && holder.waitForReadyRead(vdtest::kEventDeadlineMs))
         out += holder.readAllStandardOutput();
     ASSERT_TRUE(out.contains("held"));
     const QString msg = openError(f);
     holder.write("ROLLBACK;\n.quit\n");
     holder.closeWriteChannel();
-    holder.waitForFinished(5000);
+    holder.waitForFinished(vdtest::kEventDeadlineMs);
     EXPECT_TRUE(msg.startsWith("Database file is locked: ")) << msg.toStdString();
     // Once released, the same file reads.
     EXPECT_TRUE(openError(f).isEmpty()) << openError(f).toStdString();

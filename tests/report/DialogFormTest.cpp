@@ -3,10 +3,10 @@
 // per move, the keys it hears, and windows made on the GUI thread.
 #include "report/vdxClass_page_dialog.h"
 #include "report/vdxClass_report.h"
+#include "common/TestSupport.h"
 
 #include <QApplication>
 #include <QDeadlineTimer>
-#include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QThread>
@@ -15,14 +15,12 @@
 
 namespace {
 
-// Lets the event loop run until done() or a generous deadline.
+// Lets the event loop run until done() or a generous deadline (a shorter
+// time only where nothing must happen in it).
 template <class F>
-void runUntil(F done, int ms = 5000)
+void runUntil(F done, int ms = vdtest::kEventDeadlineMs)
 {
-    QElapsedTimer t;
-    t.start();
-    while (!done() && t.elapsed() < ms)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    vdtest::waitUntil(done, ms);
 }
 
 TEST(DialogForm, ThreadSafeOwnerSkipsTheFormResource)

@@ -11,7 +11,6 @@
 
 #include <QBuffer>
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QTimer>
 #include <QWidget>
 #include <gtest/gtest.h>
@@ -290,10 +289,7 @@ TEST_F(EntryPointsTest, ShowReportPreparesFromTheTimerAndTheFormFreesItself)
     TvdxStubPreviewForm *form = TvdxStubPreviewForm::Instances().last();
     EXPECT_EQ(report->Preview(), form->Preview());
     EXPECT_TRUE(report->Timer()->isActive());
-    QElapsedTimer t;
-    t.start();
-    while (prepared == 0 && t.elapsed() < 5000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    vdtest::waitUntil([&] { return prepared > 0; });
     EXPECT_EQ(prepared, 1);
     EXPECT_FALSE(report->Timer()->isActive());
 

@@ -1,5 +1,6 @@
 // The vd-layout tool: wrapped lines with their paragraph flags, then height,
 // width and whether a word was cut; bad arguments end with a message.
+#include "common/TestSupport.h"
 #include <QProcess>
 #include <gtest/gtest.h>
 
@@ -16,7 +17,7 @@ ToolRun runTool(const QStringList &args)
     QProcess p;
     p.start(QStringLiteral(VD_LAYOUT_TOOL), args);
     ToolRun r;
-    if (!p.waitForFinished(30000))
+    if (!p.waitForFinished(vdtest::kEventDeadlineMs))
         return r;
     r.rc = p.exitCode();
     r.out = QString::fromUtf8(p.readAllStandardOutput());

@@ -19,7 +19,6 @@
 
 #include <QApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QProcess>
 #include <QStandardPaths>
 #include <gtest/gtest.h>
@@ -490,10 +489,7 @@ TEST_F(PrepareTest, PreparationStepsInTheirOrder)
     const int forms = int(TvdxStubPreviewForm::Instances().size());
     report->ShowReport(true);
     ASSERT_EQ(int(TvdxStubPreviewForm::Instances().size()), forms + 1);
-    QElapsedTimer t;
-    t.start();
-    while (!steps.contains(QStringLiteral("run")) && t.elapsed() < 5000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    vdtest::waitUntil([&] { return steps.contains(QStringLiteral("run")); });
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(steps.contains(QStringLiteral("run")));
     EXPECT_FALSE(steps.contains(QStringLiteral("end")));

@@ -28,14 +28,14 @@ protected:
         p.start(QStringLiteral("sqlite3"), {db, QStringLiteral("create table t(n integer, s text);"
                                                                "insert into t values (21, 'first');"
                                                                "insert into t values (5, 'second');")});
-        ASSERT_TRUE(p.waitForFinished(10000) && p.exitCode() == 0);
+        ASSERT_TRUE(p.waitForFinished(vdtest::kEventDeadlineMs) && p.exitCode() == 0);
     }
     PrepareToolToolRun run(const QStringList &args)
     {
         QProcess p;
         p.start(tool, QStringList{vdtest::dataPath(QStringLiteral("report/calc.vd3"))} + args);
         PrepareToolToolRun r;
-        if (!p.waitForFinished(30000))
+        if (!p.waitForFinished(vdtest::kEventDeadlineMs))
             return r;
         r.rc = p.exitCode();
         r.out = QString::fromUtf8(p.readAllStandardOutput());

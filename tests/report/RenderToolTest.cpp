@@ -21,7 +21,7 @@ RenderToolToolRun render(const QStringList &args)
     p.setProcessChannelMode(QProcess::SeparateChannels);
     p.start(QStringLiteral(VD_RENDER_TOOL), args);
     RenderToolToolRun r;
-    if (!p.waitForFinished(60000))
+    if (!p.waitForFinished(vdtest::kEventDeadlineMs))
         return r;
     r.rc = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -2;
     r.err = QString::fromUtf8(p.readAllStandardError());

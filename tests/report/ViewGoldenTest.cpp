@@ -54,7 +54,7 @@ QByteArray convertToSvg(const QString &conv, const QByteArray &emf)
     QProcess p;
     p.start(conv, {QStringLiteral("-i"), dir.file(QStringLiteral("v.emf")), QStringLiteral("-o"),
                    dir.file(QStringLiteral("v.svg"))});
-    if (!p.waitForFinished(20000) || p.exitCode() != 0)
+    if (!p.waitForFinished(vdtest::kEventDeadlineMs) || p.exitCode() != 0)
         return QByteArray();
     return vdtest::readFile(dir.file(QStringLiteral("v.svg"))).toUpper();
 }

@@ -385,7 +385,7 @@ TEST(ShapeVector, MetafileReadByAnIndependentReader)
     QProcess p;
     p.start(conv, {QStringLiteral("-i"), dir.file(QStringLiteral("v.emf")), QStringLiteral("-o"),
                    dir.file(QStringLiteral("v.svg"))});
-    ASSERT_TRUE(p.waitForFinished(20000));
+    ASSERT_TRUE(p.waitForFinished(vdtest::kEventDeadlineMs));
     const QByteArray svg = vdtest::readFile(dir.file(QStringLiteral("v.svg")));
     EXPECT_TRUE(svg.toLower().contains("#ff0000")) << svg.left(2000).constData();
 }

@@ -2,7 +2,9 @@
 // languages, run-time errors, termination, Evaluate and CallFunction.
 #include "script/ov_iclasses.h"
 #include "script/ov_iinterpreter.h"
+#include "common/TestSupport.h"
 
+#include <QDeadlineTimer>
 #include <QThread>
 #include <atomic>
 #include <future>
@@ -577,11 +579,12 @@ TEST(InterpreterTest, TerminateFromAnotherThread)
         ASSERT_TRUE(s->Compile()) << s->ErrorMsg.toStdString();
         TovScript *p = s.get();
         auto done = std::async(std::launch::async, [p] { p->Execute(); });
-        QThread::msleep(30);
+        QThread::msleep(30); // a head start for the loop; nothing below relies on it
         // Execute clears the flag when it starts, so on a loaded machine a
         // single early request could be lost: keep asking until the run ends.
         bool ended = false;
-        for (int i = 0; i < 1000 && !ended; ++i) {
+        const QDeadlineTimer deadline(vdtest::kEventDeadlineMs);
+        while (!ended && !deadline.hasExpired()) {
             p->Terminate();
             ended = done.wait_for(std::chrono::milliseconds(10)) == std::future_status::ready;
         }

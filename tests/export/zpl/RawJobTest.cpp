@@ -403,8 +403,7 @@ TEST_F(CupsRawJob, PrinterThatHangsUpEarly)
     SendZplToPrinter(-1, "A-Printer", kUmlautLabel);
     ASSERT_TRUE(server().WaitForReceived(1));
     EXPECT_EQ(server().Received().first(), QByteArray("^XA^FD\xC3\xA4^FS^XZ"));
-    for (int i = 0; i < 300 && server().ReceivedByClosing().isEmpty(); ++i)
-        QThread::msleep(100);
+    vdtest::waitUntil([&] { return !server().ReceivedByClosing().isEmpty(); });
     const QList<QByteArray> cut = server().ReceivedByClosing();
     ASSERT_FALSE(cut.isEmpty());
     EXPECT_TRUE(big.toUtf8().startsWith(cut.first())) << cut.first().toStdString();

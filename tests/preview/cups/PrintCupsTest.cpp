@@ -43,7 +43,7 @@ QString run(const QString &program, const QStringList &args)
 {
     QProcess p;
     p.start(program, args);
-    if (!p.waitForFinished(30000))
+    if (!p.waitForFinished(vdtest::kEventDeadlineMs))
         return QString();
     return QString::fromUtf8(p.readAllStandardOutput());
 }
@@ -292,7 +292,7 @@ TEST_F(PrintCups, PrintToFileAndRefusedQueue)
     report->PrintOptions()->SetPrinter("Gone");
     QProcess p;
     p.start(QStandardPaths::findExecutable("lpadmin"), {"-x", "Gone"});
-    p.waitForFinished(20000);
+    p.waitForFinished(vdtest::kEventDeadlineMs);
     EXPECT_FALSE(print(*report));
     EXPECT_FALSE(report->Errors().isEmpty());
 }
