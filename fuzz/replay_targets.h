@@ -1,4 +1,5 @@
-// The fuzz targets linked into the corpus replayer, ended by a null entry.
+// The fuzz targets linked into the corpus replayer or the one libFuzzer
+// binary, ended by a null entry.
 #pragma once
 #include <cstddef>
 #include <cstdint>

@@ -11,8 +11,9 @@ WORK=${FUZZ_WORK:-$(mktemp -d "${TMPDIR:-/tmp}/vd-fuzz.XXXXXX")}
 export QT_QPA_PLATFORM=offscreen
 failed=()
 shopt -s nullglob
+# Each target is a link fuzz_<name> to the one binary, fuzz_targets.
 for bin in "$BUILD"/fuzz/fuzz_*; do
-  [[ -x $bin && -f $bin ]] || continue
+  [[ -x $bin && -f $bin && $(basename "$bin") != fuzz_targets ]] || continue
   name=$(basename "$bin")
   mkdir -p "$WORK/$name/new" "$WORK/$name/artifacts"
   echo "== $name: ${SECONDS_EACH}s"
