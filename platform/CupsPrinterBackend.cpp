@@ -2,20 +2,41 @@
 
 #ifdef VD_HAVE_CUPS
 #include <cups/cups.h>
+#include <QRegularExpression>
+#include <cstring>
 #include <sys/socket.h>
 
 namespace {
 
 QString fromUtf8(const char *s) { return s ? QString::fromUtf8(s) : QString(); }
 
-// One queue looked up for the duration of a question.
+// "Queue/instance" split into the queue and the instance (empty for none).
+struct DestName {
+    QByteArray queue, instance;
+    explicit DestName(const QString &name)
+    {
+        const qsizetype slash = name.indexOf(QLatin1Char('/'));
+        queue = (slash < 0 ? name : name.left(slash)).toUtf8();
+        if (slash >= 0)
+            instance = name.mid(slash + 1).toUtf8();
+    }
+    const char *instanceOrNull() const { return instance.isEmpty() ? nullptr : instance.constData(); }
+};
+
+QString destName(const cups_dest_t &d)
+{
+    const QString name = fromUtf8(d.name);
+    return d.instance ? name + QLatin1Char('/') + fromUtf8(d.instance) : name;
+}
+
+// One queue (or instance) looked up for the duration of a question.
 class Dest {
 public:
-    explicit Dest(const QString &name)
+    explicit Dest(const QString &name, http_t *http = CUPS_HTTP_DEFAULT) : m_http(http)
     {
-        const QByteArray n = name.toUtf8();
-        if (!n.isEmpty())
-            m_dest = cupsGetNamedDest(CUPS_HTTP_DEFAULT, n.constData(), nullptr);
+        const DestName n(name);
+        if (!n.queue.isEmpty())
+            m_dest = cupsGetNamedDest(m_http, n.queue.constData(), n.instanceOrNull());
     }
     ~Dest()
     {
@@ -31,21 +52,99 @@ public:
     cups_dinfo_t *info()
     {
         if (!m_info && m_dest)
-            m_info = cupsCopyDestInfo(CUPS_HTTP_DEFAULT, m_dest);
+            m_info = cupsCopyDestInfo(m_http, m_dest);
         return m_info;
+    }
+    // The value the user set for the queue or instance (lpoptions); empty when none.
+    QString own(const char *option) const
+    {
+        return m_dest ? fromUtf8(cupsGetOption(option, m_dest->num_options, m_dest->options)) : QString();
     }
 
 private:
+    http_t *m_http;
     cups_dest_t *m_dest = nullptr;
     cups_dinfo_t *m_info = nullptr;
 };
 
+// The user's own value of the queue or instance, else the queue's default.
 QString defaultValue(Dest &d, const char *option)
 {
-    if (!d.info())
-        return {};
+    const QString own = d.own(option);
+    if (!own.isEmpty() || !d.info())
+        return own;
     ipp_attribute_t *a = cupsFindDestDefault(CUPS_HTTP_DEFAULT, d.dest(), d.info(), option);
     return a ? fromUtf8(ippGetString(a, 0, nullptr)) : QString();
+}
+
+// "600dpi", "300x600dpi", "118dpcm"; false when the text is none of these.
+bool parseResolution(const QString &text, int &x, int &y)
+{
+    static const QRegularExpression re(QStringLiteral("^(\\d+)(?:x(\\d+))?(dpi|dpcm)$"));
+    const QRegularExpressionMatch m = re.match(text.trimmed());
+    if (!m.hasMatch())
+        return false;
+    x = m.captured(1).toInt();
+    y = m.captured(2).isEmpty() ? x : m.captured(2).toInt();
+    if (m.captured(3) == QLatin1String("dpcm")) {
+        x = int(x * 2.54 + 0.5);
+        y = int(y * 2.54 + 0.5);
+    }
+    return x > 0 && y > 0;
+}
+
+PrinterResolution resolutionAt(ipp_attribute_t *a, int i)
+{
+    int y = 0;
+    ipp_res_t units = IPP_RES_PER_INCH;
+    int x = ippGetResolution(a, i, &y, &units);
+    if (units == IPP_RES_PER_CM) {
+        x = int(x * 2.54 + 0.5);
+        y = int(y * 2.54 + 0.5);
+    }
+    return {x, y};
+}
+
+// "draft", "normal", "high" or their numbers; 0 for anything else.
+int qualityOf(const QString &text)
+{
+    bool number = false;
+    const int n = text.toInt(&number);
+    if (number)
+        return n >= IPP_QUALITY_DRAFT && n <= IPP_QUALITY_HIGH ? n : 0;
+    const int e = ippEnumValue("print-quality", text.toUtf8().constData());
+    return e >= IPP_QUALITY_DRAFT && e <= IPP_QUALITY_HIGH ? e : 0;
+}
+
+// A keyword for people where the print system has no name of its own for
+// it: "tray-1" becomes "Tray 1".
+QString readableKeyword(const QString &keyword)
+{
+    QString text = keyword;
+    text.replace(QLatin1Char('-'), QLatin1Char(' '));
+    if (!text.isEmpty())
+        text[0] = text[0].toUpper();
+    return text;
+}
+
+// A medium's self-describing name for people: "iso_a4_210x297mm" becomes
+// "A4 (210 x 297 mm)"; a name of another shape stays as it is.
+QString readableMedia(const QString &id)
+{
+    static const QRegularExpression re(
+        QStringLiteral("^[a-z]+_([a-z0-9.-]+)_([0-9.]+)x([0-9.]+)(mm|in)$"));
+    const QRegularExpressionMatch m = re.match(id);
+    if (!m.hasMatch() || id.startsWith(QLatin1String("custom_")))
+        return id;
+    static const QRegularExpression series(QStringLiteral("^[a-c][0-9]+$"));
+    const QString name = series.match(m.captured(1)).hasMatch() ? m.captured(1).toUpper() : readableKeyword(m.captured(1));
+    return QStringLiteral("%1 (%2 x %3 %4)").arg(name, m.captured(2), m.captured(3), m.captured(4));
+}
+
+// Options of a queue that describe it rather than a job: never sent along.
+bool describesQueue(const char *name)
+{
+    return !strncmp(name, "printer-", 8) || !strncmp(name, "marker-", 7) || !strcmp(name, "device-uri");
 }
 
 class CupsRawJobSink : public RawJobSink {
@@ -55,14 +154,15 @@ public:
     bool Open(const QString &printer) override
     {
         Close();
-        m_name = printer.toUtf8();
+        const DestName n(printer);
+        m_name = n.queue;
         m_http = httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1, 30000, nullptr);
         if (!m_http) {
             // libcups keeps no reason for a failed connect (errno is spent on its clean-up).
             m_error = QStringLiteral("the print server %1 cannot be reached").arg(serverName());
             return false;
         }
-        cups_dest_t *d = m_name.isEmpty() ? nullptr : cupsGetNamedDest(m_http, m_name.constData(), nullptr);
+        cups_dest_t *d = m_name.isEmpty() ? nullptr : cupsGetNamedDest(m_http, m_name.constData(), n.instanceOrNull());
         if (!d) {
             m_error = QStringLiteral("the print server %1 has no printer queue named \"%2\"").arg(serverName(), printer);
             return false;
@@ -158,8 +258,7 @@ QStringList CupsPrinterBackend::Printers()
     const int n = cupsGetDests2(CUPS_HTTP_DEFAULT, &dests);
     QStringList names;
     for (int i = 0; i < n; ++i)
-        if (!dests[i].instance)
-            names << fromUtf8(dests[i].name);
+        names << destName(dests[i]);
     cupsFreeDests(n, dests);
     return names;
 }
@@ -169,7 +268,7 @@ QString CupsPrinterBackend::DefaultPrinter()
     cups_dest_t *d = cupsGetNamedDest(CUPS_HTTP_DEFAULT, nullptr, nullptr);
     if (!d)
         return {};
-    const QString name = fromUtf8(d->name);
+    const QString name = destName(*d);
     cupsFreeDests(1, d);
     return name;
 }
@@ -180,24 +279,36 @@ bool CupsPrinterBackend::Defaults(const QString &printer, PrinterDefaults &out)
     if (!d.dest() || !d.info())
         return false;
     out = PrinterDefaults();
+    // The medium the user chose for the queue or instance, else the queue's
+    // own default, each by name (a legacy name such as "A4" included).
     cups_size_t size{};
-    if (cupsGetDestMediaDefault(CUPS_HTTP_DEFAULT, d.dest(), d.info(), CUPS_MEDIA_FLAGS_DEFAULT, &size))
+    QString media = d.own("media");
+    if (media.isEmpty())
+        if (ipp_attribute_t *a = cupsFindDestDefault(CUPS_HTTP_DEFAULT, d.dest(), d.info(), "media"))
+            media = fromUtf8(ippGetString(a, 0, nullptr));
+    if (!media.isEmpty()
+        && cupsGetDestMediaByName(CUPS_HTTP_DEFAULT, d.dest(), d.info(), media.toUtf8().constData(),
+                                  CUPS_MEDIA_FLAGS_DEFAULT, &size))
+        out.media = fromUtf8(size.media);
+    else if (cupsGetDestMediaDefault(CUPS_HTTP_DEFAULT, d.dest(), d.info(), CUPS_MEDIA_FLAGS_DEFAULT, &size))
         out.media = fromUtf8(size.media);
     out.source = defaultValue(d, "media-source");
     out.sides = defaultValue(d, "sides");
-    if (ipp_attribute_t *a = cupsFindDestDefault(CUPS_HTTP_DEFAULT, d.dest(), d.info(), "orientation-requested"))
+    const QString orientation = d.own("orientation-requested");
+    if (!orientation.isEmpty())
+        out.landscape = orientation.toInt() == IPP_ORIENT_LANDSCAPE || orientation == QLatin1String("landscape");
+    else if (ipp_attribute_t *a = cupsFindDestDefault(CUPS_HTTP_DEFAULT, d.dest(), d.info(), "orientation-requested"))
         out.landscape = ippGetInteger(a, 0) == IPP_ORIENT_LANDSCAPE;
-    if (ipp_attribute_t *a = cupsFindDestDefault(CUPS_HTTP_DEFAULT, d.dest(), d.info(), "printer-resolution")) {
-        int y = 0;
-        ipp_res_t units = IPP_RES_PER_INCH;
-        int x = ippGetResolution(a, 0, &y, &units);
-        if (units == IPP_RES_PER_CM) {
-            x = int(x * 2.54 + 0.5);
-            y = int(y * 2.54 + 0.5);
+    if (!parseResolution(d.own("printer-resolution"), out.dpiX, out.dpiY))
+        if (ipp_attribute_t *a = cupsFindDestDefault(CUPS_HTTP_DEFAULT, d.dest(), d.info(), "printer-resolution")) {
+            const PrinterResolution r = resolutionAt(a, 0);
+            out.dpiX = r.x;
+            out.dpiY = r.y;
         }
-        out.dpiX = x;
-        out.dpiY = y;
-    }
+    out.quality = qualityOf(d.own("print-quality"));
+    if (out.quality == 0)
+        if (ipp_attribute_t *a = cupsFindDestDefault(CUPS_HTTP_DEFAULT, d.dest(), d.info(), "print-quality"))
+            out.quality = qualityOf(QString::number(ippGetInteger(a, 0)));
     return true;
 }
 
@@ -215,8 +326,8 @@ QList<PrinterMedia> CupsPrinterBackend::Media(const QString &printer)
         PrinterMedia m;
         m.id = fromUtf8(s.media);
         m.displayName = fromUtf8(cupsLocalizeDestMedia(CUPS_HTTP_DEFAULT, d.dest(), d.info(), CUPS_MEDIA_FLAGS_DEFAULT, &s));
-        if (m.displayName.isEmpty())
-            m.displayName = m.id;
+        if (m.displayName.isEmpty() || m.displayName == m.id)
+            m.displayName = readableMedia(m.id);
         m.width = s.width;
         m.length = s.length;
         m.left = s.left;
@@ -241,10 +352,47 @@ QList<PrinterSource> CupsPrinterBackend::Sources(const QString &printer)
         const char *id = ippGetString(a, i, nullptr);
         s.id = fromUtf8(id);
         s.displayName = fromUtf8(cupsLocalizeDestValue(CUPS_HTTP_DEFAULT, d.dest(), d.info(), "media-source", id));
-        if (s.displayName.isEmpty())
-            s.displayName = s.id;
+        if (s.displayName.isEmpty() || s.displayName == s.id)
+            s.displayName = readableKeyword(s.id);
         list << s;
     }
+    return list;
+}
+
+QStringList CupsPrinterBackend::Sides(const QString &printer)
+{
+    Dest d(printer);
+    QStringList list;
+    if (!d.dest() || !d.info())
+        return list;
+    ipp_attribute_t *a = cupsFindDestSupported(CUPS_HTTP_DEFAULT, d.dest(), d.info(), "sides");
+    for (int i = 0, n = a ? ippGetCount(a) : 0; i < n; ++i)
+        list << fromUtf8(ippGetString(a, i, nullptr));
+    return list;
+}
+
+QList<PrinterResolution> CupsPrinterBackend::Resolutions(const QString &printer)
+{
+    Dest d(printer);
+    QList<PrinterResolution> list;
+    if (!d.dest() || !d.info())
+        return list;
+    ipp_attribute_t *a = cupsFindDestSupported(CUPS_HTTP_DEFAULT, d.dest(), d.info(), "printer-resolution");
+    for (int i = 0, n = a ? ippGetCount(a) : 0; i < n; ++i)
+        list << resolutionAt(a, i);
+    return list;
+}
+
+QList<int> CupsPrinterBackend::Qualities(const QString &printer)
+{
+    Dest d(printer);
+    QList<int> list;
+    if (!d.dest() || !d.info())
+        return list;
+    ipp_attribute_t *a = cupsFindDestSupported(CUPS_HTTP_DEFAULT, d.dest(), d.info(), "print-quality");
+    for (int i = 0, n = a ? ippGetCount(a) : 0; i < n; ++i)
+        if (const int q = qualityOf(QString::number(ippGetInteger(a, i))))
+            list << q;
     return list;
 }
 
@@ -258,12 +406,28 @@ int CupsPrinterBackend::SubmitFile(const QString &printer, const QString &title,
         n = cupsAddOption(it.key().toUtf8().constData(), it.value().toUtf8().constData(), n, &opts);
     if (!mimeType.isEmpty())
         n = cupsAddOption("document-format", mimeType.toUtf8().constData(), n, &opts);
-    const int job = cupsPrintFile2(CUPS_HTTP_DEFAULT, printer.toUtf8().constData(), path.toLocal8Bit().constData(),
+    // The queue's or instance's own options where the job names none, as the
+    // print system's own commands send them.
+    {
+        const Dest d(printer);
+        if (cups_dest_t *dest = d.dest())
+            for (int i = 0; i < dest->num_options; ++i)
+                if (!describesQueue(dest->options[i].name) && !cupsGetOption(dest->options[i].name, n, opts))
+                    n = cupsAddOption(dest->options[i].name, dest->options[i].value, n, &opts);
+    }
+    const DestName name(printer);
+    const int job = cupsPrintFile2(CUPS_HTTP_DEFAULT, name.queue.constData(), path.toLocal8Bit().constData(),
                                    title.toUtf8().constData(), n, opts);
     cupsFreeOptions(n, opts);
     if (job <= 0 && error)
         *error = fromUtf8(cupsLastErrorString());
     return job > 0 ? job : 0;
+}
+
+bool CupsPrinterBackend::CancelJob(const QString &printer, int job)
+{
+    const DestName name(printer);
+    return cupsCancelJob2(CUPS_HTTP_DEFAULT, name.queue.constData(), job, 0) == IPP_STATUS_OK;
 }
 
 std::unique_ptr<RawJobSink> CupsPrinterBackend::CreateRawSink()
@@ -291,6 +455,10 @@ int CupsPrinterBackend::SubmitFile(const QString &, const QString &, const QStri
         *error = QStringLiteral("No print system");
     return 0;
 }
+QStringList CupsPrinterBackend::Sides(const QString &) { return {}; }
+QList<PrinterResolution> CupsPrinterBackend::Resolutions(const QString &) { return {}; }
+QList<int> CupsPrinterBackend::Qualities(const QString &) { return {}; }
+bool CupsPrinterBackend::CancelJob(const QString &, int) { return false; }
 std::unique_ptr<RawJobSink> CupsPrinterBackend::CreateRawSink() { return NullPrinterBackend().CreateRawSink(); }
 void vdCupsSetServer(const QString &) {}
 

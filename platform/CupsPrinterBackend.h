@@ -10,9 +10,13 @@ public:
     bool Defaults(const QString &printer, PrinterDefaults &out) override;
     QList<PrinterMedia> Media(const QString &printer) override;
     QList<PrinterSource> Sources(const QString &printer) override;
+    QStringList Sides(const QString &printer) override;
+    QList<PrinterResolution> Resolutions(const QString &printer) override;
+    QList<int> Qualities(const QString &printer) override;
     int SubmitFile(const QString &printer, const QString &title, const QString &path,
                    const QString &mimeType, const QMap<QString, QString> &options,
                    QString *error) override;
+    bool CancelJob(const QString &printer, int job) override;
     std::unique_ptr<RawJobSink> CreateRawSink() override;
 };
 

@@ -33,6 +33,13 @@ struct PrinterDefaults {
     QString sides;       // "one-sided", "two-sided-long-edge", "two-sided-short-edge"
     bool landscape = false;
     int dpiX = 0, dpiY = 0;
+    int quality = 0;     // 3 draft, 4 normal, 5 high; 0 when it names none
+};
+
+// A resolution a queue offers, in dots per inch.
+struct PrinterResolution {
+    int x = 0, y = 0;
+    bool operator==(const PrinterResolution &o) const { return x == o.x && y == o.y; }
 };
 
 // A job whose bytes go to the printer unchanged. Each step answers whether it
@@ -56,11 +63,13 @@ public:
     virtual QString LastError() const = 0;
 };
 
+// A queue is named by its own name, or "Queue/instance" for a set of the
+// user's own defaults on a queue.
 class PrinterBackend {
 public:
     virtual ~PrinterBackend() = default;
-    // Queue names in the print system's order; empty when it has none or
-    // cannot be reached.
+    // Queue names (instances too) in the print system's order; empty when it
+    // has none or cannot be reached.
     virtual QStringList Printers() = 0;
     // Empty when there is no default queue.
     virtual QString DefaultPrinter() = 0;
@@ -68,12 +77,21 @@ public:
     virtual bool Defaults(const QString &printer, PrinterDefaults &out) = 0;
     virtual QList<PrinterMedia> Media(const QString &printer) = 0;
     virtual QList<PrinterSource> Sources(const QString &printer) = 0;
+    // Two-sided modes offered ("one-sided", ...); empty when the queue names none.
+    virtual QStringList Sides(const QString &) { return {}; }
+    // Resolutions offered; empty when the queue names none.
+    virtual QList<PrinterResolution> Resolutions(const QString &) { return {}; }
+    // Print qualities offered (3 draft, 4 normal, 5 high); empty when none.
+    virtual QList<int> Qualities(const QString &) { return {}; }
     // Prints a finished file (a PDF of the pages) with job options such as
-    // "media", "sides", "media-source", "copies", "orientation-requested".
+    // "media", "sides", "media-source", "copies", "printer-resolution"; the
+    // queue's (or instance's) own options go along where the job names none.
     // Answers the job id, 0 on failure with the reason in error.
     virtual int SubmitFile(const QString &printer, const QString &title, const QString &path,
                            const QString &mimeType, const QMap<QString, QString> &options,
                            QString *error) = 0;
+    // Withdraws a job SubmitFile answered; false when it cannot.
+    virtual bool CancelJob(const QString &, int) { return false; }
     virtual std::unique_ptr<RawJobSink> CreateRawSink() = 0;
 };
 

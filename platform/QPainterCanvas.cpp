@@ -239,6 +239,14 @@ void QPainterCanvas::init()
     setAntialiasing(false);
 }
 
+void QPainterCanvas::rebase()
+{
+    m_base = m_p->transform();
+    m_baseClip.reset();
+    setAntialiasing(m_antialias);
+    clipChanged();
+}
+
 QPainter &QPainterCanvas::painter()
 {
     if (!m_touchedAll)

@@ -19,6 +19,10 @@ public:
     QPainterCanvas(QPainter &painter, CanvasKind kind, int logPixelsX, int logPixelsY);
     ~QPainterCanvas() override;
 
+    // The painter's transform as it stands now maps device units again (a
+    // printer's next page, or the painter begun on a new device, with no clip
+    // of its own): the canvas's clip, world transform and hints go back on it.
+    void rebase();
     void setAntialiasing(bool on);
     bool antialiasing() const { return m_antialias; }
     // The painter itself: what is drawn through it directly is not tracked,

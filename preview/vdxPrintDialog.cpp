@@ -352,15 +352,15 @@ int TvdxPrintDialog::FormHide(int modalResult)
         if (FileCB->isChecked()) {
             const QString chosen = vdUiProvider().SaveFileName(printDialogRes("507"), QString(), printDialogRes("510"));
             if (chosen.isEmpty()) {
-                result = mrCancel;
-            } else {
-                const QFileInfo fi(chosen);
-                const QString base = fi.suffix().isEmpty() ? chosen : chosen.left(chosen.size() - fi.suffix().size() - 1);
-                p->SetFileName(base + QStringLiteral(".prn"));
+                // The print is cancelled; the printer chosen stays current.
+                return mrCancel;
             }
+            // The file holds a PDF: the name is the user's, ".pdf" added only
+            // to a name without an extension.
+            const bool bare = QFileInfo(chosen).suffix().isEmpty();
+            p->SetFileName(!bare ? chosen : chosen + (chosen.endsWith(u'.') ? QStringLiteral("pdf") : QStringLiteral(".pdf")));
         }
     }
-    // Every way out but OK, the file dialog's cancel too, brings the old printer back.
     if (result != mrOk) {
         if (OldIndex >= 0 && OldIndex < FPrinters->Count())
             FPrinters->SetPrinterIndex(OldIndex);

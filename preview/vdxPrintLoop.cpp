@@ -115,6 +115,14 @@ void TvdxPrintLoop::drawPage(int index, double scaleX, double scaleY, double off
         FPages->DrawPage(index, *canvas, scaleX, scaleY, offsetX, offsetY, false);
 }
 
+int TvdxPrintLoop::loopCopies() const
+{
+    // Uncollated copies are the printer's to make; a file has nobody to make
+    // them, so each sheet is written as often as asked.
+    const bool collate = FReport && FReport->PrintOptions()->Collate();
+    return !collate && !FPrinter->FileName().isEmpty() ? FCopies : 1;
+}
+
 void TvdxPrintLoop::firePrintPage(TvdxReportPage *page)
 {
     if (FReport && FReport->OnPrintPage)
@@ -143,7 +151,8 @@ bool TvdxPrintLoop::pageStep(int index)
         return true;
     const bool collate = FReport && FReport->PrintOptions()->Collate();
     FPages->PrintCopyNo = collate ? FCopyNo : 1;
-    const int printCopies = collate ? 1 : FCopies;
+    const int sheetCopies = loopCopies();
+    const int printCopies = collate || sheetCopies > 1 ? 1 : FCopies;
     firePrintPage(page);
 
     int bin = page->BinOtherPages();
@@ -175,7 +184,6 @@ bool TvdxPrintLoop::pageStep(int index)
     if (!beginDoc())
         return false;
 
-    FPrinter->BeginPage();
     double fx = 1, fy = 1;
     if (scale && pw > 0 && ph > 0) {
         fx = FSheetWidth / pw;
@@ -183,8 +191,15 @@ bool TvdxPrintLoop::pageStep(int index)
         FPages->PrintScale = std::min(fx, fy);
     }
     const QPoint dpi = FPrinter->DPI();
-    drawPage(index, fx * dpi.x() / 96.0, fy * dpi.y() / 96.0, -FPrinter->LeftMargin() * dpi.x() / 25.4,
-             -FPrinter->TopMargin() * dpi.y() / 25.4);
+    for (int copy = 0; copy < sheetCopies; ++copy) {
+        if (copy > 0) {
+            FPrinter->EndPage();
+            ++FSheets;
+        }
+        FPrinter->BeginPage();
+        drawPage(index, fx * dpi.x() / 96.0, fy * dpi.y() / 96.0, -FPrinter->LeftMargin() * dpi.x() / 25.4,
+                 -FPrinter->TopMargin() * dpi.y() / 25.4);
+    }
     afterPage(index);
 
     FLastPaper = page->PaperSize();
@@ -211,7 +226,8 @@ bool TvdxPrintLoop::splitStep(int index)
         return true;
     const bool collate = FReport->PrintOptions()->Collate();
     FPages->PrintCopyNo = collate ? FCopyNo : 1;
-    const int printCopies = collate ? 1 : FCopies;
+    const int sheetCopies = loopCopies();
+    const int printCopies = collate || sheetCopies > 1 ? 1 : FCopies;
     firePrintPage(page);
     const int bin = index == 0 ? page->Bin() : page->BinOtherPages();
 
@@ -264,9 +280,11 @@ bool TvdxPrintLoop::splitStep(int index)
                 // Each sheet shows only its own printable area.
                 if (canvas)
                     canvas->IntersectClipRect(TRect(0, 0, rnd(printableW), rnd(printableH)));
-                FPrinter->BeginPage();
-                drawPage(index, dpi.x() / 96.0, dpi.y() / 96.0, offsetX, offsetY);
-                FPrinter->EndPage();
+                for (int copy = 0; copy < sheetCopies; ++copy) {
+                    FPrinter->BeginPage();
+                    drawPage(index, dpi.x() / 96.0, dpi.y() / 96.0, offsetX, offsetY);
+                    FPrinter->EndPage();
+                }
             } catch (...) {
                 if (canvas)
                     canvas->RestoreDC(saved);

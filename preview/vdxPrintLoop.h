@@ -50,6 +50,9 @@ private:
     void drawPage(int index, double scaleX, double scaleY, double offsetX, double offsetY);
     void afterPage(int index);
     void firePrintPage(TvdxReportPage *page);
+    // Times the loop itself writes each sheet: the uncollated copies of a
+    // print to file, else 1.
+    int loopCopies() const;
     void fail(const QString &message);
 
     TvdxPreviewPages *FPages;

@@ -2,13 +2,16 @@
 #include "core/vdThreading.h"
 #include "core/vdVariant.h"
 #include "core/vdxRes.h"
+#include "platform/AtomicFile.h"
 #include "platform/Exception.h"
 #include "preview/vdxPrinterPropertiesDlg.h"
 #include <QDir>
+#include <QFileInfo>
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QRegularExpression>
 #include <QTemporaryFile>
 
 namespace {
@@ -34,6 +37,21 @@ QString duplexToSides(int d)
     case 3: return QStringLiteral("two-sided-short-edge");
     default: return QStringLiteral("one-sided");
     }
+}
+
+// The size a self-describing medium name states ("iso_a5_148x210mm",
+// "na_letter_8.5x11in"), in tenths of a millimetre: a queue's measured size
+// can be off by a fraction (sizes kept in points).
+bool nominalSize(const QString &id, int &width, int &length)
+{
+    static const QRegularExpression re(QStringLiteral("_([0-9.]+)x([0-9.]+)(mm|in)(?:\\.|$)"));
+    const QRegularExpressionMatch m = re.match(id);
+    if (!m.hasMatch())
+        return false;
+    const double unit = m.captured(3) == QLatin1String("in") ? 254 : 10;
+    width = int(RoundHalfEven(m.captured(1).toDouble() * unit));
+    length = int(RoundHalfEven(m.captured(2).toDouble() * unit));
+    return width > 0 && length > 0;
 }
 
 int toPixels(double mm, int dpi) { return int(RoundHalfEven(mm / 25.4 * dpi)); }
@@ -136,13 +154,18 @@ void TvdxPrinter::Init()
     FDefaults = defaults;
     FMedia = backend().Media(FName);
     FSources = backend().Sources(FName);
+    FSides = backend().Sides(FName);
+    FResolutions = backend().Resolutions(FName);
+    FQualities = backend().Qualities(FName);
 
     // Paper codes: the table's code where the size matches one, else codes
     // past the custom size; each code once.
     FMediaCodes.clear();
     int nextCode = vdxCustomPaper + 1;
     for (const PrinterMedia &m : FMedia) {
-        int code = vdxPaperCodeForSize((m.width + 5) / 10, (m.length + 5) / 10);
+        int w = (m.width + 5) / 10, l = (m.length + 5) / 10;
+        nominalSize(m.id, w, l);
+        int code = vdxPaperCodeForSize(w, l);
         if (code == 0 || FMediaCodes.contains(code))
             code = nextCode++;
         FMediaCodes << code;
@@ -247,8 +270,11 @@ TvdxDeviceCaps TvdxPrinter::QueryDeviceCaps() const
     double w = 0, h = 0, l = 0, t = 0, r = 0, b = 0;
     if (!PageOfMode(w, h, l, t, r, b))
         return c;
-    c.logPixelsX = FDefaults.dpiX > 0 ? FDefaults.dpiX : kAssumedDpi;
-    c.logPixelsY = FDefaults.dpiY > 0 ? FDefaults.dpiY : c.logPixelsX;
+    // The resolution chosen in the properties, else the queue's.
+    const int dpiX = FMode->resolutionX > 0 ? FMode->resolutionX : FDefaults.dpiX;
+    const int dpiY = FMode->resolutionY > 0 ? FMode->resolutionY : FDefaults.dpiY;
+    c.logPixelsX = dpiX > 0 ? dpiX : kAssumedDpi;
+    c.logPixelsY = dpiY > 0 ? dpiY : c.logPixelsX;
     c.physicalWidth = toPixels(w, c.logPixelsX);
     c.physicalHeight = toPixels(h, c.logPixelsY);
     c.physicalOffsetX = toPixels(l, c.logPixelsX);
@@ -381,16 +407,148 @@ QMap<QString, QString> TvdxPrinter::JobOptions() const
     if (src >= 0)
         o.insert(QStringLiteral("media-source"), FSources[src].id);
     o.insert(QStringLiteral("sides"), duplexToSides(m.duplex));
-    if (m.copies > 1)
+    if (m.copies > 1) {
         o.insert(QStringLiteral("copies"), QString::number(m.copies));
+        // Copies the print system makes are the uncollated ones: each page
+        // as often as asked before the next.
+        o.insert(QStringLiteral("multiple-document-handling"), QStringLiteral("separate-documents-uncollated-copies"));
+    }
+    if ((m.fields & DM_YRESOLUTION) && m.resolutionX > 0 && m.resolutionY > 0)
+        o.insert(QStringLiteral("printer-resolution"),
+                 m.resolutionX == m.resolutionY ? QStringLiteral("%1dpi").arg(m.resolutionX)
+                                                : QStringLiteral("%1x%2dpi").arg(m.resolutionX).arg(m.resolutionY));
+    if ((m.fields & DM_PRINTQUALITY) && m.quality > 0)
+        o.insert(QStringLiteral("print-quality"), QString::number(m.quality));
     return o;
 }
 
 // ---- page job ----------------------------------------------------------------
 
+namespace {
+
+QString jobTitle(const QString &title) { return title.isEmpty() ? QStringLiteral("Vendari Document") : title; }
+
+QPageLayout layoutOf(QSizeF mm)
+{
+    return QPageLayout(QPageSize(mm, QPageSize::Millimeter, QString(), QPageSize::ExactMatch), QPageLayout::Portrait,
+                       QMarginsF());
+}
+
+// The PDF of a print to file: a regular file is replaced only when the job
+// ends well; a device or FIFO, and "-" (standard output), are written in place.
+std::unique_ptr<QIODevice> openPrintFile(const QString &path, QString &error)
+{
+    const QFileInfo info(path);
+    if (path == QLatin1String("-") || (info.exists() && !info.isFile() && !info.isDir())) {
+        auto f = std::make_unique<QFile>(path == QLatin1String("-") ? QString() : path);
+        const bool open = path == QLatin1String("-") ? f->open(stdout, QIODevice::WriteOnly)
+                                                      : f->open(QIODevice::WriteOnly);
+        if (!open) {
+            error = vdSaveCreateMessage(path, f->errorString());
+            return nullptr;
+        }
+        return f;
+    }
+    auto f = std::make_unique<TvdAtomicFile>(path);
+    if (!f->open()) {
+        error = vdSaveCreateMessage(path, f->failureText());
+        return nullptr;
+    }
+    return f;
+}
+
+} // namespace
+
+QPoint TvdxPrinter::JobDpi() const
+{
+    return FDPI.x() > 0 && FDPI.y() > 0 ? FDPI : QPoint(kAssumedDpi, kAssumedDpi);
+}
+
+bool TvdxPrinter::StartRun(double w, double h)
+{
+    std::unique_ptr<QIODevice> out;
+    if (FFileName.isEmpty()) {
+        auto file = std::make_unique<QTemporaryFile>(QDir::tempPath() + QStringLiteral("/vdjob-XXXXXX.pdf"));
+        if (!file->open()) {
+            FLastError = QStringLiteral("Cannot create the print file: ") + file->errorString();
+            return false;
+        }
+        out = std::move(file);
+    } else {
+        QString error;
+        out = openPrintFile(FFileName, error);
+        if (!out) {
+            FLastError = error;
+            return false;
+        }
+    }
+    const QPoint dpi = JobDpi();
+    FWriter = std::make_unique<QPdfWriter>(out.get());
+    FWriter->setTitle(jobTitle(FTitle));
+    FWriter->setCreator(QStringLiteral("Vendari"));
+    FWriter->setResolution(dpi.y());
+    FWriter->setPageLayout(layoutOf(QSizeF(w, h)));
+    if (!FPainter->begin(FWriter.get())) {
+        FLastError = QStringLiteral("Cannot write the print file");
+        FWriter.reset();
+        if (auto *atomic = dynamic_cast<TvdAtomicFile *>(out.get()))
+            atomic->discard();
+        return false;
+    }
+    FOut = std::move(out);
+    FRunSize = QSizeF(w, h);
+    FRunPages = 0;
+    return true;
+}
+
+bool TvdxPrinter::FinishRun(bool keep)
+{
+    bool ok = !FPainter || !FPainter->isActive() || FPainter->end();
+    FWriter.reset();
+    if (!FOut)
+        return ok;
+    if (auto *atomic = dynamic_cast<TvdAtomicFile *>(FOut.get())) {
+        if (keep && ok) {
+            if (!atomic->commit()) {
+                FLastError = vdSaveWriteMessage(FFileName, atomic->failureText());
+                ok = false;
+            }
+        } else {
+            atomic->discard();
+        }
+    } else {
+        auto *file = static_cast<QFileDevice *>(FOut.get());
+        if (!file->flush() || file->error() != QFileDevice::NoError) {
+            FLastError = FFileName.isEmpty() ? QStringLiteral("Cannot write the print file: ") + file->errorString()
+                                             : vdSaveWriteMessage(FFileName, file->errorString());
+            ok = false;
+        }
+        auto *temp = dynamic_cast<QTemporaryFile *>(file);
+        if (temp && keep && ok && FRunPages > 0) {
+            FOut.release();
+            FRuns.push_back({std::unique_ptr<QTemporaryFile>(temp), FRunOptions});
+        }
+    }
+    FOut.reset();
+    FRunPages = 0;
+    return ok;
+}
+
+void TvdxPrinter::PlaceOrigin(double left, double top)
+{
+    const QPoint dpi = JobDpi();
+    FPainter->resetTransform();
+    if (dpi.x() != dpi.y())
+        FPainter->scale(double(dpi.y()) / dpi.x(), 1.0);
+    FPainter->translate(toPixels(left, dpi.x()), toPixels(top, dpi.y()));
+    if (FCanvas)
+        FCanvas->rebase();
+}
+
 void TvdxPrinter::BeginDoc()
 {
     FLastError.clear();
+    FRuns.clear();
     FPrinting = true;
     double w = 0, h = 0, l = 0, t = 0, r = 0, b = 0;
     if (!PageOfMode(w, h, l, t, r, b)) {
@@ -398,68 +556,82 @@ void TvdxPrinter::BeginDoc()
         FPrinting = false;
         return;
     }
-    QString path = FFileName;
-    if (path.isEmpty()) {
-        FJobFile = std::make_unique<QTemporaryFile>(QDir::tempPath() + QStringLiteral("/vdjob-XXXXXX.pdf"));
-        if (!FJobFile->open()) {
-            FLastError = FJobFile->errorString();
-            FJobFile.reset();
-            FPrinting = false;
-            return;
-        }
-        path = FJobFile->fileName();
-        FJobFile->close();
-    }
-    const QPoint dpi = FDPI.x() > 0 && FDPI.y() > 0 ? FDPI : QPoint(kAssumedDpi, kAssumedDpi);
-    FWriter = std::make_unique<QPdfWriter>(path);
-    FWriter->setTitle(FTitle.isEmpty() ? QStringLiteral("Vendari Document") : FTitle);
-    FWriter->setResolution(dpi.y());
-    FWriter->setPageLayout(QPageLayout(QPageSize(QSizeF(w, h), QPageSize::Millimeter, QString(), QPageSize::ExactMatch),
-                                       QPageLayout::Portrait, QMarginsF()));
     FPainter = std::make_unique<QPainter>();
-    if (!FPainter->begin(FWriter.get())) {
-        FLastError = QStringLiteral("Cannot open the print file ") + path;
+    if (!StartRun(w, h)) {
         FPainter.reset();
-        FWriter.reset();
-        FJobFile.reset();
         FPrinting = false;
         return;
     }
-    if (dpi.x() != dpi.y())
-        FPainter->scale(double(dpi.y()) / dpi.x(), 1.0);
-    // Device units start at the printable area, as on a printer's context.
-    FPainter->translate(toPixels(l, dpi.x()), toPixels(t, dpi.y()));
+    FRunOptions = JobOptions();
+    PlaceOrigin(l, t);
+    const QPoint dpi = JobDpi();
     FCanvas = std::make_unique<TvdxPrinterCanvas>(this, *FPainter, dpi.x(), dpi.y());
-    FPagesStarted = 0;
 }
 
 void TvdxPrinter::BeginPage()
 {
-    if (!FWriter)
+    if (!FPainter || !FLastError.isEmpty())
         return;
-    if (FPagesStarted++ > 0)
+    double w = 0, h = 0, l = 0, t = 0, r = 0, b = 0;
+    if (!PageOfMode(w, h, l, t, r, b))
+        return;
+    const QSizeF size(w, h);
+    const QMap<QString, QString> options = JobOptions();
+    // The print system takes paper, tray and sides per job: a page that
+    // changes any of them starts a job of its own. A file holds every page.
+    const bool newRun = FRunPages > 0 && FFileName.isEmpty() && options != FRunOptions;
+    // A run's first page has the size its PDF began with; settings changed
+    // between the start of the job and its first page begin it again (a
+    // device written in place cannot take that back).
+    const bool restartable = dynamic_cast<QTemporaryFile *>(FOut.get()) || dynamic_cast<TvdAtomicFile *>(FOut.get());
+    const bool restart = FRunPages == 0 && size != FRunSize && restartable;
+    if (newRun || restart) {
+        if (!FinishRun(newRun) || !StartRun(w, h)) {
+            // The job has failed (EndDoc reports it); the rest of its drawing goes nowhere.
+            FinishRun(false);
+            FPainter->begin(&FNowhere);
+            if (FCanvas)
+                FCanvas->rebase();
+            return;
+        }
+    } else if (FRunPages > 0) {
+        FWriter->setPageLayout(layoutOf(size));
         FWriter->newPage();
+    }
+    if (FRunPages == 0)
+        FRunOptions = options;
+    ++FRunPages;
+    PlaceOrigin(l, t);
 }
 
 void TvdxPrinter::EndPage() {}
 
+void TvdxPrinter::SubmitRuns()
+{
+    QList<int> sent;
+    for (const Run &run : FRuns) {
+        QString error;
+        const int job = backend().SubmitFile(FName, jobTitle(FTitle), run.file->fileName(),
+                                             QStringLiteral("application/pdf"), run.options, &error);
+        if (job == 0) {
+            FLastError = error.isEmpty() ? QStringLiteral("The print job was not accepted") : error;
+            // A refused job prints nothing: the runs already sent are withdrawn.
+            for (int id : sent)
+                backend().CancelJob(FName, id);
+            return;
+        }
+        sent << job;
+    }
+}
+
 void TvdxPrinter::EndJob(bool submit)
 {
+    const bool written = FinishRun(submit && FLastError.isEmpty());
     FCanvas.reset();
-    const bool painted = FPainter && FPainter->isActive() && FPainter->end();
     FPainter.reset();
-    FWriter.reset();
-    if (submit && painted && FJobFile) {
-        QString error;
-        const QString title = FTitle.isEmpty() ? QStringLiteral("Vendari Document") : FTitle;
-        if (backend().SubmitFile(FName, title, FJobFile->fileName(), QStringLiteral("application/pdf"),
-                                 JobOptions(), &error) == 0)
-            FLastError = error.isEmpty() ? QStringLiteral("The print job was not accepted") : error;
-    } else if (submit && !painted) {
-        FLastError = QStringLiteral("The print file could not be written");
-    }
-    FJobFile.reset();
-    FPagesStarted = 0;
+    if (submit && written && FLastError.isEmpty())
+        SubmitRuns();
+    FRuns.clear();
 }
 
 void TvdxPrinter::EndDoc()
@@ -477,9 +649,8 @@ void TvdxPrinter::EndDoc()
 
 void TvdxPrinter::Abort()
 {
+    // Nothing goes to the print system; a file printed to keeps what it held.
     EndJob(false);
-    if (!FFileName.isEmpty())
-        QFile::remove(FFileName);
     EndDoc();
 }
 
@@ -521,19 +692,66 @@ void TvdxPrinter::EndRAWDoc()
 
 // ---- properties ----------------------------------------------------------------
 
+TvdxPrinterSettings TvdxPrinter::Settings() const
+{
+    TvdxPrinterSettings settings;
+    if (!FMode)
+        return settings;
+    const TvdxDeviceMode &m = *FMode;
+    for (const TvdxNamedNumber &p : FPapers)
+        if (p.number != vdxCustomPaper)
+            settings.papers << p;
+    settings.bins = FBins;
+    for (const QString &sides : FSides)
+        if (!settings.duplexModes.contains(sidesToDuplex(sides)))
+            settings.duplexModes << sidesToDuplex(sides);
+    if (settings.duplexModes.isEmpty())
+        settings.duplexModes << 1;
+    settings.qualities = FQualities;
+    for (const PrinterResolution &r : FResolutions)
+        settings.resolutions << QPoint(r.x, r.y);
+    settings.paper = m.paperSize;
+    settings.bin = m.defaultSource;
+    settings.duplex = m.duplex;
+    settings.quality = m.quality > 0 ? m.quality : FDefaults.quality;
+    settings.resolution = m.resolutionX > 0 ? QPoint(m.resolutionX, m.resolutionY)
+                                            : QPoint(FDefaults.dpiX, FDefaults.dpiY);
+    return settings;
+}
+
+void TvdxPrinter::ApplySettings(const TvdxPrinterSettings &chosen, const TvdxPrinterSettings &shown)
+{
+    if (!FMode)
+        return;
+    TvdxDeviceMode &m = *FMode;
+    m.fields |= DM_DEFAULTSOURCE | DM_DUPLEX;
+    m.defaultSource = chosen.bin;
+    m.duplex = chosen.duplex;
+    FBin = FDefBin = chosen.bin;
+    if (chosen.duplex != shown.duplex)
+        FDuplex = chosen.duplex;
+    if (chosen.quality != shown.quality && chosen.quality > 0) {
+        m.fields |= DM_PRINTQUALITY;
+        m.quality = chosen.quality;
+    }
+    if (chosen.resolution != shown.resolution && chosen.resolution.x() > 0 && chosen.resolution.y() > 0) {
+        m.fields |= DM_PRINTQUALITY | DM_YRESOLUTION;
+        m.resolutionX = chosen.resolution.x();
+        m.resolutionY = chosen.resolution.y();
+    }
+    // The paper chosen becomes the printer's current paper, as a driver's
+    // dialog sets it (the sheet "Default" of the modes that print on sheets).
+    if (chosen.paper != shown.paper && PaperIndex(chosen.paper) >= 0)
+        SetViewParams(chosen.paper, 0, 0, FOrientation);
+    UpdateDeviceCaps();
+}
+
 void TvdxPrinter::PropertiesDlg()
 {
     if (!FMode)
         return;
-    const int oldDuplex = FMode->duplex;
-    int bin = FMode->defaultSource, duplex = FMode->duplex;
-    if (!vdxPrinterPropertiesDialog(FName, FBins, bin, duplex))
-        return;
-    FMode->fields |= DM_DEFAULTSOURCE | DM_DUPLEX;
-    FMode->defaultSource = bin;
-    FMode->duplex = duplex;
-    FBin = FDefBin = bin;
-    if (duplex != oldDuplex)
-        FDuplex = duplex;
-    UpdateDeviceCaps();
+    const TvdxPrinterSettings shown = Settings();
+    TvdxPrinterSettings chosen = shown;
+    if (vdxPrinterPropertiesDialog(FName, chosen))
+        ApplySettings(chosen, shown);
 }

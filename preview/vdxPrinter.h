@@ -6,13 +6,18 @@
 #include "platform/PrinterBackend.h"
 #include "platform/QPainterCanvas.h"
 #include "report/vdxClass_options.h"
+#include <QImage>
 #include <QList>
 #include <QPoint>
+#include <QSizeF>
+#include <QStringList>
 #include <QString>
 #include <array>
 #include <memory>
 #include <optional>
+#include <vector>
 
+class QIODevice;
 class QPainter;
 class QPdfWriter;
 class QTemporaryFile;
@@ -34,7 +39,9 @@ constexpr unsigned DM_PAPERLENGTH = 0x4;
 constexpr unsigned DM_PAPERWIDTH = 0x8;
 constexpr unsigned DM_COPIES = 0x100;
 constexpr unsigned DM_DEFAULTSOURCE = 0x200;
+constexpr unsigned DM_PRINTQUALITY = 0x400;
 constexpr unsigned DM_DUPLEX = 0x1000;
+constexpr unsigned DM_YRESOLUTION = 0x2000;
 constexpr unsigned DM_COLLATE = 0x8000;
 
 struct TvdxDeviceMode {
@@ -47,6 +54,9 @@ struct TvdxDeviceMode {
     int duplex = 1;      // 1 simplex, 2 vertical (long edge), 3 horizontal (short edge)
     int copies = 1;
     int collate = 0;
+    // Chosen in the properties dialog; 0 leaves the queue's own default.
+    int resolutionX = 0, resolutionY = 0; // dots per inch
+    int quality = 0;                      // 3 draft, 4 normal, 5 high
 };
 
 // What a device context would report, in device pixels.
@@ -86,6 +96,21 @@ struct TvdxNamedNumber {
     int number = 0;
 };
 using TvdxNamedNumbers = QList<TvdxNamedNumber>;
+
+// What a queue offers in its properties dialog and what is chosen there, in
+// the printer object's numbers.
+struct TvdxPrinterSettings {
+    TvdxNamedNumbers papers;   // paper codes, the custom size left out
+    TvdxNamedNumbers bins;     // bin numbers, "Default" first
+    QList<int> duplexModes;    // 1 one-sided, 2 two-sided long edge, 3 short edge
+    QList<int> qualities;      // 3 draft, 4 normal, 5 high
+    QList<QPoint> resolutions; // dots per inch, x and y
+    int paper = 0;
+    int bin = vdxDefaultBin;
+    int duplex = 1;
+    int quality = 0;
+    QPoint resolution;
+};
 
 class TvdxCustomPrinter;
 
@@ -229,10 +254,16 @@ public:
     // fails with "Printer selected is not valid": shown in an error box on
     // the GUI thread, returned in error (and LastError) on any thread.
     bool UpdateDeviceCaps(QString *error = nullptr);
-    // The print system's job options for the current settings.
+    // The print system's job options for the current settings. A page job
+    // whose pages differ in these goes to the print system as one job per
+    // run of pages that share them, in page order, under one title.
     QMap<QString, QString> JobOptions() const;
     // The medium keyword behind a paper code; empty for table-only and custom sizes.
     QString MediaForPaper(int code) const;
+    // What the properties dialog offers, with the current choices.
+    TvdxPrinterSettings Settings() const;
+    // Takes the choices of the properties dialog (shown: what it showed).
+    void ApplySettings(const TvdxPrinterSettings &chosen, const TvdxPrinterSettings &shown);
 
 protected:
     std::unique_ptr<TvdxCustomPrinter> NewInstance(const QString &AName, const QString &APort) const override;
@@ -243,6 +274,15 @@ private:
     void EndJob(bool submit);
     // Page size and margins (mm, in the settings' orientation) of the current settings.
     bool PageOfMode(double &w, double &h, double &l, double &t, double &r, double &b) const;
+    QPoint JobDpi() const;
+    // A run of pages: its own PDF, begun with the size of its first page.
+    bool StartRun(double w, double h);
+    // Ends the run's PDF; keep: it is finished (committed, or held for the
+    // print system), else dropped. False when writing it failed.
+    bool FinishRun(bool keep);
+    // Device units start at the page's printable area, as on a printer's context.
+    void PlaceOrigin(double left, double top);
+    void SubmitRuns();
 
     PrinterBackend *FBackend;
     std::optional<TvdxDeviceMode> FMode;
@@ -251,11 +291,23 @@ private:
     QList<int> FMediaCodes;
     QList<PrinterSource> FSources;
     QList<int> FSourceBins;          // bin number of each source
-    // Page job.
-    std::unique_ptr<QTemporaryFile> FJobFile;
+    QStringList FSides;              // two-sided modes the queue offers
+    QList<PrinterResolution> FResolutions;
+    QList<int> FQualities;
+    // Page job: finished runs waiting for the print system, and the run being
+    // written (its output, writer and options). The painter lasts the job.
+    struct Run {
+        std::unique_ptr<QTemporaryFile> file;
+        QMap<QString, QString> options;
+    };
+    std::vector<Run> FRuns;
+    std::unique_ptr<QIODevice> FOut;
     std::unique_ptr<QPdfWriter> FWriter;
     std::unique_ptr<QPainter> FPainter;
-    int FPagesStarted = 0;
+    QMap<QString, QString> FRunOptions;
+    QSizeF FRunSize;                 // mm, of the run's first page
+    int FRunPages = 0;
+    QImage FNowhere{1, 1, QImage::Format_RGB32}; // drawing of a failed job
     // Raw job.
     std::unique_ptr<RawJobSink> FRaw;
     bool FRawOk = false;

@@ -209,7 +209,7 @@ bool CupsServer::Start()
         return false;
     }
     const QString root = d->dir.path();
-    for (const char *sub : {"spool", "spool/tmp", "cache", "state", "tmp", "log"})
+    for (const char *sub : {"spool", "spool/tmp", "cache", "state", "tmp", "log", "home"})
         QDir(root).mkpath(QString::fromLatin1(sub));
 
     // A free port for the server: taken, then released for cupsd to bind.
@@ -228,7 +228,7 @@ bool CupsServer::Start()
     const QByteArray conf = QStringLiteral(
         "Listen 127.0.0.1:%1\n"
         "WebInterface No\nBrowsing Off\nDefaultAuthType None\nLogLevel warn\n"
-        "PreserveJobHistory Yes\nMaxJobs 0\n"
+        "PreserveJobHistory Yes\nPreserveJobFiles Yes\nMaxJobs 0\n"
         "<Location />\n  Order allow,deny\n  Allow all\n</Location>\n"
         "<Location /admin>\n  Order allow,deny\n  Allow all\n</Location>\n"
         "<Policy default>\n  <Limit All>\n    Order deny,allow\n    Allow all\n  </Limit>\n</Policy>\n")
@@ -351,14 +351,54 @@ QList<QByteArray> CupsServer::ReceivedByClosing() const
     return d->closingReceived;
 }
 
-bool CupsServer::addQueue(const QString &name, int port, bool makeDefault)
+bool CupsServer::AddPpdQueue(const QString &name, const QString &ppdPath, bool makeDefault)
+{
+    return addQueue(name, m_listenPort, makeDefault, ppdPath);
+}
+
+QString CupsServer::ClientHome() const
+{
+    return d->dir.filePath("home");
+}
+
+bool CupsServer::SetUserOptions(const QString &dest, const QStringList &options)
+{
+    if (!m_ok)
+        return false;
+    QStringList args{"-p", dest};
+    for (const QString &o : options)
+        args << "-o" << o;
+    QProcess p;
+    p.setProcessChannelMode(QProcess::MergedChannels);
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("HOME", ClientHome());
+    p.setProcessEnvironment(env);
+    p.start(findTool("lpoptions"), args);
+    if (!p.waitForFinished(vdtest::kEventDeadlineMs) || p.exitCode() != 0) {
+        m_skip = "lpoptions: " + QString::fromLocal8Bit(p.readAll());
+        return false;
+    }
+    return true;
+}
+
+void CupsServer::AsUser(const std::function<void()> &f) const
+{
+    const QByteArray home = qgetenv("HOME");
+    qputenv("HOME", ClientHome().toLocal8Bit());
+    std::thread t(f);
+    t.join();
+    qputenv("HOME", home);
+}
+
+bool CupsServer::addQueue(const QString &name, int port, bool makeDefault, const QString &ppd)
 {
     if (!m_ok)
         return false;
     QProcess p;
     p.setProcessChannelMode(QProcess::MergedChannels);
-    p.start(findTool("lpadmin"), {"-p", name, "-E", "-v",
-                                  QStringLiteral("socket://127.0.0.1:%1").arg(port), "-m", "raw"});
+    QStringList args{"-p", name, "-E", "-v", QStringLiteral("socket://127.0.0.1:%1").arg(port)};
+    args << (ppd.isEmpty() ? QStringList{"-m", "raw"} : QStringList{"-P", ppd});
+    p.start(findTool("lpadmin"), args);
     if (!p.waitForFinished(vdtest::kEventDeadlineMs) || p.exitCode() != 0) {
         m_skip = "lpadmin: " + QString::fromLocal8Bit(p.readAll());
         return false;
@@ -415,13 +455,30 @@ QList<CupsServer::JobInfo> CupsServer::Jobs() const
         ipp_t *request = ippNewRequest(IPP_OP_GET_JOB_ATTRIBUTES);
         const QByteArray uri = QStringLiteral("ipp://localhost/jobs/%1").arg(info.id).toUtf8();
         ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "job-uri", nullptr, uri.constData());
-        static const char *const wanted[] = {"copies", "sides"};
-        ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", 2, nullptr, wanted);
+        static const char *const wanted[] = {"copies", "sides", "media", "media-source", "printer-resolution",
+                                             "print-quality", "multiple-document-handling", "job-printer-uri"};
+        ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", int(std::size(wanted)),
+                      nullptr, wanted);
         if (ipp_t *response = cupsDoRequest(CUPS_HTTP_DEFAULT, request, "/")) {
+            auto text = [&](const char *name) {
+                ipp_attribute_t *a = ippFindAttribute(response, name, IPP_TAG_ZERO);
+                return a ? QString::fromUtf8(ippGetString(a, 0, nullptr)) : QString();
+            };
             if (ipp_attribute_t *a = ippFindAttribute(response, "copies", IPP_TAG_INTEGER))
                 info.copies = ippGetInteger(a, 0);
-            if (ipp_attribute_t *a = ippFindAttribute(response, "sides", IPP_TAG_KEYWORD))
-                info.sides = QString::fromUtf8(ippGetString(a, 0, nullptr));
+            info.sides = text("sides");
+            info.media = text("media");
+            info.mediaSource = text("media-source");
+            info.copiesHandling = text("multiple-document-handling");
+            info.printer = text("job-printer-uri").section(QLatin1Char('/'), -1);
+            if (ipp_attribute_t *a = ippFindAttribute(response, "printer-resolution", IPP_TAG_RESOLUTION)) {
+                int y = 0;
+                ipp_res_t units = IPP_RES_PER_INCH;
+                const int x = ippGetResolution(a, 0, &y, &units);
+                info.resolution = x == y ? QStringLiteral("%1dpi").arg(x) : QStringLiteral("%1x%2dpi").arg(x).arg(y);
+            }
+            if (ipp_attribute_t *a = ippFindAttribute(response, "print-quality", IPP_TAG_ENUM))
+                info.quality = ippGetInteger(a, 0);
             ippDelete(response);
         }
         list << info;
@@ -430,6 +487,12 @@ QList<CupsServer::JobInfo> CupsServer::Jobs() const
     std::sort(list.begin(), list.end(), [](const JobInfo &a, const JobInfo &b) { return a.id < b.id; });
 #endif
     return list;
+}
+
+QByteArray CupsServer::JobDocument(int id) const
+{
+    QFile f(d->dir.filePath(QStringLiteral("spool/d%1-001").arg(id, 5, 10, QLatin1Char('0'))));
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
 } // namespace vdtest

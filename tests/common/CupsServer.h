@@ -8,6 +8,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <memory>
 
 namespace vdtest {
@@ -36,6 +37,17 @@ public:
 
     // A raw queue whose device is the listener; optionally the default queue.
     bool AddRawQueue(const QString &name, bool makeDefault = false);
+    // A queue described by a PPD file (media, trays, sides, resolutions) whose
+    // device is the listener; the PPD passes PDF documents on unchanged.
+    bool AddPpdQueue(const QString &name, const QString &ppdPath, bool makeDefault = false);
+    // Options of the user's own for a queue or "Queue/instance" (an instance
+    // is made by naming it), as lpoptions keeps them under ClientHome().
+    bool SetUserOptions(const QString &dest, const QStringList &options);
+    // Runs f on a thread of its own whose print-system client reads the
+    // user's options of SetUserOptions (libcups reads them from under HOME,
+    // once per thread); waits for it.
+    void AsUser(const std::function<void()> &f) const;
+    QString ClientHome() const;
     // A raw queue whose device reads at most closeAfter bytes of a job and
     // then drops the connection (a printer that hangs up mid-label).
     bool AddClosingQueue(const QString &name, int closeAfter);
@@ -54,14 +66,22 @@ public:
     struct JobInfo {
         int id = 0;
         QString title;
-        int copies = 1;  // 1 when the job names none
-        QString sides;   // empty when the job names none
+        QString printer;     // the queue's name
+        int copies = 1;      // 1 when the job names none
+        QString sides;       // empty when the job names none, as are the following
+        QString media;
+        QString mediaSource;
+        QString resolution;  // "300dpi", "300x600dpi"
+        int quality = 0;     // 3 draft, 4 normal, 5 high
+        QString copiesHandling; // multiple-document-handling
     };
     // All jobs the server knows (completed ones included), oldest first.
     QList<JobInfo> Jobs() const;
+    // The document of a job as the server received and keeps it.
+    QByteArray JobDocument(int id) const;
 
 private:
-    bool addQueue(const QString &name, int port, bool makeDefault);
+    bool addQueue(const QString &name, int port, bool makeDefault, const QString &ppd = QString());
     struct Impl;
     std::unique_ptr<Impl> d;
     bool m_ok = false;

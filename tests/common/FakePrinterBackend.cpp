@@ -65,7 +65,8 @@ bool FakePrinterBackend::Defaults(const QString &p, PrinterDefaults &out)
 int FakePrinterBackend::SubmitFile(const QString &printer, const QString &title, const QString &path,
                                    const QString &mimeType, const QMap<QString, QString> &options, QString *error)
 {
-    if (failSubmit || !queues.contains(printer)) {
+    ++submitCount;
+    if (failSubmit || submitCount == failSubmitNumber || !queues.contains(printer)) {
         if (error)
             *error = QStringLiteral("fake refusal");
         return 0;
@@ -74,6 +75,14 @@ int FakePrinterBackend::SubmitFile(const QString &printer, const QString &title,
     f.open(QIODevice::ReadOnly);
     submitted << FakeSubmission{printer, title, mimeType, f.readAll(), options};
     return int(submitted.size());
+}
+
+bool FakePrinterBackend::CancelJob(const QString &printer, int job)
+{
+    if (!queues.contains(printer) || job <= 0 || job > submitted.size())
+        return false;
+    cancelledJobs << job;
+    return true;
 }
 
 std::unique_ptr<RawJobSink> FakePrinterBackend::CreateRawSink()

@@ -10,6 +10,9 @@ struct FakeQueue {
     PrinterDefaults defaults;
     QList<PrinterMedia> media;
     QList<PrinterSource> sources;
+    QStringList sides;
+    QList<PrinterResolution> resolutions;
+    QList<int> qualities;
     bool readable = true;
 };
 
@@ -38,6 +41,11 @@ public:
     int failRawStep = -1;
     qint64 partialWrite = -1;
     bool failSubmit = false;
+    // The submission (counted from 1 in this back end's life) that is refused; 0 none.
+    int failSubmitNumber = 0;
+    int submitCount = 0;
+    // Jobs withdrawn through CancelJob (ids SubmitFile answered).
+    QList<int> cancelledJobs;
     int sinksClosed = 0;
 
     FakeQueue &add(const QString &name)
@@ -51,8 +59,12 @@ public:
     bool Defaults(const QString &p, PrinterDefaults &out) override;
     QList<PrinterMedia> Media(const QString &p) override { return queues.value(p).media; }
     QList<PrinterSource> Sources(const QString &p) override { return queues.value(p).sources; }
+    QStringList Sides(const QString &p) override { return queues.value(p).sides; }
+    QList<PrinterResolution> Resolutions(const QString &p) override { return queues.value(p).resolutions; }
+    QList<int> Qualities(const QString &p) override { return queues.value(p).qualities; }
     int SubmitFile(const QString &printer, const QString &title, const QString &path, const QString &mimeType,
                    const QMap<QString, QString> &options, QString *error) override;
+    bool CancelJob(const QString &printer, int job) override;
     std::unique_ptr<RawJobSink> CreateRawSink() override;
 };
 

@@ -117,24 +117,36 @@ TEST_F(PrintDialog, CurrentPageWithoutPreviewIsOne)
     EXPECT_EQ(report.PrintOptions()->PageNumbers(), "1");
 }
 
-TEST_F(PrintDialog, PrintToFileTakesThePrnExtension)
+// The file holds a PDF: the user's name stays, ".pdf" only for a bare name.
+TEST_F(PrintDialog, PrintToFileKeepsTheChosenName)
 {
-    auto dlg = open();
-    dlg->FileCB->setChecked(true);
-    ui.QueueText("/tmp/out/report.txt");
-    EXPECT_EQ(dlg->FormHide(mrOk), mrOk);
-    EXPECT_EQ(printers->Printer()->FileName(), "/tmp/out/report.prn");
+    const struct {
+        QString chosen, stored;
+    } cases[] = {{"/tmp/out/report.txt", "/tmp/out/report.txt"},
+                 {"/tmp/out/report.prn", "/tmp/out/report.prn"},
+                 {"/tmp/out/report", "/tmp/out/report.pdf"},
+                 {"/tmp/out/report.", "/tmp/out/report.pdf"},
+                 {"/tmp/my.folder/report", "/tmp/my.folder/report.pdf"}};
+    for (const auto &c : cases) {
+        auto dlg = open();
+        dlg->FileCB->setChecked(true);
+        ui.QueueText(c.chosen);
+        EXPECT_EQ(dlg->FormHide(mrOk), mrOk);
+        EXPECT_EQ(printers->Printer()->FileName(), c.stored) << c.chosen.toStdString();
+    }
     ASSERT_FALSE(ui.Prompts().isEmpty());
     EXPECT_EQ(ui.Prompts().last().kind, "SaveFileName");
     EXPECT_EQ(ui.Prompts().last().caption, "Print to file");
 }
 
-// Every cancel, the file dialog's too, brings back the printer current before.
-TEST_F(PrintDialog, AnyCancelRestoresThePrinter)
+// Cancelling the dialog brings back the printer current before; cancelling
+// only the file dialog cancels the print but keeps the printer just chosen.
+TEST_F(PrintDialog, CancelRestoresThePrinterAFileDialogCancelKeepsIt)
 {
     const int office = printers->IndexOf("Office"), labels = printers->IndexOf("Labels");
     ASSERT_EQ(printers->PrinterIndex(), office);
     for (bool viaFileDialog : {false, true}) {
+        printers->SetPrinterIndex(office);
         auto dlg = open();
         dlg->PrintersCB->setCurrentIndex(labels);
         dlg->PrintersCBClick();
@@ -150,7 +162,8 @@ TEST_F(PrintDialog, AnyCancelRestoresThePrinter)
             result = dlg->FormHide(mrCancel);
         }
         EXPECT_EQ(result, mrCancel);
-        EXPECT_EQ(printers->PrinterIndex(), office) << viaFileDialog;
+        EXPECT_EQ(printers->PrinterIndex(), viaFileDialog ? labels : office) << viaFileDialog;
+        // No options are written either way.
         EXPECT_EQ(report.PrintOptions()->Copies(), 7) << viaFileDialog;
     }
 }

@@ -74,6 +74,8 @@ struct PrintFixture : ::testing::Test {
         FakeQueue &q = backend.add(QStringLiteral("Office"));
         q.media = {FakeMedia(QStringLiteral("iso_a4_210x297mm"), 21000, 29700),
                    FakeMedia(QStringLiteral("na_letter_8.5x11in"), 21590, 27940)};
+        q.sides = {QStringLiteral("one-sided"), QStringLiteral("two-sided-long-edge"),
+                   QStringLiteral("two-sided-short-edge")};
         q.defaults.media = QStringLiteral("iso_a4_210x297mm");
         q.defaults.dpiX = q.defaults.dpiY = 72;
         FakeQueue &l = backend.add(QStringLiteral("Labels"));

@@ -1,6 +1,8 @@
 // The print loop against printers that record what it asks of them.
 #include "PrintFixture.h"
 
+#include "common/PdfPages.h"
+
 #include "core/vdxRes.h"
 #include "core/vdxVariables.h"
 #include "report/vdxClass.h"
@@ -89,19 +91,85 @@ TEST_F(PrintLoop, CollatedCopiesOnDuplexStartEachCopyOnANewSheet)
     EXPECT_EQ(backend.submitted.last().options.value("copies"), "2");
 }
 
+// Pages as the print system got them: "media: 595x842 P1, ..." per job,
+// jobs apart by " | ".
+std::string submittedJobs(const FakePrinterBackend &backend)
+{
+    QStringList jobs;
+    for (const FakeSubmission &s : backend.submitted) {
+        QStringList pages;
+        for (const PdfPage &p : readPdfPages(s.bytes))
+            pages << (p.size() + QLatin1Char(' ') + p.markers().join(' ')).trimmed();
+        jobs << s.options.value("media") + ": " + pages.join(", ");
+    }
+    return jobs.join(" | ").toStdString();
+}
+
 TEST_F(PrintLoop, DefaultModeSetsParamsOnlyWhenThePaperChanges)
 {
+    if (!PdfToolsMissing().isEmpty())
+        GTEST_SKIP() << PdfToolsMissing().toStdString();
     addPages(3, 210, 297);
     ASSERT_TRUE(print());
     EXPECT_EQ(only("SetPrintParams"), QStringList{"SetPrintParams 256 210x297 P bin7 dup0 copies1"});
     EXPECT_EQ(only("BeginDoc").size(), 1);
     EXPECT_EQ(only("EndDoc").size(), 1);
+    EXPECT_EQ(submittedJobs(backend), "Custom.210x297mm: 595x842 P1, 595x842 P2, 595x842 P3");
 
+    // A label after them is printed on its own paper, in a job of its own,
+    // after the pages before it; a landscape page turns only its own sheet.
     addPages(1, 100, 150);
+    page->SetOrientation(TvdxReportPage::poLandscape); // 150 x 100 mm
+    store().AddPage(page);
+    memo->SetText(QStringLiteral("P5"));
+    store().AddObject(band);
+    backend.submitted.clear();
     log.clear();
     ASSERT_TRUE(print());
-    EXPECT_EQ(only("SetPrintParams").size(), 2);
-    EXPECT_EQ(only("SetPrintParams").last(), "SetPrintParams 256 100x150 P bin7 dup0 copies1");
+    EXPECT_EQ(only("SetPrintParams").size(), 3);
+    EXPECT_EQ(only("SetPrintParams").value(1), "SetPrintParams 256 100x150 P bin7 dup0 copies1");
+    EXPECT_EQ(only("BeginDoc").size(), 1);
+    EXPECT_EQ(submittedJobs(backend), "Custom.210x297mm: 595x842 P1, 595x842 P2, 595x842 P3 | "
+                                      "Custom.100x150mm: 283x425 P4, 425x283 P5");
+    for (const FakeSubmission &s : backend.submitted)
+        EXPECT_EQ(s.title, backend.submitted.first().title);
+}
+
+// A file has no print system to make copies: every copy is in it, in the
+// order collation asks, in every mode that prints page by page.
+TEST_F(PrintLoop, PrintToFileWritesEveryCopyInOrder)
+{
+    if (!PdfToolsMissing().isEmpty())
+        GTEST_SKIP() << PdfToolsMissing().toStdString();
+    struct Case {
+        const char *name;
+        TvdxPrintOptions::TvdxPrintMode mode;
+        bool collate;
+        QStringList markers; // one entry per sheet
+    } cases[] = {
+        {"uncollated", TvdxPrintOptions::pmDefault, false, {"P1", "P1", "P1", "P2", "P2", "P2"}},
+        {"collated", TvdxPrintOptions::pmDefault, true, {"P1", "P2", "P1", "P2", "P1", "P2"}},
+        {"scaled, uncollated", TvdxPrintOptions::pmScale, false, {"P1", "P1", "P1", "P2", "P2", "P2"}},
+        // Each sheet of a split page as often as asked (the second sheets are empty).
+        {"split, uncollated", TvdxPrintOptions::pmSplit, false, {"P1", "P1", "P1", "", "", "", "P2", "P2", "P2", "", "", ""}},
+    };
+    QTemporaryDir dir;
+    for (const Case &c : cases) {
+        store().Clear();
+        addPages(2, 150, c.mode == TvdxPrintOptions::pmSplit ? 430 : 200);
+        const QString out = dir.filePath(QString::fromLatin1(c.name) + ".pdf");
+        report.PrintOptions()->SetPrnOutFileName(out);
+        report.PrintOptions()->SetCopies(3);
+        report.PrintOptions()->SetCollate(c.collate);
+        report.PrintOptions()->SetPrintMode(c.mode);
+        report.PrintOptions()->SetPrintOnSheet(9);
+        ASSERT_TRUE(print()) << c.name;
+        QStringList seen;
+        for (const PdfPage &p : readPdfPages(out))
+            seen << p.markers().join(' ');
+        EXPECT_EQ(seen.join('|').toStdString(), c.markers.join('|').toStdString()) << c.name;
+    }
+    EXPECT_TRUE(backend.submitted.isEmpty());
 }
 
 TEST_F(PrintLoop, SheetCounts)

@@ -2,29 +2,37 @@
 // device settings, page and raw jobs, and failures.
 #include "common/FakePrinterBackend.h"
 #include "common/TestSupport.h"
+#include "platform/AtomicFile.h"
 #include "platform/Exception.h"
 #include "platform/UiProvider.h"
 #include "preview/vdxPrinter.h"
 #include "preview/vdxPrinterPropertiesDlg.h"
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <thread>
+#include <cerrno>
 
 using namespace vdtest;
 
 namespace {
 
 // Office queue: A4 (default), Letter, a roll nobody has a code for, three trays,
-// long-edge duplex by default, 600 dpi.
+// long-edge duplex by default, 300 and 600 dpi (600 by default), three qualities.
 void addOffice(FakePrinterBackend &b, const QString &name = QStringLiteral("Office"))
 {
     FakeQueue &q = b.add(name);
     q.media = {FakeMedia("iso_a4_210x297mm", 21000, 29700), FakeMedia("na_letter_8.5x11in", 21590, 27940),
                FakeMedia("roll_100x50mm", 10000, 5000, 0), FakeMedia("iso_a4_210x297mm.Borderless", 21000, 29700, 0)};
     q.sources = {{"auto", "Automatic"}, {"tray-1", "Tray 1"}, {"tray-2", "Tray 2"}};
+    q.sides = {"one-sided", "two-sided-long-edge", "two-sided-short-edge"};
+    q.resolutions = {{300, 300}, {600, 600}};
+    q.qualities = {3, 4, 5};
     q.defaults.media = "iso_a4_210x297mm";
     q.defaults.source = "tray-2";
     q.defaults.sides = "two-sided-long-edge";
@@ -363,12 +371,21 @@ TEST(Printer, PageJobToFileAndRefusals)
     EXPECT_TRUE(b.submitted.isEmpty());
     EXPECT_TRUE(readFile(dir.file("out.pdf")).startsWith("%PDF"));
 
-    // An aborted job sends nothing and leaves no file.
-    p.BeginDoc();
-    p.BeginPage();
-    p.Abort();
-    EXPECT_FALSE(p.Printing());
-    EXPECT_FALSE(QFile::exists(dir.file("out.pdf")));
+    // An aborted job sends nothing and leaves the file as it was: the
+    // earlier job's file stays whole, a new name is not made.
+    const QByteArray before = readFile(dir.file("out.pdf"));
+    for (const QString &name : {QStringLiteral("out.pdf"), QStringLiteral("new.pdf")}) {
+        p.SetFileName(dir.file(name));
+        p.BeginDoc();
+        p.BeginPage();
+        p.Canvas()->Rectangle(TRect{0, 0, 100, 100});
+        p.BeginPage();
+        p.Abort();
+        EXPECT_FALSE(p.Printing());
+    }
+    EXPECT_EQ(readFile(dir.file("out.pdf")), before);
+    EXPECT_FALSE(QFile::exists(dir.file("new.pdf")));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"out.pdf"}); // no temporary file left
     EXPECT_TRUE(b.submitted.isEmpty());
 
     // Unwritable output: the job does not start.
@@ -383,6 +400,100 @@ TEST(Printer, PageJobToFileAndRefusals)
     p.BeginPage();
     p.EndDoc();
     EXPECT_EQ(p.LastError(), "fake refusal");
+}
+
+// Pages that differ in paper, tray or sides go to the print system as runs
+// of their own, in order; when it refuses one, those already sent are
+// withdrawn and nothing after it is sent.
+TEST(Printer, PageJobRunsAndARefusedRun)
+{
+    for (int refused : {0, 2}) {
+        FakePrinterBackend b;
+        addOffice(b);
+        b.failSubmitNumber = refused;
+        TvdxPrinter p("Office", "", &b);
+        p.Init();
+        p.SetTitle("Runs");
+        struct Sheet { int paper; TPrinterOrientation o; int bin; TvdxDuplexMode d; };
+        const Sheet sheets[] = {{9, poPortrait, 257, TvdxPrintOptions::dmSimplex},
+                                {9, poLandscape, 257, TvdxPrintOptions::dmSimplex}, // turned: same run
+                                {9, poPortrait, 258, TvdxPrintOptions::dmSimplex},
+                                {1, poPortrait, 258, TvdxPrintOptions::dmVertical}};
+        for (const Sheet &s : sheets) {
+            p.SetPrintParams(s.paper, 0, 0, s.o, s.bin, s.d, 1);
+            if (!p.Printing())
+                p.BeginDoc();
+            p.BeginPage();
+            p.Canvas()->Rectangle(TRect{0, 0, 100, 100});
+            p.EndPage();
+        }
+        p.EndDoc();
+        if (refused) {
+            EXPECT_EQ(p.LastError(), "fake refusal");
+            EXPECT_EQ(b.submitted.size(), 1); // the third run is never sent
+            EXPECT_EQ(b.cancelledJobs, QList<int>{1});
+            continue;
+        }
+        EXPECT_TRUE(p.LastError().isEmpty());
+        ASSERT_EQ(b.submitted.size(), 3);
+        QStringList runs;
+        for (const FakeSubmission &s : b.submitted) {
+            EXPECT_EQ(s.title, "Runs");
+            runs << QStringLiteral("%1 %2 %3 %4")
+                        .arg(s.options.value("media"), s.options.value("media-source"), s.options.value("sides"))
+                        .arg(pdfPages(s.bytes));
+        }
+        EXPECT_EQ(runs.join(" | ").toStdString(), "iso_a4_210x297mm tray-1 one-sided 2 | "
+                                                  "iso_a4_210x297mm tray-2 one-sided 1 | "
+                                                  "na_letter_8.5x11in tray-2 two-sided-long-edge 1");
+        EXPECT_TRUE(b.cancelledJobs.isEmpty());
+    }
+}
+
+// A print to file replaces the file only when all of it got written; a FIFO
+// is written in place.
+TEST(Printer, PrintToFileIsWrittenSafely)
+{
+    FakePrinterBackend b;
+    addOffice(b);
+    TvdxPrinter p("Office", "", &b);
+    p.Init();
+    TempDir dir;
+    const QString out = dir.file("report.pdf");
+    writeFile(out, "old contents");
+    auto job = [&](const QString &file) {
+        p.SetFileName(file);
+        p.BeginDoc();
+        for (int page = 0; page < 3; ++page) {
+            p.BeginPage();
+            p.Canvas()->Rectangle(TRect{0, 0, 1000, 1000});
+        }
+        p.EndDoc();
+    };
+    {
+        TvdWriteFault full;
+        full.bytesLeft = 300;
+        TvdScopedWriteFault scope(full);
+        job(out);
+    }
+    EXPECT_TRUE(p.LastError().contains(qt_error_string(ENOSPC))) << p.LastError().toStdString();
+    EXPECT_TRUE(p.LastError().contains("report.pdf")) << p.LastError().toStdString();
+    EXPECT_EQ(readFile(out), "old contents");
+    job(out);
+    EXPECT_TRUE(p.LastError().isEmpty());
+    EXPECT_EQ(pdfPages(readFile(out)), 3);
+
+    const QString fifo = dir.file("pipe");
+    ASSERT_EQ(::mkfifo(fifo.toLocal8Bit().constData(), 0600), 0);
+    QByteArray piped;
+    std::thread reader([&] { piped = readFile(fifo); });
+    job(fifo);
+    reader.join();
+    EXPECT_TRUE(p.LastError().isEmpty()) << p.LastError().toStdString();
+    EXPECT_TRUE(QFileInfo(fifo).exists() && !QFileInfo(fifo).isFile());
+    EXPECT_TRUE(piped.startsWith("%PDF"));
+    EXPECT_EQ(pdfPages(piped), 3);
+    EXPECT_TRUE(b.submitted.isEmpty());
 }
 
 TEST(Printer, RawJob)

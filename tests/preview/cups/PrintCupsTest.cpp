@@ -1,17 +1,22 @@
 // Printing prepared reports through a real print server: what arrives at the
 // queue is read back with the PDF tools, the job's settings over IPP.
 #include "common/CupsServer.h"
+#include "common/PdfPages.h"
 #include "common/TestSupport.h"
 #include "engine/vdxPreviewPages.h"
+#include "core/vdxRes.h"
 #include "platform/UiProvider.h"
 #include "preview/vdxPrintLoop.h"
+#include "preview/vdxPrinterPropertiesDlg.h"
 #include "preview/vdxPrinters.h"
 #include "report/vdxClass_band.h"
 #include "report/vdxClass_memo.h"
 #include "report/vdxClass_page.h"
 #include "report/vdxClass_report.h"
 
+#include <QComboBox>
 #include <QProcess>
+#include <QThread>
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <gtest/gtest.h>
@@ -20,22 +25,6 @@
 using namespace vdtest;
 
 namespace {
-
-struct Word {
-    QString text;
-    double x, y;
-};
-struct PdfPage {
-    double width = 0, height = 0; // points
-    QList<Word> words;
-    QStringList markers() const
-    {
-        QStringList m;
-        for (const Word &w : words)
-            m << w.text;
-        return m;
-    }
-};
 
 QString tool(const char *name) { return QStandardPaths::findExecutable(QString::fromLatin1(name)); }
 
@@ -48,38 +37,37 @@ QString run(const QString &program, const QStringList &args)
     return QString::fromUtf8(p.readAllStandardOutput());
 }
 
-// Pages with their sizes and words, as pdftotext -bbox sees them.
-QList<PdfPage> readPdf(const QString &path)
-{
-    QList<PdfPage> pages;
-    const QString html = run(tool("pdftotext"), {"-bbox", path, "-"});
-    static const QRegularExpression pageRe(QStringLiteral("<page width=\"([0-9.]+)\" height=\"([0-9.]+)\">"));
-    static const QRegularExpression wordRe(
-        QStringLiteral("<word xMin=\"([0-9.]+)\" yMin=\"([0-9.]+)\" xMax=\"[0-9.]+\" yMax=\"[0-9.]+\">([^<]*)</word>"));
-    const QStringList chunks = html.split(QStringLiteral("<page "));
-    for (int i = 1; i < chunks.size(); ++i) {
-        const QString chunk = QStringLiteral("<page ") + chunks[i];
-        PdfPage page;
-        const auto m = pageRe.match(chunk);
-        if (m.hasMatch()) {
-            page.width = m.captured(1).toDouble();
-            page.height = m.captured(2).toDouble();
-        }
-        auto it = wordRe.globalMatch(chunk);
-        while (it.hasNext()) {
-            const auto w = it.next();
-            page.words << Word{w.captured(3), w.captured(1).toDouble(), w.captured(2).toDouble()};
-        }
-        pages << page;
-    }
-    return pages;
-}
-
 int pdfinfoPages(const QString &path)
 {
     const QString info = run(tool("pdfinfo"), {path});
     const auto m = QRegularExpression(QStringLiteral("Pages:\\s+(\\d+)")).match(info);
     return m.hasMatch() ? m.captured(1).toInt() : -1;
+}
+
+// One page as the report's page sets it: paper code (256 with its size),
+// orientation, bin for its first use and for later ones, and duplex.
+struct PageSet {
+    int paper;
+    double w = 0, h = 0;
+    bool landscape = false;
+    QString bin, binOther;
+    TvdxReportPage::TvdxDuplexMode duplex = TvdxReportPage::dmNone;
+};
+// A job as the server keeps it: its settings and its document's pages
+// ("595x842 P1").
+struct Received {
+    QString media, source, sides;
+    QStringList pages;
+    bool operator==(const Received &o) const
+    {
+        return media == o.media && source == o.source && sides == o.sides && pages == o.pages;
+    }
+};
+
+void PrintTo(const Received &r, std::ostream *os)
+{
+    *os << "{" << r.media.toStdString() << " " << r.source.toStdString() << " " << r.sides.toStdString() << " ["
+        << r.pages.join(", ").toStdString() << "]}";
 }
 
 class PrintCups : public ::testing::Test {
@@ -150,10 +138,62 @@ protected:
         writeFile(file, pdf);
         if (path)
             *path = file;
-        return readPdf(file);
+        return readPdfPages(file);
     }
 
     QList<CupsServer::JobInfo> newJobs() const { return CupsServer::Shared().Jobs().mid(jobsBefore); }
+
+    // The office queue of a PPD with A4, A5, Letter and custom sizes, two
+    // trays, both two-sided modes and two resolutions; false when it cannot
+    // be added.
+    static bool officeQueue()
+    {
+        static bool ok = [] {
+            CupsServer &server = CupsServer::Shared();
+            if (!server.AddPpdQueue("Office", dataPath("preview/two-tray-office.ppd")))
+                return false;
+            for (int tries = 0; tries < 300 && !TvdxPrinters().Printers().contains("Office"); ++tries)
+                QThread::msleep(100);
+            return TvdxPrinters().Printers().contains("Office");
+        }();
+        return ok;
+    }
+
+    void addSetPage(TvdxReport &r, const PageSet &p, TvdxCustomPrinter *printer)
+    {
+        auto *page = qobject_cast<TvdxReportPage *>(r.FindObject("Page1"));
+        auto *band = qobject_cast<TvdxBand *>(r.FindObject("MasterData1"));
+        auto *memo = qobject_cast<TvdxMemoView *>(r.FindObject("Memo1"));
+        page->SetOrientation(TvdxReportPage::poPortrait);
+        page->SetPaperSize(p.paper);
+        if (p.paper == 256) {
+            page->SetPaperWidth(p.w);
+            page->SetPaperHeight(p.h);
+        }
+        page->SetOrientation(p.landscape ? TvdxReportPage::poLandscape : TvdxReportPage::poPortrait);
+        page->SetBin(p.bin.isEmpty() ? 7 : printer->BinNameToNumber(p.bin));
+        page->SetBinOtherPages(p.binOther.isEmpty() ? 7 : printer->BinNameToNumber(p.binOther));
+        page->SetDuplex(p.duplex);
+        const int n = store(r).Count() + 1;
+        store(r).AddPage(page);
+        memo->SetText(QStringLiteral("P%1").arg(n));
+        band->SetBounds(20, 40, 300, 40);
+        store(r).AddObject(band);
+    }
+
+    QList<Received> receivedJobs(QStringList *titles = nullptr) const
+    {
+        QList<Received> list;
+        for (const CupsServer::JobInfo &j : newJobs()) {
+            Received r{j.media, j.mediaSource, j.sides, {}};
+            for (const PdfPage &p : readPdfPages(CupsServer::Shared().JobDocument(j.id)))
+                r.pages << (p.size() + QLatin1Char(' ') + p.markers().join(' ')).trimmed();
+            list << r;
+            if (titles)
+                *titles << j.title;
+        }
+        return list;
+    }
 
     TempDir dir;
     HeadlessUiProvider ui;
@@ -232,7 +272,7 @@ TEST_F(PrintCups, ScaleSplitAndJoinLayouts)
     ASSERT_EQ(plain.size(), 1);
     ASSERT_EQ(plain[0].words.size(), 1);
     EXPECT_NEAR(plain[0].width, 105 / 25.4 * 72, 1);
-    const Word at1 = plain[0].words[0];
+    const PdfWord at1 = plain[0].words[0];
 
     // Scaled onto A4: the sheet's size, the marker twice as far from the corner.
     report->PrintOptions()->SetPrintMode(TvdxPrintOptions::pmScale);
@@ -281,7 +321,7 @@ TEST_F(PrintCups, PrintToFileAndRefusedQueue)
     report->PrintOptions()->SetPrnOutFileName(out);
     ASSERT_TRUE(print(*report));
     EXPECT_EQ(pdfinfoPages(out), 2);
-    EXPECT_EQ(readPdf(out).value(1).markers(), QStringList{"P2"});
+    EXPECT_EQ(readPdfPages(out).value(1).markers(), QStringList{"P2"});
     EXPECT_TRUE(newJobs().isEmpty());
 
     // A queue that does not exist (any more) refuses the job.
@@ -321,6 +361,177 @@ TEST_F(PrintCups, TwoThreadSafeReportsPrintAtOnce)
     }
     all.sort();
     EXPECT_EQ(all, (QStringList{"A1 A2", "B1 B2"}));
+}
+
+} // namespace
+
+namespace {
+
+// Each page reaches the printer with its own size and orientation; paper,
+// tray and sides take effect at the page where they change: such a page
+// starts a job of its own, the jobs in page order under one title.
+TEST_F(PrintCups, MixedPagesArriveAsTheyWereSet)
+{
+    if (!officeQueue())
+        GTEST_SKIP() << "no PPD queue: " << CupsServer::Shared().SkipReason().toStdString();
+    printers = std::make_unique<TvdxPrinters>();
+    printers->SetPrinterIndex(printers->IndexOf("Office"));
+    TvdxCustomPrinter *office = printers->Printer();
+    ASSERT_EQ(office->BinNameToNumber("Tray 2"), 258);
+    const QString a4 = "iso_a4_210x297mm", a5 = "iso_a5_148x210mm";
+    struct Case {
+        const char *name;
+        QList<PageSet> pages;
+        QList<Received> jobs;
+    } cases[] = {
+        {"portrait and landscape A4: one job",
+         {PageSet{9}, PageSet{9, 0, 0, true}},
+         {{a4, "", "one-sided", {"595x842 P1", "842x595 P2"}}}},
+        {"three A4 pages and a label",
+         {PageSet{9}, PageSet{9}, PageSet{9}, PageSet{256, 100, 150}},
+         {{a4, "", "one-sided", {"595x842 P1", "595x842 P2", "595x842 P3"}},
+          {"Custom.100x150mm", "", "one-sided", {"283x425 P4"}}}},
+        {"trays and sides per page",
+         {PageSet{9, 0, 0, false, "Tray 1", "", TvdxReportPage::dmSimplex},
+          PageSet{9, 0, 0, true, "Tray 2", "", TvdxReportPage::dmVertical},
+          // Tray 2 again: its bin for later pages.
+          PageSet{11, 0, 0, false, "Tray 2", "Tray 1", TvdxReportPage::dmSimplex}},
+         {{a4, "tray-1", "one-sided", {"595x842 P1"}},
+          {a4, "tray-2", "two-sided-long-edge", {"842x595 P2"}},
+          {a5, "tray-1", "one-sided", {"420x595 P3"}}}},
+    };
+    for (const Case &c : cases) {
+        report = makeReport();
+        report->PrintOptions()->SetPrinter("Office");
+        report->ReportOptions()->SetName(QString::fromLatin1(c.name));
+        for (const PageSet &p : c.pages)
+            addSetPage(*report, p, office);
+        jobsBefore = int(CupsServer::Shared().Jobs().size());
+        ASSERT_TRUE(print(*report)) << c.name << report->Errors().join('\n').toStdString();
+        QStringList titles;
+        EXPECT_EQ(receivedJobs(&titles), c.jobs) << c.name;
+        EXPECT_EQ(titles.join('|').toStdString(), QStringList(c.jobs.size(), QString::fromLatin1(c.name)).join('|').toStdString());
+    }
+}
+
+// Copies the print server makes are the uncollated ones, each page as often
+// as asked before the next.
+TEST_F(PrintCups, UncollatedCopiesAreTheServersToMake)
+{
+    if (!officeQueue())
+        GTEST_SKIP() << "no PPD queue: " << CupsServer::Shared().SkipReason().toStdString();
+    printers = std::make_unique<TvdxPrinters>();
+    report->PrintOptions()->SetPrinter("Office");
+    addPages(*report, 2);
+    report->PrintOptions()->SetCopies(3);
+    report->PrintOptions()->SetCollate(false);
+    ASSERT_TRUE(print(*report));
+    const QList<CupsServer::JobInfo> jobs = newJobs();
+    ASSERT_EQ(jobs.size(), 1);
+    EXPECT_EQ(jobs[0].copies, 3);
+    EXPECT_EQ(jobs[0].copiesHandling, "separate-documents-uncollated-copies");
+    EXPECT_EQ(readPdfPages(CupsServer::Shared().JobDocument(jobs[0].id)).size(), 2);
+}
+
+// The properties dialog offers what the queue's PPD lists, and the job
+// carries the choices.
+TEST_F(PrintCups, PropertiesOfAQueueWithTwoTraysAndTwoResolutions)
+{
+    if (!officeQueue())
+        GTEST_SKIP() << "no PPD queue: " << CupsServer::Shared().SkipReason().toStdString();
+    printers = std::make_unique<TvdxPrinters>();
+    printers->SetPrinterIndex(printers->IndexOf("Office"));
+    TvdxCustomPrinter *office = printers->Printer();
+    ASSERT_TRUE(office->Initialized());
+    EXPECT_EQ(office->DPI(), QPoint(600, 600));
+    QStringList papers, bins, sides, resolutions, qualities;
+    ui.OnShowModal = [&](QDialog &d) {
+        auto &dlg = dynamic_cast<TvdxPrinterPropertiesDialog &>(d);
+        auto texts = [](QComboBox *box) {
+            QStringList l;
+            for (int i = 0; i < box->count(); ++i)
+                l << box->itemText(i);
+            return l;
+        };
+        papers = texts(dlg.PaperBox());
+        bins = texts(dlg.BinBox());
+        sides = texts(dlg.SidesBox());
+        resolutions = texts(dlg.ResolutionBox());
+        qualities = texts(dlg.QualityBox());
+        EXPECT_EQ(dlg.ResolutionBox()->currentText(), "600 dpi");
+        EXPECT_EQ(dlg.PaperBox()->currentText(), "A4 (210 x 297 mm)");
+        dlg.BinBox()->setCurrentIndex(dlg.BinBox()->findText("Tray 2"));
+        dlg.ResolutionBox()->setCurrentIndex(dlg.ResolutionBox()->findText("300 dpi"));
+        dlg.SidesBox()->setCurrentIndex(dlg.SidesBox()->findText(GetResStrByName("prpLongEdge")));
+        return int(mrOk);
+    };
+    office->PropertiesDlg();
+    EXPECT_EQ(papers, (QStringList{"A5 (148 x 210 mm)", "A4 (210 x 297 mm)", "Letter (8.5 x 11 in)"}));
+    EXPECT_EQ(bins, (QStringList{GetResStrByName("prDefault"), "Tray 1", "Tray 2"}));
+    EXPECT_EQ(sides, (QStringList{GetResStrByName("prpOneSided"), GetResStrByName("prpLongEdge"),
+                                  GetResStrByName("prpShortEdge")}));
+    EXPECT_EQ(resolutions, (QStringList{"300 dpi", "600 dpi"}));
+    EXPECT_EQ(qualities, QStringList{GetResStrByName("prpNormal")});
+    EXPECT_EQ(office->DPI(), QPoint(300, 300));
+
+    report->PrintOptions()->SetPrinter("Office");
+    addPages(*report, 1);
+    ASSERT_TRUE(print(*report)) << report->Errors().join('\n').toStdString();
+    const QList<CupsServer::JobInfo> jobs = newJobs();
+    ASSERT_EQ(jobs.size(), 1);
+    EXPECT_EQ(jobs[0].mediaSource, "tray-2");
+    EXPECT_EQ(jobs[0].resolution, "300dpi");
+    EXPECT_EQ(jobs[0].sides, "two-sided-long-edge");
+}
+
+// A queue's instances are printers of their own, "Queue/instance", with the
+// defaults the user gave them; their jobs go to the queue.
+TEST_F(PrintCups, InstancesWithTheirOwnDefaults)
+{
+    if (!officeQueue())
+        GTEST_SKIP() << "no PPD queue: " << CupsServer::Shared().SkipReason().toStdString();
+    CupsServer &server = CupsServer::Shared();
+    ASSERT_TRUE(server.SetUserOptions("Office/a5duplex", {"media=iso_a5_148x210mm", "sides=two-sided-long-edge",
+                                                         "media-source=tray-2"}))
+        << server.SkipReason().toStdString();
+    report->ReportOptions()->SetName("Instance");
+    addPages(*report, 1, 148, 210);
+    report->PrintOptions()->SetPrinter("Office/a5duplex");
+    QStringList names;
+    int defPaper = 0, defDuplex = 0, defBin = 0, tray2 = 0;
+    bool printed = false;
+    QString errors;
+    server.AsUser([&] {
+        TvdxPrinters list;
+        names = list.Printers();
+        const int i = list.IndexOf("Office/a5duplex");
+        if (i < 0)
+            return;
+        list.SetPrinterIndex(i);
+        TvdxCustomPrinter *p = list.Printer();
+        defPaper = p->DefPaper();
+        defDuplex = p->DefDuplex();
+        defBin = p->DefBin();
+        tray2 = p->BinNameToNumber("Tray 2");
+        report->EngineOptions()->SetEnableThreadSafe(true);
+        printed = vdxPrintPreviewPages(&store(*report), &list);
+        errors = report->Errors().join('\n');
+    });
+    EXPECT_TRUE(names.contains("Office"));
+    EXPECT_TRUE(names.contains("Office/a5duplex")) << names.join(", ").toStdString();
+    EXPECT_EQ(defPaper, 11);
+    EXPECT_EQ(defDuplex, 2);
+    EXPECT_EQ(defBin, tray2);
+    ASSERT_TRUE(printed) << errors.toStdString();
+    const QList<CupsServer::JobInfo> jobs = newJobs();
+    ASSERT_EQ(jobs.size(), 1);
+    EXPECT_EQ(jobs[0].printer, "Office");
+    EXPECT_EQ(jobs[0].title, "Instance");
+    EXPECT_EQ(jobs[0].sides, "two-sided-long-edge");
+    EXPECT_EQ(jobs[0].mediaSource, "tray-2");
+
+    // Without the user's options the instance is not there.
+    EXPECT_FALSE(TvdxPrinters().Printers().contains("Office/a5duplex"));
 }
 
 } // namespace
