@@ -359,41 +359,46 @@ QList<PrinterSource> CupsPrinterBackend::Sources(const QString &printer)
     return list;
 }
 
-QStringList CupsPrinterBackend::Sides(const QString &printer)
+namespace {
+
+// The values of one "-supported" attribute of a queue, each made by take
+// (which may skip it).
+template <class T, class Take>
+QList<T> supportedValues(const QString &printer, const char *option, Take take)
 {
     Dest d(printer);
-    QStringList list;
+    QList<T> list;
     if (!d.dest() || !d.info())
         return list;
-    ipp_attribute_t *a = cupsFindDestSupported(CUPS_HTTP_DEFAULT, d.dest(), d.info(), "sides");
+    ipp_attribute_t *a = cupsFindDestSupported(CUPS_HTTP_DEFAULT, d.dest(), d.info(), option);
     for (int i = 0, n = a ? ippGetCount(a) : 0; i < n; ++i)
-        list << fromUtf8(ippGetString(a, i, nullptr));
+        take(a, i, list);
     return list;
+}
+
+} // namespace
+
+QStringList CupsPrinterBackend::Sides(const QString &printer)
+{
+    return supportedValues<QString>(printer, "sides", [](ipp_attribute_t *a, int i, QList<QString> &list) {
+        list << fromUtf8(ippGetString(a, i, nullptr));
+    });
 }
 
 QList<PrinterResolution> CupsPrinterBackend::Resolutions(const QString &printer)
 {
-    Dest d(printer);
-    QList<PrinterResolution> list;
-    if (!d.dest() || !d.info())
-        return list;
-    ipp_attribute_t *a = cupsFindDestSupported(CUPS_HTTP_DEFAULT, d.dest(), d.info(), "printer-resolution");
-    for (int i = 0, n = a ? ippGetCount(a) : 0; i < n; ++i)
-        list << resolutionAt(a, i);
-    return list;
+    return supportedValues<PrinterResolution>(printer, "printer-resolution",
+                                              [](ipp_attribute_t *a, int i, QList<PrinterResolution> &list) {
+                                                  list << resolutionAt(a, i);
+                                              });
 }
 
 QList<int> CupsPrinterBackend::Qualities(const QString &printer)
 {
-    Dest d(printer);
-    QList<int> list;
-    if (!d.dest() || !d.info())
-        return list;
-    ipp_attribute_t *a = cupsFindDestSupported(CUPS_HTTP_DEFAULT, d.dest(), d.info(), "print-quality");
-    for (int i = 0, n = a ? ippGetCount(a) : 0; i < n; ++i)
+    return supportedValues<int>(printer, "print-quality", [](ipp_attribute_t *a, int i, QList<int> &list) {
         if (const int q = qualityOf(QString::number(ippGetInteger(a, i))))
             list << q;
-    return list;
+    });
 }
 
 int CupsPrinterBackend::SubmitFile(const QString &printer, const QString &title, const QString &path,

@@ -503,7 +503,12 @@ bool TvdxPrinter::StartRun(double w, double h)
 
 bool TvdxPrinter::FinishRun(bool keep)
 {
-    bool ok = !FPainter || !FPainter->isActive() || FPainter->end();
+    bool ok = true;
+    if (FPainter && FPainter->isActive() && !FPainter->end()) {
+        ok = false;
+        if (FLastError.isEmpty())
+            FLastError = QStringLiteral("The print file could not be written");
+    }
     FWriter.reset();
     if (!FOut)
         return ok;
@@ -525,6 +530,9 @@ bool TvdxPrinter::FinishRun(bool keep)
         }
         auto *temp = dynamic_cast<QTemporaryFile *>(file);
         if (temp && keep && ok && FRunPages > 0) {
+            // Closed (the file stays until the run is dropped): a job of many
+            // runs holds no descriptor for each.
+            temp->close();
             FOut.release();
             FRuns.push_back({std::unique_ptr<QTemporaryFile>(temp), FRunOptions});
         }

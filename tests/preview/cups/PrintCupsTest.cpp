@@ -363,20 +363,30 @@ TEST_F(PrintCups, TwoThreadSafeReportsPrintAtOnce)
     EXPECT_EQ(all, (QStringList{"A1 A2", "B1 B2"}));
 }
 
-} // namespace
-
-namespace {
+// Printing through the office queue of a PPD, the current printer and the
+// report's.
+class PrintOffice : public PrintCups {
+protected:
+    void SetUp() override
+    {
+        PrintCups::SetUp();
+        if (IsSkipped())
+            return;
+        if (!officeQueue())
+            GTEST_SKIP() << "no PPD queue: " << CupsServer::Shared().SkipReason().toStdString();
+        printers = std::make_unique<TvdxPrinters>();
+        printers->SetPrinterIndex(printers->IndexOf("Office"));
+        office = printers->Printer();
+        report->PrintOptions()->SetPrinter("Office");
+    }
+    TvdxCustomPrinter *office = nullptr;
+};
 
 // Each page reaches the printer with its own size and orientation; paper,
 // tray and sides take effect at the page where they change: such a page
 // starts a job of its own, the jobs in page order under one title.
-TEST_F(PrintCups, MixedPagesArriveAsTheyWereSet)
+TEST_F(PrintOffice, MixedPagesArriveAsTheyWereSet)
 {
-    if (!officeQueue())
-        GTEST_SKIP() << "no PPD queue: " << CupsServer::Shared().SkipReason().toStdString();
-    printers = std::make_unique<TvdxPrinters>();
-    printers->SetPrinterIndex(printers->IndexOf("Office"));
-    TvdxCustomPrinter *office = printers->Printer();
     ASSERT_EQ(office->BinNameToNumber("Tray 2"), 258);
     const QString a4 = "iso_a4_210x297mm", a5 = "iso_a5_148x210mm";
     struct Case {
@@ -416,12 +426,8 @@ TEST_F(PrintCups, MixedPagesArriveAsTheyWereSet)
 
 // Copies the print server makes are the uncollated ones, each page as often
 // as asked before the next.
-TEST_F(PrintCups, UncollatedCopiesAreTheServersToMake)
+TEST_F(PrintOffice, UncollatedCopiesAreTheServersToMake)
 {
-    if (!officeQueue())
-        GTEST_SKIP() << "no PPD queue: " << CupsServer::Shared().SkipReason().toStdString();
-    printers = std::make_unique<TvdxPrinters>();
-    report->PrintOptions()->SetPrinter("Office");
     addPages(*report, 2);
     report->PrintOptions()->SetCopies(3);
     report->PrintOptions()->SetCollate(false);
@@ -435,13 +441,8 @@ TEST_F(PrintCups, UncollatedCopiesAreTheServersToMake)
 
 // The properties dialog offers what the queue's PPD lists, and the job
 // carries the choices.
-TEST_F(PrintCups, PropertiesOfAQueueWithTwoTraysAndTwoResolutions)
+TEST_F(PrintOffice, PropertiesOfAQueueWithTwoTraysAndTwoResolutions)
 {
-    if (!officeQueue())
-        GTEST_SKIP() << "no PPD queue: " << CupsServer::Shared().SkipReason().toStdString();
-    printers = std::make_unique<TvdxPrinters>();
-    printers->SetPrinterIndex(printers->IndexOf("Office"));
-    TvdxCustomPrinter *office = printers->Printer();
     ASSERT_TRUE(office->Initialized());
     EXPECT_EQ(office->DPI(), QPoint(600, 600));
     QStringList papers, bins, sides, resolutions, qualities;
@@ -474,7 +475,6 @@ TEST_F(PrintCups, PropertiesOfAQueueWithTwoTraysAndTwoResolutions)
     EXPECT_EQ(qualities, QStringList{GetResStrByName("prpNormal")});
     EXPECT_EQ(office->DPI(), QPoint(300, 300));
 
-    report->PrintOptions()->SetPrinter("Office");
     addPages(*report, 1);
     ASSERT_TRUE(print(*report)) << report->Errors().join('\n').toStdString();
     const QList<CupsServer::JobInfo> jobs = newJobs();
@@ -486,10 +486,8 @@ TEST_F(PrintCups, PropertiesOfAQueueWithTwoTraysAndTwoResolutions)
 
 // A queue's instances are printers of their own, "Queue/instance", with the
 // defaults the user gave them; their jobs go to the queue.
-TEST_F(PrintCups, InstancesWithTheirOwnDefaults)
+TEST_F(PrintOffice, InstancesWithTheirOwnDefaults)
 {
-    if (!officeQueue())
-        GTEST_SKIP() << "no PPD queue: " << CupsServer::Shared().SkipReason().toStdString();
     CupsServer &server = CupsServer::Shared();
     ASSERT_TRUE(server.SetUserOptions("Office/a5duplex", {"media=iso_a5_148x210mm", "sides=two-sided-long-edge",
                                                          "media-source=tray-2"}))
