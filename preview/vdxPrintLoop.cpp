@@ -527,7 +527,9 @@ bool TvdxPrintLoop::Print()
         if (named >= 0)
             FPrinters->SetPrinterIndex(named);
 
+        bool dialogShown = false;
         if (opts->ShowDialog() && !FThreadSafe) {
+            dialogShown = true;
             TvdxDuplexMode chosen = FDuplex;
             if (!ShowDialog || !ShowDialog(FReport, chosen)) {
                 finish();
@@ -553,7 +555,9 @@ bool TvdxPrintLoop::Print()
         } else {
             FPrinter = FPrinters->Printer();
             shared = FPrinter;
-            if (shared)
+            // A file chosen in the dialog is for this print only: the next
+            // print without the dialog goes to the printer again.
+            if (shared && !dialogShown)
                 sharedFileName = shared->FileName();
         }
         if (!FPrinter || !FPrinter->Initialized()) {

@@ -241,6 +241,24 @@ TEST_F(PrintDialog, LoopUsesTheChoicesOnceAndForgetsThem)
     EXPECT_EQ(backend.submitted.last().options.value("sides"), "two-sided-short-edge");
     EXPECT_TRUE(report.PrintOptions()->PageNumbers().isEmpty());
     EXPECT_EQ(report.PrintOptions()->Duplex(), TvdxPrintOptions::dmNone);
+
+    // A print to the file chosen in the dialog; the next print without the
+    // dialog goes to the printer again.
+    QTemporaryDir dir;
+    const QString out = dir.filePath("chosen");
+    ui.OnShowModal = [](QDialog &d) {
+        dynamic_cast<TvdxPrintDialog &>(d).FileCB->setChecked(true);
+        return int(mrOk);
+    };
+    ui.QueueText(out);
+    backend.submitted.clear();
+    ASSERT_TRUE(TvdxPrintLoop(&store(), printers.get()).Print());
+    EXPECT_TRUE(QFile::exists(out + ".pdf"));
+    EXPECT_TRUE(backend.submitted.isEmpty());
+    EXPECT_TRUE(printers->Printer()->FileName().isEmpty());
+    report.PrintOptions()->SetShowDialog(false);
+    ASSERT_TRUE(TvdxPrintLoop(&store(), printers.get()).Print());
+    EXPECT_EQ(backend.submitted.size(), 1);
 }
 
 // ---- page settings ---------------------------------------------------------
