@@ -34,7 +34,7 @@ QList<PdfPage> readPdfPages(const QString &path)
         return pages;
     QProcess p;
     p.start(tool, {"-bbox", path, "-"});
-    if (!p.waitForFinished(60000))
+    if (!p.waitForFinished(kEventDeadlineMs))
         return pages;
     const QString html = QString::fromUtf8(p.readAllStandardOutput());
     static const QRegularExpression pageRe(QStringLiteral("<page width=\"([0-9.]+)\" height=\"([0-9.]+)\">"));

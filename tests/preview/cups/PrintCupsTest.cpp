@@ -16,7 +16,6 @@
 
 #include <QComboBox>
 #include <QProcess>
-#include <QThread>
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <gtest/gtest.h>
@@ -152,9 +151,7 @@ protected:
             CupsServer &server = CupsServer::Shared();
             if (!server.AddPpdQueue("Office", dataPath("preview/two-tray-office.ppd")))
                 return false;
-            for (int tries = 0; tries < 300 && !TvdxPrinters().Printers().contains("Office"); ++tries)
-                QThread::msleep(100);
-            return TvdxPrinters().Printers().contains("Office");
+            return waitUntil([] { return TvdxPrinters().Printers().contains("Office"); });
         }();
         return ok;
     }
