@@ -257,12 +257,14 @@ bool TvdxPrintLoop::splitStep(int index)
     }
 
     const TPrinterOrientation orientation = turned ? poLandscape : poPortrait;
-    if (!FPrintedAny || int(orientation) != FLastOrientation)
+    // The first page's bin and the bin of the others take effect where they change.
+    if (!FPrintedAny || int(orientation) != FLastOrientation || bin != FLastBin)
         FPrinter->SetPrintParams(FReport->PrintOptions()->PrintOnSheet(), FSheetWidth, FSheetHeight, orientation, bin,
                                  FDuplex, printCopies);
     if (!beginDoc())
         return false;
     FLastOrientation = int(orientation);
+    FLastBin = bin;
 
     const QPoint dpi = FPrinter->DPI();
     const double mmX = dpi.x() / 25.4, mmY = dpi.y() / 25.4;

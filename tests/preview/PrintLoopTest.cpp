@@ -205,6 +205,17 @@ TEST_F(PrintLoop, SplitPrintsBigPagesOnSeveralSheets)
         EXPECT_EQ(only("BeginPage").size(), c.sheets) << c.height;
         EXPECT_EQ(only("SetPrintParams").value(0), "SetPrintParams 256 200x287 P bin7 dup0 copies1") << c.height;
     }
+
+    // The first page's bin, then the bin of the others, each where it starts.
+    store().Clear();
+    page->SetBin(257);
+    page->SetBinOtherPages(258);
+    addPages(3, 200, 430);
+    log.clear();
+    EXPECT_TRUE(print(printers.get()));
+    EXPECT_EQ(only("SetPrintParams"), (QStringList{"SetPrintParams 256 200x287 P bin257 dup0 copies1",
+                                                   "SetPrintParams 256 200x287 P bin258 dup0 copies1"}));
+    EXPECT_EQ(only("BeginPage").size(), 6);
 }
 
 TEST_F(PrintLoop, JoinPlacesWholePagesOnASheet)
