@@ -75,13 +75,20 @@ TvdxPDFExport::TvdxPDFExport(TvdComponent *owner, bool noRegister) : TvdxBaseDia
             m_links.WriteLinkAnnots(*m_pdf);
     };
     m_doc.OnFinishPage = [this](int pageIndex, int32_t pageNo) { WritePageSignature(pageIndex, pageNo); };
+    // A tagged page leads to its elements through the parent tree (an
+    // update writes the page again with the same key).
+    m_doc.OnPageEntries = [this](int pageIndex) -> QByteArray {
+        if (!FRoot->Tagged() || !FRoot->m_structTree.HasContent(pageIndex))
+            return QByteArray();
+        return "/StructParents " + QByteArray::number(pageIndex);
+    };
     m_doc.OnWriteAcroForm = [this] { return WriteAcroForm(); };
     m_doc.OnWritePDFAObjects = [this]() -> QList<QByteArray> {
         if (!IsPDFA())
             return {};
         TPDFObjectsHelper &poh = m_doc.POH();
         m_pdfa.WriteEmbeddedFiles(poh, Compressed());
-        m_pdfa.WriteStructTree(poh);
+        m_pdfa.WriteStructTree(poh, Tagged() ? &m_structTree : nullptr, m_doc.PageCount());
         const TvdxPDFDocumentOptions &o = m_doc.Options();
         TvdxXMPValues values;
         values.Title = o.Title;
@@ -93,8 +100,7 @@ TvdxPDFExport::TvdxPDFExport(TvdComponent *owner, bool noRegister) : TvdxBaseDia
         values.CreationDateTimeMeta = m_doc.CreationDateTimeMeta();
         values.PDFVersion = PDFVersionText(o.PDFVersion);
         values.FileID = m_doc.FileID();
-        // An "a" level is written as its "b" level: the content is not tagged.
-        const int index = int(WrittenPDFStandard(FPDFStandard)) - 1; // psPDFA_1a first
+        const int index = int(FPDFStandard) - 1; // psPDFA_1a first
         values.Part = QString::number(index / 2 + 1);
         values.Conformance = index % 2 == 0 ? QStringLiteral("A") : QStringLiteral("B");
         m_pdfa.WriteMetadata(poh, values, Compressed());
@@ -124,6 +130,7 @@ TvdxPDFExport::~TvdxPDFExport()
     m_doc.OnWriteAnnotations = nullptr;
     m_doc.OnWritePDFAObjects = nullptr;
     m_doc.OnFinishPage = nullptr;
+    m_doc.OnPageEntries = nullptr;
     m_doc.OnWriteAcroForm = nullptr;
     FIncrementalExport.reset();
     ReleaseOutput(false);
@@ -290,7 +297,7 @@ bool TvdxPDFExport::Start()
         if (Report())
             Report()->AddError(QStringLiteral("%1 documents cannot carry attached files such as \"%2\"; choose "
                                               "PDF/A-3b to attach them")
-                                   .arg(PDFStandardText(WrittenPDFStandard(FPDFStandard)), m_pdfa.EmbeddedFileName(0)));
+                                   .arg(PDFStandardText(FPDFStandard), m_pdfa.EmbeddedFileName(0)));
         return false;
     }
     // PDF/A allows no encryption, whatever the passwords.
@@ -314,6 +321,9 @@ bool TvdxPDFExport::Start()
     FInteractiveFormDictionaryNo = 0;
     FCurrentPreparedPage = -1;
     FCancelReason.clear();
+    m_structTree.Clear();
+    FTagGroups.clear();
+    FTagMode = 0;
     try {
         if (Stream()) {
             m_target = Stream();
@@ -411,6 +421,8 @@ void TvdxPDFExport::StartPage(TvdxComponent *page, int index)
     FCurrentPreparedPage = index;
     SetPageGeometry(page, index, w, h);
     m_links.AddPage(index, m_doc.CurrentPageNo(), FHeight, FMarginTop);
+    FTagGroups.clear();
+    FTagMode = 0;
 
     if (!page)
         return;
@@ -447,6 +459,7 @@ void TvdxPDFExport::ExportView(TvdxView *view)
         AddLinks(view);
 
     const TvdxPDFViewWriter writer = ViewWriterFor(view);
+    const TContentMark mark = BeginViewMark(view, writer);
     switch (writer) {
     case TvdxPDFViewWriter::vwLine: WriteLineView(static_cast<TvdxCustomLineView *>(view)); break;
     case TvdxPDFViewWriter::vwShape: WriteShapeView(static_cast<TvdxShapeView *>(view)); break;
@@ -458,6 +471,7 @@ void TvdxPDFExport::ExportView(TvdxView *view)
     case TvdxPDFViewWriter::vwNone: break;
     default: WriteViewBy(writer, view); break;
     }
+    EndMark(mark);
 }
 
 void TvdxPDFExport::WriteViewBy(TvdxPDFViewWriter writer, TvdxView *view)

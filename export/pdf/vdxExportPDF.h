@@ -13,6 +13,7 @@
 #include "report/vdxClass_fill.h"
 #include "report/vdxExportBaseDialog.h"
 
+#include <QHash>
 #include <QPointF>
 #include <QString>
 #include <memory>
@@ -151,6 +152,10 @@ public:
     void SetPdfA(bool v);
     bool IsPDFA() const { return IsPDFAStandard(FPDFStandard); }
     bool IsPDFA_1() const { return IsPDFA1Standard(FPDFStandard); }
+    // An accessible PDF/A level: the page content is tagged (a paragraph per
+    // text object, a figure per picture, tables by rows and cells; frames,
+    // fills, lines and shapes as artifacts).
+    bool Tagged() const { return IsTaggedPDFAStandard(FPDFStandard) && !IsIncrementalUpdate(); }
     bool EmbedFontsIfProtected() const { return FEmbedFontsIfProtected; }
     void SetEmbedFontsIfProtected(bool v) { FEmbedFontsIfProtected = v; }
     QString InteractiveFormsFontSubset() const { return FInteractiveFormsFontSubset; }
@@ -383,6 +388,27 @@ private:
     QByteArray FieldLiteral(const QByteArray &text, int32_t objNo) const;
     void DrawListText(TvdxView *view, bool appearance, bool listBox);
 
+    // Marked content of the page being written, when it is tagged: a view's
+    // content as its structure element, or an artifact. A mark around
+    // nothing is taken back with its element.
+    struct TContentMark {
+        bool view = false;                 // a view's element
+        qint64 lineStart = -1, start = -1; // an artifact's mark
+        int elem = -1;
+        const void *groupKey = nullptr;
+        int outerMode = 0;
+    };
+    TContentMark BeginViewMark(TvdxView *view, TvdxPDFViewWriter writer);
+    TContentMark BeginArtifact();
+    void EndMark(const TContentMark &mark);
+    // The marked-content sequence of the view's element, opened and closed
+    // around the artifacts inside it; an empty one is taken back.
+    void OpenSequence();
+    void CloseSequence();
+    // The structure element of a table row (and its table) on this page.
+    int TableRowElement(TvdxView *cell);
+    class ArtifactScope;
+
     // The coordinate frame a field's appearance replaces.
     struct TvdxPDFEngineState {
         double FHeight = 0, FMarginTop = 0, FMarginLeft = 0;
@@ -394,6 +420,13 @@ private:
     TvdxPDFSecurityHandler m_security;
     TvdxPDFOutlineLinks m_links;
     TvdxPDFAWriter m_pdfa;
+    TvdxPDFStructTree m_structTree;
+    int FTagMode = 0; // 0 outside marked content, 1 in a view's element, 2 in an artifact
+    int FViewElem = -1;
+    QByteArray FViewType;
+    bool FSeqOpen = false;
+    qint64 FSeqLineStart = 0, FSeqStart = 0;
+    QHash<const void *, int> FTagGroups; // tables, rows and cells of the page: their elements
     QDateTime FFixedDateTime;
     QString FFixedID;
     bool FEmbeddedFonts = false;
@@ -453,4 +486,18 @@ private:
     TReferenceArray FAcroFormsRefs;
     int32_t FInteractiveFormDictionaryNo = 0;
     QString FCancelReason; // why a certificate stopped the export
+};
+
+// Marks what a scope draws as an artifact of a tagged page (decoration that
+// is no part of the document's content); nothing outside tagged documents.
+class TvdxPDFExport::ArtifactScope {
+public:
+    explicit ArtifactScope(TvdxPDFExport &e) : m_e(e), m_mark(e.BeginArtifact()) {}
+    ~ArtifactScope() { m_e.EndMark(m_mark); }
+    ArtifactScope(const ArtifactScope &) = delete;
+    ArtifactScope &operator=(const ArtifactScope &) = delete;
+
+private:
+    TvdxPDFExport &m_e;
+    TContentMark m_mark;
 };

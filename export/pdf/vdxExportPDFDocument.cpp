@@ -214,6 +214,11 @@ void TvdxPDFDocument::FinishPage()
     WriteLine(pdf(), "/ProcSet [/PDF /Text /ImageC ]");
     WriteLine(pdf(), ">>");
     WriteLine(pdf(), "/Contents " + ObjRef(contentNo));
+    if (OnPageEntries) {
+        const QByteArray entries = OnPageEntries(FCurrentPageIndex);
+        if (!entries.isEmpty())
+            WriteLine(pdf(), entries);
+    }
     if (m_pageAnnots)
         m_pageAnnots->WriteAsArray(pdf(), "/Annots");
     WriteLine(pdf(), ">>");

@@ -112,6 +112,8 @@ public:
 
     // Called by Finish before the page tree: the fonts' objects go there.
     std::function<void()> OnWriteFontObjects;
+    // Further lines of a page's dictionary (its /StructParents), by page index.
+    std::function<QByteArray(int pageIndex)> OnPageEntries;
     // Called by Finish after the encryption dictionary, before the catalog:
     // the outline (its root's number, 0 for none), then the annotations.
     std::function<int32_t()> OnWriteOutline;

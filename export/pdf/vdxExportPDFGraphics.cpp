@@ -63,6 +63,7 @@ void TvdxPDFExport::WriteFrame(TvdxFrame *frame, const TPdfRect &rect)
 {
     if (!frame || (!frame->DropShadow() && frame->Typ() == TvdxFrame::TvdxFrameTypes()))
         return;
+    ArtifactScope artifact(*this);
     WriteOp(QStringLiteral("q"));
     if (frame->DropShadow()) {
         const double sw = frame->ShadowWidth();
@@ -132,6 +133,7 @@ void TvdxPDFExport::WriteFrameLine(const TvdxFrameLine &line, int side, const TP
 
 void TvdxPDFExport::WriteFill(TvdxView *view)
 {
+    ArtifactScope artifact(*this);
     TvdxCustomFill *fill = view->Fill();
     if (auto *brush = qobject_cast<TvdxBrushFill *>(fill)) {
         const auto style = brush->Style();
@@ -443,6 +445,7 @@ void TvdxPDFExport::WriteArrow(TvdxCustomLineView *view, const QPointF &tip, con
 
 void TvdxPDFExport::WritePageBackground(const TPdfRect &rect, TColor color)
 {
+    ArtifactScope artifact(*this);
     const QString c = ChannelColorStr(color);
     WriteOp(QStringLiteral("0.00 w"));
     WriteOp(c + QStringLiteral(" RG"));

@@ -538,14 +538,10 @@ bool IsPDFA3Standard(TPDFStandard standard)
     return standard == TPDFStandard::psPDFA_3a || standard == TPDFStandard::psPDFA_3b;
 }
 
-TPDFStandard WrittenPDFStandard(TPDFStandard standard)
+bool IsTaggedPDFAStandard(TPDFStandard standard)
 {
-    switch (standard) {
-    case TPDFStandard::psPDFA_1a: return TPDFStandard::psPDFA_1b;
-    case TPDFStandard::psPDFA_2a: return TPDFStandard::psPDFA_2b;
-    case TPDFStandard::psPDFA_3a: return TPDFStandard::psPDFA_3b;
-    default: return standard;
-    }
+    return standard == TPDFStandard::psPDFA_1a || standard == TPDFStandard::psPDFA_2a
+           || standard == TPDFStandard::psPDFA_3a;
 }
 
 TPDFVersion VersionForStandard(TPDFStandard standard, TPDFVersion current)

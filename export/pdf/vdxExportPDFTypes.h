@@ -42,7 +42,5 @@ bool IsPDFA1Standard(TPDFStandard standard);
 bool IsPDFAStandard(TPDFStandard standard);
 // PDF/A-3a and 3b: the only parts that take attached files of any kind.
 bool IsPDFA3Standard(TPDFStandard standard);
-// The level a file of Standard is written as: an "a" level (accessible,
-// which asks for a tagged structure the export does not write) gives its
-// "b" level; any other standard itself.
-TPDFStandard WrittenPDFStandard(TPDFStandard standard);
+// PDF/A-1a, 2a and 3a: the page content is tagged into a structure tree.
+bool IsTaggedPDFAStandard(TPDFStandard standard);

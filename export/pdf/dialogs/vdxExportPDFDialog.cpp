@@ -220,10 +220,8 @@ void TvdxPDFExportDialog::InitDialog()
     TvdxBaseExportDialog::InitDialog();
     FSubsetED->setToolTip(GetResStr(8715));
     PDFStandardComboBox->clear();
-    // The "a" levels are not offered: their files would need a tagged structure.
     for (int s = int(TPDFStandard::psNone); s <= int(TPDFStandard::psPDFA_3b); ++s)
-        if (WrittenPDFStandard(TPDFStandard(s)) == TPDFStandard(s))
-            PDFStandardComboBox->addItem(PDFStandardText(TPDFStandard(s)));
+        PDFStandardComboBox->addItem(PDFStandardText(TPDFStandard(s)));
     PDFVersionComboBox->clear();
     for (int v = int(TPDFVersion::pv14); v <= int(TPDFVersion::pv17); ++v)
         PDFVersionComboBox->addItem(PDFVersionText(TPDFVersion(v)));
@@ -243,7 +241,7 @@ void TvdxPDFExportDialog::InitControlsFromFilter(TvdxBaseDialogExportFilter *fil
     } else {
         f.SetOutline(true);
     }
-    PDFStandardComboBox->setCurrentText(PDFStandardText(WrittenPDFStandard(f.PDFStandard())));
+    PDFStandardComboBox->setCurrentText(PDFStandardText(f.PDFStandard()));
     PDFStandardComboBoxChange();
     if (!f.IsPDFA())
         PDFVersionComboBox->setCurrentText(PDFVersionText(f.PDFVersion()));

@@ -209,7 +209,7 @@ void TvdxPDFAWriter::WriteEmbeddedFiles(TPDFObjectsHelper &poh, bool compressed)
     WriteLine(pdf, "endobj");
 }
 
-void TvdxPDFAWriter::WriteStructTree(TPDFObjectsHelper &poh)
+void TvdxPDFAWriter::WriteStructTree(TPDFObjectsHelper &poh, TvdxPDFStructTree *tree, int pageCount)
 {
     QIODevice &pdf = *poh.FpdfStream;
     const int32_t roleMapNo = poh.UpdateXRef();
@@ -222,6 +222,10 @@ void TvdxPDFAWriter::WriteStructTree(TPDFObjectsHelper &poh)
         WriteLine(pdf, entry);
     WriteLine(pdf, ">>");
     WriteLine(pdf, "endobj");
+    if (tree && !tree->IsEmpty()) {
+        FStructId = tree->Write(poh, roleMapNo, pageCount);
+        return;
+    }
     FStructId = poh.UpdateXRef();
     WriteLine(pdf, ObjHeader(FStructId));
     WriteLine(pdf, "<<");

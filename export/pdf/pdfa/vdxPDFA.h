@@ -3,6 +3,7 @@
 // the structure tree root with its role map, the XMP metadata packet and the
 // sRGB output intent.
 #pragma once
+#include "export/pdf/pdfa/vdxPDFStructTree.h"
 #include "export/pdf/vdxExportPDFHelpers.h"
 
 #include <QDateTime>
@@ -69,7 +70,9 @@ public:
     // The objects, in this order, through the document's objects helper;
     // then the catalog's lines for them.
     void WriteEmbeddedFiles(TPDFObjectsHelper &poh, bool compressed);
-    void WriteStructTree(TPDFObjectsHelper &poh);
+    // With a tree that holds elements (tagged content), the tree with its
+    // parent tree; otherwise an empty root.
+    void WriteStructTree(TPDFObjectsHelper &poh, TvdxPDFStructTree *tree = nullptr, int pageCount = 0);
     void WriteMetadata(TPDFObjectsHelper &poh, TvdxXMPValues values, bool compressed);
     void WriteOutputIntent(TPDFObjectsHelper &poh, bool compressed);
     QList<QByteArray> CatalogEntries() const;

@@ -14,6 +14,7 @@
 #include <QColorSpace>
 #include <QFile>
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QSet>
 #include <QRegularExpression>
 #include <gtest/gtest.h>
@@ -162,15 +163,13 @@ TEST(PdfA, InvoiceXmlAndWhatAReaderChecks)
 
 TEST(PdfA, LevelsNameTheirPartAndConformance)
 {
-    // The "a" levels need tagged content, which the export does not write:
-    // their files claim the "b" level they meet.
     const struct {
         TPDFStandard standard;
         const char *part, *conformance, *version;
     } cases[] = {
-        {TPDFStandard::psPDFA_1a, "1", "B", "1.4"}, {TPDFStandard::psPDFA_1b, "1", "B", "1.4"},
-        {TPDFStandard::psPDFA_2a, "2", "B", "1.7"}, {TPDFStandard::psPDFA_2b, "2", "B", "1.7"},
-        {TPDFStandard::psPDFA_3a, "3", "B", "1.7"},
+        {TPDFStandard::psPDFA_1a, "1", "A", "1.4"}, {TPDFStandard::psPDFA_1b, "1", "B", "1.4"},
+        {TPDFStandard::psPDFA_2a, "2", "A", "1.7"}, {TPDFStandard::psPDFA_2b, "2", "B", "1.7"},
+        {TPDFStandard::psPDFA_3a, "3", "A", "1.7"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.part + std::string(c.conformance));
@@ -231,7 +230,7 @@ TEST(PdfA, AttachmentsOnlyWherePdfAAllowsThem)
     } cases[] = {
         {TPDFStandard::psPDFA_1b, "PDF/A-1b documents cannot carry attached files such as \"invoice.xml\""},
         {TPDFStandard::psPDFA_2b, "PDF/A-2b documents cannot carry attached files such as \"invoice.xml\""},
-        {TPDFStandard::psPDFA_2a, "PDF/A-2b documents cannot carry attached files"},
+        {TPDFStandard::psPDFA_2a, "PDF/A-2a documents cannot carry attached files"},
         {TPDFStandard::psPDFA_3b, ""},
     };
     for (const auto &c : cases) {
@@ -419,4 +418,102 @@ TEST(PdfA, FontWithPostScriptOutlinesIsNamed)
             EXPECT_TRUE(report.Errors()[0].startsWith(expected)) << report.Errors()[0].toStdString();
         }
     }
+}
+
+// The accessible levels tag their content: poppler reads the structure with
+// its text, pypdf the elements, the figure's alternate text and the parent
+// tree, and every painting operator of the page lies in a marked-content
+// sequence (an element's content or an artifact). The "b" levels keep an
+// empty root and untagged content.
+TEST(PdfA, AccessibleLevelsTagTheirContent)
+{
+#ifndef VD_EXPORT_TOOL
+    GTEST_SKIP() << "vd-export is not built";
+#else
+    if (!haveTools() || ttftest::fontToolsPython().isEmpty())
+        GTEST_SKIP() << "poppler-utils or pypdf not installed";
+    const QString script = QStringLiteral(R"(
+import json, sys
+from pypdf import PdfReader
+r = PdfReader(sys.argv[1])
+root = r.trailer['/Root']['/StructTreeRoot'].get_object()
+out = {'kids': [], 'alt': [], 'unmarked': [], 'bdc': 0}
+def walk(e, depth):
+    e = e.get_object()
+    out['kids'].append('  ' * depth + str(e['/S'])[1:])
+    if '/Alt' in e:
+        out['alt'].append(str(e['/Alt']))
+    k = e.get('/K')
+    for kid in (k if isinstance(k, list) else [k] if k is not None else []):
+        if hasattr(kid, 'get_object') and isinstance(kid.get_object(), dict):
+            walk(kid, depth + 1)
+if '/K' in root:
+    walk(root['/K'], 0)
+page = r.pages[0]
+out['structParents'] = page.get('/StructParents', -1)
+nums = root['/ParentTree'].get_object()['/Nums'] if '/ParentTree' in root else []
+out['parentTreeKeys'] = [nums[i] for i in range(0, len(nums), 2)]
+out['parentTreeSize'] = len(nums[1]) if len(nums) > 1 else 0
+depth = 0
+painting = {'Tj', 'TJ', "'", '"', 'Do', 'f', 'f*', 'F', 'S', 's', 'B', 'B*', 'b', 'b*', 'sh'}
+for line in page.get_contents().get_data().decode('latin-1').splitlines():
+    t = line.split()
+    if not t:
+        continue
+    if t[-1] in ('BDC', 'BMC'):
+        depth += 1
+        out['bdc'] += t[-1] == 'BDC'
+    elif t[-1] == 'EMC':
+        depth -= 1
+    elif t[-1] in painting and depth <= 0:
+        out['unmarked'].append(line)
+print(json.dumps(out))
+)");
+    for (const char *level : {"PDF/A-1a", "PDF/A-3a", "PDF/A-2b"}) {
+        SCOPED_TRACE(level);
+        const bool tagged = QByteArray(level).endsWith('a');
+        vdtest::TempDir tmp;
+        const QString file = tmp.file("tagged.pdf");
+        const ToolResult r = runTool(VD_EXPORT_TOOL, {QStringLiteral("--pdf"), file, QStringLiteral("--set"),
+                                                      QStringLiteral("PDFStandard=") + QLatin1String(level),
+                                                      vdtest::dataPath(QStringLiteral("pdf/tagged.vd3"))});
+        ASSERT_EQ(r.exitCode, 0) << r.output.toStdString();
+        const ToolResult check = runTool(QStringLiteral("qpdf"), {QStringLiteral("--check"), file});
+        EXPECT_EQ(check.exitCode, 0) << check.output.toStdString();
+        QString error;
+        const QJsonObject o = ttftest::runFontTools(script, {file}, &error);
+        ASSERT_TRUE(error.isEmpty()) << error.toStdString();
+        QStringList kids;
+        for (const QJsonValue &v : o.value("kids").toArray())
+            kids << v.toString();
+        if (!tagged) {
+            EXPECT_TRUE(kids.isEmpty()) << kids.join(u'|').toStdString();
+            EXPECT_EQ(o.value("bdc").toInt(), 0);
+            EXPECT_EQ(o.value("structParents").toInt(), -1);
+            continue;
+        }
+        // A paragraph per text object, the picture a figure, the table by
+        // rows and cells; the line, frames and fills are artifacts.
+        EXPECT_EQ(kids, (QStringList{"Document", "  P", "  Figure", "  Table", "    TR", "      TD", "      TD", "    TR",
+                                     "      TD", "      TD", "  P"}))
+            << kids.join(u'|').toStdString();
+        EXPECT_EQ(o.value("alt").toArray(), QJsonArray{QStringLiteral("Company logo")});
+        EXPECT_TRUE(o.value("unmarked").toArray().isEmpty())
+            << QJsonDocument(o.value("unmarked").toArray()).toJson().toStdString();
+        EXPECT_EQ(o.value("structParents").toInt(), 0);
+        EXPECT_EQ(o.value("parentTreeKeys").toArray(), QJsonArray{0});
+        EXPECT_EQ(o.value("parentTreeSize").toInt(), o.value("bdc").toInt()) << "one parent per marked sequence";
+        // Poppler finds each element's text through the marked content.
+        const ToolResult structure = runTool(QStringLiteral("pdfinfo"), {QStringLiteral("-struct-text"), file});
+        const QString s = structure.output;
+        for (const char *text : {"\"Quarterly figures\"", "\"Region\"", "\"Sales\"", "\"North\"", "\"1200\"",
+                                 "\"End of report\""})
+            EXPECT_TRUE(s.contains(QLatin1String(text))) << text << "\n" << s.toStdString();
+        EXPECT_LT(s.indexOf(QStringLiteral("\"Region\"")), s.indexOf(QStringLiteral("\"Sales\""))) << "cells in reading order";
+        EXPECT_LT(s.indexOf(QStringLiteral("\"Sales\"")), s.indexOf(QStringLiteral("\"North\"")));
+        // Readers that ignore the tags see the same text as before.
+        EXPECT_TRUE(runTool(QStringLiteral("pdftotext"), {file, QStringLiteral("-")}).output.contains(
+            QStringLiteral("Quarterly figures")));
+    }
+#endif
 }

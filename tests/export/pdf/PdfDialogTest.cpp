@@ -58,8 +58,7 @@ TEST_F(PdfDialog, CaptionsTabsAndLists)
     ASSERT_EQ(d->PageControl1->count(), tabs.size());
     for (int i = 0; i < tabs.size(); ++i)
         EXPECT_EQ(d->PageControl1->tabText(i), tabs[i]);
-    // The "a" levels (tagged, accessible) are not offered.
-    const QStringList standards = {"None", "PDF/A-1b", "PDF/A-2b", "PDF/A-3b"};
+    const QStringList standards = {"None", "PDF/A-1a", "PDF/A-1b", "PDF/A-2a", "PDF/A-2b", "PDF/A-3a", "PDF/A-3b"};
     ASSERT_EQ(d->PDFStandardComboBox->count(), standards.size());
     for (int i = 0; i < standards.size(); ++i)
         EXPECT_EQ(d->PDFStandardComboBox->itemText(i), standards[i]);
@@ -83,19 +82,6 @@ TEST_F(PdfDialog, CaptionsTabsAndLists)
     EXPECT_LE(d->AutoFillButton->geometry().right(), d->PageControl1->width() - 4);
 }
 
-// A filter set to an "a" level shows the "b" level it is written as, and
-// OK stores that.
-TEST_F(PdfDialog, AnALevelShowsAndStoresItsBLevel)
-{
-    TvdxPDFExport f(nullptr, true);
-    f.SetPDFStandard(TPDFStandard::psPDFA_3a);
-    auto d = open(f);
-    ASSERT_TRUE(d);
-    EXPECT_EQ(d->PDFStandardComboBox->currentText(), QStringLiteral("PDF/A-3b"));
-    d->InitFilterFromDialog(&f);
-    EXPECT_EQ(f.PDFStandard(), TPDFStandard::psPDFA_3b);
-}
-
 TEST_F(PdfDialog, PdfA2bForcesTheVersionHidesSecurityAndGreysFonts)
 {
     TvdxPDFExport f(nullptr, true);
@@ -115,7 +101,7 @@ TEST_F(PdfDialog, PdfA2bForcesTheVersionHidesSecurityAndGreysFonts)
     EXPECT_TRUE(d->TransparentCB->isEnabled());
 }
 
-TEST_F(PdfDialog, ChoosingPdfA1bSetsTheVersionAndTurnsTransparencyOff)
+TEST_F(PdfDialog, ChoosingPdfA1aSetsTheVersionAndTurnsTransparencyOff)
 {
     TvdxPDFExport f(nullptr, true);
     f.SetTransparency(true);
@@ -125,10 +111,10 @@ TEST_F(PdfDialog, ChoosingPdfA1bSetsTheVersionAndTurnsTransparencyOff)
     EXPECT_EQ(d->PDFVersionComboBox->currentText(), QStringLiteral("1.5"));
     EXPECT_TRUE(d->TransparentCB->isChecked());
     EXPECT_TRUE(d->SecGB->isVisibleTo(d->SecurityPage));
-    // One step down the closed list: "None" to "PDF/A-1b".
+    // One step down the closed list: "None" to "PDF/A-1a".
     d->PDFStandardComboBox->setFocus();
     QTest::keyClick(d->PDFStandardComboBox, Qt::Key_Down);
-    ASSERT_EQ(d->PDFStandardComboBox->currentText(), QStringLiteral("PDF/A-1b"));
+    ASSERT_EQ(d->PDFStandardComboBox->currentText(), QStringLiteral("PDF/A-1a"));
     EXPECT_EQ(d->PDFVersionComboBox->currentText(), QStringLiteral("1.4"));
     EXPECT_FALSE(d->TransparentCB->isChecked());
     EXPECT_FALSE(d->TransparentCB->isEnabled());
