@@ -1,6 +1,8 @@
 #include "core/vdxRes.h"
 #include "core/vdGraphics.h"
+#include "core/vdIconTheme.h"
 #include "core/vdImageList.h"
+#include "core/vdxImageTable.h"
 
 #include <QAbstractButton>
 #include <QIcon>
@@ -143,43 +145,50 @@ void TvdxImageResources::ResetImages()
     m_disabled = m_main = m_preview = m_objects = m_wizard = nullptr;
 }
 
-TvdImageList *TvdxImageResources::access(TvdImageList *&field, int tileWidth, int tileHeight, FillMethod fillMethod,
-                                         const char *stripResource, const char *listName)
+TvdImageList *TvdxImageResources::access(TvdImageList *&field, TvdxImageListKind kind, const char *listName,
+                                         bool greyed)
 {
     if (field)
         return field;
-    field = GetImageList(QString::fromLatin1(listName), ImagesPPI(), tileWidth, tileHeight);
+    const int tile = vdxImageTileSize(kind);
+    field = GetImageList(QString::fromLatin1(listName), ImagesPPI(), tile, tile);
     // A list kept from an earlier visit to this density is already filled.
-    if (stripResource && fillMethod && field->Count() == 0) {
-        const std::unique_ptr<TvdBitmap> strip = LoadStrip(QString::fromLatin1(stripResource), ImagesPPI());
-        (this->*fillMethod)(*strip, false);
+    if (field->Count() == 0) {
+        // Each picture is rendered from its SVG when first used, at the size asked for.
+        field->AddFromSource(vdxImageListSize(kind), [kind, tile, greyed](int index, const QSize &pixels) {
+            const TvdxImageTableEntry *entry = vdxImageTableEntry(kind, index);
+            if (!entry)
+                return QImage();
+            const QImage img = vdRenderIcon(QString::fromLatin1(entry->icon), tile, pixels.width());
+            return greyed && !img.isNull() ? vdGreyImage(img) : img;
+        });
     }
     return field;
 }
 
 TvdImageList *TvdxImageResources::DisabledButtonImages()
 {
-    return access(m_disabled, 16, 16, nullptr, nullptr, "DisabledImages");
+    return access(m_disabled, TvdxImageListKind::MainButtons, "DisabledImages", true);
 }
 
 TvdImageList *TvdxImageResources::MainButtonImages()
 {
-    return access(m_main, 16, 16, &TvdxImageResources::SetButtonImages, "DesgnButtons", "MainButton");
+    return access(m_main, TvdxImageListKind::MainButtons, "MainButton", false);
 }
 
 TvdImageList *TvdxImageResources::PreviewButtonImages()
 {
-    return access(m_preview, 16, 16, &TvdxImageResources::SetPreviewButtonImages, "PreviewButtons", "PreviewImages");
+    return access(m_preview, TvdxImageListKind::PreviewButtons, "PreviewImages", false);
 }
 
 TvdImageList *TvdxImageResources::ObjectImages()
 {
-    return access(m_objects, 16, 16, &TvdxImageResources::SetObjectImages, "ObjectButtons", "ObjectImages");
+    return access(m_objects, TvdxImageListKind::Objects, "ObjectImages", false);
 }
 
 TvdImageList *TvdxImageResources::WizardImages()
 {
-    return access(m_wizard, 32, 32, &TvdxImageResources::SetWizardImages, "WizardButtons", "WizardImages");
+    return access(m_wizard, TvdxImageListKind::Wizard, "WizardImages", false);
 }
 
 void TvdxImageResources::fill(TvdImageList *list, TvdImageList *disabled, const TBitmap &images, bool clear, int tile)
@@ -194,26 +203,22 @@ void TvdxImageResources::fill(TvdImageList *list, TvdImageList *disabled, const 
 
 void TvdxImageResources::SetButtonImages(const TBitmap &images, bool clear)
 {
-    TvdImageList *main = m_main ? m_main : GetImageList(QStringLiteral("MainButton"), ImagesPPI(), 16, 16);
-    fill(main, DisabledButtonImages(), images, clear, 16);
+    fill(MainButtonImages(), DisabledButtonImages(), images, clear, 16);
 }
 
 void TvdxImageResources::SetObjectImages(const TBitmap &images, bool clear)
 {
-    fill(m_objects ? m_objects : GetImageList(QStringLiteral("ObjectImages"), ImagesPPI(), 16, 16), nullptr, images,
-         clear, 16);
+    fill(ObjectImages(), nullptr, images, clear, 16);
 }
 
 void TvdxImageResources::SetPreviewButtonImages(const TBitmap &images, bool clear)
 {
-    fill(m_preview ? m_preview : GetImageList(QStringLiteral("PreviewImages"), ImagesPPI(), 16, 16), nullptr, images,
-         clear, 16);
+    fill(PreviewButtonImages(), nullptr, images, clear, 16);
 }
 
 void TvdxImageResources::SetWizardImages(const TBitmap &images, bool clear)
 {
-    fill(m_wizard ? m_wizard : GetImageList(QStringLiteral("WizardImages"), ImagesPPI(), 32, 32), nullptr, images,
-         clear, 32);
+    fill(WizardImages(), nullptr, images, clear, 32);
 }
 
 std::unique_ptr<TvdBitmap> TvdxImageResources::SpeedButtonGlyph(int index)
@@ -239,10 +244,8 @@ void TvdxImageResources::SetSpeedButtonGlyph(QAbstractButton *button, int index)
 {
     if (!button)
         return;
-    QIcon icon;
-    icon.addPixmap(QPixmap::fromImage(MainButtonImages()->Image(index)), QIcon::Normal);
-    icon.addPixmap(QPixmap::fromImage(DisabledButtonImages()->Image(index)), QIcon::Disabled);
-    button->setIcon(icon);
+    // Its disabled form is the picture greyed, as in the disabled list.
+    button->setIcon(MainButtonImages()->Icon(index));
     button->setIconSize(QSize(MainButtonImages()->Width(), MainButtonImages()->Height()));
 }
 

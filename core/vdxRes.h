@@ -3,6 +3,7 @@
 // re-localization and the message boxes through which errors are reported.
 #pragma once
 #include "core/vdResources.h"
+#include "core/vdxImageTable.h"
 #include "platform/GraphicsTypes.h"
 #include "platform/UiProvider.h"
 
@@ -18,6 +19,9 @@ public:
     TvdxImageResources();
     ~TvdxImageResources() override;
 
+    // The lists hold the pictures of the image table (core/vdxImageTable.cpp),
+    // rendered from the icon theme's SVG at the current density when first
+    // used; the disabled list holds the main buttons greyed.
     TvdImageList *DisabledButtonImages();
     TvdImageList *MainButtonImages();
     TvdImageList *PreviewButtonImages();
@@ -46,9 +50,7 @@ protected:
     void ResetImages() override;
 
 private:
-    using FillMethod = void (TvdxImageResources::*)(const TBitmap &, bool);
-    TvdImageList *access(TvdImageList *&field, int tileWidth, int tileHeight, FillMethod fill,
-                         const char *stripResource, const char *listName);
+    TvdImageList *access(TvdImageList *&field, TvdxImageListKind kind, const char *listName, bool greyed);
     void fill(TvdImageList *list, TvdImageList *disabled, const TBitmap &images, bool clear, int tile);
 
     TvdImageList *m_disabled = nullptr;

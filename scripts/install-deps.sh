@@ -6,8 +6,10 @@ set -euo pipefail
 PACKAGES=(
   # toolchain
   build-essential g++ cmake ninja-build ccache mold pkg-config git clang libclang-rt-14-dev
-  # Qt 6
-  qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite libqt6sql6-psql libgl-dev qt6-pdf-dev
+  # Qt 6 (Qt SVG draws the toolbar and palette icons)
+  qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite libqt6sql6-psql libgl-dev qt6-pdf-dev qt6-svg-dev
+  # the icon theme the windows' buttons, palettes and trees take their pictures from
+  breeze-icon-theme
   # libraries
   zlib1g-dev libjpeg62-turbo-dev libpng-dev libssl-dev libcups2-dev libharfbuzz-dev libfontconfig-dev
   # tests and benchmarks
@@ -18,8 +20,8 @@ PACKAGES=(
   fonts-liberation2 fonts-dejavu-core
   # independent oracles
   libzxing-dev zint libzint-dev dmtx-utils qpdf poppler-utils emf2svg sqlite3 locales python3-fonttools python3-pypdf
-  # SVG peers and oracles (only tests and benchmarks link them)
-  qt6-svg-dev librsvg2-dev librsvg2-bin
+  # SVG peers and oracles
+  librsvg2-dev librsvg2-bin
   # prepared reports checked by a general XML reader
   libxml2-utils
   # servers that tests start on loopback

@@ -51,7 +51,7 @@ QTreeWidgetItem *addNode(QTreeWidget *tree, QTreeWidgetItem *parent, const QStri
     node->setData(0, kDataTreeImageRole, image);
     if (TvdImageList *images = GetImageResources()->MainButtonImages())
         if (image >= 0 && image < images->Count())
-            node->setIcon(0, QIcon(QPixmap::fromImage(images->Image(image))));
+            node->setIcon(0, images->Icon(image));
     return node;
 }
 

@@ -40,7 +40,7 @@ private:
 QIcon treeButtonImage(int index)
 {
     TvdImageList *images = GetImageResources()->MainButtonImages();
-    return images && index >= 0 && index < images->Count() ? QIcon(QPixmap::fromImage(images->Image(index))) : QIcon();
+    return images && index >= 0 && index < images->Count() ? images->Icon(index) : QIcon();
 }
 
 QTreeWidgetItem *classNode(QTreeWidgetItem *parent, const QString &text, int image)

@@ -128,7 +128,7 @@ TvdxReportTreeForm::ClassKind TvdxReportTreeForm::kindOf(const QMetaObject *meta
             QIcon made;
             if (TvdImageList *images = GetImageResources()->ObjectImages())
                 if (kind.Image < images->Count())
-                    made = QIcon(QPixmap::fromImage(images->Image(kind.Image)));
+                    made = images->Icon(kind.Image);
             icon = FIcons.insert(kind.Image, made);
         }
         kind.Icon = icon.value();

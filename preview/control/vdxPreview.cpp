@@ -43,7 +43,7 @@ QIcon previewButtonIcon(int index)
     TvdImageList *images = GetImageResources()->PreviewButtonImages();
     if (!images || index < 0 || index >= images->Count())
         return QIcon();
-    return QIcon(QPixmap::fromImage(images->Image(index)));
+    return images->Icon(index);
 }
 
 } // namespace

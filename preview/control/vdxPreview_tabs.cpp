@@ -29,7 +29,7 @@ QIcon tabsCloseIcon()
     TvdImageList *images = GetImageResources()->PreviewButtonImages();
     if (!images || images->Count() <= tabsCloseImage)
         return QIcon();
-    return QIcon(QPixmap::fromImage(images->Image(tabsCloseImage)));
+    return images->Icon(tabsCloseImage);
 }
 
 // Reorders the children of a node (the top level for none), recursively,
@@ -363,7 +363,7 @@ void TvdxPreview::createSortPopup()
     } items[] = {{"4330", "No Sort", 33}, {"4328", "Ascending (A-Z)", 31}, {"4329", "Descending (Z-A)", 32}};
     for (const auto &it : items) {
         TvdImageList *images = GetImageResources()->PreviewButtonImages();
-        QIcon icon = images && it.tag < images->Count() ? QIcon(QPixmap::fromImage(images->Image(it.tag))) : QIcon();
+        QIcon icon = images && it.tag < images->Count() ? images->Icon(it.tag) : QIcon();
         auto *action = new QAction(icon, ResText(QString::fromLatin1(it.key), QString::fromLatin1(it.text)), FSortPopUp);
         action->setCheckable(true);
         action->setData(it.tag);

@@ -36,7 +36,7 @@ QIcon formButtonIcon(int index)
     TvdImageList *images = GetImageResources()->PreviewButtonImages();
     if (!images || index < 0 || index >= images->Count())
         return QIcon();
-    return QIcon(QPixmap::fromImage(images->Image(index)));
+    return images->Icon(index);
 }
 
 // "%d" placeholders filled in order.

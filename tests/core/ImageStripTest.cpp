@@ -24,29 +24,58 @@ QByteArray unpack(QByteArray packed)
     return dst.data();
 }
 
-TEST(PackedStrips, EachUnpacksToABmpWhoseChecksumIsTheTimeField)
+// A strip packed as the loader expects: a gzip member named "1" whose time
+// field holds the big-endian Adler-32 of the BMP (zlib's own deflate makes it).
+QByteArray packStrip(const QByteArray &bmp)
 {
-    struct Case { const char *name; int width; int height; };
-    const Case cases[] = {{"DesgnButtons", 256, 160}, {"ObjectButtons", 256, 96},
-                          {"PreviewButtons", 256, 48}, {"WizardButtons", 256, 64}};
-    for (const Case &c : cases) {
-        const QByteArray packed = vdLoadRawResource(c.name);
-        ASSERT_GT(packed.size(), 18) << c.name;
-        EXPECT_EQ(packed.left(3), QByteArray("\x1F\x8B\x08")) << c.name;
-        const QByteArray bmp = unpack(packed);
-        const uLong adler = adler32(adler32(0, nullptr, 0), reinterpret_cast<const Bytef *>(bmp.constData()),
-                                    static_cast<uInt>(bmp.size()));
-        const auto *m = reinterpret_cast<const uchar *>(packed.constData() + 4);
-        EXPECT_EQ((uLong(m[0]) << 24) | (uLong(m[1]) << 16) | (uLong(m[2]) << 8) | uLong(m[3]), adler) << c.name;
+    z_stream z{};
+    deflateInit2(&z, 9, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY);
+    QByteArray body(static_cast<int>(deflateBound(&z, static_cast<uLong>(bmp.size()))), '\0');
+    z.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(bmp.constData()));
+    z.avail_in = static_cast<uInt>(bmp.size());
+    z.next_out = reinterpret_cast<Bytef *>(body.data());
+    z.avail_out = static_cast<uInt>(body.size());
+    deflate(&z, Z_FINISH);
+    body.resize(static_cast<int>(z.total_out));
+    deflateEnd(&z);
+    const uLong adler = adler32(adler32(0, nullptr, 0), reinterpret_cast<const Bytef *>(bmp.constData()),
+                                static_cast<uInt>(bmp.size()));
+    QByteArray out("\x1F\x8B\x08\x08", 4);
+    for (int shift : {24, 16, 8, 0})
+        out.append(static_cast<char>((adler >> shift) & 0xFF));
+    out.append("\x02\x03", 2);
+    out.append("1", 2); // the name and its terminating zero
+    out.append(body);
+    out.append(QByteArray(8, '\0')); // CRC-32 and size: not read
+    return out;
+}
+
+QByteArray bmpOf(int width, int height)
+{
+    QImage img(width, height, QImage::Format_RGB32);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            img.setPixel(x, y, qRgb(x * 7 % 256, y * 13 % 256, (x + y) % 256));
+    QBuffer buf;
+    buf.open(QIODevice::WriteOnly);
+    img.save(&buf, "BMP");
+    return buf.data();
+}
+
+TEST(PackedStrips, UnpackToTheBmpWhoseChecksumIsTheTimeField)
+{
+    for (QSize size : {QSize(256, 160), QSize(256, 48), QSize(16, 16)}) {
+        const QByteArray bmp = bmpOf(size.width(), size.height());
+        const QByteArray unpacked = unpack(packStrip(bmp));
+        EXPECT_EQ(unpacked, bmp) << size.width() << "x" << size.height();
         // Qt's own BMP decoder as the second opinion.
-        const QImage img = QImage::fromData(bmp, "BMP");
-        EXPECT_EQ(img.size(), QSize(c.width, c.height)) << c.name;
+        EXPECT_EQ(QImage::fromData(unpacked, "BMP").size(), size);
     }
 }
 
 TEST(PackedStrips, DamagedInputFailsAndWritesNothing)
 {
-    const QByteArray good = vdLoadRawResource("WizardButtons");
+    const QByteArray good = packStrip(bmpOf(256, 64));
     QByteArray badBody = good;
     badBody[good.size() / 2] = static_cast<char>(badBody[good.size() / 2] ^ 0x55);
     QByteArray badSum = good;

@@ -3,6 +3,9 @@
 // and the report opening it.
 #include "PreviewTestSupport.h"
 
+#include "core/vdImageList.h"
+#include "core/vdxImageTable.h"
+#include "core/vdxRes.h"
 #include "preview/search/vdxSearchForm.h"
 #include "preview/vdxComboBox.h"
 #include "preview/window/vdxPreviewForm.h"
@@ -94,6 +97,29 @@ TEST_F(PreviewFormTest, ToolbarButtonsFollowThePreviewButtons)
         std::sort(shown.begin(), shown.end());
         EXPECT_EQ(shown, expected) << int(c.buttons);
     }
+}
+
+// Every picture of the window's toolbar is one the image table draws, and
+// none of its buttons shows an empty tile.
+TEST_F(PreviewFormTest, ToolbarPicturesAreTabledAndNotBlank)
+{
+    using O = TvdxPreviewOptions;
+    FormOnDouble f(Buttons(O::kDefaultButtons | O::pbEdit | O::pbNavigator));
+    TvdxPreviewForm &w = *f.form;
+    int buttons = 0;
+    for (QAction *a : {w.PrintB, w.OpenB, w.SaveB, w.FindB, w.ZoomPlusB, w.ZoomMinusB, w.FullScreenBtn, w.OutlineB,
+                       w.ThumbB, w.PageSettingsB, w.DesignerB, w.FirstB, w.PriorB, w.NextB, w.LastB}) {
+        const QImage img = a->icon().pixmap(QSize(16, 16)).toImage().convertToFormat(QImage::Format_ARGB32);
+        int ink = 0;
+        for (int y = 0; y < img.height(); ++y)
+            for (int x = 0; x < img.width(); ++x)
+                ink += qAlpha(img.pixel(x, y)) > 40;
+        EXPECT_GE(ink, 6) << a->objectName().toStdString();
+        ++buttons;
+    }
+    EXPECT_EQ(buttons, 15);
+    for (int index : GetImageResources()->PreviewButtonImages()->SourceDrawn())
+        EXPECT_NE(vdxImageTableEntry(TvdxImageListKind::PreviewButtons, index), nullptr) << index;
 }
 
 TEST_F(PreviewFormTest, ThePreparedReportItemNeedsSaveAndStaysOutOfTheAllTabsMenu)

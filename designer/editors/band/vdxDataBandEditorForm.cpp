@@ -100,7 +100,7 @@ void TvdxDataBandEditorForm::SetDataBand(TvdxDataBand *band)
         r->GetDataSetList(list);
     std::stable_sort(list.begin(), list.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
     int select = 0;
-    const QIcon dataSetIcon(QPixmap::fromImage(GetImageResources()->MainButtonImages()->Image(53)));
+    const QIcon dataSetIcon = GetImageResources()->MainButtonImages()->Icon(53);
     for (const auto &[name, ds] : list) {
         auto *item = new QListWidgetItem(dataSetIcon, name, DatasetsLB);
         item->setData(Qt::UserRole, QVariant::fromValue<QObject *>(ds));

@@ -39,7 +39,7 @@ constexpr int reportDataShowKeys[] = {3104, 3105, 3106};
 
 QIcon reportDataImage(int index)
 {
-    return QIcon(QPixmap::fromImage(GetImageResources()->MainButtonImages()->Image(index)));
+    return GetImageResources()->MainButtonImages()->Icon(index);
 }
 
 } // namespace vdxReportDataFormImpl

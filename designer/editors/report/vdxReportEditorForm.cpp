@@ -225,7 +225,7 @@ void TvdxReportEditorForm::FormShow()
     }
     PrintersLB->item(0)->setData(Qt::UserRole, PrintersLB->item(0)->text());
     // Every row carries the printer picture.
-    const QIcon printerIcon(QPixmap::fromImage(GetImageResources()->PreviewButtonImages()->Image(2)));
+    const QIcon printerIcon = GetImageResources()->PreviewButtonImages()->Icon(2);
     for (int i = 0; i < PrintersLB->count(); ++i)
         PrintersLB->item(i)->setIcon(printerIcon);
     const QString printer = m_report->PrintOptions()->Printer();

@@ -45,8 +45,7 @@ QListWidget *newIconList(QWidget *parent)
 QIcon wizardIcon(int index)
 {
     TvdImageList *images = GetImageResources()->WizardImages();
-    const QImage img = images ? images->Image(index) : QImage();
-    return img.isNull() ? QIcon() : QIcon(QPixmap::fromImage(img));
+    return images ? images->Icon(index) : QIcon();
 }
 
 // The image of a wizard in the wizard list of the current density. A wizard

@@ -219,11 +219,11 @@ void vdxBuildCodeToolbar(TvdxDesignerForm *form)
         addButton({"StepScriptB", 105, 2303}, [debugger] { debugger->RunScript(ssmStepTraceInto); });
         addButton({"StepOverScriptB", 133, 2488}, [debugger] { debugger->RunScript(ssmStepOver); });
         addButton({"StepReturnScriptB", 132, 2489}, [debugger] { debugger->RunScript(ssmStepReturn); });
-        addButton({"StopScriptB", 104, 2304}, [debugger] { debugger->Stop(); });
+        addButton({"StopScriptB", 90, 2304}, [debugger] { debugger->Stop(); });
         tb->addSeparator();
-        addButton({"BreakPointB", 127, 2476}, [debugger] { debugger->ToggleBreakPoint(); });
-        addButton({"RunToCursorB", 128, 2477}, [debugger] { debugger->RunToCursor(); });
-        addButton({"EvaluateB", 106, 2305}, [form] { vdxEvaluateInDesigner(form); });
+        addButton({"BreakPointB", 92, 2476}, [debugger] { debugger->ToggleBreakPoint(); });
+        addButton({"RunToCursorB", 93, 2477}, [debugger] { debugger->RunToCursor(); });
+        addButton({"EvaluateB", 91, 2305}, [form] { vdxEvaluateInDesigner(form); });
     }
     tb->addSeparator();
     auto *label = new QLabel(res->Get(2306), tb);

@@ -54,7 +54,7 @@ QIcon objectImage(int index)
     if (index < 0)
         return QIcon();
     TvdImageList *images = GetImageResources()->ObjectImages();
-    return images && index < images->Count() ? QIcon(QPixmap::fromImage(images->Image(index))) : QIcon();
+    return images ? images->Icon(index) : QIcon();
 }
 
 class TvdxCommandBuilder {
@@ -429,8 +429,8 @@ void buildAlignToolbar(TvdxCommandBuilder &b, TvdxDesignerForm *form)
         {"SetToGridB", 44, A::acSetToGrid, true},           {"AlignLeftsB", 45, A::acAlignLefts, false},
         {"AlignHorzCentersB", 46, A::acAlignHorzCenters, false}, {"AlignRightsB", 47, A::acAlignRights, true},
         {"AlignTopsB", 48, A::acAlignTops, false},          {"AlignVertCentersB", 49, A::acAlignVertCenters, false},
-        {"AlignBottomsB", 50, A::acAlignBottoms, true},     {"SpaceHorzB", 54, A::acSpaceHorz, false},
-        {"SpaceVertB", 55, A::acSpaceVert, true},           {"CenterHorzB", 56, A::acCenterHorz, false},
+        {"AlignBottomsB", 50, A::acAlignBottoms, true},     {"SpaceHorzB", 18, A::acSpaceHorz, false},
+        {"SpaceVertB", 19, A::acSpaceVert, true},           {"CenterHorzB", 58, A::acCenterHorz, false},
         {"CenterVertB", 57, A::acCenterVert, true},         {"SameWidthB", 60, A::acSameWidth, false},
         {"SameHeightB", 61, A::acSameHeight, false},
     };
@@ -714,7 +714,7 @@ QIcon vdxDesignerButtonImage(int index)
     if (index < 0)
         return QIcon();
     TvdImageList *images = GetImageResources()->MainButtonImages();
-    return images && index < images->Count() ? QIcon(QPixmap::fromImage(images->Image(index))) : QIcon();
+    return images ? images->Icon(index) : QIcon();
 }
 
 QAction *vdxDesignerAction(const TvdxDesignerForm *form, const QString &name)
