@@ -10,6 +10,8 @@
 #include "designer/editors/variables/vdxEditVar.h"
 #include "designer/periphery/newitem/vdxNewItemForm.h"
 #include "designer/periphery/wizard/vdxStdWizard.h"
+#include "designer/trees/vdxDataTree.h"
+#include "preview/vdxTreeView.h"
 
 #include <QAction>
 #include <QToolButton>
@@ -82,6 +84,15 @@ TEST_F(WindowImagesTest, EveryPictureShownIsOneTheTableDraws)
                 EXPECT_FALSE(blank((*it)->icon(0))) << (*it)->text(0).toStdString();
             }
     EXPECT_GT(nodes, 5);
+
+    // VD_GRAB_DIR keeps pictures of the trees to look at.
+    if (auto *trees = form->findChild<TvdxDataTreeForm *>())
+        for (auto [name, tree] : {std::pair{"data-tree-variables", trees->VariablesTree()},
+                                  std::pair{"data-tree-functions", trees->FunctionsTree()},
+                                  std::pair{"data-tree-classes", trees->ClassesTree()}}) {
+            tree->resize(260, 420);
+            saveGrab(tree->grab().toImage(), QString::fromLatin1(name) + QStringLiteral(".png"));
+        }
 }
 
 } // namespace
