@@ -368,8 +368,8 @@ bool TvdxDockTree::LoadFromStream(const QByteArray &data)
         QWidget *c = m_site->ReloadDockedControl(e.name);
         if (!c || c == m_site || c->isAncestorOf(m_site))
             continue;
-        if (c->parentWidget() != m_site) {
-            c->setParent(m_site);
+        if (c->parentWidget() != m_site || c->isWindow()) {
+            c->setParent(m_site, Qt::Widget);
             c->installEventFilter(m_site);
         }
         InsertControl(c, std::max(1, int(e.size)), index++);
@@ -493,7 +493,10 @@ bool TvdxDockSite::DockDrop(QWidget *client, int size)
     if (!client || client == this || client->isAncestorOf(this) || !DockOver(client))
         return false;
     const int panelSize = m_panelSize;
-    client->setParent(this);
+    // A floating tool window made with the site as its parent is still a
+    // window of its own: it becomes a plain child of the site.
+    if (client->parentWidget() != this || client->isWindow())
+        client->setParent(this, Qt::Widget);
     client->installEventFilter(this);
     m_tree->InsertControl(client, size);
     client->show();

@@ -1,6 +1,7 @@
 #include "preview/vdxTreeView.h"
 #include "core/vdxUtils.h"
 
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
@@ -387,6 +388,17 @@ void TvdxTreeView::mouseMoveEvent(QMouseEvent *event)
         m_hot = hot;
         invalidateButton();
     }
+}
+
+QMimeData *TvdxTreeView::mimeData(const QList<QTreeWidgetItem *> &items) const
+{
+    if (!OnDragData)
+        return QTreeWidget::mimeData(items);
+    // The owner's data only: node data such as object pointers cannot be
+    // written into a drag's data.
+    auto *data = new QMimeData;
+    OnDragData(data);
+    return data;
 }
 
 void TvdxTreeView::mousePressEvent(QMouseEvent *event)

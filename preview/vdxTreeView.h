@@ -61,6 +61,8 @@ public:
 
     TvdxTVFilterCompareEvent OnFilterCompare;
     std::function<void(QObject *sender)> OnExpandButtonClick;
+    // What a drag of the nodes carries, in place of the nodes' own data.
+    std::function<void(QMimeData *data)> OnDragData;
 
     // The record of a visible node (none for nodes of another view).
     TvdxDataNode *RecordOf(QTreeWidgetItem *item) const { return m_records.value(item); }
@@ -70,6 +72,7 @@ public:
     void DPIChanged(int newPPI) override;
 
 protected:
+    QMimeData *mimeData(const QList<QTreeWidgetItem *> &items) const override;
     void paintEvent(QPaintEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;

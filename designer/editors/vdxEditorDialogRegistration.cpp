@@ -18,6 +18,7 @@
 #include "report/vdxClass_memo.h"
 #include "report/vdxClass_page.h"
 #include "report/vdxClass_picture.h"
+#include "report/vdxClass_shape.h"
 
 #include <QMetaProperty>
 #include <QPointer>
@@ -77,6 +78,8 @@ bool runFill(TvdxCustomDesigner *, TvdxComponent *component)
     if (!view || !view->Fill())
         return false;
     TvdxFillEditorForm form;
+    // A shape takes a plain brush only: no gradient, no glass.
+    form.SetIsSimpleFill(qobject_cast<TvdxShapeView *>(view) != nullptr);
     form.SetFill(view->Fill());
     if (!vdxRunModalDialog(form))
         return false;

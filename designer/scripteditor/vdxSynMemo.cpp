@@ -62,6 +62,8 @@ TvdxSyntaxMemo::TvdxSyntaxMemo(QWidget *owner)
     m_synAttributes = std::make_unique<TvdxSynAttributes>(m_parser.get(), m_dialects.get());
     setAttribute(Qt::WA_InputMethodEnabled);
     viewport()->setCursor(Qt::IBeamCursor);
+    setAcceptDrops(true);
+    viewport()->setAcceptDrops(true);
     const QPalette pal = palette();
     BlockColor = pal.color(QPalette::Highlight);
     BlockFontColor = pal.color(QPalette::HighlightedText);

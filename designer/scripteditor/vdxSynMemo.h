@@ -20,6 +20,7 @@
 #include <memory>
 #include <vector>
 
+class QDropEvent;
 class TovParser;
 class QAction;
 class TovScript;
@@ -211,6 +212,9 @@ public:
     QString HintAt(int column, int line, QString *header = nullptr);
 
     // Events.
+    // The text a drop of this drag would insert at the drop point; empty
+    // refuses the drag.
+    std::function<QString(const QDropEvent *event)> OnDropText;
     std::function<void()> OnChangePos;
     std::function<void()> OnChangeText;
 
@@ -229,6 +233,9 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent *e) override;
     void wheelEvent(QWheelEvent *e) override;
     void resizeEvent(QResizeEvent *e) override;
+    void dragEnterEvent(QDragEnterEvent *e) override;
+    void dragMoveEvent(QDragMoveEvent *e) override;
+    void dropEvent(QDropEvent *e) override;
     void focusInEvent(QFocusEvent *e) override;
     void focusOutEvent(QFocusEvent *e) override;
     void changeEvent(QEvent *e) override;

@@ -9,6 +9,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QDropEvent>
 #include <QFocusEvent>
 #include <QFontInfo>
 #include <QFontMetrics>
@@ -785,6 +786,32 @@ void TvdxSyntaxMemo::mousePressEvent(QMouseEvent *e)
         clearSelection();
     }
     UpdateView();
+}
+
+void TvdxSyntaxMemo::dragEnterEvent(QDragEnterEvent *e) { dragMoveEvent(e); }
+
+void TvdxSyntaxMemo::dragMoveEvent(QDragMoveEvent *e)
+{
+    if (OnDropText && !OnDropText(e).isEmpty())
+        e->acceptProposedAction();
+    else
+        e->ignore();
+}
+
+void TvdxSyntaxMemo::dropEvent(QDropEvent *e)
+{
+    const QString text = OnDropText ? OnDropText(e) : QString();
+    if (text.isEmpty()) {
+        e->ignore();
+        return;
+    }
+    const QPoint vp = e->position().toPoint();
+    SetPosByCoords(vp.x(), vp.y());
+    clearSelection();
+    SetSelText(text);
+    setFocus();
+    UpdateView();
+    e->acceptProposedAction();
 }
 
 void TvdxSyntaxMemo::mouseMoveEvent(QMouseEvent *e)

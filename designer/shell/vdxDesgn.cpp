@@ -16,6 +16,7 @@
 #include "report/vdxClass_picture.h"
 #include "report/vdxClass_report.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QBoxLayout>
 #include <QCloseEvent>
@@ -77,6 +78,11 @@ public:
     {
         const QTextCursor c = m_edit->textCursor();
         return QPoint(c.positionInBlock() + 1, c.blockNumber() + 1);
+    }
+    void InsertText(const QString &text) override
+    {
+        m_edit->insertPlainText(text);
+        m_edit->setFocus();
     }
     void SetSelection(QPoint selStart, QPoint selEnd) override
     {
@@ -160,6 +166,10 @@ TvdxDesignerForm::TvdxDesignerForm(QWidget *aOwner, TvdxReport *aReport, bool aP
     setObjectName(QStringLiteral("vdxDesignerForm"));
     setWindowTitle(QStringLiteral("Designer"));
     resize(1361, 799);
+    // The memo editor's font until the preferences say otherwise (a window
+    // whose preferences are never loaded keeps it).
+    MemoFontName = QStringLiteral("Arial");
+    MemoFontSize = 10;
     // A preview page is edited in place: no pages come or go, nothing is loaded or saved.
     if (aPreviewDesigner)
         Restrictions = {drDontDeletePage,   drDontCreatePage,     drDontCreateReport,       drDontLoadReport,
@@ -281,6 +291,18 @@ void TvdxDesignerForm::FormCreate()
         const QPoint caret = FCodeWindow->CaretPos();
         FCoord1 = QString::asprintf("%d; %d", caret.y(), caret.x());
         UpdateStatusPanels();
+    });
+    // Typing marks the report modified at once, without an undo snapshot of
+    // the report per key: Save and the editor's own Undo are there.
+    connect(FCodeWindow, &TvdxDesignerCodeEditor::textEdited, this, [this] {
+        if (Page() || FDestroying)
+            return;
+        FModified = true;
+        FSaveEnabled = CheckOp(drDontSaveReport);
+        if (QAction *save = findChild<QAction *>(QStringLiteral("SaveCmd")))
+            save->setEnabled(FSaveEnabled);
+        if (QAction *undo = findChild<QAction *>(QStringLiteral("UndoCmd")))
+            undo->setEnabled(true);
     });
     FCodeDockSite = new TvdxDockSite(FCodePanel, daBottom);
     FCodeDockSite->setObjectName(QStringLiteral("CodeDockSite"));
@@ -693,9 +715,18 @@ bool TvdxDesignerForm::InternalIsPasteAvailable()
     return FWorkspace->InternalIsPasteAvailable();
 }
 
-void TvdxDesignerForm::ReportDataEdit() {}
+// The tools (the data tree's buttons) reach the Report menu's own commands.
+void TvdxDesignerForm::ReportDataEdit()
+{
+    if (QAction *a = findChild<QAction *>(QStringLiteral("ReportDataCmd")); a && a->isEnabled())
+        a->trigger();
+}
 
-void TvdxDesignerForm::ReportEditVariable() {}
+void TvdxDesignerForm::ReportEditVariable()
+{
+    if (QAction *a = findChild<QAction *>(QStringLiteral("VariablesCmd")); a && a->isEnabled())
+        a->trigger();
+}
 
 bool TvdxDesignerForm::IsDataTree(QObject *aObject) { return FDataTree && FDataTree->IsDataTree(aObject); }
 

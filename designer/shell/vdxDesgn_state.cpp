@@ -205,6 +205,7 @@ void TvdxDesignerForm::ReloadPages(int index)
         return;
     if (!FReport->ScriptText().isEmpty() || FCodeWindow->Lines() != FReport->ScriptText())
         FCodeWindow->SetLines(FReport->ScriptText());
+    FCodeWindow->ScriptLoaded();
     BuildTabs();
     const int count = FReport->PagesCount();
     TvdxPage *target = nullptr;
@@ -409,13 +410,15 @@ void TvdxDesignerForm::ReloadReport()
 
 void TvdxDesignerForm::SetSelection(TvdxComponent *aComponent, const QString &propName, QPoint selStart, QPoint selEnd)
 {
-    Q_UNUSED(propName)
     if (aComponent) {
         if (aComponent->Page() && aComponent->Page() != Page())
             SetPage(aComponent->Page());
         FSelectedObjects->Clear();
         FSelectedObjects->Add(aComponent);
         SelectionChanged(this);
+        // A hit on a property shows that property's row.
+        if (FInspector && !propName.isEmpty())
+            FInspector->SelectProperty(propName);
         return;
     }
     SetPage(nullptr);
@@ -724,23 +727,32 @@ void TvdxDesignerForm::WorkspaceNotifyPosition(const TvdRectF &r)
         conv(2, true);
         conv(3, false);
     }
-    auto f = [](long double a) { return QString::asprintf("%f", double(a)); };
+    // As many decimals as the unit needs, so that both pairs fit their panel:
+    // "2.50; 1.25 cm", "96; 48 px", "10; 2".
+    const int decimals = FUnits == duCM || FUnits == duInches ? 2 : 0;
+    const QString unit = FUnits == duCM       ? QStringLiteral(" cm")
+                         : FUnits == duInches ? QStringLiteral(" in")
+                         : FUnits == duPixels ? QStringLiteral(" px")
+                                              : QString();
+    auto f = [decimals](long double a) { return QString::number(double(a), 'f', decimals); };
+    auto pair = [&](long double a, long double b) { return f(a) + QLatin1String("; ") + f(b) + unit; };
     FCoord1.clear();
     FCoord2.clear();
     FCoord3.clear();
     if (FWorkspace->IsMouseDown() || FWorkspace->CoarseMode() == dmInsert) {
         if (mode == dmMove || mode == dmSize || mode == dmSizeBand || mode == dmInsertObject || mode == dmInsertLine) {
-            FCoord1 = f(v[0]) + QLatin1String("; ") + f(v[1]);
-            FCoord2 = f(v[2]) + QLatin1String("; ") + f(v[3]);
+            FCoord1 = pair(v[0], v[1]);
+            FCoord2 = pair(v[2], v[3]);
         } else if (scaling) {
-            FCoord1 = f(v[0]) + QLatin1String("; ") + f(v[1]);
-            FCoord3 = QLatin1Char('%') + f(v[2] * 100) + QLatin1String("; %") + f(v[3] * 100);
+            FCoord1 = pair(v[0], v[1]);
+            FCoord3 = QLatin1Char('%') + QString::number(double(v[2] * 100), 'f', 0) + QLatin1String("; %") +
+                      QString::number(double(v[3] * 100), 'f', 0);
         }
     } else if (FSelectedObjects->Count() == 1 && FSelectedObjects->Items(0) == Page())
-        FCoord1 = f(v[0]) + QLatin1String("; ") + f(v[1]);
+        FCoord1 = pair(v[0], v[1]);
     else {
-        FCoord1 = f(v[0]) + QLatin1String("; ") + f(v[1]);
-        FCoord2 = f(v[2]) + QLatin1String("; ") + f(v[3]);
+        FCoord1 = pair(v[0], v[1]);
+        FCoord2 = pair(v[2], v[3]);
     }
     // The rulers mark where the mouse (or the selection) is, in the units.
     FLeftRuler->SetPosition(double(v[1]));

@@ -28,6 +28,8 @@ public:
     virtual void EnableUpdate() {}
     // The inspector commits a pending edit (before saving or closing).
     virtual void CommitEdit() {}
+    // The inspector moves to the row of the property (a path such as "Font.Name").
+    virtual void SelectProperty(const QString &path) { Q_UNUSED(path) }
     // The default layout is applied: the window fits its columns to what it
     // shows and answers the width it needs (0: any).
     virtual int FitDefaultLayout() { return 0; }
@@ -90,10 +92,16 @@ public:
     // The caret's line and column, 1-based.
     virtual QPoint CaretPos() const { return QPoint(1, 1); }
     virtual void SetSelection(QPoint selStart, QPoint selEnd) { Q_UNUSED(selStart) Q_UNUSED(selEnd) }
+    // The text replaces the selection (or goes in at the caret); the editor takes the focus.
+    virtual void InsertText(const QString &text) { Q_UNUSED(text) }
+    // The report's script was (re)loaded: the completion takes its names.
+    virtual void ScriptLoaded() {}
 
 signals:
     // The caret moved (the status bar shows its line and column).
     void caretMoved();
+    // The user changed the text (not a load of new lines).
+    void textEdited();
 };
 
 struct TvdxDesignerHooks {

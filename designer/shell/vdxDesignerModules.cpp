@@ -11,6 +11,7 @@
 #include "designer/periphery/find/vdxSearchDesignForm.h"
 #include "designer/shell/commands/vdxCommandStates.h"
 #include "designer/shell/commands/vdxDesignerToolbars.h"
+#include "designer/scripteditor/vdxCodeCompletion.h"
 #include "designer/scripteditor/vdxSynMemo.h"
 #include "designer/shell/vdxDesgn.h"
 #include "designer/trees/vdxDataTree.h"
@@ -19,9 +20,13 @@
 #include "preview/vdxTreeView.h"
 #include "report/vdxClass_page.h"
 #include "report/vdxClass_report.h"
+#include "report/vdxClass_engine.h"
+#include "script/ov_iinterpreter.h"
 
 #include <QBoxLayout>
 #include <QColor>
+#include <QDropEvent>
+#include <QMimeData>
 
 namespace vdxDesignerModules_cpp {
 
@@ -70,6 +75,7 @@ public:
     void DisableUpdate() override { FForm->DisableUpdate(); }
     void EnableUpdate() override { FForm->EnableUpdate(); }
     void CommitEdit() override { FForm->FormDeactivate(); }
+    void SelectProperty(const QString &path) override { FForm->SetActiveProperty(path); }
     void KeyUp(QKeyEvent *event) override { FForm->DesignerKeyUp(event); }
     int FitDefaultLayout() override { return FForm->FitDefaultLayout(); }
 
@@ -86,6 +92,8 @@ public:
     explicit TvdxReportTreeTool(TvdxDesignerForm *designer) : TvdxToolHandle(designer, new TvdxReportTreeForm(designer), designer->LeftDockSite2())
     {
         FForm->OnSelectionChanged = [this] { FDesigner->SelectionChanged(this); };
+        // The design page's context menu serves the tree's objects too.
+        FForm->SetPopupMenu(designer->PagePopup);
     }
     void SelectionChanged() override { FForm->UpdateSelection(); }
     void DesignChanged() override
@@ -100,6 +108,26 @@ public:
     explicit TvdxDataTreeTool(TvdxDesignerForm *designer) : TvdxToolHandle(designer, new TvdxDataTreeForm(designer), designer->RightDockSite())
     {
         FForm->SetReport(designer->Report());
+        // Several fields dropped at once make a data band of text objects.
+        FForm->SetMultiSelectAllowed(true);
+        FForm->OnDblClick = [this] { DoubleClicked(); };
+    }
+    // On the code page the item goes in at the caret; on a page, a report
+    // without data sets gets the report data dialog.
+    void DoubleClicked()
+    {
+        if (FDesigner->CodePageShown()) {
+            const QString name = FForm->GetFieldName();
+            if (!name.isEmpty())
+                FDesigner->CodeWindow()->InsertText(name);
+            return;
+        }
+        TvdxReport *report = FDesigner->Report();
+        QList<QPair<QString, TvdxDataSet *>> sets;
+        if (report)
+            report->GetDataSetList(sets);
+        if (report && FForm->GetActivePage() == 0 && sets.isEmpty())
+            FDesigner->ReportDataEdit();
     }
     void DesignChanged() override { FForm->UpdateItems(); }
     void DisableUpdate() override { FForm->DisableUpdate(); }
@@ -178,17 +206,66 @@ public:
         l->addWidget(FMemo);
         setFocusProxy(FMemo);
         FMemo->OnChangePos = [this] { emit caretMoved(); };
+        FMemo->OnChangeText = [this] {
+            if (!FLoading)
+                emit textEdited();
+        };
+        // Ctrl+Space offers the report's objects and the run-time objects
+        // besides the script's own names and the host's functions.
+        FMemo->OnCodeCompletion = [designer](const QString &, TvdxCompletionList &list) {
+            TvdxReport *report = designer->Report();
+            if (!report)
+                return;
+            for (TvdxComponent *c : report->GetAllObjects())
+                if (!c->Name().isEmpty())
+                    list.AddVariable(c->Name(), QString::fromLatin1(c->metaObject()->className()));
+            auto className = [](const QObject *o, const char *fallback) {
+                return QString::fromLatin1(o ? o->metaObject()->className() : fallback);
+            };
+            TvdxCustomPreviewPages *pages = report->PreviewPages();
+            list.AddVariable(QStringLiteral("Report"), className(report, "TvdxReport"));
+            list.AddVariable(QStringLiteral("Engine"), className(report->Engine(), "TvdxEngine"));
+            list.AddVariable(QStringLiteral("Outline"), className(pages ? pages->Outline() : nullptr, "TvdxOutline"));
+            list.AddVariable(QStringLiteral("PreviewPages"), className(pages, "TvdxPreviewPages"));
+        };
+        // Fields dragged from the data tree go in where they are dropped.
+        FMemo->OnDropText = [designer](const QDropEvent *e) {
+            const bool fromTree = designer->IsDataTree(e->source())
+                                  || (!e->source() && e->mimeData()->hasFormat(QLatin1String(vdxDataTreeMimeType)));
+            return fromTree ? designer->GetDataSelectedAsExp() : QString();
+        };
+        FDesigner = designer;
     }
     TvdxSyntaxMemo *Memo() const { return FMemo; }
     QStringList Lines() const override { return FMemo->Lines(); }
     void SetLines(const QStringList &lines) override
     {
+        FLoading = true;
         FMemo->SetLines(lines);
+        FLoading = false;
         FMemo->SetModified(false);
     }
     bool IsModified() const override { return FMemo->Modified(); }
     void SetModified(bool value) override { FMemo->SetModified(value); }
     QPoint CaretPos() const override { return FMemo->GetPos(); }
+    void InsertText(const QString &text) override
+    {
+        FMemo->SetSelText(text);
+        FMemo->setFocus();
+        FMemo->UpdateView();
+    }
+    void ScriptLoaded() override
+    {
+        TvdxReport *report = FDesigner->Report();
+        TovScript *script = report ? report->Script() : nullptr;
+        if (!script)
+            return;
+        script->AddRTTI();
+        if (FMemo->Script() != script)
+            FMemo->RttiCompletionList().DestroyItems();
+        FMemo->SetScript(script);
+        FMemo->FillRtti();
+    }
     void SetSelection(QPoint selStart, QPoint selEnd) override
     {
         FMemo->SetPos(selEnd.x(), selEnd.y());
@@ -199,6 +276,8 @@ public:
 
 private:
     TvdxSyntaxMemo *FMemo;
+    TvdxDesignerForm *FDesigner = nullptr;
+    bool FLoading = false;
 };
 
 } // namespace vdxDesignerModules_cpp

@@ -15,6 +15,7 @@
 
 #include <QFontMetrics>
 #include <QLabel>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QScrollArea>
 #include <QSplitter>
@@ -171,6 +172,9 @@ TvdxTreePanel *TvdxDataTreeForm::makePanel(QWidget *parent, TvdxTreeView *&tree)
     tree->setDragEnabled(true);
     tree->SetDrawExpandButton(true);
     tree->setSelectionMode(QAbstractItemView::SingleSelection);
+    tree->OnDragData = [this](QMimeData *data) {
+        data->setData(QLatin1String(vdxDataTreeMimeType), GetFieldName().toUtf8());
+    };
     connect(tree, &QTreeWidget::itemDoubleClicked, this, [this] {
         if (OnDblClick)
             OnDblClick();

@@ -25,6 +25,9 @@ class TvdxTreePanel;
 class TvdxTreeView;
 
 enum TvdxDataTreeFlag { dtfInsField = 1, dtfInsCaption = 2 };
+// What a drag from the data, variables or functions tree carries besides the
+// nodes: the insertion text of the selected item (UTF-8).
+inline constexpr char vdxDataTreeMimeType[] = "application/x-vendari-data-tree";
 using TvdxDataTreeFlags = int;
 enum TvdxDataTreeSortType { dtsUnsorted, dtsAscending, dtsDescending };
 

@@ -142,7 +142,9 @@ private:
     void zoomRelease(Qt::MouseButton button);
     void textRelease();
     void formatRelease(int x, int y);
-    TvdxDataTreeForm *dataTreeOf(QObject *source) const;
+    // The data tree a drag comes from: the source's, or, for a drag whose
+    // source is not known here, the designer's when the data says so.
+    TvdxDataTreeForm *dataTreeOf(QObject *source, const QMimeData *data = nullptr) const;
     void drawGuides(QPainter &p);
 
     TvdxDesignerForm *FDesigner = nullptr;

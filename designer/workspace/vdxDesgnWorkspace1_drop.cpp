@@ -52,11 +52,13 @@ QString TDesignerWorkspace::MakeFieldObjectName(const QString &fieldName)
     return name;
 }
 
-TvdxDataTreeForm *TDesignerWorkspace::dataTreeOf(QObject *source) const
+TvdxDataTreeForm *TDesignerWorkspace::dataTreeOf(QObject *source, const QMimeData *data) const
 {
     for (QObject *o = source; o; o = o->parent())
         if (auto *tree = qobject_cast<TvdxDataTreeForm *>(o))
             return tree;
+    if (!source && data && data->hasFormat(QLatin1String(vdxDataTreeMimeType)) && FDesigner && FDesigner->DataTree())
+        return dataTreeOf(FDesigner->DataTree());
     return nullptr;
 }
 
@@ -284,7 +286,7 @@ bool TDesignerWorkspace::DragOverAt(QObject *source, const QMimeData *data, int 
     const QString ruler = rulerKindOf(data);
     if (!ruler.isEmpty())
         return RulerDragOver(ruler == QLatin1String("v"), x, y);
-    if (TvdxDataTreeForm *tree = dataTreeOf(source))
+    if (TvdxDataTreeForm *tree = dataTreeOf(source, data))
         return DataTreeDragOver(tree, x, y);
     return false;
 }
@@ -298,7 +300,7 @@ bool TDesignerWorkspace::DropAt(QObject *source, const QMimeData *data, int x, i
     const QString ruler = rulerKindOf(data);
     if (!ruler.isEmpty())
         RulerDrop(ruler == QLatin1String("v"), x, y);
-    else if (TvdxDataTreeForm *tree = dataTreeOf(source))
+    else if (TvdxDataTreeForm *tree = dataTreeOf(source, data))
         DataTreeDrop(tree, x, y);
     else
         return false;

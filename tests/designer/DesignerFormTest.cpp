@@ -341,14 +341,14 @@ TEST_F(DesignerFormTest, DraggingShowsTheRectangleInCentimetres)
     const int before = form->ModifyCount();
     // While the button is down the notice is the object's own rectangle.
     form->WorkspaceNotifyPosition(vdRectF(37.7953, 18.89765, 94.48825, 18.89765));
-    EXPECT_EQ(form->Coord1(), QStringLiteral("1.000000; 0.500000"));
-    EXPECT_EQ(form->Coord2(), QStringLiteral("2.500000; 0.500000"));
+    EXPECT_EQ(form->Coord1(), QStringLiteral("1.00; 0.50 cm"));
+    EXPECT_EQ(form->Coord2(), QStringLiteral("2.50; 0.50 cm"));
     // One grid step right.
     const QPoint q = p + QPoint(4, 0);
     QMouseEvent drag(QEvent::MouseMove, q, ws->mapToGlobal(q), Qt::NoButton, Qt::LeftButton, {});
     QApplication::sendEvent(ws, &drag);
-    EXPECT_EQ(form->Coord1(), QStringLiteral("1.100000; 0.500000"));
-    EXPECT_EQ(form->Coord2(), QStringLiteral("2.500000; 0.500000"));
+    EXPECT_EQ(form->Coord1(), QStringLiteral("1.10; 0.50 cm"));
+    EXPECT_EQ(form->Coord2(), QStringLiteral("2.50; 0.50 cm"));
     QTest::mouseRelease(ws, Qt::LeftButton, {}, q);
     EXPECT_EQ(form->ModifyCount(), before + 1) << "one per gesture";
 }

@@ -41,7 +41,9 @@ TEST(DesignerTool, GrabsTheWindowOverATemplate)
 }
 
 // --code opens on the code page: the script editor's gutter, with its sky
-// blue line dots, is in the picture, and not in the design page's.
+// blue line dots, is in the picture, and not in the design page's; under
+// the editor, inside the window, the watch and breakpoint windows with
+// their caption bars.
 TEST(DesignerTool, CodeOpensOnTheCodePage)
 {
     vdtest::TempDir dir;
@@ -62,6 +64,17 @@ TEST(DesignerTool, CodeOpensOnTheCodePage)
     EXPECT_EQ(codeImg.size(), QSize(1024, 768));
     EXPECT_GT(lineDots(codeImg), 20);
     EXPECT_EQ(lineDots(designImg), 0);
+    // Docked caption bars in the lower middle of the window: the two
+    // debugger windows' (on the design page that place is the page's).
+    auto captionBars = [](const QImage &img) {
+        int n = 0;
+        for (int y = img.height() * 3 / 4; y < img.height() - 30; ++y)
+            for (int x = img.width() / 3; x < img.width() * 2 / 3; ++x)
+                n += img.pixelColor(x, y) == QColor(206, 220, 236);
+        return n;
+    };
+    EXPECT_GT(captionBars(codeImg), 1000);
+    EXPECT_EQ(captionBars(designImg), 0);
 }
 
 TEST(DesignerTool, AnUnreadableFileExits1)

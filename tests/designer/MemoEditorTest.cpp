@@ -296,10 +296,10 @@ TEST_F(MemoEditorFixture, TheFormatTabHostsTheDisplayFormatEditor)
     form.FormShow();
     EXPECT_NE(form.FormatTS->findChild<TvdxFormatEditorForm *>(), nullptr);
     EXPECT_TRUE(form.PageControl1->isTabEnabled(form.PageControl1->indexOf(form.FormatTS)));
-    // No highlight editor registered: its tab stays disabled.
-    if (!vdxMemoHighlightEditor()) {
-        EXPECT_FALSE(form.PageControl1->isTabEnabled(form.PageControl1->indexOf(form.HighlightTS)));
-    }
+    // Opened on its own (no designer registered the editors), the
+    // Highlight tab still hosts the highlight editor.
+    EXPECT_TRUE(form.PageControl1->isTabEnabled(form.PageControl1->indexOf(form.HighlightTS)));
+    EXPECT_NE(form.HighlightTS->findChild<QWidget *>(), nullptr);
     form.reject();
     EXPECT_EQ(form.FormatTS->findChild<TvdxFormatEditorForm *>(), nullptr);
 }

@@ -262,6 +262,46 @@ TEST_F(DockTest, FormDocksIntoTheNamedSite)
     EXPECT_EQ(f.site->DockManager()->Controls(), (QList<QWidget *>{f.tree}));
 }
 
+// A tool window made with the site as its parent is a window of its own
+// until it docks: docking (directly or from a stored layout) makes it a
+// child drawn inside the site, never a window at the screen's corner.
+TEST_F(DockTest, AToolWindowMadeInsideTheSiteDocksAsAChild)
+{
+    QByteArray layout;
+    for (bool fromLayout : {false, true}) {
+        QWidget host;
+        host.setObjectName("Designer");
+        host.resize(400, 300);
+        auto *site = new TvdxDockSite(&host, daBottom);
+        site->setObjectName("CodeDock");
+        site->setGeometry(0, 150, 400, 150);
+        site->TopParentWin = &host;
+        auto *watches = new QWidget(site, Qt::Tool);
+        watches->setObjectName("Watches");
+        watches->resize(200, 120);
+        auto *breaks = new QWidget(site, Qt::Tool);
+        breaks->setObjectName("BreakPoints");
+        breaks->resize(200, 120);
+        ASSERT_TRUE(watches->isWindow());
+        host.show();
+        if (fromLayout) {
+            ASSERT_TRUE(site->DockManager()->LoadFromStream(layout));
+        } else {
+            ASSERT_TRUE(site->DockDrop(watches));
+            ASSERT_TRUE(site->DockDrop(breaks));
+            layout = site->DockManager()->SaveToStream();
+        }
+        for (QWidget *w : {watches, breaks}) {
+            SCOPED_TRACE(qPrintable(w->objectName() + (fromLayout ? " from the layout" : " dropped")));
+            EXPECT_FALSE(w->isWindow());
+            EXPECT_EQ(w->window(), &host);
+            EXPECT_TRUE(w->isVisible());
+            EXPECT_TRUE(site->rect().contains(w->geometry()));
+        }
+        EXPECT_EQ(site->DockManager()->DockClientCount(), 2);
+    }
+}
+
 TEST_F(DockTest, SplitterCollapsesAndRestoresTheSite)
 {
     vdSetScreenPPI(144);

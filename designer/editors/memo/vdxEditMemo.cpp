@@ -1,4 +1,5 @@
 #include "designer/editors/memo/vdxEditMemo.h"
+#include "designer/editors/vdxEditorDialogRegistration.h"
 
 #include "designer/editors/format/vdxFormatEditorForm.h"
 #include "designer/editors/memo/vdxEditSysMemo.h"
@@ -166,6 +167,9 @@ void TvdxMemoEditorForm::FormShow()
     Memo->setPlainText(MemoView ? MemoView->Text() : QString());
     AcceptDataTreeDrops(Memo, Delimiters());
     if (MemoView && !FFormat && !FHighlight) {
+        // Opened on its own, without the designer that registers it.
+        if (!vdxMemoHighlightEditor())
+            vdxRegisterEditorDialogs();
         if (vdxMemoFormatEditor())
             if ((FFormat = vdxMemoFormatEditor()(FDesigner)))
                 FFormat->Host(FormatTS, MemoView, MemoView->Text());

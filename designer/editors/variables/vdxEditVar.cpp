@@ -20,6 +20,7 @@
 #include <QPlainTextEdit>
 #include <QSet>
 #include <QSplitter>
+#include <QStyle>
 #include <QToolBar>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -167,6 +168,14 @@ void TvdxVarEditorForm::UpdateResouces()
     CancelB->setToolTip(GetResStr(2));
     OkB->setToolTip(GetResStr(1));
     ExprPanel->setText(QStringLiteral(" ") + GetResStr(2908));
+    // The tree never gets narrower than its root's caption, "(no variables
+    // defined)" included: the splitter leaves it that much.
+    int caption = 0;
+    for (const char *key : {"vaVar", "vaNoVar"})
+        caption = std::max(caption, VarTree->fontMetrics().horizontalAdvance(GetResStrByName(QLatin1String(key))));
+    const int margins = 2 * (VarTree->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, VarTree) + 1) +
+                        2 * VarTree->frameWidth() + 4;
+    VarTree->setMinimumWidth(caption + margins);
 }
 
 // The expression memo's height and the data tree's width, kept at 96 PPI.

@@ -104,6 +104,8 @@ const TvdxCaptionEntry commandCaptions[] = {
     {"R90MI", 2458},          {"R180MI", 2459},           {"R270MI", 2460},           {"BoldMI", 2462},
     {"ItalicMI", 2463},       {"UnderlineMI", 2464},      {"SuperScriptMI", 2465},    {"SubScriptMI", 2466},
     {"CondensedMI", 2467},    {"WideMI", 2468},           {"N12cpiMI", 2469},         {"N15cpiMI", 2470},
+    {"ShowRulersCmd", 2397},  {"ShowGuidesCmd", 2398},    {"AutoGuidesCmd", 2483},    {"HelpMenu", 2401},
+    {"HelpContentsCmd", 2402}, {"AboutCmd", 2403},
     {"EditMenu", 2379},       {"ViewMenu", 2387},         {"AlignTB", 2307},          {"TextTB", 2320},
     {"FrameTB", 2337},        {"StandardTB", 2349},       {"ExtraToolsTB", 2371},
 };

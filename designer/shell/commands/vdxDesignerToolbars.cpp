@@ -1,5 +1,6 @@
 #include "designer/shell/commands/vdxDesignerToolbars.h"
 #include "designer/shell/commands/vdxDialogCommands.h"
+#include "designer/shell/commands/vdxViewCommands.h"
 
 #include "core/vdImageList.h"
 #include "core/vdResources.h"
@@ -995,6 +996,7 @@ void vdxBuildDesignerCommands(TvdxDesignerForm *form)
 
     vdxApplyToolbarGradient(form);
     vdxBuildDialogCommands(form);
+    vdxBuildViewCommands(form);
     vdxBuildCodeToolbar(form);
     vdxLocalizeDesigner(form);
     vdxApplyDesignerRestrictions(form);

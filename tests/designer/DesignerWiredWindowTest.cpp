@@ -1,0 +1,683 @@
+// Every command a user reaches in the real designer window does its work
+// there: completion and data-tree fields on the code page, the debugger's
+// windows docked under the editor, the data tree's several fields dropped
+// as a data band and its buttons, the report tree's menu, the View and Help
+// menus, a find hit shown in the inspector, the shape's fill editor and the
+// status bar's coordinates. Mouse, keys and drags go to the window as a
+// user's would.
+#include "designer/DesignerWindowFixture.h"
+#include "core/vdResources.h"
+#include "designer/controls/vdxRuler.h"
+#include "designer/editors/fill/vdxFillEditorForm.h"
+#include "designer/editors/report/vdxReportDataForm.h"
+#include "designer/editors/variables/vdxEditVar.h"
+#include "designer/inspector/vdxInsp.h"
+#include "designer/periphery/about/vdxAboutForm.h"
+#include "designer/periphery/find/vdxSearchDesignForm.h"
+#include "designer/periphery/options/vdxOptionsEditor.h"
+#include "designer/scripteditor/vdxDebugForms.h"
+#include "designer/scripteditor/vdxSynMemo.h"
+#include "designer/trees/vdxDataTree.h"
+#include "designer/trees/vdxReportTree.h"
+#include "preview/vdxDock.h"
+#include "preview/vdxToolPanels.h"
+#include "preview/vdxTreeView.h"
+#include "report/vdxClass_band.h"
+#include "report/vdxClass_dataset.h"
+#include "report/vdxClass_memo.h"
+#include "report/vdxClass_shape.h"
+
+#include <QBuffer>
+#include <QComboBox>
+#include <QContextMenuEvent>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QLabel>
+#include <QListWidget>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMimeData>
+#include <QStatusBar>
+#include <QStyle>
+#include <QTableWidget>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QToolButton>
+
+namespace {
+
+bool vdxHasAction(const QMenu *menu, const char *name)
+{
+    for (const QAction *a : menu->actions())
+        if (a->objectName() == QLatin1String(name))
+            return true;
+    return false;
+}
+
+class WiredWindow : public DesignerWindowFixture {
+protected:
+    void SetUp() override
+    {
+        DesignerWindowFixture::SetUp();
+        if (HasFatalFailure())
+            return;
+        form->resize(1200, 800);
+        // A data set of the report's own, on its data page: it is saved with the template.
+        for (int i = 0; i < report->PagesCount() && !dataPage; ++i)
+            dataPage = qobject_cast<TvdxDataPage *>(report->Pages(i));
+        ASSERT_TRUE(dataPage);
+        customers = new TvdxUserDataSet(dataPage);
+        customers->SetName(QStringLiteral("CustomersDS"));
+        customers->SetUserName(QStringLiteral("Customers"));
+        customers->SetFields({QStringLiteral("Name"), QStringLiteral("City"), QStringLiteral("Zip")});
+        report->DataSets()->Add(customers);
+        title = new TvdxReportTitle(page);
+        title->SetName(QStringLiteral("ReportTitle1"));
+        title->SetBounds(0, 0, 700, 60);
+        memo1 = new TvdxMemoView(title);
+        memo1->SetName(QStringLiteral("Memo1"));
+        memo1->SetBounds(20, 10, 300, 30);
+        memo1->SetText(QStringLiteral("original"));
+        memo1->SetHint(QStringLiteral("needle in a hint"));
+        form->ReloadReport();
+        form->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(form));
+        QApplication::processEvents();
+    }
+    TvdxDataTreeForm *dataTree() const
+    {
+        return form->DataTree() ? qobject_cast<TvdxDataTreeForm *>(form->DataTree()->parentWidget()) : nullptr;
+    }
+    TvdxReportTreeForm *reportTree() const
+    {
+        return form->ReportTree() ? qobject_cast<TvdxReportTreeForm *>(form->ReportTree()->parentWidget()) : nullptr;
+    }
+    TvdxObjectInspector *inspector() const
+    {
+        return form->Inspector() ? qobject_cast<TvdxObjectInspector *>(form->Inspector()->parentWidget()) : nullptr;
+    }
+    TvdxSyntaxMemo *codeEditor() const { return form->CodeWindow()->findChild<TvdxSyntaxMemo *>(); }
+    void clickTab(int index)
+    {
+        QTest::mouseClick(form->Tabs(), Qt::LeftButton, {}, form->Tabs()->tabRect(index).center());
+        QApplication::processEvents();
+    }
+    // The node of a data set (field empty) or of one of its fields.
+    QTreeWidgetItem *dataNode(const QString &dataSet, const QString &field = QString()) const
+    {
+        QTreeWidgetItem *root = dataTree()->DataTree()->topLevelItem(0);
+        for (int i = 0; root && i < root->childCount(); ++i) {
+            QTreeWidgetItem *ds = root->child(i);
+            if (ds->text(0) != dataSet)
+                continue;
+            if (field.isEmpty())
+                return ds;
+            for (int k = 0; k < ds->childCount(); ++k)
+                if (ds->child(k)->text(0) == field)
+                    return ds->child(k);
+        }
+        return nullptr;
+    }
+    void clickNode(QTreeWidget *tree, QTreeWidgetItem *node, Qt::KeyboardModifiers mods = {},
+                   Qt::MouseButton button = Qt::LeftButton)
+    {
+        ASSERT_TRUE(node);
+        tree->scrollToItem(node);
+        const QPoint p = tree->visualItemRect(node).center();
+        QTest::mouseClick(tree->viewport(), button, mods, p);
+        // The window system follows a right press with a context menu request.
+        if (button == Qt::RightButton) {
+            QContextMenuEvent menu(QContextMenuEvent::Mouse, p, tree->viewport()->mapToGlobal(p), mods);
+            QApplication::sendEvent(tree->viewport(), &menu);
+        }
+        QApplication::processEvents();
+    }
+    // A drag of the tree's selected nodes as the window system delivers it
+    // to the target: the data the tree's drag carries, entering, two moves
+    // and the drop, at the target's own points. True when the drop was taken.
+    static bool dragSelection(QTreeWidget *tree, QWidget *target, const QList<QPoint> &path)
+    {
+        std::unique_ptr<QMimeData> data(tree->model()->mimeData(tree->selectionModel()->selectedIndexes()));
+        if (!data)
+            return false;
+        QDragEnterEvent enter(path.first(), Qt::CopyAction, data.get(), Qt::LeftButton, {});
+        QApplication::sendEvent(target, &enter);
+        if (!enter.isAccepted())
+            return false;
+        for (const QPoint &p : path) {
+            QDragMoveEvent move(p, Qt::CopyAction, data.get(), Qt::LeftButton, {});
+            QApplication::sendEvent(target, &move);
+        }
+        QDropEvent drop(path.last(), Qt::CopyAction, data.get(), Qt::LeftButton, {});
+        QApplication::sendEvent(target, &drop);
+        QApplication::processEvents();
+        return drop.isAccepted();
+    }
+    // Opens a menu of the menu bar (and its submenus, in order) and clicks
+    // one of the last menu's items, as a mouse would.
+    void clickMenu(QStringList menus, const char *actionName)
+    {
+        QMenuBar *bar = form->MainMenu();
+        QMenu *menu = nullptr;
+        QList<QMenu *> opened;
+        for (const QString &name : menus) {
+            auto *next = form->findChild<QMenu *>(name);
+            ASSERT_TRUE(next) << qPrintable(name);
+            if (!menu)
+                QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(next->menuAction()).center());
+            else
+                QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(next->menuAction()).center());
+            ASSERT_TRUE(QTest::qWaitFor([next] { return next->isVisible(); })) << qPrintable(name);
+            menu = next;
+            opened.prepend(next);
+        }
+        QAction *a = form->findChild<QAction *>(QString::fromLatin1(actionName));
+        ASSERT_TRUE(a) << actionName;
+        ASSERT_TRUE(menu->actions().contains(a)) << actionName;
+        ASSERT_TRUE(a->isVisible() && a->isEnabled()) << actionName;
+        QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(a).center());
+        QApplication::processEvents();
+        for (QMenu *m : opened)
+            if (m->isVisible())
+                m->close();
+        // The offscreen platform leaves the activation with the closed menu.
+        reactivate();
+    }
+    void reactivate()
+    {
+        QApplication::processEvents();
+        form->activateWindow();
+        ASSERT_TRUE(QTest::qWaitFor([this] { return QApplication::activeWindow() == form; }));
+    }
+    QString grabWindow(const char *name)
+    {
+        QApplication::processEvents();
+        const QImage img = form->grab().toImage();
+        saveGrab(img, QString::fromLatin1(name));
+        return QString();
+    }
+
+    TvdxDataPage *dataPage = nullptr;
+    TvdxUserDataSet *customers = nullptr;
+    TvdxReportTitle *title = nullptr;
+    TvdxMemoView *memo1 = nullptr;
+};
+
+// Ctrl+Space offers the report's objects and the script engine's functions;
+// a field from the data tree goes into the code where it is dropped, and a
+// double click on it puts it at the caret.
+TEST_F(WiredWindow, TheCodePageCompletesNamesAndTakesDataTreeFields)
+{
+    clickTab(0);
+    ASSERT_TRUE(form->CodePageShown());
+    TvdxSyntaxMemo *memo = codeEditor();
+    ASSERT_TRUE(memo);
+    memo->SetLines({QStringLiteral("begin"), QString(), QString(), QString(), QStringLiteral("end.")});
+    QTest::mouseClick(memo->viewport(), Qt::LeftButton, {}, QPoint(memo->GutterWidth() + 4, memo->CharHeight() + 2));
+    ASSERT_EQ(memo->GetPos().y(), 2);
+
+    struct Case {
+        const char *typed;
+        const char *offered; // an entry the list must hold
+        const char *accepted; // the line after Enter
+    } cases[] = {
+        {"Mem", "Memo1: TvdxMemoView", "Memo1"},
+        {"Sho", "ShowMessage(Msg: Variant)", "ShowMessage()"},
+        {"Repo", "Report: TvdxReport", "Report"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.typed);
+        QTest::keyClick(memo, Qt::Key_Home);
+        QTest::keyClicks(memo, QString::fromLatin1(c.typed));
+        QTest::keyClick(memo, Qt::Key_Space, Qt::ControlModifier);
+        ASSERT_TRUE(memo->CompletionOpen());
+        QStringList shown;
+        for (int i = 0; i < memo->CompletionListBox()->count(); ++i)
+            shown << memo->CompletionListBox()->item(i)->data(Qt::UserRole).toString();
+        EXPECT_TRUE(shown.contains(QString::fromLatin1(c.offered))) << qPrintable(shown.join(QLatin1String(" | ")));
+        for (const QString &s : shown)
+            EXPECT_TRUE(s.startsWith(QString::fromLatin1(c.typed), Qt::CaseInsensitive)) << qPrintable(s);
+        saveGrab(memo->CompletionForm()->grab().toImage(), QStringLiteral("completion-%1.png").arg(QLatin1String(c.typed)));
+        // The entry wanted first, then Enter.
+        QListWidget *lb = memo->CompletionListBox();
+        for (int i = 0; i < lb->count(); ++i)
+            if (lb->item(i)->data(Qt::UserRole).toString() == QString::fromLatin1(c.offered))
+                lb->setCurrentRow(i);
+        QTest::keyClick(memo, Qt::Key_Return);
+        EXPECT_FALSE(memo->CompletionOpen());
+        EXPECT_EQ(memo->Lines().value(memo->GetPos().y() - 1), QString::fromLatin1(c.accepted));
+        QTest::keyClick(memo, Qt::Key_Down);
+    }
+    grabWindow("code-completion.png");
+    // The offscreen platform hands the activation to the popup.
+    reactivate();
+
+    // A field dragged from the data tree lands where it is dropped.
+    TvdxDataTreeForm *tree = dataTree();
+    ASSERT_TRUE(tree);
+    clickNode(tree->DataTree(), dataNode(QStringLiteral("Customers"), QStringLiteral("City")));
+    const QPoint line1End(memo->GutterWidth() + memo->CharWidth() * 5 + 2, memo->CharHeight() / 2);
+    ASSERT_TRUE(dragSelection(tree->DataTree(), memo->viewport(), {line1End + QPoint(0, 40), line1End}));
+    EXPECT_EQ(memo->Lines().value(0), QStringLiteral("begin<Customers.\"City\">"));
+    EXPECT_TRUE(memo->hasFocus());
+    // Anything else dragged over the editor is refused.
+    QMimeData plain;
+    plain.setText(QStringLiteral("x"));
+    QDragEnterEvent foreign(line1End, Qt::CopyAction, &plain, Qt::LeftButton, {});
+    QApplication::sendEvent(memo->viewport(), &foreign);
+    EXPECT_FALSE(foreign.isAccepted());
+
+    // A double click puts the field at the caret.
+    form->SetModified(false);
+    memo->SetPos(1, 5);
+    clickNode(tree->DataTree(), dataNode(QStringLiteral("Customers"), QStringLiteral("Zip")));
+    QTreeWidgetItem *zip = dataNode(QStringLiteral("Customers"), QStringLiteral("Zip"));
+    QTest::mouseDClick(tree->DataTree()->viewport(), Qt::LeftButton, {}, tree->DataTree()->visualItemRect(zip).center());
+    QApplication::processEvents();
+    EXPECT_EQ(memo->Lines().value(4), QStringLiteral("<Customers.\"Zip\">end."));
+    EXPECT_TRUE(memo->hasFocus());
+    EXPECT_TRUE(form->Modified());
+}
+
+// The watch and breakpoint windows are docked under the code editor, inside
+// the window; the View menu hides and shows them there.
+TEST_F(WiredWindow, TheDebuggerWindowsAreDockedUnderTheCodeEditor)
+{
+    clickTab(0);
+    auto *watches = form->findChild<TvdxWatchForm *>();
+    auto *breaks = form->findChild<TvdxBreakPointsForm *>();
+    ASSERT_TRUE(watches);
+    ASSERT_TRUE(breaks);
+    TvdxSyntaxMemo *memo = codeEditor();
+    const QRect editor(memo->mapTo(form, QPoint(0, 0)), memo->size());
+    for (QWidget *w : {static_cast<QWidget *>(watches), static_cast<QWidget *>(breaks)}) {
+        SCOPED_TRACE(qPrintable(w->windowTitle()));
+        EXPECT_FALSE(w->isWindow());
+        EXPECT_EQ(w->window(), form);
+        EXPECT_TRUE(w->isVisible());
+        EXPECT_TRUE(form->CodeDockSite()->isAncestorOf(w));
+        const QRect r(w->mapTo(form, QPoint(0, 0)), w->size());
+        EXPECT_GE(r.top(), editor.bottom()) << "below the editor";
+        EXPECT_TRUE(form->rect().contains(r));
+        EXPECT_GT(r.width(), 100);
+        EXPECT_GT(r.height(), 60);
+    }
+    grabWindow("code-docks.png");
+    // A breakpoint set with F5 shows in the docked list.
+    memo->setFocus();
+    memo->SetPos(1, 1);
+    memo->SetLines({QStringLiteral("begin"), QStringLiteral("  ShowMessage(1);"), QStringLiteral("end.")});
+    memo->SetPos(3, 2);
+    QTest::keyClick(memo, Qt::Key_F5);
+    ASSERT_EQ(breaks->BreakPGR->rowCount(), 1);
+    EXPECT_EQ(breaks->BreakPGR->item(0, 1)->text(), QStringLiteral("2"));
+
+    clickMenu({"ViewMenu", "ToolbarsCmd"}, "WatchTBCmd");
+    EXPECT_FALSE(watches->isVisible());
+    EXPECT_TRUE(breaks->isVisible());
+    clickMenu({"ViewMenu", "ToolbarsCmd"}, "WatchTBCmd");
+    EXPECT_TRUE(watches->isVisible());
+    EXPECT_FALSE(watches->isWindow());
+}
+
+// Three fields of a data set dragged together with the data set from the
+// data tree onto the empty page make a master data band bound to the data
+// set holding three text objects bound to the fields; the template saved
+// and read back holds the same.
+TEST_F(WiredWindow, SeveralFieldsDroppedFromTheDataTreeMakeABoundDataBand)
+{
+    TvdxDataTreeForm *tree = dataTree();
+    ASSERT_TRUE(tree);
+    TvdxTreeView *view = tree->DataTree();
+    EXPECT_EQ(view->selectionMode(), QAbstractItemView::ExtendedSelection);
+    // The data set, then its fields with Ctrl held.
+    clickNode(view, dataNode(QStringLiteral("Customers")));
+    for (const char *field : {"Name", "City", "Zip"})
+        clickNode(view, dataNode(QStringLiteral("Customers"), QString::fromLatin1(field)), Qt::ControlModifier);
+    ASSERT_EQ(tree->GetSelectionCount(), 4);
+
+    // Below the title band, on the empty part of the page.
+    const QPoint from = at(100, 300), to = at(40, 200);
+    ASSERT_TRUE(dragSelection(view, ws, {from, (from + to) / 2, to}));
+    saveGrab(grab(), QStringLiteral("fields-dropped.png"));
+
+    TvdxMasterData *band = nullptr;
+    for (TvdxComponent *c : page->GetAllObjects())
+        if (auto *b = qobject_cast<TvdxMasterData *>(c))
+            band = b;
+    ASSERT_TRUE(band);
+    EXPECT_EQ(band->DataSet(), customers);
+    QStringList fields, names;
+    QList<int> tags;
+    for (TvdxComponent *c : band->Objects().List())
+        if (auto *m = qobject_cast<TvdxMemoView *>(c)) {
+            EXPECT_EQ(m->DataSet(), customers);
+            fields << m->DataField();
+            names << m->Name();
+            tags << m->IndexTag();
+        }
+    EXPECT_EQ(fields, (QStringList{"Name", "City", "Zip"}));
+    EXPECT_EQ(names, (QStringList{"Name", "City", "Zip"}));
+    EXPECT_EQ(tags, (QList<int>{1, 2, 3}));
+    EXPECT_TRUE(form->Modified());
+    // Selected: the three new text objects.
+    EXPECT_EQ(form->SelectedObjects()->Count(), 3);
+
+    const QString file = dir.file(QStringLiteral("dropped.vd3"));
+    report->SaveToFile(file);
+    TvdxReport again;
+    ASSERT_TRUE(again.LoadFromFile(file));
+    again.SetIniFile(report->IniFile());
+    QBuffer first, second;
+    first.open(QIODevice::WriteOnly);
+    second.open(QIODevice::WriteOnly);
+    report->SaveToStream(first);
+    again.SaveToStream(second);
+    EXPECT_EQ(first.data(), second.data());
+    auto *band2 = qobject_cast<TvdxMasterData *>(again.FindObject(band->Name()));
+    ASSERT_TRUE(band2);
+    ASSERT_TRUE(band2->DataSet());
+    EXPECT_EQ(band2->DataSet()->UserName(), QStringLiteral("Customers"));
+    auto *city = qobject_cast<TvdxMemoView *>(again.FindObject(QStringLiteral("City")));
+    ASSERT_TRUE(city);
+    EXPECT_EQ(city->Parent(), band2);
+    EXPECT_EQ(city->DataField(), QStringLiteral("City"));
+}
+
+// The data tree's "Select DataSet" and "Variables..." buttons open what the
+// Report menu's Data... and Variables... open.
+TEST_F(WiredWindow, TheDataTreeButtonsOpenTheReportMenusDialogs)
+{
+    QStringList shown;
+    ui.OnShowModal = [&](QDialog &d) {
+        shown << QString::fromLatin1(d.metaObject()->className());
+        saveGrab(d.grab().toImage(), QStringLiteral("dialog-%1.png").arg(QString::fromLatin1(d.metaObject()->className())));
+        // The variables tree shows its caption whole: "(no variables defined)".
+        if (auto *vars = qobject_cast<TvdxVarEditorForm *>(&d)) {
+            QTreeWidgetItem *root = vars->VarTree->topLevelItem(0);
+            EXPECT_TRUE(root);
+            if (root) {
+                const int margin = 2 * (vars->VarTree->style()->pixelMetric(QStyle::PM_FocusFrameHMargin) + 1);
+                EXPECT_LE(vars->VarTree->fontMetrics().horizontalAdvance(root->text(0)) + margin,
+                          vars->VarTree->columnWidth(0))
+                    << qPrintable(root->text(0));
+            }
+        }
+        return int(QDialog::Rejected);
+    };
+    TvdxDataTreeForm *tree = dataTree();
+    ASSERT_TRUE(tree);
+    TvdxToolPanelButton *select = tree->ToolButton(tree->DataPanel(), TvdxDataTreeForm::tagSelectDataSet);
+    ASSERT_TRUE(select && select->isVisible());
+    QTest::mouseClick(select, Qt::LeftButton, {}, select->rect().center());
+    clickMenu({"ReportMenu"}, "ReportDataCmd");
+    EXPECT_EQ(shown, (QStringList{"TvdxReportDataForm", "TvdxReportDataForm"}));
+
+    shown.clear();
+    QTest::mouseClick(tree->Tabs(), Qt::LeftButton, {}, tree->Tabs()->tabRect(1).center());
+    ASSERT_EQ(tree->GetActivePage(), 1);
+    // The Variables tab's tool strip opens from the tree's corner button.
+    TvdxTreeView *vars = tree->VariablesTree();
+    if (!tree->VariablesPanel()->ToolVisible())
+        QTest::mouseClick(vars->viewport(), Qt::LeftButton, {}, vars->ExpandButtonRect().center());
+    ASSERT_TRUE(tree->VariablesPanel()->ToolVisible());
+    TvdxToolPanelButton *variables = tree->ToolButton(tree->VariablesPanel(), TvdxDataTreeForm::tagVariables);
+    ASSERT_TRUE(variables && variables->isVisible() && variables->isEnabled());
+    QTest::mouseClick(variables, Qt::LeftButton, {}, variables->rect().center());
+    clickMenu({"ReportMenu"}, "VariablesCmd");
+    EXPECT_EQ(shown, (QStringList{"TvdxVarEditorForm", "TvdxVarEditorForm"}));
+}
+
+// A report without data sets: a double click on the data tree's text opens
+// the report data dialog while a page is shown.
+TEST_F(WiredWindow, ADoubleClickOnAnEmptyDataTreeOpensTheReportDataDialog)
+{
+    report->DataSets()->Clear();
+    form->UpdateDataTree();
+    QStringList shown;
+    ui.OnShowModal = [&](QDialog &d) {
+        shown << QString::fromLatin1(d.metaObject()->className());
+        return int(QDialog::Rejected);
+    };
+    TvdxDataTreeForm *tree = dataTree();
+    ASSERT_TRUE(tree->NoDataL()->isVisible());
+    QTest::mouseDClick(tree->NoDataL(), Qt::LeftButton, {}, tree->NoDataL()->rect().center());
+    EXPECT_EQ(shown, QStringList{"TvdxReportDataForm"});
+}
+
+// A right click in the report tree shows the design page's menu, except
+// over the report's own node.
+TEST_F(WiredWindow, TheReportTreeHasTheDesignPagesMenu)
+{
+    TvdxReportTreeForm *tree = reportTree();
+    ASSERT_TRUE(tree);
+    QTreeWidgetItem *memoNode = tree->NodeOf(memo1);
+    clickNode(tree->Tree(), memoNode);
+    ASSERT_EQ(form->SelectedObjects()->Count(), 1);
+    ASSERT_EQ(form->SelectedObjects()->Items(0), memo1);
+    clickNode(tree->Tree(), memoNode, {}, Qt::RightButton);
+    ASSERT_TRUE(QTest::qWaitFor([this] { return form->PagePopup->isVisible(); }));
+    saveGrab(form->PagePopup->grab().toImage(), QStringLiteral("report-tree-menu.png"));
+    EXPECT_TRUE(vdxHasAction(form->PagePopup, "DeleteCmd"));
+    // Delete from that menu deletes the object.
+    QAction *del = form->findChild<QAction *>(QStringLiteral("DeleteCmd"));
+    ASSERT_TRUE(del && del->isEnabled());
+    QTest::mouseClick(form->PagePopup, Qt::LeftButton, {}, form->PagePopup->actionGeometry(del).center());
+    QApplication::processEvents();
+    EXPECT_EQ(report->FindObject(QStringLiteral("Memo1")), nullptr);
+    memo1 = nullptr;
+    if (form->PagePopup->isVisible())
+        form->PagePopup->close();
+
+    clickNode(tree->Tree(), tree->NodeOf(report.get()));
+    clickNode(tree->Tree(), tree->NodeOf(report.get()), {}, Qt::RightButton);
+    QApplication::processEvents();
+    EXPECT_FALSE(form->PagePopup->isVisible());
+}
+
+// View menu: rulers, guides, automatic guides and the two guide commands,
+// which delete the page's guides, or, with automatic guides, pick their
+// directions. Help menu: F1 opens the topic of what is in front, About the
+// about box.
+TEST_F(WiredWindow, TheViewAndHelpMenusWork)
+{
+    form->SetShowRulers(true);
+    form->SetShowGuides(true);
+    form->SetAutoGuides(false);
+    clickMenu({"ViewMenu"}, "ShowRulersCmd");
+    EXPECT_FALSE(form->ShowRulers());
+    EXPECT_FALSE(form->TopRuler()->isVisible());
+    clickMenu({"ViewMenu"}, "ShowRulersCmd");
+    EXPECT_TRUE(form->ShowRulers());
+    EXPECT_TRUE(form->TopRuler()->isVisible());
+    clickMenu({"ViewMenu"}, "ShowGuidesCmd");
+    EXPECT_FALSE(form->ShowGuides());
+    EXPECT_FALSE(ws->ShowGuides());
+    clickMenu({"ViewMenu"}, "ShowGuidesCmd");
+    EXPECT_TRUE(form->ShowGuides());
+
+    page->SetHGuides({QStringLiteral("40"), QStringLiteral("80")});
+    page->SetVGuides({QStringLiteral("100")});
+    form->SetModified(false);
+    QAction *deleteH = form->findChild<QAction *>(QStringLiteral("DeleteHGuidesCmd"));
+    QAction *deleteV = form->findChild<QAction *>(QStringLiteral("DeleteVGuidesCmd"));
+    ASSERT_TRUE(deleteH && deleteV);
+    clickMenu({"ViewMenu"}, "DeleteHGuidesCmd");
+    EXPECT_EQ(deleteH->text(), QStringLiteral("Delete Horizontal Guides"));
+    EXPECT_TRUE(page->HGuides().isEmpty());
+    EXPECT_EQ(page->VGuides(), QStringList{"100"});
+    EXPECT_TRUE(form->Modified());
+    clickMenu({"ViewMenu"}, "DeleteVGuidesCmd");
+    EXPECT_TRUE(page->VGuides().isEmpty());
+
+    // With automatic guides the same items pick the directions.
+    clickMenu({"ViewMenu"}, "AutoGuidesCmd");
+    ASSERT_TRUE(form->AutoGuides());
+    EXPECT_TRUE(form->AutoGuidesH());
+    clickMenu({"ViewMenu"}, "DeleteHGuidesCmd");
+    EXPECT_EQ(deleteH->text(), QStringLiteral("Use Horizontal Guides"));
+    EXPECT_FALSE(form->AutoGuidesH());
+    EXPECT_TRUE(form->AutoGuidesV());
+    clickMenu({"ViewMenu"}, "DeleteVGuidesCmd");
+    EXPECT_FALSE(form->AutoGuidesV());
+    clickMenu({"ViewMenu"}, "AutoGuidesCmd");
+    EXPECT_FALSE(form->AutoGuides());
+
+    // Help: F1 opens the topic of the window, of the code editor on the code page.
+    QStringList opened;
+    TvdStringResources::SetHelpViewer([&](QWidget *, const QString &path) { opened << path; });
+    ws->setFocus();
+    QTest::keyClick(ws, Qt::Key_F1);
+    clickTab(0);
+    QTest::keyClick(codeEditor(), Qt::Key_F1);
+    clickMenu({"HelpMenu"}, "HelpContentsCmd");
+    TvdStringResources::SetHelpViewer(nullptr);
+    ASSERT_EQ(opened.size(), 3) << qPrintable(opened.join(QLatin1Char(' ')));
+    EXPECT_TRUE(opened[0].endsWith(QLatin1String("::/Designer.htm"))) << qPrintable(opened[0]);
+    EXPECT_TRUE(opened[1].endsWith(QLatin1String("::/Script.htm"))) << qPrintable(opened[1]);
+    EXPECT_TRUE(opened[2].endsWith(QLatin1String("::/Script.htm"))) << qPrintable(opened[2]);
+
+    QStringList shown;
+    ui.OnShowModal = [&](QDialog &d) {
+        shown << QString::fromLatin1(d.metaObject()->className());
+        return int(QDialog::Accepted);
+    };
+    clickMenu({"HelpMenu"}, "AboutCmd");
+    EXPECT_EQ(shown, QStringList{"TvdxAboutForm"});
+    QMenu *help = form->findChild<QMenu *>(QStringLiteral("HelpMenu"));
+    EXPECT_EQ(help->title().remove(QLatin1Char('&')), QStringLiteral("Help"));
+}
+
+// A find hit on a property selects the object and that property's row.
+TEST_F(WiredWindow, AFindHitOnAPropertyShowsItsRowInTheInspector)
+{
+    QTest::keyClick(form, Qt::Key_F, Qt::ControlModifier);
+    auto *find = form->findChild<TvdxSearchDesignForm *>();
+    ASSERT_TRUE(find && find->isVisible());
+    find->edtFind->setFocus();
+    QTest::keyClicks(find->edtFind, QStringLiteral("needle"));
+    QTest::keyClick(find->edtFind, Qt::Key_Return);
+    QApplication::processEvents();
+    ASSERT_EQ(form->SelectedObjects()->Count(), 1);
+    EXPECT_EQ(form->SelectedObjects()->Items(0), memo1);
+    TvdxObjectInspector *insp = inspector();
+    ASSERT_TRUE(insp);
+    ASSERT_GE(insp->ItemIndex(), 0);
+    EXPECT_EQ(insp->RowPath(insp->ItemIndex()), QStringLiteral("Hint"));
+    grabWindow("find-hint.png");
+}
+
+// The fill editor offers a shape a plain brush only; a text object all three fills.
+TEST_F(WiredWindow, TheFillEditorOffersAShapeASimpleFillOnly)
+{
+    auto *shape = new TvdxShapeView(title);
+    shape->SetName(QStringLiteral("Shape1"));
+    shape->SetBounds(400, 10, 100, 40);
+    reload();
+    struct Seen {
+        bool gradient = true, glass = true;
+    } seen;
+    int dialogs = 0;
+    ui.OnShowModal = [&](QDialog &d) {
+        if (auto *fill = qobject_cast<TvdxFillEditorForm *>(&d)) {
+            ++dialogs;
+            seen.gradient = fill->Tabs->isTabVisible(1);
+            seen.glass = fill->Tabs->isTabVisible(2);
+            EXPECT_EQ(fill->Tabs->currentIndex(), 0);
+        }
+        return int(QDialog::Rejected);
+    };
+    QToolButton *fillEdit = form->findChild<QToolButton *>(QStringLiteral("FillEditB"));
+    ASSERT_TRUE(fillEdit);
+    for (auto [object, simple] : {std::pair<TvdxView *, bool>{shape, true}, std::pair<TvdxView *, bool>{memo1, false}}) {
+        SCOPED_TRACE(qPrintable(object->Name()));
+        const QPoint p = at(double(object->AbsLeft() + 5), double(object->AbsTop() + 5));
+        move(p);
+        QTest::mouseClick(ws, Qt::LeftButton, {}, p);
+        ASSERT_EQ(form->SelectedObjects()->Count(), 1);
+        ASSERT_EQ(form->SelectedObjects()->Items(0), object);
+        ASSERT_TRUE(fillEdit->isEnabled());
+        dialogs = 0;
+        QTest::mouseClick(fillEdit, Qt::LeftButton, {}, fillEdit->rect().center());
+        ASSERT_EQ(dialogs, 1);
+        EXPECT_EQ(seen.gradient, !simple);
+        EXPECT_EQ(seen.glass, !simple);
+    }
+}
+
+// The coordinates in the status bar have the decimals their unit needs and
+// fit their panel.
+TEST_F(WiredWindow, TheStatusBarCoordinatesFitTheirPanel)
+{
+    const QPoint p = at(double(memo1->AbsLeft() + 5), double(memo1->AbsTop() + 5));
+    move(p);
+    QTest::mouseClick(ws, Qt::LeftButton, {}, p);
+    ASSERT_EQ(form->SelectedObjects()->Count(), 1);
+    QLabel *coords = nullptr;
+    for (QLabel *l : form->StatusBar()->findChildren<QLabel *>())
+        if (!form->Coord1().isEmpty() && l->text().startsWith(form->Coord1()))
+            coords = l;
+    ASSERT_TRUE(coords);
+    const struct {
+        TvdxDesignerUnits units;
+        const char *left; // the memo's left and top (20 px, 10 px below the band's top)
+    } cases[] = {{duCM, " cm"}, {duInches, " in"}, {duPixels, " px"}};
+    for (const auto &c : cases) {
+        form->SetUnits(c.units);
+        move(p);
+        QTest::mouseClick(ws, Qt::LeftButton, {}, p);
+        SCOPED_TRACE(qPrintable(form->Coord1()));
+        EXPECT_TRUE(form->Coord1().endsWith(QLatin1String(c.left)));
+        EXPECT_TRUE(form->Coord2().endsWith(QLatin1String(c.left)));
+        EXPECT_LE(coords->fontMetrics().horizontalAdvance(coords->text()), coords->contentsRect().width());
+    }
+    form->SetUnits(duCM);
+    move(p);
+    QTest::mouseClick(ws, Qt::LeftButton, {}, p);
+    // 20 px = 0.53 cm across, the width 300 px = 7.94 cm.
+    EXPECT_TRUE(form->Coord1().startsWith(QLatin1String("0.53; "))) << qPrintable(form->Coord1());
+    EXPECT_EQ(form->Coord2(), QStringLiteral("7.94; 0.79 cm"));
+    grabWindow("status-bar.png");
+}
+
+// Opened from a window whose preferences were never read (a tool showing
+// the dialog alone), the options dialog shows the memo editor's default
+// font, not an empty name of size 0.
+TEST_F(WiredWindow, TheOptionsDialogOfAFreshWindowShowsTheDefaultMemoFont)
+{
+    TvdxReport other;
+    auto *fresh = vdCreateForm<TvdxDesignerForm>(nullptr, &other, false);
+    fresh->FreeOnClose = false;
+    {
+        TvdxOptionsEditor dlg(fresh);
+        EXPECT_EQ(dlg.MemoEditorFontCB->currentText(), QStringLiteral("Arial"));
+        EXPECT_EQ(dlg.MemoEditorSizeCB->currentText(), QStringLiteral("10"));
+    }
+    delete fresh;
+}
+
+// At the default layout the inspector shows a text object's property names whole.
+TEST_F(WiredWindow, TheInspectorShowsWholePropertyNames)
+{
+    const QPoint p = at(double(memo1->AbsLeft() + 5), double(memo1->AbsTop() + 5));
+    move(p);
+    QTest::mouseClick(ws, Qt::LeftButton, {}, p);
+    TvdxObjectInspector *insp = inspector();
+    ASSERT_TRUE(insp);
+    QFont bold = insp->font();
+    bold.setBold(true);
+    int widest = 0;
+    QString longest;
+    for (int r = 0; r < insp->RowCount(); ++r) {
+        TvdxPropertyItem *item = insp->RowItem(r);
+        const int w = QFontMetrics(insp->font()).horizontalAdvance(insp->RowPath(r).section(QLatin1Char('.'), -1));
+        if (item && w > widest) {
+            widest = w;
+            longest = insp->RowPath(r);
+        }
+    }
+    EXPECT_GE(insp->SplitterPos(), widest + 13) << qPrintable(longest);
+    grabWindow("inspector-memo.png");
+}
+
+} // namespace
