@@ -64,17 +64,19 @@ TEST(DesignerTool, CodeOpensOnTheCodePage)
     EXPECT_EQ(codeImg.size(), QSize(1024, 768));
     EXPECT_GT(lineDots(codeImg), 20);
     EXPECT_EQ(lineDots(designImg), 0);
-    // Docked caption bars in the lower middle of the window: the two
-    // debugger windows' (on the design page that place is the page's).
-    auto captionBars = [](const QImage &img) {
+    // In the lower middle of the window: the caption bars of the two docked
+    // debugger windows, and the windows themselves, whose white lists fill
+    // the site (a window left floating leaves the site's grey there).
+    auto count = [](const QImage &img, const QColor &colour) {
         int n = 0;
         for (int y = img.height() * 3 / 4; y < img.height() - 30; ++y)
             for (int x = img.width() / 3; x < img.width() * 2 / 3; ++x)
-                n += img.pixelColor(x, y) == QColor(206, 220, 236);
+                n += img.pixelColor(x, y) == colour;
         return n;
     };
-    EXPECT_GT(captionBars(codeImg), 1000);
-    EXPECT_EQ(captionBars(designImg), 0);
+    EXPECT_GT(count(codeImg, QColor(206, 220, 236)), 1000);
+    EXPECT_EQ(count(designImg, QColor(206, 220, 236)), 0);
+    EXPECT_GT(count(codeImg, Qt::white), 10000);
 }
 
 TEST(DesignerTool, AnUnreadableFileExits1)
