@@ -101,6 +101,11 @@ class TvdxPDFExport : public TvdxBaseDialogExportFilter {
     Q_CLASSINFO("default:OverwritePrompt", "nodefault")
     Q_CLASSINFO("default:Quality", "nodefault")
     Q_CLASSINFO("default:Transparency", "True")
+    // The document information the constructor fills in: cleared, it is
+    // stored as cleared and does not come back on loading.
+    Q_CLASSINFO("default:Author", "Vendari")
+    Q_CLASSINFO("default:Subject", "Vendari PDF export")
+    Q_CLASSINFO("default:Creator", "Vendari")
     Q_CLASSINFO("default:ProtectionFlags", "nodefault")
     Q_CLASSINFO("default:HideToolbar", "nodefault")
     Q_CLASSINFO("default:HideMenubar", "nodefault")

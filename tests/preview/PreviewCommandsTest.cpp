@@ -4,6 +4,7 @@
 #include "PreviewTestSupport.h"
 
 #include "common/FakePrinterBackend.h"
+#include "common/PdfPages.h"
 #include "engine/vdxPrintLoopHook.h"
 #include "platform/Exception.h"
 #include "platform/UiProvider.h"
@@ -219,8 +220,12 @@ TEST_F(PreviewCommandsTest, ATextExportOfADotMatrixReportGoesToTheDotMatrixFilte
     EXPECT_EQ(other.pages, 3);
 }
 
+// A lock left behind freezes the preview on the picture it had; print and
+// export must each give back what they took, and print what is shown.
 TEST_F(PreviewCommandsTest, PrintAndExportGiveBackExactlyTheLocksTheyTake)
 {
+    if (!vdtest::PdfToolsMissing().isEmpty())
+        GTEST_SKIP() << vdtest::PdfToolsMissing().toStdString();
     // A print system of our own: one office queue.
     vdtest::FakePrinterBackend backend;
     vdtest::FakeQueue &q = backend.add(QStringLiteral("Office"));
@@ -229,29 +234,61 @@ TEST_F(PreviewCommandsTest, PrintAndExportGiveBackExactlyTheLocksTheyTake)
     q.defaults.dpiX = q.defaults.dpiY = 72;
     backend.defaultPrinter = QStringLiteral("Office");
     TvdxPrinters printers(&backend);
-    int printed = 0;
     vdxSetPrintLoop([&](TvdxPreviewPages *pages) {
-        ++printed;
         TvdxPrintLoop loop(pages, &printers);
         return loop.Print();
     });
+    struct Restore {
+        ~Restore() { vdxSetPrintLoop([](TvdxPreviewPages *pages) { return vdxPrintPreviewPages(pages); }); }
+    } restore;
     main.PrintOptions()->SetShowDialog(false);
+    const auto screen = [&] {
+        QApplication::processEvents();
+        return preview->Workspace()->viewport()->grab().toImage();
+    };
+    // The words of each page of each job the print system received.
+    const auto printed = [&] {
+        QStringList jobs;
+        for (const vdtest::FakeSubmission &s : backend.submitted) {
+            QStringList pages;
+            for (const vdtest::PdfPage &p : vdtest::readPdfPages(s.bytes)) {
+                QStringList words;
+                for (const vdtest::PdfWord &w : p.words)
+                    if (!w.text.startsWith(QLatin1String("Link")))
+                        words << w.text;
+                pages << words.join(u' ');
+            }
+            jobs << pages.join(QStringLiteral(", "));
+        }
+        return jobs;
+    };
+    preview->SetPageNo(1);
+    const QImage first = screen();
+    preview->SetPageNo(3);
+    const QImage third = screen();
+    ASSERT_NE(first, third) << "the pages look alike";
 
     // Under a lock of the caller's, both commands give back what they took.
     preview->Lock();
     LinkRecorder filter;
     preview->Export(&filter, false);
     preview->Print();
-    EXPECT_EQ(printed, 1);
     EXPECT_EQ(filter.pages, 3);
+    EXPECT_EQ(printed(), QStringList{"main 1, main 2, main 3"});
     EXPECT_TRUE(preview->Locked());
     preview->Unlock(true);
     EXPECT_FALSE(preview->Locked());
-    // Without one, nothing stays locked either.
+    preview->SetPageNo(1);
+    EXPECT_EQ(screen(), first) << "the preview follows the page again";
+    // Without one, nothing stays locked either: the page still changes on screen.
     preview->Print();
     EXPECT_FALSE(preview->Locked());
-    vdxSetPrintLoop([](TvdxPreviewPages *pages) { return vdxPrintPreviewPages(pages); });
-    EXPECT_EQ(backend.submitted.size(), 2);
+    EXPECT_EQ(printed(), (QStringList{"main 1, main 2, main 3", "main 1, main 2, main 3"}));
+    preview->SetPageNo(3);
+    EXPECT_EQ(screen(), third) << "a print left the preview frozen";
+    preview->Export(&filter, false);
+    preview->SetPageNo(1);
+    EXPECT_EQ(screen(), first) << "an export left the preview frozen";
 }
 
 TEST_F(PreviewCommandsTest, DeletingAPageStepsBackFromTheLastTwo)

@@ -9,6 +9,8 @@
 
 #include <QFile>
 #include <QImage>
+#include <QPainter>
+#include "platform/QPainterCanvas.h"
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
@@ -57,25 +59,63 @@ TEST(PreviewTool, FindPrintsThePageOfTheFirstHit)
     EXPECT_EQ(r.out, QStringLiteral("Text not found"));
 }
 
+// The grab shows the page asked for: the sheet inside the active page's frame
+// is page 3 as the prepared report draws it, not page 1 or 2.
 TEST(PreviewTool, GrabRendersTheWindowAtAPage)
 {
     QTemporaryDir dir;
     const QString out = dir.filePath(QStringLiteral("page3.png"));
     const ToolRun r = runPreviewTool({threePages(), QStringLiteral("--grab"), out, QStringLiteral("--page"), QStringLiteral("3")});
     EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
-    const QImage image(out);
+    const QImage image = QImage(out).convertToFormat(QImage::Format_RGB32);
     ASSERT_FALSE(image.isNull());
     EXPECT_EQ(image.size(), QSize(819, 622));
-    // Somewhere on the grab the current page's frame and the grey background.
-    bool frame = false, grey = false;
-    for (int y = 0; y < image.height(); y += 2)
-        for (int x = 0; x < image.width(); x += 2) {
+    // The active page's frame, two pixels wide around the sheet, on the grey
+    // of the workspace.
+    QRect frame;
+    bool grey = false;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
             const QRgb c = image.pixel(x, y) & 0xFFFFFF;
-            frame = frame || c == 0xFFC73Cu;
+            if (c == 0xFFC73Cu)
+                frame |= QRect(x, y, 1, 1);
             grey = grey || c == 0x808080u;
         }
-    EXPECT_TRUE(frame);
     EXPECT_TRUE(grey);
+    ASSERT_GT(frame.width(), 300);
+    ASSERT_GT(frame.height(), 300);
+    const QPoint sheet = frame.topLeft() + QPoint(2, 2);
+
+    // Each page of the file drawn at 100 %, as a screen draws it.
+    TvdxReport report;
+    report.SetSilentMode(int(TvdxEngineOptions::simSilent));
+    ASSERT_TRUE(report.PreviewPages()->LoadFromFile(threePages(), false));
+    ASSERT_EQ(report.PreviewPages()->Count(), 3);
+    const QRect area(2, 2, 400, 200); // the sheet's texts, inside its border line
+    int mismatches[3] = {};
+    int ink = 0;
+    for (int page = 0; page < 3; ++page) {
+        QImage drawn(area.right() + 1, area.bottom() + 1, QImage::Format_RGB32);
+        drawn.fill(Qt::white);
+        {
+            QPainter painter(&drawn);
+            QPainterCanvas canvas(painter, CanvasKind::Screen, 96, 96);
+            report.PreviewPages()->DrawPage(page, canvas, 1, 1, 0, 0, false);
+        }
+        for (int y = area.top(); y <= area.bottom(); ++y)
+            for (int x = area.left(); x <= area.right(); ++x) {
+                const bool inkDrawn = qGray(drawn.pixel(x, y)) < 128;
+                const bool inkShown = qGray(image.pixel(sheet.x() + x, sheet.y() + y)) < 128;
+                mismatches[page] += inkDrawn != inkShown;
+                if (page == 2)
+                    ink += inkShown;
+            }
+    }
+    EXPECT_GT(ink, 200) << "the sheet shows its texts";
+    // The pages differ in their digits only: a few dozen pixels.
+    EXPECT_LT(mismatches[2], 5) << "page 3 as drawn";
+    EXPECT_GT(mismatches[0], mismatches[2] + 10) << "not page 1";
+    EXPECT_GT(mismatches[1], mismatches[2] + 10) << "not page 2";
 }
 
 TEST(PreviewTool, ABrokenFileIsReportedAndTheWindowStaysEmpty)

@@ -429,22 +429,47 @@ TEST_F(PdfDialog, QualityThatIsNoNumberIsAConversionError)
     EXPECT_THROW(d->InitFilterFromDialog(&f), EConvertError);
 }
 
+// The grab shows each option as the filter has it: two filters that differ
+// in some settings give pictures that differ over exactly those controls.
 TEST_F(PdfDialog, ScreenshotShowsTheOptions)
 {
-    TvdxPDFExport f(nullptr, true);
-    f.SetPDFStandard(TPDFStandard::psPDFA_2b);
-    auto d = open(f);
-    ASSERT_TRUE(d);
-    const QImage shot = d->grab().toImage();
-    ASSERT_FALSE(shot.isNull());
-    EXPECT_EQ(shot.size(), d->size());
-    // The export tab's group holds drawn text: more than one colour inside it.
-    const QRect box = d->GroupQuality->geometry().translated(d->GroupQuality->parentWidget()->mapTo(d.get(), QPoint()));
-    QSet<QRgb> colours;
-    for (int y = box.top(); y < box.bottom(); y += 2)
-        for (int x = box.left(); x < box.right(); x += 2)
-            colours.insert(shot.pixel(x, y));
-    EXPECT_GT(colours.size(), 3);
+    TvdxPDFExport plain(nullptr, true), changed(nullptr, true);
+    changed.SetCompressed(false);
+    changed.SetBackground(true);
+    changed.SetQuality(60);
+    changed.SetPDFStandard(TPDFStandard::psPDFA_2b);
+    auto a = open(plain);
+    auto b = open(changed);
+    ASSERT_TRUE(a && b);
+    const QImage shotA = a->grab().toImage(), shotB = b->grab().toImage();
+    ASSERT_FALSE(shotA.isNull());
+    ASSERT_EQ(shotA.size(), a->size());
+    ASSERT_EQ(shotB.size(), shotA.size());
+    // Pixels of the control's place on the grab that differ between the two.
+    const auto differing = [&](QWidget *inA) {
+        const QRect r(inA->mapTo(a.get(), QPoint()), inA->size());
+        int n = 0;
+        for (int y = r.top(); y <= r.bottom(); ++y)
+            for (int x = r.left(); x <= r.right(); ++x)
+                n += shotA.pixel(x, y) != shotB.pixel(x, y);
+        return n;
+    };
+    // The standard (and with it the fonts box, checked and greyed), the
+    // compression, the background and the quality.
+    for (QWidget *w : std::initializer_list<QWidget *>{a->PDFStandardComboBox, a->CompressedCB, a->BackgrCB,
+                                                       a->QualityEdit, a->EmbeddedCB})
+        EXPECT_GT(differing(w), 8) << w->objectName().toStdString();
+    for (QWidget *w : std::initializer_list<QWidget *>{a->PrintOptCB, a->GroupBox1})
+        EXPECT_EQ(differing(w), 0) << w->objectName().toStdString();
+    // Each box's caption is drawn beside it.
+    for (QCheckBox *cb : {a->CompressedCB, a->PrintOptCB, a->BackgrCB}) {
+        const QRect r(cb->mapTo(a.get(), QPoint()), cb->size());
+        int ink = 0;
+        for (int y = r.top(); y <= r.bottom(); ++y)
+            for (int x = r.left() + r.width() / 4; x <= r.right(); ++x)
+                ink += qGray(shotA.pixel(x, y)) < 100;
+        EXPECT_GT(ink, 20) << cb->objectName().toStdString();
+    }
 }
 
 // The command-line entry grabs the dialog as a PDF/A-1a export shows it.

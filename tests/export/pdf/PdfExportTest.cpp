@@ -8,6 +8,8 @@
 #include "report/vdxClass_memo.h"
 #include "report/vdxClass_page.h"
 #include "report/vdxClass_picture.h"
+#include "report/vdxClass_report.h"
+#include "report/vdxClass_options.h"
 #include "report/vdxClass_shape.h"
 
 #include <gtest/gtest.h>
@@ -81,21 +83,68 @@ protected:
 
 // ---- properties -----------------------------------------------------------------------------
 
-TEST(PdfExportFilter, DefaultsAfterConstruction)
+// A filter left as constructed, as the demo uses it: the document it writes
+// shows each default to a reader.
+TEST(PdfExportFilter, AFilterLeftAtItsDefaultsWritesWhatTheySay)
 {
+    if (!pdftest::haveTools())
+        GTEST_SKIP() << "poppler-utils not installed";
+    TvdxReport report;
+    report.SetSilentMode(int(TvdxEngineOptions::simSilent));
+    ASSERT_TRUE(report.LoadFromFile(vdtest::dataPath(QStringLiteral("pdf/table.vd3"))));
+    ASSERT_TRUE(report.PrepareReport(true)) << report.ErrorMessage().toStdString();
+    vdtest::TempDir tmp;
+    const auto exportWith = [&](TvdxPDFExport &f, const char *name) {
+        const QString file = tmp.file(name);
+        f.SetShowDialog(false);
+        f.SetShowProgress(false);
+        f.SetFileName(file);
+        EXPECT_TRUE(report.PreviewPages()->Export(&f)) << report.ErrorMessage().toStdString();
+        return file;
+    };
     TvdxPDFExport f(nullptr, true);
-    EXPECT_TRUE(f.Compressed());
-    EXPECT_FALSE(f.EmbeddedFonts());
-    EXPECT_FALSE(f.InteractiveForms());
-    EXPECT_FALSE(f.Background());
-    EXPECT_TRUE(f.Transparency());
-    EXPECT_EQ(f.Quality(), 95);
-    EXPECT_EQ(f.Author(), "Vendari");
-    EXPECT_EQ(f.Creator(), "Vendari");
-    EXPECT_EQ(f.Subject(), "Vendari PDF export");
-    EXPECT_EQ(f.PDFStandard(), TPDFStandard::psNone);
     EXPECT_EQ(f.DefaultExt(), ".pdf");
-    EXPECT_FALSE(f.GetDescription().isEmpty());
+    const QString file = exportWith(f, "defaults.pdf");
+    const QByteArray bytes = vdtest::readFile(file);
+    ASSERT_TRUE(bytes.startsWith("%PDF-1.7")) << bytes.left(16).toStdString();
+
+    const pdftest::ToolResult info = pdftest::runTool(QStringLiteral("pdfinfo"), {file});
+    ASSERT_EQ(info.exitCode, 0) << info.output.toStdString();
+    for (const char *line : {"Author:\\s+Vendari\\n", "Creator:\\s+Vendari\\n", "Subject:\\s+Vendari PDF export\\n",
+                             "Title:\\s+\\n", "Encrypted:\\s+no\\n", "Form:\\s+none\\n", "Metadata Stream:\\s+no\\n",
+                             "PDF version:\\s+1.7\\n"})
+        EXPECT_TRUE(info.output.contains(QRegularExpression(QLatin1String(line)))) << line << "\n" << info.output.toStdString();
+    // Streams deflated, every page a transparency group, no outline opened,
+    // and the viewer asked not to scale the print.
+    EXPECT_TRUE(bytes.contains("/Filter/FlateDecode"));
+    EXPECT_TRUE(bytes.contains("/Group << /Type /Group /S /Transparency"));
+    EXPECT_FALSE(bytes.contains("/Outlines"));
+    EXPECT_FALSE(bytes.contains("/UseOutlines"));
+    EXPECT_TRUE(bytes.contains("/PrintScaling /None"));
+    // The page colour is left out: white where the page is yellow.
+    const QImage page = pdftest::renderPage(file);
+    ASSERT_FALSE(page.isNull());
+    EXPECT_EQ(page.pixel(5, page.height() - 5) & 0xFFFFFF, 0xFFFFFFu);
+
+    // The same report with each of those turned round reads differently, so
+    // the checks above see the settings and not the report.
+    TvdxPDFExport g(nullptr, true);
+    g.SetCompressed(false);
+    g.SetTransparency(false);
+    g.SetOutline(true);
+    g.SetBackground(true);
+    g.SetPrintScaling(true);
+    g.SetAuthor(QStringLiteral("Clerk"));
+    const QString other = exportWith(g, "turned.pdf");
+    const QByteArray turned = vdtest::readFile(other);
+    EXPECT_FALSE(turned.contains("/Filter/FlateDecode"));
+    EXPECT_FALSE(turned.contains("/S /Transparency"));
+    EXPECT_TRUE(turned.contains("/UseOutlines"));
+    EXPECT_FALSE(turned.contains("/PrintScaling /None"));
+    EXPECT_TRUE(pdftest::runTool(QStringLiteral("pdfinfo"), {other}).output.contains(QRegularExpression("Author:\\s+Clerk\\n")));
+    const QImage coloured = pdftest::renderPage(other);
+    ASSERT_FALSE(coloured.isNull());
+    EXPECT_EQ(coloured.pixel(5, coloured.height() - 5) & 0xFFFFFF, 0xFFFF00u);
 }
 
 TEST(PdfExportFilter, StandardVersionAndFeatureRules)

@@ -1,4 +1,4 @@
-// The filter's published properties with their stored defaults, the texts
+// What a saved template holds of the filter's settings, the texts
 // of versions and standards, the ternary raster operations and the object
 // numbers of a small document.
 #include "PdfExportTestUtil.h"
@@ -9,77 +9,108 @@
 #include "report/vdxClass_memo.h"
 #include "report/vdxClass_page.h"
 
-#include <QMetaClassInfo>
+#include <QMap>
+#include <QRegularExpression>
 #include <gtest/gtest.h>
 
 namespace {
 
-// The declared default of a property: "nodefault", a value, or "" for none
-// declared (empty for a text).
-QString declaredDefault(const QMetaObject *meta, const char *name)
+// The attributes of the filter's own element in a saved template.
+QMap<QString, QString> savedAttributes(TvdxPDFExport &f)
 {
-    const int i = meta->indexOfClassInfo((QByteArray("default:") + name).constData());
-    return i < 0 ? QString() : QString::fromUtf8(meta->classInfo(i).value());
+    const QString xml = TvdxXMLSerializer().ObjToXML(&f);
+    QMap<QString, QString> out;
+    const QRegularExpression attr(QStringLiteral("([A-Za-z.]+)=\"([^\"]*)\""));
+    for (auto it = attr.globalMatch(xml.left(xml.indexOf(QLatin1Char('>')))); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        out.insert(m.captured(1), m.captured(2));
+    }
+    return out;
 }
 
 } // namespace
 
-TEST(PdfExportFilter, EveryPublishedPropertyWithItsStoredDefault)
+// What a template holds of a filter left as constructed: the settings that are
+// always stored and those whose value differs from the stored default; the
+// rest is left out and comes back from the constructor.
+TEST(PdfExportFilter, ASavedTemplateHoldsTheAlwaysStoredAndTheChangedSettings)
 {
-    struct Case {
-        const char *name;
-        const char *stored;  // declared default; "" none
-        QVariant constructed; // value after construction
-    } cases[] = {
-        {"Compressed", "True", true},
-        {"EmbeddedFonts", "False", false},
-        {"EmbedFontsIfProtected", "True", false},
-        {"InteractiveForms", "False", false},
-        {"InteractiveFormsFontSubset", "A-Z,a-z,0-9,#43-#47 ", QStringLiteral("A-Z,a-z,0-9,#43-#47 ")},
-        {"OpenAfterExport", "nodefault", false},
-        {"PrintOptimized", "nodefault", false},
-        {"Outline", "nodefault", false},
-        {"Background", "nodefault", false},
-        {"HTMLTags", "nodefault", true},
-        {"OverwritePrompt", "nodefault", false},
-        {"Quality", "nodefault", 95},
-        {"Transparency", "True", true},
-        {"Title", "", QString()},
-        {"Author", "", QStringLiteral("Vendari")},
-        {"Subject", "", QStringLiteral("Vendari PDF export")},
-        {"Keywords", "", QString()},
-        {"Creator", "", QStringLiteral("Vendari")},
-        {"Producer", "", QString()},
-        {"UserPassword", "", QString()},
-        {"OwnerPassword", "", QString()},
-        {"ProtectionFlags", "nodefault", QVariant()},
-        {"HideToolbar", "nodefault", false},
-        {"HideMenubar", "nodefault", false},
-        {"HideWindowUI", "nodefault", false},
-        {"FitWindow", "nodefault", false},
-        {"CenterWindow", "nodefault", false},
-        {"PrintScaling", "nodefault", false},
-        {"PdfA", "nodefault", false},
-        {"PDFStandard", "nodefault", QVariant()},
-        {"PDFVersion", "nodefault", QVariant()},
-    };
     TvdxPDFExport f(nullptr, true);
-    const QMetaObject *meta = f.metaObject();
-    int published = 0;
+    QMap<QString, QString> saved = savedAttributes(f);
+    saved.remove(QStringLiteral("Name"));
+    const QMap<QString, QString> expected = {
+        {"CreationTime", "0"},              {"EmbedFontsIfProtected", "False"}, {"OpenAfterExport", "False"}, {"PrintOptimized", "False"},
+        {"Outline", "False"},               {"Background", "False"},      {"HTMLTags", "True"},
+        {"OverwritePrompt", "False"},       {"Quality", "95"},            {"ProtectionFlags", "15"},
+        {"HideToolbar", "False"},           {"HideMenubar", "False"},     {"HideWindowUI", "False"},
+        {"FitWindow", "False"},             {"CenterWindow", "False"},    {"PrintScaling", "False"},
+        {"PdfA", "False"},                  {"PDFStandard", "psNone"},    {"PDFVersion", "pv17"},
+    };
+    for (auto it = expected.begin(); it != expected.end(); ++it)
+        EXPECT_EQ(saved.value(it.key(), QStringLiteral("(left out)")), it.value()) << it.key().toStdString();
+    for (auto it = saved.begin(); it != saved.end(); ++it)
+        EXPECT_TRUE(expected.contains(it.key())) << "also written: " << it.key().toStdString() << "=" << it.value().toStdString();
+}
+
+// Every setting a user changes comes back from the saved template; one whose
+// stored default were wrong would be left out and lost.
+TEST(PdfExportFilter, EverySettingChangedComesBackFromTheTemplate)
+{
+    const struct Case {
+        const char *name;
+        QVariant changed;
+    } cases[] = {
+        {"Compressed", false},
+        {"EmbeddedFonts", true},
+        {"InteractiveForms", true},
+        {"InteractiveFormsFontSubset", QStringLiteral("0-9")},
+        {"OpenAfterExport", true},
+        {"PrintOptimized", true},
+        {"Outline", true},
+        {"Background", true},
+        {"HTMLTags", false},
+        {"OverwritePrompt", true},
+        {"Quality", 60},
+        {"Transparency", false},
+        {"Title", QStringLiteral("Sales")},
+        {"Author", QStringLiteral("Clerk")},
+        {"Subject", QString()}, // cleared: stays cleared
+        {"Keywords", QStringLiteral("q3")},
+        {"Creator", QString()},
+        {"Producer", QStringLiteral("Office")},
+        {"UserPassword", QStringLiteral("u")},
+        {"OwnerPassword", QStringLiteral("o")},
+        {"HideToolbar", true},
+        {"HideMenubar", true},
+        {"HideWindowUI", true},
+        {"FitWindow", true},
+        {"CenterWindow", true},
+        {"PrintScaling", true},
+        {"PdfA", true},
+    };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        const TvdPropInfo *info = vdFindProperty(meta, QString::fromLatin1(c.name));
-        ASSERT_TRUE(info);
-        EXPECT_TRUE(info->prop.isStored());
-        EXPECT_EQ(declaredDefault(meta, c.name), QString::fromUtf8(c.stored));
-        if (c.constructed.isValid())
-            EXPECT_EQ(f.property(c.name), c.constructed);
-        ++published;
+        TvdxPDFExport f(nullptr, true);
+        if (QByteArray(c.name) == "InteractiveForms")
+            f.SetPDFVersion(TPDFVersion::pv16);
+        ASSERT_NE(f.property(c.name), c.changed) << "not a change";
+        ASSERT_TRUE(f.setProperty(c.name, c.changed));
+        const QString xml = TvdxXMLSerializer().ObjToXML(&f);
+        TvdxPDFExport g(nullptr, true);
+        TvdxXMLSerializer reader;
+        reader.XMLToObj(xml, &g);
+        EXPECT_TRUE(reader.Errors().isEmpty()) << reader.Errors().join("; ").toStdString();
+        EXPECT_EQ(g.property(c.name), c.changed) << xml.toStdString();
     }
-    EXPECT_EQ(published, 31);
-    EXPECT_EQ(f.ProtectionFlags(), TvdxPDFEncBits(vdxPDF::ePrint | vdxPDF::eModify | vdxPDF::eCopy | vdxPDF::eAnnot));
-    EXPECT_EQ(f.PDFStandard(), TPDFStandard::psNone);
-    EXPECT_EQ(f.PDFVersion(), TPDFVersion::pv17);
+    // The enumerations and the permission set.
+    TvdxPDFExport f(nullptr, true);
+    f.SetPDFVersion(TPDFVersion::pv15);
+    f.SetProtectionFlags(TvdxPDFEncBits(vdxPDF::eCopy));
+    TvdxPDFExport g(nullptr, true);
+    TvdxXMLSerializer reader;
+    reader.XMLToObj(TvdxXMLSerializer().ObjToXML(&f), &g);
+    EXPECT_EQ(g.PDFVersion(), TPDFVersion::pv15);
+    EXPECT_EQ(g.ProtectionFlags(), TvdxPDFEncBits(vdxPDF::eCopy));
 }
 
 TEST(PdfExportFilter, StoredTextsNamesAndAClearedSubsetSurviveAReload)
