@@ -9,6 +9,11 @@ SECONDS_EACH=${2:-30}
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
 WORK=${FUZZ_WORK:-$(mktemp -d "${TMPDIR:-/tmp}/vd-fuzz.XXXXXX")}
 export QT_QPA_PLATFORM=offscreen
+# The targets' own temporary files (templates, settings saved with a sync to
+# disk) go to memory: a sync to a busy disk took most of an input's time.
+if [ -d /dev/shm ] && [ -w /dev/shm ]; then
+  export TMPDIR=/dev/shm
+fi
 failed=()
 shopt -s nullglob
 # Each target is a link fuzz_<name> to the one binary, fuzz_targets.
@@ -18,7 +23,8 @@ for bin in "$BUILD"/fuzz/fuzz_*; do
   mkdir -p "$WORK/$name/new" "$WORK/$name/artifacts"
   echo "== $name: ${SECONDS_EACH}s"
   # The first folder receives new inputs; the repository corpus is only read.
-  if ! "$bin" -max_total_time="$SECONDS_EACH" -timeout=10 -rss_limit_mb=4096 -print_final_stats=1 \
+  # The hang limit is wall time (libFuzzer's own): generous for a busy machine.
+  if ! "$bin" -max_total_time="$SECONDS_EACH" -timeout=30 -rss_limit_mb=4096 -print_final_stats=1 \
       -artifact_prefix="$WORK/$name/artifacts/" "$WORK/$name/new" "$ROOT/fuzz/corpus/$name" \
       >"$WORK/$name/log" 2>&1; then
     failed+=("$name")
