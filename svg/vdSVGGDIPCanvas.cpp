@@ -382,7 +382,12 @@ void TSVGGDIPCanvas::SetStroke(const TSVGStrokeData &stroke)
         }
         if (valid && total > 0) {
             pen.setDashPattern(pattern);
-            pen.setDashOffset(stroke.Dash.Offset / stroke.Width);
+            // The offset repeats with the pattern: a huge one had Qt walk it
+            // off dash by dash.
+            qreal offset = std::isfinite(stroke.Dash.Offset) ? std::fmod(qreal(stroke.Dash.Offset), total) : 0;
+            if (offset < 0)
+                offset += total;
+            pen.setDashOffset(offset / stroke.Width);
         }
     }
     m_pen = pen;

@@ -14,6 +14,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
+#include <limits>
 #include <gtest/gtest.h>
 
 namespace {
@@ -295,6 +296,38 @@ TEST(SvgElements, StrokeDataReachesTheCanvasAndBecomesAPen)
     canvas.SetStroke(zeros);
     ASSERT_TRUE(canvas.Pen().has_value());
     EXPECT_EQ(canvas.Pen()->style(), Qt::SolidLine);
+}
+
+// The dash offset repeats with its pattern: any offset, however large, is
+// taken as its remainder (a huge one had the painter walk it dash by dash).
+TEST(SvgElements, DashOffsetIsTakenWithinOnePattern)
+{
+    QImage img(10, 10, QImage::Format_ARGB32_Premultiplied);
+    QPainterCanvas dc(img);
+    TSVGGDIPCanvas canvas(dc);
+    canvas.SetSolidColor(dtStroke, {255, 0, 0, 1});
+    const struct {
+        float offset;
+        double penWidths; // width 2, pattern 5 5: one pattern is 10
+    } cases[] = {{3, 1.5}, {13, 1.5}, {-7, 1.5}, {10, 0}, {1e7f + 3, 1.5},
+                 {std::numeric_limits<float>::infinity(), 0}, {std::numeric_limits<float>::quiet_NaN(), 0}};
+    for (const auto &c : cases) {
+        TSVGStrokeData s;
+        s.Width = 2;
+        s.Dash.Arr = {5, 5};
+        s.Dash.Offset = c.offset;
+        canvas.SetStroke(s);
+        ASSERT_TRUE(canvas.Pen().has_value());
+        EXPECT_NEAR(canvas.Pen()->dashOffset(), c.penWidths, 1e-9) << c.offset;
+    }
+    TSVGStrokeData huge;
+    huge.Width = 2;
+    huge.Dash.Arr = {5, 5};
+    huge.Dash.Offset = 1e30f;
+    canvas.SetStroke(huge);
+    ASSERT_TRUE(canvas.Pen().has_value());
+    EXPECT_GE(canvas.Pen()->dashOffset(), 0);
+    EXPECT_LT(canvas.Pen()->dashOffset(), 5);
 }
 
 TEST(SvgElements, PaintsFollowTheProtocol)
