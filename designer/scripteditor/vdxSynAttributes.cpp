@@ -368,8 +368,11 @@ void TvdxSynAttributes::UpdateSyntax(int endLine, const QStringList &text)
     SetCount(endLine + 1);
     for (int i = first; i <= endLine; ++i)
         SetLineLen(i, int(text[i].size()));
-    QByteArray buf = GetAllAttributes();
-    const int len = int(buf.size());
+    QByteArray all = GetAllAttributes();
+    const int len = int(all.size());
+    // One pointer for the whole pass: indexing the array checks for sharing
+    // on every byte.
+    char *const buf = all.data();
     // Restart before the last run of plain text, so that comments and
     // strings that span lines are lexed again as a whole.
     int start = 1;
@@ -409,7 +412,7 @@ void TvdxSynAttributes::UpdateSyntax(int endLine, const QStringList &text)
             assign(from, from + 1, caText);
         }
     }
-    SetAllAttributes(buf);
+    SetAllAttributes(all);
     m_updating = false;
 }
 
