@@ -15,39 +15,70 @@
 
 #include <QImage>
 #include <QPainter>
+#include <QTemporaryDir>
 #include <QTemporaryFile>
 #include <cstdint>
 
-VD_FUZZ_INITIALIZE()
+namespace {
+
+// The window and its report are made once: making them took more than any
+// input's own work. Each input then loads its file into them, as a user
+// opens one template after another.
+struct DesignerWindow {
+    QTemporaryDir dir;
+    TvdxReport report;
+    TvdxDesignerForm *form = nullptr;
+    DesignerWindow()
+    {
+        HeadlessUiProvider ui;
+        TvdScopedUiProvider scoped(&ui);
+        report.SetIniFile(dir.filePath(QStringLiteral("designer.ini")));
+        form = vdCreateForm<TvdxDesignerForm>(nullptr, &report, false);
+        form->SetPreferences(0);
+        form->FreeOnClose = false;
+        report.SetDesigner(form);
+        form->ReloadReport();
+        // The inspector lists the page's objects once a page (below), not
+        // again for each gesture: rebuilding it took half of an input's time.
+        form->DisableInspectorUpdate();
+    }
+};
+
+DesignerWindow &designerWindow()
+{
+    // Never freed: at exit it would outlive the application it belongs to.
+    static DesignerWindow *window = new DesignerWindow;
+    return *window;
+}
+
+} // namespace
+
+VD_FUZZ_INITIALIZE(designerWindow())
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     if (size > 200000)
         return 0;
-    QTemporaryFile file;
+    DesignerWindow &window = designerWindow();
+    HeadlessUiProvider ui;
+    TvdScopedUiProvider scoped(&ui);
+    TvdxReport &report = window.report;
+    TvdxDesignerForm *form = window.form;
+    QTemporaryFile file(window.dir.filePath(QStringLiteral("input-XXXXXX.vd3")));
     if (!file.open())
         return 0;
     file.write(reinterpret_cast<const char *>(data), qint64(size));
     file.close();
 
-    HeadlessUiProvider ui;
-    TvdScopedUiProvider scoped(&ui);
-    TvdxReport report;
-    report.SetIniFile(file.fileName() + QStringLiteral(".ini"));
-    auto *form = vdCreateForm<TvdxDesignerForm>(nullptr, &report, false);
-    form->SetPreferences(0);
-    form->FreeOnClose = false;
-    report.SetDesigner(form);
-    form->ReloadReport();
     // The bytes as they are (a template read with losses opens empty), then
     // what of them could be read, saved again: that opens with its objects.
-    QTemporaryFile readable;
+    QTemporaryFile readable(window.dir.filePath(QStringLiteral("readable-XXXXXX.vd3")));
     if (!readable.open())
         return 0;
     readable.close();
     {
         TvdxReport partial;
-        partial.SetIniFile(file.fileName() + QStringLiteral(".ini"));
+        partial.SetIniFile(window.dir.filePath(QStringLiteral("partial.ini")));
         try {
             if (partial.LoadFromFile(file.fileName()))
                 partial.SaveToFile(readable.fileName());
@@ -64,6 +95,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
                 continue;
             form->SetPage(report.Pages(i));
             ws->AdjustBands(true);
+            form->EnableInspectorUpdate();
+            form->UpdateInspector();
+            form->DisableInspectorUpdate();
             const QSize size = ws->size().boundedTo(QSize(1200, 1600));
             if (size.isEmpty())
                 continue;
@@ -99,7 +133,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         }
     }
     form->SetModified(false);
-    delete form;
-    QFile::remove(file.fileName() + QStringLiteral(".ini"));
     return 0;
 }

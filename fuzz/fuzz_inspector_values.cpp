@@ -2,6 +2,9 @@
 // memo and a picture (their merged list, every nested row open, the
 // designer's own value editors), offscreen: the editors take it or refuse it
 // with a message, nothing escapes the grid, and every row still reads back.
+// The first byte picks which rows the rest is typed into, every kRowStride-th
+// from its own first row: an input costs a few commits, not one for each of
+// the hundreds of rows, and kRowStride inputs reach every row.
 #include "FuzzApplication.h"
 #include "designer/editors/property/vdxStandardPropertyEditors.h"
 #include "designer/inspector/vdxInsp.h"
@@ -47,6 +50,20 @@ void expandAll(TvdxPropertyList *list)
     }
 }
 
+// Every row's value, read through its editor.
+void readAll(TvdxPropertyList *list)
+{
+    for (int i = 0; list && i < list->Count(); ++i) {
+        TvdxPropertyItem *item = list->GetPropertyItem(i);
+        if (item->Editor())
+            (void)item->Editor()->GetValue();
+        if (item->Expanded)
+            readAll(item->SubProperty());
+    }
+}
+
+constexpr int kRowStride = 8;
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
@@ -54,9 +71,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     ensureFuzzApplication();
     static const bool registered = (vdxRegisterStandardPropertyEditors(), true);
     (void)registered;
-    if (size > 1 << 16)
+    if (size < 1 || size > 1 << 16)
         return 0;
-    const QString text = QString::fromUtf8(reinterpret_cast<const char *>(data), int(size));
+    const int firstRow = data[0] % kRowStride;
+    const QString text = QString::fromUtf8(reinterpret_cast<const char *>(data + 1), int(size - 1));
     HeadlessUiProvider ui;
     TvdScopedUiProvider scoped(&ui);
     TvdxReport report;
@@ -75,7 +93,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     expandAll(insp.PropertyList());
     insp.UpdateProperties();
     expandAll(insp.PropertyList());
-    for (int r = 0; r < insp.RowCount(); ++r) {
+    for (int r = firstRow; r < insp.RowCount(); r += kRowStride) {
         insp.SetItemIndex(r);
         TvdxPropertyItem *item = insp.RowItem(r);
         QLineEdit *edit = insp.Edit1();
@@ -90,8 +108,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         if (edit->text() != item->Editor()->GetValue())
             __builtin_trap();
     }
-    for (int r = 0; r < insp.RowCount(); ++r)
-        if (TvdxPropertyItem *item = insp.RowItem(r); item && item->Editor())
-            (void)item->Editor()->GetValue();
+    readAll(insp.PropertyList());
     return 0;
 }

@@ -5,11 +5,16 @@
 // libFuzzer's entropic schedule is off unless asked for (-entropic=1): with
 // every library instrumented an input reaches tens of thousands of features,
 // and keeping their frequencies took seven times the target's own work.
+// A target's own defaults are the flags in fuzz/options/<name>.options, one
+// a line (say a smaller -max_len where the corpus keeps large inputs for the
+// replay but mutating them costs more than it finds). Flags given on the
+// command line win.
 #include "replay_targets.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -17,20 +22,37 @@ namespace {
 
 const FuzzTarget *g_target = nullptr;
 
-// libFuzzer reads its flags after this hook: the default goes in first.
-void addDefaultFlags(int *argc, char ***argv)
+std::vector<std::string> defaultFlags(const std::string &target)
+{
+    std::vector<std::string> flags{"-entropic=0"};
+    std::ifstream in(std::string(VD_FUZZ_OPTIONS_DIR) + "/" + target + ".options");
+    for (std::string line; std::getline(in, line);)
+        if (line.size() > 1 && line[0] == '-')
+            flags.push_back(line.substr(0, line.find_last_not_of(" \t\r") + 1));
+    return flags;
+}
+
+// libFuzzer reads its flags after this hook: the defaults go in first,
+// each unless the command line names the same flag.
+void addDefaultFlags(const std::string &target, int *argc, char ***argv)
 {
     if (*argc < 1)
         return;
-    for (int i = 1; i < *argc; ++i)
-        if (std::strncmp((*argv)[i], "-entropic=", 10) == 0)
-            return;
+    static std::vector<std::string> added;
     static std::vector<char *> args;
-    static char entropic[] = "-entropic=0";
     args.assign(*argv, *argv + *argc);
-    args.insert(args.begin() + 1, entropic);
+    for (const std::string &flag : defaultFlags(target)) {
+        const std::string name = flag.substr(0, flag.find('=') + 1);
+        bool given = false;
+        for (int i = 1; i < *argc; ++i)
+            given = given || std::strncmp((*argv)[i], name.c_str(), name.size()) == 0;
+        if (!given)
+            added.push_back(flag);
+    }
+    for (std::string &flag : added)
+        args.insert(args.begin() + 1, flag.data());
+    *argc = int(args.size());
     args.push_back(nullptr);
-    *argc += 1;
     *argv = args.data();
 }
 
@@ -56,7 +78,7 @@ extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
         std::fprintf(stderr, "\n");
         std::exit(2);
     }
-    addDefaultFlags(argc, argv);
+    addDefaultFlags(name, argc, argv);
     return g_target->init(argc, argv);
 }
 
