@@ -225,6 +225,11 @@ void TvdxPDFDocument::FinishPage()
     WriteLine(pdf(), "endobj");
     m_pageAnnots = nullptr;
     FPOH->FPageFonts = FPOH->FPatterns = FPOH->FPageXObjects = nullptr;
+    // A page written is needed again only by an update that signs it.
+    if (!m_root)
+        for (TPageByPageReferenceArray *sets :
+             {FPageAnnotsArray.get(), FPageXObjectsArray.get(), FPageFontsArray.get(), FPatternsArray.get()})
+            sets->Pack(FCurrentPageIndex);
     FPOH->FXObjects = FXObjects.get();
 }
 

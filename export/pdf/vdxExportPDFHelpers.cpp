@@ -238,17 +238,21 @@ void WriteStream(QIODevice &target, std::unique_ptr<QIODevice> source, bool leng
         if (sealed.size() != plain.size())
             throw EPDFExportError(QStringLiteral("Encryption changed the stream length"));
         WriteRaw(target, sealed);
+    } else if (auto *buffer = qobject_cast<QBuffer *>(data.get())) {
+        // Data in memory goes out from where it is.
+        const QByteArray &bytes = buffer->data();
+        const qint64 from = buffer->pos();
+        writeBytes(target, bytes.constData() + from, bytes.size() - from);
     } else {
-        constexpr qint64 kBlock = 1048576;
         const qint64 expected = data->size();
         qint64 copied = 0;
-        QByteArray block;
+        char block[65536];
         for (;;) {
-            block = data->read(kBlock);
-            if (block.isEmpty())
+            const qint64 n = data->read(block, sizeof(block));
+            if (n <= 0)
                 break;
-            WriteRaw(target, block);
-            copied += block.size();
+            writeBytes(target, block, n);
+            copied += n;
         }
         // "/Length" is already out: a short read would leave a damaged file.
         if (copied != expected)
@@ -427,6 +431,7 @@ void TReferenceArray::WriteAsArray(QIODevice &stream, const QByteArray &caption)
 TPageByPageReferenceArray::TPageByPageReferenceArray()
 {
     FData.resize(32);
+    FPacked.resize(32);
     FContents.resize(32, 0);
 }
 
@@ -440,14 +445,23 @@ void TPageByPageReferenceArray::Grow(int index)
         return;
     const size_t n = std::max(FContents.size() * 2, size_t(index) + 1);
     FData.resize(n);
+    FPacked.resize(n);
     FContents.resize(n, 0);
 }
 
-TReferenceArray *TPageByPageReferenceArray::GetData(int index) const
+TReferenceArray *TPageByPageReferenceArray::GetData(int index)
 {
     if (index < 0 || size_t(index) >= FData.size())
         return nullptr;
-    return FData[size_t(index)].get();
+    std::unique_ptr<TReferenceArray> &slot = FData[size_t(index)];
+    Packed &packed = FPacked[size_t(index)];
+    if (!slot && packed.count >= 0) {
+        slot = std::make_unique<TReferenceArray>();
+        for (int32_t i = 0; i < packed.count; ++i)
+            slot->Add(FPool[packed.start + size_t(i)]);
+        packed = Packed();
+    }
+    return slot.get();
 }
 
 void TPageByPageReferenceArray::SetData(int index, TReferenceArray *value)
@@ -455,6 +469,20 @@ void TPageByPageReferenceArray::SetData(int index, TReferenceArray *value)
     std::unique_ptr<TReferenceArray> owned(value);
     Grow(index);
     FData[size_t(index)] = std::move(owned);
+    FPacked[size_t(index)] = Packed();
+}
+
+void TPageByPageReferenceArray::Pack(int index)
+{
+    if (index < 0 || size_t(index) >= FData.size() || !FData[size_t(index)])
+        return;
+    const TReferenceArray &set = *FData[size_t(index)];
+    Packed &packed = FPacked[size_t(index)];
+    packed.start = uint32_t(FPool.size());
+    packed.count = set.Count();
+    for (int i = 0; i < set.Count(); ++i)
+        FPool.push_back(set.GetNo(i));
+    FData[size_t(index)].reset();
 }
 
 int32_t TPageByPageReferenceArray::GetContents(int index) const

@@ -139,7 +139,10 @@ private:
     QList<int32_t> FData;
 };
 
-// One reference set and one number per zero-based page index.
+// One reference set and one number per zero-based page index. A written
+// page's set is packed into one shared list (its numbers, a few bytes a
+// page) so that a document of any length keeps little per page; asking for
+// it again makes the set anew.
 class TPageByPageReferenceArray {
 public:
     TPageByPageReferenceArray();
@@ -148,16 +151,24 @@ public:
     TPageByPageReferenceArray &operator=(const TPageByPageReferenceArray &) = delete;
 
     // Null beyond the capacity or when unset; the slot keeps ownership.
-    TReferenceArray *GetData(int index) const;
+    TReferenceArray *GetData(int index);
     // Takes ownership; frees the slot's previous set. EListError below 0.
     void SetData(int index, TReferenceArray *value);
+    // Moves the page's set into the packed list (nothing when unset).
+    void Pack(int index);
     int32_t GetContents(int index) const; // 0 when unset
     void SetContents(int index, int32_t value);
     int Capacity() const { return int(FContents.size()); }
 
 private:
     void Grow(int index);
+    struct Packed {
+        uint32_t start = 0;
+        int32_t count = -1; // -1: not packed
+    };
     std::vector<std::unique_ptr<TReferenceArray>> FData;
+    std::vector<Packed> FPacked;
+    std::vector<int32_t> FPool;
     std::vector<int32_t> FContents;
 };
 

@@ -363,6 +363,39 @@ TEST(TPageByPageReferenceArray, GrowsOnWriteAndAnswersEmptyBeyond)
     EXPECT_THROW(p.SetContents(-1, 1), EListError);
 }
 
+TEST(TPageByPageReferenceArray, PackedSetsComeBackInTheirOrder)
+{
+    TPageByPageReferenceArray p;
+    const QList<QList<int32_t>> sets = {{7, 3, 12}, {}, {5}, {40, 41}};
+    for (int page = 0; page < sets.size(); ++page) {
+        auto *a = new TReferenceArray;
+        for (int32_t no : sets[page])
+            a->Add(no);
+        p.SetData(page, a);
+        p.Pack(page);
+    }
+    p.Pack(30); // unset: stays unset
+    EXPECT_EQ(p.GetData(30), nullptr);
+    // Asked for out of order, each set is the page's own again.
+    for (int page : {2, 0, 3, 1}) {
+        TReferenceArray *a = p.GetData(page);
+        ASSERT_NE(a, nullptr) << page;
+        QList<int32_t> back;
+        for (int i = 0; i < a->Count(); ++i)
+            back << a->GetNo(i);
+        EXPECT_EQ(back, sets[page]) << page;
+        EXPECT_EQ(p.GetData(page), a) << "made once";
+    }
+    // A set made again takes numbers as before, and packs again.
+    p.GetData(2)->Add(6);
+    p.Pack(2);
+    EXPECT_EQ(p.GetData(2)->GetRef(1), "6 0 R");
+    // A new set replaces a packed one.
+    p.Pack(0);
+    p.SetData(0, new TReferenceArray);
+    EXPECT_EQ(p.GetData(0)->Count(), 0);
+}
+
 TEST(TPDFObjectsHelper, NumbersTakeTheStreamPositionAsOffset)
 {
     TPDFObjectsHelper h;
