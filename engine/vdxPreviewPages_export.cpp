@@ -501,7 +501,8 @@ bool TvdxPreviewPages::EndStreamedExport()
         progressStop(FReport, filter);
         filter->DoFinish();
     } catch (const Exception &e) {
-        if (end == eeNone) {
+        // After a stop too: the filter refusing to finish says why.
+        if (end != eeFailed) {
             end = eeFailed;
             if (FReport)
                 FReport->AddError(e.message());

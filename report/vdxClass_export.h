@@ -82,6 +82,18 @@ public:
     }
     virtual void BuildWholeJob(TvdxReport *report) { Q_UNUSED(report) }
     virtual void EndWholeJob(TvdxReport *report) { Q_UNUSED(report) }
+    // A filter whose pages point at pages still to come, or that goes back
+    // to pages written, says so for the loaded report: the report is then
+    // prepared whole before its pages reach the filter, not streamed.
+    virtual bool NeedsWholeReport(TvdxReport *report)
+    {
+        Q_UNUSED(report)
+        return false;
+    }
+    // Preparing a streamed report failed before its end: what was written is
+    // a cut report. DoFinish follows as after any end; a filter that would
+    // leave a file of its own behind drops it instead.
+    virtual void Abandon() {}
 
     // The wrappers the export loop calls around the pages.
     bool DoStart();

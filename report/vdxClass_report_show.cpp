@@ -214,7 +214,7 @@ bool TvdxReport::Export(TvdxCustomExportFilter *filter) { return PreviewPages()-
 bool TvdxReport::CanStreamExport(TvdxCustomExportFilter *filter)
 {
     if (!filter || !PreviewPages()->SupportsStreamedExport() || Preview() || m_engineOptions->DoublePass() ||
-        filter->CurPage() || !filter->PageNumbers().trimmed().isEmpty())
+        filter->CurPage() || !filter->PageNumbers().trimmed().isEmpty() || filter->NeedsWholeReport(this))
         return false;
     // Total pages are known only at the end; scripts may ask for them too.
     const auto totalPages = [](const QString &s) { return s.contains(QLatin1String("TotalPages"), Qt::CaseInsensitive); };
@@ -258,9 +258,14 @@ bool TvdxReport::PrepareAndExport(TvdxCustomExportFilter *filter)
             prepared = PrepareReport(false);
         }
     } catch (...) {
+        filter->Abandon();
         PreviewPages()->EndStreamedExport();
         throw;
     }
+    // Preparing failed (no stop, no failure of the output): the pages written
+    // are a cut report.
+    if (!prepared && !m_terminated)
+        filter->Abandon();
     // A stop or a failure of the output ends the run early: the report is then
     // incomplete even where preparing reported no error.
     const bool exported = PreviewPages()->EndStreamedExport();

@@ -321,6 +321,7 @@ bool TvdxPDFExport::Start()
     FInteractiveFormDictionaryNo = 0;
     FCurrentPreparedPage = -1;
     FCancelReason.clear();
+    FExportErrors = 0;
     m_structTree.Clear();
     FTagGroups.clear();
     FTagMode = 0;
@@ -522,8 +523,7 @@ void TvdxPDFExport::WriteFontObjects()
                                         .arg(font.SourceFont().Name(), font.FontFilePath());
             if (IsPDFA())
                 throw EPDFExportError(message);
-            if (Report())
-                Report()->AddError(message);
+            NoteExportError(message);
         }
         ::WriteFontObjects(m_doc.POH(), font, Compressed(), IsPDFA_1());
     }
@@ -590,6 +590,38 @@ void TvdxPDFExport::Finish()
         return;
     }
     ReleaseOutput(true);
+}
+
+bool TvdxPDFExport::NeedsWholeReport(TvdxReport *report)
+{
+    if (!report)
+        return false;
+    int signatures = 0;
+    for (TvdxComponent *c : report->GetAllObjects()) {
+        if (qobject_cast<TvdxDigitalSignatureView *>(c) && ++signatures > 1)
+            return true;
+        auto *view = qobject_cast<TvdxView *>(c);
+        if (!view)
+            continue;
+        // Value and expression are filled in while preparing: the kind tells.
+        const TvdxHyperlink *h = view->Hyperlink();
+        if ((h && h->Kind() == TvdxHyperlink::hkAnchor) || view->URL().startsWith(u'#'))
+            return true;
+    }
+    return false;
+}
+
+void TvdxPDFExport::NoteExportError(const QString &message)
+{
+    ++FExportErrors;
+    if (Report())
+        Report()->AddError(message);
+}
+
+void TvdxPDFExport::Abandon()
+{
+    if (FCancelReason.isEmpty())
+        FCancelReason = QStringLiteral("The PDF is not written: the report could not be prepared to its end");
 }
 
 void TvdxPDFExport::ClearResources()

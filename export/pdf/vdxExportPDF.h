@@ -127,6 +127,15 @@ public:
     void FinishPage(TvdxComponent *page, int index) override;
     void Finish() override;
     void ClearResources() override;
+    // Links to anchors may point at later pages, and every signature after
+    // the first signs an update that draws its page again.
+    bool NeedsWholeReport(TvdxReport *report) override;
+    // A cut report is no document: nothing is written.
+    void Abandon() override;
+    // Adds a problem that did not stop the export to the report's errors;
+    // ExportErrors counts those of the last export.
+    void NoteExportError(const QString &message);
+    int ExportErrors() const { return FExportErrors; }
     QString GetDescription() override;
     // The options dialog (export/pdf/dialogs).
     TvdxExportDialogClass ExportDialogClass() override;
@@ -432,6 +441,7 @@ private:
     bool FSeqOpen = false;
     qint64 FSeqLineStart = 0, FSeqStart = 0;
     QHash<const void *, int> FTagGroups; // tables, rows and cells of the page: their elements
+    int FExportErrors = 0;
     QDateTime FFixedDateTime;
     QString FFixedID;
     bool FEmbeddedFonts = false;

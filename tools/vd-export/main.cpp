@@ -6,7 +6,8 @@
 // standard output; --save writes the prepared report to FILE.vp3; --pdf
 // exports it to OUT.pdf with the PDF filter's properties set by name,
 // --signature signs the placeholder NAME with the PKCS#12 FILE and
-// --attach-xml attaches an invoice XML file (to PDF/A-3 files only). With
+// --attach-xml attaches an invoice XML file (to PDF/A-3 files only); with
+// --pdf alone the pages go into the file while the report is prepared. With
 // --sqlite each table of DB is a data set named like the table, its rows in
 // rowid order; --dataset binds the data sets the template names.
 #include "ToolCli.h"
@@ -239,6 +240,28 @@ int main(int argc, char **argv)
                  : !vdtool::LoadTemplate(report, templateFile, error))
         return vdtool::Fail(error);
     data.AddTo(report);
+
+    // A PDF alone goes out page by page while the report is prepared, so a
+    // run of any length holds a few pages; the engine prepares the report
+    // whole first where a page depends on later ones.
+    if (!prepared && !trace && saveFile.isEmpty() && pagesList.isEmpty() && !pdfFile.isEmpty()
+        && !qobject_cast<TvdxStubEngine *>(report.Engine())) {
+        pdf.SetFileName(pdfFile);
+        bool ok = false;
+        try {
+            ok = report.PrepareAndExport(&pdf);
+        } catch (const Exception &e) {
+            report.AddError(e.message());
+        }
+        if (!ok)
+            return vdtool::Fail(QStringLiteral("PDF export failed: %1%2")
+                                    .arg(report.ErrorMessage().trimmed(), vdtool::UnboundDataSetHint(report)));
+        // As below: what preparing reported is shown, what went wrong in the
+        // file (a picture that did not draw, a font left out) fails the tool.
+        if (!report.Errors().isEmpty())
+            vdtool::Fail(report.ErrorMessage(), 0);
+        return pdf.ExportErrors() > 0 ? 1 : 0;
+    }
 
     if (prepared) {
         // Already laid out.

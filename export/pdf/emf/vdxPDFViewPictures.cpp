@@ -160,10 +160,9 @@ int OutPicture(TvdxPDFExport &filter, TvdxPDFDocument &doc, TvdxView *view)
         }
         if (!failure.isEmpty()) {
             const QString message = QStringLiteral("%1: %2").arg(view->Name(), failure);
-            if (filter.Report())
-                filter.Report()->AddError(message);
-            else
+            if (!filter.Report())
                 throw EPDFExportError(message);
+            filter.NoteExportError(message);
         }
     }
 
