@@ -1,4 +1,5 @@
 #include "platform/Canvas.h"
+#include "platform/FontFallback.h"
 #include "platform/FontMap.h"
 #include "platform/TextShaping.h"
 #include <QRawFont>
@@ -79,11 +80,12 @@ void glyphsOf(const QRawFont &raw, const QString &text, QList<quint32> &glyphs, 
     }
     for (int i = 0; i < n;) {
         int len = (text.at(i).isHighSurrogate() && i + 1 < n && text.at(i + 1).isLowSurrogate()) ? 2 : 1;
-        quint32 g = 0;
-        int count = 1;
-        if (!raw.glyphIndexesForChars(text.constData() + i, len, &g, &count) || count < 1)
-            g = 0;
-        glyphs.append(g);
+        // Room for a glyph per unit, as the lookup wants, though a pair gives one.
+        quint32 g[2] = {0, 0};
+        int count = 2;
+        if (!raw.glyphIndexesForChars(text.constData() + i, len, g, &count) || count < 1)
+            g[0] = 0;
+        glyphs.append(g[0]);
         starts.append(i);
         i += len;
     }
@@ -294,6 +296,52 @@ void Canvas::TextRect(const TRect &r, int x, int y, const QString &text)
     m_state.bkColor = savedBk;
 }
 
+namespace {
+
+// Characters the font lacks, from the families that have them: their
+// glyphs and advances replaced, and the font of each glyph noted (0 the
+// selected one, k families[k - 1]). False, and nothing touched, when the
+// font has every character.
+bool applyFallback(const CanvasFont &f, const QRawFont &raw, const QString &text, QList<quint32> &glyphs,
+                   const QList<int> &starts, QList<QPointF> &adv, QList<quint8> &fonts, QStringList &families)
+{
+    if (!glyphs.contains(0u))
+        return false;
+    const QList<FontRun> runs = FallbackRuns(raw, f.name, f.weight, f.italic, text);
+    if (runs.isEmpty())
+        return false;
+    fonts = QList<quint8>(glyphs.size(), 0);
+    qsizetype g = 0;
+    for (const FontRun &run : runs) {
+        while (g < glyphs.size() && starts[g] < run.start)
+            ++g;
+        if (run.family.isEmpty())
+            continue;
+        qsizetype k = families.indexOf(run.family) + 1;
+        if (k == 0) {
+            families.append(run.family);
+            k = families.size();
+        }
+        const QRawFont stand = RawFontFor(run.family, f.weight, f.italic, raw.pixelSize());
+        for (; g < glyphs.size() && starts[g] < run.start + run.length; ++g) {
+            const int end = g + 1 < starts.size() ? starts[g + 1] : int(text.size());
+            quint32 found[2] = {0, 0};
+            int count = 2;
+            const int units = std::min(end - starts[g], 2);
+            if (!stand.glyphIndexesForChars(text.constData() + starts[g], units, found, &count) || count < 1)
+                found[0] = 0;
+            const quint32 glyph = found[0];
+            glyphs[g] = glyph;
+            fonts[g] = quint8(k);
+            const QList<QPointF> a = stand.advancesForGlyphIndexes(QList<quint32>{glyph}, QRawFont::UseDesignMetrics);
+            adv[g] = a.value(0);
+        }
+    }
+    return true;
+}
+
+} // namespace
+
 QList<int> Canvas::CharAdvances(const QString &text) const
 {
     QList<int> result(text.size(), 0);
@@ -309,6 +357,9 @@ QList<int> Canvas::CharAdvances(const QString &text) const
     QList<int> starts;
     glyphsOf(raw, text, glyphs, starts);
     QList<QPointF> adv = raw.advancesForGlyphIndexes(glyphs, QRawFont::UseDesignMetrics);
+    QList<quint8> fonts;
+    QStringList families;
+    applyFallback(m_state.font, raw, text, glyphs, starts, adv, fonts, families);
     const double stretch = FontStretch();
     for (qsizetype i = 0; i < glyphs.size() && i < adv.size(); ++i)
         result[starts[i]] = roundInt(adv[i].x() * stretch);
@@ -367,9 +418,17 @@ TextPlacement Canvas::PlaceText(int x, int y, const QString &text, std::span<con
         p.glyphs = shaped.glyphs;
         p.offsets = shaped.offsets;
         p.width = shaped.width;
+        p.fallbackFamilies = shaped.families;
+        p.glyphFonts = shaped.glyphFonts;
+        p.glyphUnits = shaped.clusters;
     } else {
         QList<int> starts;
         glyphsOf(raw, text, p.glyphs, starts);
+        if (p.glyphs.contains(0u)) {
+            QList<QPointF> unused(p.glyphs.size());
+            if (applyFallback(f, raw, text, p.glyphs, starts, unused, p.glyphFonts, p.fallbackFamilies))
+                p.glyphUnits = starts;
+        }
         // Advance per UTF-16 unit: the caller's, else the font's rounded ones.
         QList<int> adv;
         if (dx.size() < size_t(text.size()))

@@ -9,6 +9,7 @@
 #include <QPainterPath>
 #include <QRawFont>
 #include <QRegion>
+#include <QStringList>
 #include <QTransform>
 #include <cstdint>
 #include <optional>
@@ -155,6 +156,12 @@ struct TextPlacement {
     double width = 0;          // total advance
     double ascent = 0;
     double descent = 0;
+    // Where the font lacks characters: the families standing in for it, and
+    // per glyph its font (0 the selected one, k fallbackFamilies[k - 1]) and
+    // the first UTF-16 unit of its cluster. Empty when the font has them all.
+    QStringList fallbackFamilies;
+    QList<quint8> glyphFonts;
+    QList<int> glyphUnits;
 };
 
 class Canvas {

@@ -1,4 +1,5 @@
 #include "platform/EmfRecorderCanvas.h"
+#include "platform/TextShaping.h"
 #include "platform/EmfRecords.h"
 #include <QtEndian>
 #include <cmath>
@@ -764,48 +765,58 @@ void EmfRecorderCanvas::DrawPath(const QPainterPath &path, bool stroke, bool fil
     append(op);
 }
 
+void EmfRecorderCanvas::textRecord(int x, int y, unsigned options, const TRect *rect, const QString &text,
+                                   const QList<int> &adv, const QPointF &origin, double left, double width,
+                                   double ascent, double descent, double angle)
+{
+    prepare(false, false, true);
+    QTransform rot;
+    rot.translate(origin.x(), origin.y());
+    rot.rotate(-angle);
+    QRectF box = rot.mapRect(QRectF(left, -ascent, width, ascent + descent));
+    if (rect) {
+        if (options & ETO_CLIPPED)
+            box = box.intersected(rect->Normalized().toQRectF());
+        if (options & ETO_OPAQUE)
+            box = box.united(rect->Normalized().toQRectF());
+    }
+    QRect db = drawnBounds(box, false);
+    addBounds(db);
+    Record r(EMR_EXTTEXTOUTW);
+    r.rect(db);
+    r.u32(m_state.world.isIdentity() ? GM_COMPATIBLE : GM_ADVANCED);
+    r.f32(0);
+    r.f32(0);
+    r.i32(x);
+    r.i32(y);
+    r.u32(std::uint32_t(text.size()));
+    const std::uint32_t offString = 76;
+    const std::uint32_t strBytes = std::uint32_t((text.size() * 2 + 3) / 4 * 4);
+    r.u32(offString);
+    r.u32(options & (ETO_OPAQUE | ETO_CLIPPED | ETO_RTLREADING));
+    r.rectl(rect ? *rect : TRect());
+    r.u32(offString + strBytes);
+    for (QChar c : text)
+        r.i16(std::int16_t(c.unicode()));
+    r.pad();
+    for (int v : adv)
+        r.i32(v);
+    append(r);
+}
+
 void EmfRecorderCanvas::ExtTextOut(int x, int y, unsigned options, const TRect *rect, const QString &text,
                                    std::span<const int> dx)
 {
     TextPlacement tp = PlaceText(x, y, text, dx);
     if (active()) {
-        prepare(false, false, true);
         // Every character carries its advance so that other players place it as we did.
         QList<int> adv = CharAdvances(text);
         for (size_t i = 0; i < dx.size() && i < size_t(text.size()); ++i)
             adv[qsizetype(i)] = dx[i];
-        QTransform rot;
-        rot.translate(tp.origin.x(), tp.origin.y());
-        rot.rotate(-tp.angle);
-        QRectF box = rot.mapRect(QRectF(0, -tp.ascent, tp.width, tp.ascent + tp.descent));
-        if (rect) {
-            if (options & ETO_CLIPPED)
-                box = box.intersected(rect->Normalized().toQRectF());
-            if (options & ETO_OPAQUE)
-                box = box.united(rect->Normalized().toQRectF());
-        }
-        QRect db = drawnBounds(box, false);
-        addBounds(db);
-        Record r(EMR_EXTTEXTOUTW);
-        r.rect(db);
-        r.u32(m_state.world.isIdentity() ? GM_COMPATIBLE : GM_ADVANCED);
-        r.f32(0);
-        r.f32(0);
-        r.i32(x);
-        r.i32(y);
-        r.u32(std::uint32_t(text.size()));
-        const std::uint32_t offString = 76;
-        const std::uint32_t strBytes = std::uint32_t((text.size() * 2 + 3) / 4 * 4);
-        r.u32(offString);
-        r.u32(options & (ETO_OPAQUE | ETO_CLIPPED | ETO_RTLREADING));
-        r.rectl(rect ? *rect : TRect());
-        r.u32(offString + strBytes);
-        for (QChar c : text)
-            r.i16(std::int16_t(c.unicode()));
-        r.pad();
-        for (int v : adv)
-            r.i32(v);
-        append(r);
+        if (tp.glyphFonts.isEmpty())
+            textRecord(x, y, options, rect, text, adv, tp.origin, 0, tp.width, tp.ascent, tp.descent, tp.angle);
+        else
+            fallbackTextRecords(options, rect, text, adv, tp);
     }
     if (m_state.textAlign & TA_UPDATECP) {
         const double a = tp.angle * M_PI / 180.0;
@@ -814,6 +825,61 @@ void EmfRecorderCanvas::ExtTextOut(int x, int y, unsigned options, const TRect *
         m_state.penPos = TPoint(sat(m_state.penPos.X + sign * tp.width * std::cos(a)),
                                 sat(m_state.penPos.Y - sign * tp.width * std::sin(a)));
     }
+}
+
+void EmfRecorderCanvas::fallbackTextRecords(unsigned options, const TRect *rect, const QString &text,
+                                            const QList<int> &adv, const TextPlacement &tp)
+{
+    // The font of each unit: a cluster's units go with its first glyph.
+    const int n = int(text.size());
+    std::vector<int> unitFont(size_t(n), -1);
+    for (qsizetype g = 0; g < tp.glyphUnits.size() && g < tp.glyphFonts.size(); ++g) {
+        const int u = tp.glyphUnits[g];
+        if (u >= 0 && u < n && unitFont[size_t(u)] < 0)
+            unitFont[size_t(u)] = tp.glyphFonts[g];
+    }
+    for (int u = 0; u < n; ++u)
+        if (unitFont[size_t(u)] < 0)
+            unitFont[size_t(u)] = u > 0 ? unitFont[size_t(u - 1)] : 0;
+    // Each run of one font becomes a text record of its own with that font
+    // selected, from the left end of its glyphs on the baseline, so that any
+    // player draws the glyphs this canvas drew.
+    const CanvasFont font = m_state.font;
+    const unsigned align = m_state.textAlign;
+    m_state.textAlign = TA_LEFT | TA_BASELINE;
+    const double a = tp.angle * M_PI / 180.0;
+    bool first = true;
+    for (int start = 0; start < n;) {
+        int end = start + 1;
+        while (end < n && unitFont[size_t(end)] == unitFont[size_t(start)])
+            ++end;
+        const int k = unitFont[size_t(start)];
+        double left = 0;
+        bool placed = false;
+        for (qsizetype g = 0; g < tp.glyphUnits.size() && g < tp.offsets.size(); ++g)
+            if (tp.glyphUnits[g] >= start && tp.glyphUnits[g] < end && (!placed || tp.offsets[g] < left)) {
+                left = tp.offsets[g];
+                placed = true;
+            }
+        double width = 0;
+        for (int u = start; u < end; ++u)
+            width += adv.value(u);
+        m_state.font.name = k == 0 ? font.name : tp.fallbackFamilies.value(k - 1, font.name);
+        const QString part = text.mid(start, end - start);
+        unsigned opts = options & ~(ETO_OPAQUE | ETO_RTLREADING);
+        if (first)
+            opts |= options & ETO_OPAQUE;
+        if (IsRightToLeftText(part))
+            opts |= ETO_RTLREADING;
+        const QPointF at = tp.origin + QPointF(std::cos(a), -std::sin(a)) * left;
+        auto ri = [](double v) { return int(std::clamp(std::nearbyint(v), -1e9, 1e9)); };
+        textRecord(ri(at.x()), ri(at.y()), opts, rect, part, adv.mid(start, end - start), tp.origin, left, width,
+                   tp.ascent, tp.descent, tp.angle);
+        first = false;
+        start = end;
+    }
+    m_state.font = font;
+    m_state.textAlign = align;
 }
 
 void EmfRecorderCanvas::StretchDIBits(const TRect &dest, const QImage &image, const TRect &src, std::uint32_t rop)

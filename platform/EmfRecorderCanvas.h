@@ -95,6 +95,12 @@ private:
     void addBounds(const QRect &deviceRect);
     void writeBoundsAndPoints(std::uint32_t type16, std::uint32_t type32, std::span<const TPoint> points, bool withPen);
     void shapeRecord(std::uint32_t type, const TRect &r, const QList<std::int32_t> &extra, bool fill);
+    // One EMR_EXTTEXTOUTW; its bounds from the text's box along the baseline.
+    void textRecord(int x, int y, unsigned options, const TRect *rect, const QString &text, const QList<int> &adv,
+                    const QPointF &origin, double left, double width, double ascent, double descent, double angle);
+    // Text with characters the font lacks: a record per run of one font.
+    void fallbackTextRecords(unsigned options, const TRect *rect, const QString &text, const QList<int> &adv,
+                             const TextPlacement &tp);
 
     int m_width;
     int m_height;

@@ -3,7 +3,7 @@
 #include <QHash>
 #include <QMutex>
 #include <QMutexLocker>
-#include <QProcess>
+#include <fontconfig/fontconfig.h>
 #include <algorithm>
 #include <cmath>
 #include <vector>
@@ -154,22 +154,58 @@ QRawFont RawFontFor(const QString &family, int weight, bool italic, double pixel
     return f;
 }
 
-QString FontFilePath(const QString &family, int weight, bool italic)
+namespace {
+
+struct FontFace {
+    QString path;
+    int index = 0;
+};
+
+// The face fontconfig matches for the mapped family, as fc-match answers.
+FontFace matchedFace(const QString &family, int weight, bool italic)
 {
     static QMutex mutex;
-    static QHash<QString, QString> cache;
-    const QString pattern = MapFontFamily(family) + QStringLiteral(":weight=%1:slant=%2")
-                                                        .arg(weight >= 600 ? 200 : 80)
-                                                        .arg(italic ? 100 : 0);
+    static QHash<QString, FontFace> cache;
+    const QString mapped = MapFontFamily(family);
+    const bool bold = weight >= 600;
+    const QString key = mapped + u'|' + QChar(bold ? u'b' : u'r') + QChar(italic ? u'i' : u'n');
     QMutexLocker lock(&mutex);
-    auto it = cache.constFind(pattern);
+    auto it = cache.constFind(key);
     if (it != cache.constEnd())
         return *it;
-    QProcess p;
-    p.start(QStringLiteral("fc-match"), {QStringLiteral("-f"), QStringLiteral("%{file}"), pattern});
-    QString path;
-    if (p.waitForFinished(10000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0)
-        path = QString::fromLocal8Bit(p.readAllStandardOutput()).trimmed();
-    cache.insert(pattern, path);
-    return path;
+    FontFace face;
+    if (FcInit()) {
+        FcPattern *pattern = FcPatternCreate();
+        const QByteArray name = mapped.toUtf8();
+        FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8 *>(name.constData()));
+        FcPatternAddInteger(pattern, FC_WEIGHT, bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
+        FcPatternAddInteger(pattern, FC_SLANT, italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
+        FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
+        FcDefaultSubstitute(pattern);
+        FcResult result = FcResultNoMatch;
+        if (FcPattern *match = FcFontMatch(nullptr, pattern, &result)) {
+            FcChar8 *file = nullptr;
+            int index = 0;
+            if (FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch && file)
+                face.path = QString::fromLocal8Bit(reinterpret_cast<const char *>(file));
+            if (FcPatternGetInteger(match, FC_INDEX, 0, &index) == FcResultMatch)
+                face.index = index & 0xFFFF; // the upper bits name a variable instance
+            FcPatternDestroy(match);
+        }
+        FcPatternDestroy(pattern);
+    }
+    cache.insert(key, face);
+    return face;
+}
+
+} // namespace
+
+QString FontFilePath(const QString &family, int weight, bool italic)
+{
+    return matchedFace(family, weight, italic).path;
+}
+
+int FontFileIndex(const QString &family, int weight, bool italic)
+{
+    return matchedFace(family, weight, italic).index;
 }

@@ -22,3 +22,5 @@ QRawFont RawFontFor(const QString &family, int weight, bool italic, double pixel
 // Path of the font file that the mapped family resolves to (empty when
 // unknown); the PDF export embeds its bytes.
 QString FontFilePath(const QString &family, int weight, bool italic);
+// Index of that font's face within its file (a collection holds several).
+int FontFileIndex(const QString &family, int weight, bool italic);

@@ -722,11 +722,36 @@ void QPainterCanvas::ExtTextOut(int x, int y, unsigned options, const TRect *rec
         pos.reserve(tp.offsets.size());
         for (double o : tp.offsets)
             pos.append(QPointF(o / tp.stretch, 0));
-        run.setPositions(pos);
-        run.setUnderline(f.underline);
-        run.setStrikeOut(f.strikeOut);
         m_p->setPen(toQColor(m_state.textColor));
-        drawGlyphs(run, raw, pos, tp);
+        if (tp.glyphFonts.isEmpty()) {
+            run.setPositions(pos);
+            run.setUnderline(f.underline);
+            run.setStrikeOut(f.strikeOut);
+            drawGlyphs(run, raw, pos, tp);
+        } else {
+            // One run per font: the selected one (with the lines) and each
+            // family standing in for characters it lacks.
+            for (qsizetype k = 0; k <= tp.fallbackFamilies.size(); ++k) {
+                QList<quint32> ids;
+                QList<QPointF> at;
+                for (qsizetype g = 0; g < tp.glyphs.size() && g < tp.glyphFonts.size(); ++g)
+                    if (tp.glyphFonts[g] == k) {
+                        ids.append(tp.glyphs[g]);
+                        at.append(pos.value(g));
+                    }
+                if (ids.isEmpty() && k > 0)
+                    continue;
+                const QRawFont font =
+                    k == 0 ? raw : RawFontFor(tp.fallbackFamilies[k - 1], f.weight, f.italic, raw.pixelSize());
+                QGlyphRun part;
+                part.setRawFont(font);
+                part.setGlyphIndexes(ids);
+                part.setPositions(at);
+                part.setUnderline(k == 0 && f.underline);
+                part.setStrikeOut(k == 0 && f.strikeOut);
+                drawGlyphs(part, font, at, tp);
+            }
+        }
     }
     m_p->restore();
     if (m_state.textAlign & TA_UPDATECP) {
@@ -765,7 +790,7 @@ void QPainterCanvas::drawGlyphs(const QGlyphRun &run, const QRawFont &raw, const
     const bool regular = std::min(ex, ey) >= 1 && std::max(ex, ey) < 2048 && std::max(ex, ey) < 16 * std::min(ex, ey) &&
                          area >= ex * ey / 16;
     const double thickness = std::max(raw.lineThickness(), 1.0);
-    const double lineWidth = pos.isEmpty() ? 0 : tp.width / tp.stretch;
+    const double lineWidth = tp.glyphs.isEmpty() ? 0 : tp.width / tp.stretch;
     {
         // The glyphs' own boxes: marks may reach far beyond the line.
         QRectF ink;

@@ -1,4 +1,5 @@
 #include "platform/TextShaping.h"
+#include "platform/FontFallback.h"
 #include "platform/FontMap.h"
 #include <QHash>
 #include <algorithm>
@@ -49,15 +50,16 @@ struct FaceCache {
         hb_buffer_clear_contents(buffer);
         return buffer;
     }
-    hb_face_t *get(const QString &path)
+    hb_face_t *get(const QString &path, int index = 0)
     {
-        auto it = faces.constFind(path);
+        const QString key = index == 0 ? path : path + u'\n' + QString::number(index);
+        auto it = faces.constFind(key);
         if (it != faces.constEnd())
             return *it;
         hb_blob_t *blob = hb_blob_create_from_file(path.toLocal8Bit().constData());
-        hb_face_t *face = hb_face_create(blob, 0);
+        hb_face_t *face = hb_face_create(blob, unsigned(index));
         hb_blob_destroy(blob);
-        faces.insert(path, face);
+        faces.insert(key, face);
         return face;
     }
 };
@@ -122,6 +124,8 @@ std::vector<Run> directionalRuns(const QString &text, bool rtlParagraph)
 
 struct ShapedRun {
     Run run;
+    int font = 0;       // 0 the text's own, k the k-th stand-in
+    double scale = 1;   // font units to logical units
     std::vector<hb_glyph_info_t> info;
     std::vector<hb_glyph_position_t> pos;
 };
@@ -163,39 +167,81 @@ ShapedText ShapeText(const QString &family, int weight, bool italic, double emSi
     const QString path = FontFilePath(family, weight, italic);
     if (path.isEmpty())
         return result;
-    hb_face_t *face = threadFaces().get(path);
-    const unsigned upem = std::max(1u, hb_face_get_upem(face));
-    std::unique_ptr<hb_font_t, decltype(&hb_font_destroy)> font(hb_font_create(face), &hb_font_destroy);
-    hb_font_set_scale(font.get(), int(upem), int(upem));
-    const double scale = emSize / upem * stretch;
-
-    std::vector<ShapedRun> shaped;
-    std::unique_ptr<hb_buffer_t, decltype(&hb_buffer_destroy)> buf(hb_buffer_create(), &hb_buffer_destroy);
-    for (const Run &r : directionalRuns(text, rtlParagraph)) {
-        hb_buffer_clear_contents(buf.get());
-        hb_buffer_add_utf16(buf.get(), reinterpret_cast<const uint16_t *>(text.utf16()), n, unsigned(r.start),
-                            r.length);
-        hb_buffer_set_direction(buf.get(), r.rtl ? HB_DIRECTION_RTL : HB_DIRECTION_LTR);
-        hb_buffer_guess_segment_properties(buf.get());
-        // Kerning stays off, as everywhere else in measuring.
-        const hb_feature_t noKern = {HB_TAG('k', 'e', 'r', 'n'), 0, 0, ~0u};
-        hb_shape(font.get(), buf.get(), &noKern, 1);
-        unsigned count = 0;
-        hb_glyph_info_t *info = hb_buffer_get_glyph_infos(buf.get(), &count);
-        hb_glyph_position_t *pos = hb_buffer_get_glyph_positions(buf.get(), &count);
-        shaped.push_back({r, std::vector<hb_glyph_info_t>(info, info + count),
-                          std::vector<hb_glyph_position_t>(pos, pos + count)});
+    FaceCache &faces = threadFaces();
+    struct Font {
+        hb_font_t *font;
+        double scale;
+    };
+    auto fontOf = [&](const QString &file, int index) {
+        hb_face_t *face = faces.get(file, index);
+        const unsigned upem = std::max(1u, hb_face_get_upem(face));
+        return Font{faces.unitFont(face), emSize / upem * stretch};
+    };
+    std::vector<Font> fonts{fontOf(path, FontFileIndex(family, weight, italic))};
+    // Characters the font lacks are shaped in the families that have them.
+    const QList<FontRun> fallback = FallbackRuns(RawFontFor(family, weight, italic, emSize), family, weight, italic, text);
+    QList<int> runFont; // per fallback run, its index in fonts
+    for (const FontRun &r : fallback) {
+        int k = 0;
+        if (!r.family.isEmpty()) {
+            k = int(result.families.indexOf(r.family)) + 1;
+            if (k == 0) {
+                result.families.append(r.family);
+                fonts.push_back(fontOf(FontFilePath(r.family, weight, italic), FontFileIndex(r.family, weight, italic)));
+                k = int(result.families.size());
+            }
+        }
+        runFont.append(k);
     }
+
+    // Each directional run, cut where the font changes; the pieces of a
+    // run in visual order.
+    std::vector<std::vector<ShapedRun>> groups;
+    hb_buffer_t *buf = faces.reusedBuffer();
+    for (const Run &d : directionalRuns(text, rtlParagraph)) {
+        std::vector<ShapedRun> group;
+        std::vector<std::pair<Run, int>> pieces;
+        if (fallback.isEmpty()) {
+            pieces.push_back({d, 0});
+        } else {
+            for (qsizetype f = 0; f < fallback.size(); ++f) {
+                const int a = std::max(d.start, fallback[f].start);
+                const int b = std::min(d.start + d.length, fallback[f].start + fallback[f].length);
+                if (b > a)
+                    pieces.push_back({Run{a, b - a, d.rtl}, runFont[f]});
+            }
+        }
+        for (const auto &[r, k] : pieces) {
+            hb_buffer_clear_contents(buf);
+            hb_buffer_add_utf16(buf, reinterpret_cast<const uint16_t *>(text.utf16()), n, unsigned(r.start), r.length);
+            hb_buffer_set_direction(buf, r.rtl ? HB_DIRECTION_RTL : HB_DIRECTION_LTR);
+            hb_buffer_guess_segment_properties(buf);
+            // Kerning stays off, as everywhere else in measuring.
+            const hb_feature_t noKern = {HB_TAG('k', 'e', 'r', 'n'), 0, 0, ~0u};
+            hb_shape(fonts[size_t(k)].font, buf, &noKern, 1);
+            unsigned count = 0;
+            hb_glyph_info_t *info = hb_buffer_get_glyph_infos(buf, &count);
+            hb_glyph_position_t *pos = hb_buffer_get_glyph_positions(buf, &count);
+            group.push_back({r, k, fonts[size_t(k)].scale, std::vector<hb_glyph_info_t>(info, info + count),
+                             std::vector<hb_glyph_position_t>(pos, pos + count)});
+        }
+        if (d.rtl)
+            std::reverse(group.begin(), group.end());
+        groups.push_back(std::move(group));
+    }
+    if (rtlParagraph)
+        std::reverse(groups.begin(), groups.end());
 
     // Cluster advances on the first unit of each cluster.
     std::vector<double> clusterAdv(size_t(n), 0);
     std::vector<char> clusterStart(size_t(n), 0);
-    for (const ShapedRun &s : shaped)
-        for (size_t g = 0; g < s.info.size(); ++g) {
-            const unsigned c = std::min(s.info[g].cluster, unsigned(n - 1));
-            clusterAdv[c] += s.pos[g].x_advance * scale;
-            clusterStart[c] = 1;
-        }
+    for (const auto &group : groups)
+        for (const ShapedRun &s : group)
+            for (size_t g = 0; g < s.info.size(); ++g) {
+                const unsigned c = std::min(s.info[g].cluster, unsigned(n - 1));
+                clusterAdv[c] += s.pos[g].x_advance * s.scale;
+                clusterStart[c] = 1;
+            }
     for (int i = 0; i < n; ++i)
         result.unitAdvances[i] = int(std::nearbyint(clusterAdv[size_t(i)]));
 
@@ -208,50 +254,51 @@ ShapedText ShapeText(const QString &family, int weight, bool italic, double emSi
     auto runWidth = [&](const Run &r) {
         return prefix[size_t(r.start + r.length)] - prefix[size_t(r.start)];
     };
-    std::vector<size_t> order(shaped.size());
-    for (size_t i = 0; i < order.size(); ++i)
-        order[i] = rtlParagraph ? order.size() - 1 - i : i;
     double left = 0;
-    for (size_t k : order) {
-        const ShapedRun &s = shaped[k];
-        const double w = runWidth(s.run);
-        // Units of each cluster: from its start to the next cluster start.
-        auto clusterEnd = [&](unsigned c) {
-            unsigned e = c + 1;
-            while (e < unsigned(s.run.start + s.run.length) && !clusterStart[e])
-                ++e;
-            return e;
-        };
-        // Advance of the run's units before unit c, logical order.
-        auto before = [&](unsigned c) { return prefix[c] - prefix[size_t(s.run.start)]; };
-        unsigned cur = ~0u;
-        double pen = 0;
-        for (size_t g = 0; g < s.info.size(); ++g) {
-            const unsigned c = std::min(s.info[g].cluster, unsigned(n - 1));
-            if (c != cur) {
-                cur = c;
-                const double span = prefix[clusterEnd(c)] - prefix[c];
-                pen = s.run.rtl ? left + w - before(c) - span : left + before(c);
+    for (const auto &group : groups)
+        for (const ShapedRun &s : group) {
+            const double w = runWidth(s.run);
+            // Units of each cluster: from its start to the next cluster start.
+            auto clusterEnd = [&](unsigned c) {
+                unsigned e = c + 1;
+                while (e < unsigned(s.run.start + s.run.length) && !clusterStart[e])
+                    ++e;
+                return e;
+            };
+            // Advance of the run's units before unit c, logical order.
+            auto before = [&](unsigned c) { return prefix[c] - prefix[size_t(s.run.start)]; };
+            unsigned cur = ~0u;
+            double pen = 0;
+            for (size_t g = 0; g < s.info.size(); ++g) {
+                const unsigned c = std::min(s.info[g].cluster, unsigned(n - 1));
+                if (c != cur) {
+                    cur = c;
+                    const double span = prefix[clusterEnd(c)] - prefix[c];
+                    pen = s.run.rtl ? left + w - before(c) - span : left + before(c);
+                }
+                result.glyphs.append(s.info[g].codepoint);
+                result.offsets.append(pen + s.pos[g].x_offset * s.scale);
+                if (!fallback.isEmpty()) {
+                    result.glyphFonts.append(quint8(s.font));
+                    result.clusters.append(int(c));
+                }
+                pen += s.pos[g].x_advance * s.scale;
             }
-            result.glyphs.append(s.info[g].codepoint);
-            result.offsets.append(pen + s.pos[g].x_offset * scale);
-            pen += s.pos[g].x_advance * scale;
+            left += w;
         }
-        left += w;
-    }
     result.width = left;
     return result;
 }
 
 QList<FontRunGlyph> ShapeFontFileRun(const QString &fontFile, const QString &text, int start, int length, bool rtl,
-                                     int *unitsPerEm)
+                                     int *unitsPerEm, int faceIndex)
 {
     QList<FontRunGlyph> out;
     const int n = int(text.size());
     if (fontFile.isEmpty() || start < 0 || length <= 0 || start + length > n)
         return out;
     FaceCache &faces = threadFaces();
-    hb_face_t *face = faces.get(fontFile);
+    hb_face_t *face = faces.get(fontFile, faceIndex);
     const unsigned upem = hb_face_get_upem(face);
     if (hb_face_get_glyph_count(face) == 0 || upem == 0)
         return out;
@@ -272,11 +319,12 @@ QList<FontRunGlyph> ShapeFontFileRun(const QString &fontFile, const QString &tex
     return out;
 }
 
-QByteArray FontFileTable(const QString &fontFile, const char *tag)
+QByteArray FontFileTable(const QString &fontFile, const char *tag, int faceIndex)
 {
     if (fontFile.isEmpty() || !tag)
         return QByteArray();
-    hb_blob_t *blob = hb_face_reference_table(threadFaces().get(fontFile), HB_TAG(tag[0], tag[1], tag[2], tag[3]));
+    hb_blob_t *blob =
+        hb_face_reference_table(threadFaces().get(fontFile, faceIndex), HB_TAG(tag[0], tag[1], tag[2], tag[3]));
     unsigned length = 0;
     const char *data = hb_blob_get_data(blob, &length);
     QByteArray bytes(data, qsizetype(length));

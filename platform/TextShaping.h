@@ -6,6 +6,7 @@
 #include <QByteArray>
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <span>
 
 struct ShapedText {
@@ -13,6 +14,12 @@ struct ShapedText {
     QList<double> offsets;  // of each glyph from the left edge of the text
     QList<int> unitAdvances; // per UTF-16 unit, rounded
     double width = 0;
+    // Where the font lacks characters: the families standing in for it, and
+    // per glyph its font (0 the text's own, k families[k - 1]) and the first
+    // UTF-16 unit of its cluster. Empty when the font has them all.
+    QStringList families;
+    QList<quint8> glyphFonts;
+    QList<int> clusters;
 };
 
 // True when the text holds right-to-left or complex-script characters.
@@ -39,7 +46,8 @@ struct FontRunGlyph {
 // first face of a font file, kerning off; the glyphs in visual order. The
 // font's units per em go to unitsPerEm. Empty when the file cannot be read.
 QList<FontRunGlyph> ShapeFontFileRun(const QString &fontFile, const QString &text, int start, int length, bool rtl,
-                                     int *unitsPerEm = nullptr);
-// The bytes of a table (tag as "head") of the first face of a font file, as
-// the shaping above reads it; empty when it has none.
-QByteArray FontFileTable(const QString &fontFile, const char *tag);
+                                     int *unitsPerEm = nullptr, int faceIndex = 0);
+// The bytes of a table (tag as "head") of a face of a font file, as the
+// shaping above reads it; empty when it has none.
+QByteArray FontFileTable(const QString &fontFile, const char *tag, int faceIndex = 0);
+

@@ -16,8 +16,9 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   # the PDF export benchmark's peer
   libcairo2-dev
-  # fonts the renderer maps to
-  fonts-liberation2 fonts-dejavu-core
+  # fonts the renderer maps to, and those that stand in for characters they
+  # lack (outline fonts all: the PDF export embeds them)
+  fonts-liberation2 fonts-dejavu-core fonts-noto-core fonts-noto-cjk fonts-symbola
   # independent oracles
   libzxing-dev zint libzint-dev dmtx-utils qpdf poppler-utils emf2svg sqlite3 locales python3-fonttools python3-pypdf
   # SVG peers and oracles

@@ -1,0 +1,169 @@
+#include "platform/FontFallback.h"
+#include "platform/FontMap.h"
+#include <QHash>
+#include <QMutex>
+#include <QMutexLocker>
+#include <fontconfig/fontconfig.h>
+
+namespace {
+
+struct Choice {
+    QString family;
+    FcCharSet *charset = nullptr; // of the chosen font; owned
+};
+
+struct FallbackCache {
+    QMutex mutex;
+    // family|style|block -> the font chosen for the block's first lookup
+    QHash<QString, Choice> blocks;
+    // family|style|character -> for characters the block's font lacks
+    QHash<QString, QString> characters;
+    ~FallbackCache()
+    {
+        for (const Choice &c : blocks)
+            if (c.charset)
+                FcCharSetDestroy(c.charset);
+    }
+};
+
+FallbackCache &cache()
+{
+    static FallbackCache c;
+    return c;
+}
+
+// Fontconfig's ranking for the family with ch in its character set: the
+// first outline font (colour bitmaps cannot be drawn as outlines nor
+// embedded) that has ch and that Qt knows by the same family name.
+Choice chooseFor(const QString &mapped, bool bold, bool italic, char32_t ch)
+{
+    Choice choice;
+    if (!FcInit())
+        return choice;
+    FcPattern *pattern = FcPatternCreate();
+    const QByteArray name = mapped.toUtf8();
+    FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8 *>(name.constData()));
+    FcPatternAddInteger(pattern, FC_WEIGHT, bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
+    FcPatternAddInteger(pattern, FC_SLANT, italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
+    FcCharSet *wanted = FcCharSetCreate();
+    FcCharSetAddChar(wanted, FcChar32(ch));
+    FcPatternAddCharSet(pattern, FC_CHARSET, wanted);
+    FcCharSetDestroy(wanted);
+    FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
+    FcDefaultSubstitute(pattern);
+    FcResult result = FcResultNoMatch;
+    FcFontSet *sorted = FcFontSort(nullptr, pattern, FcFalse, nullptr, &result);
+    FcPatternDestroy(pattern);
+    if (!sorted)
+        return choice;
+    for (int i = 0; i < sorted->nfont; ++i) {
+        FcPattern *font = sorted->fonts[i];
+        FcCharSet *charset = nullptr;
+        if (FcPatternGetCharSet(font, FC_CHARSET, 0, &charset) != FcResultMatch || !FcCharSetHasChar(charset, ch))
+            continue;
+        FcBool flag = FcFalse;
+        if (FcPatternGetBool(font, FC_COLOR, 0, &flag) == FcResultMatch && flag)
+            continue;
+        if (FcPatternGetBool(font, FC_OUTLINE, 0, &flag) == FcResultMatch && !flag)
+            continue;
+        FcChar8 *family = nullptr;
+        if (FcPatternGetString(font, FC_FAMILY, 0, &family) != FcResultMatch || !family)
+            continue;
+        const QString candidate = QString::fromUtf8(reinterpret_cast<const char *>(family));
+        if (candidate.compare(mapped, Qt::CaseInsensitive) == 0)
+            continue;
+        // Measuring and drawing go through Qt's copy of the font: it must
+        // be this family and hold the character there too.
+        if (MapFontFamily(candidate).compare(candidate, Qt::CaseInsensitive) != 0)
+            continue;
+        const QRawFont raw = RawFontFor(candidate, bold ? 700 : 400, italic, 64);
+        if (!raw.isValid() || !raw.supportsCharacter(uint(ch)))
+            continue;
+        choice.family = candidate;
+        choice.charset = FcCharSetCopy(charset);
+        break;
+    }
+    FcFontSetDestroy(sorted);
+    return choice;
+}
+
+} // namespace
+
+bool IsFontNeutral(char32_t ch)
+{
+    if (ch < 0x20 || (ch >= 0x7F && ch < 0xA0))
+        return true;
+    if ((ch >= 0xFE00 && ch <= 0xFE0F) || (ch >= 0xE0100 && ch <= 0xE01EF))
+        return true;
+    switch (QChar::category(ch)) {
+    case QChar::Other_Format:
+    case QChar::Mark_NonSpacing:
+    case QChar::Mark_Enclosing:
+        return true;
+    default:
+        return false;
+    }
+}
+
+QString FallbackFamily(const QString &family, int weight, bool italic, char32_t ch)
+{
+    const QString mapped = MapFontFamily(family);
+    const bool bold = weight >= 600;
+    const QString style = mapped.toLower() + u'|' + QChar(bold ? u'b' : u'r') + QChar(italic ? u'i' : u'n') + u'|';
+    FallbackCache &c = cache();
+    QMutexLocker lock(&c.mutex);
+    const QString blockKey = style + QString::number(ch >> 7, 16);
+    auto block = c.blocks.constFind(blockKey);
+    if (block == c.blocks.constEnd())
+        block = c.blocks.insert(blockKey, chooseFor(mapped, bold, italic, ch));
+    if (block->charset && FcCharSetHasChar(block->charset, ch))
+        return block->family;
+    // The block's font lacks this one: a choice of its own.
+    const QString charKey = style + u'#' + QString::number(ch, 16);
+    auto known = c.characters.constFind(charKey);
+    if (known != c.characters.constEnd())
+        return *known;
+    Choice own = chooseFor(mapped, bold, italic, ch);
+    if (own.charset)
+        FcCharSetDestroy(own.charset);
+    c.characters.insert(charKey, own.family);
+    return own.family;
+}
+
+QList<FontRun> FallbackRuns(const QRawFont &raw, const QString &family, int weight, bool italic, const QString &text)
+{
+    QList<FontRun> runs;
+    const int n = int(text.size());
+    bool lacking = false;
+    QString current; // family of the run being built
+    int start = 0;
+    for (int i = 0; i < n;) {
+        char32_t ch = text[i].unicode();
+        int len = 1;
+        if (text[i].isHighSurrogate() && i + 1 < n && text[i + 1].isLowSurrogate()) {
+            ch = QChar::surrogateToUcs4(text[i], text[i + 1]);
+            len = 2;
+        }
+        QString want = current;
+        if (!IsFontNeutral(ch)) {
+            if (raw.supportsCharacter(uint(ch))) {
+                want.clear();
+            } else {
+                want = FallbackFamily(family, weight, italic, ch);
+                lacking = lacking || !want.isEmpty();
+            }
+        }
+        if (want != current) {
+            if (i > start)
+                runs.append(FontRun{start, i - start, current});
+            start = i;
+            current = want;
+        }
+        i += len;
+    }
+    if (!lacking)
+        return {};
+    if (n > start)
+        runs.append(FontRun{start, n - start, current});
+    return runs;
+}

@@ -1,0 +1,32 @@
+// Characters a font lacks are drawn, measured and exported with another
+// installed font that has them. The choice is made here alone, through
+// fontconfig, so that the screen, the printer, metafiles, label bitmaps and
+// PDF files all draw the same glyphs.
+#pragma once
+#include <QList>
+#include <QRawFont>
+#include <QString>
+
+// A stretch of text drawn with one font: the text's own font (family
+// empty) or the family that stands in for characters it lacks.
+struct FontRun {
+    int start = 0;  // UTF-16 units
+    int length = 0;
+    QString family;
+    bool operator==(const FontRun &) const = default;
+};
+
+// Characters no font has to draw (controls, format characters, variation
+// selectors) and combining marks: they go with the characters around them.
+bool IsFontNeutral(char32_t ch);
+
+// The family of an installed outline font that has ch, as fontconfig ranks
+// them for the mapped family, weight and slant; empty when none has it.
+// Answers are kept per family, style and block of 128 characters.
+QString FallbackFamily(const QString &family, int weight, bool italic, char32_t ch);
+
+// The runs of text when raw (the font of family) lacks some of its
+// characters; empty when raw has them all, or when no font has the ones it
+// lacks (they then stay with the text's own font).
+QList<FontRun> FallbackRuns(const QRawFont &raw, const QString &family, int weight, bool italic,
+                            const QString &text);

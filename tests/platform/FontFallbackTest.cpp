@@ -1,0 +1,226 @@
+#include "platform/EmfPlayer.h"
+#include "platform/EmfRecorderCanvas.h"
+#include "platform/EmfRecords.h"
+#include "platform/FontFallback.h"
+#include "platform/FontMap.h"
+#include "platform/QPainterCanvas.h"
+#include <QtEndian>
+#include <gtest/gtest.h>
+
+namespace {
+
+// One word of each script the fallback must reach, in a font that has only
+// the Latin, Greek and Cyrillic ones.
+struct Script {
+    const char *name;
+    QString text;
+    bool covered; // by Arial's own font
+};
+const Script kScripts[] = {
+    {"Polish", QStringLiteral(u"Zażółć"), true},
+    {"Greek", QStringLiteral(u"λόγος"), true},
+    {"Cyrillic", QStringLiteral(u"Жук"), true},
+    {"Arabic", QStringLiteral(u"مرحبا"), false},
+    {"Chinese", QStringLiteral(u"中文"), false},
+    {"Japanese", QStringLiteral(u"ひらがな"), false},
+    {"Emoji", QStringLiteral(u"😀"), false},
+};
+
+QString memoText()
+{
+    QStringList words;
+    for (const Script &s : kScripts)
+        words.append(s.text);
+    return words.join(u' ');
+}
+
+QImage blank(int w, int h)
+{
+    QImage img(w, h, QImage::Format_RGB32);
+    img.fill(Qt::white);
+    return img;
+}
+
+int inkPixels(const QImage &img, const QRect &area)
+{
+    int n = 0;
+    const QRect r = area.intersected(img.rect());
+    for (int y = r.top(); y <= r.bottom(); ++y)
+        for (int x = r.left(); x <= r.right(); ++x)
+            n += qGray(img.pixel(x, y)) < 160;
+    return n;
+}
+
+// Text at 40 pixels on a white image; the glyphs the canvas placed.
+QImage drawText(const QString &family, const QString &text, TextPlacement *placed = nullptr)
+{
+    QImage img = blank(60 + 48 * int(text.size()), 70);
+    QPainterCanvas c(img, 96);
+    c.font().name = family;
+    c.font().height = -40;
+    c.SetBkMode(BkMode::Transparent);
+    if (placed)
+        *placed = c.PlaceText(10, 10, text, {});
+    c.TextOut(10, 10, text);
+    return img;
+}
+
+// The font's own empty box (glyph 0) at the same size.
+QImage drawBox(const QString &family)
+{
+    QImage img = blank(108, 70);
+    QPainter p(&img);
+    QRawFont raw = RawFontFor(family, 400, false, 40);
+    QGlyphRun run;
+    run.setRawFont(raw);
+    run.setGlyphIndexes({0});
+    run.setPositions({QPointF(0, 0)});
+    p.setPen(Qt::black);
+    p.drawGlyphRun(QPointF(10, 10 + raw.ascent()), run);
+    return img;
+}
+
+TEST(FontFallback, ScriptsTheFontLacksGetAFontThatHasThem)
+{
+    const QRawFont arial = RawFontFor(QStringLiteral("Arial"), 400, false, 40);
+    for (const Script &s : kScripts) {
+        const QList<FontRun> runs = FallbackRuns(arial, QStringLiteral("Arial"), 400, false, s.text);
+        if (s.covered) {
+            EXPECT_TRUE(runs.isEmpty()) << s.name;
+            continue;
+        }
+        ASSERT_EQ(runs.size(), 1) << s.name;
+        EXPECT_EQ(runs[0], (FontRun{0, int(s.text.size()), runs[0].family})) << s.name;
+        const QRawFont stand = RawFontFor(runs[0].family, 400, false, 40);
+        for (uint ch : s.text.toUcs4()) {
+            EXPECT_TRUE(stand.supportsCharacter(ch)) << s.name << " in " << qPrintable(runs[0].family);
+            // The same answer every time, for each character alone too.
+            EXPECT_EQ(FallbackFamily(QStringLiteral("Arial"), 400, false, ch), runs[0].family) << s.name;
+        }
+    }
+    // Bold asks for the same families' bold faces where they have them.
+    EXPECT_FALSE(FallbackFamily(QStringLiteral("Arial"), 700, true, U'中').isEmpty());
+}
+
+TEST(FontFallback, NeutralAndUnknownCharactersStayWithTheirText)
+{
+    const QRawFont arial = RawFontFor(QStringLiteral("Arial"), 400, false, 40);
+    for (char32_t ch : {U'\t', U'\u200D', U'\uFE0F', U'\u0301'})
+        EXPECT_TRUE(IsFontNeutral(ch)) << int(ch);
+    EXPECT_FALSE(IsFontNeutral(U'中'));
+    // A code point of the private use planes: no font has it.
+    const QString unknown = QString::fromUcs4(U"a\U0010FFFDb");
+    EXPECT_TRUE(FallbackRuns(arial, QStringLiteral("Arial"), 400, false, unknown).isEmpty());
+    // A variation selector after an emoji stays in the emoji's run.
+    const QString heart = QString::fromUcs4(U"x\u2764\uFE0Fy");
+    const QList<FontRun> runs = FallbackRuns(arial, QStringLiteral("Arial"), 400, false, heart);
+    if (!runs.isEmpty()) {
+        ASSERT_EQ(runs.size(), 3);
+        EXPECT_EQ(runs[1].start, 1);
+        EXPECT_EQ(runs[1].length, 2);
+    }
+}
+
+TEST(FontFallback, CanvasMeasuresAndDrawsEveryCharacter)
+{
+    const QString family = QStringLiteral("Arial");
+    const QImage box = drawBox(family);
+    ASSERT_GT(inkPixels(box, box.rect()), 20);
+    for (const Script &s : kScripts) {
+        TextPlacement tp;
+        const QImage img = drawText(family, s.text, &tp);
+        EXPECT_FALSE(tp.glyphs.contains(0u)) << s.name;
+        EXPECT_EQ(tp.fallbackFamilies.isEmpty(), s.covered) << s.name;
+        // Each character has ink of its own, and not the box's.
+        QImage probe(1, 1, QImage::Format_RGB32);
+        QPainterCanvas measure(probe, 96);
+        measure.font().name = family;
+        measure.font().height = -40;
+        const QList<int> adv = measure.CharAdvances(s.text);
+        int x = 10;
+        for (qsizetype i = 0; i < s.text.size(); ++i) {
+            if (adv[i] == 0)
+                continue;
+            EXPECT_GT(adv[i], 5) << s.name << " unit " << i;
+            const QRect cell(x, 10, adv[i], 50);
+            EXPECT_GT(inkPixels(img, cell), 10) << s.name << " unit " << i;
+            x += adv[i];
+        }
+        if (!s.covered) {
+            // Not the box: the first character's cell differs from it.
+            int differing = 0;
+            for (int yy = 0; yy < 70; ++yy)
+                for (int xx = 0; xx < 48; ++xx)
+                    differing += (qGray(img.pixel(10 + xx, yy)) < 160) != (qGray(box.pixel(10 + xx, yy)) < 160);
+            EXPECT_GT(differing, 30) << s.name;
+        }
+    }
+}
+
+QList<QString> recordedFontNames(const QByteArray &emf)
+{
+    QList<QString> names;
+    for (qsizetype at = 0; at + 8 <= emf.size();) {
+        const quint32 type = qFromLittleEndian<quint32>(emf.constData() + at);
+        const quint32 size = qFromLittleEndian<quint32>(emf.constData() + at + 4);
+        if (size < 8)
+            break;
+        if (type == emf::EMR_EXTCREATEFONTINDIRECTW && size >= 12 + 28 + 64) {
+            QString name;
+            for (int i = 0; i < 32; ++i) {
+                const char16_t c = qFromLittleEndian<quint16>(emf.constData() + at + 12 + 28 + 2 * i);
+                if (!c)
+                    break;
+                name += QChar(c);
+            }
+            names.append(name);
+        }
+        at += size;
+    }
+    return names;
+}
+
+TEST(FontFallback, MetafileRecordsTheStandInFontsAndReplaysTheSame)
+{
+    const QString text = memoText();
+    auto draw = [&](Canvas &c) {
+        c.font().name = QStringLiteral("Arial");
+        c.font().height = -30;
+        c.SetBkMode(BkMode::Transparent);
+        c.TextOut(10, 10, text);
+        c.TextOut(10, 60, QStringLiteral("plain"));
+    };
+    const int w = 40 * int(text.size()), h = 110;
+    QImage direct = blank(w, h);
+    {
+        QPainterCanvas c(direct, 96);
+        draw(c);
+    }
+    EmfRecorderCanvas rec(w, h);
+    draw(rec);
+    const QByteArray emf = rec.finish();
+    const QList<QString> names = recordedFontNames(emf);
+    const QRawFont arial = RawFontFor(QStringLiteral("Arial"), 400, false, 30);
+    for (const FontRun &r : FallbackRuns(arial, QStringLiteral("Arial"), 400, false, text))
+        EXPECT_TRUE(names.contains(r.family.isEmpty() ? QStringLiteral("Arial") : r.family)) << qPrintable(r.family);
+    QImage replay = blank(w, h);
+    {
+        QPainterCanvas c(replay, 96);
+        EmfPlayer::Play(c, emf, TRect(0, 0, w, h));
+    }
+    int differing = 0, inked = 0;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const bool a = qGray(direct.pixel(x, y)) < 160, b = qGray(replay.pixel(x, y)) < 160;
+            differing += a != b;
+            inked += a;
+        }
+    EXPECT_GT(inked, 500);
+    if (qEnvironmentVariableIsSet("VD_FALLBACK_SHOTS")) {
+        direct.save(QStringLiteral("/tmp/fbx/direct.png"));
+        replay.save(QStringLiteral("/tmp/fbx/replay.png"));
+    }
+    EXPECT_LT(differing, inked / 20);
+}
+
+} // namespace
