@@ -132,6 +132,14 @@ struct ShapedRun {
 
 } // namespace
 
+QList<DirectionalRun> DirectionalRuns(const QString &text, bool rtlParagraph)
+{
+    QList<DirectionalRun> out;
+    for (const Run &r : directionalRuns(text, rtlParagraph))
+        out.append(DirectionalRun{r.start, r.length, r.rtl});
+    return out;
+}
+
 bool NeedsShaping(const QString &text)
 {
     for (int i = 0; i < text.size(); ++i) {

@@ -27,6 +27,16 @@ bool NeedsShaping(const QString &text);
 // Whether the first strong character reads right to left.
 bool IsRightToLeftText(const QString &text);
 
+// Runs of one reading direction in logical order: strong characters decide,
+// numbers read left to right, neutrals between runs of one direction take
+// it, other neutrals the paragraph's.
+struct DirectionalRun {
+    int start = 0;
+    int length = 0;
+    bool rtl = false;
+};
+QList<DirectionalRun> DirectionalRuns(const QString &text, bool rtlParagraph);
+
 // Shapes text in the mapped font at an em size (logical units). With dx (one
 // advance per unit) the clusters are placed at those advances, else at their
 // own rounded advances.

@@ -515,9 +515,9 @@ void TvdxPDFExport::WriteFontObjects()
     TPDFGLobalFonts &fonts = m_doc.Fonts();
     for (int i = 0; i < fonts.Count(); ++i) {
         TvdxPDFFont &font = *fonts.Get(i);
-        if (font.IsCFF()) {
-            // FontFile2 holds TrueType outlines only: such a font goes in
-            // without its file, which no PDF/A file may do.
+        if (font.IsCFF() && !font.IsEmbeddableCFF()) {
+            // Only TrueType and CID-keyed PostScript outlines are embedded:
+            // such a font goes in without its file, which no PDF/A file may do.
             const QString message = QStringLiteral("The font \"%1\" (%2) has PostScript outlines and cannot be "
                                                    "embedded; its text may not show")
                                         .arg(font.SourceFont().Name(), font.FontFilePath());

@@ -2,10 +2,14 @@
 
 #include "core/vdHashUtils.h"
 #include "export/pdf/vdxExportHelpers.h"
+#include "platform/FontFallback.h"
 #include "platform/FontMap.h"
+#include "platform/FontSubset.h"
+#include "platform/TextShaping.h"
 
 #include <QBuffer>
 #include <QIODevice>
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include "platform/Rounding.h"
@@ -203,6 +207,19 @@ void TvdxPDFFont::PackTTFFont()
     }
 }
 
+bool TvdxPDFFont::IsEmbeddableCFF() const
+{
+    if (m_embeddableCFF < 0)
+        m_embeddableCFF =
+            IsCFF() && CidsAreGlyphIndices(FontFileTable(FontFilePath(), "CFF ", FontFaceIndex())) ? 1 : 0;
+    return m_embeddableCFF == 1;
+}
+
+QByteArray TvdxPDFFont::PackCFFFont() const
+{
+    return IsEmbeddableCFF() ? SubsetCidFont(FontFilePath(), FontFaceIndex(), UsedAlphabet) : QByteArray();
+}
+
 void TvdxPDFFont::Save(int32_t reference)
 {
     Reference = reference;
@@ -267,6 +284,51 @@ int GetObjFontNumber(TPDFObjectsHelper &poh, TPDFGLobalFonts &fonts, const TvdFo
     if (poh.FPageFonts)
         poh.FPageFonts->Add(f->Reference);
     return index;
+}
+
+QList<TPDFFontRun> RemapWithFallback(TPDFObjectsHelper &poh, TPDFGLobalFonts &fonts, const TvdFont &font,
+                                     TvdxPDFFont &pdfFont, const QString &str, bool rtl)
+{
+    auto plain = [&] { return QList<TPDFFontRun>{TPDFFontRun{&pdfFont, &font, nullptr, pdfFont.SoftRemapString(str, rtl, false)}}; };
+    if (pdfFont.CoversText(str))
+        return plain();
+    const bool bold = font.Style().testFlag(TvdFont::fsBold), italic = font.Style().testFlag(TvdFont::fsItalic);
+    const int weight = bold ? 700 : 400;
+    const QList<FontRun> runs = FallbackRuns(RawFontFor(font.Name(), weight, italic, 1000), font.Name(), weight,
+                                             italic, str);
+    if (runs.isEmpty())
+        return plain();
+    // Runs of one direction, each cut where the font changes; the pieces in
+    // display order.
+    QList<TPDFFontRun> out;
+    QList<DirectionalRun> directions = DirectionalRuns(str, rtl);
+    if (rtl)
+        std::reverse(directions.begin(), directions.end());
+    for (const DirectionalRun &d : directions) {
+        QList<TPDFFontRun> group;
+        for (const FontRun &r : runs) {
+            const int a = std::max(d.start, r.start);
+            const int b = std::min(d.start + d.length, r.start + r.length);
+            if (b <= a)
+                continue;
+            TPDFFontRun piece{&pdfFont, &font, nullptr, {}};
+            if (!r.family.isEmpty()) {
+                piece.StandIn = std::make_shared<TvdFont>();
+                piece.StandIn->SetPixelsPerInch(font.PixelsPerInch());
+                piece.StandIn->Assign(&font);
+                piece.StandIn->SetName(r.family);
+                piece.SourceFont = piece.StandIn.get();
+                piece.Font = fonts.Get(GetObjFontNumber(poh, fonts, *piece.StandIn));
+                piece.Font->Update(*piece.Font, *piece.StandIn);
+            }
+            piece.Text = piece.Font->SoftRemapString(str.mid(a, b - a), d.rtl, false);
+            group.append(piece);
+        }
+        if (d.rtl)
+            std::reverse(group.begin(), group.end());
+        out.append(group);
+    }
+    return out;
 }
 
 void OutPageFonts(QIODevice &stream, const TReferenceArray *pageFonts, const TPDFGLobalFonts &fonts)
@@ -334,10 +396,14 @@ void WriteFontObjects(TPDFObjectsHelper &poh, TvdxPDFFont &font, bool compressed
     const TPDFObjectEncryptor *encryptor = poh.FProtection ? poh.FEncryptor : nullptr;
     if (!font.Saved())
         font.Save(poh.UpdateXRef());
-    // A font without a TrueType font in its file (CFF outlines) is not
-    // embedded: FontFile2 holds TrueType only.
-    const bool embed = poh.FEmbedded && font.ttf();
-    if (embed)
+    // TrueType outlines go in as FontFile2; CID-keyed PostScript ones as a
+    // bare CFF in FontFile3; other fonts are not embedded.
+    QByteArray cff;
+    if (poh.FEmbedded && !font.ttf() && font.IsEmbeddableCFF())
+        cff = font.PackCFFFont();
+    const bool embedCFF = !cff.isEmpty();
+    const bool embed = poh.FEmbedded && (font.ttf() || embedCFF);
+    if (embed && !embedCFF)
         font.PackTTFFont();
     const QByteArray plainName = font.GetFontName();
     // An embedded subset is named as one: a tag of six capitals and "+".
@@ -349,14 +415,33 @@ void WriteFontObjects(TPDFObjectsHelper &poh, TvdxPDFFont &font, bool compressed
         fileNo = poh.UpdateXRef();
         WriteLine(pdf, ObjHeader(fileNo));
         auto data = std::make_unique<QBuffer>();
-        data->setData(font.FontData.left(font.FontDataSize));
-        data->open(QIODevice::ReadOnly);
-        WriteStream(pdf, std::move(data), true, true, true, encryptor, compressed, fileNo);
+        if (embedCFF) {
+            data->setData(cff);
+            data->open(QIODevice::ReadOnly);
+            WriteRaw(pdf, "<</Subtype/CIDFontType0C");
+            WriteStream(pdf, std::move(data), false, true, false, encryptor, compressed, fileNo);
+        } else {
+            data->setData(font.FontData.left(font.FontDataSize));
+            data->open(QIODevice::ReadOnly);
+            WriteStream(pdf, std::move(data), true, true, true, encryptor, compressed, fileNo);
+        }
     }
 
     int32_t cidSetNo = 0;
     if (embed && cidSet) {
-        const QByteArray bits = CIDSetOfTrueType(font.FontData.left(font.FontDataSize), font.UsedAlphabet);
+        QByteArray bits;
+        if (embedCFF) {
+            // Glyph 0 and the used glyphs, which are the CIDs.
+            quint16 last = 0;
+            for (quint16 g : font.UsedAlphabet)
+                last = std::max(last, g);
+            bits = QByteArray(last / 8 + 1, '\0');
+            bits[0] = char(0x80);
+            for (quint16 g : font.UsedAlphabet)
+                bits[g / 8] = char(quint8(bits[g / 8]) | (0x80 >> (g % 8)));
+        } else {
+            bits = CIDSetOfTrueType(font.FontData.left(font.FontDataSize), font.UsedAlphabet);
+        }
         if (!bits.isEmpty()) {
             cidSetNo = poh.UpdateXRef();
             WriteLine(pdf, ObjHeader(cidSetNo));
@@ -387,7 +472,7 @@ void WriteFontObjects(TPDFObjectsHelper &poh, TvdxPDFFont &font, bool compressed
     WriteLine(pdf, "/MaxWidth " + QByteArray::number(tm.tmMaxCharWidth));
     WriteLine(pdf, "/MissingWidth " + QByteArray::number(tm.tmAveCharWidth));
     if (embed)
-        WriteLine(pdf, "/FontFile2 " + ObjRef(fileNo));
+        WriteLine(pdf, (embedCFF ? "/FontFile3 " : "/FontFile2 ") + ObjRef(fileNo));
     if (cidSetNo)
         WriteLine(pdf, "/CIDSet " + ObjRef(cidSetNo));
     WriteLine(pdf, ">>");
@@ -407,8 +492,13 @@ void WriteFontObjects(TPDFObjectsHelper &poh, TvdxPDFFont &font, bool compressed
         WriteLine(*cmap, "/CMapName /" + cmapName + " def");
         for (const char *line : {"/CMapType 2 def", "1 begincodespacerange", "<0000> <FFFF>", "endcodespacerange"})
             WriteLine(*cmap, line);
-        WriteLine(*cmap, QByteArray::number(font.UsedAlphabet.size()) + " beginbfchar");
+        // The empty box stands for no character: whatever it was drawn for
+        // is not known from it.
+        const qsizetype boxes = font.UsedAlphabet.count(0);
+        WriteLine(*cmap, QByteArray::number(font.UsedAlphabet.size() - boxes) + " beginbfchar");
         for (qsizetype i = 0; i < font.UsedAlphabet.size(); ++i) {
+            if (font.UsedAlphabet[i] == 0)
+                continue;
             const auto text = font.UsedAlphabetText.constFind(int(i));
             const QByteArray unicode =
                 text != font.UsedAlphabetText.constEnd() ? hexUnits(*text) : pdfFontsHex4(font.UsedAlphabetUnicode.value(i));
@@ -433,9 +523,10 @@ void WriteFontObjects(TPDFObjectsHelper &poh, TvdxPDFFont &font, bool compressed
     WriteLine(pdf, ObjHeader(cidFontNo));
     WriteLine(pdf, "<<");
     WriteLine(pdf, "/Type /Font");
-    WriteLine(pdf, "/Subtype /CIDFontType2");
+    WriteLine(pdf, embedCFF ? "/Subtype /CIDFontType0" : "/Subtype /CIDFontType2");
     WriteLine(pdf, "/BaseFont /" + name);
-    WriteLine(pdf, "/CIDToGIDMap /Identity");
+    if (!embedCFF)
+        WriteLine(pdf, "/CIDToGIDMap /Identity");
     WriteLine(pdf, "/CIDSystemInfo " + ObjRef(systemInfoNo));
     WriteLine(pdf, "/FontDescriptor " + ObjRef(descriptorNo));
     QByteArray widths = "/W [ ";

@@ -23,6 +23,12 @@ public:
     QByteArray GetFontName() const;
     // Subsets the font file and takes the used glyphs' widths from it.
     void PackTTFFont();
+    // PostScript outlines that can go in as they are: a CID-keyed CFF whose
+    // CIDs are the glyph indices the text is written with.
+    bool IsEmbeddableCFF() const;
+    // The used glyphs' outlines of such a font, a bare CFF; empty when
+    // subsetting fails.
+    QByteArray PackCFFFont() const;
     // Reserves the Type0 object number.
     void Save(int32_t reference);
     // Per space glyph, thousandths of an em to take off so the string fills
@@ -41,6 +47,7 @@ public:
 
 private:
     TColor FColor = 0;
+    mutable int m_embeddableCFF = -1;
     QByteArray FFontName;
     double FSize = 0;
     bool FSaved = false;
@@ -69,6 +76,20 @@ private:
 // The index in Fonts of the font that writes text in Font, with its object
 // number reserved and registered in the current page's font set.
 int GetObjFontNumber(TPDFObjectsHelper &poh, TPDFGLobalFonts &fonts, const TvdFont &font);
+
+// A piece of a line written in one font.
+struct TPDFFontRun {
+    TvdxPDFFont *Font = nullptr;
+    const TvdFont *SourceFont = nullptr; // the line's font, or StandIn
+    std::shared_ptr<TvdFont> StandIn;    // a copy naming the stand-in family
+    TRemapedString Text;
+};
+// Str remapped in PDFFont (the font of Font); where that font lacks
+// characters, cut into runs of it and of the fonts that stand in for it
+// (each registered on the page), in display order. One run, the plain
+// remapping, when the font has every character.
+QList<TPDFFontRun> RemapWithFallback(TPDFObjectsHelper &poh, TPDFGLobalFonts &fonts, const TvdFont &font,
+                                     TvdxPDFFont &pdfFont, const QString &str, bool rtl);
 
 // "/Font << /F0 5 0 R >>" for the page's fonts; nothing for none.
 void OutPageFonts(QIODevice &stream, const TReferenceArray *pageFonts, const TPDFGLobalFonts &fonts);

@@ -25,6 +25,19 @@ QString fixed3(double v) { return FloatToFixedStr(v, 3, u'.'); }
 
 QByteArray pdfTextHex4(quint16 g) { return QByteArray::number(g, 16).toUpper().rightJustified(4, '0'); }
 
+// The glyphs, width and spaces of a line written in several fonts.
+TRemapedString RunsTotal(const QList<TPDFFontRun> &runs)
+{
+    TRemapedString total;
+    for (const TPDFFontRun &run : runs) {
+        total.Data += run.Text.Data;
+        total.Width += run.Text.Width;
+        total.SpacesCount += run.Text.SpacesCount;
+        total.IsValidCharWidth = total.IsValidCharWidth && run.Text.IsValidCharWidth;
+    }
+    return total;
+}
+
 bool simulatedItalic(const TvdFont &font)
 {
     return font.Style().testFlag(TvdFont::fsItalic) && PDFFontSimulations().IsNeedsItalic(font.Name());
@@ -264,6 +277,7 @@ double TvdxPDFExport::WriteText(TvdxView *view, bool inField, int highlightIndex
                 const QString textColor = PdfColorStr(font.Color() == clNone ? clBlack : font.Color());
                 const QString highlightColor = PdfColorStr(clHighlightText);
                 bool stateWritten = false;
+                const TvdxPDFFont *writtenFont = nullptr;
                 QString writtenColor;
                 const QString italic = ItalicSimulation(font);
                 const QString bold = BoldSimulation(font);
@@ -282,7 +296,9 @@ double TvdxPDFExport::WriteText(TvdxView *view, bool inField, int highlightIndex
                         continue;
                     const int lf = flags.value(i, vdlfLast);
                     const double N = (lf & vdlfFirst) ? memo->ParagraphGap() : 0;
-                    const TRemapedString rs = pdfFont.SoftRemapString(text, memo->RTLReading(), false);
+                    const QList<TPDFFontRun> runs =
+                        RemapWithFallback(m_doc.POH(), m_doc.Fonts(), font, pdfFont, text, memo->RTLReading());
+                    const TRemapedString rs = runs.size() == 1 ? runs[0].Text : RunsTotal(runs);
                     const double A = W - 2 * gapX - N;
                     const bool justified =
                         hAlign == TvdxCustomMemoView::haBlock && !(lf & vdlfLast) && rs.SpacesCount >= 1;
@@ -329,6 +345,7 @@ double TvdxPDFExport::WriteText(TvdxView *view, bool inField, int highlightIndex
                     if (!stateWritten) {
                         WriteOp(fontSize);
                         WriteOp(QStringLiteral("[] 0 d"));
+                        writtenFont = &pdfFont;
                     }
                     const QString &lineColor = i == highlightIndex ? highlightColor : textColor;
                     if (!stateWritten || lineColor != writtenColor)
@@ -342,11 +359,20 @@ double TvdxPDFExport::WriteText(TvdxView *view, bool inField, int highlightIndex
                         WriteOp(italic + u' ' + PairToStr(3, x, y) + QStringLiteral(" Tm"));
                     if (!bold.isEmpty())
                         WriteOp(bold);
-                    if (justified)
-                        WriteOp(QStringLiteral("[<") + QString::fromLatin1(SpacedGlyphsToTJ(rs.Data, adjust, rs.SpaceGlyph))
-                                + QStringLiteral(">] TJ"));
-                    else
-                        WriteOp(u'<' + QString::fromLatin1(GlyphsToHex(rs.Data)) + QStringLiteral("> Tj"));
+                    for (const TPDFFontRun &run : runs) {
+                        if (run.Font != writtenFont) {
+                            WriteOp(QString::fromLatin1(run.Font->Name) + u' ' + fixed3(PDFFontSize(*run.SourceFont))
+                                    + QStringLiteral(" Tf"));
+                            writtenFont = run.Font;
+                        }
+                        const TRemapedString &part = run.Text;
+                        if (justified)
+                            WriteOp(QStringLiteral("[<")
+                                    + QString::fromLatin1(SpacedGlyphsToTJ(part.Data, adjust, part.SpaceGlyph))
+                                    + QStringLiteral(">] TJ"));
+                        else
+                            WriteOp(u'<' + QString::fromLatin1(GlyphsToHex(part.Data)) + QStringLiteral("> Tj"));
+                    }
                     WriteOp(QStringLiteral("ET"));
                     if (!bold.isEmpty())
                         WriteOp(QStringLiteral("0 Tr"));
@@ -420,18 +446,30 @@ void TvdxPDFExport::WriteVectorTextRun(TvdxCustomMemoView *memo, const TVector_E
     WriteOp(PdfColorStr(font.Color() == clNone ? clBlack : font.Color()) + QStringLiteral(" rg"));
     const QString point = PointToStr(p, 3);
     WriteOp(point + QStringLiteral(" Td"));
-    const TRemapedString rs = pdfFont.SoftRemapString(run.Str(), (run.Options() & 128) != 0, false);
+    const QList<TPDFFontRun> runs =
+        RemapWithFallback(m_doc.POH(), m_doc.Fonts(), font, pdfFont, run.Str(), (run.Options() & 128) != 0);
+    const TRemapedString rs = runs.size() == 1 ? runs[0].Text : RunsTotal(runs);
     const QString italic = ItalicSimulation(font);
     const QString bold = BoldSimulation(font);
     if (!italic.isEmpty())
         WriteOp(italic + u' ' + point + QStringLiteral(" Tm"));
     if (!bold.isEmpty())
         WriteOp(bold);
-    if (rs.Data.size() < 2 || rs.SpacesCount == 0) {
-        WriteOp(u'<' + QString::fromLatin1(GlyphsToHex(rs.Data)) + QStringLiteral("> Tj"));
-    } else {
-        const double adjust = pdfFont.SpaceAdjustment(rs, run.TextLength() * 0.75, size);
-        WriteOp(QStringLiteral("[<") + QString::fromLatin1(SpacedGlyphsToTJ(rs.Data, adjust, rs.SpaceGlyph)) + QStringLiteral(">] TJ"));
+    const bool spaced = !(rs.Data.size() < 2 || rs.SpacesCount == 0);
+    const double adjust = spaced ? pdfFont.SpaceAdjustment(rs, run.TextLength() * 0.75, size) : 0;
+    const TvdxPDFFont *writtenFont = &pdfFont;
+    for (const TPDFFontRun &part : runs) {
+        if (part.Font != writtenFont) {
+            WriteOp(QString::fromLatin1(part.Font->Name) + u' ' + fixed3(PDFFontSize(*part.SourceFont))
+                    + QStringLiteral(" Tf"));
+            writtenFont = part.Font;
+        }
+        if (!spaced)
+            WriteOp(u'<' + QString::fromLatin1(GlyphsToHex(part.Text.Data)) + QStringLiteral("> Tj"));
+        else
+            WriteOp(QStringLiteral("[<")
+                    + QString::fromLatin1(SpacedGlyphsToTJ(part.Text.Data, adjust, part.Text.SpaceGlyph))
+                    + QStringLiteral(">] TJ"));
     }
     WriteOp(QStringLiteral("ET"));
     if (!bold.isEmpty())

@@ -2,6 +2,7 @@
 
 #include "export/pdf/vdxExportHelpers.h"
 #include "export/pdf/vdxExportPDFHelpers.h"
+#include "platform/FontFallback.h"
 #include "platform/FontMap.h"
 #include "platform/TextShaping.h"
 
@@ -9,6 +10,7 @@
 #include <QHash>
 #include <QGlyphRun>
 #include <QTextLayout>
+#include <QVarLengthArray>
 #include <algorithm>
 #include <cmath>
 #include "platform/Rounding.h"
@@ -241,6 +243,7 @@ QHash<quint16, QString> TvdxExportFont::ClusterTexts(const QString &str) const
     QHash<quint16, QString> map;
     const TvdFont &f = *m_sourceFont;
     const QString file = ::FontFilePath(f.Name(), isBold(f) ? 700 : 400, isItalic(f));
+    const int index = ::FontFileIndex(f.Name(), isBold(f) ? 700 : 400, isItalic(f));
     const int n = int(str.size());
     auto rtlAt = [&](int i) {
         const QChar::Direction d = str[i].direction();
@@ -251,7 +254,7 @@ QHash<quint16, QString> TvdxExportFont::ClusterTexts(const QString &str) const
         int j = i + 1;
         while (j < n && (rtlAt(j) == rtl || str[j].isLowSurrogate()))
             ++j;
-        const QList<FontRunGlyph> run = ShapeFontFileRun(file, str, i, j - i, rtl);
+        const QList<FontRunGlyph> run = ShapeFontFileRun(file, str, i, j - i, rtl, nullptr, index);
         const QStringList texts = vdxExportFontClusterTexts(run, str, i, j);
         for (qsizetype k = 0; k < run.size(); ++k) {
             if (texts[k].isEmpty() || map.contains(quint16(run[k].glyph)))
@@ -534,6 +537,29 @@ TRemapedString TvdxExportFont::SoftRemapString(const QString &str, bool rtl, boo
     return result;
 }
 
+bool TvdxExportFont::CoversText(const QString &str) const
+{
+    const QRawFont raw = RawFont();
+    const int n = int(str.size());
+    QVarLengthArray<quint32, 128> glyphs(n);
+    int count = n;
+    if (raw.glyphIndexesForChars(str.constData(), n, glyphs.data(), &count) && count == n) {
+        bool pairs = false;
+        for (int i = 0; i < n; ++i) {
+            if (str[i].isSurrogate())
+                pairs = true;
+            else if (glyphs[i] == 0 && !IsFontNeutral(str[i].unicode()))
+                return false;
+        }
+        if (!pairs)
+            return true;
+    }
+    for (const uint ch : str.toUcs4())
+        if (!IsFontNeutral(ch) && !raw.supportsCharacter(ch))
+            return false;
+    return true;
+}
+
 QString TvdxExportFont::LocateFontFile() const
 {
     const TvdFont &f = *m_sourceFont;
@@ -543,7 +569,7 @@ QString TvdxExportFont::LocateFontFile() const
 void TvdxExportFont::LoadFontData()
 {
     // Read once per export font, whether or not the file held a usable font.
-    if (m_ttf || TrueTypeTables)
+    if (m_ttf || TrueTypeTables || m_cff)
         return;
     const TvdFont &f = *m_sourceFont;
     FontData.clear();
@@ -551,6 +577,12 @@ void TvdxExportFont::LoadFontData()
     m_fontFilePath = LocateFontFile();
     if (m_fontFilePath.isEmpty())
         throw EPDFExportError(QStringLiteral("No font file found for the font \"%1\"").arg(f.Name()));
+    m_faceIndex = ::FontFileIndex(f.Name(), isBold(f) ? 700 : 400, isItalic(f));
+    if (!FontFileTable(m_fontFilePath, "CFF ", m_faceIndex).isEmpty()) {
+        // PostScript outlines: subset from the file when written, not read here.
+        m_cff = true;
+        return;
+    }
     QFile file(m_fontFilePath);
     if (!file.open(QIODevice::ReadOnly))
         throw EPDFExportError(QStringLiteral("Cannot read the font file \"%1\" of the font \"%2\": %3")

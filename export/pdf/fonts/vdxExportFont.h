@@ -74,8 +74,13 @@ public:
     // The glyph the font's cmap gives U+0020 (3 when it has none).
     quint16 SpaceGlyph() const;
     // The font file holds PostScript (CFF) outlines: no TrueType font to
-    // subset and embed. Known once the file is read.
+    // subset. Known once the file is read.
     bool IsCFF() const { return m_cff; }
+    // The face's index in its file (a collection holds several).
+    int FontFaceIndex() const { return m_faceIndex; }
+    // Whether the font has a glyph for every character of Str that needs
+    // one (controls, format characters and marks need none).
+    bool CoversText(const QString &str) const;
 
     void SetForceAnsi(bool value) { FForceAnsi = value; }
     void SetSameCharacterWidth(bool value) { FSameCharacterWidth = value; }
@@ -153,6 +158,7 @@ private:
     TrueTypeFont *m_ttf = nullptr;
     QString m_fontFilePath;
     bool m_cff = false;
+    int m_faceIndex = 0;
     // GDEF glyph classes: mark glyphs (class 3), read once.
     mutable bool m_gdefRead = false;
     mutable QByteArray m_gdef;

@@ -5,6 +5,7 @@
 #include "common/TestSupport.h"
 #include "export/pdf/vdxExportHelpers.h"
 #include "export/pdf/vdxExportPDFText.h"
+#include "platform/FontFallback.h"
 #include "report/vdxClass_frame.h"
 #include "report/vdxClass_memo.h"
 #include "report/vdxClass_page.h"
@@ -332,8 +333,8 @@ TEST(PdfText, ReadersGetTheTextAndTheFontsBack)
         {"accents and ligature", QStringLiteral("Größe office"), QStringLiteral("Arial"), {}, false,
          QStringLiteral("Größe office")},
         {"right to left", QStringLiteral("שלום"), QStringLiteral("Tahoma"), {}, true, QStringLiteral("שלום")},
-        {"character missing from the font", QStringLiteral("Box \U0001F600 end"), QStringLiteral("Arial"), {},
-         false, QStringLiteral("end")},
+        {"character no font has", QStringLiteral("Box \U0010FFFD end"), QStringLiteral("Arial"), {}, false,
+         QStringLiteral("end")},
     };
     for (const bool embed : {true, false}) {
         for (const Case &c : cases) {
@@ -382,6 +383,92 @@ TEST(PdfText, ReadersGetTheTextAndTheFontsBack)
                 EXPECT_LT(m.captured(1).toLongLong() * 2, installed) << installed;
             }
         }
+    }
+}
+
+// Characters the memo's font lacks are written in fonts that have them, each
+// embedded as a subset of its own with its own character map: readers give
+// the text back exactly, and every run draws ink.
+TEST(PdfText, CharactersTheFontLacksComeBackFromFontsThatHaveThem)
+{
+    if (!haveTools())
+        GTEST_SKIP() << "poppler-utils not installed";
+    const QStringList words = {QStringLiteral(u"Zażółć"), QStringLiteral(u"λόγος"), QStringLiteral(u"Жук"),
+                               QStringLiteral(u"مرحبا"),  QStringLiteral(u"中文"),    QStringLiteral(u"ひらがな"),
+                               QStringLiteral(u"😀")};
+    for (const bool embed : {true, false}) {
+        SCOPED_TRACE(embed ? "embedded" : "not embedded");
+        vdtest::TempDir tmp;
+        const QString file = tmp.file("scripts.pdf");
+        QString content;
+        {
+            TextPage p(file, embed);
+            ASSERT_TRUE(p.ok);
+            TvdxMemoView m;
+            setMemo(m, words.join(u'\n'), 300, 7 * 22, QStringLiteral("Arial"), 12);
+            p.f.ExportObject(&m);
+            content = p.content();
+            p.finish();
+        }
+        const ToolResult check = tool(QStringLiteral("qpdf"), {QStringLiteral("--check"), file});
+        if (check.ran)
+            EXPECT_EQ(check.exitCode, 0) << check.output.toStdString();
+        const ToolResult text =
+            tool(QStringLiteral("pdftotext"), {QStringLiteral("-enc"), QStringLiteral("UTF-8"), file, QStringLiteral("-")});
+        ASSERT_TRUE(text.ran);
+        // pdftotext marks a right-to-left line with embedding controls.
+        QString back = text.output;
+        back.remove(QChar(0x202B)).remove(QChar(0x202C)).remove(u'\f');
+        EXPECT_EQ(back.split(u'\n', Qt::SkipEmptyParts), words) << text.output.toStdString();
+        // One font for the memo's own, one for each family standing in (the
+        // very family the screen draws with); all embedded subsets with a
+        // character map.
+        const ToolResult fonts = tool(QStringLiteral("pdffonts"), {file});
+        const QStringList rows = fonts.output.split(u'\n', Qt::SkipEmptyParts).mid(2);
+        for (const QString &word : words.mid(3)) {
+            const QString family = FallbackFamily(QStringLiteral("Arial"), 400, false, word.toUcs4().value(0));
+            ASSERT_FALSE(family.isEmpty()) << qPrintable(word);
+            EXPECT_TRUE(fonts.output.contains(u'+' + family + u' ')) << qPrintable(family) << fonts.output.toStdString();
+        }
+        EXPECT_GE(rows.size(), 3) << fonts.output.toStdString();
+        for (const QString &row : rows) {
+            const QStringList cols = row.split(u' ', Qt::SkipEmptyParts);
+            ASSERT_GE(cols.size(), 6);
+            EXPECT_EQ(cols[cols.size() - 5], QStringLiteral("yes")) << qPrintable(row);
+            EXPECT_EQ(cols[cols.size() - 4], QStringLiteral("yes")) << qPrintable(row);
+            EXPECT_EQ(cols[cols.size() - 3], QStringLiteral("yes")) << qPrintable(row);
+        }
+        // No glyph is the empty box (glyph 0) of any font.
+        const QRegularExpression hex(QStringLiteral("<([0-9A-F]{4,})>"));
+        EXPECT_TRUE(hex.match(content).hasMatch()) << content.toStdString();
+        for (auto it = hex.globalMatch(content); it.hasNext();) {
+            const QString glyphs = it.next().captured(1);
+            for (qsizetype at = 0; at + 4 <= glyphs.size(); at += 4)
+                EXPECT_NE(glyphs.mid(at, 4), QStringLiteral("0000")) << qPrintable(glyphs);
+        }
+        // Every word has ink where the reader places it.
+        const QString png = tmp.file("page");
+        ASSERT_TRUE(tool(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QStringLiteral("144"), QStringLiteral("-png"),
+                                                      QStringLiteral("-singlefile"), file, png})
+                        .ran);
+        const QImage page(png + QStringLiteral(".png"));
+        ASSERT_FALSE(page.isNull());
+        const ToolResult box = tool(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), file, QStringLiteral("-")});
+        const QRegularExpression word(
+            QStringLiteral("xMin=\"([0-9.]+)\" yMin=\"([0-9.]+)\" xMax=\"([0-9.]+)\" yMax=\"([0-9.]+)\">([^<]*)<"));
+        int seen = 0;
+        for (auto it = word.globalMatch(box.output); it.hasNext(); ++seen) {
+            const auto m = it.next();
+            const double k = 144.0 / 72;
+            const QRect r(QPoint(int(m.captured(1).toDouble() * k), int(m.captured(2).toDouble() * k)),
+                          QPoint(int(m.captured(3).toDouble() * k), int(m.captured(4).toDouble() * k)));
+            int ink = 0;
+            for (int y = r.top(); y <= r.bottom(); ++y)
+                for (int x = r.left(); x <= r.right(); ++x)
+                    ink += page.valid(x, y) && qGray(page.pixel(x, y)) < 128;
+            EXPECT_GT(ink, r.width()) << qPrintable(m.captured(5));
+        }
+        EXPECT_EQ(seen, words.size()) << box.output.toStdString();
     }
 }
 
