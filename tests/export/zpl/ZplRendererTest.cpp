@@ -277,3 +277,44 @@ TEST(ZplRenderer, TextPrintsTheSameInEveryCharacterSet)
         EXPECT_EQ(images[i], images[0]) << codePages[i].toStdString();
     EXPECT_NE(images.last(), images[0]);
 }
+
+// A bitmap label draws the characters its memo's font lacks with the fonts
+// that have them: every line has ink, and not the empty boxes a line of
+// characters no font has draws.
+TEST(ZplRenderer, BitmapMemoDrawsCharactersItsFontLacks)
+{
+    const QStringList words = {QStringLiteral(u"Zażółć"), QStringLiteral(u"مرحبا"), QStringLiteral(u"中文"),
+                               QStringLiteral(u"ひらがな"), QStringLiteral(u"😀")};
+    auto label = [](const QStringList &lines) {
+        TvdxReportPage page;
+        setPage(page, 378, 227);
+        TvdxMemoView m;
+        m.SetBounds(10, 10, 300, 200);
+        m.SetParentFont(false);
+        m.Font()->SetName(QStringLiteral("Arial"));
+        m.Font()->SetHeight(-20);
+        m.SetText(lines.join(QStringLiteral("\r\n")));
+        TvdxZPLExport f(nullptr, true);
+        return exportPages(f, page, {{&m}});
+    };
+    // The same lines, each character a code point of the private use planes.
+    QStringList boxes;
+    for (const QString &w : words)
+        boxes.append(QString(w.toUcs4().size(), QChar(0xE000)));
+    QString skip;
+    const QList<QImage> images = render(label(words) + label(boxes), 100, 60, 8, skip);
+    if (!skip.isEmpty())
+        GTEST_SKIP() << skip.toStdString();
+    ASSERT_EQ(images.size(), 2);
+    const auto bands = inkBands(images[0], 0, images[0].width());
+    const auto boxBands = inkBands(images[1], 0, images[1].width());
+    ASSERT_EQ(bands.size(), words.size());
+    ASSERT_EQ(boxBands.size(), words.size());
+    for (qsizetype i = 1; i < words.size(); ++i) {
+        int differing = 0;
+        for (int y = std::min(bands[i].first, boxBands[i].first); y <= std::max(bands[i].second, boxBands[i].second); ++y)
+            for (int x = 0; x < images[0].width(); ++x)
+                differing += (qGray(images[0].pixel(x, y)) < 128) != (qGray(images[1].pixel(x, y)) < 128);
+        EXPECT_GT(differing, 40) << qPrintable(words[i]);
+    }
+}
