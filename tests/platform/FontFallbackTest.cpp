@@ -201,7 +201,9 @@ TEST(FontFallback, MetafileRecordsTheStandInFontsAndReplaysTheSame)
     const QByteArray emf = rec.finish();
     const QList<QString> names = recordedFontNames(emf);
     const QRawFont arial = RawFontFor(QStringLiteral("Arial"), 400, false, 30);
-    for (const FontRun &r : FallbackRuns(arial, QStringLiteral("Arial"), 400, false, text))
+    const QList<FontRun> runs = FallbackRuns(arial, QStringLiteral("Arial"), 400, false, text);
+    ASSERT_GE(runs.size(), 3);
+    for (const FontRun &r : runs)
         EXPECT_TRUE(names.contains(r.family.isEmpty() ? QStringLiteral("Arial") : r.family)) << qPrintable(r.family);
     QImage replay = blank(w, h);
     {
