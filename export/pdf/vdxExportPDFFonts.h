@@ -1,5 +1,6 @@
 // The fonts of a PDF document: each becomes a Type0 font over a
-// CIDFontType2 whose CIDs are the glyph indices, with its descriptor, width
+// CIDFontType2 (a CIDFontType0 for CID-keyed PostScript outlines) whose CIDs
+// are the glyph indices, with its descriptor, width
 // array, ToUnicode map and, when embedded, the subset font file. The
 // document's font list names them /F0, /F1... and the page resources and
 // the end of the document write them.

@@ -10,7 +10,6 @@
 #include <QHash>
 #include <QGlyphRun>
 #include <QTextLayout>
-#include <QVarLengthArray>
 #include <algorithm>
 #include <cmath>
 #include "platform/Rounding.h"
@@ -539,24 +538,25 @@ TRemapedString TvdxExportFont::SoftRemapString(const QString &str, bool rtl, boo
 
 bool TvdxExportFont::CoversText(const QString &str) const
 {
-    const QRawFont raw = RawFont();
-    const int n = int(str.size());
-    QVarLengthArray<quint32, 128> glyphs(n);
-    int count = n;
-    if (raw.glyphIndexesForChars(str.constData(), n, glyphs.data(), &count) && count == n) {
-        bool pairs = false;
-        for (int i = 0; i < n; ++i) {
-            if (str[i].isSurrogate())
-                pairs = true;
-            else if (glyphs[i] == 0 && !IsFontNeutral(str[i].unicode()))
-                return false;
+    // Per character of the basic plane, once: 1 has a glyph, 2 needs a stand-in.
+    if (m_covers.empty())
+        m_covers.assign(0x10000, 0);
+    bool pairs = false;
+    for (QChar c : str) {
+        if (c.isSurrogate()) {
+            pairs = true;
+            continue;
         }
-        if (!pairs)
-            return true;
-    }
-    for (const uint ch : str.toUcs4())
-        if (!IsFontNeutral(ch) && !raw.supportsCharacter(ch))
+        quint8 &known = m_covers[c.unicode()];
+        if (known == 0)
+            known = IsFontNeutral(c.unicode()) || RawFont().supportsCharacter(c) ? 1 : 2;
+        if (known == 2)
             return false;
+    }
+    if (pairs)
+        for (const uint ch : str.toUcs4())
+            if (ch > 0xFFFF && !RawFont().supportsCharacter(ch))
+                return false;
     return true;
 }
 

@@ -18,6 +18,7 @@
 #include <QStringList>
 #include <memory>
 #include <optional>
+#include <vector>
 
 // A string as glyph indices: Data in display order; CharWidth one advance
 // per glyph (-1 for a glyph drawn over its predecessor).
@@ -159,6 +160,7 @@ private:
     QString m_fontFilePath;
     bool m_cff = false;
     int m_faceIndex = 0;
+    mutable std::vector<quint8> m_covers;
     // GDEF glyph classes: mark glyphs (class 3), read once.
     mutable bool m_gdefRead = false;
     mutable QByteArray m_gdef;
