@@ -175,6 +175,7 @@ protected:
         ASSERT_TRUE(a) << actionName;
         ASSERT_TRUE(menu->actions().contains(a)) << actionName;
         ASSERT_TRUE(a->isVisible() && a->isEnabled()) << actionName;
+        saveGrab(menu->grab().toImage(), QStringLiteral("menu-%1.png").arg(menu->objectName()));
         QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(a).center());
         QApplication::processEvents();
         for (QMenu *m : opened)
@@ -581,6 +582,7 @@ TEST_F(WiredWindow, TheFillEditorOffersAShapeASimpleFillOnly)
     ui.OnShowModal = [&](QDialog &d) {
         if (auto *fill = qobject_cast<TvdxFillEditorForm *>(&d)) {
             ++dialogs;
+            saveGrab(fill->grab().toImage(), QStringLiteral("fill-%1.png").arg(form->SelectedObjects()->Items(0)->Name()));
             seen.gradient = fill->Tabs->isTabVisible(1);
             seen.glass = fill->Tabs->isTabVisible(2);
             EXPECT_EQ(fill->Tabs->currentIndex(), 0);
