@@ -901,8 +901,13 @@ void TvdXMLWriter::flush()
     const qint64 w = m_stream->write(m_out.get(), n);
     m_n = 0;
     // A short count is a failed write too (a full disk), not a partial success.
-    if (w != n)
-        throw EFWriteError(QStringLiteral("Stream write error"));
+    if (w != n) {
+        // The device's reason ("No space left on device") where it has one.
+        const QString why = m_stream->errorString();
+        throw EFWriteError(why.isEmpty() || why == QLatin1String("Unknown error")
+                               ? QStringLiteral("Stream write error")
+                               : QStringLiteral("Stream write error: %1").arg(why));
+    }
 }
 
 void TvdXMLWriter::line()
@@ -1216,7 +1221,7 @@ void TvdXMLDocument::UnloadItem(TvdXMLItem *item)
     }
     const qint64 pos = m_swapFile->size();
     if (!m_swapFile->seek(pos) || m_swapFile->write(buf.data()) != buf.data().size() || !m_swapFile->flush())
-        throw EFWriteError(QStringLiteral("Stream write error"));
+        throw EFWriteError(QStringLiteral("Stream write error: %1").arg(m_swapFile->errorString()));
     item->Clear();
     item->m_offset = pos;
     item->m_inOwnSwap = true;

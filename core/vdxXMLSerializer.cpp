@@ -1105,10 +1105,11 @@ void TvdxXMLSerializer::readItem(TvdXMLItem *item, TvdComponent *parent, LoadSta
     const TvdClassInfo *cls = nullptr;
     if (!nameAccepted(name, &cls))
         return;
-    if (depth > kMaxTreeDepth) {
-        AddError(QStringLiteral("Invalid file format"));
-        return;
-    }
+    // Deeper trees are no template the designer makes; reading on would drop
+    // the objects below silently, so the whole load fails instead.
+    if (depth > kMaxTreeDepth)
+        throw TvdInvalidXMLException(
+            QStringLiteral("Invalid file format: objects nested deeper than %1 levels").arg(kMaxTreeDepth));
     const bool inherited = name.compare(QLatin1String("inherited"), Qt::CaseInsensitive) == 0;
     QPointer<TvdComponent> comp;
     try {

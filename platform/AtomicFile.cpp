@@ -4,6 +4,10 @@
 #include <QMutex>
 #include <QMutexLocker>
 #include <cerrno>
+#include <csignal>
+#include <stdexcept>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -40,14 +44,64 @@ bool commitFailsByFault()
 
 } // namespace
 
+bool vdIsSpecialFile(const QString &fileName)
+{
+    if (fileName == QLatin1String("-"))
+        return true;
+    struct stat st {};
+    if (::stat(QFile::encodeName(fileName).constData(), &st) != 0)
+        return false;
+    return !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode);
+}
+
 TvdAtomicFile::TvdAtomicFile(const QString &fileName) : QSaveFile(fileName) {}
 
 // QSaveFile's own destructor drops an uncommitted temporary file.
-TvdAtomicFile::~TvdAtomicFile() = default;
+TvdAtomicFile::~TvdAtomicFile() { closeDirect(); }
+
+void TvdAtomicFile::closeDirect()
+{
+    if (!m_direct)
+        return;
+    m_direct->close();
+    // Closes this device without QFileDevice's flush: it has no file engine of its own.
+    if (isOpen())
+        QIODevice::close();
+}
+
+namespace {
+// Past a file size limit the system kills the process with SIGXFSZ unless it
+// is ignored; ignored, the write fails with EFBIG, which the save reports like
+// a full disk. A handler the program set itself stays.
+void ignoreFileSizeSignal()
+{
+    static const bool once = [] {
+        struct sigaction now {};
+        if (::sigaction(SIGXFSZ, nullptr, &now) == 0 && now.sa_handler == SIG_DFL)
+            std::signal(SIGXFSZ, SIG_IGN);
+        return true;
+    }();
+    (void)once;
+}
+} // namespace
 
 bool TvdAtomicFile::open(OpenMode mode)
 {
     m_failure.clear();
+    ignoreFileSizeSignal();
+    if (vdIsSpecialFile(fileName())) {
+        m_direct = std::make_unique<QFile>(fileName());
+        const bool opened = fileName() == QLatin1String("-")
+                                ? m_direct->open(STDOUT_FILENO, QIODevice::WriteOnly | QIODevice::Unbuffered)
+                                : m_direct->open(QIODevice::WriteOnly | QIODevice::Unbuffered);
+        if (!opened) {
+            m_failure = m_direct->errorString();
+            m_direct.reset();
+            return false;
+        }
+        return QIODevice::open(QIODevice::WriteOnly | QIODevice::Unbuffered);
+    }
+    m_direct.reset();
     // Unbuffered: every write reaches the system here, where its result is checked.
     if (QSaveFile::open((mode & ~QIODevice::ReadOnly) | QIODevice::WriteOnly | QIODevice::Unbuffered))
         return true;
@@ -61,6 +115,8 @@ void TvdAtomicFile::fail(const QString &reason)
         m_failure = reason;
     // Marks the save as failed: commit() now removes the temporary file.
     cancelWriting();
+    // Readers of errorString() get the cause, not the cancellation.
+    setErrorString(m_failure);
 }
 
 qint64 TvdAtomicFile::writeData(const char *data, qint64 len)
@@ -72,13 +128,15 @@ qint64 TvdAtomicFile::writeData(const char *data, qint64 len)
     // A short count is not an error by itself; the next attempt gets the
     // system's reason (ENOSPC) or writes the rest.
     while (done < allowed) {
-        const qint64 n = QSaveFile::writeData(data + done, allowed - done);
+        const qint64 n = m_direct ? m_direct->write(data + done, allowed - done)
+                                  : QSaveFile::writeData(data + done, allowed - done);
         if (n <= 0)
             break;
         done += n;
     }
     if (done < len) {
-        fail(done < allowed && error() != QFileDevice::NoError ? errorString() : qt_error_string(ENOSPC));
+        const QFileDevice &dev = m_direct ? static_cast<const QFileDevice &>(*m_direct) : *this;
+        fail(done < allowed && dev.error() != QFileDevice::NoError ? dev.errorString() : qt_error_string(ENOSPC));
         return done > 0 ? done : -1;
     }
     return done;
@@ -93,6 +151,13 @@ bool TvdAtomicFile::commit()
     }
     if (m_failure.isEmpty() && commitFailsByFault())
         fail(qt_error_string(EIO));
+    if (m_direct) {
+        // In place: the bytes are where they go; closing can still report a loss.
+        if (m_failure.isEmpty() && !m_direct->flush())
+            m_failure = m_direct->errorString();
+        closeDirect();
+        return m_failure.isEmpty();
+    }
     if (!m_failure.isEmpty()) {
         QSaveFile::commit(); // removes the temporary file
         return false;
@@ -107,6 +172,10 @@ void TvdAtomicFile::discard()
 {
     if (!isOpen())
         return;
+    if (m_direct) {
+        closeDirect();
+        return;
+    }
     cancelWriting();
     QSaveFile::commit();
 }
@@ -130,6 +199,14 @@ TvdSaveResult vdAtomicSave(const QString &fileName, const std::function<void(QIO
     if (!f.commit())
         return {TvdSaveResult::NotWritten, f.failureText()};
     return {};
+}
+
+TvdSaveResult vdAtomicSaveBytes(const QString &fileName, const QByteArray &bytes)
+{
+    return vdAtomicSave(fileName, [&](QIODevice &f) {
+        if (f.write(bytes) != bytes.size())
+            throw std::runtime_error("short write");
+    });
 }
 
 QString vdSaveCreateMessage(const QString &fileName, const QString &reason)

@@ -7,10 +7,16 @@
 // Plain QSaveFile is not enough on its own: a write the system cuts short
 // without an error code sets no error, and commit() then puts the truncated
 // file in place.
+//
+// A target that is no regular file (a device, a FIFO, a socket) and the name
+// "-" (standard output) are written in place: renaming a temporary file over
+// /dev/null would replace the device. Every write is checked all the same.
 #pragma once
+#include <QFile>
 #include <QSaveFile>
 #include <QString>
 #include <functional>
+#include <memory>
 
 class TvdAtomicFile : public QSaveFile {
 public:
@@ -27,14 +33,22 @@ public:
     // Opened and neither committed nor discarded.
     bool isPending() const { return isOpen(); }
     QString failureText() const { return m_failure; }
+    // Written in place (a device, FIFO or standard output) rather than swapped in.
+    bool writesInPlace() const { return m_direct != nullptr; }
 
 protected:
     qint64 writeData(const char *data, qint64 len) override;
 
 private:
     void fail(const QString &reason);
+    void closeDirect();
     QString m_failure;
+    std::unique_ptr<QFile> m_direct;
 };
+
+// Whether a save to this name writes in place: "-" or an existing file that
+// is neither a regular file nor a folder (links followed).
+bool vdIsSpecialFile(const QString &fileName);
 
 // Outcome of a whole-file save.
 struct TvdSaveResult {
@@ -48,6 +62,8 @@ struct TvdSaveResult {
 // `write` discards the save and passes on, unless the file had refused a write
 // (then the file's reason comes back); other failures come back in the result.
 TvdSaveResult vdAtomicSave(const QString &fileName, const std::function<void(QIODevice &)> &write);
+// The same for contents already made.
+TvdSaveResult vdAtomicSaveBytes(const QString &fileName, const QByteArray &bytes);
 
 // The usual messages for a failed save.
 QString vdSaveCreateMessage(const QString &fileName, const QString &reason); // Cannot create file "…". …

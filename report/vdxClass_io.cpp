@@ -20,6 +20,32 @@ bool ioIsSep(QChar c) { return c == u'\\' || c == u'/'; }
 QString nodeKey(const QString &name) { return name.toLower(); }
 
 QString ioToSlashes(QString path) { return path.replace(u'\\', u'/'); }
+
+// Whether a name already starts at the base folder, and what of it lies
+// below: a base that is the name's own beginning ("out/x.pdf" under the base
+// "out", "/tmp/a/x" under "/tmp/a" but not under "/tmp/") or, for a relative
+// name, a base that is the name's folder as the current folder resolves it
+// ("sub/w.vd3" under the base "/home/u/sub" when working in /home/u). Such a
+// name is not joined to the base again.
+bool startsAtBase(const QString &path, const QString &base, QString *rest = nullptr)
+{
+    if (base.isEmpty() || path.isEmpty())
+        return false;
+    if (path.startsWith(base) && (base.endsWith(u'/') || path.size() == base.size() || path[base.size()] == u'/')) {
+        if (rest)
+            *rest = path.mid(base.size());
+        return true;
+    }
+    if (!QFileInfo(path).isRelative())
+        return false;
+    const QFileInfo name(path);
+    const QString folder = QDir::cleanPath(QDir::current().absoluteFilePath(name.path()));
+    if (folder != QDir::cleanPath(QDir::current().absoluteFilePath(base)))
+        return false;
+    if (rest)
+        *rest = name.fileName();
+    return true;
+}
 } // namespace
 
 // ---------------------------------------------------------------------------
@@ -188,10 +214,9 @@ TvdxNode *TvdxCustomIOTransport::nodeForPath(const QString &path, bool create, b
     QString p = ioToSlashes(path);
     const QString base = ioToSlashes(BasePath);
     FAbsoluteWalk = p.startsWith(u'/');
-    // The base path is a prefix only at a separator ("/tmp/a" is no prefix of "/tmp/ab").
-    if (!base.isEmpty() && p.startsWith(base)
-        && (base.endsWith(u'/') || p.size() == base.size() || p[base.size()] == u'/')) {
-        p = p.mid(base.size());
+    QString below;
+    if (startsAtBase(p, base, &below)) {
+        p = below;
         FAbsoluteWalk = false;
     }
     const QStringList parts = p.split(u'/', Qt::SkipEmptyParts);
@@ -537,11 +562,9 @@ QIODevice *TvdxIOTransportFile::DoCreateStream(QString &aFullFilePath, const QSt
 {
     QString path = ioToSlashes(aFullFilePath);
     // A relative name lives under the base path, like its containers; one
-    // that already starts with the base path (the export's own "out/x.pdf"
-    // under the base "out") is not put there twice.
+    // that already starts there is not put there twice.
     const QString base = ioToSlashes(BasePath);
-    if (!base.isEmpty() && QFileInfo(path).isRelative()
-        && !(path.startsWith(base) && (base.endsWith(u'/') || path.size() == base.size() || path[base.size()] == u'/')))
+    if (!base.isEmpty() && QFileInfo(path).isRelative() && !startsAtBase(path, base))
         path = QDir(base).filePath(path);
     if (FilterAccess == faWrite) {
         auto out = std::make_unique<TransportFile>(path);

@@ -1,6 +1,7 @@
 // The report object: root of a template's component tree and the object
 // through which applications load and save templates (.vd3 files).
 #pragma once
+#include "platform/Interrupt.h"
 #include "core/vdVariant.h"
 #include "report/vdxClass_component.h"
 #include "report/vdxClass_engine.h"
@@ -162,7 +163,8 @@ public:
     void SetCurObject(const QString &v) { m_curObject = v; }
     bool Reloading() const { return m_reloading; }
     void SetReloading(bool v) { m_reloading = v; }
-    bool Terminated() const { return m_terminated; }
+    // Also true once the process got Ctrl+C under the tools' handler.
+    bool Terminated() const { return m_terminated || vdInterruptRequested(); }
     // Setting True also stops a running script.
     void SetTerminated(bool v);
     bool StreamLoaded() const { return m_streamLoaded; }

@@ -4,6 +4,7 @@
 #include "platform/CodePage.h"
 
 #include <QBuffer>
+#include <QFileDevice>
 #include <QIODevice>
 #include <algorithm>
 #include <limits>
@@ -28,8 +29,19 @@ void writeBytes(QIODevice &stream, const char *data, qint64 length)
 {
     if (length <= 0)
         return;
-    if (stream.write(data, length) != length)
-        throw EPDFWriteError(QStringLiteral("Stream write error"));
+    if (stream.write(data, length) != length) {
+        // The device's reason ("No space left on device") where it has one. A
+        // buffered file whose flush the system cut short has none yet: the
+        // next attempt gets it.
+        QString why = stream.errorString();
+        if (auto *file = qobject_cast<QFileDevice *>(&stream); file && (why.isEmpty() || why == QLatin1String("Unknown error"))) {
+            file->flush();
+            why = file->errorString();
+        }
+        throw EPDFWriteError(why.isEmpty() || why == QLatin1String("Unknown error")
+                                 ? QStringLiteral("Stream write error")
+                                 : QStringLiteral("Stream write error: %1").arg(why));
+    }
 }
 
 // Offsets in the table are 32-bit: the format covers files below 2 GiB.

@@ -8,6 +8,7 @@
 #include "report/vdxClass_report.h"
 
 #include <QColor>
+#include <QFileInfo>
 #include <QImage>
 #include <QProcess>
 #include <set>
@@ -89,6 +90,9 @@ TEST(DesignerTool, AnUnreadableFileExits1)
     const QString broken = dir.file(QStringLiteral("broken.vd3"));
     ASSERT_TRUE(vdtest::writeFile(broken, "<TvdxReport><"));
     EXPECT_EQ(runDesignTool({broken, QStringLiteral("--grab"), png}), 1);
+    EXPECT_EQ(runDesignTool({broken, QStringLiteral("--edit"), QStringLiteral("Styles"), QStringLiteral("--grab"), png}), 1);
+    // No picture of an empty designer passes for the file.
+    EXPECT_FALSE(QFileInfo::exists(png));
 }
 
 TEST(DesignerTool, EditReportDataAndVariablesGrabTheReportDialogs)

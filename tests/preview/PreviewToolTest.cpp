@@ -8,6 +8,7 @@
 #include "report/vdxClass_options.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QPainter>
 #include "platform/QPainterCanvas.h"
@@ -135,9 +136,12 @@ TEST(PreviewTool, ABrokenFileIsReportedAndTheWindowStaysEmpty)
         QFile::remove(out);
         const ToolRun r = runPreviewTool({bad, QStringLiteral("--grab"), out});
         EXPECT_NE(r.exitCode, -1) << "the tool must not crash";
-        EXPECT_TRUE(QImage(out).width() > 0) << r.err.toStdString();
         if (r.exitCode != 0) {
             EXPECT_TRUE(r.err.contains(QStringLiteral("vd-preview: cannot load"))) << r.err.toStdString();
+            // A failed load gives no picture that could pass for the report.
+            EXPECT_FALSE(QFileInfo::exists(out)) << r.err.toStdString();
+        } else {
+            EXPECT_TRUE(QImage(out).width() > 0) << r.err.toStdString();
         }
     }
     const ToolRun missing = runPreviewTool({dir.filePath(QStringLiteral("none.vp3")), QStringLiteral("--find"), QStringLiteral("x")});

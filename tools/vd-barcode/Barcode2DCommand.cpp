@@ -7,6 +7,7 @@
 #include "barcode/vdxBarcodeAztec.h"
 #include "core/vdxXMLSerializer.h"
 #include "platform/QPainterCanvas.h"
+#include "platform/ImageFile.h"
 
 #include <QImage>
 #include <QMetaEnum>
@@ -138,8 +139,8 @@ int RunBarcode2DCommand(const QStringList &args)
             view.SetTop(0);
             view.Draw(canvas, 1, 1, margin, margin);
         }
-        if (!image.save(png, "PNG"))
-            return vdtool::Fail(QStringLiteral("cannot write ") + png);
+        if (const QString why = vdSaveImageFile(image, png); !why.isEmpty())
+            return vdtool::Fail(QStringLiteral("cannot write ") + png + QStringLiteral(": ") + why);
     }
     return 0;
 }

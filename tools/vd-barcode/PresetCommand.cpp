@@ -8,6 +8,7 @@
 #include "platform/Exception.h"
 #include "platform/QPainterCanvas.h"
 #include "report/vdxClass_report.h"
+#include "platform/ImageFile.h"
 
 #include <QImage>
 #include <QMetaProperty>
@@ -179,7 +180,7 @@ int RunPresetCommand(const QStringList &args)
         QPainterCanvas canvas(image);
         view.Draw(canvas, 1, 1, margin, margin);
     }
-    if (!image.save(png, "PNG"))
-        return vdtool::Fail(QStringLiteral("cannot write ") + png);
+    if (const QString why = vdSaveImageFile(image, png); !why.isEmpty())
+        return vdtool::Fail(QStringLiteral("cannot write ") + png + QStringLiteral(": ") + why);
     return 0;
 }

@@ -12,6 +12,7 @@
 
 #include "Barcode2DCommand.h"
 #include "PresetCommand.h"
+#include "platform/ImageFile.h"
 #include <QGuiApplication>
 #include <QMetaEnum>
 #include <cstdio>
@@ -112,8 +113,8 @@ int main(int argc, char **argv)
             std::printf("%s\n", bc.MakeModules().constData());
         } else if (!png.isEmpty()) {
             const QImage image = RenderLinear(bc, render);
-            if (!image.save(png, "PNG"))
-                return vdtool::Fail(QStringLiteral("cannot write %1").arg(png));
+            if (const QString why = vdSaveImageFile(image, png); !why.isEmpty())
+                return vdtool::Fail(QStringLiteral("cannot write %1: %2").arg(png, why));
         } else {
             const QByteArray m = bc.MakeModules();
             Q_UNUSED(m)

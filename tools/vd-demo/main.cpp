@@ -5,6 +5,7 @@
 #include "ToolCli.h"
 #include "app/startup/vdObjectKinds.h"
 #include "app/uZPLMain.h"
+#include "platform/ImageFile.h"
 
 #include <QApplication>
 #include <QDir>
@@ -51,7 +52,7 @@ int main(int argc, char **argv)
         return app.exec();
     window.PageControl1->setCurrentIndex(tab);
     app.processEvents();
-    if (!window.grab().toImage().save(grabTo, "PNG"))
-        return vdtool::Fail(QStringLiteral("cannot write %1").arg(grabTo));
+    if (const QString why = vdSaveImageFile(window.grab().toImage(), grabTo); !why.isEmpty())
+        return vdtool::Fail(QStringLiteral("cannot write %1: %2").arg(grabTo, why));
     return 0;
 }

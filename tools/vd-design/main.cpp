@@ -22,6 +22,7 @@
 #include "platform/UiProvider.h"
 #include "report/vdxClass.h"
 #include "report/vdxDsgnIntf.h"
+#include "platform/ImageFile.h"
 
 #include <QAction>
 #include <QApplication>
@@ -82,8 +83,8 @@ int editObject(TvdxDesignerForm *form, TvdxReport &report, const QString &name, 
             dialog.show();
             QApplication::processEvents();
             shown = true;
-            if (!dialog.grab().toImage().save(grabFile)) {
-                std::fprintf(stderr, "vd-design: cannot write %s\n", qPrintable(grabFile));
+            if (const QString why = vdSaveImageFile(dialog.grab().toImage(), grabFile); !why.isEmpty()) {
+                std::fprintf(stderr, "vd-design: cannot write %s: %s\n", qPrintable(grabFile), qPrintable(why));
                 status = 1;
             }
             return int(mrCancel);
@@ -249,6 +250,9 @@ int main(int argc, char **argv)
     TvdxReport report;
     report.SetSilentMode(int(TvdxEngineOptions::simSilent));
     const bool loaded = loadTemplate(report, file);
+    // A file that did not load gives no picture: an empty designer would pass for it.
+    if (!loaded && batch)
+        return 1;
 
     auto *form = vdCreateForm<TvdxDesignerForm>(nullptr, &report, false);
     report.SetDesigner(form);
@@ -278,8 +282,8 @@ int main(int argc, char **argv)
         QApplication::processEvents();
     }
     int status = loaded ? 0 : 1;
-    if (!form->grab().toImage().save(grabFile)) {
-        std::fprintf(stderr, "vd-design: cannot write %s\n", qPrintable(grabFile));
+    if (const QString why = vdSaveImageFile(form->grab().toImage(), grabFile); !why.isEmpty()) {
+        std::fprintf(stderr, "vd-design: cannot write %s: %s\n", qPrintable(grabFile), qPrintable(why));
         status = 1;
     }
     delete form;

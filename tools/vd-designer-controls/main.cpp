@@ -6,6 +6,7 @@
 #include "designer/controls/vdxHintWindow.h"
 #include "designer/controls/vdxRuler.h"
 #include "designer/controls/vdxSelectors.h"
+#include "platform/ImageFile.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
@@ -102,8 +103,8 @@ int main(int argc, char **argv)
         p.drawImage(0, 0, shot);
         p.drawImage(shot.width() + 8, 40, tip);
         p.end();
-        if (!out.save(grabTo)) {
-            std::fprintf(stderr, "vd-designer-controls: cannot write %s\n", qPrintable(grabTo));
+        if (const QString why = vdSaveImageFile(out, grabTo); !why.isEmpty()) {
+            std::fprintf(stderr, "vd-designer-controls: cannot write %s: %s\n", qPrintable(grabTo), qPrintable(why));
             return 1;
         }
         return 0;

@@ -13,6 +13,7 @@
 #include "report/vdxClass_page.h"
 #include "report/vdxClass_report.h"
 #include "report/vdxClass_styles.h"
+#include "platform/ImageFile.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -111,8 +112,8 @@ int main(int argc, char **argv)
     window->show();
     if (!grabTo.isEmpty()) {
         app.processEvents();
-        if (!window->grab().save(grabTo)) {
-            std::fprintf(stderr, "vd-editors1: cannot write \"%s\"\n", qPrintable(grabTo));
+        if (const QString why = vdSaveImageFile(window->grab().toImage(), grabTo); !why.isEmpty()) {
+            std::fprintf(stderr, "vd-editors1: cannot write \"%s\": %s\n", qPrintable(grabTo), qPrintable(why));
             return 1;
         }
         return 0;

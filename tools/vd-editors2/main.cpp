@@ -27,6 +27,7 @@
 #include "platform/Exception.h"
 #include "report/vdxClass_memo.h"
 #include "report/vdxClass_report.h"
+#include "platform/ImageFile.h"
 
 #include <QApplication>
 #include <QImage>
@@ -185,8 +186,8 @@ int main(int argc, char **argv)
     if (!grabTo.isEmpty()) {
         dialog->show();
         QApplication::processEvents();
-        if (!dialog->grab().save(grabTo)) {
-            std::fprintf(stderr, "vd-editors2: cannot write %s\n", qPrintable(grabTo));
+        if (const QString why = vdSaveImageFile(dialog->grab().toImage(), grabTo); !why.isEmpty()) {
+            std::fprintf(stderr, "vd-editors2: cannot write %s: %s\n", qPrintable(grabTo), qPrintable(why));
             return 1;
         }
         return 0;

@@ -5,12 +5,12 @@
 #include "export/pdf/emf/vdxEMFtoPDFExport.h"
 #include "export/pdf/vdxExportPDFDocument.h"
 #include "export/pdf/vdxExportPDFFonts.h"
+#include "platform/AtomicFile.h"
 #include "platform/Exception.h"
 
 #include <QBuffer>
 #include <QFile>
 #include <QGuiApplication>
-#include <QSaveFile>
 #include <QtEndian>
 #include <algorithm>
 #include <cstdio>
@@ -38,6 +38,9 @@ bool frameSize(const QByteArray &emf, double &width, double &height)
 
 int main(int argc, char **argv)
 {
+    // Shows no window: runs without a display.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
     QStringList files;
     bool comments = false;
@@ -60,9 +63,9 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "vd-emf2pdf: %s is not an enhanced metafile with a frame\n", qPrintable(files[0]));
         return 1;
     }
-    QSaveFile out(files[1]);
-    if (!out.open(QIODevice::WriteOnly)) {
-        std::fprintf(stderr, "vd-emf2pdf: cannot write %s\n", qPrintable(files[1]));
+    TvdAtomicFile out(files[1]);
+    if (!out.open()) {
+        std::fprintf(stderr, "vd-emf2pdf: cannot write %s: %s\n", qPrintable(files[1]), qPrintable(out.failureText()));
         return 1;
     }
     try {
@@ -90,7 +93,7 @@ int main(int argc, char **argv)
         return 1;
     }
     if (!out.commit()) {
-        std::fprintf(stderr, "vd-emf2pdf: cannot write %s\n", qPrintable(files[1]));
+        std::fprintf(stderr, "vd-emf2pdf: cannot write %s: %s\n", qPrintable(files[1]), qPrintable(out.failureText()));
         return 1;
     }
     return 0;

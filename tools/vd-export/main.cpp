@@ -18,13 +18,16 @@
 #include "engine/vdxPreviewPages.h"
 #include "engine/vdxTraceExport.h"
 #include "export/pdf/vdxExportPDF.h"
+#include "platform/Interrupt.h"
 #include "report/vdxClass.h"
+#include "report/vdxClass_signature.h"
 #include "report/vdxServiceDoubles.h"
 
 #include <QApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QSet>
 #include <memory>
 
 namespace {
@@ -269,11 +272,15 @@ int main(int argc, char **argv)
         buildDirectly(report);
     else {
         bool ok = false;
+        vdInstallInterruptHandler();
         try {
             ok = prepare(report);
         } catch (const Exception &e) {
             report.AddError(e.message());
         }
+        vdRemoveInterruptHandler();
+        if (vdInterruptRequested())
+            return vdtool::Fail(QStringLiteral("stopped; nothing was written"), 130);
         if (!ok)
             return vdtool::Fail(
                 QStringLiteral("preparing failed: %1%2")
@@ -298,6 +305,25 @@ int main(int argc, char **argv)
         } catch (const Exception &e) {
             return vdtool::Fail(QStringLiteral("cannot save %1: %2").arg(saveFile, e.message()));
         }
+    }
+    // A signature whose placeholder the report lacks would leave the PDF
+    // unsigned without a word.
+    if (!signatures.isEmpty()) {
+        QSet<QString> placeholders;
+        TvdxCustomPreviewPages *pages = report.PreviewPages();
+        for (int i = 0; i < pages->GetCount(); ++i)
+            if (TvdxReportPage *page = pages->GetPage(i))
+                for (TvdxComponent *c : page->AllObjects())
+                    if (qobject_cast<TvdxDigitalSignatureView *>(c))
+                        placeholders.insert(c->Name());
+        for (const TSignatureData &d : signatures)
+            if (!placeholders.contains(d.Name))
+                return vdtool::Fail(QStringLiteral("--signature %1: the report has no signature placeholder \"%1\"%2")
+                                        .arg(d.Name,
+                                             placeholders.isEmpty()
+                                                 ? QString()
+                                                 : QStringLiteral(" (it has: %1)")
+                                                       .arg(QStringList(placeholders.values()).join(QStringLiteral(", ")))));
     }
     if (!pdfFile.isEmpty()) {
         pdf.SetFileName(pdfFile);

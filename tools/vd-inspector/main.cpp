@@ -16,6 +16,7 @@
 #include "report/vdxClass_picture.h"
 #include "report/vdxClass_report.h"
 #include "tools/common/ToolCli.h"
+#include "platform/ImageFile.h"
 
 #include <QApplication>
 #include <QTreeWidget>
@@ -109,7 +110,7 @@ int main(int argc, char **argv)
         return app.exec();
     app.processEvents();
     const QImage image = window->grab().toImage();
-    if (!image.save(command.grabTo, "PNG"))
-        return vdtool::Fail(QStringLiteral("cannot write %1").arg(command.grabTo));
+    if (const QString why = vdSaveImageFile(image, command.grabTo); !why.isEmpty())
+        return vdtool::Fail(QStringLiteral("cannot write %1: %2").arg(command.grabTo, why));
     return 0;
 }

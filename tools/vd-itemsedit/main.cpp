@@ -6,6 +6,7 @@
 #include "objects/controls/vdxComboBox.h"
 #include "objects/controls/vdxListBox.h"
 #include "report/vdxClass.h"
+#include "platform/ImageFile.h"
 
 #include <QApplication>
 #include <QPlainTextEdit>
@@ -45,8 +46,8 @@ int main(int argc, char **argv)
     if (!grabTo.isEmpty()) {
         form.show();
         QApplication::processEvents();
-        if (!form.grab().save(grabTo)) {
-            std::fprintf(stderr, "vd-itemsedit: cannot write %s\n", qPrintable(grabTo));
+        if (const QString why = vdSaveImageFile(form.grab().toImage(), grabTo); !why.isEmpty()) {
+            std::fprintf(stderr, "vd-itemsedit: cannot write %s: %s\n", qPrintable(grabTo), qPrintable(why));
             return 1;
         }
         return 0;

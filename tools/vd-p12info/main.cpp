@@ -8,6 +8,7 @@
 #include "export/pdf/crypto/vdxPDFSignature.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <cstdio>
 
 namespace {
@@ -32,6 +33,23 @@ const char *statusName(TSignatureSatus s)
     return "unknown";
 }
 
+// Why a file cannot sign, for standard error.
+const char *statusReason(TSignatureSatus s)
+{
+    switch (s) {
+    case ssOK: return "it can sign";
+    case ssWrongPassword: return "the password is wrong";
+    case ssUnknownHashAlgorithm: return "it uses a hash algorithm this program does not know";
+    case ssUnknownChipherAlgorithm: return "it uses a cipher this program does not know";
+    case ssInvalidASN1File: return "it is no PKCS#12 file";
+    case ssCantParseCertificate: return "its certificate cannot be read";
+    case ssPrepareSignError: return "signing cannot be prepared with it";
+    case ssSignDigestError: return "signing with its key failed";
+    case ssCertificateNotFound: return "it holds no certificate";
+    }
+    return "unknown status";
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -46,6 +64,8 @@ int main(int argc, char **argv)
         return vdtool::Usage(QStringLiteral("unknown option ") + args[0]);
     if (args.size() != 2)
         return vdtool::Usage(QStringLiteral("needs FILE and PASSWORD"));
+    if (QFile file(args[0]); !file.open(QIODevice::ReadOnly))
+        return vdtool::Fail(QStringLiteral("cannot read %1: %2").arg(args[0], file.errorString()));
     try {
         TvdxPDFSignature sig(args[0], args[1].toUtf8());
         std::printf("Status: %d %s\n", int(sig.Status()), statusName(sig.Status()));
@@ -55,7 +75,10 @@ int main(int argc, char **argv)
         std::printf("Log:\n");
         for (const QString &line : sig.DebugLog())
             std::printf("  %s\n", line.toUtf8().constData());
-        return sig.Status() == ssOK ? 0 : 1;
+        std::fflush(stdout);
+        if (sig.Status() != ssOK)
+            return vdtool::Fail(QStringLiteral("%1 cannot sign: %2").arg(args[0], QString::fromLatin1(statusReason(sig.Status()))));
+        return 0;
     } catch (const Exception &e) {
         return vdtool::Fail(e.message());
     }

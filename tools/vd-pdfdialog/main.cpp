@@ -11,6 +11,7 @@
 #include "export/pdf/crypto/vdxPDFSignature.h"
 #include "export/pdf/vdxExportPDF.h"
 #include "platform/UiProvider.h"
+#include "platform/ImageFile.h"
 
 #include <QApplication>
 #include <QTabWidget>
@@ -49,8 +50,8 @@ int main(int argc, char **argv)
             dialog.Setup(signature, buttons);
             dialog.show();
             QApplication::processEvents();
-            if (!dialog.grab().save(grabTo)) {
-                std::fprintf(stderr, "vd-pdfdialog: cannot write %s\n", qPrintable(grabTo));
+            if (const QString why = vdSaveImageFile(dialog.grab().toImage(), grabTo); !why.isEmpty()) {
+                std::fprintf(stderr, "vd-pdfdialog: cannot write %s: %s\n", qPrintable(grabTo), qPrintable(why));
                 return 1;
             }
             return 0;
@@ -74,8 +75,8 @@ int main(int argc, char **argv)
         dialog->PageControl1->setCurrentIndex(tab);
         dialog->show();
         QApplication::processEvents();
-        if (!dialog->grab().save(grabTo)) {
-            std::fprintf(stderr, "vd-pdfdialog: cannot write %s\n", qPrintable(grabTo));
+        if (const QString why = vdSaveImageFile(dialog->grab().toImage(), grabTo); !why.isEmpty()) {
+            std::fprintf(stderr, "vd-pdfdialog: cannot write %s: %s\n", qPrintable(grabTo), qPrintable(why));
             return 1;
         }
         return 0;

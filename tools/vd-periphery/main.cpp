@@ -6,6 +6,7 @@
 #include "DesignerDialogs.h"
 #include "designer/periphery/about/vdxAboutForm.h"
 #include "designer/periphery/samples/vdxEditorDialogSamples.h"
+#include "platform/ImageFile.h"
 
 #include <QApplication>
 #include <QImage>
@@ -52,8 +53,8 @@ int main(int argc, char **argv)
         return window->exec() == QDialog::Accepted ? 0 : 1;
     window->show();
     QApplication::processEvents();
-    if (!window->grab().toImage().save(grabTo)) {
-        std::fprintf(stderr, "vd-periphery: cannot write %s\n", qPrintable(grabTo));
+    if (const QString why = vdSaveImageFile(window->grab().toImage(), grabTo); !why.isEmpty()) {
+        std::fprintf(stderr, "vd-periphery: cannot write %s: %s\n", qPrintable(grabTo), qPrintable(why));
         return 1;
     }
     return 0;

@@ -8,6 +8,7 @@
 #include "ToolReport.h"
 #include "app/startup/vdObjectKinds.h"
 #include "core/vdVariant.h"
+#include "platform/Interrupt.h"
 #include "report/vdxClass_options.h"
 #include "report/vdxClass_report.h"
 #include "report/vdxDBSet.h"
@@ -87,7 +88,12 @@ int main(int argc, char **argv)
         dataSets.push_back(std::move(ds));
     }
 
-    if (!report.PrepareReport(true))
+    vdInstallInterruptHandler();
+    const bool prepared = report.PrepareReport(true);
+    vdRemoveInterruptHandler();
+    if (vdInterruptRequested())
+        return vdtool::Fail(QStringLiteral("stopped"), 130);
+    if (!prepared)
         return vdtool::Fail(report.ErrorMessage());
 
     int rc = 0;

@@ -10,6 +10,7 @@
 #include "preview/control/vdxPreview.h"
 #include "preview/window/vdxPreviewForm.h"
 #include "report/vdxClass.h"
+#include "platform/ImageFile.h"
 
 #include <QApplication>
 #include <QDir>
@@ -85,6 +86,9 @@ int main(int argc, char **argv)
     TvdxReport report;
     report.SetSilentMode(int(TvdxEngineOptions::simSilent));
     const bool loaded = loadPrepared(report, file);
+    // A file that did not load gives no picture: an empty preview would pass for it.
+    if (!loaded && batch)
+        return 1;
 
     auto *form = new TvdxPreviewForm();
     form->setAttribute(Qt::WA_DeleteOnClose);
@@ -115,8 +119,8 @@ int main(int argc, char **argv)
         if (page > 0)
             preview->SetPageNo(page);
         QApplication::processEvents();
-        if (!form->grab().toImage().save(grabFile)) {
-            std::fprintf(stderr, "vd-preview: cannot write %s\n", qPrintable(grabFile));
+        if (const QString why = vdSaveImageFile(form->grab().toImage(), grabFile); !why.isEmpty()) {
+            std::fprintf(stderr, "vd-preview: cannot write %s: %s\n", qPrintable(grabFile), qPrintable(why));
             status = 1;
         }
     }

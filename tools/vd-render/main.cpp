@@ -4,7 +4,9 @@
 #include "ToolCli.h"
 #include "ToolReport.h"
 #include "app/startup/vdObjectKinds.h"
+#include "platform/AtomicFile.h"
 #include "platform/EmfRecorderCanvas.h"
+#include "platform/ImageFile.h"
 #include "platform/QPainterCanvas.h"
 #include "report/vdxClass.h"
 
@@ -111,9 +113,8 @@ int main(int argc, char **argv)
     if (emf) {
         EmfRecorderCanvas canvas(w, h);
         drawViews(canvas, views, scale);
-        QFile f(files[1]);
-        if (!f.open(QIODevice::WriteOnly) || f.write(canvas.finish()) < 0)
-            return vdtool::Fail(QStringLiteral("cannot write %1: %2").arg(files[1], f.errorString()));
+        if (const TvdSaveResult r = vdAtomicSaveBytes(files[1], canvas.finish()); !r.ok())
+            return vdtool::Fail(QStringLiteral("cannot write %1: %2").arg(files[1], r.reason));
         return 0;
     }
     QImage img(w, h, QImage::Format_RGB32);
@@ -122,8 +123,7 @@ int main(int argc, char **argv)
         QPainterCanvas canvas(img);
         drawViews(canvas, views, scale);
     }
-    QImageWriter writer(files[1], format);
-    if (!writer.write(img))
-        return vdtool::Fail(QStringLiteral("cannot write %1: %2").arg(files[1], writer.errorString()));
+    if (const QString why = vdSaveImageFile(img, files[1], format.isEmpty() ? nullptr : format.constData()); !why.isEmpty())
+        return vdtool::Fail(QStringLiteral("cannot write %1: %2").arg(files[1], why));
     return 0;
 }

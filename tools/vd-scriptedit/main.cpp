@@ -7,6 +7,7 @@
 // --grab renders offscreen into a PNG.
 #include "ToolCli.h"
 #include "designer/scripteditor/vdxSynMemo.h"
+#include "platform/ImageFile.h"
 
 #include <QApplication>
 #include <QFile>
@@ -95,7 +96,7 @@ int main(int argc, char **argv)
         return app.exec();
     app.processEvents();
     const QImage image = memo.grab().toImage();
-    if (!image.save(command.grabTo, "PNG"))
-        return vdtool::Fail(QStringLiteral("cannot write %1").arg(command.grabTo));
+    if (const QString why = vdSaveImageFile(image, command.grabTo); !why.isEmpty())
+        return vdtool::Fail(QStringLiteral("cannot write %1: %2").arg(command.grabTo, why));
     return 0;
 }

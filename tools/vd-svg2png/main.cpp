@@ -4,7 +4,9 @@
 // image formats draw on an image.
 #include "ToolCli.h"
 #include "core/vdPictureGraphics.h"
+#include "platform/AtomicFile.h"
 #include "platform/EmfRecorderCanvas.h"
+#include "platform/ImageFile.h"
 #include "platform/Exception.h"
 #include "platform/QPainterCanvas.h"
 #include "svg/vdSVGEnvironment.h"
@@ -58,9 +60,8 @@ int main(int argc, char **argv)
         if (suffix == QLatin1String("emf")) {
             EmfRecorderCanvas canvas(w, h);
             GetGraphicFormats()->Draw(canvas, g.get(), rect, gqHiQuality);
-            QFile o(out);
-            if (!o.open(QIODevice::WriteOnly) || o.write(canvas.finish()) < 0)
-                return fail(QStringLiteral("cannot write %1").arg(out));
+            if (const TvdSaveResult r = vdAtomicSaveBytes(out, canvas.finish()); !r.ok())
+                return fail(QStringLiteral("cannot write %1: %2").arg(out, r.reason));
             return 0;
         }
         QImage image(w, h, QImage::Format_ARGB32_Premultiplied);
@@ -70,9 +71,9 @@ int main(int argc, char **argv)
             QPainterCanvas canvas(image);
             GetGraphicFormats()->Draw(canvas, g.get(), rect, gqHiQuality);
         }
-        QImageWriter writer(out, suffix.toLatin1());
-        if (!writer.write(suffix == QLatin1String("png") ? image : image.convertToFormat(QImage::Format_RGB888)))
-            return fail(QStringLiteral("cannot write %1: %2").arg(out, writer.errorString()));
+        const QImage saved = suffix == QLatin1String("png") ? image : image.convertToFormat(QImage::Format_RGB888);
+        if (const QString why = vdSaveImageFile(saved, out, suffix.toLatin1().constData()); !why.isEmpty())
+            return fail(QStringLiteral("cannot write %1: %2").arg(out, why));
     } catch (const Exception &e) {
         return fail(QString::fromUtf8(e.what()));
     }

@@ -14,6 +14,7 @@
 #include "preview/vdxToolPanels.h"
 #include "preview/vdxTreeView.h"
 #include "preview/vdxUnicodeMemo.h"
+#include "platform/ImageFile.h"
 
 #include <QApplication>
 #include <QGridLayout>
@@ -213,7 +214,7 @@ int main(int argc, char **argv)
     scroll->SetVertPosition(120);
     scroll->SetHorzPosition(40);
     const QImage image = window.grab().toImage();
-    if (!image.save(grabTo, "PNG"))
-        return vdtool::Fail(QStringLiteral("cannot write %1").arg(grabTo));
+    if (const QString why = vdSaveImageFile(image, grabTo); !why.isEmpty())
+        return vdtool::Fail(QStringLiteral("cannot write %1: %2").arg(grabTo, why));
     return 0;
 }

@@ -20,7 +20,9 @@
 #include "app/startup/vdObjectKinds.h"
 #include "export/zpl/vdxExportZPL.h"
 #include "export/zpl/vdxZplRawJob.h"
+#include "platform/AtomicFile.h"
 #include "platform/Exception.h"
+#include "platform/Interrupt.h"
 #include "preview/vdxPrinters.h"
 #include "report/vdxClass_options.h"
 #include "report/vdxClass_report.h"
@@ -29,7 +31,6 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QMetaEnum>
-#include <QSaveFile>
 #include <QTextStream>
 #include <csignal>
 #include <memory>
@@ -94,10 +95,6 @@ void listPrinters()
     out().flush();
 }
 
-volatile std::sig_atomic_t g_interrupted = 0;
-
-void onInterrupt(int) { g_interrupted = 1; }
-
 // Writes what it is given to every output in turn; the first refusal fails
 // the write with that output's reason.
 class VdZplTee : public QIODevice {
@@ -161,7 +158,7 @@ private:
 // Where the ZPL goes: the file (written whole or not at all) and the raw
 // job (printed whole or not at all).
 struct Outputs {
-    std::unique_ptr<QSaveFile> file;
+    std::unique_ptr<TvdAtomicFile> file;
     std::unique_ptr<TvdxZplRawJobStream> job;
     std::unique_ptr<VdZplTee> tee;
 };
@@ -199,7 +196,7 @@ bool exportTemplate(const Options &o, QIODevice &out, QString &error)
     report.OnProgress = [&progress](TvdxReport *r, TvdxReport::TvdxProgressType type, int page) {
         if (type == TvdxReport::ptExporting)
             progress.Labels(page);
-        if (g_interrupted)
+        if (vdInterruptRequested())
             r->SetTerminated(true);
     };
     bool ok = false;
@@ -211,7 +208,7 @@ bool exportTemplate(const Options &o, QIODevice &out, QString &error)
     progress.Done();
     report.OnProgress = nullptr;
     filter.SetStream(nullptr);
-    if (g_interrupted) {
+    if (vdInterruptRequested()) {
         error = QStringLiteral("stopped");
         return false;
     }
@@ -242,6 +239,10 @@ bool copyRaw(QFile &in, QIODevice &out, QString &error)
 {
     QByteArray carry;
     while (!in.atEnd()) {
+        if (vdInterruptRequested()) {
+            error = QStringLiteral("stopped");
+            return false;
+        }
         const QByteArray chunk = in.read(1 << 20);
         if (chunk.isEmpty()) {
             error = "cannot read " + in.fileName() + ": " + in.errorString();
@@ -262,6 +263,11 @@ bool copyRaw(QFile &in, QIODevice &out, QString &error)
     }
     if (!carry.isEmpty()) {
         error = in.fileName() + " is not UTF-8 text";
+        return false;
+    }
+    // An empty job would print nothing and pass for done.
+    if (in.pos() == 0) {
+        error = in.fileName() + " is empty: there is nothing to print";
         return false;
     }
     return true;
@@ -372,9 +378,9 @@ int main(int argc, char **argv)
     Outputs outputs;
     std::vector<QIODevice *> devices;
     if (!o.output.isEmpty()) {
-        outputs.file = std::make_unique<QSaveFile>(o.output);
-        if (!outputs.file->open(QIODevice::WriteOnly))
-            return vdtool::Fail("cannot write " + o.output + ": " + outputs.file->errorString());
+        outputs.file = std::make_unique<TvdAtomicFile>(o.output);
+        if (!outputs.file->open())
+            return vdtool::Fail("cannot write " + o.output + ": " + outputs.file->failureText());
         devices.push_back(outputs.file.get());
     }
     if (!o.queue.isEmpty()) {
@@ -392,23 +398,21 @@ int main(int argc, char **argv)
     // A file size limit then refuses the write with a reason instead of
     // killing the job, and the partial file is removed like on a full disk.
     std::signal(SIGXFSZ, SIG_IGN);
-    std::signal(SIGINT, onInterrupt);
-    std::signal(SIGTERM, onInterrupt);
+    vdInstallInterruptHandler();
     const bool made = !o.raw.isEmpty() ? copyRaw(raw, *outputs.tee, error) : exportTemplate(o, *outputs.tee, error);
-    std::signal(SIGINT, SIG_DFL);
-    std::signal(SIGTERM, SIG_DFL);
+    vdRemoveInterruptHandler();
     if (!made) {
         // Nothing half-made stays: the file is not written, the job is withdrawn.
         if (outputs.job)
             outputs.job->Discard();
         if (outputs.file)
-            outputs.file->cancelWriting();
+            outputs.file->discard();
         if (error == QLatin1String("stopped"))
             return vdtool::Fail(QStringLiteral("stopped; nothing was written or printed"), 130);
         return vdtool::Fail(error);
     }
     if (outputs.file && !outputs.file->commit())
-        return vdtool::Fail("cannot write " + o.output + ": " + outputs.file->errorString());
+        return vdtool::Fail("cannot write " + o.output + ": " + outputs.file->failureText());
     if (outputs.job) {
         try {
             outputs.job->Commit();

@@ -2,6 +2,7 @@
 #include "CertFiles.h"
 #include "common/TestSupport.h"
 
+#include <QFile>
 #include <QProcess>
 #include <gtest/gtest.h>
 
@@ -28,6 +29,22 @@ TEST(P12InfoTool, PrintsStatusNamesChainAndLog)
     ASSERT_TRUE(p.waitForFinished(vdtest::kEventDeadlineMs));
     EXPECT_EQ(p.exitCode(), 1);
     EXPECT_TRUE(p.readAllStandardOutput().startsWith("Status: 1 ssWrongPassword\n"));
+    // The failure is said on standard error too, where scripts look for it.
+    EXPECT_EQ(p.readAllStandardError(), "vd-p12info: " + file.toUtf8() + " cannot sign: the password is wrong\n");
+
+    const QString garbage = file + QStringLiteral(".garbage");
+    {
+        QFile g(garbage);
+        ASSERT_TRUE(g.open(QIODevice::WriteOnly));
+        g.write("this is no certificate file");
+    }
+    for (const QString &bad : {garbage, file + QStringLiteral(".missing")}) {
+        p.start(QStringLiteral(VD_P12INFO_TOOL), {bad, QStringLiteral("secret")});
+        ASSERT_TRUE(p.waitForFinished(60000));
+        EXPECT_EQ(p.exitCode(), 1) << bad.toStdString();
+        const QByteArray err = p.readAllStandardError();
+        EXPECT_TRUE(err.startsWith("vd-p12info: " + bad.toUtf8())) << err.constData();
+    }
 
     p.start(QStringLiteral(VD_P12INFO_TOOL), {file});
     ASSERT_TRUE(p.waitForFinished(vdtest::kEventDeadlineMs));
