@@ -51,6 +51,9 @@ TvdxEngine::TvdxEngine(TvdxReport *aReport)
     : TvdxCustomEngine(aReport), m_shiftEngine(std::make_unique<TvdxObjectShifter>()),
       m_aggregates(std::make_unique<TvdxAggregateList>(aReport))
 {
+    // Building the shift structure of a crowded band is the longest step
+    // without progress reports: it asks for a stop itself.
+    m_shiftEngine->SetStopCheck([aReport] { return aReport && aReport->Terminated(); });
 }
 
 TvdxEngine::~TvdxEngine() = default;

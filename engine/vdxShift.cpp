@@ -1,5 +1,7 @@
 #include "engine/vdxShift.h"
 
+#include "engine/vdxShiftLinks.h"
+
 #include "core/vdxUtils.h"
 #include "report/vdxClass_band.h"
 #include "report/vdxClass_view.h"
@@ -105,11 +107,12 @@ void TvdxShiftedObjectList::InsertObject(int index, long double key, TvdxShiftIt
     FItems.insert(FItems.begin() + index, {key, item});
 }
 
+qint64 TvdxShiftedObjectList::KeyOf(long double top) { return qint64(std::nearbyint(double(top * 100))); }
+
 void TvdxShiftedObjectList::SortList()
 {
-    auto hundredths = [](long double k) { return qint64(std::nearbyint(double(k * 100))); };
     std::stable_sort(FItems.begin(), FItems.end(),
-                     [&](const auto &a, const auto &b) { return hundredths(a.first) < hundredths(b.first); });
+                     [&](const auto &a, const auto &b) { return KeyOf(a.first) < KeyOf(b.first); });
 }
 
 void TvdxShiftedObjectList::ComponentDestroyed(TvdxReportComponent *component)
@@ -218,42 +221,27 @@ void TvdxObjectShifter::buildTree(TvdxReportComponent *container, TvdxShiftedObj
     list->InsertObject(0, 0, root);
 
     const int n = list->Count();
-    QList<TvdxRectArea> rects;
-    rects.reserve(n);
-    for (int i = 0; i < n; ++i)
-        rects.append(absRect(list->Item(i)->FReportObject));
-
+    std::vector<TvdxShiftBox> boxes(static_cast<size_t>(n));
     for (int i = 0; i < n; ++i) {
         TvdxShiftItem *item = list->Item(i);
-        if (!item)
-            continue;
-        const TvdxRectArea &a = rects[i];
-        for (int j = i + 1; j < n; ++j) {
-            TvdxShiftItem *jItem = list->Item(j);
-            if (!jItem)
-                continue;
-            const TvdxRectArea &b = rects[j];
-            if (a.InterceptsY(b) || !(b.Top > a.Top) || !a.InterceptsX(b))
-                continue;
-            const double sLeft = std::max(a.Left, b.Left), sRight = std::min(a.Right, b.Right);
-            const TvdxRectArea span(sLeft, 0, sRight, 0);
-            bool hidden = false;
-            for (int k = j - 1; k > i && !hidden; --k) {
-                TvdxShiftItem *kItem = list->Item(k);
-                if (!kItem)
-                    continue;
-                const TvdxRectArea &kr = rects[k];
-                const bool heights = (kItem->Height() > 0 && jItem->Height() > 0) || b.Top - kr.Top > 1e-4;
-                hidden = heights && !kr.InterceptsY(a) && !kr.InterceptsY(b) && span.InterceptsX(kr);
-            }
-            if (!hidden && (i == 0 || item->FRefCount > 0))
-                item->AddExist(jItem);
-        }
-        if (i > 0 && item->FRefCount == 0) {
-            delete item; // clears its object's ShiftObject
+        TvdxShiftBox &b = boxes[size_t(i)];
+        b.rect = absRect(item->FReportObject);
+        b.relTop = double(item->Top());
+        b.key = TvdxShiftedObjectList::KeyOf(list->Key(i));
+        b.positiveHeight = item->Height() > 0;
+    }
+    const TvdxShiftLinks links = vdxShiftLinks(boxes, FStopCheck);
+    for (int i = 0; i < n; ++i) {
+        TvdxShiftItem *item = list->Item(i);
+        for (int j : links.children[size_t(i)])
+            item->AddExist(list->Item(j));
+    }
+    // Boxes no kept box took leave the tree (their objects do not shift).
+    for (int i = 1; i < n; ++i)
+        if (!links.kept[size_t(i)]) {
+            delete list->Item(i); // clears its object's ShiftObject
             list->SetItem(i, nullptr);
         }
-    }
 
     removeStructure(container);
     root->FReportObject = container;

@@ -8,6 +8,7 @@
 
 #include <QList>
 #include <QObject>
+#include <functional>
 #include <utility>
 #include <vector>
 
@@ -67,6 +68,9 @@ public:
 
     int Count() const { return int(FItems.size()); }
     TvdxShiftItem *Item(int index) const { return FItems[size_t(index)].second; }
+    long double Key(int index) const { return FItems[size_t(index)].first; }
+    // The key the list sorts by: Top to the hundredth.
+    static qint64 KeyOf(long double top);
     void SetItem(int index, TvdxShiftItem *item) { FItems[size_t(index)].second = item; }
     void AppendObject(long double key, TvdxShiftItem *item) { FItems.emplace_back(key, item); }
     void InsertObject(int index, long double key, TvdxShiftItem *item);
@@ -99,6 +103,9 @@ public:
     void Clear();
 
     int ContainerCount() const;
+    // Asked during long builds; true gives the build up (the tree then
+    // holds what was found so far).
+    void SetStopCheck(std::function<bool()> check) { FStopCheck = std::move(check); }
 
 private:
     void buildTree(TvdxReportComponent *container, TvdxShiftedObjectList *list);
@@ -108,4 +115,5 @@ private:
 
     QList<QObject *> FContainers;
     QList<QObject *> FDestroyQueue;
+    std::function<bool()> FStopCheck;
 };

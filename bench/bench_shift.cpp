@@ -1,0 +1,120 @@
+// Building the shift structure of one band holding 1,000, 10,000 and
+// 100,000 text objects, in rows of 8 columns and in one column; the time
+// per object shows the growth. Beside it the all-pairs search the builder
+// used before (every pair, every object between them), at 1,000 and 2,000
+// objects only: it grows with the cube of the count.
+#include "engine/vdxShift.h"
+#include "engine/vdxShiftLinks.h"
+#include "report/vdxClass.h"
+#include "report/vdxClass_band.h"
+#include "report/vdxClass_memo.h"
+
+#include <benchmark/benchmark.h>
+#include <algorithm>
+#include <cmath>
+#include <memory>
+
+namespace {
+
+std::unique_ptr<TvdxMasterData> crowdedBand(int count, int columns)
+{
+    vdxRegisterReportClasses();
+    auto band = std::make_unique<TvdxMasterData>(nullptr);
+    const int rows = (count + columns - 1) / columns;
+    band->SetBounds(0, 0, columns * 90.0, rows * 20.0);
+    for (int k = 0; k < count; ++k) {
+        auto *m = new TvdxMemoView(band.get());
+        m->SetBounds((k % columns) * 90.0, (k / columns) * 20.0, 88, 20);
+    }
+    return band;
+}
+
+void BM_ShiftTreeBuild(benchmark::State &state)
+{
+    const int count = int(state.range(0)), columns = int(state.range(1));
+    auto band = crowdedBand(count, columns);
+    for (auto _ : state) {
+        TvdxObjectShifter shifter;
+        shifter.PrepareShiftTree(band.get());
+        benchmark::DoNotOptimize(band->ShiftObject());
+        shifter.Clear();
+    }
+    state.counters["ns_per_object"] =
+        benchmark::Counter(double(count), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_ShiftTreeBuild)
+    ->ArgsProduct({{1000, 10000, 100000}, {8, 1}})
+    ->ArgNames({"objects", "columns"})
+    ->Unit(benchmark::kMillisecond);
+
+// The boxes of the same band as the builder makes them.
+std::vector<TvdxShiftBox> crowdedBoxes(int count, int columns)
+{
+    std::vector<TvdxShiftBox> boxes(size_t(count) + 1);
+    boxes[0].rect = TvdxRectArea::FromBounds(0, -1, columns * 90.0 + 1, 1);
+    for (int k = 0; k < count; ++k) {
+        TvdxShiftBox &b = boxes[size_t(k) + 1];
+        const double top = (k / columns) * 20.0;
+        b.rect = TvdxRectArea::FromBounds((k % columns) * 90.0, top, 88, 20);
+        b.relTop = top;
+        b.key = qint64(std::nearbyint(top * 100));
+        b.positiveHeight = true;
+    }
+    return boxes;
+}
+
+// The all-pairs search (the peer).
+void BM_ShiftLinksAllPairs(benchmark::State &state)
+{
+    const int count = int(state.range(0)), columns = int(state.range(1));
+    const std::vector<TvdxShiftBox> boxes = crowdedBoxes(count, columns);
+    const int n = int(boxes.size());
+    for (auto _ : state) {
+        std::vector<char> kept(size_t(n), 0);
+        kept[0] = 1;
+        size_t links = 0;
+        for (int i = 0; i < n; ++i) {
+            if (!kept[size_t(i)])
+                continue;
+            const TvdxRectArea &a = boxes[size_t(i)].rect;
+            for (int j = i + 1; j < n; ++j) {
+                const TvdxRectArea &b = boxes[size_t(j)].rect;
+                if (a.InterceptsY(b) || !(b.Top > a.Top) || !a.InterceptsX(b))
+                    continue;
+                const TvdxRectArea span(std::max(a.Left, b.Left), 0, std::min(a.Right, b.Right), 0);
+                bool hidden = false;
+                for (int k = j - 1; k > i && !hidden; --k) {
+                    const TvdxRectArea &kr = boxes[size_t(k)].rect;
+                    hidden = !kr.InterceptsY(a) && !kr.InterceptsY(b) && span.InterceptsX(kr);
+                }
+                if (!hidden) {
+                    kept[size_t(j)] = 1;
+                    ++links;
+                }
+            }
+        }
+        benchmark::DoNotOptimize(links);
+    }
+    state.counters["ns_per_object"] =
+        benchmark::Counter(double(count), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_ShiftLinksAllPairs)
+    ->ArgsProduct({{1000, 2000}, {8, 1}})
+    ->ArgNames({"objects", "columns"})
+    ->Unit(benchmark::kMillisecond);
+
+void BM_ShiftLinksFast(benchmark::State &state)
+{
+    const int count = int(state.range(0)), columns = int(state.range(1));
+    const std::vector<TvdxShiftBox> boxes = crowdedBoxes(count, columns);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(vdxShiftLinks(boxes));
+    state.counters["ns_per_object"] =
+        benchmark::Counter(double(count), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_ShiftLinksFast)
+    ->ArgsProduct({{1000, 2000, 10000, 100000}, {8, 1}})
+    ->ArgNames({"objects", "columns"})
+    ->Unit(benchmark::kMillisecond);
+
+} // namespace
