@@ -138,6 +138,17 @@ void TvdxCustomMemoView::drawTextContent(Canvas &canvas, double scaleX, double s
         m_memo = QStringList{QStringLiteral("[%1.\"%2\"]").arg(DataSet()->UserName(), DataField())};
     TvdxDrawTextLocker lock(dt);
     configureCommon(dt, DrawAsMask());
+    // A clipped box from the top shows only its first lines: the rest is not
+    // laid out (a huge field would cost time and memory for nothing). Text
+    // recorded for a vector export keeps every line.
+    if (!m_vc && Clipped() && m_vAlign == vaTop && m_rotation == 0) {
+        const double lineHeight = dt.LineHeight();
+        if (lineHeight > 0) {
+            const double lines = (m_textRect.Bottom - m_textRect.Top + 1) / lineHeight + 2;
+            if (lines < 1e6)
+                dt.SetLineBudget(int(lines), !RTLReading() && (m_hAlign == haLeft || m_hAlign == haBlock));
+        }
+    }
     configureDrawText(dt, scaleX, scaleY, offsetX, offsetY);
     const CanvasPen savedPen = canvas.pen();
     if (m_underlinesTextMode != ulmNone && m_rotation == 0) {

@@ -209,8 +209,17 @@ void TvdxDrawText::SetDimensions(double scaleX, double scaleY, double printScale
     m_scaledRect = scaledRect;
 }
 
+void TvdxDrawText::SetLineBudget(int lines, bool cutLongLines)
+{
+    m_lineBudget = std::max(0, lines);
+    m_cutLongLines = m_lineBudget > 0 && cutLongLines;
+}
+
 void TvdxDrawText::SetText(const QStringList &text, bool firstParaBreak, int topLineIndex)
 {
+    // A budget serves one layout only.
+    const int budget = std::exchange(m_lineBudget, 0);
+    const bool cutLongLines = std::exchange(m_cutLongLines, false);
     CanvasLock lock(m_canvasLock);
     m_plainText.clear();
     m_lines.clear();
@@ -225,10 +234,21 @@ void TvdxDrawText::SetText(const QStringList &text, bool firstParaBreak, int top
     m_tags.SetDefaults(m_canvas->TextColor(), m_fontSize, style);
     const bool sideways = (m_rotation >= 90 && m_rotation <= 179) || (m_rotation >= 270 && m_rotation <= 359);
     const int width = sideways ? m_originalRect.Bottom - m_originalRect.Top : m_originalRect.Right - m_originalRect.Left;
+    // Every character is at least one measuring unit wide in practice: a
+    // line never holds more than the box's width in units, plus one.
+    const qsizetype perLine = qsizetype(std::max(1, Round(k() * width))) + 1;
     for (int i = std::max(0, topLineIndex); i < text.size(); ++i) {
+        if (budget > 0 && m_lines.size() >= budget)
+            break;
         QString s = text[i];
         if (s.isEmpty())
             s = QStringLiteral(" ");
+        if (budget > 0 && (m_wordWrap || cutLongLines)) {
+            // Only the start of a long paragraph can reach the box.
+            const qsizetype room = m_wordWrap ? (budget - m_lines.size() + 1) * perLine : perLine;
+            if (s.size() > room + 64)
+                s.truncate(room + 64);
+        }
         m_plainText += s + QStringLiteral("\r\n");
         const int before = int(m_lines.size());
         const int firstWidth = i == 0 && firstParaBreak ? Round(k() * width) : Round(k() * (width - m_paragraphGap));

@@ -52,6 +52,12 @@ public:
                        const TRect &scaledRect);
     void SetText(const QStringList &text, bool firstParaBreak = false, int topLineIndex = 0);
     void SetParaBreaks(bool firstParaBreak, bool lastParaBreak);
+    // For drawing into a clipped box: SetText lays out no more than `lines`
+    // lines (0: all), and with `cutLongLines` no more of a line than can
+    // reach the box from its left edge. A 50 MB field on a one-line label
+    // then costs what one line costs. Measuring, splitting and wrapping for
+    // their own sake lay out everything; SetText drops the budget.
+    void SetLineBudget(int lines, bool cutLongLines);
 
     void DrawText(Canvas &c, TvdxHAlign hAlign, TvdxVAlign vAlign,
                   TvdxUnderlinesTextMode underlinesTextMode = ulmNone, int selectedLine = -1);
@@ -126,6 +132,8 @@ private:
     bool m_rtl = false;
     bool m_wordBreak = false;
     bool m_wordWrap = true;
+    int m_lineBudget = 0;
+    bool m_cutLongLines = false;
     bool m_wysiwyg = true;
     bool m_monoFont = false;
     bool m_useDefaultCharset = false;
