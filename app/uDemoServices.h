@@ -54,6 +54,9 @@ public:
     {
         SendZpl(printerIndex, printerName, QString::fromUtf8(in.readAll()));
     }
+    // After a job went out: what keeps the queue from printing it ("queue Q
+    // is stopped: job 12 is waiting"), empty when nothing does.
+    virtual QString QueueProblem() const { return QString(); }
 };
 
 // Printer names, sorted.

@@ -32,6 +32,10 @@
 
 namespace {
 
+// How long the window waits, after a job went out, to learn whether the
+// queue reaches its printer.
+[[maybe_unused]] constexpr int kQueueWaitMs = 3000;
+
 [[noreturn]] void notInThisBuild(const QString &what)
 {
     throw Exception(QStringLiteral("%1 is not available in this build").arg(what));
@@ -194,8 +198,15 @@ void TLibraryZplExporter::ExportZplTo(const TZplExportRequest &request, QIODevic
 void TLibraryRawZplSink::SendZpl(int printerIndex, const QString &printerName, const QString &text)
 {
 #ifdef VD_APP_HAVE_RAW_JOB
+    m_queueProblem.clear();
     try {
-        SendZplToPrinter(printerIndex, printerName, text);
+        TvdxZplRawJobStream job(printerIndex, printerName);
+        // An empty text still makes its job, with one empty document.
+        const QByteArray bytes = text.toUtf8();
+        if (!bytes.isEmpty())
+            job.write(bytes); // a failed write is raised by Commit, with its cause
+        job.Commit();
+        m_queueProblem = vdxZplQueueProblem(printerName, job.JobId(), kQueueWaitMs);
     } catch (const EZplPrintError &e) {
         // The step's number alone does not tell the user what to mend.
         throw Exception(e.Describe());
@@ -210,6 +221,7 @@ void TLibraryRawZplSink::SendZplFrom(int printerIndex, const QString &printerNam
 {
 #ifdef VD_APP_HAVE_RAW_JOB
     // Withdrawn whole unless every piece went out.
+    m_queueProblem.clear();
     try {
         TvdxZplRawJobStream job(printerIndex, printerName);
         while (!in.atEnd()) {
@@ -220,6 +232,7 @@ void TLibraryRawZplSink::SendZplFrom(int printerIndex, const QString &printerNam
                 break; // Commit raises the write's failure with its cause
         }
         job.Commit();
+        m_queueProblem = vdxZplQueueProblem(printerName, job.JobId(), kQueueWaitMs);
     } catch (const EZplPrintError &e) {
         throw Exception(e.Describe());
     }

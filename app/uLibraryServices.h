@@ -28,6 +28,10 @@ class TLibraryRawZplSink : public IRawZplSink {
 public:
     void SendZpl(int printerIndex, const QString &printerName, const QString &text) override;
     void SendZplFrom(int printerIndex, const QString &printerName, QIODevice &in) override;
+    QString QueueProblem() const override { return m_queueProblem; }
+
+private:
+    QString m_queueProblem;
 };
 
 class TLibraryPrinterNames : public IPrinterNames {

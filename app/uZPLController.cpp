@@ -413,6 +413,13 @@ void TZplController::exportToMemoAndSend()
     sendMemo();
 }
 
+// The job is spooled whatever the queue does; a queue that holds it is said beside.
+QString TZplController::withQueueProblem(const QString &status) const
+{
+    const QString problem = m_env.Sink->QueueProblem();
+    return problem.isEmpty() ? status : status + QStringLiteral("; ") + problem;
+}
+
 void TZplController::sendMemo()
 {
     if (!m_env.Sink)
@@ -424,13 +431,13 @@ void TZplController::sendMemo()
         m_spool->seek(0);
         m_env.Sink->SendZplFrom(m_c.Printers->currentIndex(), queue, *m_spool);
         if (m_c.Status)
-            m_c.Status->showMessage(zplPrintedStatus(zplSpoolLabels(*m_spool), queue));
+            m_c.Status->showMessage(withQueueProblem(zplPrintedStatus(zplSpoolLabels(*m_spool), queue)));
         return;
     }
     const QString text = vdMemoTextForPrinter(m_c.Memo->toPlainText());
     m_env.Sink->SendZpl(m_c.Printers->currentIndex(), queue, text);
     if (m_c.Status)
-        m_c.Status->showMessage(vdPrintedStatusText(text, queue));
+        m_c.Status->showMessage(withQueueProblem(vdPrintedStatusText(text, queue)));
 }
 
 void TZplController::ShowZPLClick()

@@ -117,6 +117,7 @@ private:
     void doSelectReport();
     void exportToMemoAndSend();
     void sendMemo();
+    QString withQueueProblem(const QString &status) const;
     void selectReportFile(const QString &path);
     QString saveDialog(const QString &caption);
     QString fixPdfExtension(const QString &path) const;

@@ -1,9 +1,13 @@
 #include "platform/CupsPrinterBackend.h"
 
 #ifdef VD_HAVE_CUPS
+#include <QDir>
+#include <QTemporaryFile>
+#include <algorithm>
 #include <cups/cups.h>
 #include <QRegularExpression>
 #include <cstring>
+#include <memory>
 #include <sys/socket.h>
 
 namespace {
@@ -147,6 +151,66 @@ bool describesQueue(const char *name)
     return !strncmp(name, "printer-", 8) || !strncmp(name, "marker-", 7) || !strcmp(name, "device-uri");
 }
 
+// The queue's and one job's state, asked over a connection of the caller's.
+PrinterQueueState queueState(http_t *http, const QByteArray &name, int jobId)
+{
+    PrinterQueueState st;
+    char uri[HTTP_MAX_URI];
+    httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost", ippPort(), "/printers/%s",
+                     name.constData());
+    static const char *const printerAttrs[] = {"printer-state", "printer-state-reasons", "printer-state-message",
+                                               "printer-is-accepting-jobs"};
+    ipp_t *request = ippNewRequest(IPP_OP_GET_PRINTER_ATTRIBUTES);
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri);
+    ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", 4, nullptr, printerAttrs);
+    if (ipp_t *response = cupsDoRequest(http, request, "/")) {
+        if (cupsLastError() <= IPP_STATUS_OK_EVENTS_COMPLETE) {
+            st.known = true;
+            if (ipp_attribute_t *a = ippFindAttribute(response, "printer-state", IPP_TAG_ENUM))
+                st.stopped = ippGetInteger(a, 0) == IPP_PSTATE_STOPPED;
+            if (ipp_attribute_t *a = ippFindAttribute(response, "printer-is-accepting-jobs", IPP_TAG_BOOLEAN))
+                st.accepting = ippGetBoolean(a, 0);
+            if (ipp_attribute_t *a = ippFindAttribute(response, "printer-state-message", IPP_TAG_TEXT))
+                st.message = fromUtf8(ippGetString(a, 0, nullptr)).trimmed();
+            if (ipp_attribute_t *a = ippFindAttribute(response, "printer-state-reasons", IPP_TAG_KEYWORD))
+                for (int i = 0; i < ippGetCount(a); ++i) {
+                    const QByteArray reason(ippGetString(a, i, nullptr));
+                    if (reason.startsWith("connecting-to-device") || reason.startsWith("offline")
+                        || reason.startsWith("timed-out") || reason.startsWith("shutdown"))
+                        st.unreachable = true;
+                }
+        }
+        ippDelete(response);
+    }
+    if (jobId > 0) {
+        static const char *const jobAttrs[] = {"job-state"};
+        request = ippNewRequest(IPP_OP_GET_JOB_ATTRIBUTES);
+        ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri);
+        ippAddInteger(request, IPP_TAG_OPERATION, IPP_TAG_INTEGER, "job-id", jobId);
+        ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", 1, nullptr, jobAttrs);
+        if (ipp_t *response = cupsDoRequest(http, request, "/")) {
+            if (ipp_attribute_t *a = ippFindAttribute(response, "job-state", IPP_TAG_ENUM)) {
+                switch (ippGetInteger(a, 0)) {
+                case IPP_JSTATE_PENDING:
+                case IPP_JSTATE_HELD: st.job = PrinterQueueState::JobWaiting; break;
+                case IPP_JSTATE_PROCESSING:
+                case IPP_JSTATE_STOPPED: st.job = PrinterQueueState::JobPrinting; break;
+                case IPP_JSTATE_COMPLETED: st.job = PrinterQueueState::JobDone; break;
+                default: st.job = PrinterQueueState::JobGone; break;
+                }
+            }
+            ippDelete(response);
+        }
+    }
+    return st;
+}
+
+// A raw job is kept in a private spool file (already unlinked, so a killed
+// run leaves nothing behind) while it is made, and handed to the print
+// server whole, as one Print-Job request, once it is finished. A run that
+// stops or dies half-way thus leaves no job in the queue: neither a held
+// one nor, worse, the labels made so far (the server prints a request cut
+// short as if it were complete).
 class CupsRawJobSink : public RawJobSink {
 public:
     ~CupsRawJobSink() override { Close(); }
@@ -173,22 +237,36 @@ public:
     bool CreateJob(const QString &title) override
     {
         m_title = title.toUtf8();
-        m_job = cupsCreateJob(m_http, m_name.constData(), m_title.constData(), 0, nullptr);
-        return m_job > 0 || fail();
+        m_jobId = 0;
+        // The server would refuse the job at its end; a queue that takes no
+        // jobs is named before anything is made.
+        const PrinterQueueState st = queueState(m_http, m_name, 0);
+        if (st.known && !st.accepting) {
+            m_error = QStringLiteral("the queue %1 is not accepting jobs").arg(QString::fromUtf8(m_name));
+            if (!st.message.isEmpty())
+                m_error += QStringLiteral(" (%1)").arg(st.message);
+            return false;
+        }
+        return true;
     }
     bool StartDocument() override
     {
         m_written = 0;
-        m_inDocument = cupsStartDocument(m_http, m_name.constData(), m_job, m_title.constData(),
-                                         CUPS_FORMAT_RAW, 1) == HTTP_STATUS_CONTINUE;
-        return m_inDocument || fail();
+        m_spool = std::make_unique<QTemporaryFile>(QDir::tempPath() + QStringLiteral("/vd-rawjob-XXXXXX"));
+        if (!m_spool->open()) {
+            m_error = QStringLiteral("cannot make the job's spool file: %1").arg(m_spool->errorString());
+            m_spool.reset();
+            return false;
+        }
+        QFile::remove(m_spool->fileName());
+        return true;
     }
     qint64 Write(const QByteArray &bytes) override
     {
         if (bytes.isEmpty())
             return 0;
-        if (cupsWriteRequestData(m_http, bytes.constData(), size_t(bytes.size())) != HTTP_STATUS_CONTINUE) {
-            fail();
+        if (!m_spool || m_spool->write(bytes) != bytes.size()) {
+            m_error = m_spool ? m_spool->errorString() : QStringLiteral("no document started");
             return -1;
         }
         m_written += bytes.size();
@@ -196,38 +274,64 @@ public:
     }
     bool FinishDocument() override
     {
-        m_inDocument = false;
         // The print server refuses an empty document; an empty raw job prints
-        // nothing anyway, so it is withdrawn instead of left aborted.
-        if (m_written == 0) {
+        // nothing anyway, so it is withdrawn instead.
+        if (m_written == 0 || !m_spool) {
             Cancel();
             return true;
         }
-        if (cupsFinishDocument(m_http, m_name.constData()) > IPP_STATUS_OK_EVENTS_COMPLETE)
-            return fail();
-        m_job = 0; // handed over: nothing left to cancel
-        return true;
-    }
-    void Cancel() override
-    {
-        if (m_job <= 0)
-            return;
-        // The job's own connection may be mid-request; cancel over a fresh one.
-        if (http_t *h = httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1, 30000, nullptr)) {
-            cupsCancelJob2(h, m_name.constData(), m_job, 0);
-            httpClose(h);
+        if (!m_spool->flush() || !m_spool->seek(0)) {
+            m_error = m_spool->errorString();
+            return false;
         }
-        m_job = 0;
+        char uri[HTTP_MAX_URI];
+        httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost", ippPort(), "/printers/%s",
+                         m_name.constData());
+        const QByteArray resource = "/printers/" + m_name;
+        ipp_t *request = ippNewRequest(IPP_OP_PRINT_JOB);
+        ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri);
+        ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, cupsUser());
+        ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "job-name", nullptr, m_title.constData());
+        ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_MIMETYPE, "document-format", nullptr, CUPS_FORMAT_RAW);
+        const bool started = cupsSendRequest(m_http, request, resource.constData(), CUPS_LENGTH_VARIABLE)
+                             == HTTP_STATUS_CONTINUE;
+        ippDelete(request);
+        if (!started)
+            return fail();
+        QByteArray piece(1 << 20, Qt::Uninitialized);
+        for (qint64 left = m_written; left > 0;) {
+            const qint64 n = m_spool->read(piece.data(), std::min<qint64>(left, piece.size()));
+            if (n <= 0) {
+                m_error = QStringLiteral("cannot read the job's spool file back: %1").arg(m_spool->errorString());
+                dropConnection();
+                return false;
+            }
+            if (cupsWriteRequestData(m_http, piece.constData(), size_t(n)) != HTTP_STATUS_CONTINUE) {
+                fail();
+                dropConnection();
+                return false;
+            }
+            left -= n;
+        }
+        ipp_t *response = cupsGetResponse(m_http, resource.constData());
+        const bool ok = cupsLastError() <= IPP_STATUS_OK_EVENTS_COMPLETE;
+        if (ok)
+            if (ipp_attribute_t *a = ippFindAttribute(response, "job-id", IPP_TAG_INTEGER))
+                m_jobId = ippGetInteger(a, 0);
+        ippDelete(response);
+        m_spool.reset();
+        return ok || fail();
     }
+    void Cancel() override { m_spool.reset(); }
     void Close() override
     {
+        Cancel();
         if (m_http)
             httpClose(m_http);
         m_http = nullptr;
-        m_job = 0;
-        m_inDocument = false;
     }
     QString LastError() const override { return m_error; }
+    int JobId() const override { return m_jobId; }
 
 private:
     bool fail()
@@ -242,10 +346,20 @@ private:
         return server.startsWith(QLatin1Char('/')) ? server : QStringLiteral("%1:%2").arg(server).arg(ippPort());
     }
 
+    // A request cut off half-way: the server must not take it for a whole one.
+    void dropConnection()
+    {
+        if (m_http) {
+            httpShutdown(m_http);
+            httpClose(m_http);
+            m_http = nullptr;
+        }
+    }
+
     http_t *m_http = nullptr;
     QByteArray m_name, m_title;
-    int m_job = 0;
-    bool m_inDocument = false;
+    std::unique_ptr<QTemporaryFile> m_spool;
+    int m_jobId = 0;
     qint64 m_written = 0;
     QString m_error;
 };
@@ -440,6 +554,16 @@ std::unique_ptr<RawJobSink> CupsPrinterBackend::CreateRawSink()
     return std::make_unique<CupsRawJobSink>();
 }
 
+PrinterQueueState CupsPrinterBackend::QueueState(const QString &printer, int jobId)
+{
+    http_t *http = httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1, 30000, nullptr);
+    if (!http)
+        return {};
+    const PrinterQueueState st = queueState(http, printer.toUtf8(), jobId);
+    httpClose(http);
+    return st;
+}
+
 void vdCupsSetServer(const QString &server)
 {
     const QByteArray s = server.toUtf8();
@@ -465,6 +589,7 @@ QList<PrinterResolution> CupsPrinterBackend::Resolutions(const QString &) { retu
 QList<int> CupsPrinterBackend::Qualities(const QString &) { return {}; }
 bool CupsPrinterBackend::CancelJob(const QString &, int) { return false; }
 std::unique_ptr<RawJobSink> CupsPrinterBackend::CreateRawSink() { return NullPrinterBackend().CreateRawSink(); }
+PrinterQueueState CupsPrinterBackend::QueueState(const QString &, int) { return {}; }
 void vdCupsSetServer(const QString &) {}
 
 #endif

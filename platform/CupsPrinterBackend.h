@@ -18,6 +18,7 @@ public:
                    QString *error) override;
     bool CancelJob(const QString &printer, int job) override;
     std::unique_ptr<RawJobSink> CreateRawSink() override;
+    PrinterQueueState QueueState(const QString &printer, int jobId) override;
 };
 
 // Points this thread's libcups at a server ("127.0.0.1:631"); empty restores

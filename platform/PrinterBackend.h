@@ -61,6 +61,18 @@ public:
     virtual void Close() = 0;
     // The print system's own words for the last failure (may be empty).
     virtual QString LastError() const = 0;
+    // The number the print system gave the finished job (0: none known).
+    virtual int JobId() const { return 0; }
+};
+
+// How a queue stands after a job was handed to it.
+struct PrinterQueueState {
+    bool known = false;       // the print system answered
+    bool stopped = false;     // the queue holds its jobs
+    bool accepting = true;    // the queue takes new jobs
+    bool unreachable = false; // the queue's device does not answer
+    QString message;          // the print system's words beside the state
+    enum JobState { JobUnknown, JobWaiting, JobPrinting, JobDone, JobGone } job = JobUnknown;
 };
 
 // A queue is named by its own name, or "Queue/instance" for a set of the
@@ -93,6 +105,13 @@ public:
     // Withdraws a job SubmitFile answered; false when it cannot.
     virtual bool CancelJob(const QString &, int) { return false; }
     virtual std::unique_ptr<RawJobSink> CreateRawSink() = 0;
+    // The queue's state and that of one of its jobs (jobId 0: the queue only).
+    virtual PrinterQueueState QueueState(const QString &printer, int jobId)
+    {
+        (void)printer;
+        (void)jobId;
+        return {};
+    }
 };
 
 // The back end in use: CUPS where it was built in, else one with no printers.

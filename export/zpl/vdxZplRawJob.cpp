@@ -3,6 +3,9 @@
 #include "platform/PrinterBackend.h"
 #include "preview/vdxPrinters.h"
 
+#include <QElapsedTimer>
+#include <QThread>
+
 TvdxZplRawJobStream::TvdxZplRawJobStream(int PrinterIndex, const QString &PrinterName, RawJobSink *sink)
 {
     // The index only names the same printer in the list; a stale one is the
@@ -17,6 +20,7 @@ TvdxZplRawJobStream::TvdxZplRawJobStream(int PrinterIndex, const QString &Printe
         sink = m_own.get();
     }
     m_sink = sink;
+    m_queue = PrinterName;
     // The print system would take an empty name for its default queue.
     if (PrinterName.trimmed().isEmpty())
         throw EZplPrintError(0, QStringLiteral("no printer selected"));
@@ -73,6 +77,7 @@ void TvdxZplRawJobStream::Commit()
         fail(4);
     m_live = false;
     m_committed = true;
+    m_jobId = m_sink->JobId();
     m_sink->Close();
     close();
 }
@@ -96,4 +101,35 @@ void SendZplToPrinter(int PrinterIndex, const QString &PrinterName, const QStrin
     if (!bytes.isEmpty())
         job.write(bytes); // a failed write is raised by Commit, with its cause
     job.Commit();
+}
+
+QString vdxZplQueueProblem(const QString &queue, int jobId, int waitMs)
+{
+    QElapsedTimer clock;
+    clock.start();
+    for (;;) {
+        const PrinterQueueState st = vdPrinterBackend().QueueState(queue, jobId);
+        if (!st.known)
+            return QString();
+        const QString job = jobId > 0 ? QStringLiteral("job %1 is waiting").arg(jobId) : QStringLiteral("the job is waiting");
+        const QString why = st.message.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(st.message);
+        const bool waiting = st.job == PrinterQueueState::JobWaiting || st.job == PrinterQueueState::JobPrinting
+                             || st.job == PrinterQueueState::JobUnknown;
+        if (!waiting)
+            return QString(); // printed, or taken out of the queue by someone
+        if (st.stopped)
+            return QStringLiteral("queue %1 is stopped: %2%3").arg(queue, job, why);
+        if (!st.accepting)
+            return QStringLiteral("queue %1 is not accepting jobs: %2%3").arg(queue, job, why);
+        if (st.unreachable)
+            return QStringLiteral("queue %1 cannot reach its printer: %2%3").arg(queue, job, why);
+        if (jobId <= 0)
+            return QString();
+        // A printer that does not answer shows only in the print system's
+        // words (a socket device retries in silence): a job still there
+        // after the wait is reported with them.
+        if (clock.elapsed() >= waitMs)
+            return QStringLiteral("queue %1 has not printed it yet: %2%3").arg(queue, job, why);
+        QThread::msleep(100);
+    }
 }

@@ -56,6 +56,9 @@ public:
     void Discard();
     bool Committed() const { return m_committed; }
     qint64 BytesSent() const { return m_sent; }
+    // The print system's number for the committed job (0: none known).
+    int JobId() const { return m_jobId; }
+    const QString &Queue() const { return m_queue; }
 
 protected:
     qint64 readData(char *, qint64) override { return -1; }
@@ -73,4 +76,14 @@ private:
     bool m_writeFailed = false;
     QString m_writeError; // the sink's reason for the failed write
     qint64 m_sent = 0;
+    int m_jobId = 0;
+    QString m_queue;
 };
+
+// What keeps a handed-over job from printing, in a sentence ("queue Q is
+// stopped: job 12 is waiting"), or empty when nothing does (or the print
+// system cannot say). A queue that is stopped or takes no jobs is seen at
+// once; a job that has still not printed after waitMs (a printer that does
+// not answer) is reported with the print system's own words. The job itself
+// is not touched: it prints once the queue can.
+QString vdxZplQueueProblem(const QString &queue, int jobId, int waitMs);

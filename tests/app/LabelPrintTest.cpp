@@ -483,6 +483,33 @@ TEST_F(SampleLabelsPrinted, PrintErrorsNameTheirCause)
     EXPECT_EQ(w.StatusBar->currentMessage(), QStringLiteral("1 label sent to A-Printer"));
 }
 
+// A stopped queue keeps the job: the status says so beside "sent", and the
+// label prints once the queue starts again.
+TEST_F(SampleLabelsPrinted, AStoppedQueueIsNamedBesideTheSentLabels)
+{
+    TfrmZPL &w = open();
+    w.PageControl1->setCurrentIndex(1);
+    w.Memo1->setPlainText(QStringLiteral("^XA^FDheld^FS^XZ"));
+    auto admin = [&](const char *program, const QStringList &args) {
+        QProcess p;
+        p.start(QString::fromLatin1(program), QStringList{"-h", server().Server()} + args);
+        return p.waitForFinished(30000) && p.exitCode() == 0;
+    };
+    ASSERT_TRUE(admin("cupsdisable", {"-r", "paper jam", "A-Printer"}));
+    ui.ClearPrompts();
+    w.Printers->setCurrentIndex(-1);
+    w.Printers->setEditText(QStringLiteral("A-Printer"));
+    w.Controller()->PrintClick();
+    const QString status = w.StatusBar->currentMessage();
+    ASSERT_TRUE(admin("cupsenable", {"A-Printer"}));
+    EXPECT_TRUE(messages().isEmpty()) << messages().join('\n').toStdString();
+    EXPECT_TRUE(status.startsWith(QStringLiteral("1 label sent to A-Printer; queue A-Printer is stopped: job ")) &&
+                status.endsWith(QStringLiteral(" is waiting (paper jam)")))
+        << status.toStdString();
+    ASSERT_TRUE(server().WaitForReceived(1));
+    EXPECT_EQ(server().Received().first(), QByteArray("^XA^FDheld^FS^XZ"));
+}
+
 // Design Report opens the designer window over the chosen label.
 TEST_F(SampleLabels, DesignReportOpensTheDesignerOverTheLabel)
 {

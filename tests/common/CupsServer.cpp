@@ -95,6 +95,9 @@ struct CupsServer::Impl {
     int closingPort = 0;
     std::thread closing;
     QList<QByteArray> closingReceived;
+    // A port held without listening: a device that refuses every connection.
+    int deadFd = -1;
+    int deadPort = 0;
     QByteArray oldServerEnv;
     bool hadServerEnv = false;
 
@@ -314,6 +317,9 @@ void CupsServer::Stop()
     if (d->closingFd >= 0)
         ::close(d->closingFd);
     d->closingFd = -1;
+    if (d->deadFd >= 0)
+        ::close(d->deadFd);
+    d->deadFd = -1;
     if (m_ok) {
         if (d->hadServerEnv)
             qputenv("CUPS_SERVER", d->oldServerEnv);
@@ -343,6 +349,24 @@ bool CupsServer::AddClosingQueue(const QString &name, int closeAfter)
         d->closingPort = port;
     }
     return addQueue(name, d->closingPort, false);
+}
+
+bool CupsServer::AddUnreachableQueue(const QString &name)
+{
+    if (!m_ok)
+        return false;
+    if (d->deadFd < 0) {
+        d->deadFd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t len = sizeof a;
+        if (d->deadFd < 0 || ::bind(d->deadFd, reinterpret_cast<sockaddr *>(&a), sizeof a) != 0
+            || ::getsockname(d->deadFd, reinterpret_cast<sockaddr *>(&a), &len) != 0)
+            return false;
+        d->deadPort = ntohs(a.sin_port);
+    }
+    return addQueue(name, d->deadPort, false);
 }
 
 QList<QByteArray> CupsServer::ReceivedByClosing() const

@@ -51,6 +51,8 @@ public:
     // A raw queue whose device reads at most closeAfter bytes of a job and
     // then drops the connection (a printer that hangs up mid-label).
     bool AddClosingQueue(const QString &name, int closeAfter);
+    // A raw queue whose device refuses every connection (a printer switched off).
+    bool AddUnreachableQueue(const QString &name);
     // Bytes the closing device took, one entry per connection.
     QList<QByteArray> ReceivedByClosing() const;
 

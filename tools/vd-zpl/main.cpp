@@ -421,6 +421,10 @@ int main(int argc, char **argv)
         } catch (const Exception &e) {
             return vdtool::Fail(o.queue + ": " + e.message());
         }
+        // Spooled, not lost: a queue that will not print it now is said all the same.
+        const QString problem = vdxZplQueueProblem(o.queue, outputs.job->JobId(), 10000);
+        if (!problem.isEmpty())
+            vdtool::Fail(problem, 0);
     }
     return 0;
 }

@@ -9,7 +9,9 @@
 #include "platform/Exception.h"
 #include "preview/vdxPrinters.h"
 #include <QProcess>
+#include <QFile>
 #include <QThread>
+#include <csignal>
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -342,6 +344,117 @@ TEST_F(CupsRawJob, ToolStreamsALongLabelRunByteForByte)
     const QByteArray got = server().Received().first();
     EXPECT_EQ(got.size(), file.size());
     EXPECT_TRUE(got == file);
+}
+
+namespace {
+
+// cupsdisable, cupsenable, cupsreject, cupsaccept, cancel against the test server.
+bool cupsAdmin(const char *program, const QStringList &args)
+{
+    QProcess p;
+    p.start(QString::fromLatin1(program), QStringList{"-h", CupsServer::Shared().Server()} + args);
+    return p.waitForFinished(30000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+}
+
+int jobIdIn(const QString &text)
+{
+    const qsizetype at = text.indexOf(QLatin1String("job "));
+    return at < 0 ? 0 : text.mid(at + 4).section(u' ', 0, 0).toInt();
+}
+
+} // namespace
+
+// A job spooled to a queue that will not print it now is not lost, and not
+// passed over in silence either: the tool names the queue's state.
+TEST_F(CupsRawJob, ToolSaysWhyASpooledJobWaits)
+{
+    TempDir dir;
+    writeFile(dir.file("label.zpl"), "^XA^FDwaits^FS^XZ");
+
+    // A stopped queue keeps the job and prints it once started again.
+    ASSERT_TRUE(cupsAdmin("cupsdisable", {"-r", "paper jam", "A-Printer"}));
+    ToolRun r = runTool({"--raw", dir.file("label.zpl"), "-P", "A-Printer"});
+    const bool enabled = cupsAdmin("cupsenable", {"A-Printer"});
+    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_TRUE(r.err.startsWith(QStringLiteral("vd-zpl: queue A-Printer is stopped: job ")) &&
+                r.err.contains(QStringLiteral(" is waiting (paper jam)")))
+        << r.err.toStdString();
+    EXPECT_GT(jobIdIn(r.err), 0) << r.err.toStdString();
+    ASSERT_TRUE(enabled);
+    ASSERT_TRUE(server().WaitForReceived(1));
+    EXPECT_EQ(server().Received().first(), QByteArray("^XA^FDwaits^FS^XZ"));
+
+    // A queue that takes no jobs refuses it before anything is sent.
+    ASSERT_TRUE(cupsAdmin("cupsreject", {"-r", "out of labels", "A-Printer"}));
+    r = runTool({"--raw", dir.file("label.zpl"), "-P", "A-Printer"});
+    EXPECT_TRUE(cupsAdmin("cupsaccept", {"A-Printer"}));
+    EXPECT_EQ(r.exitCode, 1) << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains(QStringLiteral("A-Printer: print error 1: the queue A-Printer is not accepting jobs "
+                                              "(out of labels)")))
+        << r.err.toStdString();
+
+    // A printer that cannot be reached: the job waits in the queue.
+    ASSERT_TRUE(server().AddUnreachableQueue("Switched-Off"));
+    r = runTool({"--raw", dir.file("label.zpl"), "-P", "Switched-Off"});
+    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_TRUE(r.err.startsWith(QStringLiteral("vd-zpl: queue Switched-Off ")) && r.err.contains(QStringLiteral(" is waiting")))
+        << r.err.toStdString();
+    // The print server's own words (a socket device that is refused retries
+    // without changing the queue's state).
+    EXPECT_TRUE(r.err.contains(QStringLiteral("cannot reach its printer")) || r.err.contains(QStringLiteral("not printed it yet")))
+        << r.err.toStdString();
+    if (const int job = jobIdIn(r.err))
+        cupsAdmin("cancel", {QStringLiteral("Switched-Off-%1").arg(job)});
+}
+
+// A run killed while its job streams out leaves no job in the queue, held
+// or otherwise: the print server makes the job only from a complete request.
+TEST_F(CupsRawJob, AJobKilledMidStreamLeavesNothingInTheQueue)
+{
+    TempDir dir;
+    const QString endless = dir.file("endless.vd3");
+    writeFile(endless, "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<TvdxReport Version=\"2023.2\">"
+                       "<TvdxReportPage Name=\"Page1\" PaperWidth=\"50\" PaperHeight=\"30\" PaperSize=\"256\">"
+                       "<TvdxMasterData Name=\"Rows\" Left=\"0\" Top=\"0\" Width=\"180\" Height=\"20\" "
+                       "RowCount=\"2000000000\"><TvdxMemoView Name=\"Row\" Left=\"0\" Top=\"0\" Width=\"180\" "
+                       "Height=\"20\" Text=\"row\"/></TvdxMasterData></TvdxReportPage></TvdxReport>\n");
+    const qsizetype before = server().Jobs().size();
+    QProcess p;
+    p.start(QStringLiteral(VD_ZPL_TOOL), {"--vector", endless, "-P", "A-Printer"});
+    ASSERT_TRUE(p.waitForStarted());
+    // The job is open once the tool is streaming labels: wait for its Ctrl+C
+    // handler, set just before the labels start.
+    const QString status = QStringLiteral("/proc/%1/status").arg(p.processId());
+    bool streaming = false;
+    for (int i = 0; i < 6000 && !streaming && p.state() == QProcess::Running; ++i) {
+        QFile f(status);
+        if (f.open(QIODevice::ReadOnly))
+            for (const QByteArray &line : f.readAll().split('\n'))
+                if (line.startsWith("SigCgt:"))
+                    streaming = (line.mid(7).trimmed().toULongLong(nullptr, 16) >> (SIGINT - 1)) & 1;
+        if (!streaming)
+            QThread::msleep(20);
+    }
+    ASSERT_TRUE(streaming) << p.readAllStandardError().toStdString();
+    // Labels on their way: the tool has written a few megabytes.
+    auto written = [&] {
+        QFile f(QStringLiteral("/proc/%1/io").arg(p.processId()));
+        if (f.open(QIODevice::ReadOnly))
+            for (const QByteArray &line : f.readAll().split('\n'))
+                if (line.startsWith("wchar:"))
+                    return line.mid(6).trimmed().toLongLong();
+        return 0LL;
+    };
+    for (int i = 0; i < 6000 && written() < 3 * 1024 * 1024 && p.state() == QProcess::Running; ++i)
+        QThread::msleep(20);
+    ASSERT_EQ(p.state(), QProcess::Running);
+    p.kill();
+    ASSERT_TRUE(p.waitForFinished(60000));
+    // A job that follows prints, and is the only new one.
+    SendZplToPrinter(-1, "A-Printer", kUmlautLabel);
+    ASSERT_TRUE(server().WaitForReceived(1));
+    EXPECT_EQ(server().Received().first(), QByteArray("^XA^FD\xC3\xA4^FS^XZ"));
+    EXPECT_EQ(server().Jobs().size(), before + 1);
 }
 
 TEST_F(CupsRawJob, ToolExportsATemplateToAQueue)
