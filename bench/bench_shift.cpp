@@ -1,5 +1,6 @@
 // Building the shift structure of one band holding 1,000, 10,000 and
-// 100,000 text objects, in rows of 8 columns and in one column; the time
+// 100,000 text objects, in rows of 8 columns, in one column (columns 1) and
+// scattered at random over a band that grows with them (columns 0); the time
 // per object shows the growth. Beside it the all-pairs search the builder
 // used before (every pair, every object between them), at 1,000 and 2,000
 // objects only: it grows with the cube of the count.
@@ -13,6 +14,7 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <random>
 
 namespace {
 
@@ -20,6 +22,16 @@ std::unique_ptr<TvdxMasterData> crowdedBand(int count, int columns)
 {
     vdxRegisterReportClasses();
     auto band = std::make_unique<TvdxMasterData>(nullptr);
+    if (columns == 0) {
+        std::mt19937 rng(7);
+        std::uniform_real_distribution<double> u(0, 1);
+        band->SetBounds(0, 0, 720, count * 3.0);
+        for (int k = 0; k < count; ++k) {
+            auto *m = new TvdxMemoView(band.get());
+            m->SetBounds(std::round(u(rng) * 640), std::round(u(rng) * count * 3.0), 80, 18);
+        }
+        return band;
+    }
     const int rows = (count + columns - 1) / columns;
     band->SetBounds(0, 0, columns * 90.0, rows * 20.0);
     for (int k = 0; k < count; ++k) {
@@ -43,13 +55,35 @@ void BM_ShiftTreeBuild(benchmark::State &state)
         benchmark::Counter(double(count), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_ShiftTreeBuild)
-    ->ArgsProduct({{1000, 10000, 100000}, {8, 1}})
+    ->ArgsProduct({{1000, 10000, 100000}, {8, 1, 0}})
     ->ArgNames({"objects", "columns"})
     ->Unit(benchmark::kMillisecond);
 
 // The boxes of the same band as the builder makes them.
 std::vector<TvdxShiftBox> crowdedBoxes(int count, int columns)
 {
+    if (columns == 0) {
+        // The builder's own boxes of the scattered band.
+        auto band = crowdedBand(count, 0);
+        std::vector<std::pair<double, TvdxReportComponent *>> sorted;
+        for (TvdxComponent *c : band->Objects().List())
+            if (auto *r = qobject_cast<TvdxReportComponent *>(c))
+                sorted.emplace_back(double(r->Top()), r);
+        std::stable_sort(sorted.begin(), sorted.end(), [](const auto &a, const auto &b) {
+            return std::nearbyint(a.first * 100) < std::nearbyint(b.first * 100);
+        });
+        std::vector<TvdxShiftBox> boxes(1);
+        boxes[0].rect = TvdxRectArea::FromBounds(0, -1, 721, 1);
+        for (const auto &e : sorted) {
+            TvdxShiftBox b;
+            b.rect = TvdxRectArea::FromBounds(double(e.second->Left()), e.first, 80, 18);
+            b.relTop = e.first;
+            b.key = qint64(std::nearbyint(e.first * 100));
+            b.positiveHeight = true;
+            boxes.push_back(b);
+        }
+        return boxes;
+    }
     std::vector<TvdxShiftBox> boxes(size_t(count) + 1);
     boxes[0].rect = TvdxRectArea::FromBounds(0, -1, columns * 90.0 + 1, 1);
     for (int k = 0; k < count; ++k) {
@@ -99,7 +133,7 @@ void BM_ShiftLinksAllPairs(benchmark::State &state)
         benchmark::Counter(double(count), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_ShiftLinksAllPairs)
-    ->ArgsProduct({{1000, 2000}, {8, 1}})
+    ->ArgsProduct({{1000, 2000}, {8, 1, 0}})
     ->ArgNames({"objects", "columns"})
     ->Unit(benchmark::kMillisecond);
 
@@ -113,7 +147,7 @@ void BM_ShiftLinksFast(benchmark::State &state)
         benchmark::Counter(double(count), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_ShiftLinksFast)
-    ->ArgsProduct({{1000, 2000, 10000, 100000}, {8, 1}})
+    ->ArgsProduct({{1000, 2000, 10000, 100000}, {8, 1, 0}})
     ->ArgNames({"objects", "columns"})
     ->Unit(benchmark::kMillisecond);
 

@@ -266,9 +266,10 @@ TvdxShiftLinks vdxShiftLinks(const std::vector<TvdxShiftBox> &boxes, const std::
             coverBottom = bottom;
             // Boxes that overlap A only within its edge strips are not
             // proven hidden by the cover: the search goes on past them.
+            // (A box that only touches A's edge is no child of A and does not count.)
             if (!narrow)
-                mustReach = std::max(byRightEdge.Max(a.Left, a.Left + 2 * kMargin + 1e-6),
-                                     byLeftEdge.Max(a.Right - 2 * kMargin - 1e-6, a.Right));
+                mustReach = std::max(byRightEdge.Max(a.Left + 0.9e-4, a.Left + 2 * kMargin + 1e-6),
+                                     byLeftEdge.Max(a.Right - 2 * kMargin - 1e-6, a.Right - 0.9e-4));
         };
         auto visit = [&](int j) {
             const TvdxRectArea &b = rect(j);
