@@ -1261,6 +1261,12 @@ void TvdxXMLSerializer::WriteComponent(TvdComponent *c, TvdPersistent *ancestor)
 
 TvdComponent *TvdxXMLSerializer::ReadComponentStr(TvdComponent *root, const QString &s, bool dontFixup)
 {
+    return ReadComponentStr(root, s, QString(), dontFixup);
+}
+
+TvdComponent *TvdxXMLSerializer::ReadComponentStr(TvdComponent *root, const QString &s, const QString &moreAttrs,
+                                                  bool dontFixup)
+{
     const QString t = s.trimmed();
     if (t.isEmpty())
         return nullptr;
@@ -1279,6 +1285,8 @@ TvdComponent *TvdxXMLSerializer::ReadComponentStr(TvdComponent *root, const QStr
     c->SetState(TvdComponent::csLoading);
     try {
         XMLToObj(attrs, c);
+        if (!moreAttrs.isEmpty() && c)
+            XMLToObj(moreAttrs, c);
         if (dontFixup)
             m_fixups.clear();
         else

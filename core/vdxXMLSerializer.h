@@ -142,6 +142,9 @@ public:
     void WriteComponent(TvdComponent *c, TvdPersistent *ancestor = nullptr);
     // One component from "ClassName attributes"; nothing for an empty text.
     TvdComponent *ReadComponentStr(TvdComponent *root, const QString &s, bool dontFixup = false);
+    // The same with more attributes after those of s, read as if joined to
+    // it: a record with a huge text is not copied to be joined and split.
+    TvdComponent *ReadComponentStr(TvdComponent *root, const QString &s, const QString &moreAttrs, bool dontFixup);
     TvdComponent *ReadComponent(TvdComponent *root);
     void ReadPersistentStr(TvdComponent *root, TvdPersistent *obj, const QString &s);
     void CopyFixupList(QList<TvdxFixupItem> *list) const;

@@ -67,10 +67,12 @@ void TvdxPreviewPages::readRecords(TvdXMLItem *item, TvdxComponent *parent, int 
         TvdxComponent *source = FDictionary.GetObject(rec->Name());
         TvdComponent *made = nullptr;
         try {
+            // The record's attributes follow the base's (or the class name)
+            // without being joined to them: a record may hold a huge text.
             if (source) {
-                made = ser.ReadComponentStr(parent, source->BaseName() + QLatin1Char(' ') + rec->Text(), true);
+                made = ser.ReadComponentStr(parent, source->BaseName(), rec->Text(), true);
             } else if (recordClassAllowed(rec->Name()))
-                made = ser.ReadComponentStr(parent, rec->Name() + QLatin1Char(' ') + rec->Text(), true);
+                made = ser.ReadComponentStr(parent, rec->Name(), rec->Text(), true);
         } catch (const Exception &) {
             made = nullptr;
         }

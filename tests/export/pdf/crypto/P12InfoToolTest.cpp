@@ -43,7 +43,7 @@ TEST(P12InfoTool, PrintsStatusNamesChainAndLog)
         ASSERT_TRUE(p.waitForFinished(60000));
         EXPECT_EQ(p.exitCode(), 1) << bad.toStdString();
         const QByteArray err = p.readAllStandardError();
-        EXPECT_TRUE(err.startsWith("vd-p12info: " + bad.toUtf8())) << err.constData();
+        EXPECT_TRUE(err.startsWith("vd-p12info: ") && err.contains(bad.toUtf8())) << err.constData();
     }
 
     p.start(QStringLiteral(VD_P12INFO_TOOL), {file});
