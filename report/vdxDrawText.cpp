@@ -220,6 +220,11 @@ void TvdxDrawText::SetText(const QStringList &text, bool firstParaBreak, int top
     // A budget serves one layout only.
     const int budget = std::exchange(m_lineBudget, 0);
     const bool cutLongLines = std::exchange(m_cutLongLines, false);
+    m_layoutLimit = budget;
+    struct EndLimit {
+        int &limit;
+        ~EndLimit() { limit = 0; }
+    } endLimit{m_layoutLimit};
     CanvasLock lock(m_canvasLock);
     m_plainText.clear();
     m_lines.clear();
@@ -334,6 +339,9 @@ void TvdxDrawText::wrapParagraph(QString s, int width, int spacing, int firstWid
             m_forcedWordBreak = true;
             next = i;
         }
+        // Lines past the budget are never drawn.
+        if (m_layoutLimit > 0 && m_lines.size() > m_layoutLimit)
+            return;
         start = next;
         base = start > 0 ? cum[start - 1] : 0;
         lastSpace = start;

@@ -133,6 +133,7 @@ private:
     bool m_wordBreak = false;
     bool m_wordWrap = true;
     int m_lineBudget = 0;
+    int m_layoutLimit = 0; // the budget of the layout under way
     bool m_cutLongLines = false;
     bool m_wysiwyg = true;
     bool m_monoFont = false;

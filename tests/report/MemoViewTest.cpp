@@ -718,3 +718,54 @@ TEST(MemoDiff, AutoWidthNeverWritesTheWidth)
 }
 
 } // namespace
+
+// A text far longer than its clipped box (a 4 MB field on a one-line label):
+// only what the box can show is laid out, and the box shows what it showed
+// for the start of the text alone.
+TEST(MemoHugeTextTest, AClippedBoxLaysOutOnlyWhatItCanShow)
+{
+    QString words;
+    for (int i = 0; words.size() < 4 * 1024 * 1024; ++i)
+        words += QStringLiteral("label%1 printer ribbon ").arg(i % 97);
+    const struct {
+        const char *name;
+        bool wordWrap;
+        TvdxCustomMemoView::TvdxHAlign align;
+        double height;
+    } cases[] = {
+        {"one wrapped line", true, TvdxCustomMemoView::haLeft, 18},
+        {"three wrapped lines", true, TvdxCustomMemoView::haLeft, 50},
+        {"one long line", false, TvdxCustomMemoView::haLeft, 18},
+        {"justified", true, TvdxCustomMemoView::haBlock, 50},
+        {"right-aligned wrapped lines", true, TvdxCustomMemoView::haRight, 50},
+    };
+    auto draw = [](TvdxMemoView &memo) {
+        QImage image(240, 80, QImage::Format_RGB32);
+        image.fill(Qt::white);
+        QPainterCanvas canvas(image);
+        memo.Draw(canvas, 1, 1, 0, 0);
+        return image;
+    };
+    for (const auto &c : cases) {
+        TvdxMemoView memo;
+        memo.SetBounds(10, 10, 200, c.height);
+        memo.SetWordWrap(c.wordWrap);
+        memo.SetHAlign(c.align);
+        memo.SetText(words);
+        const QImage huge = draw(memo);
+        const qsizetype lines = vdxGlobalDrawText().Lines().size();
+        qsizetype chars = 0;
+        for (const QString &line : vdxGlobalDrawText().Lines())
+            chars += line.size();
+        EXPECT_LE(lines, c.height / 10 + 3) << c.name;
+        EXPECT_LT(chars, 20000) << c.name;
+
+        memo.SetText(words.left(100000));
+        EXPECT_EQ(draw(memo), huge) << c.name;
+        int dark = 0;
+        for (int y = 10; y < 10 + c.height; ++y)
+            for (int x = 10; x < 210; ++x)
+                dark += qGray(huge.pixel(x, y)) < 128;
+        EXPECT_GT(dark, 50) << c.name << ": the box shows the text";
+    }
+}
