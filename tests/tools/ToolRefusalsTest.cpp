@@ -45,6 +45,7 @@ TEST(ToolRefusals, WhatWasSilentlyIgnoredIsAnError)
     const QString empty = dir.file(QStringLiteral("empty.zpl"));
     ASSERT_TRUE(vdtest::writeFile(empty, ""));
     const QString pdf = dir.file(QStringLiteral("out.pdf")), zpl = dir.file(QStringLiteral("out.zpl"));
+    const QString pdf2 = dir.file(QStringLiteral("out2.pdf")), zpl2 = dir.file(QStringLiteral("out2.zpl"));
     const struct {
         const char *tool;
         QStringList args;
@@ -55,9 +56,9 @@ TEST(ToolRefusals, WhatWasSilentlyIgnoredIsAnError)
          {"--pdf", pdf, "--signature", "Sig1", garbage, "pw", refusalTemplate("every-kind.vd3")},
          "--signature Sig1: the report has no signature placeholder \"Sig1\"",
          pdf},
-        {"vd-export", {"--pdf", pdf, deep}, "objects nested deeper than 256 levels", pdf},
+        {"vd-export", {"--pdf", pdf2, deep}, "objects nested deeper than 256 levels", pdf2},
         {"vd-zpl", {deep, "-o", zpl}, "objects nested deeper than 256 levels", zpl},
-        {"vd-zpl", {"--raw", empty, "-o", zpl}, "is empty: there is nothing to print", zpl},
+        {"vd-zpl", {"--raw", empty, "-o", zpl2}, "is empty: there is nothing to print", zpl2},
     };
     for (const auto &c : cases) {
         const ToolRun r = runTool(QString::fromLatin1(c.tool), c.args);
@@ -106,6 +107,7 @@ TEST(ToolRefusals, CtrlCStopsALongRun)
     } cases[] = {
         {"vd-prepare", {endless}},
         {"vd-export", {"--save", out + ".vp3", endless}},
+        {"vd-export", {"--pdf", out + ".pdf", endless}},
         {"vd-zpl", {endless, "-o", out + ".zpl"}},
     };
     for (const auto &c : cases) {
@@ -133,5 +135,9 @@ TEST(ToolRefusals, CtrlCStopsALongRun)
         EXPECT_EQ(p.exitCode(), 130) << c.tool;
         EXPECT_TRUE(p.readAllStandardError().contains("stopped")) << c.tool;
     }
-    EXPECT_EQ(vdtest::filesIn(dir.path()), QStringList{"endless.vd3"});
+    // Only the PDF that streams its pages as they are made keeps them, as a
+    // finished document.
+    EXPECT_EQ(vdtest::filesIn(dir.path()), (QStringList{"endless.vd3", "out.pdf"}));
+    const QByteArray pdf = vdtest::readFile(out + ".pdf");
+    EXPECT_TRUE(pdf.startsWith("%PDF-") && pdf.trimmed().endsWith("%%EOF"));
 }

@@ -244,6 +244,33 @@ int main(int argc, char **argv)
         return vdtool::Fail(error);
     data.AddTo(report);
 
+    // A signature whose placeholder the report lacks would leave the PDF
+    // unsigned without a word: the template's (or the prepared pages')
+    // placeholders are checked before anything is prepared or written.
+    if (!signatures.isEmpty()) {
+        QSet<QString> placeholders;
+        auto collect = [&](const QList<TvdxComponent *> &objects) {
+            for (TvdxComponent *c : objects)
+                if (qobject_cast<TvdxDigitalSignatureView *>(c))
+                    placeholders.insert(c->Name());
+        };
+        if (prepared) {
+            TvdxCustomPreviewPages *pages = report.PreviewPages();
+            for (int i = 0; i < pages->GetCount(); ++i)
+                if (TvdxReportPage *page = pages->GetPage(i))
+                    collect(page->AllObjects());
+        } else
+            collect(report.AllObjects());
+        for (const TSignatureData &d : signatures)
+            if (!placeholders.contains(d.Name))
+                return vdtool::Fail(QStringLiteral("--signature %1: the report has no signature placeholder \"%1\"%2")
+                                        .arg(d.Name,
+                                             placeholders.isEmpty()
+                                                 ? QString()
+                                                 : QStringLiteral(" (it has: %1)")
+                                                       .arg(QStringList(placeholders.values()).join(QStringLiteral(", ")))));
+    }
+
     // A PDF alone goes out page by page while the report is prepared, so a
     // run of any length holds a few pages; the engine prepares the report
     // whole first where a page depends on later ones.
@@ -251,11 +278,16 @@ int main(int argc, char **argv)
         && !qobject_cast<TvdxStubEngine *>(report.Engine())) {
         pdf.SetFileName(pdfFile);
         bool ok = false;
+        vdInstallInterruptHandler();
         try {
             ok = report.PrepareAndExport(&pdf);
         } catch (const Exception &e) {
             report.AddError(e.message());
         }
+        vdRemoveInterruptHandler();
+        // The pages that went out make a finished document of their own.
+        if (vdInterruptRequested())
+            return vdtool::Fail(QStringLiteral("stopped; %1 holds the pages made so far").arg(pdfFile), 130);
         if (!ok)
             return vdtool::Fail(QStringLiteral("PDF export failed: %1%2")
                                     .arg(report.ErrorMessage().trimmed(), vdtool::UnboundDataSetHint(report)));
@@ -305,25 +337,6 @@ int main(int argc, char **argv)
         } catch (const Exception &e) {
             return vdtool::Fail(QStringLiteral("cannot save %1: %2").arg(saveFile, e.message()));
         }
-    }
-    // A signature whose placeholder the report lacks would leave the PDF
-    // unsigned without a word.
-    if (!signatures.isEmpty()) {
-        QSet<QString> placeholders;
-        TvdxCustomPreviewPages *pages = report.PreviewPages();
-        for (int i = 0; i < pages->GetCount(); ++i)
-            if (TvdxReportPage *page = pages->GetPage(i))
-                for (TvdxComponent *c : page->AllObjects())
-                    if (qobject_cast<TvdxDigitalSignatureView *>(c))
-                        placeholders.insert(c->Name());
-        for (const TSignatureData &d : signatures)
-            if (!placeholders.contains(d.Name))
-                return vdtool::Fail(QStringLiteral("--signature %1: the report has no signature placeholder \"%1\"%2")
-                                        .arg(d.Name,
-                                             placeholders.isEmpty()
-                                                 ? QString()
-                                                 : QStringLiteral(" (it has: %1)")
-                                                       .arg(QStringList(placeholders.values()).join(QStringLiteral(", ")))));
     }
     if (!pdfFile.isEmpty()) {
         pdf.SetFileName(pdfFile);
