@@ -15,6 +15,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <algorithm>
 #include <unistd.h>
@@ -531,16 +532,67 @@ double StrToFloatLoose(const QString &text)
     return v;
 }
 
-QString FormatFixed(double value, int decimals)
+namespace {
+
+constexpr uint64_t kPow10[] = {1ull,
+                               10ull,
+                               100ull,
+                               1000ull,
+                               10000ull,
+                               100000ull,
+                               1000000ull,
+                               10000000ull,
+                               100000000ull,
+                               1000000000ull,
+                               10000000000ull,
+                               100000000000ull,
+                               1000000000000ull,
+                               10000000000000ull,
+                               100000000000000ull,
+                               1000000000000000ull,
+                               10000000000000000ull,
+                               100000000000000000ull,
+                               1000000000000000000ull};
+
+// The digits of Value × 10^Decimals rounded half away from zero, from the
+// exact binary value: a double is M × 2^E with a 53-bit M, and M × 10^D fits
+// 128 bits. False for values whose result would not fit 64 bits.
+bool scaledRounded(double magnitude, int decimals, uint64_t &result)
 {
-    if (!std::isfinite(value))
-        return std::isnan(value) ? QStringLiteral("NAN") : (value > 0 ? QStringLiteral("INF") : QStringLiteral("-INF"));
-    decimals = std::clamp(decimals, 0, 18);
-    // Exact decimal expansion decides ties, which go away from zero.
+    if (!(magnitude < 1e18 / double(kPow10[decimals])))
+        return false;
+    if (magnitude == 0) {
+        result = 0;
+        return true;
+    }
+    int exponent = 0;
+    const double fraction = std::frexp(magnitude, &exponent);
+    const auto mantissa = uint64_t(std::ldexp(fraction, 53));
+    const int shift = 53 - exponent; // Magnitude = Mantissa / 2^shift
+    const unsigned __int128 n = (unsigned __int128)mantissa * kPow10[decimals];
+    if (shift <= 0) {
+        result = uint64_t(n << -shift);
+        return true;
+    }
+    if (shift >= 127) {
+        result = 0; // below 2^-74: far from any half
+        return true;
+    }
+    const unsigned __int128 one = 1;
+    const uint64_t whole = uint64_t(n >> shift);
+    const unsigned __int128 rest = n & ((one << shift) - 1);
+    result = whole + (rest >= (one << (shift - 1)) ? 1 : 0);
+    return true;
+}
+
+// The general road: the decimal expansion decides ties, which go away from
+// zero.
+std::string formatFixedExpanded(double value, int decimals)
+{
     char buf[512];
     std::to_chars_result r = std::to_chars(buf, buf + sizeof buf - 1, std::fabs(value), std::chars_format::fixed, decimals + 30);
     if (r.ec != std::errc())
-        return QString::number(value, 'f', decimals);
+        return QString::number(value, 'f', decimals).toStdString();
     *r.ptr = 0;
     std::string digits(buf, r.ptr);
     const size_t dot = digits.find('.');
@@ -573,7 +625,54 @@ QString FormatFixed(double value, int decimals)
             zero = false;
     if (value < 0 && !zero)
         out.insert(out.begin(), '-');
-    return QString::fromLatin1(out.data(), qsizetype(out.size()));
+    return out;
+}
+
+} // namespace
+
+qsizetype FormatFixedTo(char *out, double value, int decimals)
+{
+    if (!std::isfinite(value)) {
+        const char *text = std::isnan(value) ? "NAN" : (value > 0 ? "INF" : "-INF");
+        const size_t n = std::strlen(text);
+        std::memcpy(out, text, n);
+        return qsizetype(n);
+    }
+    decimals = std::clamp(decimals, 0, 18);
+    uint64_t scaled = 0;
+    if (!scaledRounded(std::fabs(value), decimals, scaled)) {
+        const std::string text = formatFixedExpanded(value, decimals);
+        const size_t n = std::min(text.size(), size_t(kFormatFixedMax));
+        std::memcpy(out, text.data(), n);
+        return qsizetype(n);
+    }
+    // No sign on a result of zero.
+    const bool negative = value < 0 && scaled != 0;
+    // Digits from the right: the decimals, the point, the whole part.
+    char digits[48];
+    char *p = digits + sizeof digits;
+    for (int i = 0; i < decimals; ++i) {
+        *--p = char('0' + scaled % 10);
+        scaled /= 10;
+    }
+    if (decimals > 0)
+        *--p = '.';
+    do {
+        *--p = char('0' + scaled % 10);
+        scaled /= 10;
+    } while (scaled != 0);
+    char *o = out;
+    if (negative)
+        *o++ = '-';
+    const size_t n = size_t(digits + sizeof digits - p);
+    std::memcpy(o, p, n);
+    return qsizetype(o - out) + qsizetype(n);
+}
+
+QString FormatFixed(double value, int decimals)
+{
+    char buf[kFormatFixedMax];
+    return QString::fromLatin1(buf, FormatFixedTo(buf, value, decimals));
 }
 
 QString FloatToShortStr(double value)

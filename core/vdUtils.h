@@ -142,6 +142,10 @@ QString SlashesToBackslashes(const QString &text);
 
 // Fixed-point text rounded half away from zero, "." separator.
 QString FormatFixed(double value, int decimals);
+// The same text written to Out as Latin-1 (room for kFormatFixedMax
+// bytes); its length.
+constexpr int kFormatFixedMax = 360;
+qsizetype FormatFixedTo(char *out, double value, int decimals);
 // Strict number texts in the invariant form (blanks around, sign, ".", exponent).
 bool TryParseFloatInvariant(QStringView text, double &value);
 

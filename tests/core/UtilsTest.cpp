@@ -8,6 +8,11 @@
 #include <QFileInfo>
 #include <gtest/gtest.h>
 
+#include <charconv>
+#include <cmath>
+#include <random>
+#include <string>
+
 TEST(Utils, StrToFloatLooseUnderAnyDecimalSeparator)
 {
     for (QChar sep : {QChar(u'.'), QChar(u',')}) {
@@ -148,6 +153,80 @@ TEST(Utils, HexTexts)
     out.write("zzzzzz");
     HexToStream(QStringLiteral("41424z"), out);
     EXPECT_EQ(out.data(), QByteArray("ABzzzz"));
+}
+
+namespace {
+
+// Fixed-point text from the double's exact decimal expansion (every double
+// ends within 1074 decimals), rounded half away from zero.
+std::string exactFixed(double value, int decimals)
+{
+    static char buf[1500];
+    const auto r = std::to_chars(buf, buf + sizeof buf, std::fabs(value), std::chars_format::fixed, 1100);
+    std::string digits(buf, r.ptr);
+    const size_t dot = digits.find('.');
+    std::string keep = digits.substr(0, dot) + digits.substr(dot + 1, size_t(decimals));
+    if (digits[dot + 1 + size_t(decimals)] >= '5') {
+        int k = int(keep.size()) - 1;
+        for (; k >= 0 && keep[size_t(k)] == '9'; --k)
+            keep[size_t(k)] = '0';
+        if (k < 0)
+            keep.insert(keep.begin(), '1');
+        else
+            ++keep[size_t(k)];
+    }
+    std::string out = keep.substr(0, keep.size() - size_t(decimals));
+    if (decimals > 0)
+        out += '.' + keep.substr(keep.size() - size_t(decimals));
+    if (value < 0 && keep.find_first_not_of('0') != std::string::npos)
+        out.insert(out.begin(), '-');
+    return out;
+}
+
+} // namespace
+
+// Page coordinates, widths and colours go out in this form millions of
+// times: every road through it agrees with the exact expansion.
+TEST(Utils, FormatFixedRoundsTheExactValueHalfAwayFromZero)
+{
+    const struct {
+        double value;
+        int decimals;
+        const char *text;
+    } cases[] = {
+        {0.125, 2, "0.13"},         {-0.125, 2, "-0.13"},     {1.005, 2, "1.00"},
+        {2.5, 0, "3"},              {-2.5, 0, "-3"},          {0.5, 0, "1"},
+        {-0.001, 2, "0.00"},        {-0.0, 3, "0.000"},       {9.995, 2, "9.99"},
+        {999.9996, 3, "1000.000"},  {0.0005, 3, "0.001"},     {123456789012.5, 0, "123456789013"},
+        {1e17, 1, "100000000000000000.0"}, {1e22, 0, "10000000000000000000000"},
+        {5e-324, 18, "0.000000000000000000"}, {0.1, 18, "0.100000000000000006"},
+        {4503599627370497.5, 0, "4503599627370498"}, {9007199254740993.0, 2, "9007199254740992.00"},
+    };
+    for (const auto &c : cases) {
+        EXPECT_EQ(FormatFixed(c.value, c.decimals).toStdString(), c.text) << c.value << " " << c.decimals;
+        EXPECT_EQ(exactFixed(c.value, c.decimals), c.text) << "the test's own expansion";
+    }
+    EXPECT_EQ(FormatFixed(std::nan(""), 2), QStringLiteral("NAN"));
+    EXPECT_EQ(FormatFixed(-INFINITY, 2), QStringLiteral("-INF"));
+    EXPECT_EQ(FormatFixed(1.5, 40), QStringLiteral("1.500000000000000000")); // at most 18 decimals
+
+    // Ties of every kind (multiples of 2^-12), page-sized values, tiny and
+    // huge ones, both signs, 0 to 6 decimals.
+    std::mt19937_64 random(20240611);
+    std::uniform_real_distribution<double> unit(0, 1);
+    for (int i = 0; i < 200000; ++i) {
+        const int decimals = int(random() % 7);
+        double v = 0;
+        switch (i % 4) {
+        case 0: v = double(random() % 100000000) / 4096; break;
+        case 1: v = unit(random) * 2000; break;
+        case 2: v = std::ldexp(unit(random), int(random() % 120) - 60); break;
+        default: v = double(random() % 2000000) / std::pow(10.0, double(random() % 8)); break;
+        }
+        if (random() % 2)
+            v = -v;
+        ASSERT_EQ(FormatFixed(v, decimals).toStdString(), exactFixed(v, decimals)) << std::hexfloat << v << " " << decimals;
+    }
 }
 
 TEST(Utils, NumbersToText)
