@@ -3,24 +3,41 @@
 #include "core/vdUtils.h"
 
 #include <cmath>
+#include <cstring>
+
+void AppendPDFFloat(QByteArray &out, int decimals, double value)
+{
+    char buf[kFormatFixedMax];
+    qsizetype n = FormatFixedTo(buf, value, decimals);
+    if (std::memchr(buf, '.', size_t(n))) {
+        while (n > 0 && buf[n - 1] == '0')
+            --n;
+        if (n > 0 && buf[n - 1] == '.')
+            --n;
+    }
+    out.append(buf, n);
+}
+
+void AppendFixed2(QByteArray &out, double value)
+{
+    char buf[kFormatFixedMax];
+    out.append(buf, FormatFixedTo(buf, value, 2));
+}
 
 QString FloatToPDFStr(int decimals, double value)
 {
-    QString s = FloatToFixedStr(value, decimals, u'.');
-    if (s.contains(u'.')) {
-        qsizetype n = s.size();
-        while (n > 0 && s.at(n - 1) == u'0')
-            --n;
-        if (n > 0 && s.at(n - 1) == u'.')
-            --n;
-        s.truncate(n);
-    }
-    return s;
+    QByteArray s;
+    AppendPDFFloat(s, decimals, value);
+    return QString::fromLatin1(s);
 }
 
 QString PairToStr(int decimals, double x, double y)
 {
-    return FloatToPDFStr(decimals, x) + u' ' + FloatToPDFStr(decimals, y);
+    QByteArray s;
+    AppendPDFFloat(s, decimals, x);
+    s += ' ';
+    AppendPDFFloat(s, decimals, y);
+    return QString::fromLatin1(s);
 }
 
 QString PointToStr(const QPointF &point, int decimals)

@@ -23,6 +23,10 @@ QString FloatToPDFStr(int decimals, double value);
 // The trimmed forms of two values joined by one blank.
 QString PairToStr(int decimals, double x, double y);
 QString PointToStr(const QPointF &point, int decimals);
+// The same texts appended to Out as bytes: the trimmed form and the fixed
+// form with 2 decimals (Fixed2).
+void AppendPDFFloat(QByteArray &out, int decimals, double value);
+void AppendFixed2(QByteArray &out, double value);
 
 enum class TvdxPictureFormat { pfPNG, pfEMF, pfBMP, pfJPG, pfBMP32 };
 // The name of the registered picture format that writes the format.

@@ -228,6 +228,8 @@ public:
     double PdfY(double y) const { return FHeight - FMarginTop - y * 0.75; }
     QPointF PdfPoint(double x, double y) const { return QPointF(PdfX(x), PdfY(y)); }
     QString PdfPointStr(double x, double y) const;
+    // PdfPointStr appended to Out.
+    void AppendPdfPoint(QByteArray &out, double x, double y) const;
     static QString PdfLengthStr(double length);
     TPdfRect ViewToPdfRect(TvdxView *view) const;
     // The frame's outer (or, Inner, inner) rectangle around the view.
@@ -291,6 +293,10 @@ public:
 
     // --- page content: operators (one line each)
     void WriteOp(const QString &text);
+    void WriteOp(const char *latin1);
+    // The page content, for operators built in place; each ends with EndOp.
+    QByteArray &Ops();
+    static void EndOp(QByteArray &ops) { ops.append("\r\n", 2); }
     void SetFillColor(TColor color);
     void SetStrokeColor(TColor color);
     void SetLineWidth(double widthPx);
@@ -300,6 +306,7 @@ public:
     void Stroke();
     // PdfColorStr with the last colour remembered.
     QString CachedPdfColorStr(TColor color);
+    const QByteArray &CachedPdfColor(TColor color);
 
     // --- page content: graphics
     void WriteFrame(TvdxFrame *frame, const TPdfRect &rect);
@@ -381,7 +388,7 @@ private:
     // The stroke state set last inside one frame, and whether a path waits
     // for its "S".
     struct FrameStroke {
-        QString state;
+        QByteArray state;
         bool open = false;
     };
     void WriteFrameLine(const TvdxFrameLine &line, int side, const TPdfRect &rect, FrameStroke &current);
@@ -473,7 +480,7 @@ private:
     double FMarginTop = 0;
     TPdfRect FPageRect;
     TColor FLastColor = clNone;
-    QString FLastColorResult;
+    QByteArray FLastColorResult;
     // A readable copy of the output while the output itself cannot be read
     // back (a file being saved): signing reads what was written.
     std::unique_ptr<QIODevice> m_work;

@@ -142,6 +142,7 @@ void TvdxPDFDocument::StartUpdatePage(int pageIndex)
     FHeight = m_root->FPageSizes[size_t(pageIndex)].second;
     m_outStream = std::make_unique<QBuffer>();
     m_outStream->open(QIODevice::ReadWrite);
+    m_contentAdded = false;
 }
 
 int TvdxPDFDocument::StartPage(double widthPx, double heightPx)
@@ -171,6 +172,7 @@ int TvdxPDFDocument::StartPage(double widthPx, double heightPx)
     FHeight = heightPx * 0.75;
     m_outStream = std::make_unique<QBuffer>();
     m_outStream->open(QIODevice::ReadWrite);
+    m_contentAdded = false;
     return FCurrentPageIndex;
 }
 

@@ -68,11 +68,23 @@ public:
     // size and annotations; FinishPage writes it under its old number.
     void StartUpdatePage(int pageIndex);
     // The current page's content; valid between StartPage and FinishPage.
-    QIODevice &OutStream() { return *m_outStream; }
+    QIODevice &OutStream()
+    {
+        syncContent();
+        return *m_outStream;
+    }
+    // The same content as bytes, for writers that build their lines in
+    // place (at its end); OutStream goes on after what they added.
+    QByteArray &Content()
+    {
+        m_contentAdded = true;
+        return m_outStream->buffer();
+    }
     // Puts Stream in the place of the content stream (a field's appearance
     // is drawn there) and hands back the one it replaces.
     std::unique_ptr<QBuffer> SwapOutStream(std::unique_ptr<QBuffer> stream)
     {
+        syncContent();
         m_outStream.swap(stream);
         return stream;
     }
@@ -130,6 +142,12 @@ public:
     std::function<int32_t()> OnWriteAcroForm;
 
 private:
+    void syncContent()
+    {
+        if (m_contentAdded && m_outStream)
+            m_outStream->seek(m_outStream->size());
+        m_contentAdded = false;
+    }
     void WritePageTree();
     void WriteInfoDictionary();
     void WriteCatalog();
@@ -149,6 +167,7 @@ private:
     std::vector<std::pair<double, double>> FPageSizes;
 
     std::unique_ptr<QBuffer> m_outStream;
+    bool m_contentAdded = false;
     TReferenceArray *m_pageAnnots = nullptr;
     std::unique_ptr<TPageByPageReferenceArray> FPageAnnotsArray;
     std::unique_ptr<TPageByPageReferenceArray> FPageXObjectsArray;

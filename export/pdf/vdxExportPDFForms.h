@@ -3,6 +3,7 @@
 #include "platform/GraphicsTypes.h"
 #include "report/vdxClass_frame.h"
 
+#include <QByteArray>
 #include <QString>
 
 // A rectangle in page coordinates (points, origin lower left): Top > Bottom.
@@ -28,3 +29,10 @@ QString DashPattern(TvdxFrameLine::TvdxFrameStyle style, double width);
 QString RectToPdfStr(const TPdfRect &rect);
 // Fixed form with two decimals, "." whatever the locale.
 QString Fixed2(double value);
+
+// The byte forms of the same texts, appended to Out.
+void AppendPdfColor(QByteArray &out, TColor color);
+void AppendColorToPdfRGB(QByteArray &out, TColor color);
+void AppendChannelColor(QByteArray &out, TColor color);
+void AppendDashPattern(QByteArray &out, TvdxFrameLine::TvdxFrameStyle style, double width);
+void AppendRect(QByteArray &out, const TPdfRect &rect);

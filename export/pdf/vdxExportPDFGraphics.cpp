@@ -29,33 +29,99 @@ QIODevice &TvdxPDFExport::out()
     return m_doc.OutStream();
 }
 
-void TvdxPDFExport::WriteOp(const QString &text) { WriteLine(out(), text); }
+QByteArray &TvdxPDFExport::Ops()
+{
+    if (!FPageOpen)
+        throw EPDFExportError(QStringLiteral("No PDF page was started"));
+    return m_doc.Content();
+}
 
-void TvdxPDFExport::SetFillColor(TColor color) { WriteOp(ColorToPdfRGB(color) + QStringLiteral(" rg")); }
+void TvdxPDFExport::WriteOp(const QString &text)
+{
+    QByteArray &o = Ops();
+    AppendAnsiText(o, text);
+    EndOp(o);
+}
 
-void TvdxPDFExport::SetStrokeColor(TColor color) { WriteOp(ColorToPdfRGB(color) + QStringLiteral(" RG")); }
+void TvdxPDFExport::WriteOp(const char *latin1)
+{
+    QByteArray &o = Ops();
+    o += latin1;
+    EndOp(o);
+}
 
-void TvdxPDFExport::SetLineWidth(double widthPx) { WriteOp(PdfLengthStr(widthPx) + QStringLiteral(" w")); }
+void TvdxPDFExport::SetFillColor(TColor color)
+{
+    QByteArray &o = Ops();
+    AppendColorToPdfRGB(o, color);
+    o += " rg";
+    EndOp(o);
+}
 
-void TvdxPDFExport::MoveTo(double x, double y) { WriteOp(PdfPointStr(x, y) + QStringLiteral(" m")); }
+void TvdxPDFExport::SetStrokeColor(TColor color)
+{
+    QByteArray &o = Ops();
+    AppendColorToPdfRGB(o, color);
+    o += " RG";
+    EndOp(o);
+}
 
-void TvdxPDFExport::LineTo(double x, double y) { WriteOp(PdfPointStr(x, y) + QStringLiteral(" l")); }
+void TvdxPDFExport::SetLineWidth(double widthPx)
+{
+    QByteArray &o = Ops();
+    AppendPDFFloat(o, 3, ToPoints(widthPx));
+    o += " w";
+    EndOp(o);
+}
+
+void TvdxPDFExport::AppendPdfPoint(QByteArray &o, double x, double y) const
+{
+    AppendPDFFloat(o, 3, PdfX(x));
+    o += ' ';
+    AppendPDFFloat(o, 3, PdfY(y));
+}
+
+void TvdxPDFExport::MoveTo(double x, double y)
+{
+    QByteArray &o = Ops();
+    AppendPdfPoint(o, x, y);
+    o += " m";
+    EndOp(o);
+}
+
+void TvdxPDFExport::LineTo(double x, double y)
+{
+    QByteArray &o = Ops();
+    AppendPdfPoint(o, x, y);
+    o += " l";
+    EndOp(o);
+}
 
 void TvdxPDFExport::CurveTo(double x1, double y1, double x2, double y2, double x3, double y3)
 {
-    WriteOp(PdfPointStr(x1, y1) + u' ' + PdfPointStr(x2, y2) + u' ' + PdfPointStr(x3, y3) + QStringLiteral(" c"));
+    QByteArray &o = Ops();
+    AppendPdfPoint(o, x1, y1);
+    o += ' ';
+    AppendPdfPoint(o, x2, y2);
+    o += ' ';
+    AppendPdfPoint(o, x3, y3);
+    o += " c";
+    EndOp(o);
 }
 
-void TvdxPDFExport::Stroke() { WriteOp(QStringLiteral("S")); }
+void TvdxPDFExport::Stroke() { WriteOp("S"); }
 
-QString TvdxPDFExport::CachedPdfColorStr(TColor color)
+const QByteArray &TvdxPDFExport::CachedPdfColor(TColor color)
 {
     if (FLastColorResult.isEmpty() || color != FLastColor) {
         FLastColor = color;
-        FLastColorResult = PdfColorStr(color);
+        FLastColorResult.clear();
+        AppendPdfColor(FLastColorResult, color);
     }
     return FLastColorResult;
 }
+
+QString TvdxPDFExport::CachedPdfColorStr(TColor color) { return QString::fromLatin1(CachedPdfColor(color)); }
 
 // ---- frames --------------------------------------------------------------------------------
 
@@ -64,7 +130,7 @@ void TvdxPDFExport::WriteFrame(TvdxFrame *frame, const TPdfRect &rect)
     if (!frame || (!frame->DropShadow() && frame->Typ() == TvdxFrame::TvdxFrameTypes()))
         return;
     ArtifactScope artifact(*this);
-    WriteOp(QStringLiteral("q"));
+    WriteOp("q");
     if (frame->DropShadow()) {
         const double sw = frame->ShadowWidth();
         const double s = (sw - 1) * 0.75;
@@ -91,8 +157,8 @@ void TvdxPDFExport::WriteFrame(TvdxFrame *frame, const TPdfRect &rect)
     if (typ.testFlag(TvdxFrame::ftRight))
         WriteFrameLine(*frame->RightLine(), TvdxFrame::ftRight, rect, stroke);
     if (stroke.open)
-        WriteOp(QStringLiteral("S"));
-    WriteOp(QStringLiteral("Q"));
+        WriteOp("S");
+    WriteOp("Q");
 }
 
 void TvdxPDFExport::WriteFrameLine(const TvdxFrameLine &line, int side, const TPdfRect &r, FrameStroke &current)
@@ -101,8 +167,13 @@ void TvdxPDFExport::WriteFrameLine(const TvdxFrameLine &line, int side, const TP
     if (line.Color() == clNone || !(w >= 0.01))
         return;
     // Dash, width, projecting square caps and colour, as one block of lines.
-    const QString state = DashPattern(line.Style(), w) + QStringLiteral("\r\n") + Fixed2(w * 0.75)
-                          + QStringLiteral(" w\r\n2 J\r\n") + ChannelColorStr(line.Color()) + QStringLiteral(" RG");
+    QByteArray state;
+    AppendDashPattern(state, line.Style(), w);
+    state += "\r\n";
+    AppendFixed2(state, w * 0.75);
+    state += " w\r\n2 J\r\n";
+    AppendChannelColor(state, line.Color());
+    state += " RG";
     auto stroke = [&](double o) {
         double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
         switch (side) {
@@ -111,14 +182,25 @@ void TvdxPDFExport::WriteFrameLine(const TvdxFrameLine &line, int side, const TP
         case TvdxFrame::ftTop: x1 = r.Left - o, x2 = r.Right + o, y1 = y2 = r.Top + o; break;
         default: x1 = r.Left - o, x2 = r.Right + o, y1 = y2 = r.Bottom - o; break;
         }
+        QByteArray &ops = Ops();
         if (state != current.state) {
-            if (current.open)
-                WriteOp(QStringLiteral("S"));
-            WriteOp(state);
+            if (current.open) {
+                ops += 'S';
+                EndOp(ops);
+            }
+            ops += state;
+            EndOp(ops);
             current.state = state;
         }
-        WriteOp(pointStr(x1, y1) + QStringLiteral(" m"));
-        WriteOp(pointStr(x2, y2) + QStringLiteral(" l"));
+        AppendFixed2(ops, x1);
+        ops += ' ';
+        AppendFixed2(ops, y1);
+        ops += " m\r\n";
+        AppendFixed2(ops, x2);
+        ops += ' ';
+        AppendFixed2(ops, y2);
+        ops += " l";
+        EndOp(ops);
         current.open = true;
     };
     if (line.Style() == TvdxFrameLine::fsDouble) {
@@ -141,15 +223,15 @@ void TvdxPDFExport::WriteFill(TvdxView *view)
             return;
         if (style >= TvdxCustomFill::bsHorizontal)
             CheckHatchSize(view);
-        WriteOp(QStringLiteral("q"));
+        WriteOp("q");
         if (brush->BackColor() != clNone) {
             SetFillColor(brush->BackColor());
             ShapePath(view);
-            WriteOp(QStringLiteral("f"));
+            WriteOp("f");
         }
         if (style >= TvdxCustomFill::bsHorizontal)
             WriteHatch(view, brush->ForeColor(), style);
-        WriteOp(QStringLiteral("Q"));
+        WriteOp("Q");
     } else if (auto *gradient = qobject_cast<TvdxGradientFill *>(fill)) {
         WriteGradient(view, gradient);
     } else if (auto *glass = qobject_cast<TvdxGlassFill *>(fill)) {
@@ -327,22 +409,27 @@ void TvdxPDFExport::ShapePath(TvdxView *view)
         LineTo(L, T + H / 2);
         LineTo(L + W / 2, T);
         break;
-    default: WriteOp(RectToPdfStr(ViewFrameRect(view, false))); break;
+    default: {
+        QByteArray &o = Ops();
+        AppendRect(o, ViewFrameRect(view, false));
+        EndOp(o);
+        break;
+    }
     }
 }
 
 void TvdxPDFExport::ShapeClip(TvdxView *view)
 {
     ShapePath(view);
-    WriteOp(QStringLiteral("W"));
-    WriteOp(QStringLiteral("n"));
+    WriteOp("W\r\nn");
 }
 
 void TvdxPDFExport::TextClip(TvdxView *view)
 {
-    WriteOp(RectToPdfStr(ViewFrameRect(view, false)));
-    WriteOp(QStringLiteral("W"));
-    WriteOp(QStringLiteral("n"));
+    QByteArray &o = Ops();
+    AppendRect(o, ViewFrameRect(view, false));
+    o += "\r\nW\r\nn";
+    EndOp(o);
 }
 
 void TvdxPDFExport::WriteShapeView(TvdxShapeView *view)

@@ -67,6 +67,21 @@ QByteArray pdfHelpersAnsiBytes(const QString &text)
 }
 } // namespace
 
+void AppendAnsiText(QByteArray &out, const QString &text)
+{
+    const qsizetype at = out.size();
+    out.resize(at + text.size());
+    char *d = out.data() + at;
+    for (const QChar c : text) {
+        if (c.unicode() >= 0x80) {
+            out.truncate(at);
+            out += EncodeAnsi(text);
+            return;
+        }
+        *d++ = char(c.unicode());
+    }
+}
+
 void WriteRaw(QIODevice &stream, const QString &text)
 {
     WriteRaw(stream, pdfHelpersAnsiBytes(text));

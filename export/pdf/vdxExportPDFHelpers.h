@@ -38,6 +38,8 @@ void WriteRaw(QIODevice &stream, const char *latin1);
 void WriteLine(QIODevice &stream, const QString &text);
 void WriteLine(QIODevice &stream, const QByteArray &bytes);
 void WriteLine(QIODevice &stream, const char *latin1);
+// Text in the ANSI code page appended to Out (plain ASCII as it is).
+void AppendAnsiText(QByteArray &out, const QString &text);
 
 // "12 0 obj" and "12 0 R".
 QByteArray ObjHeader(int32_t objNo);
