@@ -2,6 +2,8 @@
 
 #include <zlib.h>
 
+#include <algorithm>
+
 namespace {
 
 QString zlibMessage(int code, const z_stream &zs)
@@ -18,6 +20,56 @@ QString zlibMessage(int code, const z_stream &zs)
 }
 
 } // namespace
+
+namespace {
+
+// One deflate state per thread, set up again only for another level.
+class ThreadDeflater {
+public:
+    ~ThreadDeflater()
+    {
+        if (m_level >= 0)
+            deflateEnd(&m_zs);
+    }
+    z_stream &Ready(int level)
+    {
+        if (m_level == level) {
+            if (deflateReset(&m_zs) == Z_OK)
+                return m_zs;
+        }
+        if (m_level >= 0)
+            deflateEnd(&m_zs);
+        m_level = -1;
+        m_zs = z_stream{};
+        const int rc = deflateInit2(&m_zs, level, Z_DEFLATED, 15, 8, Z_DEFAULT_STRATEGY);
+        if (rc != Z_OK)
+            throw EZCompressionError(zlibMessage(rc, m_zs));
+        m_level = level;
+        return m_zs;
+    }
+
+private:
+    z_stream m_zs{};
+    int m_level = -1;
+};
+
+} // namespace
+
+void ZCompressBytes(QByteArrayView data, QByteArray &out, int level)
+{
+    static thread_local ThreadDeflater deflater;
+    z_stream &zs = deflater.Ready(std::clamp(level, 0, 9));
+    out.resize(qsizetype(deflateBound(&zs, uLong(data.size()))));
+    zs.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(data.data()));
+    zs.avail_in = uInt(data.size());
+    zs.next_out = reinterpret_cast<Bytef *>(out.data());
+    zs.avail_out = uInt(out.size());
+    // The bound holds the whole stream: one call finishes it.
+    const int rc = deflate(&zs, Z_FINISH);
+    if (rc != Z_STREAM_END)
+        throw EZCompressionError(zlibMessage(rc, zs));
+    out.resize(qsizetype(zs.total_out));
+}
 
 QByteArray ZDecompress(const QByteArray &zlibData)
 {

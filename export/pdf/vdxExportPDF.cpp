@@ -371,6 +371,7 @@ bool TvdxPDFExport::Start()
     }
     FLastColor = clNone;
     FLastColorResult.clear();
+    FDrawnOnce.clear();
     return true;
 }
 

@@ -5,6 +5,7 @@
 // WriteViewBy and AddLinks seams).
 #pragma once
 #include "export/pdf/vdxExportPDFDocument.h"
+#include "export/pdf/emf/vdxPDFImages.h"
 #include "export/pdf/pdfa/vdxPDFA.h"
 #include "export/pdf/links/vdxPDFOutlineLinks.h"
 #include "export/pdf/security/vdxPDFSecurity.h"
@@ -17,6 +18,7 @@
 #include <QPointF>
 #include <QString>
 #include <memory>
+#include <vector>
 
 class TIncrementalExport;
 class TVector_ExtTextOut;
@@ -396,6 +398,11 @@ private:
     static void CheckHatchSize(TvdxView *view);
     void WriteHatch(TvdxView *view, TColor color, TvdxCustomFill::TBrushStyle style);
     void WriteGradient(TvdxView *view, TvdxGradientFill *fill);
+    // The drawing written to the page content from Start on goes into a
+    // form object when the same bytes were drawn before (a page header's
+    // gradient on every page), and the page draws that object; BBox holds
+    // the drawing.
+    void ShareRepeatedDrawing(qsizetype start, const TPdfRect &bbox);
     void WriteArrow(TvdxCustomLineView *view, const QPointF &tip, const QPointF &other);
     void ReleaseOutput(bool commit);
     QIODevice &out();
@@ -449,6 +456,8 @@ private:
     qint64 FSeqLineStart = 0, FSeqStart = 0;
     QHash<const void *, int> FTagGroups; // tables, rows and cells of the page: their elements
     int FExportErrors = 0;
+    // Digests of drawings written once inline, the latest first (a few).
+    std::vector<TvdxPDFXObjectHash> FDrawnOnce;
     QDateTime FFixedDateTime;
     QString FFixedID;
     bool FEmbeddedFonts = false;

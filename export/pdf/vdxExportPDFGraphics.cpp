@@ -6,6 +6,7 @@
 #include "report/vdxClass_line.h"
 #include "report/vdxClass_shape.h"
 
+#include <QBuffer>
 #include <algorithm>
 #include <cmath>
 
@@ -315,7 +316,8 @@ void TvdxPDFExport::WriteGradient(TvdxView *view, TvdxGradientFill *fill)
         return;
     c0 = c0 == clNone ? clWhite : ColorToRGB(c0);
     c1 = c1 == clNone ? clWhite : ColorToRGB(c1);
-    WriteOp(QStringLiteral("q"));
+    const qsizetype start = Ops().size();
+    WriteOp("q");
     const int r0 = GetRValue(c0), g0 = GetGValue(c0), b0 = GetBValue(c0);
     const int dR = GetRValue(c1) - r0, dG = GetGValue(c1) - g0, dB = GetBValue(c1) - b0;
     const int n = std::max({std::abs(dR), std::abs(dG), std::abs(dB), 1});
@@ -360,7 +362,59 @@ void TvdxPDFExport::WriteGradient(TvdxView *view, TvdxGradientFill *fill)
         break;
     default: run(width, true, left, 1); break;
     }
-    WriteOp(QStringLiteral("Q"));
+    WriteOp("Q");
+    // The stripes stay within the view's outline.
+    const TPdfRect box = ViewToPdfRect(view), outer = ViewFrameRect(view, false);
+    ShareRepeatedDrawing(start, TPdfRect{std::min(box.Left, outer.Left) - 1, std::max(box.Top, outer.Top) + 1,
+                                         std::max(box.Right, outer.Right) + 1, std::min(box.Bottom, outer.Bottom) - 1});
+}
+
+void TvdxPDFExport::ShareRepeatedDrawing(qsizetype start, const TPdfRect &bbox)
+{
+    // An appearance stream has resources of its own.
+    TPDFObjectsHelper &poh = m_doc.POH();
+    if (InFieldAppearance() || poh.IsBBoxRelative() || !poh.FPageXObjects || !poh.FXObjects || !poh.FpdfStream)
+        return;
+    QByteArray &ops = Ops();
+    const QByteArray body = ops.mid(start);
+    const TvdxPDFXObjectHash key = XObjectKey('F', 0, 0, body);
+    int index = FindXObject(poh, key);
+    if (index < 0) {
+        // Drawn the first time: inline, as one drawing costs no more there.
+        const auto seen = std::find(FDrawnOnce.begin(), FDrawnOnce.end(), key);
+        if (seen == FDrawnOnce.end()) {
+            constexpr size_t kRemembered = 16;
+            if (FDrawnOnce.size() >= kRemembered)
+                FDrawnOnce.pop_back();
+            FDrawnOnce.insert(FDrawnOnce.begin(), key);
+            return;
+        }
+        FDrawnOnce.erase(seen);
+        QIODevice &pdf = *poh.FpdfStream;
+        const int32_t no = poh.UpdateXRef();
+        index = poh.FXObjects->Add(no, key);
+        QByteArray dict = ObjHeader(no) + "\r\n<<\r\n/Type /XObject\r\n/Subtype /Form\r\n/BBox [";
+        AppendPDFFloat(dict, 3, bbox.Left);
+        dict += ' ';
+        AppendPDFFloat(dict, 3, bbox.Bottom);
+        dict += ' ';
+        AppendPDFFloat(dict, 3, bbox.Right);
+        dict += ' ';
+        AppendPDFFloat(dict, 3, bbox.Top);
+        dict += "]\r\n/Resources << >>\r\n";
+        WriteRaw(pdf, dict);
+        auto content = std::make_unique<QBuffer>();
+        content->setData(body);
+        content->open(QIODevice::ReadOnly);
+        WriteStream(pdf, std::move(content), false, true, false, poh.FProtection ? poh.FEncryptor : nullptr,
+                    Compressed(), no);
+    }
+    ops.truncate(start);
+    ops += "/Im";
+    ops += QByteArray::number(index);
+    ops += " Do";
+    EndOp(ops);
+    poh.FPageXObjects->Add(index);
 }
 
 // ---- shapes --------------------------------------------------------------------------------

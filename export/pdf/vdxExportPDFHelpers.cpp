@@ -227,6 +227,12 @@ QByteArray GlyphsToHex(const QList<uint16_t> &glyphs)
 
 // ---- Streams ---------------------------------------------------------------------
 
+namespace {
+// Page content repeats itself in short lines: zlib's middle level packs it a
+// quarter smaller than its fastest, at little more time.
+constexpr int kStreamCompressionLevel = 3;
+} // namespace
+
 void WriteStream(QIODevice &target, std::unique_ptr<QIODevice> source, bool length1Mode, bool closeDict,
                  bool openDict, const TPDFObjectEncryptor *encryptor, bool compress, int32_t objNo)
 {
@@ -241,7 +247,16 @@ void WriteStream(QIODevice &target, std::unique_ptr<QIODevice> source, bool leng
         WriteRaw(target, "/Length1 " + QByteArray::number(source->size()));
 
     std::unique_ptr<QIODevice> data;
-    if (compress) {
+    auto *inMemory = qobject_cast<QBuffer *>(source.get());
+    if (compress && inMemory && inMemory->size() < (qint64(1) << 30)) {
+        // Deflated from where the bytes are, by the thread's own compressor.
+        auto packed = std::make_unique<QBuffer>();
+        ZCompressBytes(QByteArrayView(inMemory->data()), packed->buffer(), kStreamCompressionLevel);
+        packed->open(QIODevice::ReadOnly);
+        WriteRaw(target, "/Length " + QByteArray::number(packed->size()));
+        WriteRaw(target, "/Filter/FlateDecode");
+        data = std::move(packed);
+    } else if (compress) {
         auto packed = std::make_unique<QBuffer>();
         packed->open(QIODevice::ReadWrite);
         ZCompressStream(*source, *packed, TvdCompressionLevel::clFastest);
