@@ -135,6 +135,63 @@ TEST(PdfExportRender, GraphicsLandWhereTheReportPutsThem)
     EXPECT_GT(white, 1500);
 }
 
+// A page header's gradient on every page: drawn on the first page, then one
+// form object that the later pages draw; every page looks the same, and a
+// gradient seen once stays in its page.
+TEST(PdfExportRender, AGradientDrawnAgainIsOneObjectThePagesShare)
+{
+    if (!haveTools())
+        GTEST_SKIP() << "poppler-utils not installed";
+    vdtest::TempDir tmp;
+    const QString file = tmp.file("gradients.pdf");
+    TvdxReportPage page;
+    page.SetBounds(0, 0, 400, 200);
+    TvdxPDFExport f(nullptr, true);
+    f.SetShowDialog(false);
+    f.SetCompressed(false);
+    f.SetFileName(file);
+    ASSERT_TRUE(f.DoStart());
+    TvdxShapeView header, once;
+    shape(header, TvdxShapeView::skEllipse, 20, 20, 300, 60, clNone);
+    header.SetFillType(ftGradient);
+    qobject_cast<TvdxGradientFill *>(header.Fill())->SetStartColor(clBlue);
+    qobject_cast<TvdxGradientFill *>(header.Fill())->SetEndColor(clYellow);
+    shape(once, TvdxShapeView::skRectangle, 20, 120, 100, 40, clNone);
+    once.SetFillType(ftGradient);
+    qobject_cast<TvdxGradientFill *>(once.Fill())->SetStartColor(clRed);
+    qobject_cast<TvdxGradientFill *>(once.Fill())->SetEndColor(clWhite);
+    QList<QByteArray> contents;
+    for (int i = 0; i < 3; ++i) {
+        f.StartPage(&page, i);
+        f.ExportObject(&header);
+        if (i == 1)
+            f.ExportObject(&once);
+        contents << f.PageContent();
+        f.FinishPage(&page, i);
+    }
+    f.DoFinish();
+
+    EXPECT_FALSE(contents[0].contains(" Do\r\n"));
+    EXPECT_GT(contents[0].count(" RG\r\n"), 100) << "the stripes";
+    for (int i : {1, 2}) {
+        EXPECT_TRUE(contents[i].startsWith("/Im0 Do\r\n")) << contents[i].left(200).constData();
+        EXPECT_EQ(contents[i].count(" Do\r\n"), 1) << i;
+    }
+    EXPECT_GT(contents[1].count(" RG\r\n"), 100) << "the gradient seen once is drawn in place";
+    const QByteArray pdf = vdtest::readFile(file);
+    EXPECT_EQ(pdf.count("/Subtype /Form"), 1);
+
+    const ToolResult check = runTool(QStringLiteral("qpdf"), {QStringLiteral("--check"), file});
+    ASSERT_TRUE(check.ran) << "qpdf is not installed";
+    EXPECT_EQ(check.exitCode, 0) << check.output.toStdString();
+    const QImage first = renderPage(file, 1), third = renderPage(file, 3);
+    ASSERT_FALSE(first.isNull());
+    EXPECT_TRUE(first == third) << "the shared drawing looks as the first one";
+    EXPECT_TRUE(near(first.pixel(18, 37), 0, 0, 255)) << rgb(first.pixel(18, 37));
+    EXPECT_TRUE(near(first.pixel(236, 37), 255, 255, 0)) << rgb(first.pixel(236, 37));
+    EXPECT_TRUE(near(first.pixel(18, 16), 255, 255, 255)) << "outside the ellipse: " << rgb(first.pixel(18, 16));
+}
+
 TEST(PdfExportRender, EmptyAndZeroSizedPagesStillMakeAWholeFile)
 {
     vdtest::TempDir tmp;

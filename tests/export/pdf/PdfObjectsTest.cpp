@@ -182,7 +182,7 @@ TEST(WriteStream, EmptyStreamKeepsLengthAndEnd)
     EXPECT_TRUE(z.startsWith("<</Length 8/Filter/FlateDecode>>\r\nstream\r\n")) << z.toStdString();
 }
 
-TEST(WriteStream, CompressedDataIsZlibAtLevelOneAndInflatesBack)
+TEST(WriteStream, CompressedDataIsZlibAtAFastLevelAndInflatesBack)
 {
     QByteArray data;
     for (int i = 0; i < 200000; ++i)
@@ -197,7 +197,7 @@ TEST(WriteStream, CompressedDataIsZlibAtLevelOneAndInflatesBack)
     const QByteArray packed = out.mid(start, length);
     ASSERT_EQ(packed.size(), length);
     EXPECT_EQ(uchar(packed[0]), 0x78); // deflate, 32 KiB window
-    EXPECT_EQ(uchar(packed[1]), 0x01); // fastest level
+    EXPECT_EQ(uchar(packed[1]), 0x5E); // one of the fast levels (2 to 5)
     EXPECT_EQ(ZDecompress(packed), data);
     EXPECT_EQ(out.mid(start + length), QByteArray("\nendstream\r\nendobj\r\n"));
 }
