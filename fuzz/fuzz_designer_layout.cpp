@@ -24,8 +24,15 @@ namespace {
 // The window and its report are made once: making them took more than any
 // input's own work. Each input then loads its file into them, as a user
 // opens one template after another.
+// Files of the inputs: removed at exit, unlike the window.
+QTemporaryDir &scratch()
+{
+    static QTemporaryDir dir;
+    return dir;
+}
+
 struct DesignerWindow {
-    QTemporaryDir dir;
+    QTemporaryDir &dir = scratch();
     TvdxReport report;
     TvdxDesignerForm *form = nullptr;
     DesignerWindow()

@@ -11,9 +11,15 @@ WORK=${FUZZ_WORK:-$(mktemp -d "${TMPDIR:-/tmp}/vd-fuzz.XXXXXX")}
 export QT_QPA_PLATFORM=offscreen
 # The targets' own temporary files (templates, settings saved with a sync to
 # disk) go to memory: a sync to a busy disk took most of an input's time.
+# A folder of their own, removed at the end: a libFuzzer run ends without
+# tearing down what a target keeps for the whole process.
+TMPBASE=/tmp
 if [ -d /dev/shm ] && [ -w /dev/shm ]; then
-  export TMPDIR=/dev/shm
+  TMPBASE=/dev/shm
 fi
+TARGET_TMP=$(mktemp -d "$TMPBASE/vd-fuzz-tmp.XXXXXX")
+trap 'rm -rf "$TARGET_TMP"' EXIT
+export TMPDIR=$TARGET_TMP
 failed=()
 shopt -s nullglob
 # Each target is a link fuzz_<name> to the one binary, fuzz_targets.
