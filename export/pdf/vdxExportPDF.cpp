@@ -372,6 +372,7 @@ bool TvdxPDFExport::Start()
     FLastColor = clNone;
     FLastColorResult.clear();
     FDrawnOnce.clear();
+    FGradientForms.clear();
     return true;
 }
 

@@ -402,7 +402,12 @@ private:
     // form object when the same bytes were drawn before (a page header's
     // gradient on every page), and the page draws that object; BBox holds
     // the drawing.
-    void ShareRepeatedDrawing(qsizetype start, const TPdfRect &bbox);
+    // The form object's index, -1 while the drawing stays in the page.
+    int ShareRepeatedDrawing(qsizetype start, const TPdfRect &bbox);
+    // Draws the form object of Index on the page.
+    void DrawForm(int index);
+    // Whether drawings go to the page itself (not to a field's appearance).
+    bool CanShareDrawing();
     void WriteArrow(TvdxCustomLineView *view, const QPointF &tip, const QPointF &other);
     void ReleaseOutput(bool commit);
     QIODevice &out();
@@ -458,6 +463,8 @@ private:
     int FExportErrors = 0;
     // Digests of drawings written once inline, the latest first (a few).
     std::vector<TvdxPDFXObjectHash> FDrawnOnce;
+    // Gradients shared as form objects, by what their stripes are made of.
+    QHash<QByteArray, int> FGradientForms;
     QDateTime FFixedDateTime;
     QString FFixedID;
     bool FEmbeddedFonts = false;

@@ -1,6 +1,7 @@
 // Page content of TvdxPDFExport: colours, frames and shadows, fills, lines
 // with arrow heads, shapes, the page background and clipping.
 #include "export/pdf/vdxExportPDF.h"
+#include "core/vdUtils.h"
 #include "export/pdf/vdxExportHelpers.h"
 #include "report/vdxClass_frame.h"
 #include "report/vdxClass_line.h"
@@ -9,6 +10,7 @@
 #include <QBuffer>
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace {
 
@@ -18,6 +20,59 @@ constexpr double kMaxHatchLines = 200000;
 QString pointStr(double x, double y) { return Fixed2(x) + u' ' + Fixed2(y); }
 
 int roundEven(double v) { return int(std::nearbyint(v)); }
+
+// A few operators built in a buffer of their own and appended at once: the
+// page content takes many short lines, each append has its cost.
+class OpLine {
+public:
+    explicit OpLine(QByteArray &target) : m_target(target) {}
+    ~OpLine() { flush(); }
+    OpLine(const OpLine &) = delete;
+    OpLine &operator=(const OpLine &) = delete;
+
+    OpLine &fixed(double v, int decimals, bool trimmed)
+    {
+        room(kFormatFixedMax);
+        const qsizetype n = FormatFixedTo(m_p, v, decimals);
+        char *end = m_p + n;
+        if (trimmed && std::memchr(m_p, '.', size_t(n))) {
+            while (end > m_p && end[-1] == '0')
+                --end;
+            if (end > m_p && end[-1] == '.')
+                --end;
+        }
+        m_p = end;
+        return *this;
+    }
+    OpLine &fixed2(double v) { return fixed(v, 2, false); }
+    OpLine &text(const char *latin1, size_t n)
+    {
+        room(qsizetype(n));
+        std::memcpy(m_p, latin1, n);
+        m_p += n;
+        return *this;
+    }
+    template <size_t N>
+    OpLine &text(const char (&literal)[N])
+    {
+        return text(literal, N - 1);
+    }
+
+private:
+    void room(qsizetype n)
+    {
+        if (m_buf + sizeof m_buf - m_p < n)
+            flush();
+    }
+    void flush()
+    {
+        m_target.append(m_buf, m_p - m_buf);
+        m_p = m_buf;
+    }
+    QByteArray &m_target;
+    char m_buf[1024];
+    char *m_p = m_buf;
+};
 
 } // namespace
 
@@ -77,25 +132,17 @@ void TvdxPDFExport::SetLineWidth(double widthPx)
 
 void TvdxPDFExport::AppendPdfPoint(QByteArray &o, double x, double y) const
 {
-    AppendPDFFloat(o, 3, PdfX(x));
-    o += ' ';
-    AppendPDFFloat(o, 3, PdfY(y));
+    OpLine(o).fixed(PdfX(x), 3, true).text(" ").fixed(PdfY(y), 3, true);
 }
 
 void TvdxPDFExport::MoveTo(double x, double y)
 {
-    QByteArray &o = Ops();
-    AppendPdfPoint(o, x, y);
-    o += " m";
-    EndOp(o);
+    OpLine(Ops()).fixed(PdfX(x), 3, true).text(" ").fixed(PdfY(y), 3, true).text(" m\r\n");
 }
 
 void TvdxPDFExport::LineTo(double x, double y)
 {
-    QByteArray &o = Ops();
-    AppendPdfPoint(o, x, y);
-    o += " l";
-    EndOp(o);
+    OpLine(Ops()).fixed(PdfX(x), 3, true).text(" ").fixed(PdfY(y), 3, true).text(" l\r\n");
 }
 
 void TvdxPDFExport::CurveTo(double x1, double y1, double x2, double y2, double x3, double y3)
@@ -185,23 +232,13 @@ void TvdxPDFExport::WriteFrameLine(const TvdxFrameLine &line, int side, const TP
         }
         QByteArray &ops = Ops();
         if (state != current.state) {
-            if (current.open) {
-                ops += 'S';
-                EndOp(ops);
-            }
+            if (current.open)
+                ops += "S\r\n";
             ops += state;
             EndOp(ops);
             current.state = state;
         }
-        AppendFixed2(ops, x1);
-        ops += ' ';
-        AppendFixed2(ops, y1);
-        ops += " m\r\n";
-        AppendFixed2(ops, x2);
-        ops += ' ';
-        AppendFixed2(ops, y2);
-        ops += " l";
-        EndOp(ops);
+        OpLine(ops).fixed2(x1).text(" ").fixed2(y1).text(" m\r\n").fixed2(x2).text(" ").fixed2(y2).text(" l\r\n");
         current.open = true;
     };
     if (line.Style() == TvdxFrameLine::fsDouble) {
@@ -322,14 +359,28 @@ void TvdxPDFExport::WriteGradient(TvdxView *view, TvdxGradientFill *fill)
     const int dR = GetRValue(c1) - r0, dG = GetGValue(c1) - g0, dB = GetBValue(c1) - b0;
     const int n = std::max({std::abs(dR), std::abs(dG), std::abs(dB), 1});
     ShapeClip(view);
-    WriteOp(QStringLiteral("[] 0 d"));
-    WriteOp(QStringLiteral("0 J"));
 
     const double shadow = view->ShadowSize();
     const double left = double(view->AbsLeft()), top = double(view->AbsTop());
     const double width = double(view->Width()) - shadow, height = double(view->Height()) - shadow;
     const double right = left + width, bottom = top + height;
     auto style = fill->GradientStyle();
+
+    // The stripes follow from the clip written, the colours, the style and
+    // the box on the page: a gradient shared already is drawn at once.
+    QByteArray key = Ops().mid(start);
+    for (const double v : {left, top, width, height, PdfX(0), PdfY(0)})
+        key.append(reinterpret_cast<const char *>(&v), sizeof v);
+    for (const int v : {int(c0), int(c1), int(style)})
+        key.append(reinterpret_cast<const char *>(&v), sizeof v);
+    const auto shared = CanShareDrawing() ? FGradientForms.constFind(key) : FGradientForms.constEnd();
+    if (shared != FGradientForms.constEnd()) {
+        Ops().truncate(start);
+        DrawForm(*shared);
+        return;
+    }
+    WriteOp(QStringLiteral("[] 0 d"));
+    WriteOp(QStringLiteral("0 J"));
     if (style == TvdxGradientFill::gsElliptic || style == TvdxGradientFill::gsRectangle)
         style = width > height ? TvdxGradientFill::gsVertCenter : TvdxGradientFill::gsHorizCenter;
 
@@ -365,16 +416,39 @@ void TvdxPDFExport::WriteGradient(TvdxView *view, TvdxGradientFill *fill)
     WriteOp("Q");
     // The stripes stay within the view's outline.
     const TPdfRect box = ViewToPdfRect(view), outer = ViewFrameRect(view, false);
-    ShareRepeatedDrawing(start, TPdfRect{std::min(box.Left, outer.Left) - 1, std::max(box.Top, outer.Top) + 1,
-                                         std::max(box.Right, outer.Right) + 1, std::min(box.Bottom, outer.Bottom) - 1});
+    const int form = ShareRepeatedDrawing(start, TPdfRect{std::min(box.Left, outer.Left) - 1, std::max(box.Top, outer.Top) + 1,
+                                                          std::max(box.Right, outer.Right) + 1,
+                                                          std::min(box.Bottom, outer.Bottom) - 1});
+    if (form >= 0) {
+        constexpr int kRemembered = 16;
+        if (FGradientForms.size() >= kRemembered)
+            FGradientForms.clear();
+        FGradientForms.insert(key, form);
+    }
 }
 
-void TvdxPDFExport::ShareRepeatedDrawing(qsizetype start, const TPdfRect &bbox)
+bool TvdxPDFExport::CanShareDrawing()
 {
     // An appearance stream has resources of its own.
+    const TPDFObjectsHelper &poh = m_doc.POH();
+    return !InFieldAppearance() && !poh.IsBBoxRelative() && poh.FPageXObjects && poh.FXObjects && poh.FpdfStream;
+}
+
+void TvdxPDFExport::DrawForm(int index)
+{
+    QByteArray &ops = Ops();
+    ops += "/Im";
+    ops += QByteArray::number(index);
+    ops += " Do";
+    EndOp(ops);
+    m_doc.POH().FPageXObjects->Add(index);
+}
+
+int TvdxPDFExport::ShareRepeatedDrawing(qsizetype start, const TPdfRect &bbox)
+{
+    if (!CanShareDrawing())
+        return -1;
     TPDFObjectsHelper &poh = m_doc.POH();
-    if (InFieldAppearance() || poh.IsBBoxRelative() || !poh.FPageXObjects || !poh.FXObjects || !poh.FpdfStream)
-        return;
     QByteArray &ops = Ops();
     const QByteArray body = ops.mid(start);
     const TvdxPDFXObjectHash key = XObjectKey('F', 0, 0, body);
@@ -387,7 +461,7 @@ void TvdxPDFExport::ShareRepeatedDrawing(qsizetype start, const TPdfRect &bbox)
             if (FDrawnOnce.size() >= kRemembered)
                 FDrawnOnce.pop_back();
             FDrawnOnce.insert(FDrawnOnce.begin(), key);
-            return;
+            return -1;
         }
         FDrawnOnce.erase(seen);
         QIODevice &pdf = *poh.FpdfStream;
@@ -410,11 +484,8 @@ void TvdxPDFExport::ShareRepeatedDrawing(qsizetype start, const TPdfRect &bbox)
                     Compressed(), no);
     }
     ops.truncate(start);
-    ops += "/Im";
-    ops += QByteArray::number(index);
-    ops += " Do";
-    EndOp(ops);
-    poh.FPageXObjects->Add(index);
+    DrawForm(index);
+    return index;
 }
 
 // ---- shapes --------------------------------------------------------------------------------

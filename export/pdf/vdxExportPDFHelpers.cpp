@@ -216,12 +216,23 @@ QByteArray HexUTF16FEFF(const QString &text)
     return out;
 }
 
+void AppendGlyphsHex(QByteArray &out, const QList<uint16_t> &glyphs)
+{
+    const qsizetype at = out.size();
+    out.resize(at + glyphs.size() * 4);
+    char *d = out.data() + at;
+    for (uint16_t g : glyphs) {
+        *d++ = kHexDigits[g >> 12];
+        *d++ = kHexDigits[(g >> 8) & 15];
+        *d++ = kHexDigits[(g >> 4) & 15];
+        *d++ = kHexDigits[g & 15];
+    }
+}
+
 QByteArray GlyphsToHex(const QList<uint16_t> &glyphs)
 {
     QByteArray out;
-    out.reserve(glyphs.size() * 4);
-    for (uint16_t g : glyphs)
-        appendHexUnit(out, g);
+    AppendGlyphsHex(out, glyphs);
     return out;
 }
 

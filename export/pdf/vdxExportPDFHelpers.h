@@ -61,6 +61,7 @@ QByteArray PdfUriString(const QString &text);
 QByteArray HexUTF16FEFF(const QString &text);
 // Four hex digits per glyph index.
 QByteArray GlyphsToHex(const QList<uint16_t> &glyphs);
+void AppendGlyphsHex(QByteArray &out, const QList<uint16_t> &glyphs);
 
 // ---- Streams ---------------------------------------------------------------
 // Writes the dictionary tail, the data and the end of a stream object whose

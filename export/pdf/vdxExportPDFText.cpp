@@ -22,6 +22,11 @@ constexpr double kStrikeWidth = 0.056569084995050205063;
 
 double frac(double v) { return v - std::trunc(v); }
 QString fixed3(double v) { return FloatToFixedStr(v, 3, u'.'); }
+void appendFixed3(QByteArray &out, double v)
+{
+    char buf[kFormatFixedMax];
+    out.append(buf, FormatFixedTo(buf, v, 3));
+}
 
 QByteArray pdfTextHex4(quint16 g) { return QByteArray::number(g, 16).toUpper().rightJustified(4, '0'); }
 
@@ -272,13 +277,15 @@ double TvdxPDFExport::WriteText(TvdxView *view, bool inField, int highlightIndex
                 const double s = font.Size();
                 dt.SetGaps(0, memo->CharSpacing(), memo->LineSpacing());
 
-                const QString fontSize = QString::fromLatin1(pdfFont.Name) + u' ' + fixed3(PDFFontSize(font))
-                                         + QStringLiteral(" Tf");
-                const QString textColor = PdfColorStr(font.Color() == clNone ? clBlack : font.Color());
-                const QString highlightColor = PdfColorStr(clHighlightText);
+                QByteArray fontSize = pdfFont.Name + ' ';
+                appendFixed3(fontSize, PDFFontSize(font));
+                fontSize += " Tf";
+                QByteArray textColor, highlightColor;
+                AppendPdfColor(textColor, font.Color() == clNone ? clBlack : font.Color());
+                AppendPdfColor(highlightColor, clHighlightText);
                 bool stateWritten = false;
                 const TvdxPDFFont *writtenFont = nullptr;
-                QString writtenColor;
+                QByteArray writtenColor;
                 const QString italic = ItalicSimulation(font);
                 const QString bold = BoldSimulation(font);
                 const auto hAlign = memo->HAlign();
@@ -339,41 +346,55 @@ double TvdxPDFExport::WriteText(TvdxView *view, bool inField, int highlightIndex
                         WriteOp(QStringLiteral("Q"));
                     }
 
-                    WriteOp(QStringLiteral("BT"));
+                    QByteArray &ops = Ops();
+                    ops += "BT\r\n";
                     // Font, dash and colour are graphics state: they outlast
                     // the text object, so each is written when it changes.
                     if (!stateWritten) {
-                        WriteOp(fontSize);
-                        WriteOp(QStringLiteral("[] 0 d"));
+                        ops += fontSize;
+                        ops += "\r\n[] 0 d\r\n";
                         writtenFont = &pdfFont;
                     }
-                    const QString &lineColor = i == highlightIndex ? highlightColor : textColor;
-                    if (!stateWritten || lineColor != writtenColor)
-                        WriteOp(lineColor + QStringLiteral(" rg"));
+                    const QByteArray &lineColor = i == highlightIndex ? highlightColor : textColor;
+                    if (!stateWritten || lineColor != writtenColor) {
+                        ops += lineColor;
+                        ops += " rg\r\n";
+                    }
                     stateWritten = true;
                     writtenColor = lineColor;
-                    if (lineCs != 0)
-                        WriteOp(Fixed2(lineCs) + QStringLiteral(" Tc"));
-                    WriteOp(Fixed2(x) + u' ' + Fixed2(y) + QStringLiteral(" Td"));
+                    if (lineCs != 0) {
+                        AppendFixed2(ops, lineCs);
+                        ops += " Tc\r\n";
+                    }
+                    AppendFixed2(ops, x);
+                    ops += ' ';
+                    AppendFixed2(ops, y);
+                    ops += " Td\r\n";
                     if (!italic.isEmpty())
                         WriteOp(italic + u' ' + PairToStr(3, x, y) + QStringLiteral(" Tm"));
                     if (!bold.isEmpty())
                         WriteOp(bold);
                     for (const TPDFFontRun &run : runs) {
+                        QByteArray &o = Ops();
                         if (run.Font != writtenFont) {
-                            WriteOp(QString::fromLatin1(run.Font->Name) + u' ' + fixed3(PDFFontSize(*run.SourceFont))
-                                    + QStringLiteral(" Tf"));
+                            o += run.Font->Name;
+                            o += ' ';
+                            appendFixed3(o, PDFFontSize(*run.SourceFont));
+                            o += " Tf\r\n";
                             writtenFont = run.Font;
                         }
                         const TRemapedString &part = run.Text;
-                        if (justified)
-                            WriteOp(QStringLiteral("[<")
-                                    + QString::fromLatin1(SpacedGlyphsToTJ(part.Data, adjust, part.SpaceGlyph))
-                                    + QStringLiteral(">] TJ"));
-                        else
-                            WriteOp(u'<' + QString::fromLatin1(GlyphsToHex(part.Data)) + QStringLiteral("> Tj"));
+                        if (justified) {
+                            o += "[<";
+                            o += SpacedGlyphsToTJ(part.Data, adjust, part.SpaceGlyph);
+                            o += ">] TJ\r\n";
+                        } else {
+                            o += '<';
+                            AppendGlyphsHex(o, part.Data);
+                            o += "> Tj\r\n";
+                        }
                     }
-                    WriteOp(QStringLiteral("ET"));
+                    WriteOp("ET");
                     if (!bold.isEmpty())
                         WriteOp(QStringLiteral("0 Tr"));
 
@@ -381,7 +402,7 @@ double TvdxPDFExport::WriteText(TvdxView *view, bool inField, int highlightIndex
                     if (font.Style().testFlag(TvdFont::fsUnderline)) {
                         const QString yl = Fixed2(y + s * -0.12);
                         WriteOp(QStringLiteral("[] 0 d"));
-                        WriteOp(textColor + QStringLiteral(" RG"));
+                        WriteOp(QString::fromLatin1(textColor) + QStringLiteral(" RG"));
                         WriteOp(Fixed2(s * 0.08) + QStringLiteral(" w"));
                         WriteOp(Fixed2(x) + u' ' + yl + QStringLiteral(" m"));
                         WriteOp(xEnd + u' ' + yl + QStringLiteral(" l"));
@@ -389,7 +410,7 @@ double TvdxPDFExport::WriteText(TvdxView *view, bool inField, int highlightIndex
                     }
                     if (font.Style().testFlag(TvdFont::fsStrikeOut)) {
                         const QString yl = Fixed2(y + s * 0.28);
-                        WriteOp(textColor + QStringLiteral(" RG"));
+                        WriteOp(QString::fromLatin1(textColor) + QStringLiteral(" RG"));
                         WriteOp(Fixed2(s * kStrikeWidth) + QStringLiteral(" w"));
                         WriteOp(Fixed2(x) + u' ' + yl + QStringLiteral(" m"));
                         WriteOp(xEnd + u' ' + yl + QStringLiteral(" l"));
