@@ -290,7 +290,13 @@ void TSVGAttributeObj::parse(const QString &text)
     switch (m_svgValue) {
     case svAlphaPercentage: ParseAlpha(text, m_alpha); break;
     case svBounds: ParseViewBox(text, m_bounds); break;
-    case svColorCurrent: ParseColor(text, svg_currentcolor, m_color); break;
+    case svColorCurrent:
+        // A stop colour may take its gradient's.
+        if (text == QLatin1String("inherit"))
+            m_color.SW = svg_inherit;
+        else
+            ParseColor(text, svg_currentcolor, m_color);
+        break;
     case svColorInherit: ParseColor(text, svg_inherit, m_color); break;
     case svLengthPercentage: ParseLength(text, m_length); break;
     case svLengthPercentageAuto: ParseLengthSW(text, svg_auto, m_lengthSW); break;

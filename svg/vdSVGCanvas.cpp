@@ -61,6 +61,10 @@ void TSVGCanvas::SetPattern(TSVGDrawType t, const TSVGPatternData &data)
     PatternChanged(t);
 }
 
+std::unique_ptr<TSVGCanvas> TSVGCanvas::BeginLayer(const TSingleBounds &) { return nullptr; }
+
+void TSVGCanvas::EndLayer(std::unique_ptr<TSVGCanvas>, float) {}
+
 void TSVGCanvas::PaintPath(TSVGCanvasPath *path, TSVGSpecificWord fillRule)
 {
     if (!path)

@@ -41,6 +41,9 @@ public:
     virtual void AddRectangle(float x, float y, float width, float height, float rx, float ry) = 0;
     virtual void CloseFigure() = 0;
     virtual void StartFigure() = 0;
+    // Makes the path cover its own area and that of adding, each read with
+    // its own fill rule (clip paths whose children differ in clip-rule).
+    virtual void Unite(const TSVGCanvasPath &adding) { AddPath(adding, false); }
     // "N: (x y) (x y) ": whole numbers bare, others "%2.2f".
     virtual QString Log() const = 0;
 
@@ -111,6 +114,12 @@ public:
     virtual void SetStroke(const TSVGStrokeData &stroke) = 0;
     // The whole image stretched into the rectangle, its alpha times opacity.
     virtual void DrawImage(const TSVGCanvasImage &image, const TSingleBounds &rect, float fillOpacity) = 0;
+    // What is painted on the canvas returned goes onto this one as one
+    // layer, at EndLayer; area (in the units this canvas's transforms map
+    // into) holds all of it. Null when the canvas keeps no layers: opacity
+    // is then multiplied into each paint.
+    virtual std::unique_ptr<TSVGCanvas> BeginLayer(const TSingleBounds &area);
+    virtual void EndLayer(std::unique_ptr<TSVGCanvas> layer, float opacity);
 
 protected:
     virtual void SolidColorChanged(TSVGDrawType t) = 0;

@@ -219,24 +219,27 @@ void ParsePaint(const QString &text, TSVGPaint &paint)
         return;
     }
     if (text.startsWith(u'#')) {
+        // #rgb, #rgba, #rrggbb and #rrggbbaa.
         const qsizetype n = text.size() - 1;
-        if (n != 3 && n != 6)
+        if (n != 3 && n != 4 && n != 6 && n != 8)
             return;
-        int d[6];
+        int d[8];
         for (qsizetype i = 0; i < n; ++i)
             if ((d[i] = hexDigit(text.at(i + 1))) < 0)
                 return;
-        if (n == 3)
-            setRGBA(paint, uint8_t(d[0] * 17), uint8_t(d[1] * 17), uint8_t(d[2] * 17), 1);
+        if (n <= 4)
+            setRGBA(paint, uint8_t(d[0] * 17), uint8_t(d[1] * 17), uint8_t(d[2] * 17), n == 4 ? d[3] * 17 / 255.0f : 1);
         else
-            setRGBA(paint, uint8_t(d[0] * 16 + d[1]), uint8_t(d[2] * 16 + d[3]), uint8_t(d[4] * 16 + d[5]), 1);
+            setRGBA(paint, uint8_t(d[0] * 16 + d[1]), uint8_t(d[2] * 16 + d[3]), uint8_t(d[4] * 16 + d[5]),
+                    n == 8 ? (d[6] * 16 + d[7]) / 255.0f : 1);
         return;
     }
     static const QLatin1String prefixes[] = {QLatin1String("rgb("), QLatin1String("rgba("), QLatin1String("hsl("),
                                              QLatin1String("hsla("), QLatin1String("url(")};
     if (text.endsWith(u')')) {
         for (int k = 0; k < 5; ++k) {
-            if (!text.startsWith(prefixes[k]))
+            // Function names are not case-sensitive: RGB( is rgb(.
+            if (!text.startsWith(prefixes[k], Qt::CaseInsensitive))
                 continue;
             const QString inner = text.mid(prefixes[k].size(), text.size() - prefixes[k].size() - 1);
             Args args(inner);

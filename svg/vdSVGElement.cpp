@@ -201,6 +201,18 @@ TSVGAttributeObj *TSVGElementObj::GetAttrObj(TSVGAttribute a)
     return slot.get();
 }
 
+bool TSVGElementObj::AdoptAttribute(TSVGAttribute a, TSVGElementObj &from)
+{
+    if (!m_isAttrEnabled.test(a) || !from.m_isAttrEnabled.test(a) || m_present.test(a) || from.absent(a))
+        return false;
+    TSVGAttributeObj *source = from.GetAttrObj(a);
+    if (source->IsDefault())
+        return false;
+    m_attrObj[a] = source->CloneFor(this);
+    m_present.set(a);
+    return true;
+}
+
 bool TSVGElementObj::IsAttrAbsent(TSVGAttribute a) const { return !m_attrObj[a] || m_attrObj[a]->IsDefault(); }
 
 float TSVGElementObj::atAlpha(TSVGAttribute a)
@@ -302,6 +314,10 @@ TSVGColor TSVGElementObj::atColorCurrent(TSVGAttribute a)
     const TSVGColorSW c = GetAttrObj(a)->GetColorCurrent();
     if (c.SW == svg_currentcolor)
         return atColorInherit(at_color);
+    if (c.SW == svg_inherit) {
+        TSVGElementObj *p = inheritParent(a);
+        return p ? p->atColorCurrent(a) : TSVGColor{0, 0, 0, 1};
+    }
     return ColorSWToColor(c);
 }
 
@@ -453,7 +469,9 @@ float TSVGElementObj::PercentBase(TSVGDirection d, TSVGAttribute a)
     if (d == sdNo)
         throw Exception(QStringLiteral("Wrong Direction"));
     if (m_element == el_linearGradient || m_element == el_radialGradient) {
-        if (TSVGElementObj *user = PaintUser())
+        // User-space percentages are of the viewport.
+        TSVGElementObj *user = PaintUser();
+        if (user && atSpecificWord(at_gradientUnits) == svg_objectBoundingBox)
             return user->GetDirectionalSize(d);
     } else if (m_element == el_pattern) {
         TSVGElementObj *user = PaintUser();
@@ -507,14 +525,16 @@ float TSVGElementObj::CalcFillOpacity()
 {
     if (GetIsFullOpacity())
         return 1;
-    return atAlpha(at_fill_opacity) * atAlpha(at_opacity) * (m_parent ? m_parent->CalcFillOpacity() : 1);
+    return atAlpha(at_fill_opacity) * (m_layered ? 1 : atAlpha(at_opacity))
+           * (m_parent ? m_parent->CalcFillOpacity() : 1);
 }
 
 float TSVGElementObj::CalcStrokeOpacity()
 {
     if (GetIsFullOpacity())
         return 1;
-    return atAlpha(at_stroke_opacity) * atAlpha(at_opacity) * (m_parent ? m_parent->CalcStrokeOpacity() : 1);
+    return atAlpha(at_stroke_opacity) * (m_layered ? 1 : atAlpha(at_opacity))
+           * (m_parent ? m_parent->CalcStrokeOpacity() : 1);
 }
 
 bool TSVGElementObj::IsForceLengthToPercent()
@@ -608,10 +628,83 @@ void TSVGElementObj::PaintTree(TSVGCanvas &canvas)
 {
     if (!IsNeedsPainting())
         return;
+    if (const float opacity = layerOpacity(); opacity < 1) {
+        // Overlapping paint within the element does not show through itself.
+        const TSingleBounds area = paintedArea();
+        if (area.Width <= 0 || area.Height <= 0)
+            return;
+        if (std::unique_ptr<TSVGCanvas> layer = canvas.BeginLayer(area)) {
+            struct Layered {
+                bool &flag;
+                ~Layered() { flag = false; }
+            } layered{m_layered};
+            m_layered = true;
+            paintSubtree(*layer);
+            canvas.EndLayer(std::move(layer), opacity);
+            return;
+        }
+    }
+    paintSubtree(canvas);
+}
+
+void TSVGElementObj::paintSubtree(TSVGCanvas &canvas)
+{
     PaintToGraphics(canvas);
     // Painting may reach the tree again (pattern tiles): walk by index.
     for (size_t i = 0; i < m_items.size(); ++i)
         m_items[i]->PaintTree(canvas);
+}
+
+float TSVGElementObj::layerOpacity()
+{
+    if (m_element == el_pattern || GetIsFullOpacity() || !m_isAttrEnabled.test(at_opacity) || absent(at_opacity))
+        return 1;
+    const float opacity = atAlpha(at_opacity);
+    if (!(opacity < 1))
+        return 1;
+    // One paint alone takes the opacity as well as a layer would.
+    bool several = !m_items.empty();
+    if (!several && m_isAttrEnabled.test(at_fill) && m_isAttrEnabled.test(at_stroke))
+        several = atPaint(at_fill).SW != svg_none && atPaint(at_stroke).SW != svg_none;
+    return several ? opacity : 1;
+}
+
+namespace {
+
+TSingleBounds mappedBounds(const TSVGTransform &m, const TSingleBounds &b)
+{
+    const TSinglePoint c[4] = {TransformPoint(m, {b.X, b.Y}), TransformPoint(m, {b.X + b.Width, b.Y}),
+                               TransformPoint(m, {b.X, b.Y + b.Height}),
+                               TransformPoint(m, {b.X + b.Width, b.Y + b.Height})};
+    float l = c[0].X, t = c[0].Y, r = l, bt = t;
+    for (const TSinglePoint &p : c) {
+        l = std::min(l, p.X);
+        t = std::min(t, p.Y);
+        r = std::max(r, p.X);
+        bt = std::max(bt, p.Y);
+    }
+    return {l, t, r - l, bt - t};
+}
+
+} // namespace
+
+TSingleBounds TSVGElementObj::paintedArea()
+{
+    TSingleBounds corners{MaxSingle, MaxSingle, -MaxSingle, -MaxSingle};
+    std::vector<TSVGElementObj *> work{this};
+    while (!work.empty()) {
+        TSVGElementObj *e = work.back();
+        work.pop_back();
+        if (e != this && !e->IsNeedsPainting())
+            continue;
+        const TSingleBounds own = e->OwnPaintArea();
+        if (own.Width > 0 || own.Height > 0)
+            corners = CornersUnion(corners, BoundsToCorners(mappedBounds(e->m_completeMatrix, own)));
+        work.insert(work.end(), e->m_items.begin(), e->m_items.end());
+    }
+    if (corners.X == MaxSingle)
+        return {};
+    return CornersToBounds(corners);
 }
 
 TSingleBounds TSVGElementObj::CalcChildrenBounds() const

@@ -69,6 +69,10 @@ public:
     // ---- attributes
     TSVGAttributeObj *GetAttrObj(TSVGAttribute a);
     bool IsAttrAbsent(TSVGAttribute a) const;
+    // Takes attribute a from another element when no property list of its
+    // own names it and the other element has it (paint servers that name a
+    // template); false when nothing was taken.
+    bool AdoptAttribute(TSVGAttribute a, TSVGElementObj &from);
     float atAlpha(TSVGAttribute a);
     bool atIsDefault(TSVGAttribute a);
     bool atIsPercent(TSVGAttribute a);
@@ -149,12 +153,22 @@ public:
     virtual void PaintShape(TSVGCanvas &) {}
     // Adds the element's geometry to a clip path.
     virtual void PaintToPath(TSVGCanvasPath &) {}
-    // This element and, while they need painting, its children.
+    // This element and, while they need painting, its children. A
+    // translucent element with more than one paint of its own or below it
+    // is painted as one layer (when the canvas keeps layers).
     void PaintTree(TSVGCanvas &canvas);
+    // What the element's own paint covers, in its user units (strokes
+    // included); empty bounds when it paints nothing itself.
+    virtual TSingleBounds OwnPaintArea() { return {}; }
     // The element's geometry, when it has one (for listings).
     virtual const TSVGCanvasPath *Path() const { return nullptr; }
 
 protected:
+    // The opacity of the layer this element paints as; 1 for none.
+    float layerOpacity();
+    // Where the painting subtree paints, in the units complete matrices map into.
+    TSingleBounds paintedArea();
+    void paintSubtree(TSVGCanvas &canvas);
     TSVGElementObj *inheritParent(TSVGAttribute a) const;
     // No object yet and no property list of the cascade names the attribute:
     // its answer is its default, found without making an object.
@@ -180,6 +194,8 @@ protected:
     TvdxCSSStyle m_attributeStyle;
     QStringList m_classes;
     bool m_switchedOn = true;
+    // Painted as a layer: its opacity is the layer's, not each paint's.
+    bool m_layered = false;
     TSVGElementOptionsSet m_extraOptions = 0;
     TSVGTransform m_completeMatrix = IdentityMatrix();
     TSVGTransform m_innerMatrix = IdentityMatrix();

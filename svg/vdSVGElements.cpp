@@ -3,11 +3,13 @@
 #include "core/vdHashUtils.h"
 #include "platform/Exception.h"
 #include "svg/vdSVGEnvironment.h"
+#include "svg/vdSVGGraphic.h"
 #include "svg/vdSVGPaintServers.h"
 #include "svg/vdSVGPath.h"
 #include "svg/vdSVGRoot.h"
 #include "svg/vdSVGText.h"
 
+#include <QBuffer>
 #include <QRegularExpression>
 #include <algorithm>
 
@@ -81,6 +83,7 @@ void TSVGBaseObj::PrepareClipList()
         if (!inner)
             continue;
         std::unique_ptr<TSVGCanvasPath> copy = inner->Clone();
+        copy->SetFillRule(inner->FillRule());
         copy->SetMatrix(clip->CompleteMatrix());
         m_canvasClipList.insert(m_canvasClipList.begin(), std::move(copy));
     }
@@ -164,52 +167,78 @@ void TSVGBaseObj::PaintToGraphics(TSVGCanvas &canvas)
     PaintShape(canvas);
 }
 
+TSingleBounds TSVGBaseObj::OwnPaintArea()
+{
+    if (!m_path || m_path->IsEmpty())
+        return {};
+    TSingleBounds b = m_path->Bounds();
+    // Text bars lie beside the glyphs.
+    if (IsSVGTextKind(m_element))
+        for (const TSVGCanvasPath *bar : static_cast<TSVGCustomText *>(this)->Decorations())
+            if (bar && !bar->IsEmpty())
+                b = BoundsUnion(b, bar->Bounds());
+    if (atPaint(at_stroke).SW != svg_none) {
+        // Caps and joins reach past the path: miters furthest.
+        const float reach = atLengthInherit(at_stroke_width) / 2
+                            * std::max(1.5f, atNumberInherit(at_stroke_miterlimit));
+        if (std::isfinite(reach) && reach > 0)
+            b = {b.X - reach, b.Y - reach, b.Width + 2 * reach, b.Height + 2 * reach};
+    }
+    return b;
+}
+
 // ---- switch and use ---------------------------------------------------------------------------
 
 void Tel_switch::ApplySwitch()
 {
+    // A child without systemLanguage has no condition: it is shown when no
+    // child before it is.
     auto language = [](TSVGElementObj *c) {
         return c->GetIsAttrEnabled(at_systemLanguage) && !c->atIsDefault(at_systemLanguage);
     };
-    if (std::none_of(m_items.begin(), m_items.end(), language))
-        return;
-    const QString locale = TSVGEnvironment::LocaleName();
-    const qsizetype dash = locale.indexOf(u'-');
-    const QString lang = dash >= 0 ? locale.left(dash) : QString();
-    static const QRegularExpression separators(QStringLiteral("[,\\s]+"));
-    TSVGElementObj *exact = nullptr, *firstLanguage = nullptr, *catchAll = nullptr;
+    TSVGElementObj *unconditional = nullptr;
+    for (TSVGElementObj *c : m_items)
+        if (!language(c)) {
+            unconditional = c;
+            break;
+        }
     for (TSVGElementObj *c : m_items)
         c->SetSwitchedOn(false);
-    for (TSVGElementObj *c : m_items) {
-        if (!c->GetIsAttrEnabled(at_systemLanguage))
-            continue;
-        const QStringList parts = c->atString(at_systemLanguage).split(separators, Qt::SkipEmptyParts);
-        for (const QString &raw : parts) {
-            const QString part = raw.toLower();
-            if (part == locale) {
-                exact = c;
+    TSVGElementObj *exact = nullptr, *firstLanguage = nullptr, *catchAll = nullptr;
+    if (unconditional != (m_items.empty() ? nullptr : m_items.front())) {
+        const QString locale = TSVGEnvironment::LocaleName();
+        const qsizetype dash = locale.indexOf(u'-');
+        const QString lang = dash >= 0 ? locale.left(dash) : QString();
+        static const QRegularExpression separators(QStringLiteral("[,\\s]+"));
+        for (TSVGElementObj *c : m_items) {
+            if (!language(c))
+                continue;
+            const QStringList parts = c->atString(at_systemLanguage).split(separators, Qt::SkipEmptyParts);
+            for (const QString &raw : parts) {
+                const QString part = raw.toLower();
+                if (part == locale) {
+                    exact = c;
+                    break;
+                }
+                if (!firstLanguage) {
+                    if (!lang.isEmpty() && part == lang)
+                        firstLanguage = c;
+                    else if (part == QLatin1String("catch-all"))
+                        catchAll = c;
+                }
+            }
+            if (exact)
                 break;
-            }
-            if (!firstLanguage) {
-                if (!lang.isEmpty() && part == lang)
-                    firstLanguage = c;
-                else if (part == QLatin1String("catch-all"))
-                    catchAll = c;
-            }
         }
-        if (exact)
-            break;
     }
-    if (TSVGElementObj *on = exact ? exact : firstLanguage ? firstLanguage : catchAll)
+    TSVGElementObj *on = exact ? exact : firstLanguage ? firstLanguage : catchAll;
+    if (unconditional && (!on || unconditional->SerialNumber() < on->SerialNumber()))
+        on = unconditional;
+    if (on)
         on->SetSwitchedOn(true);
 }
 
-namespace {
-
-// A deep copy that takes one unit of the document's budget per element it
-// makes and stops where the budget ends. Instances inside are copied bare:
-// they are expanded anew under the copy.
-TSVGElementObj *cloneWithinBudget(TSVGRootObj &root, const TSVGElementObj *e, TSVGElementObj *parent)
+TSVGElementObj *CloneWithinBudget(TSVGRootObj &root, const TSVGElementObj *e, TSVGElementObj *parent)
 {
     if (!root.TakeCloneBudget(1))
         return nullptr;
@@ -217,10 +246,12 @@ TSVGElementObj *cloneWithinBudget(TSVGRootObj &root, const TSVGElementObj *e, TS
     e->AssignTo(*copy);
     if (e->Element() != el_use)
         for (int i = 0; i < e->Count(); ++i)
-            if (!cloneWithinBudget(root, e->GetItem(i), copy))
+            if (!CloneWithinBudget(root, e->GetItem(i), copy))
                 break;
     return copy;
 }
+
+namespace {
 
 void clarifyUsesBelow(TSVGElementObj *e)
 {
@@ -261,7 +292,7 @@ void Tel_use::Construct()
     m_hrefObj = ref;
     auto *group = new Tel_g(this);
     group->GetAttrObj(at_transform)->SetTransform(TranslationMatrix(atLength(at_x), atLength(at_y)));
-    TSVGElementObj *copy = cloneWithinBudget(*m_root, ref, group);
+    TSVGElementObj *copy = CloneWithinBudget(*m_root, ref, group);
     if (!copy)
         return;
     if (copy->Element() == el_use)
@@ -390,12 +421,66 @@ void Tel_image::loadImage()
         } else {
             bytes = TSVGEnvironment::ReadImageFile(href);
         }
+        if (bytes.isEmpty())
+            return;
+        if (isDrawing(bytes)) {
+            m_image = loadDrawing(bytes);
+            return;
+        }
         TSVGCanvasClass cls = GetCanvasClass();
-        if (!bytes.isEmpty() && cls)
+        if (cls)
             m_image = cls->CreateImage(bytes);
     } catch (const Exception &) {
         m_image.reset();
     }
+}
+
+namespace {
+
+// Drawings shown by images inside drawings: how deep they nest, and the
+// count of the outermost document, which those inside it charge as well.
+thread_local int t_drawingDepth = 0;
+thread_local int *t_drawingsLoaded = nullptr;
+
+} // namespace
+
+bool Tel_image::isDrawing(const QByteArray &bytes)
+{
+    QByteArray copy = bytes;
+    QBuffer buffer(&copy);
+    buffer.open(QIODevice::ReadOnly);
+    return TvdxSVGGraphic::CanLoadFromStream(buffer);
+}
+
+std::unique_ptr<TSVGCanvasImage> Tel_image::loadDrawing(const QByteArray &bytes)
+{
+    // A drawing that shows itself, or drawings showing drawings without
+    // end, stop at these limits: the images beyond them stay empty.
+    if (!m_root)
+        return nullptr;
+    int *count = t_drawingDepth == 0 ? &m_root->DrawingsLoaded() : t_drawingsLoaded;
+    if (!count || t_drawingDepth >= MaxDrawingNesting || *count >= MaxDrawings)
+        return nullptr;
+    ++*count;
+    struct Depth {
+        int *saved = t_drawingsLoaded;
+        explicit Depth(int *count)
+        {
+            ++t_drawingDepth;
+            t_drawingsLoaded = count;
+        }
+        ~Depth()
+        {
+            --t_drawingDepth;
+            t_drawingsLoaded = saved;
+        }
+    } depth(count);
+    auto graphic = std::make_unique<TvdxSVGGraphic>();
+    graphic->RootObj().SetCanvasClass(m_root->CanvasClass());
+    graphic->LoadFromText(QString::fromUtf8(bytes));
+    if (graphic->Empty() || graphic->Width() <= 0 || graphic->Height() <= 0)
+        return nullptr;
+    return std::make_unique<TSVGDocumentImage>(std::move(graphic));
 }
 
 void Tel_image::ConstructPath()
@@ -418,7 +503,23 @@ void Tel_image::PaintToGraphics(TSVGCanvas &canvas)
     PrepareClipList();
     CanvasReset reset{canvas};
     applyClipAndTransform(canvas);
-    canvas.DrawImage(*m_image, m_imageBounds, CalcFillOpacity());
+    // The picture keeps its proportions as preserveAspectRatio says: placed
+    // in the box, or filling it and cut at its edges.
+    TSingleBounds dest = m_imageBounds;
+    const TSVGPreserveAspectRatio par = atPAR();
+    const float iw = float(m_image->GetWidth()), ih = float(m_image->GetHeight());
+    if (par.Align != svg_none && iw > 0 && ih > 0 && dest.Width > 0 && dest.Height > 0) {
+        const TSingleBounds own{0, 0, iw, ih};
+        const TSinglePoint s = ViewBoxScale(own, par, dest.Width, dest.Height);
+        const TSinglePoint o = ViewBoxOffset(s, own, par, dest.Width, dest.Height);
+        dest = {m_imageBounds.X - o.X, m_imageBounds.Y - o.Y, iw * s.X, ih * s.Y};
+        if (par.MeetOrSlice == svg_slice)
+            if (std::unique_ptr<TSVGCanvasPath> box = createPath()) {
+                box->AddRectangle(m_imageBounds, 0, 0);
+                canvas.IntersectClip(*box);
+            }
+    }
+    canvas.DrawImage(*m_image, dest, CalcFillOpacity());
 }
 
 // ---- clip path --------------------------------------------------------------------------------------
@@ -433,14 +534,47 @@ void Tel_clipPath::ConstructPath()
 
 namespace {
 
-void addClipGeometry(TSVGElementObj *e, TSVGCanvasPath &path)
+// Hidden by its own display or visibility (the clip path's ancestors do not
+// hide what it holds).
+bool hiddenInClip(TSVGElementObj *e)
 {
-    for (int i = 0; i < e->Count(); ++i) {
-        TSVGElementObj *c = e->GetItem(i);
-        if (c->HasOption(eoPaint))
-            c->PaintToPath(path);
-        addClipGeometry(c, path);
+    if (!e->SwitchedOn())
+        return true;
+    if (e->GetIsAttrEnabled(at_display) && e->GetAttrObj(at_display)->GetSpecificWord() == svg_none)
+        return true;
+    if (e->GetIsAttrEnabled(at_visibility)) {
+        const TSVGSpecificWord v = e->atSpecificWord(at_visibility);
+        if (v == svg_hidden || v == svg_collapse)
+            return true;
     }
+    return false;
+}
+
+bool isTextKind(TSVGElement k) { return k == el_text || k == el_tspan || k == el_textPath; }
+
+// The geometry of a shape or text in the space of its parent: its own
+// transform applied.
+std::unique_ptr<TSVGCanvasPath> clipGeometry(TSVGElementObj *e, const TSVGTransform &after, TSVGCanvasClass cls)
+{
+    std::unique_ptr<TSVGCanvasPath> path = cls->CreatePath();
+    e->PaintToPath(*path);
+    // The characters of a text are in its spans as well.
+    if (isTextKind(e->Element())) {
+        std::vector<TSVGElementObj *> work{e};
+        while (!work.empty()) {
+            TSVGElementObj *t = work.back();
+            work.pop_back();
+            for (int i = 0; i < t->Count(); ++i)
+                if (isTextKind(t->GetItem(i)->Element())) {
+                    t->GetItem(i)->PaintToPath(*path);
+                    work.push_back(t->GetItem(i));
+                }
+        }
+    }
+    const TSVGTransform m = MultiplyMatrix(e->GetTransform(), after);
+    if (!SameMatrix(m, IdentityMatrix()))
+        path->Transform(m);
+    return path;
 }
 
 } // namespace
@@ -451,7 +585,7 @@ const TSVGCanvasPath *Tel_clipPath::GetInnerClipPath(const TSingleBounds &box, c
         m_innerClipPath = createPath();
         if (!m_innerClipPath)
             return nullptr;
-        addClipGeometry(this, *m_innerClipPath);
+        buildInnerClipPath();
     }
     TSVGTransform m = userMatrix;
     if (atSpecificWord(at_clipPathUnits) == svg_objectBoundingBox)
@@ -460,7 +594,45 @@ const TSVGCanvasPath *Tel_clipPath::GetInnerClipPath(const TSingleBounds &box, c
     if (m_transformedPath && SameMatrix(m, m_lastMatrix))
         return m_transformedPath.get();
     m_transformedPath = m_innerClipPath->Clone();
+    m_transformedPath->SetFillRule(m_innerClipPath->FillRule());
     m_transformedPath->Transform(m);
     m_lastMatrix = m;
     return m_transformedPath.get();
+}
+
+void Tel_clipPath::buildInnerClipPath()
+{
+    // Shapes and text directly inside clip, and instances of them; groups
+    // do not. Each clips as it is drawn: with its transform and its rule.
+    const TSVGCanvasClass cls = GetCanvasClass();
+    std::vector<std::pair<std::unique_ptr<TSVGCanvasPath>, TSVGSpecificWord>> pieces;
+    for (TSVGElementObj *c : m_items) {
+        if (hiddenInClip(c))
+            continue;
+        const TSVGElement k = c->Element();
+        if (k == el_use) {
+            auto *use = static_cast<Tel_use *>(c);
+            TSVGElementObj *ref = use->HrefObj();
+            if (!ref || !ref->HasOption(eoSelfBounds) || ref->Element() == el_svg || ref->Element() == el_image
+                || hiddenInClip(ref))
+                continue;
+            const TSVGTransform place =
+                MultiplyMatrix(TranslationMatrix(use->atLength(at_x), use->atLength(at_y)), use->GetTransform());
+            pieces.emplace_back(clipGeometry(ref, place, cls), use->atSpecificWord(at_clip_rule));
+        } else if (c->HasOption(eoSelfBounds) && k != el_svg && k != el_image) {
+            pieces.emplace_back(clipGeometry(c, IdentityMatrix(), cls), c->atSpecificWord(at_clip_rule));
+        }
+    }
+    if (pieces.empty())
+        return;
+    const TSVGSpecificWord rule = pieces.front().second;
+    const bool oneRule = std::all_of(pieces.begin(), pieces.end(), [&](const auto &p) { return p.second == rule; });
+    m_innerClipPath->SetFillRule(rule);
+    for (auto &[path, pieceRule] : pieces) {
+        path->SetFillRule(pieceRule);
+        if (oneRule)
+            m_innerClipPath->AddPath(*path, false);
+        else
+            m_innerClipPath->Unite(*path);
+    }
 }

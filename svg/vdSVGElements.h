@@ -7,6 +7,14 @@
 #include <memory>
 #include <vector>
 
+class TSVGRootObj;
+
+// A deep copy under parent that takes one unit of the document's clone
+// budget per element it makes and stops where the budget ends (null when
+// nothing was made). Instances inside are copied bare: they are expanded
+// anew under the copy.
+TSVGElementObj *CloneWithinBudget(TSVGRootObj &root, const TSVGElementObj *e, TSVGElementObj *parent);
+
 #define VD_SVG_SAME_KIND(Class)                                                                   \
     TSVGElementObj *CreateSameKind(TSVGElementObj *parent) const override { return new Class(parent); }
 
@@ -20,6 +28,7 @@ public:
     void PaintShape(TSVGCanvas &canvas) override;
     void PaintToPath(TSVGCanvasPath &path) override;
     void PaintToGraphics(TSVGCanvas &canvas) override;
+    TSingleBounds OwnPaintArea() override;
     const TSVGCanvasPath *Path() const override { return m_path.get(); }
 
     // The clip paths in force here, outermost first (rebuilt at each paint).
@@ -132,10 +141,18 @@ public:
     void ConstructPath() override;
     TSingleBounds CalcSelfBounds() override;
     void PaintToGraphics(TSVGCanvas &canvas) override;
+    TSingleBounds OwnPaintArea() override { return m_image ? m_imageBounds : TSingleBounds(); }
     const TSVGCanvasImage *Image() const { return m_image.get(); }
+
+    // Drawings shown by images nest this deep at most, and one document
+    // loads this many in all (counting those inside them).
+    static constexpr int MaxDrawingNesting = 3;
+    static constexpr int MaxDrawings = 64;
 
 private:
     void loadImage();
+    static bool isDrawing(const QByteArray &bytes);
+    std::unique_ptr<TSVGCanvasImage> loadDrawing(const QByteArray &bytes);
 
     std::unique_ptr<TSVGCanvasImage> m_image;
     bool m_loaded = false;
@@ -151,6 +168,8 @@ public:
     const TSVGCanvasPath *GetInnerClipPath(const TSingleBounds &boundingBox, const TSVGTransform &userMatrix);
 
 private:
+    void buildInnerClipPath();
+
     std::unique_ptr<TSVGCanvasPath> m_innerClipPath;
     std::unique_ptr<TSVGCanvasPath> m_transformedPath;
     TSVGTransform m_lastMatrix{};

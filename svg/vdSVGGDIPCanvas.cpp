@@ -5,6 +5,7 @@
 #include "platform/Exception.h"
 #include "platform/FontMap.h"
 #include "platform/QPainterCanvas.h"
+#include "svg/vdSVGGraphic.h"
 
 #include <QBuffer>
 #include <QLinearGradient>
@@ -23,14 +24,24 @@ QColor toQColor(const TSVGColor &c)
 
 const TSVGGDIGraphicsPath *gdiPath(const TSVGCanvasPath &p) { return dynamic_cast<const TSVGGDIGraphicsPath *>(&p); }
 
-// Qt wants rising offsets; a stop before its predecessor takes its offset.
+// Qt keeps one stop per offset, SVG a sharp change from the first to the
+// last stop at an offset: stops at one offset are set apart by a step too
+// small to see.
 QGradientStops gradientStops(const TSVGGradientArray &array)
 {
+    constexpr qreal step = 1.0 / 65536;
     QGradientStops stops;
-    qreal last = 0;
+    stops.reserve(array.size());
+    qreal last = -step;
     for (const TSVGGradientStopData &s : array) {
-        last = std::max(last, qreal(std::clamp(s.Offset, 0.0f, 1.0f)));
+        last = std::max(last + step, qreal(std::clamp(s.Offset, 0.0f, 1.0f)));
         stops.append({last, toQColor(s.SVGColor)});
+    }
+    // Stops pushed past the end move back before it.
+    qreal next = 1 + step;
+    for (qsizetype i = stops.size(); i-- > 0;) {
+        next = std::min(stops[i].first, next - step);
+        stops[i].first = std::max<qreal>(next, 0);
     }
     return stops;
 }
@@ -43,6 +54,10 @@ bool finiteTransform(const QTransform &t)
 
 // Qt measures the miter from the join point, SVG across the whole stroke.
 constexpr qreal kQtMiterScale = 0.5;
+
+// The length, in pen widths, given to a dash or figure of no length so that
+// Qt draws its caps.
+constexpr qreal kTinyDash = 1.0 / 1024;
 
 } // namespace
 
@@ -246,7 +261,7 @@ void TSVGGDIPCanvas::IntersectClip(const TSVGCanvasPath &path)
 {
     const TSVGGDIGraphicsPath *p = gdiPath(path);
     QPainterPath area = p ? m_transform.map(p->ToQPainterPath()) : QPainterPath();
-    area.setFillRule(Qt::WindingFill);
+    area.setFillRule(path.FillRule() == svg_evenodd ? Qt::OddEvenFill : Qt::WindingFill);
     m_clips.push_back(area);
     if (!m_painter)
         m_clipArea = m_clipArea ? m_clipArea->intersected(area) : area;
@@ -293,7 +308,9 @@ void TSVGGDIPCanvas::LinearGradientChanged(TSVGDrawType t)
     lg.setSpread(QGradient::PadSpread);
     lg.setStops(stops);
     QBrush brush(lg);
-    const QTransform tr = space * toQTransform(g.gradientTransform);
+    // The gradient transform works in the units of the gradient: for bounding
+    // boxes before the box is mapped onto the user space.
+    const QTransform tr = toQTransform(g.gradientTransform) * space;
     if (!finiteTransform(tr))
         return;
     brush.setTransform(tr);
@@ -329,7 +346,9 @@ void TSVGGDIPCanvas::RadialGradientChanged(TSVGDrawType t)
     rg.setSpread(QGradient::PadSpread);
     rg.setStops(stops);
     QBrush brush(rg);
-    const QTransform tr = space * toQTransform(g.gradientTransform);
+    // The gradient transform works in the units of the gradient: for bounding
+    // boxes before the box is mapped onto the user space.
+    const QTransform tr = toQTransform(g.gradientTransform) * space;
     if (!finiteTransform(tr))
         return;
     brush.setTransform(tr);
@@ -380,6 +399,17 @@ void TSVGGDIPCanvas::SetStroke(const TSVGStrokeData &stroke)
             pattern << qreal(v) / stroke.Width;
             total += v;
         }
+        // Dashes of no length show their caps: Qt draws them when they have
+        // some length, taken from the gap after them and centred on their
+        // place (so that one at the very end of the path is drawn too).
+        qreal shift = 0;
+        if (valid && stroke.LineCap != svg_butt)
+            for (qsizetype i = 0; i + 1 < pattern.size(); i += 2)
+                if (pattern[i] == 0 && pattern[i + 1] > kTinyDash) {
+                    pattern[i] = kTinyDash;
+                    pattern[i + 1] -= kTinyDash;
+                    shift = kTinyDash / 2;
+                }
         if (valid && total > 0) {
             pen.setDashPattern(pattern);
             // The offset repeats with the pattern: a huge one had Qt walk it
@@ -387,7 +417,7 @@ void TSVGGDIPCanvas::SetStroke(const TSVGStrokeData &stroke)
             qreal offset = std::isfinite(stroke.Dash.Offset) ? std::fmod(qreal(stroke.Dash.Offset), total) : 0;
             if (offset < 0)
                 offset += total;
-            pen.setDashOffset(offset / stroke.Width);
+            pen.setDashOffset(offset / stroke.Width + shift);
         }
     }
     m_pen = pen;
@@ -503,8 +533,22 @@ void TSVGGDIPCanvas::StrokePath(TSVGCanvasPath &path)
     const TSVGGDIGraphicsPath *p = gdiPath(path);
     if (!m_pen || !p || p->IsEmpty())
         return;
-    const QPainterPath &qp = p->ToQPainterPath();
     QPen pen = *m_pen;
+    const QPainterPath *geometry = &p->ToQPainterPath();
+    // Qt drops figures of no length; round and square caps show them as a
+    // dot or a square (along the x axis, having no direction).
+    QPainterPath withDots;
+    if (pen.capStyle() != Qt::FlatCap)
+        if (const std::vector<QPointF> dots = p->ZeroLengthFigures(); !dots.empty()) {
+            withDots = *geometry;
+            const qreal tiny = pen.widthF() * kTinyDash;
+            for (const QPointF &d : dots) {
+                withDots.moveTo(d);
+                withDots.lineTo(d.x() + tiny, d.y());
+            }
+            geometry = &withDots;
+        }
+    const QPainterPath &qp = *geometry;
     // Dashes far too fine for the path would take forever: draw it whole.
     if (pen.style() == Qt::CustomDashLine) {
         qreal patternLength = 0;
@@ -532,14 +576,35 @@ void TSVGGDIPCanvas::StrokePath(TSVGCanvasPath &path)
 
 void TSVGGDIPCanvas::DrawImage(const TSVGCanvasImage &image, const TSingleBounds &rect, float fillOpacity)
 {
-    const auto *img = dynamic_cast<const TSVGGDIPImage *>(&image);
-    if (!img || img->Image().isNull() || !(fillOpacity > 0) || !(rect.Width > 0) || !(rect.Height > 0))
+    if (!(fillOpacity > 0) || !(rect.Width > 0) || !(rect.Height > 0))
         return;
     const QRectF target(rect.X, rect.Y, rect.Width, rect.Height);
+    QImage drawing;
+    const QImage *pixels = nullptr;
+    if (const auto *img = dynamic_cast<const TSVGGDIPImage *>(&image)) {
+        pixels = &img->Image();
+    } else if (const auto *doc = dynamic_cast<const TSVGDocumentImage *>(&image)) {
+        // A drawing is drawn with as many pixels as it covers where it lands.
+        const double r = std::min(1.0, double(RasterScale()));
+        const QTransform toDevice = m_painter ? m_transform * m_deviceTransform : m_transform * QTransform::fromScale(r, r);
+        const QRectF area = toDevice.mapRect(target);
+        double w = std::ceil(area.width()), h = std::ceil(area.height());
+        if (!(w >= 1) || !(h >= 1))
+            return;
+        if (w * h > double(MaxRasterPixels)) {
+            const double k = std::sqrt(double(MaxRasterPixels) / (w * h));
+            w = std::max(1.0, std::floor(w * k));
+            h = std::max(1.0, std::floor(h * k));
+        }
+        drawing = doc->Render(int(w), int(h));
+        pixels = &drawing;
+    }
+    if (!pixels || pixels->isNull())
+        return;
     const qreal opacity = std::min(1.0f, fillOpacity);
     auto draw = [&](QPainter &p) {
         p.setOpacity(opacity);
-        p.drawImage(target, img->Image());
+        p.drawImage(target, *pixels);
     };
     if (m_painter) {
         paintQt(draw);
@@ -557,4 +622,102 @@ void TSVGGDIPCanvas::DrawImage(const TSVGCanvasImage &image, const TSingleBounds
         p.setTransform(m_transform, true);
         draw(p);
     });
+}
+
+// ---- layers ---------------------------------------------------------------------------------
+
+namespace {
+
+// The pixels of a layer, made before the canvas that paints on them.
+struct LayerPixels {
+    QImage image;
+    std::unique_ptr<QPainterCanvas> dc;
+    LayerPixels(const QSize &size, const QTransform &toPixels)
+        : image(size, QImage::Format_ARGB32_Premultiplied)
+    {
+        image.fill(0);
+        dc = std::make_unique<QPainterCanvas>(image);
+        dc->painter().setTransform(toPixels);
+    }
+};
+
+class LayerCanvas : private LayerPixels, public TSVGGDIPCanvas {
+public:
+    // Target: where the pixels go, in device pixels of the painter or in
+    // units of a canvas without one.
+    LayerCanvas(const QSize &size, const QTransform &toPixels, const QRect &target)
+        : LayerPixels(size, toPixels), TSVGGDIPCanvas(*dc), m_target(target)
+    {
+    }
+    const QImage &Pixels() const { return image; }
+    const QRect &Target() const { return m_target; }
+
+private:
+    QRect m_target;
+};
+
+} // namespace
+
+std::unique_ptr<TSVGCanvas> TSVGGDIPCanvas::BeginLayer(const TSingleBounds &area)
+{
+    const QRectF logical(area.X, area.Y, area.Width, area.Height);
+    if (!(logical.width() > 0) || !(logical.height() > 0) || !std::isfinite(logical.width())
+        || !std::isfinite(logical.height()))
+        return nullptr;
+    QRect target;
+    double scale = 1;
+    if (m_painter) {
+        const QPaintDevice *device = m_painter->device();
+        const QRectF onDevice = m_deviceTransform.mapRect(logical);
+        target = onDevice.toAlignedRect() & QRect(0, 0, device->width(), device->height());
+    } else {
+        QRectF bounds = logical;
+        Canvas &dc = DC();
+        if (dc.HasClip() && dc.WorldTransform().isIdentity()) {
+            const TRect cb = dc.ClipBox();
+            bounds &= QRectF(cb.Left, cb.Top, cb.Width(), cb.Height());
+        }
+        target = bounds.toAlignedRect();
+        scale = std::min(1.0, double(RasterScale()));
+    }
+    if (target.isEmpty())
+        return nullptr;
+    // Huge layers are kept with fewer pixels.
+    const double pixels = double(target.width()) * target.height() * scale * scale;
+    if (pixels > double(MaxLayerPixels))
+        scale *= std::sqrt(double(MaxLayerPixels) / pixels);
+    const QSize size(std::max(1, int(std::ceil(target.width() * scale))),
+                     std::max(1, int(std::ceil(target.height() * scale))));
+    const QTransform toPixels = (m_painter ? m_deviceTransform : QTransform())
+                                * QTransform::fromTranslate(-target.left(), -target.top())
+                                * QTransform::fromScale(double(size.width()) / target.width(),
+                                                        double(size.height()) / target.height());
+    auto layer = std::make_unique<LayerCanvas>(size, toPixels, target);
+    if (layer->Pixels().isNull())
+        return nullptr;
+    layer->SetRasterScale(RasterScale());
+    return layer;
+}
+
+void TSVGGDIPCanvas::EndLayer(std::unique_ptr<TSVGCanvas> layer, float opacity)
+{
+    auto *l = dynamic_cast<LayerCanvas *>(layer.get());
+    if (!l || !(opacity > 0))
+        return;
+    const QImage pixels = l->Pixels();
+    const QRect target = l->Target();
+    layer.reset(); // its painter ends
+    if (m_painter) {
+        ResetClip();
+        ResetTransform();
+        paintQt([&](QPainter &p) {
+            p.resetTransform();
+            p.setOpacity(std::min(1.0f, opacity));
+            p.drawImage(QRectF(target), pixels);
+        });
+        return;
+    }
+    DC().AlphaBlend(TRect(target.left(), target.top(), target.right() + 1, target.bottom() + 1), pixels,
+                    TRect(0, 0, pixels.width(), pixels.height()), int(std::nearbyint(std::clamp(opacity, 0.0f, 1.0f) * 255)),
+                    true);
 }

@@ -43,6 +43,8 @@ class TSVGGDIPCanvas : public TSVGCanvas {
 public:
     // Images painted for the EMF recorder hold at most this many pixels.
     static constexpr qint64 MaxRasterPixels = 4LL * 1024 * 1024;
+    // Layers of translucent groups hold at most this many pixels.
+    static constexpr qint64 MaxLayerPixels = 16LL * 1024 * 1024;
     // Decoded images larger than this are refused.
     static constexpr qint64 MaxImagePixels = 64LL * 1024 * 1024;
 
@@ -58,6 +60,8 @@ public:
     void ResetClip() override;
     void SetStroke(const TSVGStrokeData &stroke) override;
     void DrawImage(const TSVGCanvasImage &image, const TSingleBounds &rect, float fillOpacity) override;
+    std::unique_ptr<TSVGCanvas> BeginLayer(const TSingleBounds &area) override;
+    void EndLayer(std::unique_ptr<TSVGCanvas> layer, float opacity) override;
 
     // The pen of the last SetStroke (none: nothing is stroked) and the brush
     // a draw type paints with.

@@ -209,6 +209,24 @@ void TSVGGDIGraphicsPath::CloseFigure()
 
 void TSVGGDIGraphicsPath::StartFigure() { m_figureOpen = false; }
 
+void TSVGGDIGraphicsPath::Unite(const TSVGCanvasPath &adding)
+{
+    const auto *other = dynamic_cast<const TSVGGDIGraphicsPath *>(&adding);
+    if (!other || other->m_points.empty())
+        return;
+    auto withRule = [](const TSVGGDIGraphicsPath &p) {
+        QPainterPath q = p.ToQPainterPath();
+        q.setFillRule(p.FillRule() == svg_evenodd ? Qt::OddEvenFill : Qt::WindingFill);
+        return q;
+    };
+    const QPainterPath area = withRule(*this).united(withRule(*other));
+    m_points.clear();
+    m_figureOpen = false;
+    changed();
+    AddOutline(area);
+    SetFillRule(area.fillRule() == Qt::OddEvenFill ? svg_evenodd : svg_nonzero);
+}
+
 QString TSVGGDIGraphicsPath::Log() const
 {
     QString s = QString::number(m_points.size()) + QStringLiteral(": ");
@@ -244,6 +262,23 @@ const QPainterPath &TSVGGDIGraphicsPath::ToQPainterPath() const
     }
     m_qpath = std::move(q);
     return *m_qpath;
+}
+
+std::vector<QPointF> TSVGGDIGraphicsPath::ZeroLengthFigures() const
+{
+    std::vector<QPointF> out;
+    size_t i = 0;
+    while (i < m_points.size()) {
+        const PathPoint &first = m_points[i];
+        size_t j = i + 1;
+        bool same = true;
+        for (; j < m_points.size() && (m_points[j].Type & ~ptClose) != ptStart; ++j)
+            same = same && m_points[j].X == first.X && m_points[j].Y == first.Y;
+        if (same && j > i + 1)
+            out.emplace_back(first.X, first.Y);
+        i = j;
+    }
+    return out;
 }
 
 std::vector<QPointF> TSVGGDIGraphicsPath::Flattened(float flatness) const

@@ -31,6 +31,7 @@ public:
     void AddRectangle(float x, float y, float width, float height, float rx, float ry) override;
     void CloseFigure() override;
     void StartFigure() override;
+    void Unite(const TSVGCanvasPath &adding) override;
     QString Log() const override;
     using TSVGCanvasPath::AddBezier;
     using TSVGCanvasPath::AddLine;
@@ -41,6 +42,9 @@ public:
     void AddOutline(const QPainterPath &outline);
     // The geometry as a Qt path; the fill rule decides its fill mode.
     const QPainterPath &ToQPainterPath() const;
+    // Where figures of more than one point have no length (round and square
+    // caps show them).
+    std::vector<QPointF> ZeroLengthFigures() const;
     // The points of the path with every curve cut into lines within the
     // flatness; figures follow each other in one list.
     std::vector<QPointF> Flattened(float flatness) const;

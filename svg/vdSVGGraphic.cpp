@@ -6,6 +6,7 @@
 #include <QBuffer>
 #include <QtEndian>
 #include <cmath>
+#include <cstring>
 
 VD_DEFINE_GRAPHIC_CLASS(TvdxSVGGraphic, TGraphic)
 
@@ -130,17 +131,90 @@ void TvdxSVGGraphic::WriteData(QIODevice &stream) const
     stream.write(bytes);
 }
 
+namespace {
+
+// Drawing programs put comments, processing instructions and a document
+// type (with entities in its internal subset) before the svg element; that
+// prolog is looked for within these many bytes.
+constexpr qint64 kPrologLimit = 64 * 1024;
+
+bool startsWithAt(const QByteArray &s, qsizetype at, const char *word, bool anyCase = false)
+{
+    const qsizetype n = qsizetype(std::strlen(word));
+    if (at + n > s.size())
+        return false;
+    for (qsizetype i = 0; i < n; ++i) {
+        const char c = s.at(at + i);
+        if (c != word[i] && !(anyCase && QChar::toUpper(char16_t(uchar(c))) == char16_t(uchar(word[i]))))
+            return false;
+    }
+    return true;
+}
+
+// Past the comment, processing instruction or document type at "at"; -1
+// when there is none or it does not end in the bytes given.
+qsizetype skipPrologItem(const QByteArray &s, qsizetype at)
+{
+    if (startsWithAt(s, at, "<!--")) {
+        const qsizetype end = s.indexOf("-->", at + 4);
+        return end < 0 ? -1 : end + 3;
+    }
+    if (startsWithAt(s, at, "<?")) {
+        const qsizetype end = s.indexOf("?>", at + 2);
+        return end < 0 ? -1 : end + 2;
+    }
+    if (!startsWithAt(s, at, "<!DOCTYPE", true))
+        return -1;
+    // The internal subset in brackets holds declarations of its own; quoted
+    // literals may hold any of the delimiters.
+    int brackets = 0;
+    char quote = 0;
+    for (qsizetype i = at + 9; i < s.size(); ++i) {
+        const char c = s.at(i);
+        if (quote) {
+            if (c == quote)
+                quote = 0;
+        } else if (c == '"' || c == '\'') {
+            quote = c;
+        } else if (c == '[') {
+            ++brackets;
+        } else if (c == ']') {
+            brackets = std::max(0, brackets - 1);
+        } else if (c == '>' && brackets == 0) {
+            return i + 1;
+        }
+    }
+    return -1;
+}
+
+bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+} // namespace
+
 bool TvdxSVGGraphic::CanLoadFromStream(QIODevice &stream)
 {
     // The longer signature with room for a byte-order mark.
     const QByteArray head = stream.peek(8);
     if (head.size() < 8)
         return false;
-    QByteArray s = head;
-    if (s.startsWith("\xEF\xBB\xBF"))
-        s.remove(0, 3);
-    s = s.toUpper();
-    return s.startsWith("<SVG") || s.startsWith("<?XML");
+    const qsizetype bom = head.startsWith("\xEF\xBB\xBF") ? 3 : 0;
+    const QByteArray s = head.mid(bom).toUpper();
+    if (s.startsWith("<SVG") || s.startsWith("<?XML"))
+        return true;
+    if (!s.startsWith("<!") && !s.startsWith("<?"))
+        return false;
+    // A prolog without a declaration: the svg element must follow it.
+    const QByteArray text = stream.peek(kPrologLimit);
+    qsizetype at = bom;
+    for (;;) {
+        if (startsWithAt(text, at, "<SVG", true))
+            return true;
+        at = skipPrologItem(text, at);
+        if (at < 0)
+            return false;
+        while (at < text.size() && isBlank(text.at(at)))
+            ++at;
+    }
 }
 
 void TvdxSVGGraphic::paintInto(Canvas &canvas, const TRect &rect) const
@@ -211,6 +285,21 @@ QImage TvdxSVGGraphic::ToImage() const
     {
         QPainterCanvas canvas(img);
         Draw(canvas, TRect(0, 0, w, h));
+    }
+    return img;
+}
+
+QImage TSVGDocumentImage::Render(int width, int height) const
+{
+    if (width <= 0 || height <= 0)
+        return {};
+    QImage img(width, height, QImage::Format_ARGB32_Premultiplied);
+    if (img.isNull())
+        return {};
+    img.fill(0);
+    {
+        QPainterCanvas canvas(img);
+        m_graphic->Draw(canvas, TRect(0, 0, width, height));
     }
     return img;
 }

@@ -5,6 +5,7 @@
 #include "core/vdPictureGraphics.h"
 #include "svg/vdSVGRoot.h"
 
+#include <algorithm>
 #include <memory>
 
 class TvdxSVGGraphic : public TGraphic {
@@ -53,6 +54,20 @@ private:
     void paintInto(Canvas &canvas, const TRect &rect) const;
 
     std::unique_ptr<TSVGRootObj> FRootObj;
+};
+
+// A drawing that an "image" element shows: an SVG picture of its own,
+// drawn at the resolution it is shown at.
+class TSVGDocumentImage : public TSVGCanvasImage {
+public:
+    explicit TSVGDocumentImage(std::unique_ptr<TvdxSVGGraphic> graphic) : m_graphic(std::move(graphic)) {}
+    unsigned GetWidth() const override { return unsigned(std::max(0, m_graphic->Width())); }
+    unsigned GetHeight() const override { return unsigned(std::max(0, m_graphic->Height())); }
+    // The drawing on a transparent image of that many pixels.
+    QImage Render(int width, int height) const;
+
+private:
+    std::unique_ptr<TvdxSVGGraphic> m_graphic;
 };
 
 class TvdxSVGGraphicFormat : public TvdxCustomVectorGraphicFormat {

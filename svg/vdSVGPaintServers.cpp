@@ -2,7 +2,10 @@
 
 #include "platform/QPainterCanvas.h"
 
+#include <algorithm>
 #include <cmath>
+#include <span>
+#include <unordered_set>
 
 namespace {
 
@@ -70,6 +73,11 @@ void TSVGGradient::GetGradientStops(TSVGGradientArray &stops, float opacity)
             stops.push_back(stop->GetStopData());
     if (stops.empty())
         return;
+    // Offsets run from 0 to 1 and never back: a stop before its
+    // predecessor's offset sits at that offset.
+    float last = 0;
+    for (TSVGGradientStopData &st : stops)
+        last = st.Offset = std::max(last, std::clamp(st.Offset, 0.0f, 1.0f));
     if (stops.front().Offset > 0)
         stops.insert(stops.begin(), stops.front());
     if (stops.back().Offset < 1)
@@ -92,7 +100,10 @@ void TSVGGradient::GetGradientData(float opacity, TSVGElementObj *user, TSVGGrad
 
 float TSVGGradient::coordinate(TSVGAttribute a, float boundsOffset)
 {
-    return atLength(a) + (atIsPercent(a) ? boundsOffset : 0);
+    // Percentages of bounding-box units are of the box, which starts at its
+    // corner; those of user-space units are of the viewport.
+    const bool box = atSpecificWord(at_gradientUnits) == svg_objectBoundingBox;
+    return atLength(a) + (box && atIsPercent(a) ? boundsOffset : 0);
 }
 
 void Tel_linearGradient::GetGradientData(float opacity, TSVGElementObj *user, TSVGGradientData &data)
@@ -241,3 +252,71 @@ void Tel_pattern::GetPatternData(float opacity, TSVGElementObj *user, TSVGPatter
     data.Bitmap = std::move(tile);
     m_tile = {m_root->PassSerial(), opacity, key, data.Bitmap};
 }
+
+// ---- templates named by href ------------------------------------------------------------
+
+namespace {
+
+bool isGradient(TSVGElement k) { return k == el_linearGradient || k == el_radialGradient; }
+
+class TemplatePass {
+public:
+    explicit TemplatePass(TSVGRootObj &root) : m_root(root) {}
+
+    void run(TSVGElementObj *e)
+    {
+        if (isGradient(e->Element()) || e->Element() == el_pattern)
+            resolve(e, 0);
+        for (int i = 0; i < e->Count(); ++i)
+            run(e->GetItem(i));
+    }
+
+private:
+    // Resolves e after the template it names, so that a chain passes its
+    // attributes along.
+    void resolve(TSVGElementObj *e, int depth)
+    {
+        if (!m_done.insert(e).second)
+            return;
+        const QString href = e->atString(at_href);
+        if (!href.startsWith(u'#') || depth >= TSVGGradient::MaxHrefChain)
+            return;
+        TSVGElementObj *t = m_root.FindByID(href.mid(1));
+        if (!t || t == e)
+            return;
+        const TSVGElement ek = e->Element(), tk = t->Element();
+        if (ek == el_pattern ? tk != el_pattern : !isGradient(tk))
+            return;
+        resolve(t, depth + 1);
+        static constexpr TSVGAttribute common[] = {at_gradientUnits, at_gradientTransform, at_spreadMethod};
+        static constexpr TSVGAttribute linear[] = {at_x1, at_y1, at_x2, at_y2};
+        static constexpr TSVGAttribute radial[] = {at_cx, at_cy, at_r, at_fx, at_fy, at_fr};
+        static constexpr TSVGAttribute pattern[] = {at_x, at_y, at_width, at_height, at_patternUnits,
+                                                    at_patternContentUnits, at_patternTransform, at_viewBox,
+                                                    at_preserveAspectRatio};
+        auto adopt = [&](std::span<const TSVGAttribute> list) {
+            for (TSVGAttribute a : list)
+                e->AdoptAttribute(a, *t);
+        };
+        if (ek == el_pattern) {
+            adopt(pattern);
+            // Content comes whole from the template when the pattern has none.
+            if (e->Count() == 0)
+                for (int i = 0; i < t->Count(); ++i)
+                    if (!CloneWithinBudget(m_root, t->GetItem(i), e))
+                        break;
+            return;
+        }
+        adopt(common);
+        if (ek == tk)
+            adopt(ek == el_linearGradient ? std::span<const TSVGAttribute>(linear)
+                                          : std::span<const TSVGAttribute>(radial));
+    }
+
+    TSVGRootObj &m_root;
+    std::unordered_set<TSVGElementObj *> m_done;
+};
+
+} // namespace
+
+void InheritPaintServerTemplates(TSVGRootObj &root) { TemplatePass(root).run(&root); }

@@ -82,3 +82,8 @@ private:
         std::shared_ptr<const QImage> bitmap;
     } m_tile;
 };
+
+// Gradients and patterns that name another one through href take from it
+// the attributes they leave out (and a pattern without content its
+// content), along the chain of names. Runs after the cascade is built.
+void InheritPaintServerTemplates(TSVGRootObj &root);

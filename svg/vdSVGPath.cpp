@@ -129,6 +129,9 @@ TSVGPathSegments ParsePathData(const QString &d)
             ++pos; // a left-over number
             continue;
         }
+        // Path data begins with a move; data that does not draws nothing.
+        if (segments.empty() && c.toUpper() != u'M')
+            break;
         // As in SVG, the data ends at the first command it cannot read.
         if (!seg->Read(all, pos, segments))
             break;
@@ -211,7 +214,10 @@ bool TSVGPathCubicCurve::Read(const QStringList &sl, int &position, const TSVGPa
         if (!ReadPoint(sl, position, c2) || !ReadPoint(sl, position, p))
             return false;
         m_control1 = m_start;
-        if (const auto *prev = dynamic_cast<const TSVGPathCubicCurve *>(previous(done)))
+        // Only a cubic curve before lends its control point: after a
+        // quadratic one the curve starts from the current point.
+        const auto *prev = dynamic_cast<const TSVGPathCubicCurve *>(previous(done));
+        if (prev && !dynamic_cast<const TSVGPathQuadraticCurve *>(prev))
             m_control1 = PointAdd(m_start, PointSub(m_start, prev->m_control2));
     }
     m_control2 = toAbsolute(c2);
@@ -321,6 +327,7 @@ void TSVGPathEllipticArc::AddToPath(TSVGCanvasPath &path) const
 bool TSVGPathClose::Read(const QStringList &sl, int &position, const TSVGPathSegments &done)
 {
     TSVGPathElement::Read(sl, position, done);
+    m_afterMove = dynamic_cast<const TSVGPathMove *>(previous(done)) != nullptr;
     m_stop = m_start;
     for (auto it = done.rbegin(); it != done.rend(); ++it)
         if (dynamic_cast<const TSVGPathMove *>(it->get())) {
@@ -330,7 +337,13 @@ bool TSVGPathClose::Read(const QStringList &sl, int &position, const TSVGPathSeg
     return true;
 }
 
-void TSVGPathClose::AddToPath(TSVGCanvasPath &path) const { path.CloseFigure(); }
+void TSVGPathClose::AddToPath(TSVGCanvasPath &path) const
+{
+    // Round and square caps show "M x y Z" as a dot.
+    if (m_afterMove)
+        path.AddLine(m_stop, m_stop);
+    path.CloseFigure();
+}
 
 // ---- the path element -------------------------------------------------------------
 

@@ -96,6 +96,10 @@ public:
     std::unique_ptr<TSVGPathElement> Clone() const override { return std::make_unique<TSVGPathClose>(*this); }
     bool Read(const QStringList &sl, int &position, const std::vector<std::unique_ptr<TSVGPathElement>> &done) override;
     void AddToPath(TSVGCanvasPath &path) const override;
+
+private:
+    // Closes a figure that is only a move: a sub-path of no length.
+    bool m_afterMove = false;
 };
 
 using TSVGPathSegments = std::vector<std::unique_ptr<TSVGPathElement>>;

@@ -3,6 +3,7 @@
 #include "platform/Exception.h"
 #include "svg/vdSVGGDIPCanvas.h"
 #include "svg/vdSVGKerningText.h"
+#include "svg/vdSVGPaintServers.h"
 #include "svg/vdSVGXML.h"
 
 #include <QBuffer>
@@ -117,6 +118,7 @@ TSVGRootObj::~TSVGRootObj() { TSVGElementObj::Clear(); }
 void TSVGRootObj::Clear()
 {
     Tel_svg::Clear();
+    m_drawingsLoaded = 0;
     m_source.clear();
     m_styleList.Clear();
     m_isPrepared = false;
@@ -294,6 +296,7 @@ void TSVGRootObj::Prepare()
         return;
     m_cloneBudget = MaxClonedElements;
     m_problems.clear();
+    InheritPaintServerTemplates(*this);
     clarifyUses(this);
     rootConstructPaths(this);
     applySwitches(this);
@@ -337,14 +340,14 @@ float TSVGRootObj::CalcFillOpacity()
 {
     if (m_isFullOpacity)
         return 1;
-    return atAlpha(at_opacity) * atAlpha(at_fill_opacity) * m_externalOpacity;
+    return (m_layered ? 1 : atAlpha(at_opacity)) * atAlpha(at_fill_opacity) * m_externalOpacity;
 }
 
 float TSVGRootObj::CalcStrokeOpacity()
 {
     if (m_isFullOpacity)
         return 1;
-    return atAlpha(at_opacity) * atAlpha(at_stroke_opacity) * m_externalOpacity;
+    return (m_layered ? 1 : atAlpha(at_opacity)) * atAlpha(at_stroke_opacity) * m_externalOpacity;
 }
 
 void TSVGRootObj::ClarifyOwnShorthandProperties()

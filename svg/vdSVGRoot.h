@@ -123,6 +123,8 @@ public:
     const QStringList &Problems() const { return m_problems; }
     // Nesting of pattern tiles being painted (cycles and depth stop there).
     int &PatternDepth() { return m_patternDepth; }
+    // Drawings its images loaded, with those inside them (since the last load).
+    int &DrawingsLoaded() { return m_drawingsLoaded; }
     // Changes with every outermost preparation or paint.
     quint64 PassSerial() const { return m_passSerial; }
 
@@ -155,6 +157,7 @@ private:
     size_t m_cloneBudget = MaxClonedElements;
     QStringList m_problems;
     int m_patternDepth = 0;
+    int m_drawingsLoaded = 0;
     quint64 m_passSerial = 0;
     float m_rasterScale = 1;
 };

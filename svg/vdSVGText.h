@@ -26,6 +26,10 @@ public:
     float FontHeight() const { return m_fontHeight; }
     const TTextOrigin &TextOrigin() const { return m_textOrigin; }
     const TSVGCanvasPath *Decoration(TTextDecoration d) const { return m_decorations[d].get(); }
+    std::array<const TSVGCanvasPath *, 3> Decorations() const
+    {
+        return {m_decorations[0].get(), m_decorations[1].get(), m_decorations[2].get()};
+    }
     TSVGFontData FontData();
     // The text with each line break and the blanks around it made one space.
     QString LayoutText() const;

@@ -173,6 +173,15 @@ void TvdxSVGXMLItem::SetData(const QString &name, const QString &text, const QSt
 
 void TvdxSVGXMLReader::ReadItem(QString &name, QString &value, QString &text)
 {
+    // Processing instructions (a style sheet link, say) are passed over like
+    // the XML declaration, wherever they stand.
+    do
+        readOne(name, value, text);
+    while (name.startsWith(u'?'));
+}
+
+void TvdxSVGXMLReader::readOne(QString &name, QString &value, QString &text)
+{
     name.clear();
     value.clear();
     text.clear();

@@ -79,6 +79,8 @@ protected:
     TvdXMLItem *CreateItem() override { return new TvdxSVGXMLItem(); }
 
 private:
+    void readOne(QString &name, QString &value, QString &text);
+
     bool m_lastText = false;
 };
 

@@ -179,6 +179,11 @@ TEST(SvgElements, SwitchShowsTheChildOfTheUsersLanguage)
         {R"(<rect id="en" systemLanguage="en" width="1" height="1"/><rect id="exact" systemLanguage="EN-US" width="2" height="2"/>)", "exact"},
         {R"(<rect id="de" systemLanguage="de" width="1" height="1"/><rect id="all" systemLanguage="catch-all" width="2" height="2"/>)", "all"},
         {R"(<rect id="de" systemLanguage="de" width="1" height="1"/><rect id="fr" systemLanguage="fr" width="2" height="2"/>)", ""},
+        // A child without conditions: the first one, unless a child before it matches.
+        {R"(<rect id="first" width="1" height="1"/><rect id="second" width="2" height="2"/>)", "first"},
+        {R"(<rect id="de" systemLanguage="de" width="1" height="1"/><rect id="plain" width="2" height="2"/><rect id="en" systemLanguage="en" width="3" height="3"/>)", "plain"},
+        {R"(<rect id="en" systemLanguage="en" width="1" height="1"/><rect id="plain" width="2" height="2"/>)", "en"},
+        {R"(<foreignObject><rect width="9" height="9"/></foreignObject><g id="g"><rect id="inG" width="2" height="2"/></g><rect id="r" width="3" height="3"/>)", "inG"},
     };
     for (const Case &c : cases) {
         Recorded r(svg((QByteArray("<switch>") + c.children + "</switch>").constData()));
@@ -190,9 +195,6 @@ TEST(SvgElements, SwitchShowsTheChildOfTheUsersLanguage)
         ASSERT_EQ(paints.size(), 1u) << c.children;
         EXPECT_EQ(paints[0].path, r.path(c.shown)->Log()) << c.children;
     }
-    // Without any systemLanguage every child shows.
-    Recorded plain(svg(R"(<switch><rect width="1" height="1"/><rect width="2" height="2"/></switch>)"));
-    EXPECT_EQ(plain.paints().size(), 2u);
 }
 
 TEST(SvgElements, ImagesFromDataAddressesTakeTheirPixelSize)
@@ -204,7 +206,13 @@ TEST(SvgElements, ImagesFromDataAddressesTakeTheirPixelSize)
     const Case cases[] = {
         {QStringLiteral("href=\"%1\"").arg(pngDataUrl(3, 2, false)), {0, 0, 3, 2}},
         {QStringLiteral("x=\"5\" xlink:href=\"%1\"").arg(pngDataUrl(3, 2, true)), {5, 0, 3, 2}},
-        {QStringLiteral("width=\"30\" height=\"10\" href=\"%1\"").arg(pngDataUrl(3, 2, false)), {0, 0, 30, 10}},
+        // The picture keeps its proportions in the box unless told otherwise.
+        {QStringLiteral("width=\"30\" height=\"10\" href=\"%1\"").arg(pngDataUrl(3, 2, false)), {7.5f, 0, 15, 10}},
+        {QStringLiteral("width=\"30\" height=\"10\" preserveAspectRatio=\"none\" href=\"%1\"").arg(pngDataUrl(3, 2, false)),
+         {0, 0, 30, 10}},
+        {QStringLiteral("width=\"30\" height=\"10\" preserveAspectRatio=\"xMaxYMin slice\" href=\"%1\"")
+             .arg(pngDataUrl(3, 2, false)),
+         {0, 0, 30, 20}},
     };
     for (const Case &c : cases) {
         Recorded r(svg(QStringLiteral("<image %1/>").arg(c.attrs).toUtf8().constData()));

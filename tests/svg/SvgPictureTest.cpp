@@ -99,7 +99,15 @@ TEST(SvgPicture, RecognisesSvgAndXmlSignaturesOnly)
         {"\xEF\xBB\xBF<svg xmlns", true},
         {"\xEF\xBB\xBF<?xml", true},
         {"  <svg width=\"1\"/>", false},
-        {"<!-- c --><svg/>", false},
+        // Comments, processing instructions and a document type may come first.
+        {"<!-- c --><svg/>", true},
+        {"<!-- c -->\r\n  <SVG width=\"1\"/>", true},
+        {"\xEF\xBB\xBF<!DOCTYPE svg><svg/>", true},
+        {"<!DOCTYPE svg PUBLIC \"-//W3C//DTD SVG 1.1//EN\" \"x.dtd\" [<!ENTITY a \"<b>\">]>\n<svg/>", true},
+        {"<?xml-stylesheet href=\"a.css\"?><!-- > --><svg/>", true},
+        {"<!-- c --><html><svg/></html>", false},
+        {"<!-- never ends <svg/>", false},
+        {"<!-- c -->x<svg/>", false},
         {"<svg/>", false}, // fewer than 8 bytes
         {"\xEF\xBB\xBF<svg/>", true},
         {"<html><svg/></html>", false},

@@ -32,6 +32,11 @@ const Fixture kFixtures[] = {
     {"shapes", true},  {"paths", true},    {"dashes", true},   {"miter", true},     {"transforms", true},
     {"viewbox", false}, {"use", true},     {"clips", false},   {"gradients", true}, {"radial", false},
     {"patterns", false}, {"images", false},
+    // Prolog before the svg element, switch, templates named by href, stops,
+    // colour forms, clip rules, group opacity, path data edges, pictures
+    // that keep their proportions.
+    {"prolog", true}, {"switch", true}, {"hrefs", false}, {"stops", false}, {"colors", false},
+    {"cliprules", false}, {"groupopacity", false}, {"pathedges", false}, {"imagefit", false},
 };
 
 QString fixturePath(const char *name)
