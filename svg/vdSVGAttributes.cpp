@@ -58,6 +58,7 @@ std::unique_ptr<TSVGAttributeObj> TSVGAttributeObj::CloneFor(TSVGElementObj *ele
 {
     std::unique_ptr<TSVGAttributeObj> c(new TSVGAttributeObj(*this));
     c->m_elementObj = elementObj;
+    c->m_matrixCached = false;
     return c;
 }
 
@@ -269,9 +270,8 @@ void TSVGAttributeObj::PartToPercent()
 
 bool TSVGAttributeObj::ReadStyleValue(const TvdxCSSStyle &style, QString &text) const
 {
-    text = style.GetStyle(SVGAttributeName(m_attribute));
-    if (text.isEmpty() && m_attribute == at_href)
-        text = style.GetStyle(QStringLiteral("xlink:href"));
+    const QString *v = style.AttributeValue(m_attribute);
+    text = v ? *v : QString();
     return !text.isEmpty();
 }
 
@@ -331,6 +331,7 @@ void TSVGAttributeObj::parse(const QString &text)
             if (raw[i].SVGUnit == suPercent && dir[i] == sdNo)
                 return;
         m_tl = std::move(tl);
+        m_matrixCached = false;
         break;
     }
     case svURI: ParseURI(text, m_string); break;
@@ -570,9 +571,16 @@ TSVGTransform TSVGAttributeObj::GetTransform() const
     check(svTransform);
     if (!m_tl)
         return IdentityMatrix();
+    if (m_matrixCached)
+        return m_matrix;
     TSVGLengthArray raw;
     TSVGDirectionArray dir;
     m_tl->GetRawData(raw, dir);
+    // Numbers in plain units give the same matrix each time, outside
+    // patterns (whose lengths scale with the tile).
+    bool fixed = !m_elementObj->Pattern();
+    for (const TSVGLength &l : raw)
+        fixed = fixed && l.SVGUnit != suPercent && l.SVGUnit != suEM && l.SVGUnit != suEX;
     std::vector<float> data;
     data.reserve(raw.size());
     for (size_t i = 0; i < raw.size(); ++i) {
@@ -583,11 +591,17 @@ TSVGTransform TSVGAttributeObj::GetTransform() const
         data.push_back(resolveAs(raw[i], as, false, NoBase));
     }
     m_tl->SetData(data);
-    return m_tl->GetMatrix();
+    const TSVGTransform m = m_tl->GetMatrix();
+    if (fixed) {
+        m_matrix = m;
+        m_matrixCached = true;
+    }
+    return m;
 }
 
 void TSVGAttributeObj::SetTransform(const TSVGTransform &m)
 {
     m_tl = std::make_unique<TCSSSVGTransformList>();
     m_tl->SetTransform(m);
+    m_matrixCached = false;
 }

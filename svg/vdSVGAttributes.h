@@ -44,6 +44,12 @@ public:
     // Reads this attribute's value from one property list; false when the
     // list has none (the value is then untouched).
     bool IsCanReadSVGValue(const TvdxCSSStyle &style);
+    // Takes the value from a property list's text.
+    void ReadValue(const QString &text)
+    {
+        m_default = false;
+        parse(text);
+    }
     bool ReadStyleValue(const TvdxCSSStyle &style, QString &text) const;
 
     float GetAlpha() const;
@@ -121,6 +127,8 @@ protected:
     TSVGPaint m_paint;
     TSVGPaint m_paintRootDefault;
     std::unique_ptr<TCSSSVGTransformList> m_tl;
+    mutable bool m_matrixCached = false;
+    mutable TSVGTransform m_matrix;
 };
 
 // Raises for "class", "id" and "style", which are read when an element loads.

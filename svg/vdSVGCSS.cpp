@@ -6,6 +6,30 @@ void TvdxCSSStyle::Clear()
 {
     m_keys.clear();
     m_values.clear();
+    m_index.valid = false;
+}
+
+void TvdxCSSStyle::buildIndex() const
+{
+    m_index.set.reset();
+    m_index.at.clear();
+    int xlink = -1;
+    TSVGAttribute a;
+    for (qsizetype i = 0; i < m_keys.size(); ++i) {
+        if (SVGAttributeByName(m_keys.at(i), a)) {
+            if (!m_index.set.test(a)) {
+                m_index.set.set(a);
+                m_index.at.emplace_back(a, int(i));
+            }
+        } else if (xlink < 0 && m_keys.at(i).compare(QLatin1String("xlink:href"), Qt::CaseInsensitive) == 0) {
+            xlink = int(i);
+        }
+    }
+    if (xlink >= 0 && !m_index.set.test(at_href)) {
+        m_index.set.set(at_href);
+        m_index.at.emplace_back(at_href, xlink);
+    }
+    m_index.valid = true;
 }
 
 int TvdxCSSStyle::indexOf(const QString &key) const
@@ -32,6 +56,7 @@ void TvdxCSSStyle::SetStyle(const QString &key, const QString &value)
         return;
     m_keys.append(key);
     m_values.append(value);
+    m_index.valid = false;
 }
 
 void TvdxCSSStyle::SetPrefixStyle(const QString &index, const QString &value)
@@ -81,6 +106,7 @@ void TvdxCSSStyle::AssignTo(TvdxCSSStyle &dest) const
     dest.m_name = m_name;
     dest.m_keys += m_keys;
     dest.m_values += m_values;
+    dest.m_index.valid = false;
 }
 
 // ---------------------------------------------------------------------------
@@ -89,6 +115,9 @@ void TvdxCSSList::Clear()
 {
     m_styles.clear();
     m_byName.clear();
+    m_byId.clear();
+    m_byClass.clear();
+    m_elementIds.clear();
 }
 
 TvdxCSSStyle *TvdxCSSList::GetStyle(int index) const
@@ -102,8 +131,17 @@ TvdxCSSStyle *TvdxCSSList::append(std::unique_ptr<TvdxCSSStyle> style)
 {
     TvdxCSSStyle *s = style.get();
     m_styles.push_back(std::move(style));
-    if (!m_byName.contains(s->Name()))
-        m_byName.insert(s->Name(), s);
+    const QString &name = s->Name();
+    if (m_byName.contains(name))
+        return s;
+    m_byName.insert(name, s);
+    const qsizetype hash = name.indexOf(u'#');
+    if (hash == 0)
+        m_byId.insert(name.mid(1), s);
+    else if (hash > 0)
+        m_elementIds.insert(name.mid(hash + 1));
+    else if (name.startsWith(u'.'))
+        m_byClass.insert(name.mid(1), s);
     return s;
 }
 

@@ -1,6 +1,9 @@
 // Property lists (declarations) and style-sheet rules of SVG documents.
 #pragma once
+#include "svg/vdSVGVocabulary.h"
+
 #include <QHash>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <memory>
@@ -24,9 +27,28 @@ public:
 
     // The first declaration of that name, ignoring case; empty when none.
     QString GetStyle(const QString &key) const;
+    // The value of the first declaration naming the attribute ("href" also
+    // as "xlink:href" when there is no "href"); null when none.
+    const QString *AttributeValue(TSVGAttribute a) const
+    {
+        const Index &index = attributeIndex();
+        if (!index.set.test(a))
+            return nullptr;
+        for (const auto &[attribute, at] : index.at)
+            if (attribute == a)
+                return &m_values.at(at);
+        return nullptr;
+    }
+    // The attributes its declarations name.
+    const TSVGAttributeSet &Attributes() const { return attributeIndex().set; }
     bool IsHasKey(const QString &key) const;
     // Appends; an earlier declaration of the same name keeps winning.
     void SetStyle(const QString &key, const QString &value);
+    void Reserve(int count)
+    {
+        m_keys.reserve(count);
+        m_values.reserve(count);
+    }
     void SetPrefixStyle(const QString &index, const QString &value);
     void SetValuesFromText(const QString &text);
     QString Text(bool formatted) const;
@@ -34,11 +56,25 @@ public:
     void AssignTo(TvdxCSSStyle &dest) const;
 
 private:
+    // Attribute names looked up once per list, not once per question.
+    struct Index {
+        bool valid = false;
+        TSVGAttributeSet set;
+        std::vector<std::pair<TSVGAttribute, int>> at;
+    };
     int indexOf(const QString &key) const;
+    const Index &attributeIndex() const
+    {
+        if (!m_index.valid)
+            buildIndex();
+        return m_index;
+    }
+    void buildIndex() const;
 
     QStringList m_keys;
     QStringList m_values;
     QString m_name;
+    mutable Index m_index;
 };
 
 class TvdxCSSList {
@@ -52,6 +88,12 @@ public:
     TvdxCSSStyle *GetStyle(int index) const;
     // First rule of exactly that selector; nullptr when none.
     TvdxCSSStyle *GetStyleByName(const QString &name) const;
+    // The same for the selectors "#id" and ".name", found without making
+    // the selector text.
+    TvdxCSSStyle *GetStyleById(const QString &id) const { return m_byId.value(id, nullptr); }
+    TvdxCSSStyle *GetStyleByClass(const QString &name) const { return m_byClass.value(name, nullptr); }
+    // Whether some selector names an element kind with this id ("rect#id").
+    bool HasElementIdSelector(const QString &id) const { return m_elementIds.contains(id); }
     // One rule per block of the sheet; always -1.
     int AddText(const QString &sheet);
     TvdxCSSStyle *AddName(const QString &name, const QString &values);
@@ -67,4 +109,7 @@ private:
 
     std::vector<std::unique_ptr<TvdxCSSStyle>> m_styles;
     QHash<QString, TvdxCSSStyle *> m_byName; // first rule of each selector
+    QHash<QString, TvdxCSSStyle *> m_byId;    // "#id" rules by id
+    QHash<QString, TvdxCSSStyle *> m_byClass; // ".name" rules by name
+    QSet<QString> m_elementIds;               // ids of "kind#id" selectors
 };

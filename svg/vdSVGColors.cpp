@@ -83,25 +83,25 @@ uint8_t roundByte(double v) { return uint8_t(std::clamp(std::nearbyint(v), 0.0, 
 // Functional arguments: only commas separate.
 class Args {
 public:
-    explicit Args(const QString &s) : m_rest(s) {}
-    bool next(QString &arg)
+    explicit Args(QStringView s) : m_rest(s) {}
+    bool next(QStringView &arg)
     {
         m_rest = m_rest.trimmed();
         if (m_rest.isEmpty())
             return false;
         const qsizetype comma = m_rest.indexOf(u',');
         arg = (comma < 0 ? m_rest : m_rest.left(comma)).trimmed();
-        m_rest = comma < 0 ? QString() : m_rest.mid(comma + 1);
+        m_rest = comma < 0 ? QStringView() : m_rest.mid(comma + 1);
         return true;
     }
 
 private:
-    QString m_rest;
+    QStringView m_rest;
 };
 
 bool channel(Args &args, uint8_t &out)
 {
-    QString a;
+    QStringView a;
     if (!args.next(a))
         return false;
     const qsizetype pct = a.indexOf(u'%');
@@ -122,7 +122,7 @@ bool channel(Args &args, uint8_t &out)
 
 bool alpha(Args &args, float &out)
 {
-    QString a;
+    QStringView a;
     float v;
     if (!args.next(a) || a.contains(u'%') || !TryStrToSingle(a, v))
         return false;
@@ -132,7 +132,7 @@ bool alpha(Args &args, float &out)
 
 bool hue(Args &args, double &out)
 {
-    QString a;
+    QStringView a;
     float v;
     if (!args.next(a) || !TryStrToSingle(a, v))
         return false;
@@ -145,7 +145,7 @@ bool hue(Args &args, double &out)
 
 bool percent(Args &args, double &out)
 {
-    QString a;
+    QStringView a;
     float v;
     if (!args.next(a) || !a.endsWith(u'%') || !TryStrToSingle(a.chopped(1), v))
         return false;
@@ -241,7 +241,7 @@ void ParsePaint(const QString &text, TSVGPaint &paint)
             // Function names are not case-sensitive: RGB( is rgb(.
             if (!text.startsWith(prefixes[k], Qt::CaseInsensitive))
                 continue;
-            const QString inner = text.mid(prefixes[k].size(), text.size() - prefixes[k].size() - 1);
+            const QStringView inner = QStringView(text).mid(prefixes[k].size(), text.size() - prefixes[k].size() - 1);
             Args args(inner);
             if (k <= 1) {
                 uint8_t r, g, b;
@@ -259,12 +259,12 @@ void ParsePaint(const QString &text, TSVGPaint &paint)
                             roundByte(hueToRgb(m1, m2, t - 1.0 / 3) * 255), a);
                 }
             } else {
-                QString ref = inner.trimmed();
+                QStringView ref = inner.trimmed();
                 if (ref.size() >= 2 && (ref.front() == u'\'' || ref.front() == u'"') && ref.back() == ref.front())
                     ref = ref.mid(1, ref.size() - 2);
                 if (ref.startsWith(u'#')) {
                     paint.SW = vdx_URI;
-                    paint.URI = ref.mid(1, 255);
+                    paint.URI = ref.mid(1, 255).toString();
                 }
             }
             return;

@@ -133,6 +133,7 @@ void TSVGElementObj::LoadFromXMLItem(TvdxSVGXMLItem *item, int depth)
 {
     m_id = item->GetAttributes(QStringLiteral("id"));
     if (TvdxSVGAttributeNodes *nodes = item->AttributeNodes()) {
+        m_attributeStyle.Reserve(nodes->Count());
         for (int i = 0; i < nodes->Count(); ++i) {
             const TvdxSVGNameValue nv = nodes->GetNameValue(i);
             if (nv.NodeName == QLatin1String("style"))
@@ -180,12 +181,16 @@ void TSVGElementObj::readAttribute(TSVGAttributeObj &obj)
 {
     if (m_sequence.empty())
         return;
+    const TSVGAttribute a = obj.Attribute();
     if (obj.IsCSS()) {
         for (const TvdxCSSStyle *s : m_sequence)
-            if (obj.IsCanReadSVGValue(*s))
+            if (const QString *v = s->AttributeValue(a)) {
+                obj.ReadValue(*v);
                 return;
-    } else if (m_sequence.back() == &m_attributeStyle && m_attributeStyle.Count() > 0) {
-        obj.IsCanReadSVGValue(m_attributeStyle);
+            }
+    } else if (m_sequence.back() == &m_attributeStyle) {
+        if (const QString *v = m_attributeStyle.AttributeValue(a))
+            obj.ReadValue(*v);
     }
 }
 
@@ -272,15 +277,8 @@ const TSVGAttributeSet &inheritedByDefault()
 void TSVGElementObj::collectPresent()
 {
     m_present.reset();
-    TSVGAttribute a;
     for (const TvdxCSSStyle *s : m_sequence)
-        for (int i = 0; i < s->Count(); ++i) {
-            const QString &key = s->Key(i);
-            if (SVGAttributeByName(key, a))
-                m_present.set(a);
-            else if (key.compare(QLatin1String("xlink:href"), Qt::CaseInsensitive) == 0)
-                m_present.set(at_href);
-        }
+        m_present |= s->Attributes();
 }
 
 TSVGElementObj *TSVGElementObj::inheritedFrom(TSVGAttribute a) const
@@ -612,11 +610,12 @@ void TSVGElementObj::CollectStyles()
     const QString &name = ElementName();
     if (rules && rules->Count() > 0) {
         if (!m_id.isEmpty()) {
-            add(rules->GetStyleByName(name + u'#' + m_id));
-            add(rules->GetStyleByName(u'#' + m_id));
+            if (rules->HasElementIdSelector(m_id))
+                add(rules->GetStyleByName(name + u'#' + m_id));
+            add(rules->GetStyleById(m_id));
         }
         for (const QString &c : std::as_const(m_classes))
-            add(rules->GetStyleByName(u'.' + c));
+            add(rules->GetStyleByClass(c));
         add(rules->GetStyleByName(name));
         add(rules->GetStyleByName(QStringLiteral("*")));
     }

@@ -31,12 +31,62 @@ void TSVGGDIGraphicsPath::Transform(const TSVGTransform &m)
     changed();
 }
 
+namespace {
+
+// Widens [lo, hi] by the extremes of one coordinate of a cubic curve.
+void curveExtremes(double p0, double p1, double p2, double p3, double &lo, double &hi)
+{
+    // The derivative's roots: a t^2 + b t + c = 0.
+    const double a = -p0 + 3 * p1 - 3 * p2 + p3, b = 2 * (p0 - 2 * p1 + p2), c = p1 - p0;
+    auto at = [&](double t) {
+        if (t > 0 && t < 1) {
+            const double u = 1 - t;
+            const double v = u * u * u * p0 + 3 * u * u * t * p1 + 3 * u * t * t * p2 + t * t * t * p3;
+            lo = std::min(lo, v);
+            hi = std::max(hi, v);
+        }
+    };
+    if (std::fabs(a) < 1e-12) {
+        if (std::fabs(b) > 1e-12)
+            at(-c / b);
+        return;
+    }
+    const double d = b * b - 4 * a * c;
+    if (d < 0)
+        return;
+    const double r = std::sqrt(d);
+    at((-b + r) / (2 * a));
+    at((-b - r) / (2 * a));
+}
+
+} // namespace
+
 TSingleBounds TSVGGDIGraphicsPath::Bounds() const
 {
     if (m_points.empty())
         return {};
-    const QRectF r = ToQPainterPath().boundingRect();
-    return {float(r.x()), float(r.y()), float(r.width()), float(r.height())};
+    // The points and, for curves, the extremes between them: no Qt path is
+    // made for it.
+    double l = m_points[0].X, r = l, t = m_points[0].Y, b = t;
+    for (size_t i = 0; i < m_points.size(); ++i) {
+        const PathPoint &p = m_points[i];
+        if ((p.Type & ~ptClose) == ptBezier && i > 0 && i + 2 < m_points.size()) {
+            const PathPoint &s = m_points[i - 1], &c2 = m_points[i + 1], &e = m_points[i + 2];
+            curveExtremes(s.X, p.X, c2.X, e.X, l, r);
+            curveExtremes(s.Y, p.Y, c2.Y, e.Y, t, b);
+            l = std::min({l, double(e.X)});
+            r = std::max({r, double(e.X)});
+            t = std::min({t, double(e.Y)});
+            b = std::max({b, double(e.Y)});
+            i += 2;
+            continue;
+        }
+        l = std::min(l, double(p.X));
+        r = std::max(r, double(p.X));
+        t = std::min(t, double(p.Y));
+        b = std::max(b, double(p.Y));
+    }
+    return {float(l), float(t), float(r - l), float(b - t)};
 }
 
 void TSVGGDIGraphicsPath::joinTo(float x, float y)

@@ -20,6 +20,95 @@ std::vector<char32_t> codePoints(const QString &text)
 
 } // namespace
 
+struct TGPKerningText::Face {
+    // Caches of a face hold at most this many entries each.
+    static constexpr qsizetype MaxEntries = 16384;
+
+    QRawFont raw;
+    QFont font;
+    std::unique_ptr<QFontMetricsF> metrics;
+    QHash<char32_t, quint32> glyphs;
+    QHash<quint64, Pair> pairs;
+    QHash<quint32, QPainterPath> outlines;
+
+    quint32 glyphOf(char32_t c)
+    {
+        auto it = glyphs.constFind(c);
+        if (it != glyphs.constEnd())
+            return *it;
+        quint32 g = 0;
+        if (raw.isValid()) {
+            const QList<quint32> list = raw.glyphIndexesForString(ofCodePoint(c));
+            g = list.size() == 1 ? list.first() : 0;
+        }
+        if (glyphs.size() >= MaxEntries)
+            glyphs.clear();
+        glyphs.insert(c, g);
+        return g;
+    }
+
+    Pair pair(char32_t first, char32_t second)
+    {
+        const quint64 key = quint64(first) << 32 | second;
+        auto it = pairs.constFind(key);
+        if (it != pairs.constEnd())
+            return *it;
+        Pair p{0, 0};
+        const quint32 glyph = glyphOf(first);
+        if (glyph != 0) {
+            QPointF adv;
+            if (raw.advancesForGlyphIndexes(&glyph, &adv, 1, QRawFont::UseDesignMetrics))
+                p.advance = float(std::max(0.0, adv.x()));
+            // The shaped pair against the characters alone.
+            if (second != 0 && glyphOf(second) != 0) {
+                if (!metrics)
+                    metrics = std::make_unique<QFontMetricsF>(font);
+                const QString a = ofCodePoint(first), b = ofCodePoint(second);
+                p.kerning = float(metrics->horizontalAdvance(a + b) - metrics->horizontalAdvance(a)
+                                  - metrics->horizontalAdvance(b));
+            }
+        }
+        if (pairs.size() >= MaxEntries)
+            pairs.clear();
+        pairs.insert(key, p);
+        return p;
+    }
+
+    const QPainterPath &outline(quint32 glyph)
+    {
+        auto it = outlines.constFind(glyph);
+        if (it != outlines.constEnd())
+            return *it;
+        if (outlines.size() >= MaxEntries)
+            outlines.clear();
+        return *outlines.insert(glyph, raw.pathForGlyph(glyph));
+    }
+};
+
+namespace {
+
+// Faces read on this thread, by family and style.
+std::shared_ptr<TGPKerningText::Face> faceFor(const QString &family, bool bold, bool italic)
+{
+    constexpr qsizetype MaxFaces = 32;
+    thread_local QHash<QString, std::shared_ptr<TGPKerningText::Face>> faces;
+    const QString key = family + (bold ? u'1' : u'0') + (italic ? u'1' : u'0');
+    auto it = faces.constFind(key);
+    if (it != faces.constEnd())
+        return *it;
+    if (faces.size() >= MaxFaces)
+        faces.clear();
+    auto face = std::make_shared<TGPKerningText::Face>();
+    const int weight = bold ? 700 : 400;
+    face->raw = RawFontFor(family, weight, italic, TGPKerningText::MetricsSize);
+    face->font = MakeQFont(family, TGPKerningText::MetricsSize, weight, italic);
+    face->font.setKerning(true);
+    faces.insert(key, face);
+    return face;
+}
+
+} // namespace
+
 void TGPKerningText::Prepare(const QString &family, bool bold, bool italic, float size)
 {
     m_sizeFactor = double(size) / MetricsSize;
@@ -29,20 +118,12 @@ void TGPKerningText::Prepare(const QString &family, bool bold, bool italic, floa
     m_bold = bold;
     m_italic = italic;
     m_loaded = true;
-    const int weight = bold ? 700 : 400;
-    m_raw = RawFontFor(family, weight, italic, MetricsSize);
-    m_font = MakeQFont(family, MetricsSize, weight, italic);
-    m_font.setKerning(true);
+    m_face = faceFor(family, bold, italic);
+    m_raw = m_face->raw;
     m_pairs.clear();
 }
 
-quint32 TGPKerningText::glyphOf(char32_t c) const
-{
-    if (!m_raw.isValid())
-        return 0;
-    const QList<quint32> g = m_raw.glyphIndexesForString(ofCodePoint(c));
-    return g.size() == 1 ? g.first() : 0;
-}
+quint32 TGPKerningText::glyphOf(char32_t c) const { return m_face ? m_face->glyphOf(c) : 0; }
 
 float TGPKerningText::GetCellWidth(char32_t first, char32_t second, float distanceFactor, float kerningFactor)
 {
@@ -52,18 +133,8 @@ float TGPKerningText::GetCellWidth(char32_t first, char32_t second, float distan
     if (it != m_pairs.constEnd()) {
         pair = *it;
     } else {
-        const quint32 glyph = glyphOf(first);
-        if (glyph != 0) {
-            QPointF adv;
-            if (m_raw.advancesForGlyphIndexes(&glyph, &adv, 1, QRawFont::UseDesignMetrics))
-                pair.advance = float(std::max(0.0, adv.x()));
-            // The shaped pair against the characters alone.
-            if (second != 0 && glyphOf(second) != 0) {
-                const QFontMetricsF fm(m_font);
-                const QString a = ofCodePoint(first), b = ofCodePoint(second);
-                pair.kerning = float(fm.horizontalAdvance(a + b) - fm.horizontalAdvance(a) - fm.horizontalAdvance(b));
-            }
-        }
+        if (m_face)
+            pair = m_face->pair(first, second);
         m_pairs.insert(key, pair);
     }
     const double w = (pair.advance * distanceFactor + pair.kerning * kerningFactor) * m_sizeFactor;
@@ -89,8 +160,7 @@ QPainterPath TGPKerningText::CharPath(char32_t c) const
     const quint32 glyph = glyphOf(c);
     if (glyph == 0)
         return {};
-    QPainterPath p = m_raw.pathForGlyph(glyph);
-    return QTransform::fromScale(m_sizeFactor, m_sizeFactor).map(p);
+    return QTransform::fromScale(m_sizeFactor, m_sizeFactor).map(m_face->outline(glyph));
 }
 
 float TGPKerningText::Ascent() const { return m_raw.isValid() ? float(m_raw.ascent() * m_sizeFactor) : 0; }

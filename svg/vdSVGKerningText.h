@@ -8,6 +8,7 @@
 #include <QHash>
 #include <QPainterPath>
 #include <QRawFont>
+#include <memory>
 #include <vector>
 
 class TGPKerningText {
@@ -46,19 +47,23 @@ public:
     // Pairs looked up since the face was set up (for tests of the cache).
     int CachedPairs() const { return int(m_pairs.size()); }
 
-private:
     struct Pair {
         float advance;
         float kerning;
     };
+    // What one face gives at MetricsSize: glyphs, outlines and pair metrics,
+    // kept for the thread across passes and documents.
+    struct Face;
+
+private:
     quint32 glyphOf(char32_t c) const;
 
     QString m_family;
     bool m_bold = false;
     bool m_italic = false;
     bool m_loaded = false;
+    std::shared_ptr<Face> m_face;
     QRawFont m_raw;   // at MetricsSize
-    QFont m_font;     // at MetricsSize, kerning on
     double m_sizeFactor = 0;
     QHash<quint64, Pair> m_pairs;
 };

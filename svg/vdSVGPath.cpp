@@ -1,14 +1,19 @@
 #include "svg/vdSVGPath.h"
 
 #include <cmath>
+#include <limits>
 #include <numbers>
 
 namespace {
 
+// Longest number token read; longer ones are no number.
+constexpr int MaxPathToken = 256;
+
 bool isCommand(QChar c)
 {
-    switch (c.toUpper().unicode()) {
-    case 'A': case 'C': case 'H': case 'L': case 'M': case 'Q': case 'S': case 'T': case 'V': case 'Z': return true;
+    switch (c.unicode()) {
+    case 'A': case 'C': case 'H': case 'L': case 'M': case 'Q': case 'S': case 'T': case 'V': case 'Z':
+    case 'a': case 'c': case 'h': case 'l': case 'm': case 'q': case 's': case 't': case 'v': case 'z': return true;
     default: return false;
     }
 }
@@ -25,38 +30,6 @@ int arity(QChar c)
     }
 }
 
-QStringList tokenise(QChar letter, QStringView text)
-{
-    QStringList out{QString(letter)};
-    QString number;
-    bool point = false;
-    auto flush = [&] {
-        if (!number.isEmpty())
-            out << number;
-        number.clear();
-        point = false;
-    };
-    for (QChar c : text) {
-        const char16_t u = c.unicode();
-        if (u == ' ' || u == '\t' || u == '\n' || u == '\r') {
-            flush();
-        } else if (u == '+' || u == '-') {
-            if (!number.isEmpty() && !number.endsWith(u'e') && !number.endsWith(u'E'))
-                flush();
-            number += c;
-        } else if (u == '.') {
-            if (point)
-                flush();
-            number += c;
-            point = true;
-        } else if ((u >= '0' && u <= '9') || u == 'e' || u == 'E') {
-            number += c;
-        }
-    }
-    flush();
-    return out;
-}
-
 double angleOf(double x, double y) { return std::atan2(y, x); }
 
 // From u to v, counter-clockwise, in [0, 2 pi).
@@ -66,112 +39,147 @@ double angleBetween(double ux, double uy, double vx, double vy)
     return a >= 0 ? a : a + 2 * std::numbers::pi;
 }
 
-} // namespace
+// One command of the data: its letter and where its numbers lie.
+struct Command {
+    char16_t letter;
+    int first;
+    int count;
+};
 
-std::vector<QStringList> SplitPathData(const QString &d)
+// Cuts path data into commands and their numbers, in one pass over the
+// text. A number ends at a blank or comma, at a sign that does not follow
+// an exponent mark and at a second point; other characters are dropped.
+// Text before the first command letter is ignored, numbers after Z too.
+void splitPathData(QStringView d, std::vector<Command> &commands, std::vector<float> &numbers)
 {
-    QString text = d;
-    text.replace(u',', u' ');
-    std::vector<QStringList> commands;
-    int start = -1;
-    for (int i = 0; i <= text.size(); ++i) {
-        if (i < text.size() && !isCommand(text[i]))
-            continue;
-        if (start >= 0) {
-            QStringList tokens = tokenise(text[start], QStringView(text).mid(start + 1, i - start - 1));
-            if (text[start].toUpper() == u'Z')
-                tokens = QStringList{tokens.first()};
-            commands.push_back(std::move(tokens));
+    char token[MaxPathToken + 1];
+    int length = 0;
+    bool point = false, tooLong = false;
+    auto flush = [&] {
+        if (length > 0 || tooLong) {
+            float v;
+            numbers.push_back(!tooLong && ParseSingle(token, length, v) ? v : std::numeric_limits<float>::quiet_NaN());
         }
-        start = i;
+        length = 0;
+        point = tooLong = false;
+    };
+    auto add = [&](char c) {
+        if (length < MaxPathToken)
+            token[length++] = c;
+        else
+            tooLong = true;
+    };
+    auto close = [&] {
+        flush();
+        if (commands.empty())
+            return;
+        Command &c = commands.back();
+        if (c.letter == u'Z' || c.letter == u'z')
+            numbers.resize(size_t(c.first));
+        c.count = int(numbers.size()) - c.first;
+    };
+    for (const QChar ch : d) {
+        const char16_t u = ch.unicode();
+        if (isCommand(ch)) {
+            close();
+            commands.push_back({u, int(numbers.size()), 0});
+            continue;
+        }
+        if (commands.empty())
+            continue;
+        if (u == ' ' || u == '\t' || u == '\n' || u == '\r' || u == ',') {
+            flush();
+        } else if (u == '+' || u == '-') {
+            if ((length > 0 || tooLong) && token[length - 1] != 'e' && token[length - 1] != 'E')
+                flush();
+            add(char(u));
+        } else if (u == '.') {
+            if (point)
+                flush();
+            add('.');
+            point = true;
+        } else if ((u >= '0' && u <= '9') || u == 'e' || u == 'E') {
+            add(char(u));
+        }
     }
-    return commands;
+    close();
 }
 
-TSVGPathSegments ParsePathData(const QString &d)
+} // namespace
+
+TSVGPathSegments ParsePathData(QStringView d)
 {
+    std::vector<Command> commands;
+    std::vector<float> numbers;
+    commands.reserve(size_t(d.size() / 8 + 1));
+    numbers.reserve(size_t(d.size() / 3 + 1));
+    splitPathData(d, commands, numbers);
+    TSVGPathSegments segments;
+    segments.reserve(commands.size());
     // Every further complete set of numbers repeats the command ("M" goes on
     // as "L"); numbers that fill no set are ignored.
-    QStringList all;
-    for (const QStringList &cmd : SplitPathData(d)) {
-        const QChar letter = cmd.first().front();
-        const int a = arity(letter);
-        const int n = int(cmd.size()) - 1;
-        if (a == 0 || n <= a) {
-            all << cmd;
-            continue;
-        }
-        const QChar repeat = letter == u'M' ? u'L' : letter == u'm' ? u'l' : letter;
-        all << cmd.first();
-        for (int set = 0; set * a + a <= n; ++set) {
-            if (set > 0)
-                all << QString(repeat);
-            for (int k = 0; k < a; ++k)
-                all << cmd.at(1 + set * a + k);
-        }
-    }
-    TSVGPathSegments segments;
-    int pos = 0;
-    while (pos < all.size()) {
-        const QString &token = all.at(pos);
-        const QChar c = token.front();
+    auto read = [&](QChar letter, int first, int count) {
+        // Path data begins with a move; data that does not draws nothing.
+        if (segments.empty() && letter.toUpper() != u'M')
+            return false;
         std::unique_ptr<TSVGPathElement> seg;
-        switch (c.toUpper().unicode()) {
+        switch (letter.toUpper().unicode()) {
         case 'A': seg = std::make_unique<TSVGPathEllipticArc>(); break;
         case 'C': case 'S': seg = std::make_unique<TSVGPathCubicCurve>(); break;
         case 'H': case 'L': case 'V': seg = std::make_unique<TSVGPathLine>(); break;
         case 'M': seg = std::make_unique<TSVGPathMove>(); break;
         case 'Q': case 'T': seg = std::make_unique<TSVGPathQuadraticCurve>(); break;
-        case 'Z': seg = std::make_unique<TSVGPathClose>(); break;
-        default: break;
+        default: seg = std::make_unique<TSVGPathClose>(); break;
         }
-        if (!seg || !isCommand(c)) {
-            ++pos; // a left-over number
+        // As in SVG, the data ends at the first command it cannot read.
+        if (!seg->Read(letter, numbers.data() + first, count, segments))
+            return false;
+        segments.push_back(std::move(seg));
+        return true;
+    };
+    for (const Command &c : commands) {
+        const QChar letter(c.letter);
+        const int a = arity(letter);
+        if (a == 0 || c.count <= a) {
+            if (!read(letter, c.first, c.count))
+                break;
             continue;
         }
-        // Path data begins with a move; data that does not draws nothing.
-        if (segments.empty() && c.toUpper() != u'M')
+        const QChar repeat = letter == u'M' ? u'L' : letter == u'm' ? u'l' : letter;
+        bool ok = true;
+        for (int set = 0; ok && set * a + a <= c.count; ++set)
+            ok = read(set == 0 ? letter : repeat, c.first + set * a, a);
+        if (!ok)
             break;
-        // As in SVG, the data ends at the first command it cannot read.
-        if (!seg->Read(all, pos, segments))
-            break;
-        segments.push_back(std::move(seg));
     }
     return segments;
 }
 
 // ---- segments ------------------------------------------------------------------------
 
-bool TSVGPathElement::Read(const QStringList &sl, int &position, const TSVGPathSegments &done)
+bool TSVGPathElement::Read(QChar letter, const float *numbers, int count, const TSVGPathSegments &done)
 {
-    m_command = sl.at(position).front();
-    ++position;
+    m_command = letter;
+    m_next = numbers;
+    m_end = numbers + count;
     if (const TSVGPathElement *p = previous(done))
         m_start = p->m_stop;
     return true;
 }
 
-bool TSVGPathElement::ReadNumber(const QStringList &sl, int &position, float &value)
+bool TSVGPathElement::ReadNumber(float &value)
 {
-    if (position >= sl.size())
+    if (m_next >= m_end || !std::isfinite(*m_next))
         return false;
-    const QString &t = sl.at(position);
-    if (t.isEmpty() || isCommand(t.front()) || !TryStrToSingle(t, value) || !std::isfinite(value))
-        return false;
-    ++position;
+    value = *m_next++;
     return true;
 }
 
-bool TSVGPathElement::ReadPoint(const QStringList &sl, int &position, TSinglePoint &p)
+bool TSVGPathMove::Read(QChar letter, const float *numbers, int count, const TSVGPathSegments &done)
 {
-    return ReadNumber(sl, position, p.X) && ReadNumber(sl, position, p.Y);
-}
-
-bool TSVGPathMove::Read(const QStringList &sl, int &position, const TSVGPathSegments &done)
-{
-    TSVGPathElement::Read(sl, position, done);
+    TSVGPathElement::Read(letter, numbers, count, done);
     TSinglePoint p;
-    if (!ReadPoint(sl, position, p))
+    if (!ReadPoint(p))
         return false;
     m_stop = toAbsolute(p);
     return true;
@@ -179,19 +187,19 @@ bool TSVGPathMove::Read(const QStringList &sl, int &position, const TSVGPathSegm
 
 void TSVGPathMove::AddToPath(TSVGCanvasPath &path) const { path.StartFigure(); }
 
-bool TSVGPathLine::Read(const QStringList &sl, int &position, const TSVGPathSegments &done)
+bool TSVGPathLine::Read(QChar letter, const float *numbers, int count, const TSVGPathSegments &done)
 {
-    TSVGPathElement::Read(sl, position, done);
+    TSVGPathElement::Read(letter, numbers, count, done);
     const QChar up = m_command.toUpper();
     if (up == u'L') {
         TSinglePoint p;
-        if (!ReadPoint(sl, position, p))
+        if (!ReadPoint(p))
             return false;
         m_stop = toAbsolute(p);
         return true;
     }
     float v;
-    if (!ReadNumber(sl, position, v))
+    if (!ReadNumber(v))
         return false;
     if (up == u'H')
         m_stop = {relative() ? m_start.X + v : v, m_start.Y};
@@ -202,16 +210,16 @@ bool TSVGPathLine::Read(const QStringList &sl, int &position, const TSVGPathSegm
 
 void TSVGPathLine::AddToPath(TSVGCanvasPath &path) const { path.AddLine(m_start, m_stop); }
 
-bool TSVGPathCubicCurve::Read(const QStringList &sl, int &position, const TSVGPathSegments &done)
+bool TSVGPathCubicCurve::Read(QChar letter, const float *numbers, int count, const TSVGPathSegments &done)
 {
-    TSVGPathElement::Read(sl, position, done);
+    TSVGPathElement::Read(letter, numbers, count, done);
     TSinglePoint c1, c2, p;
     if (m_command.toUpper() == u'C') {
-        if (!ReadPoint(sl, position, c1) || !ReadPoint(sl, position, c2) || !ReadPoint(sl, position, p))
+        if (!ReadPoint(c1) || !ReadPoint(c2) || !ReadPoint(p))
             return false;
         m_control1 = toAbsolute(c1);
     } else {
-        if (!ReadPoint(sl, position, c2) || !ReadPoint(sl, position, p))
+        if (!ReadPoint(c2) || !ReadPoint(p))
             return false;
         m_control1 = m_start;
         // Only a cubic curve before lends its control point: after a
@@ -230,16 +238,16 @@ void TSVGPathCubicCurve::AddToPath(TSVGCanvasPath &path) const
     path.AddBezier(m_start, m_control1, m_control2, m_stop);
 }
 
-bool TSVGPathQuadraticCurve::Read(const QStringList &sl, int &position, const TSVGPathSegments &done)
+bool TSVGPathQuadraticCurve::Read(QChar letter, const float *numbers, int count, const TSVGPathSegments &done)
 {
-    TSVGPathElement::Read(sl, position, done);
+    TSVGPathElement::Read(letter, numbers, count, done);
     TSinglePoint c0, p;
     if (m_command.toUpper() == u'Q') {
-        if (!ReadPoint(sl, position, c0) || !ReadPoint(sl, position, p))
+        if (!ReadPoint(c0) || !ReadPoint(p))
             return false;
         m_control0 = toAbsolute(c0);
     } else {
-        if (!ReadPoint(sl, position, p))
+        if (!ReadPoint(p))
             return false;
         m_control0 = m_start;
         if (const auto *prev = dynamic_cast<const TSVGPathQuadraticCurve *>(previous(done)))
@@ -252,13 +260,13 @@ bool TSVGPathQuadraticCurve::Read(const QStringList &sl, int &position, const TS
     return true;
 }
 
-bool TSVGPathEllipticArc::Read(const QStringList &sl, int &position, const TSVGPathSegments &done)
+bool TSVGPathEllipticArc::Read(QChar letter, const float *numbers, int count, const TSVGPathSegments &done)
 {
-    TSVGPathElement::Read(sl, position, done);
+    TSVGPathElement::Read(letter, numbers, count, done);
     float rx, ry, rot, large, sweep;
     TSinglePoint p;
-    if (!ReadNumber(sl, position, rx) || !ReadNumber(sl, position, ry) || !ReadNumber(sl, position, rot)
-        || !ReadNumber(sl, position, large) || !ReadNumber(sl, position, sweep) || !ReadPoint(sl, position, p))
+    if (!ReadNumber(rx) || !ReadNumber(ry) || !ReadNumber(rot)
+        || !ReadNumber(large) || !ReadNumber(sweep) || !ReadPoint(p))
         return false;
     m_rx = std::fabs(rx);
     m_ry = std::fabs(ry);
@@ -324,9 +332,9 @@ void TSVGPathEllipticArc::AddToPath(TSVGCanvasPath &path) const
     }
 }
 
-bool TSVGPathClose::Read(const QStringList &sl, int &position, const TSVGPathSegments &done)
+bool TSVGPathClose::Read(QChar letter, const float *numbers, int count, const TSVGPathSegments &done)
 {
-    TSVGPathElement::Read(sl, position, done);
+    TSVGPathElement::Read(letter, numbers, count, done);
     m_afterMove = dynamic_cast<const TSVGPathMove *>(previous(done)) != nullptr;
     m_stop = m_start;
     for (auto it = done.rbegin(); it != done.rend(); ++it)

@@ -12,17 +12,20 @@ class TSVGPathElement {
 public:
     virtual ~TSVGPathElement() = default;
     virtual std::unique_ptr<TSVGPathElement> Clone() const = 0;
-    // SL[position] is the command letter; position moves past the numbers
-    // used. False when the command finds fewer numbers than it needs.
-    virtual bool Read(const QStringList &sl, int &position, const std::vector<std::unique_ptr<TSVGPathElement>> &done);
+    // Reads the command from its letter and the numbers given (NaN for a
+    // token that is no number). False when it finds fewer numbers than it
+    // needs, or one of them is no number.
+    virtual bool Read(QChar letter, const float *numbers, int count,
+                      const std::vector<std::unique_ptr<TSVGPathElement>> &done);
     virtual void AddToPath(TSVGCanvasPath &path) const = 0;
 
     TSinglePoint Start() const { return m_start; }
     TSinglePoint Stop() const { return m_stop; }
 
 protected:
-    static bool ReadNumber(const QStringList &sl, int &position, float &value);
-    static bool ReadPoint(const QStringList &sl, int &position, TSinglePoint &p);
+    // The next number of the command; false when there is none.
+    bool ReadNumber(float &value);
+    bool ReadPoint(TSinglePoint &p) { return ReadNumber(p.X) && ReadNumber(p.Y); }
     bool relative() const { return m_command.isLower(); }
     TSinglePoint toAbsolute(const TSinglePoint &p) const { return relative() ? PointAdd(m_start, p) : p; }
     static const TSVGPathElement *previous(const std::vector<std::unique_ptr<TSVGPathElement>> &done)
@@ -33,26 +36,34 @@ protected:
     QChar m_command;
     TSinglePoint m_start;
     TSinglePoint m_stop;
+
+private:
+    // The numbers while the command reads them.
+    const float *m_next = nullptr;
+    const float *m_end = nullptr;
 };
 
 class TSVGPathMove : public TSVGPathElement {
 public:
     std::unique_ptr<TSVGPathElement> Clone() const override { return std::make_unique<TSVGPathMove>(*this); }
-    bool Read(const QStringList &sl, int &position, const std::vector<std::unique_ptr<TSVGPathElement>> &done) override;
+    bool Read(QChar letter, const float *numbers, int count,
+              const std::vector<std::unique_ptr<TSVGPathElement>> &done) override;
     void AddToPath(TSVGCanvasPath &path) const override;
 };
 
 class TSVGPathLine : public TSVGPathElement {
 public:
     std::unique_ptr<TSVGPathElement> Clone() const override { return std::make_unique<TSVGPathLine>(*this); }
-    bool Read(const QStringList &sl, int &position, const std::vector<std::unique_ptr<TSVGPathElement>> &done) override;
+    bool Read(QChar letter, const float *numbers, int count,
+              const std::vector<std::unique_ptr<TSVGPathElement>> &done) override;
     void AddToPath(TSVGCanvasPath &path) const override;
 };
 
 class TSVGPathCubicCurve : public TSVGPathElement {
 public:
     std::unique_ptr<TSVGPathElement> Clone() const override { return std::make_unique<TSVGPathCubicCurve>(*this); }
-    bool Read(const QStringList &sl, int &position, const std::vector<std::unique_ptr<TSVGPathElement>> &done) override;
+    bool Read(QChar letter, const float *numbers, int count,
+              const std::vector<std::unique_ptr<TSVGPathElement>> &done) override;
     void AddToPath(TSVGCanvasPath &path) const override;
     TSinglePoint Control1() const { return m_control1; }
     TSinglePoint Control2() const { return m_control2; }
@@ -68,7 +79,8 @@ public:
     {
         return std::make_unique<TSVGPathQuadraticCurve>(*this);
     }
-    bool Read(const QStringList &sl, int &position, const std::vector<std::unique_ptr<TSVGPathElement>> &done) override;
+    bool Read(QChar letter, const float *numbers, int count,
+              const std::vector<std::unique_ptr<TSVGPathElement>> &done) override;
     TSinglePoint Control0() const { return m_control0; }
 
 private:
@@ -78,7 +90,8 @@ private:
 class TSVGPathEllipticArc : public TSVGPathElement {
 public:
     std::unique_ptr<TSVGPathElement> Clone() const override { return std::make_unique<TSVGPathEllipticArc>(*this); }
-    bool Read(const QStringList &sl, int &position, const std::vector<std::unique_ptr<TSVGPathElement>> &done) override;
+    bool Read(QChar letter, const float *numbers, int count,
+              const std::vector<std::unique_ptr<TSVGPathElement>> &done) override;
     void AddToPath(TSVGCanvasPath &path) const override;
     float RX() const { return m_rx; }
     float RY() const { return m_ry; }
@@ -94,7 +107,8 @@ private:
 class TSVGPathClose : public TSVGPathElement {
 public:
     std::unique_ptr<TSVGPathElement> Clone() const override { return std::make_unique<TSVGPathClose>(*this); }
-    bool Read(const QStringList &sl, int &position, const std::vector<std::unique_ptr<TSVGPathElement>> &done) override;
+    bool Read(QChar letter, const float *numbers, int count,
+              const std::vector<std::unique_ptr<TSVGPathElement>> &done) override;
     void AddToPath(TSVGCanvasPath &path) const override;
 
 private:
@@ -106,9 +120,8 @@ using TSVGPathSegments = std::vector<std::unique_ptr<TSVGPathElement>>;
 
 // The segments of path data. Reading stops at the first command that lacks
 // numbers: what came before it stays.
-TSVGPathSegments ParsePathData(const QString &d);
-// The token lists of the commands: each list is the letter and its numbers.
-std::vector<QStringList> SplitPathData(const QString &d);
+TSVGPathSegments ParsePathData(QStringView d);
+
 
 class Tel_path : public TSVGBaseObj {
 public:

@@ -45,7 +45,7 @@ const char *const kFunctionNames[] = {"matrix", "rotate", "scale", "scaleX", "sc
 
 } // namespace
 
-TCSSTransformObj::TCSSTransformObj(const QString &name, const QString &values)
+TCSSTransformObj::TCSSTransformObj(QStringView name, QStringView values)
 {
     for (int i = 0; i < tf_unknown; ++i)
         if (name == QLatin1String(kFunctionNames[i])) {
@@ -200,11 +200,8 @@ TCSSSVGTransformList::TCSSSVGTransformList(const QString &text)
         if (open < 0 || close < 0)
             break;
         if (close > open) {
-            QString args = all.mid(open + 1, close - open - 1).trimmed().toString();
-            for (QChar &c : args)
-                if (c.unicode() <= 32)
-                    c = u',';
-            auto fn = std::make_unique<TCSSTransformObj>(all.mid(pos, open - pos).toString(), args);
+            // Blanks separate the arguments as commas do.
+            auto fn = std::make_unique<TCSSTransformObj>(all.mid(pos, open - pos), all.mid(open + 1, close - open - 1));
             if (fn->Func() != tf_unknown)
                 m_items.push_back(std::move(fn));
         }

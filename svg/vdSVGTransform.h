@@ -34,7 +34,7 @@ using TSVGDirectionArray = std::vector<TSVGDirection>;
 
 class TCSSTransformObj {
 public:
-    TCSSTransformObj(const QString &name, const QString &values);
+    TCSSTransformObj(QStringView name, QStringView values);
     static std::unique_ptr<TCSSTransformObj> CreateMatrix(const TSVGTransform &m);
 
     TCSSTransformFunction Func() const { return m_func; }

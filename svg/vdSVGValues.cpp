@@ -50,27 +50,37 @@ QStringList splitBlanks(const QString &s)
     return out;
 }
 
-// Items of a number list: commas become blanks, signs start new numbers.
-QStringList splitNumberList(const QString &text)
+// Items of a number list: commas are blanks, a sign that does not follow an
+// exponent mark starts a new item. Calls f with each item.
+template <typename F>
+void forEachNumberItem(QStringView text, F &&f)
 {
-    QString s = text;
-    s.replace(u',', u' ');
-    // A blank before each sign that is not an exponent sign.
-    QString out;
-    out.reserve(s.size() + 8);
-    for (QChar c : std::as_const(s)) {
-        if ((c == u'+' || c == u'-') && !(!out.isEmpty() && (out.back() == u'e' || out.back() == u'E')))
-            out += u' ';
-        out += c;
+    const qsizetype n = text.size();
+    qsizetype start = -1;
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t c = text[i].unicode();
+        if (c <= 32 || c == u',') {
+            if (start >= 0)
+                f(text.mid(start, i - start));
+            start = -1;
+            continue;
+        }
+        if ((c == u'+' || c == u'-') && start >= 0 && text[i - 1] != u'e' && text[i - 1] != u'E') {
+            f(text.mid(start, i - start));
+            start = -1;
+        }
+        if (start < 0)
+            start = i;
     }
-    return splitBlanks(out);
+    if (start >= 0)
+        f(text.mid(start));
 }
 
 } // namespace
 
 const TSVGUnits &SVGUnitData(TSVGUnit u) { return kValueUnits[u]; }
 
-bool TryStrToSingle(const QString &text, float &value)
+bool TryStrToSingle(QStringView text, float &value)
 {
     value = 0;
     qsizetype b = 0, e = text.size();
@@ -86,6 +96,14 @@ bool TryStrToSingle(const QString &text, float &value)
         const char16_t c = text.at(i).unicode();
         buf[n++] = c == u',' ? '.' : (c < 128 ? char(c) : '?');
     }
+    return ParseSingle(buf, n, value);
+}
+
+bool ParseSingle(const char *buf, int n, float &value)
+{
+    value = 0;
+    if (n <= 0 || n > 256)
+        return false;
     // Grammar check: [sign] digits [. digits] [e [sign] digits], at least one digit.
     int i = 0;
     if (buf[i] == '+' || buf[i] == '-')
@@ -120,26 +138,30 @@ bool TryStrToSingle(const QString &text, float &value)
     return true;
 }
 
-float StrToSingle(const QString &text)
+float StrToSingle(QStringView text)
 {
     float v;
     TryStrToSingle(text, v);
     return v;
 }
 
-void ParseLength(const QString &text, TSVGLength &length)
+void ParseLength(QStringView text, TSVGLength &length)
 {
     if (text.isEmpty())
         return;
     TSVGUnit unit = suNone;
     qsizetype cut = text.size();
-    for (int u = suPX; u < SVGUnitCount; ++u) {
-        const QLatin1StringView name(kValueUnits[u].Name);
-        const qsizetype at = text.indexOf(name);
-        if (at >= 0 && at + name.size() == text.size()) {
-            unit = TSVGUnit(u);
-            cut = at;
-            break;
+    // Every unit ends in a letter or "%": a number without one has none.
+    const char16_t last = text.back().unicode();
+    if (!(last >= u'0' && last <= u'9') && last != u'.') {
+        for (int u = suPX; u < SVGUnitCount; ++u) {
+            const QLatin1StringView name(kValueUnits[u].Name);
+            // The unit's first place in the text must be its end.
+            if (text.endsWith(name) && text.indexOf(name) == text.size() - name.size()) {
+                unit = TSVGUnit(u);
+                cut = text.size() - name.size();
+                break;
+            }
         }
     }
     length.Value = StrToSingle(text.left(cut)) * kValueUnits[unit].Factor;
@@ -159,16 +181,14 @@ void ParseLengthSW(const QString &text, TSVGSpecificWord word, TSVGLengthSW &len
     length = {vdx_noMater, l.Value, l.SVGUnit};
 }
 
-void ParseLengthList(const QString &text, TSVGLengthArray &list)
+void ParseLengthList(QStringView text, TSVGLengthArray &list)
 {
     list.clear();
-    const QStringList items = splitNumberList(text);
-    list.reserve(items.size());
-    for (const QString &item : items) {
+    forEachNumberItem(text, [&](QStringView item) {
         TSVGLength l;
         ParseLength(item, l);
         list.push_back(l);
-    }
+    });
 }
 
 void ParseLengthListSW(const QString &text, TSVGLengthArraySW &list)
@@ -188,13 +208,14 @@ void ParseLengthListSW(const QString &text, TSVGLengthArraySW &list)
 
 void ParsePoints(const QString &text, TSinglePointDynArray &points)
 {
-    const QStringList items = splitNumberList(text);
+    std::vector<QStringView> items;
+    forEachNumberItem(text, [&](QStringView item) { items.push_back(item); });
     if (items.size() % 2 != 0)
         return;
     points.clear();
     points.reserve(items.size() / 2);
-    for (qsizetype i = 0; i + 1 < items.size(); i += 2)
-        points.push_back(PointFromStrings(items.at(i), items.at(i + 1)));
+    for (size_t i = 0; i + 1 < items.size(); i += 2)
+        points.push_back({StrToSingle(items[i]), StrToSingle(items[i + 1])});
 }
 
 void ParseViewBox(const QString &text, TSingleBounds &bounds)

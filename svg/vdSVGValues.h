@@ -57,12 +57,14 @@ struct TSVGPreserveAspectRatio {
 
 // "," or "." as the decimal separator in any locale; anything that is not a
 // whole decimal number fitting a float reads as 0.
-bool TryStrToSingle(const QString &text, float &value);
-float StrToSingle(const QString &text);
+bool TryStrToSingle(QStringView text, float &value);
+// The same for n characters of plain ASCII (no blanks, "." as the mark).
+bool ParseSingle(const char *text, int n, float &value);
+float StrToSingle(QStringView text);
 
-void ParseLength(const QString &text, TSVGLength &length);
+void ParseLength(QStringView text, TSVGLength &length);
 void ParseLengthSW(const QString &text, TSVGSpecificWord word, TSVGLengthSW &length);
-void ParseLengthList(const QString &text, TSVGLengthArray &list);
+void ParseLengthList(QStringView text, TSVGLengthArray &list);
 void ParseLengthListSW(const QString &text, TSVGLengthArraySW &list);
 void ParsePoints(const QString &text, TSinglePointDynArray &points);
 void ParseViewBox(const QString &text, TSingleBounds &bounds);

@@ -36,7 +36,7 @@ struct Tables {
     std::array<QString, SVGSpecificWordCount> words;
     TSVGAttributeSet baseSet;
     QHash<QString, TSVGElement> elementByName;
-    QHash<QString, TSVGAttribute> attributeByName; // lower case
+    QHash<QString, TSVGAttribute> attributeByName; // as written and lower case
 
     Tables()
     {
@@ -127,8 +127,11 @@ struct Tables {
         }};
         for (int i = 0; i < SVGElementCount; ++i)
             elementByName.insert(elements[i].Name, TSVGElement(i));
-        for (int i = 0; i < SVGAttributeCount; ++i)
+        // Names as written ("viewBox") are found without lower-casing.
+        for (int i = 0; i < SVGAttributeCount; ++i) {
             attributeByName.insert(attributes[i].Name.toLower(), TSVGAttribute(i));
+            attributeByName.insert(attributes[i].Name, TSVGAttribute(i));
+        }
     }
 };
 
@@ -158,9 +161,14 @@ bool SVGElementByName(const QString &name, TSVGElement &element)
 bool SVGAttributeByName(const QString &name, TSVGAttribute &attribute)
 {
     const auto &m = tables().attributeByName;
-    auto it = m.constFind(name.toLower());
-    if (it == m.constEnd())
-        return false;
+    auto it = m.constFind(name);
+    if (it == m.constEnd()) {
+        bool upper = false;
+        for (QChar c : name)
+            upper = upper || c.isUpper();
+        if (!upper || (it = m.constFind(name.toLower())) == m.constEnd())
+            return false;
+    }
     attribute = it.value();
     return true;
 }

@@ -1,18 +1,11 @@
 #include "svg/vdSVGXML.h"
 
 #include <QBuffer>
+#include <cstring>
 
 namespace {
 
 bool isXmlBlank(uchar c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
-
-bool isBlankText(const QByteArray &b)
-{
-    for (char c : b)
-        if (uchar(c) > 32)
-            return false;
-    return true;
-}
 
 } // namespace
 
@@ -72,27 +65,49 @@ QString UnescapeText(const QString &s)
 
 // ---------------------------------------------------------------------------
 
+namespace {
+
+// Attribute names repeat from element to element: their strings are shared.
+QString internedAttributeName(QStringView name)
+{
+    constexpr size_t MaxNames = 64;
+    thread_local std::vector<QString> names;
+    for (const QString &n : names)
+        if (n.size() == name.size() && QStringView(n) == name)
+            return n;
+    QString s = name.toString();
+    if (names.size() < MaxNames)
+        names.push_back(s);
+    return s;
+}
+
+} // namespace
+
 TvdxSVGAttributeNodes::TvdxSVGAttributeNodes(const QString &text)
 {
+    const QStringView all(text);
+    const qsizetype expected = all.count(u'=');
+    m_names.reserve(expected);
+    m_values.reserve(expected);
     qsizetype start = 0;
-    while (start < text.size()) {
-        const qsizetype eq = text.indexOf(QLatin1String("=\""), start);
+    while (start < all.size()) {
+        const qsizetype eq = all.indexOf(QLatin1String("=\""), start);
         if (eq < 0)
             break;
-        const qsizetype close = text.indexOf(u'"', eq + 2);
+        const qsizetype close = all.indexOf(u'"', eq + 2);
         if (close < 0)
             break;
         // The name is the last word before "=": a malformed pair before it
         // ("a = \"1\"") does not swallow the next attribute.
-        QString name = text.mid(start, eq - start).trimmed();
-        qsizetype blank = name.size();
-        while (blank > 0 && name.at(blank - 1).unicode() > 32)
+        const QStringView before = all.mid(start, eq - start).trimmed();
+        qsizetype blank = before.size();
+        while (blank > 0 && before.at(blank - 1).unicode() > 32)
             --blank;
-        m_names << name.mid(blank);
-        m_values << UnescapeText(text.mid(eq + 2, close - eq - 2).trimmed());
+        m_names << internedAttributeName(before.mid(blank));
+        const QStringView value = all.mid(eq + 2, close - eq - 2).trimmed();
+        m_values << (value.contains(u'&') ? UnescapeText(value.toString()) : value.toString());
         start = close + 1;
     }
-    m_nodes.resize(size_t(m_names.size()));
 }
 
 TvdxSVGAttributeNodes::~TvdxSVGAttributeNodes() = default;
@@ -116,6 +131,8 @@ TvdxSVGXMLItem *TvdxSVGAttributeNodes::FindNode(const QString &name)
     const int i = IndexOfName(name);
     if (i < 0)
         return nullptr;
+    if (m_nodes.size() < size_t(m_names.size()))
+        m_nodes.resize(size_t(m_names.size()));
     auto &node = m_nodes[size_t(i)];
     if (!node) {
         node = std::make_unique<TvdxSVGXMLItem>();
@@ -186,7 +203,8 @@ void TvdxSVGXMLReader::readOne(QString &name, QString &value, QString &text)
     value.clear();
     text.clear();
     uchar c;
-    QByteArray pre;
+    Bytes &pre = m_pre;
+    pre.clear();
     if (m_lastText) {
         // The "<" that ended the text node is already consumed.
         m_lastText = false;
@@ -196,61 +214,79 @@ void TvdxSVGXMLReader::readOne(QString &name, QString &value, QString &text)
                 return;
             if (c == '<')
                 break;
-            pre.append(char(c));
+            pre.push_back(char(c));
         }
-        if (!isBlankText(pre)) {
+        bool blank = true;
+        for (size_t i = 0; blank && i < pre.size(); ++i)
+            blank = uchar(pre[i]) <= 32;
+        if (!blank) {
             name = QStringLiteral("#text");
-            value = QString::fromUtf8(pre);
+            value = QString::fromUtf8(pre.data(), qsizetype(pre.size()));
             m_lastText = true;
             return;
         }
     }
     enum { Plain, Comment, CData } mode = Plain;
-    QByteArray tag;
-    tag.reserve(512);
+    Bytes &tag = m_tag;
+    tag.clear();
+    auto endsWith2 = [&](char a) { return tag.size() >= 2 && tag[tag.size() - 1] == a && tag[tag.size() - 2] == a; };
     bool closed = false;
     while (ReadByte(c)) {
         if (c == '<' && mode == Plain) {
             SkipNestedTag();
             continue;
         }
-        if (c == '>'
-            && (mode == Plain || (mode == Comment && tag.endsWith("--")) || (mode == CData && tag.endsWith("]]")))) {
+        if (c == '>' && (mode == Plain || (mode == Comment && endsWith2('-')) || (mode == CData && endsWith2(']')))) {
             closed = true;
             break;
         }
-        tag.append(char(c));
+        tag.push_back(char(c));
         if (mode == Plain) {
-            if (tag.size() == 3 && tag == "!--") {
+            if (tag.size() == 3 && tag.is("!--", 3)) {
                 mode = Comment;
-                tag.append(' '); // the name stays apart from the content
-            } else if (tag.size() == 8 && tag == "![CDATA[") {
+                tag.push_back(' '); // the name stays apart from the content
+            } else if (tag.size() == 8 && tag.is("![CDATA[", 8)) {
                 mode = CData;
             }
         }
     }
-    value = QString::fromUtf8(pre);
+    if (!pre.empty())
+        value = QString::fromUtf8(pre.data(), qsizetype(pre.size()));
     if (!closed) {
-        name = QString::fromUtf8(tag);
+        name = QString::fromUtf8(tag.data(), qsizetype(tag.size()));
         return;
     }
     if (mode == CData) {
         name = QStringLiteral("![CDATA[");
-        text = QString::fromUtf8(tag.constData() + 8, tag.size() - 10);
+        text = QString::fromUtf8(tag.data() + 8, qsizetype(tag.size()) - 10);
         return;
     }
-    qsizetype sep = 0;
-    while (sep < tag.size() && !isXmlBlank(uchar(tag.at(sep))))
+    size_t sep = 0;
+    while (sep < tag.size() && !isXmlBlank(uchar(tag[sep])))
         ++sep;
-    QByteArray tagName = tag.left(sep);
-    QByteArray rest = sep < tag.size() ? tag.mid(sep + 1) : QByteArray();
+    size_t nameLength = sep;
+    const char *rest = sep < tag.size() ? tag.data() + sep + 1 : "";
+    qsizetype restLength = sep < tag.size() ? qsizetype(tag.size() - sep - 1) : 0;
     // "<g/>": the name without the slash, the slash marks the empty element.
-    if (sep == tag.size() && tagName.size() > 1 && tagName.endsWith('/') && !tagName.startsWith('/')) {
-        tagName.chop(1);
+    if (sep == tag.size() && nameLength > 1 && tag[nameLength - 1] == '/' && tag[0] != '/') {
+        --nameLength;
         rest = "/";
+        restLength = 1;
     }
-    name = QString::fromUtf8(tagName);
-    text = QString::fromUtf8(rest);
+    name = internedName(tag.data(), nameLength);
+    text = QString::fromUtf8(rest, restLength);
+}
+
+// Documents use few element names many times: their strings are shared.
+QString TvdxSVGXMLReader::internedName(const char *bytes, size_t n)
+{
+    for (const auto &[key, string] : m_names)
+        if (key.size() == n && std::memcmp(key.data(), bytes, n) == 0)
+            return string;
+    QString s = QString::fromUtf8(bytes, qsizetype(n));
+    if (m_names.size() < MaxInternedNames)
+        m_names.emplace_back(std::string(bytes, n), s);
+    return s;
 }
 
 void TvdxSVGXMLReader::SkipNestedTag()

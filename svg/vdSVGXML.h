@@ -5,7 +5,10 @@
 
 #include <QString>
 #include <QStringList>
+#include <algorithm>
+#include <cstring>
 #include <memory>
+#include <string>
 #include <vector>
 
 class TvdxSVGXMLItem;
@@ -79,9 +82,35 @@ protected:
     TvdXMLItem *CreateItem() override { return new TvdxSVGXMLItem(); }
 
 private:
+    static constexpr size_t MaxInternedNames = 32;
     void readOne(QString &name, QString &value, QString &text);
+    QString internedName(const char *bytes, size_t n);
+
+    // A byte buffer kept from one item to the next, appended to inline.
+    class Bytes {
+    public:
+        void clear() { m_size = 0; }
+        void push_back(char c)
+        {
+            if (m_size == m_data.size())
+                m_data.resize(std::max<size_t>(256, m_data.size() * 2));
+            m_data[m_size++] = c;
+        }
+        size_t size() const { return m_size; }
+        bool empty() const { return m_size == 0; }
+        const char *data() const { return m_data.data(); }
+        char operator[](size_t i) const { return m_data[i]; }
+        bool is(const char *s, size_t n) const { return m_size == n && std::memcmp(m_data.data(), s, n) == 0; }
+
+    private:
+        std::vector<char> m_data;
+        size_t m_size = 0;
+    };
 
     bool m_lastText = false;
+    Bytes m_pre;
+    Bytes m_tag;
+    std::vector<std::pair<std::string, QString>> m_names;
 };
 
 class TvdxSVGXMLDocument : public TvdValuedXMLDocument {

@@ -53,6 +53,11 @@ TEST(SvgPathData, ListsTheGeometryOfEachCommandForm)
         // After a line, S takes the current point as its first control point.
         {"M0 0 L 10 0 S 20 10 30 0", "5: (0 0) (10 0) (10 0) (20 10) (30 0) "},
         {"M0 0 Q 30 0 30 30 T 30 60", "7: (0 0) (20 0) (30 10) (30 30) (30 50) (30 60) (30 60) "},
+        // After a quadratic curve too: S reflects only a cubic control point.
+        {"M0 0 Q 30 0 30 30 T 30 60 S 40 70 50 60",
+         "10: (0 0) (20 0) (30 10) (30 30) (30 50) (30 60) (30 60) (30 60) (40 70) (50 60) "},
+        // A figure that is only a move and a close keeps its point (caps show it).
+        {"M5 5 Z M 9 9", "2: (5 5) (5 5) "},
         {"M0 0 A0 5 0 0 1 10 0", "2: (0 0) (10 0) "},
         {"M10 10 A5 5 0 0 1 10 10", "0: "},
         {"", "0: "},
@@ -71,6 +76,9 @@ TEST(SvgPathData, StopsAtTheFirstCommandItCannotRead)
         {"M", "0: "},
         {"Z Z z", "0: "},
         {"junk 12 M0 0 L 3 3", "2: (0 0) (3 3) "},
+        // Data must begin with a move.
+        {"L 10 10 M 0 0 L 5 5", "0: "},
+        {"z M 0 0 L 5 5", "0: "},
     };
     for (const LogCase &c : cases)
         EXPECT_EQ(pathLog(QString::fromLatin1(c.d)), QString::fromLatin1(c.log)) << c.d;
