@@ -9,6 +9,7 @@
 #include <QList>
 #include <QString>
 #include <memory>
+#include <string_view>
 
 class QFile;
 class QIODevice;
@@ -160,6 +161,15 @@ protected:
     }
     bool Fill();
     bool AtEnd() { return m_idx == m_len && !Fill(); }
+    // The bytes read ahead and not consumed yet (empty at the end), for
+    // readers that take them in runs; Consume(n) takes the first n.
+    std::string_view Buffered()
+    {
+        if (m_idx == m_len && !Fill())
+            return {};
+        return {m_buf.get() + m_idx, size_t(m_len - m_idx)};
+    }
+    void Consume(size_t n) { m_idx += qsizetype(n); }
     bool EndOfStream() { return AtEnd(); }
     QIODevice &Stream() const { return *m_stream; }
 

@@ -23,13 +23,130 @@ constexpr TSVGSpecificWord kVisibilities[] = {svg_hidden, svg_collapse, svg_visi
 
 [[noreturn]] void wrongValue() { throw Exception(QStringLiteral("Wrong SVG Value")); }
 
+// What the root answers for an inherited attribute it does not set.
+TSVGLength rootDefaultLength(TSVGAttribute a)
+{
+    switch (a) {
+    case at_font_size: return {1, suEM};
+    case at_stroke_width: return {1, suNone};
+    default: return {0, suNone};
+    }
+}
+
+TSVGSpecificWord rootDefaultWord(TSVGAttribute a)
+{
+    switch (a) {
+    case at_clip_rule:
+    case at_fill_rule: return svg_nonzero;
+    case at_font_style: return svg_normal;
+    case at_stroke_linecap: return svg_butt;
+    case at_stroke_linejoin: return svg_miter;
+    case at_text_anchor: return svg_start;
+    default: return vdx_noMater;
+    }
+}
+
+TNumberSW rootDefaultNumber(TSVGAttribute a)
+{
+    switch (a) {
+    case at_font_weight: return {vdx_noMater, 400};
+    case at_stroke_miterlimit: return {vdx_noMater, 4};
+    default: return {};
+    }
+}
+
 } // namespace
 
 std::unique_ptr<TSVGAttributeObj> CreateAttributeObj(TSVGElementObj *elementObj, TSVGAttribute attribute)
 {
     if (attribute == at_class || attribute == at_id || attribute == at_style)
         throw Exception(QStringLiteral("Unsupported SVG attribute: \"%1\"").arg(SVGAttributeName(attribute)));
-    return std::make_unique<TSVGAttributeObj>(elementObj, attribute);
+    return TSVGAttributeObj::Make(elementObj, attribute);
+}
+
+// ---- the pool ------------------------------------------------------------------------------
+
+namespace {
+
+constexpr size_t kBlock = (sizeof(TSVGAttributeObj) + alignof(std::max_align_t) - 1) / alignof(std::max_align_t)
+                          * alignof(std::max_align_t);
+
+TSVGAttributePool *poolOf(TSVGElementObj *e)
+{
+    TSVGRootObj *root = e ? e->Root() : nullptr;
+    return root ? &root->AttributePool() : nullptr;
+}
+
+// Memory for one object: from the pool, or the heap without one.
+template <typename Construct>
+std::unique_ptr<TSVGAttributeObj> makeIn(TSVGAttributePool *pool, Construct &&construct)
+{
+    void *block = pool ? pool->Take() : ::operator new(sizeof(TSVGAttributeObj));
+    TSVGAttributeObj *obj;
+    try {
+        obj = construct(block);
+    } catch (...) {
+        if (pool)
+            pool->Give(block);
+        else
+            ::operator delete(block);
+        throw;
+    }
+    return std::unique_ptr<TSVGAttributeObj>(obj);
+}
+
+} // namespace
+
+TSVGAttributePool::~TSVGAttributePool() = default;
+
+void *TSVGAttributePool::Take()
+{
+    ++m_live;
+    if (m_free) {
+        void *b = m_free;
+        m_free = *static_cast<void **>(b);
+        return b;
+    }
+    if (m_used == SlabObjects) {
+        // Left uninitialised: each block is built in place.
+        m_slabs.push_back(std::unique_ptr<std::byte[]>(new std::byte[kBlock * SlabObjects]));
+        m_used = 0;
+    }
+    return m_slabs.back().get() + kBlock * m_used++;
+}
+
+void TSVGAttributePool::Give(void *block)
+{
+    --m_live;
+    *static_cast<void **>(block) = m_free;
+    m_free = block;
+}
+
+void TSVGAttributePool::Trim()
+{
+    if (m_live != 0)
+        return;
+    m_slabs.clear();
+    m_free = nullptr;
+    m_used = SlabObjects;
+}
+
+void TSVGAttributeObj::operator delete(TSVGAttributeObj *p, std::destroying_delete_t)
+{
+    TSVGAttributePool *pool = p->m_pool;
+    p->~TSVGAttributeObj();
+    if (pool)
+        pool->Give(p);
+    else
+        ::operator delete(p);
+}
+
+std::unique_ptr<TSVGAttributeObj> TSVGAttributeObj::Make(TSVGElementObj *elementObj, TSVGAttribute attribute)
+{
+    TSVGAttributePool *pool = poolOf(elementObj);
+    auto obj = makeIn(pool, [&](void *b) { return ::new (b) TSVGAttributeObj(elementObj, attribute); });
+    obj->m_pool = pool;
+    return obj;
 }
 
 TSVGAttributeObj::TSVGAttributeObj(TSVGElementObj *elementObj, TSVGAttribute attribute)
@@ -41,13 +158,11 @@ TSVGAttributeObj::TSVGAttributeObj(TSVGElementObj *elementObj, TSVGAttribute att
 TSVGAttributeObj::TSVGAttributeObj(const TSVGAttributeObj &o)
     : m_elementObj(o.m_elementObj), m_element(o.m_element), m_attribute(o.m_attribute), m_svgValue(o.m_svgValue),
       m_default(o.m_default), m_force(o.m_force), m_inheritable(o.m_inheritable), m_length(o.m_length),
-      m_lengthRootDefault(o.m_lengthRootDefault), m_lengthAuto(o.m_lengthAuto), m_lengthSW(o.m_lengthSW),
-      m_lengthList(o.m_lengthList), m_lengthListSW(o.m_lengthListSW), m_string(o.m_string),
-      m_stringSW(o.m_stringSW), m_word(o.m_word), m_wordRootDefault(o.m_wordRootDefault),
-      m_acceptable(o.m_acceptable), m_acceptableCount(o.m_acceptableCount), m_wordSet(o.m_wordSet), m_wordSetRootDefault(o.m_wordSetRootDefault),
-      m_color(o.m_color), m_colorRootDefault(o.m_colorRootDefault), m_alpha(o.m_alpha), m_number(o.m_number),
-      m_numberSW(o.m_numberSW), m_numberSWRootDefault(o.m_numberSWRootDefault), m_points(o.m_points),
-      m_par(o.m_par), m_bounds(o.m_bounds), m_paint(o.m_paint), m_paintRootDefault(o.m_paintRootDefault),
+      m_lengthAuto(o.m_lengthAuto), m_lengthSW(o.m_lengthSW), m_lengthListWord(o.m_lengthListWord),
+      m_stringWord(o.m_stringWord), m_word(o.m_word), m_lengthList(o.m_lengthList), m_string(o.m_string),
+      m_acceptable(o.m_acceptable), m_acceptableCount(o.m_acceptableCount), m_wordSet(o.m_wordSet),
+      m_color(o.m_color), m_alpha(o.m_alpha), m_number(o.m_number), m_numberSW(o.m_numberSW), m_points(o.m_points),
+      m_par(o.m_par), m_bounds(o.m_bounds), m_paint(o.m_paint),
       m_tl(o.m_tl ? std::make_unique<TCSSSVGTransformList>(*o.m_tl) : nullptr)
 {
 }
@@ -56,7 +171,9 @@ TSVGAttributeObj::~TSVGAttributeObj() = default;
 
 std::unique_ptr<TSVGAttributeObj> TSVGAttributeObj::CloneFor(TSVGElementObj *elementObj) const
 {
-    std::unique_ptr<TSVGAttributeObj> c(new TSVGAttributeObj(*this));
+    TSVGAttributePool *pool = poolOf(elementObj);
+    std::unique_ptr<TSVGAttributeObj> c = makeIn(pool, [&](void *b) { return ::new (b) TSVGAttributeObj(*this); });
+    c->m_pool = pool;
     c->m_elementObj = elementObj;
     c->m_matrixCached = false;
     return c;
@@ -67,11 +184,9 @@ void TSVGAttributeObj::Init()
     m_default = true;
     m_force = false;
     // The accepted keywords live in static tables: attribute objects are many.
-    auto word = [this](TSVGSpecificWord deflt, std::span<const TSVGSpecificWord> accepted,
-                       TSVGSpecificWord rootDefault = vdx_noMater) {
+    auto word = [this](TSVGSpecificWord deflt, std::span<const TSVGSpecificWord> accepted) {
         m_svgValue = svSpecificWord;
         m_word = deflt;
-        m_wordRootDefault = rootDefault;
         m_acceptable = accepted.data();
         m_acceptableCount = int(accepted.size());
         m_inheritable = deflt == svg_inherit;
@@ -80,17 +195,16 @@ void TSVGAttributeObj::Init()
         m_svgValue = svLengthPercentage;
         m_length = {v, u};
     };
-    auto lengthInherit = [this](TSVGLength rootDefault) {
+    auto lengthInherit = [this] {
         m_svgValue = svLengthPercentageInherit;
         m_lengthSW = {svg_inherit, 0, suNone};
-        m_lengthRootDefault = rootDefault;
         m_inheritable = true;
     };
     const TSVGElement e = m_element;
     switch (m_attribute) {
     case at_clip_path: m_svgValue = svURI; break;
     case at_clip_rule:
-    case at_fill_rule: word(svg_inherit, kFillRules, svg_nonzero); break;
+    case at_fill_rule: word(svg_inherit, kFillRules); break;
     case at_clipPathUnits:
     case at_patternContentUnits: word(svg_userSpaceOnUse, kAttributeUnits); break;
     case at_gradientUnits:
@@ -98,7 +212,6 @@ void TSVGAttributeObj::Init()
     case at_color:
         m_svgValue = svColorInherit;
         m_color.SW = svg_inherit;
-        m_colorRootDefault = {vdx_RGBA, 0, 0, 0, 1};
         m_inheritable = true;
         break;
     case at_cx:
@@ -113,7 +226,7 @@ void TSVGAttributeObj::Init()
         m_svgValue = svPath;
         m_force = true;
         break;
-    case at_display: word(svg_inherit, kDisplays, vdx_noMater); break;
+    case at_display: word(svg_inherit, kDisplays); break;
     case at_dominant_baseline:
         word(svg_auto, kBaselines);
         break;
@@ -126,10 +239,6 @@ void TSVGAttributeObj::Init()
     case at_stroke:
         m_svgValue = svPaint;
         m_paint.SW = svg_inherit;
-        if (m_attribute == at_fill)
-            m_paintRootDefault = ColorToPaint({0, 0, 0, 1});
-        else
-            m_paintRootDefault.SW = svg_none;
         m_inheritable = true;
         break;
     case at_fill_opacity:
@@ -145,18 +254,17 @@ void TSVGAttributeObj::Init()
         break;
     case at_font_family:
         m_svgValue = svStringInherit;
-        m_stringSW.SW = svg_inherit;
+        m_stringWord = svg_inherit;
         m_inheritable = true;
         break;
     case at_font_size:
-        lengthInherit({1, suEM});
+        lengthInherit();
         m_force = true;
         break;
-    case at_font_style: word(svg_inherit, kFontStyles, svg_normal); break;
+    case at_font_style: word(svg_inherit, kFontStyles); break;
     case at_font_weight:
         m_svgValue = svNumberFontWeight;
         m_numberSW = {svg_inherit, 0};
-        m_numberSWRootDefault = {vdx_noMater, 400};
         m_inheritable = true;
         break;
     case at_fr: length(0, suNone); break;
@@ -204,25 +312,24 @@ void TSVGAttributeObj::Init()
         break;
     case at_stroke_dasharray:
         m_svgValue = svLengthPercentageListNoneInherit;
-        m_lengthListSW.SW = svg_inherit;
+        m_lengthListWord = svg_inherit;
         m_inheritable = true;
         break;
-    case at_stroke_dashoffset: lengthInherit({0, suNone}); break;
-    case at_stroke_linecap: word(svg_inherit, kLineCaps, svg_butt); break;
+    case at_stroke_dashoffset: lengthInherit(); break;
+    case at_stroke_linecap: word(svg_inherit, kLineCaps); break;
     case at_stroke_linejoin:
-        word(svg_inherit, kLineJoins, svg_miter);
+        word(svg_inherit, kLineJoins);
         break;
     case at_stroke_miterlimit:
         m_svgValue = svNumberInherit;
         m_numberSW = {svg_inherit, 0};
-        m_numberSWRootDefault = {vdx_noMater, 4};
         m_inheritable = true;
         break;
     case at_stroke_width:
-        lengthInherit({1, suNone});
+        lengthInherit();
         m_force = true;
         break;
-    case at_text_anchor: word(svg_inherit, kAnchors, svg_start); break;
+    case at_text_anchor: word(svg_inherit, kAnchors); break;
     case at_text_decoration:
         m_svgValue = svSpecificWordSet;
         m_wordSet.set(svg_inherit);
@@ -302,7 +409,13 @@ void TSVGAttributeObj::parse(const QString &text)
     case svLengthPercentageAuto: ParseLengthSW(text, svg_auto, m_lengthSW); break;
     case svLengthPercentageInherit: ParseLengthSW(text, svg_inherit, m_lengthSW); break;
     case svLengthPercentageList: ParseLengthList(text, m_lengthList); break;
-    case svLengthPercentageListNoneInherit: ParseLengthListSW(text, m_lengthListSW); break;
+    case svLengthPercentageListNoneInherit: {
+        TSVGLengthArraySW list{std::move(m_lengthList), m_lengthListWord};
+        ParseLengthListSW(text, list);
+        m_lengthList = std::move(list.Arr);
+        m_lengthListWord = list.SW;
+        break;
+    }
     case svNumber: m_number = StrToSingle(text); break;
     case svNumberInherit: ParseNumberSW(text, m_numberSW); break;
     case svNumberFontWeight: ParseFontWeight(text, m_numberSW); break;
@@ -319,17 +432,23 @@ void TSVGAttributeObj::parse(const QString &text)
             }
         break;
     case svString: m_string = text; break;
-    case svStringInherit: ParseStringSW(text, m_stringSW); break;
+    case svStringInherit: {
+        TSVGStringSW v{m_stringWord, m_string};
+        ParseStringSW(text, v);
+        m_stringWord = v.SW;
+        m_string = v.S;
+        break;
+    }
     case svTransform: {
         auto tl = std::make_unique<TCSSSVGTransformList>(text);
         // A percentage where no length is meant (an angle, a matrix factor)
         // makes the text unparsable.
-        TSVGLengthArray raw;
-        TSVGDirectionArray dir;
-        tl->GetRawData(raw, dir);
-        for (size_t i = 0; i < raw.size(); ++i)
-            if (raw[i].SVGUnit == suPercent && dir[i] == sdNo)
-                return;
+        for (int k = 0; k < tl->Count(); ++k) {
+            const TCSSTransformObj &t = tl->Item(k);
+            for (size_t i = 0; i < t.RawData().size(); ++i)
+                if (t.RawData()[i].SVGUnit == suPercent && t.Direction()[i] == sdNo)
+                    return;
+        }
         m_tl = std::move(tl);
         m_matrixCached = false;
         break;
@@ -439,7 +558,7 @@ TSVGLengthSW TSVGAttributeObj::GetLengthInherit() const
     check(svLengthPercentageInherit);
     if (m_lengthSW.SW == svg_inherit && !ownerIsRoot())
         return m_lengthSW;
-    const TSVGLength l = m_lengthSW.SW == svg_inherit ? m_lengthRootDefault : LengthOf(m_lengthSW);
+    const TSVGLength l = m_lengthSW.SW == svg_inherit ? rootDefaultLength(m_attribute) : LengthOf(m_lengthSW);
     return {vdx_noMater, ResolveLength(l, NoBase), suNone};
 }
 
@@ -456,13 +575,13 @@ std::vector<float> TSVGAttributeObj::GetLengthList() const
 std::vector<float> TSVGAttributeObj::GetLengthListNoneInherit(TSVGSpecificWord &sw) const
 {
     check(svLengthPercentageListNoneInherit);
-    sw = m_lengthListSW.SW;
+    sw = m_lengthListWord;
     if (sw == svg_inherit && ownerIsRoot())
         sw = svg_none;
     std::vector<float> out;
     if (sw != vdx_noMater)
         return out;
-    for (const TSVGLength &l : m_lengthListSW.Arr)
+    for (const TSVGLength &l : m_lengthList)
         out.push_back(ResolveLength(l, NoBase));
     if (m_attribute == at_stroke_dasharray && out.size() % 2 == 1) {
         const size_t n = out.size();
@@ -481,7 +600,7 @@ float TSVGAttributeObj::GetNumber() const
 TNumberSW TSVGAttributeObj::GetNumberSW() const
 {
     check(svNumberInherit);
-    TNumberSW v = m_numberSW.SW == svg_inherit && ownerIsRoot() ? m_numberSWRootDefault : m_numberSW;
+    TNumberSW v = m_numberSW.SW == svg_inherit && ownerIsRoot() ? rootDefaultNumber(m_attribute) : m_numberSW;
     if (m_attribute == at_stroke_miterlimit && v.SW == vdx_noMater && v.Value < 1)
         v.Value = 1;
     return v;
@@ -493,7 +612,7 @@ TNumberSW TSVGAttributeObj::GetFontWeight() const
     if (!ownerIsRoot())
         return m_numberSW;
     if (m_numberSW.SW == svg_inherit)
-        return m_numberSWRootDefault;
+        return rootDefaultNumber(m_attribute);
     if (m_numberSW.SW == svg_bolder || m_numberSW.SW == svg_lighter)
         return {vdx_noMater, RelativeFontWeight(m_numberSW.SW, 400)};
     return m_numberSW;
@@ -510,13 +629,22 @@ TSVGColorSW TSVGAttributeObj::GetColorCurrent() const
 TSVGColorSW TSVGAttributeObj::GetColorInherit() const
 {
     check(svColorInherit);
-    return m_color.SW == svg_inherit && ownerIsRoot() ? m_colorRootDefault : m_color;
+    return m_color.SW == svg_inherit && ownerIsRoot() ? TSVGColorSW{vdx_RGBA, 0, 0, 0, 1} : m_color;
 }
 
 TSVGPaint TSVGAttributeObj::GetPaint() const
 {
     check(svPaint);
-    return m_paint.SW == svg_inherit && ownerIsRoot() ? m_paintRootDefault : m_paint;
+    if (m_paint.SW == svg_inherit && ownerIsRoot()) {
+        // Fill is black at the root, stroke none.
+        TSVGPaint p;
+        if (m_attribute == at_fill)
+            p = ColorToPaint({0, 0, 0, 1});
+        else
+            p.SW = svg_none;
+        return p;
+    }
+    return m_paint;
 }
 
 const TSinglePointDynArray &TSVGAttributeObj::GetSinglePointDynArray() const
@@ -528,13 +656,13 @@ const TSinglePointDynArray &TSVGAttributeObj::GetSinglePointDynArray() const
 TSVGSpecificWord TSVGAttributeObj::GetSpecificWord() const
 {
     check(svSpecificWord);
-    return m_word == svg_inherit && ownerIsRoot() ? m_wordRootDefault : m_word;
+    return m_word == svg_inherit && ownerIsRoot() ? rootDefaultWord(m_attribute) : m_word;
 }
 
 TSVGSpecificWordSet TSVGAttributeObj::GetSpecificWordSet() const
 {
     check(svSpecificWordSet);
-    return m_wordSet.test(svg_inherit) && ownerIsRoot() ? m_wordSetRootDefault : m_wordSet;
+    return m_wordSet.test(svg_inherit) && ownerIsRoot() ? TSVGSpecificWordSet() : m_wordSet;
 }
 
 QString TSVGAttributeObj::GetString() const
@@ -547,11 +675,11 @@ QString TSVGAttributeObj::GetString() const
 TSVGStringSW TSVGAttributeObj::GetStringInherit() const
 {
     check(svStringInherit);
-    if (m_stringSW.SW == svg_inherit && ownerIsRoot()) {
+    if (m_stringWord == svg_inherit && ownerIsRoot()) {
         const TSVGRootObj *root = m_elementObj->Root();
         return ToSVGStringSW(root ? root->ExternalFontName() : QStringLiteral("times"));
     }
-    return m_stringSW;
+    return {m_stringWord, m_string};
 }
 
 QString TSVGAttributeObj::GetURI() const
@@ -573,24 +701,24 @@ TSVGTransform TSVGAttributeObj::GetTransform() const
         return IdentityMatrix();
     if (m_matrixCached)
         return m_matrix;
-    TSVGLengthArray raw;
-    TSVGDirectionArray dir;
-    m_tl->GetRawData(raw, dir);
     // Numbers in plain units give the same matrix each time, outside
     // patterns (whose lengths scale with the tile).
     bool fixed = !m_elementObj->Pattern();
-    for (const TSVGLength &l : raw)
-        fixed = fixed && l.SVGUnit != suPercent && l.SVGUnit != suEM && l.SVGUnit != suEX;
-    std::vector<float> data;
-    data.reserve(raw.size());
-    for (size_t i = 0; i < raw.size(); ++i) {
-        const TSVGAttribute as = dir[i] == sdHorizontal ? at_rx
-                                 : dir[i] == sdVertical ? at_ry
-                                 : dir[i] == sdDiagonal ? at_r
-                                                        : at_transform;
-        data.push_back(resolveAs(raw[i], as, false, NoBase));
+    for (int k = 0; k < m_tl->Count(); ++k) {
+        TCSSTransformObj &t = m_tl->Item(k);
+        const auto raw = t.RawData();
+        const auto dir = t.Direction();
+        float data[TCSSTransformObj::MaxArguments];
+        for (size_t i = 0; i < raw.size(); ++i) {
+            fixed = fixed && raw[i].SVGUnit != suPercent && raw[i].SVGUnit != suEM && raw[i].SVGUnit != suEX;
+            const TSVGAttribute as = dir[i] == sdHorizontal ? at_rx
+                                     : dir[i] == sdVertical ? at_ry
+                                     : dir[i] == sdDiagonal ? at_r
+                                                            : at_transform;
+            data[i] = resolveAs(raw[i], as, false, NoBase);
+        }
+        t.SetValues(data, int(raw.size()));
     }
-    m_tl->SetData(data);
     const TSVGTransform m = m_tl->GetMatrix();
     if (fixed) {
         m_matrix = m;

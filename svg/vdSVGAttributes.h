@@ -6,7 +6,9 @@
 #include "svg/vdSVGTransform.h"
 #include "svg/vdSVGValues.h"
 
+#include <cstddef>
 #include <memory>
+#include <new>
 #include <vector>
 
 class TSVGElementObj;
@@ -22,6 +24,31 @@ enum TSVGValue : uint8_t {
 // No base given to a length resolution: the attribute's own percentage base.
 constexpr float NoBase = -MaxSingle;
 
+class TSVGAttributeObj;
+
+// Room for the attribute objects of one document, in slabs: elements ask
+// for many small objects at once, and give them back together.
+class TSVGAttributePool {
+public:
+    TSVGAttributePool() = default;
+    ~TSVGAttributePool();
+    TSVGAttributePool(const TSVGAttributePool &) = delete;
+    TSVGAttributePool &operator=(const TSVGAttributePool &) = delete;
+
+    void *Take();
+    void Give(void *block);
+    // Frees the slabs when no object lives in them.
+    void Trim();
+    size_t Live() const { return m_live; }
+
+private:
+    static constexpr size_t SlabObjects = 256;
+    std::vector<std::unique_ptr<std::byte[]>> m_slabs;
+    void *m_free = nullptr;
+    size_t m_used = SlabObjects; // blocks handed out from the last slab
+    size_t m_live = 0;
+};
+
 // The common implementation of every attribute; what differs per attribute
 // is set by Init.
 class TSVGAttributeObj {
@@ -29,6 +56,10 @@ public:
     TSVGAttributeObj(TSVGElementObj *elementObj, TSVGAttribute attribute);
     virtual ~TSVGAttributeObj();
     TSVGAttributeObj &operator=(const TSVGAttributeObj &) = delete;
+    // Objects made by Make and CloneFor go back to their document's pool.
+    static void operator delete(TSVGAttributeObj *p, std::destroying_delete_t);
+    // A new object for the element, in its document's pool when it has one.
+    static std::unique_ptr<TSVGAttributeObj> Make(TSVGElementObj *elementObj, TSVGAttribute attribute);
     // A copy for another element (a transform list is copied function by function).
     std::unique_ptr<TSVGAttributeObj> CloneFor(TSVGElementObj *elementObj) const;
 
@@ -93,6 +124,7 @@ protected:
     void parse(const QString &text);
     float resolveAs(const TSVGLength &length, TSVGAttribute as, bool force, float base) const;
 
+    TSVGAttributePool *m_pool = nullptr;
     TSVGElementObj *m_elementObj;
     TSVGElement m_element;
     TSVGAttribute m_attribute;
@@ -101,31 +133,27 @@ protected:
     bool m_force = false; // a unitless value becomes a percentage when the element asks
     bool m_inheritable = false;
 
+    // Only the members of the attribute's value kind are used; what the
+    // root answers for "inherit" comes from the attribute (rootDefault*).
     TSVGLength m_length;
-    TSVGLength m_lengthRootDefault;
     TSVGLength m_lengthAuto;
     TSVGLengthSW m_lengthSW;
-    TSVGLengthArray m_lengthList;
-    TSVGLengthArraySW m_lengthListSW;
-    QString m_string;
-    TSVGStringSW m_stringSW;
+    TSVGSpecificWord m_lengthListWord = vdx_noMater; // none, inherit or a list
+    TSVGSpecificWord m_stringWord = vdx_noMater;     // inherit or a string
     TSVGSpecificWord m_word = vdx_noMater;
-    TSVGSpecificWord m_wordRootDefault = vdx_noMater;
+    TSVGLengthArray m_lengthList;
+    QString m_string;
     const TSVGSpecificWord *m_acceptable = nullptr; // static table
     int m_acceptableCount = 0;
     TSVGSpecificWordSet m_wordSet;
-    TSVGSpecificWordSet m_wordSetRootDefault;
     TSVGColorSW m_color;
-    TSVGColorSW m_colorRootDefault;
     float m_alpha = 1;
     float m_number = 0;
     TNumberSW m_numberSW;
-    TNumberSW m_numberSWRootDefault;
     TSinglePointDynArray m_points;
     TSVGPreserveAspectRatio m_par;
     TSingleBounds m_bounds;
     TSVGPaint m_paint;
-    TSVGPaint m_paintRootDefault;
     std::unique_ptr<TCSSSVGTransformList> m_tl;
     mutable bool m_matrixCached = false;
     mutable TSVGTransform m_matrix;

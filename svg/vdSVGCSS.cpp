@@ -19,7 +19,7 @@ void TvdxCSSStyle::buildIndex() const
         if (SVGAttributeByName(m_keys.at(i), a)) {
             if (!m_index.set.test(a)) {
                 m_index.set.set(a);
-                m_index.at.emplace_back(a, int(i));
+                m_index.at.append({a, int(i)});
             }
         } else if (xlink < 0 && m_keys.at(i).compare(QLatin1String("xlink:href"), Qt::CaseInsensitive) == 0) {
             xlink = int(i);
@@ -27,7 +27,7 @@ void TvdxCSSStyle::buildIndex() const
     }
     if (xlink >= 0 && !m_index.set.test(at_href)) {
         m_index.set.set(at_href);
-        m_index.at.emplace_back(at_href, xlink);
+        m_index.at.append({at_href, xlink});
     }
     m_index.valid = true;
 }
@@ -68,6 +68,24 @@ void TvdxCSSStyle::SetPrefixStyle(const QString &index, const QString &value)
         SetStyle(QLatin1String(prefix) + index, value);
 }
 
+namespace {
+
+// Property names repeat from list to list: their strings are shared.
+QString internedKey(QStringView key)
+{
+    constexpr size_t MaxKeys = 64;
+    thread_local std::vector<QString> keys;
+    for (const QString &k : keys)
+        if (k.size() == key.size() && QStringView(k) == key)
+            return k;
+    QString s = key.toString();
+    if (keys.size() < MaxKeys)
+        keys.push_back(s);
+    return s;
+}
+
+} // namespace
+
 void TvdxCSSStyle::SetValuesFromText(const QString &text)
 {
     QStringView rest = QStringView(text).trimmed();
@@ -78,7 +96,7 @@ void TvdxCSSStyle::SetValuesFromText(const QString &text)
         const qsizetype colon = decl.indexOf(u':');
         if (colon < 0)
             continue;
-        SetStyle(decl.left(colon).trimmed().toString(), decl.mid(colon + 1).trimmed().toString());
+        SetStyle(internedKey(decl.left(colon).trimmed()), decl.mid(colon + 1).trimmed().toString());
     }
 }
 

@@ -6,6 +6,7 @@
 #include <QSet>
 #include <QString>
 #include <QStringList>
+#include <QVarLengthArray>
 #include <memory>
 #include <vector>
 
@@ -60,7 +61,7 @@ private:
     struct Index {
         bool valid = false;
         TSVGAttributeSet set;
-        std::vector<std::pair<TSVGAttribute, int>> at;
+        QVarLengthArray<std::pair<TSVGAttribute, int>, 8> at;
     };
     int indexOf(const QString &key) const;
     const Index &attributeIndex() const

@@ -41,6 +41,8 @@ public:
     virtual void AddRectangle(float x, float y, float width, float height, float rx, float ry) = 0;
     virtual void CloseFigure() = 0;
     virtual void StartFigure() = 0;
+    // Room for about that many points.
+    virtual void Reserve(size_t) {}
     // Makes the path cover its own area and that of adding, each read with
     // its own fill rule (clip paths whose children differ in clip-rule).
     virtual void Unite(const TSVGCanvasPath &adding) { AddPath(adding, false); }

@@ -129,6 +129,29 @@ TSVGElementObj *TSVGElementObj::Clone(TSVGElementObj *parent) const
 
 // ---- loading ----------------------------------------------------------------------
 
+namespace {
+
+// Class names at blanks, without empty ones.
+QStringList splitClasses(const QString &text)
+{
+    QStringList out;
+    const QStringView all(text);
+    qsizetype start = -1;
+    for (qsizetype i = 0; i <= all.size(); ++i) {
+        if (i < all.size() && all[i] != u' ') {
+            if (start < 0)
+                start = i;
+            continue;
+        }
+        if (start >= 0)
+            out << all.mid(start, i - start).toString();
+        start = -1;
+    }
+    return out;
+}
+
+} // namespace
+
 void TSVGElementObj::LoadFromXMLItem(TvdxSVGXMLItem *item, int depth)
 {
     m_id = item->GetAttributes(QStringLiteral("id"));
@@ -139,7 +162,7 @@ void TSVGElementObj::LoadFromXMLItem(TvdxSVGXMLItem *item, int depth)
             if (nv.NodeName == QLatin1String("style"))
                 m_inlineStyle.SetValuesFromText(nv.NodeValue);
             else if (nv.NodeName == QLatin1String("class"))
-                m_classes = nv.NodeValue.split(u' ', Qt::SkipEmptyParts);
+                m_classes = splitClasses(nv.NodeValue);
             else
                 m_attributeStyle.SetStyle(nv.NodeName, nv.NodeValue);
         }
@@ -601,6 +624,7 @@ void TSVGElementObj::ClarifyOwnShorthandProperties() { ClarifyFontShorthand(m_in
 void TSVGElementObj::CollectStyles()
 {
     m_sequence.clear();
+    m_sequence.reserve(4);
     auto add = [this](const TvdxCSSStyle *s) {
         if (s && s->Count() > 0)
             m_sequence.push_back(s);

@@ -32,6 +32,7 @@ public:
     void CloseFigure() override;
     void StartFigure() override;
     void Unite(const TSVGCanvasPath &adding) override;
+    void Reserve(size_t points) override { m_points.reserve(points); }
     QString Log() const override;
     using TSVGCanvasPath::AddBezier;
     using TSVGCanvasPath::AddLine;

@@ -109,10 +109,11 @@ void splitPathData(QStringView d, std::vector<Command> &commands, std::vector<fl
 
 TSVGPathSegments ParsePathData(QStringView d)
 {
-    std::vector<Command> commands;
-    std::vector<float> numbers;
-    commands.reserve(size_t(d.size() / 8 + 1));
-    numbers.reserve(size_t(d.size() / 3 + 1));
+    // Scratch lists kept for the thread: paths come by the thousand.
+    thread_local std::vector<Command> commands;
+    thread_local std::vector<float> numbers;
+    commands.clear();
+    numbers.clear();
     splitPathData(d, commands, numbers);
     TSVGPathSegments segments;
     segments.reserve(commands.size());
@@ -335,10 +336,10 @@ void TSVGPathEllipticArc::AddToPath(TSVGCanvasPath &path) const
 bool TSVGPathClose::Read(QChar letter, const float *numbers, int count, const TSVGPathSegments &done)
 {
     TSVGPathElement::Read(letter, numbers, count, done);
-    m_afterMove = dynamic_cast<const TSVGPathMove *>(previous(done)) != nullptr;
+    m_afterMove = previous(done) && previous(done)->IsMove();
     m_stop = m_start;
     for (auto it = done.rbegin(); it != done.rend(); ++it)
-        if (dynamic_cast<const TSVGPathMove *>(it->get())) {
+        if ((*it)->IsMove()) {
             m_stop = (*it)->Stop();
             break;
         }
@@ -369,6 +370,8 @@ void Tel_path::ConstructPath()
     TSVGBaseObj::ConstructPath();
     const TSVGPathSegments &segments = Segments();
     m_path = createPath();
+    if (m_path)
+        m_path->Reserve(segments.size() * 3 + 1);
     for (const auto &s : segments)
         s->AddToPath(*m_path);
 }

@@ -19,6 +19,7 @@ public:
                       const std::vector<std::unique_ptr<TSVGPathElement>> &done);
     virtual void AddToPath(TSVGCanvasPath &path) const = 0;
 
+    virtual bool IsMove() const { return false; }
     TSinglePoint Start() const { return m_start; }
     TSinglePoint Stop() const { return m_stop; }
 
@@ -45,6 +46,7 @@ private:
 
 class TSVGPathMove : public TSVGPathElement {
 public:
+    bool IsMove() const override { return true; }
     std::unique_ptr<TSVGPathElement> Clone() const override { return std::make_unique<TSVGPathMove>(*this); }
     bool Read(QChar letter, const float *numbers, int count,
               const std::vector<std::unique_ptr<TSVGPathElement>> &done) override;

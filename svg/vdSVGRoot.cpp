@@ -118,6 +118,7 @@ TSVGRootObj::~TSVGRootObj() { TSVGElementObj::Clear(); }
 void TSVGRootObj::Clear()
 {
     Tel_svg::Clear();
+    m_attributePool.Trim();
     m_drawingsLoaded = 0;
     m_source.clear();
     m_styleList.Clear();

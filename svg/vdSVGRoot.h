@@ -123,6 +123,8 @@ public:
     const QStringList &Problems() const { return m_problems; }
     // Nesting of pattern tiles being painted (cycles and depth stop there).
     int &PatternDepth() { return m_patternDepth; }
+    // Where the attribute objects of its elements live.
+    TSVGAttributePool &AttributePool() { return m_attributePool; }
     // Drawings its images loaded, with those inside them (since the last load).
     int &DrawingsLoaded() { return m_drawingsLoaded; }
     // Changes with every outermost preparation or paint.
@@ -139,6 +141,8 @@ private:
     void sureSizeAndViewBox();
     void placementChanged(bool matrix);
 
+    // First member: it outlives every attribute object of the tree.
+    TSVGAttributePool m_attributePool;
     QString m_source;
     QString m_fileName;
     TvdxCSSList m_styleList;

@@ -1,5 +1,6 @@
 #include "svg/vdSVGTransform.h"
 
+#include <algorithm>
 #include <cmath>
 
 TSVGTransform IdentityMatrix() { return {1, 0, 0, 1, 0, 0}; }
@@ -54,8 +55,14 @@ TCSSTransformObj::TCSSTransformObj(QStringView name, QStringView values)
         }
     if (m_func == tf_unknown)
         return;
-    ParseLengthList(values, m_rawData);
-    const size_t n = m_rawData.size();
+    // Arguments past the most a function takes make it unreadable.
+    std::array<TSVGLength, MaxArguments + 1> raw;
+    size_t n = 0;
+    ForEachNumberItem(values, [&](QStringView item) {
+        if (n < raw.size())
+            ParseLength(item, raw[n]);
+        ++n;
+    });
     bool fits = false;
     switch (m_func) {
     case tf_matrix: fits = n == 6; break;
@@ -67,59 +74,77 @@ TCSSTransformObj::TCSSTransformObj(QStringView name, QStringView values)
     }
     if (!fits) {
         m_func = tf_unknown;
-        m_rawData.clear();
         return;
     }
     if (n == 1 && m_func == tf_scale)
-        m_rawData.push_back(m_rawData[0]);
+        raw[n++] = raw[0];
     else if (n == 1 && (m_func == tf_translate || m_func == tf_skew))
-        m_rawData.push_back({0, suNone});
+        raw[n++] = {0, suNone};
+    m_count = uint8_t(n);
+    std::copy(raw.begin(), raw.begin() + n, m_rawData.begin());
+    m_direction.fill(sdNo);
     switch (m_func) {
-    case tf_matrix: m_direction = {sdNo, sdNo, sdNo, sdNo, sdHorizontal, sdVertical}; break;
-    case tf_rotate: m_direction = {sdNo, sdHorizontal, sdVertical}; break;
+    case tf_matrix:
+        m_direction[4] = sdHorizontal;
+        m_direction[5] = sdVertical;
+        break;
+    case tf_rotate:
+        m_direction[1] = sdHorizontal;
+        m_direction[2] = sdVertical;
+        break;
     case tf_scale:
-    case tf_translate: m_direction = {sdHorizontal, sdVertical}; break;
+    case tf_translate:
+        m_direction[0] = sdHorizontal;
+        m_direction[1] = sdVertical;
+        break;
     case tf_scaleX:
-    case tf_translateX: m_direction = {sdHorizontal}; break;
+    case tf_translateX: m_direction[0] = sdHorizontal; break;
     case tf_scaleY:
-    case tf_translateY: m_direction = {sdVertical}; break;
-    default: m_direction.assign(m_rawData.size(), sdNo); break;
+    case tf_translateY: m_direction[0] = sdVertical; break;
+    default: break;
     }
-    m_direction.resize(m_rawData.size(), sdNo);
 }
 
-std::unique_ptr<TCSSTransformObj> TCSSTransformObj::CreateMatrix(const TSVGTransform &m)
+TCSSTransformObj TCSSTransformObj::CreateMatrix(const TSVGTransform &m)
 {
-    std::unique_ptr<TCSSTransformObj> t(new TCSSTransformObj());
-    t->m_func = tf_matrix;
-    t->m_rawData = {{m.a, suNone}, {m.b, suNone}, {m.c, suNone}, {m.d, suNone}, {m.e, suNone}, {m.f, suNone}};
-    t->m_direction = {sdNo, sdNo, sdNo, sdNo, sdHorizontal, sdVertical};
+    TCSSTransformObj t;
+    t.m_func = tf_matrix;
+    t.m_count = 6;
+    t.m_rawData = {{{m.a, suNone}, {m.b, suNone}, {m.c, suNone}, {m.d, suNone}, {m.e, suNone}, {m.f, suNone}}};
+    t.m_direction = {sdNo, sdNo, sdNo, sdNo, sdHorizontal, sdVertical};
     return t;
 }
 
 void TCSSTransformObj::GetRawData(TSVGLengthArray &rawData, TSVGDirectionArray &direction) const
 {
-    rawData.insert(rawData.end(), m_rawData.begin(), m_rawData.end());
-    direction.insert(direction.end(), m_direction.begin(), m_direction.end());
+    rawData.insert(rawData.end(), m_rawData.begin(), m_rawData.begin() + m_count);
+    direction.insert(direction.end(), m_direction.begin(), m_direction.begin() + m_count);
 }
 
 void TCSSTransformObj::SetData(const std::vector<float> &data, size_t &current)
 {
-    m_data.clear();
-    for (size_t i = 0; i < m_rawData.size() && current < data.size(); ++i)
-        m_data.push_back(data[current++]);
+    const int n = int(std::min(size_t(m_count), data.size() - std::min(current, data.size())));
+    SetValues(data.data() + current, n);
+    current += size_t(n);
+}
+
+void TCSSTransformObj::SetValues(const float *data, int count)
+{
+    m_dataCount = 0;
+    for (int i = 0; i < m_count && i < count; ++i)
+        m_data[m_dataCount++] = data[i];
     constexpr float degToRad = float(3.14159265358979323846 / 180.0);
-    if (m_func == tf_rotate && !m_data.empty())
+    if (m_func == tf_rotate && m_dataCount > 0)
         m_data[0] *= degToRad;
     else if (m_func == tf_skew || m_func == tf_skewX || m_func == tf_skewY)
-        for (float &v : m_data)
-            v = std::tan(v * degToRad);
+        for (size_t i = 0; i < m_dataCount; ++i)
+            m_data[i] = std::tan(m_data[i] * degToRad);
 }
 
 TSVGTransform TCSSTransformObj::GetMatrix() const
 {
     const auto &d = m_data;
-    const size_t n = d.size();
+    const size_t n = m_dataCount;
     switch (m_func) {
     case tf_matrix:
         if (n == 6)
@@ -187,6 +212,7 @@ TCSSSVGTransformList::TCSSSVGTransformList(const QString &text)
     skipBlanks();
     // Found positions stay valid while they lie ahead: every search is linear.
     qsizetype open = -1, close = -1;
+    m_items.reserve(2);
     while (pos < n) {
         // A comma may separate two functions.
         if (all.at(pos) == u',') {
@@ -201,24 +227,13 @@ TCSSSVGTransformList::TCSSSVGTransformList(const QString &text)
             break;
         if (close > open) {
             // Blanks separate the arguments as commas do.
-            auto fn = std::make_unique<TCSSTransformObj>(all.mid(pos, open - pos), all.mid(open + 1, close - open - 1));
-            if (fn->Func() != tf_unknown)
-                m_items.push_back(std::move(fn));
+            TCSSTransformObj fn(all.mid(pos, open - pos), all.mid(open + 1, close - open - 1));
+            if (fn.Func() != tf_unknown)
+                m_items.push_back(fn);
         }
         pos = close + 1;
         skipBlanks();
     }
-}
-
-TCSSSVGTransformList::TCSSSVGTransformList(const TCSSSVGTransformList &other)
-{
-    for (int i = 0; i < other.Count(); ++i)
-        m_items.push_back(other.CloneItem(i));
-}
-
-std::unique_ptr<TCSSTransformObj> TCSSSVGTransformList::CloneItem(int i) const
-{
-    return std::make_unique<TCSSTransformObj>(*m_items[size_t(i)]);
 }
 
 void TCSSSVGTransformList::GetRawData(TSVGLengthArray &rawData, TSVGDirectionArray &direction) const
@@ -226,29 +241,29 @@ void TCSSSVGTransformList::GetRawData(TSVGLengthArray &rawData, TSVGDirectionArr
     rawData.clear();
     direction.clear();
     for (const auto &t : m_items)
-        t->GetRawData(rawData, direction);
+        t.GetRawData(rawData, direction);
 }
 
 void TCSSSVGTransformList::SetData(const std::vector<float> &data)
 {
     size_t current = 0;
-    for (const auto &t : m_items)
-        t->SetData(data, current);
+    for (auto &t : m_items)
+        t.SetData(data, current);
 }
 
 TSVGTransform TCSSSVGTransformList::GetMatrix() const
 {
     TSVGTransform m = IdentityMatrix();
     for (auto it = m_items.rbegin(); it != m_items.rend(); ++it)
-        m = MultiplyMatrix(m, (*it)->GetMatrix());
+        m = MultiplyMatrix(m, it->GetMatrix());
     return m;
 }
 
 void TCSSSVGTransformList::SetTransform(const TSVGTransform &m)
 {
-    auto t = TCSSTransformObj::CreateMatrix(m);
-    std::vector<float> data = {m.a, m.b, m.c, m.d, m.e, m.f};
+    TCSSTransformObj t = TCSSTransformObj::CreateMatrix(m);
+    const std::vector<float> data = {m.a, m.b, m.c, m.d, m.e, m.f};
     size_t cur = 0;
-    t->SetData(data, cur);
-    m_items.push_back(std::move(t));
+    t.SetData(data, cur);
+    m_items.push_back(t);
 }

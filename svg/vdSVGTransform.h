@@ -4,7 +4,9 @@
 #include "svg/vdSVGValues.h"
 
 #include <QString>
+#include <array>
 #include <memory>
+#include <span>
 #include <vector>
 
 // x' = a*x + c*y + e, y' = b*x + d*y + f.
@@ -34,42 +36,48 @@ using TSVGDirectionArray = std::vector<TSVGDirection>;
 
 class TCSSTransformObj {
 public:
+    // Functions take at most this many arguments (matrix).
+    static constexpr int MaxArguments = 6;
+
+    TCSSTransformObj() = default;
     TCSSTransformObj(QStringView name, QStringView values);
-    static std::unique_ptr<TCSSTransformObj> CreateMatrix(const TSVGTransform &m);
+    static TCSSTransformObj CreateMatrix(const TSVGTransform &m);
 
     TCSSTransformFunction Func() const { return m_func; }
-    const TSVGLengthArray &RawData() const { return m_rawData; }
-    const TSVGDirectionArray &Direction() const { return m_direction; }
+    std::span<const TSVGLength> RawData() const { return {m_rawData.data(), size_t(m_count)}; }
+    std::span<const TSVGDirection> Direction() const { return {m_direction.data(), size_t(m_count)}; }
     void GetRawData(TSVGLengthArray &rawData, TSVGDirectionArray &direction) const;
     // Takes its share of resolved numbers from Current on; angles become
     // radians, skew angles tangents.
     void SetData(const std::vector<float> &data, size_t &current);
+    // The same from the function's own count of numbers.
+    void SetValues(const float *data, int count);
     TSVGTransform GetMatrix() const;
 
 private:
-    TCSSTransformObj() = default;
-
     TCSSTransformFunction m_func = tf_unknown;
-    TSVGLengthArray m_rawData;
-    std::vector<float> m_data;
-    TSVGDirectionArray m_direction;
+    uint8_t m_count = 0;     // arguments in m_rawData and m_direction
+    uint8_t m_dataCount = 0; // resolved numbers in m_data
+    std::array<TSVGLength, MaxArguments> m_rawData{};
+    std::array<float, MaxArguments> m_data{};
+    std::array<TSVGDirection, MaxArguments> m_direction{};
 };
 
 class TCSSSVGTransformList {
 public:
     TCSSSVGTransformList() = default;
     explicit TCSSSVGTransformList(const QString &s);
-    TCSSSVGTransformList(const TCSSSVGTransformList &other);
+    TCSSSVGTransformList(const TCSSSVGTransformList &other) = default;
     TCSSSVGTransformList &operator=(const TCSSSVGTransformList &) = delete;
 
     int Count() const { return int(m_items.size()); }
-    const TCSSTransformObj &Item(int i) const { return *m_items[size_t(i)]; }
-    std::unique_ptr<TCSSTransformObj> CloneItem(int i) const;
+    const TCSSTransformObj &Item(int i) const { return m_items[size_t(i)]; }
+    TCSSTransformObj &Item(int i) { return m_items[size_t(i)]; }
     void GetRawData(TSVGLengthArray &rawData, TSVGDirectionArray &direction) const;
     void SetData(const std::vector<float> &data);
     TSVGTransform GetMatrix() const;
     void SetTransform(const TSVGTransform &m);
 
 private:
-    std::vector<std::unique_ptr<TCSSTransformObj>> m_items;
+    std::vector<TCSSTransformObj> m_items;
 };

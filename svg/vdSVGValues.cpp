@@ -50,32 +50,6 @@ QStringList splitBlanks(const QString &s)
     return out;
 }
 
-// Items of a number list: commas are blanks, a sign that does not follow an
-// exponent mark starts a new item. Calls f with each item.
-template <typename F>
-void forEachNumberItem(QStringView text, F &&f)
-{
-    const qsizetype n = text.size();
-    qsizetype start = -1;
-    for (qsizetype i = 0; i < n; ++i) {
-        const char16_t c = text[i].unicode();
-        if (c <= 32 || c == u',') {
-            if (start >= 0)
-                f(text.mid(start, i - start));
-            start = -1;
-            continue;
-        }
-        if ((c == u'+' || c == u'-') && start >= 0 && text[i - 1] != u'e' && text[i - 1] != u'E') {
-            f(text.mid(start, i - start));
-            start = -1;
-        }
-        if (start < 0)
-            start = i;
-    }
-    if (start >= 0)
-        f(text.mid(start));
-}
-
 } // namespace
 
 const TSVGUnits &SVGUnitData(TSVGUnit u) { return kValueUnits[u]; }
@@ -184,7 +158,7 @@ void ParseLengthSW(const QString &text, TSVGSpecificWord word, TSVGLengthSW &len
 void ParseLengthList(QStringView text, TSVGLengthArray &list)
 {
     list.clear();
-    forEachNumberItem(text, [&](QStringView item) {
+    ForEachNumberItem(text, [&](QStringView item) {
         TSVGLength l;
         ParseLength(item, l);
         list.push_back(l);
@@ -209,7 +183,7 @@ void ParseLengthListSW(const QString &text, TSVGLengthArraySW &list)
 void ParsePoints(const QString &text, TSinglePointDynArray &points)
 {
     std::vector<QStringView> items;
-    forEachNumberItem(text, [&](QStringView item) { items.push_back(item); });
+    ForEachNumberItem(text, [&](QStringView item) { items.push_back(item); });
     if (items.size() % 2 != 0)
         return;
     points.clear();

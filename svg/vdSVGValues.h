@@ -65,6 +65,31 @@ float StrToSingle(QStringView text);
 void ParseLength(QStringView text, TSVGLength &length);
 void ParseLengthSW(const QString &text, TSVGSpecificWord word, TSVGLengthSW &length);
 void ParseLengthList(QStringView text, TSVGLengthArray &list);
+// Calls f with each item of a number list: commas are blanks, a sign that
+// does not follow an exponent mark starts a new item.
+template <typename F>
+void ForEachNumberItem(QStringView text, F &&f)
+{
+    const qsizetype n = text.size();
+    qsizetype start = -1;
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t c = text[i].unicode();
+        if (c <= 32 || c == u',') {
+            if (start >= 0)
+                f(text.mid(start, i - start));
+            start = -1;
+            continue;
+        }
+        if ((c == u'+' || c == u'-') && start >= 0 && text[i - 1] != u'e' && text[i - 1] != u'E') {
+            f(text.mid(start, i - start));
+            start = -1;
+        }
+        if (start < 0)
+            start = i;
+    }
+    if (start >= 0)
+        f(text.mid(start));
+}
 void ParseLengthListSW(const QString &text, TSVGLengthArraySW &list);
 void ParsePoints(const QString &text, TSinglePointDynArray &points);
 void ParseViewBox(const QString &text, TSingleBounds &bounds);

@@ -85,26 +85,30 @@ QString internedAttributeName(QStringView name)
 
 TvdxSVGAttributeNodes::TvdxSVGAttributeNodes(const QString &text)
 {
-    const QStringView all(text);
-    const qsizetype expected = all.count(u'=');
-    m_names.reserve(expected);
-    m_values.reserve(expected);
+    m_names.reserve(8);
+    m_values.reserve(8);
+    const QChar *data = text.constData();
+    const qsizetype n = text.size();
     qsizetype start = 0;
-    while (start < all.size()) {
-        const qsizetype eq = all.indexOf(QLatin1String("=\""), start);
-        if (eq < 0)
+    while (start < n) {
+        qsizetype eq = start;
+        while (eq + 1 < n && !(data[eq] == u'=' && data[eq + 1] == u'"'))
+            ++eq;
+        if (eq + 1 >= n)
             break;
-        const qsizetype close = all.indexOf(u'"', eq + 2);
-        if (close < 0)
+        qsizetype close = eq + 2;
+        while (close < n && data[close] != u'"')
+            ++close;
+        if (close >= n)
             break;
         // The name is the last word before "=": a malformed pair before it
         // ("a = \"1\"") does not swallow the next attribute.
-        const QStringView before = all.mid(start, eq - start).trimmed();
+        const QStringView before = QStringView(data + start, eq - start).trimmed();
         qsizetype blank = before.size();
         while (blank > 0 && before.at(blank - 1).unicode() > 32)
             --blank;
         m_names << internedAttributeName(before.mid(blank));
-        const QStringView value = all.mid(eq + 2, close - eq - 2).trimmed();
+        const QStringView value = QStringView(data + eq + 2, close - eq - 2).trimmed();
         m_values << (value.contains(u'&') ? UnescapeText(value.toString()) : value.toString());
         start = close + 1;
     }
@@ -202,19 +206,23 @@ void TvdxSVGXMLReader::readOne(QString &name, QString &value, QString &text)
     name.clear();
     value.clear();
     text.clear();
-    uchar c;
     Bytes &pre = m_pre;
     pre.clear();
     if (m_lastText) {
         // The "<" that ended the text node is already consumed.
         m_lastText = false;
     } else {
+        // Text up to the next "<", taken in runs of the read-ahead buffer.
         for (;;) {
-            if (!ReadByte(c))
+            const std::string_view run = Buffered();
+            if (run.empty())
                 return;
-            if (c == '<')
+            const void *lt = std::memchr(run.data(), '<', run.size());
+            const size_t n = lt ? size_t(static_cast<const char *>(lt) - run.data()) : run.size();
+            pre.append(run.data(), n);
+            Consume(lt ? n + 1 : n);
+            if (lt)
                 break;
-            pre.push_back(char(c));
         }
         bool blank = true;
         for (size_t i = 0; blank && i < pre.size(); ++i)
@@ -231,7 +239,34 @@ void TvdxSVGXMLReader::readOne(QString &name, QString &value, QString &text)
     tag.clear();
     auto endsWith2 = [&](char a) { return tag.size() >= 2 && tag[tag.size() - 1] == a && tag[tag.size() - 2] == a; };
     bool closed = false;
-    while (ReadByte(c)) {
+    uchar c;
+    // Byte by byte while the start of the tag decides what it is, then in
+    // runs up to the next byte that matters.
+    while (!closed) {
+        if (mode == Plain && tag.size() >= 8) {
+            const std::string_view run = Buffered();
+            if (run.empty())
+                break;
+            size_t n = 0;
+            while (n < run.size() && run[n] != '<' && run[n] != '>')
+                ++n;
+            tag.append(run.data(), n);
+            Consume(n);
+            if (n == run.size())
+                continue;
+        } else if (mode != Plain) {
+            const std::string_view run = Buffered();
+            if (run.empty())
+                break;
+            const void *gt = std::memchr(run.data(), '>', run.size());
+            const size_t n = gt ? size_t(static_cast<const char *>(gt) - run.data()) : run.size();
+            tag.append(run.data(), n);
+            Consume(n);
+            if (!gt)
+                continue;
+        }
+        if (!ReadByte(c))
+            break;
         if (c == '<' && mode == Plain) {
             SkipNestedTag();
             continue;

@@ -96,6 +96,15 @@ private:
                 m_data.resize(std::max<size_t>(256, m_data.size() * 2));
             m_data[m_size++] = c;
         }
+        void append(const char *s, size_t n)
+        {
+            if (n == 0)
+                return;
+            if (m_size + n > m_data.size())
+                m_data.resize(std::max<size_t>(256, std::max(m_data.size() * 2, m_size + n)));
+            std::memcpy(m_data.data() + m_size, s, n);
+            m_size += n;
+        }
         size_t size() const { return m_size; }
         bool empty() const { return m_size == 0; }
         const char *data() const { return m_data.data(); }
