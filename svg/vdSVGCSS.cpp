@@ -6,6 +6,7 @@ void TvdxCSSStyle::Clear()
 {
     m_keys.clear();
     m_values.clear();
+    m_codes.clear();
     m_index.valid = false;
 }
 
@@ -14,14 +15,15 @@ void TvdxCSSStyle::buildIndex() const
     m_index.set.reset();
     m_index.at.clear();
     int xlink = -1;
-    TSVGAttribute a;
-    for (qsizetype i = 0; i < m_keys.size(); ++i) {
-        if (SVGAttributeByName(m_keys.at(i), a)) {
+    for (qsizetype i = 0; i < m_codes.size(); ++i) {
+        const int code = m_codes[i];
+        if (code >= 0) {
+            const auto a = TSVGAttribute(code);
             if (!m_index.set.test(a)) {
                 m_index.set.set(a);
                 m_index.at.append({a, int(i)});
             }
-        } else if (xlink < 0 && m_keys.at(i).compare(QLatin1String("xlink:href"), Qt::CaseInsensitive) == 0) {
+        } else if (code == -2 && xlink < 0) {
             xlink = int(i);
         }
     }
@@ -50,12 +52,15 @@ QString TvdxCSSStyle::GetStyle(const QString &key) const
 
 bool TvdxCSSStyle::IsHasKey(const QString &key) const { return indexOf(key) >= 0; }
 
-void TvdxCSSStyle::SetStyle(const QString &key, const QString &value)
+void TvdxCSSStyle::SetStyle(const QString &key, const QString &value) { SetStyle(SVGName(key), value); }
+
+void TvdxCSSStyle::SetStyle(const TSVGName &key, const QString &value)
 {
-    if (key.isEmpty() || value.isEmpty())
+    if (key.Text.isEmpty() || value.isEmpty())
         return;
-    m_keys.append(key);
+    m_keys.append(key.Text);
     m_values.append(value);
+    m_codes.append(key.XLinkHref ? int16_t(-2) : key.Attribute);
     m_index.valid = false;
 }
 
@@ -68,24 +73,6 @@ void TvdxCSSStyle::SetPrefixStyle(const QString &index, const QString &value)
         SetStyle(QLatin1String(prefix) + index, value);
 }
 
-namespace {
-
-// Property names repeat from list to list: their strings are shared.
-QString internedKey(QStringView key)
-{
-    constexpr size_t MaxKeys = 64;
-    thread_local std::vector<QString> keys;
-    for (const QString &k : keys)
-        if (k.size() == key.size() && QStringView(k) == key)
-            return k;
-    QString s = key.toString();
-    if (keys.size() < MaxKeys)
-        keys.push_back(s);
-    return s;
-}
-
-} // namespace
-
 void TvdxCSSStyle::SetValuesFromText(const QString &text)
 {
     QStringView rest = QStringView(text).trimmed();
@@ -96,7 +83,7 @@ void TvdxCSSStyle::SetValuesFromText(const QString &text)
         const qsizetype colon = decl.indexOf(u':');
         if (colon < 0)
             continue;
-        SetStyle(internedKey(decl.left(colon).trimmed()), decl.mid(colon + 1).trimmed().toString());
+        SetStyle(SVGName(decl.left(colon).trimmed()), decl.mid(colon + 1).trimmed().toString());
     }
 }
 
@@ -124,6 +111,7 @@ void TvdxCSSStyle::AssignTo(TvdxCSSStyle &dest) const
     dest.m_name = m_name;
     dest.m_keys += m_keys;
     dest.m_values += m_values;
+    dest.m_codes.append(m_codes.constData(), m_codes.size());
     dest.m_index.valid = false;
 }
 
@@ -136,6 +124,8 @@ void TvdxCSSList::Clear()
     m_byId.clear();
     m_byClass.clear();
     m_elementIds.clear();
+    m_byElement.fill(nullptr);
+    m_universal = nullptr;
 }
 
 TvdxCSSStyle *TvdxCSSList::GetStyle(int index) const
@@ -160,6 +150,10 @@ TvdxCSSStyle *TvdxCSSList::append(std::unique_ptr<TvdxCSSStyle> style)
         m_elementIds.insert(name.mid(hash + 1));
     else if (name.startsWith(u'.'))
         m_byClass.insert(name.mid(1), s);
+    else if (name == QLatin1String("*"))
+        m_universal = s;
+    else if (TSVGElement kind; SVGElementByName(name, kind))
+        m_byElement[kind] = s;
     return s;
 }
 

@@ -7,6 +7,7 @@
 #include <QString>
 #include <QStringList>
 #include <QVarLengthArray>
+#include <array>
 #include <memory>
 #include <vector>
 
@@ -45,10 +46,13 @@ public:
     bool IsHasKey(const QString &key) const;
     // Appends; an earlier declaration of the same name keeps winning.
     void SetStyle(const QString &key, const QString &value);
+    // The same for a key from the name table.
+    void SetStyle(const TSVGName &key, const QString &value);
     void Reserve(int count)
     {
         m_keys.reserve(count);
         m_values.reserve(count);
+        m_codes.reserve(count);
     }
     void SetPrefixStyle(const QString &index, const QString &value);
     void SetValuesFromText(const QString &text);
@@ -74,6 +78,8 @@ private:
 
     QStringList m_keys;
     QStringList m_values;
+    // What each key names: an attribute, -2 for xlink:href, -1 nothing.
+    QVarLengthArray<int16_t, 8> m_codes;
     QString m_name;
     mutable Index m_index;
 };
@@ -93,6 +99,9 @@ public:
     // the selector text.
     TvdxCSSStyle *GetStyleById(const QString &id) const { return m_byId.value(id, nullptr); }
     TvdxCSSStyle *GetStyleByClass(const QString &name) const { return m_byClass.value(name, nullptr); }
+    // The rules of an element kind's name and of "*".
+    TvdxCSSStyle *GetStyleByElement(TSVGElement kind) const { return m_byElement[kind]; }
+    TvdxCSSStyle *Universal() const { return m_universal; }
     // Whether some selector names an element kind with this id ("rect#id").
     bool HasElementIdSelector(const QString &id) const { return m_elementIds.contains(id); }
     // One rule per block of the sheet; always -1.
@@ -113,4 +122,6 @@ private:
     QHash<QString, TvdxCSSStyle *> m_byId;    // "#id" rules by id
     QHash<QString, TvdxCSSStyle *> m_byClass; // ".name" rules by name
     QSet<QString> m_elementIds;               // ids of "kind#id" selectors
+    std::array<TvdxCSSStyle *, SVGElementCount> m_byElement{};
+    TvdxCSSStyle *m_universal = nullptr;
 };

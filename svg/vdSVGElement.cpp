@@ -48,8 +48,8 @@ void TSVGElementObj::Clear()
     m_attributeStyle.Clear();
     m_sequence.clear();
     m_present.reset();
-    for (auto &a : m_attrObj)
-        a.reset();
+    m_attrObjects.clear();
+    m_attrSlot.fill(0);
     m_id.clear();
 }
 
@@ -103,9 +103,9 @@ void TSVGElementObj::AssignTo(TSVGElementObj &dest) const
     CopyStylesApplyingSequence(dest);
     dest.m_isAttrEnabled = m_isAttrEnabled;
     for (int a = 0; a < SVGAttributeCount; ++a) {
-        const auto &src = m_attrObj[size_t(a)];
+        const TSVGAttributeObj *src = attrObj(TSVGAttribute(a));
         if (m_isAttrEnabled.test(size_t(a)) && src && !src->IsDefault())
-            dest.m_attrObj[size_t(a)] = src->CloneFor(&dest);
+            dest.setAttrObj(TSVGAttribute(a), src->CloneFor(&dest));
     }
     dest.m_inlineStyle.Clear();
     m_inlineStyle.AssignTo(dest.m_inlineStyle);
@@ -154,17 +154,23 @@ QStringList splitClasses(const QString &text)
 
 void TSVGElementObj::LoadFromXMLItem(TvdxSVGXMLItem *item, int depth)
 {
-    m_id = item->GetAttributes(QStringLiteral("id"));
+    m_id.clear();
     if (TvdxSVGAttributeNodes *nodes = item->AttributeNodes()) {
         m_attributeStyle.Reserve(nodes->Count());
+        bool idFound = false;
         for (int i = 0; i < nodes->Count(); ++i) {
-            const TvdxSVGNameValue nv = nodes->GetNameValue(i);
-            if (nv.NodeName == QLatin1String("style"))
-                m_inlineStyle.SetValuesFromText(nv.NodeValue);
-            else if (nv.NodeName == QLatin1String("class"))
-                m_classes = splitClasses(nv.NodeValue);
+            const TSVGName &name = nodes->Name(i);
+            // The first "id" in any letter case.
+            if (name.Attribute == at_id && !idFound) {
+                m_id = nodes->Value(i);
+                idFound = true;
+            }
+            if (name.Attribute == at_style && name.Text == QLatin1String("style"))
+                m_inlineStyle.SetValuesFromText(nodes->Value(i));
+            else if (name.Attribute == at_class && name.Text == QLatin1String("class"))
+                m_classes = splitClasses(nodes->Value(i));
             else
-                m_attributeStyle.SetStyle(nv.NodeName, nv.NodeValue);
+                m_attributeStyle.SetStyle(name, nodes->Value(i));
         }
     }
     if (HasOption(eoHaveChild))
@@ -221,12 +227,25 @@ TSVGAttributeObj *TSVGElementObj::GetAttrObj(TSVGAttribute a)
 {
     if (!m_isAttrEnabled.test(a))
         throw Exception(QStringLiteral("Unsupported: \"%1.%2\"").arg(ElementName(), SVGAttributeName(a)));
-    auto &slot = m_attrObj[a];
-    if (!slot) {
-        slot = CreateAttributeObj(this, a);
-        readAttribute(*slot);
+    if (TSVGAttributeObj *obj = attrObj(a))
+        return obj;
+    std::unique_ptr<TSVGAttributeObj> made = CreateAttributeObj(this, a);
+    TSVGAttributeObj *obj = made.get();
+    setAttrObj(a, std::move(made));
+    readAttribute(*obj);
+    return obj;
+}
+
+void TSVGElementObj::setAttrObj(TSVGAttribute a, std::unique_ptr<TSVGAttributeObj> obj)
+{
+    if (m_attrSlot[a]) {
+        m_attrObjects[m_attrSlot[a] - 1] = std::move(obj);
+        return;
     }
-    return slot.get();
+    if (m_attrObjects.empty())
+        m_attrObjects.reserve(std::min<size_t>(m_isAttrEnabled.count(), 32));
+    m_attrObjects.push_back(std::move(obj));
+    m_attrSlot[a] = uint8_t(m_attrObjects.size());
 }
 
 bool TSVGElementObj::AdoptAttribute(TSVGAttribute a, TSVGElementObj &from)
@@ -236,12 +255,16 @@ bool TSVGElementObj::AdoptAttribute(TSVGAttribute a, TSVGElementObj &from)
     TSVGAttributeObj *source = from.GetAttrObj(a);
     if (source->IsDefault())
         return false;
-    m_attrObj[a] = source->CloneFor(this);
+    setAttrObj(a, source->CloneFor(this));
     m_present.set(a);
     return true;
 }
 
-bool TSVGElementObj::IsAttrAbsent(TSVGAttribute a) const { return !m_attrObj[a] || m_attrObj[a]->IsDefault(); }
+bool TSVGElementObj::IsAttrAbsent(TSVGAttribute a) const
+{
+    const TSVGAttributeObj *obj = attrObj(a);
+    return !obj || obj->IsDefault();
+}
 
 float TSVGElementObj::atAlpha(TSVGAttribute a)
 {
@@ -631,17 +654,16 @@ void TSVGElementObj::CollectStyles()
     };
     add(&m_inlineStyle);
     const TvdxCSSList *rules = m_root ? &m_root->StyleList() : nullptr;
-    const QString &name = ElementName();
     if (rules && rules->Count() > 0) {
         if (!m_id.isEmpty()) {
             if (rules->HasElementIdSelector(m_id))
-                add(rules->GetStyleByName(name + u'#' + m_id));
+                add(rules->GetStyleByName(ElementName() + u'#' + m_id));
             add(rules->GetStyleById(m_id));
         }
         for (const QString &c : std::as_const(m_classes))
             add(rules->GetStyleByClass(c));
-        add(rules->GetStyleByName(name));
-        add(rules->GetStyleByName(QStringLiteral("*")));
+        add(rules->GetStyleByElement(m_element));
+        add(rules->Universal());
     }
     add(&m_attributeStyle);
     collectPresent();

@@ -172,7 +172,13 @@ protected:
     TSVGElementObj *inheritParent(TSVGAttribute a) const;
     // No object yet and no property list of the cascade names the attribute:
     // its answer is its default, found without making an object.
-    bool absent(TSVGAttribute a) const { return !m_attrObj[a] && !m_present.test(a); }
+    bool absent(TSVGAttribute a) const { return !m_attrSlot[a] && !m_present.test(a); }
+    // The attribute's object; null when none was made.
+    TSVGAttributeObj *attrObj(TSVGAttribute a) const
+    {
+        return m_attrSlot[a] ? m_attrObjects[m_attrSlot[a] - 1].get() : nullptr;
+    }
+    void setAttrObj(TSVGAttribute a, std::unique_ptr<TSVGAttributeObj> obj);
     // Absent here and inherited by default: the parent that answers instead.
     TSVGElementObj *inheritedFrom(TSVGAttribute a) const;
     void collectPresent();
@@ -182,7 +188,11 @@ protected:
     std::vector<TSVGElementObj *> m_items;
     TSVGElementObj *m_hostSVG = nullptr;
     std::vector<const TvdxCSSStyle *> m_sequence;
-    std::array<std::unique_ptr<TSVGAttributeObj>, SVGAttributeCount> m_attrObj;
+    // The attribute objects made so far, and for each attribute the place
+    // of its own plus one (0: none yet). Elements are many and most of them
+    // read a few attributes: no slot per attribute.
+    std::vector<std::unique_ptr<TSVGAttributeObj>> m_attrObjects;
+    std::array<uint8_t, SVGAttributeCount> m_attrSlot{};
     TSVGAttributeSet m_isAttrEnabled;
     // Attributes some property list of the cascade names.
     TSVGAttributeSet m_present;

@@ -172,3 +172,24 @@ bool SVGAttributeByName(const QString &name, TSVGAttribute &attribute)
     attribute = it.value();
     return true;
 }
+
+TSVGName SVGName(QStringView name)
+{
+    constexpr size_t Slots = 512;
+    thread_local std::array<TSVGName, Slots> table;
+    uint32_t h = 2166136261u;
+    for (QChar c : name)
+        h = (h ^ c.unicode()) * 16777619u;
+    TSVGName &e = table[h % Slots];
+    if (!e.Text.isNull() && QStringView(e.Text) == name)
+        return e;
+    TSVGName made;
+    made.Text = name.toString();
+    TSVGAttribute a;
+    if (SVGAttributeByName(made.Text, a))
+        made.Attribute = int16_t(a);
+    else
+        made.XLinkHref = name.compare(QLatin1String("xlink:href"), Qt::CaseInsensitive) == 0;
+    e = made;
+    return made;
+}

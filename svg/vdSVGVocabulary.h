@@ -75,3 +75,13 @@ inline bool SVGHasOption(TSVGElement e, TSVGElementOption o) { return SVGElement
 // Name ignoring case; false when unknown.
 bool SVGAttributeByName(const QString &name, TSVGAttribute &attribute);
 const QString &SVGSpecificWordText(TSVGSpecificWord w);
+
+// A property or attribute name as lists hold it: one shared string per
+// name, and what it names. Elements come by the thousand with the same few
+// names; the entries are kept per thread.
+struct TSVGName {
+    QString Text;
+    int16_t Attribute = -1; // the attribute (any letter case), -1 for none
+    bool XLinkHref = false; // "xlink:href", which stands for href
+};
+TSVGName SVGName(QStringView name);

@@ -65,24 +65,6 @@ QString UnescapeText(const QString &s)
 
 // ---------------------------------------------------------------------------
 
-namespace {
-
-// Attribute names repeat from element to element: their strings are shared.
-QString internedAttributeName(QStringView name)
-{
-    constexpr size_t MaxNames = 64;
-    thread_local std::vector<QString> names;
-    for (const QString &n : names)
-        if (n.size() == name.size() && QStringView(n) == name)
-            return n;
-    QString s = name.toString();
-    if (names.size() < MaxNames)
-        names.push_back(s);
-    return s;
-}
-
-} // namespace
-
 TvdxSVGAttributeNodes::TvdxSVGAttributeNodes(const QString &text)
 {
     m_names.reserve(8);
@@ -107,7 +89,7 @@ TvdxSVGAttributeNodes::TvdxSVGAttributeNodes(const QString &text)
         qsizetype blank = before.size();
         while (blank > 0 && before.at(blank - 1).unicode() > 32)
             --blank;
-        m_names << internedAttributeName(before.mid(blank));
+        m_names << SVGName(before.mid(blank));
         const QStringView value = QStringView(data + eq + 2, close - eq - 2).trimmed();
         m_values << (value.contains(u'&') ? UnescapeText(value.toString()) : value.toString());
         start = close + 1;
@@ -119,7 +101,7 @@ TvdxSVGAttributeNodes::~TvdxSVGAttributeNodes() = default;
 int TvdxSVGAttributeNodes::IndexOfName(const QString &name) const
 {
     for (qsizetype i = 0; i < m_names.size(); ++i)
-        if (m_names.at(i).compare(name, Qt::CaseInsensitive) == 0)
+        if (m_names.at(i).Text.compare(name, Qt::CaseInsensitive) == 0)
             return int(i);
     return -1;
 }

@@ -2,6 +2,7 @@
 // nodes, comments, CDATA and entities handled leniently.
 #pragma once
 #include "core/vdXML.h"
+#include "svg/vdSVGVocabulary.h"
 
 #include <QString>
 #include <QStringList>
@@ -27,7 +28,10 @@ public:
     TvdxSVGAttributeNodes &operator=(const TvdxSVGAttributeNodes &) = delete;
 
     int Count() const { return int(m_names.size()); }
-    TvdxSVGNameValue GetNameValue(int i) const { return {m_names.at(i), m_values.at(i)}; }
+    // The name as the name table holds it.
+    const TSVGName &Name(int i) const { return m_names.at(i); }
+    const QString &Value(int i) const { return m_values.at(i); }
+    TvdxSVGNameValue GetNameValue(int i) const { return {m_names.at(i).Text, m_values.at(i)}; }
     QString GetValueByName(const QString &name) const;
     int IndexOfName(const QString &name) const;
     bool IsHasAttribute(const QString &name) const { return IndexOfName(name) >= 0; }
@@ -35,7 +39,7 @@ public:
     TvdxSVGXMLItem *FindNode(const QString &name);
 
 private:
-    QStringList m_names;
+    QList<TSVGName> m_names;
     QStringList m_values;
     std::vector<std::unique_ptr<TvdxSVGXMLItem>> m_nodes;
 };
