@@ -46,6 +46,28 @@ TSVGSpecificWord rootDefaultWord(TSVGAttribute a)
     }
 }
 
+// The keywords a word attribute takes.
+std::span<const TSVGSpecificWord> acceptedWords(TSVGAttribute a)
+{
+    switch (a) {
+    case at_clip_rule:
+    case at_fill_rule: return kFillRules;
+    case at_clipPathUnits:
+    case at_patternContentUnits:
+    case at_gradientUnits:
+    case at_patternUnits: return kAttributeUnits;
+    case at_display: return kDisplays;
+    case at_dominant_baseline: return kBaselines;
+    case at_font_style: return kFontStyles;
+    case at_spreadMethod: return kSpreads;
+    case at_stroke_linecap: return kLineCaps;
+    case at_stroke_linejoin: return kLineJoins;
+    case at_text_anchor: return kAnchors;
+    case at_visibility: return kVisibilities;
+    default: return {};
+    }
+}
+
 TNumberSW rootDefaultNumber(TSVGAttribute a)
 {
     switch (a) {
@@ -157,14 +179,12 @@ TSVGAttributeObj::TSVGAttributeObj(TSVGElementObj *elementObj, TSVGAttribute att
 
 TSVGAttributeObj::TSVGAttributeObj(const TSVGAttributeObj &o)
     : m_elementObj(o.m_elementObj), m_element(o.m_element), m_attribute(o.m_attribute), m_svgValue(o.m_svgValue),
-      m_default(o.m_default), m_force(o.m_force), m_inheritable(o.m_inheritable), m_length(o.m_length),
-      m_lengthAuto(o.m_lengthAuto), m_lengthSW(o.m_lengthSW), m_lengthListWord(o.m_lengthListWord),
-      m_stringWord(o.m_stringWord), m_word(o.m_word), m_lengthList(o.m_lengthList), m_string(o.m_string),
-      m_acceptable(o.m_acceptable), m_acceptableCount(o.m_acceptableCount), m_wordSet(o.m_wordSet),
-      m_color(o.m_color), m_alpha(o.m_alpha), m_number(o.m_number), m_numberSW(o.m_numberSW), m_points(o.m_points),
-      m_par(o.m_par), m_bounds(o.m_bounds), m_paint(o.m_paint),
+      m_default(o.m_default), m_force(o.m_force), m_inheritable(o.m_inheritable), m_word(o.m_word), m_v(o.m_v),
+      m_string(o.m_string), m_lists(o.m_lists ? std::make_unique<Lists>(*o.m_lists) : nullptr),
       m_tl(o.m_tl ? std::make_unique<TCSSSVGTransformList>(*o.m_tl) : nullptr)
 {
+    if (m_svgValue == svTransform)
+        m_v.T.Cached = false;
 }
 
 TSVGAttributeObj::~TSVGAttributeObj() = default;
@@ -175,7 +195,6 @@ std::unique_ptr<TSVGAttributeObj> TSVGAttributeObj::CloneFor(TSVGElementObj *ele
     std::unique_ptr<TSVGAttributeObj> c = makeIn(pool, [&](void *b) { return ::new (b) TSVGAttributeObj(*this); });
     c->m_pool = pool;
     c->m_elementObj = elementObj;
-    c->m_matrixCached = false;
     return c;
 }
 
@@ -183,35 +202,32 @@ void TSVGAttributeObj::Init()
 {
     m_default = true;
     m_force = false;
-    // The accepted keywords live in static tables: attribute objects are many.
-    auto word = [this](TSVGSpecificWord deflt, std::span<const TSVGSpecificWord> accepted) {
+    auto word = [this](TSVGSpecificWord deflt) {
         m_svgValue = svSpecificWord;
         m_word = deflt;
-        m_acceptable = accepted.data();
-        m_acceptableCount = int(accepted.size());
         m_inheritable = deflt == svg_inherit;
     };
     auto length = [this](float v, TSVGUnit u) {
         m_svgValue = svLengthPercentage;
-        m_length = {v, u};
+        m_v.L.Length = {v, u};
     };
     auto lengthInherit = [this] {
         m_svgValue = svLengthPercentageInherit;
-        m_lengthSW = {svg_inherit, 0, suNone};
+        m_v.L.SW = {svg_inherit, 0, suNone};
         m_inheritable = true;
     };
     const TSVGElement e = m_element;
     switch (m_attribute) {
     case at_clip_path: m_svgValue = svURI; break;
     case at_clip_rule:
-    case at_fill_rule: word(svg_inherit, kFillRules); break;
+    case at_fill_rule: word(svg_inherit); break;
     case at_clipPathUnits:
-    case at_patternContentUnits: word(svg_userSpaceOnUse, kAttributeUnits); break;
+    case at_patternContentUnits: word(svg_userSpaceOnUse); break;
     case at_gradientUnits:
-    case at_patternUnits: word(svg_objectBoundingBox, kAttributeUnits); break;
+    case at_patternUnits: word(svg_objectBoundingBox); break;
     case at_color:
         m_svgValue = svColorInherit;
-        m_color.SW = svg_inherit;
+        ::new (&m_v.Color) TSVGColorSW{svg_inherit, 0, 0, 0, 1};
         m_inheritable = true;
         break;
     case at_cx:
@@ -226,9 +242,9 @@ void TSVGAttributeObj::Init()
         m_svgValue = svPath;
         m_force = true;
         break;
-    case at_display: word(svg_inherit, kDisplays); break;
+    case at_display: word(svg_inherit); break;
     case at_dominant_baseline:
-        word(svg_auto, kBaselines);
+        word(svg_auto);
         break;
     case at_dx:
     case at_dy:
@@ -238,7 +254,8 @@ void TSVGAttributeObj::Init()
     case at_fill:
     case at_stroke:
         m_svgValue = svPaint;
-        m_paint.SW = svg_inherit;
+        m_word = svg_inherit;
+        ::new (&m_v.RGBA) decltype(m_v.RGBA){0, 0, 0, 1};
         m_inheritable = true;
         break;
     case at_fill_opacity:
@@ -246,25 +263,25 @@ void TSVGAttributeObj::Init()
     case at_stop_opacity:
     case at_stroke_opacity:
         m_svgValue = svAlphaPercentage;
-        m_alpha = 1;
+        m_v.Alpha = 1;
         break;
     case at_offset:
         m_svgValue = svAlphaPercentage;
-        m_alpha = 0;
+        m_v.Alpha = 0;
         break;
     case at_font_family:
         m_svgValue = svStringInherit;
-        m_stringWord = svg_inherit;
+        m_word = svg_inherit;
         m_inheritable = true;
         break;
     case at_font_size:
         lengthInherit();
         m_force = true;
         break;
-    case at_font_style: word(svg_inherit, kFontStyles); break;
+    case at_font_style: word(svg_inherit); break;
     case at_font_weight:
         m_svgValue = svNumberFontWeight;
-        m_numberSW = {svg_inherit, 0};
+        ::new (&m_v.NumberSW) TNumberSW{svg_inherit, 0};
         m_inheritable = true;
         break;
     case at_fr: length(0, suNone); break;
@@ -272,18 +289,21 @@ void TSVGAttributeObj::Init()
     case at_fy: length(50, suPercent); break;
     case at_gradientTransform:
     case at_patternTransform:
-    case at_transform: m_svgValue = svTransform; break;
+    case at_transform:
+        m_svgValue = svTransform;
+        ::new (&m_v.T) decltype(m_v.T){IdentityMatrix(), false};
+        break;
     case at_height:
     case at_width:
         m_svgValue = svLengthPercentageAuto;
-        m_lengthSW = {svg_auto, 0, suNone};
-        m_lengthAuto = e == el_svg ? TSVGLength{100, suPercent} : TSVGLength{0, suNone};
+        m_v.L.SW = {svg_auto, 0, suNone};
+        m_v.L.Auto = e == el_svg ? TSVGLength{100, suPercent} : TSVGLength{0, suNone};
         m_force = true;
         break;
     case at_rx:
     case at_ry:
         m_svgValue = svLengthPercentageAuto;
-        m_lengthSW = {svg_auto, 0, suNone};
+        m_v.L.SW = {svg_auto, 0, suNone};
         m_force = true;
         break;
     case at_href:
@@ -292,51 +312,58 @@ void TSVGAttributeObj::Init()
         m_svgValue = svString;
         m_force = true;
         break;
-    case at_method: word(svg_align, std::span<const TSVGSpecificWord>()); break;
-    case at_side: word(svg_left, std::span<const TSVGSpecificWord>()); break;
-    case at_spacing: word(svg_exact, std::span<const TSVGSpecificWord>()); break;
+    case at_method: word(svg_align); break;
+    case at_side: word(svg_left); break;
+    case at_spacing: word(svg_exact); break;
     case at_points:
         m_svgValue = svSinglePointList;
         m_force = true;
         break;
-    case at_preserveAspectRatio: m_svgValue = svPreserveAspectRatio; break;
+    case at_preserveAspectRatio:
+        m_svgValue = svPreserveAspectRatio;
+        ::new (&m_v.PAR) TSVGPreserveAspectRatio();
+        break;
     case at_r:
         length(e == el_circle ? 0 : 50, e == el_circle ? suNone : suPercent);
         m_force = e != el_radialGradient;
         break;
-    case at_spreadMethod: word(svg_pad, kSpreads); break;
+    case at_spreadMethod: word(svg_pad); break;
     case at_startOffset: length(0, suNone); break;
     case at_stop_color:
         m_svgValue = svColorCurrent;
-        m_color.SW = svg_currentcolor;
+        ::new (&m_v.Color) TSVGColorSW{svg_currentcolor, 0, 0, 0, 1};
         break;
     case at_stroke_dasharray:
         m_svgValue = svLengthPercentageListNoneInherit;
-        m_lengthListWord = svg_inherit;
+        m_word = svg_inherit;
         m_inheritable = true;
         break;
     case at_stroke_dashoffset: lengthInherit(); break;
-    case at_stroke_linecap: word(svg_inherit, kLineCaps); break;
+    case at_stroke_linecap: word(svg_inherit); break;
     case at_stroke_linejoin:
-        word(svg_inherit, kLineJoins);
+        word(svg_inherit);
         break;
     case at_stroke_miterlimit:
         m_svgValue = svNumberInherit;
-        m_numberSW = {svg_inherit, 0};
+        ::new (&m_v.NumberSW) TNumberSW{svg_inherit, 0};
         m_inheritable = true;
         break;
     case at_stroke_width:
         lengthInherit();
         m_force = true;
         break;
-    case at_text_anchor: word(svg_inherit, kAnchors); break;
+    case at_text_anchor: word(svg_inherit); break;
     case at_text_decoration:
         m_svgValue = svSpecificWordSet;
-        m_wordSet.set(svg_inherit);
+        ::new (&m_v.WordSet) TSVGSpecificWordSet();
+        m_v.WordSet.set(svg_inherit);
         m_inheritable = true;
         break;
-    case at_viewBox: m_svgValue = svBounds; break;
-    case at_visibility: word(svg_visible, kVisibilities); break;
+    case at_viewBox:
+        m_svgValue = svBounds;
+        ::new (&m_v.Bounds) TSingleBounds();
+        break;
+    case at_visibility: word(svg_visible); break;
     case at_x:
     case at_y:
         if (e == el_image || e == el_pattern || e == el_rect || e == el_svg || e == el_use)
@@ -365,14 +392,14 @@ bool TSVGAttributeObj::IsCSS() const { return SVGAttributeData(m_attribute).CSS.
 
 bool TSVGAttributeObj::IsPercent() const
 {
-    return (m_svgValue == svLengthPercentage && m_length.SVGUnit == suPercent)
-           || (m_svgValue == svLengthPercentageAuto && m_lengthSW.SVGUnit == suPercent);
+    return (m_svgValue == svLengthPercentage && m_v.L.Length.SVGUnit == suPercent)
+           || (m_svgValue == svLengthPercentageAuto && m_v.L.SW.SVGUnit == suPercent);
 }
 
 void TSVGAttributeObj::PartToPercent()
 {
-    if (m_svgValue == svLengthPercentage && m_length.SVGUnit == suNone)
-        m_length = {m_length.Value * 100, suPercent};
+    if (m_svgValue == svLengthPercentage && m_v.L.Length.SVGUnit == suNone)
+        m_v.L.Length = {m_v.L.Length.Value * 100, suPercent};
 }
 
 bool TSVGAttributeObj::ReadStyleValue(const TvdxCSSStyle &style, QString &text) const
@@ -395,47 +422,60 @@ bool TSVGAttributeObj::IsCanReadSVGValue(const TvdxCSSStyle &style)
 void TSVGAttributeObj::parse(const QString &text)
 {
     switch (m_svgValue) {
-    case svAlphaPercentage: ParseAlpha(text, m_alpha); break;
-    case svBounds: ParseViewBox(text, m_bounds); break;
+    case svAlphaPercentage: ParseAlpha(text, m_v.Alpha); break;
+    case svBounds: ParseViewBox(text, m_v.Bounds); break;
     case svColorCurrent:
         // A stop colour may take its gradient's.
         if (text == QLatin1String("inherit"))
-            m_color.SW = svg_inherit;
+            m_v.Color.SW = svg_inherit;
         else
-            ParseColor(text, svg_currentcolor, m_color);
+            ParseColor(text, svg_currentcolor, m_v.Color);
         break;
-    case svColorInherit: ParseColor(text, svg_inherit, m_color); break;
-    case svLengthPercentage: ParseLength(text, m_length); break;
-    case svLengthPercentageAuto: ParseLengthSW(text, svg_auto, m_lengthSW); break;
-    case svLengthPercentageInherit: ParseLengthSW(text, svg_inherit, m_lengthSW); break;
-    case svLengthPercentageList: ParseLengthList(text, m_lengthList); break;
+    case svColorInherit: ParseColor(text, svg_inherit, m_v.Color); break;
+    case svLengthPercentage: ParseLength(text, m_v.L.Length); break;
+    case svLengthPercentageAuto: ParseLengthSW(text, svg_auto, m_v.L.SW); break;
+    case svLengthPercentageInherit: ParseLengthSW(text, svg_inherit, m_v.L.SW); break;
+    case svLengthPercentageList: ParseLengthList(text, lists().Lengths); break;
     case svLengthPercentageListNoneInherit: {
-        TSVGLengthArraySW list{std::move(m_lengthList), m_lengthListWord};
+        TSVGLengthArraySW list{std::move(lists().Lengths), m_word};
         ParseLengthListSW(text, list);
-        m_lengthList = std::move(list.Arr);
-        m_lengthListWord = list.SW;
+        lists().Lengths = std::move(list.Arr);
+        m_word = list.SW;
         break;
     }
-    case svNumber: m_number = StrToSingle(text); break;
-    case svNumberInherit: ParseNumberSW(text, m_numberSW); break;
-    case svNumberFontWeight: ParseFontWeight(text, m_numberSW); break;
-    case svPaint: ParsePaint(text, m_paint); break;
+    case svNumber: m_v.Number = StrToSingle(text); break;
+    case svNumberInherit: ParseNumberSW(text, m_v.NumberSW); break;
+    case svNumberFontWeight: ParseFontWeight(text, m_v.NumberSW); break;
+    case svPaint: {
+        TSVGPaint p;
+        p.SW = m_word;
+        p.R = m_v.RGBA.R;
+        p.G = m_v.RGBA.G;
+        p.B = m_v.RGBA.B;
+        p.Alpha = m_v.RGBA.Alpha;
+        p.URI = m_string;
+        ParsePaint(text, p);
+        m_word = p.SW;
+        m_v.RGBA = {p.R, p.G, p.B, p.Alpha};
+        m_string = p.URI;
+        break;
+    }
     case svPath: m_string = text; break; // path data is parsed by the path element
-    case svPreserveAspectRatio: ParsePreserveAspectRatio(text, m_par); break;
-    case svSinglePointList: ParsePoints(text, m_points); break;
-    case svSpecificWordSet: ParseTextDecoration(text, m_wordSet); break;
+    case svPreserveAspectRatio: ParsePreserveAspectRatio(text, m_v.PAR); break;
+    case svSinglePointList: ParsePoints(text, lists().Points); break;
+    case svSpecificWordSet: ParseTextDecoration(text, m_v.WordSet); break;
     case svSpecificWord:
-        for (int i = 0; i < m_acceptableCount; ++i)
-            if (text == SVGSpecificWordText(m_acceptable[i])) {
-                m_word = m_acceptable[i];
+        for (TSVGSpecificWord w : acceptedWords(m_attribute))
+            if (text == SVGSpecificWordText(w)) {
+                m_word = w;
                 break;
             }
         break;
     case svString: m_string = text; break;
     case svStringInherit: {
-        TSVGStringSW v{m_stringWord, m_string};
+        TSVGStringSW v{m_word, m_string};
         ParseStringSW(text, v);
-        m_stringWord = v.SW;
+        m_word = v.SW;
         m_string = v.S;
         break;
     }
@@ -450,11 +490,18 @@ void TSVGAttributeObj::parse(const QString &text)
                     return;
         }
         m_tl = std::move(tl);
-        m_matrixCached = false;
+        m_v.T.Cached = false;
         break;
     }
     case svURI: ParseURI(text, m_string); break;
     }
+}
+
+TSVGAttributeObj::Lists &TSVGAttributeObj::lists()
+{
+    if (!m_lists)
+        m_lists = std::make_unique<Lists>();
+    return *m_lists;
 }
 
 void TSVGAttributeObj::check(TSVGValue kind) const
@@ -520,45 +567,47 @@ float TSVGAttributeObj::resolveAs(const TSVGLength &length, TSVGAttribute as, bo
 float TSVGAttributeObj::GetAlpha() const
 {
     check(svAlphaPercentage);
-    return m_alpha;
+    return m_v.Alpha;
 }
 
 TSingleBounds TSVGAttributeObj::GetBounds() const
 {
     check(svBounds);
-    return m_bounds;
+    return m_v.Bounds;
 }
 
 TSVGLength TSVGAttributeObj::GetLengthRaw() const
 {
     check(svLengthPercentage);
-    return m_length;
+    return m_v.L.Length;
 }
 
 float TSVGAttributeObj::GetLength(float base) const
 {
     check(svLengthPercentage);
-    return ResolveLength(m_length, base);
+    return ResolveLength(m_v.L.Length, base);
 }
 
 float TSVGAttributeObj::GetLengthAuto(float base) const
 {
     check(svLengthPercentageAuto);
-    return ResolveLength(AutoLength(m_lengthSW, m_lengthAuto), base);
+    return ResolveLength(AutoLength(m_v.L.SW, m_v.L.Auto), base);
 }
 
 void TSVGAttributeObj::SetLengthAuto(float value)
 {
     // A fallback, not a given value: presence tests stay as they were.
-    m_lengthAuto = {value, suNone};
+    if (m_svgValue == svLengthPercentageAuto)
+        m_v.L.Auto = {value, suNone};
 }
 
 TSVGLengthSW TSVGAttributeObj::GetLengthInherit() const
 {
     check(svLengthPercentageInherit);
-    if (m_lengthSW.SW == svg_inherit && !ownerIsRoot())
-        return m_lengthSW;
-    const TSVGLength l = m_lengthSW.SW == svg_inherit ? rootDefaultLength(m_attribute) : LengthOf(m_lengthSW);
+    const TSVGLengthSW &sw = m_v.L.SW;
+    if (sw.SW == svg_inherit && !ownerIsRoot())
+        return sw;
+    const TSVGLength l = sw.SW == svg_inherit ? rootDefaultLength(m_attribute) : LengthOf(sw);
     return {vdx_noMater, ResolveLength(l, NoBase), suNone};
 }
 
@@ -566,8 +615,10 @@ std::vector<float> TSVGAttributeObj::GetLengthList() const
 {
     check(svLengthPercentageList);
     std::vector<float> out;
-    out.reserve(m_lengthList.size());
-    for (const TSVGLength &l : m_lengthList)
+    if (!m_lists)
+        return out;
+    out.reserve(m_lists->Lengths.size());
+    for (const TSVGLength &l : m_lists->Lengths)
         out.push_back(ResolveLength(l, NoBase));
     return out;
 }
@@ -575,13 +626,13 @@ std::vector<float> TSVGAttributeObj::GetLengthList() const
 std::vector<float> TSVGAttributeObj::GetLengthListNoneInherit(TSVGSpecificWord &sw) const
 {
     check(svLengthPercentageListNoneInherit);
-    sw = m_lengthListWord;
+    sw = m_word;
     if (sw == svg_inherit && ownerIsRoot())
         sw = svg_none;
     std::vector<float> out;
-    if (sw != vdx_noMater)
+    if (sw != vdx_noMater || !m_lists)
         return out;
-    for (const TSVGLength &l : m_lengthList)
+    for (const TSVGLength &l : m_lists->Lengths)
         out.push_back(ResolveLength(l, NoBase));
     if (m_attribute == at_stroke_dasharray && out.size() % 2 == 1) {
         const size_t n = out.size();
@@ -594,13 +645,13 @@ std::vector<float> TSVGAttributeObj::GetLengthListNoneInherit(TSVGSpecificWord &
 float TSVGAttributeObj::GetNumber() const
 {
     check(svNumber);
-    return m_number;
+    return m_v.Number;
 }
 
 TNumberSW TSVGAttributeObj::GetNumberSW() const
 {
     check(svNumberInherit);
-    TNumberSW v = m_numberSW.SW == svg_inherit && ownerIsRoot() ? rootDefaultNumber(m_attribute) : m_numberSW;
+    TNumberSW v = m_v.NumberSW.SW == svg_inherit && ownerIsRoot() ? rootDefaultNumber(m_attribute) : m_v.NumberSW;
     if (m_attribute == at_stroke_miterlimit && v.SW == vdx_noMater && v.Value < 1)
         v.Value = 1;
     return v;
@@ -609,33 +660,34 @@ TNumberSW TSVGAttributeObj::GetNumberSW() const
 TNumberSW TSVGAttributeObj::GetFontWeight() const
 {
     check(svNumberFontWeight);
+    const TNumberSW &w = m_v.NumberSW;
     if (!ownerIsRoot())
-        return m_numberSW;
-    if (m_numberSW.SW == svg_inherit)
+        return w;
+    if (w.SW == svg_inherit)
         return rootDefaultNumber(m_attribute);
-    if (m_numberSW.SW == svg_bolder || m_numberSW.SW == svg_lighter)
-        return {vdx_noMater, RelativeFontWeight(m_numberSW.SW, 400)};
-    return m_numberSW;
+    if (w.SW == svg_bolder || w.SW == svg_lighter)
+        return {vdx_noMater, RelativeFontWeight(w.SW, 400)};
+    return w;
 }
 
 TSVGColorSW TSVGAttributeObj::GetColorCurrent() const
 {
     check(svColorCurrent);
-    if (m_color.SW == svg_currentcolor)
+    if (m_v.Color.SW == svg_currentcolor)
         return {svg_currentcolor, 0, 0, 0, 1};
-    return m_color;
+    return m_v.Color;
 }
 
 TSVGColorSW TSVGAttributeObj::GetColorInherit() const
 {
     check(svColorInherit);
-    return m_color.SW == svg_inherit && ownerIsRoot() ? TSVGColorSW{vdx_RGBA, 0, 0, 0, 1} : m_color;
+    return m_v.Color.SW == svg_inherit && ownerIsRoot() ? TSVGColorSW{vdx_RGBA, 0, 0, 0, 1} : m_v.Color;
 }
 
 TSVGPaint TSVGAttributeObj::GetPaint() const
 {
     check(svPaint);
-    if (m_paint.SW == svg_inherit && ownerIsRoot()) {
+    if (m_word == svg_inherit && ownerIsRoot()) {
         // Fill is black at the root, stroke none.
         TSVGPaint p;
         if (m_attribute == at_fill)
@@ -644,13 +696,22 @@ TSVGPaint TSVGAttributeObj::GetPaint() const
             p.SW = svg_none;
         return p;
     }
-    return m_paint;
+    TSVGPaint p;
+    p.SW = m_word;
+    p.R = m_v.RGBA.R;
+    p.G = m_v.RGBA.G;
+    p.B = m_v.RGBA.B;
+    p.Alpha = m_v.RGBA.Alpha;
+    if (m_word == vdx_URI)
+        p.URI = m_string;
+    return p;
 }
 
 const TSinglePointDynArray &TSVGAttributeObj::GetSinglePointDynArray() const
 {
     check(svSinglePointList);
-    return m_points;
+    static const TSinglePointDynArray none;
+    return m_lists ? m_lists->Points : none;
 }
 
 TSVGSpecificWord TSVGAttributeObj::GetSpecificWord() const
@@ -662,7 +723,7 @@ TSVGSpecificWord TSVGAttributeObj::GetSpecificWord() const
 TSVGSpecificWordSet TSVGAttributeObj::GetSpecificWordSet() const
 {
     check(svSpecificWordSet);
-    return m_wordSet.test(svg_inherit) && ownerIsRoot() ? TSVGSpecificWordSet() : m_wordSet;
+    return m_v.WordSet.test(svg_inherit) && ownerIsRoot() ? TSVGSpecificWordSet() : m_v.WordSet;
 }
 
 QString TSVGAttributeObj::GetString() const
@@ -675,11 +736,11 @@ QString TSVGAttributeObj::GetString() const
 TSVGStringSW TSVGAttributeObj::GetStringInherit() const
 {
     check(svStringInherit);
-    if (m_stringWord == svg_inherit && ownerIsRoot()) {
+    if (m_word == svg_inherit && ownerIsRoot()) {
         const TSVGRootObj *root = m_elementObj->Root();
         return ToSVGStringSW(root ? root->ExternalFontName() : QStringLiteral("times"));
     }
-    return {m_stringWord, m_string};
+    return {m_word, m_string};
 }
 
 QString TSVGAttributeObj::GetURI() const
@@ -691,7 +752,7 @@ QString TSVGAttributeObj::GetURI() const
 TSVGPreserveAspectRatio TSVGAttributeObj::GetPreserveAspectRatio() const
 {
     check(svPreserveAspectRatio);
-    return m_par;
+    return m_v.PAR;
 }
 
 TSVGTransform TSVGAttributeObj::GetTransform() const
@@ -699,8 +760,8 @@ TSVGTransform TSVGAttributeObj::GetTransform() const
     check(svTransform);
     if (!m_tl)
         return IdentityMatrix();
-    if (m_matrixCached)
-        return m_matrix;
+    if (m_v.T.Cached)
+        return m_v.T.Matrix;
     // Numbers in plain units give the same matrix each time, outside
     // patterns (whose lengths scale with the tile).
     bool fixed = !m_elementObj->Pattern();
@@ -720,16 +781,16 @@ TSVGTransform TSVGAttributeObj::GetTransform() const
         t.SetValues(data, int(raw.size()));
     }
     const TSVGTransform m = m_tl->GetMatrix();
-    if (fixed) {
-        m_matrix = m;
-        m_matrixCached = true;
-    }
+    if (fixed)
+        m_v.T = {m, true};
     return m;
 }
 
 void TSVGAttributeObj::SetTransform(const TSVGTransform &m)
 {
+    if (m_svgValue != svTransform)
+        return;
     m_tl = std::make_unique<TCSSSVGTransformList>();
     m_tl->SetTransform(m);
-    m_matrixCached = false;
+    m_v.T.Cached = false;
 }

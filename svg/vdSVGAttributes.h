@@ -50,11 +50,12 @@ private:
 };
 
 // The common implementation of every attribute; what differs per attribute
-// is set by Init.
+// is set by Init. Elements hold thousands of these: the value lives in the
+// one member its kind uses.
 class TSVGAttributeObj {
 public:
     TSVGAttributeObj(TSVGElementObj *elementObj, TSVGAttribute attribute);
-    virtual ~TSVGAttributeObj();
+    ~TSVGAttributeObj();
     TSVGAttributeObj &operator=(const TSVGAttributeObj &) = delete;
     // Objects made by Make and CloneFor go back to their document's pool.
     static void operator delete(TSVGAttributeObj *p, std::destroying_delete_t);
@@ -67,7 +68,7 @@ public:
     TSVGValue SVGValue() const { return m_svgValue; }
     bool IsDefault() const { return m_default; }
     // A length that may be "auto" and is.
-    bool IsAuto() const { return m_svgValue == svLengthPercentageAuto && m_lengthSW.SW == svg_auto; }
+    bool IsAuto() const { return m_svgValue == svLengthPercentageAuto && m_v.L.SW.SW == svg_auto; }
     bool IsCSS() const;
     bool IsPercent() const;
     bool IsInheritable() const { return m_inheritable; }
@@ -88,7 +89,6 @@ public:
     TSVGLength GetLengthRaw() const;
     float GetLength(float base = NoBase) const;
     float GetLengthAuto(float base = NoBase) const;
-    void SetLengthSW(const TSVGLengthSW &value) { m_lengthSW = value; }
     void SetLengthAuto(float value);
     // Keyword inherit (below the root) or a plain number.
     TSVGLengthSW GetLengthInherit() const;
@@ -112,7 +112,7 @@ public:
     void SetTransform(const TSVGTransform &m);
 
     // The font size that "em" refers to.
-    virtual float GetFontSize() const;
+    float GetFontSize() const;
     float ResolveLength(const TSVGLength &length, float base) const;
     float GetPercentBase() const;
 
@@ -123,6 +123,12 @@ protected:
     bool ownerIsRoot() const;
     void parse(const QString &text);
     float resolveAs(const TSVGLength &length, TSVGAttribute as, bool force, float base) const;
+    // The lists of list kinds, made when first needed.
+    struct Lists {
+        TSVGLengthArray Lengths;
+        TSinglePointDynArray Points;
+    };
+    Lists &lists();
 
     TSVGAttributePool *m_pool = nullptr;
     TSVGElementObj *m_elementObj;
@@ -132,31 +138,36 @@ protected:
     bool m_default = true;
     bool m_force = false; // a unitless value becomes a percentage when the element asks
     bool m_inheritable = false;
-
-    // Only the members of the attribute's value kind are used; what the
-    // root answers for "inherit" comes from the attribute (rootDefault*).
-    TSVGLength m_length;
-    TSVGLength m_lengthAuto;
-    TSVGLengthSW m_lengthSW;
-    TSVGSpecificWord m_lengthListWord = vdx_noMater; // none, inherit or a list
-    TSVGSpecificWord m_stringWord = vdx_noMater;     // inherit or a string
+    // A keyword value: the value of word kinds, the keyword of paints
+    // (vdx_RGBA, vdx_URI or a word), of length lists (none, inherit or a
+    // list) and of inherited strings.
     TSVGSpecificWord m_word = vdx_noMater;
-    TSVGLengthArray m_lengthList;
-    QString m_string;
-    const TSVGSpecificWord *m_acceptable = nullptr; // static table
-    int m_acceptableCount = 0;
-    TSVGSpecificWordSet m_wordSet;
-    TSVGColorSW m_color;
-    float m_alpha = 1;
-    float m_number = 0;
-    TNumberSW m_numberSW;
-    TSinglePointDynArray m_points;
-    TSVGPreserveAspectRatio m_par;
-    TSingleBounds m_bounds;
-    TSVGPaint m_paint;
+    mutable union Value {
+        struct {
+            TSVGLength Length; // svLengthPercentage
+            TSVGLength Auto;   // what "auto" stands for
+            TSVGLengthSW SW;   // svLengthPercentageAuto, svLengthPercentageInherit
+        } L;
+        TSVGSpecificWordSet WordSet;
+        TSVGColorSW Color;
+        float Alpha;
+        float Number;
+        TNumberSW NumberSW;
+        TSVGPreserveAspectRatio PAR;
+        TSingleBounds Bounds;
+        struct {
+            uint8_t R, G, B;
+            float Alpha;
+        } RGBA; // the colour of a paint
+        struct {
+            TSVGTransform Matrix;
+            bool Cached; // the matrix of fixed numbers, computed once
+        } T;
+        Value() : L() {}
+    } m_v;
+    QString m_string; // strings, paths, URIs, the reference of a paint
+    std::unique_ptr<Lists> m_lists;
     std::unique_ptr<TCSSSVGTransformList> m_tl;
-    mutable bool m_matrixCached = false;
-    mutable TSVGTransform m_matrix;
 };
 
 // Raises for "class", "id" and "style", which are read when an element loads.
