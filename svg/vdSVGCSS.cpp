@@ -133,23 +133,22 @@ TvdxCSSStyle *TvdxCSSList::GetStyle(int index) const
     return index >= 0 && index < Count() ? m_styles[size_t(index)].get() : nullptr;
 }
 
-TvdxCSSStyle *TvdxCSSList::GetStyleByName(const QString &name) const { return m_byName.value(name, nullptr); }
+TvdxCSSStyle *TvdxCSSList::GetStyleByName(const QString &name) const { return find(m_byName, name); }
 
 TvdxCSSStyle *TvdxCSSList::append(std::unique_ptr<TvdxCSSStyle> style)
 {
     TvdxCSSStyle *s = style.get();
     m_styles.push_back(std::move(style));
     const QString &name = s->Name();
-    if (m_byName.contains(name))
+    if (!m_byName.emplace(name, s).second)
         return s;
-    m_byName.insert(name, s);
     const qsizetype hash = name.indexOf(u'#');
     if (hash == 0)
-        m_byId.insert(name.mid(1), s);
+        m_byId.emplace(name.mid(1), s);
     else if (hash > 0)
         m_elementIds.insert(name.mid(hash + 1));
     else if (name.startsWith(u'.'))
-        m_byClass.insert(name.mid(1), s);
+        m_byClass.emplace(name.mid(1), s);
     else if (name == QLatin1String("*"))
         m_universal = s;
     else if (TSVGElement kind; SVGElementByName(name, kind))

@@ -1,5 +1,6 @@
 // Property lists (declarations) and style-sheet rules of SVG documents.
 #pragma once
+#include "svg/vdSVGNameIndex.h"
 #include "svg/vdSVGVocabulary.h"
 
 #include <QHash>
@@ -9,6 +10,8 @@
 #include <QVarLengthArray>
 #include <array>
 #include <memory>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 class QIODevice;
@@ -97,13 +100,13 @@ public:
     TvdxCSSStyle *GetStyleByName(const QString &name) const;
     // The same for the selectors "#id" and ".name", found without making
     // the selector text.
-    TvdxCSSStyle *GetStyleById(const QString &id) const { return m_byId.value(id, nullptr); }
-    TvdxCSSStyle *GetStyleByClass(const QString &name) const { return m_byClass.value(name, nullptr); }
+    TvdxCSSStyle *GetStyleById(const QString &id) const { return find(m_byId, id); }
+    TvdxCSSStyle *GetStyleByClass(const QString &name) const { return find(m_byClass, name); }
     // The rules of an element kind's name and of "*".
     TvdxCSSStyle *GetStyleByElement(TSVGElement kind) const { return m_byElement[kind]; }
     TvdxCSSStyle *Universal() const { return m_universal; }
     // Whether some selector names an element kind with this id ("rect#id").
-    bool HasElementIdSelector(const QString &id) const { return m_elementIds.contains(id); }
+    bool HasElementIdSelector(const QString &id) const { return m_elementIds.count(id) > 0; }
     // One rule per block of the sheet; always -1.
     int AddText(const QString &sheet);
     TvdxCSSStyle *AddName(const QString &name, const QString &values);
@@ -118,10 +121,17 @@ private:
     TvdxCSSStyle *append(std::unique_ptr<TvdxCSSStyle> style);
 
     std::vector<std::unique_ptr<TvdxCSSStyle>> m_styles;
-    QHash<QString, TvdxCSSStyle *> m_byName; // first rule of each selector
-    QHash<QString, TvdxCSSStyle *> m_byId;    // "#id" rules by id
-    QHash<QString, TvdxCSSStyle *> m_byClass; // ".name" rules by name
-    QSet<QString> m_elementIds;               // ids of "kind#id" selectors
+    using Map = std::unordered_map<QString, TvdxCSSStyle *, TSVGStringHash>;
+    static TvdxCSSStyle *find(const Map &m, const QString &key)
+    {
+        const auto it = m.find(key);
+        return it == m.end() ? nullptr : it->second;
+    }
+
+    Map m_byName;  // first rule of each selector
+    Map m_byId;    // "#id" rules by id
+    Map m_byClass; // ".name" rules by name
+    std::unordered_set<QString, TSVGStringHash> m_elementIds; // ids of "kind#id" selectors
     std::array<TvdxCSSStyle *, SVGElementCount> m_byElement{};
     TvdxCSSStyle *m_universal = nullptr;
 };

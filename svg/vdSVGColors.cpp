@@ -2,7 +2,8 @@
 
 #include "svg/vdSVGValues.h"
 
-#include <QHash>
+#include "svg/vdSVGNameIndex.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -55,12 +56,13 @@ const NamedColor kColors[] = {
     {"yellow", 0xffff00}, {"yellowgreen", 0x9acd32},
 };
 
-const QHash<QString, uint32_t> &colorNames()
+// Colour names in any letter case.
+const TSVGNameIndex<uint32_t> &colorNames()
 {
-    static const QHash<QString, uint32_t> names = [] {
-        QHash<QString, uint32_t> h;
+    static const TSVGNameIndex<uint32_t> names = [] {
+        TSVGNameIndex<uint32_t> h(std::size(kColors), true);
         for (const NamedColor &c : kColors)
-            h.insert(QLatin1String(c.name), c.rgb);
+            h.Insert(QLatin1String(c.name), c.rgb);
         return h;
     }();
     return names;
@@ -184,11 +186,9 @@ int SVGColorNameCount() { return int(std::size(kColors)); }
 
 bool DecodeColorName(const QString &name, TSVGPaint &value)
 {
-    const auto &names = colorNames();
-    auto it = names.constFind(name.toLower());
-    if (it == names.constEnd())
+    uint32_t rgb;
+    if (!colorNames().Find(name, rgb))
         return false;
-    const uint32_t rgb = it.value();
     setRGBA(value, uint8_t(rgb >> 16), uint8_t(rgb >> 8), uint8_t(rgb), 1);
     return true;
 }

@@ -8,6 +8,7 @@
 #include <QSet>
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <charconv>
 #include <cmath>
 
@@ -400,6 +401,8 @@ struct FontEnvironment {
     TSVGFontFamiliesProvider provider;
     bool loaded = false;
     QSet<QString> installed; // lower case
+    // Changes with the provider: answers kept before it are stale.
+    std::atomic<int> generation{0};
 };
 
 FontEnvironment &fontEnvironment()
@@ -446,9 +449,12 @@ void SetSVGFontFamiliesProvider(TSVGFontFamiliesProvider provider)
     QMutexLocker lock(&env.mutex);
     env.provider = std::move(provider);
     env.loaded = false;
+    ++env.generation;
 }
 
-QString ResolveFontFamily(const QString &familyList)
+namespace {
+
+QString resolveFontFamily(const QString &familyList)
 {
     QStringList names;
     for (QString name : familyList.split(u',')) {
@@ -490,6 +496,29 @@ QString ResolveFontFamily(const QString &familyList)
     // "Arial" is drawn through the platform's font map.
     return result.isEmpty() ? QStringLiteral("Arial") : result;
 }
+
+} // namespace
+
+QString ResolveFontFamily(const QString &familyList)
+{
+    // Documents name the same few lists again and again.
+    struct Answer {
+        int generation = -1;
+        QString list, family;
+    };
+    constexpr size_t Kept = 16;
+    thread_local std::array<Answer, Kept> answers;
+    thread_local size_t next = 0;
+    const int generation = fontEnvironment().generation.load();
+    for (const Answer &a : answers)
+        if (a.generation == generation && a.list == familyList)
+            return a.family;
+    const QString family = resolveFontFamily(familyList);
+    answers[next] = {generation, familyList, family};
+    next = (next + 1) % Kept;
+    return family;
+}
+
 
 // ---- View box arithmetic --------------------------------------------------------
 

@@ -1,5 +1,7 @@
 #include "svg/vdSVGVocabulary.h"
 
+#include "svg/vdSVGNameIndex.h"
+
 #include <QHash>
 #include <array>
 #include <initializer_list>
@@ -35,8 +37,8 @@ struct Tables {
     std::array<TSVGElementData, SVGElementCount> elements;
     std::array<QString, SVGSpecificWordCount> words;
     TSVGAttributeSet baseSet;
-    QHash<QString, TSVGElement> elementByName;
-    QHash<QString, TSVGAttribute> attributeByName; // as written and lower case
+    TSVGNameIndex<TSVGElement> elementByName{SVGElementCount, false};
+    TSVGNameIndex<TSVGAttribute> attributeByName{SVGAttributeCount, true};
 
     Tables()
     {
@@ -126,12 +128,9 @@ struct Tables {
             "xMaxYMin", "xMaxYMid", "xMaxYMax",
         }};
         for (int i = 0; i < SVGElementCount; ++i)
-            elementByName.insert(elements[i].Name, TSVGElement(i));
-        // Names as written ("viewBox") are found without lower-casing.
-        for (int i = 0; i < SVGAttributeCount; ++i) {
-            attributeByName.insert(attributes[i].Name.toLower(), TSVGAttribute(i));
-            attributeByName.insert(attributes[i].Name, TSVGAttribute(i));
-        }
+            elementByName.Insert(elements[i].Name, TSVGElement(i));
+        for (int i = 0; i < SVGAttributeCount; ++i)
+            attributeByName.Insert(attributes[i].Name, TSVGAttribute(i));
     }
 };
 
@@ -148,39 +147,18 @@ const TSVGElementData &SVGElementData(TSVGElement e) { return tables().elements[
 const TSVGAttributeSet &SVGBaseAttributeSet() { return tables().baseSet; }
 const QString &SVGSpecificWordText(TSVGSpecificWord w) { return tables().words[w]; }
 
-bool SVGElementByName(const QString &name, TSVGElement &element)
-{
-    const auto &m = tables().elementByName;
-    auto it = m.constFind(name);
-    if (it == m.constEnd())
-        return false;
-    element = it.value();
-    return true;
-}
+bool SVGElementByName(const QString &name, TSVGElement &element) { return tables().elementByName.Find(name, element); }
 
 bool SVGAttributeByName(const QString &name, TSVGAttribute &attribute)
 {
-    const auto &m = tables().attributeByName;
-    auto it = m.constFind(name);
-    if (it == m.constEnd()) {
-        bool upper = false;
-        for (QChar c : name)
-            upper = upper || c.isUpper();
-        if (!upper || (it = m.constFind(name.toLower())) == m.constEnd())
-            return false;
-    }
-    attribute = it.value();
-    return true;
+    return tables().attributeByName.Find(name, attribute);
 }
 
 TSVGName SVGName(QStringView name)
 {
     constexpr size_t Slots = 512;
     thread_local std::array<TSVGName, Slots> table;
-    uint32_t h = 2166136261u;
-    for (QChar c : name)
-        h = (h ^ c.unicode()) * 16777619u;
-    TSVGName &e = table[h % Slots];
+    TSVGName &e = table[SVGNameHash(name) % Slots];
     if (!e.Text.isNull() && QStringView(e.Text) == name)
         return e;
     TSVGName made;
