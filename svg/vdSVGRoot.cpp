@@ -123,6 +123,7 @@ void TSVGRootObj::Clear()
     m_source.clear();
     m_styleList.Clear();
     m_isPrepared = false;
+    m_isStructured = false;
 }
 
 TGPKerningText &TSVGRootObj::KerningText()
@@ -285,7 +286,11 @@ void applySwitches(TSVGElementObj *e)
 void TSVGRootObj::Prepare()
 {
     Pass pass(*this);
-    if (!m_isPrepared) {
+    // The cascade, instances and the switches' choices depend on the
+    // document alone: they are made once per load. Geometry and bounds
+    // depend on the placement as well and are made again when it changes.
+    const bool structure = !m_isStructured;
+    if (structure) {
         ClarifyOwnShorthandProperties();
         for (int i = 0; i < Count(); ++i)
             GetItem(i)->ClarifyOwnShorthandProperties();
@@ -295,14 +300,18 @@ void TSVGRootObj::Prepare()
     sureSizeAndViewBox();
     if (m_isPrepared)
         return;
-    m_cloneBudget = MaxClonedElements;
-    m_problems.clear();
-    InheritPaintServerTemplates(*this);
-    clarifyUses(this);
+    if (structure) {
+        m_cloneBudget = MaxClonedElements;
+        m_problems.clear();
+        InheritPaintServerTemplates(*this);
+        clarifyUses(this);
+    }
     rootConstructPaths(this);
-    applySwitches(this);
+    if (structure)
+        applySwitches(this);
     ClarifyBounds();
     m_isPrepared = true;
+    m_isStructured = true;
 }
 
 void TSVGRootObj::PaintTo(Canvas &dc)
@@ -375,6 +384,7 @@ void TSVGRootObj::AssignTo(TSVGElementObj &dest) const
         d->m_rootMatrix = {};
         // The copy's cascade refers to its own rules, built again.
         d->m_isPrepared = false;
+        d->m_isStructured = false;
     }
 }
 

@@ -155,6 +155,7 @@ private:
     bool m_externalCentered = false;
     TSVGCanvasClass m_canvasClass;
     bool m_isPrepared = false;
+    bool m_isStructured = false; // cascade, instances and switches made
     bool m_isFullOpacity = false;
     std::unique_ptr<TGPKerningText> m_kerning;
     int m_passDepth = 0;
