@@ -202,15 +202,19 @@ void TSVGGDIGraphicsPath::AddRectangle(float x, float y, float width, float heig
         changed();
         return;
     }
+    // The corners are quarter arcs of the inscribed ellipses, clockwise on
+    // screen from 270, 0, 90 and 180 degrees: their curves need no angles.
+    const float kx = rx * kCircleK, ky = ry * kCircleK;
+    const float r = x + width, b = y + height;
     StartFigure();
-    AddLine(x + rx, y, x + width - rx, y);
-    AddArc(x + width - 2 * rx, y, 2 * rx, 2 * ry, 270, 90);
-    AddLine(x + width, y + ry, x + width, y + height - ry);
-    AddArc(x + width - 2 * rx, y + height - 2 * ry, 2 * rx, 2 * ry, 0, 90);
-    AddLine(x + width - rx, y + height, x + rx, y + height);
-    AddArc(x, y + height - 2 * ry, 2 * rx, 2 * ry, 90, 90);
-    AddLine(x, y + height - ry, x, y + ry);
-    AddArc(x, y, 2 * rx, 2 * ry, 180, 90);
+    AddLine(x + rx, y, r - rx, y);
+    addBezierPoints(r - rx + kx, y, r, y + ry - ky, r, y + ry);
+    m_points.push_back({r, b - ry, ptLine});
+    addBezierPoints(r, b - ry + ky, r - rx + kx, b, r - rx, b);
+    m_points.push_back({x + rx, b, ptLine});
+    addBezierPoints(x + rx - kx, b, x, b - ry + ky, x, b - ry);
+    m_points.push_back({x, y + ry, ptLine});
+    addBezierPoints(x, y + ry - ky, x + rx - kx, y, x + rx, y);
     CloseFigure();
 }
 
