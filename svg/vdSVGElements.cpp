@@ -191,26 +191,30 @@ TSingleBounds TSVGBaseObj::OwnPaintArea()
 
 void Tel_switch::ApplySwitch()
 {
-    // A child without systemLanguage has no condition: it is shown when no
-    // child before it is.
+    // The choice is among the children that paint; a child without
+    // systemLanguage has no condition: it is shown when no child before it is.
+    std::vector<TSVGElementObj *> candidates;
+    for (TSVGElementObj *c : m_items)
+        if (c->HasOption(eoPaint))
+            candidates.push_back(c);
     auto language = [](TSVGElementObj *c) {
         return c->GetIsAttrEnabled(at_systemLanguage) && !c->atIsDefault(at_systemLanguage);
     };
     TSVGElementObj *unconditional = nullptr;
-    for (TSVGElementObj *c : m_items)
+    for (TSVGElementObj *c : candidates)
         if (!language(c)) {
             unconditional = c;
             break;
         }
-    for (TSVGElementObj *c : m_items)
+    for (TSVGElementObj *c : candidates)
         c->SetSwitchedOn(false);
     TSVGElementObj *exact = nullptr, *firstLanguage = nullptr, *catchAll = nullptr;
-    if (unconditional != (m_items.empty() ? nullptr : m_items.front())) {
+    if (unconditional != (candidates.empty() ? nullptr : candidates.front())) {
         const QString locale = TSVGEnvironment::LocaleName();
         const qsizetype dash = locale.indexOf(u'-');
         const QString lang = dash >= 0 ? locale.left(dash) : QString();
         static const QRegularExpression separators(QStringLiteral("[,\\s]+"));
-        for (TSVGElementObj *c : m_items) {
+        for (TSVGElementObj *c : candidates) {
             if (!language(c))
                 continue;
             const QStringList parts = c->atString(at_systemLanguage).split(separators, Qt::SkipEmptyParts);

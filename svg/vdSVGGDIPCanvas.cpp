@@ -670,6 +670,8 @@ std::unique_ptr<TSVGCanvas> TSVGGDIPCanvas::BeginLayer(const TSingleBounds &area
         const QPaintDevice *device = m_painter->device();
         const QRectF onDevice = m_deviceTransform.mapRect(logical);
         target = onDevice.toAlignedRect() & QRect(0, 0, device->width(), device->height());
+        // As many pixels as the device has there.
+        scale = std::max(1.0, device->devicePixelRatioF());
     } else {
         QRectF bounds = logical;
         Canvas &dc = DC();

@@ -184,6 +184,8 @@ TEST(SvgElements, SwitchShowsTheChildOfTheUsersLanguage)
         {R"(<rect id="de" systemLanguage="de" width="1" height="1"/><rect id="plain" width="2" height="2"/><rect id="en" systemLanguage="en" width="3" height="3"/>)", "plain"},
         {R"(<rect id="en" systemLanguage="en" width="1" height="1"/><rect id="plain" width="2" height="2"/>)", "en"},
         {R"(<foreignObject><rect width="9" height="9"/></foreignObject><g id="g"><rect id="inG" width="2" height="2"/></g><rect id="r" width="3" height="3"/>)", "inG"},
+        // Children that paint nothing take no part in the choice.
+        {R"(<linearGradient id="lg"/><rect id="r" width="3" height="3"/><rect width="4" height="4"/>)", "r"},
     };
     for (const Case &c : cases) {
         Recorded r(svg((QByteArray("<switch>") + c.children + "</switch>").constData()));
@@ -264,6 +266,83 @@ TEST(SvgElements, ImagesFromElsewhereOrBrokenGiveNothing)
     const auto images = inside.cls.Of(QStringLiteral("image"));
     ASSERT_EQ(images.size(), 1u);
     EXPECT_FLOAT_EQ(images[0].rect.Width, 4);
+}
+
+TEST(SvgElements, DrawingsShownByImagesStopNestingAndCounting)
+{
+    vdtest::TempDir base;
+    struct BaseScope {
+        explicit BaseScope(const QString &d) { TSVGEnvironment::SetBaseDirectory(d); }
+        ~BaseScope() { TSVGEnvironment::SetBaseDirectory(QString()); }
+    } scope(base.path());
+    // A drawing that shows itself twice at each level.
+    const QByteArray self = R"(<svg xmlns="http://www.w3.org/2000/svg" width="40" height="20">)"
+                            R"(<rect width="20" height="20" fill="blue"/>)"
+                            R"(<image x="20" width="20" height="10" href="self.svg"/>)"
+                            R"(<image x="20" y="10" width="20" height="10" href="self.svg"/></svg>)";
+    QFile f(base.file(QStringLiteral("self.svg")));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    ASSERT_EQ(f.write(self), self.size());
+    f.close();
+    TSVGRootObj root;
+    root.LoadFromFile(base.file(QStringLiteral("self.svg")));
+    EXPECT_GT(root.DrawingsLoaded(), 0);
+    EXPECT_LE(root.DrawingsLoaded(), Tel_image::MaxDrawings);
+    QImage image(40, 20, QImage::Format_ARGB32_Premultiplied);
+    image.fill(0);
+    {
+        QPainterCanvas dc(image);
+        root.PaintTo(dc);
+    }
+    // The first level is drawn: blue in the left half of the image's box.
+    EXPECT_EQ(qBlue(image.pixel(25, 5)), 255);
+    EXPECT_EQ(qAlpha(image.pixel(25, 5)), 255);
+}
+
+TEST(SvgElements, CapsAndClipRulesCoverWhatTheyShould)
+{
+    const char *const dot = R"(<path d="M20 20 L20 20" stroke="black" stroke-width="10" stroke-linecap="%1"/>)";
+    const char *const mixed = R"(<clipPath id="c"><path clip-rule="evenodd" d="M50 5 L79 95 L2 40 L98 40 L21 95 Z"/>)"
+                              R"(<path d="M0 110 H100 V140 H0 Z M10 115 H40 V135 H10 Z"/></clipPath>)"
+                              R"x(<rect width="200" height="200" fill="black" clip-path="url(#c)"/>)x";
+    const struct {
+        QString body;
+        int x, y;
+        bool painted;
+    } probes[] = {
+        // A sub-path of no length: a dot with round caps, a square with square
+        // caps (along the x axis), nothing with butt caps.
+        {QString::fromLatin1(dot).arg(QLatin1String("round")), 20, 20, true},
+        {QString::fromLatin1(dot).arg(QLatin1String("round")), 24, 24, false},
+        {QString::fromLatin1(dot).arg(QLatin1String("square")), 24, 24, true},
+        {QString::fromLatin1(dot).arg(QLatin1String("butt")), 20, 20, false},
+        {QStringLiteral(R"(<path d="M20 20 Z" stroke="black" stroke-width="10" stroke-linecap="square"/>)"), 24, 16,
+         true},
+        // Dashes of no length show their caps, the gaps stay empty.
+        {QStringLiteral(R"(<path d="M10 50 H190" stroke="black" stroke-width="10" stroke-linecap="round")"
+                        R"( stroke-dasharray="0 20"/>)"),
+         30, 50, true},
+        {QStringLiteral(R"(<path d="M10 50 H190" stroke="black" stroke-width="10" stroke-linecap="round")"
+                        R"( stroke-dasharray="0 20"/>)"),
+         40, 50, false},
+        // Children of a clip path with different rules: the star keeps its
+        // even-odd hole, the frame of one direction has none.
+        {QString::fromLatin1(mixed), 50, 55, false},
+        {QString::fromLatin1(mixed), 50, 20, true},
+        {QString::fromLatin1(mixed), 25, 125, true},
+        {QString::fromLatin1(mixed), 150, 125, false},
+    };
+    for (const auto &p : probes) {
+        TSVGRootObj root;
+        root.LoadFromText(svg(p.body.toUtf8().constData()));
+        QImage image(200, 200, QImage::Format_ARGB32_Premultiplied);
+        image.fill(0);
+        {
+            QPainterCanvas dc(image);
+            root.PaintTo(dc);
+        }
+        EXPECT_EQ(qAlpha(image.pixel(p.x, p.y)) > 128, p.painted) << qPrintable(p.body) << ' ' << p.x << ',' << p.y;
+    }
 }
 
 TEST(SvgElements, StrokeDataReachesTheCanvasAndBecomesAPen)
