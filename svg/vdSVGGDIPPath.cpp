@@ -66,27 +66,34 @@ TSingleBounds TSVGGDIGraphicsPath::Bounds() const
     if (m_points.empty())
         return {};
     // The points and, for curves, the extremes between them: no Qt path is
-    // made for it.
-    double l = m_points[0].X, r = l, t = m_points[0].Y, b = t;
+    // made for it. Points that are not finite are left out, as Qt leaves
+    // them out of the drawn path.
+    auto finitePoint = [](const PathPoint &p) { return finite(p.X) && finite(p.Y); };
+    double l = MaxSingle, r = -MaxSingle, t = MaxSingle, b = -MaxSingle;
+    auto take = [&](double x, double y) {
+        l = std::min(l, x);
+        r = std::max(r, x);
+        t = std::min(t, y);
+        b = std::max(b, y);
+    };
     for (size_t i = 0; i < m_points.size(); ++i) {
         const PathPoint &p = m_points[i];
         if ((p.Type & ~ptClose) == ptBezier && i > 0 && i + 2 < m_points.size()) {
             const PathPoint &s = m_points[i - 1], &c2 = m_points[i + 1], &e = m_points[i + 2];
-            curveExtremes(s.X, p.X, c2.X, e.X, l, r);
-            curveExtremes(s.Y, p.Y, c2.Y, e.Y, t, b);
-            l = std::min({l, double(e.X)});
-            r = std::max({r, double(e.X)});
-            t = std::min({t, double(e.Y)});
-            b = std::max({b, double(e.Y)});
+            if (finitePoint(s) && finitePoint(p) && finitePoint(c2) && finitePoint(e)) {
+                curveExtremes(s.X, p.X, c2.X, e.X, l, r);
+                curveExtremes(s.Y, p.Y, c2.Y, e.Y, t, b);
+                take(e.X, e.Y);
+            }
             i += 2;
             continue;
         }
-        l = std::min(l, double(p.X));
-        r = std::max(r, double(p.X));
-        t = std::min(t, double(p.Y));
-        b = std::max(b, double(p.Y));
+        if (finitePoint(p))
+            take(p.X, p.Y);
     }
-    return {float(l), float(t), float(r - l), float(b - t)};
+    if (l > r || t > b)
+        return {};
+    return {float(l), float(t), float(std::min(r - l, double(MaxSingle))), float(std::min(b - t, double(MaxSingle)))};
 }
 
 void TSVGGDIGraphicsPath::joinTo(float x, float y)
