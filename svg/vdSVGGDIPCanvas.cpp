@@ -55,6 +55,10 @@ bool finiteTransform(const QTransform &t)
 // Qt measures the miter from the join point, SVG across the whole stroke.
 constexpr qreal kQtMiterScale = 0.5;
 
+// "none" and fully transparent colours: paint that shows nothing is not
+// laid out at all.
+bool invisible(const QBrush &b) { return b.style() == Qt::SolidPattern && b.color().alpha() == 0; }
+
 // The length, in pen widths, given to a dash or figure of no length so that
 // Qt draws its caps.
 constexpr qreal kTinyDash = 1.0 / 1024;
@@ -377,7 +381,7 @@ void TSVGGDIPCanvas::SetStroke(const TSVGStrokeData &stroke)
     m_pen.reset();
     const std::optional<QBrush> &brush = Brush(dtStroke);
     // No paint, or no width: nothing is stroked.
-    if (!brush || !(stroke.Width > 0) || !std::isfinite(stroke.Width))
+    if (!brush || invisible(*brush) || !(stroke.Width > 0) || !std::isfinite(stroke.Width))
         return;
     QPen pen(*brush, stroke.Width);
     pen.setJoinStyle(PenJoinOf(stroke.LineJoin));
@@ -518,7 +522,7 @@ void TSVGGDIPCanvas::FillPath(TSVGCanvasPath &path)
 {
     const std::optional<QBrush> &brush = Brush(dtFill);
     const TSVGGDIGraphicsPath *p = gdiPath(path);
-    if (!brush || !p || p->IsEmpty())
+    if (!brush || !p || p->IsEmpty() || invisible(*brush))
         return;
     QPainterPath qp = p->ToQPainterPath();
     qp.setFillRule(path.FillRule() == svg_evenodd ? Qt::OddEvenFill : Qt::WindingFill);
