@@ -199,9 +199,12 @@ bool TvdxReport::DesignPreviewPage()
         return false;
     TvdxCustomDesigner *designer = vdxDesignerClass()(nullptr, this, true);
     m_designer = designer;
+    // Closing the window already clears m_designer: free the window (and with
+    // it the restrictions it holds for the page) through its own guarded
+    // pointer, unless it went on its own.
+    QPointer<TvdxCustomDesigner> window(designer);
     vdxShowModal(designer);
-    if (m_designer == designer)
-        delete designer;
+    delete window.data();
     m_designer = nullptr;
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     return m_modified;

@@ -559,10 +559,19 @@ void TvdxSyntaxMemo::GetCompletionItems(const QString &expression, QList<QPair<Q
             type = m ? m->TypeName : QString();
         }
         TovClassVariable *cls = !type.isEmpty() && m_script ? m_script->FindClass(type) : nullptr;
-        if (cls) {
-            for (int i = 0; i < m_script->Count(); ++i) {
-                auto *c = dynamic_cast<TovClassVariable *>(m_script->Items(i));
-                if (!c || (c != cls && !m_script->ClassInherits(m_script->ItemName(i), type)))
+        // The classes may live in the parent programs (the report's script
+        // sees the global one's): the class and its ancestors are looked for
+        // along the chain the script itself searches.
+        QList<const TovScript *> chain;
+        for (const TovScript *p = cls ? m_script : nullptr; p; p = p->Parent()) {
+            chain << p;
+            if (p->SharedItems())
+                chain << p->SharedItems();
+        }
+        for (const TovScript *owner : std::as_const(chain)) {
+            for (int i = 0; i < owner->Count(); ++i) {
+                auto *c = dynamic_cast<TovClassVariable *>(owner->Items(i));
+                if (!c || (c != cls && !m_script->ClassInherits(owner->ItemName(i), type)))
                     continue;
                 for (int k = 0; k < c->MembersCount(); ++k) {
                     TovCustomHelper *h = c->Members(k);

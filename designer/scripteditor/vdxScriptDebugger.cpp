@@ -33,11 +33,6 @@ TvdxScriptDebugger::~TvdxScriptDebugger()
         m_report->Script()->OnRunLine = nullptr;
 }
 
-QString TvdxScriptDebugger::AddWatchCaption(const QString &selection)
-{
-    return GetResStr(5901) + QStringLiteral(" (") + selection + QLatin1Char(')');
-}
-
 void TvdxScriptDebugger::installHook(bool install)
 {
     TovScript *s = m_report->Script();

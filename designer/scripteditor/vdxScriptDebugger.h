@@ -25,8 +25,6 @@ public:
     // Preview: runs the report with the editor's script; while paused it continues.
     void Preview();
     void ToggleBreakPoint();
-    // "Add Watch (" + selection + ")" for the editor's popup.
-    static QString AddWatchCaption(const QString &selection);
 
     // The line hook, installed as the report script's OnRunLine.
     void ScriptRunLine(TovScript *sender, const QString &unitName, const QString &sourcePos);

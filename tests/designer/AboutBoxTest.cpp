@@ -10,6 +10,8 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QSet>
+#include <QTest>
 #include <gtest/gtest.h>
 
 namespace {
@@ -53,34 +55,53 @@ private:
     TvdxAboutOpener m_previousOpener;
 };
 
-TEST_F(AboutBoxTest, TextsAreRegisteredAtStartUp)
+// The box as it opens: its texts were registered when the program started,
+// before any box existed (no bare resource number shows), the copyright names
+// this year, the logo and every text are drawn whole inside the window, and
+// Enter closes it as OK.
+TEST_F(AboutBoxTest, TheBoxShowsItsTextsWholeAndEnterClosesIt)
 {
-    // The application object of the test runner ran the start-up hook.
-    TvdStringResources *res = GetStringResources();
-    EXPECT_EQ(res->Get(2600), QStringLiteral("About Vendari"));
-    EXPECT_EQ(res->Get(2601), QStringLiteral("Visit our webpage for more info:"));
-    EXPECT_EQ(res->Get(2602), QStringLiteral("Sales:"));
-    EXPECT_EQ(res->Get(2603), QStringLiteral("Support:"));
-
     TvdxAboutForm form;
+    aboutShow(form);
     EXPECT_EQ(form.windowTitle(), QStringLiteral("About Vendari"));
-    EXPECT_EQ(form.Label1->text(), QStringLiteral("Vendari"));
-    EXPECT_EQ(form.Label10->text(), QString(QChar(0x00AE)));
-    EXPECT_TRUE(form.Label1->font().bold());
-    EXPECT_TRUE(form.Label2->font().bold());
-    EXPECT_TRUE(form.Label1->alignment() & Qt::AlignRight);
-    EXPECT_EQ(form.Label4->text(), QStringLiteral("Visit our webpage for more info:"));
-    EXPECT_EQ(form.Label6->text(), QStringLiteral("Sales:"));
-    EXPECT_EQ(form.Label8->text(), QStringLiteral("Support:"));
+    const QList<QLabel *> texts = {form.Label1, form.Label3, form.Label4, form.Label5, form.Label6,
+                                   form.Label7, form.Label8, form.Label9};
+    for (QLabel *l : texts) {
+        SCOPED_TRACE(l->objectName().toStdString());
+        bool number = false;
+        l->text().toInt(&number);
+        EXPECT_FALSE(l->text().trimmed().isEmpty() || number) << l->text().toStdString();
+        EXPECT_TRUE(form.rect().contains(QRect(l->mapTo(&form, QPoint()), l->size()))) << "inside the window";
+        if (!l->wordWrap())
+            EXPECT_LE(l->fontMetrics().horizontalAdvance(l->text()), l->contentsRect().width()) << "not cut";
+    }
     EXPECT_TRUE(form.Label3->text().contains(QString::number(QDate::currentDate().year())));
-    EXPECT_TRUE(form.Label3->wordWrap());
-    EXPECT_TRUE(form.windowFlags() & Qt::FramelessWindowHint);
-    EXPECT_TRUE(form.Button1->isDefault());
-    EXPECT_FALSE(form.Image1->pixmap().isNull());
-    // Placeholder addresses only.
-    for (const QLabel *l : {static_cast<QLabel *>(form.Label5), static_cast<QLabel *>(form.Label7),
-                            static_cast<QLabel *>(form.Label9)})
-        EXPECT_TRUE(l->text().contains(QStringLiteral("example.com"))) << l->text().toStdString();
+    // Ink where the texts and the logo are.
+    const QImage shot = form.grab().toImage();
+    const auto colours = [&](QWidget *w) {
+        QSet<QRgb> seen;
+        const QRect r(w->mapTo(&form, QPoint()), w->size());
+        for (int y = r.top(); y <= r.bottom(); ++y)
+            for (int x = r.left(); x <= r.right(); ++x)
+                seen.insert(shot.pixel(x, y));
+        return seen.size();
+    };
+    EXPECT_GT(colours(form.Image1), 8) << "the logo is drawn";
+    for (QLabel *l : {form.Label1, form.Label4, form.Label6, form.Label8})
+        EXPECT_GT(colours(l), 2) << l->objectName().toStdString();
+    // The product name stands right-aligned: its ink ends at the label's right edge.
+    const QRect name(form.Label1->mapTo(&form, QPoint()), form.Label1->size());
+    int rightmostInk = -1;
+    const QRgb background = shot.pixel(name.left(), name.top());
+    for (int y = name.top(); y <= name.bottom(); ++y)
+        for (int x = name.left(); x <= name.right(); ++x)
+            if (shot.pixel(x, y) != background)
+                rightmostInk = std::max(rightmostInk, x);
+    EXPECT_GT(rightmostInk, name.right() - 8);
+
+    QTest::keyClick(&form, Qt::Key_Return);
+    EXPECT_EQ(form.result(), QDialog::Accepted);
+    EXPECT_FALSE(form.isVisible());
 }
 
 TEST_F(AboutBoxTest, ALoadedTranslationWins)

@@ -122,6 +122,9 @@ TEST_F(CodeCompletion, ExpressionLeftOfTheCaret)
     }
 }
 
+// With the designer window's own completion sources: WiredWindow's
+// TheCodePageCompletesNamesAndTakesDataTreeFields and
+// TheCodePageOffersAnObjectsMembersAfterADot.
 TEST_F(CodeCompletion, MembersOfTheClassAfterADot)
 {
     memo->SetScript(TovScript::GlobalScript());

@@ -10,6 +10,8 @@
 #include "report/vdxDsgnIntf.h"
 
 #include <QMenu>
+#include <QMenuBar>
+#include "core/vdResources.h"
 
 namespace CommandStatesTest_cpp {
 
@@ -93,20 +95,109 @@ TEST_F(CommandStatesTest, ADotMatrixPageGreysTheStyleAndFrameControls)
     EXPECT_TRUE(controlEnabled(form, "FontB"));
 }
 
-TEST_F(CommandStatesTest, CaptionsAndHintsComeFromTheResources)
+// A second resource language with texts of its own for a few keys.
+const char *const kLocalizedKeys[] = {"160", "2396", "2379", "2314", "2370"};
+QHash<QString, QString> &englishTexts()
 {
-    EXPECT_EQ(actionText("CopyContentCmd"), QStringLiteral("Copy content"));
-    EXPECT_EQ(actionText("AddChildMI"), QStringLiteral("Add child band"));
-    EXPECT_EQ(actionText("BringToFrontCmd"), QStringLiteral("Bring to Front"));
-    EXPECT_EQ(actionText("SelectAllOfTypeOnPageMI"), QStringLiteral("Select same type on Page"));
-    EXPECT_EQ(actionText("RevertInheritedChildMI"), QStringLiteral("Reset to Parent object with childs"));
-    EXPECT_EQ(actionText("ReportTreeTBCmd"), QStringLiteral("Report Tree"));
-    EXPECT_EQ(actionText("WatchTBCmd"), QStringLiteral("Watch List"));
-    EXPECT_EQ(vdxDesignerButton(form, QStringLiteral("SpaceHorzB"))->toolTip(), QStringLiteral("Space Horizontally"));
-    EXPECT_EQ(form->findChild<QComboBox *>(QStringLiteral("ScaleCB"))->toolTip(), QStringLiteral("Zoom"));
-    auto *edit = form->findChild<QMenu *>(QStringLiteral("EditMenu"));
-    ASSERT_NE(edit, nullptr);
-    EXPECT_EQ(edit->title(), QStringLiteral("&Edit"));
+    static QHash<QString, QString> texts;
+    return texts;
+}
+void applyEnglish(TvdStringResources *res)
+{
+    for (auto it = englishTexts().cbegin(); it != englishTexts().cend(); ++it)
+        res->AddOrSet(it.key(), it.value());
+}
+void applyTestish(TvdStringResources *res)
+{
+    res->AddStrings({QStringLiteral("160=Inhalt kopieren"), QStringLiteral("2396=Berichtsbaum"),
+                     QStringLiteral("2379=&Bearbeiten"), QStringLiteral("2314=Horizontal verteilen"),
+                     QStringLiteral("2370=Zoomstufe")});
+}
+
+// A menu item reached through the menu bar with the mouse: each menu of the
+// path opened by a click on its item, then the item clicked.
+void clickMenuPath(TvdxDesignerForm *form, const QList<QMenu *> &path, QAction *item)
+{
+    QMenuBar *bar = form->MainMenu();
+    ASSERT_TRUE(bar && !path.isEmpty() && item);
+    QMenu *open = nullptr;
+    for (QMenu *next : path) {
+        if (!open)
+            QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(next->menuAction()).center());
+        else
+            QTest::mouseClick(open, Qt::LeftButton, {}, open->actionGeometry(next->menuAction()).center());
+        ASSERT_TRUE(QTest::qWaitFor([next] { return next->isVisible(); })) << qPrintable(next->objectName());
+        open = next;
+    }
+    QTest::mouseClick(open, Qt::LeftButton, {}, open->actionGeometry(item).center());
+    QApplication::processEvents();
+    for (QMenu *m : path)
+        if (m->isVisible())
+            m->close();
+    form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitFor([form] { return QApplication::activeWindow() == form; }));
+}
+
+// The captions and hints are the string resources' texts: with one language
+// there is no Language menu; with two, picking the other one in the View
+// menu shows its texts at once, and picking English brings the English back.
+TEST_F(CommandStatesTest, CaptionsAndHintsFollowTheLanguagePickedInTheViewMenu)
+{
+    EXPECT_EQ(form->findChild<QMenu *>(QStringLiteral("LanguageMenu")), nullptr);
+    const auto shown = [this] {
+        return QStringList{actionText("CopyContentCmd"), actionText("ReportTreeTBCmd"),
+                           form->findChild<QMenu *>(QStringLiteral("EditMenu"))->title(),
+                           vdxDesignerButton(form, QStringLiteral("SpaceHorzB"))->toolTip(),
+                           form->findChild<QComboBox *>(QStringLiteral("ScaleCB"))->toolTip()};
+    };
+    const QStringList english = {"Copy content", "Report Tree", "&Edit", "Space Horizontally", "Zoom"};
+    EXPECT_EQ(shown(), english);
+
+    TvdStringResources *res = GetStringResources();
+    const QString languageBefore = res->Language();
+    englishTexts().clear();
+    for (const char *key : kLocalizedKeys)
+        englishTexts().insert(QString::fromLatin1(key), res->Get(QString::fromLatin1(key)));
+    TvdStringResources::Register(QStringLiteral("English"), applyEnglish);
+    TvdStringResources::Register(QStringLiteral("Testish"), applyTestish);
+    struct Restore {
+        TvdStringResources *res;
+        QString language;
+        ~Restore()
+        {
+            res->SetLanguage(QStringLiteral("English"));
+            TvdStringResources::Unregister(QStringLiteral("Testish"), applyTestish);
+            TvdStringResources::Unregister(QStringLiteral("English"), applyEnglish);
+            res->SetLanguage(language);
+        }
+    } restore{res, languageBefore};
+    res->SetLanguage(QStringLiteral("English"));
+    // The menu is built when the window is first shown.
+    delete form;
+    form = nullptr;
+    open();
+    QMenu *view = form->findChild<QMenu *>(QStringLiteral("ViewMenu"));
+    QMenu *languages = form->findChild<QMenu *>(QStringLiteral("LanguageMenu"));
+    ASSERT_TRUE(view && languages);
+    QAction *toTestish = nullptr, *toEnglish = nullptr;
+    for (QAction *a : languages->actions()) {
+        if (a->text() == QLatin1String("Testish"))
+            toTestish = a;
+        if (a->text() == QLatin1String("English"))
+            toEnglish = a;
+    }
+    ASSERT_TRUE(toTestish && toEnglish);
+    EXPECT_TRUE(toEnglish->isChecked());
+    EXPECT_EQ(shown(), english);
+
+    clickMenuPath(form, {view, languages}, toTestish);
+    EXPECT_EQ(res->Language(), QStringLiteral("Testish"));
+    EXPECT_EQ(shown(), (QStringList{"Inhalt kopieren", "Berichtsbaum", "&Bearbeiten", "Horizontal verteilen", "Zoomstufe"}));
+    EXPECT_TRUE(toTestish->isChecked());
+    EXPECT_FALSE(toEnglish->isChecked());
+
+    clickMenuPath(form, {view, languages}, toEnglish);
+    EXPECT_EQ(shown(), english);
 }
 
 TEST_F(CommandStatesTest, CommandsFollowTheSelectionAndThePage)

@@ -340,6 +340,10 @@ TEST_F(DataTreeTest, SortMenuRebuildsTheTreeAndTheButtonShowsTheOrder)
     EXPECT_TRUE(tree->SortPopUp()->actions().at(1)->isChecked());
 }
 
+// The same buttons in the designer window: WiredWindow's
+// TheDataTreeButtonsOpenTheReportMenusDialogs,
+// WithTheCaptionButtonDownADroppedFieldGetsItsNameAboveIt and
+// ARestrictionOnVariablesGreysTheirButtonAndCommand.
 TEST_F(DataTreeTest, ToolButtonsActOnTheTreeFlagsAndDesigner)
 {
     DataTreeToolsDesigner tools(&report);

@@ -246,11 +246,6 @@ TEST_F(Debugger, AnExceptionIsShownAfterTheDesignIsRestored)
     EXPECT_FALSE(debugger->ScriptRunning());
 }
 
-TEST_F(Debugger, AddWatchCaption)
-{
-    EXPECT_EQ(TvdxScriptDebugger::AddWatchCaption(QStringLiteral("n + 1")), QStringLiteral("Add Watch (n + 1)"));
-}
-
 TEST(DebuggerWindows, WatchesOutsideARun)
 {
     TvdxWatchForm w;

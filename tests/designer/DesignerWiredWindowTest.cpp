@@ -15,6 +15,7 @@
 #include "designer/periphery/about/vdxAboutForm.h"
 #include "designer/periphery/find/vdxSearchDesignForm.h"
 #include "designer/periphery/options/vdxOptionsEditor.h"
+#include "designer/settings/vdxDesigner.h"
 #include "designer/scripteditor/vdxDebugForms.h"
 #include "designer/scripteditor/vdxSynMemo.h"
 #include "designer/trees/vdxDataTree.h"
@@ -28,6 +29,8 @@
 #include "report/vdxClass_shape.h"
 
 #include <QBuffer>
+#include <QCheckBox>
+#include <QSet>
 #include <QComboBox>
 #include <QContextMenuEvent>
 #include <QDragEnterEvent>
@@ -682,4 +685,188 @@ TEST_F(WiredWindow, TheInspectorShowsWholePropertyNames)
     grabWindow("inspector-memo.png");
 }
 
+// The code editor's Add Watch: its menu item names the selected text and
+// shows only while text is selected; Ctrl+F5 puts the selection into the
+// watch list docked under the editor.
+TEST_F(WiredWindow, TheCodeEditorsAddWatchPutsTheSelectionInTheWatchList)
+{
+    clickTab(0);
+    ASSERT_TRUE(form->CodePageShown());
+    TvdxSyntaxMemo *memo = codeEditor();
+    auto *watches = form->findChild<TvdxWatchForm *>();
+    ASSERT_TRUE(memo && watches);
+    memo->SetLines({QStringLiteral("begin"), QStringLiteral("  n := n + 1;"), QStringLiteral("end.")});
+    const QPoint line2(memo->GutterWidth() + 4, memo->CharHeight() + memo->CharHeight() / 2);
+    QTest::mouseClick(memo->viewport(), Qt::LeftButton, {}, line2);
+    ASSERT_EQ(memo->GetPos().y(), 2);
+    QTest::keyClick(memo, Qt::Key_Home);
+    for (int i = 0; i < 7; ++i)
+        QTest::keyClick(memo, Qt::Key_Right);
+    for (int i = 0; i < 5; ++i)
+        QTest::keyClick(memo, Qt::Key_Right, Qt::ShiftModifier);
+    ASSERT_EQ(memo->SelText(), QStringLiteral("n + 1"));
+    QTest::mouseClick(memo->viewport(), Qt::RightButton, {}, line2 + QPoint(memo->CharWidth() * 9, 0));
+    ASSERT_TRUE(memo->AddWatchAction());
+    EXPECT_TRUE(memo->AddWatchAction()->isVisible());
+    EXPECT_EQ(memo->AddWatchAction()->text(), QStringLiteral("Add Watch (n + 1)"));
+    EXPECT_EQ(memo->PopupMenu()->actions().last(), memo->AddWatchAction());
+
+    const int before = watches->WatchLBCB->count();
+    QTest::keyClick(memo, Qt::Key_F5, Qt::ControlModifier);
+    ASSERT_EQ(watches->WatchLBCB->count(), before + 1);
+    EXPECT_EQ(watches->WatchLBCB->item(before)->text(), QStringLiteral("n + 1: not accessible"));
+    EXPECT_EQ(watches->WatchLBCB->item(before)->checkState(), Qt::Checked);
+
+    // Nothing selected: no item.
+    QTest::mouseClick(memo->viewport(), Qt::LeftButton, {}, line2);
+    QTest::mouseClick(memo->viewport(), Qt::RightButton, {}, line2);
+    EXPECT_FALSE(memo->AddWatchAction()->isVisible());
+}
+
+// After an object's name and a dot Ctrl+Space offers that object's members.
+TEST_F(WiredWindow, TheCodePageOffersAnObjectsMembersAfterADot)
+{
+    clickTab(0);
+    TvdxSyntaxMemo *memo = codeEditor();
+    ASSERT_TRUE(memo);
+    memo->SetLines({QStringLiteral("begin"), QString(), QStringLiteral("end.")});
+    QTest::mouseClick(memo->viewport(), Qt::LeftButton, {}, QPoint(memo->GutterWidth() + 4, memo->CharHeight() + 2));
+    ASSERT_EQ(memo->GetPos().y(), 2);
+    QTest::keyClicks(memo, QStringLiteral("Memo1.Te"));
+    QTest::keyClick(memo, Qt::Key_Space, Qt::ControlModifier);
+    ASSERT_TRUE(memo->CompletionOpen());
+    QStringList shown;
+    for (int i = 0; i < memo->CompletionListBox()->count(); ++i)
+        shown << memo->CompletionListBox()->item(i)->data(Qt::UserRole).toString();
+    bool text = false;
+    for (const QString &s : shown) {
+        EXPECT_TRUE(s.startsWith(QLatin1String("Te"), Qt::CaseInsensitive)) << qPrintable(s);
+        text = text || s.startsWith(QLatin1String("Text"));
+    }
+    EXPECT_TRUE(text) << qPrintable(shown.join(QLatin1String(" | ")));
+    QTest::keyClick(memo, Qt::Key_Escape);
+    reactivate();
+}
+
+// The data tree's caption button: pressed, a field dropped on the page comes
+// with a text object holding the field's name above it.
+TEST_F(WiredWindow, WithTheCaptionButtonDownADroppedFieldGetsItsNameAboveIt)
+{
+    TvdxDataTreeForm *tree = dataTree();
+    ASSERT_TRUE(tree);
+    TvdxToolPanelButton *caption = tree->ToolButton(tree->DataPanel(), TvdxDataTreeForm::tagInsCaption);
+    ASSERT_TRUE(caption && caption->isVisible());
+    ASSERT_FALSE(caption->IsDown);
+    QTest::mouseClick(caption, Qt::LeftButton, {}, caption->rect().center());
+    EXPECT_TRUE(caption->IsDown);
+    EXPECT_EQ(tree->DataTreeFlags(), dtfInsField | dtfInsCaption);
+    clickNode(tree->DataTree(), dataNode(QStringLiteral("Customers"), QStringLiteral("City")));
+    const QPoint from = at(100, 300), to = at(100, 250);
+    ASSERT_TRUE(dragSelection(tree->DataTree(), ws, {from, to}));
+    TvdxMemoView *field = nullptr, *name = nullptr;
+    for (TvdxComponent *c : page->GetAllObjects())
+        if (auto *m = qobject_cast<TvdxMemoView *>(c); m && m != memo1)
+            (m->DataField().isEmpty() ? name : field) = m;
+    ASSERT_TRUE(field && name);
+    EXPECT_EQ(field->DataField(), QStringLiteral("City"));
+    EXPECT_EQ(name->Text().trimmed(), QStringLiteral("City"));
+    EXPECT_NEAR(double(field->AbsTop() - name->AbsTop()), double(name->Height()), 1e-6);
+    EXPECT_NEAR(double(field->AbsLeft()), double(name->AbsLeft()), 1e-6);
+    // Released, the next field comes alone.
+    QTest::mouseClick(caption, Qt::LeftButton, {}, caption->rect().center());
+    EXPECT_EQ(tree->DataTreeFlags(), dtfInsField);
+}
+
+// The settings component's restriction on variables greys the data tree's
+// variables button and the Report menu's command: neither opens the editor.
+TEST_F(WiredWindow, ARestrictionOnVariablesGreysTheirButtonAndCommand)
+{
+    delete form;
+    form = nullptr;
+    TvdxDesigner settings;
+    settings.SetRestrictions({drDontEditVariables});
+    form = vdCreateForm<TvdxDesignerForm>(nullptr, report.get(), false);
+    report->SetDesigner(form);
+    form->resize(1200, 800);
+    form->show();
+    form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form));
+    ws = form->Workspace();
+    QStringList shown;
+    ui.OnShowModal = [&](QDialog &d) {
+        shown << QString::fromLatin1(d.metaObject()->className());
+        return int(QDialog::Rejected);
+    };
+    TvdxDataTreeForm *tree = dataTree();
+    ASSERT_TRUE(tree);
+    QTest::mouseClick(tree->Tabs(), Qt::LeftButton, {}, tree->Tabs()->tabRect(1).center());
+    ASSERT_EQ(tree->GetActivePage(), 1);
+    TvdxTreeView *vars = tree->VariablesTree();
+    if (!tree->VariablesPanel()->ToolVisible())
+        QTest::mouseClick(vars->viewport(), Qt::LeftButton, {}, vars->ExpandButtonRect().center());
+    ASSERT_TRUE(tree->VariablesPanel()->ToolVisible());
+    TvdxToolPanelButton *variables = tree->ToolButton(tree->VariablesPanel(), TvdxDataTreeForm::tagVariables);
+    ASSERT_TRUE(variables && variables->isVisible());
+    EXPECT_FALSE(variables->isEnabled());
+    QTest::mouseClick(variables, Qt::LeftButton, {}, variables->rect().center());
+    QAction *command = form->findChild<QAction *>(QStringLiteral("VariablesCmd"));
+    ASSERT_TRUE(command);
+    EXPECT_FALSE(command->isEnabled());
+    EXPECT_TRUE(shown.isEmpty()) << qPrintable(shown.join(QLatin1Char(' ')));
+}
+
+// Find goes from hit to hit with F3: on a page through its objects, each
+// hit selected on the page, and past the last one it asks to start again;
+// on the code page through the script, the hit selected in the editor.
+TEST_F(WiredWindow, FindNextStepsThroughTheObjectsAndTheScript)
+{
+    auto *memo2 = new TvdxMemoView(title);
+    memo2->SetName(QStringLiteral("Memo2"));
+    memo2->SetBounds(340, 10, 200, 30);
+    memo2->SetText(QStringLiteral("a needle in the text"));
+    report->SetScriptText({QStringLiteral("begin"), QStringLiteral("  // the needle"), QStringLiteral("end.")});
+    form->ReloadReport();
+    reactivate();
+    QTest::keyClick(form, Qt::Key_F, Qt::ControlModifier);
+    auto *find = form->findChild<TvdxSearchDesignForm *>();
+    ASSERT_TRUE(find && find->isVisible());
+    for (QCheckBox *cb : {find->chkStrings, find->chkContent})
+        if (!cb->isChecked())
+            QTest::mouseClick(cb, Qt::LeftButton, {}, QPoint(6, cb->height() / 2));
+    if (find->FindAllCB->isChecked())
+        QTest::mouseClick(find->FindAllCB, Qt::LeftButton, {}, QPoint(6, find->FindAllCB->height() / 2));
+    find->edtFind->setFocus();
+    QTest::keyClicks(find->edtFind, QStringLiteral("needle"));
+    QTest::keyClick(find->edtFind, Qt::Key_Return);
+    QApplication::processEvents();
+    const auto selected = [this]() -> TvdxComponent * {
+        return form->SelectedObjects()->Count() == 1 ? form->SelectedObjects()->Items(0) : nullptr;
+    };
+    TvdxComponent *first = selected();
+    QTest::keyClick(form, Qt::Key_F3);
+    QApplication::processEvents();
+    TvdxComponent *second = selected();
+    EXPECT_EQ((QSet<TvdxComponent *>{first, second}), (QSet<TvdxComponent *>{memo1, memo2}));
+    // Past the last hit: asked, and Yes starts again at the first.
+    ui.ClearPrompts();
+    ui.QueueAnswer(IDYES);
+    QTest::keyClick(form, Qt::Key_F3);
+    QApplication::processEvents();
+    ASSERT_EQ(ui.Prompts().size(), 1);
+    EXPECT_TRUE(ui.Prompts()[0].text.endsWith(QStringLiteral("Search from beginning ?"))) << qPrintable(ui.Prompts()[0].text);
+    EXPECT_EQ(selected(), first);
+
+    // On the code page the script is searched: the word selected on its line.
+    clickTab(0);
+    ASSERT_TRUE(form->CodePageShown());
+    QTest::keyClick(form, Qt::Key_F3);
+    QApplication::processEvents();
+    TvdxSyntaxMemo *code = codeEditor();
+    ASSERT_TRUE(code);
+    EXPECT_EQ(code->SelText(), QStringLiteral("needle"));
+    EXPECT_EQ(code->GetPos().y(), 2);
+    EXPECT_TRUE(form->CodePageShown());
+}
+
 } // namespace
+

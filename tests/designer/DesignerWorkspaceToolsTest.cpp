@@ -127,6 +127,9 @@ TEST_F(DesignerWorkspaceToolsTest, ADraggedFieldArmsATextObjectOfItsDisplayWidth
     EXPECT_NEAR(double(ws->Insertion().Top), 242.0, 3.77953);
 }
 
+// Dragged from the designer window's own data tree: WiredWindow's
+// SeveralFieldsDroppedFromTheDataTreeMakeABoundDataBand (and
+// WithTheCaptionButtonDownADroppedFieldGetsItsNameAboveIt for captions).
 TEST_F(DesignerWorkspaceToolsTest, ThreeFieldsWithTheirDataSetBecomeAMasterBandOfLeftAlignedTextObjects)
 {
     open();

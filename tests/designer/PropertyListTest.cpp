@@ -210,7 +210,15 @@ TEST_F(PropertyListTest, HiddenPropertyLeftOutEventsMarkedByType)
     TvdxPropertyList list(nullptr);
     list.SetComponent(memo1);
     EXPECT_FALSE(propListFind(&list, QStringLiteral("TagStr")));
-    vdxPropertyEditorRegistry().UnRegister(nullptr);
+    // Only this test's entry goes: the standard hidden properties stay for the tests after it.
+    TvdxPropertyEditorCollection &registry = vdxPropertyEditorRegistry();
+    for (int i = 0; i < registry.Count(); ++i) {
+        TvdxPropertyEditorItem *item = registry.GetPropertyEditorItem(i);
+        if (!item->EditorClass && item->ComponentClass == &TvdxMemoView::staticMetaObject &&
+            item->PropertyName == QLatin1String("TagStr"))
+            item->PropertyName.clear();
+    }
+    EXPECT_FALSE(vdxIsPropertyHidden(&TvdxMemoView::staticMetaObject, QStringLiteral("TagStr")));
     // Events are listed with their type, for the inspector to move them out.
     TvdxPropertyItem *ev = propListFind(&list, QStringLiteral("OnBeforePrint"));
     ASSERT_TRUE(ev);

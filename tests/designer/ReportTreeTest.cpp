@@ -145,6 +145,8 @@ TEST_F(ReportTreeTest, SelectionBothWaysAndPageSwitch)
         << t->verticalScrollBar()->maximum();
 }
 
+// In the designer window, with the page's own menu: WiredWindow's
+// TheReportTreeHasTheDesignPagesMenu.
 TEST_F(ReportTreeTest, NoContextMenuOnTheReportNode)
 {
     QMenu menu;

@@ -187,6 +187,9 @@ TEST_F(SearchDesignTest, AllAtTheFirstQuestionReplacesEveryLaterHit)
     EXPECT_TRUE(summary.contains(QStringLiteral("Content: 2\r\n"))) << summary.toStdString();
 }
 
+// Through the designer window: WiredWindow's
+// FindNextStepsThroughTheObjectsAndTheScript and
+// AFindHitOnAPropertyShowsItsRowInTheInspector.
 TEST_F(SearchDesignTest, FindNextAsksToStartAgainOnlyWhenItDidNotStartThere)
 {
     search(QStringLiteral("Order"), false);
