@@ -561,6 +561,18 @@ bool scaledRounded(double magnitude, int decimals, uint64_t &result)
 {
     if (!(magnitude < 1e18 / double(kPow10[decimals])))
         return false;
+    // Most values: the product in doubles is off by at most half a unit in
+    // its last place, which moves no rounding unless the product is that
+    // close to a half; those few take the exact road below.
+    const double t = magnitude * double(kPow10[decimals]);
+    if (t < 0x1p52) { // below 2^52 the fraction is exact
+        const double whole = std::floor(t);
+        const double fraction = t - whole;
+        if (std::fabs(fraction - 0.5) > t * 0x1p-52) {
+            result = uint64_t(whole) + (fraction > 0.5 ? 1 : 0);
+            return true;
+        }
+    }
     if (magnitude == 0) {
         result = 0;
         return true;
