@@ -371,8 +371,6 @@ bool TvdxPDFExport::Start()
     }
     FLastColor = clNone;
     FLastColorResult.clear();
-    FDrawnOnce.clear();
-    FGradientForms.clear();
     return true;
 }
 

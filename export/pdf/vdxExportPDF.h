@@ -398,16 +398,6 @@ private:
     static void CheckHatchSize(TvdxView *view);
     void WriteHatch(TvdxView *view, TColor color, TvdxCustomFill::TBrushStyle style);
     void WriteGradient(TvdxView *view, TvdxGradientFill *fill);
-    // The drawing written to the page content from Start on goes into a
-    // form object when the same bytes were drawn before (a page header's
-    // gradient on every page), and the page draws that object; BBox holds
-    // the drawing.
-    // The form object's index, -1 while the drawing stays in the page.
-    int ShareRepeatedDrawing(qsizetype start, const TPdfRect &bbox);
-    // Draws the form object of Index on the page.
-    void DrawForm(int index);
-    // Whether drawings go to the page itself (not to a field's appearance).
-    bool CanShareDrawing();
     void WriteArrow(TvdxCustomLineView *view, const QPointF &tip, const QPointF &other);
     void ReleaseOutput(bool commit);
     QIODevice &out();
@@ -461,10 +451,6 @@ private:
     qint64 FSeqLineStart = 0, FSeqStart = 0;
     QHash<const void *, int> FTagGroups; // tables, rows and cells of the page: their elements
     int FExportErrors = 0;
-    // Digests of drawings written once inline, the latest first (a few).
-    std::vector<TvdxPDFXObjectHash> FDrawnOnce;
-    // Gradients shared as form objects, by what their stripes are made of.
-    QHash<QByteArray, int> FGradientForms;
     QDateTime FFixedDateTime;
     QString FFixedID;
     bool FEmbeddedFonts = false;

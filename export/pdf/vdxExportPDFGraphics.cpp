@@ -7,7 +7,6 @@
 #include "report/vdxClass_line.h"
 #include "report/vdxClass_shape.h"
 
-#include <QBuffer>
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -353,34 +352,19 @@ void TvdxPDFExport::WriteGradient(TvdxView *view, TvdxGradientFill *fill)
         return;
     c0 = c0 == clNone ? clWhite : ColorToRGB(c0);
     c1 = c1 == clNone ? clWhite : ColorToRGB(c1);
-    const qsizetype start = Ops().size();
     WriteOp("q");
     const int r0 = GetRValue(c0), g0 = GetGValue(c0), b0 = GetBValue(c0);
     const int dR = GetRValue(c1) - r0, dG = GetGValue(c1) - g0, dB = GetBValue(c1) - b0;
     const int n = std::max({std::abs(dR), std::abs(dG), std::abs(dB), 1});
     ShapeClip(view);
+    WriteOp("[] 0 d");
+    WriteOp("0 J");
 
     const double shadow = view->ShadowSize();
     const double left = double(view->AbsLeft()), top = double(view->AbsTop());
     const double width = double(view->Width()) - shadow, height = double(view->Height()) - shadow;
     const double right = left + width, bottom = top + height;
     auto style = fill->GradientStyle();
-
-    // The stripes follow from the clip written, the colours, the style and
-    // the box on the page: a gradient shared already is drawn at once.
-    QByteArray key = Ops().mid(start);
-    for (const double v : {left, top, width, height, PdfX(0), PdfY(0)})
-        key.append(reinterpret_cast<const char *>(&v), sizeof v);
-    for (const int v : {int(c0), int(c1), int(style)})
-        key.append(reinterpret_cast<const char *>(&v), sizeof v);
-    const auto shared = CanShareDrawing() ? FGradientForms.constFind(key) : FGradientForms.constEnd();
-    if (shared != FGradientForms.constEnd()) {
-        Ops().truncate(start);
-        DrawForm(*shared);
-        return;
-    }
-    WriteOp(QStringLiteral("[] 0 d"));
-    WriteOp(QStringLiteral("0 J"));
     if (style == TvdxGradientFill::gsElliptic || style == TvdxGradientFill::gsRectangle)
         style = width > height ? TvdxGradientFill::gsVertCenter : TvdxGradientFill::gsHorizCenter;
 
@@ -414,78 +398,6 @@ void TvdxPDFExport::WriteGradient(TvdxView *view, TvdxGradientFill *fill)
     default: run(width, true, left, 1); break;
     }
     WriteOp("Q");
-    // The stripes stay within the view's outline.
-    const TPdfRect box = ViewToPdfRect(view), outer = ViewFrameRect(view, false);
-    const int form = ShareRepeatedDrawing(start, TPdfRect{std::min(box.Left, outer.Left) - 1, std::max(box.Top, outer.Top) + 1,
-                                                          std::max(box.Right, outer.Right) + 1,
-                                                          std::min(box.Bottom, outer.Bottom) - 1});
-    if (form >= 0) {
-        constexpr int kRemembered = 16;
-        if (FGradientForms.size() >= kRemembered)
-            FGradientForms.clear();
-        FGradientForms.insert(key, form);
-    }
-}
-
-bool TvdxPDFExport::CanShareDrawing()
-{
-    // An appearance stream has resources of its own.
-    const TPDFObjectsHelper &poh = m_doc.POH();
-    return !InFieldAppearance() && !poh.IsBBoxRelative() && poh.FPageXObjects && poh.FXObjects && poh.FpdfStream;
-}
-
-void TvdxPDFExport::DrawForm(int index)
-{
-    QByteArray &ops = Ops();
-    ops += "/Im";
-    ops += QByteArray::number(index);
-    ops += " Do";
-    EndOp(ops);
-    m_doc.POH().FPageXObjects->Add(index);
-}
-
-int TvdxPDFExport::ShareRepeatedDrawing(qsizetype start, const TPdfRect &bbox)
-{
-    if (!CanShareDrawing())
-        return -1;
-    TPDFObjectsHelper &poh = m_doc.POH();
-    QByteArray &ops = Ops();
-    const QByteArray body = ops.mid(start);
-    const TvdxPDFXObjectHash key = XObjectKey('F', 0, 0, body);
-    int index = FindXObject(poh, key);
-    if (index < 0) {
-        // Drawn the first time: inline, as one drawing costs no more there.
-        const auto seen = std::find(FDrawnOnce.begin(), FDrawnOnce.end(), key);
-        if (seen == FDrawnOnce.end()) {
-            constexpr size_t kRemembered = 16;
-            if (FDrawnOnce.size() >= kRemembered)
-                FDrawnOnce.pop_back();
-            FDrawnOnce.insert(FDrawnOnce.begin(), key);
-            return -1;
-        }
-        FDrawnOnce.erase(seen);
-        QIODevice &pdf = *poh.FpdfStream;
-        const int32_t no = poh.UpdateXRef();
-        index = poh.FXObjects->Add(no, key);
-        QByteArray dict = ObjHeader(no) + "\r\n<<\r\n/Type /XObject\r\n/Subtype /Form\r\n/BBox [";
-        AppendPDFFloat(dict, 3, bbox.Left);
-        dict += ' ';
-        AppendPDFFloat(dict, 3, bbox.Bottom);
-        dict += ' ';
-        AppendPDFFloat(dict, 3, bbox.Right);
-        dict += ' ';
-        AppendPDFFloat(dict, 3, bbox.Top);
-        dict += "]\r\n/Resources << >>\r\n";
-        WriteRaw(pdf, dict);
-        auto content = std::make_unique<QBuffer>();
-        content->setData(body);
-        content->open(QIODevice::ReadOnly);
-        WriteStream(pdf, std::move(content), false, true, false, poh.FProtection ? poh.FEncryptor : nullptr,
-                    Compressed(), no);
-    }
-    ops.truncate(start);
-    DrawForm(index);
-    return index;
 }
 
 // ---- shapes --------------------------------------------------------------------------------

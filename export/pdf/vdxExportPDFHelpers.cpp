@@ -239,9 +239,8 @@ QByteArray GlyphsToHex(const QList<uint16_t> &glyphs)
 // ---- Streams ---------------------------------------------------------------------
 
 namespace {
-// Page content repeats itself in short lines: zlib's middle level packs it a
-// quarter smaller than its fastest, at little more time.
-constexpr int kStreamCompressionLevel = 3;
+// zlib's fastest level, the same as the block-wise path below.
+constexpr int kStreamCompressionLevel = 1;
 } // namespace
 
 void WriteStream(QIODevice &target, std::unique_ptr<QIODevice> source, bool length1Mode, bool closeDict,

@@ -135,10 +135,10 @@ TEST(PdfExportRender, GraphicsLandWhereTheReportPutsThem)
     EXPECT_GT(white, 1500);
 }
 
-// A page header's gradient on every page: drawn on the first page, then one
-// form object that the later pages draw; every page looks the same, and a
-// gradient seen once stays in its page.
-TEST(PdfExportRender, AGradientDrawnAgainIsOneObjectThePagesShare)
+// A page header's gradient on every page: each page draws its own stripes,
+// the same bytes and the same look on every page, beside a gradient drawn
+// once on one page.
+TEST(PdfExportRender, AGradientOnEveryPageIsDrawnInEachPageAlike)
 {
     if (!haveTools())
         GTEST_SKIP() << "poppler-utils not installed";
@@ -171,15 +171,14 @@ TEST(PdfExportRender, AGradientDrawnAgainIsOneObjectThePagesShare)
     }
     f.DoFinish();
 
-    EXPECT_FALSE(contents[0].contains(" Do\r\n"));
     EXPECT_GT(contents[0].count(" RG\r\n"), 100) << "the stripes";
-    for (int i : {1, 2}) {
-        EXPECT_TRUE(contents[i].startsWith("/Im0 Do\r\n")) << contents[i].left(200).constData();
-        EXPECT_EQ(contents[i].count(" Do\r\n"), 1) << i;
-    }
-    EXPECT_GT(contents[1].count(" RG\r\n"), 100) << "the gradient seen once is drawn in place";
+    for (int i : {0, 1, 2})
+        EXPECT_FALSE(contents[i].contains(" Do\r\n")) << i;
+    EXPECT_EQ(contents[2], contents[0]);
+    ASSERT_TRUE(contents[1].startsWith(contents[0])) << contents[1].left(200).constData();
+    EXPECT_GT(contents[1].mid(contents[0].size()).count(" RG\r\n"), 100) << "the gradient drawn once";
     const QByteArray pdf = vdtest::readFile(file);
-    EXPECT_EQ(pdf.count("/Subtype /Form"), 1);
+    EXPECT_FALSE(pdf.contains("/Subtype /Form"));
 
     const ToolResult check = runTool(QStringLiteral("qpdf"), {QStringLiteral("--check"), file});
     ASSERT_TRUE(check.ran) << "qpdf is not installed";

@@ -529,6 +529,54 @@ TEST_F(PdfPage, BrushHatchGradientAndGlassFills)
     EXPECT_EQ(take(), QByteArray());
 }
 
+// Each style's stripes in full, with two steps (three stripes a run): the
+// clip, the dash and cap, then per run the width and per stripe its colour
+// and line, all in the page content itself.
+TEST_F(PdfPage, GradientStripesOfEveryStyleAreWrittenInPlace)
+{
+    using G = TvdxGradientFill;
+    const QByteArray wideHead = "q|15 255 60 30 re|W|n|[] 0 d|0 J|", tallHead = "q|15 225 30 60 re|W|n|[] 0 d|0 J|";
+    const QByteArray c0 = "0 0 0 RG|", c1 = "0.004 0 0 RG|", c2 = "0.008 0 0 RG|";
+    const QByteArray topDown = "13.5 w|" + c0 + "15 285 m|75 285 l|S|" + c1 + "15 277.5 m|75 277.5 l|S|" + c2
+                               + "15 270 m|75 270 l|S|" + "13.5 w|" + c0 + "15 255 m|75 255 l|S|" + c1
+                               + "15 262.5 m|75 262.5 l|S|" + c2 + "15 270 m|75 270 l|S|Q|";
+    const QByteArray fromSides = "13.5 w|" + c0 + "15 285 m|15 225 l|S|" + c1 + "22.5 285 m|22.5 225 l|S|" + c2
+                                 + "30 285 m|30 225 l|S|" + "13.5 w|" + c0 + "45 285 m|45 225 l|S|" + c1
+                                 + "37.5 285 m|37.5 225 l|S|" + c2 + "30 285 m|30 225 l|S|Q|";
+    struct Case {
+        G::TvdxGradientStyle style;
+        bool tall; // 40 x 80 pixels instead of 80 x 40
+        QByteArray content;
+    } cases[] = {
+        {G::gsHorizontal, false,
+         wideHead + "54 w|" + c0 + "15 285 m|15 255 l|S|" + c1 + "45 285 m|45 255 l|S|" + c2 + "75 285 m|75 255 l|S|Q|"},
+        {G::gsVertical, false,
+         wideHead + "27 w|" + c0 + "15 285 m|75 285 l|S|" + c1 + "15 270 m|75 270 l|S|" + c2 + "15 255 m|75 255 l|S|Q|"},
+        {G::gsVertCenter, false, wideHead + topDown},
+        {G::gsHorizCenter, true, tallHead + fromSides},
+        // Elliptic and rectangular: from top and bottom when wider than
+        // high, from the sides otherwise.
+        {G::gsElliptic, false, wideHead + topDown},
+        {G::gsRectangle, false, wideHead + topDown},
+        {G::gsElliptic, true, tallHead + fromSides},
+        {G::gsRectangle, true, tallHead + fromSides},
+    };
+    for (const Case &c : cases) {
+        TvdxShapeView v;
+        v.SetBounds(20, 20, c.tall ? 40 : 80, c.tall ? 80 : 40);
+        v.SetFillType(ftGradient);
+        auto *gradient = qobject_cast<G *>(v.Fill());
+        gradient->SetStartColor(clBlack);
+        gradient->SetEndColor(RGBColor(2, 0, 0));
+        gradient->SetGradientStyle(c.style);
+        f.WriteFill(&v);
+        EXPECT_EQ(take(), c.content) << "style " << int(c.style) << (c.tall ? " tall" : " wide");
+        // Drawn again: the same bytes again, in place.
+        f.WriteFill(&v);
+        EXPECT_EQ(take(), c.content) << "style " << int(c.style) << " drawn again";
+    }
+}
+
 // ---- content: shapes ------------------------------------------------------------------------
 
 TEST_F(PdfPage, ShapesOfEachKind)

@@ -182,11 +182,16 @@ TEST(WriteStream, EmptyStreamKeepsLengthAndEnd)
     EXPECT_TRUE(z.startsWith("<</Length 8/Filter/FlateDecode>>\r\nstream\r\n")) << z.toStdString();
 }
 
-TEST(WriteStream, CompressedDataIsZlibAtAFastLevelAndInflatesBack)
+TEST(WriteStream, CompressedDataIsZlibAtTheFastestLevelAndInflatesBack)
 {
+    // Page-content-like lines past one read block of the block-wise deflate.
     QByteArray data;
-    for (int i = 0; i < 200000; ++i)
-        data.append(char('a' + i % 7));
+    uint32_t seed = 12345;
+    while (data.size() < 200000) {
+        seed = seed * 1103515245u + 12345u;
+        data += QByteArray::number((seed >> 8) % 60000 / 100.0, 'f', 2) + ' ' + QByteArray::number((seed >> 4) % 800)
+                + (seed & 1 ? " m\r\n" : " l\r\nS\r\n");
+    }
     const QByteArray out = streamObject(data, true, true);
     const QByteArray head = "<</Length ";
     ASSERT_TRUE(out.startsWith(head));
@@ -197,9 +202,16 @@ TEST(WriteStream, CompressedDataIsZlibAtAFastLevelAndInflatesBack)
     const QByteArray packed = out.mid(start, length);
     ASSERT_EQ(packed.size(), length);
     EXPECT_EQ(uchar(packed[0]), 0x78); // deflate, 32 KiB window
-    EXPECT_EQ(uchar(packed[1]), 0x5E); // one of the fast levels (2 to 5)
+    EXPECT_EQ(uchar(packed[1]), 0x01); // fastest level
     EXPECT_EQ(ZDecompress(packed), data);
     EXPECT_EQ(out.mid(start + length), QByteArray("\nendstream\r\nendobj\r\n"));
+
+    // The same bytes as the block-wise deflate at its fastest level.
+    QBuffer source(&data), blockwise;
+    source.open(QIODevice::ReadOnly);
+    blockwise.open(QIODevice::WriteOnly);
+    ZCompressStream(source, blockwise, TvdCompressionLevel::clFastest);
+    EXPECT_TRUE(packed == blockwise.data()) << packed.size() << " vs " << blockwise.data().size();
 }
 
 TEST(WriteStream, EncryptsTheWrittenDataUnderItsObject)
