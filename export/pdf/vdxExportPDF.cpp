@@ -454,7 +454,6 @@ void TvdxPDFExport::ExportView(TvdxView *view)
     stTop = Fixed2(r.Top);
     stRight = Fixed2(r.Right);
     stBottom = Fixed2(r.Bottom);
-    stRect = stLeft + u' ' + stBottom + u' ' + stRight + u' ' + stTop;
     // An incremental update adds a signature and nothing else.
     if (!IsIncrementalUpdate() && (!view->Hyperlink()->Value().isEmpty() || !view->URL().isEmpty()))
         AddLinks(view);
@@ -507,7 +506,7 @@ void TvdxPDFExport::WriteViewBy(TvdxPDFViewWriter writer, TvdxView *view)
 void TvdxPDFExport::AddLinks(TvdxView *view)
 {
     if (TReferenceArray *annots = m_doc.PageAnnots())
-        m_links.AddLinks(view, stRect.toLatin1(), *annots, Report() ? Report()->PreviewPages() : nullptr);
+        m_links.AddLinks(view, StRect(), *annots, Report() ? Report()->PreviewPages() : nullptr);
 }
 
 void TvdxPDFExport::WriteFontObjects()

@@ -368,9 +368,11 @@ protected:
     // The document's fields (the root's list in an update).
     TReferenceArray &AcroFormsRefs() { return FRoot->FAcroFormsRefs; }
     const TvdxPDFPage &CurrentPage() const { return m_page; }
-    // The stored sides of the view being exported (fixed form, 2 decimals);
-    // stRect is left, bottom, right and top joined by blanks.
-    QString stLeft, stTop, stRight, stBottom, stRect;
+    // The stored sides of the view being exported (fixed form, 2 decimals).
+    QString stLeft, stTop, stRight, stBottom;
+    // Left, bottom, right and top joined by blanks (links and signatures:
+    // joined only when asked for).
+    QByteArray StRect() const { return (stLeft + u' ' + stBottom + u' ' + stRight + u' ' + stTop).toLatin1(); }
 
 private:
     friend class TIncrementalExport;
@@ -392,6 +394,10 @@ private:
     struct FrameStroke {
         QByteArray state;
         bool open = false;
+        // The line that made State: a side drawn like it needs no new one.
+        int style = -1;
+        double width = 0;
+        TColor color = clNone;
     };
     void WriteFrameLine(const TvdxFrameLine &line, int side, const TPdfRect &rect, FrameStroke &current);
     // Raises before anything is written when the hatch would be a runaway.

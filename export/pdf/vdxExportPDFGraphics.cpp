@@ -215,12 +215,17 @@ void TvdxPDFExport::WriteFrameLine(const TvdxFrameLine &line, int side, const TP
         return;
     // Dash, width, projecting square caps and colour, as one block of lines.
     QByteArray state;
-    AppendDashPattern(state, line.Style(), w);
-    state += "\r\n";
-    AppendFixed2(state, w * 0.75);
-    state += " w\r\n2 J\r\n";
-    AppendChannelColor(state, line.Color());
-    state += " RG";
+    if (line.Style() == current.style && w == current.width && line.Color() == current.color) {
+        state = current.state;
+    } else {
+        state.reserve(96);
+        AppendDashPattern(state, line.Style(), w);
+        state += "\r\n";
+        AppendFixed2(state, w * 0.75);
+        state += " w\r\n2 J\r\n";
+        AppendChannelColor(state, line.Color());
+        state += " RG";
+    }
     auto stroke = [&](double o) {
         double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
         switch (side) {
@@ -237,6 +242,9 @@ void TvdxPDFExport::WriteFrameLine(const TvdxFrameLine &line, int side, const TP
             EndOp(ops);
             current.state = state;
         }
+        current.style = line.Style();
+        current.width = w;
+        current.color = line.Color();
         OpLine(ops).fixed2(x1).text(" ").fixed2(y1).text(" m\r\n").fixed2(x2).text(" ").fixed2(y2).text(" l\r\n");
         current.open = true;
     };

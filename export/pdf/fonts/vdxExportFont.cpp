@@ -369,7 +369,19 @@ QList<TvdxExportFont::ShapedGlyph> TvdxExportFont::ShapeString(const QString &st
         previous = &g.advance;
     }
 
-    // Reports repeat their texts; a bound keeps a long export's memory flat.
+    // Reports repeat their texts, yet most texts of a long report come once
+    // (a row's values): keeping those costs more than shaping them, so a
+    // text is kept when it comes again.
+    constexpr size_t kShapedOnceSlots = 4096;
+    if (m_shapedOnce.empty())
+        m_shapedOnce.assign(kShapedOnceSlots, 0);
+    const size_t hash = qHash(key, 0);
+    size_t &seen = m_shapedOnce[hash % kShapedOnceSlots];
+    if (seen != hash) {
+        seen = hash;
+        return out;
+    }
+    // A bound keeps a long export's memory flat.
     if (m_shapes.size() >= 20000)
         m_shapes.clear();
     m_shapes.insert(key, out);

@@ -180,6 +180,9 @@ private:
         return qHash(key.text, seed) ^ (size_t(key.rtl) << 1) ^ size_t(key.isIndexes);
     }
     mutable QHash<ShapeKey, QList<ShapedGlyph>> m_shapes;
+    // Hashes of texts shaped lately, one per slot: a text is kept in
+    // m_shapes from its second time on.
+    mutable std::vector<size_t> m_shapedOnce;
     QHash<quint16, int> m_usedIndex;
     // Characters (with the reading direction in bit 16) whose own glyph the
     // pre-pass of SoftRemapString has entered already.

@@ -457,7 +457,6 @@ void TvdxPDFExport::WriteTextField(TvdxView *view, bool viaMetafile)
     stTop = Fixed2(r.Top - d);
     stRight = Fixed2(r.Right);
     stBottom = Fixed2(r.Bottom);
-    stRect = stLeft + u' ' + stBottom + u' ' + stRight + u' ' + stTop;
     QByteArray q = "0";
     if (memo->HAlign() == TvdxCustomMemoView::haRight)
         q = "2";
@@ -493,7 +492,6 @@ void TvdxPDFExport::WriteImageButton(TvdxView *view)
     stTop = Fixed2(r.Top - inset(TvdxFrame::ftTop, frame->TopLine()));
     stRight = Fixed2(r.Right - inset(TvdxFrame::ftRight, frame->RightLine()));
     stBottom = Fixed2(r.Bottom + inset(TvdxFrame::ftBottom, frame->BottomLine()));
-    stRect = stLeft + u' ' + stBottom + u' ' + stRight + u' ' + stTop;
     const double w = double(view->Width()), h = double(view->Height());
 
     int index = -1;

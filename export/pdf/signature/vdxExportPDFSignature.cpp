@@ -135,7 +135,7 @@ void TvdxPDFExport::ExportSignatureView(TvdxDigitalSignatureView *view)
                 }
             }
         }
-        FSignRect = kind == TvdxDigitalSignatureView::skInvisible ? QByteArray("0 0 0 0") : stRect.toLatin1();
+        FSignRect = kind == TvdxDigitalSignatureView::skInvisible ? QByteArray("0 0 0 0") : StRect();
         tookSignature = true;
     } else if (!IsIncrementalUpdate()) {
         TvdxPDFExport *last = this;
