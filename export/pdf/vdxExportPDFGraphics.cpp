@@ -376,21 +376,29 @@ void TvdxPDFExport::WriteGradient(TvdxView *view, TvdxGradientFill *fill)
     if (style == TvdxGradientFill::gsElliptic || style == TvdxGradientFill::gsRectangle)
         style = width > height ? TvdxGradientFill::gsVertCenter : TvdxGradientFill::gsHorizCenter;
 
-    // Stripes across the run, start colour at the start edge.
+    // Stripes across the run, start colour at the start edge: colour, line
+    // and stroke of each built in one buffer (a gradient has hundreds).
     auto run = [&](double length, bool verticalStripes, double start, double direction) {
         SetLineWidth(length / n * 1.8);
+        OpLine stripes(Ops());
         for (int m = 0; m <= n; ++m) {
-            SetStrokeColor(RGBColor(roundEven(r0 + double(m) * dR / n), roundEven(g0 + double(m) * dG / n),
-                                    roundEven(b0 + double(m) * dB / n)));
             const double at = start + direction * m * length / n;
-            if (verticalStripes) {
-                MoveTo(at, top);
-                LineTo(at, bottom);
-            } else {
-                MoveTo(left, at);
-                LineTo(right, at);
-            }
-            Stroke();
+            const double x1 = verticalStripes ? at : left, x2 = verticalStripes ? at : right;
+            const double y1 = verticalStripes ? top : at, y2 = verticalStripes ? bottom : at;
+            stripes.fixed(roundEven(r0 + double(m) * dR / n) / 255.0, 3, true)
+                .text(" ")
+                .fixed(roundEven(g0 + double(m) * dG / n) / 255.0, 3, true)
+                .text(" ")
+                .fixed(roundEven(b0 + double(m) * dB / n) / 255.0, 3, true)
+                .text(" RG\r\n")
+                .fixed(PdfX(x1), 3, true)
+                .text(" ")
+                .fixed(PdfY(y1), 3, true)
+                .text(" m\r\n")
+                .fixed(PdfX(x2), 3, true)
+                .text(" ")
+                .fixed(PdfY(y2), 3, true)
+                .text(" l\r\nS\r\n");
         }
     };
     switch (style) {
