@@ -57,6 +57,10 @@ public:
     // After a job went out: what keeps the queue from printing it ("queue Q
     // is stopped: job 12 is waiting"), empty when nothing does.
     virtual QString QueueProblem() const { return QString(); }
+    // True while the queue has yet to try the job's device, so that a later
+    // look may still find a problem; LookAtQueueAgain() looks, without waiting.
+    virtual bool QueueUnsettled() const { return false; }
+    virtual void LookAtQueueAgain() {}
 };
 
 // Printer names, sorted.

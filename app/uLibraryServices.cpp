@@ -32,10 +32,6 @@
 
 namespace {
 
-// How long the window waits, after a job went out, to learn whether the
-// queue reaches its printer.
-[[maybe_unused]] constexpr int kQueueWaitMs = 3000;
-
 [[noreturn]] void notInThisBuild(const QString &what)
 {
     throw Exception(QStringLiteral("%1 is not available in this build").arg(what));
@@ -199,6 +195,7 @@ void TLibraryRawZplSink::SendZpl(int printerIndex, const QString &printerName, c
 {
 #ifdef VD_APP_HAVE_RAW_JOB
     m_queueProblem.clear();
+    m_unsettled = false;
     try {
         TvdxZplRawJobStream job(printerIndex, printerName);
         // An empty text still makes its job, with one empty document.
@@ -206,7 +203,9 @@ void TLibraryRawZplSink::SendZpl(int printerIndex, const QString &printerName, c
         if (!bytes.isEmpty())
             job.write(bytes); // a failed write is raised by Commit, with its cause
         job.Commit();
-        m_queueProblem = vdxZplQueueProblem(printerName, job.JobId(), kQueueWaitMs);
+        m_queue = printerName;
+        m_jobId = job.JobId();
+        lookAtQueue();
     } catch (const EZplPrintError &e) {
         // The step's number alone does not tell the user what to mend.
         throw Exception(e.Describe());
@@ -222,6 +221,7 @@ void TLibraryRawZplSink::SendZplFrom(int printerIndex, const QString &printerNam
 #ifdef VD_APP_HAVE_RAW_JOB
     // Withdrawn whole unless every piece went out.
     m_queueProblem.clear();
+    m_unsettled = false;
     try {
         TvdxZplRawJobStream job(printerIndex, printerName);
         while (!in.atEnd()) {
@@ -232,13 +232,31 @@ void TLibraryRawZplSink::SendZplFrom(int printerIndex, const QString &printerNam
                 break; // Commit raises the write's failure with its cause
         }
         job.Commit();
-        m_queueProblem = vdxZplQueueProblem(printerName, job.JobId(), kQueueWaitMs);
+        m_queue = printerName;
+        m_jobId = job.JobId();
+        lookAtQueue();
     } catch (const EZplPrintError &e) {
         throw Exception(e.Describe());
     }
 #else
     Q_UNUSED(printerIndex) Q_UNUSED(printerName) Q_UNUSED(in)
     notInThisBuild(QStringLiteral("Raw printing"));
+#endif
+}
+
+void TLibraryRawZplSink::LookAtQueueAgain()
+{
+    if (m_unsettled)
+        lookAtQueue();
+}
+
+void TLibraryRawZplSink::lookAtQueue()
+{
+#ifdef VD_APP_HAVE_RAW_JOB
+    // One look, never a wait: the window asks again while it stays unsettled.
+    const TvdxZplQueueLook look = vdxZplLookAtQueue(m_queue, m_jobId);
+    m_queueProblem = look.problem;
+    m_unsettled = look.problem.isEmpty() && !look.settled;
 #endif
 }
 

@@ -29,9 +29,16 @@ public:
     void SendZpl(int printerIndex, const QString &printerName, const QString &text) override;
     void SendZplFrom(int printerIndex, const QString &printerName, QIODevice &in) override;
     QString QueueProblem() const override { return m_queueProblem; }
+    bool QueueUnsettled() const override { return m_unsettled; }
+    void LookAtQueueAgain() override;
 
 private:
+    // The job that went out last, and what its queue showed of it.
+    void lookAtQueue();
+    QString m_queue;
+    int m_jobId = 0;
     QString m_queueProblem;
+    bool m_unsettled = false;
 };
 
 class TLibraryPrinterNames : public IPrinterNames {

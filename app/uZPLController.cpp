@@ -142,6 +142,11 @@ TZplController::~TZplController() = default;
 
 namespace {
 
+// A queue that has not tried the job's device is looked at this often, for
+// at most this long (a device that never answers shows within seconds).
+constexpr int kQueueLookIntervalMs = 250;
+constexpr int kQueueWatchMs = 60000;
+
 QString zplPrintedStatus(qsizetype labels, const QString &queue)
 {
     if (labels == 0)
@@ -181,6 +186,8 @@ QString vdPrintedStatusText(const QString &zplText, const QString &queue)
 TZplController::TZplController(const TZplControls &controls, const TZplEnvironment &env, QObject *parent)
     : QObject(parent), m_c(controls), m_env(env)
 {
+    m_queueWatch.setInterval(kQueueLookIntervalMs);
+    connect(&m_queueWatch, &QTimer::timeout, this, &TZplController::lookAtQueueAgain);
 }
 
 void TZplController::ShowError(const QString &text)
@@ -420,6 +427,34 @@ QString TZplController::withQueueProblem(const QString &status) const
     return problem.isEmpty() ? status : status + QStringLiteral("; ") + problem;
 }
 
+void TZplController::showSent(const QString &status)
+{
+    m_queueWatch.stop();
+    if (!m_c.Status)
+        return;
+    m_c.Status->showMessage(withQueueProblem(status));
+    if (m_env.Sink->QueueProblem().isEmpty() && m_env.Sink->QueueUnsettled()) {
+        m_sentStatus = status;
+        m_queueWatchEnd = QDeadlineTimer(kQueueWatchMs);
+        m_queueWatch.start();
+    }
+}
+
+void TZplController::lookAtQueueAgain()
+{
+    // A newer message stands in the status line: that job's news is stale.
+    if (!m_c.Status || m_c.Status->currentMessage() != m_sentStatus) {
+        m_queueWatch.stop();
+        return;
+    }
+    m_env.Sink->LookAtQueueAgain();
+    const QString problem = m_env.Sink->QueueProblem();
+    if (!problem.isEmpty())
+        m_c.Status->showMessage(withQueueProblem(m_sentStatus));
+    if (!problem.isEmpty() || !m_env.Sink->QueueUnsettled() || m_queueWatchEnd.hasExpired())
+        m_queueWatch.stop();
+}
+
 void TZplController::sendMemo()
 {
     if (!m_env.Sink)
@@ -430,14 +465,12 @@ void TZplController::sendMemo()
     if (m_spool && m_c.Memo->toPlainText() == m_spoolShown) {
         m_spool->seek(0);
         m_env.Sink->SendZplFrom(m_c.Printers->currentIndex(), queue, *m_spool);
-        if (m_c.Status)
-            m_c.Status->showMessage(withQueueProblem(zplPrintedStatus(zplSpoolLabels(*m_spool), queue)));
+        showSent(zplPrintedStatus(zplSpoolLabels(*m_spool), queue));
         return;
     }
     const QString text = vdMemoTextForPrinter(m_c.Memo->toPlainText());
     m_env.Sink->SendZpl(m_c.Printers->currentIndex(), queue, text);
-    if (m_c.Status)
-        m_c.Status->showMessage(withQueueProblem(vdPrintedStatusText(text, queue)));
+    showSent(vdPrintedStatusText(text, queue));
 }
 
 void TZplController::ShowZPLClick()

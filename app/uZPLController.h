@@ -7,8 +7,10 @@
 #include "app/uDemoServices.h"
 #include "app/uDemoSettings.h"
 
+#include <QDeadlineTimer>
 #include <QObject>
 #include <QString>
+#include <QTimer>
 #include <functional>
 #include <memory>
 
@@ -118,6 +120,10 @@ private:
     void exportToMemoAndSend();
     void sendMemo();
     QString withQueueProblem(const QString &status) const;
+    // Shows status (and the queue's problem) after a job went out, and keeps
+    // looking at the queue while it has yet to try the device.
+    void showSent(const QString &status);
+    void lookAtQueueAgain();
     void selectReportFile(const QString &path);
     QString saveDialog(const QString &caption);
     QString fixPdfExtension(const QString &path) const;
@@ -133,4 +139,9 @@ private:
     // The last job when it was too large for the box, and what the box showed of it.
     std::unique_ptr<QTemporaryFile> m_spool;
     QString m_spoolShown;
+    // Looks at the queue of the last job on the event loop, so the window
+    // never waits for the print system.
+    QTimer m_queueWatch;
+    QDeadlineTimer m_queueWatchEnd;
+    QString m_sentStatus; // the status the watch adds the problem to
 };

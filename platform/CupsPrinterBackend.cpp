@@ -151,6 +151,29 @@ bool describesQueue(const char *name)
     return !strncmp(name, "printer-", 8) || !strncmp(name, "marker-", 7) || !strcmp(name, "device-uri");
 }
 
+// What a back end says when its device refuses or does not answer: the
+// socket, IPP, LPD and USB back ends' own warnings (they retry in silence
+// otherwise, and keep the job processing). Progress words such as
+// "Connecting to printer." are no evidence: a healthy device shows them too.
+bool saysDeviceUnreachable(const QString &message)
+{
+    static const char *const words[] = {"is unreachable",     "may not exist",      "is not responding",
+                                        "is not connected",   "unable to locate",   "unable to connect",
+                                        "printer is in use",  "connection refused", "no route to host",
+                                        "host is down",       "network is unreachable"};
+    for (const char *w : words)
+        if (message.contains(QLatin1String(w), Qt::CaseInsensitive))
+            return true;
+    return false;
+}
+
+// State reasons that say the device is out of reach. A passing
+// "connecting-to-device" is not among them: every job shows it a moment.
+bool reasonSaysUnreachable(const QByteArray &reason)
+{
+    return reason.startsWith("offline") || reason.startsWith("timed-out") || reason.startsWith("shutdown");
+}
+
 // The queue's and one job's state, asked over a connection of the caller's.
 PrinterQueueState queueState(http_t *http, const QByteArray &name, int jobId)
 {
@@ -163,42 +186,51 @@ PrinterQueueState queueState(http_t *http, const QByteArray &name, int jobId)
     ipp_t *request = ippNewRequest(IPP_OP_GET_PRINTER_ATTRIBUTES);
     ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri);
     ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", 4, nullptr, printerAttrs);
+    bool processing = false;
     if (ipp_t *response = cupsDoRequest(http, request, "/")) {
         if (cupsLastError() <= IPP_STATUS_OK_EVENTS_COMPLETE) {
             st.known = true;
-            if (ipp_attribute_t *a = ippFindAttribute(response, "printer-state", IPP_TAG_ENUM))
+            if (ipp_attribute_t *a = ippFindAttribute(response, "printer-state", IPP_TAG_ENUM)) {
                 st.stopped = ippGetInteger(a, 0) == IPP_PSTATE_STOPPED;
+                processing = ippGetInteger(a, 0) == IPP_PSTATE_PROCESSING;
+            }
             if (ipp_attribute_t *a = ippFindAttribute(response, "printer-is-accepting-jobs", IPP_TAG_BOOLEAN))
                 st.accepting = ippGetBoolean(a, 0);
             if (ipp_attribute_t *a = ippFindAttribute(response, "printer-state-message", IPP_TAG_TEXT))
                 st.message = fromUtf8(ippGetString(a, 0, nullptr)).trimmed();
             if (ipp_attribute_t *a = ippFindAttribute(response, "printer-state-reasons", IPP_TAG_KEYWORD))
-                for (int i = 0; i < ippGetCount(a); ++i) {
-                    const QByteArray reason(ippGetString(a, i, nullptr));
-                    if (reason.startsWith("connecting-to-device") || reason.startsWith("offline")
-                        || reason.startsWith("timed-out") || reason.startsWith("shutdown"))
+                for (int i = 0; i < ippGetCount(a); ++i)
+                    if (reasonSaysUnreachable(QByteArray(ippGetString(a, i, nullptr))))
                         st.unreachable = true;
-                }
+            // The message is the back end's only while it works on a job; an
+            // idle or stopped queue may keep an old one.
+            if (processing && saysDeviceUnreachable(st.message))
+                st.unreachable = true;
         }
         ippDelete(response);
     }
     if (jobId > 0) {
-        static const char *const jobAttrs[] = {"job-state"};
+        static const char *const jobAttrs[] = {"job-state", "job-printer-state-reasons"};
         request = ippNewRequest(IPP_OP_GET_JOB_ATTRIBUTES);
         ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri);
         ippAddInteger(request, IPP_TAG_OPERATION, IPP_TAG_INTEGER, "job-id", jobId);
-        ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", 1, nullptr, jobAttrs);
+        ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", 2, nullptr, jobAttrs);
         if (ipp_t *response = cupsDoRequest(http, request, "/")) {
             if (ipp_attribute_t *a = ippFindAttribute(response, "job-state", IPP_TAG_ENUM)) {
                 switch (ippGetInteger(a, 0)) {
-                case IPP_JSTATE_PENDING:
-                case IPP_JSTATE_HELD: st.job = PrinterQueueState::JobWaiting; break;
-                case IPP_JSTATE_PROCESSING:
-                case IPP_JSTATE_STOPPED: st.job = PrinterQueueState::JobPrinting; break;
+                case IPP_JSTATE_PENDING: st.job = PrinterQueueState::JobWaiting; break;
+                case IPP_JSTATE_HELD: st.job = PrinterQueueState::JobHeld; break;
+                case IPP_JSTATE_PROCESSING: st.job = PrinterQueueState::JobPrinting; break;
+                case IPP_JSTATE_STOPPED: st.job = PrinterQueueState::JobStopped; break;
                 case IPP_JSTATE_COMPLETED: st.job = PrinterQueueState::JobDone; break;
                 default: st.job = PrinterQueueState::JobGone; break;
                 }
             }
+            // The device as it stood for this job.
+            if (ipp_attribute_t *a = ippFindAttribute(response, "job-printer-state-reasons", IPP_TAG_KEYWORD))
+                for (int i = 0; i < ippGetCount(a); ++i)
+                    if (reasonSaysUnreachable(QByteArray(ippGetString(a, i, nullptr))))
+                        st.unreachable = true;
             ippDelete(response);
         }
     }

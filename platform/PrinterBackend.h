@@ -70,9 +70,11 @@ struct PrinterQueueState {
     bool known = false;       // the print system answered
     bool stopped = false;     // the queue holds its jobs
     bool accepting = true;    // the queue takes new jobs
-    bool unreachable = false; // the queue's device does not answer
+    bool unreachable = false; // the device has refused or not answered the queue's attempts
     QString message;          // the print system's words beside the state
-    enum JobState { JobUnknown, JobWaiting, JobPrinting, JobDone, JobGone } job = JobUnknown;
+    // JobHeld: kept back until released; JobStopped: taken off the device
+    // (the queue stopped it); JobGone: cancelled, aborted or purged.
+    enum JobState { JobUnknown, JobWaiting, JobPrinting, JobHeld, JobStopped, JobDone, JobGone } job = JobUnknown;
 };
 
 // A queue is named by its own name, or "Queue/instance" for a set of the

@@ -3,7 +3,7 @@
 #include "platform/PrinterBackend.h"
 #include "preview/vdxPrinters.h"
 
-#include <QElapsedTimer>
+#include <QDeadlineTimer>
 #include <QThread>
 
 TvdxZplRawJobStream::TvdxZplRawJobStream(int PrinterIndex, const QString &PrinterName, RawJobSink *sink)
@@ -103,33 +103,41 @@ void SendZplToPrinter(int PrinterIndex, const QString &PrinterName, const QStrin
     job.Commit();
 }
 
+TvdxZplQueueLook vdxZplLookAtQueue(const QString &queue, int jobId)
+{
+    using S = PrinterQueueState;
+    const S st = vdPrinterBackend().QueueState(queue, jobId);
+    if (!st.known)
+        return {};
+    if (jobId > 0 && (st.job == S::JobDone || st.job == S::JobGone))
+        return {}; // printed, or taken out of the queue by someone
+    const QString job = jobId > 0 ? QStringLiteral("job %1").arg(jobId) : QStringLiteral("the job");
+    const QString why = st.message.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(st.message);
+    if (st.stopped)
+        return {QStringLiteral("queue %1 is stopped: %2 is waiting%3").arg(queue, job, why)};
+    if (!st.accepting)
+        return {QStringLiteral("queue %1 is not accepting jobs: %2 is waiting%3").arg(queue, job, why)};
+    if (st.job == S::JobHeld)
+        return {QStringLiteral("queue %1 holds the job: %2 is held until it is released").arg(queue, job)};
+    if (st.job == S::JobStopped)
+        return {QStringLiteral("queue %1 stopped the job: %2 is waiting%3").arg(queue, job, why)};
+    if (st.unreachable)
+        return {QStringLiteral("queue %1 cannot reach its printer: %2 is waiting%3").arg(queue, job, why)};
+    // Waiting or on its way to the device, which has not refused it (yet).
+    TvdxZplQueueLook look;
+    look.settled = jobId <= 0 || (st.job != S::JobWaiting && st.job != S::JobPrinting);
+    return look;
+}
+
 QString vdxZplQueueProblem(const QString &queue, int jobId, int waitMs)
 {
-    QElapsedTimer clock;
-    clock.start();
+    const QDeadlineTimer deadline(waitMs);
     for (;;) {
-        const PrinterQueueState st = vdPrinterBackend().QueueState(queue, jobId);
-        if (!st.known)
-            return QString();
-        const QString job = jobId > 0 ? QStringLiteral("job %1 is waiting").arg(jobId) : QStringLiteral("the job is waiting");
-        const QString why = st.message.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(st.message);
-        const bool waiting = st.job == PrinterQueueState::JobWaiting || st.job == PrinterQueueState::JobPrinting
-                             || st.job == PrinterQueueState::JobUnknown;
-        if (!waiting)
-            return QString(); // printed, or taken out of the queue by someone
-        if (st.stopped)
-            return QStringLiteral("queue %1 is stopped: %2%3").arg(queue, job, why);
-        if (!st.accepting)
-            return QStringLiteral("queue %1 is not accepting jobs: %2%3").arg(queue, job, why);
-        if (st.unreachable)
-            return QStringLiteral("queue %1 cannot reach its printer: %2%3").arg(queue, job, why);
-        if (jobId <= 0)
-            return QString();
-        // A printer that does not answer shows only in the print system's
-        // words (a socket device retries in silence): a job still there
-        // after the wait is reported with them.
-        if (clock.elapsed() >= waitMs)
-            return QStringLiteral("queue %1 has not printed it yet: %2%3").arg(queue, job, why);
+        const TvdxZplQueueLook look = vdxZplLookAtQueue(queue, jobId);
+        // No problem shown in time is no problem: a busy machine or a slow
+        // printer is not reported as a fault.
+        if (look.settled || !look.problem.isEmpty() || deadline.hasExpired())
+            return look.problem;
         QThread::msleep(100);
     }
 }

@@ -80,10 +80,23 @@ private:
     QString m_queue;
 };
 
-// What keeps a handed-over job from printing, in a sentence ("queue Q is
-// stopped: job 12 is waiting"), or empty when nothing does (or the print
-// system cannot say). A queue that is stopped or takes no jobs is seen at
-// once; a job that has still not printed after waitMs (a printer that does
-// not answer) is reported with the print system's own words. The job itself
-// is not touched: it prints once the queue can.
+// One look at a queue after a job was handed to it; never waits.
+struct TvdxZplQueueLook {
+    // What keeps the job from printing, in a sentence ("queue Q is stopped:
+    // job 12 is waiting"); empty when the print system shows nothing that does.
+    QString problem;
+    // False while the job waits for its device to be tried: a later look may
+    // find the device out of reach. True once the print system has said all
+    // it will (the job printed or gone, a problem found, or no answer).
+    bool settled = true;
+};
+// Reports only what the print system shows: a stopped queue, one that takes
+// no jobs, a job held or stopped, a device the queue's back end cannot reach.
+// A job that simply has not printed yet is no problem. The job itself is not
+// touched: it prints once the queue can.
+TvdxZplQueueLook vdxZplLookAtQueue(const QString &queue, int jobId);
+
+// Looks at the queue until it has settled or a problem shows, for at most
+// waitMs; the problem, or empty when none showed. Blocks: for tools, not for
+// a window.
 QString vdxZplQueueProblem(const QString &queue, int jobId, int waitMs);

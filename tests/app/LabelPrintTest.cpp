@@ -510,6 +510,38 @@ TEST_F(SampleLabelsPrinted, AStoppedQueueIsNamedBesideTheSentLabels)
     EXPECT_EQ(server().Received().first(), QByteArray("^XA^FDheld^FS^XZ"));
 }
 
+// A printer that refuses the queue's connection shows only once the queue
+// has tried it: the window names it then, without waiting for it meanwhile,
+// and the job stays spooled.
+TEST_F(SampleLabelsPrinted, APrinterOutOfReachIsNamedOnceTheQueueHasTriedIt)
+{
+    auto admin = [&](const char *program, const QStringList &args) {
+        QProcess p;
+        p.start(QString::fromLatin1(program), QStringList{"-h", server().Server()} + args);
+        return p.waitForFinished(vdtest::kEventDeadlineMs) && p.exitCode() == 0;
+    };
+    ASSERT_TRUE(server().AddUnreachableQueue(QStringLiteral("Out-Of-Reach")));
+    TfrmZPL &w = open();
+    w.PageControl1->setCurrentIndex(1);
+    w.Memo1->setPlainText(QStringLiteral("^XA^FDfar^FS^XZ"));
+    ui.ClearPrompts();
+    w.Printers->setCurrentIndex(-1);
+    w.Printers->setEditText(QStringLiteral("Out-Of-Reach"));
+    w.Print->click();
+    EXPECT_TRUE(messages().isEmpty()) << messages().join('\n').toStdString();
+    const QString sent = QStringLiteral("1 label sent to Out-Of-Reach");
+    EXPECT_TRUE(w.StatusBar->currentMessage().startsWith(sent)) << w.StatusBar->currentMessage().toStdString();
+    const bool named = vdtest::waitUntil([&] { return w.StatusBar->currentMessage() != sent; });
+    const QString status = w.StatusBar->currentMessage();
+    // The queue goes, and its waiting job with it.
+    EXPECT_TRUE(admin("lpadmin", {"-x", "Out-Of-Reach"}));
+    ASSERT_TRUE(named);
+    EXPECT_TRUE(status.startsWith(sent + QStringLiteral("; queue Out-Of-Reach cannot reach its printer: job ")) &&
+                status.contains(QStringLiteral(" is waiting (")))
+        << status.toStdString();
+    EXPECT_TRUE(messages().isEmpty()) << messages().join('\n').toStdString();
+}
+
 // Design Report opens the designer window over the chosen label.
 TEST_F(SampleLabels, DesignReportOpensTheDesignerOverTheLabel)
 {

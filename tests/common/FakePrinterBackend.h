@@ -47,6 +47,8 @@ public:
     // Jobs withdrawn through CancelJob (ids SubmitFile answered).
     QList<int> cancelledJobs;
     int sinksClosed = 0;
+    // What QueueState answers, by queue (unknown: the print system is silent).
+    QMap<QString, PrinterQueueState> queueStates;
 
     FakeQueue &add(const QString &name)
     {
@@ -66,6 +68,7 @@ public:
                    const QMap<QString, QString> &options, QString *error) override;
     bool CancelJob(const QString &printer, int job) override;
     std::unique_ptr<RawJobSink> CreateRawSink() override;
+    PrinterQueueState QueueState(const QString &printer, int) override { return queueStates.value(printer); }
 };
 
 // A4 and Letter with 4.23 mm margins, as a typical office queue offers them.

@@ -421,7 +421,9 @@ int main(int argc, char **argv)
         } catch (const Exception &e) {
             return vdtool::Fail(o.queue + ": " + e.message());
         }
-        // Spooled, not lost: a queue that will not print it now is said all the same.
+        // Spooled, not lost: a queue that will not print it now is said all
+        // the same. The wait ends once the job has printed or a problem
+        // shows; a job still on its way after it is no news.
         const QString problem = vdxZplQueueProblem(o.queue, outputs.job->JobId(), 10000);
         if (!problem.isEmpty())
             vdtool::Fail(problem, 0);

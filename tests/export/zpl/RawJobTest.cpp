@@ -239,6 +239,66 @@ TEST(SendZplToPrinter, UnreachablePrintServer)
     vdCupsSetServer(QString());
 }
 
+// What a look at the queue makes of the print system's answer: only what it
+// shows is a problem; a job merely not printed yet is none, and the look
+// stays unsettled only while the device may still refuse the job.
+TEST(QueueLook, NamesOnlyWhatThePrintSystemShows)
+{
+    using S = PrinterQueueState;
+    auto state = [](S::JobState job, bool stopped = false, bool accepting = true, bool unreachable = false,
+                    const QString &message = QString()) {
+        S st;
+        st.known = true;
+        st.job = job;
+        st.stopped = stopped;
+        st.accepting = accepting;
+        st.unreachable = unreachable;
+        st.message = message;
+        return st;
+    };
+    struct Case {
+        const char *what;
+        S state;
+        int jobId;
+        QString problem;
+        bool settled;
+    } cases[] = {
+        {"no answer", S{}, 12, QString(), true},
+        {"printed", state(S::JobDone), 12, QString(), true},
+        {"cancelled", state(S::JobGone, true), 12, QString(), true},
+        {"waiting on a healthy queue", state(S::JobWaiting), 12, QString(), false},
+        {"on its way", state(S::JobPrinting, false, true, false, "Connecting to printer."), 12, QString(), false},
+        {"stopped", state(S::JobWaiting, true, true, false, "paper jam"), 12,
+         "queue Q is stopped: job 12 is waiting (paper jam)", true},
+        {"not accepting", state(S::JobWaiting, false, false), 12, "queue Q is not accepting jobs: job 12 is waiting",
+         true},
+        {"held", state(S::JobHeld), 12, "queue Q holds the job: job 12 is held until it is released", true},
+        {"job stopped", state(S::JobStopped, false, true, false, "The printer is not responding."), 12,
+         "queue Q stopped the job: job 12 is waiting (The printer is not responding.)", true},
+        {"unreachable", state(S::JobPrinting, false, true, true, "The printer is in use."), 12,
+         "queue Q cannot reach its printer: job 12 is waiting (The printer is in use.)", true},
+        {"no job number, healthy", state(S::JobUnknown), 0, QString(), true},
+        {"no job number, stopped", state(S::JobUnknown, true), 0, "queue Q is stopped: the job is waiting", true},
+    };
+    FakePrinterBackend b;
+    PrinterBackend *old = vdSetPrinterBackend(&b);
+    for (const Case &c : cases) {
+        b.queueStates["Q"] = c.state;
+        const TvdxZplQueueLook look = vdxZplLookAtQueue("Q", c.jobId);
+        EXPECT_EQ(look.problem.toStdString(), c.problem.toStdString()) << c.what;
+        EXPECT_EQ(look.settled, c.settled) << c.what;
+        // A settled look ends the wait at once, whatever the wait allows.
+        if (c.settled) {
+            EXPECT_EQ(vdxZplQueueProblem("Q", c.jobId, 24 * 3600 * 1000).toStdString(), c.problem.toStdString())
+                << c.what;
+        }
+    }
+    // Never settled and nothing shown: no problem, after the wait.
+    b.queueStates["Q"] = state(S::JobPrinting);
+    EXPECT_EQ(vdxZplQueueProblem("Q", 12, 0), QString());
+    vdSetPrinterBackend(old);
+}
+
 // ---- real print server ----------------------------------------------------------
 
 namespace {
@@ -307,6 +367,8 @@ TEST_F(CupsRawJob, ToolSendsAFileToAQueueAndAFile)
     writeFile(dir.file("label.zpl"), "^XA^FD\xC3\xA4^FS^XZ");
     ToolRun r = runTool({"--raw", dir.file("label.zpl"), "-P", "b-Printer", "-o", dir.file("copy.zpl")});
     ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    // A healthy queue is no news, however long the job takes on a busy machine.
+    EXPECT_TRUE(r.err.isEmpty()) << r.err.toStdString();
     ASSERT_TRUE(server().WaitForReceived(1));
     EXPECT_EQ(server().Received().first(), QByteArray("^XA^FD\xC3\xA4^FS^XZ"));
     EXPECT_EQ(readFile(dir.file("copy.zpl")), QByteArray("^XA^FD\xC3\xA4^FS^XZ"));
@@ -399,12 +461,39 @@ TEST_F(CupsRawJob, ToolSaysWhyASpooledJobWaits)
     EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
     EXPECT_TRUE(r.err.startsWith(QStringLiteral("vd-zpl: queue Switched-Off ")) && r.err.contains(QStringLiteral(" is waiting")))
         << r.err.toStdString();
-    // The print server's own words (a socket device that is refused retries
-    // without changing the queue's state).
-    EXPECT_TRUE(r.err.contains(QStringLiteral("cannot reach its printer")) || r.err.contains(QStringLiteral("not printed it yet")))
+    // The back end's own words stand beside it (a refused socket device
+    // retries without changing the queue's state).
+    EXPECT_TRUE(r.err.startsWith(QStringLiteral("vd-zpl: queue Switched-Off cannot reach its printer: job ")) &&
+                r.err.contains(QStringLiteral(" is waiting (")))
         << r.err.toStdString();
     if (const int job = jobIdIn(r.err))
         cupsAdmin("cancel", {QStringLiteral("Switched-Off-%1").arg(job)});
+}
+
+// A job held in its queue is named as held, and prints once released.
+TEST_F(CupsRawJob, AHeldJobIsNamedAndPrintsOnceReleased)
+{
+    // Stopped first, so the job is still there to be held.
+    ASSERT_TRUE(cupsAdmin("cupsdisable", {"A-Printer"}));
+    TvdxZplRawJobStream job(-1, "A-Printer");
+    job.write("^XA^FDheld^FS^XZ");
+    job.Commit();
+    const int id = job.JobId();
+    ASSERT_GT(id, 0);
+    const QString name = QStringLiteral("A-Printer-%1").arg(id);
+    const bool held = cupsAdmin("lp", {"-i", name, "-H", "hold"});
+    ASSERT_TRUE(cupsAdmin("cupsenable", {"A-Printer"}));
+    ASSERT_TRUE(held);
+    const TvdxZplQueueLook look = vdxZplLookAtQueue("A-Printer", id);
+    EXPECT_EQ(look.problem.toStdString(),
+              QStringLiteral("queue A-Printer holds the job: job %1 is held until it is released").arg(id).toStdString());
+    EXPECT_TRUE(look.settled);
+    EXPECT_TRUE(server().Received().isEmpty());
+    ASSERT_TRUE(cupsAdmin("lp", {"-i", name, "-H", "resume"}));
+    ASSERT_TRUE(server().WaitForReceived(1));
+    EXPECT_EQ(server().Received().first(), QByteArray("^XA^FDheld^FS^XZ"));
+    EXPECT_TRUE(vdtest::waitUntil([&] { return vdxZplLookAtQueue("A-Printer", id).settled; }));
+    EXPECT_EQ(vdxZplLookAtQueue("A-Printer", id).problem.toStdString(), "");
 }
 
 // A run killed while its job streams out leaves no job in the queue, held
