@@ -101,6 +101,10 @@ void TvdxReport::ShowPreparedReport()
         OnPreview(this);
     if (m_previewOptions->Modal()) {
         vdxShowModal(form);
+        // A preview closed before the preparation began takes it along: it
+        // would otherwise run later for no window, on whatever the report
+        // holds by then.
+        m_timer->stop();
         SetPreview(nullptr);
         delete form;
         m_previewForm = nullptr;

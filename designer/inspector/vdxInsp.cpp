@@ -14,6 +14,7 @@
 #include "report/vdxClass_memo.h"
 #include "report/vdxClass_report.h"
 
+#include <QPointer>
 #include <QApplication>
 #include <QComboBox>
 #include <QGuiApplication>
@@ -372,7 +373,8 @@ void TvdxObjectInspector::SetObjects(const QList<QObject *> &objects)
     std::stable_sort(entries.begin(), entries.end(),
                      [](const auto &a, const auto &b) { return a.first.compare(b.first, Qt::CaseInsensitive) < 0; });
     for (const auto &e : entries)
-        FObjectsCB->addItem(e.first, QVariant::fromValue(static_cast<QObject *>(e.second)));
+        // Guarded: an entry outliving its object picks nothing.
+        FObjectsCB->addItem(e.first, QVariant::fromValue(QPointer<QObject>(e.second)));
     FObjectsCB->setCurrentIndex(-1);
     FUpdatingObjectsCB = false;
 }
@@ -462,7 +464,7 @@ void TvdxObjectInspector::syncObjectsCB()
                 text = c->Name() + QStringLiteral(": ") + c->ClassName();
             else if (auto *n = qobject_cast<TvdComponent *>(o))
                 text = n->Name();
-            FObjectsCB->addItem(text, QVariant::fromValue(o));
+            FObjectsCB->addItem(text, QVariant::fromValue(QPointer<QObject>(o)));
             index = FObjectsCB->count() - 1;
         }
         FObjectsCB->setCurrentIndex(index);

@@ -2,7 +2,9 @@
 
 #include "core/vdxRes.h"
 #include "designer/scripteditor/vdxSynMemo.h"
+#include "report/vdxClass_options.h"
 #include "report/vdxClass_report.h"
+#include "report/vdxClass_bases.h"
 #include "script/ov_iinterpreter.h"
 
 #include <QBuffer>
@@ -102,6 +104,7 @@ void TvdxScriptDebugger::Preview()
         RunScript(ssmNone);
         return;
     }
+    const int place = OnRunStarting ? OnRunStarting() : -1;
     m_report->SetScriptText(m_editor->Lines());
     if (!m_report->PrepareScript()) {
         int line = 1, col = 1;
@@ -119,6 +122,17 @@ void TvdxScriptDebugger::Preview()
     saved.open(QIODevice::WriteOnly);
     m_report->SaveToStream(saved);
     saved.close();
+    // A modal preview of its own, whatever the report's settings say; the
+    // objects stay as the run leaves them until the copy is read back.
+    TvdxPreviewOptions *options = m_report->PreviewOptions();
+    const bool modal = options->Modal(), mdiChild = options->MDIChild();
+    const bool destroyForms = m_report->EngineOptions()->DestroyForms();
+    TvdxCustomPreview *preview = m_report->Preview();
+    if (preview)
+        m_report->SetPreview(nullptr);
+    options->SetModal(true);
+    options->SetMDIChild(false);
+    m_report->EngineOptions()->SetDestroyForms(false);
     if (m_running) {
         // Run installs the hook only when there is a breakpoint; every other
         // command always does.
@@ -133,11 +147,29 @@ void TvdxScriptDebugger::Preview()
         failure = QString::fromLocal8Bit(e.what());
     }
     installHook(false);
+    if (OnDesignReplacing)
+        OnDesignReplacing();
     saved.open(QIODevice::ReadOnly);
+    // The report's own copy: no password is asked for.
+    const bool reloading = m_report->Reloading();
+    m_report->SetReloading(true);
     try {
         m_report->LoadFromStream(saved);
-    } catch (const Exception &) {
+    } catch (const Exception &e) {
+        if (failure.isEmpty())
+            failure = e.message();
     }
+    m_report->SetReloading(reloading);
+    // The objects the run registered with the script are gone.
+    if (TovScript *s = m_report->Script())
+        s->ClearItems(ovOwnerMark(m_report));
+    options->SetModal(modal);
+    options->SetMDIChild(mdiChild);
+    m_report->EngineOptions()->SetDestroyForms(destroyForms);
+    if (preview)
+        m_report->SetPreview(preview);
+    if (OnDesignBack)
+        OnDesignBack(place);
     // Shown only once the design is back.
     if (!failure.isEmpty())
         ShowErrorMsg(failure);

@@ -36,6 +36,13 @@ public:
 
     // Host hooks. RunReport builds and shows the report (default: prepares it).
     std::function<void(TvdxReport *)> RunReport;
+    // The run puts the design back by reading the report anew, which frees
+    // every object of it. Before the run the host finishes its edits and
+    // names the place it shows (handed back at the end); right before the
+    // read it lets go of every object; after it, it shows the new ones.
+    std::function<int()> OnRunStarting;
+    std::function<void()> OnDesignReplacing;
+    std::function<void(int place)> OnDesignBack;
     std::function<void()> OnShowCodePage;
     std::function<void()> RefreshWatches;
     std::function<void(bool running)> OnRunStateChanged;

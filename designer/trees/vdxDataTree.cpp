@@ -13,6 +13,7 @@
 #include "script/ov_iinterpreter.h"
 #include "script/ov_xml.h"
 
+#include <QPointer>
 #include <QFontMetrics>
 #include <QLabel>
 #include <QMimeData>
@@ -261,7 +262,8 @@ void TvdxDataTreeForm::updateDataTree()
             std::stable_sort(fields.begin(), fields.end(),
                              [](const QString &a, const QString &b) { return a.compare(b, Qt::CaseInsensitive) < 0; });
         QTreeWidgetItem *dsNode = addNode(FDataTree, root, entry.first, 72);
-        dsNode->setData(0, kDataTreeDataSetRole, QVariant::fromValue(static_cast<QObject *>(ds)));
+        // Guarded: a node outliving its data set reads as none.
+        dsNode->setData(0, kDataTreeDataSetRole, QVariant::fromValue(QPointer<QObject>(ds)));
         for (int f = 0; f < fields.size(); ++f) {
             const QString &field = fields[descending ? fields.size() - 1 - f : f];
             int image = 54;
@@ -271,7 +273,7 @@ void TvdxDataTreeForm::updateDataTree()
                 image = 54;
             }
             QTreeWidgetItem *fn = addNode(FDataTree, dsNode, field, image);
-            fn->setData(0, kDataTreeDataSetRole, QVariant::fromValue(static_cast<QObject *>(ds)));
+            fn->setData(0, kDataTreeDataSetRole, QVariant::fromValue(QPointer<QObject>(ds)));
         }
     }
     root->setExpanded(true);

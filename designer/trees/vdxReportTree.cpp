@@ -13,6 +13,7 @@
 #include "report/vdxClass_report.h"
 #include "report/vdxDsgnIntf.h"
 
+#include <QPointer>
 #include <QDropEvent>
 #include <QKeyEvent>
 #include <QMenu>
@@ -144,7 +145,8 @@ void TvdxReportTreeForm::addComponent(TvdxComponent *c, QTreeWidgetItem *parent)
         return;
     auto *node = parent ? new QTreeWidgetItem(parent) : new QTreeWidgetItem;
     node->setText(0, kind.Image == 34 ? QStringLiteral("Report") : c->Name());
-    node->setData(0, kReportTreeComponentRole, QVariant::fromValue(static_cast<QObject *>(c)));
+    // Guarded: a node outliving its object reads as no object.
+    node->setData(0, kReportTreeComponentRole, QVariant::fromValue(QPointer<QObject>(c)));
     FComponents.append(c);
     FNodes.append(node);
     FNodeOf.insert(c, node);

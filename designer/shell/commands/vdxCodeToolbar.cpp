@@ -81,6 +81,31 @@ QString scriptDialogFilter(const QString &filter, const QString &language, QStri
     return parts.join(QLatin1Char('|'));
 }
 
+// A run from the window shows the report in a modal preview, then reads the
+// design back from its copy: the window lets go of every object before that
+// and shows the new ones after it, on the page it showed.
+void vdxConnectDesignerRun(TvdxDesignerForm *form, TvdxScriptDebugger *debugger)
+{
+    debugger->RunReport = [](TvdxReport *report) { report->ShowReport(true); };
+    debugger->OnRunStarting = [form] {
+        if (form->Inspector())
+            form->Inspector()->CommitEdit();
+        // A dialog page's form shows itself when the run reaches the page.
+        form->DetachDialogForm();
+        TvdxReport *report = form->Report();
+        return form->Page() && report ? int(report->Objects().IndexOf(form->Page())) : -1;
+    };
+    debugger->OnDesignReplacing = [form] {
+        form->Workspace()->ClearLastView();
+        form->Lock();
+    };
+    debugger->OnDesignBack = [form](int place) {
+        form->ReloadPages(place < 0 ? -2 : place);
+        if (place < 0)
+            form->SetPage(nullptr);
+    };
+}
+
 } // namespace vdxCodeToolbar_cpp
 using namespace vdxCodeToolbar_cpp;
 
@@ -169,6 +194,7 @@ void vdxBuildCodeToolbar(TvdxDesignerForm *form)
             if (form->Page())
                 form->SelectTab(0);
         };
+        vdxConnectDesignerRun(form, debugger);
     }
 
     auto addButton = [&](const TvdxCodeButton &b, std::function<void()> run) {

@@ -1,0 +1,250 @@
+// Previewing from the designer window and going on editing: every way of
+// starting a run (Ctrl+P, File > Preview, Ctrl+P on the code page, Run with a
+// breakpoint) shows the report in the preview, puts the design back as it
+// was, and leaves the inspector, the report tree and undo working on the
+// objects the window now shows.
+#include "DesignerWindowFixture.h"
+#include "designer/inspector/vdxInsp.h"
+#include "designer/scripteditor/vdxScriptDebugger.h"
+#include "designer/scripteditor/vdxSynMemo.h"
+#include "designer/shell/commands/vdxDesignerToolbars.h"
+#include "designer/trees/vdxReportTree.h"
+#include "engine/vdxPreviewPages.h"
+#include "preview/vdxTreeView.h"
+#include "preview/window/vdxPreviewForm.h"
+#include "report/vdxClass_band.h"
+#include "report/vdxClass_memo.h"
+
+#include <QAction>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QTabBar>
+#include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
+#include <QEventLoop>
+#include <QTimer>
+
+namespace {
+
+const QStringList kScript = {QStringLiteral("begin"), QStringLiteral("  Memo1.Text := 'changed by the run';"),
+                             QStringLiteral("end.")};
+
+class DesignerPreviewTest : public DesignerWindowFixture {
+protected:
+    void SetUp() override
+    {
+        DesignerWindowFixture::SetUp();
+        auto *band = new TvdxReportTitle(page);
+        band->SetName(QStringLiteral("ReportTitle1"));
+        band->SetHeight(60);
+        auto *memo = new TvdxMemoView(band);
+        memo->SetName(QStringLiteral("Memo1"));
+        memo->SetBounds(10, 10, 200, 20);
+        memo->SetText(QStringLiteral("Hello"));
+        report->SetScriptText(kScript);
+        form->ReloadPages(report->Objects().IndexOf(page));
+        form->ObjectModified(form);
+        QApplication::processEvents();
+        // The preview stays up until the report has been built in it, as a
+        // user looking at it would.
+        TvdxPreviewForm::ShowModalHook() = [this](TvdxPreviewForm *preview) {
+            ++previews;
+            TvdxCustomPreviewPages *pages =
+                preview->PreviewControl() ? preview->PreviewControl()->PreviewPages() : nullptr;
+            QTest::qWaitFor([&] { return pages && pages->Count() > 0 && !report->IsReportActionRunning(); }, 60000);
+            pagesShown = pages ? pages->Count() : -1;
+            textShown = textDuringRun();
+            return int(mrOk);
+        };
+    }
+    void TearDown() override
+    {
+        TvdxPreviewForm::ShowModalHook() = nullptr;
+        DesignerWindowFixture::TearDown();
+    }
+    TvdxMemoView *memo() const { return qobject_cast<TvdxMemoView *>(report->FindObject(QStringLiteral("Memo1"))); }
+    QString textDuringRun() const { return memo() ? memo()->Text().trimmed() : QString(); }
+    TvdxObjectInspector *inspector() const
+    {
+        return form->Inspector() ? qobject_cast<TvdxObjectInspector *>(form->Inspector()->parentWidget()) : nullptr;
+    }
+    TvdxReportTreeForm *tree() const
+    {
+        return form->ReportTree() ? qobject_cast<TvdxReportTreeForm *>(form->ReportTree()->parentWidget()) : nullptr;
+    }
+    TvdxScriptDebugger *debugger() const { return form->findChild<TvdxScriptDebugger *>(); }
+    void clickTab(int index)
+    {
+        QTabBar *tabs = form->Tabs();
+        QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(index).center());
+        QApplication::processEvents();
+    }
+    // Through the menu bar as the mouse does it: the File menu opens, then its item.
+    void clickMenu(const QString &menuName, const QString &actionName)
+    {
+        QMenuBar *bar = form->MainMenu();
+        QMenu *menu = bar->findChild<QMenu *>(menuName);
+        ASSERT_NE(menu, nullptr) << qPrintable(menuName);
+        QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(menu->menuAction()).center());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return menu->isVisible(); }, 10000));
+        QAction *item = vdxDesignerAction(form, actionName);
+        ASSERT_NE(item, nullptr) << qPrintable(actionName);
+        QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(item).center());
+        QApplication::processEvents();
+    }
+    // Each node of the report tree clicked in turn (a click may rebuild the tree).
+    void clickEveryTreeNode()
+    {
+        TvdxTreeView *view = tree()->Tree();
+        int count = 0;
+        for (QTreeWidgetItemIterator it(view); *it; ++it)
+            ++count;
+        ASSERT_GE(count, 5);
+        for (int i = 0; i < count; ++i) {
+            QTreeWidgetItemIterator it(view);
+            for (int k = 0; k < i && *it; ++k)
+                ++it;
+            ASSERT_TRUE(*it);
+            view->scrollToItem(*it);
+            QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualItemRect(*it).center());
+            QApplication::processEvents();
+        }
+    }
+    void selectInTree(const QString &name)
+    {
+        TvdxTreeView *view = tree()->Tree();
+        auto *c = qobject_cast<TvdxComponent *>(report->FindObject(name));
+        ASSERT_NE(c, nullptr) << qPrintable(name);
+        QTreeWidgetItem *node = tree()->NodeOf(c);
+        ASSERT_NE(node, nullptr) << qPrintable(name);
+        view->scrollToItem(node);
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualItemRect(node).center());
+        QApplication::processEvents();
+    }
+    void typeIntoInspector(const QString &path, const QString &text)
+    {
+        TvdxObjectInspector *insp = inspector();
+        int row = -1;
+        for (int r = 0; r < insp->RowCount() && row < 0; ++r)
+            if (insp->RowPath(r) == path)
+                row = r;
+        ASSERT_GE(row, 0) << qPrintable(path);
+        QTest::mouseClick(insp->Grid(), Qt::LeftButton, {},
+                          QPoint(20, row * insp->RowHeight() + insp->RowHeight() / 2));
+        insp->Edit1()->selectAll();
+        QTest::keyClicks(insp->Edit1(), text);
+        QTest::keyClick(insp->Edit1(), Qt::Key_Return);
+        QApplication::processEvents();
+    }
+    int previews = 0;
+    int pagesShown = 0;
+    QString textShown;
+};
+
+TEST_F(DesignerPreviewTest, EveryRoadPreviewsThenEditingGoesOnWithTheRestoredDesign)
+{
+    struct Road {
+        const char *name;
+        std::function<void()> run;
+        bool endsOnCodePage;
+    };
+    int pauses = 0;
+    const Road roads[] = {
+        {"Ctrl+P on the page", [&] { QTest::keyClick(form, Qt::Key_P, Qt::ControlModifier); }, false},
+        {"File > Preview", [&] { clickMenu(QStringLiteral("FileMenu"), QStringLiteral("PreviewCmd")); }, false},
+        {"Ctrl+P on the code page",
+         [&] {
+             clickTab(0);
+             QTest::keyClick(form, Qt::Key_P, Qt::ControlModifier);
+         },
+         true},
+        {"Run with a breakpoint, paused, then Ctrl+P",
+         [&] {
+             clickTab(0);
+             auto *memo = form->CodeWindow()->findChild<TvdxSyntaxMemo *>();
+             ASSERT_NE(memo, nullptr);
+             memo->SetPos(3, 2);
+             QTest::keyClick(form, Qt::Key_F5);
+             ASSERT_EQ(memo->BreakPoints().size(), 1u);
+             debugger()->OnPaused = [&](int line) {
+                 ++pauses;
+                 EXPECT_EQ(line, 2);
+                 // Paused: the tools are locked, clicks on them change nothing.
+                 QTest::mouseClick(tree()->Tree()->viewport(), Qt::LeftButton, {}, QPoint(20, 5));
+                 QApplication::processEvents();
+                 QTest::keyClick(form, Qt::Key_P, Qt::ControlModifier);
+             };
+             QTest::keyClick(form, Qt::Key_F9);
+             debugger()->OnPaused = nullptr;
+             memo->ToggleBreakPoint(2);
+         },
+         true},
+    };
+    for (const Road &road : roads) {
+        SCOPED_TRACE(road.name);
+        // Undo read the report anew: its page is another object now.
+        page = qobject_cast<TvdxReportPage *>(report->FindObject(QStringLiteral("Page1")));
+        ASSERT_NE(page, nullptr);
+        clickTab(report->Objects().IndexOf(page) + 1);
+        ASSERT_FALSE(form->CodePageShown());
+        previews = 0;
+        pagesShown = 0;
+        textShown.clear();
+        road.run();
+        // Back in the window once the preview has gone.
+        form->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(form));
+        ASSERT_EQ(previews, 1);
+        EXPECT_GE(pagesShown, 1);
+        EXPECT_EQ(textShown, QStringLiteral("changed by the run"));
+        // The design as before the run, on the page it was shown from.
+        ASSERT_NE(memo(), nullptr);
+        EXPECT_EQ(textDuringRun(), QStringLiteral("Hello"));
+        EXPECT_EQ(form->CodePageShown(), road.endsOnCodePage);
+        EXPECT_FALSE(debugger()->ScriptRunning());
+        page = qobject_cast<TvdxReportPage *>(report->FindObject(QStringLiteral("Page1")));
+        ASSERT_NE(page, nullptr);
+        clickTab(report->Objects().IndexOf(page) + 1);
+
+        // Going on: the tree, the inspector and undo work on the new objects.
+        clickEveryTreeNode();
+        selectInTree(QStringLiteral("Memo1"));
+        ASSERT_EQ(form->SelectedObjects()->Count(), 1);
+        EXPECT_EQ(form->SelectedObjects()->Items(0), memo());
+        typeIntoInspector(QStringLiteral("Name"), QStringLiteral("Memo9"));
+        ASSERT_NE(report->FindObject(QStringLiteral("Memo9")), nullptr);
+        QTest::keyClick(ws, Qt::Key_Z, Qt::ControlModifier);
+        QApplication::processEvents();
+        EXPECT_EQ(report->FindObject(QStringLiteral("Memo9")), nullptr);
+        ASSERT_NE(memo(), nullptr);
+        selectInTree(QStringLiteral("Memo1"));
+        EXPECT_EQ(form->SelectedObjects()->Items(0), memo());
+    }
+    EXPECT_EQ(pauses, 1);
+}
+
+TEST_F(DesignerPreviewTest, APreviewClosedBeforeTheReportWasBuiltBuildsNothingAfterwards)
+{
+    // Closed at once, as a headless run does: the build it would have started
+    // must not run later on the design the window shows again.
+    TvdxPreviewForm::ShowModalHook() = [this](TvdxPreviewForm *) {
+        ++previews;
+        return int(mrOk);
+    };
+    QTest::keyClick(form, Qt::Key_P, Qt::ControlModifier);
+    ASSERT_EQ(previews, 1);
+    const TvdxMemoView *shown = memo();
+    ASSERT_NE(shown, nullptr);
+    // A timer started now runs after any the preview started before it.
+    QEventLoop later;
+    QTimer::singleShot(200, &later, &QEventLoop::quit);
+    later.exec();
+    EXPECT_EQ(memo(), shown);
+    EXPECT_EQ(textDuringRun(), QStringLiteral("Hello"));
+    clickEveryTreeNode();
+    selectInTree(QStringLiteral("Memo1"));
+    EXPECT_EQ(form->SelectedObjects()->Items(0), memo());
+}
+
+} // namespace
