@@ -1,4 +1,5 @@
 #include "app/uLibraryServices.h"
+#include "core/vdxRes.h"
 #include "report/vdxClass_options.h"
 #include "report/vdxClass_component.h"
 #include "report/vdxClass_report.h"
@@ -63,6 +64,26 @@ QStringList physicalPrinterNames(P *list)
         return {};
 }
 
+// While a command works, the report's errors come to the command, which
+// shows them once (its exception, or its own box) instead of the report
+// showing a box of its own first; the report's mode comes back afterwards,
+// so nothing of it stays with the report or reaches a saved template.
+class TReportErrorMode {
+public:
+    TReportErrorMode(TvdxReport &report, TvdxEngineOptions::TvdxSilentMode mode)
+        : m_report(report), m_saved(report.SilentMode())
+    {
+        report.SetSilentMode(mode);
+    }
+    ~TReportErrorMode() { m_report.SetSilentMode(m_saved); }
+    TReportErrorMode(const TReportErrorMode &) = delete;
+    TReportErrorMode &operator=(const TReportErrorMode &) = delete;
+
+private:
+    TvdxReport &m_report;
+    int m_saved;
+};
+
 // A text setting of the filter: a public field, else a setter.
 #define VD_APP_SET_TEXT(filter, name, value)                        \
     if constexpr (requires { filter.name = value; })                \
@@ -86,6 +107,7 @@ void exportZpl(F &filter, R &report, const TZplExportRequest &rq, QIODevice &out
         // dialog. A template is prepared and exported in one run: its labels
         // reach out as they are made.
         filter.SetStream(&out);
+        const TReportErrorMode raised(report, TvdxEngineOptions::simReThrow);
         const qint64 before = out.pos();
         bool ok = false;
         try {
@@ -118,6 +140,7 @@ QString reportErrors(const TvdxReport &report, const QString &fallback)
 void exportPdf(TvdxReport &report, const QString &pdfFile, bool prepared)
 {
 #ifdef VD_APP_HAVE_PDF_EXPORT
+    const TReportErrorMode raised(report, TvdxEngineOptions::simReThrow);
     if (!prepared && !report.PrepareReport(true))
         throw Exception(reportErrors(report, QStringLiteral("The report could not be prepared")));
     TvdxPDFExport filter(nullptr);
@@ -138,7 +161,6 @@ void exportPdf(TvdxReport &report, const QString &pdfFile, bool prepared)
 std::unique_ptr<TvdxReport> vdLoadReportFile(const QString &fileName, bool prepared, TvdComponent *owner)
 {
     auto report = std::make_unique<TvdxReport>(owner);
-    report->SetSilentMode(TvdxEngineOptions::simSilent);
     if (!QFileInfo(fileName).isFile())
         throw EReportLoadError(QStringLiteral("Report file not found: %1").arg(QDir::toNativeSeparators(fileName)));
     if (prepared) {
@@ -156,12 +178,20 @@ std::unique_ptr<TvdxReport> vdLoadReportFile(const QString &fileName, bool prepa
                 QStringLiteral("Cannot load the prepared report %1").arg(QDir::toNativeSeparators(fileName)));
         return report;
     }
-    if (!report->LoadFromFile(fileName, false)) {
+    bool loaded = false;
+    {
+        const TReportErrorMode collected(*report, TvdxEngineOptions::simSilent);
+        loaded = report->LoadFromFile(fileName, false);
+    }
+    if (!loaded) {
         QString text = report->Errors().join(QLatin1Char('\n'));
         if (text.isEmpty())
             text = QStringLiteral("The file is not a report template");
         throw EReportLoadError(QStringLiteral("Cannot load %1: %2").arg(QDir::toNativeSeparators(fileName), text));
     }
+    // What the reader skipped is said once; the template is used as read.
+    if (!report->Errors().isEmpty())
+        ShowErrorMsg(report->ErrorMessage());
     return report;
 }
 

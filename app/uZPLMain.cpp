@@ -54,7 +54,6 @@ TfrmZPL::TfrmZPL(const TZplSetup &setup, QWidget *owner) : TfrmDemoMain(owner), 
 
     // The window's own report with its embedded template.
     m_report = std::make_unique<TvdxReport>(m_data->ComponentOwner());
-    m_report->SetSilentMode(TvdxEngineOptions::simSilent);
     {
         QFile embedded(QStringLiteral(":/vendari/DemoReport.vd3"));
         if (embedded.open(QIODevice::ReadOnly))

@@ -31,6 +31,29 @@ bool isAggregateName(const QString &name)
     return false;
 }
 
+// The last message placed on this thread: an event handler that failed
+// inside another one's call is placed once, by the innermost handler.
+thread_local QString placedScriptError;
+
+// A run-time error of an event handler says where it happened: the line and
+// column of the handler's statement and the handler's name.
+void placeScriptError(Exception &e, TovScript *script, const QString &procName)
+{
+    if (e.message() == placedScriptError)
+        return;
+    TovCustomVariable *v = script ? script->Find(procName) : nullptr;
+    auto *proc = v && v->ItemKind() == TovCustomVariable::ikProc ? static_cast<TovProcVariable *>(v) : nullptr;
+    QString pos = proc && proc->Prog() ? proc->Prog()->ErrorPos : QString();
+    if (pos.isEmpty() && script)
+        pos = script->ErrorPos;
+    QString placed = e.message();
+    if (!pos.isEmpty())
+        placed += QLatin1Char(' ') + pos;
+    placed += QStringLiteral(" in ") + (proc ? proc->Name() : procName);
+    e.setMessage(placed);
+    placedScriptError = placed;
+}
+
 Variant param(const Variant &params, int index)
 {
     if (!params.isArray() || index > params.arrayHighBound(1))
@@ -321,14 +344,24 @@ void TvdxReport::DoNotifyEvent(QObject *obj, const QString &eventName, bool runA
 {
     if (eventName.isEmpty() || !(runAlways || m_engine->Running))
         return;
-    m_script->CallFunction(eventName, Variant::arrayOf({Variant::fromObject(obj)}), true);
+    try {
+        m_script->CallFunction(eventName, Variant::arrayOf({Variant::fromObject(obj)}), true);
+    } catch (Exception &e) {
+        placeScriptError(e, m_script.get(), eventName);
+        throw;
+    }
 }
 
 void TvdxReport::DoParamEvent(const QString &eventName, Variant &params, bool runAlways)
 {
     if (eventName.isEmpty() || !(runAlways || m_engine->Running))
         return;
-    m_script->CallFunction1(eventName, params, true);
+    try {
+        m_script->CallFunction1(eventName, params, true);
+    } catch (Exception &e) {
+        placeScriptError(e, m_script.get(), eventName);
+        throw;
+    }
 }
 
 void TvdxReport::DoBeforePrint(TvdxReportComponent *c)

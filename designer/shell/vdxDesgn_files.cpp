@@ -21,6 +21,34 @@
 #include <QSet>
 #include <cmath>
 
+namespace vdxDesgn_files_cpp {
+
+// Errors of a load are shown in message boxes, whatever the report's silent
+// mode says; the mode comes back afterwards, also when the load fails.
+class TvdxLoadErrorsShown {
+public:
+    explicit TvdxLoadErrorsShown(TvdxReport *report) : m_report(report), m_saved(report->SilentMode())
+    {
+        report->SetSilentMode(int(TvdxEngineOptions::simMessageBoxes));
+    }
+    ~TvdxLoadErrorsShown() { Restore(); }
+    TvdxLoadErrorsShown(const TvdxLoadErrorsShown &) = delete;
+    TvdxLoadErrorsShown &operator=(const TvdxLoadErrorsShown &) = delete;
+    void Restore()
+    {
+        if (m_report)
+            m_report->SetSilentMode(m_saved);
+        m_report = nullptr;
+    }
+
+private:
+    TvdxReport *m_report;
+    int m_saved;
+};
+
+} // namespace vdxDesgn_files_cpp
+using namespace vdxDesgn_files_cpp;
+
 QString TvdxDesignerForm::ReportFileTitle() const
 {
     const QString name = FReport ? FReport->FileName() : QString();
@@ -264,14 +292,13 @@ void TvdxDesignerForm::LoadFile(const QString &fileName, bool useOnLoadEvent)
         if (answer == IDYES && !SaveFile(false, useOnLoadEvent))
             return;
     }
-    const int silent = FReport->SilentMode();
-    FReport->SetSilentMode(int(TvdxEngineOptions::simSilent));
+    TvdxLoadErrorsShown shown(FReport);
     Lock();
     if (useOnLoadEvent && settings && settings->OnLoadRecentReport) {
         QString error;
         bool handled = false;
         const bool ok = filesGuarded([&] { handled = settings->OnLoadRecentReport(FReport, name); return true; }, error);
-        FReport->SetSilentMode(silent);
+        shown.Restore();
         if (!ok) {
             ClearToEmptyPages();
             FReport->SetFileName(QString());
@@ -286,7 +313,7 @@ void TvdxDesignerForm::LoadFile(const QString &fileName, bool useOnLoadEvent)
     }
     QString error;
     bool loaded = filesGuarded([&] { return FReport->LoadFromFile(name); }, error);
-    FReport->SetSilentMode(silent);
+    shown.Restore();
     if (!(loaded && designIsSound(FReport))) {
         ClearToEmptyPages();
         FReport->SetFileName(QString());
@@ -324,8 +351,7 @@ void TvdxDesignerForm::LoadFilter(TvdxCustomIOTransport *aFilter, const QString 
     aFilter->SetFilterString(GetStringResources()->Get(2471));
     aFilter->CreatedFrom = fvDesigner;
     const QString before = FReport->FileName();
-    const int silent = FReport->SilentMode();
-    FReport->SetSilentMode(int(TvdxEngineOptions::simSilent));
+    TvdxLoadErrorsShown shown(FReport);
     FReport->ClearErrors();
     // The transport decides whether anything is read (the user may cancel
     // its dialog). A read that starts names the report's file, so with no
@@ -335,7 +361,7 @@ void TvdxDesignerForm::LoadFilter(TvdxCustomIOTransport *aFilter, const QString 
     QString error;
     const bool loaded =
         filesGuarded([&] { return FReport->ProcessIOTransport(aFilter, QString(), faRead); }, error);
-    FReport->SetSilentMode(silent);
+    shown.Restore();
     const bool started = !FReport->FileName().isEmpty() || !error.isEmpty() || !FReport->Errors().isEmpty();
     if (!started) {
         FReport->SetFileName(before);

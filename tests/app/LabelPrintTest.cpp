@@ -38,6 +38,7 @@
 #include <QRegularExpression>
 #include <QStatusBar>
 #include <QTabWidget>
+#include <QTest>
 
 namespace {
 
@@ -374,6 +375,66 @@ TEST_F(SampleLabels, ShowReportOpensThePreviewWindowOverThePreparedLabels)
     EXPECT_GT(pages, 0);
     EXPECT_FALSE(title.isEmpty());
     EXPECT_TRUE(messages().isEmpty()) << messages().join('\n').toStdString();
+}
+
+// A template whose event handler fails while the labels are made says so,
+// once and with the place in its script, on every road of the window: the
+// PDF step of Select Report, Show ZPL, Show Report and the designer's
+// preview. Saving it from the designer writes no error mode into it.
+TEST_F(SampleLabels, AFailingScriptSaysWhereOnEveryRoad)
+{
+    const QString path = dir.file(QStringLiteral("failing.vd3"));
+    ASSERT_TRUE(vdtest::writeFile(
+        path, "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<TvdxReport ScriptLanguage=\"VevuvaRirivo\" "
+              "ScriptText.Text=\"procedure Memo1OnBeforePrint(Sender: TvdxComponent);&#13;&#10;var m: TvdxMemoView;"
+              "&#13;&#10;begin&#13;&#10;  m := nil;&#13;&#10;  m.Clear;&#13;&#10;end;&#13;&#10;begin&#13;&#10;end.\">"
+              "<TvdxDataPage Name=\"Data\"/><TvdxReportPage Name=\"Page1\" PaperWidth=\"58\" PaperHeight=\"40\" "
+              "PaperSize=\"256\"><TvdxReportTitle Name=\"ReportTitle1\" Height=\"40\" Width=\"219\">"
+              "<TvdxMemoView Name=\"Memo1\" Width=\"200\" Height=\"18\" OnBeforePrint=\"Memo1OnBeforePrint\" "
+              "Text=\"Hello\"/></TvdxReportTitle></TvdxReportPage></TvdxReport>"));
+    const QString where = QStringLiteral("Cannot call Clear of a nil object 5:3 in Memo1OnBeforePrint");
+    auto saidOnce = [&](const char *road) {
+        const QStringList m = messages();
+        ASSERT_EQ(m.size(), 1) << road << ": " << m.join('\n').toStdString();
+        EXPECT_TRUE(m[0].startsWith(QStringLiteral("The following error(s) have occured:"))) << road << ": "
+                                                                                            << m[0].toStdString();
+        EXPECT_TRUE(m[0].contains(where)) << road << ": " << m[0].toStdString();
+        ui.ClearPrompts();
+    };
+    TfrmZPL &w = open();
+    ui.QueueText(path);
+    w.Controller()->SelectRClick();
+    saidOnce("Select Report");
+    EXPECT_EQ(w.Controller()->ReportFileName(), path) << "it loads: it stays chosen";
+    w.Controller()->ShowZPLClick();
+    saidOnce("Show ZPL");
+
+    TvdxPreviewForm::ShowModalHook() = [&](TvdxPreviewForm *form) {
+        TvdxPreview *preview = form->PreviewControl();
+        QTest::qWaitFor([&] { return !messages().isEmpty() && !preview->Running(); }, 60000);
+        return int(mrOk);
+    };
+    w.Controller()->ShowRClick();
+    saidOnce("Show Report");
+
+    int designerPreviews = 0;
+    TvdxDesignerForm::ShowModalHook() = [&](TvdxDesignerForm *form) {
+        form->show();
+        QTest::keyClick(form, Qt::Key_P, Qt::ControlModifier);
+        ++designerPreviews;
+        saidOnce("the designer's preview");
+        // Saved as it is, with a change.
+        form->ObjectModified(form);
+        QTest::keyClick(form, Qt::Key_S, Qt::ControlModifier);
+        return int(mrOk);
+    };
+    w.Controller()->DesignRClick();
+    TvdxDesignerForm::ShowModalHook() = {};
+    TvdxPreviewForm::ShowModalHook() = nullptr;
+    EXPECT_EQ(designerPreviews, 1);
+    const QByteArray saved = vdtest::readFile(path);
+    EXPECT_TRUE(saved.contains("Memo1OnBeforePrint")) << saved.toStdString();
+    EXPECT_FALSE(saved.contains("SilentMode")) << saved.toStdString();
 }
 
 // ---- the test print server ---------------------------------------------------

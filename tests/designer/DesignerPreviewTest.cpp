@@ -22,8 +22,6 @@
 #include <QTabBar>
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
-#include <QEventLoop>
-#include <QTimer>
 
 namespace {
 
@@ -224,27 +222,49 @@ TEST_F(DesignerPreviewTest, EveryRoadPreviewsThenEditingGoesOnWithTheRestoredDes
     EXPECT_EQ(pauses, 1);
 }
 
-TEST_F(DesignerPreviewTest, APreviewClosedBeforeTheReportWasBuiltBuildsNothingAfterwards)
+// A run that fails says why, in the words of a preparation that failed, with
+// the place in the script where it knows it; the design comes back.
+TEST_F(DesignerPreviewTest, AFailingRunEndsWithItsMessage)
 {
-    // Closed at once, as a headless run does: the build it would have started
-    // must not run later on the design the window shows again.
-    TvdxPreviewForm::ShowModalHook() = [this](TvdxPreviewForm *) {
-        ++previews;
-        return int(mrOk);
+    const struct {
+        const char *name;
+        QStringList script;
+        const char *memoText;
+        const char *says;
+    } cases[] = {
+        {"bad expression", {QStringLiteral("begin"), QStringLiteral("end.")}, "[1 +]",
+         "Memo1: Error in expression '1 +'"},
+        {"nil object in an event",
+         {QStringLiteral("procedure Memo1OnBeforePrint(Sender: TvdxComponent);"),
+          QStringLiteral("var m: TvdxMemoView;"), QStringLiteral("begin"), QStringLiteral("  m := nil;"),
+          QStringLiteral("  m.Clear;"), QStringLiteral("end;"), QStringLiteral("begin"), QStringLiteral("end.")},
+         "Hello",
+         "Cannot call Clear of a nil object 5:3 in Memo1OnBeforePrint"},
+        {"nil object in the main block",
+         {QStringLiteral("var m: TvdxMemoView;"), QStringLiteral("begin"), QStringLiteral("  m := nil;"),
+          QStringLiteral("  m.Clear;"), QStringLiteral("end.")},
+         "Hello",
+         "Cannot call Clear of a nil object 4:3"},
     };
-    QTest::keyClick(form, Qt::Key_P, Qt::ControlModifier);
-    ASSERT_EQ(previews, 1);
-    const TvdxMemoView *shown = memo();
-    ASSERT_NE(shown, nullptr);
-    // A timer started now runs after any the preview started before it.
-    QEventLoop later;
-    QTimer::singleShot(200, &later, &QEventLoop::quit);
-    later.exec();
-    EXPECT_EQ(memo(), shown);
-    EXPECT_EQ(textDuringRun(), QStringLiteral("Hello"));
-    clickEveryTreeNode();
-    selectInTree(QStringLiteral("Memo1"));
-    EXPECT_EQ(form->SelectedObjects()->Items(0), memo());
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        memo()->SetText(QString::fromLatin1(c.memoText));
+        memo()->SetOnBeforePrint(QStringLiteral("Memo1OnBeforePrint"));
+        form->CodeWindow()->SetLines(c.script);
+        form->ObjectModified(form);
+        ui.ClearPrompts();
+        QTest::keyClick(form, Qt::Key_P, Qt::ControlModifier);
+        QStringList shown;
+        for (const auto &p : ui.Prompts())
+            shown << p.text;
+        ASSERT_EQ(shown.size(), 1) << shown.join(u'\n').toStdString();
+        EXPECT_TRUE(shown[0].startsWith(QStringLiteral("The following error(s) have occured:")))
+            << shown[0].toStdString();
+        EXPECT_TRUE(shown[0].contains(QString::fromLatin1(c.says))) << shown[0].toStdString();
+        EXPECT_EQ(previews, 0) << "nothing to show";
+        ASSERT_NE(memo(), nullptr);
+        EXPECT_EQ(textDuringRun(), QString::fromLatin1(c.memoText));
+    }
 }
 
 } // namespace

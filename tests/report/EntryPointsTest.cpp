@@ -299,6 +299,18 @@ TEST_F(EntryPointsTest, ShowReportPreparesFromTheTimerAndTheFormFreesItself)
     EXPECT_EQ(report->Preview(), nullptr);
 }
 
+TEST_F(EntryPointsTest, AModalPreviewClosedBeforeTheTimerTicksTakesTheBuildAlong)
+{
+    // Closed at once (a headless run, a quick user): nothing is built later
+    // for a window that is gone, on whatever the report holds by then.
+    int begun = 0;
+    report->OnBeginDoc = [&](TvdxReport *) { ++begun; };
+    report->PreviewOptions()->SetModal(true);
+    report->ShowReport(true);
+    EXPECT_FALSE(report->Timer()->isActive());
+    EXPECT_EQ(begun, 0);
+}
+
 TEST_F(EntryPointsTest, AttachedPreviewGetsThePagesAndRefreshes)
 {
     TvdxStubPreview preview;

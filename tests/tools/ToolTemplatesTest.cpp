@@ -189,3 +189,89 @@ TEST(ToolTemplates, RenderWritesTheFormatItsExtensionNames)
         EXPECT_EQ(QImage(file).size(), QImage(dir.file(QStringLiteral("page.png"))).size()) << name;
     }
 }
+
+namespace {
+
+// A one-memo template whose script fails at run time: in the event handler
+// of the memo (line 5) or in the main block (line 4).
+QByteArray failingTemplate(bool inEvent)
+{
+    const QByteArray script = inEvent ? "procedure Memo1OnBeforePrint(Sender: TvdxComponent);&#13;&#10;"
+                                        "var m: TvdxMemoView;&#13;&#10;begin&#13;&#10;  m := nil;&#13;&#10;"
+                                        "  m.Clear;&#13;&#10;end;&#13;&#10;begin&#13;&#10;end."
+                                      : "var m: TvdxMemoView;&#13;&#10;begin&#13;&#10;  m := nil;&#13;&#10;"
+                                        "  m.Clear;&#13;&#10;end.";
+    return "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<TvdxReport ScriptLanguage=\"VevuvaRirivo\" ScriptText.Text=\"" +
+           script +
+           "\">\n<TvdxDataPage Name=\"Data\"/>\n<TvdxReportPage Name=\"Page1\" PaperWidth=\"58\" PaperHeight=\"40\" "
+           "PaperSize=\"256\">\n<TvdxReportTitle Name=\"ReportTitle1\" Height=\"40\" Width=\"219\">\n"
+           "<TvdxMemoView Name=\"Memo1\" Left=\"7\" Top=\"3\" Width=\"200\" Height=\"18\" "
+           "OnBeforePrint=\"Memo1OnBeforePrint\" Text=\"Hello\"/>\n</TvdxReportTitle>\n</TvdxReportPage>\n</TvdxReport>\n";
+}
+
+} // namespace
+
+// A script that fails while the report is built ends every tool with the
+// message of a failed preparation, with the line and column (and the event
+// handler) where it failed; the template is left as it was.
+TEST(ToolTemplates, RunTimeScriptErrorsSayWhereInEveryTool)
+{
+    vdtest::TempDir dir;
+    const struct {
+        const char *file;
+        bool inEvent;
+        const char *where;
+    } templates[] = {{"event.vd3", true, "Cannot call Clear of a nil object 5:3 in Memo1OnBeforePrint"},
+                     {"main.vd3", false, "Cannot call Clear of a nil object 4:3"}};
+    for (const auto &t : templates) {
+        const QString path = dir.file(QString::fromLatin1(t.file));
+        const QByteArray bytes = failingTemplate(t.inEvent);
+        ASSERT_TRUE(vdtest::writeFile(path, bytes));
+        const struct {
+            const char *tool;
+            QStringList args;
+        } runs[] = {{"vd-zpl", {path, "-o", dir.file("out.zpl")}},
+                    {"vd-export", {"--trace", path}},
+                    {"vd-prepare", {path}}};
+        for (const auto &r : runs) {
+            const ToolRun run = runTool(QString::fromLatin1(r.tool), r.args);
+            const std::string what = std::string(r.tool) + " " + t.file + ": " + run.err.toStdString();
+            EXPECT_EQ(run.rc, 1) << what;
+            EXPECT_TRUE(run.err.contains(QStringLiteral("The following error(s) have occured:"))) << what;
+            EXPECT_TRUE(run.err.contains(QString::fromLatin1(t.where))) << what;
+        }
+        EXPECT_EQ(vdtest::readFile(path), bytes);
+    }
+}
+
+// A template that names its data set as a component (DataSet="NAME", as a
+// designer hosted by an application writes it) finds the data set the command
+// line binds while it loads: nothing is reported missing.
+TEST(ToolTemplates, DataSetReferencesFindTheBoundDataSetsWhileLoading)
+{
+    vdtest::TempDir dir;
+    QByteArray bytes = vdtest::readFile(sample(QStringLiteral("product-label.vd3")));
+    ASSERT_TRUE(bytes.contains("DataSetName=\"vdxDBDataset1\" RowCount"));
+    bytes.replace("DataSetName=\"vdxDBDataset1\" RowCount", "DataSet=\"vdxDBDataset1\" DataSetName=\"vdxDBDataset1\" RowCount");
+    const QString path = dir.file(QStringLiteral("label.vd3"));
+    ASSERT_TRUE(vdtest::writeFile(path, bytes));
+    const QString query = QString::fromLatin1(kDetails).mid(QStringLiteral("vdxDBDataset1=").size());
+    const struct {
+        const char *tool;
+        QStringList args;
+        const char *says;
+    } runs[] = {
+        {"vd-zpl", {path, "--db", sampleDatabase(), "--dataset", kDetails, "-o", dir.file("out.zpl")}, ""},
+        {"vd-export", {"--trace", "--sqlite", sampleDatabase(), "--dataset", kDetails, path}, "StartPage"},
+        {"vd-prepare",
+         {path, "--query", "vdxDBDataset1", sampleDatabase(), query, "--eval", "<vdxDBDataset1.\"Description\">"},
+         "Copper wire"},
+    };
+    for (const auto &r : runs) {
+        const ToolRun run = runTool(QString::fromLatin1(r.tool), r.args);
+        EXPECT_EQ(run.rc, 0) << r.tool << ": " << run.err.toStdString();
+        EXPECT_TRUE(run.err.isEmpty()) << r.tool << ": " << run.err.toStdString();
+        EXPECT_TRUE(run.outText().contains(QString::fromLatin1(r.says))) << r.tool << ": " << run.outText().toStdString();
+    }
+    EXPECT_EQ(vdtest::readFile(dir.file(QStringLiteral("out.zpl"))).count("^XZ"), 12);
+}

@@ -1,5 +1,6 @@
 #include "ToolReport.h"
 #include "ToolCli.h"
+#include "core/vdPersistent.h"
 #include "platform/Exception.h"
 #include "report/vdxClass_engine.h"
 #include "report/vdxClass_options.h"
@@ -28,6 +29,17 @@ QString unreadable(const QString &path)
 QString quoted(const QString &name)
 {
     return QLatin1Char('"') + QString(name).replace(QLatin1Char('"'), QLatin1String("\"\"")) + QLatin1Char('"');
+}
+
+// Named after its data set as an application names its own; a name that is
+// no component name (blanks, a leading digit) leaves the component unnamed.
+void nameDataSet(TvdxDBDataset &ds, const QString &name)
+{
+    try {
+        ds.SetName(name);
+    } catch (const Exception &) {
+    }
+    ds.SetUserName(name);
 }
 
 bool isQuery(const QString &source)
@@ -97,13 +109,14 @@ bool IsPreparedReport(const QString &path)
     return path.endsWith(QLatin1String(".vp3"), Qt::CaseInsensitive);
 }
 
-TDataSets::TDataSets() = default;
+TDataSets::TDataSets() : m_owner(std::make_unique<TvdComponent>()) {}
 
 TDataSets::~TDataSets()
 {
     // The report data sets unhook from their queries first.
     m_sets.clear();
     m_queries.clear();
+    m_owner.reset();
 }
 
 bool TDataSets::AddBinding(const QString &binding, QString &error)
@@ -184,8 +197,8 @@ bool TDataSets::Open(const QString &databaseFile, QString &error)
                 return false;
             }
         }
-        auto ds = std::make_unique<TvdxDBDataset>();
-        ds->SetUserName(b.name);
+        auto ds = std::make_unique<TvdxDBDataset>(m_owner.get());
+        nameDataSet(*ds, b.name);
         ds->SetDataSet(q.get());
         m_queries.push_back(std::move(q));
         m_sets.push_back(std::move(ds));

@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+class TvdComponent;
 class TvdxDBDataset;
 class TvdxReport;
 class TvdxSqlDataSet;
@@ -27,7 +28,10 @@ bool IsPreparedReport(const QString &path);
 
 // Data sets over one SQLite file: each table under its own name, and the
 // bindings of --dataset NAME=TABLE or NAME=SELECT ... (a binding wins over a
-// table of the same name).
+// table of the same name). As an application's data sets they are components
+// named after their data set: a report made with Owner() as its owner finds
+// them by name while its template loads, as a template's data-set references
+// (DataSet="NAME") expect.
 class TDataSets {
 public:
     TDataSets();
@@ -44,12 +48,15 @@ public:
     bool Open(const QString &databaseFile, QString &error);
     // Offers the data sets to a loaded template that has none of their name.
     void AddTo(TvdxReport &report) const;
+    // The owner the data sets share with the tool's report.
+    TvdComponent *Owner() const { return m_owner.get(); }
 
 private:
     struct Binding {
         QString name, source;
     };
     QList<Binding> m_bindings;
+    std::unique_ptr<TvdComponent> m_owner; // goes last: the data sets leave it first
     std::vector<std::unique_ptr<TvdxSqlDataSet>> m_queries;
     std::vector<std::unique_ptr<TvdxDBDataset>> m_sets;
 };

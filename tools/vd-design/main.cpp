@@ -175,7 +175,6 @@ int runWizard(int argc, char **argv)
         return 1;
     }
     TvdxReport report;
-    report.SetSilentMode(int(TvdxEngineOptions::simSilent));
     TvdxStdWizardForm form(nullptr, nullptr, &report, false);
     auto fail = [](const QString &why) {
         std::fprintf(stderr, "vd-design: %s\n", qPrintable(why));
@@ -248,7 +247,6 @@ int main(int argc, char **argv)
         vdSetSettingsRoot(settings.path());
 
     TvdxReport report;
-    report.SetSilentMode(int(TvdxEngineOptions::simSilent));
     const bool loaded = loadTemplate(report, file);
     // A file that did not load gives no picture: an empty designer would pass for it.
     if (!loaded && batch)

@@ -236,8 +236,8 @@ int main(int argc, char **argv)
     if (!data.Open(dbFile, error))
         return vdtool::Fail(error);
 
-    TvdxReport report;
-    report.SetSilentMode(int(TvdxEngineOptions::simSilent));
+    // Made with the data sets' owner: the template finds them by name.
+    TvdxReport report(data.Owner());
     const bool prepared = vdtool::IsPreparedReport(templateFile);
     if (prepared ? !vdtool::LoadPrepared(report, templateFile, error)
                  : !vdtool::LoadTemplate(report, templateFile, error))

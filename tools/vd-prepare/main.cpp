@@ -12,6 +12,7 @@
 #include "report/vdxClass_options.h"
 #include "report/vdxClass_report.h"
 #include "report/vdxDBSet.h"
+#include "platform/Exception.h"
 
 #include <QApplication>
 #include <cstdio>
@@ -63,29 +64,38 @@ int main(int argc, char **argv)
         }
     }
 
-    TvdxReport report;
-    report.EngineOptions()->SetNewSilentMode(TvdxEngineOptions::simSilent);
-    QString error;
-    if (!vdtool::LoadTemplate(report, args.first(), error))
-        return vdtool::Fail(error);
-
-    // The application's data sets: they outlive the template snapshot.
+    // The application's data sets, made before the template loads (it finds
+    // them by name) with the owner the report shares; they outlive the
+    // template snapshot.
+    TvdComponent owner;
     std::vector<std::unique_ptr<TvdxSqlDataSet>> sql;
     std::vector<std::unique_ptr<TvdxDBDataset>> dataSets;
     for (const Query &q : queries) {
         auto query = std::make_unique<TvdxSqlDataSet>();
         query->SetDatabaseFile(q.file);
         query->SetSQL(q.sql);
-        auto ds = std::make_unique<TvdxDBDataset>(nullptr);
+        auto ds = std::make_unique<TvdxDBDataset>(&owner);
+        try {
+            ds->SetName(q.alias);
+        } catch (const Exception &) {
+            // An alias that is no component name is found by its data-set name only.
+        }
         ds->SetUserName(q.alias);
         ds->SetDataSet(query.get());
-        if (!report.DataSets()->Find(q.alias))
-            report.DataSets()->Add(ds.get());
-        else
-            report.DataSets()->Find(q.alias)->SetDataSet(ds.get());
-        report.EnabledDataSets()->Add(ds.get());
         sql.push_back(std::move(query));
         dataSets.push_back(std::move(ds));
+    }
+
+    TvdxReport report(&owner);
+    QString error;
+    if (!vdtool::LoadTemplate(report, args.first(), error))
+        return vdtool::Fail(error);
+    for (const auto &ds : dataSets) {
+        if (TvdxDataSetItem *item = report.DataSets()->Find(ds->UserName()))
+            item->SetDataSet(ds.get());
+        else if (!report.DataSets()->Find(ds.get()))
+            report.DataSets()->Add(ds.get());
+        report.EnabledDataSets()->Add(ds.get());
     }
 
     vdInstallInterruptHandler();

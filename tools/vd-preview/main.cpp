@@ -84,7 +84,6 @@ int main(int argc, char **argv)
         quiet = std::make_unique<TvdScopedUiProvider>(&headless);
 
     TvdxReport report;
-    report.SetSilentMode(int(TvdxEngineOptions::simSilent));
     const bool loaded = loadPrepared(report, file);
     // A file that did not load gives no picture: an empty preview would pass for it.
     if (!loaded && batch)

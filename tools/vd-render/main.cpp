@@ -87,7 +87,6 @@ int main(int argc, char **argv)
                                  .arg(files[1]));
 
     TvdxReport report;
-    report.SetSilentMode(int(TvdxEngineOptions::simSilent));
     QString error;
     if (!vdtool::LoadTemplate(report, files[0], error))
         return vdtool::Fail(error);

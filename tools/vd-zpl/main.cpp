@@ -181,8 +181,8 @@ bool exportTemplate(const Options &o, QIODevice &out, QString &error)
     if (!data.Open(o.db, error))
         return false;
 
-    TvdxReport report;
-    report.SetSilentMode(int(TvdxEngineOptions::simSilent));
+    // Made with the data sets' owner: the template finds them by name.
+    TvdxReport report(data.Owner());
     if (!vdtool::LoadTemplate(report, o.templ, error))
         return false;
     data.AddTo(report);

@@ -81,12 +81,17 @@ QString scriptDialogFilter(const QString &filter, const QString &language, QStri
     return parts.join(QLatin1Char('|'));
 }
 
-// A run from the window shows the report in a modal preview, then reads the
-// design back from its copy: the window lets go of every object before that
-// and shows the new ones after it, on the page it showed.
+// A run from the window builds the report, shows it in a modal preview, then
+// reads the design back from its copy: the window lets go of every object
+// before that and shows the new ones after it, on the page it showed.
 void vdxConnectDesignerRun(TvdxDesignerForm *form, TvdxScriptDebugger *debugger)
 {
-    debugger->RunReport = [](TvdxReport *report) { report->ShowReport(true); };
+    // Built before the preview opens: a stop at a breakpoint then finds the
+    // window free for the user, not behind a modal preview.
+    debugger->RunReport = [](TvdxReport *report) {
+        if (report->PrepareReport(true) && !report->Terminated())
+            report->ShowPreparedReport();
+    };
     debugger->OnRunStarting = [form] {
         if (form->Inspector())
             form->Inspector()->CommitEdit();
