@@ -1,4 +1,6 @@
 #include "app/uZPLMain.h"
+#include "app/startup/vdProgramFilters.h"
+#include "report/vdxClass_export.h"
 #include "app/uDemoData.h"
 #include "app/uLibraryServices.h"
 #include "platform/UiProvider.h"
@@ -51,6 +53,9 @@ TfrmZPL::TfrmZPL(const TZplSetup &setup, QWidget *owner) : TfrmDemoMain(owner), 
     // The data sets come first: every report of the window is made with
     // their owner, the way a form's report finds the form's data sets.
     m_data = std::make_unique<TDemoData>();
+    // Made with the window, the PDF export is offered by every preview of
+    // the program (no command of the window uses it itself).
+    m_pdfExport = vdCreateProgramPdfExport(m_data->ComponentOwner());
 
     // The window's own report with its embedded template.
     m_report = std::make_unique<TvdxReport>(m_data->ComponentOwner());
@@ -120,8 +125,10 @@ TfrmZPL::~TfrmZPL()
     }
     delete m_pdfDocument;
 #endif
-    // The report lets go of the data sets before they go.
+    // The report lets go of the data sets before they go; the filter leaves
+    // the component owner of the data before it goes.
     m_report.reset();
+    m_pdfExport.reset();
     m_data.reset();
 }
 

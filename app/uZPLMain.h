@@ -17,6 +17,7 @@ class QPushButton;
 class QStatusBar;
 class QTabWidget;
 class TDemoData;
+class TvdxCustomExportFilter;
 class TvdxReport;
 
 // What the window runs against; empty paths and null services take the
@@ -84,6 +85,7 @@ private:
     void ensurePdfViewer();
 
     std::unique_ptr<TDemoData> m_data;
+    std::unique_ptr<TvdxCustomExportFilter> m_pdfExport;
     std::unique_ptr<TvdxReport> m_report;
     std::unique_ptr<IZplExporter> m_ownExporter;
     std::unique_ptr<IRawZplSink> m_ownSink;

@@ -32,6 +32,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QProcess>
@@ -435,6 +436,71 @@ TEST_F(SampleLabels, AFailingScriptSaysWhereOnEveryRoad)
     const QByteArray saved = vdtest::readFile(path);
     EXPECT_TRUE(saved.contains("Memo1OnBeforePrint")) << saved.toStdString();
     EXPECT_FALSE(saved.contains("SilentMode")) << saved.toStdString();
+}
+
+// The preview's export menu offers the program's PDF export, in the window's
+// own preview and in the designer's; chosen there, it writes a PDF that the
+// PDF tools read.
+TEST_F(SampleLabels, ThePreviewsExportMenuOffersPdfAndWritesIt)
+{
+    TfrmZPL &w = open();
+    select(w, QStringLiteral("serial-label.vd3"));
+    ui.ClearPrompts();
+    QStringList offered;
+    QString target;
+    TvdxPreviewForm::ShowModalHook() = [&](TvdxPreviewForm *form) {
+        TvdxPreview *preview = form->PreviewControl();
+        QTest::qWaitFor([&] { return preview->PageCount() > 0 && !preview->Running(); }, 60000);
+        offered.clear();
+        QAction *pdf = nullptr;
+        for (QAction *a : form->ExportPopup->actions()) {
+            offered << a->text();
+            if (a->text() == QStringLiteral("PDF file..."))
+                pdf = a;
+        }
+        if (!pdf)
+            return int(mrOk);
+        // Opened and chosen with the mouse; the save dialog gets the name.
+        form->show();
+        form->ExportPopup->popup(form->mapToGlobal(QPoint(10, 10)));
+        QTest::qWaitFor([&] { return form->ExportPopup->isVisible(); }, 10000);
+        if (qEnvironmentVariableIsSet("VD_GRAB_DIR")) {
+            const QString grabs = qEnvironmentVariable("VD_GRAB_DIR") + QLatin1Char('/') + QFileInfo(target).baseName();
+            form->grab().save(grabs + QStringLiteral("-preview.png"));
+            form->ExportPopup->grab().save(grabs + QStringLiteral("-export-menu.png"));
+        }
+        ui.QueueText(target);
+        QTest::mouseClick(form->ExportPopup, Qt::LeftButton, {}, form->ExportPopup->actionGeometry(pdf).center());
+        QTest::qWaitFor([&] { return QFileInfo::exists(target) && !preview->Running(); }, 60000);
+        return int(mrOk);
+    };
+    auto checkPdf = [&](const char *road) {
+        EXPECT_TRUE(offered.contains(QStringLiteral("PDF file..."))) << road << ": " << offered.join(" | ").toStdString();
+        ASSERT_TRUE(QFileInfo::exists(target)) << road;
+        const pdftest::ToolResult check = pdftest::runTool(QStringLiteral("qpdf"), {QStringLiteral("--check"), target});
+        ASSERT_TRUE(check.ran) << "qpdf not installed";
+        EXPECT_EQ(check.exitCode, 0) << road << ": " << check.output.toStdString();
+        const pdftest::ToolResult text = pdftest::runTool(
+            QStringLiteral("pdftotext"), {QStringLiteral("-enc"), QStringLiteral("UTF-8"), target, QStringLiteral("-")});
+        ASSERT_TRUE(text.ran) << "pdftotext not installed";
+        EXPECT_TRUE(text.output.contains(QStringLiteral("CERT"))) << road << ": " << text.output.toStdString();
+    };
+    target = dir.file(QStringLiteral("shown.pdf"));
+    w.Controller()->ShowRClick();
+    checkPdf("Show Report");
+
+    target = dir.file(QStringLiteral("designed.pdf"));
+    offered.clear();
+    TvdxDesignerForm::ShowModalHook() = [&](TvdxDesignerForm *form) {
+        form->show();
+        QTest::keyClick(form, Qt::Key_P, Qt::ControlModifier);
+        return int(mrOk);
+    };
+    w.Controller()->DesignRClick();
+    TvdxDesignerForm::ShowModalHook() = {};
+    TvdxPreviewForm::ShowModalHook() = nullptr;
+    checkPdf("the designer's preview");
+    EXPECT_TRUE(messages().isEmpty()) << messages().join('\n').toStdString();
 }
 
 // ---- the test print server ---------------------------------------------------

@@ -14,6 +14,7 @@
 //                                    headless over a table and saves the result
 #include "ToolReport.h"
 #include "app/startup/vdObjectKinds.h"
+#include "app/startup/vdProgramFilters.h"
 #include "designer/periphery/wizard/vdxStdWizard.h"
 #include "designer/shell/commands/vdxDesignerToolbars.h"
 #include "designer/shell/vdxDesgn.h"
@@ -21,6 +22,7 @@
 #include "platform/IniFile.h"
 #include "platform/UiProvider.h"
 #include "report/vdxClass.h"
+#include "report/vdxClass_export.h"
 #include "report/vdxDsgnIntf.h"
 #include "platform/ImageFile.h"
 
@@ -246,6 +248,8 @@ int main(int argc, char **argv)
     if (batch)
         vdSetSettingsRoot(settings.path());
 
+    // The designer's preview offers the program's export filters.
+    const auto pdfExport = vdCreateProgramPdfExport(nullptr);
     TvdxReport report;
     const bool loaded = loadTemplate(report, file);
     // A file that did not load gives no picture: an empty designer would pass for it.
