@@ -1,4 +1,5 @@
 #include "barcode/vdxBarcode2DView.h"
+#include "core/vdUtils.h"
 
 #include "barcode/vdxAztecProperties.h"
 #include "barcode/vdxBarcodeContent.h"
@@ -94,10 +95,10 @@ TvdxBarcode2DView::~TvdxBarcode2DView()
 
 TvdxBarcode2DView *TvdxBarcode2DView::DesignCreate(TvdComponent *owner, int flags)
 {
-    auto *v = TvdxComponent::DesignCreate<TvdxBarcode2DView>(owner, flags);
-    v->SetBarType(flags);
-    return v;
+    return TvdxComponent::DesignCreate<TvdxBarcode2DView>(owner, flags);
 }
+
+void TvdxBarcode2DView::DesignInit(int flags) { SetBarType(flags); }
 
 QString TvdxBarcode2DView::GetDescription() const { return GetResStrByName(QStringLiteral("obBarC")); }
 
@@ -364,7 +365,8 @@ void TvdxBarcode2DView::GetData()
         setEngineText(VarToStr(DataSet()->GetValue(DataField())));
     else if (!m_expression.isEmpty())
         if (TvdxReport *report = Report())
-            setEngineText(VarToStr(report->Calc(m_expression)));
+            // The form text objects use, "[Table.\"Field\"]", names the same expression.
+            setEngineText(VarToStr(report->Calc(UnbracketExpression(m_expression))));
     // Encoding errors also reach the report's error list.
     if (!engine()->ErrorText().isEmpty())
         if (TvdxReport *report = Report())

@@ -77,6 +77,7 @@ public:
     ~TvdxBarcode2DView() override;
     // A new object placed from the palette: flags carry the 2D type.
     static TvdxBarcode2DView *DesignCreate(TvdComponent *owner, int flags);
+    void DesignInit(int flags) override;
 
     bool AutoSize() const { return m_autoSize; }
     void SetAutoSize(bool value) { m_autoSize = value; }

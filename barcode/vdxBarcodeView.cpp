@@ -1,4 +1,5 @@
 #include "barcode/vdxBarcodeView.h"
+#include "core/vdUtils.h"
 #include "barcode/vdxBarcodeContent.h"
 #include "core/vdVariant.h"
 #include "core/vdxRes.h"
@@ -64,11 +65,14 @@ TvdxBarCodeView::~TvdxBarCodeView()
 
 TvdxBarCodeView *TvdxBarCodeView::DesignCreate(TvdComponent *owner, int flags)
 {
-    auto *v = TvdxComponent::DesignCreate<TvdxBarCodeView>(owner, flags);
+    return TvdxComponent::DesignCreate<TvdxBarCodeView>(owner, flags);
+}
+
+void TvdxBarCodeView::DesignInit(int flags)
+{
     if (flags >= 0 && flags < TvdxBarcode::TypeCount)
-        v->SetBarTypeValue(TvdxBarcode::TvdxBarcodeType(flags));
-    v->applySample();
-    return v;
+        SetBarTypeValue(TvdxBarcode::TvdxBarcodeType(flags));
+    applySample();
 }
 
 TvdFont *TvdxBarCodeView::BarFont() const { return m_barcode->BarcodeText()->TextSettings()->Font(); }
@@ -237,7 +241,8 @@ void TvdxBarCodeView::GetData()
         m_text = VarToStr(DataSet()->GetValue(DataField()));
     else if (!m_expression.isEmpty())
         if (TvdxReport *r = Report())
-            m_text = VarToStr(r->Calc(m_expression));
+            // The form text objects use, "[Table.\"Field\"]", names the same expression.
+            m_text = VarToStr(r->Calc(UnbracketExpression(m_expression)));
     // A text that does not encode is listed with the report's errors at once.
     if (TvdxReport *r = Report()) {
         loadEngine();

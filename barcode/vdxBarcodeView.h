@@ -88,6 +88,7 @@ public:
     ~TvdxBarCodeView() override;
     // A new object placed from the palette: flags carry the symbology.
     static TvdxBarCodeView *DesignCreate(TvdComponent *owner, int flags);
+    void DesignInit(int flags) override;
 
     TvdxBarcode *BarCode() const { return m_barcode.get(); }
     bool AutoSize() const { return m_autoSize; }

@@ -445,6 +445,29 @@ QString GetBracketedText(const QString &text, const QString &openToken, const QS
     return from < n - 1 ? text.mid(from, n - 1 - from) : QString();
 }
 
+QString UnbracketExpression(const QString &text)
+{
+    const QString t = text.trimmed();
+    if (t.size() < 3 || !t.startsWith(u'[') || !t.endsWith(u']'))
+        return text;
+    // The first bracket must close at the last character: "[a] + [b]" stays.
+    bool inDouble = false, inSingle = false;
+    int depth = 0;
+    for (qsizetype i = 0; i < t.size(); ++i) {
+        const QChar c = t.at(i);
+        if (c == u'"' && !inSingle)
+            inDouble = !inDouble;
+        else if (c == u'\'' && !inDouble)
+            inSingle = !inSingle;
+        else if (!inDouble && !inSingle && c == u'[')
+            ++depth;
+        else if (!inDouble && !inSingle && c == u']' && --depth == 0 && i != t.size() - 1)
+            return text;
+    }
+    const QString inner = t.mid(1, t.size() - 2).trimmed();
+    return depth == 0 && !inner.isEmpty() ? inner : text;
+}
+
 namespace {
 int strictInt(const QString &s)
 {

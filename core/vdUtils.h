@@ -110,6 +110,10 @@ QString SeparateSigns(const QString &text);
 // not hold the opening token.
 QString GetBracketedText(const QString &text, const QString &openToken, const QString &closeToken,
                          int &pos, int &endPos);
+// An expression written as a text object embeds it, "[Products."Name"]":
+// the expression inside the brackets when one pair encloses the whole text
+// (blanks around it aside), else the text as it is.
+QString UnbracketExpression(const QString &text);
 // "1,3-5,8-" to page numbers as decimal texts (List is emptied first); ranges
 // end at LastPage at most. Raises EConvertError on an empty or bad number.
 void ParsePageNumbers(const QString &text, QStringList &list, int lastPage);

@@ -136,15 +136,31 @@ QString UnescapeXMLAttr(const QString &s)
             continue;
         }
         if (i + 1 < n && v[i + 1] == u'#') {
-            qsizetype j = i + 2;
+            // Decimal "&#39;" as this system writes them, and hexadecimal
+            // "&#x27;" as other XML tools do.
+            const bool hex = i + 2 < n && (v[i + 2] == u'x' || v[i + 2] == u'X');
+            const quint32 base = hex ? 16 : 10;
+            qsizetype j = i + (hex ? 3 : 2);
             quint32 code = 0;
             int digits = 0;
-            while (j < n && digits <= 7 && v[j] >= u'0' && v[j] <= u'9') {
-                code = code * 10 + (v[j].unicode() - u'0');
-                ++j;
-                ++digits;
+            bool tooLarge = false;
+            for (; j < n; ++j, ++digits) {
+                const char16_t d = v[j].unicode();
+                quint32 value = 0;
+                if (d >= u'0' && d <= u'9')
+                    value = d - u'0';
+                else if (hex && d >= u'a' && d <= u'f')
+                    value = d - u'a' + 10;
+                else if (hex && d >= u'A' && d <= u'F')
+                    value = d - u'A' + 10;
+                else
+                    break;
+                code = code * base + value;
+                tooLarge = tooLarge || code > 0x10FFFF;
+                if (tooLarge)
+                    code = 0x110000; // stays out of range, whatever follows
             }
-            if (digits > 0 && digits <= 7 && j < n && v[j] == u';' && code <= 0x10FFFF) {
+            if (digits > 0 && !tooLarge && j < n && v[j] == u';') {
                 if (code >= 0x10000) {
                     out += QChar(QChar::highSurrogate(code));
                     out += QChar(QChar::lowSurrogate(code));
@@ -162,7 +178,7 @@ QString UnescapeXMLAttr(const QString &s)
                 char16_t ch;
             };
             static const Entity entities[] = {
-                {u"quot;", 5, u'"'}, {u"amp;", 4, u'&'}, {u"lt;", 3, u'<'}, {u"gt;", 3, u'>'}};
+                {u"quot;", 5, u'"'}, {u"amp;", 4, u'&'}, {u"lt;", 3, u'<'}, {u"gt;", 3, u'>'}, {u"apos;", 5, u'\''}};
             bool done = false;
             for (const Entity &e : entities) {
                 if (rest.startsWith(QStringView(e.name, e.len))) {

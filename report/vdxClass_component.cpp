@@ -181,6 +181,19 @@ TvdxComponent::TvdxComponent(TvdComponent *owner) : TvdCustomComponent(framework
     m_anchors = TvdxAnchors(vdaLeft | vdaTop);
 }
 
+TvdxComponent *TvdxComponent::DesignCreate(const QMetaObject *componentClass, TvdComponent *owner, int flags)
+{
+    QObject *made = componentClass ? componentClass->newInstance(Q_ARG(TvdComponent *, owner)) : nullptr;
+    auto *obj = qobject_cast<TvdxComponent *>(made);
+    if (!obj) {
+        delete made;
+        return nullptr;
+    }
+    obj->SetIsDesigning(true);
+    obj->DesignInit(flags);
+    return obj;
+}
+
 TvdxComponent::~TvdxComponent()
 {
     m_componentEditors = nullptr;

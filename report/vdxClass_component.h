@@ -178,15 +178,22 @@ public:
 
     Q_INVOKABLE explicit TvdxComponent(TvdComponent *owner = nullptr);
     ~TvdxComponent() override;
-    // Marks the object as designing, then builds it like the constructor.
+    // Marks the object as designing, then builds it like the constructor and
+    // applies the flags of the palette entry it is placed from (DesignInit).
     template <class T>
     static T *DesignCreate(TvdComponent *owner, int flags = 0)
     {
-        Q_UNUSED(flags)
         T *obj = new T(owner);
         obj->SetIsDesigning(true);
+        obj->DesignInit(flags);
         return obj;
     }
+    // The same for a class known by its meta-object (the designer's palette);
+    // none when the class makes no report object.
+    static TvdxComponent *DesignCreate(const QMetaObject *componentClass, TvdComponent *owner, int flags);
+    // What placing the object from a palette entry adds to the constructor:
+    // the entry's flags select a kind (a line's arrows, a shape, a symbology).
+    virtual void DesignInit(int flags) { Q_UNUSED(flags) }
 
     // --- tree
     TvdxObjectsNotifyList &Objects() { return m_objects; }

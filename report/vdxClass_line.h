@@ -33,11 +33,13 @@ public:
     template <class T>
     static T *DesignCreate(TvdComponent *owner, int flags)
     {
-        T *v = TvdxComponent::DesignCreate<T>(owner, flags);
-        v->SetDiagonal(flags != 0);
-        v->SetArrowEnd(flags == 2 || flags == 4);
-        v->SetArrowStart(flags == 3 || flags == 4);
-        return v;
+        return TvdxComponent::DesignCreate<T>(owner, flags);
+    }
+    void DesignInit(int flags) override
+    {
+        SetDiagonal(flags != 0);
+        SetArrowEnd(flags == 2 || flags == 4);
+        SetArrowStart(flags == 3 || flags == 4);
     }
 
     // Tip, first wing and second wing of an arrowhead whose tip is at

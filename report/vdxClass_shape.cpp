@@ -14,10 +14,13 @@ TvdxShapeView::TvdxShapeView(TvdComponent *owner) : TvdxView(owner)
 
 TvdxShapeView *TvdxShapeView::DesignCreate(TvdComponent *owner, int flags)
 {
-    auto *v = TvdxComponent::DesignCreate<TvdxShapeView>(owner, flags);
+    return TvdxComponent::DesignCreate<TvdxShapeView>(owner, flags);
+}
+
+void TvdxShapeView::DesignInit(int flags)
+{
     if (flags >= skRectangle && flags <= skDiagonal2)
-        v->SetShape(TvdxShapeKind(flags));
-    return v;
+        SetShape(TvdxShapeKind(flags));
 }
 
 QString TvdxShapeView::GetDescription() const { return GetResStrByName(QStringLiteral("obShape")); }

@@ -32,6 +32,7 @@ public:
     Q_INVOKABLE explicit TvdxShapeView(TvdComponent *owner = nullptr);
     // The designer passes the shape kind as flags.
     static TvdxShapeView *DesignCreate(TvdComponent *owner, int flags);
+    void DesignInit(int flags) override;
 
     int Curve() const { return m_curve; }
     void SetCurve(int v) { m_curve = v; }

@@ -320,6 +320,16 @@ void TvdxClipboard::Copy()
                 writeObject(c, text, minLeft, minTop);
     }
     FText->SetText(text);
+    FCopiedText = text;
+    FCopiedPlace = QPointF(double(minLeft), double(minTop));
+}
+
+bool TvdxClipboard::CopiedPlace(QPointF &topLeft) const
+{
+    if (FCopiedText.isEmpty() || FText->Text() != FCopiedText)
+        return false;
+    topLeft = FCopiedPlace;
+    return true;
 }
 
 void TvdxClipboard::fail(const QString &message)

@@ -3,6 +3,7 @@
 // The text is the header "#VD3 clipboard#", LF CR, then one XML element per
 // object with positions relative to the selection's top-left corner.
 #pragma once
+#include <QPointF>
 #include <QString>
 
 class IvdxClipboardText;
@@ -34,6 +35,10 @@ public:
     bool Paste();
     bool PasteAvailable() const;
     const QString &LastError() const { return FLastError; }
+    // Where the objects on the clipboard were copied from (the top-left of
+    // their selection, page pixels), while the clipboard still holds what
+    // this clipboard copied; false else.
+    bool CopiedPlace(QPointF &topLeft) const;
 
     // Whether a page of that kind holds an object of that class.
     static bool PageAccepts(const TvdxPage *page, const QMetaObject *cls);
@@ -47,4 +52,6 @@ private:
     TvdxCustomDesigner *FDesigner;
     IvdxClipboardText *FText;
     QString FLastError;
+    QString FCopiedText;
+    QPointF FCopiedPlace;
 };

@@ -25,6 +25,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCursor>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QScrollArea>
@@ -862,6 +863,19 @@ void TvdxDesignerForm::PasteCmd()
     }
     SelectionChanged(this);
     FWorkspace->SimulateMove();
+    // The copy follows the pointer from where it is now: under the pointer
+    // when that is on the page, else on the place it was copied from until
+    // the pointer comes; never on the page's corner.
+    const QPoint pointer = FWorkspace->mapFromGlobal(QCursor::pos());
+    if (FWorkspace->visibleRegion().contains(pointer)) {
+        FWorkspace->SimulatedMoveTo(pointer.x(), pointer.y());
+        return;
+    }
+    QPointF place;
+    if (FClipboard->CopiedPlace(place))
+        // The move holds the selection 20 pixels inside its top-left corner.
+        FWorkspace->SimulatedMoveTo(int(std::lround(place.x() * double(FWorkspace->Scale()))) + 20,
+                                    int(std::lround(place.y() * double(FWorkspace->Scale()))) + 20);
 }
 
 // ---------------------------------------------------------------------------

@@ -1,6 +1,7 @@
 // The places where the designer's tools plug into its window. The window
 // works without any of them; by default they hold the designer's own tools.
 #pragma once
+#include <QPointF>
 #include <QStringList>
 #include <QWidget>
 #include <functional>
@@ -77,6 +78,9 @@ public:
     virtual bool PasteAvailable() { return false; }
     // Why the last paste placed nothing or not everything; empty after a full paste.
     virtual QString LastError() const { return QString(); }
+    // Where the objects on the clipboard were copied from, page pixels, when
+    // this clipboard copied them.
+    virtual bool CopiedPlace(QPointF &topLeft) const { Q_UNUSED(topLeft) return false; }
 };
 
 // The code page's editor. The plain editor stands in until the script

@@ -187,6 +187,7 @@ public:
     bool Paste() override { return FClipboard.Paste(); }
     bool PasteAvailable() override { return FClipboard.PasteAvailable(); }
     QString LastError() const override { return FClipboard.LastError(); }
+    bool CopiedPlace(QPointF &topLeft) const override { return FClipboard.CopiedPlace(topLeft); }
 
 private:
     TvdxClipboard FClipboard;

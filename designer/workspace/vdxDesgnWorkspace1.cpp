@@ -206,6 +206,15 @@ void TDesignerWorkspace::SimulateMove()
     FSimulateMove = true;
 }
 
+void TDesignerWorkspace::SimulatedMoveTo(int x, int y)
+{
+    if (!FSimulateMove)
+        return;
+    const bool modified = FModifyFlag;
+    MouseMove(x, y, 0);
+    FModifyFlag = modified;
+}
+
 void TDesignerWorkspace::KeyDown(int key, unsigned shift)
 {
     // Escape while pasted objects follow the pointer deletes them.

@@ -110,6 +110,10 @@ public:
     // left-button release (pasted objects follow the mouse).
     void SimulateMove();
     bool IsSimulatingMove() const { return FSimulateMove; }
+    // The objects that follow the pointer come to (x, y) as if the pointer
+    // had moved there; where they start is no change of the design (the
+    // drop is).
+    void SimulatedMoveTo(int x, int y);
     void KeyDown(int key, unsigned shift) override;
     void MouseDown(int x, int y, Qt::MouseButton button, unsigned shift) override;
     void MouseMove(int x, int y, unsigned shift) override;

@@ -38,17 +38,21 @@ TvdxTableObject::~TvdxTableObject()
 
 TvdxTableObject *TvdxTableObject::DesignCreate(TvdComponent *owner, int flags)
 {
-    auto *t = TvdxComponent::DesignCreate<TvdxTableObject>(owner, flags);
-    t->m_boundsUpdating = true;
-    t->m_lockObjectsUpdate = true;
-    t->SetColumnCount(5);
-    t->SetRowCount(5);
-    t->m_lockObjectsUpdate = false;
-    t->notifyDesigner();
-    t->UpdateBounds();
+    return TvdxComponent::DesignCreate<TvdxTableObject>(owner, flags);
+}
+
+void TvdxTableObject::DesignInit(int flags)
+{
+    Q_UNUSED(flags)
+    m_boundsUpdating = true;
+    m_lockObjectsUpdate = true;
+    SetColumnCount(5);
+    SetRowCount(5);
+    m_lockObjectsUpdate = false;
+    notifyDesigner();
+    UpdateBounds();
     // Kept until the table is first drawn.
-    t->m_boundsUpdating = true;
-    return t;
+    m_boundsUpdating = true;
 }
 
 TvdxTableObject *TvdxTableObject::HoldingTable() const { return m_brakeTo.get(); }

@@ -40,6 +40,7 @@ public:
     ~TvdxTableObject() override;
     // A table dropped in the designer: 5 x 5 named columns, rows and cells.
     static TvdxTableObject *DesignCreate(TvdComponent *owner, int flags = 0);
+    void DesignInit(int flags) override;
 
     int ColumnCount() const
     {

@@ -136,6 +136,29 @@ TEST(Utils, GetBracketedText)
     EXPECT_EQ(end, 4);
 }
 
+TEST(Utils, UnbracketExpression)
+{
+    const struct {
+        const char *in, *out;
+    } cases[] = {
+        {"[Items.\"Code\"]", "Items.\"Code\""},
+        {"  [ 40 + 2 ] ", "40 + 2"},
+        {"[a[1]]", "a[1]"},
+        {"['a]b']", "'a]b'"},
+        {"[\"x]\" + y]", "\"x]\" + y"},
+        {"Items.\"Code\"", "Items.\"Code\""},
+        {"[a] + [b]", "[a] + [b]"},
+        {"[a]]", "[a]]"},
+        {"[[a]", "[[a]"},
+        {"[a", "[a"},
+        {"[]", "[]"},
+        {"[ ]", "[ ]"},
+        {"", ""},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(UnbracketExpression(QString::fromUtf8(c.in)), QString::fromUtf8(c.out)) << c.in;
+}
+
 TEST(Utils, HexTexts)
 {
     EXPECT_EQ(WideStrToHex(QStringLiteral("A€")), QStringLiteral("4100AC20"));

@@ -275,3 +275,21 @@ TEST(ToolTemplates, DataSetReferencesFindTheBoundDataSetsWhileLoading)
     }
     EXPECT_EQ(vdtest::readFile(dir.file(QStringLiteral("out.zpl"))).count("^XZ"), 12);
 }
+
+// A template written by another XML tool: hexadecimal character references
+// and the apostrophe entity read as the characters they stand for.
+TEST(ToolTemplates, CharacterReferencesOfOtherXmlToolsAreRead)
+{
+    vdtest::TempDir dir;
+    const QString path = dir.file(QStringLiteral("hex.vd3"));
+    ASSERT_TRUE(vdtest::writeFile(
+        path, "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<TvdxReport ScriptLanguage=\"VevuvaRirivo\">"
+              "<TvdxDataPage Name=\"Data\"/><TvdxReportPage Name=\"Page1\" PaperWidth=\"58\" PaperHeight=\"40\" "
+              "PaperSize=\"256\"><TvdxReportTitle Name=\"ReportTitle1\" Height=\"40\" Width=\"219\">"
+              "<TvdxMemoView Name=\"Memo1\" Width=\"200\" Height=\"18\" Text=\"It&#x27;s &#X41;&apos;s &#x20AC;\"/>"
+              "</TvdxReportTitle></TvdxReportPage></TvdxReport>\n"));
+    const ToolRun r = runTool(QStringLiteral("vd-export"), {"--trace", path});
+    ASSERT_EQ(r.rc, 0) << r.err.toStdString();
+    EXPECT_TRUE(r.outText().contains(QString::fromUtf8("TvdxMemoView Memo1 0.00 0.00 200.00 18.00 It's A's €")))
+        << r.outText().toStdString();
+}

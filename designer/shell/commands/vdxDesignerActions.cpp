@@ -671,12 +671,10 @@ TvdxComponent *TvdxDesignerActions::ObjectInserted()
     if (vdxDesignerHooks().InsertObject)
         obj = vdxDesignerHooks().InsertObject(FForm);
     if (!obj) {
-        QObject *o = ins.ComponentClass->newInstance(Q_ARG(TvdComponent *, report));
-        obj = qobject_cast<TvdxComponent *>(o);
-        if (!obj) {
-            delete o;
+        // Made as the palette entry says: its flags choose the kind.
+        obj = TvdxComponent::DesignCreate(ins.ComponentClass, report, ins.Flags);
+        if (!obj)
             return nullptr;
-        }
         TvdxComponent *parent = page->GetContainedComponent(double(ins.Left + 1), double(ins.Top + 1), obj);
         if (!parent)
             parent = page;

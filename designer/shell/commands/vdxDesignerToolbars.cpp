@@ -188,6 +188,24 @@ QToolBar *toolbar(TvdxDesignerForm *form, const char *name)
     return tb;
 }
 
+// The size an object of the palette entry is placed at: the one an object of
+// its kind starts with, made for the page and asked; the window's default
+// object size when that is none. False when no such object can be made.
+bool insertionSize(TvdxDesignerForm *form, const TvdxObjectItem *item, QPointF &size)
+{
+    try {
+        std::unique_ptr<TvdxComponent> sample(TvdxComponent::DesignCreate(item->ClassRef, nullptr, item->Flags));
+        if (!sample)
+            return false;
+        size = QPointF(double(sample->Width()), double(sample->Height()));
+    } catch (const std::exception &) {
+        return false;
+    }
+    if (size.x() == 0 && size.y() == 0)
+        size = form->GetDefaultObjectSize();
+    return true;
+}
+
 // What a class calls itself (its objects' description); the class name when
 // no object of it can be made.
 QString classDescription(const QMetaObject *cls)
@@ -545,7 +563,9 @@ void buildPalette(TvdxDesignerForm *form)
             if (!form->Page())
                 return;
             if (it->ClassRef) {
-                QPointF size = form->GetDefaultObjectSize();
+                QPointF size;
+                if (!insertionSize(form, it, size))
+                    return;
                 form->Workspace()->SetTool(dtSelect);
                 form->Workspace()->SetInsertion(it->ClassRef, size.x(), size.y(), it->Flags);
                 return;
@@ -563,8 +583,9 @@ void buildPalette(TvdxDesignerForm *form)
                                                                      : GetStringResources()->Get(o->ButtonHint));
                 QObject::connect(a, &QAction::triggered, form, [form, i] {
                     TvdxObjectItem *o = vdxObjectRegistry().GetObjectItem(i);
-                    const QPointF size = form->GetDefaultObjectSize();
-                    form->Workspace()->SetInsertion(o->ClassRef, size.x(), size.y(), o->Flags);
+                    QPointF size;
+                    if (insertionSize(form, o, size))
+                        form->Workspace()->SetInsertion(o->ClassRef, size.x(), size.y(), o->Flags);
                 });
             }
             menu->popup(btn->mapToGlobal(QPoint(btn->width(), 0)));

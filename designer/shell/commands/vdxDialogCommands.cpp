@@ -184,15 +184,21 @@ void vdxBuildDialogCommands(TvdxDesignerForm *form)
         if (!report || !form->CheckOp(drDontEditReportData))
             return;
         TvdxReportDataForm dialog(report, form);
-        if (vdxRunModalDialog(dialog))
-            form->ObjectModified(form);
+        if (!vdxRunModalDialog(dialog))
+            return;
+        form->ObjectModified(form);
+        // The data sets the data tree lists have changed.
+        form->UpdateDataTree();
     });
     QAction *vars = dialogAction(form, "VariablesCmd", 2425, KS(), [form] {
         if (!form->Report() || !form->CheckOp(drDontEditVariables))
             return;
         TvdxVarEditorForm dialog(form, form);
-        if (vdxRunModalDialog(dialog))
-            form->ObjectModified(form);
+        if (!vdxRunModalDialog(dialog))
+            return;
+        form->ObjectModified(form);
+        // So have the variables it lists.
+        form->UpdateDataTree();
     });
     QAction *options = dialogAction(form, "ReportOptionsCmd", 2385, KS(), [form] {
         if (!form->Report() || !form->CheckOp(drDontChangeReportOptions))

@@ -1,0 +1,352 @@
+// Editing in the designer window as a user does it, with the menus, the
+// mouse and the keys: the data tree after Report > Data, barcodes inserted
+// from the palette and edited, pasting where the pointer is, and moving and
+// sizing the selection with the arrow keys.
+#include "DesignerWindowFixture.h"
+#include "common/ZxingDecode.h"
+#include "designer/shell/commands/vdxDesignerToolbars.h"
+#include "core/vdResources.h"
+#include "core/vdxRes.h"
+#include "report/vdxDsgnIntf.h"
+#include "designer/editors/barcode/vdxBarcodeEditorForm.h"
+#include "designer/editors/report/vdxReportDataForm.h"
+#include "barcode/vdxBarcodeView.h"
+#include "preview/window/vdxPreviewForm.h"
+#include "report/vdxClass_engine.h"
+#include "report/vdxClass_page.h"
+#include "preview/vdxTreeView.h"
+#include "report/vdxClass_band.h"
+#include "report/vdxClass_dataset.h"
+#include "report/vdxClass_memo.h"
+#include "report/vdxClass_view.h"
+
+#include <QAction>
+#include <QCursor>
+#include <QDialog>
+#include <QLabel>
+#include <QListWidget>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMetaProperty>
+#include <QPushButton>
+#include <QToolButton>
+
+namespace {
+
+class DesignerEditingWindowTest : public DesignerWindowFixture {
+protected:
+    // Through the menu bar as the mouse does it: the menu opens, then its item.
+    void clickMenu(const QString &menuName, const QString &actionName)
+    {
+        QMenuBar *bar = form->MainMenu();
+        QMenu *menu = bar->findChild<QMenu *>(menuName);
+        ASSERT_NE(menu, nullptr) << qPrintable(menuName);
+        QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(menu->menuAction()).center());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return menu->isVisible(); }, 10000));
+        QAction *item = vdxDesignerAction(form, actionName);
+        ASSERT_NE(item, nullptr) << qPrintable(actionName);
+        QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(item).center());
+        QApplication::processEvents();
+    }
+    // The data tree's window, its tree of data sets and its "no data" note.
+    QWidget *dataTree() const { return form->DataTree() ? form->DataTree()->parentWidget() : nullptr; }
+    bool noDataShown() const
+    {
+        const QString note = GetResStrByName(QStringLiteral("dtNoData"));
+        for (QLabel *l : dataTree()->findChildren<QLabel *>())
+            if (l->text().startsWith(note) && l->isVisibleTo(dataTree()))
+                return true;
+        return false;
+    }
+    QStringList dataTreeTexts() const
+    {
+        QStringList texts;
+        auto *view = dataTree()->findChild<TvdxTreeView *>(QStringLiteral("DataTree"));
+        for (int i = 0; i < view->topLevelItemCount(); ++i)
+            for (int k = 0; k < view->topLevelItem(i)->childCount(); ++k)
+                texts << view->topLevelItem(i)->child(k)->text(0);
+        return texts;
+    }
+};
+
+// Ticking a data set in Report > Data shows it in the data tree at once, and
+// unticking it takes it away again, without a change of page in between.
+TEST_F(DesignerEditingWindowTest, ReportDataRefreshesTheDataTree)
+{
+    TvdxUserDataSet products;
+    products.SetUserName(QStringLiteral("Products"));
+    products.SetFields(QStringList{QStringLiteral("Name"), QStringLiteral("Price")});
+    ASSERT_NE(dataTree(), nullptr);
+    form->UpdateDataTree();
+    ASSERT_TRUE(dataTreeTexts().isEmpty());
+    ASSERT_TRUE(noDataShown());
+    for (const bool tick : {true, false}) {
+        SCOPED_TRACE(tick ? "ticked" : "unticked");
+        ui.OnShowModal = [&](QDialog &dialog) {
+            auto *data = qobject_cast<TvdxReportDataForm *>(&dialog);
+            QListWidget *list = data ? data->DatasetsLB : nullptr;
+            QPushButton *ok = data ? data->OKB : nullptr;
+            EXPECT_TRUE(list && ok);
+            if (!list || !ok)
+                return int(mrCancel);
+            dialog.show();
+            const auto rows = list->findItems(QStringLiteral("Products"), Qt::MatchStartsWith);
+            EXPECT_EQ(rows.size(), 1);
+            if (rows.size() == 1 && (rows[0]->checkState() == Qt::Checked) != tick)
+                // The check box sits at the row's left.
+                QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                                  QPoint(list->visualItemRect(rows[0]).left() + 8, list->visualItemRect(rows[0]).center().y()));
+            EXPECT_EQ(rows.value(0) && rows[0]->checkState() == Qt::Checked, tick);
+            QTest::mouseClick(ok, Qt::LeftButton);
+            return dialog.result() == QDialog::Accepted ? int(mrOk) : int(mrCancel);
+        };
+        clickMenu(QStringLiteral("ReportMenu"), QStringLiteral("ReportDataCmd"));
+        ui.OnShowModal = nullptr;
+        EXPECT_EQ(report->DataSets()->Find(&products) != nullptr, tick);
+        if (tick) {
+            EXPECT_EQ(dataTreeTexts(), QStringList{QStringLiteral("Products")});
+            EXPECT_FALSE(noDataShown());
+        } else {
+            EXPECT_TRUE(dataTreeTexts().isEmpty()) << dataTreeTexts().join(u',').toStdString();
+            EXPECT_TRUE(noDataShown());
+        }
+    }
+}
+
+// A kind chosen from a category of the object palette is the kind placed on
+// the page, at the size objects of its class start with (a barcode tall
+// enough for its bars), and its bars read back as the text they encode.
+TEST_F(DesignerEditingWindowTest, PaletteKindsArePlacedAsChosen)
+{
+    auto *band = new TvdxReportTitle(page);
+    band->SetName(QStringLiteral("ReportTitle1"));
+    band->SetHeight(300);
+    reload();
+    const struct {
+        const char *hint;    // the palette entry's caption
+        const char *cls;     // the class it places
+        const char *property;
+        const char *value;   // what the property reads afterwards
+        double minHeight;    // the least height the new object has, pixels
+    } cases[] = {
+        {"Code128", "TvdxBarCodeView", "BarType", "bcCode128", 40},
+        {"EAN13", "TvdxBarCodeView", "BarType", "bcCodeEAN13", 40},
+        {"QRCode", "TvdxBarcode2DView", "BarType", "bcCodeQR", 40},
+        {"Ellipse", "TvdxShapeView", "Shape", "skEllipse", 0},
+        {"Diamond", "TvdxShapeView", "Shape", "skDiamond", 0},
+    };
+    int placed = 0;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.hint);
+        // The category's button opens its menu; the kind is chosen there.
+        const QString hint = GetStringResources()->Get(QString::fromLatin1(c.hint));
+        QToolButton *category = nullptr;
+        TvdxObjectCollection &registry = vdxObjectRegistry();
+        for (int i = 0; i < registry.Count() && !category; ++i) {
+            TvdxObjectItem *item = registry.GetObjectItem(i);
+            if (item->ClassRef && qstrcmp(item->ClassRef->className(), c.cls) == 0 &&
+                GetStringResources()->Get(item->ButtonHint) == hint)
+                for (int k = 0; k < registry.Count() && !category; ++k)
+                    if (!registry.GetObjectItem(k)->ClassRef &&
+                        registry.GetObjectItem(k)->CategoryName == item->CategoryName)
+                        category = form->findChild<QToolButton *>(QStringLiteral("ObjectItem%1").arg(k));
+        }
+        ASSERT_NE(category, nullptr);
+        QTest::mouseClick(category, Qt::LeftButton);
+        QMenu *menu = nullptr;
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                for (QMenu *m : category->findChildren<QMenu *>(QStringLiteral("ObjectsPopup")))
+                    if (m->isVisible())
+                        menu = m;
+                return menu != nullptr;
+            },
+            10000));
+        QAction *entry = nullptr;
+        for (QAction *a : menu->actions())
+            if (a->text() == hint)
+                entry = a;
+        ASSERT_NE(entry, nullptr) << hint.toStdString();
+        QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(entry).center());
+        QApplication::processEvents();
+        // A click on the band places it.
+        const QPoint at = this->at(20 + 10 * placed, 20 + 60 * placed);
+        move(at);
+        QTest::mousePress(ws, Qt::LeftButton, {}, at);
+        release(at);
+        QApplication::processEvents();
+        ++placed;
+        ASSERT_EQ(form->SelectedObjects()->Count(), 1);
+        TvdxComponent *made = form->SelectedObjects()->Items(0);
+        ASSERT_STREQ(made->metaObject()->className(), c.cls);
+        const QMetaProperty p = made->metaObject()->property(made->metaObject()->indexOfProperty(c.property));
+        ASSERT_TRUE(p.isValid());
+        EXPECT_EQ(QString::fromLatin1(p.enumerator().valueToKey(p.read(made).toInt())), QString::fromLatin1(c.value));
+        EXPECT_GE(double(made->Height()), c.minHeight);
+        if (c.minHeight == 0)
+            continue;
+        // As the window shows it at 100 %, a reader finds the symbol's text.
+        form->SetScale(1);
+        QApplication::processEvents();
+        const QImage shown = grab();
+        saveGrab(shown, QStringLiteral("palette-%1.png").arg(QString::fromLatin1(c.hint)));
+        const auto *view = qobject_cast<TvdxView *>(made);
+        ASSERT_NE(view, nullptr);
+        const QRect r = QRect(at, QSize(int(made->Width()) + 40, int(made->Height()) + 40)).translated(-20, -20);
+        QStringList read;
+        for (const ZxingResult &z : ZxingDecode(shown.copy(r)))
+            read << z.text;
+        // (An EAN-13 sample reads padded and with its check digit.)
+        const QString text = made->property("Text").toString();
+        EXPECT_TRUE(std::any_of(read.begin(), read.end(), [&](const QString &t) { return t.contains(text); }))
+            << read.join(u',').toStdString() << " / " << text.toStdString();
+    }
+}
+
+// Ctrl+V: the copy follows the pointer from under it and lands where a click
+// drops it; with the pointer away from the page it waits on the place it was
+// copied from, never on the page's corner over the band caption.
+TEST_F(DesignerEditingWindowTest, APasteLandsUnderThePointerOrOnTheCopiedPlace)
+{
+    auto *band = new TvdxReportTitle(page);
+    band->SetName(QStringLiteral("ReportTitle1"));
+    band->SetHeight(200);
+    auto *memo = new TvdxMemoView(band);
+    memo->SetName(QStringLiteral("Memo1"));
+    memo->SetBounds(100, 40, 80, 20);
+    reload();
+    const double bandTop = double(band->AbsTop());
+    for (const bool pointerOnPage : {true, false}) {
+        SCOPED_TRACE(pointerOnPage ? "pointer on the page" : "pointer away");
+        form->SelectedObjects()->Clear();
+        form->SelectedObjects()->Add(report->FindObject(QStringLiteral("Memo1")) ? qobject_cast<TvdxComponent *>(report->FindObject(QStringLiteral("Memo1"))) : nullptr);
+        form->SelectionChanged(form);
+        ws->setFocus();
+        QTest::keyClick(ws, Qt::Key_C, Qt::ControlModifier);
+        const QPoint pointer = at(200, bandTop + 120);
+        QCursor::setPos(pointerOnPage ? ws->mapToGlobal(pointer) : form->mapToGlobal(QPoint(-50, -50)));
+        if (pointerOnPage)
+            move(pointer);
+        QTest::keyClick(ws, Qt::Key_V, Qt::ControlModifier);
+        QApplication::processEvents();
+        ASSERT_EQ(form->SelectedObjects()->Count(), 1);
+        TvdxComponent *pasted = form->SelectedObjects()->Items(0);
+        ASSERT_NE(pasted->Name(), QStringLiteral("Memo1"));
+        // It follows the pointer from there: a click where the pointer rests
+        // (or, away from the page, a click that does not move it) drops it.
+        EXPECT_TRUE(ws->IsSimulatingMove());
+        const QPoint drop = pointerOnPage ? pointer
+                                          : at(double(pasted->AbsLeft()) + 20 / double(ws->Scale()),
+                                               double(pasted->AbsTop()) + 20 / double(ws->Scale()));
+        QTest::mousePress(ws, Qt::LeftButton, {}, drop);
+        release(drop);
+        QApplication::processEvents();
+        EXPECT_FALSE(ws->IsSimulatingMove());
+        const double expectLeft = pointerOnPage ? 200 - 20 / double(ws->Scale()) : 100;
+        const double expectTop = pointerOnPage ? bandTop + 120 - 20 / double(ws->Scale()) : bandTop + 40;
+        EXPECT_NEAR(double(pasted->AbsLeft()), expectLeft, 12);
+        EXPECT_NEAR(double(pasted->AbsTop()), expectTop, 12);
+        EXPECT_EQ(pasted->Parent(), band) << "dropped into the band";
+    }
+}
+
+// The arrow keys: plain ones select the nearest object that way, Ctrl moves
+// by one unit, Ctrl+Shift by one grid step, Shift sizes by one grid step.
+TEST_F(DesignerEditingWindowTest, ArrowKeysSelectMoveAndSize)
+{
+    auto *band = new TvdxReportTitle(page);
+    band->SetName(QStringLiteral("ReportTitle1"));
+    band->SetHeight(200);
+    auto *left = new TvdxMemoView(band);
+    left->SetName(QStringLiteral("Left1"));
+    left->SetBounds(40, 40, 80, 20);
+    auto *right = new TvdxMemoView(band);
+    right->SetName(QStringLiteral("Right1"));
+    right->SetBounds(200, 40, 80, 20);
+    reload();
+    form->SelectedObjects()->Clear();
+    form->SelectedObjects()->Add(left);
+    form->SelectionChanged(form);
+    ws->setFocus();
+    QTest::keyClick(ws, Qt::Key_Right);
+    ASSERT_EQ(form->SelectedObjects()->Count(), 1);
+    EXPECT_EQ(form->SelectedObjects()->Items(0), right);
+    QTest::keyClick(ws, Qt::Key_Left);
+    EXPECT_EQ(form->SelectedObjects()->Items(0), left);
+    const double grid = double(ws->GridX());
+    const struct {
+        Qt::KeyboardModifiers mods;
+        Qt::Key key;
+        double dLeft, dTop, dWidth;
+    } steps[] = {
+        {Qt::ControlModifier, Qt::Key_Right, 1, 0, 0},
+        {Qt::ControlModifier, Qt::Key_Down, 0, 1, 0},
+        {Qt::ControlModifier | Qt::ShiftModifier, Qt::Key_Right, grid, 0, 0},
+        {Qt::ShiftModifier, Qt::Key_Right, 0, 0, grid},
+        {Qt::ShiftModifier, Qt::Key_Left, 0, 0, -grid},
+    };
+    for (const auto &s : steps) {
+        const double l = double(left->Left()), t = double(left->Top()), w = double(left->Width());
+        QTest::keyClick(ws, s.key, s.mods);
+        EXPECT_NEAR(double(left->Left()) - l, s.dLeft, 1e-6) << int(s.key) << " " << int(s.mods);
+        EXPECT_NEAR(double(left->Top()) - t, s.dTop, 1e-6) << int(s.key) << " " << int(s.mods);
+        EXPECT_NEAR(double(left->Width()) - w, s.dWidth, 1e-6) << int(s.key) << " " << int(s.mods);
+    }
+}
+
+// The barcode's code field takes an expression in the bracketed form text
+// objects use; the design keeps it as typed and the preview builds the
+// report without an error.
+TEST_F(DesignerEditingWindowTest, TheBarcodeCodeFieldTakesTheBracketedForm)
+{
+    auto *band = new TvdxReportTitle(page);
+    band->SetName(QStringLiteral("ReportTitle1"));
+    band->SetHeight(120);
+    TvdxBarCodeView *barcode = TvdxBarCodeView::DesignCreate(band, TvdxBarcode::bcCode128);
+    barcode->SetName(QStringLiteral("BarCode1"));
+    barcode->SetBounds(20, 20, 100, 50);
+    reload();
+    form->SelectedObjects()->Clear();
+    form->SelectedObjects()->Add(barcode);
+    form->SelectionChanged(form);
+    ui.OnShowModal = [&](QDialog &dialog) {
+        auto *editor = qobject_cast<TvdxBarcodeEditorForm *>(&dialog);
+        EXPECT_NE(editor, nullptr);
+        if (!editor)
+            return int(mrCancel);
+        dialog.show();
+        editor->CodeE->selectAll();
+        QTest::keyClicks(editor->CodeE, QStringLiteral("[40 + 2]"));
+        QTest::mouseClick(editor->OkB, Qt::LeftButton);
+        return dialog.result() == QDialog::Accepted ? int(mrOk) : int(mrCancel);
+    };
+    // Enter on the selection opens its editor, as a double click does.
+    ws->setFocus();
+    QTest::keyClick(ws, Qt::Key_Return);
+    ui.OnShowModal = nullptr;
+    barcode = qobject_cast<TvdxBarCodeView *>(report->FindObject(QStringLiteral("BarCode1")));
+    ASSERT_NE(barcode, nullptr);
+    EXPECT_EQ(barcode->Expression(), QStringLiteral("[40 + 2]"));
+
+    QString built;
+    TvdxPreviewForm::ShowModalHook() = [&](TvdxPreviewForm *preview) {
+        TvdxCustomPreviewPages *pages = preview->PreviewControl()->PreviewPages();
+        QTest::qWaitFor([&] { return pages->Count() > 0 && !report->IsReportActionRunning(); }, 60000);
+        // The text the run gave the barcode, as it stands on the prepared page.
+        if (TvdxReportPage *prepared = pages->Count() > 0 ? pages->GetPage(0) : nullptr)
+            for (TvdxComponent *c : prepared->AllObjects())
+                if (auto *b = qobject_cast<TvdxBarCodeView *>(c); b && b->Name() == QLatin1String("BarCode1"))
+                    built = b->Text();
+        return int(mrOk);
+    };
+    ui.ClearPrompts();
+    QTest::keyClick(form, Qt::Key_P, Qt::ControlModifier);
+    TvdxPreviewForm::ShowModalHook() = nullptr;
+    QStringList said;
+    for (const auto &p : ui.Prompts())
+        said << p.text;
+    EXPECT_TRUE(said.isEmpty()) << said.join(u'\n').toStdString();
+    EXPECT_EQ(built, QStringLiteral("42"));
+}
+
+} // namespace
