@@ -581,6 +581,15 @@ bool CupsPrinterBackend::CancelJob(const QString &printer, int job)
     return cupsCancelJob2(CUPS_HTTP_DEFAULT, name.queue.constData(), job, 0) == IPP_STATUS_OK;
 }
 
+bool CupsPrinterBackend::TakesOnlyRawData(const QString &printer)
+{
+    // The print server's own name for a queue set up without a driver.
+    Dest d(printer);
+    const char *model = d.dest() ? cupsGetOption("printer-make-and-model", d.dest()->num_options, d.dest()->options)
+                                 : nullptr;
+    return model && qstrcmp(model, "Local Raw Printer") == 0;
+}
+
 std::unique_ptr<RawJobSink> CupsPrinterBackend::CreateRawSink()
 {
     return std::make_unique<CupsRawJobSink>();
@@ -620,6 +629,7 @@ QStringList CupsPrinterBackend::Sides(const QString &) { return {}; }
 QList<PrinterResolution> CupsPrinterBackend::Resolutions(const QString &) { return {}; }
 QList<int> CupsPrinterBackend::Qualities(const QString &) { return {}; }
 bool CupsPrinterBackend::CancelJob(const QString &, int) { return false; }
+bool CupsPrinterBackend::TakesOnlyRawData(const QString &) { return false; }
 std::unique_ptr<RawJobSink> CupsPrinterBackend::CreateRawSink() { return NullPrinterBackend().CreateRawSink(); }
 PrinterQueueState CupsPrinterBackend::QueueState(const QString &, int) { return {}; }
 void vdCupsSetServer(const QString &) {}

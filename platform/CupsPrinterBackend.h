@@ -17,6 +17,7 @@ public:
                    const QString &mimeType, const QMap<QString, QString> &options,
                    QString *error) override;
     bool CancelJob(const QString &printer, int job) override;
+    bool TakesOnlyRawData(const QString &printer) override;
     std::unique_ptr<RawJobSink> CreateRawSink() override;
     PrinterQueueState QueueState(const QString &printer, int jobId) override;
 };

@@ -106,6 +106,9 @@ public:
                            QString *error) = 0;
     // Withdraws a job SubmitFile answered; false when it cannot.
     virtual bool CancelJob(const QString &, int) { return false; }
+    // A queue with no driver, whose device gets every job's bytes as they are
+    // (a label printer's raw queue): a PDF of pages would print as text.
+    virtual bool TakesOnlyRawData(const QString &) { return false; }
     virtual std::unique_ptr<RawJobSink> CreateRawSink() = 0;
     // The queue's state and that of one of its jobs (jobId 0: the queue only).
     virtual PrinterQueueState QueueState(const QString &printer, int jobId)

@@ -557,6 +557,16 @@ void TvdxPrinter::BeginDoc()
 {
     FLastError.clear();
     FRuns.clear();
+    // Pages go to a queue as a PDF; a queue that hands every byte to its
+    // device as it is (a label printer's) would print that PDF as text.
+    if (FFileName.isEmpty() && backend().TakesOnlyRawData(FName)) {
+        FLastError = QStringLiteral("The printer \"%1\" takes only raw data, such as a label printer's ZPL: "
+                                    "pages sent to it would print as garbage. Print labels to it with the "
+                                    "label print (ZPL), or choose a printer with a driver for pages.")
+                         .arg(FName);
+        FPrinting = false;
+        return;
+    }
     FPrinting = true;
     double w = 0, h = 0, l = 0, t = 0, r = 0, b = 0;
     if (!PageOfMode(w, h, l, t, r, b)) {

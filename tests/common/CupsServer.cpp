@@ -168,7 +168,10 @@ CupsServer &CupsServer::Shared()
     static std::once_flag once;
     std::call_once(once, [] {
         if (server.Start()) {
-            if (!server.AddRawQueue("A-Printer") || !server.AddRawQueue("b-Printer", true)) {
+            // Page printers with a driver (a PPD that passes PDF on unchanged):
+            // a queue without one takes raw data only, which no page job is.
+            const QString pagePrinter = dataPath(QStringLiteral("preview/page-printer.ppd"));
+            if (!server.AddPpdQueue("A-Printer", pagePrinter) || !server.AddPpdQueue("b-Printer", pagePrinter, true)) {
                 server.m_skip = "could not add the test queues: " + server.m_skip;
                 server.m_ok = false;
             } else {

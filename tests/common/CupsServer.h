@@ -1,6 +1,6 @@
 // A throwaway print server for tests: its own cupsd on a free loopback port,
-// configured in a temporary folder, with raw queues that deliver to a
-// listener owned by the test. Clients of this process (and child processes,
+// configured in a temporary folder, with queues that deliver to a listener
+// owned by the test. Clients of this process (and child processes,
 // through CUPS_SERVER) are pointed at it while it runs.
 #pragma once
 #include "TestSupport.h"
@@ -16,8 +16,9 @@ namespace vdtest {
 class CupsServer {
 public:
     // The server shared by one test executable, started on first use with the
-    // queues "A-Printer" and "b-Printer" (b-Printer the default); stopped at
-    // exit. Check Ok() and skip with SkipReason() when it could not start.
+    // page printers "A-Printer" and "b-Printer" (b-Printer the default; each
+    // passes PDF and raw jobs to the listener unchanged); stopped at exit.
+    // Check Ok() and skip with SkipReason() when it could not start.
     static CupsServer &Shared();
 
     CupsServer();

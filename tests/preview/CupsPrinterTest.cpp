@@ -1,7 +1,9 @@
 // Printers against a real print server on loopback.
 #include "common/CupsServer.h"
 #include "common/TestSupport.h"
+#include "platform/PrinterBackend.h"
 #include "preview/vdxPrinters.h"
+#include "report/vdxClass_options.h"
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
@@ -68,4 +70,43 @@ TEST_F(CupsPrinters, TwoPagePageJobArrivesWhole)
     const QString text = QString::fromUtf8(info.readAllStandardOutput());
     EXPECT_TRUE(text.contains(QRegularExpression("Pages:\\s+2\\n"))) << text.toStdString();
     EXPECT_TRUE(CupsServer::Shared().JobTitles().contains("Two pages"));
+}
+
+// A queue without a driver hands every byte to its device (a label printer
+// on a raw queue): a page job is refused there with the way out, before
+// anything reaches the print server; raw data still goes.
+TEST_F(CupsPrinters, APageJobToARawOnlyQueueIsRefusedAndSaysToPrintLabels)
+{
+    ASSERT_TRUE(CupsServer::Shared().AddRawQueue("Label-Raw"));
+    ASSERT_TRUE(waitUntil([] { return TvdxPrinters().Printers().contains("Label-Raw"); }));
+    const int jobsBefore = int(CupsServer::Shared().Jobs().size());
+    TvdxPrinters list;
+    TvdxCustomPrinter *label = list.Items(list.IndexOf("Label-Raw"));
+    label->Init();
+    label->SetPrintParams(256, 58, 40, poPortrait, 7, TvdxPrintOptions::dmNone, 1);
+    label->SetTitle("Pages to a label printer");
+    label->BeginDoc();
+    EXPECT_FALSE(label->Printing());
+    EXPECT_TRUE(label->LastError().contains("takes only raw data")) << label->LastError().toStdString();
+    EXPECT_TRUE(label->LastError().contains("label print")) << label->LastError().toStdString();
+    label->Abort();
+    EXPECT_EQ(int(CupsServer::Shared().Jobs().size()), jobsBefore) << "nothing went to the queue";
+
+    // The same page job to a page printer goes.
+    TvdxCustomPrinter *page = list.Items(list.IndexOf("A-Printer"));
+    page->Init();
+    page->SetPrintParams(256, 58, 40, poPortrait, 7, TvdxPrintOptions::dmNone, 1);
+    page->BeginDoc();
+    EXPECT_TRUE(page->Printing()) << page->LastError().toStdString();
+    page->Abort();
+
+    // Raw data, as the label print sends it, reaches the label printer byte for byte.
+    std::unique_ptr<RawJobSink> raw = vdPrinterBackend().CreateRawSink();
+    ASSERT_TRUE(raw->Open("Label-Raw") && raw->CreateJob("Labels") && raw->StartDocument()) << raw->LastError().toStdString();
+    const QByteArray zpl = "^XA^FO20,20^FDlabel^FS^XZ";
+    EXPECT_EQ(raw->Write(zpl), zpl.size());
+    ASSERT_TRUE(raw->FinishDocument()) << raw->LastError().toStdString();
+    raw->Close();
+    ASSERT_TRUE(CupsServer::Shared().WaitForReceived(1));
+    EXPECT_EQ(CupsServer::Shared().Received().last(), zpl);
 }

@@ -277,19 +277,31 @@ TEST(ToolTemplates, DataSetReferencesFindTheBoundDataSetsWhileLoading)
 }
 
 // A template written by another XML tool: hexadecimal character references
-// and the apostrophe entity read as the characters they stand for.
+// and the apostrophe entity read as the characters they stand for, under the
+// header other tools write and under this system's own.
 TEST(ToolTemplates, CharacterReferencesOfOtherXmlToolsAreRead)
 {
     vdtest::TempDir dir;
-    const QString path = dir.file(QStringLiteral("hex.vd3"));
-    ASSERT_TRUE(vdtest::writeFile(
-        path, "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<TvdxReport ScriptLanguage=\"VevuvaRirivo\">"
-              "<TvdxDataPage Name=\"Data\"/><TvdxReportPage Name=\"Page1\" PaperWidth=\"58\" PaperHeight=\"40\" "
-              "PaperSize=\"256\"><TvdxReportTitle Name=\"ReportTitle1\" Height=\"40\" Width=\"219\">"
-              "<TvdxMemoView Name=\"Memo1\" Width=\"200\" Height=\"18\" Text=\"It&#x27;s &#X41;&apos;s &#x20AC;\"/>"
-              "</TvdxReportTitle></TvdxReportPage></TvdxReport>\n"));
-    const ToolRun r = runTool(QStringLiteral("vd-export"), {"--trace", path});
-    ASSERT_EQ(r.rc, 0) << r.err.toStdString();
-    EXPECT_TRUE(r.outText().contains(QString::fromUtf8("TvdxMemoView Memo1 0.00 0.00 200.00 18.00 It's A's €")))
-        << r.outText().toStdString();
+    const struct {
+        const char *header, *text, *shown;
+    } cases[] = {
+        {"<?xml version=\"1.0\" encoding=\"UTF-8\"?>", "It&#x27;s &#X41;&apos;s", "It's A's"},
+        {"<?xml version=\"1.0\" encoding=\"utf-8\" standalone=\"no\"?>", "It&#x27;s &#X41;&apos;s &#x20AC;",
+         "It's A's \xE2\x82\xAC"},
+    };
+    for (const auto &c : cases) {
+        const QString path = dir.file(QStringLiteral("hex.vd3"));
+        ASSERT_TRUE(vdtest::writeFile(
+            path, QByteArray(c.header) +
+                      "\n<TvdxReport ScriptLanguage=\"VevuvaRirivo\"><TvdxDataPage Name=\"Data\"/>"
+                      "<TvdxReportPage Name=\"Page1\" PaperWidth=\"58\" PaperHeight=\"40\" PaperSize=\"256\">"
+                      "<TvdxReportTitle Name=\"ReportTitle1\" Height=\"40\" Width=\"219\">"
+                      "<TvdxMemoView Name=\"Memo1\" Width=\"200\" Height=\"18\" Text=\"" +
+                      c.text + "\"/></TvdxReportTitle></TvdxReportPage></TvdxReport>\n"));
+        const ToolRun r = runTool(QStringLiteral("vd-export"), {"--trace", path});
+        ASSERT_EQ(r.rc, 0) << c.header << ": " << r.err.toStdString();
+        EXPECT_TRUE(r.outText().contains(QStringLiteral("TvdxMemoView Memo1 0.00 0.00 200.00 18.00 ") +
+                                         QString::fromUtf8(c.shown) + QLatin1Char('\n')))
+            << c.header << ": " << r.outText().toStdString();
+    }
 }

@@ -8,16 +8,22 @@
 #include "platform/UiProvider.h"
 #include "preview/vdxPrintLoop.h"
 #include "preview/vdxPrinterPropertiesDlg.h"
+#include "preview/vdxPrintDialog.h"
 #include "preview/vdxPrinters.h"
+#include "preview/window/vdxPreviewForm.h"
 #include "report/vdxClass_band.h"
 #include "report/vdxClass_memo.h"
+#include "report/vdxClass_options.h"
 #include "report/vdxClass_page.h"
 #include "report/vdxClass_report.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
+#include <QTest>
+#include <QToolBar>
 #include <gtest/gtest.h>
 #include <thread>
 
@@ -332,6 +338,69 @@ TEST_F(PrintCups, PrintToFileAndRefusedQueue)
     p.waitForFinished(vdtest::kEventDeadlineMs);
     EXPECT_FALSE(print(*report));
     EXPECT_FALSE(report->Errors().isEmpty());
+}
+
+// The preview's Print button with the print dialog: pages sent to a queue
+// without a driver (a label printer's raw queue) would print as garbage, so
+// the job is refused with a message that says to use the label print and
+// nothing reaches the queue; the same pages to a page printer arrive whole.
+TEST_F(PrintCups, PreviewPrintToARawOnlyQueueIsRefusedWithTheWayOut)
+{
+    static const bool added = CupsServer::Shared().AddRawQueue("Label-Raw");
+    ASSERT_TRUE(added);
+    ASSERT_TRUE(waitUntil([] { return TvdxPrinters().Printers().contains("Label-Raw"); }));
+    vdxGlobalPrinters()->FillPrinters();
+    addPages(*report, 2);
+    report->SetSilentMode(int(TvdxEngineOptions::simMessageBoxes));
+    report->PrintOptions()->SetShowDialog(true);
+    report->PreviewOptions()->SetMaximized(false);
+    TvdxPreviewForm form;
+    report->SetPreview(form.PreviewControl());
+    form.Init(report.get());
+    form.show();
+    QApplication::processEvents();
+    struct Detach {
+        TvdxReport *r;
+        ~Detach() { r->SetPreview(nullptr); }
+    } detach{report.get()};
+
+    QWidget *button = nullptr;
+    for (QToolBar *bar : form.findChildren<QToolBar *>())
+        if (QWidget *w = bar->widgetForAction(form.PrintB))
+            button = w;
+    ASSERT_TRUE(button && button->isVisible());
+    auto printTo = [&](const QString &queue) {
+        ui.ClearPrompts();
+        ui.OnShowModal = [queue](QDialog &d) {
+            auto *dlg = dynamic_cast<TvdxPrintDialog *>(&d);
+            if (!dlg)
+                return int(mrCancel);
+            const int i = dlg->PrintersCB->findText(queue);
+            dlg->PrintersCB->setCurrentIndex(i);
+            emit dlg->PrintersCB->activated(i);
+            return int(mrOk);
+        };
+        QTest::mouseClick(button, Qt::LeftButton);
+        QApplication::processEvents();
+        QStringList shown;
+        for (const auto &p : ui.Prompts())
+            if (p.kind != QLatin1String("ShowModal"))
+                shown << p.text;
+        return shown;
+    };
+
+    const QStringList refused = printTo("Label-Raw");
+    ASSERT_EQ(refused.size(), 1) << refused.join('|').toStdString();
+    EXPECT_TRUE(refused[0].contains("Label-Raw")) << refused[0].toStdString();
+    EXPECT_TRUE(refused[0].contains("takes only raw data")) << refused[0].toStdString();
+    EXPECT_TRUE(refused[0].contains("label print")) << refused[0].toStdString();
+    EXPECT_TRUE(newJobs().isEmpty()) << "nothing went to the queue";
+
+    EXPECT_TRUE(printTo("A-Printer").isEmpty());
+    const QList<PdfPage> pages = received(0);
+    ASSERT_EQ(pages.size(), 2);
+    EXPECT_EQ(pages[1].markers(), QStringList{"P2"});
+    ASSERT_EQ(newJobs().size(), 1);
 }
 
 TEST_F(PrintCups, TwoThreadSafeReportsPrintAtOnce)
