@@ -389,11 +389,9 @@ private:
     // Copies the working file to the output.
     void CommitWork();
     void WriteVectorTextRun(TvdxCustomMemoView *memo, const TVector_ExtTextOut &run);
-    // The stroke state set last inside one frame, and whether a path waits
-    // for its "S".
+    // The stroke state bytes made last inside one frame.
     struct FrameStroke {
         QByteArray state;
-        bool open = false;
         // The line that made State: a side drawn like it needs no new one.
         int style = -1;
         double width = 0;

@@ -193,7 +193,7 @@ void TvdxPDFExport::WriteFrame(TvdxFrame *frame, const TPdfRect &rect)
         WriteOp(QStringLiteral("B"));
     }
     const auto typ = frame->Typ();
-    // Sides drawn alike share one stroke state and one path.
+    // Sides drawn alike reuse the bytes of their stroke state.
     FrameStroke stroke;
     if (typ.testFlag(TvdxFrame::ftBottom))
         WriteFrameLine(*frame->BottomLine(), TvdxFrame::ftBottom, rect, stroke);
@@ -203,8 +203,6 @@ void TvdxPDFExport::WriteFrame(TvdxFrame *frame, const TPdfRect &rect)
         WriteFrameLine(*frame->TopLine(), TvdxFrame::ftTop, rect, stroke);
     if (typ.testFlag(TvdxFrame::ftRight))
         WriteFrameLine(*frame->RightLine(), TvdxFrame::ftRight, rect, stroke);
-    if (stroke.open)
-        WriteOp("S");
     WriteOp("Q");
 }
 
@@ -234,20 +232,16 @@ void TvdxPDFExport::WriteFrameLine(const TvdxFrameLine &line, int side, const TP
         case TvdxFrame::ftTop: x1 = r.Left - o, x2 = r.Right + o, y1 = y2 = r.Top + o; break;
         default: x1 = r.Left - o, x2 = r.Right + o, y1 = y2 = r.Bottom - o; break;
         }
+        // Each stroke states its own dash, width, caps and colour, then strokes.
         QByteArray &ops = Ops();
-        if (state != current.state) {
-            if (current.open)
-                ops += "S\r\n";
-            ops += state;
-            EndOp(ops);
-            current.state = state;
-        }
-        current.style = line.Style();
-        current.width = w;
-        current.color = line.Color();
-        OpLine(ops).fixed2(x1).text(" ").fixed2(y1).text(" m\r\n").fixed2(x2).text(" ").fixed2(y2).text(" l\r\n");
-        current.open = true;
+        ops += state;
+        EndOp(ops);
+        OpLine(ops).fixed2(x1).text(" ").fixed2(y1).text(" m\r\n").fixed2(x2).text(" ").fixed2(y2).text(" l\r\nS\r\n");
     };
+    current.state = state;
+    current.style = line.Style();
+    current.width = w;
+    current.color = line.Color();
     if (line.Style() == TvdxFrameLine::fsDouble) {
         stroke(-w / 2);
         stroke(w);

@@ -421,8 +421,9 @@ TEST_F(PdfPage, FrameSidesShadowAndDoubleLines)
              fr.SetWidth(2);
              fr.SetStyle(TvdxFrameLine::fsDouble);
          },
-         // Both strokes of the double line share the state and the path.
-         "q|[] 0 d|1.50 w|2 J|0 0 0 RG|11.00 51.00 m|11.00 99.00 l|8.00 48.00 m|8.00 102.00 l|S|Q|"},
+         // Each stroke of a double line carries its own state and "S".
+         "q|[] 0 d|1.50 w|2 J|0 0 0 RG|11.00 51.00 m|11.00 99.00 l|S|"
+         "[] 0 d|1.50 w|2 J|0 0 0 RG|8.00 48.00 m|8.00 102.00 l|S|Q|"},
         {"alt dot right", [](TvdxFrame &fr) {
              fr.SetTyp(TvdxFrame::ftRight);
              fr.SetWidth(2);
@@ -445,6 +446,9 @@ TEST_F(PdfPage, FrameSidesShadowAndDoubleLines)
     const qsizetype b = text.indexOf("10.00 50.00 m|60.00 50.00 l"), l = text.indexOf("10.00 50.00 m|10.00 100.00 l"),
                     t = text.indexOf("10.00 100.00 m|60.00 100.00 l"), rt = text.indexOf("60.00 50.00 m|60.00 100.00 l");
     EXPECT_TRUE(b >= 0 && b < l && l < t && t < rt) << text.toStdString();
+    // Every side states its stroke and strokes on its own, even drawn alike.
+    EXPECT_EQ(text.count("[] 0 d|0.75 w|2 J|0 0 0 RG|"), 4) << text.toStdString();
+    EXPECT_EQ(text.count(" l|S|"), 4) << text.toStdString();
 }
 
 // ---- content: fills -------------------------------------------------------------------------
