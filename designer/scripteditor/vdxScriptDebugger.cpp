@@ -7,9 +7,11 @@
 #include "report/vdxClass_bases.h"
 #include "script/ov_iinterpreter.h"
 
+#include <QApplication>
 #include <QBuffer>
 #include <QCoreApplication>
 #include <QEventLoop>
+#include <QPointer>
 
 namespace vdxScriptDebuggerImpl {
 
@@ -19,6 +21,48 @@ void parsePos(const QString &pos, int &line, int &col)
     line = c < 0 ? pos.toInt() : pos.left(c).toInt();
     col = c < 0 ? 1 : pos.mid(c + 1).toInt();
 }
+
+// While a run is paused the editor's window takes the user's keys and
+// clicks, also under the run's modal preview: the preview stays on the
+// screen without its modality until the run goes on, and the window that
+// was active before the pause is active again after it.
+class PauseInput {
+public:
+    explicit PauseInput(QWidget *editor) : m_active(QApplication::activeWindow()), m_host(editor->window())
+    {
+        QWidget *modal = QApplication::activeModalWidget();
+        if (modal && modal != m_host && !modal->isAncestorOf(m_host) && modal->windowModality() != Qt::NonModal) {
+            m_modal = modal;
+            m_modality = modal->windowModality();
+            setModality(Qt::NonModal);
+        }
+        m_host->raise();
+        m_host->activateWindow();
+        editor->setFocus();
+    }
+    ~PauseInput()
+    {
+        if (m_modal)
+            setModality(m_modality);
+        if (m_active && m_active->isVisible())
+            m_active->activateWindow();
+    }
+
+private:
+    // A shown window takes another modality only when it is shown again.
+    void setModality(Qt::WindowModality modality)
+    {
+        const bool shown = m_modal->isVisible();
+        if (shown)
+            m_modal->hide();
+        m_modal->setWindowModality(modality);
+        if (shown)
+            m_modal->show();
+    }
+    QPointer<QWidget> m_active, m_modal;
+    QWidget *m_host;
+    Qt::WindowModality m_modality = Qt::NonModal;
+};
 
 } // namespace vdxScriptDebuggerImpl
 using namespace vdxScriptDebuggerImpl;
@@ -219,6 +263,7 @@ void TvdxScriptDebugger::ScriptRunLine(TovScript *sender, const QString &unitNam
         for (int i = 1; i <= m_editor->Lines().size(); ++i)
             m_editor->SetRunLine(i, sender->IsExecutableLine(i) || (m_report->Script() && m_report->Script()->IsExecutableLine(i)));
     }
+    const PauseInput input(m_editor);
     if (OnShowCodePage)
         OnShowCodePage();
     m_editor->SetActiveLine(line);

@@ -325,8 +325,11 @@ void vdxBuildCodeToolbar(TvdxDesignerForm *form)
             watches->UpdateWatches();
         });
         if (debugger)
-            debugger->RefreshWatches = [watches, breakPoints, debugger] {
-                watches->FScriptRunning = breakPoints->FScriptRunning = debugger->ScriptRunning();
+            debugger->RefreshWatches = [form, watches, breakPoints, debugger] {
+                // Values while the report runs (stopped at a line); once its
+                // run is over, the refresh after it says they are not accessible.
+                const bool running = debugger->ScriptRunning() && form->Report()->IsReportActionRunning();
+                watches->FScriptRunning = breakPoints->FScriptRunning = running;
                 watches->UpdateWatches();
             };
     }
