@@ -412,7 +412,7 @@ TEST_F(SampleLabels, AFailingScriptSaysWhereOnEveryRoad)
 
     TvdxPreviewForm::ShowModalHook() = [&](TvdxPreviewForm *form) {
         TvdxPreview *preview = form->PreviewControl();
-        QTest::qWaitFor([&] { return !messages().isEmpty() && !preview->Running(); }, 60000);
+        QTest::qWaitFor([&] { return !messages().isEmpty() && !preview->Running(); }, vdtest::kEventDeadlineMs);
         return int(mrOk);
     };
     w.Controller()->ShowRClick();
@@ -450,7 +450,7 @@ TEST_F(SampleLabels, ThePreviewsExportMenuOffersPdfAndWritesIt)
     QString target;
     TvdxPreviewForm::ShowModalHook() = [&](TvdxPreviewForm *form) {
         TvdxPreview *preview = form->PreviewControl();
-        QTest::qWaitFor([&] { return preview->PageCount() > 0 && !preview->Running(); }, 60000);
+        QTest::qWaitFor([&] { return preview->PageCount() > 0 && !preview->Running(); }, vdtest::kEventDeadlineMs);
         offered.clear();
         QAction *pdf = nullptr;
         for (QAction *a : form->ExportPopup->actions()) {
@@ -463,7 +463,7 @@ TEST_F(SampleLabels, ThePreviewsExportMenuOffersPdfAndWritesIt)
         // Opened and chosen with the mouse; the save dialog gets the name.
         form->show();
         form->ExportPopup->popup(form->mapToGlobal(QPoint(10, 10)));
-        QTest::qWaitFor([&] { return form->ExportPopup->isVisible(); }, 10000);
+        QTest::qWaitFor([&] { return form->ExportPopup->isVisible(); }, vdtest::kEventDeadlineMs);
         if (qEnvironmentVariableIsSet("VD_GRAB_DIR")) {
             const QString grabs = qEnvironmentVariable("VD_GRAB_DIR") + QLatin1Char('/') + QFileInfo(target).baseName();
             form->grab().save(grabs + QStringLiteral("-preview.png"));
@@ -471,7 +471,7 @@ TEST_F(SampleLabels, ThePreviewsExportMenuOffersPdfAndWritesIt)
         }
         ui.QueueText(target);
         QTest::mouseClick(form->ExportPopup, Qt::LeftButton, {}, form->ExportPopup->actionGeometry(pdf).center());
-        QTest::qWaitFor([&] { return QFileInfo::exists(target) && !preview->Running(); }, 60000);
+        QTest::qWaitFor([&] { return QFileInfo::exists(target) && !preview->Running(); }, vdtest::kEventDeadlineMs);
         return int(mrOk);
     };
     auto checkPdf = [&](const char *road) {

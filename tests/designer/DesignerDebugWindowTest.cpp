@@ -36,7 +36,7 @@ protected:
         memo->SetText(QStringLiteral("original"));
         memo->SetOnBeforePrint(QStringLiteral("Memo1OnBeforePrint"));
         form->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(form));
+        ASSERT_TRUE(QTest::qWaitForWindowActive(form, vdtest::kEventDeadlineMs));
     }
     void TearDown() override
     {
@@ -100,8 +100,7 @@ TEST_F(DebugWindow, FromABreakpointInAHandlerToThePreview)
         preview->setWindowModality(Qt::ApplicationModal);
         preview->show();
         TvdxCustomPreviewPages *pages = preview->PreviewControl() ? preview->PreviewControl()->PreviewPages() : nullptr;
-        EXPECT_TRUE(QTest::qWaitFor([&] { return pages && pages->Count() > 0 && !report->IsReportActionRunning(); },
-                                    60000));
+        EXPECT_TRUE(vdtest::waitUntil([&] { return pages && pages->Count() > 0 && !report->IsReportActionRunning(); }));
         if (TvdxReportPage *shown = pages && pages->Count() > 0 ? pages->GetPage(0) : nullptr)
             for (TvdxComponent *c : shown->GetAllObjects())
                 if (auto *m = qobject_cast<TvdxCustomMemoView *>(c))
@@ -116,11 +115,13 @@ TEST_F(DebugWindow, FromABreakpointInAHandlerToThePreview)
     bool windowTookKeys = true;
     debugger->OnPaused = [&](int line) {
         stops << line;
-        windowTookKeys = windowTookKeys && QTest::qWaitFor([this] { return QApplication::activeWindow() == form; });
+        windowTookKeys = windowTookKeys && vdtest::waitUntil([this] { return QApplication::activeWindow() == form; });
         watched << watches->WatchLBCB->item(0)->text();
         if (stops.size() == 1)
             saveGrab(form->grab().toImage(), QStringLiteral("debug-stopped.png"));
-        QTest::keyClick(codeEditor(), stops.size() == 1 ? Qt::Key_F8 : Qt::Key_F9);
+        // Through the window system, as a keyboard does: a window under a
+        // modal one would not get it.
+        QTest::keyClick(form->windowHandle(), stops.size() == 1 ? Qt::Key_F8 : Qt::Key_F9);
         // A key that went nowhere would leave the run paused for good: it
         // ends here instead, and the test fails.
         if (debugger->ScriptStopped()) {

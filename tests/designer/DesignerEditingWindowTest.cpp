@@ -42,7 +42,7 @@ protected:
         QMenu *menu = bar->findChild<QMenu *>(menuName);
         ASSERT_NE(menu, nullptr) << qPrintable(menuName);
         QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(menu->menuAction()).center());
-        ASSERT_TRUE(QTest::qWaitFor([&] { return menu->isVisible(); }, 10000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return menu->isVisible(); }, vdtest::kEventDeadlineMs));
         QAction *item = vdxDesignerAction(form, actionName);
         ASSERT_NE(item, nullptr) << qPrintable(actionName);
         QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(item).center());
@@ -161,7 +161,7 @@ TEST_F(DesignerEditingWindowTest, PaletteKindsArePlacedAsChosen)
                         menu = m;
                 return menu != nullptr;
             },
-            10000));
+            vdtest::kEventDeadlineMs));
         QAction *entry = nullptr;
         for (QAction *a : menu->actions())
             if (a->text() == hint)
@@ -331,7 +331,7 @@ TEST_F(DesignerEditingWindowTest, TheBarcodeCodeFieldTakesTheBracketedForm)
     QString built;
     TvdxPreviewForm::ShowModalHook() = [&](TvdxPreviewForm *preview) {
         TvdxCustomPreviewPages *pages = preview->PreviewControl()->PreviewPages();
-        QTest::qWaitFor([&] { return pages->Count() > 0 && !report->IsReportActionRunning(); }, 60000);
+        QTest::qWaitFor([&] { return pages->Count() > 0 && !report->IsReportActionRunning(); }, vdtest::kEventDeadlineMs);
         // The text the run gave the barcode, as it stands on the prepared page.
         if (TvdxReportPage *prepared = pages->Count() > 0 ? pages->GetPage(0) : nullptr)
             for (TvdxComponent *c : prepared->AllObjects())

@@ -50,7 +50,7 @@ protected:
             ++previews;
             TvdxCustomPreviewPages *pages =
                 preview->PreviewControl() ? preview->PreviewControl()->PreviewPages() : nullptr;
-            QTest::qWaitFor([&] { return pages && pages->Count() > 0 && !report->IsReportActionRunning(); }, 60000);
+            QTest::qWaitFor([&] { return pages && pages->Count() > 0 && !report->IsReportActionRunning(); }, vdtest::kEventDeadlineMs);
             pagesShown = pages ? pages->Count() : -1;
             textShown = textDuringRun();
             return int(mrOk);
@@ -85,7 +85,7 @@ protected:
         QMenu *menu = bar->findChild<QMenu *>(menuName);
         ASSERT_NE(menu, nullptr) << qPrintable(menuName);
         QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(menu->menuAction()).center());
-        ASSERT_TRUE(QTest::qWaitFor([&] { return menu->isVisible(); }, 10000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return menu->isVisible(); }, vdtest::kEventDeadlineMs));
         QAction *item = vdxDesignerAction(form, actionName);
         ASSERT_NE(item, nullptr) << qPrintable(actionName);
         QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(item).center());
@@ -192,7 +192,7 @@ TEST_F(DesignerPreviewTest, EveryRoadPreviewsThenEditingGoesOnWithTheRestoredDes
         road.run();
         // Back in the window once the preview has gone.
         form->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(form));
+        ASSERT_TRUE(QTest::qWaitForWindowActive(form, vdtest::kEventDeadlineMs));
         ASSERT_EQ(previews, 1);
         EXPECT_GE(pagesShown, 1);
         EXPECT_EQ(textShown, QStringLiteral("changed by the run"));
