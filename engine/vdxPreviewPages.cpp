@@ -428,6 +428,7 @@ void TvdxPreviewPages::writeObject(TvdxComponent *obj, TvdXMLItem *parent, bool 
     TvdXMLItem *item = parent->Add();
     TvdxComponent *source = obj->OriginalComponent();
     QString text;
+    QString aside;
     if (!source || whole) {
         item->SetName(obj->ClassName());
         text = obj->AllDiff(nullptr).trimmed();
@@ -436,6 +437,20 @@ void TvdxPreviewPages::writeObject(TvdxComponent *obj, TvdXMLItem *parent, bool 
         if (!FEngine || FEngine->FinalPass) {
             if (auto *cached = vdxCachedView(obj))
                 cached->SaveGraphicToCache(FPictureCache.get());
+            // A streamed page is built again from its records at once: a
+            // memo's one-line text goes beside its record, shared, instead
+            // of escaped into it and read back as a copy (a field may be huge).
+            auto *memo = FStream ? qobject_cast<TvdxCustomMemoView *>(obj) : nullptr;
+            struct Aside {
+                TvdxCustomMemoView *memo;
+                ~Aside()
+                {
+                    if (memo)
+                        memo->SetTextAside(nullptr);
+                }
+            } asideGuard{memo};
+            if (memo)
+                memo->SetTextAside(&aside);
             text = (obj->vdComponentStyle().testFlag(TvdxComponent::csDefaultDiff) ? obj->AllDiff(source, &FSourceValues)
                                                                                      : obj->Diff(source))
                        .trimmed();
@@ -447,7 +462,8 @@ void TvdxPreviewPages::writeObject(TvdxComponent *obj, TvdXMLItem *parent, bool 
     if (!FStream)
         text.squeeze();
     item->SetText(text);
-    FXMLSize += item->Name().size() + item->Text().size() + qint64(sizeof(TvdXMLItem)) + 16;
+    item->SetValue(aside);
+    FXMLSize += item->Name().size() + item->Text().size() + aside.size() + qint64(sizeof(TvdXMLItem)) + 16;
     for (TvdxComponent *child : obj->Objects().List())
         writeObject(child, item, whole, depth + 1, deferred);
 }

@@ -231,6 +231,8 @@ private:
                         int depth);
     TvdxReportPage *buildPage(int index);
     void readRecords(TvdXMLItem *item, TvdxComponent *parent, int depth);
+    // The memo text a streamed record carries beside it (writeObject).
+    void applyTextAside(const TvdXMLItem *rec, TvdxComponent *obj) const;
     // Adds what a serializer met while building a page to the report's errors.
     void noteFileErrors(const TvdxXMLSerializer &ser);
     void evict(CacheEntry &entry);

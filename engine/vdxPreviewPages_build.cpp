@@ -81,6 +81,7 @@ void TvdxPreviewPages::readRecords(TvdXMLItem *item, TvdxComponent *parent, int 
             delete made;
             continue;
         }
+        applyTextAside(rec, obj);
         if (obj->Parent() != parent)
             obj->SetParent(parent);
         if (source) {
@@ -107,6 +108,15 @@ void TvdxPreviewPages::readRecords(TvdXMLItem *item, TvdxComponent *parent, int 
         obj->UpdateBounds();
     }
     noteFileErrors(ser);
+}
+
+void TvdxPreviewPages::applyTextAside(const TvdXMLItem *rec, TvdxComponent *obj) const
+{
+    // Only records of this run's streamed pages carry a text beside them.
+    if (!FStream || rec->Value().isEmpty())
+        return;
+    if (auto *memo = qobject_cast<TvdxCustomMemoView *>(obj))
+        memo->vdxSetMemoText(rec->Value());
 }
 
 void TvdxPreviewPages::noteFileErrors(const TvdxXMLSerializer &ser)

@@ -495,6 +495,7 @@ void TvdxPreviewPages::ModifyObject(TvdxComponent *component)
     }
     component->SetvdComponentState(state);
     record->SetText(text.trimmed());
+    record->SetValue(QString()); // the text is in the record now
     // An edited page stays in memory: unloading would read the old records back.
     if (TvdXMLItem *page = pageItemOf(record, PagesItem()))
         page->SetUnloadable(false);

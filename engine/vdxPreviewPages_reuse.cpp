@@ -256,6 +256,7 @@ TvdxReportPage *TvdxPreviewPages::reuseSparePage(TvdXMLItem *item, int source)
                 } else {
                     ser.XMLToObj(text, obj);
                 }
+                applyTextAside(rec, obj);
             } catch (...) {
                 obj->SetState(TvdComponent::csLoading, false);
                 throw;

@@ -374,6 +374,15 @@ void TvdxCustomMemoView::ExpandExpressions()
             break;
         const TvdxFormat *f = k < m_formats->Count() ? m_formats->GetItem(k) : nullptr;
         const QString result = CalcAndFormat(expr, f);
+        // A text that is one expression becomes its value, which stays
+        // shared with where it came from (a field may be huge): the lines of
+        // value + CR LF are those of a value that is not empty and ends in no
+        // line break.
+        if (i == 0 && j == s.size() - 3 && s.endsWith(QLatin1String("\r\n")) && !result.isEmpty() &&
+            !result.endsWith(u'\r') && !result.endsWith(u'\n') && !QStringView(s).sliced(j + 1).startsWith(open)) {
+            s = result;
+            break;
+        }
         s.replace(i, j - i + 1, result);
         i += int(result.size());
         if (k < m_formats->Count() - 1)
@@ -681,6 +690,10 @@ QString TvdxCustomMemoView::DiffText(TvdxComponent *)
 {
     if (m_memo.isEmpty())
         return QStringLiteral(" u=\"\"");
+    if (m_textAside && m_memo.size() == 1 && !m_memo.first().isEmpty()) {
+        *m_textAside = m_memo.first();
+        return QStringLiteral(" u=\"\"");
+    }
     QString s;
     if (m_memo.size() == 1)
         vdxDiffAttr(s, "u", EscapeXMLAttr(m_memo.first()));

@@ -219,6 +219,11 @@ public:
     QString GetComponentText() override;
     // The text part of the prepared-page difference.
     virtual QString DiffText(TvdxComponent *aComponent);
+    // While a sink is set, the text part of a one-line text writes the text
+    // empty and hands the line to the sink instead, shared, not escaped: the
+    // record of a streamed page carries it beside, read back with
+    // vdxSetMemoText. An empty sink afterwards: the text is in the record.
+    void SetTextAside(QString *sink) { m_textAside = sink; }
     QString Diff(TvdxComponent *aComponent) override;
     void MirrorContent(TvdxMirrorControlModes modes) override;
 
@@ -281,6 +286,7 @@ private:
     TvdxHAlign m_hAlign = haLeft;
     double m_lineSpacing = 2;
     QStringList m_memo;
+    QString *m_textAside = nullptr;
     double m_paragraphGap = 0;
     int m_rotation = 0;
     TvdxDuplicateMerge m_duplicates = dmShow;

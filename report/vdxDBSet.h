@@ -32,6 +32,7 @@ struct TvdxSqlFieldDef {
 class TvdxSqlDataSet;
 class QSqlQuery;
 class QSqlError;
+class TvdxSqliteRows;
 
 // One column of the current row.
 class TvdxSqlField {
@@ -159,10 +160,12 @@ private:
     bool m_bof = true;
     QList<TvdxSqlFieldDef> m_defs;
     std::vector<std::unique_ptr<TvdxSqlField>> m_fields;
-    // The rows from m_base on that are held; m_query reads the next ones.
+    // The rows from m_base on that are held; m_query (a host's connection)
+    // or m_sqliteRows (a file of our own) reads the next ones.
     QList<QList<QVariant>> m_rows;
     int m_base = 0;
     std::unique_ptr<QSqlQuery> m_query;
+    std::unique_ptr<TvdxSqliteRows> m_sqliteRows;
     bool m_fetchedAll = true;
     mutable int m_count = -1;
 };

@@ -1,5 +1,6 @@
 // The query side of database data sets: SQLite files through Qt Sql.
 #include "report/vdxDBSet.h"
+#include "report/vdxSqliteRows.h"
 
 #include <QAtomicInt>
 #include <QDateTime>
@@ -152,6 +153,7 @@ TvdxSqlDataSet::~TvdxSqlDataSet()
     m_fields.clear();
     m_rows.clear();
     m_query.reset();
+    m_sqliteRows.reset();
     if (!m_connection.isEmpty() && !m_external) {
         QSqlDatabase::database(m_connection, false).close();
         QSqlDatabase::removeDatabase(m_connection);
@@ -171,6 +173,7 @@ void TvdxSqlDataSet::SetConnectionName(const QString &name)
     if (m_active)
         Close();
     m_query.reset();
+    m_sqliteRows.reset();
     if (!m_connection.isEmpty() && !m_external) {
         QSqlDatabase::database(m_connection, false).close();
         QSqlDatabase::removeDatabase(m_connection);
@@ -243,13 +246,31 @@ void TvdxSqlDataSet::execute(bool fetchRows)
 
     QList<TvdxSqlFieldDef> defs;
     m_query.reset();
-    auto query = std::make_unique<QSqlQuery>(db);
+    m_sqliteRows.reset();
+    // Files of our own are read through SQLite's handle: texts go to QString
+    // from their stored bytes, without the UTF-16 copy the driver has made of
+    // each first (a huge text would be held twice while it is read).
+    std::unique_ptr<QSqlQuery> query;
+    std::unique_ptr<TvdxSqliteRows> rows;
+    QList<TvdxSqliteRows::Column> columns;
+    if (!m_external) {
+        QSqlError error;
+        rows = TvdxSqliteRows::Exec(db, m_sql, error);
+        if (!rows)
+            queryFailed(error);
+        columns = rows->Columns();
+    } else {
+        query = std::make_unique<QSqlQuery>(db);
+        query->setForwardOnly(true);
+        if (!query->exec(m_sql))
+            queryFailed(query->lastError());
+        const QSqlRecord rec = query->record();
+        for (int i = 0; i < rec.count(); ++i) {
+            const QSqlField f = rec.field(i);
+            columns.append({f.name(), f.tableName(), f.metaType().id()});
+        }
+    }
     {
-        QSqlQuery &q = *query;
-        q.setForwardOnly(true);
-        if (!q.exec(m_sql))
-            queryFailed(q.lastError());
-        const QSqlRecord rec = q.record();
         // Declared column types, from the column's table or any table that has it.
         QMap<QString, QMap<QString, QString>> declared;
         auto tableInfo = [&](const QString &table) -> const QMap<QString, QString> & {
@@ -266,12 +287,11 @@ void TvdxSqlDataSet::execute(bool fetchRows)
         };
         const bool sqlite = db.driverName() == QLatin1String("QSQLITE");
         const QStringList tables = sqlite ? db.tables() : QStringList();
-        for (int i = 0; i < rec.count(); ++i) {
-            const QSqlField f = rec.field(i);
-            const QString key = f.name().toLower();
+        for (const TvdxSqliteRows::Column &f : columns) {
+            const QString key = f.name.toLower();
             QString decl;
-            if (sqlite && !f.tableName().isEmpty())
-                decl = tableInfo(f.tableName()).value(key);
+            if (sqlite && !f.table.isEmpty())
+                decl = tableInfo(f.table).value(key);
             if (decl.isEmpty()) {
                 QStringList found;
                 for (const QString &t : tables) {
@@ -283,9 +303,9 @@ void TvdxSqlDataSet::execute(bool fetchRows)
                 if (found.size() == 1)
                     decl = found.first();
             }
-            TvdxSqlFieldDef def = TypeFromDeclared(f.name(), decl);
+            TvdxSqlFieldDef def = TypeFromDeclared(f.name, decl);
             if (def.DataType == TvdxSqlFieldType::Unknown) {
-                switch (f.metaType().id()) {
+                switch (f.metaType) {
                 case QMetaType::Int: def.DataType = TvdxSqlFieldType::Integer; break;
                 case QMetaType::LongLong: def.DataType = TvdxSqlFieldType::Largeint; break;
                 case QMetaType::Double: def.DataType = TvdxSqlFieldType::Float; break;
@@ -307,6 +327,7 @@ void TvdxSqlDataSet::execute(bool fetchRows)
         m_count = -1;
         m_fetchedAll = false;
         m_query = std::move(query);
+        m_sqliteRows = std::move(rows);
         // The first row, so that an empty result is known at once.
         fetchRow();
         if (changed || m_fields.size() != size_t(m_defs.size())) {
@@ -338,8 +359,21 @@ constexpr int kSqlRowsBehind = 256;
 
 bool TvdxSqlDataSet::fetchRow()
 {
-    if (m_fetchedAll || !m_query)
+    if (m_fetchedAll || (!m_query && !m_sqliteRows))
         return false;
+    if (m_sqliteRows) {
+        QList<QVariant> row;
+        QSqlError error;
+        if (!m_sqliteRows->Next(row, error)) {
+            m_fetchedAll = true;
+            m_sqliteRows.reset();
+            if (error.isValid())
+                queryFailed(error);
+            return false;
+        }
+        m_rows.append(std::move(row));
+        return true;
+    }
     if (!m_query->next()) {
         m_fetchedAll = true;
         const QSqlError error = m_query->lastError();
@@ -422,6 +456,7 @@ void TvdxSqlDataSet::Close()
     m_rows.clear();
     m_base = 0;
     m_query.reset();
+    m_sqliteRows.reset();
     m_fetchedAll = true;
     m_count = -1;
     m_cursor = 0;

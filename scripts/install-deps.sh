@@ -11,7 +11,7 @@ PACKAGES=(
   # the icon theme the windows' buttons, palettes and trees take their pictures from
   breeze-icon-theme
   # libraries
-  zlib1g-dev libjpeg62-turbo-dev libpng-dev libssl-dev libcups2-dev libharfbuzz-dev libfontconfig-dev
+  zlib1g-dev libjpeg62-turbo-dev libpng-dev libssl-dev libcups2-dev libharfbuzz-dev libfontconfig-dev libsqlite3-dev
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev
   # the PDF export benchmark's peer

@@ -9,11 +9,14 @@
 #include "report/vdxDBSet.h"
 
 #include <QBuffer>
+#include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QSqlDatabase>
 #include <QStandardPaths>
 #include <gtest/gtest.h>
 #include <memory>
+#include <sqlite3.h>
 
 namespace {
 
@@ -537,4 +540,144 @@ TEST(DBSetWindow, LongResultsWalkAndGoBack)
     q.Close();
     EXPECT_EQ(q.RecordCount(), 0);
     EXPECT_TRUE(q.Eof());
+}
+
+// ---------------------------------------------------------------------------
+// A file of our own is read through SQLite's handle, texts from their stored
+// bytes; a host's connection goes through the Qt Sql driver. Both roads must
+// give the same field types, values (kinds, nulls, every code unit of odd
+// UTF-8 too) and errors, in files of either text encoding.
+namespace {
+
+struct DataSetReadOutcome {
+    std::string defs;
+    std::string rows; // a line per row
+    std::string error;
+};
+
+DataSetReadOutcome readThroughDataSet(TvdxSqlDataSet &q, const QString &name)
+{
+    DataSetReadOutcome o;
+    try {
+        q.Open();
+        for (const TvdxSqlFieldDef &d : q.FieldDefs())
+            o.defs += QStringLiteral("%1:%2:%3 ").arg(d.Name).arg(int(d.DataType)).arg(d.Size).toStdString();
+        for (; !q.Eof(); q.Next()) {
+            QStringList row;
+            for (TvdxSqlField *f : q.Fields()) {
+                const QVariant &v = f->RawValue();
+                const QByteArray bytes =
+                    v.typeId() == QMetaType::QByteArray
+                        ? v.toByteArray()
+                        : QByteArray(reinterpret_cast<const char *>(v.toString().utf16()), v.toString().size() * 2);
+                row << QStringLiteral("%1 %2 %3")
+                           .arg(QString::fromLatin1(v.metaType().name()), v.isNull() ? "null" : "-",
+                                QString::fromLatin1(bytes.toHex()));
+            }
+            o.rows += row.join(QStringLiteral(" | ")).toStdString() + "\n";
+        }
+    } catch (const EvdxDatabaseError &e) {
+        o.error = QString(e.message()).replace(name, QStringLiteral("DB")).toStdString();
+    }
+    q.Close();
+    return o;
+}
+
+} // namespace
+
+TEST(DBSetSqliteRoad, GivesWhatTheQtDriverGives)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("sqlite3")).isEmpty())
+        GTEST_SKIP() << "sqlite3 tool not installed";
+    const QByteArray rows =
+        "CREATE TABLE t (a INTEGER, b TEXT, c BLOB, d REAL, e, f BOOLEAN, g NUMERIC(10,2), h VARCHAR(5));\n"
+        "INSERT INTO t VALUES (NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL);\n"
+        "INSERT INTO t VALUES (1, 'plain', X'00FF', 1.5, 'y', 1, 2.5, 'ab');\n"
+        "INSERT INTO t VALUES (9223372036854775807, '', X'', 0.1, 7, 0, '7', 'Żółw');\n"
+        // a byte order mark; a byte that is no UTF-8
+        "INSERT INTO t VALUES (-3, CAST(X'EFBBBF41' AS TEXT), NULL, -0.0, 2.5, 't', 'x', CAST(X'41FF42' AS TEXT));\n"
+        // U+FFFE and U+FFFF; an overlong form
+        "INSERT INTO t VALUES (4, CAST(X'EFBFBE41EFBFBF' AS TEXT), X'41', 1e300, X'42', NULL, NULL, "
+        "CAST(X'C080' AS TEXT));\n"
+        // four bytes; a surrogate; a zero inside
+        "INSERT INTO t VALUES (5, CAST(X'F09F988041' AS TEXT), NULL, NULL, CAST(X'EDA080' AS TEXT), NULL, NULL, "
+        "CAST(X'610062' AS TEXT));\n"
+        // a lone continuation byte; a cut sequence
+        "INSERT INTO t VALUES (6, 'a \"quoted\" & <tagged> text', NULL, NULL, CAST(X'80' AS TEXT), NULL, NULL, "
+        "CAST(X'E282' AS TEXT));\n";
+    const char *queries[] = {
+        "SELECT * FROM t ORDER BY rowid",
+        "SELECT a + 1, \"b\" AS \"q\"\"x\", 1.0, NULL, x'41', upper(b), e || '' FROM t ORDER BY rowid",
+        "SELECT e FROM t WHERE rowid > 1 ORDER BY rowid", // no declared type: the first value's kind
+        "SELECT * FROM t WHERE 0",
+        "SELECT a FROM t ORDER BY rowid;  ",
+        "PRAGMA table_info(t)",
+        "SELECT nosuch FROM t",
+        "SELECT 1; SELECT 2",
+        "SELECT a FROM t WHERE a = ?",
+        "-- nothing to run",
+        "SELECT abs(-9223372036854775808)",
+        // fails on the third row
+        "SELECT CASE WHEN rowid = 3 THEN abs(-9223372036854775808) ELSE rowid END AS n FROM t ORDER BY rowid",
+    };
+    vdtest::TempDir dir;
+    for (const char *encoding : {"UTF-8", "UTF-16le"}) {
+        SCOPED_TRACE(encoding);
+        const QString file = dir.file(QStringLiteral("t-%1.db").arg(QLatin1String(encoding)));
+        ASSERT_TRUE(runSqlite(file, "PRAGMA encoding = '" + QByteArray(encoding) + "';\n" + rows));
+        const QString conn = QStringLiteral("dbset-driver-road");
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), conn);
+            db.setDatabaseName(file);
+            ASSERT_TRUE(db.open());
+            for (const char *sql : queries) {
+                SCOPED_TRACE(sql);
+                TvdxSqlDataSet own, host;
+                own.SetDatabaseFile(file);
+                own.SetSQL(QString::fromUtf8(sql));
+                host.SetConnectionName(conn);
+                host.SetSQL(QString::fromUtf8(sql));
+                const DataSetReadOutcome a = readThroughDataSet(own, QDir::toNativeSeparators(file));
+                const DataSetReadOutcome b = readThroughDataSet(host, conn);
+                EXPECT_EQ(a.error, b.error);
+                EXPECT_EQ(a.defs, b.defs);
+                EXPECT_EQ(a.rows, b.rows);
+            }
+        }
+        QSqlDatabase::removeDatabase(conn);
+    }
+}
+
+// A huge text is read as one copy: SQLite holds its stored bytes only (no
+// UTF-16 copy of its own beside ours) and lets them go at the end.
+TEST(DBSetSqliteRoad, AHugeTextIsHeldOnceWhileItIsRead)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("sqlite3")).isEmpty())
+        GTEST_SKIP() << "sqlite3 tool not installed";
+    vdtest::TempDir dir;
+    const QString file = dir.file(QStringLiteral("huge.db"));
+    constexpr int kChars = 4000000;
+    ASSERT_TRUE(runSqlite(file, "CREATE TABLE t (s TEXT, n INTEGER);\n"
+                                "INSERT INTO t VALUES (printf('%.*c', 4000000, 'x'), 1);\n"
+                                "INSERT INTO t VALUES ('short', 2);\n"));
+    TvdxSqlDataSet q;
+    q.SetDatabaseFile(file);
+    q.SetSQL(QStringLiteral("SELECT s, n FROM t ORDER BY rowid"));
+    const qint64 before = sqlite3_memory_used();
+    sqlite3_memory_highwater(1);
+    q.Open();
+    const QString text = q.FieldByName(QStringLiteral("s"))->RawValue().toString();
+    ASSERT_EQ(text.size(), kChars);
+    EXPECT_EQ(text.count(QLatin1Char('x')), kChars);
+    q.Next();
+    EXPECT_EQ(q.FieldByName(QStringLiteral("s"))->RawValue().toString(), QStringLiteral("short"));
+    q.Next();
+    EXPECT_TRUE(q.Eof());
+    // The stored bytes (and some pages of cache), never a UTF-16 copy of 8 MB.
+    const qint64 peak = sqlite3_memory_highwater(0) - before;
+    EXPECT_LT(peak, 2 * kChars) << peak;
+    // The statement is done: the text's buffer is gone, the page cache
+    // (2 MB at most) stays.
+    const qint64 after = sqlite3_memory_used() - before;
+    EXPECT_LT(after, kChars) << after;
 }

@@ -6,12 +6,15 @@
 #include "ZplTestUtil.h"
 
 #include "engine/vdxPreviewPages.h"
+#include "report/vdxClass_memo.h"
 #include "tests/common/TestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <QDir>
 #include <QFile>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QStandardPaths>
 
 using namespace zpltest;
@@ -161,6 +164,110 @@ TEST(ZplStream, StopEndsTheRunEarly)
     EXPECT_GE(run.labelsDone, 25);
     EXPECT_LT(run.labelsDone, 100);
     EXPECT_LT(run.bytes.count("^XZ"), 100);
+}
+
+// Hands every text the export draws on to the bitmap filter, noting where
+// its characters are.
+class DrawnTextProbe : public TvdxZPLExport {
+public:
+    DrawnTextProbe() : TvdxZPLExport(nullptr, true) { SetPrintAsBitmap(true); }
+    void ExportObject(TvdxComponent *obj) override
+    {
+        if (auto *memo = qobject_cast<TvdxCustomMemoView *>(obj))
+            drawn << (memo->Memo().size() == 1 ? memo->Memo().first().constData() : nullptr);
+        TvdxZPLExport::ExportObject(obj);
+    }
+    QList<const QChar *> drawn;
+};
+
+// A huge field on a one-line label streamed as vd-zpl prints it: the label
+// is drawn from the data set's own text, not from copies (the page's record
+// and the object built from it held one each, 100 MB apiece for a 50 MB
+// field), whether the text is one expression or a data field, on a page
+// built anew and on the pages filled again; the bytes are those of exporting
+// after preparing, ordinary texts beside it included.
+TEST(ZplStream, AHugeFieldIsDrawnFromTheDataSetsOwnText)
+{
+    vdtest::TempDir tmp;
+    const QString db = tmp.file(QStringLiteral("huge.db"));
+    QString words;
+    for (int i = 0; words.size() < 1024 * 1024; ++i)
+        words += QStringLiteral("label%1 printer ribbon ").arg(i % 97);
+    const QStringList bodies = {words, QStringLiteral("a \"quoted\" & <tagged> text"), QStringLiteral("Żółw")};
+    {
+        ASSERT_EQ(makeDatabase(db, {"CREATE TABLE T (Body TEXT)"}), QString());
+        QSqlDatabase c = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("huge-writer"));
+        c.setDatabaseName(db);
+        ASSERT_TRUE(c.open());
+        QSqlQuery q(c);
+        for (const QString &body : bodies) {
+            ASSERT_TRUE(q.prepare(QStringLiteral("INSERT INTO T VALUES (?)")));
+            q.addBindValue(body);
+            ASSERT_TRUE(q.exec()) << q.lastError().text().toStdString();
+        }
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("huge-writer"));
+    const struct {
+        const char *name;
+        const char *binding;
+    } cases[] = {
+        {"one expression", R"(Text="[T.&#34;Body&#34;]")"},
+        {"data field", R"(DataSetName="T" DataField="Body" Text="")"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString templ = tmp.file(QStringLiteral("huge.vd3"));
+        vdtest::writeFile(templ, QByteArray(R"(<?xml version="1.0" encoding="utf-8" standalone="no"?>
+<TvdxReport Version="2023.2" ScriptLanguage="VevuvaRirivo" ScriptText.Text="begin&#13;&#10;&#13;&#10;end.">
+  <Datasets><item DataSetName="T"/></Datasets>
+  <TvdxDataPage Name="Data" Height="1000" Left="0" Top="0" Width="1000"/>
+  <TvdxReportPage Name="Page1" PaperWidth="58" PaperHeight="20" PaperSize="256" LeftMargin="0" RightMargin="0" TopMargin="0" BottomMargin="0">
+    <TvdxMasterData Name="MasterData1" Height="60" Left="0" Top="0" Width="219" DataSetName="T" RowCount="0" StartNewPage="True">
+      <TvdxMemoView Name="Body" Left="7" Top="4" Width="204" Height="19" Font.Charset="1" Font.Height="-13" Font.Name="Arial" )") + c.binding + R"(/>
+    </TvdxMasterData>
+  </TvdxReportPage>
+</TvdxReport>
+)");
+        TvdxSqlDataSet query;
+        query.SetDatabaseFile(db);
+        query.SetSQL(QStringLiteral("SELECT * FROM \"T\" ORDER BY rowid"));
+        TvdxDBDataset dataSet;
+        dataSet.SetUserName(QStringLiteral("T"));
+        dataSet.SetDataSet(&query);
+        TvdxReport report;
+        report.SetSilentMode(int(TvdxEngineOptions::simSilent));
+        ASSERT_TRUE(report.LoadFromFile(templ)) << report.ErrorMessage().toStdString();
+        report.DataSets()->Add(&dataSet);
+        // Each row's text as the data set holds it (kept, so that no copy can
+        // take its place), and where the filled label's text is.
+        QStringList rows;
+        QList<const QChar *> filled;
+        report.OnAfterPrint = [&](TvdxReportComponent *obj) {
+            if (auto *memo = qobject_cast<TvdxCustomMemoView *>(obj)) {
+                rows << query.FieldByName(QStringLiteral("Body"))->RawValue().toString();
+                filled << (memo->Memo().size() == 1 ? memo->Memo().first().constData() : nullptr);
+            }
+        };
+        DrawnTextProbe filter;
+        QBuffer out;
+        out.open(QIODevice::WriteOnly);
+        filter.SetStream(&out);
+        EXPECT_TRUE(report.CanStreamExport(&filter));
+        ASSERT_TRUE(report.PrepareAndExport(&filter)) << report.ErrorMessage().toStdString();
+        filter.SetStream(nullptr);
+        report.OnAfterPrint = nullptr;
+
+        ASSERT_EQ(rows, bodies);
+        ASSERT_EQ(filter.drawn.size(), bodies.size());
+        for (int i = 0; i < bodies.size(); ++i) {
+            EXPECT_EQ(filled[i], rows[i].constData()) << "filled label " << i << " holds a copy";
+            EXPECT_EQ(filter.drawn[i], rows[i].constData()) << "drawn label " << i << " holds a copy";
+        }
+        TableDataSets data(db, {QStringLiteral("T")});
+        const QByteArray whole = exportTemplate(templ, &data, [](TvdxZPLExport &f) { f.SetPrintAsBitmap(true); });
+        ASSERT_EQ(whole.count("^XZ"), 3) << whole.left(200).constData();
+        EXPECT_TRUE(out.data() == whole) << "streamed " << out.data().size() << " bytes, whole " << whole.size();
+    }
 }
 
 #ifdef VD_ZPL_TOOL

@@ -1,0 +1,183 @@
+#include "report/vdxSqliteRows.h"
+
+#include <QByteArrayView>
+#include <QCoreApplication>
+#include <QSqlDatabase>
+#include <QSqlDriver>
+#include <cstring>
+#include <utility>
+#include <sqlite3.h>
+
+namespace {
+
+// The field type the driver gives a declared type.
+int declaredMetaType(const QString &declared)
+{
+    const QString t = declared.toLower();
+    if (t == QLatin1String("integer") || t == QLatin1String("int"))
+        return QMetaType::Int;
+    if (t == QLatin1String("double") || t == QLatin1String("float") || t == QLatin1String("real") ||
+        t.startsWith(QLatin1String("numeric")))
+        return QMetaType::Double;
+    if (t == QLatin1String("blob"))
+        return QMetaType::QByteArray;
+    if (t == QLatin1String("boolean") || t == QLatin1String("bool"))
+        return QMetaType::Bool;
+    return QMetaType::QString;
+}
+
+// The field type the driver gives a column without a declared type: that of
+// the first row's value (-1: no row).
+int storedMetaType(int storage)
+{
+    switch (storage) {
+    case SQLITE_INTEGER: return QMetaType::Int;
+    case SQLITE_FLOAT: return QMetaType::Double;
+    case SQLITE_BLOB: return QMetaType::QByteArray;
+    case SQLITE_TEXT: return QMetaType::QString;
+    default: return QMetaType::UnknownType;
+    }
+}
+
+QString text16(const void *p) { return QString(static_cast<const QChar *>(p)); }
+
+// UTF-8 that SQLite and Qt turn into the same UTF-16: well formed, without
+// U+FFFE and U+FFFF, which SQLite replaces, and not starting with a byte
+// order mark, which Qt drops and SQLite keeps.
+bool sameInBoth(const char *bytes, qsizetype n)
+{
+    if (!QByteArrayView(bytes, n).isValidUtf8() || QByteArrayView(bytes, n).startsWith("\xEF\xBB\xBF"))
+        return false;
+    for (const char *p = bytes, *end = bytes + n; (p = static_cast<const char *>(std::memchr(p, 0xEF, end - p)));
+         ++p)
+        if (end - p >= 3 && uchar(p[1]) == 0xBF && (uchar(p[2]) & 0xFE) == 0xBE)
+            return false;
+    return true;
+}
+
+} // namespace
+
+std::unique_ptr<TvdxSqliteRows> TvdxSqliteRows::Exec(const QSqlDatabase &db, const QString &sql, QSqlError &error)
+{
+    error = QSqlError();
+    const QVariant handle = db.driver() ? db.driver()->handle() : QVariant();
+    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0 || !db.isOpen()) {
+        error = QSqlError(QStringLiteral("No open SQLite connection"), QString(), QSqlError::ConnectionError);
+        return nullptr;
+    }
+    std::unique_ptr<TvdxSqliteRows> rows(new TvdxSqliteRows);
+    rows->m_db = *static_cast<sqlite3 *const *>(handle.data());
+    sqlite3 *h = rows->m_db;
+    {
+        sqlite3_stmt *pragma = nullptr;
+        if (sqlite3_prepare_v2(h, "PRAGMA encoding", -1, &pragma, nullptr) == SQLITE_OK &&
+            sqlite3_step(pragma) == SQLITE_ROW)
+            rows->m_utf8 = qstrcmp(reinterpret_cast<const char *>(sqlite3_column_text(pragma, 0)), "UTF-8") == 0;
+        sqlite3_finalize(pragma);
+    }
+
+    // As the driver runs a query: one statement, no parameters, then the first row.
+    const void *tail = nullptr;
+    int res = sqlite3_prepare16_v2(h, sql.constData(), int((sql.size() + 1) * sizeof(QChar)), &rows->m_stmt, &tail);
+    if (res != SQLITE_OK) {
+        error = rows->error("Unable to execute statement", QSqlError::StatementError, res);
+        return nullptr;
+    }
+    if (tail && !text16(tail).trimmed().isEmpty()) {
+        error = rows->error("Unable to execute multiple statements at a time", QSqlError::StatementError, SQLITE_MISUSE);
+        return nullptr;
+    }
+    sqlite3_stmt *stmt = rows->m_stmt;
+    if (stmt && sqlite3_bind_parameter_count(stmt) != 0) {
+        error = QSqlError(QCoreApplication::translate("QSQLiteResult", "Parameter count mismatch"), QString(),
+                          QSqlError::StatementError);
+        return nullptr;
+    }
+    if (!stmt) {
+        error = QSqlError(QCoreApplication::translate("QSQLiteResult", "Unable to fetch row"),
+                          QCoreApplication::translate("QSQLiteResult", "No query"), QSqlError::ConnectionError);
+        return nullptr;
+    }
+    rows->step();
+    if (rows->m_error.isValid()) {
+        error = rows->m_error;
+        return nullptr;
+    }
+    const int count = sqlite3_column_count(stmt);
+    for (int i = 0; i < count; ++i) {
+        Column c;
+        c.name = text16(sqlite3_column_name16(stmt, i)).remove(QLatin1Char('"'));
+        c.table = text16(sqlite3_column_table_name16(stmt, i)).remove(QLatin1Char('"'));
+        const QString declared = text16(sqlite3_column_decltype16(stmt, i));
+        c.metaType = !declared.isEmpty() ? declaredMetaType(declared)
+                                         : storedMetaType(rows->m_rowWaiting ? sqlite3_column_type(stmt, i) : -1);
+        rows->m_columns.append(c);
+    }
+    return rows;
+}
+
+TvdxSqliteRows::~TvdxSqliteRows() { sqlite3_finalize(m_stmt); }
+
+QSqlError TvdxSqliteRows::error(const char *what, QSqlError::ErrorType type, int code) const
+{
+    return QSqlError(QCoreApplication::translate("QSQLiteResult", what), text16(sqlite3_errmsg16(m_db)), type,
+                     QString::number(code));
+}
+
+void TvdxSqliteRows::step()
+{
+    int res = sqlite3_step(m_stmt);
+    m_rowWaiting = res == SQLITE_ROW;
+    if (m_rowWaiting)
+        return;
+    if (res == SQLITE_DONE) {
+        sqlite3_reset(m_stmt);
+        return;
+    }
+    // The specific error of a generic one comes with the reset.
+    const bool generic = res == SQLITE_ERROR || res == SQLITE_CONSTRAINT;
+    if (generic)
+        res = sqlite3_reset(m_stmt);
+    m_error = error("Unable to fetch row", QSqlError::ConnectionError, res);
+    if (!generic)
+        sqlite3_reset(m_stmt);
+}
+
+bool TvdxSqliteRows::Next(QList<QVariant> &row, QSqlError &error)
+{
+    error = QSqlError();
+    row.clear();
+    if (!m_rowWaiting) {
+        error = std::exchange(m_error, QSqlError());
+        return false;
+    }
+    m_rowWaiting = false;
+    row.reserve(m_columns.size());
+    for (int i = 0; i < m_columns.size(); ++i)
+        row.append(value(i));
+    // On to the next row at once: SQLite then lets go of this one's values,
+    // which may be huge; what the step met waits for the next call.
+    step();
+    return true;
+}
+
+QVariant TvdxSqliteRows::value(int i) const
+{
+    switch (sqlite3_column_type(m_stmt, i)) {
+    case SQLITE_BLOB:
+        return QByteArray(static_cast<const char *>(sqlite3_column_blob(m_stmt, i)), sqlite3_column_bytes(m_stmt, i));
+    case SQLITE_INTEGER: return qlonglong(sqlite3_column_int64(m_stmt, i));
+    case SQLITE_FLOAT: return sqlite3_column_double(m_stmt, i);
+    case SQLITE_NULL: return QVariant(QMetaType::fromType<QString>());
+    default:
+        break;
+    }
+    if (m_utf8) {
+        const char *bytes = reinterpret_cast<const char *>(sqlite3_column_text(m_stmt, i));
+        const qsizetype n = sqlite3_column_bytes(m_stmt, i);
+        if (bytes && sameInBoth(bytes, n))
+            return QString::fromUtf8(bytes, n);
+    }
+    return QString(static_cast<const QChar *>(sqlite3_column_text16(m_stmt, i)),
+                   sqlite3_column_bytes16(m_stmt, i) / qsizetype(sizeof(QChar)));
+}
