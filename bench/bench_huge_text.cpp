@@ -1,13 +1,25 @@
-// Drawing a one-line label whose text is a huge field (1, 10 and 50 MB of
-// words): the clipped box lays out only its first line, so the time stays
-// near that of a short text (the peer, a 40-character field). The whole
-// 50 MB label through vd-zpl is measured with /usr/bin/time -v (see the
-// report); this measures the drawing alone.
+// A one-line label whose text is a huge field (1, 10 and 50 MB of words),
+// beside a 40-character field as the peer. Drawing: the clipped box lays out
+// only its first line, so the time stays near that of the short text. The
+// whole label from a SQLite file (the data set, the engine, the streamed
+// ZPL export): the peak memory the run adds, per MB of the field's text,
+// shows how many copies of the text are held at once (a QString is two
+// bytes a character: 2 is the least possible).
+#include "BenchSupport.h"
+#include "export/zpl/vdxExportZPL.h"
 #include "platform/QPainterCanvas.h"
 #include "report/vdxClass_memo.h"
+#include "report/vdxClass_options.h"
+#include "report/vdxClass_report.h"
+#include "report/vdxDBSet.h"
 
+#include <QFile>
 #include <QImage>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QTemporaryDir>
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 
 namespace {
 
@@ -41,5 +53,92 @@ BENCHMARK(BM_OneLineLabelOfAHugeField)
     ->Arg(10 << 20)
     ->Arg(50 << 20)
     ->Unit(benchmark::kMillisecond);
+
+const char kLabelTemplate[] = R"(<?xml version="1.0" encoding="utf-8" standalone="no"?>
+<TvdxReport Version="2023.2" ScriptLanguage="VevuvaRirivo">
+  <Datasets><item DataSetName="T"/></Datasets>
+  <TvdxReportPage Name="Page1" PaperWidth="58" PaperHeight="20" PaperSize="256" LeftMargin="0" RightMargin="0" TopMargin="0" BottomMargin="0">
+    <TvdxMasterData Name="MasterData1" Height="60" Left="0" Top="0" Width="219" DataSetName="T" RowCount="0">
+      <TvdxMemoView Name="Body" Left="7" Top="4" Width="204" Height="19" Font.Height="-13" Font.Name="Arial" Text="[T.&#34;Body&#34;]"/>
+    </TvdxMasterData>
+  </TvdxReportPage>
+</TvdxReport>
+)";
+
+// Starts a new peak: afterwards VmHWM is the peak from here on.
+void resetPeakMemory()
+{
+    QFile f(QStringLiteral("/proc/self/clear_refs"));
+    if (f.open(QIODevice::WriteOnly))
+        f.write("5");
+}
+
+void BM_OneLineLabelOfAHugeFieldFromAFile(benchmark::State &state)
+{
+    const qsizetype bytes = state.range(0);
+    QTemporaryDir dir;
+    const QString db = dir.filePath(QStringLiteral("huge.db"));
+    const QString templ = dir.filePath(QStringLiteral("huge.vd3"));
+    {
+        QSqlDatabase c = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("bench-huge"));
+        c.setDatabaseName(db);
+        c.open();
+        QSqlQuery q(c);
+        q.exec(QStringLiteral("CREATE TABLE T (Body TEXT)"));
+        q.prepare(QStringLiteral("INSERT INTO T VALUES (?)"));
+        q.addBindValue(words(bytes));
+        q.exec();
+        q = QSqlQuery();
+        c.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("bench-huge"));
+    QFile t(templ);
+    if (!t.open(QIODevice::WriteOnly) || !t.write(kLabelTemplate) || !t.flush()) {
+        state.SkipWithError("cannot write the template");
+        return;
+    }
+    t.close();
+    double growth = 0;
+    for (auto _ : state) {
+        TvdxSqlDataSet query;
+        query.SetDatabaseFile(db);
+        query.SetSQL(QStringLiteral("SELECT * FROM T ORDER BY rowid"));
+        TvdxDBDataset dataSet;
+        dataSet.SetUserName(QStringLiteral("T"));
+        dataSet.SetDataSet(&query);
+        TvdxReport report;
+        report.SetSilentMode(int(TvdxEngineOptions::simSilent));
+        if (!report.LoadFromFile(templ)) {
+            state.SkipWithError("cannot load the template");
+            return;
+        }
+        report.DataSets()->Add(&dataSet);
+        TvdxZPLExport filter(nullptr, true);
+        filter.SetPrintAsBitmap(true);
+        vdbench::CountingSink sink;
+        filter.SetStream(&sink);
+        // Freed heap goes back first, or the run would reuse it unseen.
+        malloc_trim(0);
+        const double before = vdbench::procStatusMiB("VmRSS:");
+        resetPeakMemory();
+        if (!report.PrepareAndExport(&filter) || sink.bytes == 0) {
+            state.SkipWithError("the export failed");
+            return;
+        }
+        growth = std::max(growth, vdbench::procStatusMiB("VmHWM:") - before);
+        filter.SetStream(nullptr);
+    }
+    state.counters["text_MB"] = double(bytes) / (1024 * 1024);
+    state.counters["peak_growth_MiB"] = growth;
+    if (bytes >= (1 << 20))
+        state.counters["growth_per_text_MB"] = growth / (double(bytes) / (1024 * 1024));
+}
+BENCHMARK(BM_OneLineLabelOfAHugeFieldFromAFile)
+    ->Arg(40)
+    ->Arg(1 << 20)
+    ->Arg(10 << 20)
+    ->Arg(50 << 20)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(2);
 
 } // namespace
