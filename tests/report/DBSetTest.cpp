@@ -570,9 +570,15 @@ DataSetReadOutcome readThroughDataSet(TvdxSqlDataSet &q, const QString &name)
                     v.typeId() == QMetaType::QByteArray
                         ? v.toByteArray()
                         : QByteArray(reinterpret_cast<const char *>(v.toString().utf16()), v.toString().size() * 2);
-                row << QStringLiteral("%1 %2 %3")
+                QString shown;
+                try {
+                    shown = f->DisplayText();
+                } catch (const Exception &e) {
+                    shown = QStringLiteral("error ") + e.message();
+                }
+                row << QStringLiteral("%1 %2 %3 [%4]")
                            .arg(QString::fromLatin1(v.metaType().name()), v.isNull() ? "null" : "-",
-                                QString::fromLatin1(bytes.toHex()));
+                                QString::fromLatin1(bytes.toHex()), shown);
             }
             o.rows += row.join(QStringLiteral(" | ")).toStdString() + "\n";
         }
@@ -604,12 +610,18 @@ TEST(DBSetSqliteRoad, GivesWhatTheQtDriverGives)
         "CAST(X'610062' AS TEXT));\n"
         // a lone continuation byte; a cut sequence
         "INSERT INTO t VALUES (6, 'a \"quoted\" & <tagged> text', NULL, NULL, CAST(X'80' AS TEXT), NULL, NULL, "
-        "CAST(X'E282' AS TEXT));\n";
+        "CAST(X'E282' AS TEXT));\n"
+        // dates as texts, as day numbers and as nothing a date reads
+        "CREATE TABLE d (a DATE, b DATETIME, c TIMESTAMP, e TIME);\n"
+        "INSERT INTO d VALUES ('2024-02-29', '2024-02-29 13:45:10', '2024-02-29T13:45:10.123', '07:05:00');\n"
+        "INSERT INTO d VALUES (45351, 45351.5, 0, 0.25);\n"
+        "INSERT INTO d VALUES (NULL, 'no date', X'00', '');\n";
     const char *queries[] = {
         "SELECT * FROM t ORDER BY rowid",
         "SELECT a + 1, \"b\" AS \"q\"\"x\", 1.0, NULL, x'41', upper(b), e || '' FROM t ORDER BY rowid",
         "SELECT e FROM t WHERE rowid > 1 ORDER BY rowid", // no declared type: the first value's kind
         "SELECT * FROM t WHERE 0",
+        "SELECT * FROM d ORDER BY rowid",
         "SELECT a FROM t ORDER BY rowid;  ",
         "PRAGMA table_info(t)",
         "SELECT nosuch FROM t",
