@@ -60,16 +60,46 @@ void BM_Inspector_Fill500Memos(benchmark::State &state)
     BenchDesigner designer(&r.report);
     TvdxObjectInspector insp(&designer);
     insp.resize(260, 600);
-    for (QObject *o : r.all)
-        designer.SelectedObjects()->Add(o);
+    // Two selections of 500 taken in turn: each one is listed anew (the
+    // same selection again keeps its rows, as below).
+    MemoReport other(500, 50);
+    TvdxSelectedObjectsList *selected = designer.SelectedObjects();
     int rows = 0;
+    bool first = true;
     for (auto _ : state) {
-        insp.SetSelectedObjects(designer.SelectedObjects());
+        selected->Clear();
+        selected->ClearInspectorList();
+        for (QObject *o : first ? r.all : other.all)
+            selected->Add(o);
+        first = !first;
+        insp.SetSelectedObjects(selected);
         rows = insp.RowCount();
     }
     state.counters["rows"] = rows;
 }
 BENCHMARK(BM_Inspector_Fill500Memos)->Unit(benchmark::kMillisecond);
+
+// After an edit the window shows the same selection again: 500 memos whose
+// rows stay, with their new values.
+void BM_Inspector_Refresh500MemosAfterEdit(benchmark::State &state)
+{
+    vdxRegisterStandardPropertyEditors();
+    MemoReport r(500, 50);
+    BenchDesigner designer(&r.report);
+    TvdxObjectInspector insp(&designer);
+    insp.resize(260, 600);
+    for (QObject *o : r.all)
+        designer.SelectedObjects()->Add(o);
+    insp.SetSelectedObjects(designer.SelectedObjects());
+    int left = 0;
+    for (auto _ : state) {
+        for (QObject *o : r.all)
+            static_cast<TvdxMemoView *>(o)->SetLeft(++left % 100);
+        insp.UpdateProperties();
+        benchmark::DoNotOptimize(insp.RowCount());
+    }
+}
+BENCHMARK(BM_Inspector_Refresh500MemosAfterEdit)->Unit(benchmark::kMillisecond);
 
 void BM_Inspector_QStandardItemModelPeer(benchmark::State &state)
 {

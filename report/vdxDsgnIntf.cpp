@@ -136,6 +136,7 @@ void TvdxPropertyEditorCollection::Register(const TvdxPropertyType &propertyType
                                             const QString &propertyName, TvdxPropertyEditorClass editorClass)
 {
     FItems.append({propertyType, componentClass, propertyName, editorClass});
+    ++FGeneration;
 }
 
 void TvdxPropertyEditorCollection::RegisterEventEditor(TvdxPropertyEditorClass editorClass)
@@ -146,6 +147,7 @@ void TvdxPropertyEditorCollection::RegisterEventEditor(TvdxPropertyEditorClass e
 
 void TvdxPropertyEditorCollection::UnRegister(TvdxPropertyEditorClass editorClass)
 {
+    ++FGeneration;
     for (int i = int(FItems.size()) - 1; i >= 0; --i) {
         if (FItems[i].EditorClass != editorClass)
             continue;

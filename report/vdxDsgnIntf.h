@@ -138,10 +138,14 @@ public:
     TvdxPropertyEditorItem *GetPropertyEditorItem(int index) { return &FItems[index]; }
     int Count() const { return int(FItems.size()); }
     int EventEditorItem() const { return FEventEditorItem; }
+    // Changes with every registration and removal: answers kept from an
+    // earlier generation are asked again.
+    quint64 Generation() const { return FGeneration; }
 
 private:
     QList<TvdxPropertyEditorItem> FItems;
     int FEventEditorItem = -1;
+    quint64 FGeneration = 0;
 };
 
 // Hides the ";"-separated properties for the class and its descendants.

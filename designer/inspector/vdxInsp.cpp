@@ -385,11 +385,53 @@ void TvdxObjectInspector::buildLists()
     if (FPopupForm)
         FPopupForm->hide();
     FList = nullptr;
+    const QList<QObject *> objects = FSelectedObjects ? FSelectedObjects->InspSelectedObjects() : QList<QObject *>();
+    // After an edit, or the same selection again, the rows are most often
+    // the ones listed: those lists stay, folded as new ones come, and show
+    // the new values. Building them for a large selection took long.
+    TvdxPropertyListShape shape = vdxPropertyListShape(objects);
+    if (FPropertyList && shape == FListShape && FFilter == FListFilter && FFavorites == FListFavorites) {
+        for (TvdxPropertyList *list : {FPropertyList.get(), FEventList.get(), FFavoritesList.get(), FFullList.get()})
+            foldAll(list);
+    } else {
+        FListShape = std::move(shape);
+        FListFilter = FFilter;
+        FListFavorites = FFavorites;
+        fillLists(objects);
+    }
+    switch (FTabs->currentIndex()) {
+    case 1:
+        FList = FEventList.get();
+        break;
+    case 2:
+        FList = FFavoritesList.get();
+        break;
+    default:
+        FList = FPropertyList.get();
+    }
+    syncObjectsCB();
+    FItemIndex = -1;
+    layoutControls();
+    restorePosition();
+    placeEditor();
+    FPB->update();
+}
+
+void TvdxObjectInspector::foldAll(TvdxPropertyList *list)
+{
+    for (int i = 0; list && i < list->Count(); ++i) {
+        TvdxPropertyItem *item = list->GetPropertyItem(i);
+        item->Expanded = false;
+        foldAll(item->SubProperty());
+    }
+}
+
+void TvdxObjectInspector::fillLists(const QList<QObject *> &objects)
+{
     FPropertyList.reset();
     FEventList.reset();
     FFullList.reset();
     FFavoritesList.reset();
-    const QList<QObject *> objects = FSelectedObjects ? FSelectedObjects->InspSelectedObjects() : QList<QObject *>();
     FPropertyList = vdxCreatePropertyList(objects, FDesigner, FFilter);
     if (FPropertyList) {
         // The second copy only feeds the favourites: without any, a merge of
@@ -414,22 +456,6 @@ void TvdxObjectInspector::buildLists()
         }
         updateFavorites();
     }
-    switch (FTabs->currentIndex()) {
-    case 1:
-        FList = FEventList.get();
-        break;
-    case 2:
-        FList = FFavoritesList.get();
-        break;
-    default:
-        FList = FPropertyList.get();
-    }
-    syncObjectsCB();
-    FItemIndex = -1;
-    layoutControls();
-    restorePosition();
-    placeEditor();
-    FPB->update();
 }
 
 void TvdxObjectInspector::updateFavorites()

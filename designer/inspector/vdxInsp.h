@@ -119,6 +119,8 @@ protected:
 private:
     double scale() const;
     void buildLists();
+    void fillLists(const QList<QObject *> &objects);
+    static void foldAll(TvdxPropertyList *list);
     void updateFavorites();
     void syncObjectsCB();
     void objectPicked(int index);
@@ -151,6 +153,10 @@ private:
     std::unique_ptr<TvdxSelectedObjectsList> FTempList;
     std::unique_ptr<TvdxPropertyList> FPropertyList, FEventList, FFullList, FFavoritesList;
     TvdxPropertyList *FList = nullptr;
+    // What the lists were built for.
+    TvdxPropertyListShape FListShape;
+    QString FListFilter;
+    QStringList FListFavorites;
     int FItemIndex = -1;
     int FRowHeight = 16;
     int FSplitterPos = 100;

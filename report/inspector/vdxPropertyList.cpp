@@ -86,6 +86,7 @@ struct Record {
     QString Name;
     QMetaProperty Prop;                        // published
     const TvdxExtPropInfo *Ext = nullptr;      // extra
+    QByteArray PublishedType;                  // the registry's type name of a published one
     QMetaType Type() const { return Ext ? Ext->PropType : Prop.metaType(); }
     QByteArray TypeName() const
     {
@@ -94,11 +95,65 @@ struct Record {
             n.replace('*', QByteArray());
             return n.trimmed();
         }
-        return vdxPropertyTypeOf(Prop);
+        return PublishedType;
     }
     bool Readable() const { return Ext ? Ext->GetProc != nullptr : Prop.isReadable(); }
     QVariant Read(const QObject *o) const { return Ext ? Ext->GetProc(o) : Prop.read(o); }
 };
+
+// What every object of a class lists alike: its published properties in
+// name order, and the registry's answer for each (asked once per class
+// until the registry changes). Classes are never unloaded: the plans stay.
+struct ClassPlan {
+    std::vector<Record> Records;
+    std::vector<int> Answers; // kNotAsked until asked
+    const TvdxPropertyEditorCollection *Registry = nullptr;
+    quint64 Generation = 0;
+};
+constexpr int kNotAsked = -2;
+
+ClassPlan &planOf(const QMetaObject *meta)
+{
+    // The inspector lives in the GUI thread; another thread keeps its own.
+    thread_local QHash<const QMetaObject *, std::shared_ptr<ClassPlan>> plans;
+    auto it = plans.constFind(meta);
+    if (it == plans.constEnd()) {
+        auto plan = std::make_shared<ClassPlan>();
+        for (int i = QObject::staticMetaObject.propertyCount(); i < meta->propertyCount(); ++i) {
+            Record r;
+            r.Prop = meta->property(i);
+            r.Name = QString::fromLatin1(r.Prop.name());
+            r.PublishedType = vdxPropertyTypeOf(r.Prop);
+            plan->Records.push_back(r);
+        }
+        std::stable_sort(plan->Records.begin(), plan->Records.end(), [](const Record &a, const Record &b) {
+            return a.Name.compare(b.Name, Qt::CaseInsensitive) < 0;
+        });
+        it = plans.insert(meta, plan);
+    }
+    ClassPlan &plan = *it.value();
+    const TvdxPropertyEditorCollection &registry = vdxPropertyEditorRegistry();
+    if (plan.Registry != &registry || plan.Generation != registry.Generation() || plan.Answers.empty()) {
+        plan.Registry = &registry;
+        plan.Generation = registry.Generation();
+        plan.Answers.assign(plan.Records.size() + 1, kNotAsked);
+    }
+    return plan;
+}
+
+// The registry type name of a published property, kept per property.
+QByteArray publishedTypeOf(const QMetaProperty &prop)
+{
+    const QMetaObject *meta = prop.enclosingMetaObject();
+    if (!meta || !prop.isValid())
+        return vdxPropertyTypeOf(prop);
+    thread_local QHash<QPair<const QMetaObject *, int>, QByteArray> types;
+    const QPair<const QMetaObject *, int> key(meta, prop.relativePropertyIndex());
+    auto it = types.constFind(key);
+    if (it == types.constEnd())
+        it = types.insert(key, vdxPropertyTypeOf(prop));
+    return it.value();
+}
 
 bool inheritsClass(const QMetaObject *meta, const QMetaObject *base)
 {
@@ -149,38 +204,26 @@ std::unique_ptr<TvdxPropertyEditor> defaultEditor(const Record &r, TvdxCustomDes
     }
 }
 
-// While a selection is merged every object of a class asks the registry the
-// same questions: the answers are kept for the length of one merge (the
-// registry does not change meanwhile).
-struct RegistryAnswerKey {
-    const QMetaObject *Meta;
-    int Index;
-    bool operator==(const RegistryAnswerKey &o) const { return Meta == o.Meta && Index == o.Index; }
-};
-size_t qHash(const RegistryAnswerKey &k, size_t seed = 0) { return qHashMulti(seed, k.Meta, k.Index); }
-QHash<RegistryAnswerKey, int> *registryAnswers = nullptr;
-
-int registryIndex(const Record &r, QObject *o)
+// The registry's entry for a property of the object's class; a published
+// property's answer is the class plan's (planIndex its place there).
+int registryIndex(const Record &r, QObject *o, int planIndex)
 {
-    if (registryAnswers && !r.Ext) {
-        const RegistryAnswerKey key{o->metaObject(), r.Prop.propertyIndex()};
-        const auto it = registryAnswers->constFind(key);
-        if (it != registryAnswers->constEnd())
-            return it.value();
-        const int i = vdxPropertyEditorRegistry().GetPropertyEditor(r.TypeName(), o, r.Name);
-        registryAnswers->insert(key, i);
-        return i;
-    }
-    return vdxPropertyEditorRegistry().GetPropertyEditor(r.TypeName(), o, r.Name);
+    if (r.Ext || planIndex < 0)
+        return vdxPropertyEditorRegistry().GetPropertyEditor(r.TypeName(), o, r.Name);
+    ClassPlan &plan = planOf(o->metaObject());
+    int &answer = plan.Answers[size_t(planIndex)];
+    if (answer == kNotAsked)
+        answer = vdxPropertyEditorRegistry().GetPropertyEditor(r.TypeName(), o, r.Name);
+    return answer;
 }
 
 // The registry's choice: found is False with no entry; an entry without an
 // editor class yields found True and no editor (a hidden property).
-std::unique_ptr<TvdxPropertyEditor> registryEditor(const Record &r, QObject *o, TvdxCustomDesigner *designer,
-                                                   bool &found)
+std::unique_ptr<TvdxPropertyEditor> registryEditor(const Record &r, QObject *o, int planIndex,
+                                                   TvdxCustomDesigner *designer, bool &found)
 {
     auto &registry = vdxPropertyEditorRegistry();
-    const int i = registryIndex(r, o);
+    const int i = registryIndex(r, o, planIndex);
     found = i >= 0;
     if (!found)
         return nullptr;
@@ -198,11 +241,12 @@ void attach(TvdxPropertyEditor *editor, QObject *o, const Record &r)
     }
 }
 
-std::unique_ptr<TvdxPropertyEditor> makeEditor(const Record &r, QObject *o, TvdxCustomDesigner *designer,
+std::unique_ptr<TvdxPropertyEditor> makeEditor(const Record &r, QObject *o, int planIndex,
+                                               TvdxCustomDesigner *designer,
                                                std::unique_ptr<TvdxPropertyEditor> fallback)
 {
     bool found = false;
-    auto editor = r.Ext ? nullptr : registryEditor(r, o, designer, found);
+    auto editor = r.Ext ? nullptr : registryEditor(r, o, planIndex, designer, found);
     if (!found)
         editor = std::move(fallback);
     if (r.Ext && editor && !dynamic_cast<TvdxExtPropertyEditor *>(editor.get()))
@@ -223,31 +267,30 @@ void TvdxPropertyList::build(QObject *component, QList<const QObject *> &path)
         return;
     path.append(component);
 
-    std::vector<Record> records;
-    const QMetaObject *meta = component->metaObject();
-    for (int i = QObject::staticMetaObject.propertyCount(); i < meta->propertyCount(); ++i) {
-        Record r;
-        r.Prop = meta->property(i);
-        r.Name = QString::fromLatin1(r.Prop.name());
-        records.push_back(r);
-    }
-    std::stable_sort(records.begin(), records.end(), [](const Record &a, const Record &b) {
-        return a.Name.compare(b.Name, Qt::CaseInsensitive) < 0;
-    });
+    // The class's published properties, then the object's extra ones.
+    const ClassPlan &plan = planOf(component->metaObject());
+    const std::vector<Record> *published = &plan.Records;
+    std::vector<Record> withExtra;
     if (auto *inspected = qobject_cast<IInspectedProperties *>(component)) {
         if (TvdxExtPropList *ext = inspected->GetExtProperties()) {
+            withExtra = plan.Records;
             for (int i = 0; i < ext->Count(); ++i) {
                 if (const TvdxExtPropInfo *info = ext->GetTypInfo(i)) {
                     Record r;
                     r.Ext = info;
                     r.Name = info->Name.isEmpty() ? ext->GetName(i) : info->Name;
-                    records.push_back(r);
+                    withExtra.push_back(r);
                 }
             }
+            published = &withExtra;
         }
     }
+    const std::vector<Record> &records = *published;
+    const int publishedCount = int(plan.Records.size());
 
-    for (const Record &r : records) {
+    for (size_t n = 0; n < records.size(); ++n) {
+        const Record &r = records[n];
+        const int planIndex = int(n) < publishedCount ? int(n) : -1;
         const bool filteredOut = !FFilter.isEmpty() && !r.Name.toUpper().contains(FFilter);
         const QMetaType type = r.Type();
         const bool objectValued = type.flags().testFlag(QMetaType::PointerToQObject);
@@ -262,7 +305,7 @@ void TvdxPropertyList::build(QObject *component, QList<const QObject *> &path)
             auto *valueComp = qobject_cast<TvdComponent *>(value);
             const bool isComponentClass = inheritsClass(cls, &TvdComponent::staticMetaObject);
             if (!isComponentClass || (valueComp && valueComp->IsSubComponent())) {
-                editor = makeEditor(r, component, FDesigner, std::make_unique<TvdxClassProperty>(FDesigner));
+                editor = makeEditor(r, component, planIndex, FDesigner, std::make_unique<TvdxClassProperty>(FDesigner));
                 // Never descend into an object already on the path: a cycle
                 // of references would not end.
                 if (editor && value && !path.contains(value)) {
@@ -278,10 +321,10 @@ void TvdxPropertyList::build(QObject *component, QList<const QObject *> &path)
                         editor.reset();
                 }
             } else if (!filteredOut) {
-                editor = makeEditor(r, component, FDesigner, std::make_unique<TvdxComponentProperty>(FDesigner));
+                editor = makeEditor(r, component, planIndex, FDesigner, std::make_unique<TvdxComponentProperty>(FDesigner));
             }
         } else {
-            editor = makeEditor(r, component, FDesigner, defaultEditor(r, FDesigner));
+            editor = makeEditor(r, component, planIndex, FDesigner, defaultEditor(r, FDesigner));
             if (editor && !r.Ext && r.Prop.isFlagType() && dynamic_cast<TvdxSetProperty *>(editor.get())) {
                 sub = std::make_unique<TvdxPropertyList>(FDesigner);
                 sub->SetParent(this);
@@ -330,7 +373,7 @@ PropKey keyOf(TvdxPropertyEditor *editor)
     } else {
         const QMetaProperty p = editor->PropInfo();
         k.TypeId = p.metaType().id();
-        k.TypeName = vdxPropertyTypeOf(p);
+        k.TypeName = publishedTypeOf(p);
     }
     k.Name = editor->GetName();
     return k;
@@ -724,12 +767,6 @@ std::unique_ptr<TvdxPropertyList> vdxCreatePropertyList(const QList<QObject *> &
     using namespace vdxPropertyListImpl;
     if (components.isEmpty())
         return nullptr;
-    QHash<RegistryAnswerKey, int> answers;
-    struct AnswersScope {
-        explicit AnswersScope(QHash<RegistryAnswerKey, int> *a) : outer(registryAnswers) { registryAnswers = a; }
-        ~AnswersScope() { registryAnswers = outer; }
-        QHash<RegistryAnswerKey, int> *outer;
-    } scope(&answers);
     // The objects by class, in the order the classes first come; an object
     // with extra properties of its own stands alone.
     QList<QList<QObject *>> classes;
@@ -767,6 +804,89 @@ std::unique_ptr<TvdxPropertyList> vdxCreatePropertyList(const QList<QObject *> &
     if (mixedNested && lists.size() > 1)
         return mergeEach(components, designer, filter);
     return mergeLists(std::move(lists));
+}
+
+// ---------------------------------------------------------------------------
+namespace vdxPropertyListImpl {
+
+// Walks what build() reads to decide its rows: every object-valued
+// property's value, and the objects build() descends into.
+void addShape(TvdxPropertyListShape &shape, QObject *o, QList<const QObject *> &path)
+{
+    shape.Objects.append(QPointer<QObject>(o));
+    shape.Keys.push_back(quintptr(o));
+    shape.Keys.push_back(quintptr(o->metaObject()));
+    path.append(o);
+    const ClassPlan &plan = planOf(o->metaObject());
+    std::vector<Record> extra;
+    if (auto *inspected = qobject_cast<IInspectedProperties *>(o)) {
+        if (TvdxExtPropList *ext = inspected->GetExtProperties()) {
+            shape.Keys.push_back(quintptr(ext));
+            shape.Keys.push_back(quintptr(ext->Count()));
+            for (int i = 0; i < ext->Count(); ++i) {
+                const TvdxExtPropInfo *info = ext->GetTypInfo(i);
+                shape.Keys.push_back(quintptr(info));
+                if (!info)
+                    continue;
+                Record r;
+                r.Ext = info;
+                r.Name = info->Name.isEmpty() ? ext->GetName(i) : info->Name;
+                shape.Keys.push_back(quintptr(qHash(r.Name)));
+                shape.Keys.push_back(quintptr(info->PropType.id()));
+                shape.Keys.push_back(quintptr(info->GetProc) ^ (quintptr(info->SetProc) << 1));
+                extra.push_back(r);
+            }
+        } else {
+            shape.Keys.push_back(0);
+        }
+    }
+    auto visit = [&](const Record &r) {
+        const QMetaType type = r.Type();
+        if (!type.flags().testFlag(QMetaType::PointerToQObject) || !r.Readable())
+            return;
+        QObject *value = r.Ext ? r.Read(o).value<QObject *>() : readObject(r.Prop, o);
+        shape.Keys.push_back(quintptr(value));
+        auto *valueComp = qobject_cast<TvdComponent *>(value);
+        const bool isComponentClass = inheritsClass(type.metaObject(), &TvdComponent::staticMetaObject);
+        if (value && (!isComponentClass || (valueComp && valueComp->IsSubComponent())) && !path.contains(value))
+            addShape(shape, value, path);
+    };
+    for (const Record &r : plan.Records)
+        visit(r);
+    for (const Record &r : extra)
+        visit(r);
+    // The end of the object's part: nested parts cannot run into the next.
+    shape.Keys.push_back(~quintptr(0));
+    path.removeLast();
+}
+
+} // namespace vdxPropertyListImpl
+
+TvdxPropertyListShape vdxPropertyListShape(const QList<QObject *> &components)
+{
+    TvdxPropertyListShape shape;
+    const TvdxPropertyEditorCollection &registry = vdxPropertyEditorRegistry();
+    shape.Keys.push_back(quintptr(&registry));
+    shape.Keys.push_back(quintptr(registry.Generation()));
+    for (QObject *c : components) {
+        if (!c) {
+            shape.Keys.push_back(0);
+            continue;
+        }
+        QList<const QObject *> path;
+        vdxPropertyListImpl::addShape(shape, c, path);
+    }
+    return shape;
+}
+
+bool TvdxPropertyListShape::operator==(const TvdxPropertyListShape &other) const
+{
+    if (Keys != other.Keys || Objects.size() != other.Objects.size())
+        return false;
+    for (qsizetype i = 0; i < Objects.size(); ++i)
+        if (!Objects[i] || Objects[i] != other.Objects[i])
+            return false;
+    return true;
 }
 
 QByteArray vdxPropertyItemType(const TvdxPropertyItem *item)

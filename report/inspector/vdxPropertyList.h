@@ -87,6 +87,20 @@ private:
 std::unique_ptr<TvdxPropertyList> vdxCreatePropertyList(const QList<QObject *> &components,
                                                         TvdxCustomDesigner *designer, const QString &filter);
 
+// What decides the rows a selection lists, apart from their values: the
+// objects lists are built for (the selected ones and those nested lists
+// show), their classes, extra properties and object-valued properties'
+// values, and the registry's generation. Equal shapes list the same rows,
+// so lists built for one show the other's values.
+struct TvdxPropertyListShape {
+    QList<QPointer<QObject>> Objects;
+    std::vector<quintptr> Keys;
+    // False when an object of either has gone.
+    bool operator==(const TvdxPropertyListShape &other) const;
+    bool operator!=(const TvdxPropertyListShape &other) const { return !(*this == other); }
+};
+TvdxPropertyListShape vdxPropertyListShape(const QList<QObject *> &components);
+
 // Event properties are string properties of a type named "Tvdx...Event".
 bool vdxIsEventPropertyType(const QByteArray &typeName);
 // The registry type name of the item's property (of its first record).

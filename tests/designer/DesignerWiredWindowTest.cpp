@@ -36,6 +36,7 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QLabel>
+#include <QScrollArea>
 #include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
@@ -623,12 +624,21 @@ TEST_F(WiredWindow, TheStatusBarCoordinatesFitTheirPanel)
         if (!form->Coord1().isEmpty() && l->text().startsWith(form->Coord1()))
             coords = l;
     ASSERT_TRUE(coords);
+    // The units change with a double click on their panel, in this order.
+    QLabel *unitsPanel = nullptr;
+    for (QLabel *l : form->StatusBar()->findChildren<QLabel *>())
+        if (l != coords && !form->UnitsText().isEmpty() && l->text() == form->UnitsText())
+            unitsPanel = l;
+    ASSERT_TRUE(unitsPanel);
+    ASSERT_EQ(form->Units(), duCM);
     const struct {
         TvdxDesignerUnits units;
         const char *left; // the memo's left and top (20 px, 10 px below the band's top)
     } cases[] = {{duCM, " cm"}, {duInches, " in"}, {duPixels, " px"}};
     for (const auto &c : cases) {
-        form->SetUnits(c.units);
+        if (c.units != duCM)
+            QTest::mouseDClick(unitsPanel, Qt::LeftButton, {}, unitsPanel->rect().center());
+        ASSERT_EQ(form->Units(), c.units);
         move(p);
         QTest::mouseClick(ws, Qt::LeftButton, {}, p);
         SCOPED_TRACE(qPrintable(form->Coord1()));
@@ -636,7 +646,8 @@ TEST_F(WiredWindow, TheStatusBarCoordinatesFitTheirPanel)
         EXPECT_TRUE(form->Coord2().endsWith(QLatin1String(c.left)));
         EXPECT_LE(coords->fontMetrics().horizontalAdvance(coords->text()), coords->contentsRect().width());
     }
-    form->SetUnits(duCM);
+    QTest::mouseDClick(unitsPanel, Qt::LeftButton, {}, unitsPanel->rect().center());
+    ASSERT_EQ(form->Units(), duCM);
     move(p);
     QTest::mouseClick(ws, Qt::LeftButton, {}, p);
     // 20 px = 0.53 cm across, the width 300 px = 7.94 cm.
@@ -650,15 +661,26 @@ TEST_F(WiredWindow, TheStatusBarCoordinatesFitTheirPanel)
 // font, not an empty name of size 0.
 TEST_F(WiredWindow, TheOptionsDialogOfAFreshWindowShowsTheDefaultMemoFont)
 {
-    TvdxReport other;
-    auto *fresh = vdCreateForm<TvdxDesignerForm>(nullptr, &other, false);
-    fresh->FreeOnClose = false;
-    {
-        TvdxOptionsEditor dlg(fresh);
-        EXPECT_EQ(dlg.MemoEditorFontCB->currentText(), QStringLiteral("Arial"));
-        EXPECT_EQ(dlg.MemoEditorSizeCB->currentText(), QStringLiteral("10"));
+    // Never given its preferences, and given them as vd-periphery does.
+    for (const bool preferences : {false, true}) {
+        SCOPED_TRACE(preferences);
+        TvdxReport other;
+        other.SetIniFile(dir.file(QStringLiteral("fresh.ini")));
+        auto *fresh = vdCreateForm<TvdxDesignerForm>(nullptr, &other, false);
+        fresh->FreeOnClose = false;
+        if (preferences) {
+            fresh->SetPreferences(0);
+            other.SetDesigner(fresh);
+            fresh->ReloadReport();
+        }
+        {
+            TvdxOptionsEditor dlg(fresh);
+            EXPECT_EQ(dlg.MemoEditorFontCB->currentText(), QStringLiteral("Arial"));
+            EXPECT_EQ(dlg.MemoEditorSizeCB->currentText(), QStringLiteral("10"));
+        }
+        other.SetDesigner(nullptr);
+        delete fresh;
     }
-    delete fresh;
 }
 
 // At the default layout the inspector shows a text object's property names whole.
@@ -683,6 +705,66 @@ TEST_F(WiredWindow, TheInspectorShowsWholePropertyNames)
     }
     EXPECT_GE(insp->SplitterPos(), widest + 13) << qPrintable(longest);
     grabWindow("inspector-memo.png");
+}
+
+// A value typed into the inspector: the rows stay as they are and show it;
+// a value that changes what the rows are (another kind of fill, with other
+// properties) lists them anew.
+TEST_F(WiredWindow, AnInspectorEditShowsTheValueAndListsChangedRowsAnew)
+{
+    TvdxObjectInspector *insp = inspector();
+    ASSERT_TRUE(insp);
+    const QPoint p = at(double(title->AbsLeft() + 400), double(title->AbsTop() + 40));
+    move(p);
+    QTest::mouseClick(ws, Qt::LeftButton, {}, p);
+    ASSERT_EQ(form->SelectedObjects()->Count(), 1);
+    ASSERT_EQ(form->SelectedObjects()->Items(0), title);
+    auto rowOf = [&](const QString &path) {
+        for (int r = 0; r < insp->RowCount(); ++r)
+            if (insp->RowPath(r) == path)
+                return r;
+        return -1;
+    };
+    auto typeInto = [&](const QString &path, const QString &text) {
+        const int row = rowOf(path);
+        ASSERT_GE(row, 0) << qPrintable(path);
+        QWidget *grid = insp->Grid();
+        const QPoint at(20, row * insp->RowHeight() + insp->RowHeight() / 2);
+        QScrollArea *box = qobject_cast<QScrollArea *>(grid->parentWidget()->parentWidget());
+        if (box)
+            box->ensureVisible(at.x(), at.y());
+        QTest::mouseClick(grid, Qt::LeftButton, {}, at);
+        ASSERT_EQ(insp->ItemIndex(), row);
+        insp->Edit1()->selectAll();
+        QTest::keyClicks(insp->Edit1(), text);
+        QTest::keyClick(insp->Edit1(), Qt::Key_Return);
+    };
+    auto fillRows = [&]() -> TvdxPropertyList * {
+        const int row = rowOf(QStringLiteral("Fill"));
+        return row < 0 ? nullptr : insp->RowItem(row)->SubProperty();
+    };
+    TvdxPropertyList *rows = insp->PropertyList();
+    ASSERT_TRUE(rows);
+    TvdxCustomFill *brush = title->Fill();
+    ASSERT_TRUE(fillRows());
+    EXPECT_EQ(fillRows()->Component(), brush);
+
+    typeInto(QStringLiteral("Name"), QStringLiteral("Heading"));
+    EXPECT_EQ(title->Name(), QStringLiteral("Heading"));
+    EXPECT_EQ(insp->PropertyList(), rows);
+    EXPECT_EQ(insp->RowItem(rowOf(QStringLiteral("Name")))->Editor()->GetValue(), QStringLiteral("Heading"));
+    EXPECT_TRUE(insp->ObjectsCB()->currentText().startsWith(QLatin1String("Heading: ")))
+        << qPrintable(insp->ObjectsCB()->currentText());
+
+    typeInto(QStringLiteral("FillType"), QStringLiteral("ftGradient"));
+    ASSERT_EQ(title->FillType(), TvdxCustomFill::ftGradient);
+    ASSERT_NE(title->Fill(), brush);
+    ASSERT_TRUE(fillRows());
+    EXPECT_EQ(fillRows()->Component(), title->Fill());
+    QStringList names;
+    for (int i = 0; i < fillRows()->Count(); ++i)
+        names << fillRows()->GetPropertyItem(i)->Name();
+    EXPECT_TRUE(names.contains(QStringLiteral("StartColor"))) << qPrintable(names.join(u','));
 }
 
 // The code editor's Add Watch: its menu item names the selected text and

@@ -291,6 +291,8 @@ struct MemoTabFactories {
 TEST_F(MemoEditorFixture, TheFormatTabHostsTheDisplayFormatEditor)
 {
     memo->SetText(QStringLiteral("[Orders.\"Amount\"]"));
+    // As in a process where no designer registered the highlight editor.
+    vdxMemoHighlightEditor() = nullptr;
     TvdxMemoEditorForm form(&designer);
     form.MemoView = memo;
     form.FormShow();
