@@ -60,8 +60,7 @@ void BM_Inspector_Fill500Memos(benchmark::State &state)
     BenchDesigner designer(&r.report);
     TvdxObjectInspector insp(&designer);
     insp.resize(260, 600);
-    // Two selections of 500 taken in turn: each one is listed anew (the
-    // same selection again keeps its rows, as below).
+    // Two selections of 500 taken in turn: each one is listed anew.
     MemoReport other(500, 50);
     TvdxSelectedObjectsList *selected = designer.SelectedObjects();
     int rows = 0;
@@ -79,27 +78,28 @@ void BM_Inspector_Fill500Memos(benchmark::State &state)
 }
 BENCHMARK(BM_Inspector_Fill500Memos)->Unit(benchmark::kMillisecond);
 
-// After an edit the window shows the same selection again: 500 memos whose
-// rows stay, with their new values.
-void BM_Inspector_Refresh500MemosAfterEdit(benchmark::State &state)
+// After an edit the window shows the same selection again (1, 50 or 500
+// memos): the rows of a few stay and show the new values.
+void BM_Inspector_RefreshAfterEdit(benchmark::State &state)
 {
     vdxRegisterStandardPropertyEditors();
     MemoReport r(500, 50);
     BenchDesigner designer(&r.report);
     TvdxObjectInspector insp(&designer);
     insp.resize(260, 600);
-    for (QObject *o : r.all)
+    const QList<QObject *> selected = r.all.mid(0, state.range(0));
+    for (QObject *o : selected)
         designer.SelectedObjects()->Add(o);
     insp.SetSelectedObjects(designer.SelectedObjects());
     int left = 0;
     for (auto _ : state) {
-        for (QObject *o : r.all)
+        for (QObject *o : selected)
             static_cast<TvdxMemoView *>(o)->SetLeft(++left % 100);
         insp.UpdateProperties();
         benchmark::DoNotOptimize(insp.RowCount());
     }
 }
-BENCHMARK(BM_Inspector_Refresh500MemosAfterEdit)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Inspector_RefreshAfterEdit)->Arg(1)->Arg(50)->Arg(500)->Unit(benchmark::kMicrosecond);
 
 void BM_Inspector_QStandardItemModelPeer(benchmark::State &state)
 {

@@ -388,9 +388,14 @@ void TvdxObjectInspector::buildLists()
     const QList<QObject *> objects = FSelectedObjects ? FSelectedObjects->InspSelectedObjects() : QList<QObject *>();
     // After an edit, or the same selection again, the rows are most often
     // the ones listed: those lists stay, folded as new ones come, and show
-    // the new values. Building them for a large selection took long.
-    TvdxPropertyListShape shape = vdxPropertyListShape(objects);
-    if (FPropertyList && shape == FListShape && FFilter == FListFilter && FFavorites == FListFavorites) {
+    // the new values. Past a few objects telling that takes about as long as
+    // listing them (objects of one class share one list): they are listed.
+    constexpr qsizetype kKeptUpTo = 64;
+    TvdxPropertyListShape shape;
+    if (objects.size() <= kKeptUpTo)
+        shape = vdxPropertyListShape(objects);
+    if (FPropertyList && objects.size() <= kKeptUpTo && shape == FListShape && FFilter == FListFilter
+        && FFavorites == FListFavorites) {
         for (TvdxPropertyList *list : {FPropertyList.get(), FEventList.get(), FFavoritesList.get(), FFullList.get()})
             foldAll(list);
     } else {

@@ -106,6 +106,11 @@ struct Record {
 // until the registry changes). Classes are never unloaded: the plans stay.
 struct ClassPlan {
     std::vector<Record> Records;
+    // The readable object-valued ones (their places in Records), and whether
+    // the class's objects have extra properties.
+    std::vector<int> ObjectValued;
+    std::vector<bool> ComponentClass;
+    int Inspected = -1; // has IInspectedProperties: unknown until its first object
     std::vector<int> Answers; // kNotAsked until asked
     const TvdxPropertyEditorCollection *Registry = nullptr;
     quint64 Generation = 0;
@@ -129,6 +134,17 @@ ClassPlan &planOf(const QMetaObject *meta)
         std::stable_sort(plan->Records.begin(), plan->Records.end(), [](const Record &a, const Record &b) {
             return a.Name.compare(b.Name, Qt::CaseInsensitive) < 0;
         });
+        for (size_t n = 0; n < plan->Records.size(); ++n) {
+            const QMetaType type = plan->Records[n].Type();
+            if (plan->Records[n].Readable() && type.flags().testFlag(QMetaType::PointerToQObject)) {
+                plan->ObjectValued.push_back(int(n));
+                const QMetaObject *cls = type.metaObject();
+                bool component = false;
+                for (; cls && !component; cls = cls->superClass())
+                    component = cls == &TvdComponent::staticMetaObject;
+                plan->ComponentClass.push_back(component);
+            }
+        }
         it = plans.insert(meta, plan);
     }
     ClassPlan &plan = *it.value();
@@ -814,47 +830,42 @@ namespace vdxPropertyListImpl {
 void addShape(TvdxPropertyListShape &shape, QObject *o, QList<const QObject *> &path)
 {
     shape.Objects.append(QPointer<QObject>(o));
-    shape.Keys.push_back(quintptr(o));
     shape.Keys.push_back(quintptr(o->metaObject()));
     path.append(o);
-    const ClassPlan &plan = planOf(o->metaObject());
-    std::vector<Record> extra;
-    if (auto *inspected = qobject_cast<IInspectedProperties *>(o)) {
-        if (TvdxExtPropList *ext = inspected->GetExtProperties()) {
-            shape.Keys.push_back(quintptr(ext));
-            shape.Keys.push_back(quintptr(ext->Count()));
-            for (int i = 0; i < ext->Count(); ++i) {
-                const TvdxExtPropInfo *info = ext->GetTypInfo(i);
-                shape.Keys.push_back(quintptr(info));
-                if (!info)
-                    continue;
-                Record r;
-                r.Ext = info;
-                r.Name = info->Name.isEmpty() ? ext->GetName(i) : info->Name;
-                shape.Keys.push_back(quintptr(qHash(r.Name)));
-                shape.Keys.push_back(quintptr(info->PropType.id()));
-                shape.Keys.push_back(quintptr(info->GetProc) ^ (quintptr(info->SetProc) << 1));
-                extra.push_back(r);
-            }
-        } else {
-            shape.Keys.push_back(0);
+    ClassPlan &plan = planOf(o->metaObject());
+    auto visit = [&](QObject *value, bool componentClass) {
+        shape.Keys.push_back(quintptr(value));
+        if (!value || path.contains(value))
+            return;
+        if (componentClass) {
+            auto *valueComp = qobject_cast<TvdComponent *>(value);
+            if (!valueComp || !valueComp->IsSubComponent())
+                return;
+        }
+        addShape(shape, value, path);
+    };
+    for (size_t k = 0; k < plan.ObjectValued.size(); ++k)
+        visit(readObject(plan.Records[size_t(plan.ObjectValued[k])].Prop, o), plan.ComponentClass[k]);
+    // The interface is the class's: asked of its first object only.
+    if (plan.Inspected < 0)
+        plan.Inspected = qobject_cast<IInspectedProperties *>(o) ? 1 : 0;
+    if (plan.Inspected) {
+        TvdxExtPropList *ext = qobject_cast<IInspectedProperties *>(o)->GetExtProperties();
+        shape.Keys.push_back(quintptr(ext));
+        for (int i = 0; ext && i < ext->Count(); ++i) {
+            const TvdxExtPropInfo *info = ext->GetTypInfo(i);
+            shape.Keys.push_back(quintptr(info));
+            if (!info)
+                continue;
+            const QString name = info->Name.isEmpty() ? ext->GetName(i) : info->Name;
+            shape.Keys.push_back(quintptr(qHash(name)));
+            shape.Keys.push_back(quintptr(info->PropType.id()));
+            shape.Keys.push_back(quintptr(info->GetProc) ^ (quintptr(info->SetProc) << 1));
+            if (info->GetProc && info->PropType.flags().testFlag(QMetaType::PointerToQObject))
+                visit(info->GetProc(o).value<QObject *>(),
+                      inheritsClass(info->PropType.metaObject(), &TvdComponent::staticMetaObject));
         }
     }
-    auto visit = [&](const Record &r) {
-        const QMetaType type = r.Type();
-        if (!type.flags().testFlag(QMetaType::PointerToQObject) || !r.Readable())
-            return;
-        QObject *value = r.Ext ? r.Read(o).value<QObject *>() : readObject(r.Prop, o);
-        shape.Keys.push_back(quintptr(value));
-        auto *valueComp = qobject_cast<TvdComponent *>(value);
-        const bool isComponentClass = inheritsClass(type.metaObject(), &TvdComponent::staticMetaObject);
-        if (value && (!isComponentClass || (valueComp && valueComp->IsSubComponent())) && !path.contains(value))
-            addShape(shape, value, path);
-    };
-    for (const Record &r : plan.Records)
-        visit(r);
-    for (const Record &r : extra)
-        visit(r);
     // The end of the object's part: nested parts cannot run into the next.
     shape.Keys.push_back(~quintptr(0));
     path.removeLast();
@@ -865,6 +876,8 @@ void addShape(TvdxPropertyListShape &shape, QObject *o, QList<const QObject *> &
 TvdxPropertyListShape vdxPropertyListShape(const QList<QObject *> &components)
 {
     TvdxPropertyListShape shape;
+    shape.Objects.reserve(components.size());
+    shape.Keys.reserve(size_t(components.size()) * 8 + 2);
     const TvdxPropertyEditorCollection &registry = vdxPropertyEditorRegistry();
     shape.Keys.push_back(quintptr(&registry));
     shape.Keys.push_back(quintptr(registry.Generation()));
