@@ -6,6 +6,7 @@
 #include "designer/controls/vdxScrollBox.h"
 #include "designer/settings/vdxDesigner.h"
 #include "designer/shell/commands/vdxDesignerActions.h"
+#include "designer/shell/commands/vdxDesignerToolbars.h"
 #include "core/vdResources.h"
 #include "platform/Exception.h"
 #include "platform/UiProvider.h"
@@ -692,6 +693,13 @@ void TvdxDesignerForm::UpdateDataTree()
 }
 
 void TvdxDesignerForm::UpdatePage() { FWorkspace->update(); }
+
+void TvdxDesignerForm::UpdateFormPPI(int newPPI)
+{
+    TvdxCustomDesigner::UpdateFormPPI(newPPI);
+    // The image lists are at the new density now: the toolbars follow.
+    vdxUpdateToolbarImages(this);
+}
 
 void TvdxDesignerForm::UpdateInspector()
 {

@@ -280,6 +280,7 @@ signals:
 protected:
     void FormCreate();
     void InitShow() override;
+    void UpdateFormPPI(int newPPI) override;
     void closeEvent(QCloseEvent *event) override;
     bool event(QEvent *e) override;
     void keyPressEvent(QKeyEvent *e) override;

@@ -1,5 +1,6 @@
 #include "designer/editors/variables/vdxEditVar.h"
 
+#include "core/vdImageList.h"
 #include "core/vdVariant.h"
 #include "core/vdxRes.h"
 #include "core/vdxVariables.h"
@@ -216,8 +217,29 @@ QTreeWidgetItem *TvdxVarEditorForm::addNode(QTreeWidgetItem *parent, const QStri
     node->setText(0, kind == nkCategory ? name.mid(1) : name);
     node->setData(0, KindRole, int(kind));
     node->setData(0, NameRole, name);
+    node->setIcon(0, nodeImage(kind));
     node->setFlags(node->flags() | Qt::ItemIsEditable);
     return node;
+}
+
+QIcon TvdxVarEditorForm::nodeImage(NodeKind kind)
+{
+    TvdImageList *images = GetImageResources()->MainButtonImages();
+    return images ? images->Icon(kind == nkVariable ? 80 : 66) : QIcon();
+}
+
+void TvdxVarEditorForm::updateNodeImages()
+{
+    if (TvdImageList *images = GetImageResources()->MainButtonImages())
+        VarTree->setIconSize(QSize(images->Width(), images->Height()));
+    for (QTreeWidgetItemIterator it(VarTree); *it; ++it)
+        (*it)->setIcon(0, nodeImage(KindOf(*it)));
+}
+
+void TvdxVarEditorForm::UpdateFormPPI(int newPPI)
+{
+    TvdxBaseLoadSavePrefDialog::UpdateFormPPI(newPPI);
+    updateNodeImages();
 }
 
 void TvdxVarEditorForm::updateRootText()
@@ -231,6 +253,9 @@ void TvdxVarEditorForm::rebuildTree(const QString &selectName)
     VarTree->clear();
     FRoot = new QTreeWidgetItem(VarTree);
     FRoot->setData(0, KindRole, int(nkRoot));
+    FRoot->setIcon(0, nodeImage(nkRoot));
+    if (TvdImageList *images = GetImageResources()->MainButtonImages())
+        VarTree->setIconSize(QSize(images->Width(), images->Height()));
     QTreeWidgetItem *category = FRoot;
     QTreeWidgetItem *select = FRoot;
     // Variables before the first category sit under the root and are edited

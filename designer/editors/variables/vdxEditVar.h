@@ -59,6 +59,8 @@ public:
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
+    // The tree's pictures follow the image lists to the new density.
+    void UpdateFormPPI(int newPPI) override;
     // The data tree opens at the tab and top node it was left at.
     void showEvent(QShowEvent *event) override;
 
@@ -72,6 +74,9 @@ private:
     QString itemName(const QTreeWidgetItem *node) const;
     QString uniqueName(const QString &base) const;
     QTreeWidgetItem *addNode(QTreeWidgetItem *parent, const QString &name, NodeKind kind);
+    // The root and categories show a folder, variables their own picture.
+    static QIcon nodeImage(NodeKind kind);
+    void updateNodeImages();
 
     TvdxCustomDesigner *FDesigner;
     TvdxReport *FReport = nullptr;

@@ -181,7 +181,7 @@ void vdxBuildCodeToolbar(TvdxDesignerForm *form)
     TvdStringResources *res = GetStringResources();
     auto *tb = new QToolBar(panel);
     tb->setObjectName(QStringLiteral("CodeTB"));
-    tb->setIconSize(QSize(16, 16));
+    tb->setIconSize(vdxButtonImageSize());
     layout->insertWidget(0, tb);
 
     TvdxScriptDebugger *debugger = nullptr;

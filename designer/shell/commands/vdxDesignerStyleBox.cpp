@@ -43,7 +43,7 @@ TvdxStylesToolBar *vdxBuildDesignerStyles(TvdxDesignerForm *form)
     // The window's stand-in gives its place (and name) to the real toolbar.
     delete dock->findChild<QToolBar *>(QStringLiteral("StylesDockTB"));
     auto *bar = new TvdxStylesToolBar(form, dock);
-    bar->setIconSize(QSize(16, 16));
+    bar->setIconSize(vdxButtonImageSize());
     bar->hide();
     // Named as the window's other controls, for hints, states and tests.
     bar->StyleCB->setObjectName(QStringLiteral("StyleCB"));

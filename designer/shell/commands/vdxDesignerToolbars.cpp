@@ -1,4 +1,6 @@
 #include "designer/shell/commands/vdxDesignerToolbars.h"
+
+#include "designer/controls/vdxToolbarButtons.h"
 #include "designer/shell/commands/vdxDialogCommands.h"
 #include "designer/shell/commands/vdxViewCommands.h"
 
@@ -184,7 +186,7 @@ QToolBar *toolbar(TvdxDesignerForm *form, const char *name)
 {
     auto *tb = form->DockTop()->findChild<QToolBar *>(QString::fromLatin1(name));
     if (tb)
-        tb->setIconSize(QSize(16, 16));
+        tb->setIconSize(vdxButtonImageSize());
     return tb;
 }
 
@@ -637,8 +639,10 @@ void buildWizardButtons(TvdxCommandBuilder &b, TvdxDesignerForm *form)
         QToolButton *btn = b.button(tb, "", item->ToolBarButtonImageIndex, i);
         btn->setObjectName(QStringLiteral("WizardB%1").arg(i));
         btn->setToolTip(probe->GetDescription());
-        if (!item->WizardButtonBmp.isNull())
+        if (!item->WizardButtonBmp.isNull()) {
             btn->setIcon(QIcon(QPixmap::fromImage(item->WizardButtonBmp)));
+            btn->setProperty("OwnImage", true);
+        }
         if (btn->icon().isNull())
             btn->setText(probe->GetDescription().left(2));
         const QMetaObject *cls = item->ClassRef;
@@ -747,6 +751,48 @@ QAction *vdxDesignerAction(const TvdxDesignerForm *form, const QString &name)
 QToolButton *vdxDesignerButton(const TvdxDesignerForm *form, const QString &name)
 {
     return form ? form->findChild<QToolButton *>(name) : nullptr;
+}
+
+QSize vdxButtonImageSize()
+{
+    TvdImageList *images = GetImageResources()->MainButtonImages();
+    return QSize(images->Width(), images->Height());
+}
+
+void vdxUpdateToolbarImages(TvdxDesignerForm *form)
+{
+    TvdImageList *objects = GetImageResources()->ObjectImages();
+    for (const char *name : {"StandardTB", "StylesDockTB", "TextTB", "FrameTB", "AlignTB", "ExtraToolsTB",
+                             "ObjectsTB1", "CodeTB"}) {
+        auto *tb = form->findChild<QToolBar *>(QString::fromLatin1(name));
+        if (!tb)
+            continue;
+        // The palette shows object images, the others main button images.
+        const bool palette = qstrcmp(name, "ObjectsTB1") == 0;
+        tb->setIconSize(palette ? QSize(objects->Width(), objects->Height()) : vdxButtonImageSize());
+        bool fixedSizes = false;
+        for (QToolButton *b : tb->findChildren<QToolButton *>()) {
+            b->setIconSize(tb->iconSize());
+            fixedSizes = fixedSizes || (b->parentWidget() == tb && b->minimumSize() == b->maximumSize());
+            const QVariant index = b->property("ImageIndex");
+            if (!index.isValid() || index.toInt() < 0 || b->defaultAction() || b->property("OwnImage").toBool())
+                continue;
+            b->setIcon(palette ? objectImage(index.toInt()) : mainImage(index.toInt()));
+        }
+        // Buttons the preferences gave a fixed size get the new one, and the
+        // rows of toolbars are laid out again for them.
+        if (fixedSizes)
+            vdxSetToolbarButtonSize(tb);
+        tb->updateGeometry();
+        if (QWidget *rows = tb->parentWidget(); rows && rows->layout())
+            rows->layout()->invalidate();
+    }
+    for (QAction *a : form->findChildren<QAction *>()) {
+        const QVariant index = a->property("ImageIndex");
+        if (index.isValid() && index.toInt() >= 0)
+            a->setIcon(mainImage(index.toInt()));
+    }
+    vdxPaintColorBars(form);
 }
 
 void vdxPaintColorBars(TvdxDesignerForm *form)

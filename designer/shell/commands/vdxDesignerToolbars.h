@@ -5,6 +5,7 @@
 // resources (vdxCommandStates).
 #pragma once
 #include <QIcon>
+#include <QSize>
 #include <QString>
 
 class QAction;
@@ -26,6 +27,11 @@ void vdxUpdatePaletteForPage(TvdxDesignerForm *form);
 // The bars under the font, fill and frame colour buttons show the colours
 // they apply next.
 void vdxPaintColorBars(TvdxDesignerForm *form);
+// The toolbars and the palette take their pictures again, at the image
+// lists' size (after a change of density).
+void vdxUpdateToolbarImages(TvdxDesignerForm *form);
+// The size the toolbars show the main button images at.
+QSize vdxButtonImageSize();
 // With the settings component's Gradient on, the toolbars, the palette and
 // the toolbar docks are drawn with its gradient, top to bottom.
 void vdxApplyToolbarGradient(TvdxDesignerForm *form);
