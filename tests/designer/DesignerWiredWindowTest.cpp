@@ -402,7 +402,9 @@ TEST_F(WiredWindow, TheDataTreeButtonsOpenTheReportMenusDialogs)
             QTreeWidgetItem *root = vars->VarTree->topLevelItem(0);
             EXPECT_TRUE(root);
             if (root) {
-                const int margin = 2 * (vars->VarTree->style()->pixelMetric(QStyle::PM_FocusFrameHMargin) + 1);
+                // Its picture first.
+                const int margin = 2 * (vars->VarTree->style()->pixelMetric(QStyle::PM_FocusFrameHMargin) + 1) +
+                                   (root->icon(0).isNull() ? 0 : vars->VarTree->iconSize().width() + 4);
                 EXPECT_LE(vars->VarTree->fontMetrics().horizontalAdvance(root->text(0)) + margin,
                           vars->VarTree->columnWidth(0))
                     << qPrintable(root->text(0));

@@ -169,14 +169,21 @@ void TvdxVarEditorForm::UpdateResouces()
     CancelB->setToolTip(GetResStr(2));
     OkB->setToolTip(GetResStr(1));
     ExprPanel->setText(QStringLiteral(" ") + GetResStr(2908));
-    // The tree never gets narrower than its root's caption, "(no variables
-    // defined)" included: the splitter leaves it that much.
+    fitRootCaption();
+}
+
+void TvdxVarEditorForm::fitRootCaption()
+{
+    // The tree never gets narrower than its root's picture and caption,
+    // "(no variables defined)" included: the splitter leaves it that much.
     int caption = 0;
     for (const char *key : {"vaVar", "vaNoVar"})
         caption = std::max(caption, VarTree->fontMetrics().horizontalAdvance(GetResStrByName(QLatin1String(key))));
+    TvdImageList *images = GetImageResources()->MainButtonImages();
+    const int picture = images ? images->Width() + 4 : 0;
     const int margins = 2 * (VarTree->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, VarTree) + 1) +
                         2 * VarTree->frameWidth() + 4;
-    VarTree->setMinimumWidth(caption + margins);
+    VarTree->setMinimumWidth(caption + picture + margins);
 }
 
 // The expression memo's height and the data tree's width, kept at 96 PPI.
@@ -234,6 +241,7 @@ void TvdxVarEditorForm::updateNodeImages()
         VarTree->setIconSize(QSize(images->Width(), images->Height()));
     for (QTreeWidgetItemIterator it(VarTree); *it; ++it)
         (*it)->setIcon(0, nodeImage(KindOf(*it)));
+    fitRootCaption();
 }
 
 void TvdxVarEditorForm::UpdateFormPPI(int newPPI)

@@ -77,6 +77,7 @@ private:
     // The root and categories show a folder, variables their own picture.
     static QIcon nodeImage(NodeKind kind);
     void updateNodeImages();
+    void fitRootCaption();
 
     TvdxCustomDesigner *FDesigner;
     TvdxReport *FReport = nullptr;
