@@ -35,19 +35,6 @@ namespace {
 
 class DesignerEditingWindowTest : public DesignerWindowFixture {
 protected:
-    // Through the menu bar as the mouse does it: the menu opens, then its item.
-    void clickMenu(const QString &menuName, const QString &actionName)
-    {
-        QMenuBar *bar = form->MainMenu();
-        QMenu *menu = bar->findChild<QMenu *>(menuName);
-        ASSERT_NE(menu, nullptr) << qPrintable(menuName);
-        QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(menu->menuAction()).center());
-        ASSERT_TRUE(QTest::qWaitFor([&] { return menu->isVisible(); }, vdtest::kEventDeadlineMs));
-        QAction *item = vdxDesignerAction(form, actionName);
-        ASSERT_NE(item, nullptr) << qPrintable(actionName);
-        QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(item).center());
-        QApplication::processEvents();
-    }
     // The data tree's window, its tree of data sets and its "no data" note.
     QWidget *dataTree() const { return form->DataTree() ? form->DataTree()->parentWidget() : nullptr; }
     bool noDataShown() const

@@ -72,25 +72,6 @@ protected:
         return form->ReportTree() ? qobject_cast<TvdxReportTreeForm *>(form->ReportTree()->parentWidget()) : nullptr;
     }
     TvdxScriptDebugger *debugger() const { return form->findChild<TvdxScriptDebugger *>(); }
-    void clickTab(int index)
-    {
-        QTabBar *tabs = form->Tabs();
-        QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(index).center());
-        QApplication::processEvents();
-    }
-    // Through the menu bar as the mouse does it: the File menu opens, then its item.
-    void clickMenu(const QString &menuName, const QString &actionName)
-    {
-        QMenuBar *bar = form->MainMenu();
-        QMenu *menu = bar->findChild<QMenu *>(menuName);
-        ASSERT_NE(menu, nullptr) << qPrintable(menuName);
-        QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(menu->menuAction()).center());
-        ASSERT_TRUE(QTest::qWaitFor([&] { return menu->isVisible(); }, vdtest::kEventDeadlineMs));
-        QAction *item = vdxDesignerAction(form, actionName);
-        ASSERT_NE(item, nullptr) << qPrintable(actionName);
-        QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(item).center());
-        QApplication::processEvents();
-    }
     // Each node of the report tree clicked in turn (a click may rebuild the tree).
     void clickEveryTreeNode()
     {

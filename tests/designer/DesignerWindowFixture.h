@@ -3,6 +3,7 @@
 // report coordinates.
 #pragma once
 #include "common/TestSupport.h"
+#include "designer/shell/commands/vdxDesignerToolbars.h"
 #include "designer/shell/vdxDesgn.h"
 #include "platform/UiProvider.h"
 #include "report/vdxClass_page.h"
@@ -10,7 +11,10 @@
 
 #include <QApplication>
 #include <QImage>
+#include <QMenu>
+#include <QMenuBar>
 #include <QMouseEvent>
+#include <QTabBar>
 #include <QTest>
 #include <cmath>
 #include <gtest/gtest.h>
@@ -43,6 +47,26 @@ protected:
     {
         form->ReloadObjects(true);
         ws->repaint();
+    }
+    // The page tab at index, clicked.
+    void clickTab(int index)
+    {
+        QTabBar *tabs = form->Tabs();
+        QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(index).center());
+        QApplication::processEvents();
+    }
+    // Through the menu bar as the mouse does it: the menu opens, then its item.
+    void clickMenu(const QString &menuName, const QString &actionName)
+    {
+        QMenuBar *bar = form->MainMenu();
+        QMenu *menu = bar->findChild<QMenu *>(menuName);
+        ASSERT_NE(menu, nullptr) << qPrintable(menuName);
+        QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(menu->menuAction()).center());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return menu->isVisible(); }, vdtest::kEventDeadlineMs));
+        QAction *item = vdxDesignerAction(form, actionName);
+        ASSERT_NE(item, nullptr) << qPrintable(actionName);
+        QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(item).center());
+        QApplication::processEvents();
     }
     QPoint at(double x, double y) const
     {

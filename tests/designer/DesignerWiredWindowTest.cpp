@@ -101,11 +101,6 @@ protected:
         return form->Inspector() ? qobject_cast<TvdxObjectInspector *>(form->Inspector()->parentWidget()) : nullptr;
     }
     TvdxSyntaxMemo *codeEditor() const { return form->CodeWindow()->findChild<TvdxSyntaxMemo *>(); }
-    void clickTab(int index)
-    {
-        QTest::mouseClick(form->Tabs(), Qt::LeftButton, {}, form->Tabs()->tabRect(index).center());
-        QApplication::processEvents();
-    }
     // The node of a data set (field empty) or of one of its fields.
     QTreeWidgetItem *dataNode(const QString &dataSet, const QString &field = QString()) const
     {
