@@ -3,6 +3,7 @@
 #include "core/vdResources.h"
 #include "core/vdVariant.h"
 #include "core/vdxRes.h"
+#include "designer/editors/style/vdxStyleButton.h"
 #include "designer/scripteditor/vdxSynMemo.h"
 #include "platform/UiProvider.h"
 #include "script/ov_iinterpreter.h"
@@ -165,15 +166,9 @@ TvdxWatchForm::TvdxWatchForm(QWidget *owner) : QWidget(owner, Qt::Tool)
     auto *lay = new QVBoxLayout(this);
     lay->setContentsMargins(0, 0, 0, 0);
     auto *tb = new QToolBar(this);
-    AddB = new QToolButton(tb);
-    AddB->setText(QStringLiteral("+"));
-    DeleteB = new QToolButton(tb);
-    DeleteB->setText(QStringLiteral("-"));
-    EditB = new QToolButton(tb);
-    EditB->setText(QStringLiteral("..."));
-    tb->addWidget(AddB);
-    tb->addWidget(DeleteB);
-    tb->addWidget(EditB);
+    AddB = vdxStyleToolButton(tb, "AddB", 97, QStringLiteral("+"), QString());
+    DeleteB = vdxStyleToolButton(tb, "DeleteB", 98, QStringLiteral("-"), QString());
+    EditB = vdxStyleToolButton(tb, "EditB", 68, QStringLiteral("..."), QString());
     WatchLBCB = new QListWidget(this);
     WatchLB = new QTableWidget(1, 3, this);
     WatchLB->horizontalHeader()->setStretchLastSection(true);
@@ -373,15 +368,9 @@ TvdxBreakPointsForm::TvdxBreakPointsForm(QWidget *owner) : QWidget(owner, Qt::To
     auto *lay = new QVBoxLayout(this);
     lay->setContentsMargins(0, 0, 0, 0);
     auto *tb = new QToolBar(this);
-    DeleteB = new QToolButton(tb);
-    DeleteB->setText(QStringLiteral("-"));
-    EditB = new QToolButton(tb);
-    EditB->setText(QStringLiteral("..."));
-    ToggleEnableB = new QToolButton(tb);
-    ToggleEnableB->setText(QStringLiteral("o"));
-    tb->addWidget(DeleteB);
-    tb->addWidget(EditB);
-    tb->addWidget(ToggleEnableB);
+    DeleteB = vdxStyleToolButton(tb, "DeleteB", 98, QStringLiteral("-"), QString());
+    EditB = vdxStyleToolButton(tb, "EditB", 68, QStringLiteral("..."), QString());
+    ToggleEnableB = vdxStyleToolButton(tb, "ToggleEnableB", 94, QStringLiteral("o"), QString());
     BreakPGR = new QTableWidget(1, 3, this);
     BreakPGR->horizontalHeader()->setStretchLastSection(true);
     BreakPGR->verticalHeader()->hide();

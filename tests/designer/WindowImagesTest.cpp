@@ -90,6 +90,25 @@ TEST_F(WindowImagesTest, EveryPictureShownIsOneTheTableDraws)
         }
     EXPECT_GT(asked, 100);
 
+    // The debugger's watch and breakpoint windows show their buttons' pictures.
+    const std::pair<const char *, QStringList> debugLists[] = {
+        {"TvdxWatchForm", {QStringLiteral("AddB"), QStringLiteral("DeleteB"), QStringLiteral("EditB")}},
+        {"TvdxBreakPointsForm", {QStringLiteral("DeleteB"), QStringLiteral("EditB"), QStringLiteral("ToggleEnableB")}},
+    };
+    for (const auto &[cls, names] : debugLists) {
+        QWidget *list = nullptr;
+        for (QWidget *w : form->findChildren<QWidget *>())
+            if (w->inherits(cls))
+                list = w;
+        ASSERT_NE(list, nullptr) << cls;
+        for (const QString &name : names) {
+            auto *b = list->findChild<QToolButton *>(name);
+            ASSERT_NE(b, nullptr) << cls << " " << name.toStdString();
+            EXPECT_TRUE(b->text().isEmpty() && !blank(b->icon()))
+                << cls << " " << name.toStdString() << " shows \"" << b->text().toStdString() << '"';
+        }
+    }
+
     // Each toolbar and palette button with an image shows something.
     int buttons = 0;
     for (QToolButton *b : form->findChildren<QToolButton *>()) {
