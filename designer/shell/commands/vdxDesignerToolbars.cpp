@@ -743,6 +743,20 @@ QIcon vdxDesignerButtonImage(int index)
     return images ? images->Icon(index) : QIcon();
 }
 
+QAction *vdxNewDesignerCommand(TvdxDesignerForm *form, const char *name, int caption, const QKeySequence &key,
+                               std::function<void()> run)
+{
+    auto *a = new QAction(GetStringResources()->Get(caption), form);
+    a->setObjectName(QString::fromLatin1(name));
+    if (!key.isEmpty()) {
+        a->setShortcut(key);
+        a->setShortcutContext(Qt::WindowShortcut);
+    }
+    form->addAction(a);
+    QObject::connect(a, &QAction::triggered, form, [run = std::move(run)] { run(); });
+    return a;
+}
+
 QAction *vdxDesignerAction(const TvdxDesignerForm *form, const QString &name)
 {
     return form ? form->findChild<QAction *>(name) : nullptr;

@@ -5,8 +5,10 @@
 // resources (vdxCommandStates).
 #pragma once
 #include <QIcon>
+#include <QKeySequence>
 #include <QSize>
 #include <QString>
+#include <functional>
 
 class QAction;
 class QToolButton;
@@ -14,6 +16,10 @@ class TvdxDesignerForm;
 
 void vdxBuildDesignerCommands(TvdxDesignerForm *form);
 
+// A new command of the window: its caption from the string resources, its
+// shortcut (if any) for the whole window, Run on each trigger.
+QAction *vdxNewDesignerCommand(TvdxDesignerForm *form, const char *name, int caption, const QKeySequence &key,
+                               std::function<void()> run);
 // An action of the window by its command name ("UndoCmd"); none when unknown.
 QAction *vdxDesignerAction(const TvdxDesignerForm *form, const QString &name);
 // A palette or toolbar button by its name ("BoldB", "ObjectSelectB").

@@ -35,20 +35,6 @@
 
 namespace vdxDialogCommands_cpp {
 
-QAction *dialogAction(TvdxDesignerForm *form, const char *name, int caption, const QKeySequence &key,
-                      std::function<void()> run)
-{
-    auto *a = new QAction(GetStringResources()->Get(caption), form);
-    a->setObjectName(QString::fromLatin1(name));
-    if (!key.isEmpty()) {
-        a->setShortcut(key);
-        a->setShortcutContext(Qt::WindowShortcut);
-    }
-    form->addAction(a);
-    QObject::connect(a, &QAction::triggered, form, [run = std::move(run)] { run(); });
-    return a;
-}
-
 TvdxSearchDesignForm *findPanel(TvdxDesignerForm *form)
 {
     return form->findChild<TvdxSearchDesignForm *>(QStringLiteral("SearchForm"));
@@ -179,7 +165,7 @@ void vdxBuildDialogCommands(TvdxDesignerForm *form)
 {
     using KS = QKeySequence;
     // Report menu.
-    QAction *data = dialogAction(form, "ReportDataCmd", 2384, KS(), [form] {
+    QAction *data = vdxNewDesignerCommand(form, "ReportDataCmd", 2384, KS(), [form] {
         TvdxReport *report = form->Report();
         if (!report || !form->CheckOp(drDontEditReportData))
             return;
@@ -190,7 +176,7 @@ void vdxBuildDialogCommands(TvdxDesignerForm *form)
         // The data sets the data tree lists have changed.
         form->UpdateDataTree();
     });
-    QAction *vars = dialogAction(form, "VariablesCmd", 2425, KS(), [form] {
+    QAction *vars = vdxNewDesignerCommand(form, "VariablesCmd", 2425, KS(), [form] {
         if (!form->Report() || !form->CheckOp(drDontEditVariables))
             return;
         TvdxVarEditorForm dialog(form, form);
@@ -200,7 +186,7 @@ void vdxBuildDialogCommands(TvdxDesignerForm *form)
         // So have the variables it lists.
         form->UpdateDataTree();
     });
-    QAction *options = dialogAction(form, "ReportOptionsCmd", 2385, KS(), [form] {
+    QAction *options = vdxNewDesignerCommand(form, "ReportOptionsCmd", 2385, KS(), [form] {
         if (!form->Report() || !form->CheckOp(drDontChangeReportOptions))
             return;
         TvdxReportEditorForm dialog(form);
@@ -232,34 +218,34 @@ void vdxBuildDialogCommands(TvdxDesignerForm *form)
     }
 
     // File menu: New..., Open and Save with their transport submenus, Page Settings, Connections.
-    QAction *newItem = dialogAction(form, "NewItemCmd", 2418, KS(), [form] {
+    QAction *newItem = vdxNewDesignerCommand(form, "NewItemCmd", 2418, KS(), [form] {
         if (form->CheckOp(drDontCreateReport))
             vdxShowNewItemDialog(form);
     });
-    QAction *newReport = dialogAction(form, "NewReportCmd", 2419, KS(), [form] { form->NewReportCmd(); });
-    QAction *preview = dialogAction(form, "PreviewCmd", 2427, KS(Qt::CTRL | Qt::Key_P), [form] {
+    QAction *newReport = vdxNewDesignerCommand(form, "NewReportCmd", 2419, KS(), [form] { form->NewReportCmd(); });
+    QAction *preview = vdxNewDesignerCommand(form, "PreviewCmd", 2427, KS(Qt::CTRL | Qt::Key_P), [form] {
         if (!form->CheckOp(drDontPreviewReport))
             return;
         if (TvdxScriptDebugger *debugger = vdxDesignerDebugger(form))
             debugger->Preview();
     });
-    QAction *open = dialogAction(form, "OpenCmd", 2422, KS(Qt::CTRL | Qt::Key_O), [form] { form->OpenCmd(0); });
-    QAction *save = dialogAction(form, "SaveCmd", 2423, KS(Qt::CTRL | Qt::Key_S), [form] {
+    QAction *open = vdxNewDesignerCommand(form, "OpenCmd", 2422, KS(Qt::CTRL | Qt::Key_O), [form] { form->OpenCmd(0); });
+    QAction *save = vdxNewDesignerCommand(form, "SaveCmd", 2423, KS(Qt::CTRL | Qt::Key_S), [form] {
         if (form->CheckOp(drDontSaveReport))
             form->SaveFile(false, true);
     });
-    QAction *saveAs = dialogAction(form, "SaveAsCmd", 2424, KS(), [form] {
+    QAction *saveAs = vdxNewDesignerCommand(form, "SaveAsCmd", 2424, KS(), [form] {
         if (form->CheckOp(drDontSaveReport))
             form->SaveFile(true, true);
     });
-    QAction *pageSettings = dialogAction(form, "PageSettingsCmd", 2426, KS(), [form] {
+    QAction *pageSettings = vdxNewDesignerCommand(form, "PageSettingsCmd", 2426, KS(), [form] {
         auto *page = qobject_cast<TvdxReportPage *>(form->Page());
         if (!page || page->SubReport() || !form->CheckOp(drDontChangePageOptions))
             return;
         if (vdxRunEditorDialog(QStringLiteral("PageOptions"), form, page))
             form->ObjectModified(form);
     });
-    QAction *connections = dialogAction(form, "ConnectionsMI", 2474, KS(), [form] {
+    QAction *connections = vdxNewDesignerCommand(form, "ConnectionsMI", 2474, KS(), [form] {
         if (form->Report())
             vdxShowConnEditor(form->Report());
     });
@@ -301,10 +287,10 @@ void vdxBuildDialogCommands(TvdxDesignerForm *form)
     completeStandardToolbar(form);
 
     // Edit menu: find and replace.
-    QAction *find = dialogAction(form, "FindCmd", 2380, KS(Qt::CTRL | Qt::Key_F), [form] { toggleFindPanel(form, false); });
+    QAction *find = vdxNewDesignerCommand(form, "FindCmd", 2380, KS(Qt::CTRL | Qt::Key_F), [form] { toggleFindPanel(form, false); });
     QAction *replace =
-        dialogAction(form, "ReplaceCmd", 2382, KS(Qt::CTRL | Qt::Key_R), [form] { toggleFindPanel(form, true); });
-    QAction *findNext = dialogAction(form, "FindNextCmd", 2381, KS(Qt::Key_F3), [form] {
+        vdxNewDesignerCommand(form, "ReplaceCmd", 2382, KS(Qt::CTRL | Qt::Key_R), [form] { toggleFindPanel(form, true); });
+    QAction *findNext = vdxNewDesignerCommand(form, "FindNextCmd", 2381, KS(Qt::Key_F3), [form] {
         if (TvdxSearchDesignForm *panel = findPanel(form))
             panel->FindNext();
     });
@@ -317,8 +303,8 @@ void vdxBuildDialogCommands(TvdxDesignerForm *form)
     }
 
     // View menu: designer options and the editors configurator.
-    QAction *designerOptions = dialogAction(form, "OptionsCmd", 2400, KS(), [form] { vdxShowOptionsEditor(form); });
-    QAction *edConfig = dialogAction(form, "EdConfigCmd", 6600, KS(), [form] { vdxShowRegEditorsDialog(form); });
+    QAction *designerOptions = vdxNewDesignerCommand(form, "OptionsCmd", 2400, KS(), [form] { vdxShowOptionsEditor(form); });
+    QAction *edConfig = vdxNewDesignerCommand(form, "EdConfigCmd", 6600, KS(), [form] { vdxShowRegEditorsDialog(form); });
     if (auto *view = form->MainMenu() ? form->MainMenu()->findChild<QMenu *>(QStringLiteral("ViewMenu")) : nullptr) {
         view->addSeparator();
         view->addAction(designerOptions);

@@ -15,20 +15,6 @@
 
 namespace vdxViewCommands_cpp {
 
-QAction *viewAction(TvdxDesignerForm *form, const char *name, int caption, const QKeySequence &key,
-                    std::function<void()> run)
-{
-    auto *a = new QAction(GetStringResources()->Get(caption), form);
-    a->setObjectName(QString::fromLatin1(name));
-    if (!key.isEmpty()) {
-        a->setShortcut(key);
-        a->setShortcutContext(Qt::WindowShortcut);
-    }
-    form->addAction(a);
-    QObject::connect(a, &QAction::triggered, form, [run = std::move(run)] { run(); });
-    return a;
-}
-
 // With automatic guides the command picks their direction; without, it
 // deletes the page's own guides of that direction.
 void guidesCommand(TvdxDesignerForm *form, bool horizontal)
@@ -74,19 +60,19 @@ void vdxBuildViewCommands(TvdxDesignerForm *form)
     auto *view = bar ? bar->findChild<QMenu *>(QStringLiteral("ViewMenu")) : nullptr;
     if (!view || vdxDesignerAction(form, QStringLiteral("ShowRulersCmd")))
         return;
-    QAction *rulers = viewAction(form, "ShowRulersCmd", 2397, KS(), [form] { form->SetShowRulers(!form->ShowRulers()); });
-    QAction *guides = viewAction(form, "ShowGuidesCmd", 2398, KS(), [form] {
+    QAction *rulers = vdxNewDesignerCommand(form, "ShowRulersCmd", 2397, KS(), [form] { form->SetShowRulers(!form->ShowRulers()); });
+    QAction *guides = vdxNewDesignerCommand(form, "ShowGuidesCmd", 2398, KS(), [form] {
         form->SetShowGuides(!form->ShowGuides());
         form->UpdatePage();
     });
-    QAction *autoGuides = viewAction(form, "AutoGuidesCmd", 2483, KS(), [form] {
+    QAction *autoGuides = vdxNewDesignerCommand(form, "AutoGuidesCmd", 2483, KS(), [form] {
         form->SetAutoGuides(!form->AutoGuides());
         form->UpdatePage();
     });
     for (QAction *a : {rulers, guides, autoGuides})
         a->setCheckable(true);
-    QAction *deleteH = viewAction(form, "DeleteHGuidesCmd", 2484, KS(), [form] { guidesCommand(form, true); });
-    QAction *deleteV = viewAction(form, "DeleteVGuidesCmd", 2485, KS(), [form] { guidesCommand(form, false); });
+    QAction *deleteH = vdxNewDesignerCommand(form, "DeleteHGuidesCmd", 2484, KS(), [form] { guidesCommand(form, true); });
+    QAction *deleteV = vdxNewDesignerCommand(form, "DeleteVGuidesCmd", 2485, KS(), [form] { guidesCommand(form, false); });
 
     // After Toolbars, before the dialogs (Options...).
     QAction *before = nullptr;
@@ -114,9 +100,9 @@ void vdxBuildViewCommands(TvdxDesignerForm *form)
     // Help menu.
     auto *help = new QMenu(GetStringResources()->Get(2401), bar);
     help->setObjectName(QStringLiteral("HelpMenu"));
-    help->addAction(viewAction(form, "HelpContentsCmd", 2402, KS(Qt::Key_F1),
+    help->addAction(vdxNewDesignerCommand(form, "HelpContentsCmd", 2402, KS(Qt::Key_F1),
                                [form] { GetStringResources()->Help(QString::fromLatin1(vdxDesignerHelpContext(form))); }));
     help->addSeparator();
-    help->addAction(viewAction(form, "AboutCmd", 2403, KS(), [form] { ShowAboutBox(form); }));
+    help->addAction(vdxNewDesignerCommand(form, "AboutCmd", 2403, KS(), [form] { ShowAboutBox(form); }));
     bar->addMenu(help);
 }
