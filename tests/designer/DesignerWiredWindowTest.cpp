@@ -88,6 +88,19 @@ protected:
         ASSERT_TRUE(QTest::qWaitForWindowActive(form));
         QApplication::processEvents();
     }
+    // The data tree's Variables tab, its tool strip opened from the tree's
+    // corner button, and the strip's Variables button, shown.
+    void openVariablesStrip(TvdxDataTreeForm *tree, TvdxToolPanelButton *&variables)
+    {
+        QTest::mouseClick(tree->Tabs(), Qt::LeftButton, {}, tree->Tabs()->tabRect(1).center());
+        ASSERT_EQ(tree->GetActivePage(), 1);
+        TvdxTreeView *vars = tree->VariablesTree();
+        if (!tree->VariablesPanel()->ToolVisible())
+            QTest::mouseClick(vars->viewport(), Qt::LeftButton, {}, vars->ExpandButtonRect().center());
+        ASSERT_TRUE(tree->VariablesPanel()->ToolVisible());
+        variables = tree->ToolButton(tree->VariablesPanel(), TvdxDataTreeForm::tagVariables);
+        ASSERT_TRUE(variables && variables->isVisible());
+    }
     TvdxDataTreeForm *dataTree() const
     {
         return form->DataTree() ? qobject_cast<TvdxDataTreeForm *>(form->DataTree()->parentWidget()) : nullptr;
@@ -416,15 +429,9 @@ TEST_F(WiredWindow, TheDataTreeButtonsOpenTheReportMenusDialogs)
     EXPECT_EQ(shown, (QStringList{"TvdxReportDataForm", "TvdxReportDataForm"}));
 
     shown.clear();
-    QTest::mouseClick(tree->Tabs(), Qt::LeftButton, {}, tree->Tabs()->tabRect(1).center());
-    ASSERT_EQ(tree->GetActivePage(), 1);
-    // The Variables tab's tool strip opens from the tree's corner button.
-    TvdxTreeView *vars = tree->VariablesTree();
-    if (!tree->VariablesPanel()->ToolVisible())
-        QTest::mouseClick(vars->viewport(), Qt::LeftButton, {}, vars->ExpandButtonRect().center());
-    ASSERT_TRUE(tree->VariablesPanel()->ToolVisible());
-    TvdxToolPanelButton *variables = tree->ToolButton(tree->VariablesPanel(), TvdxDataTreeForm::tagVariables);
-    ASSERT_TRUE(variables && variables->isVisible() && variables->isEnabled());
+    TvdxToolPanelButton *variables = nullptr;
+    ASSERT_NO_FATAL_FAILURE(openVariablesStrip(tree, variables));
+    ASSERT_TRUE(variables->isEnabled());
     QTest::mouseClick(variables, Qt::LeftButton, {}, variables->rect().center());
     clickMenu({"ReportMenu"}, "VariablesCmd");
     EXPECT_EQ(shown, (QStringList{"TvdxVarEditorForm", "TvdxVarEditorForm"}));
@@ -878,14 +885,8 @@ TEST_F(WiredWindow, ARestrictionOnVariablesGreysTheirButtonAndCommand)
     };
     TvdxDataTreeForm *tree = dataTree();
     ASSERT_TRUE(tree);
-    QTest::mouseClick(tree->Tabs(), Qt::LeftButton, {}, tree->Tabs()->tabRect(1).center());
-    ASSERT_EQ(tree->GetActivePage(), 1);
-    TvdxTreeView *vars = tree->VariablesTree();
-    if (!tree->VariablesPanel()->ToolVisible())
-        QTest::mouseClick(vars->viewport(), Qt::LeftButton, {}, vars->ExpandButtonRect().center());
-    ASSERT_TRUE(tree->VariablesPanel()->ToolVisible());
-    TvdxToolPanelButton *variables = tree->ToolButton(tree->VariablesPanel(), TvdxDataTreeForm::tagVariables);
-    ASSERT_TRUE(variables && variables->isVisible());
+    TvdxToolPanelButton *variables = nullptr;
+    ASSERT_NO_FATAL_FAILURE(openVariablesStrip(tree, variables));
     EXPECT_FALSE(variables->isEnabled());
     QTest::mouseClick(variables, Qt::LeftButton, {}, variables->rect().center());
     QAction *command = form->findChild<QAction *>(QStringLiteral("VariablesCmd"));
