@@ -29,16 +29,13 @@ inline QProcessEnvironment bareEnvironment()
     return env;
 }
 
-inline ToolRun runTool(const QString &tool, const QStringList &args,
-                       const QProcessEnvironment &env = bareEnvironment(), const QString &folder = QString())
+// Starts the tool in a process the caller has set up and waits up to
+// deadlineMs for what comes back.
+inline ToolRun runPrepared(QProcess &p, const QString &tool, const QStringList &args, int deadlineMs)
 {
-    QProcess p;
-    p.setProcessEnvironment(env);
-    if (!folder.isEmpty())
-        p.setWorkingDirectory(folder);
     p.start(toolPath(tool), args);
     ToolRun r;
-    if (!p.waitForFinished(120000)) {
+    if (!p.waitForFinished(deadlineMs)) {
         p.kill();
         p.waitForFinished();
         return r;
@@ -47,6 +44,16 @@ inline ToolRun runTool(const QString &tool, const QStringList &args,
     r.out = p.readAllStandardOutput();
     r.err = QString::fromUtf8(p.readAllStandardError());
     return r;
+}
+
+inline ToolRun runTool(const QString &tool, const QStringList &args,
+                       const QProcessEnvironment &env = bareEnvironment(), const QString &folder = QString())
+{
+    QProcess p;
+    p.setProcessEnvironment(env);
+    if (!folder.isEmpty())
+        p.setWorkingDirectory(folder);
+    return runPrepared(p, tool, args, 120000);
 }
 
 } // namespace toolstest

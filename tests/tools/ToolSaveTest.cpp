@@ -37,17 +37,7 @@ ToolRun runLimited(const QString &tool, const QStringList &args, qint64 fileSize
             const rlimit limit{rlim_t(fileSizeLimit), rlim_t(fileSizeLimit)};
             ::setrlimit(RLIMIT_FSIZE, &limit);
         });
-    p.start(toolPath(tool), args);
-    ToolRun r;
-    if (!p.waitForFinished(180000)) {
-        p.kill();
-        p.waitForFinished();
-        return r;
-    }
-    r.rc = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -2;
-    r.out = p.readAllStandardOutput();
-    r.err = QString::fromUtf8(p.readAllStandardError());
-    return r;
+    return runPrepared(p, tool, args, 180000);
 }
 
 // The inputs the writing tools read, made once.
