@@ -9,17 +9,9 @@ TvdBitmap::TvdBitmap(int width, int height) : TBitmap(width, height) {}
 
 void TvdBitmap::MakeDisabled()
 {
-    QImage img = Image().convertToFormat(QImage::Format_RGB32);
-    for (int y = 0; y < img.height(); ++y) {
-        auto *line = reinterpret_cast<QRgb *>(img.scanLine(y));
-        for (int x = 0; x < img.width(); ++x) {
-            const QRgb c = line[x];
-            const int avg = (qRed(c) + qGreen(c) + qBlue(c)) / 3;
-            const int g = qMin(255, 150 + static_cast<int>(std::nearbyint(avg / 3.0)));
-            line[x] = qRgb(g, g, g);
-        }
-    }
-    SetImage(img, PixelFormat());
+    // Opaque: the greyed buttons' rule on the picture without its alpha.
+    SetImage(vdGreyImage(Image().convertToFormat(QImage::Format_RGB32)).convertToFormat(QImage::Format_RGB32),
+             PixelFormat());
 }
 
 TColor vdAutoTransparentColor(const QImage &image)
