@@ -24,6 +24,18 @@ QColor toQColor(const TSVGColor &c)
 
 const TSVGGDIGraphicsPath *gdiPath(const TSVGCanvasPath &p) { return dynamic_cast<const TSVGGDIGraphicsPath *>(&p); }
 
+// Whole device units around a rectangle, kept where their int corners and
+// sizes cannot overflow: a drawing far off the device has no pixels there.
+QRect deviceRect(QRectF r)
+{
+    constexpr double limit = 1 << 24;
+    r &= QRectF(-limit, -limit, 2 * limit, 2 * limit);
+    if (!(r.width() > 0) || !(r.height() > 0))
+        return {};
+    return QRect(QPoint(int(std::floor(r.left())), int(std::floor(r.top()))),
+                 QPoint(int(std::ceil(r.right())) - 1, int(std::ceil(r.bottom())) - 1));
+}
+
 // Qt keeps one stop per offset, SVG a sharp change from the first to the
 // last stop at an offset: stops at one offset are set apart by a step too
 // small to see.
@@ -460,8 +472,7 @@ void TSVGGDIPCanvas::rasterize(const QRectF &logicalBounds, const std::function<
         bounds &= QRectF(0, 0, emf->pictureWidth(), emf->pictureHeight());
     if (bounds.isEmpty() || !std::isfinite(bounds.width()) || !std::isfinite(bounds.height()))
         return;
-    const QRect dest(QPoint(int(std::floor(bounds.left())), int(std::floor(bounds.top()))),
-                     QPoint(int(std::ceil(bounds.right())) - 1, int(std::ceil(bounds.bottom())) - 1));
+    const QRect dest = deviceRect(bounds);
     if (dest.isEmpty())
         return;
     const double r = std::min(1.0, double(RasterScale()));
@@ -673,7 +684,7 @@ std::unique_ptr<TSVGCanvas> TSVGGDIPCanvas::BeginLayer(const TSingleBounds &area
     if (m_painter) {
         const QPaintDevice *device = m_painter->device();
         const QRectF onDevice = m_deviceTransform.mapRect(logical);
-        target = onDevice.toAlignedRect() & QRect(0, 0, device->width(), device->height());
+        target = deviceRect(onDevice) & QRect(0, 0, device->width(), device->height());
         // As many pixels as the device has there.
         scale = std::max(1.0, device->devicePixelRatioF());
     } else {
@@ -683,7 +694,7 @@ std::unique_ptr<TSVGCanvas> TSVGGDIPCanvas::BeginLayer(const TSingleBounds &area
             const TRect cb = dc.ClipBox();
             bounds &= QRectF(cb.Left, cb.Top, cb.Width(), cb.Height());
         }
-        target = bounds.toAlignedRect();
+        target = deviceRect(bounds);
         scale = std::min(1.0, double(RasterScale()));
     }
     if (target.isEmpty())
