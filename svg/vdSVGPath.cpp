@@ -49,7 +49,10 @@ struct Command {
 // Cuts path data into commands and their numbers, in one pass over the
 // text. A number ends at a blank or comma, at a sign that does not follow
 // an exponent mark and at a second point; other characters are dropped.
-// Text before the first command letter is ignored, numbers after Z too.
+// The two flags of an arc are one character each, so "a1 1 0 00 1 1" holds
+// seven numbers; a flag that is not 0 or 1 reads as no number, which ends
+// the data there. Text before the first command letter is ignored, numbers
+// after Z too.
 void splitPathData(QStringView d, std::vector<Command> &commands, std::vector<float> &numbers)
 {
     char token[MaxPathToken + 1];
@@ -78,15 +81,24 @@ void splitPathData(QStringView d, std::vector<Command> &commands, std::vector<fl
             numbers.resize(size_t(c.first));
         c.count = int(numbers.size()) - c.first;
     };
+    bool arc = false;
     for (const QChar ch : d) {
         const char16_t u = ch.unicode();
         if (isCommand(ch)) {
             close();
             commands.push_back({u, int(numbers.size()), 0});
+            arc = u == u'A' || u == u'a';
             continue;
         }
         if (commands.empty())
             continue;
+        if (arc && length == 0 && !tooLong && u != ' ' && u != '\t' && u != '\n' && u != '\r' && u != ',') {
+            const int place = (int(numbers.size()) - commands.back().first) % 7;
+            if (place == 3 || place == 4) {
+                numbers.push_back(u == '0' ? 0.0f : u == '1' ? 1.0f : std::numeric_limits<float>::quiet_NaN());
+                continue;
+            }
+        }
         if (u == ' ' || u == '\t' || u == '\n' || u == '\r' || u == ',') {
             flush();
         } else if (u == '+' || u == '-') {

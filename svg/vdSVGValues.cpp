@@ -33,24 +33,6 @@ const std::array<TSVGUnits, SVGUnitCount> kValueUnits = {{
 
 bool isBlank(QChar c) { return c.unicode() <= 32; }
 
-QStringList splitBlanks(const QString &s)
-{
-    QStringList out;
-    qsizetype i = 0;
-    const qsizetype n = s.size();
-    while (i < n) {
-        while (i < n && isBlank(s.at(i)))
-            ++i;
-        qsizetype j = i;
-        while (j < n && !isBlank(s.at(j)))
-            ++j;
-        if (j > i)
-            out << s.mid(i, j - i);
-        i = j;
-    }
-    return out;
-}
-
 } // namespace
 
 const TSVGUnits &SVGUnitData(TSVGUnit u) { return kValueUnits[u]; }
@@ -198,9 +180,8 @@ void ParseViewBox(const QString &text, TSingleBounds &bounds)
     if (text.isEmpty())
         return;
     bounds = {};
-    QString s = text;
-    s.replace(u',', u' ');
-    const QStringList items = splitBlanks(s);
+    std::vector<QStringView> items;
+    ForEachNumberItem(text, [&](QStringView item) { items.push_back(item); });
     if (items.size() == 4)
         bounds = {StrToSingle(items[0]), StrToSingle(items[1]), StrToSingle(items[2]), StrToSingle(items[3])};
 }

@@ -66,29 +66,39 @@ void ParseLength(QStringView text, TSVGLength &length);
 void ParseLengthSW(const QString &text, TSVGSpecificWord word, TSVGLengthSW &length);
 void ParseLengthList(QStringView text, TSVGLengthArray &list);
 // Calls f with each item of a number list: commas are blanks, a sign that
-// does not follow an exponent mark starts a new item.
+// does not follow an exponent mark starts a new item, and so does a point
+// in an item that already has one or an exponent (".5.5" is two numbers, as
+// the compact form of the SVG number grammar writes them).
 template <typename F>
 void ForEachNumberItem(QStringView text, F &&f)
 {
     const qsizetype n = text.size();
     qsizetype start = -1;
+    bool point = false, exponent = false;
+    auto end = [&](qsizetype i) {
+        if (start >= 0)
+            f(text.mid(start, i - start));
+        start = -1;
+        point = exponent = false;
+    };
     for (qsizetype i = 0; i < n; ++i) {
         const char16_t c = text[i].unicode();
         if (c <= 32 || c == u',') {
-            if (start >= 0)
-                f(text.mid(start, i - start));
-            start = -1;
+            end(i);
             continue;
         }
-        if ((c == u'+' || c == u'-') && start >= 0 && text[i - 1] != u'e' && text[i - 1] != u'E') {
-            f(text.mid(start, i - start));
-            start = -1;
-        }
+        if ((c == u'+' || c == u'-') && start >= 0 && text[i - 1] != u'e' && text[i - 1] != u'E')
+            end(i);
+        else if (c == u'.' && (point || exponent))
+            end(i);
         if (start < 0)
             start = i;
+        if (c == u'.')
+            point = true;
+        else if ((c == u'e' || c == u'E') && i > start)
+            exponent = true;
     }
-    if (start >= 0)
-        f(text.mid(start));
+    end(n);
 }
 void ParseLengthListSW(const QString &text, TSVGLengthArraySW &list);
 void ParsePoints(const QString &text, TSinglePointDynArray &points);

@@ -84,6 +84,30 @@ TEST(SvgPathData, StopsAtTheFirstCommandItCannotRead)
         EXPECT_EQ(pathLog(QString::fromLatin1(c.d)), QString::fromLatin1(c.log)) << c.d;
 }
 
+TEST(SvgPathData, ArcFlagsAreOneCharacterEach)
+{
+    // Written apart and packed, the same arc; a flag that is not 0 or 1 ends
+    // the data before its arc, keeping what came before.
+    const QString apart = pathLog(QStringLiteral("M0 0 a10 10 0 0 0 20 0 L 30 0"));
+    EXPECT_EQ(pathLog(QStringLiteral("M0 0 a10 10 0 0020 0 L 30 0")), apart);
+    EXPECT_EQ(pathLog(QStringLiteral("M0 0 a10,10,0,0,0,20,0L30,0")), apart);
+    EXPECT_EQ(pathLog(QStringLiteral("M0 0 a10 10 0 00 20 0 L 30 0")), apart);
+    const QString large = pathLog(QStringLiteral("M0 0 a20 20 0 1 1 20 0"));
+    EXPECT_EQ(pathLog(QStringLiteral("M0 0 a20 20 0 1120 0")), large);
+    EXPECT_NE(large, pathLog(QStringLiteral("M0 0 a20 20 0 0 1 20 0")));
+    // Repeated sets keep reading flags by their place in each set of seven.
+    EXPECT_EQ(pathLog(QStringLiteral("M0 0 a10 10 0 0 0 20 0 10 10 0 1 1 20 0")),
+              pathLog(QStringLiteral("M0 0 a10 10 0 00 20 0 10 10 0 11 20 0")));
+    const LogCase errors[] = {
+        {"M0 0 L10 0 a10 10 0 2 0 20 0 L 50 50", "2: (0 0) (10 0) "},
+        {"M0 0 L10 0 a10 10 0 0 -1 20 0 L 50 50", "2: (0 0) (10 0) "},
+        {"M0 0 L10 0 a10 10 0 0 .5 20 0 L 50 50", "2: (0 0) (10 0) "},
+        {"M0 0 L10 0 a10 10 0 1 20 0", "2: (0 0) (10 0) "},
+    };
+    for (const LogCase &c : errors)
+        EXPECT_EQ(pathLog(QString::fromLatin1(c.d)), QString::fromLatin1(c.log)) << c.d;
+}
+
 TEST(SvgPathData, ArcsBecomeBezierCurvesOfAtMostAQuarterTurn)
 {
     // Radius 10 cannot span 100 units: it grows to 50, a half circle.

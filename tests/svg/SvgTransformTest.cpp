@@ -1,6 +1,8 @@
 #include "svg/vdSVGTransform.h"
 
 #include <QTransform>
+#include <algorithm>
+#include <cmath>
 #include <gtest/gtest.h>
 
 namespace {
@@ -41,15 +43,22 @@ TEST(SvgTransform, MapsPointsAsQTransformDoes)
         {"matrix(1 0 0 1 5 5)", QTransform(1, 0, 0, 1, 5, 5), {0, 0}, {5, 5}},
         {"translate(1,2),scale(3)", QTransform().translate(1, 2).scale(3, 3), {1, 1}, {4, 5}},
         {"rotate(0.25turn)", QTransform().rotate(90), {1, 0}, {0, 1}},
+        // The compact number form: a sign or a second point starts the next number.
+        {"matrix(1.01111 0 0 1.0102-6.636-2.024)", QTransform(1.01111, 0, 0, 1.0102, -6.636, -2.024), {10, 10},
+         {3.47510, 8.078}},
+        {"matrix(.87609-.50484.50581.87442-251.31 277.05)",
+         QTransform(.87609, -.50484, .50581, .87442, -251.31, 277.05), {100, 100}, {-113.12, 314.008}},
     };
     for (const Case &c : cases) {
         const TSVGTransform m = matrixOf(c.text);
         const QPointF ours = toQt(m).map(c.from);
         const QPointF qts = c.qt.map(c.from);
-        EXPECT_NEAR(ours.x(), c.to.x(), 1e-4) << c.text;
-        EXPECT_NEAR(ours.y(), c.to.y(), 1e-4) << c.text;
-        EXPECT_NEAR(qts.x(), ours.x(), 1e-4) << c.text;
-        EXPECT_NEAR(qts.y(), ours.y(), 1e-4) << c.text;
+        // Single precision: far points get a tolerance in proportion.
+        const double tx = std::max(1e-4, 1e-5 * std::abs(c.to.x())), ty = std::max(1e-4, 1e-5 * std::abs(c.to.y()));
+        EXPECT_NEAR(ours.x(), c.to.x(), tx) << c.text;
+        EXPECT_NEAR(ours.y(), c.to.y(), ty) << c.text;
+        EXPECT_NEAR(qts.x(), ours.x(), tx) << c.text;
+        EXPECT_NEAR(qts.y(), ours.y(), ty) << c.text;
     }
 }
 

@@ -87,6 +87,36 @@ TEST(SvgValues, ListsSplitAtSignsAndCommas)
     EXPECT_EQ(pts[1].Y, -4);
 }
 
+TEST(SvgValues, NumbersWrittenWithoutSeparatorsSplitAtASecondPoint)
+{
+    struct Case {
+        const char *text;
+        std::vector<float> values;
+    } cases[] = {
+        {".5.5", {0.5f, 0.5f}},
+        {"1.5.25-.75", {1.5f, 0.25f, -0.75f}},
+        {"1e2.5", {100, 0.5f}},
+        {"2.5e-1.5", {0.25f, 0.5f}},
+        {"0.5.5px", {0.5f, 0.5f}},
+        {"1 2.", {1, 2}},
+    };
+    for (const Case &c : cases) {
+        TSVGLengthArray list;
+        ParseLengthList(QString::fromLatin1(c.text), list);
+        ASSERT_EQ(list.size(), c.values.size()) << c.text;
+        for (size_t i = 0; i < list.size(); ++i)
+            EXPECT_FLOAT_EQ(list[i].Value, c.values[i]) << c.text << " #" << i;
+    }
+    TSinglePointDynArray pts;
+    ParsePoints(QStringLiteral(".5.5-1.25.75"), pts);
+    ASSERT_EQ(pts.size(), 2u);
+    EXPECT_TRUE(SamePoint(pts[0], {0.5f, 0.5f}));
+    EXPECT_TRUE(SamePoint(pts[1], {-1.25f, 0.75f}));
+    TSingleBounds vb{};
+    ParseViewBox(QStringLiteral("0-0 24.5.5"), vb);
+    EXPECT_TRUE(SameBounds(vb, {0, 0, 24.5f, 0.5f}));
+}
+
 TEST(SvgValues, ViewBoxAndAspectRatio)
 {
     TSingleBounds vb{9, 9, 9, 9};
