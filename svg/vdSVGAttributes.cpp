@@ -21,6 +21,27 @@ constexpr TSVGSpecificWord kLineJoins[] = {svg_arcs, svg_bevel, svg_inherit, svg
 constexpr TSVGSpecificWord kAnchors[] = {svg_end, svg_inherit, svg_middle, svg_start};
 constexpr TSVGSpecificWord kVisibilities[] = {svg_hidden, svg_collapse, svg_visible};
 
+// The CSS font-size keywords: absolute sizes around a medium of 16 px, and
+// the relative ones a step of 1.2 from the parent's size.
+bool parseFontSizeKeyword(const QString &text, TSVGLengthSW &length)
+{
+    static const struct {
+        const char *name;
+        float value;
+        TSVGUnit unit;
+    } sizes[] = {
+        {"xx-small", 9, suPX}, {"x-small", 10, suPX}, {"small", 13, suPX}, {"medium", 16, suPX},
+        {"large", 18, suPX},   {"x-large", 24, suPX}, {"xx-large", 32, suPX}, {"xxx-large", 48, suPX},
+        {"larger", 120, suPercent}, {"smaller", 100 / 1.2f, suPercent},
+    };
+    for (const auto &s : sizes)
+        if (text == QLatin1String(s.name)) {
+            length = {vdx_noMater, s.value, s.unit};
+            return true;
+        }
+    return false;
+}
+
 [[noreturn]] void wrongValue() { throw Exception(QStringLiteral("Wrong SVG Value")); }
 
 // What the root answers for an inherited attribute it does not set.
@@ -434,7 +455,10 @@ void TSVGAttributeObj::parse(const QString &text)
     case svColorInherit: ParseColor(text, svg_inherit, m_v.Color); break;
     case svLengthPercentage: ParseLength(text, m_v.L.Length); break;
     case svLengthPercentageAuto: ParseLengthSW(text, svg_auto, m_v.L.SW); break;
-    case svLengthPercentageInherit: ParseLengthSW(text, svg_inherit, m_v.L.SW); break;
+    case svLengthPercentageInherit:
+        if (m_attribute != at_font_size || !parseFontSizeKeyword(text, m_v.L.SW))
+            ParseLengthSW(text, svg_inherit, m_v.L.SW);
+        break;
     case svLengthPercentageList: ParseLengthList(text, lists().Lengths); break;
     case svLengthPercentageListNoneInherit: {
         TSVGLengthArraySW list{std::move(lists().Lengths), m_word};
@@ -454,10 +478,12 @@ void TSVGAttributeObj::parse(const QString &text)
         p.B = m_v.RGBA.B;
         p.Alpha = m_v.RGBA.Alpha;
         p.URI = m_string;
+        p.Fallback = m_fallback;
         ParsePaint(text, p);
         m_word = p.SW;
         m_v.RGBA = {p.R, p.G, p.B, p.Alpha};
         m_string = p.URI;
+        m_fallback = p.Fallback;
         break;
     }
     case svPath: m_string = text; break; // path data is parsed by the path element
@@ -536,6 +562,9 @@ float TSVGAttributeObj::ResolveLength(const TSVGLength &length, float base) cons
 float TSVGAttributeObj::resolveAs(const TSVGLength &length, TSVGAttribute as, bool force, float base) const
 {
     TSVGLength l = length;
+    // A font size written in percent is of the parent's font size, as "em".
+    if (l.SVGUnit == suPercent && as == at_font_size && base == NoBase)
+        base = GetFontSize();
     if (force && l.SVGUnit == suNone && m_elementObj->IsForceLengthToPercent())
         l = {l.Value * 100, suPercent};
     float v;
@@ -702,8 +731,10 @@ TSVGPaint TSVGAttributeObj::GetPaint() const
     p.G = m_v.RGBA.G;
     p.B = m_v.RGBA.B;
     p.Alpha = m_v.RGBA.Alpha;
-    if (m_word == vdx_URI)
+    if (m_word == vdx_URI) {
         p.URI = m_string;
+        p.Fallback = m_fallback;
+    }
     return p;
 }
 

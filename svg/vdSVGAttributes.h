@@ -142,6 +142,9 @@ protected:
     // (vdx_RGBA, vdx_URI or a word), of length lists (none, inherit or a
     // list) and of inherited strings.
     TSVGSpecificWord m_word = vdx_noMater;
+    // The fallback of a paint reference (TSVGPaint::Fallback); its colour
+    // is kept in the paint's colour fields.
+    TSVGSpecificWord m_fallback = vdx_noMater;
     mutable union Value {
         struct {
             TSVGLength Length; // svLengthPercentage

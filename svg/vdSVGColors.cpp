@@ -234,6 +234,25 @@ void ParsePaint(const QString &text, TSVGPaint &paint)
                     n == 8 ? (d[6] * 16 + d[7]) / 255.0f : 1);
         return;
     }
+    // A reference followed by the paint to use when it names no paint
+    // server: url(#id) red, url(#id) none, url(#id) currentColor.
+    if (const qsizetype close = text.indexOf(u')');
+        close >= 0 && close + 1 < text.size() && text.startsWith(QLatin1String("url("), Qt::CaseInsensitive)) {
+        const QString fallbackText = text.mid(close + 1).trimmed();
+        if (fallbackText.isEmpty())
+            return;
+        TSVGPaint reference, fallback;
+        ParsePaint(text.left(close + 1), reference);
+        ParsePaint(fallbackText, fallback);
+        if (reference.SW != vdx_URI
+            || (fallback.SW != vdx_RGBA && fallback.SW != svg_none && fallback.SW != svg_currentcolor))
+            return;
+        paint = fallback;
+        paint.SW = vdx_URI;
+        paint.URI = reference.URI;
+        paint.Fallback = fallback.SW;
+        return;
+    }
     static const QLatin1String prefixes[] = {QLatin1String("rgb("), QLatin1String("rgba("), QLatin1String("hsl("),
                                              QLatin1String("hsla("), QLatin1String("url(")};
     if (text.endsWith(u')')) {
@@ -265,6 +284,7 @@ void ParsePaint(const QString &text, TSVGPaint &paint)
                 if (ref.startsWith(u'#')) {
                     paint.SW = vdx_URI;
                     paint.URI = ref.mid(1, 255).toString();
+                    paint.Fallback = vdx_noMater;
                 }
             }
             return;

@@ -23,6 +23,10 @@ struct TSVGPaint {
     uint8_t R = 0, G = 0, B = 0;
     float Alpha = 1;
     QString URI;
+    // For a reference: what paints when it names no paint server. vdx_RGBA
+    // (the colour is in R, G, B and Alpha), svg_none, svg_currentcolor, or
+    // vdx_noMater when no fallback was written (nothing paints).
+    TSVGSpecificWord Fallback = vdx_noMater;
 };
 
 // The colour keywords of SVG 1.1 (both "gray" and "grey"), any letter case.

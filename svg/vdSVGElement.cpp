@@ -175,6 +175,9 @@ void TSVGElementObj::LoadFromXMLItem(TvdxSVGXMLItem *item, int depth)
     }
     if (HasOption(eoHaveChild))
         ReadChildren(item, depth);
+    // A text element and all its spans are one run of text.
+    if (auto *t = dynamic_cast<TSVGCustomText *>(this); t && !(m_parent && IsSVGTextKind(m_parent->Element())))
+        t->SpaceRuns();
 }
 
 void TSVGElementObj::ReadChildren(TvdxSVGXMLItem *item, int depth)
@@ -192,7 +195,7 @@ void TSVGElementObj::ReadChildren(TvdxSVGXMLItem *item, int depth)
             continue;
         }
         if (name == QLatin1String("#text")) {
-            TSVGCustomText::CreatePlainText(this, child->Text(), i, count);
+            TSVGCustomText::CreatePlainText(this, child->Text(), i, count, child->SpaceBefore(), child->SpaceAfter());
             continue;
         }
         TSVGElement kind;
@@ -200,6 +203,8 @@ void TSVGElementObj::ReadChildren(TvdxSVGXMLItem *item, int depth)
             || kind == el_PlainText)
             continue;
         TSVGElementObj *e = CreateElement(kind, this);
+        if (auto *t = dynamic_cast<TSVGCustomText *>(e))
+            t->SetSpaceBefore(child->SpaceBefore());
         e->LoadFromXMLItem(child, depth + 1);
     }
 }
@@ -369,9 +374,17 @@ TSVGPaint TSVGElementObj::atPaint(TSVGAttribute a)
 {
     if (TSVGElementObj *p = inheritedFrom(a))
         return p->atPaint(a);
-    const TSVGPaint p = GetAttrObj(a)->GetPaint();
+    TSVGPaint p = GetAttrObj(a)->GetPaint();
     if (p.SW == svg_currentcolor)
         return ColorToPaint(atColorInherit(at_color));
+    if (p.SW == vdx_URI && p.Fallback == svg_currentcolor) {
+        const TSVGColor c = atColorInherit(at_color);
+        p.R = c.R;
+        p.G = c.G;
+        p.B = c.B;
+        p.Alpha = c.Alpha;
+        p.Fallback = vdx_RGBA;
+    }
     if (p.SW == svg_inherit)
         if (TSVGElementObj *parent = inheritParent(a))
             return parent->atPaint(a);

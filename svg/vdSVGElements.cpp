@@ -67,7 +67,22 @@ void TSVGBaseObj::PaintToPath(TSVGCanvasPath &path)
 void TSVGBaseObj::PrepareClipList()
 {
     m_canvasClipList.clear();
-    for (TSVGElementObj *e = this; e && e->Element() != el_svg && e->Element() != el_pattern; e = e->Parent()) {
+    for (TSVGElementObj *e = this; e && !e->IsRoot() && e->Element() != el_pattern; e = e->Parent()) {
+        if (e->Element() == el_svg) {
+            // A nested viewport clips what it holds to its own rectangle,
+            // and the clips above it still apply.
+            auto *svg = static_cast<Tel_svg *>(e);
+            if (!svg->Parent())
+                break;
+            std::unique_ptr<TSVGCanvasPath> box = createPath();
+            if (!box)
+                break;
+            box->AddRectangle(svg->atLength(at_x), svg->atLength(at_y), svg->atLengthAuto(at_width),
+                              svg->atLengthAuto(at_height), 0, 0);
+            box->SetMatrix(svg->Parent()->CompleteMatrix());
+            m_canvasClipList.insert(m_canvasClipList.begin(), std::move(box));
+            continue;
+        }
         auto *b = dynamic_cast<TSVGBaseObj *>(e);
         if (!b || !b->GetIsAttrEnabled(at_clip_path) || !m_root)
             continue;
@@ -117,7 +132,8 @@ void TSVGBaseObj::applyPaint(TSVGCanvas &canvas, TSVGDrawType type, const TSVGPa
             canvas.SetPattern(type, data);
             return;
         }
-        canvas.SetSolidColor(type, {0, 0, 0, 0});
+        // No paint server there: the fallback colour paints, when given.
+        canvas.SetSolidColor(type, paint.Fallback == vdx_RGBA ? PaintToColor(paint, opacity) : TSVGColor{0, 0, 0, 0});
         return;
     }
     if (paint.SW != vdx_RGBA) {

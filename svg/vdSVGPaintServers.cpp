@@ -16,6 +16,19 @@ TSingleBounds userBounds(TSVGElementObj *user)
     return user->GetBounds();
 }
 
+// How much larger than its nominal user units an element inside a pattern
+// is drawn: in a tile of user-space units without a view box its lengths
+// carry the pattern's factor. A paint server in user-space units that such
+// an element uses is scaled alike.
+float userSpaceScale(TSVGElementObj *user)
+{
+    TSVGElementObj *pattern = user ? user->Pattern() : nullptr;
+    if (!pattern || pattern == user || !pattern->atIsDefault(at_viewBox)
+        || pattern->atSpecificWord(at_patternUnits) != svg_userSpaceOnUse)
+        return 1;
+    return user->GetPatternFactor();
+}
+
 // Clears a pointer when the scope ends, also by an exception.
 struct UserScope {
     TSVGElementObj *&slot;
@@ -95,6 +108,8 @@ void TSVGGradient::GetGradientData(float opacity, TSVGElementObj *user, TSVGGrad
     data.spreadMethod = atSpecificWord(at_spreadMethod);
     data.gradientTransform =
         !atIsDefault(at_transform) ? atMatrix(at_transform) : atMatrix(at_gradientTransform);
+    if (const float f = userSpaceScale(user); f != 1 && data.gradientUnits == svg_userSpaceOnUse)
+        data.gradientTransform = MultiplyMatrix(data.gradientTransform, ScaleMatrix(f, f));
     GetGradientStops(data.GradientArray, opacity);
 }
 
@@ -207,6 +222,8 @@ void Tel_pattern::GetPatternData(float opacity, TSVGElementObj *user, TSVGPatter
     else if (!atIsDefault(at_transform))
         data.Matrix = atMatrix(at_transform);
     const bool bbox = atSpecificWord(at_patternUnits) == svg_objectBoundingBox;
+    if (const float scale = userSpaceScale(user); scale != 1 && !bbox)
+        data.Matrix = MultiplyMatrix(data.Matrix, ScaleMatrix(scale, scale));
     const TSingleBounds ub = userBounds(user);
     data.x = atLength(at_x) + (bbox ? ub.X : 0);
     data.y = atLength(at_y) + (bbox ? ub.Y : 0);

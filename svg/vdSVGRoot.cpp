@@ -291,9 +291,8 @@ void TSVGRootObj::Prepare()
     // depend on the placement as well and are made again when it changes.
     const bool structure = !m_isStructured;
     if (structure) {
-        ClarifyOwnShorthandProperties();
-        for (int i = 0; i < Count(); ++i)
-            GetItem(i)->ClarifyOwnShorthandProperties();
+        // The "font" shorthand in the style of any element, at any depth.
+        preOrder(this, [](TSVGElementObj *e) { e->ClarifyOwnShorthandProperties(); });
         preOrder(this, [](TSVGElementObj *e) { e->CollectStyles(); });
     }
     // After the cascade, so that the sizes read the document's values.

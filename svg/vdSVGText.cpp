@@ -1,5 +1,7 @@
 #include "svg/vdSVGText.h"
 
+#include <functional>
+
 #include "platform/Exception.h"
 #include "svg/vdSVGPath.h"
 #include "svg/vdSVGRoot.h"
@@ -9,19 +11,41 @@
 
 TSVGCustomText::~TSVGCustomText() = default;
 
-void TSVGCustomText::CreatePlainText(TSVGElementObj *parent, const QString &text, int childIndex, int childCount)
+void TSVGCustomText::CreatePlainText(TSVGElementObj *parent, const QString &text, int childIndex, int childCount,
+                                     bool spaceBefore, bool spaceAfter)
 {
+    Q_UNUSED(childIndex);
     auto *owner = dynamic_cast<TSVGCustomText *>(parent);
     if (!owner)
         return;
-    if (childCount == 1) {
-        const TSVGElementObj *grand = owner->Parent();
-        const bool spaced = grand && IsSVGTextKind(grand->Element()) && owner->SerialNumber() > 0;
-        owner->m_text = spaced ? u' ' + text : text;
-        return;
-    }
-    auto *run = static_cast<TSVGCustomText *>(CreateElement(owner->Element(), owner));
-    run->m_text = childIndex > 0 ? u' ' + text : text;
+    TSVGCustomText *run = owner;
+    if (childCount != 1)
+        run = static_cast<TSVGCustomText *>(CreateElement(owner->Element(), owner));
+    run->m_text = text;
+    run->m_spaceBefore = run->m_spaceBefore || spaceBefore;
+    run->m_spaceAfter = spaceAfter;
+}
+
+void TSVGCustomText::SpaceRuns()
+{
+    bool pending = false, any = false;
+    std::function<void(TSVGCustomText *, int)> visit = [&](TSVGCustomText *t, int depth) {
+        if (t->m_spaceBefore)
+            pending = true;
+        if (!t->m_text.isEmpty()) {
+            if (pending && any)
+                t->m_text.prepend(u' ');
+            pending = false;
+            any = true;
+        }
+        if (t->m_spaceAfter)
+            pending = true;
+        if (depth < MaxDepth)
+            for (int i = 0; i < t->Count(); ++i)
+                if (auto *c = dynamic_cast<TSVGCustomText *>(t->GetItem(i)))
+                    visit(c, depth + 1);
+    };
+    visit(this, 0);
 }
 
 QString TSVGCustomText::LayoutText() const

@@ -11,8 +11,15 @@ public:
     TSVGCustomText(TSVGElement kind, TSVGElementObj *parent) : TSVGBaseObj(kind, parent) {}
     ~TSVGCustomText() override;
 
-    // A run of character data under AParent (a text element or nothing).
-    static void CreatePlainText(TSVGElementObj *parent, const QString &text, int childIndex, int childCount);
+    // A run of character data under AParent (a text element or nothing),
+    // with whether white space stood before and after it in the source.
+    static void CreatePlainText(TSVGElementObj *parent, const QString &text, int childIndex, int childCount,
+                                bool spaceBefore = false, bool spaceAfter = false);
+    // White space in the source before the element's start tag.
+    void SetSpaceBefore(bool value) { m_spaceBefore = m_spaceBefore || value; }
+    // Puts one space between runs of a text element where the source had
+    // white space between them, none where the runs touched.
+    void SpaceRuns();
 
     void ConstructPath() override;
     void PaintShape(TSVGCanvas &canvas) override;
@@ -46,6 +53,8 @@ protected:
     std::array<std::unique_ptr<TSVGCanvasPath>, 3> m_decorations;
     TTextOrigin m_textOrigin;
     float m_fontHeight = 0;
+    bool m_spaceBefore = false;
+    bool m_spaceAfter = false;
 };
 
 class Tel_text : public TSVGCustomText {

@@ -1,11 +1,158 @@
 #include "svg/vdSVGXML.h"
 
 #include <QBuffer>
+#include <QHash>
+#include <algorithm>
+#include <functional>
 #include <cstring>
 
 namespace {
 
 bool isXmlBlank(uchar c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+const QLatin1String kSVGNamespace("http://www.w3.org/2000/svg");
+
+bool isNameChar(QChar c) { return c.isLetterOrNumber() || c == u'_' || c == u':' || c == u'-' || c == u'.'; }
+
+// The general entities of the internal subset: <!ENTITY name "value">.
+// Parameter entities and external ones are passed over.
+QHash<QString, QString> declaredEntities(QStringView subset)
+{
+    QHash<QString, QString> out;
+    qsizetype at = 0;
+    while ((at = subset.indexOf(u"<!ENTITY", at)) >= 0) {
+        qsizetype i = at + 8;
+        at = i;
+        while (i < subset.size() && subset.at(i).isSpace())
+            ++i;
+        if (i >= subset.size() || subset.at(i) == u'%')
+            continue;
+        const qsizetype nameStart = i;
+        while (i < subset.size() && isNameChar(subset.at(i)))
+            ++i;
+        const QString name = subset.mid(nameStart, i - nameStart).toString();
+        while (i < subset.size() && subset.at(i).isSpace())
+            ++i;
+        if (name.isEmpty() || i >= subset.size() || (subset.at(i) != u'"' && subset.at(i) != u'\''))
+            continue;
+        const qsizetype close = subset.indexOf(subset.at(i), i + 1);
+        if (close < 0)
+            break;
+        if (!out.contains(name)) // the first declaration binds
+            out.insert(name, subset.mid(i + 1, close - i - 1).toString());
+        at = close + 1;
+    }
+    return out;
+}
+
+// The text with every reference to an entity of the internal subset
+// replaced by its value, itself expanded, wherever it stands after the
+// document type: in attribute values and as content, markup included.
+// Expansion is bounded in depth and size so that nested definitions cannot
+// make the text explode; references past the bound stay as written.
+QString expandDeclaredEntities(const QString &xml)
+{
+    const qsizetype doctype = xml.indexOf(QLatin1String("<!DOCTYPE"));
+    if (doctype < 0)
+        return xml;
+    const qsizetype open = xml.indexOf(u'[', doctype);
+    const qsizetype firstClose = xml.indexOf(u'>', doctype);
+    if (open < 0 || (firstClose >= 0 && firstClose < open))
+        return xml;
+    const qsizetype close = xml.indexOf(u']', open);
+    if (close < 0)
+        return xml;
+    const QHash<QString, QString> entities = declaredEntities(QStringView(xml).mid(open + 1, close - open - 1));
+    if (entities.isEmpty())
+        return xml;
+    const qsizetype bodyStart = xml.indexOf(u'>', close);
+    if (bodyStart < 0)
+        return xml;
+    const qsizetype limit = std::max<qsizetype>(qsizetype(1) << 22, xml.size() * 4);
+    QString out = xml.left(bodyStart + 1);
+    int expansions = 0;
+    std::function<void(QStringView, int)> expand = [&](QStringView text, int depth) {
+        qsizetype i = 0;
+        while (i < text.size()) {
+            const qsizetype amp = text.indexOf(u'&', i);
+            if (amp < 0) {
+                out += text.mid(i);
+                return;
+            }
+            out += text.mid(i, amp - i);
+            qsizetype j = amp + 1;
+            while (j < text.size() && isNameChar(text.at(j)))
+                ++j;
+            const auto it = j < text.size() && text.at(j) == u';' && j > amp + 1
+                                ? entities.constFind(text.mid(amp + 1, j - amp - 1).toString())
+                                : entities.constEnd();
+            if (it == entities.constEnd() || depth >= 8 || out.size() + it->size() > limit
+                || ++expansions > (1 << 16)) {
+                out += u'&';
+                i = amp + 1;
+                continue;
+            }
+            expand(*it, depth + 1);
+            i = j + 1;
+        }
+    };
+    expand(QStringView(xml).mid(bodyStart + 1), 0);
+    return out;
+}
+
+// The namespaces in force at an item: the default one and the prefixes.
+struct NamespaceScope {
+    QString defaultUri;
+    std::vector<std::pair<QString, QString>> prefixes;
+
+    QString uriOf(const QString &prefix) const
+    {
+        for (auto it = prefixes.rbegin(); it != prefixes.rend(); ++it)
+            if (it->first == prefix)
+                return it->second;
+        return {};
+    }
+};
+
+// Elements of the SVG namespace lose their prefix; elements of another
+// namespace get a name that no element kind has, so that they are skipped
+// with their content. An element without a namespace counts as SVG, as
+// hand-written files leave it out. An undeclared prefix stays in the name.
+void resolveNamespaces(TvdXMLItem *item, int depth, const NamespaceScope &outer)
+{
+    if (depth > 256)
+        return;
+    const QString &name = item->Name();
+    if (name.isEmpty() || name.at(0) == u'#' || name.at(0) == u'!' || name.at(0) == u'/')
+        return;
+    const NamespaceScope *scope = &outer;
+    NamespaceScope own;
+    if (const auto *svg = dynamic_cast<const TvdxSVGXMLItem *>(item); svg && svg->AttributeNodes()) {
+        const TvdxSVGAttributeNodes &nodes = *svg->AttributeNodes();
+        for (int i = 0; i < nodes.Count(); ++i) {
+            const QString &attribute = nodes.Name(i).Text;
+            if (!attribute.startsWith(QLatin1String("xmlns")))
+                continue;
+            if (scope == &outer) {
+                own = outer;
+                scope = &own;
+            }
+            if (attribute.size() == 5)
+                own.defaultUri = nodes.Value(i);
+            else if (attribute.at(5) == u':')
+                own.prefixes.emplace_back(attribute.mid(6), nodes.Value(i));
+        }
+    }
+    const qsizetype colon = name.indexOf(u':');
+    const QString uri = colon > 0 ? scope->uriOf(name.left(colon)) : scope->defaultUri;
+    const QString local = colon > 0 ? name.mid(colon + 1) : name;
+    if (uri == kSVGNamespace)
+        item->SetName(local);
+    else if (!uri.isEmpty())
+        item->SetName(QLatin1String("{") + uri + QLatin1String("}") + local);
+    for (int i = 0; i < item->Count(); ++i)
+        resolveNamespaces(item->Items(i), depth + 1, *scope);
+}
 
 } // namespace
 
@@ -213,8 +360,14 @@ void TvdxSVGXMLReader::readOne(QString &name, QString &value, QString &text)
             name = QStringLiteral("#text");
             value = QString::fromUtf8(pre.data(), qsizetype(pre.size()));
             m_lastText = true;
+            if (m_created) {
+                m_created->m_spaceBefore |= uchar(pre[0]) <= 32;
+                m_created->m_spaceAfter = uchar(pre[pre.size() - 1]) <= 32;
+            }
             return;
         }
+        if (m_created && !pre.empty())
+            m_created->m_spaceBefore = true;
     }
     enum { Plain, Comment, CData } mode = Plain;
     Bytes &tag = m_tag;
@@ -333,7 +486,7 @@ TvdValuedXMLReader *TvdxSVGXMLDocument::CreateReader() { return new TvdxSVGXMLRe
 void TvdxSVGXMLDocument::LoadFromXML(const QString &xml)
 {
     auto *buffer = new QBuffer();
-    buffer->setData(xml.toUtf8());
+    buffer->setData(expandDeclaredEntities(xml).toUtf8());
     buffer->open(QIODevice::ReadOnly);
     BeginValuedXML(buffer, true);
     try {
@@ -343,4 +496,5 @@ void TvdxSVGXMLDocument::LoadFromXML(const QString &xml)
         throw;
     }
     EndValuedXML();
+    resolveNamespaces(m_root, 0, NamespaceScope());
 }

@@ -72,8 +72,16 @@ public:
     void AddItem(TvdXMLItem *item) override;
     void SetData(const QString &name, const QString &text, const QString &value) override;
 
+    // White space stood in the source before the item (for character data:
+    // before its first character), and after the last character of data.
+    bool SpaceBefore() const { return m_spaceBefore; }
+    bool SpaceAfter() const { return m_spaceAfter; }
+
 private:
+    friend class TvdxSVGXMLReader;
     std::unique_ptr<TvdxSVGAttributeNodes> m_attributeNodes;
+    bool m_spaceBefore = false;
+    bool m_spaceAfter = false;
 };
 
 class TvdxSVGXMLReader : public TvdValuedXMLReader {
@@ -83,7 +91,7 @@ public:
 protected:
     void ReadItem(QString &name, QString &value, QString &text) override;
     void SkipNestedTag() override;
-    TvdXMLItem *CreateItem() override { return new TvdxSVGXMLItem(); }
+    TvdXMLItem *CreateItem() override { return m_created = new TvdxSVGXMLItem(); }
 
 private:
     static constexpr size_t MaxInternedNames = 32;
@@ -121,6 +129,8 @@ private:
     };
 
     bool m_lastText = false;
+    // The item being read (it takes the white space before it).
+    TvdxSVGXMLItem *m_created = nullptr;
     Bytes m_pre;
     Bytes m_tag;
     std::vector<std::pair<std::string, QString>> m_names;

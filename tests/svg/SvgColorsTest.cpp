@@ -48,7 +48,10 @@ TEST(SvgColors, PaintTexts)
         {"RED", true, 255, 0, 0, 1},
         {"grey", true, 128, 128, 128, 1},
         {"notacolour", false, 0, 0, 0, 0},
-        {"url(#g1) red", false, 0, 0, 0, 0},
+        // A reference with a fallback that is no paint is no paint.
+        {"url(#g1) notacolour", false, 0, 0, 0, 0},
+        {"url(#g1) inherit", false, 0, 0, 0, 0},
+        {"url(g1) red", false, 0, 0, 0, 0},
     };
     for (const Expect &c : cases) {
         TSVGPaint p;
@@ -94,6 +97,39 @@ TEST(SvgColors, KeywordsAndReferences)
             EXPECT_EQ(p.URI, QString::fromUtf8(c.uri)) << c.text;
         }
     }
+}
+
+TEST(SvgColors, ReferencesCarryTheirFallback)
+{
+    struct Case {
+        const char *text;
+        TSVGSpecificWord fallback;
+        uint8_t r, g, b;
+    } cases[] = {
+        {"url(#g1) red", vdx_RGBA, 255, 0, 0},
+        {"url('#g1')  #3060c0", vdx_RGBA, 0x30, 0x60, 0xc0},
+        {"url(#g1)rgb(1,2,3)", vdx_RGBA, 1, 2, 3},
+        {"url(#g1) none", svg_none, 0, 0, 0},
+        {"url(#g1) currentColor", svg_currentcolor, 0, 0, 0},
+        {"url(#g1)", vdx_noMater, 0, 0, 0},
+    };
+    for (const Case &c : cases) {
+        TSVGPaint p;
+        ParsePaint(QString::fromUtf8(c.text), p);
+        ASSERT_EQ(p.SW, vdx_URI) << c.text;
+        EXPECT_EQ(p.URI, QStringLiteral("g1")) << c.text;
+        EXPECT_EQ(p.Fallback, c.fallback) << c.text;
+        if (c.fallback == vdx_RGBA) {
+            EXPECT_EQ(p.R, c.r) << c.text;
+            EXPECT_EQ(p.G, c.g) << c.text;
+            EXPECT_EQ(p.B, c.b) << c.text;
+        }
+    }
+    // A plain reference read over one with a fallback drops the fallback.
+    TSVGPaint p;
+    ParsePaint(QStringLiteral("url(#a) red"), p);
+    ParsePaint(QStringLiteral("url(#b)"), p);
+    EXPECT_EQ(p.Fallback, vdx_noMater);
 }
 
 TEST(SvgColors, ColorAllowsOneKeyword)

@@ -467,8 +467,49 @@ TEST(SvgElements, TextAnchorsAndContinuesAfterThePreviousRun)
     auto *run = dynamic_cast<TSVGCustomText *>(a->GetItem(0));
     ASSERT_NE(run, nullptr);
     EXPECT_EQ(run->Text(), QStringLiteral("AB"));
-    EXPECT_EQ(s->Text(), QStringLiteral(" CD"));
+    // The runs touch in the source: no space comes between them.
+    EXPECT_EQ(s->Text(), QStringLiteral("CD"));
     EXPECT_FLOAT_EQ(s->TextOrigin().X[0], 10 + run->TotalWidth());
+}
+
+namespace {
+
+// The characters of a text element and its spans, in document order.
+QString allText(TSVGElementObj *e)
+{
+    QString out;
+    if (auto *t = dynamic_cast<TSVGCustomText *>(e))
+        out += t->Text();
+    for (int i = 0; i < e->Count(); ++i)
+        out += allText(e->GetItem(i));
+    return out;
+}
+
+} // namespace
+
+TEST(SvgElements, TextRunsAreSpacedWhereTheSourceHasWhiteSpace)
+{
+    struct Case {
+        const char *text;
+        const char *shown;
+    } cases[] = {
+        {"<text id='t'>Re<tspan>quests</tspan></text>", "Requests"},
+        {"<text id='t'>Re<tspan fill='red'>qu</tspan>ests</text>", "Requests"},
+        {"<text id='t'>Hello <tspan>world</tspan></text>", "Hello world"},
+        {"<text id='t'>Hello<tspan>  world</tspan></text>", "Hello world"},
+        {"<text id='t'><tspan>A</tspan> <tspan>B</tspan></text>", "A B"},
+        {"<text id='t'><tspan>A</tspan><tspan>B</tspan></text>", "AB"},
+        {"<text id='t'>\n  <tspan>A</tspan>\n  <tspan>B</tspan>\n</text>", "A B"},
+        {"<text id='t'>A <tspan> B</tspan> <tspan>C</tspan>D</text>", "A B CD"},
+        {"<text id='t'>x<tspan>y</tspan> z</text>", "xy z"},
+    };
+    for (const Case &c : cases) {
+        TSVGRootObj root;
+        root.LoadFromText(QStringLiteral("<svg>") + QString::fromLatin1(c.text) + QStringLiteral("</svg>"));
+        TSVGElementObj *t = root.FindByID(QStringLiteral("t"));
+        ASSERT_NE(t, nullptr) << c.text;
+        EXPECT_EQ(allText(t), QString::fromLatin1(c.shown)) << c.text;
+    }
 }
 
 TEST(SvgElements, TextDecorationsPaintAroundTheGlyphs)

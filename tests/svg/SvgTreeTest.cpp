@@ -61,6 +61,27 @@ TEST(SvgTree, LengthsResolve)
     EXPECT_FLOAT_EQ(d["r"].FontSize(), 16);
 }
 
+TEST(SvgTree, FontSizesInPercentKeywordsAndShorthands)
+{
+    Doc d(R"x(<svg font-size="62.5%">
+      <g id="g" font-size="200%">
+        <g id="h" font-size="larger"><rect id="small" font-size="small"/></g>
+        <g><g><text id="t" style="font: italic bold 30px serif">x</text></g></g>
+      </g>
+      <rect id="em" font-size="1.5em" width="50%"/>
+    </svg>)x");
+    // Percentages and relative keywords are of the parent's size, the root's of the default.
+    EXPECT_FLOAT_EQ(d.root.FontSize(), 10);
+    EXPECT_FLOAT_EQ(d["g"].FontSize(), 20);
+    EXPECT_FLOAT_EQ(d["h"].FontSize(), 24);
+    EXPECT_FLOAT_EQ(d["small"].FontSize(), 13);
+    EXPECT_FLOAT_EQ(d["em"].FontSize(), 15);
+    // The shorthand in the style of an element at any depth.
+    EXPECT_FLOAT_EQ(d["t"].FontSize(), 30);
+    EXPECT_FLOAT_EQ(d["t"].atFontWeight(), 700);
+    EXPECT_EQ(d["t"].atSpecificWord(at_font_style), svg_italic);
+}
+
 TEST(SvgTree, InheritedAndDefaultValues)
 {
     Doc d(R"x(<svg>

@@ -120,3 +120,64 @@ TEST(SvgXml, DeepNestingDoesNotExhaustTheStack)
     d.LoadFromXML(text);
     EXPECT_EQ(d.SVGRoot()->NodeName(), QStringLiteral("svg"));
 }
+
+TEST(SvgXml, EntitiesOfTheInternalSubsetExpand)
+{
+    Loaded l("<?xml version=\"1.0\"?>\n<!DOCTYPE svg PUBLIC \"-//W3C//DTD SVG 1.1//EN\" \"svg11.dtd\" [\n"
+             "  <!ENTITY red \"#c03030\">\n  <!ENTITY w '50'>\n  <!ENTITY % param \"ignored\">\n"
+             "  <!ENTITY ext SYSTEM \"file.xml\">\n"
+             "  <!ENTITY box \"<rect width='&w;' fill='&red;'/>\">\n  <!ENTITY red \"#000000\">\n]>\n"
+             "<svg><circle fill=\"&red;\" r=\"&w;\"/>&box;<text>&w; &amp; &ext; &nope;</text></svg>");
+    EXPECT_EQ(l.root->NodeName(), QStringLiteral("svg"));
+    ASSERT_EQ(l.root->ChildNodes().Count(), 3);
+    // The first declaration of a name binds.
+    EXPECT_EQ(l.child(0)->GetAttributes(QStringLiteral("fill")), QStringLiteral("#c03030"));
+    EXPECT_EQ(l.child(0)->GetAttributes(QStringLiteral("r")), QStringLiteral("50"));
+    // An entity holding markup gives elements, its own references expanded.
+    EXPECT_EQ(l.child(1)->NodeName(), QStringLiteral("rect"));
+    EXPECT_EQ(l.child(1)->GetAttributes(QStringLiteral("width")), QStringLiteral("50"));
+    EXPECT_EQ(l.child(1)->GetAttributes(QStringLiteral("fill")), QStringLiteral("#c03030"));
+    // External and unknown entities stay as written.
+    EXPECT_EQ(l.child(2)->Text(), QStringLiteral("50 & &ext; &nope;"));
+}
+
+TEST(SvgXml, EntityExpansionIsBounded)
+{
+    // Each level names the one below ten times: a billion characters unbounded.
+    QString text = QStringLiteral("<!DOCTYPE svg [<!ENTITY a0 \"xxxxxxxxxx\">");
+    for (int i = 1; i < 10; ++i) {
+        text += QStringLiteral("<!ENTITY a%1 \"").arg(i);
+        for (int k = 0; k < 10; ++k)
+            text += QStringLiteral("&a%1;").arg(i - 1);
+        text += QStringLiteral("\">");
+    }
+    text += QStringLiteral("]><svg><text>&a9;</text><rect width=\"&a1;\"/></svg>");
+    TvdxSVGXMLDocument d;
+    d.LoadFromXML(text);
+    ASSERT_EQ(d.SVGRoot()->NodeName(), QStringLiteral("svg"));
+    EXPECT_LE(d.SVGRoot()->ChildNodes().GetItems(0)->Text().size(), 5 << 20);
+    // A recursive definition ends too.
+    TvdxSVGXMLDocument r;
+    r.LoadFromXML(QStringLiteral("<!DOCTYPE svg [<!ENTITY me \"x&me;\">]><svg><text>&me;</text></svg>"));
+    EXPECT_EQ(r.SVGRoot()->NodeName(), QStringLiteral("svg"));
+}
+
+TEST(SvgXml, ElementsAreTakenByTheirNamespace)
+{
+    Loaded l("<s:svg xmlns:s=\"http://www.w3.org/2000/svg\" xmlns:o=\"http://example.com/o\">"
+             "<s:rect/><o:rect/><rect/><g xmlns=\"http://example.com/o\"><rect/><s:circle/></g>"
+             "<x:rect/><svg:g xmlns:svg=\"http://www.w3.org/2000/svg\"><svg:path/></svg:g></s:svg>");
+    EXPECT_EQ(l.root->NodeName(), QStringLiteral("svg"));
+    ASSERT_EQ(l.root->ChildNodes().Count(), 6);
+    EXPECT_EQ(l.child(0)->NodeName(), QStringLiteral("rect"));
+    EXPECT_EQ(l.child(1)->NodeName(), QStringLiteral("{http://example.com/o}rect"));
+    // No namespace counts as SVG: hand-written files leave it out.
+    EXPECT_EQ(l.child(2)->NodeName(), QStringLiteral("rect"));
+    EXPECT_EQ(l.child(3)->NodeName(), QStringLiteral("{http://example.com/o}g"));
+    EXPECT_EQ(l.child(3)->ChildNodes().GetItems(0)->NodeName(), QStringLiteral("{http://example.com/o}rect"));
+    EXPECT_EQ(l.child(3)->ChildNodes().GetItems(1)->NodeName(), QStringLiteral("circle"));
+    // An undeclared prefix keeps the name, which no element kind has.
+    EXPECT_EQ(l.child(4)->NodeName(), QStringLiteral("x:rect"));
+    EXPECT_EQ(l.child(5)->NodeName(), QStringLiteral("g"));
+    EXPECT_EQ(l.child(5)->ChildNodes().GetItems(0)->NodeName(), QStringLiteral("path"));
+}
