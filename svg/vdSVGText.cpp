@@ -1,13 +1,13 @@
 #include "svg/vdSVGText.h"
 
-#include <functional>
-
 #include "platform/Exception.h"
 #include "svg/vdSVGPath.h"
 #include "svg/vdSVGRoot.h"
 
 #include <QRegularExpression>
 #include <cmath>
+#include <functional>
+#include <unordered_map>
 
 TSVGCustomText::~TSVGCustomText() = default;
 
@@ -93,74 +93,170 @@ void TSVGCustomText::freeGeometry()
     TSVGBaseObj::ConstructPath();
 }
 
-namespace {
-
-std::vector<float> listOrZero(std::vector<float> list)
-{
-    if (list.empty())
-        list.push_back(0);
-    return list;
-}
-
-} // namespace
-
-void TSVGCustomText::layout()
+void TSVGCustomText::measure()
 {
     TSVGCanvasClass cls = GetCanvasClass();
-    const TSVGFontData font = FontData();
+    m_textWidth = 0;
+    m_fontHeight = 0;
     if (cls && m_root) {
         float ascent = 0;
-        const TSingleSize size = cls->MeasureString(LayoutText(), font, ascent, m_root->KerningText());
+        const TSingleSize size = cls->MeasureString(LayoutText(), FontData(), ascent, m_root->KerningText());
         m_textWidth = size.Width;
         m_fontHeight = ascent;
     }
-    const bool positioned = GetIsAttrEnabled(at_x);
-    m_textOrigin.X = listOrZero(positioned ? atLengthList(at_x) : std::vector<float>());
-    m_textOrigin.Y = listOrZero(positioned ? atLengthList(at_y) : std::vector<float>());
-    m_textOrigin.DX = listOrZero(positioned ? atLengthList(at_dx) : std::vector<float>());
-    m_textOrigin.DY = listOrZero(positioned ? atLengthList(at_dy) : std::vector<float>());
+}
 
-    // Positions not given continue from the text before.
+namespace {
+
+// One element's run of characters within the text element it belongs to.
+struct TextRun {
+    TSVGCustomText *element;
+    QString text;
+    int first; // index of the first character among all of the text's
+};
+
+// The position lists an element gives, by attribute (x, y, dx, dy).
+struct GivenLists {
+    std::array<std::vector<float>, 4> lists;
+    int first = 0; // index of the element's first character
+};
+
+constexpr TSVGAttribute kPositionAttributes[4] = {at_x, at_y, at_dx, at_dy};
+
+} // namespace
+
+// The text element lays out the characters of all its spans as SVG does:
+// each character takes the x, y, dx and dy that the nearest element holding
+// it gives for its place, characters without an x follow the one before,
+// whatever span it is in, and text-anchor moves each chunk (the characters
+// from one absolute x to the next) as a whole.
+void TSVGCustomText::layout()
+{
+    measure();
     TSVGElementObj *parent = Parent();
-    if (parent && IsSVGTextKind(parent->Element())) {
-        const TSVGCustomText *source = nullptr;
-        bool fromSibling = false;
-        const int index = SerialNumber();
-        if (index > 0) {
-            source = dynamic_cast<const TSVGCustomText *>(parent->GetItem(index - 1));
-            fromSibling = source != nullptr;
-        } else {
-            source = static_cast<const TSVGCustomText *>(parent);
+    if (parent && IsSVGTextKind(parent->Element()))
+        return; // the text element above has laid this one out
+    std::vector<TextRun> runs;
+    std::unordered_map<const TSVGElementObj *, GivenLists> given;
+    int count = 0;
+    std::function<void(TSVGCustomText *, int)> collect = [&](TSVGCustomText *t, int depth) {
+        t->m_textOrigin = TTextOrigin{{0}, {0}, {0}, {0}};
+        GivenLists &g = given[t];
+        g.first = count;
+        for (int i = 0; i < 4; ++i)
+            if (t->GetIsAttrEnabled(kPositionAttributes[i]) && !t->atIsDefault(kPositionAttributes[i]))
+                g.lists[size_t(i)] = t->atLengthList(kPositionAttributes[i]);
+        if (t != this)
+            t->measure();
+        const QString text = t->LayoutText();
+        if (!text.isEmpty()) {
+            runs.push_back({t, text, count});
+            count += int(text.toUcs4().size());
         }
-        if (source) {
-            auto given = [this, positioned](TSVGAttribute a) { return positioned && !IsAttrAbsent(a); };
-            if (!given(at_x)) {
-                m_textOrigin.X = source->m_textOrigin.X;
-                if (fromSibling) {
-                    const float w = source->TotalWidth();
-                    for (float &x : m_textOrigin.X)
-                        x += w;
-                }
+        if (depth < MaxDepth)
+            for (int i = 0; i < t->Count(); ++i)
+                if (auto *c = dynamic_cast<TSVGCustomText *>(t->GetItem(i)); c && c->Element() != el_textPath)
+                    collect(c, depth + 1);
+    };
+    collect(this, 0);
+    // The value of list i for character g: from the nearest element holding it.
+    auto valueAt = [&](TSVGCustomText *e, int i, int g, float &out) {
+        for (const TSVGElementObj *p = e; p; p = p->Parent()) {
+            const auto it = given.find(p);
+            if (it == given.end())
+                break;
+            const std::vector<float> &list = it->second.lists[size_t(i)];
+            const int k = g - it->second.first;
+            if (k >= 0 && k < int(list.size())) {
+                out = list[size_t(k)];
+                return true;
             }
-            if (!given(at_y))
-                m_textOrigin.Y = source->m_textOrigin.Y;
-            if (!given(at_dx))
-                m_textOrigin.DX = source->m_textOrigin.DX;
-            if (!given(at_dy))
-                m_textOrigin.DY = source->m_textOrigin.DY;
+            if (p == this)
+                break;
         }
+        return false;
+    };
+    TSVGCanvasClass cls = GetCanvasClass();
+    float penX = 0, penY = 0;
+    valueAt(this, 0, 0, penX);
+    valueAt(this, 1, 0, penY);
+    // Chunks: runs from one that starts at an absolute x to the next.
+    struct Chunk {
+        size_t firstRun;
+        float startX;
+    };
+    std::vector<Chunk> chunks;
+    std::vector<float> penAfter(runs.size());
+    for (size_t r = 0; r < runs.size(); ++r) {
+        TextRun &run = runs[r];
+        const int n = int(run.text.toUcs4().size());
+        TTextOrigin o;
+        float x = penX, y = penY;
+        const bool absolute = valueAt(run.element, 0, run.first, x);
+        valueAt(run.element, 1, run.first, y);
+        if (absolute || r == 0)
+            chunks.push_back({r, x});
+        o.X.push_back(x);
+        o.Y.push_back(y);
+        // Further absolute places of the run's characters, while given in a row.
+        for (int k = 1; k < n; ++k) {
+            float v;
+            if (!valueAt(run.element, 0, run.first + k, v))
+                break;
+            o.X.push_back(v);
+        }
+        for (int k = 1; k < n; ++k) {
+            float v;
+            if (!valueAt(run.element, 1, run.first + k, v))
+                break;
+            o.Y.push_back(v);
+        }
+        float sumDX = 0, sumDY = 0, tailDX = 0;
+        const int lastX = int(o.X.size()) - 1;
+        for (int k = 0; k < n; ++k) {
+            float dx = 0, dy = 0;
+            valueAt(run.element, 2, run.first + k, dx);
+            valueAt(run.element, 3, run.first + k, dy);
+            o.DX.push_back(dx);
+            o.DY.push_back(dy);
+            sumDX += dx;
+            sumDY += dy;
+            if (k >= lastX)
+                tailDX += dx;
+        }
+        while (o.DX.size() > 1 && o.DX.back() == 0)
+            o.DX.pop_back();
+        while (o.DY.size() > 1 && o.DY.back() == 0)
+            o.DY.pop_back();
+        // Where the next run starts: after the last character placed absolutely.
+        float tail = run.element->m_textWidth;
+        if (lastX > 0 && cls && m_root) {
+            float ascent = 0;
+            const QList<uint> cps = run.text.toUcs4();
+            const QString rest = QString::fromUcs4(reinterpret_cast<const char32_t *>(cps.constData()) + lastX,
+                                                   cps.size() - lastX);
+            tail = cls->MeasureString(rest, run.element->FontData(), ascent, m_root->KerningText()).Width;
+        }
+        penX = o.X.back() + (lastX > 0 ? tailDX : sumDX) + tail;
+        penY = o.Y.back() + sumDY;
+        penAfter[r] = penX;
+        run.element->m_textOrigin = std::move(o);
     }
-    m_textOrigin.X = listOrZero(m_textOrigin.X);
-    m_textOrigin.Y = listOrZero(m_textOrigin.Y);
-    m_textOrigin.DX = listOrZero(m_textOrigin.DX);
-    m_textOrigin.DY = listOrZero(m_textOrigin.DY);
-
-    const TSVGSpecificWord anchor = atSpecificWord(at_text_anchor);
-    if (anchor == svg_end)
-        m_textOrigin.DX[0] -= m_textWidth;
-    else if (anchor == svg_middle)
-        m_textOrigin.DX[0] -= m_textWidth / 2;
-    adjustBaseline();
+    // Each chunk moves by its anchor: the one of its first character.
+    for (size_t c = 0; c < chunks.size(); ++c) {
+        const size_t end = c + 1 < chunks.size() ? chunks[c + 1].firstRun : runs.size();
+        const TSVGSpecificWord anchor = runs[chunks[c].firstRun].element->atSpecificWord(at_text_anchor);
+        if (anchor != svg_end && anchor != svg_middle)
+            continue;
+        // The chunk's advance: from its start to where the pen stands after it.
+        const float endX = penAfter[end - 1];
+        const float shift = (endX - chunks[c].startX) * (anchor == svg_end ? 1 : 0.5f);
+        for (size_t r = chunks[c].firstRun; r < end; ++r)
+            for (float &x : runs[r].element->m_textOrigin.X)
+                x -= shift;
+    }
+    for (const TextRun &run : runs)
+        run.element->adjustBaseline();
 }
 
 void TSVGCustomText::adjustBaseline()

@@ -46,6 +46,7 @@ protected:
     friend class Tel_textPath;
     void freeGeometry();
     void layout();
+    void measure();
     void adjustBaseline();
 
     QString m_text;

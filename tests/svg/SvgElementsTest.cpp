@@ -15,6 +15,7 @@
 #include <QFileInfo>
 #include <QImage>
 #include <limits>
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace {
@@ -509,6 +510,72 @@ TEST(SvgElements, TextRunsAreSpacedWhereTheSourceHasWhiteSpace)
         TSVGElementObj *t = root.FindByID(QStringLiteral("t"));
         ASSERT_NE(t, nullptr) << c.text;
         EXPECT_EQ(allText(t), QString::fromLatin1(c.shown)) << c.text;
+    }
+}
+
+namespace {
+
+// The bounds of the glyphs of a text element and its spans.
+TSingleBounds glyphBounds(TSVGElementObj *e)
+{
+    TSingleBounds b{};
+    bool any = false;
+    std::function<void(TSVGElementObj *)> visit = [&](TSVGElementObj *x) {
+        if (auto *t = dynamic_cast<TSVGCustomText *>(x); t && t->Path() && !t->Path()->IsEmpty()) {
+            b = any ? BoundsUnion(b, t->Path()->Bounds()) : t->Path()->Bounds();
+            any = true;
+        }
+        for (int i = 0; i < x->Count(); ++i)
+            visit(x->GetItem(i));
+    };
+    visit(e);
+    return b;
+}
+
+} // namespace
+
+TEST(SvgElements, SpansLayOutAsOneRunOfText)
+{
+    // Split into spans, the text stands where it stands whole.
+    struct Case {
+        const char *split, *whole;
+    } cases[] = {
+        {"<text id='t' x='100' y='50' text-anchor='middle'>Re<tspan fill='red'>quests</tspan></text>",
+         "<text id='t' x='100' y='50' text-anchor='middle'>Requests</text>"},
+        {"<text id='t' x='100' y='50' text-anchor='end'>Re<tspan>qu</tspan>ests</text>",
+         "<text id='t' x='100' y='50' text-anchor='end'>Requests</text>"},
+        // A shift applies to the character it is given for, once.
+        {"<text id='t' x='100' y='50' dx='5'>Re<tspan>quests</tspan></text>",
+         "<text id='t' x='105' y='50'>Requests</text>"},
+        // The lists of the text reach the characters of its spans.
+        {"<text id='t' x='10' y='50' dx='0 0 10'>ab<tspan>cd</tspan></text>",
+         "<text id='t' x='10' y='50' dx='0 0 10'>abcd</text>"},
+        {"<text id='t' x='10 30' y='50'>ab<tspan>cd</tspan></text>", "<text id='t' x='10 30' y='50'>abcd</text>"},
+        // A span with its own x starts a chunk of its own.
+        {"<text id='t' y='50' text-anchor='end'><tspan x='100'>ab</tspan><tspan x='100' dy='20'>cd</tspan></text>",
+         "<text id='t' y='50' text-anchor='end'><tspan x='100'>ab</tspan><tspan x='100' dy='20'>cd</tspan></text>"},
+    };
+    for (const Case &c : cases) {
+        TSVGRootObj split, whole;
+        split.LoadFromText(QStringLiteral("<svg font-family='DejaVu Sans' font-size='20'>") + QString::fromLatin1(c.split)
+                           + QStringLiteral("</svg>"));
+        whole.LoadFromText(QStringLiteral("<svg font-family='DejaVu Sans' font-size='20'>") + QString::fromLatin1(c.whole)
+                           + QStringLiteral("</svg>"));
+        const TSingleBounds a = glyphBounds(split.FindByID(QStringLiteral("t")));
+        const TSingleBounds b = glyphBounds(whole.FindByID(QStringLiteral("t")));
+        ASSERT_GT(b.Width, 10) << c.whole;
+        EXPECT_NEAR(a.X, b.X, 0.5) << c.split;
+        EXPECT_NEAR(a.X + a.Width, b.X + b.Width, 0.5) << c.split;
+        EXPECT_NEAR(a.Y, b.Y, 0.5) << c.split;
+    }
+    // Chunks anchor apart: both end at x = 100.
+    TSVGRootObj lines;
+    lines.LoadFromText(QStringLiteral("<svg font-family='DejaVu Sans' font-size='20'><text y='50' text-anchor='end'>"
+                                      "<tspan id='a' x='100'>ab</tspan><tspan id='b' x='100' dy='20'>abcdef</tspan>"
+                                      "</text></svg>"));
+    for (const char *id : {"a", "b"}) {
+        const TSingleBounds r = glyphBounds(lines.FindByID(QString::fromLatin1(id)));
+        EXPECT_NEAR(r.X + r.Width, 100, 2.5) << id;
     }
 }
 
