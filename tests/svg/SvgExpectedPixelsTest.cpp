@@ -6,6 +6,7 @@
 // picture on white. Ours must pass every one; librsvg's count is reported
 // beside ours, from the same run.
 #ifdef VD_SVG2PNG_TOOL
+#include "SvgToolSupport.h"
 #include "common/TestSupport.h"
 #include "platform/QPainterCanvas.h"
 #include "svg/vdSVGGraphic.h"
@@ -15,11 +16,13 @@
 #include <QImage>
 #include <QPainter>
 #include <QPainterPath>
-#include <QProcess>
 #include <QStandardPaths>
 #include <cmath>
 #include <functional>
 #include <gtest/gtest.h>
+
+using svgtest::onWhite;
+using svgtest::runTool;
 
 namespace {
 
@@ -180,15 +183,6 @@ QString fixturePath(const char *name)
     return vdtest::dataPath(QStringLiteral("svg/expected/%1.svg").arg(QLatin1String(name)));
 }
 
-QImage onWhite(const QImage &img)
-{
-    QImage out(img.size(), QImage::Format_RGB32);
-    out.fill(Qt::white);
-    QPainter p(&out);
-    p.drawImage(0, 0, img);
-    return out;
-}
-
 QImage expected(const Fixture &f)
 {
     QImage img(f.size, QImage::Format_RGB32);
@@ -237,23 +231,6 @@ QString verdict(const Fixture &f, const QImage &drawn)
     return share <= 0.01 ? QString() : QStringLiteral("%1 % of the pixels differ").arg(share * 100, 0, 'f', 1);
 }
 
-bool run(const QString &program, const QStringList &args, QString *error)
-{
-    QProcess p;
-    p.setProcessChannelMode(QProcess::MergedChannels);
-    // Locale tests point LOCPATH at locales of their own; the tools load
-    // the system's.
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.remove(QStringLiteral("LOCPATH"));
-    p.setProcessEnvironment(env);
-    p.start(program, args);
-    const bool ok = p.waitForFinished(vdtest::kEventDeadlineMs) && p.exitStatus() == QProcess::NormalExit
-                    && p.exitCode() == 0;
-    if (!ok)
-        *error = QString::fromLocal8Bit(p.readAll());
-    return ok;
-}
-
 } // namespace
 
 TEST(SvgExpectedPixels, EachKindDrawsItsPictureAndLibrsvgIsCountedBeside)
@@ -266,7 +243,7 @@ TEST(SvgExpectedPixels, EachKindDrawsItsPictureAndLibrsvgIsCountedBeside)
         const QString w = QString::number(f.size.width()), h = QString::number(f.size.height());
         const QString out = dir.file(QStringLiteral("%1.png").arg(QLatin1String(f.name)));
         QString error;
-        ASSERT_TRUE(run(QStringLiteral(VD_SVG2PNG_TOOL), {fixturePath(f.name), out, w, h}, &error))
+        ASSERT_TRUE(runTool(QStringLiteral(VD_SVG2PNG_TOOL), {fixturePath(f.name), out, w, h}, &error))
             << f.name << ": " << qPrintable(error);
         const QString why = verdict(f, QImage(out));
         EXPECT_TRUE(why.isEmpty()) << f.name << ": " << qPrintable(why);
@@ -274,7 +251,7 @@ TEST(SvgExpectedPixels, EachKindDrawsItsPictureAndLibrsvgIsCountedBeside)
         if (rsvg.isEmpty())
             continue;
         const QString other = dir.file(QStringLiteral("%1.rsvg.png").arg(QLatin1String(f.name)));
-        if (!run(rsvg, {QStringLiteral("-w"), w, QStringLiteral("-h"), h, fixturePath(f.name), QStringLiteral("-o"), other},
+        if (!runTool(rsvg, {QStringLiteral("-w"), w, QStringLiteral("-h"), h, fixturePath(f.name), QStringLiteral("-o"), other},
                  &error)) {
             std::printf("librsvg cannot draw %s: %s\n", f.name, qPrintable(error));
             continue;
@@ -328,7 +305,7 @@ TEST(SvgExpectedPixels, ThemeIconsDrawAsLibrsvgDrawsThem)
         }
         const QString out = dir.file(QStringLiteral("icon.png"));
         QString error;
-        ASSERT_TRUE(run(rsvg, {QStringLiteral("-w"), QString::number(size), QStringLiteral("-h"), QString::number(size),
+        ASSERT_TRUE(runTool(rsvg, {QStringLiteral("-w"), QString::number(size), QStringLiteral("-h"), QString::number(size),
                                file, QStringLiteral("-o"), out},
                         &error))
             << qPrintable(file) << ": " << qPrintable(error);

@@ -3,6 +3,7 @@
 // replayed by the metafile player against the image drawing.
 // Only trees that build the tool have these tests.
 #ifdef VD_SVG2PNG_TOOL
+#include "SvgToolSupport.h"
 #include "common/TestSupport.h"
 #include "platform/EmfPlayer.h"
 #include "platform/QPainterCanvas.h"
@@ -12,13 +13,15 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QPainter>
-#include <QProcess>
 #include <QStandardPaths>
 #include <cmath>
 #include <gtest/gtest.h>
 #ifdef VD_HAVE_QTSVG
 #include <QSvgRenderer>
 #endif
+
+using svgtest::onWhite;
+using svgtest::runTool;
 
 namespace {
 
@@ -51,15 +54,6 @@ QSize nativeSize(const char *name)
     return QSize(int(std::lround(root.GetOuterWidth())), int(std::lround(root.GetOuterHeight())));
 }
 
-QImage onWhite(const QImage &img)
-{
-    QImage out(img.size(), QImage::Format_RGB32);
-    out.fill(Qt::white);
-    QPainter p(&out);
-    p.drawImage(0, 0, img);
-    return out;
-}
-
 struct Difference {
     double mean = 255;     // of the largest channel difference per pixel
     double farShare = 1;   // share of pixels off by more than a quarter
@@ -87,22 +81,11 @@ Difference compare(const QImage &a, const QImage &b)
     return {sum / n, far / n};
 }
 
-bool run(const QString &program, const QStringList &args, QString *error = nullptr)
-{
-    QProcess p;
-    p.setProcessChannelMode(QProcess::MergedChannels);
-    p.start(program, args);
-    const bool ok = p.waitForFinished(120000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
-    if (!ok && error)
-        *error = QString::fromLocal8Bit(p.readAll());
-    return ok;
-}
-
 QImage drawWithTool(const vdtest::TempDir &dir, const char *name, const QSize &size, const char *suffix = "png")
 {
     const QString out = dir.file(QStringLiteral("%1.%2").arg(QLatin1String(name), QLatin1String(suffix)));
     QString error;
-    if (!run(QStringLiteral(VD_SVG2PNG_TOOL),
+    if (!runTool(QStringLiteral(VD_SVG2PNG_TOOL),
              {fixturePath(name), out, QString::number(size.width()), QString::number(size.height())}, &error)) {
         ADD_FAILURE() << "vd-svg2png " << name << ": " << qPrintable(error);
         return {};
@@ -122,7 +105,7 @@ TEST(SvgRenderOracle, AgreesWithLibrsvgOnTheFixtures)
         const QSize size = nativeSize(f.name);
         const QImage ours = drawWithTool(dir, f.name, size);
         const QString theirsFile = dir.file(QStringLiteral("%1.rsvg.png").arg(QLatin1String(f.name)));
-        ASSERT_TRUE(run(rsvg, {QStringLiteral("-w"), QString::number(size.width()), QStringLiteral("-h"),
+        ASSERT_TRUE(runTool(rsvg, {QStringLiteral("-w"), QString::number(size.width()), QStringLiteral("-h"),
                                QString::number(size.height()), fixturePath(f.name), QStringLiteral("-o"), theirsFile}))
             << f.name;
         const Difference d = compare(ours, QImage(theirsFile));
@@ -203,7 +186,7 @@ TEST(SvgRenderOracle, Emf2svgReadsTheFillsOfTheMetafile)
         const QString emf = dir.file(QStringLiteral("%1.emf").arg(QLatin1String(c.name)));
         const QString out = dir.file(QStringLiteral("%1.emf.svg").arg(QLatin1String(c.name)));
         QString error;
-        ASSERT_TRUE(run(conv, {QStringLiteral("-i"), emf, QStringLiteral("-o"), out}, &error))
+        ASSERT_TRUE(runTool(conv, {QStringLiteral("-i"), emf, QStringLiteral("-o"), out}, &error))
             << c.name << ": " << qPrintable(error);
         const QString svg = QString::fromUtf8(vdtest::readFile(out));
         for (const QString &fill : c.fills)
