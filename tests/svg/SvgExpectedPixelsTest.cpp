@@ -137,6 +137,15 @@ std::vector<Fixture> fixtures()
         }
         f.push_back({"tinytiles", {100, 100}, s, {}});
     }
+    {
+        std::vector<Shape> s;
+        for (int x : {0, 40, 80})
+            for (int y : {0, 40, 80}) {
+                s.push_back({rect(x, y, 10, 20), kBlue});
+                s.push_back({rect(x + 10, y, 10, 20), kRed});
+            }
+        f.push_back({"patterngradient", {100, 100}, s, {}});
+    }
     f.push_back({"css",
                  {100, 100},
                  {{rect(0, 0, 50, 50), kRed},
