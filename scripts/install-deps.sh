@@ -21,6 +21,8 @@ PACKAGES=(
   fonts-liberation2 fonts-dejavu-core fonts-noto-core fonts-noto-cjk fonts-symbola
   # independent oracles
   libzxing-dev zint libzint-dev dmtx-utils qpdf poppler-utils emf2svg sqlite3 locales python3-fonttools python3-pypdf
+  # a second PDF reader that borrows no resources from the page
+  mupdf-tools
   # SVG peers and oracles
   librsvg2-dev librsvg2-bin
   # prepared reports checked by a general XML reader

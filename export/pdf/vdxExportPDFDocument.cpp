@@ -83,7 +83,7 @@ void TvdxPDFDocument::Start(QIODevice *stream, const QDateTime &now, const QStri
 }
 
 void TvdxPDFDocument::StartIncremental(QIODevice *stream, TvdxPDFDocument &root, int32_t firstNextId,
-                                       int32_t prevStartXRef)
+                                       TPdfOffset prevStartXRef)
 {
     if (!stream || !stream->isWritable())
         throw EPDFExportError(QStringLiteral("No writable output stream for the PDF document"));
@@ -200,7 +200,7 @@ void TvdxPDFDocument::FinishPage()
     if (OnFinishPage)
         OnFinishPage(FCurrentPageIndex, FCurrentPageNo);
 
-    FPOH->CRS().SetOffset(FCurrentPageNo, int32_t(pdf().pos()));
+    FPOH->CRS().SetOffset(FCurrentPageNo, pdf().pos());
     WriteLine(pdf(), ObjHeader(FCurrentPageNo));
     WriteLine(pdf(), "<<");
     WriteLine(pdf(), "/Type /Page");
@@ -261,7 +261,7 @@ void TvdxPDFDocument::Finish(bool release)
     if (!m_root)
         WriteCatalog();
 
-    FStartXRef = int32_t(pdf().pos());
+    FStartXRef = CheckedPdfOffset(pdf().pos());
     TCrossReferenceSection &crs = FPOH->CRS();
     crs.PrepareToOut();
     crs.WriteTo(pdf());
@@ -294,7 +294,7 @@ void TvdxPDFDocument::Release()
 
 void TvdxPDFDocument::WritePageTree()
 {
-    FPOH->CRS().SetOffset(FPageTreeNo, int32_t(pdf().pos()));
+    FPOH->CRS().SetOffset(FPageTreeNo, pdf().pos());
     WriteLine(pdf(), ObjHeader(FPageTreeNo));
     WriteLine(pdf(), "<<");
     WriteLine(pdf(), "/Type /Pages");

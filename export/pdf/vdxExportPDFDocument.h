@@ -60,7 +60,7 @@ public:
     // feed in place of the header, Root's identity, dates and encryption, its
     // objects numbered from FirstNextId. PrevStartXRef is the offset of the
     // cross-reference section the update follows.
-    void StartIncremental(QIODevice *stream, TvdxPDFDocument &root, int32_t firstNextId, int32_t prevStartXRef);
+    void StartIncremental(QIODevice *stream, TvdxPDFDocument &root, int32_t firstNextId, TPdfOffset prevStartXRef);
     bool IsIncremental() const { return m_root != nullptr; }
     // Size in report pixels (96 per inch). Returns the zero-based page index.
     int StartPage(double widthPx, double heightPx);
@@ -114,7 +114,7 @@ public:
     // The object number of the page last started, also while it is finished.
     int32_t CurrentPageObjectNo() const { return FCurrentPageNo; }
     // Offset of the file's (or update's) cross-reference section, after Finish.
-    int32_t StartXRef() const { return FStartXRef; }
+    TPdfOffset StartXRef() const { return FStartXRef; }
     // The next object number the file has not used.
     int32_t NextId() const { return FPOH->CRS().NextId(); }
 
@@ -162,7 +162,7 @@ private:
     const TPDFObjectEncryptor *m_encryptor = nullptr;
     // The document an incremental update extends; null for a new file.
     TvdxPDFDocument *m_root = nullptr;
-    int32_t FPrevStartXRef = 0;
+    TPdfOffset FPrevStartXRef = 0;
     // Page sizes in points by page index, for updates that write a page again.
     std::vector<std::pair<double, double>> FPageSizes;
 
@@ -185,7 +185,7 @@ private:
     int32_t FEncryptNo = 0;
     int32_t FAcroFormNo = 0;
     int32_t FOutlinesNo = 0;
-    int32_t FStartXRef = 0;
+    TPdfOffset FStartXRef = 0;
     QList<QByteArray> m_catalogPDFA;
     int32_t FFirstNextId = 1;
 

@@ -494,17 +494,25 @@ void WriteFontObjects(TPDFObjectsHelper &poh, TvdxPDFFont &font, bool compressed
             WriteLine(*cmap, line);
         // The empty box stands for no character: whatever it was drawn for
         // is not known from it.
-        const qsizetype boxes = font.UsedAlphabet.count(0);
-        WriteLine(*cmap, QByteArray::number(font.UsedAlphabet.size() - boxes) + " beginbfchar");
+        // Blocks of at most 100 entries, as CMaps allow; a whole font (a
+        // form field's) has thousands.
+        QList<QByteArray> entries;
         for (qsizetype i = 0; i < font.UsedAlphabet.size(); ++i) {
             if (font.UsedAlphabet[i] == 0)
                 continue;
             const auto text = font.UsedAlphabetText.constFind(int(i));
             const QByteArray unicode =
                 text != font.UsedAlphabetText.constEnd() ? hexUnits(*text) : pdfFontsHex4(font.UsedAlphabetUnicode.value(i));
-            WriteLine(*cmap, '<' + pdfFontsHex4(font.UsedAlphabet[i]) + "> <" + unicode + '>');
+            entries.append('<' + pdfFontsHex4(font.UsedAlphabet[i]) + "> <" + unicode + '>');
         }
-        for (const char *line : {"endbfchar", "endcmap", "CMapName currentdict /CMap defineresource pop", "end", "end"})
+        for (qsizetype from = 0; from < entries.size() || from == 0; from += 100) {
+            const qsizetype n = std::min<qsizetype>(100, entries.size() - from);
+            WriteLine(*cmap, QByteArray::number(n) + " beginbfchar");
+            for (qsizetype k = 0; k < n; ++k)
+                WriteLine(*cmap, entries[from + k]);
+            WriteLine(*cmap, "endbfchar");
+        }
+        for (const char *line : {"endcmap", "CMapName currentdict /CMap defineresource pop", "end", "end"})
             WriteLine(*cmap, line);
         cmap->seek(0);
         WriteStream(pdf, std::move(cmap), false, true, true, encryptor, compressed, toUnicodeNo);
@@ -539,7 +547,7 @@ void WriteFontObjects(TPDFObjectsHelper &poh, TvdxPDFFont &font, bool compressed
     WriteLine(pdf, ">>");
     WriteLine(pdf, "endobj");
 
-    poh.CRS().SetOffset(font.Reference, int32_t(pdf.pos()));
+    poh.CRS().SetOffset(font.Reference, pdf.pos());
     WriteLine(pdf, ObjHeader(font.Reference));
     WriteLine(pdf, "<<");
     WriteLine(pdf, "/Type /Font");

@@ -44,15 +44,14 @@ void writeBytes(QIODevice &stream, const char *data, qint64 length)
     }
 }
 
-// Offsets in the table are 32-bit: the format covers files below 2 GiB.
-int32_t checkedOffset(qint64 pos)
-{
-    if (pos < 0 || pos > std::numeric_limits<int32_t>::max())
-        throw EPDFExportError(QStringLiteral("PDF output position out of range: %1").arg(pos));
-    return int32_t(pos);
-}
-
 } // namespace
+
+TPdfOffset CheckedPdfOffset(qint64 pos)
+{
+    if (pos < 0 || pos > kMaxPdfOffset)
+        throw EPDFExportError(QStringLiteral("PDF output position out of range: %1").arg(pos));
+    return pos;
+}
 
 // ---- Writing primitives ------------------------------------------------------
 
@@ -317,7 +316,7 @@ void WriteStream(QIODevice &target, std::unique_ptr<QIODevice> source, bool leng
 
 // ---- Cross-reference table ---------------------------------------------------------
 
-TCrossReferenceEntry::TCrossReferenceEntry(int32_t id, int32_t offset, bool freeEntry, int32_t generationNumber)
+TCrossReferenceEntry::TCrossReferenceEntry(int32_t id, TPdfOffset offset, bool freeEntry, int32_t generationNumber)
     : FId(id), FOffset(offset), FGenerationNumber(generationNumber), FFreeEntry(freeEntry)
 {
 }
@@ -359,12 +358,12 @@ void TCrossReferenceSection::Clear()
     FNextId = 1;
 }
 
-void TCrossReferenceSection::AddId(int32_t id, int32_t offset)
+void TCrossReferenceSection::AddId(int32_t id, TPdfOffset offset)
 {
-    m_entries.emplace_back(id, offset, false, 0);
+    m_entries.emplace_back(id, CheckedPdfOffset(offset), false, 0);
 }
 
-int32_t TCrossReferenceSection::AddNext(int32_t offset)
+int32_t TCrossReferenceSection::AddNext(TPdfOffset offset)
 {
     const int32_t id = FNextId;
     AddId(id, offset);
@@ -380,13 +379,13 @@ int TCrossReferenceSection::IndexOfId(int32_t id) const
     return -1;
 }
 
-void TCrossReferenceSection::SetOffset(int32_t id, int32_t offset)
+void TCrossReferenceSection::SetOffset(int32_t id, TPdfOffset offset)
 {
     const int i = IndexOfId(id);
     if (i < 0)
         AddId(id, offset);
     else
-        m_entries[size_t(i)].FOffset = offset;
+        m_entries[size_t(i)].FOffset = CheckedPdfOffset(offset);
 }
 
 void TCrossReferenceSection::PrepareToOut()
@@ -565,7 +564,7 @@ void TPDFObjectsHelper::Clear()
 
 int32_t TPDFObjectsHelper::UpdateXRef()
 {
-    const int32_t offset = FpdfStream ? checkedOffset(FpdfStream->pos()) : 0;
+    const TPdfOffset offset = FpdfStream ? FpdfStream->pos() : 0;
     FLastRequestedXRef = FCRS->AddNext(offset);
     return FLastRequestedXRef;
 }

@@ -72,6 +72,14 @@ void WriteStream(QIODevice &target, std::unique_ptr<QIODevice> source, bool leng
                  bool openDict, const TPDFObjectEncryptor *encryptor, bool compress, int32_t objNo);
 
 // ---- Cross-reference table ---------------------------------------------------
+// A byte position in the file: the table's entries hold ten digits, so files
+// past 2 GiB keep their offsets.
+using TPdfOffset = qint64;
+constexpr TPdfOffset kMaxPdfOffset = 9999999999;
+// Pos, or EPDFExportError "PDF output position out of range" when ten
+// digits do not hold it.
+TPdfOffset CheckedPdfOffset(qint64 pos);
+
 struct TCrossReferenceSubsection {
     bool Start = true;
     int32_t Length = 1;
@@ -79,7 +87,7 @@ struct TCrossReferenceSubsection {
 
 class TCrossReferenceEntry {
 public:
-    TCrossReferenceEntry(int32_t id, int32_t offset, bool freeEntry, int32_t generationNumber);
+    TCrossReferenceEntry(int32_t id, TPdfOffset offset, bool freeEntry, int32_t generationNumber);
     // "0000001234 00000 n", with a final blank in single-character mode.
     QByteArray EntryStr(bool singleCharacterEOL) const;
     // "first length".
@@ -87,7 +95,7 @@ public:
     void CombiteSubsections(TCrossReferenceEntry &next);
 
     int32_t FId;
-    int32_t FOffset;
+    TPdfOffset FOffset;
     TCrossReferenceSubsection FSubsection;
     int32_t FGenerationNumber;
     bool FFreeEntry;
@@ -99,9 +107,10 @@ public:
 
     void Init();  // appends the free entry
     void Clear(); // drops every entry; the next number is 1 again
-    void AddId(int32_t id, int32_t offset);
-    int32_t AddNext(int32_t offset);
-    void SetOffset(int32_t id, int32_t offset);
+    // Offsets past ten digits raise EPDFExportError.
+    void AddId(int32_t id, TPdfOffset offset);
+    int32_t AddNext(TPdfOffset offset);
+    void SetOffset(int32_t id, TPdfOffset offset);
     int IndexOfId(int32_t id) const;
     // Sorts by number and joins consecutive numbers into subsections; equal
     // numbers raise EPDFExportError.
@@ -117,7 +126,7 @@ public:
     void SetNextId(int32_t id) { FNextId = id; }
 
     bool FSingleCharacterEOL;
-    int32_t FSectionOffset = 0;
+    TPdfOffset FSectionOffset = 0;
     int32_t FNextId = 1;
 
 private:

@@ -572,6 +572,30 @@ bool TvdxExportFont::CoversText(const QString &str) const
     return true;
 }
 
+void TvdxExportFont::KeepAllCharacters()
+{
+    if (m_keepsAll)
+        return;
+    m_keepsAll = true;
+    // The cmap looked up character by character: no shaping, the glyph a
+    // reader takes for a typed character.
+    QString all;
+    all.reserve(0x10000);
+    for (char32_t c = 0x20; c <= 0xFFFD; ++c)
+        if (!QChar::isSurrogate(c))
+            all.append(QChar(char16_t(c)));
+    const QList<quint32> glyphs = RawFont().glyphIndexesForString(all);
+    if (glyphs.size() != all.size())
+        return;
+    for (qsizetype i = 0; i < all.size(); ++i) {
+        const quint32 glyph = glyphs[i];
+        if (glyph == 0 || glyph > 0xFFFF || UsedIndex(quint16(glyph)) >= 0)
+            continue;
+        AddUsedGlyph(quint16(glyph), RoundInt(NominalAdvance(quint16(glyph))), all[i].unicode(), QString());
+    }
+    LoadFontData();
+}
+
 QString TvdxExportFont::LocateFontFile() const
 {
     const TvdFont &f = *m_sourceFont;

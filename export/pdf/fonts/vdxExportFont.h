@@ -82,6 +82,10 @@ public:
     // Whether the font has a glyph for every character of Str that needs
     // one (controls, format characters and marks need none).
     bool CoversText(const QString &str) const;
+    // Keeps the font's own glyph of every character of the basic plane it
+    // maps, with its width and its character: a form field's font, which a
+    // reader draws typed text with, unshaped, found through ToUnicode.
+    void KeepAllCharacters();
 
     void SetForceAnsi(bool value) { FForceAnsi = value; }
     void SetSameCharacterWidth(bool value) { FSameCharacterWidth = value; }
@@ -184,6 +188,7 @@ private:
     // m_shapes from its second time on.
     mutable std::vector<size_t> m_shapedOnce;
     QHash<quint16, int> m_usedIndex;
+    bool m_keepsAll = false;
     // Characters (with the reading direction in bit 16) whose own glyph the
     // pre-pass of SoftRemapString has entered already.
     QSet<quint32> m_prepassed;

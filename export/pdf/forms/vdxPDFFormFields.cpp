@@ -74,10 +74,11 @@ class CollectFonts {
 public:
     explicit CollectFonts(TPDFObjectsHelper &poh) : m_poh(poh), m_saved(poh.FPageFonts) { poh.FPageFonts = &m_fonts; }
     ~CollectFonts() { m_poh.FPageFonts = m_saved; }
-    // " /Font << /F0 5 0 R  >> ", and the page keeps the fonts as well.
-    QByteArray ResourceText(const TPDFGLobalFonts &fonts) const
+    // "/F0 5 0 R /F1 7 0 R ": every font the appearance took, the fallback
+    // fonts of its text included; the page keeps the fonts as well.
+    QByteArray Entries(const TPDFGLobalFonts &fonts) const
     {
-        QByteArray s = " /Font << ";
+        QByteArray s;
         for (int i = 0; i < m_fonts.Count(); ++i) {
             const int index = fonts.IndexByReference(m_fonts.GetNo(i));
             if (index >= 0)
@@ -85,8 +86,11 @@ public:
             if (m_saved)
                 m_saved->Add(m_fonts.GetNo(i));
         }
-        return s + " >> ";
+        return s;
     }
+    // " /Font << /F0 5 0 R  >> "
+    QByteArray ResourceText(const TPDFGLobalFonts &fonts) const { return " /Font << " + Entries(fonts) + " >> "; }
+    void Add(int32_t no) { m_fonts.Add(no); }
     int Count() const { return m_fonts.Count(); }
     int32_t No(int i) const { return m_fonts.GetNo(i); }
     CollectFonts(const CollectFonts &) = delete;
@@ -190,7 +194,7 @@ QByteArray TvdxPDFExport::FieldLiteral(const QByteArray &text, int32_t objNo) co
 void TvdxPDFExport::WriteAppearance(int32_t no, const QByteArray &dict, std::unique_ptr<QBuffer> content)
 {
     QIODevice &pdf = *m_pdf;
-    m_doc.POH().CRS().SetOffset(no, int32_t(pdf.pos()));
+    m_doc.POH().CRS().SetOffset(no, pdf.pos());
     WriteLine(pdf, ObjHeader(no));
     WriteRaw(pdf, dict);
     content->seek(0);
@@ -345,18 +349,22 @@ void TvdxPDFExport::WriteChoiceField(TvdxView *view)
     F.Update(F, font);
     if (!FAcroFonts.contains(fontIndex))
         FAcroFonts.append(fontIndex);
+    // A reader draws the item picked or typed in the field's font.
+    F.KeepAllCharacters();
     const double w = double(view->Width()), h = double(view->Height());
 
     const int32_t A = poh.UpdateXRef();
     {
         SwappedContent content(m_doc);
+        CollectFonts fonts(poh);
+        fonts.Add(F.Reference);
         if (listBox)
             DrawListBoxText(view, true);
         else
             DrawComboBoxText(view, true);
         const QByteArray dict = "<<\r\n/Type /XObject\r\n/Subtype /Form\r\n/BBox [ 0 0 " + fixed2(w * 0.75) + ' '
-                                + fixed2(h * 0.75) + " ]\r\n/Resources\r\n<<\r\n/Font << " + F.Name + ' '
-                                + ObjRef(F.Reference) + " >>\r\n/ProcSet [ /PDF /Text /Form]\r\n>>\r\n";
+                                + fixed2(h * 0.75) + " ]\r\n/Resources\r\n<<\r\n/Font << " + fonts.Entries(m_doc.Fonts())
+                                + ">>\r\n/ProcSet [ /PDF /Text /Form]\r\n>>\r\n";
         WriteAppearance(A, dict, content.Take());
     }
 
@@ -428,9 +436,11 @@ void TvdxPDFExport::WriteTextField(TvdxView *view, bool viaMetafile)
         G->Update(*G, font);
         if (!FAcroFonts.contains(index))
             FAcroFonts.append(index);
-        // The glyphs a reader types with stay in the embedded subset.
         if (!FInteractiveFormsFontSubset.isEmpty())
             G->SoftRemapString(ExpandFontSubset(FInteractiveFormsFontSubset), memo->RTLReading(), false);
+        // Whatever a reader types must have its glyph: the field's font
+        // keeps every character it has, not only the subset above.
+        G->KeepAllCharacters();
     };
     {
         SwappedContent content(m_doc);
@@ -442,9 +452,10 @@ void TvdxPDFExport::WriteTextField(TvdxView *view, bool viaMetafile)
             DrawViewAsMetafile(*this, m_doc, view, true);
             resources = fonts.ResourceText(m_doc.Fonts());
         } else {
+            CollectFonts fonts(poh);
             formFont();
             d = WriteText(view, true, -1) * 0.75;
-            resources = " /Font << " + G->Name + ' ' + ObjRef(G->Reference) + " >> ";
+            resources = fonts.ResourceText(m_doc.Fonts());
         }
         WriteAppearance(A,
                         "<< /BBox [ 0 0 " + fixed2(w * 0.75) + ' ' + fixed2(h * 0.75 - d) + " ] /Resources << " + resources

@@ -145,7 +145,7 @@ void TvdxPDFOutlineLinks::WriteLinkAnnots(QIODevice &pdf)
 {
     TPDFObjectsHelper &poh = *m_ctx.POH;
     for (const TvdxPDFAnnot &a : m_annots) {
-        poh.CRS().SetOffset(a.Number, int32_t(pdf.pos()));
+        poh.CRS().SetOffset(a.Number, pdf.pos());
         WriteLine(pdf, ObjHeader(a.Number));
         WriteLine(pdf, "<<");
         WriteLine(pdf, "/Type /Annot");

@@ -68,7 +68,7 @@ int32_t TvdxPDFStructTree::Write(TPDFObjectsHelper &poh, int32_t roleMapNo, int 
         e.objNo = poh.UpdateXRef();
 
     for (const TElem &e : FElems) {
-        poh.CRS().SetOffset(e.objNo, int32_t(pdf.pos()));
+        poh.CRS().SetOffset(e.objNo, pdf.pos());
         WriteLine(pdf, ObjHeader(e.objNo));
         WriteLine(pdf, "<<");
         WriteLine(pdf, "/Type /StructElem");
@@ -95,7 +95,7 @@ int32_t TvdxPDFStructTree::Write(TPDFObjectsHelper &poh, int32_t roleMapNo, int 
     }
 
     // Keys are page indexes (each page's /StructParents).
-    poh.CRS().SetOffset(parentTreeNo, int32_t(pdf.pos()));
+    poh.CRS().SetOffset(parentTreeNo, pdf.pos());
     WriteLine(pdf, ObjHeader(parentTreeNo));
     WriteLine(pdf, "<<");
     WriteLine(pdf, "/Nums [");
@@ -111,7 +111,7 @@ int32_t TvdxPDFStructTree::Write(TPDFObjectsHelper &poh, int32_t roleMapNo, int 
     WriteLine(pdf, ">>");
     WriteLine(pdf, "endobj");
 
-    poh.CRS().SetOffset(rootNo, int32_t(pdf.pos()));
+    poh.CRS().SetOffset(rootNo, pdf.pos());
     WriteLine(pdf, ObjHeader(rootNo));
     WriteLine(pdf, "<<");
     WriteLine(pdf, "/Type /StructTreeRoot");

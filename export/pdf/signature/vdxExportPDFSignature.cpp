@@ -257,7 +257,7 @@ int32_t TvdxPDFExport::WriteAcroForm()
     if (IsIncrementalUpdate()) {
         // The newest copy of the dictionary wins.
         no = FRoot->FInteractiveFormDictionaryNo;
-        poh.CRS().SetOffset(no, int32_t(o.pos()));
+        poh.CRS().SetOffset(no, o.pos());
     } else {
         no = FInteractiveFormDictionaryNo = poh.UpdateXRef();
     }

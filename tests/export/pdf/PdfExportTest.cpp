@@ -12,6 +12,13 @@
 #include "report/vdxClass_options.h"
 #include "report/vdxClass_shape.h"
 
+#include <QDateTime>
+#include <QFile>
+#include <QStorageInfo>
+#include <algorithm>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
 #include <gtest/gtest.h>
 
 using W = TvdxPDFViewWriter;
@@ -789,4 +796,119 @@ TEST_F(PdfPage, HugeHatchIsAnErrorNotARunaway)
     take();
     f.ExportObject(&v);
     EXPECT_TRUE(take().startsWith("q|1 0 0 rg|"));
+}
+
+namespace {
+
+// An attachment of Size zero bytes, made as it is read.
+class ZeroSource : public QIODevice {
+public:
+    explicit ZeroSource(qint64 size) : m_size(size) { open(QIODevice::ReadOnly); }
+    qint64 size() const override { return m_size; }
+
+protected:
+    qint64 readData(char *data, qint64 maxSize) override
+    {
+        const qint64 n = std::min(maxSize, m_size - pos());
+        if (n <= 0)
+            return n == 0 ? 0 : -1;
+        std::memset(data, 0, size_t(n));
+        return n;
+    }
+    qint64 writeData(const char *, qint64) override { return -1; }
+
+private:
+    qint64 m_size;
+};
+
+// A file whose blocks of zeros are left as holes: on a file system with
+// sparse files a document of gigabytes takes a few kilobytes of disk.
+class SparseFile : public QIODevice {
+public:
+    explicit SparseFile(const QString &name) : m_fd(::open(QFile::encodeName(name).constData(), O_RDWR | O_CREAT | O_TRUNC, 0644))
+    {
+        if (m_fd >= 0)
+            open(QIODevice::ReadWrite | QIODevice::Unbuffered);
+    }
+    ~SparseFile() override
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    qint64 size() const override { return m_size; }
+    // The length the holes at the end need.
+    bool finish() { return ::ftruncate(m_fd, m_size) == 0; }
+
+protected:
+    qint64 readData(char *data, qint64 maxSize) override { return ::pread(m_fd, data, size_t(maxSize), pos()); }
+    qint64 writeData(const char *data, qint64 len) override
+    {
+        static const QByteArray zeros(65536, '\0');
+        bool allZero = true;
+        for (qint64 at = 0; allZero && at < len; at += zeros.size())
+            allZero = std::memcmp(data + at, zeros.constData(), size_t(std::min<qint64>(len - at, zeros.size()))) == 0;
+        if (!allZero && ::pwrite(m_fd, data, size_t(len), pos()) != len)
+            return -1;
+        m_size = std::max(m_size, pos() + len);
+        return len;
+    }
+
+private:
+    int m_fd;
+    qint64 m_size = 0;
+};
+
+} // namespace
+
+// A document past 2 GiB, where 32-bit offsets end: a PDF/A-3 file with an
+// attachment of that many zeros, written as a hole (skipped where the free space could not take it
+// whole), so the objects after it, the table and startxref lie beyond 32
+// bits, and the readers find them.
+TEST(PdfExportFilter, ObjectsPastTwoGigabytesAreFound)
+{
+    if (!pdftest::haveTools() || QStandardPaths::findExecutable(QStringLiteral("qpdf")).isEmpty())
+        GTEST_SKIP() << "poppler-utils or qpdf not installed";
+    vdtest::TempDir tmp;
+    const QString name = tmp.file("big.pdf");
+    constexpr qint64 kZeros = 2LL * 1024 * 1024 * 1024 + 65536;
+    if (QStorageInfo(tmp.path()).bytesAvailable() < kZeros + (64 << 20))
+        GTEST_SKIP() << "less free space than the attachment would take without sparse files";
+    SparseFile file(name);
+    ASSERT_TRUE(file.isOpen());
+    TvdxPDFExport f(nullptr, true);
+    f.SetStream(&file);
+    f.SetPDFStandard(TPDFStandard::psPDFA_3b);
+    f.SetCompressed(false);
+    f.AddEmbeddedFile(QStringLiteral("zeros.bin"), QStringLiteral("Zeros"), QDateTime(QDate(2026, 1, 2), QTime(3, 4, 5)),
+                      TEmbeddedRelation::erData, QStringLiteral("application/octet-stream"),
+                      std::make_unique<ZeroSource>(kZeros));
+    TvdxReportPage page;
+    page.SetBounds(0, 0, 400, 400);
+    TvdxMemoView memo;
+    memo.SetBounds(20, 20, 300, 40);
+    memo.SetText(QStringLiteral("Far beyond"));
+    memo.Font()->SetName(QStringLiteral("Arial"));
+    ASSERT_TRUE(f.DoStart());
+    f.StartPage(&page, 0);
+    f.ExportObject(&memo);
+    f.FinishPage(&page, 0);
+    f.DoFinish();
+    f.SetStream(nullptr);
+    ASSERT_TRUE(file.finish());
+    EXPECT_GT(file.size(), kZeros);
+
+    const pdftest::ToolResult check = pdftest::runTool(QStringLiteral("qpdf"), {QStringLiteral("--check"), name});
+    EXPECT_EQ(check.exitCode, 0) << check.output.toStdString();
+    EXPECT_TRUE(check.output.contains(QStringLiteral("No syntax or stream encoding errors"))) << check.output.toStdString();
+    const pdftest::ToolResult info = pdftest::runTool(QStringLiteral("pdfinfo"), {name});
+    EXPECT_EQ(info.exitCode, 0) << info.output.toStdString();
+    EXPECT_TRUE(info.output.contains(QRegularExpression(QStringLiteral("Pages:\\s+1\\n")))) << info.output.toStdString();
+    EXPECT_TRUE(info.output.contains(QRegularExpression(QStringLiteral("File size:\\s+2\\d{9} bytes"))))
+        << info.output.toStdString();
+    // The attachment after the page, as long as written.
+    const pdftest::ToolResult listed = pdftest::runTool(QStringLiteral("qpdf"), {QStringLiteral("--list-attachments"),
+                                                                                 QStringLiteral("--verbose"), name});
+    EXPECT_TRUE(listed.output.contains(QStringLiteral("zeros.bin"))) << listed.output.toStdString();
+    const pdftest::ToolResult text = pdftest::runTool(QStringLiteral("pdftotext"), {name, QStringLiteral("-")});
+    EXPECT_TRUE(text.output.contains(QStringLiteral("Far beyond"))) << text.output.toStdString();
 }

@@ -2,6 +2,7 @@
 // poppler drawing their appearances: text fields, image buttons, check
 // boxes, list and combo boxes (the real views, and stand-ins filling their
 // own text through the same copy).
+#include "FontToolsOracle.h"
 #include "PdfExportTestUtil.h"
 #include "QpdfJson.h"
 #include "common/TestSupport.h"
@@ -432,4 +433,128 @@ TEST(PdfFields, RealListAndComboBoxesShowTheirItems)
         EXPECT_FALSE(text.contains(QLatin1String("Square"))) << "a combo box shows its text only";
     }
 #endif
+}
+
+namespace {
+
+// Dark pixels of an image in a box of report pixels (rendered at 72 dpi).
+int inkIn(const QImage &page, int left, int top, int width, int height)
+{
+    int dark = 0;
+    for (int y = int(top * 0.75); y < int((top + height) * 0.75) && y < page.height(); ++y)
+        for (int x = int(left * 0.75); x < int((left + width) * 0.75) && x < page.width(); ++x)
+            dark += qGray(page.pixel(x, y)) < 128;
+    return dark;
+}
+
+// mupdf's drawing of page 1 at 72 dpi, or its text; null or empty without mutool.
+QImage mupdfPage(const QString &pdf)
+{
+    const QString png = pdf + QStringLiteral(".mu.png");
+    const ToolResult r = runTool("mutool", {"draw", "-q", "-r", "72", "-o", png, pdf, "1"});
+    if (!r.ran || r.exitCode != 0)
+        return QImage();
+    return QImage(png).convertToFormat(QImage::Format_RGB32);
+}
+QString mupdfText(const QString &pdf) { return runTool("mutool", {"draw", "-q", "-F", "txt", "-o", "-", pdf}).output; }
+
+} // namespace
+
+// Text fields and a list box whose text needs fallback fonts (Cyrillic in
+// Arial, CJK from a stand-in font, Polish): each appearance names every font
+// it draws with, so mupdf, which borrows nothing from the page, reads and
+// draws the same as poppler; and again once qpdf has flattened the fields
+// into the page.
+TEST(PdfFields, FallbackTextInFieldsReadsTheSameInEveryReader)
+{
+    if (!haveTools() || QStandardPaths::findExecutable("mutool").isEmpty())
+        GTEST_SKIP() << "poppler-utils or mupdf-tools not installed";
+    vdtest::TempDir tmp;
+    const QString cyrillicCjk = QString::fromUtf8("Жук 中文 日本語");
+    const QString polishCjk = QString::fromUtf8("Łódź 中文");
+    TvdxMemoView memo;
+    memo.SetName("Memo");
+    memo.SetBounds(10, 10, 260, 30);
+    memo.SetText(cyrillicCjk);
+    memo.Font()->SetName("Arial");
+    memo.SetEditable(TvdxComponent::ferAllowInExport);
+    TvdxMemoView polish;
+    polish.SetName("Polish");
+    polish.SetBounds(10, 60, 260, 30);
+    polish.SetText(QString::fromUtf8("Zażółć gęślą jaźń"));
+    polish.Font()->SetName("Arial");
+    polish.SetEditable(TvdxComponent::ferAllowInExport);
+    PdfTestListView list;
+    list.SetName("List");
+    list.SetBounds(10, 110, 260, 60);
+    list.SetItems({polishCjk, QStringLiteral("Kraków")});
+    list.SetItemIndex(0);
+    list.Font()->SetName("Arial");
+    list.SetEditable(TvdxComponent::ferAllowInExport);
+    const FieldsFile f = exportViews(tmp, {&memo, &polish, &list}, [](TvdxPDFExport &e) { e.SetEmbeddedFonts(true); });
+    ASSERT_TRUE(f.json.ok) << f.json.error.toStdString();
+    ASSERT_EQ(f.fields().size(), 3);
+
+    const QString flat = tmp.file("flat.pdf");
+    const ToolResult flatten = runTool("qpdf", {"--flatten-annotations=all", f.file, flat});
+    ASSERT_EQ(flatten.exitCode, 0) << flatten.output.toStdString();
+    const ToolResult flatFields = runTool("qpdf", {"--json", "--json-key=acroform", flat});
+    for (const QString &file : {f.file, flat}) {
+        SCOPED_TRACE(file.toStdString());
+        const QString mu = mupdfText(file);
+        const QString pop = runTool("pdftotext", {file, "-"}).output;
+        for (const QString &text : {cyrillicCjk, QString::fromUtf8("Zażółć gęślą jaźń"), polishCjk}) {
+            EXPECT_TRUE(mu.contains(text)) << "mupdf:\n" << mu.toStdString();
+            EXPECT_TRUE(pop.contains(text)) << "poppler:\n" << pop.toStdString();
+        }
+        // Both draw the same glyphs: as much ink in each field's box.
+        const QImage muPage = mupdfPage(file), popPage = renderPage(file);
+        ASSERT_FALSE(muPage.isNull());
+        ASSERT_FALSE(popPage.isNull());
+        for (const int top : {10, 60, 110}) {
+            const int a = inkIn(muPage, 12, top + 2, 256, 26), b = inkIn(popPage, 12, top + 2, 256, 26);
+            EXPECT_GT(b, 100) << top;
+            EXPECT_NEAR(double(a) / std::max(b, 1), 1.0, 0.3) << "mupdf " << a << ", poppler " << b << " at " << top;
+        }
+    }
+}
+
+// A form is for filling: letters a user types that the report never held
+// (here Polish, filled in by pypdf and drawn by poppler from the field's
+// font) have their glyphs, found through the font's ToUnicode.
+TEST(PdfFields, LettersTypedIntoAFieldHaveTheirGlyphs)
+{
+    if (!haveTools() || ttftest::fontToolsPython().isEmpty())
+        GTEST_SKIP() << "poppler-utils or pypdf not installed";
+    vdtest::TempDir tmp;
+    TvdxMemoView memo;
+    memo.SetName("Name");
+    memo.SetBounds(10, 10, 260, 30);
+    memo.SetText("x");
+    memo.Font()->SetName("Arial");
+    memo.SetEditable(TvdxComponent::ferAllowInExport);
+    const FieldsFile f = exportViews(tmp, {&memo}, [](TvdxPDFExport &e) { e.SetEmbeddedFonts(true); });
+    ASSERT_TRUE(f.json.ok) << f.json.error.toStdString();
+    const QString filled = tmp.file("filled.pdf"), drawn = tmp.file("drawn.pdf");
+    const QString script = QStringLiteral(R"(
+import json, sys
+from pypdf import PdfReader, PdfWriter
+w = PdfWriter()
+w.clone_document_from_reader(PdfReader(sys.argv[1]))
+# The value, and NeedAppearances: the reader draws the field anew.
+w.update_page_form_field_values(w.pages[0], {'Name1': sys.argv[3]})
+with open(sys.argv[2], 'wb') as out:
+    w.write(out)
+print(json.dumps({'ok': True}))
+)");
+    QString error;
+    const QJsonObject o = ttftest::runFontTools(script, {f.file, filled, QString::fromUtf8("Łódź filled ŻĘŚ")}, &error);
+    ASSERT_TRUE(o.value("ok").toBool()) << error.toStdString();
+    // Poppler draws the field anew from its value, into a PDF of its own
+    // whose text says which characters it found glyphs for.
+    const ToolResult cairo = runTool("pdftocairo", {"-pdf", filled, drawn});
+    ASSERT_EQ(cairo.exitCode, 0) << cairo.output.toStdString();
+    EXPECT_FALSE(cairo.output.contains("couldn't find a font")) << cairo.output.toStdString();
+    const QString text = runTool("pdftotext", {drawn, "-"}).output;
+    EXPECT_TRUE(text.contains(QString::fromUtf8("Łódź filled ŻĘŚ"))) << text.toStdString();
 }

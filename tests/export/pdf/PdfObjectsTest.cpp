@@ -243,6 +243,58 @@ TEST(TCrossReferenceEntry, LinesAreTwentyBytesWithCrLf)
     EXPECT_EQ(TCrossReferenceEntry(3, 2147483647, false, 0).EntryStr(false), "2147483647 00000 n");
 }
 
+// A device that keeps only its position: the writers see files of any size
+// without one byte on disk.
+class PositionDevice : public QIODevice {
+public:
+    PositionDevice() { open(QIODevice::WriteOnly); }
+    qint64 size() const override { return std::max(m_end, pos()); }
+
+protected:
+    qint64 readData(char *, qint64) override { return -1; }
+    qint64 writeData(const char *, qint64 len) override
+    {
+        m_end = std::max(m_end, pos() + len);
+        return len;
+    }
+
+private:
+    qint64 m_end = 0;
+};
+
+// Offsets past 2 GiB and past 4 GiB fill the table's ten digits; only one
+// that ten digits cannot hold stops the file.
+TEST(TCrossReferenceSection, OffsetsPastTwoAndFourGigabytes)
+{
+    TPDFObjectsHelper h;
+    PositionDevice out;
+    h.FpdfStream = &out;
+    const qint64 positions[] = {2147483693LL, 4294967296LL + 17, 9999999999LL};
+    for (const qint64 at : positions) {
+        ASSERT_TRUE(out.seek(at));
+        h.UpdateXRef();
+    }
+    h.CRS().SetOffset(1, 3000000000LL); // a late offset, as of the page tree
+    const TCrossReferenceSection &s = h.CRS();
+    EXPECT_EQ(s.OutLine(1), "3000000000 00000 n");
+    EXPECT_EQ(s.OutLine(2), "4294967313 00000 n");
+    EXPECT_EQ(s.OutLine(3), "9999999999 00000 n");
+    h.CRS().PrepareToOut();
+    QBuffer table;
+    table.open(QIODevice::WriteOnly);
+    h.CRS().WriteTo(table);
+    EXPECT_EQ(table.data(), "xref\r\n0 4\r\n0000000000 65535 f\r\n3000000000 00000 n\r\n4294967313 00000 n\r\n"
+                            "9999999999 00000 n\r\n");
+    ASSERT_TRUE(out.seek(10000000000LL));
+    try {
+        h.UpdateXRef();
+        ADD_FAILURE() << "an offset of eleven digits was taken";
+    } catch (const EPDFExportError &e) {
+        EXPECT_EQ(e.message(), QStringLiteral("PDF output position out of range: 10000000000"));
+    }
+    EXPECT_THROW(h.CRS().SetOffset(1, -1), EPDFExportError);
+}
+
 TEST(TCrossReferenceSection, ConsecutiveNumbersFormOneSubsection)
 {
     TCrossReferenceSection s(false);
