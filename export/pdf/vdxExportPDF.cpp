@@ -300,8 +300,16 @@ bool TvdxPDFExport::Start()
                                    .arg(PDFStandardText(FPDFStandard), m_pdfa.EmbeddedFileName(0)));
         return false;
     }
-    // PDF/A allows no encryption, whatever the passwords.
-    FProtection = (!FOwnerPassword.isEmpty() || !FUserPassword.isEmpty()) && !IsPDFA();
+    // PDF/A allows no encryption: a password is refused, not dropped, so no
+    // one takes the file for protected.
+    if (IsPDFA() && (!FOwnerPassword.isEmpty() || !FUserPassword.isEmpty())) {
+        if (Report())
+            Report()->AddError(QStringLiteral("%1 documents cannot be encrypted: remove the user and owner passwords "
+                                              "or choose no PDF/A standard")
+                                   .arg(PDFStandardText(FPDFStandard)));
+        return false;
+    }
+    FProtection = !FOwnerPassword.isEmpty() || !FUserPassword.isEmpty();
     if (IsPDFA())
         FEmbeddedFonts = true;
     FSignatureInfoList->GetOldDigitalSignDataFromExport();

@@ -339,7 +339,6 @@ void TvdxPDFDocument::WriteCatalog()
     WriteLine(pdf(), "<<");
     WriteLine(pdf(), "/Type /Catalog");
     WriteLine(pdf(), "/Version /" + PDFVersionText(m_options.PDFVersion).toLatin1());
-    WriteLine(pdf(), "/MarkInfo << /Marked true >>");
     if (FAcroFormNo != 0)
         WriteLine(pdf(), "/AcroForm " + ObjRef(FAcroFormNo));
     WriteLine(pdf(), "/Pages " + ObjRef(FPageTreeNo));

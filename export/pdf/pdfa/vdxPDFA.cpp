@@ -222,7 +222,10 @@ void TvdxPDFAWriter::WriteStructTree(TPDFObjectsHelper &poh, TvdxPDFStructTree *
         WriteLine(pdf, entry);
     WriteLine(pdf, ">>");
     WriteLine(pdf, "endobj");
-    if (tree && !tree->IsEmpty()) {
+    // Only a tree with elements makes the document a tagged one; the bare
+    // root says nothing to assistive software.
+    FMarked = tree && !tree->IsEmpty();
+    if (FMarked) {
         FStructId = tree->Write(poh, roleMapNo, pageCount);
         return;
     }
@@ -285,5 +288,7 @@ QList<QByteArray> TvdxPDFAWriter::CatalogEntries() const
         lines << "/AF " + ObjRef(FAttachmentsListId) + " /Names << /EmbeddedFiles " + ObjRef(FAttachmentsNamesId) + " >>";
     lines << "/OutputIntents [ " + ObjRef(FColorProfileId) + " ]";
     lines << "/StructTreeRoot " + ObjRef(FStructId);
+    if (FMarked)
+        lines << "/MarkInfo << /Marked true >>";
     return lines;
 }

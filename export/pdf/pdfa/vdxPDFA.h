@@ -79,6 +79,7 @@ public:
 
     int32_t FMetaFileId = 0;
     int32_t FStructId = 0;
+    bool FMarked = false; // the structure tree has elements
     int32_t FColorProfileId = 0;
     int32_t FAttachmentsNamesId = 0;
     int32_t FAttachmentsListId = 0;

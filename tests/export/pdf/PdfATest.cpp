@@ -67,7 +67,6 @@ TEST(PdfA, InvoiceXmlAndWhatAReaderChecks)
     TvdxPDFExport f(nullptr, true);
     f.SetPDFStandard(TPDFStandard::psPDFA_3b);
     f.SetCompressed(false);
-    f.SetOwnerPassword(QStringLiteral("secret")); // no encryption under PDF/A
     f.SetTitle(QStringLiteral("Invoice <7> & \"more\""));
     f.SetAuthor(QStringLiteral("Jane Roe"));
     f.SetCreator(QStringLiteral("Billing"));
@@ -469,7 +468,7 @@ for line in page.get_contents().get_data().decode('latin-1').splitlines():
         out['unmarked'].append(line)
 print(json.dumps(out))
 )");
-    for (const char *level : {"PDF/A-1a", "PDF/A-3a", "PDF/A-2b"}) {
+    for (const char *level : {"PDF/A-1a", "PDF/A-3a", "PDF/A-2b", "PDF/A-1b"}) {
         SCOPED_TRACE(level);
         const bool tagged = QByteArray(level).endsWith('a');
         vdtest::TempDir tmp;
@@ -480,6 +479,10 @@ print(json.dumps(out))
         ASSERT_EQ(r.exitCode, 0) << r.output.toStdString();
         const ToolResult check = runTool(QStringLiteral("qpdf"), {QStringLiteral("--check"), file});
         EXPECT_EQ(check.exitCode, 0) << check.output.toStdString();
+        // Only a file with structure elements says it is tagged.
+        const ToolResult info = runTool(QStringLiteral("pdfinfo"), {file});
+        EXPECT_TRUE(info.output.contains(QRegularExpression(tagged ? "Tagged:\\s+yes\\n" : "Tagged:\\s+no\\n")))
+            << info.output.toStdString();
         QString error;
         const QJsonObject o = ttftest::runFontTools(script, {file}, &error);
         ASSERT_TRUE(error.isEmpty()) << error.toStdString();

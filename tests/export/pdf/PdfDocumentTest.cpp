@@ -89,7 +89,7 @@ TEST(TvdxPDFDocument, EmptyDocumentIsByteExactApartFromItsId)
         "/Subject <FEFF00560065006E006400610072006900200050004400460020006500780070006F00720074>\r\n"
         "/Keywords <FEFF>\r\n/Creator <FEFF00560065006E0064006100720069>\r\n/Producer <FEFF>\r\n"
         "/CreationDate " + date + "\r\n/ModDate " + date + "\r\n>>\r\nendobj\r\n"
-        "3 0 obj\r\n<<\r\n/Type /Catalog\r\n/Version /1.7\r\n/MarkInfo << /Marked true >>\r\n/Pages 1 0 R\r\n"
+        "3 0 obj\r\n<<\r\n/Type /Catalog\r\n/Version /1.7\r\n/Pages 1 0 R\r\n"
         "/PageMode /UseNone\r\n/ViewerPreferences <<\r\n/PrintScaling /None\r\n>>\r\n>>\r\nendobj\r\n";
     ASSERT_TRUE(pdf.startsWith(expected)) << pdf.toStdString();
     const QByteArray tail = pdf.mid(expected.size());

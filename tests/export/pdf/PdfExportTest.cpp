@@ -118,7 +118,7 @@ TEST(PdfExportFilter, AFilterLeftAtItsDefaultsWritesWhatTheySay)
     const pdftest::ToolResult info = pdftest::runTool(QStringLiteral("pdfinfo"), {file});
     ASSERT_EQ(info.exitCode, 0) << info.output.toStdString();
     for (const char *line : {"Author:\\s+Vendari\\n", "Creator:\\s+Vendari\\n", "Subject:\\s+Vendari PDF export\\n",
-                             "Title:\\s+\\n", "Encrypted:\\s+no\\n", "Form:\\s+none\\n", "Metadata Stream:\\s+no\\n",
+                             "Title:\\s+\\n", "Encrypted:\\s+no\\n", "Form:\\s+none\\n", "Tagged:\\s+no\\n", "Metadata Stream:\\s+no\\n",
                              "PDF version:\\s+1.7\\n"})
         EXPECT_TRUE(info.output.contains(QRegularExpression(QLatin1String(line)))) << line << "\n" << info.output.toStdString();
     // Streams deflated, every page a transparency group, no outline opened,

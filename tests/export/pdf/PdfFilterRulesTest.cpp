@@ -177,7 +177,7 @@ TEST(PdfExportFilter, VersionAndStandardTexts)
     EXPECT_EQ(VersionForStandard(TPDFStandard::psNone, TPDFVersion::pv15), TPDFVersion::pv15);
 }
 
-TEST(PdfExportFilter, PdfAWithPasswordsWritesNoEncryption)
+TEST(PdfExportFilter, PdfAWithPasswordsStartsNothing)
 {
     TvdxPDFExport f(nullptr, true);
     f.SetUserPassword("u");
@@ -186,12 +186,9 @@ TEST(PdfExportFilter, PdfAWithPasswordsWritesNoEncryption)
     QBuffer out;
     out.open(QIODevice::WriteOnly);
     f.SetStream(&out);
-    ASSERT_TRUE(f.DoStart());
+    EXPECT_FALSE(f.DoStart());
     EXPECT_FALSE(f.Protection());
-    EXPECT_EQ(f.Security(), nullptr);
-    f.DoFinish();
-    EXPECT_FALSE(out.data().contains("/Encrypt"));
-    EXPECT_TRUE(out.data().contains("/Title <FEFF>"));
+    EXPECT_TRUE(out.data().isEmpty());
 }
 
 TEST(PdfExportFilter, OnePageWithOneFontIsNumberedTreePageFontContent)

@@ -323,19 +323,56 @@ TEST(PdfSecurity, AnEmptyOwnerPasswordIsDerivedNotStored)
     EXPECT_TRUE(enc.output.contains("Supplied password is owner password")) << enc.output.toStdString();
 }
 
-TEST(PdfSecurity, PdfAIgnoresThePasswords)
+// PDF/A allows no encryption: a password with it is refused with the reason,
+// never dropped into a plain file that looks protected to whoever asked.
+TEST(PdfSecurity, PdfAWithAPasswordIsRefusedWithoutItLinksArePlain)
 {
     vdtest::TempDir tmp;
     const QString file = tmp.file("pdfa.pdf");
+    const struct {
+        const char *user, *owner;
+    } refused[] = {{"secret", "secret"}, {"user1", ""}, {"", "owner1"}};
+    for (const auto &c : refused) {
+        SCOPED_TRACE(std::string(c.user) + "/" + c.owner);
+        TvdxReport report;
+        TvdxPDFExport f(nullptr, true);
+        f.SetReport(&report);
+        f.SetShowDialog(false);
+        f.SetPDFStandard(TPDFStandard::psPDFA_2b);
+        f.SetUserPassword(QString::fromLatin1(c.user));
+        f.SetOwnerPassword(QString::fromLatin1(c.owner));
+        f.SetFileName(file);
+        EXPECT_FALSE(f.DoStart());
+        ASSERT_EQ(report.Errors().size(), 1);
+        EXPECT_TRUE(report.Errors()[0].startsWith(QStringLiteral("PDF/A-2b documents cannot be encrypted")))
+            << report.Errors()[0].toStdString();
+        EXPECT_FALSE(QFile::exists(file));
+    }
     ExportSettings s;
-    s.user = s.owner = QStringLiteral("secret");
     s.pdfa = true;
     s.url = QStringLiteral("https://example.com/");
     const QByteArray pdf = exportProtected(file, s);
     EXPECT_FALSE(pdf.contains("/Encrypt"));
-    EXPECT_FALSE(pdf.contains("/Filter /Standard"));
     EXPECT_TRUE(pdf.contains("/Subtype /Link\r\n/F 4\r\n"));
     EXPECT_TRUE(pdf.contains("/URI (https://example.com/)"));
+    const ToolResult enc = runTool("qpdf", {"--show-encryption", file});
+    if (enc.ran)
+        EXPECT_TRUE(enc.output.contains("File is not encrypted")) << enc.output.toStdString();
+#ifdef VD_EXPORT_TOOL
+    // The tool says why and fails; the same password without PDF/A encrypts.
+    const QString out = tmp.file("tool.pdf");
+    const QString report = vdtest::dataPath(QStringLiteral("pdf/text.vd3"));
+    const ToolResult a2 = runTool(VD_EXPORT_TOOL, {"--pdf", out, "--set", "PDFStandard=PDF/A-2b", "--set",
+                                                   "UserPassword=user1", report});
+    EXPECT_EQ(a2.exitCode, 1) << a2.output.toStdString();
+    EXPECT_TRUE(a2.output.contains("PDF/A-2b documents cannot be encrypted")) << a2.output.toStdString();
+    EXPECT_FALSE(QFile::exists(out));
+    const ToolResult plain = runTool(VD_EXPORT_TOOL, {"--pdf", out, "--set", "UserPassword=user1", report});
+    ASSERT_EQ(plain.exitCode, 0) << plain.output.toStdString();
+    const ToolResult shown = runTool("qpdf", {"--show-encryption", "--password=user1", out});
+    if (shown.ran)
+        EXPECT_TRUE(shown.output.contains("R = 3")) << shown.output.toStdString();
+#endif
 }
 
 TEST(PdfSecurity, PasswordsOfAnyCharactersGiveValidFiles)
