@@ -330,6 +330,7 @@ bool TvdxPDFExport::Start()
     FCurrentPreparedPage = -1;
     FCancelReason.clear();
     FExportErrors = 0;
+    FWarnings.clear();
     m_structTree.Clear();
     FTagGroups.clear();
     FTagMode = 0;

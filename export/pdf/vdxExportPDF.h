@@ -138,6 +138,9 @@ public:
     // ExportErrors counts those of the last export.
     void NoteExportError(const QString &message);
     int ExportErrors() const { return FExportErrors; }
+    // What the last export did as asked but readers will object to (a
+    // signature whose certificate expired); the export itself succeeded.
+    const QStringList &Warnings() const { return FWarnings; }
     QString GetDescription() override;
     // The options dialog (export/pdf/dialogs).
     TvdxExportDialogClass ExportDialogClass() override;
@@ -364,6 +367,7 @@ protected:
     int32_t WriteSignatureDict();
     void WriteSignatureField(int32_t sigDictNumber);
     void SignDocument();
+    void WarnOfSigningCertificate();
     int32_t WriteAcroForm();
     // The document's fields (the root's list in an update).
     TReferenceArray &AcroFormsRefs() { return FRoot->FAcroFormsRefs; }
@@ -455,6 +459,7 @@ private:
     qint64 FSeqLineStart = 0, FSeqStart = 0;
     QHash<const void *, int> FTagGroups; // tables, rows and cells of the page: their elements
     int FExportErrors = 0;
+    QStringList FWarnings;
     QDateTime FFixedDateTime;
     QString FFixedID;
     bool FEmbeddedFonts = false;

@@ -295,6 +295,8 @@ int main(int argc, char **argv)
         // file (a picture that did not draw, a font left out) fails the tool.
         if (!report.Errors().isEmpty())
             vdtool::Fail(report.ErrorMessage(), 0);
+        for (const QString &warning : pdf.Warnings())
+            vdtool::Fail(QStringLiteral("warning: ") + warning, 0);
         return pdf.ExportErrors() > 0 ? 1 : 0;
     }
 
@@ -344,6 +346,9 @@ int main(int argc, char **argv)
         const qsizetype before = report.Errors().size();
         if (!report.PreviewPages()->Export(&pdf))
             return vdtool::Fail(QStringLiteral("PDF export failed: %1").arg(report.ErrorMessage()));
+        // Signed as asked, with what readers will say of it.
+        for (const QString &warning : pdf.Warnings())
+            vdtool::Fail(QStringLiteral("warning: ") + warning, 0);
         // A signature that could not be made leaves the file without it: an
         // error of the export, not a success.
         if (report.Errors().size() > before) {

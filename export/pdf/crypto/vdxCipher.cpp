@@ -24,6 +24,7 @@ struct TEvpCiphers {
     const EVP_CIPHER *rc2Cbc = nullptr, *rc2Ecb = nullptr;
     const EVP_CIPHER *rc4 = nullptr;
     const EVP_CIPHER *aesCbc[3] = {}, *aesEcb[3] = {}; // 128, 192, 256 bits
+    const EVP_CIPHER *camelliaCbc[3] = {}, *camelliaEcb[3] = {};
 };
 
 const TEvpCiphers &evpCiphers()
@@ -44,9 +45,14 @@ const TEvpCiphers &evpCiphers()
         c.rc4 = EVP_CIPHER_fetch(lib, "RC4", nullptr);
         const char *aes[3][2] = {{"AES-128-CBC", "AES-128-ECB"}, {"AES-192-CBC", "AES-192-ECB"},
                                  {"AES-256-CBC", "AES-256-ECB"}};
+        const char *camellia[3][2] = {{"CAMELLIA-128-CBC", "CAMELLIA-128-ECB"},
+                                      {"CAMELLIA-192-CBC", "CAMELLIA-192-ECB"},
+                                      {"CAMELLIA-256-CBC", "CAMELLIA-256-ECB"}};
         for (int i = 0; i < 3; ++i) {
             c.aesCbc[i] = EVP_CIPHER_fetch(lib, aes[i][0], nullptr);
             c.aesEcb[i] = EVP_CIPHER_fetch(lib, aes[i][1], nullptr);
+            c.camelliaCbc[i] = EVP_CIPHER_fetch(lib, camellia[i][0], nullptr);
+            c.camelliaEcb[i] = EVP_CIPHER_fetch(lib, camellia[i][1], nullptr);
         }
         return c;
     }();
@@ -250,6 +256,26 @@ const EVP_CIPHER *TvdxAESCipher::EvpCipher(bool cbc) const
     const EVP_CIPHER *cipher = cbc ? c.aesCbc[index] : c.aesEcb[index];
     if (!cipher)
         vdxCipherImpl::cipherFailed("AES");
+    return cipher;
+}
+
+// ---- Camellia -------------------------------------------------------------------------------------
+
+TvdxCamelliaCipher::TvdxCamelliaCipher(const QByteArray &key, const QByteArray &initVector)
+{
+    FKeyLen = uint32_t(key.size());
+    SetKeyAndVector(key, initVector);
+}
+
+const EVP_CIPHER *TvdxCamelliaCipher::EvpCipher(bool cbc) const
+{
+    const int index = FKeyLen == 16 ? 0 : FKeyLen == 24 ? 1 : FKeyLen == 32 ? 2 : -1;
+    if (index < 0)
+        return nullptr;
+    const auto &c = vdxCipherImpl::evpCiphers();
+    const EVP_CIPHER *cipher = cbc ? c.camelliaCbc[index] : c.camelliaEcb[index];
+    if (!cipher)
+        vdxCipherImpl::cipherFailed("Camellia");
     return cipher;
 }
 

@@ -97,6 +97,17 @@ protected:
     const EVP_CIPHER *EvpCipher(bool cbc) const override;
 };
 
+// Camellia of 128, 192 or 256 bits, as PKCS#12 files may protect their keys.
+class TvdxCamelliaCipher : public TvdxBlockCipher {
+public:
+    TvdxCamelliaCipher(const QByteArray &key, const QByteArray &initVector);
+    int BlockSize() const override { return 16; }
+    int InitVectorSize() const override { return 16; }
+
+protected:
+    const EVP_CIPHER *EvpCipher(bool cbc) const override;
+};
+
 // RC4 under a key of 1 to 256 octets, the key stream begun afresh, XORed
 // over Length bytes; Source and Target may be the same buffer. Raises
 // ESignException when libcrypto cannot give the cipher.

@@ -86,6 +86,10 @@ const EVP_MD *TvdxSHA256Hash::Md() { return EVP_sha256(); }
 TvdxMD5Hash::TvdxMD5Hash() : TvdxEvpHash(Md()) {}
 TvdxSHA1Hash::TvdxSHA1Hash() : TvdxEvpHash(Md()) {}
 TvdxSHA256Hash::TvdxSHA256Hash() : TvdxEvpHash(Md()) {}
+const EVP_MD *TvdxSHA384Hash::Md() { return EVP_sha384(); }
+const EVP_MD *TvdxSHA512Hash::Md() { return EVP_sha512(); }
+TvdxSHA384Hash::TvdxSHA384Hash() : TvdxEvpHash(Md()) {}
+TvdxSHA512Hash::TvdxSHA512Hash() : TvdxEvpHash(Md()) {}
 
 // ---- classes by identifier --------------------------------------------------------------------
 
@@ -103,6 +107,8 @@ const TvdxHashClass *HashClassByOID(TOIDName oid)
     case OID_md5: return &vdxHashImpl::hashClassOf<TvdxMD5Hash>;
     case OID_sha1: return &vdxHashImpl::hashClassOf<TvdxSHA1Hash>;
     case OID_sha256: return &vdxHashImpl::hashClassOf<TvdxSHA256Hash>;
+    case OID_sha384: return &vdxHashImpl::hashClassOf<TvdxSHA384Hash>;
+    case OID_sha512: return &vdxHashImpl::hashClassOf<TvdxSHA512Hash>;
     default: return nullptr;
     }
 }

@@ -83,6 +83,22 @@ public:
     uint32_t DigestSize() const override { return kDigestSize; }
 };
 
+class TvdxSHA384Hash : public TvdxEvpHash {
+public:
+    static constexpr uint32_t kDigestSize = 48;
+    static const EVP_MD *Md();
+    TvdxSHA384Hash();
+    uint32_t DigestSize() const override { return kDigestSize; }
+};
+
+class TvdxSHA512Hash : public TvdxEvpHash {
+public:
+    static constexpr uint32_t kDigestSize = 64;
+    static const EVP_MD *Md();
+    TvdxSHA512Hash();
+    uint32_t DigestSize() const override { return kDigestSize; }
+};
+
 // A hash algorithm as a class: its digest size without an instance, and a
 // new instance.
 struct TvdxHashClass {
@@ -92,5 +108,6 @@ struct TvdxHashClass {
     const EVP_MD *(*Md)();
 };
 
-// MD5, SHA-1 and SHA-256 by their identifiers; nullptr for any other.
+// MD5, SHA-1, SHA-256, SHA-384 and SHA-512 by their identifiers; nullptr
+// for any other.
 const TvdxHashClass *HashClassByOID(TOIDName oid);

@@ -60,8 +60,14 @@ enum TOIDName {
     OID_aes192_CBC,
     OID_aes256_CBC,
     OID_des_EDE3_CBC,
+    // SHA-2 digests of longer MACs, and Camellia keys.
+    OID_sha384,
+    OID_sha512,
+    OID_camellia128_CBC,
+    OID_camellia192_CBC,
+    OID_camellia256_CBC,
 };
-constexpr int kOIDNameCount = int(OID_des_EDE3_CBC) + 1;
+constexpr int kOIDNameCount = int(OID_camellia256_CBC) + 1;
 
 // The content octets of the identifier's DER encoding (OID_undef: one 00).
 const QByteArray &OIDTable(TOIDName name);

@@ -21,12 +21,12 @@ namespace vdxPFXImpl {
 
 bool isSequence(TvdxASN1Base *v) { return v && v->IsTag(ASN1_TAG_SEQUENCE) && AsContainer(v); }
 
-// The octets repeated to the next multiple of 64 (unchanged when already one).
-QByteArray repeatToBlocks(const QByteArray &s)
+// The octets repeated to the next multiple of V (unchanged when already one).
+QByteArray repeatToBlocks(const QByteArray &s, qsizetype v)
 {
-    if (s.isEmpty() || s.size() % 64 == 0)
+    if (s.isEmpty() || s.size() % v == 0)
         return s;
-    const qsizetype len = (s.size() / 64 + 1) * 64;
+    const qsizetype len = (s.size() / v + 1) * v;
     QByteArray r;
     r.reserve(len);
     while (r.size() < len)
@@ -34,11 +34,11 @@ QByteArray repeatToBlocks(const QByteArray &s)
     return r;
 }
 
-// Block := (Block + B + 1) mod 2^512, big-endian, in place.
+// Block := (Block + B + 1) mod 2^(8 v), big-endian, in place; v = B's size.
 void addBlock(char *block, const QByteArray &b)
 {
     unsigned carry = 1;
-    for (int i = 63; i >= 0; --i) {
+    for (qsizetype i = b.size() - 1; i >= 0; --i) {
         const unsigned sum = uint8_t(block[i]) + uint8_t(b[i]) + carry;
         block[i] = char(sum & 0xFF);
         carry = sum >> 8;
@@ -85,8 +85,13 @@ QByteArray TvdxPKCS12Document::DerivingKey(const QByteArray &password, const QBy
     if (len == 0 || !hashClass)
         return QByteArray();
     std::unique_ptr<TvdxHash> hash = hashClass->Create();
-    const QByteArray d(64, char(id));
-    QByteArray i = vdxPFXImpl::repeatToBlocks(salt) + vdxPFXImpl::repeatToBlocks(PasswordToBMP(password));
+    // The block of the hash: 64 octets for SHA-1 and SHA-256, 128 for
+    // SHA-384 and SHA-512.
+    const qsizetype v = EVP_MD_get_block_size(hashClass->Md());
+    if (v <= 0)
+        return QByteArray();
+    const QByteArray d(v, char(id));
+    QByteArray i = vdxPFXImpl::repeatToBlocks(salt, v) + vdxPFXImpl::repeatToBlocks(PasswordToBMP(password), v);
     const int rounds = std::max(1, iteration);
     QByteArray result;
     result.reserve(qsizetype(len));
@@ -96,10 +101,10 @@ QByteArray TvdxPKCS12Document::DerivingKey(const QByteArray &password, const QBy
         if (result.size() >= qsizetype(len))
             return result;
         QByteArray b;
-        while (b.size() < 64)
+        while (b.size() < v)
             b += a;
-        b.truncate(64);
-        for (qsizetype off = 0; off + 64 <= i.size(); off += 64)
+        b.truncate(v);
+        for (qsizetype off = 0; off + v <= i.size(); off += v)
             vdxPFXImpl::addBlock(i.data() + off, b);
     }
 }
@@ -244,9 +249,11 @@ void TvdxPKCS12Document::ReadMacData(TvdxASN1Container *macData)
     if (!oid)
         Fail(QStringLiteral("Unknown digest structure."));
     FMacAlgorithmName = oid->OIDName();
-    // SHA-1 in older files, SHA-256 in those made today; both hash 64-octet blocks.
-    if (FMacAlgorithmName != OID_sha1 && FMacAlgorithmName != OID_sha256)
-        Fail(QStringLiteral("Unsupported digest algorithm."));
+    // SHA-1 in older files, SHA-256 in those made today, SHA-384 and
+    // SHA-512 where asked for.
+    if (FMacAlgorithmName == OID_md5 || !HashClassByOID(FMacAlgorithmName))
+        Fail(QStringLiteral("Unsupported digest algorithm %1 of the MAC.")
+                 .arg(QString::fromLatin1(OIDDotted(FMacAlgorithmName))));
     TvdxASN1Data *digest = AsData(mac->GetItems(1));
     if (!digest || !digest->IsTag(ASN1_TAG_OCTET_STRING))
         Fail(QStringLiteral("Digest.IsNot(ASN1_TAG_OCTET_STRING): Unknown digest structure."));
@@ -298,6 +305,7 @@ void TvdxPKCS12Document::Parse()
     auto *authSafe = AsContainer(authSafeValue.get());
     FChain = nullptr;
     FChainLen = 0;
+    FKeyError.clear();
     Log(QStringLiteral("AuthSafe.Count: %1").arg(authSafe ? authSafe->Count() : 0));
     for (int i = 0; authSafe && i < authSafe->Count(); ++i) {
         auto *item = AsContainer(authSafe->GetItems(i));
@@ -320,8 +328,12 @@ void TvdxPKCS12Document::Parse()
     }
     if (FCertificates.Count() == 0)
         Fail(QStringLiteral("Certificates not found in pfx document"));
+    // A key the file holds but that could not be read says why.
     if (FPrivateKeys.Count() == 0)
-        Fail(QStringLiteral("Private key not found in pfx document"));
+        Fail(FKeyError.isEmpty() ? QStringLiteral("Private key not found in pfx document")
+                                 : QStringLiteral("Private key not found in pfx document: the key it holds cannot be "
+                                                  "read (%1)")
+                                       .arg(FKeyError));
 
     for (TvdxRSAPrivateKey *key : FPrivateKeys.List()) {
         for (TvdxX509Certificate *cert : FCertificates.List())
@@ -394,6 +406,8 @@ void TvdxPKCS12Document::ReadKeyBag(TOIDName bagId, TvdxASN1Container *wrapper, 
     } catch (const ESignException &e) {
         Log(QStringLiteral("raise ?"));
         Log(e.message());
+        if (FKeyError.isEmpty())
+            FKeyError = e.message();
         return;
     }
     FPrivateKeys.Add(key.release());

@@ -56,6 +56,7 @@ private:
     QByteArray FContentInfo;
     QByteArray FMacSalt;
     QByteArray FMacDigest;
+    QString FKeyError; // why the first key bag could not be read
     TOIDName FMacAlgorithmName = OID_undef;
     int FMacIterations = 1;
     QByteArray FValidPassword;

@@ -5,6 +5,10 @@
 #include "export/pdf/crypto/vdxPDFPFX.h"
 
 #include <openssl/evp.h>
+#include <openssl/x509.h>
+#include <openssl/x509v3.h>
+
+#include <memory>
 
 namespace vdxX509Impl {
 
@@ -227,6 +231,55 @@ QString TvdxX509Certificate::DistinguishedName() const
     return parts.join(QStringLiteral(", "));
 }
 
+QString ObjectIDText(const TvdxASN1ObjectID *oid)
+{
+    if (!oid)
+        return QStringLiteral("?");
+    const QByteArray der = oid->ToAnsi();
+    const auto *p = reinterpret_cast<const unsigned char *>(der.constData());
+    const std::unique_ptr<ASN1_OBJECT, decltype(&ASN1_OBJECT_free)> o(d2i_ASN1_OBJECT(nullptr, &p, long(der.size())),
+                                                                      ASN1_OBJECT_free);
+    char text[128] = {};
+    if (!o || OBJ_obj2txt(text, int(sizeof text), o.get(), 0) <= 0)
+        return QStringLiteral("?");
+    return QString::fromLatin1(text);
+}
+
+QStringList TvdxX509Certificate::SigningProblems(const QDateTime &at) const
+{
+    QStringList problems;
+    if (!FASN1Certificate)
+        return problems;
+    const QByteArray der = FASN1Certificate->ToAnsi();
+    const auto *p = reinterpret_cast<const unsigned char *>(der.constData());
+    const std::unique_ptr<X509, decltype(&X509_free)> x(d2i_X509(nullptr, &p, long(der.size())), X509_free);
+    if (!x)
+        return problems;
+    time_t when = time_t(at.toSecsSinceEpoch());
+    auto text = [](const ASN1_TIME *t) {
+        struct tm tm = {};
+        if (!t || ASN1_TIME_to_tm(t, &tm) != 1)
+            return QStringLiteral("?");
+        return QStringLiteral("%1-%2-%3")
+            .arg(tm.tm_year + 1900, 4, 10, QLatin1Char('0'))
+            .arg(tm.tm_mon + 1, 2, 10, QLatin1Char('0'))
+            .arg(tm.tm_mday, 2, 10, QLatin1Char('0'));
+    };
+    const ASN1_TIME *notBefore = X509_get0_notBefore(x.get()), *notAfter = X509_get0_notAfter(x.get());
+    if (notAfter && X509_cmp_time(notAfter, &when) < 0)
+        problems << QStringLiteral("the certificate expired on %1").arg(text(notAfter));
+    if (notBefore && X509_cmp_time(notBefore, &when) > 0)
+        problems << QStringLiteral("the certificate is not valid before %1").arg(text(notBefore));
+    // The extensions are read by libcrypto; without them any use is allowed.
+    const uint32_t flags = X509_get_extension_flags(x.get());
+    if ((flags & EXFLAG_KUSAGE) && !(X509_get_key_usage(x.get()) & (KU_DIGITAL_SIGNATURE | KU_NON_REPUDIATION)))
+        problems << QStringLiteral("the certificate's key usage does not allow signing (neither digitalSignature nor "
+                                   "nonRepudiation)");
+    if ((flags & EXFLAG_XKUSAGE) && !(X509_get_extended_key_usage(x.get()) & (XKU_SMIME | XKU_ANYEKU)))
+        problems << QStringLiteral("the certificate's extended key usage does not allow signing documents");
+    return problems;
+}
+
 // ---- password-based decryption ----------------------------------------------------------------------
 
 namespace vdxX509Impl {
@@ -276,6 +329,7 @@ QByteArray DecryptPBES2(TvdxASN1Container *params, const QByteArray &cipherText,
     const int iterations = iterationCount(kdfParams->GetItems(1));
     // Then an optional key length and an optional PRF (HMAC-SHA1 by default).
     TOIDName prf = OID_hmacWithSHA1;
+    TvdxASN1ObjectID *prfId = nullptr;
     int declaredKeyLen = 0;
     for (int i = 2; i < kdfParams->Count(); ++i) {
         TvdxASN1Base *item = kdfParams->GetItems(i);
@@ -284,22 +338,30 @@ QByteArray DecryptPBES2(TvdxASN1Container *params, const QByteArray &cipherText,
                 fail(kInvalidEncryptedData);
             declaredKeyLen = int(n->Value());
         } else if (auto *alg = AsContainer(item); alg && !alg->IsEmpty() && AsObjectID(alg->GetItems(0))) {
-            prf = AsObjectID(alg->GetItems(0))->OIDName();
+            prfId = AsObjectID(alg->GetItems(0));
+            prf = prfId->OIDName();
         } else {
             fail(kInvalidEncryptedData);
         }
     }
     const EVP_MD *md = prfDigest(prf);
     int keyLen = 0;
-    bool des = false;
+    bool des = false, camellia = false;
     switch (schemeId->OIDName()) {
     case OID_aes128_CBC: keyLen = 16; break;
     case OID_aes192_CBC: keyLen = 24; break;
     case OID_aes256_CBC: keyLen = 32; break;
+    case OID_camellia128_CBC: keyLen = 16; camellia = true; break;
+    case OID_camellia192_CBC: keyLen = 24; camellia = true; break;
+    case OID_camellia256_CBC: keyLen = 32; camellia = true; break;
     case OID_des_EDE3_CBC: keyLen = 24; des = true; break;
-    default: fail("Invalid Encryption Algorithm.");
+    default:
+        throw ESignException(
+            QStringLiteral("Unsupported encryption %1 (AES, Camellia and triple DES are read)").arg(ObjectIDText(schemeId)));
     }
-    if (!md || (declaredKeyLen && declaredKeyLen != keyLen))
+    if (!md)
+        throw ESignException(QStringLiteral("Unsupported key derivation function %1").arg(ObjectIDText(prfId)));
+    if (declaredKeyLen && declaredKeyLen != keyLen)
         fail("Invalid Encryption Algorithm.");
     if (iv->Data().size() != (des ? 8 : 16))
         fail(kInvalidEncryptedData);
@@ -312,6 +374,8 @@ QByteArray DecryptPBES2(TvdxASN1Container *params, const QByteArray &cipherText,
         fail(kInvalidEncryptedData);
     if (des)
         return TvdxDES3Cipher(key, iv->Data()).DecodeToStr(cipherText);
+    if (camellia)
+        return TvdxCamelliaCipher(key, iv->Data()).DecodeToStr(cipherText);
     return TvdxAESCipher(key, iv->Data()).DecodeToStr(cipherText);
 }
 

@@ -3,6 +3,8 @@
 // public key; the private key plain or password-encrypted. A certificate is
 // paired with its key by modulus and linked to its issuer by name.
 #pragma once
+#include <QDateTime>
+#include <QStringList>
 #include "core/vdCoreClasses.h"
 #include "export/pdf/crypto/vdxASN1.h"
 
@@ -83,6 +85,10 @@ public:
     const TvdxX509KeyValueList &Subject() const { return FSubject; }
     QString CommonName() const;
     QString DistinguishedName() const;
+    // Why readers will not trust a signature made at At with this
+    // certificate: expired, not yet valid, or a key usage that does not
+    // cover signing; empty when none of these holds.
+    QStringList SigningProblems(const QDateTime &at) const;
     // "CN", "O"...; empty for attributes without a short name.
     static QString KeyShortName(TOIDName key);
 
@@ -100,6 +106,10 @@ private:
 
 // Password-based decryption of PKCS#12 content (SHA-1 derived key and vector,
 // triple DES or RC2); raises ESignException.
+// An object identifier as libcrypto names it ("camellia-256-cbc"), else
+// dotted; "?" for anything else.
+QString ObjectIDText(const TvdxASN1ObjectID *oid);
+
 QByteArray DecryptPBE(TvdxASN1Base *algorithmIdentifier, TvdxASN1Base *encryptedContent, const QByteArray &password);
 // PKCS #5 v2 (PBES2): a key from PBKDF2 over the password's UTF-8 octets
 // (HMAC with SHA-1, -256, -384 or -512), then AES-CBC or triple DES. Params

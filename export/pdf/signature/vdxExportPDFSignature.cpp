@@ -3,6 +3,7 @@
 // the widget, the form dictionary, signing the finished file and running
 // the incremental update of every further placeholder.
 #include "export/pdf/crypto/vdxPDFSignature.h"
+#include "export/pdf/crypto/vdxPDFPFX.h"
 #include "export/pdf/emf/vdxPDFViewPictures.h"
 #include "export/pdf/signature/vdxPDFIncrementalExport.h"
 #include "export/pdf/signature/vdxPDFSignatureError.h"
@@ -316,8 +317,10 @@ void TvdxPDFExport::SignDocument()
         FSignature->SetStatus(ssSignDigestError);
     }
     o.seek(end);
-    if (FSignature->Status() == ssOK)
+    if (FSignature->Status() == ssOK) {
+        WarnOfSigningCertificate();
         return;
+    }
     // A file whose /Contents stayed zeros carries no signature: the export
     // fails whatever the handling says, and the file is not kept.
     const QString message = QStringLiteral("The PDF is not written: the signature \"%1\" could not be made. %2")
@@ -326,6 +329,22 @@ void TvdxPDFExport::SignDocument()
     if (FSignErrorHandling == seShowDialog)
         ShowSignatureError(*FSignature, mbOK);
     throw EPDFExportError(message);
+}
+
+void TvdxPDFExport::WarnOfSigningCertificate()
+{
+    // The signature is made as asked; readers will not trust it, and the
+    // user hears why now rather than from the reader.
+    const TvdxX509Certificate *cert = FSignature->PFX() ? FSignature->PFX()->Chain() : nullptr;
+    if (!cert)
+        return;
+    for (const QString &problem : cert->SigningProblems(m_doc.DateTime())) {
+        const QString warning = QStringLiteral("The signature \"%1\" is made with the certificate \"%2\" (%3), but %4; "
+                                               "PDF readers will not trust it")
+                                    .arg(FSignatureData.Name, cert->CommonName(), FSignatureData.CertificatePath, problem);
+        FSignature->DebugLog().append(warning);
+        FRoot->FWarnings.append(warning);
+    }
 }
 
 void TvdxPDFExport::ExecuteIncremental()

@@ -570,6 +570,77 @@ TEST_F(PdfSignatures, TheToolNamesWhyACertificateCannotSign)
 #endif
 }
 
+// Certificate files as openssl makes them on request (longer MACs, Camellia
+// keys) sign; a cipher this program does not read is named. Certificates
+// that readers will not trust (expired, not yet valid, not for signing) sign
+// as asked, and the tool says what the reader will say.
+TEST_F(PdfSignatures, TheToolSignsWithEveryKindOfFileAndWarnsOfDistrustedCertificates)
+{
+#ifndef VD_EXPORT_TOOL
+    GTEST_SKIP() << "vd-export is not built";
+#else
+    using certtest::path;
+    const QString signer = QStringLiteral("signer");
+    certtest::p12(QStringLiteral("sha384"), signer, {signer}, QStringLiteral("pw"), {"-macalg", "sha384"});
+    certtest::p12(QStringLiteral("sha512"), signer, {signer}, QStringLiteral("pw"), {"-macalg", "sha512"});
+    certtest::p12(QStringLiteral("camellia"), signer, {signer}, QStringLiteral("pw"),
+                  {"-keypbe", "CAMELLIA-256-CBC", "-certpbe", "CAMELLIA-128-CBC"});
+    certtest::p12(QStringLiteral("aria"), signer, {signer}, QStringLiteral("pw"), {"-keypbe", "ARIA-256-CBC"});
+    for (const auto &[name, from, to, usage] :
+         {std::tuple{"expired", "20010101000000Z", "20020101000000Z", ""},
+          std::tuple{"future", "20900101000000Z", "20910101000000Z", ""},
+          std::tuple{"usage", "20010101000000Z", "20991231000000Z", "keyCertSign"}}) {
+        ASSERT_FALSE(certtest::datedSelfSigned(QString::fromLatin1(name), QStringLiteral("Dated"), from, to, usage).isEmpty());
+        certtest::p12(QString::fromLatin1(name), QString::fromLatin1(name), {QString::fromLatin1(name)},
+                      QStringLiteral("pw"), {});
+    }
+    const struct {
+        const char *file;
+        int exitCode;
+        const char *said;   // in the tool's output
+        const char *reader; // in pdfsig's
+    } cases[] = {
+        {"sha384.p12", 0, "", "Signature is Valid."},
+        {"sha512.p12", 0, "", "Signature is Valid."},
+        {"camellia.p12", 0, "", "Signature is Valid."},
+        {"aria.p12", 1, "aria-256-cbc", ""},
+        {"expired.p12", 0, "but the certificate expired on 2002-01-01", "Certificate has Expired"},
+        {"future.p12", 0, "but the certificate is not valid before 2090-01-01", "Signature is Valid."},
+        {"usage.p12", 0, "key usage does not allow signing", "Signature is Valid."},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.file);
+        const QString out = dir.file(QStringLiteral("kinds.pdf"));
+        QFile::remove(out);
+        const ToolResult r = runTool(VD_EXPORT_TOOL, {QStringLiteral("--pdf"), out, QStringLiteral("--signature"),
+                                                      QStringLiteral("DigitalSignature1"), path(QString::fromLatin1(c.file)),
+                                                      QStringLiteral("pw"),
+                                                      vdtest::dataPath(QStringLiteral("pdf/signatures.vd3"))});
+        EXPECT_EQ(r.exitCode, c.exitCode) << r.output.toStdString();
+        EXPECT_TRUE(r.output.contains(QLatin1String(c.said))) << r.output.toStdString();
+        if (c.exitCode != 0) {
+            EXPECT_FALSE(QFile::exists(out));
+            continue;
+        }
+        // A warning only where a reader objects.
+        EXPECT_EQ(r.output.contains(QStringLiteral("warning:")), *c.said != 0) << r.output.toStdString();
+        const QByteArray pdf = vdtest::readFile(out);
+        const QList<SignatureSpan> spans = signatureSpans(pdf);
+        ASSERT_EQ(spans.size(), 1);
+        vdtest::writeFile(path(QStringLiteral("kinds.der")), spans[0].der);
+        vdtest::writeFile(path(QStringLiteral("kinds.bin")), pdf.left(spans[0].b) + pdf.mid(spans[0].c, spans[0].d));
+        const auto v = certtest::openssl({"cms", "-verify", "-inform", "DER", "-in", path(QStringLiteral("kinds.der")),
+                                          "-binary", "-noverify", "-content", path(QStringLiteral("kinds.bin")), "-out",
+                                          "/dev/null"});
+        EXPECT_TRUE(v.ok()) << v.err.constData();
+        const QString sig = pdfsig(out);
+        ASSERT_FALSE(sig.isEmpty()) << "pdfsig is not installed";
+        EXPECT_TRUE(sig.contains(QStringLiteral("Signature is Valid."))) << sig.toStdString();
+        EXPECT_TRUE(sig.contains(QLatin1String(c.reader))) << sig.toStdString();
+    }
+#endif
+}
+
 // "Auto fill" in the options dialog lists the placeholders of the prepared
 // report with their kinds, after the default entry.
 TEST_F(PdfSignatures, OptionsDialogFillsTheListFromThePlaceholders)

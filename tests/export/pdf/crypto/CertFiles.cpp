@@ -11,7 +11,10 @@
 #include <openssl/evp.h>
 #include <openssl/hmac.h>
 #include <openssl/pkcs12.h>
+#include <openssl/pem.h>
 #include <openssl/rand.h>
+#include <openssl/x509v3.h>
+#include <memory>
 
 namespace certtest {
 
@@ -63,6 +66,52 @@ QString selfSigned(const QString &name, const QString &subj, int bits)
                  QStringLiteral("-subj"), subj, QStringLiteral("-days"), QStringLiteral("3650"), QStringLiteral("-out"),
                  file});
     return file;
+}
+
+QString datedSelfSigned(const QString &name, const QString &cn, const char *notBefore, const char *notAfter,
+                        const char *keyUsage)
+{
+    const QString file = path(name + QStringLiteral(".crt"));
+    if (QFile::exists(file))
+        return file;
+    const QByteArray keyPath = QFile::encodeName(rsaKey(name));
+    FILE *kf = fopen(keyPath.constData(), "r");
+    if (!kf)
+        return QString();
+    std::unique_ptr<EVP_PKEY, decltype(&EVP_PKEY_free)> key(PEM_read_PrivateKey(kf, nullptr, nullptr, nullptr),
+                                                            EVP_PKEY_free);
+    fclose(kf);
+    std::unique_ptr<X509, decltype(&X509_free)> x(X509_new(), X509_free);
+    if (!key || !x)
+        return QString();
+    X509_set_version(x.get(), 2);
+    ASN1_INTEGER_set(X509_get_serialNumber(x.get()), 7);
+    ASN1_TIME_set_string(X509_getm_notBefore(x.get()), notBefore);
+    ASN1_TIME_set_string(X509_getm_notAfter(x.get()), notAfter);
+    X509_NAME *subject = X509_get_subject_name(x.get());
+    const QByteArray cnBytes = cn.toUtf8();
+    X509_NAME_add_entry_by_txt(subject, "CN", MBSTRING_UTF8, reinterpret_cast<const unsigned char *>(cnBytes.constData()),
+                               -1, -1, 0);
+    X509_set_issuer_name(x.get(), subject);
+    X509_set_pubkey(x.get(), key.get());
+    if (*keyUsage) {
+        X509V3_CTX ctx;
+        X509V3_set_ctx_nodb(&ctx);
+        X509V3_set_ctx(&ctx, x.get(), x.get(), nullptr, nullptr, 0);
+        const QByteArray value = QByteArray("critical,") + keyUsage;
+        if (X509_EXTENSION *ext = X509V3_EXT_conf_nid(nullptr, &ctx, NID_key_usage, value.constData())) {
+            X509_add_ext(x.get(), ext, -1);
+            X509_EXTENSION_free(ext);
+        }
+    }
+    if (X509_sign(x.get(), key.get(), EVP_sha256()) <= 0)
+        return QString();
+    FILE *cf = fopen(QFile::encodeName(file).constData(), "w");
+    if (!cf)
+        return QString();
+    const bool written = PEM_write_X509(cf, x.get()) == 1;
+    fclose(cf);
+    return written ? file : QString();
 }
 
 QString issued(const QString &name, const QString &subj, const QString &issuer, int bits, bool ca)

@@ -28,6 +28,12 @@ QString path(const QString &name);
 QString rsaKey(const QString &name, int bits = 2048);
 // NAME.crt (PEM), self-signed, subject Subj ("/CN=Signer/O=Firm/C=DE").
 QString selfSigned(const QString &name, const QString &subj, int bits = 2048);
+// NAME.crt (PEM), self-signed over Name's RSA key with fixed dates
+// ("20010101000000Z") and, when not empty, a critical keyUsage extension
+// ("keyCertSign"); made by libcrypto, so dates in the past or far ahead are
+// no matter of the clock.
+QString datedSelfSigned(const QString &name, const QString &cn, const char *notBefore, const char *notAfter,
+                        const char *keyUsage = "");
 // NAME.crt signed by Issuer's key and certificate (a CA when Ca is set).
 QString issued(const QString &name, const QString &subj, const QString &issuer, int bits = 2048, bool ca = false);
 // NAME.p12 of Key's key and the certificates (first Key's own), with

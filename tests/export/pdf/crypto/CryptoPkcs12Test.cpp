@@ -109,8 +109,9 @@ protected:
                       QStringLiteral("pw"));
         certtest::p12(QStringLiteral("modern"), QStringLiteral("signer"), {QStringLiteral("signer")},
                       QStringLiteral("secret"), {});
-        certtest::p12(QStringLiteral("sha512mac"), QStringLiteral("signer"), {QStringLiteral("signer")},
-                      QStringLiteral("secret"), {QStringLiteral("-macalg"), QStringLiteral("sha512")});
+        for (const char *mac : {"sha384", "sha512", "md5"})
+            certtest::p12(QLatin1String(mac) + QStringLiteral("mac"), QStringLiteral("signer"), {QStringLiteral("signer")},
+                          QStringLiteral("secret"), {QStringLiteral("-macalg"), QLatin1String(mac)});
     }
     void SetUp() override
     {
@@ -398,9 +399,22 @@ TEST_F(Pkcs12Files, StructuralFaultsRaiseTheirMessages)
         EXPECT_EQ(log.last(), "Invalid version of document.");
     }
     {
-        // A MAC over a digest of 128-octet blocks.
+        // MACs over digests of 128-octet blocks: the password derived in
+        // blocks of that size checks, a wrong one does not.
+        for (const char *name : {"sha384mac.p12", "sha512mac.p12"}) {
+            SCOPED_TRACE(name);
+            TvdxPKCS12Document doc(&log);
+            EXPECT_EQ(loadError(doc, file(QLatin1String(name))), QString());
+            EXPECT_FALSE(doc.IsCheckPassword("Secret"));
+            ASSERT_TRUE(doc.IsCheckPassword("secret"));
+            EXPECT_EQ(parseError(doc), QString());
+            ASSERT_NE(doc.Chain(), nullptr);
+            EXPECT_NE(doc.Chain()->PrivateKey(), nullptr);
+        }
+        // A digest no one should protect a key with any more is named.
         TvdxPKCS12Document doc(&log);
-        EXPECT_EQ(loadError(doc, file(QStringLiteral("sha512mac.p12"))), "Unsupported digest algorithm.");
+        EXPECT_EQ(loadError(doc, file(QStringLiteral("md5mac.p12"))),
+                  "Unsupported digest algorithm 1.2.840.113549.2.5 of the MAC.");
     }
     {
         TvdxPKCS12Document doc(&log);
