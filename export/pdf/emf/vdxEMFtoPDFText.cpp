@@ -80,16 +80,14 @@ void TEMFtoPDFExport::DoExtTextOutW(const TEnhMetaObj &r)
     const TDeviceContext &dc = DC();
     const bool compatible = t.iGraphicsMode() != 2;
     q();
-    auto rectOf = [&](const QRect &rc) {
-        ScalingOnly = compatible;
-        const TPdfRect p = RectOf(rc.left(), rc.top(), rc.right() + 1, rc.bottom() + 1);
-        ScalingOnly = false;
-        return p;
-    };
-    const QRect rcl(QPoint(r.I32(56), r.I32(60)), QPoint(r.I32(64) - 1, r.I32(68) - 1));
     if (t.IsOption(2)) { // ETO_OPAQUE
         Out(ColorToPdfRGB(TColor(dc.FData.BkColor & 0xFFFFFF)) + QStringLiteral(" rg"));
-        Out(ReStr(rectOf(rcl)));
+        // The record's opaque rectangle, its right and bottom edges outside;
+        // any 32-bit values, taken as they are.
+        ScalingOnly = compatible;
+        const TPdfRect opaque = RectOf(r.I32(56), r.I32(60), r.I32(64), r.I32(68));
+        ScalingOnly = false;
+        Out(ReStr(opaque));
         Out(FillOp("f"));
     }
     // The record's bounds in logical units.

@@ -45,6 +45,8 @@ TEST(EmfReplayBadInput, OffsetsAndCountsOutsideTheirRecord)
     } cases[] = {
         {"text: string and advances past the end",
          rec(84, {0, 0, 10, 10, 1, 0, 0, 5, 5, kFar, kFar, 0, 0, 0, 0, 0, kFar})},
+        {"text: an opaque rectangle whose right and bottom edges are the lowest integer",
+         rec(84, {0, 0, 10, 10, 1, 0, 0, 5, 5, 1, 76, 2, 0, 0, -2147483648LL, -2147483648LL, 80, 0x41, 10})},
         {"text: a million characters in a short record",
          rec(84, {0, 0, 10, 10, 2, 0, 0, 5, 5, 1000000, 76, 0x2010, 0, 0, 0, 0, 76, 0x00410041})},
         {"poly-polygon16: counts beyond the points", rec(91, {0, 0, 10, 10, 3, 9999, 5000, 5000, 4999, 0x00010001})},
