@@ -184,6 +184,18 @@ std::vector<Fixture> fixtures()
                      {QRect(129, 72, 4, 10), true},
                      {QRect(129, 60, 4, 8), false},
                  }});
+    f.push_back({"textruns",
+                 {300, 160},
+                 {},
+                 {
+                     // The third M follows the second at once, and the text ends after four.
+                     {QRect(120, 30, 5, 30), true},
+                     {QRect(222, 10, 70, 60), false},
+                     // Centred as a whole: the first M starts 104 left of x = 150.
+                     {QRect(53, 100, 4, 30), true},
+                     {QRect(0, 80, 40, 62), false},
+                     {QRect(262, 80, 38, 62), false},
+                 }});
     return f;
 }
 
