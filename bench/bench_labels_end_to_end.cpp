@@ -1,10 +1,10 @@
 // A label job from end to end: the serial-label template (three texts, a
 // Code 128 and a QR code on 100 x 50 mm) loaded, prepared over a generated
 // SQLite table of 10,000 rows and exported to ZPL bytes, in vector mode
-// (straight from the rows and through the engine) and in bitmap mode, one
-// thread. Beside it the floor: a plain QSqlQuery walk over
-// the same table writing the same vector ZPL text by hand (checked byte for
-// byte against the export once). Counters: labels per second and the peak
+// (straight from the rows, also with the barcodes bound by Expression, and
+// through the engine) and in bitmap mode, one thread. Beside it the floor: a
+// plain QSqlQuery walk over the same table writing the same vector ZPL text
+// by hand (checked byte for byte against the export once). Counters: labels per second and the peak
 // resident memory a run adds.
 #include "BenchSupport.h"
 #include "export/zpl/vdxExportZPL.h"
@@ -31,6 +31,9 @@ using vdbench::CountingSink;
 struct Job {
     QTemporaryDir dir;
     QString db, templ, error;
+    // The same label with its barcodes bound by Expression, as most
+    // templates bind them: the same bytes on either road.
+    QString expressionTempl;
 
     Job()
     {
@@ -38,6 +41,19 @@ struct Job {
         if (!QFile::exists(templ)) {
             error = QStringLiteral("no template ") + templ;
             return;
+        }
+        {
+            QFile in(templ);
+            QByteArray t = in.open(QIODevice::ReadOnly) ? in.readAll() : QByteArray();
+            t.replace("DataSetName=\"serials\" DataField=\"Serial\"", "Expression=\"serials.&#34;Serial&#34;\"");
+            t.replace("DataSetName=\"serials\" DataField=\"Url\"", "Expression=\"[serials.&#34;Url&#34;]\"");
+            expressionTempl = dir.filePath(QStringLiteral("serial-expression.vd3"));
+            QFile out(expressionTempl);
+            if (!t.contains("Expression=") || !out.open(QIODevice::WriteOnly) || out.write(t) != t.size()
+                || !out.flush()) {
+                error = QStringLiteral("cannot write ") + expressionTempl;
+                return;
+            }
         }
         db = dir.filePath(QStringLiteral("serials.db"));
         const QString conn = QStringLiteral("bench-labels-writer");
@@ -67,7 +83,8 @@ struct Job {
 
 // Template and database to ZPL bytes, as vd-zpl does it: labels stream out
 // while the rows are prepared.
-bool runJob(const Job &job, bool bitmap, CountingSink &sink, QString &error, bool direct = true)
+bool runJob(const Job &job, bool bitmap, CountingSink &sink, QString &error, bool direct = true,
+            bool expression = false)
 {
     TvdxSqlDataSet query;
     query.SetDatabaseFile(job.db);
@@ -77,7 +94,7 @@ bool runJob(const Job &job, bool bitmap, CountingSink &sink, QString &error, boo
     dataSet.SetDataSet(&query);
     TvdxReport report;
     report.SetSilentMode(int(TvdxEngineOptions::simSilent));
-    if (!report.LoadFromFile(job.templ)) {
+    if (!report.LoadFromFile(expression ? job.expressionTempl : job.templ)) {
         error = QStringLiteral("cannot load the template: ") + report.ErrorMessage();
         return false;
     }
@@ -90,6 +107,10 @@ bool runJob(const Job &job, bool bitmap, CountingSink &sink, QString &error, boo
     filter.SetStream(&sink);
     if (!report.PrepareAndExport(&filter)) {
         error = QStringLiteral("the job failed: ") + report.ErrorMessage();
+        return false;
+    }
+    if (direct && !bitmap && !filter.LastJobDirect()) {
+        error = QStringLiteral("the job went through the engine: ") + filter.LastJobEngineReason();
         return false;
     }
     return true;
@@ -143,7 +164,7 @@ void resetPeak()
         f.write("5");
 }
 
-void endToEnd(benchmark::State &state, bool bitmap, bool direct = true)
+void endToEnd(benchmark::State &state, bool bitmap, bool direct = true, bool expression = false)
 {
     Job &job = Job::Get();
     if (!job.error.isEmpty()) {
@@ -158,7 +179,7 @@ void endToEnd(benchmark::State &state, bool bitmap, bool direct = true)
         const double before = vdbench::procStatusMiB("VmRSS:");
         resetPeak();
         QString error;
-        if (!runJob(job, bitmap, sink, error, direct)) {
+        if (!runJob(job, bitmap, sink, error, direct, expression)) {
             state.SkipWithError(error.toUtf8().constData());
             return;
         }
@@ -168,7 +189,7 @@ void endToEnd(benchmark::State &state, bool bitmap, bool direct = true)
     for (auto _ : state) {
         CountingSink sink;
         QString error;
-        if (!runJob(job, bitmap, sink, error, direct)) {
+        if (!runJob(job, bitmap, sink, error, direct, expression)) {
             state.SkipWithError(error.toUtf8().constData());
             return;
         }
@@ -183,6 +204,10 @@ void endToEnd(benchmark::State &state, bool bitmap, bool direct = true)
 // Written straight from the rows (the template is simple enough).
 void BM_LabelsVector(benchmark::State &state) { endToEnd(state, false); }
 BENCHMARK(BM_LabelsVector)->Unit(benchmark::kMillisecond)->MinTime(2);
+
+// Bound by Expression instead of DataField: the same road and speed.
+void BM_LabelsVectorExpression(benchmark::State &state) { endToEnd(state, false, true, true); }
+BENCHMARK(BM_LabelsVectorExpression)->Unit(benchmark::kMillisecond)->MinTime(2);
 
 // The same job through the engine's prepared pages.
 void BM_LabelsVectorEngine(benchmark::State &state) { endToEnd(state, false, false); }
@@ -202,12 +227,14 @@ void BM_LabelsFloor(benchmark::State &state)
     {
         CountingSink exported(1 << 30), engine(1 << 30), floor(1 << 30);
         QString error;
-        if (!runJob(job, false, exported, error) || !runJob(job, false, engine, error, false)) {
+        CountingSink expression(1 << 30);
+        if (!runJob(job, false, exported, error) || !runJob(job, false, engine, error, false)
+            || !runJob(job, false, expression, error, true, true)) {
             state.SkipWithError(error.toUtf8().constData());
             return;
         }
         writeFloor(job, floor);
-        if (exported.head != floor.head || engine.head != floor.head) {
+        if (exported.head != floor.head || engine.head != floor.head || expression.head != floor.head) {
             state.SkipWithError("the floor writes other bytes than the export");
             return;
         }

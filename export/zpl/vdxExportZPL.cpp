@@ -164,7 +164,12 @@ TvdxZPLExport::~TvdxZPLExport() = default;
 bool TvdxZPLExport::TakesWholeJob(TvdxReport *report)
 {
     FPlan.reset();
-    FLastJobDirect = FDirectLabels && TvdxZplLabelPlan::IsEligible(report, *this);
+    FEngineReason.clear();
+    if (!FDirectLabels)
+        FEngineReason = QStringLiteral("labels straight from the rows are turned off");
+    FLastJobDirect = FDirectLabels && TvdxZplLabelPlan::IsEligible(report, *this, &FEngineReason);
+    if (FLastJobDirect)
+        FEngineReason.clear();
     return FLastJobDirect;
 }
 

@@ -74,6 +74,9 @@ public:
     void SetDirectLabels(bool v) { FDirectLabels = v; }
     // Whether the last job was written straight from the rows.
     bool LastJobDirect() const { return FLastJobDirect; }
+    // Why the last job went through the engine instead, in one line a user
+    // can act on; empty when it went straight or was never offered.
+    QString LastJobEngineReason() const { return FEngineReason; }
     QString GetDescription() override;
     TvdxExportDialogClass ExportDialogClass() override;
 
@@ -148,6 +151,7 @@ private:
     FieldCapture *FCapture = nullptr;
     bool FDirectLabels = true;
     bool FLastJobDirect = false;
+    QString FEngineReason;
     std::unique_ptr<TvdxZplLabelPlan> FPlan;
 
     void writeAll(QIODevice *out, const QByteArray &data);

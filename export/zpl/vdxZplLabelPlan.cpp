@@ -30,10 +30,11 @@ using Names = std::initializer_list<const char *>;
 // presets, ...) leaves the job to the engine.
 const Names kViewAttributes = {"Name", "Left", "Top", "Width", "Height"};
 const Names kMemoAttributes = {"DataSetName", "DataField", "Text", "ParentFont", "HAlign", "VAlign", "Rotation"};
-const Names kBarcodeAttributes = {"DataSetName", "DataField", "Text",         "BarType",    "ShowText",
-                                  "Zoom",        "Rotation",  "CalcCheckSum", "ParentFont", "WideBarRatio"};
+// A barcode's Expression is further checked to be a plain field reference.
+const Names kBarcodeAttributes = {"DataSetName", "DataField",    "Expression", "Text",        "BarType",   "ShowText",
+                                  "Zoom",        "Rotation",     "CalcCheckSum", "ParentFont", "WideBarRatio"};
 const Names kBarcode2DAttributes
-    = {"DataSetName", "DataField", "Text", "BarType", "ShowText", "Zoom", "Rotation", "ParentFont"};
+    = {"DataSetName", "DataField", "Expression", "Text", "BarType", "ShowText", "Zoom", "Rotation", "ParentFont"};
 const Names kBandAttributes
     = {"Name", "Left", "Top", "Width", "Height", "DataSetName", "RowCount", "StartNewPage", "ColumnWidth", "ColumnGap"};
 const Names kPageAttributes = {"Name",      "PaperWidth",   "PaperHeight", "PaperSize", "LeftMargin", "RightMargin",
@@ -63,7 +64,7 @@ bool startsWithAny(QStringView name, const Names &prefixes)
 
 // The attributes the serializer writes for the object against its class
 // defaults; a name the check refuses is put in why.
-template <class Check> bool attributesAllowed(TvdPersistent *obj, Check check, QString *why)
+template <class Check> bool attributesAllowed(TvdxComponent *obj, Check check, QString *why)
 {
     const QString text = TvdxXMLSerializer().ObjToXML(obj);
     bool ok = true;
@@ -72,7 +73,8 @@ template <class Check> bool attributesAllowed(TvdPersistent *obj, Check check, Q
             return true;
         ok = false;
         if (why)
-            *why = QStringLiteral("%1: %2").arg(obj->objectName(), name.toString());
+            *why = QStringLiteral("%1 sets %2").arg(obj->Name().isEmpty() ? QStringLiteral("the report") : obj->Name(),
+                                                    name.toString());
         return false;
     });
     return ok;
@@ -83,6 +85,41 @@ bool refuse(QString *why, const QString &reason)
     if (why)
         *why = reason;
     return false;
+}
+
+// Whether expr is nothing but a reference to a field of ds, as
+// ds."field": the report's Calc answers it from the data set itself. The
+// field is put in field.
+bool plainFieldReference(TvdxReport *report, const QString &expr, TvdxDataSet *ds, QString *field = nullptr)
+{
+    const qsizetype dot = expr.indexOf(QLatin1String(".\""));
+    if (dot <= 0 || !expr.endsWith(u'"') || expr.size() < dot + 4)
+        return false;
+    const QString name = expr.mid(dot + 2, expr.size() - dot - 3);
+    if (name.contains(u'"') || name.contains(u'[') || name.contains(u']') || name.contains(QLatin1String(" #"))
+        || expr.left(dot).contains(u'[') || expr.left(dot).contains(u'"'))
+        return false;
+    TvdxDataSet *found = nullptr;
+    QString foundField;
+    report->GetDatasetAndField(expr, found, foundField);
+    if (found != ds || foundField != name)
+        return false;
+    if (field)
+        *field = name;
+    return true;
+}
+
+template <class View> QString expressionReason(View *view)
+{
+    return QStringLiteral("%1: its Expression is more than a field of its band's data set (dataset.\"Field\")")
+        .arg(view->Name());
+}
+
+// A barcode bound by Expression to a field of the band's data set, written
+// bare or in brackets as texts write it.
+bool plainExpression(TvdxReport *report, const QString &expression, TvdxDataSet *ds)
+{
+    return expression.isEmpty() || plainFieldReference(report, UnbracketExpression(expression), ds);
 }
 
 // A memo text of literal pieces and references to fields of the band's data
@@ -117,17 +154,8 @@ bool plainMemoText(TvdxReport *report, TvdxCustomMemoView *memo, TvdxDataSet *ds
         if (end < 0)
             return false;
         const QString expr = text.mid(open + 1, end + 1 - (open + 1));
-        const qsizetype dot = expr.indexOf(QLatin1String(".\""));
-        if (dot <= 0)
-            return false;
-        const QString field = expr.mid(dot + 2, expr.size() - dot - 3);
-        if (field.isEmpty() || field.contains(u'"') || field.contains(u'[') || field.contains(u']')
-            || field.contains(QLatin1String(" #")) || expr.left(dot).contains(u'[') || expr.left(dot).contains(u'"'))
-            return false;
-        TvdxDataSet *found = nullptr;
-        QString foundField;
-        report->GetDatasetAndField(expr, found, foundField);
-        if (found != ds || foundField != field)
+        QString field;
+        if (!plainFieldReference(report, expr, ds, &field))
             return false;
         if (parts)
             parts->push_back({QString(), field});
@@ -201,17 +229,17 @@ TvdxReportPage *reportPage(TvdxReport *report, QString *why = nullptr)
             continue;
         if (auto *rp = qobject_cast<TvdxReportPage *>(p)) {
             if (found || rp->metaObject() != &TvdxReportPage::staticMetaObject) {
-                refuse(why, QStringLiteral("pages"));
+                refuse(why, QStringLiteral("the report has more than one page"));
                 return nullptr;
             }
             found = rp;
         } else if (p->inherits("TvdxDialogPage")) {
-            refuse(why, QStringLiteral("dialogs"));
+            refuse(why, QStringLiteral("the report has a dialog page"));
             return nullptr;
         }
     }
     if (!found)
-        refuse(why, QStringLiteral("no page"));
+        refuse(why, QStringLiteral("the report has no page"));
     return found;
 }
 
@@ -243,14 +271,14 @@ bool TvdxZplLabelPlan::IsEligible(TvdxReport *report, const TvdxZPLExport &filte
     if (!report)
         return refuse(why, QStringLiteral("no report"));
     if (filter.PrintAsBitmap())
-        return refuse(why, QStringLiteral("bitmap mode"));
+        return refuse(why, QStringLiteral("bitmap mode draws every label"));
     if (filter.DataOnly() || filter.SuppressPageHeadersFooters())
-        return refuse(why, QStringLiteral("filter settings"));
+        return refuse(why, QStringLiteral("the export leaves out data or page bands"));
     // Hooks of the host that preparing would call.
     if (report->OnBeforePrint || report->OnAfterPrint || report->OnGetValue || report->OnNewGetValue
         || report->OnUserFunction || report->OnObjectManualBuild || report->OnAfterScriptCompile
         || vdxVD2Events().OnGetValue || vdxVD2Events().OnGetScriptValue || vdxMemoCalcHook())
-        return refuse(why, QStringLiteral("host events"));
+        return refuse(why, QStringLiteral("the program handles the report's events"));
     if (!attributesAllowed(
             report,
             [](QStringView name, QStringView) {
@@ -262,7 +290,7 @@ bool TvdxZplLabelPlan::IsEligible(TvdxReport *report, const TvdxZPLExport &filte
     // The script stays as a new report has it.
     static const QStringList newScript = TvdxReport().ScriptText();
     if (report->ScriptText() != newScript)
-        return refuse(why, QStringLiteral("script"));
+        return refuse(why, QStringLiteral("the report has a script"));
     TvdxReportPage *page = reportPage(report, why);
     if (!page)
         return false;
@@ -275,10 +303,10 @@ bool TvdxZplLabelPlan::IsEligible(TvdxReport *report, const TvdxZPLExport &filte
             why))
         return false;
     if (page->Columns() > 1)
-        return refuse(why, QStringLiteral("columns"));
+        return refuse(why, QStringLiteral("the page has columns"));
     const QList<TvdxComponent *> top = page->Objects().List();
     if (top.size() != 1 || top[0]->metaObject() != &TvdxMasterData::staticMetaObject)
-        return refuse(why, QStringLiteral("one data band"));
+        return refuse(why, QStringLiteral("the page must hold one master data band and nothing else"));
     auto *band = static_cast<TvdxMasterData *>(top[0]);
     if (!attributesAllowed(
             band,
@@ -294,24 +322,24 @@ bool TvdxZplLabelPlan::IsEligible(TvdxReport *report, const TvdxZPLExport &filte
         return false;
     if (!band->StartNewPage() || band->RowCount() != 0 || band->Columns() > 1 || !band->Visible()
         || !band->Filter().trimmed().isEmpty())
-        return refuse(why, QStringLiteral("band settings"));
+        return refuse(why, QStringLiteral("%1: the band does not print one label per row").arg(band->Name()));
     TvdxDataSet *ds = band->DataSet();
     if (!ds)
-        return refuse(why, QStringLiteral("band without data"));
+        return refuse(why, QStringLiteral("%1 has no data set").arg(band->Name()));
     bool known = false;
     for (int i = 0; i < report->DataSets()->Count(); ++i)
         known = known || report->DataSets()->GetItem(i)->DataSet() == ds;
     if (!known)
-        return refuse(why, QStringLiteral("data set not of the report"));
+        return refuse(why, QStringLiteral("%1: its data set is not one of the report's").arg(band->Name()));
     // The band fits the page: the engine breaks nothing.
     const long double pageHeight
         = page->PaperHeight() * vdxMMFactor - page->TopMargin() * vdxMMFactor - page->BottomMargin() * vdxMMFactor;
     if (!(band->Height() <= pageHeight) || band->Height() < 0)
-        return refuse(why, QStringLiteral("band does not fit the page"));
+        return refuse(why, QStringLiteral("%1 does not fit the page").arg(band->Name()));
 
     for (TvdxComponent *c : band->Objects().List()) {
         if (!c->Objects().List().isEmpty())
-            return refuse(why, QStringLiteral("nested objects"));
+            return refuse(why, QStringLiteral("%1 holds objects").arg(c->Name()));
         auto viewAttribute = [](QStringView name, QStringView value) {
             // Written by every view whatever its settings.
             if (name == QLatin1String("AllowVectorExport"))
@@ -333,19 +361,19 @@ bool TvdxZplLabelPlan::IsEligible(TvdxReport *report, const TvdxZPLExport &filte
                     why))
                 return false;
             if (!dataOk(memo) || (!memo->DataSetName().isEmpty() && memo->DataSet() != ds))
-                return refuse(why, QStringLiteral("%1: data").arg(memo->Name()));
+                return refuse(why, QStringLiteral("%1 takes data from another data set than its band's").arg(memo->Name()));
             if (memo->Formats()->Count() > 1
                 || (memo->Formats()->Count() == 1 && memo->Formats()->GetItem(0)->Kind() != TvdxFormat::fkText))
-                return refuse(why, QStringLiteral("%1: format").arg(memo->Name()));
+                return refuse(why, QStringLiteral("%1 has a display format").arg(memo->Name()));
             for (int i = 0; i < memo->Highlights()->Count(); ++i)
                 if (!memo->Highlights()->GetItem(i)->Condition().trimmed().isEmpty())
-                    return refuse(why, QStringLiteral("%1: highlight").arg(memo->Name()));
+                    return refuse(why, QStringLiteral("%1 has a highlight").arg(memo->Name()));
             if (memo->FlowTo() || !memo->AllowExpressions() || memo->ExpressionDelimiters() != QLatin1String("[,]"))
-                return refuse(why, QStringLiteral("%1: text settings").arg(memo->Name()));
+                return refuse(why, QStringLiteral("%1: its text flows on or is not expanded").arg(memo->Name()));
             if (!memo->IsDataField() && !plainMemoText(report, memo, ds))
-                return refuse(why, QStringLiteral("%1: text").arg(memo->Name()));
+                return refuse(why, QStringLiteral("%1: its text is more than literal text and [dataset.\"Field\"] references on one line").arg(memo->Name()));
             if (!memo->Visibility().testFlag(TvdxView::vsExport))
-                return refuse(why, QStringLiteral("%1: not exported").arg(memo->Name()));
+                return refuse(why, QStringLiteral("%1 is not exported").arg(memo->Name()));
         } else if (meta == &TvdxBarCodeView::staticMetaObject) {
             auto *bc = static_cast<TvdxBarCodeView *>(c);
             if (!attributesAllowed(
@@ -359,7 +387,9 @@ bool TvdxZplLabelPlan::IsEligible(TvdxReport *report, const TvdxZPLExport &filte
                     why))
                 return false;
             if (bc->AutoSize() || !dataOk(bc) || !supportedBarType(bc->BarType()))
-                return refuse(why, QStringLiteral("%1: barcode settings").arg(bc->Name()));
+                return refuse(why, QStringLiteral("%1: its size, data or barcode type").arg(bc->Name()));
+            if (!bc->IsDataField() && !plainExpression(report, bc->Expression(), ds))
+                return refuse(why, expressionReason(bc));
         } else if (meta == &TvdxBarcode2DView::staticMetaObject) {
             auto *bc = static_cast<TvdxBarcode2DView *>(c);
             if (!attributesAllowed(
@@ -373,9 +403,11 @@ bool TvdxZplLabelPlan::IsEligible(TvdxReport *report, const TvdxZPLExport &filte
                     why))
                 return false;
             if (bc->AutoSize() || !dataOk(bc) || !supportedBarType2D(bc->BarType()))
-                return refuse(why, QStringLiteral("%1: barcode settings").arg(bc->Name()));
+                return refuse(why, QStringLiteral("%1: its size, data or barcode type").arg(bc->Name()));
+            if (!bc->IsDataField() && !plainExpression(report, bc->Expression(), ds))
+                return refuse(why, expressionReason(bc));
         } else {
-            return refuse(why, QStringLiteral("%1: object class").arg(c->Name()));
+            return refuse(why, QStringLiteral("%1 is a %2").arg(c->Name(), QString::fromLatin1(c->metaObject()->className())));
         }
     }
     return true;

@@ -208,6 +208,12 @@ bool exportTemplate(const Options &o, QIODevice &out, QString &error)
     progress.Done();
     report.OnProgress = nullptr;
     filter.SetStream(nullptr);
+    // Vector labels of a template the quick road refuses take many times
+    // longer; the user can change what is named.
+    if (o.vector && !filter.LastJobEngineReason().isEmpty())
+        vdtool::Fail(QStringLiteral("labels went through the report engine, which is slower: ")
+                         + filter.LastJobEngineReason(),
+                     0);
     if (vdInterruptRequested()) {
         error = QStringLiteral("stopped");
         return false;

@@ -145,7 +145,7 @@ PlanRun runPlanJob(const QString &dir, const QString &db, const PlanJob &job, bo
 }
 
 // The job through the plan and through the engine: the same in every respect.
-void expectPlanSameAsEngine(const QString &dir, const QString &db, const PlanJob &job, bool planTakesIt = true)
+PlanRun expectPlanSameAsEngine(const QString &dir, const QString &db, const PlanJob &job, bool planTakesIt = true)
 {
     const PlanRun engine = runPlanJob(dir, db, job, false);
     const PlanRun plan = runPlanJob(dir, db, job, true);
@@ -159,6 +159,7 @@ void expectPlanSameAsEngine(const QString &dir, const QString &db, const PlanJob
     EXPECT_EQ(plan.bytes, engine.bytes);
     // The template is left as the job found it.
     EXPECT_EQ(plan.after, plan.before);
+    return plan;
 }
 
 QByteArray planEdited(QByteArray t, std::initializer_list<std::pair<const char *, const char *>> edits)
@@ -174,6 +175,18 @@ const char *kPlanProduct = "<TvdxMemoView Name=\"Product\" ";
 const char *kPlanSerial = "<TvdxMemoView Name=\"Serial\" ";
 const char *kPlanCode128 = "BarType=\"bcCode128\"";
 const char *kPlanQR = "BarType=\"bcCodeQR\"";
+
+// The serial label bound as most templates are: the barcodes by Expression
+// (bare and in brackets), the product by its text alone.
+QByteArray planExpressionBound(const QByteArray &s)
+{
+    return planEdited(
+        s, {{"BarType=\"bcCode128\" DataSetName=\"serials\" DataField=\"Serial\"",
+             "BarType=\"bcCode128\" Expression=\"serials.&#34;Serial&#34;\""},
+            {"BarType=\"bcCodeQR\" DataSetName=\"serials\" DataField=\"Url\"",
+             "BarType=\"bcCodeQR\" Expression=\"[serials.&#34;Url&#34;]\""},
+            {"Height=\"20\" DataSetName=\"serials\" DataField=\"Product\" ", "Height=\"20\" "}});
+}
 
 struct PlanTemplateCase {
     const char *name;
@@ -241,6 +254,7 @@ std::vector<PlanTemplateCase> planTemplateCases()
         {"band-not-at-top",
          planEdited(s, {{"Height=\"188.9765\" Left=\"0\" Top=\"0\"", "Height=\"120\" Left=\"12\" Top=\"40\""}}),
          {}},
+        {"bound-by-expression", planExpressionBound(s), {}},
         {"two-fields-one-text",
          planEdited(s,
                     {{"Text=\"Lot [serials.&#34;Lot&#34;]\"",
@@ -326,35 +340,62 @@ TEST_F(ZplLabelPlan, TheSerialJobIsTakenAndErrorsAreListedAlike)
     expectPlanSameAsEngine(tmp.path(), file, PlanJob{serialPlanTemplate()});
 }
 
+// Each refusal names what to change, in words the template's author knows.
 TEST_F(ZplLabelPlan, TemplatesItCannotAnswerForGoTheEnginesWay)
 {
     const QByteArray s = serialPlanTemplate();
-    const std::pair<const char *, QByteArray> cases[] = {
+    const struct {
+        const char *name;
+        QByteArray templ;
+        const char *why;
+    } cases[] = {
         {"script",
          planEdited(
              s, {{"ScriptLanguage=\"VevuvaRirivo\"",
-                  "ScriptLanguage=\"VevuvaRirivo\" ScriptText.Text=\"begin&#13;&#10;  Set('x', 1);&#13;&#10;end.\""}})},
+                  "ScriptLanguage=\"VevuvaRirivo\" ScriptText.Text=\"begin&#13;&#10;  Set('x', 1);&#13;&#10;end.\""}}),
+         "script"},
         {"event",
-         planEdited(s, {{kPlanProduct, "<TvdxMemoView Name=\"Product\" OnBeforePrint=\"ProductOnBeforePrint\" "}})},
+         planEdited(s, {{kPlanProduct, "<TvdxMemoView Name=\"Product\" OnBeforePrint=\"ProductOnBeforePrint\" "}}),
+         "Product sets OnBeforePrint"},
         {"stretching memo",
-         planEdited(s, {{kPlanProduct, "<TvdxMemoView Name=\"Product\" StretchMode=\"smMaxHeight\" "}})},
+         planEdited(s, {{kPlanProduct, "<TvdxMemoView Name=\"Product\" StretchMode=\"smMaxHeight\" "}}),
+         "Product sets StretchMode"},
         {"two bands",
          planEdited(s, {{"</TvdxReportPage>", "<TvdxPageFooter Name=\"Footer\" Height=\"20\" Left=\"0\" Top=\"300\" "
-                                              "Width=\"377.953\"/></TvdxReportPage>"}})},
-        {"format", planEdited(s, {{kPlanSerial, "<TvdxMemoView Name=\"Serial\" DisplayFormat.Kind=\"fkNumeric\" "
-                                                "DisplayFormat.FormatStr=\"%2.2f\" "}})},
-        {"highlight",
-         planEdited(s, {{kPlanSerial, "<TvdxMemoView Name=\"Serial\" Highlight.Condition=\"Value = 1\" "}})},
-        {"variable in a text", planEdited(s, {{"Text=\"Lot [serials.&#34;Lot&#34;]\"", "Text=\"Lot [Line#]\""}})},
-        {"page number in a text", planEdited(s, {{"Text=\"Lot [serials.&#34;Lot&#34;]\"", "Text=\"Lot [Page]\""}})},
-        {"band too tall", planEdited(s, {{"Height=\"188.9765\"", "Height=\"400\""}})},
-        {"pdf417, as high as its rows", planEdited(s, {{kPlanQR, "BarType=\"bcCodePDF417\""}})},
-        {"auto size barcode", planEdited(s, {{"AutoSize=\"False\" BarType=\"bcCode128\"", "BarType=\"bcCode128\""}})},
+                                              "Width=\"377.953\"/></TvdxReportPage>"}}),
+         "one master data band and nothing else"},
+        {"format",
+         planEdited(s, {{kPlanSerial, "<TvdxMemoView Name=\"Serial\" DisplayFormat.Kind=\"fkNumeric\" "
+                                      "DisplayFormat.FormatStr=\"%2.2f\" "}}),
+         "Serial sets DisplayFormat"},
+        {"highlight", planEdited(s, {{kPlanSerial, "<TvdxMemoView Name=\"Serial\" Highlight.Condition=\"Value = 1\" "}}),
+         "Serial sets Highlight"},
+        {"variable in a text", planEdited(s, {{"Text=\"Lot [serials.&#34;Lot&#34;]\"", "Text=\"Lot [Line#]\""}}),
+         "Lot: its text is more than"},
+        {"page number in a text", planEdited(s, {{"Text=\"Lot [serials.&#34;Lot&#34;]\"", "Text=\"Lot [Page]\""}}),
+         "Lot: its text is more than"},
+        {"band too tall", planEdited(s, {{"Height=\"188.9765\"", "Height=\"400\""}}),
+         "MasterData1 does not fit the page"},
+        {"pdf417, as high as its rows", planEdited(s, {{kPlanQR, "BarType=\"bcCodePDF417\""}}),
+         "QR: its size, data or barcode type"},
+        {"auto size barcode",
+         planEdited(s, {{"AutoSize=\"False\" BarType=\"bcCode128\"", "BarType=\"bcCode128\""}}),
+         "Code128: its size, data or barcode type"},
+        {"expression of more than a field",
+         planEdited(planExpressionBound(s),
+                    {{"Expression=\"serials.&#34;Serial&#34;\"", "Expression=\"UpperCase(&lt;serials.&#34;Serial&#34;&gt;)\""}}),
+         "Code128: its Expression is more than a field"},
+        {"expression with a field and more",
+         planEdited(planExpressionBound(s), {{"Expression=\"[serials.&#34;Url&#34;]\"",
+                                              "Expression=\"[serials.&#34;Url&#34;] + &#39;?x&#39;\""}}),
+         "QR: its Expression is more than a field"},
     };
     const QString file = db(serialPlanRows(3));
-    for (const auto &[name, templ] : cases) {
-        SCOPED_TRACE(name);
-        expectPlanSameAsEngine(tmp.path(), file, PlanJob{templ}, false);
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const PlanRun plan = expectPlanSameAsEngine(tmp.path(), file, PlanJob{c.templ}, false);
+        EXPECT_TRUE(plan.why.contains(QLatin1String(c.why))) << plan.why.toStdString();
+        EXPECT_FALSE(plan.why.contains(u'\n'));
     }
 }
 
@@ -409,5 +450,45 @@ TEST_F(ZplLabelPlan, DataThatDoesNotOpenEndsAlike)
     EXPECT_FALSE(plan.ok);
     EXPECT_FALSE(plan.errors.isEmpty());
 }
+
+#ifdef VD_ZPL_TOOL
+// vd-zpl says in one line why vector labels went the slow way; a template
+// the quick road takes, and bitmap jobs, which always draw, say nothing.
+TEST_F(ZplLabelPlan, ToolSaysWhyLabelsWentThroughTheEngine)
+{
+    const QString file = db(serialPlanRows(3));
+    const QByteArray refused = planEdited(planExpressionBound(serialPlanTemplate()),
+                                          {{"Expression=\"[serials.&#34;Url&#34;]\"",
+                                            "Expression=\"&lt;serials.&#34;Url&#34;&gt; + &#39;/x&#39;\""}});
+    const struct {
+        const char *name;
+        QByteArray templ;
+        bool vector;
+        const char *said; // nullptr: nothing on standard error
+    } cases[] = {
+        {"refused", refused, true,
+         "vd-zpl: labels went through the report engine, which is slower: QR: its Expression is more than a field"},
+        {"bound by expression", planExpressionBound(serialPlanTemplate()), true, nullptr},
+        {"bitmap", refused, false, nullptr},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString templ = tmp.file(QStringLiteral("tool.vd3"));
+        vdtest::writeFile(templ, c.templ);
+        QStringList args{"--db", file, templ, "-o", tmp.file(QStringLiteral("out.zpl"))};
+        if (c.vector)
+            args.prepend(QStringLiteral("--vector"));
+        const ToolRun r = runTool(args);
+        ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+        EXPECT_EQ(vdtest::readFile(tmp.file(QStringLiteral("out.zpl"))).count("^XZ"), 3);
+        if (!c.said) {
+            EXPECT_EQ(r.err, QString());
+            continue;
+        }
+        EXPECT_TRUE(r.err.startsWith(QString::fromUtf8(c.said))) << r.err.toStdString();
+        EXPECT_EQ(r.err.count(u'\n'), 1) << r.err.toStdString();
+    }
+}
+#endif
 
 } // namespace
