@@ -457,6 +457,17 @@ bool TvdxZPLExport::Start()
     return true;
 }
 
+namespace {
+// A page keeps its paper size in whole pixels, up to half a pixel off: a dot
+// or more at the printer (40 mm at 8 dpmm gave 319 rows, not 320). A size
+// that is the paper's, rounded, is taken exactly; one set otherwise stays.
+double exactPagePixels(double pixels, long double paperMM)
+{
+    const double exact = double(paperMM * vdxMMToPixels);
+    return std::fabs(pixels - exact) <= 0.5 ? exact : pixels;
+}
+} // namespace
+
 QString TvdxZPLExport::LabelStart() const
 {
     // Field data is UTF-8 unless the label's own commands choose a set: a
@@ -497,8 +508,12 @@ void TvdxZPLExport::StartPage(TvdxComponent *page, int index)
             FSpareWhite = false;
         }
         FPageImage = QImage();
-        const double w = page ? double(page->Width()) : 0;
-        const double h = page ? double(page->Height()) : 0;
+        const double w = reportPage ? exactPagePixels(double(page->Width()), reportPage->PaperWidth())
+                         : page     ? double(page->Width())
+                                    : 0;
+        const double h = reportPage ? exactPagePixels(double(page->Height()), reportPage->PaperHeight())
+                         : page     ? double(page->Height())
+                                    : 0;
         const qint64 iw = zround(w * f * dpp), ih = zround(h * f * dpp);
         // Labels of one size follow each other: the last label's image, made
         // white again, saves allocating and setting up a new one per label.
