@@ -197,12 +197,15 @@ std::unique_ptr<TvdxReport> vdLoadReportFile(const QString &fileName, bool prepa
 
 QByteArray TLibraryZplExporter::ExportZpl(const TZplExportRequest &request)
 {
+    m_engineReason.clear();
     const auto report = vdLoadReportFile(request.ReportFile, request.Prepared, m_owner);
 #ifdef VD_APP_HAVE_ZPL_EXPORT
     TvdxZPLExport filter(nullptr);
     QBuffer out;
     out.open(QIODevice::ReadWrite);
     exportZpl(filter, *report, request, out);
+    if (!request.PrintAsBitmap)
+        m_engineReason = filter.LastJobEngineReason();
     return out.data();
 #else
     notInThisBuild(QStringLiteral("The ZPL export"));
@@ -211,10 +214,13 @@ QByteArray TLibraryZplExporter::ExportZpl(const TZplExportRequest &request)
 
 void TLibraryZplExporter::ExportZplTo(const TZplExportRequest &request, QIODevice &out)
 {
+    m_engineReason.clear();
     const auto report = vdLoadReportFile(request.ReportFile, request.Prepared, m_owner);
 #ifdef VD_APP_HAVE_ZPL_EXPORT
     TvdxZPLExport filter(nullptr);
     exportZpl(filter, *report, request, out);
+    if (!request.PrintAsBitmap)
+        m_engineReason = filter.LastJobEngineReason();
 #else
     Q_UNUSED(out)
     notInThisBuild(QStringLiteral("The ZPL export"));

@@ -19,9 +19,11 @@ public:
     explicit TLibraryZplExporter(TvdComponent *owner = nullptr) : m_owner(owner) {}
     QByteArray ExportZpl(const TZplExportRequest &request) override;
     void ExportZplTo(const TZplExportRequest &request, QIODevice &out) override;
+    QString EngineRoadReason() const override { return m_engineReason; }
 
 private:
     TvdComponent *m_owner;
+    QString m_engineReason;
 };
 
 class TLibraryRawZplSink : public IRawZplSink {

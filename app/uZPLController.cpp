@@ -363,6 +363,7 @@ void TZplController::PrintClick()
 void TZplController::doPrint()
 {
     SaveSettings();
+    m_engineNote.clear();
     if (m_c.Status)
         m_c.Status->clearMessage();
     if (m_c.PageControl->currentIndex() != 0) {
@@ -401,6 +402,11 @@ void TZplController::exportToMemoAndSend()
     if (!spool->open())
         throw Exception(QStringLiteral("Cannot create the ZPL spool file: %1").arg(spool->errorString()));
     m_env.Exporter->ExportZplTo(rq, *spool);
+    if (const QString why = m_env.Exporter->EngineRoadReason(); !why.isEmpty()) {
+        m_engineNote = QStringLiteral("Labels went through the report engine, which is slower: ") + why;
+        if (m_c.Status)
+            m_c.Status->showMessage(m_engineNote);
+    }
     if (!spool->flush())
         throw Exception(QStringLiteral("Cannot write the ZPL output: %1").arg(spool->errorString()));
     const qint64 size = spool->size();
@@ -427,11 +433,12 @@ QString TZplController::withQueueProblem(const QString &status) const
     return problem.isEmpty() ? status : status + QStringLiteral("; ") + problem;
 }
 
-void TZplController::showSent(const QString &status)
+void TZplController::showSent(const QString &sent)
 {
     m_queueWatch.stop();
     if (!m_c.Status)
         return;
+    const QString status = m_engineNote.isEmpty() ? sent : sent + QStringLiteral("; ") + m_engineNote;
     m_c.Status->showMessage(withQueueProblem(status));
     if (m_env.Sink->QueueProblem().isEmpty() && m_env.Sink->QueueUnsettled()) {
         m_sentStatus = status;

@@ -109,6 +109,18 @@ bool plainFieldReference(TvdxReport *report, const QString &expr, TvdxDataSet *d
     return true;
 }
 
+// What keeps a barcode of fixed layout from the plan, if anything.
+template <class View> QString barcodeReason(View *view, bool dataOk, bool typeOk)
+{
+    if (view->AutoSize())
+        return QStringLiteral("%1 sizes itself to its symbol (AutoSize)").arg(view->Name());
+    if (!dataOk)
+        return QStringLiteral("%1 takes data from another data set than its band's").arg(view->Name());
+    if (!typeOk)
+        return QStringLiteral("%1: its barcode type is not written straight from the rows").arg(view->Name());
+    return QString();
+}
+
 template <class View> QString expressionReason(View *view)
 {
     return QStringLiteral("%1: its Expression is more than a field of its band's data set (dataset.\"Field\")")
@@ -386,8 +398,8 @@ bool TvdxZplLabelPlan::IsEligible(TvdxReport *report, const TvdxZPLExport &filte
                     },
                     why))
                 return false;
-            if (bc->AutoSize() || !dataOk(bc) || !supportedBarType(bc->BarType()))
-                return refuse(why, QStringLiteral("%1: its size, data or barcode type").arg(bc->Name()));
+            if (const QString reason = barcodeReason(bc, dataOk(bc), supportedBarType(bc->BarType())); !reason.isEmpty())
+                return refuse(why, reason);
             if (!bc->IsDataField() && !plainExpression(report, bc->Expression(), ds))
                 return refuse(why, expressionReason(bc));
         } else if (meta == &TvdxBarcode2DView::staticMetaObject) {
@@ -402,8 +414,8 @@ bool TvdxZplLabelPlan::IsEligible(TvdxReport *report, const TvdxZPLExport &filte
                     },
                     why))
                 return false;
-            if (bc->AutoSize() || !dataOk(bc) || !supportedBarType2D(bc->BarType()))
-                return refuse(why, QStringLiteral("%1: its size, data or barcode type").arg(bc->Name()));
+            if (const QString reason = barcodeReason(bc, dataOk(bc), supportedBarType2D(bc->BarType())); !reason.isEmpty())
+                return refuse(why, reason);
             if (!bc->IsDataField() && !plainExpression(report, bc->Expression(), ds))
                 return refuse(why, expressionReason(bc));
         } else {

@@ -92,6 +92,8 @@ QList<QByteArray> labelsOf(const QByteArray &zpl)
     return labels;
 }
 
+const QString kEngineRoad = QStringLiteral("Labels went through the report engine, which is slower: ");
+
 } // namespace
 
 class SampleLabels : public DemoWindowTest {
@@ -208,6 +210,38 @@ TEST_F(SampleLabels, ShowZplInVectorModeGivesTheGoldenLabels)
             EXPECT_EQ(decoded(images[l.index]).join(u'|').toStdString(),
                       barcodeFields(labelsOf(zpl).value(l.index)).join(u'|').toStdString())
                 << "label " << l.index;
+    }
+}
+
+// Show ZPL clicked in vector mode says in the status line why the labels
+// went the engine's slower way, so the template can be changed; bitmap
+// labels are always drawn and say nothing of it.
+TEST_F(SampleLabels, ShowZplSaysWhyVectorLabelsWentThroughTheEngine)
+{
+    const struct {
+        const char *sample;
+        bool bitmap;
+        const char *why; // nullptr: the status line stays empty
+    } cases[] = {
+        {"product-label.vd3", false, "Ean13 sizes itself to its symbol (AutoSize)"},
+        {"product-label.vd3", true, nullptr},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.sample) + (c.bitmap ? " bitmap" : " vector"));
+        TfrmZPL &w = open();
+        select(w, QString::fromUtf8(c.sample));
+        w.PrintAB->setChecked(c.bitmap);
+        QTest::mouseClick(w.ShowZPL, Qt::LeftButton);
+        EXPECT_TRUE(messages().isEmpty()) << messages().join('\n').toStdString();
+        EXPECT_EQ(w.PageControl1->currentIndex(), 1);
+        EXPECT_TRUE(w.Memo1->toPlainText().contains(QStringLiteral("^XZ")));
+        const QString status = w.StatusBar->currentMessage();
+        if (!c.why)
+            EXPECT_EQ(status, QString());
+        else
+            EXPECT_EQ(status, kEngineRoad + QString::fromUtf8(c.why)) << status.toStdString();
+        window.reset();
+        ui.ClearPrompts();
     }
 }
 
@@ -534,7 +568,9 @@ TEST_F(SampleLabelsPrinted, PrintSendsTheGoldenBytesToTheChosenQueue)
     // Show ZPL sends nothing; Print on the ZPL text tab then sends the box.
     EXPECT_EQ(showZpl(w, 1), golden);
     EXPECT_FALSE(server().WaitForReceived(1, 1500));
-    EXPECT_TRUE(w.StatusBar->currentMessage().isEmpty());
+    // The sample's vector labels go the engine's way, and the line says why.
+    const QString why = w.StatusBar->currentMessage();
+    EXPECT_TRUE(why.startsWith(kEngineRoad)) << why.toStdString();
     w.Controller()->PrintClick();
     ASSERT_TRUE(server().WaitForReceived(1));
     EXPECT_EQ(w.StatusBar->currentMessage(), QStringLiteral("12 labels sent to A-Printer"));
@@ -548,7 +584,7 @@ TEST_F(SampleLabelsPrinted, PrintSendsTheGoldenBytesToTheChosenQueue)
     w.Controller()->PrintClick();
     ASSERT_TRUE(server().WaitForReceived(1));
     EXPECT_EQ(server().Received().first(), golden);
-    EXPECT_EQ(w.StatusBar->currentMessage(), QStringLiteral("12 labels sent to b-Printer"));
+    EXPECT_EQ(w.StatusBar->currentMessage(), QStringLiteral("12 labels sent to b-Printer; ") + why);
     EXPECT_TRUE(messages().isEmpty()) << messages().join('\n').toStdString();
 }
 
