@@ -171,7 +171,11 @@ TSingleBounds Tel_pattern::GetViewBox()
 {
     if (atIsDefault(at_viewBox) && m_user && atSpecificWord(at_patternUnits) == svg_objectBoundingBox) {
         const TSingleBounds b = userBounds(m_user);
-        return {0, 0, atLengthAuto(at_width, b.Width), atLengthAuto(at_height, b.Height)};
+        // The user's box is in the enlarged units of a tile it sits in;
+        // content in user units is enlarged alike.
+        const float k =
+            atSpecificWord(at_patternContentUnits) == svg_objectBoundingBox ? 1 : userSpaceScale(m_user);
+        return {0, 0, atLengthAuto(at_width, b.Width) / k, atLengthAuto(at_height, b.Height) / k};
     }
     return Tel_svg::GetViewBox();
 }

@@ -146,6 +146,30 @@ std::vector<Fixture> fixtures()
             }
         f.push_back({"patterngradient", {100, 100}, s, {}});
     }
+    {
+        std::vector<Shape> s;
+        for (int x : {0, 20})
+            for (int y : {0, 20}) {
+                s.push_back({rect(x, y, 10, 10), kBlue});
+                s.push_back({rect(60 + x, y, 10, 10), kRed});
+            }
+        for (int x : {0, 20}) {
+            s.push_back({rect(x, 60, 10, 40), kPurple});
+            s.push_back({rect(60 + x, 60, 10, 40), kGreen});
+        }
+        f.push_back({"patternboxes", {100, 100}, s, {}});
+    }
+    {
+        std::vector<Shape> s{{rect(0, 0, 5, 20), kGreen}, {rect(10, 0, 5, 20), kGreen}, {rect(25, 25, 20, 20), kRed}};
+        for (int x = 50; x < 100; x += 10)
+            s.push_back({rect(x, 0, 5, 50), kBlue});
+        for (int y : {70, 90})
+            s.push_back({rect(0, y, 40, 10), kPurple});
+        for (int x : {60, 80})
+            for (int y : {60, 80})
+                s.push_back({rect(x, y, 10, 10), kYellow});
+        f.push_back({"patternnested", {100, 100}, s, {}});
+    }
     f.push_back({"css",
                  {100, 100},
                  {{rect(0, 0, 50, 50), kRed},
@@ -162,6 +186,14 @@ std::vector<Fixture> fixtures()
                   {rect(50, 40, 30, 30), kPurple}},
                  {}});
     f.push_back({"fontsizeroot", {100, 100}, {{rect(0, 0, 40, 40), kBlue}, {rect(50, 50, 40, 40), kRed}}, {}});
+    // The root's em is the default size, 16; an ex is half an em.
+    f.push_back({"fontsizeem",
+                 {100, 100},
+                 {{rect(0, 0, 32, 16), kBlue},
+                  {rect(50, 0, 32, 16), kRed},
+                  {rect(50, 50, 24, 24), kGreen},
+                  {rect(0, 50, 32, 16), kPurple}},
+                 {}});
     f.push_back({"xml",
                  {100, 100},
                  {{rect(0, 0, 50, 50), kRed}, {rect(50, 0, 50, 50), kBlue}, {rect(0, 50, 50, 50), kGreen}},
@@ -183,6 +215,22 @@ std::vector<Fixture> fixtures()
                      {QRect(29, 60, 4, 24), false},
                      {QRect(129, 72, 4, 10), true},
                      {QRect(129, 60, 4, 8), false},
+                 }});
+    f.push_back({"decoration",
+                 {200, 100},
+                 {},
+                 {
+                     // Each bar shows in the gap between the letters, and only where it belongs.
+                     {QRect(29, 25, 4, 3), true}, // underline from the group
+                     {QRect(29, 8, 4, 16), false},
+                     {QRect(129, 25, 4, 3), true}, // both bars
+                     {QRect(129, 16, 4, 5), true},
+                     {QRect(129, 8, 4, 7), false},
+                     {QRect(29, 50, 4, 6), true}, // line-through on a span
+                     {QRect(29, 40, 4, 9), false},
+                     {QRect(29, 58, 4, 6), false},
+                     {QRect(129, 60, 4, 3), true}, // underline from a style
+                     {QRect(129, 40, 4, 18), false},
                  }});
     f.push_back({"textruns",
                  {300, 160},
