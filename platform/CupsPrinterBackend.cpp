@@ -151,21 +151,19 @@ bool describesQueue(const char *name)
     return !strncmp(name, "printer-", 8) || !strncmp(name, "marker-", 7) || !strcmp(name, "device-uri");
 }
 
-// What a back end says when its device refuses or does not answer: the
-// socket, IPP, LPD and USB back ends' own warnings (they retry in silence
-// otherwise, and keep the job processing). Progress words such as
-// "Connecting to printer." are no evidence: a healthy device shows them too.
-bool saysDeviceUnreachable(const QString &message)
+QString serverName()
 {
-    static const char *const words[] = {"is unreachable",     "may not exist",      "is not responding",
-                                        "is not connected",   "unable to locate",   "unable to connect",
-                                        "printer is in use",  "connection refused", "no route to host",
-                                        "host is down",       "network is unreachable"};
-    for (const char *w : words)
-        if (message.contains(QLatin1String(w), Qt::CaseInsensitive))
-            return true;
-    return false;
+    const QString server = fromUtf8(cupsServer());
+    // A local socket path says nothing to the user; the port does.
+    return server.startsWith(QLatin1Char('/')) ? server : QStringLiteral("%1:%2").arg(server).arg(ippPort());
 }
+
+QString unreachableServer() { return QStringLiteral("the print server %1 cannot be reached").arg(serverName()); }
+
+// A raw job is a few labels: one that has not got to its device in this
+// long is not getting there (the socket back end's first retry comes after
+// five seconds).
+constexpr int kDeviceTrySeconds = 5;
 
 // State reasons that say the device is out of reach. A passing
 // "connecting-to-device" is not among them: every job shows it a moment.
@@ -186,14 +184,11 @@ PrinterQueueState queueState(http_t *http, const QByteArray &name, int jobId)
     ipp_t *request = ippNewRequest(IPP_OP_GET_PRINTER_ATTRIBUTES);
     ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri);
     ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", 4, nullptr, printerAttrs);
-    bool processing = false;
     if (ipp_t *response = cupsDoRequest(http, request, "/")) {
         if (cupsLastError() <= IPP_STATUS_OK_EVENTS_COMPLETE) {
             st.known = true;
-            if (ipp_attribute_t *a = ippFindAttribute(response, "printer-state", IPP_TAG_ENUM)) {
+            if (ipp_attribute_t *a = ippFindAttribute(response, "printer-state", IPP_TAG_ENUM))
                 st.stopped = ippGetInteger(a, 0) == IPP_PSTATE_STOPPED;
-                processing = ippGetInteger(a, 0) == IPP_PSTATE_PROCESSING;
-            }
             if (ipp_attribute_t *a = ippFindAttribute(response, "printer-is-accepting-jobs", IPP_TAG_BOOLEAN))
                 st.accepting = ippGetBoolean(a, 0);
             if (ipp_attribute_t *a = ippFindAttribute(response, "printer-state-message", IPP_TAG_TEXT))
@@ -202,19 +197,16 @@ PrinterQueueState queueState(http_t *http, const QByteArray &name, int jobId)
                 for (int i = 0; i < ippGetCount(a); ++i)
                     if (reasonSaysUnreachable(QByteArray(ippGetString(a, i, nullptr))))
                         st.unreachable = true;
-            // The message is the back end's only while it works on a job; an
-            // idle or stopped queue may keep an old one.
-            if (processing && saysDeviceUnreachable(st.message))
-                st.unreachable = true;
         }
         ippDelete(response);
     }
     if (jobId > 0) {
-        static const char *const jobAttrs[] = {"job-state", "job-printer-state-reasons"};
+        static const char *const jobAttrs[] = {"job-state", "job-printer-state-reasons", "time-at-processing",
+                                               "job-printer-up-time"};
         request = ippNewRequest(IPP_OP_GET_JOB_ATTRIBUTES);
         ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri);
         ippAddInteger(request, IPP_TAG_OPERATION, IPP_TAG_INTEGER, "job-id", jobId);
-        ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", 2, nullptr, jobAttrs);
+        ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", 4, nullptr, jobAttrs);
         if (ipp_t *response = cupsDoRequest(http, request, "/")) {
             if (ipp_attribute_t *a = ippFindAttribute(response, "job-state", IPP_TAG_ENUM)) {
                 switch (ippGetInteger(a, 0)) {
@@ -231,10 +223,56 @@ PrinterQueueState queueState(http_t *http, const QByteArray &name, int jobId)
                 for (int i = 0; i < ippGetCount(a); ++i)
                     if (reasonSaysUnreachable(QByteArray(ippGetString(a, i, nullptr))))
                         st.unreachable = true;
+            // A back end that cannot get at its device keeps retrying without
+            // a state reason, saying so only in words of the job's language;
+            // how long the job has been on its way, by the server's clock, is
+            // what tells it from a device that takes the job.
+            ipp_attribute_t *since = ippFindAttribute(response, "time-at-processing", IPP_TAG_INTEGER);
+            ipp_attribute_t *now = ippFindAttribute(response, "job-printer-up-time", IPP_TAG_INTEGER);
+            if (st.job == PrinterQueueState::JobPrinting && since && now
+                && ippGetInteger(now, 0) - ippGetInteger(since, 0) >= kDeviceTrySeconds)
+                st.unreachable = true;
             ippDelete(response);
         }
     }
     return st;
+}
+
+// Whether a queue hands jobs to a device without a driver. A queue set up
+// without one is marked so by the print server itself; a class is judged by
+// its members, since a job sent to it may go to any of them: one raw member
+// is enough for a page job to print as garbage.
+bool queueTakesRawData(http_t *http, const QByteArray &name, int depth)
+{
+    if (name.isEmpty() || depth > 4)
+        return false;
+    char uri[HTTP_MAX_URI];
+    httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost", ippPort(), "/printers/%s",
+                     name.constData());
+    static const char *const attrs[] = {"printer-type", "member-names", "printer-make-and-model"};
+    ipp_t *request = ippNewRequest(IPP_OP_GET_PRINTER_ATTRIBUTES);
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri);
+    ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", 3, nullptr, attrs);
+    ipp_t *response = cupsDoRequest(http, request, "/");
+    if (!response)
+        return false;
+    bool raw = false;
+    QList<QByteArray> members;
+    if (cupsLastError() <= IPP_STATUS_OK_EVENTS_COMPLETE) {
+        ipp_attribute_t *type = ippFindAttribute(response, "printer-type", IPP_TAG_ENUM);
+        if (type && (ippGetInteger(type, 0) & CUPS_PRINTER_CLASS)) {
+            if (ipp_attribute_t *a = ippFindAttribute(response, "member-names", IPP_TAG_NAME))
+                for (int i = 0; i < ippGetCount(a); ++i)
+                    members << QByteArray(ippGetString(a, i, nullptr));
+        } else if (ipp_attribute_t *a = ippFindAttribute(response, "printer-make-and-model", IPP_TAG_TEXT)) {
+            raw = qstrcmp(ippGetString(a, 0, nullptr), "Local Raw Printer") == 0;
+        }
+    }
+    ippDelete(response);
+    for (const QByteArray &m : std::as_const(members))
+        if (m != name && queueTakesRawData(http, m, depth + 1))
+            return true;
+    return raw;
 }
 
 // A raw job is kept in a private spool file (already unlinked, so a killed
@@ -255,7 +293,7 @@ public:
         m_http = httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1, 30000, nullptr);
         if (!m_http) {
             // libcups keeps no reason for a failed connect (errno is spent on its clean-up).
-            m_error = QStringLiteral("the print server %1 cannot be reached").arg(serverName());
+            m_error = unreachableServer();
             return false;
         }
         cups_dest_t *d = m_name.isEmpty() ? nullptr : cupsGetNamedDest(m_http, m_name.constData(), n.instanceOrNull());
@@ -297,9 +335,19 @@ public:
     {
         if (bytes.isEmpty())
             return 0;
-        if (!m_spool || m_spool->write(bytes) != bytes.size()) {
-            m_error = m_spool ? m_spool->errorString() : QStringLiteral("no document started");
+        if (!m_spool) {
+            m_error = QStringLiteral("no document started");
             return -1;
+        }
+        // A short count is no error by itself (a disk that fills part-way):
+        // the next attempt writes the rest or gets the system's reason.
+        for (qint64 done = 0; done < bytes.size();) {
+            const qint64 n = m_spool->write(bytes.constData() + done, bytes.size() - done);
+            if (n <= 0) {
+                m_error = QStringLiteral("cannot write the job's spool file: %1").arg(m_spool->errorString());
+                return -1;
+            }
+            done += n;
         }
         m_written += bytes.size();
         return bytes.size();
@@ -313,7 +361,7 @@ public:
             return true;
         }
         if (!m_spool->flush() || !m_spool->seek(0)) {
-            m_error = m_spool->errorString();
+            m_error = QStringLiteral("cannot write the job's spool file: %1").arg(m_spool->errorString());
             return false;
         }
         char uri[HTTP_MAX_URI];
@@ -371,13 +419,6 @@ private:
         m_error = fromUtf8(cupsLastErrorString());
         return false;
     }
-    static QString serverName()
-    {
-        const QString server = fromUtf8(cupsServer());
-        // A local socket path says nothing to the user; the port does.
-        return server.startsWith(QLatin1Char('/')) ? server : QStringLiteral("%1:%2").arg(server).arg(ippPort());
-    }
-
     // A request cut off half-way: the server must not take it for a whole one.
     void dropConnection()
     {
@@ -407,6 +448,15 @@ QStringList CupsPrinterBackend::Printers()
         names << destName(dests[i]);
     cupsFreeDests(n, dests);
     return names;
+}
+
+QString vdCupsServerProblem()
+{
+    http_t *http = httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1, 30000, nullptr);
+    if (!http)
+        return unreachableServer();
+    httpClose(http);
+    return {};
 }
 
 QString CupsPrinterBackend::DefaultPrinter()
@@ -583,11 +633,12 @@ bool CupsPrinterBackend::CancelJob(const QString &printer, int job)
 
 bool CupsPrinterBackend::TakesOnlyRawData(const QString &printer)
 {
-    // The print server's own name for a queue set up without a driver.
-    Dest d(printer);
-    const char *model = d.dest() ? cupsGetOption("printer-make-and-model", d.dest()->num_options, d.dest()->options)
-                                 : nullptr;
-    return model && qstrcmp(model, "Local Raw Printer") == 0;
+    http_t *http = httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1, 30000, nullptr);
+    if (!http)
+        return false;
+    const bool raw = queueTakesRawData(http, DestName(printer).queue, 0);
+    httpClose(http);
+    return raw;
 }
 
 std::unique_ptr<RawJobSink> CupsPrinterBackend::CreateRawSink()
@@ -615,6 +666,7 @@ void vdCupsSetServer(const QString &server)
 
 QStringList CupsPrinterBackend::Printers() { return {}; }
 QString CupsPrinterBackend::DefaultPrinter() { return {}; }
+QString vdCupsServerProblem() { return {}; }
 bool CupsPrinterBackend::Defaults(const QString &, PrinterDefaults &) { return false; }
 QList<PrinterMedia> CupsPrinterBackend::Media(const QString &) { return {}; }
 QList<PrinterSource> CupsPrinterBackend::Sources(const QString &) { return {}; }

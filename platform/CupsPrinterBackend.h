@@ -22,6 +22,10 @@ public:
     PrinterQueueState QueueState(const QString &printer, int jobId) override;
 };
 
+// Why the print server cannot be asked at all (it is down), so that an empty
+// list of queues is not taken for no printers; empty when it answers.
+QString vdCupsServerProblem();
+
 // Points this thread's libcups at a server ("127.0.0.1:631"); empty restores
 // the configured one. Cached connections to the old server are dropped.
 void vdCupsSetServer(const QString &server);

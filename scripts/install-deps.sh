@@ -53,6 +53,15 @@ else
   $SUDO apt-get install -y -q --no-install-recommends "${missing[@]}"
 fi
 
+# A second language for the tests that check the print server's state is read
+# the same whatever language it speaks (its translations come with cups).
+if ! locale -a 2>/dev/null | grep -qix 'de_DE.utf8'; then
+  SUDO=""
+  if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
+  echo "install-deps: generating the de_DE.UTF-8 locale"
+  $SUDO localedef -i de_DE -f UTF-8 de_DE.UTF-8
+fi
+
 # The ZPL renderer the end-to-end tests use, kept inside the project
 # (tools/node/node_modules, ignored by git). Without network the tests skip.
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"

@@ -372,6 +372,27 @@ bool CupsServer::AddUnreachableQueue(const QString &name)
     return addQueue(name, d->deadPort, false);
 }
 
+bool CupsServer::AddClass(const QString &name, const QStringList &members)
+{
+    if (!m_ok)
+        return false;
+    QList<QPair<QString, QStringList>> steps;
+    for (const QString &m : members)
+        steps.append({"lpadmin", {"-p", m, "-c", name}});
+    steps.append({"cupsenable", {name}});
+    steps.append({"cupsaccept", {name}});
+    for (const auto &[tool, args] : steps) {
+        QProcess p;
+        p.setProcessChannelMode(QProcess::MergedChannels);
+        p.start(findTool(tool), args);
+        if (!p.waitForFinished(vdtest::kEventDeadlineMs) || p.exitCode() != 0) {
+            m_skip = tool + ": " + QString::fromLocal8Bit(p.readAll());
+            return false;
+        }
+    }
+    return true;
+}
+
 QList<QByteArray> CupsServer::ReceivedByClosing() const
 {
     std::lock_guard<std::mutex> lock(d->mutex);

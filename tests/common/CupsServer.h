@@ -54,6 +54,8 @@ public:
     bool AddClosingQueue(const QString &name, int closeAfter);
     // A raw queue whose device refuses every connection (a printer switched off).
     bool AddUnreachableQueue(const QString &name);
+    // A class of existing queues (lpadmin -c), enabled and taking jobs.
+    bool AddClass(const QString &name, const QStringList &members);
     // Bytes the closing device took, one entry per connection.
     QList<QByteArray> ReceivedByClosing() const;
 

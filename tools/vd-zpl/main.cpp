@@ -23,6 +23,7 @@
 #include "platform/AtomicFile.h"
 #include "platform/Exception.h"
 #include "platform/Interrupt.h"
+#include "platform/CupsPrinterBackend.h"
 #include "preview/vdxPrinters.h"
 #include "report/vdxClass_options.h"
 #include "report/vdxClass_report.h"
@@ -33,17 +34,12 @@
 #include <QMetaEnum>
 #include <QTextStream>
 #include <csignal>
+#include <cstdio>
 #include <memory>
 #include <unistd.h>
 #include <vector>
 
 namespace {
-
-QTextStream &out()
-{
-    static QTextStream s(stdout);
-    return s;
-}
 
 const char kUsage[] =
     "usage: vd-zpl TEMPLATE.vd3 [--db FILE] [--dataset NAME=SOURCE]... [--vector] [--density NAME]\n"
@@ -66,33 +62,46 @@ QString namedList(const TvdxNamedNumbers &list)
     return parts.join(QStringLiteral(", "));
 }
 
-void listPrinters()
+// The printers and their geometry; 1 when the print server cannot be asked
+// or the list does not reach standard output.
+int listPrinters()
 {
     TvdxPrinters *printers = vdxGlobalPrinters();
     const QString def = printers->GetDefaultPrinterName().trimmed();
-    if (!printers->HasPhysicalPrinters())
-        out() << "no printers installed; geometry from the virtual printer\n";
+    // Made whole first: a stream straight onto standard output would lose
+    // the cause of a write that fails.
+    QString list;
+    QTextStream out(&list);
+    // An empty list from a server that is down is no list at all.
+    const QString unasked = printers->HasPhysicalPrinters() ? QString() : vdCupsServerProblem();
+    if (!unasked.isEmpty())
+        vdtool::Fail(unasked + QStringLiteral("; geometry from the virtual printer"));
+    else if (!printers->HasPhysicalPrinters())
+        out << "no printers installed; geometry from the virtual printer\n";
     for (int i = 0; i < printers->Count(); ++i) {
         TvdxCustomPrinter *p = printers->Items(i);
         p->Init();
         const bool isDefault = printers->HasPhysicalPrinters() ? p->Name().compare(def, Qt::CaseInsensitive) == 0
                                                                : true;
-        out() << (isDefault ? "* " : "  ") << p->Name() << (isDefault ? " (default)" : "") << "\n";
+        out << (isDefault ? "* " : "  ") << p->Name() << (isDefault ? " (default)" : "") << "\n";
         if (!p->Initialized()) {
-            out() << "    not readable" << (p->LastError().isEmpty() ? QString() : ": " + p->LastError()) << "\n";
+            out << "    not readable" << (p->LastError().isEmpty() ? QString() : ": " + p->LastError()) << "\n";
             continue;
         }
         if (p->Paper() == 0) // the virtual printer answers geometry once a paper is chosen
             p->SetViewParams(p->DefPaper(), p->DefPaperWidth(), p->DefPaperHeight(), p->DefOrientation());
-        out() << "    papers: " << namedList(p->Papers()) << "\n";
-        out() << "    bins: " << namedList(p->Bins()) << "\n";
-        out() << "    dpi: " << p->DPI().x() << " x " << p->DPI().y() << "\n";
-        out() << "    paper: " << p->Paper() << ", " << mm(p->PaperWidth()) << " x " << mm(p->PaperHeight())
+        out << "    papers: " << namedList(p->Papers()) << "\n";
+        out << "    bins: " << namedList(p->Bins()) << "\n";
+        out << "    dpi: " << p->DPI().x() << " x " << p->DPI().y() << "\n";
+        out << "    paper: " << p->Paper() << ", " << mm(p->PaperWidth()) << " x " << mm(p->PaperHeight())
               << " mm\n";
-        out() << "    margins: left " << mm(p->LeftMargin()) << ", top " << mm(p->TopMargin()) << ", right "
+        out << "    margins: left " << mm(p->LeftMargin()) << ", top " << mm(p->TopMargin()) << ", right "
               << mm(p->RightMargin()) << ", bottom " << mm(p->BottomMargin()) << " mm\n";
     }
-    out().flush();
+    out.flush();
+    const QByteArray bytes = list.toUtf8();
+    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout);
+    return vdtool::FinishOutput(unasked.isEmpty() ? 0 : 1);
 }
 
 // Writes what it is given to every output in turn; the first refusal fails
@@ -370,10 +379,11 @@ int main(int argc, char **argv)
     if (!parse(app.arguments(), o, error))
         return vdtool::Usage(error);
 
-    if (o.printers)
-        listPrinters();
-    if (o.templ.isEmpty() && o.raw.isEmpty())
-        return 0;
+    if (o.printers) {
+        const int rc = listPrinters();
+        if (rc != 0 || (o.templ.isEmpty() && o.raw.isEmpty()))
+            return rc;
+    }
 
     QFile raw(o.raw);
     if (!o.raw.isEmpty() && !raw.open(QIODevice::ReadOnly))

@@ -12,8 +12,10 @@
 #include <QFile>
 #include <QThread>
 #include <csignal>
+#include <locale.h>
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 #include <gtest/gtest.h>
@@ -361,6 +363,25 @@ TEST_F(CupsRawJob, ToolListsThePrinters)
     EXPECT_TRUE(r.out.contains("    margins: left 0, top 0, right 0, bottom 0 mm\n")) << r.out.toStdString();
 }
 
+// The list that does not arrive, or a print server that cannot be asked, is
+// no list: neither passes for one (an empty list once read "no printers
+// installed").
+TEST_F(CupsRawJob, ToolListsNoPrintersItCouldNotAskFor)
+{
+    ToolRun r = runTool({"--printers"}, [](QProcess &p) { p.setStandardOutputFile(QStringLiteral("/dev/full")); });
+    EXPECT_EQ(r.exitCode, 1) << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains("vd-zpl: cannot write to standard output: No space left on device")) << r.err.toStdString();
+
+    r = runTool({"--printers"}, [](QProcess &p) {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("CUPS_SERVER", "127.0.0.1:1");
+        p.setProcessEnvironment(env);
+    });
+    EXPECT_EQ(r.exitCode, 1) << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains("vd-zpl: the print server 127.0.0.1:1 cannot be reached")) << r.err.toStdString();
+    EXPECT_FALSE(r.out.contains("no printers installed")) << r.out.toStdString();
+}
+
 TEST_F(CupsRawJob, ToolSendsAFileToAQueueAndAFile)
 {
     TempDir dir;
@@ -379,6 +400,29 @@ TEST_F(CupsRawJob, ToolSendsAFileToAQueueAndAFile)
     r = runTool({"--raw", dir.file("missing.zpl"), "-P", "A-Printer"});
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_TRUE(r.err.contains("cannot open")) << r.err.toStdString();
+}
+
+// A job whose spool file cannot be written (a full disk; here a file-size
+// limit) is withdrawn, with the system's cause: nothing reaches the queue.
+TEST_F(CupsRawJob, ToolNamesWhyTheSpoolFileCannotBeWritten)
+{
+    TempDir dir;
+    QByteArray labels;
+    while (labels.size() < 200000)
+        labels += "^XA^FO50,50^A0N,40,40^FDLabel " + QByteArray::number(labels.size()) + "^FS^XZ\n";
+    writeFile(dir.file("labels.zpl"), labels);
+    const qsizetype before = server().Jobs().size();
+    const ToolRun r = runTool({"--raw", dir.file("labels.zpl"), "-P", "A-Printer"}, [](QProcess &p) {
+        p.setChildProcessModifier([] {
+            const rlimit limit{rlim_t(4096), rlim_t(4096)};
+            ::setrlimit(RLIMIT_FSIZE, &limit);
+        });
+    });
+    EXPECT_EQ(r.exitCode, 1) << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains("vd-zpl: print error 3: cannot write the job's spool file: File too large"))
+        << r.err.toStdString();
+    EXPECT_FALSE(r.err.contains("Unknown error")) << r.err.toStdString();
+    EXPECT_EQ(server().Jobs().size(), before);
 }
 
 TEST_F(CupsRawJob, ToolStreamsALongLabelRunByteForByte)
@@ -454,20 +498,47 @@ TEST_F(CupsRawJob, ToolSaysWhyASpooledJobWaits)
     EXPECT_TRUE(r.err.contains(QStringLiteral("A-Printer: print error 1: the queue A-Printer is not accepting jobs "
                                               "(out of labels)")))
         << r.err.toStdString();
+}
 
-    // A printer that cannot be reached: the job waits in the queue.
-    ASSERT_TRUE(server().AddUnreachableQueue("Switched-Off"));
-    r = runTool({"--raw", dir.file("label.zpl"), "-P", "Switched-Off"});
-    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
-    EXPECT_TRUE(r.err.startsWith(QStringLiteral("vd-zpl: queue Switched-Off ")) && r.err.contains(QStringLiteral(" is waiting")))
-        << r.err.toStdString();
-    // The back end's own words stand beside it (a refused socket device
-    // retries without changing the queue's state).
-    EXPECT_TRUE(r.err.startsWith(QStringLiteral("vd-zpl: queue Switched-Off cannot reach its printer: job ")) &&
-                r.err.contains(QStringLiteral(" is waiting (")))
-        << r.err.toStdString();
-    if (const int job = jobIdIn(r.err))
-        cupsAdmin("cancel", {QStringLiteral("Switched-Off-%1").arg(job)});
+// A printer that cannot be reached: the job waits in the queue, and the tool
+// says so whatever language the print server speaks to the user (its back
+// end's words come in the job's language; a refused socket device retries
+// without changing the queue's state).
+TEST_F(CupsRawJob, ToolNamesAnUnreachablePrinterInEveryLanguage)
+{
+    TempDir dir;
+    writeFile(dir.file("label.zpl"), "^XA^FDfar^FS^XZ");
+    static const bool added = server().AddUnreachableQueue("Switched-Off");
+    ASSERT_TRUE(added) << server().SkipReason().toStdString();
+    const struct {
+        const char *locale;
+        const char *wordOfTheLanguage; // in the server's words beside the state
+    } cases[] = {{"C.UTF-8", "printer"}, {"de_DE.UTF-8", "Drucker"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.locale);
+        const locale_t installed = newlocale(LC_ALL_MASK, c.locale, locale_t(0));
+        if (!installed) {
+            ADD_FAILURE() << c.locale << " is not installed (scripts/install-deps.sh generates it)";
+            continue;
+        }
+        freelocale(installed);
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.remove("LANGUAGE");
+        env.insert("LANG", c.locale);
+        env.insert("LC_ALL", c.locale);
+        const ToolRun r = runTool({"--raw", dir.file("label.zpl"), "-P", "Switched-Off"},
+                                  [&](QProcess &p) { p.setProcessEnvironment(env); });
+        const int job = jobIdIn(r.err);
+        // Out of the way of the next case's job.
+        if (job)
+            cupsAdmin("cancel", {QStringLiteral("Switched-Off-%1").arg(job)});
+        EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+        EXPECT_TRUE(r.err.startsWith(QStringLiteral("vd-zpl: queue Switched-Off cannot reach its printer: job ")) &&
+                    r.err.contains(QStringLiteral(" is waiting (")))
+            << r.err.toStdString();
+        EXPECT_GT(job, 0) << r.err.toStdString();
+        EXPECT_TRUE(r.err.contains(QString::fromLatin1(c.wordOfTheLanguage), Qt::CaseInsensitive)) << r.err.toStdString();
+    }
 }
 
 // A job held in its queue is named as held, and prints once released.

@@ -99,10 +99,13 @@ struct ToolRun {
     QString out, err;
 };
 
-// Runs the vd-zpl command line.
-inline ToolRun runTool(const QStringList &args)
+// Runs the vd-zpl command line; prepare sets the process up (its
+// environment, where its output goes, limits).
+inline ToolRun runTool(const QStringList &args, const std::function<void(QProcess &)> &prepare = {})
 {
     QProcess p;
+    if (prepare)
+        prepare(p);
     p.start(QStringLiteral(VD_ZPL_TOOL), args);
     ToolRun r;
     // Generous: a sanitized run of thousands of labels on a machine busy with

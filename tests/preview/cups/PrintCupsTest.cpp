@@ -344,11 +344,21 @@ TEST_F(PrintCups, PrintToFileAndRefusedQueue)
 // without a driver (a label printer's raw queue) would print as garbage, so
 // the job is refused with a message that says to use the label print and
 // nothing reaches the queue; the same pages to a page printer arrive whole.
+// A class is judged by its members, not by what it calls itself: a job sent
+// to it may go to any of them.
 TEST_F(PrintCups, PreviewPrintToARawOnlyQueueIsRefusedWithTheWayOut)
 {
-    static const bool added = CupsServer::Shared().AddRawQueue("Label-Raw");
-    ASSERT_TRUE(added);
-    ASSERT_TRUE(waitUntil([] { return TvdxPrinters().Printers().contains("Label-Raw"); }));
+    CupsServer &server = CupsServer::Shared();
+    static const bool added = server.AddRawQueue("Label-Raw") && server.AddRawQueue("Label-Raw-2")
+                              && server.AddClass("Labels", {"Label-Raw", "Label-Raw-2"})
+                              && server.AddClass("Labels-And-Pages", {"Label-Raw-2", "A-Printer"})
+                              && server.AddClass("Pages", {"b-Printer"});
+    ASSERT_TRUE(added) << server.SkipReason().toStdString();
+    ASSERT_TRUE(waitUntil([] {
+        const QStringList names = TvdxPrinters().Printers();
+        return names.contains("Label-Raw") && names.contains("Labels") && names.contains("Labels-And-Pages")
+               && names.contains("Pages");
+    }));
     vdxGlobalPrinters()->FillPrinters();
     addPages(*report, 2);
     report->SetSilentMode(int(TvdxEngineOptions::simMessageBoxes));
@@ -389,18 +399,25 @@ TEST_F(PrintCups, PreviewPrintToARawOnlyQueueIsRefusedWithTheWayOut)
         return shown;
     };
 
-    const QStringList refused = printTo("Label-Raw");
-    ASSERT_EQ(refused.size(), 1) << refused.join('|').toStdString();
-    EXPECT_TRUE(refused[0].contains("Label-Raw")) << refused[0].toStdString();
-    EXPECT_TRUE(refused[0].contains("takes only raw data")) << refused[0].toStdString();
-    EXPECT_TRUE(refused[0].contains("label print")) << refused[0].toStdString();
-    EXPECT_TRUE(newJobs().isEmpty()) << "nothing went to the queue";
+    for (const char *queue : {"Label-Raw", "Labels", "Labels-And-Pages"}) {
+        SCOPED_TRACE(queue);
+        const QStringList refused = printTo(queue);
+        ASSERT_EQ(refused.size(), 1) << refused.join('|').toStdString();
+        EXPECT_TRUE(refused[0].contains(QStringLiteral("\"%1\"").arg(queue))) << refused[0].toStdString();
+        EXPECT_TRUE(refused[0].contains("takes only raw data")) << refused[0].toStdString();
+        EXPECT_TRUE(refused[0].contains("label print")) << refused[0].toStdString();
+        EXPECT_TRUE(newJobs().isEmpty()) << "nothing went to the queue";
+    }
 
-    EXPECT_TRUE(printTo("A-Printer").isEmpty());
-    const QList<PdfPage> pages = received(0);
-    ASSERT_EQ(pages.size(), 2);
-    EXPECT_EQ(pages[1].markers(), QStringList{"P2"});
-    ASSERT_EQ(newJobs().size(), 1);
+    int sent = 0;
+    for (const char *queue : {"A-Printer", "Pages"}) {
+        SCOPED_TRACE(queue);
+        EXPECT_TRUE(printTo(queue).isEmpty());
+        const QList<PdfPage> pages = received(sent++);
+        ASSERT_EQ(pages.size(), 2);
+        EXPECT_EQ(pages[1].markers(), QStringList{"P2"});
+        ASSERT_EQ(newJobs().size(), sent);
+    }
 }
 
 TEST_F(PrintCups, TwoThreadSafeReportsPrintAtOnce)
