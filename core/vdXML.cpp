@@ -837,12 +837,16 @@ void TvdXMLReader::ReadRootItem(TvdXMLItem *item, bool readChildren)
     while (!stack.empty()) {
         start = m_lastTagEnd;
         if (!readTag(t)) {
-            // A file that ends early keeps what was read.
+            // A file that ends before its root closes was cut short: what it
+            // holds is not the document, however well-formed the part read
+            // (a cut report loads as an empty or blank one). What was read
+            // stays in the tree for a caller that wants to look at it.
             while (!stack.empty()) {
                 finishItem(stack.back().item, stack.back().marked, stack.back().offset);
                 stack.pop_back();
             }
-            return;
+            throw TvdInvalidXMLException(
+                QStringLiteral("%1: the file is cut short (it ends before </%2>)").arg(invalidFormatMessage(), item->m_name));
         }
         TvdXMLItem *cur = stack.back().item;
         if (t.isEnd) {

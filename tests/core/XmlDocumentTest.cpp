@@ -422,10 +422,18 @@ TEST(XmlReader, InvalidInputGivesOneError)
         expectInvalid(c);
 }
 
-TEST(XmlReader, FileEndingAfterCompleteChildrenLoads)
+// A file that ends before its root closes was cut short, wherever the cut
+// falls: an error that says so, never a document that passes for whole.
+// What was read stays in the tree.
+TEST(XmlReader, FileEndingBeforeItsRootClosesIsAnError)
 {
     TvdXMLDocument doc;
-    doc.LoadFromFile(vdtest::dataPath(QStringLiteral("xml/truncated_after_children.xml")));
+    try {
+        doc.LoadFromFile(vdtest::dataPath(QStringLiteral("xml/truncated_after_children.xml")));
+        ADD_FAILURE();
+    } catch (const TvdInvalidXMLException &e) {
+        EXPECT_EQ(e.message(), QStringLiteral("Invalid file format: the file is cut short (it ends before </root>)"));
+    }
     ASSERT_EQ(doc.Root()->Count(), 2);
     EXPECT_EQ(doc.Root()->GetItems(1)->GetItems(0)->Name(), QStringLiteral("g"));
 
@@ -503,9 +511,9 @@ TEST(XmlReader, DeepNestingNeitherCrashesNorRecurses)
     for (int i = 0; i < depth; ++i)
         bytes += "<a>";
     {
-        // Truncated: every open item ends at the end of the file.
+        // Truncated: an error, and every open item ends at the end of the file.
         TvdXMLDocument doc;
-        loadBytes(doc, bytes);
+        EXPECT_THROW(loadBytes(doc, bytes), TvdInvalidXMLException);
         int n = 0;
         for (TvdXMLItem *it = doc.Root(); it->Count() > 0; it = it->GetItems(0))
             ++n;

@@ -292,6 +292,8 @@ TEST_F(ReportData, DamagedTemplatesLoadWithErrorLines)
         {"unknown enumeration name", head + "<TvdxUserDataSet Name=\"U\" RangeEnd=\"reSometimes\"/>" + tail, nullptr,
          true},
         {"cut short", head + "<TvdxUserDataSet Name=\"U\"", "", false},
+        {"cut before the root closes", head + "<TvdxUserDataSet Name=\"U\" Enabled=\"False\"/>",
+         "Invalid file format: the file is cut short (it ends before </TvdxReport>)", false},
         {"binary junk", QByteArray("\x00\x01\x02<TvdxReport", 14), "", false},
     };
     for (const Case &c : cases) {
