@@ -1,3 +1,4 @@
+#include "core/vdGraphic.h"
 #include "core/vdxXMLSerializer.h"
 
 #include "core/vdFiler.h"
@@ -944,8 +945,14 @@ void TvdxXMLSerializer::applyAttribute(TvdPersistent *obj, IvdxSerializerHooks *
         try {
             while (!reader.AtEnd()) {
                 const QString prop = reader.ReadPropName();
-                if (!cur->ReadBinaryProperty(prop, reader))
-                    reader.SkipValue();
+                try {
+                    if (!cur->ReadBinaryProperty(prop, reader))
+                        reader.SkipValue();
+                } catch (const EInvalidGraphic &e) {
+                    // A picture read whole that cannot be taken is named
+                    // and left out; the other values go on.
+                    AddError(e.message());
+                }
             }
         } catch (...) {
             // Damaged binary data leaves what was read so far.

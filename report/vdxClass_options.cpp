@@ -1,4 +1,5 @@
 #include "report/vdxClass_options.h"
+#include "report/vdxPictureProperty.h"
 
 #include "core/vdGraphic.h"
 #include "core/vdResources.h"
@@ -203,8 +204,8 @@ bool TvdxReportOptions::ReadBinaryProperty(const QString &name, TvdBinaryReader 
 {
     if (name != QLatin1String("Picture.Data"))
         return TvdPersistent::ReadBinaryProperty(name, reader);
-    // A picture that does not decode is dropped; the rest of the template loads.
-    vdxPictureFromBytes(reader.ReadBinary(), *m_picture);
+    // A picture that does not decode is dropped, and said; the rest of the template loads.
+    vdxReadPictureProperty(reader, *m_picture, QStringLiteral("ReportOptions"));
     return true;
 }
 

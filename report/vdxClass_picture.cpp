@@ -1,4 +1,5 @@
 #include "report/vdxClass_picture.h"
+#include "report/vdxPictureProperty.h"
 
 #include "core/vdFiler.h"
 #include "core/vdGraphic.h"
@@ -195,25 +196,41 @@ QByteArray vdxPictureToBytes(const TPicture &picture)
     return b.data();
 }
 
-bool vdxPictureFromBytes(const QByteArray &data, TPicture &picture)
+bool vdxPictureFromBytes(const QByteArray &data, TPicture &picture) { return vdxPictureFromBytes(data, picture, nullptr); }
+
+bool vdxPictureFromBytes(const QByteArray &data, TPicture &picture, QString *why)
 {
     const int n = data.isEmpty() ? 0 : quint8(data.at(0));
-    TGraphicClassRef cls =
-        data.size() > n ? TPicture::GraphicClassByName(QString::fromLatin1(data.mid(1, n))) : nullptr;
+    const QString name = data.size() > n ? QString::fromLatin1(data.mid(1, n)) : QString();
+    TGraphicClassRef cls = name.isEmpty() ? nullptr : TPicture::GraphicClassByName(name);
     picture.Clear();
-    if (!cls)
+    if (!cls) {
+        if (why)
+            *why = name.isEmpty() ? QStringLiteral("no picture kind") : QStringLiteral("unknown picture kind %1").arg(name);
         return false;
+    }
     QByteArray body = data.mid(1 + n);
     QBuffer b(&body);
     b.open(QIODevice::ReadOnly);
     std::unique_ptr<TGraphic> g = cls->create();
     try {
         g->LoadFromStream(b);
-    } catch (const Exception &) {
+    } catch (const Exception &e) {
+        if (why)
+            *why = e.message();
         return false;
     }
     picture.SetGraphicOwned(std::move(g));
     return true;
+}
+
+void vdxReadPictureProperty(TvdBinaryReader &reader, TPicture &picture, const QString &owner)
+{
+    const QByteArray data = reader.ReadBinary();
+    QString why;
+    // No bytes is no picture, not a damaged one.
+    if (!vdxPictureFromBytes(data, picture, &why) && !data.isEmpty())
+        throw EInvalidGraphic(QStringLiteral("Picture of %1 cannot be read and is left out: %2").arg(owner, why));
 }
 
 void vdxWritePictureProperty(TvdBinaryWriter &writer, const QString &name, const TPicture &picture)
@@ -237,7 +254,12 @@ bool TvdxPictureView::ReadBinaryProperty(const QString &name, TvdBinaryReader &r
 {
     if (name != QLatin1String("Picture.Data"))
         return TvdxView::ReadBinaryProperty(name, reader);
-    vdxPictureFromBytes(reader.ReadBinary(), *m_picture);
+    try {
+        vdxReadPictureProperty(reader, *m_picture, Name());
+    } catch (const EInvalidGraphic &) {
+        pictureChanged();
+        throw;
+    }
     pictureChanged();
     return true;
 }

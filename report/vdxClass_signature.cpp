@@ -1,4 +1,5 @@
 #include "report/vdxClass_signature.h"
+#include "report/vdxPictureProperty.h"
 
 #include "core/vdFiler.h"
 #include "core/vdFormatSettings.h"
@@ -114,7 +115,7 @@ bool TvdxCustomSignatureData::ReadBinaryProperty(const QString &name, TvdBinaryR
 {
     if (name != QLatin1String("NamePicture.Data"))
         return TvdPersistent::ReadBinaryProperty(name, reader);
-    vdxPictureFromBytes(reader.ReadBinary(), *m_namePicture);
+    vdxReadPictureProperty(reader, *m_namePicture, QStringLiteral("NamePicture"));
     return true;
 }
 
