@@ -72,6 +72,118 @@ TEST(ToolRefusals, WhatWasSilentlyIgnoredIsAnError)
     EXPECT_EQ(ok.rc, 0) << ok.err.toStdString();
 }
 
+// A file cut short (a copy that broke off, a full disk at the writer's end)
+// is no report: however well-formed the part that is there, every tool that
+// reads it refuses it by name and writes nothing. It once loaded as an empty
+// or a blank report, and --save wrote that back.
+TEST(ToolRefusals, AFileCutShortIsRefusedByName)
+{
+    vdtest::TempDir dir;
+    const QByteArray prepared = vdtest::readFile(vdtest::dataPath(QStringLiteral("preview/three-pages.vp3")));
+    const QByteArray templ = vdtest::readFile(refusalTemplate("every-kind.vd3"));
+    const qsizetype sources = prepared.indexOf("<sourcepages>");
+    const qsizetype sourcesEnd = prepared.indexOf("</sourcepages>") + 14;
+    const qsizetype lastPage = templ.lastIndexOf("</TvdxReportPage>");
+    ASSERT_GT(sources, 0);
+    ASSERT_GT(sourcesEnd, sources);
+    ASSERT_GT(lastPage, 0);
+    const QString beforeSources = dir.file(QStringLiteral("before-sources.vp3"));
+    const QString afterSources = dir.file(QStringLiteral("after-sources.vp3"));
+    const QString cutTemplate = dir.file(QStringLiteral("cut.vd3"));
+    ASSERT_TRUE(vdtest::writeFile(beforeSources, prepared.left(sources)));
+    ASSERT_TRUE(vdtest::writeFile(afterSources, prepared.left(sourcesEnd)));
+    ASSERT_TRUE(vdtest::writeFile(cutTemplate, templ.left(lastPage)));
+    const QString pdf = dir.file(QStringLiteral("out.pdf")), vp3 = dir.file(QStringLiteral("out.vp3"));
+    const QString png = dir.file(QStringLiteral("out.png")), zpl = dir.file(QStringLiteral("out.zpl"));
+    const struct {
+        const char *tool;
+        QStringList args;
+        const char *endsBefore;
+        QString notWritten;
+    } cases[] = {
+        {"vd-export", {"--pdf", pdf, beforeSources}, "</preparedreport>", pdf},
+        {"vd-export", {"--pdf", pdf, afterSources}, "</preparedreport>", pdf},
+        {"vd-export", {"--save", vp3, afterSources}, "</preparedreport>", vp3},
+        {"vd-preview", {afterSources, "--grab", png}, "</preparedreport>", png},
+        {"vd-export", {"--pdf", pdf, cutTemplate}, "</TvdxReport>", pdf},
+        {"vd-zpl", {cutTemplate, "-o", zpl}, "</TvdxReport>", zpl},
+    };
+    for (const auto &c : cases) {
+        const ToolRun r = runTool(QString::fromLatin1(c.tool), c.args);
+        const std::string what = std::string(c.tool) + " " + c.args.join(u' ').toStdString();
+        EXPECT_EQ(r.rc, 1) << what << ": " << r.err.toStdString();
+        EXPECT_TRUE(r.err.contains(QStringLiteral("the file is cut short (it ends before %1)")
+                                       .arg(QString::fromLatin1(c.endsBefore))))
+            << what << ": " << r.err.toStdString();
+        EXPECT_FALSE(QFileInfo::exists(c.notWritten)) << what;
+    }
+    // The whole file still reads.
+    const QString whole = dir.file(QStringLiteral("whole.vp3"));
+    ASSERT_TRUE(vdtest::writeFile(whole, prepared));
+    const ToolRun ok = runTool(QStringLiteral("vd-export"), {"--pdf", pdf, whole});
+    EXPECT_EQ(ok.rc, 0) << ok.err.toStdString();
+}
+
+// A picture whose bytes are damaged (cut short, or with a chunk that fails
+// its check) cannot be drawn: the tools name it as they name every other
+// value of a template they leave out, instead of dropping it in silence.
+TEST(ToolRefusals, ADamagedPictureIsNamed)
+{
+    vdtest::TempDir dir;
+    const QByteArray templ = vdtest::readFile(refusalTemplate("every-kind.vd3"));
+    const QByteArray start = "<TvdxPictureView Name=\"Picture1\"";
+    const qsizetype view = templ.indexOf(start);
+    ASSERT_GT(view, 0);
+    const qsizetype from = templ.indexOf("PropData=\"", view) + 10;
+    const qsizetype to = templ.indexOf('"', from);
+    const QByteArray prop = QByteArray::fromHex(templ.mid(from, to - from));
+    // "Picture.Data", a binary value (its length), the kind's name, the file.
+    const QByteArray kind = QByteArray("\x09TPngImage", 10);
+    const qsizetype png = prop.indexOf(kind) + kind.size();
+    ASSERT_GT(png, kind.size());
+    ASSERT_TRUE(prop.mid(png).startsWith("\x89PNG"));
+    auto withPicture = [&](const QByteArray &file) {
+        QByteArray value = kind + file;
+        QByteArray p = prop.left(prop.indexOf(kind) - 4);
+        const quint32 n = quint32(value.size());
+        p += char(n & 0xff);
+        p += char((n >> 8) & 0xff);
+        p += char((n >> 16) & 0xff);
+        p += char((n >> 24) & 0xff);
+        p += value;
+        return templ.left(from) + p.toHex().toUpper() + templ.mid(to);
+    };
+    const QByteArray good = prop.mid(png);
+    QByteArray badCrc = good;
+    const qsizetype idat = badCrc.indexOf("IDAT");
+    ASSERT_GT(idat, 0);
+    badCrc[idat + 6] = char(badCrc[idat + 6] ^ 0x5a);
+    const struct {
+        const char *what;
+        QByteArray file;
+    } pictures[] = {{"cut to 60 bytes", good.left(60)}, {"a chunk that fails its check", badCrc}};
+    // The template rebuilt around the untouched picture loads without a word.
+    const QString same = dir.file(QStringLiteral("same.vd3"));
+    ASSERT_TRUE(vdtest::writeFile(same, withPicture(good)));
+    const ToolRun clean = runTool(QStringLiteral("vd-zpl"), {same, "-o", dir.file(QStringLiteral("same.zpl"))});
+    EXPECT_EQ(clean.rc, 0) << clean.err.toStdString();
+    EXPECT_TRUE(clean.err.isEmpty()) << clean.err.toStdString();
+    for (const auto &p : pictures) {
+        SCOPED_TRACE(p.what);
+        const QString damaged = dir.file(QStringLiteral("damaged.vd3"));
+        ASSERT_TRUE(vdtest::writeFile(damaged, withPicture(p.file)));
+        for (const QStringList &args : {QStringList{"--pdf", dir.file(QStringLiteral("out.pdf")), damaged},
+                                        QStringList{damaged, "-o", dir.file(QStringLiteral("out.zpl"))}}) {
+            const QString tool = args.first() == QLatin1String("--pdf") ? QStringLiteral("vd-export")
+                                                                        : QStringLiteral("vd-zpl");
+            const ToolRun r = runTool(tool, args);
+            EXPECT_EQ(r.rc, 0) << tool.toStdString() << ": " << r.err.toStdString();
+            EXPECT_TRUE(r.err.contains(damaged + QStringLiteral(": Picture of Picture1 cannot be read and is left out: ")))
+                << tool.toStdString() << ": " << r.err.toStdString();
+        }
+    }
+}
+
 // A 300-dpi page with a Code 128 and a QR code: the decoding library's own
 // search of smaller copies aborted the process on it.
 TEST(ToolRefusals, ZxdecodeReadsAPageWithALinearAndAMatrixCode)

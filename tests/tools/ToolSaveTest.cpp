@@ -106,6 +106,7 @@ std::vector<WriteCase> writeCases()
              return QStringList{"--wizard", "--sqlite", productsDatabase(), "--dataset", "DetailTable", "-o", o};
          }},
         {"vd-design --grab", "vd-design", "design.png", [](const QString &o) { return QStringList{everyKindTemplate(), "--grab", o}; }},
+        {"vd-print --grab", "vd-print", "print.png", [](const QString &o) { return QStringList{"--grab", o}; }},
         {"vd-preview --grab", "vd-preview", "preview.png",
          [&](const QString &o) { return QStringList{in.prepared, "--grab", o}; }},
         {"vd-svg2png", "vd-svg2png", "shape.png", [&](const QString &o) { return QStringList{in.svg, o, "600", "600"}; }},
@@ -228,6 +229,47 @@ TEST(ToolSave, SpecialFilesAreWrittenInPlace)
     EXPECT_EQ(out.rc, 0) << out.err.toStdString();
     EXPECT_EQ(out.out, vdtest::readFile(inputs().rawZpl));
     EXPECT_FALSE(QFileInfo::exists(QStringLiteral("-")));
+}
+
+// What a tool prints on standard output is its result: an output device
+// that takes none of it (/dev/full) fails the tool with the cause.
+TEST(ToolSave, StandardOutputThatTakesNothingFailsEveryPrintingTool)
+{
+    const Inputs &in = inputs();
+    const QString code = in.dir.file(QStringLiteral("code.png"));
+    ASSERT_EQ(runTool(QStringLiteral("vd-barcode"),
+                      {"linear", "--type", "Code128", "--text", "VD-0042", "--png", code, "--module", "3"})
+                  .rc,
+              0);
+    const struct {
+        const char *tool;
+        QStringList args;
+    } cases[] = {
+        {"vd-export", {"--trace", everyKindTemplate()}},
+        {"vd-svgdump", {in.svg}},
+        {"vd-zxdecode", {code}},
+        {"vd-zxdecode", {code, "--bytes"}},
+        {"vd-barcode", {"linear", "--type", "Code128", "--text", "VD-0042", "--modules"}},
+        {"vd-barcode", {"linear", "--type", "Code128", "--text", "VD-0042"}},
+        {"vd-barcode", {"2d", "--type", "QR", "--text", "VD-0042"}},
+    };
+    for (const auto &c : cases) {
+        const QString what = QString::fromLatin1(c.tool) + u' ' + c.args.join(u' ');
+        SCOPED_TRACE(what.toStdString());
+        // It does print something.
+        const ToolRun ok = runTool(QString::fromLatin1(c.tool), c.args);
+        ASSERT_EQ(ok.rc, 0) << ok.err.toStdString();
+        ASSERT_FALSE(ok.out.isEmpty());
+
+        QProcess p;
+        p.setProcessEnvironment(bareEnvironment());
+        p.setStandardOutputFile(QStringLiteral("/dev/full"));
+        const ToolRun full = runPrepared(p, QString::fromLatin1(c.tool), c.args, 120000);
+        EXPECT_EQ(full.rc, 1) << full.err.toStdString();
+        EXPECT_TRUE(full.err.contains(QString::fromLatin1(c.tool) +
+                                      QStringLiteral(": cannot write to standard output: No space left on device")))
+            << full.err.toStdString();
+    }
 }
 
 // A relative output name is joined to the working folder once: sub/w.vd3

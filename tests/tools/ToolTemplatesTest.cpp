@@ -145,6 +145,7 @@ TEST(ToolTemplates, BadInputSaysWhy)
     ASSERT_TRUE(vdtest::writeFile(dir.file(QStringLiteral("words.svg")), "hello world"));
     const QString noFile = QStringLiteral("cannot load %1: No such file or directory").arg(missing);
     const QString out = dir.file(QStringLiteral("out.png"));
+    const QString threePages = vdtest::dataPath(QStringLiteral("preview/three-pages.vp3"));
     const struct {
         const char *tool;
         QStringList args;
@@ -162,6 +163,10 @@ TEST(ToolTemplates, BadInputSaysWhy)
         {"vd-svgdump", {dir.file("broken.svg")}, 1, "is not well-formed XML: line 1"},
         {"vd-svgdump", {dir.file("page.html")}, 1, "is not an SVG document: its root element is \"html\""},
         {"vd-svgdump", {dir.file("words.svg")}, 1, "is not well-formed XML"},
+        // A page past the end once grabbed the last page.
+        {"vd-preview", {threePages, "--grab", out, "--page", "999999"}, 1,
+         "there is no page 999999: " + threePages + " has 3 pages"},
+        {"vd-preview", {threePages, "--grab", out, "--page", "0"}, 2, "--page takes a page number from 1 on, not \"0\""},
     };
     for (const auto &c : cases) {
         const ToolRun r = runTool(QString::fromLatin1(c.tool), c.args);
@@ -172,6 +177,7 @@ TEST(ToolTemplates, BadInputSaysWhy)
         EXPECT_TRUE(r.out.isEmpty()) << what.toStdString();
     }
     EXPECT_FALSE(QFile::exists(dir.file(QStringLiteral("out.xyz"))));
+    EXPECT_FALSE(QFile::exists(out));
 }
 
 TEST(ToolTemplates, RenderWritesTheFormatItsExtensionNames)

@@ -1,6 +1,7 @@
 #include "ToolCli.h"
 #include "platform/QtStartup.h"
 
+#include <cerrno>
 #include <cstdio>
 
 namespace vdtool {
@@ -71,6 +72,20 @@ int Fail(const QString &message, int code)
 {
     writeLine(stderr, (toolName() + QStringLiteral(": ") + message).toUtf8());
     return code;
+}
+
+int FinishOutput(int code)
+{
+    errno = 0;
+    const bool flushed = std::fflush(stdout) == 0;
+    const int cause = errno;
+    if (flushed && !std::ferror(stdout))
+        return code;
+    // A write that failed before this flush has left only its mark.
+    Fail(QStringLiteral("cannot write to standard output: %1")
+             .arg(!flushed && cause ? qt_error_string(cause) : QStringLiteral("a write failed")));
+    std::clearerr(stdout);
+    return code ? code : 1;
 }
 
 bool IsOption(const QString &arg)

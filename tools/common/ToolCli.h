@@ -25,6 +25,11 @@ int Help();
 int Usage(const QString &problem = QString());
 // "NAME: message" on standard error; answers code.
 int Fail(const QString &message, int code = 1);
+// Last thing before a tool that wrote to standard output ends: flushes it and
+// answers code when everything went out, else names the cause (a full disk,
+// a closed pipe) on standard error and answers 1 (or code, when already a
+// failure): output that did not arrive is never a success.
+int FinishOutput(int code = 0);
 // An argument that looks like an option ("-x", "--xyz") but is not a number.
 bool IsOption(const QString &arg);
 

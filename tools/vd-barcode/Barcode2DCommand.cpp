@@ -11,7 +11,7 @@
 
 #include <QImage>
 #include <QMetaEnum>
-#include <QTextStream>
+#include <cstdio>
 
 namespace {
 
@@ -60,7 +60,6 @@ int RunBarcode2DCommand(const QStringList &args)
     vdtool::SetUsage(QString::fromLatin1(k2DUsage));
     if (vdtool::WantsHelp(args))
         return vdtool::Help();
-    QTextStream out(stdout);
     QString type, text, png;
     bool haveText = false, matrix = false;
     int module = 4;
@@ -127,7 +126,7 @@ int RunBarcode2DCommand(const QStringList &args)
         return vdtool::Fail(view.ErrorText());
     if (matrix || png.isEmpty())
         for (const QString &row : moduleRows(*view.Engine()))
-            out << row << "\n";
+            std::printf("%s\n", row.toUtf8().constData());
     if (!png.isEmpty()) {
         // A quiet margin of ten modules on every side.
         const int margin = 10 * module;

@@ -43,9 +43,9 @@ int main(int argc, char **argv)
     const QStringList args = app.arguments();
     const QString command = args.size() >= 2 ? args[1] : QString();
     if (command == QLatin1String("2d"))
-        return RunBarcode2DCommand(args.mid(2));
+        return vdtool::FinishOutput(RunBarcode2DCommand(args.mid(2)));
     if (command == QLatin1String("preset"))
-        return RunPresetCommand(args.mid(2));
+        return vdtool::FinishOutput(RunPresetCommand(args.mid(2)));
     if (command != QLatin1String("linear")) {
         if (vdtool::WantsHelp(args.mid(1)))
             return vdtool::Help();
@@ -123,5 +123,5 @@ int main(int argc, char **argv)
     } catch (const Exception &e) {
         return vdtool::Fail(e.message());
     }
-    return 0;
+    return vdtool::FinishOutput();
 }

@@ -367,8 +367,10 @@ int main(int argc, char **argv)
     filter.SetStream(&out);
     filter.SetPageNumbers(pagesList);
     const bool ok = report.PreviewPages()->Export(&filter);
-    out.flush();
+    const bool written = out.flush();
     if (!ok)
         return vdtool::Fail(QStringLiteral("export failed: %1").arg(report.ErrorMessage()));
-    return 0;
+    if (!written)
+        return vdtool::Fail(QStringLiteral("cannot write to standard output: %1").arg(out.errorString()));
+    return vdtool::FinishOutput();
 }

@@ -65,5 +65,5 @@ int main(int argc, char **argv)
         std::printf("%d\t%s\n", dt.LineFlags()[i], dt.Lines()[i].toUtf8().constData());
     std::printf("height\t%g\nwidth\t%g\nForcedWordBreak\t%d\n", dt.CalcHeight(), dt.CalcWidth(),
                 dt.ForcedWordBreak() ? 1 : 0);
-    return 0;
+    return vdtool::FinishOutput();
 }

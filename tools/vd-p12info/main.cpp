@@ -75,7 +75,8 @@ int main(int argc, char **argv)
         std::printf("Log:\n");
         for (const QString &line : sig.DebugLog())
             std::printf("  %s\n", line.toUtf8().constData());
-        std::fflush(stdout);
+        if (const int rc = vdtool::FinishOutput(); rc != 0)
+            return rc;
         if (sig.Status() != ssOK)
             return vdtool::Fail(QStringLiteral("%1 cannot sign: %2").arg(args[0], QString::fromLatin1(statusReason(sig.Status()))));
         return 0;

@@ -127,6 +127,5 @@ int main(int argc, char **argv)
         report.DataSets()->Finalize();
     } catch (const Exception &) {
     }
-    std::fflush(stdout);
-    return rc;
+    return vdtool::FinishOutput(rc);
 }

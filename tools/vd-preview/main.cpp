@@ -11,6 +11,7 @@
 #include "preview/window/vdxPreviewForm.h"
 #include "report/vdxClass.h"
 #include "platform/ImageFile.h"
+#include "platform/QtStartup.h"
 
 #include <QApplication>
 #include <QDir>
@@ -62,8 +63,14 @@ int main(int argc, char **argv)
         const QString a = QString::fromLocal8Bit(argv[i]);
         if (a == QLatin1String("--grab") && i + 1 < argc)
             grabFile = QString::fromLocal8Bit(argv[++i]);
-        else if (a == QLatin1String("--page") && i + 1 < argc)
-            page = QString::fromLocal8Bit(argv[++i]).toInt();
+        else if (a == QLatin1String("--page") && i + 1 < argc) {
+            bool number = false;
+            page = QString::fromLocal8Bit(argv[++i]).toInt(&number);
+            if (!number || page < 1) {
+                std::fprintf(stderr, "vd-preview: --page takes a page number from 1 on, not \"%s\"\n", argv[i]);
+                return usage();
+            }
+        }
         else if (a == QLatin1String("--find") && i + 1 < argc) {
             findText = QString::fromLocal8Bit(argv[++i]);
             findGiven = true;
@@ -75,8 +82,10 @@ int main(int argc, char **argv)
     if (file.isEmpty())
         return usage();
     const bool batch = !grabFile.isEmpty() || findGiven;
-    if (batch && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (!vdPrepareQtStartup(!batch)) {
+        std::fprintf(stderr, "%s\n", qPrintable(vdNoDisplayMessage(QStringLiteral("vd-preview"))));
+        return 1;
+    }
     QApplication app(argc, argv);
     HeadlessUiProvider headless;
     std::unique_ptr<TvdScopedUiProvider> quiet;
@@ -114,7 +123,14 @@ int main(int argc, char **argv)
             status = 1;
         }
     }
-    if (!grabFile.isEmpty()) {
+    // A page the report does not have is no picture of it (the preview
+    // would show its last page instead).
+    if (!grabFile.isEmpty() && page > report.PreviewPages()->GetCount()) {
+        std::fprintf(stderr, "vd-preview: there is no page %d: %s has %d page%s\n", page,
+                     qPrintable(QDir::toNativeSeparators(file)), report.PreviewPages()->GetCount(),
+                     report.PreviewPages()->GetCount() == 1 ? "" : "s");
+        status = 1;
+    } else if (!grabFile.isEmpty()) {
         if (page > 0)
             preview->SetPageNo(page);
         QApplication::processEvents();

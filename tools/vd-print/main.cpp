@@ -3,6 +3,7 @@
 // dialog of the current printer, and prints the settings chosen. --grab renders the dialog offscreen into a PNG and exits.
 #include "ToolCli.h"
 #include "core/vdxRes.h"
+#include "platform/ImageFile.h"
 #include "platform/UiProvider.h"
 #include "preview/vdxPrintDialog.h"
 #include "preview/vdxPrinterPropertiesDlg.h"
@@ -21,8 +22,8 @@ int grab(QDialog &dialog, const QString &file)
 {
     dialog.show();
     QApplication::processEvents();
-    if (!dialog.grab().toImage().save(file))
-        return vdtool::Fail(QStringLiteral("cannot write ") + file);
+    if (const QString why = vdSaveImageFile(dialog.grab().toImage(), file); !why.isEmpty())
+        return vdtool::Fail(QStringLiteral("cannot write %1: %2").arg(file, why));
     return 0;
 }
 
@@ -72,7 +73,7 @@ int main(int argc, char **argv)
         say(QStringLiteral("duplex=%1").arg(s.duplex));
         say(QStringLiteral("quality=%1").arg(s.quality));
         say(QStringLiteral("resolution=%1x%2").arg(s.resolution.x()).arg(s.resolution.y()));
-        return 0;
+        return vdtool::FinishOutput();
     }
 
     TvdxReport report;
@@ -91,5 +92,5 @@ int main(int argc, char **argv)
     say(QStringLiteral("collate=%1").arg(o->Collate() ? 1 : 0));
     say(QStringLiteral("pages=%1").arg(o->PageNumbers()));
     say(QStringLiteral("duplex=%1").arg(int(dialog.ADuplexMode)));
-    return 0;
+    return vdtool::FinishOutput();
 }

@@ -72,5 +72,5 @@ int main(int argc, char **argv)
     } catch (const Exception &e) {
         return vdtool::Fail(e.message());
     }
-    return 0;
+    return vdtool::FinishOutput();
 }

@@ -62,7 +62,8 @@ int main(int argc, char **argv)
         if (results.isEmpty())
             return 1;
         const QByteArray &b = results.first().bytes;
-        return std::fwrite(b.constData(), 1, size_t(b.size()), stdout) == size_t(b.size()) ? 0 : 1;
+        std::fwrite(b.constData(), 1, size_t(b.size()), stdout);
+        return vdtool::FinishOutput();
     }
     for (const auto &r : results) {
         if (verbose)
@@ -70,5 +71,5 @@ int main(int argc, char **argv)
         else
             std::printf("%s\n", r.text.toUtf8().constData());
     }
-    return results.isEmpty() ? 1 : 0;
+    return vdtool::FinishOutput(results.isEmpty() ? 1 : 0);
 }
