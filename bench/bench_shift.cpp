@@ -4,14 +4,22 @@
 // per object shows the growth. Beside it the all-pairs search the builder
 // used before (every pair, every object between them), at 1,000 and 2,000
 // objects only: it grows with the cube of the count.
+// Then the whole preparation of one band of 1,000, 10,000 and 100,000 text
+// objects in 10 columns that spans many A4 pages, against the same band on
+// one page tall enough to hold it (the peer: nothing is split): the time per
+// object of the two should grow alike.
+#include "engine/vdxPreviewPages.h"
 #include "engine/vdxShift.h"
 #include "engine/vdxShiftLinks.h"
 #include "report/vdxClass.h"
 #include "report/vdxClass_band.h"
 #include "report/vdxClass_memo.h"
+#include "report/vdxClass_options.h"
+#include "report/vdxClass_report.h"
 
 #include <benchmark/benchmark.h>
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <memory>
 #include <random>
@@ -150,5 +158,84 @@ BENCHMARK(BM_ShiftLinksFast)
     ->ArgsProduct({{1000, 2000, 10000, 100000}, {8, 1, 0}})
     ->ArgNames({"objects", "columns"})
     ->Unit(benchmark::kMillisecond);
+
+// One band of `count` text objects, 10 to a row, 20 pixels a row, printed
+// once: on A4 it is cut over count / 10 / 50 pages; `tall` gives the page
+// the band's whole height instead.
+struct GridReport {
+    GridReport(int count, bool tall)
+    {
+        vdxRegisterReportClasses();
+        report.EngineOptions()->SetNewSilentMode(TvdxEngineOptions::simSilent);
+        auto *page = new TvdxReportPage(&report);
+        page->SetName(QStringLiteral("Page1"));
+        const int rows = (count + 9) / 10;
+        // Pixels to millimetres, with room for the margins.
+        page->SetPaperHeight(tall ? rows * 20.0 * 25.4 / 96 + 40 : 297);
+        auto *band = new TvdxMasterData(page);
+        band->SetName(QStringLiteral("MasterData1"));
+        band->SetBounds(0, 0, 700, rows * 20.0);
+        band->SetRowCount(1);
+        for (int k = 0; k < count; ++k) {
+            auto *m = new TvdxMemoView(band);
+            m->SetBounds((k % 10) * 70.0, (k / 10) * 20.0, 68, 18);
+            m->SetText(QStringLiteral("Cell %1").arg(k));
+        }
+    }
+    TvdxReport report;
+};
+
+double g_tallMsPerObject[3] = {0, 0, 0};
+
+int sizeIndex(int count) { return count >= 100000 ? 2 : count >= 10000 ? 1 : 0; }
+
+void prepareGrid(benchmark::State &state, bool tall)
+{
+    const int count = int(state.range(0));
+    int pages = 0;
+    double seconds = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto grid = std::make_unique<GridReport>(count, tall);
+        state.ResumeTiming();
+        const auto start = std::chrono::steady_clock::now();
+        const bool prepared = grid->report.PrepareReport(true);
+        seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        state.PauseTiming();
+        if (!prepared) {
+            state.SkipWithError(grid->report.ErrorMessage().toUtf8().constData());
+            break;
+        }
+        pages = grid->report.PreviewPages()->Count();
+        grid.reset();
+        state.ResumeTiming();
+    }
+    const double msPerObject = seconds * 1000 / std::max<double>(1, double(state.iterations())) / count;
+    state.counters["pages"] = pages;
+    state.counters["us_per_object"] = msPerObject * 1000;
+    if (tall)
+        g_tallMsPerObject[sizeIndex(count)] = msPerObject;
+    else if (g_tallMsPerObject[sizeIndex(count)] > 0)
+        state.counters["split/peer"] = msPerObject / g_tallMsPerObject[sizeIndex(count)];
+}
+
+// The peer first, so that each split run reports its ratio to it.
+void BM_PrepareGridOnATallPage(benchmark::State &state) { prepareGrid(state, true); }
+BENCHMARK(BM_PrepareGridOnATallPage)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->ArgName("objects")
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+
+void BM_PrepareGridSpanningPages(benchmark::State &state) { prepareGrid(state, false); }
+BENCHMARK(BM_PrepareGridSpanningPages)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->ArgName("objects")
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 
 } // namespace

@@ -14,6 +14,8 @@
 #include <cmath>
 #include <limits>
 
+#include <QSet>
+
 namespace {
 
 constexpr long double kStretchEps = 1e-4L;
@@ -214,7 +216,9 @@ bool TvdxEngine::SplitObjects(TvdxReportComponent *container, QList<TvdxComponen
                               QList<TvdxComponent *> &splitObject, long double aHeight)
 {
     bool result = false;
-    QList<TvdxComponent *> moved;
+    // Each object moves at most once per part; a set, as a band may hold
+    // tens of thousands of them.
+    QSet<TvdxComponent *> moved;
     auto moveBelow = [&](TvdxComponent *o, long double d) {
         long double oh = o->Height();
         if (auto *s = stretchable(o))
@@ -222,11 +226,12 @@ bool TvdxEngine::SplitObjects(TvdxReportComponent *container, QList<TvdxComponen
         const long double bottom = o->Top() + oh;
         const long double l = o->Left(), r = o->Left() + o->Width();
         for (TvdxComponent *x : splitObject) {
-            if (x == o || moved.contains(x))
+            if (x == o)
                 continue;
-            if (x->Top() >= bottom && x->Left() < r - kStretchEps && x->Left() + x->Width() > l + kStretchEps) {
+            if (x->Top() >= bottom && x->Left() < r - kStretchEps && x->Left() + x->Width() > l + kStretchEps
+                && !moved.contains(x)) {
                 x->SetTop(x->Top() + d);
-                moved.append(x);
+                moved.insert(x);
             }
         }
     };

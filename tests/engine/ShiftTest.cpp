@@ -370,3 +370,44 @@ TEST_F(ShiftTest, SubreportOnTheParentPrintsItsObjectsInTheBand)
     EXPECT_EQ(row->Objects().Count(), 2);
     EXPECT_EQ(row->OriginalObjectsCount(), -1);
 }
+
+// A band of three columns, far taller than the page, cut over pages: plain
+// texts, texts of three lines that stretch, and shapes, one of them taller
+// than a row, some standing across a page's bottom. Every part of every page
+// is compared, place and height of each object, with what the engine
+// printed before the cutting was made fast for bands of many objects.
+TEST_F(ShiftTest, GridOfObjectsCutOverPagesKeepsItsLayout)
+{
+    page->SetPaperHeight(80);
+    auto *grid = object<TvdxMasterData>(page, QStringLiteral("Grid"), 0, 0, 360, 500);
+    grid->SetRowCount(1);
+    for (int row = 0; row < 24; ++row) {
+        const double top = row * 20.0 + 5;
+        auto *a = object<TvdxMemoView>(grid, QStringLiteral("A%1").arg(row), 0, top, 110, 18);
+        a->SetText(QStringLiteral("a%1").arg(row));
+        auto *b = object<TvdxMemoView>(grid, QStringLiteral("B%1").arg(row), 120, top, 110, 18);
+        if (row % 5 == 2) {
+            b->SetText(QStringLiteral("b%1\r\nsecond\r\nthird").arg(row));
+            b->SetStretchMode(ST::smActualHeight);
+        } else {
+            b->SetText(QStringLiteral("b%1").arg(row));
+        }
+        if (row % 7 != 6)
+            object<TvdxShapeView>(grid, QStringLiteral("C%1").arg(row), 240, top, 110, row % 7 == 3 ? 55 : 18);
+    }
+    ASSERT_TRUE(run()) << report->ErrorMessage().toStdString();
+
+    QStringList got;
+    for (const Output &o : pages->OfBand(QStringLiteral("Grid"))) {
+        QString line = QStringLiteral("%1:%2+%3").arg(o.page).arg(double(o.top)).arg(double(o.height));
+        for (const Placed &p : o.objects)
+            line += QStringLiteral(" %1@%2+%3").arg(p.name).arg(double(p.top)).arg(double(p.height));
+        got << line;
+    }
+    const QStringList expected = {
+        QStringLiteral("0:0+223 A0@5+18 B0@5+18 C0@5+18 A1@25+18 B1@25+18 C1@25+18 A2@45+18 B2@45+48 C2@45+18 A3@65+18 B3@95+18 C3@65+55 A4@85+18 B4@115+18 C4@85+18 A5@105+18 B5@135+18 C5@105+18 A6@125+18 B6@155+18 A7@145+18 B7@175+48 C7@145+18 A8@165+18 C8@165+18 A9@185+18 C9@185+18 A10@205+18"),
+        QStringLiteral("1:0+226.772 B8@0+18 B9@20+18 B10@40+18 C10@0+55 A11@0+18 B11@60+18 C11@0+18 A12@20+18 B12@80+48 C12@20+18 A13@40+18 B13@130+18 A14@60+18 B14@150+18 C14@80+18 A15@80+18 B15@170+18 C15@100+18 A16@100+18 B16@190+18 C16@120+18 A17@120+18 B17@210+16.7718 C17@140+55 A18@140+18 C18@160+18 A19@160+18 C19@180+18 A20@180+18 A21@200+18"),
+        QStringLiteral("2:0+184.948 B17@0+34.9482 B18@36.9482+18 B19@56.9482+18 B20@76.9482+18 B21@96.9482+18 C21@0+18 A22@0+18 B22@116.948+48 C22@20+18 A23@20+18 B23@166.948+18 C23@40+18"),
+    };
+    EXPECT_EQ(got, expected) << got.join(QLatin1Char('\n')).toStdString();
+}
