@@ -135,7 +135,10 @@ TEST(RSASign, KeysTooShortOrInconsistentAreRefused)
 {
     if (!certtest::haveOpenssl())
         GTEST_SKIP() << "openssl not installed";
+    // Made here too: a shard may run this test without the one that makes the key first.
+    certtest::rsaKey(QStringLiteral("rsa1025"), 1025);
     const QByteArray pkcs8 = certtest::keyPkcs8Der(QStringLiteral("rsa1025"));
+    ASSERT_FALSE(pkcs8.isEmpty()) << "openssl made no 1025-bit key";
     auto info = sha1DigestInfo("abc");
     // A 256-bit modulus cannot hold a SHA-1 DigestInfo.
     auto small = withPart(pkcs8, 1, QByteArray::fromHex("00") + QByteArray(32, '\x9b'));
