@@ -1092,11 +1092,11 @@ bool TvdxObjectInspector::eventFilter(QObject *watched, QEvent *event)
         if (event->type() == QEvent::MouseButtonDblClick
             || (event->type() == QEvent::MouseButtonPress
                 && vdxTickCount() - FTickCount < quint32(QApplication::doubleClickInterval()))) {
-            TvdxPropertyItem *item = RowItem(FItemIndex);
-            if (item && item->Editor() && (item->Editor()->GetAttributes() & paDialog)) {
-                EditBtnClick();
+            // Every row's editor has its say on a double-click, not only a
+            // dialog's: an event makes or finds its handler, a list value
+            // steps on. What the editor leaves alone stays the edit's.
+            if (RowItem(FItemIndex) && EditBtnClick())
                 return true;
-            }
         }
     }
     return TvdxDockForm::eventFilter(watched, event);
@@ -1223,11 +1223,11 @@ void TvdxObjectInspector::FormDeactivate()
 }
 
 // ---------------------------------------------------------------------------
-void TvdxObjectInspector::EditBtnClick()
+bool TvdxObjectInspector::EditBtnClick()
 {
     TvdxPropertyItem *item = RowItem(FItemIndex);
     if (!item || !item->Editor())
-        return;
+        return false;
     bool changed = false;
     // The dialog's result is what counts, not text typed before it.
     FEdit1->setModified(false);
@@ -1236,12 +1236,13 @@ void TvdxObjectInspector::EditBtnClick()
     } catch (const std::exception &e) {
         showEditorError(e);
         placeEditor();
-        return;
+        return true;
     }
     if (changed) {
         SetItemIndex(FItemIndex);
         afterChange();
     }
+    return changed;
 }
 
 void TvdxObjectInspector::ComboBtnClick()

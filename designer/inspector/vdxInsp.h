@@ -96,7 +96,9 @@ public:
     QListWidget *PopupList() const { return FPopupLB; }
     TvdxPopupForm *Popup() const { return FPopupForm; }
     void ComboBtnClick();
-    void EditBtnClick();
+    // Runs the selected row's editor (its dialog, or its double-click
+    // action); true when the value changed or the editor failed.
+    bool EditBtnClick();
     // The full text of a name or value that does not fit, shown over the
     // grid while the pointer rests on it; nullptr or hidden when none is due.
     QLabel *HintWindow() const { return FHintWindow; }

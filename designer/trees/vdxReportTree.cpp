@@ -193,13 +193,8 @@ void TvdxReportTreeForm::treeSelectionChanged()
             FSelectedNodeList.append(node);
         }
     }
-    // An object of another page brings its page into the designer.
-    if (sel->Count() > 0) {
-        TvdxComponent *first = sel->Items(0);
-        TvdxPage *page = qobject_cast<TvdxPage *>(first) ? static_cast<TvdxPage *>(first) : first->Page();
-        if (page && page != FDesigner->Page() && !qobject_cast<TvdxReport *>(first))
-            FDesigner->SetPage(page);
-    }
+    // The designer brings up the page of an object on another page and keeps
+    // the object selected; switching here would leave the page selected.
     if (OnSelectionChanged)
         OnSelectionChanged();
 }

@@ -3,6 +3,7 @@
 // frame controls, captions come from the string resources, and the
 // settings component's restrictions switch commands off.
 #include "DesignerCommandsFixture.h"
+#include "DesignerMenuClick.h"
 
 #include "report/vdxClass_picture.h"
 #include "report/vdFont.h"
@@ -114,30 +115,6 @@ void applyTestish(TvdStringResources *res)
                      QStringLiteral("2370=Zoomstufe")});
 }
 
-// A menu item reached through the menu bar with the mouse: each menu of the
-// path opened by a click on its item, then the item clicked.
-void clickMenuPath(TvdxDesignerForm *form, const QList<QMenu *> &path, QAction *item)
-{
-    QMenuBar *bar = form->MainMenu();
-    ASSERT_TRUE(bar && !path.isEmpty() && item);
-    QMenu *open = nullptr;
-    for (QMenu *next : path) {
-        if (!open)
-            QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(next->menuAction()).center());
-        else
-            QTest::mouseClick(open, Qt::LeftButton, {}, open->actionGeometry(next->menuAction()).center());
-        ASSERT_TRUE(QTest::qWaitFor([next] { return next->isVisible(); })) << qPrintable(next->objectName());
-        open = next;
-    }
-    QTest::mouseClick(open, Qt::LeftButton, {}, open->actionGeometry(item).center());
-    QApplication::processEvents();
-    for (QMenu *m : path)
-        if (m->isVisible())
-            m->close();
-    form->activateWindow();
-    ASSERT_TRUE(QTest::qWaitFor([form] { return QApplication::activeWindow() == form; }));
-}
-
 // The captions and hints are the string resources' texts: with one language
 // there is no Language menu; with two, picking the other one in the View
 // menu shows its texts at once, and picking English brings the English back.
@@ -190,13 +167,13 @@ TEST_F(CommandStatesTest, CaptionsAndHintsFollowTheLanguagePickedInTheViewMenu)
     EXPECT_TRUE(toEnglish->isChecked());
     EXPECT_EQ(shown(), english);
 
-    clickMenuPath(form, {view, languages}, toTestish);
+    vdxClickMenuPath(form, {view, languages}, toTestish);
     EXPECT_EQ(res->Language(), QStringLiteral("Testish"));
     EXPECT_EQ(shown(), (QStringList{"Inhalt kopieren", "Berichtsbaum", "&Bearbeiten", "Horizontal verteilen", "Zoomstufe"}));
     EXPECT_TRUE(toTestish->isChecked());
     EXPECT_FALSE(toEnglish->isChecked());
 
-    clickMenuPath(form, {view, languages}, toEnglish);
+    vdxClickMenuPath(form, {view, languages}, toEnglish);
     EXPECT_EQ(shown(), english);
 }
 

@@ -3,6 +3,7 @@
 // report coordinates.
 #pragma once
 #include "common/TestSupport.h"
+#include "designer/DesignerMenuClick.h"
 #include "designer/shell/commands/vdxDesignerToolbars.h"
 #include "designer/shell/vdxDesgn.h"
 #include "platform/UiProvider.h"
@@ -58,15 +59,11 @@ protected:
     // Through the menu bar as the mouse does it: the menu opens, then its item.
     void clickMenu(const QString &menuName, const QString &actionName)
     {
-        QMenuBar *bar = form->MainMenu();
-        QMenu *menu = bar->findChild<QMenu *>(menuName);
+        QMenu *menu = form->MainMenu()->findChild<QMenu *>(menuName);
         ASSERT_NE(menu, nullptr) << qPrintable(menuName);
-        QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(menu->menuAction()).center());
-        ASSERT_TRUE(QTest::qWaitFor([&] { return menu->isVisible(); }, vdtest::kEventDeadlineMs));
         QAction *item = vdxDesignerAction(form, actionName);
         ASSERT_NE(item, nullptr) << qPrintable(actionName);
-        QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(item).center());
-        QApplication::processEvents();
+        vdxClickMenuPath(form, {menu}, item);
     }
     QPoint at(double x, double y) const
     {

@@ -6,7 +6,9 @@
 // status bar's coordinates. Mouse, keys and drags go to the window as a
 // user's would.
 #include "designer/DesignerWindowFixture.h"
+#include "designer/DesignerMenuClick.h"
 #include "core/vdResources.h"
+#include "core/vdxVariables.h"
 #include "designer/controls/vdxRuler.h"
 #include "designer/editors/fill/vdxFillEditorForm.h"
 #include "designer/editors/report/vdxReportDataForm.h"
@@ -20,15 +22,22 @@
 #include "designer/scripteditor/vdxSynMemo.h"
 #include "designer/trees/vdxDataTree.h"
 #include "designer/trees/vdxReportTree.h"
+#include "engine/vdxPreviewPages.h"
+#include "engine/vdxTraceExport.h"
 #include "preview/vdxDock.h"
 #include "preview/vdxToolPanels.h"
 #include "preview/vdxTreeView.h"
 #include "report/vdxClass_band.h"
 #include "report/vdxClass_dataset.h"
 #include "report/vdxClass_memo.h"
+#include "report/vdxClass_options.h"
 #include "report/vdxClass_shape.h"
 
+#include <QAbstractItemView>
 #include <QBuffer>
+#include <QFileInfo>
+#include <QPlainTextEdit>
+#include <QTextCursor>
 #include <QCheckBox>
 #include <QSet>
 #include <QComboBox>
@@ -85,7 +94,7 @@ protected:
         memo1->SetHint(QStringLiteral("needle in a hint"));
         form->ReloadReport();
         form->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(form));
+        ASSERT_TRUE(QTest::qWaitForWindowActive(form, vdtest::kEventDeadlineMs));
         QApplication::processEvents();
     }
     // The data tree's Variables tab, its tool strip opened from the tree's
@@ -166,41 +175,26 @@ protected:
         return drop.isAccepted();
     }
     // Opens a menu of the menu bar (and its submenus, in order) and clicks
-    // one of the last menu's items, as a mouse would.
+    // one of the last menu's items, as a mouse would; the menu is kept as a
+    // picture on the way.
     void clickMenu(QStringList menus, const char *actionName)
     {
-        QMenuBar *bar = form->MainMenu();
-        QMenu *menu = nullptr;
-        QList<QMenu *> opened;
+        QList<QMenu *> path;
         for (const QString &name : menus) {
-            auto *next = form->findChild<QMenu *>(name);
-            ASSERT_TRUE(next) << qPrintable(name);
-            if (!menu)
-                QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(next->menuAction()).center());
-            else
-                QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(next->menuAction()).center());
-            ASSERT_TRUE(QTest::qWaitFor([next] { return next->isVisible(); })) << qPrintable(name);
-            menu = next;
-            opened.prepend(next);
+            path << form->findChild<QMenu *>(name);
+            ASSERT_TRUE(path.last()) << qPrintable(name);
         }
         QAction *a = form->findChild<QAction *>(QString::fromLatin1(actionName));
         ASSERT_TRUE(a) << actionName;
-        ASSERT_TRUE(menu->actions().contains(a)) << actionName;
-        ASSERT_TRUE(a->isVisible() && a->isEnabled()) << actionName;
-        saveGrab(menu->grab().toImage(), QStringLiteral("menu-%1.png").arg(menu->objectName()));
-        QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(a).center());
-        QApplication::processEvents();
-        for (QMenu *m : opened)
-            if (m->isVisible())
-                m->close();
-        // The offscreen platform leaves the activation with the closed menu.
-        reactivate();
+        vdxClickMenuPath(form, path, a, [this](QMenu *menu) {
+            saveGrab(menu->grab().toImage(), QStringLiteral("menu-%1.png").arg(menu->objectName()));
+        });
     }
     void reactivate()
     {
         QApplication::processEvents();
         form->activateWindow();
-        ASSERT_TRUE(QTest::qWaitFor([this] { return QApplication::activeWindow() == form; }));
+        ASSERT_TRUE(vdtest::waitUntil([this] { return QApplication::activeWindow() == form; }));
     }
     QString grabWindow(const char *name)
     {
@@ -465,7 +459,7 @@ TEST_F(WiredWindow, TheReportTreeHasTheDesignPagesMenu)
     ASSERT_EQ(form->SelectedObjects()->Count(), 1);
     ASSERT_EQ(form->SelectedObjects()->Items(0), memo1);
     clickNode(tree->Tree(), memoNode, {}, Qt::RightButton);
-    ASSERT_TRUE(QTest::qWaitFor([this] { return form->PagePopup->isVisible(); }));
+    ASSERT_TRUE(vdtest::waitUntil([this] { return form->PagePopup->isVisible(); }));
     saveGrab(form->PagePopup->grab().toImage(), QStringLiteral("report-tree-menu.png"));
     EXPECT_TRUE(vdxHasAction(form->PagePopup, "DeleteCmd"));
     // Delete from that menu deletes the object.
@@ -876,7 +870,7 @@ TEST_F(WiredWindow, ARestrictionOnVariablesGreysTheirButtonAndCommand)
     form->resize(1200, 800);
     form->show();
     form->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(form));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form, vdtest::kEventDeadlineMs));
     ws = form->Workspace();
     QStringList shown;
     ui.OnShowModal = [&](QDialog &d) {
@@ -950,3 +944,354 @@ TEST_F(WiredWindow, FindNextStepsThroughTheObjectsAndTheScript)
 
 } // namespace
 
+
+namespace {
+
+// The row of a top-level property on the inspector's tab, or -1.
+int inspectorRow(TvdxObjectInspector *insp, const QString &name)
+{
+    for (int r = 0; r < insp->RowCount(); ++r) {
+        int level = 0;
+        TvdxPropertyItem *item = insp->RowItem(r, &level);
+        if (item && level == 0 && item->Name() == name)
+            return r;
+    }
+    return -1;
+}
+
+// Saved as a template and read back into a report of its own.
+std::unique_ptr<TvdxReport> readTemplate(const QString &file)
+{
+    auto copy = std::make_unique<TvdxReport>();
+    copy->LoadFromFile(file);
+    copy->EngineOptions()->SetNewSilentMode(TvdxEngineOptions::simSilent);
+    return copy;
+}
+
+// The texts of the text objects of a prepared report, in print order.
+QStringList preparedTexts(TvdxReport *prepared)
+{
+    QBuffer out;
+    out.open(QIODevice::WriteOnly);
+    TvdxTraceExport trace;
+    trace.SetStream(&out);
+    EXPECT_TRUE(prepared->PreviewPages()->Export(&trace));
+    QStringList texts;
+    for (const QString &l : trace.Lines())
+        if (l.startsWith(QLatin1String("ExportObject TvdxMemoView")))
+            texts << l.section(QLatin1Char(' '), 7);
+    return texts;
+}
+
+class InspectorWindow : public WiredWindow {
+protected:
+    // The memo picked on the page with the mouse, the inspector on the tab.
+    void pickMemo(int tab)
+    {
+        if (form->CodePageShown())
+            clickTab(report->Objects().IndexOf(page) + 1);
+        ASSERT_FALSE(form->CodePageShown());
+        const QPoint p = at(double(memo1->AbsLeft() + 5), double(memo1->AbsTop() + 5));
+        move(p);
+        QTest::mouseClick(ws, Qt::LeftButton, {}, p);
+        ASSERT_EQ(form->SelectedObjects()->Count(), 1);
+        ASSERT_EQ(form->SelectedObjects()->Items(0), memo1);
+        TvdxObjectInspector *insp = inspector();
+        QTest::mouseClick(insp->Tabs(), Qt::LeftButton, {}, insp->Tabs()->tabRect(tab).center());
+        ASSERT_EQ(insp->TabIndex(), tab);
+    }
+    // A double-click on the value of the row as the window system delivers
+    // it: the first press selects the row and puts the edit over the value,
+    // the second press and the double-click go to that edit.
+    void doubleClickValue(const QString &path)
+    {
+        TvdxObjectInspector *insp = inspector();
+        const int row = inspectorRow(insp, path);
+        ASSERT_GE(row, 0) << qPrintable(path);
+        QWidget *grid = insp->Grid();
+        const QPoint inGrid(insp->SplitterPos() + 40, row * insp->RowHeight() + insp->RowHeight() / 2);
+        QScrollArea *box = nullptr;
+        for (QWidget *w = grid->parentWidget(); w && !box; w = w->parentWidget())
+            box = qobject_cast<QScrollArea *>(w);
+        ASSERT_TRUE(box);
+        box->ensureVisible(inGrid.x(), inGrid.y());
+        const QPoint inWindow = grid->mapTo(form, inGrid);
+        // The window system delivers only what lies inside the window.
+        ASSERT_TRUE(form->windowHandle()->geometry().contains(form->windowHandle()->mapToGlobal(inWindow)))
+            << inWindow.x() << "," << inWindow.y();
+        QTest::mouseDClick(form->windowHandle(), Qt::LeftButton, {}, inWindow);
+        QApplication::processEvents();
+    }
+    // The report's script language, picked from the code page's list.
+    void pickLanguage(const QString &language)
+    {
+        clickTab(0);
+        auto *box = form->findChild<QComboBox *>(QStringLiteral("LangCB"));
+        ASSERT_TRUE(box && box->isVisible());
+        const int index = box->findText(language);
+        ASSERT_GE(index, 0) << qPrintable(language);
+        QTest::mouseClick(box, Qt::LeftButton, {}, box->rect().center());
+        QAbstractItemView *view = box->view();
+        ASSERT_TRUE(vdtest::waitUntil([view] { return view->isVisible(); }));
+        // Keys in the open list: the list ignores a release that comes too
+        // soon after it opened.
+        QTest::keyClick(view, Qt::Key_Home);
+        for (int i = 0; i < index; ++i)
+            QTest::keyClick(view, Qt::Key_Down);
+        QTest::keyClick(view, Qt::Key_Return);
+        ASSERT_TRUE(vdtest::waitUntil([view] { return !view->isVisible(); }));
+        reactivate();
+        ASSERT_EQ(report->ScriptLanguage(), language);
+    }
+    // The lines of the script that hold the text.
+    QList<int> linesWith(const QString &text) const
+    {
+        QList<int> found;
+        const QStringList lines = codeEditor()->Lines();
+        for (int i = 0; i < lines.size(); ++i)
+            if (lines[i].contains(text))
+                found << i + 1;
+        return found;
+    }
+};
+
+// A double-click on an event's value makes the handler with the parameters
+// of the event's type in the report's language and puts the caret in it on
+// the code page; another double-click finds it again. The saved template
+// runs it.
+TEST_F(InspectorWindow, ADoubleClickOnAnEventMakesOrFindsItsHandler)
+{
+    struct Case {
+        const char *language;
+        const char *beforePrint; // the handler's first line for OnBeforePrint
+        const char *mouseEnter;  // and for OnMouseEnter
+        const char *body;        // typed into OnBeforePrint's handler
+    } cases[] = {
+        {"VevuvaRirivo", "procedure Memo1OnBeforePrint(Sender: TvdxComponent);",
+         "procedure Memo1OnMouseEnter(Sender: TvdxView; var Modified: Boolean);", "Memo1.Text := 'from VevuvaRirivo';"},
+        {"D++Edirud", "void Memo1OnBeforePrint(TvdxComponent Sender)",
+         "void Memo1OnMouseEnter(TvdxView Sender, bool &Modified)", "Memo1.Text = \"from D++Edirud\";"},
+        {"DadavOvurid", "sub Memo1OnBeforePrint(Sender)", "sub Memo1OnMouseEnter(Sender, byref Modified)",
+         "Memo1.Text = \"from DadavOvurid\""},
+        {"JScript", "function Memo1OnBeforePrint(Sender)", "function Memo1OnMouseEnter(Sender, &Modified)",
+         "Memo1.Text = \"from JScript\";"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.language);
+        const QString language = QString::fromLatin1(c.language);
+        ASSERT_NO_FATAL_FAILURE(pickLanguage(language));
+        memo1->SetOnBeforePrint(QString());
+        memo1->SetOnMouseEnter(QString());
+
+        ASSERT_NO_FATAL_FAILURE(pickMemo(1));
+        ASSERT_NO_FATAL_FAILURE(doubleClickValue(QStringLiteral("OnBeforePrint")));
+        ASSERT_TRUE(form->CodePageShown());
+        EXPECT_EQ(memo1->OnBeforePrint(), QStringLiteral("Memo1OnBeforePrint"));
+        const QList<int> header = linesWith(QString::fromLatin1(c.beforePrint));
+        ASSERT_EQ(header.size(), 1) << qPrintable(codeEditor()->Lines().join(u'\n'));
+        // The caret waits in the handler's body, indented.
+        TvdxSyntaxMemo *code = codeEditor();
+        EXPECT_EQ(code->GetPos(), QPoint(3, header[0] + 2));
+        EXPECT_TRUE(code->hasFocus());
+        if (language == QLatin1String("VevuvaRirivo"))
+            grabWindow("event-handler-made.png");
+        QTest::keyClicks(code, QString::fromLatin1(c.body));
+        EXPECT_EQ(code->Lines().value(header[0] + 1), QStringLiteral("  ") + QString::fromLatin1(c.body));
+
+        // Another event type, another parameter list.
+        ASSERT_NO_FATAL_FAILURE(pickMemo(1));
+        ASSERT_NO_FATAL_FAILURE(doubleClickValue(QStringLiteral("OnMouseEnter")));
+        ASSERT_TRUE(form->CodePageShown());
+        EXPECT_EQ(linesWith(QString::fromLatin1(c.mouseEnter)).size(), 1)
+            << qPrintable(codeEditor()->Lines().join(u'\n'));
+
+        // Named already: found, not made again.
+        ASSERT_NO_FATAL_FAILURE(pickMemo(1));
+        const int lineCount = int(code->Lines().size());
+        ASSERT_NO_FATAL_FAILURE(doubleClickValue(QStringLiteral("OnBeforePrint")));
+        ASSERT_TRUE(form->CodePageShown());
+        EXPECT_EQ(int(code->Lines().size()), lineCount);
+        ASSERT_EQ(linesWith(QString::fromLatin1(c.beforePrint)), header);
+        EXPECT_EQ(code->GetPos(), QPoint(1, header[0] + 2));
+
+        // The template saved afterwards runs the handler.
+        const QString file = dir.file(QStringLiteral("handler-%1.vd3").arg(QString(language).remove(u'+')));
+        ui.QueueText(file);
+        clickMenu({"FileMenu"}, "SaveAsCmd");
+        ASSERT_TRUE(QFileInfo::exists(file));
+        std::unique_ptr<TvdxReport> saved = readTemplate(file);
+        EXPECT_EQ(saved->ScriptLanguage(), language);
+        ASSERT_TRUE(saved->PrepareReport(true)) << qPrintable(saved->ErrorMessage());
+        EXPECT_EQ(preparedTexts(saved.get()), QStringList{QStringLiteral("from ") + language});
+    }
+}
+
+// A double-click on the value of a row with an editor dialog opens it; on a
+// row with a list of values it steps to the next one; on a plain text it
+// leaves the value alone.
+TEST_F(InspectorWindow, ADoubleClickOnAValueRunsTheRowsEditor)
+{
+    QStringList shown;
+    ui.OnShowModal = [&](QDialog &d) {
+        shown << QString::fromLatin1(d.metaObject()->className());
+        return int(QDialog::Rejected);
+    };
+    memo1->SetHAlign(TvdxMemoView::haLeft);
+    struct Case {
+        const char *path;
+        const char *dialog; // the dialog opened, or none
+        std::function<bool()> changed;
+    } cases[] = {
+        {"Frame", "TvdxFrameEditorForm", [] { return false; }},
+        {"Memo", "TvdxMemoEditorForm", [] { return false; }},
+        {"HAlign", nullptr, [this] { return memo1->HAlign() == TvdxMemoView::haRight; }},
+        {"Name", nullptr, [this] { return memo1->Name() != QLatin1String("Memo1"); }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.path);
+        shown.clear();
+        ASSERT_NO_FATAL_FAILURE(pickMemo(0));
+        form->SetModified(false);
+        ASSERT_NO_FATAL_FAILURE(doubleClickValue(QString::fromLatin1(c.path)));
+        EXPECT_EQ(shown, c.dialog ? QStringList{QString::fromLatin1(c.dialog)} : QStringList());
+        const bool changed = c.changed();
+        EXPECT_EQ(changed, QLatin1String(c.path) == QLatin1String("HAlign"));
+        EXPECT_EQ(form->Modified(), changed);
+        EXPECT_FALSE(form->CodePageShown());
+    }
+}
+
+// Report ▸ Variables…: the dialog's data tree lists the report's data set
+// with its fields and the report's variables; a field double-clicked or
+// dragged into a variable's expression lands there, and the saved template
+// has it.
+TEST_F(InspectorWindow, TheVariablesEditorOffersTheDataSetsFieldsForAnExpression)
+{
+    TvdxVariable *heading = report->Variables()->Add();
+    heading->SetName(QStringLiteral(" Totals"));
+    report->Variables()->AddVariable(QStringLiteral("Totals"), QStringLiteral("Existing"), Variant(QStringLiteral("1")));
+    form->UpdateDataTree();
+    QStringList fields, variables;
+    int dialogs = 0;
+    ui.OnShowModal = [&](QDialog &d) {
+        auto *vars = qobject_cast<TvdxVarEditorForm *>(&d);
+        if (!vars)
+            return int(QDialog::Rejected);
+        ++dialogs;
+        vars->show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(vars, vdtest::kEventDeadlineMs));
+        TvdxDataTreeForm *tree = vars->DataTree();
+        QTreeWidgetItem *root = tree->DataTree()->topLevelItem(0);
+        QTreeWidgetItem *ds = nullptr;
+        for (int i = 0; root && i < root->childCount(); ++i)
+            if (root->child(i)->text(0) == QLatin1String("Customers"))
+                ds = root->child(i);
+        EXPECT_TRUE(ds);
+        if (!ds)
+            return int(QDialog::Rejected);
+        tree->DataTree()->expandAll();
+        for (int i = 0; i < ds->childCount(); ++i)
+            fields << ds->child(i)->text(0);
+        QList<QTreeWidgetItem *> pending{tree->VariablesTree()->invisibleRootItem()};
+        while (!pending.isEmpty()) {
+            QTreeWidgetItem *n = pending.takeFirst();
+            for (int i = 0; i < n->childCount(); ++i) {
+                variables << n->child(i)->text(0);
+                pending << n->child(i);
+            }
+        }
+        saveGrab(vars->grab().toImage(), QStringLiteral("variables-editor.png"));
+
+        // A new variable in the category, picked in the tree.
+        QTest::mouseClick(vars->NewVarB, Qt::LeftButton, {}, vars->NewVarB->rect().center());
+        QTreeWidgetItem *created = vars->VarTree->currentItem();
+        EXPECT_TRUE(created && created->text(0).startsWith(QLatin1String("New Variable")));
+        if (!created)
+            return int(QDialog::Rejected);
+        const QRect r = vars->VarTree->visualItemRect(created);
+        QTest::mouseClick(vars->VarTree->viewport(), Qt::LeftButton, {}, r.center());
+        // A double-clicked field goes in at the caret.
+        QTreeWidgetItem *city = ds->child(int(fields.indexOf(QStringLiteral("City"))));
+        tree->DataTree()->scrollToItem(city);
+        QTest::mouseClick(tree->DataTree()->viewport(), Qt::LeftButton, {}, tree->DataTree()->visualItemRect(city).center());
+        QTest::mouseDClick(tree->DataTree()->viewport(), Qt::LeftButton, {}, tree->DataTree()->visualItemRect(city).center());
+        QApplication::processEvents();
+        EXPECT_EQ(vars->ExprMemo->toPlainText(), QStringLiteral("<Customers.\"City\">"));
+        // A dragged one where it is dropped: before the first.
+        QTreeWidgetItem *zip = ds->child(int(fields.indexOf(QStringLiteral("Zip"))));
+        QTest::mouseClick(tree->DataTree()->viewport(), Qt::LeftButton, {}, tree->DataTree()->visualItemRect(zip).center());
+        QTextCursor start(vars->ExprMemo->document());
+        const QPoint drop = vars->ExprMemo->cursorRect(start).center();
+        EXPECT_TRUE(dragSelection(tree->DataTree(), vars->ExprMemo->viewport(), {drop + QPoint(30, 20), drop}));
+        QTest::keyClicks(vars->ExprMemo, QStringLiteral(" + "));
+        EXPECT_EQ(vars->ExprMemo->toPlainText(), QStringLiteral("<Customers.\"Zip\"> + <Customers.\"City\">"));
+        saveGrab(vars->grab().toImage(), QStringLiteral("variables-editor-expression.png"));
+        QTest::mouseClick(vars->OkB, Qt::LeftButton, {}, vars->OkB->rect().center());
+        return d.result();
+    };
+    clickMenu({"ReportMenu"}, "VariablesCmd");
+    ASSERT_EQ(dialogs, 1);
+    EXPECT_EQ(fields, (QStringList{"Name", "City", "Zip"}));
+    EXPECT_TRUE(variables.contains(QStringLiteral("Existing"))) << qPrintable(variables.join(u','));
+    EXPECT_TRUE(form->Modified());
+
+    const QString file = dir.file(QStringLiteral("variables.vd3"));
+    ui.QueueText(file);
+    clickMenu({"FileMenu"}, "SaveAsCmd");
+    std::unique_ptr<TvdxReport> saved = readTemplate(file);
+    QStringList names;
+    saved->Variables()->GetVariablesList(QStringLiteral("Totals"), names);
+    ASSERT_EQ(names.size(), 2) << qPrintable(names.join(u','));
+    EXPECT_EQ(saved->Variables()->GetVariable(names[1]).toString(),
+              QStringLiteral("<Customers.\"Zip\"> + <Customers.\"City\">"));
+}
+
+// A click on an object in the report tree while the code page or another
+// page is shown brings up the object's page with the object selected, in
+// the workspace and in the inspector.
+TEST_F(InspectorWindow, AReportTreeClickShowsTheObjectsPageWithTheObjectSelected)
+{
+    auto *page2 = new TvdxReportPage(report.get());
+    page2->SetName(QStringLiteral("Page2"));
+    page2->SetDefaults();
+    auto *other = new TvdxMemoView(page2);
+    other->SetName(QStringLiteral("Other"));
+    other->SetBounds(10, 10, 100, 20);
+    form->ReloadReport();
+    reactivate();
+    const int tab1 = report->Objects().IndexOf(page) + 1;
+    struct Case {
+        const char *what;
+        int fromTab;
+        TvdxComponent *clicked;
+        TvdxPage *shown;
+    } cases[] = {
+        {"code page to an object", 0, memo1, page},
+        {"code page to a band", 0, title, page},
+        {"one page to another's object", tab1, other, page2},
+        {"code page to a page", 0, page2, page2},
+    };
+    TvdxReportTreeForm *tree = reportTree();
+    ASSERT_TRUE(tree);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        clickTab(c.fromTab);
+        ASSERT_EQ(form->CodePageShown(), c.fromTab == 0);
+        clickNode(tree->Tree(), tree->NodeOf(c.clicked));
+        EXPECT_EQ(form->Page(), c.shown);
+        EXPECT_EQ(form->CurrentTab(), report->Objects().IndexOf(c.shown) + 1);
+        ASSERT_EQ(form->SelectedObjects()->Count(), 1);
+        EXPECT_EQ(form->SelectedObjects()->Items(0), c.clicked);
+        EXPECT_TRUE(tree->NodeOf(c.clicked)->isSelected());
+        EXPECT_EQ(tree->Tree()->selectedItems().size(), 1);
+        TvdxObjectInspector *insp = inspector();
+        EXPECT_TRUE(insp->ObjectsCB()->currentText().startsWith(c.clicked->Name() + QStringLiteral(": ")))
+            << qPrintable(insp->ObjectsCB()->currentText());
+        ASSERT_TRUE(insp->PropertyList());
+        EXPECT_EQ(insp->PropertyList()->Component(), c.clicked);
+        if (c.clicked == memo1)
+            grabWindow("report-tree-from-code-page.png");
+    }
+}
+
+} // namespace

@@ -119,14 +119,16 @@ TEST_F(ReportTreeTest, SelectionBothWaysAndPageSwitch)
 {
     int changes = 0;
     tree->OnSelectionChanged = [&] { ++changes; };
-    // From the tree: the designer's selection follows, another page comes up.
+    // From the tree: the designer's selection follows. Bringing up the
+    // object's page is the designer's part, in its handler: a switch made
+    // here would leave the page selected instead of the object.
     QTreeWidget *t = tree->Tree();
     const QRect r = t->visualItemRect(tree->NodeOf(other));
     QTest::mouseClick(t->viewport(), Qt::LeftButton, {}, r.center());
     EXPECT_EQ(changes, 1);
     ASSERT_EQ(designer->SelectedObjects()->Count(), 1);
     EXPECT_EQ(designer->SelectedObjects()->Items(0), other);
-    EXPECT_EQ(designer->Page(), page2);
+    EXPECT_EQ(designer->Page(), page1);
     // From the designer: a rebuild selects the same objects, the last at the top.
     designer->SelectedObjects()->Clear();
     designer->SelectedObjects()->Add(memo);

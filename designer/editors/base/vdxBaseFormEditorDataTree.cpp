@@ -8,6 +8,7 @@
 #include <QDragMoveEvent>
 #include <QDropEvent>
 #include <QHBoxLayout>
+#include <QMimeData>
 #include <QPlainTextEdit>
 #include <QSplitter>
 #include <QTextBlock>
@@ -112,7 +113,12 @@ bool vdxHandleDataTreeDrop(QEvent *event, TvdxDataTreeForm *tree, const std::fun
     case QEvent::DragMove:
     case QEvent::Drop: {
         auto *e = static_cast<QDropEvent *>(event);
-        if (!tree || !tree->IsDataTree(e->source()) || tree->GetFieldName(-1).isEmpty()) {
+        // A drag the window system delivers without its source still carries
+        // the tree's own data.
+        const bool fromTree = tree && (tree->IsDataTree(e->source())
+                                       || (!e->source() && e->mimeData()
+                                           && e->mimeData()->hasFormat(QLatin1String(vdxDataTreeMimeType))));
+        if (!fromTree || tree->GetFieldName(-1).isEmpty()) {
             e->ignore();
             return true;
         }

@@ -28,8 +28,8 @@ public:
     static QString EncloseFieldInDelimiters(const QString &field, const QString &lineText, const QString &delimiters,
                                             int caretColumn);
     // Moves the memo's caret to the point and inserts the tree's field there.
-    void InsertFieldAtPoint(QPlainTextEdit *memo, TvdxDataTreeForm *tree, const QPoint &point,
-                            const QString &delimiters);
+    static void InsertFieldAtPoint(QPlainTextEdit *memo, TvdxDataTreeForm *tree, const QPoint &point,
+                                   const QString &delimiters);
     // Whether a drag over the text may be accepted: the tree has a field.
     bool DataTreeDragAccepted() const;
     // Routes drags from the tree over memo's viewport to InsertFieldAtPoint.

@@ -4,6 +4,7 @@
 #include "core/vdVariant.h"
 #include "core/vdxRes.h"
 #include "core/vdxVariables.h"
+#include "designer/editors/base/vdxBaseFormEditorDataTree.h"
 #include "designer/editors/strings/vdxStringsEditorForm.h"
 #include "designer/trees/vdxDataTree.h"
 #include "platform/Exception.h"
@@ -93,6 +94,7 @@ TvdxVarEditorForm::TvdxVarEditorForm(TvdxCustomDesigner *designer, QWidget *pare
     panelLayout->addWidget(FDataTree);
     if (FReport)
         FDataTree->SetReport(FReport);
+    FDataTree->UpdateItems();
     FDataTree->OnDblClick = [this] {
         const QString s = FDataTree->GetFieldName();
         if (!s.isEmpty())
@@ -104,6 +106,8 @@ TvdxVarEditorForm::TvdxVarEditorForm(TvdxCustomDesigner *designer, QWidget *pare
     ExprMemo->setObjectName(QStringLiteral("ExprMemo"));
     ExprMemo->setFont(QFont(QStringLiteral("Courier New"), 10));
     ExprMemo->installEventFilter(this);
+    ExprMemo->setAcceptDrops(true);
+    ExprMemo->viewport()->installEventFilter(this);
 
     Splitter2 = new QSplitter(Qt::Horizontal);
     Splitter2->addWidget(VarTree);
@@ -505,6 +509,12 @@ void TvdxVarEditorForm::SaveFile()
 
 bool TvdxVarEditorForm::eventFilter(QObject *watched, QEvent *event)
 {
+    // A field from the data tree lands where it is dropped, as it is: an
+    // expression needs no delimiters around it.
+    if (watched == ExprMemo->viewport() && vdxHandleDataTreeDrop(event, FDataTree, [this](const QPoint &p) {
+            TvdxBaseFormEditorDataTree::InsertFieldAtPoint(ExprMemo, FDataTree, p, QString());
+        }))
+        return true;
     if (event->type() == QEvent::KeyPress) {
         auto *k = static_cast<QKeyEvent *>(event);
         const bool enter = k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter;
