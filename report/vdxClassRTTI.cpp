@@ -390,8 +390,6 @@ Variant TFunctions::CallMethod(QObject *instance, const QMetaObject *classType, 
 
 Variant TFunctions::GetProp(QObject *instance, const QMetaObject *classType, const QString &name)
 {
-    if (!instance)
-        return Variant(0);
     if (isClass(classType, "TvdxScriptWideStrings")) {
         auto *l = ovNeed<TvdxScriptWideStrings>(instance);
         if (is(name, "COUNT"))
@@ -459,8 +457,6 @@ Variant TFunctions::GetProp(QObject *instance, const QMetaObject *classType, con
 
 void TFunctions::SetProp(QObject *instance, const QMetaObject *classType, const QString &name, const Variant &value)
 {
-    if (!instance)
-        return;
     if (isClass(classType, "TvdxScriptWideStrings")) {
         if (is(name, "TEXT"))
             ovNeed<TvdxScriptWideStrings>(instance)->SetText(VarToStr(value));

@@ -14,6 +14,18 @@ QString fmtS(const QString &pattern, const QString &arg)
     return s.replace(QLatin1String("%s"), arg);
 }
 
+// A member reached through nil fails like a method called on nil: quietly
+// reading 0 or dropping the value would let a wrong report pass for a good one.
+[[noreturn]] void nilRead(const QString &member)
+{
+    throw EovClassError(QStringLiteral("Cannot read %1 of a nil object").arg(member));
+}
+
+[[noreturn]] void nilAssign(const QString &member)
+{
+    throw EovClassError(QStringLiteral("Cannot assign %1 of a nil object").arg(member));
+}
+
 TovVarType propVarType(const TvdPropInfo &info, QString &typeName)
 {
     typeName.clear();
@@ -242,11 +254,11 @@ Variant TovPropertyHelper::GetValue()
 {
     Variant result = Variant::null();
     QObject *obj = ovValueToObject(ParentValue);
+    if (!obj)
+        nilRead(Name());
     if (IsPublished) {
-        if (obj) {
-            if (const TvdPropInfo *info = published(obj))
-                result = readPublished(obj, *info);
-        }
+        if (const TvdPropInfo *info = published(obj))
+            result = readPublished(obj, *info);
     } else if (OnGetValue) {
         result = OnGetValue(obj, ClassRef, UpperName());
     } else if (OnGetValueNew) {
@@ -259,12 +271,12 @@ Variant TovPropertyHelper::GetValue()
 
 void TovPropertyHelper::SetValue(const Variant &value)
 {
+    QObject *obj = ovValueToObject(ParentValue);
+    if (!obj)
+        nilAssign(Name());
     if (IsReadOnly)
         return;
-    QObject *obj = ovValueToObject(ParentValue);
     if (IsPublished) {
-        if (!obj)
-            throw EovClassError(QStringLiteral("Cannot assign %1 of a nil object").arg(Name()));
         if (const TvdPropInfo *info = published(obj))
             writePublished(obj, *info, Typ, value);
     } else if (OnSetValue) {
@@ -309,6 +321,8 @@ Variant TovMethodHelper::GetValue()
 {
     const QMetaObject *cls = nullptr;
     QObject *obj = instance(&cls);
+    if (IndexMethod && ClassRef && !obj)
+        nilRead(Name());
     const QString name = IndexMethod ? UpperName() + QLatin1String(".GET") : UpperName();
     if (OnCall) {
         const int n = ParamCount();
@@ -340,10 +354,14 @@ void TovMethodHelper::adoptConstructed(const QObject *instance, const Variant &r
 
 void TovMethodHelper::SetValue(const Variant &value)
 {
-    if (!IndexMethod || IsReadOnly)
+    if (!IndexMethod)
         return;
     const QMetaObject *cls = nullptr;
     QObject *obj = instance(&cls);
+    if (ClassRef && !obj)
+        nilAssign(Name());
+    if (IsReadOnly)
+        return;
     const QString name = UpperName() + QLatin1String(".SET");
     if (OnCall) {
         const int n = ParamCount();
@@ -519,6 +537,8 @@ Variant TovEventHelper::GetValue()
 void TovEventHelper::SetValue(const Variant &value)
 {
     QObject *obj = ovValueToObject(ParentValue);
+    if (!obj)
+        nilAssign(Name());
     auto *host = dynamic_cast<IovEventHost *>(obj);
     if (!host)
         throw EovClassError(QStringLiteral("Object has no event %1").arg(Name()));

@@ -42,7 +42,8 @@ public:
 };
 
 // A property of a host class: published (read through the class's Qt
-// properties) or served by host callbacks.
+// properties) or served by host callbacks. Reading or writing it through nil
+// raises "Cannot read/assign NAME of a nil object"; callbacks never see nil.
 class TovPropertyHelper : public TovCustomHelper {
 public:
     TovPropertyHelper(const QString &name, TovVarType typ, const QString &typeName, const QMetaObject *classRef,

@@ -130,8 +130,6 @@ Variant TovFormsFunctions::CallMethod(QObject *instance, const QMetaObject *clas
 
 Variant TovFormsFunctions::GetProp(QObject *instance, const QMetaObject *classType, const QString &name)
 {
-    if (!instance)
-        return Variant(0);
     if (classType == &TControl::staticMetaObject) {
         if (auto *c = qobject_cast<TControl *>(instance); c && is(name, "PARENT"))
             return objectValue(c->Parent());
@@ -166,8 +164,6 @@ Variant TovFormsFunctions::GetProp(QObject *instance, const QMetaObject *classTy
 void TovFormsFunctions::SetProp(QObject *instance, const QMetaObject *classType, const QString &name,
                                 const Variant &value)
 {
-    if (!instance)
-        throw EovClassError(QStringLiteral("Cannot assign %1 of a nil object").arg(name));
     if (classType == &TControl::staticMetaObject) {
         if (auto *c = qobject_cast<TControl *>(instance); c && is(name, "PARENT")) {
             QObject *p = ovValueToObject(value);

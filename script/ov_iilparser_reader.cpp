@@ -961,6 +961,15 @@ TovDesignator *TovILReader::designator(TovXMLItem *xi, TovScript *prog, TovEmitO
         QString pTypeName = prev->TypeName;
         if (pt == fvtVariant) {
             const Variant v = compileTimeValue(prev);
+            if (TovDesignator::ResolvingAtRunTime()
+                && (v.isEmptyOrNull() || (v.isOrdinal() && v.toInt64() == 0))) {
+                bool last = true;
+                // Indexes of the member ("[") are no further step.
+                for (int k = i + 1; k < n && last; ++k)
+                    last = lc(xi->Items(k)->Name()) != QLatin1String("node")
+                           || xi->Items(k)->Prop(QStringLiteral("text")) == QLatin1String("[");
+                throw TovDesignator::NilBeforeMember{text == QLatin1String("[") ? QStringLiteral("[]") : text, last};
+            }
             if (v.isEmptyOrNull()) {
                 auto *src = new TovXMLItem;
                 src->Assign(xi);

@@ -344,8 +344,18 @@ public:
     // Builds a designator from intermediate text for a program (installed by
     // the intermediate-script reader).
     static std::function<TovDesignator *(TovXMLItem *xi, TovScript *prog)> LateBindingResolver;
+    // True while LateBindingResolver runs for a designator being executed:
+    // the values it sees are the run's own.
+    static bool ResolvingAtRunTime() { return s_resolvingAtRunTime; }
+    // What the resolver raises when the value before a member is nil at run
+    // time; the designator turns it into the message of a read or a write.
+    struct NilBeforeMember {
+        QString member;
+        bool last; // the member is the designator's last step
+    };
 
 protected:
+    static thread_local bool s_resolvingAtRunTime;
     void resolveLateBinding();
     Variant walk(bool writing, const Variant &value);
     // Reads a lone script procedure call without the general walk.

@@ -1,5 +1,6 @@
 // Program items: variables, parameters, procedures, designators and sets.
 #include "script/ov_iinterpreter.h"
+#include "script/ov_iclasses.h"
 #include "script/ov_iexpression.h"
 #include "script/ov_ilean.h"
 #include "script/ov_itools.h"
@@ -485,14 +486,28 @@ void TovDesignator::Borrow(TovDesignator *other)
     LateBindingXmlSource = std::move(other->LateBindingXmlSource);
 }
 
+thread_local bool TovDesignator::s_resolvingAtRunTime = false;
+
 void TovDesignator::resolveLateBinding()
 {
-    std::unique_ptr<TovXMLItem> src = std::move(LateBindingXmlSource);
     if (!LateBindingResolver)
         throw EovRunError(QStringLiteral("Late-bound name cannot be resolved"));
-    std::unique_ptr<TovDesignator> d(LateBindingResolver(src.get(), m_prog));
+    std::unique_ptr<TovDesignator> d;
+    {
+        const bool outer = s_resolvingAtRunTime;
+        s_resolvingAtRunTime = true;
+        try {
+            d.reset(LateBindingResolver(LateBindingXmlSource.get(), m_prog));
+        } catch (...) {
+            // Kept: a later run with another value resolves it afresh.
+            s_resolvingAtRunTime = outer;
+            throw;
+        }
+        s_resolvingAtRunTime = outer;
+    }
     if (!d)
         throw EovRunError(QStringLiteral("Late-bound name cannot be resolved"));
+    LateBindingXmlSource.reset();
     Clear();
     m_items.swap(d->m_items);
     m_kind = d->m_kind;
@@ -507,8 +522,16 @@ void TovDesignator::resolveLateBinding()
 
 Variant TovDesignator::walk(bool writing, const Variant &value)
 {
-    if (LateBindingXmlSource)
-        resolveLateBinding();
+    if (LateBindingXmlSource) {
+        try {
+            resolveLateBinding();
+        } catch (const NilBeforeMember &nil) {
+            // As through a typed variable: the member of a nil object is neither read nor written.
+            throw EovClassError(QStringLiteral("Cannot %1 %2 of a nil object")
+                                    .arg(writing && nil.last ? QStringLiteral("assign") : QStringLiteral("read"),
+                                         nil.member));
+        }
+    }
     Variant cur = Variant::null();
     TovCustomVariable *prev = nullptr;
     const int n = Count();

@@ -4,6 +4,7 @@
 // was, and leaves the inspector, the report tree and undo working on the
 // objects the window now shows.
 #include "DesignerWindowFixture.h"
+#include "common/ScriptNilCases.h"
 #include "designer/inspector/vdxInsp.h"
 #include "designer/scripteditor/vdxScriptDebugger.h"
 #include "designer/scripteditor/vdxSynMemo.h"
@@ -245,6 +246,32 @@ TEST_F(DesignerPreviewTest, AFailingRunEndsWithItsMessage)
         EXPECT_EQ(previews, 0) << "nothing to show";
         ASSERT_NE(memo(), nullptr);
         EXPECT_EQ(textDuringRun(), QString::fromLatin1(c.memoText));
+    }
+}
+
+// A member of a nil object, read or written in an event handler, ends the
+// preview with the run-time error naming the member, its line and column and
+// the handler: in every binding module and every script language, where a
+// read once gave 0 and a write was dropped while the labels printed.
+TEST_F(DesignerPreviewTest, NilObjectMembersEndTheRunWithTheirPlace)
+{
+    memo()->SetOnBeforePrint(QStringLiteral("Memo1OnBeforePrint"));
+    for (const vdtest::NilMemberCase &c : vdtest::nilMemberCases()) {
+        SCOPED_TRACE(vdtest::describe(c));
+        report->SetScriptLanguage(c.language);
+        form->CodeWindow()->SetLines(vdtest::nilMemberScript(c));
+        form->ObjectModified(form);
+        ui.ClearPrompts();
+        previews = 0;
+        QTest::keyClick(form, Qt::Key_P, Qt::ControlModifier);
+        QStringList shown;
+        for (const auto &p : ui.Prompts())
+            shown << p.text;
+        ASSERT_EQ(shown.size(), 1) << shown.join(u'\n').toStdString();
+        EXPECT_TRUE(shown[0].startsWith(QStringLiteral("The following error(s) have occured:")))
+            << shown[0].toStdString();
+        EXPECT_TRUE(shown[0].contains(vdtest::nilMemberError(c))) << shown[0].toStdString();
+        EXPECT_EQ(previews, 0) << "nothing to show";
     }
 }
 

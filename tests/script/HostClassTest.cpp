@@ -398,6 +398,69 @@ TEST_F(HostClassTest, ObjectReferencesAreChecked)
     EXPECT_THROW(s.Execute(), EVariantFreedObjectError);
 }
 
+// A member reached through nil fails in every language, whatever serves it
+// (published, callback, indexed, event), naming the member and the statement;
+// no callback is handed nil.
+TEST_F(HostClassTest, MembersOfNilFailNamingMemberAndPlace)
+{
+    const struct {
+        const char *member; // read as v := p.MEMBER, written as p.MEMBER := v
+        bool write;
+    } members[] = {
+        {"Caption", false}, {"Caption", true},    {"Width", false},      {"Width", true},
+        {"Counter", false}, {"Counter", true},    {"Flag", false},       {"Cells[1, 2]", false},
+        {"Cells[1, 2]", true}, {"OnClick", true},
+    };
+    // The failing statement is on line 4, column 3 of each text.
+    const struct {
+        QString lang;
+        const char *text;
+        const char *read, *write;
+    } languages[] = {
+        {Pascal, "var p: TTestPanel; v: Variant;\nbegin\n  p := nil;\n  %1;\nend.", "v := p.%1", "p.%1 := v"},
+        {Cpp, "TTestPanel p; Variant v;\n{\n  p = nil;\n  %1;\n}", "v = p.%1", "p.%1 = v"},
+        {Basic, "Dim p As TTestPanel, v\nIf True Then\n  p = nil\n  %1\nEnd If", "v = p.%1", "p.%1 = v"},
+        {JS, "var p = Panel1, v;\n{\n  p = nil;\n  %1;\n}", "v = p.%1", "p.%1 = v"},
+    };
+    for (const auto &l : languages)
+        for (const auto &m : members) {
+            const QString member = QString::fromLatin1(m.member);
+            const QString stmt = QString::fromLatin1(m.write ? l.write : l.read).arg(member);
+            const QString name = member.section(QLatin1Char('['), 0, 0);
+            const std::string what = l.lang.toStdString() + ": " + stmt.toStdString();
+            s.Clear();
+            calls.clear();
+            const Compiled c = compile(s, l.lang, QString::fromLatin1(l.text).arg(stmt));
+            ASSERT_TRUE(c.ok) << what << ": " << c.msg.toStdString() << " at " << c.pos.toStdString();
+            try {
+                s.Execute();
+                ADD_FAILURE() << what << ": no error";
+            } catch (const EovClassError &e) {
+                EXPECT_EQ(e.message(), QStringLiteral("Cannot %1 %2 of a nil object")
+                                           .arg(m.write ? QStringLiteral("assign") : QStringLiteral("read"), name))
+                    << what;
+            }
+            EXPECT_EQ(s.ErrorPos, QStringLiteral("4:3")) << what;
+            EXPECT_TRUE(calls.isEmpty()) << what;
+            EXPECT_EQ(tag, 0) << what;
+        }
+    // An untyped variable that was nil (or never set) when first run finds
+    // its members once it holds an object.
+    s.Clear();
+    panel1->SetCaption(QStringLiteral("seen"));
+    s.AddVariable(QStringLiteral("q"), QStringLiteral("Variant"), Variant::null());
+    ASSERT_TRUE(compile(s, JS, QStringLiteral("var v;\nv = q.Caption;")).ok);
+    try {
+        s.Execute();
+        ADD_FAILURE() << "a member of Null was read";
+    } catch (const EovClassError &e) {
+        EXPECT_EQ(e.message(), QStringLiteral("Cannot read Caption of a nil object"));
+    }
+    s.SetVariables(QStringLiteral("q"), Variant::fromObject(panel1));
+    ASSERT_NO_THROW(s.Execute());
+    EXPECT_EQ(var("v").toString(), QStringLiteral("seen"));
+}
+
 TEST_F(HostClassTest, ComponentsOfForms)
 {
     auto *panel2 = new TTestPanel(&form);

@@ -2,6 +2,7 @@
 // and exported, the bundled samples run from the command line with their data
 // sets bound to the sample database, and bad input says what is wrong.
 #include "ToolRun.h"
+#include "common/ScriptNilCases.h"
 #include "common/TestSupport.h"
 #include "common/ZplRender.h"
 #include "common/ZxingDecode.h"
@@ -247,6 +248,42 @@ TEST(ToolTemplates, RunTimeScriptErrorsSayWhereInEveryTool)
             EXPECT_TRUE(run.err.contains(QString::fromLatin1(t.where))) << what;
         }
         EXPECT_EQ(vdtest::readFile(path), bytes);
+    }
+}
+
+// A member of a nil object read or written in an event handler fails the run
+// in the tools as in the designer: the error names the member, its place and
+// the handler, the exit code is 1 and no file is written. One case of each
+// binding module, the languages taking turns.
+TEST(ToolTemplates, NilObjectMembersFailTheRunWithTheirPlace)
+{
+    vdtest::TempDir dir;
+    const std::vector<vdtest::NilMemberCase> all = vdtest::nilMemberCases();
+    const size_t languages = std::size(vdtest::kScriptLanguages);
+    for (size_t k = 0; k * languages < all.size(); ++k) {
+        const vdtest::NilMemberCase &c = all[k * languages + k % languages];
+        const QByteArray script =
+            vdtest::nilMemberScript(c).join(QStringLiteral("&#13;&#10;")).toUtf8();
+        const QString path = dir.file(QStringLiteral("nil.vd3"));
+        ASSERT_TRUE(vdtest::writeFile(
+            path, "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<TvdxReport ScriptLanguage=\"" + c.language.toUtf8() +
+                      "\" ScriptText.Text=\"" + script +
+                      "\">\n<TvdxDataPage Name=\"Data\"/>\n<TvdxReportPage Name=\"Page1\" PaperWidth=\"58\" "
+                      "PaperHeight=\"40\" PaperSize=\"256\">\n<TvdxReportTitle Name=\"ReportTitle1\" Height=\"40\" "
+                      "Width=\"219\">\n<TvdxMemoView Name=\"Memo1\" Left=\"7\" Top=\"3\" Width=\"200\" Height=\"18\" "
+                      "OnBeforePrint=\"Memo1OnBeforePrint\" Text=\"Hello\"/>\n</TvdxReportTitle>\n</TvdxReportPage>\n"
+                      "</TvdxReport>\n"));
+        const struct {
+            const char *tool;
+            QStringList args;
+        } runs[] = {{"vd-zpl", {path, "-o", dir.file("out.zpl")}}, {"vd-export", {"--pdf", dir.file("out.pdf"), path}}};
+        for (const auto &r : runs) {
+            const ToolRun run = runTool(QString::fromLatin1(r.tool), r.args);
+            const std::string what = std::string(r.tool) + ", " + vdtest::describe(c) + ": " + run.err.toStdString();
+            EXPECT_EQ(run.rc, 1) << what;
+            EXPECT_TRUE(run.err.contains(vdtest::nilMemberError(c))) << what;
+        }
+        EXPECT_EQ(vdtest::filesIn(dir.path()), QStringList{QStringLiteral("nil.vd3")}) << vdtest::describe(c);
     }
 }
 
