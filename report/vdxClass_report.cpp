@@ -125,6 +125,16 @@ TvdxReport::TvdxReport(TvdComponent *owner) : TvdxComponent(owner)
     m_script = std::make_unique<TovScript>(nullptr);
     // Declarations added before preparation need the module types too.
     m_script->SetSharedItems(vdxReportScriptModules());
+    // The report's terminate path reaches a script that loops: a stop asked
+    // for while the report is made, or Ctrl+C or SIGTERM at any time. A stop
+    // left over from an earlier run does not cut short a later handler.
+    m_script->OnQueryStop = [this] {
+        if (!vdInterruptRequested() && !(m_preparing && m_terminated))
+            return false;
+        if (!m_terminated)
+            SetTerminated(true);
+        return true;
+    };
     m_expressionCache = std::make_unique<TvdxExpressionCache>(m_script.get());
     m_delayedCommands = std::make_unique<TvdxDelayedCommandManager>();
     m_timer = std::make_unique<QTimer>();

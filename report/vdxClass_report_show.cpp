@@ -269,9 +269,9 @@ bool TvdxReport::PrepareAndExport(TvdxCustomExportFilter *filter)
         PreviewPages()->EndStreamedExport();
         throw;
     }
-    // Preparing failed (no stop, no failure of the output): the pages written
-    // are a cut report.
-    if (!prepared && !m_terminated)
+    // Preparing failed or was stopped (a cancel, Ctrl+C): the pages written
+    // are a cut report, and the file they would replace stays as it was.
+    if (!prepared || m_terminated || Terminated())
         filter->Abandon();
     // A stop or a failure of the output ends the run early: the report is then
     // incomplete even where preparing reported no error.

@@ -421,6 +421,20 @@ void TovScript::Terminate()
         p->Terminate();
 }
 
+bool TovScript::PollStop()
+{
+    for (TovScript *p = this; p; p = p->m_parent)
+        if (p->OnQueryStop) {
+            if (!Terminated() && p->OnQueryStop()) {
+                p->Terminate();
+                // Programs of Evaluate are no procedures of their parent.
+                Terminate();
+            }
+            break;
+        }
+    return Terminated();
+}
+
 // ---------------------------------------------------------------------------
 void TovScript::NotifyRunLine(const QString &unitName, const QString &sourcePos)
 {

@@ -740,6 +740,13 @@ public:
 
     TovRunLineEvent OnRunLine;
     TovGetVariableValueEvent OnGetVarValue;
+    // Asked after every pass of a loop, on the nearest program up the parent
+    // chain that has it: true stops the program as Terminate does. A host
+    // that can be cancelled (or signalled) answers here, so a script that
+    // loops forever still ends.
+    std::function<bool()> OnQueryStop;
+    // Asks OnQueryStop; true when this program is terminated.
+    bool PollStop();
 
     // Control-flow requests of the statements.
     enum : quint8 { FlagBreak = 1, FlagContinue = 2, FlagExit = 4, FlagTerminated = 8 };

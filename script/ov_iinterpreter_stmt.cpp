@@ -191,7 +191,7 @@ void TovRepeatStmt::Execute()
     TovScript *p = m_program;
     for (;;) {
         TovStatement::Execute();
-        if (p->Flags() & kLoopEnd)
+        if ((p->Flags() & kLoopEnd) || p->PollStop())
             break;
         p->ClearFlag(TovScript::FlagContinue);
         const bool c = truth(m_condition);
@@ -208,7 +208,7 @@ void TovWhileStmt::Execute()
     TovScript *p = m_program;
     while (truth(m_condition)) {
         TovStatement::Execute();
-        if (p->Flags() & kLoopEnd)
+        if ((p->Flags() & kLoopEnd) || p->PollStop())
             break;
         p->ClearFlag(TovScript::FlagContinue);
     }
@@ -248,7 +248,7 @@ void TovForStmt::Execute()
             for (qint64 i = b;; ++i) {
                 m_variable->StoreRaw(counterValue(i));
                 TovStatement::Execute();
-                if (p->Flags() & kLoopEnd)
+                if ((p->Flags() & kLoopEnd) || p->PollStop())
                     break;
                 p->ClearFlag(TovScript::FlagContinue);
                 if (i == e)
@@ -259,7 +259,7 @@ void TovForStmt::Execute()
         for (qint64 i = b;; --i) {
             m_variable->StoreRaw(counterValue(i));
             TovStatement::Execute();
-            if (p->Flags() & kLoopEnd)
+            if ((p->Flags() & kLoopEnd) || p->PollStop())
                 break;
             p->ClearFlag(TovScript::FlagContinue);
             if (i == e)
@@ -295,7 +295,7 @@ void TovVbForStmt::Execute()
             break;
         m_variable->StoreRaw(cur);
         TovStatement::Execute();
-        if (p->Flags() & kLoopEnd)
+        if ((p->Flags() & kLoopEnd) || p->PollStop())
             break;
         p->ClearFlag(TovScript::FlagContinue);
         cur = Variant::binaryOp(VarOp::Add, cur, step);
@@ -325,7 +325,7 @@ void TovCppForStmt::Execute()
         return;
     while (!m_condition || truth(m_condition)) {
         TovStatement::Execute();
-        if (p->Flags() & kLoopEnd)
+        if ((p->Flags() & kLoopEnd) || p->PollStop())
             break;
         p->ClearFlag(TovScript::FlagContinue);
         m_secondStmt->Execute();

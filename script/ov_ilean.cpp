@@ -493,7 +493,7 @@ public:
 inline bool loopEnds(Ctx &c, Block &body, int &flow)
 {
     const int f = body.exec(c);
-    if (f == fExit || terminated(c)) {
+    if (f == fExit || c.prog->PollStop()) {
         flow = fExit;
         return true;
     }

@@ -1,5 +1,6 @@
 #include "export/zpl/vdxZplRawJob.h"
 #include "platform/Exception.h"
+#include "platform/Interrupt.h"
 #include "platform/PrinterBackend.h"
 #include "preview/vdxPrinters.h"
 
@@ -138,6 +139,11 @@ QString vdxZplQueueProblem(const QString &queue, int jobId, int waitMs)
         // printer is not reported as a fault.
         if (look.settled || !look.problem.isEmpty() || deadline.hasExpired())
             return look.problem;
-        QThread::msleep(100);
+        // Ctrl+C ends the wait, not the job: the caller says so.
+        for (int i = 0; i < 10; ++i) {
+            if (vdInterruptRequested())
+                return QString();
+            QThread::msleep(10);
+        }
     }
 }

@@ -98,5 +98,6 @@ TvdxZplQueueLook vdxZplLookAtQueue(const QString &queue, int jobId);
 
 // Looks at the queue until it has settled or a problem shows, for at most
 // waitMs; the problem, or empty when none showed. Blocks: for tools, not for
-// a window.
+// a window. Ends early, with no problem, on Ctrl+C or SIGTERM under the
+// tools' handler.
 QString vdxZplQueueProblem(const QString &queue, int jobId, int waitMs);

@@ -614,6 +614,48 @@ TEST(InterpreterTest, TerminateFromTheRunLineHook)
     EXPECT_GT(s->Variables(QStringLiteral("x")).toInt(), 0);
 }
 
+// A host that is asked to stop (Ctrl+C, a cancel) says so when asked at a
+// loop's pass: every kind of loop, empty or not, in the main block and in a
+// procedure, in every language, ends at the first "yes", and nothing after
+// it runs. A later run starts afresh.
+TEST(InterpreterTest, HostStopEndsEveryLoop)
+{
+    const struct {
+        QString lang;
+        const char *main, *proc;
+        std::initializer_list<const char *> loops;
+    } languages[] = {
+        {kPascal, "var i, after: Integer;\nbegin\n  %1\n  after := 1;\nend.",
+         "var i, after: Integer;\nprocedure Spin;\nbegin\n  %1\nend;\nbegin\n  Spin;\n  after := 1;\nend.",
+         {"while True do ;", "repeat until False;", "for i := 0 to 2147483647 do ;", "while True do i := i + 1;"}},
+        {kCpp, "int i, after;\n{\n  %1\n  after = 1;\n}",
+         "int i, after;\nvoid Spin() {\n  %1\n}\n{\n  Spin();\n  after = 1;\n}",
+         {"while (true) ;", "do ; while (true);", "for (i = 0; true; i++) ;", "while (true) { i++; }"}},
+        {kBasic, "Dim i, after\n%1\nafter = 1", "Dim i, after\nSub Spin\n%1\nEnd Sub\nSpin\nafter = 1",
+         {"While True\nWend", "Do\nLoop While True", "For i = 0 To 2147483647\nNext", "For i = 0 To 1 Step 0\nNext"}},
+        {kJs, "var i, after;\n%1\nafter = 1;", "var i, after;\nfunction Spin() {\n%1\n}\nSpin();\nafter = 1;",
+         {"while (true) {}", "do {} while (true);", "for (i = 0; i < 1; i = 0) {}", "for (i = 0; true; i++) {}"}},
+    };
+    for (const auto &l : languages)
+        for (const char *loop : l.loops)
+            for (const char *form : {l.main, l.proc}) {
+                const QString src = QString::fromLatin1(form).arg(QString::fromLatin1(loop));
+                const std::string what = l.lang.toStdString() + ": " + src.toStdString();
+                auto s = makeScript(l.lang, src);
+                ASSERT_TRUE(s->Compile()) << what << ": " << s->ErrorMsg.toStdString() << " at "
+                                          << s->ErrorPos.toStdString();
+                int asked = 0;
+                s->OnQueryStop = [&] { return ++asked >= 100; };
+                s->Execute();
+                EXPECT_EQ(asked, 100) << what;
+                EXPECT_FALSE(same(s->Variables(QStringLiteral("after")), Variant(1))) << what;
+                // Stopping was this run's: the next one runs until asked again.
+                asked = 0;
+                s->Execute();
+                EXPECT_EQ(asked, 100) << what;
+            }
+}
+
 // A language directive keeps the host language's rule on undeclared names.
 TEST(InterpreterTest, LanguageDirectiveKeepsUndeclaredNamesAsVariants)
 {

@@ -200,9 +200,30 @@ TEST(ToolRefusals, ZxdecodeReadsAPageWithALinearAndAMatrixCode)
     EXPECT_EQ(lines, (QStringList{"Code128 ]C0 ABC-12345-XYZ", "QRCode ]Q1 https://example.test/path?q=1234567890"}));
 }
 
-// Ctrl+C during a run that would go on for hours: the tool stops, says so
-// and exits 130, having written nothing.
-TEST(ToolRefusals, CtrlCStopsALongRun)
+namespace {
+
+// A one-memo template whose script never ends: in the memo's event handler
+// (VevuvaRirivo) or in the main block (JScript).
+QByteArray loopingTemplate(bool inEvent)
+{
+    const QByteArray script =
+        inEvent ? "ScriptLanguage=\"VevuvaRirivo\" ScriptText.Text=\"procedure Memo1OnBeforePrint(Sender: TvdxComponent);"
+                  "&#13;&#10;begin&#13;&#10;  while True do ;&#13;&#10;end;&#13;&#10;begin&#13;&#10;end.\""
+                : "ScriptLanguage=\"JScript\" ScriptText.Text=\"var n = 0;&#13;&#10;while (true) { n++; }\"";
+    return "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<TvdxReport " + script +
+           ">\n<TvdxDataPage Name=\"Data\"/>\n<TvdxReportPage Name=\"Page1\" PaperWidth=\"58\" PaperHeight=\"40\" "
+           "PaperSize=\"256\">\n<TvdxReportTitle Name=\"ReportTitle1\" Height=\"40\" Width=\"219\">\n"
+           "<TvdxMemoView Name=\"Memo1\" Left=\"7\" Top=\"3\" Width=\"200\" Height=\"18\" "
+           "OnBeforePrint=\"Memo1OnBeforePrint\" Text=\"Hello\"/>\n</TvdxReportTitle>\n</TvdxReportPage>\n</TvdxReport>\n";
+}
+
+} // namespace
+
+// Ctrl+C or SIGTERM, sent once, during a run that would go on for hours (a
+// band of endless rows, a report script that loops in an event handler or in
+// its main block): the tool stops, says so and exits 130; it writes nothing,
+// and the output an earlier run left stays as it was.
+TEST(ToolRefusals, OneSignalStopsALongRunAndKeepsTheOldOutput)
 {
     vdtest::TempDir dir;
     const QString endless = dir.file(QStringLiteral("endless.vd3"));
@@ -212,44 +233,62 @@ TEST(ToolRefusals, CtrlCStopsALongRun)
                  "<TvdxMasterData Name=\"Rows\" Left=\"0\" Top=\"0\" Width=\"180\" Height=\"20\" RowCount=\"2000000000\">"
                  "<TvdxMemoView Name=\"Row\" Left=\"0\" Top=\"0\" Width=\"180\" Height=\"20\" Text=\"row\"/>"
                  "</TvdxMasterData></TvdxReportPage></TvdxReport>\n"));
+    const QString handlerLoop = dir.file(QStringLiteral("handler-loop.vd3"));
+    ASSERT_TRUE(vdtest::writeFile(handlerLoop, loopingTemplate(true)));
+    const QString mainLoop = dir.file(QStringLiteral("main-loop.vd3"));
+    ASSERT_TRUE(vdtest::writeFile(mainLoop, loopingTemplate(false)));
     const QString out = dir.file(QStringLiteral("out"));
-    const struct {
-        const char *tool;
-        QStringList args;
-    } cases[] = {
-        {"vd-prepare", {endless}},
-        {"vd-export", {"--save", out + ".vp3", endless}},
-        {"vd-export", {"--pdf", out + ".pdf", endless}},
-        {"vd-zpl", {endless, "-o", out + ".zpl"}},
-    };
-    for (const auto &c : cases) {
-        QProcess p;
-        p.setProcessEnvironment(bareEnvironment());
-        p.start(toolPath(QString::fromLatin1(c.tool)), c.args);
-        ASSERT_TRUE(p.waitForStarted());
-        // The signal goes once the tool catches it (its handler is set just
-        // before the run starts), never before.
-        const QString status = QStringLiteral("/proc/%1/status").arg(p.processId());
-        bool caught = false;
-        for (QDeadlineTimer deadline(120000); !caught && !deadline.hasExpired() && p.state() == QProcess::Running;) {
-            QFile f(status);
-            if (f.open(QIODevice::ReadOnly))
-                for (const QByteArray &line : f.readAll().split('\n'))
-                    if (line.startsWith("SigCgt:"))
-                        caught = (line.mid(7).trimmed().toULongLong(nullptr, 16) >> (SIGINT - 1)) & 1;
-            if (!caught)
-                QThread::msleep(20);
+    const QStringList outputs = {out + ".vp3", out + ".pdf", out + ".zpl"};
+    for (const QString &file : outputs)
+        ASSERT_TRUE(vdtest::writeFile(file, "the earlier run's output"));
+    const QStringList files = vdtest::filesIn(dir.path());
+    for (const QString &templ : {endless, handlerLoop, mainLoop})
+        for (int sig : {SIGINT, SIGTERM}) {
+            const struct {
+                const char *tool;
+                QStringList args;
+            } cases[] = {
+                {"vd-prepare", {templ}},
+                {"vd-export", {"--save", out + ".vp3", templ}},
+                {"vd-export", {"--pdf", out + ".pdf", templ}},
+                {"vd-zpl", {templ, "-o", out + ".zpl"}},
+            };
+            for (const auto &c : cases) {
+                const std::string what = std::string(c.tool) + " " + c.args.join(u' ').toStdString() +
+                                         (sig == SIGINT ? " (SIGINT)" : " (SIGTERM)");
+                QProcess p;
+                p.setProcessEnvironment(bareEnvironment());
+                p.start(toolPath(QString::fromLatin1(c.tool)), c.args);
+                ASSERT_TRUE(p.waitForStarted()) << what;
+                // The signal goes once the tool catches it (its handler is set
+                // just before the run starts), never before.
+                const QString status = QStringLiteral("/proc/%1/status").arg(p.processId());
+                bool caught = false;
+                for (QDeadlineTimer deadline(vdtest::kEventDeadlineMs);
+                     !caught && !deadline.hasExpired() && p.state() == QProcess::Running;) {
+                    QFile f(status);
+                    if (f.open(QIODevice::ReadOnly))
+                        for (const QByteArray &line : f.readAll().split('\n'))
+                            if (line.startsWith("SigCgt:"))
+                                caught = (line.mid(7).trimmed().toULongLong(nullptr, 16) >> (sig - 1)) & 1;
+                    if (!caught)
+                        QThread::msleep(20);
+                }
+                ASSERT_TRUE(caught) << what << ": the handler was never set: " << p.readAllStandardError().toStdString();
+                ::kill(pid_t(p.processId()), sig);
+                const bool ended = p.waitForFinished(vdtest::kEventDeadlineMs);
+                if (!ended) {
+                    p.kill();
+                    p.waitForFinished();
+                }
+                ASSERT_TRUE(ended) << what << ": went on after one signal";
+                EXPECT_EQ(p.exitStatus(), QProcess::NormalExit) << what;
+                EXPECT_EQ(p.exitCode(), 130) << what;
+                const QByteArray err = p.readAllStandardError();
+                EXPECT_TRUE(err.startsWith(QByteArray(c.tool) + ": stopped")) << what << ": " << err.toStdString();
+                for (const QString &file : outputs)
+                    EXPECT_EQ(vdtest::readFile(file), QByteArray("the earlier run's output")) << what << ": " << file.toStdString();
+                EXPECT_EQ(vdtest::filesIn(dir.path()), files) << what;
+            }
         }
-        ASSERT_TRUE(caught) << c.tool << " never set its Ctrl+C handler: " << p.readAllStandardError().toStdString();
-        ::kill(pid_t(p.processId()), SIGINT);
-        ASSERT_TRUE(p.waitForFinished(120000)) << c.tool << " went on after Ctrl+C";
-        EXPECT_EQ(p.exitStatus(), QProcess::NormalExit) << c.tool;
-        EXPECT_EQ(p.exitCode(), 130) << c.tool;
-        EXPECT_TRUE(p.readAllStandardError().contains("stopped")) << c.tool;
-    }
-    // Only the PDF that streams its pages as they are made keeps them, as a
-    // finished document.
-    EXPECT_EQ(vdtest::filesIn(dir.path()), (QStringList{"endless.vd3", "out.pdf"}));
-    const QByteArray pdf = vdtest::readFile(out + ".pdf");
-    EXPECT_TRUE(pdf.startsWith("%PDF-") && pdf.trimmed().endsWith("%%EOF"));
 }

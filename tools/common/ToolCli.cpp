@@ -3,6 +3,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <unistd.h>
 
 namespace vdtool {
 namespace {
@@ -86,6 +87,14 @@ int FinishOutput(int code)
              .arg(!flushed && cause ? qt_error_string(cause) : QStringLiteral("a write failed")));
     std::clearerr(stdout);
     return code ? code : 1;
+}
+
+void Stopped(const QString &message)
+{
+    Fail(message, 130);
+    std::fflush(stdout);
+    std::fflush(stderr);
+    ::_exit(130);
 }
 
 bool IsOption(const QString &arg)

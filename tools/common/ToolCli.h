@@ -30,6 +30,10 @@ int Fail(const QString &message, int code = 1);
 // a closed pipe) on standard error and answers 1 (or code, when already a
 // failure): output that did not arrive is never a success.
 int FinishOutput(int code = 0);
+// After Ctrl+C or SIGTERM, once nothing half-made is left: "NAME: message"
+// on standard error and exit code 130 at once. What the run built is not
+// freed: freeing a big report takes seconds, and the user asked to stop.
+[[noreturn]] void Stopped(const QString &message);
 // An argument that looks like an option ("-x", "--xyz") but is not a number.
 bool IsOption(const QString &arg);
 

@@ -285,9 +285,9 @@ int main(int argc, char **argv)
             report.AddError(e.message());
         }
         vdRemoveInterruptHandler();
-        // The pages that went out make a finished document of their own.
+        // The pages made so far are a cut report: the old file stays.
         if (vdInterruptRequested())
-            return vdtool::Fail(QStringLiteral("stopped; %1 holds the pages made so far").arg(pdfFile), 130);
+            vdtool::Stopped(QStringLiteral("stopped; %1 was not written").arg(pdfFile));
         if (!ok)
             return vdtool::Fail(QStringLiteral("PDF export failed: %1%2")
                                     .arg(report.ErrorMessage().trimmed(), vdtool::UnboundDataSetHint(report)));
@@ -314,7 +314,7 @@ int main(int argc, char **argv)
         }
         vdRemoveInterruptHandler();
         if (vdInterruptRequested())
-            return vdtool::Fail(QStringLiteral("stopped; nothing was written"), 130);
+            vdtool::Stopped(QStringLiteral("stopped; nothing was written"));
         if (!ok)
             return vdtool::Fail(
                 QStringLiteral("preparing failed: %1%2")

@@ -102,7 +102,7 @@ int main(int argc, char **argv)
     const bool prepared = report.PrepareReport(true);
     vdRemoveInterruptHandler();
     if (vdInterruptRequested())
-        return vdtool::Fail(QStringLiteral("stopped"), 130);
+        vdtool::Stopped(QStringLiteral("stopped"));
     if (!prepared)
         return vdtool::Fail(report.ErrorMessage());
 

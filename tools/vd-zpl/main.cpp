@@ -180,9 +180,21 @@ struct Options {
     bool printers = false;
 };
 
-// The template prepared over the data and exported to out; false with the message in error.
-bool exportTemplate(const Options &o, QIODevice &out, QString &error)
+// Ctrl+C or SIGTERM: nothing half-made stays (the file is not written, the
+// job is withdrawn), and the tool ends without freeing what it built.
+[[noreturn]] void stopped(Outputs &outputs)
 {
+    if (outputs.job)
+        outputs.job->Discard();
+    if (outputs.file)
+        outputs.file->discard();
+    vdtool::Stopped(QStringLiteral("stopped; nothing was written or printed"));
+}
+
+// The template prepared over the data and exported to the outputs; false with the message in error.
+bool exportTemplate(const Options &o, Outputs &outputs, QString &error)
+{
+    QIODevice &out = *outputs.tee;
     vdtool::TDataSets data;
     for (const QString &binding : o.dataSets)
         if (!data.AddBinding(binding, error))
@@ -217,16 +229,14 @@ bool exportTemplate(const Options &o, QIODevice &out, QString &error)
     progress.Done();
     report.OnProgress = nullptr;
     filter.SetStream(nullptr);
+    if (vdInterruptRequested())
+        stopped(outputs);
     // Vector labels of a template the quick road refuses take many times
     // longer; the user can change what is named.
     if (o.vector && !filter.LastJobEngineReason().isEmpty())
         vdtool::Fail(QStringLiteral("labels went through the report engine, which is slower: ")
                          + filter.LastJobEngineReason(),
                      0);
-    if (vdInterruptRequested()) {
-        error = QStringLiteral("stopped");
-        return false;
-    }
     if (!ok) {
         error = QStringLiteral("export failed%1%2")
                     .arg(report.Errors().isEmpty() ? QString() : QStringLiteral(": ") + report.ErrorMessage().trimmed(),
@@ -415,16 +425,16 @@ int main(int argc, char **argv)
     // killing the job, and the partial file is removed like on a full disk.
     std::signal(SIGXFSZ, SIG_IGN);
     vdInstallInterruptHandler();
-    const bool made = !o.raw.isEmpty() ? copyRaw(raw, *outputs.tee, error) : exportTemplate(o, *outputs.tee, error);
+    const bool made = !o.raw.isEmpty() ? copyRaw(raw, *outputs.tee, error) : exportTemplate(o, outputs, error);
     vdRemoveInterruptHandler();
+    if (vdInterruptRequested())
+        stopped(outputs);
     if (!made) {
         // Nothing half-made stays: the file is not written, the job is withdrawn.
         if (outputs.job)
             outputs.job->Discard();
         if (outputs.file)
             outputs.file->discard();
-        if (error == QLatin1String("stopped"))
-            return vdtool::Fail(QStringLiteral("stopped; nothing was written or printed"), 130);
         return vdtool::Fail(error);
     }
     if (outputs.file && !outputs.file->commit())
@@ -440,7 +450,15 @@ int main(int argc, char **argv)
         // Spooled, not lost: a queue that will not print it now is said all
         // the same. The wait ends once the job has printed or a problem
         // shows; a job still on its way after it is no news.
+        vdInstallInterruptHandler();
         const QString problem = vdxZplQueueProblem(o.queue, outputs.job->JobId(), 10000);
+        vdRemoveInterruptHandler();
+        // Ctrl+C now ends only the wait: the job is the queue's and prints.
+        if (vdInterruptRequested())
+            vdtool::Stopped(QStringLiteral("stopped waiting for news of job %1; it is in queue %2 and will print "
+                                           "(cancel %2-%1 withdraws it)")
+                                .arg(outputs.job->JobId())
+                                .arg(o.queue));
         if (!problem.isEmpty())
             vdtool::Fail(problem, 0);
     }
