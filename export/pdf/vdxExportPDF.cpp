@@ -351,6 +351,8 @@ bool TvdxPDFExport::Start()
             auto work = std::make_unique<QTemporaryFile>();
             if (!work->open())
                 throw EPDFExportError(QStringLiteral("Cannot create a temporary file for the PDF document"));
+            // Nameless from here on: a run ended by a signal leaves nothing behind.
+            QFile::remove(work->fileName());
             m_work = std::move(work);
             m_pdf = m_work.get();
         }

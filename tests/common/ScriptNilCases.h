@@ -70,9 +70,10 @@ inline QStringList nilMemberScript(const NilMemberCase &c)
         return {QStringLiteral("Dim o As %1, v").arg(type), QStringLiteral("Sub Memo1OnBeforePrint(Sender)"),
                 QStringLiteral("  v = 0"), QStringLiteral("  o = nil"), QStringLiteral("  %1").arg(stmt),
                 QStringLiteral("End Sub")};
-    // Untyped: the variable holds an object of the class before it is nil.
-    return {QStringLiteral("var o = %1(Memo1), v;").arg(type), QStringLiteral("function Memo1OnBeforePrint(Sender)"),
-            QStringLiteral("{"), QStringLiteral("  o = nil;"), QStringLiteral("  %1;").arg(stmt), QStringLiteral("}")};
+    // Untyped variables: the class comes with a typecast.
+    return {QStringLiteral("var o, v;"), QStringLiteral("function Memo1OnBeforePrint(Sender)"), QStringLiteral("{"),
+            QStringLiteral("  o = nil;"), QStringLiteral("  %1;").arg(QString(stmt).replace(QLatin1String("o."), type + QLatin1String("(o)."))),
+            QStringLiteral("}")};
 }
 
 // What the failed run says: the member, its place and the handler.

@@ -421,6 +421,7 @@ TEST_F(HostClassTest, MembersOfNilFailNamingMemberAndPlace)
         {Cpp, "TTestPanel p; Variant v;\n{\n  p = nil;\n  %1;\n}", "v = p.%1", "p.%1 = v"},
         {Basic, "Dim p As TTestPanel, v\nIf True Then\n  p = nil\n  %1\nEnd If", "v = p.%1", "p.%1 = v"},
         {JS, "var p = Panel1, v;\n{\n  p = nil;\n  %1;\n}", "v = p.%1", "p.%1 = v"},
+        {JS, "var p, v;\n{\n  p = nil;\n  %1;\n}", "v = TTestPanel(p).%1", "TTestPanel(p).%1 = v"},
     };
     for (const auto &l : languages)
         for (const auto &m : members) {
