@@ -8,6 +8,7 @@
 #include "report/vdxClass_datalink.h"
 #include "report/vdxClass_dataset.h"
 #include "report/vdxClass_options.h"
+#include "report/vdxDrawText.h"
 #include "report/vdxClass_postprocessor.h"
 #include "report/vdxClass_report.h"
 #include "report/vdxDiffText.h"

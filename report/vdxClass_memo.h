@@ -14,6 +14,7 @@
 class QIODevice;
 class TvdxDataLink;
 class TvdxDrawText;
+class TvdxDrawnText;
 class TVectorCanvas;
 
 // Base of views whose height can follow their content and that can be
@@ -268,6 +269,7 @@ private:
     bool charsetConversion() const;
     void configureCommon(TvdxDrawText &dt, bool mono);
     void configureDrawText(TvdxDrawText &dt, double scaleX, double scaleY, double offsetX, double offsetY);
+    void setDrawDimensions(TvdxDrawText &dt, double scaleX, double scaleY, double offsetX, double offsetY);
     void layoutInBox(TvdxDrawText &dt, const TRect &box);
     void applyAutoWidth(TvdxDrawText &dt);
     void drawTextContent(Canvas &canvas, double scaleX, double scaleY, double offsetX, double offsetY);
@@ -311,6 +313,8 @@ private:
     int m_macroIndex = -1;
     int m_macroLine = -1;
     TVectorCanvas *m_vc = nullptr;
+    // What the designer drew of the text last time.
+    std::unique_ptr<TvdxDrawnText> m_drawnText;
 };
 
 class TvdxMemoView : public TvdxCustomMemoView {

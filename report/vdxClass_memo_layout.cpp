@@ -73,12 +73,18 @@ void TvdxCustomMemoView::configureCommon(TvdxDrawText &dt, bool mono)
     dt.SetGaps(m_paragraphGap, m_charSpacing, m_lineSpacing);
 }
 
-void TvdxCustomMemoView::configureDrawText(TvdxDrawText &dt, double scaleX, double scaleY, double offsetX,
+void TvdxCustomMemoView::setDrawDimensions(TvdxDrawText &dt, double scaleX, double scaleY, double offsetX,
                                            double offsetY)
 {
     const double printScale = IsPrinting() ? m_printScale : 1;
     const bool scaled = scaleX != 1 || scaleY != 1 || offsetX != 0 || offsetY != 0;
     dt.SetDimensions(scaleX, scaleY, printScale, m_textRect, scaled ? m_scaledRect : m_textRect);
+}
+
+void TvdxCustomMemoView::configureDrawText(TvdxDrawText &dt, double scaleX, double scaleY, double offsetX,
+                                           double offsetY)
+{
+    setDrawDimensions(dt, scaleX, scaleY, offsetX, offsetY);
     dt.SetText(m_memo, FirstParaBreak(), 0);
     dt.SetParaBreaks(FirstParaBreak(), LastParaBreak());
 }
@@ -141,15 +147,16 @@ void TvdxCustomMemoView::drawTextContent(Canvas &canvas, double scaleX, double s
     // A clipped box from the top shows only its first lines: the rest is not
     // laid out (a huge field would cost time and memory for nothing). Text
     // recorded for a vector export keeps every line.
-    if (!m_vc && Clipped() && m_vAlign == vaTop && m_rotation == 0) {
-        const double lineHeight = dt.LineHeight();
-        if (lineHeight > 0) {
-            const double lines = (m_textRect.Bottom - m_textRect.Top + 1) / lineHeight + 2;
-            if (lines < 1e6)
-                dt.SetLineBudget(int(lines), !RTLReading() && (m_hAlign == haLeft || m_hAlign == haBlock));
-        }
-    }
-    configureDrawText(dt, scaleX, scaleY, offsetX, offsetY);
+    if (!m_vc && Clipped() && m_vAlign == vaTop && m_rotation == 0)
+        dt.BudgetForClip(m_textRect.Bottom - m_textRect.Top + 1, m_textRect.Right - m_textRect.Left,
+                         !RTLReading() && (m_hAlign == haLeft || m_hAlign == haBlock));
+    // The designer repaints the same texts on every scroll step: each keeps
+    // what it drew until its text, font, box size or the scale changes.
+    const bool keep = IsDesigning() && !m_vc;
+    if (keep)
+        setDrawDimensions(dt, scaleX, scaleY, offsetX, offsetY);
+    else
+        configureDrawText(dt, scaleX, scaleY, offsetX, offsetY);
     const CanvasPen savedPen = canvas.pen();
     if (m_underlinesTextMode != ulmNone && m_rotation == 0) {
         CanvasPen pen;
@@ -165,8 +172,16 @@ void TvdxCustomMemoView::drawTextContent(Canvas &canvas, double scaleX, double s
     } detach{dt, dt.VC()};
     dt.SetVC(m_vc);
     try {
-        dt.DrawText(canvas, ::TvdxHAlign(m_hAlign), ::TvdxVAlign(m_vAlign),
-                    ::TvdxUnderlinesTextMode(m_underlinesTextMode), -1);
+        if (keep) {
+            if (!m_drawnText)
+                m_drawnText = std::make_unique<TvdxDrawnText>();
+            dt.DrawTextKept(canvas, *m_drawnText, m_memo, FirstParaBreak(), LastParaBreak(), ::TvdxHAlign(m_hAlign),
+                            ::TvdxVAlign(m_vAlign), ::TvdxUnderlinesTextMode(m_underlinesTextMode));
+        } else {
+            m_drawnText.reset();
+            dt.DrawText(canvas, ::TvdxHAlign(m_hAlign), ::TvdxVAlign(m_vAlign),
+                        ::TvdxUnderlinesTextMode(m_underlinesTextMode), -1);
+        }
     } catch (...) {
         canvas.setPen(savedPen);
         m_memo = saved;

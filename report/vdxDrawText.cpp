@@ -213,6 +213,20 @@ void TvdxDrawText::SetLineBudget(int lines, bool cutLongLines)
 {
     m_lineBudget = std::max(0, lines);
     m_cutLongLines = m_lineBudget > 0 && cutLongLines;
+    m_budgetWidth = 0;
+}
+
+void TvdxDrawText::BudgetForClip(double height, double width, bool cutLongLines)
+{
+    const double lineHeight = LineHeight();
+    if (!(lineHeight > 0))
+        return;
+    // Two more: the clip may show the top of the next line.
+    const double lines = height / lineHeight + 2;
+    if (!(lines < 1e6))
+        return;
+    SetLineBudget(int(lines), cutLongLines);
+    m_budgetWidth = std::max(0.0, width);
 }
 
 void TvdxDrawText::SetText(const QStringList &text, bool firstParaBreak, int topLineIndex)
@@ -220,6 +234,8 @@ void TvdxDrawText::SetText(const QStringList &text, bool firstParaBreak, int top
     // A budget serves one layout only.
     const int budget = std::exchange(m_lineBudget, 0);
     const bool cutLongLines = std::exchange(m_cutLongLines, false);
+    const double budgetWidth = std::exchange(m_budgetWidth, 0);
+    m_layoutCut = false;
     m_layoutLimit = budget;
     struct EndLimit {
         int &limit;
@@ -241,18 +257,22 @@ void TvdxDrawText::SetText(const QStringList &text, bool firstParaBreak, int top
     const int width = sideways ? m_originalRect.Bottom - m_originalRect.Top : m_originalRect.Right - m_originalRect.Left;
     // Every character is at least one measuring unit wide in practice: a
     // line never holds more than the box's width in units, plus one.
-    const qsizetype perLine = qsizetype(std::max(1, Round(k() * width))) + 1;
+    const qsizetype perLine = qsizetype(std::max(1, Round(k() * std::max(double(width), budgetWidth)))) + 1;
     for (int i = std::max(0, topLineIndex); i < text.size(); ++i) {
-        if (budget > 0 && m_lines.size() >= budget)
+        if (budget > 0 && m_lines.size() >= budget) {
+            m_layoutCut = true;
             break;
+        }
         QString s = text[i];
         if (s.isEmpty())
             s = QStringLiteral(" ");
         if (budget > 0 && (m_wordWrap || cutLongLines)) {
             // Only the start of a long paragraph can reach the box.
             const qsizetype room = m_wordWrap ? (budget - m_lines.size() + 1) * perLine : perLine;
-            if (s.size() > room + 64)
+            if (s.size() > room + 64) {
                 s.truncate(room + 64);
+                m_layoutCut = true;
+            }
         }
         m_plainText += s + QStringLiteral("\r\n");
         const int before = int(m_lines.size());
@@ -340,8 +360,10 @@ void TvdxDrawText::wrapParagraph(QString s, int width, int spacing, int firstWid
             next = i;
         }
         // Lines past the budget are never drawn.
-        if (m_layoutLimit > 0 && m_lines.size() > m_layoutLimit)
+        if (m_layoutLimit > 0 && m_lines.size() > m_layoutLimit) {
+            m_layoutCut = true;
             return;
+        }
         start = next;
         base = start > 0 ? cum[start - 1] : 0;
         lastSpace = start;

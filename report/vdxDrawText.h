@@ -28,6 +28,32 @@ enum TvdxUnderlinesTextMode { ulmNone, ulmUnderlinesAll, ulmUnderlinesText, ulmU
 constexpr int vdlfFirst = 1; // first line of a paragraph
 constexpr int vdlfLast = 2;  // last line of a paragraph
 
+class TvdxDrawText;
+
+// What one DrawText put on its canvas, kept by an object that draws the same
+// text again and again (the designer repaints every text object on each
+// scroll step): the text runs with their fonts and advances and the underline
+// strokes, in drawing order. Drawn again while the text, its font, its box's
+// size, the scale and the settings stay the same, moved with the box.
+class TvdxDrawnText {
+public:
+    TvdxDrawnText();
+    ~TvdxDrawnText();
+    TvdxDrawnText(const TvdxDrawnText &) = delete;
+    TvdxDrawnText &operator=(const TvdxDrawnText &) = delete;
+    void Clear();
+    bool IsEmpty() const;
+
+private:
+    friend class TvdxDrawText;
+    struct Key;
+    struct Op;
+    std::unique_ptr<Key> m_key;
+    std::vector<Op> m_ops;
+    std::vector<int> m_lineY;
+    TRect m_box;
+};
+
 class TvdxDrawText {
 public:
     TvdxDrawText();
@@ -58,9 +84,22 @@ public:
     // then costs what one line costs. Measuring, splitting and wrapping for
     // their own sake lay out everything; SetText drops the budget.
     void SetLineBudget(int lines, bool cutLongLines);
+    // The budget for a box drawn from its top whose clip reaches `height` x
+    // `width` report pixels from the box's top left (past the box into its
+    // gaps and frame, where a clip is the frame's): the lines that can show,
+    // and with cutLongLines as much of each line as can reach the clip.
+    void BudgetForClip(double height, double width, bool cutLongLines);
+    // Whether the last SetText left lines or text out under its budget.
+    bool LayoutCut() const { return m_layoutCut; }
 
     void DrawText(Canvas &c, TvdxHAlign hAlign, TvdxVAlign vAlign,
                   TvdxUnderlinesTextMode underlinesTextMode = ulmNone, int selectedLine = -1);
+    // SetText, SetParaBreaks and DrawText (no selected line) in one; when
+    // `kept` holds what they drew for the same text and settings, that is
+    // drawn again instead, at the scaled box's place. Needs no vector canvas.
+    void DrawTextKept(Canvas &c, TvdxDrawnText &kept, const QStringList &text, bool firstParaBreak,
+                      bool lastParaBreak, TvdxHAlign hAlign, TvdxVAlign vAlign,
+                      TvdxUnderlinesTextMode underlinesTextMode);
 
     // Report pixels.
     double CalcHeight();
@@ -109,6 +148,10 @@ private:
     void outputTextRun(Canvas &c, int x, int y, int dy, const QString &text, const int *dx);
     void calcStartPoint(int g, int &x, int &y, int &w, int &h) const;
     void ensureTemp(int n);
+    void keyOf(TvdxDrawnText::Key &key, const Canvas &c, const QStringList &text, bool firstParaBreak,
+               bool lastParaBreak, TvdxHAlign hAlign, TvdxVAlign vAlign,
+               TvdxUnderlinesTextMode underlinesTextMode) const;
+    void recordStroke(int x1, int y1, int x2, int y2);
 
     QImage m_bmp;
     std::unique_ptr<Canvas> m_canvas;
@@ -135,6 +178,8 @@ private:
     int m_lineBudget = 0;
     int m_layoutLimit = 0; // the budget of the layout under way
     bool m_cutLongLines = false;
+    double m_budgetWidth = 0; // how far right of the box's left the budget's clip reaches
+    bool m_layoutCut = false;
     bool m_wysiwyg = true;
     bool m_monoFont = false;
     bool m_useDefaultCharset = false;
@@ -145,6 +190,7 @@ private:
     QList<int> m_flags;
     std::vector<int> m_lineY;
     TVectorCanvas *m_vc = nullptr;
+    TvdxDrawnText *m_record = nullptr; // what DrawText puts on the canvas goes here too
 };
 
 // The lock shared by every layout object.

@@ -28,6 +28,165 @@ void spreadDiff(int *arr, int n, int diff)
 
 } // namespace
 
+// Everything a drawn text depends on but the place of its box.
+struct TvdxDrawnText::Key {
+    CanvasFont font;
+    TColor color = clBlack;
+    int fontSize = 0;
+    bool wordWrap = false, tags = false, rtl = false, wordBreak = false, wysiwyg = false, mono = false,
+         defaultCharset = false, oldLineHeight = false, cutLongLines = false, printer = false;
+    unsigned options = 0;
+    int rotation = 0, lineBudget = 0;
+    double paragraphGap = 0, charSpacing = 0, lineSpacing = 0, scaleX = 0, scaleY = 0, printScale = 0;
+    int originalWidth = 0, originalHeight = 0, scaledWidth = 0, scaledHeight = 0;
+    int logPixelsX = 0, logPixelsY = 0;
+    const TvdxTextMeasure *measure = nullptr;
+    QStringList text;
+    bool firstParaBreak = false, lastParaBreak = false;
+    int hAlign = 0, vAlign = 0, underlines = 0;
+    bool operator==(const Key &) const = default;
+};
+
+// One text run (its font, colour and advances; none outside WYSIWYG mode)
+// or one underline stroke from (x, y) to (x2, y2).
+struct TvdxDrawnText::Op {
+    bool stroke = false;
+    bool spaced = false;
+    int x = 0, y = 0, x2 = 0, y2 = 0;
+    CanvasFont font;
+    TColor color = clBlack;
+    QString text;
+    std::vector<int> dx;
+};
+
+TvdxDrawnText::TvdxDrawnText() = default;
+TvdxDrawnText::~TvdxDrawnText() = default;
+
+void TvdxDrawnText::Clear()
+{
+    m_key.reset();
+    m_ops.clear();
+    m_lineY.clear();
+}
+
+bool TvdxDrawnText::IsEmpty() const { return !m_key; }
+
+void TvdxDrawText::keyOf(TvdxDrawnText::Key &key, const Canvas &c, const QStringList &text, bool firstParaBreak,
+                         bool lastParaBreak, TvdxHAlign hAlign, TvdxVAlign vAlign,
+                         TvdxUnderlinesTextMode underlinesTextMode) const
+{
+    key.font = m_canvas->font();
+    key.color = m_canvas->TextColor();
+    key.fontSize = m_fontSize;
+    key.wordWrap = m_wordWrap;
+    key.tags = m_tags.AllowTags();
+    key.rtl = m_rtl;
+    key.wordBreak = m_wordBreak;
+    key.wysiwyg = m_wysiwyg;
+    key.mono = m_monoFont;
+    key.defaultCharset = m_useDefaultCharset;
+    key.oldLineHeight = m_useOldLineHeight;
+    key.cutLongLines = m_cutLongLines;
+    key.printer = c.isPrinter();
+    key.options = m_options;
+    key.rotation = m_rotation;
+    key.lineBudget = m_lineBudget;
+    key.paragraphGap = m_paragraphGap;
+    key.charSpacing = m_charSpacing;
+    key.lineSpacing = m_lineSpacing;
+    key.scaleX = m_scaleX;
+    key.scaleY = m_scaleY;
+    key.printScale = m_printScale;
+    key.originalWidth = m_originalRect.Right - m_originalRect.Left;
+    key.originalHeight = m_originalRect.Bottom - m_originalRect.Top;
+    key.scaledWidth = m_scaledRect.Right - m_scaledRect.Left;
+    key.scaledHeight = m_scaledRect.Bottom - m_scaledRect.Top;
+    key.logPixelsX = c.LogPixelsX();
+    key.logPixelsY = c.LogPixelsY();
+    key.measure = m_measure;
+    key.text = text;
+    key.firstParaBreak = firstParaBreak;
+    key.lastParaBreak = lastParaBreak;
+    key.hAlign = hAlign;
+    key.vAlign = vAlign;
+    key.underlines = underlinesTextMode;
+}
+
+void TvdxDrawText::recordStroke(int x1, int y1, int x2, int y2)
+{
+    if (!m_record)
+        return;
+    TvdxDrawnText::Op op;
+    op.stroke = true;
+    op.x = x1, op.y = y1, op.x2 = x2, op.y2 = y2;
+    m_record->m_ops.push_back(std::move(op));
+}
+
+void TvdxDrawText::DrawTextKept(Canvas &c, TvdxDrawnText &kept, const QStringList &text, bool firstParaBreak,
+                                bool lastParaBreak, TvdxHAlign hAlign, TvdxVAlign vAlign,
+                                TvdxUnderlinesTextMode underlinesTextMode)
+{
+    TvdxDrawnText::Key key;
+    keyOf(key, c, text, firstParaBreak, lastParaBreak, hAlign, vAlign, underlinesTextMode);
+    if (!m_vc && kept.m_key && *kept.m_key == key) {
+        // The budget served this text, as SetText would have used it.
+        m_lineBudget = 0;
+        m_cutLongLines = false;
+        CanvasLock lock(m_canvasLock);
+        const int dx = m_scaledRect.Left - kept.m_box.Left, dy = m_scaledRect.Top - kept.m_box.Top;
+        m_lineY = kept.m_lineY;
+        for (int &ly : m_lineY)
+            ly += dy;
+        if (kept.m_ops.empty())
+            return;
+        const CanvasFont savedFont = c.font();
+        const TColor savedColor = c.TextColor();
+        const BkMode savedBk = c.GetBkMode();
+        c.SetBkMode(BkMode::Transparent);
+        for (const TvdxDrawnText::Op &op : kept.m_ops) {
+            if (op.stroke) {
+                c.MoveTo(op.x + dx, op.y + dy);
+                c.LineTo(op.x2 + dx, op.y2 + dy);
+                continue;
+            }
+            c.setFont(op.font);
+            c.SetTextColor(op.color);
+            if (op.spaced)
+                c.ExtTextOut(op.x + dx, op.y + dy, m_options, &m_scaledRect, op.text, op.dx);
+            else
+                c.ExtTextOut(op.x + dx, op.y + dy, m_options, &m_scaledRect, op.text);
+        }
+        c.setFont(savedFont);
+        c.SetTextColor(savedColor);
+        c.SetBkMode(savedBk);
+        return;
+    }
+    kept.Clear();
+    SetText(text, firstParaBreak, 0);
+    SetParaBreaks(firstParaBreak, lastParaBreak);
+    if (m_vc) {
+        DrawText(c, hAlign, vAlign, underlinesTextMode, -1);
+        return;
+    }
+    struct StopRecording {
+        TvdxDrawText &dt;
+        TvdxDrawnText &kept;
+        bool done = false;
+        ~StopRecording()
+        {
+            dt.m_record = nullptr;
+            if (!done)
+                kept.Clear();
+        }
+    } stop{*this, kept};
+    m_record = &kept;
+    DrawText(c, hAlign, vAlign, underlinesTextMode, -1);
+    kept.m_key = std::make_unique<TvdxDrawnText::Key>(std::move(key));
+    kept.m_box = m_scaledRect;
+    kept.m_lineY = m_lineY;
+    stop.done = true;
+}
+
 void TvdxDrawText::calcStartPoint(int g, int &x, int &y, int &w, int &h) const
 {
     const int L = m_scaledRect.Left, T = m_scaledRect.Top, R = m_scaledRect.Right, B = m_scaledRect.Bottom;
@@ -153,6 +312,7 @@ void TvdxDrawText::DrawText(Canvas &c, TvdxHAlign hAlign, TvdxVAlign vAlign,
         if (yy > top && yy <= bottom) {
             c.MoveTo(lx, yy);
             c.LineTo(lx + W, yy);
+            recordStroke(lx, yy, lx + W, yy);
         }
     };
 
@@ -330,6 +490,17 @@ void TvdxDrawText::outputTextRun(Canvas &c, int x, int y, int dy, const QString 
             m_vc->ExtTextOutW(px, py, m_options, m_scaledRect, text, dx);
     } else
         c.ExtTextOut(px, py, m_options, &m_scaledRect, text);
+    if (m_record) {
+        TvdxDrawnText::Op op;
+        op.spaced = m_wysiwyg;
+        op.x = px, op.y = py;
+        op.font = c.font();
+        op.color = c.TextColor();
+        op.text = text;
+        if (m_wysiwyg)
+            op.dx.assign(dx, dx + text.size());
+        m_record->m_ops.push_back(std::move(op));
+    }
 }
 
 void TvdxDrawText::drawSelectedLine(Canvas &c, int index, TvdxHAlign align, int width, int y, int x)

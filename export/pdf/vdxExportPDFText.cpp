@@ -240,8 +240,39 @@ double TvdxPDFExport::WriteText(TvdxView *view, bool inField, int highlightIndex
             r.Right = r.Right - RoundInt(gapX) + 1;
             r.Bottom = r.Bottom - RoundInt(gapY) + 1;
             dt.SetDimensions(1, 1, 1, r, r);
-            dt.SetText(memo->Memo(), memo->FirstParaBreak(), 0);
-            dt.SetParaBreaks(memo->FirstParaBreak(), memo->LastParaBreak());
+            // On the page the text is clipped to the frame: from the top only
+            // what reaches it is laid out, however long the text.
+            const auto hAlign = memo->HAlign();
+            const bool budgeted = !inField && memo->VAlign() == TvdxCustomMemoView::vaTop;
+            auto layOut = [&](bool budget) {
+                if (budget)
+                    dt.BudgetForClip(height + 2 * fw + 2 - (r.Top - absTop), width + 2 * fw + 2 - (r.Left - absLeft),
+                                     !memo->RTLReading()
+                                         && (hAlign == TvdxCustomMemoView::haLeft
+                                             || hAlign == TvdxCustomMemoView::haBlock));
+                dt.SetText(memo->Memo(), memo->FirstParaBreak(), 0);
+                dt.SetParaBreaks(memo->FirstParaBreak(), memo->LastParaBreak());
+            };
+            layOut(budgeted);
+            // Where every source line is one output line only the first is
+            // indented. Whether that holds of a cut layout: without word wrap
+            // always; not when a paragraph shown took more than one line;
+            // otherwise only the whole layout tells, and only an indent
+            // could differ.
+            bool lineForLine = dt.Lines().size() == memo->Memo().size();
+            if (dt.LayoutCut()) {
+                const QList<int> &cutFlags = dt.LineFlags();
+                const bool allSingle = std::all_of(cutFlags.begin(), cutFlags.end(),
+                                                   [](int f) { return f == (vdlfFirst | vdlfLast); });
+                if (!memo->WordWrap())
+                    lineForLine = true;
+                else if (!allSingle)
+                    lineForLine = false;
+                else if (memo->ParagraphGap() != 0) {
+                    layOut(false);
+                    lineForLine = dt.Lines().size() == memo->Memo().size();
+                }
+            }
 
             const double LH = dt.LineHeight();
             const double LS = memo->LineSpacing();
@@ -264,7 +295,7 @@ double TvdxPDFExport::WriteText(TvdxView *view, bool inField, int highlightIndex
             const int n = int(lines.size());
             if (n > 0) {
                 QList<int> flags = dt.LineFlags();
-                if (memo->Memo().size() == n) {
+                if (lineForLine) {
                     flags = QList<int>(n, vdlfLast);
                     flags[0] |= vdlfFirst;
                 }
@@ -288,7 +319,6 @@ double TvdxPDFExport::WriteText(TvdxView *view, bool inField, int highlightIndex
                 QByteArray writtenColor;
                 const QString italic = ItalicSimulation(font);
                 const QString bold = BoldSimulation(font);
-                const auto hAlign = memo->HAlign();
                 // In a field the spacing is kept per alignment; on the page
                 // spaced memos go to the metafile path.
                 double lineCs = 0;

@@ -737,3 +737,62 @@ TEST(PdfText, ExportToolAttachesInvoiceXml)
     EXPECT_EQ(save.exitCode, 0) << save.output.toStdString();
     EXPECT_EQ(vdtest::readFile(back), invoice);
 }
+
+// A text far longer than its box: only what can show in the clipped box is
+// laid out and written, the same whatever follows it. Each case writes the
+// memo twice, with a long tail and without it (the head alone is longer
+// than the box), and the page content must not tell them apart.
+struct LongTextCase {
+    const char *name;
+    TvdxCustomMemoView::TvdxHAlign align;
+    bool wordWrap;
+    double paragraphGap;
+    QString (*paragraph)(int);
+};
+
+QString wrappedParagraph(int i)
+{
+    return QStringLiteral("Paragraph %1 runs over more than one line of the box before it ends here.").arg(i);
+}
+QString shortParagraph(int i) { return QStringLiteral("line %1").arg(i); }
+QString endlessLine(int i)
+{
+    return i == 0 ? QStringLiteral("one line without an end ").repeated(100) : QStringLiteral("after it %1").arg(i);
+}
+
+class PdfLongText : public ::testing::TestWithParam<LongTextCase> {};
+
+TEST_P(PdfLongText, OnlyWhatShowsInTheBoxIsWritten)
+{
+    const LongTextCase &k = GetParam();
+    auto write = [&](int paragraphs) {
+        vdtest::TempDir tmp;
+        TextPage p(tmp.file("long.pdf"));
+        EXPECT_TRUE(p.ok);
+        QStringList text;
+        for (int i = 0; i < paragraphs; ++i)
+            text << k.paragraph(i);
+        TvdxMemoView m;
+        setMemo(m, text.join(QStringLiteral("\r\n")), 200, 60);
+        m.SetHAlign(k.align);
+        m.SetWordWrap(k.wordWrap);
+        m.SetParagraphGap(k.paragraphGap);
+        p.f.ExportObject(&m);
+        return p.content();
+    };
+    const QString head = write(40);
+    const QString whole = write(20000);
+    // Five lines fit in 60 px; the next ones may peek into the frame.
+    EXPECT_LE(count(whole, "BT\r\n"), 8);
+    EXPECT_GE(count(whole, "BT\r\n"), 5);
+    EXPECT_EQ(whole, head);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PdfLongText,
+    ::testing::Values(LongTextCase{"WrappedLeft", TvdxCustomMemoView::haLeft, true, 0, wrappedParagraph},
+                      LongTextCase{"WrappedJustifiedIndented", TvdxCustomMemoView::haBlock, true, 12, wrappedParagraph},
+                      LongTextCase{"ShortLinesIndented", TvdxCustomMemoView::haBlock, true, 12, shortParagraph},
+                      LongTextCase{"ShortLinesCentred", TvdxCustomMemoView::haCenter, true, 0, shortParagraph},
+                      LongTextCase{"EndlessLineUnwrapped", TvdxCustomMemoView::haLeft, false, 0, endlessLine}),
+    [](const ::testing::TestParamInfo<LongTextCase> &i) { return std::string(i.param.name); });
