@@ -271,6 +271,7 @@ double TvdxPDFExport::WriteText(TvdxView *view, bool inField, int highlightIndex
                 else if (memo->ParagraphGap() != 0) {
                     layOut(false);
                     lineForLine = dt.Lines().size() == memo->Memo().size();
+                    layOut(true);
                 }
             }
 
