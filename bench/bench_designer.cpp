@@ -2,7 +2,8 @@
 // at scale 1 and 2, against a QGraphicsView of 2,000 text and rectangle items
 // in the same run (the ratio is reported), the same for the part of the page
 // a scroll step exposes, and one drag step of 500 selected
-// objects with the band layout that follows it (goal: under 16 ms).
+// objects with the band layout that follows it (goal: under 16 ms). Each
+// side paints once before it is timed: what is timed is repainting.
 #include "designer/workspace/vdxDesgnWorkspace.h"
 #include "report/vdxClass_band.h"
 #include "report/vdxClass_memo.h"
@@ -77,6 +78,11 @@ void BM_WorkspaceRepaint(benchmark::State &state)
     const long double scale = state.range(0);
     d.ws->SetScale(scale);
     QImage img(d.ws->size(), QImage::Format_RGB32);
+    // Repaints, not the first paint: both sides fill their caches once.
+    {
+        QPainter p(&img);
+        d.ws->PaintTo(p, img.rect());
+    }
     QElapsedTimer clock;
     clock.start();
     for (auto _ : state) {
@@ -105,6 +111,10 @@ void BM_GraphicsViewRepaint(benchmark::State &state)
     // screen, so the page is rendered through the view's scene.
     const QSize size(int(719 * scale), int(1048 * scale));
     QImage img(size, QImage::Format_RGB32);
+    {
+        QPainter p(&img);
+        view.scene()->render(&p, QRectF(QPointF(0, 0), QSizeF(size)), scene.sceneRect());
+    }
     QElapsedTimer clock;
     clock.start();
     for (auto _ : state) {
@@ -127,6 +137,10 @@ void BM_WorkspaceRepaintExposed(benchmark::State &state)
     d.ws->SetScale(2);
     QImage img(d.ws->size(), QImage::Format_RGB32);
     const QRect exposed(500, 700, 400, 300);
+    {
+        QPainter p(&img);
+        d.ws->PaintTo(p, exposed);
+    }
     QElapsedTimer clock;
     clock.start();
     for (auto _ : state) {
@@ -150,6 +164,10 @@ void BM_GraphicsViewRepaintExposed(benchmark::State &state)
     view.setTransform(QTransform::fromScale(2, 2));
     view.resize(400, 300);
     QImage img(view.size(), QImage::Format_RGB32);
+    {
+        QPainter p(&img);
+        scene.render(&p, QRectF(0, 0, 400, 300), QRectF(250, 350, 200, 150));
+    }
     QElapsedTimer clock;
     clock.start();
     for (auto _ : state) {
