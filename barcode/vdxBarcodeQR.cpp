@@ -192,6 +192,19 @@ void TvdxBarcodeQR::rememberSymbol(const TvdxQREncoder &encoder)
     recent.count = std::min(recent.count + 1, int(recent.symbols.size()));
 }
 
+// Labels that repeat a text each get the symbol from here: once its modules
+// are placed, so are theirs, without the matrix and mask choice again.
+void TvdxBarcodeQR::rememberPlaced(const TvdxQREncoder &encoder)
+{
+    for (int i = 0; i < recent.count; ++i) {
+        TvdxQREncoder &e = recent.symbols[size_t(i)];
+        if (!e.Placed() && e.Data() == encoder.Data() && sameSettings(e, encoder)) {
+            e = encoder;
+            return;
+        }
+    }
+}
+
 TvdxBarcodeQR::TvdxBarcodeQR()
     : m_logo(std::make_unique<TvdxBarcodeLogo>()), m_marker(std::make_unique<TvdxBarcodeGraphicMarker>(m_pixelWidth))
 {
@@ -209,8 +222,16 @@ void TvdxBarcodeQR::rebuildFigures()
     m_width = m_encoder.Columns();
     // The modules are placed only when the cover is made: a vector label job
     // sends the text and never draws the symbol.
-    T2DBooleanArrayToVectorPrimitives([this]() -> const T2DBooleanArray & { return m_encoder.Matrix(); }, m_width,
-                                      m_height, m_encoder.QuietZone());
+    T2DBooleanArrayToVectorPrimitives(
+        [this]() -> const T2DBooleanArray & {
+            const bool placed = m_encoder.Placed();
+            const QString error = m_encoder.LastError();
+            const T2DBooleanArray &matrix = m_encoder.Matrix();
+            if (!placed && m_encoder.LastError() == error)
+                rememberPlaced(m_encoder);
+            return matrix;
+        },
+        m_width, m_height, m_encoder.QuietZone());
 }
 
 template <typename F> void TvdxBarcodeQR::encodeWith(F change)

@@ -96,6 +96,7 @@ private:
     // A symbol of Text encoded lately under the settings of Settings, or none.
     static const TvdxQREncoder *recentSymbol(const TvdxQREncoder &settings, const QString &text);
     static void rememberSymbol(const TvdxQREncoder &encoder);
+    static void rememberPlaced(const TvdxQREncoder &encoder);
 
     TvdxQREncoder m_encoder;
     std::unique_ptr<TvdxBarcodeLogo> m_logo;

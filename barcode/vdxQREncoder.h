@@ -111,6 +111,8 @@ public:
         return m_matrix;
     }
     bool IsBlack(int row, int column) const;
+    // Whether the modules of the current symbol are placed already.
+    bool Placed() const { return !m_unplaced; }
     // Version and mask of the current symbol (0 before the first encoding).
     int Version() const { return m_version; }
     int MaskPattern() const

@@ -7,6 +7,7 @@
 
 #include <QBuffer>
 #include <functional>
+#include <memory>
 
 namespace {
 
@@ -254,4 +255,36 @@ TEST(BarcodeQR, SettingChangedAfterADrawIsDrawn)
         EXPECT_TRUE(qr.Encoder().Matrix() != before || qr.Width() != widthBefore) << c.name;
         EXPECT_NE(second, first) << c.name;
     }
+}
+
+// Labels that repeat a text take the symbol drawn for it before, modules
+// placed, and draw it as a symbol made anew would be; a text under other
+// settings gets its own.
+TEST(BarcodeQR, ARepeatedTextTakesTheSymbolPlacedBefore)
+{
+    const QString url = QStringLiteral("https://example.org/s/repeated");
+    const auto made = [&](TQRErrorLevels level) {
+        auto qr = std::make_unique<TvdxBarcodeQR>();
+        qr->SetShowText(false);
+        qr->SetErrorLevels(level);
+        qr->SetText(url);
+        return qr;
+    };
+    const auto first = made(ecL);
+    EXPECT_FALSE(first->Encoder().Placed());
+    const QImage drawn = barcodeQRRender(*first);
+    EXPECT_EQ(decodeOne(drawn).text, url);
+
+    const auto again = made(ecL);
+    EXPECT_TRUE(again->Encoder().Placed());
+    EXPECT_EQ(barcodeQRRender(*again), drawn);
+
+    const auto other = made(ecH);
+    EXPECT_FALSE(other->Encoder().Placed());
+    TvdxQREncoder fresh;
+    fresh.SetQuietZone(other->Encoder().QuietZone());
+    fresh.SetErrorLevels(ecH);
+    fresh.SetData(url);
+    EXPECT_TRUE(other->Encoder().Matrix() == fresh.Matrix());
+    EXPECT_NE(barcodeQRRender(*other), drawn);
 }
