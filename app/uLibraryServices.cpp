@@ -67,15 +67,23 @@ QStringList physicalPrinterNames(P *list)
 // While a command works, the report's errors come to the command, which
 // shows them once (its exception, or its own box) instead of the report
 // showing a box of its own first; the report's mode comes back afterwards,
-// so nothing of it stays with the report or reaches a saved template.
+// so nothing of it stays with the report or reaches a saved template. Around
+// a load, the mode that comes back is the template's own.
 class TReportErrorMode {
 public:
     TReportErrorMode(TvdxReport &report, TvdxEngineOptions::TvdxSilentMode mode)
         : m_report(report), m_saved(report.SilentMode())
     {
+        report.TakeTemplateEngineOptions();
         report.SetSilentMode(mode);
     }
-    ~TReportErrorMode() { m_report.SetSilentMode(m_saved); }
+    ~TReportErrorMode()
+    {
+        if (const auto read = m_report.TakeTemplateEngineOptions())
+            m_report.EngineOptions()->Assign(read.get());
+        else
+            m_report.SetSilentMode(m_saved);
+    }
     TReportErrorMode(const TReportErrorMode &) = delete;
     TReportErrorMode &operator=(const TReportErrorMode &) = delete;
 

@@ -560,6 +560,7 @@ void TvdxReport::LoadFromStream(QIODevice &stream)
         return;
     }
     ClearErrors();
+    m_templateEngineOptions.reset();
     QIODevice *source = &stream;
     std::unique_ptr<TvdxCustomCompressor> compressor;
     std::unique_ptr<TvdxCustomCrypter> crypter;
@@ -612,6 +613,8 @@ void TvdxReport::LoadFromStream(QIODevice &stream)
         CheckDataPage();
         fixDataSets();
         TvdxEngineOptions *eo = m_engineOptions.get();
+        m_templateEngineOptions = std::make_unique<TvdxEngineOptions>();
+        m_templateEngineOptions->Assign(eo);
         const bool convertNulls = eo->ConvertNulls(), ignoreDiv = eo->IgnoreDevByZero(),
                    ignoreExpr = eo->IgnoreExprError(), doublePass = eo->DoublePass(), printIfEmpty = eo->PrintIfEmpty();
         eo->Assign(&engine);
@@ -637,6 +640,13 @@ void TvdxReport::LoadFromStream(QIODevice &stream)
         if (!deciphered)
             m_reportOptions->SetPassword(DecodePassword(m_reportOptions->Password()));
     };
+    // What the template leaves unsaid is the default, not the value from
+    // before: the options read are then exactly the template's (the running
+    // ones come back below anyway).
+    {
+        const TvdxEngineOptions defaults;
+        m_engineOptions->Assign(&defaults);
+    }
     try {
         readTree(*source, deciphered);
     } catch (...) {

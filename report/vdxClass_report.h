@@ -168,6 +168,11 @@ public:
     // Setting True also stops a running script.
     void SetTerminated(bool v);
     bool StreamLoaded() const { return m_streamLoaded; }
+    // The engine options as the last load read them from the template,
+    // before the running ones were put back over them; handed over once (none
+    // when no template was read since). Whoever saves the template again
+    // (the designer) puts them back, so a save keeps what the file said.
+    std::unique_ptr<TvdxEngineOptions> TakeTemplateEngineOptions() { return std::move(m_templateEngineOptions); }
     int PagesCount() const { return Objects().Count(); }
     TvdxPage *Pages(int index) const;
     TvdxVariables *Variables() const { return m_variables.get(); }
@@ -401,6 +406,7 @@ private:
     bool m_streamLoaded = false;
     QString m_onReportPrint, m_onRunDialogs, m_onStartReport, m_onStopReport;
     std::unique_ptr<TvdxEngineOptions> m_engineOptions;
+    std::unique_ptr<TvdxEngineOptions> m_templateEngineOptions;
     std::unique_ptr<TvdxPreviewOptions> m_previewOptions;
     std::unique_ptr<TvdxPrintOptions> m_printOptions;
     std::unique_ptr<TvdxReportOptions> m_reportOptions;

@@ -5,6 +5,7 @@
 #include "core/vdPersistent.h"
 #include "report/vdxClass_page.h"
 #include "report/vdxClass_picture.h"
+#include "report/vdxClass_options.h"
 #include "report/vdxClass_report.h"
 
 #include <QBuffer>
@@ -103,6 +104,10 @@ bool TvdxUndoBuffer::load(const QByteArray &snapshot, const QByteArray *fallback
             }
         } reset{report};
         component->LoadFromStream(buf);
+        // The snapshot's engine options are the design's, not running ones.
+        if (report)
+            if (const auto read = report->TakeTemplateEngineOptions())
+                report->EngineOptions()->Assign(read.get());
         restorePictures(component);
     };
     try {

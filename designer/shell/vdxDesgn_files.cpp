@@ -24,11 +24,14 @@
 namespace vdxDesgn_files_cpp {
 
 // Errors of a load are shown in message boxes, whatever the report's silent
-// mode says; the mode comes back afterwards, also when the load fails.
+// mode says. Afterwards the report holds the engine options the template
+// itself says (its silent mode among them), so a save writes them back
+// unchanged; a load that read nothing puts the mode from before back.
 class TvdxLoadErrorsShown {
 public:
     explicit TvdxLoadErrorsShown(TvdxReport *report) : m_report(report), m_saved(report->SilentMode())
     {
+        report->TakeTemplateEngineOptions();
         report->SetSilentMode(int(TvdxEngineOptions::simMessageBoxes));
     }
     ~TvdxLoadErrorsShown() { Restore(); }
@@ -36,7 +39,11 @@ public:
     TvdxLoadErrorsShown &operator=(const TvdxLoadErrorsShown &) = delete;
     void Restore()
     {
-        if (m_report)
+        if (!m_report)
+            return;
+        if (const auto read = m_report->TakeTemplateEngineOptions())
+            m_report->EngineOptions()->Assign(read.get());
+        else
             m_report->SetSilentMode(m_saved);
         m_report = nullptr;
     }

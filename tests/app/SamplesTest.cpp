@@ -2,6 +2,9 @@
 #include "app/uDemoData.h"
 #include "app/uLibraryServices.h"
 #include "core/vdPersistent.h"
+#include "report/vdxClass_options.h"
+#include "report/vdxClass_page.h"
+#include "report/vdxClass_report.h"
 #include "report/vdxDBSet.h"
 
 #include <QDir>
@@ -114,4 +117,33 @@ TEST(DemoSamples, LabelTemplatesLoadWithTheirObjects)
             ADD_FAILURE() << c.name << ": " << e.message().toStdString();
         }
     }
+}
+
+// The demo's loader reports a template's errors its own way, then leaves the
+// template's engine options as the file says: saved again, it is the same file.
+TEST(DemoSamples, ALoadedTemplateKeepsItsEngineOptions)
+{
+    vdtest::TempDir dir;
+    const QString file = dir.file(QStringLiteral("unattended.vd3"));
+    {
+        TvdxReport source;
+        auto *page = new TvdxReportPage(&source);
+        page->SetName(QStringLiteral("Page1"));
+        TvdxEngineOptions *o = source.EngineOptions();
+        o->SetNewSilentMode(TvdxEngineOptions::simSilent);
+        o->SetMaxMemSize(64);
+        o->SetTempDir(QStringLiteral("/var/tmp/labels"));
+        o->SetUseFileCache(true);
+        o->SetConvertNulls(false);
+        o->SetDoublePass(true);
+        o->SetPrintIfEmpty(false);
+        o->SetIgnoreDevByZero(true);
+        o->SetIgnoreExprError(true);
+        source.SaveToFile(file);
+    }
+    const auto report = vdLoadReportFile(file, false);
+    EXPECT_EQ(report->EngineOptions()->NewSilentMode(), TvdxEngineOptions::simSilent);
+    const QString again = dir.file(QStringLiteral("again.vd3"));
+    report->SaveToFile(again);
+    EXPECT_EQ(vdtest::readFile(again).toStdString(), vdtest::readFile(file).toStdString());
 }

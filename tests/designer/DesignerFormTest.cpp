@@ -551,52 +551,6 @@ TEST_F(DesignerFormTest, SavedTemplateReloadsToTheSameDesign)
     EXPECT_NE(firstReportPage()->FindObject(QStringLiteral("Memo1")), nullptr);
 }
 
-// Opening shows what the reader could not take, even for a report kept
-// quiet, and leaves the report's error mode as it was; a save writes none.
-TEST_F(DesignerFormTest, OpeningShowsLoadErrorsAndSavingWritesNoErrorMode)
-{
-    open();
-    const struct {
-        const char *name;
-        const char *mode;    // stored in the template, or none
-        bool quietBefore;    // the report silent before the file is opened
-        const char *skipped; // what the reader reports, or none
-    } cases[] = {{"no mode", nullptr, false, nullptr},
-                 {"its own mode", "simReThrow", false, nullptr},
-                 {"a missing reference, quiet report", nullptr, true, "Missing Nowhere"}};
-    for (const auto &c : cases) {
-        SCOPED_TRACE(c.name);
-        report->SetSilentMode(int(c.quietBefore ? TvdxEngineOptions::simSilent : TvdxEngineOptions::simMessageBoxes));
-        const QString file = dir.path() + QStringLiteral("/mode.vd3");
-        QByteArray xml = "<?xml version=\"1.0\" encoding=\"utf-8\"?><TvdxReport";
-        if (c.mode)
-            xml += QByteArray(" EngineOptions.NewSilentMode=\"") + c.mode + "\"";
-        xml += "><TvdxDataPage Name=\"Data\"/><TvdxReportPage Name=\"Page1\"><TvdxMasterData Name=\"MasterData1\"";
-        if (c.skipped)
-            xml += " DataSet=\"Nowhere\"";
-        xml += " Height=\"40\"><TvdxMemoView Name=\"Memo1\"/></TvdxMasterData></TvdxReportPage></TvdxReport>";
-        ASSERT_TRUE(vdtest::writeFile(file, xml));
-        ui.ClearPrompts();
-        form->LoadFile(file);
-        QStringList errors;
-        for (const auto &p : ui.Prompts())
-            if (p.text.startsWith(QStringLiteral("The following error(s) have occured:")))
-                errors << p.text;
-        ASSERT_EQ(errors.size(), c.skipped ? 1 : 0) << errors.join(u'\n').toStdString();
-        EXPECT_EQ(report->SilentMode(),
-                  int(c.quietBefore ? TvdxEngineOptions::simSilent : TvdxEngineOptions::simMessageBoxes));
-        if (c.skipped) {
-            EXPECT_TRUE(errors[0].contains(QString::fromLatin1(c.skipped))) << errors[0].toStdString();
-            continue;
-        }
-        ASSERT_NE(report->FindObject(QStringLiteral("Memo1")), nullptr);
-        form->ObjectModified(form);
-        ASSERT_TRUE(form->SaveFile(false));
-        const QByteArray saved = vdtest::readFile(file);
-        EXPECT_FALSE(saved.contains("SilentMode")) << saved.toStdString();
-    }
-}
-
 TEST_F(DesignerFormTest, AFailedLoadSaysSoAndLeavesNoFileNameToOverwrite)
 {
     open();

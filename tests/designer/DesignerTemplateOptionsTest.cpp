@@ -1,0 +1,126 @@
+// A template's engine options through File > Open and File > Save As in the
+// window: what the template says (its silent mode among them) is saved back
+// as it was read, whatever the report said before, and load errors are shown
+// even for a template that keeps quiet when it runs.
+#include "DesignerWindowFixture.h"
+#include "report/vdxClass_band.h"
+#include "report/vdxClass_memo.h"
+#include "report/vdxClass_options.h"
+
+#include <QRegularExpression>
+
+namespace {
+
+// The saved text without the time of the save.
+QByteArray withoutSaveTime(QByteArray xml)
+{
+    static const QRegularExpression lastChange(QStringLiteral(" ReportOptions\\.LastChange=\"[^\"]*\""));
+    return QString::fromUtf8(xml).remove(lastChange).toUtf8();
+}
+
+QByteArrayList engineAttributes(const QByteArray &xml)
+{
+    static const QRegularExpression attr(QStringLiteral("EngineOptions\\.\\w+=\"[^\"]*\""));
+    QByteArrayList found;
+    for (auto it = attr.globalMatch(QString::fromUtf8(xml)); it.hasNext();)
+        found << it.next().captured().toUtf8();
+    return found;
+}
+
+using DesignerTemplateOptionsTest = DesignerWindowFixture;
+
+TEST_F(DesignerTemplateOptionsTest, OpenAndSaveAsKeepTheTemplatesEngineOptions)
+{
+    const struct {
+        const char *name;
+        std::function<void(TvdxEngineOptions &)> set; // the template's options
+        TvdxEngineOptions::TvdxSilentMode before;     // the window's report before the open
+        const char *missing;                          // a data set the template names that is nowhere
+    } cases[] = {
+        {"every option off its default",
+         [](TvdxEngineOptions &o) {
+             o.SetNewSilentMode(TvdxEngineOptions::simSilent);
+             o.SetMaxMemSize(64);
+             o.SetTempDir(QStringLiteral("/var/tmp/labels"));
+             o.SetUseFileCache(true);
+             o.SetConvertNulls(false);
+             o.SetDoublePass(true);
+             o.SetPrintIfEmpty(false);
+             o.SetIgnoreDevByZero(true);
+             o.SetIgnoreExprError(true);
+         },
+         TvdxEngineOptions::simMessageBoxes, nullptr},
+        {"errors raised, opened over a quiet report",
+         [](TvdxEngineOptions &o) { o.SetNewSilentMode(TvdxEngineOptions::simReThrow); }, TvdxEngineOptions::simSilent,
+         nullptr},
+        {"the defaults, opened over a quiet report", [](TvdxEngineOptions &) {}, TvdxEngineOptions::simSilent, nullptr},
+        {"quiet, with a data set that is missing",
+         [](TvdxEngineOptions &o) {
+             o.SetNewSilentMode(TvdxEngineOptions::simSilent);
+             o.SetTempDir(QStringLiteral("/srv/spool"));
+         },
+         TvdxEngineOptions::simMessageBoxes, "Nowhere"},
+    };
+    int n = 0;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString file = dir.file(QStringLiteral("template%1.vd3").arg(++n));
+        const QString again = dir.file(QStringLiteral("again%1.vd3").arg(n));
+        {
+            TvdxReport source;
+            auto *p = new TvdxReportPage(&source);
+            p->SetName(QStringLiteral("Page1"));
+            auto *band = new TvdxMasterData(p);
+            band->SetName(QStringLiteral("MasterData1"));
+            band->SetHeight(40);
+            auto *memo = new TvdxMemoView(band);
+            memo->SetName(QStringLiteral("Memo1"));
+            memo->SetBounds(0, 0, 100, 20);
+            c.set(*source.EngineOptions());
+            source.SaveToFile(file);
+        }
+        QByteArray written = vdtest::readFile(file);
+        if (c.missing)
+            ASSERT_TRUE(vdtest::writeFile(
+                file, written.replace("Name=\"MasterData1\"", QByteArray("Name=\"MasterData1\" DataSet=\"") + c.missing + "\"")));
+        report->SetSilentMode(int(c.before));
+        form->SetModified(false);
+
+        // Opened and saved once: the options are the template's. Opened and
+        // saved again: the same file (the time of the save aside).
+        QByteArray saved[2];
+        for (int round = 0; round < 2; ++round) {
+            const QString from = round == 0 ? file : again;
+            const QString to = dir.file(QStringLiteral("again%1-%2.vd3").arg(n).arg(round));
+            ui.ClearPrompts();
+            ui.QueueText(from);
+            form->activateWindow();
+            ASSERT_TRUE(QTest::qWaitForWindowActive(form));
+            QTest::keyClick(form, Qt::Key_O, Qt::ControlModifier);
+            ASSERT_TRUE(QTest::qWaitFor([&] { return report->FileName() == from; }, vdtest::kEventDeadlineMs));
+            ASSERT_NE(report->FindObject(QStringLiteral("Memo1")), nullptr);
+            QStringList boxes;
+            for (const auto &prompt : ui.Prompts())
+                if (prompt.kind == QLatin1String("MessageBox"))
+                    boxes << prompt.text;
+            if (c.missing && round == 0) {
+                ASSERT_EQ(boxes.size(), 1) << boxes.join(u'\n').toStdString();
+                EXPECT_TRUE(boxes[0].contains(QLatin1String(c.missing))) << boxes[0].toStdString();
+            } else
+                EXPECT_TRUE(boxes.isEmpty()) << boxes.join(u'\n').toStdString();
+
+            ui.QueueText(to);
+            clickMenu(QStringLiteral("FileMenu"), QStringLiteral("SaveAsCmd"));
+            ASSERT_TRUE(QFileInfo::exists(to));
+            saved[round] = vdtest::readFile(to);
+            EXPECT_EQ(engineAttributes(saved[round]), engineAttributes(written));
+            EXPECT_FALSE(saved[round].contains("EngineOptions.SilentMode"));
+            QFile::remove(again);
+            QFile::copy(to, again);
+        }
+        EXPECT_EQ(withoutSaveTime(saved[1]).toStdString(), withoutSaveTime(saved[0]).toStdString());
+        report->TakeTemplateEngineOptions();
+    }
+}
+
+} // namespace
