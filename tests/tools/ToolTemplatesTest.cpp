@@ -48,6 +48,15 @@ int darkPixels(const QImage &image, const QRect &area, double scale)
     return n;
 }
 
+// What a tool said on standard error, without the notices of Qt's offscreen
+// platform about window features it lacks.
+QString toolMessages(const QString &err)
+{
+    QStringList lines = err.split(u'\n', Qt::SkipEmptyParts);
+    lines.removeIf([](const QString &l) { return l.startsWith(QLatin1String("This plugin does not support")); });
+    return lines.join(u'\n');
+}
+
 QStringList decoded(const QImage &image)
 {
     QStringList texts;
@@ -132,6 +141,47 @@ TEST(ToolTemplates, SamplesRunWithTheirDataSetsBoundToTheSampleDatabase)
         EXPECT_EQ(b.rc, c.rc) << c.binding.toStdString() << ": " << b.err.toStdString();
         EXPECT_TRUE(b.err.startsWith(QStringLiteral("vd-zpl: ")) && b.err.contains(QString::fromUtf8(c.message)))
             << c.binding.toStdString() << ": " << b.err.toStdString();
+    }
+}
+
+// The designer gets the same data options: its preview shows a label per
+// detail line, and a template that names a data set nothing supplies says
+// how to bind it.
+TEST(ToolTemplates, TheDesignerPreviewsTheSamplesOverTheSampleDatabase)
+{
+    vdtest::TempDir dir;
+    const QString png = dir.file(QStringLiteral("preview.png"));
+    const ToolRun r = runTool(QStringLiteral("vd-design"), {sample(QStringLiteral("product-label.vd3")), "--db",
+                                                            sampleDatabase(), "--dataset", kDetails, "--preview",
+                                                            "--grab", png});
+    ASSERT_EQ(r.rc, 0) << r.err.toStdString();
+    EXPECT_TRUE(toolMessages(r.err).isEmpty()) << r.err.toStdString();
+    EXPECT_EQ(r.outText(), QStringLiteral("12 pages\n"));
+    const QImage preview(png);
+    ASSERT_FALSE(preview.isNull());
+    // The first label as the preview window shows it, read by zxing-cpp.
+    EXPECT_TRUE(decoded(preview).contains(QStringLiteral("EAN-13 4006381333917"))) << decoded(preview).join(" | ").toStdString();
+
+    const struct {
+        const char *name;
+        QStringList args;
+        QStringList says;
+    } refused[] = {
+        {"no binding", {"--db", sampleDatabase()}, {"Dataset \"vdxDBDataset1\" does not exist", "--dataset vdxDBDataset1="}},
+        {"a binding without its database", {"--dataset", kDetails}, {"--dataset needs a database"}},
+        {"a binding that is no binding", {"--db", sampleDatabase(), "--dataset", "vdxDBDataset1"},
+         {"--dataset needs NAME=TABLE or NAME=SELECT"}},
+        {"a missing database", {"--db", dir.file(QStringLiteral("none.sqlite"))}, {"no database", "No such file"}},
+    };
+    for (const auto &c : refused) {
+        QStringList args{sample(QStringLiteral("product-label.vd3"))};
+        args << c.args << QStringList{"--preview", "--grab", dir.file(QStringLiteral("refused.png"))};
+        const ToolRun b = runTool(QStringLiteral("vd-design"), args);
+        EXPECT_EQ(b.rc, 1) << c.name << ": " << b.err.toStdString();
+        EXPECT_TRUE(toolMessages(b.err).startsWith(QStringLiteral("vd-design: "))) << c.name << ": " << b.err.toStdString();
+        for (const QString &text : c.says)
+            EXPECT_TRUE(b.err.contains(text)) << c.name << ": " << b.err.toStdString();
+        EXPECT_FALSE(QFile::exists(dir.file(QStringLiteral("refused.png")))) << c.name;
     }
 }
 
@@ -309,11 +359,14 @@ TEST(ToolTemplates, DataSetReferencesFindTheBoundDataSetsWhileLoading)
         {"vd-prepare",
          {path, "--query", "vdxDBDataset1", sampleDatabase(), query, "--eval", "<vdxDBDataset1.\"Description\">"},
          "Copper wire"},
+        {"vd-design",
+         {path, "--db", sampleDatabase(), "--dataset", kDetails, "--preview", "--grab", dir.file("preview.png")},
+         "12 pages"},
     };
     for (const auto &r : runs) {
         const ToolRun run = runTool(QString::fromLatin1(r.tool), r.args);
         EXPECT_EQ(run.rc, 0) << r.tool << ": " << run.err.toStdString();
-        EXPECT_TRUE(run.err.isEmpty()) << r.tool << ": " << run.err.toStdString();
+        EXPECT_TRUE(toolMessages(run.err).isEmpty()) << r.tool << ": " << run.err.toStdString();
         EXPECT_TRUE(run.outText().contains(QString::fromLatin1(r.says))) << r.tool << ": " << run.outText().toStdString();
     }
     EXPECT_EQ(vdtest::readFile(dir.file(QStringLiteral("out.zpl"))).count("^XZ"), 12);

@@ -208,17 +208,18 @@ bool TDataSets::Open(const QString &databaseFile, QString &error)
 
 void TDataSets::AddTo(TvdxReport &report) const
 {
-    for (const auto &ds : m_sets) {
-        if (report.DataSets()->Find(ds.get()))
-            continue;
+    LinkTo(report);
+    for (const auto &ds : m_sets)
+        if (!report.DataSets()->Find(ds.get()) && !report.DataSets()->Find(ds->UserName()))
+            report.DataSets()->Add(ds.get());
+}
+
+void TDataSets::LinkTo(TvdxReport &report) const
+{
+    for (const auto &ds : m_sets)
         // A name the template lists but could not link while it loaded.
-        if (TvdxDataSetItem *item = report.DataSets()->Find(ds->UserName())) {
-            if (!item->DataSet())
-                item->SetDataSet(ds.get());
-            continue;
-        }
-        report.DataSets()->Add(ds.get());
-    }
+        if (TvdxDataSetItem *item = report.DataSets()->Find(ds->UserName()); item && !item->DataSet())
+            item->SetDataSet(ds.get());
 }
 
 } // namespace vdtool

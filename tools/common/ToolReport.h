@@ -48,6 +48,10 @@ public:
     bool Open(const QString &databaseFile, QString &error);
     // Offers the data sets to a loaded template that has none of their name.
     void AddTo(TvdxReport &report) const;
+    // Only links the data sets a loaded template lists but could not find;
+    // the others stay offered to it (Report > Data) without being added, so
+    // that a template saved again lists what it listed.
+    void LinkTo(TvdxReport &report) const;
     // The owner the data sets share with the tool's report.
     TvdComponent *Owner() const { return m_owner.get(); }
 

@@ -6,12 +6,21 @@
 //                                      (with --grab, the editor's window is grabbed);
 //                                      Report, Data, Variables: the report's dialogs
 //   vd-design FILE.vd3 --styles ...    opens the style editor (Report > Styles...)
+//   vd-design FILE.vd3 --preview ...   runs File > Preview (with --grab, the
+//                                      preview's window is grabbed once the
+//                                      report is built, and the number of its
+//                                      pages printed)
+//   vd-design FILE.vd3 --db FILE [--dataset NAME=SOURCE]... ...
+//                                      gives the template the tables and queries
+//                                      of a SQLite file as data sets, bound
+//                                      before the template loads
 // A file that cannot be read is reported, the window shows an empty design,
 // and the program exits 1.
 //   vd-design --wizard --sqlite DB --dataset TABLE --fields A,B [--group G]...
 //             [--columnar] [--landscape] [--style NAME] -o OUT.vd3
 //                                    runs the standard report wizard's Finish
 //                                    headless over a table and saves the result
+#include "ToolCli.h"
 #include "ToolReport.h"
 #include "app/startup/vdObjectKinds.h"
 #include "app/startup/vdProgramFilters.h"
@@ -25,6 +34,9 @@
 #include "report/vdxClass_export.h"
 #include "report/vdxDsgnIntf.h"
 #include "platform/ImageFile.h"
+#include "platform/Interrupt.h"
+#include "preview/window/vdxPreviewForm.h"
+#include "engine/vdxPreviewPages.h"
 
 #include <QAction>
 #include <QApplication>
@@ -41,7 +53,8 @@ namespace {
 
 int usage()
 {
-    std::fprintf(stderr, "usage: vd-design FILE.vd3 [--code] [--edit NAME | --styles] [--grab OUT.png]\n"
+    std::fprintf(stderr, "usage: vd-design FILE.vd3 [--db FILE [--dataset NAME=SOURCE]...] [--code]\n"
+                         "                 [--edit NAME | --styles | --preview] [--grab OUT.png]\n"
                          "       vd-design --wizard --sqlite DB --dataset TABLE --fields A,B [--group G]...\n"
                          "                 [--columnar] [--landscape] [--style NAME] -o OUT.vd3\n");
     return 2;
@@ -64,8 +77,12 @@ bool loadTemplate(TvdxReport &report, const QString &file)
         } catch (const std::exception &e) {
             failure = QString::fromLocal8Bit(e.what());
         }
-    if (failure.isEmpty())
+    if (failure.isEmpty()) {
+        // What the reader skipped is said, not only shown in the window.
+        for (const QString &line : report.Errors())
+            std::fprintf(stderr, "vd-design: %s: %s\n", qPrintable(QDir::toNativeSeparators(file)), qPrintable(line));
         return true;
+    }
     report.Clear();
     report.SetFileName(QString());
     std::fprintf(stderr, "vd-design: cannot load %s: %s\n", qPrintable(QDir::toNativeSeparators(file)),
@@ -207,18 +224,78 @@ int runWizard(int argc, char **argv)
     return 0;
 }
 
+// File > Preview through the window's command. With a grab file the preview
+// is grabbed once the report is built in it; a run that ends without pages
+// says why.
+int previewReport(TvdxDesignerForm *form, TvdxReport &report, const QString &grabFile, HeadlessUiProvider &headless)
+{
+    QAction *command = vdxDesignerAction(form, QStringLiteral("PreviewCmd"));
+    if (!command) {
+        std::fprintf(stderr, "vd-design: the window has no Preview command\n");
+        return 1;
+    }
+    if (grabFile.isEmpty()) {
+        command->trigger();
+        return 0;
+    }
+    int status = 1, pages = -1;
+    const qsizetype promptsBefore = headless.Prompts().size();
+    bool built = false;
+    report.OnEndDoc = [&built](TvdxReport *) { built = true; };
+    TvdxPreviewForm::ShowModalHook() = [&](TvdxPreviewForm *preview) {
+        // The report is built on the report's timer once the window shows;
+        // a run that fails closes the window or reports its errors.
+        while (!(built && !report.IsReportActionRunning()) && preview->isVisible() &&
+               headless.Prompts().size() == promptsBefore && !vdInterruptRequested())
+            QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        QApplication::processEvents();
+        TvdxCustomPreviewPages *shown = preview->PreviewControl() ? preview->PreviewControl()->PreviewPages() : nullptr;
+        if (built && shown && shown->Count() > 0) {
+            pages = shown->Count();
+            status = 0;
+            if (const QString why = vdSaveImageFile(preview->grab().toImage(), grabFile); !why.isEmpty()) {
+                std::fprintf(stderr, "vd-design: cannot write %s: %s\n", qPrintable(grabFile), qPrintable(why));
+                status = 1;
+            }
+        }
+        return int(mrOk);
+    };
+    command->trigger();
+    TvdxPreviewForm::ShowModalHook() = nullptr;
+    report.OnEndDoc = nullptr;
+    if (pages < 0) {
+        QStringList said;
+        for (qsizetype i = promptsBefore; i < headless.Prompts().size(); ++i)
+            said << headless.Prompts().at(i).text.trimmed();
+        std::fprintf(stderr, "vd-design: the preview shows no pages%s%s\n",
+                     said.isEmpty() ? "" : ": ", qPrintable(said.join(QLatin1String("; "))));
+        if (const QString hint = vdtool::UnboundDataSetHint(report); !hint.isEmpty())
+            std::fprintf(stderr, "%s\n", qPrintable(hint.mid(1)));
+        return 1;
+    }
+    std::printf("%d pages\n", pages);
+    return status;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
     if (argc > 1 && qstrcmp(argv[1], "--wizard") == 0)
         return runWizard(argc, argv);
-    QString file, grabFile, editName;
-    bool codePage = false;
+    QString file, grabFile, editName, db;
+    QStringList bindings;
+    bool codePage = false, preview = false;
     for (int i = 1; i < argc; ++i) {
         const QString a = QString::fromLocal8Bit(argv[i]);
         if (a == QLatin1String("--grab") && i + 1 < argc)
             grabFile = QString::fromLocal8Bit(argv[++i]);
+        else if (a == QLatin1String("--db") && i + 1 < argc)
+            db = QString::fromLocal8Bit(argv[++i]);
+        else if (a == QLatin1String("--dataset") && i + 1 < argc)
+            bindings << QString::fromLocal8Bit(argv[++i]);
+        else if (a == QLatin1String("--preview"))
+            preview = true;
         else if (a == QLatin1String("--edit") && i + 1 < argc)
             editName = QString::fromLocal8Bit(argv[++i]);
         else if (a == QLatin1String("--code"))
@@ -230,11 +307,12 @@ int main(int argc, char **argv)
         else
             file = a;
     }
-    if (file.isEmpty())
+    if (file.isEmpty() || (preview && !editName.isEmpty()))
         return usage();
     const bool batch = !grabFile.isEmpty();
-    if (batch && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    // Offscreen with --grab; a window wants a display.
+    if (!vdtool::Init("vd-design", "", !batch))
+        return 1;
     QApplication app(argc, argv);
     vdRegisterObjectKinds();
     HeadlessUiProvider headless;
@@ -250,8 +328,22 @@ int main(int argc, char **argv)
 
     // The designer's preview offers the program's export filters.
     const auto pdfExport = vdCreateProgramPdfExport(nullptr);
-    TvdxReport report;
+    // The data sets exist before the template loads: its references find
+    // them by name, so nothing is reported missing.
+    vdtool::TDataSets data;
+    QString dataError;
+    for (const QString &binding : std::as_const(bindings))
+        if (!data.AddBinding(binding, dataError))
+            break;
+    if (dataError.isEmpty())
+        data.Open(db, dataError);
+    if (!dataError.isEmpty()) {
+        std::fprintf(stderr, "vd-design: %s\n", qPrintable(dataError));
+        return 1;
+    }
+    TvdxReport report(data.Owner());
     const bool loaded = loadTemplate(report, file);
+    data.LinkTo(report);
     // A file that did not load gives no picture: an empty designer would pass for it.
     if (!loaded && batch)
         return 1;
@@ -263,6 +355,20 @@ int main(int argc, char **argv)
         const int status = editObject(form, report, editName, grabFile, headless);
         delete form;
         return loaded ? status : 1;
+    }
+    if (preview) {
+        form->show();
+        QApplication::processEvents();
+        if (batch) {
+            form->showNormal();
+            form->resize(1024, 768);
+            QApplication::processEvents();
+        }
+        const int status = previewReport(form, report, grabFile, headless);
+        if (batch || status != 0) {
+            delete form;
+            return loaded ? status : 1;
+        }
     }
     if (!batch) {
         form->show();
