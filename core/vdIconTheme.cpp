@@ -1,4 +1,5 @@
 #include "core/vdIconTheme.h"
+#include "platform/UiProvider.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -125,3 +126,13 @@ QImage vdRenderIcon(const QString &name, int baseSize, int pixels)
             return draw(smaller, pixels, pixels);
     return QImage();
 }
+
+namespace {
+
+// Message boxes take their pictures from the theme, like every other window.
+const bool kMessageIconsInstalled = [] {
+    vdSetMessageIcons([](const QString &name, int pixels) { return vdRenderIcon(name, 32, pixels); });
+    return true;
+}();
+
+} // namespace

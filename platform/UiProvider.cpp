@@ -6,9 +6,12 @@
 #include <QGuiApplication>
 #include <QInputDialog>
 #include <QMessageBox>
+#include <QPixmap>
 #include <QPushButton>
+#include <QStyle>
 #include <QThread>
 #include <atomic>
+#include <cmath>
 #include <utility>
 
 namespace {
@@ -38,6 +41,13 @@ R onGuiThread(F f)
     R result{};
     QMetaObject::invokeMethod(app, [&] { result = f(); }, Qt::BlockingQueuedConnection);
     return result;
+}
+
+// Installed once at start-up, like the password form.
+TvdMessageIconFunc &messageIcons()
+{
+    static TvdMessageIconFunc icons;
+    return icons;
 }
 
 QWidget *dialogParent()
@@ -86,6 +96,22 @@ QMessageBox::Icon iconOfFlags(unsigned flags)
 int runBox(const QString &text, const QString &caption, QMessageBox::Icon icon, unsigned buttons)
 {
     QMessageBox box(icon, caption, text, QMessageBox::NoButton, dialogParent());
+    // The theme's picture, drawn for the screen's pixels: the style's own are
+    // small bitmaps that blur when scaled.
+    static const std::pair<QMessageBox::Icon, const char *> kIconNames[] = {{QMessageBox::Critical, "dialog-error"},
+                                                                           {QMessageBox::Warning, "dialog-warning"},
+                                                                           {QMessageBox::Question, "dialog-question"},
+                                                                           {QMessageBox::Information, "dialog-information"}};
+    for (const auto &[kind, name] : kIconNames)
+        if (kind == icon && messageIcons()) {
+            const int size = box.style()->pixelMetric(QStyle::PM_MessageBoxIconSize, nullptr, &box);
+            const qreal ratio = box.devicePixelRatioF();
+            QImage image = messageIcons()(QString::fromLatin1(name), int(std::ceil(size * ratio)));
+            if (!image.isNull()) {
+                image.setDevicePixelRatio(ratio);
+                box.setIconPixmap(QPixmap::fromImage(image));
+            }
+        }
     QMap<QAbstractButton *, int> results;
     for (const ButtonMap &b : kButtons)
         if (buttons & b.bit) {
@@ -108,6 +134,11 @@ UiProvider &vdUiProvider()
 TvdPasswordFormFunc vdSetPasswordForm(TvdPasswordFormFunc form)
 {
     return std::exchange(passwordForm(), std::move(form));
+}
+
+TvdMessageIconFunc vdSetMessageIcons(TvdMessageIconFunc icons)
+{
+    return std::exchange(messageIcons(), std::move(icons));
 }
 
 UiProvider *vdSetUiProvider(UiProvider *provider)

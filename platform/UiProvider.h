@@ -3,6 +3,7 @@
 // goes through the current provider, so a headless run installs one that
 // answers at once.
 #pragma once
+#include <QImage>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -83,6 +84,14 @@ using TvdPasswordFormFunc =
     std::function<bool(UiProvider &ui, const QString &caption, const QString &prompt, QString &value)>;
 // Installs the window (empty restores the input box); returns the previous one.
 TvdPasswordFormFunc vdSetPasswordForm(TvdPasswordFormFunc form);
+
+// The picture of a message box's icon ("dialog-error", "dialog-warning",
+// "dialog-question", "dialog-information") drawn into `pixels` pixels; null
+// when there is none. The layer that has the icon theme installs it; without
+// one the boxes keep the style's own pictures.
+using TvdMessageIconFunc = std::function<QImage(const QString &name, int pixels)>;
+// Installs the pictures (empty restores the style's); returns the previous ones.
+TvdMessageIconFunc vdSetMessageIcons(TvdMessageIconFunc icons);
 
 // Never blocks: records every prompt and answers from a queue, else with the
 // default answer (the first button offered: OK, Yes, Abort or Retry; inputs

@@ -32,6 +32,21 @@ void drawTitleFont(Canvas &canvas, double scaleY, bool bold)
     canvas.setFont(f);
 }
 
+// The text, or as much of its start as fits into width pixels followed by
+// an ellipsis; empty when not even that fits.
+QString elided(const Canvas &canvas, const QString &text, int width)
+{
+    if (canvas.TextWidth(text) <= width)
+        return text;
+    const QString dots(QChar(0x2026));
+    for (qsizetype n = text.size() - 1; n > 0; --n) {
+        const QString shorter = text.left(n).trimmed() + dots;
+        if (canvas.TextWidth(shorter) <= width)
+            return shorter;
+    }
+    return QString();
+}
+
 } // namespace
 
 // ---------------------------------------------------------------------------
@@ -274,15 +289,26 @@ void TvdxBand::Draw(Canvas &canvas, double scaleX, double scaleY, double offsetX
             CanvasBrush b;
             b.color = bandTitleColorOf(this);
             canvas.setBrush(b);
-            canvas.FillRect(TRect(1, top + 1, rnd(scaleX * double(Width())), rnd(scaleY * double(Top()))));
+            const int right = rnd(scaleX * double(Width()));
+            canvas.FillRect(TRect(1, top + 1, right, rnd(scaleY * double(Top()))));
             canvas.SetBkMode(BkMode::Transparent);
+            // The note stands at the right end; the kind and the name end
+            // before it, shortened where the band is narrow.
+            int limit = right - 3;
+            drawTitleFont(canvas, scaleY, false);
+            if (const QString note = elided(canvas, DesignCaptionNote(), right - 9); !note.isEmpty()) {
+                const int noteX = right - canvas.TextWidth(note) - 3;
+                canvas.TextOut(noteX, top + 3, note);
+                limit = noteX - 6;
+            }
             drawTitleFont(canvas, scaleY, true);
-            const QString title = GetResStrByName(BandName());
+            const QString title = elided(canvas, GetResStrByName(BandName()), limit - 6);
             canvas.TextOut(6, top + 2, title);
             // The name goes on where the bold kind ended.
             const int after = 6 + canvas.TextWidth(title);
             drawTitleFont(canvas, scaleY, false);
-            canvas.TextOut(after, top + 2, QStringLiteral(": ") + Name());
+            if (title == GetResStrByName(BandName()))
+                canvas.TextOut(after, top + 2, elided(canvas, QStringLiteral(": ") + Name(), limit - after));
         }
     }
 }
@@ -342,25 +368,18 @@ void TvdxDataBand::Notification(TvdComponent *component, Operation operation)
         m_dataSet.Removed(component);
 }
 
+QString TvdxDataBand::DesignCaptionNote() const
+{
+    if (DataSet() && Report())
+        return Report()->GetAlias(DataSet());
+    return m_rowCount != 0 ? QString::number(m_rowCount) : QString();
+}
+
 void TvdxDataBand::Draw(Canvas &canvas, double scaleX, double scaleY, double offsetX, double offsetY)
 {
     TvdxBand::Draw(canvas, scaleX, scaleY, offsetX, offsetY);
     if (!IsDesigning() || Vertical())
         return;
-    const double head = double(BandDesignHeader());
-    const int top = rnd(scaleY * (double(Top()) - head));
-    if (head != 0) {
-        QString text;
-        if (DataSet() && Report())
-            text = Report()->GetAlias(DataSet());
-        else if (m_rowCount != 0)
-            text = QString::number(m_rowCount);
-        if (!text.isEmpty()) {
-            drawTitleFont(canvas, scaleY, false);
-            canvas.SetBkMode(BkMode::Transparent);
-            canvas.TextOut(rnd(scaleX * double(Width()) - canvas.TextWidth(text) - 3), top + 3, text);
-        }
-    }
     if (m_columns > 1) {
         CanvasPen pen;
         pen.style = PenStyle::Dot;
@@ -386,17 +405,6 @@ QString TvdxGroupHeader::Diff(TvdxComponent *aComponent)
     if (m_drillDown)
         s += QLatin1String(" DrillName=\"") + EscapeXMLAttr(m_drillName) + QLatin1Char('"');
     return s;
-}
-
-void TvdxGroupHeader::Draw(Canvas &canvas, double scaleX, double scaleY, double offsetX, double offsetY)
-{
-    TvdxBand::Draw(canvas, scaleX, scaleY, offsetX, offsetY);
-    if (!IsDesigning() || Vertical() || BandDesignHeader() == 0 || m_condition.isEmpty())
-        return;
-    const int top = rnd(scaleY * (double(Top()) - double(BandDesignHeader())));
-    drawTitleFont(canvas, scaleY, false);
-    canvas.SetBkMode(BkMode::Transparent);
-    canvas.TextOut(rnd(scaleX * double(Width()) - canvas.TextWidth(m_condition) - 3), top + 3, m_condition);
 }
 
 // ---------------------------------------------------------------------------

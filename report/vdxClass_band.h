@@ -89,6 +89,9 @@ public:
     QString GetDescription() const override;
     // Designer colour of the title strip.
     virtual TColor GetBandTitleColor() const;
+    // What the right end of the caption strip says (a data band's data set,
+    // a group's condition); the kind and name on the left give way to it.
+    virtual QString DesignCaptionNote() const { return QString(); }
 
     bool AllowSplit() const { return m_allowSplit; }
     void SetAllowSplit(bool v) { m_allowSplit = v; }
@@ -322,6 +325,7 @@ public:
     Q_INVOKABLE explicit TvdxDataBand(TvdComponent *owner = nullptr);
     QString GetDescription() const override;
     TColor GetBandTitleColor() const override;
+    QString DesignCaptionNote() const override;
     void Draw(Canvas &canvas, double scaleX, double scaleY, double offsetX, double offsetY) override;
 
     int Columns() const { return m_columns; }
@@ -446,7 +450,7 @@ class TvdxGroupHeader : public TvdxBand {
 public:
     Q_INVOKABLE explicit TvdxGroupHeader(TvdComponent *owner = nullptr) : TvdxBand(owner) {}
     QString Diff(TvdxComponent *aComponent) override;
-    void Draw(Canvas &canvas, double scaleX, double scaleY, double offsetX, double offsetY) override;
+    QString DesignCaptionNote() const override { return m_condition; }
 
     QString Condition() const { return m_condition; }
     void SetCondition(const QString &v) { m_condition = v; }

@@ -308,6 +308,7 @@ protected:
     void UpdateControls();
     void UpdateStatusPanels();
     bool RestoreSnapshot(bool undo);
+    void reselectByName(const QStringList &names);
 
     TDesignerWorkspace *FWorkspace = nullptr;
     TvdxDesignerCodeEditor *FCodeWindow = nullptr;

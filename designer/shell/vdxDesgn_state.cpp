@@ -766,6 +766,26 @@ bool TvdxDesignerForm::UndoCmd() { return RestoreSnapshot(true); }
 
 bool TvdxDesignerForm::RedoCmd() { return RestoreSnapshot(false); }
 
+// Selects the shown page's objects of those names (the page stays selected
+// when none of them is there any more).
+void TvdxDesignerForm::reselectByName(const QStringList &names)
+{
+    TvdxPage *p = Page();
+    if (!p || names.isEmpty())
+        return;
+    QList<TvdxComponent *> found;
+    for (const QString &name : names)
+        for (TvdxComponent *c : *FObjects)
+            if (c != p && c != FReport && c->Name() == name && !found.contains(c))
+                found << c;
+    if (found.isEmpty())
+        return;
+    FSelectedObjects->Clear();
+    for (TvdxComponent *c : found)
+        FSelectedObjects->Add(c);
+    SelectionChanged(this);
+}
+
 bool TvdxDesignerForm::RestoreSnapshot(bool undo)
 {
     if (!FReport || !FUndoBuffer || (IsPreviewDesigner && !Page()))
@@ -782,6 +802,11 @@ bool TvdxDesignerForm::RestoreSnapshot(bool undo)
         if (FReport->Pages(i) == Page())
             pageIndex = i;
     TvdxPage *current = Page();
+    // The objects come back as new ones: the selection follows them by name.
+    QStringList selected;
+    for (int i = 0; i < FSelectedObjects->Count(); ++i)
+        if (TvdxComponent *c = FSelectedObjects->Items(i); c != current && c != FReport)
+            selected << c->Name();
     // The report's objects are replaced: nothing may point into them meanwhile.
     Lock();
     FWorkspace->ClearLastView();
@@ -798,6 +823,7 @@ bool TvdxDesignerForm::RestoreSnapshot(bool undo)
         done = undo ? FUndoBuffer->Undo(FReport) : FUndoBuffer->Redo(FReport);
     ReloadPages(pageIndex);
     ReloadObjects(true);
+    reselectByName(selected);
     if (!done) {
         vdUiProvider().MessageBox(FUndoBuffer->LastError(), GetStringResources()->Get(QStringLiteral("mbError")),
                                   MB_OK | MB_ICONERROR);

@@ -272,6 +272,12 @@ void TDesignerWorkspace::DataTreeDrop(TvdxDataTreeForm *tree, int x, int y)
     AdjustBands(true);
     NotifyModified();
     SelectionChanged();
+    // The new objects are what the keys act on next (Delete, the arrows),
+    // not the tree they came from.
+    if (isVisible()) {
+        activateWindow();
+        setFocus(Qt::OtherFocusReason);
+    }
     Q_UNUSED(x)
     Q_UNUSED(y)
 }

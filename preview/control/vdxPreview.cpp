@@ -506,7 +506,13 @@ void TvdxPreview::UpdatePages()
     if (FZoomMode != TvdxPreviewOptions::zmDefault)
         FZoom = std::min(FZoom, std::max(0.01, MaxZoom()));
     FWorkspace->Zoom = FZoom;
-    FThumbnail->Zoom = vdxPreviewScaleFactor() * 0.1;
+    // A tenth of a label is a speck under its page number: pages that small
+    // are shown as wide as the strip is.
+    double thumbZoom = vdxPreviewScaleFactor() * 0.1;
+    const int thumbRoom = FThumbnail->width() - sb - 26;
+    if (size.x() > 0 && size.x() * thumbZoom * 2 < thumbRoom)
+        thumbZoom = std::min(thumbRoom / size.x(), vdxPreviewScaleFactor());
+    FThumbnail->Zoom = thumbZoom;
     FWorkspace->ClearPageList();
     FThumbnail->ClearPageList();
     for (int i = 0, n = PageCount(); i < n; ++i) {

@@ -45,6 +45,7 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QScrollArea>
 #include <QListWidget>
 #include <QMenu>
@@ -855,6 +856,64 @@ TEST_F(WiredWindow, WithTheCaptionButtonDownADroppedFieldGetsItsNameAboveIt)
     // Released, the next field comes alone.
     QTest::mouseClick(caption, Qt::LeftButton, {}, caption->rect().center());
     EXPECT_EQ(tree->DataTreeFlags(), dtfInsField);
+}
+
+// A field dropped from the data tree is what the keys act on next: Delete
+// takes it away at once, without a click on the page first.
+TEST_F(WiredWindow, ADroppedFieldTakesTheKeysSoDeleteRemovesIt)
+{
+    TvdxDataTreeForm *tree = dataTree();
+    ASSERT_TRUE(tree);
+    clickNode(tree->DataTree(), dataNode(QStringLiteral("Customers"), QStringLiteral("Zip")));
+    ASSERT_TRUE(tree->DataTree()->isAncestorOf(QApplication::focusWidget()) ||
+                QApplication::focusWidget() == tree->DataTree());
+    const QPoint from = at(100, 300), to = at(100, 250);
+    ASSERT_TRUE(dragSelection(tree->DataTree(), ws, {from, to}));
+    auto *zip = qobject_cast<TvdxMemoView *>(report->FindObject(QStringLiteral("Zip")));
+    ASSERT_TRUE(zip);
+    ASSERT_EQ(form->SelectedObjects()->Count(), 1);
+    ASSERT_EQ(form->SelectedObjects()->Items(0), zip);
+    QWidget *focus = QApplication::focusWidget();
+    ASSERT_TRUE(focus);
+    QTest::keyClick(focus, Qt::Key_Delete);
+    QApplication::processEvents();
+    EXPECT_EQ(report->FindObject(QStringLiteral("Zip")), nullptr);
+}
+
+// Undo and Redo put the objects back and keep them selected: the next key
+// or inspector change goes to the same objects.
+TEST_F(WiredWindow, UndoAndRedoKeepTheSelection)
+{
+    // The first snapshot: the design as it was set up.
+    form->SetModified(false);
+    const QPoint inMemo = at(double(memo1->AbsLeft()) + 10, double(memo1->AbsTop()) + 10);
+    QTest::mouseClick(ws, Qt::LeftButton, {}, inMemo);
+    ASSERT_EQ(form->SelectedObjects()->Count(), 1);
+    ASSERT_EQ(form->SelectedObjects()->Items(0), memo1);
+    const double left = double(memo1->Left());
+    QTest::keyClick(ws, Qt::Key_Right, Qt::ControlModifier);
+    QApplication::processEvents();
+    ASSERT_NE(double(qobject_cast<TvdxMemoView *>(report->FindObject(QStringLiteral("Memo1")))->Left()), left);
+
+    const struct {
+        const char *name;
+        std::function<void()> press;
+        bool moved; // Memo1 right of where it was
+    } steps[] = {
+        {"Ctrl+Z", [&] { QTest::keyClick(ws, Qt::Key_Z, Qt::ControlModifier); }, false},
+        {"Edit > Redo", [&] { clickMenu({"EditMenu"}, "RedoCmd"); }, true},
+        {"Edit > Undo", [&] { clickMenu({"EditMenu"}, "UndoCmd"); }, false},
+    };
+    for (const auto &step : steps) {
+        SCOPED_TRACE(step.name);
+        step.press();
+        QApplication::processEvents();
+        auto *memo = qobject_cast<TvdxMemoView *>(report->FindObject(QStringLiteral("Memo1")));
+        ASSERT_TRUE(memo);
+        EXPECT_EQ(double(memo->Left()) != left, step.moved);
+        ASSERT_EQ(form->SelectedObjects()->Count(), 1);
+        EXPECT_EQ(form->SelectedObjects()->Items(0), memo);
+    }
 }
 
 // The settings component's restriction on variables greys the data tree's

@@ -190,6 +190,28 @@ TEST_F(PreviewTabsTest, TheOutlineSortsOrdinallyDescendingAndComesBackUnsorted)
     EXPECT_EQ(v.preview->GetTopPosition(), 100);
 }
 
+// Labels at a tenth of their size would be specks under their page numbers:
+// their thumbnails take the strip's width (pages as large as A4 keep the
+// tenth, above), and a click on one still opens its page.
+TEST_F(PreviewTabsTest, LabelThumbnailsAreAsWideAsTheStrip)
+{
+    PreviewOnDouble v(QList<QPointF>(3, QPointF(219, 151)), QSize(800, 600));
+    v.preview->SetThumbnailVisible(true);
+    QApplication::processEvents();
+    TvdxPreviewWorkspace *strip = v.preview->Thumbnail();
+    const TRect first = strip->ClientPageBounds(0);
+    const int room = strip->width() - v.preview->ScrollBarWidth() - 26;
+    EXPECT_GT(first.Right - first.Left, 3 * 22);
+    EXPECT_LE(first.Right - first.Left, room);
+    EXPECT_GE(first.Right - first.Left, room - 1);
+    EXPECT_NEAR(double(first.Bottom - first.Top) / double(first.Right - first.Left), 151.0 / 219.0, 0.02);
+    if (qEnvironmentVariableIsSet("VD_GRAB_DIR"))
+        v.preview->grab().save(qEnvironmentVariable("VD_GRAB_DIR") + QStringLiteral("/label-thumbnails.png"));
+    const TRect second = strip->ClientPageBounds(1);
+    QTest::mouseClick(strip->viewport(), Qt::LeftButton, {}, QPoint(second.Left + 40, second.Top + 30));
+    EXPECT_EQ(v.preview->PageNo(), 2);
+}
+
 TEST_F(PreviewTabsTest, OutlineAndThumbnailsShareTheLeftSide)
 {
     PreviewOnDouble v(a4Pages(3), QSize(800, 600));
