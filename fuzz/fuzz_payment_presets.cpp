@@ -54,7 +54,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     ensureFuzzApplication();
     if (size < 2 || size > 16384)
         return 0;
-    static TvdxReport report;
+    // A report of its own per input: one kept across inputs grew with each
+    // and slowed every later one.
+    TvdxReport report;
     static const char *const classes[] = {"TvdxSwissPaymentPreset", "TvdxRuBankPaymentPreset", "TvdxEPCPaymentPreset"};
     const uint8_t mode = data[0];
     const QString rest = QString::fromUtf8(reinterpret_cast<const char *>(data + 1), qsizetype(size - 1));
