@@ -127,6 +127,7 @@ TEST(DemoSamples, ALoadedTemplateKeepsItsEngineOptions)
     const QString file = dir.file(QStringLiteral("unattended.vd3"));
     {
         TvdxReport source;
+        (new TvdxDataPage(&source))->SetName(QStringLiteral("Data"));
         auto *page = new TvdxReportPage(&source);
         page->SetName(QStringLiteral("Page1"));
         TvdxEngineOptions *o = source.EngineOptions();

@@ -32,14 +32,22 @@ TEST_F(DesignerMessageBoxTest, AnErrorBoxShowsTheThemesPicture)
     qreal ratio = 0;
     QString text;
     const QDeadlineTimer deadline(vdtest::kEventDeadlineMs);
-    // Looks at the box once its modal loop runs, then presses its button.
+    // Looks at each box once its modal loop runs and presses its button,
+    // until the command has returned.
+    bool returned = false;
     std::function<void()> act = [&] {
+        if (returned)
+            return;
+        QTimer::singleShot(10, act);
         auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
-        if (!box) {
-            if (!deadline.hasExpired())
-                QTimer::singleShot(10, act);
-            else if (auto *d = qobject_cast<QDialog *>(QApplication::activeModalWidget()))
-                d->reject();
+        if (!box || !box->isVisible()) {
+            if (deadline.hasExpired())
+                if (auto *d = qobject_cast<QDialog *>(QApplication::activeModalWidget()))
+                    d->reject();
+            return;
+        }
+        if (box->text() != QLatin1String("Couldn't load file")) {
+            box->reject();
             return;
         }
         text = box->text();
@@ -56,6 +64,7 @@ TEST_F(DesignerMessageBoxTest, AnErrorBoxShowsTheThemesPicture)
     };
     QTimer::singleShot(0, act);
     QTest::keyClick(form, Qt::Key_O, Qt::ControlModifier);
+    returned = true;
     ASSERT_EQ(text, QStringLiteral("Couldn't load file"));
     ASSERT_FALSE(icon.isNull());
     EXPECT_EQ(icon.devicePixelRatio(), ratio);

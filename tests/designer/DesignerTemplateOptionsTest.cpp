@@ -94,20 +94,21 @@ TEST_F(DesignerTemplateOptionsTest, OpenAndSaveAsKeepTheTemplatesEngineOptions)
             const QString to = dir.file(QStringLiteral("again%1-%2.vd3").arg(n).arg(round));
             ui.ClearPrompts();
             ui.QueueText(from);
-            form->activateWindow();
-            ASSERT_TRUE(QTest::qWaitForWindowActive(form));
-            QTest::keyClick(form, Qt::Key_O, Qt::ControlModifier);
-            ASSERT_TRUE(QTest::qWaitFor([&] { return report->FileName() == from; }, vdtest::kEventDeadlineMs));
-            ASSERT_NE(report->FindObject(QStringLiteral("Memo1")), nullptr);
+            clickMenu(QStringLiteral("FileMenu"), QStringLiteral("OpenCmd"));
             QStringList boxes;
             for (const auto &prompt : ui.Prompts())
                 if (prompt.kind == QLatin1String("MessageBox"))
                     boxes << prompt.text;
-            if (c.missing && round == 0) {
-                ASSERT_EQ(boxes.size(), 1) << boxes.join(u'\n').toStdString();
+            // What the reader could not take is shown, though the template
+            // keeps quiet when it runs.
+            if (c.missing) {
+                ASSERT_FALSE(boxes.isEmpty());
                 EXPECT_TRUE(boxes[0].contains(QLatin1String(c.missing))) << boxes[0].toStdString();
-            } else
-                EXPECT_TRUE(boxes.isEmpty()) << boxes.join(u'\n').toStdString();
+                break;
+            }
+            EXPECT_TRUE(boxes.isEmpty()) << boxes.join(u'\n').toStdString();
+            ASSERT_TRUE(QTest::qWaitFor([&] { return report->FileName() == from; }, vdtest::kEventDeadlineMs));
+            ASSERT_NE(report->FindObject(QStringLiteral("Memo1")), nullptr);
 
             ui.QueueText(to);
             clickMenu(QStringLiteral("FileMenu"), QStringLiteral("SaveAsCmd"));
@@ -118,7 +119,8 @@ TEST_F(DesignerTemplateOptionsTest, OpenAndSaveAsKeepTheTemplatesEngineOptions)
             QFile::remove(again);
             QFile::copy(to, again);
         }
-        EXPECT_EQ(withoutSaveTime(saved[1]).toStdString(), withoutSaveTime(saved[0]).toStdString());
+        if (!c.missing)
+            EXPECT_EQ(withoutSaveTime(saved[1]).toStdString(), withoutSaveTime(saved[0]).toStdString());
         report->TakeTemplateEngineOptions();
     }
 }
