@@ -34,11 +34,10 @@ TEST_F(DesignerMessageBoxTest, AnErrorBoxShowsTheThemesPicture)
     const QDeadlineTimer deadline(vdtest::kEventDeadlineMs);
     // Looks at each box once its modal loop runs and presses its button,
     // until the command has returned.
-    bool returned = false;
-    std::function<void()> act = [&] {
-        if (returned)
-            return;
-        QTimer::singleShot(10, act);
+    // The timer dies with the test, so no look is left pending on its frame.
+    QTimer poll;
+    poll.setInterval(10);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
         auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
         if (!box || !box->isVisible()) {
             if (deadline.hasExpired())
@@ -61,10 +60,10 @@ TEST_F(DesignerMessageBoxTest, AnErrorBoxShowsTheThemesPicture)
             QTest::mouseClick(ok, Qt::LeftButton, {}, ok->rect().center());
         else
             box->reject();
-    };
-    QTimer::singleShot(0, act);
+    });
+    poll.start();
     QTest::keyClick(form, Qt::Key_O, Qt::ControlModifier);
-    returned = true;
+    poll.stop();
     ASSERT_EQ(text, QStringLiteral("Couldn't load file"));
     ASSERT_FALSE(icon.isNull());
     EXPECT_EQ(icon.devicePixelRatio(), ratio);
