@@ -37,8 +37,10 @@ const Names kBarcode2DAttributes
     = {"DataSetName", "DataField", "Expression", "Text", "BarType", "ShowText", "Zoom", "Rotation", "ParentFont"};
 const Names kBandAttributes
     = {"Name", "Left", "Top", "Width", "Height", "DataSetName", "RowCount", "StartNewPage", "ColumnWidth", "ColumnGap"};
-const Names kPageAttributes = {"Name",      "PaperWidth",   "PaperHeight", "PaperSize", "LeftMargin", "RightMargin",
-                               "TopMargin", "BottomMargin", "Orientation", "Color",     "ColumnWidth"};
+// LargeDesignHeight only makes the page taller in the designer.
+const Names kPageAttributes = {"Name",        "PaperWidth",  "PaperHeight", "PaperSize",
+                               "LeftMargin",  "RightMargin", "TopMargin",   "BottomMargin",
+                               "Orientation", "Color",       "ColumnWidth", "LargeDesignHeight"};
 const Names kReportAttributes = {"Version",
                                  "ScriptLanguage",
                                  "IniFile",
