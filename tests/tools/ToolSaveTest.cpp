@@ -252,6 +252,7 @@ TEST(ToolSave, StandardOutputThatTakesNothingFailsEveryPrintingTool)
         {"vd-barcode", {"linear", "--type", "Code128", "--text", "VD-0042", "--modules"}},
         {"vd-barcode", {"linear", "--type", "Code128", "--text", "VD-0042"}},
         {"vd-barcode", {"2d", "--type", "QR", "--text", "VD-0042"}},
+        {"vd-preview", {in.prepared, "--find", "Every kind"}},
     };
     for (const auto &c : cases) {
         const QString what = QString::fromLatin1(c.tool) + u' ' + c.args.join(u' ');

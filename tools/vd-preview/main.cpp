@@ -12,6 +12,7 @@
 #include "report/vdxClass.h"
 #include "platform/ImageFile.h"
 #include "platform/QtStartup.h"
+#include "ToolCli.h"
 
 #include <QApplication>
 #include <QDir>
@@ -82,10 +83,9 @@ int main(int argc, char **argv)
     if (file.isEmpty())
         return usage();
     const bool batch = !grabFile.isEmpty() || findGiven;
-    if (!vdPrepareQtStartup(!batch)) {
-        std::fprintf(stderr, "%s\n", qPrintable(vdNoDisplayMessage(QStringLiteral("vd-preview"))));
+    if (!vdtool::Init("vd-preview", "usage: vd-preview PREPARED.vp3 [--grab OUT.png [--page N]] [--find TEXT]\n",
+                      !batch))
         return 1;
-    }
     QApplication app(argc, argv);
     HeadlessUiProvider headless;
     std::unique_ptr<TvdScopedUiProvider> quiet;
@@ -141,5 +141,6 @@ int main(int argc, char **argv)
     }
     report.SetPreview(nullptr);
     delete form;
-    return status;
+    // The page number is the answer: one that did not get out is no success.
+    return findGiven ? vdtool::FinishOutput(status) : status;
 }
