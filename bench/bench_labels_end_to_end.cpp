@@ -2,7 +2,7 @@
 // Code 128 and a QR code on 100 x 50 mm) loaded, prepared over a generated
 // SQLite table of 10,000 rows and exported to ZPL bytes, in vector mode
 // (straight from the rows, also with the barcodes bound by Expression, and
-// through the engine) and in bitmap mode, one thread. Beside it the floor: a
+// through the engine) and in bitmap mode at 8 and 12 dots/mm, one thread. Beside it the floor: a
 // plain QSqlQuery walk over the same table writing the same vector ZPL text
 // by hand (checked byte for byte against the export once). Counters: labels per second and the peak
 // resident memory a run adds.
@@ -84,7 +84,7 @@ struct Job {
 // Template and database to ZPL bytes, as vd-zpl does it: labels stream out
 // while the rows are prepared.
 bool runJob(const Job &job, bool bitmap, CountingSink &sink, QString &error, bool direct = true,
-            bool expression = false)
+            bool expression = false, TvdxZPLExport::TZplDensity density = TvdxZPLExport::d8_dpmm_203_dpi)
 {
     TvdxSqlDataSet query;
     query.SetDatabaseFile(job.db);
@@ -102,6 +102,7 @@ bool runJob(const Job &job, bool bitmap, CountingSink &sink, QString &error, boo
         report.DataSets()->Add(&dataSet);
     TvdxZPLExport filter(nullptr, true);
     filter.SetPrintAsBitmap(bitmap);
+    filter.SetFZplDensity(density);
     filter.SetDirectLabels(direct);
     filter.SetShowProgress(false);
     filter.SetStream(&sink);
@@ -164,7 +165,8 @@ void resetPeak()
         f.write("5");
 }
 
-void endToEnd(benchmark::State &state, bool bitmap, bool direct = true, bool expression = false)
+void endToEnd(benchmark::State &state, bool bitmap, bool direct = true, bool expression = false,
+              TvdxZPLExport::TZplDensity density = TvdxZPLExport::d8_dpmm_203_dpi)
 {
     Job &job = Job::Get();
     if (!job.error.isEmpty()) {
@@ -179,7 +181,7 @@ void endToEnd(benchmark::State &state, bool bitmap, bool direct = true, bool exp
         const double before = vdbench::procStatusMiB("VmRSS:");
         resetPeak();
         QString error;
-        if (!runJob(job, bitmap, sink, error, direct, expression)) {
+        if (!runJob(job, bitmap, sink, error, direct, expression, density)) {
             state.SkipWithError(error.toUtf8().constData());
             return;
         }
@@ -189,7 +191,7 @@ void endToEnd(benchmark::State &state, bool bitmap, bool direct = true, bool exp
     for (auto _ : state) {
         CountingSink sink;
         QString error;
-        if (!runJob(job, bitmap, sink, error, direct, expression)) {
+        if (!runJob(job, bitmap, sink, error, direct, expression, density)) {
             state.SkipWithError(error.toUtf8().constData());
             return;
         }
@@ -215,6 +217,10 @@ BENCHMARK(BM_LabelsVectorEngine)->Unit(benchmark::kMillisecond)->MinTime(2);
 
 void BM_LabelsBitmap(benchmark::State &state) { endToEnd(state, true); }
 BENCHMARK(BM_LabelsBitmap)->Unit(benchmark::kMillisecond)->MinTime(2);
+
+// The same bitmap labels for a 300 dpi printer: 2.25 times the dots.
+void BM_LabelsBitmap12(benchmark::State &state) { endToEnd(state, true, true, false, TvdxZPLExport::d12_dpmm_300_dpi); }
+BENCHMARK(BM_LabelsBitmap12)->Unit(benchmark::kMillisecond)->MinTime(2);
 
 void BM_LabelsFloor(benchmark::State &state)
 {

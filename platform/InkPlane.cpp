@@ -1,4 +1,5 @@
 #include "platform/InkPlane.h"
+#include "platform/GlyphMasks.h"
 
 #include <algorithm>
 #include <cstring>
@@ -32,6 +33,8 @@ void InkPlane::reset(int w, int h)
     bits.assign(std::size_t(stride) * std::size_t(height), 0);
     inked.clear();
     painted.clear();
+    faint.clear();
+    faintBounds = QRect();
 }
 
 void InkPlane::clear()
@@ -39,6 +42,8 @@ void InkPlane::clear()
     std::fill(bits.begin(), bits.end(), std::uint8_t(0));
     inked.clear();
     painted.clear();
+    faint.clear();
+    faintBounds = QRect();
 }
 
 bool InkPlane::paintedOver(const QRect &r) const
@@ -110,6 +115,38 @@ void InkPlane::moveToImage(QImage &image, const QRect &r)
     if (bounds.isEmpty() || image.width() != width || image.height() != height ||
         image.format() != QImage::Format_RGB32)
         return;
+    moveBitsToImage(image, bounds);
+    if (!faintBounds.intersects(bounds))
+        return;
+    // A faint glyph goes to the image whole, as drawing it there would have
+    // left it: nothing else has set bits over it (see faint).
+    uchar *pixels = const_cast<uchar *>(image.constBits());
+    const qsizetype bpl = image.bytesPerLine();
+    for (std::size_t i = 0; i < faint.size();) {
+        const FaintGlyph f = faint[i];
+        const QRect part = f.glyph.at & f.clip & QRect(0, 0, width, height);
+        if (!part.intersects(bounds)) {
+            ++i;
+            continue;
+        }
+        faint.erase(faint.begin() + std::ptrdiff_t(i));
+        // The bits there are the glyph's own: they go, and its greys come.
+        moveBitsToImage(image, part);
+        const GlyphMask &m = *f.glyph.mask;
+        for (int y = part.top(); y <= part.bottom(); ++y) {
+            auto *out = reinterpret_cast<quint32 *>(pixels + y * bpl);
+            for (int x = part.left(); x <= part.right(); ++x) {
+                const quint32 g = m.greyAt(x - f.glyph.at.left(), y - f.glyph.at.top());
+                if (g != 255)
+                    out[x] = 0xFF000000u | g * 0x010101u;
+            }
+        }
+        addPainted(part);
+    }
+}
+
+void InkPlane::moveBitsToImage(QImage &image, const QRect &bounds)
+{
     // The painter writes into these very bits: no detaching here.
     uchar *pixels = const_cast<uchar *>(image.constBits());
     const qsizetype bpl = image.bytesPerLine();
@@ -139,4 +176,64 @@ void InkPlane::addPainted(const QRect &r)
     if (r.isEmpty())
         return;
     addKeepingFew(painted, r);
+}
+
+bool InkPlane::anySet(const QRect &r) const
+{
+    const QRect b = r & QRect(0, 0, width, height);
+    if (b.isEmpty() || std::none_of(inked.begin(), inked.end(), [&](const QRect &i) { return i.intersects(b); }))
+        return false;
+    const int x0 = b.left(), x1 = b.right() + 1;
+    for (int y = b.top(); y <= b.bottom(); ++y) {
+        const std::uint8_t *p = row(y);
+        for (int k = x0 / 8; k <= (x1 - 1) / 8; ++k)
+            if (p[k] & byteMask(k, x0, x1))
+                return true;
+    }
+    return false;
+}
+
+bool InkPlane::faintOver(const QRect &r) const
+{
+    if (!faintBounds.intersects(r))
+        return false;
+    return std::any_of(faint.begin(), faint.end(),
+                       [&](const FaintGlyph &f) { return (f.glyph.at & f.clip).intersects(r); });
+}
+
+void InkPlane::setGlyph(const PlacedGlyph &g, const QRect &clip)
+{
+    const GlyphMask &m = *g.mask;
+    const int x = g.at.left(), y = g.at.top();
+    const QRect r = g.at & clip & QRect(0, 0, width, height);
+    if (r.isEmpty())
+        return;
+    // Mask columns [c0, c1) land on plane columns from r.left().
+    const int c0 = r.left() - x, c1 = r.right() + 1 - x;
+    const int shift = x & 7; // the remainder mod 8, for negative x too
+    for (int row = r.top(); row <= r.bottom(); ++row) {
+        const std::uint8_t *s = m.bits.data() + std::size_t(row - y) * std::size_t(m.stride);
+        std::uint8_t *d = this->row(row);
+        for (int k = c0 / 8; k <= (c1 - 1) / 8; ++k) {
+            const std::uint8_t v = s[k] & byteMask(k, c0, c1);
+            if (!v)
+                continue;
+            // Mask byte k starts at plane column x + 8k, a whole byte b after
+            // the shift.
+            const int b = (x - shift + 8 * k) / 8;
+            if (b >= 0)
+                d[b] |= std::uint8_t(v >> shift);
+            if (shift && b + 1 < stride)
+                d[b + 1] |= std::uint8_t(v << (8 - shift));
+        }
+    }
+    if (m.faint) {
+        faint.push_back({g, r});
+        faintBounds |= r;
+    }
+    if (!inked.empty() && inked.back().adjusted(-64, -64, 64, 64).intersects(r)) {
+        inked.back() |= r;
+        return;
+    }
+    addKeepingFew(inked, r);
 }

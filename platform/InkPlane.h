@@ -5,6 +5,10 @@
 // image is painted over a rectangle, the bits there move into it, so the
 // pixels come out as if every fill had gone to the image.
 //
+// Plain black text goes here too, glyph by glyph: its grey edges count as
+// black or white by the field's threshold, and are drawn into the image
+// only where something else is painted over them.
+//
 // At any time the page is: the image's pixels inside the painted
 // rectangles, and the bits everywhere else (the image is white there, and
 // no bits are set inside a painted rectangle).
@@ -13,7 +17,11 @@
 #include <QRect>
 
 #include <cstdint>
+#include <memory>
 #include <vector>
+
+class GlyphMasks;
+struct GlyphMask;
 
 struct InkPlane {
     int width = 0;
@@ -24,6 +32,24 @@ struct InkPlane {
     std::vector<QRect> inked;
     // Device rectangles where the image may be other than white.
     std::vector<QRect> painted;
+    // Glyphs drawn as bits, kept from label to label (made when first needed).
+    std::shared_ptr<GlyphMasks> glyphs;
+    // A glyph and the device rectangle of its mask.
+    struct PlacedGlyph {
+        QRect at;
+        std::shared_ptr<const GlyphMask> mask;
+    };
+    // Glyphs set as bits whose grey edges are not. They were set where no
+    // bits were, and nothing sets bits over them: anything drawn over them
+    // finds them drawn into the image first. Each with the part of it that
+    // was set (its clip).
+    struct FaintGlyph {
+        PlacedGlyph glyph;
+        QRect clip;
+    };
+    std::vector<FaintGlyph> faint;
+    // Holds every faint glyph: most fills are far from any text.
+    QRect faintBounds;
 
     // All white, at the given size.
     void reset(int w, int h);
@@ -35,9 +61,20 @@ struct InkPlane {
     bool paintedOver(const QRect &r) const;
     // Sets (black) or clears (white) the bits of r, clipped to the plane.
     void fill(QRect r, bool black);
+    // Whether any bit inside r is set.
+    bool anySet(const QRect &r) const;
+    // Whether r meets a glyph with grey edges set as bits.
+    bool faintOver(const QRect &r) const;
+    // Sets the black bits of the glyph inside clip and the plane, keeping
+    // it among the faint ones when it has grey edges.
+    void setGlyph(const PlacedGlyph &g, const QRect &clip);
     // The set bits inside r become black pixels of image (the plane's
-    // size, RGB32) and are cleared: the image may then be painted there.
+    // size, RGB32) and are cleared, and faint glyphs meeting r are drawn
+    // there whole (and marked painted): the image may then be painted in r.
     void moveToImage(QImage &image, const QRect &r);
+    // The set bits inside bounds (inside the plane) become black pixels of
+    // image and are cleared.
+    void moveBitsToImage(QImage &image, const QRect &bounds);
     // Marks r painted in the image. Past 16 rectangles all are merged into
     // one, so that the list stays cheap to test.
     void addPainted(const QRect &r);

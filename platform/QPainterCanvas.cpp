@@ -1,5 +1,6 @@
 #include "platform/QPainterCanvas.h"
 #include "platform/FontMap.h"
+#include "platform/GlyphMasks.h"
 #include "platform/InkPlane.h"
 #include <QGlyphRun>
 #include <QImage>
@@ -281,6 +282,9 @@ bool QPainterCanvas::inkFill(std::span<const TPoint> points, const QRegion *devi
     if (m_touched.intersects(d) || m_ink->paintedOver(d))
         return false;
     const bool black = rgb == 0xFF000000u;
+    // Over glyphs kept with grey edges: they are drawn first, then painted over.
+    if (m_ink->faintOver(d))
+        return false;
     if (!m_p->hasClipping()) {
         m_ink->fill(d, black);
         return true;
@@ -289,6 +293,89 @@ bool QPainterCanvas::inkFill(std::span<const TPoint> points, const QRegion *devi
     for (const QRect &c : *deviceClip)
         if (const QRect part = d & c; !part.isEmpty())
             m_ink->fill(part, black);
+    return true;
+}
+
+const QRegion *QPainterCanvas::painterDeviceClip() const
+{
+    // The canvas's own clip set on an untransformed painter is the painter's
+    // clip in device pixels.
+    return m_state.clip && !m_baseClip && m_base.isIdentity() ? &*m_state.clip : nullptr;
+}
+
+bool QPainterCanvas::inkText(const TextPlacement &tp, unsigned options, const TRect *rect)
+{
+    const CanvasFont &f = m_state.font;
+    if (m_touchedAll || m_p->device() != m_image || tp.glyphs.isEmpty() || tp.angle != 0 || tp.stretch != 1 ||
+        !tp.glyphFonts.isEmpty() || f.underline || f.strikeOut || m_state.bkMode == BkMode::Opaque ||
+        (rect && (options & ETO_OPAQUE)) || toQColor(m_state.textColor).rgba() != 0xFF000000u ||
+        tp.offsets.size() != tp.glyphs.size())
+        return false;
+    const QRegion *deviceClip = painterDeviceClip();
+    // A whole-pixel shift only: the engine places glyphs through a scale by
+    // rules of its own.
+    QTransform t;
+    if (!plainRectPainter(*m_p, deviceClip, t) || !wholePixelShift(t) || std::abs(t.dx()) > 1 << 20 ||
+        std::abs(t.dy()) > 1 << 20)
+        return false;
+    const QRawFont raw = SelectedRawFont();
+    // Sizes the engine draws from its glyph cache: larger glyphs it fills
+    // as outlines, at the exact position rather than a 1/64 pixel one.
+    static const double cachedGlyphSize = [] {
+        const int set = qEnvironmentVariableIntValue("QT_MAX_CACHED_GLYPH_SIZE");
+        return set > 0 ? std::min(set, 64) : 64;
+    }();
+    if (!raw.isValid() || !(raw.pixelSize() >= 1) || raw.pixelSize() >= cachedGlyphSize)
+        return false;
+    QRect clip = m_bounds;
+    if (rect && (options & ETO_CLIPPED)) {
+        const TRect n = rect->Normalized();
+        clip &= QRect(n.Left, n.Top, n.Width(), n.Height()).translated(int(t.dx()), int(t.dy()));
+    }
+    if (!m_ink->glyphs)
+        m_ink->glyphs = std::make_shared<GlyphMasks>();
+    // Placed as the painter places them: mapped through the transform that
+    // ExtTextOut's translation to the origin gives, in 1/64 pixel.
+    QTransform at = t;
+    at.translate(tp.origin.x(), tp.origin.y());
+    thread_local std::vector<InkPlane::PlacedGlyph> placed;
+    placed.clear();
+    const QPainter::RenderHints hints = m_p->renderHints();
+    for (qsizetype i = 0; i < tp.glyphs.size(); ++i) {
+        const QPointF p = at.map(QPointF(tp.offsets[i], 0));
+        if (!(std::abs(p.x()) < 1 << 20) || !(std::abs(p.y()) < 1 << 20))
+            return false;
+        const int x64 = int(p.x() * 64), y64 = int(p.y() * 64);
+        const std::shared_ptr<const GlyphMask> &m =
+            m_ink->glyphs->mask(raw, hints, tp.glyphs[i], x64 & 63, y64 & 63);
+        if (!m->usable)
+            return false;
+        if (m->width == 0)
+            continue;
+        const QRect box(QPoint((x64 >> 6) + m->left, (y64 >> 6) + m->top), QSize(m->width, m->height));
+        const QRect d = box & clip;
+        if (d.isEmpty())
+            continue;
+        // Over pixels already painted in the image, bits set before or glyphs
+        // kept with grey edges, the glyph is drawn there: its greys blend.
+        if (m_touched.intersects(d) || m_ink->paintedOver(d) || m_ink->faintOver(d) || m_ink->anySet(d))
+            return false;
+        // Nor may two glyphs of the run meet.
+        for (const InkPlane::PlacedGlyph &other : placed)
+            if (other.at.intersects(box) && GlyphMask::overlap(*m, box.topLeft(), *other.mask, other.at.topLeft()))
+                return false;
+        placed.push_back({box, m});
+    }
+    for (const InkPlane::PlacedGlyph &g : placed) {
+        if (!deviceClip) {
+            m_ink->setGlyph(g, clip);
+            continue;
+        }
+        // A region's rectangles do not overlap.
+        for (const QRect &c : *deviceClip)
+            if (const QRect part = g.at & clip & c; !part.isEmpty())
+                m_ink->setGlyph(g, part);
+    }
     return true;
 }
 
@@ -556,9 +643,7 @@ void QPainterCanvas::Polygon(std::span<const TPoint> points)
         t = std::min(t, p.Y);
         b = std::max(b, p.Y);
     }
-    // The canvas's own clip set on an untransformed painter is the painter's
-    // clip in device pixels.
-    const QRegion *deviceClip = m_state.clip && !m_baseClip && m_base.isIdentity() ? &*m_state.clip : nullptr;
+    const QRegion *deviceClip = painterDeviceClip();
     if (m_ink && inkFill(points, deviceClip))
         return;
     touch(QRectF(QPointF(l, t), QPointF(r, b)), penReach());
@@ -654,7 +739,20 @@ void QPainterCanvas::Pie(const TRect &r, TPoint start, TPoint end) { arcShape(r,
 void QPainterCanvas::FillRect(const TRect &r)
 {
     TRect n = r.Normalized();
-    if (n.IsEmpty() || !useBrush())
+    if (n.IsEmpty())
+        return;
+    if (m_ink) {
+        // The rectangle as a polygon without an outline fills the same pixels.
+        const TPoint corners[4] = {TPoint(n.Left, n.Top), TPoint(n.Right, n.Top), TPoint(n.Right, n.Bottom),
+                                   TPoint(n.Left, n.Bottom)};
+        const PenStyle pen = m_state.pen.style;
+        m_state.pen.style = PenStyle::Null;
+        const bool inked = inkFill(corners, painterDeviceClip());
+        m_state.pen.style = pen;
+        if (inked)
+            return;
+    }
+    if (!useBrush())
         return;
     touch(QRectF(n.Left, n.Top, n.Width(), n.Height()));
     m_p->drawRect(QRectF(n.Left, n.Top, n.Width(), n.Height()));
@@ -689,6 +787,10 @@ void QPainterCanvas::ExtTextOut(int x, int y, unsigned options, const TRect *rec
                                 std::span<const int> dx)
 {
     TextPlacement tp = PlaceText(x, y, text, dx);
+    if (m_ink && inkText(tp, options, rect)) {
+        updateTextPosition(tp);
+        return;
+    }
     m_p->save();
     m_p->setCompositionMode(QPainter::CompositionMode_SourceOver);
     // The background is filled here, not by the painter's opaque mode.
@@ -754,6 +856,11 @@ void QPainterCanvas::ExtTextOut(int x, int y, unsigned options, const TRect *rec
         }
     }
     m_p->restore();
+    updateTextPosition(tp);
+}
+
+void QPainterCanvas::updateTextPosition(const TextPlacement &tp)
+{
     if (m_state.textAlign & TA_UPDATECP) {
         const double a = tp.angle * M_PI / 180.0;
         double sign = (m_state.textAlign & TA_CENTER) == TA_CENTER ? 0 : (m_state.textAlign & TA_RIGHT) ? -1 : 1;

@@ -78,6 +78,14 @@ private:
     // Fills the polygon into the ink plane when it is an opaque black or
     // white upright rectangle over white image pixels; false otherwise.
     bool inkFill(std::span<const TPoint> points, const QRegion *deviceClip);
+    // Sets the text's glyphs as bits of the ink plane when it is plain black
+    // text of black-and-white glyphs over white image pixels; false (nothing
+    // drawn) otherwise.
+    bool inkText(const TextPlacement &tp, unsigned options, const TRect *rect);
+    // The painter's clip in device pixels when the canvas knows it.
+    const QRegion *painterDeviceClip() const;
+    // Moves the current position past the text when the alignment asks.
+    void updateTextPosition(const TextPlacement &tp);
     // Room an outline drawn with the current pen takes beyond its path.
     double penReach() const;
     // Pen and brush of the state set on the painter; false when nothing shows.

@@ -628,4 +628,6 @@ void vdxTakeImageField(QByteArray &out, QImage &image, bool breakLines, InkPlane
     appendRows(out, image, bits, breakLines, ink.painted, &ink);
     ink.inked.clear();
     ink.painted.clear();
+    ink.faint.clear();
+    ink.faintBounds = QRect();
 }

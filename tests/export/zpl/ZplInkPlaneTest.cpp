@@ -135,6 +135,67 @@ TEST(ZplInkPlane, FieldAsFromTheImageAlone)
              for (int i = 0; i < 20; ++i)
                  bar(c, 7 * i, (i * 13) % 60, 3, 5, clBlack);
          }}},
+        {"text alone", {[](QPainterCanvas &c) { text(c, 3, 4, QStringLiteral("Lot L0012-07")); }}},
+        {"text over text", {[](QPainterCanvas &c) { text(c, 3, 4, QStringLiteral("WWWW")); },
+                            [](QPainterCanvas &c) { text(c, 9, 8, QStringLiteral("IIII")); }}},
+        {"text over a grey box", {[](QPainterCanvas &c) { bar(c, 10, 5, 30, 20, clGray); },
+                                  [](QPainterCanvas &c) { text(c, 3, 4, QStringLiteral("Grey")); }}},
+        {"white box over text", {[](QPainterCanvas &c) { text(c, 3, 4, QStringLiteral("Hidden")); },
+                                 [](QPainterCanvas &c) {
+                                     c.brush().style = BrushStyle::Solid;
+                                     c.brush().color = clWhite;
+                                     c.FillRect(TRect(12, 6, 40, 20));
+                                 }}},
+        {"text clipped to its box", {[](QPainterCanvas &c) {
+             text(c, 0, 0, QString());
+             const TRect box(10, 8, 60, 22);
+             c.ExtTextOut(4, 2, ETO_CLIPPED, &box, QStringLiteral("Clipped text"));
+         }}},
+        {"text in a clip region", {[](QPainterCanvas &c) {
+             c.IntersectClipRect(TRect(0, 0, 30, 70));
+             c.ExcludeClipRect(TRect(12, 10, 18, 20));
+             text(c, 2, 6, QStringLiteral("Region"));
+         }}},
+        {"text past the edges", {[](QPainterCanvas &c) {
+             text(c, -6, -8, QStringLiteral("Edge"));
+             text(c, 120, 55, QStringLiteral("Edge"));
+         }}},
+        {"scaled caption", {[](QPainterCanvas &c) {
+             c.SetWorldTransform(QTransform(2.11458, 0, 0, 1.7, 0.25, 0));
+             CanvasFont f;
+             f.name = QStringLiteral("DejaVu Sans");
+             f.height = -9;
+             c.setFont(f);
+             c.SetBkMode(BkMode::Transparent);
+             c.brush().style = BrushStyle::Solid;
+             c.brush().color = clWhite;
+             c.FillRect(TRect(2, 20, 60, 32));
+             c.TextOut(4, 21, QStringLiteral("SN00000042"));
+         }}},
+        {"grey text", {[](QPainterCanvas &c) {
+             c.SetTextColor(clGray);
+             text(c, 3, 4, QString());
+             c.SetTextColor(clGray);
+             c.TextOut(3, 4, QStringLiteral("Grey text"));
+         }}},
+        {"opaque text", {[](QPainterCanvas &c) {
+             bars(c, 7, 5);
+             text(c, 0, 0, QString());
+             c.SetBkMode(BkMode::Opaque);
+             c.TextOut(3, 10, QStringLiteral("Opaque"));
+         }}},
+        {"large text", {[](QPainterCanvas &c) {
+             CanvasFont f;
+             f.name = QStringLiteral("DejaVu Sans");
+             f.height = -90;
+             c.setFont(f);
+             c.SetBkMode(BkMode::Transparent);
+             c.TextOut(3, -10, QStringLiteral("Big"));
+         }}},
+        {"antialiased text", {[](QPainterCanvas &c) {
+             c.setAntialiasing(true);
+             text(c, 3, 4, QStringLiteral("Smooth"));
+         }}},
     };
     // One image and plane for all cases: each field leaves both white for the next.
     QImage image = whiteImage();
@@ -148,6 +209,64 @@ TEST(ZplInkPlane, FieldAsFromTheImageAlone)
         EXPECT_EQ(image, whiteImage()) << c.name;
         EXPECT_TRUE(std::all_of(ink.bits.begin(), ink.bits.end(), [](std::uint8_t b) { return b == 0; })) << c.name;
     }
-    // Most cases keep bars as bits at the end; some have them all painted over.
-    EXPECT_GE(inked, 8);
+    // Most cases keep bars or glyphs as bits at the end; some have them all painted over.
+    EXPECT_GE(inked, 16);
+}
+
+// Plain black text is kept as bits: the image stays white, and the field
+// is the one drawing it gives, whatever the font, size and place of the
+// glyphs within a pixel. Through a scale it is drawn, as before.
+TEST(ZplInkPlane, TextAsBitsAsDrawn)
+{
+    struct Font {
+        const char *name;
+        int height;
+        int weight;
+    };
+    const Font fonts[] = {{"DejaVu Sans", -12, 400}, {"Arial", -14, 700}, {"DejaVu Serif", -9, 400},
+                          {"Liberation Mono", -27, 400}};
+    struct Place {
+        QTransform t;
+        bool kept;
+    };
+    const Place places[] = {{QTransform(), true},
+                            {QTransform::fromTranslate(3, 1), true},
+                            {QTransform::fromTranslate(-4, 7), true},
+                            {QTransform(2.11458, 0, 0, 2.11458, 0, 0), false},
+                            {QTransform(3.16667, 0, 0, 3.16667, 0.5, 0.25), false}};
+    QImage image = whiteImage();
+    InkPlane ink;
+    ink.reset(image.width(), image.height());
+    for (const Font &font : fonts)
+        for (const Place &place : places)
+            for (int x = 0; x < 4; ++x) {
+                const Draw draw = [&](QPainterCanvas &c) {
+                    c.SetWorldTransform(place.t);
+                    CanvasFont f;
+                    f.name = QString::fromLatin1(font.name);
+                    f.height = place.t.isScaling() ? font.height / 2 : font.height;
+                    f.weight = font.weight;
+                    c.setFont(f);
+                    c.SetBkMode(BkMode::Transparent);
+                    c.SetTextColor(clBlack);
+                    c.TextOut(x, 2 + x, QStringLiteral("S/N SN%1 Lot").arg(x * 7919 + 10007));
+                };
+                const QString name = QStringLiteral("%1 %2 x%3 at %4")
+                                         .arg(QLatin1String(font.name))
+                                         .arg(font.height)
+                                         .arg(place.t.m11())
+                                         .arg(x);
+                QImage drawn = whiteImage();
+                InkPlane kept;
+                kept.reset(drawn.width(), drawn.height());
+                {
+                    QPainterCanvas canvas(drawn);
+                    canvas.setInkPlane(&kept);
+                    draw(canvas);
+                }
+                EXPECT_EQ(drawn == whiteImage(), place.kept) << qPrintable(name) << ": kept as bits";
+                bool inked = false;
+                EXPECT_EQ(inkField(image, ink, {draw}, inked), plainField({draw})) << qPrintable(name);
+                EXPECT_EQ(inked, place.kept) << qPrintable(name);
+            }
 }

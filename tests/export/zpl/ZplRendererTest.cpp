@@ -136,6 +136,49 @@ TEST(ZplRenderer, LabelsOverSqliteDecodeToTheirRows)
     }
 }
 
+// Serial labels drawn as bitmaps, at both printer densities: the texts'
+// glyphs and the bars are set as bits, and every label still reads back
+// as its own row.
+TEST(ZplRenderer, BitmapSerialLabelsDecodeAtBothDensities)
+{
+    vdtest::TempDir tmp;
+    QStringList sql = {"CREATE TABLE serials (Serial TEXT, Product TEXT, Lot TEXT, Url TEXT)"};
+    const int rows = 6;
+    for (int i = 1; i <= rows; ++i)
+        sql << QStringLiteral("INSERT INTO serials VALUES ('SN%1', 'Thermal label printer model %2', 'L%3-%4', "
+                              "'https://example.org/s/SN%1')")
+                   .arg(i * 7919 + 10000000, 8, 10, QLatin1Char('0'))
+                   .arg(i % 7 + 1)
+                   .arg(i, 4, 10, QLatin1Char('0'))
+                   .arg(i % 12 + 1, 2, 10, QLatin1Char('0'));
+    const QString db = tmp.file(QStringLiteral("serials.db"));
+    ASSERT_EQ(makeDatabase(db, sql), QString());
+    const struct {
+        TvdxZPLExport::TZplDensity density;
+        int dpmm;
+    } densities[] = {{TvdxZPLExport::d8_dpmm_203_dpi, 8}, {TvdxZPLExport::d12_dpmm_300_dpi, 12}};
+    for (const auto &d : densities) {
+        TableDataSets data(db, {QStringLiteral("serials")});
+        const QByteArray zpl =
+            exportTemplate(vdtest::dataPath(QStringLiteral("zpl/serial-100x50.vd3")), &data, [&](TvdxZPLExport &f) {
+                f.SetPrintAsBitmap(true);
+                f.SetFZplDensity(d.density);
+            });
+        ASSERT_FALSE(zpl.startsWith("<error")) << zpl.constData();
+        QString skip;
+        const QList<QImage> images = render(zpl, 100, 50, d.dpmm, skip);
+        if (!skip.isEmpty())
+            GTEST_SKIP() << skip.toStdString();
+        ASSERT_EQ(images.size(), rows) << d.dpmm << " dots/mm";
+        for (int i = 1; i <= rows; ++i) {
+            const QString serial = QStringLiteral("SN%1").arg(i * 7919 + 10000000, 8, 10, QLatin1Char('0'));
+            const QStringList expected = {QStringLiteral("Code128:") + serial,
+                                          QStringLiteral("QRCode:https://example.org/s/") + serial};
+            EXPECT_EQ(decoded(images[i - 1]), expected) << d.dpmm << " dots/mm, label " << i;
+        }
+    }
+}
+
 TEST(ZplRenderer, HostileFieldDataStaysInItsField)
 {
     Label l;
