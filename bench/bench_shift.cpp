@@ -7,7 +7,8 @@
 // Then the whole preparation of one band of 1,000, 10,000 and 100,000 text
 // objects in 10 columns that spans many A4 pages, against the same band on
 // one page tall enough to hold it (the peer: nothing is split): the time per
-// object of the two should grow alike.
+// object of the two should grow alike; times_10k is the time of 100,000
+// objects over that of 10,000.
 #include "engine/vdxPreviewPages.h"
 #include "engine/vdxShift.h"
 #include "engine/vdxShiftLinks.h"
@@ -186,6 +187,8 @@ struct GridReport {
 };
 
 double g_tallMsPerObject[3] = {0, 0, 0};
+// Seconds of each size, of each kind: the growth from 10,000 to 100,000.
+double g_seconds[2][3] = {{0, 0, 0}, {0, 0, 0}};
 
 int sizeIndex(int count) { return count >= 100000 ? 2 : count >= 10000 ? 1 : 0; }
 
@@ -213,6 +216,10 @@ void prepareGrid(benchmark::State &state, bool tall)
     const double msPerObject = seconds * 1000 / std::max<double>(1, double(state.iterations())) / count;
     state.counters["pages"] = pages;
     state.counters["us_per_object"] = msPerObject * 1000;
+    const int size = sizeIndex(count);
+    g_seconds[tall ? 1 : 0][size] = seconds / std::max<double>(1, double(state.iterations()));
+    if (size == 2 && g_seconds[tall ? 1 : 0][1] > 0)
+        state.counters["times_10k"] = g_seconds[tall ? 1 : 0][2] / g_seconds[tall ? 1 : 0][1];
     if (tall)
         g_tallMsPerObject[sizeIndex(count)] = msPerObject;
     else if (g_tallMsPerObject[sizeIndex(count)] > 0)

@@ -19,6 +19,7 @@ class TvdxReportPage;
 class TvdxDataBand;
 class TvdxObjectShifter;
 class TvdxGroupHeader;
+class TvdxSplitTail;
 
 // Bands shown again at the top of each new page and column.
 struct TvdxHeaderListItem {
@@ -158,6 +159,11 @@ private:
     void freeAddedObjects(TvdxReportComponent *container);
     bool splitWanted(TvdxBand *band);
     void SplitBand(TvdxBand *band);
+    // One part of a cut; `tail`, when given, keeps the objects below it.
+    bool splitPart(TvdxReportComponent *container, QList<TvdxComponent *> &splitObject, long double aHeight,
+                   TvdxSplitTail *tail);
+    void finishPart(TvdxReportComponent *container, QList<TvdxComponent *> &splitObject, long double splitHeight,
+                    TvdxSplitTail *tail);
     void showSubreportsOnParent(TvdxReportComponent *container);
 
     std::unique_ptr<TvdxObjectShifter> m_shiftEngine;

@@ -4,6 +4,7 @@
 #include "engine/vdxEngine.h"
 
 #include "engine/vdxShift.h"
+#include "engine/vdxSplitTail.h"
 
 #include "report/vdxClass_frame.h"
 #include "report/vdxClass_memo.h"
@@ -215,16 +216,35 @@ void TvdxEngine::InitializeSplit(TvdxReportComponent *container, QList<TvdxCompo
 bool TvdxEngine::SplitObjects(TvdxReportComponent *container, QList<TvdxComponent *> &,
                               QList<TvdxComponent *> &splitObject, long double aHeight)
 {
+    return splitPart(container, splitObject, aHeight, nullptr);
+}
+
+bool TvdxEngine::splitPart(TvdxReportComponent *container, QList<TvdxComponent *> &splitObject, long double aHeight,
+                           TvdxSplitTail *tail)
+{
     bool result = false;
     // Each object moves at most once per part; a set, as a band may hold
     // tens of thousands of them.
     QSet<TvdxComponent *> moved;
+    int index = 0;
+    // Everything waiting comes back before a move that may shift objects up
+    // into the part.
+    auto bringAll = [&](TvdxComponent *o) {
+        if (!tail || tail->IsEmpty())
+            return;
+        tail->BringAll(splitObject, &moved);
+        index = int(splitObject.indexOf(o));
+    };
     auto moveBelow = [&](TvdxComponent *o, long double d) {
         long double oh = o->Height();
         if (auto *s = stretchable(o))
             oh = IsStretchToBottom(o) ? std::numeric_limits<double>::max() : s->SaveHeight();
         const long double bottom = o->Top() + oh;
         const long double l = o->Left(), r = o->Left() + o->Width();
+        if (!(d >= 0))
+            bringAll(o);
+        else if (tail)
+            tail->Moved(bottom, l + kStretchEps, r - kStretchEps, d);
         for (TvdxComponent *x : splitObject) {
             if (x == o)
                 continue;
@@ -236,7 +256,6 @@ bool TvdxEngine::SplitObjects(TvdxReportComponent *container, QList<TvdxComponen
         }
     };
 
-    int index = 0;
     while (index < splitObject.size()) {
         TvdxComponent *o = splitObject[index];
         TvdxStretcheable *s = stretchable(o);
@@ -257,6 +276,9 @@ bool TvdxEngine::SplitObjects(TvdxReportComponent *container, QList<TvdxComponen
                         shift = last;
                         h += shift;
                         o->SetHeight(h);
+                        // Passed objects that move are looked at again below,
+                        // waiting ones among them.
+                        bringAll(o);
                         moveBelow(o, shift);
                         // Objects already passed that moved must be looked at again.
                         for (int i = 0; i < index;) {
@@ -306,13 +328,15 @@ bool TvdxEngine::SplitObjects(TvdxReportComponent *container, QList<TvdxComponen
     for (TvdxComponent *c : container->Objects().List())
         height = std::max(height, c->Top() + c->Height());
     container->SetHeight(height);
-    if (!splitObject.isEmpty()) {
+    if (!splitObject.isEmpty() || (tail && !tail->IsEmpty())) {
         for (TvdxComponent *c : container->Objects().List()) {
             auto *s = stretchable(c);
             if (!s || s->StretchMode() != TvdxStretcheable::smPartMaxHeight)
                 continue;
             if (!splitObject.contains(c)) {
                 splitObject.append(c);
+                if (tail)
+                    tail->Appended(c);
                 s->SetSaveHeight(0);
             }
             c->SetHeight(height - c->Top());
@@ -332,6 +356,12 @@ bool TvdxEngine::SplitObjects(TvdxReportComponent *container, QList<TvdxComponen
 void TvdxEngine::FinalizeSplit(TvdxReportComponent *container, QList<TvdxComponent *> &,
                                QList<TvdxComponent *> &splitObject, long double splitHeight)
 {
+    finishPart(container, splitObject, splitHeight, nullptr);
+}
+
+void TvdxEngine::finishPart(TvdxReportComponent *container, QList<TvdxComponent *> &splitObject,
+                            long double splitHeight, TvdxSplitTail *tail)
+{
     emptyChildList(container);
     const long double height = container->Height();
     for (TvdxComponent *o : splitObject) {
@@ -347,6 +377,8 @@ void TvdxEngine::FinalizeSplit(TvdxReportComponent *container, QList<TvdxCompone
         else if (IsStretchToBottom(o))
             o->SetHeight(height - o->Top());
     }
+    if (tail)
+        tail->EndPart(splitHeight);
 }
 
 void TvdxEngine::SplitBand(TvdxBand *band)
@@ -355,19 +387,23 @@ void TvdxEngine::SplitBand(TvdxBand *band)
         band->DisposeFillMemo();
     QList<TvdxComponent *> saved, split;
     InitializeSplit(band, saved, split);
+    TvdxSplitTail tail;
     struct Restore {
         TvdxEngine *e;
         TvdxBand *band;
-        QList<TvdxComponent *> &saved;
+        QList<TvdxComponent *> &saved, &split;
+        TvdxSplitTail &tail;
         ~Restore()
         {
+            // Objects left waiting by a stop take the place they have come to.
+            tail.BringAll(split, nullptr);
             emptyChildList(band);
             for (TvdxComponent *c : saved)
                 band->Objects().Add(c);
             if (e->FinalPass)
                 band->CreateFillMemo();
         }
-    } restore{this, band, saved};
+    } restore{this, band, saved, split, tail};
 
     if (split.isEmpty()) {
         // Nothing to cut: the band goes whole, cut at the page bottom.
@@ -381,20 +417,24 @@ void TvdxEngine::SplitBand(TvdxBand *band)
         CurY += band->Height();
         return;
     }
+    tail.Take(split);
     // Parts that place nothing while an object already waits at the top
     // would repeat for ever: the second such part prints what is left, cut.
     int stuck = 0;
-    while (!split.isEmpty()) {
+    while (!split.isEmpty() || !tail.IsEmpty()) {
         processMessages();
         if (FReport->Terminated())
             break;
         const long double f = FreeSpace();
+        // Only what this part may place or move is looked at one by one.
+        tail.Bring(split, f, GetPageHeight() - FooterHeight());
         long double minTop = std::numeric_limits<double>::max();
         for (TvdxComponent *c : split)
             minTop = std::min(minTop, c->Top());
-        SplitObjects(band, saved, split, f);
+        splitPart(band, split, f, &tail);
         if (band->Objects().Count() == 0 && minTop <= kStretchEps) {
             if (++stuck >= 2) {
+                tail.BringAll(split, nullptr);
                 for (TvdxComponent *c : split) {
                     if (auto *s = stretchable(c))
                         c->SetHeight(s->SaveHeight());
@@ -418,8 +458,8 @@ void TvdxEngine::SplitBand(TvdxBand *band)
             band->DisposeFillMemo();
         CurY += band->Height();
         m_curBand = band;
-        if (!split.isEmpty())
+        if (!split.isEmpty() || !tail.IsEmpty())
             NewColumn();
-        FinalizeSplit(band, saved, split, f);
+        finishPart(band, split, f, &tail);
     }
 }

@@ -411,3 +411,55 @@ TEST_F(ShiftTest, GridOfObjectsCutOverPagesKeepsItsLayout)
     };
     EXPECT_EQ(got, expected) << got.join(QLatin1Char('\n')).toStdString();
 }
+
+namespace {
+
+// Printed in parts like a text, with what the test decides: the height a
+// cut leaves over (negative pulls what lies below up) and the shift of a
+// last part.
+class PartText : public TvdxStretcheable {
+public:
+    using TvdxStretcheable::TvdxStretcheable;
+    double Unused = 0, Last = 0;
+    double DrawPart() override { return Unused; }
+    double GetLastShiftAmount(double) override { return Last; }
+    void Draw(Canvas &, double, double, double, double) override {}
+};
+
+} // namespace
+
+// Objects cut over pages below parts that leave a last shift or pull the
+// objects below them up: what was passed and moved is looked at again, in
+// the order the band lists it, and nothing is moved twice in a part.
+TEST_F(ShiftTest, PartsWithALastShiftOrPullingUpKeepTheirPlaces)
+{
+    page->SetPaperHeight(80);
+    auto *grid = object<TvdxMasterData>(page, QStringLiteral("Grid"), 0, 0, 360, 500);
+    grid->SetRowCount(1);
+    for (int row = 0; row < 24; ++row) {
+        const double top = row * 20.0 + 5;
+        for (int col = 0; col < 3; ++col)
+            object<TvdxShapeView>(grid, QStringLiteral("%1%2").arg(QChar(u'A' + col)).arg(row), col * 120.0, top, 110,
+                                  18);
+    }
+    // Listed after the grid, so that what lies below them was passed.
+    auto *last = object<PartText>(grid, QStringLiteral("Last"), 0, 150, 110, 120);
+    last->Last = 7;
+    auto *pull = object<PartText>(grid, QStringLiteral("Pull"), 120, 205, 110, 60);
+    pull->Unused = -5;
+    ASSERT_TRUE(run()) << report->ErrorMessage().toStdString();
+
+    QStringList got;
+    for (const Output &o : pages->OfBand(QStringLiteral("Grid"))) {
+        QString line = QStringLiteral("%1:%2+%3").arg(o.page).arg(double(o.top)).arg(double(o.height));
+        for (const Placed &p : o.objects)
+            line += QStringLiteral(" %1@%2+%3").arg(p.name).arg(double(p.top)).arg(double(p.height));
+        got << line;
+    }
+    const QStringList expected = {
+        QStringLiteral("0:0+277 A0@5+18 B0@5+18 C0@5+18 A1@25+18 B1@25+18 C1@25+18 A2@45+18 B2@45+18 C2@45+18 A3@65+18 B3@65+18 C3@65+18 A4@85+18 B4@85+18 C4@85+18 A5@105+18 B5@105+18 C5@105+18 A6@125+18 B6@125+18 C6@125+18 A7@145+18 B7@145+18 C7@145+18 A8@165+18 B8@165+18 C8@165+18 A9@185+18 B9@185+18 C9@185+18 A10@205+18 B10@205+18 C10@205+18 Last@150+127 Pull@205+21.7718"),
+        QStringLiteral("1:0+218 A11@0+18 B11@0+18 C11@0+18 Last@0+0 Pull@0+33.2282 A12@20+18 B12@20+18 C12@20+18 A13@40+18 B13@40+18 C13@40+18 A14@60+18 B14@60+18 C14@60+18 A15@80+18 B15@80+18 C15@80+18 A16@100+18 B16@100+18 C16@100+18 A17@120+18 B17@120+18 C17@120+18 A18@140+18 B18@140+18 C18@140+18 A19@160+18 B19@160+18 C19@160+18 A20@180+18 B20@180+18 C20@180+18 A21@200+18 B21@200+18 C21@200+18"),
+        QStringLiteral("2:0+38 A22@0+18 B22@0+18 C22@0+18 A23@20+18 B23@20+18 C23@20+18"),
+    };
+    EXPECT_EQ(got, expected) << got.join(QLatin1Char('\n')).toStdString();
+}
