@@ -19,6 +19,7 @@
 #include "report/vdxClass_report.h"
 
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -199,6 +200,9 @@ void prepareGrid(benchmark::State &state, bool tall)
     double seconds = 0;
     for (auto _ : state) {
         state.PauseTiming();
+        // Every size starts from a heap given back, not from one the runs
+        // before it left faulted in.
+        malloc_trim(0);
         auto grid = std::make_unique<GridReport>(count, tall);
         state.ResumeTiming();
         const auto start = std::chrono::steady_clock::now();
