@@ -571,7 +571,19 @@ void appendRows(QByteArray &out, const QImage &src, uchar *writable, bool breakL
             if (y < a.y0 || y >= a.y1)
                 continue;
             uchar *bits = ink->row(y);
-            for (int b = a.b0; b < a.b1; ++b) {
+            int b = a.b0;
+            // Most of an inked area is white: eight bytes are skipped at once.
+            for (; b + 8 <= a.b1; b += 8) {
+                quint64 w, c;
+                std::memcpy(&w, bits + b, 8);
+                if (!w)
+                    continue;
+                std::memcpy(&c, cur + b, 8);
+                c |= w;
+                std::memcpy(cur + b, &c, 8);
+                std::memset(bits + b, 0, 8);
+            }
+            for (; b < a.b1; ++b) {
                 cur[b] |= bits[b];
                 bits[b] = 0;
             }
