@@ -3,7 +3,9 @@
 // in the same run (the ratio is reported), the same for the part of the page
 // a scroll step exposes, and one drag step of 500 selected
 // objects with the band layout that follows it (goal: under 16 ms). Each
-// side paints once before it is timed: what is timed is repainting.
+// side paints once before it is timed: what is timed is repainting. The
+// ratio is given twice: by the clock, and by the thread's processor time,
+// which other work on a busy machine does not swell.
 #include "designer/workspace/vdxDesgnWorkspace.h"
 #include "report/vdxClass_band.h"
 #include "report/vdxClass_memo.h"
@@ -18,9 +20,18 @@
 #include <QImage>
 #include <QPainter>
 #include <benchmark/benchmark.h>
+#include <ctime>
 #include <memory>
 
 namespace {
+
+// Processor time of this thread so far.
+double threadCpuMs()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) / 1e6;
+}
 
 // A4, 10 mm margins, one band holding count text objects in a grid.
 struct DesignPage {
@@ -71,6 +82,7 @@ struct DesignPage {
 };
 
 double g_workspaceMs[3] = {0, 0, 0};
+double g_workspaceCpuMs[3] = {0, 0, 0};
 
 void BM_WorkspaceRepaint(benchmark::State &state)
 {
@@ -85,11 +97,14 @@ void BM_WorkspaceRepaint(benchmark::State &state)
     }
     QElapsedTimer clock;
     clock.start();
+    const double cpu = threadCpuMs();
     for (auto _ : state) {
         QPainter p(&img);
         d.ws->PaintTo(p, img.rect());
     }
-    g_workspaceMs[int(state.range(0))] = double(clock.elapsed()) / std::max<qint64>(1, state.iterations());
+    const double n = double(std::max<qint64>(1, state.iterations()));
+    g_workspaceCpuMs[int(state.range(0))] = (threadCpuMs() - cpu) / n;
+    g_workspaceMs[int(state.range(0))] = double(clock.elapsed()) / n;
     state.counters["objects"] = 2000;
 }
 BENCHMARK(BM_WorkspaceRepaint)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
@@ -117,19 +132,24 @@ void BM_GraphicsViewRepaint(benchmark::State &state)
     }
     QElapsedTimer clock;
     clock.start();
+    const double cpu = threadCpuMs();
     for (auto _ : state) {
         QPainter p(&img);
         view.scene()->render(&p, QRectF(QPointF(0, 0), QSizeF(size)), scene.sceneRect());
     }
-    const double peer = double(clock.elapsed()) / std::max<qint64>(1, state.iterations());
+    const double n = double(std::max<qint64>(1, state.iterations()));
+    const double peerCpu = (threadCpuMs() - cpu) / n;
+    const double peer = double(clock.elapsed()) / n;
     const double ours = g_workspaceMs[int(state.range(0))];
     state.counters["workspace/peer"] = peer > 0 ? ours / peer : 0;
+    state.counters["workspace/peer cpu"] = peerCpu > 0 ? g_workspaceCpuMs[int(state.range(0))] / peerCpu : 0;
 }
 BENCHMARK(BM_GraphicsViewRepaint)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
 // What a scroll step or a moved object exposes: a 400 x 300 pixel part of the
 // page at scale 2, against the graphics view rendering the same part.
 double g_exposedMs = 0;
+double g_exposedCpuMs = 0;
 
 void BM_WorkspaceRepaintExposed(benchmark::State &state)
 {
@@ -143,11 +163,14 @@ void BM_WorkspaceRepaintExposed(benchmark::State &state)
     }
     QElapsedTimer clock;
     clock.start();
+    const double cpu = threadCpuMs();
     for (auto _ : state) {
         QPainter p(&img);
         d.ws->PaintTo(p, exposed);
     }
-    g_exposedMs = double(clock.elapsed()) / std::max<qint64>(1, state.iterations());
+    const double n = double(std::max<qint64>(1, state.iterations()));
+    g_exposedCpuMs = (threadCpuMs() - cpu) / n;
+    g_exposedMs = double(clock.elapsed()) / n;
 }
 BENCHMARK(BM_WorkspaceRepaintExposed)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(20);
 
@@ -170,12 +193,16 @@ void BM_GraphicsViewRepaintExposed(benchmark::State &state)
     }
     QElapsedTimer clock;
     clock.start();
+    const double cpu = threadCpuMs();
     for (auto _ : state) {
         QPainter p(&img);
         scene.render(&p, QRectF(0, 0, 400, 300), QRectF(250, 350, 200, 150));
     }
-    const double peer = double(clock.elapsed()) / std::max<qint64>(1, state.iterations());
+    const double n = double(std::max<qint64>(1, state.iterations()));
+    const double peerCpu = (threadCpuMs() - cpu) / n;
+    const double peer = double(clock.elapsed()) / n;
     state.counters["workspace/peer"] = peer > 0 ? g_exposedMs / peer : 0;
+    state.counters["workspace/peer cpu"] = peerCpu > 0 ? g_exposedCpuMs / peerCpu : 0;
 }
 BENCHMARK(BM_GraphicsViewRepaintExposed)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(20);
 

@@ -12,11 +12,13 @@
 #include "report/vdxClass_dataset.h"
 #include "report/vdxClass_report.h"
 #include "report/vdxClass_styles.h"
+#include "report/vdxCornerMarks.h"
 #include "report/vdxDiffText.h"
 
 #include <QHash>
 #include <cmath>
 #include <typeinfo>
+#include <utility>
 
 namespace {
 
@@ -242,6 +244,17 @@ void TvdxView::PaintFrame()
         DrawEditorsOverlay(*m_canvas, QRect(QPoint(m_fx, m_fy), QPoint(m_fx1, m_fy1)), m_scaleX, m_offsetX, m_offsetY);
 }
 
+namespace {
+thread_local TvdxCornerMarkPainter *t_cornerMarkPainter = nullptr;
+} // namespace
+
+TvdxCornerMarkPainter *vdxSetCornerMarkPainter(TvdxCornerMarkPainter *painter)
+{
+    return std::exchange(t_cornerMarkPainter, painter);
+}
+
+TvdxCornerMarkPainter *vdxCornerMarkPainter() { return t_cornerMarkPainter; }
+
 void TvdxView::drawCornerMarks()
 {
     TvdxReport *r = Report();
@@ -250,6 +263,11 @@ void TvdxView::drawCornerMarks()
         return;
     Canvas &c = *m_canvas;
     c.setPen(CanvasPen{});
+    if (t_cornerMarkPainter && t_cornerMarkPainter->DrawCornerMarks(c, m_fx, m_fy, m_fx1, m_fy1)) {
+        // Where the last stroke would have left the pen.
+        c.MoveTo(m_fx1, m_fy1 - 4);
+        return;
+    }
     auto line = [&](int x1, int y1, int x2, int y2) { vdxDrawWideStroke(c, x1, y1, x2, y2, 1); };
     line(m_fx, m_fy + 3, m_fx, m_fy);
     line(m_fx, m_fy, m_fx + 4, m_fy);

@@ -9,6 +9,7 @@
 #include "report/vdxClass_page.h"
 #include "report/vdxClass_report.h"
 #include "report/vdxClass_view.h"
+#include "report/vdxCornerMarks.h"
 
 #include <QMouseEvent>
 #include <QPainter>
@@ -31,6 +32,50 @@ int rnd(long double v) { return RoundInt(double(v)); }
 QColor qcolorOf(TColor c) { return toQColor(c); }
 
 bool isReportComponent(const TvdxComponent *c) { return c && c->inherits("TvdxReportComponent"); }
+
+// The views' corner marks straight through the workspace's painter: the
+// pixels the canvas's eight strokes give, without a pen made, set and
+// mapped for every stroke of every object.
+class WorkspaceCornerMarks final : public TvdxCornerMarkPainter {
+public:
+    explicit WorkspaceCornerMarks(QPainter &p) : m_p(p), m_old(vdxSetCornerMarkPainter(this))
+    {
+        // The canvas's one-pixel pen: its strokes leave out their last pixel.
+        m_pen.setColor(Qt::black);
+        m_pen.setWidthF(1);
+        m_pen.setCapStyle(Qt::FlatCap);
+        m_pen.setJoinStyle(Qt::MiterJoin);
+    }
+    ~WorkspaceCornerMarks() override { vdxSetCornerMarkPainter(m_old); }
+    WorkspaceCornerMarks(const WorkspaceCornerMarks &) = delete;
+    WorkspaceCornerMarks &operator=(const WorkspaceCornerMarks &) = delete;
+
+    // The canvas an object draws on now; marks on any other are not ours.
+    Canvas *canvas = nullptr;
+
+    bool DrawCornerMarks(Canvas &c, int fx, int fy, int fx1, int fy1) override
+    {
+        // Only where the painter stands as the canvas left it: no clip or
+        // transform of the object's own.
+        if (&c != canvas || c.HasClip() || !c.WorldTransform().isIdentity())
+            return false;
+        m_p.setPen(m_pen);
+        m_p.setBrush(Qt::NoBrush);
+        m_p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+        const auto line = [](int x1, int y1, int x2, int y2) { return QLineF(x1, y1, x2, y2); };
+        const QLineF lines[] = {line(fx, fy + 3, fx, fy),           line(fx, fy, fx + 4, fy),
+                                line(fx, fy1 - 3, fx, fy1),         line(fx, fy1, fx + 4, fy1),
+                                line(fx1 - 3, fy, fx1, fy),         line(fx1, fy, fx1, fy + 4),
+                                line(fx1 - 3, fy1, fx1, fy1),       line(fx1, fy1, fx1, fy1 - 4)};
+        m_p.drawLines(lines, 8);
+        return true;
+    }
+
+private:
+    QPainter &m_p;
+    QPen m_pen;
+    TvdxCornerMarkPainter *m_old;
+};
 
 } // namespace vdxDesgnWorkspace_cpp
 using namespace vdxDesgnWorkspace_cpp;
@@ -574,9 +619,14 @@ void TvdxDesignerWorkspace::DrawBackground(QPainter &p, const QRect &clip)
             else
                 continue;
             const int v = rnd(k * step);
+            const bool column = v >= clip.left() && v <= clip.right(), row = v >= clip.top() && v <= clip.bottom();
+            if (!column && !row)
+                continue;
             p.setPen(c);
-            p.drawLine(v, 0, v, h);
-            p.drawLine(0, v, w, v);
+            if (column)
+                p.drawLine(v, 0, v, h);
+            if (row)
+                p.drawLine(0, v, w, v);
         }
     } else if (FGridType == gt1pt || FGridType == gtDialog || FGridType == gtChar) {
         const long double sx = FGridX * FScale, sy = FGridY * FScale;
@@ -607,8 +657,11 @@ void TvdxDesignerWorkspace::DrawObjects(QPainter &p)
     if (auto *rp = qobject_cast<TvdxReportPage *>(FPage))
         rp->AlignChildren(false, {});
     FDrawnRects.clear();
+    FPaintParent = nullptr;
+    WorkspaceCornerMarks marks(p);
+    // DrawObject passes over what is not a report component.
     for (TvdxComponent *c : *FObjects)
-        if (isReportComponent(c) && !c->vdComponentStyle().testFlag(TvdxComponent::csContained))
+        if (!c->vdComponentStyle().testFlag(TvdxComponent::csContained))
             DrawObject(p, c);
     if (FIntersections)
         DrawIntersections(p);
@@ -631,24 +684,45 @@ void TvdxDesignerWorkspace::DrawObject(QPainter &p, TvdxComponent *component)
     auto *band = qobject_cast<TvdxBand *>(rc);
     if (band)
         band->SetBandDesignHeader(FBandHeader);
+    // Nothing of an object far outside the exposed rectangle can show: frames,
+    // shadows and caption strips stay within a few units of its bounds.
+    const int reach = std::max(8, rnd(24 * FScale));
+    if (FPaintClip.isValid() && !FIntersections) {
+        // Most objects of a scrolled page miss the exposed strip: a rough
+        // test (a pixel wider) first, from the place their parent shares.
+        if (rc->Parent() != FPaintParent) {
+            FPaintParent = rc->Parent();
+            FPaintParentLeft = double(rc->AbsLeft() - rc->Left());
+            FPaintParentTop = double(rc->AbsTop() - rc->Top());
+        }
+        const double s = double(FScale), l = (FPaintParentLeft + double(rc->Left())) * s,
+                     t = (FPaintParentTop + double(rc->Top())) * s, r = l + double(rc->Width()) * s,
+                     b = t + double(rc->Height()) * s;
+        const double top = (band ? double(FBandHeader) * s + 1 : 0) + reach + 2, side = reach + 2;
+        if (std::max(l, r) + side < FPaintClip.left() || std::min(l, r) - side > FPaintClip.right() + 1 ||
+            std::max(t, b) + side < FPaintClip.top() || std::min(t, b) - top > FPaintClip.bottom() + 1)
+            return;
+    }
     const long double al = rc->AbsLeft(), at = rc->AbsTop();
     const QRect drawn(QPoint(rnd(al * FScale), rnd(at * FScale)),
                       QPoint(rnd((al + rc->Width()) * FScale), rnd((at + rc->Height()) * FScale)));
     if (FIntersections)
         FDrawnRects.insert(rc, drawn);
-    // Nothing of an object far outside the exposed rectangle can show: frames,
-    // shadows and caption strips stay within a few units of its bounds.
-    const int reach = std::max(8, rnd(24 * FScale));
     if (FPaintClip.isValid() && !drawn.normalized().adjusted(-reach, -reach - (band ? rnd(FBandHeader * FScale) : 0),
                                                              reach, reach)
                                     .intersects(FPaintClip))
         return;
     {
         QPainterCanvas canvas(p, CanvasKind::Screen, 96, 96);
+        auto *marks = dynamic_cast<WorkspaceCornerMarks *>(vdxCornerMarkPainter());
+        if (marks)
+            marks->canvas = &canvas;
         try {
             rc->InteractiveDraw(canvas, double(FScale), double(FScale), double(FOffsetX), double(FOffsetY), false, 0);
         } catch (const Exception &) {
         }
+        if (marks)
+            marks->canvas = nullptr;
     }
     bool hasEvents = !rc->OnBeforePrint().isEmpty() || !rc->OnAfterPrint().isEmpty() ||
                      !rc->OnAfterData().isEmpty() || !rc->OnPreviewClick().isEmpty();

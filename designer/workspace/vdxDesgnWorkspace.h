@@ -295,6 +295,9 @@ protected:
     QHash<TvdxComponent *, QRect> FDrawnRects;
     // The rectangle being painted (objects wholly outside it are skipped).
     QRect FPaintClip;
+    // The place of the last parent asked during a paint: its children share it.
+    const TvdxComponent *FPaintParent = nullptr;
+    double FPaintParentLeft = 0, FPaintParentTop = 0;
     // Bounds (AbsLeft, AbsTop, Width, Height) of the selected objects when a scale gesture began.
     QHash<TvdxComponent *, std::array<long double, 4>> FOriginals;
 };
