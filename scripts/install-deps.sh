@@ -27,6 +27,8 @@ PACKAGES=(
   librsvg2-dev librsvg2-bin
   # prepared reports checked by a general XML reader
   libxml2-utils
+  # counts the system calls a tool makes for its output
+  strace
   # servers that tests start on loopback
   cups cups-bsd postgresql
 )

@@ -104,29 +104,58 @@ int listPrinters()
     return vdtool::FinishOutput(unasked.isEmpty() ? 0 : 1);
 }
 
-// Writes what it is given to every output in turn; the first refusal fails
-// the write with that output's reason.
+// Writes what it is given to every output in turn, gathered into pieces of
+// 64 KiB: a label is a few hundred bytes, and a system call each cost a
+// quarter of a quick job. On a live output (a device, a FIFO, standard
+// output) bytes wait at most a tenth of a second, so a printer behind it
+// still gets slow labels as they come. The first refusal fails the write
+// (or the closing Drain) with that output's reason.
 class VdZplTee : public QIODevice {
 public:
-    explicit VdZplTee(std::vector<QIODevice *> outputs) : m_outputs(std::move(outputs))
+    VdZplTee(std::vector<QIODevice *> outputs, bool live) : m_outputs(std::move(outputs)), m_live(live)
     {
         open(QIODevice::WriteOnly | QIODevice::Unbuffered);
+    }
+    // Writes out what is gathered; false once any write was refused.
+    bool Drain()
+    {
+        if (m_failed)
+            return false;
+        if (m_pending.isEmpty())
+            return true;
+        for (QIODevice *out : m_outputs)
+            if (out->write(m_pending) != m_pending.size()) {
+                setErrorString(out->errorString());
+                m_failed = true;
+                break;
+            }
+        m_pending.resize(0);
+        return !m_failed;
     }
 
 protected:
     qint64 readData(char *, qint64) override { return -1; }
     qint64 writeData(const char *data, qint64 len) override
     {
-        for (QIODevice *out : m_outputs)
-            if (out->write(data, len) != len) {
-                setErrorString(out->errorString());
+        if (m_failed)
+            return -1;
+        if (m_pending.isEmpty())
+            m_waiting.start();
+        m_pending.append(data, len);
+        if (m_pending.size() >= kPiece || (m_live && m_waiting.elapsed() >= kMaxWaitMs))
+            if (!Drain())
                 return -1;
-            }
         return len;
     }
 
 private:
+    static constexpr qsizetype kPiece = 64 * 1024;
+    static constexpr qint64 kMaxWaitMs = 100;
     std::vector<QIODevice *> m_outputs;
+    QByteArray m_pending;
+    bool m_live;
+    QElapsedTimer m_waiting;
+    bool m_failed = false;
 };
 
 // The progress line on a terminal: labels done and the rate, a few times a second.
@@ -419,13 +448,19 @@ int main(int argc, char **argv)
         }
         devices.push_back(outputs.job.get());
     }
-    outputs.tee = std::make_unique<VdZplTee>(devices);
+    outputs.tee = std::make_unique<VdZplTee>(devices, outputs.file && outputs.file->writesInPlace());
 
     // A file size limit then refuses the write with a reason instead of
     // killing the job, and the partial file is removed like on a full disk.
     std::signal(SIGXFSZ, SIG_IGN);
     vdInstallInterruptHandler();
-    const bool made = !o.raw.isEmpty() ? copyRaw(raw, *outputs.tee, error) : exportTemplate(o, outputs, error);
+    bool made = !o.raw.isEmpty() ? copyRaw(raw, *outputs.tee, error) : exportTemplate(o, outputs, error);
+    // The last piece: a refusal now cuts the job as one during it does.
+    if (made && !vdInterruptRequested() && !outputs.tee->Drain()) {
+        error = (o.raw.isEmpty() ? QStringLiteral("export failed: Cannot write the ZPL output: ") : QString())
+                + outputs.tee->errorString();
+        made = false;
+    }
     vdRemoveInterruptHandler();
     if (vdInterruptRequested())
         stopped(outputs);

@@ -61,6 +61,7 @@ struct StreamRun {
     int labelsDone = 0;
     QString error;
     bool streamed = false;
+    bool direct = false; // written straight from the rows
 };
 
 // The template through PrepareAndExport; stopAfter labels sets the report's stop.
@@ -91,6 +92,7 @@ StreamRun streamTemplate(const QString &templ, TableDataSets &data, bool bitmap,
     run.ok = report.PrepareAndExport(&filter);
     filter.SetStream(nullptr);
     run.bytes = probe.bytes;
+    run.direct = filter.LastJobDirect();
     run.mostPagesHeld = probe.mostPagesHeld;
     run.error = report.ErrorMessage();
     return run;
@@ -115,6 +117,65 @@ TEST(ZplStream, SameBytesAsPreparingFirstWithAFewPagesHeld)
         // Labels left while later rows were still being prepared.
         EXPECT_LE(run.mostPagesHeld, 3);
         EXPECT_EQ(run.labelsDone, 300);
+    }
+}
+
+// Templates the quick road refuses take the engine's streamed pages: the
+// bytes are those of keeping the whole prepared report and exporting it
+// after, whatever a script, a highlight or a format did to each label.
+TEST(ZplStream, EngineLabelsStreamTheBytesOfTheKeptReport)
+{
+    vdtest::TempDir tmp;
+    const QString db = tmp.file(QStringLiteral("serials.db"));
+    ASSERT_EQ(makeSerials(db, 60), QString());
+    TableDataSets data(db, {QStringLiteral("serials")});
+    const QByteArray s = vdtest::readFile(serialTemplate());
+    const char *product = "<TvdxMemoView Name=\"Product\" ";
+    const char *serial = "<TvdxMemoView Name=\"Serial\" ";
+    // Every few labels the script hides the lot, moves and resizes the
+    // serial, moves the product and rewrites the serial's text.
+    const char *script =
+        "ScriptLanguage=\"VevuvaRirivo\" ScriptText.Text=\"var n: Integer;&#13;&#10;"
+        "procedure ProductOnBeforePrint(Sender: TvdxComponent);&#13;&#10;begin&#13;&#10;  n := n + 1;&#13;&#10;"
+        "  Lot.Visible := n mod 3 &lt;&gt; 0;&#13;&#10;  Serial.Left := 10 + (n mod 4) * 7.25;&#13;&#10;"
+        "  Serial.Width := 200 + (n mod 5);&#13;&#10;  Product.Top := 8 + (n mod 3) * 1.5;&#13;&#10;"
+        "  if n mod 2 = 0 then Serial.Text := 'No. ' + IntToStr(n) + ' &amp; &lt;more&gt;';&#13;&#10;"
+        "end;&#13;&#10;begin&#13;&#10;  n := 0;&#13;&#10;end.\"";
+    const struct {
+        const char *name;
+        std::vector<std::pair<const char *, const char *>> edits;
+    } cases[] = {
+        {"script",
+         {{"ScriptLanguage=\"VevuvaRirivo\"", script},
+          {product, "<TvdxMemoView Name=\"Product\" OnBeforePrint=\"ProductOnBeforePrint\" "}}},
+        {"highlight",
+         {{serial, "<TvdxMemoView Name=\"Serial\" Highlight.Condition=\"Length(&lt;serials.&#34;Lot&#34;&gt;) &gt; 0\" "
+                   "Highlight.Font.Style=\"1\" Highlight.FillType=\"ftBrush\" "}}},
+        {"stretching memo", {{product, "<TvdxMemoView Name=\"Product\" StretchMode=\"smMaxHeight\" "}}},
+        {"format", {{serial, "<TvdxMemoView Name=\"Serial\" DisplayFormat.Kind=\"fkNumeric\" "
+                   "DisplayFormat.FormatStr=\"%2.2f\" "}}},
+    };
+    for (const auto &c : cases) {
+        QByteArray t = s;
+        for (const auto &[from, to] : c.edits) {
+            ASSERT_TRUE(t.contains(from)) << c.name << ": " << from;
+            t.replace(from, to);
+        }
+        const QString file = tmp.file(QStringLiteral("refused.vd3"));
+        ASSERT_TRUE(vdtest::writeFile(file, t));
+        for (const bool bitmap : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (bitmap ? " bitmap" : " vector"));
+            const QByteArray kept =
+                exportTemplate(file, &data, [&](TvdxZPLExport &f) { f.SetPrintAsBitmap(bitmap); });
+            ASSERT_FALSE(kept.startsWith("<error")) << kept.constData();
+            ASSERT_EQ(kept.count("^XZ"), 60);
+            const StreamRun run = streamTemplate(file, data, bitmap);
+            ASSERT_TRUE(run.ok) << run.error.toStdString();
+            EXPECT_TRUE(run.streamed);
+            EXPECT_FALSE(run.direct);
+            EXPECT_TRUE(run.bytes == kept) << "streamed " << run.bytes.size() << " bytes, kept " << kept.size();
+            EXPECT_LE(run.mostPagesHeld, 3);
+        }
     }
 }
 
@@ -297,6 +358,53 @@ TEST(ZplStream, ToolKeepsNoPartialFileWhenTheDiskFills)
     const ToolRun r = runTool({"--vector", "--db", db, serialTemplate(), "-o", tmp.file("out.zpl")});
     ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
     EXPECT_EQ(vdtest::readFile(tmp.file("out.zpl")).count("^XZ"), 2000);
+}
+
+// The output takes labels in pieces, not a system call each: a file gets
+// thousands of labels in a few writes, standard output the same bytes.
+TEST(ZplStream, ToolWritesLabelsInPieces)
+{
+    const QString strace = QStandardPaths::findExecutable(QStringLiteral("strace"));
+    ASSERT_FALSE(strace.isEmpty()) << "strace is missing (scripts/install-deps.sh installs it)";
+    vdtest::TempDir tmp;
+    const QString db = tmp.file(QStringLiteral("serials.db"));
+    constexpr int kLabels = 3000;
+    ASSERT_EQ(makeSerials(db, kLabels), QString());
+    const ToolRun plain = runTool({"--vector", "--db", db, serialTemplate(), "-o", tmp.file("plain.zpl")});
+    ASSERT_EQ(plain.exitCode, 0) << plain.err.toStdString();
+    const QByteArray expected = vdtest::readFile(tmp.file("plain.zpl"));
+    ASSERT_EQ(expected.count("^XZ"), kLabels);
+
+    for (const char *target : {"traced.zpl", "-"}) {
+        SCOPED_TRACE(target);
+        const QString output = target == QLatin1String("-") ? QStringLiteral("-") : tmp.file(target);
+        const QString log = tmp.file(QStringLiteral("writes.log"));
+        QProcess p;
+        // The sanitizer checks for leaks through ptrace, which strace holds.
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("ASAN_OPTIONS"), env.value(QStringLiteral("ASAN_OPTIONS")) + QStringLiteral(":detect_leaks=0"));
+        p.setProcessEnvironment(env);
+        p.start(strace, {QStringLiteral("-f"), QStringLiteral("-qq"), QStringLiteral("-y"), QStringLiteral("-e"),
+                         QStringLiteral("trace=write,writev,pwrite64,pwritev"), QStringLiteral("-o"), log,
+                         QStringLiteral(VD_ZPL_TOOL), QStringLiteral("--vector"), QStringLiteral("--db"), db,
+                         serialTemplate(), QStringLiteral("-o"), output});
+        ASSERT_TRUE(p.waitForFinished(600000));
+        ASSERT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+        const QByteArray written = output == QLatin1String("-") ? p.readAllStandardOutput() : vdtest::readFile(output);
+        EXPECT_TRUE(written == expected) << written.size() << " bytes, expected " << expected.size();
+        // About a megabyte in 64 KiB pieces: some twenty writes, not
+        // thousands. Standard output is live and also takes what waited too
+        // long, so only the file's writes are counted.
+        if (output != QLatin1String("-")) {
+            // -y names each descriptor's file: the output's temporary file sits beside it.
+            const QByteArray into = '<' + QFile::encodeName(tmp.path()) + '/';
+            int calls = 0;
+            for (const QByteArray &line : vdtest::readFile(log).split('\n'))
+                calls += line.contains(into) ? 1 : 0;
+            EXPECT_GT(calls, 0);
+            EXPECT_LE(calls, expected.size() / (64 * 1024) + 2) << calls << " writes for " << kLabels << " labels";
+        }
+    }
 }
 #endif
 
