@@ -1,11 +1,14 @@
 // A label job from end to end: the serial-label template (three texts, a
 // Code 128 and a QR code on 100 x 50 mm) loaded, prepared over a generated
-// SQLite table of 10,000 rows and exported to ZPL bytes, in vector mode
-// (straight from the rows, also with the barcodes bound by Expression, and
-// through the engine) and in bitmap mode at 8 and 12 dots/mm, one thread. Beside it the floor: a
-// plain QSqlQuery walk over the same table writing the same vector ZPL text
-// by hand (checked byte for byte against the export once). Counters: labels per second and the peak
-// resident memory a run adds.
+// SQLite table of 10,000 or 100,000 rows and exported to ZPL bytes, in vector
+// mode (straight from the rows, also with the barcodes bound by Expression,
+// and through the engine) and in bitmap mode at 8 and 12 dots/mm, one
+// thread. Beside it the floor: a plain QSqlQuery walk over the same table
+// writing the same vector ZPL text by hand (checked byte for byte against the
+// export once). Counters: labels per second and the peak resident memory a
+// run adds. BM_LabelRoads runs the quick road, the engine road and the floor
+// in turn within each iteration, so that their ratios come from the same
+// moments of a busy machine.
 #include "BenchSupport.h"
 #include "export/zpl/vdxExportZPL.h"
 #include "report/vdxClass_options.h"
@@ -20,11 +23,11 @@
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTemporaryDir>
+#include <ctime>
+#include <map>
 #include <memory>
 
 namespace {
-
-constexpr int kRows = 10000;
 
 using vdbench::CountingSink;
 
@@ -35,7 +38,9 @@ struct Job {
     // templates bind them: the same bytes on either road.
     QString expressionTempl;
 
-    Job()
+    const int rows;
+
+    explicit Job(int rowCount) : rows(rowCount)
     {
         templ = QStringLiteral(VD_SOURCE_DIR "/tests/data/zpl/serial-100x50.vd3");
         if (!QFile::exists(templ)) {
@@ -68,16 +73,20 @@ struct Job {
                        "INSERT INTO serials SELECT printf('SN%08d', i), printf('Thermal label printer model %d', "
                        "i % 7 + 1), printf('L%04d-%02d', i / 500, i % 12 + 1), "
                        "printf('https://example.org/s/SN%08d', i) FROM n")
-                       .arg(kRows));
+                       .arg(rows));
             c.close();
         }
         QSqlDatabase::removeDatabase(conn);
     }
 
-    static Job &Get()
+    // One table per row count, made on first use and kept for the run.
+    static Job &Get(int rows)
     {
-        static Job job;
-        return job;
+        static std::map<int, std::unique_ptr<Job>> jobs;
+        std::unique_ptr<Job> &job = jobs[rows];
+        if (!job)
+            job = std::make_unique<Job>(rows);
+        return *job;
     }
 };
 
@@ -168,7 +177,7 @@ void resetPeak()
 void endToEnd(benchmark::State &state, bool bitmap, bool direct = true, bool expression = false,
               TvdxZPLExport::TZplDensity density = TvdxZPLExport::d8_dpmm_203_dpi)
 {
-    Job &job = Job::Get();
+    Job &job = Job::Get(int(state.range(0)));
     if (!job.error.isEmpty()) {
         state.SkipWithError(job.error.toUtf8().constData());
         return;
@@ -198,52 +207,58 @@ void endToEnd(benchmark::State &state, bool bitmap, bool direct = true, bool exp
         bytes = sink.bytes;
     }
     state.counters["labels/s"] =
-        benchmark::Counter(double(kRows) * double(state.iterations()), benchmark::Counter::kIsRate);
-    state.counters["bytes/label"] = double(bytes) / kRows;
+        benchmark::Counter(double(job.rows) * double(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["bytes/label"] = double(bytes) / job.rows;
     state.counters["peak_growth_MiB"] = growth;
 }
 
 // Written straight from the rows (the template is simple enough).
 void BM_LabelsVector(benchmark::State &state) { endToEnd(state, false); }
-BENCHMARK(BM_LabelsVector)->Unit(benchmark::kMillisecond)->MinTime(2);
+BENCHMARK(BM_LabelsVector)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->MinTime(2);
 
 // Bound by Expression instead of DataField: the same road and speed.
 void BM_LabelsVectorExpression(benchmark::State &state) { endToEnd(state, false, true, true); }
-BENCHMARK(BM_LabelsVectorExpression)->Unit(benchmark::kMillisecond)->MinTime(2);
+BENCHMARK(BM_LabelsVectorExpression)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->MinTime(2);
 
 // The same job through the engine's prepared pages.
 void BM_LabelsVectorEngine(benchmark::State &state) { endToEnd(state, false, false); }
-BENCHMARK(BM_LabelsVectorEngine)->Unit(benchmark::kMillisecond)->MinTime(2);
+BENCHMARK(BM_LabelsVectorEngine)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->MinTime(2);
 
 void BM_LabelsBitmap(benchmark::State &state) { endToEnd(state, true); }
-BENCHMARK(BM_LabelsBitmap)->Unit(benchmark::kMillisecond)->MinTime(2);
+BENCHMARK(BM_LabelsBitmap)->Arg(10000)->Unit(benchmark::kMillisecond)->MinTime(2);
 
 // The same bitmap labels for a 300 dpi printer: 2.25 times the dots.
 void BM_LabelsBitmap12(benchmark::State &state) { endToEnd(state, true, true, false, TvdxZPLExport::d12_dpmm_300_dpi); }
-BENCHMARK(BM_LabelsBitmap12)->Unit(benchmark::kMillisecond)->MinTime(2);
+BENCHMARK(BM_LabelsBitmap12)->Arg(10000)->Unit(benchmark::kMillisecond)->MinTime(2);
+
+// Once per table: the floor writes what the export writes, on either road.
+const char *floorMismatch(const Job &job)
+{
+    CountingSink exported(1 << 30), engine(1 << 30), floor(1 << 30);
+    QString error;
+    CountingSink expression(1 << 30);
+    static QByteArray message;
+    if (!runJob(job, false, exported, error) || !runJob(job, false, engine, error, false)
+        || !runJob(job, false, expression, error, true, true)) {
+        message = error.toUtf8();
+        return message.constData();
+    }
+    writeFloor(job, floor);
+    if (exported.head != floor.head || engine.head != floor.head || expression.head != floor.head)
+        return "the floor writes other bytes than the export";
+    return nullptr;
+}
 
 void BM_LabelsFloor(benchmark::State &state)
 {
-    Job &job = Job::Get();
+    Job &job = Job::Get(int(state.range(0)));
     if (!job.error.isEmpty()) {
         state.SkipWithError(job.error.toUtf8().constData());
         return;
     }
-    // Once: the floor writes what the export writes, on either road.
-    {
-        CountingSink exported(1 << 30), engine(1 << 30), floor(1 << 30);
-        QString error;
-        CountingSink expression(1 << 30);
-        if (!runJob(job, false, exported, error) || !runJob(job, false, engine, error, false)
-            || !runJob(job, false, expression, error, true, true)) {
-            state.SkipWithError(error.toUtf8().constData());
-            return;
-        }
-        writeFloor(job, floor);
-        if (exported.head != floor.head || engine.head != floor.head || expression.head != floor.head) {
-            state.SkipWithError("the floor writes other bytes than the export");
-            return;
-        }
+    if (const char *mismatch = floorMismatch(job)) {
+        state.SkipWithError(mismatch);
+        return;
     }
     qint64 labels = 0;
     for (auto _ : state) {
@@ -253,6 +268,57 @@ void BM_LabelsFloor(benchmark::State &state)
     state.counters["labels/s"] =
         benchmark::Counter(double(labels) * double(state.iterations()), benchmark::Counter::kIsRate);
 }
-BENCHMARK(BM_LabelsFloor)->Unit(benchmark::kMillisecond)->MinTime(2);
+BENCHMARK(BM_LabelsFloor)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->MinTime(2);
+
+double threadSeconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+
+// The quick road, the engine road and the floor one after the other in each
+// iteration, each timed on this thread's processor clock: labels per second
+// of each, and the engine road's and the quick road's time as multiples.
+void BM_LabelRoads(benchmark::State &state)
+{
+    Job &job = Job::Get(int(state.range(0)));
+    if (!job.error.isEmpty()) {
+        state.SkipWithError(job.error.toUtf8().constData());
+        return;
+    }
+    if (const char *mismatch = floorMismatch(job)) {
+        state.SkipWithError(mismatch);
+        return;
+    }
+    double quick = 0, engine = 0, floor = 0;
+    for (auto _ : state) {
+        QString error;
+        CountingSink a, b, c;
+        double t0 = threadSeconds();
+        if (!runJob(job, false, a, error)) {
+            state.SkipWithError(error.toUtf8().constData());
+            return;
+        }
+        double t1 = threadSeconds();
+        quick += t1 - t0;
+        if (!runJob(job, false, b, error, false)) {
+            state.SkipWithError(error.toUtf8().constData());
+            return;
+        }
+        t0 = threadSeconds();
+        engine += t0 - t1;
+        writeFloor(job, c);
+        floor += threadSeconds() - t0;
+    }
+    const double labels = double(job.rows) * double(state.iterations());
+    state.counters["quick_labels/s"] = labels / quick;
+    state.counters["engine_labels/s"] = labels / engine;
+    state.counters["floor_labels/s"] = labels / floor;
+    state.counters["engine/quick"] = engine / quick;
+    state.counters["quick/floor"] = quick / floor;
+    state.counters["engine/floor"] = engine / floor;
+}
+BENCHMARK(BM_LabelRoads)->Arg(100000)->Unit(benchmark::kMillisecond)->MinTime(2);
 
 } // namespace
