@@ -13,6 +13,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QStandardPaths>
@@ -335,29 +336,34 @@ TEST(ZplStream, AHugeFieldIsDrawnFromTheDataSetsOwnText)
 TEST(ZplStream, ToolKeepsNoPartialFileWhenTheDiskFills)
 {
     // A file size limit stands in for a full disk: the write is refused
-    // part-way through the job.
+    // part-way through the job, or only with its very last byte.
     if (QStandardPaths::findExecutable(QStringLiteral("prlimit")).isEmpty())
         GTEST_SKIP() << "no prlimit";
     vdtest::TempDir tmp;
     const QString db = tmp.file(QStringLiteral("serials.db"));
     ASSERT_EQ(makeSerials(db, 2000), QString());
-    QProcess p;
-    p.start(QStringLiteral("prlimit"), {QStringLiteral("--fsize=300000"), QStringLiteral(VD_ZPL_TOOL),
-                                         QStringLiteral("--vector"), QStringLiteral("--db"), db, serialTemplate(),
-                                         QStringLiteral("-o"), tmp.file(QStringLiteral("out.zpl"))});
-    ASSERT_TRUE(p.waitForFinished(120000));
-    EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(p.exitCode(), 1);
-    const QString err = QString::fromUtf8(p.readAllStandardError());
-    EXPECT_TRUE(err.contains(QLatin1String("Cannot write the ZPL output"))) << err.toStdString();
-    EXPECT_FALSE(QFile::exists(tmp.file(QStringLiteral("out.zpl"))));
-    // Nothing else left behind either.
-    EXPECT_EQ(QDir(tmp.path()).entryList(QDir::Files), QStringList{QStringLiteral("serials.db")});
+    // Without a limit the job is written whole.
+    const ToolRun whole = runTool({"--vector", "--db", db, serialTemplate(), "-o", tmp.file("whole.zpl")});
+    ASSERT_EQ(whole.exitCode, 0) << whole.err.toStdString();
+    const qint64 size = QFileInfo(tmp.file(QStringLiteral("whole.zpl"))).size();
+    ASSERT_EQ(vdtest::readFile(tmp.file("whole.zpl")).count("^XZ"), 2000);
+    ASSERT_TRUE(QFile::remove(tmp.file(QStringLiteral("whole.zpl"))));
 
-    // Without the limit the same job is written whole.
-    const ToolRun r = runTool({"--vector", "--db", db, serialTemplate(), "-o", tmp.file("out.zpl")});
-    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
-    EXPECT_EQ(vdtest::readFile(tmp.file("out.zpl")).count("^XZ"), 2000);
+    for (const qint64 limit : {qint64(300000), size - 1}) {
+        SCOPED_TRACE(limit);
+        QProcess p;
+        p.start(QStringLiteral("prlimit"), {QStringLiteral("--fsize=%1").arg(limit), QStringLiteral(VD_ZPL_TOOL),
+                                             QStringLiteral("--vector"), QStringLiteral("--db"), db, serialTemplate(),
+                                             QStringLiteral("-o"), tmp.file(QStringLiteral("out.zpl"))});
+        ASSERT_TRUE(p.waitForFinished(120000));
+        EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(p.exitCode(), 1);
+        const QString err = QString::fromUtf8(p.readAllStandardError());
+        EXPECT_TRUE(err.contains(QLatin1String("Cannot write the ZPL output"))) << err.toStdString();
+        EXPECT_FALSE(QFile::exists(tmp.file(QStringLiteral("out.zpl"))));
+        // Nothing else left behind either.
+        EXPECT_EQ(QDir(tmp.path()).entryList(QDir::Files), QStringList{QStringLiteral("serials.db")});
+    }
 }
 
 // The output takes labels in pieces, not a system call each: a file gets
