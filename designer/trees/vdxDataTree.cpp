@@ -189,7 +189,7 @@ void TvdxDataTreeForm::SetReport(TvdxReport *value)
     updateToolButtons();
 }
 
-void TvdxDataTreeForm::SetDataTreeSortType(TvdxDataTreeSortType value)
+void TvdxDataTreeForm::SetDataTreeSortType(TvdxTreeSortType value)
 {
     if (value == FDataTreeSortType)
         return;
@@ -596,7 +596,7 @@ void TvdxDataTreeForm::LoadFormPreferences(TCustomIniFile *store, TCustomIniFile
         store->ReadBool(s, QStringLiteral("Classes.ToolVisible"), FClassesPanel->ToolVisible()));
     SetDataTreeFlags(readBounded(store, s, QStringLiteral("DataTreeFlags"), 0, 3, dtfInsField));
     FDataTreeSortType =
-        TvdxDataTreeSortType(readBounded(store, s, QStringLiteral("DataTreeSortType"), 0, 2, dtsUnsorted));
+        TvdxTreeSortType(readBounded(store, s, QStringLiteral("DataTreeSortType"), 0, 2, dtsUnsorted));
     updateToolButtons();
 }
 

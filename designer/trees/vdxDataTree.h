@@ -3,6 +3,7 @@
 // text an expression takes (<Customers."Name">, <Var1>, Copy(,,)).
 #pragma once
 #include "preview/vdxDock.h"
+#include "preview/vdxTreeSortType.h"
 
 #include <QPoint>
 #include <QPointer>
@@ -29,7 +30,6 @@ enum TvdxDataTreeFlag { dtfInsField = 1, dtfInsCaption = 2 };
 // nodes: the insertion text of the selected item (UTF-8).
 inline constexpr char vdxDataTreeMimeType[] = "application/x-vendari-data-tree";
 using TvdxDataTreeFlags = int;
-enum TvdxDataTreeSortType { dtsUnsorted, dtsAscending, dtsDescending };
 
 class TvdxDataTreeForm : public TvdxDockForm {
     Q_OBJECT
@@ -63,8 +63,8 @@ public:
 
     TvdxDataTreeFlags DataTreeFlags() const { return FDataTreeFlags; }
     void SetDataTreeFlags(TvdxDataTreeFlags value);
-    TvdxDataTreeSortType DataTreeSortType() const { return FDataTreeSortType; }
-    void SetDataTreeSortType(TvdxDataTreeSortType value);
+    TvdxTreeSortType DataTreeSortType() const { return FDataTreeSortType; }
+    void SetDataTreeSortType(TvdxTreeSortType value);
     bool MultiSelectAllowed() const { return FMultiSelectAllowed; }
     void SetMultiSelectAllowed(bool value);
     std::function<void()> OnDblClick;
@@ -121,7 +121,7 @@ private:
 
     TvdxReport *FReport = nullptr;
     TvdxDataTreeFlags FDataTreeFlags = dtfInsField;
-    TvdxDataTreeSortType FDataTreeSortType = dtsUnsorted;
+    TvdxTreeSortType FDataTreeSortType = dtsUnsorted;
     bool FMultiSelectAllowed = false;
     bool FUpdateLocked = false;
     bool FFirstTime = true;

@@ -126,7 +126,7 @@ void TvdxDataTreeForm::makeTools()
     FSortGroup = new QActionGroup(FSortPopUp);
     const struct {
         int res, image;
-        TvdxDataTreeSortType type;
+        TvdxTreeSortType type;
     } sorts[] = {{4330, 127, dtsUnsorted}, {4328, 125, dtsAscending}, {4329, 126, dtsDescending}};
     for (const auto &s : sorts) {
         QAction *a = FSortPopUp->addAction(treeButtonImage(s.image), GetResStr(s.res));

@@ -7,6 +7,7 @@
 #include "engine/vdxPreviewInteraction.h"
 #include "platform/GraphicsTypes.h"
 #include "preview/vdxScrollWin.h"
+#include "preview/vdxTreeSortType.h"
 #include "report/vdxClass_bases.h"
 #include "report/vdxClass_options.h"
 
@@ -32,7 +33,6 @@ class TvdxTreeView;
 
 using TvdxZoomMode = TvdxPreviewOptions::TvdxZoomMode;
 enum TvdxPreviewTool { ptHand, ptZoom };
-enum TvdxTreeSortType { dtsUnsorted, dtsAscending, dtsDescending };
 using TvdxPageChangedEvent = std::function<void(QObject *sender, int pageNo)>;
 
 // What a window hosting a preview control shows of it (the standard preview

@@ -268,7 +268,7 @@ TEST_F(DataTreeTest, PreferencesRoundTripAndBadValuesTakeDefaults)
     for (int flags : {1, 2, 3, 0})
         for (int sort : {0, 1, 2}) {
             tree->SetDataTreeFlags(flags);
-            tree->SetDataTreeSortType(TvdxDataTreeSortType(sort));
+            tree->SetDataTreeSortType(TvdxTreeSortType(sort));
             TMemIniFile ini;
             tree->SaveFormPreferences(&ini, nullptr);
             tree->SetDataTreeFlags(dtfInsField);
