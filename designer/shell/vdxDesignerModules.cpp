@@ -138,6 +138,7 @@ public:
                && (source == FForm->DataTree() || source == FForm->VariablesTree() || source == FForm->FunctionsTree());
     }
     QString DataSelectedAsExp() override { return FForm->GetFieldName(0); }
+    int FitDefaultLayout() override { return FForm->FitDefaultLayout(); }
 };
 
 class TvdxUndoTool : public TvdxDesignerUndo {

@@ -508,6 +508,18 @@ void TvdxDataTreeForm::UpdateSize()
     FNoDataPn->setGeometry(10, 20, std::max(0, FDataPanel->width() - 20), 140);
 }
 
+int TvdxDataTreeForm::FitDefaultLayout() const
+{
+    int need = FTabs->sizeHint().width();
+    for (TvdxTreePanel *panel : {FDataPanel, FVariablesPanel, FFunctionsPanel, FClassesPanel}) {
+        // The filter field shows once more than its least width is left
+        // beside the buttons and the gap after them.
+        const TvdxToolPanel *strip = panel->ToolPanel();
+        need = std::max(need, strip->ButtonsWidth() + strip->height() / 3 + panel->FileterMinWidth() + 1);
+    }
+    return need;
+}
+
 void TvdxDataTreeForm::resizeEvent(QResizeEvent *event)
 {
     TvdxDockForm::resizeEvent(event);

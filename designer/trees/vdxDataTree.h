@@ -58,6 +58,9 @@ public:
     void SetControlsParent(QWidget *aParent);
     // Lays the tab set and the pages out in their parent.
     void UpdateSize();
+    // The width at which every tab shows and every tool strip shows all its
+    // buttons and its filter field, from the widgets' own sizes.
+    int FitDefaultLayout() const;
     // Background of the trees, their filters and the function hint.
     void SetColor_(const QColor &aColor);
 

@@ -210,7 +210,11 @@ TEST_F(DesignerEditingWindowTest, APasteLandsUnderThePointerOrOnTheCopiedPlace)
         form->SelectionChanged(form);
         ws->setFocus();
         QTest::keyClick(ws, Qt::Key_C, Qt::ControlModifier);
-        const QPoint pointer = at(200, bandTop + 120);
+        // Within the part of the page the default layout shows beside the docks.
+        const double pointerX = 150;
+        const QPoint pointer = at(pointerX, bandTop + 120);
+        if (pointerOnPage)
+            ASSERT_TRUE(ws->visibleRegion().contains(pointer)) << "the pointer is over the page";
         QCursor::setPos(pointerOnPage ? ws->mapToGlobal(pointer) : form->mapToGlobal(QPoint(-50, -50)));
         if (pointerOnPage)
             move(pointer);
@@ -229,7 +233,7 @@ TEST_F(DesignerEditingWindowTest, APasteLandsUnderThePointerOrOnTheCopiedPlace)
         release(drop);
         QApplication::processEvents();
         EXPECT_FALSE(ws->IsSimulatingMove());
-        const double expectLeft = pointerOnPage ? 200 - 20 / double(ws->Scale()) : 100;
+        const double expectLeft = pointerOnPage ? pointerX - 20 / double(ws->Scale()) : 100;
         const double expectTop = pointerOnPage ? bandTop + 120 - 20 / double(ws->Scale()) : bandTop + 40;
         EXPECT_NEAR(double(pasted->AbsLeft()), expectLeft, 12);
         EXPECT_NEAR(double(pasted->AbsTop()), expectTop, 12);

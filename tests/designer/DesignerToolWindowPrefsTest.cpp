@@ -5,7 +5,9 @@
 #include "DesignerCommandsFixture.h"
 #include "designer/inspector/vdxInsp.h"
 #include "designer/scripteditor/vdxDebugForms.h"
+#include "designer/trees/vdxDataTree.h"
 #include "platform/IniFile.h"
+#include "preview/vdxToolPanels.h"
 #include "report/inspector/vdxPropertyList.h"
 
 #include <QDir>
@@ -245,6 +247,48 @@ TEST_F(DesignerToolWindowPrefsTest, DefaultLayoutShowsAMemosPropertyNamesWhole)
     EXPECT_EQ(img.pixelColor(insp->SplitterPos() - 1, y), face);
     if (const QString shots = qEnvironmentVariable("VD_KEEP_SHOTS"); QFileInfo(shots).isDir())
         form->grab().save(QDir(shots).filePath(QStringLiteral("designer-default-layout.png")));
+}
+
+// At the default layout the data tree shows all four tabs whole, and each
+// tab's tool strip every button and its filter field: a click on each tab
+// brings its page.
+TEST_F(DesignerToolWindowPrefsTest, DefaultLayoutShowsEveryDataTreeTabAndButton)
+{
+    auto *tree = qobject_cast<TvdxDataTreeForm *>(form->DataTree()->parentWidget());
+    ASSERT_NE(tree, nullptr);
+    auto *tabs = tree->findChild<QTabBar *>();
+    ASSERT_NE(tabs, nullptr);
+    ASSERT_EQ(tabs->count(), 4);
+    const QRect inside = tree->rect();
+    EXPECT_TRUE(inside.contains(QRect(tabs->mapTo(tree, QPoint(0, 0)), tabs->size()))) << "the tab set";
+    for (int i = 0; i < tabs->count(); ++i) {
+        SCOPED_TRACE(tabs->tabText(i).toStdString());
+        const QRect tab = tabs->tabRect(i);
+        EXPECT_TRUE(tab.left() >= 0 && tab.right() < tabs->width())
+            << tab.left() << ".." << tab.right() << " of " << tabs->width();
+        EXPECT_GE(tab.width(), tabs->fontMetrics().horizontalAdvance(tabs->tabText(i))) << "not cut short";
+        QTest::mouseClick(tabs, Qt::LeftButton, Qt::NoModifier, tab.center());
+        ASSERT_EQ(tree->GetActivePage(), i);
+        TvdxTreePanel *page = nullptr;
+        for (TvdxTreePanel *p : tree->findChildren<TvdxTreePanel *>())
+            if (p->isVisible())
+                page = p;
+        ASSERT_NE(page, nullptr);
+        if (!page->ToolVisible())
+            continue;
+        int buttons = 0;
+        for (TvdxToolPanelCustomButton *b : page->ToolPanel()->Buttons()) {
+            if (!b->isVisible())
+                continue;
+            ++buttons;
+            EXPECT_TRUE(inside.contains(QRect(b->mapTo(tree, QPoint(0, 0)), b->size()))) << "button " << buttons;
+        }
+        EXPECT_GE(buttons, 2);
+        EXPECT_TRUE(page->FilterHolder()->isVisible()) << "the filter field";
+        EXPECT_TRUE(inside.contains(QRect(page->FilterHolder()->mapTo(tree, QPoint(0, 0)), page->FilterHolder()->size())));
+    }
+    if (const QString shots = qEnvironmentVariable("VD_KEEP_SHOTS"); QFileInfo(shots).isDir())
+        tree->grab().save(QDir(shots).filePath(QStringLiteral("designer-data-tree.png")));
 }
 
 } // namespace designer_tool_window_prefs_test
