@@ -98,18 +98,27 @@ struct CupsServer::Impl {
     // A port held without listening: a device that refuses every connection.
     int deadFd = -1;
     int deadPort = 0;
+    // The device that holds its jobs while busy.
+    int busyFd = -1;
+    int busyPort = 0;
+    std::atomic<bool> busy{true};
+    std::thread busyDevice;
+    QList<QByteArray> busyReceived;
     QByteArray oldServerEnv;
     bool hadServerEnv = false;
 
-    void listen()
+    // Takes each connection to fd whole, once the device is not held, into received.
+    void listen(int fd, QList<QByteArray> &into, const std::atomic<bool> *held = nullptr)
     {
         while (!stop) {
-            pollfd p{listenFd, POLLIN, 0};
+            pollfd p{fd, POLLIN, 0};
             if (::poll(&p, 1, 100) <= 0)
                 continue;
-            const int c = ::accept4(listenFd, nullptr, nullptr, SOCK_CLOEXEC);
+            const int c = ::accept4(fd, nullptr, nullptr, SOCK_CLOEXEC);
             if (c < 0)
                 continue;
+            while (held && *held && !stop)
+                QThread::msleep(20);
             QByteArray bytes;
             char buf[8192];
             for (;;) {
@@ -126,7 +135,7 @@ struct CupsServer::Impl {
             }
             ::close(c);
             std::lock_guard<std::mutex> lock(mutex);
-            received << bytes;
+            into << bytes;
             cv.notify_all();
         }
     }
@@ -268,7 +277,7 @@ bool CupsServer::Start()
     }
 
     d->stop = false;
-    d->listener = std::thread([this] { d->listen(); });
+    d->listener = std::thread([this] { d->listen(d->listenFd, d->received); });
 
     d->cupsd.setProcessChannelMode(QProcess::MergedChannels);
     // A test that crashes takes its server with it.
@@ -314,6 +323,8 @@ void CupsServer::Stop()
         d->listener.join();
     if (d->closing.joinable())
         d->closing.join();
+    if (d->busyDevice.joinable())
+        d->busyDevice.join();
     if (d->listenFd >= 0)
         ::close(d->listenFd);
     d->listenFd = -1;
@@ -323,6 +334,9 @@ void CupsServer::Stop()
     if (d->deadFd >= 0)
         ::close(d->deadFd);
     d->deadFd = -1;
+    if (d->busyFd >= 0)
+        ::close(d->busyFd);
+    d->busyFd = -1;
     if (m_ok) {
         if (d->hadServerEnv)
             qputenv("CUPS_SERVER", d->oldServerEnv);
@@ -370,6 +384,30 @@ bool CupsServer::AddUnreachableQueue(const QString &name)
         d->deadPort = ntohs(a.sin_port);
     }
     return addQueue(name, d->deadPort, false);
+}
+
+bool CupsServer::AddBusyQueue(const QString &name)
+{
+    if (!m_ok)
+        return false;
+    if (d->busyFd < 0) {
+        d->busyFd = listenLoopback(d->busyPort);
+        if (d->busyFd < 0)
+            return false;
+        d->busyDevice = std::thread([this] { d->listen(d->busyFd, d->busyReceived, &d->busy); });
+    }
+    return addQueue(name, d->busyPort, false);
+}
+
+void CupsServer::SetBusy(bool busy)
+{
+    d->busy = busy;
+}
+
+QList<QByteArray> CupsServer::ReceivedByBusy() const
+{
+    std::lock_guard<std::mutex> lock(d->mutex);
+    return d->busyReceived;
 }
 
 bool CupsServer::AddClass(const QString &name, const QStringList &members)

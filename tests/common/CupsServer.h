@@ -54,6 +54,14 @@ public:
     bool AddClosingQueue(const QString &name, int closeAfter);
     // A raw queue whose device refuses every connection (a printer switched off).
     bool AddUnreachableQueue(const QString &name);
+    // A raw queue whose device, while busy, takes a connection but reads
+    // nothing and keeps it open: its job goes on printing and the queue's next
+    // jobs wait behind it, as with a printer working through a long run. The
+    // device starts busy; SetBusy(false) lets it take what was sent and what follows.
+    bool AddBusyQueue(const QString &name);
+    void SetBusy(bool busy);
+    // What the busy device took, one entry per connection.
+    QList<QByteArray> ReceivedByBusy() const;
     // A class of existing queues (lpadmin -c), enabled and taking jobs.
     bool AddClass(const QString &name, const QStringList &members);
     // Bytes the closing device took, one entry per connection.

@@ -462,6 +462,19 @@ bool cupsAdmin(const char *program, const QStringList &args)
     return p.waitForFinished(30000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
 }
 
+// Whether a running tool catches sig: it sets its Ctrl+C handler just
+// before the work a signal stops, so the signal goes once this holds.
+bool catchesSignal(qint64 pid, int sig)
+{
+    QFile f(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!f.open(QIODevice::ReadOnly))
+        return false;
+    for (const QByteArray &line : f.readAll().split('\n'))
+        if (line.startsWith("SigCgt:"))
+            return (line.mid(7).trimmed().toULongLong(nullptr, 16) >> (sig - 1)) & 1;
+    return false;
+}
+
 int jobIdIn(const QString &text)
 {
     const qsizetype at = text.indexOf(QLatin1String("job "));
@@ -567,6 +580,51 @@ TEST_F(CupsRawJob, AHeldJobIsNamedAndPrintsOnceReleased)
     EXPECT_EQ(vdxZplLookAtQueue("A-Printer", id).problem.toStdString(), "");
 }
 
+// Ctrl+C while the tool waits to hear how a spooled job fares ends only the
+// wait: the tool says which job is in which queue and how to withdraw it,
+// exits 130, and the job prints.
+TEST_F(CupsRawJob, CtrlCDuringTheWaitNamesTheJobThatWillPrint)
+{
+    static const bool added = server().AddBusyQueue("Busy-Printer");
+    ASSERT_TRUE(added) << server().SkipReason().toStdString();
+    TempDir dir;
+    writeFile(dir.file("label.zpl"), "^XA^FDlater^FS^XZ");
+    // The printer works on a first job: the tool's job waits behind it with
+    // nothing wrong, so the tool keeps looking.
+    server().SetBusy(true);
+    const qsizetype seenBefore = server().ReceivedByBusy().size();
+    SendZplToPrinter(-1, "Busy-Printer", QStringLiteral("^XA^FDfirst^FS^XZ"));
+    const qsizetype jobsBefore = server().JobTitles().size();
+    QProcess p;
+    p.start(QStringLiteral(VD_ZPL_TOOL), {"--raw", dir.file("label.zpl"), "-P", "Busy-Printer"});
+    ASSERT_TRUE(p.waitForStarted());
+    // Spooled (the server lists the job only once its request is whole), and
+    // the tool catches Ctrl+C again: it is waiting.
+    const bool waiting = waitUntil([&] {
+        return p.state() != QProcess::Running ||
+               (server().JobTitles().size() > jobsBefore && catchesSignal(p.processId(), SIGINT));
+    }) && p.state() == QProcess::Running;
+    if (!waiting)
+        server().SetBusy(false);
+    ASSERT_TRUE(waiting) << p.readAllStandardError().toStdString();
+    ::kill(pid_t(p.processId()), SIGINT);
+    const bool ended = p.waitForFinished(kEventDeadlineMs);
+    const int job = server().Jobs().isEmpty() ? 0 : server().Jobs().last().id;
+    // The printer is free again: both jobs print, the tool's after the first.
+    server().SetBusy(false);
+    ASSERT_TRUE(ended);
+    EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(p.exitCode(), 130);
+    EXPECT_EQ(QString::fromUtf8(p.readAllStandardError()).toStdString(),
+              QStringLiteral("vd-zpl: stopped waiting for news of job %1; it is in queue Busy-Printer and will print "
+                             "(cancel Busy-Printer-%1 withdraws it)\n")
+                  .arg(job)
+                  .toStdString());
+    ASSERT_TRUE(waitUntil([&] { return server().ReceivedByBusy().size() >= seenBefore + 2; }));
+    const QList<QByteArray> got = server().ReceivedByBusy().mid(seenBefore);
+    EXPECT_EQ(got, (QList<QByteArray>{"^XA^FDfirst^FS^XZ", "^XA^FDlater^FS^XZ"}));
+}
+
 // A run killed while its job streams out leaves no job in the queue, held
 // or otherwise: the print server makes the job only from a complete request.
 TEST_F(CupsRawJob, AJobKilledMidStreamLeavesNothingInTheQueue)
@@ -584,17 +642,9 @@ TEST_F(CupsRawJob, AJobKilledMidStreamLeavesNothingInTheQueue)
     ASSERT_TRUE(p.waitForStarted());
     // The job is open once the tool is streaming labels: wait for its Ctrl+C
     // handler, set just before the labels start.
-    const QString status = QStringLiteral("/proc/%1/status").arg(p.processId());
-    bool streaming = false;
-    for (int i = 0; i < 6000 && !streaming && p.state() == QProcess::Running; ++i) {
-        QFile f(status);
-        if (f.open(QIODevice::ReadOnly))
-            for (const QByteArray &line : f.readAll().split('\n'))
-                if (line.startsWith("SigCgt:"))
-                    streaming = (line.mid(7).trimmed().toULongLong(nullptr, 16) >> (SIGINT - 1)) & 1;
-        if (!streaming)
-            QThread::msleep(20);
-    }
+    const bool streaming =
+        waitUntil([&] { return p.state() != QProcess::Running || catchesSignal(p.processId(), SIGINT); }) &&
+        p.state() == QProcess::Running;
     ASSERT_TRUE(streaming) << p.readAllStandardError().toStdString();
     // Labels on their way: the tool has written a few megabytes.
     auto written = [&] {
