@@ -35,6 +35,11 @@ struct DesignerWindow {
     QTemporaryDir &dir = scratch();
     TvdxReport report;
     TvdxDesignerForm *form = nullptr;
+    // What the pages are painted on, made once: a fresh image of this size
+    // per page cost more than the painting (its memory mapped, faulted in
+    // and given back each time). Every paint starts by filling its area.
+    QImage page{QSize(1200, 1600), QImage::Format_RGB32};
+    QImage guides{QSize(400, 400), QImage::Format_RGB32};
     DesignerWindow()
     {
         HeadlessUiProvider ui;
@@ -105,11 +110,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             form->EnableInspectorUpdate();
             form->UpdateInspector();
             form->DisableInspectorUpdate();
-            const QSize size = ws->size().boundedTo(QSize(1200, 1600));
+            const QSize size = ws->size().boundedTo(window.page.size());
             if (size.isEmpty())
                 continue;
-            QImage img(size, QImage::Format_RGB32);
-            QPainter p(&img);
+            QPainter p(&window.page);
             ws->PaintTo(p, QRect(QPoint(0, 0), size));
             p.end();
             // A rubber band over the page, a select-all drag and a key step.
@@ -123,9 +127,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             // guide, and the first vertical guide dragged with what sticks to it.
             ws->RulerDrop(true, 50, 50);
             ws->SetAutoGuides(true);
-            QImage guides(size.boundedTo(QSize(400, 400)), QImage::Format_RGB32);
-            QPainter g(&guides);
-            ws->PaintTo(g, guides.rect());
+            QPainter g(&window.guides);
+            ws->PaintTo(g, QRect(QPoint(0, 0), size.boundedTo(window.guides.size())));
             g.end();
             ws->SetAutoGuides(false);
             const QStringList vertical = ws->VGuides();
