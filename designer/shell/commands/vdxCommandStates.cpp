@@ -29,7 +29,7 @@ namespace vdxCommandStates_cpp {
 
 QComboBox *stateBox(TvdxDesignerForm *form, const char *name)
 {
-    return form->findChild<QComboBox *>(QString::fromLatin1(name));
+    return static_cast<QComboBox *>(vdxDesignerNamed(form, QString::fromLatin1(name), QComboBox::staticMetaObject));
 }
 
 void enableAction(TvdxDesignerForm *form, const char *name, bool on)
@@ -40,7 +40,7 @@ void enableAction(TvdxDesignerForm *form, const char *name, bool on)
 
 void enableButton(TvdxDesignerForm *form, const char *name, bool on)
 {
-    QWidget *w = form->findChild<QWidget *>(QString::fromLatin1(name));
+    auto *w = static_cast<QWidget *>(vdxDesignerNamed(form, QString::fromLatin1(name), QWidget::staticMetaObject));
     if (!w)
         return;
     w->setEnabled(on);

@@ -27,6 +27,8 @@
 #include "report/vdxDsgnIntf.h"
 
 #include <QAction>
+#include <QHash>
+#include <QPointer>
 #include <QActionGroup>
 #include <QApplication>
 #include <QBoxLayout>
@@ -757,14 +759,33 @@ QAction *vdxNewDesignerCommand(TvdxDesignerForm *form, const char *name, int cap
     return a;
 }
 
+QObject *vdxDesignerNamed(const TvdxDesignerForm *form, const QString &name, const QMetaObject &type)
+{
+    if (!form)
+        return nullptr;
+    // Each update of the command states asks for dozens of names: a search
+    // of the whole window for each walked all its widgets every time.
+    using Found = QHash<QString, QPointer<QObject>>;
+    static QHash<const QObject *, Found> windows;
+    auto it = windows.find(form);
+    if (it == windows.end()) {
+        QObject::connect(form, &QObject::destroyed, [form] { windows.remove(form); });
+        it = windows.insert(form, Found());
+    }
+    QPointer<QObject> &slot = (*it)[QLatin1String(type.className()) + u'/' + name];
+    if (!slot || slot->objectName() != name)
+        slot = qt_qFindChild_helper(form, name, type, Qt::FindChildrenRecursively);
+    return slot;
+}
+
 QAction *vdxDesignerAction(const TvdxDesignerForm *form, const QString &name)
 {
-    return form ? form->findChild<QAction *>(name) : nullptr;
+    return static_cast<QAction *>(vdxDesignerNamed(form, name, QAction::staticMetaObject));
 }
 
 QToolButton *vdxDesignerButton(const TvdxDesignerForm *form, const QString &name)
 {
-    return form ? form->findChild<QToolButton *>(name) : nullptr;
+    return static_cast<QToolButton *>(vdxDesignerNamed(form, name, QToolButton::staticMetaObject));
 }
 
 QSize vdxButtonImageSize()

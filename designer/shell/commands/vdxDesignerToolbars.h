@@ -22,6 +22,9 @@ QAction *vdxNewDesignerCommand(TvdxDesignerForm *form, const char *name, int cap
                                std::function<void()> run);
 // An action of the window by its command name ("UndoCmd"); none when unknown.
 QAction *vdxDesignerAction(const TvdxDesignerForm *form, const QString &name);
+// A child of the window by its name and class, the one findChild finds;
+// remembered while it lives under that name.
+QObject *vdxDesignerNamed(const TvdxDesignerForm *form, const QString &name, const QMetaObject &type);
 // A palette or toolbar button by its name ("BoldB", "ObjectSelectB").
 QToolButton *vdxDesignerButton(const TvdxDesignerForm *form, const QString &name);
 
