@@ -174,14 +174,15 @@ void resetPeak()
         f.write("5");
 }
 
+Job *readyJob(benchmark::State &state, bool withFloor);
+
 void endToEnd(benchmark::State &state, bool bitmap, bool direct = true, bool expression = false,
               TvdxZPLExport::TZplDensity density = TvdxZPLExport::d8_dpmm_203_dpi)
 {
-    Job &job = Job::Get(int(state.range(0)));
-    if (!job.error.isEmpty()) {
-        state.SkipWithError(job.error.toUtf8().constData());
+    Job *ready = readyJob(state, false);
+    if (!ready)
         return;
-    }
+    Job &job = *ready;
     // The peak a job adds, from one run outside the timing: trimming the heap
     // before it would otherwise be timed too, which the floor is not.
     double growth = 0;
@@ -249,17 +250,30 @@ const char *floorMismatch(const Job &job)
     return nullptr;
 }
 
-void BM_LabelsFloor(benchmark::State &state)
+// The job of the benchmark's label count, or null (the benchmark skipped with
+// the cause) when it could not be made or, where the floor is timed beside
+// it, when the floor writes other bytes than the export.
+Job *readyJob(benchmark::State &state, bool withFloor)
 {
     Job &job = Job::Get(int(state.range(0)));
     if (!job.error.isEmpty()) {
         state.SkipWithError(job.error.toUtf8().constData());
-        return;
+        return nullptr;
     }
-    if (const char *mismatch = floorMismatch(job)) {
-        state.SkipWithError(mismatch);
+    if (withFloor)
+        if (const char *mismatch = floorMismatch(job)) {
+            state.SkipWithError(mismatch);
+            return nullptr;
+        }
+    return &job;
+}
+
+void BM_LabelsFloor(benchmark::State &state)
+{
+    Job *ready = readyJob(state, true);
+    if (!ready)
         return;
-    }
+    Job &job = *ready;
     qint64 labels = 0;
     for (auto _ : state) {
         CountingSink sink;
@@ -282,15 +296,10 @@ double threadSeconds()
 // of each, and the engine road's and the quick road's time as multiples.
 void BM_LabelRoads(benchmark::State &state)
 {
-    Job &job = Job::Get(int(state.range(0)));
-    if (!job.error.isEmpty()) {
-        state.SkipWithError(job.error.toUtf8().constData());
+    Job *ready = readyJob(state, true);
+    if (!ready)
         return;
-    }
-    if (const char *mismatch = floorMismatch(job)) {
-        state.SkipWithError(mismatch);
-        return;
-    }
+    Job &job = *ready;
     double quick = 0, engine = 0, floor = 0;
     for (auto _ : state) {
         QString error;

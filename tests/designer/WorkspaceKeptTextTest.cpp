@@ -11,7 +11,7 @@
 
 namespace workspace_kept_text_test {
 
-struct Spec {
+struct MemoCase {
     QString text;
     long double left, top, width, height;
     int size = 10;
@@ -49,7 +49,7 @@ protected:
         build();
     }
 
-    void apply(const Spec &s, TvdxMemoView *m)
+    void apply(const MemoCase &s, TvdxMemoView *m)
     {
         m->SetBounds(s.left, s.top, s.width, s.height);
         m->SetText(s.text);
@@ -96,7 +96,7 @@ protected:
         EXPECT_EQ(again, fresh);
     }
 
-    std::vector<Spec> specs;
+    std::vector<MemoCase> specs;
     TvdxMasterData *grid = nullptr;
     QList<TvdxMemoView *> memos;
 };
