@@ -1,6 +1,5 @@
 #include "barcode/vdxQREncoder_matrix.h"
 
-#include <bit>
 #include <cstdlib>
 
 QString TByteMatrix::Hash() const
@@ -180,7 +179,10 @@ namespace {
 constexpr int kWordModules = 64;
 
 // Rules 1 and 3 over one line of n modules.
-int rules13Word(quint64 v, int n)
+// Set bits of a word, inlined into each caller with the caller's target.
+[[gnu::always_inline]] inline int wordOnes(quint64 v) { return __builtin_popcountll(v); }
+
+[[gnu::always_inline]] inline int rules13Word(quint64 v, int n)
 {
     const quint64 all = n == 64 ? ~0ull : (1ull << n) - 1;
     // Bit k: module k is like module k + 1.
@@ -189,20 +191,20 @@ int rules13Word(quint64 v, int n)
     // and one at its start, for 3 + (r - 5).
     const quint64 five = same & (same >> 1) & (same >> 2) & (same >> 3);
     const quint64 runStart = ~(same << 1);
-    int penalty = std::popcount(five) + 2 * std::popcount(five & runStart);
+    int penalty = wordOnes(five) + 2 * wordOnes(five & runStart);
     // Bit k: 1011101 from module k, with four light modules inside the line
     // before or after it.
     const quint64 light = ~v & all;
     const quint64 finder = v & ~(v >> 1) & (v >> 2) & (v >> 3) & (v >> 4) & ~(v >> 5) & (v >> 6);
     const quint64 after = (light >> 7) & (light >> 8) & (light >> 9) & (light >> 10);
     const quint64 before = (light << 1) & (light << 2) & (light << 3) & (light << 4);
-    penalty += 40 * std::popcount(finder & (after | before));
+    penalty += 40 * wordOnes(finder & (after | before));
     return penalty;
 }
 
 // The whole penalty of a square matrix of 0 and 1 cells whose side fits a
 // word; -1 when it does not.
-int penaltyByWords(const TByteMatrix &m)
+[[gnu::always_inline]] inline int penaltyByWordsBody(const TByteMatrix &m)
 {
     const int n = m.Width();
     if (n != m.Height() || n < 1 || n > kWordModules)
@@ -228,17 +230,32 @@ int penaltyByWords(const TByteMatrix &m)
     const quint64 pairs = n == 64 ? ~0ull >> 1 : ((1ull << n) - 1) >> 1;
     for (int i = 0; i < n; ++i) {
         penalty += rules13Word(rows[i], n) + rules13Word(cols[i], n);
-        dark += std::popcount(rows[i]);
+        dark += wordOnes(rows[i]);
         if (i + 1 < n) {
             // Rule 2: 2 x 2 blocks of one colour.
             const quint64 r0 = rows[i], r1 = rows[i + 1];
             const quint64 block = ~(r0 ^ r1) & ~(r0 ^ (r0 >> 1)) & ~(r1 ^ (r1 >> 1)) & pairs;
-            penalty += 3 * std::popcount(block);
+            penalty += 3 * wordOnes(block);
         }
     }
     const long total = long(n) * n;
     return penalty + int(std::labs(20 * dark - 10 * total) / total) * 10;
 }
+
+// The counts above are most of the work, eight masks a symbol: without the
+// instruction the compiler calls a library routine for each.
+#if (defined(__x86_64__) || defined(__i386__)) && !defined(__POPCNT__)
+[[gnu::target("popcnt")]] int penaltyByWordsPopcnt(const TByteMatrix &m) { return penaltyByWordsBody(m); }
+int penaltyByWordsPlain(const TByteMatrix &m) { return penaltyByWordsBody(m); }
+
+int penaltyByWords(const TByteMatrix &m)
+{
+    static const bool popcnt = __builtin_cpu_supports("popcnt");
+    return popcnt ? penaltyByWordsPopcnt(m) : penaltyByWordsPlain(m);
+}
+#else
+int penaltyByWords(const TByteMatrix &m) { return penaltyByWordsBody(m); }
+#endif
 
 } // namespace
 
