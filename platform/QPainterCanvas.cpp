@@ -312,20 +312,30 @@ bool QPainterCanvas::inkText(const TextPlacement &tp, unsigned options, const TR
         tp.offsets.size() != tp.glyphs.size())
         return false;
     const QRegion *deviceClip = painterDeviceClip();
-    // A whole-pixel shift only: the engine places glyphs through a scale by
-    // rules of its own.
     QTransform t;
-    if (!plainRectPainter(*m_p, deviceClip, t) || !wholePixelShift(t) || std::abs(t.dx()) > 1 << 20 ||
-        std::abs(t.dy()) > 1 << 20)
+    if (!plainRectPainter(*m_p, deviceClip, t) || std::abs(t.dx()) > 1 << 20 || std::abs(t.dy()) > 1 << 20)
         return false;
     const QRawFont raw = SelectedRawFont();
+    if (!raw.isValid() || !(raw.pixelSize() >= 1))
+        return false;
+    // Through a whole-pixel shift a glyph's pixels depend on its place
+    // within a pixel only. Through a scale the engine places glyphs by rules
+    // of its own and fills large ones as outlines: each is taken as drawn at
+    // its very place (moderate, nearly square scales only).
+    const bool shift = wholePixelShift(t);
+    if (!shift) {
+        const double ex = raw.pixelSize() * t.m11(), ey = raw.pixelSize() * t.m22();
+        if (!(std::min(ex, ey) >= 1 && std::max(ex, ey) < 1024 && std::max(ex, ey) < 4 * std::min(ex, ey)) ||
+            (rect && (options & ETO_CLIPPED)))
+            return false;
+    }
     // Sizes the engine draws from its glyph cache: larger glyphs it fills
     // as outlines, at the exact position rather than a 1/64 pixel one.
     static const double cachedGlyphSize = [] {
         const int set = qEnvironmentVariableIntValue("QT_MAX_CACHED_GLYPH_SIZE");
         return set > 0 ? std::min(set, 64) : 64;
     }();
-    if (!raw.isValid() || !(raw.pixelSize() >= 1) || raw.pixelSize() >= cachedGlyphSize)
+    if (shift && raw.pixelSize() >= cachedGlyphSize)
         return false;
     QRect clip = m_bounds;
     if (rect && (options & ETO_CLIPPED)) {
@@ -339,20 +349,41 @@ bool QPainterCanvas::inkText(const TextPlacement &tp, unsigned options, const TR
     QTransform at = t;
     at.translate(tp.origin.x(), tp.origin.y());
     thread_local std::vector<InkPlane::PlacedGlyph> placed;
+    thread_local std::vector<QRect> reaches;
     placed.clear();
+    reaches.clear();
     const QPainter::RenderHints hints = m_p->renderHints();
+    const bool coverage = hints & (QPainter::Antialiasing | QPainter::TextAntialiasing);
     for (qsizetype i = 0; i < tp.glyphs.size(); ++i) {
-        const QPointF p = at.map(QPointF(tp.offsets[i], 0));
-        if (!(std::abs(p.x()) < 1 << 20) || !(std::abs(p.y()) < 1 << 20))
-            return false;
-        const int x64 = int(p.x() * 64), y64 = int(p.y() * 64);
-        const std::shared_ptr<const GlyphMask> &m =
-            m_ink->glyphs->mask(raw, hints, tp.glyphs[i], x64 & 63, y64 & 63);
+        std::shared_ptr<const GlyphMask> m;
+        QRect box;
+        if (shift) {
+            const QPointF p = at.map(QPointF(tp.offsets[i], 0));
+            if (!(std::abs(p.x()) < 1 << 20) || !(std::abs(p.y()) < 1 << 20))
+                return false;
+            const int x64 = int(p.x() * 64), y64 = int(p.y() * 64);
+            m = m_ink->glyphs->mask(raw, hints, tp.glyphs[i], x64 & 63, y64 & 63);
+            box = QRect(QPoint((x64 >> 6) + m->left, (y64 >> 6) + m->top), QSize(m->width, m->height));
+        } else {
+            m = m_ink->glyphs->placedMask(raw, hints, tp.glyphs[i], at, tp.offsets[i], m_bounds.size());
+            if (!m)
+                return false;
+            box = QRect(QPoint(m->left, m->top), QSize(m->width, m->height));
+            // Without antialiasing a pixel is filled when its centre lies
+            // inside the outline: glyphs that do not overlap fill apart what
+            // they fill together. With it, outlines add up their cover within
+            // a pixel: they must not share one.
+            if (coverage) {
+                for (const QRect &other : reaches)
+                    if (other.intersects(m->reach))
+                        return false;
+                reaches.push_back(m->reach);
+            }
+        }
         if (!m->usable)
             return false;
         if (m->width == 0)
             continue;
-        const QRect box(QPoint((x64 >> 6) + m->left, (y64 >> 6) + m->top), QSize(m->width, m->height));
         const QRect d = box & clip;
         if (d.isEmpty())
             continue;
@@ -360,9 +391,11 @@ bool QPainterCanvas::inkText(const TextPlacement &tp, unsigned options, const TR
         // kept with grey edges, the glyph is drawn there: its greys blend.
         if (m_touched.intersects(d) || m_ink->paintedOver(d) || m_ink->faintOver(d) || m_ink->anySet(d))
             return false;
-        // Nor may two glyphs of the run meet.
+        // Nor may two glyphs of the run meet where one has grey edges, which
+        // blend; black on black is black either way.
         for (const InkPlane::PlacedGlyph &other : placed)
-            if (other.at.intersects(box) && GlyphMask::overlap(*m, box.topLeft(), *other.mask, other.at.topLeft()))
+            if (other.at.intersects(box) && (m->faint || other.mask->faint) &&
+                GlyphMask::overlap(*m, box.topLeft(), *other.mask, other.at.topLeft()))
                 return false;
         placed.push_back({box, m});
     }

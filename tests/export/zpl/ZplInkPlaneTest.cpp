@@ -172,6 +172,57 @@ TEST(ZplInkPlane, FieldAsFromTheImageAlone)
              c.FillRect(TRect(2, 20, 60, 32));
              c.TextOut(4, 21, QStringLiteral("SN00000042"));
          }}},
+        {"scaled caption over bars", {[](QPainterCanvas &c) { bars(c, 20, 30); }, [](QPainterCanvas &c) {
+             c.SetWorldTransform(QTransform(3.16667, 0, 0, 3.16667, 0, 0));
+             CanvasFont f;
+             f.name = QStringLiteral("DejaVu Sans");
+             f.height = -8;
+             c.setFont(f);
+             c.SetBkMode(BkMode::Transparent);
+             c.TextOut(2, 8, QStringLiteral("SN42"));
+         }}},
+        {"scaled caption in a clip region", {[](QPainterCanvas &c) {
+             c.IntersectClipRect(TRect(0, 0, 80, 70));
+             c.ExcludeClipRect(TRect(20, 10, 31, 60));
+             c.SetWorldTransform(QTransform(2.5, 0, 0, 2.25, 0, 0));
+             text(c, 0, 0, QString());
+             CanvasFont f;
+             f.name = QStringLiteral("DejaVu Serif");
+             f.height = -10;
+             c.setFont(f);
+             c.TextOut(1, 3, QStringLiteral("Clip 1234"));
+         }}},
+        {"large scaled glyphs past the edges", {[](QPainterCanvas &c) {
+             c.SetWorldTransform(QTransform(6.38596, 0, 0, 6.38596, 0, 0));
+             CanvasFont f;
+             f.name = QStringLiteral("DejaVu Sans");
+             f.height = -12;
+             c.setFont(f);
+             c.SetBkMode(BkMode::Transparent);
+             c.TextOut(-2, -1, QStringLiteral("SN07"));
+         }}},
+        {"antialiased scaled caption", {[](QPainterCanvas &c) {
+             c.setAntialiasing(true);
+             c.SetWorldTransform(QTransform(4.26316, 0, 0, 4.26316, 0, 0));
+             CanvasFont f;
+             f.name = QStringLiteral("DejaVu Sans");
+             f.height = -12;
+             c.setFont(f);
+             c.SetBkMode(BkMode::Transparent);
+             c.TextOut(0, 1, QStringLiteral("SN1W"));
+         }}},
+        {"captions at many places", {[](QPainterCanvas &c) {
+             // Each glyph at a place of its own: past a trial they are drawn.
+             CanvasFont f;
+             f.name = QStringLiteral("DejaVu Sans");
+             f.height = -5;
+             c.setFont(f);
+             c.SetBkMode(BkMode::Transparent);
+             for (int i = 0; i < 70; ++i) {
+                 c.SetWorldTransform(QTransform(2 + i / 97.0, 0, 0, 2, (i % 7) * 20, 0));
+                 c.TextOut(0, (i / 7) * 3, QStringLiteral("0123456789"));
+             }
+         }}},
         {"grey text", {[](QPainterCanvas &c) {
              c.SetTextColor(clGray);
              text(c, 3, 4, QString());
@@ -214,8 +265,9 @@ TEST(ZplInkPlane, FieldAsFromTheImageAlone)
 }
 
 // Plain black text is kept as bits: the image stays white, and the field
-// is the one drawing it gives, whatever the font, size and place of the
-// glyphs within a pixel. Through a scale it is drawn, as before.
+// is the one drawing it gives, whatever the font, size, scale and place of
+// the glyphs within a pixel; large glyphs through a scale are filled as
+// outlines. A scale far from square is drawn, as before.
 TEST(ZplInkPlane, TextAsBitsAsDrawn)
 {
     struct Font {
@@ -232,8 +284,10 @@ TEST(ZplInkPlane, TextAsBitsAsDrawn)
     const Place places[] = {{QTransform(), true},
                             {QTransform::fromTranslate(3, 1), true},
                             {QTransform::fromTranslate(-4, 7), true},
-                            {QTransform(2.11458, 0, 0, 2.11458, 0, 0), false},
-                            {QTransform(3.16667, 0, 0, 3.16667, 0.5, 0.25), false}};
+                            {QTransform(2.11458, 0, 0, 2.11458, 0, 0), true},
+                            {QTransform(3.16667, 0, 0, 3.16667, 0.5, 0.25), true},
+                            {QTransform(6.38596, 0, 0, 6.38596, -3, 1.5), true},
+                            {QTransform(9, 0, 0, 1.5, 0, 0), false}};
     QImage image = whiteImage();
     InkPlane ink;
     ink.reset(image.width(), image.height());
@@ -249,7 +303,15 @@ TEST(ZplInkPlane, TextAsBitsAsDrawn)
                     c.setFont(f);
                     c.SetBkMode(BkMode::Transparent);
                     c.SetTextColor(clBlack);
-                    c.TextOut(x, 2 + x, QStringLiteral("S/N SN%1 Lot").arg(x * 7919 + 10007));
+                    const QString s = QStringLiteral("S/N SN%1 Lot").arg(x * 7919 + 10007);
+                    if (!place.t.isScaling()) {
+                        c.TextOut(x, 2 + x, s);
+                        return;
+                    }
+                    // Scaled glyphs with grey edges that meet are drawn: set
+                    // apart, they are all kept.
+                    const std::vector<int> apart(size_t(s.size()), 2 - f.height);
+                    c.ExtTextOut(x, 2 + x, 0, nullptr, s, apart);
                 };
                 const QString name = QStringLiteral("%1 %2 x%3 at %4")
                                          .arg(QLatin1String(font.name))
