@@ -1,4 +1,5 @@
 #include "platform/AtomicFile.h"
+#include "platform/Interrupt.h"
 
 #include <QDir>
 #include <QMutex>
@@ -162,8 +163,17 @@ bool TvdAtomicFile::commit()
         QSaveFile::commit(); // removes the temporary file
         return false;
     }
-    if (QSaveFile::commit())
-        return true;
+    {
+        // A run stopped by Ctrl+C or SIGTERM replaces nothing: the old file
+        // stays and the run ends here. A swap under way is not cut in two.
+        TvdInterruptShield shield;
+        if (vdInterruptRequested()) {
+            discard();
+            vdExitStopped();
+        }
+        if (QSaveFile::commit())
+            return true;
+    }
     m_failure = errorString();
     return false;
 }

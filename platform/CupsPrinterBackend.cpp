@@ -1,4 +1,5 @@
 #include "platform/CupsPrinterBackend.h"
+#include "platform/Interrupt.h"
 
 #ifdef VD_HAVE_CUPS
 #include <QDir>
@@ -380,6 +381,12 @@ public:
             return fail();
         QByteArray piece(1 << 20, Qt::Uninitialized);
         for (qint64 left = m_written; left > 0;) {
+            // Ctrl+C: the job is withdrawn before the server has all of it.
+            if (vdInterruptRequested()) {
+                m_error = QStringLiteral("stopped");
+                dropConnection();
+                return false;
+            }
             const qint64 n = m_spool->read(piece.data(), std::min<qint64>(left, piece.size()));
             if (n <= 0) {
                 m_error = QStringLiteral("cannot read the job's spool file back: %1").arg(m_spool->errorString());

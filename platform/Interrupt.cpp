@@ -5,6 +5,8 @@
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
+#include <mutex>
+#include <utility>
 #include <poll.h>
 #include <pthread.h>
 #include <thread>
@@ -16,14 +18,81 @@ std::atomic<int> g_requested{0};
 static_assert(std::atomic<int>::is_always_lock_free, "read and written by a signal handler");
 // Wakes the watchdog: the handler writes a byte, the watchdog reads it.
 int g_wake[2] = {-1, -1};
+// Files being swapped into place right now.
+std::atomic<int> g_shields{0};
+
+// The stop line: not yet said, being said, said.
+enum { kUnsaid, kSaying, kSaid };
+std::atomic<int> g_said{kUnsaid};
+std::mutex g_lineLock;
+std::string g_line = "stopped";
 
 // How long a stopped run has to end on its own, through the loops that read
 // the flag, before the watchdog ends the process.
 constexpr int kGraceMs = 600;
 
+void writeAll(const std::string &text)
+{
+    for (size_t done = 0; done < text.size();) {
+        const ssize_t n = ::write(STDERR_FILENO, text.data() + done, text.size() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return;
+        done += size_t(n);
+    }
+}
+
+// Says the stop line once, whoever asks first.
+void sayLine()
+{
+    int expected = kUnsaid;
+    if (!g_said.compare_exchange_strong(expected, kSaying))
+        return;
+    std::string text;
+    {
+        std::lock_guard lock(g_lineLock);
+        text = std::string(program_invocation_short_name) + ": " + g_line + "\n";
+    }
+    writeAll(text);
+    g_said.store(kSaid);
+}
+
+void waitUntilSaid()
+{
+    // A standard error nobody reads must not hold the exit for long.
+    for (int i = 0; i < 100 && g_said.load() == kSaying; ++i)
+        ::poll(nullptr, 0, 5);
+}
+
+std::mutex g_cleanupLock;
+std::function<void()> g_cleanup;
+
+// Ends the process: the stop line whole, what the run keeps under a name gone.
+[[noreturn]] void endStopped()
+{
+    sayLine();
+    waitUntilSaid();
+    {
+        std::lock_guard lock(g_cleanupLock);
+        if (g_cleanup)
+            std::exchange(g_cleanup, nullptr)();
+    }
+    ::_exit(130);
+}
+
+void waitForShields()
+{
+    while (g_shields.load() > 0)
+        ::poll(nullptr, 0, 5);
+}
+
 void onSignal(int sig)
 {
     if (g_requested.load()) {
+        // A file is being swapped into place: the watchdog ends the run once it is.
+        if (g_shields.load())
+            return;
         // Asked twice: the user wants out now.
         std::signal(sig, SIG_DFL);
         std::raise(sig);
@@ -36,21 +105,22 @@ void onSignal(int sig)
     errno = saved;
 }
 
-// A run that does not end soon after the signal is in work that reads no
-// flag (one long computation, freeing a big report): the process ends
-// without it. What a save had written is in an unnamed temporary file, which
-// goes with the process; the old file stays.
+// The line goes out first, so a run that is slow to wind down on a loaded
+// machine still names its stop. A run that does not end soon after the
+// signal is in work that reads no flag (one long computation, freeing a big
+// report): the process ends without it. What a save had written is in an
+// unnamed temporary file, which goes with the process; the old file stays.
 void watch()
 {
     char c;
     while (::read(g_wake[0], &c, 1) < 0 && errno == EINTR) {
     }
+    // A hand-over under way decides what the line says.
+    waitForShields();
+    sayLine();
     ::poll(nullptr, 0, kGraceMs);
-    static const char said[] = ": stopped\n";
-    const char *name = program_invocation_short_name;
-    (void)!::write(STDERR_FILENO, name, std::strlen(name));
-    (void)!::write(STDERR_FILENO, said, sizeof said - 1);
-    ::_exit(130);
+    waitForShields();
+    endStopped();
 }
 
 void startWatchdog()
@@ -73,9 +143,11 @@ void startWatchdog()
 
 } // namespace
 
-void vdInstallInterruptHandler()
+void vdInstallInterruptHandler(const std::string &stopLine)
 {
     g_requested.store(0);
+    g_said.store(kUnsaid);
+    vdSetInterruptLine(stopLine);
     startWatchdog();
     std::signal(SIGINT, onSignal);
     std::signal(SIGTERM, onSignal);
@@ -88,3 +160,22 @@ void vdRemoveInterruptHandler()
 }
 
 bool vdInterruptRequested() { return g_requested.load(std::memory_order_relaxed) != 0; }
+
+void vdSetInterruptLine(const std::string &stopLine)
+{
+    std::lock_guard lock(g_lineLock);
+    if (g_said.load() == kUnsaid)
+        g_line = stopLine;
+}
+
+void vdOnStopExit(std::function<void()> cleanup)
+{
+    std::lock_guard lock(g_cleanupLock);
+    g_cleanup = std::move(cleanup);
+}
+
+void vdExitStopped() { endStopped(); }
+
+TvdInterruptShield::TvdInterruptShield() { g_shields.fetch_add(1); }
+
+TvdInterruptShield::~TvdInterruptShield() { g_shields.fetch_sub(1); }

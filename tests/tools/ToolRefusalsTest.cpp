@@ -6,6 +6,7 @@
 #include "common/TestSupport.h"
 
 #include <QDeadlineTimer>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -217,12 +218,64 @@ QByteArray loopingTemplate(bool inEvent)
            "OnBeforePrint=\"Memo1OnBeforePrint\" Text=\"Hello\"/>\n</TvdxReportTitle>\n</TvdxReportPage>\n</TvdxReport>\n";
 }
 
+// A template of `objects` memos on one page: loading and drawing it take
+// seconds and read no flag, so the watchdog is what ends a stopped run.
+QByteArray crowdedTemplate(int objects)
+{
+    QByteArray xml = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<TvdxReport Version=\"2023.2\">"
+                     "<TvdxReportPage Name=\"Page1\" PaperWidth=\"210\" PaperHeight=\"297\" PaperSize=\"256\">"
+                     "<TvdxReportTitle Name=\"Title\" Left=\"0\" Top=\"0\" Width=\"700\" Height=\"1000\">";
+    for (int i = 0; i < objects; ++i)
+        xml += "<TvdxMemoView Name=\"M" + QByteArray::number(i) + "\" Left=\"" + QByteArray::number(i % 70 * 10) +
+               "\" Top=\"" + QByteArray::number(i / 70 % 100 * 10) + "\" Width=\"10\" Height=\"10\" Text=\"x\"/>";
+    return xml + "</TvdxReportTitle></TvdxReportPage></TvdxReport>\n";
+}
+
+// The same for an SVG picture of `shapes` paths.
+QByteArray crowdedSvg(int shapes)
+{
+    QByteArray xml = "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"100\" height=\"100\">";
+    for (int i = 0; i < shapes; ++i)
+        xml += "<path fill=\"#" + QByteArray::number(0x100000 + i % 0xEFFFFF, 16) + "\" d=\"M" +
+               QByteArray::number(i % 100) + " 0 L100 " + QByteArray::number(i % 97) + " L0 100 Z\"/>";
+    return xml + "</svg>\n";
+}
+
+// A prepared report of `pages` copies of a stored report's first page.
+QByteArray manyPages(int pages)
+{
+    const QByteArray stored = vdtest::readFile(vdtest::dataPath(QStringLiteral("preview/three-pages.vp3")));
+    const qsizetype list = stored.indexOf("<previewpages>") + qsizetype(sizeof "<previewpages>") - 1;
+    const qsizetype end = stored.indexOf("</page0>", list) + qsizetype(sizeof "</page0>") - 1;
+    return stored.left(stored.indexOf("<logicalpagenumbers>")) + "<previewpages>" +
+           stored.mid(list, end - list).repeated(pages) + stored.mid(stored.indexOf("</previewpages>"));
+}
+
+// Everything in a folder, files and folders alike.
+QStringList entriesIn(const QString &folder)
+{
+    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+}
+
+// Whether the process catches the signal (its handler is set).
+bool catchesSignal(qint64 pid, int sig)
+{
+    QFile f(QStringLiteral("/proc/%1/status").arg(pid));
+    if (f.open(QIODevice::ReadOnly))
+        for (const QByteArray &line : f.readAll().split('\n'))
+            if (line.startsWith("SigCgt:"))
+                return (line.mid(7).trimmed().toULongLong(nullptr, 16) >> (sig - 1)) & 1;
+    return false;
+}
+
 } // namespace
 
 // Ctrl+C or SIGTERM, sent once, during a run that would go on for hours (a
 // band of endless rows, a report script that loops in an event handler or in
-// its main block): the tool stops, says so and exits 130; it writes nothing,
-// and the output an earlier run left stays as it was.
+// its main block) or in work that reads no flag (loading and drawing a
+// crowded page or picture): the tool stops, names the stop in one whole line
+// and exits 130; it writes nothing, leaves no temporary file, and the output
+// an earlier run left stays as it was.
 TEST(ToolRefusals, OneSignalStopsALongRunAndKeepsTheOldOutput)
 {
     vdtest::TempDir dir;
@@ -237,58 +290,78 @@ TEST(ToolRefusals, OneSignalStopsALongRunAndKeepsTheOldOutput)
     ASSERT_TRUE(vdtest::writeFile(handlerLoop, loopingTemplate(true)));
     const QString mainLoop = dir.file(QStringLiteral("main-loop.vd3"));
     ASSERT_TRUE(vdtest::writeFile(mainLoop, loopingTemplate(false)));
+    const QString crowded = dir.file(QStringLiteral("crowded.vd3"));
+    ASSERT_TRUE(vdtest::writeFile(crowded, crowdedTemplate(60000)));
+    const QString picture = dir.file(QStringLiteral("crowded.svg"));
+    ASSERT_TRUE(vdtest::writeFile(picture, crowdedSvg(200000)));
+    const QString prepared = dir.file(QStringLiteral("pages.vp3"));
+    ASSERT_TRUE(vdtest::writeFile(prepared, manyPages(20000)));
+    // The tools' own temporary files go here, where a left one is seen.
+    const QString temp = dir.file(QStringLiteral("tmp"));
+    ASSERT_TRUE(QDir().mkpath(temp));
+    const QString runtime = dir.file(QStringLiteral("runtime"));
+    ASSERT_TRUE(QDir().mkpath(runtime));
+    QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    QProcessEnvironment env = bareEnvironment();
+    env.insert(QStringLiteral("TMPDIR"), temp);
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
+
     const QString out = dir.file(QStringLiteral("out"));
-    const QStringList outputs = {out + ".vp3", out + ".pdf", out + ".zpl"};
+    const QStringList outputs = {out + ".vp3", out + ".pdf", out + ".zpl", out + ".png"};
     for (const QString &file : outputs)
         ASSERT_TRUE(vdtest::writeFile(file, "the earlier run's output"));
-    const QStringList files = vdtest::filesIn(dir.path());
+    const QStringList files = entriesIn(dir.path());
+    struct Case {
+        const char *tool;
+        QStringList args;
+        QString line; // on standard error, whole and alone
+    };
+    QList<Case> cases;
     for (const QString &templ : {endless, handlerLoop, mainLoop})
+        cases += {
+            {"vd-prepare", {templ}, "stopped"},
+            {"vd-export", {"--save", out + ".vp3", templ}, "stopped; " + out + ".vp3 was not written"},
+            {"vd-export", {"--pdf", out + ".pdf", templ}, "stopped; " + out + ".pdf was not written"},
+            {"vd-zpl", {templ, "-o", out + ".zpl"}, "stopped; nothing was written or printed"},
+        };
+    cases += {
+        {"vd-export", {"--pdf", out + ".pdf", "--save", out + ".vp3", crowded},
+         "stopped; " + out + ".vp3 and " + out + ".pdf were not written"},
+        {"vd-render", {crowded, out + ".png"}, "stopped; " + out + ".png was not written"},
+        {"vd-design", {crowded, "--grab", out + ".png"}, "stopped; " + out + ".png was not written"},
+        {"vd-svg2png", {picture, out + ".png", "2000", "2000"}, "stopped; " + out + ".png was not written"},
+        {"vd-preview", {prepared, "--grab", out + ".png"}, "stopped; " + out + ".png was not written"},
+        {"vd-export", {"--pdf", out + ".pdf", prepared}, "stopped; " + out + ".pdf was not written"},
+    };
+    for (const Case &c : cases)
         for (int sig : {SIGINT, SIGTERM}) {
-            const struct {
-                const char *tool;
-                QStringList args;
-            } cases[] = {
-                {"vd-prepare", {templ}},
-                {"vd-export", {"--save", out + ".vp3", templ}},
-                {"vd-export", {"--pdf", out + ".pdf", templ}},
-                {"vd-zpl", {templ, "-o", out + ".zpl"}},
-            };
-            for (const auto &c : cases) {
-                const std::string what = std::string(c.tool) + " " + c.args.join(u' ').toStdString() +
-                                         (sig == SIGINT ? " (SIGINT)" : " (SIGTERM)");
-                QProcess p;
-                p.setProcessEnvironment(bareEnvironment());
-                p.start(toolPath(QString::fromLatin1(c.tool)), c.args);
-                ASSERT_TRUE(p.waitForStarted()) << what;
-                // The signal goes once the tool catches it (its handler is set
-                // just before the run starts), never before.
-                const QString status = QStringLiteral("/proc/%1/status").arg(p.processId());
-                bool caught = false;
-                for (QDeadlineTimer deadline(vdtest::kEventDeadlineMs);
-                     !caught && !deadline.hasExpired() && p.state() == QProcess::Running;) {
-                    QFile f(status);
-                    if (f.open(QIODevice::ReadOnly))
-                        for (const QByteArray &line : f.readAll().split('\n'))
-                            if (line.startsWith("SigCgt:"))
-                                caught = (line.mid(7).trimmed().toULongLong(nullptr, 16) >> (sig - 1)) & 1;
-                    if (!caught)
-                        QThread::msleep(20);
-                }
-                ASSERT_TRUE(caught) << what << ": the handler was never set: " << p.readAllStandardError().toStdString();
-                ::kill(pid_t(p.processId()), sig);
-                const bool ended = p.waitForFinished(vdtest::kEventDeadlineMs);
-                if (!ended) {
-                    p.kill();
-                    p.waitForFinished();
-                }
-                ASSERT_TRUE(ended) << what << ": went on after one signal";
-                EXPECT_EQ(p.exitStatus(), QProcess::NormalExit) << what;
-                EXPECT_EQ(p.exitCode(), 130) << what;
-                const QByteArray err = p.readAllStandardError();
-                EXPECT_TRUE(err.startsWith(QByteArray(c.tool) + ": stopped")) << what << ": " << err.toStdString();
-                for (const QString &file : outputs)
-                    EXPECT_EQ(vdtest::readFile(file), QByteArray("the earlier run's output")) << what << ": " << file.toStdString();
-                EXPECT_EQ(vdtest::filesIn(dir.path()), files) << what;
+            const std::string what = std::string(c.tool) + " " + c.args.join(u' ').toStdString() +
+                                     (sig == SIGINT ? " (SIGINT)" : " (SIGTERM)");
+            QProcess p;
+            p.setProcessEnvironment(env);
+            p.start(toolPath(QString::fromLatin1(c.tool)), c.args);
+            ASSERT_TRUE(p.waitForStarted()) << what;
+            // The signal goes once the tool catches it (its handler is set
+            // just before the run starts), never before.
+            const bool caught = vdtest::waitUntil(
+                [&] { return p.state() != QProcess::Running || catchesSignal(p.processId(), sig); });
+            ASSERT_TRUE(caught && p.state() == QProcess::Running)
+                << what << ": the handler was never set: " << p.readAllStandardError().toStdString();
+            ::kill(pid_t(p.processId()), sig);
+            const bool ended = p.waitForFinished(vdtest::kEventDeadlineMs);
+            if (!ended) {
+                p.kill();
+                p.waitForFinished();
             }
+            ASSERT_TRUE(ended) << what << ": went on after one signal";
+            EXPECT_EQ(p.exitStatus(), QProcess::NormalExit) << what;
+            EXPECT_EQ(p.exitCode(), 130) << what;
+            EXPECT_EQ(QString::fromUtf8(p.readAllStandardError()).toStdString(),
+                      (QLatin1String(c.tool) + QStringLiteral(": ") + c.line + u'\n').toStdString())
+                << what;
+            for (const QString &file : outputs)
+                EXPECT_EQ(vdtest::readFile(file), QByteArray("the earlier run's output")) << what << ": " << file.toStdString();
+            EXPECT_EQ(entriesIn(dir.path()), files) << what;
+            EXPECT_EQ(entriesIn(temp), QStringList()) << what;
         }
 }

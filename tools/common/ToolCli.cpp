@@ -1,4 +1,5 @@
 #include "ToolCli.h"
+#include "platform/Interrupt.h"
 #include "platform/QtStartup.h"
 
 #include <cerrno>
@@ -89,12 +90,22 @@ int FinishOutput(int code)
     return code ? code : 1;
 }
 
+void StopOnSignal(const QString &line)
+{
+    vdInstallInterruptHandler(line.toStdString());
+}
+
+void StopOnSignalKeeping(const QString &file)
+{
+    StopOnSignal(QStringLiteral("stopped; %1 was not written").arg(file));
+}
+
 void Stopped(const QString &message)
 {
-    Fail(message, 130);
+    // Said already when the signal came, unless the run stopped before.
+    vdSetInterruptLine(message.toStdString());
     std::fflush(stdout);
-    std::fflush(stderr);
-    ::_exit(130);
+    vdExitStopped();
 }
 
 bool IsOption(const QString &arg)
@@ -127,7 +138,11 @@ TWindowCommand ReadWindowCommand(int argc, char **argv, const QStringList &value
 
 bool InitWindowTool(const char *name, const char *usage, const TWindowCommand &command)
 {
-    return Init(name, usage, command.grabTo.isEmpty() && !command.help && command.problem.isEmpty());
+    if (!Init(name, usage, command.grabTo.isEmpty() && !command.help && command.problem.isEmpty()))
+        return false;
+    if (!command.grabTo.isEmpty())
+        StopOnSignalKeeping(command.grabTo);
+    return true;
 }
 
 int WindowCommandExit(const TWindowCommand &command)

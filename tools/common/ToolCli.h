@@ -30,9 +30,16 @@ int Fail(const QString &message, int code = 1);
 // a closed pipe) on standard error and answers 1 (or code, when already a
 // failure): output that did not arrive is never a success.
 int FinishOutput(int code = 0);
+// From here on Ctrl+C or SIGTERM ends the tool within a second, whatever it
+// is doing: "NAME: line" on standard error at once, exit code 130, and no
+// file saved after the signal (the old one stays). For runs that write files.
+void StopOnSignal(const QString &line);
+// The same, naming the file that will not be written.
+void StopOnSignalKeeping(const QString &file);
 // After Ctrl+C or SIGTERM, once nothing half-made is left: "NAME: message"
-// on standard error and exit code 130 at once. What the run built is not
-// freed: freeing a big report takes seconds, and the user asked to stop.
+// on standard error (unless a line was said when the signal came) and exit
+// code 130 at once. What the run built is not freed: freeing a big report
+// takes seconds, and the user asked to stop.
 [[noreturn]] void Stopped(const QString &message);
 // An argument that looks like an option ("-x", "--xyz") but is not a number.
 bool IsOption(const QString &arg);

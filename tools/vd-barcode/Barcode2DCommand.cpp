@@ -128,6 +128,7 @@ int RunBarcode2DCommand(const QStringList &args)
         for (const QString &row : moduleRows(*view.Engine()))
             std::printf("%s\n", row.toUtf8().constData());
     if (!png.isEmpty()) {
+        vdtool::StopOnSignalKeeping(png);
         // A quiet margin of ten modules on every side.
         const int margin = 10 * module;
         QImage image(int(view.Width()) + 2 * margin, int(view.Height()) + 2 * margin, QImage::Format_RGB32);

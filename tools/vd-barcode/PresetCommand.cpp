@@ -167,6 +167,7 @@ int RunPresetCommand(const QStringList &args)
     std::fflush(stdout);
     if (png.isEmpty())
         return 0;
+    vdtool::StopOnSignalKeeping(png);
 
     if (auto *qr = dynamic_cast<TvdxBarcodeQR *>(view.Engine()))
         qr->SetPixelSize(module);

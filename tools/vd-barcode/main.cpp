@@ -112,6 +112,7 @@ int main(int argc, char **argv)
         } else if (modules) {
             std::printf("%s\n", bc.MakeModules().constData());
         } else if (!png.isEmpty()) {
+            vdtool::StopOnSignalKeeping(png);
             const QImage image = RenderLinear(bc, render);
             if (const QString why = vdSaveImageFile(image, png); !why.isEmpty())
                 return vdtool::Fail(QStringLiteral("cannot write %1: %2").arg(png, why));

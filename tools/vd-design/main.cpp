@@ -183,6 +183,7 @@ int runWizard(int argc, char **argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    vdtool::StopOnSignalKeeping(out);
     vdRegisterObjectKinds();
     HeadlessUiProvider headless;
     TvdScopedUiProvider quiet(&headless);
@@ -314,6 +315,8 @@ int main(int argc, char **argv)
     if (!vdtool::Init("vd-design", "", !batch))
         return 1;
     QApplication app(argc, argv);
+    if (batch)
+        vdtool::StopOnSignalKeeping(grabFile);
     vdRegisterObjectKinds();
     HeadlessUiProvider headless;
     std::unique_ptr<TvdScopedUiProvider> quiet;
@@ -323,8 +326,10 @@ int main(int argc, char **argv)
     // Offscreen the window keeps no settings: an empty settings folder, thrown
     // away afterwards, gives the layout of a first start.
     QTemporaryDir settings;
-    if (batch)
+    if (batch) {
         vdSetSettingsRoot(settings.path());
+        vdOnStopExit([path = settings.path()] { QDir(path).removeRecursively(); });
+    }
 
     // The designer's preview offers the program's export filters.
     const auto pdfExport = vdCreateProgramPdfExport(nullptr);

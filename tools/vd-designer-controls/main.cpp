@@ -3,6 +3,7 @@
 // vertical ruler with two guides and the hover label, the colour and line
 // pickers, and a two-part hint window. --grab renders them offscreen to a PNG
 // and exits.
+#include "ToolCli.h"
 #include "designer/controls/vdxHintWindow.h"
 #include "designer/controls/vdxRuler.h"
 #include "designer/controls/vdxSelectors.h"
@@ -34,6 +35,8 @@ int main(int argc, char **argv)
     if (!grabTo.isEmpty() && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    if (!grabTo.isEmpty())
+        vdtool::StopOnSignalKeeping(grabTo);
 
     TvdxRulerUnits u = ruCM;
     if (units == "in")

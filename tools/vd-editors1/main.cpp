@@ -3,6 +3,7 @@
 // no file is given): "styles" (the style editor), "stylebar" (the Styles
 // toolbar), "memo" (the text editor of the first text object), "sysmemo"
 // (the system text editor), "aggregate" or "expr" (the expression editor). --grab renders the window offscreen to a PNG and exits.
+#include "ToolCli.h"
 #include "designer/editors/memo/vdxEditExpr.h"
 #include "designer/editors/memo/vdxEditMemo.h"
 #include "designer/editors/memo/vdxEditSysMemo.h"
@@ -65,6 +66,8 @@ int main(int argc, char **argv)
     if (!grabTo.isEmpty() && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    if (!grabTo.isEmpty())
+        vdtool::StopOnSignalKeeping(grabTo);
 
     TvdxReport report;
     if (!file.isEmpty()) {

@@ -6,6 +6,7 @@
 // sets, a barcode, or the lines of a memo's text. --grab renders the dialog
 // offscreen to a PNG and exits; otherwise the dialog runs, and after OK
 // --save writes the template back.
+#include "ToolCli.h"
 #include "barcode/vdxBarcode2DView.h"
 #include "barcode/vdxBarcodeView.h"
 #include "designer/editors/band/vdxDataBandEditorForm.h"
@@ -75,6 +76,9 @@ int main(int argc, char **argv)
     if (!grabTo.isEmpty() && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    // The template written back matters more than the picture.
+    if (save || !grabTo.isEmpty())
+        vdtool::StopOnSignalKeeping(save ? file : grabTo);
 
     TvdxReport report;
     try {

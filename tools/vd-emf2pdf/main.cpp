@@ -2,6 +2,7 @@
 // Replays an enhanced metafile into a one-page PDF the size of the
 // metafile's frame, the way the PDF export replays the metafiles of views;
 // with --comments every record's description goes into the page content.
+#include "ToolCli.h"
 #include "export/pdf/emf/vdxEMFtoPDFExport.h"
 #include "export/pdf/vdxExportPDFDocument.h"
 #include "export/pdf/vdxExportPDFFonts.h"
@@ -63,6 +64,7 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "vd-emf2pdf: %s is not an enhanced metafile with a frame\n", qPrintable(files[0]));
         return 1;
     }
+    vdtool::StopOnSignalKeeping(files[1]);
     TvdAtomicFile out(files[1]);
     if (!out.open()) {
         std::fprintf(stderr, "vd-emf2pdf: cannot write %s: %s\n", qPrintable(files[1]), qPrintable(out.failureText()));

@@ -204,6 +204,21 @@ int main(int argc, char **argv)
         return vdtool::Usage(QStringLiteral("--pages takes page numbers and ranges such as 1,3-5,8-, not \"%1\"")
                                  .arg(pagesList));
 
+    // From here a signal ends the run within a second, and no file is saved
+    // after it; the line names the files still to come.
+    const auto stopLine = [](const QStringList &unwritten) {
+        if (unwritten.isEmpty())
+            return QStringLiteral("stopped");
+        return QStringLiteral("stopped; %1 %2 not written")
+            .arg(unwritten.join(QStringLiteral(" and ")),
+                 unwritten.size() == 1 ? QStringLiteral("was") : QStringLiteral("were"));
+    };
+    QStringList unwritten;
+    for (const QString &file : {saveFile, pdfFile})
+        if (!file.isEmpty())
+            unwritten << file;
+    vdtool::StopOnSignal(stopLine(unwritten));
+
     // Settings are checked before anything is prepared.
     TvdxPDFExport pdf(nullptr, true);
     pdf.SetShowDialog(false);
@@ -278,16 +293,14 @@ int main(int argc, char **argv)
         && !qobject_cast<TvdxStubEngine *>(report.Engine())) {
         pdf.SetFileName(pdfFile);
         bool ok = false;
-        vdInstallInterruptHandler();
         try {
             ok = report.PrepareAndExport(&pdf);
         } catch (const Exception &e) {
             report.AddError(e.message());
         }
-        vdRemoveInterruptHandler();
         // The pages made so far are a cut report: the old file stays.
         if (vdInterruptRequested())
-            vdtool::Stopped(QStringLiteral("stopped; %1 was not written").arg(pdfFile));
+            vdtool::Stopped(stopLine(unwritten));
         if (!ok)
             return vdtool::Fail(QStringLiteral("PDF export failed: %1%2")
                                     .arg(report.ErrorMessage().trimmed(), vdtool::UnboundDataSetHint(report)));
@@ -306,15 +319,13 @@ int main(int argc, char **argv)
         buildDirectly(report);
     else {
         bool ok = false;
-        vdInstallInterruptHandler();
         try {
             ok = prepare(report);
         } catch (const Exception &e) {
             report.AddError(e.message());
         }
-        vdRemoveInterruptHandler();
         if (vdInterruptRequested())
-            vdtool::Stopped(QStringLiteral("stopped; nothing was written"));
+            vdtool::Stopped(stopLine(unwritten));
         if (!ok)
             return vdtool::Fail(
                 QStringLiteral("preparing failed: %1%2")
@@ -339,6 +350,8 @@ int main(int argc, char **argv)
         } catch (const Exception &e) {
             return vdtool::Fail(QStringLiteral("cannot save %1: %2").arg(saveFile, e.message()));
         }
+        unwritten.removeOne(saveFile);
+        vdSetInterruptLine(stopLine(unwritten).toStdString());
     }
     if (!pdfFile.isEmpty()) {
         pdf.SetFileName(pdfFile);

@@ -2,6 +2,7 @@
 // Shows the items editor of a list box (a combo box with --combo) holding
 // the given items and prints the items after OK. --grab renders the editor
 // offscreen to a PNG and exits.
+#include "ToolCli.h"
 #include "designer/editors/vdxListControlEditor.h"
 #include "objects/controls/vdxComboBox.h"
 #include "objects/controls/vdxListBox.h"
@@ -33,6 +34,8 @@ int main(int argc, char **argv)
     if (!grabTo.isEmpty() && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    if (!grabTo.isEmpty())
+        vdtool::StopOnSignalKeeping(grabTo);
 
     TvdxReport report;
     auto *page = new TvdxReportPage(&report);

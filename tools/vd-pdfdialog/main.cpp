@@ -6,6 +6,7 @@
 // --signature-error shows the window that explains a certificate failing
 // with STATUS (1 "Wrong password" ... 8), with a one-line signing log, and
 // prints the button chosen ("OK", "Cancel", "Ignore").
+#include "ToolCli.h"
 #include "export/pdf/dialogs/vdxExportPDFDialog.h"
 #include "export/pdf/dialogs/vdxSignatureErrorDialog.h"
 #include "export/pdf/crypto/vdxPDFSignature.h"
@@ -38,6 +39,8 @@ int main(int argc, char **argv)
     if (!grabTo.isEmpty() && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    if (!grabTo.isEmpty())
+        vdtool::StopOnSignalKeeping(grabTo);
 
     if (signatureStatus >= 0) {
         const unsigned buttons = buttonsText == QLatin1String("ok") ? unsigned(mbOK) : unsigned(mbCancel | mbIgnore);

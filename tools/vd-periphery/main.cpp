@@ -3,6 +3,7 @@
 // picture, signature, taborder, regeditors, find, options, newitem, wizard,
 // dmpwizard, connections.
 // --grab renders it offscreen to a PNG and exits.
+#include "ToolCli.h"
 #include "DesignerDialogs.h"
 #include "designer/periphery/about/vdxAboutForm.h"
 #include "designer/periphery/samples/vdxEditorDialogSamples.h"
@@ -37,6 +38,8 @@ int main(int argc, char **argv)
     if (!grabTo.isEmpty() && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    if (!grabTo.isEmpty())
+        vdtool::StopOnSignalKeeping(grabTo);
 
     std::unique_ptr<QDialog> window;
     if (dialog == QLatin1String("about"))

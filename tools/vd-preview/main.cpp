@@ -87,6 +87,8 @@ int main(int argc, char **argv)
                       !batch))
         return 1;
     QApplication app(argc, argv);
+    if (!grabFile.isEmpty())
+        vdtool::StopOnSignalKeeping(grabFile);
     HeadlessUiProvider headless;
     std::unique_ptr<TvdScopedUiProvider> quiet;
     if (batch)

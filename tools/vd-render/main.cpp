@@ -86,6 +86,7 @@ int main(int argc, char **argv)
                                             "(.png, .jpg, .bmp, .emf)")
                                  .arg(files[1]));
 
+    vdtool::StopOnSignalKeeping(files[1]);
     TvdxReport report;
     QString error;
     if (!vdtool::LoadTemplate(report, files[0], error))

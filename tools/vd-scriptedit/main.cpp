@@ -60,6 +60,8 @@ int main(int argc, char **argv)
     if (!vdtool::Init("vd-scriptedit", usage, command.grabTo.isEmpty() && !command.help && problem.isEmpty()))
         return 1;
     QApplication app(argc, argv);
+    if (!command.grabTo.isEmpty())
+        vdtool::StopOnSignalKeeping(command.grabTo);
     if (command.help)
         return vdtool::Help();
     if (!problem.isEmpty())

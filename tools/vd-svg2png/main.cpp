@@ -48,6 +48,7 @@ int main(int argc, char **argv)
         return vdtool::Usage(QStringLiteral("the width and height are whole numbers from 1 to 16384"));
     const QString in = args.at(1), out = args.at(2);
     const QString suffix = QFileInfo(out).suffix().toLower();
+    vdtool::StopOnSignalKeeping(out);
     try {
         TSVGEnvironment::SetBaseDirectory(QFileInfo(in).absolutePath());
         QFile f(in);

@@ -36,6 +36,7 @@
 #include <csignal>
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <unistd.h>
 #include <vector>
 
@@ -453,7 +454,7 @@ int main(int argc, char **argv)
     // A file size limit then refuses the write with a reason instead of
     // killing the job, and the partial file is removed like on a full disk.
     std::signal(SIGXFSZ, SIG_IGN);
-    vdInstallInterruptHandler();
+    vdtool::StopOnSignal(QStringLiteral("stopped; nothing was written or printed"));
     bool made = !o.raw.isEmpty() ? copyRaw(raw, *outputs.tee, error) : exportTemplate(o, outputs, error);
     // The last piece: a refusal now cuts the job as one during it does.
     if (made && !vdInterruptRequested() && !outputs.tee->Drain()) {
@@ -461,7 +462,8 @@ int main(int argc, char **argv)
                 + outputs.tee->errorString();
         made = false;
     }
-    vdRemoveInterruptHandler();
+    // The handler stays while the file and the job are handed over: a
+    // signal then leaves neither half done.
     if (vdInterruptRequested())
         stopped(outputs);
     if (!made) {
@@ -475,25 +477,34 @@ int main(int argc, char **argv)
     if (outputs.file && !outputs.file->commit())
         return vdtool::Fail("cannot write " + o.output + ": " + outputs.file->failureText());
     if (outputs.job) {
+        // A signal while the job is handed over is answered once it is known
+        // whether the queue has it.
+        std::optional<TvdInterruptShield> handover(std::in_place);
         try {
             outputs.job->Commit();
         } catch (const EZplPrintError &e) {
+            if (vdInterruptRequested())
+                stopped(outputs);
             return vdtool::Fail(o.queue + ": " + e.Describe());
         } catch (const Exception &e) {
+            if (vdInterruptRequested())
+                stopped(outputs);
             return vdtool::Fail(o.queue + ": " + e.message());
         }
         // Spooled, not lost: a queue that will not print it now is said all
         // the same. The wait ends once the job has printed or a problem
         // shows; a job still on its way after it is no news.
-        vdInstallInterruptHandler();
+        const QString waitStopped = QStringLiteral("stopped waiting for news of job %1; it is in queue %2 and will "
+                                                   "print (cancel %2-%1 withdraws it)")
+                                        .arg(outputs.job->JobId())
+                                        .arg(o.queue);
+        vdSetInterruptLine(waitStopped.toStdString());
+        handover.reset();
         const QString problem = vdxZplQueueProblem(o.queue, outputs.job->JobId(), 10000);
         vdRemoveInterruptHandler();
         // Ctrl+C now ends only the wait: the job is the queue's and prints.
         if (vdInterruptRequested())
-            vdtool::Stopped(QStringLiteral("stopped waiting for news of job %1; it is in queue %2 and will print "
-                                           "(cancel %2-%1 withdraws it)")
-                                .arg(outputs.job->JobId())
-                                .arg(o.queue));
+            vdtool::Stopped(waitStopped);
         if (!problem.isEmpty())
             vdtool::Fail(problem, 0);
     }
