@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QTemporaryFile>
 #include <algorithm>
+#include <iterator>
 #include <cups/cups.h>
 #include <QRegularExpression>
 #include <cstring>
@@ -161,9 +162,9 @@ QString serverName()
 
 QString unreachableServer() { return QStringLiteral("the print server %1 cannot be reached").arg(serverName()); }
 
-// A raw job is a few labels: one that has not got to its device in this
-// long is not getting there (the socket back end's first retry comes after
-// five seconds).
+// A raw job that has not got to its device in this long is not getting
+// there (the socket back end's first retry comes after five seconds). A job
+// that got there may take as long as the printer needs.
 constexpr int kDeviceTrySeconds = 5;
 
 // State reasons that say the device is out of reach. A passing
@@ -202,12 +203,14 @@ PrinterQueueState queueState(http_t *http, const QByteArray &name, int jobId)
         ippDelete(response);
     }
     if (jobId > 0) {
-        static const char *const jobAttrs[] = {"job-state", "job-printer-state-reasons", "time-at-processing",
-                                               "job-printer-up-time"};
+        static const char *const jobAttrs[] = {"job-state",           "job-printer-state-reasons",
+                                               "time-at-processing",  "job-printer-up-time",
+                                               "job-impressions-completed", "job-media-sheets-completed"};
         request = ippNewRequest(IPP_OP_GET_JOB_ATTRIBUTES);
         ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri);
         ippAddInteger(request, IPP_TAG_OPERATION, IPP_TAG_INTEGER, "job-id", jobId);
-        ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", 4, nullptr, jobAttrs);
+        ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes",
+                      int(std::size(jobAttrs)), nullptr, jobAttrs);
         if (ipp_t *response = cupsDoRequest(http, request, "/")) {
             if (ipp_attribute_t *a = ippFindAttribute(response, "job-state", IPP_TAG_ENUM)) {
                 switch (ippGetInteger(a, 0)) {
@@ -219,18 +222,30 @@ PrinterQueueState queueState(http_t *http, const QByteArray &name, int jobId)
                 default: st.job = PrinterQueueState::JobGone; break;
                 }
             }
-            // The device as it stood for this job.
+            // The device as it stood for this job. All its data sent, the
+            // back end waits for the device to finish: the device has it.
+            bool reached = false;
             if (ipp_attribute_t *a = ippFindAttribute(response, "job-printer-state-reasons", IPP_TAG_KEYWORD))
-                for (int i = 0; i < ippGetCount(a); ++i)
-                    if (reasonSaysUnreachable(QByteArray(ippGetString(a, i, nullptr))))
+                for (int i = 0; i < ippGetCount(a); ++i) {
+                    const QByteArray reason(ippGetString(a, i, nullptr));
+                    if (reasonSaysUnreachable(reason))
                         st.unreachable = true;
+                    reached = reached || reason == "cups-waiting-for-job-completed";
+                }
+            // A back end that got through to its device counts the job's
+            // first impression as it starts sending; one still retrying
+            // counts none.
+            for (const char *count : {"job-impressions-completed", "job-media-sheets-completed"})
+                if (ipp_attribute_t *a = ippFindAttribute(response, count, IPP_TAG_INTEGER))
+                    reached = reached || ippGetInteger(a, 0) > 0;
             // A back end that cannot get at its device keeps retrying without
             // a state reason, saying so only in words of the job's language;
-            // how long the job has been on its way, by the server's clock, is
-            // what tells it from a device that takes the job.
+            // a job on its way this long by the server's clock that has not
+            // reached its device is not getting there. A printer busy with a
+            // long job has it and may take any time.
             ipp_attribute_t *since = ippFindAttribute(response, "time-at-processing", IPP_TAG_INTEGER);
             ipp_attribute_t *now = ippFindAttribute(response, "job-printer-up-time", IPP_TAG_INTEGER);
-            if (st.job == PrinterQueueState::JobPrinting && since && now
+            if (st.job == PrinterQueueState::JobPrinting && !reached && since && now
                 && ippGetInteger(now, 0) - ippGetInteger(since, 0) >= kDeviceTrySeconds)
                 st.unreachable = true;
             ippDelete(response);

@@ -516,18 +516,20 @@ TEST_F(CupsRawJob, ToolSaysWhyASpooledJobWaits)
 // A printer that cannot be reached: the job waits in the queue, and the tool
 // says so whatever language the print server speaks to the user (its back
 // end's words come in the job's language; a refused socket device retries
-// without changing the queue's state).
+// without changing the queue's state). A printer that took the job and works
+// on it for longer than a refused one is retried is busy, not unreachable:
+// the tool says nothing, and the job prints.
 TEST_F(CupsRawJob, ToolNamesAnUnreachablePrinterInEveryLanguage)
 {
     TempDir dir;
     writeFile(dir.file("label.zpl"), "^XA^FDfar^FS^XZ");
-    static const bool added = server().AddUnreachableQueue("Switched-Off");
+    static const bool added = server().AddUnreachableQueue("Switched-Off") && server().AddBusyQueue("Busy-Printer");
     ASSERT_TRUE(added) << server().SkipReason().toStdString();
     const struct {
         const char *locale;
         const char *wordOfTheLanguage; // in the server's words beside the state
-    } cases[] = {{"C.UTF-8", "printer"}, {"de_DE.UTF-8", "Drucker"}};
-    for (const auto &c : cases) {
+    } languages[] = {{"C.UTF-8", "printer"}, {"de_DE.UTF-8", "Drucker"}};
+    for (const auto &c : languages) {
         SCOPED_TRACE(c.locale);
         const locale_t installed = newlocale(LC_ALL_MASK, c.locale, locale_t(0));
         if (!installed) {
@@ -551,6 +553,18 @@ TEST_F(CupsRawJob, ToolNamesAnUnreachablePrinterInEveryLanguage)
             << r.err.toStdString();
         EXPECT_GT(job, 0) << r.err.toStdString();
         EXPECT_TRUE(r.err.contains(QString::fromLatin1(c.wordOfTheLanguage), Qt::CaseInsensitive)) << r.err.toStdString();
+
+        // The busy printer holds the connection and reads nothing for as
+        // long as the tool looks (well past the retry time).
+        server().SetBusy(true);
+        const qsizetype seenBefore = server().ReceivedByBusy().size();
+        const ToolRun busy = runTool({"--raw", dir.file("label.zpl"), "-P", "Busy-Printer"},
+                                     [&](QProcess &p) { p.setProcessEnvironment(env); });
+        server().SetBusy(false);
+        EXPECT_EQ(busy.exitCode, 0) << busy.err.toStdString();
+        EXPECT_EQ(busy.err.toStdString(), "");
+        ASSERT_TRUE(waitUntil([&] { return server().ReceivedByBusy().size() > seenBefore; }));
+        EXPECT_EQ(server().ReceivedByBusy().last(), QByteArray("^XA^FDfar^FS^XZ"));
     }
 }
 
