@@ -133,22 +133,43 @@ const CountLetters *runTable()
     return table.data();
 }
 
-// The compressed text of one row of bpr bytes at o (room for 2 x bpr + 1
-// characters needed: runs never take more room compressed); returns the end.
-// The row's digits are laid out one a byte, where one differs from the one
-// before is found sixteen at a time, and each run is written without
-// branching on its length.
+// The letters of a run of n digits (0 to 400, none for a single digit) in
+// the low bytes of a word, their count in the top byte.
+const std::array<quint32, 401> &runWords()
+{
+    static const auto table = [] {
+        std::array<quint32, 401> t{};
+        const CountLetters *c = runTable();
+        for (int n = 0; n <= 400; ++n)
+            t[size_t(n)] = quint32(uchar(c[n].letters[0])) | quint32(uchar(c[n].letters[1])) << 8 |
+                           quint32(c[n].size) << 24;
+        return t;
+    }();
+    return table;
+}
+
+// The compressed text of one row of bpr bytes at o (room for 2 x bpr + 3
+// characters needed: runs never take more room compressed, and the last
+// one's word may reach three bytes further); returns the end. The row's
+// digits are laid out one a byte, where one differs from the one before is
+// found sixty-four at a time, and each run is written as one word, its
+// letters and digit, without branching on its length.
 char *putCompressedRow(char *o, const uchar *row, int bpr)
 {
     int end = bpr; // bytes up to the trailing 00 bytes
+    for (quint64 w; end >= 8; end -= 8) {
+        std::memcpy(&w, row + end - 8, 8);
+        if (w)
+            break;
+    }
     while (end > 0 && row[end - 1] == 0)
         --end;
     const int digits = 2 * end;
     // One spare digit in front (never equal to a digit) and room for whole
-    // steps of sixteen.
+    // steps of sixty-four.
     thread_local std::vector<uchar> buffer;
-    if (buffer.size() < size_t(digits) + 48)
-        buffer.resize(size_t(digits) + 48);
+    if (buffer.size() < size_t(digits) + 80)
+        buffer.resize(size_t(digits) + 80);
     uchar *nib = buffer.data() + 16;
     nib[-1] = 0xFF;
     const __m128i low = _mm_set1_epi8(0x0F);
@@ -163,29 +184,34 @@ char *putCompressedRow(char *o, const uchar *row, int bpr)
         nib[2 * b] = row[b] >> 4;
         nib[2 * b + 1] = row[b] & 15;
     }
-    const CountLetters *table = runTable();
+    const quint32 *words = runWords().data();
     auto put = [&](int from, int to) {
         const int n = to - from;
+        const quint32 digit = quint32(uchar(kZplGraphicHexDigits[nib[from]]));
         if (n > 400) {
             o = putCount(o, n);
-        } else {
-            const CountLetters &e = table[n];
-            o[0] = e.letters[0];
-            o[1] = e.letters[1];
-            o += e.size;
+            *o++ = char(digit);
+            return;
         }
-        *o++ = kZplGraphicHexDigits[nib[from]];
+        const quint32 w = words[n];
+        const int size = int(w >> 24);
+        const quint32 text = (w & 0xFFFFu) | digit << (8 * size);
+        std::memcpy(o, &text, 4);
+        o += size + 1;
     };
     int start = 0;
-    for (int j = 0; j < digits; j += 16) {
-        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i *>(nib + j));
-        const __m128i before = _mm_loadu_si128(reinterpret_cast<const __m128i *>(nib + j - 1));
-        unsigned starts = ~unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(a, before))) & 0xFFFFu;
-        if (digits - j < 16)
-            starts &= (1u << (digits - j)) - 1;
+    for (int j = 0; j < digits; j += 64) {
+        quint64 starts = 0;
+        for (int q = 0; q < 4; ++q) {
+            const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i *>(nib + j + 16 * q));
+            const __m128i before = _mm_loadu_si128(reinterpret_cast<const __m128i *>(nib + j + 16 * q - 1));
+            starts |= quint64(~unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(a, before))) & 0xFFFFu) << (16 * q);
+        }
+        if (digits - j < 64)
+            starts &= (quint64(1) << (digits - j)) - 1;
         // The first digit starts a run without one to end.
         if (j == 0)
-            starts &= ~1u;
+            starts &= ~quint64(1);
         for (; starts; starts &= starts - 1) {
             const int at = j + std::countr_zero(starts);
             put(start, at);
