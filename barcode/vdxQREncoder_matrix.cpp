@@ -1,5 +1,6 @@
 #include "barcode/vdxQREncoder_matrix.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 QString TByteMatrix::Hash() const
@@ -216,15 +217,23 @@ constexpr int kWordModules = 64;
         const std::uint8_t *line = a + size_t(y) * size_t(n);
         quint64 r = 0;
         for (int x = 0; x < n; ++x) {
-            const quint64 dark = line[x] & 1u;
-            other |= line[x] >> 1;
-            r |= dark << x;
-            cols[x] |= dark << y;
+            other |= line[x];
+            r |= quint64(line[x] & 1u) << x;
         }
         rows[y] = r;
     }
-    if (other)
+    if (other >> 1)
         return -1;
+    // The columns are the rows of the transposed matrix: blocks of 32, 16,
+    // ... 1 bits swap across the diagonal.
+    std::copy(rows, rows + kWordModules, cols);
+    quint64 half = 0x00000000FFFFFFFFull;
+    for (int j = 32; j != 0; j >>= 1, half ^= half << j)
+        for (int k = 0; k < kWordModules; k = ((k | j) + 1) & ~j) {
+            const quint64 t = ((cols[k] >> j) ^ cols[k | j]) & half;
+            cols[k] ^= t << j;
+            cols[k | j] ^= t;
+        }
     int penalty = 0;
     long dark = 0;
     const quint64 pairs = n == 64 ? ~0ull >> 1 : ((1ull << n) - 1) >> 1;
