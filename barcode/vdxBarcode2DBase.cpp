@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 #include "platform/Rounding.h"
 
 namespace {
@@ -249,12 +250,20 @@ bool TvdxBarcode2DBaseWithUnion::drawRowRuns(Canvas &canvas, int x, int y, int f
     };
     thread_local std::optional<Geometry> checked;
     thread_local bool consistent = false;
+    // Where each column and row starts (and the last ends) on the device.
+    thread_local std::vector<int> colX, rowY;
     const Geometry g{x, y, cols, rows, footerHeight, dx, dy, paddingX, paddingY, kx, ky, m_pixelWidth, m_pixelHeight};
     if (checked != g) {
         consistent = true;
         auto rect = [&](int c, int r, int wc, int hr) {
             return FigureRect(c, r, wc, hr, x, y, footerHeight, dx, dy, paddingX, paddingY, kx, ky);
         };
+        colX.resize(size_t(cols) + 1);
+        rowY.resize(size_t(rows) + 1);
+        for (int c = 0; c <= cols; ++c)
+            colX[size_t(c)] = rect(c, 0, 1, 1).Left;
+        for (int r = 0; r <= rows; ++r)
+            rowY[size_t(r)] = rect(0, r, 1, 1).Top;
         for (int c0 = 0; consistent && c0 < cols; ++c0) {
             const TRect first = rect(c0, 0, 1, 1);
             for (int c1 = c0 + 1; consistent && c1 <= cols; ++c1)
@@ -287,7 +296,8 @@ bool TvdxBarcode2DBaseWithUnion::drawRowRuns(Canvas &canvas, int x, int y, int f
             int end = c + 1;
             while (end < cols && dark(end - q, r - q))
                 ++end;
-            FillRect(canvas, FigureRect(c, r, end - c, 1, x, y, footerHeight, dx, dy, paddingX, paddingY, kx, ky));
+            // The run's edges are those of its first and next cells.
+            FillRect(canvas, TRect(colX[size_t(c)], rowY[size_t(r)], colX[size_t(end)], rowY[size_t(r) + 1]));
             c = end;
         }
     return true;

@@ -68,6 +68,16 @@ GlyphMask readMask(const QImage &image, const QRect &area, QPoint origin, const 
                 out[x >> 3] |= std::uint8_t(0x80u >> (x & 7));
         }
     }
+    if (m.width <= 56) {
+        m.wideRows.resize(size_t(m.height));
+        for (int y = 0; y < m.height; ++y) {
+            const std::uint8_t *bits = m.bits.data() + size_t(y) * size_t(m.stride);
+            std::uint64_t v = 0;
+            for (int k = 0; k < m.stride; ++k)
+                v |= std::uint64_t(bits[k]) << (56 - 8 * k);
+            m.wideRows[size_t(y)] = v;
+        }
+    }
     m.usable = true;
     return m;
 }

@@ -40,6 +40,9 @@ struct GlyphMask {
     std::vector<std::uint8_t> bits;
     // The grey of each pixel, row by row (255 white, 0 black).
     std::vector<std::uint8_t> grey;
+    // For masks up to 56 pixels wide: each row's bits from the top bit of a
+    // word down, so that a row is set with one shift.
+    std::vector<std::uint64_t> wideRows;
     // For a placed mask: the device pixels its outline may reach, inked or
     // not. Antialiased outlines add up their cover within a pixel, so two
     // such glyphs drawn apart give the pixels of one run only where these

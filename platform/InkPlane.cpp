@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include <QtEndian>
+
 namespace {
 // Adds r to a rectangle list that stays short: past 16 rectangles all are
 // merged into one.
@@ -48,16 +50,16 @@ void InkPlane::clear()
 
 bool InkPlane::paintedOver(const QRect &r) const
 {
-    return std::any_of(painted.begin(), painted.end(), [&](const QRect &p) { return p.intersects(r); });
+    return std::any_of(painted.begin(), painted.end(), [&](const QRect &p) { return meets(p, r); });
 }
 
 void InkPlane::fill(QRect r, bool black)
 {
-    r &= QRect(0, 0, width, height);
+    r = common(r, QRect(0, 0, width, height));
     if (r.isEmpty())
         return;
     // White where no bit is set changes nothing.
-    if (!black && std::none_of(inked.begin(), inked.end(), [&](const QRect &i) { return i.intersects(r); }))
+    if (!black && std::none_of(inked.begin(), inked.end(), [&](const QRect &i) { return meets(i, r); }))
         return;
     const int x0 = r.left(), x1 = r.right() + 1;
     const int b0 = x0 / 8, b1 = (x1 - 1) / 8;
@@ -102,8 +104,8 @@ void InkPlane::fill(QRect r, bool black)
         return;
     // Bars and cell runs come close together: they share one rectangle,
     // which keeps the list short for the tests against it.
-    if (!inked.empty() && inked.back().adjusted(-64, -64, 64, 64).intersects(r)) {
-        inked.back() |= r;
+    if (!inked.empty() && meets(inked.back().adjusted(-64, -64, 64, 64), r)) {
+        inked.back() = joined(inked.back(), r);
         return;
     }
     addKeepingFew(inked, r);
@@ -195,7 +197,7 @@ bool InkPlane::anySet(const QRect &r) const
 
 bool InkPlane::faintOver(const QRect &r) const
 {
-    if (!faintBounds.intersects(r))
+    if (!meets(faintBounds, r))
         return false;
     return std::any_of(faint.begin(), faint.end(),
                        [&](const FaintGlyph &f) { return (f.glyph.at & f.clip).intersects(r); });
@@ -208,6 +210,32 @@ void InkPlane::setGlyph(const PlacedGlyph &g, const QRect &clip)
     const QRect r = g.at & clip & QRect(0, 0, width, height);
     if (r.isEmpty())
         return;
+    const int shift = x & 7; // the remainder mod 8, for negative x too
+    if (r == g.at && !m.wideRows.empty() && (x >> 3) + 8 <= stride) {
+        // The whole glyph: each row at once, as eight bytes of the plane.
+        std::uint8_t *d = this->row(y) + (x >> 3);
+        for (int i = 0; i < m.height; ++i, d += stride) {
+            std::uint64_t w;
+            std::memcpy(&w, d, 8);
+            w |= qToBigEndian(m.wideRows[std::size_t(i)] >> shift);
+            std::memcpy(d, &w, 8);
+        }
+    } else {
+        setGlyphRows(m, x, y, r);
+    }
+    if (m.faint) {
+        faint.push_back({g, r});
+        faintBounds |= r;
+    }
+    if (!inked.empty() && inked.back().adjusted(-64, -64, 64, 64).intersects(r)) {
+        inked.back() |= r;
+        return;
+    }
+    addKeepingFew(inked, r);
+}
+
+void InkPlane::setGlyphRows(const GlyphMask &m, int x, int y, const QRect &r)
+{
     // Mask columns [c0, c1) land on plane columns from r.left().
     const int c0 = r.left() - x, c1 = r.right() + 1 - x;
     const int shift = x & 7; // the remainder mod 8, for negative x too
@@ -227,13 +255,4 @@ void InkPlane::setGlyph(const PlacedGlyph &g, const QRect &clip)
                 d[b + 1] |= std::uint8_t(v << (8 - shift));
         }
     }
-    if (m.faint) {
-        faint.push_back({g, r});
-        faintBounds |= r;
-    }
-    if (!inked.empty() && inked.back().adjusted(-64, -64, 64, 64).intersects(r)) {
-        inked.back() |= r;
-        return;
-    }
-    addKeepingFew(inked, r);
 }

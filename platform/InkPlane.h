@@ -16,6 +16,7 @@
 #include <QImage>
 #include <QRect>
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -78,4 +79,29 @@ struct InkPlane {
     // Marks r painted in the image. Past 16 rectangles all are merged into
     // one, so that the list stays cheap to test.
     void addPainted(const QRect &r);
+
+    // QRect's intersects, & and | for rectangles of positive size or empty,
+    // inline: QRect's own are library calls, made for every bar and glyph.
+    static bool meets(const QRect &a, const QRect &b)
+    {
+        return a.left() <= a.right() && a.top() <= a.bottom() && b.left() <= b.right() && b.top() <= b.bottom() &&
+               a.left() <= b.right() && b.left() <= a.right() && a.top() <= b.bottom() && b.top() <= a.bottom();
+    }
+    // Empty (not null) when they do not meet.
+    static QRect common(const QRect &a, const QRect &b)
+    {
+        return QRect(QPoint(std::max(a.left(), b.left()), std::max(a.top(), b.top())),
+                     QPoint(std::min(a.right(), b.right()), std::min(a.bottom(), b.bottom())));
+    }
+    // Both not empty.
+    static QRect joined(const QRect &a, const QRect &b)
+    {
+        return QRect(QPoint(std::min(a.left(), b.left()), std::min(a.top(), b.top())),
+                     QPoint(std::max(a.right(), b.right()), std::max(a.bottom(), b.bottom())));
+    }
+
+private:
+    // Sets the black bits of the mask placed with its first pixel at x, y
+    // inside r, byte by byte.
+    void setGlyphRows(const GlyphMask &m, int x, int y, const QRect &r);
 };

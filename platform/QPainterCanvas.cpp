@@ -86,13 +86,12 @@ bool fillImageRect(QPainter &p, const QRect &r, const QColor &color, const QRegi
     return true;
 }
 
-// The upright rectangle (logical) a polygon of four points outlines when
-// it is filled opaque without an outline, and its colour; false when it is
-// not one. Extents past the int range go the long way, which clips them.
-bool plainRectShape(const Canvas::State &st, std::span<const TPoint> points, QRect &logical, QColor &color)
+// The upright rectangle (logical) a polygon of four points outlines; false
+// when it is not one. Extents past the int range go the long way, which
+// clips them.
+bool uprightRect(std::span<const TPoint> points, QRect &logical)
 {
-    if (points.size() != 4 || st.pen.style != PenStyle::Null || st.brush.style != BrushStyle::Solid ||
-        st.pen.mode != PenMode::Copy)
+    if (points.size() != 4)
         return false;
     const TPoint &a = points[0], &b = points[1], &c = points[2], &d = points[3];
     const bool upright = (a.X == b.X && b.Y == c.Y && c.X == d.X && d.Y == a.Y) ||
@@ -100,13 +99,27 @@ bool plainRectShape(const Canvas::State &st, std::span<const TPoint> points, QRe
     if (!upright || a.X == c.X || a.Y == c.Y || std::abs(qint64(a.X) - c.X) > 1 << 24 ||
         std::abs(qint64(a.Y) - c.Y) > 1 << 24)
         return false;
-    color = toQColor(st.brush.color);
-    if (color.alpha() != 255)
-        return false;
     const int l = std::min(a.X, c.X), r = std::max(a.X, c.X);
     const int top = std::min(a.Y, c.Y), bottom = std::max(a.Y, c.Y);
     logical = QRect(l, top, r - l, bottom - top);
     return true;
+}
+
+// Whether the state fills a shape with one solid colour and no outline.
+bool plainFillState(const Canvas::State &st)
+{
+    return st.pen.style == PenStyle::Null && st.brush.style == BrushStyle::Solid && st.pen.mode == PenMode::Copy;
+}
+
+// The upright rectangle (logical) a polygon of four points outlines when
+// it is filled opaque without an outline, and its colour; false when it is
+// not one.
+bool plainRectShape(const Canvas::State &st, std::span<const TPoint> points, QRect &logical, QColor &color)
+{
+    if (!plainFillState(st) || !uprightRect(points, logical))
+        return false;
+    color = toQColor(st.brush.color);
+    return color.alpha() == 255;
 }
 
 // Whether t moves by whole pixels only: the rectangle keeps its pixels.
@@ -185,22 +198,14 @@ bool plainRectPainter(const QPainter &p, const QRegion *deviceClip, QTransform &
     return t.type() <= QTransform::TxScale && t.m11() > 0 && t.m22() > 0 && p.deviceTransform() == t;
 }
 
-// The device rectangle fillPlainRect would fill for the polygon through a
-// painter plainRectPainter accepts (before the clip), clipped to bounds, and
-// its colour; false when it would not. An empty rectangle: nothing would be
-// drawn.
-bool plainRectPixels(const QTransform &t, const QRect &bounds, const Canvas::State &st,
-                     std::span<const TPoint> points, QRect &device, QRgb &rgb)
+// The device rectangle fillPlainRect fills for the logical rectangle
+// through a painter plainRectPainter accepts with the transform t (before
+// the clip), clipped to bounds; false when it would not. An empty
+// rectangle: nothing would be drawn.
+bool plainRectPixels(const QTransform &t, bool shift, const QRect &bounds, const QRect &logical, QRect &device)
 {
-    QRect logical;
-    QColor color;
-    if (!plainRectShape(st, points, logical, color))
-        return false;
-    rgb = color.rgba();
-    if (wholePixelShift(t)) {
-        if (std::abs(t.dx()) > 1 << 24 || std::abs(t.dy()) > 1 << 24)
-            return false;
-        device = logical.translated(int(t.dx()), int(t.dy())) & bounds;
+    if (shift) {
+        device = InkPlane::common(logical.translated(int(t.dx()), int(t.dy())), bounds);
         return true;
     }
     if (!scaledDeviceRect(t, logical, device))
@@ -266,26 +271,34 @@ void QPainterCanvas::inkToImage(const QRect &d)
 
 bool QPainterCanvas::inkFill(std::span<const TPoint> points, const QRegion *deviceClip)
 {
-    if (m_touchedAll || m_p->device() != m_image)
+    if (m_touchedAll || m_p->device() != m_image || !plainFillState(m_state))
         return false;
-    // The painter's part holds until the clip or the transform changes: a
-    // symbol's bars and cells ask it once.
-    if (m_inkPainter == InkPainter::Unknown)
+    // The painter's part and the brush's colour hold until the clip, the
+    // transform or the colour change: a symbol's bars and cells ask once.
+    if (m_inkPainter == InkPainter::Unknown) {
         m_inkPainter = plainRectPainter(*m_p, deviceClip, m_inkTransform) ? InkPainter::Usable : InkPainter::Unusable;
-    QRect d;
-    QRgb rgb = 0;
-    if (m_inkPainter != InkPainter::Usable || !plainRectPixels(m_inkTransform, m_bounds, m_state, points, d, rgb) ||
-        (rgb != 0xFF000000u && rgb != 0xFFFFFFFFu))
+        m_inkShift = wholePixelShift(m_inkTransform) && std::abs(m_inkTransform.dx()) <= 1 << 24 &&
+                     std::abs(m_inkTransform.dy()) <= 1 << 24;
+        m_inkClipped = m_p->hasClipping();
+    }
+    if (m_inkPainter != InkPainter::Usable)
+        return false;
+    if (!m_inkColor || m_inkColor->first != m_state.brush.color)
+        m_inkColor.emplace(m_state.brush.color, toQColor(m_state.brush.color).rgba());
+    const QRgb rgb = m_inkColor->second;
+    QRect logical, d;
+    if ((rgb != 0xFF000000u && rgb != 0xFFFFFFFFu) || !uprightRect(points, logical) ||
+        !plainRectPixels(m_inkTransform, m_inkShift, m_bounds, logical, d))
         return false;
     if (d.isEmpty())
         return true;
-    if (m_touched.intersects(d) || m_ink->paintedOver(d))
+    if (InkPlane::meets(m_touched, d) || m_ink->paintedOver(d))
         return false;
     const bool black = rgb == 0xFF000000u;
     // Over glyphs kept with grey edges: they are drawn first, then painted over.
     if (m_ink->faintOver(d))
         return false;
-    if (!m_p->hasClipping()) {
+    if (!m_inkClipped) {
         m_ink->fill(d, black);
         return true;
     }

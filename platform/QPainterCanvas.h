@@ -6,6 +6,8 @@
 #include <QGlyphRun>
 #include <QPainter>
 #include <memory>
+#include <optional>
+#include <utility>
 
 struct InkPlane;
 
@@ -115,4 +117,8 @@ private:
     enum class InkPainter { Unknown, Usable, Unusable };
     InkPainter m_inkPainter = InkPainter::Unknown;
     QTransform m_inkTransform;
+    bool m_inkShift = false;   // the transform moves by whole pixels
+    bool m_inkClipped = false; // the painter clips
+    // The brush colour inkFill last saw, and its pixel.
+    std::optional<std::pair<TColor, QRgb>> m_inkColor;
 };
