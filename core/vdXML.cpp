@@ -19,6 +19,7 @@ namespace {
 
 constexpr qsizetype kReadBufferSize = 64 * 1024;
 constexpr qsizetype kWriteFlushSize = 64 * 1024;
+constexpr qsizetype kWriteStartSize = 8 * 1024;
 constexpr int kNameCacheSize = 256;
 
 const QString &invalidFormatMessage()
@@ -880,8 +881,10 @@ QStringEncoder &utf8Encoder()
 }
 } // namespace
 
+// The buffer starts small and grows to the flush size only for documents
+// that big: the designer writes a snapshot of the report after every edit.
 TvdXMLWriter::TvdXMLWriter(QIODevice &stream)
-    : m_stream(&stream), m_out(new char[2 * kWriteFlushSize]), m_cap(2 * kWriteFlushSize)
+    : m_stream(&stream), m_out(new char[kWriteStartSize]), m_cap(kWriteStartSize)
 {
 }
 

@@ -348,6 +348,9 @@ protected:
     bool FDropFields = true;
     long double FGridSize[4] = {0.1L, 0.1L, 4, 4};
     bool FLockSelectionChanged = false;
+    // While a page is brought up the selection is told once, at the end.
+    int FSelectionBatch = 0;
+    bool FSelectionPending = false;
     QObject *FModifiedBy = nullptr;
     TvdxDesignerUnits FOldUnits = duCM;
     TvdxDesignerUnits FUnits = duCM;

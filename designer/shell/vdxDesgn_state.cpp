@@ -33,6 +33,7 @@
 #include <QTabBar>
 #include <QToolButton>
 #include <cmath>
+#include <utility>
 
 namespace vdxDesgn_state_cpp {
 
@@ -106,6 +107,10 @@ void TvdxDesignerForm::SelectionChanged(QObject *sender)
 {
     if (FLockSelectionChanged)
         return;
+    if (FSelectionBatch > 0) {
+        FSelectionPending = true;
+        return;
+    }
     if (sender != FReportTree.data() || FSelectedObjects->Count() == 0) {
         if (FReportTree)
             FReportTree->SelectionChanged();
@@ -242,6 +247,23 @@ void TvdxDesignerForm::SetPage(TvdxPage *value)
     }
     FWorkspace->DisableUpdate();
     DetachDialogForm();
+    // The units, the page and its objects each tell of the selection: the
+    // inspector, the trees and the commands follow once, at the end.
+    ++FSelectionBatch;
+    struct SelectionBatch {
+        TvdxDesignerForm *form;
+        bool open = true;
+        void end()
+        {
+            if (!std::exchange(open, false))
+                return;
+            if (--form->FSelectionBatch == 0 && form->FSelectionPending) {
+                form->FSelectionPending = false;
+                form->SelectionChanged(form);
+            }
+        }
+        ~SelectionBatch() { end(); }
+    } batch{this};
     TvdxCustomDesigner::SetPage(value);
     {
         const bool locked = FTabsLocked;
@@ -264,6 +286,7 @@ void TvdxDesignerForm::SetPage(TvdxPage *value)
         FWorkspace->SetPage(nullptr);
         if (isVisible())
             FCodeWindow->setFocus();
+        batch.end();
         emit pageChanged();
         return;
     }
@@ -294,8 +317,8 @@ void TvdxDesignerForm::SetPage(TvdxPage *value)
     RulerOffsets();
     if (isVisible())
         FScrollBox->setFocus();
-    SelectionChanged(this);
     ReloadObjects(true);
+    batch.end();
     const QStringList pos = FPagePositions.value(FTabs->currentIndex()).split(QLatin1Char(':'));
     if (pos.size() == 2) {
         FScrollBox->verticalScrollBar()->setValue(pos.at(1).toInt());

@@ -98,7 +98,7 @@ public:
     void SelectionChanged() override { FForm->UpdateSelection(); }
     void DesignChanged() override
     {
-        FForm->UpdateItems();
+        FForm->DesignChanged();
         FForm->UpdateSelection();
     }
 };

@@ -81,8 +81,11 @@ void TvdxReportTreeForm::UpdateItems()
     FIcons.clear();
     FSelectedNodeList.clear();
     FKinds.clear();
-    if (FReport)
+    FOutline.clear();
+    if (FReport) {
         addComponent(FReport, nullptr);
+        outlineOf(FReport, 0, FOutline);
+    }
     // Built apart, the nodes go into the view at once: one insertion for the
     // view's records instead of one per node and per text.
     if (!FNodes.isEmpty())
@@ -93,6 +96,31 @@ void TvdxReportTreeForm::UpdateItems()
     // The filter first: re-applying it would scroll away from the selection.
     FTree->UpdateFilter();
     UpdateSelection();
+}
+
+void TvdxReportTreeForm::DesignChanged()
+{
+    QList<OutlineEntry> now;
+    if (FReport)
+        outlineOf(FReport, 0, now);
+    bool same = now == FOutline && FNodes.size() == FComponents.size();
+    // A node whose object went (another one may live at its address now).
+    for (int i = 0; same && i < FNodes.size(); ++i)
+        same = ComponentOf(FNodes[i]) == FComponents[i];
+    if (!same)
+        UpdateItems();
+}
+
+// The objects the nodes stand for, in the order addComponent makes them.
+void TvdxReportTreeForm::outlineOf(TvdxComponent *c, int depth, QList<OutlineEntry> &out)
+{
+    const ClassKind kind = kindOf(c->metaObject());
+    if (kind.DataPage && FDesigner && !FDesigner->CheckOp(drDontEditInternalDatasets))
+        return;
+    out.append({c, c->metaObject(), c->Name(), depth});
+    for (TvdxComponent *child : c->Objects().List())
+        if (!kind.DataPage || qobject_cast<TvdxDialogComponent *>(child))
+            outlineOf(child, depth + 1, out);
 }
 
 // What a node of a class looks like, worked out once per class and rebuild

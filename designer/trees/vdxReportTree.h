@@ -24,7 +24,12 @@ public:
     explicit TvdxReportTreeForm(QWidget *aOwner);
     ~TvdxReportTreeForm() override;
 
+    // Builds the nodes anew, all expanded.
     void UpdateItems();
+    // After a change of the design: the nodes are built anew only when the
+    // outline (objects, their names, order and nesting) changed, so a change
+    // of a property keeps the nodes and what the user folded.
+    void DesignChanged();
     void UpdateSelection();
     void SetColor(const QColor &color);
     void SetPopupMenu(QMenu *menu) { FPopupMenu = menu; }
@@ -56,12 +61,22 @@ private:
         QIcon Icon;
     };
     ClassKind kindOf(const QMetaObject *meta);
+    // One node of the outline: the object, its name and its depth.
+    struct OutlineEntry {
+        const TvdxComponent *Component;
+        const QMetaObject *Class;
+        QString Name;
+        int Depth;
+        bool operator==(const OutlineEntry &) const = default;
+    };
     void addComponent(TvdxComponent *c, QTreeWidgetItem *parent);
+    void outlineOf(TvdxComponent *c, int depth, QList<OutlineEntry> &out);
     void treeSelectionChanged();
 
     TvdxTreePanel *FTreePanel = nullptr;
     TvdxTreeView *FTree = nullptr;
     QList<TvdxComponent *> FComponents;
+    QList<OutlineEntry> FOutline;
     QList<QTreeWidgetItem *> FNodes;
     QHash<const TvdxComponent *, QTreeWidgetItem *> FNodeOf;
     QHash<int, QIcon> FIcons;

@@ -479,6 +479,87 @@ TEST_F(WiredWindow, TheReportTreeHasTheDesignPagesMenu)
     EXPECT_FALSE(form->PagePopup->isVisible());
 }
 
+// A change of a property (an object dragged) keeps the report tree's nodes
+// and what the user folded; a change of the outline (an object deleted)
+// builds the nodes anew.
+TEST_F(WiredWindow, TheReportTreeKeepsItsFoldsUntilTheOutlineChanges)
+{
+    TvdxReportTreeForm *tree = reportTree();
+    ASSERT_TRUE(tree);
+    auto *band = new TvdxMasterData(page);
+    band->SetName(QStringLiteral("MasterData1"));
+    band->SetBounds(0, 200, 700, 60);
+    auto *memo2 = new TvdxMemoView(band);
+    memo2->SetName(QStringLiteral("Memo2"));
+    memo2->SetBounds(400, 10, 100, 30);
+    form->ReloadReport();
+    QTreeWidgetItem *bandNode = tree->NodeOf(band);
+    ASSERT_TRUE(bandNode && bandNode->isExpanded());
+    // What the user folded (the fold is the view's own business).
+    bandNode->setExpanded(false);
+    QTreeWidgetItem *memoNode = tree->NodeOf(memo1);
+
+    const long double left = memo1->Left();
+    ws->activateWindow();
+    const double x = double(memo1->AbsLeft()) + 40, y = double(memo1->AbsTop()) + 15;
+    drag(at(x, y), at(x + 40, y));
+    QApplication::processEvents();
+    ASSERT_NE(memo1->Left(), left);
+    ASSERT_TRUE(form->Modified());
+    // The same nodes: those taken before are still the tree's.
+    ASSERT_EQ(tree->NodeOf(band), bandNode);
+    ASSERT_EQ(tree->NodeOf(memo1), memoNode);
+    EXPECT_FALSE(bandNode->isExpanded());
+    EXPECT_TRUE(memoNode->isSelected());
+
+    // Memo1 is selected after the drag: Delete takes it out of the tree.
+    ASSERT_EQ(form->SelectedObjects()->Count(), 1);
+    ASSERT_EQ(form->SelectedObjects()->Items(0), memo1);
+    ws->setFocus();
+    QTest::keyClick(ws, Qt::Key_Delete);
+    QApplication::processEvents();
+    ASSERT_EQ(report->FindObject(QStringLiteral("Memo1")), nullptr);
+    memo1 = nullptr;
+    EXPECT_EQ(tree->NodeOf(title)->childCount(), 0);
+    ASSERT_TRUE(tree->NodeOf(memo2));
+    EXPECT_EQ(TvdxReportTreeForm::ComponentOf(tree->NodeOf(memo2)), memo2);
+    EXPECT_EQ(tree->NodeOf(memo2)->parent(), tree->NodeOf(band));
+}
+
+// A page brought up by its tab tells of its selection once: the inspector,
+// the trees and the commands follow the page, never the objects of the page
+// left, and are not rebuilt for each step of the switch.
+TEST_F(WiredWindow, ATabClickTellsThePagesSelectionOnce)
+{
+    auto *page2 = new TvdxReportPage(report.get());
+    page2->SetName(QStringLiteral("Page2"));
+    page2->SetDefaults();
+    form->ReloadReport();
+    const int tab1 = report->Objects().IndexOf(page) + 1, tab2 = report->Objects().IndexOf(page2) + 1;
+    clickTab(tab1);
+    clickNode(reportTree()->Tree(), reportTree()->NodeOf(memo1));
+    ASSERT_EQ(form->SelectedObjects()->Count(), 1);
+    ASSERT_EQ(form->SelectedObjects()->Items(0), memo1);
+    QList<QList<TvdxComponent *>> told;
+    QObject::connect(form, &TvdxDesignerForm::selectionChanged, form,
+                     [&] { told << *form->SelectedObjects()->ItemsList(); });
+    struct Case {
+        int tab;
+        TvdxPage *shown;
+    } cases[] = {{tab2, page2}, {tab1, page}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.tab);
+        told.clear();
+        clickTab(c.tab);
+        ASSERT_EQ(form->Page(), c.shown);
+        ASSERT_EQ(told.size(), 1);
+        EXPECT_EQ(told[0], QList<TvdxComponent *>{c.shown});
+        EXPECT_TRUE(inspector()->ObjectsCB()->currentText().startsWith(c.shown->Name() + QStringLiteral(": ")))
+            << qPrintable(inspector()->ObjectsCB()->currentText());
+        EXPECT_TRUE(reportTree()->NodeOf(c.shown)->isSelected());
+    }
+}
+
 // View menu: rulers, guides, automatic guides and the two guide commands,
 // which delete the page's guides, or, with automatic guides, pick their
 // directions. Help menu: F1 opens the topic of what is in front, About the

@@ -29,18 +29,18 @@ namespace vdxCommandStates_cpp {
 
 QComboBox *stateBox(TvdxDesignerForm *form, const char *name)
 {
-    return static_cast<QComboBox *>(vdxDesignerNamed(form, QString::fromLatin1(name), QComboBox::staticMetaObject));
+    return static_cast<QComboBox *>(vdxDesignerNamed(form, QLatin1StringView(name), QComboBox::staticMetaObject));
 }
 
 void enableAction(TvdxDesignerForm *form, const char *name, bool on)
 {
-    if (QAction *a = vdxDesignerAction(form, QString::fromLatin1(name)))
+    if (auto *a = static_cast<QAction *>(vdxDesignerNamed(form, QLatin1StringView(name), QAction::staticMetaObject)))
         a->setEnabled(on);
 }
 
 void enableButton(TvdxDesignerForm *form, const char *name, bool on)
 {
-    auto *w = static_cast<QWidget *>(vdxDesignerNamed(form, QString::fromLatin1(name), QWidget::staticMetaObject));
+    auto *w = static_cast<QWidget *>(vdxDesignerNamed(form, QLatin1StringView(name), QWidget::staticMetaObject));
     if (!w)
         return;
     w->setEnabled(on);
@@ -51,7 +51,7 @@ void enableButton(TvdxDesignerForm *form, const char *name, bool on)
 
 void setDown(TvdxDesignerForm *form, const char *name, bool down)
 {
-    if (QToolButton *b = vdxDesignerButton(form, QString::fromLatin1(name)))
+    if (auto *b = static_cast<QToolButton *>(vdxDesignerNamed(form, QLatin1StringView(name), QToolButton::staticMetaObject)))
         b->setChecked(down);
 }
 
@@ -179,9 +179,17 @@ void vdxUpdateDesignerControls(TvdxDesignerForm *form)
             styleBox->setCurrentIndex(at < 0 ? 0 : at);
         }
         if (frameWidth) {
-            frameWidth->clear();
-            for (double w : {0.1, 0.5, 1.0, 1.5, 2.0, 3.0, 4.0, 5.0, 6.0, 7.0, 8.0, 9.0, 10.0})
-                frameWidth->addItem(frameWidthText(w));
+            // Filled again only when the list differs (another decimal point):
+            // refilling the box on every update cost more than the rest of it.
+            static const double widths[] = {0.1, 0.5, 1.0, 1.5, 2.0, 3.0, 4.0, 5.0, 6.0, 7.0, 8.0, 9.0, 10.0};
+            bool same = frameWidth->count() == int(std::size(widths));
+            for (int i = 0; same && i < frameWidth->count(); ++i)
+                same = frameWidth->itemText(i) == frameWidthText(widths[i]);
+            if (!same) {
+                frameWidth->clear();
+                for (double w : widths)
+                    frameWidth->addItem(frameWidthText(w));
+            }
         }
         if (TvdxFrame *frame = stateFrameOf(p)) {
             static const TvdxFrame::TvdxFrameType types[] = {TvdxFrame::ftTop, TvdxFrame::ftBottom, TvdxFrame::ftLeft,
@@ -262,7 +270,7 @@ void vdxUpdateDesignerControls(TvdxDesignerForm *form)
     // Inheritance and same-type selection.
     const bool inherited = form->Report() && form->Report()->IsAncestor();
     for (const char *name : {"RevertInheritedMI", "RevertInheritedChildMI"})
-        if (QAction *a = vdxDesignerAction(form, QString::fromLatin1(name))) {
+        if (auto *a = static_cast<QAction *>(vdxDesignerNamed(form, QLatin1StringView(name), QAction::staticMetaObject))) {
             a->setVisible(inherited);
             a->setEnabled(p && p->IsAncestor());
         }

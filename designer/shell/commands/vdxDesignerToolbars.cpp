@@ -27,6 +27,10 @@
 #include "report/vdxDsgnIntf.h"
 
 #include <QAction>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
 #include <QHash>
 #include <QPointer>
 #include <QActionGroup>
@@ -759,23 +763,57 @@ QAction *vdxNewDesignerCommand(TvdxDesignerForm *form, const char *name, int cap
     return a;
 }
 
-QObject *vdxDesignerNamed(const TvdxDesignerForm *form, const QString &name, const QMetaObject &type)
+QObject *vdxDesignerNamed(const TvdxDesignerForm *form, QLatin1StringView name, const QMetaObject &type)
 {
     if (!form)
         return nullptr;
-    // Each update of the command states asks for dozens of names: a search
-    // of the whole window for each walked all its widgets every time.
-    using Found = QHash<QString, QPointer<QObject>>;
-    static QHash<const QObject *, Found> windows;
+    // Each update of the command states asks for about a hundred names, and
+    // the window updates them after every change: a search of the whole
+    // window for each name, or even a key string made for each, took most of
+    // a small edit's time.
+    struct Found {
+        const QMetaObject *type;
+        QPointer<QObject> object;
+    };
+    struct NameHash {
+        using is_transparent = void;
+        size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+    };
+    using FoundByName = std::unordered_map<std::string, std::vector<Found>, NameHash, std::equal_to<>>;
+    static QHash<const QObject *, FoundByName> windows;
     auto it = windows.find(form);
     if (it == windows.end()) {
         QObject::connect(form, &QObject::destroyed, [form] { windows.remove(form); });
-        it = windows.insert(form, Found());
+        it = windows.insert(form, FoundByName());
     }
-    QPointer<QObject> &slot = (*it)[QLatin1String(type.className()) + u'/' + name];
-    if (!slot || slot->objectName() != name)
-        slot = qt_qFindChild_helper(form, name, type, Qt::FindChildrenRecursively);
-    return slot;
+    const std::string_view key(name.data(), size_t(name.size()));
+    auto byName = it->find(key);
+    if (byName == it->end())
+        byName = it->emplace(std::string(key), std::vector<Found>()).first;
+    Found *slot = nullptr;
+    for (Found &f : byName->second)
+        if (f.type == &type)
+            slot = &f;
+    if (!slot)
+        slot = &byName->second.emplace_back(Found{&type, nullptr});
+    if (!slot->object || slot->object->objectName() != name)
+        slot->object = qt_qFindChild_helper(form, QString(name), type, Qt::FindChildrenRecursively);
+    return slot->object;
+}
+
+QObject *vdxDesignerNamed(const TvdxDesignerForm *form, const QString &name, const QMetaObject &type)
+{
+    // Command names are short and plain: looked up without a copy on the heap.
+    char buffer[128];
+    if (name.size() <= qsizetype(sizeof buffer)) {
+        const char16_t *p = reinterpret_cast<const char16_t *>(name.utf16());
+        qsizetype i = 0;
+        for (; i < name.size() && p[i] < 0x80; ++i)
+            buffer[i] = char(p[i]);
+        if (i == name.size())
+            return vdxDesignerNamed(form, QLatin1StringView(buffer, i), type);
+    }
+    return form ? qt_qFindChild_helper(form, name, type, Qt::FindChildrenRecursively) : nullptr;
 }
 
 QAction *vdxDesignerAction(const TvdxDesignerForm *form, const QString &name)

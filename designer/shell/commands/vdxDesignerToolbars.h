@@ -25,6 +25,7 @@ QAction *vdxDesignerAction(const TvdxDesignerForm *form, const QString &name);
 // A child of the window by its name and class, the one findChild finds;
 // remembered while it lives under that name.
 QObject *vdxDesignerNamed(const TvdxDesignerForm *form, const QString &name, const QMetaObject &type);
+QObject *vdxDesignerNamed(const TvdxDesignerForm *form, QLatin1StringView name, const QMetaObject &type);
 // A palette or toolbar button by its name ("BoldB", "ObjectSelectB").
 QToolButton *vdxDesignerButton(const TvdxDesignerForm *form, const QString &name);
 
