@@ -107,7 +107,7 @@ void BM_WorkspaceRepaint(benchmark::State &state)
     g_workspaceMs[int(state.range(0))] = double(clock.elapsed()) / n;
     state.counters["objects"] = 2000;
 }
-BENCHMARK(BM_WorkspaceRepaint)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+BENCHMARK(BM_WorkspaceRepaint)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(20);
 
 // The peer: a graphics view of 2,000 text and rectangle items on the same page.
 void BM_GraphicsViewRepaint(benchmark::State &state)
@@ -144,7 +144,7 @@ void BM_GraphicsViewRepaint(benchmark::State &state)
     state.counters["workspace/peer"] = peer > 0 ? ours / peer : 0;
     state.counters["workspace/peer cpu"] = peerCpu > 0 ? g_workspaceCpuMs[int(state.range(0))] / peerCpu : 0;
 }
-BENCHMARK(BM_GraphicsViewRepaint)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+BENCHMARK(BM_GraphicsViewRepaint)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(20);
 
 // What a scroll step or a moved object exposes: a 400 x 300 pixel part of the
 // page at scale 2, against the graphics view rendering the same part.
@@ -172,7 +172,7 @@ void BM_WorkspaceRepaintExposed(benchmark::State &state)
     g_exposedCpuMs = (threadCpuMs() - cpu) / n;
     g_exposedMs = double(clock.elapsed()) / n;
 }
-BENCHMARK(BM_WorkspaceRepaintExposed)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(20);
+BENCHMARK(BM_WorkspaceRepaintExposed)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(200);
 
 void BM_GraphicsViewRepaintExposed(benchmark::State &state)
 {
@@ -204,7 +204,7 @@ void BM_GraphicsViewRepaintExposed(benchmark::State &state)
     state.counters["workspace/peer"] = peer > 0 ? g_exposedMs / peer : 0;
     state.counters["workspace/peer cpu"] = peerCpu > 0 ? g_exposedCpuMs / peerCpu : 0;
 }
-BENCHMARK(BM_GraphicsViewRepaintExposed)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(20);
+BENCHMARK(BM_GraphicsViewRepaintExposed)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(200);
 
 // One mouse step that moves 500 selected objects by a grid step, with the
 // band layout at the end of the gesture.

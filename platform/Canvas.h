@@ -12,6 +12,7 @@
 #include <QStringList>
 #include <QTransform>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <utility>
@@ -164,6 +165,13 @@ struct TextPlacement {
     QList<int> glyphUnits;
 };
 
+// What a back end made of one text output (its glyphs looked up and placed),
+// held by a caller that draws the same text again; opaque to it.
+class CanvasKeptText {
+public:
+    virtual ~CanvasKeptText() = default;
+};
+
 class Canvas {
 public:
     struct State {
@@ -286,6 +294,16 @@ public:
     virtual void ExtTextOut(int x, int y, unsigned options, const TRect *rect, const QString &text,
                             std::span<const int> dx = {}) = 0;
     void TextOut(int x, int y, const QString &text) { ExtTextOut(x, y, 0, nullptr, text); }
+    // ExtTextOut for a text drawn over and over (a designer's repaints):
+    // kept carries what this back end made of it last time and is used again
+    // while the text, dx, font and alignment are the same; otherwise it is
+    // replaced. Back ends that keep nothing simply draw.
+    virtual void ExtTextOutKept(std::unique_ptr<CanvasKeptText> &kept, int x, int y, unsigned options,
+                                const TRect *rect, const QString &text, std::span<const int> dx = {})
+    {
+        (void)kept;
+        ExtTextOut(x, y, options, rect, text, dx);
+    }
     // Clipped to r; the background is filled unless the brush is clear.
     void TextRect(const TRect &r, int x, int y, const QString &text);
 

@@ -461,9 +461,11 @@ double QPainterCanvas::penReach() const
 void QPainterCanvas::setAntialiasing(bool on)
 {
     m_antialias = on;
-    m_p->setRenderHint(QPainter::Antialiasing, on);
-    m_p->setRenderHint(QPainter::TextAntialiasing, on);
-    m_p->setRenderHint(QPainter::SmoothPixmapTransform, on);
+    // Each change makes the engine work its state out again.
+    constexpr QPainter::RenderHints hints =
+        QPainter::Antialiasing | QPainter::TextAntialiasing | QPainter::SmoothPixmapTransform;
+    if ((m_p->renderHints() & hints) != (on ? hints : QPainter::RenderHints()))
+        m_p->setRenderHints(hints, on);
 }
 
 void QPainterCanvas::clipChanged()
@@ -829,6 +831,100 @@ void QPainterCanvas::DrawPath(const QPainterPath &path, bool stroke, bool fill)
         m_p->drawPath(p);
 }
 
+// The glyph runs of one text output: the placement, and per font its glyphs
+// at their positions with the boxes they ink.
+struct QPainterCanvas::PlacedText final : CanvasKeptText {
+    struct Part {
+        QGlyphRun run; // without lines: those are drawn apart
+        QRawFont raw;
+        QList<QPointF> pos;
+        bool underline = false;
+        bool strikeOut = false;
+        // The glyphs' own boxes and the lines, in the run's coordinates.
+        QRectF ink;
+    };
+    // What it was made from.
+    QString text;
+    std::vector<int> dx;
+    CanvasFont font;
+    unsigned textAlign = 0;
+    // The origin less the point it was placed from.
+    QPointF fromRef;
+    TextPlacement tp;
+    std::vector<Part> parts;
+    QRectF ink; // of all parts
+
+    bool madeFrom(const Canvas::State &st, const QString &t, std::span<const int> d) const
+    {
+        return st.textAlign == textAlign && st.font == font && t == text &&
+               std::equal(d.begin(), d.end(), dx.begin(), dx.end());
+    }
+};
+
+std::unique_ptr<QPainterCanvas::PlacedText> QPainterCanvas::placed(TextPlacement tp, int x, int y,
+                                                                    const QString &text,
+                                                                    std::span<const int> dx) const
+{
+    auto pt = std::make_unique<PlacedText>();
+    pt->text = text;
+    pt->dx.assign(dx.begin(), dx.end());
+    pt->font = m_state.font;
+    pt->textAlign = m_state.textAlign;
+    const TPoint ref = (m_state.textAlign & TA_UPDATECP) ? m_state.penPos : TPoint(x, y);
+    pt->fromRef = tp.origin - QPointF(ref.X, ref.Y);
+    pt->tp = std::move(tp);
+    if (text.isEmpty())
+        return pt;
+    const TextPlacement &p = pt->tp;
+    const CanvasFont &f = m_state.font;
+    const QRawFont raw = SelectedRawFont();
+    QList<QPointF> pos;
+    pos.reserve(p.offsets.size());
+    for (double o : p.offsets)
+        pos.append(QPointF(o / p.stretch, 0));
+    auto addPart = [&](const QRawFont &font, const QList<quint32> &ids, const QList<QPointF> &at, bool lines) {
+        PlacedText::Part part;
+        part.raw = font;
+        part.pos = at;
+        part.underline = lines && f.underline;
+        part.strikeOut = lines && f.strikeOut;
+        part.run.setRawFont(font);
+        part.run.setGlyphIndexes(ids);
+        part.run.setPositions(at);
+        // Marks may reach far beyond the line.
+        const double thickness = std::max(font.lineThickness(), 1.0);
+        const double lineWidth = p.glyphs.isEmpty() ? 0 : p.width / p.stretch;
+        for (qsizetype i = 0; i < ids.size() && i < at.size(); ++i)
+            part.ink |= font.boundingRect(ids[i]).translated(at[i]);
+        if (part.underline)
+            part.ink |= QRectF(0, font.underlinePosition(), lineWidth, thickness);
+        if (part.strikeOut)
+            part.ink |= QRectF(0, -font.xHeight() / 2, lineWidth, thickness);
+        pt->ink |= part.ink;
+        pt->parts.push_back(std::move(part));
+    };
+    if (p.glyphFonts.isEmpty()) {
+        addPart(raw, p.glyphs, pos, true);
+        return pt;
+    }
+    // One run per font: the selected one (with the lines) and each family
+    // standing in for characters it lacks.
+    for (qsizetype k = 0; k <= p.fallbackFamilies.size(); ++k) {
+        QList<quint32> ids;
+        QList<QPointF> at;
+        for (qsizetype g = 0; g < p.glyphs.size() && g < p.glyphFonts.size(); ++g)
+            if (p.glyphFonts[g] == k) {
+                ids.append(p.glyphs[g]);
+                at.append(pos.value(g));
+            }
+        if (ids.isEmpty() && k > 0)
+            continue;
+        addPart(k == 0 ? raw : RawFontFor(p.fallbackFamilies[k - 1], f.weight, f.italic, raw.pixelSize()), ids, at,
+                k == 0);
+    }
+    return pt;
+}
+
 void QPainterCanvas::ExtTextOut(int x, int y, unsigned options, const TRect *rect, const QString &text,
                                 std::span<const int> dx)
 {
@@ -837,72 +933,108 @@ void QPainterCanvas::ExtTextOut(int x, int y, unsigned options, const TRect *rec
         updateTextPosition(tp);
         return;
     }
-    m_p->save();
-    m_p->setCompositionMode(QPainter::CompositionMode_SourceOver);
+    const std::unique_ptr<PlacedText> pt = placed(std::move(tp), x, y, text, dx);
+    drawPlaced(*pt, pt->tp.origin, options, rect);
+    updateTextPosition(pt->tp);
+}
+
+void QPainterCanvas::ExtTextOutKept(std::unique_ptr<CanvasKeptText> &kept, int x, int y, unsigned options,
+                                    const TRect *rect, const QString &text, std::span<const int> dx)
+{
+    // Bits of an ink plane are set from each placement.
+    if (m_ink) {
+        ExtTextOut(x, y, options, rect, text, dx);
+        return;
+    }
+    auto *pt = dynamic_cast<PlacedText *>(kept.get());
+    if (!pt || !pt->madeFrom(m_state, text, dx)) {
+        std::unique_ptr<PlacedText> fresh = placed(PlaceText(x, y, text, dx), x, y, text, dx);
+        pt = fresh.get();
+        kept = std::move(fresh);
+    }
+    const TPoint ref = (m_state.textAlign & TA_UPDATECP) ? m_state.penPos : TPoint(x, y);
+    drawPlaced(*pt, QPointF(ref.X, ref.Y) + pt->fromRef, options, rect);
+    updateTextPosition(pt->tp);
+}
+
+bool QPainterCanvas::inkWithin(const PlacedText &pt, const QPointF &origin, const QRectF &r) const
+{
+    const QTransform &dev = m_p->transform();
+    if (dev.type() > QTransform::TxScale)
+        return false;
+    const TextPlacement &tp = pt.tp;
+    QTransform along;
+    along.translate(origin.x(), origin.y());
+    if (tp.angle != 0)
+        along.rotate(-tp.angle);
+    QRectF ink;
+    if (!pt.ink.isNull())
+        ink = QTransform(along).scale(tp.stretch, 1).mapRect(pt.ink);
+    if (m_state.bkMode == BkMode::Opaque)
+        ink |= along.mapRect(QRectF(0, -tp.ascent, tp.width, tp.ascent + tp.descent));
+    if (ink.isNull())
+        return true;
+    // Glyphs are hinted at the device's size: their pixels may stray a little
+    // from the font's boxes.
+    const QRectF reach = dev.mapRect(ink.adjusted(-1, -1, 1, 1)).adjusted(-2, -2, 2, 2);
+    return std::isfinite(reach.left()) && std::isfinite(reach.right()) && dev.mapRect(r).contains(reach);
+}
+
+void QPainterCanvas::drawPlaced(const PlacedText &pt, const QPointF &origin, unsigned options, const TRect *rect)
+{
+    const TextPlacement &tp = pt.tp;
+    QRectF box;
+    if (rect) {
+        const TRect n = rect->Normalized();
+        box = QRectF(n.Left, n.Top, n.Width(), n.Height());
+    }
+    const bool opaqueBox = rect && (options & ETO_OPAQUE);
+    // Only text that reaches past its box is clipped: the clip goes on the
+    // painter for it and the canvas's own goes back after.
+    const bool clip = rect && (options & ETO_CLIPPED) && !pt.text.isEmpty() && !inkWithin(pt, origin, box);
+    if (m_p->compositionMode() != QPainter::CompositionMode_SourceOver)
+        m_p->setCompositionMode(QPainter::CompositionMode_SourceOver);
     // The background is filled here, not by the painter's opaque mode.
-    m_p->setBackgroundMode(Qt::TransparentMode);
-    m_p->setBrush(Qt::NoBrush);
-    if (rect && (options & ETO_OPAQUE)) {
-        TRect n = rect->Normalized();
-        touch(QRectF(n.Left, n.Top, n.Width(), n.Height()));
-        m_p->fillRect(QRectF(n.Left, n.Top, n.Width(), n.Height()), toQColor(m_state.bkColor));
+    if (m_p->backgroundMode() != Qt::TransparentMode)
+        m_p->setBackgroundMode(Qt::TransparentMode);
+    if (m_p->brush().style() != Qt::NoBrush)
+        m_p->setBrush(Qt::NoBrush);
+    if (opaqueBox) {
+        touch(box);
+        m_p->fillRect(box, toQColor(m_state.bkColor));
     }
-    if (rect && (options & ETO_CLIPPED)) {
-        TRect n = rect->Normalized();
-        m_p->setClipRect(QRectF(n.Left, n.Top, n.Width(), n.Height()), Qt::IntersectClip);
-    }
-    if (!text.isEmpty()) {
-        m_p->translate(tp.origin);
+    if (clip)
+        m_p->setClipRect(box, Qt::IntersectClip);
+    if (!pt.text.isEmpty()) {
+        const QTransform outer = m_p->transform();
+        QTransform t = outer;
+        t.translate(origin.x(), origin.y());
         if (tp.angle != 0)
-            m_p->rotate(-tp.angle);
-        if (m_state.bkMode == BkMode::Opaque && !(rect && (options & ETO_OPAQUE))) {
+            t.rotate(-tp.angle);
+        m_p->setTransform(t);
+        if (m_state.bkMode == BkMode::Opaque && !opaqueBox) {
             touch(QRectF(0, -tp.ascent, tp.width, tp.ascent + tp.descent));
             m_p->fillRect(QRectF(0, -tp.ascent, tp.width, tp.ascent + tp.descent), toQColor(m_state.bkColor));
         }
-        const CanvasFont &f = m_state.font;
-        QRawFont raw = SelectedRawFont();
-        QGlyphRun run;
-        run.setRawFont(raw);
-        run.setGlyphIndexes(tp.glyphs);
-        if (tp.stretch != 1)
-            m_p->scale(tp.stretch, 1);
-        QList<QPointF> pos;
-        pos.reserve(tp.offsets.size());
-        for (double o : tp.offsets)
-            pos.append(QPointF(o / tp.stretch, 0));
-        m_p->setPen(toQColor(m_state.textColor));
-        if (tp.glyphFonts.isEmpty()) {
-            run.setPositions(pos);
-            run.setUnderline(f.underline);
-            run.setStrikeOut(f.strikeOut);
-            drawGlyphs(run, raw, pos, tp);
-        } else {
-            // One run per font: the selected one (with the lines) and each
-            // family standing in for characters it lacks.
-            for (qsizetype k = 0; k <= tp.fallbackFamilies.size(); ++k) {
-                QList<quint32> ids;
-                QList<QPointF> at;
-                for (qsizetype g = 0; g < tp.glyphs.size() && g < tp.glyphFonts.size(); ++g)
-                    if (tp.glyphFonts[g] == k) {
-                        ids.append(tp.glyphs[g]);
-                        at.append(pos.value(g));
-                    }
-                if (ids.isEmpty() && k > 0)
-                    continue;
-                const QRawFont font =
-                    k == 0 ? raw : RawFontFor(tp.fallbackFamilies[k - 1], f.weight, f.italic, raw.pixelSize());
-                QGlyphRun part;
-                part.setRawFont(font);
-                part.setGlyphIndexes(ids);
-                part.setPositions(at);
-                part.setUnderline(k == 0 && f.underline);
-                part.setStrikeOut(k == 0 && f.strikeOut);
-                drawGlyphs(part, font, at, tp);
-            }
+        if (tp.stretch != 1) {
+            t.scale(tp.stretch, 1);
+            m_p->setTransform(t);
         }
+        // Glyphs take the colour of any solid pen on the raster engine: a
+        // pen of another width or cap stays rather than being swapped.
+        const QColor color = toQColor(m_state.textColor);
+        const QPen &pen = m_p->pen();
+        const bool raster = m_p->paintEngine() && m_p->paintEngine()->type() == QPaintEngine::Raster;
+        if (!raster || pen.style() != Qt::SolidLine || pen.brush().style() != Qt::SolidPattern ||
+            pen.color() != color)
+            m_p->setPen(color);
+        for (size_t i = 0; i < pt.parts.size(); ++i)
+            drawGlyphs(pt, i);
+        if (clip)
+            clipChanged();
+        else
+            m_p->setTransform(outer);
     }
-    m_p->restore();
-    updateTextPosition(tp);
 }
 
 void QPainterCanvas::updateTextPosition(const TextPlacement &tp)
@@ -918,9 +1050,13 @@ void QPainterCanvas::updateTextPosition(const TextPlacement &tp)
 
 // Qt's glyph cache works in 26.6 fixed point and breaks on glyphs that are
 // huge or far outside the device: those are culled or filled as outlines.
-void QPainterCanvas::drawGlyphs(const QGlyphRun &run, const QRawFont &raw, const QList<QPointF> &pos,
-                                const TextPlacement &tp)
+// Qt's glyph cache works in 26.6 fixed point and breaks on glyphs that are
+// huge or far outside the device: those are culled or filled as outlines.
+void QPainterCanvas::drawGlyphs(const PlacedText &pt, size_t index)
 {
+    const PlacedText::Part &part = pt.parts[index];
+    const TextPlacement &tp = pt.tp;
+    const QRawFont &raw = part.raw;
     const QTransform dev = m_p->transform();
     const QRectF box = dev.mapRect(QRectF(0, -tp.ascent, tp.width / tp.stretch + 1, tp.ascent + tp.descent));
     QRectF deviceRect(-1e6, -1e6, 2e6, 2e6);
@@ -944,42 +1080,29 @@ void QPainterCanvas::drawGlyphs(const QGlyphRun &run, const QRawFont &raw, const
                          area >= ex * ey / 16;
     const double thickness = std::max(raw.lineThickness(), 1.0);
     const double lineWidth = tp.glyphs.isEmpty() ? 0 : tp.width / tp.stretch;
-    {
-        // The glyphs' own boxes: marks may reach far beyond the line.
-        QRectF ink;
-        const QList<quint32> ids = run.glyphIndexes();
-        for (qsizetype i = 0; i < ids.size() && i < pos.size(); ++i)
-            ink |= raw.boundingRect(ids[i]).translated(pos[i]);
-        if (run.underline())
-            ink |= QRectF(0, raw.underlinePosition(), lineWidth, thickness);
-        if (run.strikeOut())
-            ink |= QRectF(0, -raw.xHeight() / 2, lineWidth, thickness);
-        if (!ink.isNull())
-            touch(ink, 1);
-    }
+    if (!part.ink.isNull())
+        touch(part.ink, 1);
+    const QColor color = m_p->pen().color();
     if (near && (regular || !raster)) {
         // Printers and PDF keep the glyphs as text. The lines are drawn here:
         // Qt places a run's own decorations as if the painter were not
         // translated, twice as far from the origin.
-        QGlyphRun plain = run;
-        plain.setUnderline(false);
-        plain.setStrikeOut(false);
-        m_p->drawGlyphRun(QPointF(0, 0), plain);
-        if (run.underline())
-            m_p->fillRect(QRectF(0, raw.underlinePosition(), lineWidth, thickness), m_p->pen().color());
-        if (run.strikeOut())
-            m_p->fillRect(QRectF(0, -raw.xHeight() / 2, lineWidth, thickness), m_p->pen().color());
+        m_p->drawGlyphRun(QPointF(0, 0), part.run);
+        if (part.underline)
+            m_p->fillRect(QRectF(0, raw.underlinePosition(), lineWidth, thickness), color);
+        if (part.strikeOut)
+            m_p->fillRect(QRectF(0, -raw.xHeight() / 2, lineWidth, thickness), color);
         return;
     }
     QPainterPath outline;
-    const QList<quint32> glyphs = run.glyphIndexes();
-    for (qsizetype i = 0; i < glyphs.size() && i < pos.size(); ++i)
-        outline.addPath(raw.pathForGlyph(glyphs[i]).translated(pos[i]));
-    if (run.underline())
+    const QList<quint32> glyphs = part.run.glyphIndexes();
+    for (qsizetype i = 0; i < glyphs.size() && i < part.pos.size(); ++i)
+        outline.addPath(raw.pathForGlyph(glyphs[i]).translated(part.pos[i]));
+    if (part.underline)
         outline.addRect(QRectF(0, raw.underlinePosition(), lineWidth, thickness));
-    if (run.strikeOut())
+    if (part.strikeOut)
         outline.addRect(QRectF(0, -raw.xHeight() / 2, lineWidth, thickness));
-    m_p->fillPath(outline, m_p->pen().color());
+    m_p->fillPath(outline, color);
 }
 
 void QPainterCanvas::StretchDIBits(const TRect &dest, const QImage &image, const TRect &src, std::uint32_t rop)

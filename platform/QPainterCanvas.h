@@ -55,6 +55,8 @@ public:
     void DrawPath(const QPainterPath &path, bool stroke, bool fill) override;
     void ExtTextOut(int x, int y, unsigned options, const TRect *rect, const QString &text,
                     std::span<const int> dx = {}) override;
+    void ExtTextOutKept(std::unique_ptr<CanvasKeptText> &kept, int x, int y, unsigned options, const TRect *rect,
+                        const QString &text, std::span<const int> dx = {}) override;
     void StretchDIBits(const TRect &dest, const QImage &image, const TRect &src, std::uint32_t rop = SRCCOPY) override;
     void AlphaBlend(const TRect &dest, const QImage &image, const TRect &src, int constantAlpha,
                     bool perPixelAlpha) override;
@@ -100,7 +102,16 @@ private:
     QRectF shapeRect(const TRect &r) const;
     void arcShape(const TRect &r, TPoint start, TPoint end, int kind);
     void drawShape(const QPainterPath &path);
-    void drawGlyphs(const QGlyphRun &run, const QRawFont &raw, const QList<QPointF> &pos, const TextPlacement &tp);
+    struct PlacedText;
+    // The glyph runs of a placement, looked up once.
+    std::unique_ptr<PlacedText> placed(TextPlacement tp, int x, int y, const QString &text,
+                                       std::span<const int> dx) const;
+    // Draws placed text with its baseline starting at origin.
+    void drawPlaced(const PlacedText &pt, const QPointF &origin, unsigned options, const TRect *rect);
+    // Whether nothing of the text drawn at origin can reach past the
+    // logical rectangle r (then clipping to it changes no pixel).
+    bool inkWithin(const PlacedText &pt, const QPointF &origin, const QRectF &r) const;
+    void drawGlyphs(const PlacedText &pt, size_t part);
 
     std::unique_ptr<QPainter> m_own;
     QRect m_bounds;  // the image, when this canvas owns its painter

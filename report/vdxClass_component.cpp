@@ -626,11 +626,16 @@ void TvdxComponent::AlignChildren(bool ignoreInvisible, TvdxMirrorControlModes m
     // Only views aligned to a side look at their neighbours in left-to-right
     // order; most pages have none, and then no order is needed.
     bool sideAligned = false;
+    // Without modes mirroring leaves every object as it is: the designer
+    // aligns a page on each repaint.
+    const bool mirror = modes.toInt() != 0;
+    parts.reserve(m_objects.Count());
     for (TvdxComponent *c : m_objects.List()) {
         auto *v = qobject_cast<TvdxView *>(c);
         if (!v || v->Align() == TvdxView::baHidden || (ignoreInvisible && !v->Visible()))
             continue;
-        v->ApplyMirrorMode(modes);
+        if (mirror)
+            v->ApplyMirrorMode(modes);
         parts.append(v);
         const auto align = v->Align();
         sideAligned = sideAligned || align == TvdxView::baLeft || align == TvdxView::baRight ||

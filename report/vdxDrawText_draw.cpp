@@ -57,6 +57,8 @@ struct TvdxDrawnText::Op {
     TColor color = clBlack;
     QString text;
     std::vector<int> dx;
+    // What the canvas made of the run, drawn again as it is.
+    std::unique_ptr<CanvasKeptText> placed;
 };
 
 TvdxDrawnText::TvdxDrawnText() = default;
@@ -143,7 +145,7 @@ void TvdxDrawText::DrawTextKept(Canvas &c, TvdxDrawnText &kept, const QStringLis
         const TColor savedColor = c.TextColor();
         const BkMode savedBk = c.GetBkMode();
         c.SetBkMode(BkMode::Transparent);
-        for (const TvdxDrawnText::Op &op : kept.m_ops) {
+        for (TvdxDrawnText::Op &op : kept.m_ops) {
             if (op.stroke) {
                 c.MoveTo(op.x + dx, op.y + dy);
                 c.LineTo(op.x2 + dx, op.y2 + dy);
@@ -151,10 +153,8 @@ void TvdxDrawText::DrawTextKept(Canvas &c, TvdxDrawnText &kept, const QStringLis
             }
             c.setFont(op.font);
             c.SetTextColor(op.color);
-            if (op.spaced)
-                c.ExtTextOut(op.x + dx, op.y + dy, m_options, &m_scaledRect, op.text, op.dx);
-            else
-                c.ExtTextOut(op.x + dx, op.y + dy, m_options, &m_scaledRect, op.text);
+            c.ExtTextOutKept(op.placed, op.x + dx, op.y + dy, m_options, &m_scaledRect, op.text,
+                             op.spaced ? std::span<const int>(op.dx) : std::span<const int>());
         }
         c.setFont(savedFont);
         c.SetTextColor(savedColor);
@@ -484,23 +484,23 @@ void TvdxDrawText::outputTextRun(Canvas &c, int x, int y, int dy, const QString 
     const double a = m_rotation * kPi / 180;
     const int px = x + Round(std::sin(a) * dy);
     const int py = y + Round(std::cos(a) * dy);
-    if (m_wysiwyg) {
-        c.ExtTextOut(px, py, m_options, &m_scaledRect, text, std::span<const int>(dx, size_t(text.size())));
-        if (m_vc)
+    const std::span<const int> spacing = m_wysiwyg ? std::span<const int>(dx, size_t(text.size())) : std::span<const int>();
+    if (!m_record) {
+        c.ExtTextOut(px, py, m_options, &m_scaledRect, text, spacing);
+        if (m_wysiwyg && m_vc)
             m_vc->ExtTextOutW(px, py, m_options, m_scaledRect, text, dx);
-    } else
-        c.ExtTextOut(px, py, m_options, &m_scaledRect, text);
-    if (m_record) {
-        TvdxDrawnText::Op op;
-        op.spaced = m_wysiwyg;
-        op.x = px, op.y = py;
-        op.font = c.font();
-        op.color = c.TextColor();
-        op.text = text;
-        if (m_wysiwyg)
-            op.dx.assign(dx, dx + text.size());
-        m_record->m_ops.push_back(std::move(op));
+        return;
     }
+    // Kept for drawing again: what the canvas makes of the run is kept too.
+    TvdxDrawnText::Op op;
+    op.spaced = m_wysiwyg;
+    op.x = px, op.y = py;
+    op.font = c.font();
+    op.color = c.TextColor();
+    op.text = text;
+    op.dx.assign(spacing.begin(), spacing.end());
+    c.ExtTextOutKept(op.placed, px, py, m_options, &m_scaledRect, text, spacing);
+    m_record->m_ops.push_back(std::move(op));
 }
 
 void TvdxDrawText::drawSelectedLine(Canvas &c, int index, TvdxHAlign align, int width, int y, int x)

@@ -59,9 +59,22 @@ public:
         // transform of the object's own.
         if (&c != canvas || c.HasClip() || !c.WorldTransform().isIdentity())
             return false;
+        m_p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+        constexpr int kFar = 1 << 24;
+        if (m_p.transform().isIdentity() && std::abs(fx) < kFar && std::abs(fy) < kFar && std::abs(fx1) < kFar &&
+            std::abs(fy1) < kFar) {
+            // The very pixels of those strokes, as fills: an upright stroke
+            // covers its lower end up to, not onto, its higher one. Neither
+            // pen nor brush changes.
+            const QRect bars[] = {QRect(fx, fy, 1, 3),      QRect(fx, fy, 4, 1),      QRect(fx, fy1 - 3, 1, 3),
+                                  QRect(fx, fy1, 4, 1),     QRect(fx1 - 3, fy, 3, 1), QRect(fx1, fy, 1, 4),
+                                  QRect(fx1 - 3, fy1, 3, 1), QRect(fx1, fy1 - 4, 1, 4)};
+            for (const QRect &r : bars)
+                m_p.fillRect(r, m_pen.color());
+            return true;
+        }
         m_p.setPen(m_pen);
         m_p.setBrush(Qt::NoBrush);
-        m_p.setCompositionMode(QPainter::CompositionMode_SourceOver);
         const auto line = [](int x1, int y1, int x2, int y2) { return QLineF(x1, y1, x2, y2); };
         const QLineF lines[] = {line(fx, fy + 3, fx, fy),           line(fx, fy, fx + 4, fy),
                                 line(fx, fy1 - 3, fx, fy1),         line(fx, fy1, fx + 4, fy1),
@@ -623,10 +636,12 @@ void TvdxDesignerWorkspace::DrawBackground(QPainter &p, const QRect &clip)
             if (!column && !row)
                 continue;
             p.setPen(c);
+            // Only across the clip (and a little past it, so that no line
+            // end shows): the rest would be clipped pixel by pixel.
             if (column)
-                p.drawLine(v, 0, v, h);
+                p.drawLine(v, std::max(0, clip.top() - 2), v, std::min(h, clip.bottom() + 3));
             if (row)
-                p.drawLine(0, v, w, v);
+                p.drawLine(std::max(0, clip.left() - 2), v, std::min(w, clip.right() + 3), v);
         }
     } else if (FGridType == gt1pt || FGridType == gtDialog || FGridType == gtChar) {
         const long double sx = FGridX * FScale, sy = FGridY * FScale;
