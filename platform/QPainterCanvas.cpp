@@ -992,6 +992,11 @@ void QPainterCanvas::drawPlaced(const PlacedText &pt, const QPointF &origin, uns
     // Only text that reaches past its box is clipped: the clip goes on the
     // painter for it and the canvas's own goes back after.
     const bool clip = rect && (options & ETO_CLIPPED) && !pt.text.isEmpty() && !inkWithin(pt, origin, box);
+    // Once the painter was handed out it may hold a clip or transform the
+    // canvas does not know of: the painter's state is saved whole then.
+    const bool saved = clip && m_touchedAll;
+    if (saved)
+        m_p->save();
     if (m_p->compositionMode() != QPainter::CompositionMode_SourceOver)
         m_p->setCompositionMode(QPainter::CompositionMode_SourceOver);
     // The background is filled here, not by the painter's opaque mode.
@@ -1030,11 +1035,13 @@ void QPainterCanvas::drawPlaced(const PlacedText &pt, const QPointF &origin, uns
             m_p->setPen(color);
         for (size_t i = 0; i < pt.parts.size(); ++i)
             drawGlyphs(pt, i);
-        if (clip)
-            clipChanged();
-        else
+        if (!clip)
             m_p->setTransform(outer);
+        else if (!saved)
+            clipChanged();
     }
+    if (saved)
+        m_p->restore();
 }
 
 void QPainterCanvas::updateTextPosition(const TextPlacement &tp)

@@ -185,4 +185,22 @@ TEST(CanvasKeptText, ClippedTextShowsWhatAPainterClipShows)
         }
 }
 
+// Whoever took the painter may have clipped it: clipped text leaves that clip.
+TEST(CanvasKeptText, ClippedTextKeepsTheClipOfAPainterHandedOut)
+{
+    QImage img(100, 60, QImage::Format_RGB32);
+    img.fill(Qt::white);
+    {
+        QPainterCanvas c(img);
+        c.painter().setClipRect(QRect(0, 0, 50, 60));
+        c.font().height = -13;
+        c.SetBkMode(BkMode::Transparent);
+        const TRect box(5, 5, 30, 12);
+        c.ExtTextOut(5, 5, ETO_CLIPPED, &box, QStringLiteral("Overflowing text"));
+        c.painter().fillRect(QRect(0, 40, 100, 20), Qt::red);
+    }
+    EXPECT_EQ(img.pixel(25, 50) & 0xFFFFFF, 0xFF0000u);
+    EXPECT_EQ(img.pixel(75, 50) & 0xFFFFFF, 0xFFFFFFu);
+}
+
 } // namespace
