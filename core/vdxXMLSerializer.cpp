@@ -674,6 +674,293 @@ QString ObjWriter::write(TvdPersistent *obj, const QString &add, TvdPersistent *
     return out;
 }
 
+
+// What ObjWriter::write against an ancestor writes, as the values
+// applyAttribute then sets: the same decisions property by property.
+class TypedCopier {
+public:
+    using TypedValue = TvdxXMLSerializer::TypedValue;
+    TypedCopier(TvdxFixedAncestors *fixed, std::vector<TypedValue> &out) : m_fixedAncestors(fixed), m_out(out) {}
+    bool copy(TvdPersistent *obj, TvdPersistent *ancestor, int depth, TvdxFixedAncestors::Values *fixed);
+    // As applyAttribute takes the number text of an ordinal value.
+    static bool ordinal(const TvdPropInfo &info, qint64 v, qint64 &out);
+
+private:
+    using Slot = TvdxFixedAncestors::Slot;
+    TypedValue &add(const TvdPropInfo &info, int depth, TypedValue::Kind kind)
+    {
+        m_path.path[depth] = &info;
+        m_path.depth = depth + 1;
+        TypedValue &v = m_out.emplace_back();
+        v.property = m_path;
+        v.kind = kind;
+        return v;
+    }
+    TvdxFixedAncestors *m_fixedAncestors;
+    std::vector<TypedValue> &m_out;
+    TvdxXMLSerializer::CopiedProperty m_path;
+};
+
+bool TypedCopier::ordinal(const TvdPropInfo &info, qint64 v, qint64 &out)
+{
+    switch (info.kind) {
+    case TvdPropKind::Integer:
+    case TvdPropKind::Char: {
+        const qint64 lo = info.kind == TvdPropKind::Char ? 0 : INT32_MIN;
+        const qint64 hi = info.kind == TvdPropKind::Char ? 0xFFFF : qint64(UINT32_MAX);
+        if (v < lo || v > hi)
+            return false;
+        break;
+    }
+    case TvdPropKind::Set: {
+        const QMetaEnum e = vdPropEnum(info);
+        qint64 mask = 0;
+        for (int k = 0; k < e.keyCount(); ++k)
+            mask |= quint32(e.value(k));
+        v &= mask;
+        break;
+    }
+    case TvdPropKind::Boolean:
+        if (v != 0 && v != 1)
+            return false;
+        break;
+    case TvdPropKind::Enumeration:
+        if (v < INT32_MIN || v > INT32_MAX || !vdPropEnum(info).valueToKey(int(v)))
+            return false;
+        break;
+    case TvdPropKind::Int64:
+        break;
+    default:
+        return false;
+    }
+    out = v;
+    return true;
+}
+
+bool TypedCopier::copy(TvdPersistent *obj, TvdPersistent *ancestor, int depth, TvdxFixedAncestors::Values *fixed)
+{
+    if (!obj || depth >= TvdxXMLSerializer::CopiedProperty::kMaxDepth)
+        return false;
+    IvdxSerializerHooks *hooks = hooksOf(obj);
+    IvdxSerializerHooks *ancestorHooks = ancestor ? hooksOf(ancestor) : nullptr;
+    WritingMark objMark(hooks);
+    WritingMark ancMark(ancestorHooks);
+    if (!ancestor)
+        fixed = nullptr;
+    else if (!fixed && m_fixedAncestors)
+        fixed = m_fixedAncestors->Of(ancestor);
+    const QMetaObject *meta = obj->metaObject();
+    const WriterClass &wc = writerClassOf(meta);
+    const bool sameClass = ancestor && ancestor->metaObject() == meta;
+    const TvdPropInfo *ancestorBase = !fixed      ? nullptr
+                                      : sameClass ? wc.props->constData()
+                                                  : vdPublishedProperties(ancestor->metaObject()).constData();
+    auto slotOf = [&](const TvdPropInfo *ainfo) -> Slot * {
+        return fixed ? &fixed->props[size_t(ainfo - ancestorBase)] : nullptr;
+    };
+    const qsizetype propCount = wc.props->size();
+    for (qsizetype propIndex = 0; propIndex < propCount; ++propIndex) {
+        const TvdPropInfo &info = (*wc.props)[propIndex];
+        if (!(info.propName ? info.readable : info.prop.isReadable()) || !(info.propName ? info.stored : info.prop.isStored()))
+            continue;
+        const bool writesInPlace = info.kind == TvdPropKind::Object || info.kind == TvdPropKind::StringList;
+        if (writesInPlace && !obj->IsPropertyStored(info.name()))
+            continue;
+        const TvdPropInfo *ainfo = !ancestor ? nullptr
+                                   : sameClass ? &info
+                                               : vdFindProperty(ancestor->metaObject(), QLatin1String(info.name()));
+        if (ainfo && ainfo->kind != info.kind)
+            ainfo = nullptr;
+        const bool hasAnc = ainfo != nullptr;
+        Slot *slot = hasAnc ? slotOf(ainfo) : nullptr;
+        const bool writable = info.prop.isWritable();
+        switch (info.kind) {
+        case TvdPropKind::Integer:
+        case TvdPropKind::Int64:
+        case TvdPropKind::Char:
+        case TvdPropKind::Set:
+        case TvdPropKind::Enumeration:
+        case TvdPropKind::Boolean: {
+            const qint64 v = vdGetOrdProp(obj, info);
+            bool differs;
+            if (hasAnc) {
+                qint64 a;
+                if (slot) {
+                    if (!slot->read) {
+                        slot->ordinal = vdGetOrdProp(ancestor, *ainfo);
+                        slot->read = true;
+                    }
+                    a = slot->ordinal;
+                } else {
+                    a = vdGetOrdProp(ancestor, *ainfo);
+                }
+                differs = v != a;
+            } else {
+                const std::optional<qint64> &def = info.declaredDefault;
+                differs = !def || v != *def;
+            }
+            if (!differs || !obj->IsPropertyStored(info.name()) || !writable)
+                break;
+            qint64 value = v;
+            if (info.kind == TvdPropKind::Boolean) {
+                // Written as True or False.
+                value = v ? 1 : 0;
+            } else if (info.kind == TvdPropKind::Enumeration) {
+                // A name the enumeration has is read back by that name.
+                const QMetaEnum e = vdPropEnum(info);
+                if (const char *key = e.valueToKey(int(v))) {
+                    for (int k = 0; k < e.keyCount(); ++k)
+                        if (qstricmp(key, e.key(k)) == 0) {
+                            value = e.value(k);
+                            break;
+                        }
+                    add(info, depth, TypedValue::Ordinal).ordinal = value;
+                    break;
+                }
+            }
+            if (!ordinal(info, value, value))
+                return false;
+            add(info, depth, TypedValue::Ordinal).ordinal = value;
+            break;
+        }
+        case TvdPropKind::Float: {
+            const double v = readDoubleProp(obj, info);
+            bool differs = !hasAnc;
+            if (hasAnc) {
+                double a;
+                if (slot) {
+                    if (!slot->read) {
+                        slot->number = readDoubleProp(ancestor, *ainfo);
+                        slot->read = true;
+                    }
+                    a = slot->number;
+                } else {
+                    a = readDoubleProp(ancestor, *ainfo);
+                }
+                differs = std::fabs(v - a) >= 1e-6;
+            }
+            if (!differs || !obj->IsPropertyStored(info.name()) || !writable)
+                break;
+            add(info, depth, TypedValue::Float).number = TvdxXMLSerializer::StoredFloat(v);
+            break;
+        }
+        case TvdPropKind::String: {
+            const QString v = readStringProp(obj, info);
+            bool differs;
+            bool writeEmpty = false;
+            if (!hasAnc) {
+                const std::optional<QString> def = declaredTextDefault(meta, info);
+                differs = def ? v != *def : !v.isEmpty();
+                writeEmpty = v.isEmpty() && def && !def->isEmpty();
+            } else {
+                QString a;
+                if (slot) {
+                    if (!slot->read) {
+                        slot->text = readStringProp(ancestor, *ainfo);
+                        slot->read = true;
+                    }
+                    a = slot->text;
+                } else {
+                    a = readStringProp(ancestor, *ainfo);
+                }
+                differs = v != a;
+            }
+            if (!differs || (v.isEmpty() && !writeEmpty) || !obj->IsPropertyStored(info.name()))
+                break;
+            // The name of a memo view's text goes to its text.
+            if (hooks && hooks->vdxIsMemoView() && qstrcmp(info.name(), "Text") == 0) {
+                add(info, depth, TypedValue::MemoText).text = TvdxXMLSerializer::StoredText(v);
+                break;
+            }
+            if (writable)
+                add(info, depth, TypedValue::Text).text = TvdxXMLSerializer::StoredText(v);
+            break;
+        }
+        case TvdPropKind::Variant: {
+            const QVariant qv = info.prop.read(obj);
+            const Variant *v = variantIn(qv);
+            if (!v)
+                break;
+            if (hasAnc) {
+                const QVariant qa = ainfo->prop.read(ancestor);
+                const Variant *a = variantIn(qa);
+                if (a && variantsEqual(*v, *a))
+                    break;
+            }
+            return false;
+        }
+        case TvdPropKind::StringList: {
+            const QString v = stripFinalCrLf(listText(info.prop.read(obj).toStringList()));
+            if (hasAnc && v == stripFinalCrLf(listText(ainfo->prop.read(ancestor).toStringList())))
+                break;
+            return false;
+        }
+        case TvdPropKind::Object: {
+            TvdPersistent *o = vdGetObjectProp(obj, info);
+            TvdxFixedAncestors::Values *nestedFixed = nullptr;
+            TvdPersistent *ao = nullptr;
+            if (hasAnc) {
+                if (slot) {
+                    if (!slot->read) {
+                        slot->object = vdGetObjectProp(ancestor, *ainfo);
+                        slot->read = true;
+                    }
+                    if (slot->object && !slot->nested && m_fixedAncestors)
+                        slot->nested = m_fixedAncestors->Of(slot->object);
+                    nestedFixed = slot->nested;
+                    ao = slot->object;
+                } else {
+                    ao = vdGetObjectProp(ancestor, *ainfo);
+                }
+            }
+            const WriterProp &extra = wc.extra[size_t(propIndex)];
+            auto *oc = extra.componentClass ? qobject_cast<TvdComponent *>(o) : nullptr;
+            const bool isRef = extra.componentClass && !(oc && oc->IsSubComponent());
+            if (isRef) {
+                auto *ac = qobject_cast<TvdComponent *>(ao);
+                const bool same = hasAnc ? (!oc && !ac) ||
+                                               (oc && ac && oc->Name().compare(ac->Name(), Qt::CaseInsensitive) == 0)
+                                         : !oc;
+                if (!same)
+                    return false;
+            } else if (o) {
+                m_path.path[depth] = &info;
+                if (!copy(o, ao, depth + 1, nestedFixed))
+                    return false;
+            }
+            break;
+        }
+        case TvdPropKind::Other:
+            break;
+        }
+    }
+
+    if (hooks && hooks->vdxIsMemoView()) {
+        const QString t = stripFinalCrLf(hooks->vdxMemoText());
+        const bool same =
+            ancestorHooks && ancestorHooks->vdxIsMemoView() && t == stripFinalCrLf(ancestorHooks->vdxMemoText());
+        if (!same) {
+            TypedValue &v = m_out.emplace_back();
+            v.property = m_path;
+            v.property.depth = depth;
+            v.kind = TypedValue::MemoText;
+            v.text = TvdxXMLSerializer::StoredText(t);
+        }
+    }
+
+    TvdBinaryWriter w;
+    obj->WriteBinaryProperties(w);
+    if (!w.IsEmpty()) {
+        if (!ancestor)
+            return false;
+        TvdBinaryWriter aw;
+        ancestor->WriteBinaryProperties(aw);
+        if (crc32Of(aw.Data()) != crc32Of(w.Data()))
+            return false;
+    }
+    return true;
+}
+
 } // namespace
 
 // ---------------------------------------------------------------------------
@@ -744,6 +1031,62 @@ QString TvdxXMLSerializer::ObjToXML(TvdPersistent *obj, const QString &add, TvdP
 {
     ObjWriter w(*this, m_owner);
     return w.write(obj, add, ancestor, 0);
+}
+
+double TvdxXMLSerializer::StoredFloat(double v)
+{
+    const double r = readFloat(floatText(v));
+    if (std::isfinite(r) && std::fabs(r) <= kMaxStoredFloat)
+        return r;
+    return std::isnan(r) ? 0.0 : std::clamp(r, -kMaxStoredFloat, kMaxStoredFloat);
+}
+
+QString TvdxXMLSerializer::StoredText(const QString &v)
+{
+    const QString escaped = EscapeXMLAttr(v);
+    // Most texts need no escaping and come back as they are.
+    if (escaped.constData() == v.constData())
+        return v;
+    return UnescapeXMLAttr(escaped);
+}
+
+bool TvdxXMLSerializer::OrdinalAsRead(const TvdPropInfo &info, qint64 v, qint64 &out)
+{
+    return TypedCopier::ordinal(info, v, out);
+}
+
+bool TvdxXMLSerializer::CopyDifferences(TvdPersistent *obj, TvdPersistent *ancestor, TvdxFixedAncestors *fixed,
+                                        std::vector<TypedValue> &out)
+{
+    TypedCopier c(fixed, out);
+    return c.copy(obj, ancestor, 0, nullptr);
+}
+
+void TvdxXMLSerializer::ApplyTyped(TvdPersistent *target, const TypedValue &v)
+{
+    const int last = v.kind == TypedValue::MemoText && (v.property.depth == 0 ||
+                                                        qstrcmp(v.property.path[v.property.depth - 1]->name(), "Text") != 0)
+                         ? v.property.depth
+                         : v.property.depth - 1;
+    for (int i = 0; i < last && target; ++i)
+        target = vdGetObjectProp(target, *v.property.path[i]);
+    if (!target)
+        return;
+    switch (v.kind) {
+    case TypedValue::Ordinal:
+        vdSetOrdProp(target, *v.property.path[last], v.ordinal);
+        break;
+    case TypedValue::Float:
+        writeDoubleProp(target, *v.property.path[last], v.number);
+        break;
+    case TypedValue::Text:
+        writeStringProp(target, *v.property.path[last], v.text);
+        break;
+    case TypedValue::MemoText:
+        if (IvdxSerializerHooks *hooks = hooksOf(target))
+            hooks->vdxSetMemoText(v.text);
+        break;
+    }
 }
 
 void TvdxXMLSerializer::XMLToObj(const QString &s, TvdPersistent *obj)

@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <functional>
 #include <memory>
+#include <vector>
 
 class QIODevice;
 class TvdXMLItem;
@@ -126,6 +127,36 @@ public:
                 break;
         }
     }
+    // The value a float property reads back as once written.
+    static double StoredFloat(double v);
+    // The text a text property reads back as once written.
+    static QString StoredText(const QString &v);
+    // A property reached from an object through the objects it holds: the
+    // published properties from the object itself down to it.
+    struct CopiedProperty {
+        static constexpr int kMaxDepth = 4;
+        const TvdPropInfo *path[kMaxDepth] = {};
+        int depth = 0;
+    };
+    // One attribute of a record as the value reading it sets.
+    struct TypedValue {
+        enum Kind : quint8 { Ordinal, Float, Text, MemoText };
+        CopiedProperty property; // none for a memo view's own text
+        Kind kind = Ordinal;
+        qint64 ordinal = 0;
+        double number = 0;
+        QString text;
+    };
+    // The attributes writing Obj against Ancestor gives, as the values reading
+    // them sets, in the same order, without the text. False when Obj differs
+    // in what only the text carries (a reference, a variant, a list, binary data).
+    static bool CopyDifferences(TvdPersistent *obj, TvdPersistent *ancestor, TvdxFixedAncestors *fixed,
+                                std::vector<TypedValue> &out);
+    // The ordinal value reading V written as a number sets; false where
+    // reading refuses it.
+    static bool OrdinalAsRead(const TvdPropInfo &info, qint64 v, qint64 &out);
+    // Sets one such value on Target (an object of the class it was taken from).
+    static void ApplyTyped(TvdPersistent *target, const TypedValue &v);
     // Applies attribute text to Obj; failures become lines in Errors.
     void XMLToObj(const QString &s, TvdPersistent *obj);
     // An attribute text set again and again on objects of one class, read

@@ -154,6 +154,7 @@ TvdxPreviewPages::~TvdxPreviewPages()
     FLockedPage = nullptr;
     ClearCache();
     dropSparePage();
+    dropTyped();
     qDeleteAll(FSourcePages);
 }
 
@@ -229,6 +230,7 @@ void TvdxPreviewPages::Clear()
     FLockedPage = nullptr;
     ClearCache();
     dropSparePage();
+    dropTyped();
     FLastBuilt.reset();
     FStoredAttributes.clear();
     FSourceValues.Clear();
@@ -362,6 +364,7 @@ void TvdxPreviewPages::AddToSourcePage(TvdxComponent *obj)
     FSourcePageStreams.remove(last);
     dropSparePage();
     FLastBuilt.reset();
+    dropTypedSpare();
 }
 
 // ---------------------------------------------------------------------------
@@ -427,6 +430,12 @@ void TvdxPreviewPages::writeObject(TvdxComponent *obj, TvdXMLItem *parent, bool 
         view->SaveContentToDictionary(FReport, FPostProcessor);
     TvdXMLItem *item = parent->Add();
     TvdxComponent *source = obj->OriginalComponent();
+    if (FTypedRecords && FStream && source && !whole && (!FEngine || FEngine->FinalPass) &&
+        writeTyped(obj, source, item)) {
+        for (TvdxComponent *child : obj->Objects().List())
+            writeObject(child, item, whole, depth + 1, deferred);
+        return;
+    }
     QString text;
     QString aside;
     if (!source || whole) {
@@ -567,8 +576,14 @@ void TvdxPreviewPages::PasteObjects(long double x, long double y)
     TvdXMLItem *page = PageItem(CurPage);
     if (cut->Count() > 0 && page) {
         TvdXMLItem *first = cut->Items(0);
-        const long double l0 = vdxPropFloat(first, QStringLiteral("l"));
-        const long double t0 = vdxPropFloat(first, QStringLiteral("t"));
+        // A typed record's bounds as its text would hold them: none unless written.
+        auto bound = [this](TvdXMLItem *rec, int which) -> long double {
+            if (const TypedRecord *typed = typedRecord(rec))
+                return typed->has[which] ? typed->bounds[which] : 0;
+            return vdxPropFloat(rec, QString(QLatin1Char("ltwh"[which])));
+        };
+        const long double l0 = bound(first, 0);
+        const long double t0 = bound(first, 1);
         long double dx = x - l0;
         // A null band left of 0 keeps its place when pasted at 0.
         if (first->Name().compare(QLatin1String("TvdxNullBand"), Qt::CaseInsensitive) == 0 && dx < 0 && x == 0)
@@ -576,6 +591,23 @@ void TvdxPreviewPages::PasteObjects(long double x, long double y)
         const long double dy = y - t0;
         while (cut->Count() > 0) {
             TvdXMLItem *rec = cut->Items(0);
+            if (TypedRecord *typed = typedRecord(rec)) {
+                // As setting the attribute: in place, or added at the end.
+                auto place = [typed](int which, long double v) {
+                    typed->bounds[which] = TvdxXMLSerializer::StoredFloat(double(v));
+                    if (!typed->has[which]) {
+                        typed->has[which] = true;
+                        TypedStep &step = typed->steps.emplace_back();
+                        step.kind = TypedStep::Bound;
+                        step.bound = which;
+                    }
+                };
+                if (dx != 0)
+                    place(0, bound(rec, 0) + dx);
+                place(1, bound(rec, 1) + dy);
+                page->AddItem(rec);
+                continue;
+            }
             if (dx != 0)
                 rec->SetProp(QStringLiteral("l"), vdxFloatText(vdxPropFloat(rec, QStringLiteral("l")) + dx));
             rec->SetProp(QStringLiteral("t"), vdxFloatText(vdxPropFloat(rec, QStringLiteral("t")) + dy));
@@ -596,17 +628,25 @@ long double TvdxPreviewPages::GetLastY(long double columnPosition)
                 src->inherits("TvdxOverlay"))
                 continue;
             bool has = false;
-            long double cl = vdxPropFloat(rec, QStringLiteral("l"), &has);
-            if (!has)
+            const TypedRecord *typed = typedRecord(rec);
+            long double cl = typed ? (typed->has[0] ? typed->bounds[0] : src->Left())
+                                   : vdxPropFloat(rec, QStringLiteral("l"), &has);
+            if (!typed && !has)
                 cl = src->Left();
             if (columnPosition == 0 || std::fabs(double(columnPosition - cl)) < 0.001 ||
                 src->inherits("TvdxPageHeader") || src->inherits("TvdxReportTitle")) {
-                long double t = vdxPropFloat(rec, QStringLiteral("t"), &has);
-                if (!has)
-                    t = src->Top();
-                long double h = vdxPropFloat(rec, QStringLiteral("h"), &has);
-                if (!has)
-                    h = src->Height();
+                long double t, h;
+                if (typed) {
+                    t = typed->has[1] ? typed->bounds[1] : src->Top();
+                    h = typed->has[3] ? typed->bounds[3] : src->Height();
+                } else {
+                    t = vdxPropFloat(rec, QStringLiteral("t"), &has);
+                    if (!has)
+                        t = src->Top();
+                    h = vdxPropFloat(rec, QStringLiteral("h"), &has);
+                    if (!has)
+                        h = src->Height();
+                }
                 result = std::max(result, t + h);
             }
         }

@@ -5,6 +5,7 @@
 #pragma once
 #include "core/vdPictureCache.h"
 #include "core/vdXML.h"
+#include "core/vdxXMLSerializer.h"
 #include "engine/vdxEnginePages.h"
 #include "report/vdxClass_engine.h"
 
@@ -16,6 +17,7 @@
 #include <QStringList>
 #include <memory>
 #include <optional>
+#include <vector>
 
 class TvdxXMLSerializer;
 class TvdxPreparedAttributes;
@@ -230,6 +232,8 @@ private:
     void copySourceTree(TvdxComponent *src, TvdxComponent *owner, QList<QPair<TvdxComponent *, TvdxComponent *>> &pairs,
                         int depth);
     TvdxReportPage *buildPage(int index);
+    // A page of source page Source with the settings of its page item.
+    TvdxReportPage *newSourcedPage(TvdXMLItem *item, TvdxReportPage *source);
     void readRecords(TvdXMLItem *item, TvdxComponent *parent, int depth);
     // The memo text a streamed record carries beside it (writeObject).
     void applyTextAside(const TvdXMLItem *rec, TvdxComponent *obj) const;
@@ -304,6 +308,66 @@ private:
     bool keepSparePage(TvdxReportPage *page);
     void dropSparePage();
     const StoredAttributes &storedAttributes(TvdxComponent *source);
+
+    // Typed records (vdxPreviewPages_typed.cpp). A streamed page is built
+    // again as soon as it is final: a record then carries the values its
+    // attributes would set instead of their text, and building the page sets
+    // them on an object holding the source's stored values. Objects go back
+    // to a pool once their page is written.
+    struct TypedStep {
+        enum Kind : quint8 { Value, Bound, AttrText };
+        Kind kind = Value;
+        int bound = 0; // 0..3: l, t, w, h
+        TvdxXMLSerializer::TypedValue value;
+        QString text; // attribute text of a part kept as text
+    };
+    struct TypedRecord {
+        TvdxComponent *source = nullptr;
+        std::vector<TypedStep> steps;
+        // The bounds the record holds (l, t, w, h), as the engine reads and moves them.
+        long double bounds[4] = {0, 0, 0, 0};
+        bool has[4] = {false, false, false, false};
+    };
+    struct TypedObject {
+        TvdxComponent *source = nullptr;
+        // What the last record set, to be set back to the source's values.
+        std::vector<TvdxXMLSerializer::CopiedProperty> changed;
+        // The objects it holds as made: one replaced (a fill of another
+        // kind) cannot be set back property by property.
+        std::vector<const void *> held;
+        bool reusable = true;
+    };
+    struct TypedPage {
+        TvdxReportPage *page = nullptr;
+        int source = -1;
+        QString settings;
+        long double left = 0, top = 0;
+    };
+    class RecordTaker;
+    // Writes Obj's record as typed values; false when it needs the text.
+    bool writeTyped(TvdxComponent *obj, TvdxComponent *source, TvdXMLItem *item);
+    bool typedClass(TvdxComponent *obj) const;
+    bool recordTyped(TvdxComponent *obj, TvdxComponent *source, TypedRecord &r);
+    // The object a typed record builds, or none.
+    TvdxComponent *buildTyped(TypedRecord &r);
+    bool restoreTyped(TvdxComponent *target, TypedObject &t);
+    TypedRecord *typedRecord(const TvdXMLItem *rec) const;
+    bool hasTypedRecords(const TvdXMLItem *pageItem) const;
+    TvdxReportPage *buildTypedPage(TvdXMLItem *item, int source);
+    // After a typed page was written: its objects go back to the pool and
+    // the page is kept for the next one.
+    bool recycleTypedPage(TvdxReportPage *page);
+    void recycleTyped(TvdxComponent *obj, int depth);
+    // Typed objects below Root are no longer this store's to free.
+    void forgetTyped(TvdxComponent *root, int depth = 0);
+    void clearTypedRecords(TvdXMLItem *item, int depth);
+    void dropTypedSpare();
+    void dropTyped();
+    QSet<TypedRecord *> FTypedRecordSet;
+    QHash<TvdxComponent *, TypedObject> FTyped;
+    QHash<TvdxComponent *, QList<TvdxComponent *>> FTypedPool;
+    std::optional<TypedPage> FTypedBuilt, FTypedSpare;
+    bool FTypedRecords = false; // whether streamed pages take typed records
 
     std::unique_ptr<TvdXMLDocument> FXMLDoc;
     TvdxDictionary FDictionary;

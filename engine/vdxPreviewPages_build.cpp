@@ -64,6 +64,25 @@ void TvdxPreviewPages::readRecords(TvdXMLItem *item, TvdxComponent *parent, int 
     TvdxXMLSerializer ser;
     for (int i = 0; i < item->Count(); ++i) {
         TvdXMLItem *rec = item->Items(i);
+        // A typed record: its values set on an object of its source's.
+        if (TypedRecord *r = typedRecord(rec)) {
+            rec->SetDataPtr(nullptr);
+            FTypedRecordSet.remove(r);
+            std::unique_ptr<TypedRecord> owned(r);
+            TvdxComponent *typed = buildTyped(*r);
+            if (!typed)
+                continue;
+            typed->SetParent(parent);
+            if (FPostProcessor && FPostProcessor->LoadValue(typed)) {
+                forgetTyped(typed);
+                delete typed;
+                continue;
+            }
+            typed->SetSerializedItem(rec);
+            readRecords(rec, typed, depth + 1);
+            typed->UpdateBounds();
+            continue;
+        }
         TvdxComponent *source = FDictionary.GetObject(rec->Name());
         TvdComponent *made = nullptr;
         try {
@@ -161,32 +180,14 @@ TvdxReportPage *TvdxPreviewPages::buildPage(int index)
         if (!ok || p < 0 || p >= FSourcePages.size())
             return nullptr;
         TvdxReportPage *source = FSourcePages[p];
+        if (hasTypedRecords(item))
+            return buildTypedPage(item, p);
         if (FSparePage)
             if (TvdxReportPage *reused = reuseSparePage(item, p))
                 return reused;
-        page = static_cast<TvdxReportPage *>(vdxNewComponentLike(source, nullptr));
+        page = newSourcedPage(item, source);
         if (!page)
             return nullptr;
-        page->SetPageReport(FReport);
-        if (FKeepSourcePageStreams) {
-            auto it = FSourcePageStreams.find(source);
-            if (it == FSourcePageStreams.end()) {
-                QBuffer out;
-                out.open(QIODevice::WriteOnly);
-                source->SaveToStream(out, false, true, false);
-                it = FSourcePageStreams.insert(source, out.data());
-            }
-            QBuffer in(&it.value());
-            in.open(QIODevice::ReadOnly);
-            page->LoadFromStream(in);
-        } else
-            page->Assign(source);
-        vdxSetNameQuiet(page, source->Name());
-        if (item->Text().size() > 10) {
-            TvdxXMLSerializer ser;
-            ser.XMLToObj(item->Text(), page);
-            noteFileErrors(ser);
-        }
         readRecords(item, page, 0);
         page->AlignChildren();
         if (FKeepSourcePageStreams)
@@ -194,6 +195,34 @@ TvdxReportPage *TvdxPreviewPages::buildPage(int index)
         return page;
     }
     page->AlignChildren();
+    return page;
+}
+
+TvdxReportPage *TvdxPreviewPages::newSourcedPage(TvdXMLItem *item, TvdxReportPage *source)
+{
+    auto *page = static_cast<TvdxReportPage *>(vdxNewComponentLike(source, nullptr));
+    if (!page)
+        return nullptr;
+    page->SetPageReport(FReport);
+    if (FKeepSourcePageStreams) {
+        auto it = FSourcePageStreams.find(source);
+        if (it == FSourcePageStreams.end()) {
+            QBuffer out;
+            out.open(QIODevice::WriteOnly);
+            source->SaveToStream(out, false, true, false);
+            it = FSourcePageStreams.insert(source, out.data());
+        }
+        QBuffer in(&it.value());
+        in.open(QIODevice::ReadOnly);
+        page->LoadFromStream(in);
+    } else
+        page->Assign(source);
+    vdxSetNameQuiet(page, source->Name());
+    if (item->Text().size() > 10) {
+        TvdxXMLSerializer ser;
+        ser.XMLToObj(item->Text(), page);
+        noteFileErrors(ser);
+    }
     return page;
 }
 
@@ -238,6 +267,9 @@ void TvdxPreviewPages::evict(CacheEntry &entry)
         FLockedPage = nullptr;
     if (FLastBuilt && FLastBuilt->page == entry.page)
         FLastBuilt.reset();
+    if (FTypedBuilt && FTypedBuilt->page == entry.page)
+        FTypedBuilt.reset();
+    forgetTyped(entry.page);
     delete entry.page;
     LastObjectOver = nullptr;
     LastDrill = nullptr;

@@ -241,7 +241,8 @@ void TvdxPreviewPages::exportPage(TvdxCustomExportFilter *filter, int index, con
     if (FReport && FReport->Preview())
         clearMarginOffset(page);
     else {
-        keepSparePage(page);
+        if (!recycleTypedPage(page))
+            keepSparePage(page);
         ClearCache();
     }
 }
@@ -422,6 +423,7 @@ bool TvdxPreviewPages::BeginStreamedExport(TvdxCustomExportFilter *filter)
     FLastExportEvents.invalidate();
     progressStart(FReport, filter);
     FStream = ExportStream{filter, transport, eeNone};
+    FTypedRecords = !useFileCache();
     return true;
 }
 
@@ -494,6 +496,7 @@ bool TvdxPreviewPages::EndStreamedExport()
     FKeepSourcePageStreams = false;
     FSourcePageStreams.clear();
     dropSparePage();
+    dropTyped();
     FLastBuilt.reset();
     FStoredAttributes.clear();
     TvdxExportEnd end = stream.end;

@@ -6,6 +6,7 @@ class TvdXMLItem;
 class TvdxComponent;
 class TvdComponent;
 class IvdxCachedView;
+class TvdxPostProcessor;
 
 // Deepest object nesting the store writes or reads.
 constexpr int vdxMaxNesting = 256;
@@ -22,3 +23,7 @@ TvdxComponent *vdxNewComponentLike(const TvdxComponent *obj, TvdComponent *owner
 void vdxSetNameQuiet(TvdxComponent *obj, const QString &name);
 // Obj as a view whose graphic lives in the picture cache, or none.
 IvdxCachedView *vdxCachedView(TvdxComponent *obj);
+// Whether Obj's state is all in its attributes: pictures from the cache,
+// styled or linked views, memos drawn to size and post-processed values keep
+// some beside them.
+bool vdxObjectReusable(TvdxComponent *obj, TvdxPostProcessor *post);

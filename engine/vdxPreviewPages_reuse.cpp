@@ -107,11 +107,9 @@ const TvdxPreviewPages::StoredAttributes &TvdxPreviewPages::storedAttributes(Tvd
     return *FStoredAttributes.insert(source, std::move(a));
 }
 
-namespace {
-
 // Objects whose state lives beside their attributes: pictures from the
 // cache, styled or linked views, memos drawn to size, post-processed values.
-bool objectReusable(TvdxComponent *obj, TvdxPostProcessor *post)
+bool vdxObjectReusable(TvdxComponent *obj, TvdxPostProcessor *post)
 {
     if (dynamic_cast<IvdxCachedView *>(obj))
         return false;
@@ -127,8 +125,6 @@ bool objectReusable(TvdxComponent *obj, TvdxPostProcessor *post)
         return false;
     return true;
 }
-
-} // namespace
 
 void TvdxPreviewPages::noteBuiltPage(TvdxReportPage *page, TvdXMLItem *item, int source)
 {
@@ -152,7 +148,7 @@ void TvdxPreviewPages::noteBuiltPage(TvdxReportPage *page, TvdXMLItem *item, int
             TvdxComponent *obj = children[i];
             TvdxComponent *src = FDictionary.GetObject(rec->Name());
             if (!src || obj->OriginalComponent() != src || obj->SerializedItem() != rec ||
-                !objectReusable(obj, FPostProcessor))
+                !vdxObjectReusable(obj, FPostProcessor))
                 return false;
             QStringList keys = keysOf(rec->Text());
             if (!keysReusable(keys))

@@ -27,6 +27,9 @@ namespace {
 struct PdfStreamList {
     int rows = 100;
     QString link, script, rowEvent, summary;
+    // Each row followed by a note row kept on its page: a pair that does not
+    // fit moves to the next page whole.
+    bool keptNotes = false;
 
     QByteArray xml() const
     {
@@ -43,12 +46,17 @@ struct PdfStreamList {
                             "Font.Name=\"Arial\" Text=\"Stock list\" %1/></TvdxPageHeader>\n")
                  .arg(link);
         t += QStringLiteral("<TvdxMasterData Name=\"Rows\" Height=\"36\" Left=\"0\" Top=\"80\" Width=\"718\" "
-                            "RowCount=\"%1\" %2>")
+                            "RowCount=\"%1\" %2%3>")
                  .arg(rows)
-                 .arg(rowEvent.isEmpty() ? QString() : QStringLiteral("OnBeforePrint=\"%1\"").arg(rowEvent));
+                 .arg(rowEvent.isEmpty() ? QString() : QStringLiteral("OnBeforePrint=\"%1\"").arg(rowEvent))
+                 .arg(keptNotes ? QStringLiteral(" Child=\"Note\" KeepChild=\"True\"") : QString());
         t += memo.arg(QStringLiteral("C1")).arg(0).arg(QStringLiteral("Item [Line#]"));
         t += memo.arg(QStringLiteral("C2")).arg(170).arg(QStringLiteral("Row [Line#] &#246;"));
         t += QStringLiteral("</TvdxMasterData>\n");
+        if (keptNotes)
+            t += QStringLiteral("<TvdxChild Name=\"Note\" Height=\"25\" Left=\"0\" Top=\"120\" Width=\"718\">")
+                 + memo.arg(QStringLiteral("N1")).arg(0).arg(QStringLiteral("Note [Line#]"))
+                 + QStringLiteral("</TvdxChild>\n");
         if (!summary.isEmpty())
             t += QStringLiteral("<TvdxReportSummary Name=\"Sum\" Height=\"30\" Left=\"0\" Top=\"140\" Width=\"718\" "
                                 "OnAfterPrint=\"%1\"><TvdxMemoView Name=\"End\" Height=\"22\" Left=\"0\" Top=\"0\" "
@@ -162,6 +170,43 @@ TEST(PdfStream, SameBytesAsPreparingFirstWithAFewPagesHeld)
                                                                   QStringLiteral("-")});
     EXPECT_TRUE(text.output.contains(QString::fromUtf8("Row 221 \xC3\xB6"))) << text.output.toStdString();
     EXPECT_TRUE(text.output.contains(QStringLiteral("Page 9"))) << text.output.toStdString();
+}
+
+// Row pairs that would cross a page end are taken off it and placed again
+// on the next page while the pages stream: the same bytes as preparing first.
+TEST(PdfStream, KeptRowsMovedToTheNextPageStreamTheSameBytes)
+{
+    vdtest::TempDir tmp;
+    const QString templ = tmp.file(QStringLiteral("notes.vd3"));
+    PdfStreamList list;
+    list.rows = 60;
+    list.keptNotes = true;
+    ASSERT_TRUE(vdtest::writeFile(templ, list.xml()));
+
+    const PdfStreamRun whole = pdfStreamExport(templ, false);
+    ASSERT_TRUE(whole.ok) << whole.error.toStdString();
+    const PdfStreamRun streamed = pdfStreamExport(templ, true);
+    ASSERT_TRUE(streamed.ok) << streamed.error.toStdString();
+    EXPECT_TRUE(streamed.streamed);
+    EXPECT_TRUE(streamed.bytes == whole.bytes) << "streamed " << streamed.bytes.size() << " bytes, whole "
+                                               << whole.bytes.size();
+    const QString pdf = tmp.file(QStringLiteral("streamed.pdf"));
+    ASSERT_TRUE(vdtest::writeFile(pdf, streamed.bytes));
+    const int pages = pdfStreamPages(pdf);
+    ASSERT_GE(pages, 3);
+    // Every pair whole on one page: no page ends with a row without its note.
+    for (int p = 1; p <= pages; ++p) {
+        const ToolResult text = runTool(QStringLiteral("pdftotext"), {QStringLiteral("-f"), QString::number(p),
+                                                                      QStringLiteral("-l"), QString::number(p), pdf,
+                                                                      QStringLiteral("-")});
+        const QStringList lines = text.output.split(QLatin1Char('\n'));
+        int items = 0, notes = 0;
+        for (const QString &l : lines) {
+            items += l.startsWith(QLatin1String("Item ")) ? 1 : 0;
+            notes += l.startsWith(QLatin1String("Note ")) ? 1 : 0;
+        }
+        EXPECT_EQ(items, notes) << "page " << p << ": " << text.output.toStdString();
+    }
 }
 
 // Links to anchors may land on later pages, and every signature after the

@@ -42,16 +42,34 @@ public:
     explicit StreamProbe(TvdxReport &report, qint64 limit = -1) : LimitedSink(limit), m_report(report) {}
     int mostPagesHeld = 0;
     int writes = 0;
+    // Object records of the pages held, and those of them kept as attribute text.
+    int records = 0;
+    int textRecords = 0;
 
 protected:
     void written() override
     {
         ++writes;
-        if (auto *pages = dynamic_cast<TvdxPreviewPages *>(m_report.PreviewPages()))
+        if (auto *pages = dynamic_cast<TvdxPreviewPages *>(m_report.PreviewPages())) {
             mostPagesHeld = std::max(mostPagesHeld, pages->Count() - pages->StreamedPages());
+            TvdXMLItem *held = pages->PagesItem();
+            for (int i = 0; i < held->Count(); ++i)
+                countRecords(held->Items(i), 0);
+        }
     }
 
 private:
+    void countRecords(TvdXMLItem *item, int depth)
+    {
+        for (int i = 0; i < item->Count() && depth < 8; ++i) {
+            TvdXMLItem *rec = item->Items(i);
+            ++records;
+            if (!rec->Text().isEmpty())
+                ++textRecords;
+            countRecords(rec, depth + 1);
+        }
+    }
+
     TvdxReport &m_report;
 };
 
@@ -59,6 +77,7 @@ struct StreamRun {
     bool ok = false;
     QByteArray bytes;
     int mostPagesHeld = 0;
+    int records = 0, textRecords = 0;
     int labelsDone = 0;
     QString error;
     bool streamed = false;
@@ -67,7 +86,7 @@ struct StreamRun {
 
 // The template through PrepareAndExport; stopAfter labels sets the report's stop.
 StreamRun streamTemplate(const QString &templ, TableDataSets &data, bool bitmap, qint64 limit = -1,
-                         int stopAfter = -1)
+                         int stopAfter = -1, bool direct = true)
 {
     StreamRun run;
     TvdxReport report;
@@ -79,6 +98,7 @@ StreamRun streamTemplate(const QString &templ, TableDataSets &data, bool bitmap,
     data.AddTo(report);
     TvdxZPLExport filter(nullptr, true);
     filter.SetPrintAsBitmap(bitmap);
+    filter.SetDirectLabels(direct);
     filter.SetShowProgress(false);
     StreamProbe probe(report, limit);
     filter.SetStream(&probe);
@@ -95,6 +115,8 @@ StreamRun streamTemplate(const QString &templ, TableDataSets &data, bool bitmap,
     run.bytes = probe.bytes;
     run.direct = filter.LastJobDirect();
     run.mostPagesHeld = probe.mostPagesHeld;
+    run.records = probe.records;
+    run.textRecords = probe.textRecords;
     run.error = report.ErrorMessage();
     return run;
 }
@@ -176,7 +198,36 @@ TEST(ZplStream, EngineLabelsStreamTheBytesOfTheKeptReport)
             EXPECT_FALSE(run.direct);
             EXPECT_TRUE(run.bytes == kept) << "streamed " << run.bytes.size() << " bytes, kept " << kept.size();
             EXPECT_LE(run.mostPagesHeld, 3);
+            // Handed over as objects: no page held was written as text.
+            EXPECT_GT(run.records, 0);
+            EXPECT_EQ(run.textRecords, 0);
         }
+    }
+}
+
+// The plain label through the engine instead of straight from the rows: the
+// same bytes, its objects handed to the export without attribute text.
+TEST(ZplStream, EngineLabelsHandTheirObjectsOverWithoutText)
+{
+    vdtest::TempDir tmp;
+    const QString db = tmp.file(QStringLiteral("serials.db"));
+    ASSERT_EQ(makeSerials(db, 40), QString());
+    TableDataSets data(db, {QStringLiteral("serials")});
+    for (const bool bitmap : {false, true}) {
+        SCOPED_TRACE(bitmap ? "bitmap" : "vector");
+        const QByteArray kept = exportTemplate(serialTemplate(), &data, [&](TvdxZPLExport &f) {
+            f.SetPrintAsBitmap(bitmap);
+            f.SetDirectLabels(false);
+        });
+        ASSERT_FALSE(kept.startsWith("<error")) << kept.constData();
+        ASSERT_EQ(kept.count("^XZ"), 40);
+        const StreamRun run = streamTemplate(serialTemplate(), data, bitmap, -1, -1, false);
+        ASSERT_TRUE(run.ok) << run.error.toStdString();
+        EXPECT_TRUE(run.streamed);
+        EXPECT_FALSE(run.direct);
+        EXPECT_TRUE(run.bytes == kept) << "streamed " << run.bytes.size() << " bytes, kept " << kept.size();
+        EXPECT_GT(run.records, 0);
+        EXPECT_EQ(run.textRecords, 0);
     }
 }
 

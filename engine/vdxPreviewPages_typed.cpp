@@ -1,0 +1,536 @@
+// Typed records of streamed pages. A streamed page is built again as soon as
+// it is final, so writing each placed object as attribute text and reading
+// that text back cost most of a label. Instead a record carries the values
+// its attributes would set, taken in the order the text would hold them,
+// and building the page sets them on an object holding its source's stored
+// values: the same properties, with the values reading them back gives. The
+// record keeps its place in the page item (the engine counts, cuts and moves
+// records). Once the page is written its objects have what the record set put
+// back and serve the next page, as the page last written serves the next one
+// where records are text. Classes whose records are not mirrored here keep
+// the text.
+#include "engine/vdxPreviewPages.h"
+
+#include "core/vdxXMLSerializer.h"
+#include "engine/vdxPreviewPages_p.h"
+#include "report/vdxClass_band.h"
+#include "report/vdxClass_datalink.h"
+#include "report/vdxClass_fill.h"
+#include "report/vdxClass_format.h"
+#include "report/vdxClass_frame.h"
+#include "report/vdxClass_hyperlink.h"
+#include "report/vdxClass_memo.h"
+#include "report/vdxClass_postprocessor.h"
+#include "report/vdxClass_report.h"
+#include "report/vdxClass_view.h"
+#include "report/vdxDiffText.h"
+
+
+namespace {
+
+using CopiedProperty = TvdxXMLSerializer::CopiedProperty;
+
+// The objects a component holds through its published properties.
+std::vector<const void *> heldObjects(TvdPersistent *obj)
+{
+    std::vector<const void *> held;
+    for (const TvdPropInfo &info : vdPublishedProperties(obj->metaObject()))
+        if (info.kind == TvdPropKind::Object && info.prop.isReadable())
+            held.push_back(vdGetObjectProp(obj, info));
+    return held;
+}
+
+// Takes what reading one attribute of a record sets: Name="value" with the
+// value as the record's writer formats it. False where reading would refuse
+// the value (the text then says so as it always did).
+bool isBarcodeClass(const QMetaObject *meta)
+{
+    const char *name = meta->className();
+    return qstrcmp(name, "TvdxBarCodeView") == 0 || qstrcmp(name, "TvdxBarcode2DView") == 0;
+}
+
+} // namespace
+
+class TvdxPreviewPages::RecordTaker {
+public:
+    RecordTaker(TvdxComponent *obj, TvdxPreviewPages::TypedRecord &r) : m_meta(obj->metaObject()), m_r(r) {}
+
+    // A number written as digits.
+    bool number(const char *name, qint64 v)
+    {
+        const TvdPropInfo *info = find(name);
+        if (!info)
+            return true;
+        TvdxXMLSerializer::TypedValue &t = add(info);
+        if (info->kind == TvdPropKind::Float) {
+            t.kind = TvdxXMLSerializer::TypedValue::Float;
+            t.number = double(v);
+            return true;
+        }
+        t.kind = TvdxXMLSerializer::TypedValue::Ordinal;
+        return TvdxXMLSerializer::OrdinalAsRead(*info, v, t.ordinal);
+    }
+    // A float written with 15 significant digits.
+    bool decimal(const char *name, double v)
+    {
+        const TvdPropInfo *info = find(name);
+        if (!info)
+            return true;
+        if (info->kind != TvdPropKind::Float)
+            return false;
+        TvdxXMLSerializer::TypedValue &t = add(info);
+        t.kind = TvdxXMLSerializer::TypedValue::Float;
+        t.number = TvdxXMLSerializer::StoredFloat(v);
+        return true;
+    }
+    bool text(const char *name, const QString &v)
+    {
+        const TvdPropInfo *info = find(name);
+        if (!info)
+            return true;
+        if (info->kind != TvdPropKind::String)
+            return false;
+        TvdxXMLSerializer::TypedValue &t = add(info);
+        t.kind = TvdxXMLSerializer::TypedValue::Text;
+        t.text = TvdxXMLSerializer::StoredText(v);
+        return true;
+    }
+    void memoText(const QString &v)
+    {
+        TvdxPreviewPages::TypedStep &step = m_r.steps.emplace_back();
+        step.value.kind = TvdxXMLSerializer::TypedValue::MemoText;
+        step.value.text = v;
+    }
+    void bound(int which, long double v)
+    {
+        m_r.bounds[which] = TvdxXMLSerializer::StoredFloat(double(v));
+        m_r.has[which] = true;
+        TvdxPreviewPages::TypedStep &step = m_r.steps.emplace_back();
+        step.kind = TvdxPreviewPages::TypedStep::Bound;
+        step.bound = which;
+    }
+    // A part the record keeps as attribute text of its own.
+    void attributes(const QString &text)
+    {
+        if (text.isEmpty())
+            return;
+        TvdxPreviewPages::TypedStep &step = m_r.steps.emplace_back();
+        step.kind = TvdxPreviewPages::TypedStep::AttrText;
+        step.text = text;
+    }
+
+private:
+    const TvdPropInfo *find(const char *name) const
+    {
+        const TvdPropInfo *info = vdFindProperty(m_meta, QLatin1String(name));
+        return info && info->prop.isWritable() ? info : nullptr;
+    }
+    TvdxXMLSerializer::TypedValue &add(const TvdPropInfo *info)
+    {
+        TvdxPreviewPages::TypedStep &step = m_r.steps.emplace_back();
+        step.value.property.path[0] = info;
+        step.value.property.depth = 1;
+        return step.value;
+    }
+    const QMetaObject *m_meta;
+    TvdxPreviewPages::TypedRecord &m_r;
+};
+
+bool TvdxPreviewPages::typedClass(TvdxComponent *obj) const
+{
+    const bool generic = obj->vdComponentStyle().testFlag(TvdxComponent::csDefaultDiff);
+    if (auto *band = qobject_cast<TvdxBand *>(obj))
+        return !generic && !band->inherits("TvdxGroupHeader");
+    const QMetaObject *meta = obj->metaObject();
+    if (meta == &TvdxMemoView::staticMetaObject || meta == &TvdxSysMemoView::staticMetaObject)
+        return !generic;
+    return generic && isBarcodeClass(meta);
+}
+
+// The record TvdxComponent::AllDiff or Diff would write, in its order.
+bool TvdxPreviewPages::recordTyped(TvdxComponent *obj, TvdxComponent *source, TypedRecord &r)
+{
+    r.source = source;
+    const bool generic = obj->vdComponentStyle().testFlag(TvdxComponent::csDefaultDiff);
+    if (generic) {
+        std::vector<TvdxXMLSerializer::TypedValue> values;
+        if (!TvdxXMLSerializer::CopyDifferences(obj, source, &FSourceValues, values))
+            return false;
+        r.steps.reserve(values.size() + 4);
+        for (auto &v : values)
+            r.steps.emplace_back().value = std::move(v);
+    }
+    RecordTaker take(obj, r);
+    bool ok = true;
+
+    // The component's own part.
+    auto *memo = qobject_cast<TvdxCustomMemoView *>(obj);
+    if (vdxDiffers(obj->Left(), source->Left()) && obj->IsLeftStored())
+        take.bound(0, obj->Left());
+    if ((qobject_cast<TvdxBand *>(obj) || vdxDiffers(obj->Top(), source->Top())) && obj->IsTopStored())
+        take.bound(1, obj->Top());
+    if (vdxDiffers(obj->Width(), source->Width()) && obj->IsWidthStored() && !(memo && memo->AutoWidth()))
+        take.bound(2, obj->Width());
+    if (vdxDiffers(obj->Height(), source->Height()) && obj->IsHeightStored())
+        take.bound(3, obj->Height());
+    if (obj->Visible() != source->Visible())
+        ok = ok && take.number("Visible", obj->Visible() ? 1 : 0);
+    if (!obj->ParentFont())
+        take.attributes(TvdxComponent::DiffFont(obj->Font(), source->Font(), QStringLiteral(" ")));
+    if (obj->ParentFont() != source->ParentFont())
+        ok = ok && take.number("ParentFont", obj->ParentFont() ? 1 : 0);
+    if (obj->Tag() != source->Tag())
+        ok = ok && take.number("Tag", obj->Tag());
+    if (obj->AllowMirrorMode() != source->AllowMirrorMode())
+        ok = ok && take.number("AllowMirrorMode", obj->AllowMirrorMode() ? 1 : 0);
+
+    // The view's part.
+    auto *v = qobject_cast<TvdxView *>(obj);
+    auto *a = qobject_cast<TvdxView *>(source);
+    if (v && a) {
+        if (v->Align() != a->Align())
+            ok = ok && take.number("Align", int(v->Align()));
+        take.attributes(v->Frame()->Diff(a->Frame()));
+        if (v->Cursor() != a->Cursor())
+            ok = ok && take.number("Cursor", v->Cursor());
+        if (v->Visibility() != a->Visibility())
+            ok = ok && take.number("Visibility", int(v->Visibility()));
+        if (v->TagStr() != a->TagStr())
+            ok = ok && take.text("TagStr", v->TagStr());
+        if (v->FillType() != a->FillType())
+            ok = ok && take.number("FillType", int(v->FillType()));
+        take.attributes(v->Fill()->Diff(a->Fill(), QStringLiteral("Fill")));
+        take.attributes(v->Hyperlink()->Diff(a->Hyperlink(), QStringLiteral("Hyperlink")));
+        if (v->Editable() != a->Editable())
+            ok = ok && take.number("Editable", int(v->Editable()));
+    }
+
+    if (memo) {
+        auto *m = qobject_cast<TvdxCustomMemoView *>(source);
+        if (m) {
+            if (memo->AutoWidth() != m->AutoWidth())
+                ok = ok && take.number("AutoWidth", memo->AutoWidth() ? 1 : 0);
+            if (vdxDiffers(memo->CharSpacing(), m->CharSpacing()))
+                ok = ok && take.decimal("CharSpacing", memo->CharSpacing());
+            if (vdxDiffers(memo->GapX(), m->GapX()))
+                ok = ok && take.decimal("GapX", memo->GapX());
+            if (vdxDiffers(memo->GapY(), m->GapY()))
+                ok = ok && take.decimal("GapY", memo->GapY());
+            if (memo->HAlign() != m->HAlign())
+                ok = ok && take.number("HAlign", int(memo->HAlign()));
+            if (vdxDiffers(memo->LineSpacing(), m->LineSpacing()))
+                ok = ok && take.decimal("LineSpacing", memo->LineSpacing());
+            if (memo->UseDefaultCharset() != m->UseDefaultCharset())
+                ok = ok && take.number("UseDefaultCharset", memo->UseDefaultCharset() ? 1 : 0);
+        }
+        // The text always; a single line as it is.
+        const QStringList lines = memo->Memo();
+        if (lines.isEmpty())
+            take.memoText(QString());
+        else if (lines.size() == 1)
+            take.memoText(lines.first());
+        else
+            take.memoText(TvdxXMLSerializer::StoredText(memo->Text().chopped(2)));
+        if (!memo->Hint().isEmpty())
+            ok = ok && take.text("Hint", memo->Hint());
+        if (m) {
+            if (vdxDiffers(memo->ParagraphGap(), m->ParagraphGap()))
+                ok = ok && take.decimal("ParagraphGap", memo->ParagraphGap());
+            if (memo->Rotation() != m->Rotation())
+                ok = ok && take.number("Rotation", memo->Rotation());
+            if (memo->RTLReading() != m->RTLReading())
+                ok = ok && take.number("RTLReading", memo->RTLReading() ? 1 : 0);
+            if (memo->UnderlinesTextMode() != m->UnderlinesTextMode())
+                ok = ok && take.number("UnderlinesTextMode", int(memo->UnderlinesTextMode()));
+            if (memo->VAlign() != m->VAlign())
+                ok = ok && take.number("VAlign", int(memo->VAlign()));
+            if (memo->WordWrap() != m->WordWrap())
+                ok = ok && take.number("WordWrap", memo->WordWrap() ? 1 : 0);
+            if (memo->Formats()->Count() == 1) {
+                const TvdxFormat *f = memo->Formats()->GetItem(0);
+                const TvdxFormat *af = m->DisplayFormat();
+                QString s;
+                if (f->Kind() != af->Kind())
+                    vdxDiffAttr(s, "DisplayFormat.Kind", QString::number(int(f->Kind())));
+                if (f->DecimalSeparator() != af->DecimalSeparator())
+                    vdxDiffAttr(s, "DisplayFormat.DecimalSeparator", EscapeXMLAttr(f->DecimalSeparator()));
+                if (f->ThousandSeparator() != af->ThousandSeparator())
+                    vdxDiffAttr(s, "DisplayFormat.ThousandSeparator", EscapeXMLAttr(f->ThousandSeparator()));
+                if (f->FormatStr() != af->FormatStr())
+                    vdxDiffAttr(s, "DisplayFormat.FormatStr", EscapeXMLAttr(f->FormatStr()));
+                take.attributes(s);
+            }
+        }
+        if (memo->FirstParaBreak())
+            ok = ok && take.number("FirstParaBreak", 1);
+        if (memo->LastParaBreak())
+            ok = ok && take.number("LastParaBreak", 1);
+        if (!ok)
+            return false;
+        // As writing the record does: the next part starts with the
+        // paragraph state this one ended with.
+        memo->SetFirstParaBreak(memo->LastParaBreak());
+        memo->SetLastParaBreak(false);
+        return true;
+    }
+
+    // A barcode emptied against its template says so.
+    if (generic && isBarcodeClass(obj->metaObject()) && obj->property("Text").toString().isEmpty() &&
+        !source->property("Text").toString().isEmpty())
+        ok = ok && take.text("Text", QString());
+    return ok;
+}
+
+bool TvdxPreviewPages::writeTyped(TvdxComponent *obj, TvdxComponent *source, TvdXMLItem *item)
+{
+    if (!typedClass(obj) || obj->metaObject() != source->metaObject() || !vdxObjectReusable(obj, FPostProcessor))
+        return false;
+    auto r = std::make_unique<TypedRecord>();
+    if (!recordTyped(obj, source, *r))
+        return false;
+    item->SetName(obj->AliasName());
+    item->SetDataPtr(r.get());
+    FTypedRecordSet.insert(r.release());
+    return true;
+}
+
+TvdxPreviewPages::TypedRecord *TvdxPreviewPages::typedRecord(const TvdXMLItem *rec) const
+{
+    auto *r = static_cast<TypedRecord *>(rec->Data());
+    return r && FTypedRecordSet.contains(r) ? r : nullptr;
+}
+
+bool TvdxPreviewPages::hasTypedRecords(const TvdXMLItem *pageItem) const
+{
+    if (FTypedRecordSet.isEmpty())
+        return false;
+    for (int i = 0; i < pageItem->Count(); ++i)
+        if (pageItem->Items(i)->Data())
+            return true;
+    return false;
+}
+
+TvdxComponent *TvdxPreviewPages::buildTyped(TypedRecord &r)
+{
+    TvdxComponent *source = r.source;
+    TvdxComponent *obj = nullptr;
+    auto pooled = FTypedPool.find(source);
+    if (pooled != FTypedPool.end() && !pooled->isEmpty()) {
+        obj = pooled->takeLast();
+        obj->SetState(TvdComponent::csLoading);
+        if (!restoreTyped(obj, FTyped[obj])) {
+            obj->SetState(TvdComponent::csLoading, false);
+            FTyped.remove(obj);
+            delete obj;
+            obj = nullptr;
+        }
+    }
+    if (!obj) {
+        // As a record read whole: the stored values and the record in one load.
+        const QString stored = source->BaseName().trimmed();
+        const qsizetype sp = stored.indexOf(QLatin1Char(' '));
+        const TvdClassInfo *info = vdFindClass(sp < 0 ? stored : stored.left(sp));
+        if (!info || !info->isComponent)
+            return nullptr;
+        TvdPersistent *made = info->create(nullptr);
+        obj = qobject_cast<TvdxComponent *>(made);
+        if (!obj) {
+            delete made;
+            return nullptr;
+        }
+        obj->SetState(TvdComponent::csLoading);
+        TvdxXMLSerializer ser;
+        if (sp >= 0)
+            ser.XMLToObj(stored.mid(sp + 1), obj);
+        noteFileErrors(ser);
+        TypedObject t;
+        t.source = source;
+        t.held = heldObjects(obj);
+        FTyped.insert(obj, std::move(t));
+    }
+    TypedObject &t = FTyped[obj];
+    t.changed.clear();
+    try {
+        for (const TypedStep &step : r.steps) {
+            switch (step.kind) {
+            case TypedStep::Value:
+                TvdxXMLSerializer::ApplyTyped(obj, step.value);
+                if (step.value.kind != TvdxXMLSerializer::TypedValue::MemoText)
+                    t.changed.push_back(step.value.property);
+                break;
+            case TypedStep::Bound:
+                obj->vdxSetBound("ltwh"[step.bound], double(r.bounds[step.bound]));
+                break;
+            case TypedStep::AttrText: {
+                TvdxXMLSerializer ser;
+                ser.XMLToObj(step.text, obj);
+                noteFileErrors(ser);
+                t.reusable = false;
+                break;
+            }
+            }
+        }
+    } catch (...) {
+        obj->SetState(TvdComponent::csLoading, false);
+        FTyped.remove(obj);
+        delete obj;
+        throw;
+    }
+    obj->SetState(TvdComponent::csLoading, false);
+    obj->Loaded();
+    if (obj->Name() != source->Name())
+        vdxSetNameQuiet(obj, source->Name());
+    obj->SetAliasName(source->AliasName());
+    obj->SetOriginalComponent(source);
+    return obj;
+}
+
+bool TvdxPreviewPages::restoreTyped(TvdxComponent *target, TypedObject &t)
+{
+    TvdxComponent *src = t.source;
+    for (const CopiedProperty &c : t.changed) {
+        TvdPersistent *to = target;
+        TvdPersistent *from = src;
+        for (int i = 0; i + 1 < c.depth && to && from; ++i) {
+            to = vdGetObjectProp(to, *c.path[i]);
+            from = vdGetObjectProp(from, *c.path[i]);
+        }
+        if (!to || !from || c.depth == 0 || to->metaObject() != from->metaObject())
+            return false;
+        const TvdPropInfo &info = *c.path[c.depth - 1];
+        info.prop.write(to, info.prop.read(from));
+    }
+    t.changed.clear();
+    // The export moves, sizes and fills in what it writes.
+    target->SetLeft(src->Left());
+    target->SetTop(src->Top());
+    target->SetWidth(src->Width());
+    target->SetHeight(src->Height());
+    // A memo's record always sets its text.
+    if (auto *memo = qobject_cast<TvdxCustomMemoView *>(target)) {
+        memo->SetTotalPages(0);
+        memo->SetCopyNo(0);
+    } else if (isBarcodeClass(target->metaObject())) {
+        target->setProperty("Text", src->property("Text"));
+    }
+    return true;
+}
+
+TvdxReportPage *TvdxPreviewPages::buildTypedPage(TvdXMLItem *item, int source)
+{
+    const QString settings = item->Text().size() > 10 ? item->Text() : QString();
+    TvdxReportPage *page = nullptr;
+    if (FTypedSpare && FTypedSpare->source == source && FTypedSpare->settings == settings) {
+        TypedPage spare = *FTypedSpare;
+        FTypedSpare.reset();
+        page = spare.page;
+        page->SetLeft(spare.left);
+        page->SetTop(spare.top);
+        FTypedBuilt = spare;
+    } else {
+        dropTypedSpare();
+        page = newSourcedPage(item, FSourcePages[source]);
+        if (!page)
+            return nullptr;
+        FTypedBuilt = TypedPage{page, source, settings, page->Left(), page->Top()};
+    }
+    readRecords(item, page, 0);
+    page->AlignChildren();
+    return page;
+}
+
+void TvdxPreviewPages::recycleTyped(TvdxComponent *obj, int depth)
+{
+    if (depth > vdxMaxNesting)
+        return;
+    const QList<TvdxComponent *> children = obj->Objects().List();
+    for (TvdxComponent *child : children)
+        recycleTyped(child, depth + 1);
+    auto it = FTyped.find(obj);
+    if (it == FTyped.end())
+        return;
+    // Not to be set back: it goes with its page.
+    if (!it->reusable || it->held != heldObjects(obj)) {
+        FTyped.erase(it);
+        return;
+    }
+    TvdxComponent *source = it->source;
+    // What stayed below it (built from text, or not to be set back) goes.
+    while (obj->Objects().Count() > 0)
+        delete obj->Objects().List().last();
+    obj->SetParent(nullptr);
+    obj->SetSerializedItem(nullptr);
+    FTypedPool[source].append(obj);
+}
+
+bool TvdxPreviewPages::recycleTypedPage(TvdxReportPage *page)
+{
+    if (!FTypedBuilt || FTypedBuilt->page != page || page == FLockedPage)
+        return false;
+    for (int i = 0; i < FPageCache.size(); ++i) {
+        if (FPageCache[i].page != page)
+            continue;
+        FPageCache.removeAt(i);
+        LastObjectOver = nullptr;
+        LastDrill = nullptr;
+        const QList<TvdxComponent *> tops = page->Objects().List();
+        for (TvdxComponent *top : tops)
+            recycleTyped(top, 0);
+        // What was built from text goes.
+        while (page->Objects().Count() > 0)
+            delete page->Objects().List().last();
+        dropTypedSpare();
+        FTypedSpare = FTypedBuilt;
+        FTypedBuilt.reset();
+        return true;
+    }
+    return false;
+}
+
+void TvdxPreviewPages::forgetTyped(TvdxComponent *root, int depth)
+{
+    if (!root || FTyped.isEmpty() || depth > vdxMaxNesting)
+        return;
+    FTyped.remove(root);
+    for (TvdxComponent *child : root->Objects().List())
+        forgetTyped(child, depth + 1);
+}
+
+void TvdxPreviewPages::clearTypedRecords(TvdXMLItem *item, int depth)
+{
+    if (!item || depth > vdxMaxNesting + 4)
+        return;
+    item->SetDataPtr(nullptr);
+    for (int i = 0; i < item->Count(); ++i)
+        clearTypedRecords(item->Items(i), depth + 1);
+}
+
+void TvdxPreviewPages::dropTypedSpare()
+{
+    if (!FTypedSpare)
+        return;
+    forgetTyped(FTypedSpare->page);
+    delete FTypedSpare->page;
+    FTypedSpare.reset();
+}
+
+void TvdxPreviewPages::dropTyped()
+{
+    FTypedRecords = false;
+    FTypedBuilt.reset();
+    dropTypedSpare();
+    if (FTypedRecordSet.isEmpty() && FTyped.isEmpty())
+        return;
+    // Records left (a stopped run) no longer carry values.
+    if (FXMLDoc)
+        clearTypedRecords(FXMLDoc->Root(), 0);
+    qDeleteAll(FTypedRecordSet);
+    FTypedRecordSet.clear();
+    // Objects in pages go with their pages; the others are freed here.
+    const QList<TvdxComponent *> all = FTyped.keys();
+    FTyped.clear();
+    FTypedPool.clear();
+    for (TvdxComponent *obj : all)
+        if (!obj->Parent())
+            delete obj;
+}
