@@ -336,6 +336,9 @@ private:
         // kind) cannot be set back property by property.
         std::vector<const void *> held;
         bool reusable = true;
+        // Whether the last record set a value other than a text or a number:
+        // only such a setter replaces what the object holds.
+        bool mayReplace = false;
     };
     struct TypedPage {
         TvdxReportPage *page = nullptr;

@@ -350,6 +350,7 @@ TvdxComponent *TvdxPreviewPages::buildTyped(TypedRecord &r)
     }
     TypedObject &t = FTyped[obj];
     t.changed.clear();
+    t.mayReplace = false;
     try {
         for (const TypedStep &step : r.steps) {
             switch (step.kind) {
@@ -357,6 +358,8 @@ TvdxComponent *TvdxPreviewPages::buildTyped(TypedRecord &r)
                 TvdxXMLSerializer::ApplyTyped(obj, step.value);
                 if (step.value.kind != TvdxXMLSerializer::TypedValue::MemoText)
                     t.changed.push_back(step.value.property);
+                if (step.value.kind == TvdxXMLSerializer::TypedValue::Ordinal)
+                    t.mayReplace = true;
                 break;
             case TypedStep::Bound:
                 obj->vdxSetBound("ltwh"[step.bound], double(r.bounds[step.bound]));
@@ -450,7 +453,7 @@ void TvdxPreviewPages::recycleTyped(TvdxComponent *obj, int depth)
     if (it == FTyped.end())
         return;
     // Not to be set back: it goes with its page.
-    if (!it->reusable || it->held != heldObjects(obj)) {
+    if (!it->reusable || (it->mayReplace && it->held != heldObjects(obj))) {
         FTyped.erase(it);
         return;
     }

@@ -42,6 +42,9 @@ void TvdxPostProcessor::Clear()
 
 TvdxMacrosItem *TvdxPostProcessor::Find(const QString &name) const
 {
+    // Asked for every placed object: most reports have nothing here.
+    if (m_macroses.isEmpty())
+        return nullptr;
     auto it = m_macroses.constFind(key(name));
     return it == m_macroses.constEnd() ? nullptr : it->second;
 }
