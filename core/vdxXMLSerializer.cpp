@@ -389,50 +389,22 @@ const WriterClass &writerClassOf(const QMetaObject *meta)
     return it->second;
 }
 
-class ObjWriter {
-public:
-    ObjWriter(TvdxXMLSerializer &s, TvdComponent *owner) : m_s(s), m_owner(owner) {}
-    // Fixed: the cached values of Ancestor when it is one that stays unchanged.
-    QString write(TvdPersistent *obj, const QString &add, TvdPersistent *ancestor, int depth,
-                  TvdxFixedAncestors::Values *fixed = nullptr);
+// An ancestor's value of one property, from the cache of a fixed ancestor
+// when there is one.
+using AncestorSlot = TvdxFixedAncestors::Slot;
 
-private:
-    // An ancestor's value of one property, from the cache when there is one.
-    using Slot = TvdxFixedAncestors::Slot;
-    static Slot *slotOf(TvdxFixedAncestors::Values *fixed, const TvdPropInfo *base, const TvdPropInfo *ainfo)
-    {
-        return fixed ? &fixed->props[size_t(ainfo - base)] : nullptr;
+qint64 ancestorOrdinal(AncestorSlot *slot, TvdPersistent *ancestor, const TvdPropInfo &ainfo)
+{
+    if (!slot)
+        return vdGetOrdProp(ancestor, ainfo);
+    if (!slot->read) {
+        slot->ordinal = vdGetOrdProp(ancestor, ainfo);
+        slot->read = true;
     }
-    static qint64 ancestorOrdinal(Slot *slot, TvdPersistent *ancestor, const TvdPropInfo &ainfo)
-    {
-        if (!slot)
-            return vdGetOrdProp(ancestor, ainfo);
-        if (!slot->read) {
-            slot->ordinal = vdGetOrdProp(ancestor, ainfo);
-            slot->read = true;
-        }
-        return slot->ordinal;
-    }
-    static double ancestorFloat(Slot *slot, TvdPersistent *ancestor, const TvdPropInfo &ainfo);
-    static QString ancestorString(Slot *slot, TvdPersistent *ancestor, const TvdPropInfo &ainfo);
-    TvdPersistent *ancestorObject(Slot *slot, TvdPersistent *ancestor, const TvdPropInfo &ainfo,
-                                  TvdxFixedAncestors::Values **nested);
+    return slot->ordinal;
+}
 
-    void append(QString &out, const QString &add, const char *name, const QString &value)
-    {
-        out += QLatin1Char(' ');
-        out += add;
-        out += QLatin1String(name);
-        out += QLatin1String("=\"");
-        out += value;
-        out += QLatin1Char('"');
-    }
-    TvdxXMLSerializer &m_s;
-    TvdComponent *m_owner;
-    QString m_prefix;
-};
-
-double ObjWriter::ancestorFloat(Slot *slot, TvdPersistent *ancestor, const TvdPropInfo &ainfo)
+double ancestorFloat(AncestorSlot *slot, TvdPersistent *ancestor, const TvdPropInfo &ainfo)
 {
     if (!slot)
         return readDoubleProp(ancestor, ainfo);
@@ -443,7 +415,7 @@ double ObjWriter::ancestorFloat(Slot *slot, TvdPersistent *ancestor, const TvdPr
     return slot->number;
 }
 
-QString ObjWriter::ancestorString(Slot *slot, TvdPersistent *ancestor, const TvdPropInfo &ainfo)
+QString ancestorString(AncestorSlot *slot, TvdPersistent *ancestor, const TvdPropInfo &ainfo)
 {
     if (!slot)
         return readStringProp(ancestor, ainfo);
@@ -454,8 +426,9 @@ QString ObjWriter::ancestorString(Slot *slot, TvdPersistent *ancestor, const Tvd
     return slot->text;
 }
 
-TvdPersistent *ObjWriter::ancestorObject(Slot *slot, TvdPersistent *ancestor, const TvdPropInfo &ainfo,
-                                         TvdxFixedAncestors::Values **nested)
+// Nested: the cached values of the object held, as fixed as its holder.
+TvdPersistent *ancestorObject(AncestorSlot *slot, TvdPersistent *ancestor, const TvdPropInfo &ainfo,
+                              TvdxFixedAncestors *fixedAncestors, TvdxFixedAncestors::Values **nested)
 {
     *nested = nullptr;
     if (!slot)
@@ -464,59 +437,53 @@ TvdPersistent *ObjWriter::ancestorObject(Slot *slot, TvdPersistent *ancestor, co
         slot->object = vdGetObjectProp(ancestor, ainfo);
         slot->read = true;
     }
-    // What a fixed ancestor holds stays as fixed as it.
-    if (slot->object && !slot->nested)
-        slot->nested = m_s.FixedAncestors->Of(slot->object);
+    if (slot->object && !slot->nested && fixedAncestors)
+        slot->nested = fixedAncestors->Of(slot->object);
     *nested = slot->nested;
     return slot->object;
 }
 
-QString ObjWriter::write(TvdPersistent *obj, const QString &add, TvdPersistent *ancestor, int depth,
-                         TvdxFixedAncestors::Values *fixed)
+// The hooks of an ancestor of Obj. They sit at the same place in objects of
+// one type: an ancestor of the object's own type (the usual case) is not
+// looked up again.
+IvdxSerializerHooks *ancestorHooksOf(TvdPersistent *obj, IvdxSerializerHooks *hooks, TvdPersistent *ancestor)
 {
-    QString out;
-    if (!obj || depth > kMaxObjectDepth)
-        return out;
-    if (!ancestor && depth == 0 && m_s.OnGetAncestor)
-        if (auto *comp = qobject_cast<TvdComponent *>(obj))
-            m_s.OnGetAncestor(comp->Name(), ancestor);
-    // The hooks sit at the same place in objects of one type: an ancestor
-    // of the object's own type (the usual case) is not looked up again.
-    IvdxSerializerHooks *hooks = hooksOf(obj);
-    IvdxSerializerHooks *ancestorHooks = nullptr;
-    if (ancestor) {
-        if (typeid(*ancestor) == typeid(*obj))
-            ancestorHooks = hooks ? reinterpret_cast<IvdxSerializerHooks *>(reinterpret_cast<char *>(ancestor) +
-                                                                            (reinterpret_cast<char *>(hooks) -
-                                                                             reinterpret_cast<char *>(obj)))
-                                  : nullptr;
-        else
-            ancestorHooks = hooksOf(ancestor);
-    }
-    WritingMark objMark(hooks);
-    WritingMark ancMark(ancestorHooks);
-    if (m_s.SaveAncestorOnly && ancestor) {
-        obj = ancestor;
-        hooks = ancestorHooks;
-        ancestor = nullptr;
-        ancestorHooks = nullptr;
-    }
+    if (!ancestor)
+        return nullptr;
+    if (typeid(*ancestor) != typeid(*obj))
+        return hooksOf(ancestor);
+    return hooks ? reinterpret_cast<IvdxSerializerHooks *>(reinterpret_cast<char *>(ancestor) +
+                                                           (reinterpret_cast<char *>(hooks) -
+                                                            reinterpret_cast<char *>(obj)))
+                 : nullptr;
+}
+
+// One property as writing an object against an ancestor visits it.
+struct WalkedProperty {
+    const TvdPropInfo &info;
+    qsizetype index;           // in the class's list (WriterClass::extra)
+    const TvdPropInfo *ainfo;  // the ancestor's of that name and kind, or none
+    AncestorSlot *slot;        // its value cached when the ancestor stays unchanged
+};
+
+// The properties writing Obj against Ancestor looks at, in their order: the
+// readable, stored ones, an object or a list only when Obj stores it. Fixed
+// becomes the cached values of Ancestor when it is one that stays unchanged.
+// Sink(const WalkedProperty &) answers false to stop; so does the walk.
+template <class Sink>
+bool walkProperties(TvdPersistent *obj, TvdPersistent *ancestor, const WriterClass &wc,
+                    TvdxFixedAncestors *fixedAncestors, TvdxFixedAncestors::Values *&fixed, Sink &&sink)
+{
     if (!ancestor)
         fixed = nullptr;
-    else if (!fixed && m_s.FixedAncestors)
-        fixed = m_s.FixedAncestors->Of(ancestor);
-    const bool all = m_s.SerializeDefaultValues;
-    const QMetaObject *meta = obj->metaObject();
-    const WriterClass &wc = writerClassOf(meta);
+    else if (!fixed && fixedAncestors)
+        fixed = fixedAncestors->Of(ancestor);
     // An ancestor of the same class (the usual case) has the same property
     // list: no look-up by name per property.
-    const bool sameClass = ancestor && ancestor->metaObject() == meta;
+    const bool sameClass = ancestor && ancestor->metaObject() == obj->metaObject();
     const TvdPropInfo *ancestorBase = !fixed      ? nullptr
                                       : sameClass ? wc.props->constData()
                                                   : vdPublishedProperties(ancestor->metaObject()).constData();
-    if (depth == 0)
-        out.reserve(256); // a component's attributes without regrowing; nested objects mostly write nothing
-
     const qsizetype propCount = wc.props->size();
     for (qsizetype propIndex = 0; propIndex < propCount; ++propIndex) {
         const TvdPropInfo &info = (*wc.props)[propIndex];
@@ -532,8 +499,65 @@ QString ObjWriter::write(TvdPersistent *obj, const QString &add, TvdPersistent *
                                                : vdFindProperty(ancestor->metaObject(), QLatin1String(info.name()));
         if (ainfo && ainfo->kind != info.kind)
             ainfo = nullptr;
+        AncestorSlot *slot = ainfo && fixed ? &fixed->props[size_t(ainfo - ancestorBase)] : nullptr;
+        if (!sink(WalkedProperty{info, propIndex, ainfo, slot}))
+            return false;
+    }
+    return true;
+}
+
+class ObjWriter {
+public:
+    ObjWriter(TvdxXMLSerializer &s, TvdComponent *owner) : m_s(s), m_owner(owner) {}
+    // Fixed: the cached values of Ancestor when it is one that stays unchanged.
+    QString write(TvdPersistent *obj, const QString &add, TvdPersistent *ancestor, int depth,
+                  TvdxFixedAncestors::Values *fixed = nullptr);
+
+private:
+    void append(QString &out, const QString &add, const char *name, const QString &value)
+    {
+        out += QLatin1Char(' ');
+        out += add;
+        out += QLatin1String(name);
+        out += QLatin1String("=\"");
+        out += value;
+        out += QLatin1Char('"');
+    }
+    TvdxXMLSerializer &m_s;
+    TvdComponent *m_owner;
+    QString m_prefix;
+};
+
+QString ObjWriter::write(TvdPersistent *obj, const QString &add, TvdPersistent *ancestor, int depth,
+                         TvdxFixedAncestors::Values *fixed)
+{
+    QString out;
+    if (!obj || depth > kMaxObjectDepth)
+        return out;
+    if (!ancestor && depth == 0 && m_s.OnGetAncestor)
+        if (auto *comp = qobject_cast<TvdComponent *>(obj))
+            m_s.OnGetAncestor(comp->Name(), ancestor);
+    IvdxSerializerHooks *hooks = hooksOf(obj);
+    IvdxSerializerHooks *ancestorHooks = ancestorHooksOf(obj, hooks, ancestor);
+    WritingMark objMark(hooks);
+    WritingMark ancMark(ancestorHooks);
+    if (m_s.SaveAncestorOnly && ancestor) {
+        obj = ancestor;
+        hooks = ancestorHooks;
+        ancestor = nullptr;
+        ancestorHooks = nullptr;
+    }
+    const bool all = m_s.SerializeDefaultValues;
+    const QMetaObject *meta = obj->metaObject();
+    const WriterClass &wc = writerClassOf(meta);
+    if (depth == 0)
+        out.reserve(256); // a component's attributes without regrowing; nested objects mostly write nothing
+
+    walkProperties(obj, ancestor, wc, m_s.FixedAncestors, fixed, [&](const WalkedProperty &p) {
+        const TvdPropInfo &info = p.info;
+        const TvdPropInfo *ainfo = p.ainfo;
         const bool hasAnc = ainfo != nullptr;
-        Slot *slot = hasAnc ? slotOf(fixed, ancestorBase, ainfo) : nullptr;
+        AncestorSlot *slot = p.slot;
         bool doWrite = all;
         bool writeEmpty = false;
         QString text;
@@ -609,8 +633,8 @@ QString ObjWriter::write(TvdPersistent *obj, const QString &add, TvdPersistent *
         case TvdPropKind::Object: {
             TvdPersistent *o = vdGetObjectProp(obj, info);
             TvdxFixedAncestors::Values *nestedFixed = nullptr;
-            TvdPersistent *ao = hasAnc ? ancestorObject(slot, ancestor, *ainfo, &nestedFixed) : nullptr;
-            const WriterProp &extra = wc.extra[size_t(propIndex)];
+            TvdPersistent *ao = hasAnc ? ancestorObject(slot, ancestor, *ainfo, m_s.FixedAncestors, &nestedFixed) : nullptr;
+            const WriterProp &extra = wc.extra[size_t(p.index)];
             auto *oc = extra.componentClass ? qobject_cast<TvdComponent *>(o) : nullptr;
             const bool isRef = extra.componentClass && !(oc && oc->IsSubComponent());
             if (isRef) {
@@ -642,9 +666,12 @@ QString ObjWriter::write(TvdPersistent *obj, const QString &add, TvdPersistent *
         case TvdPropKind::Other:
             break;
         }
+        // Objects and lists said whether they are stored before the walk gave them.
+        const bool writesInPlace = info.kind == TvdPropKind::Object || info.kind == TvdPropKind::StringList;
         if (doWrite && (!text.isEmpty() || writeEmpty) && (writesInPlace || obj->IsPropertyStored(info.name())))
             append(out, add, info.name(), text);
-    }
+        return true;
+    });
 
     if (hooks && hooks->vdxIsMemoView()) {
         const QString t = stripFinalCrLf(hooks->vdxMemoText());
@@ -686,7 +713,6 @@ public:
     static bool ordinal(const TvdPropInfo &info, qint64 v, qint64 &out);
 
 private:
-    using Slot = TvdxFixedAncestors::Slot;
     TypedValue &add(const TvdPropInfo &info, int depth, TypedValue::Kind kind)
     {
         m_path.path[depth] = &info;
@@ -742,37 +768,16 @@ bool TypedCopier::copy(TvdPersistent *obj, TvdPersistent *ancestor, int depth, T
     if (!obj || depth >= TvdxXMLSerializer::CopiedProperty::kMaxDepth)
         return false;
     IvdxSerializerHooks *hooks = hooksOf(obj);
-    IvdxSerializerHooks *ancestorHooks = ancestor ? hooksOf(ancestor) : nullptr;
+    IvdxSerializerHooks *ancestorHooks = ancestorHooksOf(obj, hooks, ancestor);
     WritingMark objMark(hooks);
     WritingMark ancMark(ancestorHooks);
-    if (!ancestor)
-        fixed = nullptr;
-    else if (!fixed && m_fixedAncestors)
-        fixed = m_fixedAncestors->Of(ancestor);
     const QMetaObject *meta = obj->metaObject();
     const WriterClass &wc = writerClassOf(meta);
-    const bool sameClass = ancestor && ancestor->metaObject() == meta;
-    const TvdPropInfo *ancestorBase = !fixed      ? nullptr
-                                      : sameClass ? wc.props->constData()
-                                                  : vdPublishedProperties(ancestor->metaObject()).constData();
-    auto slotOf = [&](const TvdPropInfo *ainfo) -> Slot * {
-        return fixed ? &fixed->props[size_t(ainfo - ancestorBase)] : nullptr;
-    };
-    const qsizetype propCount = wc.props->size();
-    for (qsizetype propIndex = 0; propIndex < propCount; ++propIndex) {
-        const TvdPropInfo &info = (*wc.props)[propIndex];
-        if (!(info.propName ? info.readable : info.prop.isReadable()) || !(info.propName ? info.stored : info.prop.isStored()))
-            continue;
-        const bool writesInPlace = info.kind == TvdPropKind::Object || info.kind == TvdPropKind::StringList;
-        if (writesInPlace && !obj->IsPropertyStored(info.name()))
-            continue;
-        const TvdPropInfo *ainfo = !ancestor ? nullptr
-                                   : sameClass ? &info
-                                               : vdFindProperty(ancestor->metaObject(), QLatin1String(info.name()));
-        if (ainfo && ainfo->kind != info.kind)
-            ainfo = nullptr;
+    const bool walked = walkProperties(obj, ancestor, wc, m_fixedAncestors, fixed, [&](const WalkedProperty &p) {
+        const TvdPropInfo &info = p.info;
+        const TvdPropInfo *ainfo = p.ainfo;
         const bool hasAnc = ainfo != nullptr;
-        Slot *slot = hasAnc ? slotOf(ainfo) : nullptr;
+        AncestorSlot *slot = p.slot;
         const bool writable = info.prop.isWritable();
         switch (info.kind) {
         case TvdPropKind::Integer:
@@ -784,17 +789,7 @@ bool TypedCopier::copy(TvdPersistent *obj, TvdPersistent *ancestor, int depth, T
             const qint64 v = vdGetOrdProp(obj, info);
             bool differs;
             if (hasAnc) {
-                qint64 a;
-                if (slot) {
-                    if (!slot->read) {
-                        slot->ordinal = vdGetOrdProp(ancestor, *ainfo);
-                        slot->read = true;
-                    }
-                    a = slot->ordinal;
-                } else {
-                    a = vdGetOrdProp(ancestor, *ainfo);
-                }
-                differs = v != a;
+                differs = v != ancestorOrdinal(slot, ancestor, *ainfo);
             } else {
                 const std::optional<qint64> &def = info.declaredDefault;
                 differs = !def || v != *def;
@@ -825,20 +820,7 @@ bool TypedCopier::copy(TvdPersistent *obj, TvdPersistent *ancestor, int depth, T
         }
         case TvdPropKind::Float: {
             const double v = readDoubleProp(obj, info);
-            bool differs = !hasAnc;
-            if (hasAnc) {
-                double a;
-                if (slot) {
-                    if (!slot->read) {
-                        slot->number = readDoubleProp(ancestor, *ainfo);
-                        slot->read = true;
-                    }
-                    a = slot->number;
-                } else {
-                    a = readDoubleProp(ancestor, *ainfo);
-                }
-                differs = std::fabs(v - a) >= 1e-6;
-            }
+            const bool differs = !hasAnc || std::fabs(v - ancestorFloat(slot, ancestor, *ainfo)) >= 1e-6;
             if (!differs || !obj->IsPropertyStored(info.name()) || !writable)
                 break;
             add(info, depth, TypedValue::Float).number = TvdxXMLSerializer::StoredFloat(v);
@@ -853,17 +835,7 @@ bool TypedCopier::copy(TvdPersistent *obj, TvdPersistent *ancestor, int depth, T
                 differs = def ? v != *def : !v.isEmpty();
                 writeEmpty = v.isEmpty() && def && !def->isEmpty();
             } else {
-                QString a;
-                if (slot) {
-                    if (!slot->read) {
-                        slot->text = readStringProp(ancestor, *ainfo);
-                        slot->read = true;
-                    }
-                    a = slot->text;
-                } else {
-                    a = readStringProp(ancestor, *ainfo);
-                }
-                differs = v != a;
+                differs = v != ancestorString(slot, ancestor, *ainfo);
             }
             if (!differs || (v.isEmpty() && !writeEmpty) || !obj->IsPropertyStored(info.name()))
                 break;
@@ -898,22 +870,8 @@ bool TypedCopier::copy(TvdPersistent *obj, TvdPersistent *ancestor, int depth, T
         case TvdPropKind::Object: {
             TvdPersistent *o = vdGetObjectProp(obj, info);
             TvdxFixedAncestors::Values *nestedFixed = nullptr;
-            TvdPersistent *ao = nullptr;
-            if (hasAnc) {
-                if (slot) {
-                    if (!slot->read) {
-                        slot->object = vdGetObjectProp(ancestor, *ainfo);
-                        slot->read = true;
-                    }
-                    if (slot->object && !slot->nested && m_fixedAncestors)
-                        slot->nested = m_fixedAncestors->Of(slot->object);
-                    nestedFixed = slot->nested;
-                    ao = slot->object;
-                } else {
-                    ao = vdGetObjectProp(ancestor, *ainfo);
-                }
-            }
-            const WriterProp &extra = wc.extra[size_t(propIndex)];
+            TvdPersistent *ao = hasAnc ? ancestorObject(slot, ancestor, *ainfo, m_fixedAncestors, &nestedFixed) : nullptr;
+            const WriterProp &extra = wc.extra[size_t(p.index)];
             auto *oc = extra.componentClass ? qobject_cast<TvdComponent *>(o) : nullptr;
             const bool isRef = extra.componentClass && !(oc && oc->IsSubComponent());
             if (isRef) {
@@ -933,7 +891,10 @@ bool TypedCopier::copy(TvdPersistent *obj, TvdPersistent *ancestor, int depth, T
         case TvdPropKind::Other:
             break;
         }
-    }
+        return true;
+    });
+    if (!walked)
+        return false;
 
     if (hooks && hooks->vdxIsMemoView()) {
         const QString t = stripFinalCrLf(hooks->vdxMemoText());

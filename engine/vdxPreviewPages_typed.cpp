@@ -247,17 +247,8 @@ bool TvdxPreviewPages::recordTyped(TvdxComponent *obj, TvdxComponent *source, Ty
             if (memo->WordWrap() != m->WordWrap())
                 ok = ok && take.number("WordWrap", memo->WordWrap() ? 1 : 0);
             if (memo->Formats()->Count() == 1) {
-                const TvdxFormat *f = memo->Formats()->GetItem(0);
-                const TvdxFormat *af = m->DisplayFormat();
                 QString s;
-                if (f->Kind() != af->Kind())
-                    vdxDiffAttr(s, "DisplayFormat.Kind", QString::number(int(f->Kind())));
-                if (f->DecimalSeparator() != af->DecimalSeparator())
-                    vdxDiffAttr(s, "DisplayFormat.DecimalSeparator", EscapeXMLAttr(f->DecimalSeparator()));
-                if (f->ThousandSeparator() != af->ThousandSeparator())
-                    vdxDiffAttr(s, "DisplayFormat.ThousandSeparator", EscapeXMLAttr(f->ThousandSeparator()));
-                if (f->FormatStr() != af->FormatStr())
-                    vdxDiffAttr(s, "DisplayFormat.FormatStr", EscapeXMLAttr(f->FormatStr()));
+                vdxDiffDisplayFormat(s, memo->Formats()->GetItem(0), m->DisplayFormat());
                 take.attributes(s);
             }
         }

@@ -1,6 +1,8 @@
 #include "report/vdxClass_format.h"
 #include "core/vdFormat.h"
 #include "core/vdUtils.h"
+#include "core/vdXML.h"
+#include "report/vdxDiffText.h"
 
 TvdxFormat::TvdxFormat() = default;
 
@@ -14,6 +16,18 @@ void TvdxFormat::Assign(const TvdPersistent *source)
         return;
     }
     TvdBaseCollectionItem::Assign(source);
+}
+
+void vdxDiffDisplayFormat(QString &s, const TvdxFormat *f, const TvdxFormat *af)
+{
+    if (f->Kind() != af->Kind())
+        vdxDiffAttr(s, "DisplayFormat.Kind", QString::number(int(f->Kind())));
+    if (f->DecimalSeparator() != af->DecimalSeparator())
+        vdxDiffAttr(s, "DisplayFormat.DecimalSeparator", EscapeXMLAttr(f->DecimalSeparator()));
+    if (f->ThousandSeparator() != af->ThousandSeparator())
+        vdxDiffAttr(s, "DisplayFormat.ThousandSeparator", EscapeXMLAttr(f->ThousandSeparator()));
+    if (f->FormatStr() != af->FormatStr())
+        vdxDiffAttr(s, "DisplayFormat.FormatStr", EscapeXMLAttr(f->FormatStr()));
 }
 
 TvdxFormatCollection::TvdxFormatCollection(TvdPersistent *owner)

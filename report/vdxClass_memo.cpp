@@ -742,18 +742,8 @@ QString TvdxCustomMemoView::Diff(TvdxComponent *aComponent)
             vdxDiffAttr(s, "VAlign", QString::number(int(m_vAlign)));
         if (WordWrap() != m->WordWrap())
             vdxDiffAttr(s, "WordWrap", vdxBoolText(WordWrap()));
-        if (m_formats->Count() == 1) {
-            const TvdxFormat *f = m_formats->GetItem(0);
-            const TvdxFormat *af = m->DisplayFormat();
-            if (f->Kind() != af->Kind())
-                vdxDiffAttr(s, "DisplayFormat.Kind", QString::number(int(f->Kind())));
-            if (f->DecimalSeparator() != af->DecimalSeparator())
-                vdxDiffAttr(s, "DisplayFormat.DecimalSeparator", EscapeXMLAttr(f->DecimalSeparator()));
-            if (f->ThousandSeparator() != af->ThousandSeparator())
-                vdxDiffAttr(s, "DisplayFormat.ThousandSeparator", EscapeXMLAttr(f->ThousandSeparator()));
-            if (f->FormatStr() != af->FormatStr())
-                vdxDiffAttr(s, "DisplayFormat.FormatStr", EscapeXMLAttr(f->FormatStr()));
-        }
+        if (m_formats->Count() == 1)
+            vdxDiffDisplayFormat(s, m_formats->GetItem(0), m->DisplayFormat());
     }
     if (FirstParaBreak())
         s += QStringLiteral(" FirstParaBreak=\"1\"");

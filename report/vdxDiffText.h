@@ -7,6 +7,8 @@
 #include <cmath>
 #include <cstring>
 
+class TvdxFormat;
+
 inline void vdxDiffAttr(QString &s, QLatin1StringView name, const QString &value, QLatin1StringView suffix = {})
 {
     const qsizetype need = s.size() + name.size() + suffix.size() + value.size() + 4;
@@ -20,6 +22,10 @@ inline void vdxDiffAttr(QString &s, const char *name, const QString &value)
 {
     vdxDiffAttr(s, QLatin1StringView(name, qsizetype(std::strlen(name))), value);
 }
+
+// The DisplayFormat.* attributes of a memo's one format F where it differs
+// from its template's format AF.
+void vdxDiffDisplayFormat(QString &s, const TvdxFormat *f, const TvdxFormat *af);
 
 // Sizes and positions closer than this are the same.
 inline bool vdxDiffers(long double a, long double b) { return std::fabs(double(a - b)) > 0.0001; }
