@@ -778,7 +778,7 @@ bool TypedCopier::copy(TvdPersistent *obj, TvdPersistent *ancestor, int depth, T
         const TvdPropInfo *ainfo = p.ainfo;
         const bool hasAnc = ainfo != nullptr;
         AncestorSlot *slot = p.slot;
-        const bool writable = info.prop.isWritable();
+        const bool writable = info.propName ? info.writable : info.prop.isWritable();
         switch (info.kind) {
         case TvdPropKind::Integer:
         case TvdPropKind::Int64:

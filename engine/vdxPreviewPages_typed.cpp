@@ -49,6 +49,63 @@ bool isBarcodeClass(const QMetaObject *meta)
     return qstrcmp(name, "TvdxBarCodeView") == 0 || qstrcmp(name, "TvdxBarcode2DView") == 0;
 }
 
+// A barcode's Text property, found once per class instead of by name on
+// every label.
+const TvdPropInfo *barcodeText(const QMetaObject *meta)
+{
+    thread_local const QMetaObject *lastMeta = nullptr;
+    thread_local const TvdPropInfo *last = nullptr;
+    if (meta != lastMeta) {
+        last = vdFindProperty(meta, QStringLiteral("Text"));
+        if (last && (last->kind != TvdPropKind::String || !last->prop.isWritable()))
+            last = nullptr;
+        lastMeta = meta;
+    }
+    return last;
+}
+
+QString readText(const TvdPersistent *obj, const TvdPropInfo &info)
+{
+    QString v;
+    if (vdPropTypeId(info) == QMetaType::QString && vdReadInfoDirect(obj, info, &v))
+        return v;
+    return info.prop.read(obj).toString();
+}
+
+// Sets one property of To to From's value, through the accessors where
+// the type allows it.
+void copyProperty(TvdPersistent *to, TvdPersistent *from, const TvdPropInfo &info)
+{
+    const int id = vdPropTypeId(info);
+    switch (info.kind) {
+    case TvdPropKind::Integer:
+    case TvdPropKind::Int64:
+    case TvdPropKind::Char:
+    case TvdPropKind::Set:
+    case TvdPropKind::Enumeration:
+    case TvdPropKind::Boolean:
+        vdSetOrdProp(to, info, vdGetOrdProp(from, info));
+        return;
+    case TvdPropKind::Float:
+        if (id == QMetaType::Double) {
+            double v = 0;
+            if (vdReadInfoDirect(from, info, &v) && vdWriteInfoDirect(to, info, &v))
+                return;
+        }
+        break;
+    case TvdPropKind::String:
+        if (id == QMetaType::QString) {
+            QString v;
+            if (vdReadInfoDirect(from, info, &v) && vdWriteInfoDirect(to, info, &v))
+                return;
+        }
+        break;
+    default:
+        break;
+    }
+    info.prop.write(to, info.prop.read(from));
+}
+
 } // namespace
 
 class TvdxPreviewPages::RecordTaker {
@@ -266,9 +323,10 @@ bool TvdxPreviewPages::recordTyped(TvdxComponent *obj, TvdxComponent *source, Ty
     }
 
     // A barcode emptied against its template says so.
-    if (generic && isBarcodeClass(obj->metaObject()) && obj->property("Text").toString().isEmpty() &&
-        !source->property("Text").toString().isEmpty())
-        ok = ok && take.text("Text", QString());
+    if (generic && isBarcodeClass(obj->metaObject()))
+        if (const TvdPropInfo *text = barcodeText(obj->metaObject());
+            text && readText(obj, *text).isEmpty() && !readText(source, *text).isEmpty())
+            ok = ok && take.text("Text", QString());
     return ok;
 }
 
@@ -391,8 +449,7 @@ bool TvdxPreviewPages::restoreTyped(TvdxComponent *target, TypedObject &t)
         }
         if (!to || !from || c.depth == 0 || to->metaObject() != from->metaObject())
             return false;
-        const TvdPropInfo &info = *c.path[c.depth - 1];
-        info.prop.write(to, info.prop.read(from));
+        copyProperty(to, from, *c.path[c.depth - 1]);
     }
     t.changed.clear();
     // The export moves, sizes and fills in what it writes.
@@ -405,7 +462,8 @@ bool TvdxPreviewPages::restoreTyped(TvdxComponent *target, TypedObject &t)
         memo->SetTotalPages(0);
         memo->SetCopyNo(0);
     } else if (isBarcodeClass(target->metaObject())) {
-        target->setProperty("Text", src->property("Text"));
+        if (const TvdPropInfo *text = barcodeText(target->metaObject()))
+            copyProperty(target, src, *text);
     }
     return true;
 }
