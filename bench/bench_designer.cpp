@@ -19,6 +19,7 @@
 #include <QGraphicsView>
 #include <QImage>
 #include <QPainter>
+#include <QString>
 #include <benchmark/benchmark.h>
 #include <ctime>
 #include <memory>
@@ -81,6 +82,15 @@ struct DesignPage {
     }
 };
 
+// With VD_BENCH_GRAB set to a folder, each workspace case leaves the
+// picture of its last repaint there, to compare builds pixel for pixel.
+void grabTo(const QImage &img, const char *name)
+{
+    const QByteArray dir = qgetenv("VD_BENCH_GRAB");
+    if (!dir.isEmpty() && !img.save(QString::fromLocal8Bit(dir) + QLatin1Char('/') + QLatin1String(name)))
+        qFatal("cannot save the grab %s", name);
+}
+
 double g_workspaceMs[3] = {0, 0, 0};
 double g_workspaceCpuMs[3] = {0, 0, 0};
 
@@ -105,6 +115,7 @@ void BM_WorkspaceRepaint(benchmark::State &state)
     const double n = double(std::max<qint64>(1, state.iterations()));
     g_workspaceCpuMs[int(state.range(0))] = (threadCpuMs() - cpu) / n;
     g_workspaceMs[int(state.range(0))] = double(clock.elapsed()) / n;
+    grabTo(img, state.range(0) == 1 ? "workspace-scale1.png" : "workspace-scale2.png");
     state.counters["objects"] = 2000;
 }
 BENCHMARK(BM_WorkspaceRepaint)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(20);
@@ -171,6 +182,7 @@ void BM_WorkspaceRepaintExposed(benchmark::State &state)
     const double n = double(std::max<qint64>(1, state.iterations()));
     g_exposedCpuMs = (threadCpuMs() - cpu) / n;
     g_exposedMs = double(clock.elapsed()) / n;
+    grabTo(img.copy(exposed), "workspace-strip.png");
 }
 BENCHMARK(BM_WorkspaceRepaintExposed)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(200);
 
