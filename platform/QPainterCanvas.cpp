@@ -1012,18 +1012,24 @@ void QPainterCanvas::drawPlaced(const PlacedText &pt, const QPointF &origin, uns
         m_p->setClipRect(box, Qt::IntersectClip);
     if (!pt.text.isEmpty()) {
         const QTransform outer = m_p->transform();
+        // Upright text at its own size through a shift is drawn at its
+        // origin: the painter's transform stays as it is.
+        const bool shifted = tp.angle == 0 && tp.stretch == 1 && outer.type() <= QTransform::TxTranslate &&
+                             !(m_state.bkMode == BkMode::Opaque && !opaqueBox);
         QTransform t = outer;
-        t.translate(origin.x(), origin.y());
-        if (tp.angle != 0)
-            t.rotate(-tp.angle);
-        m_p->setTransform(t);
-        if (m_state.bkMode == BkMode::Opaque && !opaqueBox) {
-            touch(QRectF(0, -tp.ascent, tp.width, tp.ascent + tp.descent));
-            m_p->fillRect(QRectF(0, -tp.ascent, tp.width, tp.ascent + tp.descent), toQColor(m_state.bkColor));
-        }
-        if (tp.stretch != 1) {
-            t.scale(tp.stretch, 1);
+        if (!shifted) {
+            t.translate(origin.x(), origin.y());
+            if (tp.angle != 0)
+                t.rotate(-tp.angle);
             m_p->setTransform(t);
+            if (m_state.bkMode == BkMode::Opaque && !opaqueBox) {
+                touch(QRectF(0, -tp.ascent, tp.width, tp.ascent + tp.descent));
+                m_p->fillRect(QRectF(0, -tp.ascent, tp.width, tp.ascent + tp.descent), toQColor(m_state.bkColor));
+            }
+            if (tp.stretch != 1) {
+                t.scale(tp.stretch, 1);
+                m_p->setTransform(t);
+            }
         }
         // Glyphs take the colour of any solid pen on the raster engine: a
         // pen of another width or cap stays rather than being swapped.
@@ -1033,15 +1039,32 @@ void QPainterCanvas::drawPlaced(const PlacedText &pt, const QPointF &origin, uns
         if (!raster || pen.style() != Qt::SolidLine || pen.brush().style() != Qt::SolidPattern ||
             pen.color() != color)
             m_p->setPen(color);
+        const QPointF at = shifted ? origin : QPointF();
         for (size_t i = 0; i < pt.parts.size(); ++i)
-            drawGlyphs(pt, i);
-        if (!clip)
+            drawGlyphs(pt, i, at);
+        if (clip && !saved)
+            unclip();
+        else if (!shifted)
             m_p->setTransform(outer);
-        else if (!saved)
-            clipChanged();
     }
     if (saved)
         m_p->restore();
+}
+
+void QPainterCanvas::unclip()
+{
+    // The usual case, a canvas on a painter clipped to an exposed rectangle
+    // with no clip or transform of its own, goes back by one rectangle.
+    if (!m_state.clip && m_state.world.isIdentity() && wholePixelShift(m_base) && m_p->transform() == m_base &&
+        (!m_baseClip || m_baseClip->rectCount() == 1)) {
+        m_inkPainter = InkPainter::Unknown;
+        if (m_baseClip)
+            m_p->setClipRect(m_baseClip->boundingRect(), Qt::ReplaceClip);
+        else
+            m_p->setClipping(false);
+        return;
+    }
+    clipChanged();
 }
 
 void QPainterCanvas::updateTextPosition(const TextPlacement &tp)
@@ -1059,12 +1082,12 @@ void QPainterCanvas::updateTextPosition(const TextPlacement &tp)
 // huge or far outside the device: those are culled or filled as outlines.
 // Qt's glyph cache works in 26.6 fixed point and breaks on glyphs that are
 // huge or far outside the device: those are culled or filled as outlines.
-void QPainterCanvas::drawGlyphs(const PlacedText &pt, size_t index)
+void QPainterCanvas::drawGlyphs(const PlacedText &pt, size_t index, const QPointF &at)
 {
     const PlacedText::Part &part = pt.parts[index];
     const TextPlacement &tp = pt.tp;
     const QRawFont &raw = part.raw;
-    const QTransform dev = m_p->transform();
+    const QTransform dev = at.isNull() ? m_p->transform() : QTransform(m_p->transform()).translate(at.x(), at.y());
     const QRectF box = dev.mapRect(QRectF(0, -tp.ascent, tp.width / tp.stretch + 1, tp.ascent + tp.descent));
     QRectF deviceRect(-1e6, -1e6, 2e6, 2e6);
     if (QPaintDevice *d = m_p->device())
@@ -1088,17 +1111,17 @@ void QPainterCanvas::drawGlyphs(const PlacedText &pt, size_t index)
     const double thickness = std::max(raw.lineThickness(), 1.0);
     const double lineWidth = tp.glyphs.isEmpty() ? 0 : tp.width / tp.stretch;
     if (!part.ink.isNull())
-        touch(part.ink, 1);
+        touch(part.ink.translated(at), 1);
     const QColor color = m_p->pen().color();
     if (near && (regular || !raster)) {
         // Printers and PDF keep the glyphs as text. The lines are drawn here:
         // Qt places a run's own decorations as if the painter were not
         // translated, twice as far from the origin.
-        m_p->drawGlyphRun(QPointF(0, 0), part.run);
+        m_p->drawGlyphRun(at, part.run);
         if (part.underline)
-            m_p->fillRect(QRectF(0, raw.underlinePosition(), lineWidth, thickness), color);
+            m_p->fillRect(QRectF(at.x(), at.y() + raw.underlinePosition(), lineWidth, thickness), color);
         if (part.strikeOut)
-            m_p->fillRect(QRectF(0, -raw.xHeight() / 2, lineWidth, thickness), color);
+            m_p->fillRect(QRectF(at.x(), at.y() - raw.xHeight() / 2, lineWidth, thickness), color);
         return;
     }
     QPainterPath outline;
@@ -1109,7 +1132,7 @@ void QPainterCanvas::drawGlyphs(const PlacedText &pt, size_t index)
         outline.addRect(QRectF(0, raw.underlinePosition(), lineWidth, thickness));
     if (part.strikeOut)
         outline.addRect(QRectF(0, -raw.xHeight() / 2, lineWidth, thickness));
-    m_p->fillPath(outline, color);
+    m_p->fillPath(at.isNull() ? outline : outline.translated(at), color);
 }
 
 void QPainterCanvas::StretchDIBits(const TRect &dest, const QImage &image, const TRect &src, std::uint32_t rop)

@@ -111,7 +111,11 @@ private:
     // Whether nothing of the text drawn at origin can reach past the
     // logical rectangle r (then clipping to it changes no pixel).
     bool inkWithin(const PlacedText &pt, const QPointF &origin, const QRectF &r) const;
-    void drawGlyphs(const PlacedText &pt, size_t part);
+    // Draws one part of the text at at (the painter's coordinates; the
+    // origin of a painter already moved there is the null point).
+    void drawGlyphs(const PlacedText &pt, size_t part, const QPointF &at);
+    // Takes back the clip drawPlaced added for one text.
+    void unclip();
 
     std::unique_ptr<QPainter> m_own;
     QRect m_bounds;  // the image, when this canvas owns its painter
