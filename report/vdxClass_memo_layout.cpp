@@ -42,25 +42,36 @@ double TvdxCustomMemoView::ExtraHeight() const
     return r;
 }
 
-TRect TvdxCustomMemoView::CalcTextRect(double scaleX, double scaleY, double offsetX, double offsetY) const
+namespace {
+
+// The text's box inside a view's frame and gaps, from the view's place.
+TRect textRectAt(const TvdxFrame &f, double absLeft, double absTop, double width, double height, double gapX,
+                 double gapY, double scaleX, double scaleY, double offsetX, double offsetY)
 {
-    const TvdxFrame &f = *Frame();
     const auto typ = f.Typ();
     const double w = f.Width();
     const int insetL = RoundInt((scaleX * w - 1) / 2), insetR = RoundInt(scaleX * w / 2);
     const int insetT = RoundInt((scaleY * w - 1) / 2), insetB = RoundInt(scaleY * w / 2);
     const double shadow = f.DropShadow() ? f.ShadowWidth() : 0;
-    const int x0 = RoundInt(offsetX + scaleX * double(AbsLeft()));
-    const int y0 = RoundInt(offsetY + scaleY * double(AbsTop()));
-    const int x1 = x0 + RoundInt(scaleX * (double(Width()) - shadow));
-    const int y1 = y0 + RoundInt(scaleY * (double(Height()) - shadow));
-    const int gx = RoundInt(scaleX * m_gapX), gy = RoundInt(scaleY * m_gapY);
+    const int x0 = RoundInt(offsetX + scaleX * absLeft);
+    const int y0 = RoundInt(offsetY + scaleY * absTop);
+    const int x1 = x0 + RoundInt(scaleX * (width - shadow));
+    const int y1 = y0 + RoundInt(scaleY * (height - shadow));
+    const int gx = RoundInt(scaleX * gapX), gy = RoundInt(scaleY * gapY);
     TRect r;
     r.Left = x0 + gx + (typ.testFlag(TvdxFrame::ftLeft) ? insetL : 0);
     r.Top = y0 + gy + (typ.testFlag(TvdxFrame::ftTop) ? insetT : 0);
     r.Right = x1 - (typ.testFlag(TvdxFrame::ftRight) ? insetR : 0) - gx + 1;
     r.Bottom = y1 - (typ.testFlag(TvdxFrame::ftBottom) ? insetB : 0) - gy + 1;
     return r;
+}
+
+} // namespace
+
+TRect TvdxCustomMemoView::CalcTextRect(double scaleX, double scaleY, double offsetX, double offsetY) const
+{
+    return textRectAt(*Frame(), double(AbsLeft()), double(AbsTop()), double(Width()), double(Height()), m_gapX,
+                      m_gapY, scaleX, scaleY, offsetX, offsetY);
 }
 
 void TvdxCustomMemoView::configureCommon(TvdxDrawText &dt, bool mono)
@@ -116,8 +127,10 @@ void TvdxCustomMemoView::PrepareDrawBounds(double scaleX, double scaleY, double 
     TvdxDrawTextLocker lock(dt);
     configureCommon(dt, false);
     applyAutoWidth(dt);
-    m_scaledRect = CalcTextRect(scaleX, scaleY, offsetX, offsetY);
-    m_textRect = CalcTextRect(1, 1, 0, 0);
+    // Both boxes from one look at the place: finding it walks up the parents.
+    const double l = double(AbsLeft()), t = double(AbsTop()), w = double(Width()), h = double(Height());
+    m_scaledRect = textRectAt(*Frame(), l, t, w, h, m_gapX, m_gapY, scaleX, scaleY, offsetX, offsetY);
+    m_textRect = textRectAt(*Frame(), l, t, w, h, m_gapX, m_gapY, 1, 1, 0, 0);
 }
 
 void TvdxCustomMemoView::Draw(Canvas &canvas, double scaleX, double scaleY, double offsetX, double offsetY)

@@ -203,4 +203,40 @@ TEST(CanvasKeptText, ClippedTextKeepsTheClipOfAPainterHandedOut)
     EXPECT_EQ(img.pixel(75, 50) & 0xFFFFFF, 0xFFFFFFu);
 }
 
+// A repaint clips the painter to the exposed part and moves it to the view's
+// corner: text clipped to its box hands that clip back, neither the box's
+// nor none, in a deep or a shallow box, underlined or not.
+TEST(CanvasKeptText, ClippedTextHandsBackTheExposedPartsClip)
+{
+    for (const bool underline : {false, true})
+        for (const int bottom : {30, 12}) {
+            SCOPED_TRACE(std::to_string(underline) + " " + std::to_string(bottom));
+            QImage img(120, 80, QImage::Format_RGB32);
+            img.fill(Qt::white);
+            QPainter p(&img);
+            p.setClipRect(QRect(10, 10, 80, 50));
+            p.translate(7, 4);
+            QPainterCanvas c(p, CanvasKind::Screen, 96, 96);
+            c.font().height = -13;
+            c.font().underline = underline;
+            c.SetBkMode(BkMode::Transparent);
+            std::unique_ptr<CanvasKeptText> held;
+            const TRect box(5, 5, 40, bottom);
+            for (int i = 0; i < 2; ++i)
+                c.ExtTextOutKept(held, 5, 5, ETO_CLIPPED, &box, QStringLiteral("Overflowing text"));
+            c.brush() = CanvasBrush{clRed, BrushStyle::Solid};
+            c.FillRect(TRect(-20, 40, 200, 200));
+            p.end();
+            // Red inside the exposed part and past the text's box, nothing outside it.
+            EXPECT_EQ(img.pixel(60, 55) & 0xFFFFFF, 0xFF0000u);
+            EXPECT_EQ(img.pixel(12, 55) & 0xFFFFFF, 0xFF0000u);
+            EXPECT_EQ(img.pixel(95, 55) & 0xFFFFFF, 0xFFFFFFu);
+            EXPECT_EQ(img.pixel(60, 65) & 0xFFFFFF, 0xFFFFFFu);
+            // No ink of the text past its box (device x 47 and beyond).
+            for (int y = 0; y < 44; ++y)
+                for (int x = 47; x < 120; ++x)
+                    ASSERT_EQ(img.pixel(x, y) & 0xFFFFFF, 0xFFFFFFu) << x << "," << y;
+        }
+}
+
 } // namespace
