@@ -208,8 +208,14 @@ void TvdxDataTreeForm::UpdateItems()
 {
     if (FUpdateLocked)
         return;
-    updateDataTree();
-    updateVariablesTree();
+    Content content = gatherContent();
+    // Most design changes (a page switched, an object moved) leave the data
+    // alone: the nodes stay, with what the user selected and folded.
+    if (FFirstTime || !(content == FShown)) {
+        updateDataTree(content);
+        updateVariablesTree(content);
+        FShown = std::move(content);
+    }
     FFirstTime = false;
 }
 
@@ -223,18 +229,80 @@ QStringList TvdxDataTreeForm::CollapsedList() const
     return out;
 }
 
-void TvdxDataTreeForm::updateDataTree()
+TvdxDataTreeForm::Content TvdxDataTreeForm::gatherContent() const
 {
-    const QStringList collapsed = FFirstTime ? vdxDataTreeCollapsedList() : CollapsedList();
+    Content c;
+    for (const char *key : {"dtData", "dtNoData", "dtNoData1", "dtVar", "dtSysVar"})
+        c.Captions << GetResStrByName(QString::fromLatin1(key));
     QList<QPair<QString, TvdxDataSet *>> sets;
     if (FReport)
         FReport->GetDataSetList(sets);
     if (FDataTreeSortType != dtsUnsorted)
         std::stable_sort(sets.begin(), sets.end(),
                          [](const auto &a, const auto &b) { return a.first.compare(b.first, Qt::CaseInsensitive) < 0; });
+    const bool descending = FDataTreeSortType == dtsDescending;
+    if (descending)
+        std::reverse(sets.begin(), sets.end());
+    for (const auto &entry : sets) {
+        TvdxDataSet *ds = entry.second;
+        if (!ds)
+            continue;
+        Content::Set set{entry.first, ds, {}, {}};
+        try {
+            ds->GetFieldList(set.Fields);
+        } catch (...) {
+            // A data set that cannot list its fields shows without them.
+            set.Fields.clear();
+        }
+        if (FDataTreeSortType != dtsUnsorted)
+            std::stable_sort(set.Fields.begin(), set.Fields.end(),
+                             [](const QString &a, const QString &b) { return a.compare(b, Qt::CaseInsensitive) < 0; });
+        if (descending)
+            std::reverse(set.Fields.begin(), set.Fields.end());
+        for (const QString &field : std::as_const(set.Fields)) {
+            int image = 54;
+            try {
+                image = fieldImage(ds->GetFieldType(field));
+            } catch (...) {
+                image = 54;
+            }
+            set.Images << image;
+        }
+        c.Sets << set;
+    }
+    if (FReport && FReport->Variables()) {
+        TvdxVariables *vars = FReport->Variables();
+        QStringList categories;
+        vars->GetCategoriesList(categories);
+        if (categories.isEmpty()) {
+            QStringList names;
+            vars->GetVariablesList(QString(), names);
+            c.Uncategorised = true;
+            c.Variables.append({QString(), names});
+        }
+        for (const QString &cat : categories) {
+            QStringList names;
+            vars->GetVariablesList(cat, names);
+            c.Variables.append({cat, names});
+        }
+    }
+    return c;
+}
+
+void TvdxDataTreeForm::updateDataTree()
+{
+    Content content = gatherContent();
+    updateDataTree(content);
+    FShown.Captions = content.Captions;
+    FShown.Sets = std::move(content.Sets);
+}
+
+void TvdxDataTreeForm::updateDataTree(const Content &content)
+{
+    const QStringList collapsed = FFirstTime ? vdxDataTreeCollapsedList() : CollapsedList();
     FDataTree->setUpdatesEnabled(false);
     FDataTree->clear();
-    if (sets.isEmpty()) {
+    if (content.Sets.isEmpty()) {
         FDataTree->setUpdatesEnabled(true);
         FNoDataL->setText(GetResStrByName(QStringLiteral("dtNoData")) + QStringLiteral("\r\n\r\n")
                           + GetResStrByName(QStringLiteral("dtNoData1")));
@@ -245,35 +313,13 @@ void TvdxDataTreeForm::updateDataTree()
     }
     FNoDataPn->hide();
     QTreeWidgetItem *root = addNode(FDataTree, nullptr, GetResStrByName(QStringLiteral("dtData")), 53);
-    const bool descending = FDataTreeSortType == dtsDescending;
-    for (int k = 0; k < sets.size(); ++k) {
-        const auto &entry = sets[descending ? sets.size() - 1 - k : k];
-        TvdxDataSet *ds = entry.second;
-        if (!ds)
-            continue;
-        QStringList fields;
-        try {
-            ds->GetFieldList(fields);
-        } catch (...) {
-            // A data set that cannot list its fields shows without them.
-            fields.clear();
-        }
-        if (FDataTreeSortType != dtsUnsorted)
-            std::stable_sort(fields.begin(), fields.end(),
-                             [](const QString &a, const QString &b) { return a.compare(b, Qt::CaseInsensitive) < 0; });
-        QTreeWidgetItem *dsNode = addNode(FDataTree, root, entry.first, 72);
+    for (const Content::Set &set : content.Sets) {
+        QTreeWidgetItem *dsNode = addNode(FDataTree, root, set.Name, 72);
         // Guarded: a node outliving its data set reads as none.
-        dsNode->setData(0, kDataTreeDataSetRole, QVariant::fromValue(QPointer<QObject>(ds)));
-        for (int f = 0; f < fields.size(); ++f) {
-            const QString &field = fields[descending ? fields.size() - 1 - f : f];
-            int image = 54;
-            try {
-                image = fieldImage(ds->GetFieldType(field));
-            } catch (...) {
-                image = 54;
-            }
-            QTreeWidgetItem *fn = addNode(FDataTree, dsNode, field, image);
-            fn->setData(0, kDataTreeDataSetRole, QVariant::fromValue(QPointer<QObject>(ds)));
+        dsNode->setData(0, kDataTreeDataSetRole, QVariant::fromValue(set.DataSet));
+        for (qsizetype f = 0; f < set.Fields.size(); ++f) {
+            QTreeWidgetItem *fn = addNode(FDataTree, dsNode, set.Fields[f], set.Images[f]);
+            fn->setData(0, kDataTreeDataSetRole, QVariant::fromValue(set.DataSet));
         }
     }
     root->setExpanded(true);
@@ -283,27 +329,14 @@ void TvdxDataTreeForm::updateDataTree()
     FDataTree->UpdateFilter();
 }
 
-void TvdxDataTreeForm::updateVariablesTree()
+void TvdxDataTreeForm::updateVariablesTree(const Content &content)
 {
     FVariablesTree->clear();
     QTreeWidgetItem *root = addNode(FVariablesTree, nullptr, GetResStrByName(QStringLiteral("dtVar")), 66);
-    if (FReport && FReport->Variables()) {
-        TvdxVariables *vars = FReport->Variables();
-        QStringList categories;
-        vars->GetCategoriesList(categories);
-        if (categories.isEmpty()) {
-            QStringList names;
-            vars->GetVariablesList(QString(), names);
-            for (const QString &n : names)
-                addNode(FVariablesTree, root, n, 80);
-        }
-        for (const QString &cat : categories) {
-            QTreeWidgetItem *cn = addNode(FVariablesTree, root, cat, 66);
-            QStringList names;
-            vars->GetVariablesList(cat, names);
-            for (const QString &n : names)
-                addNode(FVariablesTree, cn, n, 80);
-        }
+    for (const auto &[category, names] : content.Variables) {
+        QTreeWidgetItem *parent = content.Uncategorised ? root : addNode(FVariablesTree, root, category, 66);
+        for (const QString &n : names)
+            addNode(FVariablesTree, parent, n, 80);
     }
     QTreeWidgetItem *sys = addNode(FVariablesTree, root, GetResStrByName(QStringLiteral("dtSysVar")), 66);
     for (const char *name : {"Date", "Time", "Page", "Page#", "TotalPages", "TotalPages#", "Line", "Line#",

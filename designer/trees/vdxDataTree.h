@@ -112,8 +112,29 @@ protected:
 
 private:
     TvdxTreePanel *makePanel(QWidget *parent, TvdxTreeView *&tree);
+    // What the data and variables trees list, gathered from the report.
+    struct Content {
+        struct Set {
+            QString Name;
+            QPointer<QObject> DataSet;
+            QStringList Fields;
+            QList<int> Images;
+            bool operator==(const Set &o) const
+            {
+                return Name == o.Name && DataSet == o.DataSet && DataSet && Fields == o.Fields && Images == o.Images;
+            }
+        };
+        QStringList Captions;
+        QList<Set> Sets;
+        // Without categories the names hang from the root.
+        bool Uncategorised = false;
+        QList<QPair<QString, QStringList>> Variables; // category, its names
+        bool operator==(const Content &) const = default;
+    };
+    Content gatherContent() const;
     void updateDataTree();
-    void updateVariablesTree();
+    void updateDataTree(const Content &content);
+    void updateVariablesTree(const Content &content);
     void updateFunctionsTree();
     void functionSelected();
     void makeTools();
@@ -132,6 +153,9 @@ private:
     bool FClassesBuilt = false;
     bool FUpdating = false;
     std::unique_ptr<TovXMLDocument> FContents;
+    // What the trees show: a design change that left it alone keeps the
+    // nodes, with the user's selection and folds.
+    Content FShown;
     QMenu *FSortPopUp = nullptr;
     QActionGroup *FSortGroup = nullptr;
     bool FOwnedByDesigner = false;

@@ -560,6 +560,63 @@ TEST_F(WiredWindow, ATabClickTellsThePagesSelectionOnce)
     }
 }
 
+// A page switch leaves the data alone: the data tree keeps its nodes, the
+// field the user picked and the data set folded. Data that changed shows
+// at the next switch.
+TEST_F(WiredWindow, TheDataTreeKeepsThePickedFieldAcrossPageSwitches)
+{
+    auto *orders = new TvdxUserDataSet(dataPage);
+    orders->SetName(QStringLiteral("OrdersDS"));
+    orders->SetUserName(QStringLiteral("Orders"));
+    orders->SetFields({QStringLiteral("Number")});
+    report->DataSets()->Add(orders);
+    auto *page2 = new TvdxReportPage(report.get());
+    page2->SetName(QStringLiteral("Page2"));
+    page2->SetDefaults();
+    form->ReloadReport();
+    TvdxDataTreeForm *tree = dataTree();
+    ASSERT_TRUE(tree);
+    const int tab1 = report->Objects().IndexOf(page) + 1, tab2 = report->Objects().IndexOf(page2) + 1;
+    clickTab(tab1);
+    clickNode(tree->DataTree(), dataNode(QStringLiteral("Customers"), QStringLiteral("City")));
+    QTreeWidgetItem *city = dataNode(QStringLiteral("Customers"), QStringLiteral("City"));
+    QTreeWidgetItem *ordersNode = dataNode(QStringLiteral("Orders"));
+    ASSERT_TRUE(city && city->isSelected());
+    ASSERT_TRUE(ordersNode && ordersNode->isExpanded());
+    // The fold is the view's own business, as the user clicks it.
+    ordersNode->setExpanded(false);
+    ASSERT_EQ(tree->GetFieldName(), QStringLiteral("<Customers.\"City\">"));
+
+    for (int tab : {tab2, tab1, tab2}) {
+        SCOPED_TRACE(tab);
+        clickTab(tab);
+        ASSERT_EQ(dataNode(QStringLiteral("Customers"), QStringLiteral("City")), city);
+        EXPECT_TRUE(city->isSelected());
+        EXPECT_FALSE(ordersNode->isExpanded());
+        EXPECT_EQ(tree->GetFieldName(), QStringLiteral("<Customers.\"City\">"));
+    }
+
+    customers->SetFields({QStringLiteral("Name"), QStringLiteral("City"), QStringLiteral("Zip"),
+                          QStringLiteral("Phone")});
+    clickTab(tab1);
+    ASSERT_TRUE(dataNode(QStringLiteral("Customers"), QStringLiteral("Phone")));
+    EXPECT_FALSE(dataNode(QStringLiteral("Orders"))->isExpanded());
+    // A data set taken away goes from the tree, and one of the same name
+    // made in its place is the one its nodes give.
+    report->DataSets()->Delete(QStringLiteral("Orders"));
+    delete orders;
+    clickTab(tab2);
+    EXPECT_FALSE(dataNode(QStringLiteral("Orders")));
+    auto *again = new TvdxUserDataSet(dataPage);
+    again->SetName(QStringLiteral("OrdersDS"));
+    again->SetUserName(QStringLiteral("Orders"));
+    again->SetFields({QStringLiteral("Number")});
+    report->DataSets()->Add(again);
+    clickTab(tab1);
+    clickNode(tree->DataTree(), dataNode(QStringLiteral("Orders"), QStringLiteral("Number")));
+    EXPECT_EQ(tree->GetDataSet(), again);
+}
+
 // View menu: rulers, guides, automatic guides and the two guide commands,
 // which delete the page's guides, or, with automatic guides, pick their
 // directions. Help menu: F1 opens the topic of what is in front, About the
