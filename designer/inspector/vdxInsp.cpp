@@ -138,6 +138,36 @@ void collectRows(TvdxPropertyList *list, int level, QList<RowInfo> &rows)
     }
 }
 
+int countRows(TvdxPropertyList *list)
+{
+    int n = 0;
+    for (int i = 0; list && i < list->Count(); ++i) {
+        TvdxPropertyItem *item = list->GetPropertyItem(i);
+        ++n;
+        if (item->Expanded && item->SubProperty())
+            n += countRows(item->SubProperty());
+    }
+    return n;
+}
+
+// The row-th row of the list and its open sublists; row counts down the
+// rows passed.
+TvdxPropertyItem *findRow(TvdxPropertyList *list, int level, int &row, int *levelOut)
+{
+    for (int i = 0; list && i < list->Count(); ++i) {
+        TvdxPropertyItem *item = list->GetPropertyItem(i);
+        if (row-- == 0) {
+            if (levelOut)
+                *levelOut = level;
+            return item;
+        }
+        if (item->Expanded && item->SubProperty())
+            if (TvdxPropertyItem *found = findRow(item->SubProperty(), level + 1, row, levelOut))
+                return found;
+    }
+    return nullptr;
+}
+
 QList<RowInfo> rowsOf(TvdxPropertyList *list)
 {
     QList<RowInfo> rows;
@@ -321,16 +351,15 @@ int TvdxObjectInspector::TabIndex() const { return FTabs->currentIndex(); }
 
 void TvdxObjectInspector::SetTabIndex(int index) { FTabs->setCurrentIndex(index); }
 
-int TvdxObjectInspector::RowCount() const { return int(rowsOf(FList).size()); }
+// Rows are counted and found by walking the open lists: most keys and clicks
+// ask for one row, and listing every row for it cost more than the answer.
+int TvdxObjectInspector::RowCount() const { return countRows(FList); }
 
 TvdxPropertyItem *TvdxObjectInspector::RowItem(int row, int *level) const
 {
-    const QList<RowInfo> rows = rowsOf(FList);
-    if (row < 0 || row >= rows.size())
+    if (row < 0)
         return nullptr;
-    if (level)
-        *level = rows[row].Level;
-    return rows[row].Item;
+    return findRow(FList, 0, row, level);
 }
 
 // ---------------------------------------------------------------------------
