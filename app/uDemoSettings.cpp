@@ -8,6 +8,7 @@
 #include <QLocale>
 #include <QStandardPaths>
 #include <QStringDecoder>
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -27,7 +28,18 @@ QString rejectReason(const QString &path, QByteArray *bytes)
             .arg(QDir::toNativeSeparators(path)).arg(f.size());
     if (!f.open(QIODevice::ReadOnly))
         return QStringLiteral("%1 cannot be read: %2").arg(QDir::toNativeSeparators(path), f.errorString());
-    const QByteArray all = f.read(kMaxSettingsFileSize + 1);
+    // Read up to one byte past the limit, in pieces the size of the file:
+    // asking for the whole limit at once takes that much memory for a file
+    // of a few lines. A file that grows or a device without a size still
+    // ends at the limit.
+    QByteArray all;
+    const qint64 piece = std::clamp<qint64>(f.size() + 1, 4096, kMaxSettingsFileSize + 1);
+    while (all.size() <= kMaxSettingsFileSize) {
+        const QByteArray part = f.read(std::min<qint64>(piece, kMaxSettingsFileSize + 1 - all.size()));
+        if (part.isEmpty())
+            break;
+        all += part;
+    }
     if (all.size() > kMaxSettingsFileSize)
         return QStringLiteral("%1 is too large for a settings file").arg(QDir::toNativeSeparators(path));
     if (all.contains('\0'))
