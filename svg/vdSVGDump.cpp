@@ -53,29 +53,31 @@ QString matrix(const TSVGTransform &m)
 
 QString quoted(const QString &s) { return u'"' + s + u'"'; }
 
-// Given on the element, or inherited from an ancestor that gives it.
-bool shown(TSVGElementObj &e, TSVGAttribute a)
+// Given on the element, or inherited from an ancestor that gives it. The
+// ancestors' given attributes come down the walk as one set, so a deep tree
+// is not climbed again for every attribute of every element.
+bool shown(TSVGElementObj &e, TSVGAttribute a, const TSVGAttributeSet &givenAbove)
 {
     TSVGAttributeObj *o = e.GetAttrObj(a);
     if (!o->IsDefault())
         return true;
-    if (!o->IsInheritable())
-        return false;
-    for (TSVGElementObj *p = e.Parent(); p; p = p->Parent())
-        if (p->GetIsAttrEnabled(a) && !p->GetAttrObj(a)->IsDefault())
-            return true;
-    return false;
+    return o->IsInheritable() && givenAbove.test(a);
 }
 
-void dump(TSVGElementObj &e, int depth, bool paths, QString &out)
+void dump(TSVGElementObj &e, int depth, bool paths, const TSVGAttributeSet &givenAbove, QString &out)
 {
+    TSVGAttributeSet given = givenAbove;
     out += QString(depth * 2, u' ');
     out += e.ElementName();
     if (!e.ID().isEmpty())
         out += QStringLiteral(" #") + e.ID();
     for (int a = 0; a < SVGAttributeCount; ++a) {
         const auto attr = TSVGAttribute(a);
-        if (!e.GetIsAttrEnabled(attr) || !shown(e, attr))
+        if (!e.GetIsAttrEnabled(attr))
+            continue;
+        if (!e.GetAttrObj(attr)->IsDefault())
+            given.set(attr);
+        if (!shown(e, attr, givenAbove))
             continue;
         out += u' ' + SVGAttributeName(attr) + u'=' + SVGDumpAttribute(e, a);
     }
@@ -91,7 +93,7 @@ void dump(TSVGElementObj &e, int depth, bool paths, QString &out)
         if (const TSVGCanvasPath *p = e.Path())
             out += QString(depth * 2 + 2, u' ') + QStringLiteral("path ") + p->Log().trimmed() + u'\n';
     for (int i = 0; i < e.Count(); ++i)
-        dump(*e.GetItem(i), depth + 1, paths, out);
+        dump(*e.GetItem(i), depth + 1, paths, given, out);
 }
 
 } // namespace
@@ -161,6 +163,6 @@ QString SVGDumpTree(TSVGRootObj &root, bool paths)
     root.Prepare();
     root.CalculateMatrices();
     QString out;
-    dump(root, 0, paths, out);
+    dump(root, 0, paths, TSVGAttributeSet(), out);
     return out;
 }
