@@ -19,6 +19,7 @@
 
 #include <QBuffer>
 #include <QTemporaryFile>
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -647,7 +648,9 @@ void TvdxPDFExport::CommitWork()
     if (!m_work || !m_target)
         return;
     m_work->seek(0);
-    QByteArray piece(1 << 20, Qt::Uninitialized);
+    // A small document needs no megabyte to pass through.
+    const qint64 size = m_work->size();
+    QByteArray piece(int(std::clamp<qint64>(size, 1, 1 << 20)), Qt::Uninitialized);
     for (;;) {
         const qint64 n = m_work->read(piece.data(), piece.size());
         if (n < 0)
