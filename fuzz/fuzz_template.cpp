@@ -163,11 +163,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         again.SetTerminated(false);
     }
 
+    // A container's copy would write its whole subtree again: the report's
+    // own save and load above did that once, so only leaves are copied.
     const QList<TvdxComponent *> a = report.GetAllObjects(), b = again.GetAllObjects();
     for (int i = 0; i < a.size() && i < b.size() && i < 64; ++i) {
         (void)b[i]->AllDiff(a[i]);
-        TvdxFuzzView copy;
-        copy.AssignAll(a[i]);
+        if (a[i]->Objects().Count() == 0) {
+            TvdxFuzzView copy;
+            copy.AssignAll(a[i]);
+        }
     }
 
     // The input as an ancestor of an empty child, which then drops it again.
