@@ -203,30 +203,14 @@ constexpr int kWordModules = 64;
     return penalty;
 }
 
-// The whole penalty of a square matrix of 0 and 1 cells whose side fits a
-// word; -1 when it does not.
-[[gnu::always_inline]] inline int penaltyByWordsBody(const TByteMatrix &m)
+// The whole penalty of a square symbol of side n (at most 64) given as its
+// rows, bit x of a row the module in column x.
+[[gnu::always_inline]] inline int penaltyOfRowsBody(const quint64 *rows, int n)
 {
-    const int n = m.Width();
-    if (n != m.Height() || n < 1 || n > kWordModules)
-        return -1;
-    quint64 rows[kWordModules] = {}, cols[kWordModules] = {};
-    const std::uint8_t *a = m.GetArray().data();
-    unsigned other = 0;
-    for (int y = 0; y < n; ++y) {
-        const std::uint8_t *line = a + size_t(y) * size_t(n);
-        quint64 r = 0;
-        for (int x = 0; x < n; ++x) {
-            other |= line[x];
-            r |= quint64(line[x] & 1u) << x;
-        }
-        rows[y] = r;
-    }
-    if (other >> 1)
-        return -1;
     // The columns are the rows of the transposed matrix: blocks of 32, 16,
     // ... 1 bits swap across the diagonal.
-    std::copy(rows, rows + kWordModules, cols);
+    quint64 cols[kWordModules] = {};
+    std::copy(rows, rows + n, cols);
     quint64 half = 0x00000000FFFFFFFFull;
     for (int j = 32; j != 0; j >>= 1, half ^= half << j)
         for (int k = 0; k < kWordModules; k = ((k | j) + 1) & ~j) {
@@ -251,19 +235,52 @@ constexpr int kWordModules = 64;
     return penalty + int(std::labs(20 * dark - 10 * total) / total) * 10;
 }
 
+// The same for a square matrix of 0 and 1 cells whose side fits a word; -1
+// when it does not.
+[[gnu::always_inline]] inline int penaltyByWordsBody(const TByteMatrix &m)
+{
+    const int n = m.Width();
+    if (n != m.Height() || n < 1 || n > kWordModules)
+        return -1;
+    quint64 rows[kWordModules] = {};
+    const std::uint8_t *a = m.GetArray().data();
+    unsigned other = 0;
+    for (int y = 0; y < n; ++y) {
+        const std::uint8_t *line = a + size_t(y) * size_t(n);
+        quint64 r = 0;
+        for (int x = 0; x < n; ++x) {
+            other |= line[x];
+            r |= quint64(line[x] & 1u) << x;
+        }
+        rows[y] = r;
+    }
+    if (other >> 1)
+        return -1;
+    return penaltyOfRowsBody(rows, n);
+}
+
 // The counts above are most of the work, eight masks a symbol: without the
 // instruction the compiler calls a library routine for each.
 #if (defined(__x86_64__) || defined(__i386__)) && !defined(__POPCNT__)
 [[gnu::target("popcnt")]] int penaltyByWordsPopcnt(const TByteMatrix &m) { return penaltyByWordsBody(m); }
 int penaltyByWordsPlain(const TByteMatrix &m) { return penaltyByWordsBody(m); }
+[[gnu::target("popcnt")]] int penaltyOfRowsPopcnt(const quint64 *rows, int n) { return penaltyOfRowsBody(rows, n); }
+int penaltyOfRowsPlain(const quint64 *rows, int n) { return penaltyOfRowsBody(rows, n); }
 
-int penaltyByWords(const TByteMatrix &m)
+bool hasPopcnt()
 {
     static const bool popcnt = __builtin_cpu_supports("popcnt");
-    return popcnt ? penaltyByWordsPopcnt(m) : penaltyByWordsPlain(m);
+    return popcnt;
+}
+
+int penaltyByWords(const TByteMatrix &m) { return hasPopcnt() ? penaltyByWordsPopcnt(m) : penaltyByWordsPlain(m); }
+int penaltyOfRows(const quint64 *rows, int n)
+{
+    return hasPopcnt() ? penaltyOfRowsPopcnt(rows, n) : penaltyOfRowsPlain(rows, n);
 }
 #else
 int penaltyByWords(const TByteMatrix &m) { return penaltyByWordsBody(m); }
+int penaltyOfRows(const quint64 *rows, int n) { return penaltyOfRowsBody(rows, n); }
 #endif
 
 } // namespace
@@ -446,6 +463,12 @@ int TMatrixUtil::ChooseMaskAndBuild(const TBitArray &dataBits, const TErrorCorre
         bool error = false; // the patterns met each other
         std::vector<int> cells;
         std::vector<std::uint8_t> masks; // bit k: mask k inverts the cell
+        // Symbols whose side fits a word are tried as rows of bits: the
+        // function patterns with the format bits of each mask, the data cells
+        // each mask inverts, and each data cell's row and column.
+        bool words = false;
+        std::vector<quint64> patternRows, maskRows; // 8 x side words each
+        std::vector<std::uint8_t> cellRow, cellColumn;
     };
     thread_local Layout layout;
     if (layout.version != version.VersionNumber() || layout.levelBits != level.Bits ||
@@ -483,8 +506,43 @@ int TMatrixUtil::ChooseMaskAndBuild(const TBitArray &dataBits, const TErrorCorre
                     masks |= std::uint8_t(1u << mask);
             cellMasks[i] = masks;
         }
-        layout = Layout{version.VersionNumber(), level.Bits, matrix.Width(), matrix.Height(), std::move(base),
-                        MatrixUtilError, std::move(dataCells), std::move(cellMasks)};
+        Layout next{version.VersionNumber(), level.Bits, matrix.Width(), matrix.Height(), std::move(base),
+                    MatrixUtilError, std::move(dataCells), std::move(cellMasks)};
+        // Rows of bits when every cell that is no data cell holds 0 or 1.
+        const int side = next.base.Width();
+        next.words = side == next.base.Height() && side >= 1 && side <= kWordModules;
+        if (next.words) {
+            std::vector<std::uint8_t> isData(size_t(side) * size_t(side), 0);
+            for (int cell : next.cells)
+                isData[size_t(cell)] = 1;
+            for (size_t c = 0; c < isData.size(); ++c)
+                if (!isData[c] && next.base.GetArray()[c] > 1)
+                    next.words = false;
+        }
+        if (next.words) {
+            next.patternRows.assign(8 * size_t(side), 0);
+            next.maskRows.assign(8 * size_t(side), 0);
+            TByteMatrix patterns(side, side);
+            for (int mask = 0; mask < 8; ++mask) {
+                patterns = next.base;
+                embedTypeInfo(level, mask, patterns);
+                for (int yy = 0; yy < side; ++yy)
+                    for (int xx = 0; xx < side; ++xx)
+                        if (patterns.Raw(xx, yy) == 1)
+                            next.patternRows[size_t(mask) * size_t(side) + size_t(yy)] |= quint64(1) << xx;
+            }
+            next.cellRow.resize(next.cells.size());
+            next.cellColumn.resize(next.cells.size());
+            for (size_t i = 0; i < next.cells.size(); ++i) {
+                const int cy = next.cells[i] / side, cx = next.cells[i] % side;
+                next.cellRow[i] = std::uint8_t(cy);
+                next.cellColumn[i] = std::uint8_t(cx);
+                for (int mask = 0; mask < 8; ++mask)
+                    if ((next.masks[i] >> mask) & 1u)
+                        next.maskRows[size_t(mask) * size_t(side) + size_t(cy)] |= quint64(1) << cx;
+            }
+        }
+        layout = std::move(next);
         MatrixUtilError = savedError;
     }
     if (layout.error)
@@ -495,22 +553,49 @@ int TMatrixUtil::ChooseMaskAndBuild(const TBitArray &dataBits, const TErrorCorre
     if (int(dataCells.size()) < dataBits.GetSize())
         MatrixUtilError = true;
 
-    int bestMask = 0;
-    int bestPenalty = 0;
-    std::vector<std::uint8_t> best;
-    TByteMatrix trial(matrix.Width(), matrix.Height());
     const int n = int(dataCells.size());
     const int bits = dataBits.GetSize();
     // Stream bits of every data cell, once.
     std::vector<std::uint8_t> cellBits(size_t(n), 0);
     for (int i = 0; i < n && i < bits; ++i)
         cellBits[size_t(i)] = dataBits.Get(i) ? 1 : 0;
-    for (int mask = 0; mask < 8; ++mask) {
-        trial = base;
-        embedTypeInfo(level, mask, trial);
-        auto &bytes = trial.Bytes();
+    // The masked data of the chosen mask, with its format bits, into matrix.
+    auto build = [&](int mask, TByteMatrix &into) {
+        into = base;
+        embedTypeInfo(level, mask, into);
+        auto &bytes = into.Bytes();
         for (int i = 0; i < n; ++i)
             bytes[size_t(dataCells[size_t(i)])] = std::uint8_t(cellBits[size_t(i)] ^ ((cellMasks[size_t(i)] >> mask) & 1u));
+    };
+
+    int bestMask = 0;
+    int bestPenalty = 0;
+    if (layout.words) {
+        // Each trial is the pattern rows with the data rows, masked: a few
+        // words a row instead of a byte a cell.
+        const int side = base.Width();
+        quint64 data[kWordModules] = {}, rows[kWordModules];
+        for (int i = 0; i < n; ++i)
+            data[layout.cellRow[size_t(i)]] |= quint64(cellBits[size_t(i)]) << layout.cellColumn[size_t(i)];
+        for (int mask = 0; mask < 8; ++mask) {
+            const quint64 *patterns = layout.patternRows.data() + size_t(mask) * size_t(side);
+            const quint64 *inverts = layout.maskRows.data() + size_t(mask) * size_t(side);
+            for (int y = 0; y < side; ++y)
+                rows[y] = patterns[y] | (data[y] ^ inverts[y]);
+            const int penalty = penaltyOfRows(rows, side);
+            if (mask == 0 || penalty < bestPenalty) {
+                bestPenalty = penalty;
+                bestMask = mask;
+            }
+        }
+        build(bestMask, matrix);
+        return bestMask;
+    }
+
+    std::vector<std::uint8_t> best;
+    TByteMatrix trial(matrix.Width(), matrix.Height());
+    for (int mask = 0; mask < 8; ++mask) {
+        build(mask, trial);
         const int penalty = TMaskUtil::CalculateMaskPenalty(trial);
         if (mask == 0 || penalty < bestPenalty) {
             bestPenalty = penalty;

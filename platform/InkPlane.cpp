@@ -67,26 +67,37 @@ void InkPlane::fill(QRect r, bool black)
     const std::size_t step = std::size_t(stride);
     std::uint8_t *p = row(r.top());
     const int rows = r.height();
-    // Bars are a byte or two wide and many rows tall: the narrow cases go
-    // down the rows without calls.
-    if (b1 == b0) {
+    if (stride >= 8 && b1 - b0 < 8) {
+        // Bars and cell runs are a few bytes wide and many rows tall: each
+        // row is one word, the eight bytes from at (inside the row), with
+        // the rectangle's bits in its mask.
+        const int at = std::min(b0, stride - 8);
+        std::uint8_t maskBytes[8] = {};
+        for (int b = b0; b <= b1; ++b)
+            maskBytes[b - at] = b == b0 ? (b == b1 ? std::uint8_t(first & last) : first) : b == b1 ? last : 0xFF;
+        std::uint64_t mask;
+        std::memcpy(&mask, maskBytes, 8);
+        p += at;
+        std::uint64_t w;
+        if (black)
+            for (int i = 0; i < rows; ++i, p += step) {
+                std::memcpy(&w, p, 8);
+                w |= mask;
+                std::memcpy(p, &w, 8);
+            }
+        else
+            for (int i = 0; i < rows; ++i, p += step) {
+                std::memcpy(&w, p, 8);
+                w &= ~mask;
+                std::memcpy(p, &w, 8);
+            }
+    } else if (b1 == b0) {
         if (black)
             for (int i = 0; i < rows; ++i, p += step)
                 p[b0] |= first;
         else
             for (int i = 0; i < rows; ++i, p += step)
                 p[b0] &= std::uint8_t(~first);
-    } else if (b1 == b0 + 1) {
-        if (black)
-            for (int i = 0; i < rows; ++i, p += step) {
-                p[b0] |= first;
-                p[b1] |= last;
-            }
-        else
-            for (int i = 0; i < rows; ++i, p += step) {
-                p[b0] &= std::uint8_t(~first);
-                p[b1] &= std::uint8_t(~last);
-            }
     } else {
         const std::uint8_t whole = black ? 0xFF : 0;
         for (int i = 0; i < rows; ++i, p += step) {

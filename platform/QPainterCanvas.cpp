@@ -233,8 +233,11 @@ QPainterCanvas::QPainterCanvas(QPainter &painter, CanvasKind kind, int logPixels
 
 QPainterCanvas::~QPainterCanvas()
 {
-    if (m_own && m_own->isActive())
+    if (m_own && m_own->isActive()) {
+        if (m_ownSaved)
+            m_own->restore();
         m_own->end();
+    }
 }
 
 void QPainterCanvas::init()
@@ -251,6 +254,33 @@ void QPainterCanvas::rebase()
     m_baseClip.reset();
     setAntialiasing(m_antialias);
     clipChanged();
+}
+
+void QPainterCanvas::restart()
+{
+    if (!m_own || !m_image)
+        return;
+    // The painter's state as begun is saved once, and each restart takes it
+    // back: cheaper than ending and beginning the painter per object.
+    if (m_ownSaved) {
+        m_own->restore();
+    } else {
+        m_own->end();
+        m_own->begin(m_image);
+        m_ownSaved = true;
+    }
+    m_own->save();
+    m_state = State();
+    m_saved.clear();
+    m_baseClip.reset();
+    m_touched = QRect();
+    m_touchedAll = false;
+    m_inkPainter = InkPainter::Unknown;
+    m_inkTransform = QTransform();
+    m_inkShift = false;
+    m_inkClipped = false;
+    m_inkColor.reset();
+    init();
 }
 
 QPainter &QPainterCanvas::painter()

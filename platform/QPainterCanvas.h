@@ -25,6 +25,10 @@ public:
     // printer's next page, or the painter begun on a new device, with no clip
     // of its own): the canvas's clip, world transform and hints go back on it.
     void rebase();
+    // For a canvas made on an image: draws on as a canvas just made there
+    // would (fresh state, no saved states, the painter as begun, nothing
+    // touched), without beginning the painter again; the ink plane stays.
+    void restart();
     void setAntialiasing(bool on);
     bool antialiasing() const { return m_antialias; }
     // The painter itself: what is drawn through it directly is not tracked,
@@ -118,6 +122,7 @@ private:
     void unclip();
 
     std::unique_ptr<QPainter> m_own;
+    bool m_ownSaved = false; // m_own holds its state as begun, saved
     QRect m_bounds;  // the image, when this canvas owns its painter
     QPainter *m_p = nullptr;
     QTransform m_base;

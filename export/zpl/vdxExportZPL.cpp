@@ -503,6 +503,7 @@ void TvdxZPLExport::StartPage(TvdxComponent *page, int index)
     if (!std::isfinite(topMargin))
         topMargin = 0;
     if (FPrintAsBitmap) {
+        FPageCanvas.reset();
         if (!FPageImage.isNull()) {
             FSpareImage = std::move(FPageImage);
             FSpareWhite = false;
@@ -544,12 +545,16 @@ void TvdxZPLExport::ExportObject(TvdxComponent *obj)
         if (FPageImage.isNull())
             return;
         if (auto *rc = qobject_cast<TvdxReportComponent *>(obj)) {
-            QPainterCanvas canvas(FPageImage, 96);
-            canvas.setInkPlane(&FInk);
-            rc->Draw(canvas, scale().dpp, scale().dpp, 0, 0);
+            if (!FPageCanvas) {
+                FPageCanvas = std::make_unique<QPainterCanvas>(FPageImage, 96);
+                FPageCanvas->setInkPlane(&FInk);
+            } else {
+                FPageCanvas->restart();
+            }
+            rc->Draw(*FPageCanvas, scale().dpp, scale().dpp, 0, 0);
             // Objects apart leave white between them unread; many are
             // taken as one area so that rows stay cheap to scan.
-            FInk.addPainted(canvas.touchedRect());
+            FInk.addPainted(FPageCanvas->touchedRect());
         }
         return;
     }
@@ -584,6 +589,7 @@ void TvdxZPLExport::FinishPage(TvdxComponent *page, int index)
 {
     Q_UNUSED(index)
     FPage = page;
+    FPageCanvas.reset();
     if (FPrintAsBitmap && !FPageImage.isNull()) {
         WriteFieldOrigin(zround(leftMargin), zround(topMargin));
         // Thresholded, inverted and padding cleared row by row on the way
@@ -599,6 +605,7 @@ void TvdxZPLExport::FinishPage(TvdxComponent *page, int index)
 
 void TvdxZPLExport::Finish()
 {
+    FPageCanvas.reset();
     FPageImage = QImage();
     FSpareImage = QImage();
     if (!Exp)
@@ -638,6 +645,7 @@ void TvdxZPLExport::ClearResources()
     // A job that ended on an exception gives the template its values back
     // while the report is still there.
     FPlan.reset();
+    FPageCanvas.reset();
     FPageImage = QImage();
     FSpareImage = QImage();
     FBuffer.clear();

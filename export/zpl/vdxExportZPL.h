@@ -14,6 +14,8 @@
 #include <memory>
 #include <vector>
 
+class QPainterCanvas;
+
 class TvdxBarCodeView;
 class TvdxBarcode2DView;
 class TvdxCustomMemoView;
@@ -204,4 +206,8 @@ private:
     // drawing may have changed in the image, object by object (all others
     // are white there).
     InkPlane FInk;
+    // One canvas draws every object of a label (started afresh for each),
+    // ended before the page image is taken; declared after the image so
+    // that it goes first.
+    std::unique_ptr<QPainterCanvas> FPageCanvas;
 };

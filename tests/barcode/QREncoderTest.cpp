@@ -305,6 +305,45 @@ TEST(QRMatrix, PenaltyIsTheSumOfItsRules)
     }
 }
 
+// The mask chosen from rows of bits is the one the four rules pick over
+// each whole masked symbol, lowest penalty first and the lower number on
+// ties, and the symbol is that mask's, for every version and level.
+TEST(QRMatrix, ChosenMaskHasTheLowestPenaltyOfTheRules)
+{
+    std::mt19937 rng(79);
+    for (int number = 1; number <= 14; ++number)
+        for (const TQRErrorLevels level : {ecL, ecM, ecQ, ecH})
+            for (int round = 0; round < 3; ++round) {
+                const TVersion *v = TVersion::GetVersionForNumber(number);
+                const TErrorCorrectionLevel ec = TErrorCorrectionLevel::From(level);
+                TBitArray bits;
+                std::uniform_int_distribution<int> byte(0, 255);
+                for (int i = 0; i < v->TotalCodewords(); ++i)
+                    bits.AppendBits(uint32_t(round == 0 ? 0 : round == 1 ? 0xEC : byte(rng)), 8);
+                const int side = v->GetDimension();
+                int want = -1, lowest = 0;
+                TByteMatrix wanted(side, side), m(side, side);
+                for (int mask = 0; mask < 8; ++mask) {
+                    TMatrixUtil util;
+                    util.BuildMatrix(bits, ec, *v, mask, m);
+                    const int penalty = TMaskUtil::ApplyMaskPenaltyRule1(m) + TMaskUtil::ApplyMaskPenaltyRule2(m)
+                                        + TMaskUtil::ApplyMaskPenaltyRule3(m) + TMaskUtil::ApplyMaskPenaltyRule4(m);
+                    if (want < 0 || penalty < lowest) {
+                        want = mask;
+                        lowest = penalty;
+                        wanted = m;
+                    }
+                }
+                TMatrixUtil util;
+                TByteMatrix chosen(side, side);
+                SCOPED_TRACE("version " + std::to_string(number) + " level " + std::to_string(int(level)) + " round "
+                             + std::to_string(round));
+                EXPECT_EQ(util.ChooseMaskAndBuild(bits, ec, *v, chosen), want);
+                EXPECT_TRUE(chosen.GetArray() == wanted.GetArray());
+                EXPECT_FALSE(util.MatrixUtilError);
+            }
+}
+
 // The size alone comes from counting the data bits: the same version, data
 // bytes and errors as building them, at every length around the capacity
 // steps of each mode and level.
