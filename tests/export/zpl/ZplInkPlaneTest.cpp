@@ -79,6 +79,25 @@ QByteArray inkField(QImage &image, InkPlane &ink, const std::vector<Draw> &objec
     return out;
 }
 
+// The same with one canvas for all objects, started afresh for each, as
+// the label export draws a label.
+QByteArray inkFieldOneCanvas(QImage &image, InkPlane &ink, const std::vector<Draw> &objects)
+{
+    {
+        QPainterCanvas canvas(image);
+        canvas.setInkPlane(&ink);
+        for (size_t i = 0; i < objects.size(); ++i) {
+            if (i > 0)
+                canvas.restart();
+            objects[i](canvas);
+            ink.addPainted(canvas.touchedRect());
+        }
+    }
+    QByteArray out;
+    vdxTakeImageField(out, image, true, ink);
+    return out;
+}
+
 } // namespace
 
 TEST(ZplInkPlane, FieldAsFromTheImageAlone)
@@ -247,6 +266,24 @@ TEST(ZplInkPlane, FieldAsFromTheImageAlone)
              c.setAntialiasing(true);
              text(c, 3, 4, QStringLiteral("Smooth"));
          }}},
+        {"state left for the next object", {[](QPainterCanvas &c) {
+             c.SaveDC();
+             c.IntersectClipRect(TRect(0, 0, 40, 25));
+             c.SetWorldTransform(QTransform(2, 0, 0, 1.5, 3, 0));
+             bars(c, 1, 1);
+             text(c, 2, 2, QStringLiteral("Left"));
+             c.SetTextColor(clGray);
+             c.SetBkMode(BkMode::Opaque);
+             c.setAntialiasing(true);
+         }, [](QPainterCanvas &c) {
+             bars(c, 60, 20);
+             c.SetBkMode(BkMode::Transparent);
+             c.TextOut(45, 40, QStringLiteral("After"));
+         }}},
+        {"painter used, then bars", {[](QPainterCanvas &c) {
+             c.painter().setOpacity(0.5);
+             c.painter().fillRect(QRect(5, 5, 30, 10), Qt::black);
+         }, [](QPainterCanvas &c) { bars(c, 50, 20); }}},
     };
     // One image and plane for all cases: each field leaves both white for the next.
     QImage image = whiteImage();
@@ -259,6 +296,8 @@ TEST(ZplInkPlane, FieldAsFromTheImageAlone)
         inked += kept;
         EXPECT_EQ(image, whiteImage()) << c.name;
         EXPECT_TRUE(std::all_of(ink.bits.begin(), ink.bits.end(), [](std::uint8_t b) { return b == 0; })) << c.name;
+        EXPECT_EQ(inkFieldOneCanvas(image, ink, c.objects), plainField(c.objects)) << "one canvas: " << c.name;
+        EXPECT_EQ(image, whiteImage()) << "one canvas: " << c.name;
     }
     // Most cases keep bars or glyphs as bits at the end; some have them all painted over.
     EXPECT_GE(inked, 16);
