@@ -820,6 +820,14 @@ bool vdWriteInfoDirect(QObject *obj, const TvdPropInfo &info, void *data)
 
 int vdPropTypeId(const TvdPropInfo &info) { return info.propName ? info.typeId : info.prop.metaType().id(); }
 
+QString vdGetStrProp(const QObject *obj, const TvdPropInfo &info)
+{
+    QString v;
+    if (vdPropTypeId(info) == QMetaType::QString && vdReadInfoDirect(obj, info, &v))
+        return v;
+    return info.prop.read(obj).toString();
+}
+
 qint64 vdGetOrdProp(const QObject *obj, const TvdPropInfo &info)
 {
     {

@@ -384,6 +384,8 @@ int vdPropTypeId(const TvdPropInfo &info);
 
 // Ordinal values (integers, chars, enumerations, Booleans, sets) as integers.
 qint64 vdGetOrdProp(const QObject *obj, const TvdPropInfo &info);
+// String values, through the accessor when the property holds a QString.
+QString vdGetStrProp(const QObject *obj, const TvdPropInfo &info);
 void vdSetOrdProp(QObject *obj, const TvdPropInfo &info, qint64 value);
 TvdPersistent *vdGetObjectProp(const QObject *obj, const TvdPropInfo &info);
 // Sets an object property; raises EPropertyError when the class does not fit.

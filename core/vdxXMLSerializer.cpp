@@ -230,14 +230,6 @@ double readDoubleProp(const QObject *obj, const TvdPropInfo &info)
     return info.prop.read(obj).toDouble();
 }
 
-QString readStringProp(const QObject *obj, const TvdPropInfo &info)
-{
-    QString v;
-    if (vdPropTypeId(info) == QMetaType::QString && vdReadInfoDirect(obj, info, &v))
-        return v;
-    return info.prop.read(obj).toString();
-}
-
 void writeDoubleProp(QObject *obj, const TvdPropInfo &info, double v)
 {
     if (vdPropTypeId(info) == QMetaType::Double && vdWriteInfoDirect(obj, info, &v))
@@ -418,9 +410,9 @@ double ancestorFloat(AncestorSlot *slot, TvdPersistent *ancestor, const TvdPropI
 QString ancestorString(AncestorSlot *slot, TvdPersistent *ancestor, const TvdPropInfo &ainfo)
 {
     if (!slot)
-        return readStringProp(ancestor, ainfo);
+        return vdGetStrProp(ancestor, ainfo);
     if (!slot->read) {
-        slot->text = readStringProp(ancestor, ainfo);
+        slot->text = vdGetStrProp(ancestor, ainfo);
         slot->read = true;
     }
     return slot->text;
@@ -590,7 +582,7 @@ QString ObjWriter::write(TvdPersistent *obj, const QString &add, TvdPersistent *
             break;
         }
         case TvdPropKind::String: {
-            const QString v = readStringProp(obj, info);
+            const QString v = vdGetStrProp(obj, info);
             if (!hasAnc) {
                 // A text declared with a default of its own is stored even
                 // when cleared, so that loading does not bring the default back.
@@ -827,7 +819,7 @@ bool TypedCopier::copy(TvdPersistent *obj, TvdPersistent *ancestor, int depth, T
             break;
         }
         case TvdPropKind::String: {
-            const QString v = readStringProp(obj, info);
+            const QString v = vdGetStrProp(obj, info);
             bool differs;
             bool writeEmpty = false;
             if (!hasAnc) {

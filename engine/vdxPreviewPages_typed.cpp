@@ -64,14 +64,6 @@ const TvdPropInfo *barcodeText(const QMetaObject *meta)
     return last;
 }
 
-QString readText(const TvdPersistent *obj, const TvdPropInfo &info)
-{
-    QString v;
-    if (vdPropTypeId(info) == QMetaType::QString && vdReadInfoDirect(obj, info, &v))
-        return v;
-    return info.prop.read(obj).toString();
-}
-
 // Sets one property of To to From's value, through the accessors where
 // the type allows it.
 void copyProperty(TvdPersistent *to, TvdPersistent *from, const TvdPropInfo &info)
@@ -325,7 +317,7 @@ bool TvdxPreviewPages::recordTyped(TvdxComponent *obj, TvdxComponent *source, Ty
     // A barcode emptied against its template says so.
     if (generic && isBarcodeClass(obj->metaObject()))
         if (const TvdPropInfo *text = barcodeText(obj->metaObject());
-            text && readText(obj, *text).isEmpty() && !readText(source, *text).isEmpty())
+            text && vdGetStrProp(obj, *text).isEmpty() && !vdGetStrProp(source, *text).isEmpty())
             ok = ok && take.text("Text", QString());
     return ok;
 }
