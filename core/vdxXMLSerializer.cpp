@@ -462,9 +462,11 @@ struct WalkedProperty {
 // readable, stored ones, an object or a list only when Obj stores it. Fixed
 // becomes the cached values of Ancestor when it is one that stays unchanged.
 // Sink(const WalkedProperty &) answers false to stop; so does the walk.
+// Visit, when given, holds the places in the list of the properties to look at.
 template <class Sink>
 bool walkProperties(TvdPersistent *obj, TvdPersistent *ancestor, const WriterClass &wc,
-                    TvdxFixedAncestors *fixedAncestors, TvdxFixedAncestors::Values *&fixed, Sink &&sink)
+                    TvdxFixedAncestors *fixedAncestors, TvdxFixedAncestors::Values *&fixed,
+                    const std::vector<bool> *visit, Sink &&sink)
 {
     if (!ancestor)
         fixed = nullptr;
@@ -478,6 +480,8 @@ bool walkProperties(TvdPersistent *obj, TvdPersistent *ancestor, const WriterCla
                                                   : vdPublishedProperties(ancestor->metaObject()).constData();
     const qsizetype propCount = wc.props->size();
     for (qsizetype propIndex = 0; propIndex < propCount; ++propIndex) {
+        if (visit && !(*visit)[size_t(propIndex)])
+            continue;
         const TvdPropInfo &info = (*wc.props)[propIndex];
         if (!(info.propName ? info.readable : info.prop.isReadable()) || !(info.propName ? info.stored : info.prop.isStored()))
             continue;
@@ -545,7 +549,7 @@ QString ObjWriter::write(TvdPersistent *obj, const QString &add, TvdPersistent *
     if (depth == 0)
         out.reserve(256); // a component's attributes without regrowing; nested objects mostly write nothing
 
-    walkProperties(obj, ancestor, wc, m_s.FixedAncestors, fixed, [&](const WalkedProperty &p) {
+    walkProperties(obj, ancestor, wc, m_s.FixedAncestors, fixed, nullptr, [&](const WalkedProperty &p) {
         const TvdPropInfo &info = p.info;
         const TvdPropInfo *ainfo = p.ainfo;
         const bool hasAnc = ainfo != nullptr;
@@ -700,7 +704,8 @@ class TypedCopier {
 public:
     using TypedValue = TvdxXMLSerializer::TypedValue;
     TypedCopier(TvdxFixedAncestors *fixed, std::vector<TypedValue> &out) : m_fixedAncestors(fixed), m_out(out) {}
-    bool copy(TvdPersistent *obj, TvdPersistent *ancestor, int depth, TvdxFixedAncestors::Values *fixed);
+    bool copy(TvdPersistent *obj, TvdPersistent *ancestor, int depth, TvdxFixedAncestors::Values *fixed,
+              const std::vector<bool> *visit = nullptr);
     // As applyAttribute takes the number text of an ordinal value.
     static bool ordinal(const TvdPropInfo &info, qint64 v, qint64 &out);
 
@@ -755,17 +760,20 @@ bool TypedCopier::ordinal(const TvdPropInfo &info, qint64 v, qint64 &out)
     return true;
 }
 
-bool TypedCopier::copy(TvdPersistent *obj, TvdPersistent *ancestor, int depth, TvdxFixedAncestors::Values *fixed)
+bool TypedCopier::copy(TvdPersistent *obj, TvdPersistent *ancestor, int depth, TvdxFixedAncestors::Values *fixed,
+                       const std::vector<bool> *visit)
 {
     if (!obj || depth >= TvdxXMLSerializer::CopiedProperty::kMaxDepth)
         return false;
+    if (visit && visit->size() != size_t(vdPublishedProperties(obj->metaObject()).size()))
+        visit = nullptr;
     IvdxSerializerHooks *hooks = hooksOf(obj);
     IvdxSerializerHooks *ancestorHooks = ancestorHooksOf(obj, hooks, ancestor);
     WritingMark objMark(hooks);
     WritingMark ancMark(ancestorHooks);
     const QMetaObject *meta = obj->metaObject();
     const WriterClass &wc = writerClassOf(meta);
-    const bool walked = walkProperties(obj, ancestor, wc, m_fixedAncestors, fixed, [&](const WalkedProperty &p) {
+    const bool walked = walkProperties(obj, ancestor, wc, m_fixedAncestors, fixed, visit, [&](const WalkedProperty &p) {
         const TvdPropInfo &info = p.info;
         const TvdPropInfo *ainfo = p.ainfo;
         const bool hasAnc = ainfo != nullptr;
@@ -1013,6 +1021,13 @@ bool TvdxXMLSerializer::CopyDifferences(TvdPersistent *obj, TvdPersistent *ances
 {
     TypedCopier c(fixed, out);
     return c.copy(obj, ancestor, 0, nullptr);
+}
+
+bool TvdxXMLSerializer::CopyDifferences(TvdPersistent *obj, TvdPersistent *ancestor, TvdxFixedAncestors *fixed,
+                                        std::vector<TypedValue> &out, const std::vector<bool> &visit)
+{
+    TypedCopier c(fixed, out);
+    return c.copy(obj, ancestor, 0, nullptr, &visit);
 }
 
 void TvdxXMLSerializer::ApplyTyped(TvdPersistent *target, const TypedValue &v)

@@ -234,6 +234,7 @@ void TvdxPreviewPages::Clear()
     FLastBuilt.reset();
     FStoredAttributes.clear();
     FSourceValues.Clear();
+    FWatched.clear();
     qDeleteAll(FSourcePages);
     FSourcePages.clear();
     FPagesItem = nullptr;
@@ -259,6 +260,7 @@ void TvdxPreviewPages::Clear()
 void TvdxPreviewPages::Initialize()
 {
     FSourceValues.Clear();
+    FWatched.clear();
     if (!FReport)
         return;
     const QString tempDir = FReport->EngineOptions()->TempDir();
@@ -272,6 +274,7 @@ void TvdxPreviewPages::Finish()
 {
     TvdxCustomPreviewPages::Finish();
     FSourceValues.Clear();
+    FWatched.clear();
     FLastY = 0;
     ClearCache();
     for (auto *page : FSourcePages)
@@ -307,6 +310,7 @@ void TvdxPreviewPages::AddSourcePage(TvdxReportPage *page)
     if (!page)
         return;
     FSourceValues.Clear();
+    FWatched.clear();
     auto *copy = static_cast<TvdxReportPage *>(vdxNewComponentLike(page, nullptr));
     if (!copy)
         return;
@@ -343,6 +347,7 @@ void TvdxPreviewPages::AddToSourcePage(TvdxComponent *obj)
     if (!obj || FSourcePages.isEmpty())
         return;
     FSourceValues.Clear();
+    FWatched.clear();
     TvdxReportPage *last = FSourcePages.last();
     TvdxComponent *copy = vdxNewComponentLike(obj, last);
     if (!copy)
@@ -719,6 +724,7 @@ void TvdxPreviewPages::UpdatePageDimension(int index, long double width, long do
 void TvdxPreviewPages::UpdatePageDimensions(TvdxReportPage *page, long double width, long double height)
 {
     FSourceValues.Clear();
+    FWatched.clear();
     for (auto *src : FSourcePages)
         if (page && src->OriginalComponent() == page) {
             const double w = double(width / vdxMMFactor), h = double(height / vdxMMFactor);

@@ -5,6 +5,7 @@
 #pragma once
 #include "core/vdPictureCache.h"
 #include "core/vdXML.h"
+#include "core/vdxWriteWatch.h"
 #include "core/vdxXMLSerializer.h"
 #include "engine/vdxEnginePages.h"
 #include "report/vdxClass_engine.h"
@@ -13,6 +14,7 @@
 #include <QHash>
 #include <QList>
 #include <QPair>
+#include <QPointer>
 #include <QSet>
 #include <QStringList>
 #include <memory>
@@ -366,6 +368,20 @@ private:
     void clearTypedRecords(TvdXMLItem *item, int depth);
     void dropTypedSpare();
     void dropTyped();
+    // What of a generic object may differ from its source on its next
+    // record: what did on its first one, what the engine sets on every row
+    // and what scripts wrote since.
+    struct WatchedObject {
+        QPointer<QObject> object; // another object made where it was is not it
+        std::vector<bool> visit;  // places in the class's published list
+        bool whole = false;      // compare everything
+        bool heldOpen = false;   // the objects it holds are compared whole
+    };
+    const std::vector<bool> *propertiesToCompare(TvdxComponent *obj);
+    void noteCompared(TvdxComponent *obj, const std::vector<TvdxXMLSerializer::TypedValue> &values);
+    bool hostMayWrite() const;
+    std::unique_ptr<TvdxWriteWatch> FWriteWatch;
+    QHash<const TvdxComponent *, WatchedObject> FWatched;
     QSet<TypedRecord *> FTypedRecordSet;
     QHash<TvdxComponent *, TypedObject> FTyped;
     QHash<TvdxComponent *, QList<TvdxComponent *>> FTypedPool;

@@ -424,6 +424,10 @@ bool TvdxPreviewPages::BeginStreamedExport(TvdxCustomExportFilter *filter)
     progressStart(FReport, filter);
     FStream = ExportStream{filter, transport, eeNone};
     FTypedRecords = !useFileCache();
+    if (FTypedRecords) {
+        FWatched.clear();
+        FWriteWatch = std::make_unique<TvdxWriteWatch>();
+    }
     return true;
 }
 

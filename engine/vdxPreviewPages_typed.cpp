@@ -25,6 +25,8 @@
 #include "report/vdxClass_view.h"
 #include "report/vdxDiffText.h"
 
+#include <cmath>
+
 
 namespace {
 
@@ -98,7 +100,119 @@ void copyProperty(TvdPersistent *to, TvdPersistent *from, const TvdPropInfo &inf
     info.prop.write(to, info.prop.read(from));
 }
 
+#ifndef NDEBUG
+bool sameTypedValues(const std::vector<TvdxXMLSerializer::TypedValue> &a,
+                     const std::vector<TvdxXMLSerializer::TypedValue> &b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+        const auto &x = a[i];
+        const auto &y = b[i];
+        if (x.kind != y.kind || x.property.depth != y.property.depth || x.ordinal != y.ordinal
+            || !(x.number == y.number || (std::isnan(x.number) && std::isnan(y.number))) || x.text != y.text
+            || !std::equal(x.property.path, x.property.path + x.property.depth, y.property.path))
+            return false;
+    }
+    return true;
+}
+#endif
+
+// The properties of a barcode that the engine itself sets while it outputs
+// one: its text and what follows from it (the zoom of a fitted symbol, the
+// symbol's own settings, read from its encoder), the expanded tag, hint and
+// hyperlink, and the bounds that stretching, shifting and fitting move.
+const std::vector<bool> &engineSetProperties(const QMetaObject *meta)
+{
+    thread_local QHash<const QMetaObject *, std::vector<bool>> cache;
+    auto it = cache.find(meta);
+    if (it != cache.end())
+        return *it;
+    static const char *const names[] = {"Text",    "Zoom",          "TagStr",    "Hint",   "Hyperlink", "Left",
+                                        "Top",     "Width",         "Height",    "Visible", "Formats",
+                                        "BarProperties", "ErrorText", "HexData"};
+    const QList<TvdPropInfo> &list = vdPublishedProperties(meta);
+    std::vector<bool> set(size_t(list.size()), false);
+    for (const char *name : names)
+        if (const TvdPropInfo *info = vdFindProperty(meta, QLatin1String(name)))
+            if (info >= list.constData() && info < list.constData() + list.size())
+                set[size_t(info - list.constData())] = true;
+    return *cache.insert(meta, std::move(set));
+}
+
 } // namespace
+
+bool TvdxPreviewPages::hostMayWrite() const
+{
+    // Handlers of the host program run in the middle of an object's output
+    // and may change any of it without a script.
+    return FReport && (FReport->OnBeforePrint || FReport->OnAfterPrint || FReport->OnUserFunction ||
+                       FReport->OnGetValue || FReport->OnNewGetValue || FReport->OnObjectManualBuild);
+}
+
+const std::vector<bool> *TvdxPreviewPages::propertiesToCompare(TvdxComponent *obj)
+{
+    if (!FWriteWatch || hostMayWrite())
+        return nullptr;
+    auto it = FWatched.find(obj);
+    if (it == FWatched.end())
+        return nullptr;
+    if (it->object.data() != obj) {
+        FWatched.erase(it);
+        return nullptr;
+    }
+    WatchedObject &w = *it;
+    if (w.whole)
+        return nullptr;
+    TvdxWriteWatch::Marks marks;
+    if (FWriteWatch->Take(obj, marks)) {
+        const QList<TvdPropInfo> &list = vdPublishedProperties(obj->metaObject());
+        w.whole = marks.any;
+        for (const TvdPropInfo *info : marks.props) {
+            if (info < list.constData() || info >= list.constData() + list.size())
+                info = vdFindProperty(obj->metaObject(), QLatin1String(info->name()));
+            if (!info || info < list.constData() || info >= list.constData() + list.size()) {
+                w.whole = true;
+                break;
+            }
+            w.visit[size_t(info - list.constData())] = true;
+        }
+        if (w.whole)
+            return nullptr;
+    }
+    // A frame or a font written by a script: whose is not known.
+    if (!w.heldOpen && FWriteWatch->HeldObjectWritten()) {
+        const QList<TvdPropInfo> &list = vdPublishedProperties(obj->metaObject());
+        for (qsizetype i = 0; i < list.size(); ++i)
+            if (list[i].kind == TvdPropKind::Object)
+                w.visit[size_t(i)] = true;
+        w.heldOpen = true;
+    }
+    return &w.visit;
+}
+
+void TvdxPreviewPages::noteCompared(TvdxComponent *obj, const std::vector<TvdxXMLSerializer::TypedValue> &values)
+{
+    if (!FWriteWatch || hostMayWrite())
+        return;
+    // Written before this first comparison: this one saw it.
+    TvdxWriteWatch::Marks marks;
+    FWriteWatch->Take(obj, marks);
+    const QMetaObject *meta = obj->metaObject();
+    const QList<TvdPropInfo> &list = vdPublishedProperties(meta);
+    WatchedObject w;
+    w.object = obj;
+    w.visit = engineSetProperties(meta);
+    for (const TvdxXMLSerializer::TypedValue &v : values) {
+        const TvdPropInfo *info = v.property.depth > 0 ? v.property.path[0] : nullptr;
+        if (!info || info < list.constData() || info >= list.constData() + list.size()) {
+            w.whole = true;
+            break;
+        }
+        w.visit[size_t(info - list.constData())] = true;
+    }
+    FWatched.insert(obj, std::move(w));
+}
 
 class TvdxPreviewPages::RecordTaker {
 public:
@@ -203,8 +317,22 @@ bool TvdxPreviewPages::recordTyped(TvdxComponent *obj, TvdxComponent *source, Ty
     const bool generic = obj->vdComponentStyle().testFlag(TvdxComponent::csDefaultDiff);
     if (generic) {
         std::vector<TvdxXMLSerializer::TypedValue> values;
-        if (!TvdxXMLSerializer::CopyDifferences(obj, source, &FSourceValues, values))
+        const std::vector<bool> *visit = propertiesToCompare(obj);
+        const bool taken = visit ? TvdxXMLSerializer::CopyDifferences(obj, source, &FSourceValues, values, *visit)
+                                 : TvdxXMLSerializer::CopyDifferences(obj, source, &FSourceValues, values);
+        if (!taken)
             return false;
+#ifndef NDEBUG
+        // What was left out must not have differed.
+        if (visit) {
+            std::vector<TvdxXMLSerializer::TypedValue> all;
+            const bool allTaken = TvdxXMLSerializer::CopyDifferences(obj, source, &FSourceValues, all);
+            Q_ASSERT_X(allTaken && sameTypedValues(all, values), "TvdxPreviewPages::recordTyped",
+                       qPrintable(QStringLiteral("%1 changed where its record did not look").arg(obj->Name())));
+        }
+#endif
+        if (!visit)
+            noteCompared(obj, values);
         r.steps.reserve(values.size() + 4);
         for (auto &v : values)
             r.steps.emplace_back().value = std::move(v);
@@ -561,6 +689,8 @@ void TvdxPreviewPages::dropTypedSpare()
 void TvdxPreviewPages::dropTyped()
 {
     FTypedRecords = false;
+    FWriteWatch.reset();
+    FWatched.clear();
     FTypedBuilt.reset();
     dropTypedSpare();
     if (FTypedRecordSet.isEmpty() && FTyped.isEmpty())

@@ -1,6 +1,7 @@
 #include "script/ov_iclasses.h"
 
 #include "core/vdPersistent.h"
+#include "core/vdxWriteWatch.h"
 #include "script/ov_iclassesrtti.h"
 #include "script/ov_iconst.h"
 
@@ -276,8 +277,11 @@ void TovPropertyHelper::SetValue(const Variant &value)
         nilAssign(Name());
     if (IsReadOnly)
         return;
+    // Told before the write: a setter that throws may have changed part of it.
+    const TvdPropInfo *info = IsPublished ? published(obj) : nullptr;
+    TvdxWriteWatch::Note(obj, info);
     if (IsPublished) {
-        if (const TvdPropInfo *info = published(obj))
+        if (info)
             writePublished(obj, *info, Typ, value);
     } else if (OnSetValue) {
         OnSetValue(obj, ClassRef, UpperName(), value);
@@ -324,6 +328,7 @@ Variant TovMethodHelper::GetValue()
     if (IndexMethod && ClassRef && !obj)
         nilRead(Name());
     const QString name = IndexMethod ? UpperName() + QLatin1String(".GET") : UpperName();
+    noteCalled(obj);
     if (OnCall) {
         const int n = ParamCount();
         Variant args = Variant::createArray({0, n - 1}, varVariant);
@@ -342,6 +347,21 @@ Variant TovMethodHelper::GetValue()
         return result;
     }
     return Variant(0);
+}
+
+void TovMethodHelper::noteCalled(QObject *obj) const
+{
+    // A method may change anything of its object, and a function anything
+    // of the objects handed to it.
+    if (obj) {
+        TvdxWriteWatch::Note(obj, nullptr);
+        return;
+    }
+    for (int i = 0; i < ParamCount(); ++i) {
+        const Variant v = GetParam(i)->Value();
+        if (v.isObject())
+            TvdxWriteWatch::Note(v.object(), nullptr);
+    }
 }
 
 void TovMethodHelper::adoptConstructed(const QObject *instance, const Variant &result) const
@@ -363,6 +383,7 @@ void TovMethodHelper::SetValue(const Variant &value)
     if (IsReadOnly)
         return;
     const QString name = UpperName() + QLatin1String(".SET");
+    noteCalled(obj);
     if (OnCall) {
         const int n = ParamCount();
         Variant args = Variant::createArray({0, n}, varVariant);

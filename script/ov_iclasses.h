@@ -86,6 +86,7 @@ public:
 
 private:
     QObject *instance(const QMetaObject **classType) const;
+    void noteCalled(QObject *obj) const;
     void adoptConstructed(const QObject *instance, const Variant &result) const;
     Variant m_pending = Variant::null();
 };

@@ -164,9 +164,21 @@ TEST(ZplStream, EngineLabelsStreamTheBytesOfTheKeptReport)
         "  Serial.Width := 200 + (n mod 5);&#13;&#10;  Product.Top := 8 + (n mod 3) * 1.5;&#13;&#10;"
         "  if n mod 2 = 0 then Serial.Text := 'No. ' + IntToStr(n) + ' &amp; &lt;more&gt;';&#13;&#10;"
         "end;&#13;&#10;begin&#13;&#10;  n := 0;&#13;&#10;end.\"";
+    // On some labels only, another object's script turns the Code 128 and
+    // frames the QR code (drawn on bitmap labels): neither is a value the
+    // engine sets itself.
+    const char *barcodeScript =
+        "ScriptLanguage=\"VevuvaRirivo\" ScriptText.Text=\"var n: Integer;&#13;&#10;"
+        "procedure ProductOnBeforePrint(Sender: TvdxComponent);&#13;&#10;begin&#13;&#10;  n := n + 1;&#13;&#10;"
+        "  if n mod 3 = 0 then Code128.Rotation := 90;&#13;&#10;"
+        "  if n mod 3 = 1 then Code128.Rotation := 0;&#13;&#10;"
+        "  if n mod 5 = 2 then QR.Frame.Typ := 15;&#13;&#10;"
+        "  if n mod 5 = 4 then QR.Frame.Typ := 0;&#13;&#10;"
+        "end;&#13;&#10;begin&#13;&#10;  n := 0;&#13;&#10;end.\"";
     const struct {
         const char *name;
         std::vector<std::pair<const char *, const char *>> edits;
+        std::vector<const char *> shows = {}; // in the kept bytes: the edit reached the labels
     } cases[] = {
         {"script",
          {{"ScriptLanguage=\"VevuvaRirivo\"", script},
@@ -174,6 +186,10 @@ TEST(ZplStream, EngineLabelsStreamTheBytesOfTheKeptReport)
         {"highlight",
          {{serial, "<TvdxMemoView Name=\"Serial\" Highlight.Condition=\"Length(&lt;serials.&#34;Lot&#34;&gt;) &gt; 0\" "
                    "Highlight.Font.Style=\"1\" Highlight.FillType=\"ftBrush\" "}}},
+        {"barcode script",
+         {{"ScriptLanguage=\"VevuvaRirivo\"", barcodeScript},
+          {product, "<TvdxMemoView Name=\"Product\" OnBeforePrint=\"ProductOnBeforePrint\" "}},
+         {"^FWR", "^FWN"}},
         {"stretching memo", {{product, "<TvdxMemoView Name=\"Product\" StretchMode=\"smMaxHeight\" "}}},
         {"format", {{serial, "<TvdxMemoView Name=\"Serial\" DisplayFormat.Kind=\"fkNumeric\" "
                    "DisplayFormat.FormatStr=\"%2.2f\" "}}},
@@ -192,6 +208,9 @@ TEST(ZplStream, EngineLabelsStreamTheBytesOfTheKeptReport)
                 exportTemplate(file, &data, [&](TvdxZPLExport &f) { f.SetPrintAsBitmap(bitmap); });
             ASSERT_FALSE(kept.startsWith("<error")) << kept.constData();
             ASSERT_EQ(kept.count("^XZ"), 60);
+            if (!bitmap)
+                for (const char *shown : c.shows)
+                    EXPECT_TRUE(kept.contains(shown)) << shown;
             const StreamRun run = streamTemplate(file, data, bitmap);
             ASSERT_TRUE(run.ok) << run.error.toStdString();
             EXPECT_TRUE(run.streamed);
