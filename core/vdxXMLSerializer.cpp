@@ -19,6 +19,7 @@
 #include <array>
 #include <charconv>
 #include <cstdlib>
+#include <cstring>
 #include <cmath>
 #include <typeinfo>
 #include <unordered_map>
@@ -996,10 +997,26 @@ QString TvdxXMLSerializer::ObjToXML(TvdPersistent *obj, const QString &add, TvdP
 
 double TvdxXMLSerializer::StoredFloat(double v)
 {
-    const double r = readFloat(floatText(v));
-    if (std::isfinite(r) && std::fabs(r) <= kMaxStoredFloat)
-        return r;
-    return std::isnan(r) ? 0.0 : std::clamp(r, -kMaxStoredFloat, kMaxStoredFloat);
+    // The same few values (bounds, zooms) come back object after object:
+    // the last ones keep what their round trip through text gave.
+    struct Kept {
+        quint64 bits;
+        char16_t separator;
+        double stored;
+    };
+    thread_local std::array<Kept, 8> kept{};
+    thread_local size_t keptCount = 0;
+    quint64 bits = 0;
+    std::memcpy(&bits, &v, sizeof bits);
+    const char16_t separator = XMLFormatSettings().DecimalSeparator.unicode();
+    for (size_t i = 0; i < std::min(keptCount, kept.size()); ++i)
+        if (kept[i].bits == bits && kept[i].separator == separator)
+            return kept[i].stored;
+    double r = readFloat(floatText(v));
+    if (!std::isfinite(r) || std::fabs(r) > kMaxStoredFloat)
+        r = std::isnan(r) ? 0.0 : std::clamp(r, -kMaxStoredFloat, kMaxStoredFloat);
+    kept[keptCount++ % kept.size()] = {bits, separator, r};
+    return r;
 }
 
 QString TvdxXMLSerializer::StoredText(const QString &v)

@@ -52,18 +52,18 @@ bool isBarcodeClass(const QMetaObject *meta)
 }
 
 // A barcode's Text property, found once per class instead of by name on
-// every label.
+// every label (a label mostly holds barcodes of two classes in turn).
 const TvdPropInfo *barcodeText(const QMetaObject *meta)
 {
-    thread_local const QMetaObject *lastMeta = nullptr;
-    thread_local const TvdPropInfo *last = nullptr;
-    if (meta != lastMeta) {
-        last = vdFindProperty(meta, QStringLiteral("Text"));
-        if (last && (last->kind != TvdPropKind::String || !last->prop.isWritable()))
-            last = nullptr;
-        lastMeta = meta;
-    }
-    return last;
+    thread_local QHash<const QMetaObject *, const TvdPropInfo *> found;
+    auto it = found.constFind(meta);
+    if (it != found.constEnd())
+        return *it;
+    const TvdPropInfo *text = vdFindProperty(meta, QStringLiteral("Text"));
+    if (text && (text->kind != TvdPropKind::String || !text->prop.isWritable()))
+        text = nullptr;
+    found.insert(meta, text);
+    return text;
 }
 
 // Sets one property of To to From's value, through the accessors where
@@ -203,6 +203,11 @@ void TvdxPreviewPages::noteCompared(TvdxComponent *obj, const std::vector<TvdxXM
     WatchedObject w;
     w.object = obj;
     w.visit = engineSetProperties(meta);
+    // The engine fills a hyperlink in only where it holds an expression.
+    if (auto *view = qobject_cast<TvdxView *>(obj); view && !view->Hyperlink()->Value().contains(QLatin1Char('[')))
+        if (const TvdPropInfo *link = vdFindProperty(meta, QStringLiteral("Hyperlink"));
+            link && link >= list.constData() && link < list.constData() + list.size())
+            w.visit[size_t(link - list.constData())] = false;
     for (const TvdxXMLSerializer::TypedValue &v : values) {
         const TvdPropInfo *info = v.property.depth > 0 ? v.property.path[0] : nullptr;
         if (!info || info < list.constData() || info >= list.constData() + list.size()) {

@@ -188,7 +188,9 @@ TEST(ZplStream, EngineLabelsStreamTheBytesOfTheKeptReport)
                    "Highlight.Font.Style=\"1\" Highlight.FillType=\"ftBrush\" "}}},
         {"barcode script",
          {{"ScriptLanguage=\"VevuvaRirivo\"", barcodeScript},
-          {product, "<TvdxMemoView Name=\"Product\" OnBeforePrint=\"ProductOnBeforePrint\" "}},
+          {product, "<TvdxMemoView Name=\"Product\" OnBeforePrint=\"ProductOnBeforePrint\" "},
+          {"<TvdxBarcode2DView Name=\"QR\" ",
+           "<TvdxBarcode2DView Name=\"QR\" Hyperlink.Value=\"[serials.&#34;Url&#34;]\" "}},
          {"^FWR", "^FWN"}},
         {"stretching memo", {{product, "<TvdxMemoView Name=\"Product\" StretchMode=\"smMaxHeight\" "}}},
         {"format", {{serial, "<TvdxMemoView Name=\"Serial\" DisplayFormat.Kind=\"fkNumeric\" "
