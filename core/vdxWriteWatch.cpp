@@ -51,6 +51,15 @@ void TvdxWriteWatch::Note(QObject *obj, const TvdPropInfo *info)
         w->note(obj, info, component);
 }
 
+void TvdxWriteWatch::NoteAnything()
+{
+    if (watchCount.load() == 0)
+        return;
+    QMutexLocker lock(&watchMutex());
+    for (TvdxWriteWatch *w : watches())
+        w->m_anythingWritten = true;
+}
+
 void TvdxWriteWatch::note(QObject *obj, const TvdPropInfo *info, bool component)
 {
     if (!component) {
@@ -79,4 +88,10 @@ bool TvdxWriteWatch::HeldObjectWritten() const
 {
     QMutexLocker lock(&watchMutex());
     return m_heldObjectWritten;
+}
+
+bool TvdxWriteWatch::AnythingWritten() const
+{
+    QMutexLocker lock(&watchMutex());
+    return m_anythingWritten;
 }

@@ -26,15 +26,21 @@ public:
     // Obj's published property Info was written; with no Info anything of
     // Obj may have changed. Costs nothing while no watch exists.
     static void Note(QObject *obj, const TvdPropInfo *info);
+    // Code the library does not know (a host program's own script function)
+    // ran: any object may have changed.
+    static void NoteAnything();
 
     // Takes the marks of Obj (false when there are none).
     bool Take(const QObject *obj, Marks &out);
     // Whether an object that is not a component (a frame, a font) was
     // written since the watch began: its holder is not known.
     bool HeldObjectWritten() const;
+    // Whether NoteAnything was called since the watch began.
+    bool AnythingWritten() const;
 
 private:
     void note(QObject *obj, const TvdPropInfo *info, bool component);
     QHash<const QObject *, Marks> m_marks;
     bool m_heldObjectWritten = false;
+    bool m_anythingWritten = false;
 };

@@ -152,7 +152,7 @@ bool TvdxPreviewPages::hostMayWrite() const
 
 const std::vector<bool> *TvdxPreviewPages::propertiesToCompare(TvdxComponent *obj)
 {
-    if (!FWriteWatch || hostMayWrite())
+    if (!FWriteWatch || hostMayWrite() || FWriteWatch->AnythingWritten())
         return nullptr;
     auto it = FWatched.find(obj);
     if (it == FWatched.end())
@@ -193,7 +193,7 @@ const std::vector<bool> *TvdxPreviewPages::propertiesToCompare(TvdxComponent *ob
 
 void TvdxPreviewPages::noteCompared(TvdxComponent *obj, const std::vector<TvdxXMLSerializer::TypedValue> &values)
 {
-    if (!FWriteWatch || hostMayWrite())
+    if (!FWriteWatch || hostMayWrite() || FWriteWatch->AnythingWritten())
         return;
     // Written before this first comparison: this one saw it.
     TvdxWriteWatch::Marks marks;

@@ -351,6 +351,13 @@ Variant TovMethodHelper::GetValue()
 
 void TovMethodHelper::noteCalled(QObject *obj) const
 {
+    // A host program's own function or method (added with no owner mark)
+    // may change whatever it can reach; the library's change only their
+    // object or what is handed to them.
+    if (AddedBy == 0) {
+        TvdxWriteWatch::NoteAnything();
+        return;
+    }
     // A method may change anything of its object, and a function anything
     // of the objects handed to it.
     if (obj) {

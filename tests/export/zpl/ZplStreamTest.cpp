@@ -5,12 +5,15 @@
 #include "ZplReportUtil.h"
 #include "ZplTestUtil.h"
 
+#include "barcode/vdxBarcodeView.h"
 #include "engine/vdxPreviewPages.h"
 #include "report/vdxClass_memo.h"
+#include "script/ov_iinterpreter.h"
 #include "tests/common/TestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -86,7 +89,8 @@ struct StreamRun {
 
 // The template through PrepareAndExport; stopAfter labels sets the report's stop.
 StreamRun streamTemplate(const QString &templ, TableDataSets &data, bool bitmap, qint64 limit = -1,
-                         int stopAfter = -1, bool direct = true)
+                         int stopAfter = -1, bool direct = true,
+                         const std::function<void(TvdxReport &)> &host = {})
 {
     StreamRun run;
     TvdxReport report;
@@ -96,6 +100,8 @@ StreamRun streamTemplate(const QString &templ, TableDataSets &data, bool bitmap,
         return run;
     }
     data.AddTo(report);
+    if (host)
+        host(report);
     TvdxZPLExport filter(nullptr, true);
     filter.SetPrintAsBitmap(bitmap);
     filter.SetDirectLabels(direct);
@@ -223,6 +229,62 @@ TEST(ZplStream, EngineLabelsStreamTheBytesOfTheKeptReport)
             EXPECT_GT(run.records, 0);
             EXPECT_EQ(run.textRecords, 0);
         }
+    }
+}
+
+// A host program's own script function turns the Code 128 on some labels
+// without being handed it: the streamed labels still show each turn.
+TEST(ZplStream, HostFunctionsChangingObjectsStreamTheBytesOfTheKeptReport)
+{
+    vdtest::TempDir tmp;
+    const QString db = tmp.file(QStringLiteral("serials.db"));
+    ASSERT_EQ(makeSerials(db, 30), QString());
+    TableDataSets data(db, {QStringLiteral("serials")});
+    QByteArray t = vdtest::readFile(serialTemplate());
+    const char *product = "<TvdxMemoView Name=\"Product\" ";
+    ASSERT_TRUE(t.contains(product));
+    t.replace(product, "<TvdxMemoView Name=\"Product\" OnBeforePrint=\"ProductOnBeforePrint\" ");
+    t.replace("ScriptLanguage=\"VevuvaRirivo\"",
+              "ScriptLanguage=\"VevuvaRirivo\" ScriptText.Text=\"var n: Integer;&#13;&#10;"
+              "procedure ProductOnBeforePrint(Sender: TvdxComponent);&#13;&#10;begin&#13;&#10;  n := n + 1;&#13;&#10;"
+              "  TurnCode(n);&#13;&#10;end;&#13;&#10;begin&#13;&#10;  n := 0;&#13;&#10;end.\"");
+    const QString file = tmp.file(QStringLiteral("host.vd3"));
+    ASSERT_TRUE(vdtest::writeFile(file, t));
+    const auto host = [](TvdxReport &report) {
+        report.Script()->AddMethod(
+            QStringLiteral("procedure TurnCode(N: Integer)"),
+            [&report](QObject *, const QMetaObject *, const QString &, Variant &params) -> Variant {
+                if (auto *code = qobject_cast<TvdxBarCodeView *>(report.FindObject(QStringLiteral("Code128"))))
+                    code->SetRotation(params.arrayGet(0).toInt() % 3 == 0 ? 90 : 0);
+                return Variant();
+            });
+    };
+    for (const bool bitmap : {false, true}) {
+        SCOPED_TRACE(bitmap ? "bitmap" : "vector");
+        TvdxReport report;
+        report.SetSilentMode(int(TvdxEngineOptions::simSilent));
+        ASSERT_TRUE(report.LoadFromFile(file)) << report.ErrorMessage().toStdString();
+        data.AddTo(report);
+        host(report);
+        ASSERT_TRUE(report.PrepareReport(true)) << report.ErrorMessage().toStdString();
+        TvdxZPLExport f(nullptr, true);
+        f.SetPrintAsBitmap(bitmap);
+        QBuffer out;
+        out.open(QIODevice::WriteOnly);
+        f.SetStream(&out);
+        ASSERT_TRUE(report.Export(&f)) << report.ErrorMessage().toStdString();
+        f.SetStream(nullptr);
+        const QByteArray kept = out.data();
+        ASSERT_EQ(kept.count("^XZ"), 30);
+        if (!bitmap) {
+            EXPECT_TRUE(kept.contains("^FWR"));
+            EXPECT_TRUE(kept.contains("^FWN"));
+        }
+        const StreamRun run = streamTemplate(file, data, bitmap, -1, -1, true, host);
+        ASSERT_TRUE(run.ok) << run.error.toStdString();
+        EXPECT_TRUE(run.streamed);
+        EXPECT_FALSE(run.direct);
+        EXPECT_TRUE(run.bytes == kept) << "streamed " << run.bytes.size() << " bytes, kept " << kept.size();
     }
 }
 
