@@ -12,6 +12,7 @@
 #include <QStringEncoder>
 #include <charconv>
 #include <cmath>
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -21,6 +22,16 @@ constexpr qsizetype kReadBufferSize = 64 * 1024;
 constexpr qsizetype kWriteFlushSize = 64 * 1024;
 constexpr qsizetype kWriteStartSize = 8 * 1024;
 constexpr int kNameCacheSize = 256;
+
+// A document smaller than the read buffer is read through a buffer of its
+// own size: most loads are of small templates, snapshots and clipboard
+// texts. The same for the whole read, as the size is taken once.
+qsizetype readBufferSize(const QIODevice &stream, qint64 size)
+{
+    if (stream.isSequential() || size <= 0)
+        return kReadBufferSize;
+    return qsizetype(std::min<qint64>(kReadBufferSize, size));
+}
 
 const QString &invalidFormatMessage()
 {
@@ -558,10 +569,11 @@ struct TvdXMLReader::Tag {
 };
 
 TvdXMLReader::TvdXMLReader(QIODevice &stream)
-    : m_stream(&stream), m_buf(new char[kReadBufferSize]), m_nameCache(new NameCacheEntry[kNameCacheSize])
+    : m_stream(&stream), m_nameCache(new NameCacheEntry[kNameCacheSize])
 {
     m_bufPos = stream.pos();
     m_size = stream.size();
+    m_buf.reset(new char[size_t(readBufferSize(stream, m_size))]);
     m_lastTagEnd = m_bufPos;
 }
 
@@ -592,7 +604,7 @@ bool TvdXMLReader::Fill()
     m_bufPos += m_len;
     m_idx = 0;
     m_len = 0;
-    const qint64 r = m_stream->read(m_buf.get(), kReadBufferSize);
+    const qint64 r = m_stream->read(m_buf.get(), readBufferSize(*m_stream, m_size));
     if (r <= 0)
         return false;
     m_len = qsizetype(r);
