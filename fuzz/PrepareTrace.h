@@ -23,14 +23,14 @@ private:
     int m_objects = 0;
 };
 
-inline void PrepareAndTrace(TvdxReport &report)
+inline void PrepareAndTrace(TvdxReport &report, int maxPages = 50)
 {
     TvdxCustomEngine *engine = report.Engine();
     if (!engine || !report.PreviewPages())
         return;
-    // Long or endless reports stop after a few dozen pages.
-    report.OnProgress = [](TvdxReport *r, TvdxReport::TvdxProgressType type, int page) {
-        if (type == TvdxReport::ptRunning && page > 50)
+    // Long or endless reports stop after maxPages pages.
+    report.OnProgress = [maxPages](TvdxReport *r, TvdxReport::TvdxProgressType type, int page) {
+        if (type == TvdxReport::ptRunning && page > maxPages)
             r->SetTerminated(true);
     };
     try {

@@ -15,6 +15,7 @@
 
 #include <QBuffer>
 #include <QImage>
+#include <QSet>
 #include <cstdint>
 
 namespace {
@@ -34,6 +35,10 @@ private:
     TvdxDataLink m_link;
 };
 
+// Pages past the first few run the same code again: both preparations
+// stop there.
+constexpr int kMaxPages = 10;
+
 // Stops the run once it has made more pages than any corpus input needs.
 class TvdxFuzzPages : public TvdxStubPreviewPages {
 public:
@@ -41,7 +46,7 @@ public:
     void AddPage(TvdxReportPage *page) override
     {
         TvdxStubPreviewPages::AddPage(page);
-        if (PageCount > 50 && Report())
+        if (PageCount > kMaxPages && Report())
             Report()->SetTerminated(true);
     }
 };
@@ -117,7 +122,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             }
     }
     report.Styles()->Apply();
-    vdfuzz::PrepareAndTrace(report);
+    vdfuzz::PrepareAndTrace(report, kMaxPages);
     if (report.PreviewPages()) {
         QBuffer pdf;
         pdf.open(QIODevice::WriteOnly);
@@ -164,11 +169,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     }
 
     // A container's copy would write its whole subtree again: the report's
-    // own save and load above did that once, so only leaves are copied.
+    // own save and load above did that once, so only leaves are copied, one
+    // of each class (a copy goes through the same code for every object of a
+    // class).
     const QList<TvdxComponent *> a = report.GetAllObjects(), b = again.GetAllObjects();
+    QSet<const QMetaObject *> copied;
     for (int i = 0; i < a.size() && i < b.size() && i < 64; ++i) {
         (void)b[i]->AllDiff(a[i]);
-        if (a[i]->Objects().Count() == 0) {
+        if (a[i]->Objects().Count() == 0 && !copied.contains(a[i]->metaObject())) {
+            copied.insert(a[i]->metaObject());
             TvdxFuzzView copy;
             copy.AssignAll(a[i]);
         }
