@@ -186,7 +186,10 @@ void TvdxPDFFont::PackTTFFont()
 {
     if (!ttf() || !PackFont)
         return;
-    const QByteArray subset = Collection()->PackFont(ttf(), UsedAlphabet);
+    TrueTypeFont *font = WritableTtf();
+    if (!font)
+        return;
+    const QByteArray subset = Collection()->PackFont(font, UsedAlphabet);
     if (subset.isEmpty())
         return;
     if (subset.size() <= FontData.size())

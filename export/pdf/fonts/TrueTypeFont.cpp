@@ -159,8 +159,12 @@ void TrueTypeFont::CheckChecksums()
 
 quint32 TrueTypeFont::CalcTableChecksum(const TrueTypeTable *table) const
 {
-    // Bytes past the table's length, or past the block, count as zero.
-    return SumUInt32(block, table->offset(), qint64(table->offset()) + table->length());
+    // Bytes past the table's length, or past the block, count as zero; so
+    // does the header's checksum adjustment, which the block keeps as read.
+    quint32 sum = SumUInt32(block, table->offset(), qint64(table->offset()) + table->length());
+    if (table == font_header && table->length() >= 12 && InBlock(block, qint64(table->offset()) + 8, 4))
+        sum -= ReadUInt32(block.data + table->offset() + 8);
+    return sum;
 }
 
 QString TrueTypeFont::FamilyName() const

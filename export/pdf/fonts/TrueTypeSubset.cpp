@@ -239,6 +239,8 @@ QByteArray TrueTypeFont::PackFont(bool uniscribe)
     if (!font_header)
         FormatError();
     const std::vector<TrueTypeTable *> order = TablesInFileOrder();
+    // The whole font's checksum is taken with its adjustment as zero.
+    std::memset(CheckedPtr(block, font_header->offset() + 8, 4), 0, 4);
     RebuildGlyphTables(uniscribe);
     qint64 next = 12 + 16 * qint64(order.size());
     for (TrueTypeTable *t : order) {

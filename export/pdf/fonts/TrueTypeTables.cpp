@@ -98,8 +98,9 @@ quint16 CmapTableClass::GetGlyphIndex(quint16 ch) const
 void FontHeaderClass::Load(const TTFBlock &font)
 {
     const quint8 *t = TableData(font, 54);
+    // The block is only read here (its bytes may be shared); the subset
+    // zeroes the adjustment in the block before it sums it.
     std::memcpy(header.bytes.data(), t, 54);
-    std::memset(font.data + entry.offset + 8, 0, 4);
     std::memset(&header.bytes[8], 0, 4);
 }
 

@@ -33,8 +33,9 @@ struct FontHeader {
     qint16 indexToLocFormat() const { return TTF_Helpers::ReadInt16(&bytes[50]); }
 };
 
-// "head". Loading zeroes checkSumAdjustment in the block, as checksums of
-// the table and the whole font are taken with that field at zero.
+// "head". Checksums of the table and the whole font are taken with
+// checkSumAdjustment at zero: the copy here holds it as zero, the block is
+// left as read until a subset is built in it.
 class FontHeaderClass : public TrueTypeTable {
 public:
     using TrueTypeTable::TrueTypeTable;

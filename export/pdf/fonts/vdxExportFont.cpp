@@ -1,4 +1,5 @@
 #include "export/pdf/fonts/vdxExportFont.h"
+#include "export/pdf/fonts/FontFileBytes.h"
 
 #include "export/pdf/vdxExportHelpers.h"
 #include "export/pdf/vdxExportPDFHelpers.h"
@@ -619,17 +620,20 @@ void TvdxExportFont::LoadFontData()
         m_cff = true;
         return;
     }
-    QFile file(m_fontFilePath);
-    if (!file.open(QIODevice::ReadOnly))
+    QString error;
+    FontData = vdxFontFileBytes(m_fontFilePath, error);
+    if (!error.isEmpty())
         throw EPDFExportError(QStringLiteral("Cannot read the font file \"%1\" of the font \"%2\": %3")
-                                  .arg(m_fontFilePath, f.Name(), file.errorString()));
-    FontData = file.readAll();
+                                  .arg(m_fontFilePath, f.Name(), error));
     if (FontData.isEmpty())
         throw EPDFExportError(QStringLiteral("Cannot read the font file \"%1\" of the font \"%2\": the file is empty")
                                   .arg(m_fontFilePath, f.Name()));
     FontDataSize = FontData.size();
+    // The tables are read from the shared bytes; WritableTtf copies them
+    // before a subset is built in them.
+    m_sharedBytes = true;
     auto tables = std::make_unique<TrueTypeCollection>();
-    tables->Initialize(reinterpret_cast<quint8 *>(FontData.data()), FontDataSize);
+    tables->Initialize(const_cast<quint8 *>(reinterpret_cast<const quint8 *>(FontData.constData())), FontDataSize);
     TrueTypeFont *chosen = tables->LoadFont(f.Name(), isBold(f), isItalic(f));
     if (chosen && chosen->profile) {
         // The glyph indices come from the font Qt shaped with: it must be
@@ -643,4 +647,18 @@ void TvdxExportFont::LoadFontData()
     m_cff = tables->FontCollection().empty() && FontData.startsWith("OTTO");
     TrueTypeTables = std::move(tables);
     m_ttf = chosen;
+}
+
+TrueTypeFont *TvdxExportFont::WritableTtf()
+{
+    if (!m_ttf || !m_sharedBytes)
+        return m_ttf;
+    const TvdFont &f = *m_sourceFont;
+    FontData = QByteArray(FontData.constData(), FontData.size());
+    auto tables = std::make_unique<TrueTypeCollection>();
+    tables->Initialize(reinterpret_cast<quint8 *>(FontData.data()), FontDataSize);
+    m_ttf = tables->LoadFont(f.Name(), isBold(f), isItalic(f));
+    TrueTypeTables = std::move(tables);
+    m_sharedBytes = false;
+    return m_ttf;
 }

@@ -140,6 +140,10 @@ protected:
     bool FSameCharacterWidth = false;
     bool FIsLigatureless = false;
     TrueTypeCollection *Collection() const { return TrueTypeTables.get(); }
+    // The chosen font on bytes of this font's own, which the subset may be
+    // built in: the file's bytes are shared with every other export font of
+    // the file until then.
+    TrueTypeFont *WritableTtf();
 
     // The two roads of shaping before marks are merged: in the font file
     // directly (plain text only) and through a text layout.
@@ -163,6 +167,7 @@ private:
     TrueTypeFont *m_ttf = nullptr;
     QString m_fontFilePath;
     bool m_cff = false;
+    bool m_sharedBytes = false; // FontData is the file's shared bytes
     int m_faceIndex = 0;
     mutable std::vector<quint8> m_covers;
     // GDEF glyph classes: mark glyphs (class 3), read once.

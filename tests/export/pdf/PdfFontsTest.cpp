@@ -9,6 +9,7 @@
 #include "platform/Rounding.h"
 
 #include <QBuffer>
+#include <QDateTime>
 #include <QFile>
 #include <QFontDatabase>
 #include <QProcess>
@@ -324,6 +325,47 @@ TEST(TvdxExportFont, FontFilesThatCannotBeReadGiveClearErrors)
     // Another font's file: its glyph indices would not fit the shaped text.
     FileFont other(pdfTestFont("Liberation Sans"), ttftest::installedFontFile("DejaVu Sans"));
     EXPECT_THROW(other.SoftRemapString("a", false, false), EPDFExportError);
+}
+
+// A font file is read once while its size and time stay: later exports (a
+// font of each) take the bytes kept, a changed file is read again, and a
+// subset built for one export leaves the kept bytes as the file has them.
+TEST(TvdxExportFont, FontFileIsReadAgainOnlyWhenItChanges)
+{
+    TempDir dir;
+    const QString file = dir.file("kept.ttf");
+    QFile source(ttftest::installedFontFile("Liberation Sans"));
+    ASSERT_TRUE(source.open(QIODevice::ReadOnly));
+    const QByteArray original = source.readAll();
+    ASSERT_FALSE(original.isEmpty());
+    ASSERT_TRUE(writeFile(file, original));
+    const auto setTime = [&file](const QDateTime &t) {
+        QFile f(file);
+        return f.open(QIODevice::ReadWrite) && f.setFileTime(t, QFileDevice::FileModificationTime);
+    };
+    const QDateTime time = QDateTime::currentDateTimeUtc().addSecs(-3600);
+    ASSERT_TRUE(setTime(time));
+
+    FileFont first(pdfTestFont("Liberation Sans"), file);
+    first.SoftRemapString("Kept bytes", false, false);
+    ASSERT_TRUE(first.ttf() != nullptr);
+    first.PackTTFFont();
+    EXPECT_LT(first.FontDataSize, original.size()); // a subset
+
+    // Same size and time, other bytes: not read again.
+    QByteArray junk(original.size(), 'x');
+    ASSERT_TRUE(writeFile(file, junk));
+    ASSERT_TRUE(setTime(time));
+    FileFont second(pdfTestFont("Liberation Sans"), file);
+    EXPECT_NO_THROW(second.SoftRemapString("Kept bytes", false, false));
+    EXPECT_EQ(second.FontData, original);
+    second.PackTTFFont();
+    EXPECT_EQ(second.FontData.left(second.FontDataSize), first.FontData.left(first.FontDataSize));
+
+    // A new time: the junk is read and refused.
+    ASSERT_TRUE(setTime(time.addSecs(60)));
+    FileFont third(pdfTestFont("Liberation Sans"), file);
+    EXPECT_THROW(third.SoftRemapString("Kept bytes", false, false), Exception);
 }
 
 // ---- Font list and objects -------------------------------------------------------------------

@@ -194,12 +194,18 @@ TEST(TrueTypeCmap, MatchesFontToolsOnInstalledFonts)
     }
 }
 
-TEST(TrueTypeHead, LoadZeroesTheAdjustmentInTheBlock)
+// Loading only reads the block (a font file's bytes are shared by the
+// exports that use it): the header keeps its adjustment as zero, and the
+// checksums are checked with it as zero.
+TEST(TrueTypeHead, LoadLeavesTheBlockAsRead)
 {
-    Loaded f(makeFont(smallFont()));
+    const QByteArray file = makeFont(smallFont());
+    Loaded f(file, ChecksumFaultAction::ChecksumFaultAction_ThrowException);
     f->PrepareFont(kTrueTypeTablesSkip);
     const quint32 at = f->font_header->offset();
-    EXPECT_EQ(TTF_Helpers::ReadUInt32(reinterpret_cast<const quint8 *>(f.bytes.constData()) + at + 8), 0u);
+    EXPECT_NE(TTF_Helpers::ReadUInt32(reinterpret_cast<const quint8 *>(file.constData()) + at + 8), 0u);
+    EXPECT_EQ(f.bytes, file);
+    EXPECT_EQ(TTF_Helpers::ReadUInt32(f->font_header->header.bytes.data() + 8), 0u);
     EXPECT_EQ(f->font_header->unitsPerEm(), 2048);
     EXPECT_EQ(f->font_header->indexToLocFormat(), 0);
 }
