@@ -4,9 +4,7 @@
 
 TvdxBarcodeMaxiCode::TvdxBarcodeMaxiCode()
 {
-    m_encoder.SetData(m_text);
     m_pixelWidth = m_pixelHeight = 1;
-    copyRaster();
 }
 
 void TvdxBarcodeMaxiCode::copyRaster()
@@ -22,12 +20,53 @@ void TvdxBarcodeMaxiCode::copyRaster()
                 m_image[size_t(r) * size_t(stride) + size_t(c / 8)] |= std::uint8_t(0x80 >> (c % 8));
 }
 
+void TvdxBarcodeMaxiCode::ensureRaster()
+{
+    if (!m_rasterPending)
+        return;
+    m_rasterPending = false;
+    // The default text encodes in every mode that can be pending.
+    m_encoder.Encode(m_text, encoderMode());
+    copyRaster();
+}
+
+const TMaxicodeEncoder &TvdxBarcodeMaxiCode::Encoder()
+{
+    ensureRaster();
+    return m_encoder;
+}
+
+const std::vector<std::uint8_t> &TvdxBarcodeMaxiCode::Image()
+{
+    ensureRaster();
+    return m_image;
+}
+
+int TvdxBarcodeMaxiCode::Width()
+{
+    ensureRaster();
+    return TvdxBarcode2DBaseWithOutUnion::Width();
+}
+
+int TvdxBarcodeMaxiCode::Height()
+{
+    ensureRaster();
+    return TvdxBarcode2DBaseWithOutUnion::Height();
+}
+
+void TvdxBarcodeMaxiCode::Draw2DBarcode(Canvas &g, double scaleX, double scaleY, int x, int y)
+{
+    ensureRaster();
+    TvdxBarcode2DBaseWithOutUnion::Draw2DBarcode(g, scaleX, scaleY, x, y);
+}
+
 void TvdxBarcodeMaxiCode::SetText(const QString &value)
 {
     TvdxBarcode2DBase::SetText(value);
+    m_rasterPending = false;
     SetErrorText(QString());
     try {
-        m_encoder.SetData(value);
+        m_encoder.Encode(value, encoderMode());
     } catch (const Exception &e) {
         SetErrorText(e.message());
     }
@@ -39,6 +78,16 @@ void TvdxBarcodeMaxiCode::SetText(const QString &value)
 
 void TvdxBarcodeMaxiCode::SetMode(int value)
 {
+    if (m_rasterPending && value >= 4 && value <= 6) {
+        // The default text encodes in these modes: nothing can fail before
+        // the object's own text comes, which is encoded in this mode then.
+        m_mode = value;
+        m_modeError.clear();
+        SetErrorText(QString());
+        return;
+    }
+    // A failing mode keeps the raster there was.
+    ensureRaster();
     // The value is kept as written, so that a template saves what it loaded.
     m_mode = value;
     try {

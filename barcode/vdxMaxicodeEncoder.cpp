@@ -17,21 +17,23 @@ TMaxicodeEncoder::TMaxicodeEncoder() = default;
 
 void TMaxicodeEncoder::SetData(const QString &value)
 {
-    if (value == m_data && m_rendered)
-        return;
-    m_data = value;
-    m_rendered = false; // until a rendering succeeds
-    render();
+    Encode(value, m_mode);
 }
 
 void TMaxicodeEncoder::SetMode(int value)
 {
-    if (value < 2 || value > 6)
-        throw Exception(QStringLiteral("Invalid MaxiCode mode: %1").arg(value));
-    if (value == m_mode && m_rendered)
+    Encode(m_data, value);
+}
+
+void TMaxicodeEncoder::Encode(const QString &data, int mode)
+{
+    if (mode < 2 || mode > 6)
+        throw Exception(QStringLiteral("Invalid MaxiCode mode: %1").arg(mode));
+    if (data == m_data && mode == m_mode && m_rendered)
         return;
-    m_mode = value;
-    m_rendered = false;
+    m_data = data;
+    m_mode = mode;
+    m_rendered = false; // until a rendering succeeds
     render();
 }
 

@@ -14,6 +14,8 @@ public:
     int Mode() const { return m_mode; }
     // 2 to 6, else "Invalid MaxiCode mode: "; renders when the mode changes.
     void SetMode(int value);
+    // Both at once, rendered once when either changes.
+    void Encode(const QString &data, int mode);
     const QImage &Bitmap() const { return m_bitmap; }
     int Width() const { return m_bitmap.width(); }
     int Height() const { return m_bitmap.height(); }

@@ -65,6 +65,48 @@ TEST(MaxiCode, RasterSizeAndRendering)
     EXPECT_EQ(m.Encoder().RenderCount(), before + 1);
 }
 
+// The default text's symbol is made only when it is asked for: an object
+// that gets its mode and text first encodes once, and draws the symbol an
+// object that drew the default first draws.
+TEST(MaxiCode, EncodesOnlyTheTextItIsGiven)
+{
+    for (int mode : {4, 5, 6}) {
+        TvdxBarcodeMaxiCode m;
+        m.SetMode(mode);
+        m.SetText(QStringLiteral("OWN TEXT 42"));
+        EXPECT_TRUE(m.ErrorText().isEmpty()) << mode;
+        EXPECT_EQ(m.Encoder().RenderCount(), 1) << mode;
+
+        TvdxBarcodeMaxiCode drawnFirst;
+        EXPECT_EQ(drawnFirst.Width(), 182);
+        drawnFirst.SetMode(mode);
+        drawnFirst.SetText(QStringLiteral("OWN TEXT 42"));
+        EXPECT_EQ(m.Image(), drawnFirst.Image()) << mode;
+        EXPECT_EQ(m.Encoder().Mode(), mode);
+    }
+    // Asked before any text, the default text is there in the mode set.
+    TvdxBarcodeMaxiCode fresh;
+    fresh.SetMode(6);
+    EXPECT_EQ(fresh.Encoder().Mode(), 6);
+    EXPECT_EQ(fresh.Encoder().Data(), fresh.Text());
+    EXPECT_EQ(fresh.Encoder().RenderCount(), 1);
+
+    // A template's object: loaded, drawn and read back with one encoding.
+    BarcodeMaxiCodeRoot root;
+    TvdxXMLSerializer r;
+    auto *v = qobject_cast<TvdxBarcode2DView *>(r.ReadComponentStr(
+        &root, QStringLiteral("TvdxBarcode2DView BarType=\"bcCodeMaxiCode\" BarProperties.Mode=\"5\" "
+                              "Text=\"LOADED 5\" ShowText=\"False\"")));
+    ASSERT_NE(v, nullptr);
+    auto *engine = dynamic_cast<TvdxBarcodeMaxiCode *>(v->Engine());
+    ASSERT_NE(engine, nullptr);
+    const QImage image = barcodeMaxiCodeRender(*engine, 20);
+    EXPECT_EQ(engine->Encoder().RenderCount(), 1);
+    const QList<ZxingResult> d = ZxingDecode(image);
+    ASSERT_EQ(d.size(), 1);
+    EXPECT_EQ(d.first().text, QStringLiteral("LOADED 5"));
+}
+
 TEST(MaxiCode, CodewordsAndLimits)
 {
     // Nine digits become NS and five codewords; eight stay characters.
