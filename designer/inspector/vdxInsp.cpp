@@ -387,7 +387,6 @@ void TvdxObjectInspector::Inspect(const QList<QObject *> &objects)
 void TvdxObjectInspector::SetObjects(const QList<QObject *> &objects)
 {
     FUpdatingObjectsCB = true;
-    FObjectsCB->clear();
     QList<QPair<QString, QObject *>> entries;
     auto textOf = [](QObject *o) -> QString {
         if (auto *c = qobject_cast<TvdComponent *>(o))
@@ -401,9 +400,18 @@ void TvdxObjectInspector::SetObjects(const QList<QObject *> &objects)
         entries.append({textOf(FDesigner->Report()), FDesigner->Report()});
     std::stable_sort(entries.begin(), entries.end(),
                      [](const auto &a, const auto &b) { return a.first.compare(b.first, Qt::CaseInsensitive) < 0; });
-    for (const auto &e : entries)
-        // Guarded: an entry outliving its object picks nothing.
-        FObjectsCB->addItem(e.first, QVariant::fromValue(QPointer<QObject>(e.second)));
+    // Every selection asks again: the list is filled anew only when the
+    // objects or their names differ from what it shows (refilling it and
+    // measuring it afresh took a good part of a click).
+    bool same = entries.size() == FObjectsCBEntries.size();
+    for (qsizetype i = 0; same && i < entries.size(); ++i)
+        same = FObjectsCBEntries[i].second == entries[i].second && FObjectsCBEntries[i].first == entries[i].first;
+    if (!same) {
+        FObjectsCB->clear();
+        FObjectsCBEntries.clear();
+        for (const auto &e : entries)
+            addObjectEntry(e.first, e.second);
+    }
     FObjectsCB->setCurrentIndex(-1);
     FUpdatingObjectsCB = false;
 }
@@ -524,7 +532,7 @@ void TvdxObjectInspector::syncObjectsCB()
                 text = c->Name() + QStringLiteral(": ") + c->ClassName();
             else if (auto *n = qobject_cast<TvdComponent *>(o))
                 text = n->Name();
-            FObjectsCB->addItem(text, QVariant::fromValue(QPointer<QObject>(o)));
+            addObjectEntry(text, o);
             index = FObjectsCB->count() - 1;
         }
         FObjectsCB->setCurrentIndex(index);
@@ -541,8 +549,19 @@ void TvdxObjectInspector::refreshObjectEntry()
         return;
     auto *c = qobject_cast<TvdComponent *>(objects.first());
     const int i = FObjectsCB->currentIndex();
-    if (c && i >= 0 && FObjectsCB->itemData(i).value<QObject *>() == c)
-        FObjectsCB->setItemText(i, c->Name() + QStringLiteral(": ") + c->ClassName());
+    if (c && i >= 0 && FObjectsCB->itemData(i).value<QObject *>() == c) {
+        const QString text = c->Name() + QStringLiteral(": ") + c->ClassName();
+        FObjectsCB->setItemText(i, text);
+        if (i < FObjectsCBEntries.size())
+            FObjectsCBEntries[i].first = text;
+    }
+}
+
+void TvdxObjectInspector::addObjectEntry(const QString &text, QObject *o)
+{
+    // Guarded: an entry outliving its object picks nothing.
+    FObjectsCB->addItem(text, QVariant::fromValue(QPointer<QObject>(o)));
+    FObjectsCBEntries.append({text, o});
 }
 
 void TvdxObjectInspector::objectPicked(int index)

@@ -125,6 +125,7 @@ private:
     static void foldAll(TvdxPropertyList *list);
     void updateFavorites();
     void syncObjectsCB();
+    void addObjectEntry(const QString &text, QObject *o);
     void objectPicked(int index);
     void tabChanged(int index);
     void layoutControls();
@@ -186,6 +187,8 @@ private:
     QImage FTempBMP;
 
     QComboBox *FObjectsCB = nullptr;
+    // What the object list shows, in its order: a gone object reads as null.
+    QList<QPair<QString, QPointer<QObject>>> FObjectsCBEntries;
     QTabBar *FTabs = nullptr;
     TvdxFilterEdit *FFilterEdit = nullptr;
     QWidget *FBackPanel = nullptr;

@@ -904,6 +904,100 @@ TEST_F(WiredWindow, AnInspectorEditShowsTheValueAndListsChangedRowsAnew)
     EXPECT_TRUE(names.contains(QStringLiteral("StartColor"))) << qPrintable(names.join(u','));
 }
 
+// The inspector's object list shows the objects of the page as they are: a
+// click on another object picks it in the list without filling the list
+// again; an object deleted leaves it, one brought back by Undo comes back
+// (a new object under the old name), and a renamed one shows its new name.
+TEST_F(WiredWindow, TheInspectorsObjectListFollowsDeletesUndoAndRenames)
+{
+    TvdxObjectInspector *insp = inspector();
+    ASSERT_TRUE(insp);
+    QComboBox *list = insp->ObjectsCB();
+    auto entries = [&] {
+        QStringList texts;
+        for (int i = 0; i < list->count(); ++i)
+            texts << list->itemText(i);
+        return texts;
+    };
+    auto entryObject = [&](const QString &text) -> QObject * {
+        const int i = list->findText(text);
+        return i < 0 ? nullptr : list->itemData(i).value<QObject *>();
+    };
+    auto click = [&](TvdxComponent *c) {
+        const QPoint p = at(double(c->AbsLeft()) + 10, double(c->AbsTop()) + double(c->Height()) - 6);
+        move(p);
+        QTest::mouseClick(ws, Qt::LeftButton, {}, p);
+        QApplication::processEvents();
+        ASSERT_EQ(form->SelectedObjects()->Count(), 1);
+        ASSERT_EQ(form->SelectedObjects()->Items(0), c);
+    };
+    const QString memoEntry = QStringLiteral("Memo1: TvdxMemoView");
+    click(memo1);
+    EXPECT_EQ(list->currentText(), memoEntry);
+    EXPECT_EQ(entryObject(memoEntry), memo1);
+
+    int refills = 0;
+    QObject::connect(list->model(), &QAbstractItemModel::rowsRemoved, list, [&] { ++refills; });
+    QObject::connect(list->model(), &QAbstractItemModel::modelReset, list, [&] { ++refills; });
+    click(title);
+    EXPECT_EQ(list->currentText(), QStringLiteral("ReportTitle1: TvdxReportTitle"));
+    EXPECT_EQ(refills, 0) << "the same objects: the list stays";
+
+    click(memo1);
+    ws->setFocus();
+    QTest::keyClick(ws, Qt::Key_Delete);
+    QApplication::processEvents();
+    ASSERT_EQ(report->FindObject(QStringLiteral("Memo1")), nullptr);
+    EXPECT_FALSE(entries().contains(memoEntry)) << qPrintable(entries().join(u'|'));
+
+    QTest::keyClick(ws, Qt::Key_Z, Qt::ControlModifier);
+    QApplication::processEvents();
+    memo1 = qobject_cast<TvdxMemoView *>(report->FindObject(QStringLiteral("Memo1")));
+    ASSERT_TRUE(memo1);
+    title = qobject_cast<TvdxReportTitle *>(report->FindObject(QStringLiteral("ReportTitle1")));
+    ASSERT_TRUE(title);
+    click(title);
+    EXPECT_EQ(entries().count(memoEntry), 1) << qPrintable(entries().join(u'|'));
+    EXPECT_EQ(entryObject(memoEntry), memo1) << "the entry picks the object brought back";
+    click(memo1);
+    EXPECT_EQ(list->currentText(), memoEntry);
+
+    // Renamed in the inspector's Name row.
+    int nameRow = -1;
+    for (int r = 0; r < insp->RowCount() && nameRow < 0; ++r)
+        if (insp->RowPath(r) == QLatin1String("Name"))
+            nameRow = r;
+    ASSERT_GE(nameRow, 0);
+    const QPoint namePoint(20, nameRow * insp->RowHeight() + insp->RowHeight() / 2);
+    if (auto *box = qobject_cast<QScrollArea *>(insp->Grid()->parentWidget()->parentWidget()))
+        box->ensureVisible(namePoint.x(), namePoint.y());
+    QTest::mouseClick(insp->Grid(), Qt::LeftButton, {}, namePoint);
+    ASSERT_EQ(insp->ItemIndex(), nameRow);
+    insp->Edit1()->selectAll();
+    QTest::keyClicks(insp->Edit1(), QStringLiteral("Total"));
+    QTest::keyClick(insp->Edit1(), Qt::Key_Return);
+    QApplication::processEvents();
+    ASSERT_EQ(memo1->Name(), QStringLiteral("Total"));
+    click(title);
+    const QString renamed = QStringLiteral("Total: TvdxMemoView");
+    EXPECT_TRUE(entries().contains(renamed)) << qPrintable(entries().join(u'|'));
+    EXPECT_FALSE(entries().contains(memoEntry));
+
+    // Picked from the opened list with the arrow keys, the renamed object
+    // is selected.
+    const int row = list->findText(renamed);
+    ASSERT_GT(row, list->currentIndex());
+    QTest::mouseClick(list, Qt::LeftButton);
+    QAbstractItemView *view = list->view();
+    ASSERT_TRUE(vdtest::waitUntil([&] { return view->isVisible(); }));
+    for (int i = list->currentIndex(); i < row; ++i)
+        QTest::keyClick(view, Qt::Key_Down);
+    QTest::keyClick(view, Qt::Key_Return);
+    QApplication::processEvents();
+    ASSERT_EQ(form->SelectedObjects()->Count(), 1);
+    EXPECT_EQ(form->SelectedObjects()->Items(0), memo1);
+}
+
 // The code editor's Add Watch: its menu item names the selected text and
 // shows only while text is selected; Ctrl+F5 puts the selection into the
 // watch list docked under the editor.
