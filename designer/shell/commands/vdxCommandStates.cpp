@@ -295,7 +295,8 @@ void vdxUpdateDesignerControls(TvdxDesignerForm *form)
     enableAction(form, "PageSettingsCmd", reportPage && form->CheckOp(drDontChangePageOptions));
     enableAction(form, "SaveCmd", form->Modified() && form->CheckOp(drDontSaveReport));
     const bool objectSelected = n > 0 && shown && p != page;
-    for (const char *name : {"DeleteCmd", "SetToGridCmd", "BringToFrontCmd", "SendToBackCmd"})
+    // Fit to grid is a button only.
+    for (const char *name : {"DeleteCmd", "BringToFrontCmd", "SendToBackCmd"})
         enableAction(form, name, objectSelected);
     enableButton(form, "SetToGridB", objectSelected);
     const bool groupable = objectSelected && !qobject_cast<TvdxReport *>(p);

@@ -2,6 +2,7 @@
 
 #include "core/vdResources.h"
 #include "designer/shell/commands/vdxCommandStates.h"
+#include "designer/shell/commands/vdxDesignerToolbars.h"
 #include "designer/scripteditor/vdxCodeUtils.h"
 #include "designer/scripteditor/vdxSynMemo.h"
 #include "designer/settings/vdxDesigner.h"
@@ -65,8 +66,9 @@ TvdxDesignerActions::~TvdxDesignerActions() = default;
 
 TvdxDesignerActions *TvdxDesignerActions::Of(const TvdxDesignerForm *form)
 {
-    return form ? form->findChild<TvdxDesignerActions *>(QStringLiteral("DesignerActions"), Qt::FindDirectChildrenOnly)
-                : nullptr;
+    // Asked for on every update of the command states: the window's cached lookup.
+    return static_cast<TvdxDesignerActions *>(
+        vdxDesignerNamed(form, QLatin1StringView("DesignerActions"), TvdxDesignerActions::staticMetaObject));
 }
 
 QList<TvdxComponent *> TvdxDesignerActions::selectedObjects() const

@@ -30,7 +30,10 @@ using namespace vdxDesignerStyleBox_cpp;
 
 TvdxStylesToolBar *vdxDesignerStyles(const TvdxDesignerForm *form)
 {
-    return form && form->DockTop() ? form->DockTop()->findChild<TvdxStylesToolBar *>() : nullptr;
+    // Asked for on every update of the command states: found by its name
+    // through the window's lookup, not by a search of the whole dock.
+    return static_cast<TvdxStylesToolBar *>(
+        vdxDesignerNamed(form, QLatin1StringView("StylesDockTB"), TvdxStylesToolBar::staticMetaObject));
 }
 
 TvdxStylesToolBar *vdxBuildDesignerStyles(TvdxDesignerForm *form)
