@@ -99,8 +99,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     }
     TDesignerWorkspace *ws = form->Workspace();
     for (const QString &name : {file.fileName(), readable.fileName()}) {
-        // Nothing to ask about: the last pass's gestures are let go.
-        form->SetModified(false);
+        // The last pass's gestures are let go as a user does: "No" to saving
+        // them. (Clearing the flag instead took a snapshot for undo and
+        // refreshed the whole window, only for the load to drop both.)
+        if (form->Modified())
+            ui.QueueAnswer(IDNO);
         form->LoadFile(name);
         for (int i = 0; i < report.PagesCount() && i < 8; ++i) {
             if (!report.Pages(i))
@@ -142,6 +145,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             }
         }
     }
-    form->SetModified(false);
     return 0;
 }
