@@ -8,6 +8,7 @@
 #include <QRect>
 #include <QtEndian>
 #include <algorithm>
+#include <limits>
 #include <mutex>
 
 namespace vdxEMFRecords {
@@ -119,8 +120,14 @@ TEMRCreateBrushObj::TEMRCreateBrushObj(const TEnhMetaObj &r) : FR(r)
         }
     }
     const int64_t width = std::abs(int64_t(Width())), planes = FR.U32(h) == 12 ? FR.U16(h + 8) : FR.U16(h + 12);
-    const int64_t stride = (width * planes * BitCount() + 31) / 32 * 4;
-    FLen = std::abs(int64_t(Height())) * stride;
+    // A damaged header can name more bits than any record holds: the size
+    // stops at a bound (a multiple of 4) instead of overflowing, and only
+    // what the record holds is read.
+    constexpr int64_t kMost = std::numeric_limits<int64_t>::max() / 8 * 4;
+    const auto times = [](int64_t a, int64_t b) { return b != 0 && a > kMost / b ? kMost : a * b; };
+    const int64_t bits = times(times(width, planes), BitCount());
+    const int64_t stride = bits >= kMost ? kMost : (bits + 31) / 32 * 4;
+    FLen = times(std::abs(int64_t(Height())), stride);
 }
 
 int TEMRCreateBrushObj::BitCount() const
