@@ -6,8 +6,10 @@
 #include <QImage>
 #include <QPaintEngine>
 #include <QRawFont>
+#include <QVarLengthArray>
 #include <algorithm>
 #include <cmath>
+#include <typeinfo>
 
 namespace {
 
@@ -873,9 +875,10 @@ struct QPainterCanvas::PlacedText final : CanvasKeptText {
         // The glyphs' own boxes and the lines, in the run's coordinates.
         QRectF ink;
     };
-    // What it was made from.
+    // What it was made from; the advances in this block, which a repaint
+    // compares.
     QString text;
-    std::vector<int> dx;
+    QVarLengthArray<int, 16> dx;
     CanvasFont font;
     unsigned textAlign = 0;
     // The origin less the point it was placed from.
@@ -897,7 +900,7 @@ std::unique_ptr<QPainterCanvas::PlacedText> QPainterCanvas::placed(TextPlacement
 {
     auto pt = std::make_unique<PlacedText>();
     pt->text = text;
-    pt->dx.assign(dx.begin(), dx.end());
+    pt->dx.append(dx.data(), qsizetype(dx.size()));
     pt->font = m_state.font;
     pt->textAlign = m_state.textAlign;
     const TPoint ref = (m_state.textAlign & TA_UPDATECP) ? m_state.penPos : TPoint(x, y);
@@ -976,7 +979,8 @@ void QPainterCanvas::ExtTextOutKept(std::unique_ptr<CanvasKeptText> &kept, int x
         ExtTextOut(x, y, options, rect, text, dx);
         return;
     }
-    auto *pt = dynamic_cast<PlacedText *>(kept.get());
+    // The class is final: its type alone answers, without a cast's search.
+    auto *pt = kept && typeid(*kept) == typeid(PlacedText) ? static_cast<PlacedText *>(kept.get()) : nullptr;
     if (!pt || !pt->madeFrom(m_state, text, dx)) {
         std::unique_ptr<PlacedText> fresh = placed(PlaceText(x, y, text, dx), x, y, text, dx);
         pt = fresh.get();

@@ -32,6 +32,26 @@ bool componentIsReportClass(const QMetaObject *meta)
     return recent.add(meta, meta->inherits(&TvdxReport::staticMetaObject));
 }
 
+// Whether objects of a class are dialog pages. Every position lookup asks
+// it of each parent up the chain, as Report() asks the above.
+bool componentIsDialogPageClass(const QMetaObject *meta)
+{
+    thread_local TvdxRecentCache<const QMetaObject *, bool, 8> recent;
+    if (const bool *dialog = recent.find(meta))
+        return *dialog;
+    return recent.add(meta, meta->inherits(&TvdxDialogPage::staticMetaObject));
+}
+
+// Whether objects of a class are views: the designer aligns a page's
+// objects on every repaint.
+bool componentIsViewClass(const QMetaObject *meta)
+{
+    thread_local TvdxRecentCache<const QMetaObject *, bool, 8> recent;
+    if (const bool *view = recent.find(meta))
+        return *view;
+    return recent.add(meta, meta->inherits(&TvdxView::staticMetaObject));
+}
+
 QString componentRes(const char *key, const char *fallback)
 {
     const QString k = QString::fromLatin1(key);
@@ -554,14 +574,14 @@ void TvdxComponent::vdxSetBound(char which, double value)
 
 long double TvdxComponent::AbsLeft() const
 {
-    if (!m_parent || qobject_cast<TvdxDialogPage *>(m_parent))
+    if (!m_parent || componentIsDialogPageClass(m_parent->metaObject()))
         return m_left;
     return m_left + m_parent->AbsLeft();
 }
 
 long double TvdxComponent::AbsTop() const
 {
-    if (!m_parent || qobject_cast<TvdxDialogPage *>(m_parent))
+    if (!m_parent || componentIsDialogPageClass(m_parent->metaObject()))
         return m_top;
     return m_top + m_parent->AbsTop();
 }
@@ -631,7 +651,7 @@ void TvdxComponent::AlignChildren(bool ignoreInvisible, TvdxMirrorControlModes m
     const bool mirror = modes.toInt() != 0;
     parts.reserve(m_objects.Count());
     for (TvdxComponent *c : m_objects.List()) {
-        auto *v = qobject_cast<TvdxView *>(c);
+        auto *v = c && componentIsViewClass(c->metaObject()) ? static_cast<TvdxView *>(c) : nullptr;
         if (!v || v->Align() == TvdxView::baHidden || (ignoreInvisible && !v->Visible()))
             continue;
         if (mirror)

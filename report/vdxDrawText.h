@@ -12,6 +12,7 @@
 #include "report/vdxHTMLTags.h"
 #include <QImage>
 #include <QStringList>
+#include <QVarLengthArray>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -46,11 +47,49 @@ public:
 
 private:
     friend class TvdxDrawText;
-    struct Key;
-    struct Op;
-    std::unique_ptr<Key> m_key;
-    std::vector<Op> m_ops;
-    std::vector<int> m_lineY;
+    // Everything a drawn text depends on but the place of its box.
+    struct Key {
+        CanvasFont font;
+        TColor color = clBlack;
+        int fontSize = 0;
+        bool wordWrap = false, tags = false, rtl = false, wordBreak = false, wysiwyg = false, mono = false,
+             defaultCharset = false, oldLineHeight = false, cutLongLines = false, printer = false;
+        unsigned options = 0;
+        int rotation = 0, lineBudget = 0;
+        double paragraphGap = 0, charSpacing = 0, lineSpacing = 0, scaleX = 0, scaleY = 0, printScale = 0;
+        int originalWidth = 0, originalHeight = 0, scaledWidth = 0, scaledHeight = 0;
+        int logPixelsX = 0, logPixelsY = 0;
+        const TvdxTextMeasure *measure = nullptr;
+        QStringList text;
+        bool firstParaBreak = false, lastParaBreak = false;
+        int hAlign = 0, vAlign = 0, underlines = 0;
+        bool operator==(const Key &) const = default;
+    };
+    // One text run (its font, colour and advances; none outside WYSIWYG mode)
+    // or one underline stroke from (x, y) to (x2, y2).
+    struct Op {
+        bool stroke = false;
+        bool spaced = false;
+        int x = 0, y = 0, x2 = 0, y2 = 0;
+        CanvasFont font;
+        TColor color = clBlack;
+        QString text;
+        std::vector<int> dx;
+        // What the canvas made of the run, drawn again as it is.
+        std::unique_ptr<CanvasKeptText> placed;
+    };
+    void append(Op &&op);
+    int opCount() const { return m_opCount; }
+    Op &op(int i) { return i == 0 ? m_first : m_more[size_t(i - 1)]; }
+
+    // A repaint reads the key, the first run (most texts have one) and the
+    // line tops from this one block, not from blocks spread over the heap.
+    bool m_valid = false;
+    Key m_key;
+    int m_opCount = 0;
+    Op m_first;
+    std::vector<Op> m_more;
+    QVarLengthArray<int, 4> m_lineY;
     TRect m_box;
 };
 

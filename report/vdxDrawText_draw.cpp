@@ -28,50 +28,28 @@ void spreadDiff(int *arr, int n, int diff)
 
 } // namespace
 
-// Everything a drawn text depends on but the place of its box.
-struct TvdxDrawnText::Key {
-    CanvasFont font;
-    TColor color = clBlack;
-    int fontSize = 0;
-    bool wordWrap = false, tags = false, rtl = false, wordBreak = false, wysiwyg = false, mono = false,
-         defaultCharset = false, oldLineHeight = false, cutLongLines = false, printer = false;
-    unsigned options = 0;
-    int rotation = 0, lineBudget = 0;
-    double paragraphGap = 0, charSpacing = 0, lineSpacing = 0, scaleX = 0, scaleY = 0, printScale = 0;
-    int originalWidth = 0, originalHeight = 0, scaledWidth = 0, scaledHeight = 0;
-    int logPixelsX = 0, logPixelsY = 0;
-    const TvdxTextMeasure *measure = nullptr;
-    QStringList text;
-    bool firstParaBreak = false, lastParaBreak = false;
-    int hAlign = 0, vAlign = 0, underlines = 0;
-    bool operator==(const Key &) const = default;
-};
-
-// One text run (its font, colour and advances; none outside WYSIWYG mode)
-// or one underline stroke from (x, y) to (x2, y2).
-struct TvdxDrawnText::Op {
-    bool stroke = false;
-    bool spaced = false;
-    int x = 0, y = 0, x2 = 0, y2 = 0;
-    CanvasFont font;
-    TColor color = clBlack;
-    QString text;
-    std::vector<int> dx;
-    // What the canvas made of the run, drawn again as it is.
-    std::unique_ptr<CanvasKeptText> placed;
-};
-
 TvdxDrawnText::TvdxDrawnText() = default;
 TvdxDrawnText::~TvdxDrawnText() = default;
 
 void TvdxDrawnText::Clear()
 {
-    m_key.reset();
-    m_ops.clear();
+    m_valid = false;
+    m_key = Key();
+    m_opCount = 0;
+    m_first = Op();
+    m_more.clear();
     m_lineY.clear();
 }
 
-bool TvdxDrawnText::IsEmpty() const { return !m_key; }
+bool TvdxDrawnText::IsEmpty() const { return !m_valid; }
+
+void TvdxDrawnText::append(Op &&op)
+{
+    if (m_opCount++ == 0)
+        m_first = std::move(op);
+    else
+        m_more.push_back(std::move(op));
+}
 
 void TvdxDrawText::keyOf(TvdxDrawnText::Key &key, const Canvas &c, const QStringList &text, bool firstParaBreak,
                          bool lastParaBreak, TvdxHAlign hAlign, TvdxVAlign vAlign,
@@ -121,7 +99,7 @@ void TvdxDrawText::recordStroke(int x1, int y1, int x2, int y2)
     TvdxDrawnText::Op op;
     op.stroke = true;
     op.x = x1, op.y = y1, op.x2 = x2, op.y2 = y2;
-    m_record->m_ops.push_back(std::move(op));
+    m_record->append(std::move(op));
 }
 
 void TvdxDrawText::DrawTextKept(Canvas &c, TvdxDrawnText &kept, const QStringList &text, bool firstParaBreak,
@@ -130,22 +108,23 @@ void TvdxDrawText::DrawTextKept(Canvas &c, TvdxDrawnText &kept, const QStringLis
 {
     TvdxDrawnText::Key key;
     keyOf(key, c, text, firstParaBreak, lastParaBreak, hAlign, vAlign, underlinesTextMode);
-    if (!m_vc && kept.m_key && *kept.m_key == key) {
+    if (!m_vc && kept.m_valid && kept.m_key == key) {
         // The budget served this text, as SetText would have used it.
         m_lineBudget = 0;
         m_cutLongLines = false;
         CanvasLock lock(m_canvasLock);
         const int dx = m_scaledRect.Left - kept.m_box.Left, dy = m_scaledRect.Top - kept.m_box.Top;
-        m_lineY = kept.m_lineY;
+        m_lineY.assign(kept.m_lineY.begin(), kept.m_lineY.end());
         for (int &ly : m_lineY)
             ly += dy;
-        if (kept.m_ops.empty())
+        if (kept.opCount() == 0)
             return;
         const CanvasFont savedFont = c.font();
         const TColor savedColor = c.TextColor();
         const BkMode savedBk = c.GetBkMode();
         c.SetBkMode(BkMode::Transparent);
-        for (TvdxDrawnText::Op &op : kept.m_ops) {
+        for (int i = 0; i < kept.opCount(); ++i) {
+            TvdxDrawnText::Op &op = kept.op(i);
             if (op.stroke) {
                 c.MoveTo(op.x + dx, op.y + dy);
                 c.LineTo(op.x2 + dx, op.y2 + dy);
@@ -181,9 +160,10 @@ void TvdxDrawText::DrawTextKept(Canvas &c, TvdxDrawnText &kept, const QStringLis
     } stop{*this, kept};
     m_record = &kept;
     DrawText(c, hAlign, vAlign, underlinesTextMode, -1);
-    kept.m_key = std::make_unique<TvdxDrawnText::Key>(std::move(key));
+    kept.m_key = std::move(key);
+    kept.m_valid = true;
     kept.m_box = m_scaledRect;
-    kept.m_lineY = m_lineY;
+    kept.m_lineY.append(m_lineY.data(), qsizetype(m_lineY.size()));
     stop.done = true;
 }
 
@@ -500,7 +480,7 @@ void TvdxDrawText::outputTextRun(Canvas &c, int x, int y, int dy, const QString 
     op.text = text;
     op.dx.assign(spacing.begin(), spacing.end());
     c.ExtTextOutKept(op.placed, px, py, m_options, &m_scaledRect, text, spacing);
-    m_record->m_ops.push_back(std::move(op));
+    m_record->append(std::move(op));
 }
 
 void TvdxDrawText::drawSelectedLine(Canvas &c, int index, TvdxHAlign align, int width, int y, int x)

@@ -10,6 +10,7 @@
 #include "report/vdxClass_report.h"
 #include "report/vdxClass_view.h"
 #include "report/vdxCornerMarks.h"
+#include "core/vdxRecentCache.h"
 
 #include <QMouseEvent>
 #include <QPainter>
@@ -32,6 +33,21 @@ int rnd(long double v) { return RoundInt(double(v)); }
 QColor qcolorOf(TColor c) { return toQColor(c); }
 
 bool isReportComponent(const TvdxComponent *c) { return c && c->inherits("TvdxReportComponent"); }
+
+// What a repaint asks of every object's class: a cast walks the whole class
+// chain, so the answers for the classes met last are kept.
+struct PaintKinds {
+    bool report = false;
+    bool band = false;
+};
+PaintKinds paintKindsOf(const QMetaObject *meta)
+{
+    thread_local TvdxRecentCache<const QMetaObject *, PaintKinds, 8> recent;
+    if (const PaintKinds *k = recent.find(meta))
+        return *k;
+    return recent.add(meta, {meta->inherits(&TvdxReportComponent::staticMetaObject),
+                             meta->inherits(&TvdxBand::staticMetaObject)});
+}
 
 // The views' corner marks straight through the workspace's painter: the
 // pixels the canvas's eight strokes give, without a pen made, set and
@@ -64,13 +80,17 @@ public:
         if (m_p.transform().isIdentity() && std::abs(fx) < kFar && std::abs(fy) < kFar && std::abs(fx1) < kFar &&
             std::abs(fy1) < kFar) {
             // The very pixels of those strokes, as fills: an upright stroke
-            // covers its lower end up to, not onto, its higher one. Neither
-            // pen nor brush changes.
+            // covers its lower end up to, not onto, its higher one. All
+            // eight in one call: rectangles with no pen are the cheapest
+            // thing the raster engine draws.
             const QRect bars[] = {QRect(fx, fy, 1, 3),      QRect(fx, fy, 4, 1),      QRect(fx, fy1 - 3, 1, 3),
                                   QRect(fx, fy1, 4, 1),     QRect(fx1 - 3, fy, 3, 1), QRect(fx1, fy, 1, 4),
                                   QRect(fx1 - 3, fy1, 3, 1), QRect(fx1, fy1 - 4, 1, 4)};
-            for (const QRect &r : bars)
-                m_p.fillRect(r, m_pen.color());
+            if (m_p.pen().style() != Qt::NoPen)
+                m_p.setPen(Qt::NoPen);
+            if (m_p.brush() != m_fill)
+                m_p.setBrush(m_fill);
+            m_p.drawRects(bars, 8);
             return true;
         }
         m_p.setPen(m_pen);
@@ -87,6 +107,7 @@ public:
 private:
     QPainter &m_p;
     QPen m_pen;
+    const QBrush m_fill{Qt::black};
     TvdxCornerMarkPainter *m_old;
 };
 
@@ -674,10 +695,12 @@ void TvdxDesignerWorkspace::DrawObjects(QPainter &p)
     FDrawnRects.clear();
     FPaintParent = nullptr;
     WorkspaceCornerMarks marks(p);
+    FPaintMarks = &marks;
     // DrawObject passes over what is not a report component.
     for (TvdxComponent *c : *FObjects)
         if (!c->vdComponentStyle().testFlag(TvdxComponent::csContained))
             DrawObject(p, c);
+    FPaintMarks = nullptr;
     if (FIntersections)
         DrawIntersections(p);
     if (!FMouseDown) {
@@ -690,13 +713,14 @@ void TvdxDesignerWorkspace::DrawObjects(QPainter &p)
 
 void TvdxDesignerWorkspace::DrawObject(QPainter &p, TvdxComponent *component)
 {
-    auto *rc = qobject_cast<TvdxReportComponent *>(component);
-    if (!rc)
+    const PaintKinds kinds = component ? paintKindsOf(component->metaObject()) : PaintKinds();
+    if (!kinds.report)
         return;
+    auto *rc = static_cast<TvdxReportComponent *>(component);
     rc->SetIsDesigning(true);
     if (rc->IsOwnerDraw())
         return;
-    auto *band = qobject_cast<TvdxBand *>(rc);
+    auto *band = kinds.band ? static_cast<TvdxBand *>(rc) : nullptr;
     if (band)
         band->SetBandDesignHeader(FBandHeader);
     // Nothing of an object far outside the exposed rectangle can show: frames,
@@ -729,7 +753,7 @@ void TvdxDesignerWorkspace::DrawObject(QPainter &p, TvdxComponent *component)
         return;
     {
         QPainterCanvas canvas(p, CanvasKind::Screen, 96, 96);
-        auto *marks = dynamic_cast<WorkspaceCornerMarks *>(vdxCornerMarkPainter());
+        auto *marks = static_cast<WorkspaceCornerMarks *>(FPaintMarks);
         if (marks)
             marks->canvas = &canvas;
         try {
@@ -741,7 +765,7 @@ void TvdxDesignerWorkspace::DrawObject(QPainter &p, TvdxComponent *component)
     }
     bool hasEvents = !rc->OnBeforePrint().isEmpty() || !rc->OnAfterPrint().isEmpty() ||
                      !rc->OnAfterData().isEmpty() || !rc->OnPreviewClick().isEmpty();
-    if (!hasEvents && rc->inherits("TvdxDialogControl"))
+    if (!hasEvents && rc->metaObject()->inherits(&TvdxDialogControl::staticMetaObject))
         for (const char *ev : {"OnClick", "OnDblClick", "OnEnter", "OnExit", "OnKeyDown", "OnKeyPress", "OnKeyUp",
                                "OnMouseDown", "OnMouseMove", "OnMouseUp"})
             if (!rc->property(ev).toString().isEmpty()) {

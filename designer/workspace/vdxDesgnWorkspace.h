@@ -20,6 +20,7 @@ class TvdxPage;
 class TvdxBand;
 class TvdxComponentEditorsList;
 class TvdxDesignerWorkspace;
+class TvdxCornerMarkPainter;
 
 enum TvdxCursorType { ct0, ct1, ct2, ct3, ct4, ct5, ct6, ct7, ct8, ct9, ct10 };
 enum TvdxDesignMode { dmSelect, dmInsert, dmDrag };
@@ -295,6 +296,8 @@ protected:
     QHash<TvdxComponent *, QRect> FDrawnRects;
     // The rectangle being painted (objects wholly outside it are skipped).
     QRect FPaintClip;
+    // The corner-mark painter of the paint under way (a WorkspaceCornerMarks).
+    TvdxCornerMarkPainter *FPaintMarks = nullptr;
     // The place of the last parent asked during a paint: its children share it.
     const TvdxComponent *FPaintParent = nullptr;
     double FPaintParentLeft = 0, FPaintParentTop = 0;
