@@ -403,12 +403,12 @@ void TvdxObjectInspector::SetObjects(const QList<QObject *> &objects)
     // Every selection asks again: the list is filled anew only when the
     // objects or their names differ from what it shows (refilling it and
     // measuring it afresh took a good part of a click).
-    bool same = entries.size() == FObjectsCBEntries.size();
-    for (qsizetype i = 0; same && i < entries.size(); ++i)
-        same = FObjectsCBEntries[i].second == entries[i].second && FObjectsCBEntries[i].first == entries[i].first;
+    bool same = entries.size() == FObjectsCB->count();
+    for (int i = 0; same && i < entries.size(); ++i)
+        same = FObjectsCB->itemData(i).value<QPointer<QObject>>() == entries[i].second
+               && FObjectsCB->itemText(i) == entries[i].first;
     if (!same) {
         FObjectsCB->clear();
-        FObjectsCBEntries.clear();
         for (const auto &e : entries)
             addObjectEntry(e.first, e.second);
     }
@@ -549,19 +549,14 @@ void TvdxObjectInspector::refreshObjectEntry()
         return;
     auto *c = qobject_cast<TvdComponent *>(objects.first());
     const int i = FObjectsCB->currentIndex();
-    if (c && i >= 0 && FObjectsCB->itemData(i).value<QObject *>() == c) {
-        const QString text = c->Name() + QStringLiteral(": ") + c->ClassName();
-        FObjectsCB->setItemText(i, text);
-        if (i < FObjectsCBEntries.size())
-            FObjectsCBEntries[i].first = text;
-    }
+    if (c && i >= 0 && FObjectsCB->itemData(i).value<QObject *>() == c)
+        FObjectsCB->setItemText(i, c->Name() + QStringLiteral(": ") + c->ClassName());
 }
 
 void TvdxObjectInspector::addObjectEntry(const QString &text, QObject *o)
 {
     // Guarded: an entry outliving its object picks nothing.
     FObjectsCB->addItem(text, QVariant::fromValue(QPointer<QObject>(o)));
-    FObjectsCBEntries.append({text, o});
 }
 
 void TvdxObjectInspector::objectPicked(int index)

@@ -187,8 +187,6 @@ private:
     QImage FTempBMP;
 
     QComboBox *FObjectsCB = nullptr;
-    // What the object list shows, in its order: a gone object reads as null.
-    QList<QPair<QString, QPointer<QObject>>> FObjectsCBEntries;
     QTabBar *FTabs = nullptr;
     TvdxFilterEdit *FFilterEdit = nullptr;
     QWidget *FBackPanel = nullptr;
