@@ -2,6 +2,7 @@
 // prepared pages keep for each object against its template object.
 #include "core/vdFormatSettings.h"
 #include "core/vdXML.h"
+#include "core/vdXMLReadBack.h"
 #include "core/vdxXMLSerializer.h"
 #include "report/vdxClass_component.h"
 #include "report/vdxClass_memo.h"
@@ -55,12 +56,13 @@ private:
 
 } // namespace
 
-void TvdxComponent::LoadFromStream(QIODevice &stream)
+// LoadFromStream reading Stream or, when given, a document written in memory.
+static void loadDocument(TvdxComponent *self, QIODevice *stream, TvdXMLDocument *written)
 {
-    if (!m_ancestorOnlyStream)
-        Clear();
-    TvdxReport *report = Report();
-    TvdxXMLSerializer ser(&stream);
+    if (!self->AncestorOnlyStream())
+        self->Clear();
+    TvdxReport *report = self->Report();
+    TvdxXMLSerializer ser(stream);
     ser.HandleNestedProperties = true;
     ser.SetOwner(report);
     struct Reset {
@@ -82,18 +84,21 @@ void TvdxComponent::LoadFromStream(QIODevice &stream)
                 report->AddError(e);
     };
     auto read = [&] {
-        TvdXMLDocument doc;
-        doc.LoadFromStream(stream, false);
+        TvdXMLDocument own;
+        TvdXMLDocument &doc = written ? *written : own;
+        if (!written)
+            doc.LoadFromStream(*stream, false);
         ser.OldFormat = doc.OldVersion();
         const QString rootName = doc.Root()->Name();
-        if (!AcceptsRootElement(rootName)) {
-            ser.AddError(QStringLiteral("Invalid file format: %1 cannot be read as %2").arg(rootName, ClassName()));
+        if (!self->AcceptsRootElement(rootName)) {
+            ser.AddError(
+                QStringLiteral("Invalid file format: %1 cannot be read as %2").arg(rootName, self->ClassName()));
             return;
         }
         // The tables grow once instead of doubling through a large template.
-        if (report && report == this)
+        if (report && report == self)
             report->ReserveNames(report->GetSortedObjects()->Count() + elementCount(doc.Root(), 0));
-        ser.ReadRootComponent(this, doc.Root());
+        ser.ReadRootComponent(self, doc.Root());
     };
     try {
         if (report && report->IsThreadSafe()) {
@@ -108,6 +113,8 @@ void TvdxComponent::LoadFromStream(QIODevice &stream)
     }
     addErrors();
 }
+
+void TvdxComponent::LoadFromStream(QIODevice &stream) { loadDocument(this, &stream, nullptr); }
 
 void TvdxComponent::vdxWriteNestedProperties(TvdXMLItem *item, TvdPersistent *ancestor)
 {
@@ -141,35 +148,64 @@ bool TvdxComponent::vdxReadNestedProperty(TvdXMLItem *item)
     return false;
 }
 
-void TvdxComponent::SaveToStream(QIODevice &stream, bool saveChildren, bool saveDefaultValues, bool streaming)
+// The document SaveToStream writes.
+static void writeDocument(TvdxComponent *c, TvdXMLDocument &doc, bool saveChildren, bool saveDefaultValues,
+                          bool streaming)
 {
-    TvdxReport *report = Report();
-    TvdxXMLSerializer ser(&stream);
+    TvdxReport *report = c->Report();
+    TvdxXMLSerializer ser;
     ser.HandleNestedProperties = true;
-    ser.SaveAncestorOnly = m_ancestorOnlyStream;
+    ser.SaveAncestorOnly = c->AncestorOnlyStream();
     ser.SetOwner(report);
     ser.SerializeDefaultValues = saveDefaultValues;
-    ser.IgnoreName = m_originalComponent && m_vdStyle.testFlag(csObjectsContainer);
-    auto *self = qobject_cast<TvdxReport *>(this);
-    if (report && (self || m_ancestorOnlyStream)) {
-        if (!m_ancestorOnlyStream)
+    ser.IgnoreName = c->OriginalComponent() && c->vdComponentStyle().testFlag(TvdxComponent::csObjectsContainer);
+    auto *self = qobject_cast<TvdxReport *>(c);
+    if (report && (self || c->AncestorOnlyStream())) {
+        if (!c->AncestorOnlyStream())
             ser.OnSaveCustomDataEvent = report->OnSaveCustomData;
         if (!streaming)
             ser.OnGetAncestor = [report](const QString &name, TvdPersistent *&ancestor) {
                 report->GetAncestor(name, ancestor);
             };
     }
-    TvdXMLDocument doc;
-    doc.SetAutoIndent(true);
-    ser.WriteRootComponent(this, saveChildren, doc.Root());
+    ser.WriteRootComponent(c, saveChildren, doc.Root());
     // A copied object takes its source's name with it.
-    if (!self && !ser.IgnoreName && !Name().isEmpty()) {
+    if (!self && !ser.IgnoreName && !c->Name().isEmpty()) {
         TvdXMLItem *root = doc.Root();
         const QString t = root->Text();
-        root->SetText(QStringLiteral("Name=\"") + EscapeXMLAttr(Name()) + QLatin1Char('"')
+        root->SetText(QStringLiteral("Name=\"") + EscapeXMLAttr(c->Name()) + QLatin1Char('"')
                       + (t.isEmpty() ? QString() : QLatin1Char(' ') + t));
     }
+}
+
+void TvdxComponent::SaveToStream(QIODevice &stream, bool saveChildren, bool saveDefaultValues, bool streaming)
+{
+    TvdXMLDocument doc;
+    doc.SetAutoIndent(true);
+    writeDocument(this, doc, saveChildren, saveDefaultValues, streaming);
     doc.SaveToStream(stream);
+}
+
+// Target reads what saving Source with every value writes.
+static void copyComponent(TvdxComponent *target, TvdxComponent *source, bool withChildren, bool streaming)
+{
+    // A copy reads what saving the source with every value would write. The
+    // document goes straight from writer to reader where the text in between
+    // would bring nothing back changed: prepared pages copy every object of a
+    // page. A report saves and loads in ways of its own.
+    if (!qobject_cast<TvdxReport *>(source) && !qobject_cast<TvdxReport *>(target)) {
+        TvdXMLDocument doc;
+        writeDocument(source, doc, withChildren, true, streaming);
+        if (vdXMLAsReadBack(doc.Root())) {
+            loadDocument(target, nullptr, &doc);
+            return;
+        }
+    }
+    QBuffer buf;
+    buf.open(QIODevice::ReadWrite);
+    source->SaveToStream(buf, withChildren, true, streaming);
+    buf.seek(0);
+    target->LoadFromStream(buf);
 }
 
 void TvdxComponent::Assign(const TvdPersistent *source)
@@ -177,22 +213,14 @@ void TvdxComponent::Assign(const TvdPersistent *source)
     auto *src = qobject_cast<TvdxComponent *>(const_cast<TvdPersistent *>(source));
     if (!src || src == this)
         return;
-    QBuffer buf;
-    buf.open(QIODevice::ReadWrite);
-    src->SaveToStream(buf, false, true, false);
-    buf.seek(0);
-    LoadFromStream(buf);
+    copyComponent(this, src, false, false);
 }
 
 void TvdxComponent::AssignAll(TvdxComponent *source, bool streaming)
 {
     if (!source || source == this)
         return;
-    QBuffer buf;
-    buf.open(QIODevice::ReadWrite);
-    source->SaveToStream(buf, true, true, streaming);
-    buf.seek(0);
-    LoadFromStream(buf);
+    copyComponent(this, source, true, streaming);
 }
 
 static void assignOriginalsWalk(TvdxComponent *dst, TvdxComponent *src, int depth)

@@ -1,4 +1,5 @@
 #include "core/vdXML.h"
+#include "core/vdXMLReadBack.h"
 #include "core/vdFormatSettings.h"
 #include "core/vdVariant.h"
 #include "common/TestSupport.h"
@@ -797,4 +798,75 @@ TEST(XmlValued, DeepAndTruncatedInput)
     EXPECT_EQ(doc.Root()->Count(), 1);
     TestValuedDocument bad;
     EXPECT_THROW(bad.Load("<svg><a <b <c"), TvdInvalidXMLException);
+}
+
+// ---- Reading back without the text ------------------------------------------------------------
+
+namespace {
+
+// Name, text and value of every item, depth first.
+QStringList treeText(const TvdXMLItem *item, int depth = 0)
+{
+    QStringList out{QStringLiteral("%1<%2|%3|%4>").arg(QString(depth, u' '), item->Name(), item->Text(), item->Value())};
+    for (int i = 0; i < item->Count(); ++i)
+        out += treeText(item->Items(i), depth + 1);
+    return out;
+}
+
+} // namespace
+
+TEST(XmlReadBack, TreeBecomesWhatSavingAndLoadingGivesOrStaysAsItWas)
+{
+    const QString lone(QChar(0xD800));
+    const struct {
+        const char *what;
+        QString rootText;
+        QString childName;
+        QString childText;
+        QString childValue;
+        bool withGrandChild;
+        bool inMemory; // false: only the text can tell
+    } cases[] = {
+        {"plain attributes", QStringLiteral("a=\"1\" b=\"x&#34;y\""), QStringLiteral("Child"), QStringLiteral("c=\"2\""), {}, false, true},
+        {"no attributes", {}, QStringLiteral("Child"), {}, {}, true, true},
+        {"leading blank", QStringLiteral(" a=\"1\""), QStringLiteral("Child"), QStringLiteral(" b=\"2\""), {}, true, true},
+        {"two leading blanks", QStringLiteral("  a=\"1\""), QStringLiteral("Child"), {}, {}, false, true},
+        {"other characters", QStringLiteral("a=\"\u00e9\U0001F600\t\""), QStringLiteral("Child.x_1-2:3"), {}, {}, false, true},
+        {"content without children", {}, QStringLiteral("Child"), {}, QStringLiteral(" x < & \"y\"\r\n"), false, true},
+        {"blank content", {}, QStringLiteral("Child"), {}, QStringLiteral("  \t"), false, true},
+        {"content beside children", {}, QStringLiteral("Child"), {}, QStringLiteral("v"), true, false},
+        {"trailing blank", QStringLiteral("a=\"1\" "), QStringLiteral("Child"), {}, {}, false, false},
+        {"trailing slash", {}, QStringLiteral("Child"), QStringLiteral("a=\"1\" /"), {}, true, false},
+        {"bracket", QStringLiteral("a=\"<\""), QStringLiteral("Child"), {}, {}, false, false},
+        {"unloading marker", {}, QStringLiteral("Child"), QStringLiteral("a=\"1\" LD=\"0\""), {}, false, false},
+        {"lone surrogate in attributes", QStringLiteral("Name=\"") + lone + u'"', QStringLiteral("Child"), {}, {}, false, false},
+        {"lone surrogate in content", {}, QStringLiteral("Child"), {}, lone, false, false},
+        {"name with a blank", {}, QStringLiteral("Chi ld"), {}, {}, false, false},
+        {"name beyond ASCII", {}, QStringLiteral("Ch\u00efld"), {}, {}, false, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        TvdXMLDocument doc;
+        doc.SetAutoIndent(true);
+        doc.Root()->SetName(QStringLiteral("Root"));
+        doc.Root()->SetText(c.rootText);
+        TvdXMLItem *child = doc.Root()->Add(c.childName);
+        child->SetText(c.childText);
+        child->SetValue(c.childValue);
+        if (c.withGrandChild)
+            child->Add(QStringLiteral("Grand"))->SetText(QStringLiteral("g=\"1\""));
+        doc.Root()->Add(QStringLiteral("Last"));
+        const QStringList before = treeText(doc.Root());
+
+        // Some of those the text route does not even read back.
+        TvdXMLDocument loaded;
+        try {
+            loadBytes(loaded, saveToBytes(doc));
+        } catch (const TvdInvalidXMLException &) {
+            loaded.Root()->SetName(QStringLiteral("unreadable"));
+        }
+        const bool inMemory = vdXMLAsReadBack(doc.Root());
+        EXPECT_EQ(inMemory, c.inMemory);
+        EXPECT_EQ(treeText(doc.Root()), inMemory ? treeText(loaded.Root()) : before);
+    }
 }
