@@ -363,6 +363,20 @@ const QList<QMetaProperty> &TvdxPropertyEditor::PropList() const
     return FPropList;
 }
 
+bool TvdxPropertyEditor::Rebind(const QHash<const QObject *, QObject *> &to)
+{
+    takeShared();
+    for (QPointer<QObject> &c : FCompList) {
+        const auto it = c ? to.constFind(c.data()) : to.constEnd();
+        if (it == to.constEnd())
+            return false;
+        c = it.value();
+    }
+    // A value list read from the old objects is read again when opened.
+    FValues.clear();
+    return true;
+}
+
 TvdxComponent *TvdxPropertyEditor::vdComponent() const { return qobject_cast<TvdxComponent *>(Component()); }
 
 bool TvdxPropertyEditor::Edit()

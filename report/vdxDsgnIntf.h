@@ -6,6 +6,7 @@
 #include "core/vdPersistent.h"
 
 #include <QByteArray>
+#include <QHash>
 #include <QImage>
 #include <QList>
 #include <QMetaProperty>
@@ -258,6 +259,10 @@ public:
         const auto &l = FPropList.isEmpty() ? PropList() : FPropList;
         return l.isEmpty() ? QMetaProperty() : l.first();
     }
+    // The records move to the objects the map gives for theirs (another
+    // selection that lists the same rows). False when a record's object is
+    // gone or has no counterpart: the editor is then to be made afresh.
+    virtual bool Rebind(const QHash<const QObject *, QObject *> &to);
     QString Value() { return GetValue(); }
     void SetValueText(const QString &value) { SetValue(value); }
     TvdxCustomDesigner *Designer() const { return FDesigner; }

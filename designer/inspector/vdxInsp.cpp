@@ -425,15 +425,30 @@ void TvdxObjectInspector::buildLists()
     const QList<QObject *> objects = FSelectedObjects ? FSelectedObjects->InspSelectedObjects() : QList<QObject *>();
     // After an edit, or the same selection again, the rows are most often
     // the ones listed: those lists stay, folded as new ones come, and show
-    // the new values. Past a few objects telling that takes about as long as
-    // listing them (objects of one class share one list): they are listed.
+    // the new values. Another object of the same class lists the same rows
+    // too: the lists move to it. Past a few objects telling that takes about
+    // as long as listing them (objects of one class share one list): they
+    // are listed.
     constexpr qsizetype kKeptUpTo = 64;
+    const QList<TvdxPropertyList *> lists{FPropertyList.get(), FEventList.get(), FFavoritesList.get(),
+                                          FFullList.get()};
     TvdxPropertyListShape shape;
     if (objects.size() <= kKeptUpTo)
         shape = vdxPropertyListShape(objects);
-    if (FPropertyList && objects.size() <= kKeptUpTo && shape == FListShape && FFilter == FListFilter
-        && FFavorites == FListFavorites) {
-        for (TvdxPropertyList *list : {FPropertyList.get(), FEventList.get(), FFavoritesList.get(), FFullList.get()})
+    const bool kept = FPropertyList && objects.size() <= kKeptUpTo && FFilter == FListFilter
+                      && FFavorites == FListFavorites;
+    QHash<const QObject *, QObject *> moved;
+    auto moveLists = [&] {
+        if (!FListShape.MapTo(shape, moved))
+            return false;
+        for (TvdxPropertyList *list : lists)
+            if (list && !list->Rebind(moved))
+                return false;
+        FListShape = std::move(shape);
+        return true;
+    };
+    if (kept && (shape == FListShape || moveLists())) {
+        for (TvdxPropertyList *list : lists)
             foldAll(list);
     } else {
         FListShape = std::move(shape);

@@ -66,6 +66,23 @@ TvdxPropertyItem *TvdxPropertyList::FindSame(const TvdxPropertyItem *toFind) con
     return nullptr;
 }
 
+bool TvdxPropertyList::Rebind(const QHash<const QObject *, QObject *> &to)
+{
+    if (FComponent) {
+        const auto it = to.constFind(FComponent.data());
+        if (it == to.constEnd())
+            return false;
+        FComponent = it.value();
+    }
+    for (const auto &item : FItems) {
+        if (item->Editor() && !item->Editor()->Rebind(to))
+            return false;
+        if (item->SubProperty() && !item->SubProperty()->Rebind(to))
+            return false;
+    }
+    return true;
+}
+
 void TvdxPropertyList::SetComponent(QObject *component)
 {
     QList<const QObject *> path;
@@ -825,6 +842,9 @@ std::unique_ptr<TvdxPropertyList> vdxCreatePropertyList(const QList<QObject *> &
 // ---------------------------------------------------------------------------
 namespace vdxPropertyListImpl {
 
+// Keys of an object-valued property's value, far below any class's address.
+constexpr quintptr kNoValue = 1, kReference = 2, kListed = 3, kOnPath = 16;
+
 // Walks what build() reads to decide its rows: every object-valued
 // property's value, and the objects build() descends into.
 void addShape(TvdxPropertyListShape &shape, QObject *o, QList<const QObject *> &path)
@@ -833,15 +853,26 @@ void addShape(TvdxPropertyListShape &shape, QObject *o, QList<const QObject *> &
     shape.Keys.push_back(quintptr(o->metaObject()));
     path.append(o);
     ClassPlan &plan = planOf(o->metaObject());
+    // Which object a value is matters only for the objects listed under it
+    // (they join Objects); a reference to another report object is one
+    // row whatever it names.
     auto visit = [&](QObject *value, bool componentClass) {
-        shape.Keys.push_back(quintptr(value));
-        if (!value || path.contains(value))
+        if (!value) {
+            shape.Keys.push_back(kNoValue);
             return;
+        }
+        if (const qsizetype above = path.indexOf(value); above >= 0) {
+            shape.Keys.push_back(kOnPath + quintptr(above));
+            return;
+        }
         if (componentClass) {
             auto *valueComp = qobject_cast<TvdComponent *>(value);
-            if (!valueComp || !valueComp->IsSubComponent())
+            if (!valueComp || !valueComp->IsSubComponent()) {
+                shape.Keys.push_back(kReference);
                 return;
+            }
         }
+        shape.Keys.push_back(kListed);
         addShape(shape, value, path);
     };
     for (size_t k = 0; k < plan.ObjectValued.size(); ++k)
@@ -902,6 +933,28 @@ bool TvdxPropertyListShape::operator==(const TvdxPropertyListShape &other) const
     return true;
 }
 
+bool TvdxPropertyListShape::MapTo(const TvdxPropertyListShape &other, QHash<const QObject *, QObject *> &map) const
+{
+    map.clear();
+    if (Keys != other.Keys || Objects.size() != other.Objects.size())
+        return false;
+    map.reserve(Objects.size());
+    for (qsizetype i = 0; i < Objects.size(); ++i) {
+        QObject *from = Objects[i].data();
+        QObject *to = other.Objects[i].data();
+        if (!from || !to)
+            return false;
+        // An object met twice (two properties holding it) must have one
+        // counterpart: its rows are moved once for both places.
+        const auto it = map.constFind(from);
+        if (it == map.constEnd())
+            map.insert(from, to);
+        else if (it.value() != to)
+            return false;
+    }
+    return true;
+}
+
 QByteArray vdxPropertyItemType(const TvdxPropertyItem *item)
 {
     if (!item || !item->Editor())
@@ -946,6 +999,19 @@ QString TvdxExtPropertyEditor::GetValue()
         return u'(' + QString::fromLatin1(type.trimmed()) + u')';
     }
     return info->GetProc(c).toString();
+}
+
+bool TvdxExtPropertyEditor::Rebind(const QHash<const QObject *, QObject *> &to)
+{
+    if (!TvdxPropertyEditor::Rebind(to))
+        return false;
+    for (QPointer<QObject> &c : FExtComps) {
+        const auto it = c ? to.constFind(c.data()) : to.constEnd();
+        if (it == to.constEnd())
+            return false;
+        c = it.value();
+    }
+    return true;
 }
 
 void TvdxExtPropertyEditor::SetValue(const QString &value)

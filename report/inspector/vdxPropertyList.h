@@ -69,6 +69,10 @@ public:
     // when toFind has no editor or nothing matches.
     TvdxPropertyItem *FindSame(const TvdxPropertyItem *toFind) const;
     int IndexOf(const TvdxPropertyItem *item) const;
+    // The list and its nested ones move to the objects the map gives for
+    // theirs (TvdxPropertyListShape::MapTo); false leaves them to be built
+    // afresh.
+    bool Rebind(const QHash<const QObject *, QObject *> &to);
 
 private:
     friend class TvdxPropertyListBuilder;
@@ -89,15 +93,20 @@ std::unique_ptr<TvdxPropertyList> vdxCreatePropertyList(const QList<QObject *> &
 
 // What decides the rows a selection lists, apart from their values: the
 // objects lists are built for (the selected ones and those nested lists
-// show), their classes, extra properties and object-valued properties'
-// values, and the registry's generation. Equal shapes list the same rows,
-// so lists built for one show the other's values.
+// show), their classes, extra properties, which object-valued properties
+// hold an object to list, and the registry's generation. Equal shapes list
+// the same rows, so lists built for one show the other's values.
 struct TvdxPropertyListShape {
+    // In the order they are met; Keys tell everything but which they are.
     QList<QPointer<QObject>> Objects;
     std::vector<quintptr> Keys;
     // False when an object of either has gone.
     bool operator==(const TvdxPropertyListShape &other) const;
     bool operator!=(const TvdxPropertyListShape &other) const { return !(*this == other); }
+    // Other objects of the same classes, holding alike: the same rows, for
+    // other objects. Fills map with this shape's objects' counterparts;
+    // false when the rows differ or an object has no single counterpart.
+    bool MapTo(const TvdxPropertyListShape &other, QHash<const QObject *, QObject *> &map) const;
 };
 TvdxPropertyListShape vdxPropertyListShape(const QList<QObject *> &components);
 
@@ -119,6 +128,7 @@ public:
     TvdxPropertyAttributes GetAttributes() override;
     QString GetValue() override;
     void SetValue(const QString &value) override;
+    bool Rebind(const QHash<const QObject *, QObject *> &to) override;
 
 private:
     QList<QPointer<QObject>> FExtComps;

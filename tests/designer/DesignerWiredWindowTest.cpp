@@ -998,6 +998,151 @@ TEST_F(WiredWindow, TheInspectorsObjectListFollowsDeletesUndoAndRenames)
     EXPECT_EQ(form->SelectedObjects()->Items(0), memo1);
 }
 
+// Picking another object of the class the inspector shows keeps its rows
+// and shows that object's values, with the same current row and opened
+// group; an object of another class lists its own rows. What it shows is
+// what a listing made afresh for that object shows, and an edit goes to the
+// object shown, never to the one shown before.
+TEST_F(WiredWindow, TheInspectorFollowsThePickedObjectOfTheSameClass)
+{
+    TvdxObjectInspector *insp = inspector();
+    ASSERT_TRUE(insp);
+    title->SetHeight(120);
+    auto addMemo = [&](const QString &name, double left, double top, const QString &hint, double frame, int size) {
+        auto *m = new TvdxMemoView(title);
+        m->SetName(name);
+        m->SetBounds(left, top, 150, 30);
+        m->SetText(name.toLower());
+        m->SetHint(hint);
+        m->Frame()->SetWidth(frame);
+        m->Font()->SetSize(size);
+        return m;
+    };
+    TvdxMemoView *memo2 = addMemo(QStringLiteral("Memo2"), 340, 10, QStringLiteral("second hint"), 3, 17);
+    TvdxMemoView *memo3 = addMemo(QStringLiteral("Memo3"), 340, 70, QStringLiteral("third hint"), 5, 21);
+    reload();
+
+    auto click = [&](TvdxComponent *c, Qt::KeyboardModifiers mods = {}) {
+        const QPoint p = at(double(c->AbsLeft()) + 10, double(c->AbsTop()) + double(c->Height()) - 6);
+        move(p, Qt::NoButton, mods);
+        QTest::mouseClick(ws, Qt::LeftButton, mods, p);
+        QApplication::processEvents();
+    };
+    // Memo2 and Memo3, by a rubber band over both.
+    auto bandOverTwoAndThree = [&] {
+        drag(at(double(title->AbsLeft()) + 330, double(title->AbsTop()) + 5),
+             at(double(title->AbsLeft()) + 510, double(title->AbsTop()) + 105), Qt::ControlModifier);
+        QApplication::processEvents();
+        ASSERT_EQ(form->SelectedObjects()->Count(), 2);
+    };
+    auto rowOf = [&](const QString &path) {
+        for (int r = 0; r < insp->RowCount(); ++r)
+            if (insp->RowPath(r) == path)
+                return r;
+        return -1;
+    };
+    auto pointOf = [&](int row, int x) {
+        const QPoint p(x, row * insp->RowHeight() + insp->RowHeight() / 2);
+        if (auto *box = qobject_cast<QScrollArea *>(insp->Grid()->parentWidget()->parentWidget()))
+            box->ensureVisible(p.x(), p.y());
+        return p;
+    };
+    auto clickRow = [&](const QString &path) {
+        const int row = rowOf(path);
+        ASSERT_GE(row, 0) << qPrintable(path);
+        QTest::mouseClick(insp->Grid(), Qt::LeftButton, {}, pointOf(row, insp->SplitterPos() - 4));
+        ASSERT_EQ(insp->ItemIndex(), row);
+    };
+    auto typeInto = [&](const QString &path, const QString &text) {
+        clickRow(path);
+        insp->Edit1()->selectAll();
+        QTest::keyClicks(insp->Edit1(), text);
+        QTest::keyClick(insp->Edit1(), Qt::Key_Return);
+        QApplication::processEvents();
+    };
+    // Every row, folded or not, with its value.
+    std::function<void(TvdxPropertyList *, const QString &, QStringList &)> walk =
+        [&](TvdxPropertyList *list, const QString &prefix, QStringList &out) {
+            for (int i = 0; list && i < list->Count(); ++i) {
+                TvdxPropertyItem *item = list->GetPropertyItem(i);
+                const QString path = prefix + item->Name();
+                out << path + u'=' + item->Editor()->GetValue();
+                walk(item->SubProperty(), path + u'.', out);
+            }
+        };
+    auto values = [&] {
+        QStringList out;
+        walk(insp->PropertyList(), QString(), out);
+        walk(insp->EventList(), QString(), out);
+        return out;
+    };
+    // The rows shown, the current one marked, and the value over it.
+    auto shown = [&] {
+        QStringList out;
+        for (int r = 0; r < insp->RowCount(); ++r)
+            out << (r == insp->ItemIndex() ? QStringLiteral("> ") : QString()) + insp->RowPath(r);
+        return out << insp->Edit1()->text();
+    };
+
+    // Memo1 with its frame opened and the frame's width the current row.
+    click(memo1);
+    const int frameRow = rowOf(QStringLiteral("Frame"));
+    ASSERT_GE(frameRow, 0);
+    QTest::mouseClick(insp->Grid(), Qt::LeftButton, {}, pointOf(frameRow, 6));
+    clickRow(QStringLiteral("Frame.Width"));
+    const QStringList ofMemo1 = values();
+    TvdxPropertyList *rows = insp->PropertyList();
+
+    click(memo2);
+    ASSERT_EQ(form->SelectedObjects()->Items(0), memo2);
+    EXPECT_EQ(insp->PropertyList(), rows) << "the same class: the rows stay";
+    const QStringList moved = values();
+    const QStringList movedShown = shown();
+    EXPECT_NE(moved, ofMemo1);
+    EXPECT_EQ(insp->RowPath(insp->ItemIndex()), QStringLiteral("Frame.Width"));
+    EXPECT_EQ(insp->Edit1()->text(), QStringLiteral("3"));
+    EXPECT_TRUE(moved.contains(QStringLiteral("Hint=second hint"))) << qPrintable(moved.join(u'|'));
+    EXPECT_TRUE(moved.contains(QStringLiteral("Name=Memo2")));
+
+    // Memo2 reached from an object of another class: listed afresh.
+    click(title);
+    EXPECT_GE(rowOf(QStringLiteral("Fill")), 0);
+    EXPECT_LT(rowOf(QStringLiteral("Hint")), 0) << "a band has no hint";
+    EXPECT_TRUE(values().contains(QStringLiteral("Name=ReportTitle1")));
+    click(memo2);
+    EXPECT_EQ(values(), moved);
+    EXPECT_EQ(shown(), movedShown);
+
+    // Typed after a move: the value is the shown object's.
+    click(memo1);
+    EXPECT_EQ(values(), ofMemo1);
+    click(memo2);
+    typeInto(QStringLiteral("Hint"), QStringLiteral("typed"));
+    EXPECT_EQ(memo2->Hint(), QStringLiteral("typed"));
+    EXPECT_EQ(memo1->Hint(), QStringLiteral("needle in a hint"));
+    EXPECT_EQ(memo3->Hint(), QStringLiteral("third hint"));
+
+    // Two memos, then two others: the merged rows show the first one's values
+    // and an edit reaches both and only them.
+    click(memo1);
+    click(memo2, Qt::ShiftModifier);
+    ASSERT_EQ(form->SelectedObjects()->Count(), 2);
+    const QStringList ofOneAndTwo = values();
+    bandOverTwoAndThree();
+    const QStringList ofTwoAndThree = values();
+    EXPECT_NE(ofTwoAndThree, ofOneAndTwo);
+    click(title);
+    bandOverTwoAndThree();
+    EXPECT_EQ(values(), ofTwoAndThree);
+    click(memo1);
+    click(memo2, Qt::ShiftModifier);
+    bandOverTwoAndThree();
+    typeInto(QStringLiteral("Hint"), QStringLiteral("both"));
+    EXPECT_EQ(memo2->Hint(), QStringLiteral("both"));
+    EXPECT_EQ(memo3->Hint(), QStringLiteral("both"));
+    EXPECT_EQ(memo1->Hint(), QStringLiteral("needle in a hint"));
+}
+
 // The code editor's Add Watch: its menu item names the selected text and
 // shows only while text is selected; Ctrl+F5 puts the selection into the
 // watch list docked under the editor.

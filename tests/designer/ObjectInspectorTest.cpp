@@ -292,6 +292,35 @@ TEST_F(ObjectInspectorTest, SeveralObjectsShareRowsAndTakeOneValue)
     EXPECT_EQ(insp->ObjectsCB()->currentText(), QStringLiteral("Memo1: TvdxMemoView"));
 }
 
+// Two other objects of the same classes: the merged rows move to them, show
+// the first one's values and write to both, never to the objects before.
+TEST_F(ObjectInspectorTest, MergedRowsMoveToAnotherSelectionOfTheSameClasses)
+{
+    auto *memo3 = new TvdxMemoView(band);
+    memo3->SetName(QStringLiteral("Memo3"));
+    memo1->SetHint(QStringLiteral("first"));
+    memo2->SetHint(QStringLiteral("second"));
+    memo3->SetHint(QStringLiteral("third"));
+    memo2->Frame()->SetWidth(4);
+    select({memo1, picture});
+    TvdxPropertyList *rows = insp->PropertyList();
+    select({memo2, picture});
+    EXPECT_EQ(insp->PropertyList(), rows);
+    select({memo1, memo3});
+    rows = insp->PropertyList();
+    select({memo2, memo3});
+    EXPECT_EQ(insp->PropertyList(), rows);
+    insp->SetActiveProperty(QStringLiteral("Frame.Width"));
+    EXPECT_EQ(insp->Edit1()->text(), QStringLiteral("4"));
+    const int hint = rowOf(QStringLiteral("Hint"));
+    ASSERT_GE(hint, 0);
+    EXPECT_EQ(insp->RowItem(hint)->Editor()->GetValue(), QStringLiteral("second"));
+    typeInto(QStringLiteral("Hint"), QStringLiteral("both"));
+    EXPECT_EQ(memo2->Hint(), QStringLiteral("both"));
+    EXPECT_EQ(memo3->Hint(), QStringLiteral("both"));
+    EXPECT_EQ(memo1->Hint(), QStringLiteral("first"));
+}
+
 TEST_F(ObjectInspectorTest, RowIndexClampsAndDescriptionsNameTheFontClass)
 {
     select({memo1});
