@@ -309,6 +309,8 @@ protected:
     void UpdateStatusPanels();
     bool RestoreSnapshot(bool undo);
     void reselectByName(const QStringList &names);
+    void addUndoSnapshot();
+    void takeUnmodifiedSnapshot();
 
     TDesignerWorkspace *FWorkspace = nullptr;
     TvdxDesignerCodeEditor *FCodeWindow = nullptr;
@@ -376,6 +378,8 @@ protected:
     int FPrevTab = -1;
     int FReloadCount = 0;
     int FModifyCount = 0;
+    // Every view shown afresh with the page's objects and a new selection.
+    int FViewsReloaded = 0;
     int FScriptFontSize = 10;
     QString FScriptFontName = QStringLiteral("Courier New");
 };

@@ -64,9 +64,7 @@ void TvdxDesignerForm::SetModified(bool value)
             for (TvdxComponent *c : (IsPreviewDesigner && Page() ? Page()->GetAllObjects() : FReport->GetAllObjects()))
                 if (qobject_cast<TvdxPictureView *>(c))
                     AddPictureToCache(c);
-        FUndoBuffer->AddUndo(IsPreviewDesigner ? static_cast<TvdxComponent *>(Page())
-                                               : static_cast<TvdxComponent *>(FReport));
-        FUndoBuffer->ClearRedo();
+        addUndoSnapshot();
     }
     FSaveEnabled = value;
     if (FModifiedBy != this)
@@ -87,6 +85,27 @@ void TvdxDesignerForm::SetModified(bool value)
     if (FReportTree)
         FReportTree->DesignChanged();
     FModifiedBy = nullptr;
+    ++FModifyCount;
+    emit designModified();
+}
+
+void TvdxDesignerForm::addUndoSnapshot()
+{
+    FUndoBuffer->AddUndo(IsPreviewDesigner ? static_cast<TvdxComponent *>(Page())
+                                           : static_cast<TvdxComponent *>(FReport));
+    FUndoBuffer->ClearRedo();
+}
+
+// What SetModified(false) does besides refreshing the views, for a load
+// whose page switch has just refreshed them in the unmodified state (its
+// pictures were cached afresh).
+void TvdxDesignerForm::takeUnmodifiedSnapshot()
+{
+    TvdxCustomDesigner::SetModified(false);
+    FReport->SetScriptText(FCodeWindow->Lines());
+    if (FUndoBuffer)
+        addUndoSnapshot();
+    FSaveEnabled = false;
     ++FModifyCount;
     emit designModified();
 }
@@ -398,8 +417,11 @@ void TvdxDesignerForm::ReloadObjects(bool resetSelection)
     UpdateDataTree();
     if (FReportTree)
         FReportTree->DesignChanged();
-    if (resetSelection)
+    if (resetSelection) {
         SelectionChanged(this);
+        if (!FLockSelectionChanged)
+            ++FViewsReloaded;
+    }
 }
 
 void TvdxDesignerForm::ReloadReport()
@@ -416,18 +438,30 @@ void TvdxDesignerForm::ReloadReport()
     if (!IsPreviewDesigner)
         FReport->CheckDataPage();
     FCodeWindow->SetLines(FReport->ScriptText());
-    ReloadPages(-2);
-    UpdateRecentFiles(FReport->FileName());
-    UpdateCaption();
     if (FPictureCache) {
         FPictureCache->Clear();
         for (TvdxComponent *c : FReport->GetAllObjects())
             if (qobject_cast<TvdxPictureView *>(c))
                 AddPictureToCache(c);
     }
-    if (FUndoBuffer)
+    if (FUndoBuffer) {
         FUndoBuffer->ClearUndo();
-    SetModified(false);
+        FUndoBuffer->ClearRedo();
+    }
+    // Unmodified, with nothing to undo, before the page is shown: showing
+    // it refreshes every view, and that refresh then needs no second one.
+    TvdxCustomDesigner::SetModified(false);
+    FSaveEnabled = false;
+    const int modifies = FModifyCount;
+    const int shown = FViewsReloaded;
+    ReloadPages(-2);
+    UpdateRecentFiles(FReport->FileName());
+    UpdateCaption();
+    // The design as loaded is what the first Undo comes back to.
+    if (FModifyCount == modifies && FViewsReloaded != shown)
+        takeUnmodifiedSnapshot();
+    else
+        SetModified(false);
     FCodeWindow->SetModified(false);
     ++FReloadCount;
 }

@@ -1143,6 +1143,62 @@ TEST_F(WiredWindow, TheInspectorFollowsThePickedObjectOfTheSameClass)
     EXPECT_EQ(memo1->Hint(), QStringLiteral("needle in a hint"));
 }
 
+// A template opened over a changed design: the first Undo after an edit
+// comes back to the template as it was read, and no Undo reaches the design
+// that was open before.
+TEST_F(WiredWindow, UndoAfterOpeningATemplateComesBackToItAsRead)
+{
+    const QString file = dir.path() + QStringLiteral("/opened.vd3");
+    memo1->SetText(QStringLiteral("as read"));
+    report->SaveToFile(file);
+    auto *extra = new TvdxMemoView(title);
+    extra->SetName(QStringLiteral("Extra"));
+    extra->SetBounds(400, 10, 100, 30);
+    reload();
+    QAction *undo = vdxDesignerAction(form, QStringLiteral("UndoCmd"));
+    ASSERT_TRUE(undo);
+    auto clickMemo = [&] {
+        TvdxComponent *m = qobject_cast<TvdxComponent *>(report->FindObject(QStringLiteral("Memo1")));
+        ASSERT_TRUE(m);
+        const QPoint p = at(double(m->AbsLeft()) + 10, double(m->AbsTop()) + double(m->Height()) - 6);
+        move(p);
+        QTest::mouseClick(ws, Qt::LeftButton, {}, p);
+        QApplication::processEvents();
+        ASSERT_EQ(form->SelectedObjects()->Items(0), m);
+    };
+    // The design open before gets an edit of its own: Undo has something.
+    clickMemo();
+    ws->setFocus();
+    QTest::keyClick(ws, Qt::Key_Delete);
+    ASSERT_TRUE(form->Modified());
+
+    ui.QueueAnswer(IDNO);
+    ui.QueueText(file);
+    clickMenu({QStringLiteral("FileMenu")}, "OpenCmd");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return report->FileName() == file; }, vdtest::kEventDeadlineMs));
+    EXPECT_FALSE(form->Modified());
+    EXPECT_FALSE(undo->isEnabled());
+    EXPECT_EQ(report->FindObject(QStringLiteral("Extra")), nullptr);
+    auto *read = qobject_cast<TvdxMemoView *>(report->FindObject(QStringLiteral("Memo1")));
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read->Text().trimmed(), QStringLiteral("as read"));
+
+    clickMemo();
+    ws->setFocus();
+    QTest::keyClick(ws, Qt::Key_Delete);
+    ASSERT_EQ(report->FindObject(QStringLiteral("Memo1")), nullptr);
+    EXPECT_TRUE(undo->isEnabled());
+    for (int i = 0; i < 2; ++i) {
+        QTest::keyClick(ws, Qt::Key_Z, Qt::ControlModifier);
+        QApplication::processEvents();
+        read = qobject_cast<TvdxMemoView *>(report->FindObject(QStringLiteral("Memo1")));
+        ASSERT_TRUE(read) << "undo " << i + 1;
+        EXPECT_EQ(read->Text().trimmed(), QStringLiteral("as read"));
+        EXPECT_EQ(report->FindObject(QStringLiteral("Extra")), nullptr) << "undo " << i + 1;
+        EXPECT_FALSE(undo->isEnabled());
+    }
+}
+
 // The code editor's Add Watch: its menu item names the selected text and
 // shows only while text is selected; Ctrl+F5 puts the selection into the
 // watch list docked under the editor.
