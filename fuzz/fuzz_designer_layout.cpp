@@ -50,8 +50,9 @@ struct DesignerWindow {
         form->FreeOnClose = false;
         report.SetDesigner(form);
         form->ReloadReport();
-        // The inspector lists the page's objects once a page (below), not
-        // again for each gesture: rebuilding it took half of an input's time.
+        // Edits made by the gestures below leave the inspector as it is (a
+        // change of the selection still refreshes it, as every page shown
+        // does): refreshing it after each edit took half of an input's time.
         form->DisableInspectorUpdate();
     }
 };
@@ -108,11 +109,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         for (int i = 0; i < report.PagesCount() && i < 8; ++i) {
             if (!report.Pages(i))
                 continue;
-            form->SetPage(report.Pages(i));
-            ws->AdjustBands(true);
-            form->EnableInspectorUpdate();
-            form->UpdateInspector();
-            form->DisableInspectorUpdate();
+            // Showing a page lays out its bands and lists it in the
+            // inspector; the page the load showed is not shown again.
+            if (report.Pages(i) != form->Page())
+                form->SetPage(report.Pages(i));
             const QSize size = ws->size().boundedTo(window.page.size());
             if (size.isEmpty())
                 continue;
