@@ -111,7 +111,7 @@ const TvdxPreviewPages::StoredAttributes &TvdxPreviewPages::storedAttributes(Tvd
 // cache, styled or linked views, memos drawn to size, post-processed values.
 bool vdxObjectReusable(TvdxComponent *obj, TvdxPostProcessor *post)
 {
-    if (dynamic_cast<IvdxCachedView *>(obj))
+    if (vdxCachedView(obj))
         return false;
     if (auto *view = qobject_cast<TvdxView *>(obj)) {
         if (!view->Style().isEmpty())

@@ -427,7 +427,12 @@ void TvdxComponent::ObjectListNotify(TvdxComponent *item, TvdxObjectsNotifyList:
         if (index && index->Count() > 0)
             removeNames(item, *index);
     } else if (action == TvdxObjectsNotifyList::lnAdded) {
-        addNames(item, *GetSortedObjects());
+        // An index not made yet is made whole when first asked for: a tree
+        // put together and taken apart again without a look-up (a page of
+        // labels) keeps none.
+        TvdxComponent *top = m_parent ? TopParent() : this;
+        if (top->m_sortedObjects)
+            addNames(item, *top->m_sortedObjects);
         item->m_sortedObjects.reset();
     }
 }

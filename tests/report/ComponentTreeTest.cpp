@@ -403,6 +403,32 @@ TEST_F(TreeTest, UnnamedHolderTakesItsNamedChildrenAlong)
     EXPECT_EQ(index->Find(QStringLiteral("inner")), again);
 }
 
+// A tree outside any report (a page of labels put together for the export)
+// is indexed only once asked: the index then holds the tree as it is, and
+// follows it from there on.
+TEST(DetachedTreeNames, IndexMadeWhenAskedHoldsTheTreeAsItIs)
+{
+    auto sheet = std::make_unique<TvdxReportPage>(nullptr);
+    auto named = [](TvdxComponent *c, const char *name, TvdxComponent *parent) {
+        c->SetName(QString::fromLatin1(name));
+        c->SetParent(parent);
+        return c;
+    };
+    TvdxComponent *band = named(new TvdxBand(nullptr), "Band1", sheet.get());
+    TvdxComponent *a = named(new TvdxMemoView(nullptr), "Alpha", band);
+    TvdxComponent *b = named(new TvdxMemoView(nullptr), "Beta", band);
+    b->SetParent(nullptr);
+    TvdxNameIndex *index = sheet->GetSortedObjects();
+    EXPECT_EQ(index->Find(QStringLiteral("BAND1")), band);
+    EXPECT_EQ(index->Find(QStringLiteral("alpha")), a);
+    EXPECT_EQ(index->Find(QStringLiteral("Beta")), nullptr);
+    b->SetParent(band);
+    EXPECT_EQ(sheet->GetSortedObjects()->Find(QStringLiteral("beta")), b);
+    a->SetParent(nullptr);
+    EXPECT_EQ(sheet->GetSortedObjects()->Find(QStringLiteral("Alpha")), nullptr);
+    delete a;
+}
+
 TEST_F(TreeTest, NamesThroughRenameDeleteAndReuse)
 {
     TvdxNameIndex *index = report->GetSortedObjects();
