@@ -140,6 +140,35 @@ const std::vector<bool> &engineSetProperties(const QMetaObject *meta)
     return *cache.insert(meta, std::move(set));
 }
 
+// Places in a class's published list of the objects a view diffs itself
+// (-1: not published, always looked at).
+struct HeldPlaces {
+    int frame = -1, fill = -1, fillType = -1, hyperlink = -1;
+    size_t count = 0; // the list's length
+};
+
+const HeldPlaces &heldPlaces(const QMetaObject *meta)
+{
+    thread_local QHash<const QMetaObject *, HeldPlaces> cache;
+    auto it = cache.constFind(meta);
+    if (it != cache.constEnd())
+        return *it;
+    const QList<TvdPropInfo> &list = vdPublishedProperties(meta);
+    auto place = [&](const char *name) {
+        const TvdPropInfo *info = vdFindProperty(meta, QLatin1String(name));
+        return info && info >= list.constData() && info < list.constData() + list.size()
+                   ? int(info - list.constData())
+                   : -1;
+    };
+    return *cache.insert(meta, HeldPlaces{place("Frame"), place("Fill"), place("FillType"), place("Hyperlink"),
+                                          size_t(list.size())});
+}
+
+bool placeOpen(const std::vector<bool> *visit, int place)
+{
+    return !visit || place < 0 || (*visit)[size_t(place)];
+}
+
 } // namespace
 
 bool TvdxPreviewPages::hostMayWrite() const
@@ -320,9 +349,10 @@ bool TvdxPreviewPages::recordTyped(TvdxComponent *obj, TvdxComponent *source, Ty
 {
     r.source = source;
     const bool generic = obj->vdComponentStyle().testFlag(TvdxComponent::csDefaultDiff);
+    const std::vector<bool> *visit = nullptr;
     if (generic) {
         std::vector<TvdxXMLSerializer::TypedValue> values;
-        const std::vector<bool> *visit = propertiesToCompare(obj);
+        visit = propertiesToCompare(obj);
         const bool taken = visit ? TvdxXMLSerializer::CopyDifferences(obj, source, &FSourceValues, values, *visit)
                                  : TvdxXMLSerializer::CopyDifferences(obj, source, &FSourceValues, values);
         if (!taken)
@@ -370,19 +400,39 @@ bool TvdxPreviewPages::recordTyped(TvdxComponent *obj, TvdxComponent *source, Ty
     auto *v = qobject_cast<TvdxView *>(obj);
     auto *a = qobject_cast<TvdxView *>(source);
     if (v && a) {
+        // What the comparison above left out is the source's: its frame,
+        // fill and hyperlink need no second look.
+        const HeldPlaces &held = heldPlaces(obj->metaObject());
+        if (visit && visit->size() != held.count)
+            visit = nullptr;
+        const bool frameOpen = placeOpen(visit, held.frame);
+        const bool fillOpen = placeOpen(visit, held.fill) || placeOpen(visit, held.fillType);
+        const bool linkOpen = placeOpen(visit, held.hyperlink);
+#ifndef NDEBUG
+        Q_ASSERT_X((frameOpen || v->Frame()->Diff(a->Frame()).isEmpty()) &&
+                       (fillOpen || (v->FillType() == a->FillType() &&
+                                     v->Fill()->Diff(a->Fill(), QStringLiteral("Fill")).isEmpty())) &&
+                       (linkOpen || v->Hyperlink()->Diff(a->Hyperlink(), QStringLiteral("Hyperlink")).isEmpty()),
+                   "TvdxPreviewPages::recordTyped",
+                   qPrintable(QStringLiteral("%1 changed where its record did not look").arg(obj->Name())));
+#endif
         if (v->Align() != a->Align())
             ok = ok && take.number("Align", int(v->Align()));
-        take.attributes(v->Frame()->Diff(a->Frame()));
+        if (frameOpen)
+            take.attributes(v->Frame()->Diff(a->Frame()));
         if (v->Cursor() != a->Cursor())
             ok = ok && take.number("Cursor", v->Cursor());
         if (v->Visibility() != a->Visibility())
             ok = ok && take.number("Visibility", int(v->Visibility()));
         if (v->TagStr() != a->TagStr())
             ok = ok && take.text("TagStr", v->TagStr());
-        if (v->FillType() != a->FillType())
-            ok = ok && take.number("FillType", int(v->FillType()));
-        take.attributes(v->Fill()->Diff(a->Fill(), QStringLiteral("Fill")));
-        take.attributes(v->Hyperlink()->Diff(a->Hyperlink(), QStringLiteral("Hyperlink")));
+        if (fillOpen) {
+            if (v->FillType() != a->FillType())
+                ok = ok && take.number("FillType", int(v->FillType()));
+            take.attributes(v->Fill()->Diff(a->Fill(), QStringLiteral("Fill")));
+        }
+        if (linkOpen)
+            take.attributes(v->Hyperlink()->Diff(a->Hyperlink(), QStringLiteral("Hyperlink")));
         if (v->Editable() != a->Editable())
             ok = ok && take.number("Editable", int(v->Editable()));
     }

@@ -170,9 +170,9 @@ TEST(ZplStream, EngineLabelsStreamTheBytesOfTheKeptReport)
         "  Serial.Width := 200 + (n mod 5);&#13;&#10;  Product.Top := 8 + (n mod 3) * 1.5;&#13;&#10;"
         "  if n mod 2 = 0 then Serial.Text := 'No. ' + IntToStr(n) + ' &amp; &lt;more&gt;';&#13;&#10;"
         "end;&#13;&#10;begin&#13;&#10;  n := 0;&#13;&#10;end.\"";
-    // On some labels only, another object's script turns the Code 128 and
-    // frames the QR code (drawn on bitmap labels): neither is a value the
-    // engine sets itself.
+    // On some labels only, another object's script turns the Code 128,
+    // frames the QR code and fills it (drawn on bitmap labels): none is a
+    // value the engine sets itself.
     const char *barcodeScript =
         "ScriptLanguage=\"VevuvaRirivo\" ScriptText.Text=\"var n: Integer;&#13;&#10;"
         "procedure ProductOnBeforePrint(Sender: TvdxComponent);&#13;&#10;begin&#13;&#10;  n := n + 1;&#13;&#10;"
@@ -180,6 +180,8 @@ TEST(ZplStream, EngineLabelsStreamTheBytesOfTheKeptReport)
         "  if n mod 3 = 1 then Code128.Rotation := 0;&#13;&#10;"
         "  if n mod 5 = 2 then QR.Frame.Typ := 15;&#13;&#10;"
         "  if n mod 5 = 4 then QR.Frame.Typ := 0;&#13;&#10;"
+        "  if n mod 7 = 3 then QR.Fill.AsBrushFill.BackColor := 0;&#13;&#10;"
+        "  if n mod 7 = 5 then QR.Fill.AsBrushFill.BackColor := 536870911;&#13;&#10;"
         "end;&#13;&#10;begin&#13;&#10;  n := 0;&#13;&#10;end.\"";
     const struct {
         const char *name;
