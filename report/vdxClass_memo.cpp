@@ -350,42 +350,102 @@ bool TvdxCustomMemoView::isHiddenZero(const Variant &v) const
     }
 }
 
-void TvdxCustomMemoView::ExpandExpressions()
+struct TvdxCustomMemoView::ExpressionPlaces {
+    QStringList lines;
+    QString delimiters;
+    QString text; // the lines as Text() gives them
+    QString open;
+    // Any expression to expand: the text is set again after, even when
+    // none of its open delimiters is closed.
+    bool expands = false;
+    struct Place {
+        qsizetype at, end; // first and last character of the bracketed text
+        QString expression;
+    };
+    QList<Place> places;
+};
+
+std::shared_ptr<const TvdxCustomMemoView::ExpressionPlaces>
+TvdxCustomMemoView::findExpressions(const QStringList &lines, const QString &delimiters)
 {
-    const qsizetype comma = m_expressionDelimiters.indexOf(u',');
-    const QString open = comma < 0 ? QString() : m_expressionDelimiters.left(comma);
-    const QString close = comma < 0 ? QString() : m_expressionDelimiters.mid(comma + 1, 255);
-    QString s = Text();
+    auto found = std::make_shared<ExpressionPlaces>();
+    found->lines = lines;
+    found->delimiters = delimiters;
+    qsizetype size = 0;
+    for (const QString &line : lines)
+        size += line.size() + 2;
+    found->text.reserve(size);
+    for (const QString &line : lines) {
+        found->text += line;
+        found->text += QLatin1String("\r\n");
+    }
+    const qsizetype comma = delimiters.indexOf(u',');
+    const QString open = comma < 0 ? QString() : delimiters.left(comma);
+    const QString close = comma < 0 ? QString() : delimiters.mid(comma + 1, 255);
+    const QString &s = found->text;
+    found->open = open;
     if (open.isEmpty() || close.isEmpty() || !s.contains(open))
-        return;
+        return found;
+    found->expands = true;
+    // Expanding an expression leaves the text after it as it was, so where
+    // the next one stands does not depend on the values.
     int i = 0;
-    int k = 0;
-    // Whatever was expanded stays when an expression fails.
-    struct Commit {
-        TvdxCustomMemoView *self;
-        QString &text;
-        ~Commit() { self->SetText(text); }
-    } commit{this, s};
     for (;;) {
         while (i < s.size() - 1 && !QStringView(s).mid(i).startsWith(open))
             ++i;
         int j = i;
-        const QString expr = GetBracketedText(s, open, close, i, j);
+        QString expr = GetBracketedText(s, open, close, i, j);
         if (i == j)
             break;
+        found->places.append({i, j, std::move(expr)});
+        i = j + 1;
+    }
+    return found;
+}
+
+void TvdxCustomMemoView::ExpandExpressions()
+{
+    if (!m_expressionPlaces || m_expressionPlaces->lines != m_memo
+        || m_expressionPlaces->delimiters != m_expressionDelimiters)
+        m_expressionPlaces = findExpressions(m_memo, m_expressionDelimiters);
+    // Held here: an expression's script may set this text and find it anew.
+    const std::shared_ptr<const ExpressionPlaces> found = m_expressionPlaces;
+    if (!found->expands)
+        return;
+    const QString &text = found->text;
+    QString s;
+    qsizetype from = 0; // where the text not yet taken over starts
+    // Whatever was expanded stays when an expression fails.
+    struct Commit {
+        TvdxCustomMemoView *self;
+        QString &s;
+        const QString &text;
+        qsizetype &from;
+        ~Commit()
+        {
+            if (from < text.size())
+                s += QStringView(text).sliced(from);
+            self->SetText(s);
+        }
+    } commit{this, s, text, from};
+    int k = 0;
+    for (const ExpressionPlaces::Place &place : found->places) {
         const TvdxFormat *f = k < m_formats->Count() ? m_formats->GetItem(k) : nullptr;
-        const QString result = CalcAndFormat(expr, f);
+        const QString result = CalcAndFormat(place.expression, f);
         // A text that is one expression becomes its value, which stays
         // shared with where it came from (a field may be huge): the lines of
         // value + CR LF are those of a value that is not empty and ends in no
         // line break.
-        if (i == 0 && j == s.size() - 3 && s.endsWith(QLatin1String("\r\n")) && !result.isEmpty() &&
-            !result.endsWith(u'\r') && !result.endsWith(u'\n') && !QStringView(s).sliced(j + 1).startsWith(open)) {
+        if (s.isEmpty() && place.at == from && place.end == text.size() - 3 && text.endsWith(QLatin1String("\r\n"))
+            && !result.isEmpty() && !result.endsWith(u'\r') && !result.endsWith(u'\n')
+            && !QStringView(text).sliced(place.end + 1).startsWith(found->open)) {
             s = result;
+            from = text.size();
             break;
         }
-        s.replace(i, j - i + 1, result);
-        i += int(result.size());
+        s += QStringView(text).sliced(from, place.at - from);
+        s += result;
+        from = place.end + 1;
         if (k < m_formats->Count() - 1)
             ++k;
     }

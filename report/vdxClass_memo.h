@@ -277,6 +277,9 @@ private:
     void applyHighlights();
     void restoreAppearance();
     bool isHiddenZero(const Variant &v) const;
+    struct ExpressionPlaces;
+    static std::shared_ptr<const ExpressionPlaces> findExpressions(const QStringList &lines,
+                                                                   const QString &delimiters);
 
     unsigned m_flags = 1545;
     double m_charSpacing = 0;
@@ -313,6 +316,9 @@ private:
     int m_macroIndex = -1;
     int m_macroLine = -1;
     TVectorCanvas *m_vc = nullptr;
+    // Where the expressions of the text stand, found again only when the
+    // text or the delimiters change: each row expands the same text.
+    std::shared_ptr<const ExpressionPlaces> m_expressionPlaces;
     // What the designer drew of the text last time.
     std::unique_ptr<TvdxDrawnText> m_drawnText;
 };

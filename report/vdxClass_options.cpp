@@ -326,7 +326,9 @@ TvdxDataSetItem *TvdxReportDataSets::Find(TvdxDataSet *ds) const
     return nullptr;
 }
 
-TvdxDataSetItem *TvdxReportDataSets::Find(const QString &name) const
+TvdxDataSetItem *TvdxReportDataSets::Find(const QString &name) const { return Find(QStringView(name)); }
+
+TvdxDataSetItem *TvdxReportDataSets::Find(QStringView name) const
 {
     for (int i = 0; i < Count(); ++i) {
         TvdxDataSet *ds = GetItem(i)->DataSet();

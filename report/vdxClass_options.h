@@ -407,6 +407,7 @@ public:
     TvdxDataSetItem *operator[](int index) const { return GetItem(index); }
     TvdxDataSetItem *Find(TvdxDataSet *ds) const;
     TvdxDataSetItem *Find(const QString &name) const;
+    TvdxDataSetItem *Find(QStringView name) const;
     using TvdBaseCollection::Delete;
     void Delete(const QString &name);
     void Initialize();

@@ -341,7 +341,9 @@ void TvdxReport::GetDatasetAndField(const QString &complexName, TvdxDataSet *&da
     const qsizetype i = complexName.indexOf(QLatin1String(".\""));
     if (i < 0)
         return;
-    dataSet = GetDataset(complexName.left(i));
+    // Looked up in place: expressions name a field on every row.
+    const TvdxDataSetItem *item = m_dataSets->Find(QStringView(complexName).left(i));
+    dataSet = item ? item->DataSet() : nullptr;
     field = complexName.mid(i + 2, complexName.size() - (i + 2) - 1);
 }
 

@@ -652,7 +652,19 @@ void TvdxZPLExport::ClearResources()
 }
 
 // --------------------------------------------------------------- the objects
-QString TvdxZPLExport::memoText(TvdxCustomMemoView *memo) { return memoFieldText(memo->Text()); }
+QString TvdxZPLExport::memoText(TvdxCustomMemoView *memo)
+{
+    // A text of one line with no break inside is that line: no joined copy.
+    const QStringList &lines = memo->Lines();
+    if (lines.isEmpty())
+        return QString();
+    if (lines.size() == 1) {
+        const QString &line = lines.front();
+        if (!line.contains(u'\r') && !line.contains(u'\n'))
+            return memoFieldText(line);
+    }
+    return memoFieldText(memo->Text());
+}
 
 QString TvdxZPLExport::memoFieldText(QString text)
 {
@@ -818,14 +830,15 @@ void TvdxZPLExport::exportBarcode(TvdxBarCodeView *barcode)
     appendNumber(FBuffer, FH);
     endZplLine();
     writeOrientation(rotation);
-    const QString c = barcode->ShowText() ? QStringLiteral("Y") : QStringLiteral("N");
-    QString command;
+    // The command around the show-text letter: written straight into the
+    // buffer, as every label of the job repeats it.
+    const char *head = nullptr, *tail = nullptr;
     switch (barcode->BarType()) {
-    case B::bcCode_2_5_interleaved: command = QStringLiteral("^B2,,%1,N,N"); break;
-    case B::bcCode_2_5_industrial: command = QStringLiteral("^BI,,%1,N"); break;
-    case B::bcCode_2_5_matrix: command = QStringLiteral("^BJ,,%1,N"); break;
-    case B::bcCode39: command = QStringLiteral("^B3,N,,%1,N"); break;
-    case B::bcCode39Extended: command = QStringLiteral("^B3,Y,,%1,N"); break;
+    case B::bcCode_2_5_interleaved: head = "^B2,,", tail = ",N,N"; break;
+    case B::bcCode_2_5_industrial: head = "^BI,,", tail = ",N"; break;
+    case B::bcCode_2_5_matrix: head = "^BJ,,", tail = ",N"; break;
+    case B::bcCode39: head = "^B3,N,,", tail = ",N"; break;
+    case B::bcCode39Extended: head = "^B3,Y,,", tail = ",N"; break;
     case B::bcCode128:
     case B::bcCode128A:
     case B::bcCode128B:
@@ -833,18 +846,18 @@ void TvdxZPLExport::exportBarcode(TvdxBarCodeView *barcode)
     case B::bcCodeEAN128:
     case B::bcCodeEAN128A:
     case B::bcCodeEAN128B:
-    case B::bcCodeEAN128C: command = QStringLiteral("^BC,,%1,N,N"); break;
+    case B::bcCodeEAN128C: head = "^BC,,", tail = ",N,N"; break;
     case B::bcCode93:
-    case B::bcCode93Extended: command = QStringLiteral("^BA,,%1,N,N"); break;
-    case B::bcCodeMSI: command = QStringLiteral("^BM,,,%1,N,N"); break;
-    case B::bcCodePostNet: command = QStringLiteral("^BZ,,%1,N,0"); break;
-    case B::bcCodeCodabar: command = QStringLiteral("^BK,N,,%1,N,,"); break;
-    case B::bcCodeEAN8: command = QStringLiteral("^B8,,%1,N"); break;
-    case B::bcCodeEAN13: command = QStringLiteral("^BE,,%1,N"); break;
-    case B::bcCodeUPC_A: command = QStringLiteral("^BU,,%1,N,Y"); break;
+    case B::bcCode93Extended: head = "^BA,,", tail = ",N,N"; break;
+    case B::bcCodeMSI: head = "^BM,,,", tail = ",N,N"; break;
+    case B::bcCodePostNet: head = "^BZ,,", tail = ",N,0"; break;
+    case B::bcCodeCodabar: head = "^BK,N,,", tail = ",N,,"; break;
+    case B::bcCodeEAN8: head = "^B8,,", tail = ",N"; break;
+    case B::bcCodeEAN13: head = "^BE,,", tail = ",N"; break;
+    case B::bcCodeUPC_A: head = "^BU,,", tail = ",N,Y"; break;
     case B::bcCodeUPC_E0:
-    case B::bcCodeUPC_E1: command = QStringLiteral("^B9,,%1,N,Y"); break;
-    case B::bcCodeUSPSIntelligentMail: command = QStringLiteral("^BZ,,%1,N,3"); break;
+    case B::bcCodeUPC_E1: head = "^B9,,", tail = ",N,Y"; break;
+    case B::bcCodeUSPSIntelligentMail: head = "^BZ,,", tail = ",N,3"; break;
     case B::bcCodeUPC_Supp2:
     case B::bcCodeUPC_Supp5:
     case B::bcGS1Code128:
@@ -853,8 +866,12 @@ void TvdxZPLExport::exportBarcode(TvdxBarCodeView *barcode)
     default: // no command of its own: the data alone
         break;
     }
-    if (!command.isEmpty())
-        WriteZplLine(command.arg(c));
+    if (head) {
+        FBuffer += head;
+        FBuffer += barcode->ShowText() ? 'Y' : 'N';
+        FBuffer += tail;
+        endZplLine();
+    }
     WriteZplField(barcode->Text(), QString());
 }
 
@@ -881,18 +898,26 @@ void TvdxZPLExport::exportBarcode2D(TvdxBarcode2DView *barcode)
     writeOrientation(rotation);
     switch (type) {
     case bcCodePDF417:
-        WriteZplLine(QStringLiteral("^B7,,,,,"));
+        FBuffer += "^B7,,,,,";
+        endZplLine();
         break;
     case bcCodeDataMatrix:
-        WriteZplLine(QStringLiteral("^BX,,,,,,"));
+        FBuffer += "^BX,,,,,,";
+        endZplLine();
         break;
     case bcCodeQR:
-        WriteZplLine(QStringLiteral("^BY2,2,0"));
-        WriteZplLine(QStringLiteral("^BQ,2,%1").arg(module));
+        FBuffer += "^BY2,2,0";
+        endZplLine();
+        FBuffer += "^BQ,2,";
+        appendNumber(FBuffer, module);
+        endZplLine();
         WriteZplField(barcode->Text(), QStringLiteral("MA,"));
         return;
     case bcCodeAztec:
-        WriteZplLine(QStringLiteral("^BO,%1,,,,,").arg(row.module2D));
+        FBuffer += "^BO,";
+        appendNumber(FBuffer, row.module2D);
+        FBuffer += ",,,,,";
+        endZplLine();
         break;
     case bcCodeMaxiCode: {
         // Modes 2 to 6; 4 (standard symbol) when the settings carry none.
@@ -903,7 +928,10 @@ void TvdxZPLExport::exportBarcode2D(TvdxBarcode2DView *barcode)
             if (ok && m >= 2 && m <= 6)
                 mode = m;
         }
-        WriteZplLine(QStringLiteral("^BD%1,,").arg(mode));
+        FBuffer += "^BD";
+        appendNumber(FBuffer, mode);
+        FBuffer += ",,";
+        endZplLine();
         break;
     }
     case bcGS1DatabarE:

@@ -234,6 +234,57 @@ TEST(ZplStream, EngineLabelsStreamTheBytesOfTheKeptReport)
     }
 }
 
+// A script gives a text object another text, or other delimiters, on each
+// label: every label shows its own text's values, not those of the text
+// the object expanded before.
+TEST(ZplStream, EngineLabelsExpandTheTextAScriptSetsForThem)
+{
+    vdtest::TempDir tmp;
+    const QString db = tmp.file(QStringLiteral("serials.db"));
+    ASSERT_EQ(makeSerials(db, 30), QString());
+    TableDataSets data(db, {QStringLiteral("serials")});
+    QByteArray t = vdtest::readFile(serialTemplate());
+    const char *script =
+        "ScriptLanguage=\"VevuvaRirivo\" ScriptText.Text=\"var n: Integer;&#13;&#10;"
+        "procedure ProductOnBeforePrint(Sender: TvdxComponent);&#13;&#10;begin&#13;&#10;  n := n + 1;&#13;&#10;"
+        "  Serial.ExpressionDelimiters := '[,]';&#13;&#10;"
+        "  if n mod 3 = 0 then Serial.Text := 'Lot [serials.&#34;Lot&#34;] of [serials.&#34;Serial&#34;]';&#13;&#10;"
+        "  if n mod 3 = 1 then Serial.Text := 'S/N [serials.&#34;Serial&#34;]';&#13;&#10;"
+        "  if n mod 3 = 2 then begin&#13;&#10;"
+        "    Serial.ExpressionDelimiters := '&lt;%,%&gt;';&#13;&#10;"
+        "    if n mod 4 = 1 then Serial.Text := 'S/N [serials.&#34;Serial&#34;]'&#13;&#10;"
+        "    else Serial.Text := 'At &lt;%serials.&#34;Url&#34;%&gt;';&#13;&#10;"
+        "  end;&#13;&#10;"
+        "end;&#13;&#10;begin&#13;&#10;  n := 0;&#13;&#10;end.\"";
+    for (const auto &[from, to] :
+         {std::pair<const char *, const char *>{"ScriptLanguage=\"VevuvaRirivo\"", script},
+          {"<TvdxMemoView Name=\"Product\" ", "<TvdxMemoView Name=\"Product\" OnBeforePrint=\"ProductOnBeforePrint\" "}}) {
+        ASSERT_TRUE(t.contains(from)) << from;
+        t.replace(from, to);
+    }
+    const QString file = tmp.file(QStringLiteral("texts.vd3"));
+    ASSERT_TRUE(vdtest::writeFile(file, t));
+    const StreamRun run = streamTemplate(file, data, false);
+    ASSERT_TRUE(run.ok) << run.error.toStdString();
+    EXPECT_FALSE(run.direct);
+    ASSERT_EQ(run.bytes.count("^XZ"), 30);
+    const QList<QByteArray> labels = run.bytes.split('Z');
+    for (int n = 1; n <= 30; ++n) {
+        SCOPED_TRACE(n);
+        const QByteArray serial = QStringLiteral("SN%1").arg(n, 8, 10, QLatin1Char('0')).toUtf8();
+        QByteArray shown;
+        if (n % 3 == 0)
+            shown = "Lot L" + QStringLiteral("%1").arg(n / 50, 4, 10, QLatin1Char('0')).toUtf8() + " of " + serial;
+        else if (n % 3 == 1)
+            shown = "S/N " + serial;
+        else if (n % 4 == 1)
+            shown = "S/N [serials.\"Serial\"]";
+        else
+            shown = "At https://example.org/s/" + serial;
+        EXPECT_TRUE(labels[n - 1].contains("^FD" + shown + "^FS")) << labels[n - 1].constData();
+    }
+}
+
 // A host program's own script function turns the Code 128 on some labels
 // without being handed it: the streamed labels still show each turn.
 TEST(ZplStream, HostFunctionsChangingObjectsStreamTheBytesOfTheKeptReport)
