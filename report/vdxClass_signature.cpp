@@ -12,6 +12,7 @@
 #include "report/vdxDsgnIntf.h"
 
 #include <QDateTime>
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -52,7 +53,51 @@ bool fitsAt(TvdxDrawText &dt, TvdFont &font, int size, const QStringList &lines,
     return dt.CalcHeight() <= area.Height() && !dt.ForcedWordBreak();
 }
 
+// What a picture inside the generated one draws from. Vector pictures have
+// no pixels to compare: they are drawn afresh each time.
+struct GraphicKey {
+    const TGraphicClass *graphicClass = nullptr;
+    bool transparent = false;
+    TColor transparentColor = 0;
+    int alphaFormat = 0;
+    // Shares the picture's pixels while they stay as they are, so that
+    // comparing costs nothing until the picture changes.
+    QImage pixels;
+    bool operator==(const GraphicKey &) const = default;
+};
+
+bool graphicKey(const TGraphic *g, GraphicKey &key)
+{
+    key = GraphicKey();
+    if (!g)
+        return true;
+    key.graphicClass = &g->graphicClass();
+    key.transparent = g->Transparent();
+    if (const auto *b = dynamic_cast<const TBitmap *>(g)) {
+        key.transparentColor = b->TransparentColor();
+        key.alphaFormat = int(b->AlphaFormat());
+    }
+    key.pixels = g->ToImage();
+    return !key.pixels.isNull() || g->Empty();
+}
+
 } // namespace
+
+// Everything the generated picture is made from.
+struct TvdxDigitalSignatureView::CustomKey {
+    int width = 0, height = 0;
+    int graphicType = 0;
+    bool logo = false, name = false, location = false, date = false, reason = false, dn = false, version = false;
+    bool labels = false, rtl = false;
+    QString nameText, details;
+    QString fontName;
+    int fontStyle = 0, fontCharset = 0;
+    TColor fontColor = 0;
+    // Left in the shared text layout by whatever drew text before.
+    bool monoFont = false, defaultCharset = false, oldLineHeight = false;
+    GraphicKey logoPicture, namePicture;
+    bool operator==(const CustomKey &) const = default;
+};
 
 // ---- appearance settings ----------------------------------------------------
 
@@ -65,14 +110,8 @@ TvdxCustomSignatureData::~TvdxCustomSignatureData() = default;
 
 TPicture *TvdxCustomSignatureData::LogoPicture() const
 {
-    if (!m_logoPicture->Graphic()) {
-        // The built-in picture is decoded once per object, when first asked for.
-        auto *self = const_cast<TvdxCustomSignatureData *>(this);
-        if (!self->m_defaultLogo)
-            self->m_defaultLogo = vdxCreateDefaultSignaturePicture();
-        if (m_defaultLogo)
-            m_logoPicture->SetGraphic(m_defaultLogo.get());
-    }
+    if (!m_logoPicture->Graphic())
+        m_logoPicture->SetGraphicOwned(vdxCreateDefaultSignaturePicture());
     return m_logoPicture.get();
 }
 
@@ -151,20 +190,73 @@ void TvdxDigitalSignatureView::CustomFirst()
 {
     if (!m_customizable || m_savedPicture)
         return;
-    auto generated = std::make_unique<TPicture>();
-    if (std::unique_ptr<TGraphic> g = GenerateCustomPicture())
-        generated->SetGraphicOwned(std::move(g));
+    // The picture is made again only when something it shows has changed:
+    // making it lays its text out many times and scales the logo.
+    auto key = std::make_unique<CustomKey>();
+    const bool comparable = makeCustomKey(*key);
+    if (!comparable || !m_customPicture || !m_customKey || !(*key == *m_customKey)) {
+        m_customPicture = std::make_unique<TPicture>();
+        m_customKey.reset();
+        if (std::unique_ptr<TGraphic> g = generateCustomPicture(key->nameText, key->details))
+            m_customPicture->SetGraphicOwned(std::move(g));
+        if (comparable)
+            m_customKey = std::move(key);
+    }
     // The own picture steps aside untouched: drawing leaves the model as it was.
     m_savedChanged = PictureChanged();
-    m_savedPicture = ExchangePicture(std::move(generated));
+    m_savedPicture = ExchangePicture(std::move(m_customPicture));
 }
 
 void TvdxDigitalSignatureView::CustomLast()
 {
     if (!m_savedPicture)
         return;
-    ExchangePicture(std::move(m_savedPicture));
+    m_customPicture = ExchangePicture(std::move(m_savedPicture));
     SetPictureChanged(m_savedChanged);
+}
+
+bool TvdxDigitalSignatureView::makeCustomKey(CustomKey &k) const
+{
+    const TvdxCustomSignatureData &d = *m_customData;
+    k.width = vdxRoundPx(double(Width()));
+    k.height = vdxRoundPx(double(Height()));
+    k.graphicType = int(d.GraphicType());
+    k.logo = d.ShowLogo();
+    k.name = d.ShowName();
+    k.location = d.ShowLocation();
+    k.date = d.ShowDate();
+    k.reason = d.ShowReason();
+    k.dn = d.ShowDistinguishedName();
+    k.version = d.ShowProgramVersion();
+    k.labels = d.ShowLabels();
+    k.rtl = d.RTL();
+    if (d.GraphicType() == TvdxCustomSignatureData::gtName)
+        k.nameText = shownName();
+    if (d.ShowsDetails())
+        k.details = DetailsText();
+    const TvdFont &font = *Font();
+    k.fontName = font.Name();
+    k.fontStyle = int(font.Style());
+    k.fontCharset = font.Charset();
+    k.fontColor = font.Color();
+    {
+        TvdxDrawText &dt = vdxGlobalDrawText();
+        TvdxDrawTextLocker lock(dt);
+        k.monoFont = dt.UseMonoFont();
+        k.defaultCharset = dt.UseDefaultCharset();
+        k.oldLineHeight = dt.UseOldLineHeight();
+    }
+    bool comparable = true;
+    if (d.ShowLogo())
+        comparable = graphicKey(d.LogoPicture()->Graphic(), k.logoPicture);
+    if (d.GraphicType() == TvdxCustomSignatureData::gtImported)
+        comparable = graphicKey(d.NamePicture()->Graphic(), k.namePicture) && comparable;
+    return comparable;
+}
+
+QString TvdxDigitalSignatureView::shownName() const
+{
+    return CommonName.isEmpty() ? GetResStrByName(QStringLiteral("csCommonName")) : CommonName;
 }
 
 void TvdxDigitalSignatureView::SplitAreas(int width, int height, TRect &nameArea, TRect &detailsArea) const
@@ -218,7 +310,23 @@ int TvdxDigitalSignatureView::FitFontSize(const QString &text, const TvdFont &fo
     TvdFont f;
     f.Assign(&font);
     const QStringList lines = vdxWideStringsFromText(text)->Strings();
-    int size = 1, step = 8;
+    // The steps of 8 find the first size 1 + 8k that does not fit. Growing
+    // one step at a time laid the text out up to 250 times in a large area:
+    // the step count doubles until a size fails, then halves back between
+    // the last fit and that failure.
+    auto fitsStep = [&](int k) { return fitsAt(dt, f, 1 + 8 * k, lines, area, rtl); };
+    constexpr int kMaxSteps = (kMaxFittedSize - 1) / 8;
+    int good = 0, bad = 1;
+    while (bad <= kMaxSteps && fitsStep(bad)) {
+        good = bad;
+        bad *= 2;
+    }
+    bad = std::min(bad, kMaxSteps + 1);
+    while (bad - good > 1) {
+        const int mid = good + (bad - good) / 2;
+        (fitsStep(mid) ? good : bad) = mid;
+    }
+    int size = 1 + 8 * good, step = 4;
     for (;;) {
         if (size + step <= kMaxFittedSize && fitsAt(dt, f, size + step, lines, area, rtl)) {
             size += step;
@@ -246,10 +354,18 @@ void TvdxDigitalSignatureView::drawFittedText(Canvas &canvas, const QString &tex
 
 std::unique_ptr<TGraphic> TvdxDigitalSignatureView::GenerateCustomPicture()
 {
+    const bool name = m_customData->GraphicType() == TvdxCustomSignatureData::gtName;
+    return generateCustomPicture(name ? shownName() : QString(),
+                                 m_customData->ShowsDetails() ? DetailsText() : QString());
+}
+
+std::unique_ptr<TGraphic> TvdxDigitalSignatureView::generateCustomPicture(const QString &nameText,
+                                                                          const QString &details)
+{
     const TvdxCustomSignatureData &d = *m_customData;
-    const bool details = d.ShowsDetails();
+    const bool showDetails = d.ShowsDetails();
     const bool name = d.GraphicType() != TvdxCustomSignatureData::gtNo;
-    if (!d.ShowLogo() && !name && !details)
+    if (!d.ShowLogo() && !name && !showDetails)
         return nullptr;
     const int w = vdxRoundPx(double(Width())), h = vdxRoundPx(double(Height()));
     if (w <= 0 || h <= 0 || qint64(w) * h > kMaxSignaturePixels)
@@ -268,11 +384,10 @@ std::unique_ptr<TGraphic> TvdxDigitalSignatureView::GenerateCustomPicture()
             if (const TGraphic *g = d.NamePicture()->Graphic())
                 drawProportional(canvas, *g, nameArea);
         } else if (d.GraphicType() == TvdxCustomSignatureData::gtName) {
-            drawFittedText(canvas, CommonName.isEmpty() ? GetResStrByName(QStringLiteral("csCommonName")) : CommonName,
-                           nameArea);
+            drawFittedText(canvas, nameText, nameArea);
         }
-        if (details)
-            drawFittedText(canvas, DetailsText(), detailsArea);
+        if (showDetails)
+            drawFittedText(canvas, details, detailsArea);
     }
     auto bmp = std::make_unique<TBitmap>();
     bmp->SetImage(img, pf32bit);

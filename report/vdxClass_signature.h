@@ -8,8 +8,8 @@
 
 class TvdFont;
 
-// The default signature picture decoded from the library's built-in PNG;
-// nullptr when no registered format reads it.
+// A copy of the default signature picture, the library's built-in PNG
+// decoded once; nullptr when no registered format reads it.
 std::unique_ptr<TGraphic> vdxCreateDefaultSignaturePicture();
 
 // How a generated signature picture looks.
@@ -82,7 +82,6 @@ private:
     bool m_rtl = false;
     std::unique_ptr<TPicture> m_namePicture;
     std::unique_ptr<TPicture> m_logoPicture;
-    std::unique_ptr<TGraphic> m_defaultLogo;
 };
 
 class TvdxDigitalSignatureView : public TvdxPictureView {
@@ -130,6 +129,11 @@ public:
     void CustomLast();
 
 private:
+    struct CustomKey;
+    // False when a picture in it cannot be compared (then it is made afresh).
+    bool makeCustomKey(CustomKey &key) const;
+    QString shownName() const;
+    std::unique_ptr<TGraphic> generateCustomPicture(const QString &nameText, const QString &details);
     void drawFittedText(Canvas &canvas, const QString &text, const TRect &area);
 
     TPDFSignatureKind m_kind = skInvisible;
@@ -138,6 +142,9 @@ private:
     // The view's own picture while the generated one shows.
     std::unique_ptr<TPicture> m_savedPicture;
     bool m_savedChanged = false;
+    // The generated picture kept between draws with what it was made from.
+    std::unique_ptr<TPicture> m_customPicture;
+    std::unique_ptr<CustomKey> m_customKey;
 };
 
 // Registers the view and its palette button.

@@ -66,12 +66,17 @@ const char kDefaultSignaturePicture[] =
 
 std::unique_ptr<TGraphic> vdxCreateDefaultSignaturePicture()
 {
-    QByteArray bytes = QByteArray::fromBase64(QByteArray(kDefaultSignaturePicture));
-    QBuffer b(&bytes);
-    b.open(QIODevice::ReadOnly);
-    try {
-        return GetGraphicFormats()->LoadFromStream(b);
-    } catch (const Exception &) {
-        return nullptr;
-    }
+    // Decoded once: every signature view without a logo of its own asks for
+    // it. Only copies are handed out, so the shared one is never written.
+    static const std::unique_ptr<TGraphic> decoded = []() -> std::unique_ptr<TGraphic> {
+        QByteArray bytes = QByteArray::fromBase64(QByteArray(kDefaultSignaturePicture));
+        QBuffer b(&bytes);
+        b.open(QIODevice::ReadOnly);
+        try {
+            return GetGraphicFormats()->LoadFromStream(b);
+        } catch (const Exception &) {
+            return nullptr;
+        }
+    }();
+    return decoded ? decoded->Clone() : nullptr;
 }

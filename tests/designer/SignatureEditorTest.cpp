@@ -21,6 +21,7 @@
 #include <QGroupBox>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
 #include <QToolButton>
@@ -270,4 +271,79 @@ TEST_F(SignatureEditorTest, OnlyTheMainPictureGoesToTheDesignersPictureCache)
     ui.OnShowModal = [](QDialog &) { return int(mrCancel); };
     form.ImportPictureButton->click();
     EXPECT_EQ(designer.Added.size(), 1) << "nothing after a cancelled picture editor";
+}
+
+// The preview shows what the object would draw after every change made in
+// the editor, the same pixels as an object that never drew before: the
+// generated picture is kept between paints only while nothing it shows
+// stays the same.
+TEST_F(SignatureEditorTest, ThePreviewFollowsEveryChangeOfTheGeneratedPicture)
+{
+    view->SetCustomizable(true);
+    view->CustomData()->SetShowDate(false);
+    TvdxSignatureEditorForm form;
+    form.SetSignature(view.get());
+    form.SamplePaintBox->setFixedSize(400, 100);
+    form.show();
+    QApplication::processEvents();
+    QTabBar *tabs = form.Tabs->tabBar();
+    QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(1).center());
+    ASSERT_EQ(form.Tabs->currentIndex(), 1);
+    auto shot = [](TvdxSignatureEditorForm &f) {
+        f.SamplePaintBox->repaint();
+        return f.SamplePaintBox->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    };
+    // The copy's state drawn by a new object in a new editor.
+    auto fresh = [&] {
+        TvdxDigitalSignatureView other;
+        other.SetName(QStringLiteral("Signature2"));
+        other.Assign(form.Copy());
+        TvdxSignatureEditorForm second;
+        second.SetSignature(&other);
+        // A copy leaves the logo behind (it is not stored): given directly.
+        second.Copy()->CustomData()->LogoPicture()->SetGraphic(form.Copy()->CustomData()->LogoPicture()->Graphic());
+        second.SamplePaintBox->setFixedSize(form.SamplePaintBox->size());
+        second.show();
+        QApplication::processEvents();
+        return shot(second);
+    };
+    QImage before = shot(form);
+    ASSERT_EQ(before, fresh());
+    auto expectRedrawn = [&](const char *what) {
+        QApplication::processEvents();
+        const QImage now = shot(form);
+        EXPECT_NE(now, before) << what;
+        EXPECT_EQ(now, fresh()) << what;
+        before = now;
+    };
+    for (QAbstractButton *b : std::initializer_list<QAbstractButton *>{
+             form.LogoCheckBox, form.ReasonCheckBox, form.LabelsCheckBox, form.RTLCheckBox, form.gtNoRadioButton,
+             form.gtNameRadioButton, form.LogoCheckBox}) {
+        QTest::mouseClick(b, Qt::LeftButton, {}, QPoint(4, b->height() / 2));
+        expectRedrawn(qPrintable(b->objectName()));
+    }
+
+    auto saved = TvdxSignatureEditorForm::FontDialog();
+    TvdxSignatureEditorForm::FontDialog() = [](QWidget *, TvdFont &font) {
+        font.SetStyle(TvdFont::fsBold);
+        font.SetColor(0x0000C0);
+        return true;
+    };
+    QTest::mouseClick(form.Tabs->tabBar(), Qt::LeftButton, {}, tabs->tabRect(0).center());
+    QTest::mouseClick(form.FontButton, Qt::LeftButton);
+    TvdxSignatureEditorForm::FontDialog() = saved;
+    expectRedrawn("font");
+
+    QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(1).center());
+    ui.OnShowModal = [](QDialog &d) {
+        static_cast<TvdxPictureEditorForm &>(d).Image()->SetGraphicOwned(signatureEditorPicture(60, 60));
+        return int(mrOk);
+    };
+    QTest::mouseClick(form.ImportLogoButton, Qt::LeftButton);
+    expectRedrawn("logo");
+
+    // A smaller box draws the same picture scaled: nothing to make again.
+    form.SamplePaintBox->setFixedSize(200, 50);
+    QApplication::processEvents();
+    EXPECT_EQ(shot(form), fresh()) << "half size";
 }

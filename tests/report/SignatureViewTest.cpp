@@ -3,6 +3,7 @@
 // details text and its placeholders, storing, and drawing that leaves the
 // model alone.
 #include "core/vdGraphic.h"
+#include "core/vdPNGGraphics.h"
 #include "core/vdxRes.h"
 #include "platform/QPainterCanvas.h"
 #include "report/vdFont.h"
@@ -13,6 +14,7 @@
 
 #include <QBuffer>
 #include <QImage>
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace {
@@ -214,14 +216,13 @@ TEST(SignatureView, DetailsLinesPlaceholdersAndLabels)
         << "the version line's label is the signer's text";
 }
 
-// The search grows the size by 8 while it fits, then tries 4, then 2: the
-// answer is the largest fitting size of the form 1 + 2k, or 1.
-TEST(SignatureView, FontSearchStepsEightFourTwo)
+// The largest fitting size of the form 1 + 2k (or 1), found with few
+// layouts: the same size as growing by 8 while it fits, then by 4, then by
+// 2, one layout per step.
+TEST(SignatureView, FontSearchFindsTheSizeOfTheStepwiseSearch)
 {
     TvdFont font;
-    const QString text = QStringLiteral("Digitally signed by: Jane Roe\r\nReason: approved");
-    const QStringList lines = text.split(QStringLiteral("\r\n"));
-    auto fits = [&](int size, const TRect &area) {
+    auto fits = [&](const QStringList &lines, int size, const TRect &area) {
         TvdxDrawText &dt = vdxGlobalDrawText();
         TvdxDrawTextLocker lock(dt);
         TvdFont f;
@@ -234,15 +235,38 @@ TEST(SignatureView, FontSearchStepsEightFourTwo)
         dt.SetText(lines);
         return dt.CalcHeight() <= area.Height() && !dt.ForcedWordBreak();
     };
-    for (const TRect &area : {TRect(0, 0, 400, 120), TRect(0, 0, 150, 60), TRect(0, 0, 60, 200), TRect(0, 0, 30, 8),
-                              TRect(0, 0, 5, 5)}) {
-        int expected = 1;
-        for (int size = 3; size < 400 && fits(size, area); size += 2)
-            expected = size;
-        EXPECT_EQ(TvdxDigitalSignatureView::FitFontSize(text, font, area, false), expected)
-            << area.Width() << "x" << area.Height();
-    }
-    EXPECT_EQ(TvdxDigitalSignatureView::FitFontSize(text, font, TRect(0, 0, 5, 5), false), 1);
+    auto stepwise = [&](const QString &text, const TRect &area) {
+        const QStringList lines = text.split(QStringLiteral("\r\n"));
+        int size = 1, step = 8;
+        for (;;) {
+            if (size + step <= 2000 && fits(lines, size + step, area)) {
+                size += step;
+                continue;
+            }
+            if (step < 4)
+                break;
+            step /= 2;
+        }
+        return size;
+    };
+    const QString texts[] = {
+        QStringLiteral("Digitally signed by: Jane Roe\r\nReason: approved"),
+        QStringLiteral("J"),
+        QStringLiteral("Jane Roe"),
+        QStringLiteral("Digitally signed by: Jane Roe\r\nDN: CN=Jane Roe, O=Example\r\nReason: approved\r\n"
+                       "Location: Here\r\nDate: 2024.01.02 10:11:12\r\nVendari Version: 2023.2"),
+        QStringLiteral("Averyveryverylongwordthatcannotwrap and more"),
+    };
+    const TRect areas[] = {TRect(0, 0, 400, 120), TRect(0, 0, 150, 60), TRect(0, 0, 60, 200),
+                           TRect(0, 0, 30, 8),    TRect(0, 0, 5, 5),    TRect(0, 0, 1200, 300),
+                           TRect(0, 0, 2500, 2500), TRect(0, 0, 90, 2400), TRect(0, 0, 6000, 90)};
+    for (const QString &text : texts)
+        for (const TRect &area : areas)
+            EXPECT_EQ(TvdxDigitalSignatureView::FitFontSize(text, font, area, false), stepwise(text, area))
+                << qPrintable(text.left(12)) << " in " << area.Width() << "x" << area.Height();
+    // The largest area ends at the search's ceiling.
+    EXPECT_EQ(TvdxDigitalSignatureView::FitFontSize(QStringLiteral("J"), font, TRect(0, 0, 20000, 20000), false), 1999);
+    EXPECT_EQ(TvdxDigitalSignatureView::FitFontSize(texts[0], font, TRect(0, 0, 5, 5), false), 1);
 }
 
 TEST(SignatureView, DrawingLeavesTheModelAlone)
@@ -270,6 +294,61 @@ TEST(SignatureView, DrawingLeavesTheModelAlone)
     EXPECT_EQ(v->Font()->Size(), fontSize);
     EXPECT_EQ(v->GraphicWidth(), 5) << "the own picture is back";
     EXPECT_EQ(saveBytes(s.report), before);
+}
+
+// What the signer fills in, the size and the logo's pixels changed in
+// place: each draw shows the same as an object drawing for the first time.
+TEST(SignatureView, TheGeneratedPictureIsMadeAgainWhenWhatItShowsChanges)
+{
+    SignatureViewSheet s;
+    auto *v = s.add(300, 80);
+    v->SetKind(TvdxDigitalSignatureView::skVisible);
+    v->SetCustomizable(true);
+    v->Date = QStringLiteral("2024-01-02 10:11:12");
+    auto draw = [](TvdxDigitalSignatureView &view) {
+        QImage img = whiteImage(340, 120);
+        QPainterCanvas canvas(img);
+        view.Draw(canvas, 1, 1, 0, 0);
+        return img;
+    };
+    auto fresh = [&] {
+        SignatureViewSheet other;
+        auto *w = other.add(300, 80);
+        w->Assign(v);
+        w->CommonName = v->CommonName;
+        w->Date = v->Date;
+        w->Reason = v->Reason;
+        w->Location = v->Location;
+        w->DistinguishedName = v->DistinguishedName;
+        w->ProgramVersion = v->ProgramVersion;
+        w->CustomData()->LogoPicture()->SetGraphic(v->CustomData()->LogoPicture()->Graphic());
+        return draw(*w);
+    };
+    QImage before = draw(*v);
+    ASSERT_EQ(before, fresh());
+    ASSERT_EQ(draw(*v), before) << "drawn again unchanged";
+    const struct {
+        const char *what;
+        std::function<void()> change;
+    } steps[] = {
+        {"common name", [&] { v->CommonName = QStringLiteral("Jane Roe"); }},
+        {"date", [&] { v->Date = QStringLiteral("2025-03-04 05:06:07"); }},
+        {"reason", [&] { v->Reason = QStringLiteral("approved"); }},
+        {"size", [&] { v->SetBounds(10, 10, 200, 100); }},
+        {"font", [&] { v->Font()->SetName(QStringLiteral("Courier New")); }},
+        {"logo pixels", [&] {
+             auto *logo = dynamic_cast<TPngImage *>(v->CustomData()->LogoPicture()->Graphic());
+             ASSERT_TRUE(logo);
+             logo->MutablePixels().fill(1);
+         }},
+    };
+    for (const auto &step : steps) {
+        step.change();
+        const QImage now = draw(*v);
+        EXPECT_NE(now, before) << step.what;
+        EXPECT_EQ(now, fresh()) << step.what;
+        before = now;
+    }
 }
 
 TEST(SignatureView, SavesAndLoadsItsSettings)
