@@ -333,15 +333,48 @@ private:
     TvdxPreviewPages::TypedRecord &m_r;
 };
 
+namespace {
+
+// Which typed record a class could take, found once per class: every placed
+// object asks on every label.
+enum class TypedKind : quint8 { None, Band, Memo, Barcode };
+
+TypedKind typedKind(const QMetaObject *meta)
+{
+    thread_local QHash<const QMetaObject *, TypedKind> cache;
+    auto it = cache.constFind(meta);
+    if (it != cache.constEnd())
+        return *it;
+    TypedKind kind = TypedKind::None;
+    if (meta->inherits(&TvdxBand::staticMetaObject)) {
+        kind = TypedKind::Band;
+        for (const QMetaObject *m = meta; m; m = m->superClass())
+            if (qstrcmp(m->className(), "TvdxGroupHeader") == 0)
+                kind = TypedKind::None;
+    } else if (meta == &TvdxMemoView::staticMetaObject || meta == &TvdxSysMemoView::staticMetaObject) {
+        kind = TypedKind::Memo;
+    } else if (isBarcodeClass(meta)) {
+        kind = TypedKind::Barcode;
+    }
+    cache.insert(meta, kind);
+    return kind;
+}
+
+} // namespace
+
 bool TvdxPreviewPages::typedClass(TvdxComponent *obj) const
 {
     const bool generic = obj->vdComponentStyle().testFlag(TvdxComponent::csDefaultDiff);
-    if (auto *band = qobject_cast<TvdxBand *>(obj))
-        return !generic && !band->inherits("TvdxGroupHeader");
-    const QMetaObject *meta = obj->metaObject();
-    if (meta == &TvdxMemoView::staticMetaObject || meta == &TvdxSysMemoView::staticMetaObject)
+    switch (typedKind(obj->metaObject())) {
+    case TypedKind::Band:
+    case TypedKind::Memo:
         return !generic;
-    return generic && isBarcodeClass(meta);
+    case TypedKind::Barcode:
+        return generic;
+    case TypedKind::None:
+        break;
+    }
+    return false;
 }
 
 // The record TvdxComponent::AllDiff or Diff would write, in its order.
@@ -539,12 +572,16 @@ TvdxComponent *TvdxPreviewPages::buildTyped(TypedRecord &r)
     TvdxComponent *source = r.source;
     TvdxComponent *obj = nullptr;
     auto pooled = FTypedPool.find(source);
+    auto typed = FTyped.end();
     if (pooled != FTypedPool.end() && !pooled->isEmpty()) {
         obj = pooled->takeLast();
         obj->SetState(TvdComponent::csLoading);
-        if (!restoreTyped(obj, FTyped[obj])) {
+        typed = FTyped.find(obj);
+        if (typed == FTyped.end() || !restoreTyped(obj, *typed)) {
             obj->SetState(TvdComponent::csLoading, false);
-            FTyped.remove(obj);
+            if (typed != FTyped.end())
+                FTyped.erase(typed);
+            typed = FTyped.end();
             delete obj;
             obj = nullptr;
         }
@@ -570,9 +607,9 @@ TvdxComponent *TvdxPreviewPages::buildTyped(TypedRecord &r)
         TypedObject t;
         t.source = source;
         t.held = heldObjects(obj);
-        FTyped.insert(obj, std::move(t));
+        typed = FTyped.insert(obj, std::move(t));
     }
-    TypedObject &t = FTyped[obj];
+    TypedObject &t = *typed;
     t.changed.clear();
     t.mayReplace = false;
     try {

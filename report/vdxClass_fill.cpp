@@ -278,6 +278,10 @@ TvdxCustomFill *vdxCreateFill(int fillType)
 
 TvdxFillType vdxGetFillType(const TvdxCustomFill *fill)
 {
+    // Records compare fills object after object: the plain brush is answered
+    // without walking the class chain twice.
+    if (fill && fill->metaObject() == &TvdxBrushFill::staticMetaObject)
+        return ftBrush;
     if (qobject_cast<const TvdxGradientFill *>(fill))
         return ftGradient;
     if (qobject_cast<const TvdxGlassFill *>(fill))

@@ -36,6 +36,14 @@ QString floatText(double v) { return QString::number(v, 'g', 15); }
 // Lines of a text split at CR LF, LF or CR; a final line break adds no line.
 QStringList splitLines(const QString &text)
 {
+    // Mostly a single line, often with one final break: no walk character
+    // by character, and a text without breaks stays shared.
+    const qsizetype cr = text.indexOf(u'\r');
+    const qsizetype lf = text.indexOf(u'\n');
+    if (cr < 0 && lf < 0)
+        return text.isEmpty() ? QStringList() : QStringList{text};
+    if (cr == text.size() - 2 && lf == text.size() - 1)
+        return QStringList{text.first(cr)};
     TvdWideStrings w;
     w.SetText(text);
     return w.Strings();
@@ -715,7 +723,12 @@ void TvdxCustomMemoView::ExtractMacros()
         return;
     // Both markers end in "#]" and never span lines: most texts hold neither
     // and are not joined and searched once per exported memo.
-    const auto hasMarkerEnd = [](const QString &line) { return line.contains(QLatin1String("#]")); };
+    const auto hasMarkerEnd = [](const QString &line) {
+        for (qsizetype at = line.indexOf(u'#'); at >= 0 && at + 1 < line.size(); at = line.indexOf(u'#', at + 1))
+            if (line.at(at + 1) == u']')
+                return true;
+        return false;
+    };
     if (std::none_of(m_memo.cbegin(), m_memo.cend(), hasMarkerEnd))
         return;
     QString s = Text();

@@ -54,6 +54,14 @@ void placeScriptError(Exception &e, TovScript *script, const QString &procName)
     placedScriptError = placed;
 }
 
+// What setting Self gave last: the variable, the class of the object set
+// and the class the variable then held.
+struct LastSelfSet {
+    const TovCustomVariable *variable = nullptr;
+    const QMetaObject *valueClass = nullptr, *heldClass = nullptr;
+};
+thread_local LastSelfSet lastSelfSet;
+
 Variant param(const Variant &params, int index)
 {
     if (!params.isArray() || index > params.arrayHighBound(1))
@@ -221,9 +229,22 @@ void TvdxReport::SetSelfValue(TvdxComponent *value)
     if (m_selfVariableVersion != m_script->ItemsVersion()) {
         m_selfVariable = m_script->FindLocal(QStringLiteral("Self"));
         m_selfVariableVersion = m_script->ItemsVersion();
+        lastSelfSet = {};
     }
-    if (m_selfVariable)
-        m_selfVariable->SetValue(Variant::fromObject(value));
+    if (!m_selfVariable)
+        return;
+    // Each object sets itself as Self more than once per output: a variable
+    // still holding what setting it gave last time is left alone (a script
+    // writing Self meanwhile changes what it holds).
+    LastSelfSet &last = lastSelfSet;
+    const Variant *held = m_selfVariable->PValue();
+    if (value && last.variable == m_selfVariable && last.valueClass == value->metaObject() && held->isObject()
+        && held->object() == value && held->objectClass() == last.heldClass)
+        return;
+    m_selfVariable->SetValue(Variant::fromObject(value));
+    last = {};
+    if (value && held->isObject() && held->object() == value)
+        last = {m_selfVariable, value->metaObject(), held->objectClass()};
 }
 
 Variant TvdxReport::LocalValue() const

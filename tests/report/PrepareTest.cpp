@@ -353,6 +353,41 @@ TEST_F(PrepareTest, SelfFollowsTheScriptAcrossPreparations)
     EXPECT_EQ(report->SelfValue(), first);
 }
 
+// An object sets itself as Self at each step of its output: whatever a
+// script wrote to Self in between is replaced, and a reference to the same
+// object of another class comes back as the one setting it gives.
+TEST_F(PrepareTest, SelfIsSetAgainOverWhatAScriptWrote)
+{
+    auto *first = new TvdxMemoView(report.get());
+    first->SetName(QStringLiteral("Memo1"));
+    auto *second = new TvdxMemoView(report.get());
+    second->SetName(QStringLiteral("Memo2"));
+    ASSERT_TRUE(report->PrepareScript()) << report->Errors().join(QLatin1Char('\n')).toStdString();
+    TovCustomVariable *v = report->Script()->FindLocal(QStringLiteral("Self"));
+    ASSERT_NE(v, nullptr);
+    report->SetSelfValue(first);
+    const Variant set = v->GetValue();
+    ASSERT_EQ(set.object(), first);
+
+    report->SetSelfValue(first);
+    EXPECT_EQ(v->GetValue().object(), first);
+    EXPECT_EQ(v->GetValue().objectClass(), set.objectClass());
+
+    v->SetValue(Variant::fromObject(second));
+    report->SetSelfValue(first);
+    EXPECT_EQ(v->GetValue().object(), first);
+    EXPECT_EQ(report->Calc(QStringLiteral("Self.Name")).toString(), QStringLiteral("Memo1"));
+
+    v->SetRawValue(Variant::fromObject(first, &QObject::staticMetaObject));
+    report->SetSelfValue(first);
+    EXPECT_EQ(v->GetValue().object(), first);
+    EXPECT_EQ(v->GetValue().objectClass(), set.objectClass());
+
+    v->SetRawValue(Variant::null());
+    report->SetSelfValue(first);
+    EXPECT_EQ(v->GetValue().object(), first);
+}
+
 TEST_F(PrepareTest, ScriptEventsOfViews)
 {
     auto *shape = new TvdxShapeView(report.get());
