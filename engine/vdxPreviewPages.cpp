@@ -802,7 +802,9 @@ void TvdxPreviewPages::IncLogicalPageNumber()
     if (finalPassOfDoublePass())
         return;
     ++FLogicalPageN;
-    NumbersItem()->Add(QStringLiteral("page"))->SetPropAsInteger(QStringLiteral("n"), FLogicalPageN);
+    // A new entry holds nothing yet: its one attribute is its text.
+    NumbersItem()->Add(QStringLiteral("page"))->SetText(QLatin1String("n=\"") + QString::number(FLogicalPageN)
+                                                        + QLatin1Char('"'));
 }
 
 void TvdxPreviewPages::ResetLogicalPageNumber()

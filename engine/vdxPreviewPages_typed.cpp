@@ -339,9 +339,14 @@ namespace {
 // object asks on every label.
 enum class TypedKind : quint8 { None, Band, Memo, Barcode };
 
-TypedKind typedKind(const QMetaObject *meta)
+struct TypedClass {
+    TypedKind kind = TypedKind::None;
+    bool view = false;
+};
+
+const TypedClass &typedClassOf(const QMetaObject *meta)
 {
-    thread_local QHash<const QMetaObject *, TypedKind> cache;
+    thread_local QHash<const QMetaObject *, TypedClass> cache;
     auto it = cache.constFind(meta);
     if (it != cache.constEnd())
         return *it;
@@ -356,8 +361,7 @@ TypedKind typedKind(const QMetaObject *meta)
     } else if (isBarcodeClass(meta)) {
         kind = TypedKind::Barcode;
     }
-    cache.insert(meta, kind);
-    return kind;
+    return *cache.insert(meta, TypedClass{kind, meta->inherits(&TvdxView::staticMetaObject)});
 }
 
 } // namespace
@@ -365,7 +369,7 @@ TypedKind typedKind(const QMetaObject *meta)
 bool TvdxPreviewPages::typedClass(TvdxComponent *obj) const
 {
     const bool generic = obj->vdComponentStyle().testFlag(TvdxComponent::csDefaultDiff);
-    switch (typedKind(obj->metaObject())) {
+    switch (typedClassOf(obj->metaObject()).kind) {
     case TypedKind::Band:
     case TypedKind::Memo:
         return !generic;
@@ -407,12 +411,14 @@ bool TvdxPreviewPages::recordTyped(TvdxComponent *obj, TvdxComponent *source, Ty
     }
     RecordTaker take(obj, r);
     bool ok = true;
+    // Only objects of the typed classes come here, their sources of the same class.
+    const TypedClass &cls = typedClassOf(obj->metaObject());
 
     // The component's own part.
-    auto *memo = qobject_cast<TvdxCustomMemoView *>(obj);
+    auto *memo = cls.kind == TypedKind::Memo ? static_cast<TvdxCustomMemoView *>(obj) : nullptr;
     if (vdxDiffers(obj->Left(), source->Left()) && obj->IsLeftStored())
         take.bound(0, obj->Left());
-    if ((qobject_cast<TvdxBand *>(obj) || vdxDiffers(obj->Top(), source->Top())) && obj->IsTopStored())
+    if ((cls.kind == TypedKind::Band || vdxDiffers(obj->Top(), source->Top())) && obj->IsTopStored())
         take.bound(1, obj->Top());
     if (vdxDiffers(obj->Width(), source->Width()) && obj->IsWidthStored() && !(memo && memo->AutoWidth()))
         take.bound(2, obj->Width());
@@ -430,8 +436,8 @@ bool TvdxPreviewPages::recordTyped(TvdxComponent *obj, TvdxComponent *source, Ty
         ok = ok && take.number("AllowMirrorMode", obj->AllowMirrorMode() ? 1 : 0);
 
     // The view's part.
-    auto *v = qobject_cast<TvdxView *>(obj);
-    auto *a = qobject_cast<TvdxView *>(source);
+    auto *v = cls.view ? static_cast<TvdxView *>(obj) : nullptr;
+    auto *a = cls.view ? static_cast<TvdxView *>(source) : nullptr;
     if (v && a) {
         // What the comparison above left out is the source's: its frame,
         // fill and hyperlink need no second look.
@@ -471,7 +477,7 @@ bool TvdxPreviewPages::recordTyped(TvdxComponent *obj, TvdxComponent *source, Ty
     }
 
     if (memo) {
-        auto *m = qobject_cast<TvdxCustomMemoView *>(source);
+        auto *m = static_cast<TvdxCustomMemoView *>(source);
         if (m) {
             if (memo->AutoWidth() != m->AutoWidth())
                 ok = ok && take.number("AutoWidth", memo->AutoWidth() ? 1 : 0);
