@@ -328,12 +328,13 @@ void TvdxPropertyEditor::Add(QObject *component, const QMetaProperty &prop)
 {
     takeShared();
     FCompList.append(QPointer<QObject>(component));
+    FCompIds.append(component);
     FPropList.append(prop);
 }
 
 void TvdxPropertyEditor::AddShared(const TvdxSharedObjects &objects, const QMetaProperty &prop)
 {
-    if (objects && !objects->isEmpty())
+    if (objects && !objects->Objects.isEmpty())
         FShared.emplace_back(objects, prop);
 }
 
@@ -344,9 +345,10 @@ void TvdxPropertyEditor::takeShared() const
     const auto shared = std::move(FShared);
     FShared.clear();
     for (const auto &[objects, prop] : shared) {
-        FCompList.append(*objects);
-        FPropList.reserve(FPropList.size() + objects->size());
-        for (qsizetype i = 0; i < objects->size(); ++i)
+        FCompList.append(objects->Objects);
+        FCompIds.append(objects->Ids);
+        FPropList.reserve(FPropList.size() + objects->Objects.size());
+        for (qsizetype i = 0; i < objects->Objects.size(); ++i)
             FPropList.append(prop);
     }
 }
@@ -366,11 +368,12 @@ const QList<QMetaProperty> &TvdxPropertyEditor::PropList() const
 bool TvdxPropertyEditor::Rebind(const QHash<const QObject *, QObject *> &to)
 {
     takeShared();
-    for (QPointer<QObject> &c : FCompList) {
-        const auto it = c ? to.constFind(c.data()) : to.constEnd();
+    for (qsizetype i = 0; i < FCompList.size(); ++i) {
+        const auto it = to.constFind(FCompIds[i]);
         if (it == to.constEnd())
             return false;
-        c = it.value();
+        FCompList[i] = it.value();
+        FCompIds[i] = it.value();
     }
     // A value list read from the old objects is read again when opened.
     FValues.clear();

@@ -242,7 +242,13 @@ public:
     // One record per object of a shared list, all with the same property.
     // A merge of a large selection hands its objects out this way; they
     // join the records when these are first needed.
-    using TvdxSharedObjects = std::shared_ptr<const QList<QPointer<QObject>>>;
+    // Ids name the objects as they were added, even after they have gone:
+    // a list kept for a selection of objects since freed moves to others.
+    struct TvdxSharedObjectList {
+        QList<QPointer<QObject>> Objects;
+        QList<const QObject *> Ids;
+    };
+    using TvdxSharedObjects = std::shared_ptr<const TvdxSharedObjectList>;
     void AddShared(const TvdxSharedObjects &objects, const QMetaProperty &prop);
     // Every record, the shared ones included.
     const QList<QPointer<QObject>> &CompList() const;
@@ -260,8 +266,10 @@ public:
         return l.isEmpty() ? QMetaProperty() : l.first();
     }
     // The records move to the objects the map gives for theirs (another
-    // selection that lists the same rows). False when a record's object is
-    // gone or has no counterpart: the editor is then to be made afresh.
+    // selection that lists the same rows), found by the objects' addresses
+    // when added, so records of freed objects move too. False when a
+    // record's object has no counterpart: the editor is then to be made
+    // afresh.
     virtual bool Rebind(const QHash<const QObject *, QObject *> &to);
     QString Value() { return GetValue(); }
     void SetValueText(const QString &value) { SetValue(value); }
@@ -289,6 +297,7 @@ protected:
 private:
     void takeShared() const;
     mutable QList<QPointer<QObject>> FCompList;
+    mutable QList<const QObject *> FCompIds; // FCompList's objects, as added
     mutable QList<QMetaProperty> FPropList;
     mutable std::vector<std::pair<TvdxSharedObjects, QMetaProperty>> FShared;
 };

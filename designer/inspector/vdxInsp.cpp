@@ -168,6 +168,24 @@ TvdxPropertyItem *findRow(TvdxPropertyList *list, int level, int &row, int *leve
     return nullptr;
 }
 
+// The names from the top of the lists down to the row-th row, joined by
+// dots; row counts down the rows passed.
+bool rowPath(TvdxPropertyList *list, int &row, QString &path)
+{
+    for (int i = 0; list && i < list->Count(); ++i) {
+        TvdxPropertyItem *item = list->GetPropertyItem(i);
+        if (row-- == 0) {
+            path = item->Name();
+            return true;
+        }
+        if (item->Expanded && item->SubProperty() && rowPath(item->SubProperty(), row, path)) {
+            path.prepend(item->Name() + u'.');
+            return true;
+        }
+    }
+    return false;
+}
+
 QList<RowInfo> rowsOf(TvdxPropertyList *list)
 {
     QList<RowInfo> rows;
@@ -426,36 +444,49 @@ void TvdxObjectInspector::buildLists()
     // After an edit, or the same selection again, the rows are most often
     // the ones listed: those lists stay, folded as new ones come, and show
     // the new values. Another object of the same class lists the same rows
-    // too: the lists move to it. Past a few objects telling that takes about
-    // as long as listing them (objects of one class share one list): they
-    // are listed.
+    // too: the lists move to it, and so do the lists of a few selections
+    // before (their objects may have gone since: a template opened after
+    // another). Past a few objects telling that takes about as long as
+    // listing them (objects of one class share one list): they are listed.
     constexpr qsizetype kKeptUpTo = 64;
-    const QList<TvdxPropertyList *> lists{FPropertyList.get(), FEventList.get(), FFavoritesList.get(),
-                                          FFullList.get()};
+    constexpr size_t kKeptSelections = 4;
+    const bool small = objects.size() <= kKeptUpTo;
     TvdxPropertyListShape shape;
-    if (objects.size() <= kKeptUpTo)
+    if (small)
         shape = vdxPropertyListShape(objects);
-    const bool kept = FPropertyList && objects.size() <= kKeptUpTo && FFilter == FListFilter
-                      && FFavorites == FListFavorites;
-    QHash<const QObject *, QObject *> moved;
-    auto moveLists = [&] {
-        if (!FListShape.MapTo(shape, moved))
-            return false;
-        for (TvdxPropertyList *list : lists)
-            if (list && !list->Rebind(moved))
-                return false;
+    const bool same = FPropertyList && small && FFilter == FListFilter && FFavorites == FListFavorites
+                      && shape == FListShape;
+    bool moved = same;
+    if (!same) {
+        // The shown lists join the kept ones; the first that moves to the
+        // selection is shown.
+        if (FPropertyList && !FListShape.Keys.empty()) {
+            FKeptLists.insert(FKeptLists.begin(), KeptLists());
+            swapLists(FKeptLists.front());
+        }
+        QHash<const QObject *, QObject *> to;
+        for (size_t i = 0; small && i < FKeptLists.size(); ++i) {
+            KeptLists &k = FKeptLists[i];
+            if (k.Filter != FFilter || k.FavoriteNames != FFavorites || !k.Shape.MapTo(shape, to))
+                continue;
+            swapLists(k);
+            FKeptLists.erase(FKeptLists.begin() + qsizetype(i));
+            // Lists half moved are listed anew, never shown.
+            moved = moveLists(to);
+            break;
+        }
+        if (FKeptLists.size() > kKeptSelections)
+            FKeptLists.resize(kKeptSelections);
         FListShape = std::move(shape);
-        return true;
-    };
-    if (kept && (shape == FListShape || moveLists())) {
-        for (TvdxPropertyList *list : lists)
-            foldAll(list);
-    } else {
-        FListShape = std::move(shape);
-        FListFilter = FFilter;
-        FListFavorites = FFavorites;
-        fillLists(objects);
+        if (!moved) {
+            FListFilter = FFilter;
+            FListFavorites = FFavorites;
+            fillLists(objects);
+        }
     }
+    if (moved)
+        for (TvdxPropertyList *list : {FPropertyList.get(), FEventList.get(), FFavoritesList.get(), FFullList.get()})
+            foldAll(list);
     switch (FTabs->currentIndex()) {
     case 1:
         FList = FEventList.get();
@@ -472,6 +503,25 @@ void TvdxObjectInspector::buildLists()
     restorePosition();
     placeEditor();
     FPB->update();
+}
+
+void TvdxObjectInspector::swapLists(KeptLists &other)
+{
+    std::swap(FPropertyList, other.Properties);
+    std::swap(FEventList, other.Events);
+    std::swap(FFullList, other.Full);
+    std::swap(FFavoritesList, other.Favorites);
+    std::swap(FListShape, other.Shape);
+    std::swap(FListFilter, other.Filter);
+    std::swap(FListFavorites, other.FavoriteNames);
+}
+
+bool TvdxObjectInspector::moveLists(const QHash<const QObject *, QObject *> &to)
+{
+    for (TvdxPropertyList *list : {FPropertyList.get(), FEventList.get(), FFavoritesList.get(), FFullList.get()})
+        if (list && !list->Rebind(to))
+            return false;
+    return true;
 }
 
 void TvdxObjectInspector::foldAll(TvdxPropertyList *list)
@@ -718,14 +768,14 @@ void TvdxObjectInspector::SetItemIndex(int value)
 {
     FPropL->clear();
     FDescrL->clear();
-    const QList<RowInfo> rows = rowsOf(FList);
+    const int count = RowCount();
     int n = value;
-    if (n > int(rows.size()) - 1)
-        n = int(rows.size()) - 1;
+    if (n > count - 1)
+        n = count - 1;
     if (n < 0)
         n = -1;
-    FEdit1->setVisible(!rows.isEmpty());
-    if (!rows.isEmpty() && FItemIndex >= 0 && FEdit1->isModified()) {
+    FEdit1->setVisible(count > 0);
+    if (count > 0 && FItemIndex >= 0 && FEdit1->isModified()) {
         FEdit1->setModified(false);
         commitValue(FItemIndex, FEdit1->text());
     }
@@ -827,17 +877,10 @@ void TvdxObjectInspector::afterChange()
 // ---------------------------------------------------------------------------
 QString TvdxObjectInspector::RowPath(int row) const
 {
-    const QList<RowInfo> rows = rowsOf(FPropertyList.get());
-    if (row < 0 || row >= rows.size())
-        return QString();
-    QStringList parts{rows[row].Item->Name()};
-    int level = rows[row].Level;
-    for (int i = row - 1; i >= 0 && level > 0; --i)
-        if (rows[i].Level == level - 1) {
-            parts.prepend(rows[i].Item->Name());
-            --level;
-        }
-    return parts.join(u'.');
+    QString path;
+    if (row >= 0)
+        rowPath(FPropertyList.get(), row, path);
+    return path;
 }
 
 int TvdxObjectInspector::findPath(TvdxPropertyList *list, const QString &path)

@@ -6,12 +6,14 @@
 #include "preview/vdxPopupForm.h"
 #include "report/inspector/vdxPropertyList.h"
 
+#include <QHash>
 #include <QImage>
 #include <QListWidget>
 #include <QPointer>
 #include <QStringList>
 #include <functional>
 #include <memory>
+#include <vector>
 
 class QComboBox;
 class QAction;
@@ -160,6 +162,18 @@ private:
     TvdxPropertyListShape FListShape;
     QString FListFilter;
     QStringList FListFavorites;
+    // The lists of the last few other selections, the latest first: a
+    // selection listing the same rows as one of them (the page again after
+    // a group of objects) takes them over instead of listing anew.
+    struct KeptLists {
+        std::unique_ptr<TvdxPropertyList> Properties, Events, Full, Favorites;
+        TvdxPropertyListShape Shape;
+        QString Filter;
+        QStringList FavoriteNames;
+    };
+    std::vector<KeptLists> FKeptLists;
+    void swapLists(KeptLists &other);
+    bool moveLists(const QHash<const QObject *, QObject *> &to);
     int FItemIndex = -1;
     int FRowHeight = 16;
     int FSplitterPos = 100;

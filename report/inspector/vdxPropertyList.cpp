@@ -68,11 +68,12 @@ TvdxPropertyItem *TvdxPropertyList::FindSame(const TvdxPropertyItem *toFind) con
 
 bool TvdxPropertyList::Rebind(const QHash<const QObject *, QObject *> &to)
 {
-    if (FComponent) {
-        const auto it = to.constFind(FComponent.data());
+    if (FComponentId) {
+        const auto it = to.constFind(FComponentId);
         if (it == to.constEnd())
             return false;
         FComponent = it.value();
+        FComponentId = it.value();
     }
     for (const auto &item : FItems) {
         if (item->Editor() && !item->Editor()->Rebind(to))
@@ -296,6 +297,7 @@ void TvdxPropertyList::build(QObject *component, QList<const QObject *> &path)
     using namespace vdxPropertyListImpl;
     FItems.clear();
     FComponent = component;
+    FComponentId = component;
     if (!component)
         return;
     path.append(component);
@@ -639,10 +641,13 @@ using SharedObjects = TvdxPropertyEditor::TvdxSharedObjects;
 
 SharedObjects shareOf(const std::vector<Joining> &objects)
 {
-    auto list = std::make_shared<QList<QPointer<QObject>>>();
-    list->reserve(qsizetype(objects.size()));
-    for (const Joining &j : objects)
-        list->append(QPointer<QObject>(j.Obj));
+    auto list = std::make_shared<TvdxPropertyEditor::TvdxSharedObjectList>();
+    list->Objects.reserve(qsizetype(objects.size()));
+    list->Ids.reserve(qsizetype(objects.size()));
+    for (const Joining &j : objects) {
+        list->Objects.append(QPointer<QObject>(j.Obj));
+        list->Ids.append(j.Obj);
+    }
     return list;
 }
 
@@ -850,6 +855,7 @@ constexpr quintptr kNoValue = 1, kReference = 2, kListed = 3, kOnPath = 16;
 void addShape(TvdxPropertyListShape &shape, QObject *o, QList<const QObject *> &path)
 {
     shape.Objects.append(QPointer<QObject>(o));
+    shape.Ids.append(o);
     shape.Keys.push_back(quintptr(o->metaObject()));
     path.append(o);
     ClassPlan &plan = planOf(o->metaObject());
@@ -908,6 +914,7 @@ TvdxPropertyListShape vdxPropertyListShape(const QList<QObject *> &components)
 {
     TvdxPropertyListShape shape;
     shape.Objects.reserve(components.size());
+    shape.Ids.reserve(components.size());
     shape.Keys.reserve(size_t(components.size()) * 8 + 2);
     const TvdxPropertyEditorCollection &registry = vdxPropertyEditorRegistry();
     shape.Keys.push_back(quintptr(&registry));
@@ -939,8 +946,10 @@ bool TvdxPropertyListShape::MapTo(const TvdxPropertyListShape &other, QHash<cons
     if (Keys != other.Keys || Objects.size() != other.Objects.size())
         return false;
     map.reserve(Objects.size());
+    if (Ids.size() != Objects.size())
+        return false;
     for (qsizetype i = 0; i < Objects.size(); ++i) {
-        QObject *from = Objects[i].data();
+        const QObject *from = Ids[i];
         QObject *to = other.Objects[i].data();
         if (!from || !to)
             return false;
@@ -966,6 +975,7 @@ QByteArray vdxPropertyItemType(const TvdxPropertyItem *item)
 void TvdxExtPropertyEditor::AddExt(QObject *component, const TvdxExtPropInfo *info)
 {
     FExtComps.append(QPointer<QObject>(component));
+    FExtIds.append(component);
     FExtList.append(info);
     Add(component, QMetaProperty());
 }
@@ -1005,11 +1015,12 @@ bool TvdxExtPropertyEditor::Rebind(const QHash<const QObject *, QObject *> &to)
 {
     if (!TvdxPropertyEditor::Rebind(to))
         return false;
-    for (QPointer<QObject> &c : FExtComps) {
-        const auto it = c ? to.constFind(c.data()) : to.constEnd();
+    for (qsizetype i = 0; i < FExtComps.size(); ++i) {
+        const auto it = to.constFind(FExtIds[i]);
         if (it == to.constEnd())
             return false;
-        c = it.value();
+        FExtComps[i] = it.value();
+        FExtIds[i] = it.value();
     }
     return true;
 }

@@ -79,6 +79,7 @@ private:
     void build(QObject *component, QList<const QObject *> &path);
 
     QPointer<QObject> FComponent;
+    const QObject *FComponentId = nullptr; // FComponent as set, even once freed
     TvdxCustomDesigner *FDesigner = nullptr;
     TvdxPropertyList *FParent = nullptr;
     QString FFilter;
@@ -98,14 +99,18 @@ std::unique_ptr<TvdxPropertyList> vdxCreatePropertyList(const QList<QObject *> &
 // the same rows, so lists built for one show the other's values.
 struct TvdxPropertyListShape {
     // In the order they are met; Keys tell everything but which they are.
+    // Ids are their addresses when met: lists made for objects freed since
+    // still move to others.
     QList<QPointer<QObject>> Objects;
+    QList<const QObject *> Ids;
     std::vector<quintptr> Keys;
     // False when an object of either has gone.
     bool operator==(const TvdxPropertyListShape &other) const;
     bool operator!=(const TvdxPropertyListShape &other) const { return !(*this == other); }
     // Other objects of the same classes, holding alike: the same rows, for
-    // other objects. Fills map with this shape's objects' counterparts;
-    // false when the rows differ or an object has no single counterpart.
+    // other objects. Fills map with this shape's objects' counterparts (by
+    // their Ids; this shape's objects may have gone); false when the rows
+    // differ or an object has no single counterpart.
     bool MapTo(const TvdxPropertyListShape &other, QHash<const QObject *, QObject *> &map) const;
 };
 TvdxPropertyListShape vdxPropertyListShape(const QList<QObject *> &components);
@@ -132,5 +137,6 @@ public:
 
 private:
     QList<QPointer<QObject>> FExtComps;
+    QList<const QObject *> FExtIds; // FExtComps as added
     QList<const TvdxExtPropInfo *> FExtList;
 };

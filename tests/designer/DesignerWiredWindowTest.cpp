@@ -1143,6 +1143,139 @@ TEST_F(WiredWindow, TheInspectorFollowsThePickedObjectOfTheSameClass)
     EXPECT_EQ(memo1->Hint(), QStringLiteral("needle in a hint"));
 }
 
+// Rows listed for an earlier selection are taken over by a later one that
+// lists the same rows: a memo, a band, then another memo; and, once a
+// template is opened over the design (every object listed before gone), its
+// band and its memo. Each time every row and value is what a listing made
+// afresh for the picked object gives, the current row shows the picked
+// object's value, and an edit goes to that object alone.
+TEST_F(WiredWindow, RowsOfEarlierSelectionsShowTheObjectPickedNow)
+{
+    TvdxObjectInspector *insp = inspector();
+    ASSERT_TRUE(insp);
+    title->SetHeight(120);
+    auto *memo2 = new TvdxMemoView(title);
+    memo2->SetName(QStringLiteral("Memo2"));
+    memo2->SetBounds(340, 10, 150, 30);
+    memo2->SetText(QStringLiteral("second"));
+    memo2->SetHint(QStringLiteral("second hint"));
+    memo2->Frame()->SetWidth(3);
+    memo2->Font()->SetSize(17);
+    // The template opened later: the same objects with other values.
+    const QString file = dir.path() + QStringLiteral("/other.vd3");
+    const double frameWidth = memo1->Frame()->Width();
+    memo1->SetHint(QStringLiteral("opened hint"));
+    memo1->Frame()->SetWidth(6);
+    title->SetHeight(90);
+    report->SaveToFile(file);
+    ASSERT_TRUE(QFileInfo::exists(file));
+    memo1->SetHint(QStringLiteral("needle in a hint"));
+    memo1->Frame()->SetWidth(frameWidth);
+    title->SetHeight(120);
+    reload();
+
+    auto click = [&](TvdxComponent *c) {
+        const QPoint p = at(double(c->AbsLeft()) + 10, double(c->AbsTop()) + double(c->Height()) - 6);
+        move(p);
+        QTest::mouseClick(ws, Qt::LeftButton, {}, p);
+        QApplication::processEvents();
+        ASSERT_EQ(form->SelectedObjects()->Count(), 1);
+        ASSERT_EQ(form->SelectedObjects()->Items(0), c);
+    };
+    auto rowOf = [&](const QString &path) {
+        for (int r = 0; r < insp->RowCount(); ++r)
+            if (insp->RowPath(r) == path)
+                return r;
+        return -1;
+    };
+    auto pointOf = [&](int row, int x) {
+        const QPoint p(x, row * insp->RowHeight() + insp->RowHeight() / 2);
+        if (auto *box = qobject_cast<QScrollArea *>(insp->Grid()->parentWidget()->parentWidget()))
+            box->ensureVisible(p.x(), p.y());
+        return p;
+    };
+    auto clickRow = [&](const QString &path) {
+        const int row = rowOf(path);
+        ASSERT_GE(row, 0) << qPrintable(path);
+        QTest::mouseClick(insp->Grid(), Qt::LeftButton, {}, pointOf(row, insp->SplitterPos() - 4));
+        ASSERT_EQ(insp->ItemIndex(), row);
+    };
+    auto typeInto = [&](const QString &path, const QString &text) {
+        clickRow(path);
+        insp->Edit1()->selectAll();
+        QTest::keyClicks(insp->Edit1(), text);
+        QTest::keyClick(insp->Edit1(), Qt::Key_Return);
+        QApplication::processEvents();
+    };
+    std::function<void(TvdxPropertyList *, const QString &, QStringList &)> walk =
+        [&](TvdxPropertyList *list, const QString &prefix, QStringList &out) {
+            for (int i = 0; list && i < list->Count(); ++i) {
+                TvdxPropertyItem *item = list->GetPropertyItem(i);
+                const QString path = prefix + item->Name();
+                out << path + u'=' + item->Editor()->GetValue();
+                walk(item->SubProperty(), path + u'.', out);
+            }
+        };
+    // Every row the inspector holds, folded or not, and its value.
+    auto held = [&] {
+        QStringList out;
+        walk(insp->PropertyList(), QString(), out);
+        walk(insp->EventList(), QString(), out);
+        out.sort();
+        return out.join(u'|');
+    };
+    // The same of a listing made now for the object alone.
+    auto listedAfresh = [&](QObject *o) {
+        QStringList out;
+        walk(vdxCreatePropertyList({o}, form, QString()).get(), QString(), out);
+        out.sort();
+        return out.join(u'|');
+    };
+
+    click(memo1);
+    QTest::mouseClick(insp->Grid(), Qt::LeftButton, {}, pointOf(rowOf(QStringLiteral("Frame")), 6));
+    clickRow(QStringLiteral("Frame.Width"));
+    TvdxPropertyList *memoRows = insp->PropertyList();
+    click(title);
+    EXPECT_LT(rowOf(QStringLiteral("Hint")), 0) << "a band has no hint";
+    EXPECT_EQ(held(), listedAfresh(title));
+    TvdxPropertyList *bandRows = insp->PropertyList();
+    click(memo2);
+    EXPECT_EQ(insp->PropertyList(), memoRows) << "the memo's rows, taken over";
+    EXPECT_EQ(held(), listedAfresh(memo2));
+    EXPECT_EQ(insp->RowPath(insp->ItemIndex()), QStringLiteral("Frame.Width"));
+    EXPECT_EQ(insp->Edit1()->text(), QStringLiteral("3"));
+    typeInto(QStringLiteral("Hint"), QStringLiteral("typed"));
+    EXPECT_EQ(memo2->Hint(), QStringLiteral("typed"));
+    EXPECT_EQ(memo1->Hint(), QStringLiteral("needle in a hint"));
+
+    ui.QueueAnswer(IDNO);
+    ui.QueueText(file);
+    clickMenu({QStringLiteral("FileMenu")}, "OpenCmd");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return report->FileName() == file; }, vdtest::kEventDeadlineMs));
+    memo1 = nullptr;
+    title = nullptr;
+    auto *openedTitle = qobject_cast<TvdxReportTitle *>(report->FindObject(QStringLiteral("ReportTitle1")));
+    auto *openedMemo1 = qobject_cast<TvdxMemoView *>(report->FindObject(QStringLiteral("Memo1")));
+    auto *openedMemo2 = qobject_cast<TvdxMemoView *>(report->FindObject(QStringLiteral("Memo2")));
+    ASSERT_TRUE(openedTitle && openedMemo1 && openedMemo2);
+    click(openedTitle);
+    EXPECT_EQ(insp->PropertyList(), bandRows) << "the band's rows, taken over";
+    EXPECT_EQ(held(), listedAfresh(openedTitle));
+    EXPECT_TRUE(held().contains(QStringLiteral("|Height=2.38|"))) << qPrintable(held());
+    click(openedMemo1);
+    EXPECT_EQ(insp->PropertyList(), memoRows);
+    EXPECT_EQ(held(), listedAfresh(openedMemo1));
+    EXPECT_EQ(insp->RowPath(insp->ItemIndex()), QStringLiteral("Hint")) << "the memo's last row";
+    EXPECT_EQ(insp->Edit1()->text(), QStringLiteral("opened hint"));
+    QTest::mouseClick(insp->Grid(), Qt::LeftButton, {}, pointOf(rowOf(QStringLiteral("Frame")), 6));
+    clickRow(QStringLiteral("Frame.Width"));
+    EXPECT_EQ(insp->Edit1()->text(), QStringLiteral("6"));
+    typeInto(QStringLiteral("Hint"), QStringLiteral("after opening"));
+    EXPECT_EQ(openedMemo1->Hint(), QStringLiteral("after opening"));
+    EXPECT_EQ(openedMemo2->Hint(), QStringLiteral("second hint"));
+}
+
 // A template opened over a changed design: the first Undo after an edit
 // comes back to the template as it was read, and no Undo reaches the design
 // that was open before.
