@@ -359,9 +359,8 @@ bool TvdxCustomMemoView::isHiddenZero(const Variant &v) const
 }
 
 struct TvdxCustomMemoView::ExpressionPlaces {
-    QStringList lines;
+    QString text; // as Text() gave it
     QString delimiters;
-    QString text; // the lines as Text() gives them
     QString open;
     // Any expression to expand: the text is set again after, even when
     // none of its open delimiters is closed.
@@ -374,19 +373,11 @@ struct TvdxCustomMemoView::ExpressionPlaces {
 };
 
 std::shared_ptr<const TvdxCustomMemoView::ExpressionPlaces>
-TvdxCustomMemoView::findExpressions(const QStringList &lines, const QString &delimiters)
+TvdxCustomMemoView::findExpressions(const QString &text, const QString &delimiters)
 {
     auto found = std::make_shared<ExpressionPlaces>();
-    found->lines = lines;
+    found->text = text;
     found->delimiters = delimiters;
-    qsizetype size = 0;
-    for (const QString &line : lines)
-        size += line.size() + 2;
-    found->text.reserve(size);
-    for (const QString &line : lines) {
-        found->text += line;
-        found->text += QLatin1String("\r\n");
-    }
     const qsizetype comma = delimiters.indexOf(u',');
     const QString open = comma < 0 ? QString() : delimiters.left(comma);
     const QString close = comma < 0 ? QString() : delimiters.mid(comma + 1, 255);
@@ -413,9 +404,11 @@ TvdxCustomMemoView::findExpressions(const QStringList &lines, const QString &del
 
 void TvdxCustomMemoView::ExpandExpressions()
 {
-    if (!m_expressionPlaces || m_expressionPlaces->lines != m_memo
+    // What Text() gives: a table cell bound to its record gives the record's.
+    const QString current = Text();
+    if (!m_expressionPlaces || m_expressionPlaces->text != current
         || m_expressionPlaces->delimiters != m_expressionDelimiters)
-        m_expressionPlaces = findExpressions(m_memo, m_expressionDelimiters);
+        m_expressionPlaces = findExpressions(current, m_expressionDelimiters);
     // Held here: an expression's script may set this text and find it anew.
     const std::shared_ptr<const ExpressionPlaces> found = m_expressionPlaces;
     if (!found->expands)

@@ -278,8 +278,7 @@ private:
     void restoreAppearance();
     bool isHiddenZero(const Variant &v) const;
     struct ExpressionPlaces;
-    static std::shared_ptr<const ExpressionPlaces> findExpressions(const QStringList &lines,
-                                                                   const QString &delimiters);
+    static std::shared_ptr<const ExpressionPlaces> findExpressions(const QString &text, const QString &delimiters);
 
     unsigned m_flags = 1545;
     double m_charSpacing = 0;

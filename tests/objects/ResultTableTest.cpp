@@ -108,6 +108,31 @@ TEST(ResultTable, ALocalFooterTotalsItsPart)
                                       "13", "14", "50"}));
 }
 
+// Evaluating the result binds each record's cell to its record: what is
+// expanded is the record's text, not the template cell's own.
+TEST(ResultTable, AResultEvaluatedAgainExpandsEachRecordsText)
+{
+    Footers f;
+    if (!f.make(1000))
+        GTEST_SKIP() << "sqlite3 is not installed";
+    f.db.report->OnObjectManualBuild = [&](TvdxReportComponent *c) {
+        TvdxCustomTableBuilder *b = qobject_cast<TvdxTableObject *>(c)->TableBuilder();
+        TvdxDataSet *ds = f.db.report->GetDataset(QStringLiteral("items"));
+        ds->First();
+        for (int i = 0; i < 3; ++i) {
+            b->PrintRow(0);
+            b->PrintColumns();
+            ds->Next();
+        }
+        b->GetCellData(0, 1)->SetText(QStringLiteral("[2 * 21]"));
+        b->ResultTable()->GetData();
+        return true;
+    };
+    ASSERT_TRUE(f.db.report->PrepareReport(true)) << f.db.report->ErrorMessage().toStdString();
+    EXPECT_EQ(f.texts(), (QStringList{"1", "42", "3"}));
+    EXPECT_EQ(f.table->Cells(0, 0)->Text(), QStringLiteral("[items.\"n\"]\r\n"));
+}
+
 // Records of a plain text cell share the template's cell; a cell holding an
 // object of its own is copied for each record.
 TEST(ResultTable, RecordsShareOrCopyTheTemplateCell)
