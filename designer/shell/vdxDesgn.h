@@ -309,8 +309,7 @@ protected:
     void UpdateStatusPanels();
     bool RestoreSnapshot(bool undo);
     void reselectByName(const QStringList &names);
-    void addUndoSnapshot();
-    void takeUnmodifiedSnapshot();
+    void setModified(bool value, bool viewsShown);
 
     TDesignerWorkspace *FWorkspace = nullptr;
     TvdxDesignerCodeEditor *FCodeWindow = nullptr;

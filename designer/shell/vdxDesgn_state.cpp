@@ -50,7 +50,12 @@ int roundMM(long double mm)
 using namespace vdxDesgn_state_cpp;
 
 // ---------------------------------------------------------------------------
-void TvdxDesignerForm::SetModified(bool value)
+void TvdxDesignerForm::SetModified(bool value) { setModified(value, false); }
+
+// With viewsShown the views have just been refreshed in this state (a load
+// whose page switch showed them, its pictures cached afresh): only the
+// design's own state and its undo snapshot follow.
+void TvdxDesignerForm::setModified(bool value, bool viewsShown)
 {
     if (FDestroying)
         return;
@@ -60,52 +65,35 @@ void TvdxDesignerForm::SetModified(bool value)
     if (FUndoBuffer) {
         // Snapshots carry pictures as cache indexes: a picture changed since
         // it was cached needs its own index first.
-        if (FPictureCache && FReport)
+        if (!viewsShown && FPictureCache && FReport)
             for (TvdxComponent *c : (IsPreviewDesigner && Page() ? Page()->GetAllObjects() : FReport->GetAllObjects()))
                 if (qobject_cast<TvdxPictureView *>(c))
                     AddPictureToCache(c);
-        addUndoSnapshot();
+        FUndoBuffer->AddUndo(IsPreviewDesigner ? static_cast<TvdxComponent *>(Page())
+                                               : static_cast<TvdxComponent *>(FReport));
+        FUndoBuffer->ClearRedo();
     }
     FSaveEnabled = value;
-    if (FModifiedBy != this)
-        UpdateControls();
-    if (FModifiedBy == FInspector.data() && FInspector && FSelectedObjects->Count() > 0 &&
-        FSelectedObjects->Items(0) == Page()) {
-        const bool locked = FLockSelectionChanged;
-        FLockSelectionChanged = true;
-        BuildTabs();
-        FLockSelectionChanged = locked;
+    if (!viewsShown) {
+        if (FModifiedBy != this)
+            UpdateControls();
+        if (FModifiedBy == FInspector.data() && FInspector && FSelectedObjects->Count() > 0 &&
+            FSelectedObjects->Items(0) == Page()) {
+            const bool locked = FLockSelectionChanged;
+            FLockSelectionChanged = true;
+            BuildTabs();
+            FLockSelectionChanged = locked;
+        }
+        if (FModifiedBy != FWorkspace) {
+            FWorkspace->UpdateView();
+            FWorkspace->AdjustBands(true);
+        }
+        if (FModifiedBy != FInspector.data())
+            UpdateInspector();
+        if (FReportTree)
+            FReportTree->DesignChanged();
     }
-    if (FModifiedBy != FWorkspace) {
-        FWorkspace->UpdateView();
-        FWorkspace->AdjustBands(true);
-    }
-    if (FModifiedBy != FInspector.data())
-        UpdateInspector();
-    if (FReportTree)
-        FReportTree->DesignChanged();
     FModifiedBy = nullptr;
-    ++FModifyCount;
-    emit designModified();
-}
-
-void TvdxDesignerForm::addUndoSnapshot()
-{
-    FUndoBuffer->AddUndo(IsPreviewDesigner ? static_cast<TvdxComponent *>(Page())
-                                           : static_cast<TvdxComponent *>(FReport));
-    FUndoBuffer->ClearRedo();
-}
-
-// What SetModified(false) does besides refreshing the views, for a load
-// whose page switch has just refreshed them in the unmodified state (its
-// pictures were cached afresh).
-void TvdxDesignerForm::takeUnmodifiedSnapshot()
-{
-    TvdxCustomDesigner::SetModified(false);
-    FReport->SetScriptText(FCodeWindow->Lines());
-    if (FUndoBuffer)
-        addUndoSnapshot();
-    FSaveEnabled = false;
     ++FModifyCount;
     emit designModified();
 }
@@ -458,10 +446,7 @@ void TvdxDesignerForm::ReloadReport()
     UpdateRecentFiles(FReport->FileName());
     UpdateCaption();
     // The design as loaded is what the first Undo comes back to.
-    if (FModifyCount == modifies && FViewsReloaded != shown)
-        takeUnmodifiedSnapshot();
-    else
-        SetModified(false);
+    setModified(false, FModifyCount == modifies && FViewsReloaded != shown);
     FCodeWindow->SetModified(false);
     ++FReloadCount;
 }
