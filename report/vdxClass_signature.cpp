@@ -144,17 +144,37 @@ void TvdxCustomSignatureData::Assign(const TvdPersistent *source)
     m_logoPicture->SetGraphic(s->m_logoPicture->Graphic());
 }
 
+bool TvdxCustomSignatureData::HasOwnLogo() const
+{
+    const TGraphic *logo = m_logoPicture->Graphic();
+    if (!logo)
+        return false;
+    static const std::unique_ptr<TGraphic> fallback = vdxCreateDefaultSignaturePicture();
+    static const QImage fallbackPixels = fallback ? fallback->ToImage() : QImage();
+    if (!fallback || &logo->graphicClass() != &fallback->graphicClass() || logo->Width() != fallback->Width()
+        || logo->Height() != fallback->Height())
+        return true;
+    return logo->ToImage() != fallbackPixels;
+}
+
 void TvdxCustomSignatureData::WriteBinaryProperties(TvdBinaryWriter &writer) const
 {
     TvdPersistent::WriteBinaryProperties(writer);
     vdxWritePictureProperty(writer, QStringLiteral("NamePicture.Data"), *m_namePicture);
+    // The default logo is put in whenever it is read: writing it would
+    // store the same 500 x 500 picture with every signature view.
+    if (HasOwnLogo())
+        vdxWritePictureProperty(writer, QStringLiteral("LogoPicture.Data"), *m_logoPicture);
 }
 
 bool TvdxCustomSignatureData::ReadBinaryProperty(const QString &name, TvdBinaryReader &reader)
 {
-    if (name != QLatin1String("NamePicture.Data"))
+    if (name == QLatin1String("NamePicture.Data"))
+        vdxReadPictureProperty(reader, *m_namePicture, QStringLiteral("NamePicture"));
+    else if (name == QLatin1String("LogoPicture.Data"))
+        vdxReadPictureProperty(reader, *m_logoPicture, QStringLiteral("LogoPicture"));
+    else
         return TvdPersistent::ReadBinaryProperty(name, reader);
-    vdxReadPictureProperty(reader, *m_namePicture, QStringLiteral("NamePicture"));
     return true;
 }
 

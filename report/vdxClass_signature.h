@@ -67,7 +67,10 @@ public:
     // Shown for gtImported; stored with the view.
     TPicture *NamePicture() const { return m_namePicture.get(); }
     // Reading it while it holds no graphic first puts the default logo in.
+    // Stored with the view unless it is the default.
     TPicture *LogoPicture() const;
+    // A logo other than the default one.
+    bool HasOwnLogo() const;
     // Any of the six detail lines on.
     bool ShowsDetails() const;
 

@@ -1,19 +1,23 @@
 // The signature editor: its captions from the resources, a preview that
 // shrinks a large object into the box without touching its size or place,
 // check boxes and radios writing the working copy, OK writing it back and
-// Cancel leaving the object as it was after pictures were imported.
+// Cancel leaving the object as it was after pictures were imported, and an
+// imported logo kept with the template.
 #include "common/TestSupport.h"
 #include "core/vdGraphic.h"
 #include "designer/editors/fill/vdxFillEditorForm.h"
 #include "designer/editors/frame/vdxFrameEditorForm.h"
 #include "designer/periphery/picture/vdxPictureEditor.h"
 #include "designer/periphery/picture/vdxSignatureEditor.h"
+#include "engine/vdxPreviewPages.h"
+#include "platform/QPainterCanvas.h"
 #include "platform/UiProvider.h"
 #include "report/vdFont.h"
 #include "report/vdxClass_engine.h"
 #include "report/vdxClass_fill.h"
 #include "report/vdxClass_frame.h"
 #include "report/vdxClass_signature.h"
+#include "tests/report/ViewSheet.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -300,8 +304,6 @@ TEST_F(SignatureEditorTest, ThePreviewFollowsEveryChangeOfTheGeneratedPicture)
         other.Assign(form.Copy());
         TvdxSignatureEditorForm second;
         second.SetSignature(&other);
-        // A copy leaves the logo behind (it is not stored): given directly.
-        second.Copy()->CustomData()->LogoPicture()->SetGraphic(form.Copy()->CustomData()->LogoPicture()->Graphic());
         second.SamplePaintBox->setFixedSize(form.SamplePaintBox->size());
         second.show();
         QApplication::processEvents();
@@ -346,4 +348,132 @@ TEST_F(SignatureEditorTest, ThePreviewFollowsEveryChangeOfTheGeneratedPicture)
     form.SamplePaintBox->setFixedSize(200, 50);
     QApplication::processEvents();
     EXPECT_EQ(shot(form), fresh()) << "half size";
+}
+
+namespace {
+
+// A report with one visible, generated signature on its title band.
+struct SignatureReport {
+    TvdxReport report;
+    TvdxDigitalSignatureView *view = nullptr;
+    SignatureReport()
+    {
+        auto *page = new TvdxReportPage(&report);
+        page->SetName(QStringLiteral("Page1"));
+        auto *band = new TvdxReportTitle(page);
+        band->SetName(QStringLiteral("ReportTitle1"));
+        band->SetBounds(0, 0, 700, 200);
+        view = new TvdxDigitalSignatureView(band);
+        view->SetName(QStringLiteral("Signature1"));
+        view->SetBounds(0, 0, 400, 100);
+        view->SetKind(TvdxDigitalSignatureView::skVisible);
+        view->SetCustomizable(true);
+    }
+};
+
+using vdtest::saveBytes;
+
+QImage logoPixels(const TvdxDigitalSignatureView *v)
+{
+    const TGraphic *g = v->CustomData()->LogoPicture()->Graphic();
+    return g ? g->ToImage().convertToFormat(QImage::Format_RGB32) : QImage();
+}
+
+TvdxDigitalSignatureView *signatureOn(TvdxReportPage *page)
+{
+    for (TvdxComponent *c : page->AllObjects())
+        if (auto *v = qobject_cast<TvdxDigitalSignatureView *>(c))
+            return v;
+    return nullptr;
+}
+
+int pixelsOf(const QImage &img, QRgb color)
+{
+    int n = 0;
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x)
+            n += (img.pixel(x, y) & 0xffffff) == (color & 0xffffff);
+    return n;
+}
+
+} // namespace
+
+// A logo imported in the editor is the object's after OK, stays with the
+// template through saving and loading and goes with it into the prepared
+// pages; a template whose logo is the default one saves as before.
+TEST_F(SignatureEditorTest, AnImportedLogoIsKeptWithTheTemplate)
+{
+    SignatureReport sheet;
+    vdtest::TempDir dir;
+    const QString file = dir.file(QStringLiteral("logo.png"));
+    QImage logo(8, 6, QImage::Format_RGB32);
+    logo.fill(qRgb(0, 0, 255));
+    logo.setPixel(0, 0, qRgb(255, 0, 0));
+    ASSERT_TRUE(logo.save(file, "PNG"));
+
+    std::unique_ptr<TvdxComponentEditor> editor(
+        vdxComponentEditorRegistry().GetComponentEditor(sheet.view, nullptr, nullptr));
+    ASSERT_TRUE(editor);
+    int pictureEditors = 0;
+    ui.OnShowModal = [&](QDialog &d) {
+        if (auto *pe = qobject_cast<TvdxPictureEditorForm *>(&d)) {
+            ++pictureEditors;
+            pe->show();
+            ui.QueueText(file);
+            QTest::mouseClick(pe->LoadB, Qt::LeftButton);
+            QTest::mouseClick(pe->OkB, Qt::LeftButton);
+            return int(mrOk);
+        }
+        auto &form = static_cast<TvdxSignatureEditorForm &>(d);
+        form.show();
+        QApplication::processEvents();
+        QTabBar *tabs = form.Tabs->tabBar();
+        QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(1).center());
+        QTest::mouseClick(form.ImportLogoButton, Qt::LeftButton);
+        QTest::mouseClick(form.OkButton, Qt::LeftButton);
+        return int(mrOk);
+    };
+    ASSERT_TRUE(editor->Edit());
+    ASSERT_EQ(pictureEditors, 1);
+    EXPECT_EQ(logoPixels(sheet.view), logo) << "the object has the logo after OK";
+
+    TvdxReport back;
+    {
+        QByteArray bytes = saveBytes(sheet.report);
+        QBuffer in(&bytes);
+        in.open(QIODevice::ReadOnly);
+        back.LoadFromStream(in);
+    }
+    auto *loaded = qobject_cast<TvdxDigitalSignatureView *>(back.FindObject(QStringLiteral("Signature1")));
+    ASSERT_TRUE(loaded);
+    EXPECT_EQ(logoPixels(loaded), logo) << "the logo is read back";
+
+    ASSERT_TRUE(back.PrepareReport(true)) << back.ErrorMessage().toStdString();
+    auto *pages = dynamic_cast<TvdxPreviewPages *>(back.PreviewPages());
+    ASSERT_TRUE(pages);
+    ASSERT_GE(pages->GetCount(), 1);
+    TvdxDigitalSignatureView *prepared = signatureOn(pages->GetPage(0));
+    ASSERT_TRUE(prepared);
+    EXPECT_EQ(logoPixels(prepared), logo) << "the prepared page has the logo";
+    QImage page(800, 400, QImage::Format_RGB32);
+    page.fill(Qt::white);
+    {
+        QPainterCanvas canvas(page);
+        pages->DrawPage(0, canvas, 1, 1, 0, 0);
+    }
+    EXPECT_GT(pixelsOf(page, qRgb(0, 0, 255)), 1000) << "the printed page shows the logo";
+
+    // Without an imported logo nothing more is written, also after the
+    // default logo was drawn.
+    SignatureReport plain;
+    const QByteArray before = saveBytes(plain.report);
+    EXPECT_FALSE(before.contains("PropData")) << before.constData();
+    QImage drawn(420, 120, QImage::Format_RGB32);
+    {
+        QPainterCanvas canvas(drawn);
+        plain.view->Draw(canvas, 1, 1, 0, 0);
+    }
+    ASSERT_TRUE(plain.view->CustomData()->LogoPicture()->Graphic());
+    EXPECT_FALSE(plain.view->CustomData()->HasOwnLogo());
+    EXPECT_EQ(saveBytes(plain.report), before);
 }

@@ -365,6 +365,10 @@ TEST(SignatureView, SavesAndLoadsItsSettings)
     QBuffer b(&png);
     b.open(QIODevice::ReadOnly);
     ASSERT_TRUE(GetGraphicFormats()->LoadFromStream(*v->CustomData()->NamePicture(), b));
+    QByteArray logo = vdtest::pngBytes(5, 4, Qt::blue);
+    QBuffer lb(&logo);
+    lb.open(QIODevice::ReadOnly);
+    ASSERT_TRUE(GetGraphicFormats()->LoadFromStream(*v->CustomData()->LogoPicture(), lb));
     const QByteArray bytes = saveBytes(s.report);
     EXPECT_TRUE(bytes.contains("Kind=\"skEmpty\"")) << bytes.constData();
     TvdxReport back;
@@ -381,4 +385,6 @@ TEST(SignatureView, SavesAndLoadsItsSettings)
     EXPECT_FALSE(w->CustomData()->ShowReason());
     EXPECT_TRUE(w->CustomData()->RTL());
     EXPECT_EQ(w->CustomData()->NamePicture()->Width(), 3);
+    EXPECT_EQ(w->CustomData()->LogoPicture()->Width(), 5);
+    EXPECT_TRUE(w->CustomData()->HasOwnLogo());
 }
