@@ -365,16 +365,24 @@ const QList<QMetaProperty> &TvdxPropertyEditor::PropList() const
     return FPropList;
 }
 
+bool TvdxPropertyEditor::RebindObjects(QList<QPointer<QObject>> &objects, QList<const QObject *> &ids,
+                                       const QHash<const QObject *, QObject *> &to)
+{
+    for (qsizetype i = 0; i < objects.size(); ++i) {
+        const auto it = to.constFind(ids[i]);
+        if (it == to.constEnd())
+            return false;
+        objects[i] = it.value();
+        ids[i] = it.value();
+    }
+    return true;
+}
+
 bool TvdxPropertyEditor::Rebind(const QHash<const QObject *, QObject *> &to)
 {
     takeShared();
-    for (qsizetype i = 0; i < FCompList.size(); ++i) {
-        const auto it = to.constFind(FCompIds[i]);
-        if (it == to.constEnd())
-            return false;
-        FCompList[i] = it.value();
-        FCompIds[i] = it.value();
-    }
+    if (!RebindObjects(FCompList, FCompIds, to))
+        return false;
     // A value list read from the old objects is read again when opened.
     FValues.clear();
     return true;

@@ -289,6 +289,10 @@ public:
 
 protected:
     [[noreturn]] void invalidValue() const;
+    // Moves objects, named by ids (their addresses as added), to their
+    // counterparts in to; false when one has none.
+    static bool RebindObjects(QList<QPointer<QObject>> &objects, QList<const QObject *> &ids,
+                              const QHash<const QObject *, QObject *> &to);
 
     TvdxCustomDesigner *FDesigner = nullptr;
     QStringList FValues;

@@ -1013,16 +1013,7 @@ QString TvdxExtPropertyEditor::GetValue()
 
 bool TvdxExtPropertyEditor::Rebind(const QHash<const QObject *, QObject *> &to)
 {
-    if (!TvdxPropertyEditor::Rebind(to))
-        return false;
-    for (qsizetype i = 0; i < FExtComps.size(); ++i) {
-        const auto it = to.constFind(FExtIds[i]);
-        if (it == to.constEnd())
-            return false;
-        FExtComps[i] = it.value();
-        FExtIds[i] = it.value();
-    }
-    return true;
+    return TvdxPropertyEditor::Rebind(to) && RebindObjects(FExtComps, FExtIds, to);
 }
 
 void TvdxExtPropertyEditor::SetValue(const QString &value)
