@@ -24,6 +24,7 @@
 #include "report/vdxClass_report.h"
 #include "report/vdxClass_view.h"
 #include "report/vdxDiffText.h"
+#include "report/vdxDsgnIntf.h"
 
 #include <cmath>
 
@@ -352,10 +353,7 @@ const TypedClass &typedClassOf(const QMetaObject *meta)
         return *it;
     TypedKind kind = TypedKind::None;
     if (meta->inherits(&TvdxBand::staticMetaObject)) {
-        kind = TypedKind::Band;
-        for (const QMetaObject *m = meta; m; m = m->superClass())
-            if (qstrcmp(m->className(), "TvdxGroupHeader") == 0)
-                kind = TypedKind::None;
+        kind = vdxClassInherits(meta, "TvdxGroupHeader") ? TypedKind::None : TypedKind::Band;
     } else if (meta == &TvdxMemoView::staticMetaObject || meta == &TvdxSysMemoView::staticMetaObject) {
         kind = TypedKind::Memo;
     } else if (isBarcodeClass(meta)) {
