@@ -802,9 +802,7 @@ void TvdxPreviewPages::IncLogicalPageNumber()
     if (finalPassOfDoublePass())
         return;
     ++FLogicalPageN;
-    // A new entry holds nothing yet: its one attribute is its text.
-    NumbersItem()->Add(QStringLiteral("page"))->SetText(QLatin1String("n=\"") + QString::number(FLogicalPageN)
-                                                        + QLatin1Char('"'));
+    NumbersItem()->Add(QStringLiteral("page"))->SetPropAsInteger(QStringLiteral("n"), FLogicalPageN);
 }
 
 void TvdxPreviewPages::ResetLogicalPageNumber()
