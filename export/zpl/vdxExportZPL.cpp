@@ -139,6 +139,9 @@ bool appendPlainField(QByteArray &out, const QString &s)
     return true;
 }
 
+// The field of a barcode the printer has no command for.
+QString notSupported() { return QStringLiteral("not supported Barcode"); }
+
 // The letter of OrientationLetter, without a text.
 char orientationChar(int r)
 {
@@ -419,18 +422,13 @@ void TvdxZPLExport::fieldSize(TvdxView *view, int rotation, qint64 &fw, qint64 &
     fh = D(double(turned ? view->Width() : view->Height()));
 }
 
-void TvdxZPLExport::writeNotSupported(TvdxView *view)
-{
-    writeFontLine(zround(double(view->Height())), zround(double(view->Width())));
-    WriteZplField(QStringLiteral("not supported Barcode"), QString());
-}
-
 // ------------------------------------------------------------------ the run
 bool TvdxZPLExport::Start()
 {
     Exp = nullptr;
     FTransport = nullptr;
     FBuffer.clear();
+    FHeads.clear();
     FWriteFailed = false;
     if (FileName().isEmpty() && !Stream())
         return false;
@@ -649,6 +647,7 @@ void TvdxZPLExport::ClearResources()
     FPageImage = QImage();
     FSpareImage = QImage();
     FBuffer.clear();
+    FHeads.clear();
 }
 
 // --------------------------------------------------------------- the objects
@@ -687,45 +686,55 @@ QString TvdxZPLExport::memoFieldText(QString text)
 
 void TvdxZPLExport::exportMemo(TvdxCustomMemoView *memo)
 {
-    const double dpp = scale().dpp;
     const double fh0 = std::fabs(double(memo->Font()->Height()));
-    // A zero font height or scale would divide by zero: one line, no scaling.
-    const qint64 lines = fh0 > 0 ? zround(double(memo->Height()) / fh0) : 1;
-    const double fontScale = FFontScale > 0 ? FFontScale : 1.0;
-    const qint64 fh = zround(fh0 * dpp / fontScale);
-    const qint64 fw = zround(double(fh) / 2);
-    qint64 FW = 0, FH = 0;
-    fieldSize(memo, memo->Rotation(), FW, FH);
+    const int rotation = memo->Rotation();
+    const auto vAlign = memo->VAlign();
+    const auto hAlign = memo->HAlign();
     const double top = double(memo->AbsTop());
-    qint64 y = Y(top);
-    switch (memo->VAlign()) {
-    case TvdxCustomMemoView::vaBottom:
-        y = Y(top) + FH - lines * fh;
-        break;
-    case TvdxCustomMemoView::vaCenter:
-        y = Y(top) + zround(double(FH) / 2) - zround(double(lines * fh) / 2);
-        break;
-    default:
-        break;
-    }
-    const char *just = "L";
-    switch (memo->HAlign()) {
-    case TvdxCustomMemoView::haRight: just = "R"; break;
-    case TvdxCustomMemoView::haCenter: just = "C"; break;
-    case TvdxCustomMemoView::haBlock: just = "J"; break;
-    default: break;
-    }
-    WriteFieldOrigin(X(double(memo->AbsLeft())), y);
-    FBuffer += "^FB";
-    appendNumber(FBuffer, FW);
-    FBuffer += ',';
-    appendNumber(FBuffer, lines);
-    FBuffer += ",0,";
-    FBuffer += just;
-    FBuffer += ",0";
-    endZplLine();
-    writeOrientation(memo->Rotation());
-    writeFontLine(fh, fw);
+    const double left = double(memo->AbsLeft());
+    HeadKey key;
+    for (const double v : {fh0, double(memo->Width()), double(memo->Height()), top, left, double(rotation),
+                           double(vAlign), double(hAlign)})
+        key.add(v);
+    writeHead(memo, key, [&] {
+        const double dpp = scale().dpp;
+        // A zero font height or scale would divide by zero: one line, no scaling.
+        const qint64 lines = fh0 > 0 ? zround(double(memo->Height()) / fh0) : 1;
+        const double fontScale = FFontScale > 0 ? FFontScale : 1.0;
+        const qint64 fh = zround(fh0 * dpp / fontScale);
+        const qint64 fw = zround(double(fh) / 2);
+        qint64 FW = 0, FH = 0;
+        fieldSize(memo, rotation, FW, FH);
+        qint64 y = Y(top);
+        switch (vAlign) {
+        case TvdxCustomMemoView::vaBottom:
+            y = Y(top) + FH - lines * fh;
+            break;
+        case TvdxCustomMemoView::vaCenter:
+            y = Y(top) + zround(double(FH) / 2) - zround(double(lines * fh) / 2);
+            break;
+        default:
+            break;
+        }
+        const char *just = "L";
+        switch (hAlign) {
+        case TvdxCustomMemoView::haRight: just = "R"; break;
+        case TvdxCustomMemoView::haCenter: just = "C"; break;
+        case TvdxCustomMemoView::haBlock: just = "J"; break;
+        default: break;
+        }
+        WriteFieldOrigin(X(left), y);
+        FBuffer += "^FB";
+        appendNumber(FBuffer, FW);
+        FBuffer += ',';
+        appendNumber(FBuffer, lines);
+        FBuffer += ",0,";
+        FBuffer += just;
+        FBuffer += ",0";
+        endZplLine();
+        writeOrientation(rotation);
+        writeFontLine(fh, fw);
+    });
     WriteZplField(memoText(memo), QString());
     exportFrame(memo);
 }
@@ -735,14 +744,16 @@ void TvdxZPLExport::exportFrame(TvdxView *view)
     const TvdxFrame *frame = view->Frame();
     if (!frame || !(frame->Width() > 0))
         return;
+    const auto typ = frame->Typ();
+    using F = TvdxFrame;
+    if (!typ.testAnyFlags(F::ftLeft | F::ftRight | F::ftTop | F::ftBottom))
+        return;
     const double L = double(view->AbsLeft()), T = double(view->AbsTop());
     const double W = double(view->Width()), H = double(view->Height());
     const qint64 x = W > 0 ? X(L) : X(L + W);
     const qint64 y = H > 0 ? Y(T) : Y(T + H);
     const qint64 w = std::abs(D(W));
     const qint64 h = std::abs(D(H));
-    const auto typ = frame->Typ();
-    using F = TvdxFrame;
     if (typ.testFlag(F::ftLeft) && typ.testFlag(F::ftRight) && typ.testFlag(F::ftTop) && typ.testFlag(F::ftBottom)) {
         WriteFieldOrigin(x, y);
         writeBox("^GB", w, h, D(frame->Width()));
@@ -821,19 +832,13 @@ void TvdxZPLExport::exportBarcode(TvdxBarCodeView *barcode)
 {
     using B = TvdxBarcode;
     const int rotation = barcode->Rotation();
-    qint64 FW = 0, FH = 0;
-    fieldSize(barcode, rotation, FW, FH);
-    WriteFieldOrigin(X(double(barcode->AbsLeft())), Y(double(barcode->AbsTop())));
-    FBuffer += "^BY";
-    appendNumber(FBuffer, zround(barcode->Zoom() * scale().module1D));
-    FBuffer += ",,";
-    appendNumber(FBuffer, FH);
-    endZplLine();
-    writeOrientation(rotation);
+    const auto type = barcode->BarType();
+    const bool showText = barcode->ShowText();
     // The command around the show-text letter: written straight into the
     // buffer, as every label of the job repeats it.
     const char *head = nullptr, *tail = nullptr;
-    switch (barcode->BarType()) {
+    bool supported = true;
+    switch (type) {
     case B::bcCode_2_5_interleaved: head = "^B2,,", tail = ",N,N"; break;
     case B::bcCode_2_5_industrial: head = "^BI,,", tail = ",N"; break;
     case B::bcCode_2_5_matrix: head = "^BJ,,", tail = ",N"; break;
@@ -860,19 +865,35 @@ void TvdxZPLExport::exportBarcode(TvdxBarCodeView *barcode)
     case B::bcCodeUSPSIntelligentMail: head = "^BZ,,", tail = ",N,3"; break;
     case B::bcCodeUPC_Supp2:
     case B::bcCodeUPC_Supp5:
-    case B::bcGS1Code128:
-        writeNotSupported(barcode);
-        return;
+    case B::bcGS1Code128: supported = false; break;
     default: // no command of its own: the data alone
         break;
     }
-    if (head) {
-        FBuffer += head;
-        FBuffer += barcode->ShowText() ? 'Y' : 'N';
-        FBuffer += tail;
+    HeadKey key;
+    for (const double v : {double(barcode->Width()), double(barcode->Height()), double(barcode->AbsLeft()),
+                           double(barcode->AbsTop()), double(rotation), barcode->Zoom(), double(type),
+                           double(showText)})
+        key.add(v);
+    writeHead(barcode, key, [&] {
+        qint64 FW = 0, FH = 0;
+        fieldSize(barcode, rotation, FW, FH);
+        WriteFieldOrigin(X(double(barcode->AbsLeft())), Y(double(barcode->AbsTop())));
+        FBuffer += "^BY";
+        appendNumber(FBuffer, zround(barcode->Zoom() * scale().module1D));
+        FBuffer += ",,";
+        appendNumber(FBuffer, FH);
         endZplLine();
-    }
-    WriteZplField(barcode->Text(), QString());
+        writeOrientation(rotation);
+        if (!supported) {
+            writeFontLine(zround(double(barcode->Height())), zround(double(barcode->Width())));
+        } else if (head) {
+            FBuffer += head;
+            FBuffer += showText ? 'Y' : 'N';
+            FBuffer += tail;
+            endZplLine();
+        }
+    });
+    WriteZplField(supported ? barcode->Text() : notSupported(), QString());
 }
 
 qint64 TvdxZPLExport::module2D(TvdxBarcode2DView *barcode) const
@@ -884,62 +905,110 @@ void TvdxZPLExport::exportBarcode2D(TvdxBarcode2DView *barcode)
 {
     using namespace vdx2D;
     const int rotation = barcode->Rotation();
-    qint64 FW = 0, FH = 0;
-    fieldSize(barcode, rotation, FW, FH);
-    const TZplScale &row = scale();
-    const qint64 module = module2D(barcode);
     const TvdxBarcode2DType type = barcode->BarType();
-    WriteFieldOrigin(X(double(barcode->AbsLeft())), Y(double(barcode->AbsTop())));
-    FBuffer += "^BY";
-    appendNumber(FBuffer, type == bcCodePDF417 ? 2 * module : module);
-    FBuffer += ",,";
-    appendNumber(FBuffer, FH);
-    endZplLine();
-    writeOrientation(rotation);
-    switch (type) {
-    case bcCodePDF417:
-        FBuffer += "^B7,,,,,";
-        endZplLine();
-        break;
-    case bcCodeDataMatrix:
-        FBuffer += "^BX,,,,,,";
-        endZplLine();
-        break;
-    case bcCodeQR:
-        FBuffer += "^BY2,2,0";
-        endZplLine();
-        FBuffer += "^BQ,2,";
-        appendNumber(FBuffer, module);
-        endZplLine();
-        WriteZplField(barcode->Text(), QStringLiteral("MA,"));
-        return;
-    case bcCodeAztec:
-        FBuffer += "^BO,";
-        appendNumber(FBuffer, row.module2D);
-        FBuffer += ",,,,,";
-        endZplLine();
-        break;
-    case bcCodeMaxiCode: {
-        // Modes 2 to 6; 4 (standard symbol) when the settings carry none.
-        int mode = 4;
+    // Modes 2 to 6; 4 (standard symbol) when the settings carry none.
+    int mode = 4;
+    if (type == bcCodeMaxiCode)
         if (QObject *props = barcode->BarProperties()) {
             bool ok = false;
             const int m = props->property("Mode").toInt(&ok);
             if (ok && m >= 2 && m <= 6)
                 mode = m;
         }
-        FBuffer += "^BD";
-        appendNumber(FBuffer, mode);
+    const bool supported = type != bcGS1DatabarE && type != bcGS1DatabarES;
+    HeadKey key;
+    for (const double v : {double(barcode->Width()), double(barcode->Height()), double(barcode->AbsLeft()),
+                           double(barcode->AbsTop()), double(rotation), barcode->Zoom(), double(type), double(mode)})
+        key.add(v);
+    writeHead(barcode, key, [&] {
+        qint64 FW = 0, FH = 0;
+        fieldSize(barcode, rotation, FW, FH);
+        const TZplScale &row = scale();
+        const qint64 module = module2D(barcode);
+        WriteFieldOrigin(X(double(barcode->AbsLeft())), Y(double(barcode->AbsTop())));
+        FBuffer += "^BY";
+        appendNumber(FBuffer, type == bcCodePDF417 ? 2 * module : module);
         FBuffer += ",,";
+        appendNumber(FBuffer, FH);
         endZplLine();
-        break;
-    }
-    case bcGS1DatabarE:
-    case bcGS1DatabarES:
-        writeNotSupported(barcode);
+        writeOrientation(rotation);
+        switch (type) {
+        case bcCodePDF417:
+            FBuffer += "^B7,,,,,";
+            endZplLine();
+            break;
+        case bcCodeDataMatrix:
+            FBuffer += "^BX,,,,,,";
+            endZplLine();
+            break;
+        case bcCodeQR:
+            FBuffer += "^BY2,2,0";
+            endZplLine();
+            FBuffer += "^BQ,2,";
+            appendNumber(FBuffer, module);
+            endZplLine();
+            break;
+        case bcCodeAztec:
+            FBuffer += "^BO,";
+            appendNumber(FBuffer, row.module2D);
+            FBuffer += ",,,,,";
+            endZplLine();
+            break;
+        case bcCodeMaxiCode:
+            FBuffer += "^BD";
+            appendNumber(FBuffer, mode);
+            FBuffer += ",,";
+            endZplLine();
+            break;
+        case bcGS1DatabarE:
+        case bcGS1DatabarES:
+            writeFontLine(zround(double(barcode->Height())), zround(double(barcode->Width())));
+            break;
+        default: // bcPharmacodeTT: no command of its own
+            break;
+        }
+    });
+    if (!supported)
+        WriteZplField(notSupported(), QString());
+    else
+        WriteZplField(barcode->Text(), type == bcCodeQR ? QStringLiteral("MA,") : QString());
+}
+
+template <class Write> void TvdxZPLExport::writeHead(const TvdxComponent *obj, HeadKey key, Write &&write)
+{
+    // A label plan takes its pieces apart as they are written.
+    if (FCapture) {
+        write();
         return;
-    default: // bcPharmacodeTT: no command of its own
-        break;
     }
-    WriteZplField(barcode->Text(), QString());
+    const TZplScale &row = scale();
+    for (const double v : {row.dpp, row.module1D, double(row.module2D), leftMargin, topMargin, FFontScale,
+                           double(FBreakLines)})
+        key.add(v);
+    const void *id = obj->OriginalComponent() ? static_cast<const void *>(obj->OriginalComponent()) : obj;
+    auto it = FHeads.find(id);
+    if (it != FHeads.end() && it->second.key == key && it->second.printerFont == PrinterFont) {
+        FBuffer += it->second.bytes;
+    } else {
+        // Objects of pages built and freed one after another: a handful at a time.
+        if (FHeads.size() >= 256)
+            FHeads.clear();
+        Head &h = FHeads[id];
+        h.bytes.clear();
+        // Written apart, then taken: the buffer is never flushed half way.
+        std::swap(h.bytes, FBuffer);
+        try {
+            write();
+        } catch (...) {
+            std::swap(h.bytes, FBuffer);
+            FHeads.erase(id);
+            throw;
+        }
+        std::swap(h.bytes, FBuffer);
+        h.key = key;
+        h.printerFont = PrinterFont;
+        FBuffer += h.bytes;
+    }
+    if (FBuffer.size() >= 64 * 1024)
+        Flush();
 }

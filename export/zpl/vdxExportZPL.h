@@ -11,7 +11,9 @@
 
 #include <QByteArray>
 #include <QImage>
+#include <array>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 class QPainterCanvas;
@@ -166,7 +168,25 @@ private:
     void endZplLine();
     void writeFontLine(qint64 height, qint64 width);
     void writeBox(const char *cmd, qint64 w, qint64 h, qint64 t, const char *orientation = nullptr);
-    void writeNotSupported(TvdxView *view);
+
+    // The commands an object writes before its field data follow from a
+    // handful of numbers (position, size, font, density...): the bytes of
+    // the last object with the same numbers are written again, unformatted.
+    struct HeadKey {
+        std::array<double, 20> in{};
+        int count = 0;
+        void add(double v) { in[size_t(count++)] = v; }
+        bool operator==(const HeadKey &o) const { return count == o.count && in == o.in; }
+    };
+    struct Head {
+        HeadKey key;
+        QString printerFont;
+        QByteArray bytes;
+    };
+    // Writes what Write writes, or the bytes it wrote before for Obj when Key
+    // and the printer font are the same.
+    template <class Write> void writeHead(const TvdxComponent *obj, HeadKey key, Write &&write);
+    std::unordered_map<const void *, Head> FHeads;
 
     void exportMemo(TvdxCustomMemoView *memo);
     void exportFrame(TvdxView *view);

@@ -183,6 +183,17 @@ TEST(ZplStream, EngineLabelsStreamTheBytesOfTheKeptReport)
         "  if n mod 7 = 3 then QR.Fill.AsBrushFill.BackColor := 0;&#13;&#10;"
         "  if n mod 7 = 5 then QR.Fill.AsBrushFill.BackColor := 536870911;&#13;&#10;"
         "end;&#13;&#10;begin&#13;&#10;  n := 0;&#13;&#10;end.\"";
+    // Every other label the script changes what the commands before a
+    // field are made of: a height, an alignment, a caption, a position.
+    const char *layoutScript =
+        "ScriptLanguage=\"VevuvaRirivo\" ScriptText.Text=\"var n: Integer;&#13;&#10;"
+        "procedure ProductOnBeforePrint(Sender: TvdxComponent);&#13;&#10;begin&#13;&#10;  n := n + 1;&#13;&#10;"
+        "  if n mod 2 = 0 then Serial.Height := 40 else Serial.Height := 18;&#13;&#10;"
+        "  if n mod 3 = 0 then Lot.HAlign := haCenter else Lot.HAlign := haLeft;&#13;&#10;"
+        "  if n mod 4 = 1 then Lot.VAlign := vaBottom else Lot.VAlign := vaTop;&#13;&#10;"
+        "  Code128.ShowText := n mod 2 = 0;&#13;&#10;"
+        "  QR.Left := 250 + (n mod 3) * 2;&#13;&#10;"
+        "end;&#13;&#10;begin&#13;&#10;  n := 0;&#13;&#10;end.\"";
     const struct {
         const char *name;
         std::vector<std::pair<const char *, const char *>> edits;
@@ -200,6 +211,10 @@ TEST(ZplStream, EngineLabelsStreamTheBytesOfTheKeptReport)
           {"<TvdxBarcode2DView Name=\"QR\" ",
            "<TvdxBarcode2DView Name=\"QR\" Hyperlink.Value=\"[serials.&#34;Url&#34;]\" "}},
          {"^FWR", "^FWN"}},
+        {"layout script",
+         {{"ScriptLanguage=\"VevuvaRirivo\"", layoutScript},
+          {product, "<TvdxMemoView Name=\"Product\" OnBeforePrint=\"ProductOnBeforePrint\" "}},
+         {"^FB486,3,0,L,0", "^FB486,2,0,C,0", "^FB486,2,0,L,0", "^BC,,Y", "^BC,,N", "^FO529,", "^FO533,"}},
         {"stretching memo", {{product, "<TvdxMemoView Name=\"Product\" StretchMode=\"smMaxHeight\" "}}},
         {"format", {{serial, "<TvdxMemoView Name=\"Serial\" DisplayFormat.Kind=\"fkNumeric\" "
                    "DisplayFormat.FormatStr=\"%2.2f\" "}}},
