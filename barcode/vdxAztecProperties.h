@@ -33,5 +33,5 @@ public:
     }
 
 private:
-    TvdxBarcodeAztec *aztec() const { return dynamic_cast<TvdxBarcodeAztec *>(m_whose); }
+    TvdxBarcodeAztec *aztec() const { return vdxCrossCast<TvdxBarcodeAztec>(m_whose); }
 };

@@ -6,6 +6,7 @@
 #include "barcode/vdxBarcodeQR.h"
 #include "barcode/vdxPTTDatabar.h"
 #include "core/vdPersistent.h"
+#include "core/vdxCrossCast.h"
 
 #include <functional>
 
@@ -58,7 +59,7 @@ public:
     void Assign(const TvdPersistent *source) override;
 
 private:
-    TvdxBarcodeQR *qr() const { return dynamic_cast<TvdxBarcodeQR *>(m_whose); }
+    TvdxBarcodeQR *qr() const { return vdxCrossCast<TvdxBarcodeQR>(m_whose); }
 };
 
 class TvdxPTTDatabarProperties : public TvdxBarcode2DProperties {

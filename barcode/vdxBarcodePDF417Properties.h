@@ -52,7 +52,7 @@ public:
     void Assign(const TvdPersistent *source) override;
 
 private:
-    TvdxBarcodePDF417 *e() const { return dynamic_cast<TvdxBarcodePDF417 *>(m_whose); }
+    TvdxBarcodePDF417 *e() const { return vdxCrossCast<TvdxBarcodePDF417>(m_whose); }
 };
 
 class TvdxDataMatrixProperties : public TvdxBarcode2DProperties {
@@ -84,5 +84,5 @@ public:
     void Assign(const TvdPersistent *source) override;
 
 private:
-    TvdxBarcodeDataMatrix *e() const { return dynamic_cast<TvdxBarcodeDataMatrix *>(m_whose); }
+    TvdxBarcodeDataMatrix *e() const { return vdxCrossCast<TvdxBarcodeDataMatrix>(m_whose); }
 };

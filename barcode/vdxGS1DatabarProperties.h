@@ -38,5 +38,5 @@ public:
     }
 
 private:
-    TvdxGS1DatabarES *stacked() const { return dynamic_cast<TvdxGS1DatabarES *>(m_whose); }
+    TvdxGS1DatabarES *stacked() const { return vdxCrossCast<TvdxGS1DatabarES>(m_whose); }
 };

@@ -31,5 +31,5 @@ public:
     }
 
 private:
-    TvdxBarcodeMaxiCode *maxi() const { return dynamic_cast<TvdxBarcodeMaxiCode *>(m_whose); }
+    TvdxBarcodeMaxiCode *maxi() const { return vdxCrossCast<TvdxBarcodeMaxiCode>(m_whose); }
 };

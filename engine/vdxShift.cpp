@@ -2,6 +2,7 @@
 
 #include "engine/vdxShiftLinks.h"
 
+#include "core/vdxCrossCast.h"
 #include "core/vdxUtils.h"
 #include "report/vdxClass_band.h"
 #include "report/vdxClass_view.h"
@@ -254,7 +255,7 @@ void TvdxObjectShifter::buildTree(TvdxReportComponent *container, TvdxShiftedObj
 
 void TvdxObjectShifter::InitShiftAmount(TvdxReportComponent *aObject, long double shiftAmount)
 {
-    auto *item = aObject ? dynamic_cast<TvdxShiftItem *>(aObject->ShiftObject()) : nullptr;
+    auto *item = aObject ? vdxCrossCast<TvdxShiftItem>(aObject->ShiftObject()) : nullptr;
     if (!item)
         return;
     item->FShiftAmount = shiftAmount;
@@ -270,9 +271,9 @@ void TvdxObjectShifter::ShiftObjects(TvdxReportComponent *container)
     if (!container)
         return;
     QObject *s = container->ShiftObject();
-    if (auto *item = dynamic_cast<TvdxShiftItem *>(s))
+    if (auto *item = vdxCrossCast<TvdxShiftItem>(s))
         shiftTree(container, item, 0);
-    else if (auto *list = dynamic_cast<TvdxShiftedObjectList *>(s))
+    else if (auto *list = vdxCrossCast<TvdxShiftedObjectList>(s))
         shiftLinear(list);
 }
 
