@@ -260,14 +260,19 @@ void TvdxDesignerForm::SetPage(TvdxPage *value)
     struct SelectionBatch {
         TvdxDesignerForm *form;
         bool open = true;
+        // The commands wait for the end too: the selection's own change,
+        // when there is one, updates them anyway.
+        bool controlsDue = false;
         void end()
         {
             if (!std::exchange(open, false))
                 return;
-            if (--form->FSelectionBatch == 0 && form->FSelectionPending) {
-                form->FSelectionPending = false;
+            const bool selection = --form->FSelectionBatch == 0 && std::exchange(form->FSelectionPending, false) &&
+                                   !form->FLockSelectionChanged;
+            if (selection)
                 form->SelectionChanged(form);
-            }
+            else if (controlsDue)
+                form->UpdateControls();
         }
         ~SelectionBatch() { end(); }
     } batch{this};
@@ -280,7 +285,10 @@ void TvdxDesignerForm::SetPage(TvdxPage *value)
     }
     FScrollBoxPanel->setVisible(value != nullptr);
     FCodePanel->setVisible(value == nullptr);
-    UpdateControls();
+    if (value)
+        batch.controlsDue = true;
+    else
+        UpdateControls();
     if (!value) {
         // The caret's line and column stand in for the coordinates.
         const QPoint caret = FCodeWindow->CaretPos();

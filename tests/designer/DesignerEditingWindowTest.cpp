@@ -14,6 +14,7 @@
 #include "preview/window/vdxPreviewForm.h"
 #include "report/vdxClass_engine.h"
 #include "report/vdxClass_page.h"
+#include "report/vdxClass_page_dialog.h"
 #include "preview/vdxTreeView.h"
 #include "report/vdxClass_band.h"
 #include "report/vdxClass_dataset.h"
@@ -238,6 +239,84 @@ TEST_F(DesignerEditingWindowTest, APasteLandsUnderThePointerOrOnTheCopiedPlace)
         EXPECT_NEAR(double(pasted->AbsLeft()), expectLeft, 12);
         EXPECT_NEAR(double(pasted->AbsTop()), expectTop, 12);
         EXPECT_EQ(pasted->Parent(), band) << "dropped into the band";
+    }
+}
+
+// Every click, key and page tab leaves the commands right at once, in this
+// window and in a window opened after it (which finds its own controls).
+TEST_F(DesignerEditingWindowTest, CommandsAreRightAfterEachClickKeyAndPageTab)
+{
+    auto *band = new TvdxReportTitle(page);
+    band->SetName(QStringLiteral("ReportTitle1"));
+    band->SetHeight(200);
+    auto *memo = new TvdxMemoView(band);
+    memo->SetName(QStringLiteral("Memo1"));
+    memo->SetBounds(100, 40, 80, 20);
+    auto *dialog = new TvdxDialogPage(report.get());
+    dialog->SetName(QStringLiteral("Dialog1"));
+    const int pageTab = report->Objects().IndexOf(page) + 1, dialogTab = report->Objects().IndexOf(dialog) + 1;
+    for (int window = 0; window < 2; ++window) {
+        SCOPED_TRACE(window ? "second window" : "first window");
+        if (window) {
+            delete form;
+            form = vdCreateForm<TvdxDesignerForm>(nullptr, report.get(), false);
+            report->SetDesigner(form);
+            form->show();
+            QApplication::processEvents();
+            ws = form->Workspace();
+        }
+        form->ReloadPages(pageTab - 1);
+        reload();
+        auto enabled = [&](const char *name) {
+            QAction *a = vdxDesignerAction(form, QString::fromLatin1(name));
+            return a && a->isEnabled();
+        };
+        auto buttonEnabled = [&](const char *name) {
+            QToolButton *b = vdxDesignerButton(form, QString::fromLatin1(name));
+            return b && b->isEnabled();
+        };
+        const QPoint onMemo = at(double(memo->AbsLeft()) + 40, double(memo->AbsTop()) + 10);
+        const QPoint offObjects = at(double(memo->AbsLeft()) + 100, double(band->AbsTop()) + 260);
+        for (int round = 0; round < 2; ++round) {
+            QTest::mouseClick(ws, Qt::LeftButton, {}, onMemo);
+            QApplication::processEvents();
+            ASSERT_EQ(form->SelectedObjects()->Count(), 1);
+            ASSERT_EQ(form->SelectedObjects()->Items(0), memo);
+            for (const char *name : {"DeleteCmd", "CutCmd", "CopyCmd", "EditCmd", "BringToFrontCmd", "GroupCmd"})
+                EXPECT_TRUE(enabled(name)) << name;
+            for (const char *name : {"BoldB", "TextAlignLeftB", "FrameTopB", "FontNameCB"})
+                EXPECT_TRUE(form->findChild<QWidget *>(QString::fromLatin1(name))->isEnabled()) << name;
+            QTest::mouseClick(ws, Qt::LeftButton, {}, offObjects);
+            QApplication::processEvents();
+            ASSERT_EQ(form->SelectedObjects()->Count(), 1);
+            EXPECT_EQ(form->SelectedObjects()->Items(0), page);
+            for (const char *name : {"DeleteCmd", "CutCmd", "BringToFrontCmd"})
+                EXPECT_FALSE(enabled(name)) << name;
+            EXPECT_FALSE(buttonEnabled("TextAlignLeftB"));
+            // The dialog page, then back to the report page, by their tabs.
+            clickTab(dialogTab);
+            ASSERT_EQ(form->Page(), dialog);
+            EXPECT_FALSE(enabled("PageSettingsCmd"));
+            EXPECT_TRUE(vdxDesignerAction(form, QStringLiteral("TabOrderMI"))->isVisible());
+            EXPECT_FALSE(buttonEnabled("HandToolB"));
+            clickTab(pageTab);
+            ASSERT_EQ(form->Page(), page);
+            EXPECT_TRUE(enabled("PageSettingsCmd"));
+            EXPECT_FALSE(vdxDesignerAction(form, QStringLiteral("TabOrderMI"))->isVisible());
+            EXPECT_TRUE(buttonEnabled("HandToolB"));
+            EXPECT_FALSE(enabled("DeleteCmd"));
+        }
+        // A step with the keyboard is an edit: Undo comes on, its caption counts it.
+        QTest::mouseClick(ws, Qt::LeftButton, {}, onMemo);
+        const int undoBefore = form->UndoBuffer()->UndoCount();
+        ws->setFocus();
+        QTest::keyClick(ws, Qt::Key_Right, Qt::ControlModifier);
+        QApplication::processEvents();
+        ASSERT_EQ(form->UndoBuffer()->UndoCount(), undoBefore + 1);
+        QAction *undo = vdxDesignerAction(form, QStringLiteral("UndoCmd"));
+        EXPECT_EQ(undo->isEnabled(), undoBefore + 1 > 1);
+        EXPECT_TRUE(undo->text().endsWith(QStringLiteral("(%1)").arg(undoBefore))) << qPrintable(undo->text());
+        EXPECT_TRUE(enabled("SaveCmd"));
     }
 }
 

@@ -22,38 +22,106 @@
 #include <QLocale>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPointer>
 #include <QToolBar>
 #include <QToolButton>
+#include <memory>
+#include <cstdint>
 
 namespace vdxCommandStates_cpp {
 
-QComboBox *stateBox(TvdxDesignerForm *form, const char *name)
-{
-    return static_cast<QComboBox *>(vdxDesignerNamed(form, QLatin1StringView(name), QComboBox::staticMetaObject));
-}
+// The controls an update sets, each found once per window and kept by the
+// address of its name (the names here are literals): an update sets about a
+// hundred, and even the window's cached lookup by name took three quarters of
+// it. A control gone or renamed since is looked up again.
+class StateControls {
+public:
+    explicit StateControls(TvdxDesignerForm *form) : m_form(form), m_found(foundOf(form)) {}
 
-void enableAction(TvdxDesignerForm *form, const char *name, bool on)
-{
-    if (auto *a = static_cast<QAction *>(vdxDesignerNamed(form, QLatin1StringView(name), QAction::staticMetaObject)))
-        a->setEnabled(on);
-}
+    QObject *named(const char *name, const QMetaObject &type)
+    {
+        QPointer<QObject> &slot = m_found.slot(name, &type);
+        if (!slot || slot->objectName() != QLatin1StringView(name))
+            slot = vdxDesignerNamed(m_form, QLatin1StringView(name), type);
+        return slot;
+    }
+    QComboBox *box(const char *name) { return static_cast<QComboBox *>(named(name, QComboBox::staticMetaObject)); }
+    QAction *action(const char *name) { return static_cast<QAction *>(named(name, QAction::staticMetaObject)); }
+    QToolButton *button(const char *name)
+    {
+        return static_cast<QToolButton *>(named(name, QToolButton::staticMetaObject));
+    }
 
-void enableButton(TvdxDesignerForm *form, const char *name, bool on)
-{
-    auto *w = static_cast<QWidget *>(vdxDesignerNamed(form, QLatin1StringView(name), QWidget::staticMetaObject));
-    if (!w)
-        return;
-    w->setEnabled(on);
-    // A tool button that goes grey is released.
-    if (auto *b = qobject_cast<QToolButton *>(w); b && !on && b->isCheckable())
-        b->setChecked(false);
-}
+    void enableAction(const char *name, bool on)
+    {
+        if (QAction *a = action(name))
+            a->setEnabled(on);
+    }
+    void enableButton(const char *name, bool on)
+    {
+        auto *w = static_cast<QWidget *>(named(name, QWidget::staticMetaObject));
+        if (!w)
+            return;
+        w->setEnabled(on);
+        // A tool button that goes grey is released.
+        if (auto *b = qobject_cast<QToolButton *>(w); b && !on && b->isCheckable())
+            b->setChecked(false);
+    }
+    void setDown(const char *name, bool down)
+    {
+        if (QToolButton *b = button(name))
+            b->setChecked(down);
+    }
 
-void setDown(TvdxDesignerForm *form, const char *name, bool down)
-{
-    if (auto *b = static_cast<QToolButton *>(vdxDesignerNamed(form, QLatin1StringView(name), QToolButton::staticMetaObject)))
-        b->setChecked(down);
-}
+private:
+    // Open addressing over the names' addresses: a few hundred slots for
+    // the hundred or so controls, never removed (the names are literals).
+    class Found {
+    public:
+        QPointer<QObject> &slot(const char *name, const QMetaObject *type)
+        {
+            const size_t mask = std::size(m_entries) - 1;
+            size_t i = ((reinterpret_cast<uintptr_t>(name) >> 2) ^ (reinterpret_cast<uintptr_t>(type) >> 4)) & mask;
+            for (;; i = (i + 1) & mask) {
+                Entry &e = m_entries[i];
+                if (e.name == name && e.type == type)
+                    return e.object;
+                if (!e.name && m_used < mask) {
+                    ++m_used;
+                    e.name = name;
+                    e.type = type;
+                    return e.object;
+                }
+                if (!e.name)
+                    return m_spare;
+            }
+        }
+
+    private:
+        struct Entry {
+            const char *name = nullptr;
+            const QMetaObject *type = nullptr;
+            QPointer<QObject> object;
+        };
+        Entry m_entries[512];
+        size_t m_used = 0;
+        // Past the table's room (never with the names here): looked up each time.
+        QPointer<QObject> m_spare;
+    };
+    static Found &foundOf(TvdxDesignerForm *form)
+    {
+        static QHash<const QObject *, std::shared_ptr<Found>> windows;
+        std::shared_ptr<Found> &found = windows[form];
+        if (!found) {
+            QObject::connect(form, &QObject::destroyed, [form] { windows.remove(form); });
+            found = std::make_shared<Found>();
+        }
+        return *found;
+    }
+
+    TvdxDesignerForm *m_form;
+    Found &m_found;
+};
 
 bool hasProperty(const QObject *o, const char *name) { return o && o->metaObject()->indexOfProperty(name) >= 0; }
 
@@ -139,14 +207,15 @@ void vdxUpdateDesignerControls(TvdxDesignerForm *form)
     if (!actions)
         return;
     actions->UpdatingControls = true;
+    StateControls c(form);
     TvdxSelectedObjectsList *sel = form->SelectedObjects();
     TvdxPage *page = form->Page();
     TvdxComponent *p = sel->Count() > 0 ? sel->Items(0) : nullptr;
     const int n = sel->Count();
     const bool hasFont = hasProperty(p, "Font"), hasFrame = hasProperty(p, "Frame"), hasColor = hasProperty(p, "Color"),
                hasFill = hasProperty(p, "Fill");
-    QComboBox *fontName = stateBox(form, "FontNameCB"), *fontSize = stateBox(form, "FontSizeCB"),
-              *frameWidth = stateBox(form, "FrameWidthCB"), *styleBox = stateBox(form, "StyleCB");
+    QComboBox *fontName = c.box("FontNameCB"), *fontSize = c.box("FontSizeCB"),
+              *frameWidth = c.box("FrameWidthCB"), *styleBox = c.box("StyleCB");
     // The style box lists the report's styles before it shows the selection's.
     vdxUpdateDesignerStyles(form);
     static const char *const hAlign[] = {"TextAlignLeftB", "TextAlignCenterB", "TextAlignRightB", "TextAlignBlockB"};
@@ -159,9 +228,9 @@ void vdxUpdateDesignerControls(TvdxDesignerForm *form)
             if (fontSize)
                 fontSize->setEditText(QString::number(p->Font()->Size()));
             const TvdFont::TFontStyles st = p->Font()->Style();
-            setDown(form, "BoldB", st.testFlag(TvdFont::fsBold));
-            setDown(form, "ItalicB", st.testFlag(TvdFont::fsItalic));
-            setDown(form, "UnderlineB", st.testFlag(TvdFont::fsUnderline));
+            c.setDown("BoldB", st.testFlag(TvdFont::fsBold));
+            c.setDown("ItalicB", st.testFlag(TvdFont::fsItalic));
+            c.setDown("UnderlineB", st.testFlag(TvdFont::fsUnderline));
         }
         if (auto *memo = qobject_cast<TvdxCustomMemoView *>(p)) {
             const int h = memo->HAlign() == TvdxCustomMemoView::haLeft     ? 0
@@ -170,9 +239,9 @@ void vdxUpdateDesignerControls(TvdxDesignerForm *form)
                                                                             : 3;
             const int v = memo->VAlign() == TvdxCustomMemoView::vaTop ? 0 : memo->VAlign() == TvdxCustomMemoView::vaCenter ? 1 : 2;
             for (int i = 0; i < 4; ++i)
-                setDown(form, hAlign[i], i == h);
+                c.setDown(hAlign[i], i == h);
             for (int i = 0; i < 3; ++i)
-                setDown(form, vAlign[i], i == v);
+                c.setDown(vAlign[i], i == v);
         }
         if (auto *view = qobject_cast<TvdxView *>(p); view && !qobject_cast<TvdxDMPMemoView *>(p) && styleBox) {
             const int at = view->Style().isEmpty() ? 0 : styleBox->findText(view->Style(), Qt::MatchFixedString);
@@ -195,7 +264,7 @@ void vdxUpdateDesignerControls(TvdxDesignerForm *form)
             static const TvdxFrame::TvdxFrameType types[] = {TvdxFrame::ftTop, TvdxFrame::ftBottom, TvdxFrame::ftLeft,
                                                              TvdxFrame::ftRight};
             for (int i = 0; i < 4; ++i)
-                setDown(form, lines[i], frame->Typ().testFlag(types[i]));
+                c.setDown(lines[i], frame->Typ().testFlag(types[i]));
             if (frameWidth)
                 frameWidth->setEditText(frameWidthText(frame->Width()));
         }
@@ -204,13 +273,13 @@ void vdxUpdateDesignerControls(TvdxDesignerForm *form)
             if (b)
                 b->setEditText(QString());
         for (const char *name : {"BoldB", "ItalicB", "UnderlineB", "FrameEditB"})
-            setDown(form, name, false);
+            c.setDown(name, false);
         for (const char *name : hAlign)
-            setDown(form, name, false);
+            c.setDown(name, false);
         for (const char *name : vAlign)
-            setDown(form, name, false);
+            c.setDown(name, false);
         for (const char *name : lines)
-            setDown(form, name, false);
+            c.setDown(name, false);
     }
 
     // Enabling groups.
@@ -227,28 +296,28 @@ void vdxUpdateDesignerControls(TvdxDesignerForm *form)
     const bool many = n > 1;
     const bool notdmp = !qobject_cast<TvdxDMPPage *>(page);
     for (const char *name : {"FontNameCB", "FontSizeCB", "BoldB", "ItalicB", "UnderlineB", "FontColorB"})
-        enableButton(form, name, (font || many) && notdmp);
-    enableButton(form, "FontB", font || dmp || many);
+        c.enableButton(name, (font || many) && notdmp);
+    c.enableButton("FontB", font || dmp || many);
     for (const char *name : hAlign)
-        enableButton(form, name, memo || many);
+        c.enableButton(name, memo || many);
     for (const char *name : vAlign)
-        enableButton(form, name, memo || many);
+        c.enableButton(name, memo || many);
     for (const char *name : {"StyleCB", "HighlightB", "RotateB"})
-        enableButton(form, name, (memo || many) && notdmp);
+        c.enableButton(name, (memo || many) && notdmp);
     for (const char *name : lines)
-        enableButton(form, name, linesGroup || many);
+        c.enableButton(name, linesGroup || many);
     for (const char *name : {"FrameAllB", "FrameNoB", "FrameEditB"})
-        enableButton(form, name, linesGroup || many);
+        c.enableButton(name, linesGroup || many);
     for (const char *name : {"FrameColorB", "FrameStyleB", "FrameWidthCB"})
-        enableButton(form, name, (frame || many) && notdmp);
-    enableButton(form, "FillColorB", colour && notdmp);
-    enableButton(form, "FillEditB", hasFill);
+        c.enableButton(name, (frame || many) && notdmp);
+    c.enableButton("FillColorB", colour && notdmp);
+    c.enableButton("FillEditB", hasFill);
     const bool reportPage = qobject_cast<TvdxReportPage *>(page) != nullptr;
     for (const char *name : {"HandToolB", "ZoomToolB", "TextToolB"})
-        enableButton(form, name, reportPage);
+        c.enableButton(name, reportPage);
 
     // Dot-matrix reports: the font button opens the printer's styles, checked by bits 0 to 8.
-    if (QToolButton *fontB = vdxDesignerButton(form, QStringLiteral("FontB")))
+    if (QToolButton *fontB = c.button("FontB"))
         if (auto *dmpMenu = fontB->findChild<QMenu *>(QStringLiteral("DMPPopup"))) {
             const bool dmpReport = form->Report() && form->Report()->DotMatrixReport();
             fontB->setMenu(dmpReport ? dmpMenu : nullptr);
@@ -264,57 +333,57 @@ void vdxUpdateDesignerControls(TvdxDesignerForm *form)
             for (int i = 0; i < items.size(); ++i)
                 items[i]->setChecked(bits & (1 << i));
         }
-    if (QComboBox *zoom = stateBox(form, "ScaleCB"); zoom && !zoom->hasFocus() && zoom->currentText().isEmpty())
+    if (QComboBox *zoom = c.box("ScaleCB"); zoom && !zoom->hasFocus() && zoom->currentText().isEmpty())
         zoom->setEditText(form->ZoomText());
 
     // Inheritance and same-type selection.
     const bool inherited = form->Report() && form->Report()->IsAncestor();
     for (const char *name : {"RevertInheritedMI", "RevertInheritedChildMI"})
-        if (auto *a = static_cast<QAction *>(vdxDesignerNamed(form, QLatin1StringView(name), QAction::staticMetaObject))) {
+        if (auto *a = c.action(name)) {
             a->setVisible(inherited);
             a->setEnabled(p && p->IsAncestor());
         }
     const bool oneNonPage = n == 1 && !qobject_cast<TvdxPage *>(p);
-    enableAction(form, "SelectAllOfTypeCmd", oneNonPage);
-    enableAction(form, "SelectAllOfTypeOnPageMI", oneNonPage);
+    c.enableAction("SelectAllOfTypeCmd", oneNonPage);
+    c.enableAction("SelectAllOfTypeOnPageMI", oneNonPage);
 
     // Commands.
     TvdxDesignerUndo *undo = form->UndoBuffer();
     const int undoCount = undo ? undo->UndoCount() : 0, redoCount = undo ? undo->RedoCount() : 0;
-    enableAction(form, "UndoCmd", undoCount > 1);
-    enableAction(form, "RedoCmd", redoCount > 0 && shown);
+    c.enableAction("UndoCmd", undoCount > 1);
+    c.enableAction("RedoCmd", redoCount > 0 && shown);
     const bool code = !shown;
     const bool someObject = n > 0 && p != page;
-    enableAction(form, "CutCmd", code || someObject);
-    enableAction(form, "CopyCmd", code || someObject);
-    enableAction(form, "PasteCmd", code || (form->Clipboard() && form->Clipboard()->PasteAvailable()));
+    c.enableAction("CutCmd", code || someObject);
+    c.enableAction("CopyCmd", code || someObject);
+    c.enableAction("PasteCmd", code || (form->Clipboard() && form->Clipboard()->PasteAvailable()));
     TvdxReport *report = form->Report();
-    enableAction(form, "DeletePageCmd", report && report->PagesCount() > 2 && shown &&
+    c.enableAction("DeletePageCmd", report && report->PagesCount() > 2 && shown &&
                                             !qobject_cast<TvdxDataPage *>(page) && form->CheckOp(drDontDeletePage) &&
                                             !page->IsAncestor());
-    enableAction(form, "PageSettingsCmd", reportPage && form->CheckOp(drDontChangePageOptions));
-    enableAction(form, "SaveCmd", form->Modified() && form->CheckOp(drDontSaveReport));
+    c.enableAction("PageSettingsCmd", reportPage && form->CheckOp(drDontChangePageOptions));
+    c.enableAction("SaveCmd", form->Modified() && form->CheckOp(drDontSaveReport));
     const bool objectSelected = n > 0 && shown && p != page;
     // Fit to grid is a button only.
     for (const char *name : {"DeleteCmd", "BringToFrontCmd", "SendToBackCmd"})
-        enableAction(form, name, objectSelected);
-    enableButton(form, "SetToGridB", objectSelected);
+        c.enableAction(name, objectSelected);
+    c.enableButton("SetToGridB", objectSelected);
     const bool groupable = objectSelected && !qobject_cast<TvdxReport *>(p);
-    enableAction(form, "GroupCmd", groupable);
-    enableAction(form, "UngroupCmd", groupable);
-    enableAction(form, "SelectAllCmd", !(shown && form->Objects().size() <= 2));
-    enableAction(form, "EditCmd", n == 1 && shown);
-    enableButton(form, "ScaleCB", reportPage);
-    if (QAction *a = vdxDesignerAction(form, QStringLiteral("TabOrderMI")))
+    c.enableAction("GroupCmd", groupable);
+    c.enableAction("UngroupCmd", groupable);
+    c.enableAction("SelectAllCmd", !(shown && form->Objects().size() <= 2));
+    c.enableAction("EditCmd", n == 1 && shown);
+    c.enableButton("ScaleCB", reportPage);
+    if (QAction *a = c.action("TabOrderMI"))
         a->setVisible(qobject_cast<TvdxDialogPage *>(page) != nullptr);
-    if (QAction *a = vdxDesignerAction(form, QStringLiteral("AddChildMI")))
+    if (QAction *a = c.action("AddChildMI"))
         a->setVisible(actions->CanAddChildBand());
 
     // Captions with the step counts.
     TvdStringResources *res = GetStringResources();
-    if (QAction *a = vdxDesignerAction(form, QStringLiteral("UndoCmd")))
+    if (QAction *a = c.action("UndoCmd"))
         a->setText(res->Get(2405) + QStringLiteral(" (") + QString::number(std::max(undoCount - 1, 0)) + QLatin1Char(')'));
-    if (QAction *a = vdxDesignerAction(form, QStringLiteral("RedoCmd")))
+    if (QAction *a = c.action("RedoCmd"))
         a->setText(res->Get(2406) + QStringLiteral(" (") + QString::number(redoCount) + QLatin1Char(')'));
     // A run in progress keeps the design locked whatever changed meanwhile.
     if (form->ScriptRunning())
@@ -343,18 +412,19 @@ void vdxLocalizeDesigner(TvdxDesignerForm *form)
 void vdxApplyDesignerRestrictions(TvdxDesignerForm *form)
 {
     vdxPaintColorBars(form);
-    enableAction(form, "NewPageCmd", form->CheckOp(drDontCreatePage));
+    StateControls c(form);
+    c.enableAction("NewPageCmd", form->CheckOp(drDontCreatePage));
     if (QAction *a = vdxDesignerAction(form, QStringLiteral("NewDialogCmd")))
         a->setEnabled(a->isEnabled() && form->CheckOp(drDontCreatePage));
-    enableAction(form, "NewReportCmd", form->CheckOp(drDontCreateReport));
-    enableAction(form, "NewItemCmd", form->CheckOp(drDontCreateReport));
-    enableAction(form, "SaveAsCmd", form->CheckOp(drDontSaveReport));
-    enableAction(form, "OpenCmd", form->CheckOp(drDontLoadReport));
-    enableAction(form, "ReportOptionsCmd", form->CheckOp(drDontChangeReportOptions));
-    enableAction(form, "ReportStylesCmd", form->CheckOp(drDontChangeReportOptions));
-    enableAction(form, "ReportDataCmd", form->CheckOp(drDontEditReportData));
-    enableAction(form, "VariablesCmd", form->CheckOp(drDontEditVariables));
-    enableAction(form, "PreviewCmd", form->CheckOp(drDontPreviewReport));
+    c.enableAction("NewReportCmd", form->CheckOp(drDontCreateReport));
+    c.enableAction("NewItemCmd", form->CheckOp(drDontCreateReport));
+    c.enableAction("SaveAsCmd", form->CheckOp(drDontSaveReport));
+    c.enableAction("OpenCmd", form->CheckOp(drDontLoadReport));
+    c.enableAction("ReportOptionsCmd", form->CheckOp(drDontChangeReportOptions));
+    c.enableAction("ReportStylesCmd", form->CheckOp(drDontChangeReportOptions));
+    c.enableAction("ReportDataCmd", form->CheckOp(drDontEditReportData));
+    c.enableAction("VariablesCmd", form->CheckOp(drDontEditVariables));
+    c.enableAction("PreviewCmd", form->CheckOp(drDontPreviewReport));
 }
 
 void vdxBuildLanguageMenu(TvdxDesignerForm *form)
