@@ -163,8 +163,10 @@ QStringList textToList(const QString &text)
     return list;
 }
 
-// FloatToStr's text (15 significant digits, general form) built in one go;
-// the exponent form and the special values are left to FloatToStr itself.
+// FloatToStr's text (15 significant digits, general form) built in one go:
+// the C general form with that precision is the same text wherever it
+// writes no exponent. The exponent form and the special values are left to
+// FloatToStr itself.
 QString floatText(double v)
 {
     constexpr int kPrecision = 15;
@@ -172,47 +174,15 @@ QString floatText(double v)
     if (!std::isfinite(v) || v == 0)
         return FloatToStr(v, fs);
     char buf[64];
-    const auto res = std::to_chars(buf, buf + sizeof buf - 1, std::fabs(v), std::chars_format::scientific,
-                                   kPrecision - 1);
-    if (res.ec != std::errc())
+    const auto res = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::general, kPrecision);
+    if (res.ec != std::errc() || std::memchr(buf, 'e', size_t(res.ptr - buf)))
         return FloatToStr(v, fs);
-    *res.ptr = '\0';
-    char digits[kPrecision + 1];
-    int nd = 0;
-    const char *p = buf;
-    for (; *p && *p != 'e'; ++p)
-        if (*p != '.' && nd < kPrecision)
-            digits[nd++] = *p;
-    const int exp10 = *p ? std::atoi(p + 1) : 0;
-    while (nd > 1 && digits[nd - 1] == '0')
-        --nd;
-    const int e = exp10 + 1; // v = 0.digits * 10^e
-    if (e > kPrecision || e < -3)
-        return FloatToStr(v, fs);
-    char16_t out[48];
-    int n = 0;
-    if (v < 0)
-        out[n++] = u'-';
-    if (e <= 0) {
-        out[n++] = u'0';
-        out[n++] = fs.DecimalSeparator.unicode();
-        for (int i = 0; i < -e; ++i)
-            out[n++] = u'0';
-        for (int i = 0; i < nd; ++i)
-            out[n++] = char16_t(digits[i]);
-    } else if (nd <= e) {
-        for (int i = 0; i < nd; ++i)
-            out[n++] = char16_t(digits[i]);
-        for (int i = nd; i < e; ++i)
-            out[n++] = u'0';
-    } else {
-        for (int i = 0; i < e; ++i)
-            out[n++] = char16_t(digits[i]);
-        out[n++] = fs.DecimalSeparator.unicode();
-        for (int i = e; i < nd; ++i)
-            out[n++] = char16_t(digits[i]);
-    }
-    return QString(reinterpret_cast<const QChar *>(out), n);
+    const qsizetype n = res.ptr - buf;
+    QString out(n, Qt::Uninitialized);
+    char16_t *d = reinterpret_cast<char16_t *>(out.data());
+    for (qsizetype i = 0; i < n; ++i)
+        d[i] = buf[i] == '.' ? fs.DecimalSeparator.unicode() : char16_t(uchar(buf[i]));
+    return out;
 }
 
 const Variant *variantIn(const QVariant &qv)
@@ -345,6 +315,9 @@ private:
 struct WriterProp {
     QString prefix; // name and dot, before the attributes of the object it holds
     bool componentClass = false;
+    // A text property's declared default, taken once with the class: every
+    // object written asked the shared table (a lock and a hash) for it.
+    std::optional<QString> textDefault;
 };
 struct WriterClass {
     const QList<TvdPropInfo> *props = nullptr;
@@ -374,7 +347,9 @@ const WriterClass &writerClassOf(const QMetaObject *meta)
         for (const TvdPropInfo &info : *c.props) {
             const QMetaObject *cls = vdObjectPropClass(info);
             c.extra.push_back({QString::fromLatin1(info.name()) + QLatin1Char('.'),
-                               cls && cls->inherits(&TvdComponent::staticMetaObject)});
+                               cls && cls->inherits(&TvdComponent::staticMetaObject),
+                               info.kind == TvdPropKind::String ? declaredTextDefault(meta, info)
+                                                                : std::optional<QString>()});
         }
         it = cache.emplace(meta, std::move(c)).first;
     }
@@ -591,7 +566,7 @@ QString ObjWriter::write(TvdPersistent *obj, const QString &add, TvdPersistent *
             if (!hasAnc) {
                 // A text declared with a default of its own is stored even
                 // when cleared, so that loading does not bring the default back.
-                const std::optional<QString> def = declaredTextDefault(meta, info);
+                const std::optional<QString> &def = wc.extra[size_t(p.index)].textDefault;
                 doWrite = doWrite || (def ? v != *def : !v.isEmpty());
                 writeEmpty = v.isEmpty() && def && !def->isEmpty();
             } else {
@@ -832,7 +807,7 @@ bool TypedCopier::copy(TvdPersistent *obj, TvdPersistent *ancestor, int depth, T
             bool differs;
             bool writeEmpty = false;
             if (!hasAnc) {
-                const std::optional<QString> def = declaredTextDefault(meta, info);
+                const std::optional<QString> &def = wc.extra[size_t(p.index)].textDefault;
                 differs = def ? v != *def : !v.isEmpty();
                 writeEmpty = v.isEmpty() && def && !def->isEmpty();
             } else {
