@@ -15,6 +15,7 @@
 #include "report/vdxClass_picture.h"
 #include "report/vdxClass_postprocessor.h"
 #include "report/vdxClass_styles.h"
+#include "report/vdFont.h"
 #include "core/vdPictureGraphics.h"
 #include "script/ov_iclasses.h"
 #include "script/ov_igraphicsrtti.h"
@@ -518,6 +519,7 @@ const ClassEntry kClasses[] = {
     {"TvdxDialogControl", "TvdxReportComponent"},
     {"TvdxFrameLine", "TPersistent"},
     {"TvdxFrame", "TPersistent"},
+    {"TvdFont", "TPersistent"},
     {"TvdxView", "TvdxReportComponent"},
     {"TvdxShapeView", "TvdxView"},
     {"TvdxStretcheable", "TvdxView"},
@@ -589,6 +591,7 @@ const QMetaObject *knownMeta(const QString &name)
               &TvdxBrushFill::staticMetaObject, &TvdxGradientFill::staticMetaObject, &TvdxGlassFill::staticMetaObject,
               &TvdxObjectProcessing::staticMetaObject, &TvdxFillGaps::staticMetaObject, &TvdxComponent::staticMetaObject,
               &TvdxReportComponent::staticMetaObject, &TvdxFrameLine::staticMetaObject, &TvdxFrame::staticMetaObject,
+              &TvdFont::staticMetaObject,
               &TvdxFormat::staticMetaObject, &TvdxView::staticMetaObject, &TvdxStretcheable::staticMetaObject,
               &TvdxCustomMemoView::staticMetaObject, &TvdxCustomLineView::staticMetaObject,
               &TvdxBand::staticMetaObject, &TvdxPage::staticMetaObject, &TvdxCustomPreview::staticMetaObject,

@@ -193,6 +193,8 @@ TEST(ZplStream, EngineLabelsStreamTheBytesOfTheKeptReport)
         "  if n mod 4 = 1 then Lot.VAlign := vaBottom else Lot.VAlign := vaTop;&#13;&#10;"
         "  Code128.ShowText := n mod 2 = 0;&#13;&#10;"
         "  QR.Left := 250 + (n mod 3) * 2;&#13;&#10;"
+        "  if n mod 2 = 0 then Lot.Font.Size := 14 else Lot.Font.Size := 8;&#13;&#10;"
+        "  Lot.Font.Style := [fsBold]; Lot.Font.Color := clRed;&#13;&#10;"
         "end;&#13;&#10;begin&#13;&#10;  n := 0;&#13;&#10;end.\"";
     const struct {
         const char *name;
@@ -214,7 +216,8 @@ TEST(ZplStream, EngineLabelsStreamTheBytesOfTheKeptReport)
         {"layout script",
          {{"ScriptLanguage=\"VevuvaRirivo\"", layoutScript},
           {product, "<TvdxMemoView Name=\"Product\" OnBeforePrint=\"ProductOnBeforePrint\" "}},
-         {"^FB486,3,0,L,0", "^FB486,2,0,C,0", "^FB486,2,0,L,0", "^BC,,Y", "^BC,,N", "^FO529,", "^FO533,"}},
+         {"^FB486,3,0,L,0", "^FB486,2,0,C,0", "^FB486,2,0,L,0", "^BC,,Y", "^BC,,N", "^FO529,", "^FO533,",
+          "^AA,29,14", "^AA,17,8"}},
         {"stretching memo", {{product, "<TvdxMemoView Name=\"Product\" StretchMode=\"smMaxHeight\" "}}},
         {"format", {{serial, "<TvdxMemoView Name=\"Serial\" DisplayFormat.Kind=\"fkNumeric\" "
                    "DisplayFormat.FormatStr=\"%2.2f\" "}}},
