@@ -68,6 +68,61 @@ bool vdxHasAction(const QMenu *menu, const char *name)
     return false;
 }
 
+// Every row of a property list, folded or not, as path=value.
+void listRows(TvdxPropertyList *list, const QString &prefix, QStringList &out)
+{
+    for (int i = 0; list && i < list->Count(); ++i) {
+        TvdxPropertyItem *item = list->GetPropertyItem(i);
+        const QString path = prefix + item->Name();
+        out << path + u'=' + item->Editor()->GetValue();
+        listRows(item->SubProperty(), path + u'.', out);
+    }
+}
+
+// The inspector's grid as a user works it: a row found by its path, clicked
+// on its name, typed into and confirmed with Return.
+struct InspectorGrid {
+    TvdxObjectInspector *insp;
+
+    int rowOf(const QString &path) const
+    {
+        for (int r = 0; r < insp->RowCount(); ++r)
+            if (insp->RowPath(r) == path)
+                return r;
+        return -1;
+    }
+    QPoint pointOf(int row, int x) const
+    {
+        const QPoint p(x, row * insp->RowHeight() + insp->RowHeight() / 2);
+        if (auto *box = qobject_cast<QScrollArea *>(insp->Grid()->parentWidget()->parentWidget()))
+            box->ensureVisible(p.x(), p.y());
+        return p;
+    }
+    void clickRow(const QString &path) const
+    {
+        const int row = rowOf(path);
+        ASSERT_GE(row, 0) << qPrintable(path);
+        QTest::mouseClick(insp->Grid(), Qt::LeftButton, {}, pointOf(row, insp->SplitterPos() - 4));
+        ASSERT_EQ(insp->ItemIndex(), row);
+    }
+    void typeInto(const QString &path, const QString &text) const
+    {
+        clickRow(path);
+        insp->Edit1()->selectAll();
+        QTest::keyClicks(insp->Edit1(), text);
+        QTest::keyClick(insp->Edit1(), Qt::Key_Return);
+        QApplication::processEvents();
+    }
+    // Every row the inspector holds, properties then events, with its value.
+    QStringList values() const
+    {
+        QStringList out;
+        listRows(insp->PropertyList(), QString(), out);
+        listRows(insp->EventList(), QString(), out);
+        return out;
+    }
+};
+
 class WiredWindow : public DesignerWindowFixture {
 protected:
     void SetUp() override
@@ -1035,47 +1090,7 @@ TEST_F(WiredWindow, TheInspectorFollowsThePickedObjectOfTheSameClass)
         QApplication::processEvents();
         ASSERT_EQ(form->SelectedObjects()->Count(), 2);
     };
-    auto rowOf = [&](const QString &path) {
-        for (int r = 0; r < insp->RowCount(); ++r)
-            if (insp->RowPath(r) == path)
-                return r;
-        return -1;
-    };
-    auto pointOf = [&](int row, int x) {
-        const QPoint p(x, row * insp->RowHeight() + insp->RowHeight() / 2);
-        if (auto *box = qobject_cast<QScrollArea *>(insp->Grid()->parentWidget()->parentWidget()))
-            box->ensureVisible(p.x(), p.y());
-        return p;
-    };
-    auto clickRow = [&](const QString &path) {
-        const int row = rowOf(path);
-        ASSERT_GE(row, 0) << qPrintable(path);
-        QTest::mouseClick(insp->Grid(), Qt::LeftButton, {}, pointOf(row, insp->SplitterPos() - 4));
-        ASSERT_EQ(insp->ItemIndex(), row);
-    };
-    auto typeInto = [&](const QString &path, const QString &text) {
-        clickRow(path);
-        insp->Edit1()->selectAll();
-        QTest::keyClicks(insp->Edit1(), text);
-        QTest::keyClick(insp->Edit1(), Qt::Key_Return);
-        QApplication::processEvents();
-    };
-    // Every row, folded or not, with its value.
-    std::function<void(TvdxPropertyList *, const QString &, QStringList &)> walk =
-        [&](TvdxPropertyList *list, const QString &prefix, QStringList &out) {
-            for (int i = 0; list && i < list->Count(); ++i) {
-                TvdxPropertyItem *item = list->GetPropertyItem(i);
-                const QString path = prefix + item->Name();
-                out << path + u'=' + item->Editor()->GetValue();
-                walk(item->SubProperty(), path + u'.', out);
-            }
-        };
-    auto values = [&] {
-        QStringList out;
-        walk(insp->PropertyList(), QString(), out);
-        walk(insp->EventList(), QString(), out);
-        return out;
-    };
+    const InspectorGrid grid{insp};
     // The rows shown, the current one marked, and the value over it.
     auto shown = [&] {
         QStringList out;
@@ -1086,17 +1101,17 @@ TEST_F(WiredWindow, TheInspectorFollowsThePickedObjectOfTheSameClass)
 
     // Memo1 with its frame opened and the frame's width the current row.
     click(memo1);
-    const int frameRow = rowOf(QStringLiteral("Frame"));
+    const int frameRow = grid.rowOf(QStringLiteral("Frame"));
     ASSERT_GE(frameRow, 0);
-    QTest::mouseClick(insp->Grid(), Qt::LeftButton, {}, pointOf(frameRow, 6));
-    clickRow(QStringLiteral("Frame.Width"));
-    const QStringList ofMemo1 = values();
+    QTest::mouseClick(insp->Grid(), Qt::LeftButton, {}, grid.pointOf(frameRow, 6));
+    grid.clickRow(QStringLiteral("Frame.Width"));
+    const QStringList ofMemo1 = grid.values();
     TvdxPropertyList *rows = insp->PropertyList();
 
     click(memo2);
     ASSERT_EQ(form->SelectedObjects()->Items(0), memo2);
     EXPECT_EQ(insp->PropertyList(), rows) << "the same class: the rows stay";
-    const QStringList moved = values();
+    const QStringList moved = grid.values();
     const QStringList movedShown = shown();
     EXPECT_NE(moved, ofMemo1);
     EXPECT_EQ(insp->RowPath(insp->ItemIndex()), QStringLiteral("Frame.Width"));
@@ -1106,18 +1121,18 @@ TEST_F(WiredWindow, TheInspectorFollowsThePickedObjectOfTheSameClass)
 
     // Memo2 reached from an object of another class: listed afresh.
     click(title);
-    EXPECT_GE(rowOf(QStringLiteral("Fill")), 0);
-    EXPECT_LT(rowOf(QStringLiteral("Hint")), 0) << "a band has no hint";
-    EXPECT_TRUE(values().contains(QStringLiteral("Name=ReportTitle1")));
+    EXPECT_GE(grid.rowOf(QStringLiteral("Fill")), 0);
+    EXPECT_LT(grid.rowOf(QStringLiteral("Hint")), 0) << "a band has no hint";
+    EXPECT_TRUE(grid.values().contains(QStringLiteral("Name=ReportTitle1")));
     click(memo2);
-    EXPECT_EQ(values(), moved);
+    EXPECT_EQ(grid.values(), moved);
     EXPECT_EQ(shown(), movedShown);
 
     // Typed after a move: the value is the shown object's.
     click(memo1);
-    EXPECT_EQ(values(), ofMemo1);
+    EXPECT_EQ(grid.values(), ofMemo1);
     click(memo2);
-    typeInto(QStringLiteral("Hint"), QStringLiteral("typed"));
+    grid.typeInto(QStringLiteral("Hint"), QStringLiteral("typed"));
     EXPECT_EQ(memo2->Hint(), QStringLiteral("typed"));
     EXPECT_EQ(memo1->Hint(), QStringLiteral("needle in a hint"));
     EXPECT_EQ(memo3->Hint(), QStringLiteral("third hint"));
@@ -1127,17 +1142,17 @@ TEST_F(WiredWindow, TheInspectorFollowsThePickedObjectOfTheSameClass)
     click(memo1);
     click(memo2, Qt::ShiftModifier);
     ASSERT_EQ(form->SelectedObjects()->Count(), 2);
-    const QStringList ofOneAndTwo = values();
+    const QStringList ofOneAndTwo = grid.values();
     bandOverTwoAndThree();
-    const QStringList ofTwoAndThree = values();
+    const QStringList ofTwoAndThree = grid.values();
     EXPECT_NE(ofTwoAndThree, ofOneAndTwo);
     click(title);
     bandOverTwoAndThree();
-    EXPECT_EQ(values(), ofTwoAndThree);
+    EXPECT_EQ(grid.values(), ofTwoAndThree);
     click(memo1);
     click(memo2, Qt::ShiftModifier);
     bandOverTwoAndThree();
-    typeInto(QStringLiteral("Hint"), QStringLiteral("both"));
+    grid.typeInto(QStringLiteral("Hint"), QStringLiteral("both"));
     EXPECT_EQ(memo2->Hint(), QStringLiteral("both"));
     EXPECT_EQ(memo3->Hint(), QStringLiteral("both"));
     EXPECT_EQ(memo1->Hint(), QStringLiteral("needle in a hint"));
@@ -1182,62 +1197,27 @@ TEST_F(WiredWindow, RowsOfEarlierSelectionsShowTheObjectPickedNow)
         ASSERT_EQ(form->SelectedObjects()->Count(), 1);
         ASSERT_EQ(form->SelectedObjects()->Items(0), c);
     };
-    auto rowOf = [&](const QString &path) {
-        for (int r = 0; r < insp->RowCount(); ++r)
-            if (insp->RowPath(r) == path)
-                return r;
-        return -1;
-    };
-    auto pointOf = [&](int row, int x) {
-        const QPoint p(x, row * insp->RowHeight() + insp->RowHeight() / 2);
-        if (auto *box = qobject_cast<QScrollArea *>(insp->Grid()->parentWidget()->parentWidget()))
-            box->ensureVisible(p.x(), p.y());
-        return p;
-    };
-    auto clickRow = [&](const QString &path) {
-        const int row = rowOf(path);
-        ASSERT_GE(row, 0) << qPrintable(path);
-        QTest::mouseClick(insp->Grid(), Qt::LeftButton, {}, pointOf(row, insp->SplitterPos() - 4));
-        ASSERT_EQ(insp->ItemIndex(), row);
-    };
-    auto typeInto = [&](const QString &path, const QString &text) {
-        clickRow(path);
-        insp->Edit1()->selectAll();
-        QTest::keyClicks(insp->Edit1(), text);
-        QTest::keyClick(insp->Edit1(), Qt::Key_Return);
-        QApplication::processEvents();
-    };
-    std::function<void(TvdxPropertyList *, const QString &, QStringList &)> walk =
-        [&](TvdxPropertyList *list, const QString &prefix, QStringList &out) {
-            for (int i = 0; list && i < list->Count(); ++i) {
-                TvdxPropertyItem *item = list->GetPropertyItem(i);
-                const QString path = prefix + item->Name();
-                out << path + u'=' + item->Editor()->GetValue();
-                walk(item->SubProperty(), path + u'.', out);
-            }
-        };
+    const InspectorGrid grid{insp};
     // Every row the inspector holds, folded or not, and its value.
     auto held = [&] {
-        QStringList out;
-        walk(insp->PropertyList(), QString(), out);
-        walk(insp->EventList(), QString(), out);
+        QStringList out = grid.values();
         out.sort();
         return out.join(u'|');
     };
     // The same of a listing made now for the object alone.
     auto listedAfresh = [&](QObject *o) {
         QStringList out;
-        walk(vdxCreatePropertyList({o}, form, QString()).get(), QString(), out);
+        listRows(vdxCreatePropertyList({o}, form, QString()).get(), QString(), out);
         out.sort();
         return out.join(u'|');
     };
 
     click(memo1);
-    QTest::mouseClick(insp->Grid(), Qt::LeftButton, {}, pointOf(rowOf(QStringLiteral("Frame")), 6));
-    clickRow(QStringLiteral("Frame.Width"));
+    QTest::mouseClick(insp->Grid(), Qt::LeftButton, {}, grid.pointOf(grid.rowOf(QStringLiteral("Frame")), 6));
+    grid.clickRow(QStringLiteral("Frame.Width"));
     TvdxPropertyList *memoRows = insp->PropertyList();
     click(title);
-    EXPECT_LT(rowOf(QStringLiteral("Hint")), 0) << "a band has no hint";
+    EXPECT_LT(grid.rowOf(QStringLiteral("Hint")), 0) << "a band has no hint";
     EXPECT_EQ(held(), listedAfresh(title));
     TvdxPropertyList *bandRows = insp->PropertyList();
     click(memo2);
@@ -1245,7 +1225,7 @@ TEST_F(WiredWindow, RowsOfEarlierSelectionsShowTheObjectPickedNow)
     EXPECT_EQ(held(), listedAfresh(memo2));
     EXPECT_EQ(insp->RowPath(insp->ItemIndex()), QStringLiteral("Frame.Width"));
     EXPECT_EQ(insp->Edit1()->text(), QStringLiteral("3"));
-    typeInto(QStringLiteral("Hint"), QStringLiteral("typed"));
+    grid.typeInto(QStringLiteral("Hint"), QStringLiteral("typed"));
     EXPECT_EQ(memo2->Hint(), QStringLiteral("typed"));
     EXPECT_EQ(memo1->Hint(), QStringLiteral("needle in a hint"));
 
@@ -1268,10 +1248,10 @@ TEST_F(WiredWindow, RowsOfEarlierSelectionsShowTheObjectPickedNow)
     EXPECT_EQ(held(), listedAfresh(openedMemo1));
     EXPECT_EQ(insp->RowPath(insp->ItemIndex()), QStringLiteral("Hint")) << "the memo's last row";
     EXPECT_EQ(insp->Edit1()->text(), QStringLiteral("opened hint"));
-    QTest::mouseClick(insp->Grid(), Qt::LeftButton, {}, pointOf(rowOf(QStringLiteral("Frame")), 6));
-    clickRow(QStringLiteral("Frame.Width"));
+    QTest::mouseClick(insp->Grid(), Qt::LeftButton, {}, grid.pointOf(grid.rowOf(QStringLiteral("Frame")), 6));
+    grid.clickRow(QStringLiteral("Frame.Width"));
     EXPECT_EQ(insp->Edit1()->text(), QStringLiteral("6"));
-    typeInto(QStringLiteral("Hint"), QStringLiteral("after opening"));
+    grid.typeInto(QStringLiteral("Hint"), QStringLiteral("after opening"));
     EXPECT_EQ(openedMemo1->Hint(), QStringLiteral("after opening"));
     EXPECT_EQ(openedMemo2->Hint(), QStringLiteral("second hint"));
 }
