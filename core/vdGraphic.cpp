@@ -414,7 +414,9 @@ void TBitmap::Assign(const TGraphic &source)
         return;
     if (const auto *b = dynamic_cast<const TBitmap *>(&source)) {
         ReleaseCanvas();
-        m_image = b->m_image.copy();
+        // Shared until either side writes (every write detaches); an image a
+        // canvas still paints on is copied by the image itself.
+        m_image = b->m_image;
         m_pixelFormat = b->m_pixelFormat;
         m_alphaFormat = b->m_alphaFormat;
         m_transparent = b->m_transparent;

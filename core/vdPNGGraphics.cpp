@@ -522,7 +522,8 @@ void TPngImage::Assign(const TGraphic &source)
         return;
     if (const auto *p = dynamic_cast<const TPngImage *>(&source)) {
         ReleaseCanvas();
-        m_pixels = p->m_pixels.copy();
+        // Shared until either side writes, as a bitmap's.
+        m_pixels = p->m_pixels;
         m_colorType = p->m_colorType;
         m_bitDepth = p->m_bitDepth;
         m_interlaced = p->m_interlaced;
