@@ -533,7 +533,8 @@ void TPngImage::Assign(const TGraphic &source)
         m_trnsColor = p->m_trnsColor;
         m_fileBytes = p->m_fileBytes;
         m_transparent = p->m_transparent;
-        m_drawCache = QImage();
+        // Made from the same pixels: the copy draws without converting again.
+        m_drawCache = p->m_drawCache;
         Changed();
         return;
     }

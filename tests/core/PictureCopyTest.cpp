@@ -34,6 +34,21 @@ std::unique_ptr<TGraphic> stripedPng()
     return p;
 }
 
+// Palette pictures with transparency are converted for drawing once: the
+// source has that drawn form when it is copied.
+std::unique_ptr<TGraphic> drawnPalettePng()
+{
+    auto p = std::make_unique<TPngImage>();
+    p->CreateBlank(COLOR_PALETTE, 8, 6, 4);
+    QImage &pixels = p->MutablePixels();
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 6; ++x)
+            pixels.setPixel(x, y, uint(x + y * 6));
+    p->SetPaletteAlpha(QByteArray(24, char(200)));
+    p->ToImage();
+    return p;
+}
+
 void canvasFill(Canvas &c)
 {
     c.brush().color = clRed;
@@ -64,6 +79,7 @@ const Write writes[] = {
          bitmap(g).ReleaseCanvas();
      }},
     {"PNG pixels", stripedPng, [](TGraphic &g) { png(g).MutablePixels().setPixel(1, 1, qRgb(0, 0, 255)); }},
+    {"PNG palette index", drawnPalettePng, [](TGraphic &g) { png(g).MutablePixels().setPixel(1, 1, 200); }},
     {"PNG canvas", stripedPng,
      [](TGraphic &g) {
          canvasFill(png(g).GetCanvas());
