@@ -656,13 +656,12 @@ void TvdxDesignerWorkspace::DrawBackground(QPainter &p, const QRect &clip)
             const bool column = v >= clip.left() && v <= clip.right(), row = v >= clip.top() && v <= clip.bottom();
             if (!column && !row)
                 continue;
-            p.setPen(c);
             // Only across the clip (and a little past it, so that no line
             // end shows): the rest would be clipped pixel by pixel.
             if (column)
-                p.drawLine(v, std::max(0, clip.top() - 2), v, std::min(h, clip.bottom() + 3));
+                DrawAxisLine(p, v, std::max(0, clip.top() - 2), v, std::min(h, clip.bottom() + 3), c);
             if (row)
-                p.drawLine(std::max(0, clip.left() - 2), v, std::min(w, clip.right() + 3), v);
+                DrawAxisLine(p, std::max(0, clip.left() - 2), v, std::min(w, clip.right() + 3), v, c);
         }
     } else if (FGridType == gt1pt || FGridType == gtDialog || FGridType == gtChar) {
         const long double sx = FGridX * FScale, sy = FGridY * FScale;
@@ -686,6 +685,20 @@ void TvdxDesignerWorkspace::DrawBackground(QPainter &p, const QRect &clip)
                 p.drawImage(0, y, row);
         }
     }
+}
+
+void TvdxDesignerWorkspace::DrawAxisLine(QPainter &p, int x1, int y1, int x2, int y2, const QColor &color)
+{
+    // Without smoothing or a transform, filled as the rectangle of those
+    // pixels: the raster engine hands a drawn line's spans, one per row of a
+    // tall line, to worker threads in batches, which took longer than the
+    // pixels. Otherwise the pen draws it, as it would any line.
+    if (p.testRenderHint(QPainter::Antialiasing) || p.deviceTransform().type() != QTransform::TxNone) {
+        p.setPen(QPen(color, 1));
+        p.drawLine(x1, y1, x2, y2);
+        return;
+    }
+    p.fillRect(QRect(QPoint(std::min(x1, x2), std::min(y1, y2)), QPoint(std::max(x1, x2), std::max(y1, y2))), color);
 }
 
 void TvdxDesignerWorkspace::DrawObjects(QPainter &p)

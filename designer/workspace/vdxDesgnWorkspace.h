@@ -224,6 +224,9 @@ protected:
     virtual void DrawObjects(QPainter &painter);
     virtual void CalcVirtualGuides(long double &dx, long double &dy, bool &skip, bool mouseDown);
     void DrawBackground(QPainter &painter, const QRect &clip);
+    // A line along an axis, one pixel wide, from end to end inclusive: the
+    // pixels a plain pen draws there.
+    static void DrawAxisLine(QPainter &painter, int x1, int y1, int x2, int y2, const QColor &color);
     // Rubber band, insertion frame and line cross of the gesture under way.
     void DrawFeedback(QPainter &painter);
     void DrawObject(QPainter &painter, TvdxComponent *component);

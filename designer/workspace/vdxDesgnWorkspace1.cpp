@@ -373,15 +373,13 @@ void TDesignerWorkspace::drawGuides(QPainter &p)
     const QStringList h = HGuides(), v = VGuides();
     for (int i = 0; i < h.size(); ++i) {
         const TColor c = FAutoGuides ? AutoGuideColor(true, i) : 0;
-        p.setPen(QPen(toQColor(c ? c : 0xFFCC00), 1));
         const int y = guideRound(guideValue(h.at(i)) * FScale);
-        p.drawLine(0, y, width(), y);
+        DrawAxisLine(p, 0, y, width(), y, toQColor(c ? c : 0xFFCC00));
     }
     for (int i = 0; i < v.size(); ++i) {
         const TColor c = FAutoGuides ? AutoGuideColor(false, i) : 0;
-        p.setPen(QPen(toQColor(c ? c : 0xFFCC00), 1));
         const int x = guideRound(guideValue(v.at(i)) * FScale);
-        p.drawLine(x, 0, x, height());
+        DrawAxisLine(p, x, 0, x, height(), toQColor(c ? c : 0xFFCC00));
     }
     if (FVVirtualGuid > 0 || FHVirtualGuid > 0) {
         p.setCompositionMode(QPainter::RasterOp_SourceXorDestination);
