@@ -383,6 +383,12 @@ private:
     std::unique_ptr<TvdxWriteWatch> FWriteWatch;
     QHash<const TvdxComponent *, WatchedObject> FWatched;
     QSet<TypedRecord *> FTypedRecordSet;
+    // Records read back, kept with their room for the next objects' records.
+    std::vector<std::unique_ptr<TypedRecord>> FTypedRecordSpares;
+    // Room for the values a comparison gives, kept from object to object.
+    std::vector<TvdxXMLSerializer::TypedValue> FComparedValues;
+    std::unique_ptr<TypedRecord> takeTypedRecord();
+    void giveBackTypedRecord(std::unique_ptr<TypedRecord> r);
     QHash<TvdxComponent *, TypedObject> FTyped;
     QHash<TvdxComponent *, QList<TvdxComponent *>> FTypedPool;
     std::optional<TypedPage> FTypedBuilt, FTypedSpare;

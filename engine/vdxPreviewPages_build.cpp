@@ -68,7 +68,12 @@ void TvdxPreviewPages::readRecords(TvdXMLItem *item, TvdxComponent *parent, int 
         if (TypedRecord *r = typedRecord(rec)) {
             rec->SetDataPtr(nullptr);
             FTypedRecordSet.remove(r);
-            std::unique_ptr<TypedRecord> owned(r);
+            // Read once: its room serves the next record.
+            struct GiveBack {
+                TvdxPreviewPages *pages;
+                TypedRecord *r;
+                ~GiveBack() { pages->giveBackTypedRecord(std::unique_ptr<TypedRecord>(r)); }
+            } giveBack{this, r};
             TvdxComponent *typed = buildTyped(*r);
             if (!typed)
                 continue;

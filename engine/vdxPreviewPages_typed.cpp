@@ -386,7 +386,8 @@ bool TvdxPreviewPages::recordTyped(TvdxComponent *obj, TvdxComponent *source, Ty
     const bool generic = obj->vdComponentStyle().testFlag(TvdxComponent::csDefaultDiff);
     const std::vector<bool> *visit = nullptr;
     if (generic) {
-        std::vector<TvdxXMLSerializer::TypedValue> values;
+        std::vector<TvdxXMLSerializer::TypedValue> &values = FComparedValues;
+        values.clear();
         visit = propertiesToCompare(obj);
         const bool taken = visit ? TvdxXMLSerializer::CopyDifferences(obj, source, &FSourceValues, values, *visit)
                                  : TvdxXMLSerializer::CopyDifferences(obj, source, &FSourceValues, values);
@@ -406,6 +407,7 @@ bool TvdxPreviewPages::recordTyped(TvdxComponent *obj, TvdxComponent *source, Ty
         r.steps.reserve(values.size() + 4);
         for (auto &v : values)
             r.steps.emplace_back().value = std::move(v);
+        values.clear();
     }
     RecordTaker take(obj, r);
     bool ok = true;
@@ -546,13 +548,38 @@ bool TvdxPreviewPages::writeTyped(TvdxComponent *obj, TvdxComponent *source, Tvd
 {
     if (!typedClass(obj) || obj->metaObject() != source->metaObject() || !vdxObjectReusable(obj, FPostProcessor))
         return false;
-    auto r = std::make_unique<TypedRecord>();
-    if (!recordTyped(obj, source, *r))
+    std::unique_ptr<TypedRecord> r = takeTypedRecord();
+    if (!recordTyped(obj, source, *r)) {
+        giveBackTypedRecord(std::move(r));
         return false;
+    }
     item->SetName(obj->AliasName());
     item->SetDataPtr(r.get());
     FTypedRecordSet.insert(r.release());
     return true;
+}
+
+std::unique_ptr<TvdxPreviewPages::TypedRecord> TvdxPreviewPages::takeTypedRecord()
+{
+    if (FTypedRecordSpares.empty())
+        return std::make_unique<TypedRecord>();
+    std::unique_ptr<TypedRecord> r = std::move(FTypedRecordSpares.back());
+    FTypedRecordSpares.pop_back();
+    return r;
+}
+
+void TvdxPreviewPages::giveBackTypedRecord(std::unique_ptr<TypedRecord> r)
+{
+    // A page's worth of spares is all the next page takes.
+    if (!r || FTypedRecordSpares.size() >= 256)
+        return;
+    r->source = nullptr;
+    r->steps.clear();
+    for (int i = 0; i < 4; ++i) {
+        r->bounds[i] = 0;
+        r->has[i] = false;
+    }
+    FTypedRecordSpares.push_back(std::move(r));
 }
 
 TvdxPreviewPages::TypedRecord *TvdxPreviewPages::typedRecord(const TvdXMLItem *rec) const
@@ -789,6 +816,8 @@ void TvdxPreviewPages::dropTyped()
     FWatched.clear();
     FTypedBuilt.reset();
     dropTypedSpare();
+    FTypedRecordSpares.clear();
+    FComparedValues.clear();
     if (FTypedRecordSet.isEmpty() && FTyped.isEmpty())
         return;
     // Records left (a stopped run) no longer carry values.
