@@ -26,6 +26,7 @@
 #include "report/vdxDiffText.h"
 #include "report/vdxDsgnIntf.h"
 
+#include <array>
 #include <cmath>
 
 
@@ -43,6 +44,27 @@ std::vector<const void *> heldObjects(TvdPersistent *obj)
     return held;
 }
 
+// Something known of a class, made once by Make: every placed object asks on
+// every label, and a label's few classes each keep a slot in front of the
+// full table.
+template <class V, class Make> V perClass(const QMetaObject *meta, Make make)
+{
+    struct Slot {
+        const QMetaObject *meta = nullptr;
+        V value{};
+    };
+    thread_local std::array<Slot, 16> recent{};
+    thread_local QHash<const QMetaObject *, V> all;
+    Slot &slot = recent[(quintptr(meta) >> 4) % recent.size()];
+    if (slot.meta != meta) {
+        auto it = all.constFind(meta);
+        if (it == all.constEnd())
+            it = all.insert(meta, make());
+        slot = {meta, *it};
+    }
+    return slot.value;
+}
+
 // Takes what reading one attribute of a record sets: Name="value" with the
 // value as the record's writer formats it. False where reading would refuse
 // the value (the text then says so as it always did).
@@ -56,15 +78,10 @@ bool isBarcodeClass(const QMetaObject *meta)
 // every label (a label mostly holds barcodes of two classes in turn).
 const TvdPropInfo *barcodeText(const QMetaObject *meta)
 {
-    thread_local QHash<const QMetaObject *, const TvdPropInfo *> found;
-    auto it = found.constFind(meta);
-    if (it != found.constEnd())
-        return *it;
-    const TvdPropInfo *text = vdFindProperty(meta, QStringLiteral("Text"));
-    if (text && (text->kind != TvdPropKind::String || !text->prop.isWritable()))
-        text = nullptr;
-    found.insert(meta, text);
-    return text;
+    return perClass<const TvdPropInfo *>(meta, [meta]() -> const TvdPropInfo * {
+        const TvdPropInfo *text = vdFindProperty(meta, QStringLiteral("Text"));
+        return text && text->kind == TvdPropKind::String && text->prop.isWritable() ? text : nullptr;
+    });
 }
 
 // Sets one property of To to From's value, through the accessors where
@@ -148,21 +165,18 @@ struct HeldPlaces {
     size_t count = 0; // the list's length
 };
 
-const HeldPlaces &heldPlaces(const QMetaObject *meta)
+HeldPlaces heldPlaces(const QMetaObject *meta)
 {
-    thread_local QHash<const QMetaObject *, HeldPlaces> cache;
-    auto it = cache.constFind(meta);
-    if (it != cache.constEnd())
-        return *it;
-    const QList<TvdPropInfo> &list = vdPublishedProperties(meta);
-    auto place = [&](const char *name) {
-        const TvdPropInfo *info = vdFindProperty(meta, QLatin1String(name));
-        return info && info >= list.constData() && info < list.constData() + list.size()
-                   ? int(info - list.constData())
-                   : -1;
-    };
-    return *cache.insert(meta, HeldPlaces{place("Frame"), place("Fill"), place("FillType"), place("Hyperlink"),
-                                          size_t(list.size())});
+    return perClass<HeldPlaces>(meta, [meta] {
+        const QList<TvdPropInfo> &list = vdPublishedProperties(meta);
+        auto place = [&](const char *name) {
+            const TvdPropInfo *info = vdFindProperty(meta, QLatin1String(name));
+            return info && info >= list.constData() && info < list.constData() + list.size()
+                       ? int(info - list.constData())
+                       : -1;
+        };
+        return HeldPlaces{place("Frame"), place("Fill"), place("FillType"), place("Hyperlink"), size_t(list.size())};
+    });
 }
 
 bool placeOpen(const std::vector<bool> *visit, int place)
@@ -345,21 +359,19 @@ struct TypedClass {
     bool view = false;
 };
 
-const TypedClass &typedClassOf(const QMetaObject *meta)
+TypedClass typedClassOf(const QMetaObject *meta)
 {
-    thread_local QHash<const QMetaObject *, TypedClass> cache;
-    auto it = cache.constFind(meta);
-    if (it != cache.constEnd())
-        return *it;
-    TypedKind kind = TypedKind::None;
-    if (meta->inherits(&TvdxBand::staticMetaObject)) {
-        kind = vdxClassInherits(meta, "TvdxGroupHeader") ? TypedKind::None : TypedKind::Band;
-    } else if (meta == &TvdxMemoView::staticMetaObject || meta == &TvdxSysMemoView::staticMetaObject) {
-        kind = TypedKind::Memo;
-    } else if (isBarcodeClass(meta)) {
-        kind = TypedKind::Barcode;
-    }
-    return *cache.insert(meta, TypedClass{kind, meta->inherits(&TvdxView::staticMetaObject)});
+    return perClass<TypedClass>(meta, [meta] {
+        TypedKind kind = TypedKind::None;
+        if (meta->inherits(&TvdxBand::staticMetaObject)) {
+            kind = vdxClassInherits(meta, "TvdxGroupHeader") ? TypedKind::None : TypedKind::Band;
+        } else if (meta == &TvdxMemoView::staticMetaObject || meta == &TvdxSysMemoView::staticMetaObject) {
+            kind = TypedKind::Memo;
+        } else if (isBarcodeClass(meta)) {
+            kind = TypedKind::Barcode;
+        }
+        return TypedClass{kind, meta->inherits(&TvdxView::staticMetaObject)};
+    });
 }
 
 } // namespace
