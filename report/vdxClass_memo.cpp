@@ -13,6 +13,7 @@
 #include "report/vdxClass_report.h"
 #include "report/vdxDiffText.h"
 #include <algorithm>
+#include <optional>
 #include <QIODevice>
 #include <cmath>
 
@@ -298,46 +299,71 @@ Variant TvdxCustomMemoView::Calc(const QString &expr)
     throw Exception(QStringLiteral("No expression evaluator for \"%1\"").arg(expr));
 }
 
+namespace {
+
+// Where an expression's inline format (" #N0.00") starts, or -1 when it has none.
+qsizetype inlineFormatAt(const QString &expr)
+{
+    const qsizetype hash = expr.indexOf(QStringLiteral(" #"));
+    return hash >= 0 && !QStringView(expr).sliced(hash + 2).contains(u')') ? hash : -1;
+}
+
+// The names answered by the text placeholders that post-processing fills in.
+bool isPlaceholderName(const QString &expr)
+{
+    return expr.compare(QStringLiteral("TOTALPAGES#"), Qt::CaseInsensitive) == 0
+           || expr.compare(QStringLiteral("COPYNAME#"), Qt::CaseInsensitive) == 0;
+}
+
+} // namespace
+
 QString TvdxCustomMemoView::CalcAndFormat(const QString &expression, const TvdxFormat *format)
 {
     QString expr = expression;
     std::unique_ptr<TvdxFormat> inlineFormat;
-    const qsizetype hash = expr.indexOf(QStringLiteral(" #"));
+    const qsizetype hash = inlineFormatAt(expr);
     if (hash >= 0) {
         QString f = expr.mid(hash + 2);
-        if (!f.contains(u')')) {
-            expr = expr.left(hash);
-            inlineFormat = std::make_unique<TvdxFormat>();
-            const QChar kind = f.isEmpty() ? QChar() : f[0];
-            if (kind == u'N' || kind == u'n') {
-                inlineFormat->SetKind(TvdxFormat::fkNumeric);
-                for (qsizetype i = 1; i < f.size(); ++i) {
-                    const QChar c = f[i];
-                    // A "-" right after "%" is the left-justify flag.
-                    const bool flag = c == u'-' && f[i - 1] == u'%';
-                    if ((c == u',' || c == u'-' || c == u'.') && !flag) {
-                        inlineFormat->SetDecimalSeparator(QString(c));
-                        f[i] = u'.';
-                    }
+        expr = expr.left(hash);
+        inlineFormat = std::make_unique<TvdxFormat>();
+        const QChar kind = f.isEmpty() ? QChar() : f[0];
+        if (kind == u'N' || kind == u'n') {
+            inlineFormat->SetKind(TvdxFormat::fkNumeric);
+            for (qsizetype i = 1; i < f.size(); ++i) {
+                const QChar c = f[i];
+                // A "-" right after "%" is the left-justify flag.
+                const bool flag = c == u'-' && f[i - 1] == u'%';
+                if ((c == u',' || c == u'-' || c == u'.') && !flag) {
+                    inlineFormat->SetDecimalSeparator(QString(c));
+                    f[i] = u'.';
                 }
-            } else if (kind == u'D' || kind == u'T' || kind == u'd' || kind == u't')
-                inlineFormat->SetKind(TvdxFormat::fkDateTime);
-            else if (kind == u'B' || kind == u'b')
-                inlineFormat->SetKind(TvdxFormat::fkBoolean);
-            inlineFormat->SetFormatStr(f.mid(1, 255));
-            format = inlineFormat.get();
-        }
+            }
+        } else if (kind == u'D' || kind == u'T' || kind == u'd' || kind == u't')
+            inlineFormat->SetKind(TvdxFormat::fkDateTime);
+        else if (kind == u'B' || kind == u'b')
+            inlineFormat->SetKind(TvdxFormat::fkBoolean);
+        inlineFormat->SetFormatStr(f.mid(1, 255));
+        format = inlineFormat.get();
     }
     Variant value;
     if (expr.compare(QStringLiteral("TOTALPAGES#"), Qt::CaseInsensitive) == 0)
         value = Variant::fromString(QStringLiteral("[TotalPages#]"));
     else if (expr.compare(QStringLiteral("COPYNAME#"), Qt::CaseInsensitive) == 0)
         value = Variant::fromString(QStringLiteral("[CopyName#]"));
-    else {
-        if (charsetConversion())
-            expr = AnsiToWideStr(WideToAnsiStr(expr, Font()->Charset()), DEFAULT_CHARSET);
-        value = Calc(expr);
-    }
+    else
+        return calcAndFormatValue(expr, format);
+    m_value = value;
+    if (HideZeros() && isHiddenZero(value))
+        return QString();
+    return FormatData(value, format);
+}
+
+// An expression without inline format or placeholder name: its value, formatted.
+QString TvdxCustomMemoView::calcAndFormatValue(const QString &expression, const TvdxFormat *format)
+{
+    const Variant value = charsetConversion()
+                              ? Calc(AnsiToWideStr(WideToAnsiStr(expression, Font()->Charset()), DEFAULT_CHARSET))
+                              : Calc(expression);
     m_value = value;
     if (HideZeros() && isHiddenZero(value))
         return QString();
@@ -362,17 +388,22 @@ struct TvdxCustomMemoView::ExpressionPlaces {
     QString text; // as Text() gave it
     QString delimiters;
     QString open;
+    // The lines the text was joined from, where the text is the lines: the
+    // same lines again (shared, as every row restores them) need no joining.
+    std::optional<QStringList> lines;
     // Any expression to expand: the text is set again after, even when
     // none of its open delimiters is closed.
     bool expands = false;
     struct Place {
         qsizetype at, end; // first and last character of the bracketed text
         QString expression;
+        // Neither an inline format nor a placeholder name: only its value.
+        bool plain;
     };
     QList<Place> places;
 };
 
-std::shared_ptr<const TvdxCustomMemoView::ExpressionPlaces>
+std::shared_ptr<TvdxCustomMemoView::ExpressionPlaces>
 TvdxCustomMemoView::findExpressions(const QString &text, const QString &delimiters)
 {
     auto found = std::make_shared<ExpressionPlaces>();
@@ -396,7 +427,8 @@ TvdxCustomMemoView::findExpressions(const QString &text, const QString &delimite
         QString expr = GetBracketedText(s, open, close, i, j);
         if (i == j)
             break;
-        found->places.append({i, j, std::move(expr)});
+        const bool plain = inlineFormatAt(expr) < 0 && !isPlaceholderName(expr);
+        found->places.append({i, j, std::move(expr), plain});
         i = j + 1;
     }
     return found;
@@ -404,11 +436,19 @@ TvdxCustomMemoView::findExpressions(const QString &text, const QString &delimite
 
 void TvdxCustomMemoView::ExpandExpressions()
 {
-    // What Text() gives: a table cell bound to its record gives the record's.
-    const QString current = Text();
-    if (!m_expressionPlaces || m_expressionPlaces->text != current
-        || m_expressionPlaces->delimiters != m_expressionDelimiters)
-        m_expressionPlaces = findExpressions(current, m_expressionDelimiters);
+    const bool ownLines = TextIsLines();
+    if (!(ownLines && m_expressionPlaces && m_expressionPlaces->lines && *m_expressionPlaces->lines == m_memo
+          && m_expressionPlaces->delimiters == m_expressionDelimiters)) {
+        // What Text() gives: a table cell bound to its record gives the record's.
+        const QString current = Text();
+        if (!m_expressionPlaces || m_expressionPlaces->text != current
+            || m_expressionPlaces->delimiters != m_expressionDelimiters)
+            m_expressionPlaces = findExpressions(current, m_expressionDelimiters);
+        if (ownLines)
+            m_expressionPlaces->lines = m_memo;
+        else
+            m_expressionPlaces->lines.reset();
+    }
     // Held here: an expression's script may set this text and find it anew.
     const std::shared_ptr<const ExpressionPlaces> found = m_expressionPlaces;
     if (!found->expands)
@@ -424,15 +464,22 @@ void TvdxCustomMemoView::ExpandExpressions()
         qsizetype &from;
         ~Commit()
         {
-            if (from < text.size())
-                s += QStringView(text).sliced(from);
+            if (from < text.size()) {
+                // A text ending in its one line break: that break adds no
+                // line to a value that ends in none, so the lines are set
+                // from the value alone, without a copy of it.
+                const QStringView rest = QStringView(text).sliced(from);
+                if (!(rest == QLatin1String("\r\n") && self->TextIsLines() && !s.isEmpty() && !s.endsWith(u'\r')
+                      && !s.endsWith(u'\n')))
+                    s += rest;
+            }
             self->SetText(s);
         }
     } commit{this, s, text, from};
     int k = 0;
     for (const ExpressionPlaces::Place &place : found->places) {
         const TvdxFormat *f = k < m_formats->Count() ? m_formats->GetItem(k) : nullptr;
-        const QString result = CalcAndFormat(place.expression, f);
+        const QString result = place.plain ? calcAndFormatValue(place.expression, f) : CalcAndFormat(place.expression, f);
         // A text that is one expression becomes its value, which stays
         // shared with where it came from (a field may be huge): the lines of
         // value + CR LF are those of a value that is not empty and ends in no
@@ -444,6 +491,10 @@ void TvdxCustomMemoView::ExpandExpressions()
             from = text.size();
             break;
         }
+        // Room for the text around the first value at once; later values
+        // of a text with several may still grow it.
+        if (s.isEmpty())
+            s.reserve(text.size() + result.size());
         s += QStringView(text).sliced(from, place.at - from);
         s += result;
         from = place.end + 1;
@@ -496,10 +547,9 @@ void TvdxCustomMemoView::fillFromDataField()
 
 void TvdxCustomMemoView::applyHighlights()
 {
-    TvdxReport *r = Report();
     if (m_highlights->Count() == 0)
         return;
-    if (r)
+    if (TvdxReport *r = Report())
         r->SetLocalValue(m_value);
     for (int i = 0; i < m_highlights->Count(); ++i) {
         TvdxHighlight *h = m_highlights->GetItem(i);

@@ -161,6 +161,9 @@ public:
     // The lines, each followed by CR LF.
     virtual QString Text() const;
     virtual void SetText(const QString &text);
+    // Whether Text() joins the lines and SetText() splits into them (a cell
+    // bound to a record gives and takes the record's text instead).
+    virtual bool TextIsLines() const { return true; }
     // The text in the code page of the font's charset.
     QByteArray AnsiText() const;
     void SetAnsiText(const QByteArray &text);
@@ -277,8 +280,9 @@ private:
     void applyHighlights();
     void restoreAppearance();
     bool isHiddenZero(const Variant &v) const;
+    QString calcAndFormatValue(const QString &expression, const TvdxFormat *format);
     struct ExpressionPlaces;
-    static std::shared_ptr<const ExpressionPlaces> findExpressions(const QString &text, const QString &delimiters);
+    static std::shared_ptr<ExpressionPlaces> findExpressions(const QString &text, const QString &delimiters);
 
     unsigned m_flags = 1545;
     double m_charSpacing = 0;
@@ -317,7 +321,7 @@ private:
     TVectorCanvas *m_vc = nullptr;
     // Where the expressions of the text stand, found again only when the
     // text or the delimiters change: each row expands the same text.
-    std::shared_ptr<const ExpressionPlaces> m_expressionPlaces;
+    std::shared_ptr<ExpressionPlaces> m_expressionPlaces;
     // What the designer drew of the text last time.
     std::unique_ptr<TvdxDrawnText> m_drawnText;
 };

@@ -184,6 +184,8 @@ QString TvdxTableCell::Text() const
     return TvdxCustomMemoView::Text();
 }
 
+bool TvdxTableCell::TextIsLines() const { return !(m_cellData && !m_filling); }
+
 void TvdxTableCell::SetText(const QString &text)
 {
     if (m_cellData && !m_filling) {

@@ -129,6 +129,7 @@ public:
     void ResetCellData();
     QString Text() const override;
     void SetText(const QString &text) override;
+    bool TextIsLines() const override;
     Variant Value() const override;
     TvdxReport *Report() const override;
 

@@ -139,6 +139,57 @@ TEST_F(MemoFixture, ParenthesisAfterTheHashKeepsTheExpressionWhole)
     vdxMemoCalcHook() = nullptr;
 }
 
+// Rows print the same template text one after another: what is expanded is
+// the text the memo has at that moment, however it was changed in between.
+TEST_F(MemoFixture, EachPrintExpandsTheTextAsItIsThen)
+{
+    const auto print = [this] {
+        memo->BeforePrint();
+        memo->GetData();
+        const QString result = memo->Text();
+        memo->AfterPrint();
+        return result;
+    };
+    memo->SetText(QStringLiteral("Total: [Total]"));
+    EXPECT_EQ(print(), QStringLiteral("Total: 42\r\n"));
+    set(QStringLiteral("Total"), Variant(43));
+    EXPECT_EQ(print(), QStringLiteral("Total: 43\r\n")) << "values are taken anew";
+    // A line changed in place, the list keeping its size.
+    memo->Lines()[0] = QStringLiteral("Sum: [Total]");
+    EXPECT_EQ(print(), QStringLiteral("Sum: 43\r\n"));
+    memo->Lines().append(QStringLiteral("[A]"));
+    EXPECT_EQ(print(), QStringLiteral("Sum: 43\r\n1.5\r\n"));
+    memo->SetMemo(QStringList{QStringLiteral("[B]")});
+    EXPECT_EQ(print(), QStringLiteral("2.25\r\n"));
+    memo->SetExpressionDelimiters(QStringLiteral("<%,%>"));
+    EXPECT_EQ(print(), QStringLiteral("[B]\r\n"));
+}
+
+// A value at the end of a text that ends in its line break: the lines are
+// those of the whole expanded text, whatever breaks the value holds.
+TEST_F(MemoFixture, AValueAtTheEndGivesTheLinesOfTheWholeText)
+{
+    QString value;
+    vdxMemoCalcHook() = [&value](TvdxCustomMemoView *, const QString &) { return Variant::fromString(value); };
+    auto *whole = new TvdxMemoView(report.get());
+    for (const char *v : {"7", "", "1\r\n2", "1\r", "1\n", "\r\n", "a\rb", "x\r\n\r\n", "\n\r"}) {
+        value = QString::fromLatin1(v);
+        for (const QString &text : {QStringLiteral("S/N [x]\r\n"), QStringLiteral("S/N [x]"), QStringLiteral("[x] [x]\r\n"),
+                                    QStringLiteral("[x]")}) {
+            memo->SetText(text);
+            // The text as the memo gives it: its lines, each with its break.
+            QString expanded = memo->Text();
+            expanded.replace(QStringLiteral("[x]"), value);
+            memo->BeforePrint();
+            memo->GetData();
+            whole->SetText(expanded);
+            EXPECT_EQ(memo->Lines(), whole->Lines()) << text.toStdString() << " with " << QByteArray(v).toHex().data();
+            memo->AfterPrint();
+        }
+    }
+    vdxMemoCalcHook() = nullptr;
+}
+
 TEST_F(MemoFixture, HideZeros)
 {
     memo->SetHideZeros(true);
