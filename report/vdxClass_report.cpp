@@ -1,5 +1,6 @@
 #include "report/vdxClass_report.h"
 #include "core/vdXML.h"
+#include "core/vdxRecentCache.h"
 #include "core/vdxRes.h"
 #include "core/vdxVariables.h"
 #include "platform/AtomicFile.h"
@@ -337,14 +338,28 @@ QString TvdxReport::GetAlias(TvdxDataSet *dataSet) const
 void TvdxReport::GetDatasetAndField(const QString &complexName, TvdxDataSet *&dataSet, QString &field) const
 {
     dataSet = nullptr;
-    field.clear();
-    const qsizetype i = complexName.indexOf(QLatin1String(".\""));
-    if (i < 0)
+    // Where a name splits into data set and field, and the field: the same
+    // few expressions name their fields on every row. Short names only are
+    // kept, an expression may be any text.
+    struct Split {
+        qsizetype dot = -1;
+        QString field;
+    };
+    thread_local TvdxRecentCache<QString, Split, 8> recent;
+    Split found;
+    const Split *split = recent.find(complexName);
+    if (!split) {
+        found.dot = complexName.indexOf(QLatin1String(".\""));
+        if (found.dot >= 0)
+            found.field = complexName.mid(found.dot + 2, complexName.size() - (found.dot + 2) - 1);
+        split = complexName.size() <= 256 ? &recent.add(complexName, std::move(found)) : &found;
+    }
+    field = split->field;
+    if (split->dot < 0)
         return;
     // Looked up in place: expressions name a field on every row.
-    const TvdxDataSetItem *item = m_dataSets->Find(QStringView(complexName).left(i));
+    const TvdxDataSetItem *item = m_dataSets->Find(QStringView(complexName).left(split->dot));
     dataSet = item ? item->DataSet() : nullptr;
-    field = complexName.mid(i + 2, complexName.size() - (i + 2) - 1);
 }
 
 void TvdxReport::GetDataSetList(QList<QPair<QString, TvdxDataSet *>> &list, bool onlyDB) const

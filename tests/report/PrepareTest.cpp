@@ -741,6 +741,36 @@ TEST_F(PrepareDBTest, DataFieldsAndConvertNulls)
     ds->Finalize();
 }
 
+// Expressions naming more fields, of two data sets, than a row's handful,
+// asked in turn row after row: each gets its own data set's field.
+TEST_F(PrepareDBTest, ManyFieldNamesInTurnEachGetTheirOwnValue)
+{
+    const QString db = dir.file(QStringLiteral("wide.db"));
+    QByteArray sql = "CREATE TABLE t (";
+    QByteArray values = "INSERT INTO t VALUES (";
+    for (int i = 0; i < 12; ++i) {
+        sql += (i ? ", c" : "c") + QByteArray::number(i) + " INTEGER";
+        values += (i ? ", " : "") + QByteArray::number(i);
+    }
+    sql += ");\n" + values + ");\n";
+    ASSERT_TRUE(runSqlite(db, sql.constData()));
+    TvdxDBDataset *t = addQuery(QStringLiteral("T"), db, QStringLiteral("select * from t"));
+    TvdxDBDataset *u = addQuery(QStringLiteral("U"), db, QStringLiteral("select c0 + 100 as c0, c1 + 100 as c1 from t"));
+    ASSERT_TRUE(report->PrepareReport(true)) << report->Errors().join(QLatin1Char('\n')).toStdString();
+    for (TvdxDBDataset *ds : {t, u}) {
+        ds->Initialize();
+        ds->First();
+    }
+    for (int round = 0; round < 3; ++round)
+        for (int i = 0; i < 12; ++i) {
+            EXPECT_EQ(report->Calc(QStringLiteral("T.\"c%1\"").arg(i)).toInt(), i);
+            if (i < 2)
+                EXPECT_EQ(report->Calc(QStringLiteral("u.\"c%1\"").arg(i)).toInt(), 100 + i);
+        }
+    for (TvdxDBDataset *ds : {t, u})
+        ds->Finalize();
+}
+
 TEST_F(PrepareDBTest, BadDatabaseFilesBecomeErrorLines)
 {
     const QString missing = dir.file(QStringLiteral("missing.db"));
