@@ -423,10 +423,7 @@ int TvdXMLItem::GetPropAsInteger(const QString &name) const
     return TryStrToInt(GetProp(name), v) ? v : 0;
 }
 
-void TvdXMLItem::SetPropAsInteger(const QString &name, int value)
-{
-    SetProp(name, QString::number(value));
-}
+void TvdXMLItem::SetPropAsInteger(const QString &name, int value) { SetPropAsInt64(name, value); }
 
 qint64 TvdXMLItem::GetPropAsInt64(const QString &name) const
 {
@@ -436,7 +433,23 @@ qint64 TvdXMLItem::GetPropAsInt64(const QString &name) const
 
 void TvdXMLItem::SetPropAsInt64(const QString &name, qint64 value)
 {
-    SetProp(name, QString::number(value));
+    char buf[24];
+    const auto r = std::to_chars(buf, buf + sizeof buf, value);
+    const QLatin1StringView digits(buf, r.ptr - buf);
+    if (propIndex(name) >= 0) {
+        SetProp(name, QString(digits));
+        return;
+    }
+    // A new attribute of digits, which need no escaping: appended in one
+    // step (prepared pages number every page this way).
+    const bool space = !m_text.isEmpty() && !m_text.endsWith(u' ');
+    m_text.reserve(m_text.size() + qsizetype(space) + name.size() + digits.size() + 3);
+    if (space)
+        m_text += u' ';
+    m_text += name;
+    m_text += QLatin1String("=\"");
+    m_text += digits;
+    m_text += u'"';
 }
 
 double TvdXMLItem::GetPropAsFloat(const QString &name) const

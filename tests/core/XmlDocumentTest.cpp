@@ -7,6 +7,8 @@
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
+#include <climits>
+#include <limits>
 #include <gtest/gtest.h>
 
 namespace {
@@ -175,6 +177,40 @@ TEST(XmlItem, NameMatchesOnlyAtStartOrAfterBlank)
     EXPECT_EQ(it.GetProp(QStringLiteral("left")), QStringLiteral("1"));
     it.SetText(QStringLiteral("A=\" B=&#34;\" B=\"2\""));
     EXPECT_EQ(it.GetProp(QStringLiteral("B")), QStringLiteral("2"));
+}
+
+// Integer attributes are written as text like any other: added at the end
+// with one blank before them, or in place of an entry of the same name.
+TEST(XmlItem, IntegerAttributesAddOrReplaceTheirEntry)
+{
+    struct Case {
+        const char *before, *name;
+        qint64 value;
+        const char *after;
+    };
+    const Case cases[] = {
+        {"", "n", 1, "n=\"1\""},
+        {"a=\"x\"", "n", -42, "a=\"x\" n=\"-42\""},
+        {"a=\"x\" ", "n", 7, "a=\"x\" n=\"7\""},
+        {"n=\"123\" a=\"x\"", "n", 5, "n=\"5\" a=\"x\""},
+        {"a=\"x\" N=\"1\"", "n", 20, "a=\"x\" n=\"20\""},
+        {"xn=\"1\"", "n", 2, "xn=\"1\" n=\"2\""},
+        {"", "t", Q_INT64_C(9000000000), "t=\"9000000000\""},
+        {"", "t", std::numeric_limits<qint64>::min(), "t=\"-9223372036854775808\""},
+    };
+    for (const Case &c : cases) {
+        TvdXMLItem it;
+        it.SetText(QString::fromLatin1(c.before));
+        it.SetPropAsInt64(QString::fromLatin1(c.name), c.value);
+        EXPECT_EQ(it.Text(), QString::fromLatin1(c.after)) << c.before << " + " << c.name;
+        EXPECT_EQ(it.GetPropAsInt64(QString::fromLatin1(c.name)), c.value) << c.before << " + " << c.name;
+        if (c.value >= INT_MIN && c.value <= INT_MAX) {
+            TvdXMLItem same;
+            same.SetText(QString::fromLatin1(c.before));
+            same.SetPropAsInteger(QString::fromLatin1(c.name), int(c.value));
+            EXPECT_EQ(same.Text(), it.Text());
+        }
+    }
 }
 
 TEST(XmlItem, TypedAttributesUseInvariantFormat)
