@@ -4,6 +4,7 @@
 #include "engine/vdxShift.h"
 
 #include "core/vdVariant.h"
+#include "core/vdxCrossCast.h"
 #include "core/vdxRes.h"
 #include "report/vdxClass_dataset.h"
 #include "report/vdxClass_dialog.h"
@@ -138,13 +139,13 @@ void TvdxEngine::finishBandAggregates(TvdxBand *band, int processMode)
     using P = TvdxObjectProcessing;
     int mode = processMode;
     if (mode == P::paDefault) {
-        if (qobject_cast<TvdxGroupFooter *>(band))
+        if (vdxCrossCast<TvdxGroupFooter>(band))
             mode = P::paGroupFinished;
-        else if (qobject_cast<TvdxFooter *>(band))
+        else if (vdxCrossCast<TvdxFooter>(band))
             mode = P::paDataFinished;
-        else if (qobject_cast<TvdxPageFooter *>(band))
+        else if (vdxCrossCast<TvdxPageFooter>(band))
             mode = P::paPageFinished;
-        else if (qobject_cast<TvdxReportSummary *>(band))
+        else if (vdxCrossCast<TvdxReportSummary>(band))
             mode = P::paReportPageFinished;
     }
     if (mode == P::paDefault || !FPreviewPages)

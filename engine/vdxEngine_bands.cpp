@@ -6,6 +6,7 @@
 
 #include "engine/vdxAggregate.h"
 #include "core/vdVariant.h"
+#include "core/vdxCrossCast.h"
 #include "report/vdxClass_dataset.h"
 #include "report/vdxClass_memo.h"
 #include "report/vdxClass_options.h"
@@ -20,9 +21,11 @@ namespace {
 // The report components placed directly in a container.
 QList<TvdxReportComponent *> childViews(TvdxComponent *c)
 {
+    const auto &objects = c->Objects().List();
     QList<TvdxReportComponent *> out;
-    for (TvdxComponent *child : c->Objects().List())
-        if (auto *rc = qobject_cast<TvdxReportComponent *>(child))
+    out.reserve(objects.size());
+    for (TvdxComponent *child : objects)
+        if (auto *rc = vdxCrossCast<TvdxReportComponent>(child))
             out.append(rc);
     return out;
 }
@@ -36,7 +39,7 @@ void TvdxEngine::Stretch(TvdxReportComponent *container, bool skipGetData)
 {
     if (!container)
         return;
-    auto *band = qobject_cast<TvdxBand *>(container);
+    auto *band = vdxCrossCast<TvdxBand>(container);
     if (band)
         m_curBand = band;
     PrepareShiftTree(container);
@@ -47,7 +50,7 @@ void TvdxEngine::Stretch(TvdxReportComponent *container, bool skipGetData)
     }
     bool stretched = false, onParent = false;
     for (TvdxReportComponent *child : childViews(container)) {
-        if (auto *sub = qobject_cast<TvdxSubreport *>(child); sub && sub->PrintOnParent())
+        if (auto *sub = vdxCrossCast<TvdxSubreport>(child); sub && sub->PrintOnParent())
             onParent = true;
         if (!skipGetData && !isVerticalCopy(container, child)) {
             FReport->SetCurObject(child->Name());
@@ -56,7 +59,7 @@ void TvdxEngine::Stretch(TvdxReportComponent *container, bool skipGetData)
                 TvdxBand *saved = m_curBand;
                 DoBeforePrint(child);
                 m_curBand = saved;
-                auto *view = qobject_cast<TvdxView *>(child);
+                auto *view = vdxCrossCast<TvdxView>(child);
                 if (child->Visible()
                     && (!view || view->Processing()->ProcessAt() == TvdxObjectProcessing::paDefault)) {
                     child->GetData();
@@ -96,7 +99,7 @@ void TvdxEngine::UnStretch(TvdxReportComponent *container)
             child->AfterPrint();
         FReport->SetCurObject(container->Name());
         DoAfterPrint(container);
-        if (auto *band = qobject_cast<TvdxBand *>(container)) {
+        if (auto *band = vdxCrossCast<TvdxBand>(container)) {
             band->AfterPrint();
             if (FinalPass)
                 band->DisposeFillMemo();
@@ -129,14 +132,14 @@ TvdxBand *TvdxEngine::ShowBand(TvdxBand *band)
         if (child->ToNRowsMode() == TvdxChild::rmTillPageEnds || child->ToNRows() > 0) {
             result = band;
         } else if (band->Visible() || band->PrintChildIfInvisible()) {
-            auto *db = qobject_cast<TvdxDataBand *>(band);
+            auto *db = vdxCrossCast<TvdxDataBand>(band);
             if (!db || db->CurColumn() <= 1)
                 ShowBand(child);
         }
     }
     if (band->KeepChild())
         endKeep(band);
-    if (qobject_cast<TvdxDataBand *>(band))
+    if (vdxCrossCast<TvdxDataBand>(band))
         m_aggregates->AddValue(band, 0);
     return result;
 }
@@ -154,16 +157,16 @@ void TvdxEngine::outputBand(TvdxBand *band)
         return;
     }
     // A band crossing vertical bands makes its cells first.
-    const bool vMaster = band->HasVBands && !m_outputTo && !qobject_cast<TvdxPageHeader *>(band);
+    const bool vMaster = band->HasVBands && !m_outputTo && !vdxCrossCast<TvdxPageHeader>(band);
     QList<int> vPages;
     TvdxBand *vBand = nullptr;
     long double vSavedX = CurX;
     if (vMaster)
         startVerticalMaster(band, vPages, vBand, vSavedX);
-    auto *db = qobject_cast<TvdxDataBand *>(band);
+    auto *db = vdxCrossCast<TvdxDataBand>(band);
     const bool multi = db && db->Columns() > 1;
     const bool isData = db != nullptr;
-    auto *gh = qobject_cast<TvdxGroupHeader *>(band);
+    auto *gh = vdxCrossCast<TvdxGroupHeader>(band);
 
     if (!m_callFromAddPage && band->Visible() && band->StartNewPage() && !m_outputTo
         && ((!isData && !gh) || band->LineN != 1)) {
@@ -185,9 +188,9 @@ void TvdxEngine::outputBand(TvdxBand *band)
             ~Restore() { e->UnStretch(b); }
         } restore{this, band};
 
-        if (band->Visible() && !multi && !qobject_cast<TvdxOverlay *>(band) && !qobject_cast<TvdxNullBand *>(band)
+        if (band->Visible() && !multi && !vdxCrossCast<TvdxOverlay>(band) && !vdxCrossCast<TvdxNullBand>(band)
             && band->Height() - FreeSpace() > 1e-4L) {
-            auto *child = qobject_cast<TvdxChild *>(band);
+            auto *child = vdxCrossCast<TvdxChild>(band);
             if (child && child->ToNRowsMode() == TvdxChild::rmTillPageEnds) {
                 m_breakShowBandTree = true;
                 return;
@@ -213,7 +216,7 @@ void TvdxEngine::outputBand(TvdxBand *band)
             }
         }
 
-        if (!split && !qobject_cast<TvdxNullBand *>(band)) {
+        if (!split && !vdxCrossCast<TvdxNullBand>(band)) {
             if (multi)
                 band->SetLeft(band->Left() + CurX);
             else
@@ -231,7 +234,7 @@ void TvdxEngine::outputBand(TvdxBand *band)
         } else {
             if (FinalPass)
                 band->CreateFillMemo();
-            auto *summary = qobject_cast<TvdxReportSummary *>(band);
+            auto *summary = vdxCrossCast<TvdxReportSummary>(band);
             if (summary && summary->PrintAtBottom()) {
                 CurY = CurY + FreeSpace() - band->StretchedHeight;
                 band->SetTop(CurY);
@@ -254,7 +257,7 @@ void TvdxEngine::resetSuppressRepeated(TvdxBand *band)
     if (TvdxPostProcessor *pp = FPreviewPages->PostProcessor())
         pp->ResetDuplicates(band->Name());
     for (TvdxComponent *c : band->Objects().List())
-        if (auto *memo = qobject_cast<TvdxCustomMemoView *>(c))
+        if (auto *memo = vdxCrossCast<TvdxCustomMemoView>(c))
             memo->ResetSuppress();
 }
 
@@ -264,7 +267,7 @@ void TvdxEngine::restretchAfterSuppress(TvdxBand *band)
 {
     bool reset = false;
     for (TvdxComponent *c : band->Objects().List())
-        if (auto *memo = qobject_cast<TvdxCustomMemoView *>(c); memo && memo->SuppressRepeated()) {
+        if (auto *memo = vdxCrossCast<TvdxCustomMemoView>(c); memo && memo->SuppressRepeated()) {
             memo->ResetSuppress();
             reset = true;
         }
@@ -294,7 +297,7 @@ bool TvdxEngine::hasDataToPrint(TvdxComponent *component, bool force)
         return true;
     QList<TvdxBand *> list;
     bool result;
-    if (auto *rp = qobject_cast<TvdxReportPage *>(component)) {
+    if (auto *rp = vdxCrossCast<TvdxReportPage>(component)) {
         list = rp->SubBands();
         result = false;
     } else {
@@ -303,7 +306,7 @@ bool TvdxEngine::hasDataToPrint(TvdxComponent *component, bool force)
         result = list.isEmpty();
     }
     for (TvdxBand *band : list) {
-        auto *db = qobject_cast<TvdxDataBand *>(band);
+        auto *db = vdxCrossCast<TvdxDataBand>(band);
         if (!db || !db->DataSet())
             continue;
         callEvent(db->OnMasterDetail(), db);
@@ -324,18 +327,18 @@ void TvdxEngine::runDataBands(TvdxComponent *component)
         return;
     long double rowStartY = CurY;
     QList<TvdxBand *> list;
-    if (auto *rp = qobject_cast<TvdxReportPage *>(component))
+    if (auto *rp = vdxCrossCast<TvdxReportPage>(component))
         list = rp->SubBands();
     else
         list = static_cast<TvdxBand *>(component)->SubBands();
     TvdxPostProcessor *pp = FPreviewPages->PostProcessor();
 
     for (TvdxBand *band : list) {
-        auto *b = qobject_cast<TvdxDataBand *>(band);
+        auto *b = vdxCrossCast<TvdxDataBand>(band);
         if (!b || !b->DataSet())
             continue;
         TvdxDataSet *ds = b->DataSet();
-        auto *group = qobject_cast<TvdxGroupHeader *>(b->Group);
+        auto *group = vdxCrossCast<TvdxGroupHeader>(b->Group);
         ds->First();
         b->LineN = 1;
         b->LineThrough = 1;
@@ -574,7 +577,7 @@ void TvdxEngine::startGroups(TvdxDataBand *b, TvdxGroupHeader *g, bool first, in
     b->SetCurColumn(1);
     applyDrillDown(b, g);
     for (int i = from; i < levels.size(); ++i) {
-        auto *h = qobject_cast<TvdxGroupHeader *>(levels[i]);
+        auto *h = vdxCrossCast<TvdxGroupHeader>(levels[i]);
         if (!h)
             continue;
         CurLine = h->LineN;
@@ -597,7 +600,7 @@ void TvdxEngine::checkGroups(TvdxDataBand *b, TvdxGroupHeader *g, long double &r
     const QList<TvdxBand *> levels = g->SubBands();
     int changed = -1;
     for (int i = 0; i < levels.size(); ++i) {
-        auto *h = qobject_cast<TvdxGroupHeader *>(levels[i]);
+        auto *h = vdxCrossCast<TvdxGroupHeader>(levels[i]);
         if (!h)
             continue;
         FReport->SetCurObject(h->Name());
@@ -638,7 +641,7 @@ void TvdxEngine::endGroups(TvdxGroupHeader *g, int from, TvdxDataBand *b)
     const QList<TvdxBand *> levels = g->SubBands();
     for (int i = int(levels.size()) - 1; i >= from; --i) {
         TvdxBand *level = levels[i];
-        if (auto *f = qobject_cast<TvdxGroupFooter *>(level->Footer)) {
+        if (auto *f = vdxCrossCast<TvdxGroupFooter>(level->Footer)) {
             if (f->HideIfSingleDataRecord() && b->LineN <= 2)
                 finishBandAggregates(f, TvdxObjectProcessing::paGroupFinished);
             else
@@ -646,7 +649,7 @@ void TvdxEngine::endGroups(TvdxGroupHeader *g, int from, TvdxDataBand *b)
         }
         leaveBandOutline(level);
         removeReprintHeader(level);
-        if (auto *h = qobject_cast<TvdxGroupHeader *>(level); h && h->KeepTogether())
+        if (auto *h = vdxCrossCast<TvdxGroupHeader>(level); h && h->KeepTogether())
             endKeep(level);
     }
 }
@@ -655,7 +658,7 @@ void TvdxEngine::applyDrillDown(TvdxDataBand *b, TvdxGroupHeader *g)
 {
     const QList<TvdxBand *> levels = g->SubBands();
     for (int i = 0; i < levels.size(); ++i) {
-        auto *p = qobject_cast<TvdxGroupHeader *>(levels[i]);
+        auto *p = vdxCrossCast<TvdxGroupHeader>(levels[i]);
         if (!p || !p->DrillDown())
             continue;
         QString name;
@@ -682,7 +685,7 @@ void TvdxEngine::applyDrillDown(TvdxDataBand *b, TvdxGroupHeader *g)
 // ---------------------------------------------------------------------------
 void TvdxEngine::startKeep(TvdxBand *band, int position)
 {
-    if (m_keeping || (m_isFirstBand && !qobject_cast<TvdxChild *>(band)))
+    if (m_keeping || (m_isFirstBand && !vdxCrossCast<TvdxChild>(band)))
         return;
     m_keepCurY = CurY;
     m_keeping = true;
@@ -708,8 +711,8 @@ void TvdxEngine::addReprintHeader(TvdxBand *band)
 {
     if (!band)
         return;
-    const bool reprint = (qobject_cast<TvdxHeader *>(band) && static_cast<TvdxHeader *>(band)->ReprintOnNewPage())
-                         || (qobject_cast<TvdxGroupHeader *>(band)
+    const bool reprint = (vdxCrossCast<TvdxHeader>(band) && static_cast<TvdxHeader *>(band)->ReprintOnNewPage())
+                         || (vdxCrossCast<TvdxGroupHeader>(band)
                              && static_cast<TvdxGroupHeader *>(band)->ReprintOnNewPage());
     if (band->Vertical()) {
         if (reprint && !m_vHeaderList.contains(band))
@@ -717,7 +720,7 @@ void TvdxEngine::addReprintHeader(TvdxBand *band)
         return;
     }
     if (reprint)
-        m_headerList.AddItem(band, m_pageCurX, m_keeping && !qobject_cast<TvdxHeader *>(band));
+        m_headerList.AddItem(band, m_pageCurX, m_keeping && !vdxCrossCast<TvdxHeader>(band));
 }
 
 void TvdxEngine::removeReprintHeader(TvdxBand *band)
@@ -749,7 +752,7 @@ void TvdxEngine::leaveBandOutline(TvdxBand *band)
 void TvdxEngine::notifyObjects(TvdxBand *band)
 {
     for (QObject *o : NotifyList())
-        if (auto *c = qobject_cast<TvdxComponent *>(o))
+        if (auto *c = vdxCrossCast<TvdxComponent>(o))
             c->OnNotify(band);
 }
 
@@ -757,7 +760,7 @@ void TvdxEngine::showSubreports(TvdxBand *band)
 {
     QList<TvdxSubreport *> subs;
     for (TvdxComponent *c : band->Objects().List())
-        if (auto *s = qobject_cast<TvdxSubreport *>(c); s && s->Visible() && !s->PrintOnParent() && s->SubPage())
+        if (auto *s = vdxCrossCast<TvdxSubreport>(c); s && s->Visible() && !s->PrintOnParent() && s->SubPage())
             subs.append(s);
     if (subs.isEmpty())
         return;

@@ -3,6 +3,7 @@
 // objects of their parent.
 #include "engine/vdxEngine.h"
 
+#include "core/vdxCrossCast.h"
 #include "engine/vdxShift.h"
 #include "engine/vdxSplitTail.h"
 
@@ -21,12 +22,12 @@ namespace {
 
 constexpr long double kStretchEps = 1e-4L;
 
-TvdxStretcheable *stretchable(TvdxComponent *c) { return qobject_cast<TvdxStretcheable *>(c); }
+TvdxStretcheable *stretchable(TvdxComponent *c) { return vdxCrossCast<TvdxStretcheable>(c); }
 
 // A dot-matrix text whose frame draws a bottom line needs one character row more.
 bool dmpBottomLine(TvdxComponent *c)
 {
-    auto *dmp = qobject_cast<TvdxDMPMemoView *>(c);
+    auto *dmp = vdxCrossCast<TvdxDMPMemoView>(c);
     return dmp && dmp->Frame() && dmp->Frame()->Typ().testFlag(TvdxFrame::ftBottom);
 }
 
@@ -39,7 +40,7 @@ void emptyChildList(TvdxComponent *container)
 void addPart(TvdxComponent *container, TvdxComponent *o)
 {
     TvdxComponent *part = o;
-    if (auto *rc = qobject_cast<TvdxReportComponent *>(o))
+    if (auto *rc = vdxCrossCast<TvdxReportComponent>(o))
         part = rc->GetSaveToComponent();
     if (part && container->Objects().IndexOf(part) < 0)
         container->Objects().Add(part);
@@ -47,7 +48,7 @@ void addPart(TvdxComponent *container, TvdxComponent *o)
 
 TvdxView::TvdxAlign alignOf(TvdxComponent *c)
 {
-    auto *v = qobject_cast<TvdxView *>(c);
+    auto *v = vdxCrossCast<TvdxView>(c);
     return v ? v->Align() : TvdxView::baNone;
 }
 
@@ -91,13 +92,13 @@ long double TvdxEngine::fitContainer(TvdxReportComponent *container, bool stretc
     long double bottom = 0;
     TvdxComponent *lowest = nullptr;
     for (TvdxComponent *c : container->Objects().List())
-        if (qobject_cast<TvdxReportComponent *>(c) && c->Top() + c->Height() > bottom) {
+        if (vdxCrossCast<TvdxReportComponent>(c) && c->Top() + c->Height() > bottom) {
             bottom = c->Top() + c->Height();
             lowest = c;
         }
     if (lowest && dmpBottomLine(lowest))
         bottom += vd1CharY;
-    auto *band = qobject_cast<TvdxBand *>(container);
+    auto *band = vdxCrossCast<TvdxBand>(container);
     if (!band || band->Stretched())
         container->SetHeight(bottom);
     return bottom;
@@ -147,7 +148,7 @@ void TvdxEngine::showSubreportsOnParent(TvdxReportComponent *container)
     if (owned) {
         const QList<TvdxComponent *> children = container->Objects().List();
         for (TvdxComponent *c : children) {
-            auto *sub = qobject_cast<TvdxSubreport *>(c);
+            auto *sub = vdxCrossCast<TvdxSubreport>(c);
             if (!sub || !sub->Visible() || !sub->PrintOnParent() || !sub->SubPage())
                 continue;
             m_pageCurX = px0 + sub->Left();
@@ -175,10 +176,10 @@ void TvdxEngine::showSubreportsOnParent(TvdxReportComponent *container)
     for (TvdxComponent *c : all) {
         if (auto *s = stretchable(c))
             s->SetStretchMode(TvdxStretcheable::smDontStretch);
-        if (qobject_cast<TvdxView *>(c) && !qobject_cast<TvdxSubreport *>(c))
+        if (vdxCrossCast<TvdxView>(c) && !vdxCrossCast<TvdxSubreport>(c))
             moved.append({c, c->AbsLeft(), c->AbsTop()});
     }
-    const bool toBand = qobject_cast<TvdxBand *>(container) != nullptr;
+    const bool toBand = vdxCrossCast<TvdxBand>(container) != nullptr;
     for (const Moved &m : moved) {
         m.c->SetParentFont(false);
         m.c->SetParent(container);
@@ -203,7 +204,7 @@ void TvdxEngine::InitializeSplit(TvdxReportComponent *container, QList<TvdxCompo
 {
     for (TvdxComponent *c : container->Objects().List()) {
         savedObjects.append(c);
-        if (!qobject_cast<TvdxSubreport *>(c))
+        if (!vdxCrossCast<TvdxSubreport>(c))
             splitObject.append(c);
         if (auto *s = stretchable(c)) {
             s->InitPart();

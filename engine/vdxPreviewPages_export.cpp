@@ -5,6 +5,7 @@
 
 #include "core/vdGraphic.h"
 #include "core/vdUtils.h"
+#include "core/vdxCrossCast.h"
 #include "core/vdxRes.h"
 #include "platform/QPainterCanvas.h"
 #include "platform/UiProvider.h"
@@ -173,12 +174,12 @@ void TvdxPreviewPages::exportObject(TvdxCustomExportFilter *filter, TvdxComponen
 {
     if (filter->DataOnly() && !(obj->Parent() && obj->Parent()->inherits("TvdxDataBand")))
         return;
-    auto *view = qobject_cast<TvdxView *>(obj);
+    auto *view = vdxCrossCast<TvdxView>(obj);
     if (view && !view->Visibility().testFlag(TvdxView::vsExport))
         return;
     if (auto *cached = vdxCachedView(obj); cached && cached->IsGraphicReloadNeeded(FCachedGraphicState))
         cached->LoadGraphicFromCache(FPictureCache.get(), FCachedGraphicState);
-    if (auto *memo = qobject_cast<TvdxCustomMemoView *>(obj)) {
+    if (auto *memo = vdxCrossCast<TvdxCustomMemoView>(obj)) {
         memo->SetTotalPages(Count());
         memo->SetCopyNo(1);
         memo->ExtractMacros();

@@ -3,12 +3,14 @@
 #include "core/vdPersistent.h"
 #include "core/vdVariant.h"
 #include "core/vdXML.h"
+#include "core/vdxCrossCast.h"
 #include "core/vdxRes.h"
 #include "platform/Canvas.h"
 #include "report/vdxClass_dataset.h"
 #include "report/vdxClass_engine.h"
 #include "report/vdxClass_memo.h"
 #include "report/vdxClass_report.h"
+#include "report/vdxDMPClass.h"
 
 #include <algorithm>
 #include <cmath>
@@ -146,10 +148,10 @@ void TvdxBand::SetFill(TvdxCustomFill *v)
 
 void TvdxBand::CreateFillMemo()
 {
-    if (qobject_cast<TvdxNullBand *>(this))
+    if (vdxCrossCast<TvdxNullBand>(this))
         return;
     // Parts never made are the defaults: nothing to print.
-    auto *brush = qobject_cast<TvdxBrushFill *>(m_fill.get());
+    auto *brush = vdxCrossCast<TvdxBrushFill>(m_fill.get());
     const bool defaultFill = !m_fill
                              || (brush && brush->BackColor() == clNone && brush->ForeColor() == 0
                                  && brush->Style() == TvdxCustomFill::bsSolid);
@@ -180,7 +182,9 @@ void TvdxBand::DisposeFillMemo()
     delete m;
 }
 
-bool TvdxBand::onDotMatrixPage() const { return Parent() && Parent()->inherits("TvdxDMPPage"); }
+// Asked on every move of a band: the class is found once per page class,
+// not by its name along the whole chain.
+bool TvdxBand::onDotMatrixPage() const { return vdxCrossCast<TvdxDMPPage>(Parent()) != nullptr; }
 
 void TvdxBand::SetLeft(long double value)
 {

@@ -21,19 +21,8 @@
 namespace {
 constexpr int kMaxDepth = 512;
 
-// Whether objects of a class are reports. Report() asks it of every
-// parent, and the cast walks the whole class chain when it fails: the
-// classes met last are kept per thread.
-bool componentIsReportClass(const QMetaObject *meta)
-{
-    thread_local TvdxRecentCache<const QMetaObject *, bool, 8> recent;
-    if (const bool *report = recent.find(meta))
-        return *report;
-    return recent.add(meta, meta->inherits(&TvdxReport::staticMetaObject));
-}
-
 // Whether objects of a class are dialog pages. Every position lookup asks
-// it of each parent up the chain, as Report() asks the above.
+// it of each parent up the chain: the classes met last are kept per thread.
 bool componentIsDialogPageClass(const QMetaObject *meta)
 {
     thread_local TvdxRecentCache<const QMetaObject *, bool, 8> recent;
@@ -315,7 +304,9 @@ TvdxReport *TvdxComponent::Report() const
     int depth = 0;
     const TvdxComponent *top = nullptr;
     for (const TvdxComponent *c = m_parent; c && depth < kMaxDepth; c = c->m_parent, ++depth) {
-        if (componentIsReportClass(c->metaObject()))
+        // Asked of every parent, several times per printed object: the
+        // report answers itself, no class search.
+        if (c->vdxIsReport())
             return static_cast<TvdxReport *>(const_cast<TvdxComponent *>(c));
         top = c;
     }

@@ -1,6 +1,7 @@
 #include "report/vdxClass_postprocessor.h"
 
 #include "core/vdXML.h"
+#include "core/vdxCrossCast.h"
 
 int TvdxMacrosItem::AddObject(const QString &s, int mark, bool supressed)
 {
@@ -138,7 +139,7 @@ bool TvdxPostProcessor::LoadValue(TvdxComponent *component)
     if (!component || component->Name().isEmpty())
         return false;
     TvdxMacrosItem *item = Find(component->Name());
-    auto *v = qobject_cast<TvdxView *>(component);
+    auto *v = vdxCrossCast<TvdxView>(component);
     if (!item || !v)
         return false;
     return v->LoadContentFromDictionary(nullptr, item);

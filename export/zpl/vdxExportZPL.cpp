@@ -3,6 +3,7 @@
 #include "barcode/vdxBarcode2DView.h"
 #include "barcode/vdxBarcodeView.h"
 #include "core/vdGraphic.h"
+#include "core/vdxCrossCast.h"
 #include "core/vdxRecentCache.h"
 #include "core/vdxRes.h"
 #include "export/zpl/vdxExportZPLDialog.h"
@@ -138,6 +139,9 @@ bool appendPlainField(QByteArray &out, const QString &s)
     }
     return true;
 }
+
+// What a field's text escapes or breaks.
+bool zplSpecialChar(QChar c) { return c == u'\\' || c == u'\r' || c == u'\n'; }
 
 // The field of a barcode the printer has no command for.
 QString notSupported() { return QStringLiteral("not supported Barcode"); }
@@ -537,12 +541,12 @@ void TvdxZPLExport::ExportObject(TvdxComponent *obj)
 {
     if (!obj)
         return;
-    if (qobject_cast<TvdxPictureView *>(obj) && obj->Name() == QLatin1String("_pagebackground"))
+    if (vdxCrossCast<TvdxPictureView>(obj) && obj->Name() == QLatin1String("_pagebackground"))
         return;
     if (FPrintAsBitmap) {
         if (FPageImage.isNull())
             return;
-        if (auto *rc = qobject_cast<TvdxReportComponent *>(obj)) {
+        if (auto *rc = vdxCrossCast<TvdxReportComponent>(obj)) {
             if (!FPageCanvas) {
                 FPageCanvas = std::make_unique<QPainterCanvas>(FPageImage, 96);
                 FPageCanvas->setInkPlane(&FInk);
@@ -659,6 +663,9 @@ QString TvdxZPLExport::memoText(TvdxCustomMemoView *memo)
         return QString();
     if (lines.size() == 1) {
         const QString &line = lines.front();
+        // Most labels' lines hold nothing to escape or break: one look.
+        if (std::none_of(line.cbegin(), line.cend(), zplSpecialChar))
+            return line;
         if (!line.contains(u'\r') && !line.contains(u'\n'))
             return memoFieldText(line);
     }
@@ -673,8 +680,7 @@ QString TvdxZPLExport::memoFieldText(QString text)
     else if (text.endsWith(u'\n') || text.endsWith(u'\r'))
         text.chop(1);
     // Most labels' texts hold nothing to escape or break.
-    const auto special = [](QChar c) { return c == u'\\' || c == u'\r' || c == u'\n'; };
-    if (std::none_of(text.cbegin(), text.cend(), special))
+    if (std::none_of(text.cbegin(), text.cend(), zplSpecialChar))
         return text;
     text = EscapeZplText(text);
     // Line breaks inside the text become the field block's own ("\&").
