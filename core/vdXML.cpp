@@ -581,12 +581,48 @@ struct TvdXMLReader::Tag {
     bool marked = false;
 };
 
-TvdXMLReader::TvdXMLReader(QIODevice &stream)
-    : m_stream(&stream), m_nameCache(new NameCacheEntry[kNameCacheSize])
+namespace {
+// What the last reader of the thread left: its read buffer and its name
+// cache, taken by the next one (a reader opened inside another makes its
+// own). A designer reads a snapshot on every undo and a template on every
+// open; making both anew each time cost more than small documents' reading.
+template <class Entry>
+struct TvdXMLReaderSpare {
+    std::unique_ptr<char[]> buf;
+    qsizetype cap = 0;
+    std::unique_ptr<Entry[]> names;
+};
+template <class Entry>
+TvdXMLReaderSpare<Entry> &readerSpare()
+{
+    thread_local TvdXMLReaderSpare<Entry> spare;
+    return spare;
+}
+bool isAsciiName(const QByteArray &bytes)
+{
+    return std::all_of(bytes.cbegin(), bytes.cend(), [](char c) { return uchar(c) < 0x80; });
+}
+} // namespace
+
+TvdXMLReader::TvdXMLReader(QIODevice &stream) : m_stream(&stream)
 {
     m_bufPos = stream.pos();
     m_size = stream.size();
-    m_buf.reset(new char[size_t(readBufferSize(stream, m_size))]);
+    const qsizetype need = readBufferSize(stream, m_size);
+    auto &spare = readerSpare<NameCacheEntry>();
+    if (spare.buf && spare.cap >= need)
+        m_buf = std::move(spare.buf);
+    else
+        m_buf.reset(new char[size_t(need)]);
+    if (spare.names) {
+        m_nameCache = std::move(spare.names);
+        // Names read through the code page follow it; it may have changed since.
+        for (int i = 0; i < kNameCacheSize; ++i)
+            if (!isAsciiName(m_nameCache[i].bytes))
+                m_nameCache[i] = NameCacheEntry();
+    } else {
+        m_nameCache.reset(new NameCacheEntry[kNameCacheSize]);
+    }
     m_lastTagEnd = m_bufPos;
 }
 
@@ -594,6 +630,15 @@ TvdXMLReader::~TvdXMLReader()
 {
     if (!m_stream->isSequential())
         m_stream->seek(Position());
+    auto &spare = readerSpare<NameCacheEntry>();
+    // At least this size: the buffer was made or taken for it.
+    const qsizetype cap = readBufferSize(*m_stream, m_size);
+    if (!spare.buf || spare.cap < cap) {
+        spare.buf = std::move(m_buf);
+        spare.cap = cap;
+    }
+    if (!spare.names)
+        spare.names = std::move(m_nameCache);
 }
 
 void TvdXMLReader::RaiseException()
@@ -906,11 +951,35 @@ QStringEncoder &utf8Encoder()
 }
 } // namespace
 
-// The buffer starts small and grows to the flush size only for documents
-// that big: the designer writes a snapshot of the report after every edit.
-TvdXMLWriter::TvdXMLWriter(QIODevice &stream)
-    : m_stream(&stream), m_out(new char[kWriteStartSize]), m_cap(kWriteStartSize)
+namespace {
+// The output buffer the last writer of the thread left, taken by the next
+// one (a writer opened inside another makes its own): the designer writes a
+// snapshot of the report after every edit.
+struct TvdXMLWriterSpare {
+    std::unique_ptr<char[]> buf;
+    qsizetype cap = 0;
+};
+TvdXMLWriterSpare &writerSpare()
 {
+    thread_local TvdXMLWriterSpare spare;
+    return spare;
+}
+// A buffer grown for one huge text is not kept.
+constexpr qsizetype kWriteKeptSize = 4 * kWriteFlushSize;
+} // namespace
+
+// The buffer starts small and grows to the flush size only for documents
+// that big.
+TvdXMLWriter::TvdXMLWriter(QIODevice &stream) : m_stream(&stream)
+{
+    TvdXMLWriterSpare &spare = writerSpare();
+    if (spare.buf) {
+        m_out = std::move(spare.buf);
+        m_cap = spare.cap;
+    } else {
+        m_out.reset(new char[kWriteStartSize]);
+        m_cap = kWriteStartSize;
+    }
 }
 
 TvdXMLWriter::~TvdXMLWriter()
@@ -918,6 +987,11 @@ TvdXMLWriter::~TvdXMLWriter()
     try {
         flush();
     } catch (...) {
+    }
+    TvdXMLWriterSpare &spare = writerSpare();
+    if (m_cap <= kWriteKeptSize && (!spare.buf || spare.cap < m_cap)) {
+        spare.buf = std::move(m_out);
+        spare.cap = m_cap;
     }
 }
 

@@ -483,9 +483,18 @@ public:
     ObjWriter(TvdxXMLSerializer &s, TvdComponent *owner) : m_s(s), m_owner(owner) {}
     // Fixed: the cached values of Ancestor when it is one that stays unchanged.
     QString write(TvdPersistent *obj, const QString &add, TvdPersistent *ancestor, int depth,
-                  TvdxFixedAncestors::Values *fixed = nullptr);
+                  TvdxFixedAncestors::Values *fixed = nullptr)
+    {
+        QString out;
+        writeTo(out, obj, add, ancestor, depth, fixed);
+        return out;
+    }
 
 private:
+    // Appends to Out: nested objects write into their holder's text instead
+    // of a string of their own that is then copied into it.
+    void writeTo(QString &out, TvdPersistent *obj, const QString &add, TvdPersistent *ancestor, int depth,
+                 TvdxFixedAncestors::Values *fixed);
     void append(QString &out, const QString &add, const char *name, const QString &value)
     {
         out += QLatin1Char(' ');
@@ -500,12 +509,11 @@ private:
     QString m_prefix;
 };
 
-QString ObjWriter::write(TvdPersistent *obj, const QString &add, TvdPersistent *ancestor, int depth,
-                         TvdxFixedAncestors::Values *fixed)
+void ObjWriter::writeTo(QString &out, TvdPersistent *obj, const QString &add, TvdPersistent *ancestor, int depth,
+                        TvdxFixedAncestors::Values *fixed)
 {
-    QString out;
     if (!obj || depth > kMaxObjectDepth)
-        return out;
+        return;
     if (!ancestor && depth == 0 && m_s.OnGetAncestor)
         if (auto *comp = qobject_cast<TvdComponent *>(obj))
             m_s.OnGetAncestor(comp->Name(), ancestor);
@@ -523,7 +531,7 @@ QString ObjWriter::write(TvdPersistent *obj, const QString &add, TvdPersistent *
     const QMetaObject *meta = obj->metaObject();
     const WriterClass &wc = writerClassOf(meta);
     if (depth == 0)
-        out.reserve(256); // a component's attributes without regrowing; nested objects mostly write nothing
+        out.reserve(512); // a component's attributes, with its nested objects', without regrowing
 
     walkProperties(obj, ancestor, wc, m_s.FixedAncestors, fixed, nullptr, [&](const WalkedProperty &p) {
         const TvdPropInfo &info = p.info;
@@ -630,7 +638,7 @@ QString ObjWriter::write(TvdPersistent *obj, const QString &add, TvdPersistent *
                     m_prefix = add;
                 const qsizetype len = m_prefix.size();
                 m_prefix += extra.prefix;
-                out += write(o, m_prefix, ao, depth + 1, nestedFixed);
+                writeTo(out, o, m_prefix, ao, depth + 1, nestedFixed);
                 m_prefix.truncate(len);
             }
             break;
@@ -670,7 +678,6 @@ QString ObjWriter::write(TvdPersistent *obj, const QString &add, TvdPersistent *
                        + QString::fromLatin1(w.Data().toHex().toUpper()) + QLatin1Char('"');
         }
     }
-    return out;
 }
 
 
@@ -1522,11 +1529,22 @@ void TvdxXMLSerializer::writeItem(TvdComponent *c, TvdXMLItem *item, bool saveCh
         OnGetAncestor(c->Name(), ancestor);
         cls = QStringLiteral("inherited");
     }
+    // The attributes as written, without the blank before the first one.
     QString text = ObjToXML(c, QString(), nullptr);
-    if (depth > 0 && !IgnoreName)
-        text = QStringLiteral(" Name=\"") + c->Name() + QLatin1Char('"') + text;
+    if (depth > 0 && !IgnoreName) {
+        const QString &name = c->Name();
+        QString named;
+        named.reserve(7 + name.size() + text.size());
+        named += QLatin1String("Name=\"");
+        named += name;
+        named += QLatin1Char('"');
+        named += text;
+        text = std::move(named);
+    } else if (text.startsWith(QLatin1Char(' '))) {
+        text.remove(0, 1);
+    }
     item->SetName(cls);
-    item->SetText(text.startsWith(QLatin1Char(' ')) ? text.mid(1) : text);
+    item->SetText(text);
     if (HandleNestedProperties && hooks && hooks->vdxHandlesNestedProperties())
         hooks->vdxWriteNestedProperties(item, ancestor);
     if (saveChildren && depth < kMaxTreeDepth)

@@ -59,6 +59,10 @@ bool TvdxUndoBuffer::addTo(std::vector<QByteArray> &list, TvdxComponent *compone
         return false;
     }
     QBuffer buf;
+    // An edit changes a snapshot's size little: the last one's size and a
+    // margin spare the buffer its regrowth from nothing.
+    if (const auto &last = !list.empty() ? list : FUndo; !last.empty())
+        buf.buffer().reserve(last.back().size() + last.back().size() / 8 + 256);
     buf.open(QIODevice::WriteOnly);
     try {
         UndoPictureFlags flags(component);
