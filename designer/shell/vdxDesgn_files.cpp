@@ -76,22 +76,38 @@ void TvdxDesignerForm::UpdateRecentFiles(const QString &fileName)
     }
     const QList<QAction *> actions = FFileMenu->actions();
     QAction *sep = nullptr;
+    QList<QAction *> shown;
     for (QAction *a : actions) {
-        if (a->property("Tag").toInt() == 100) {
-            FFileMenu->removeAction(a);
-            delete a;
-        } else if (a->objectName() == QLatin1String("SepMI4"))
+        if (a->property("Tag").toInt() == 100)
+            shown << a;
+        else if (a->objectName() == QLatin1String("SepMI4"))
             sep = a;
     }
-    if (!CheckOp(drDontShowRecentFiles))
+    const bool show = CheckOp(drDontShowRecentFiles);
+    // As many entries as before (every open after the eighth file): they
+    // take the names, newest first, instead of being made anew.
+    if (show && shown.size() == FRecentFiles.size()) {
+        for (int i = 0; i < shown.size(); ++i) {
+            const QString &name = FRecentFiles.at(FRecentFiles.size() - 1 - i);
+            shown[i]->setText(name);
+            shown[i]->setData(name);
+        }
+        return;
+    }
+    for (QAction *a : shown) {
+        FFileMenu->removeAction(a);
+        delete a;
+    }
+    if (!show)
         return;
     for (int i = FRecentFiles.size() - 1; i >= 0; --i) {
         const QString name = FRecentFiles.at(i);
         auto *a = new QAction(name, FFileMenu);
         a->setProperty("Tag", 100);
-        connect(a, &QAction::triggered, this, [this, name] {
+        a->setData(name);
+        connect(a, &QAction::triggered, this, [this, a] {
             if (CheckOp(drDontLoadReport))
-                LoadFile(name, true);
+                LoadFile(a->data().toString(), true);
         });
         FFileMenu->insertAction(sep, a);
     }

@@ -3,6 +3,7 @@
 // file commands (templates saved, reloaded and compared) and preferences in
 // a temporary settings folder.
 #include "common/TestSupport.h"
+#include "designer/DesignerMenuClick.h"
 #include "designer/shell/vdxDesgn.h"
 #include "platform/IniFile.h"
 #include "platform/UiProvider.h"
@@ -640,6 +641,38 @@ TEST_F(DesignerFormTest, RecentFilesKeepEightNewestFirstAndChangeOnlyAfterASave)
     EXPECT_EQ(form->RecentFiles().size(), 8);
     EXPECT_FALSE(form->RecentFiles().contains(report->FileName()));
     EXPECT_EQ(form->windowTitle(), title);
+}
+
+// Past the eighth file the menu's entries take the new names: each one, clicked,
+// still opens the file it shows.
+TEST_F(DesignerFormTest, RecentEntriesOpenTheFileTheyShowOnceTheMenuIsFull)
+{
+    open();
+    form->NewReportCmd();
+    QStringList files;
+    for (int i = 1; i <= 10; ++i) {
+        files << dir.path() + QStringLiteral("/recent%1.vd3").arg(i);
+        firstReportPage()->SetName(QStringLiteral("Page%1").arg(i));
+        report->SaveToFile(files.last());
+    }
+    for (const QString &file : files)
+        form->LoadFile(file);
+    ASSERT_EQ(form->RecentFileMenuCaptions().size(), 8);
+    for (int pick : {3, 8}) {
+        const QString &file = files.at(pick - 1);
+        QAction *entry = nullptr;
+        for (QAction *a : form->FileMenu()->actions())
+            if (a->text() == file)
+                entry = a;
+        ASSERT_TRUE(entry) << qPrintable(file);
+        vdxClickMenuPath(form, {form->FileMenu()}, entry);
+        EXPECT_EQ(report->FileName(), file);
+        ASSERT_TRUE(firstReportPage());
+        EXPECT_EQ(firstReportPage()->Name(), QStringLiteral("Page%1").arg(pick));
+        EXPECT_EQ(form->RecentFileMenuCaptions().first(), file) << "the file opened comes first";
+        EXPECT_EQ(form->RecentFileMenuCaptions().size(), 8);
+    }
+    EXPECT_TRUE(ui.Prompts().isEmpty());
 }
 
 TEST_F(DesignerFormTest, TemplateListComesFromTheExecutablesFolderForDot)
