@@ -218,8 +218,13 @@ void Tel_pattern::GetPatternData(float opacity, TSVGElementObj *user, TSVGPatter
     const float f = m_patternFactor;
     data.Width = atLengthAuto(at_width);
     data.Height = atLengthAuto(at_height);
+    // Sizes past any tile are left before they become pixels: an int cannot
+    // hold them.
+    if (!(data.Width > 0) || !(data.Height > 0) || !(data.Width <= float(MaxTilePixels))
+        || !(data.Height <= float(MaxTilePixels)))
+        return;
     const int pw = int(std::nearbyint(data.Width)), ph = int(std::nearbyint(data.Height));
-    if (!(data.Width > 0) || !(data.Height > 0) || pw < 1 || ph < 1 || qint64(pw) * ph > MaxTilePixels)
+    if (pw < 1 || ph < 1 || qint64(pw) * ph > MaxTilePixels)
         return;
     if (!atIsDefault(at_patternTransform))
         data.Matrix = atMatrix(at_patternTransform);
