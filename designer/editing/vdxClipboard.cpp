@@ -175,9 +175,18 @@ public:
             return;
         }
         int n = FNext.value(base, 1);
-        while (index->Contains(base + QString::number(n)))
-            ++n;
-        obj->SetName(base + QString::number(n));
+        for (;; ++n) {
+            const QString name = base + QString::number(n);
+            if (index->Contains(name))
+                continue;
+            // Objects still waiting to be pasted are not in the index yet, but
+            // their names are taken: the rename refuses those.
+            try {
+                obj->SetName(name);
+                break;
+            } catch (const EComponentError &) {
+            }
+        }
         FNext.insert(base, n + 1);
     }
 

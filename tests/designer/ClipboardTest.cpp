@@ -222,6 +222,36 @@ TEST_F(ClipboardFixture, RepeatedPastesGiveDistinctNames)
         EXPECT_EQ(report.FindObject(c->Name()), c) << c->Name().toStdString();
 }
 
+// A fresh name must not be one that an object later in the same paste
+// already holds (in any case): renaming onto it threw out of the paste.
+TEST(ClipboardNames, FreshNamesAvoidThoseOfObjectsStillBeingPasted)
+{
+    TvdxReport report;
+    auto *page = new TvdxReportPage(&report);
+    page->SetName(QStringLiteral("Page1"));
+    auto *band = new TvdxReportTitle(page);
+    band->SetName(QStringLiteral("ReportTitle1"));
+    band->SetBounds(0, 20, 700, 60);
+    auto *memo = new TvdxMemoView(band);
+    memo->SetName(QStringLiteral("Memo1"));
+    EditingTestDesigner d(&report);
+    d.Clipboard.ShowErrors = false;
+    d.SetPage(page);
+    d.ClipText.SetText(QStringLiteral("#VD3 clipboard#\n\r<TvdxReportTitle Height=\"100\"/>"
+                                      "<TvdxMemoView Width=\"700\" Height=\"30\"/>"
+                                      "<TvdxPageHeader Name=\"Phgemo\"3Name=\"MeMo2\" Left=\"120\" Top=\"-0\"5\"20\"/>"));
+    EXPECT_NO_THROW(d.Clipboard.Paste()) << d.Clipboard.LastError().toStdString();
+    QSet<QString> names;
+    int count = 0;
+    for (TvdxComponent *c : report.AllObjects()) {
+        if (c->Name().isEmpty())
+            continue;
+        names.insert(c->Name().toLower());
+        ++count;
+    }
+    EXPECT_EQ(names.size(), count) << "no two objects share a name";
+}
+
 TEST_F(ClipboardFixture, PageKindsTakeOnlyWhatTheyHold)
 {
     EditingTestDesigner d(&report);
