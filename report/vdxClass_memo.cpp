@@ -43,7 +43,7 @@ QStringList splitLines(const QString &text)
     const qsizetype lf = text.indexOf(u'\n');
     if (cr < 0 && lf < 0)
         return text.isEmpty() ? QStringList() : QStringList{text};
-    if (cr == text.size() - 2 && lf == text.size() - 1)
+    if (cr >= 0 && cr == text.size() - 2 && lf == text.size() - 1)
         return QStringList{text.first(cr)};
     TvdWideStrings w;
     w.SetText(text);

@@ -1,3 +1,4 @@
+#include "core/vdUtils.h"
 #include "core/vdxVariables.h"
 #include "platform/QPainterCanvas.h"
 #include "report/vdxClass_dataset.h"
@@ -188,6 +189,19 @@ TEST_F(MemoFixture, AValueAtTheEndGivesTheLinesOfTheWholeText)
         }
     }
     vdxMemoCalcHook() = nullptr;
+}
+
+// Texts that are only or end in line breaks split as the general splitter
+// splits them; a lone LF once cut the text at -1.
+TEST_F(MemoFixture, LineBreaksAloneSplitLikeAnyText)
+{
+    for (const char *t : {"\n", "\r", "\r\n", "a\n", "a\r\n", "\n\n", "\r\r\n", "\n\r\n", "a\r\nb"}) {
+        const QString text = QString::fromLatin1(t);
+        memo->SetText(text);
+        TvdWideStrings lines;
+        lines.SetText(text);
+        EXPECT_EQ(memo->Lines(), lines.Strings()) << QByteArray(t).toHex().data();
+    }
 }
 
 TEST_F(MemoFixture, HideZeros)
