@@ -174,19 +174,19 @@ public:
             obj->CreateUniqueName();
             return;
         }
+        // Objects still waiting to be pasted are not in the index yet, but the
+        // report holds their names too: it is asked where there is one.
+        TvdxReport *report = obj->Report();
+        auto taken = [&](const QString &name) {
+            TvdComponent *found = nullptr;
+            if (report && report->vdxFindByName(name, found))
+                return found != nullptr && found != obj;
+            return index->Contains(name);
+        };
         int n = FNext.value(base, 1);
-        for (;; ++n) {
-            const QString name = base + QString::number(n);
-            if (index->Contains(name))
-                continue;
-            // Objects still waiting to be pasted are not in the index yet, but
-            // their names are taken: the rename refuses those.
-            try {
-                obj->SetName(name);
-                break;
-            } catch (const EComponentError &) {
-            }
-        }
+        while (taken(base + QString::number(n)))
+            ++n;
+        obj->SetName(base + QString::number(n));
         FNext.insert(base, n + 1);
     }
 

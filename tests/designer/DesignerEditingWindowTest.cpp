@@ -22,6 +22,8 @@
 #include "report/vdxClass_view.h"
 
 #include <QAction>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QCursor>
 #include <QDialog>
 #include <QLabel>
@@ -45,6 +47,17 @@ protected:
             if (l->text().startsWith(note) && l->isVisibleTo(dataTree()))
                 return true;
         return false;
+    }
+    // A report title holding Memo1 at (100, 40).
+    TvdxReportTitle *titleWithMemo()
+    {
+        auto *band = new TvdxReportTitle(page);
+        band->SetName(QStringLiteral("ReportTitle1"));
+        band->SetHeight(200);
+        auto *memo = new TvdxMemoView(band);
+        memo->SetName(QStringLiteral("Memo1"));
+        memo->SetBounds(100, 40, 80, 20);
+        return band;
     }
     QStringList dataTreeTexts() const
     {
@@ -196,12 +209,7 @@ TEST_F(DesignerEditingWindowTest, PaletteKindsArePlacedAsChosen)
 // copied from, never on the page's corner over the band caption.
 TEST_F(DesignerEditingWindowTest, APasteLandsUnderThePointerOrOnTheCopiedPlace)
 {
-    auto *band = new TvdxReportTitle(page);
-    band->SetName(QStringLiteral("ReportTitle1"));
-    band->SetHeight(200);
-    auto *memo = new TvdxMemoView(band);
-    memo->SetName(QStringLiteral("Memo1"));
-    memo->SetBounds(100, 40, 80, 20);
+    TvdxReportTitle *band = titleWithMemo();
     reload();
     const double bandTop = double(band->AbsTop());
     for (const bool pointerOnPage : {true, false}) {
@@ -242,16 +250,47 @@ TEST_F(DesignerEditingWindowTest, APasteLandsUnderThePointerOrOnTheCopiedPlace)
     }
 }
 
+// Ctrl+V of objects whose names clash with each other in another case: each
+// pasted object gets a name no other object holds, and the window goes on.
+// A fresh name once fell on a name an object later in the paste held, and
+// the rename threw out of the paste.
+TEST_F(DesignerEditingWindowTest, PastedObjectsGetNamesNoOtherObjectHolds)
+{
+    TvdxReportTitle *band = titleWithMemo();
+    reload();
+    QGuiApplication::clipboard()->setText(QStringLiteral(
+        "#VD3 clipboard#\n\r<TvdxMemoView Width=\"70\" Height=\"30\"/>"
+        "<TvdxMemoView Name=\"MEMO2\" Left=\"120\" Top=\"20\" Width=\"70\" Height=\"30\"/>"
+        "<TvdxMemoView Name=\"memo1\" Left=\"220\" Top=\"20\" Width=\"70\" Height=\"30\"/>"));
+    ws->setFocus();
+    QCursor::setPos(form->mapToGlobal(QPoint(-50, -50)));
+    QTest::keyClick(ws, Qt::Key_V, Qt::ControlModifier);
+    QApplication::processEvents();
+    EXPECT_EQ(form->SelectedObjects()->Count(), 3) << "every object pasted";
+    QStringList names;
+    for (TvdxComponent *c : report->AllObjects())
+        if (!c->Name().isEmpty())
+            names << c->Name().toLower();
+    EXPECT_EQ(QSet<QString>(names.begin(), names.end()).size(), names.size()) << names.join(u',').toStdString();
+    EXPECT_TRUE(names.contains(QStringLiteral("memo2"))) << "a free name given is kept";
+    // The pasted objects are saved and read back with their names.
+    const QString file = dir.file(QStringLiteral("pasted.vd3"));
+    report->SaveToFile(file);
+    TvdxReport reread;
+    ASSERT_TRUE(reread.LoadFromFile(file));
+    QStringList again;
+    for (TvdxComponent *c : reread.AllObjects())
+        if (!c->Name().isEmpty())
+            again << c->Name().toLower();
+    EXPECT_EQ(again, names);
+}
+
 // Every click, key and page tab leaves the commands right at once, in this
 // window and in a window opened after it (which finds its own controls).
 TEST_F(DesignerEditingWindowTest, CommandsAreRightAfterEachClickKeyAndPageTab)
 {
-    auto *band = new TvdxReportTitle(page);
-    band->SetName(QStringLiteral("ReportTitle1"));
-    band->SetHeight(200);
-    auto *memo = new TvdxMemoView(band);
-    memo->SetName(QStringLiteral("Memo1"));
-    memo->SetBounds(100, 40, 80, 20);
+    TvdxReportTitle *band = titleWithMemo();
+    auto *memo = qobject_cast<TvdxMemoView *>(band->Objects().Items(0));
     auto *dialog = new TvdxDialogPage(report.get());
     dialog->SetName(QStringLiteral("Dialog1"));
     const int pageTab = report->Objects().IndexOf(page) + 1, dialogTab = report->Objects().IndexOf(dialog) + 1;
