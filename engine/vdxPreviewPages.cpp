@@ -433,7 +433,7 @@ void TvdxPreviewPages::writeObject(TvdxComponent *obj, TvdXMLItem *parent, bool 
         return;
     if (auto *view = qobject_cast<TvdxView *>(obj); deferred && view && FPostProcessor && view->IsPostProcessAllowed())
         view->SaveContentToDictionary(FReport, FPostProcessor);
-    TvdXMLItem *item = parent->Add();
+    TvdXMLItem *item = addRecordItem(parent);
     TvdxComponent *source = obj->OriginalComponent();
     if (FTypedRecords && FStream && source && !whole && (!FEngine || FEngine->FinalPass) &&
         writeTyped(obj, source, item)) {

@@ -236,7 +236,9 @@ private:
     TvdxReportPage *buildPage(int index);
     // A page of source page Source with the settings of its page item.
     TvdxReportPage *newSourcedPage(TvdXMLItem *item, TvdxReportPage *source);
-    void readRecords(TvdXMLItem *item, TvdxComponent *parent, int depth);
+    // InOrder: Parent was built before and may still hold pooled objects
+    // below it; the records' objects take its first places in their order.
+    void readRecords(TvdXMLItem *item, TvdxComponent *parent, int depth, bool inOrder = false);
     // The memo text a streamed record carries beside it (writeObject).
     void applyTextAside(const TvdXMLItem *rec, TvdxComponent *obj) const;
     // Adds what a serializer met while building a page to the report's errors.
@@ -341,6 +343,9 @@ private:
         // Whether the last record set a value other than a text or a number:
         // only such a setter replaces what the object holds.
         bool mayReplace = false;
+        // Free to be built again: below nothing and in the pool's list, or
+        // still in the place it was last built in, found there.
+        bool free = false;
     };
     struct TypedPage {
         TvdxReportPage *page = nullptr;
@@ -353,8 +358,13 @@ private:
     bool writeTyped(TvdxComponent *obj, TvdxComponent *source, TvdXMLItem *item);
     bool typedClass(TvdxComponent *obj) const;
     bool recordTyped(TvdxComponent *obj, TvdxComponent *source, TypedRecord &r);
-    // The object a typed record builds, or none.
-    TvdxComponent *buildTyped(TypedRecord &r);
+    // The object a typed record builds, or none; At (the object in the place
+    // it goes to) is taken when it is a pooled one of the record's source.
+    // Reused says whether the object was built before.
+    TvdxComponent *buildTyped(TypedRecord &r, TvdxComponent *at = nullptr, bool *reused = nullptr);
+    bool freeTyped(const TvdxComponent *obj) const;
+    // A pooled object leaves where it was last built, for any record of its source.
+    void poolTyped(TvdxComponent *obj);
     bool restoreTyped(TvdxComponent *target, TypedObject &t);
     TypedRecord *typedRecord(const TvdXMLItem *rec) const;
     bool hasTypedRecords(const TvdXMLItem *pageItem) const;
@@ -392,6 +402,10 @@ private:
     QHash<TvdxComponent *, TypedObject> FTyped;
     QHash<TvdxComponent *, QList<TvdxComponent *>> FTypedPool;
     std::optional<TypedPage> FTypedBuilt, FTypedSpare;
+    // Record items of written pages, empty, for the records of the next ones.
+    std::unique_ptr<TvdXMLItem> FSpareItems;
+    TvdXMLItem *addRecordItem(TvdXMLItem *parent);
+    void spareRecordItems(TvdXMLItem *item, int depth);
     bool FTypedRecords = false; // whether streamed pages take typed records
 
     std::unique_ptr<TvdXMLDocument> FXMLDoc;

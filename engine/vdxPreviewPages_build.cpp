@@ -15,6 +15,7 @@
 
 #include <QBuffer>
 #include <cmath>
+#include <optional>
 
 TvdxComponent *vdxNewComponentLike(const TvdxComponent *obj, TvdComponent *owner)
 {
@@ -57,11 +58,23 @@ bool TvdxPreviewPages::PageCached(int index) const
     return false;
 }
 
-void TvdxPreviewPages::readRecords(TvdXMLItem *item, TvdxComponent *parent, int depth)
+void TvdxPreviewPages::readRecords(TvdXMLItem *item, TvdxComponent *parent, int depth, bool inOrder)
 {
     if (depth > vdxMaxNesting)
         return;
-    TvdxXMLSerializer ser;
+    // Made for the first record kept as text: pages of typed records have few.
+    std::optional<TvdxXMLSerializer> ser;
+    // Objects of this item's records placed below Parent so far, in order.
+    int placed = 0;
+    auto place = [&](TvdxComponent *obj) {
+        if (obj->Parent() != parent)
+            obj->SetParent(parent);
+        if (!inOrder || obj->Parent() != parent)
+            return;
+        TvdxObjectsNotifyList &list = parent->Objects();
+        if (placed < list.Count() && list[placed] != obj)
+            list.Move(list.IndexOf(obj), placed);
+    };
     for (int i = 0; i < item->Count(); ++i) {
         TvdXMLItem *rec = item->Items(i);
         // A typed record: its values set on an object of its source's.
@@ -74,29 +87,35 @@ void TvdxPreviewPages::readRecords(TvdXMLItem *item, TvdxComponent *parent, int 
                 TypedRecord *r;
                 ~GiveBack() { pages->giveBackTypedRecord(std::unique_ptr<TypedRecord>(r)); }
             } giveBack{this, r};
-            TvdxComponent *typed = buildTyped(*r);
+            // The object last built in this place, when it suits, stays there.
+            TvdxComponent *at = inOrder && placed < parent->Objects().Count() ? parent->Objects()[placed] : nullptr;
+            bool reused = false;
+            TvdxComponent *typed = buildTyped(*r, at, &reused);
             if (!typed)
                 continue;
-            typed->SetParent(parent);
+            place(typed);
             if (FPostProcessor && FPostProcessor->LoadValue(typed)) {
                 forgetTyped(typed);
                 delete typed;
                 continue;
             }
+            ++placed;
             typed->SetSerializedItem(rec);
-            readRecords(rec, typed, depth + 1);
+            readRecords(rec, typed, depth + 1, reused);
             typed->UpdateBounds();
             continue;
         }
+        if (!ser)
+            ser.emplace();
         TvdxComponent *source = FDictionary.GetObject(rec->Name());
         TvdComponent *made = nullptr;
         try {
             // The record's attributes follow the base's (or the class name)
             // without being joined to them: a record may hold a huge text.
             if (source) {
-                made = ser.ReadComponentStr(parent, source->BaseName(), rec->Text(), true);
+                made = ser->ReadComponentStr(parent, source->BaseName(), rec->Text(), true);
             } else if (recordClassAllowed(rec->Name()))
-                made = ser.ReadComponentStr(parent, rec->Name(), rec->Text(), true);
+                made = ser->ReadComponentStr(parent, rec->Name(), rec->Text(), true);
         } catch (const Exception &) {
             made = nullptr;
         }
@@ -106,8 +125,7 @@ void TvdxPreviewPages::readRecords(TvdXMLItem *item, TvdxComponent *parent, int 
             continue;
         }
         applyTextAside(rec, obj);
-        if (obj->Parent() != parent)
-            obj->SetParent(parent);
+        place(obj);
         if (source) {
             vdxSetNameQuiet(obj, source->Name());
             obj->SetAliasName(source->AliasName());
@@ -127,11 +145,17 @@ void TvdxPreviewPages::readRecords(TvdXMLItem *item, TvdxComponent *parent, int 
             delete obj;
             continue;
         }
+        ++placed;
         obj->SetSerializedItem(rec);
         readRecords(rec, obj, depth + 1);
         obj->UpdateBounds();
     }
-    noteFileErrors(ser);
+    // Pooled objects left below it from its last build stay in the pool, below nothing.
+    if (inOrder)
+        for (int i = parent->Objects().Count() - 1; i >= placed; --i)
+            poolTyped(parent->Objects()[i]);
+    if (ser)
+        noteFileErrors(*ser);
 }
 
 void TvdxPreviewPages::applyTextAside(const TvdXMLItem *rec, TvdxComponent *obj) const

@@ -447,7 +447,9 @@ void TvdxPreviewPages::streamPages(int end)
             // Written: the page and its number entry leave the prepared
             // report (the built page stays as the spare for the next one).
             ClearCache();
-            delete PagesItem()->Items(0);
+            TvdXMLItem *written = PagesItem()->Items(0);
+            spareRecordItems(written, 0);
+            delete written;
             if (NumbersItem()->Count() > 0)
                 delete NumbersItem()->Items(0);
             ++FStreamedPages;

@@ -610,23 +610,44 @@ bool TvdxPreviewPages::hasTypedRecords(const TvdXMLItem *pageItem) const
     return false;
 }
 
-TvdxComponent *TvdxPreviewPages::buildTyped(TypedRecord &r)
+bool TvdxPreviewPages::freeTyped(const TvdxComponent *obj) const
+{
+    const auto it = FTyped.constFind(const_cast<TvdxComponent *>(obj));
+    return it != FTyped.constEnd() && it->free;
+}
+
+TvdxComponent *TvdxPreviewPages::buildTyped(TypedRecord &r, TvdxComponent *at, bool *reused)
 {
     TvdxComponent *source = r.source;
     TvdxComponent *obj = nullptr;
-    auto pooled = FTypedPool.find(source);
     auto typed = FTyped.end();
-    if (pooled != FTypedPool.end() && !pooled->isEmpty()) {
-        obj = pooled->takeLast();
+    // The one already in place keeps its place (and what is below it).
+    if (at) {
+        typed = FTyped.find(at);
+        if (typed != FTyped.end() && typed->free && typed->source == source)
+            obj = at;
+        else
+            typed = FTyped.end();
+    }
+    if (!obj) {
+        auto pooled = FTypedPool.find(source);
+        if (pooled != FTypedPool.end() && !pooled->isEmpty()) {
+            obj = pooled->takeLast();
+            typed = FTyped.find(obj);
+        }
+    }
+    if (obj) {
+        if (typed != FTyped.end())
+            typed->free = false;
         obj->SetState(TvdComponent::csLoading);
-        typed = FTyped.find(obj);
         if (typed == FTyped.end() || !restoreTyped(obj, *typed)) {
             obj->SetState(TvdComponent::csLoading, false);
-            if (typed != FTyped.end())
-                FTyped.erase(typed);
+            forgetTyped(obj);
             typed = FTyped.end();
             delete obj;
             obj = nullptr;
+        } else if (reused) {
+            *reused = true;
         }
     }
     if (!obj) {
@@ -679,7 +700,7 @@ TvdxComponent *TvdxPreviewPages::buildTyped(TypedRecord &r)
         }
     } catch (...) {
         obj->SetState(TvdComponent::csLoading, false);
-        FTyped.remove(obj);
+        forgetTyped(obj);
         delete obj;
         throw;
     }
@@ -727,7 +748,9 @@ TvdxReportPage *TvdxPreviewPages::buildTypedPage(TvdXMLItem *item, int source)
 {
     const QString settings = item->Text().size() > 10 ? item->Text() : QString();
     TvdxReportPage *page = nullptr;
+    bool reused = false;
     if (FTypedSpare && FTypedSpare->source == source && FTypedSpare->settings == settings) {
+        reused = true;
         TypedPage spare = *FTypedSpare;
         FTypedSpare.reset();
         page = spare.page;
@@ -741,7 +764,7 @@ TvdxReportPage *TvdxPreviewPages::buildTypedPage(TvdXMLItem *item, int source)
             return nullptr;
         FTypedBuilt = TypedPage{page, source, settings, page->Left(), page->Top()};
     }
-    readRecords(item, page, 0);
+    readRecords(item, page, 0, reused);
     page->AlignChildren();
     return page;
 }
@@ -754,20 +777,33 @@ void TvdxPreviewPages::recycleTyped(TvdxComponent *obj, int depth)
     for (TvdxComponent *child : children)
         recycleTyped(child, depth + 1);
     auto it = FTyped.find(obj);
-    if (it == FTyped.end())
-        return;
-    // Not to be set back: it goes with its page.
-    if (!it->reusable || (it->mayReplace && it->held != heldObjects(obj))) {
-        FTyped.erase(it);
+    // Built from text, or not to be set back: it goes with its page, the
+    // pooled objects below it do not.
+    if (it == FTyped.end() || !it->reusable || (it->mayReplace && it->held != heldObjects(obj))) {
+        if (it != FTyped.end())
+            FTyped.erase(it);
+        for (TvdxComponent *child : children)
+            poolTyped(child);
         return;
     }
-    TvdxComponent *source = it->source;
-    // What stayed below it (built from text, or not to be set back) goes.
-    while (obj->Objects().Count() > 0)
-        delete obj->Objects().List().last();
-    obj->SetParent(nullptr);
+    // It stays in its place, the pooled objects below it in theirs, for the
+    // next page built from the same records; what else stayed below it
+    // (built from text, or not to be set back) goes.
+    it->free = true;
+    for (qsizetype i = children.size() - 1; i >= 0; --i)
+        if (!freeTyped(children[i]))
+            delete children[i];
     obj->SetSerializedItem(nullptr);
-    FTypedPool[source].append(obj);
+}
+
+void TvdxPreviewPages::poolTyped(TvdxComponent *obj)
+{
+    auto it = FTyped.find(obj);
+    if (it == FTyped.end() || !it->free)
+        return;
+    if (obj->Parent())
+        obj->SetParent(nullptr);
+    FTypedPool[it->source].append(obj);
 }
 
 bool TvdxPreviewPages::recycleTypedPage(TvdxReportPage *page)
@@ -783,9 +819,10 @@ bool TvdxPreviewPages::recycleTypedPage(TvdxReportPage *page)
         const QList<TvdxComponent *> tops = page->Objects().List();
         for (TvdxComponent *top : tops)
             recycleTyped(top, 0);
-        // What was built from text goes.
-        while (page->Objects().Count() > 0)
-            delete page->Objects().List().last();
+        // What was built from text goes; pooled objects stay on the spare page.
+        for (qsizetype i = tops.size() - 1; i >= 0; --i)
+            if (!freeTyped(tops[i]))
+                delete tops[i];
         dropTypedSpare();
         FTypedSpare = FTypedBuilt;
         FTypedBuilt.reset();
@@ -798,7 +835,13 @@ void TvdxPreviewPages::forgetTyped(TvdxComponent *root, int depth)
 {
     if (!root || FTyped.isEmpty() || depth > vdxMaxNesting)
         return;
-    FTyped.remove(root);
+    if (auto it = FTyped.find(root); it != FTyped.end()) {
+        // Pooled below nothing: in the pool's list.
+        if (it->free && !root->Parent())
+            if (auto pooled = FTypedPool.find(it->source); pooled != FTypedPool.end())
+                pooled->removeOne(root);
+        FTyped.erase(it);
+    }
     for (TvdxComponent *child : root->Objects().List())
         forgetTyped(child, depth + 1);
 }
@@ -821,9 +864,42 @@ void TvdxPreviewPages::dropTypedSpare()
     FTypedSpare.reset();
 }
 
+TvdXMLItem *TvdxPreviewPages::addRecordItem(TvdXMLItem *parent)
+{
+    if (!FSpareItems || FSpareItems->Count() == 0)
+        return parent->Add();
+    TvdXMLItem *item = FSpareItems->Items(FSpareItems->Count() - 1);
+    parent->AddItem(item);
+    return item;
+}
+
+void TvdxPreviewPages::spareRecordItems(TvdXMLItem *item, int depth)
+{
+    // Only while typed records are written: their items are never unloaded.
+    constexpr int kMostSpares = 1024;
+    if (!FTypedRecords || depth > vdxMaxNesting + 4)
+        return;
+    if (!FSpareItems)
+        FSpareItems = std::make_unique<TvdXMLItem>();
+    // From the last one: each leaves the end of its parent's list.
+    for (int i = item->Count() - 1; i >= 0; --i) {
+        TvdXMLItem *rec = item->Items(i);
+        spareRecordItems(rec, depth + 1);
+        // One still holding something goes with its parent.
+        if (rec->Count() > 0 || rec->Data() || !rec->Loaded() || rec->Unloadable() || rec->Modified() ||
+            rec->Offset() != 0 || FSpareItems->Count() >= kMostSpares)
+            continue;
+        rec->SetName(QString());
+        rec->SetText(QString());
+        rec->SetValue(QString());
+        FSpareItems->AddItem(rec);
+    }
+}
+
 void TvdxPreviewPages::dropTyped()
 {
     FTypedRecords = false;
+    FSpareItems.reset();
     FWriteWatch.reset();
     FWatched.clear();
     FTypedBuilt.reset();
@@ -837,11 +913,13 @@ void TvdxPreviewPages::dropTyped()
         clearTypedRecords(FXMLDoc->Root(), 0);
     qDeleteAll(FTypedRecordSet);
     FTypedRecordSet.clear();
-    // Objects in pages go with their pages; the others are freed here.
-    const QList<TvdxComponent *> all = FTyped.keys();
+    // Objects in pages go with their pages, pooled ones with the pooled
+    // object they are below; the others are freed here.
+    QList<TvdxComponent *> roots;
+    for (auto it = FTyped.cbegin(); it != FTyped.cend(); ++it)
+        if (!it.key()->Parent())
+            roots.append(it.key());
     FTyped.clear();
     FTypedPool.clear();
-    for (TvdxComponent *obj : all)
-        if (!obj->Parent())
-            delete obj;
+    qDeleteAll(roots);
 }

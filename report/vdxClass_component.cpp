@@ -15,6 +15,7 @@
 
 #include <QMap>
 #include <QPointer>
+#include <QVarLengthArray>
 #include <algorithm>
 #include <cmath>
 
@@ -638,7 +639,8 @@ void TvdxComponent::AlignChildren(bool ignoreInvisible, TvdxMirrorControlModes m
 {
     if (m_objects.Count() == 0)
         return;
-    QList<TvdxView *> parts;
+    // On the stack: a page of labels is aligned once per label.
+    QVarLengthArray<TvdxView *, 32> parts;
     // Only views aligned to a side look at their neighbours in left-to-right
     // order; most pages have none, and then no order is needed.
     bool sideAligned = false;

@@ -151,7 +151,8 @@ TEST(ZplStream, SameBytesAsPreparingFirstWithAFewPagesHeld)
 
 // Templates the quick road refuses take the engine's streamed pages: the
 // bytes are those of keeping the whole prepared report and exporting it
-// after, whatever a script, a highlight or a format did to each label.
+// after, whatever a script, a highlight or a format did to each label and
+// however many labels and headers each page holds.
 TEST(ZplStream, EngineLabelsStreamTheBytesOfTheKeptReport)
 {
     vdtest::TempDir tmp;
@@ -196,10 +197,20 @@ TEST(ZplStream, EngineLabelsStreamTheBytesOfTheKeptReport)
         "  if n mod 2 = 0 then Lot.Font.Size := 14 else Lot.Font.Size := 8;&#13;&#10;"
         "  Lot.Font.Style := [fsBold]; Lot.Font.Color := clRed;&#13;&#10;"
         "end;&#13;&#10;begin&#13;&#10;  n := 0;&#13;&#10;end.\"";
+    // Every other label the script hides the lot: on pages of several
+    // labels, another label's each time.
+    const char *alternateScript =
+        "ScriptLanguage=\"VevuvaRirivo\" ScriptText.Text=\"var n: Integer;&#13;&#10;"
+        "procedure ProductOnBeforePrint(Sender: TvdxComponent);&#13;&#10;begin&#13;&#10;  n := n + 1;&#13;&#10;"
+        "  Lot.Visible := n mod 2 = 0;&#13;&#10;"
+        "end;&#13;&#10;begin&#13;&#10;  n := 0;&#13;&#10;end.\"";
+    const char *master = "<TvdxMasterData Name=\"MasterData1\" Height=\"188.9765\"";
     const struct {
         const char *name;
         std::vector<std::pair<const char *, const char *>> edits;
         std::vector<const char *> shows = {}; // in the kept bytes: the edit reached the labels
+        int pages = 60;
+        bool typed = true; // every record handed over as objects (a group header's is text)
     } cases[] = {
         {"script",
          {{"ScriptLanguage=\"VevuvaRirivo\"", script},
@@ -219,6 +230,28 @@ TEST(ZplStream, EngineLabelsStreamTheBytesOfTheKeptReport)
          {"^FB486,3,0,L,0", "^FB486,2,0,C,0", "^FB486,2,0,L,0", "^BC,,Y", "^BC,,N", "^FO529,", "^FO533,",
           "^AA,29,14", "^AA,17,8"}},
         {"stretching memo", {{product, "<TvdxMemoView Name=\"Product\" StretchMode=\"smMaxHeight\" "}}},
+        // A header on the first label of each lot only: its record comes
+        // before the label's on some pages and not on others.
+        {"group header",
+         {{master, "<TvdxGroupHeader Name=\"LotHeader\" Height=\"20\" Left=\"0\" Top=\"0\" Width=\"377.953\" "
+                   "Condition=\"serials.&#34;Lot&#34;\"><TvdxMemoView Name=\"LotTitle\" Left=\"10\" Top=\"2\" "
+                   "Width=\"200\" Height=\"16\" Text=\"Lot [serials.&#34;Lot&#34;] starts\"/></TvdxGroupHeader>"
+                   "<TvdxMasterData Name=\"MasterData1\" Height=\"188.9765\""},
+          {"Height=\"188.9765\" Left=\"0\" Top=\"0\"", "Height=\"160\" Left=\"0\" Top=\"30\""}},
+         {"^FDLot L0001 starts^FS"},
+         60,
+         false},
+        // Seven labels a page, the last page holding four, the lot hidden on
+        // every other label.
+        {"several labels a page",
+         {{"ScriptLanguage=\"VevuvaRirivo\"", alternateScript},
+          {product, "<TvdxMemoView Name=\"Product\" OnBeforePrint=\"ProductOnBeforePrint\" "},
+          {"Height=\"188.9765\" Left=\"0\" Top=\"0\" Width=\"377.953\" DataSetName=\"serials\" RowCount=\"0\" "
+           "StartNewPage=\"True\"",
+           "Height=\"25\" Left=\"0\" Top=\"0\" Width=\"377.953\" DataSetName=\"serials\" RowCount=\"0\" "
+           "StartNewPage=\"False\""}},
+         {},
+         9},
         {"format", {{serial, "<TvdxMemoView Name=\"Serial\" DisplayFormat.Kind=\"fkNumeric\" "
                    "DisplayFormat.FormatStr=\"%2.2f\" "}}},
     };
@@ -235,7 +268,7 @@ TEST(ZplStream, EngineLabelsStreamTheBytesOfTheKeptReport)
             const QByteArray kept =
                 exportTemplate(file, &data, [&](TvdxZPLExport &f) { f.SetPrintAsBitmap(bitmap); });
             ASSERT_FALSE(kept.startsWith("<error")) << kept.constData();
-            ASSERT_EQ(kept.count("^XZ"), 60);
+            ASSERT_EQ(kept.count("^XZ"), c.pages);
             if (!bitmap)
                 for (const char *shown : c.shows)
                     EXPECT_TRUE(kept.contains(shown)) << shown;
@@ -247,7 +280,9 @@ TEST(ZplStream, EngineLabelsStreamTheBytesOfTheKeptReport)
             EXPECT_LE(run.mostPagesHeld, 3);
             // Handed over as objects: no page held was written as text.
             EXPECT_GT(run.records, 0);
-            EXPECT_EQ(run.textRecords, 0);
+            if (c.typed) {
+                EXPECT_EQ(run.textRecords, 0);
+            }
         }
     }
 }
