@@ -1,5 +1,6 @@
 #include "svg/vdSVGCanvas.h"
 
+#include <charconv>
 #include <cmath>
 
 bool SameColor(const TSVGColor &a, const TSVGColor &b)
@@ -74,9 +75,48 @@ void TSVGCanvas::PaintPath(TSVGCanvasPath *path, TSVGSpecificWord fillRule)
     StrokePath(*path);
 }
 
+namespace {
+
+// Room for the longest float with two decimals.
+constexpr int kLogNumberChars = 64;
+
+// Writes what SVGLogNumber shows for a finite v; nullptr for others.
+char *writeLogNumber(char *p, char *end, float v)
+{
+    if (!std::isfinite(v))
+        return nullptr;
+    if (v == std::trunc(v) && std::fabs(v) < 1e9f)
+        return std::to_chars(p, end, qint64(v)).ptr;
+    // Exact for a float. Halves round away from zero as Qt's formatting
+    // does, not to even.
+    const double hundredths = double(v) * 100;
+    if (hundredths - std::floor(hundredths) != 0.5)
+        return std::to_chars(p, end, double(v), std::chars_format::fixed, 2).ptr;
+    const qint64 h = qint64(std::fabs(hundredths) + 0.5);
+    if (v < 0)
+        *p++ = '-';
+    p = std::to_chars(p, end, h / 100).ptr;
+    *p++ = '.';
+    *p++ = char('0' + h / 10 % 10);
+    *p++ = char('0' + h % 10);
+    return p;
+}
+
+} // namespace
+
 QString SVGLogNumber(float v)
 {
-    if (std::isfinite(v) && v == std::trunc(v) && std::fabs(v) < 1e9f)
-        return QString::number(qint64(v));
+    char buf[kLogNumberChars];
+    if (const char *end = writeLogNumber(buf, buf + sizeof buf, v))
+        return QString::fromLatin1(buf, end - buf);
     return QString::asprintf("%2.2f", double(v));
+}
+
+void AppendSVGLogNumber(QByteArray &out, float v)
+{
+    char buf[kLogNumberChars];
+    if (const char *end = writeLogNumber(buf, buf + sizeof buf, v))
+        out.append(buf, end - buf);
+    else
+        out.append(QString::asprintf("%2.2f", double(v)).toLatin1());
 }

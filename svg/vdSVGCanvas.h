@@ -170,3 +170,5 @@ using TSVGCanvasClass = const TSVGCanvasClassOps *;
 
 // Whole numbers bare, others "%2.2f": the number form of path listings.
 QString SVGLogNumber(float v);
+// The same text added to a Latin-1 listing.
+void AppendSVGLogNumber(QByteArray &out, float v);

@@ -290,10 +290,18 @@ void TSVGGDIGraphicsPath::Unite(const TSVGCanvasPath &adding)
 
 QString TSVGGDIGraphicsPath::Log() const
 {
-    QString s = QString::number(m_points.size()) + QStringLiteral(": ");
-    for (const PathPoint &p : m_points)
-        s += u'(' + SVGLogNumber(p.X) + u' ' + SVGLogNumber(p.Y) + QStringLiteral(") ");
-    return s;
+    // One Latin-1 buffer: glyph outlines have thousands of points, and a
+    // string per number made listing them slower than drawing them.
+    QByteArray s = QByteArray::number(qulonglong(m_points.size())) + ": ";
+    s.reserve(s.size() + qsizetype(m_points.size()) * 16);
+    for (const PathPoint &p : m_points) {
+        s += '(';
+        AppendSVGLogNumber(s, p.X);
+        s += ' ';
+        AppendSVGLogNumber(s, p.Y);
+        s += ") ";
+    }
+    return QString::fromLatin1(s);
 }
 
 const QPainterPath &TSVGGDIGraphicsPath::ToQPainterPath() const

@@ -6,6 +6,7 @@
 
 #include <QPointF>
 #include <cmath>
+#include <limits>
 #include <gtest/gtest.h>
 
 namespace {
@@ -64,6 +65,43 @@ TEST(SvgPathData, ListsTheGeometryOfEachCommandForm)
     };
     for (const LogCase &c : cases)
         EXPECT_EQ(pathLog(QString::fromLatin1(c.d)), QString::fromLatin1(c.log)) << c.d;
+}
+
+TEST(SvgPathData, ListedNumbersAreWholeOrHaveTwoDecimals)
+{
+    const struct {
+        float v;
+        const char *shown;
+    } cases[] = {
+        {0.0f, "0"},
+        {-0.0f, "0"},
+        {-7.0f, "-7"},
+        {999999936.0f, "999999936"},
+        // From 1e9 on whole numbers get decimals too.
+        {1e9f, "1000000000.00"},
+        {-3e9f, "-3000000000.00"},
+        {1e30f, "1000000015047466219876688855040.00"},
+        {1.5f, "1.50"},
+        {-0.004f, "-0.00"},
+        {0.006f, "0.01"},
+        // Exact halves of a hundredth round away from zero.
+        {77.625f, "77.63"},
+        {-77.625f, "-77.63"},
+        {0.125f, "0.13"},
+        {-0.375f, "-0.38"},
+        {1294538.125f, "1294538.13"},
+        // Just below a half rounds down.
+        {std::nextafter(77.625f, 0.0f), "77.62"},
+        {std::numeric_limits<float>::infinity(), "inf"},
+        {-std::numeric_limits<float>::infinity(), "-inf"},
+        {std::numeric_limits<float>::quiet_NaN(), "nan"},
+    };
+    for (const auto &c : cases) {
+        EXPECT_EQ(SVGLogNumber(c.v), QString::fromLatin1(c.shown)) << c.v;
+        QByteArray listed("x");
+        AppendSVGLogNumber(listed, c.v);
+        EXPECT_EQ(listed, QByteArray("x") + c.shown) << c.v;
+    }
 }
 
 TEST(SvgPathData, StopsAtTheFirstCommandItCannotRead)
