@@ -320,9 +320,21 @@ void TSVGRootObj::PaintTo(Canvas &dc)
     Tel_svg::PaintTo(dc);
 }
 
+void TSVGRootObj::prepareOuterSize(TSVGAttribute size)
+{
+    // A picture drawn at another size is laid out again for that size; its
+    // own size, asked for first, does not need the shapes laid out for the
+    // size it had before.
+    if (!m_isStructured || m_isPrepared || (IsAttrAbsent(size) && IsAttrAbsent(at_viewBox))) {
+        Prepare();
+        return;
+    }
+    sureSizeAndViewBox();
+}
+
 float TSVGRootObj::GetOuterWidth()
 {
-    Prepare();
+    prepareOuterSize(at_width);
     if (IsAttrAbsent(at_width) && IsAttrAbsent(at_viewBox))
         return CalcChildrenBounds().Width;
     return GetWidth();
@@ -330,7 +342,7 @@ float TSVGRootObj::GetOuterWidth()
 
 float TSVGRootObj::GetOuterHeight()
 {
-    Prepare();
+    prepareOuterSize(at_height);
     if (IsAttrAbsent(at_height) && IsAttrAbsent(at_viewBox))
         return CalcChildrenBounds().Height;
     return GetHeight();

@@ -139,6 +139,8 @@ protected:
 private:
     class Pass;
     void sureSizeAndViewBox();
+    // What the outer size needs: the geometry only when the size comes from it.
+    void prepareOuterSize(TSVGAttribute size);
     void placementChanged(bool matrix);
 
     // First member: it outlives every attribute object of the tree.

@@ -209,6 +209,37 @@ TEST(SvgPicture, SizesRoundHalfToEven)
     EXPECT_FALSE(g.RootObj().IsPrepared());
 }
 
+TEST(SvgPicture, SizesFollowThePlacementWithoutALayoutOfTheirOwn)
+{
+    struct Case {
+        const char *doc;
+        int w, h; // at a placement of 30 x 40
+        bool laysOut; // the size comes from the shapes
+    };
+    const Case cases[] = {
+        {"<svg width=\"12\" height=\"7\"><rect width=\"90\" height=\"90\"/></svg>", 12, 7, false},
+        {"<svg width=\"50%\" height=\"25%\"/>", 15, 10, false},
+        {"<svg width=\"20\" viewBox=\"0 0 10 5\"/>", 20, 10, false},
+        {"<svg height=\"33\"><style>svg { width: 4em }</style></svg>", 64, 33, false},
+        {"<svg><rect width=\"9\" height=\"3\"/></svg>", 9, 3, true},
+    };
+    for (const Case &c : cases) {
+        TvdxSVGGraphic g;
+        g.LoadFromText(QString::fromLatin1(c.doc));
+        g.RootObj().SetExternalBounds({0, 0, 30, 40});
+        ASSERT_FALSE(g.RootObj().IsPrepared()) << c.doc;
+        EXPECT_EQ(g.Width(), c.w) << c.doc;
+        EXPECT_EQ(g.Height(), c.h) << c.doc;
+        EXPECT_EQ(g.RootObj().IsPrepared(), c.laysOut) << c.doc;
+        // Drawn at another size and back, the size is the same.
+        QImage img(5, 5, QImage::Format_ARGB32_Premultiplied);
+        QPainterCanvas dc(img);
+        g.Draw(dc, TRect(0, 0, 5, 5));
+        EXPECT_EQ(g.Width(), c.w) << c.doc;
+        EXPECT_EQ(g.Height(), c.h) << c.doc;
+    }
+}
+
 TEST(SvgPicture, MetafileTargetsUnder8000PaintThroughAFinerMetafile)
 {
     struct Case {
