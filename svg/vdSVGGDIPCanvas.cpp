@@ -71,6 +71,9 @@ constexpr qreal kQtMiterScale = 0.5;
 // laid out at all.
 bool invisible(const QBrush &b) { return b.style() == Qt::SolidPattern && b.color().alpha() == 0; }
 
+// A layer larger than this many times its visible part is cut to that part.
+constexpr double kFarPastThePicture = 4;
+
 // The length, in pen widths, given to a dash or figure of no length so that
 // Qt draws its caps.
 constexpr qreal kTinyDash = 1.0 / 1024;
@@ -460,9 +463,8 @@ void TSVGGDIPCanvas::paintQt(const std::function<void(QPainter &)> &draw)
     p.setOpacity(1);
 }
 
-void TSVGGDIPCanvas::rasterize(const QRectF &logicalBounds, const std::function<void(QPainter &)> &draw)
+QRectF TSVGGDIPCanvas::visiblePart(QRectF bounds)
 {
-    QRectF bounds = logicalBounds;
     Canvas &dc = DC();
     if (dc.HasClip() && dc.WorldTransform().isIdentity()) {
         const TRect cb = dc.ClipBox();
@@ -470,6 +472,13 @@ void TSVGGDIPCanvas::rasterize(const QRectF &logicalBounds, const std::function<
     }
     if (auto *emf = dynamic_cast<EmfRecorderCanvas *>(&dc); emf && dc.WorldTransform().isIdentity())
         bounds &= QRectF(0, 0, emf->pictureWidth(), emf->pictureHeight());
+    return bounds;
+}
+
+void TSVGGDIPCanvas::rasterize(const QRectF &logicalBounds, const std::function<void(QPainter &)> &draw)
+{
+    const QRectF bounds = visiblePart(logicalBounds);
+    Canvas &dc = DC();
     if (bounds.isEmpty() || !std::isfinite(bounds.width()) || !std::isfinite(bounds.height()))
         return;
     const QRect dest = deviceRect(bounds);
@@ -694,7 +703,12 @@ std::unique_ptr<TSVGCanvas> TSVGGDIPCanvas::BeginLayer(const TSingleBounds &area
             const TRect cb = dc.ClipBox();
             bounds &= QRectF(cb.Left, cb.Top, cb.Width(), cb.Height());
         }
-        target = deviceRect(bounds);
+        // A layer reaching far past the recorded picture keeps only the part
+        // that shows; one that overlaps its edges keeps its own pixel grid.
+        const QRectF shown = visiblePart(logical);
+        const double area = bounds.width() * bounds.height();
+        const double shownArea = shown.isEmpty() ? 0 : shown.width() * shown.height();
+        target = deviceRect(area > kFarPastThePicture * shownArea ? shown : bounds);
         scale = std::min(1.0, double(RasterScale()));
     }
     if (target.isEmpty())

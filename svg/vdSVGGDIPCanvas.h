@@ -89,6 +89,9 @@ private:
     void paintQt(const std::function<void(QPainter &)> &draw);
     // Fills an area given in user units on a canvas without painter.
     void fillArea(const QPainterPath &userArea, const QBrush &brush);
+    // The part of logical bounds that can show on a canvas without painter:
+    // within its clip and the picture it records.
+    QRectF visiblePart(QRectF logicalBounds);
     // Paints into an image over logical bounds and blends it onto the canvas.
     void rasterize(const QRectF &logicalBounds, const std::function<void(QPainter &)> &draw);
 

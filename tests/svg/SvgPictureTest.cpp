@@ -1,6 +1,7 @@
 // SVG pictures: the stored "Data" form, stream recognition, the registry's
 // driver, drawing on metafile canvases and copies.
 #include "SvgRecordingCanvas.h"
+#include "core/vdGraphicUtils.h"
 #include "core/vdPictureGraphics.h"
 #include "platform/EmfRecorderCanvas.h"
 #include "platform/QPainterCanvas.h"
@@ -237,6 +238,33 @@ TEST(SvgPicture, SizesFollowThePlacementWithoutALayoutOfTheirOwn)
         g.Draw(dc, TRect(0, 0, 5, 5));
         EXPECT_EQ(g.Width(), c.w) << c.doc;
         EXPECT_EQ(g.Height(), c.h) << c.doc;
+    }
+}
+
+TEST(SvgPicture, MetafileLayersKeepOnlyThePixelsOfThePicture)
+{
+    // A group with opacity reaching far past the picture: its pixels are
+    // those of the picture, not a strip of 33 million units.
+    TvdxSVGGraphic g;
+    g.LoadFromText(QStringLiteral(R"(<svg width="48" height="48"><g opacity="0.5">)"
+                                  R"(<rect x="-2000000000" width="4000000000" height="10" fill="#0000ff"/></g></svg>)"));
+    EmfRecorderCanvas rec(48, 48);
+    g.Draw(rec, TRect(0, 0, 48, 48));
+    const QByteArray emf = rec.finish();
+    EXPECT_LT(emf.size(), 200 * 1024);
+    TvdxMetafile mf;
+    mf.LoadFromBytes(emf);
+    QImage out(48, 48, QImage::Format_RGB32);
+    out.fill(qRgb(255, 255, 255));
+    {
+        QPainterCanvas c(out);
+        mf.Draw(c, TRect(0, 0, 48, 48));
+    }
+    for (int x : {0, 24, 47}) {
+        const QRgb band = out.pixel(x, 5);
+        EXPECT_NEAR(qRed(band), 128, 8) << x;
+        EXPECT_EQ(qBlue(band), 255) << x;
+        EXPECT_EQ(out.pixel(x, 30), qRgb(255, 255, 255)) << x;
     }
 }
 
