@@ -12,6 +12,9 @@ class EmfRecorderCanvas::Record {
 public:
     explicit Record(std::uint32_t type)
     {
+        // Most records are a few numbers: room for them at once instead of
+        // growing four bytes at a time.
+        m_bytes.reserve(kTypicalRecordBytes);
         u32(type);
         u32(0);
     }
@@ -65,6 +68,7 @@ public:
     }
 
 private:
+    static constexpr qsizetype kTypicalRecordBytes = 64;
     QByteArray m_bytes;
 };
 
