@@ -47,8 +47,10 @@ public:
 
 class Tel_pattern : public Tel_svg {
 public:
-    // Tiles larger than this are rendered with fewer pixels per user unit.
-    static constexpr qint64 MaxTilePixels = 16LL * 1024 * 1024;
+    // Tiles larger than this are rendered with fewer pixels per user unit:
+    // as many as an area painted for a metafile may have. A tile is painted
+    // again for every paint of the picture.
+    static constexpr qint64 MaxTilePixels = 4LL * 1024 * 1024;
     // Patterns painted inside pattern tiles deeper than this paint nothing.
     static constexpr int MaxNesting = 4;
 
