@@ -336,6 +336,11 @@ void TDesignerWorkspace::CalcVirtualGuides(long double &dx, long double &dy, boo
 void TDesignerWorkspace::DrawObjects(QPainter &p)
 {
     TvdxDesignerWorkspace::DrawObjects(p);
+    // Guides look the same whatever was drawn last: the selection handles
+    // leave the painter XOR-ing, an object may leave it smoothing.
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing, false);
+    p.setCompositionMode(QPainter::CompositionMode_SourceOver);
     if (FShowGuides && SupportsGuides())
         drawGuides(p);
     if (!FVirtualGuides.isEmpty() && (FMouseDown || FMode == dmInsert)) {
@@ -356,6 +361,7 @@ void TDesignerWorkspace::DrawObjects(QPainter &p)
             p.drawLine(0, FRulerLineY, width(), FRulerLineY);
         p.restore();
     }
+    p.restore();
 }
 
 void TDesignerWorkspace::drawGuides(QPainter &p)

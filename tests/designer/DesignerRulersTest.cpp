@@ -11,6 +11,7 @@
 #include <QMouseEvent>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <cmath>
 
 namespace designer_rulers_test {
 
@@ -193,6 +194,33 @@ TEST_F(DesignerRulersTest, WithAutomaticGuidesAClickOnAPointerMakesOrDropsAPageG
     EXPECT_TRUE(page->VGuides().isEmpty());
     form->SetAutoGuides(false);
     EXPECT_FALSE(top->EditMode);
+}
+
+TEST_F(DesignerRulersTest, AGuideKeepsItsColourWhateverIsSelected)
+{
+    // A vertical guide at 300 crosses the empty page below the band, off the
+    // grid's lines; the selection handles are drawn just before the guides.
+    TDesignerWorkspace *ws = form->Workspace();
+    page->SetVGuides({QStringLiteral("300")});
+    const double s = double(ws->Scale());
+    const int x = int(std::lround(300 * s)), y = int(std::lround(500 * s));
+    const QRgb guide = toQColor(0xFFCC00).rgb();
+    const QImage plain = ws->grab().toImage();
+    ASSERT_EQ(form->SelectedObjects()->Items(0), page);
+    EXPECT_EQ(plain.pixel(x, y) & 0xFFFFFF, guide & 0xFFFFFF) << "with the page selected";
+    // Memo3, selected by a click on its middle.
+    const QPoint memo3(int(std::lround(double(memo(3)->AbsLeft() + 10) * s)),
+                       int(std::lround(double(memo(3)->AbsTop() + 20) * s)));
+    QTest::mouseMove(ws, memo3);
+    QTest::mouseClick(ws, Qt::LeftButton, {}, memo3);
+    ASSERT_EQ(form->SelectedObjects()->Count(), 1);
+    ASSERT_EQ(form->SelectedObjects()->Items(0), memo(3)) << qPrintable(form->SelectedObjects()->Items(0)->Name());
+    ASSERT_LT(memo(3)->AbsTop() + memo(3)->Height(), 400);
+    const QImage selected = ws->grab().toImage();
+    for (int row : {y, y + 40, y + 80})
+        EXPECT_EQ(selected.pixel(x, row) & 0xFFFFFF, guide & 0xFFFFFF) << "with an object selected, at " << row;
+    EXPECT_TRUE(selected.copy(0, 400, ws->width(), 200) == plain.copy(0, 400, ws->width(), 200))
+        << "below the band the page looks the same either way";
 }
 
 } // namespace designer_rulers_test
