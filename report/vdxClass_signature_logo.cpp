@@ -73,7 +73,12 @@ std::unique_ptr<TGraphic> vdxCreateDefaultSignaturePicture()
         QBuffer b(&bytes);
         b.open(QIODevice::ReadOnly);
         try {
-            return GetGraphicFormats()->LoadFromStream(b);
+            std::unique_ptr<TGraphic> g = GetGraphicFormats()->LoadFromStream(b);
+            // Its pixels as drawn, made now: the copies share them instead
+            // of each converting the palette picture again.
+            if (g)
+                g->ToImage();
+            return g;
         } catch (const Exception &) {
             return nullptr;
         }

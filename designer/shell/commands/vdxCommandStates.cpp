@@ -140,6 +140,31 @@ QString frameWidthText(double w)
     return text.contains(QLatin1Char('.')) ? QString(text).replace(QLatin1Char('.'), QLocale().decimalPoint()) : text;
 }
 
+// The frame width box's list as the locale writes it, made again only when
+// the decimal point changes: every update compares the box with it.
+const QStringList &frameWidthTexts()
+{
+    static const double widths[] = {0.1, 0.5, 1.0, 1.5, 2.0, 3.0, 4.0, 5.0, 6.0, 7.0, 8.0, 9.0, 10.0};
+    thread_local QString point;
+    thread_local QStringList texts;
+    const QString now = QLocale().decimalPoint();
+    if (texts.isEmpty() || now != point) {
+        point = now;
+        texts.clear();
+        for (double w : widths)
+            texts.append(frameWidthText(w));
+    }
+    return texts;
+}
+
+// Text set in an editable box only when it differs: setting even the same
+// text lays the line out again.
+void showEditText(QComboBox *box, const QString &text)
+{
+    if (box && box->currentText() != text)
+        box->setEditText(text);
+}
+
 // Captions (actions and menus) and hints (buttons and boxes) by resource id.
 struct TvdxCaptionEntry {
     const char *name;
@@ -223,10 +248,8 @@ void vdxUpdateDesignerControls(TvdxDesignerForm *form)
     static const char *const lines[] = {"FrameTopB", "FrameBottomB", "FrameLeftB", "FrameRightB"};
     if (n == 1) {
         if (hasFont) {
-            if (fontName)
-                fontName->setEditText(p->Font()->Name());
-            if (fontSize)
-                fontSize->setEditText(QString::number(p->Font()->Size()));
+            showEditText(fontName, p->Font()->Name());
+            showEditText(fontSize, QString::number(p->Font()->Size()));
             const TvdFont::TFontStyles st = p->Font()->Style();
             c.setDown("BoldB", st.testFlag(TvdFont::fsBold));
             c.setDown("ItalicB", st.testFlag(TvdFont::fsItalic));
@@ -250,14 +273,13 @@ void vdxUpdateDesignerControls(TvdxDesignerForm *form)
         if (frameWidth) {
             // Filled again only when the list differs (another decimal point):
             // refilling the box on every update cost more than the rest of it.
-            static const double widths[] = {0.1, 0.5, 1.0, 1.5, 2.0, 3.0, 4.0, 5.0, 6.0, 7.0, 8.0, 9.0, 10.0};
-            bool same = frameWidth->count() == int(std::size(widths));
+            const QStringList &widths = frameWidthTexts();
+            bool same = frameWidth->count() == widths.size();
             for (int i = 0; same && i < frameWidth->count(); ++i)
-                same = frameWidth->itemText(i) == frameWidthText(widths[i]);
+                same = frameWidth->itemText(i) == widths.at(i);
             if (!same) {
                 frameWidth->clear();
-                for (double w : widths)
-                    frameWidth->addItem(frameWidthText(w));
+                frameWidth->addItems(widths);
             }
         }
         if (TvdxFrame *frame = stateFrameOf(p)) {
@@ -265,13 +287,11 @@ void vdxUpdateDesignerControls(TvdxDesignerForm *form)
                                                              TvdxFrame::ftRight};
             for (int i = 0; i < 4; ++i)
                 c.setDown(lines[i], frame->Typ().testFlag(types[i]));
-            if (frameWidth)
-                frameWidth->setEditText(frameWidthText(frame->Width()));
+            showEditText(frameWidth, frameWidthText(frame->Width()));
         }
     } else {
         for (QComboBox *b : {fontName, fontSize, frameWidth})
-            if (b)
-                b->setEditText(QString());
+            showEditText(b, QString());
         for (const char *name : {"BoldB", "ItalicB", "UnderlineB", "FrameEditB"})
             c.setDown(name, false);
         for (const char *name : hAlign)

@@ -921,7 +921,13 @@ void vdxUpdatePaletteForPage(TvdxDesignerForm *form)
     } else if (qobject_cast<TvdxDataPage *>(page))
         wanted = vdxCategory(ctData);
     TvdxObjectCollection *objects = &vdxObjectRegistry();
-    for (QToolButton *b : palette->findChildren<QToolButton *>(Qt::FindDirectChildrenOnly)) {
+    // Each action's button once: asking every action of the bar about each
+    // button made a page switch quadratic in the buttons.
+    const QList<QAction *> actions = palette->actions();
+    for (QAction *a : actions) {
+        auto *b = qobject_cast<QToolButton *>(palette->widgetForAction(a));
+        if (!b || b->parent() != palette)
+            continue;
         const int tag = b->property("Tag").toInt();
         bool visible;
         if (b->objectName() == QLatin1String("ObjectSelectB"))
@@ -942,9 +948,7 @@ void vdxUpdatePaletteForPage(TvdxDesignerForm *form)
             visible = (cats & wanted) != 0;
         } else
             visible = false;
-        for (QAction *a : palette->actions())
-            if (palette->widgetForAction(a) == b)
-                a->setVisible(visible);
+        a->setVisible(visible);
     }
     if (QToolButton *select = vdxDesignerButton(form, QStringLiteral("ObjectSelectB")))
         select->setChecked(true);
