@@ -103,9 +103,10 @@ void TDesignerWorkspace::RulerDrop(bool leftRuler, int x, int y)
         list.append(QString::number(double(py), 'g', 15));
         FPage->SetHGuides(list);
     }
+    // A change of the page like any other: the window refreshes what shows
+    // it. The selection stays as it was, and nothing needs telling so.
     FModifyFlag = true;
     NotifyModified();
-    SelectionChanged();
     update();
 }
 

@@ -223,4 +223,29 @@ TEST_F(DesignerRulersTest, AGuideKeepsItsColourWhateverIsSelected)
         << "below the band the page looks the same either way";
 }
 
+TEST_F(DesignerRulersTest, AGuideDroppedWithAnObjectSelectedKeepsItSelectedAndCountsAsAnEdit)
+{
+    TDesignerWorkspace *ws = form->Workspace();
+    form->SetModified(false);
+    const double s = double(ws->Scale());
+    const QPoint memo1(int(std::lround(double(memo(1)->AbsLeft() + 5) * s)),
+                       int(std::lround(double(memo(1)->AbsTop() + 5) * s)));
+    QTest::mouseMove(ws, memo1);
+    QTest::mouseClick(ws, Qt::LeftButton, {}, memo1);
+    ASSERT_EQ(form->SelectedObjects()->Count(), 1);
+    ASSERT_EQ(form->SelectedObjects()->Items(0), memo(1));
+    ASSERT_FALSE(actionEnabled("SaveCmd"));
+    const QString undoBefore = actionText("UndoCmd");
+    QMimeData data;
+    data.setData(QString::fromLatin1(TvdxRuler::MimeType), "h");
+    ASSERT_TRUE(ws->DropAt(form->TopRuler(), &data, 150, 400));
+    ASSERT_EQ(page->HGuides().size(), 1);
+    EXPECT_EQ(form->SelectedObjects()->Count(), 1);
+    EXPECT_EQ(form->SelectedObjects()->Items(0), memo(1)) << "the drop leaves the selection as it was";
+    // The window shows the edit: it can be saved and undone.
+    EXPECT_TRUE(actionEnabled("SaveCmd"));
+    EXPECT_TRUE(actionEnabled("UndoCmd"));
+    EXPECT_NE(actionText("UndoCmd"), undoBefore);
+}
+
 } // namespace designer_rulers_test
