@@ -166,22 +166,32 @@ QStringList textToList(const QString &text)
 // FloatToStr's text (15 significant digits, general form) built in one go:
 // the C general form with that precision is the same text wherever it
 // writes no exponent. The exponent form and the special values are left to
-// FloatToStr itself.
-QString floatText(double v)
+// FloatToStr itself. Appended to Out: an attribute's text takes it with no
+// string of its own in between.
+void appendFloatText(QString &out, double v)
 {
     constexpr int kPrecision = 15;
     const FormatSettings &fs = XMLFormatSettings();
-    if (!std::isfinite(v) || v == 0)
-        return FloatToStr(v, fs);
     char buf[64];
-    const auto res = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::general, kPrecision);
-    if (res.ec != std::errc() || std::memchr(buf, 'e', size_t(res.ptr - buf)))
-        return FloatToStr(v, fs);
+    const auto res = std::isfinite(v) && v != 0
+                         ? std::to_chars(buf, buf + sizeof buf, v, std::chars_format::general, kPrecision)
+                         : std::to_chars_result{buf, std::errc::invalid_argument};
+    if (res.ec != std::errc() || std::memchr(buf, 'e', size_t(res.ptr - buf))) {
+        out += FloatToStr(v, fs);
+        return;
+    }
     const qsizetype n = res.ptr - buf;
-    QString out(n, Qt::Uninitialized);
-    char16_t *d = reinterpret_cast<char16_t *>(out.data());
+    const qsizetype at = out.size();
+    out.resize(at + n);
+    char16_t *d = reinterpret_cast<char16_t *>(out.data()) + at;
     for (qsizetype i = 0; i < n; ++i)
         d[i] = buf[i] == '.' ? fs.DecimalSeparator.unicode() : char16_t(uchar(buf[i]));
+}
+
+QString floatText(double v)
+{
+    QString out;
+    appendFloatText(out, v);
     return out;
 }
 
@@ -245,12 +255,21 @@ bool variantsEqual(const Variant &a, const Variant &b)
     }
 }
 
-QString enumText(const TvdPropInfo &info, qint64 v)
+// Appends what enumText gives (ordinals as QString::number writes them).
+void appendOrdinalText(QString &out, const TvdPropInfo &info, qint64 v)
 {
-    if (info.kind == TvdPropKind::Boolean)
-        return v ? QStringLiteral("True") : QStringLiteral("False");
-    const char *key = vdPropEnum(info).valueToKey(int(v));
-    return key ? QString::fromLatin1(key) : QString::number(v);
+    if (info.kind == TvdPropKind::Boolean) {
+        out += v ? QLatin1String("True") : QLatin1String("False");
+        return;
+    }
+    if (info.kind == TvdPropKind::Enumeration)
+        if (const char *key = vdPropEnum(info).valueToKey(int(v))) {
+            out += QLatin1String(key);
+            return;
+        }
+    char buf[24];
+    const auto res = std::to_chars(buf, buf + sizeof buf, v);
+    out += QLatin1String(buf, res.ptr - buf);
 }
 
 QByteArray hexToBytes(const QString &hex)
@@ -322,6 +341,7 @@ struct WriterProp {
 struct WriterClass {
     const QList<TvdPropInfo> *props = nullptr;
     std::vector<WriterProp> extra;
+    QString className; // the element name, shared by every item written
 };
 
 const WriterClass &writerClassOf(const QMetaObject *meta)
@@ -343,6 +363,7 @@ const WriterClass &writerClassOf(const QMetaObject *meta)
     if (it == cache.end()) {
         WriterClass c;
         c.props = &vdPublishedProperties(meta);
+        c.className = QString::fromLatin1(meta->className());
         c.extra.reserve(size_t(c.props->size()));
         for (const TvdPropInfo &info : *c.props) {
             const QMetaObject *cls = vdObjectPropClass(info);
@@ -489,12 +510,32 @@ public:
         writeTo(out, obj, add, ancestor, depth, fixed);
         return out;
     }
+    // Appends the attributes of a component, as write gives them, to Out.
+    void append(QString &out, TvdPersistent *obj) { writeTo(out, obj, QString(), nullptr, 0, nullptr); }
 
 private:
     // Appends to Out: nested objects write into their holder's text instead
     // of a string of their own that is then copied into it.
     void writeTo(QString &out, TvdPersistent *obj, const QString &add, TvdPersistent *ancestor, int depth,
                  TvdxFixedAncestors::Values *fixed);
+    // As append with the value Value() appends to Out, written without a
+    // string of its own: numbers are most of what an object writes. Nothing
+    // stays when the value is empty or the object does not store it.
+    template <class Value>
+    void appendInPlace(QString &out, const QString &add, TvdPersistent *obj, const TvdPropInfo &info, Value &&value)
+    {
+        const qsizetype mark = out.size();
+        out += QLatin1Char(' ');
+        out += add;
+        out += QLatin1String(info.name());
+        out += QLatin1String("=\"");
+        const qsizetype valueAt = out.size();
+        value();
+        if (out.size() > valueAt && obj->IsPropertyStored(info.name()))
+            out += QLatin1Char('"');
+        else
+            out.truncate(mark);
+    }
     void append(QString &out, const QString &add, const char *name, const QString &value)
     {
         out += QLatin1Char(' ');
@@ -557,17 +598,15 @@ void ObjWriter::writeTo(QString &out, TvdPersistent *obj, const QString &add, Tv
                 doWrite = doWrite || !def || v != *def;
             }
             if (doWrite)
-                text = (info.kind == TvdPropKind::Enumeration || info.kind == TvdPropKind::Boolean)
-                           ? enumText(info, v)
-                           : QString::number(v);
-            break;
+                appendInPlace(out, add, obj, info, [&] { appendOrdinalText(out, info, v); });
+            return true;
         }
         case TvdPropKind::Float: {
             const double v = readDoubleProp(obj, info);
             doWrite = doWrite || !hasAnc || std::fabs(v - ancestorFloat(slot, ancestor, *ainfo)) >= 1e-6;
             if (doWrite)
-                text = floatText(v);
-            break;
+                appendInPlace(out, add, obj, info, [&] { appendFloatText(out, v); });
+            return true;
         }
         case TvdPropKind::String: {
             const QString v = vdGetStrProp(obj, info);
@@ -1524,27 +1563,27 @@ void TvdxXMLSerializer::writeItem(TvdComponent *c, TvdXMLItem *item, bool saveCh
 {
     IvdxSerializerHooks *hooks = hooksOf(c);
     TvdPersistent *ancestor = nullptr;
-    QString cls = c->ClassName();
+    QString cls = writerClassOf(c->metaObject()).className;
     if (hooks && hooks->vdxIsAncestor() && OnGetAncestor) {
         OnGetAncestor(c->Name(), ancestor);
         cls = QStringLiteral("inherited");
     }
-    // The attributes as written, without the blank before the first one.
-    QString text = ObjToXML(c, QString(), nullptr);
-    if (depth > 0 && !IgnoreName) {
-        const QString &name = c->Name();
-        QString named;
-        named.reserve(7 + name.size() + text.size());
-        named += QLatin1String("Name=\"");
-        named += name;
-        named += QLatin1Char('"');
-        named += text;
-        text = std::move(named);
-    } else if (text.startsWith(QLatin1Char(' '))) {
-        text.remove(0, 1);
+    // The attributes as written, without the blank before the first one,
+    // made in one buffer for every component and copied at their size
+    // (writing them reaches no other item of any document).
+    thread_local QString buffer;
+    QString &text = buffer;
+    text.truncate(0);
+    const bool named = depth > 0 && !IgnoreName;
+    if (named) {
+        text += QLatin1String("Name=\"");
+        text += c->Name();
+        text += QLatin1Char('"');
     }
+    ObjWriter(*this, m_owner).append(text, c);
+    const qsizetype from = !named && text.startsWith(QLatin1Char(' ')) ? 1 : 0;
     item->SetName(cls);
-    item->SetText(text);
+    item->SetText(QString(text.constData() + from, text.size() - from));
     if (HandleNestedProperties && hooks && hooks->vdxHandlesNestedProperties())
         hooks->vdxWriteNestedProperties(item, ancestor);
     if (saveChildren && depth < kMaxTreeDepth)
