@@ -33,6 +33,7 @@ void InkPlane::reset(int w, int h)
     height = std::max(0, h);
     stride = (width + 7) / 8;
     bits.assign(std::size_t(stride) * std::size_t(height), 0);
+    counted.assign(std::size_t(height), {0, 0});
     inked.clear();
     painted.clear();
     faint.clear();
@@ -42,10 +43,48 @@ void InkPlane::reset(int w, int h)
 void InkPlane::clear()
 {
     std::fill(bits.begin(), bits.end(), std::uint8_t(0));
+    counted.assign(std::size_t(height), {0, 0});
     inked.clear();
     painted.clear();
     faint.clear();
     faintBounds = QRect();
+}
+
+void InkPlane::whiten(QImage &image, const QRect &r)
+{
+    const QRect b = common(r, QRect(0, 0, width, height));
+    if (b.isEmpty() || image.width() != width || image.height() != height ||
+        image.format() != QImage::Format_RGB32 || counted.size() != std::size_t(height))
+        return;
+    // The painter writes into these very bits: no detaching here.
+    uchar *pixels = const_cast<uchar *>(image.constBits());
+    const qsizetype bpl = image.bytesPerLine();
+    const int x0 = b.left(), x1 = b.right() + 1;
+    // White is all ones: whole spans by memset.
+    const auto white = [](uchar *row, int from, int to) {
+        std::memset(row + std::size_t(from) * 4, 0xFF, std::size_t(to - from) * 4);
+    };
+    for (int y = b.top(); y <= b.bottom(); ++y) {
+        auto &[from, to] = counted[std::size_t(y)];
+        if (from <= x0 && x1 <= to)
+            continue;
+        uchar *row = pixels + y * bpl;
+        if (from >= to) {
+            white(row, x0, x1);
+            from = x0;
+            to = x1;
+            continue;
+        }
+        // One span a row: a gap up to the new part is made white too.
+        if (x0 < from) {
+            white(row, x0, from);
+            from = x0;
+        }
+        if (x1 > to) {
+            white(row, to, x1);
+            to = x1;
+        }
+    }
 }
 
 bool InkPlane::paintedOver(const QRect &r) const
@@ -128,6 +167,7 @@ void InkPlane::moveToImage(QImage &image, const QRect &r)
     if (bounds.isEmpty() || image.width() != width || image.height() != height ||
         image.format() != QImage::Format_RGB32)
         return;
+    whiten(image, bounds);
     moveBitsToImage(image, bounds);
     if (!faintBounds.intersects(bounds))
         return;
@@ -144,6 +184,7 @@ void InkPlane::moveToImage(QImage &image, const QRect &r)
         }
         faint.erase(faint.begin() + std::ptrdiff_t(i));
         // The bits there are the glyph's own: they go, and its greys come.
+        whiten(image, part);
         moveBitsToImage(image, part);
         const GlyphMask &m = *f.glyph.mask;
         for (int y = part.top(); y <= part.bottom(); ++y) {

@@ -1,17 +1,20 @@
-// A 1-bit layer beside an RGB32 page image that starts white. Opaque black
+// A 1-bit layer beside an RGB32 page image. The image's pixels count only
+// where the plane has made them white (see whiten): a large label is mostly
+// never drawn on, and its image need not be filled. Opaque black
 // and white rectangles that fall where nothing has been painted in the image
 // are kept here as bits instead: barcode bars and 2D symbol cells then cost
 // a few bytes each, and need not be read back from the image. Before the
-// image is painted over a rectangle, the bits there move into it, so the
-// pixels come out as if every fill had gone to the image.
+// image is painted over a rectangle, it is made white there where it does
+// not count yet and the bits there move into it, so the pixels come out as
+// if every fill had gone to a white image.
 //
 // Plain black text goes here too, glyph by glyph: its grey edges count as
 // black or white by the field's threshold, and are drawn into the image
 // only where something else is painted over them.
 //
 // At any time the page is: the image's pixels inside the painted
-// rectangles, and the bits everywhere else (the image is white there, and
-// no bits are set inside a painted rectangle).
+// rectangles, and the bits everywhere else (the image is white there where
+// it counts, and no bits are set inside a painted rectangle).
 #pragma once
 #include <QImage>
 #include <QRect>
@@ -19,6 +22,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <memory>
+#include <utility>
 #include <vector>
 
 class GlyphMasks;
@@ -33,6 +37,9 @@ struct InkPlane {
     std::vector<QRect> inked;
     // Device rectangles where the image may be other than white.
     std::vector<QRect> painted;
+    // Per row, the pixels [first, second) of the image that count (white or
+    // drawn on); all others are whatever the memory held.
+    std::vector<std::pair<int, int>> counted;
     // Glyphs drawn as bits, kept from label to label (made when first needed).
     std::shared_ptr<GlyphMasks> glyphs;
     // A glyph and the device rectangle of its mask.
@@ -52,10 +59,13 @@ struct InkPlane {
     // Holds every faint glyph: most fills are far from any text.
     QRect faintBounds;
 
-    // All white, at the given size.
+    // All white, at the given size; no pixel of the image counts.
     void reset(int w, int h);
-    // All white again, size kept.
+    // All white again, size kept; no pixel of the image counts.
     void clear();
+    // Makes the pixels of r (inside the plane) that do not count yet white in
+    // image (the plane's size, RGB32): r may then be drawn on or read.
+    void whiten(QImage &image, const QRect &r);
     std::uint8_t *row(int y) { return bits.data() + std::size_t(y) * std::size_t(stride); }
     const std::uint8_t *row(int y) const { return bits.data() + std::size_t(y) * std::size_t(stride); }
     // Whether r meets a painted rectangle.

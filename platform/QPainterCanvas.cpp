@@ -297,7 +297,11 @@ void QPainterCanvas::setInkPlane(InkPlane *plane) { m_ink = m_image ? plane : nu
 
 void QPainterCanvas::inkToImage(const QRect &d)
 {
-    if (m_ink && !m_ink->inked.empty())
+    if (!m_ink)
+        return;
+    if (m_ink->inked.empty())
+        m_ink->whiten(*m_image, d);
+    else
         m_ink->moveToImage(*m_image, d);
 }
 

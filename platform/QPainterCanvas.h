@@ -80,8 +80,8 @@ private:
     // Marks r (in the painter's current coordinates), widened by margin
     // there, as drawn.
     void touch(const QRectF &r, double margin = 0);
-    // The device rectangle d is about to be painted in the image: bits of
-    // the ink plane there move into it first.
+    // The device rectangle d is about to be painted in the image: the ink
+    // plane makes it white there first and moves its bits there into it.
     void inkToImage(const QRect &d);
     // Fills the polygon into the ink plane when it is an opaque black or
     // white upright rectangle over white image pixels; false otherwise.

@@ -53,7 +53,8 @@ qint64 zceil(double v)
 constexpr qint64 kMaxBitmapPixels = 64ll * 1024 * 1024;
 constexpr qint64 kMaxBitmapSide = 32767;
 
-QImage whiteImage(qint64 w, qint64 h, const char *what)
+// An RGB32 image whose pixels are not set yet.
+QImage newImage(qint64 w, qint64 h, const char *what)
 {
     if (w < 0 || h < 0 || w > kMaxBitmapSide || h > kMaxBitmapSide || w * h > kMaxBitmapPixels)
         throw EZPLExportError(QStringLiteral("%1 too large for a ZPL bitmap (%2 x %3 dots)")
@@ -63,6 +64,12 @@ QImage whiteImage(qint64 w, qint64 h, const char *what)
     QImage image(int(w), int(h), QImage::Format_RGB32);
     if (w && h && image.isNull())
         throw EZPLExportError(QStringLiteral("Not enough memory for a ZPL bitmap (%1 x %2 dots)").arg(w).arg(h));
+    return image;
+}
+
+QImage whiteImage(qint64 w, qint64 h, const char *what)
+{
+    QImage image = newImage(w, h, what);
     image.fill(Qt::white);
     return image;
 }
@@ -520,17 +527,17 @@ void TvdxZPLExport::StartPage(TvdxComponent *page, int index)
         const qint64 iw = zround(w * f * dpp), ih = zround(h * f * dpp);
         // Labels of one size follow each other: the last label's image, made
         // white again, saves allocating and setting up a new one per label.
+        // A new image is not filled: the ink plane makes white what is drawn
+        // on or read (a large label is mostly neither).
         if (!FSpareImage.isNull() && FSpareImage.width() == iw && FSpareImage.height() == ih) {
             FPageImage = std::move(FSpareImage);
             FSpareImage = QImage();
-            if (!FSpareWhite) {
-                FPageImage.fill(Qt::white);
+            if (!FSpareWhite)
                 FInk.clear();
-            }
             FSpareWhite = false;
         } else {
             FSpareImage = QImage();
-            FPageImage = whiteImage(iw, ih, "Page");
+            FPageImage = newImage(iw, ih, "Page");
             FInk.reset(FPageImage.width(), FPageImage.height());
         }
         FInk.painted.clear();

@@ -663,6 +663,13 @@ void vdxTakeImageField(QByteArray &out, QImage &image, bool breakLines, InkPlane
         return;
     }
     uchar *bits = image.bits();
+    // The field reads the painted rectangles in whole bytes: what of them
+    // nothing has drawn on is made white first.
+    for (const QRect &r : ink.painted) {
+        const QRect c = r & image.rect();
+        if (!c.isEmpty())
+            ink.whiten(image, QRect(QPoint(c.left() / 8 * 8, c.top()), QPoint(c.right() / 8 * 8 + 7, c.bottom())));
+    }
     appendRows(out, image, bits, breakLines, ink.painted, &ink);
     ink.inked.clear();
     ink.painted.clear();

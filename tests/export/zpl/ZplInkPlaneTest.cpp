@@ -301,6 +301,21 @@ TEST(ZplInkPlane, FieldAsFromTheImageAlone)
     }
     // Most cases keep bars or glyphs as bits at the end; some have them all painted over.
     EXPECT_GE(inked, 16);
+
+    // A page image is not filled before the first label: pixels of a fresh
+    // plane's image count as white whatever the memory held, and a second
+    // label on the same image still reads as drawn.
+    for (const Case &c : cases) {
+        QImage unset(image.size(), QImage::Format_RGB32);
+        unset.fill(QColor(0x12, 0x34, 0x56));
+        InkPlane fresh;
+        fresh.reset(unset.width(), unset.height());
+        bool kept = false;
+        EXPECT_EQ(inkField(unset, fresh, c.objects, kept), plainField(c.objects)) << "unset image: " << c.name;
+        EXPECT_EQ(inkFieldOneCanvas(unset, fresh, c.objects), plainField(c.objects)) << "unset image, again: " << c.name;
+        fresh.clear();
+        EXPECT_EQ(inkFieldOneCanvas(unset, fresh, c.objects), plainField(c.objects)) << "cleared plane: " << c.name;
+    }
 }
 
 // Plain black text is kept as bits: the image stays white, and the field
