@@ -32,12 +32,7 @@ void vdDrawImage(Canvas &canvas, const TRect &rect, const QImage &img)
     // On a painter canvas the image goes straight to the painter, which
     // blends any pixel format without an intermediate copy.
     if (auto *pc = dynamic_cast<QPainterCanvas *>(&canvas)) {
-        QPainter &p = pc->painter();
-        p.save();
-        p.setCompositionMode(QPainter::CompositionMode_SourceOver);
-        p.setOpacity(1.0);
-        p.drawImage(QRectF(rect.Left, rect.Top, rect.Width(), rect.Height()), img);
-        p.restore();
+        pc->drawImage(QRectF(rect.Left, rect.Top, rect.Width(), rect.Height()), img);
         return;
     }
     if (img.hasAlphaChannel())

@@ -293,6 +293,16 @@ QPainter &QPainterCanvas::painter()
     return *m_p;
 }
 
+void QPainterCanvas::drawImage(const QRectF &dest, const QImage &img)
+{
+    touch(dest, 1);
+    m_p->save();
+    m_p->setCompositionMode(QPainter::CompositionMode_SourceOver);
+    m_p->setOpacity(1.0);
+    m_p->drawImage(dest, img);
+    m_p->restore();
+}
+
 void QPainterCanvas::setInkPlane(InkPlane *plane) { m_ink = m_image ? plane : nullptr; }
 
 void QPainterCanvas::inkToImage(const QRect &d)

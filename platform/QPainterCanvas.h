@@ -39,6 +39,9 @@ public:
     // and lives as long as the image's page. Only for a canvas that draws
     // on an RGB32 image of its own painter.
     void setInkPlane(InkPlane *plane);
+    // Draws img stretched over dest (logical units), blended over what is
+    // there at full opacity; only dest counts as drawn, unlike through painter().
+    void drawImage(const QRectF &dest, const QImage &img);
     // Device pixels the drawing calls so far may have changed: never fewer
     // than they changed, possibly more (unbounded after painter()).
     QRect touchedRect() const;

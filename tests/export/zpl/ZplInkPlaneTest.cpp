@@ -1,5 +1,6 @@
 // Bars kept as bits beside the page image give the field the image alone
 // gives, whatever is drawn over, under or between them.
+#include "core/vdGraphic.h"
 #include "export/zpl/vdxZplGraphic.h"
 #include "platform/InkPlane.h"
 #include "platform/QPainterCanvas.h"
@@ -42,6 +43,16 @@ void text(QPainterCanvas &c, int x, int y, const QString &s)
     c.SetBkMode(BkMode::Transparent);
     c.SetTextColor(clBlack);
     c.TextOut(x, y, s);
+}
+
+// A small picture with grey, black and half transparent pixels.
+QImage picture()
+{
+    QImage p(7, 5, QImage::Format_ARGB32);
+    for (int y = 0; y < p.height(); ++y)
+        for (int x = 0; x < p.width(); ++x)
+            p.setPixel(x, y, qRgba(30 * x, 40 * y, 0, (x + y) % 3 ? 255 : 100));
+    return p;
 }
 
 QImage whiteImage()
@@ -279,6 +290,14 @@ TEST(ZplInkPlane, FieldAsFromTheImageAlone)
              bars(c, 60, 20);
              c.SetBkMode(BkMode::Transparent);
              c.TextOut(45, 40, QStringLiteral("After"));
+         }}},
+        {"picture over bars", {[](QPainterCanvas &c) { bars(c, 7, 5); }, [](QPainterCanvas &c) {
+             vdDrawImage(c, TRect(15, 10, 50, 30), picture());
+         }}},
+        {"scaled picture, then bars on one canvas", {[](QPainterCanvas &c) {
+             c.SetWorldTransform(QTransform(2.11458, 0, 0, 2.11458, 0.5, 0));
+             vdDrawImage(c, TRect(3, 2, 24, 19), picture());
+             bars(c, 20, 4);
          }}},
         {"painter used, then bars", {[](QPainterCanvas &c) {
              c.painter().setOpacity(0.5);
