@@ -20,6 +20,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QBoxLayout>
+#include <QClipboard>
 #include <QCloseEvent>
 #include <QEventLoop>
 #include <QLabel>
@@ -429,6 +430,10 @@ void TvdxDesignerForm::FormCreate()
         FClipboard = hooks.CreateClipboard(this);
     if (!FClipboard)
         FClipboard = std::make_unique<TvdxDesignerClipboard>();
+    // Objects copied in another window or program can be pasted at once:
+    // the paste command follows what the clipboard holds.
+    if (QClipboard *cb = QGuiApplication::clipboard())
+        connect(cb, &QClipboard::dataChanged, this, [this] { UpdateControls(); });
     for (int i = 0; i < 256; ++i)
         FPagePositions.append(QString());
     FillFilterList();

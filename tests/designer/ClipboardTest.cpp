@@ -208,15 +208,8 @@ TEST_F(ClipboardFixture, RepeatedPastesGiveDistinctNames)
     d.SetPage(page2);
     for (int i = 0; i < 3; ++i)
         ASSERT_TRUE(d.Clipboard.Paste());
-    QSet<QString> names;
-    int count = 0;
-    for (TvdxComponent *c : report.AllObjects()) {
-        if (c->Name().isEmpty())
-            continue;
-        names.insert(c->Name().toLower());
-        ++count;
-    }
-    EXPECT_EQ(names.size(), count) << "no two objects share a name";
+    const QStringList names = lowerCaseNames(&report);
+    EXPECT_TRUE(allDistinct(names)) << "no two objects share a name: " << names.join(u',').toStdString();
     EXPECT_EQ(page2->AllObjects().size(), 7) << "the title band once, the memos three times";
     for (TvdxComponent *c : page2->AllObjects())
         EXPECT_EQ(report.FindObject(c->Name()), c) << c->Name().toStdString();
@@ -241,15 +234,8 @@ TEST(ClipboardNames, FreshNamesAvoidThoseOfObjectsStillBeingPasted)
                                       "<TvdxMemoView Width=\"700\" Height=\"30\"/>"
                                       "<TvdxPageHeader Name=\"Phgemo\"3Name=\"MeMo2\" Left=\"120\" Top=\"-0\"5\"20\"/>"));
     EXPECT_NO_THROW(d.Clipboard.Paste()) << d.Clipboard.LastError().toStdString();
-    QSet<QString> names;
-    int count = 0;
-    for (TvdxComponent *c : report.AllObjects()) {
-        if (c->Name().isEmpty())
-            continue;
-        names.insert(c->Name().toLower());
-        ++count;
-    }
-    EXPECT_EQ(names.size(), count) << "no two objects share a name";
+    const QStringList names = lowerCaseNames(&report);
+    EXPECT_TRUE(allDistinct(names)) << "no two objects share a name: " << names.join(u',').toStdString();
 }
 
 TEST_F(ClipboardFixture, PageKindsTakeOnlyWhatTheyHold)

@@ -3,6 +3,7 @@
 // from the palette and edited, pasting where the pointer is, and moving and
 // sizing the selection with the arrow keys.
 #include "DesignerWindowFixture.h"
+#include "designer/DesignerTestSupport.h"
 #include "common/ZxingDecode.h"
 #include "designer/shell/commands/vdxDesignerToolbars.h"
 #include "core/vdResources.h"
@@ -250,39 +251,40 @@ TEST_F(DesignerEditingWindowTest, APasteLandsUnderThePointerOrOnTheCopiedPlace)
     }
 }
 
-// Ctrl+V of objects whose names clash with each other in another case: each
-// pasted object gets a name no other object holds, and the window goes on.
+// Ctrl+V of objects another window copied, whose names clash with each other
+// in another case: each pasted object gets a name no other object holds, and
+// the window goes on.
 // A fresh name once fell on a name an object later in the paste held, and
 // the rename threw out of the paste.
 TEST_F(DesignerEditingWindowTest, PastedObjectsGetNamesNoOtherObjectHolds)
 {
     TvdxReportTitle *band = titleWithMemo();
+    // The window opens with words on the clipboard, then another window
+    // copies objects: Paste follows at once.
+    QGuiApplication::clipboard()->setText(QStringLiteral("plain words"));
     reload();
+    auto *paste = form->findChild<QAction *>(QStringLiteral("PasteCmd"));
+    ASSERT_TRUE(paste);
+    EXPECT_FALSE(paste->isEnabled()) << "nothing to paste yet";
     QGuiApplication::clipboard()->setText(QStringLiteral(
         "#VD3 clipboard#\n\r<TvdxMemoView Width=\"70\" Height=\"30\"/>"
         "<TvdxMemoView Name=\"MEMO2\" Left=\"120\" Top=\"20\" Width=\"70\" Height=\"30\"/>"
         "<TvdxMemoView Name=\"memo1\" Left=\"220\" Top=\"20\" Width=\"70\" Height=\"30\"/>"));
     ws->setFocus();
     QCursor::setPos(form->mapToGlobal(QPoint(-50, -50)));
+    EXPECT_TRUE(paste->isEnabled());
     QTest::keyClick(ws, Qt::Key_V, Qt::ControlModifier);
     QApplication::processEvents();
     EXPECT_EQ(form->SelectedObjects()->Count(), 3) << "every object pasted";
-    QStringList names;
-    for (TvdxComponent *c : report->AllObjects())
-        if (!c->Name().isEmpty())
-            names << c->Name().toLower();
-    EXPECT_EQ(QSet<QString>(names.begin(), names.end()).size(), names.size()) << names.join(u',').toStdString();
+    const QStringList names = lowerCaseNames(report.get());
+    EXPECT_TRUE(allDistinct(names)) << names.join(u',').toStdString();
     EXPECT_TRUE(names.contains(QStringLiteral("memo2"))) << "a free name given is kept";
     // The pasted objects are saved and read back with their names.
     const QString file = dir.file(QStringLiteral("pasted.vd3"));
     report->SaveToFile(file);
     TvdxReport reread;
     ASSERT_TRUE(reread.LoadFromFile(file));
-    QStringList again;
-    for (TvdxComponent *c : reread.AllObjects())
-        if (!c->Name().isEmpty())
-            again << c->Name().toLower();
-    EXPECT_EQ(again, names);
+    EXPECT_EQ(lowerCaseNames(&reread), names);
 }
 
 // Every click, key and page tab leaves the commands right at once, in this

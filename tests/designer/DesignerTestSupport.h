@@ -16,6 +16,8 @@
 
 #include <QBuffer>
 #include <QByteArray>
+#include <QSet>
+#include <QStringList>
 
 // A report whose next save or load fails, the way a full disk or a broken
 // object would make it.
@@ -191,6 +193,21 @@ private:
         ReloadObjects(true);
     }
 };
+
+// The names of the objects below Root, lower-cased: names compare without case.
+inline QStringList lowerCaseNames(TvdxComponent *root)
+{
+    QStringList names;
+    for (TvdxComponent *c : root->AllObjects())
+        if (!c->Name().isEmpty())
+            names << c->Name().toLower();
+    return names;
+}
+
+inline bool allDistinct(const QStringList &names)
+{
+    return QSet<QString>(names.begin(), names.end()).size() == names.size();
+}
 
 // The template text of a component, as a save writes it.
 inline QByteArray designerTemplateText(TvdxComponent *c)
