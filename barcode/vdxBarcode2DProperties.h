@@ -40,6 +40,8 @@ class TvdxQRProperties : public TvdxBarcode2DProperties {
     Q_CLASSINFO("default:ErrorLevels", "nodefault")
     Q_CLASSINFO("default:PixelSize", "nodefault")
     Q_CLASSINFO("default:CodePage", "nodefault")
+    // Each value is what it was set to: none is read from the encoded symbol.
+    Q_CLASSINFO("values", "settings")
 public:
     Q_INVOKABLE TvdxQRProperties() = default;
 

@@ -459,11 +459,12 @@ struct WalkedProperty {
 // readable, stored ones, an object or a list only when Obj stores it. Fixed
 // becomes the cached values of Ancestor when it is one that stays unchanged.
 // Sink(const WalkedProperty &) answers false to stop; so does the walk.
-// Visit, when given, holds the places in the list of the properties to look at.
+// Places, when given, holds the places in the list of the properties to look
+// at, in order: the walk skips the others without looking at them.
 template <class Sink>
 bool walkProperties(TvdPersistent *obj, TvdPersistent *ancestor, const WriterClass &wc,
                     TvdxFixedAncestors *fixedAncestors, TvdxFixedAncestors::Values *&fixed,
-                    const std::vector<bool> *visit, Sink &&sink)
+                    const std::vector<int> *places, Sink &&sink)
 {
     if (!ancestor)
         fixed = nullptr;
@@ -475,10 +476,9 @@ bool walkProperties(TvdPersistent *obj, TvdPersistent *ancestor, const WriterCla
     const TvdPropInfo *ancestorBase = !fixed      ? nullptr
                                       : sameClass ? wc.props->constData()
                                                   : vdPublishedProperties(ancestor->metaObject()).constData();
-    const qsizetype propCount = wc.props->size();
-    for (qsizetype propIndex = 0; propIndex < propCount; ++propIndex) {
-        if (visit && !(*visit)[size_t(propIndex)])
-            continue;
+    const qsizetype propCount = places ? qsizetype(places->size()) : wc.props->size();
+    for (qsizetype step = 0; step < propCount; ++step) {
+        const qsizetype propIndex = places ? (*places)[size_t(step)] : step;
         const TvdPropInfo &info = (*wc.props)[propIndex];
         if (!(info.propName ? info.readable : info.prop.isReadable()) || !(info.propName ? info.stored : info.prop.isStored()))
             continue;
@@ -727,7 +727,7 @@ public:
     using TypedValue = TvdxXMLSerializer::TypedValue;
     TypedCopier(TvdxFixedAncestors *fixed, std::vector<TypedValue> &out) : m_fixedAncestors(fixed), m_out(out) {}
     bool copy(TvdPersistent *obj, TvdPersistent *ancestor, int depth, TvdxFixedAncestors::Values *fixed,
-              const std::vector<bool> *visit = nullptr);
+              const std::vector<int> *places = nullptr);
     // As applyAttribute takes the number text of an ordinal value.
     static bool ordinal(const TvdPropInfo &info, qint64 v, qint64 &out);
 
@@ -783,19 +783,19 @@ bool TypedCopier::ordinal(const TvdPropInfo &info, qint64 v, qint64 &out)
 }
 
 bool TypedCopier::copy(TvdPersistent *obj, TvdPersistent *ancestor, int depth, TvdxFixedAncestors::Values *fixed,
-                       const std::vector<bool> *visit)
+                       const std::vector<int> *places)
 {
     if (!obj || depth >= TvdxXMLSerializer::CopiedProperty::kMaxDepth)
         return false;
-    if (visit && visit->size() != size_t(vdPublishedProperties(obj->metaObject()).size()))
-        visit = nullptr;
     IvdxSerializerHooks *hooks = hooksOf(obj);
     IvdxSerializerHooks *ancestorHooks = ancestorHooksOf(obj, hooks, ancestor);
     WritingMark objMark(hooks);
     WritingMark ancMark(ancestorHooks);
     const QMetaObject *meta = obj->metaObject();
     const WriterClass &wc = writerClassOf(meta);
-    const bool walked = walkProperties(obj, ancestor, wc, m_fixedAncestors, fixed, visit, [&](const WalkedProperty &p) {
+    if (places && !places->empty() && (places->front() < 0 || places->back() >= wc.props->size()))
+        places = nullptr;
+    const bool walked = walkProperties(obj, ancestor, wc, m_fixedAncestors, fixed, places, [&](const WalkedProperty &p) {
         const TvdPropInfo &info = p.info;
         const TvdPropInfo *ainfo = p.ainfo;
         const bool hasAnc = ainfo != nullptr;
@@ -1062,10 +1062,10 @@ bool TvdxXMLSerializer::CopyDifferences(TvdPersistent *obj, TvdPersistent *ances
 }
 
 bool TvdxXMLSerializer::CopyDifferences(TvdPersistent *obj, TvdPersistent *ancestor, TvdxFixedAncestors *fixed,
-                                        std::vector<TypedValue> &out, const std::vector<bool> &visit)
+                                        std::vector<TypedValue> &out, const std::vector<int> &places)
 {
     TypedCopier c(fixed, out);
-    return c.copy(obj, ancestor, 0, nullptr, &visit);
+    return c.copy(obj, ancestor, 0, nullptr, &places);
 }
 
 void TvdxXMLSerializer::ApplyTyped(TvdPersistent *target, const TypedValue &v)

@@ -152,11 +152,10 @@ public:
     // in what only the text carries (a reference, a variant, a list, binary data).
     static bool CopyDifferences(TvdPersistent *obj, TvdPersistent *ancestor, TvdxFixedAncestors *fixed,
                                 std::vector<TypedValue> &out);
-    // The same looking only at Obj's own properties whose places in its
-    // class's published list are set in Visit: the caller knows the others
-    // equal Ancestor's.
+    // The same looking only at Obj's own properties at Places (in its class's
+    // published list, ascending): the caller knows the others equal Ancestor's.
     static bool CopyDifferences(TvdPersistent *obj, TvdPersistent *ancestor, TvdxFixedAncestors *fixed,
-                                std::vector<TypedValue> &out, const std::vector<bool> &visit);
+                                std::vector<TypedValue> &out, const std::vector<int> &places);
     // The ordinal value reading V written as a number sets; false where
     // reading refuses it.
     static bool OrdinalAsRead(const TvdPropInfo &info, qint64 v, qint64 &out);

@@ -384,10 +384,12 @@ private:
     struct WatchedObject {
         QPointer<QObject> object; // another object made where it was is not it
         std::vector<bool> visit;  // places in the class's published list
+        std::vector<int> places;  // the places set in Visit, ascending
         bool whole = false;      // compare everything
         bool heldOpen = false;   // the objects it holds are compared whole
     };
-    const std::vector<bool> *propertiesToCompare(TvdxComponent *obj);
+    // Nothing where the object is to be compared whole.
+    const WatchedObject *propertiesToCompare(TvdxComponent *obj);
     void noteCompared(TvdxComponent *obj, const std::vector<TvdxXMLSerializer::TypedValue> &values);
     bool hostMayWrite() const;
     std::unique_ptr<TvdxWriteWatch> FWriteWatch;

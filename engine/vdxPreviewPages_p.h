@@ -1,6 +1,9 @@
 // Helpers shared by the prepared-pages source files.
 #pragma once
+#include <QHash>
 #include <QString>
+
+#include <array>
 
 class TvdXMLItem;
 class TvdxComponent;
@@ -27,3 +30,33 @@ IvdxCachedView *vdxCachedView(TvdxComponent *obj);
 // styled or linked views, memos drawn to size and post-processed values keep
 // some beside them.
 bool vdxObjectReusable(TvdxComponent *obj, TvdxPostProcessor *post);
+
+// Something known of a class, made once by Make: every placed object asks on
+// every label, and a label's few classes each keep a slot in front of the
+// full table.
+template <class V, class Make> V vdxPerClass(const QMetaObject *meta, Make make)
+{
+    struct Slot {
+        const QMetaObject *meta = nullptr;
+        V value{};
+    };
+    // Meta-objects lie close together: their addresses are mixed, and a
+    // class finds its slot or the next one, so that two classes sharing a
+    // slot do not push each other out on every object.
+    constexpr size_t kSlots = 64;
+    thread_local std::array<Slot, kSlots> recent{};
+    const size_t at = size_t((quint64(quintptr(meta)) * 0x9E3779B97F4A7C15ull) >> 58);
+    Slot &first = recent[at];
+    if (first.meta == meta)
+        return first.value;
+    Slot &second = recent[(at + 1) % kSlots];
+    if (second.meta == meta)
+        return second.value;
+    thread_local QHash<const QMetaObject *, V> all;
+    auto it = all.constFind(meta);
+    if (it == all.constEnd())
+        it = all.insert(meta, make());
+    Slot &slot = first.meta ? second : first;
+    slot = {meta, *it};
+    return slot.value;
+}

@@ -44,27 +44,6 @@ std::vector<const void *> heldObjects(TvdPersistent *obj)
     return held;
 }
 
-// Something known of a class, made once by Make: every placed object asks on
-// every label, and a label's few classes each keep a slot in front of the
-// full table.
-template <class V, class Make> V perClass(const QMetaObject *meta, Make make)
-{
-    struct Slot {
-        const QMetaObject *meta = nullptr;
-        V value{};
-    };
-    thread_local std::array<Slot, 16> recent{};
-    thread_local QHash<const QMetaObject *, V> all;
-    Slot &slot = recent[(quintptr(meta) >> 4) % recent.size()];
-    if (slot.meta != meta) {
-        auto it = all.constFind(meta);
-        if (it == all.constEnd())
-            it = all.insert(meta, make());
-        slot = {meta, *it};
-    }
-    return slot.value;
-}
-
 // Takes what reading one attribute of a record sets: Name="value" with the
 // value as the record's writer formats it. False where reading would refuse
 // the value (the text then says so as it always did).
@@ -78,7 +57,7 @@ bool isBarcodeClass(const QMetaObject *meta)
 // every label (a label mostly holds barcodes of two classes in turn).
 const TvdPropInfo *barcodeText(const QMetaObject *meta)
 {
-    return perClass<const TvdPropInfo *>(meta, [meta]() -> const TvdPropInfo * {
+    return vdxPerClass<const TvdPropInfo *>(meta, [meta]() -> const TvdPropInfo * {
         const TvdPropInfo *text = vdFindProperty(meta, QStringLiteral("Text"));
         return text && text->kind == TvdPropKind::String && text->prop.isWritable() ? text : nullptr;
     });
@@ -137,18 +116,18 @@ bool sameTypedValues(const std::vector<TvdxXMLSerializer::TypedValue> &a,
 #endif
 
 // The properties of a barcode that the engine itself sets while it outputs
-// one: its text and what follows from it (the zoom of a fitted symbol, the
-// symbol's own settings, read from its encoder), the expanded tag, hint and
-// hyperlink, and the bounds that stretching, shifting and fitting move.
+// one: its text and what follows from it (the zoom of a fitted symbol), the
+// expanded tag, hint and hyperlink, and the bounds that stretching, shifting
+// and fitting move. The symbol's own settings count where their class reads
+// any of them from the encoded symbol (settingsPlaces).
 const std::vector<bool> &engineSetProperties(const QMetaObject *meta)
 {
     thread_local QHash<const QMetaObject *, std::vector<bool>> cache;
     auto it = cache.find(meta);
     if (it != cache.end())
         return *it;
-    static const char *const names[] = {"Text",    "Zoom",          "TagStr",    "Hint",   "Hyperlink", "Left",
-                                        "Top",     "Width",         "Height",    "Visible", "Formats",
-                                        "BarProperties", "ErrorText", "HexData"};
+    static const char *const names[] = {"Text", "Zoom",    "TagStr",  "Hint",      "Hyperlink", "Left",   "Top",
+                                        "Width", "Height", "Visible", "Formats",   "ErrorText", "HexData"};
     const QList<TvdPropInfo> &list = vdPublishedProperties(meta);
     std::vector<bool> set(size_t(list.size()), false);
     for (const char *name : names)
@@ -167,7 +146,7 @@ struct HeldPlaces {
 
 HeldPlaces heldPlaces(const QMetaObject *meta)
 {
-    return perClass<HeldPlaces>(meta, [meta] {
+    return vdxPerClass<HeldPlaces>(meta, [meta] {
         const QList<TvdPropInfo> &list = vdPublishedProperties(meta);
         auto place = [&](const char *name) {
             const TvdPropInfo *info = vdFindProperty(meta, QLatin1String(name));
@@ -184,6 +163,46 @@ bool placeOpen(const std::vector<bool> *visit, int place)
     return !visit || place < 0 || (*visit)[size_t(place)];
 }
 
+// Places in a barcode class's published list of its symbol's settings and
+// of the bar type that replaces them (-1: none).
+struct SettingsPlaces {
+    int settings = -1, type = -1;
+};
+
+SettingsPlaces settingsPlaces(const QMetaObject *meta)
+{
+    return vdxPerClass<SettingsPlaces>(meta, [meta] {
+        const QList<TvdPropInfo> &list = vdPublishedProperties(meta);
+        auto place = [&](const char *name, TvdPropKind kind) {
+            const TvdPropInfo *info = vdFindProperty(meta, QLatin1String(name));
+            return info && info->kind == kind && info >= list.constData() && info < list.constData() + list.size()
+                       ? int(info - list.constData())
+                       : -1;
+        };
+        return SettingsPlaces{place("BarProperties", TvdPropKind::Object), place("BarType", TvdPropKind::Enumeration)};
+    });
+}
+
+// Whether a symbol's settings object holds what it was set to and nothing
+// read from the symbol encoded last: its class says so.
+bool onlySettings(const TvdPersistent *settings)
+{
+    if (!settings)
+        return true;
+    const QMetaObject *meta = settings->metaObject();
+    const int at = meta->indexOfClassInfo("values");
+    return at >= 0 && qstrcmp(meta->classInfo(at).value(), "settings") == 0;
+}
+
+std::vector<int> placesOf(const std::vector<bool> &visit)
+{
+    std::vector<int> places;
+    for (size_t i = 0; i < visit.size(); ++i)
+        if (visit[i])
+            places.push_back(int(i));
+    return places;
+}
+
 } // namespace
 
 bool TvdxPreviewPages::hostMayWrite() const
@@ -194,7 +213,7 @@ bool TvdxPreviewPages::hostMayWrite() const
                        FReport->OnGetValue || FReport->OnNewGetValue || FReport->OnObjectManualBuild);
 }
 
-const std::vector<bool> *TvdxPreviewPages::propertiesToCompare(TvdxComponent *obj)
+const TvdxPreviewPages::WatchedObject *TvdxPreviewPages::propertiesToCompare(TvdxComponent *obj)
 {
     if (!FWriteWatch || hostMayWrite() || FWriteWatch->AnythingWritten())
         return nullptr;
@@ -208,9 +227,11 @@ const std::vector<bool> *TvdxPreviewPages::propertiesToCompare(TvdxComponent *ob
     WatchedObject &w = *it;
     if (w.whole)
         return nullptr;
+    bool opened = false;
     TvdxWriteWatch::Marks marks;
     if (FWriteWatch->Take(obj, marks)) {
         const QList<TvdPropInfo> &list = vdPublishedProperties(obj->metaObject());
+        const SettingsPlaces settings = settingsPlaces(obj->metaObject());
         w.whole = marks.any;
         for (const TvdPropInfo *info : marks.props) {
             if (info < list.constData() || info >= list.constData() + list.size())
@@ -219,10 +240,15 @@ const std::vector<bool> *TvdxPreviewPages::propertiesToCompare(TvdxComponent *ob
                 w.whole = true;
                 break;
             }
-            w.visit[size_t(info - list.constData())] = true;
+            const int place = int(info - list.constData());
+            w.visit[size_t(place)] = true;
+            // Another bar type comes with settings of its own.
+            if (place == settings.type && settings.settings >= 0)
+                w.visit[size_t(settings.settings)] = true;
         }
         if (w.whole)
             return nullptr;
+        opened = true;
     }
     // A frame or a font written by a script: whose is not known.
     if (!w.heldOpen && FWriteWatch->HeldObjectWritten()) {
@@ -231,8 +257,11 @@ const std::vector<bool> *TvdxPreviewPages::propertiesToCompare(TvdxComponent *ob
             if (list[i].kind == TvdPropKind::Object)
                 w.visit[size_t(i)] = true;
         w.heldOpen = true;
+        opened = true;
     }
-    return &w.visit;
+    if (opened)
+        w.places = placesOf(w.visit);
+    return &w;
 }
 
 void TvdxPreviewPages::noteCompared(TvdxComponent *obj, const std::vector<TvdxXMLSerializer::TypedValue> &values)
@@ -247,11 +276,21 @@ void TvdxPreviewPages::noteCompared(TvdxComponent *obj, const std::vector<TvdxXM
     WatchedObject w;
     w.object = obj;
     w.visit = engineSetProperties(meta);
-    // The engine fills a hyperlink in only where it holds an expression.
-    if (auto *view = qobject_cast<TvdxView *>(obj); view && !view->Hyperlink()->Value().contains(QLatin1Char('[')))
+    // The engine fills a hyperlink in only where it holds an expression: in
+    // its value (this one's is filled in already) or as its expression, whose
+    // first value may be the source's.
+    const auto fillsLink = [](const TvdxView *v) {
+        return v->Hyperlink()->Value().contains(QLatin1Char('[')) || !v->Hyperlink()->Expression().isEmpty();
+    };
+    const auto *from = qobject_cast<const TvdxView *>(obj->OriginalComponent());
+    if (auto *view = qobject_cast<TvdxView *>(obj); view && !fillsLink(view) && (!from || !fillsLink(from)))
         if (const TvdPropInfo *link = vdFindProperty(meta, QStringLiteral("Hyperlink"));
             link && link >= list.constData() && link < list.constData() + list.size())
             w.visit[size_t(link - list.constData())] = false;
+    // Settings read from the symbol change with its text.
+    if (const int settings = settingsPlaces(meta).settings; settings >= 0)
+        if (!onlySettings(vdGetObjectProp(obj, list[settings])))
+            w.visit[size_t(settings)] = true;
     for (const TvdxXMLSerializer::TypedValue &v : values) {
         const TvdPropInfo *info = v.property.depth > 0 ? v.property.path[0] : nullptr;
         if (!info || info < list.constData() || info >= list.constData() + list.size()) {
@@ -260,6 +299,7 @@ void TvdxPreviewPages::noteCompared(TvdxComponent *obj, const std::vector<TvdxXM
         }
         w.visit[size_t(info - list.constData())] = true;
     }
+    w.places = placesOf(w.visit);
     FWatched.insert(obj, std::move(w));
 }
 
@@ -361,7 +401,7 @@ struct TypedClass {
 
 TypedClass typedClassOf(const QMetaObject *meta)
 {
-    return perClass<TypedClass>(meta, [meta] {
+    return vdxPerClass<TypedClass>(meta, [meta] {
         TypedKind kind = TypedKind::None;
         if (meta->inherits(&TvdxBand::staticMetaObject)) {
             kind = vdxClassInherits(meta, "TvdxGroupHeader") ? TypedKind::None : TypedKind::Band;
@@ -400,9 +440,11 @@ bool TvdxPreviewPages::recordTyped(TvdxComponent *obj, TvdxComponent *source, Ty
     if (generic) {
         std::vector<TvdxXMLSerializer::TypedValue> &values = FComparedValues;
         values.clear();
-        visit = propertiesToCompare(obj);
-        const bool taken = visit ? TvdxXMLSerializer::CopyDifferences(obj, source, &FSourceValues, values, *visit)
-                                 : TvdxXMLSerializer::CopyDifferences(obj, source, &FSourceValues, values);
+        const WatchedObject *watched = propertiesToCompare(obj);
+        visit = watched ? &watched->visit : nullptr;
+        const bool taken =
+            watched ? TvdxXMLSerializer::CopyDifferences(obj, source, &FSourceValues, values, watched->places)
+                    : TvdxXMLSerializer::CopyDifferences(obj, source, &FSourceValues, values);
         if (!taken)
             return false;
 #ifndef NDEBUG
@@ -549,7 +591,7 @@ bool TvdxPreviewPages::recordTyped(TvdxComponent *obj, TvdxComponent *source, Ty
     }
 
     // A barcode emptied against its template says so.
-    if (generic && isBarcodeClass(obj->metaObject()))
+    if (generic && cls.kind == TypedKind::Barcode)
         if (const TvdPropInfo *text = barcodeText(obj->metaObject());
             text && vdGetStrProp(obj, *text).isEmpty() && !vdGetStrProp(source, *text).isEmpty())
             ok = ok && take.text("Text", QString());
@@ -733,13 +775,21 @@ bool TvdxPreviewPages::restoreTyped(TvdxComponent *target, TypedObject &t)
     target->SetTop(src->Top());
     target->SetWidth(src->Width());
     target->SetHeight(src->Height());
-    // A memo's record always sets its text.
-    if (auto *memo = qobject_cast<TvdxCustomMemoView *>(target)) {
+    // A memo's record always sets its text. Only objects of the typed
+    // classes are built here.
+    switch (typedClassOf(target->metaObject()).kind) {
+    case TypedKind::Memo: {
+        auto *memo = static_cast<TvdxCustomMemoView *>(target);
         memo->SetTotalPages(0);
         memo->SetCopyNo(0);
-    } else if (isBarcodeClass(target->metaObject())) {
+        break;
+    }
+    case TypedKind::Barcode:
         if (const TvdPropInfo *text = barcodeText(target->metaObject()))
             copyProperty(target, src, *text);
+        break;
+    default:
+        break;
     }
     return true;
 }

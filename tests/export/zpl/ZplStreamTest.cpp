@@ -204,6 +204,26 @@ TEST(ZplStream, EngineLabelsStreamTheBytesOfTheKeptReport)
         "procedure ProductOnBeforePrint(Sender: TvdxComponent);&#13;&#10;begin&#13;&#10;  n := n + 1;&#13;&#10;"
         "  Lot.Visible := n mod 2 = 0;&#13;&#10;"
         "end;&#13;&#10;begin&#13;&#10;  n := 0;&#13;&#10;end.\"";
+    // On some labels only, the script gives the QR code a higher error
+    // level and, a few labels on, a lower one: a setting of the symbol, no
+    // value the engine sets itself.
+    const char *settingsScript =
+        "ScriptLanguage=\"VevuvaRirivo\" ScriptText.Text=\"var n: Integer;&#13;&#10;"
+        "procedure ProductOnBeforePrint(Sender: TvdxComponent);&#13;&#10;begin&#13;&#10;  n := n + 1;&#13;&#10;"
+        "  if n mod 4 = 1 then TvdxQRProperties(QR.BarProperties).ErrorLevels := ecH;&#13;&#10;"
+        "  if n mod 4 = 3 then TvdxQRProperties(QR.BarProperties).ErrorLevels := ecL;&#13;&#10;"
+        "end;&#13;&#10;begin&#13;&#10;  n := 0;&#13;&#10;end.\"";
+    // The QR code's own event writes its error level and quiet zone from
+    // the row, and the Code 128's own event turns it on some rows.
+    const char *eventScript =
+        "ScriptLanguage=\"VevuvaRirivo\" ScriptText.Text=\"var n: Integer;&#13;&#10;"
+        "procedure QROnBeforePrint(Sender: TvdxComponent);&#13;&#10;begin&#13;&#10;  n := n + 1;&#13;&#10;"
+        "  if n mod 3 = 0 then TvdxQRProperties(QR.BarProperties).ErrorLevels := ecQ else TvdxQRProperties(QR.BarProperties).ErrorLevels := ecM;&#13;&#10;"
+        "  if n mod 5 = 0 then TvdxQRProperties(QR.BarProperties).QuietZone := 2;&#13;&#10;"
+        "end;&#13;&#10;"
+        "procedure Code128OnBeforePrint(Sender: TvdxComponent);&#13;&#10;begin&#13;&#10;"
+        "  if n mod 4 = 2 then Code128.Rotation := 180 else Code128.Rotation := 0;&#13;&#10;"
+        "end;&#13;&#10;begin&#13;&#10;  n := 0;&#13;&#10;end.\"";
     const char *master = "<TvdxMasterData Name=\"MasterData1\" Height=\"188.9765\"";
     const struct {
         const char *name;
@@ -254,6 +274,21 @@ TEST(ZplStream, EngineLabelsStreamTheBytesOfTheKeptReport)
          9},
         {"format", {{serial, "<TvdxMemoView Name=\"Serial\" DisplayFormat.Kind=\"fkNumeric\" "
                    "DisplayFormat.FormatStr=\"%2.2f\" "}}},
+        {"barcode settings script",
+         {{"ScriptLanguage=\"VevuvaRirivo\"", settingsScript},
+          {product, "<TvdxMemoView Name=\"Product\" OnBeforePrint=\"ProductOnBeforePrint\" "}}},
+        {"barcode events",
+         {{"ScriptLanguage=\"VevuvaRirivo\"", eventScript},
+          {"<TvdxBarcode2DView Name=\"QR\" ", "<TvdxBarcode2DView Name=\"QR\" OnBeforePrint=\"QROnBeforePrint\" "},
+          {"<TvdxBarcodeView Name=\"Code128\" ",
+           "<TvdxBarcodeView Name=\"Code128\" OnBeforePrint=\"Code128OnBeforePrint\" "}},
+         {"^FWI", "^FWN"}},
+        // The QR code's link comes from an expression that gives the
+        // template's empty link on the first label only.
+        {"link expression",
+         {{"<TvdxBarcode2DView Name=\"QR\" ",
+           "<TvdxBarcode2DView Name=\"QR\" Hyperlink.Expression=\"IIF(&lt;serials.&#34;Serial&#34;&gt; = "
+           "'SN00000001', '', &lt;serials.&#34;Url&#34;&gt;)\" "}}},
     };
     for (const auto &c : cases) {
         QByteArray t = s;
