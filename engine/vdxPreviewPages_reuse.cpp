@@ -111,15 +111,24 @@ const TvdxPreviewPages::StoredAttributes &TvdxPreviewPages::storedAttributes(Tvd
 // cache, styled or linked views, memos drawn to size, post-processed values.
 bool vdxObjectReusable(TvdxComponent *obj, TvdxPostProcessor *post)
 {
-    if (vdxCachedView(obj))
+    // Asked of every object of every label: what its class is, once per class.
+    struct Kind {
+        bool cached = false, view = false, memo = false;
+    };
+    const Kind kind = vdxPerClass<Kind>(obj->metaObject(), [obj] {
+        return Kind{vdxCachedView(obj) != nullptr, qobject_cast<TvdxView *>(obj) != nullptr,
+                    qobject_cast<TvdxCustomMemoView *>(obj) != nullptr};
+    });
+    if (kind.cached)
         return false;
-    if (auto *view = qobject_cast<TvdxView *>(obj)) {
+    if (kind.view) {
+        auto *view = static_cast<TvdxView *>(obj);
         if (!view->Style().isEmpty())
             return false;
         if (view->GetDataLink() && !view->GetDataLink()->Link().isEmpty())
             return false;
     }
-    if (auto *memo = qobject_cast<TvdxCustomMemoView *>(obj); memo && memo->AutoWidth())
+    if (kind.memo && static_cast<TvdxCustomMemoView *>(obj)->AutoWidth())
         return false;
     if (post && post->Find(obj->Name()))
         return false;

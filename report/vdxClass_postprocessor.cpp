@@ -138,9 +138,12 @@ bool TvdxPostProcessor::LoadValue(TvdxComponent *component)
 {
     if (!component || component->Name().isEmpty())
         return false;
+    // Asked for every object of every page built: most hold nothing here.
     TvdxMacrosItem *item = Find(component->Name());
+    if (!item)
+        return false;
     auto *v = vdxCrossCast<TvdxView>(component);
-    if (!item || !v)
+    if (!v)
         return false;
     return v->LoadContentFromDictionary(nullptr, item);
 }
