@@ -571,8 +571,11 @@ void ObjWriter::writeTo(QString &out, TvdPersistent *obj, const QString &add, Tv
     const bool all = m_s.SerializeDefaultValues;
     const QMetaObject *meta = obj->metaObject();
     const WriterClass &wc = writerClassOf(meta);
-    if (depth == 0)
-        out.reserve(512); // a component's attributes, with its nested objects', without regrowing
+    // A component's attributes, with its nested objects', without regrowing.
+    // Asked only when short: reserve() of the capacity a text already has
+    // allocates it anew, once per component written.
+    if (depth == 0 && out.capacity() < 512)
+        out.reserve(512);
 
     walkProperties(obj, ancestor, wc, m_s.FixedAncestors, fixed, nullptr, [&](const WalkedProperty &p) {
         const TvdPropInfo &info = p.info;

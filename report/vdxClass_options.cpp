@@ -151,9 +151,9 @@ void TvdxReportOptions::Clear()
     if (!m_info) {
         m_author.clear();
         m_compressed = false;
-        m_createDate = nowDays();
+        // One reading of the clock serves both.
+        m_createDate = m_lastChange = nowDays();
         m_description.clear();
-        m_lastChange = nowDays();
         m_picture->Clear();
         m_versionBuild.clear();
         m_versionMajor.clear();
