@@ -98,8 +98,8 @@ public:
     void SelectionChanged() override { FForm->UpdateSelection(); }
     void DesignChanged() override
     {
-        FForm->DesignChanged();
-        FForm->UpdateSelection();
+        if (!FForm->DesignChanged())
+            FForm->UpdateSelection();
     }
 };
 

@@ -98,9 +98,10 @@ void TvdxReportTreeForm::UpdateItems()
     UpdateSelection();
 }
 
-void TvdxReportTreeForm::DesignChanged()
+bool TvdxReportTreeForm::DesignChanged()
 {
     QList<OutlineEntry> now;
+    now.reserve(FOutline.size());
     if (FReport)
         outlineOf(FReport, 0, now);
     bool same = now == FOutline && FNodes.size() == FComponents.size();
@@ -109,6 +110,7 @@ void TvdxReportTreeForm::DesignChanged()
         same = ComponentOf(FNodes[i]) == FComponents[i];
     if (!same)
         UpdateItems();
+    return !same;
 }
 
 // The objects the nodes stand for, in the order addComponent makes them.
@@ -191,15 +193,22 @@ void TvdxReportTreeForm::UpdateSelection()
 {
     if (!FDesigner || FDesigner->SelectedObjects()->Count() == 0)
         return;
-    FUpdating = true;
-    FTree->clearSelection();
-    QTreeWidgetItem *last = nullptr;
     TvdxSelectedObjectsList *sel = FDesigner->SelectedObjects();
+    QList<QTreeWidgetItem *> nodes;
+    nodes.reserve(sel->Count());
     for (int i = 0; i < sel->Count(); ++i)
-        if (QTreeWidgetItem *node = NodeOf(sel->Items(i))) {
+        if (QTreeWidgetItem *node = NodeOf(sel->Items(i)))
+            nodes.append(node);
+    QTreeWidgetItem *last = nodes.isEmpty() ? nullptr : nodes.last();
+    FUpdating = true;
+    // After each edit and each page shown the selection is mostly the one
+    // the tree shows already, in the same order: selecting it anew would
+    // only clear and set every node again.
+    if (FTree->selectedItems() != nodes) {
+        FTree->clearSelection();
+        for (QTreeWidgetItem *node : std::as_const(nodes))
             node->setSelected(true);
-            last = node;
-        }
+    }
     if (last) {
         FTree->setCurrentItem(last, 0, QItemSelectionModel::NoUpdate);
         FTree->scrollToItem(last, QAbstractItemView::PositionAtTop);

@@ -28,8 +28,9 @@ public:
     void UpdateItems();
     // After a change of the design: the nodes are built anew only when the
     // outline (objects, their names, order and nesting) changed, so a change
-    // of a property keeps the nodes and what the user folded.
-    void DesignChanged();
+    // of a property keeps the nodes and what the user folded. True when the
+    // nodes were built anew (their selection then is the designer's already).
+    bool DesignChanged();
     void UpdateSelection();
     void SetColor(const QColor &color);
     void SetPopupMenu(QMenu *menu) { FPopupMenu = menu; }

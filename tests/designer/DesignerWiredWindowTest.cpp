@@ -581,6 +581,68 @@ TEST_F(WiredWindow, TheReportTreeKeepsItsFoldsUntilTheOutlineChanges)
     EXPECT_EQ(tree->NodeOf(memo2)->parent(), tree->NodeOf(band));
 }
 
+// The report tree shows the designer's selection after every gesture and
+// edit: exactly the objects selected, in their order, the last one current.
+TEST_F(WiredWindow, TheReportTreeShowsTheSelectionOfEachGestureAndEdit)
+{
+    TvdxReportTreeForm *tree = reportTree();
+    ASSERT_TRUE(tree);
+    auto *memo2 = new TvdxMemoView(title);
+    memo2->SetName(QStringLiteral("Memo2"));
+    memo2->SetBounds(400, 10, 100, 30);
+    form->ReloadReport();
+    // By name: an undo loads the design anew, its objects with it.
+    auto find = [&](const char *name) {
+        return qobject_cast<TvdxComponent *>(report->FindObject(QString::fromLatin1(name)));
+    };
+    auto click = [&](const char *name, Qt::KeyboardModifiers mods = {}) {
+        TvdxComponent *c = find(name);
+        ASSERT_TRUE(c) << name;
+        const QPoint p = at(double(c->AbsLeft()) + 10, double(c->AbsTop()) + double(c->Height()) - 6);
+        move(p, Qt::NoButton, mods);
+        QTest::mouseClick(ws, Qt::LeftButton, mods, p);
+    };
+    auto key = [&](Qt::Key k) {
+        ws->setFocus();
+        QTest::keyClick(ws, k, Qt::ControlModifier);
+    };
+    const QString pageName = page->Name();
+    struct Step {
+        const char *what;
+        std::function<void()> act;
+        QStringList shown;
+    } steps[] = {
+        {"a node clicked", [&] { clickNode(tree->Tree(), tree->NodeOf(find("Memo2"))); }, {"Memo2"}},
+        {"another object clicked", [&] { click("Memo1"); }, {"Memo1"}},
+        {"a second one added", [&] { click("Memo2", Qt::ShiftModifier); }, {"Memo1", "Memo2"}},
+        {"both stepped with a key", [&] { key(Qt::Key_Right); }, {"Memo1", "Memo2"}},
+        {"the step undone", [&] { key(Qt::Key_Z); }, {"Memo1", "Memo2"}},
+        {"the page below the band clicked",
+         [&] {
+             TvdxComponent *band = find("ReportTitle1");
+             const QPoint p = at(double(band->AbsLeft()) + 300, double(band->AbsTop()) + 300);
+             move(p);
+             QTest::mouseClick(ws, Qt::LeftButton, {}, p);
+         },
+         {pageName}},
+        {"one clicked alone again", [&] { click("Memo2"); }, {"Memo2"}},
+    };
+    for (const Step &step : steps) {
+        SCOPED_TRACE(step.what);
+        step.act();
+        QApplication::processEvents();
+        QStringList selected;
+        for (TvdxComponent *c : *form->SelectedObjects()->ItemsList())
+            selected << c->Name();
+        ASSERT_EQ(selected, step.shown);
+        QList<QTreeWidgetItem *> nodes;
+        for (const QString &name : step.shown)
+            nodes << tree->NodeOf(find(qPrintable(name)));
+        EXPECT_EQ(tree->Tree()->selectedItems(), nodes);
+        EXPECT_EQ(tree->Tree()->currentItem(), nodes.last());
+    }
+}
+
 // A page brought up by its tab tells of its selection once: the inspector,
 // the trees and the commands follow the page, never the objects of the page
 // left, and are not rebuilt for each step of the switch.
