@@ -830,13 +830,17 @@ std::unique_ptr<TvdxPropertyList> vdxCreatePropertyList(const QList<QObject *> &
             classes.append({c});
         }
     }
+    // The first class's list is the first object's own, which the merge
+    // keeps rows of: its objects pair with it exactly, mixed nested lists or
+    // not. Only the lists standing for another class's objects can mislead.
     bool mixedNested = false;
     std::vector<std::unique_ptr<TvdxPropertyList>> lists;
     for (qsizetype k = 0; k < classes.size(); ++k) {
         auto list = std::make_unique<TvdxPropertyList>(designer);
         list->SetFilter(filter);
         list->SetComponent(classes[k].first());
-        joinClass(list.get(), classes[k], k == 0 && components.size() > 1, mixedNested);
+        bool firstClassMixed = false;
+        joinClass(list.get(), classes[k], k == 0 && components.size() > 1, k == 0 ? firstClassMixed : mixedNested);
         lists.push_back(std::move(list));
     }
     if (mixedNested && lists.size() > 1)

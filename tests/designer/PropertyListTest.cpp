@@ -108,6 +108,16 @@ private:
     PropListPart *m_part = nullptr;
 };
 
+// A holder of another class: selected with the first, it lists the rows
+// both share.
+class PropListOtherHolder : public PropListPartHolder {
+    Q_OBJECT
+    Q_PROPERTY(int Width READ Width WRITE SetWidth)
+public:
+    int Width() const { return 0; }
+    void SetWidth(int) {}
+};
+
 namespace {
 
 QStringList propListNames(const TvdxPropertyList *list)
@@ -369,28 +379,42 @@ TEST_F(PropertyListTest, LargeSelectionsListTheSameRowsAndWriteToEveryObject)
 TEST_F(PropertyListTest, NestedObjectsOfOneClassOnlyPair)
 {
     // Holders whose parts are given by class: 'A' a part, 'B' a part of
-    // another class, '-' none. A nested row is written into the parts of the
-    // first part's class only; parts of different classes drop the row.
+    // another class, '-' none; the holders' own classes by '1' and '2'. A
+    // nested row is written into the parts of the first part's class only;
+    // parts of a class other than the first object's drop the row, and
+    // without a part of its own the first object keeps it, unnested.
     struct Case {
         const char *parts;
+        const char *classes;
         bool listed;      // the Part row
         bool nested;      // with its own rows
         const char *depths; // after 5 is typed into Part.Depth
     } cases[] = {
-        {"AAA", true, true, "555"},
-        {"AAB", false, false, "000"},
-        {"BAA", false, false, "000"},
-        {"A-A", true, true, "505"},
-        {"-AA", true, false, "000"},
-        {"A", true, true, "5"},
+        {"AAA", "111", true, true, "555"},
+        {"AAB", "111", false, false, "000"},
+        {"BAA", "111", false, false, "000"},
+        {"A-A", "111", true, true, "505"},
+        {"-AA", "111", true, false, "000"},
+        {"A", "1", true, true, "5"},
+        {"ABA", "112", false, false, "000"},
+        {"A-A", "112", true, true, "505"},
+        {"-BA", "112", true, false, "000"},
+        {"AA-", "122", true, true, "550"},
+        {"AAB", "122", false, false, "000"},
+        {"A-B", "122", false, false, "000"},
+        {"-AB", "122", true, false, "000"},
     };
     for (const Case &c : cases) {
         const QByteArray parts(c.parts);
         std::vector<std::unique_ptr<PropListPart>> owned;
         std::vector<std::unique_ptr<PropListPartHolder>> holders;
         QList<QObject *> objects;
-        for (char kind : parts) {
-            holders.push_back(std::make_unique<PropListPartHolder>());
+        for (qsizetype i = 0; i < parts.size(); ++i) {
+            const char kind = parts[i];
+            if (c.classes[i] == '2')
+                holders.push_back(std::make_unique<PropListOtherHolder>());
+            else
+                holders.push_back(std::make_unique<PropListPartHolder>());
             if (kind != '-') {
                 owned.push_back(kind == 'A' ? std::make_unique<PropListPart>() : std::make_unique<PropListOtherPart>());
                 holders.back()->SetPart(owned.back().get());
@@ -398,18 +422,20 @@ TEST_F(PropertyListTest, NestedObjectsOfOneClassOnlyPair)
             objects.append(holders.back().get());
         }
         auto merged = vdxCreatePropertyList(objects, nullptr, QString());
-        ASSERT_TRUE(merged) << c.parts;
+        ASSERT_TRUE(merged) << c.parts << ' ' << c.classes;
         TvdxPropertyEditor *size = propListFind(merged.get(), QStringLiteral("Size"))->Editor();
         EXPECT_EQ(size->RecordCount(), parts.size()) << c.parts;
         TvdxPropertyItem *part = propListFind(merged.get(), QStringLiteral("Part"));
-        EXPECT_EQ(part != nullptr, c.listed) << c.parts;
+        EXPECT_EQ(part != nullptr, c.listed) << c.parts << ' ' << c.classes;
         EXPECT_EQ(part && part->SubProperty(), c.nested) << c.parts;
+        if (part)
+            EXPECT_EQ(part->Editor()->RecordCount(), parts.size()) << c.parts << ' ' << c.classes;
         if (part && part->SubProperty())
             propListFind(part->SubProperty(), QStringLiteral("Depth"))->Editor()->SetValue(QStringLiteral("5"));
         QByteArray depths;
         for (const auto &h : holders)
             depths += char('0' + (h->Part() ? h->Part()->Depth() : 0));
-        EXPECT_EQ(depths, QByteArray(c.depths)) << c.parts;
+        EXPECT_EQ(depths, QByteArray(c.depths)) << c.parts << ' ' << c.classes;
     }
 }
 
