@@ -14,6 +14,7 @@
 #include <QDateTime>
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace {
 
@@ -217,7 +218,32 @@ void TvdxDigitalSignatureView::CustomFirst()
     if (!comparable || !m_customPicture || !m_customKey || !(*key == *m_customKey)) {
         m_customPicture = std::make_unique<TPicture>();
         m_customKey.reset();
-        if (std::unique_ptr<TGraphic> g = generateCustomPicture(key->nameText, key->details))
+        // Views alike (a template opened again, copies of a view) show the
+        // same picture: the last few made on this thread are lent out as
+        // copies sharing their pixels.
+        struct Made {
+            CustomKey key;
+            std::unique_ptr<TGraphic> graphic;
+        };
+        constexpr size_t kKept = 4;
+        constexpr qint64 kKeptPixels = qint64(1) << 20;
+        thread_local std::vector<Made> made;
+        const auto hit = comparable ? std::find_if(made.begin(), made.end(), [&](const Made &m) { return m.key == *key; })
+                                    : made.end();
+        std::unique_ptr<TGraphic> g;
+        if (hit != made.end()) {
+            g = hit->graphic ? hit->graphic->Clone() : nullptr;
+            std::rotate(made.begin(), hit, hit + 1);
+        } else {
+            g = generateCustomPicture(key->nameText, key->details);
+            std::unique_ptr<TGraphic> copy = g && comparable ? g->Clone() : nullptr;
+            if (comparable && (!g || copy) && qint64(key->width) * key->height <= kKeptPixels) {
+                if (made.size() >= kKept)
+                    made.pop_back();
+                made.insert(made.begin(), Made{*key, std::move(copy)});
+            }
+        }
+        if (g)
             m_customPicture->SetGraphicOwned(std::move(g));
         if (comparable)
             m_customKey = std::move(key);

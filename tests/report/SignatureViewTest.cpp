@@ -344,9 +344,12 @@ TEST(SignatureView, TheGeneratedPictureIsMadeAgainWhenWhatItShowsChanges)
     };
     for (const auto &step : steps) {
         step.change();
+        // The other view first: it makes the picture, this view takes it
+        // alike only when it tells the change.
+        const QImage expected = fresh();
         const QImage now = draw(*v);
         EXPECT_NE(now, before) << step.what;
-        EXPECT_EQ(now, fresh()) << step.what;
+        EXPECT_EQ(now, expected) << step.what;
         before = now;
     }
 }
