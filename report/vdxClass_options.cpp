@@ -334,7 +334,11 @@ TvdxDataSetItem *TvdxReportDataSets::Find(QStringView name) const
         TvdxDataSet *ds = GetItem(i)->DataSet();
         if (!ds)
             continue;
-        if (ds->UserName().compare(name, Qt::CaseInsensitive) == 0 || ds->Name().compare(name, Qt::CaseInsensitive) == 0)
+        // Expressions name their data set as it is named, every row: the
+        // exact name is looked at before a comparison without case.
+        const QString user = ds->UserName();
+        if (QStringView(user) == name || user.compare(name, Qt::CaseInsensitive) == 0 ||
+            ds->Name().compare(name, Qt::CaseInsensitive) == 0)
             return GetItem(i);
     }
     return nullptr;

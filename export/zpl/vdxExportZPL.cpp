@@ -489,9 +489,25 @@ QString TvdxZPLExport::LabelStart() const
 void TvdxZPLExport::StartPage(TvdxComponent *page, int index)
 {
     Q_UNUSED(index)
-    WriteZplLine(LabelStart());
-    WriteZplLine(PageInit);
-    FCharset = vdxZplCharsetAfter(PageInit, vdxZplCharsetAfter(CodePage, vdxZplUtf8Charset));
+    // The same lines start every label of a job: made once, not per label.
+    LabelHead &head = FLabelHead;
+    if (!head.made || head.codePage != CodePage || head.pageInit != PageInit || head.breakLines != FBreakLines) {
+        head.bytes.clear();
+        for (const QString &line : {LabelStart(), PageInit}) {
+            appendUtf8(head.bytes, line);
+            if (FBreakLines)
+                head.bytes += "\r\n";
+        }
+        head.charset = vdxZplCharsetAfter(PageInit, vdxZplCharsetAfter(CodePage, vdxZplUtf8Charset));
+        head.codePage = CodePage;
+        head.pageInit = PageInit;
+        head.breakLines = FBreakLines;
+        head.made = true;
+    }
+    FBuffer += head.bytes;
+    if (FBuffer.size() >= 64 * 1024)
+        Flush();
+    FCharset = head.charset;
     const double f = FBMillimeters ? 3.78 : 1.0;
     const double dpp = scale().dpp;
     // Margins as the page stores them (millimetres); pages without them have none.
@@ -548,9 +564,9 @@ void TvdxZPLExport::ExportObject(TvdxComponent *obj)
 {
     if (!obj)
         return;
-    if (vdxCrossCast<TvdxPictureView>(obj) && obj->Name() == QLatin1String("_pagebackground"))
-        return;
     if (FPrintAsBitmap) {
+        if (vdxCrossCast<TvdxPictureView>(obj) && obj->Name() == QLatin1String("_pagebackground"))
+            return;
         if (FPageImage.isNull())
             return;
         if (auto *rc = vdxCrossCast<TvdxReportComponent>(obj)) {
@@ -569,7 +585,8 @@ void TvdxZPLExport::ExportObject(TvdxComponent *obj)
     }
     switch (zplObjectKind(obj->metaObject())) {
     case ZplObjectKind::Picture:
-        exportPicture(static_cast<TvdxPictureView *>(obj));
+        if (obj->Name() != QLatin1String("_pagebackground"))
+            exportPicture(static_cast<TvdxPictureView *>(obj));
         break;
     case ZplObjectKind::Barcode:
         exportBarcode(static_cast<TvdxBarCodeView *>(obj));
@@ -608,7 +625,7 @@ void TvdxZPLExport::FinishPage(TvdxComponent *page, int index)
         FSpareWhite = true;
     }
     FPageImage = QImage();
-    WriteZplText(QStringLiteral("^XZ"));
+    FBuffer += "^XZ";
     Flush();
 }
 
@@ -659,6 +676,7 @@ void TvdxZPLExport::ClearResources()
     FSpareImage = QImage();
     FBuffer.clear();
     FHeads.clear();
+    FLabelHead = LabelHead();
 }
 
 // --------------------------------------------------------------- the objects

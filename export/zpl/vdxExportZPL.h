@@ -187,6 +187,16 @@ private:
     // and the printer font are the same.
     template <class Write> void writeHead(const TvdxComponent *obj, HeadKey key, Write &&write);
     std::unordered_map<const void *, Head> FHeads;
+    // The first lines of a label, as made for these settings, and the
+    // character set they leave the field data in.
+    struct LabelHead {
+        QString codePage, pageInit;
+        bool breakLines = true;
+        bool made = false;
+        QByteArray bytes;
+        int charset = 28;
+    };
+    LabelHead FLabelHead;
 
     void exportMemo(TvdxCustomMemoView *memo);
     void exportFrame(TvdxView *view);
