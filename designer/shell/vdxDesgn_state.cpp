@@ -186,9 +186,7 @@ void TvdxDesignerForm::BuildTabs()
     const bool locked = FTabsLocked;
     FTabsLocked = true;
     const int current = FTabs->currentIndex();
-    while (FTabs->count() > 0)
-        FTabs->removeTab(0);
-    FTabs->addTab(res->Get(QStringLiteral("dsCode")));
+    QStringList captions{res->Get(QStringLiteral("dsCode"))};
     if (FReport)
         for (int i = 0; i < FReport->PagesCount(); ++i) {
             TvdxPage *p = FReport->Pages(i);
@@ -203,12 +201,21 @@ void TvdxDesignerForm::BuildTabs()
                 caption = p->Name();
             else
                 caption = res->Get(QStringLiteral("dsPage")) + QString::number(i + 1);
-            FTabs->addTab(caption);
+            captions.append(caption);
             if (p)
                 p->SetIsDesigning(true);
         }
-    if (current >= 0 && current < FTabs->count())
-        FTabs->setCurrentIndex(current);
+    // The tabs there are keep their place and take the new captions: a
+    // template opened after another mostly has the same tabs, and making
+    // them anew laid the whole bar out again for each tab.
+    while (FTabs->count() > captions.size())
+        FTabs->removeTab(FTabs->count() - 1);
+    for (int i = 0; i < captions.size(); ++i)
+        if (i == FTabs->count())
+            FTabs->addTab(captions.at(i));
+        else if (FTabs->tabText(i) != captions.at(i))
+            FTabs->setTabText(i, captions.at(i));
+    FTabs->setCurrentIndex(current >= 0 && current < FTabs->count() ? current : 0);
     FTabsLocked = locked;
 }
 

@@ -310,6 +310,49 @@ TEST_F(DesignerFormTest, PageTabsMoveButNeverOntoOrOffTheCodeAndDataTabs)
     EXPECT_TRUE(form->Modified());
 }
 
+// Templates opened one after another keep the tab bar's tabs where they can:
+// more, fewer and renamed pages each show their own captions, the first
+// report page is the current tab, and a click on any tab shows its page.
+TEST_F(DesignerFormTest, TabsFollowEachTemplateOpenedAndEachClickShowsItsPage)
+{
+    open();
+    const struct {
+        const char *name;
+        QStringList pages;
+    } cases[] = {
+        {"three pages", {"Page1", "Totals", "Notes"}},
+        {"fewer pages", {"Cover"}},
+        {"more, renamed", {"Front", "Body", "Back", "Index"}},
+        {"same again", {"Front", "Body", "Back", "Index"}},
+        {"one page", {"Page1"}},
+    };
+    for (const auto &c : cases) {
+        TvdxReport source;
+        source.SetIniFile(dir.path() + QStringLiteral("/source.ini"));
+        (new TvdxDataPage(&source))->SetName(QStringLiteral("Data"));
+        for (const QString &name : c.pages)
+            (new TvdxReportPage(&source))->SetName(name);
+        const QString file = dir.path() + QStringLiteral("/%1.vd3").arg(QString::fromLatin1(c.name).replace(u' ', u'_'));
+        source.SaveToFile(file);
+        form->LoadFile(file);
+        ASSERT_EQ(report->FileName(), file) << c.name;
+        QTabBar *tabs = form->Tabs();
+        EXPECT_EQ(tabTexts(tabs), QStringList({QStringLiteral("Code"), QStringLiteral("Data")}) + c.pages) << c.name;
+        ASSERT_TRUE(form->Page()) << c.name;
+        EXPECT_EQ(form->Page()->Name(), c.pages.first()) << c.name;
+        EXPECT_EQ(tabs->currentIndex(), 2) << c.name;
+        for (int i = tabs->count() - 1; i >= 0; --i) {
+            QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(i).center());
+            EXPECT_EQ(tabs->currentIndex(), i) << c.name << " tab " << i;
+            if (i == 0)
+                EXPECT_TRUE(form->CodePageShown()) << c.name;
+            else
+                EXPECT_EQ(form->Page(), report->Pages(i - 1)) << c.name << " tab " << i;
+        }
+    }
+    EXPECT_TRUE(ui.Prompts().isEmpty());
+}
+
 TEST_F(DesignerFormTest, TheScriptRestrictionTurnsTheCodeTabIntoTheDataTab)
 {
     open();
