@@ -420,6 +420,17 @@ void TvdxTreeView::resizeEvent(QResizeEvent *event)
     invalidateButton();
 }
 
+void TvdxTreeView::SelectOnly(const QList<QTreeWidgetItem *> &items)
+{
+    QItemSelection selection;
+    for (QTreeWidgetItem *item : items) {
+        const QModelIndex index = indexFromItem(item);
+        if (index.isValid())
+            selection.select(index, index);
+    }
+    selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+}
+
 void TvdxTreeView::scrollContentsBy(int dx, int dy)
 {
     // The scrolled image must not carry the button along.

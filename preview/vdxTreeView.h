@@ -68,6 +68,9 @@ public:
     TvdxDataNode *RecordOf(QTreeWidgetItem *item) const { return m_records.value(item); }
     TvdxDataNode *RootRecord() const { return m_root; }
     int RecordCount() const;
+    // Makes Items the whole selection in one step: one selection change
+    // instead of a clear and one more per node.
+    void SelectOnly(const QList<QTreeWidgetItem *> &items);
 
     void DPIChanged(int newPPI) override;
 

@@ -43,6 +43,9 @@ TvdxReportTreeForm::TvdxReportTreeForm(QWidget *aOwner) : TvdxDockForm(aOwner)
     FTree->SetDrawExpandButton(true);
     FTree->setHeaderHidden(true);
     FTree->setRootIsDecorated(false);
+    // Every node is one line with a class icon: rows of one height spare
+    // the view laying out each row's text again on every scroll and expand.
+    FTree->setUniformRowHeights(true);
     FTree->setFrameShape(QFrame::NoFrame);
     FTree->setEditTriggers(QAbstractItemView::NoEditTriggers);
     FTree->setSelectionMode(QAbstractItemView::ExtendedSelection);
@@ -204,11 +207,8 @@ void TvdxReportTreeForm::UpdateSelection()
     // After each edit and each page shown the selection is mostly the one
     // the tree shows already, in the same order: selecting it anew would
     // only clear and set every node again.
-    if (FTree->selectedItems() != nodes) {
-        FTree->clearSelection();
-        for (QTreeWidgetItem *node : std::as_const(nodes))
-            node->setSelected(true);
-    }
+    if (FTree->selectedItems() != nodes)
+        FTree->SelectOnly(nodes);
     if (last) {
         FTree->setCurrentItem(last, 0, QItemSelectionModel::NoUpdate);
         FTree->scrollToItem(last, QAbstractItemView::PositionAtTop);
