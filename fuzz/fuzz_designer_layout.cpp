@@ -89,17 +89,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (!readable.open())
         return 0;
     readable.close();
+    // Asked once: a temporary file works its name out anew each time.
+    const QString names[] = {file.fileName(), readable.fileName()};
     {
         TvdxReport partial;
         partial.SetIniFile(window.dir.filePath(QStringLiteral("partial.ini")));
         try {
-            if (partial.LoadFromFile(file.fileName()))
-                partial.SaveToFile(readable.fileName());
+            if (partial.LoadFromFile(names[0]))
+                partial.SaveToFile(names[1]);
         } catch (const Exception &) {
         }
     }
     TDesignerWorkspace *ws = form->Workspace();
-    for (const QString &name : {file.fileName(), readable.fileName()}) {
+    for (const QString &name : names) {
         // The last pass's gestures are let go as a user does: "No" to saving
         // them. (Clearing the flag instead took a snapshot for undo and
         // refreshed the whole window, only for the load to drop both.)
