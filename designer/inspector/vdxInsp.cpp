@@ -421,14 +421,19 @@ void TvdxObjectInspector::SetObjects(const QList<QObject *> &objects)
     // Every selection asks again: the list is filled anew only when the
     // objects or their names differ from what it shows (refilling it and
     // measuring it afresh took a good part of a click).
-    bool same = entries.size() == FObjectsCB->count();
-    for (int i = 0; same && i < entries.size(); ++i)
-        same = FObjectsCB->itemData(i).value<QPointer<QObject>>() == entries[i].second
-               && FObjectsCB->itemText(i) == entries[i].first;
-    if (!same) {
+    // Objects of the same names (the same template opened again, or its
+    // objects read anew) only take the entries over.
+    bool sameTexts = entries.size() == FObjectsCB->count();
+    for (int i = 0; sameTexts && i < entries.size(); ++i)
+        sameTexts = FObjectsCB->itemText(i) == entries[i].first;
+    if (!sameTexts) {
         FObjectsCB->clear();
         for (const auto &e : entries)
             addObjectEntry(e.first, e.second);
+    } else {
+        for (int i = 0; i < entries.size(); ++i)
+            if (FObjectsCB->itemData(i).value<QPointer<QObject>>() != entries[i].second)
+                FObjectsCB->setItemData(i, QVariant::fromValue(QPointer<QObject>(entries[i].second)));
     }
     FObjectsCB->setCurrentIndex(-1);
     FUpdatingObjectsCB = false;

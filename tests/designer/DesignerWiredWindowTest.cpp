@@ -1115,6 +1115,46 @@ TEST_F(WiredWindow, TheInspectorsObjectListFollowsDeletesUndoAndRenames)
     EXPECT_EQ(form->SelectedObjects()->Items(0), memo1);
 }
 
+// The same template opened again gives its objects anew under the same
+// names: the inspector's object list keeps its entries, and each entry
+// picked with the keyboard selects the object as read now, not the one
+// freed by the load.
+TEST_F(WiredWindow, TheInspectorsObjectListPicksTheObjectsOfATemplateOpenedAgain)
+{
+    TvdxObjectInspector *insp = inspector();
+    ASSERT_TRUE(insp);
+    QComboBox *list = insp->ObjectsCB();
+    const QString file = dir.path() + QStringLiteral("/again.vd3");
+    report->SaveToFile(file);
+    form->LoadFile(file);
+    QApplication::processEvents();
+    QStringList before;
+    for (int i = 0; i < list->count(); ++i)
+        before << list->itemText(i);
+    ASSERT_FALSE(before.isEmpty());
+    form->LoadFile(file);
+    QApplication::processEvents();
+    QStringList after;
+    for (int i = 0; i < list->count(); ++i)
+        after << list->itemText(i);
+    EXPECT_EQ(after.join(u'|'), before.join(u'|'));
+    list->setFocus();
+    for (const QString name : {QStringLiteral("Memo1"), QStringLiteral("ReportTitle1")}) {
+        TvdxComponent *read = qobject_cast<TvdxComponent *>(report->FindObject(name));
+        ASSERT_TRUE(read) << qPrintable(name);
+        const int target = list->findText(name + QStringLiteral(": "), Qt::MatchStartsWith);
+        ASSERT_GE(target, 0) << qPrintable(name);
+        // Keys step from the top entry down to the object's entry.
+        QTest::keyClick(list, Qt::Key_Home);
+        for (int i = 0; i < target; ++i)
+            QTest::keyClick(list, Qt::Key_Down);
+        QApplication::processEvents();
+        ASSERT_EQ(list->currentIndex(), target) << qPrintable(name);
+        ASSERT_EQ(form->SelectedObjects()->Count(), 1) << qPrintable(name);
+        EXPECT_EQ(form->SelectedObjects()->Items(0), read) << qPrintable(name);
+    }
+}
+
 // Picking another object of the class the inspector shows keeps its rows
 // and shows that object's values, with the same current row and opened
 // group; an object of another class lists its own rows. What it shows is
