@@ -394,8 +394,11 @@ void TvdxPreviewPages::AddPage(TvdxReportPage *page)
         FXMLSize = 0;
     }
     ++CurPage;
-    if (CurPage < GetCount() && AddPageAction != apAdd)
+    if (CurPage < GetCount() && AddPageAction != apAdd) {
+        if (FPlaced)
+            placedPageChanged(QStringLiteral("a page placed before taken again"));
         return;
+    }
     int source = -1;
     for (int i = 0; i < FSourcePages.size(); ++i)
         if (page && FSourcePages[i]->OriginalComponent() == page) {
@@ -420,8 +423,13 @@ void TvdxPreviewPages::AddPage(TvdxReportPage *page)
     CurPage = GetCount() - 1;
     IncLogicalPageNumber();
     // The pages before the previous one are final: a streamed export takes them now.
-    if (FStream)
+    if (FPlaced) {
+        closePlacedPage();
+        releasePlacedPages(CurPage - 1);
+        openPlacedPage(page, CurPage);
+    } else if (FStream) {
         streamPages(CurPage - 1);
+    }
 }
 
 IvdxCachedView *vdxCachedView(TvdxComponent *obj) { return vdxCrossCast<IvdxCachedView>(obj); }
@@ -484,6 +492,10 @@ void TvdxPreviewPages::writeObject(TvdxComponent *obj, TvdXMLItem *parent, bool 
 
 void TvdxPreviewPages::AddObject(TvdxComponent *obj)
 {
+    if (FPlaced) {
+        placeObject(obj);
+        return;
+    }
     TvdXMLItem *page = PageItem(CurPage);
     if (!obj || !page)
         return;
@@ -547,12 +559,19 @@ void TvdxPreviewPages::ClearFirstPassPages()
 
 int TvdxPreviewPages::GetCurPosition()
 {
+    if (FPlaced)
+        return FPlaced->objects;
     TvdXMLItem *page = PageItem(CurPage);
     return page ? page->Count() : 0;
 }
 
 void TvdxPreviewPages::DeleteObjects(int aPosition)
 {
+    if (FPlaced) {
+        if (aPosition < FPlaced->objects)
+            placedPageChanged(QStringLiteral("objects placed taken off"));
+        return;
+    }
     TvdXMLItem *page = PageItem(CurPage);
     if (!page)
         return;
@@ -562,6 +581,11 @@ void TvdxPreviewPages::DeleteObjects(int aPosition)
 
 void TvdxPreviewPages::CutObjects(int aPosition)
 {
+    if (FPlaced) {
+        if (aPosition < FPlaced->objects)
+            placedPageChanged(QStringLiteral("objects placed moved to another page"));
+        return;
+    }
     TvdXMLItem *page = PageItem(CurPage);
     if (!page)
         return;
@@ -713,6 +737,10 @@ static QString mmText(long double v)
 
 void TvdxPreviewPages::UpdatePageDimension(int index, long double width, long double height, int)
 {
+    if (FPlaced) {
+        placedPageChanged(QStringLiteral("the size of a page placed"));
+        return;
+    }
     TvdXMLItem *page = PageItem(index);
     if (!page)
         return;
@@ -723,6 +751,10 @@ void TvdxPreviewPages::UpdatePageDimension(int index, long double width, long do
 
 void TvdxPreviewPages::UpdatePageDimensions(TvdxReportPage *page, long double width, long double height)
 {
+    if (FPlaced) {
+        placedPageChanged(QStringLiteral("the size of a page placed"));
+        return;
+    }
     FSourceValues.Clear();
     FWatched.clear();
     for (auto *src : FSourcePages)

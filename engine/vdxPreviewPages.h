@@ -17,6 +17,7 @@
 #include <QPointer>
 #include <QSet>
 #include <QStringList>
+#include <exception>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -171,6 +172,9 @@ public:
     bool StreamPageDirect(int index, const std::function<void(bool stopped)> &write) override;
     // Pages written to the stream and dropped, all from the first page on.
     int StreamedPages() const { return FStreamedPages; }
+    // Whether the streamed pages go to the filter object by object as they
+    // are placed, with no record kept (vdxPagesGoStraight.h).
+    bool PlacesPages() const { return FPlaced.has_value(); }
     // Scales in device pixels per report pixel, offsets in device pixels.
     void DrawPage(int index, Canvas &canvas, double scaleX, double scaleY, double offsetX, double offsetY,
                   bool bHighlightEditable = false) override;
@@ -264,13 +268,32 @@ private:
     TvdxCustomIOTransport *filterTransport(TvdxCustomExportFilter *filter);
     void releaseTransport(TvdxCustomExportFilter *filter, TvdxCustomIOTransport *transport);
     void exportPage(TvdxCustomExportFilter *filter, int index, const QSet<int> &pageNumbers);
-    void exportObject(TvdxCustomExportFilter *filter, TvdxComponent *obj);
+    // Placed: an object the engine is placing right now, left as it is.
+    void exportObject(TvdxCustomExportFilter *filter, TvdxComponent *obj, bool placed = false);
     // Writes the pages before End to the stream and drops them; a failure
     // ends the stream and stops the engine.
     void streamPages(int end);
     // Runs one step of a streamed export: a stop or a failure in it ends the
     // stream (and the run) as the page loop ends it. False once ended.
     bool streamStep(const std::function<void()> &step);
+    // Pages placed straight: the engine's own page is started in the filter
+    // when added, takes each object as it is placed, and is finished when
+    // the next one is added; the filter holds it until it is final. A
+    // failure while placing is raised when its page would be written.
+    struct PlacedPages {
+        QPointer<TvdxReportPage> page;
+        int index = -1; // the page being placed; none once finished
+        int objects = 0;
+        int failedPage = -1;
+        std::exception_ptr failure;
+    };
+    void openPlacedPage(TvdxReportPage *page, int index);
+    void closePlacedPage();
+    void placeObject(TvdxComponent *obj);
+    void releasePlacedPages(int end);
+    // The engine goes back to a page already placed: the run fails.
+    void placedPageChanged(const QString &what);
+    std::optional<PlacedPages> FPlaced;
     struct ExportStream {
         TvdxCustomExportFilter *filter = nullptr;
         TvdxCustomIOTransport *transport = nullptr;

@@ -2,6 +2,7 @@
 // one fixed order of calls.
 #include "engine/vdxPreviewPages.h"
 #include "engine/vdxPreviewPages_p.h"
+#include "engine/vdxPagesGoStraight.h"
 
 #include "core/vdGraphic.h"
 #include "core/vdUtils.h"
@@ -170,13 +171,20 @@ std::unique_ptr<TvdxPictureView> makeBackground(TvdxReportPage *page)
 } // namespace
 
 // ---------------------------------------------------------------------------
-void TvdxPreviewPages::exportObject(TvdxCustomExportFilter *filter, TvdxComponent *obj)
+void TvdxPreviewPages::exportObject(TvdxCustomExportFilter *filter, TvdxComponent *obj, bool placed)
 {
     if (filter->DataOnly() && !(obj->Parent() && obj->Parent()->inherits("TvdxDataBand")))
         return;
     auto *view = vdxCrossCast<TvdxView>(obj);
     if (view && !view->Visibility().testFlag(TvdxView::vsExport))
         return;
+    // The engine's own object: it holds its graphic and keeps its text (the
+    // filter fills the markers in once the page count is known).
+    if (placed) {
+        if (!obj->ExportInternal(filter))
+            filter->ExportObject(obj);
+        return;
+    }
     if (auto *cached = vdxCachedView(obj); cached && cached->IsGraphicReloadNeeded(FCachedGraphicState))
         cached->LoadGraphicFromCache(FPictureCache.get(), FCachedGraphicState);
     if (auto *memo = vdxCrossCast<TvdxCustomMemoView>(obj)) {
@@ -425,6 +433,11 @@ bool TvdxPreviewPages::BeginStreamedExport(TvdxCustomExportFilter *filter)
     progressStart(FReport, filter);
     FStream = ExportStream{filter, transport, eeNone};
     FTypedRecords = !useFileCache();
+    FPlaced.reset();
+    if (FTypedRecords && vdxPagesGoStraight(FReport, filter)) {
+        FPlaced.emplace();
+        filter->SetPlacingPages(true);
+    }
     if (FTypedRecords) {
         FWatched.clear();
         FWriteWatch = std::make_unique<TvdxWriteWatch>();
@@ -454,6 +467,105 @@ void TvdxPreviewPages::streamPages(int end)
                 delete NumbersItem()->Items(0);
             ++FStreamedPages;
         }
+    });
+}
+
+// ---------------------------------------------------------------------------
+void TvdxPreviewPages::openPlacedPage(TvdxReportPage *page, int index)
+{
+    if (!FStream || FStream->end != eeNone)
+        return;
+    if (!page) {
+        placedPageChanged(QStringLiteral("a page of no report page"));
+        return;
+    }
+    TvdxCustomExportFilter *filter = FStream->filter;
+    streamStep([&] {
+        FPlaced->page = page;
+        FPlaced->index = index;
+        FPlaced->objects = 0;
+        filter->StartPage(page, index);
+    });
+}
+
+void TvdxPreviewPages::closePlacedPage()
+{
+    if (!FStream || FStream->end != eeNone || FPlaced->index < 0)
+        return;
+    TvdxCustomExportFilter *filter = FStream->filter;
+    streamStep([&] {
+        const int index = FPlaced->index;
+        FPlaced->index = -1;
+        filter->FinishPage(FPlaced->page.data(), index);
+    });
+}
+
+void TvdxPreviewPages::placeObject(TvdxComponent *obj)
+{
+    // As writeObject takes objects in.
+    if (!obj || !obj->Visible() || !obj->vdComponentStyle().testFlag(TvdxComponent::csPreviewVisible))
+        return;
+    if (!FStream || FStream->end != eeNone)
+        return;
+    if (CurPage != FPlaced->index || !FPlaced->page) {
+        placedPageChanged(QStringLiteral("an object placed on a page placed before"));
+        return;
+    }
+    ++FPlaced->objects;
+    // After a failure nothing more is written: the run ends at its page.
+    if (FPlaced->failure)
+        return;
+    TvdxReportPage *page = FPlaced->page;
+    TvdxCustomExportFilter *filter = FStream->filter;
+    // Positions with the page's margins, as on a page built for export.
+    const long double left = page->Left(), top = page->Top();
+    setMarginOffset(page, CurPage);
+    try {
+        exportObject(filter, obj, true);
+        for (TvdxComponent *child : obj->Objects().List())
+            if (child->Visible() && child->vdComponentStyle().testFlag(TvdxComponent::csPreviewVisible))
+                exportObject(filter, child, true);
+    } catch (...) {
+        FPlaced->failure = std::current_exception();
+        FPlaced->failedPage = CurPage;
+    }
+    page->SetLeft(left);
+    page->SetTop(top);
+}
+
+void TvdxPreviewPages::releasePlacedPages(int end)
+{
+    if (!FStream || FStream->end != eeNone)
+        return;
+    TvdxCustomExportFilter *filter = FStream->filter;
+    // As streamPages writes built pages: progress, a stop at the page's
+    // start, then the page; a failure of its placing ends it there.
+    streamStep([&] {
+        while (FStreamedPages < end && PagesItem()->Count() > 0 && FStreamedPages != FPlaced->index) {
+            const int index = FStreamedPages;
+            progress(FReport, filter, index + 1, FLastExportEvents);
+            const bool stopped = (FReport && FReport->Terminated()) || filter->Terminated();
+            filter->ReleasePlacedPage(index, Count(), stopped);
+            if (stopped)
+                throw EExportTerminated(QStringLiteral("Export terminated"));
+            if (FPlaced->failure && FPlaced->failedPage == index)
+                std::rethrow_exception(FPlaced->failure);
+            delete PagesItem()->Items(0);
+            if (NumbersItem()->Count() > 0)
+                delete NumbersItem()->Items(0);
+            ++FStreamedPages;
+        }
+    });
+}
+
+void TvdxPreviewPages::placedPageChanged(const QString &what)
+{
+    if (!FStream || FStream->end != eeNone)
+        return;
+    streamStep([&] {
+        throw Exception(QStringLiteral("The labels were written as the report placed them, yet the report "
+                                          "changed a page already written (%1)")
+                               .arg(what));
     });
 }
 
@@ -496,10 +608,17 @@ bool TvdxPreviewPages::EndStreamedExport()
 {
     if (!FStream)
         return false;
-    streamPages(GetCount());
+    if (FPlaced) {
+        closePlacedPage();
+        releasePlacedPages(GetCount());
+    } else {
+        streamPages(GetCount());
+    }
     ExportStream stream = *FStream;
     FStream.reset();
     TvdxCustomExportFilter *filter = stream.filter;
+    FPlaced.reset();
+    filter->SetPlacingPages(false);
     FKeepSourcePageStreams = false;
     FSourcePageStreams.clear();
     dropSparePage();

@@ -94,6 +94,19 @@ public:
     // a cut report. DoFinish follows as after any end; a filter that would
     // leave a file of its own behind drops it instead.
     virtual void Abandon() {}
+    // A filter that can take each object of a streamed page as the engine
+    // places it says so: such pages then leave no record to build them
+    // from. While placing, the filter holds what it wrote of each page until
+    // ReleasePlacedPage says the page is final: it is written then, with the
+    // page count known at that moment; a stopped page is written as its
+    // start and end only, as the export loop writes a page stopped at once.
+    virtual bool ExportsPlacedObjects() const { return false; }
+    virtual void ReleasePlacedPage(int index, int totalPages, bool stopped)
+    {
+        Q_UNUSED(index) Q_UNUSED(totalPages) Q_UNUSED(stopped)
+    }
+    bool PlacingPages() const { return FPlacingPages; }
+    void SetPlacingPages(bool v) { FPlacingPages = v; }
 
     // The wrappers the export loop calls around the pages.
     bool DoStart();
@@ -190,6 +203,7 @@ private:
     bool FCalculatePictureHash = true;
     std::unique_ptr<TvdxCustomIOTransport> FDefaultIOTransport;
     bool FTerminated = false;
+    bool FPlacingPages = false;
     bool FNoRegister = false;
     std::unique_ptr<TvdxPictureHashMap> FPictureHashMap;
 };

@@ -285,8 +285,7 @@ QString TvdxZPLExport::OrientationLetter(int r) { return QString(QLatin1Char(ori
 void TvdxZPLExport::WriteZplText(const QString &s)
 {
     FBuffer += s.toUtf8();
-    if (FBuffer.size() >= 64 * 1024)
-        Flush();
+    flushWhenFull();
 }
 
 void TvdxZPLExport::WriteZplLine(const QString &s)
@@ -294,8 +293,7 @@ void TvdxZPLExport::WriteZplLine(const QString &s)
     appendUtf8(FBuffer, s);
     if (FBreakLines)
         FBuffer += "\r\n";
-    if (FBuffer.size() >= 64 * 1024)
-        Flush();
+    flushWhenFull();
 }
 
 void TvdxZPLExport::WriteFieldOrigin(qint64 x, qint64 y)
@@ -351,8 +349,7 @@ void TvdxZPLExport::WriteZplField(const QString &data, const QString &prefix)
 void TvdxZPLExport::WriteGraphicField(const TvdxMonoBitmap &b)
 {
     vdxAppendGraphicField(FBuffer, b, FBreakLines);
-    if (FBuffer.size() >= 64 * 1024)
-        Flush();
+    flushWhenFull();
 }
 
 void TvdxZPLExport::Flush()
@@ -387,8 +384,7 @@ void TvdxZPLExport::endZplLine()
 {
     if (FBreakLines)
         FBuffer += "\r\n";
-    if (FBuffer.size() >= 64 * 1024)
-        Flush();
+    flushWhenFull();
 }
 
 // Every object writes these: straight into the buffer, no text formatting.
@@ -440,6 +436,9 @@ bool TvdxZPLExport::Start()
     FTransport = nullptr;
     FBuffer.clear();
     FHeads.clear();
+    FHeld.clear();
+    FHeldFields.clear();
+    FPlacedOpen = false;
     FWriteFailed = false;
     if (FileName().isEmpty() && !Stream())
         return false;
@@ -505,8 +504,9 @@ void TvdxZPLExport::StartPage(TvdxComponent *page, int index)
         head.made = true;
     }
     FBuffer += head.bytes;
-    if (FBuffer.size() >= 64 * 1024)
-        Flush();
+    FHeadEnd = FBuffer.size();
+    FPlacedOpen = PlacingPages();
+    flushWhenFull();
     FCharset = head.charset;
     const double f = FBMillimeters ? 3.78 : 1.0;
     const double dpp = scale().dpp;
@@ -565,7 +565,7 @@ void TvdxZPLExport::ExportObject(TvdxComponent *obj)
     if (!obj)
         return;
     if (FPrintAsBitmap) {
-        if (vdxCrossCast<TvdxPictureView>(obj) && obj->Name() == QLatin1String("_pagebackground"))
+        if (isPageBackground(obj))
             return;
         if (FPageImage.isNull())
             return;
@@ -585,7 +585,7 @@ void TvdxZPLExport::ExportObject(TvdxComponent *obj)
     }
     switch (zplObjectKind(obj->metaObject())) {
     case ZplObjectKind::Picture:
-        if (obj->Name() != QLatin1String("_pagebackground"))
+        if (!isPageBackground(obj))
             exportPicture(static_cast<TvdxPictureView *>(obj));
         break;
     case ZplObjectKind::Barcode:
@@ -607,8 +607,7 @@ void TvdxZPLExport::ExportObject(TvdxComponent *obj)
     case ZplObjectKind::Other:
         break;
     }
-    if (FBuffer.size() >= 64 * 1024)
-        Flush();
+    flushWhenFull();
 }
 
 void TvdxZPLExport::FinishPage(TvdxComponent *page, int index)
@@ -625,6 +624,62 @@ void TvdxZPLExport::FinishPage(TvdxComponent *page, int index)
         FSpareWhite = true;
     }
     FPageImage = QImage();
+    FPlacedOpen = false;
+    if (PlacingPages()) {
+        // Held until final: the next page starts in the room of one released.
+        HeldPage &held = FHeld.emplace_back();
+        held.index = index;
+        held.headEnd = FHeadEnd;
+        std::swap(held.bytes, FBuffer);
+        std::swap(held.fields, FHeldFields);
+        std::swap(FBuffer, FSpareBuffer);
+        FBuffer.resize(0);
+        FHeldFields.clear();
+        return;
+    }
+    FBuffer += "^XZ";
+    Flush();
+}
+
+void TvdxZPLExport::ReleasePlacedPage(int index, int totalPages, bool stopped)
+{
+    if (FHeld.empty() || FHeld.front().index != index)
+        return;
+    HeldPage page = std::move(FHeld.front());
+    FHeld.pop_front();
+    // The page being placed meanwhile stays apart.
+    QByteArray placing;
+    std::swap(placing, FBuffer);
+    struct Back {
+        TvdxZPLExport &f;
+        QByteArray &placing;
+        QByteArray &released;
+        ~Back()
+        {
+            std::swap(f.FBuffer, placing);
+            released.resize(0);
+            std::swap(f.FSpareBuffer, released);
+        }
+    } back{*this, placing, page.bytes};
+    // As the export loop writes a page: a stop at its start leaves its
+    // first lines, a field that fails ends it there.
+    try {
+        if (stopped) {
+            FBuffer.append(page.bytes.constData(), page.headEnd);
+        } else {
+            qsizetype from = 0;
+            for (const HeldField &field : page.fields) {
+                FBuffer.append(page.bytes.constData() + from, field.at - from);
+                from = field.at;
+                WriteZplField(memoFieldText(filledMarkers(field.text, totalPages)), QString());
+            }
+            FBuffer.append(page.bytes.constData() + from, page.bytes.size() - from);
+        }
+    } catch (...) {
+        FBuffer += "^XZ";
+        Flush();
+        throw;
+    }
     FBuffer += "^XZ";
     Flush();
 }
@@ -640,6 +695,11 @@ void TvdxZPLExport::Finish()
     TvdxCustomIOTransport *transport = FTransport;
     Exp = nullptr;
     FTransport = nullptr;
+    // A page placed when the run ended early never reaches the output.
+    if (FPlacedOpen) {
+        FBuffer.resize(0);
+        FPlacedOpen = false;
+    }
     if (FWriteFailed) {
         // The failure is already reported; the partial output is dropped.
         FBuffer.clear();
@@ -677,6 +737,10 @@ void TvdxZPLExport::ClearResources()
     FBuffer.clear();
     FHeads.clear();
     FLabelHead = LabelHead();
+    FHeld.clear();
+    FHeldFields.clear();
+    FSpareBuffer = QByteArray();
+    FPlacedOpen = false;
 }
 
 // --------------------------------------------------------------- the objects
@@ -713,6 +777,23 @@ QString TvdxZPLExport::memoFieldText(QString text)
     text.replace(u'\n', QLatin1String("\\&"));
     text.replace(u'\r', QLatin1String("\\&"));
     return text;
+}
+
+QString TvdxZPLExport::filledMarkers(const QString &text, int totalPages)
+{
+    if (!text.contains(QLatin1String("#]")))
+        return text;
+    TvdxMemoView scratch;
+    scratch.SetText(text);
+    scratch.SetTotalPages(totalPages);
+    scratch.SetCopyNo(1);
+    scratch.ExtractMacros();
+    return scratch.Text();
+}
+
+bool TvdxZPLExport::isPageBackground(TvdxComponent *obj)
+{
+    return vdxCrossCast<TvdxPictureView>(obj) && obj->Name() == QLatin1String("_pagebackground");
 }
 
 void TvdxZPLExport::exportMemo(TvdxCustomMemoView *memo)
@@ -766,7 +847,13 @@ void TvdxZPLExport::exportMemo(TvdxCustomMemoView *memo)
         writeOrientation(rotation);
         writeFontLine(fh, fw);
     });
-    WriteZplField(memoText(memo), QString());
+    // On a placed page the page count is known only once the page is final.
+    if (PlacingPages() && memo->AllowExpressions()
+        && std::any_of(memo->Lines().cbegin(), memo->Lines().cend(),
+                       [](const QString &line) { return line.contains(QLatin1String("#]")); }))
+        FHeldFields.push_back({FBuffer.size(), memo->Text()});
+    else
+        WriteZplField(memoText(memo), QString());
     exportFrame(memo);
 }
 
@@ -1040,6 +1127,5 @@ template <class Write> void TvdxZPLExport::writeHead(const TvdxComponent *obj, H
         h.printerFont = PrinterFont;
         FBuffer += h.bytes;
     }
-    if (FBuffer.size() >= 64 * 1024)
-        Flush();
+    flushWhenFull();
 }

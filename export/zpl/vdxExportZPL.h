@@ -12,6 +12,7 @@
 #include <QByteArray>
 #include <QImage>
 #include <array>
+#include <deque>
 #include <memory>
 #include <unordered_map>
 #include <vector>
@@ -66,6 +67,9 @@ public:
     void ExportObject(TvdxComponent *obj) override;
     // Labels have no page background: the object would be passed over.
     bool ExportsPageBackground() const override { return false; }
+    // Vector labels take each object as the engine places it.
+    bool ExportsPlacedObjects() const override { return !FPrintAsBitmap; }
+    void ReleasePlacedPage(int index, int totalPages, bool stopped) override;
     void FinishPage(TvdxComponent *page, int index) override;
     void Finish() override;
     void ClearResources() override;
@@ -142,6 +146,9 @@ protected:
     static QString memoText(TvdxCustomMemoView *memo);
     // The same for a memo's text (its lines joined by CR LF).
     static QString memoFieldText(QString text);
+    // The page-count and copy-name markers of a text filled in as the
+    // export loop fills them in on an exported text object.
+    static QString filledMarkers(const QString &text, int totalPages);
 
 private:
     friend class TvdxZplLabelPlan;
@@ -159,6 +166,13 @@ private:
     std::unique_ptr<TvdxZplLabelPlan> FPlan;
 
     void writeAll(QIODevice *out, const QByteArray &data);
+    // A full buffer goes out; a placed page is held whole until it is final.
+    void flushWhenFull()
+    {
+        if (FBuffer.size() >= 64 * 1024 && !PlacingPages())
+            Flush();
+    }
+    static bool isPageBackground(TvdxComponent *obj);
     qint64 D(double v) const;
     qint64 X(double v) const;
     qint64 Y(double v) const;
@@ -197,6 +211,24 @@ private:
         int charset = 28;
     };
     LabelHead FLabelHead;
+    // Placed pages not yet final: the bytes written (without the label's
+    // end), where the label's first lines end, and the texts whose
+    // page-count markers wait for the count at the page's release.
+    struct HeldField {
+        qsizetype at;
+        QString text;
+    };
+    struct HeldPage {
+        int index = 0;
+        QByteArray bytes;
+        qsizetype headEnd = 0;
+        std::vector<HeldField> fields;
+    };
+    std::deque<HeldPage> FHeld;
+    std::vector<HeldField> FHeldFields; // of the page being placed
+    qsizetype FHeadEnd = 0;
+    bool FPlacedOpen = false; // a placed page started and not finished
+    QByteArray FSpareBuffer; // a released page's room, for the next page
 
     void exportMemo(TvdxCustomMemoView *memo);
     void exportFrame(TvdxView *view);

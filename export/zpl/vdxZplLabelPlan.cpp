@@ -633,23 +633,14 @@ void TvdxZplLabelPlan::writeLabel(const Label &label, bool stopped)
             for (const Value &v : label.values) {
                 out += v.piece->head;
                 if (v.memo) {
-                    QString text = v.text;
                     // Page-count and copy-name markers, as the export loop fills them in.
-                    if (text.contains(QLatin1String("#]"))) {
-                        TvdxMemoView scratch;
-                        scratch.SetText(text);
-                        scratch.SetTotalPages(m_pages);
-                        scratch.SetCopyNo(1);
-                        scratch.ExtractMacros();
-                        text = scratch.Text();
-                    }
-                    m_filter.WriteZplField(TvdxZPLExport::memoFieldText(text), v.piece->prefix);
+                    m_filter.WriteZplField(TvdxZPLExport::memoFieldText(TvdxZPLExport::filledMarkers(v.text, m_pages)),
+                                           v.piece->prefix);
                 } else {
                     m_filter.WriteZplField(v.text, v.piece->prefix);
                 }
                 out += v.piece->tail;
-                if (out.size() >= 64 * 1024)
-                    m_filter.Flush();
+                m_filter.flushWhenFull();
             }
         } catch (...) {
             out += m_labelTail;

@@ -5,6 +5,7 @@
 #include "ZplReportUtil.h"
 #include "ZplTestUtil.h"
 
+#include "engine/vdxPreviewPages.h"
 #include "export/zpl/vdxZplLabelPlan.h"
 #include "tests/common/TestSupport.h"
 
@@ -73,6 +74,7 @@ struct PlanRun {
     QString why;
     int labels = 0;
     bool terminated = false;
+    bool placed = false; // the engine's pages went out as they were placed
     QByteArray before, after; // the template as saved before and after the job
 };
 
@@ -88,8 +90,13 @@ struct PlanJob {
     QString sql;       // the data set's query instead of the table
 };
 
-PlanRun runPlanJob(const QString &dir, const QString &db, const PlanJob &job, bool direct)
+// The roads a label job takes: straight from the rows, through the engine
+// with each object written as it is placed, or through the engine's records.
+enum class Road { Quick, Placed, Records };
+
+PlanRun runPlanJob(const QString &dir, const QString &db, const PlanJob &job, Road road)
 {
+    const bool direct = road == Road::Quick;
     PlanRun run;
     const QString file = dir + QStringLiteral("/job.vd3");
     {
@@ -117,6 +124,10 @@ PlanRun runPlanJob(const QString &dir, const QString &db, const PlanJob &job, bo
     if (job.setup)
         job.setup(filter);
     filter.SetDirectLabels(direct);
+    // Leaving out page headers and footers, of which these templates have
+    // none, keeps the engine's records.
+    if (road == Road::Records)
+        filter.SetSuppressPageHeadersFooters(true);
     run.eligible = TvdxZplLabelPlan::IsEligible(&report, filter, &run.why);
     const auto saved = [&report] {
         QBuffer b;
@@ -131,6 +142,8 @@ PlanRun runPlanJob(const QString &dir, const QString &db, const PlanJob &job, bo
         if (type != TvdxReport::ptExporting)
             return;
         run.labels = std::max(run.labels, page);
+        if (auto *pages = dynamic_cast<TvdxPreviewPages *>(r->PreviewPages()))
+            run.placed = run.placed || pages->PlacesPages();
         if (job.stopAt >= 0 && page >= job.stopAt)
             r->SetTerminated(true);
     };
@@ -144,21 +157,32 @@ PlanRun runPlanJob(const QString &dir, const QString &db, const PlanJob &job, bo
     return run;
 }
 
-// The job through the plan and through the engine: the same in every respect.
+// The job through the plan, through the engine placing and through the
+// engine's records: the same in every respect.
 PlanRun expectPlanSameAsEngine(const QString &dir, const QString &db, const PlanJob &job, bool planTakesIt = true)
 {
-    const PlanRun engine = runPlanJob(dir, db, job, false);
-    const PlanRun plan = runPlanJob(dir, db, job, true);
+    const PlanRun engine = runPlanJob(dir, db, job, Road::Records);
+    const PlanRun placed = runPlanJob(dir, db, job, Road::Placed);
+    const PlanRun plan = runPlanJob(dir, db, job, Road::Quick);
     EXPECT_FALSE(engine.direct);
+    EXPECT_FALSE(engine.placed);
+    EXPECT_FALSE(placed.direct);
     EXPECT_EQ(plan.direct, planTakesIt) << plan.why.toStdString();
     EXPECT_EQ(plan.eligible, planTakesIt) << plan.why.toStdString();
-    EXPECT_EQ(plan.ok, engine.ok);
-    EXPECT_EQ(plan.errors, engine.errors);
-    EXPECT_EQ(plan.labels, engine.labels);
-    EXPECT_EQ(plan.terminated, engine.terminated);
-    EXPECT_EQ(plan.bytes, engine.bytes);
-    // The template is left as the job found it.
-    EXPECT_EQ(plan.after, plan.before);
+    // Whatever the quick road takes, the engine writes as it places it.
+    if (planTakesIt && placed.labels > 0) {
+        EXPECT_TRUE(placed.placed);
+    }
+    for (const PlanRun *other : {&placed, &plan}) {
+        SCOPED_TRACE(other == &plan ? "quick road" : "placed");
+        EXPECT_EQ(other->ok, engine.ok);
+        EXPECT_EQ(other->errors, engine.errors);
+        EXPECT_EQ(other->labels, engine.labels);
+        EXPECT_EQ(other->terminated, engine.terminated);
+        EXPECT_EQ(other->bytes, engine.bytes);
+        // The template is left as the job found it.
+        EXPECT_EQ(other->after, other->before);
+    }
     return plan;
 }
 
@@ -330,7 +354,7 @@ TEST_F(ZplLabelPlan, TheSerialJobIsTakenAndErrorsAreListedAlike)
     const QString file
         = db({serialPlanRows(2)[0],
               {QStringLiteral("\u00e9\u20ac"), QStringLiteral("p"), QStringLiteral("l"), QString(3000, u'\u20ac')}});
-    const PlanRun plan = runPlanJob(tmp.path(), file, PlanJob{serialPlanTemplate()}, true);
+    const PlanRun plan = runPlanJob(tmp.path(), file, PlanJob{serialPlanTemplate()}, Road::Quick);
     EXPECT_TRUE(plan.direct) << plan.why.toStdString();
     EXPECT_FALSE(plan.ok);
     ASSERT_EQ(plan.errors.size(), 2) << plan.errors.join(u'|').toStdString();
@@ -409,7 +433,7 @@ TEST_F(ZplLabelPlan, EmptyValuesAreNotTheTemplatesPlaceholder)
               {QStringLiteral("SN2"), QStringLiteral("p"), QStringLiteral("l"), null}});
     for (const bool direct : {false, true}) {
         SCOPED_TRACE(direct);
-        const PlanRun run = runPlanJob(tmp.path(), file, PlanJob{serialPlanTemplate()}, direct);
+        const PlanRun run = runPlanJob(tmp.path(), file, PlanJob{serialPlanTemplate()}, direct ? Road::Quick : Road::Placed);
         EXPECT_EQ(run.direct, direct);
         EXPECT_EQ(run.bytes.count("^FDMA,^FS"), 2) << run.bytes.toStdString();
         EXPECT_FALSE(run.bytes.contains("^FDMA,x^FS"));
@@ -446,7 +470,7 @@ TEST_F(ZplLabelPlan, DataThatDoesNotOpenEndsAlike)
     PlanJob job{serialPlanTemplate()};
     job.sql = QStringLiteral("SELECT * FROM \"no_such_table\"");
     expectPlanSameAsEngine(tmp.path(), file, job);
-    const PlanRun plan = runPlanJob(tmp.path(), file, job, true);
+    const PlanRun plan = runPlanJob(tmp.path(), file, job, Road::Quick);
     EXPECT_FALSE(plan.ok);
     EXPECT_FALSE(plan.errors.isEmpty());
 }

@@ -48,6 +48,8 @@ public:
     // Object records of the pages held, and those of them kept as attribute text.
     int records = 0;
     int textRecords = 0;
+    // Whether the pages went to the filter as they were placed.
+    bool placed = false;
 
 protected:
     void written() override
@@ -55,6 +57,7 @@ protected:
         ++writes;
         if (auto *pages = dynamic_cast<TvdxPreviewPages *>(m_report.PreviewPages())) {
             mostPagesHeld = std::max(mostPagesHeld, pages->Count() - pages->StreamedPages());
+            placed = placed || pages->PlacesPages();
             TvdXMLItem *held = pages->PagesItem();
             for (int i = 0; i < held->Count(); ++i)
                 countRecords(held->Items(i), 0);
@@ -81,6 +84,7 @@ struct StreamRun {
     QByteArray bytes;
     int mostPagesHeld = 0;
     int records = 0, textRecords = 0;
+    bool placed = false;
     int labelsDone = 0;
     QString error;
     bool streamed = false;
@@ -123,6 +127,7 @@ StreamRun streamTemplate(const QString &templ, TableDataSets &data, bool bitmap,
     run.mostPagesHeld = probe.mostPagesHeld;
     run.records = probe.records;
     run.textRecords = probe.textRecords;
+    run.placed = probe.placed;
     run.error = report.ErrorMessage();
     return run;
 }
@@ -231,13 +236,19 @@ TEST(ZplStream, EngineLabelsStreamTheBytesOfTheKeptReport)
         std::vector<const char *> shows = {}; // in the kept bytes: the edit reached the labels
         int pages = 60;
         bool typed = true; // every record handed over as objects (a group header's is text)
+        // Vector labels written as the engine places them, no record kept.
+        bool straight = false;
     } cases[] = {
         {"script",
          {{"ScriptLanguage=\"VevuvaRirivo\"", script},
           {product, "<TvdxMemoView Name=\"Product\" OnBeforePrint=\"ProductOnBeforePrint\" "}}},
         {"highlight",
          {{serial, "<TvdxMemoView Name=\"Serial\" Highlight.Condition=\"Length(&lt;serials.&#34;Lot&#34;&gt;) &gt; 0\" "
-                   "Highlight.Font.Style=\"1\" Highlight.FillType=\"ftBrush\" "}}},
+                   "Highlight.Font.Style=\"1\" Highlight.FillType=\"ftBrush\" "}},
+         {},
+         60,
+         true,
+         true},
         {"barcode script",
          {{"ScriptLanguage=\"VevuvaRirivo\"", barcodeScript},
           {product, "<TvdxMemoView Name=\"Product\" OnBeforePrint=\"ProductOnBeforePrint\" "},
@@ -249,7 +260,7 @@ TEST(ZplStream, EngineLabelsStreamTheBytesOfTheKeptReport)
           {product, "<TvdxMemoView Name=\"Product\" OnBeforePrint=\"ProductOnBeforePrint\" "}},
          {"^FB486,3,0,L,0", "^FB486,2,0,C,0", "^FB486,2,0,L,0", "^BC,,Y", "^BC,,N", "^FO529,", "^FO533,",
           "^AA,29,14", "^AA,17,8"}},
-        {"stretching memo", {{product, "<TvdxMemoView Name=\"Product\" StretchMode=\"smMaxHeight\" "}}},
+        {"stretching memo", {{product, "<TvdxMemoView Name=\"Product\" StretchMode=\"smMaxHeight\" "}}, {}, 60, true, true},
         // A header on the first label of each lot only: its record comes
         // before the label's on some pages and not on others.
         {"group header",
@@ -260,7 +271,8 @@ TEST(ZplStream, EngineLabelsStreamTheBytesOfTheKeptReport)
           {"Height=\"188.9765\" Left=\"0\" Top=\"0\"", "Height=\"160\" Left=\"0\" Top=\"30\""}},
          {"^FDLot L0001 starts^FS"},
          60,
-         false},
+         false,
+         true},
         // Seven labels a page, the last page holding four, the lot hidden on
         // every other label.
         {"several labels a page",
@@ -272,8 +284,53 @@ TEST(ZplStream, EngineLabelsStreamTheBytesOfTheKeptReport)
            "StartNewPage=\"False\""}},
          {},
          9},
-        {"format", {{serial, "<TvdxMemoView Name=\"Serial\" DisplayFormat.Kind=\"fkNumeric\" "
-                   "DisplayFormat.FormatStr=\"%2.2f\" "}}},
+        {"format",
+         {{serial, "<TvdxMemoView Name=\"Serial\" DisplayFormat.Kind=\"fkNumeric\" "
+                   "DisplayFormat.FormatStr=\"%2.2f\" "}},
+         {},
+         60,
+         true,
+         true},
+        {"mirrored margins",
+         {{"LeftMargin=\"0\" RightMargin=\"0\" TopMargin=\"0\" BottomMargin=\"0\"",
+           "LeftMargin=\"4\" RightMargin=\"2\" TopMargin=\"3\" BottomMargin=\"1.5\" MirrorMargins=\"True\""},
+          {"Height=\"188.9765\"", "Height=\"160\""}},
+         {},
+         60,
+         true,
+         true},
+        {"hidden object", {{"<TvdxMemoView Name=\"Lot\" ", "<TvdxMemoView Name=\"Lot\" Visible=\"False\" "}}, {}, 60,
+         true, true},
+        // Three labels a page between a header and a footer that number
+        // the pages and count the labels.
+        {"page header and footer",
+         {{master, "<TvdxPageHeader Name=\"PageHeader1\" Height=\"20\" Left=\"0\" Top=\"0\" Width=\"377.953\">"
+                   "<TvdxMemoView Name=\"Head\" Left=\"10\" Top=\"2\" Width=\"200\" Height=\"16\" "
+                   "Text=\"Page [Page#]\"/></TvdxPageHeader>"
+                   "<TvdxPageFooter Name=\"PageFooter1\" Height=\"20\" Left=\"0\" Top=\"160\" Width=\"377.953\">"
+                   "<TvdxMemoView Name=\"Foot\" Left=\"10\" Top=\"2\" Width=\"300\" Height=\"16\" "
+                   "Text=\"[Page#]: [COUNT(MasterData1)] labels, [Line#] so far\"/></TvdxPageFooter>"
+                   "<TvdxMasterData Name=\"MasterData1\" Height=\"188.9765\""},
+          {"Height=\"188.9765\" Left=\"0\" Top=\"0\" Width=\"377.953\" DataSetName=\"serials\" RowCount=\"0\" "
+           "StartNewPage=\"True\"",
+           "Height=\"40\" Left=\"0\" Top=\"30\" Width=\"377.953\" DataSetName=\"serials\" RowCount=\"0\" "
+           "StartNewPage=\"False\""}},
+         {"^FDPage 2^FS", "^FD2: 3 labels, 7 so far^FS"},
+         20,
+         true,
+         true},
+        // The engine moves, splits or goes back to what it placed: the
+        // pages keep their records.
+        {"kept together",
+         {{"RowCount=\"0\" StartNewPage=\"True\"", "RowCount=\"0\" StartNewPage=\"True\" KeepTogether=\"True\""}}},
+        {"split band",
+         {{"RowCount=\"0\" StartNewPage=\"True\"", "RowCount=\"0\" StartNewPage=\"True\" AllowSplit=\"True\""}}},
+        {"two columns",
+         {{"RowCount=\"0\" StartNewPage=\"True\"",
+           "RowCount=\"0\" StartNewPage=\"False\" Columns=\"2\" ColumnWidth=\"180\""},
+          {"Height=\"188.9765\" Left=\"0\" Top=\"0\"", "Height=\"60\" Left=\"0\" Top=\"0\""}},
+         {},
+         10},
         {"barcode settings script",
          {{"ScriptLanguage=\"VevuvaRirivo\"", settingsScript},
           {product, "<TvdxMemoView Name=\"Product\" OnBeforePrint=\"ProductOnBeforePrint\" "}}},
@@ -288,7 +345,11 @@ TEST(ZplStream, EngineLabelsStreamTheBytesOfTheKeptReport)
         {"link expression",
          {{"<TvdxBarcode2DView Name=\"QR\" ",
            "<TvdxBarcode2DView Name=\"QR\" Hyperlink.Expression=\"IIF(&lt;serials.&#34;Serial&#34;&gt; = "
-           "'SN00000001', '', &lt;serials.&#34;Url&#34;&gt;)\" "}}},
+           "'SN00000001', '', &lt;serials.&#34;Url&#34;&gt;)\" "}},
+         {},
+         60,
+         true,
+         true},
     };
     for (const auto &c : cases) {
         QByteArray t = s;
@@ -313,10 +374,15 @@ TEST(ZplStream, EngineLabelsStreamTheBytesOfTheKeptReport)
             EXPECT_FALSE(run.direct);
             EXPECT_TRUE(run.bytes == kept) << "streamed " << run.bytes.size() << " bytes, kept " << kept.size();
             EXPECT_LE(run.mostPagesHeld, 3);
-            // Handed over as objects: no page held was written as text.
-            EXPECT_GT(run.records, 0);
-            if (c.typed) {
-                EXPECT_EQ(run.textRecords, 0);
+            EXPECT_EQ(run.placed, c.straight && !bitmap);
+            if (run.placed) {
+                EXPECT_EQ(run.records, 0);
+            } else {
+                // Handed over as objects: no page held was written as text.
+                EXPECT_GT(run.records, 0);
+                if (c.typed) {
+                    EXPECT_EQ(run.textRecords, 0);
+                }
             }
         }
     }
@@ -430,7 +496,8 @@ TEST(ZplStream, HostFunctionsChangingObjectsStreamTheBytesOfTheKeptReport)
 }
 
 // The plain label through the engine instead of straight from the rows: the
-// same bytes, its objects handed to the export without attribute text.
+// same bytes; vector labels written as the engine places their objects,
+// bitmap labels' objects handed to the export without attribute text.
 TEST(ZplStream, EngineLabelsHandTheirObjectsOverWithoutText)
 {
     vdtest::TempDir tmp;
@@ -450,8 +517,13 @@ TEST(ZplStream, EngineLabelsHandTheirObjectsOverWithoutText)
         EXPECT_TRUE(run.streamed);
         EXPECT_FALSE(run.direct);
         EXPECT_TRUE(run.bytes == kept) << "streamed " << run.bytes.size() << " bytes, kept " << kept.size();
-        EXPECT_GT(run.records, 0);
-        EXPECT_EQ(run.textRecords, 0);
+        EXPECT_EQ(run.placed, !bitmap);
+        if (bitmap) {
+            EXPECT_GT(run.records, 0);
+            EXPECT_EQ(run.textRecords, 0);
+        } else {
+            EXPECT_EQ(run.records, 0);
+        }
     }
 }
 
