@@ -440,16 +440,20 @@ void TvdXMLItem::SetPropAsInt64(const QString &name, qint64 value)
         SetProp(name, QString(digits));
         return;
     }
-    // A new attribute of digits, which need no escaping: appended in one
-    // step (prepared pages number every page this way).
+    // A new attribute of digits, which need no escaping: written in place in
+    // one step (prepared pages number every page this way).
     const bool space = !m_text.isEmpty() && !m_text.endsWith(u' ');
-    m_text.reserve(m_text.size() + qsizetype(space) + name.size() + digits.size() + 3);
+    const qsizetype at = m_text.size();
+    m_text.resize(at + qsizetype(space) + name.size() + digits.size() + 3);
+    QChar *o = m_text.data() + at;
     if (space)
-        m_text += u' ';
-    m_text += name;
-    m_text += QLatin1String("=\"");
-    m_text += digits;
-    m_text += u'"';
+        *o++ = u' ';
+    o = std::copy(name.cbegin(), name.cend(), o);
+    *o++ = u'=';
+    *o++ = u'"';
+    for (const char d : digits)
+        *o++ = QLatin1Char(d);
+    *o = u'"';
 }
 
 double TvdXMLItem::GetPropAsFloat(const QString &name) const

@@ -172,6 +172,14 @@ private:
     QList<QPair<QString, int>> m_hBandNamesTree;
     TvdxReportPage *m_page = nullptr;
     TvdxBand *m_curBand = nullptr;
+    // The views Stretch last found in a container, with the object list they
+    // came from: UnStretch takes them again while the list is the same.
+    struct ChildViews {
+        const TvdxComponent *container = nullptr;
+        QList<TvdxComponent *> objects;
+        QList<TvdxReportComponent *> views;
+    } m_childViews;
+    const QList<TvdxReportComponent *> &childViews(TvdxComponent *container);
     TvdxBand *m_lastBandOnPage = nullptr;
     TvdxBand *m_startNewPageBand = nullptr;
     TvdxNullBand *m_outputTo = nullptr;

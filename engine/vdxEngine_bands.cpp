@@ -14,23 +14,25 @@
 #include "report/vdxClass_report.h"
 #include "platform/Rounding.h"
 
-
-namespace {
+#include <algorithm>
 
 
 // The report components placed directly in a container.
-QList<TvdxReportComponent *> childViews(TvdxComponent *c)
+const QList<TvdxReportComponent *> &TvdxEngine::childViews(TvdxComponent *c)
 {
-    const auto &objects = c->Objects().List();
-    QList<TvdxReportComponent *> out;
-    out.reserve(objects.size());
+    const QList<TvdxComponent *> &objects = c->Objects().List();
+    // A list still shared with the one kept compares equal at once.
+    if (m_childViews.container == c && m_childViews.objects == objects)
+        return m_childViews.views;
+    m_childViews.container = c;
+    m_childViews.objects = objects;
+    m_childViews.views.clear();
+    m_childViews.views.reserve(objects.size());
     for (TvdxComponent *child : objects)
         if (auto *rc = vdxCrossCast<TvdxReportComponent>(child))
-            out.append(rc);
-    return out;
+            m_childViews.views.append(rc);
+    return m_childViews.views;
 }
-
-} // namespace
 
 // ---------------------------------------------------------------------------
 // Filling and restoring objects: the container keeps its bounds, every object
@@ -49,7 +51,9 @@ void TvdxEngine::Stretch(TvdxReportComponent *container, bool skipGetData)
         DoBeforePrint(band);
     }
     bool stretched = false, onParent = false;
-    for (TvdxReportComponent *child : childViews(container)) {
+    // A copy (shared until changed): a child's data may stretch another container.
+    const QList<TvdxReportComponent *> children = childViews(container);
+    for (TvdxReportComponent *child : children) {
         if (auto *sub = vdxCrossCast<TvdxSubreport>(child); sub && sub->PrintOnParent())
             onParent = true;
         if (!skipGetData && !isVerticalCopy(container, child)) {
@@ -82,8 +86,11 @@ void TvdxEngine::UnStretch(TvdxReportComponent *container)
 {
     if (!container)
         return;
+    // Shared with the list kept: copied only to leave out vertical copies.
     QList<TvdxReportComponent *> children = childViews(container);
-    children.removeIf([&](TvdxReportComponent *c) { return isVerticalCopy(container, c); });
+    const auto copy = [&](TvdxReportComponent *c) { return isVerticalCopy(container, c); };
+    if (std::any_of(children.cbegin(), children.cend(), copy))
+        children.removeIf(copy);
     if (container->Visible())
         for (TvdxReportComponent *child : children) {
             FReport->SetCurObject(child->Name());

@@ -409,7 +409,7 @@ void TvdxPreviewPages::AddPage(TvdxReportPage *page)
     if (source >= 0) {
         while (FSourcePageNames.size() <= source)
             FSourcePageNames.append(QStringLiteral("page%1").arg(FSourcePageNames.size()));
-        item = pages->Add(FSourcePageNames[source]);
+        item = addPlacedItem(pages, FSourcePageNames[source], false);
         item->SetUnloadable(pages->Count() > 2);
     } else {
         // A page of no source page is kept whole: "page-1" could not be built again.
@@ -834,7 +834,7 @@ void TvdxPreviewPages::IncLogicalPageNumber()
     if (finalPassOfDoublePass())
         return;
     ++FLogicalPageN;
-    NumbersItem()->Add(QStringLiteral("page"))->SetPropAsInteger(QStringLiteral("n"), FLogicalPageN);
+    addPlacedItem(NumbersItem(), QStringLiteral("page"), true)->SetPropAsInteger(QStringLiteral("n"), FLogicalPageN);
 }
 
 void TvdxPreviewPages::ResetLogicalPageNumber()

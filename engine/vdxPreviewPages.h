@@ -276,6 +276,8 @@ private:
     // Runs one step of a streamed export: a stop or a failure in it ends the
     // stream (and the run) as the page loop ends it. False once ended.
     bool streamStep(const std::function<void()> &step);
+    // The same for a step called in place (a placed page takes several per label).
+    template <class Step> bool runStreamStep(Step &&step);
     // Pages placed straight: the engine's own page is started in the filter
     // when added, takes each object as it is placed, and is finished when
     // the next one is added; the filter holds it until it is final. A
@@ -284,9 +286,15 @@ private:
         QPointer<TvdxReportPage> page;
         int index = -1; // the page being placed; none once finished
         int objects = 0;
+        long double left = 0, top = 0; // its margins, as its place while exporting
         int failedPage = -1;
         std::exception_ptr failure;
+        // Items of pages written and their numbers, for the next pages.
+        std::unique_ptr<TvdXMLItem> pageItems = std::make_unique<TvdXMLItem>();
+        std::unique_ptr<TvdXMLItem> numberItems = std::make_unique<TvdXMLItem>();
     };
+    // A page's item or number entry: a spare one when placing.
+    TvdXMLItem *addPlacedItem(TvdXMLItem *parent, const QString &name, bool number);
     void openPlacedPage(TvdxReportPage *page, int index);
     void closePlacedPage();
     void placeObject(TvdxComponent *obj);

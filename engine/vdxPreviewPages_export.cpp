@@ -173,18 +173,23 @@ std::unique_ptr<TvdxPictureView> makeBackground(TvdxReportPage *page)
 // ---------------------------------------------------------------------------
 void TvdxPreviewPages::exportObject(TvdxCustomExportFilter *filter, TvdxComponent *obj, bool placed)
 {
+    // The engine's own object: it holds its graphic and keeps its text (the
+    // filter fills the markers in once the page count is known). Placing
+    // leaves out no band.
+    if (placed) {
+        const QMetaObject *meta = obj->metaObject();
+        const bool isView = vdxPerClass<bool>(meta, [meta] { return meta->inherits(&TvdxView::staticMetaObject); });
+        if (isView && !static_cast<TvdxView *>(obj)->Visibility().testFlag(TvdxView::vsExport))
+            return;
+        if (!obj->ExportInternal(filter))
+            filter->ExportObject(obj);
+        return;
+    }
     if (filter->DataOnly() && !(obj->Parent() && obj->Parent()->inherits("TvdxDataBand")))
         return;
     auto *view = vdxCrossCast<TvdxView>(obj);
     if (view && !view->Visibility().testFlag(TvdxView::vsExport))
         return;
-    // The engine's own object: it holds its graphic and keeps its text (the
-    // filter fills the markers in once the page count is known).
-    if (placed) {
-        if (!obj->ExportInternal(filter))
-            filter->ExportObject(obj);
-        return;
-    }
     if (auto *cached = vdxCachedView(obj); cached && cached->IsGraphicReloadNeeded(FCachedGraphicState))
         cached->LoadGraphicFromCache(FPictureCache.get(), FCachedGraphicState);
     if (auto *memo = vdxCrossCast<TvdxCustomMemoView>(obj)) {
@@ -470,6 +475,25 @@ void TvdxPreviewPages::streamPages(int end)
     });
 }
 
+template <class Step> bool TvdxPreviewPages::runStreamStep(Step &&step)
+{
+    TvdxCustomExportFilter *filter = FStream->filter;
+    try {
+        step();
+    } catch (const EExportTerminated &) {
+        filter->SetTerminated(false);
+        FStream->end = eeStopped;
+    } catch (const Exception &e) {
+        FStream->end = eeFailed;
+        if (FReport)
+            FReport->AddError(e.message());
+    }
+    // The run stops with the stream: its pages would go nowhere.
+    if (FStream->end != eeNone && FReport)
+        FReport->SetTerminated(true);
+    return FStream->end == eeNone;
+}
+
 // ---------------------------------------------------------------------------
 void TvdxPreviewPages::openPlacedPage(TvdxReportPage *page, int index)
 {
@@ -480,11 +504,18 @@ void TvdxPreviewPages::openPlacedPage(TvdxReportPage *page, int index)
         return;
     }
     TvdxCustomExportFilter *filter = FStream->filter;
-    streamStep([&] {
+    runStreamStep([&] {
         FPlaced->page = page;
         FPlaced->index = index;
         FPlaced->objects = 0;
         filter->StartPage(page, index);
+        // The page's place while its objects are exported, as on a page built.
+        const long double left = page->Left(), top = page->Top();
+        setMarginOffset(page, index);
+        FPlaced->left = page->Left();
+        FPlaced->top = page->Top();
+        page->SetLeft(left);
+        page->SetTop(top);
     });
 }
 
@@ -493,7 +524,7 @@ void TvdxPreviewPages::closePlacedPage()
     if (!FStream || FStream->end != eeNone || FPlaced->index < 0)
         return;
     TvdxCustomExportFilter *filter = FStream->filter;
-    streamStep([&] {
+    runStreamStep([&] {
         const int index = FPlaced->index;
         FPlaced->index = -1;
         filter->FinishPage(FPlaced->page.data(), index);
@@ -519,7 +550,8 @@ void TvdxPreviewPages::placeObject(TvdxComponent *obj)
     TvdxCustomExportFilter *filter = FStream->filter;
     // Positions with the page's margins, as on a page built for export.
     const long double left = page->Left(), top = page->Top();
-    setMarginOffset(page, CurPage);
+    page->SetLeft(FPlaced->left);
+    page->SetTop(FPlaced->top);
     try {
         exportObject(filter, obj, true);
         for (TvdxComponent *child : obj->Objects().List())
@@ -540,7 +572,7 @@ void TvdxPreviewPages::releasePlacedPages(int end)
     TvdxCustomExportFilter *filter = FStream->filter;
     // As streamPages writes built pages: progress, a stop at the page's
     // start, then the page; a failure of its placing ends it there.
-    streamStep([&] {
+    runStreamStep([&] {
         while (FStreamedPages < end && PagesItem()->Count() > 0 && FStreamedPages != FPlaced->index) {
             const int index = FStreamedPages;
             progress(FReport, filter, index + 1, FLastExportEvents);
@@ -550,43 +582,44 @@ void TvdxPreviewPages::releasePlacedPages(int end)
                 throw EExportTerminated(QStringLiteral("Export terminated"));
             if (FPlaced->failure && FPlaced->failedPage == index)
                 std::rethrow_exception(FPlaced->failure);
-            delete PagesItem()->Items(0);
+            // Written: the page and its number entry leave the prepared
+            // report, kept for the next pages' (nothing else is in them).
+            FPlaced->pageItems->AddItem(PagesItem()->Items(0));
             if (NumbersItem()->Count() > 0)
-                delete NumbersItem()->Items(0);
+                FPlaced->numberItems->AddItem(NumbersItem()->Items(0));
             ++FStreamedPages;
         }
     });
+}
+
+TvdXMLItem *TvdxPreviewPages::addPlacedItem(TvdXMLItem *parent, const QString &name, bool number)
+{
+    TvdXMLItem *spares = !FPlaced ? nullptr : number ? FPlaced->numberItems.get() : FPlaced->pageItems.get();
+    if (!spares || spares->Count() == 0)
+        return parent->Add(name);
+    TvdXMLItem *item = spares->Items(spares->Count() - 1);
+    if (item->Count() > 0 || !item->Value().isEmpty()) {
+        delete item;
+        return parent->Add(name);
+    }
+    parent->AddItem(item);
+    item->SetName(name);
+    item->SetText(QString());
+    return item;
 }
 
 void TvdxPreviewPages::placedPageChanged(const QString &what)
 {
     if (!FStream || FStream->end != eeNone)
         return;
-    streamStep([&] {
+    runStreamStep([&] {
         throw Exception(QStringLiteral("The labels were written as the report placed them, yet the report "
                                           "changed a page already written (%1)")
                                .arg(what));
     });
 }
 
-bool TvdxPreviewPages::streamStep(const std::function<void()> &step)
-{
-    TvdxCustomExportFilter *filter = FStream->filter;
-    try {
-        step();
-    } catch (const EExportTerminated &) {
-        filter->SetTerminated(false);
-        FStream->end = eeStopped;
-    } catch (const Exception &e) {
-        FStream->end = eeFailed;
-        if (FReport)
-            FReport->AddError(e.message());
-    }
-    // The run stops with the stream: its pages would go nowhere.
-    if (FStream->end != eeNone && FReport)
-        FReport->SetTerminated(true);
-    return FStream->end == eeNone;
-}
+bool TvdxPreviewPages::streamStep(const std::function<void()> &step) { return runStreamStep(step); }
 
 bool TvdxPreviewPages::StreamPageDirect(int index, const std::function<void(bool stopped)> &write)
 {

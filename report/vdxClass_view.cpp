@@ -448,14 +448,15 @@ void TvdxView::GetData()
     if (!r)
         return;
     r->SetSelfValue(this);
-    if (m_tagStr.contains(QLatin1Char('[')))
+    // Most objects have no tag, hint or link: not searched for every row.
+    if (!m_tagStr.isEmpty() && m_tagStr.contains(QLatin1Char('[')))
         ExpandExpressions(m_tagStr);
     if (m_showHint && m_hint.contains(QLatin1Char('[')))
         ExpandExpressions(m_hint, true);
 
     const QChar sep = Hyperlink()->SeparatorChar();
     QString value = Hyperlink()->Value();
-    if (value.contains(QLatin1Char('['))) {
+    if (!value.isEmpty() && value.contains(QLatin1Char('['))) {
         QStringList pieces;
         SplitBySeparator(pieces, value, sep);
         if (pieces.isEmpty()) {

@@ -112,6 +112,17 @@ ZplObjectKind zplObjectKind(const QMetaObject *meta)
     return recent.add(meta, kind);
 }
 
+// Whether a line holds "#]", the end of the page-count and copy-name
+// markers: looked for on every text of a placed label, one character at a time.
+bool hasMarkerEnd(const QStringList &lines)
+{
+    for (const QString &line : lines)
+        for (qsizetype at = line.indexOf(u'#'); at >= 0 && at + 1 < line.size(); at = line.indexOf(u'#', at + 1))
+            if (line.at(at + 1) == u']')
+                return true;
+    return false;
+}
+
 // Appends the UTF-8 of s; ASCII, as commands and most field data are, byte for byte.
 void appendUtf8(QByteArray &out, const QString &s)
 {
@@ -657,8 +668,10 @@ void TvdxZPLExport::ReleasePlacedPage(int index, int totalPages, bool stopped)
         ~Back()
         {
             std::swap(f.FBuffer, placing);
-            released.resize(0);
-            std::swap(f.FSpareBuffer, released);
+            // The room written from stays for the next page.
+            QByteArray &room = placing.capacity() >= released.capacity() ? placing : released;
+            room.resize(0);
+            std::swap(f.FSpareBuffer, room);
         }
     } back{*this, placing, page.bytes};
     // As the export loop writes a page: a stop at its start leaves its
@@ -666,6 +679,8 @@ void TvdxZPLExport::ReleasePlacedPage(int index, int totalPages, bool stopped)
     try {
         if (stopped) {
             FBuffer.append(page.bytes.constData(), page.headEnd);
+        } else if (page.fields.empty()) {
+            std::swap(FBuffer, page.bytes);
         } else {
             qsizetype from = 0;
             for (const HeldField &field : page.fields) {
@@ -848,9 +863,7 @@ void TvdxZPLExport::exportMemo(TvdxCustomMemoView *memo)
         writeFontLine(fh, fw);
     });
     // On a placed page the page count is known only once the page is final.
-    if (PlacingPages() && memo->AllowExpressions()
-        && std::any_of(memo->Lines().cbegin(), memo->Lines().cend(),
-                       [](const QString &line) { return line.contains(QLatin1String("#]")); }))
+    if (PlacingPages() && memo->AllowExpressions() && hasMarkerEnd(memo->Lines()))
         FHeldFields.push_back({FBuffer.size(), memo->Text()});
     else
         WriteZplField(memoText(memo), QString());
@@ -1099,10 +1112,14 @@ template <class Write> void TvdxZPLExport::writeHead(const TvdxComponent *obj, H
         write();
         return;
     }
+    // The same for every object of a job: checked here, not kept per head.
     const TZplScale &row = scale();
-    for (const double v : {row.dpp, row.module1D, double(row.module2D), leftMargin, topMargin, FFontScale,
-                           double(FBreakLines)})
-        key.add(v);
+    const std::array<double, 7> settings{row.dpp,    row.module1D, double(row.module2D), leftMargin,
+                                         topMargin, FFontScale,   double(FBreakLines)};
+    if (settings != FHeadSettings) {
+        FHeads.clear();
+        FHeadSettings = settings;
+    }
     const void *id = obj->OriginalComponent() ? static_cast<const void *>(obj->OriginalComponent()) : obj;
     auto it = FHeads.find(id);
     if (it != FHeads.end() && it->second.key == key && it->second.printerFont == PrinterFont) {

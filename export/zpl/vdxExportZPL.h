@@ -11,6 +11,7 @@
 
 #include <QByteArray>
 #include <QImage>
+#include <algorithm>
 #include <array>
 #include <deque>
 #include <memory>
@@ -187,11 +188,16 @@ private:
     // handful of numbers (position, size, font, density...): the bytes of
     // the last object with the same numbers are written again, unformatted.
     struct HeadKey {
-        std::array<double, 20> in{};
+        std::array<double, 8> in{}; // what an object's head follows from
         int count = 0;
         void add(double v) { in[size_t(count++)] = v; }
-        bool operator==(const HeadKey &o) const { return count == o.count && in == o.in; }
+        bool operator==(const HeadKey &o) const
+        {
+            return count == o.count && std::equal(in.begin(), in.begin() + count, o.in.begin());
+        }
     };
+    // The filter's settings the heads were made with: others empty FHeads.
+    std::array<double, 7> FHeadSettings{};
     struct Head {
         HeadKey key;
         QString printerFont;
