@@ -863,7 +863,7 @@ void TvdxZPLExport::exportMemo(TvdxCustomMemoView *memo)
         writeFontLine(fh, fw);
     });
     // On a placed page the page count is known only once the page is final.
-    if (PlacingPages() && memo->AllowExpressions() && hasMarkerEnd(memo->Lines()))
+    if (PlacingPages() && !FCapture && memo->AllowExpressions() && hasMarkerEnd(memo->Lines()))
         FHeldFields.push_back({FBuffer.size(), memo->Text()});
     else
         WriteZplField(memoText(memo), QString());

@@ -527,6 +527,38 @@ TEST(ZplStream, EngineLabelsHandTheirObjectsOverWithoutText)
     }
 }
 
+// Labels written as they are placed cannot be changed afterwards: when the
+// host sends the engine back to a page already written, the run ends with
+// that reason and the labels before it stand as written.
+TEST(ZplStream, EngineGoingBackToAWrittenLabelEndsThePlacedRun)
+{
+    vdtest::TempDir tmp;
+    const QString db = tmp.file(QStringLiteral("serials.db"));
+    ASSERT_EQ(makeSerials(db, 12), QString());
+    TableDataSets data(db, {QStringLiteral("serials")});
+    const QByteArray whole = exportTemplate(serialTemplate(), &data, [](TvdxZPLExport &f) {
+        f.SetPrintAsBitmap(false);
+        f.SetDirectLabels(false);
+    });
+    ASSERT_EQ(whole.count("^XZ"), 12);
+    int bands = 0;
+    const auto host = [&bands](TvdxReport &report) {
+        report.OnBeforePrint = [&bands, &report](TvdxReportComponent *c) {
+            if (c->Name() == QLatin1String("MasterData1") && ++bands == 6)
+                report.PreviewPages()->CurPage = 1;
+        };
+    };
+    const StreamRun run = streamTemplate(serialTemplate(), data, false, -1, -1, false, host);
+    EXPECT_FALSE(run.ok);
+    EXPECT_TRUE(run.placed);
+    EXPECT_TRUE(run.error.contains(QLatin1String("changed a page already written"))) << run.error.toStdString();
+    // The labels written before are whole and the same.
+    ASSERT_GE(run.bytes.count("^XZ"), 1);
+    EXPECT_LT(run.bytes.count("^XZ"), 6);
+    const qsizetype end = run.bytes.lastIndexOf("^XZ") + 3;
+    EXPECT_TRUE(whole.startsWith(run.bytes.left(end)));
+}
+
 TEST(ZplStream, ReportsThatNeedLaterPagesArePreparedWhole)
 {
     vdtest::TempDir tmp;
