@@ -283,6 +283,9 @@ private:
     // the next one is added; the filter holds it until it is final. A
     // failure while placing is raised when its page would be written.
     struct PlacedPages {
+        // Out of line: clang cannot use the member initializers below before
+        // the enclosing class is complete.
+        PlacedPages();
         QPointer<TvdxReportPage> page;
         int index = -1; // the page being placed; none once finished
         int objects = 0;

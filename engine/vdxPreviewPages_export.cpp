@@ -396,6 +396,8 @@ bool TvdxPreviewPages::Export(TvdxCustomExportFilter *filter)
     return result;
 }
 
+TvdxPreviewPages::PlacedPages::PlacedPages() = default;
+
 // ---------------------------------------------------------------------------
 bool TvdxPreviewPages::BeginStreamedExport(TvdxCustomExportFilter *filter)
 {
