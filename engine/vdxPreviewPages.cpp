@@ -434,10 +434,14 @@ void TvdxPreviewPages::AddPage(TvdxReportPage *page)
 
 IvdxCachedView *vdxCachedView(TvdxComponent *obj) { return vdxCrossCast<IvdxCachedView>(obj); }
 
+bool vdxShownInPages(const TvdxComponent *obj)
+{
+    return obj->Visible() && obj->vdComponentStyle().testFlag(TvdxComponent::csPreviewVisible);
+}
+
 void TvdxPreviewPages::writeObject(TvdxComponent *obj, TvdXMLItem *parent, bool whole, int depth, bool deferred)
 {
-    if (depth > vdxMaxNesting || !obj->Visible() ||
-        !obj->vdComponentStyle().testFlag(TvdxComponent::csPreviewVisible))
+    if (depth > vdxMaxNesting || !vdxShownInPages(obj))
         return;
     if (auto *view = qobject_cast<TvdxView *>(obj); deferred && view && FPostProcessor && view->IsPostProcessAllowed())
         view->SaveContentToDictionary(FReport, FPostProcessor);

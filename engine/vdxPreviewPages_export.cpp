@@ -536,7 +536,7 @@ void TvdxPreviewPages::closePlacedPage()
 void TvdxPreviewPages::placeObject(TvdxComponent *obj)
 {
     // As writeObject takes objects in.
-    if (!obj || !obj->Visible() || !obj->vdComponentStyle().testFlag(TvdxComponent::csPreviewVisible))
+    if (!obj || !vdxShownInPages(obj))
         return;
     if (!FStream || FStream->end != eeNone)
         return;
@@ -557,7 +557,7 @@ void TvdxPreviewPages::placeObject(TvdxComponent *obj)
     try {
         exportObject(filter, obj, true);
         for (TvdxComponent *child : obj->Objects().List())
-            if (child->Visible() && child->vdComponentStyle().testFlag(TvdxComponent::csPreviewVisible))
+            if (vdxShownInPages(child))
                 exportObject(filter, child, true);
     } catch (...) {
         FPlaced->failure = std::current_exception();

@@ -26,6 +26,8 @@ TvdxComponent *vdxNewComponentLike(const TvdxComponent *obj, TvdComponent *owner
 void vdxSetNameQuiet(TvdxComponent *obj, const QString &name);
 // Obj as a view whose graphic lives in the picture cache, or none.
 IvdxCachedView *vdxCachedView(TvdxComponent *obj);
+// Whether the prepared pages take Obj in: records and placed pages take the same objects.
+bool vdxShownInPages(const TvdxComponent *obj);
 // Whether Obj's state is all in its attributes: pictures from the cache,
 // styled or linked views, memos drawn to size and post-processed values keep
 // some beside them.
