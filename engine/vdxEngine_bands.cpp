@@ -15,6 +15,7 @@
 #include "platform/Rounding.h"
 
 #include <algorithm>
+#include <utility>
 
 
 // The report components placed directly in a container.
@@ -91,18 +92,29 @@ void TvdxEngine::UnStretch(TvdxReportComponent *container)
     const auto copy = [&](TvdxReportComponent *c) { return isVerticalCopy(container, c); };
     if (std::any_of(children.cbegin(), children.cend(), copy))
         children.removeIf(copy);
-    if (container->Visible())
-        for (TvdxReportComponent *child : children) {
+    if (container->Visible()) {
+        // An object without a handler to run is named only when a later one
+        // would see it: the last one's name is what the objects after see.
+        TvdxReportComponent *unnamed = nullptr;
+        for (TvdxReportComponent *child : std::as_const(children)) {
+            if (!FReport->OnAfterPrint && child->OnAfterPrint().isEmpty()) {
+                unnamed = child;
+                continue;
+            }
+            unnamed = nullptr;
             FReport->SetCurObject(child->Name());
             DoAfterPrint(child);
         }
+        if (unnamed)
+            FReport->SetCurObject(unnamed->Name());
+    }
     {
         struct Anchors {
             TvdxReportComponent *c;
             ~Anchors() { c->UnlockAnchorsUpdate(); }
         } anchors{container};
         container->LockAnchorsUpdate();
-        for (TvdxReportComponent *child : children)
+        for (TvdxReportComponent *child : std::as_const(children))
             child->AfterPrint();
         FReport->SetCurObject(container->Name());
         DoAfterPrint(container);
@@ -302,6 +314,7 @@ bool TvdxEngine::hasDataToPrint(TvdxComponent *component, bool force)
 {
     if (force)
         return true;
+    // Copies shared with the band's list: walked read-only, never detached.
     QList<TvdxBand *> list;
     bool result;
     if (auto *rp = vdxCrossCast<TvdxReportPage>(component)) {
@@ -312,7 +325,7 @@ bool TvdxEngine::hasDataToPrint(TvdxComponent *component, bool force)
         list = b->SubBands();
         result = list.isEmpty();
     }
-    for (TvdxBand *band : list) {
+    for (TvdxBand *band : std::as_const(list)) {
         auto *db = vdxCrossCast<TvdxDataBand>(band);
         if (!db || !db->DataSet())
             continue;
@@ -340,7 +353,7 @@ void TvdxEngine::runDataBands(TvdxComponent *component)
         list = static_cast<TvdxBand *>(component)->SubBands();
     TvdxPostProcessor *pp = FPreviewPages->PostProcessor();
 
-    for (TvdxBand *band : list) {
+    for (TvdxBand *band : std::as_const(list)) {
         auto *b = vdxCrossCast<TvdxDataBand>(band);
         if (!b || !b->DataSet())
             continue;
@@ -758,7 +771,9 @@ void TvdxEngine::leaveBandOutline(TvdxBand *band)
 
 void TvdxEngine::notifyObjects(TvdxBand *band)
 {
-    for (QObject *o : NotifyList())
+    // A copy shared until the list changes: walking it must not detach it.
+    const QList<QObject *> list = NotifyList();
+    for (QObject *o : list)
         if (auto *c = vdxCrossCast<TvdxComponent>(o))
             c->OnNotify(band);
 }
