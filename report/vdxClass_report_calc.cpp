@@ -13,6 +13,8 @@
 #include "script/ov_iclasses.h"
 #include "script/ov_iinterpreter.h"
 
+#include <typeinfo>
+
 namespace {
 
 QString calcRes(const char *key, const char *fallback)
@@ -241,7 +243,14 @@ void TvdxReport::SetSelfValue(TvdxComponent *value)
     if (value && last.variable == m_selfVariable && last.valueClass == value->metaObject() && held->isObject()
         && held->object() == value && held->objectClass() == last.heldClass)
         return;
-    m_selfVariable->SetValue(Variant::fromObject(value));
+    // A plain variable of an object type takes the value as it is: moved in,
+    // the object is referenced once instead of copied twice on the way.
+    const TovVarType typ = m_selfVariable->Typ;
+    if (typeid(*m_selfVariable) == typeid(TovVariable) && !m_selfVariable->IsReadOnly && typ != fvtInt
+        && typ != fvtBool && typ != fvtFloat && typ != fvtString && typ != fvtInt64)
+        *m_selfVariable->PValue() = Variant::fromObject(value);
+    else
+        m_selfVariable->SetValue(Variant::fromObject(value));
     last = {};
     if (value && held->isObject() && held->object() == value)
         last = {m_selfVariable, value->metaObject(), held->objectClass()};

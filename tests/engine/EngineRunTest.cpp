@@ -498,6 +498,26 @@ TEST_F(EngineRunTest, TerminatedStopsAtTheNextRowAndFinishesThePage)
     report->SetTerminated(false);
 }
 
+// The objects of a band restored after each row: a handler of the report
+// sees each object named as the current one, and once the band is done the
+// band is the current one again.
+TEST_F(EngineRunTest, AfterPrintHandlerSeesEachObjectAsTheCurrentOne)
+{
+    auto *row = band<TvdxMasterData>(QStringLiteral("Row"), 10, 60);
+    row->SetDataSet(dataSet(QStringLiteral("M"), QStringLiteral("select id from m")));
+    for (const char *name : {"A", "B", "C"}) {
+        auto *memo = new TvdxMemoView(row);
+        memo->SetName(QLatin1String(name));
+        memo->SetText(QLatin1String(name));
+    }
+    QStringList seen;
+    report->OnAfterPrint = [&](TvdxReportComponent *c) { seen << c->Name() + QLatin1Char('=') + report->CurObject(); };
+    ASSERT_TRUE(run()) << report->ErrorMessage().toStdString();
+    const QStringList row3{"A=A", "B=B", "C=C", "Row=Row"};
+    EXPECT_EQ(seen, row3 + row3 + row3);
+    EXPECT_EQ(report->CurObject(), QStringLiteral("Row"));
+}
+
 TEST_F(EngineRunTest, KeepFooterMovesTheLastRowWithItsFooter)
 {
     for (const bool keep : {true, false}) {
