@@ -111,9 +111,39 @@ bool TvdxReportTreeForm::DesignChanged()
     // A node whose object went (another one may live at its address now).
     for (int i = 0; same && i < FNodes.size(); ++i)
         same = ComponentOf(FNodes[i]) == FComponents[i];
-    if (!same)
+    if (same)
+        return false;
+    // A template read anew (opened again, an undo) mostly has the objects it
+    // had under new addresses: the nodes and folds stay, pointed at them.
+    if (repoint(now))
+        UpdateSelection();
+    else
         UpdateItems();
-    return !same;
+    return true;
+}
+
+bool TvdxReportTreeForm::repoint(QList<OutlineEntry> &now)
+{
+    if (now.size() != FOutline.size() || FNodes.size() != now.size() || FComponents.size() != now.size())
+        return false;
+    for (qsizetype i = 0; i < now.size(); ++i) {
+        const OutlineEntry &a = now[i], &b = FOutline[i];
+        if (a.Class != b.Class || a.Depth != b.Depth || a.Name != b.Name)
+            return false;
+    }
+    FUpdating = true;
+    FNodeOf.clear();
+    FSelectedNodeList.clear();
+    for (qsizetype i = 0; i < now.size(); ++i) {
+        auto *c = const_cast<TvdxComponent *>(now[i].Component);
+        if (FComponents[i] != c || ComponentOf(FNodes[i]) != c)
+            FNodes[i]->setData(0, kReportTreeComponentRole, QVariant::fromValue(QPointer<QObject>(c)));
+        FComponents[i] = c;
+        FNodeOf.insert(c, FNodes[i]);
+    }
+    FOutline = std::move(now);
+    FUpdating = false;
+    return true;
 }
 
 // The objects the nodes stand for, in the order addComponent makes them.

@@ -27,9 +27,10 @@ public:
     // Builds the nodes anew, all expanded.
     void UpdateItems();
     // After a change of the design: the nodes are built anew only when the
-    // outline (objects, their names, order and nesting) changed, so a change
-    // of a property keeps the nodes and what the user folded. True when the
-    // nodes were built anew (their selection then is the designer's already).
+    // outline (classes, names, order and nesting) changed, so a change of a
+    // property, or a design read anew with the same outline, keeps the nodes
+    // and what the user folded. True when the nodes were built anew or
+    // pointed at new objects (their selection then is the designer's already).
     bool DesignChanged();
     void UpdateSelection();
     void SetColor(const QColor &color);
@@ -72,6 +73,9 @@ private:
     };
     void addComponent(TvdxComponent *c, QTreeWidgetItem *parent);
     void outlineOf(TvdxComponent *c, int depth, QList<OutlineEntry> &out);
+    // Points the nodes at the objects of Now when only the objects differ
+    // from the outline shown (same classes, names and places); false otherwise.
+    bool repoint(QList<OutlineEntry> &now);
     void treeSelectionChanged();
 
     TvdxTreePanel *FTreePanel = nullptr;

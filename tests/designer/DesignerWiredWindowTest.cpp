@@ -581,6 +581,54 @@ TEST_F(WiredWindow, TheReportTreeKeepsItsFoldsUntilTheOutlineChanges)
     EXPECT_EQ(tree->NodeOf(memo2)->parent(), tree->NodeOf(band));
 }
 
+// An undo reads the whole design anew: the same outline under new objects.
+// The report tree keeps its nodes and what the user folded, each node then
+// standing for the object read anew, so a click on it selects that one.
+TEST_F(WiredWindow, TheReportTreeKeepsItsNodesWhenTheDesignIsReadAnew)
+{
+    TvdxReportTreeForm *tree = reportTree();
+    ASSERT_TRUE(tree);
+    auto *band = new TvdxMasterData(page);
+    band->SetName(QStringLiteral("MasterData1"));
+    band->SetBounds(0, 200, 700, 60);
+    auto *memo2 = new TvdxMemoView(band);
+    memo2->SetName(QStringLiteral("Memo2"));
+    memo2->SetBounds(400, 10, 100, 30);
+    form->ReloadReport();
+    QTreeWidgetItem *bandNode = tree->NodeOf(band);
+    QTreeWidgetItem *memoNode = tree->NodeOf(memo1);
+    QTreeWidgetItem *memo2Node = tree->NodeOf(memo2);
+    ASSERT_TRUE(bandNode && memoNode && memo2Node);
+    bandNode->setExpanded(false);
+
+    const long double left = memo1->Left();
+    ws->activateWindow();
+    const double x = double(memo1->AbsLeft()) + 40, y = double(memo1->AbsTop()) + 15;
+    drag(at(x, y), at(x + 40, y));
+    QApplication::processEvents();
+    ASSERT_NE(memo1->Left(), left);
+    ws->setFocus();
+    QTest::keyClick(ws, Qt::Key_Z, Qt::ControlModifier);
+    QApplication::processEvents();
+    auto find = [&](const char *name) {
+        return qobject_cast<TvdxComponent *>(report->FindObject(QString::fromLatin1(name)));
+    };
+    TvdxComponent *memoAgain = find("Memo1");
+    ASSERT_TRUE(memoAgain);
+    ASSERT_EQ(memoAgain->Left(), left) << "the drag is undone";
+    ASSERT_EQ(tree->NodeOf(find("MasterData1")), bandNode);
+    ASSERT_EQ(tree->NodeOf(memoAgain), memoNode);
+    ASSERT_EQ(tree->NodeOf(find("Memo2")), memo2Node);
+    EXPECT_FALSE(bandNode->isExpanded());
+    EXPECT_EQ(TvdxReportTreeForm::ComponentOf(memoNode), memoAgain);
+    EXPECT_EQ(TvdxReportTreeForm::ComponentOf(bandNode), find("MasterData1"));
+    bandNode->setExpanded(true);
+    QApplication::processEvents();
+    clickNode(tree->Tree(), memo2Node);
+    ASSERT_EQ(form->SelectedObjects()->Count(), 1);
+    EXPECT_EQ(form->SelectedObjects()->Items(0), find("Memo2"));
+}
+
 // The report tree shows the designer's selection after every gesture and
 // edit: exactly the objects selected, in their order, the last one current.
 TEST_F(WiredWindow, TheReportTreeShowsTheSelectionOfEachGestureAndEdit)
