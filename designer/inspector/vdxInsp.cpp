@@ -454,7 +454,9 @@ void TvdxObjectInspector::buildLists()
     // another). Past a few objects telling that takes about as long as
     // listing them (objects of one class share one list): they are listed.
     constexpr qsizetype kKeptUpTo = 64;
-    constexpr size_t kKeptSelections = 4;
+    // Enough for a round of clicks through a page's classes, the page and
+    // a group or two: such a round with fewer kept listed each one anew.
+    constexpr size_t kKeptSelections = 16;
     const bool small = objects.size() <= kKeptUpTo;
     TvdxPropertyListShape shape;
     if (small)

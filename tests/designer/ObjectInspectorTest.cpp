@@ -321,6 +321,27 @@ TEST_F(ObjectInspectorTest, MergedRowsMoveToAnotherSelectionOfTheSameClasses)
     EXPECT_EQ(memo1->Hint(), QStringLiteral("first"));
 }
 
+// Back to a selection after a round of others (each class alone, the page,
+// the report, two texts): its rows are not listed anew but move back, and
+// write to the objects selected now.
+TEST_F(ObjectInspectorTest, RowsOfASelectionAFewSelectionsBackMoveBack)
+{
+    select({memo1, picture});
+    TvdxPropertyList *rows = insp->PropertyList();
+    const QList<QList<QObject *>> round = {{band}, {page}, {&report}, {picture}, {memo1}, {memo1, memo2}};
+    for (const QList<QObject *> &objects : round) {
+        select(objects);
+        ASSERT_NE(insp->PropertyList(), rows);
+    }
+    const long double top = memo1->Top();
+    select({memo2, picture});
+    EXPECT_EQ(insp->PropertyList(), rows);
+    typeInto(QStringLiteral("Top"), QStringLiteral("21"));
+    EXPECT_DOUBLE_EQ(memo2->Top(), 21);
+    EXPECT_DOUBLE_EQ(picture->Top(), 21);
+    EXPECT_EQ(memo1->Top(), top);
+}
+
 TEST_F(ObjectInspectorTest, RowIndexClampsAndDescriptionsNameTheFontClass)
 {
     select({memo1});
