@@ -225,7 +225,10 @@ void TvdxReport::SetCaseSensitiveExpressions(bool value) { m_expressionCache->Se
 
 void TvdxReport::SetSelfValue(TvdxComponent *value)
 {
-    m_selfValue = value;
+    // Each object sets itself more than once per output: the guarded
+    // pointer is taken anew only when it changes.
+    if (m_selfValue.data() != value)
+        m_selfValue = value;
     if (!m_isScriptObjectsAdded)
         return;
     if (m_selfVariableVersion != m_script->ItemsVersion()) {
