@@ -160,7 +160,9 @@ public:
     bool Modified() const { return m_modified; }
     void SetModified(bool v) { m_modified = v; }
     QString CurObject() const { return m_curObject; }
-    void SetCurObject(const QString &v) { m_curObject = v; }
+    // Taken by value: the engine names each object it fills with a fresh copy
+    // of its name, moved in.
+    void SetCurObject(QString v) { m_curObject = std::move(v); }
     bool Reloading() const { return m_reloading; }
     void SetReloading(bool v) { m_reloading = v; }
     // Also true once the process got Ctrl+C under the tools' handler.
