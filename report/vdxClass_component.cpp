@@ -267,6 +267,7 @@ void TvdxComponent::SetParent(TvdxComponent *value)
         m_parent->m_objects.Remove(this);
     value->m_objects.Add(this);
     m_parent = value;
+    m_parentIsDialogPage = componentIsDialogPageClass(value->metaObject());
     SetParentFont(m_parentFont);
 }
 
@@ -279,6 +280,7 @@ void TvdxComponent::detachFromParent(bool keepFont)
         Font();
     m_parent->m_objects.Remove(this);
     m_parent = nullptr;
+    m_parentIsDialogPage = false;
 }
 
 void TvdxComponent::SetParentComponent(TvdComponent *parent) { SetParent(qobject_cast<TvdxComponent *>(parent)); }
@@ -571,14 +573,14 @@ void TvdxComponent::vdxSetBound(char which, double value)
 
 long double TvdxComponent::AbsLeft() const
 {
-    if (!m_parent || componentIsDialogPageClass(m_parent->metaObject()))
+    if (!m_parent || m_parentIsDialogPage)
         return m_left;
     return m_left + m_parent->AbsLeft();
 }
 
 long double TvdxComponent::AbsTop() const
 {
-    if (!m_parent || componentIsDialogPageClass(m_parent->metaObject()))
+    if (!m_parent || m_parentIsDialogPage)
         return m_top;
     return m_top + m_parent->AbsTop();
 }

@@ -455,6 +455,9 @@ private:
     bool m_allowMirrorMode = false;
     QList<TvdxComponent *> *m_selectList = nullptr;
     TvdxComponent *m_parent = nullptr;
+    // Whether the parent is a dialog page, which places its objects itself:
+    // known when the parent is set, as every position asked walks the chain.
+    bool m_parentIsDialogPage = false;
     QString m_aliasName;
     TvdxComponent *m_originalComponent = nullptr;
     QString m_baseName;

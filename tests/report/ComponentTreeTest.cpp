@@ -273,6 +273,13 @@ TEST_F(TreeTest, HitTestsAndAbsolutePositions)
     auto *ctl = new TvdxMemoView(dlg);
     ctl->SetBounds(5, 7, 10, 10);
     EXPECT_DOUBLE_EQ(double(ctl->AbsTop()), 7);
+    // Moved between a band and a dialog, the object is placed by the parent it has now.
+    ctl->SetParent(band);
+    EXPECT_DOUBLE_EQ(double(ctl->AbsTop()), 107);
+    EXPECT_DOUBLE_EQ(double(ctl->AbsLeft()), 5);
+    ctl->SetParent(dlg);
+    EXPECT_DOUBLE_EQ(double(ctl->AbsTop()), 7);
+    EXPECT_DOUBLE_EQ(double(ctl->AbsLeft()), 5);
 }
 
 TEST_F(TreeTest, PrintHooksRestoreBounds)
