@@ -18,6 +18,7 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace vdxReportTreeImpl {
 constexpr int kReportTreeComponentRole = Qt::UserRole + 1;
@@ -237,7 +238,11 @@ void TvdxReportTreeForm::UpdateSelection()
     // After each edit and each page shown the selection is mostly the one
     // the tree shows already, in the same order: selecting it anew would
     // only clear and set every node again.
-    if (FTree->selectedItems() != nodes)
+    // Compared item by item: Qt's list comparison hands the null data of an
+    // empty list to memcmp (no node shown for a selected object, as for a
+    // hidden data page's).
+    const QList<QTreeWidgetItem *> shown = FTree->selectedItems();
+    if (!std::equal(shown.begin(), shown.end(), nodes.begin(), nodes.end()))
         FTree->SelectOnly(nodes);
     if (last) {
         FTree->setCurrentItem(last, 0, QItemSelectionModel::NoUpdate);

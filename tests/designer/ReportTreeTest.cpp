@@ -113,6 +113,11 @@ TEST_F(ReportTreeTest, RestrictionHidesTheDataPageAndItsContents)
     EXPECT_EQ(tree->NodeOf(dataSet), nullptr);
     EXPECT_FALSE(childTexts(tree->Tree()->topLevelItem(0)).contains(QStringLiteral("Data")));
     EXPECT_NE(tree->NodeOf(memo), nullptr);
+    // Selected in the designer, a hidden object selects no node.
+    designer->SelectedObjects()->Clear();
+    designer->SelectedObjects()->Add(dataSet);
+    tree->UpdateSelection();
+    EXPECT_TRUE(tree->Tree()->selectedItems().isEmpty());
 }
 
 TEST_F(ReportTreeTest, SelectionBothWaysAndPageSwitch)
