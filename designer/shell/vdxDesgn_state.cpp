@@ -32,6 +32,7 @@
 #include <QScrollBar>
 #include <QTabBar>
 #include <QToolButton>
+#include <algorithm>
 #include <cmath>
 #include <utility>
 
@@ -928,7 +929,10 @@ void TvdxDesignerForm::PasteCmd()
     UpdateInspector();
     // Text pasted into the selected objects' content leaves the selection as
     // it was; the workspace has reported that change (or none) itself.
-    if (!placed && *FSelectedObjects->ItemsList() == selectedBefore) {
+    // Compared item by item: Qt's list comparison hands the null data of an
+    // empty list to memcmp.
+    const QList<TvdxComponent *> &selectedNow = *FSelectedObjects->ItemsList();
+    if (!placed && std::equal(selectedNow.begin(), selectedNow.end(), selectedBefore.begin(), selectedBefore.end())) {
         SelectionChanged(this);
         return;
     }
