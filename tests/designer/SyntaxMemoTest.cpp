@@ -47,6 +47,31 @@ TEST_F(SyntaxMemoEditing, TypingEnterTypingUndoesInTwoSteps)
     EXPECT_EQ(lines(), QStringList({""}));
 }
 
+// Every kind of line break ends a line, a CR LF pair once; a final break
+// ends the last line; empty lines stay.
+TEST_F(SyntaxMemoEditing, SetTextSplitsOnEveryKindOfLineBreak)
+{
+    const struct {
+        const char *text;
+        QStringList lines;
+    } cases[] = {
+        {"", {""}},
+        {"a", {"a"}},
+        {"a\n", {"a"}},
+        {"\n", {""}},
+        {"a\r\nb", {"a", "b"}},
+        {"a\rb\nc", {"a", "b", "c"}},
+        {"a\n\rb", {"a", "", "b"}},
+        {"\r\r\n\n", {"", "", ""}},
+        {"a\r\n\r\n", {"a", ""}},
+        {"a\r", {"a"}},
+    };
+    for (const auto &c : cases) {
+        memo->SetText(QString::fromLatin1(c.text));
+        EXPECT_EQ(lines(), c.lines) << QByteArray(c.text).toPercentEncoding().constData();
+    }
+}
+
 TEST_F(SyntaxMemoEditing, UndoKeepsTheStateBeforeDeleting)
 {
     type(QStringLiteral("abc"));
