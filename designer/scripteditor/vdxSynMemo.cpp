@@ -2,6 +2,7 @@
 // are in vdxSynMemo_view.cpp, completion in vdxCodeCompletion.cpp.
 #include "designer/scripteditor/vdxSynMemo.h"
 
+#include "core/vdUtils.h"
 #include "core/vdxRes.h"
 #include "designer/scripteditor/vdxCodeCompletion.h"
 #include "platform/IniFile.h"
@@ -22,23 +23,15 @@ bool isWordChar(QChar c)
     return (u >= '0' && u <= '9') || (u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z') || u == '_' || u >= 127;
 }
 
-// A scan rather than a pattern: whole scripts are split on every text set.
+// Lines at CR LF, LF or CR; a final break opens an empty last line, as
+// typing it does (SetText drops it again).
 QStringList splitLines(const QString &text)
 {
-    QStringList lines;
-    const QChar *const data = text.constData();
-    const qsizetype n = text.size();
-    qsizetype start = 0;
-    for (qsizetype i = 0; i < n; ++i) {
-        const char16_t c = data[i].unicode();
-        if (c != u'\n' && c != u'\r')
-            continue;
-        lines.append(text.mid(start, i - start));
-        if (c == u'\r' && i + 1 < n && data[i + 1].unicode() == u'\n')
-            ++i;
-        start = i + 1;
-    }
-    lines.append(text.mid(start));
+    TvdWideStrings w;
+    w.SetText(text);
+    QStringList lines = std::move(w.Strings());
+    if (text.isEmpty() || text.endsWith(u'\n') || text.endsWith(u'\r'))
+        lines.append(QString());
     return lines;
 }
 
