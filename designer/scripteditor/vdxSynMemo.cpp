@@ -833,7 +833,10 @@ void TvdxSyntaxMemo::SelectWordAtCaret()
 void TvdxSyntaxMemo::SetSyntax(const QString &value)
 {
     m_syntax = value;
-    m_parser->SetKeywords(QStringList());
+    // Back to the lexer's defaults: a grammar sets only what it names, and
+    // the previous language's comment marks or quotes must not stay.
+    m_parser->Clear();
+    m_parser->SetSkipSpace(false);
     if (value.compare(QLatin1String("SQL"), Qt::CaseInsensitive) == 0) {
         m_synAttributes->UpdateSyntaxDialect();
     } else {

@@ -525,6 +525,20 @@ TEST_F(DesignerToolbarsTest, TheLanguageBoxGivesTheChosenLanguagesEmptyProgram)
     choose(pascal);
     EXPECT_EQ(form->CodeWindow()->Lines(), QStringList{QStringLiteral("kept")});
     EXPECT_EQ(lang->currentText(), QStringLiteral("JScript"));
+    // Yes after the other languages: the code is coloured as in an editor
+    // that never had another language.
+    ui.QueueAnswer(IDYES);
+    choose(pascal);
+    const QStringList code = {QStringLiteral("x := 'a' + \"b\" + $1F; { c } (* d *) // e")};
+    auto *memo = form->CodeWindow()->findChild<TvdxSyntaxMemo *>();
+    ASSERT_NE(memo, nullptr);
+    memo->SetLines(code);
+    memo->EnsureSyntax(0);
+    TvdxSyntaxMemo fresh;
+    fresh.SetSyntax(QStringLiteral("VevuvaRirivo"));
+    fresh.SetLines(code);
+    fresh.EnsureSyntax(0);
+    EXPECT_EQ(memo->SynAttributes().GetLine(0), fresh.SynAttributes().GetLine(0));
 }
 
 TEST_F(DesignerToolbarsTest, F11HidesAndShowsTheInspectorAndItsSiteKeepsItsWidth)

@@ -220,4 +220,29 @@ TEST_F(SynHighlight, UnknownLanguageKeepsLexingWithoutKeywords)
     EXPECT_EQ(int(a[11]), caComment);
 }
 
+TEST_F(SynHighlight, ALanguageChosenAgainLexesAsWhenChosenFirst)
+{
+    // Settings of one language must not leak into the next, whichever was
+    // chosen before and however often.
+    const char *const languages[] = {"VevuvaRirivo", "D++Edirud", "DadavOvurid", "JScript", "SQL"};
+    const QStringList lines = {QStringLiteral("begin if while select x := 'a' \"b\" 0x1F $1F"),
+                               QStringLiteral("{ c } (* d *) /* e */ // f -- g # h")};
+    auto lex = [&](TvdxSyntaxMemo &m, const char *language) {
+        m.SetSyntax(QString::fromLatin1(language));
+        m.SetLines(lines);
+        m.EnsureSyntax(1);
+        return m.SynAttributes().GetLine(0) + '|' + m.SynAttributes().GetLine(1);
+    };
+    for (const char *first : languages) {
+        TvdxSyntaxMemo fresh;
+        const QByteArray expected = lex(fresh, first);
+        for (const char *before : languages) {
+            TvdxSyntaxMemo m;
+            lex(m, first);
+            lex(m, before);
+            EXPECT_EQ(lex(m, first), expected) << first << " after " << before;
+        }
+    }
+}
+
 } // namespace
