@@ -5,7 +5,10 @@
 #include "script/ov_iparser.h"
 #include "script/ov_xml.h"
 
+#include <QHash>
+
 #include <algorithm>
+#include <vector>
 
 namespace vdxSynAttributesImpl {
 
@@ -226,40 +229,70 @@ void TvdxSynDialectStyles::LoadFrom(const QString &section, const TCustomIniFile
 
 // ---------------------------------------------------------------- lexer settings
 
-void vdxLoadParserSettingsFromGrammar(TovParser &parser, const QString &grammar)
+namespace {
+
+// A grammar's lexer settings in the order the grammar gives them, so that
+// applying them does what reading the grammar itself did.
+struct TvdxGrammarSetting {
+    enum Kind { Keyword, IdentChars, CommentLine1, CommentLine2, CommentBlock1, CommentBlock2, StringQuotes, HexSequence };
+    Kind kind;
+    QString text;
+};
+
+std::vector<TvdxGrammarSetting> readGrammarSettings(const QString &grammar)
 {
+    std::vector<TvdxGrammarSetting> out;
     TovXMLDocument doc;
     doc.LoadFromBytes(grammar.toUtf8());
     TovXMLItem *root = doc.Root();
     if (!root)
-        return;
+        return out;
     const int pi = root->Find(QStringLiteral("parser"));
     if (pi < 0)
-        return;
+        return out;
     TovXMLItem *p = root->Items(pi);
+    static const std::pair<const char *, TvdxGrammarSetting::Kind> kinds[] = {
+        {"identchars", TvdxGrammarSetting::IdentChars},       {"commentline1", TvdxGrammarSetting::CommentLine1},
+        {"commentline2", TvdxGrammarSetting::CommentLine2},   {"commentblock1", TvdxGrammarSetting::CommentBlock1},
+        {"commentblock2", TvdxGrammarSetting::CommentBlock2}, {"stringquotes", TvdxGrammarSetting::StringQuotes},
+        {"hexsequence", TvdxGrammarSetting::HexSequence}};
     for (int i = 0; i < p->Count(); ++i) {
         TovXMLItem *item = p->Items(i);
         const QString n = item->Name().toLower();
         if (n == QLatin1String("keywords")) {
             for (int k = 0; k < item->Count(); ++k)
-                parser.AddKeyword(item->Items(k)->Name());
+                out.push_back({TvdxGrammarSetting::Keyword, item->Items(k)->Name()});
             continue;
         }
-        const QString v = item->Prop(QStringLiteral("text"));
-        if (n == QLatin1String("identchars"))
-            parser.ConstructCharset(v);
-        else if (n == QLatin1String("commentline1"))
-            parser.SetCommentLine1(v);
-        else if (n == QLatin1String("commentline2"))
-            parser.SetCommentLine2(v);
-        else if (n == QLatin1String("commentblock1"))
-            parser.SetCommentBlock1(v);
-        else if (n == QLatin1String("commentblock2"))
-            parser.SetCommentBlock2(v);
-        else if (n == QLatin1String("stringquotes"))
-            parser.SetStringQuotes(v);
-        else if (n == QLatin1String("hexsequence"))
-            parser.SetHexSequence(v);
+        for (const auto &[name, kind] : kinds)
+            if (n == QLatin1String(name))
+                out.push_back({kind, item->Prop(QStringLiteral("text"))});
+    }
+    return out;
+}
+
+} // namespace
+
+void vdxLoadParserSettingsFromGrammar(TovParser &parser, const QString &grammar)
+{
+    // Every editor that opens reads its language's grammar; parsing the XML
+    // once per grammar text keeps opening an editor cheap. Editors live on
+    // the GUI thread only.
+    static QHash<QString, std::vector<TvdxGrammarSetting>> parsed;
+    auto it = parsed.constFind(grammar);
+    if (it == parsed.constEnd())
+        it = parsed.insert(grammar, readGrammarSettings(grammar));
+    for (const TvdxGrammarSetting &s : *it) {
+        switch (s.kind) {
+        case TvdxGrammarSetting::Keyword: parser.AddKeyword(s.text); break;
+        case TvdxGrammarSetting::IdentChars: parser.ConstructCharset(s.text); break;
+        case TvdxGrammarSetting::CommentLine1: parser.SetCommentLine1(s.text); break;
+        case TvdxGrammarSetting::CommentLine2: parser.SetCommentLine2(s.text); break;
+        case TvdxGrammarSetting::CommentBlock1: parser.SetCommentBlock1(s.text); break;
+        case TvdxGrammarSetting::CommentBlock2: parser.SetCommentBlock2(s.text); break;
+        case TvdxGrammarSetting::StringQuotes: parser.SetStringQuotes(s.text); break;
+        case TvdxGrammarSetting::HexSequence: parser.SetHexSequence(s.text); break;
+        }
     }
 }
 
