@@ -10,28 +10,48 @@
 #include <limits>
 #include <typeinfo>
 
-template <class I, class T> I *vdxCrossCast(T *obj)
+namespace vdxCrossCastDetail {
+
+inline constexpr qptrdiff kNone = std::numeric_limits<qptrdiff>::min();
+
+struct Slot {
+    const std::type_info *type = nullptr;
+    qptrdiff offset = kNone;
+};
+
+template <class I, class T> I *at(T *obj, qptrdiff offset)
 {
+    return offset == kNone ? nullptr : reinterpret_cast<I *>(reinterpret_cast<char *>(obj) + offset);
+}
+
+// A type not in its slot: looked up in the full table (and cast the first
+// time), out of line so that a hit takes no frame and no guard of the table.
+template <class I, class T> Q_NEVER_INLINE I *fill(T *obj, const std::type_info *type, Slot &slot)
+{
+    thread_local QHash<const std::type_info *, qptrdiff> offsets;
+    auto it = offsets.constFind(type);
+    if (it == offsets.cend()) {
+        I *cast = dynamic_cast<I *>(obj);
+        it = offsets.insert(type, cast ? reinterpret_cast<char *>(cast) - reinterpret_cast<char *>(obj) : kNone);
+    }
+    slot = {type, *it};
+    return at<I>(obj, *it);
+}
+
+} // namespace vdxCrossCastDetail
+
+// Inline: a hit is a dozen instructions, asked several times per printed object.
+template <class I, class T> Q_ALWAYS_INLINE I *vdxCrossCast(T *obj)
+{
+    using namespace vdxCrossCastDetail;
     if (!obj)
         return nullptr;
-    static constexpr qptrdiff kNone = std::numeric_limits<qptrdiff>::min();
-    struct Slot {
-        const std::type_info *type = nullptr;
-        qptrdiff offset = kNone;
-    };
     // A writer meets a dozen types in turn: each keeps the slot its address
     // picks, in front of the full table.
     thread_local std::array<Slot, 64> recent{};
-    thread_local QHash<const std::type_info *, qptrdiff> offsets;
     const std::type_info *type = &typeid(*obj);
     Slot &slot = recent[(quintptr(type) >> 4) % recent.size()];
-    if (slot.type != type) {
-        auto it = offsets.constFind(type);
-        if (it == offsets.cend()) {
-            I *cast = dynamic_cast<I *>(obj);
-            it = offsets.insert(type, cast ? reinterpret_cast<char *>(cast) - reinterpret_cast<char *>(obj) : kNone);
-        }
-        slot = {type, *it};
-    }
-    return slot.offset == kNone ? nullptr : reinterpret_cast<I *>(reinterpret_cast<char *>(obj) + slot.offset);
+    if (Q_LIKELY(slot.type == type))
+        return at<I>(obj, slot.offset);
+    return fill<I>(obj, type, slot);
 }
