@@ -63,7 +63,8 @@ IvdxEnginePages *TvdxEngine::pagesExtras() const { return dynamic_cast<IvdxEngin
 
 void TvdxEngine::callEvent(const QString &proc, QObject *sender, Variant *param)
 {
-    if (proc.trimmed().isEmpty())
+    // Most objects have no handler: no trimmed copy of an empty name.
+    if (proc.isEmpty() || proc.trimmed().isEmpty())
         return;
     DoEvent(proc, sender, param);
 }

@@ -180,6 +180,15 @@ private:
         QList<TvdxReportComponent *> views;
     } m_childViews;
     const QList<TvdxReportComponent *> &childViews(TvdxComponent *container);
+    // The bands of the page being run found by class, with the object list
+    // they came from: asked several times per page, searched again only when
+    // the page or its list changes.
+    struct PageBands {
+        const TvdxReportPage *page = nullptr;
+        QList<TvdxComponent *> objects;
+        QList<QPair<const QMetaObject *, TvdxBand *>> found;
+    } m_pageBands;
+    TvdxBand *pageBand(const QMetaObject *bandClass);
     TvdxBand *m_lastBandOnPage = nullptr;
     TvdxBand *m_startNewPageBand = nullptr;
     TvdxNullBand *m_outputTo = nullptr;

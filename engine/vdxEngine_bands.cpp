@@ -166,7 +166,7 @@ TvdxBand *TvdxEngine::ShowBand(TvdxBand *band)
 void TvdxEngine::ShowBand(const QMetaObject *bandClass)
 {
     if (m_page && bandClass)
-        ShowBand(m_page->FindBand(bandClass));
+        ShowBand(pageBand(bandClass));
 }
 
 void TvdxEngine::outputBand(TvdxBand *band)

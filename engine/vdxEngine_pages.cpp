@@ -25,6 +25,26 @@ long double TvdxEngine::GetPageHeight()
     return FPageHeight;
 }
 
+TvdxBand *TvdxEngine::pageBand(const QMetaObject *bandClass)
+{
+    if (!m_page)
+        return nullptr;
+    const QList<TvdxComponent *> &objects = m_page->Objects().List();
+    // The list kept shares its items with the page's until either changes.
+    if (m_pageBands.page != m_page || m_pageBands.objects.size() != objects.size()
+        || m_pageBands.objects.constData() != objects.constData()) {
+        m_pageBands.page = m_page;
+        m_pageBands.objects = objects;
+        m_pageBands.found.clear();
+    }
+    for (const auto &[cls, band] : std::as_const(m_pageBands.found))
+        if (cls == bandClass)
+            return band;
+    TvdxBand *band = m_page->FindBand(bandClass);
+    m_pageBands.found.append({bandClass, band});
+    return band;
+}
+
 long double TvdxEngine::HeaderHeight(bool addReprintOnNewPage)
 {
     if (!m_page)
@@ -35,8 +55,8 @@ long double TvdxEngine::HeaderHeight(bool addReprintOnNewPage)
         for (; b && guard < 1000; b = b->Child(), ++guard)
             h += b->Height();
     };
-    chain(m_page->FindBand(&TvdxColumnHeader::staticMetaObject));
-    chain(m_page->FindBand(&TvdxPageHeader::staticMetaObject));
+    chain(pageBand(&TvdxColumnHeader::staticMetaObject));
+    chain(pageBand(&TvdxPageHeader::staticMetaObject));
     if (addReprintOnNewPage)
         for (int i = 0; i < m_headerList.Count(); ++i) {
             TvdxBand *b = m_headerList.Items(i).Band;
@@ -51,9 +71,9 @@ long double TvdxEngine::FooterHeight()
     if (!m_page)
         return 0;
     long double h = 0;
-    if (TvdxBand *b = m_page->FindBand(&TvdxColumnFooter::staticMetaObject))
+    if (TvdxBand *b = pageBand(&TvdxColumnFooter::staticMetaObject))
         h += b->Height();
-    if (TvdxBand *b = m_page->FindBand(&TvdxPageFooter::staticMetaObject))
+    if (TvdxBand *b = pageBand(&TvdxPageFooter::staticMetaObject))
         h += b->Height();
     return h;
 }
@@ -87,8 +107,8 @@ long double TvdxEngine::columnPosition(int column) const
 void TvdxEngine::startReportPage()
 {
     m_headerList.Clear();
-    TvdxBand *title = m_page->FindBand(&TvdxReportTitle::staticMetaObject);
-    TvdxBand *pageHeader = m_page->FindBand(&TvdxPageHeader::staticMetaObject);
+    TvdxBand *title = pageBand(&TvdxReportTitle::staticMetaObject);
+    TvdxBand *pageHeader = pageBand(&TvdxPageHeader::staticMetaObject);
     if (m_page->TitleBeforeHeader()) {
         m_headerList.AddItem(title, 0, false);
         m_headerList.AddItem(pageHeader, 0, false);
@@ -139,7 +159,7 @@ void TvdxEngine::startReportPage()
     }
     if (m_firstReportPage)
         FPreviewPages->FirstPage = FPreviewPages->CurPage;
-    TvdxBand *columnHeader = m_page->FindBand(&TvdxColumnHeader::staticMetaObject);
+    TvdxBand *columnHeader = pageBand(&TvdxColumnHeader::staticMetaObject);
     ShowBand(columnHeader);
     m_headerList.AddItem(columnHeader, 0, false);
     m_headerList.RemoveItem(title);
@@ -151,7 +171,7 @@ void TvdxEngine::startPreviewPage()
     m_prevFooterHeight = 0;
     FPreviewPages->AddPage(m_page);
     CurY = 0;
-    if (auto *overlay = qobject_cast<TvdxOverlay *>(m_page->FindBand(&TvdxOverlay::staticMetaObject));
+    if (auto *overlay = qobject_cast<TvdxOverlay *>(pageBand(&TvdxOverlay::staticMetaObject));
         overlay && !overlay->PrintOnTop()) {
         ShowBand(overlay);
         CurY = 0;
@@ -358,7 +378,7 @@ void TvdxEngine::outputHeaderChain(TvdxBand *band)
 
 void TvdxEngine::outputColumnFooter()
 {
-    TvdxBand *f = m_page->FindBand(&TvdxColumnFooter::staticMetaObject);
+    TvdxBand *f = pageBand(&TvdxColumnFooter::staticMetaObject);
     if (!f)
         return;
     Stretch(f, false);
@@ -398,7 +418,7 @@ void TvdxEngine::EndPage()
         } flag{m_callFromEndPage};
         m_callFromEndPage = true;
         const long double y0 = CurY;
-        TvdxBand *s = m_page->FindBand(&TvdxReportSummary::staticMetaObject);
+        TvdxBand *s = pageBand(&TvdxReportSummary::staticMetaObject);
         ShowBand(s);
         if (!s)
             finishBandAggregates(nullptr, TvdxObjectProcessing::paReportFinished);
@@ -412,12 +432,12 @@ void TvdxEngine::EndPage()
                                             + m_page->BottomMargin() * vdxMMToPixels);
         }
     }
-    if (auto *f = qobject_cast<TvdxPageFooter *>(m_page->FindBand(&TvdxPageFooter::staticMetaObject))) {
+    if (auto *f = qobject_cast<TvdxPageFooter *>(pageBand(&TvdxPageFooter::staticMetaObject))) {
         CurY = GetPageHeight() - f->Height();
         m_prevFooterHeight = (m_isLastPage && f->PrintOnLastPage() && !m_callFromEndPage) ? f->Height() : 0;
         outputPageFooter(f);
     }
-    if (auto *o = qobject_cast<TvdxOverlay *>(m_page->FindBand(&TvdxOverlay::staticMetaObject)); o && o->PrintOnTop()) {
+    if (auto *o = qobject_cast<TvdxOverlay *>(pageBand(&TvdxOverlay::staticMetaObject)); o && o->PrintOnTop()) {
         CurY = 0;
         outputPageFooter(o);
     }

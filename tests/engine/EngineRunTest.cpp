@@ -147,6 +147,26 @@ TEST_F(EngineRunTest, OneMasterOverThreeRecordsGivesTheBandsInOrder)
     EXPECT_TRUE(pages->Calls.contains(QStringLiteral("Finish")));
 }
 
+// The page's bands of each kind are looked for again once the page's objects
+// change: a footer removed between runs is neither printed nor counted, a
+// header added is printed.
+TEST_F(EngineRunTest, PageBandsAddedOrRemovedBetweenRunsAreSeen)
+{
+    band<TvdxMasterData>(QStringLiteral("Row"), 60)->SetDataSet(dataSet(QStringLiteral("M"), QStringLiteral("select id from m")));
+    auto *footer = band<TvdxPageFooter>(QStringLiteral("PF"), 120);
+    ASSERT_TRUE(run()) << report->ErrorMessage().toStdString();
+    ASSERT_EQ(pages->Pages.size(), 1);
+    EXPECT_EQ(pages->Names(0), (QStringList{"Row", "Row", "Row", "PF"}));
+    delete footer;
+    ASSERT_TRUE(run()) << report->ErrorMessage().toStdString();
+    ASSERT_EQ(pages->Pages.size(), 1);
+    EXPECT_EQ(pages->Names(0), (QStringList{"Row", "Row", "Row"}));
+    band<TvdxPageHeader>(QStringLiteral("PH"), 30);
+    ASSERT_TRUE(run()) << report->ErrorMessage().toStdString();
+    ASSERT_EQ(pages->Pages.size(), 1);
+    EXPECT_EQ(pages->Names(0), (QStringList{"PH", "Row", "Row", "Row"}));
+}
+
 TEST_F(EngineRunTest, DoublePassKnowsTheFirstPassPageCount)
 {
     report->EngineOptions()->SetDoublePass(true);
