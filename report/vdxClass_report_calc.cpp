@@ -242,21 +242,27 @@ void TvdxReport::SetSelfValue(TvdxComponent *value)
     // still holding what setting it gave last time is left alone (a script
     // writing Self meanwhile changes what it holds).
     LastSelfSet &last = lastSelfSet;
-    const Variant *held = m_selfVariable->PValue();
-    if (value && last.variable == m_selfVariable && last.valueClass == value->metaObject() && held->isObject()
-        && held->object() == value && held->objectClass() == last.heldClass)
+    Variant *held = m_selfVariable->PValue();
+    // Most sets name another object than the variable holds: that is looked
+    // at first, and the object's class asked once.
+    const bool holds = value && held->isObject() && held->object() == value;
+    const QMetaObject *cls = value ? value->metaObject() : nullptr;
+    if (holds && last.variable == m_selfVariable && last.valueClass == cls && held->objectClass() == last.heldClass)
         return;
+    Variant set = Variant::fromObject(value, cls ? cls : &QObject::staticMetaObject);
     // A plain variable of an object type takes the value as it is: moved in,
     // the object is referenced once instead of copied twice on the way.
     const TovVarType typ = m_selfVariable->Typ;
     if (typeid(*m_selfVariable) == typeid(TovVariable) && !m_selfVariable->IsReadOnly && typ != fvtInt
-        && typ != fvtBool && typ != fvtFloat && typ != fvtString && typ != fvtInt64)
-        *m_selfVariable->PValue() = Variant::fromObject(value);
-    else
-        m_selfVariable->SetValue(Variant::fromObject(value));
+        && typ != fvtBool && typ != fvtFloat && typ != fvtString && typ != fvtInt64) {
+        *held = std::move(set);
+        last = value ? LastSelfSet{m_selfVariable, cls, cls} : LastSelfSet{};
+        return;
+    }
+    m_selfVariable->SetValue(set);
     last = {};
     if (value && held->isObject() && held->object() == value)
-        last = {m_selfVariable, value->metaObject(), held->objectClass()};
+        last = {m_selfVariable, cls, held->objectClass()};
 }
 
 Variant TvdxReport::LocalValue() const

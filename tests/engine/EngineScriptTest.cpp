@@ -12,6 +12,7 @@
 #include "report/vdxClass_options.h"
 #include "report/vdxClass_report.h"
 #include "report/vdxDBSet.h"
+#include "script/ov_iinterpreter.h"
 
 #include <QBuffer>
 #include <QProcess>
@@ -108,6 +109,35 @@ TEST_F(EngineScriptTest, ScriptEventsOfTheRunAndDataInTextObjects)
     EXPECT_NEAR(variable("Free").toDouble(), double(report->Engine()->PageHeight() - 60), 1e-6);
     EXPECT_EQ(variable("Stopped").toInt(), 1);
     EXPECT_EQ(memoLines(), (QStringList{"1: one", "2: two", "3: three"}));
+}
+
+// Each object is Self at each step of its output: a before-print handler
+// that names another object as Self does not change what the object's own
+// expressions and after-data handler see.
+TEST_F(EngineScriptTest, SelfIsTheObjectAtEachStepOfItsOutput)
+{
+    auto *mark = new TvdxMemoView(row);
+    mark->SetName(QStringLiteral("Mark"));
+    mark->SetBounds(200, 0, 50, 20);
+    mark->SetText(QStringLiteral("[Self.Name]"));
+    mark->SetOnBeforePrint(QStringLiteral("MarkBefore"));
+    mark->SetOnAfterData(QStringLiteral("AfterData"));
+    auto *plain = new TvdxMemoView(row);
+    plain->SetName(QStringLiteral("Plain"));
+    plain->SetBounds(250, 0, 50, 20);
+    plain->SetText(QStringLiteral("p"));
+    plain->SetOnAfterData(QStringLiteral("AfterData"));
+    setScript(QStringLiteral("var Log: String;\n"
+                             "procedure MarkBefore(Sender: Variant);\n"
+                             "begin Log := Log + 'B' + Self.Name + ' '; Self := Plain end;\n"
+                             "procedure AfterData(Sender: Variant);\n"
+                             "begin Log := Log + 'D' + Self.Name + ' ' end;\n"
+                             "begin end."));
+    ASSERT_TRUE(report->PrepareReport(true)) << report->ErrorMessage().toStdString();
+    TovCustomVariable *log = report->Script()->FindLocal(QStringLiteral("Log"));
+    ASSERT_NE(log, nullptr);
+    EXPECT_EQ(log->GetValue().toString(), QStringLiteral("BMark DMark DPlain ").repeated(3));
+    EXPECT_EQ(memoLines(), (QStringList{"1: one", "Mark", "p", "2: two", "Mark", "p", "3: three", "Mark", "p"}));
 }
 
 TEST_F(EngineScriptTest, RaisingScriptsEndWithAnErrorLine)
