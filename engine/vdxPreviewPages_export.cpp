@@ -606,7 +606,11 @@ TvdXMLItem *TvdxPreviewPages::addPlacedItem(TvdXMLItem *parent, const QString &n
     }
     parent->AddItem(item);
     item->SetName(name);
+    // Emptied in its own room: the page number written next needs no new one.
+    QString text = item->Text();
     item->SetText(QString());
+    text.resize(0);
+    item->SetText(text);
     return item;
 }
 
