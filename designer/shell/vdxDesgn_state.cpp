@@ -138,7 +138,10 @@ void TvdxDesignerForm::SelectionChanged(QObject *sender)
         FInspector->SelectionChanged();
     if (FDataTree)
         FDataTree->SelectionChanged();
-    UpdateControls();
+    // A mouse release that also changed the design updates the commands
+    // once, when that change is told next (each update sets about a hundred).
+    if (sender != FWorkspace || !FWorkspace->ModifyFollows())
+        UpdateControls();
     emit selectionChanged();
 }
 

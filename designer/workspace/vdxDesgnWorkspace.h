@@ -139,6 +139,9 @@ public:
     TvdxCursorType CursorType() const { return FCT; }
     bool IsMouseDown() const { return FMouseDown; }
     bool UpdateDisabled() const { return FDisableUpdate; }
+    // Within the selection change of a mouse release whose change of the
+    // design is told right after it.
+    bool ModifyFollows() const { return FModifyFollows; }
     // The object last reported under the mouse.
     TvdxComponent *LastObjectOver() const { return FLastObjectOver.data(); }
 
@@ -278,6 +281,7 @@ protected:
     // The cursor the object under the mouse asked for at the last move.
     Qt::CursorShape FObjectCursor = Qt::ArrowCursor;
     bool FModifyFlag = false;
+    bool FModifyFollows = false;
     bool FMouseDown = false;
     long double FOffsetX = 0;
     long double FOffsetY = 0;

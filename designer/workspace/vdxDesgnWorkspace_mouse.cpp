@@ -17,6 +17,7 @@
 #include <QAbstractScrollArea>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QScopedValueRollback>
 #include <QScrollBar>
 #include <cmath>
 
@@ -850,10 +851,12 @@ void TvdxDesignerWorkspace::MouseUp(int x, int y, Qt::MouseButton button, unsign
     if (FMode1 == dmSizeBand && FSizedBand)
         FSizedBand->SetHeight(vdxRoundTo8Decimals(FSizedBand->Height()));
     AdjustBands(true);
-    if (SameSelection(remembered, FSelectedObjects))
+    if (SameSelection(remembered, FSelectedObjects)) {
         update();
-    else
+    } else {
+        const QScopedValueRollback<bool> follows(FModifyFollows, FModifyFlag && OnModify);
         SelectionChanged();
+    }
     NotifyModified();
     FCT = ct0;
     if (!(FMode == dmInsert && (FMode1 == dmInsertObject || FMode1 == dmInsertLine)))
@@ -901,9 +904,13 @@ void TvdxDesignerWorkspace::KeyDown(int key, unsigned shift)
             MoveSelectionBy(dx * FGridX, dy * FGridY);
         else
             MoveSelectionBy(dx, dy);
-    } else if (shift & vdssShift)
+        // With no object selected (the page alone) nothing moved: no step
+        // to undo, and no snapshot of the same design again.
+        changed = SelectedCount() > 0;
+    } else if (shift & vdssShift) {
         SizeSelectionBy(dx, dy);
-    else if (shift & vdssAlt)
+        changed = SelectedCount() > 0;
+    } else if (shift & vdssAlt)
         AbutNearest(dx, dy);
     else {
         SelectNearest(dx, dy);

@@ -405,6 +405,39 @@ TEST_F(DesignerEditingWindowTest, ArrowKeysSelectMoveAndSize)
     }
 }
 
+// A move or size step with only the page selected changes nothing: it is no
+// edit, so Undo gets no step and the design stays unmodified. A step of an
+// object still is one.
+TEST_F(DesignerEditingWindowTest, ArrowStepsWithOnlyThePageSelectedAreNoEdit)
+{
+    titleWithMemo();
+    reload();
+    auto *memo = qobject_cast<TvdxMemoView *>(report->FindObject(QStringLiteral("Memo1")));
+    ASSERT_NE(memo, nullptr);
+    form->SelectedObjects()->Clear();
+    form->SelectedObjects()->Add(page);
+    form->SelectionChanged(form);
+    ASSERT_FALSE(form->Modified());
+    const int undoBefore = form->UndoBuffer()->UndoCount();
+    ws->setFocus();
+    for (const auto mods : {Qt::KeyboardModifiers(Qt::ControlModifier), Qt::KeyboardModifiers(Qt::ShiftModifier),
+                            Qt::ControlModifier | Qt::ShiftModifier}) {
+        QTest::keyClick(ws, Qt::Key_Right, mods);
+        QApplication::processEvents();
+        EXPECT_EQ(form->UndoBuffer()->UndoCount(), undoBefore) << int(mods);
+        EXPECT_FALSE(form->Modified()) << int(mods);
+    }
+    EXPECT_DOUBLE_EQ(double(memo->Left()), 100);
+    form->SelectedObjects()->Clear();
+    form->SelectedObjects()->Add(memo);
+    form->SelectionChanged(form);
+    QTest::keyClick(ws, Qt::Key_Right, Qt::ControlModifier);
+    QApplication::processEvents();
+    EXPECT_EQ(form->UndoBuffer()->UndoCount(), undoBefore + 1);
+    EXPECT_TRUE(form->Modified());
+    EXPECT_DOUBLE_EQ(double(memo->Left()), 101);
+}
+
 // The barcode's code field takes an expression in the bracketed form text
 // objects use; the design keeps it as typed and the preview builds the
 // report without an error.
