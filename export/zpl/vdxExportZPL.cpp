@@ -140,8 +140,11 @@ void appendUtf8(QByteArray &out, const QString &s)
 }
 
 // Field data sent as it is in UTF-8 is printable ASCII that neither ends the
-// field ("^") nor starts a command ("~"). Appends s when it is such text, in
-// one pass; otherwise leaves out as it was and says no.
+// field ("^") nor starts a command ("~").
+inline bool notPlainFieldChar(char16_t u) { return u < 0x20 || u >= 0x7F || u == u'^' || u == u'~'; }
+
+// Appends s when it is such text, in one pass; otherwise leaves out as it
+// was and says no.
 bool appendPlainField(QByteArray &out, const QString &s)
 {
     const qsizetype at = out.size();
@@ -149,12 +152,45 @@ bool appendPlainField(QByteArray &out, const QString &s)
     char *o = out.data() + at;
     for (const QChar c : s) {
         const char16_t u = c.unicode();
-        if (u < 0x20 || u >= 0x7F || u == u'^' || u == u'~') {
+        if (notPlainFieldChar(u)) {
             out.truncate(at);
             return false;
         }
         *o++ = char(u);
     }
+    return true;
+}
+
+// Copies s to o when it is plain field data that Refuse(at, begin) takes no
+// character of; otherwise says no, o then holding part of it.
+template <class Refuse> bool copyPlainField(char *o, const QString &s, Refuse refuse)
+{
+    const QChar *begin = s.constData();
+    for (const QChar *c = begin, *end = begin + s.size(); c != end; ++c) {
+        const char16_t u = c->unicode();
+        if (notPlainFieldChar(u) || refuse(c, begin))
+            return false;
+        *o++ = char(u);
+    }
+    return true;
+}
+
+// The field "^FD" s "^FS" (and the line's end) written at once, as
+// WriteZplField writes plain data, when s is plain field data that Refuse
+// takes no character of; otherwise leaves out as it was and says no.
+template <class Refuse> bool appendPlainFieldLine(QByteArray &out, const QString &s, bool breakLines, Refuse refuse)
+{
+    static constexpr char head[] = "^FD", end[] = "^FS\r\n";
+    const qsizetype headSize = 3, endSize = breakLines ? 5 : 3;
+    const qsizetype at = out.size();
+    out.resize(at + headSize + s.size() + endSize);
+    char *o = out.data() + at;
+    std::memcpy(o, head, size_t(headSize));
+    if (!copyPlainField(o + headSize, s, refuse)) {
+        out.truncate(at);
+        return false;
+    }
+    std::memcpy(o + headSize + s.size(), end, size_t(endSize));
     return true;
 }
 
@@ -863,7 +899,19 @@ void TvdxZPLExport::exportMemo(TvdxCustomMemoView *memo)
         writeFontLine(fh, fw);
     });
     // On a placed page the page count is known only once the page is final.
-    if (PlacingPages() && !FCapture && memo->AllowExpressions() && hasMarkerEnd(memo->Lines()))
+    const bool markers = PlacingPages() && !FCapture && memo->AllowExpressions();
+    const QStringList &lines = memo->Lines();
+    // Most labels' texts are one line of plain ASCII with nothing to escape
+    // and no marker: written as WriteZplField writes it, in one pass over
+    // the line instead of three.
+    if (lines.size() == 1 && !FCapture && !FHexText && FCharset == vdxZplUtf8Charset
+        && appendPlainFieldLine(FBuffer, lines.front(), FBreakLines, [markers](const QChar *c, const QChar *begin) {
+               return *c == u'\\' || (markers && *c == u']' && c != begin && c[-1] == u'#');
+           })) {
+        exportFrame(memo);
+        return;
+    }
+    if (markers && hasMarkerEnd(lines))
         FHeldFields.push_back({FBuffer.size(), memo->Text()});
     else
         WriteZplField(memoText(memo), QString());

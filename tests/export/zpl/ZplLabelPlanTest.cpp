@@ -310,6 +310,10 @@ std::vector<PlanRowCase> planRowCases()
          {{QStringLiteral("[TotalPages#]"), QStringLiteral("of [TOTALPAGES#] [CopyName#]"),
            QStringLiteral("[COPYNAME#]"), QStringLiteral("u")},
           serialPlanRows(2)[1]}},
+        // A "#" or "]" apart from a marker's end, and one at either end of a text.
+        {"hashes",
+         {{QStringLiteral("#1 a#b"), QStringLiteral("]#[ ]] #"), QStringLiteral("end#"), QStringLiteral("x#]y")},
+          {QStringLiteral("#"), QStringLiteral("]"), QStringLiteral("#]"), QStringLiteral("a]#")}}},
         {"specials",
          {{QStringLiteral("A^B~C\\D"), QStringLiteral("line one\nline two\r\nthree\\"), QStringLiteral("tab\there_x_"),
            QStringLiteral("~DG^XZ\\&")}}},
