@@ -194,6 +194,15 @@ template <class Refuse> bool appendPlainFieldLine(QByteArray &out, const QString
     return true;
 }
 
+// Appends bytes held elsewhere with one resize and a copy: QByteArray's own
+// append goes the long way through insert, once per cached head.
+void appendBytes(QByteArray &out, const QByteArray &bytes)
+{
+    const qsizetype at = out.size();
+    out.resize(at + bytes.size());
+    std::memcpy(out.data() + at, bytes.constData(), size_t(bytes.size()));
+}
+
 // What a field's text escapes or breaks.
 bool zplSpecialChar(QChar c) { return c == u'\\' || c == u'\r' || c == u'\n'; }
 
@@ -1171,7 +1180,7 @@ template <class Write> void TvdxZPLExport::writeHead(const TvdxComponent *obj, H
     const void *id = obj->OriginalComponent() ? static_cast<const void *>(obj->OriginalComponent()) : obj;
     auto it = FHeads.find(id);
     if (it != FHeads.end() && it->second.key == key && it->second.printerFont == PrinterFont) {
-        FBuffer += it->second.bytes;
+        appendBytes(FBuffer, it->second.bytes);
     } else {
         // Objects of pages built and freed one after another: a handful at a time.
         if (FHeads.size() >= 256)
