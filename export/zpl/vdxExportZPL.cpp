@@ -1081,7 +1081,11 @@ void TvdxZPLExport::exportBarcode(TvdxBarCodeView *barcode)
             endZplLine();
         }
     });
-    WriteZplField(supported ? barcode->Text() : notSupported(), QString());
+    // Most linear barcodes' data is plain ASCII: written at once, as WriteZplField writes it.
+    const QString data = supported ? barcode->Text() : notSupported();
+    if (FCapture || FHexText || FCharset != vdxZplUtf8Charset
+        || !appendPlainFieldLine(FBuffer, data, FBreakLines, [](const QChar *, const QChar *) { return false; }))
+        WriteZplField(data, QString());
 }
 
 qint64 TvdxZPLExport::module2D(TvdxBarcode2DView *barcode) const
