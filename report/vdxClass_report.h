@@ -198,6 +198,10 @@ public:
     // The object the running expressions see as Self.
     TvdxComponent *SelfValue() const { return m_selfValue; }
     void SetSelfValue(TvdxComponent *value);
+    // The same for the object being put out, several times per object and
+    // row: the script's Self takes it when a script or a host hook next
+    // runs (at once while one runs), not on every call.
+    void SetSelfForOutput(TvdxComponent *value);
     // The script variable "Value" that views fill while they compute.
     Variant LocalValue() const;
     void SetLocalValue(const Variant &value);
@@ -435,6 +439,27 @@ private:
     // pages a second would otherwise spend their time polling for events.
     QElapsedTimer m_progressEvents;
     QPointer<TvdxComponent> m_selfValue;
+    // Self was set for output and the script's variable does not hold it yet.
+    bool m_selfPending = false;
+    // Scripts and host hooks of this report running now: Self is written at once.
+    int m_scriptRuns = 0;
+    void writeSelf(TvdxComponent *value);
+    void flushSelf()
+    {
+        if (m_selfPending)
+            writeSelf(m_selfValue.data());
+    }
+    // Held while a script or host hook of this report runs.
+    struct ScriptRun {
+        int &runs;
+        ~ScriptRun() { --runs; }
+    };
+    [[nodiscard]] ScriptRun scriptRun()
+    {
+        flushSelf();
+        ++m_scriptRuns;
+        return {m_scriptRuns};
+    }
     // The script's "Self", set for every view printed: looked up again only
     // when the script's items have changed since.
     TovCustomVariable *m_selfVariable = nullptr;

@@ -141,6 +141,7 @@ bool TvdxReport::resolve(const QString &expr, Variant &value)
     }
 
     if (OnGetValue || OnNewGetValue) {
+        const ScriptRun run = scriptRun();
         value = Variant();
         if (OnGetValue)
             OnGetValue(expr, value);
@@ -183,6 +184,7 @@ bool TvdxReport::resolve(const QString &expr, Variant &value)
 
     if (vdxVD2Events().OnGetScriptValue || !m_script)
         return false;
+    flushSelf();
     TovCustomVariable *v = m_script->FindLocal(expr);
     if (v && v->ItemKind() != TovCustomVariable::ikProc && !dynamic_cast<TovMethodHelper *>(v)) {
         value = v->GetValue();
@@ -201,7 +203,10 @@ Variant TvdxReport::calc(const QString &expr, TovScript *aScript, bool fromScrip
     if (m_expressionCache->ScriptLanguage().isEmpty())
         m_expressionCache->SetScriptLanguage(m_scriptLanguage);
     QString err;
-    value = m_expressionCache->Calc(expr, err, script);
+    {
+        const ScriptRun run = scriptRun();
+        value = m_expressionCache->Calc(expr, err, script);
+    }
     if (err.isEmpty())
         return value;
     if (err == QLatin1String("Floating point division by zero") && m_engineOptions->IgnoreDevByZero())
@@ -225,10 +230,26 @@ void TvdxReport::SetCaseSensitiveExpressions(bool value) { m_expressionCache->Se
 
 void TvdxReport::SetSelfValue(TvdxComponent *value)
 {
+    if (m_selfValue.data() != value)
+        m_selfValue = value;
+    writeSelf(value);
+}
+
+void TvdxReport::SetSelfForOutput(TvdxComponent *value)
+{
     // Each object sets itself more than once per output: the guarded
     // pointer is taken anew only when it changes.
     if (m_selfValue.data() != value)
         m_selfValue = value;
+    if (m_scriptRuns > 0)
+        writeSelf(value);
+    else
+        m_selfPending = m_isScriptObjectsAdded;
+}
+
+void TvdxReport::writeSelf(TvdxComponent *value)
+{
+    m_selfPending = false;
     if (!m_isScriptObjectsAdded)
         return;
     if (m_selfVariableVersion != m_script->ItemsVersion()) {
@@ -383,6 +404,7 @@ void TvdxReport::DoNotifyEvent(QObject *obj, const QString &eventName, bool runA
 {
     if (eventName.isEmpty() || !(runAlways || m_engine->Running))
         return;
+    const ScriptRun run = scriptRun();
     try {
         m_script->CallFunction(eventName, Variant::arrayOf({Variant::fromObject(obj)}), true);
     } catch (Exception &e) {
@@ -395,6 +417,7 @@ void TvdxReport::DoParamEvent(const QString &eventName, Variant &params, bool ru
 {
     if (eventName.isEmpty() || !(runAlways || m_engine->Running))
         return;
+    const ScriptRun run = scriptRun();
     try {
         m_script->CallFunction1(eventName, params, true);
     } catch (Exception &e) {
@@ -407,8 +430,10 @@ void TvdxReport::DoBeforePrint(TvdxReportComponent *c)
 {
     if (!c)
         return;
-    if (OnBeforePrint)
+    if (OnBeforePrint) {
+        const ScriptRun run = scriptRun();
         OnBeforePrint(c);
+    }
     DoNotifyEvent(c, c->OnBeforePrint());
 }
 
@@ -416,8 +441,10 @@ void TvdxReport::DoAfterPrint(TvdxReportComponent *c)
 {
     if (!c)
         return;
-    if (OnAfterPrint)
+    if (OnAfterPrint) {
+        const ScriptRun run = scriptRun();
         OnAfterPrint(c);
+    }
     DoNotifyEvent(c, c->OnAfterPrint());
 }
 

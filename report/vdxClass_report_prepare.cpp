@@ -234,10 +234,14 @@ bool TvdxReport::PrepareReport(bool clearLastReport)
                 if (PrepareScript()) {
                     if (OnAfterScriptCompile)
                         OnAfterScriptCompile(this);
-                    if (m_script->Statement() && m_script->Statement()->Count() > 0)
+                    if (m_script->Statement() && m_script->Statement()->Count() > 0) {
+                        const ScriptRun run = scriptRun();
                         m_script->Execute();
+                    }
                     if (!m_terminated)
                         ran = m_engine->Run(true, false, nullptr);
+                    // What the host reads after the run: the last object put out.
+                    flushSelf();
                     if (ran) {
                         if (OnEndDoc)
                             OnEndDoc(this);
@@ -365,6 +369,7 @@ bool TvdxReport::PreparePage(TvdxPage *aPage)
         if (!m_isScriptObjectsAdded)
             BindScriptObjects();
         result = m_engine->Run(false, false, aPage);
+        flushSelf();
     }
     RunDelayedCommands();
     return result;

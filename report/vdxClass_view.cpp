@@ -432,7 +432,7 @@ void TvdxView::BeforePrint()
     m_tempTag = m_tagStr;
     m_tempHyperlink = Hyperlink()->Value();
     if (TvdxReport *r = Report())
-        r->SetSelfValue(this);
+        r->SetSelfForOutput(this);
 }
 
 void TvdxView::AfterPrint()
@@ -447,7 +447,7 @@ void TvdxView::GetData()
     TvdxReport *r = Report();
     if (!r)
         return;
-    r->SetSelfValue(this);
+    r->SetSelfForOutput(this);
     // Most objects have no tag, hint or link: not searched for every row.
     if (!m_tagStr.isEmpty() && m_tagStr.contains(QLatin1Char('[')))
         ExpandExpressions(m_tagStr);

@@ -140,6 +140,45 @@ TEST_F(EngineScriptTest, SelfIsTheObjectAtEachStepOfItsOutput)
     EXPECT_EQ(memoLines(), (QStringList{"1: one", "Mark", "p", "2: two", "Mark", "p", "3: three", "Mark", "p"}));
 }
 
+// What the engine puts out is Self for whatever runs next: a script that
+// shows another band meanwhile sees that band's last object, a host hook
+// sees the object it is called for, and after the run the host reads the
+// last object put out.
+TEST_F(EngineScriptTest, SelfIsTheLastObjectPutOutWhenAScriptOrHookRuns)
+{
+    auto *extra = new TvdxChild(page);
+    extra->SetName(QStringLiteral("Extra"));
+    extra->SetBounds(0, 200, 300, 20);
+    auto *inner = new TvdxMemoView(extra);
+    inner->SetName(QStringLiteral("Inner"));
+    inner->SetBounds(0, 0, 50, 20);
+    inner->SetText(QStringLiteral("x"));
+    row->SetOnBeforePrint(QStringLiteral("RowBefore"));
+    setScript(QStringLiteral("var Log: String;\n"
+                             "procedure RowBefore(Sender: Variant);\n"
+                             "begin Engine.ShowBand(Extra); Log := Log + Self.Name + ' ' end;\n"
+                             "begin end."));
+    QStringList hooked;
+    auto selfName = [this] {
+        TovCustomVariable *v = report->Script()->FindLocal(QStringLiteral("Self"));
+        auto *o = qobject_cast<TvdxComponent *>(v ? v->GetValue().object() : nullptr);
+        return o ? o->Name() : QStringLiteral("-");
+    };
+    report->OnAfterPrint = [&](TvdxReportComponent *c) {
+        if (qobject_cast<TvdxMemoView *>(c))
+            hooked << c->Name() + QLatin1Char('=') + selfName();
+    };
+    ASSERT_TRUE(report->PrepareReport(true)) << report->ErrorMessage().toStdString();
+    TovCustomVariable *log = report->Script()->FindLocal(QStringLiteral("Log"));
+    ASSERT_NE(log, nullptr);
+    EXPECT_EQ(log->GetValue().toString(), QStringLiteral("Inner ").repeated(3));
+    QStringList expected;
+    for (int i = 0; i < 3; ++i)
+        expected << QStringLiteral("Inner=Inner") << QStringLiteral("Name=Name");
+    EXPECT_EQ(hooked, expected);
+    EXPECT_EQ(selfName(), QStringLiteral("Name"));
+}
+
 TEST_F(EngineScriptTest, RaisingScriptsEndWithAnErrorLine)
 {
     struct Case {
