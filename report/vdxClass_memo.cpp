@@ -50,6 +50,19 @@ QStringList splitLines(const QString &text)
     return w.Strings();
 }
 
+// Lines = splitLines(text). A list of one line that nothing else holds takes
+// a text of one line in its own room: an object filled on every row makes
+// no list per row.
+void assignLines(QStringList &lines, const QString &text)
+{
+    if (lines.size() == 1 && lines.isDetached() && !text.isEmpty() && !text.contains(u'\r')
+        && !text.contains(u'\n')) {
+        lines[0] = text;
+        return;
+    }
+    lines = splitLines(text);
+}
+
 } // namespace
 
 TvdxMemoCalc &vdxMemoCalcHook()
@@ -113,7 +126,7 @@ QString TvdxCustomMemoView::Text() const
     return s;
 }
 
-void TvdxCustomMemoView::SetText(const QString &text) { m_memo = splitLines(text); }
+void TvdxCustomMemoView::SetText(const QString &text) { assignLines(m_memo, text); }
 
 TvdxFormat *TvdxCustomMemoView::DisplayFormat()
 {
@@ -401,6 +414,10 @@ struct TvdxCustomMemoView::ExpressionPlaces {
         bool plain;
     };
     QList<Place> places;
+    // The lines of the text as last expanded. Once the object holds its own
+    // lines again nothing else holds them, and the next expansion goes into
+    // that list and the room of its line instead of new ones.
+    mutable QStringList expanded;
 };
 
 std::shared_ptr<TvdxCustomMemoView::ExpressionPlaces>
@@ -455,6 +472,11 @@ void TvdxCustomMemoView::ExpandExpressions()
         return;
     const QString &text = found->text;
     QString s;
+    QStringList &expanded = found->expanded;
+    if (ownLines && expanded.size() == 1 && expanded.isDetached() && expanded[0].isDetached()) {
+        s = std::move(expanded[0]);
+        s.resize(0);
+    }
     qsizetype from = 0; // where the text not yet taken over starts
     // Whatever was expanded stays when an expression fails.
     struct Commit {
@@ -462,6 +484,7 @@ void TvdxCustomMemoView::ExpandExpressions()
         QString &s;
         const QString &text;
         qsizetype &from;
+        QStringList &expanded;
         ~Commit()
         {
             if (from < text.size()) {
@@ -473,9 +496,14 @@ void TvdxCustomMemoView::ExpandExpressions()
                       && !s.endsWith(u'\n')))
                     s += rest;
             }
-            self->SetText(s);
+            // SetText splits into lines where the text is the lines.
+            if (self->TextIsLines()) {
+                assignLines(expanded, s);
+                self->m_memo = expanded;
+            } else
+                self->SetText(s);
         }
-    } commit{this, s, text, from};
+    } commit{this, s, text, from, expanded};
     int k = 0;
     for (const ExpressionPlaces::Place &place : found->places) {
         const TvdxFormat *f = k < m_formats->Count() ? m_formats->GetItem(k) : nullptr;
@@ -492,8 +520,9 @@ void TvdxCustomMemoView::ExpandExpressions()
             break;
         }
         // Room for the text around the first value at once; later values
-        // of a text with several may still grow it.
-        if (s.isEmpty())
+        // of a text with several may still grow it. The last row's room is
+        // mostly enough (reserve would make it anew at its exact size).
+        if (s.isEmpty() && s.capacity() < text.size() + result.size())
             s.reserve(text.size() + result.size());
         s += QStringView(text).sliced(from, place.at - from);
         s += result;

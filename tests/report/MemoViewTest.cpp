@@ -166,6 +166,44 @@ TEST_F(MemoFixture, EachPrintExpandsTheTextAsItIsThen)
     EXPECT_EQ(print(), QStringLiteral("[B]\r\n"));
 }
 
+// Each row's lines stay as they were wherever they are held (a page keeps
+// the list, an export a line) while later rows fill the same memo, whether
+// the text is set or expanded.
+TEST_F(MemoFixture, LinesHeldElsewhereKeepTheirRow)
+{
+    QString value;
+    vdxMemoCalcHook() = [&value](TvdxCustomMemoView *, const QString &) { return Variant::fromString(value); };
+    enum Hold { List, Line };
+    for (const Hold hold : {List, Line}) {
+        for (const bool expand : {true, false}) {
+            QList<QStringList> held;
+            QStringList expected;
+            memo->SetText(QStringLiteral("S/N [x]"));
+            for (const char *v : {"1", "22", "a\r\nb", "333", "", "4444"}) {
+                value = QString::fromLatin1(v);
+                // Set: as a data field fills the memo, without going back to a template.
+                if (!expand)
+                    memo->SetText(value);
+                else {
+                    memo->BeforePrint();
+                    memo->GetData();
+                }
+                held << (hold == List ? memo->Lines() : memo->Lines().mid(0, 1));
+                expected << memo->Text();
+                if (expand)
+                    memo->AfterPrint();
+            }
+            for (qsizetype i = 0; i < held.size(); ++i) {
+                TvdWideStrings lines;
+                lines.SetText(expected[i]);
+                EXPECT_EQ(held[i], hold == List ? lines.Strings() : lines.Strings().mid(0, 1))
+                    << "row " << i << (expand ? " expanded" : " set") << (hold == List ? ", list held" : ", line held");
+            }
+        }
+    }
+    vdxMemoCalcHook() = nullptr;
+}
+
 // A value at the end of a text that ends in its line break: the lines are
 // those of the whole expanded text, whatever breaks the value holds.
 TEST_F(MemoFixture, AValueAtTheEndGivesTheLinesOfTheWholeText)
