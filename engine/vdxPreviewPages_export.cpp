@@ -605,12 +605,16 @@ TvdXMLItem *TvdxPreviewPages::addPlacedItem(TvdXMLItem *parent, const QString &n
         return parent->Add(name);
     }
     parent->AddItem(item);
-    item->SetName(name);
+    // Pages of one source page share their name.
+    if (!item->Name().isSharedWith(name))
+        item->SetName(name);
     // Emptied in its own room: the page number written next needs no new one.
-    QString text = item->Text();
-    item->SetText(QString());
-    text.resize(0);
-    item->SetText(text);
+    if (!item->Text().isEmpty()) {
+        QString text = item->Text();
+        item->SetText(QString());
+        text.resize(0);
+        item->SetText(text);
+    }
     return item;
 }
 
