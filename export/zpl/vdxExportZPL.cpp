@@ -25,6 +25,10 @@
 #include <cmath>
 #include <cstring>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 namespace {
 const TZplScale kDensityTable[] = {
     {1.5833, 2.0, 7, 0},
@@ -161,36 +165,125 @@ bool appendPlainField(QByteArray &out, const QString &s)
     return true;
 }
 
-// Copies s to o when it is plain field data that Refuse(at, begin) takes no
-// character of; otherwise says no, o then holding part of it.
-template <class Refuse> bool copyPlainField(char *o, const QString &s, Refuse refuse)
+// What else a field written at once refuses besides what notPlainFieldChar
+// does: a text's backslash (a field block command may follow) and, on a
+// label whose page count comes later, a marker's end ("#]").
+struct PlainRefusal {
+    bool backslash = false;
+    bool markerEnd = false;
+};
+
+// copyPlainField one unit at a time: s[0, n) to o, whether it is all plain.
+// Accumulates instead of branching per character.
+bool copyPlainUnits(char *o, const char16_t *s, qsizetype n, PlainRefusal refuse)
 {
-    const QChar *begin = s.constData();
-    for (const QChar *c = begin, *end = begin + s.size(); c != end; ++c) {
-        const char16_t u = c->unicode();
-        if (notPlainFieldChar(u) || refuse(c, begin))
-            return false;
-        *o++ = char(u);
+    bool bad = false;
+    char16_t prev = 0;
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t u = s[i];
+        bad |= notPlainFieldChar(u);
+        bad |= refuse.backslash && u == u'\\';
+        bad |= refuse.markerEnd && u == u']' && prev == u'#';
+        o[i] = char(u);
+        prev = u;
     }
-    return true;
+    return !bad;
 }
 
-// The field "^FD" s "^FS" (and the line's end) written at once, as
-// WriteZplField writes plain data, when s is plain field data that Refuse
-// takes no character of; otherwise leaves out as it was and says no.
-template <class Refuse> bool appendPlainFieldLine(QByteArray &out, const QString &s, bool breakLines, Refuse refuse)
+#ifdef __SSE2__
+// What copyPlainField refuses of units taken as bytes, but for a marker's
+// end, and the '#' and ']' among them, a bit per byte.
+struct PlainBits {
+    unsigned bad, hash, close;
+};
+inline PlainBits plainBits(__m128i bytes, __m128i also)
 {
-    static constexpr char head[] = "^FD", end[] = "^FS\r\n";
-    const qsizetype headSize = 3, endSize = breakLines ? 5 : 3;
+    // Signed: bytes from 0x80 up are below 0x20 too.
+    __m128i bad = _mm_or_si128(_mm_cmplt_epi8(bytes, _mm_set1_epi8(0x20)), _mm_cmpeq_epi8(bytes, _mm_set1_epi8(0x7F)));
+    bad = _mm_or_si128(bad, _mm_cmpeq_epi8(bytes, _mm_set1_epi8('^')));
+    bad = _mm_or_si128(bad, _mm_cmpeq_epi8(bytes, _mm_set1_epi8('~')));
+    bad = _mm_or_si128(bad, _mm_cmpeq_epi8(bytes, also));
+    return {unsigned(_mm_movemask_epi8(bad)), unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('#')))),
+            unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(']'))))};
+}
+
+inline __m128i loadUnits(const char16_t *s) { return _mm_loadu_si128(reinterpret_cast<const __m128i *>(s)); }
+
+// 16 units of s as bytes to o, saturated: a unit from 0x100 up becomes
+// 0xFF, refused as every byte from 0x7F up is.
+inline PlainBits plainBlock16(char *o, const char16_t *s, __m128i also)
+{
+    const __m128i bytes = _mm_packus_epi16(loadUnits(s), loadUnits(s + 8));
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(o), bytes);
+    return plainBits(bytes, also);
+}
+
+// The same for 8 units.
+inline PlainBits plainBlock8(char *o, const char16_t *s, __m128i also)
+{
+    const __m128i units = loadUnits(s);
+    const __m128i bytes = _mm_packus_epi16(units, units);
+    _mm_storel_epi64(reinterpret_cast<__m128i *>(o), bytes);
+    const PlainBits b = plainBits(bytes, also);
+    return {b.bad & 0xFF, b.hash & 0xFF, b.close & 0xFF};
+}
+#endif
+
+// Copies s to o when it is plain field data that refuse takes no character
+// of; otherwise says no, o then holding part of it or more. Eight or sixteen
+// characters at a time where the processor has the instructions.
+bool copyPlainField(char *o, const QString &s, PlainRefusal refuse)
+{
+    const char16_t *u = reinterpret_cast<const char16_t *>(s.constData());
+    const qsizetype n = s.size();
+#ifdef __SSE2__
+    if (n >= 8) {
+        // A NUL is refused anyway: what else the field refuses, or nothing more.
+        const __m128i also = _mm_set1_epi8(refuse.backslash ? '\\' : '\0');
+        unsigned bad = 0, marker = 0;
+        const auto add = [&](qsizetype at, PlainBits b) {
+            bad |= b.bad;
+            marker |= b.close & ((b.hash << 1) | unsigned(at > 0 && u[at - 1] == u'#'));
+        };
+        qsizetype at = 0;
+        for (; at + 16 <= n; at += 16)
+            add(at, plainBlock16(o + at, u + at, also));
+        if (at + 8 <= n) {
+            add(at, plainBlock8(o + at, u + at, also));
+            at += 8;
+        }
+        // The last units with some before them again: the same bytes again.
+        if (at < n)
+            add(n - 8, plainBlock8(o + n - 8, u + n - 8, also));
+        return !bad && !(refuse.markerEnd && marker);
+    }
+#endif
+    return copyPlainUnits(o, u, n, refuse);
+}
+
+// The field "^FD" prefix s "^FS" (and the line's end) written at once, as
+// WriteZplField writes plain data, when s is plain field data that refuse
+// takes no character of; otherwise leaves out as it was and says no. The
+// prefix is plain ASCII.
+bool appendPlainFieldLine(QByteArray &out, const QString &s, bool breakLines, PlainRefusal refuse,
+                          QLatin1String prefix = {})
+{
+    const qsizetype headSize = 3 + prefix.size(), endSize = breakLines ? 5 : 3;
     const qsizetype at = out.size();
     out.resize(at + headSize + s.size() + endSize);
     char *o = out.data() + at;
-    std::memcpy(o, head, size_t(headSize));
+    std::memcpy(o, "^FD", 3);
+    if (!prefix.isEmpty())
+        std::memcpy(o + 3, prefix.data(), size_t(prefix.size()));
     if (!copyPlainField(o + headSize, s, refuse)) {
         out.truncate(at);
         return false;
     }
-    std::memcpy(o + headSize + s.size(), end, size_t(endSize));
+    o += headSize + s.size();
+    if (breakLines)
+        std::memcpy(o, "^FS\r\n", 5);
+    else
+        std::memcpy(o, "^FS", 3);
     return true;
 }
 
@@ -583,6 +676,8 @@ void TvdxZPLExport::StartPage(TvdxComponent *page, int index)
         leftMargin = 0;
     if (!std::isfinite(topMargin))
         topMargin = 0;
+    // The same for every object of a label: heads made with other settings go.
+    checkHeadSettings();
     if (FPrintAsBitmap) {
         FPageCanvas.reset();
         if (!FPageImage.isNull()) {
@@ -914,9 +1009,7 @@ void TvdxZPLExport::exportMemo(TvdxCustomMemoView *memo)
     // and no marker: written as WriteZplField writes it, in one pass over
     // the line instead of three.
     if (lines.size() == 1 && !FCapture && !FHexText && FCharset == vdxZplUtf8Charset
-        && appendPlainFieldLine(FBuffer, lines.front(), FBreakLines, [markers](const QChar *c, const QChar *begin) {
-               return *c == u'\\' || (markers && *c == u']' && c != begin && c[-1] == u'#');
-           })) {
+        && appendPlainFieldLine(FBuffer, lines.front(), FBreakLines, PlainRefusal{true, markers})) {
         exportFrame(memo);
         return;
     }
@@ -1084,7 +1177,7 @@ void TvdxZPLExport::exportBarcode(TvdxBarCodeView *barcode)
     // Most linear barcodes' data is plain ASCII: written at once, as WriteZplField writes it.
     const QString data = supported ? barcode->Text() : notSupported();
     if (FCapture || FHexText || FCharset != vdxZplUtf8Charset
-        || !appendPlainFieldLine(FBuffer, data, FBreakLines, [](const QChar *, const QChar *) { return false; }))
+        || !appendPlainFieldLine(FBuffer, data, FBreakLines, PlainRefusal{}))
         WriteZplField(data, QString());
 }
 
@@ -1160,10 +1253,17 @@ void TvdxZPLExport::exportBarcode2D(TvdxBarcode2DView *barcode)
             break;
         }
     });
-    if (!supported)
+    if (!supported) {
         WriteZplField(notSupported(), QString());
-    else
-        WriteZplField(barcode->Text(), type == bcCodeQR ? QStringLiteral("MA,") : QString());
+        return;
+    }
+    // Mostly plain ASCII (a web address, a serial): written at once, as the
+    // linear barcodes' data is.
+    const QString data = barcode->Text();
+    const bool qr = type == bcCodeQR;
+    if (FCapture || FHexText || FCharset != vdxZplUtf8Charset
+        || !appendPlainFieldLine(FBuffer, data, FBreakLines, PlainRefusal{}, qr ? QLatin1String("MA,") : QLatin1String()))
+        WriteZplField(data, qr ? QStringLiteral("MA,") : QString());
 }
 
 template <class Write> void TvdxZPLExport::writeHead(const TvdxComponent *obj, HeadKey key, Write &&write)
@@ -1173,17 +1273,9 @@ template <class Write> void TvdxZPLExport::writeHead(const TvdxComponent *obj, H
         write();
         return;
     }
-    // The same for every object of a job: checked here, not kept per head.
-    const TZplScale &row = scale();
-    const std::array<double, 7> settings{row.dpp,    row.module1D, double(row.module2D), leftMargin,
-                                         topMargin, FFontScale,   double(FBreakLines)};
-    if (settings != FHeadSettings) {
-        FHeads.clear();
-        FHeadSettings = settings;
-    }
     const void *id = obj->OriginalComponent() ? static_cast<const void *>(obj->OriginalComponent()) : obj;
     auto it = FHeads.find(id);
-    if (it != FHeads.end() && it->second.key == key && it->second.printerFont == PrinterFont) {
+    if (it != FHeads.end() && it->second.key == key) {
         appendBytes(FBuffer, it->second.bytes);
     } else {
         // Objects of pages built and freed one after another: a handful at a time.
@@ -1202,8 +1294,19 @@ template <class Write> void TvdxZPLExport::writeHead(const TvdxComponent *obj, H
         }
         std::swap(h.bytes, FBuffer);
         h.key = key;
-        h.printerFont = PrinterFont;
         FBuffer += h.bytes;
     }
     flushWhenFull();
+}
+
+void TvdxZPLExport::checkHeadSettings()
+{
+    const TZplScale &row = scale();
+    const std::array<double, 7> settings{row.dpp,    row.module1D, double(row.module2D), leftMargin,
+                                         topMargin, FFontScale,   double(FBreakLines)};
+    if (settings != FHeadSettings || PrinterFont != FHeadFont) {
+        FHeads.clear();
+        FHeadSettings = settings;
+        FHeadFont = PrinterFont;
+    }
 }

@@ -13,6 +13,7 @@
 #include <QImage>
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <deque>
 #include <memory>
 #include <unordered_map>
@@ -191,16 +192,20 @@ private:
         std::array<double, 8> in{}; // what an object's head follows from
         int count = 0;
         void add(double v) { in[size_t(count++)] = v; }
+        // Bit for bit (the values not added are zero on either side): a
+        // zero of the other sign only makes the head again.
         bool operator==(const HeadKey &o) const
         {
-            return count == o.count && std::equal(in.begin(), in.begin() + count, o.in.begin());
+            return count == o.count && std::memcmp(in.data(), o.in.data(), sizeof in) == 0;
         }
     };
-    // The filter's settings the heads were made with: others empty FHeads.
+    // The filter's settings and printer font the heads were made with:
+    // others, as a label starts, empty FHeads.
     std::array<double, 7> FHeadSettings{};
+    QString FHeadFont;
+    void checkHeadSettings();
     struct Head {
         HeadKey key;
-        QString printerFont;
         QByteArray bytes;
     };
     // Writes what Write writes, or the bytes it wrote before for Obj when Key

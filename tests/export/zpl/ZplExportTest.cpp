@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QBuffer>
 #include <QFile>
 #include <functional>
 
@@ -247,6 +248,74 @@ TEST_F(ZplVector, BarcodeDataIsSentAsWritten)
         QByteArray qrField = field;
         qrField.replace("^FD", "^FDMA,");
         EXPECT_TRUE(b.contains(qrField + "\r\n")) << c.field << ": " << b.constData();
+    }
+}
+
+// Field data is looked over several characters at a time: a character to
+// escape, or one that is not ASCII, is found at any place of a text up to
+// 40 characters long, in a text, a barcode and a QR code alike.
+TEST_F(ZplVector, FieldDataOfEveryLengthAndPlace)
+{
+    const char16_t specials[] = {u'^', u'~', 0x01, 0x1F, 0x7F, u'\\', u' ', u'}', 0xE9, 0xFF, 0x100, 0x20AC, 0x8C61};
+    // What the field holds for a text: "^", "~" and control characters as
+    // "^FH" escapes, everything else as UTF-8.
+    const auto field = [](const QString &text, const char *prefix) {
+        QByteArray data;
+        bool escaped = false;
+        for (const char c : text.toUtf8()) {
+            const uchar b = uchar(c);
+            if (c == '^' || c == '~' || b < 0x20 || b == 0x7F) {
+                data += QByteArray("_") + QByteArray::number(b, 16).rightJustified(2, '0').toUpper();
+                escaped = true;
+            } else {
+                data += c;
+            }
+        }
+        return QByteArray(escaped ? "^FH^FD" : "^FD") + prefix + data + "^FS\r\n";
+    };
+    TvdxMemoView memo;
+    makeHello(memo);
+    memo.SetBounds(10, 20, 300, 30);
+    TvdxBarCodeView code;
+    code.SetBarTypeValue(TvdxBarcode::bcCode128);
+    code.SetBounds(10, 60, 200, 50);
+    TvdxBarcode2DView qr;
+    qr.SetBarType(vdx2D::bcCodeQR);
+    qr.SetBounds(10, 120, 100, 100);
+    for (const char16_t special : specials) {
+        // One job of a label per text, the special character in place.
+        std::vector<QString> texts;
+        for (int length = 1; length <= 40; ++length)
+            for (int at = 0; at < length; ++at) {
+                QString text;
+                for (int i = 0; i < length; ++i)
+                    text += QChar(i == at ? special : char16_t(u'a' + i % 26));
+                texts.push_back(text);
+            }
+        QBuffer buffer;
+        buffer.open(QIODevice::WriteOnly);
+        f.SetStream(&buffer);
+        ASSERT_TRUE(f.DoStart());
+        for (size_t i = 0; i < texts.size(); ++i) {
+            memo.SetText(texts[i]);
+            code.SetText(texts[i]);
+            qr.SetText(texts[i]);
+            f.StartPage(&page, int(i));
+            for (TvdxComponent *o : {static_cast<TvdxComponent *>(&memo), static_cast<TvdxComponent *>(&code),
+                                     static_cast<TvdxComponent *>(&qr)})
+                f.ExportObject(o);
+            f.FinishPage(&page, int(i));
+        }
+        f.DoFinish();
+        f.SetStream(nullptr);
+        const QList<QByteArray> labels = buffer.data().split('Z');
+        ASSERT_GE(labels.size(), qsizetype(texts.size()));
+        for (size_t i = 0; i < texts.size(); ++i) {
+            const QByteArray &label = labels[qsizetype(i)];
+            const QByteArray plain = field(texts[i], ""), qrField = field(texts[i], "MA,");
+            EXPECT_EQ(label.count(plain), 2) << texts[i].toStdString() << ": " << label.constData();
+            EXPECT_TRUE(label.contains(qrField)) << texts[i].toStdString() << ": " << label.constData();
+        }
     }
 }
 

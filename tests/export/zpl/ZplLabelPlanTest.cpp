@@ -314,6 +314,15 @@ std::vector<PlanRowCase> planRowCases()
         {"hashes",
          {{QStringLiteral("#1 a#b"), QStringLiteral("]#[ ]] #"), QStringLiteral("end#"), QStringLiteral("x#]y")},
           {QStringLiteral("#"), QStringLiteral("]"), QStringLiteral("#]"), QStringLiteral("a]#")}}},
+        // Texts past eight and sixteen characters, markers and characters to
+        // escape before, across and after those lengths.
+        {"long",
+         {{QStringLiteral("[TotalPages#]"), QStringLiteral("abcd[TotalPages#]1234567"),
+           QStringLiteral("[TotalPages#] of the lot, see notes"), QStringLiteral("https://example.org/s/a^b~c")},
+          {QStringLiteral("SN0123456789\\ABCD#]"), QStringLiteral("1234567[COPYNAME#] and more text here"),
+           QStringLiteral("L0001-\u00e9-0123456789"), QStringLiteral("https://example.org/\u20ac/0123456789")},
+          {QStringLiteral("SN01234567890123"), QStringLiteral("Thermal printer model 7 #]"),
+           QStringLiteral("0123456789abcdef\x01"), QStringLiteral("https://example.org/s/SN0123456789")}}},
         {"specials",
          {{QStringLiteral("A^B~C\\D"), QStringLiteral("line one\nline two\r\nthree\\"), QStringLiteral("tab\there_x_"),
            QStringLiteral("~DG^XZ\\&")}}},
