@@ -261,20 +261,22 @@ bool copyPlainField(char *o, const QString &s, PlainRefusal refuse)
     return copyPlainUnits(o, u, n, refuse);
 }
 
-// The field "^FD" prefix s "^FS" (and the line's end) written at once, as
-// WriteZplField writes plain data, when s is plain field data that refuse
-// takes no character of; otherwise leaves out as it was and says no. The
-// prefix is plain ASCII.
-bool appendPlainFieldLine(QByteArray &out, const QString &s, bool breakLines, PlainRefusal refuse,
-                          QLatin1String prefix = {})
+// The object's head, then the field "^FD" prefix s "^FS" (and the line's
+// end) written at once, as WriteZplField writes plain data, when s is plain
+// field data that refuse takes no character of; otherwise leaves out as it
+// was and says no. The prefix is plain ASCII.
+bool appendPlainFieldLine(QByteArray &out, QByteArrayView objectHead, const QString &s, bool breakLines,
+                          PlainRefusal refuse, QLatin1String prefix = {})
 {
-    const qsizetype headSize = 3 + prefix.size(), endSize = breakLines ? 5 : 3;
+    const qsizetype headSize = objectHead.size() + 3 + prefix.size(), endSize = breakLines ? 5 : 3;
     const qsizetype at = out.size();
     out.resize(at + headSize + s.size() + endSize);
     char *o = out.data() + at;
-    std::memcpy(o, "^FD", 3);
+    if (!objectHead.isEmpty())
+        std::memcpy(o, objectHead.data(), size_t(objectHead.size()));
+    std::memcpy(o + objectHead.size(), "^FD", 3);
     if (!prefix.isEmpty())
-        std::memcpy(o + 3, prefix.data(), size_t(prefix.size()));
+        std::memcpy(o + objectHead.size() + 3, prefix.data(), size_t(prefix.size()));
     if (!copyPlainField(o + headSize, s, refuse)) {
         out.truncate(at);
         return false;
@@ -289,11 +291,25 @@ bool appendPlainFieldLine(QByteArray &out, const QString &s, bool breakLines, Pl
 
 // Appends bytes held elsewhere with one resize and a copy: QByteArray's own
 // append goes the long way through insert, once per cached head.
-void appendBytes(QByteArray &out, const QByteArray &bytes)
+void appendBytes(QByteArray &out, QByteArrayView bytes)
 {
     const qsizetype at = out.size();
     out.resize(at + bytes.size());
     std::memcpy(out.data() + at, bytes.constData(), size_t(bytes.size()));
+}
+
+// The same for a literal.
+template <size_t N> void appendBytes(QByteArray &out, const char (&bytes)[N])
+{
+    const qsizetype at = out.size();
+    out.resize(at + qsizetype(N - 1));
+    std::memcpy(out.data() + at, bytes, N - 1);
+}
+
+// Equal texts, found at once for the copies of one text a filter keeps.
+bool sameText(const QString &a, const QString &b)
+{
+    return a.size() == b.size() && (a.constData() == b.constData() || a == b);
 }
 
 // What a field's text escapes or breaks.
@@ -639,7 +655,8 @@ void TvdxZPLExport::StartPage(TvdxComponent *page, int index)
     Q_UNUSED(index)
     // The same lines start every label of a job: made once, not per label.
     LabelHead &head = FLabelHead;
-    if (!head.made || head.codePage != CodePage || head.pageInit != PageInit || head.breakLines != FBreakLines) {
+    if (!head.made || !sameText(head.codePage, CodePage) || !sameText(head.pageInit, PageInit)
+        || head.breakLines != FBreakLines) {
         head.bytes.clear();
         for (const QString &line : {LabelStart(), PageInit}) {
             appendUtf8(head.bytes, line);
@@ -652,7 +669,7 @@ void TvdxZPLExport::StartPage(TvdxComponent *page, int index)
         head.breakLines = FBreakLines;
         head.made = true;
     }
-    FBuffer += head.bytes;
+    appendBytes(FBuffer, head.bytes);
     FHeadEnd = FBuffer.size();
     FPlacedOpen = PlacingPages();
     flushWhenFull();
@@ -774,7 +791,8 @@ void TvdxZPLExport::FinishPage(TvdxComponent *page, int index)
         FSpareImage = std::move(FPageImage);
         FSpareWhite = true;
     }
-    FPageImage = QImage();
+    if (!FPageImage.isNull())
+        FPageImage = QImage();
     FPlacedOpen = false;
     if (PlacingPages()) {
         // Held until final: the next page starts in the room of one released.
@@ -788,7 +806,7 @@ void TvdxZPLExport::FinishPage(TvdxComponent *page, int index)
         FHeldFields.clear();
         return;
     }
-    FBuffer += "^XZ";
+    appendBytes(FBuffer, "^XZ");
     Flush();
 }
 
@@ -831,11 +849,11 @@ void TvdxZPLExport::ReleasePlacedPage(int index, int totalPages, bool stopped)
             FBuffer.append(page.bytes.constData() + from, page.bytes.size() - from);
         }
     } catch (...) {
-        FBuffer += "^XZ";
+        appendBytes(FBuffer, "^XZ");
         Flush();
         throw;
     }
-    FBuffer += "^XZ";
+    appendBytes(FBuffer, "^XZ");
     Flush();
 }
 
@@ -959,11 +977,9 @@ void TvdxZPLExport::exportMemo(TvdxCustomMemoView *memo)
     const auto hAlign = memo->HAlign();
     const double top = double(memo->AbsTop());
     const double left = double(memo->AbsLeft());
-    HeadKey key;
-    for (const double v : {fh0, double(memo->Width()), double(memo->Height()), top, left, double(rotation),
-                           double(vAlign), double(hAlign)})
-        key.add(v);
-    writeHead(memo, key, [&] {
+    const HeadKey key{{fh0, double(memo->Width()), double(memo->Height()), top, left, double(rotation), double(vAlign),
+                       double(hAlign)}};
+    const QByteArrayView commands = objectHead(memo, key, [&] {
         const double dpp = scale().dpp;
         // A zero font height or scale would divide by zero: one line, no scaling.
         const qint64 lines = fh0 > 0 ? zround(double(memo->Height()) / fh0) : 1;
@@ -1009,10 +1025,11 @@ void TvdxZPLExport::exportMemo(TvdxCustomMemoView *memo)
     // and no marker: written as WriteZplField writes it, in one pass over
     // the line instead of three.
     if (lines.size() == 1 && !FCapture && !FHexText && FCharset == vdxZplUtf8Charset
-        && appendPlainFieldLine(FBuffer, lines.front(), FBreakLines, PlainRefusal{true, markers})) {
+        && appendPlainFieldLine(FBuffer, commands, lines.front(), FBreakLines, PlainRefusal{true, markers})) {
         exportFrame(memo);
         return;
     }
+    writeHead(commands);
     if (markers && hasMarkerEnd(lines))
         FHeldFields.push_back({FBuffer.size(), memo->Text()});
     else
@@ -1150,12 +1167,9 @@ void TvdxZPLExport::exportBarcode(TvdxBarCodeView *barcode)
     default: // no command of its own: the data alone
         break;
     }
-    HeadKey key;
-    for (const double v : {double(barcode->Width()), double(barcode->Height()), double(barcode->AbsLeft()),
-                           double(barcode->AbsTop()), double(rotation), barcode->Zoom(), double(type),
-                           double(showText)})
-        key.add(v);
-    writeHead(barcode, key, [&] {
+    const HeadKey key{{double(barcode->Width()), double(barcode->Height()), double(barcode->AbsLeft()),
+                       double(barcode->AbsTop()), double(rotation), barcode->Zoom(), double(type), double(showText)}};
+    const QByteArrayView commands = objectHead(barcode, key, [&] {
         qint64 FW = 0, FH = 0;
         fieldSize(barcode, rotation, FW, FH);
         WriteFieldOrigin(X(double(barcode->AbsLeft())), Y(double(barcode->AbsTop())));
@@ -1177,8 +1191,10 @@ void TvdxZPLExport::exportBarcode(TvdxBarCodeView *barcode)
     // Most linear barcodes' data is plain ASCII: written at once, as WriteZplField writes it.
     const QString data = supported ? barcode->Text() : notSupported();
     if (FCapture || FHexText || FCharset != vdxZplUtf8Charset
-        || !appendPlainFieldLine(FBuffer, data, FBreakLines, PlainRefusal{}))
+        || !appendPlainFieldLine(FBuffer, commands, data, FBreakLines, PlainRefusal{})) {
+        writeHead(commands);
         WriteZplField(data, QString());
+    }
 }
 
 qint64 TvdxZPLExport::module2D(TvdxBarcode2DView *barcode) const
@@ -1201,11 +1217,9 @@ void TvdxZPLExport::exportBarcode2D(TvdxBarcode2DView *barcode)
                 mode = m;
         }
     const bool supported = type != bcGS1DatabarE && type != bcGS1DatabarES;
-    HeadKey key;
-    for (const double v : {double(barcode->Width()), double(barcode->Height()), double(barcode->AbsLeft()),
-                           double(barcode->AbsTop()), double(rotation), barcode->Zoom(), double(type), double(mode)})
-        key.add(v);
-    writeHead(barcode, key, [&] {
+    const HeadKey key{{double(barcode->Width()), double(barcode->Height()), double(barcode->AbsLeft()),
+                       double(barcode->AbsTop()), double(rotation), barcode->Zoom(), double(type), double(mode)}};
+    const QByteArrayView commands = objectHead(barcode, key, [&] {
         qint64 FW = 0, FH = 0;
         fieldSize(barcode, rotation, FW, FH);
         const TZplScale &row = scale();
@@ -1254,6 +1268,7 @@ void TvdxZPLExport::exportBarcode2D(TvdxBarcode2DView *barcode)
         }
     });
     if (!supported) {
+        writeHead(commands);
         WriteZplField(notSupported(), QString());
         return;
     }
@@ -1262,40 +1277,50 @@ void TvdxZPLExport::exportBarcode2D(TvdxBarcode2DView *barcode)
     const QString data = barcode->Text();
     const bool qr = type == bcCodeQR;
     if (FCapture || FHexText || FCharset != vdxZplUtf8Charset
-        || !appendPlainFieldLine(FBuffer, data, FBreakLines, PlainRefusal{}, qr ? QLatin1String("MA,") : QLatin1String()))
+        || !appendPlainFieldLine(FBuffer, commands, data, FBreakLines, PlainRefusal{},
+                                 qr ? QLatin1String("MA,") : QLatin1String())) {
+        writeHead(commands);
         WriteZplField(data, qr ? QStringLiteral("MA,") : QString());
+    }
 }
 
-template <class Write> void TvdxZPLExport::writeHead(const TvdxComponent *obj, HeadKey key, Write &&write)
+template <class Write>
+QByteArrayView TvdxZPLExport::objectHead(const TvdxComponent *obj, const HeadKey &key, Write &&write)
 {
     // A label plan takes its pieces apart as they are written.
     if (FCapture) {
         write();
-        return;
+        return {};
     }
     const void *id = obj->OriginalComponent() ? static_cast<const void *>(obj->OriginalComponent()) : obj;
     auto it = FHeads.find(id);
-    if (it != FHeads.end() && it->second.key == key) {
-        appendBytes(FBuffer, it->second.bytes);
-    } else {
-        // Objects of pages built and freed one after another: a handful at a time.
-        if (FHeads.size() >= 256)
-            FHeads.clear();
-        Head &h = FHeads[id];
-        h.bytes.clear();
-        // Written apart, then taken: the buffer is never flushed half way.
+    if (it != FHeads.end() && it->second.key == key)
+        return it->second.bytes;
+    // Objects of pages built and freed one after another: a handful at a time.
+    if (FHeads.size() >= 256)
+        FHeads.clear();
+    Head &h = FHeads[id];
+    h.bytes.clear();
+    // Written apart, then taken: the buffer is never flushed half way.
+    std::swap(h.bytes, FBuffer);
+    try {
+        write();
+    } catch (...) {
         std::swap(h.bytes, FBuffer);
-        try {
-            write();
-        } catch (...) {
-            std::swap(h.bytes, FBuffer);
-            FHeads.erase(id);
-            throw;
-        }
-        std::swap(h.bytes, FBuffer);
-        h.key = key;
-        FBuffer += h.bytes;
+        FHeads.erase(id);
+        throw;
     }
+    std::swap(h.bytes, FBuffer);
+    h.key = key;
+    return h.bytes;
+}
+
+void TvdxZPLExport::writeHead(QByteArrayView head)
+{
+    // Empty while a plan captures: written already.
+    if (head.isEmpty())
+        return;
+    appendBytes(FBuffer, head);
     flushWhenFull();
 }
 
@@ -1304,7 +1329,7 @@ void TvdxZPLExport::checkHeadSettings()
     const TZplScale &row = scale();
     const std::array<double, 7> settings{row.dpp,    row.module1D, double(row.module2D), leftMargin,
                                          topMargin, FFontScale,   double(FBreakLines)};
-    if (settings != FHeadSettings || PrinterFont != FHeadFont) {
+    if (settings != FHeadSettings || !sameText(PrinterFont, FHeadFont)) {
         FHeads.clear();
         FHeadSettings = settings;
         FHeadFont = PrinterFont;

@@ -189,15 +189,9 @@ private:
     // handful of numbers (position, size, font, density...): the bytes of
     // the last object with the same numbers are written again, unformatted.
     struct HeadKey {
-        std::array<double, 8> in{}; // what an object's head follows from
-        int count = 0;
-        void add(double v) { in[size_t(count++)] = v; }
-        // Bit for bit (the values not added are zero on either side): a
-        // zero of the other sign only makes the head again.
-        bool operator==(const HeadKey &o) const
-        {
-            return count == o.count && std::memcmp(in.data(), o.in.data(), sizeof in) == 0;
-        }
+        std::array<double, 8> in; // what an object's head follows from
+        // Bit for bit: a zero of the other sign only makes the head again.
+        bool operator==(const HeadKey &o) const { return std::memcmp(in.data(), o.in.data(), sizeof in) == 0; }
     };
     // The filter's settings and printer font the heads were made with:
     // others, as a label starts, empty FHeads.
@@ -208,9 +202,11 @@ private:
         HeadKey key;
         QByteArray bytes;
     };
-    // Writes what Write writes, or the bytes it wrote before for Obj when Key
-    // and the printer font are the same.
-    template <class Write> void writeHead(const TvdxComponent *obj, HeadKey key, Write &&write);
+    // What Write writes, or the bytes it wrote before for Obj when Key is the
+    // same, to be written before the object's field data; while a plan
+    // captures, written at once (and nothing is returned).
+    template <class Write> QByteArrayView objectHead(const TvdxComponent *obj, const HeadKey &key, Write &&write);
+    void writeHead(QByteArrayView head);
     std::unordered_map<const void *, Head> FHeads;
     // The first lines of a label, as made for these settings, and the
     // character set they leave the field data in.
