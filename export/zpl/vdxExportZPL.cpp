@@ -191,41 +191,43 @@ bool copyPlainUnits(char *o, const char16_t *s, qsizetype n, PlainRefusal refuse
 }
 
 #ifdef __SSE2__
-// What copyPlainField refuses of units taken as bytes, but for a marker's
-// end, and the '#' and ']' among them, a bit per byte.
-struct PlainBits {
-    unsigned bad, hash, close;
-};
-inline PlainBits plainBits(__m128i bytes, __m128i also)
+// The bits of the bytes copyPlainField refuses but for a marker's end.
+inline unsigned badBits(__m128i bytes, __m128i also)
 {
     // Signed: bytes from 0x80 up are below 0x20 too.
     __m128i bad = _mm_or_si128(_mm_cmplt_epi8(bytes, _mm_set1_epi8(0x20)), _mm_cmpeq_epi8(bytes, _mm_set1_epi8(0x7F)));
     bad = _mm_or_si128(bad, _mm_cmpeq_epi8(bytes, _mm_set1_epi8('^')));
     bad = _mm_or_si128(bad, _mm_cmpeq_epi8(bytes, _mm_set1_epi8('~')));
-    bad = _mm_or_si128(bad, _mm_cmpeq_epi8(bytes, also));
-    return {unsigned(_mm_movemask_epi8(bad)), unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('#')))),
-            unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(']'))))};
+    return unsigned(_mm_movemask_epi8(_mm_or_si128(bad, _mm_cmpeq_epi8(bytes, also))));
+}
+
+// The bits of the ']' bytes that follow a '#' (the unit before the first
+// byte being before).
+inline unsigned markerEndBits(__m128i bytes, bool hashBefore)
+{
+    const unsigned hash = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('#'))));
+    const unsigned close = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(']'))));
+    return close & ((hash << 1) | unsigned(hashBefore));
 }
 
 inline __m128i loadUnits(const char16_t *s) { return _mm_loadu_si128(reinterpret_cast<const __m128i *>(s)); }
 
 // 16 units of s as bytes to o, saturated: a unit from 0x100 up becomes
 // 0xFF, refused as every byte from 0x7F up is.
-inline PlainBits plainBlock16(char *o, const char16_t *s, __m128i also)
+inline __m128i copyBlock16(char *o, const char16_t *s)
 {
     const __m128i bytes = _mm_packus_epi16(loadUnits(s), loadUnits(s + 8));
     _mm_storeu_si128(reinterpret_cast<__m128i *>(o), bytes);
-    return plainBits(bytes, also);
+    return bytes;
 }
 
-// The same for 8 units.
-inline PlainBits plainBlock8(char *o, const char16_t *s, __m128i also)
+// The same for 8 units, the upper 8 bytes a letter (neither refused nor
+// part of a marker).
+inline __m128i copyBlock8(char *o, const char16_t *s)
 {
-    const __m128i units = loadUnits(s);
-    const __m128i bytes = _mm_packus_epi16(units, units);
+    const __m128i bytes = _mm_packus_epi16(loadUnits(s), _mm_set1_epi16('a'));
     _mm_storel_epi64(reinterpret_cast<__m128i *>(o), bytes);
-    const PlainBits b = plainBits(bytes, also);
-    return {b.bad & 0xFF, b.hash & 0xFF, b.close & 0xFF};
+    return bytes;
 }
 #endif
 
@@ -240,22 +242,23 @@ bool copyPlainField(char *o, const QString &s, PlainRefusal refuse)
     if (n >= 8) {
         // A NUL is refused anyway: what else the field refuses, or nothing more.
         const __m128i also = _mm_set1_epi8(refuse.backslash ? '\\' : '\0');
-        unsigned bad = 0, marker = 0;
-        const auto add = [&](qsizetype at, PlainBits b) {
-            bad |= b.bad;
-            marker |= b.close & ((b.hash << 1) | unsigned(at > 0 && u[at - 1] == u'#'));
+        unsigned bad = 0;
+        const auto add = [&](qsizetype at, __m128i bytes) {
+            bad |= badBits(bytes, also);
+            if (refuse.markerEnd)
+                bad |= markerEndBits(bytes, at > 0 && u[at - 1] == u'#');
         };
         qsizetype at = 0;
         for (; at + 16 <= n; at += 16)
-            add(at, plainBlock16(o + at, u + at, also));
+            add(at, copyBlock16(o + at, u + at));
         if (at + 8 <= n) {
-            add(at, plainBlock8(o + at, u + at, also));
+            add(at, copyBlock8(o + at, u + at));
             at += 8;
         }
         // The last units with some before them again: the same bytes again.
         if (at < n)
-            add(n - 8, plainBlock8(o + n - 8, u + n - 8, also));
-        return !bad && !(refuse.markerEnd && marker);
+            add(n - 8, copyBlock8(o + n - 8, u + n - 8));
+        return !bad;
     }
 #endif
     return copyPlainUnits(o, u, n, refuse);
@@ -1329,7 +1332,8 @@ void TvdxZPLExport::checkHeadSettings()
     const TZplScale &row = scale();
     const std::array<double, 7> settings{row.dpp,    row.module1D, double(row.module2D), leftMargin,
                                          topMargin, FFontScale,   double(FBreakLines)};
-    if (settings != FHeadSettings || !sameText(PrinterFont, FHeadFont)) {
+    // Bit for bit, as the heads' keys are compared.
+    if (std::memcmp(settings.data(), FHeadSettings.data(), sizeof settings) != 0 || !sameText(PrinterFont, FHeadFont)) {
         FHeads.clear();
         FHeadSettings = settings;
         FHeadFont = PrinterFont;
