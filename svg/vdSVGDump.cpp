@@ -3,6 +3,7 @@
 #include "svg/vdSVGRoot.h"
 
 #include <cmath>
+#include <span>
 
 QString SVGDumpNumber(float v)
 {
@@ -19,12 +20,22 @@ QString SVGDumpNumber(float v)
 
 namespace {
 
-QString numbers(const std::vector<float> &list)
+// The parts are appended where they go: a deep tree's dump makes no string
+// of each part first.
+void appendNumbers(QString &out, std::span<const float> list)
 {
-    QStringList out;
-    for (float v : list)
-        out << SVGDumpNumber(v);
-    return out.join(u',');
+    for (size_t i = 0; i < list.size(); ++i) {
+        if (i > 0)
+            out += u',';
+        out += SVGDumpNumber(list[i]);
+    }
+}
+
+QString numbers(std::span<const float> list)
+{
+    QString out;
+    appendNumbers(out, list);
+    return out;
 }
 
 QString colour(const TSVGColor &c)
@@ -44,11 +55,19 @@ QString word(TSVGSpecificWord w)
     return t.isEmpty() ? QStringLiteral("-") : t;
 }
 
+void appendMatrix(QString &out, const TSVGTransform &m)
+{
+    const float v[] = {m.a, m.b, m.c, m.d, m.e, m.f};
+    out += u'(';
+    appendNumbers(out, v);
+    out += u')';
+}
+
 QString matrix(const TSVGTransform &m)
 {
-    return QStringLiteral("(%1,%2,%3,%4,%5,%6)")
-        .arg(SVGDumpNumber(m.a), SVGDumpNumber(m.b), SVGDumpNumber(m.c), SVGDumpNumber(m.d), SVGDumpNumber(m.e),
-             SVGDumpNumber(m.f));
+    QString out;
+    appendMatrix(out, m);
+    return out;
 }
 
 QString quoted(const QString &s) { return u'"' + s + u'"'; }
@@ -56,42 +75,57 @@ QString quoted(const QString &s) { return u'"' + s + u'"'; }
 // Given on the element, or inherited from an ancestor that gives it. The
 // ancestors' given attributes come down the walk as one set, so a deep tree
 // is not climbed again for every attribute of every element.
-bool shown(TSVGElementObj &e, TSVGAttribute a, const TSVGAttributeSet &givenAbove)
+bool shown(const TSVGAttributeObj &o, TSVGAttribute a, const TSVGAttributeSet &givenAbove)
 {
-    TSVGAttributeObj *o = e.GetAttrObj(a);
-    if (!o->IsDefault())
+    if (!o.IsDefault())
         return true;
-    return o->IsInheritable() && givenAbove.test(a);
+    return o.IsInheritable() && givenAbove.test(a);
 }
 
 void dump(TSVGElementObj &e, int depth, bool paths, const TSVGAttributeSet &givenAbove, QString &out)
 {
     TSVGAttributeSet given = givenAbove;
-    out += QString(depth * 2, u' ');
+    out.resize(out.size() + depth * 2, u' ');
     out += e.ElementName();
-    if (!e.ID().isEmpty())
-        out += QStringLiteral(" #") + e.ID();
+    if (!e.ID().isEmpty()) {
+        out += QLatin1String(" #");
+        out += e.ID();
+    }
     for (int a = 0; a < SVGAttributeCount; ++a) {
         const auto attr = TSVGAttribute(a);
         if (!e.GetIsAttrEnabled(attr))
             continue;
-        if (!e.GetAttrObj(attr)->IsDefault())
+        const TSVGAttributeObj *o = e.GetAttrObj(attr);
+        if (!o->IsDefault())
             given.set(attr);
-        if (!shown(e, attr, givenAbove))
+        if (!shown(*o, attr, givenAbove))
             continue;
-        out += u' ' + SVGAttributeName(attr) + u'=' + SVGDumpAttribute(e, a);
+        out += u' ';
+        out += SVGAttributeName(attr);
+        out += u'=';
+        out += SVGDumpAttribute(e, a);
     }
-    out += QStringLiteral(" fill-opacity*=") + SVGDumpNumber(e.CalcFillOpacity());
-    out += QStringLiteral(" stroke-opacity*=") + SVGDumpNumber(e.CalcStrokeOpacity());
-    out += QStringLiteral(" matrix=") + matrix(e.CompleteMatrix());
+    out += QLatin1String(" fill-opacity*=");
+    out += SVGDumpNumber(e.CalcFillOpacity());
+    out += QLatin1String(" stroke-opacity*=");
+    out += SVGDumpNumber(e.CalcStrokeOpacity());
+    out += QLatin1String(" matrix=");
+    appendMatrix(out, e.CompleteMatrix());
     if (e.HasOption(eoSelfBounds) || e.HasOption(eoChildBounds)) {
         const TSingleBounds b = e.GetBounds();
-        out += QStringLiteral(" bounds=") + u'(' + numbers({b.X, b.Y, b.Width, b.Height}) + u')';
+        const float v[] = {b.X, b.Y, b.Width, b.Height};
+        out += QLatin1String(" bounds=(");
+        appendNumbers(out, v);
+        out += u')';
     }
     out += u'\n';
     if (paths)
-        if (const TSVGCanvasPath *p = e.Path())
-            out += QString(depth * 2 + 2, u' ') + QStringLiteral("path ") + p->Log().trimmed() + u'\n';
+        if (const TSVGCanvasPath *p = e.Path()) {
+            out.resize(out.size() + depth * 2 + 2, u' ');
+            out += QLatin1String("path ");
+            out += p->Log().trimmed();
+            out += u'\n';
+        }
     for (int i = 0; i < e.Count(); ++i)
         dump(*e.GetItem(i), depth + 1, paths, given, out);
 }
@@ -106,7 +140,8 @@ QString SVGDumpAttribute(TSVGElementObj &e, int attribute)
     case svAlphaPercentage: return SVGDumpNumber(e.atAlpha(a));
     case svBounds: {
         const TSingleBounds b = e.atBounds(a);
-        return numbers({b.X, b.Y, b.Width, b.Height});
+        const float v[] = {b.X, b.Y, b.Width, b.Height};
+        return numbers(v);
     }
     case svColorCurrent: return colour(e.atColorCurrent(a));
     case svColorInherit: return colour(e.atColorInherit(a));
@@ -163,6 +198,7 @@ QString SVGDumpTree(TSVGRootObj &root, bool paths)
     root.Prepare();
     root.CalculateMatrices();
     QString out;
+    TSVGRootObj::ReadingPass reading(root);
     dump(root, 0, paths, TSVGAttributeSet(), out);
     return out;
 }

@@ -336,7 +336,15 @@ TSVGElementObj *TSVGElementObj::inheritedFrom(TSVGAttribute a) const
 {
     if (IsRoot() || !inheritedByDefault().test(a) || !m_isAttrEnabled.test(a) || !absent(a))
         return nullptr;
-    return inheritParent(a);
+    // An ancestor that leaves it absent too would pass the question on: asked
+    // of the first that answers, a deep tree is not climbed call by call.
+    TSVGElementObj *p = inheritParent(a);
+    while (p && !p->IsRoot() && p->absent(a))
+        if (TSVGElementObj *up = p->inheritParent(a))
+            p = up;
+        else
+            break;
+    return p;
 }
 
 TSVGElementObj *TSVGElementObj::inheritParent(TSVGAttribute a) const
@@ -473,11 +481,48 @@ std::vector<float> TSVGElementObj::atLengthListNoneInherit(TSVGAttribute a, TSVG
 
 float TSVGElementObj::FontSize()
 {
-    if (m_isAttrEnabled.test(at_font_size))
-        return atLengthInherit(at_font_size);
-    if (m_parent)
-        return m_parent->FontSize();
-    return m_root ? m_root->ExternalFontSize() : 16;
+    if (!m_isAttrEnabled.test(at_font_size)) {
+        if (m_parent)
+            return m_parent->FontSize();
+        return m_root ? m_root->ExternalFontSize() : 16;
+    }
+    // Inside a pattern lengths scale with the tile being painted: no keeping.
+    const bool keeps = !m_pattern;
+    float v;
+    if (keeps && recall(keptFontSize, v))
+        return v;
+    // As atLengthInherit, with the parent's answer asked of FontSize: a
+    // parent that reads font-size answers the same, and may keep it.
+    if (TSVGElementObj *from = inheritedFrom(at_font_size)) {
+        v = from->FontSize();
+    } else {
+        const TSVGLengthSW l = GetAttrObj(at_font_size)->GetLengthInherit();
+        TSVGElementObj *p = l.SW == svg_inherit ? inheritParent(at_font_size) : nullptr;
+        v = p ? p->FontSize() : l.Value;
+    }
+    return keeps ? keep(keptFontSize, v) : v;
+}
+
+bool TSVGElementObj::recall(Kept k, float &v) const
+{
+    if (!m_root || !(m_kept & (1u << k)) || m_keptSerial != m_root->ReadingSerial())
+        return false;
+    v = m_keptValue[k];
+    return true;
+}
+
+float TSVGElementObj::keep(Kept k, float v)
+{
+    const quint64 serial = m_root ? m_root->ReadingSerial() : 0;
+    if (serial == 0)
+        return v;
+    if (m_keptSerial != serial) {
+        m_keptSerial = serial;
+        m_kept = 0;
+    }
+    m_kept |= uint8_t(1u << k);
+    m_keptValue[k] = v;
+    return v;
 }
 
 // ---- sizes, bounds, opacity, matrices ----------------------------------------------
@@ -582,16 +627,22 @@ float TSVGElementObj::CalcFillOpacity()
 {
     if (GetIsFullOpacity())
         return 1;
-    return atAlpha(at_fill_opacity) * (m_layered ? 1 : atAlpha(at_opacity))
-           * (m_parent ? m_parent->CalcFillOpacity() : 1);
+    float v;
+    if (recall(keptFillOpacity, v))
+        return v;
+    return keep(keptFillOpacity, atAlpha(at_fill_opacity) * (m_layered ? 1 : atAlpha(at_opacity))
+                                     * (m_parent ? m_parent->CalcFillOpacity() : 1));
 }
 
 float TSVGElementObj::CalcStrokeOpacity()
 {
     if (GetIsFullOpacity())
         return 1;
-    return atAlpha(at_stroke_opacity) * (m_layered ? 1 : atAlpha(at_opacity))
-           * (m_parent ? m_parent->CalcStrokeOpacity() : 1);
+    float v;
+    if (recall(keptStrokeOpacity, v))
+        return v;
+    return keep(keptStrokeOpacity, atAlpha(at_stroke_opacity) * (m_layered ? 1 : atAlpha(at_opacity))
+                                       * (m_parent ? m_parent->CalcStrokeOpacity() : 1));
 }
 
 bool TSVGElementObj::IsForceLengthToPercent()
@@ -692,11 +743,20 @@ void TSVGElementObj::PaintTree(TSVGCanvas &canvas)
         if (area.Width <= 0 || area.Height <= 0)
             return;
         if (std::unique_ptr<TSVGCanvas> layer = canvas.BeginLayer(area)) {
+            // Opacities kept while the flag was other are forgotten both ways.
             struct Layered {
                 bool &flag;
-                ~Layered() { flag = false; }
-            } layered{m_layered};
+                TSVGRootObj *root;
+                ~Layered()
+                {
+                    flag = false;
+                    if (root)
+                        root->RenewReading();
+                }
+            } layered{m_layered, m_root};
             m_layered = true;
+            if (m_root)
+                m_root->RenewReading();
             paintSubtree(*layer);
             canvas.EndLayer(std::move(layer), opacity);
             return;

@@ -170,6 +170,10 @@ protected:
     TSingleBounds paintedArea();
     void paintSubtree(TSVGCanvas &canvas);
     TSVGElementObj *inheritParent(TSVGAttribute a) const;
+    // Inherited values an element keeps during a reading pass of its root.
+    enum Kept : uint8_t { keptFillOpacity, keptStrokeOpacity, keptFontSize, keptCount };
+    bool recall(Kept k, float &v) const;
+    float keep(Kept k, float v);
     // No object yet and no property list of the cascade names the attribute:
     // its answer is its default, found without making an object.
     bool absent(TSVGAttribute a) const { return !m_attrSlot[a] && !m_present.test(a); }
@@ -210,4 +214,8 @@ protected:
     TSVGTransform m_completeMatrix = IdentityMatrix();
     TSVGTransform m_innerMatrix = IdentityMatrix();
     TSingleBounds m_objBounds;
+    // The reading pass the kept values belong to (0: none), and which are kept.
+    quint64 m_keptSerial = 0;
+    uint8_t m_kept = 0;
+    std::array<float, keptCount> m_keptValue{};
 };

@@ -104,6 +104,14 @@ private:
     TSVGRootObj &m_root;
 };
 
+TSVGRootObj::ReadingPass::ReadingPass(TSVGRootObj &root) : m_root(root)
+{
+    if (m_root.m_readingDepth++ == 0)
+        ++m_root.m_readingSerial;
+}
+
+TSVGRootObj::ReadingPass::~ReadingPass() { --m_root.m_readingDepth; }
+
 TSVGCanvasClass DefaultSVGCanvasClass() { return TSVGGDIPCanvas::Class(); }
 
 TSVGRootObj::TSVGRootObj() : TSVGRootObj(DefaultSVGCanvasClass()) {}
@@ -317,6 +325,7 @@ void TSVGRootObj::PaintTo(Canvas &dc)
 {
     Pass pass(*this);
     Prepare();
+    ReadingPass reading(*this);
     Tel_svg::PaintTo(dc);
 }
 
@@ -429,6 +438,7 @@ TSVGTransform TSVGRootObj::GetExternalRotationMatrix()
 void TSVGRootObj::placementChanged(bool matrix)
 {
     m_isPrepared = false;
+    RenewReading();
     if (matrix)
         m_rootMatrix = {};
 }

@@ -130,6 +130,28 @@ public:
     // Changes with every outermost preparation or paint.
     quint64 PassSerial() const { return m_passSerial; }
 
+    // While one lives nothing in the tree changes but what painting toggles
+    // (and says so with RenewReading): elements keep the inherited values
+    // they computed instead of climbing to the root again for each.
+    class ReadingPass {
+    public:
+        explicit ReadingPass(TSVGRootObj &root);
+        ~ReadingPass();
+        ReadingPass(const ReadingPass &) = delete;
+        ReadingPass &operator=(const ReadingPass &) = delete;
+
+    private:
+        TSVGRootObj &m_root;
+    };
+    // Nonzero while a reading pass runs; new for each outermost one.
+    quint64 ReadingSerial() const { return m_readingDepth ? m_readingSerial : 0; }
+    // Values kept so far are forgotten.
+    void RenewReading()
+    {
+        if (m_readingDepth)
+            ++m_readingSerial;
+    }
+
 protected:
     TSinglePoint AdjustViewBoxOffset(const TSinglePoint &offset) override;
     TSVGTransform GetExternalOffsetMatrix() override;
@@ -166,6 +188,8 @@ private:
     int m_patternDepth = 0;
     int m_drawingsLoaded = 0;
     quint64 m_passSerial = 0;
+    int m_readingDepth = 0;
+    quint64 m_readingSerial = 0;
     float m_rasterScale = 1;
 };
 

@@ -133,6 +133,100 @@ TEST(SvgTree, OpacityProducts)
     EXPECT_FLOAT_EQ(simple["r"].CalcFillOpacity(), 0.25f);
 }
 
+namespace {
+
+struct Inherited {
+    float fontSize, fill, stroke;
+};
+
+// Every element's font size and opacity products, in document order.
+std::vector<Inherited> inheritedValues(TSVGRootObj &root, bool deepestFirst)
+{
+    std::vector<TSVGElementObj *> order{&root};
+    for (size_t i = 0; i < order.size(); ++i)
+        for (int k = 0; k < order[i]->Count(); ++k)
+            order.push_back(order[i]->GetItem(k));
+    std::vector<Inherited> out(order.size());
+    for (size_t n = 0; n < order.size(); ++n) {
+        const size_t i = deepestFirst ? order.size() - 1 - n : n;
+        TSVGElementObj *e = order[i];
+        out[i] = {e->FontSize(), e->CalcFillOpacity(), e->CalcStrokeOpacity()};
+        // The font size is the attribute's inherited value wherever the element reads it.
+        if (e->GetIsAttrEnabled(at_font_size)) {
+            EXPECT_FLOAT_EQ(out[i].fontSize, e->atLengthInherit(at_font_size)) << i;
+        }
+    }
+    return out;
+}
+
+} // namespace
+
+// Elements keep inherited values while a reading pass runs: what they answer
+// then, asked root first or deepest first, is what they answer without one.
+TEST(SvgTree, InheritedValuesKeptDuringAReadingPass)
+{
+    const char *docs[] = {
+        R"x(<svg font-size="20" opacity="0.8"><g font-size="2em" opacity="0.5" fill-opacity="0.5">
+          <g font-size="150%" stroke-opacity="0.25"><g><g font-size="inherit" opacity="0.9">
+          <rect font-size="larger" fill-opacity="0.5"/><text font-size="smaller">a<tspan font-size="1.5em">b</tspan></text>
+          </g></g></g></g></svg>)x",
+        // Absent levels, keywords and inherit under elements that read no font size.
+        R"x(<svg><linearGradient font-size="3em"><stop font-size="2em" stop-opacity="0.5"/></linearGradient>
+          <g font-size="12"><g><g><circle font-size="inherit" r="1em"/></g></g><g font-size="x-large"/></g></svg>)x",
+        // Pattern content: lengths there follow the tile painted.
+        R"x(<svg font-size="10"><pattern id="p" font-size="2em" opacity="0.5"><g font-size="2em" fill-opacity="0.5">
+          <rect font-size="50%"/></g></pattern><rect fill="url(#p)" width="10" height="10"/></svg>)x",
+    };
+    for (const char *text : docs) {
+        TSVGRootObj root;
+        root.LoadFromText(QString::fromUtf8(text));
+        root.Prepare();
+        const std::vector<Inherited> plain = inheritedValues(root, false);
+        for (bool deepestFirst : {false, true}) {
+            TSVGRootObj::ReadingPass pass(root);
+            const std::vector<Inherited> kept = inheritedValues(root, deepestFirst);
+            ASSERT_EQ(kept.size(), plain.size());
+            for (size_t i = 0; i < plain.size(); ++i) {
+                EXPECT_FLOAT_EQ(kept[i].fontSize, plain[i].fontSize) << text << " element " << i;
+                EXPECT_FLOAT_EQ(kept[i].fill, plain[i].fill) << text << " element " << i;
+                EXPECT_FLOAT_EQ(kept[i].stroke, plain[i].stroke) << text << " element " << i;
+            }
+        }
+    }
+}
+
+// What an ancestor changes between passes, and the placement within one,
+// reaches the values its descendants kept.
+TEST(SvgTree, KeptInheritedValuesFollowChanges)
+{
+    Doc d(R"x(<svg><g id="g" font-size="10" opacity="0.5"><g font-size="2em">
+      <rect id="r" font-size="150%" fill-opacity="0.5"/></g></g></svg>)x");
+    TSVGElementObj &r = d["r"];
+    {
+        TSVGRootObj::ReadingPass pass(d.root);
+        EXPECT_FLOAT_EQ(r.FontSize(), 30);
+        EXPECT_FLOAT_EQ(r.CalcFillOpacity(), 0.25f);
+        d.root.SetExternalOpacity(0.5f);
+        EXPECT_FLOAT_EQ(r.CalcFillOpacity(), 0.125f);
+        d.root.SetIsFullOpacity(true);
+        EXPECT_FLOAT_EQ(r.CalcFillOpacity(), 1);
+        d.root.SetIsFullOpacity(false);
+        EXPECT_FLOAT_EQ(r.CalcFillOpacity(), 0.125f);
+    }
+    d["g"].GetAttrObj(at_font_size)->ReadValue(QStringLiteral("20"));
+    d["g"].GetAttrObj(at_opacity)->ReadValue(QStringLiteral("1"));
+    {
+        TSVGRootObj::ReadingPass pass(d.root);
+        EXPECT_FLOAT_EQ(r.FontSize(), 60);
+        EXPECT_FLOAT_EQ(r.CalcFillOpacity(), 0.25f);
+    }
+    // The dump reads in a pass of its own each time.
+    Doc e(R"x(<svg><g id="g" font-size="10"><g font-size="2em"><rect font-size="150%"/></g></g></svg>)x");
+    EXPECT_TRUE(SVGDumpTree(e.root).contains(QStringLiteral("rect font-size=30 ")));
+    e["g"].GetAttrObj(at_font_size)->ReadValue(QStringLiteral("4"));
+    EXPECT_TRUE(SVGDumpTree(e.root).contains(QStringLiteral("rect font-size=12 ")));
+}
+
 TEST(SvgTree, CascadeOrder)
 {
     Doc d(R"x(<svg><style>
