@@ -335,7 +335,7 @@ void ClarifyFontShorthand(TvdxCSSStyle &style)
                    || (isInt && number >= 100 && number <= 900)) {
             // A unitless 100 to 900 is a weight, never a size.
             style.SetStyle(QStringLiteral("font-weight"), t);
-        } else if (t.at(0).isDigit()) {
+        } else if (!t.isEmpty() && t.at(0).isDigit()) { // an empty quoted family is no size
             style.SetStyle(QStringLiteral("font-size"), t);
         } else if (t.startsWith(u'/')) {
             // line height: not drawn

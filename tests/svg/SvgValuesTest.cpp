@@ -191,6 +191,7 @@ TEST(SvgValues, FontShorthand)
         {"700 12px Arial", "normal", "700", "12px", "Arial"},
         {"12px 'Liberation Sans'", "normal", "normal", "12px", "Liberation Sans"},
         {"Arial", "", "", "", ""},
+        {"12px ''", "normal", "normal", "12px", ""},
     };
     for (const Case &c : cases) {
         TvdxCSSStyle s;
