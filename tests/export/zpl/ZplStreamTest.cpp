@@ -365,9 +365,10 @@ TEST(ZplStream, EngineLabelsStreamTheBytesOfTheKeptReport)
                 exportTemplate(file, &data, [&](TvdxZPLExport &f) { f.SetPrintAsBitmap(bitmap); });
             ASSERT_FALSE(kept.startsWith("<error")) << kept.constData();
             ASSERT_EQ(kept.count("^XZ"), c.pages);
-            if (!bitmap)
+            if (!bitmap) {
                 for (const char *shown : c.shows)
                     EXPECT_TRUE(kept.contains(shown)) << shown;
+            }
             const StreamRun run = streamTemplate(file, data, bitmap);
             ASSERT_TRUE(run.ok) << run.error.toStdString();
             EXPECT_TRUE(run.streamed);
