@@ -6,6 +6,7 @@
 // opened the same way.
 #include "core/vdUtils.h"
 #include "platform/Exception.h"
+#include "designer/inspector/vdxInsp.h"
 #include "designer/shell/vdxDesgn.h"
 #include "fuzz/FuzzApplication.h"
 #include "platform/Rounding.h"
@@ -101,6 +102,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         }
     }
     TDesignerWorkspace *ws = form->Workspace();
+    auto *inspector = form->Inspector() ? qobject_cast<TvdxObjectInspector *>(form->Inspector()->parentWidget()) : nullptr;
     for (const QString &name : names) {
         // The last pass's gestures are let go as a user does: "No" to saving
         // them. (Clearing the flag instead took a snapshot for undo and
@@ -121,6 +123,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             QPainter p(&window.page);
             ws->PaintTo(p, QRect(QPoint(0, 0), size));
             p.end();
+            // The inspector, not shown, lists a selection only when asked:
+            // the rows of the page shown.
+            if (inspector)
+                inspector->RowCount();
             // A rubber band over the page, a select-all drag and a key step.
             ws->MouseMove(5, 5, 0);
             ws->MouseDown(5, 5, Qt::LeftButton, vdssCtrl);

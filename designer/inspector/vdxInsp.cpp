@@ -367,20 +367,72 @@ QWidget *TvdxObjectInspector::Grid() const { return FPB; }
 
 int TvdxObjectInspector::TabIndex() const { return FTabs->currentIndex(); }
 
-void TvdxObjectInspector::SetTabIndex(int index) { FTabs->setCurrentIndex(index); }
+void TvdxObjectInspector::SetTabIndex(int index)
+{
+    takeDue();
+    FTabs->setCurrentIndex(index);
+}
 
 // Rows are counted and found by walking the open lists: most keys and clicks
 // ask for one row, and listing every row for it cost more than the answer.
-int TvdxObjectInspector::RowCount() const { return countRows(FList); }
+int TvdxObjectInspector::RowCount() const
+{
+    takeDue();
+    return countRows(FList);
+}
 
 TvdxPropertyItem *TvdxObjectInspector::RowItem(int row, int *level) const
 {
+    takeDue();
     if (row < 0)
         return nullptr;
     return findRow(FList, 0, row, level);
 }
 
 // ---------------------------------------------------------------------------
+// Each click and rubber band in the design changes the selection: an
+// inspector nobody sees (closed, or its window not shown yet) listed the
+// properties of every one of them only for the next to drop the lists.
+void TvdxObjectInspector::ShowDesignerSelection()
+{
+    if (isVisible()) {
+        showSelection();
+        return;
+    }
+    // An open value list belongs to the rows that go.
+    if (FPopupForm)
+        FPopupForm->hide();
+    FSelectedObjects = FDesigner->SelectedObjects();
+    FObjectsDue = true;
+    FListsDue = true;
+}
+
+void TvdxObjectInspector::showSelection()
+{
+    const QList<TvdxComponent *> &objects = FDesigner->Objects();
+    SetObjects(QList<QObject *>(objects.begin(), objects.end()));
+    SetSelectedObjects(FDesigner->SelectedObjects());
+}
+
+void TvdxObjectInspector::takeDue() const
+{
+    if (!FObjectsDue && !FListsDue)
+        return;
+    auto *self = const_cast<TvdxObjectInspector *>(this);
+    if (FObjectsDue) {
+        const QList<TvdxComponent *> &objects = FDesigner->Objects();
+        self->SetObjects(QList<QObject *>(objects.begin(), objects.end()));
+    }
+    if (FListsDue)
+        self->buildLists();
+}
+
+void TvdxObjectInspector::showEvent(QShowEvent *event)
+{
+    takeDue();
+    TvdxDockForm::showEvent(event);
+}
+
 void TvdxObjectInspector::SetSelectedObjects(TvdxSelectedObjectsList *value)
 {
     FSelectedObjects = value;
@@ -404,6 +456,7 @@ void TvdxObjectInspector::Inspect(const QList<QObject *> &objects)
 
 void TvdxObjectInspector::SetObjects(const QList<QObject *> &objects)
 {
+    FObjectsDue = false;
     FUpdatingObjectsCB = true;
     QList<QPair<QString, QObject *>> entries;
     auto textOf = [](QObject *o) -> QString {
@@ -441,6 +494,7 @@ void TvdxObjectInspector::SetObjects(const QList<QObject *> &objects)
 
 void TvdxObjectInspector::buildLists()
 {
+    FListsDue = false;
     // An open value list draws through an editor that goes now.
     if (FPopupForm)
         FPopupForm->hide();
@@ -649,6 +703,7 @@ void TvdxObjectInspector::objectPicked(int index)
 
 void TvdxObjectInspector::tabChanged(int index)
 {
+    takeDue();
     if (index == 1 && FDesigner->IsPreviewDesigner) {
         FTabs->setCurrentIndex(0);
         return;
@@ -773,6 +828,7 @@ void TvdxObjectInspector::layoutControls()
 // ---------------------------------------------------------------------------
 void TvdxObjectInspector::SetItemIndex(int value)
 {
+    takeDue();
     FPropL->clear();
     FDescrL->clear();
     const int count = RowCount();
@@ -884,6 +940,7 @@ void TvdxObjectInspector::afterChange()
 // ---------------------------------------------------------------------------
 QString TvdxObjectInspector::RowPath(int row) const
 {
+    takeDue();
     QString path;
     if (row >= 0)
         rowPath(FPropertyList.get(), row, path);
@@ -915,6 +972,7 @@ int TvdxObjectInspector::findPath(TvdxPropertyList *list, const QString &path)
 
 void TvdxObjectInspector::SetActiveProperty(const QString &propName)
 {
+    takeDue();
     if (!FPropertyList || FPropertyList->Count() == 0)
         return;
     const int row = findPath(FList, propName);
@@ -1324,6 +1382,7 @@ int TvdxObjectInspector::FitDefaultLayout()
 
 void TvdxObjectInspector::FormDeactivate()
 {
+    takeDue();
     if (FDisableUpdate)
         return;
     SetItemIndex(FItemIndex);
@@ -1333,6 +1392,7 @@ void TvdxObjectInspector::FormDeactivate()
 // ---------------------------------------------------------------------------
 bool TvdxObjectInspector::EditBtnClick()
 {
+    takeDue();
     TvdxPropertyItem *item = RowItem(FItemIndex);
     if (!item || !item->Editor())
         return false;
@@ -1355,6 +1415,7 @@ bool TvdxObjectInspector::EditBtnClick()
 
 void TvdxObjectInspector::ComboBtnClick()
 {
+    takeDue();
     TvdxPropertyItem *item = RowItem(FItemIndex);
     if (!item || !item->Editor())
         return;
@@ -1437,6 +1498,7 @@ void TvdxObjectInspector::popupItemClicked(int index)
 
 bool TvdxObjectInspector::DropField(const QPoint &gridPos, QObject *source)
 {
+    takeDue();
     if (!FDesigner->IsDataTree(source))
         return false;
     const int row = gridPos.y() / std::max(FRowHeight, 1);
@@ -1457,6 +1519,7 @@ bool TvdxObjectInspector::DropField(const QPoint &gridPos, QObject *source)
 // ---------------------------------------------------------------------------
 void TvdxObjectInspector::LoadFormPreferences(TCustomIniFile *store, TCustomIniFile *defaultStore)
 {
+    takeDue();
     TvdxDockForm::LoadFormPreferences(store, defaultStore);
     const QString section = PreferencesSection();
     // The default layout stands in for a store that has nothing of the inspector yet.

@@ -40,11 +40,19 @@ public:
 
     void SetSelectedObjects(TvdxSelectedObjectsList *value);
     void SetObjects(const QList<QObject *> &objects);
+    // Lists the designer's objects and its selection. While the inspector is
+    // not shown this is only noted: what it lists is made when it is shown
+    // or asked for a row, a list or one of its parts.
+    void ShowDesignerSelection();
     void UpdateProperties();
     void Inspect(const QList<QObject *> &objects);
     void DisableUpdate() { FDisableUpdate = true; }
     void EnableUpdate() { FDisableUpdate = false; }
-    int ItemIndex() const { return FItemIndex; }
+    int ItemIndex() const
+    {
+        takeDue();
+        return FItemIndex;
+    }
     void SetItemIndex(int value);
     void SetActiveProperty(const QString &propName);
     void SetColor(const QColor &color);
@@ -73,10 +81,10 @@ public:
 
     // Parts a host and the tests reach.
     TvdxCustomDesigner *Designer() const { return FDesigner; }
-    TvdxPropertyList *PropertyList() const { return FPropertyList.get(); }
-    TvdxPropertyList *EventList() const { return FEventList.get(); }
-    TvdxPropertyList *FavoritesList() const { return FFavoritesList.get(); }
-    TvdxPropertyList *ActiveList() const { return FList; }
+    TvdxPropertyList *PropertyList() const { return takeDue(), FPropertyList.get(); }
+    TvdxPropertyList *EventList() const { return takeDue(), FEventList.get(); }
+    TvdxPropertyList *FavoritesList() const { return takeDue(), FFavoritesList.get(); }
+    TvdxPropertyList *ActiveList() const { return takeDue(), FList; }
     int TabIndex() const;
     void SetTabIndex(int index);
     int RowCount() const;
@@ -86,15 +94,15 @@ public:
     QString RowPath(int row) const;
     QStringList Favorites() const { return FFavorites; }
     QWidget *Grid() const;
-    QLineEdit *Edit1() const { return FEdit1; }
-    QToolButton *ComboBtn() const { return FComboBtn; }
-    QToolButton *EditBtn() const { return FEditBtn; }
-    QComboBox *ObjectsCB() const { return FObjectsCB; }
+    QLineEdit *Edit1() const { return takeDue(), FEdit1; }
+    QToolButton *ComboBtn() const { return takeDue(), FComboBtn; }
+    QToolButton *EditBtn() const { return takeDue(), FEditBtn; }
+    QComboBox *ObjectsCB() const { return takeDue(), FObjectsCB; }
     QTabBar *Tabs() const { return FTabs; }
     TvdxFilterEdit *FilterEdit() const { return FFilterEdit; }
-    QLabel *Instruction() const { return FInstruction; }
-    QLabel *PropL() const { return FPropL; }
-    QLabel *DescrL() const { return FDescrL; }
+    QLabel *Instruction() const { return takeDue(), FInstruction; }
+    QLabel *PropL() const { return takeDue(), FPropL; }
+    QLabel *DescrL() const { return takeDue(), FDescrL; }
     QListWidget *PopupList() const { return FPopupLB; }
     TvdxPopupForm *Popup() const { return FPopupForm; }
     void ComboBtnClick();
@@ -114,6 +122,7 @@ public:
     void SaveFormPreferences(TCustomIniFile *store, TCustomIniFile *defaultStore) override;
 
 protected:
+    void showEvent(QShowEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void changeEvent(QEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
@@ -122,6 +131,9 @@ protected:
 
 private:
     double scale() const;
+    // Makes what ShowDesignerSelection left to do while not shown.
+    void takeDue() const;
+    void showSelection();
     void buildLists();
     void fillLists(const QList<QObject *> &objects);
     static void foldAll(TvdxPropertyList *list);
@@ -189,6 +201,9 @@ private:
     QString FLastPosition;
     bool FSavePosLocked = false;
     bool FDisableUpdate = false;
+    // The designer's objects and selection noted, not yet listed.
+    bool FObjectsDue = false;
+    bool FListsDue = false;
     bool FUpdatingObjectsCB = false;
     bool FUpdatingPB = false;
     bool FDown = false;

@@ -70,21 +70,14 @@ public:
         FForm->OnSelectionChanged = [this] { FDesigner->SelectionChanged(this); };
         FForm->SetSelectedObjects(designer->SelectedObjects());
     }
-    void SelectionChanged() override { refresh(); }
-    void DesignChanged() override { refresh(); }
+    void SelectionChanged() override { FForm->ShowDesignerSelection(); }
+    void DesignChanged() override { FForm->ShowDesignerSelection(); }
     void DisableUpdate() override { FForm->DisableUpdate(); }
     void EnableUpdate() override { FForm->EnableUpdate(); }
     void CommitEdit() override { FForm->FormDeactivate(); }
     void SelectProperty(const QString &path) override { FForm->SetActiveProperty(path); }
     void KeyUp(QKeyEvent *event) override { FForm->DesignerKeyUp(event); }
     int FitDefaultLayout() override { return FForm->FitDefaultLayout(); }
-
-private:
-    void refresh()
-    {
-        FForm->SetObjects(QList<QObject *>(FDesigner->Objects().begin(), FDesigner->Objects().end()));
-        FForm->SetSelectedObjects(FDesigner->SelectedObjects());
-    }
 };
 
 class TvdxReportTreeTool : public TvdxToolHandle<TvdxReportTreeForm> {

@@ -193,6 +193,55 @@ TEST_F(DesignerWiringTest, TheInspectorFollowsTheSelectionAndItsCommitsReachTheT
     EXPECT_NE(reread()->FindObject(QStringLiteral("Total")), nullptr);
 }
 
+// Closed, the inspector lists the selection once it is opened again or asked
+// for its rows: what the window has selected then, never an object deleted
+// meanwhile.
+TEST_F(DesignerWiringTest, AClosedInspectorListsWhatIsSelectedWhenOpenedOrAsked)
+{
+    TvdxObjectInspector *insp = inspector();
+    ASSERT_NE(insp, nullptr);
+    auto nameRow = [insp] {
+        for (int r = 0; r < insp->RowCount(); ++r)
+            if (insp->RowPath(r) == QLatin1String("Name"))
+                return insp->RowItem(r)->Editor()->GetValue();
+        return QString();
+    };
+    auto switchInspector = [this] {
+        form->Workspace()->setFocus();
+        QTest::keyClick(form->Workspace(), Qt::Key_F11);
+        QApplication::processEvents();
+    };
+    const QString pageName = nameRow();
+    ASSERT_FALSE(pageName.isEmpty());
+
+    switchInspector();
+    ASSERT_FALSE(insp->isVisible());
+    clickOn(memo());
+    ASSERT_EQ(form->SelectedObjects()->Count(), 1);
+    EXPECT_EQ(nameRow(), QStringLiteral("Memo1"));
+    switchInspector();
+    ASSERT_TRUE(insp->isVisible());
+    EXPECT_EQ(nameRow(), QStringLiteral("Memo1"));
+    EXPECT_TRUE(insp->ObjectsCB()->currentText().startsWith(QStringLiteral("Memo1")))
+        << qPrintable(insp->ObjectsCB()->currentText());
+
+    // Deleted while the inspector is closed: opened again, it lists what the
+    // window selected instead, and its object list no longer names the memo.
+    switchInspector();
+    ASSERT_FALSE(insp->isVisible());
+    QTest::keyClick(form->Workspace(), Qt::Key_Delete);
+    QApplication::processEvents();
+    ASSERT_EQ(memo(), nullptr);
+    ASSERT_EQ(form->SelectedObjects()->Count(), 1);
+    const QString selected = form->SelectedObjects()->Items(0)->Name();
+    switchInspector();
+    ASSERT_TRUE(insp->isVisible());
+    EXPECT_EQ(nameRow(), selected);
+    for (int i = 0; i < insp->ObjectsCB()->count(); ++i)
+        EXPECT_FALSE(insp->ObjectsCB()->itemText(i).startsWith(QStringLiteral("Memo1")))
+            << qPrintable(insp->ObjectsCB()->itemText(i));
+}
+
 // A field picked in the data tree is the window's data expression; dropped on
 // a string row of the inspector it becomes the value, saved with the template.
 TEST_F(DesignerWiringTest, TheDataTreeSelectionIsTheExpressionTheInspectorTakes)
