@@ -8,6 +8,7 @@
 #include "platform/Exception.h"
 #include "designer/inspector/vdxInsp.h"
 #include "designer/shell/vdxDesgn.h"
+#include "designer/trees/vdxReportTree.h"
 #include "fuzz/FuzzApplication.h"
 #include "platform/Rounding.h"
 #include "platform/UiProvider.h"
@@ -103,6 +104,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     }
     TDesignerWorkspace *ws = form->Workspace();
     auto *inspector = form->Inspector() ? qobject_cast<TvdxObjectInspector *>(form->Inspector()->parentWidget()) : nullptr;
+    auto *tree = form->ReportTree() ? qobject_cast<TvdxReportTreeForm *>(form->ReportTree()->parentWidget()) : nullptr;
     for (const QString &name : names) {
         // The last pass's gestures are let go as a user does: "No" to saving
         // them. (Clearing the flag instead took a snapshot for undo and
@@ -123,10 +125,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             QPainter p(&window.page);
             ws->PaintTo(p, QRect(QPoint(0, 0), size));
             p.end();
-            // The inspector, not shown, lists a selection only when asked:
-            // the rows of the page shown.
+            // The inspector and the report tree, not shown, follow the
+            // window only when asked: the rows and the node of the page shown.
             if (inspector)
                 inspector->RowCount();
+            if (tree)
+                tree->NodeOf(report.Pages(i));
             // A rubber band over the page, a select-all drag and a key step.
             ws->MouseMove(5, 5, 0);
             ws->MouseDown(5, 5, Qt::LeftButton, vdssCtrl);

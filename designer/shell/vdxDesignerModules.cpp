@@ -88,12 +88,8 @@ public:
         // The design page's context menu serves the tree's objects too.
         FForm->SetPopupMenu(designer->PagePopup);
     }
-    void SelectionChanged() override { FForm->UpdateSelection(); }
-    void DesignChanged() override
-    {
-        if (!FForm->DesignChanged())
-            FForm->UpdateSelection();
-    }
+    void SelectionChanged() override { FForm->DesignerChanged(false); }
+    void DesignChanged() override { FForm->DesignerChanged(true); }
 };
 
 class TvdxDataTreeTool : public TvdxToolHandle<TvdxDataTreeForm> {

@@ -71,11 +71,45 @@ int TvdxReportTreeForm::ImageOf(const QTreeWidgetItem *node) { return node ? nod
 
 QTreeWidgetItem *TvdxReportTreeForm::NodeOf(const TvdxComponent *c) const
 {
+    takeDue();
     return FNodeOf.value(c, nullptr);
+}
+
+// Each edit and page shown told a tree nobody sees (closed, or its window not
+// shown yet) to compare its outline with the design and select anew.
+void TvdxReportTreeForm::DesignerChanged(bool design)
+{
+    if (!isVisible()) {
+        FDesignDue = FDesignDue || design;
+        FSelectionDue = true;
+        return;
+    }
+    if (!design || !DesignChanged())
+        UpdateSelection();
+}
+
+void TvdxReportTreeForm::takeDue() const
+{
+    if (!FDesignDue && !FSelectionDue)
+        return;
+    auto *self = const_cast<TvdxReportTreeForm *>(this);
+    const bool design = FDesignDue;
+    self->FDesignDue = false;
+    self->FSelectionDue = false;
+    if (!design || !self->DesignChanged())
+        self->UpdateSelection();
+}
+
+void TvdxReportTreeForm::showEvent(QShowEvent *event)
+{
+    takeDue();
+    TvdxDockForm::showEvent(event);
 }
 
 void TvdxReportTreeForm::UpdateItems()
 {
+    FDesignDue = false;
+    FSelectionDue = false;
     FUpdating = true;
     FTree->setUpdatesEnabled(false);
     FTree->clear();
@@ -104,6 +138,7 @@ void TvdxReportTreeForm::UpdateItems()
 
 bool TvdxReportTreeForm::DesignChanged()
 {
+    FDesignDue = false;
     QList<OutlineEntry> now;
     now.reserve(FOutline.size());
     if (FReport)
@@ -225,6 +260,8 @@ void TvdxReportTreeForm::addComponent(TvdxComponent *c, QTreeWidgetItem *parent)
 
 void TvdxReportTreeForm::UpdateSelection()
 {
+    takeDue();
+    FSelectionDue = false;
     if (!FDesigner || FDesigner->SelectedObjects()->Count() == 0)
         return;
     TvdxSelectedObjectsList *sel = FDesigner->SelectedObjects();
@@ -273,12 +310,14 @@ void TvdxReportTreeForm::treeSelectionChanged()
 
 bool TvdxReportTreeForm::CanDropOn(const QTreeWidgetItem *target) const
 {
+    takeDue();
     TvdxComponent *c = ComponentOf(target);
     return qobject_cast<TvdxBand *>(c) || qobject_cast<TvdxReportPage *>(c);
 }
 
 void TvdxReportTreeForm::DropOn(QTreeWidgetItem *target)
 {
+    takeDue();
     if (!CanDropOn(target))
         return;
     TvdxComponent *t = ComponentOf(target);
@@ -332,6 +371,7 @@ void TvdxReportTreeForm::DropOn(QTreeWidgetItem *target)
 
 void TvdxReportTreeForm::ContextMenuAt(const QPoint &pos)
 {
+    takeDue();
     if (!FPopupMenu)
         return;
     for (QTreeWidgetItem *node : FTree->selectedItems())
@@ -342,6 +382,7 @@ void TvdxReportTreeForm::ContextMenuAt(const QPoint &pos)
 
 void TvdxReportTreeForm::DeleteSelected()
 {
+    takeDue();
     if (!FDesigner)
         return;
     QList<TvdxComponent *> doomed;

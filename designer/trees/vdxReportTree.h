@@ -33,12 +33,24 @@ public:
     // pointed at new objects (their selection then is the designer's already).
     bool DesignChanged();
     void UpdateSelection();
+    // The designer's selection changed, and with design its objects too.
+    // While the tree is not shown this is only noted: the nodes follow when
+    // it is shown or asked for them.
+    void DesignerChanged(bool design);
     void SetColor(const QColor &color);
     void SetPopupMenu(QMenu *menu) { FPopupMenu = menu; }
     std::function<void()> OnSelectionChanged;
 
-    TvdxTreeView *Tree() const { return FTree; }
-    TvdxTreePanel *TreePanel() const { return FTreePanel; }
+    TvdxTreeView *Tree() const
+    {
+        takeDue();
+        return FTree;
+    }
+    TvdxTreePanel *TreePanel() const
+    {
+        takeDue();
+        return FTreePanel;
+    }
     // The node of a component; nullptr when it has none.
     QTreeWidgetItem *NodeOf(const TvdxComponent *c) const;
     static TvdxComponent *ComponentOf(const QTreeWidgetItem *node);
@@ -54,6 +66,7 @@ public:
     void SaveFormPreferences(TCustomIniFile *store, TCustomIniFile *defaultStore) override;
 
 protected:
+    void showEvent(QShowEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
@@ -77,6 +90,8 @@ private:
     // from the outline shown (same classes, names and places); false otherwise.
     bool repoint(QList<OutlineEntry> &now);
     void treeSelectionChanged();
+    // Makes what DesignerChanged left to do while not shown.
+    void takeDue() const;
 
     TvdxTreePanel *FTreePanel = nullptr;
     TvdxTreeView *FTree = nullptr;
@@ -89,6 +104,9 @@ private:
     TvdxCustomDesigner *FDesigner = nullptr;
     TvdxReport *FReport = nullptr;
     bool FUpdating = false;
+    // Changes of the designer noted while not shown.
+    bool FDesignDue = false;
+    bool FSelectionDue = false;
     QList<QTreeWidgetItem *> FSelectedNodeList;
     QPointer<QMenu> FPopupMenu;
 };

@@ -6,6 +6,7 @@
 #include "common/TestSupport.h"
 #include "designer/inspector/vdxInsp.h"
 #include "designer/scripteditor/vdxSynMemo.h"
+#include "designer/shell/commands/vdxDesignerToolbars.h"
 #include "designer/shell/vdxDesgn.h"
 #include "designer/trees/vdxDataTree.h"
 #include "designer/trees/vdxReportTree.h"
@@ -193,53 +194,69 @@ TEST_F(DesignerWiringTest, TheInspectorFollowsTheSelectionAndItsCommitsReachTheT
     EXPECT_NE(reread()->FindObject(QStringLiteral("Total")), nullptr);
 }
 
-// Closed, the inspector lists the selection once it is opened again or asked
-// for its rows: what the window has selected then, never an object deleted
-// meanwhile.
-TEST_F(DesignerWiringTest, AClosedInspectorListsWhatIsSelectedWhenOpenedOrAsked)
+// Closed, the inspector and the report tree follow the window once they are
+// opened again or asked: they show what the window has selected then, never
+// an object deleted meanwhile.
+TEST_F(DesignerWiringTest, ClosedToolWindowsShowWhatIsSelectedWhenOpenedOrAsked)
 {
     TvdxObjectInspector *insp = inspector();
     ASSERT_NE(insp, nullptr);
+    auto *tree = qobject_cast<TvdxReportTreeForm *>(form->ReportTree()->parentWidget());
+    ASSERT_NE(tree, nullptr);
+    QAction *treeSwitch = vdxDesignerAction(form, QStringLiteral("ReportTreeTBCmd"));
+    ASSERT_NE(treeSwitch, nullptr);
     auto nameRow = [insp] {
         for (int r = 0; r < insp->RowCount(); ++r)
             if (insp->RowPath(r) == QLatin1String("Name"))
                 return insp->RowItem(r)->Editor()->GetValue();
         return QString();
     };
-    auto switchInspector = [this] {
+    auto selectedNodes = [tree] {
+        QStringList names;
+        for (QTreeWidgetItem *node : tree->Tree()->selectedItems())
+            names << node->text(0);
+        return names;
+    };
+    // F11 for the inspector, the View menu's switch for the tree.
+    auto switchBoth = [this, treeSwitch] {
         form->Workspace()->setFocus();
         QTest::keyClick(form->Workspace(), Qt::Key_F11);
+        treeSwitch->trigger();
         QApplication::processEvents();
     };
-    const QString pageName = nameRow();
-    ASSERT_FALSE(pageName.isEmpty());
-
-    switchInspector();
+    switchBoth();
     ASSERT_FALSE(insp->isVisible());
+    ASSERT_FALSE(tree->isVisible());
     clickOn(memo());
     ASSERT_EQ(form->SelectedObjects()->Count(), 1);
     EXPECT_EQ(nameRow(), QStringLiteral("Memo1"));
-    switchInspector();
+    EXPECT_EQ(selectedNodes(), QStringList{QStringLiteral("Memo1")});
+    switchBoth();
     ASSERT_TRUE(insp->isVisible());
+    ASSERT_TRUE(tree->isVisible());
     EXPECT_EQ(nameRow(), QStringLiteral("Memo1"));
     EXPECT_TRUE(insp->ObjectsCB()->currentText().startsWith(QStringLiteral("Memo1")))
         << qPrintable(insp->ObjectsCB()->currentText());
+    EXPECT_EQ(selectedNodes(), QStringList{QStringLiteral("Memo1")});
 
-    // Deleted while the inspector is closed: opened again, it lists what the
-    // window selected instead, and its object list no longer names the memo.
-    switchInspector();
+    // Deleted while both are closed: opened again, they show what the window
+    // selected instead, and neither names the memo any more.
+    switchBoth();
     ASSERT_FALSE(insp->isVisible());
     QTest::keyClick(form->Workspace(), Qt::Key_Delete);
     QApplication::processEvents();
     ASSERT_EQ(memo(), nullptr);
     ASSERT_EQ(form->SelectedObjects()->Count(), 1);
     const QString selected = form->SelectedObjects()->Items(0)->Name();
-    switchInspector();
+    switchBoth();
     ASSERT_TRUE(insp->isVisible());
+    ASSERT_TRUE(tree->isVisible());
     EXPECT_EQ(nameRow(), selected);
+    EXPECT_EQ(selectedNodes(), QStringList{selected});
     for (int i = 0; i < insp->ObjectsCB()->count(); ++i)
         EXPECT_FALSE(insp->ObjectsCB()->itemText(i).startsWith(QStringLiteral("Memo1")))
             << qPrintable(insp->ObjectsCB()->itemText(i));
+    EXPECT_TRUE(tree->Tree()->findItems(QStringLiteral("Memo1"), Qt::MatchExactly | Qt::MatchRecursive).isEmpty());
 }
 
 // A field picked in the data tree is the window's data expression; dropped on
