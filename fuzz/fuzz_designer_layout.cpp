@@ -52,9 +52,10 @@ struct DesignerWindow {
         form->FreeOnClose = false;
         report.SetDesigner(form);
         form->ReloadReport();
-        // Edits made by the gestures below leave the inspector as it is (a
-        // change of the selection still refreshes it, as every page shown
-        // does): refreshing it after each edit took half of an input's time.
+        // Edits made by the gestures below leave the inspector as it is:
+        // refreshing it after each edit took half of an input's time. (Not
+        // shown, it lists a selection only when asked; the loop below asks
+        // for the rows of each page shown.)
         form->DisableInspectorUpdate();
     }
 };
