@@ -9,6 +9,7 @@
 #include "export/pdf/vdxExportHelpers.h"
 #include "export/pdf/vdxExportPDFFonts.h"
 #include "export/pdf/vdxExportPDFText.h"
+#include "platform/Rounding.h"
 
 #include <QRect>
 #include <cmath>
@@ -52,7 +53,8 @@ TEMFtoPDFExport::TEMFFont TEMFtoPDFExport::CreateEMFFont()
         f.DownSizeFactor = Fonts->Get(index)->FontHeightToPointSizeFactor();
     }
     f.PreciseSize = Len(dc.FontSize() * f.DownSizeFactor);
-    f.Size = int(std::nearbyint(f.PreciseSize));
+    // A recorded height can be any 32-bit value times the page scale.
+    f.Size = RoundInt(f.PreciseSize);
     return f;
 }
 
