@@ -50,10 +50,21 @@ protected:
         row->SetName(QStringLiteral("Row"));
         row->SetBounds(0, 40, 300, 20);
         row->SetDataSet(&dataSet);
-        auto *memo = new TvdxMemoView(row);
-        memo->SetName(QStringLiteral("Name"));
-        memo->SetBounds(0, 0, 200, 20);
-        memo->SetText(QStringLiteral("[M.\"id\"]: [M.\"name\"]"));
+        addMemo(row, "Name", 0, 200, QStringLiteral("[M.\"id\"]: [M.\"name\"]"));
+    }
+    // A memo 20 pixels high at the top of its band.
+    static TvdxMemoView *addMemo(TvdxComponent *band, const char *name, int left, int width, const QString &text)
+    {
+        auto *memo = new TvdxMemoView(band);
+        memo->SetName(QLatin1String(name));
+        memo->SetBounds(left, 0, width, 20);
+        memo->SetText(text);
+        return memo;
+    }
+    QString scriptLog() const
+    {
+        TovCustomVariable *log = report->Script()->FindLocal(QStringLiteral("Log"));
+        return log ? log->GetValue().toString() : QStringLiteral("<no Log>");
     }
     void setScript(const QString &text) { report->SetScriptText(text.split(QLatin1Char('\n'))); }
     Variant variable(const char *name) const { return report->Variables()->GetVariable(QLatin1String(name)); }
@@ -116,16 +127,10 @@ TEST_F(EngineScriptTest, ScriptEventsOfTheRunAndDataInTextObjects)
 // expressions and after-data handler see.
 TEST_F(EngineScriptTest, SelfIsTheObjectAtEachStepOfItsOutput)
 {
-    auto *mark = new TvdxMemoView(row);
-    mark->SetName(QStringLiteral("Mark"));
-    mark->SetBounds(200, 0, 50, 20);
-    mark->SetText(QStringLiteral("[Self.Name]"));
+    TvdxMemoView *mark = addMemo(row, "Mark", 200, 50, QStringLiteral("[Self.Name]"));
     mark->SetOnBeforePrint(QStringLiteral("MarkBefore"));
     mark->SetOnAfterData(QStringLiteral("AfterData"));
-    auto *plain = new TvdxMemoView(row);
-    plain->SetName(QStringLiteral("Plain"));
-    plain->SetBounds(250, 0, 50, 20);
-    plain->SetText(QStringLiteral("p"));
+    TvdxMemoView *plain = addMemo(row, "Plain", 250, 50, QStringLiteral("p"));
     plain->SetOnAfterData(QStringLiteral("AfterData"));
     setScript(QStringLiteral("var Log: String;\n"
                              "procedure MarkBefore(Sender: Variant);\n"
@@ -134,9 +139,7 @@ TEST_F(EngineScriptTest, SelfIsTheObjectAtEachStepOfItsOutput)
                              "begin Log := Log + 'D' + Self.Name + ' ' end;\n"
                              "begin end."));
     ASSERT_TRUE(report->PrepareReport(true)) << report->ErrorMessage().toStdString();
-    TovCustomVariable *log = report->Script()->FindLocal(QStringLiteral("Log"));
-    ASSERT_NE(log, nullptr);
-    EXPECT_EQ(log->GetValue().toString(), QStringLiteral("BMark DMark DPlain ").repeated(3));
+    EXPECT_EQ(scriptLog(), QStringLiteral("BMark DMark DPlain ").repeated(3));
     EXPECT_EQ(memoLines(), (QStringList{"1: one", "Mark", "p", "2: two", "Mark", "p", "3: three", "Mark", "p"}));
 }
 
@@ -149,10 +152,7 @@ TEST_F(EngineScriptTest, SelfIsTheLastObjectPutOutWhenAScriptOrHookRuns)
     auto *extra = new TvdxChild(page);
     extra->SetName(QStringLiteral("Extra"));
     extra->SetBounds(0, 200, 300, 20);
-    auto *inner = new TvdxMemoView(extra);
-    inner->SetName(QStringLiteral("Inner"));
-    inner->SetBounds(0, 0, 50, 20);
-    inner->SetText(QStringLiteral("x"));
+    addMemo(extra, "Inner", 0, 50, QStringLiteral("x"));
     row->SetOnBeforePrint(QStringLiteral("RowBefore"));
     setScript(QStringLiteral("var Log: String;\n"
                              "procedure RowBefore(Sender: Variant);\n"
@@ -169,9 +169,7 @@ TEST_F(EngineScriptTest, SelfIsTheLastObjectPutOutWhenAScriptOrHookRuns)
             hooked << c->Name() + QLatin1Char('=') + selfName();
     };
     ASSERT_TRUE(report->PrepareReport(true)) << report->ErrorMessage().toStdString();
-    TovCustomVariable *log = report->Script()->FindLocal(QStringLiteral("Log"));
-    ASSERT_NE(log, nullptr);
-    EXPECT_EQ(log->GetValue().toString(), QStringLiteral("Inner ").repeated(3));
+    EXPECT_EQ(scriptLog(), QStringLiteral("Inner ").repeated(3));
     QStringList expected;
     for (int i = 0; i < 3; ++i)
         expected << QStringLiteral("Inner=Inner") << QStringLiteral("Name=Name");
