@@ -15,6 +15,36 @@ namespace {
 
 QPointF pt(const TPoint &p) { return QPointF(p.X, p.Y); }
 
+// The canvas pen as a QPen.
+QPen penOf(const CanvasPen &cp);
+
+// Whether the brush is the plain solid brush of c (setting that again
+// changes nothing).
+bool holdsSolid(const QBrush &held, const QColor &c)
+{
+    return held.style() == Qt::SolidPattern && held.color() == c && held.transform().isIdentity();
+}
+
+// Sets the canvas brush on the painter (make gives it as a QBrush); false
+// when it fills nothing. A plain solid brush the painter holds already is
+// kept: each QBrush made allocates, and painting sets one per filled shape.
+template <class Make>
+bool setCanvasBrush(QPainter &p, const CanvasBrush &cb, Make make)
+{
+    if (cb.style == BrushStyle::Clear) {
+        p.setBrush(Qt::NoBrush);
+        return false;
+    }
+    if (cb.style == BrushStyle::Solid) {
+        if (const QColor c = toQColor(cb.color); !holdsSolid(p.brush(), c))
+            p.setBrush(QBrush(c));
+        return true;
+    }
+    const QBrush b = make();
+    p.setBrush(b);
+    return b.style() != Qt::NoBrush;
+}
+
 Qt::FillRule fillRule(PolyFillMode m)
 {
     return m == PolyFillMode::Winding ? Qt::WindingFill : Qt::OddEvenFill;
@@ -535,7 +565,21 @@ void QPainterCanvas::transformChanged()
 
 QPen QPainterCanvas::makePen() const
 {
-    const CanvasPen &cp = m_state.pen;
+    // The last pen made is handed out again while the state asks for the
+    // same: making one allocates, and painting asks for one per line.
+    thread_local std::optional<CanvasPen> madeOf;
+    thread_local QPen made;
+    if (!madeOf || !(*madeOf == m_state.pen)) {
+        made = penOf(m_state.pen);
+        madeOf = m_state.pen;
+    }
+    return made;
+}
+
+namespace {
+
+QPen penOf(const CanvasPen &cp)
+{
     if (cp.style == PenStyle::Null)
         return QPen(Qt::NoPen);
     QPen pen(toQColor(cp.color));
@@ -589,6 +633,8 @@ QPen QPainterCanvas::makePen() const
         pen.setDashPattern(pattern);
     return pen;
 }
+
+} // namespace
 
 QBrush QPainterCanvas::makeBrush() const
 {
@@ -646,12 +692,13 @@ void QPainterCanvas::applyMode(PenMode mode)
         break;
     }
     m_p->setBackgroundMode(m_state.bkMode == BkMode::Opaque ? Qt::OpaqueMode : Qt::TransparentMode);
-    m_p->setBackground(toQColor(m_state.bkColor));
+    if (const QColor bk = toQColor(m_state.bkColor); !holdsSolid(m_p->background(), bk))
+        m_p->setBackground(bk);
 }
 
 bool QPainterCanvas::usePen()
 {
-    QPen pen = makePen();
+    const QPen pen = makePen();
     m_p->setPen(pen);
     m_p->setBrush(Qt::NoBrush);
     applyMode(m_state.pen.mode);
@@ -660,11 +707,10 @@ bool QPainterCanvas::usePen()
 
 bool QPainterCanvas::useBrush()
 {
-    QBrush b = makeBrush();
     m_p->setPen(Qt::NoPen);
-    m_p->setBrush(b);
+    const bool fills = setCanvasBrush(*m_p, m_state.brush, [this] { return makeBrush(); });
     applyMode(m_state.pen.mode);
-    return b.style() != Qt::NoBrush;
+    return fills;
 }
 
 QRectF QPainterCanvas::shapeRect(const TRect &r) const
@@ -681,12 +727,10 @@ QRectF QPainterCanvas::shapeRect(const TRect &r) const
 void QPainterCanvas::drawShape(const QPainterPath &path)
 {
     touch(path.controlPointRect(), penReach());
-    QBrush b = makeBrush();
-    QPen p = makePen();
+    const QPen p = makePen();
     applyMode(m_state.pen.mode);
     m_p->setPen(Qt::NoPen);
-    m_p->setBrush(b);
-    if (b.style() != Qt::NoBrush)
+    if (setCanvasBrush(*m_p, m_state.brush, [this] { return makeBrush(); }))
         m_p->drawPath(path);
     if (p.style() != Qt::NoPen) {
         m_p->setPen(p);

@@ -3,6 +3,7 @@
 #include "core/vdVariant.h"
 #include "core/vdxRes.h"
 #include "platform/Canvas.h"
+#include "platform/PolygonRegion.h"
 
 namespace {
 } // namespace
@@ -220,7 +221,7 @@ void TvdxShapeView::paintShape()
     if (m_shape != skDiagonal1 && m_shape != skDiagonal2 && FillType() != ftBrush) {
         const int saved = c.SaveDC();
         const QPainterPath path = c.WorldTransform().map(outlinePath());
-        const QRegion region(path.toFillPolygon().toPolygon(), Qt::WindingFill);
+        const QRegion region = PolygonRegion(path.toFillPolygon().toPolygon(), Qt::WindingFill);
         c.SelectClipRegion(&region, ClipMode::And);
         PaintFill();
         c.RestoreDC(saved);

@@ -174,6 +174,30 @@ TEST_F(DesignerToolbarsTest, AMemoMadeBoldMakesTheNextMemoBold)
     EXPECT_TRUE(m->Font()->Style().testFlag(TvdFont::fsBold));
 }
 
+// The buttons an update sets are kept between updates: one renamed is let go
+// of, and the control now bearing the name follows the selection instead.
+TEST_F(DesignerToolbarsTest, ARenamedButtonIsLetGoAndTheOneNowNamedSoFollowsTheSelection)
+{
+    select({memo(1)});
+    QToolButton *left = vdxDesignerButton(form, QStringLiteral("TextAlignLeftB"));
+    ASSERT_NE(left, nullptr);
+    ASSERT_TRUE(left->isEnabled());
+    left->setObjectName(QStringLiteral("FormerTextAlignLeftB"));
+    auto *successor = new QToolButton(left->parentWidget());
+    successor->setObjectName(QStringLiteral("TextAlignLeftB"));
+    successor->setCheckable(true);
+    // The page alone selected: no text to align.
+    select({form->Page()});
+    EXPECT_FALSE(successor->isEnabled());
+    EXPECT_TRUE(left->isEnabled());
+    select({memo(1)});
+    EXPECT_TRUE(successor->isEnabled());
+    EXPECT_TRUE(successor->isChecked()) << "the memo's text runs from the left";
+    select({form->Page()});
+    EXPECT_FALSE(successor->isEnabled());
+    EXPECT_TRUE(left->isEnabled());
+}
+
 TEST_F(DesignerToolbarsTest, TheLineToolStaysArmed)
 {
     TDesignerWorkspace *ws = form->Workspace();

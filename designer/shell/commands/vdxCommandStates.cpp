@@ -33,7 +33,8 @@ namespace vdxCommandStates_cpp {
 // The controls an update sets, each found once per window and kept by the
 // address of its name (the names here are literals): an update sets about a
 // hundred, and even the window's cached lookup by name took three quarters of
-// it. A control gone or renamed since is looked up again.
+// it. A control gone or renamed since is looked up again (a rename lets go
+// of it: comparing the name on every use copied it each time).
 class StateControls {
 public:
     explicit StateControls(TvdxDesignerForm *form) : m_form(form), m_found(foundOf(form)) {}
@@ -41,8 +42,11 @@ public:
     QObject *named(const char *name, const QMetaObject &type)
     {
         QPointer<QObject> &slot = m_found.slot(name, &type);
-        if (!slot || slot->objectName() != QLatin1StringView(name))
+        if (!slot) {
             slot = vdxDesignerNamed(m_form, QLatin1StringView(name), type);
+            if (slot)
+                QObject::connect(slot, &QObject::objectNameChanged, m_form, [&slot] { slot.clear(); });
+        }
         return slot;
     }
     QComboBox *box(const char *name) { return static_cast<QComboBox *>(named(name, QComboBox::staticMetaObject)); }
