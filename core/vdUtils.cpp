@@ -142,6 +142,14 @@ void TvdWideStrings::SetText(const QString &text)
     m_list.clear();
     qsizetype start = 0;
     const qsizetype n = text.size();
+    // Sized once (one more for a caller that adds a last empty line): growing
+    // a list of many lines step by step copies it again and again.
+    const char16_t *d = reinterpret_cast<const char16_t *>(text.utf16());
+    qsizetype breaks = 0;
+    for (qsizetype k = 0; k < n; ++k)
+        if (d[k] == u'\n' || (d[k] == u'\r' && (k + 1 == n || d[k + 1] != u'\n')))
+            ++breaks;
+    m_list.reserve(breaks + 1);
     qsizetype i = 0;
     while (i < n) {
         const QChar c = text.at(i);

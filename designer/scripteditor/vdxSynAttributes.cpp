@@ -333,13 +333,42 @@ void TvdxSynAttributes::SetCapacity(int value)
     m_capacity = value;
 }
 
+qsizetype TvdxSynAttributes::lineLength(int index) const
+{
+    const qsizetype end = size_t(index) + 1 < m_starts.size() ? m_starts[size_t(index) + 1] : m_all.size();
+    return end - m_starts[size_t(index)] - 2;
+}
+
+void TvdxSynAttributes::moveStarts(int from, qsizetype delta)
+{
+    for (size_t i = size_t(from); i < m_starts.size(); ++i)
+        m_starts[i] += delta;
+}
+
+void TvdxSynAttributes::appendLine(qsizetype len)
+{
+    m_starts.push_back(m_all.size());
+    m_all.append(len, char(vdxAttrUnknown));
+    m_all.append(2, '\0');
+}
+
+QByteArrayView TvdxSynAttributes::LineView(int index) const
+{
+    return QByteArrayView(m_all.constData() + m_starts[size_t(index)], lineLength(index));
+}
+
 void TvdxSynAttributes::SetCount(int value)
 {
     if (value < 0)
         throw Exception(QStringLiteral("Invalid count %1").arg(value));
     if (value > m_capacity)
         m_capacity = value;
-    m_lines.resize(size_t(value));
+    if (value < Count()) {
+        Truncate(value);
+        return;
+    }
+    while (Count() < value)
+        appendLine(0);
 }
 
 void TvdxSynAttributes::Delete(int index)
@@ -347,7 +376,10 @@ void TvdxSynAttributes::Delete(int index)
     if (index < 0 || index >= Count())
         throw Exception(QStringLiteral("Error Message"));
     m_updating = true;
-    m_lines.erase(m_lines.begin() + index);
+    const qsizetype n = lineLength(index) + 2;
+    m_all.remove(m_starts[size_t(index)], n);
+    m_starts.erase(m_starts.begin() + index);
+    moveStarts(index, -n);
     m_updating = false;
 }
 
@@ -355,39 +387,38 @@ void TvdxSynAttributes::Truncate(int index)
 {
     if (index < 0)
         index = 0;
-    if (index < Count())
-        m_lines.resize(size_t(index));
+    if (index < Count()) {
+        // The buffer keeps its capacity for the lines lexed again next.
+        m_all.truncate(m_starts[size_t(index)]);
+        m_starts.resize(size_t(index));
+    }
 }
 
 void TvdxSynAttributes::SetLineLen(int index, int newLen)
 {
-    m_lines[size_t(index)] = QByteArray(std::max(0, newLen), char(vdxAttrUnknown));
+    PutLine(index, QByteArray(std::max(0, newLen), char(vdxAttrUnknown)));
 }
 
-QByteArray TvdxSynAttributes::GetAllAttributes() const
+void TvdxSynAttributes::PutLine(int index, const QByteArray &line)
 {
-    qsizetype total = 0;
-    for (const QByteArray &l : m_lines)
-        total += l.size() + 2;
-    QByteArray all;
-    all.reserve(total);
-    for (const QByteArray &l : m_lines) {
-        all += l;
-        all += QByteArray(2, '\0');
-    }
-    return all;
+    const qsizetype old = lineLength(index);
+    m_all.replace(m_starts[size_t(index)], old, line);
+    moveStarts(index + 1, line.size() - old);
 }
+
+QByteArray TvdxSynAttributes::GetAllAttributes() const { return m_all; }
 
 void TvdxSynAttributes::SetAllAttributes(const QByteArray &attr)
 {
-    qsizetype at = 0;
-    for (QByteArray &l : m_lines) {
+    char *const buf = m_all.data();
+    for (int i = 0; i < Count(); ++i) {
+        const qsizetype at = m_starts[size_t(i)];
         if (at >= attr.size())
             break;
-        const qsizetype n = std::min<qsizetype>(l.size(), attr.size() - at);
+        // An empty line still has its line break; the break bytes stay.
+        const qsizetype n = std::min<qsizetype>(lineLength(i), attr.size() - at);
         if (n > 0)
-            std::copy(attr.constBegin() + at, attr.constBegin() + at + n, l.begin());
-        at += l.size() + 2; // an empty line still has its line break
+            std::copy(attr.constBegin() + at, attr.constBegin() + at + n, buf + at);
     }
 }
 
@@ -398,14 +429,19 @@ void TvdxSynAttributes::UpdateSyntax(int endLine, const QStringList &text)
         return;
     m_updating = true;
     const int first = Count();
-    SetCount(endLine + 1);
+    if (endLine + 1 > m_capacity)
+        m_capacity = endLine + 1;
+    qsizetype total = m_all.size();
     for (int i = first; i <= endLine; ++i)
-        SetLineLen(i, int(text[i].size()));
-    QByteArray all = GetAllAttributes();
-    const int len = int(all.size());
-    // One pointer for the whole pass: indexing the array checks for sharing
-    // on every byte.
-    char *const buf = all.data();
+        total += text[i].size() + 2;
+    m_all.reserve(total);
+    m_starts.reserve(size_t(endLine) + 1);
+    for (int i = first; i <= endLine; ++i)
+        appendLine(text[i].size());
+    const int len = int(m_all.size());
+    // The store is the joined buffer: one pointer for the whole pass, as
+    // indexing the array checks for sharing on every byte.
+    char *const buf = m_all.data();
     // Restart before the last run of plain text, so that comments and
     // strings that span lines are lexed again as a whole.
     int start = 1;
@@ -445,7 +481,6 @@ void TvdxSynAttributes::UpdateSyntax(int endLine, const QStringList &text)
             assign(from, from + 1, caText);
         }
     }
-    SetAllAttributes(all);
     m_updating = false;
 }
 
@@ -453,5 +488,5 @@ void TvdxSynAttributes::UpdateSyntaxDialect()
 {
     if (m_parser && m_dialects)
         vdxApplyDialectToParser(*m_parser, *m_dialects->ActiveDialicet());
-    m_lines.clear();
+    Truncate(0);
 }

@@ -3,6 +3,7 @@
 // styles give words their own colours.
 #pragma once
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QColor>
 #include <QStringList>
 #include <functional>
@@ -123,7 +124,7 @@ public:
     TvdxSynAttributes(TovParser *parser, TvdxSynDialectStyles *dialects);
     ~TvdxSynAttributes();
 
-    int Count() const { return int(m_lines.size()); }
+    int Count() const { return int(m_starts.size()); }
     void SetCount(int value);
     int Capacity() const { return m_capacity; }
     void SetCapacity(int value);
@@ -131,8 +132,10 @@ public:
     // Drops every line from index on.
     void Truncate(int index);
     void SetLineLen(int index, int newLen);
-    const QByteArray &GetLine(int index) const { return m_lines[size_t(index)]; }
-    void PutLine(int index, const QByteArray &line) { m_lines[size_t(index)] = line; }
+    QByteArray GetLine(int index) const { return LineView(index).toByteArray(); }
+    // The line's bytes in place, valid until the next change.
+    QByteArrayView LineView(int index) const;
+    void PutLine(int index, const QByteArray &line);
     bool Updating() const { return m_updating; }
 
     QByteArray GetAllAttributes() const;
@@ -143,9 +146,18 @@ public:
     void UpdateSyntaxDialect();
 
 private:
+    void appendLine(qsizetype len);
+    qsizetype lineLength(int index) const;
+    void moveStarts(int from, qsizetype delta);
+
     TovParser *m_parser;
     TvdxSynDialectStyles *m_dialects;
-    std::vector<QByteArray> m_lines;
+    // The lines kept joined, each followed by its two break bytes, as
+    // GetAllAttributes gives them; m_starts holds where each line begins. A
+    // pass then lexes in place, instead of building an array per line and
+    // copying every line into a joined buffer and back.
+    QByteArray m_all;
+    std::vector<qsizetype> m_starts;
     int m_capacity = 0;
     bool m_updating = false;
 };

@@ -193,8 +193,18 @@ void TvdxSyntaxMemo::addUndo()
     m_typedSinceSnapshot = false;
     if (!m_moved)
         return;
-    m_undo << QStringLiteral("%1%2").arg(m_pos.x(), 5).arg(m_pos.y(), 5) + m_lines.join(QStringLiteral("\r\n"))
-                  + QStringLiteral("\r\n");
+    // Built in one buffer: a snapshot is the whole text.
+    qsizetype total = 10;
+    for (const QString &l : m_lines)
+        total += l.size() + 2;
+    QString entry;
+    entry.reserve(total);
+    entry += QStringLiteral("%1%2").arg(m_pos.x(), 5).arg(m_pos.y(), 5);
+    for (const QString &l : m_lines) {
+        entry += l;
+        entry += QLatin1String("\r\n");
+    }
+    m_undo << entry;
     while (m_undo.size() > MaxUndo)
         m_undo.removeFirst();
     m_moved = false;

@@ -334,18 +334,19 @@ void TvdxSyntaxMemo::Paint(QPainter &p)
         const int line = li + 1;
         const int y = (li - firstLine) * ch;
         const QString &text = m_lines[li];
-        const QByteArray *attrs = li < synCount && !m_synAttributes->Updating() ? &m_synAttributes->GetLine(li) : nullptr;
+        const QByteArrayView attrs =
+            li < synCount && !m_synAttributes->Updating() ? m_synAttributes->LineView(li) : QByteArrayView();
         const bool active = line == m_activeLine;
         const int firstCol = m_offset.x() + 1;
         const int lastCol = std::min<int>(int(text.size()), m_offset.x() + m_windowSize.x() + 1);
         int x = m_gutterWidth;
         int col = firstCol;
         while (col <= lastCol) {
-            const int attr = attrs && col - 1 < attrs->size() ? int(quint8(attrs->at(col - 1))) : int(caText);
+            const int attr = col - 1 < attrs.size() ? int(quint8(attrs[col - 1])) : int(caText);
             const bool sel = inSel(col, line);
             int end = col + 1;
             while (end <= lastCol) {
-                const int a2 = attrs && end - 1 < attrs->size() ? int(quint8(attrs->at(end - 1))) : int(caText);
+                const int a2 = end - 1 < attrs.size() ? int(quint8(attrs[end - 1])) : int(caText);
                 if (a2 != attr || inSel(end, line) != sel)
                     break;
                 ++end;

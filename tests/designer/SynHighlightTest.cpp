@@ -2,6 +2,7 @@
 // that span lines across edits, dialect styles and their storage, and the
 // lazy lexing that stops at the painted window.
 #include "designer/scripteditor/vdxSynMemo.h"
+#include "platform/Exception.h"
 #include "platform/IniFile.h"
 
 #include <QTest>
@@ -243,6 +244,127 @@ TEST_F(SynHighlight, ALanguageChosenAgainLexesAsWhenChosenFirst)
             EXPECT_EQ(lex(m, first), expected) << first << " after " << before;
         }
     }
+}
+
+// The store keeps every line's bytes where a pass and the painter find them,
+// through each way of changing a line: compared with plain per-line arrays.
+TEST_F(SynHighlight, AttributeStoreKeepsEveryLineThroughItsChanges)
+{
+    TvdxSynAttributes &store = memo->SynAttributes();
+    std::vector<QByteArray> model;
+    enum Op { Count, LineLen, Put, Delete, Truncate, SetAll };
+    struct Step {
+        const char *name;
+        Op op;
+        int index;
+        QByteArray bytes;
+    };
+    const QByteArray unknown3(3, char(vdxAttrUnknown));
+    const Step steps[] = {
+        {"grow to four empty lines", Count, 4, {}},
+        {"size the second", LineLen, 1, {}},
+        {"put a longer first", Put, 0, QByteArray("\x01\x02\x03\x03\x03\x03", 6)},
+        {"put a shorter first", Put, 0, QByteArray("\x05", 1)},
+        {"put the last", Put, 3, QByteArray("\x02\x02", 2)},
+        {"empty the second", Put, 1, QByteArray()},
+        {"size the third", LineLen, 2, {}},
+        {"delete the first", Delete, 0, {}},
+        {"set all from a short buffer", SetAll, 0, QByteArray("\x04\x04\x00\x00\x01\x01\x01", 7)},
+        {"grow to six", Count, 6, {}},
+        {"put the fifth", Put, 4, QByteArray("\x03\x03\x03", 3)},
+        {"delete the last", Delete, 4, {}},
+        {"delete one in the middle", Delete, 1, {}},
+        {"drop from the second on", Truncate, 1, {}},
+        {"drop nothing beyond the end", Truncate, 7, {}},
+        {"shrink to none", Count, 0, {}},
+    };
+    for (const Step &s : steps) {
+        switch (s.op) {
+        case Count:
+            store.SetCount(s.index);
+            model.resize(size_t(s.index));
+            break;
+        case LineLen:
+            store.SetLineLen(s.index, 3);
+            model[size_t(s.index)] = unknown3;
+            break;
+        case Put:
+            store.PutLine(s.index, s.bytes);
+            model[size_t(s.index)] = s.bytes;
+            break;
+        case Delete:
+            store.Delete(s.index);
+            model.erase(model.begin() + s.index);
+            break;
+        case Truncate:
+            store.Truncate(s.index);
+            if (size_t(s.index) < model.size())
+                model.resize(size_t(s.index));
+            break;
+        case SetAll: {
+            // Line by line, the two break bytes after each skipped.
+            qsizetype at = 0;
+            for (QByteArray &l : model) {
+                for (qsizetype k = 0; k < l.size() && at + k < s.bytes.size(); ++k)
+                    l[k] = s.bytes[at + k];
+                at += l.size() + 2;
+            }
+            store.SetAllAttributes(s.bytes);
+            break;
+        }
+        }
+        QByteArray joined;
+        for (const QByteArray &l : model)
+            joined += l + QByteArray(2, '\0');
+        ASSERT_EQ(store.Count(), int(model.size())) << s.name;
+        EXPECT_EQ(store.GetAllAttributes(), joined) << s.name;
+        for (int i = 0; i < store.Count(); ++i) {
+            EXPECT_EQ(store.GetLine(i), model[size_t(i)]) << s.name << ", line " << i;
+            EXPECT_EQ(store.LineView(i), model[size_t(i)]) << s.name << ", line " << i;
+        }
+    }
+    EXPECT_THROW(store.Delete(0), Exception);
+    EXPECT_THROW(store.SetCount(-1), Exception);
+}
+
+// Typing into a line, by keys, colours the text as an editor given the new
+// text from the start does; undoing it brings back the colours and the pixels
+// of every line.
+TEST_F(SynHighlight, TypingIntoALineAndUndoKeepTheOtherLinesColours)
+{
+    memo->show();
+    memo->setFocus();
+    memo->SetSyntax(QStringLiteral("VevuvaRirivo"));
+    memo->SetLines({QStringLiteral("begin"), QStringLiteral("  { open"), QStringLiteral("  x := 1;"),
+                    QStringLiteral("  } y := 'a';"), QStringLiteral("  z := 2; // note"), QStringLiteral("end.")});
+    auto freshColours = [](const QStringList &lines) {
+        TvdxSyntaxMemo m;
+        m.resize(600, 300);
+        m.show();
+        m.SetSyntax(QStringLiteral("VevuvaRirivo"));
+        m.SetLines(lines);
+        m.viewport()->grab();
+        return m.SynAttributes().GetAllAttributes();
+    };
+    memo->SetPos(3, 3);
+    const QImage before = memo->viewport()->grab().toImage();
+    const QByteArray colours = memo->SynAttributes().GetAllAttributes();
+    ASSERT_EQ(colours, freshColours(memo->Lines()));
+    // Inside the comment, then closing it early: the lines below it change
+    // colour, the ones above keep theirs.
+    QTest::keyClicks(memo.get(), QStringLiteral("ab"));
+    memo->viewport()->grab();
+    EXPECT_EQ(memo->SynAttributes().GetAllAttributes(), freshColours(memo->Lines()));
+    QTest::keyClicks(memo.get(), QStringLiteral("} w"));
+    memo->viewport()->grab();
+    const QByteArray closed = memo->SynAttributes().GetAllAttributes();
+    EXPECT_EQ(closed, freshColours(memo->Lines()));
+    EXPECT_EQ(memo->SynAttributes().GetLine(0), QByteArray(5, char(caKeyword)));
+    EXPECT_EQ(int(memo->SynAttributes().GetLine(3)[6]), caText); // y, no longer in the comment
+    QTest::keyClick(memo.get(), Qt::Key_Z, Qt::ControlModifier);
+    ASSERT_EQ(memo->Lines().at(2), QStringLiteral("  x := 1;"));
+    EXPECT_EQ(memo->viewport()->grab().toImage(), before);
+    EXPECT_EQ(memo->SynAttributes().GetAllAttributes(), colours);
 }
 
 } // namespace
