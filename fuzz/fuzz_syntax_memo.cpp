@@ -6,6 +6,7 @@
 #include "designer/scripteditor/vdxSynMemo.h"
 #include "fuzz/FuzzApplication.h"
 
+#include <QImage>
 #include <QKeyEvent>
 #include <cstdint>
 
@@ -78,7 +79,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         checkFuzzMemo(memo);
     }
     memo.EnsureSyntax(int(memo.Lines().size()) - 1);
-    memo.grab();
+    // Painted as grab() paints, into one canvas for every input: a fresh
+    // pixmap per input, mapped, faulted in and unmapped under the sanitizer,
+    // took about a quarter of each run.
+    static QImage canvas(memo.size(), QImage::Format_ARGB32_Premultiplied);
+    canvas.fill(Qt::transparent);
+    memo.render(&canvas, QPoint(), QRegion(),
+                QWidget::DrawWindowBackground | QWidget::DrawChildren | QWidget::IgnoreMask);
     checkFuzzMemo(memo);
     return 0;
 }
