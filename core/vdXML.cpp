@@ -1040,7 +1040,7 @@ void TvdXMLWriter::line()
 {
     if (m_autoIndent)
         put("\r\n", 2);
-    if (m_n > kWriteFlushSize)
+    if (m_n > kWriteFlushSize && !m_hold)
         flush();
 }
 
@@ -1070,7 +1070,7 @@ void TvdXMLWriter::putName(const QString &name)
     m_n += n;
 }
 
-void TvdXMLWriter::putUtf8(const QString &s)
+void TvdXMLWriter::putUtf8(QStringView s)
 {
     if (s.isEmpty())
         return;
@@ -1130,6 +1130,47 @@ bool TvdXMLWriter::loadBack(TvdXMLItem *item)
 
 void TvdXMLWriter::WriteRootItem(TvdXMLItem *root)
 {
+    writeTree(root, 0);
+    flush();
+}
+
+void TvdXMLWriter::StartElement(const QString &name, QStringView text, int depth)
+{
+    putIndent(depth);
+    put('<');
+    putName(name);
+    if (!text.isEmpty()) {
+        if (!text.startsWith(u' '))
+            put(' ');
+        putUtf8(text);
+    }
+}
+
+void TvdXMLWriter::EndEmptyElement()
+{
+    put("/>", 2);
+    line();
+}
+
+void TvdXMLWriter::OpenElement()
+{
+    put('>');
+    line();
+}
+
+void TvdXMLWriter::EndElement(const QString &name, int depth)
+{
+    putIndent(depth);
+    put("</", 2);
+    putName(name);
+    put('>');
+    line();
+}
+
+void TvdXMLWriter::WriteItem(TvdXMLItem *item, int depth) { writeTree(item, depth); }
+
+void TvdXMLWriter::writeTree(TvdXMLItem *root, int base)
+{
     struct Frame {
         TvdXMLItem *item;
         int next;
@@ -1173,15 +1214,15 @@ void TvdXMLWriter::WriteRootItem(TvdXMLItem *root)
             item->Clear();
     };
 
-    writeStart(root, 0);
+    writeStart(root, base);
     while (!stack.empty()) {
         Frame &f = stack.back();
         if (f.next < f.item->Count()) {
             TvdXMLItem *c = f.item->m_items.at(f.next++);
-            writeStart(c, int(stack.size()));
+            writeStart(c, base + int(stack.size()));
             continue;
         }
-        putIndent(int(stack.size()) - 1);
+        putIndent(base + int(stack.size()) - 1);
         put("</", 2);
         putName(f.item->m_name);
         put('>');
@@ -1190,7 +1231,6 @@ void TvdXMLWriter::WriteRootItem(TvdXMLItem *root)
             f.item->Clear();
         stack.pop_back();
     }
-    flush();
 }
 
 // ---- Document ---------------------------------------------------------------------------------

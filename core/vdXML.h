@@ -226,15 +226,33 @@ public:
     // Writes the tree and flushes.
     void WriteRootItem(TvdXMLItem *root);
 
+    // An element written as its parts become known, without an item tree,
+    // in the bytes WriteRootItem gives for the same tree: StartElement puts
+    // "<name attributes", then either EndEmptyElement, or OpenElement, the
+    // children (elements or WriteItem at depth + 1) and EndElement.
+    void StartElement(const QString &name, QStringView text, int depth);
+    void EndEmptyElement();
+    void OpenElement();
+    void EndElement(const QString &name, int depth);
+    // A whole item tree as a child at that depth.
+    void WriteItem(TvdXMLItem *item, int depth);
+    // Keeps everything written until Flush (nothing is flushed when full):
+    // a writer that fails halfway then leaves the stream untouched, once
+    // Discard has dropped what it holds.
+    void HoldOutput() { m_hold = true; }
+    void Flush() { flush(); }
+    void Discard() { m_n = 0; }
+
 private:
     void line(); // ends a line (CR LF with AutoIndent) and flushes when full
     void flush();
+    void writeTree(TvdXMLItem *root, int depth);
     void reserve(qsizetype extra);
     void put(char c) { reserve(1); m_out[m_n++] = c; }
     void put(const char *s, qsizetype n);
     void putIndent(int depth);
     void putName(const QString &name);
-    void putUtf8(const QString &s);
+    void putUtf8(QStringView s);
     void putEscaped(const QString &s);
     bool loadBack(TvdXMLItem *item);
 
@@ -243,6 +261,7 @@ private:
     QIODevice *m_swapStream = nullptr;
     bool m_tempOldFormat = false;
     bool m_autoIndent = false;
+    bool m_hold = false;
     std::unique_ptr<char[]> m_out;
     qsizetype m_cap = 0;
     qsizetype m_n = 0;

@@ -501,7 +501,15 @@ bool walkProperties(TvdPersistent *obj, TvdPersistent *ancestor, const WriterCla
 
 class ObjWriter {
 public:
-    ObjWriter(TvdxXMLSerializer &s, TvdComponent *owner) : m_s(s), m_owner(owner) {}
+    ObjWriter(TvdxXMLSerializer &s, TvdComponent *owner) : m_s(s), m_owner(owner), m_prefix(std::move(spare()))
+    {
+        m_prefix.truncate(0);
+    }
+    // The prefix buffer goes to the next writer: a fresh one per component
+    // regrew from nothing for every nested object it wrote.
+    ~ObjWriter() { spare() = std::move(m_prefix); }
+    ObjWriter(const ObjWriter &) = delete;
+    ObjWriter &operator=(const ObjWriter &) = delete;
     // Fixed: the cached values of Ancestor when it is one that stays unchanged.
     QString write(TvdPersistent *obj, const QString &add, TvdPersistent *ancestor, int depth,
                   TvdxFixedAncestors::Values *fixed = nullptr)
@@ -544,6 +552,11 @@ private:
         out += QLatin1String("=\"");
         out += value;
         out += QLatin1Char('"');
+    }
+    static QString &spare()
+    {
+        thread_local QString buffer;
+        return buffer;
     }
     TvdxXMLSerializer &m_s;
     TvdComponent *m_owner;
@@ -1562,18 +1575,19 @@ void TvdxXMLSerializer::ReadRootComponent(TvdComponent *root, TvdXMLItem *item)
     finishLoading(state);
 }
 
-void TvdxXMLSerializer::writeItem(TvdComponent *c, TvdXMLItem *item, bool saveChildren, int depth)
+QStringView TvdxXMLSerializer::attributesOf(TvdComponent *c, int depth, IvdxSerializerHooks *hooks,
+                                           const QString *&cls, TvdPersistent *&ancestor)
 {
-    IvdxSerializerHooks *hooks = hooksOf(c);
-    TvdPersistent *ancestor = nullptr;
-    QString cls = writerClassOf(c->metaObject()).className;
+    static const QString inherited = QStringLiteral("inherited");
+    ancestor = nullptr;
+    cls = &writerClassOf(c->metaObject()).className;
     if (hooks && hooks->vdxIsAncestor() && OnGetAncestor) {
         OnGetAncestor(c->Name(), ancestor);
-        cls = QStringLiteral("inherited");
+        cls = &inherited;
     }
     // The attributes as written, without the blank before the first one,
-    // made in one buffer for every component and copied at their size
-    // (writing them reaches no other item of any document).
+    // made in one buffer for every component (writing them reaches no other
+    // item of any document).
     thread_local QString buffer;
     QString &text = buffer;
     text.truncate(0);
@@ -1585,13 +1599,64 @@ void TvdxXMLSerializer::writeItem(TvdComponent *c, TvdXMLItem *item, bool saveCh
     }
     ObjWriter(*this, m_owner).append(text, c);
     const qsizetype from = !named && text.startsWith(QLatin1Char(' ')) ? 1 : 0;
-    item->SetName(cls);
-    item->SetText(QString(text.constData() + from, text.size() - from));
+    return QStringView(text).sliced(from);
+}
+
+void TvdxXMLSerializer::writeItem(TvdComponent *c, TvdXMLItem *item, bool saveChildren, int depth)
+{
+    IvdxSerializerHooks *hooks = hooksOf(c);
+    TvdPersistent *ancestor = nullptr;
+    const QString *cls = nullptr;
+    // Copied at its size.
+    item->SetText(attributesOf(c, depth, hooks, cls, ancestor).toString());
+    item->SetName(*cls);
     if (HandleNestedProperties && hooks && hooks->vdxHandlesNestedProperties())
         hooks->vdxWriteNestedProperties(item, ancestor);
     if (saveChildren && depth < kMaxTreeDepth)
         for (TvdComponent *child : c->GetChildren())
             writeItem(child, item->Add(), true, depth + 1);
+}
+
+void TvdxXMLSerializer::writeElement(TvdComponent *c, TvdXMLWriter &writer, bool saveChildren, int depth,
+                                     const QString *rootName)
+{
+    IvdxSerializerHooks *hooks = hooksOf(c);
+    TvdPersistent *ancestor = nullptr;
+    const QString *cls = nullptr;
+    const QStringView text = attributesOf(c, depth, hooks, cls, ancestor);
+    // Put out before anything else is written: the attributes' buffer is
+    // shared with every other component.
+    if (rootName && !rootName->isEmpty())
+        writer.StartElement(*cls,
+                            QStringLiteral("Name=\"") + EscapeXMLAttr(*rootName) + QLatin1Char('"')
+                                + (text.isEmpty() ? QString() : QLatin1Char(' ') + text.toString()),
+                            depth);
+    else
+        writer.StartElement(*cls, text, depth);
+    // Nested properties go into an item of their own, written as the
+    // element's first children.
+    TvdXMLItem nested;
+    if (HandleNestedProperties && hooks && hooks->vdxHandlesNestedProperties())
+        hooks->vdxWriteNestedProperties(&nested, ancestor);
+    const QList<TvdComponent *> children =
+        saveChildren && depth < kMaxTreeDepth ? c->GetChildren() : QList<TvdComponent *>();
+    const bool customData = depth == 0 && OnSaveCustomDataEvent;
+    if (nested.Count() == 0 && children.isEmpty() && !customData) {
+        writer.EndEmptyElement();
+        return;
+    }
+    writer.OpenElement();
+    for (int i = 0; i < nested.Count(); ++i)
+        writer.WriteItem(nested.Items(i), depth + 1);
+    for (TvdComponent *child : children)
+        writeElement(child, writer, true, depth + 1, nullptr);
+    if (customData) {
+        TvdXMLItem data;
+        data.SetName(QStringLiteral("VdxCustomData"));
+        OnSaveCustomDataEvent(&data);
+        writer.WriteItem(&data, depth + 1);
+    }
+    writer.EndElement(*cls, depth);
 }
 
 void TvdxXMLSerializer::WriteRootComponent(TvdComponent *root, bool saveChildren, TvdXMLItem *item)
@@ -1611,6 +1676,16 @@ void TvdxXMLSerializer::WriteRootComponent(TvdComponent *root, bool saveChildren
         OnSaveCustomDataEvent(item->Add(QStringLiteral("VdxCustomData")));
     if (doc && m_stream)
         doc->SaveToStream(*m_stream);
+}
+
+void TvdxXMLSerializer::WriteRootComponent(TvdComponent *root, bool saveChildren, TvdXMLWriter &writer,
+                                           const QString &rootName)
+{
+    if (!root)
+        return;
+    if (!m_owner)
+        m_owner = root;
+    writeElement(root, writer, saveChildren, 0, &rootName);
 }
 
 QString TvdxXMLSerializer::WriteComponentStr(TvdComponent *c, TvdPersistent *ancestor)

@@ -19,6 +19,7 @@
 
 class QIODevice;
 class TvdXMLItem;
+class TvdXMLWriter;
 class TvdxPreparedAttributes;
 
 // What report components add to the element encoding. A class that derives
@@ -173,6 +174,11 @@ public:
     void ReadRootComponent(TvdComponent *root, TvdXMLItem *item = nullptr);
     // Writes Root (and its subtree) into Item, or to Stream when Item is nothing.
     void WriteRootComponent(TvdComponent *root, bool saveChildren = true, TvdXMLItem *item = nullptr);
+    // The same as elements written straight to Writer, without the tree:
+    // what the tree would write. RootName, when given, comes first among the
+    // root's attributes.
+    void WriteRootComponent(TvdComponent *root, bool saveChildren, TvdXMLWriter &writer,
+                            const QString &rootName = QString());
     QString WriteComponentStr(TvdComponent *c, TvdPersistent *ancestor = nullptr);
     void WriteComponent(TvdComponent *c, TvdPersistent *ancestor = nullptr);
     // One component from "ClassName attributes"; nothing for an empty text.
@@ -192,6 +198,11 @@ private:
     void readItem(TvdXMLItem *item, TvdComponent *parent, LoadState &state, int depth);
     void readChildren(TvdXMLItem *item, TvdComponent *comp, LoadState &state, int depth);
     void writeItem(TvdComponent *c, TvdXMLItem *item, bool saveChildren, int depth);
+    void writeElement(TvdComponent *c, TvdXMLWriter &writer, bool saveChildren, int depth, const QString *rootName);
+    // The element name and the ancestor of C, and its attributes as an item
+    // holds them (valid until the next component's).
+    QStringView attributesOf(TvdComponent *c, int depth, IvdxSerializerHooks *hooks, const QString *&cls,
+                             TvdPersistent *&ancestor);
     // Hooks are those of Obj (looked up once per attribute text).
     void applyAttribute(TvdPersistent *obj, IvdxSerializerHooks *hooks, const QString &name, const QString &value);
     struct PreparedItem;

@@ -148,12 +148,11 @@ bool TvdxComponent::vdxReadNestedProperty(TvdXMLItem *item)
     return false;
 }
 
-// The document SaveToStream writes.
-static void writeDocument(TvdxComponent *c, TvdXMLDocument &doc, bool saveChildren, bool saveDefaultValues,
-                          bool streaming)
+// Sets Ser up to write C as saving does; true when the root element takes
+// C's name (a copied object takes its source's name with it).
+static bool setUpWriter(TvdxXMLSerializer &ser, TvdxComponent *c, bool saveDefaultValues, bool streaming)
 {
     TvdxReport *report = c->Report();
-    TvdxXMLSerializer ser;
     ser.HandleNestedProperties = true;
     ser.SaveAncestorOnly = c->AncestorOnlyStream();
     ser.SetOwner(report);
@@ -168,9 +167,17 @@ static void writeDocument(TvdxComponent *c, TvdXMLDocument &doc, bool saveChildr
                 report->GetAncestor(name, ancestor);
             };
     }
+    return !self && !ser.IgnoreName && !c->Name().isEmpty();
+}
+
+// The document SaveToStream writes, as a tree.
+static void writeDocument(TvdxComponent *c, TvdXMLDocument &doc, bool saveChildren, bool saveDefaultValues,
+                          bool streaming)
+{
+    TvdxXMLSerializer ser;
+    const bool named = setUpWriter(ser, c, saveDefaultValues, streaming);
     ser.WriteRootComponent(c, saveChildren, doc.Root());
-    // A copied object takes its source's name with it.
-    if (!self && !ser.IgnoreName && !c->Name().isEmpty()) {
+    if (named) {
         TvdXMLItem *root = doc.Root();
         const QString t = root->Text();
         root->SetText(QStringLiteral("Name=\"") + EscapeXMLAttr(c->Name()) + QLatin1Char('"')
@@ -180,10 +187,23 @@ static void writeDocument(TvdxComponent *c, TvdXMLDocument &doc, bool saveChildr
 
 void TvdxComponent::SaveToStream(QIODevice &stream, bool saveChildren, bool saveDefaultValues, bool streaming)
 {
-    TvdXMLDocument doc;
-    doc.SetAutoIndent(true);
-    writeDocument(this, doc, saveChildren, saveDefaultValues, streaming);
-    doc.SaveToStream(stream);
+    // Written as the objects are walked, without the document tree in
+    // between: the same bytes, but no item and no copy of its text per
+    // object (an undo snapshot after every edit writes the whole design).
+    // Held until complete: a failure leaves the stream as it was.
+    TvdXMLWriter writer(stream);
+    writer.SetAutoIndent(true);
+    writer.HoldOutput();
+    try {
+        TvdxXMLSerializer ser;
+        const bool named = setUpWriter(ser, this, saveDefaultValues, streaming);
+        writer.WriteHeader();
+        ser.WriteRootComponent(this, saveChildren, writer, named ? Name() : QString());
+        writer.Flush();
+    } catch (...) {
+        writer.Discard();
+        throw;
+    }
 }
 
 // Target reads what saving Source with every value writes.

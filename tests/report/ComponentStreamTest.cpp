@@ -1,7 +1,18 @@
 // Component copying, streaming and the prepared-page difference texts; data links.
 #include "core/vdFiler.h"
+#include "core/vdXML.h"
+#include "core/vdxVariables.h"
+#include "core/vdxXMLSerializer.h"
+#include "platform/Exception.h"
 #include "report/vdxClass.h"
+#include "report/vdxClass_band.h"
+#include "report/vdxClass_dataset.h"
+#include "report/vdxClass_format.h"
+#include "report/vdxClass_highlight.h"
 #include "report/vdxClass_memo.h"
+#include "report/vdxClass_page.h"
+#include "report/vdxClass_report.h"
+#include "report/vdxClass_styles.h"
 
 #include <QBuffer>
 #include <gtest/gtest.h>
@@ -21,8 +32,11 @@ class TvdxBlobView : public TvdxView {
 public:
     Q_INVOKABLE explicit TvdxBlobView(TvdComponent *owner = nullptr) : TvdxView(owner) {}
     QByteArray Blob;
+    bool FailWriting = false;
     void WriteBinaryProperties(TvdBinaryWriter &writer) const override
     {
+        if (FailWriting)
+            throw Exception(QStringLiteral("blob not written"));
         if (Blob.isEmpty())
             return;
         writer.WritePropName(QStringLiteral("Blob"));
@@ -128,6 +142,107 @@ TEST(ComponentStream, SavedObjectLoadsBackEqual)
     again.open(QIODevice::ReadWrite);
     back.SaveToStream(again);
     EXPECT_EQ(again.data(), first);
+}
+
+// What the document tree of C holds, as saving sets the writer up, written.
+static QByteArray treeBytes(TvdxComponent *c)
+{
+    TvdxReport *report = c->Report();
+    auto *self = qobject_cast<TvdxReport *>(c);
+    TvdxXMLSerializer ser;
+    ser.HandleNestedProperties = true;
+    ser.SetOwner(report);
+    if (self)
+        ser.OnSaveCustomDataEvent = self->OnSaveCustomData;
+    TvdXMLDocument doc;
+    doc.SetAutoIndent(true);
+    ser.WriteRootComponent(c, true, doc.Root());
+    if (!self && !c->Name().isEmpty()) {
+        const QString t = doc.Root()->Text();
+        doc.Root()->SetText(QStringLiteral("Name=\"%1\"").arg(c->Name()) + (t.isEmpty() ? QString() : u' ' + t));
+    }
+    QBuffer buf;
+    buf.open(QIODevice::WriteOnly);
+    doc.SaveToStream(buf);
+    return buf.data();
+}
+
+// Saving writes the elements as it walks the objects, without the document
+// tree: the bytes are those of the tree, for a report with its nested lists
+// and custom data, an object with children, one with nested lists only and
+// one with neither.
+TEST(ComponentStream, SavedBytesAreThoseOfTheDocumentTree)
+{
+    TvdxReport report;
+    TvdxDataPage *data = nullptr;
+    for (int i = 0; i < report.PagesCount() && !data; ++i)
+        data = qobject_cast<TvdxDataPage *>(report.Pages(i));
+    if (!data)
+        data = new TvdxDataPage(&report);
+    auto *ds = new TvdxUserDataSet(data);
+    ds->SetName(QStringLiteral("PeopleDS"));
+    ds->SetUserName(QStringLiteral("People"));
+    report.DataSets()->Add(ds);
+    report.Variables()->SetVariable(QStringLiteral("Rate"), Variant(2.5));
+    report.Styles()->Add()->SetName(QStringLiteral("Heading"));
+    report.OnSaveCustomData = [](TvdXMLItem *item) { item->SetProp(QStringLiteral("Key"), QStringLiteral("v")); };
+    auto *page = new TvdxReportPage(&report);
+    page->SetName(QStringLiteral("Page1"));
+    auto *band = new TvdxReportTitle(page);
+    band->SetName(QStringLiteral("Title"));
+    band->SetHeight(100);
+    auto *formatted = new TvdxMemoView(band);
+    formatted->SetName(QStringLiteral("Formatted"));
+    formatted->SetText(QStringLiteral("[People.\"Name\"] & <more>\r\nüber"));
+    formatted->Formats()->AddFormat()->SetFormatStr(QStringLiteral("%2.2f"));
+    formatted->Formats()->AddFormat()->SetFormatStr(QStringLiteral("dd.mm.yyyy"));
+    formatted->Highlights()->AddHighlight()->SetCondition(QStringLiteral("Value > 0"));
+    formatted->Highlights()->AddHighlight()->SetCondition(QStringLiteral("Value < 0"));
+    auto *plain = new TvdxMemoView(band);
+    plain->SetName(QStringLiteral("Plain"));
+    TvdxMemoView unnamed;
+    const struct {
+        const char *what;
+        TvdxComponent *root;
+    } cases[] = {
+        {"report", &report}, {"band", band}, {"memo with nested lists", formatted}, {"bare memo", plain},
+        {"unnamed memo", &unnamed},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        QBuffer buf;
+        buf.open(QIODevice::WriteOnly);
+        c.root->SaveToStream(buf);
+        EXPECT_EQ(buf.data(), treeBytes(c.root)) << buf.data().constData();
+    }
+    // The report's parts are all there to compare.
+    QBuffer buf;
+    buf.open(QIODevice::WriteOnly);
+    report.SaveToStream(buf);
+    for (const char *part : {"<Datasets", "<Variables", "<Styles", "<Highlights", "<Formats", "<VdxCustomData"})
+        EXPECT_TRUE(buf.data().contains(part)) << part;
+}
+
+// An object that fails while it is written, after more than the writer
+// holds before it flushes: the failure comes through and the stream stays
+// empty, as it did when the whole document was made first.
+TEST(ComponentStream, AFailureHalfwayLeavesTheStreamUntouched)
+{
+    TvdxTestView root;
+    root.SetName(QStringLiteral("Root"));
+    for (int i = 0; i < 300; ++i)
+        (new TvdxTestView(&root))->SetDescription(QString(400, u'x'));
+    auto *last = new TvdxBlobView(&root);
+    last->Blob = "fails";
+    last->FailWriting = true;
+    QBuffer buf;
+    buf.open(QIODevice::WriteOnly);
+    EXPECT_THROW(root.SaveToStream(buf), Exception);
+    EXPECT_EQ(buf.size(), 0);
+    // Without the failure all of it is written.
+    last->FailWriting = false;
+    root.SaveToStream(buf);
+    EXPECT_GT(buf.size(), 300 * 400);
 }
 
 TEST(ComponentStream, BinaryPropertiesTravelWithTheObject)
