@@ -17,12 +17,16 @@
 
 namespace vdxDesignerStyleBox_cpp {
 
-QStringList boxItems(const QComboBox *box)
+// Whether the box lists items after its first skip entries, read in place:
+// a list of the box's texts made on every update allocated for each entry.
+bool boxShows(const QComboBox *box, int skip, const QStringList &items)
 {
-    QStringList items;
-    for (int i = 0; i < box->count(); ++i)
-        items << box->itemText(i);
-    return items;
+    if (box->count() != skip + items.size())
+        return false;
+    for (int i = 0; i < items.size(); ++i)
+        if (box->itemText(skip + i) != items.at(i))
+            return false;
+    return true;
 }
 
 } // namespace vdxDesignerStyleBox_cpp
@@ -107,8 +111,8 @@ void vdxUpdateDesignerStyles(TvdxDesignerForm *form)
     QStringList names, sheets;
     styles->GetList(names);
     styles->GetStyleSheetList(sheets);
-    const QStringList shown = boxItems(bar->StyleCB);
-    if (shown.mid(1) != names || shown.isEmpty() || boxItems(bar->StyleSheetCB) != sheets) {
+    // The style box starts with its entry for no style.
+    if (!boxShows(bar->StyleCB, 1, names) || !boxShows(bar->StyleSheetCB, 0, sheets)) {
         const QString current = bar->StyleCB->currentText();
         bar->UpdateStyleLists();
         const QSignalBlocker block(bar->StyleCB);
