@@ -39,6 +39,12 @@ const QString &invalidFormatMessage()
     return msg;
 }
 
+// A file that ends before its document does: where it ends says what is missing.
+[[noreturn]] void raiseCutShort(const QString &where)
+{
+    throw TvdInvalidXMLException(QStringLiteral("%1: the file is cut short (%2)").arg(invalidFormatMessage(), where));
+}
+
 // Characters that attribute values and text content carry as references.
 inline bool needsEscape(char16_t c)
 {
@@ -650,6 +656,15 @@ void TvdXMLReader::RaiseException()
     throw TvdInvalidXMLException(invalidFormatMessage());
 }
 
+void TvdXMLReader::raiseEndsInTag()
+{
+    if (m_inHeader)
+        raiseCutShort(QStringLiteral("it ends inside its XML declaration"));
+    if (m_openRoot.isEmpty())
+        raiseCutShort(QStringLiteral("it ends inside its first tag"));
+    raiseCutShort(QStringLiteral("it ends before </%1>").arg(m_openRoot));
+}
+
 void TvdXMLReader::SetPosition(qint64 pos)
 {
     m_stream->seek(pos);
@@ -759,7 +774,7 @@ void TvdXMLReader::skipComment()
     uchar c;
     for (;;) {
         if (!ReadByte(c))
-            RaiseException();
+            raiseEndsInTag();
         if (c == '-') {
             hyphens = hyphens == 2 ? 1 : hyphens + 1;
         } else if (c == '>') {
@@ -778,7 +793,7 @@ bool TvdXMLReader::readTagSlow(Tag &tag)
     uchar c;
     for (;;) {
         if (!ReadByte(c))
-            RaiseException();
+            raiseEndsInTag();
         if (c == '>')
             break;
         if (c == '<')
@@ -853,7 +868,13 @@ bool TvdXMLReader::readTag(Tag &tag)
 void TvdXMLReader::ReadHeader()
 {
     Tag t;
-    if (!readTag(t) || !t.name.startsWith(QLatin1String("?xml")))
+    const qint64 start = Position();
+    m_inHeader = true;
+    const bool read = readTag(t);
+    m_inHeader = false;
+    if (!read && Position() == start)
+        throw TvdInvalidXMLException(QStringLiteral("%1: the file is empty").arg(invalidFormatMessage()));
+    if (!read || !t.name.startsWith(QLatin1String("?xml")))
         RaiseException();
     m_textBuf.clear();
     m_textHasContent = false;
@@ -884,23 +905,24 @@ void TvdXMLReader::finishItem(TvdXMLItem *item, bool marked, qint64 offset)
     }
 }
 
-void TvdXMLReader::ReadRootItem(TvdXMLItem *item, bool readChildren)
+bool TvdXMLReader::ReadRootItem(TvdXMLItem *item, bool readChildren)
 {
     Tag t;
     qint64 start = m_lastTagEnd;
     if (!readTag(t))
-        return;
+        return false;
     if (t.isEnd)
         RaiseException();
     item->m_name = t.name;
     item->m_text = t.text;
     item->m_value = takeText();
     if (!readChildren)
-        return;
+        return true;
     if (t.selfClosed) {
         finishItem(item, t.marked, start);
-        return;
+        return true;
     }
+    m_openRoot = item->m_name;
 
     struct Frame {
         TvdXMLItem *item;
@@ -920,8 +942,7 @@ void TvdXMLReader::ReadRootItem(TvdXMLItem *item, bool readChildren)
                 finishItem(stack.back().item, stack.back().marked, stack.back().offset);
                 stack.pop_back();
             }
-            throw TvdInvalidXMLException(
-                QStringLiteral("%1: the file is cut short (it ends before </%2>)").arg(invalidFormatMessage(), item->m_name));
+            raiseCutShort(QStringLiteral("it ends before </%1>").arg(item->m_name));
         }
         TvdXMLItem *cur = stack.back().item;
         if (t.isEnd) {
@@ -943,6 +964,15 @@ void TvdXMLReader::ReadRootItem(TvdXMLItem *item, bool readChildren)
         else
             stack.push_back({child, start, t.marked});
     }
+    m_openRoot.clear();
+    return true;
+}
+
+void TvdXMLReader::ReadDocument(TvdXMLItem *root)
+{
+    ReadHeader();
+    if (!ReadRootItem(root, true))
+        raiseCutShort(QStringLiteral("it ends after its XML declaration"));
 }
 
 // ---- Writer -----------------------------------------------------------------------------------
@@ -1289,9 +1319,8 @@ void TvdXMLDocument::loadFrom(QIODevice *stream, bool partial, bool owned)
     try {
         TvdXMLReader r(*stream);
         r.SetPartialLoading(partial ? TvdXMLReader::UnloadMarked : TvdXMLReader::NoPartial);
-        r.ReadHeader();
+        r.ReadDocument(m_root);
         m_oldVersion = r.OldFormat();
-        r.ReadRootItem(m_root, true);
     } catch (...) {
         if (owned)
             delete stream;

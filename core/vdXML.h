@@ -15,7 +15,8 @@ class QFile;
 class QIODevice;
 class Variant;
 
-// The one error of XML reading; its message is always "Invalid file format".
+// The one error of XML reading; its message begins "Invalid file format"
+// (a file cut short says where it ends).
 VD_DECLARE_EXCEPTION(TvdInvalidXMLException, Exception)
 // Files that cannot be opened, created, written or renamed.
 VD_DECLARE_EXCEPTION(EFOpenError, Exception)
@@ -138,8 +139,12 @@ public:
 
     // Reads the "?xml" declaration; tells old-style headers.
     void ReadHeader();
-    // One element with (or without) its subtree.
-    void ReadRootItem(TvdXMLItem *item, bool readChildren = true);
+    // One element with (or without) its subtree; false when the stream
+    // ends before an element starts (the item is then left as it was).
+    bool ReadRootItem(TvdXMLItem *item, bool readChildren = true);
+    // The declaration and the root element with its subtree: a document
+    // without a root was cut short and raises.
+    void ReadDocument(TvdXMLItem *root);
     [[noreturn]] void RaiseException();
 
     qint64 Position() const { return m_bufPos + m_idx; }
@@ -178,6 +183,8 @@ private:
     bool readTag(Tag &tag);
     bool readTagSlow(Tag &tag);
     void skipComment();
+    // The stream ended inside a tag or a comment.
+    [[noreturn]] void raiseEndsInTag();
     void parseTag(const char *s, const char *e, Tag &tag);
     QString decodeName(const char *s, qsizetype n);
     QString takeText();
@@ -195,6 +202,8 @@ private:
     QByteArray m_tagBuf;
     QByteArray m_textBuf;
     bool m_textHasContent = false;
+    bool m_inHeader = false;
+    QString m_openRoot; // the element whose end a cut file lacks
     struct NameCacheEntry {
         QByteArray bytes;
         QString name;

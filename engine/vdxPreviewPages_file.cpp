@@ -108,9 +108,8 @@ void TvdxPreviewPages::readDocument(QIODevice &stream, bool allowPartialLoading)
     {
         TvdXMLReader r(stream);
         r.SetPartialLoading(TvdXMLReader::KeepMarked);
-        r.ReadHeader();
+        r.ReadDocument(FXMLDoc->Root());
         oldFormat = r.OldFormat();
-        r.ReadRootItem(FXMLDoc->Root(), true);
     }
     rebuildFromDocument(oldFormat);
 }
@@ -119,7 +118,8 @@ void TvdxPreviewPages::rebuildFromDocument(bool oldFormat)
 {
     TvdXMLItem *root = FXMLDoc->Root();
     if (root->Name().compare(QLatin1String("preparedreport"), Qt::CaseInsensitive) != 0)
-        throw TvdInvalidXMLException(QStringLiteral("Invalid file format"));
+        throw TvdInvalidXMLException(
+            QStringLiteral("Invalid file format: %1 cannot be read as a prepared report").arg(root->Name()));
     FPagesItem = nullptr;
     FNumbersItem = nullptr;
     PagesItem();

@@ -90,11 +90,11 @@ static void loadDocument(TvdxComponent *self, QIODevice *stream, TvdXMLDocument 
             doc.LoadFromStream(*stream, false);
         ser.OldFormat = doc.OldVersion();
         const QString rootName = doc.Root()->Name();
-        if (!self->AcceptsRootElement(rootName)) {
-            ser.AddError(
+        // Another kind of file (a prepared report, a style sheet) is no
+        // template of this object: nothing of it is read.
+        if (!self->AcceptsRootElement(rootName))
+            throw TvdInvalidXMLException(
                 QStringLiteral("Invalid file format: %1 cannot be read as %2").arg(rootName, self->ClassName()));
-            return;
-        }
         // The tables grow once instead of doubling through a large template.
         if (report && report == self)
             report->ReserveNames(report->GetSortedObjects()->Count() + elementCount(doc.Root(), 0));

@@ -445,18 +445,56 @@ TEST(XmlReader, BytesBeforeHeaderAreIgnored)
 TEST(XmlReader, InvalidInputGivesOneError)
 {
     const QByteArray cases[] = {
-        "",
         "<r/>",
         "garbage",
         kHeader + "<r><a<b/></r>",
-        kHeader + "<r><a x=\"1",
         kHeader + "<r></s>",
         kHeader + "<r><a></r>",
-        kHeader + "<r><!-- never closed",
         kHeader + "</r>",
     };
     for (const QByteArray &c : cases)
         expectInvalid(c);
+}
+
+// A file cut anywhere is an error that says where it ends: nothing at all,
+// right after the declaration (it once loaded as an empty document), inside
+// a tag or a comment, or before the root's end.
+TEST(XmlReader, CutFilesSayWhereTheyEnd)
+{
+    const QString cut = QStringLiteral("Invalid file format: the file is cut short (%1)");
+    const struct {
+        QByteArray bytes;
+        QString message;
+    } cases[] = {
+        {"", QStringLiteral("Invalid file format: the file is empty")},
+        {kHeader, cut.arg("it ends after its XML declaration")},
+        {kHeader + "\r\n  \r\n", cut.arg("it ends after its XML declaration")},
+        {kHeader + "<!-- a note -->", cut.arg("it ends after its XML declaration")},
+        {"<?xml vers", cut.arg("it ends inside its XML declaration")},
+        {kHeader + "<roo", cut.arg("it ends inside its first tag")},
+        {kHeader + "<r><a x=\"1", cut.arg("it ends before </r>")},
+        {kHeader + "<r><!-- never closed", cut.arg("it ends before </r>")},
+        {kHeader + "<r><a/></r", cut.arg("it ends before </r>")},
+        {kHeader + "<r><a/>", cut.arg("it ends before </r>")},
+    };
+    for (const auto &c : cases) {
+        TvdXMLDocument doc;
+        try {
+            loadBytes(doc, c.bytes);
+            ADD_FAILURE() << "no error for: " << c.bytes.constData();
+        } catch (const TvdInvalidXMLException &e) {
+            EXPECT_EQ(e.message(), c.message) << c.bytes.constData();
+        }
+    }
+    // A reader asked for one element after another answers false at the end.
+    QBuffer b;
+    b.setData("<a/>  ");
+    b.open(QIODevice::ReadOnly);
+    TvdXMLReader r(b);
+    TvdXMLItem item;
+    EXPECT_TRUE(r.ReadRootItem(&item));
+    EXPECT_FALSE(r.ReadRootItem(&item));
+    EXPECT_EQ(item.Name(), QStringLiteral("a"));
 }
 
 // A file that ends before its root closes was cut short, wherever the cut
@@ -479,7 +517,7 @@ TEST(XmlReader, FileEndingBeforeItsRootClosesIsAnError)
         bad.LoadFromFile(vdtest::dataPath(QStringLiteral("xml/truncated_in_tag.xml")));
         ADD_FAILURE();
     } catch (const TvdInvalidXMLException &e) {
-        EXPECT_EQ(e.message(), QStringLiteral("Invalid file format"));
+        EXPECT_EQ(e.message(), QStringLiteral("Invalid file format: the file is cut short (it ends before </root>)"));
         // What was read stays in the tree.
         EXPECT_EQ(bad.Root()->Count(), 2);
     }

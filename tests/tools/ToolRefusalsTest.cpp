@@ -125,6 +125,83 @@ TEST(ToolRefusals, AFileCutShortIsRefusedByName)
     EXPECT_EQ(ok.rc, 0) << ok.err.toStdString();
 }
 
+// Wherever a file is cut (right after its XML declaration, inside a tag, one
+// byte short of its end, or nothing at all), and whatever other kind of file
+// stands in its place, every tool that reads it refuses it by name, exits 1
+// and writes nothing. A file of only its declaration once passed for an
+// empty report (a 0-page PDF, a blank .vp3 written back, exit 0), a
+// template of another kind for a blank one with a warning, and a cut inside
+// a tag said only "Invalid file format".
+TEST(ToolRefusals, AFileCutAnywhereOrOfAnotherKindIsRefused)
+{
+    vdtest::TempDir dir;
+    struct Kind {
+        const char *ext;
+        QByteArray whole;
+        const char *root;
+        const char *otherRoot;
+    };
+    const Kind kinds[] = {
+        {"vd3", vdtest::readFile(refusalTemplate("every-kind.vd3")), "TvdxReport", "preparedreport"},
+        {"vp3", vdtest::readFile(vdtest::dataPath(QStringLiteral("preview/three-pages.vp3"))), "preparedreport",
+         "TvdxReport"},
+    };
+    const QString pdf = dir.file(QStringLiteral("out.pdf")), vp3 = dir.file(QStringLiteral("out.vp3"));
+    const QString png = dir.file(QStringLiteral("out.png")), zpl = dir.file(QStringLiteral("out.zpl"));
+    for (const Kind &k : kinds) {
+        ASSERT_GT(k.whole.size(), 1000) << k.ext;
+        const QByteArray &whole = k.whole;
+        const qsizetype declarationEnd = whole.indexOf("?>") + 2;
+        // Inside a tag well within the root, five bytes after its "<".
+        qsizetype tag = whole.indexOf('<', whole.size() / 2);
+        while (tag > 0 && whole.indexOf('>', tag) - tag < 10)
+            tag = whole.indexOf('<', tag + 1);
+        ASSERT_GT(tag, 0) << k.ext;
+        const QByteArray trimmed = whole.trimmed();
+        const QString other = QString::fromLatin1(k.ext) == QLatin1String("vd3")
+                                  ? vdtest::dataPath(QStringLiteral("preview/three-pages.vp3"))
+                                  : refusalTemplate("every-kind.vd3");
+        const struct {
+            const char *what;
+            QByteArray bytes;
+            QString message;
+        } cuts[] = {
+            {"empty", QByteArray(), QStringLiteral("Invalid file format: the file is empty")},
+            {"after its declaration", whole.left(declarationEnd) + "\n",
+             QStringLiteral("Invalid file format: the file is cut short (it ends after its XML declaration)")},
+            {"inside a tag", whole.left(tag + 5),
+             QStringLiteral("Invalid file format: the file is cut short (it ends before </%1>)").arg(k.root)},
+            {"one byte short", trimmed.left(trimmed.size() - 1),
+             QStringLiteral("Invalid file format: the file is cut short (it ends before </%1>)").arg(k.root)},
+            {"of another kind", vdtest::readFile(other),
+             QString::fromLatin1(k.ext) == QLatin1String("vd3")
+                 ? QStringLiteral("Invalid file format: %1 cannot be read as TvdxReport").arg(k.otherRoot)
+                 : QStringLiteral("Invalid file format: %1 cannot be read as a prepared report").arg(k.otherRoot)},
+        };
+        for (const auto &cut : cuts) {
+            const QString file = dir.file(QStringLiteral("cut.") + QLatin1String(k.ext));
+            ASSERT_TRUE(vdtest::writeFile(file, cut.bytes));
+            QList<QPair<QString, QStringList>> runs = {
+                {"vd-export", {"--pdf", pdf, file}},
+                {"vd-export", {"--save", vp3, file}},
+            };
+            if (QLatin1String(k.ext) == QLatin1String("vd3"))
+                runs += {{"vd-zpl", {file, "-o", zpl}}, {"vd-prepare", {file}}, {"vd-render", {file, png}}};
+            else
+                runs += {{"vd-preview", {file, "--grab", png}}};
+            for (const auto &[tool, args] : runs) {
+                const std::string what = std::string(k.ext) + " " + cut.what + ": " + tool.toStdString() + " " +
+                                         args.join(u' ').toStdString();
+                const ToolRun r = runTool(tool, args);
+                EXPECT_EQ(r.rc, 1) << what << ": " << r.err.toStdString();
+                EXPECT_TRUE(r.err.contains(file + QStringLiteral(": ") + cut.message)) << what << ": " << r.err.toStdString();
+                for (const QString &out : {pdf, vp3, png, zpl})
+                    EXPECT_FALSE(QFileInfo::exists(out)) << what << ": wrote " << out.toStdString();
+            }
+        }
+    }
+}
+
 // A picture whose bytes are damaged (cut short, or with a chunk that fails
 // its check) cannot be drawn: the tools name it as they name every other
 // value of a template they leave out, instead of dropping it in silence.
