@@ -149,8 +149,12 @@ void TvdBinaryWriter::WriteNil()
 // ---------------------------------------------------------------------------
 void TvdBinaryReader::need(qsizetype n) const
 {
-    if (n < 0 || m_pos + n > m_data.size())
+    if (n < 0)
         throw EReadError(QStringLiteral("Stream read error"));
+    if (m_pos + n > m_data.size()) {
+        m_ranOut = true;
+        throw EReadError(QStringLiteral("Stream read error"));
+    }
 }
 
 template <class T> T TvdBinaryReader::take()

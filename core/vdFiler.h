@@ -42,12 +42,15 @@ private:
 
 // Reads a byte run written by TvdBinaryWriter. Errors raise EReadError
 // ("Stream read error" at the end of the data, "Invalid property value" for a
-// value of the wrong type).
+// value of the wrong type). A read that ran past the end leaves the reader
+// at its end: what follows a value cut short cannot be found.
 class TvdBinaryReader {
 public:
     explicit TvdBinaryReader(const QByteArray &data) : m_data(data) {}
 
-    bool AtEnd() const { return m_pos >= m_data.size(); }
+    bool AtEnd() const { return m_ranOut || m_pos >= m_data.size(); }
+    // A value claimed more bytes than the data holds.
+    bool RanOut() const { return m_ranOut; }
     qsizetype Position() const { return m_pos; }
     QString ReadPropName();
     TvdValueType NextValue() const;
@@ -69,4 +72,5 @@ private:
     QString readTextOf(TvdValueType t);
     QByteArray m_data;
     qsizetype m_pos = 0;
+    mutable bool m_ranOut = false;
 };

@@ -56,10 +56,9 @@ void TvdxGIFGraphic::SetHeight(int value)
 
 void TvdxGIFGraphic::LoadFromStream(QIODevice &stream)
 {
-    try {
-        FGIFImage->LoadFromStream(stream);
-    } catch (...) {
-    }
+    // The image is replaced only once the whole file is read: a failure
+    // leaves it as it was and goes to the caller, which names the picture.
+    FGIFImage->LoadFromStream(stream);
     Changed();
 }
 

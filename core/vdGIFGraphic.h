@@ -22,7 +22,8 @@ public:
     void SetHeight(int value) override;
     bool Transparent() const override { return FGIFImage->IsTransparent(); }
 
-    // Bad data never raises here: the picture keeps what it had.
+    // Bad data (a cut file too) raises, as for the other picture kinds; the
+    // picture keeps what it had.
     void LoadFromStream(QIODevice &stream) override;
     void SaveToStream(QIODevice &stream) const override;
 

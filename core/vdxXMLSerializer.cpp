@@ -272,8 +272,12 @@ void appendOrdinalText(QString &out, const TvdPropInfo &info, qint64 v)
     out += QLatin1String(buf, res.ptr - buf);
 }
 
-QByteArray hexToBytes(const QString &hex)
+// The bytes of hexadecimal text; damagedAt gets the index of the first
+// character that breaks the text off (a cut leaves half a byte, a stray
+// character is no digit), or -1.
+QByteArray hexToBytes(const QString &hex, qsizetype &damagedAt)
 {
+    damagedAt = -1;
     QByteArray out;
     out.reserve(hex.size() / 2);
     auto nib = [](QChar c) -> int {
@@ -286,13 +290,30 @@ QByteArray hexToBytes(const QString &hex)
             return u - 'a' + 10;
         return -1;
     };
-    for (qsizetype i = 0; i + 1 < hex.size(); i += 2) {
+    qsizetype i = 0;
+    for (; i + 1 < hex.size(); i += 2) {
         const int hi = nib(hex.at(i)), lo = nib(hex.at(i + 1));
-        if (hi < 0 || lo < 0)
-            break;
+        if (hi < 0 || lo < 0) {
+            damagedAt = hi < 0 ? i : i + 1;
+            return out;
+        }
         out.append(char(hi * 16 + lo));
     }
+    if (i < hex.size())
+        damagedAt = i;
     return out;
+}
+
+// Whose stored data an attribute holds, for messages: the object's name
+// (its class when it has none) and the path of a nested object.
+QString storedDataOwner(const TvdPersistent *obj, const QString &attribute)
+{
+    const auto *c = qobject_cast<const TvdComponent *>(obj);
+    QString who = c && !c->Name().isEmpty() ? c->Name() : obj->ClassName();
+    const qsizetype dot = attribute.lastIndexOf(QLatin1Char('.'));
+    if (dot > 0)
+        who += QLatin1Char('.') + attribute.left(dot);
+    return who;
 }
 
 quint32 crc32Of(const QByteArray &b)
@@ -1303,10 +1324,14 @@ void TvdxXMLSerializer::applyAttribute(TvdPersistent *obj, IvdxSerializerHooks *
     }
     if (rest == QLatin1String("PropData")) {
         QString hex = value;
+        // A variable stores one value; whatever follows it is not read.
+        const bool single = cur->inherits("TvdxVariable");
         // An empty stored value of a variable stands for the word "default".
-        if (cur->inherits("TvdxVariable") && hex == QLatin1String("0556616C75650600"))
+        if (single && hex == QLatin1String("0556616C75650600"))
             hex = QStringLiteral("0556616C7565060764656661756C74");
-        TvdBinaryReader reader(hexToBytes(hex));
+        qsizetype damagedAt = -1;
+        TvdBinaryReader reader(hexToBytes(hex, damagedAt));
+        bool named = false;
         try {
             while (!reader.AtEnd()) {
                 const QString prop = reader.ReadPropName();
@@ -1314,14 +1339,28 @@ void TvdxXMLSerializer::applyAttribute(TvdPersistent *obj, IvdxSerializerHooks *
                     if (!cur->ReadBinaryProperty(prop, reader))
                         reader.SkipValue();
                 } catch (const EInvalidGraphic &e) {
-                    // A picture read whole that cannot be taken is named
-                    // and left out; the other values go on.
+                    // A picture that cannot be taken is named and left
+                    // out; the other values go on (none when it was cut).
                     AddError(e.message());
+                    named = true;
                 }
+                if (single)
+                    break;
             }
-        } catch (...) {
-            // Damaged binary data leaves what was read so far.
+        } catch (const Exception &e) {
+            // Damaged binary data keeps what was read so far; the rest is
+            // named, never dropped in silence.
+            const QString who = storedDataOwner(obj, name);
+            AddError(reader.RanOut()
+                         ? QStringLiteral("Stored data of %1 ends early; what follows is left out").arg(who)
+                         : QStringLiteral("Stored data of %1 is damaged (%2); what follows is left out")
+                               .arg(who, e.message()));
+            named = true;
         }
+        if (damagedAt >= 0 && !named)
+            AddError(QStringLiteral("Stored data of %1 breaks off at character %2 of its hexadecimal text")
+                         .arg(storedDataOwner(obj, name))
+                         .arg(damagedAt + 1));
         return;
     }
     if (rest == QLatin1String("Name") && hooks && hooks->vdxIsReport())

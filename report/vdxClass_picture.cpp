@@ -226,11 +226,21 @@ bool vdxPictureFromBytes(const QByteArray &data, TPicture &picture, QString *why
 
 void vdxReadPictureProperty(TvdBinaryReader &reader, TPicture &picture, const QString &owner)
 {
-    const QByteArray data = reader.ReadBinary();
+    QByteArray data;
     QString why;
+    try {
+        data = reader.ReadBinary();
+    } catch (const EReadError &) {
+        // Stored bytes that end before the length they give.
+        if (!reader.RanOut())
+            throw;
+        picture.Clear();
+        why = QStringLiteral("its stored data ends early");
+    }
     // No bytes is no picture, not a damaged one.
-    if (!vdxPictureFromBytes(data, picture, &why) && !data.isEmpty())
-        throw EInvalidGraphic(QStringLiteral("Picture of %1 cannot be read and is left out: %2").arg(owner, why));
+    if (why.isEmpty() && (vdxPictureFromBytes(data, picture, &why) || data.isEmpty()))
+        return;
+    throw EInvalidGraphic(QStringLiteral("Picture of %1 cannot be read and is left out: %2").arg(owner, why));
 }
 
 void vdxWritePictureProperty(TvdBinaryWriter &writer, const QString &name, const TPicture &picture)

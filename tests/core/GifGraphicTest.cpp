@@ -67,22 +67,35 @@ TEST(GifGraphic, AnimatedDrawsFirstFrameWithTransparentPixelsUntouched)
     EXPECT_EQ(image.pixel(0, 0), qRgb(255, 0, 0));
 }
 
+// Bad data, a cut file too, raises as it does for the other picture kinds
+// (a picture that vanished without a word could not be named), and leaves
+// the picture as it was.
 TEST(GifGraphic, BadDataKeepsThePicture)
 {
     TvdxGIFGraphic gif;
     int changes = 0;
     gif.OnChange = [&] { ++changes; };
-    loadInto(gif, QByteArray("BM this is no gif at all"));
+    EXPECT_THROW(loadInto(gif, QByteArray("BM this is no gif at all")), EInvalidGraphicOperation);
     EXPECT_TRUE(gif.Empty());
-    EXPECT_EQ(changes, 1);
+    EXPECT_EQ(changes, 0);
 
     loadInto(gif, gifGraphicFixture("still87a.gif"));
     ASSERT_FALSE(gif.Empty());
+    EXPECT_EQ(changes, 1);
     QByteArray broken = gifGraphicFixture("animated.gif");
     broken[0] = 'X';
-    loadInto(gif, broken);
+    EXPECT_THROW(loadInto(gif, broken), EInvalidGraphicOperation);
     EXPECT_EQ(gif.Width(), 8);
     EXPECT_EQ(gif.GIFImage().NumFrames(), 1);
+    const QByteArray noise = gifGraphicFixture("noise256.gif");
+    try {
+        loadInto(gif, noise.left(noise.size() / 2));
+        ADD_FAILURE() << "a cut GIF loaded";
+    } catch (const EInvalidGraphicOperation &e) {
+        EXPECT_EQ(e.message(), QStringLiteral("TGif: Unexpected end of file"));
+    }
+    EXPECT_EQ(gif.Width(), 8);
+    EXPECT_EQ(changes, 1);
 
     // The image class itself lets the codec error through.
     TvdxGIFImage image;

@@ -300,6 +300,39 @@ TEST_F(Serializer, TreeRoundTripThroughAStream)
     EXPECT_FALSE(memo->HasState(TvdComponent::csLoading));
 }
 
+// Binary data that ends before a value does (a length past its end, a cut
+// hexadecimal text), or that breaks off between values, is named with its
+// object; what was read before stays. It was once dropped without a word.
+TEST_F(Serializer, DamagedStoredDataIsNamed)
+{
+    // "Blob", a binary value of three bytes: 01 02 FF.
+    const struct {
+        const char *hex;
+        QByteArray blob;
+        const char *error; // "" when none
+    } cases[] = {
+        {"04426C6F620A030000000102FF", QByteArray("\x01\x02\xff", 3), ""},
+        {"04426C6F620A0A0000000102FF", QByteArray(), "Stored data of Target ends early; what follows is left out"},
+        {"04426C6F620A030000000102F", QByteArray(), "Stored data of Target ends early; what follows is left out"},
+        {"04426C6F620A03000000", QByteArray(), "Stored data of Target ends early; what follows is left out"},
+        {"04426C6F620A030000000102FF0", QByteArray("\x01\x02\xff", 3),
+         "Stored data of Target breaks off at character 27 of its hexadecimal text"},
+        {"04426C6F620A030000000102FFX1", QByteArray("\x01\x02\xff", 3),
+         "Stored data of Target breaks off at character 27 of its hexadecimal text"},
+        {"04426C6F6206030000000102FF", QByteArray(),
+         "Stored data of Target is damaged (Invalid property value); what follows is left out"},
+    };
+    for (const auto &c : cases) {
+        SampleView v;
+        v.SetName("Target");
+        TvdxXMLSerializer s;
+        s.XMLToObj(QStringLiteral(" PropData=\"%1\" Count=\"4\"").arg(QLatin1String(c.hex)), &v);
+        EXPECT_EQ(v.blob, c.blob) << c.hex;
+        EXPECT_EQ(s.Errors(), *c.error ? QStringList{QString::fromLatin1(c.error)} : QStringList()) << c.hex;
+        EXPECT_EQ(v.Count(), 4) << c.hex << ": the attributes after it still apply";
+    }
+}
+
 TEST_F(Serializer, UnknownClassesAndDanglingReferences)
 {
     const QByteArray xml = vdtest::readFile(vdtest::dataPath("core/broken_template.xml"));

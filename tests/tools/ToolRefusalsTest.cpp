@@ -1,6 +1,7 @@
 // What the tools once let pass without a word: a signature whose placeholder
 // the report lacks, a template nested past the reader's limit, an empty raw
 // job, a decoder that took the process down; and Ctrl+C during a long run.
+#include "StoredPicture.h"
 #include "ToolRun.h"
 #include "common/SaveFaults.h"
 #include "common/TestSupport.h"
@@ -203,61 +204,59 @@ TEST(ToolRefusals, AFileCutAnywhereOrOfAnotherKindIsRefused)
 }
 
 // A picture whose bytes are damaged (cut short, or with a chunk that fails
-// its check) cannot be drawn: the tools name it as they name every other
-// value of a template they leave out, instead of dropping it in silence.
+// its check), whose stored value claims more bytes than it holds or whose
+// hexadecimal text is cut, and a GIF cut in its image: the tools name it as
+// they name every other value of a template they leave out, and refuse the
+// template (exit 1, nothing written), since the output would lack the
+// picture. Stored data that ended early and a cut GIF once vanished from
+// every output without a word, and a damaged PNG was named yet passed.
 TEST(ToolRefusals, ADamagedPictureIsNamed)
 {
     vdtest::TempDir dir;
-    const QByteArray templ = vdtest::readFile(refusalTemplate("every-kind.vd3"));
-    const QByteArray start = "<TvdxPictureView Name=\"Picture1\"";
-    const qsizetype view = templ.indexOf(start);
-    ASSERT_GT(view, 0);
-    const qsizetype from = templ.indexOf("PropData=\"", view) + 10;
-    const qsizetype to = templ.indexOf('"', from);
-    const QByteArray prop = QByteArray::fromHex(templ.mid(from, to - from));
-    // "Picture.Data", a binary value (its length), the kind's name, the file.
-    const QByteArray kind = QByteArray("\x09TPngImage", 10);
-    const qsizetype png = prop.indexOf(kind) + kind.size();
-    ASSERT_GT(png, kind.size());
-    ASSERT_TRUE(prop.mid(png).startsWith("\x89PNG"));
-    auto withPicture = [&](const QByteArray &file) {
-        QByteArray value = kind + file;
-        QByteArray p = prop.left(prop.indexOf(kind) - 4);
-        const quint32 n = quint32(value.size());
-        p += char(n & 0xff);
-        p += char((n >> 8) & 0xff);
-        p += char((n >> 16) & 0xff);
-        p += char((n >> 24) & 0xff);
-        p += value;
-        return templ.left(from) + p.toHex().toUpper() + templ.mid(to);
-    };
-    const QByteArray good = prop.mid(png);
+    const StoredPicture picture(refusalTemplate("every-kind.vd3"), "Picture1");
+    ASSERT_TRUE(picture.found());
+    const QByteArray png = StoredPicture::png(), gifKind = StoredPicture::kind("TvdxGIFGraphic");
+    const QByteArray good = picture.pngFile();
     QByteArray badCrc = good;
     const qsizetype idat = badCrc.indexOf("IDAT");
     ASSERT_GT(idat, 0);
     badCrc[idat + 6] = char(badCrc[idat + 6] ^ 0x5a);
+    const QByteArray gif = vdtest::readFile(vdtest::dataPath(QStringLiteral("gif/noise256.gif")));
+    ASSERT_GT(gif.size(), 10000);
+    const QByteArray hex = picture.stored(png, good).toHex().toUpper();
     const struct {
         const char *what;
-        QByteArray file;
-    } pictures[] = {{"cut to 60 bytes", good.left(60)}, {"a chunk that fails its check", badCrc}};
-    // The template rebuilt around the untouched picture loads without a word.
-    const QString same = dir.file(QStringLiteral("same.vd3"));
-    ASSERT_TRUE(vdtest::writeFile(same, withPicture(good)));
-    const ToolRun clean = runTool(QStringLiteral("vd-zpl"), {same, "-o", dir.file(QStringLiteral("same.zpl"))});
-    EXPECT_EQ(clean.rc, 0) << clean.err.toStdString();
-    EXPECT_TRUE(clean.err.isEmpty()) << clean.err.toStdString();
+        QByteArray templ;
+        const char *why; // after "left out: "
+    } pictures[] = {
+        {"a PNG cut to 60 bytes", picture.with(png, good.left(60)), ""},
+        {"a PNG chunk that fails its check", picture.with(png, badCrc), ""},
+        {"a stored length past its end", picture.with(png, good, 1000), "its stored data ends early"},
+        {"its hexadecimal text cut", picture.withHex(hex.left((hex.size() / 2) | 1)), "its stored data ends early"},
+        {"a GIF cut in its image", picture.with(gifKind, gif.left(gif.size() / 2)), "TGif: Unexpected end of file"},
+    };
+    // The template rebuilt around an untouched picture, a PNG or a GIF, loads without a word.
+    for (const QByteArray &same : {picture.with(png, good), picture.with(gifKind, gif)}) {
+        const QString file = dir.file(QStringLiteral("same.vd3"));
+        ASSERT_TRUE(vdtest::writeFile(file, same));
+        const ToolRun clean = runTool(QStringLiteral("vd-zpl"), {file, "-o", dir.file(QStringLiteral("same.zpl"))});
+        EXPECT_EQ(clean.rc, 0) << clean.err.toStdString();
+        EXPECT_TRUE(clean.err.isEmpty()) << clean.err.toStdString();
+    }
+    const QString pdf = dir.file(QStringLiteral("out.pdf")), zpl = dir.file(QStringLiteral("out.zpl"));
     for (const auto &p : pictures) {
         SCOPED_TRACE(p.what);
         const QString damaged = dir.file(QStringLiteral("damaged.vd3"));
-        ASSERT_TRUE(vdtest::writeFile(damaged, withPicture(p.file)));
-        for (const QStringList &args : {QStringList{"--pdf", dir.file(QStringLiteral("out.pdf")), damaged},
-                                        QStringList{damaged, "-o", dir.file(QStringLiteral("out.zpl"))}}) {
+        ASSERT_TRUE(vdtest::writeFile(damaged, p.templ));
+        for (const QStringList &args : {QStringList{"--pdf", pdf, damaged}, QStringList{damaged, "-o", zpl}}) {
             const QString tool = args.first() == QLatin1String("--pdf") ? QStringLiteral("vd-export")
                                                                         : QStringLiteral("vd-zpl");
             const ToolRun r = runTool(tool, args);
-            EXPECT_EQ(r.rc, 0) << tool.toStdString() << ": " << r.err.toStdString();
-            EXPECT_TRUE(r.err.contains(damaged + QStringLiteral(": Picture of Picture1 cannot be read and is left out: ")))
+            EXPECT_EQ(r.rc, 1) << tool.toStdString() << ": " << r.err.toStdString();
+            EXPECT_TRUE(r.err.contains(damaged + QStringLiteral(": Picture of Picture1 cannot be read and is left out: ") +
+                                       QLatin1String(p.why)))
                 << tool.toStdString() << ": " << r.err.toStdString();
+            EXPECT_FALSE(QFileInfo::exists(pdf) || QFileInfo::exists(zpl)) << tool.toStdString() << ": wrote its output";
         }
     }
 }

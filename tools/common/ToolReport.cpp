@@ -42,6 +42,15 @@ void nameDataSet(TvdxDBDataset &ds, const QString &name)
     ds.SetUserName(name);
 }
 
+// A reader's line on stored data it could not take (a picture cut short or
+// damaged, binary data that ends early): the output would lack it.
+bool losesStoredData(const QString &line)
+{
+    return (line.startsWith(QLatin1String("Picture of ")) &&
+            line.contains(QLatin1String(" cannot be read and is left out: "))) ||
+           line.startsWith(QLatin1String("Stored data of "));
+}
+
 bool isQuery(const QString &source)
 {
     static const QRegularExpression query(QStringLiteral("^\\s*(SELECT|WITH|VALUES)\\b"),
@@ -66,9 +75,17 @@ bool LoadTemplate(TvdxReport &report, const QString &path, QString &error)
         return false;
     }
     // What the reader skipped (an object kind it does not know, a bad value)
-    // is said, not dropped silently.
-    for (const QString &line : report.Errors())
+    // is said, not dropped silently; stored data it could not read whole
+    // (a picture cut short) refuses the template: the output would lack it.
+    bool lost = false;
+    for (const QString &line : report.Errors()) {
         Fail(QStringLiteral("%1: %2").arg(path, line), 0);
+        lost = lost || losesStoredData(line);
+    }
+    if (lost) {
+        error = QStringLiteral("cannot load %1: what it stores cannot be read whole (said above)").arg(path);
+        return false;
+    }
     return true;
 }
 
