@@ -301,6 +301,9 @@ void TvdxPreviewPages::runPages(TvdxCustomExportFilter *filter, QSet<int> &pageN
         filter->SetTerminated(false);
         stopped = true;
     } catch (...) {
+        // The pages written are a cut report: the filter finishes without
+        // putting it in place of the file it would replace.
+        filter->Abandon();
         try {
             end();
         } catch (...) {
@@ -669,6 +672,9 @@ bool TvdxPreviewPages::EndStreamedExport()
     FLastBuilt.reset();
     FStoredAttributes.clear();
     TvdxExportEnd end = stream.end;
+    // A failed output is a cut report, whether preparing went on or not.
+    if (end == eeFailed)
+        filter->Abandon();
     try {
         progressStop(FReport, filter);
         filter->DoFinish();

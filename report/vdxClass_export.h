@@ -90,9 +90,10 @@ public:
         Q_UNUSED(report)
         return false;
     }
-    // Preparing a streamed report failed before its end: what was written is
-    // a cut report. DoFinish follows as after any end; a filter that would
-    // leave a file of its own behind drops it instead.
+    // Preparing a streamed report or writing its pages failed before the
+    // end: what was written is a cut report. DoFinish follows as after any
+    // end; a filter that would leave a file of its own behind drops it
+    // instead, and the file it would replace stays as it was.
     virtual void Abandon() {}
     // A filter that can take each object of a streamed page as the engine
     // places it says so: such pages then leave no record to build them

@@ -7,11 +7,14 @@
 #include "export/pdf/vdxExportPDFDocument.h"
 #include "export/pdf/vdxExportPDFFonts.h"
 #include "platform/AtomicFile.h"
+#include "platform/EmfPlayer.h"
 #include "platform/Exception.h"
+#include "platform/QPainterCanvas.h"
 
 #include <QBuffer>
 #include <QFile>
 #include <QGuiApplication>
+#include <QImage>
 #include <QtEndian>
 #include <algorithm>
 #include <cstdio>
@@ -33,6 +36,22 @@ bool frameSize(const QByteArray &emf, double &width, double &height)
     width = (i32(32) - i32(24)) / 2540.0 * 96;
     height = (i32(36) - i32(28)) / 2540.0 * 96;
     return width >= 1 && height >= 1 && width < 200000 && height < 200000;
+}
+
+// Why the metafile cannot be drawn (a record whose counts run past it),
+// empty when it can: the replay passes over what it cannot read, while the
+// export refuses such a picture when it draws the view. Played once onto a
+// pixel, as that drawing would.
+QString unplayable(const QByteArray &emf)
+{
+    try {
+        QImage pixel(1, 1, QImage::Format_RGB32);
+        QPainterCanvas canvas(pixel);
+        EmfPlayer::PlayEmf(canvas, emf, TRect(0, 0, 1, 1));
+    } catch (const Exception &e) {
+        return e.message();
+    }
+    return QString();
 }
 
 } // namespace
@@ -62,6 +81,11 @@ int main(int argc, char **argv)
     double w = 0, h = 0;
     if (!frameSize(emf, w, h)) {
         std::fprintf(stderr, "vd-emf2pdf: %s is not an enhanced metafile with a frame\n", qPrintable(files[0]));
+        return 1;
+    }
+    if (const QString why = unplayable(emf); !why.isEmpty()) {
+        std::fprintf(stderr, "vd-emf2pdf: %s: %s; %s was not written\n", qPrintable(files[0]), qPrintable(why),
+                     qPrintable(files[1]));
         return 1;
     }
     vdtool::StopOnSignalKeeping(files[1]);

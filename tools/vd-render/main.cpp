@@ -6,6 +6,7 @@
 #include "app/startup/vdObjectKinds.h"
 #include "platform/AtomicFile.h"
 #include "platform/EmfRecorderCanvas.h"
+#include "platform/Exception.h"
 #include "platform/ImageFile.h"
 #include "platform/QPainterCanvas.h"
 #include "report/vdxClass.h"
@@ -34,13 +35,19 @@ QByteArray imageFormat(const QString &file)
     return {};
 }
 
+// A view that cannot be drawn (a damaged metafile picture) fails the page,
+// by the view's name; nothing is written then.
 void drawViews(Canvas &canvas, const QList<TvdxView *> &views, double scale)
 {
     for (TvdxView *v : views) {
         if (!v->Visible() || !v->Printable())
             continue;
         canvas.SaveDC();
-        v->Draw(canvas, scale, scale, 0, 0);
+        try {
+            v->Draw(canvas, scale, scale, 0, 0);
+        } catch (const Exception &e) {
+            throw Exception(QStringLiteral("%1 cannot be drawn: %2").arg(v->Name(), e.message()));
+        }
         canvas.RestoreDC();
     }
 }
@@ -110,18 +117,27 @@ int main(int argc, char **argv)
     if (qint64(w) * h > 20000LL * 20000LL)
         return vdtool::Fail(QStringLiteral("the page is too large to draw"));
 
+    const auto notDrawn = [&](const Exception &e) {
+        return vdtool::Fail(QStringLiteral("%1: %2; %3 was not written").arg(files[0], e.message(), files[1]));
+    };
     if (emf) {
         EmfRecorderCanvas canvas(w, h);
-        drawViews(canvas, views, scale);
+        try {
+            drawViews(canvas, views, scale);
+        } catch (const Exception &e) {
+            return notDrawn(e);
+        }
         if (const TvdSaveResult r = vdAtomicSaveBytes(files[1], canvas.finish()); !r.ok())
             return vdtool::Fail(QStringLiteral("cannot write %1: %2").arg(files[1], r.reason));
         return 0;
     }
     QImage img(w, h, QImage::Format_RGB32);
     img.fill(Qt::white);
-    {
+    try {
         QPainterCanvas canvas(img);
         drawViews(canvas, views, scale);
+    } catch (const Exception &e) {
+        return notDrawn(e);
     }
     if (const QString why = vdSaveImageFile(img, files[1], format.isEmpty() ? nullptr : format.constData()); !why.isEmpty())
         return vdtool::Fail(QStringLiteral("cannot write %1: %2").arg(files[1], why));
