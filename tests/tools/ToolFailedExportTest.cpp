@@ -18,7 +18,6 @@
 #include <QStandardPaths>
 #include <gtest/gtest.h>
 #include <functional>
-#include <sys/resource.h>
 
 using namespace toolstest;
 
@@ -40,20 +39,6 @@ QByteArray templateWithMetafile(const QByteArray &emf)
 {
     const StoredPicture picture(templateFile(), "Picture1");
     return picture.found() ? picture.with(StoredPicture::kind("TMetafile"), emf) : QByteArray();
-}
-
-// Runs a tool in its own environment, its files held to `fileSizeLimit`
-// bytes when that is not 0.
-ToolRun runWith(const QString &tool, const QStringList &args, const QProcessEnvironment &env, qint64 fileSizeLimit = 0)
-{
-    QProcess p;
-    p.setProcessEnvironment(env);
-    if (fileSizeLimit > 0)
-        p.setChildProcessModifier([fileSizeLimit] {
-            const rlimit limit{rlim_t(fileSizeLimit), rlim_t(fileSizeLimit)};
-            ::setrlimit(RLIMIT_FSIZE, &limit);
-        });
-    return runPrepared(p, tool, args, 180000);
 }
 
 // An environment whose fontconfig knows the family "Vendari Broken", whose
@@ -166,19 +151,19 @@ TEST(ToolFailedExport, EveryStageKeepsTheOldPdf)
          "its private key is not an RSA key"},
         {"a write the disk refuses", {"--pdf", "OUT", failedexport::templateFile()}, "File too large", bareEnvironment(), 4096},
     };
+    // What an earlier run wrote, and what is beside it.
+    const ToolRun good = runTool(QStringLiteral("vd-export"), {"--pdf", out, failedexport::templateFile()});
+    ASSERT_EQ(good.rc, 0) << good.err.toStdString();
+    const QByteArray old = vdtest::readFile(out);
+    ASSERT_TRUE(old.startsWith("%PDF-"));
+    const QStringList before = vdtest::filesIn(QFileInfo(out).path());
     for (const Stage &s : stages) {
         SCOPED_TRACE(s.what);
-        // What an earlier run wrote, and what is beside it.
-        QFile::remove(out);
-        const ToolRun good = runTool(QStringLiteral("vd-export"), {"--pdf", out, failedexport::templateFile()});
-        ASSERT_EQ(good.rc, 0) << good.err.toStdString();
-        const QByteArray old = vdtest::readFile(out);
-        ASSERT_TRUE(old.startsWith("%PDF-"));
-        const QStringList before = vdtest::filesIn(QFileInfo(out).path());
+        ASSERT_TRUE(vdtest::writeFile(out, old));
 
         QStringList args = s.args;
         args.replace(args.indexOf(QStringLiteral("OUT")), out);
-        const ToolRun r = failedexport::runWith(QStringLiteral("vd-export"), args, s.env, s.fileSizeLimit);
+        const ToolRun r = runLimited(QStringLiteral("vd-export"), args, s.fileSizeLimit, QString(), s.env);
         EXPECT_EQ(r.rc, 1) << r.err.toStdString();
         EXPECT_TRUE(r.err.contains(s.cause)) << r.err.toStdString();
         EXPECT_TRUE(vdtest::readFile(out) == old) << "the old PDF changed";

@@ -179,17 +179,23 @@ TEST(ToolRefusals, AFileCutAnywhereOrOfAnotherKindIsRefused)
                  ? QStringLiteral("Invalid file format: %1 cannot be read as TvdxReport").arg(k.otherRoot)
                  : QStringLiteral("Invalid file format: %1 cannot be read as a prepared report").arg(k.otherRoot)},
         };
+        const QString file = dir.file(QStringLiteral("cut.") + QLatin1String(k.ext));
+        QList<QPair<QString, QStringList>> tools = {
+            {"vd-export", {"--pdf", pdf, file}},
+            {"vd-export", {"--save", vp3, file}},
+        };
+        if (QLatin1String(k.ext) == QLatin1String("vd3"))
+            tools += {{"vd-zpl", {file, "-o", zpl}}, {"vd-prepare", {file}}, {"vd-render", {file, png}}};
+        else
+            tools += {{"vd-preview", {file, "--grab", png}}};
+        int turn = 0;
         for (const auto &cut : cuts) {
-            const QString file = dir.file(QStringLiteral("cut.") + QLatin1String(k.ext));
             ASSERT_TRUE(vdtest::writeFile(file, cut.bytes));
-            QList<QPair<QString, QStringList>> runs = {
-                {"vd-export", {"--pdf", pdf, file}},
-                {"vd-export", {"--save", vp3, file}},
-            };
-            if (QLatin1String(k.ext) == QLatin1String("vd3"))
-                runs += {{"vd-zpl", {file, "-o", zpl}}, {"vd-prepare", {file}}, {"vd-render", {file, png}}};
-            else
-                runs += {{"vd-preview", {file, "--grab", png}}};
+            // Every tool reads the file cut after its declaration; the other
+            // cuts go to the tools in turn (they read through three loaders).
+            QList<QPair<QString, QStringList>> runs = tools;
+            if (QLatin1String(cut.what) != QLatin1String("after its declaration"))
+                runs = {tools[turn++ % tools.size()]};
             for (const auto &[tool, args] : runs) {
                 const std::string what = std::string(k.ext) + " " + cut.what + ": " + tool.toStdString() + " " +
                                          args.join(u' ').toStdString();

@@ -4,6 +4,7 @@
 #include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
+#include <sys/resource.h>
 
 namespace toolstest {
 
@@ -54,6 +55,23 @@ inline ToolRun runTool(const QString &tool, const QStringList &args,
     if (!folder.isEmpty())
         p.setWorkingDirectory(folder);
     return runPrepared(p, tool, args, 120000);
+}
+
+// The same with a limit on the size of the files the tool writes (0: none),
+// as a full disk sets it (RLIMIT_FSIZE, which any user may set).
+inline ToolRun runLimited(const QString &tool, const QStringList &args, qint64 fileSizeLimit,
+                          const QString &folder = QString(), const QProcessEnvironment &env = bareEnvironment())
+{
+    QProcess p;
+    p.setProcessEnvironment(env);
+    if (!folder.isEmpty())
+        p.setWorkingDirectory(folder);
+    if (fileSizeLimit > 0)
+        p.setChildProcessModifier([fileSizeLimit] {
+            const rlimit limit{rlim_t(fileSizeLimit), rlim_t(fileSizeLimit)};
+            ::setrlimit(RLIMIT_FSIZE, &limit);
+        });
+    return runPrepared(p, tool, args, 180000);
 }
 
 } // namespace toolstest

@@ -25,21 +25,6 @@ namespace {
 QString everyKindTemplate() { return vdtest::dataPath(QStringLiteral("tools/every-kind.vd3")); }
 QString productsDatabase() { return QStringLiteral(VD_APP_BUILD_DIR "/products.sqlite"); }
 
-// Runs a tool with a limit on the size of the files it writes (0: none).
-ToolRun runLimited(const QString &tool, const QStringList &args, qint64 fileSizeLimit, const QString &folder = QString())
-{
-    QProcess p;
-    p.setProcessEnvironment(bareEnvironment());
-    if (!folder.isEmpty())
-        p.setWorkingDirectory(folder);
-    if (fileSizeLimit > 0)
-        p.setChildProcessModifier([fileSizeLimit] {
-            const rlimit limit{rlim_t(fileSizeLimit), rlim_t(fileSizeLimit)};
-            ::setrlimit(RLIMIT_FSIZE, &limit);
-        });
-    return runPrepared(p, tool, args, 180000);
-}
-
 // The inputs the writing tools read, made once.
 struct Inputs {
     vdtest::TempDir dir;
