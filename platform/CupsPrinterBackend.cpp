@@ -174,6 +174,93 @@ bool reasonSaysUnreachable(const QByteArray &reason)
     return reason.startsWith("offline") || reason.startsWith("timed-out") || reason.startsWith("shutdown");
 }
 
+// One job's state and whether its device is out of reach, into st; false
+// when the server did not answer.
+bool lookAtJob(http_t *http, const char *uri, int jobId, PrinterQueueState &st)
+{
+    static const char *const jobAttrs[] = {"job-state",           "job-printer-state-reasons",
+                                           "time-at-processing",  "job-printer-up-time",
+                                           "job-impressions-completed", "job-media-sheets-completed"};
+    ipp_t *request = ippNewRequest(IPP_OP_GET_JOB_ATTRIBUTES);
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri);
+    ippAddInteger(request, IPP_TAG_OPERATION, IPP_TAG_INTEGER, "job-id", jobId);
+    ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes",
+                  int(std::size(jobAttrs)), nullptr, jobAttrs);
+    ipp_t *response = cupsDoRequest(http, request, "/");
+    if (!response)
+        return false;
+    if (ipp_attribute_t *a = ippFindAttribute(response, "job-state", IPP_TAG_ENUM)) {
+        switch (ippGetInteger(a, 0)) {
+        case IPP_JSTATE_PENDING: st.job = PrinterQueueState::JobWaiting; break;
+        case IPP_JSTATE_HELD: st.job = PrinterQueueState::JobHeld; break;
+        case IPP_JSTATE_PROCESSING: st.job = PrinterQueueState::JobPrinting; break;
+        case IPP_JSTATE_STOPPED: st.job = PrinterQueueState::JobStopped; break;
+        case IPP_JSTATE_COMPLETED: st.job = PrinterQueueState::JobDone; break;
+        default: st.job = PrinterQueueState::JobGone; break;
+        }
+    }
+    // The device as it stood for this job. All its data sent, the back end
+    // waits for the device to finish: the device has it.
+    bool reached = false;
+    if (ipp_attribute_t *a = ippFindAttribute(response, "job-printer-state-reasons", IPP_TAG_KEYWORD))
+        for (int i = 0; i < ippGetCount(a); ++i) {
+            const QByteArray reason(ippGetString(a, i, nullptr));
+            if (reasonSaysUnreachable(reason))
+                st.unreachable = true;
+            reached = reached || reason == "cups-waiting-for-job-completed";
+        }
+    // A back end that got through to its device counts the job's first
+    // impression as it starts sending; one still retrying counts none.
+    for (const char *count : {"job-impressions-completed", "job-media-sheets-completed"})
+        if (ipp_attribute_t *a = ippFindAttribute(response, count, IPP_TAG_INTEGER))
+            reached = reached || ippGetInteger(a, 0) > 0;
+    // A back end that cannot get at its device keeps retrying without a
+    // state reason, saying so only in words of the job's language; a job on
+    // its way this long by the server's clock that has not reached its device
+    // is not getting there. A printer busy with a long job has it and may
+    // take any time.
+    ipp_attribute_t *since = ippFindAttribute(response, "time-at-processing", IPP_TAG_INTEGER);
+    ipp_attribute_t *now = ippFindAttribute(response, "job-printer-up-time", IPP_TAG_INTEGER);
+    if (st.job == PrinterQueueState::JobPrinting && !reached && since && now
+        && ippGetInteger(now, 0) - ippGetInteger(since, 0) >= kDeviceTrySeconds)
+        st.unreachable = true;
+    ippDelete(response);
+    return true;
+}
+
+// The jobs of a queue that have left it for their device (processing).
+QList<int> jobsOnTheirWay(http_t *http, const char *uri)
+{
+    static const char *const attrs[] = {"job-id", "job-state"};
+    ipp_t *request = ippNewRequest(IPP_OP_GET_JOBS);
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri);
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "which-jobs", nullptr, "not-completed");
+    ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", int(std::size(attrs)), nullptr,
+                  attrs);
+    QList<int> jobs;
+    ipp_t *response = cupsDoRequest(http, request, "/");
+    if (!response)
+        return jobs;
+    // One group of attributes per job, separated by unnamed attributes.
+    int id = 0, state = 0;
+    for (ipp_attribute_t *a = ippFirstAttribute(response);; a = ippNextAttribute(response)) {
+        const char *name = a ? ippGetName(a) : nullptr;
+        if (!name) {
+            if (id > 0 && state == IPP_JSTATE_PROCESSING)
+                jobs << id;
+            id = state = 0;
+            if (!a)
+                break;
+        } else if (!strcmp(name, "job-id") && ippGetValueTag(a) == IPP_TAG_INTEGER) {
+            id = ippGetInteger(a, 0);
+        } else if (!strcmp(name, "job-state") && ippGetValueTag(a) == IPP_TAG_ENUM) {
+            state = ippGetInteger(a, 0);
+        }
+    }
+    ippDelete(response);
+    return jobs;
+}
+
 // The queue's and one job's state, asked over a connection of the caller's.
 PrinterQueueState queueState(http_t *http, const QByteArray &name, int jobId)
 {
@@ -203,53 +290,18 @@ PrinterQueueState queueState(http_t *http, const QByteArray &name, int jobId)
         ippDelete(response);
     }
     if (jobId > 0) {
-        static const char *const jobAttrs[] = {"job-state",           "job-printer-state-reasons",
-                                               "time-at-processing",  "job-printer-up-time",
-                                               "job-impressions-completed", "job-media-sheets-completed"};
-        request = ippNewRequest(IPP_OP_GET_JOB_ATTRIBUTES);
-        ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri);
-        ippAddInteger(request, IPP_TAG_OPERATION, IPP_TAG_INTEGER, "job-id", jobId);
-        ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes",
-                      int(std::size(jobAttrs)), nullptr, jobAttrs);
-        if (ipp_t *response = cupsDoRequest(http, request, "/")) {
-            if (ipp_attribute_t *a = ippFindAttribute(response, "job-state", IPP_TAG_ENUM)) {
-                switch (ippGetInteger(a, 0)) {
-                case IPP_JSTATE_PENDING: st.job = PrinterQueueState::JobWaiting; break;
-                case IPP_JSTATE_HELD: st.job = PrinterQueueState::JobHeld; break;
-                case IPP_JSTATE_PROCESSING: st.job = PrinterQueueState::JobPrinting; break;
-                case IPP_JSTATE_STOPPED: st.job = PrinterQueueState::JobStopped; break;
-                case IPP_JSTATE_COMPLETED: st.job = PrinterQueueState::JobDone; break;
-                default: st.job = PrinterQueueState::JobGone; break;
-                }
-            }
-            // The device as it stood for this job. All its data sent, the
-            // back end waits for the device to finish: the device has it.
-            bool reached = false;
-            if (ipp_attribute_t *a = ippFindAttribute(response, "job-printer-state-reasons", IPP_TAG_KEYWORD))
-                for (int i = 0; i < ippGetCount(a); ++i) {
-                    const QByteArray reason(ippGetString(a, i, nullptr));
-                    if (reasonSaysUnreachable(reason))
+        const bool cameThrough = lookAtJob(http, uri, jobId, st);
+        // A job waiting behind one that cannot get through is stuck as well.
+        if (st.job == PrinterQueueState::JobWaiting && !st.unreachable && cameThrough)
+            for (const int ahead : jobsOnTheirWay(http, uri))
+                if (ahead != jobId) {
+                    PrinterQueueState aheadSt;
+                    if (lookAtJob(http, uri, ahead, aheadSt) && aheadSt.unreachable) {
                         st.unreachable = true;
-                    reached = reached || reason == "cups-waiting-for-job-completed";
+                        st.stuckBehind = ahead;
+                        break;
+                    }
                 }
-            // A back end that got through to its device counts the job's
-            // first impression as it starts sending; one still retrying
-            // counts none.
-            for (const char *count : {"job-impressions-completed", "job-media-sheets-completed"})
-                if (ipp_attribute_t *a = ippFindAttribute(response, count, IPP_TAG_INTEGER))
-                    reached = reached || ippGetInteger(a, 0) > 0;
-            // A back end that cannot get at its device keeps retrying without
-            // a state reason, saying so only in words of the job's language;
-            // a job on its way this long by the server's clock that has not
-            // reached its device is not getting there. A printer busy with a
-            // long job has it and may take any time.
-            ipp_attribute_t *since = ippFindAttribute(response, "time-at-processing", IPP_TAG_INTEGER);
-            ipp_attribute_t *now = ippFindAttribute(response, "job-printer-up-time", IPP_TAG_INTEGER);
-            if (st.job == PrinterQueueState::JobPrinting && !reached && since && now
-                && ippGetInteger(now, 0) - ippGetInteger(since, 0) >= kDeviceTrySeconds)
-                st.unreachable = true;
-            ippDelete(response);
-        }
     }
     return st;
 }

@@ -71,6 +71,7 @@ struct PrinterQueueState {
     bool stopped = false;     // the queue holds its jobs
     bool accepting = true;    // the queue takes new jobs
     bool unreachable = false; // the device has refused or not answered the queue's attempts
+    int stuckBehind = 0;      // the job ahead that cannot reach the device, when it is not the one asked about
     QString message;          // the print system's words beside the state
     // JobHeld: kept back until released; JobStopped: taken off the device
     // (the queue stopped it); JobGone: cancelled, aborted or purged.

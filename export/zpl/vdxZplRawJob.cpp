@@ -122,8 +122,10 @@ TvdxZplQueueLook vdxZplLookAtQueue(const QString &queue, int jobId)
         return {QStringLiteral("queue %1 holds the job: %2 is held until it is released").arg(queue, job)};
     if (st.job == S::JobStopped)
         return {QStringLiteral("queue %1 stopped the job: %2 is waiting%3").arg(queue, job, why)};
-    if (st.unreachable)
-        return {QStringLiteral("queue %1 cannot reach its printer: %2 is waiting%3").arg(queue, job, why)};
+    if (st.unreachable) {
+        const QString behind = st.stuckBehind > 0 ? QStringLiteral(" behind job %1").arg(st.stuckBehind) : QString();
+        return {QStringLiteral("queue %1 cannot reach its printer: %2 is waiting%3%4").arg(queue, job, behind, why)};
+    }
     // Waiting or on its way to the device, which has not refused it (yet).
     TvdxZplQueueLook look;
     look.settled = jobId <= 0 || (st.job != S::JobWaiting && st.job != S::JobPrinting);

@@ -675,7 +675,7 @@ TEST_F(SampleLabelsPrinted, AStoppedQueueIsNamedBesideTheSentLabels)
 
 // A printer that refuses the queue's connection shows only once the queue
 // has tried it: the window names it then, without waiting for it meanwhile,
-// and the job stays spooled.
+// and the job stays spooled. A second job behind the first is named as well.
 TEST_F(SampleLabelsPrinted, APrinterOutOfReachIsNamedOnceTheQueueHasTriedIt)
 {
     auto admin = [&](const char *program, const QStringList &args) {
@@ -696,12 +696,24 @@ TEST_F(SampleLabelsPrinted, APrinterOutOfReachIsNamedOnceTheQueueHasTriedIt)
     EXPECT_TRUE(w.StatusBar->currentMessage().startsWith(sent)) << w.StatusBar->currentMessage().toStdString();
     const bool named = vdtest::waitUntil([&] { return w.StatusBar->currentMessage() != sent; });
     const QString status = w.StatusBar->currentMessage();
-    // The queue goes, and its waiting job with it.
+    // A second print waits behind the first, which is still trying: named too.
+    bool secondNamed = false;
+    QString second;
+    if (named) {
+        w.Print->click();
+        secondNamed = vdtest::waitUntil([&] { return w.StatusBar->currentMessage() != sent; });
+        second = w.StatusBar->currentMessage();
+    }
+    // The queue goes, and its waiting jobs with it.
     EXPECT_TRUE(admin("lpadmin", {"-x", "Out-Of-Reach"}));
     ASSERT_TRUE(named);
     EXPECT_TRUE(status.startsWith(sent + QStringLiteral("; queue Out-Of-Reach cannot reach its printer: job ")) &&
                 status.contains(QStringLiteral(" is waiting (")))
         << status.toStdString();
+    ASSERT_TRUE(secondNamed);
+    EXPECT_TRUE(second.startsWith(sent + QStringLiteral("; queue Out-Of-Reach cannot reach its printer: job ")) &&
+                second.contains(QStringLiteral(" is waiting behind job ")))
+        << second.toStdString();
     EXPECT_TRUE(messages().isEmpty()) << messages().join('\n').toStdString();
 }
 

@@ -491,9 +491,10 @@ int main(int argc, char **argv)
                 stopped(outputs);
             return vdtool::Fail(o.queue + ": " + e.message());
         }
-        // Spooled, not lost: a queue that will not print it now is said all
-        // the same. The wait ends once the job has printed or a problem
-        // shows; a job still on its way after it is no news.
+        // Spooled is not printed: a queue that will not print the job now (it
+        // stays there) is named and fails the run. The wait ends once the job
+        // has printed or a problem shows; a job still on its way after it is
+        // no news.
         const QString waitStopped = QStringLiteral("stopped waiting for news of job %1; it is in queue %2 and will "
                                                    "print (cancel %2-%1 withdraws it)")
                                         .arg(outputs.job->JobId())
@@ -506,7 +507,7 @@ int main(int argc, char **argv)
         if (vdInterruptRequested())
             vdtool::Stopped(waitStopped);
         if (!problem.isEmpty())
-            vdtool::Fail(problem, 0);
+            return vdtool::Fail(problem);
     }
     return 0;
 }

@@ -258,6 +258,11 @@ TEST(QueueLook, NamesOnlyWhatThePrintSystemShows)
         st.message = message;
         return st;
     };
+    auto behind = [&](int ahead, const QString &message) {
+        S st = state(S::JobWaiting, false, true, true, message);
+        st.stuckBehind = ahead;
+        return st;
+    };
     struct Case {
         const char *what;
         S state;
@@ -279,6 +284,8 @@ TEST(QueueLook, NamesOnlyWhatThePrintSystemShows)
          "queue Q stopped the job: job 12 is waiting (The printer is not responding.)", true},
         {"unreachable", state(S::JobPrinting, false, true, true, "The printer is in use."), 12,
          "queue Q cannot reach its printer: job 12 is waiting (The printer is in use.)", true},
+        {"behind a job that cannot get through", behind(11, "The printer is in use."), 12,
+         "queue Q cannot reach its printer: job 12 is waiting behind job 11 (The printer is in use.)", true},
         {"no job number, healthy", state(S::JobUnknown), 0, QString(), true},
         {"no job number, stopped", state(S::JobUnknown, true), 0, "queue Q is stopped: the job is waiting", true},
     };
@@ -481,10 +488,27 @@ int jobIdIn(const QString &text)
     return at < 0 ? 0 : text.mid(at + 4).section(u' ', 0, 0).toInt();
 }
 
+// The environment of a tool run in locale (LANG and LC_ALL); false, with the
+// test failed, when the machine lacks it.
+bool localeEnvironment(const char *locale, QProcessEnvironment &env)
+{
+    const locale_t installed = newlocale(LC_ALL_MASK, locale, locale_t(0));
+    if (!installed) {
+        ADD_FAILURE() << locale << " is not installed (scripts/install-deps.sh generates it)";
+        return false;
+    }
+    freelocale(installed);
+    env = QProcessEnvironment::systemEnvironment();
+    env.remove("LANGUAGE");
+    env.insert("LANG", locale);
+    env.insert("LC_ALL", locale);
+    return true;
+}
+
 } // namespace
 
 // A job spooled to a queue that will not print it now is not lost, and not
-// passed over in silence either: the tool names the queue's state.
+// passed over in silence either: the tool names the queue's state and fails.
 TEST_F(CupsRawJob, ToolSaysWhyASpooledJobWaits)
 {
     TempDir dir;
@@ -494,7 +518,7 @@ TEST_F(CupsRawJob, ToolSaysWhyASpooledJobWaits)
     ASSERT_TRUE(cupsAdmin("cupsdisable", {"-r", "paper jam", "A-Printer"}));
     ToolRun r = runTool({"--raw", dir.file("label.zpl"), "-P", "A-Printer"});
     const bool enabled = cupsAdmin("cupsenable", {"A-Printer"});
-    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_EQ(r.exitCode, 1) << r.err.toStdString();
     EXPECT_TRUE(r.err.startsWith(QStringLiteral("vd-zpl: queue A-Printer is stopped: job ")) &&
                 r.err.contains(QStringLiteral(" is waiting (paper jam)")))
         << r.err.toStdString();
@@ -514,7 +538,8 @@ TEST_F(CupsRawJob, ToolSaysWhyASpooledJobWaits)
 }
 
 // A printer that cannot be reached: the job waits in the queue, and the tool
-// says so whatever language the print server speaks to the user (its back
+// says so and fails, for a job behind one that is still trying as well,
+// whatever language the print server speaks to the user (its back
 // end's words come in the job's language; a refused socket device retries
 // without changing the queue's state). A printer that took the job and works
 // on it for longer than a refused one is retried is busy, not unreachable:
@@ -531,28 +556,34 @@ TEST_F(CupsRawJob, ToolNamesAnUnreachablePrinterInEveryLanguage)
     } languages[] = {{"C.UTF-8", "printer"}, {"de_DE.UTF-8", "Drucker"}};
     for (const auto &c : languages) {
         SCOPED_TRACE(c.locale);
-        const locale_t installed = newlocale(LC_ALL_MASK, c.locale, locale_t(0));
-        if (!installed) {
-            ADD_FAILURE() << c.locale << " is not installed (scripts/install-deps.sh generates it)";
+        QProcessEnvironment env;
+        if (!localeEnvironment(c.locale, env))
             continue;
-        }
-        freelocale(installed);
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.remove("LANGUAGE");
-        env.insert("LANG", c.locale);
-        env.insert("LC_ALL", c.locale);
         const ToolRun r = runTool({"--raw", dir.file("label.zpl"), "-P", "Switched-Off"},
                                   [&](QProcess &p) { p.setProcessEnvironment(env); });
         const int job = jobIdIn(r.err);
-        // Out of the way of the next case's job.
-        if (job)
-            cupsAdmin("cancel", {QStringLiteral("Switched-Off-%1").arg(job)});
-        EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+        // A second job waits behind the first, which is still trying: it
+        // did not reach the printer either, and the tool says why.
+        const ToolRun second = runTool({"--raw", dir.file("label.zpl"), "-P", "Switched-Off"},
+                                       [&](QProcess &p) { p.setProcessEnvironment(env); });
+        const int secondJob = jobIdIn(second.err);
+        // Out of the way of the next case's jobs.
+        for (const int j : {job, secondJob})
+            if (j)
+                cupsAdmin("cancel", {QStringLiteral("Switched-Off-%1").arg(j)});
+        EXPECT_EQ(r.exitCode, 1) << r.err.toStdString();
         EXPECT_TRUE(r.err.startsWith(QStringLiteral("vd-zpl: queue Switched-Off cannot reach its printer: job ")) &&
                     r.err.contains(QStringLiteral(" is waiting (")))
             << r.err.toStdString();
         EXPECT_GT(job, 0) << r.err.toStdString();
         EXPECT_TRUE(r.err.contains(QString::fromLatin1(c.wordOfTheLanguage), Qt::CaseInsensitive)) << r.err.toStdString();
+        EXPECT_EQ(second.exitCode, 1) << second.err.toStdString();
+        EXPECT_TRUE(second.err.startsWith(QStringLiteral("vd-zpl: queue Switched-Off cannot reach its printer: job %1 "
+                                                         "is waiting behind job %2 (")
+                                              .arg(secondJob)
+                                              .arg(job)))
+            << second.err.toStdString();
+        EXPECT_GT(secondJob, job) << second.err.toStdString();
 
         // The busy printer holds the connection and reads nothing for as
         // long as the tool looks (well past the retry time).
