@@ -444,8 +444,11 @@ public:
         const bool started = cupsSendRequest(m_http, request, resource.constData(), CUPS_LENGTH_VARIABLE)
                              == HTTP_STATUS_CONTINUE;
         ippDelete(request);
-        if (!started)
-            return fail();
+        if (!started) {
+            refused(resource);
+            dropConnection();
+            return false;
+        }
         QByteArray piece(1 << 20, Qt::Uninitialized);
         for (qint64 left = m_written; left > 0;) {
             // Ctrl+C: the job is withdrawn before the server has all of it.
@@ -460,21 +463,26 @@ public:
                 dropConnection();
                 return false;
             }
+            // The server may answer before it has all of the job (a full
+            // spool): its answer says why.
             if (cupsWriteRequestData(m_http, piece.constData(), size_t(n)) != HTTP_STATUS_CONTINUE) {
-                fail();
+                refused(resource);
                 dropConnection();
                 return false;
             }
             left -= n;
         }
         ipp_t *response = cupsGetResponse(m_http, resource.constData());
-        const bool ok = cupsLastError() <= IPP_STATUS_OK_EVENTS_COMPLETE;
-        if (ok)
+        const bool ok = response && cupsLastError() <= IPP_STATUS_OK_EVENTS_COMPLETE;
+        if (ok) {
             if (ipp_attribute_t *a = ippFindAttribute(response, "job-id", IPP_TAG_INTEGER))
                 m_jobId = ippGetInteger(a, 0);
+        } else {
+            describeRefusal(response);
+        }
         ippDelete(response);
         m_spool.reset();
-        return ok || fail();
+        return ok;
     }
     void Cancel() override { m_spool.reset(); }
     void Close() override
@@ -488,10 +496,34 @@ public:
     int JobId() const override { return m_jobId; }
 
 private:
-    bool fail()
+    // The server's answer to a request it did not take whole, read now:
+    // until then libcups holds no status of it.
+    void refused(const QByteArray &resource)
     {
-        m_error = fromUtf8(cupsLastErrorString());
-        return false;
+        ipp_t *response = cupsGetResponse(m_http, resource.constData());
+        describeRefusal(response);
+        ippDelete(response);
+    }
+    // What the server answered: its IPP status by name, and its own words
+    // from the response (else those libcups gives the status).
+    void describeRefusal(ipp_t *response)
+    {
+        const ipp_status_t status = response ? ippGetStatusCode(response) : cupsLastError();
+        if (status <= IPP_STATUS_OK_EVENTS_COMPLETE) {
+            const int cause = m_http ? httpError(m_http) : 0;
+            m_error = QStringLiteral("the print server sent no answer to the job");
+            if (cause)
+                m_error += QStringLiteral(" (%1)").arg(QString::fromLocal8Bit(strerror(cause)));
+            return;
+        }
+        QString words;
+        if (ipp_attribute_t *a = response ? ippFindAttribute(response, "status-message", IPP_TAG_TEXT) : nullptr)
+            words = fromUtf8(ippGetString(a, 0, nullptr)).trimmed();
+        if (words.isEmpty() && cupsLastError() == status)
+            words = fromUtf8(cupsLastErrorString()).trimmed();
+        m_error = QStringLiteral("the print server refused the job: %1").arg(fromUtf8(ippErrorString(status)));
+        if (!words.isEmpty() && words != fromUtf8(ippErrorString(status)))
+            m_error += QStringLiteral(" (%1)").arg(words);
     }
     // A request cut off half-way: the server must not take it for a whole one.
     void dropConnection()

@@ -196,7 +196,7 @@ CupsServer &CupsServer::Shared()
     return server;
 }
 
-CupsServer::CupsServer() : d(std::make_unique<Impl>()) {}
+CupsServer::CupsServer(const QByteArray &extraConfig) : d(std::make_unique<Impl>()), m_extraConfig(extraConfig) {}
 
 CupsServer::~CupsServer()
 {
@@ -247,7 +247,8 @@ bool CupsServer::Start()
         "<Location />\n  Order allow,deny\n  Allow all\n</Location>\n"
         "<Location /admin>\n  Order allow,deny\n  Allow all\n</Location>\n"
         "<Policy default>\n  <Limit All>\n    Order deny,allow\n    Allow all\n  </Limit>\n</Policy>\n")
-                               .arg(m_port).toUtf8();
+                               .arg(m_port).toUtf8()
+                           + m_extraConfig;
     const QByteArray files = QStringLiteral(
         "ServerRoot %1\nRequestRoot %1/spool\nCacheDir %1/cache\nStateDir %1/state\nTempDir %1/tmp\n"
         "AccessLog %1/log/access_log\nErrorLog %1/log/error_log\nPageLog %1/log/page_log\n"

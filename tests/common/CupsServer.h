@@ -21,7 +21,9 @@ public:
     // Check Ok() and skip with SkipReason() when it could not start.
     static CupsServer &Shared();
 
-    CupsServer();
+    // extraConfig: lines added to the server's cupsd.conf (say, a small
+    // MaxRequestSize for a spool that takes only so much).
+    explicit CupsServer(const QByteArray &extraConfig = {});
     ~CupsServer();
     CupsServer(const CupsServer &) = delete;
     CupsServer &operator=(const CupsServer &) = delete;
@@ -101,6 +103,7 @@ private:
     QString m_skip;
     int m_port = 0;
     int m_listenPort = 0;
+    QByteArray m_extraConfig;
 };
 
 } // namespace vdtest

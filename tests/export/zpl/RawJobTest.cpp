@@ -10,6 +10,7 @@
 #include "preview/vdxPrinters.h"
 #include <QProcess>
 #include <QFile>
+#include <QRegularExpression>
 #include <QThread>
 #include <csignal>
 #include <locale.h>
@@ -597,6 +598,40 @@ TEST_F(CupsRawJob, ToolNamesAnUnreachablePrinterInEveryLanguage)
         ASSERT_TRUE(waitUntil([&] { return server().ReceivedByBusy().size() > seenBefore; }));
         EXPECT_EQ(server().ReceivedByBusy().last(), QByteArray("^XA^FDfar^FS^XZ"));
     }
+}
+
+// A print server whose spool takes less than the job answers before it has
+// all of it: the tool names that answer (the server's status, and its words
+// in the user's language), fails, and nothing prints.
+TEST(CupsFullSpool, ToolNamesWhatTheServerAnswered)
+{
+    CupsServer small("MaxRequestSize 64k\n");
+    if (!small.Start())
+        GTEST_SKIP() << "no test print server: " << small.SkipReason().toStdString();
+    ASSERT_TRUE(small.AddRawQueue("rawq1"));
+    TempDir dir;
+    QByteArray big;
+    while (big.size() < (1 << 20))
+        big += "^XA^FO20,20^A0N,30,30^FDa label that fills the spool^FS^XZ\n";
+    writeFile(dir.file("big.zpl"), big);
+    for (const char *locale : {"C.UTF-8", "de_DE.UTF-8"}) {
+        SCOPED_TRACE(locale);
+        QProcessEnvironment env;
+        if (!localeEnvironment(locale, env))
+            continue;
+        env.insert("CUPS_SERVER", small.Server());
+        const ToolRun r = runTool({"--raw", dir.file("big.zpl"), "-P", "rawq1"},
+                                  [&](QProcess &p) { p.setProcessEnvironment(env); });
+        EXPECT_EQ(r.exitCode, 1) << r.err.toStdString();
+        // The server's status by its name, then its words. (Which status
+        // arrives depends on whether the server's answer outran its closing
+        // the connection: too large a request, or a request not finished.)
+        static const QRegularExpression said(QStringLiteral(
+            "^vd-zpl: rawq1: print error 4: the print server refused the job: (client|server)-error-[a-z-]+ \\(.+\\)\n$"));
+        EXPECT_TRUE(said.match(r.err).hasMatch()) << r.err.toStdString();
+    }
+    EXPECT_TRUE(small.Jobs().isEmpty());
+    EXPECT_TRUE(small.Received().isEmpty());
 }
 
 // A job held in its queue is named as held, and prints once released.
