@@ -2,6 +2,7 @@
 #include "core/vdVariant.h"
 #include "core/vdVariant_p.h"
 #include "core/vdFormatSettings.h"
+#include "core/vdStringLimit.h"
 
 #include <limits>
 
@@ -186,6 +187,7 @@ Variant arith(VarOp op, const Variant &a, Base A, const Variant &b, Base B)
 {
     if (A == bString && B == bString && op == VarOp::Add) {
         const quint16 kind = a.varType() == b.varType() ? a.varType() : quint16(varString);
+        vdCheckStringLength(qint64(a.rawString().size()) + b.rawString().size());
         return Variant::fromString(a.rawString() + b.rawString(), kind);
     }
     Base ra = numericRank(A), rb = numericRank(B);

@@ -1,5 +1,6 @@
 // Expression trees: building by priority, typing and evaluation.
 #include "script/ov_iexpression.h"
+#include "core/vdStringLimit.h"
 
 #include "script/ov_itools.h"
 
@@ -275,8 +276,11 @@ public:
     {
         const Variant a = L();
         const Variant b = R();
-        if (a.isString())
-            return Variant(a.rawString() + (b.isString() ? b.rawString() : VarToStr(b)));
+        if (a.isString()) {
+            const QString tail = b.isString() ? b.rawString() : VarToStr(b);
+            vdCheckStringLength(qint64(a.rawString().size()) + tail.size());
+            return Variant(a.rawString() + tail);
+        }
         return Variant::binaryOp(VarOp::Add, a, b);
     }
 };

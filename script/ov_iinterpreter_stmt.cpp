@@ -2,6 +2,7 @@
 // program; exceptions are only the script's own errors.
 #include "script/ov_iexpression.h"
 #include "script/ov_iinterpreter.h"
+#include <new>
 
 namespace {
 constexpr quint8 kStopFlags = TovScript::FlagBreak | TovScript::FlagContinue | TovScript::FlagExit;
@@ -35,6 +36,13 @@ void TovStatement::Execute()
             if (p->Flags() & kStopFlags)
                 break;
         }
+    } catch (const std::bad_alloc &) {
+        // What the statement had built is freed by now: its place and a
+        // message are made with room to spare, and the run stops as on any
+        // other script error.
+        if (p->ErrorPos.isEmpty() && p->LastSourcePos)
+            p->ErrorPos = *p->LastSourcePos;
+        throw EovRunError(QStringLiteral("Out of memory"));
     } catch (...) {
         if (p->ErrorPos.isEmpty() && p->LastSourcePos)
             p->ErrorPos = *p->LastSourcePos;

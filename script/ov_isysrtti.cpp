@@ -1,5 +1,6 @@
 #include "script/ov_isysrtti.h"
 #include "core/vdFormat.h"
+#include "core/vdStringLimit.h"
 #include "platform/UiProvider.h"
 #include "script/ov_iclasses.h"
 #include "script/ov_idisp.h"
@@ -349,7 +350,9 @@ Variant TovSysFunctions::CallMethod5(const QString &name, TovMethodHelper *c)
     if (name == QLatin1String("INSERT")) {
         QString s2 = PS(c, 1);
         const int pos = std::clamp(PI(c, 2), 1, int(s2.size()) + 1);
-        s2.insert(pos - 1, PS(c, 0));
+        const QString s = PS(c, 0);
+        vdCheckStringLength(qint64(s2.size()) + s.size());
+        s2.insert(pos - 1, s);
         c->SetVParam(1, s2);
         return Variant();
     }
@@ -381,6 +384,7 @@ Variant TovSysFunctions::CallMethod5(const QString &name, TovMethodHelper *c)
         const int len = std::max(PI(c, 1), 0);
         if (v.isString()) {
             QString s = v.rawString();
+            vdCheckStringLength(len);
             if (s.size() > len)
                 s.truncate(len);
             else

@@ -2,12 +2,14 @@
 // languages, run-time errors, termination, Evaluate and CallFunction.
 #include "script/ov_iclasses.h"
 #include "script/ov_iinterpreter.h"
+#include "core/vdStringLimit.h"
 #include "common/TestSupport.h"
 
 #include <QDeadlineTimer>
 #include <QThread>
 #include <atomic>
 #include <future>
+#include <new>
 #include <thread>
 #include <gtest/gtest.h>
 
@@ -535,6 +537,45 @@ TEST(InterpreterTest, DeepRecursionIsAScriptError)
     t->wait();
     delete t;
     EXPECT_FALSE(message.isEmpty());
+}
+
+// Memory that runs out in a statement is a script error at that statement,
+// and the program stays usable. Texts stop at their bound first: a script
+// that doubles one in a loop fails there instead of taking all memory.
+TEST(InterpreterTest, RunningOutOfMemoryIsAScriptErrorWhereItHappened)
+{
+    auto s = makeScript(kPascal, QStringLiteral("var a: Integer;\nbegin\n  a := 1;\n  Grow;\n  a := 2;\nend."));
+    s->AddMethod(QStringLiteral("procedure Grow"),
+                 TovCallMethodEvent([](QObject *, const QMetaObject *, const QString &, Variant &) -> Variant {
+                     throw std::bad_alloc();
+                 }));
+    ASSERT_TRUE(s->Compile()) << s->ErrorMsg.toStdString();
+    try {
+        s->Execute();
+        ADD_FAILURE() << "no error";
+    } catch (const Exception &e) {
+        EXPECT_EQ(e.message().toStdString(), "Out of memory");
+    }
+    EXPECT_EQ(s->ErrorPos, QStringLiteral("4:3"));
+    EXPECT_TRUE(same(s->Variables(QStringLiteral("a")), Variant(1)));
+    EXPECT_TRUE(same(s->Evaluate(QStringLiteral("2 + 3")), Variant(5)));
+
+    const char *growing[] = {
+        "t := 'ab'; while True do\n  t := t + t;", // a typed text
+        "v := 'ab'; while True do\n  v := v + v;", // a variant holding one
+    };
+    for (const char *stmt : growing) {
+        auto g = makeScript(kPascal, QStringLiteral("var t: String; v: Variant;\nbegin\n  %1\nend.")
+                                         .arg(QString::fromLatin1(stmt)));
+        ASSERT_TRUE(g->Compile()) << stmt << ": " << g->ErrorMsg.toStdString();
+        try {
+            g->Execute();
+            ADD_FAILURE() << stmt << ": no error";
+        } catch (const EStringTooLong &e) {
+            EXPECT_TRUE(e.message().startsWith(QStringLiteral("Text too long: "))) << e.message().toStdString();
+        }
+        EXPECT_EQ(g->ErrorPos, QStringLiteral("4:3")) << stmt;
+    }
 }
 
 // A long operator chain builds a tree as deep as the chain. Typing, running
