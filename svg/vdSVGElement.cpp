@@ -180,6 +180,9 @@ void TSVGElementObj::LoadFromXMLItem(TvdxSVGXMLItem *item, int depth)
         t->SpaceRuns();
 }
 
+// The reader refuses deeper documents: what it gives is read whole.
+static_assert(TvdxSVGXMLReader::MaxNesting == TSVGElementObj::MaxDepth);
+
 void TSVGElementObj::ReadChildren(TvdxSVGXMLItem *item, int depth)
 {
     if (depth >= MaxDepth)

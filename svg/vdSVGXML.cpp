@@ -45,11 +45,22 @@ QHash<QString, QString> declaredEntities(QStringView subset)
     return out;
 }
 
+// An SVG text the reader refuses; the message says why.
+[[noreturn]] void refuse(const QString &why)
+{
+    throw TvdInvalidXMLException(QStringLiteral("Invalid file format: %1").arg(why));
+}
+
+// Entities may make the text at most this many times its own size, plus
+// the floor (nested definitions would otherwise make it explode).
+constexpr qsizetype kEntityGrowth = 4;
+constexpr qsizetype kEntityFloor = qsizetype(1) << 16;
+
 // The text with every reference to an entity of the internal subset
 // replaced by its value, itself expanded, wherever it stands after the
 // document type: in attribute values and as content, markup included.
-// Expansion is bounded in depth and size so that nested definitions cannot
-// make the text explode; references past the bound stay as written.
+// A text that would grow past its bound is refused; references nested past
+// the depth bound (a definition naming itself) stay as written.
 QString expandDeclaredEntities(const QString &xml)
 {
     const qsizetype doctype = xml.indexOf(QLatin1String("<!DOCTYPE"));
@@ -68,16 +79,23 @@ QString expandDeclaredEntities(const QString &xml)
     const qsizetype bodyStart = xml.indexOf(u'>', close);
     if (bodyStart < 0)
         return xml;
-    const qsizetype limit = std::max<qsizetype>(qsizetype(1) << 22, xml.size() * 4);
+    const qsizetype limit = xml.size() * kEntityGrowth + kEntityFloor;
+    // Empty values nested in each other grow nothing but take time.
+    const qsizetype maxExpansions = std::max(kEntityFloor, xml.size());
+    auto tooLarge = [&] {
+        refuse(QStringLiteral("its nested entities expand it past %1 characters or %2 references")
+                   .arg(limit)
+                   .arg(maxExpansions));
+    };
     QString out = xml.left(bodyStart + 1);
-    int expansions = 0;
+    qsizetype expansions = 0;
     std::function<void(QStringView, int)> expand = [&](QStringView text, int depth) {
         qsizetype i = 0;
         while (i < text.size()) {
             const qsizetype amp = text.indexOf(u'&', i);
             if (amp < 0) {
                 out += text.mid(i);
-                return;
+                break;
             }
             out += text.mid(i, amp - i);
             qsizetype j = amp + 1;
@@ -86,15 +104,18 @@ QString expandDeclaredEntities(const QString &xml)
             const auto it = j < text.size() && text.at(j) == u';' && j > amp + 1
                                 ? entities.constFind(text.mid(amp + 1, j - amp - 1).toString())
                                 : entities.constEnd();
-            if (it == entities.constEnd() || depth >= 8 || out.size() + it->size() > limit
-                || ++expansions > (1 << 16)) {
+            if (it == entities.constEnd() || depth >= 8) {
                 out += u'&';
                 i = amp + 1;
                 continue;
             }
+            if (++expansions > maxExpansions)
+                tooLarge();
             expand(*it, depth + 1);
             i = j + 1;
         }
+        if (out.size() > limit)
+            tooLarge();
     };
     expand(QStringView(xml).mid(bodyStart + 1), 0);
     return out;
@@ -328,6 +349,30 @@ void TvdxSVGXMLReader::ReadItem(QString &name, QString &value, QString &text)
     do
         readOne(name, value, text);
     while (name.startsWith(u'?'));
+    track(name, text);
+}
+
+void TvdxSVGXMLReader::track(const QString &name, const QString &text)
+{
+    if (name.isEmpty() && text.isEmpty()) {
+        if (!m_open.empty() && AtEnd())
+            refuse(QStringLiteral("the file is cut short (it ends before </%1>)").arg(m_open.back()));
+        return;
+    }
+    if (name.startsWith(u'/')) {
+        if (!m_open.empty())
+            m_open.pop_back();
+        return;
+    }
+    // What the item loop skips, and character data.
+    if (name == QLatin1String("!--") || name == QLatin1String("!DOCTYPE") || name.startsWith(u'#')
+        || name == QLatin1String("![CDATA["))
+        return;
+    if (m_open.size() > size_t(MaxNesting))
+        refuse(QStringLiteral("its elements nest deeper than %1 levels").arg(MaxNesting));
+    // An element without children opens nothing.
+    if (!name.endsWith(u'/') && !text.endsWith(u'/'))
+        m_open.push_back(name);
 }
 
 void TvdxSVGXMLReader::readOne(QString &name, QString &value, QString &text)
@@ -422,10 +467,11 @@ void TvdxSVGXMLReader::readOne(QString &name, QString &value, QString &text)
     }
     if (!pre.empty())
         value = QString::fromUtf8(pre.data(), qsizetype(pre.size()));
-    if (!closed) {
-        name = QString::fromUtf8(tag.data(), qsizetype(tag.size()));
-        return;
-    }
+    if (!closed)
+        refuse(QStringLiteral("the file is cut short (it ends inside %1)")
+                   .arg(mode == Comment ? QStringLiteral("a comment")
+                        : mode == CData ? QStringLiteral("a CDATA section")
+                                        : QStringLiteral("a tag")));
     if (mode == CData) {
         name = QStringLiteral("![CDATA[");
         text = QString::fromUtf8(tag.data() + 8, qsizetype(tag.size()) - 10);
@@ -472,7 +518,7 @@ void TvdxSVGXMLReader::SkipNestedTag()
             --depth;
         }
     }
-    RaiseException();
+    refuse(QStringLiteral("the file is cut short (it ends inside a tag)"));
 }
 
 // ---------------------------------------------------------------------------
@@ -485,8 +531,10 @@ TvdValuedXMLReader *TvdxSVGXMLDocument::CreateReader() { return new TvdxSVGXMLRe
 
 void TvdxSVGXMLDocument::LoadFromXML(const QString &xml)
 {
+    // Expanded first: a refused text leaves nothing behind.
+    const QByteArray bytes = expandDeclaredEntities(xml).toUtf8();
     auto *buffer = new QBuffer();
-    buffer->setData(expandDeclaredEntities(xml).toUtf8());
+    buffer->setData(bytes);
     buffer->open(QIODevice::ReadOnly);
     BeginValuedXML(buffer, true);
     try {

@@ -86,6 +86,10 @@ private:
 
 class TvdxSVGXMLReader : public TvdValuedXMLReader {
 public:
+    // Elements nest at most this deep below the root: a deeper document is
+    // refused, not cut to what the element tree takes.
+    static constexpr int MaxNesting = 128;
+
     explicit TvdxSVGXMLReader(QIODevice &stream) : TvdValuedXMLReader(stream) {}
 
 protected:
@@ -97,6 +101,9 @@ private:
     static constexpr size_t MaxInternedNames = 32;
     void readOne(QString &name, QString &value, QString &text);
     QString internedName(const char *bytes, size_t n);
+    // Follows the elements the item loop opens and closes: a text that ends
+    // while one is open, or one nested too deep, is refused by name.
+    void track(const QString &name, const QString &text);
 
     // A byte buffer kept from one item to the next, appended to inline.
     class Bytes {
@@ -134,6 +141,7 @@ private:
     Bytes m_pre;
     Bytes m_tag;
     std::vector<std::pair<std::string, QString>> m_names;
+    std::vector<QString> m_open;
 };
 
 class TvdxSVGXMLDocument : public TvdValuedXMLDocument {
@@ -142,7 +150,10 @@ public:
     ~TvdxSVGXMLDocument() override;
 
     TvdxSVGXMLItem *SVGRoot() const { return static_cast<TvdxSVGXMLItem *>(m_root); }
-    // Raises TvdInvalidXMLException for a "<" nested in a tag that never closes.
+    // Raises TvdInvalidXMLException for a "<" nested in a tag that never
+    // closes, a text that ends inside a tag or before its root element
+    // does, elements nested deeper than the reader's MaxNesting, and
+    // entities that would expand the text far past its own size.
     void LoadFromXML(const QString &xml);
 
 protected:

@@ -354,7 +354,7 @@ TEST(SvgTree, FactorySkipsUnknownElements)
     }
     TSVGRootObj broken;
     EXPECT_EQ(thrownBy([&] { broken.LoadFromText(QStringLiteral("<svg><rect <g")); }),
-              QStringLiteral("Invalid file format"));
+              QStringLiteral("Invalid file format: the file is cut short (it ends inside a tag)"));
     EXPECT_EQ(broken.Count(), 0);
 }
 
@@ -453,8 +453,15 @@ TEST(SvgTree, HostileInput)
         } catch (const TvdInvalidXMLException &) {
         }
     }
+    // Deeper than the tree reads is refused, not cut to what it reads; as
+    // deep as it reads is read whole.
+    TSVGRootObj tooDeep;
+    EXPECT_EQ(thrownBy([&] { tooDeep.LoadFromText(deep); }),
+              QStringLiteral("Invalid file format: its elements nest deeper than 128 levels"));
+    EXPECT_EQ(tooDeep.Count(), 0);
     TSVGRootObj root;
-    root.LoadFromText(deep);
+    root.LoadFromText(QStringLiteral("<svg>") + QStringLiteral("<g>").repeated(TSVGElementObj::MaxDepth)
+                      + QStringLiteral("</g>").repeated(TSVGElementObj::MaxDepth) + QStringLiteral("</svg>"));
     int depth = 0;
     for (TSVGElementObj *e = &root; e->Count() > 0; e = e->GetItem(0))
         ++depth;

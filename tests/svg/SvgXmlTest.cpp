@@ -88,37 +88,67 @@ TEST(SvgXml, CDataIsLiteralUpToItsEnd)
 
 TEST(SvgXml, BrokenInput)
 {
-    // A nested "<" whose ">" never comes.
-    TvdxSVGXMLDocument doc;
-    try {
-        doc.LoadFromXML(QStringLiteral("<svg><rect <g"));
-        FAIL() << "no exception";
-    } catch (const TvdInvalidXMLException &e) {
-        EXPECT_EQ(e.message(), QStringLiteral("Invalid file format"));
-    }
-    // Unterminated tags, comments and CDATA give a partial tree.
-    for (const char *text : {"<svg><rect width=\"1\"", "<svg><!-- open", "<svg><style><![CDATA[ x", "<svg>text",
-                             "", "\x01\x02\xff\xfe<<>>", "<svg></g></svg>"}) {
-        TvdxSVGXMLDocument d;
-        try {
-            d.LoadFromXML(QString::fromUtf8(text));
-        } catch (const TvdInvalidXMLException &) {
-        }
-        SUCCEED() << text;
-    }
-    TvdxSVGXMLDocument d;
-    d.LoadFromXML(QStringLiteral("<svg><rect width=\"1\""));
-    EXPECT_EQ(d.SVGRoot()->NodeName(), QStringLiteral("svg"));
-}
-
-TEST(SvgXml, DeepNestingDoesNotExhaustTheStack)
-{
-    QString text = QStringLiteral("<svg>");
+    // A text cut anywhere before its root element ends, nested past the
+    // element tree's depth or whose entities explode is refused by name;
+    // each once loaded what it got to without a word (or ran for minutes).
+    QString deep = QStringLiteral("<svg>");
     for (int i = 0; i < 200000; ++i)
-        text += QStringLiteral("<g>");
-    TvdxSVGXMLDocument d;
-    d.LoadFromXML(text);
-    EXPECT_EQ(d.SVGRoot()->NodeName(), QStringLiteral("svg"));
+        deep += QStringLiteral("<g>");
+    QString laughs = QStringLiteral("<!DOCTYPE svg [<!ENTITY a0 \"xxxxxxxxxx\">");
+    for (int i = 1; i < 10; ++i) {
+        laughs += QStringLiteral("<!ENTITY a%1 \"").arg(i);
+        for (int k = 0; k < 10; ++k)
+            laughs += QStringLiteral("&a%1;").arg(i - 1);
+        laughs += QStringLiteral("\">");
+    }
+    QString empties = QStringLiteral("<!DOCTYPE svg [<!ENTITY e0 \"\">");
+    for (int i = 1; i < 8; ++i)
+        empties += QStringLiteral("<!ENTITY e%1 \"%2\">").arg(i).arg(QStringLiteral("&e%1;").arg(i - 1).repeated(10));
+    const auto nested = [](int levels) {
+        return QStringLiteral("<svg>") + QStringLiteral("<g>").repeated(levels) + QStringLiteral("<rect/>")
+               + QStringLiteral("</g>").repeated(levels) + QStringLiteral("</svg>");
+    };
+    const struct {
+        const char *what;
+        QString text;
+        const char *why; // after "Invalid file format: "
+    } refused[] = {
+        {"a nested \"<\" whose \">\" never comes", QStringLiteral("<svg><rect <g"),
+         "the file is cut short (it ends inside a tag)"},
+        {"cut inside a tag", QStringLiteral("<svg><rect width=\"1\""), "the file is cut short (it ends inside a tag)"},
+        {"cut inside a comment", QStringLiteral("<svg><!-- open"), "the file is cut short (it ends inside a comment)"},
+        {"cut inside CDATA", QStringLiteral("<svg><style><![CDATA[ x"),
+         "the file is cut short (it ends inside a CDATA section)"},
+        {"cut after text", QStringLiteral("<svg>text"), "the file is cut short (it ends before </svg>)"},
+        {"cut after a tag", QStringLiteral("<svg width=\"4\"><g><rect/>\r\n"),
+         "the file is cut short (it ends before </g>)"},
+        {"cut after a \"<\"", QStringLiteral("<svg><"), "the file is cut short (it ends inside a tag)"},
+        {"200,000 groups deep", deep, "its elements nest deeper than 128 levels"},
+        {"one level too deep", nested(TvdxSVGXMLReader::MaxNesting), "its elements nest deeper than 128 levels"},
+        {"a billion laughs", laughs + QStringLiteral("]><svg><text>&a9;</text></svg>"), "its nested entities expand it past "},
+        {"nested empty entities", empties + QStringLiteral("]><svg><text>&e7;</text></svg>"),
+         "its nested entities expand it past "},
+    };
+    for (const auto &r : refused) {
+        SCOPED_TRACE(r.what);
+        TvdxSVGXMLDocument doc;
+        try {
+            doc.LoadFromXML(r.text);
+            ADD_FAILURE() << "loaded";
+        } catch (const TvdInvalidXMLException &e) {
+            EXPECT_TRUE(e.message().startsWith(QStringLiteral("Invalid file format: ") + QLatin1String(r.why)))
+                << e.message().toStdString();
+        }
+    }
+    // What is whole loads: no text at all, markup before the root, stray
+    // end tags, a depth the element tree takes and whatever follows the root.
+    for (const QString &text : {QString(), QStringLiteral("\x01\x02<<>>"), QStringLiteral("<svg></g></svg>"),
+                                nested(TvdxSVGXMLReader::MaxNesting - 1),
+                                QStringLiteral("<svg><rect/></svg><g>trailing")}) {
+        SCOPED_TRACE(text.left(40).toStdString());
+        TvdxSVGXMLDocument d;
+        EXPECT_NO_THROW(d.LoadFromXML(text));
+    }
 }
 
 TEST(SvgXml, EntitiesOfTheInternalSubsetExpand)
@@ -143,23 +173,23 @@ TEST(SvgXml, EntitiesOfTheInternalSubsetExpand)
 
 TEST(SvgXml, EntityExpansionIsBounded)
 {
-    // Each level names the one below ten times: a billion characters unbounded.
+    // Entities that grow the text a little expand in full.
     QString text = QStringLiteral("<!DOCTYPE svg [<!ENTITY a0 \"xxxxxxxxxx\">");
-    for (int i = 1; i < 10; ++i) {
+    for (int i = 1; i < 4; ++i) {
         text += QStringLiteral("<!ENTITY a%1 \"").arg(i);
         for (int k = 0; k < 10; ++k)
             text += QStringLiteral("&a%1;").arg(i - 1);
         text += QStringLiteral("\">");
     }
-    text += QStringLiteral("]><svg><text>&a9;</text><rect width=\"&a1;\"/></svg>");
+    text += QStringLiteral("]><svg><text>&a3;</text><rect width=\"&a1;\"/></svg>");
     TvdxSVGXMLDocument d;
     d.LoadFromXML(text);
     ASSERT_EQ(d.SVGRoot()->NodeName(), QStringLiteral("svg"));
-    EXPECT_LE(d.SVGRoot()->ChildNodes().GetItems(0)->Text().size(), 5 << 20);
-    // A recursive definition ends too.
+    EXPECT_EQ(d.SVGRoot()->ChildNodes().GetItems(0)->Text(), QString(10000, u'x'));
+    // A recursive definition ends at the depth bound, its last reference as written.
     TvdxSVGXMLDocument r;
     r.LoadFromXML(QStringLiteral("<!DOCTYPE svg [<!ENTITY me \"x&me;\">]><svg><text>&me;</text></svg>"));
-    EXPECT_EQ(r.SVGRoot()->NodeName(), QStringLiteral("svg"));
+    EXPECT_EQ(r.SVGRoot()->ChildNodes().GetItems(0)->Text(), QStringLiteral("xxxxxxxx&me;"));
 }
 
 TEST(SvgXml, ElementsAreTakenByTheirNamespace)
