@@ -1,6 +1,7 @@
 #include "svg/vdSVGGraphic.h"
 
 #include "core/vdGraphicUtils.h"
+#include "core/vdXML.h"
 #include "platform/QPainterCanvas.h"
 
 #include <QBuffer>
@@ -72,13 +73,37 @@ void TvdxSVGGraphic::Assign(const TGraphic &source)
     Changed();
 }
 
-void TvdxSVGGraphic::LoadFromStream(QIODevice &stream)
+void TvdxSVGGraphic::loadNamingFailures(const std::function<void()> &load, bool blank)
 {
+    QString why;
     try {
-        FRootObj->LoadFromStream(stream);
-    } catch (const Exception &) {
+        load();
+        // A text of another kind loads as an empty document without a source.
+        if (!blank && FRootObj->Source().isEmpty() && Empty())
+            why = QStringLiteral("it holds no svg element");
+    } catch (const TvdInvalidXMLException &e) {
+        why = e.message();
+        // The reader's messages begin with its general one.
+        static const QLatin1String general("Invalid file format: ");
+        if (why.startsWith(general))
+            why.remove(0, general.size());
+    } catch (...) {
+        Changed();
+        throw;
     }
     Changed();
+    if (!why.isEmpty())
+        throw EInvalidGraphic(QStringLiteral("The SVG image is not valid: %1").arg(why));
+}
+
+void TvdxSVGGraphic::LoadFromStream(QIODevice &stream)
+{
+    QByteArray bytes = stream.readAll();
+    const qsizetype bom = bytes.startsWith("\xEF\xBB\xBF") ? 3 : 0;
+    const bool blank = std::all_of(bytes.cbegin() + bom, bytes.cend(), [](char c) { return uchar(c) <= 32; });
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::ReadOnly);
+    loadNamingFailures([&] { FRootObj->LoadFromStream(buffer); }, blank);
 }
 
 void TvdxSVGGraphic::SaveToStream(QIODevice &stream) const { FRootObj->SaveToStream(stream); }
@@ -94,8 +119,7 @@ void TvdxSVGGraphic::LoadFromText(const QString &text)
 
 void TvdxSVGGraphic::LoadFromFile(const QString &fileName)
 {
-    FRootObj->LoadFromFile(fileName);
-    Changed();
+    loadNamingFailures([&] { FRootObj->LoadFromFile(fileName); }, false);
 }
 
 void TvdxSVGGraphic::SwitchFullOpacity() { FRootObj->SetIsFullOpacity(!FRootObj->GetIsFullOpacity()); }

@@ -6,6 +6,7 @@
 #include "svg/vdSVGRoot.h"
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 
 class TvdxSVGGraphic : public TGraphic {
@@ -32,12 +33,14 @@ public:
     bool Transparent() const override { return true; }
     bool SupportsPartialTransparency() const override { return true; }
 
-    // Parse errors are dropped (the picture is then empty but keeps the text
-    // as its source); the picture changes in every case.
+    // A text that cannot be read (cut short, nested too deep, no svg element)
+    // raises EInvalidGraphic naming the cause, as the other picture kinds do:
+    // the picture is then empty but keeps the text as its source. The
+    // picture changes in every case.
     void LoadFromStream(QIODevice &stream) override;
     void SaveToStream(QIODevice &stream) const override;
+    // Parse errors are dropped here (text typed or pasted in an editor).
     void LoadFromText(const QString &text);
-    // Unlike streams, files report what the reader raises.
     void LoadFromFile(const QString &fileName);
     void SwitchFullOpacity();
 
@@ -50,6 +53,9 @@ public:
     static bool CanLoadFromStream(QIODevice &stream);
 
 private:
+    // Loads through the document, raising EInvalidGraphic for what it cannot
+    // take; a blank text may stand for an empty picture.
+    void loadNamingFailures(const std::function<void()> &load, bool blank);
     // Paints straight into a rectangle of the canvas.
     void paintInto(Canvas &canvas, const TRect &rect) const;
 

@@ -3,6 +3,7 @@
 // job, a decoder that took the process down; and Ctrl+C during a long run.
 #include "StoredPicture.h"
 #include "ToolRun.h"
+#include "common/HostileSvg.h"
 #include "common/SaveFaults.h"
 #include "common/TestSupport.h"
 
@@ -14,6 +15,8 @@
 #include <QThread>
 #include <gtest/gtest.h>
 #include <csignal>
+#include <string>
+#include <vector>
 
 using namespace toolstest;
 
@@ -230,19 +233,28 @@ TEST(ToolRefusals, ADamagedPictureIsNamed)
     const QByteArray gif = vdtest::readFile(vdtest::dataPath(QStringLiteral("gif/noise256.gif")));
     ASSERT_GT(gif.size(), 10000);
     const QByteArray hex = picture.stored(png, good).toHex().toUpper();
-    const struct {
-        const char *what;
+    const QByteArray svgKind = StoredPicture::kind("TvdxSVGGraphic");
+    struct Damaged {
+        std::string what;
         QByteArray templ;
-        const char *why; // after "left out: "
-    } pictures[] = {
+        QString why; // after "left out: "
+        bool pdfOnly = false; // the tools share the loading: one of them reads it
+    };
+    std::vector<Damaged> pictures = {
         {"a PNG cut to 60 bytes", picture.with(png, good.left(60)), ""},
         {"a PNG chunk that fails its check", picture.with(png, badCrc), ""},
         {"a stored length past its end", picture.with(png, good, 1000), "its stored data ends early"},
         {"its hexadecimal text cut", picture.withHex(hex.left((hex.size() / 2) | 1)), "its stored data ends early"},
         {"a GIF cut in its image", picture.with(gifKind, gif.left(gif.size() / 2)), "TGif: Unexpected end of file"},
     };
-    // The template rebuilt around an untouched picture, a PNG or a GIF, loads without a word.
-    for (const QByteArray &same : {picture.with(png, good), picture.with(gifKind, gif)}) {
+    // SVG pictures that cannot be read (garbage, cut, nested past the
+    // reader's limits) vanished without a word.
+    for (const vdtest::HostileSvg &h : vdtest::hostileSvgs())
+        pictures.push_back({std::string("an SVG: ") + h.what, picture.with(svgKind, h.file),
+                            QStringLiteral("The SVG image is not valid: ") + QLatin1String(h.why), true});
+    // The template rebuilt around an untouched picture, a PNG, a GIF or an SVG, loads without a word.
+    for (const QByteArray &same :
+         {picture.with(png, good), picture.with(gifKind, gif), picture.with(svgKind, vdtest::goodSvg())}) {
         const QString file = dir.file(QStringLiteral("same.vd3"));
         ASSERT_TRUE(vdtest::writeFile(file, same));
         const ToolRun clean = runTool(QStringLiteral("vd-zpl"), {file, "-o", dir.file(QStringLiteral("same.zpl"))});
@@ -255,12 +267,14 @@ TEST(ToolRefusals, ADamagedPictureIsNamed)
         const QString damaged = dir.file(QStringLiteral("damaged.vd3"));
         ASSERT_TRUE(vdtest::writeFile(damaged, p.templ));
         for (const QStringList &args : {QStringList{"--pdf", pdf, damaged}, QStringList{damaged, "-o", zpl}}) {
+            if (p.pdfOnly && args.first() != QLatin1String("--pdf"))
+                continue;
             const QString tool = args.first() == QLatin1String("--pdf") ? QStringLiteral("vd-export")
                                                                         : QStringLiteral("vd-zpl");
             const ToolRun r = runTool(tool, args);
             EXPECT_EQ(r.rc, 1) << tool.toStdString() << ": " << r.err.toStdString();
             EXPECT_TRUE(r.err.contains(damaged + QStringLiteral(": Picture of Picture1 cannot be read and is left out: ") +
-                                       QLatin1String(p.why)))
+                                       p.why))
                 << tool.toStdString() << ": " << r.err.toStdString();
             EXPECT_FALSE(QFileInfo::exists(pdf) || QFileInfo::exists(zpl)) << tool.toStdString() << ": wrote its output";
         }
