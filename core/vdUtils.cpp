@@ -476,6 +476,39 @@ QString UnbracketExpression(const QString &text)
     return depth == 0 && !inner.isEmpty() ? inner : text;
 }
 
+QString AngleReferenceName(const QString &text)
+{
+    const QString t = text.trimmed();
+    if (t.size() < 3 || !t.startsWith(u'<') || !t.endsWith(u'>'))
+        return QString();
+    // Nesting counts both kinds of brackets outside quotes; the first "<"
+    // must close at the last character: "<a> + <b>" is no one reference.
+    bool inDouble = false, inSingle = false;
+    int depth = 1;
+    for (qsizetype i = 1; i < t.size(); ++i) {
+        const QChar c = t.at(i);
+        if (!inDouble && !inSingle) {
+            if (c == u'<' || c == u'[')
+                ++depth;
+            else if (c == u'>' || c == u']')
+                --depth;
+            if (depth == 0) {
+                if (i != t.size() - 1)
+                    return QString();
+                // The script hands the name on as a quoted text: a quote
+                // inside would end it early.
+                const QString name = t.mid(1, i - 1);
+                return name.contains(u'\'') ? QString() : name;
+            }
+        }
+        if (c == u'"' && !inSingle)
+            inDouble = !inDouble;
+        else if (c == u'\'' && !inDouble)
+            inSingle = !inSingle;
+    }
+    return QString();
+}
+
 namespace {
 int strictInt(const QString &s)
 {

@@ -114,6 +114,11 @@ QString GetBracketedText(const QString &text, const QString &openToken, const QS
 // the expression inside the brackets when one pair encloses the whole text
 // (blanks around it aside), else the text as it is.
 QString UnbracketExpression(const QString &text);
+// The name an expression asks the host for when it is one reference in
+// angle brackets, "<Products."Name">" as the designer's data tree writes it
+// (the script calls Get with the text between them, read as its parser
+// reads it); empty when the expression is anything else.
+QString AngleReferenceName(const QString &text);
 // "1,3-5,8-" to page numbers as decimal texts (List is emptied first); ranges
 // end at LastPage at most. Raises EConvertError on an empty or bad number.
 void ParsePageNumbers(const QString &text, QStringList &list, int lastPage);

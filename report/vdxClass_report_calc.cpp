@@ -2,6 +2,7 @@
 // variables, report and global variables, script values), the compiled
 // expression cache, and the functions every report script sees.
 #include "report/vdxClass_report.h"
+#include "core/vdUtils.h"
 
 #include "core/vdxRes.h"
 #include "core/vdxVariables.h"
@@ -200,6 +201,16 @@ Variant TvdxReport::calc(const QString &expr, TovScript *aScript, bool fromScrip
     Variant value;
     if (resolve(expr, value))
         return value;
+    // "<Table."Field">" runs the script's Get('Table."Field"'), which answers
+    // a data field as resolve does: the field is taken without the script.
+    if (!vdxVD2Events().OnGetValue)
+        if (const QString name = AngleReferenceName(expr); !name.isEmpty()) {
+            TvdxDataSet *ds = nullptr;
+            QString field;
+            GetDatasetAndField(name, ds, field);
+            if (ds && !field.isEmpty())
+                return DataSetFieldValue(ds, field);
+        }
     if (m_expressionCache->ScriptLanguage().isEmpty())
         m_expressionCache->SetScriptLanguage(m_scriptLanguage);
     QString err;

@@ -159,6 +159,35 @@ TEST(Utils, UnbracketExpression)
         EXPECT_EQ(UnbracketExpression(QString::fromUtf8(c.in)), QString::fromUtf8(c.out)) << c.in;
 }
 
+// The reference in angle brackets read as the script's parser reads it:
+// nesting counts both kinds of brackets outside quotes.
+TEST(Utils, AngleReferenceName)
+{
+    const struct {
+        const char *in, *out;
+    } cases[] = {
+        {"<Items.\"Code\">", "Items.\"Code\""},
+        {"  <Items.\"Code\"> ", "Items.\"Code\""},
+        {"< Items.\"Code\" >", " Items.\"Code\" "},
+        {"<a[1]>", "a[1]"},
+        {"<a<b>>", "a<b>"},
+        {"<\"x>\">", "\"x>\""},
+        {"<Page#>", "Page#"},
+        {"<a> + <b>", ""},
+        {"<a> > <b>", ""},
+        {"<a]>", ""},
+        {"<a>>", ""},
+        {"<'x'>", ""},
+        {"[<a>]", ""},
+        {"<a", ""},
+        {"<>", ""},
+        {"a", ""},
+        {"", ""},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(AngleReferenceName(QString::fromUtf8(c.in)), QString::fromUtf8(c.out)) << c.in;
+}
+
 TEST(Utils, HexTexts)
 {
     EXPECT_EQ(WideStrToHex(QStringLiteral("A€")), QStringLiteral("4100AC20"));

@@ -741,6 +741,43 @@ TEST_F(PrepareDBTest, DataFieldsAndConvertNulls)
     ds->Finalize();
 }
 
+// The designer's data tree writes a field as <T."s">: the script asks its
+// host for the name inside, which the report answers from the data set
+// itself, so no expression is compiled for it; anything more is the script's.
+TEST_F(PrepareDBTest, DataTreeFieldReferencesAreAnsweredAsTheScriptAnswersThem)
+{
+    const QString db = dir.file(QStringLiteral("tree.db"));
+    ASSERT_TRUE(runSqlite(db, "CREATE TABLE t (s VARCHAR(10), n INTEGER, d REAL);\n"
+                              "INSERT INTO t VALUES ('a]b', NULL, 2.5);\n"));
+    TvdxDBDataset *ds = addQuery(QStringLiteral("T"), db, QStringLiteral("select s, n, d from t"));
+    report->Variables()->SetVariable(QStringLiteral("Plain"), Variant(7));
+    ASSERT_TRUE(report->PrepareReport(true)) << report->Errors().join(QLatin1Char('\n')).toStdString();
+    ds->Initialize();
+    ds->First();
+    for (const bool convertNulls : {true, false}) {
+        report->EngineOptions()->SetConvertNulls(convertNulls);
+        for (const char *field : {"s", "n", "d"}) {
+            SCOPED_TRACE(std::string(field) + (convertNulls ? "" : ", nulls kept"));
+            const Variant viaScript = report->Calc(QStringLiteral("Get('T.\"%1\"')").arg(QLatin1String(field)));
+            const int compiled = report->ExpressionCache()->Count();
+            for (const QString &form : {QStringLiteral("<T.\"%1\">"), QStringLiteral(" <T.\"%1\"> ")}) {
+                const Variant v = report->Calc(form.arg(QLatin1String(field)));
+                EXPECT_EQ(v.varType(), viaScript.varType());
+                EXPECT_TRUE(Variant::equals(v, viaScript) || (v.isNull() && viaScript.isNull()));
+            }
+            EXPECT_EQ(report->ExpressionCache()->Count(), compiled);
+        }
+    }
+    // Names that are no field, and more than one reference, run the script.
+    int compiled = report->ExpressionCache()->Count();
+    EXPECT_EQ(report->Calc(QStringLiteral("<Plain>")).toInt(), 7);
+    EXPECT_GT(report->ExpressionCache()->Count(), compiled);
+    compiled = report->ExpressionCache()->Count();
+    EXPECT_EQ(report->Calc(QStringLiteral("<T.\"s\"> + <T.\"s\">")).toString(), QStringLiteral("a]ba]b"));
+    EXPECT_GT(report->ExpressionCache()->Count(), compiled);
+    ds->Finalize();
+}
+
 // Expressions naming more fields, of two data sets, than a row's handful,
 // asked in turn row after row: each gets its own data set's field.
 TEST_F(PrepareDBTest, ManyFieldNamesInTurnEachGetTheirOwnValue)
