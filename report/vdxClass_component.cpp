@@ -1037,12 +1037,12 @@ void TvdxReportComponent::DrawSelectionHandles(Canvas &canvas, bool force, doubl
 
 void TvdxReportComponent::BeforePrint()
 {
-    m_originalRect = vdRectF(double(Left()), double(Top()), double(Width()), double(Height()));
+    m_originalRect = {Left(), Top(), Width(), Height()};
 }
 
 void TvdxReportComponent::AfterPrint()
 {
-    SetBounds(m_originalRect.Left, m_originalRect.Top, m_originalRect.Right, m_originalRect.Bottom);
+    SetBounds(m_originalRect[0], m_originalRect[1], m_originalRect[2], m_originalRect[3]);
 }
 
 TvdRectF TvdxReportComponent::GetRealBounds()

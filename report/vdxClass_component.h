@@ -15,6 +15,7 @@
 #include <QMap>
 #include <QRect>
 #include <QString>
+#include <array>
 #include <functional>
 #include <memory>
 
@@ -299,7 +300,6 @@ public:
     virtual bool IsAcceptControls() const { return m_vdStyle.testFlag(csAcceptsVdxComponents); }
     virtual void UpdateBounds() {}
     virtual bool ContainerAdd(TvdxComponent *obj) { Q_UNUSED(obj) return false; }
-    const TvdRectF &OriginalRect() const { return m_originalRect; }
     // Bounds as published double properties (Q_PROPERTY accessors of descendants).
     double GetLeftF() const { return double(m_left); }
     void SetLeftF(double v) { SetLeft(v); }
@@ -462,7 +462,8 @@ private:
     TvdxComponent *m_originalComponent = nullptr;
     QString m_baseName;
     bool m_ancestor = false;
-    TvdRectF m_originalRect;
+    // The bounds BeforePrint found, as they were: AfterPrint puts them back.
+    std::array<long double, 4> m_originalRect{};
     TvdxComponent *m_originalBand = nullptr;
     TvdPersistent *m_componentEditors = nullptr;
     TvdXMLItem *m_serializedItem = nullptr;
