@@ -70,16 +70,10 @@ bool TvdxEngine::measureChild(TvdxReportComponent *container, TvdxReportComponen
     auto *s = stretchable(child);
     if (!s || !container->Visible() || !child->Visible())
         return false;
-    const bool grows = s->StretchMode() != TvdxStretcheable::smDontStretch;
-    if (!grows && !s->CanShrink())
+    long double change = 0;
+    if (!s->StretchToContent(change))
         return false;
-    const long double h0 = child->Height();
-    const long double h = s->CalcHeight();
-    if (!((grows && h > h0) || (s->CanShrink() && h < h0)))
-        return false;
-    m_shiftEngine->InitShiftAmount(child, h - h0);
-    if (std::fabs(double(h - child->Height())) > double(kStretchEps))
-        child->SetHeight(h);
+    m_shiftEngine->InitShiftAmount(child, change);
     return true;
 }
 

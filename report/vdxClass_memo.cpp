@@ -74,6 +74,22 @@ TvdxMemoCalc &vdxMemoCalcHook()
 // ---------------------------------------------------------------------------
 TvdxStretcheable::TvdxStretcheable(TvdComponent *owner) : TvdxView(owner) {}
 
+bool TvdxStretcheable::StretchToContent(long double &change)
+{
+    const bool grows = m_stretchMode != smDontStretch;
+    if (!grows && !m_canShrink)
+        return false;
+    const long double h0 = Height();
+    const long double h = CalcHeight();
+    if (!((grows && h > h0) || (m_canShrink && h < h0)))
+        return false;
+    change = h - h0;
+    // Within the engine's tolerance of positions the height stays as it is.
+    if (std::fabs(double(h - Height())) > 1e-4)
+        SetHeight(h);
+    return true;
+}
+
 // ---------------------------------------------------------------------------
 TvdxCustomMemoView::TvdxCustomMemoView(TvdComponent *owner)
     : TvdxStretcheable(owner), m_formats(std::make_unique<TvdxFormatCollection>(this)),

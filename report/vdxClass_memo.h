@@ -40,6 +40,10 @@ public:
 
     // Height the content needs.
     virtual double CalcHeight() { return double(Height()); }
+    // The height the content needs taken as the engine stretches an object
+    // for its data: grown where the mode lets it, shrunk where CanShrink;
+    // false when the object keeps its height, else by how much it changed.
+    bool StretchToContent(long double &change);
     // Fits the next part into the current height; answers the unused height.
     virtual double DrawPart() { return 0; }
     virtual void InitPart() {}

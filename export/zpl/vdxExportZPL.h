@@ -75,7 +75,7 @@ public:
     void FinishPage(TvdxComponent *page, int index) override;
     void Finish() override;
     void ClearResources() override;
-    // Vector label jobs simple enough go straight from the rows (see
+    // Label jobs simple enough go straight from the rows (see
     // vdxZplLabelPlan.h); off, every job goes through the engine.
     bool TakesWholeJob(TvdxReport *report) override;
     void BuildWholeJob(TvdxReport *report) override;

@@ -3,8 +3,10 @@
 #include "barcode/vdxBarcode.h"
 #include "barcode/vdxBarcode2DView.h"
 #include "barcode/vdxBarcodeView.h"
+#include "core/vdxCrossCast.h"
 #include "core/vdxXMLSerializer.h"
 #include "engine/vdxPreviewPages.h"
+#include "engine/vdxShift.h"
 #include "export/zpl/vdxExportZPL.h"
 #include "report/vdxClass_band.h"
 #include "report/vdxClass_dataset.h"
@@ -18,6 +20,7 @@
 #include "report/vdxClass_report.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <initializer_list>
 
@@ -31,10 +34,10 @@ using Names = std::initializer_list<const char *>;
 const Names kViewAttributes = {"Name", "Left", "Top", "Width", "Height"};
 const Names kMemoAttributes = {"DataSetName", "DataField", "Text", "ParentFont", "HAlign", "VAlign", "Rotation"};
 // A barcode's Expression is further checked to be a plain field reference.
-const Names kBarcodeAttributes = {"DataSetName", "DataField",    "Expression", "Text",        "BarType",   "ShowText",
-                                  "Zoom",        "Rotation",     "CalcCheckSum", "ParentFont", "WideBarRatio"};
-const Names kBarcode2DAttributes
-    = {"DataSetName", "DataField", "Expression", "Text", "BarType", "ShowText", "Zoom", "Rotation", "ParentFont"};
+const Names kBarcodeAttributes = {"DataSetName", "DataField", "Expression",   "Text",       "BarType",     "ShowText",
+                                  "Zoom",        "Rotation",  "CalcCheckSum", "ParentFont", "WideBarRatio", "AutoSize"};
+const Names kBarcode2DAttributes = {"DataSetName", "DataField", "Expression", "Text",      "BarType",
+                                    "ShowText",    "Zoom",      "Rotation",   "ParentFont", "AutoSize"};
 const Names kBandAttributes
     = {"Name", "Left", "Top", "Width", "Height", "DataSetName", "RowCount", "StartNewPage", "ColumnWidth", "ColumnGap"};
 // LargeDesignHeight only makes the page taller in the designer.
@@ -111,11 +114,9 @@ bool plainFieldReference(TvdxReport *report, const QString &expr, TvdxDataSet *d
     return true;
 }
 
-// What keeps a barcode of fixed layout from the plan, if anything.
+// What keeps a barcode from the plan, if anything.
 template <class View> QString barcodeReason(View *view, bool dataOk, bool typeOk)
 {
-    if (view->AutoSize())
-        return QStringLiteral("%1 sizes itself to its symbol (AutoSize)").arg(view->Name());
     if (!dataOk)
         return QStringLiteral("%1 takes data from another data set than its band's").arg(view->Name());
     if (!typeOk)
@@ -125,15 +126,20 @@ template <class View> QString barcodeReason(View *view, bool dataOk, bool typeOk
 
 template <class View> QString expressionReason(View *view)
 {
-    return QStringLiteral("%1: its Expression is more than a field of its band's data set (dataset.\"Field\")")
+    return QStringLiteral("%1: its Expression is more than a field of its band's data set (<dataset.\"Field\">)")
         .arg(view->Name());
 }
 
 // A barcode bound by Expression to a field of the band's data set, written
-// bare or in brackets as texts write it.
+// bare, in brackets as texts write it or in angle brackets as the data tree
+// writes it.
 bool plainExpression(TvdxReport *report, const QString &expression, TvdxDataSet *ds)
 {
-    return expression.isEmpty() || plainFieldReference(report, UnbracketExpression(expression), ds);
+    if (expression.isEmpty())
+        return true;
+    const QString bare = UnbracketExpression(expression);
+    const QString name = AngleReferenceName(bare);
+    return plainFieldReference(report, name.isEmpty() ? bare : name, ds);
 }
 
 // A memo text of literal pieces and references to fields of the band's data
@@ -176,6 +182,20 @@ bool plainMemoText(TvdxReport *report, TvdxCustomMemoView *memo, TvdxDataSet *ds
         i = end + 2;
     }
     return true;
+}
+
+// Whether the engine moves other objects of the band when view grows: its
+// shift tree says which hang under it.
+bool movesOthers(TvdxBand *band, TvdxReportComponent *view)
+{
+    if (band->ShiftEngine() == TvdxBand::seDontShift)
+        return false;
+    TvdxObjectShifter shifter;
+    shifter.PrepareShiftTree(band);
+    if (!vdxCrossCast<TvdxShiftItem>(band->ShiftObject()))
+        return true;
+    auto *item = vdxCrossCast<TvdxShiftItem>(view->ShiftObject());
+    return item && item->Count() > 0;
 }
 
 bool supportedBarType(TvdxBarcode::TvdxBarcodeType t)
@@ -284,8 +304,6 @@ bool TvdxZplLabelPlan::IsEligible(TvdxReport *report, const TvdxZPLExport &filte
 {
     if (!report)
         return refuse(why, QStringLiteral("no report"));
-    if (filter.PrintAsBitmap())
-        return refuse(why, QStringLiteral("bitmap mode draws every label"));
     if (filter.DataOnly() || filter.SuppressPageHeadersFooters())
         return refuse(why, QStringLiteral("the export leaves out data or page bands"));
     // Hooks of the host that preparing would call.
@@ -345,10 +363,12 @@ bool TvdxZplLabelPlan::IsEligible(TvdxReport *report, const TvdxZPLExport &filte
         known = known || report->DataSets()->GetItem(i)->DataSet() == ds;
     if (!known)
         return refuse(why, QStringLiteral("%1: its data set is not one of the report's").arg(band->Name()));
-    // The band fits the page: the engine breaks nothing.
-    const long double pageHeight
-        = page->PaperHeight() * vdxMMFactor - page->TopMargin() * vdxMMFactor - page->BottomMargin() * vdxMMFactor;
-    if (!(band->Height() <= pageHeight) || band->Height() < 0)
+    // The band fits the page: the engine breaks nothing. Compared as the
+    // engine compares it with the free space of a new page, within its
+    // tolerance: a band of the paper's height in millimetres is a hair off.
+    const long double pageHeight = page->PaperHeight() * vdxMMToPixels - page->TopMargin() * vdxMMToPixels
+                                   - page->BottomMargin() * vdxMMToPixels;
+    if (!(band->Height() - pageHeight <= 1e-4L) || band->Height() < 0)
         return refuse(why, QStringLiteral("%1 does not fit the page").arg(band->Name()));
 
     for (TvdxComponent *c : band->Objects().List()) {
@@ -393,8 +413,6 @@ bool TvdxZplLabelPlan::IsEligible(TvdxReport *report, const TvdxZPLExport &filte
             if (!attributesAllowed(
                     bc,
                     [&](QStringView name, QStringView value) {
-                        if (name == QLatin1String("AutoSize"))
-                            return value == QLatin1String("False");
                         return viewAttribute(name, value) || listed(name, kBarcodeAttributes)
                                || name.startsWith(QLatin1String("BarcodeText."));
                     },
@@ -409,8 +427,6 @@ bool TvdxZplLabelPlan::IsEligible(TvdxReport *report, const TvdxZPLExport &filte
             if (!attributesAllowed(
                     bc,
                     [&](QStringView name, QStringView value) {
-                        if (name == QLatin1String("AutoSize"))
-                            return value == QLatin1String("False");
                         return viewAttribute(name, value) || listed(name, kBarcode2DAttributes)
                                || startsWithAny(name, {"BarProperties.", "BarcodeText."});
                     },
@@ -418,6 +434,10 @@ bool TvdxZplLabelPlan::IsEligible(TvdxReport *report, const TvdxZPLExport &filte
                 return false;
             if (const QString reason = barcodeReason(bc, dataOk(bc), supportedBarType2D(bc->BarType())); !reason.isEmpty())
                 return refuse(why, reason);
+            if (bc->AutoSize() && movesOthers(band, bc))
+                return refuse(why, QStringLiteral("%1 sizes itself to its symbol (AutoSize) and would move the "
+                                                  "objects below it")
+                                       .arg(bc->Name()));
             if (!bc->IsDataField() && !plainExpression(report, bc->Expression(), ds))
                 return refuse(why, expressionReason(bc));
         } else {
@@ -433,6 +453,7 @@ TvdxZplLabelPlan::TvdxZplLabelPlan(TvdxZPLExport &filter, TvdxReport *report) : 
     m_page = reportPage(report);
     m_band = static_cast<TvdxBand *>(m_page->Objects().List().at(0));
     m_dataSet = static_cast<TvdxDataBand *>(m_band)->DataSet();
+    m_bitmap = filter.PrintAsBitmap();
     for (TvdxComponent *c : m_band->Objects().List()) {
         Object o;
         o.view = static_cast<TvdxView *>(c);
@@ -464,6 +485,7 @@ TvdxZplLabelPlan::TvdxZplLabelPlan(TvdxZPLExport &filter, TvdxReport *report) : 
         } else if (c->metaObject() == &TvdxBarCodeView::staticMetaObject) {
             o.kind = Kind::Barcode;
             o.savedText = static_cast<TvdxBarCodeView *>(c)->Text();
+            o.savedZoom = static_cast<TvdxBarCodeView *>(c)->Zoom();
         } else {
             o.kind = Kind::Barcode2D;
             auto *bc = static_cast<TvdxBarcode2DView *>(c);
@@ -472,6 +494,9 @@ TvdxZplLabelPlan::TvdxZplLabelPlan(TvdxZPLExport &filter, TvdxReport *report) : 
         }
         m_objects.push_back(std::move(o));
     }
+    // Bitmap labels are drawn whole, each as the export loop draws a page.
+    if (m_bitmap)
+        return;
     // The label's first lines and its end, as StartPage and FinishPage write them.
     QByteArray saved;
     std::swap(saved, m_filter.FBuffer);
@@ -496,9 +521,13 @@ TvdxZplLabelPlan::~TvdxZplLabelPlan()
         case Kind::Memo:
             static_cast<TvdxCustomMemoView *>(o.view)->SetText(o.savedText);
             break;
-        case Kind::Barcode:
-            static_cast<TvdxBarCodeView *>(o.view)->SetText(o.savedText);
+        case Kind::Barcode: {
+            // Drawing a barcode of a fixed size sets its zoom.
+            auto *bc = static_cast<TvdxBarCodeView *>(o.view);
+            bc->SetText(o.savedText);
+            bc->SetZoom(o.savedZoom);
             break;
+        }
         case Kind::Barcode2D: {
             auto *bc = static_cast<TvdxBarcode2DView *>(o.view);
             bc->SetText(o.savedText);
@@ -598,8 +627,31 @@ void TvdxZplLabelPlan::readRow(Label &label)
             auto *bc = static_cast<TvdxBarcode2DView *>(o.view);
             bc->GetData();
             v.text = bc->Text();
-            // The symbol's size sets the zoom and so the printed module.
-            const qint64 key = m_filter.module2D(bc);
+            v.zoom = bc->Zoom();
+            // Drawn, the symbol sizes itself.
+            if (m_bitmap)
+                break;
+            // A symbol sizing itself is measured as the engine stretches it:
+            // its size for the row, the template's put back after.
+            struct Bounds {
+                TvdxBarcode2DView *bc;
+                bool measured;
+                ~Bounds()
+                {
+                    if (measured)
+                        bc->TvdxReportComponent::AfterPrint();
+                }
+            } bounds{bc, bc->AutoSize()};
+            if (bounds.measured) {
+                bc->TvdxReportComponent::BeforePrint();
+                long double change = 0;
+                bc->StretchToContent(change);
+            }
+            // The symbol's size sets the zoom and so the printed module, and
+            // the field's height.
+            qint64 fw = 0, fh = 0;
+            m_filter.fieldSize(bc, bc->Rotation(), fw, fh);
+            const std::pair<qint64, qint64> key{m_filter.module2D(bc), fh};
             auto it = o.module.find(key);
             if (it == o.module.end()) {
                 QByteArray saved;
@@ -619,8 +671,69 @@ void TvdxZplLabelPlan::readRow(Label &label)
     }
 }
 
+void TvdxZplLabelPlan::drawLabel(const Label &label, bool stopped)
+{
+    // As the export loop draws a page built from its records: the band, then
+    // its objects with the row's values where the engine placed them; a
+    // label that fails half way is finished and sent.
+    PreparedPlace place(m_page, m_band);
+    m_filter.StartPage(m_page, label.index);
+    try {
+        if (!stopped && !label.values.empty()) {
+            m_filter.ExportObject(m_band);
+            for (size_t i = 0; i < label.values.size(); ++i)
+                drawObject(m_objects[i], label.values[i]);
+        }
+    } catch (...) {
+        m_filter.FinishPage(m_page, label.index);
+        throw;
+    }
+    m_filter.FinishPage(m_page, label.index);
+}
+
+void TvdxZplLabelPlan::drawObject(Object &o, const Value &v)
+{
+    TvdxView *view = o.view;
+    // Each page's object starts from the template's place and size: drawing
+    // a barcode sizes it, and the template gets them back.
+    const std::array<long double, 4> bounds{view->Left(), view->Top(), view->Width(), view->Height()};
+    struct Restore {
+        TvdxView *view;
+        const std::array<long double, 4> &bounds;
+        ~Restore() { view->SetBounds(bounds[0], bounds[1], bounds[2], bounds[3]); }
+    } restore{view, bounds};
+    switch (o.kind) {
+    case Kind::Memo: {
+        auto *memo = static_cast<TvdxCustomMemoView *>(view);
+        memo->SetText(v.text);
+        // The page-count and copy-name markers, as the export loop fills them in.
+        memo->SetTotalPages(m_pages);
+        memo->SetCopyNo(1);
+        memo->ExtractMacros();
+        break;
+    }
+    case Kind::Barcode:
+        static_cast<TvdxBarCodeView *>(view)->SetText(v.text);
+        break;
+    case Kind::Barcode2D: {
+        // A page's symbol holds the template's text before the row's: a
+        // text that does not encode leaves the symbol of the one before.
+        auto *bc = static_cast<TvdxBarcode2DView *>(view);
+        bc->SetText(o.savedText);
+        bc->SetText(v.text);
+        bc->SetZoom(v.zoom);
+        break;
+    }
+    }
+    m_filter.ExportObject(view);
+}
+
 void TvdxZplLabelPlan::writeLabel(const Label &label, bool stopped)
 {
+    if (m_bitmap) {
+        drawLabel(label, stopped);
+        return;
+    }
     // As StartPage, ExportObject and FinishPage write it; a label that fails
     // half way is finished and sent as the export loop does.
     QByteArray &out = m_filter.FBuffer;

@@ -1,9 +1,12 @@
-// Vector label jobs written straight from the rows. A template of one page
-// holding one data band that starts a new page per row, with texts and
-// barcodes of fixed layout, makes labels that are fixed ZPL text around each
-// row's field values: the commands before and after each field are made
-// once by the export's own routines, and per row only the objects' values
-// are taken, each object through its own GetData as preparing does it.
+// Label jobs written straight from the rows. A template of one page holding
+// one data band that starts a new page per row, with texts and barcodes,
+// makes labels whose objects differ only in their values (and a symbol in
+// its size): per row only the objects' values are taken, each object
+// through its own GetData as preparing does it, without the engine and its
+// prepared pages. Vector labels are then fixed ZPL text around the values:
+// the commands before and after each field are made once by the export's
+// own routines (for each size of a symbol that sizes itself). Bitmap labels
+// are drawn object by object as the export loop draws a prepared page.
 // Anything the plan cannot answer for exactly leaves the job to the engine.
 #pragma once
 #include <QByteArray>
@@ -12,6 +15,7 @@
 #include <deque>
 #include <map>
 #include <memory>
+#include <utility>
 #include <vector>
 
 class TvdxBand;
@@ -66,7 +70,7 @@ private:
         std::vector<TextPart> parts;
         const TvdxFormat *format = nullptr;
         Piece piece;                    // memos and linear barcodes
-        std::map<qint64, Piece> module; // 2D: by printed module
+        std::map<std::pair<qint64, qint64>, Piece> module; // 2D: by printed module and field height
         QString savedText;
         double savedZoom = 0;
     };
@@ -75,6 +79,7 @@ private:
         QString text;
         const Piece *piece = nullptr;
         bool memo = false; // text is the memo's lines, not yet field text
+        double zoom = 0;   // a 2D symbol's zoom for the row
     };
     struct Label {
         int index;
@@ -86,6 +91,9 @@ private:
     void addPage();
     void readRow(Label &label);
     void writeLabel(const Label &label, bool stopped);
+    // Bitmap labels: drawn object by object as the export loop draws a page.
+    void drawLabel(const Label &label, bool stopped);
+    void drawObject(Object &o, const Value &v);
     void writeUpTo(int end);
 
     TvdxZPLExport &m_filter;
@@ -100,4 +108,5 @@ private:
     std::vector<Value> m_spare;
     qsizetype m_lastLabelSize = 0;
     int m_pages = 0;
+    bool m_bitmap = false;
 };

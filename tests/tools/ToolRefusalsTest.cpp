@@ -252,14 +252,18 @@ TEST(ToolRefusals, ADamagedPictureIsNamed)
     for (const vdtest::HostileSvg &h : vdtest::hostileSvgs())
         pictures.push_back({std::string("an SVG: ") + h.what, picture.with(svgKind, h.file),
                             QStringLiteral("The SVG image is not valid: ") + QLatin1String(h.why), true});
-    // The template rebuilt around an untouched picture, a PNG, a GIF or an SVG, loads without a word.
+    // The template rebuilt around an untouched picture, a PNG, a GIF or an SVG,
+    // loads without a word but the one that names what keeps its labels from
+    // the quick road.
     for (const QByteArray &same :
          {picture.with(png, good), picture.with(gifKind, gif), picture.with(svgKind, vdtest::goodSvg())}) {
         const QString file = dir.file(QStringLiteral("same.vd3"));
         ASSERT_TRUE(vdtest::writeFile(file, same));
         const ToolRun clean = runTool(QStringLiteral("vd-zpl"), {file, "-o", dir.file(QStringLiteral("same.zpl"))});
         EXPECT_EQ(clean.rc, 0) << clean.err.toStdString();
-        EXPECT_TRUE(clean.err.isEmpty()) << clean.err.toStdString();
+        EXPECT_TRUE(clean.err.startsWith(QStringLiteral("vd-zpl: labels went through the report engine, which is slower: ")))
+            << clean.err.toStdString();
+        EXPECT_EQ(clean.err.count(u'\n'), 1) << clean.err.toStdString();
     }
     const QString pdf = dir.file(QStringLiteral("out.pdf")), zpl = dir.file(QStringLiteral("out.zpl"));
     for (const auto &p : pictures) {

@@ -261,9 +261,9 @@ bool exportTemplate(const Options &o, Outputs &outputs, QString &error)
     filter.SetStream(nullptr);
     if (vdInterruptRequested())
         stopped(outputs);
-    // Vector labels of a template the quick road refuses take many times
-    // longer; the user can change what is named.
-    if (o.vector && !filter.LastJobEngineReason().isEmpty())
+    // Labels of a template the quick road refuses take longer; the user can
+    // change what is named.
+    if (!filter.LastJobEngineReason().isEmpty())
         vdtool::Fail(QStringLiteral("labels went through the report engine, which is slower: ")
                          + filter.LastJobEngineReason(),
                      0);

@@ -1,7 +1,8 @@
-// Vector label jobs written straight from the rows: for every template the
-// plan takes, the bytes, the error list and the result are those of the
-// engine's streamed export, also when the run is stopped, the output fails
-// or the data does not open; templates it cannot answer for go the engine's way.
+// Label jobs written straight from the rows, vector and bitmap: for every
+// template the plan takes, the bytes, the error list and the result are those
+// of the engine's streamed export, also when the run is stopped, the output
+// fails or the data does not open; templates it cannot answer for go the
+// engine's way.
 #include "ZplReportUtil.h"
 #include "ZplTestUtil.h"
 
@@ -88,6 +89,8 @@ struct PlanJob {
     int stopAt = -1;   // the run is stopped at this label's progress
     qint64 limit = -1; // the output refuses writes past this many bytes
     QString sql;       // the data set's query instead of the table
+    QString dataSet = QStringLiteral("serials"); // the name the template binds
+    bool bitmap = false;                         // labels drawn, not commands
 };
 
 // The roads a label job takes: straight from the rows, through the engine
@@ -108,7 +111,7 @@ PlanRun runPlanJob(const QString &dir, const QString &db, const PlanJob &job, Ro
     query.SetDatabaseFile(db);
     query.SetSQL(job.sql.isEmpty() ? QStringLiteral("SELECT * FROM \"serials\" ORDER BY rowid") : job.sql);
     TvdxDBDataset dataSet;
-    dataSet.SetUserName(QStringLiteral("serials"));
+    dataSet.SetUserName(job.dataSet);
     dataSet.SetDataSet(&query);
     TvdxReport report;
     report.SetSilentMode(int(TvdxEngineOptions::simSilent));
@@ -119,7 +122,7 @@ PlanRun runPlanJob(const QString &dir, const QString &db, const PlanJob &job, Ro
     if (!report.DataSets()->Find(&dataSet))
         report.DataSets()->Add(&dataSet);
     TvdxZPLExport filter(nullptr, true);
-    filter.SetPrintAsBitmap(false);
+    filter.SetPrintAsBitmap(job.bitmap);
     filter.SetShowProgress(false);
     if (job.setup)
         job.setup(filter);
@@ -158,19 +161,20 @@ PlanRun runPlanJob(const QString &dir, const QString &db, const PlanJob &job, Ro
 }
 
 // The job through the plan, through the engine placing and through the
-// engine's records: the same in every respect.
+// engine's records: the same in every respect. Bitmap labels are drawn from
+// records only.
 PlanRun expectPlanSameAsEngine(const QString &dir, const QString &db, const PlanJob &job, bool planTakesIt = true)
 {
     const PlanRun engine = runPlanJob(dir, db, job, Road::Records);
-    const PlanRun placed = runPlanJob(dir, db, job, Road::Placed);
+    const PlanRun placed = job.bitmap ? engine : runPlanJob(dir, db, job, Road::Placed);
     const PlanRun plan = runPlanJob(dir, db, job, Road::Quick);
     EXPECT_FALSE(engine.direct);
     EXPECT_FALSE(engine.placed);
     EXPECT_FALSE(placed.direct);
     EXPECT_EQ(plan.direct, planTakesIt) << plan.why.toStdString();
     EXPECT_EQ(plan.eligible, planTakesIt) << plan.why.toStdString();
-    // Whatever the quick road takes, the engine writes as it places it.
-    if (planTakesIt && placed.labels > 0) {
+    // Whatever the quick road takes, the engine writes vector labels as it places them.
+    if (planTakesIt && placed.labels > 0 && !job.bitmap) {
         EXPECT_TRUE(placed.placed);
     }
     for (const PlanRun *other : {&placed, &plan}) {
@@ -180,9 +184,10 @@ PlanRun expectPlanSameAsEngine(const QString &dir, const QString &db, const Plan
         EXPECT_EQ(other->labels, engine.labels);
         EXPECT_EQ(other->terminated, engine.terminated);
         EXPECT_EQ(other->bytes, engine.bytes);
-        // The template is left as the job found it.
-        EXPECT_EQ(other->after, other->before);
     }
+    // Every road leaves the template as the job found it.
+    for (const PlanRun *run : {&engine, &placed, &plan})
+        EXPECT_EQ(run->after, run->before) << (run == &plan ? "quick road" : run == &placed ? "placed" : "records");
     return plan;
 }
 
@@ -211,6 +216,22 @@ QByteArray planExpressionBound(const QByteArray &s)
              "BarType=\"bcCodeQR\" Expression=\"[serials.&#34;Url&#34;]\""},
             {"Height=\"20\" DataSetName=\"serials\" DataField=\"Product\" ", "Height=\"20\" "}});
 }
+
+// The barcodes bound as the designer's data tree writes a field: in angle
+// brackets, alone or inside text brackets.
+QByteArray planDataTreeBound(const QByteArray &s)
+{
+    return planEdited(s, {{"BarType=\"bcCode128\" DataSetName=\"serials\" DataField=\"Serial\"",
+                           "BarType=\"bcCode128\" Expression=\"&lt;serials.&#34;Serial&#34;&gt;\""},
+                          {"BarType=\"bcCodeQR\" DataSetName=\"serials\" DataField=\"Url\"",
+                           "BarType=\"bcCodeQR\" Expression=\" [&lt;serials.&#34;Url&#34;&gt;] \""}});
+}
+
+// Barcodes that size themselves to their symbols, as new ones do.
+const std::pair<const char *, const char *> kAutoSize128{"AutoSize=\"False\" BarType=\"bcCode128\"",
+                                                         "BarType=\"bcCode128\""};
+const std::pair<const char *, const char *> kAutoSizeQR{"AutoSize=\"False\" BarType=\"bcCodeQR\"",
+                                                        "BarType=\"bcCodeQR\""};
 
 struct PlanTemplateCase {
     const char *name;
@@ -284,6 +305,33 @@ std::vector<PlanTemplateCase> planTemplateCases()
                     {{"Text=\"Lot [serials.&#34;Lot&#34;]\"",
                       "Text=\"[serials.&#34;Lot&#34;]/[serials.&#34;Serial&#34;] of [serials.&#34;Product&#34;]\""}}),
          {}},
+        {"bound-as-the-data-tree-writes", planDataTreeBound(s), {}},
+        {"auto-size", planEdited(s, {kAutoSize128, kAutoSizeQR}), {}},
+        // Three dots a module: longer addresses make the symbol taller than
+        // the object, which then grows with it.
+        {"auto-size-qr-grows",
+         planEdited(s, {kAutoSizeQR, {"DataField=\"Url\" Rotation=\"0\" ShowText=\"False\" Text=\"x\" Zoom=\"1\"",
+                                      "DataField=\"Url\" Rotation=\"0\" ShowText=\"False\" Text=\"x\" Zoom=\"3\""}}),
+         {}},
+        {"auto-size-rotated",
+         planEdited(s, {kAutoSize128, kAutoSizeQR,
+                        {"DataField=\"Serial\" Rotation=\"0\"", "DataField=\"Serial\" Rotation=\"90\""},
+                        {"DataField=\"Url\" Rotation=\"0\" ShowText=\"False\" Text=\"x\" Zoom=\"1\"",
+                         "DataField=\"Url\" Rotation=\"270\" ShowText=\"False\" Text=\"x\" Zoom=\"2\""}}),
+         {}},
+        {"auto-size-ean13-datamatrix",
+         planEdited(s, {{"AutoSize=\"False\" BarType=\"bcCode128\"", "BarType=\"bcCodeEAN13\" CalcCheckSum=\"True\""},
+                        {"AutoSize=\"False\" BarType=\"bcCodeQR\"", "BarType=\"bcCodeDataMatrix\""}}),
+         {}},
+        {"auto-size-aztec", planEdited(s, {{"AutoSize=\"False\" BarType=\"bcCodeQR\"", "BarType=\"bcCodeAztec\""}}),
+         {}},
+        // A band of the paper's 30 mm, as the designer sizes it.
+        {"band-of-30-mm",
+         planEdited(s, {{"PaperHeight=\"50\"", "PaperHeight=\"30\""},
+                        {"Height=\"188.9765\"", "Height=\"113.3859\""},
+                        {"Top=\"84\" Width=\"230\" Height=\"70\"", "Top=\"76\" Width=\"230\" Height=\"36\""},
+                        {"Top=\"30\" Width=\"110\" Height=\"110\"", "Top=\"2\" Width=\"110\" Height=\"110\""}}),
+         {}},
     };
 }
 
@@ -346,21 +394,28 @@ protected:
         EXPECT_EQ(makePlanRows(file, rows), QString());
         return file;
     }
-};
-
-TEST_F(ZplLabelPlan, TemplatesTimesRowsWriteTheEnginesBytes)
-{
-    const auto rows = planRowCases();
-    std::vector<QString> files;
-    for (size_t i = 0; i < rows.size(); ++i)
-        files.push_back(db(rows[i].rows, (std::string("rows") + std::to_string(i) + ".db").c_str()));
-    for (const PlanTemplateCase &t : planTemplateCases()) {
-        for (size_t i = 0; i < rows.size(); ++i) {
-            SCOPED_TRACE(std::string(t.name) + " x " + rows[i].name);
-            expectPlanSameAsEngine(tmp.path(), files[i], PlanJob{t.templ, t.setup});
+    // Every template case over every set of rows.
+    void templatesTimesRows(bool bitmap)
+    {
+        const auto rows = planRowCases();
+        std::vector<QString> files;
+        for (size_t i = 0; i < rows.size(); ++i)
+            files.push_back(db(rows[i].rows, (std::string("rows") + std::to_string(i) + ".db").c_str()));
+        for (const PlanTemplateCase &t : planTemplateCases()) {
+            for (size_t i = 0; i < rows.size(); ++i) {
+                SCOPED_TRACE(std::string(t.name) + " x " + rows[i].name);
+                PlanJob job{t.templ, t.setup};
+                job.bitmap = bitmap;
+                expectPlanSameAsEngine(tmp.path(), files[i], job);
+            }
         }
     }
-}
+};
+
+TEST_F(ZplLabelPlan, TemplatesTimesRowsWriteTheEnginesBytes) { templatesTimesRows(false); }
+
+// Drawn, the labels are the pixels of the engine's pages.
+TEST_F(ZplLabelPlan, TemplatesTimesRowsDrawTheEnginesBitmaps) { templatesTimesRows(true); }
 
 TEST_F(ZplLabelPlan, TheSerialJobIsTakenAndErrorsAreListedAlike)
 {
@@ -415,9 +470,11 @@ TEST_F(ZplLabelPlan, TemplatesItCannotAnswerForGoTheEnginesWay)
          "MasterData1 does not fit the page"},
         {"pdf417, as high as its rows", planEdited(s, {{kPlanQR, "BarType=\"bcCodePDF417\""}}),
          "QR: its barcode type is not written"},
-        {"auto size barcode",
-         planEdited(s, {{"AutoSize=\"False\" BarType=\"bcCode128\"", "BarType=\"bcCode128\""}}),
-         "Code128 sizes itself to its symbol (AutoSize)"},
+        // Grown for its row, the engine would move the text under it.
+        {"auto size barcode over a text",
+         planEdited(s, {kAutoSizeQR,
+                        {"Name=\"Lot\" Left=\"10\" Top=\"54\"", "Name=\"Lot\" Left=\"260\" Top=\"150\""}}),
+         "QR sizes itself to its symbol (AutoSize) and would move the objects below it"},
         {"expression of more than a field",
          planEdited(planExpressionBound(s),
                     {{"Expression=\"serials.&#34;Serial&#34;\"", "Expression=\"UpperCase(&lt;serials.&#34;Serial&#34;&gt;)\""}}),
@@ -433,6 +490,43 @@ TEST_F(ZplLabelPlan, TemplatesItCannotAnswerForGoTheEnginesWay)
         const PlanRun plan = expectPlanSameAsEngine(tmp.path(), file, PlanJob{c.templ}, false);
         EXPECT_TRUE(plan.why.contains(QLatin1String(c.why))) << plan.why.toStdString();
         EXPECT_FALSE(plan.why.contains(u'\n'));
+    }
+}
+
+// The samples that come with the program, over the demo's database and the
+// queries its window binds them to, with rows added that the symbols fit
+// differently (a long text, an empty one, accents, a code that does not
+// encode).
+TEST_F(ZplLabelPlan, TheBundledSamplesTakeTheQuickRoad)
+{
+    const QString file = tmp.file(QStringLiteral("products.sqlite"));
+    ASSERT_TRUE(vdtest::runSqlite(
+        file, vdtest::readFile(vdtest::dataPath(QStringLiteral("../../samples/products.sql")))
+                  + "INSERT INTO DetailTable VALUES (13, 2, 6, '" + QByteArray(300, 'w')
+                  + "', 1, 1.00, 1.00, '4006381-33403-7'), (14, 2, 7, '', 2, 0.50, 1.00, '4006381-33404-4'), "
+                    "(15, 2, 8, 'Kabel \xc3\x98 3 \xc3\x97 1,5 mm\xc2\xb2 \xe2\x80\x93 gr\xc3\xbcn', 3, 2.00, "
+                    "6.00, '4006381-33405-1'), (16, 2, 9, 'Fuse', 1, 0.20, 0.20, 'no code');\n"));
+    const struct {
+        const char *file, *dataSet, *sql;
+    } samples[] = {
+        {"product-label.vd3", "vdxDBDataset1",
+         "SELECT DetailID, Description, Quantity, Amount, REPLACE(CertificateCode, '-', '') AS CertificateCode "
+         "FROM DetailTable ORDER BY DetailID"},
+        {"serial-label.vd3", "vdxDBDataset3",
+         "SELECT DetailID, Description, Quantity, 'CERT' AS Seria, printf('%03d', DetailID) AS Nr FROM DetailTable "
+         "ORDER BY DetailID"},
+    };
+    for (const auto &sample : samples) {
+        for (const bool bitmap : {false, true}) {
+            SCOPED_TRACE(std::string(sample.file) + (bitmap ? " bitmap" : " vector"));
+            PlanJob job{
+                vdtest::readFile(vdtest::dataPath(QStringLiteral("../../samples/") + QLatin1String(sample.file)))};
+            job.dataSet = QLatin1String(sample.dataSet);
+            job.sql = QLatin1String(sample.sql);
+            job.bitmap = bitmap;
+            const PlanRun plan = expectPlanSameAsEngine(tmp.path(), file, job);
+            EXPECT_EQ(plan.labels, 16);
+        }
     }
 }
 
@@ -456,24 +550,37 @@ TEST_F(ZplLabelPlan, EmptyValuesAreNotTheTemplatesPlaceholder)
 TEST_F(ZplLabelPlan, StoppedRunsEndAlike)
 {
     const QString file = db(serialPlanRows(12));
-    for (const int stopAt : {1, 2, 3, 7, 12}) {
-        SCOPED_TRACE(stopAt);
-        expectPlanSameAsEngine(tmp.path(), file, PlanJob{serialPlanTemplate(), {}, stopAt});
-    }
     // With an error in the rows read past the stop.
     std::vector<PlanRow> rows = serialPlanRows(8);
     rows[5][0] = QStringLiteral("\u00e9\u20ac");
     const QString bad = db(rows, "bad.db");
-    for (const int stopAt : {2, 3, 4, 5})
-        expectPlanSameAsEngine(tmp.path(), bad, PlanJob{serialPlanTemplate(), {}, stopAt});
+    for (const bool bitmap : {false, true}) {
+        for (const int stopAt : {1, 2, 3, 7, 12}) {
+            SCOPED_TRACE(std::to_string(stopAt) + (bitmap ? " bitmap" : " vector"));
+            PlanJob job{serialPlanTemplate(), {}, stopAt};
+            job.bitmap = bitmap;
+            expectPlanSameAsEngine(tmp.path(), file, job);
+        }
+        for (const int stopAt : {2, 3, 4, 5}) {
+            SCOPED_TRACE(std::to_string(stopAt) + (bitmap ? " bitmap, bad row" : " vector, bad row"));
+            PlanJob job{serialPlanTemplate(), {}, stopAt};
+            job.bitmap = bitmap;
+            expectPlanSameAsEngine(tmp.path(), bad, job);
+        }
+    }
 }
 
 TEST_F(ZplLabelPlan, FailingOutputEndsAlike)
 {
     const QString file = db(serialPlanRows(10));
-    for (const qint64 limit : {0LL, 1LL, 400LL, 1500LL, 3000LL}) {
-        SCOPED_TRACE(limit);
-        expectPlanSameAsEngine(tmp.path(), file, PlanJob{serialPlanTemplate(), {}, -1, limit});
+    for (const bool bitmap : {false, true}) {
+        // A bitmap label is some 6 KB.
+        for (const qint64 limit : {0LL, 1LL, 400LL, 1500LL, 3000LL, 9000LL, 20000LL}) {
+            SCOPED_TRACE(std::to_string(limit) + (bitmap ? " bitmap" : " vector"));
+            PlanJob job{serialPlanTemplate(), {}, -1, limit};
+            job.bitmap = bitmap;
+            expectPlanSameAsEngine(tmp.path(), file, job);
+        }
     }
 }
 
@@ -489,8 +596,8 @@ TEST_F(ZplLabelPlan, DataThatDoesNotOpenEndsAlike)
 }
 
 #ifdef VD_ZPL_TOOL
-// vd-zpl says in one line why vector labels went the slow way; a template
-// the quick road takes, and bitmap jobs, which always draw, say nothing.
+// vd-zpl says in one line why labels went the slow way, vector and bitmap
+// alike; a template the quick road takes says nothing.
 TEST_F(ZplLabelPlan, ToolSaysWhyLabelsWentThroughTheEngine)
 {
     const QString file = db(serialPlanRows(3));
@@ -505,8 +612,10 @@ TEST_F(ZplLabelPlan, ToolSaysWhyLabelsWentThroughTheEngine)
     } cases[] = {
         {"refused", refused, true,
          "vd-zpl: labels went through the report engine, which is slower: QR: its Expression is more than a field"},
+        {"refused bitmap", refused, false,
+         "vd-zpl: labels went through the report engine, which is slower: QR: its Expression is more than a field"},
         {"bound by expression", planExpressionBound(serialPlanTemplate()), true, nullptr},
-        {"bitmap", refused, false, nullptr},
+        {"bound by expression bitmap", planDataTreeBound(serialPlanTemplate()), false, nullptr},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
