@@ -716,11 +716,14 @@ void TvdxZplLabelPlan::drawObject(Object &o, const Value &v)
         static_cast<TvdxBarCodeView *>(view)->SetText(v.text);
         break;
     case Kind::Barcode2D: {
-        // A page's symbol holds the template's text before the row's: a
-        // text that does not encode leaves the symbol of the one before.
         auto *bc = static_cast<TvdxBarcode2DView *>(view);
-        bc->SetText(o.savedText);
         bc->SetText(v.text);
+        // A page's symbol holds the template's text before the row's, and a
+        // text that does not encode leaves the symbol of the one before.
+        if (!bc->ErrorText().isEmpty()) {
+            bc->SetText(o.savedText);
+            bc->SetText(v.text);
+        }
         bc->SetZoom(v.zoom);
         break;
     }
