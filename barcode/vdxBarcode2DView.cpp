@@ -10,7 +10,6 @@
 #include "core/vdxRes.h"
 #include "core/vdxUtils.h"
 #include "core/vdxXMLSerializer.h"
-#include "platform/QPainterCanvas.h"
 #include "report/vdxClass_dataset.h"
 #include "report/vdxClass_engine.h"
 #include "report/vdxClass_report.h"
@@ -420,10 +419,15 @@ void TvdxBarcode2DView::ProcessDictionary(TvdxMacrosItem *aItem, TvdxReport *aRe
                                [this](const QString &t) { setEngineText(t); });
 }
 
-void TvdxBarcode2DView::Draw(Canvas &canvas, double scaleX, double scaleY, double offsetX, double offsetY)
+void TvdxBarcode2DView::sizeForDrawing()
 {
     engine()->SetColor(Color() == clNone ? 0xFFFFFF : Color());
     FitToSymbol();
+}
+
+void TvdxBarcode2DView::Draw(Canvas &canvas, double scaleX, double scaleY, double offsetX, double offsetY)
+{
+    sizeForDrawing();
     PrepareDrawBounds(canvas, scaleX, scaleY, offsetX, offsetY);
     const TRect area(FX(), FY(), FX1(), FY1());
     if (!engine()->ErrorText().isEmpty()) {
@@ -447,11 +451,10 @@ void TvdxBarcode2DView::Draw(Canvas &canvas, double scaleX, double scaleY, doubl
 
 TvdRectF TvdxBarcode2DView::GetRealBounds()
 {
-    {
-        QImage scratch(4, 4, QImage::Format_RGB32);
-        QPainterCanvas canvas(scratch);
-        Draw(canvas, 1, 1, 0, 0);
-    }
+    // The bounds after a paint: all a paint changes of them is the size the
+    // symbol gives the object, so the symbol is not drawn (on a scratch
+    // bitmap that cost most of a label whose symbol sizes itself).
+    sizeForDrawing();
     return TvdxStretcheable::GetRealBounds();
 }
 

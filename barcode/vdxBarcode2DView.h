@@ -167,6 +167,9 @@ public:
     void ProcessDictionary(TvdxMacrosItem *aItem, TvdxReport *aReport, TvdxPostProcessor *postProcessor) override;
 
 private:
+    // What drawing does first: the symbol's colour, and the object sized to
+    // the symbol.
+    void sizeForDrawing();
     // The engine as it is: for settings that a new text leaves alone (the
     // zoom, the rotation) and that do not shape the symbol.
     TvdxBarcode2DBase *settings() const
