@@ -8,7 +8,10 @@
 // export once). Counters: labels per second and the peak resident memory a
 // run adds. BM_LabelRoads runs the quick road, the engine road and the floor
 // in turn within each iteration, so that their ratios come from the same
-// moments of a busy machine.
+// moments of a busy machine. BM_TemplateRoads does the same for the
+// benchmark's template and the two bundled samples (their barcodes size
+// themselves, as new ones do) over a generated table of detail lines, in
+// both modes.
 #include "BenchSupport.h"
 #include "export/zpl/vdxExportZPL.h"
 #include "report/vdxClass_options.h"
@@ -20,6 +23,7 @@
 
 #include <QBuffer>
 #include <QFile>
+#include <QFileInfo>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTemporaryDir>
@@ -35,7 +39,9 @@ struct Job {
     QTemporaryDir dir;
     QString db, templ, error;
     // The same label with its barcodes bound by Expression, as most
-    // templates bind them: the same bytes on either road.
+    // templates bind them (in angle brackets as the designer's data tree
+    // inserts a field, in brackets as texts write it): the same bytes on
+    // either road.
     QString expressionTempl;
 
     const int rows;
@@ -50,7 +56,7 @@ struct Job {
         {
             QFile in(templ);
             QByteArray t = in.open(QIODevice::ReadOnly) ? in.readAll() : QByteArray();
-            t.replace("DataSetName=\"serials\" DataField=\"Serial\"", "Expression=\"serials.&#34;Serial&#34;\"");
+            t.replace("DataSetName=\"serials\" DataField=\"Serial\"", "Expression=\"&lt;serials.&#34;Serial&#34;&gt;\"");
             t.replace("DataSetName=\"serials\" DataField=\"Url\"", "Expression=\"[serials.&#34;Url&#34;]\"");
             expressionTempl = dir.filePath(QStringLiteral("serial-expression.vd3"));
             QFile out(expressionTempl);
@@ -67,13 +73,26 @@ struct Job {
             c.setDatabaseName(db);
             c.open();
             QSqlQuery q(c);
+            const QString numbers
+                = QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %1) ")
+                      .arg(rows);
             q.exec(QStringLiteral("CREATE TABLE serials (Serial TEXT, Product TEXT, Lot TEXT, Url TEXT)"));
-            q.exec(QStringLiteral(
-                       "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %1) "
-                       "INSERT INTO serials SELECT printf('SN%08d', i), printf('Thermal label printer model %d', "
-                       "i % 7 + 1), printf('L%04d-%02d', i / 500, i % 12 + 1), "
-                       "printf('https://example.org/s/SN%08d', i) FROM n")
-                       .arg(rows));
+            q.exec(numbers
+                   + QStringLiteral("INSERT INTO serials SELECT printf('SN%08d', i), printf('Thermal label printer "
+                                    "model %d', i % 7 + 1), printf('L%04d-%02d', i / 500, i % 12 + 1), "
+                                    "printf('https://example.org/s/SN%08d', i) FROM n"));
+            // The samples' detail lines: descriptions of the demo's length
+            // and EAN-13 codes with their check digit.
+            q.exec(QStringLiteral("CREATE TABLE DetailTable (DetailID INTEGER, Description TEXT, Quantity INTEGER, "
+                                  "Amount REAL, CertificateCode TEXT)"));
+            q.exec(numbers
+                   + QStringLiteral(
+                       "INSERT INTO DetailTable SELECT i, printf('%s %d', CASE i % 4 WHEN 0 THEN 'Copper wire 2.5 mm' "
+                       "WHEN 1 THEN 'Junction box IP55' WHEN 2 THEN 'Circuit breaker B16' ELSE 'Ceiling rose' END, "
+                       "i % 97), i % 12 + 1, (i % 400) / 20.0, c || ((10 - (substr(c,1,1) + 3 * substr(c,2,1) "
+                       "+ substr(c,3,1) + 3 * substr(c,4,1) + substr(c,5,1) + 3 * substr(c,6,1) + substr(c,7,1) "
+                       "+ 3 * substr(c,8,1) + substr(c,9,1) + 3 * substr(c,10,1) + substr(c,11,1) "
+                       "+ 3 * substr(c,12,1)) % 10) % 10) FROM (SELECT i, printf('400638%06d', i) AS c FROM n)"));
             c.close();
         }
         QSqlDatabase::removeDatabase(conn);
@@ -90,20 +109,42 @@ struct Job {
     }
 };
 
+// A template and the data set it binds, with its query.
+struct Label {
+    QString templ, dataSet, sql;
+};
+
+Label serialLabel(const Job &job, bool expression = false)
+{
+    return {expression ? job.expressionTempl : job.templ, QStringLiteral("serials"),
+            QStringLiteral("SELECT * FROM \"serials\" ORDER BY rowid")};
+}
+
+// The bundled samples with the queries of the demo's window (the codes
+// stored without dashes).
+const Label kSamples[] = {
+    {QStringLiteral(VD_SOURCE_DIR "/samples/product-label.vd3"), QStringLiteral("vdxDBDataset1"),
+     QStringLiteral("SELECT DetailID, Description, Quantity, Amount, CertificateCode FROM DetailTable "
+                    "ORDER BY DetailID")},
+    {QStringLiteral(VD_SOURCE_DIR "/samples/serial-label.vd3"), QStringLiteral("vdxDBDataset3"),
+     QStringLiteral("SELECT DetailID, Description, Quantity, 'CERT' AS Seria, printf('%03d', DetailID) AS Nr "
+                    "FROM DetailTable ORDER BY DetailID")},
+};
+
 // Template and database to ZPL bytes, as vd-zpl does it: labels stream out
 // while the rows are prepared.
-bool runJob(const Job &job, bool bitmap, CountingSink &sink, QString &error, bool direct = true,
-            bool expression = false, TvdxZPLExport::TZplDensity density = TvdxZPLExport::d8_dpmm_203_dpi)
+bool runLabel(const Job &job, const Label &label, bool bitmap, CountingSink &sink, QString &error, bool direct = true,
+              TvdxZPLExport::TZplDensity density = TvdxZPLExport::d8_dpmm_203_dpi)
 {
     TvdxSqlDataSet query;
     query.SetDatabaseFile(job.db);
-    query.SetSQL(QStringLiteral("SELECT * FROM \"serials\" ORDER BY rowid"));
+    query.SetSQL(label.sql);
     TvdxDBDataset dataSet;
-    dataSet.SetUserName(QStringLiteral("serials"));
+    dataSet.SetUserName(label.dataSet);
     dataSet.SetDataSet(&query);
     TvdxReport report;
     report.SetSilentMode(int(TvdxEngineOptions::simSilent));
-    if (!report.LoadFromFile(expression ? job.expressionTempl : job.templ)) {
+    if (!report.LoadFromFile(label.templ)) {
         error = QStringLiteral("cannot load the template: ") + report.ErrorMessage();
         return false;
     }
@@ -119,11 +160,17 @@ bool runJob(const Job &job, bool bitmap, CountingSink &sink, QString &error, boo
         error = QStringLiteral("the job failed: ") + report.ErrorMessage();
         return false;
     }
-    if (direct && !bitmap && !filter.LastJobDirect()) {
+    if (direct && !filter.LastJobDirect()) {
         error = QStringLiteral("the job went through the engine: ") + filter.LastJobEngineReason();
         return false;
     }
     return true;
+}
+
+bool runJob(const Job &job, bool bitmap, CountingSink &sink, QString &error, bool direct = true,
+            bool expression = false, TvdxZPLExport::TZplDensity density = TvdxZPLExport::d8_dpmm_203_dpi)
+{
+    return runLabel(job, serialLabel(job, expression), bitmap, sink, error, direct, density);
 }
 
 // The floor: the same vector labels written by hand from a bare query walk.
@@ -329,5 +376,54 @@ void BM_LabelRoads(benchmark::State &state)
     state.counters["engine/floor"] = engine / floor;
 }
 BENCHMARK(BM_LabelRoads)->Arg(100000)->Unit(benchmark::kMillisecond)->MinTime(2);
+
+// The quick road and the engine road in turn within each iteration, as in
+// BM_LabelRoads, for {the benchmark's template, the product sample, the
+// serial sample} x {vector, bitmap} over 10,000 rows: labels per second of
+// each road and the engine road's time as a multiple of the quick road's.
+void BM_TemplateRoads(benchmark::State &state)
+{
+    Job *ready = readyJob(state, false);
+    if (!ready)
+        return;
+    Job &job = *ready;
+    const int which = int(state.range(1));
+    const bool bitmap = state.range(2) != 0;
+    const Label label = which == 0 ? serialLabel(job) : kSamples[which - 1];
+    state.SetLabel(QStringLiteral("%1 %2")
+                       .arg(which == 0 ? QStringLiteral("serial-100x50") : QFileInfo(label.templ).baseName(),
+                            bitmap ? QStringLiteral("bitmap") : QStringLiteral("vector"))
+                       .toStdString());
+    double quick = 0, engine = 0;
+    for (auto _ : state) {
+        QString error;
+        CountingSink a, b;
+        const double t0 = threadSeconds();
+        if (!runLabel(job, label, bitmap, a, error)) {
+            state.SkipWithError(error.toUtf8().constData());
+            return;
+        }
+        const double t1 = threadSeconds();
+        if (!runLabel(job, label, bitmap, b, error, false)) {
+            state.SkipWithError(error.toUtf8().constData());
+            return;
+        }
+        engine += threadSeconds() - t1;
+        quick += t1 - t0;
+        if (a.bytes != b.bytes) {
+            state.SkipWithError("the roads wrote different byte counts");
+            return;
+        }
+    }
+    const double labels = double(job.rows) * double(state.iterations());
+    state.counters["quick_labels/s"] = labels / quick;
+    state.counters["engine_labels/s"] = labels / engine;
+    state.counters["engine/quick"] = engine / quick;
+}
+BENCHMARK(BM_TemplateRoads)
+    ->ArgsProduct({{10000}, {0, 1, 2}, {0, 1}})
+    ->ArgNames({"rows", "template", "bitmap"})
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(2);
 
 } // namespace
