@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QFrame>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QProgressBar>
@@ -42,7 +43,11 @@ TvdxProgress::TvdxProgress(QWidget *owner) : TvdxBaseForm(owner)
 
 TvdxProgress::~TvdxProgress()
 {
-    enableRemembered();
+    // Hidden first, so the window it blocked takes the keys after it.
+    if (isVisible())
+        hide();
+    else
+        enableRemembered();
 }
 
 QRect TvdxProgress::designed(int x, int y, int w, int h) const
@@ -89,6 +94,11 @@ void TvdxProgress::Execute(int maxValue, const QString &msg, bool canceled, bool
     SetMessage(msg);
     show();
     centre();
+    // The cancel button is the one Esc presses: the window takes the keys.
+    if (canceled) {
+        activateWindow();
+        m_cancel->setFocus();
+    }
     QCoreApplication::processEvents();
 }
 
@@ -184,16 +194,41 @@ void TvdxProgress::SetTerminated(bool value)
         close();
 }
 
-void TvdxProgress::enableRemembered()
+void TvdxProgress::enableRemembered(bool enabled)
 {
-    if (m_disabledForm)
-        m_disabledForm->setEnabled(true);
+    if (!m_disabledForm)
+        return;
+    m_disabledForm->setEnabled(enabled);
+    // The window was the active one when the progress blocked it: it gets
+    // the keys back, unless another window took them meanwhile.
+    QWidget *active = QApplication::activeWindow();
+    if (enabled && (!active || active == this))
+        m_disabledForm->activateWindow();
+}
+
+// Hidden for a while (a debugger's pause), the window gives the blocked
+// window back and takes it again when it shows.
+void TvdxProgress::showEvent(QShowEvent *event)
+{
+    enableRemembered(false);
+    TvdxBaseForm::showEvent(event);
 }
 
 void TvdxProgress::hideEvent(QHideEvent *event)
 {
     enableRemembered();
     TvdxBaseForm::hideEvent(event);
+}
+
+void TvdxProgress::keyPressEvent(QKeyEvent *event)
+{
+    // Esc is the cancel button's key, as in a dialog.
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier && m_cancel->isVisible()) {
+        m_cancel->click();
+        event->accept();
+        return;
+    }
+    TvdxBaseForm::keyPressEvent(event);
 }
 
 void TvdxProgress::mousePressEvent(QMouseEvent *event)

@@ -46,13 +46,15 @@ public:
 protected:
     void UpdateResouces() override;
     void UpdateFormPPI(int newPPI) override;
+    void showEvent(QShowEvent *event) override;
     void hideEvent(QHideEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
 
 private:
     void layoutControls();
     void centre();
-    void enableRemembered();
+    void enableRemembered(bool enabled = true);
     QRect designed(int x, int y, int w, int h) const;
     void showMessage();
 

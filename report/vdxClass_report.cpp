@@ -129,7 +129,14 @@ TvdxReport::TvdxReport(TvdComponent *owner) : TvdxComponent(owner)
     // The report's terminate path reaches a script that loops: a stop asked
     // for while the report is made, or Ctrl+C or SIGTERM at any time. A stop
     // left over from an earlier run does not cut short a later handler.
+    // While the report is made under a window that can stop it (the progress
+    // window, a preview), that window's events go through now and then, so
+    // its Stop reaches a script that loops (the clock is read every eighth
+    // pass of a loop: a pass of a tight loop costs about as much as reading it).
     m_script->OnQueryStop = [this] {
+        if (m_preparing && !m_terminated && (m_progress || m_preview) && (++m_stopPolls & 7) == 0 &&
+            !m_engineOptions->EnableThreadSafe())
+            letEventsThrough();
         if (!vdInterruptRequested() && !(m_preparing && m_terminated))
             return false;
         if (!m_terminated)

@@ -230,6 +230,13 @@ public:
                       TvdxInteractiveEventsParams &eventParams);
     void DoMouseUp(TvdxView *sender, int x, int y, TvdxMouseButton button, TvdxShiftState shift,
                    TvdxInteractiveEventsParams &eventParams);
+    // For hosts that prepare without a preview to follow the run (the
+    // designer's runs): the progress window with its Stop button shows for
+    // the whole preparation, the script's main block included, whatever
+    // ShowProgress says, and a script that loops lets the window's events
+    // through, so Stop or Esc ends it.
+    bool ProgressWhilePreparing() const { return m_progressWhilePreparing; }
+    void SetProgressWhilePreparing(bool v) { m_progressWhilePreparing = v; }
     virtual void InternalOnProgressStart(TvdxProgressType progressType);
     virtual void InternalOnProgress(TvdxProgressType progressType, int progress);
     virtual void InternalOnProgressStop(TvdxProgressType progressType);
@@ -376,6 +383,12 @@ private:
     void addScriptMethods(TvdxReport *activeReport);
     void onTimer();
     void reportErrors();
+    // Whether the progress window shows for progress of that type.
+    bool progressWindowFor(TvdxProgressType type) const;
+    void showProgressWindow(const QString &message = QString());
+    // Lets the window's events through now and then while a run goes on; a
+    // Stop pressed in the progress window then stops the run.
+    void letEventsThrough();
     // PrepareReport for a filter that writes the whole job itself.
     bool prepareWholeJob(TvdxCustomExportFilter *filter);
     // "Dataset ... does not exist" for each listed data set not found.
@@ -433,6 +446,11 @@ private:
     QPointer<QWidget> m_previewForm;
     TvdxCustomDesigner *m_designer = nullptr;
     std::unique_ptr<TvdxProgress> m_progress;
+    bool m_progressWhilePreparing = false;
+    // m_progress is the whole preparation's window (ProgressWhilePreparing).
+    bool m_runProgress = false;
+    // Passes of a script's loops asked to stop, counted while a window can stop them.
+    quint32 m_stopPolls = 0;
     // Since the export's progress started: its message then shows the rate.
     QElapsedTimer m_exportClock;
     // Since events were last let through during a run: thousands of small

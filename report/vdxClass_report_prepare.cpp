@@ -20,6 +20,7 @@
 #include <QBuffer>
 #include <QCoreApplication>
 #include <QFile>
+#include <utility>
 
 namespace {
 
@@ -227,6 +228,32 @@ bool TvdxReport::PrepareReport(bool clearLastReport)
                 m_reportOptions->SetPassword(password);
             }
 
+            // The run's own progress window, from before the script's main
+            // block until the preparation ends.
+            struct RunProgress {
+                TvdxReport *r;
+                explicit RunProgress(TvdxReport *report) : r(report)
+                {
+                    if (!r->m_progressWhilePreparing || r->m_engineOptions->EnableThreadSafe())
+                        return;
+                    // Until the engine tells its pages, what is going on.
+                    QString message;
+                    try {
+                        message = Format(prepareRes("prRunning", "Preparing page %d"), {Variant(1)});
+                    } catch (const Exception &) {
+                    }
+                    r->showProgressWindow(message);
+                    r->m_runProgress = true;
+                }
+                ~RunProgress()
+                {
+                    if (!std::exchange(r->m_runProgress, false))
+                        return;
+                    r->m_progress.reset();
+                    // The window it blocked is the active one again.
+                    QCoreApplication::processEvents();
+                }
+            } runProgress(this);
             try {
                 if (OnBeginDoc)
                     OnBeginDoc(this);
@@ -401,6 +428,31 @@ QString progressText(TvdxReport *report, TvdxReport::TvdxProgressType type, int 
 }
 } // namespace
 
+bool TvdxReport::progressWindowFor(TvdxProgressType type) const
+{
+    if (type == ptRunning && m_runProgress)
+        return true;
+    return (m_oldStyleProgress || type != ptRunning) && m_showProgress;
+}
+
+void TvdxReport::showProgressWindow(const QString &message)
+{
+    m_progress.reset(new TvdxProgress(nullptr));
+    m_progress->Execute(0, message, true, false);
+}
+
+void TvdxReport::letEventsThrough()
+{
+    // Often enough for a Stop to land at once and the window to follow.
+    constexpr qint64 kEventIntervalMs = 15;
+    if (m_progressEvents.isValid() && m_progressEvents.elapsed() < kEventIntervalMs)
+        return;
+    QCoreApplication::processEvents();
+    m_progressEvents.start();
+    if (m_progress && m_progress->Terminated() && !m_terminated)
+        SetTerminated(true);
+}
+
 void TvdxReport::InternalOnProgressStart(TvdxProgressType progressType)
 {
     if (OnProgressStart)
@@ -409,10 +461,9 @@ void TvdxReport::InternalOnProgressStart(TvdxProgressType progressType)
         m_exportClock.start();
     if (m_engineOptions->EnableThreadSafe())
         return;
-    if ((m_oldStyleProgress || progressType != ptRunning) && m_showProgress) {
-        m_progress.reset(new TvdxProgress(nullptr));
-        m_progress->Execute(0, QString(), true, false);
-    }
+    // The whole preparation's window stays what it is.
+    if (progressWindowFor(progressType) && !(progressType == ptRunning && m_runProgress))
+        showProgressWindow();
     if (TvdxCustomPreview *preview = Preview(); preview && progressType == ptRunning)
         preview->InternalOnProgressStart(this, progressType, 0);
     QCoreApplication::processEvents();
@@ -425,7 +476,7 @@ void TvdxReport::InternalOnProgress(TvdxProgressType progressType, int progress)
         OnProgress(this, progressType, progress);
     if (m_engineOptions->EnableThreadSafe())
         return;
-    if ((m_oldStyleProgress || progressType != ptRunning) && m_showProgress && m_progress) {
+    if (progressWindowFor(progressType) && m_progress) {
         QString message = progressText(this, progressType, progress);
         // Long label runs: how fast the pages go out, once that means something.
         if (progressType == ptExporting && m_exportClock.isValid() && m_exportClock.elapsed() >= 1000)
@@ -436,12 +487,7 @@ void TvdxReport::InternalOnProgress(TvdxProgressType progressType, int progress)
     }
     if (TvdxCustomPreview *preview = Preview(); preview && progressType == ptRunning)
         preview->InternalOnProgress(this, progressType, progress - 1);
-    // Often enough for a Stop to land at once and the window to follow.
-    constexpr qint64 kEventIntervalMs = 15;
-    if (m_progressEvents.isValid() && m_progressEvents.elapsed() < kEventIntervalMs)
-        return;
-    QCoreApplication::processEvents();
-    m_progressEvents.start();
+    letEventsThrough();
 }
 
 void TvdxReport::InternalOnProgressStop(TvdxProgressType progressType)
@@ -450,7 +496,7 @@ void TvdxReport::InternalOnProgressStop(TvdxProgressType progressType)
         OnProgressStop(this, progressType, 0);
     if (m_engineOptions->EnableThreadSafe())
         return;
-    if ((m_oldStyleProgress || progressType != ptRunning) && m_showProgress)
+    if (progressWindowFor(progressType) && !(progressType == ptRunning && m_runProgress))
         m_progress.reset();
     if (TvdxCustomPreview *preview = Preview(); preview && progressType == ptRunning)
         preview->InternalOnProgressStop(this, progressType, 0);

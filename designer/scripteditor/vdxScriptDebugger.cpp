@@ -1,9 +1,13 @@
 #include "designer/scripteditor/vdxScriptDebugger.h"
 
+#include "core/vdxProgress.h"
 #include "core/vdxRes.h"
+#include "platform/Interrupt.h"
 #include "designer/scripteditor/vdxSynMemo.h"
 #include "report/vdxClass_options.h"
+#include "report/inspector/vdxPropertyList.h"
 #include "report/vdxClass_report.h"
+#include "report/vdxDsgnIntf.h"
 #include "report/vdxClass_bases.h"
 #include "script/ov_iinterpreter.h"
 
@@ -11,6 +15,7 @@
 #include <QBuffer>
 #include <QCoreApplication>
 #include <QEventLoop>
+#include <QMetaProperty>
 #include <QPointer>
 
 namespace vdxScriptDebuggerImpl {
@@ -23,13 +28,21 @@ void parsePos(const QString &pos, int &line, int &col)
 }
 
 // While a run is paused the editor's window takes the user's keys and
-// clicks, also under the run's modal preview: the preview stays on the
-// screen without its modality until the run goes on, and the window that
-// was active before the pause is active again after it.
+// clicks, also under the run's modal preview or progress window: the
+// preview stays on the screen without its modality until the run goes on,
+// the progress window (which blocks the window while the run goes on) is
+// away meanwhile, and the window that was active before the pause is
+// active again after it.
 class PauseInput {
 public:
     explicit PauseInput(QWidget *editor) : m_active(QApplication::activeWindow()), m_host(editor->window())
     {
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (qobject_cast<TvdxProgress *>(w) && w->isVisible()) {
+                m_progress << w;
+                w->hide();
+            }
+        m_host->setEnabled(true);
         QWidget *modal = QApplication::activeModalWidget();
         if (modal && modal != m_host && !modal->isAncestorOf(m_host) && modal->windowModality() != Qt::NonModal) {
             m_modal = modal;
@@ -44,6 +57,9 @@ public:
     {
         if (m_modal)
             setModality(m_modality);
+        for (QWidget *w : std::as_const(m_progress))
+            if (w)
+                w->show();
         if (m_active && m_active->isVisible())
             m_active->activateWindow();
     }
@@ -60,9 +76,34 @@ private:
             m_modal->show();
     }
     QPointer<QWidget> m_active, m_modal;
+    QList<QPointer<QWidget>> m_progress;
     QWidget *m_host;
     Qt::WindowModality m_modality = Qt::NonModal;
 };
+
+// One line per event that names a handler the compiled script lacks (a
+// call of it would do nothing): the object, the event and the handler.
+QStringList missingHandlers(TvdxReport *report)
+{
+    QStringList lines;
+    TovScript *script = report->Script();
+    QList<TvdxComponent *> objects = report->GetAllObjects();
+    objects.prepend(report);
+    for (TvdxComponent *c : std::as_const(objects)) {
+        const QMetaObject *meta = c->metaObject();
+        for (int i = 0; i < meta->propertyCount(); ++i) {
+            const QMetaProperty prop = meta->property(i);
+            if (!vdxIsEventPropertyType(vdxPropertyTypeOf(prop)))
+                continue;
+            const QString handler = prop.read(c).toString();
+            if (handler.isEmpty() || dynamic_cast<TovProcVariable *>(script->Find(handler)))
+                continue;
+            lines << QStringLiteral("%1.%2 names the handler %3, which the script does not have")
+                         .arg(c->Name(), QString::fromLatin1(prop.name()), handler);
+        }
+    }
+    return lines;
+}
 
 } // namespace vdxScriptDebuggerImpl
 using namespace vdxScriptDebuggerImpl;
@@ -171,17 +212,31 @@ void TvdxScriptDebugger::Preview()
     TvdxPreviewOptions *options = m_report->PreviewOptions();
     const bool modal = options->Modal(), mdiChild = options->MDIChild();
     const bool destroyForms = m_report->EngineOptions()->DestroyForms();
+    const bool progress = m_report->ProgressWhilePreparing();
     TvdxCustomPreview *preview = m_report->Preview();
     if (preview)
         m_report->SetPreview(nullptr);
     options->SetModal(true);
     options->SetMDIChild(false);
     m_report->EngineOptions()->SetDestroyForms(false);
+    // No preview follows the build: the progress window's Stop (or Esc)
+    // ends a script that loops.
+    m_report->SetProgressWhilePreparing(true);
     if (m_running) {
         // Run installs the hook only when there is a breakpoint; every other
         // command always does.
         installHook(!(m_step == ssmNone && m_editor->BreakPoints().empty()));
     }
+    // Events whose handlers the script lacks are errors of the run, said
+    // before the engine starts: it would go on as if they were empty, and
+    // the preview would pass for what the script does.
+    const std::function<void(TvdxReport *)> afterCompile = m_report->OnAfterScriptCompile;
+    m_report->OnAfterScriptCompile = [afterCompile](TvdxReport *report) {
+        if (afterCompile)
+            afterCompile(report);
+        for (const QString &line : missingHandlers(report))
+            report->AddError(line);
+    };
     QString failure;
     try {
         RunReport(m_report);
@@ -190,6 +245,10 @@ void TvdxScriptDebugger::Preview()
     } catch (const std::exception &e) {
         failure = QString::fromLocal8Bit(e.what());
     }
+    m_report->OnAfterScriptCompile = afterCompile;
+    // Stopped by the user; a stop by a signal ends the program instead.
+    const bool stopped = m_report->Terminated() && !vdInterruptRequested();
+    m_report->SetProgressWhilePreparing(progress);
     installHook(false);
     if (OnDesignReplacing)
         OnDesignReplacing();
@@ -217,6 +276,8 @@ void TvdxScriptDebugger::Preview()
     // Shown only once the design is back.
     if (!failure.isEmpty())
         ShowErrorMsg(failure);
+    else if (stopped)
+        ShowInfoMsg(QStringLiteral("The run was stopped; the design is as it was before it."));
     if (RefreshWatches)
         RefreshWatches();
 }

@@ -231,7 +231,10 @@ TEST_F(DesignerPreviewTest, AFailingRunEndsWithItsMessage)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         memo()->SetText(QString::fromLatin1(c.memoText));
-        memo()->SetOnBeforePrint(QStringLiteral("Memo1OnBeforePrint"));
+        // The event names its handler where the script has one: a missing
+        // handler ends the run before it starts.
+        const bool handled = c.script.join(u'\n').contains(QLatin1String("Memo1OnBeforePrint"));
+        memo()->SetOnBeforePrint(handled ? QStringLiteral("Memo1OnBeforePrint") : QString());
         form->CodeWindow()->SetLines(c.script);
         form->ObjectModified(form);
         ui.ClearPrompts();

@@ -7,6 +7,7 @@
 // user's would.
 #include "designer/DesignerWindowFixture.h"
 #include "designer/DesignerMenuClick.h"
+#include "designer/InspectorClicks.h"
 #include "core/vdResources.h"
 #include "core/vdxVariables.h"
 #include "designer/controls/vdxRuler.h"
@@ -1702,18 +1703,6 @@ TEST_F(WiredWindow, FindNextStepsThroughTheObjectsAndTheScript)
 
 namespace {
 
-// The row of a top-level property on the inspector's tab, or -1.
-int inspectorRow(TvdxObjectInspector *insp, const QString &name)
-{
-    for (int r = 0; r < insp->RowCount(); ++r) {
-        int level = 0;
-        TvdxPropertyItem *item = insp->RowItem(r, &level);
-        if (item && level == 0 && item->Name() == name)
-            return r;
-    }
-    return -1;
-}
-
 // Saved as a template and read back into a report of its own.
 std::unique_ptr<TvdxReport> readTemplate(const QString &file)
 {
@@ -1755,49 +1744,9 @@ protected:
         QTest::mouseClick(insp->Tabs(), Qt::LeftButton, {}, insp->Tabs()->tabRect(tab).center());
         ASSERT_EQ(insp->TabIndex(), tab);
     }
-    // A double-click on the value of the row as the window system delivers
-    // it: the first press selects the row and puts the edit over the value,
-    // the second press and the double-click go to that edit.
-    void doubleClickValue(const QString &path)
-    {
-        TvdxObjectInspector *insp = inspector();
-        const int row = inspectorRow(insp, path);
-        ASSERT_GE(row, 0) << qPrintable(path);
-        QWidget *grid = insp->Grid();
-        const QPoint inGrid(insp->SplitterPos() + 40, row * insp->RowHeight() + insp->RowHeight() / 2);
-        QScrollArea *box = nullptr;
-        for (QWidget *w = grid->parentWidget(); w && !box; w = w->parentWidget())
-            box = qobject_cast<QScrollArea *>(w);
-        ASSERT_TRUE(box);
-        box->ensureVisible(inGrid.x(), inGrid.y());
-        const QPoint inWindow = grid->mapTo(form, inGrid);
-        // The window system delivers only what lies inside the window.
-        ASSERT_TRUE(form->windowHandle()->geometry().contains(form->windowHandle()->mapToGlobal(inWindow)))
-            << inWindow.x() << "," << inWindow.y();
-        QTest::mouseDClick(form->windowHandle(), Qt::LeftButton, {}, inWindow);
-        QApplication::processEvents();
-    }
-    // The report's script language, picked from the code page's list.
-    void pickLanguage(const QString &language)
-    {
-        clickTab(0);
-        auto *box = form->findChild<QComboBox *>(QStringLiteral("LangCB"));
-        ASSERT_TRUE(box && box->isVisible());
-        const int index = box->findText(language);
-        ASSERT_GE(index, 0) << qPrintable(language);
-        QTest::mouseClick(box, Qt::LeftButton, {}, box->rect().center());
-        QAbstractItemView *view = box->view();
-        ASSERT_TRUE(vdtest::waitUntil([view] { return view->isVisible(); }));
-        // Keys in the open list: the list ignores a release that comes too
-        // soon after it opened.
-        QTest::keyClick(view, Qt::Key_Home);
-        for (int i = 0; i < index; ++i)
-            QTest::keyClick(view, Qt::Key_Down);
-        QTest::keyClick(view, Qt::Key_Return);
-        ASSERT_TRUE(vdtest::waitUntil([view] { return !view->isVisible(); }));
-        reactivate();
-        ASSERT_EQ(report->ScriptLanguage(), language);
-    }
+    // A double-click on the value of the row as the window system delivers it.
+    void doubleClickValue(const QString &path) { vdxDoubleClickInspectorValue(form, inspector(), path); }
+    void pickLanguage(const QString &language) { vdxPickScriptLanguage(form, language); }
     // The lines of the script that hold the text.
     QList<int> linesWith(const QString &text) const
     {

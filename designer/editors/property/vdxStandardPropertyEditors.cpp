@@ -267,14 +267,20 @@ bool TvdxEventProperty::Edit()
     const QString current = GetStrValue();
     if (!current.isEmpty()) {
         const int at = LocateEventHandler(lines, language, current);
-        if (at >= 0)
+        if (at >= 0) {
             vdxEditorShowCode(FDesigner, at + 3, 1);
-        return false;
+            return false;
+        }
     }
-    QString name = component->Name() + QString::fromLatin1(PropInfo().name());
-    if (component->IsAncestor())
-        name += QStringLiteral("_inherited");
-    SetStrValue(name);
+    // A name the script lacks (its code was cleared by a change of
+    // language, say) gets its handler as an empty value gets a new one.
+    QString name = current;
+    if (name.isEmpty()) {
+        name = component->Name() + QString::fromLatin1(PropInfo().name());
+        if (component->IsAncestor())
+            name += QStringLiteral("_inherited");
+        SetStrValue(name);
+    }
     int bodyLine = -1;
     const int at = LocateEventHandler(lines, language, name);
     if (at >= 0) {
@@ -282,8 +288,10 @@ bool TvdxEventProperty::Edit()
     } else {
         bodyLine = AddEventHandler(lines, language, QString::fromLatin1(vdxPropertyTypeOf(PropInfo())), name);
         if (bodyLine < 0) {
-            // No main block to put it before: the event names nothing again.
-            SetStrValue(QString());
+            // No main block to put it before: a new name goes again, a name
+            // the event had stays.
+            if (current.isEmpty())
+                SetStrValue(QString());
             throw Exception(GetResStrByName(QStringLiteral("dsCantFindProc")));
         }
         vdxSetEditorScript(FDesigner, lines);

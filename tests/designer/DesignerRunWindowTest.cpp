@@ -1,0 +1,329 @@
+// Runs from the designer window that go wrong: a report script that loops is
+// stopped from the progress window (its Stop button or Esc) and the window
+// goes on with its design; a run whose events name handlers the script lacks
+// says which; and a double-click on such an event's value makes the handler
+// under that name in the report's language.
+#include "designer/DesignerWindowFixture.h"
+#include "designer/InspectorClicks.h"
+#include "core/vdxProgress.h"
+#include "designer/scripteditor/vdxScriptDebugger.h"
+#include "designer/scripteditor/vdxSynMemo.h"
+#include "engine/vdxPreviewPages.h"
+#include "preview/window/vdxPreviewForm.h"
+#include "report/vdxClass_band.h"
+#include "report/vdxClass_memo.h"
+
+#include <QElapsedTimer>
+#include <QPushButton>
+#include <QTimer>
+
+namespace {
+
+class DesignerRun : public DesignerWindowFixture {
+protected:
+    void SetUp() override
+    {
+        DesignerWindowFixture::SetUp();
+        if (HasFatalFailure())
+            return;
+        form->resize(1200, 800);
+        auto *band = new TvdxReportTitle(page);
+        band->SetName(QStringLiteral("ReportTitle1"));
+        band->SetBounds(0, 0, 700, 60);
+        auto *memo = new TvdxMemoView(band);
+        memo->SetName(QStringLiteral("Memo1"));
+        memo->SetBounds(20, 10, 300, 30);
+        memo->SetText(QStringLiteral("Hello"));
+        form->ReloadReport();
+        form->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(form, vdtest::kEventDeadlineMs));
+        // The preview, when a run gets that far, shows what the script printed.
+        TvdxPreviewForm::ShowModalHook() = [this](TvdxPreviewForm *preview) {
+            ++previews;
+            TvdxCustomPreviewPages *pages = preview->PreviewControl() ? preview->PreviewControl()->PreviewPages() : nullptr;
+            EXPECT_TRUE(vdtest::waitUntil([&] { return pages && pages->Count() > 0 && !report->IsReportActionRunning(); }));
+            if (TvdxReportPage *shown = pages && pages->Count() > 0 ? pages->GetPage(0) : nullptr)
+                for (TvdxComponent *c : shown->GetAllObjects())
+                    if (auto *m = qobject_cast<TvdxCustomMemoView *>(c))
+                        printed << m->Text().trimmed();
+            return int(mrOk);
+        };
+    }
+    void TearDown() override
+    {
+        TvdxPreviewForm::ShowModalHook() = nullptr;
+        DesignerWindowFixture::TearDown();
+    }
+    TvdxMemoView *memo() const { return qobject_cast<TvdxMemoView *>(report->FindObject(QStringLiteral("Memo1"))); }
+    TvdxSyntaxMemo *codeEditor() const { return form->CodeWindow()->findChild<TvdxSyntaxMemo *>(); }
+    TvdxObjectInspector *inspector() const
+    {
+        return form->Inspector() ? qobject_cast<TvdxObjectInspector *>(form->Inspector()->parentWidget()) : nullptr;
+    }
+    // The report page shown and the memo picked on it with the mouse, the
+    // inspector on its events tab.
+    void pickMemoEvents()
+    {
+        page = qobject_cast<TvdxReportPage *>(report->FindObject(QStringLiteral("Page1")));
+        ASSERT_TRUE(page);
+        if (form->CodePageShown())
+            clickTab(report->Objects().IndexOf(page) + 1);
+        ASSERT_FALSE(form->CodePageShown());
+        const QPoint p = at(double(memo()->AbsLeft() + 5), double(memo()->AbsTop() + 5));
+        move(p);
+        QTest::mouseClick(ws, Qt::LeftButton, {}, p);
+        ASSERT_EQ(form->SelectedObjects()->Count(), 1);
+        ASSERT_EQ(form->SelectedObjects()->Items(0), memo());
+        TvdxObjectInspector *insp = inspector();
+        QTest::mouseClick(insp->Tabs(), Qt::LeftButton, {}, insp->Tabs()->tabRect(1).center());
+        ASSERT_EQ(insp->TabIndex(), 1);
+    }
+    // The script put in the code editor and the report given its language.
+    void useScript(const QString &language, const QStringList &lines)
+    {
+        report->SetScriptLanguage(language);
+        codeEditor()->SetSyntax(language);
+        form->CodeWindow()->SetLines(lines);
+    }
+    QStringList promptTexts() const
+    {
+        QStringList texts;
+        for (const auto &p : ui.Prompts())
+            texts << p.text;
+        return texts;
+    }
+    int previews = 0;
+    QStringList printed;
+};
+
+// An OnBeforePrint handler that never ends, in each language, and a main
+// block that never ends.
+struct LoopCase {
+    const char *name;
+    const char *language;
+    QStringList script;
+    bool inEvent;
+};
+
+QList<LoopCase> loopCases()
+{
+    return {
+        {"VevuvaRirivo handler", "VevuvaRirivo",
+         {"procedure Memo1OnBeforePrint(Sender: TvdxComponent);", "begin", "  while True do begin end;", "end;", "",
+          "begin", "end."},
+         true},
+        {"D++Edirud handler", "D++Edirud",
+         {"void Memo1OnBeforePrint(TvdxComponent Sender)", "{", "  while (true) {}", "}", "", "{", "}"}, true},
+        {"DadavOvurid handler", "DadavOvurid",
+         {"sub Memo1OnBeforePrint(Sender)", "  while true", "  wend", "end sub"}, true},
+        {"JScript handler", "JScript", {"function Memo1OnBeforePrint(Sender)", "{", "  while (true) {}", "}"}, true},
+        {"VevuvaRirivo main block", "VevuvaRirivo", {"begin", "  while True do begin end;", "end."}, false},
+    };
+}
+
+// File > Preview with a script that never ends: the progress window comes up
+// over the blocked window (which still paints), and its Stop button, clicked,
+// or Esc, pressed, ends the run; the window is then free again, says the run
+// was stopped, shows no preview and has its design as before the run.
+TEST_F(DesignerRun, AScriptThatLoopsIsStoppedFromTheProgressWindow)
+{
+    TvdxScriptDebugger *debugger = form->findChild<TvdxScriptDebugger *>();
+    ASSERT_TRUE(debugger);
+    for (const LoopCase &c : loopCases())
+        for (const bool byKey : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (byKey ? ", Esc" : ", Stop clicked"));
+            useScript(QString::fromLatin1(c.language), c.script);
+            memo()->SetOnBeforePrint(c.inEvent ? QStringLiteral("Memo1OnBeforePrint") : QString());
+            form->ObjectModified(form);
+            page = qobject_cast<TvdxReportPage *>(report->FindObject(QStringLiteral("Page1")));
+            ASSERT_TRUE(page);
+            clickTab(report->Objects().IndexOf(page) + 1);
+            const bool modifiedBefore = form->Modified();
+            ui.ClearPrompts();
+            previews = 0;
+
+            // What the user sees while the script loops, and the stop.
+            bool progressShown = false, windowBlocked = false, progressActive = false, gaveUp = false;
+            QElapsedTimer waited;
+            waited.start();
+            QTimer poll;
+            poll.setInterval(10);
+            QObject::connect(&poll, &QTimer::timeout, [&] {
+                TvdxProgress *progress = nullptr;
+                for (QWidget *w : QApplication::topLevelWidgets())
+                    if (auto *p = qobject_cast<TvdxProgress *>(w); p && p->isVisible())
+                        progress = p;
+                if (!progress) {
+                    // A run that never shows the window is ended here; the test fails.
+                    if (waited.elapsed() > vdtest::kEventDeadlineMs) {
+                        gaveUp = true;
+                        poll.stop();
+                        debugger->Stop();
+                    }
+                    return;
+                }
+                if (byKey && QApplication::activeWindow() != progress && waited.elapsed() <= vdtest::kEventDeadlineMs)
+                    return;
+                poll.stop();
+                progressShown = true;
+                windowBlocked = !form->isEnabled();
+                progressActive = QApplication::activeWindow() == progress;
+                if (!byKey && c.inEvent && std::string(c.language) == "VevuvaRirivo") {
+                    saveGrab(progress->grab().toImage(), QStringLiteral("run-progress.png"));
+                    saveGrab(form->grab().toImage(), QStringLiteral("run-designer-blocked.png"));
+                }
+                if (byKey) {
+                    QTest::keyClick(progress->windowHandle(), Qt::Key_Escape);
+                } else {
+                    QPushButton *stop = progress->CancelB();
+                    const QPoint at = stop->mapTo(progress, stop->rect().center());
+                    QTest::mouseClick(progress->windowHandle(), Qt::LeftButton, {}, at);
+                }
+            });
+            poll.start();
+            clickMenu(QStringLiteral("FileMenu"), QStringLiteral("PreviewCmd"));
+            poll.stop();
+
+            EXPECT_TRUE(progressShown);
+            EXPECT_FALSE(gaveUp);
+            EXPECT_TRUE(windowBlocked);
+            if (byKey)
+                EXPECT_TRUE(progressActive) << "the progress window takes the keys";
+            EXPECT_EQ(previews, 0);
+            EXPECT_EQ(promptTexts(), QStringList{QStringLiteral("The run was stopped; the design is as it was before it.")});
+            // The window goes on with its design as it was.
+            EXPECT_FALSE(debugger->ScriptRunning());
+            EXPECT_FALSE(form->ScriptRunning());
+            EXPECT_TRUE(form->isEnabled());
+            EXPECT_EQ(form->Modified(), modifiedBefore);
+            ASSERT_TRUE(memo());
+            EXPECT_EQ(memo()->Text().trimmed(), QStringLiteral("Hello"));
+            EXPECT_EQ(form->CodeWindow()->Lines(), c.script);
+            EXPECT_EQ(report->ScriptLanguage(), QString::fromLatin1(c.language));
+            for (QWidget *w : QApplication::topLevelWidgets())
+                EXPECT_FALSE(qobject_cast<TvdxProgress *>(w) && w->isVisible());
+            // And answers: a click on the code page's tab shows it.
+            clickTab(0);
+            EXPECT_TRUE(form->CodePageShown());
+            if (!byKey && !c.inEvent)
+                saveGrab(form->grab().toImage(), QStringLiteral("run-stopped.png"));
+        }
+}
+
+// A run whose events name handlers the script does not have (the code was
+// cleared, the handler renamed) ends with a message naming each object,
+// event and handler, and shows no preview; the handlers that exist run.
+TEST_F(DesignerRun, EventsNamingMissingHandlersAreNamed)
+{
+    auto *band = qobject_cast<TvdxReportTitle *>(report->FindObject(QStringLiteral("ReportTitle1")));
+    ASSERT_TRUE(band);
+    const struct {
+        const char *name;
+        const char *language;
+        QStringList script;
+        const char *memoEvent, *bandEvent; // the handlers the events name
+        QStringList said;                  // the message's lines, in any order; none: a preview
+    } cases[] = {
+        {"code cleared", "VevuvaRirivo", {"begin", "end."}, "Memo1OnBeforePrint", "",
+         {"Memo1.OnBeforePrint names the handler Memo1OnBeforePrint, which the script does not have"}},
+        {"two missing", "JScript", {"function Other(Sender)", "{", "}"}, "Memo1OnBeforePrint", "Title1OnAfterPrint",
+         {"Memo1.OnBeforePrint names the handler Memo1OnBeforePrint, which the script does not have",
+          "ReportTitle1.OnAfterPrint names the handler Title1OnAfterPrint, which the script does not have"}},
+        {"one of two missing", "DadavOvurid",
+         {"sub Memo1OnBeforePrint(Sender)", "  Memo1.Text = \"from the handler\"", "end sub"}, "Memo1OnBeforePrint",
+         "BandGone", {"ReportTitle1.OnAfterPrint names the handler BandGone, which the script does not have"}},
+        {"all there", "D++Edirud",
+         {"void Memo1OnBeforePrint(TvdxComponent Sender)", "{", "  Memo1.Text = \"from the handler\";", "}", "{", "}"},
+         "Memo1OnBeforePrint", "", {}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        useScript(QString::fromLatin1(c.language), c.script);
+        memo()->SetOnBeforePrint(QString::fromLatin1(c.memoEvent));
+        band->SetOnAfterPrint(QString::fromLatin1(c.bandEvent));
+        form->ObjectModified(form);
+        ui.ClearPrompts();
+        previews = 0;
+        printed.clear();
+        clickMenu(QStringLiteral("FileMenu"), QStringLiteral("PreviewCmd"));
+        band = qobject_cast<TvdxReportTitle *>(report->FindObject(QStringLiteral("ReportTitle1")));
+        ASSERT_TRUE(band);
+        if (c.said.isEmpty()) {
+            EXPECT_EQ(promptTexts(), QStringList());
+            EXPECT_EQ(previews, 1);
+            EXPECT_TRUE(printed.contains(QStringLiteral("from the handler"))) << qPrintable(printed.join(u'|'));
+            continue;
+        }
+        ASSERT_EQ(ui.Prompts().size(), 1) << qPrintable(promptTexts().join(u'\n'));
+        QStringList lines;
+        for (const QString &line : ui.Prompts()[0].text.split(QLatin1Char('\n'), Qt::SkipEmptyParts))
+            lines << line.trimmed();
+        ASSERT_FALSE(lines.isEmpty());
+        EXPECT_EQ(lines.takeFirst(), QStringLiteral("The following error(s) have occured:"));
+        QStringList said = c.said;
+        said.sort();
+        lines.sort();
+        EXPECT_EQ(lines.join(u'\n').toStdString(), said.join(u'\n').toStdString());
+        EXPECT_EQ(previews, 0);
+        // The events still name their handlers.
+        EXPECT_EQ(memo()->OnBeforePrint(), QString::fromLatin1(c.memoEvent));
+        EXPECT_EQ(band->OnAfterPrint(), QString::fromLatin1(c.bandEvent));
+    }
+}
+
+// After a change of language clears the code, the objects still name the
+// old handlers: a double-click on such a value makes the handler under that
+// name, with the parameters of the event's type in the new language, and
+// puts the caret in it on the code page; typed into, it runs in the preview.
+TEST_F(DesignerRun, ADoubleClickOnAHandlerTheScriptLacksMakesIt)
+{
+    const struct {
+        const char *from, *to;
+        const char *heading; // the handler's first line in the new language
+        const char *body;
+    } cases[] = {
+        {"JScript", "VevuvaRirivo", "procedure Memo1OnBeforePrint(Sender: TvdxComponent);",
+         "Memo1.Text := 'from VevuvaRirivo';"},
+        {"VevuvaRirivo", "D++Edirud", "void Memo1OnBeforePrint(TvdxComponent Sender)", "Memo1.Text = \"from D++Edirud\";"},
+        {"D++Edirud", "DadavOvurid", "sub Memo1OnBeforePrint(Sender)", "Memo1.Text = \"from DadavOvurid\""},
+        {"DadavOvurid", "JScript", "function Memo1OnBeforePrint(Sender)", "Memo1.Text = \"from JScript\";"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.from) + " to " + c.to);
+        const QString to = QString::fromLatin1(c.to);
+        report->SetScriptLanguage(QString::fromLatin1(c.from));
+        memo()->SetOnBeforePrint(QStringLiteral("Memo1OnBeforePrint"));
+        // "This will clear all code": yes.
+        ASSERT_NO_FATAL_FAILURE(vdxPickScriptLanguage(form, to));
+        ASSERT_EQ(memo()->OnBeforePrint(), QStringLiteral("Memo1OnBeforePrint"));
+
+        ASSERT_NO_FATAL_FAILURE(pickMemoEvents());
+        ASSERT_NO_FATAL_FAILURE(vdxDoubleClickInspectorValue(form, inspector(), QStringLiteral("OnBeforePrint")));
+        ASSERT_TRUE(form->CodePageShown());
+        EXPECT_EQ(memo()->OnBeforePrint(), QStringLiteral("Memo1OnBeforePrint"));
+        TvdxSyntaxMemo *code = codeEditor();
+        const QStringList lines = code->Lines();
+        const int heading = int(lines.indexOf(QString::fromLatin1(c.heading)));
+        ASSERT_GE(heading, 0) << qPrintable(lines.join(u'\n'));
+        EXPECT_EQ(lines.count(QString::fromLatin1(c.heading)), 1);
+        // The caret waits in the handler's body, indented.
+        EXPECT_EQ(code->GetPos(), QPoint(3, heading + 3));
+        EXPECT_TRUE(code->hasFocus());
+        if (to == QLatin1String("D++Edirud"))
+            saveGrab(form->grab().toImage(), QStringLiteral("stale-handler-made.png"));
+        QTest::keyClicks(code, QString::fromLatin1(c.body));
+
+        // The handler runs.
+        ui.ClearPrompts();
+        previews = 0;
+        printed.clear();
+        QTest::keyClick(form, Qt::Key_P, Qt::ControlModifier);
+        EXPECT_EQ(promptTexts(), QStringList());
+        EXPECT_EQ(previews, 1);
+        EXPECT_TRUE(printed.contains(QStringLiteral("from ") + to)) << qPrintable(printed.join(u'|'));
+        form->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(form, vdtest::kEventDeadlineMs));
+    }
+}
+
+} // namespace
