@@ -1,6 +1,7 @@
 // The demo application: one main window over the reporting library.
 #include "app/startup/vdObjectKinds.h"
 #include "app/uZPLMain.h"
+#include "platform/Interrupt.h"
 #include "platform/QtStartup.h"
 
 #include <QApplication>
@@ -13,6 +14,10 @@ int main(int argc, char *argv[])
         return 1;
     }
     QApplication app(argc, argv);
+    // Ctrl+C or SIGTERM ends the program within a second, a report script
+    // that loops included: the scripts and long runs read the note, and
+    // what reads none is ended after a grace.
+    vdInstallInterruptHandler();
     QApplication::setOrganizationName(QStringLiteral("Quennet"));
     QApplication::setApplicationName(QStringLiteral("Vendari"));
     vdRegisterObjectKinds();

@@ -357,17 +357,6 @@ QStringList entriesIn(const QString &folder)
     return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
 }
 
-// Whether the process catches the signal (its handler is set).
-bool catchesSignal(qint64 pid, int sig)
-{
-    QFile f(QStringLiteral("/proc/%1/status").arg(pid));
-    if (f.open(QIODevice::ReadOnly))
-        for (const QByteArray &line : f.readAll().split('\n'))
-            if (line.startsWith("SigCgt:"))
-                return (line.mid(7).trimmed().toULongLong(nullptr, 16) >> (sig - 1)) & 1;
-    return false;
-}
-
 } // namespace
 
 // Ctrl+C or SIGTERM, sent once, during a run that would go on for hours (a
@@ -447,13 +436,7 @@ TEST(ToolRefusals, OneSignalStopsALongRunAndKeepsTheOldOutput)
                 [&] { return p.state() != QProcess::Running || catchesSignal(p.processId(), sig); });
             ASSERT_TRUE(caught && p.state() == QProcess::Running)
                 << what << ": the handler was never set: " << p.readAllStandardError().toStdString();
-            ::kill(pid_t(p.processId()), sig);
-            const bool ended = p.waitForFinished(vdtest::kEventDeadlineMs);
-            if (!ended) {
-                p.kill();
-                p.waitForFinished();
-            }
-            ASSERT_TRUE(ended) << what << ": went on after one signal";
+            ASSERT_TRUE(endsOnSignal(p, sig)) << what << ": went on after one signal";
             EXPECT_EQ(p.exitStatus(), QProcess::NormalExit) << what;
             EXPECT_EQ(p.exitCode(), 130) << what;
             EXPECT_EQ(QString::fromUtf8(p.readAllStandardError()).toStdString(),

@@ -1,9 +1,13 @@
 // Runs a command-line tool of build/tools/ as a user would, and what came back.
 #pragma once
+#include "common/TestSupport.h"
+
+#include <QFile>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
+#include <csignal>
 #include <sys/resource.h>
 
 namespace toolstest {
@@ -45,6 +49,41 @@ inline ToolRun runPrepared(QProcess &p, const QString &tool, const QStringList &
     r.out = p.readAllStandardOutput();
     r.err = QString::fromUtf8(p.readAllStandardError());
     return r;
+}
+
+// Whether the process catches the signal (its handler is set).
+inline bool catchesSignal(qint64 pid, int sig)
+{
+    QFile f(QStringLiteral("/proc/%1/status").arg(pid));
+    if (f.open(QIODevice::ReadOnly))
+        for (const QByteArray &line : f.readAll().split('\n'))
+            if (line.startsWith("SigCgt:"))
+                return (line.mid(7).trimmed().toULongLong(nullptr, 16) >> (sig - 1)) & 1;
+    return false;
+}
+
+// Sends the signal once and waits for the process to end: false, with the
+// process killed, when it went on.
+inline bool endsOnSignal(QProcess &p, int sig)
+{
+    ::kill(pid_t(p.processId()), sig);
+    if (p.waitForFinished(vdtest::kEventDeadlineMs))
+        return true;
+    p.kill();
+    p.waitForFinished();
+    return false;
+}
+
+// A one-memo template whose OnBeforePrint names Memo1OnBeforePrint, with the
+// script given (its line breaks written as the attribute's "&#13;&#10;").
+inline QByteArray oneMemoTemplate(const QByteArray &script)
+{
+    return "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<TvdxReport ScriptLanguage=\"VevuvaRirivo\" ScriptText.Text=\"" +
+           script +
+           "\">\n<TvdxDataPage Name=\"Data\"/>\n<TvdxReportPage Name=\"Page1\" PaperWidth=\"58\" PaperHeight=\"40\" "
+           "PaperSize=\"256\">\n<TvdxReportTitle Name=\"ReportTitle1\" Height=\"40\" Width=\"219\">\n"
+           "<TvdxMemoView Name=\"Memo1\" Left=\"7\" Top=\"3\" Width=\"200\" Height=\"18\" "
+           "OnBeforePrint=\"Memo1OnBeforePrint\" Text=\"Hello\"/>\n</TvdxReportTitle>\n</TvdxReportPage>\n</TvdxReport>\n";
 }
 
 inline ToolRun runTool(const QString &tool, const QStringList &args,

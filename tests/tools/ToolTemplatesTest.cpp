@@ -258,12 +258,7 @@ QByteArray failingTemplate(bool inEvent)
                                         "  m.Clear;&#13;&#10;end;&#13;&#10;begin&#13;&#10;end."
                                       : "var m: TvdxMemoView;&#13;&#10;begin&#13;&#10;  m := nil;&#13;&#10;"
                                         "  m.Clear;&#13;&#10;end.";
-    return "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<TvdxReport ScriptLanguage=\"VevuvaRirivo\" ScriptText.Text=\"" +
-           script +
-           "\">\n<TvdxDataPage Name=\"Data\"/>\n<TvdxReportPage Name=\"Page1\" PaperWidth=\"58\" PaperHeight=\"40\" "
-           "PaperSize=\"256\">\n<TvdxReportTitle Name=\"ReportTitle1\" Height=\"40\" Width=\"219\">\n"
-           "<TvdxMemoView Name=\"Memo1\" Left=\"7\" Top=\"3\" Width=\"200\" Height=\"18\" "
-           "OnBeforePrint=\"Memo1OnBeforePrint\" Text=\"Hello\"/>\n</TvdxReportTitle>\n</TvdxReportPage>\n</TvdxReport>\n";
+    return oneMemoTemplate(script);
 }
 
 } // namespace

@@ -28,6 +28,9 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     if (const int rc = vdtool::WindowCommandExit(command); rc >= 0)
         return rc;
+    // The window ends on Ctrl+C or SIGTERM as the tools do (a grab is set up already).
+    if (command.grabTo.isEmpty())
+        vdtool::StopOnSignal(QStringLiteral("stopped"));
     bool tabOk = true;
     const int tab = command.values.value(QStringLiteral("--tab"), QStringLiteral("0")).toInt(&tabOk);
     if (!tabOk)

@@ -315,8 +315,12 @@ int main(int argc, char **argv)
     if (!vdtool::Init("vd-design", "", !batch))
         return 1;
     QApplication app(argc, argv);
+    // Ctrl+C or SIGTERM ends the window as it ends the tools, a report
+    // script that loops in a run from it included.
     if (batch)
         vdtool::StopOnSignalKeeping(grabFile);
+    else
+        vdtool::StopOnSignal(QStringLiteral("stopped"));
     vdRegisterObjectKinds();
     HeadlessUiProvider headless;
     std::unique_ptr<TvdScopedUiProvider> quiet;
