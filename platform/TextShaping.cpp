@@ -323,7 +323,7 @@ QList<FontRunGlyph> ShapeFontFileRun(const QString &fontFile, const QString &tex
     const hb_glyph_position_t *pos = hb_buffer_get_glyph_positions(buf, &count);
     out.reserve(qsizetype(count));
     for (unsigned g = 0; g < count; ++g)
-        out.append(FontRunGlyph{info[g].codepoint, int(info[g].cluster), pos[g].x_advance, pos[g].x_offset});
+        out.append(FontRunGlyph{info[g].codepoint, int(info[g].cluster), pos[g].x_advance, pos[g].x_offset, pos[g].y_offset});
     return out;
 }
 

@@ -44,12 +44,13 @@ ShapedText ShapeText(const QString &family, int weight, bool italic, double emSi
                      bool rtlParagraph, std::span<const int> dx = {}, double stretch = 1);
 
 // One glyph of a run shaped in a font file: its index, the first UTF-16 unit
-// of its cluster, and its advance and offset in the font's own units.
+// of its cluster, and its advance and offsets in the font's own units (y up).
 struct FontRunGlyph {
     quint32 glyph = 0;
     int cluster = 0;
     int xAdvance = 0;
     int xOffset = 0;
+    int yOffset = 0;
 };
 
 // Shapes [start, start + length) of text as one run of one direction in the

@@ -1,7 +1,9 @@
 #include "export/pdf/vdxExportPDFFonts.h"
 
 #include "core/vdHashUtils.h"
+#include "export/pdf/fonts/TrueTypeComposites.h"
 #include "export/pdf/vdxExportHelpers.h"
+#include "export/pdf/vdxExportPDFText.h"
 #include "platform/FontFallback.h"
 #include "platform/FontMap.h"
 #include "platform/FontSubset.h"
@@ -189,24 +191,43 @@ void TvdxPDFFont::PackTTFFont()
     TrueTypeFont *font = WritableTtf();
     if (!font)
         return;
-    const QByteArray subset = Collection()->PackFont(font, UsedAlphabet);
+    // The font's own glyphs, and those the composites are made of.
+    const int count = font->GlyphCount();
+    QList<quint16> glyphs;
+    glyphs.reserve(UsedAlphabet.size());
+    for (quint16 g : UsedAlphabet)
+        if (g < count)
+            glyphs.append(g);
+    for (const SyntheticGlyph &c : SyntheticGlyphs)
+        glyphs += c.components;
+    const quint16 upem = font->font_header ? quint16(font->font_header->unitsPerEm()) : 0;
+    QByteArray subset = Collection()->PackFont(font, glyphs);
     if (subset.isEmpty())
         return;
+    if (!SyntheticGlyphs.isEmpty() && upem != 0) {
+        QList<TrueTypeComposite> composites;
+        for (const SyntheticGlyph &c : SyntheticGlyphs)
+            composites.append(TrueTypeComposite{c.components, c.offsets, RoundInt(c.advance * upem / 1000.0)});
+        subset = AddCompositeGlyphs(subset, composites);
+    }
     if (subset.size() <= FontData.size())
         std::memcpy(FontData.data(), subset.constData(), size_t(subset.size()));
     else
         FontData = subset;
     FontDataSize = subset.size();
-    // Spaces keep the width shaping gave them.
+    // Each glyph's width in the subset, its first entry's as the lookup
+    // there gives it.
+    QHash<quint16, qint32> subsetWidths;
+    for (qsizetype i = 0; i < font->Indices.size(); ++i)
+        if (!subsetWidths.contains(font->Indices[i]))
+            subsetWidths.insert(font->Indices[i], font->GlyphWidths.value(i));
+    // Spaces keep the width shaping gave them, composites and carriers
+    // theirs.
     for (qsizetype i = 0; i < UsedAlphabet.size(); ++i) {
         const quint16 unicode = UsedAlphabetUnicode.value(i);
-        if (unicode == 0x0020 || unicode == 0x00A0 || Widths[i] == -1)
+        if (unicode == 0x0020 || unicode == 0x00A0 || Widths[i] == -1 || UsedAlphabet[i] >= count)
             continue;
-        try {
-            Widths[i] = ttf()->get_GlyphWidth(UsedAlphabet[i]);
-        } catch (const Exception &) {
-            Widths[i] = 0;
-        }
+        Widths[i] = subsetWidths.value(UsedAlphabet[i], 0);
     }
 }
 
@@ -257,9 +278,21 @@ int TPDFGLobalFonts::AddFont(const TvdFont &font)
 int TPDFGLobalFonts::IndexOfFont(const QString &name, TvdFont::TFontStyles style) const
 {
     for (int i = 0; i < Count(); ++i)
-        if (m_fonts[size_t(i)]->SourceFont().Name() == name && m_fonts[size_t(i)]->SourceFont().Style() == style)
+        if (!m_fonts[size_t(i)]->IsFormFont && m_fonts[size_t(i)]->SourceFont().Name() == name
+            && m_fonts[size_t(i)]->SourceFont().Style() == style)
             return i;
     return -1;
+}
+
+int TPDFGLobalFonts::FormFontOf(int index)
+{
+    const auto known = m_formFonts.constFind(index);
+    if (known != m_formFonts.constEnd())
+        return *known;
+    const int form = AddFont(Get(index)->SourceFont());
+    Get(form)->IsFormFont = true;
+    m_formFonts.insert(index, form);
+    return form;
 }
 
 int TPDFGLobalFonts::IndexByReference(int32_t no) const
@@ -287,6 +320,90 @@ int GetObjFontNumber(TPDFObjectsHelper &poh, TPDFGLobalFonts &fonts, const TvdFo
     if (poh.FPageFonts)
         poh.FPageFonts->Add(f->Reference);
     return index;
+}
+
+namespace {
+
+const char *const kTd = " Td\r\n";
+
+// Where each code of a run stands from the run's start, in thousandths of an
+// em, in display order, its spaces narrowed or widened as a justified line's
+// are (the whole steps SpacedGlyphsToTJ takes); the run's width last.
+QList<double> runPositions(const TRemapedString &part, bool justified, double adjust)
+{
+    QList<double> x;
+    x.reserve(part.Data.size() + 1);
+    // CharWidth runs in reading order in a string remapped right to left;
+    // Position, where there is one, in display order.
+    const bool positioned = part.Position.size() == part.Data.size();
+    double pen = 0, shift = 0, carry = 0;
+    const double a = std::trunc(adjust), f = adjust - std::trunc(adjust);
+    for (qsizetype i = 0; i < part.Data.size(); ++i) {
+        x.append((positioned ? part.Position[i] : pen) + shift);
+        const int w = part.CharWidth.value(i);
+        pen += w == -1 ? 0 : w;
+        if (justified && part.Data[i] == part.SpaceGlyph) {
+            shift -= std::trunc(a + std::trunc(carry + f));
+            carry = (carry + f) - std::trunc(carry + f);
+        }
+    }
+    x.append(pen + shift);
+    return x;
+}
+
+void appendNumber(QByteArray &o, double v) { o += FloatToPDFStr(3, v).toLatin1(); }
+
+} // namespace
+
+void AppendLineShow(QByteArray &o, const QList<TPDFFontRun> &runs, bool justified, double adjust,
+                    const TvdxPDFFont *&writtenFont, double fontSize)
+{
+    bool placed = false;
+    for (const TPDFFontRun &run : runs)
+        placed = placed || !run.Text.Emit.isEmpty();
+    double lineX = 0;  // where the run starts, points from the line's start
+    double matrixX = 0; // where the text line matrix stands
+    for (const TPDFFontRun &run : runs) {
+        if (run.Font != writtenFont) {
+            o += run.Font->Name;
+            o += ' ';
+            o += FloatToFixedStr(PDFFontSize(*run.SourceFont), 3, u'.').toLatin1();
+            o += " Tf\r\n";
+            writtenFont = run.Font;
+        }
+        const TRemapedString &part = run.Text;
+        if (!placed) {
+            if (justified) {
+                o += "[<";
+                o += SpacedGlyphsToTJ(part.Data, adjust, part.SpaceGlyph);
+                o += ">] TJ\r\n";
+            } else {
+                o += '<';
+                AppendGlyphsHex(o, part.Data);
+                o += "> Tj\r\n";
+            }
+            continue;
+        }
+        // Codes in the order a reader takes as reading order, each at its
+        // place: the line matrix moved to it, the code shown there.
+        const double size = (fontSize > 0 ? fontSize : PDFFontSize(*run.SourceFont)) / 1000;
+        const QList<double> x = runPositions(part, justified, adjust);
+        QList<int> order = part.Emit;
+        if (order.isEmpty())
+            for (qsizetype i = 0; i < part.Data.size(); ++i)
+                order.append(int(i));
+        for (const int i : order) {
+            const double to = lineX + x.value(i) * size;
+            appendNumber(o, to - matrixX);
+            o += " 0";
+            o += kTd;
+            matrixX = to;
+            o += '<';
+            AppendGlyphsHex(o, QList<quint16>{part.Data.value(i)});
+            o += "> Tj\r\n";
+        }
+        lineX += x.back() * size;
+    }
 }
 
 QList<TPDFFontRun> RemapWithFallback(TPDFObjectsHelper &poh, TPDFGLobalFonts &fonts, const TvdFont &font,
@@ -444,6 +561,15 @@ void WriteFontObjects(TPDFObjectsHelper &poh, TvdxPDFFont &font, bool compressed
                 bits[g / 8] = char(quint8(bits[g / 8]) | (0x80 >> (g % 8)));
         } else {
             bits = CIDSetOfTrueType(font.FontData.left(font.FontDataSize), font.UsedAlphabet);
+            if (!bits.isEmpty() && font.HasRemappedCodes()) {
+                // CIDs of their own reach their glyphs through the map: the
+                // codes written are the CIDs the file has.
+                for (quint16 c : font.UsedCodes) {
+                    if (c / 8 >= bits.size())
+                        bits.append(QByteArray(c / 8 + 1 - bits.size(), '\0'));
+                    bits[c / 8] = char(quint8(bits[c / 8]) | (0x80 >> (c % 8)));
+                }
+            }
         }
         if (!bits.isEmpty()) {
             cidSetNo = poh.UpdateXRef();
@@ -499,14 +625,18 @@ void WriteFontObjects(TPDFObjectsHelper &poh, TvdxPDFFont &font, bool compressed
         // is not known from it.
         // Blocks of at most 100 entries, as CMaps allow; a whole font (a
         // form field's) has thousands.
+        // A code without text (a piece of a cluster whose characters went
+        // to its other glyphs) is left out: it reads as nothing.
         QList<QByteArray> entries;
         for (qsizetype i = 0; i < font.UsedAlphabet.size(); ++i) {
             if (font.UsedAlphabet[i] == 0)
                 continue;
             const auto text = font.UsedAlphabetText.constFind(int(i));
+            if (text != font.UsedAlphabetText.constEnd() && text->isEmpty())
+                continue;
             const QByteArray unicode =
                 text != font.UsedAlphabetText.constEnd() ? hexUnits(*text) : pdfFontsHex4(font.UsedAlphabetUnicode.value(i));
-            entries.append('<' + pdfFontsHex4(font.UsedAlphabet[i]) + "> <" + unicode + '>');
+            entries.append('<' + pdfFontsHex4(font.UsedCodes.value(i, font.UsedAlphabet[i])) + "> <" + unicode + '>');
         }
         for (qsizetype from = 0; from < entries.size() || from == 0; from += 100) {
             const qsizetype n = std::min<qsizetype>(100, entries.size() - from);
@@ -519,6 +649,27 @@ void WriteFontObjects(TPDFObjectsHelper &poh, TvdxPDFFont &font, bool compressed
             WriteLine(*cmap, line);
         cmap->seek(0);
         WriteStream(pdf, std::move(cmap), false, true, true, encryptor, compressed, toUnicodeNo);
+    }
+
+    // Codes that are not their glyph's index reach it through a map of two
+    // bytes per code; codes no text took map to glyph 0.
+    int32_t cidMapNo = 0;
+    if (!embedCFF && font.HasRemappedCodes()) {
+        quint16 last = 0;
+        for (quint16 c : font.UsedCodes)
+            last = std::max(last, c);
+        QByteArray map(2 * (qsizetype(last) + 1), '\0');
+        for (qsizetype i = 0; i < font.UsedCodes.size(); ++i) {
+            const quint16 c = font.UsedCodes[i], g = font.UsedAlphabet.value(i);
+            map[2 * c] = char(g >> 8);
+            map[2 * c + 1] = char(g & 0xFF);
+        }
+        cidMapNo = poh.UpdateXRef();
+        WriteLine(pdf, ObjHeader(cidMapNo));
+        auto data = std::make_unique<QBuffer>();
+        data->setData(map);
+        data->open(QIODevice::ReadOnly);
+        WriteStream(pdf, std::move(data), false, true, true, encryptor, compressed, cidMapNo);
     }
 
     const int32_t systemInfoNo = poh.UpdateXRef();
@@ -536,14 +687,17 @@ void WriteFontObjects(TPDFObjectsHelper &poh, TvdxPDFFont &font, bool compressed
     WriteLine(pdf, "/Type /Font");
     WriteLine(pdf, embedCFF ? "/Subtype /CIDFontType0" : "/Subtype /CIDFontType2");
     WriteLine(pdf, "/BaseFont /" + name);
-    if (!embedCFF)
+    if (cidMapNo)
+        WriteLine(pdf, "/CIDToGIDMap " + ObjRef(cidMapNo));
+    else if (!embedCFF)
         WriteLine(pdf, "/CIDToGIDMap /Identity");
     WriteLine(pdf, "/CIDSystemInfo " + ObjRef(systemInfoNo));
     WriteLine(pdf, "/FontDescriptor " + ObjRef(descriptorNo));
     QByteArray widths = "/W [ ";
     for (qsizetype i = 0; i < font.UsedAlphabet.size(); ++i) {
         const qint32 w = font.Widths.value(i);
-        widths += QByteArray::number(font.UsedAlphabet[i]) + " [" + QByteArray::number(w == -1 ? 0 : w) + "] ";
+        widths += QByteArray::number(font.UsedCodes.value(i, font.UsedAlphabet[i])) + " ["
+                  + QByteArray::number(w == -1 ? 0 : w) + "] ";
     }
     WriteLine(pdf, widths);
     WriteLine(pdf, "]");

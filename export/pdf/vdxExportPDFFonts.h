@@ -1,7 +1,8 @@
 // The fonts of a PDF document: each becomes a Type0 font over a
 // CIDFontType2 (a CIDFontType0 for CID-keyed PostScript outlines) whose CIDs
-// are the glyph indices, with its descriptor, width
-// array, ToUnicode map and, when embedded, the subset font file. The
+// are the codes its text was written with, with its descriptor, width
+// array, CID-to-glyph map, ToUnicode map and, when embedded, the subset font
+// file. The
 // document's font list names them /F0, /F1... and the page resources and
 // the end of the document write them.
 #pragma once
@@ -45,6 +46,10 @@ public:
 
     QByteArray Name;       // "/F" and the index in the document's list
     int32_t Reference = 0; // object number of the Type0 font
+    // A form field's font for what a reader types: the font's own glyphs of
+    // the characters kept for typing, each read as its character; page text
+    // is never written in it.
+    bool IsFormFont = false;
 
 private:
     TColor FColor = 0;
@@ -63,15 +68,23 @@ class TPDFGLobalFonts {
 public:
     // Creates the font, loads its metrics, names it "/F" + index; the index.
     int AddFont(const TvdFont &font);
-    // First font whose source has exactly this face name and style; -1.
+    // First font (not a form font) whose source has exactly this face name
+    // and style; -1.
     int IndexOfFont(const QString &name, TvdFont::TFontStyles style) const;
+    // The form font of the font at Index, added when it has none yet.
+    int FormFontOf(int index);
     int IndexByReference(int32_t no) const;
     TvdxPDFFont *Get(int index) const { return m_fonts.at(size_t(index)).get(); }
     int Count() const { return int(m_fonts.size()); }
-    void Clear() { m_fonts.clear(); }
+    void Clear()
+    {
+        m_fonts.clear();
+        m_formFonts.clear();
+    }
 
 private:
     std::vector<std::unique_ptr<TvdxPDFFont>> m_fonts;
+    QHash<int, int> m_formFonts; // by the index of the font they stand for
 };
 
 // The index in Fonts of the font that writes text in Font, with its object
@@ -91,6 +104,15 @@ struct TPDFFontRun {
 // remapping, when the font has every character.
 QList<TPDFFontRun> RemapWithFallback(TPDFObjectsHelper &poh, TPDFGLobalFonts &fonts, const TvdFont &font,
                                      TvdxPDFFont &pdfFont, const QString &str, bool rtl);
+
+// The show operators of a line's runs, the line's start being the text line
+// matrix: the font where it changes, then each run's codes with Tj, or with
+// TJ taking Adjust (thousandths of an em, SpaceAdjustment) off each space of
+// a Justified line. Where a run is drawn in reading order (right-to-left
+// text), every run of the line is placed code by code in that order, at
+// FontSize points per em (0: each run's PDFFontSize).
+void AppendLineShow(QByteArray &o, const QList<TPDFFontRun> &runs, bool justified, double adjust,
+                    const TvdxPDFFont *&writtenFont, double fontSize = 0);
 
 // "/Font << /F0 5 0 R >>" for the page's fonts; nothing for none.
 void OutPageFonts(QIODevice &stream, const TReferenceArray *pageFonts, const TPDFGLobalFonts &fonts);

@@ -405,26 +405,7 @@ double TvdxPDFExport::WriteText(TvdxView *view, bool inField, int highlightIndex
                         WriteOp(italic + u' ' + PairToStr(3, x, y) + QStringLiteral(" Tm"));
                     if (!bold.isEmpty())
                         WriteOp(bold);
-                    for (const TPDFFontRun &run : runs) {
-                        QByteArray &o = Ops();
-                        if (run.Font != writtenFont) {
-                            o += run.Font->Name;
-                            o += ' ';
-                            appendFixed3(o, PDFFontSize(*run.SourceFont));
-                            o += " Tf\r\n";
-                            writtenFont = run.Font;
-                        }
-                        const TRemapedString &part = run.Text;
-                        if (justified) {
-                            o += "[<";
-                            o += SpacedGlyphsToTJ(part.Data, adjust, part.SpaceGlyph);
-                            o += ">] TJ\r\n";
-                        } else {
-                            o += '<';
-                            AppendGlyphsHex(o, part.Data);
-                            o += "> Tj\r\n";
-                        }
-                    }
+                    AppendLineShow(Ops(), runs, justified, adjust, writtenFont);
                     WriteOp("ET");
                     if (!bold.isEmpty())
                         WriteOp(QStringLiteral("0 Tr"));
@@ -510,19 +491,7 @@ void TvdxPDFExport::WriteVectorTextRun(TvdxCustomMemoView *memo, const TVector_E
     const bool spaced = !(rs.Data.size() < 2 || rs.SpacesCount == 0);
     const double adjust = spaced ? pdfFont.SpaceAdjustment(rs, run.TextLength() * 0.75, size) : 0;
     const TvdxPDFFont *writtenFont = &pdfFont;
-    for (const TPDFFontRun &part : runs) {
-        if (part.Font != writtenFont) {
-            WriteOp(QString::fromLatin1(part.Font->Name) + u' ' + fixed3(PDFFontSize(*part.SourceFont))
-                    + QStringLiteral(" Tf"));
-            writtenFont = part.Font;
-        }
-        if (!spaced)
-            WriteOp(u'<' + QString::fromLatin1(GlyphsToHex(part.Text.Data)) + QStringLiteral("> Tj"));
-        else
-            WriteOp(QStringLiteral("[<")
-                    + QString::fromLatin1(SpacedGlyphsToTJ(part.Text.Data, adjust, part.Text.SpaceGlyph))
-                    + QStringLiteral(">] TJ"));
-    }
+    AppendLineShow(Ops(), runs, spaced, adjust, writtenFont);
     WriteOp(QStringLiteral("ET"));
     if (!bold.isEmpty())
         WriteOp(QStringLiteral("0 Tr"));

@@ -215,7 +215,15 @@ void TEMFtoPDFExport::WriteTextRecord(const TEnhMetaObj &r, const QString &text,
         Out(italic + u' ' + PointToStr(P, 3) + QStringLiteral(" Tm"));
     if (!bold.isEmpty())
         Out(bold);
-    if (rtlReading || !rs.IsValidCharWidth || rs.IsHasLigatures) {
+    if (!rs.Emit.isEmpty()) {
+        // Right-to-left text in reading order, each code at its place.
+        QByteArray shown;
+        const TvdxPDFFont *written = &pdfFont;
+        AppendLineShow(shown, {TPDFFontRun{&pdfFont, &tvdFont, nullptr, rs}}, false, 0, written, size);
+        shown.replace("\r\n", "\n");
+        shown.chop(1);
+        Out(QString::fromLatin1(shown));
+    } else if (rtlReading || !rs.IsValidCharWidth || rs.IsHasLigatures) {
         Out(u'<' + QString::fromLatin1(GlyphsToHex(rs.Data)) + QStringLiteral("> Tj"));
     } else {
         const double f = FEMFtoPDFFactor.x();

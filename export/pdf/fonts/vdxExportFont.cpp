@@ -95,7 +95,8 @@ quint16 TvdxExportFont::SpaceGlyph() const
 {
     if (m_spaceGlyph < 0) {
         const QList<quint32> g = RawFont().glyphIndexesForString(QStringLiteral(" "));
-        m_spaceGlyph = g.size() == 1 && g[0] != 0 ? int(g[0]) : 3;
+        m_hasSpaceGlyph = g.size() == 1 && g[0] != 0 && g[0] <= 0xFFFF;
+        m_spaceGlyph = m_hasSpaceGlyph ? int(g[0]) : 3;
     }
     return quint16(m_spaceGlyph);
 }
@@ -168,38 +169,17 @@ QList<TvdxExportFont::ShapedGlyph> TvdxExportFont::ShapeIndexes(const QString &s
         glyphs.append(c.unicode());
     const QList<QPointF> adv =
         RawFont().advancesForGlyphIndexes(glyphs, QRawFont::SeparateAdvances | QRawFont::UseDesignMetrics);
-    for (qsizetype i = 0; i < glyphs.size(); ++i)
-        out.append(ShapedGlyph{quint16(glyphs[i]), RoundInt(adv.value(i).x()), 0, false, QString()});
+    double x = 0;
+    for (qsizetype i = 0; i < glyphs.size(); ++i) {
+        ShapedGlyph g;
+        g.glyph = quint16(glyphs[i]);
+        g.advance = RoundInt(adv.value(i).x());
+        g.x = x;
+        x += adv.value(i).x();
+        out.append(g);
+    }
     return out;
 }
-
-namespace {
-
-// The characters of each glyph's cluster, for the first glyph of a cluster
-// in display order; empty for the other glyphs of it.
-QStringList vdxExportFontClusterTexts(const QList<FontRunGlyph> &run, const QString &str, int start, int end)
-{
-    QList<int> starts;
-    for (const FontRunGlyph &g : run)
-        starts.append(g.cluster);
-    std::sort(starts.begin(), starts.end());
-    starts.erase(std::unique(starts.begin(), starts.end()), starts.end());
-    QStringList texts;
-    QSet<int> seen;
-    for (const FontRunGlyph &g : run) {
-        if (seen.contains(g.cluster)) {
-            texts.append(QString());
-            continue;
-        }
-        seen.insert(g.cluster);
-        const auto next = std::upper_bound(starts.begin(), starts.end(), g.cluster);
-        const int stop = next == starts.end() ? end : *next;
-        texts.append(g.cluster >= start && stop > g.cluster ? str.mid(g.cluster, stop - g.cluster) : QString());
-    }
-    return texts;
-}
-
-} // namespace
 
 QList<TvdxExportFont::ShapedGlyph> TvdxExportFont::ShapePlain(const QString &str) const
 {
@@ -208,21 +188,18 @@ QList<TvdxExportFont::ShapedGlyph> TvdxExportFont::ShapePlain(const QString &str
     const QList<FontRunGlyph> run = ShapeFontFileRun(PlainShapingFile(), str, 0, int(str.size()), false, &upem);
     if (run.isEmpty() || upem <= 0)
         return ShapeWithLayout(str, false);
-    // Which characters a glyph stands for matters only where glyphs and
-    // characters are not one to one.
-    const QStringList texts =
-        run.size() != str.size() ? vdxExportFontClusterTexts(run, str, 0, int(str.size())) : QStringList();
     const double scale = 1000.0 / upem;
     out.reserve(run.size());
     double x = 0;
     double pen = run.front().xOffset * scale;
-    for (qsizetype i = 0; i < run.size(); ++i) {
-        const FontRunGlyph &r = run[i];
+    for (const FontRunGlyph &r : run) {
         const double at = x + r.xOffset * scale;
         x += r.xAdvance * scale;
         ShapedGlyph g;
         g.glyph = quint16(r.glyph);
-        g.text = texts.value(i);
+        g.cluster = r.cluster;
+        g.x = at;
+        g.y = r.yOffset * scale;
         const double nominal = NominalAdvance(g.glyph);
         g.diacritic = IsDiacriticGlyph(g.glyph, nominal);
         if (g.diacritic) {
@@ -236,42 +213,69 @@ QList<TvdxExportFont::ShapedGlyph> TvdxExportFont::ShapePlain(const QString &str
     return out;
 }
 
-QHash<quint16, QString> TvdxExportFont::ClusterTexts(const QString &str) const
+namespace {
+
+// Pieces of a text that HarfBuzz shapes as one run: one reading direction
+// and one script (characters of every script joining their neighbours).
+QList<DirectionalRun> vdxExportFontShapingRuns(const QString &str, bool rtl)
 {
-    // Shaped again in the file in runs of one direction: the glyphs are the
-    // layout's, and here each comes with the characters it was made of.
-    QHash<quint16, QString> map;
+    QList<DirectionalRun> out;
+    for (const DirectionalRun &d : DirectionalRuns(str, rtl)) {
+        int start = d.start;
+        QChar::Script script = QChar::Script_Common;
+        for (int i = d.start; i < d.start + d.length;) {
+            char32_t c = str[i].unicode();
+            int units = 1;
+            if (QChar::isHighSurrogate(c) && i + 1 < d.start + d.length && str[i + 1].isLowSurrogate()) {
+                c = QChar::surrogateToUcs4(str[i], str[i + 1]);
+                units = 2;
+            }
+            const QChar::Script s = QChar::script(c);
+            if (s != QChar::Script_Common && s != QChar::Script_Inherited && s != QChar::Script_Unknown) {
+                if (script != QChar::Script_Common && s != script) {
+                    out.append(DirectionalRun{start, i - start, d.rtl});
+                    start = i;
+                }
+                script = s;
+            }
+            i += units;
+        }
+        out.append(DirectionalRun{start, d.start + d.length - start, d.rtl});
+    }
+    return out;
+}
+
+} // namespace
+
+bool TvdxExportFont::TakeClusters(const QString &str, bool rtl, QList<ShapedGlyph> &glyphs) const
+{
+    // Shaped again in the file run by run: the glyphs are the layout's, and
+    // here each comes with the first character of its cluster.
     const TvdFont &f = *m_sourceFont;
     const QString file = ::FontFilePath(f.Name(), isBold(f) ? 700 : 400, isItalic(f));
     const int index = ::FontFileIndex(f.Name(), isBold(f) ? 700 : 400, isItalic(f));
-    const int n = int(str.size());
-    auto rtlAt = [&](int i) {
-        const QChar::Direction d = str[i].direction();
-        return d == QChar::DirR || d == QChar::DirAL;
-    };
-    for (int i = 0; i < n;) {
-        const bool rtl = rtlAt(i);
-        int j = i + 1;
-        while (j < n && (rtlAt(j) == rtl || str[j].isLowSurrogate()))
-            ++j;
-        const QList<FontRunGlyph> run = ShapeFontFileRun(file, str, i, j - i, rtl, nullptr, index);
-        const QStringList texts = vdxExportFontClusterTexts(run, str, i, j);
-        for (qsizetype k = 0; k < run.size(); ++k) {
-            if (texts[k].isEmpty() || map.contains(quint16(run[k].glyph)))
-                continue;
-            // Glyphs go out in display order; a right-to-left ligature's
-            // characters too, so that a reader turning the line back into
-            // reading order turns them with it.
-            QString text = texts[k];
-            if (rtl) {
-                const QList<uint> points = text.toUcs4();
-                text = QString::fromUcs4(QList<uint>(points.rbegin(), points.rend()).constData(), points.size());
-            }
-            map.insert(quint16(run[k].glyph), text);
+    std::vector<bool> taken(size_t(glyphs.size()), false);
+    for (const DirectionalRun &d : vdxExportFontShapingRuns(str, rtl)) {
+        const QList<FontRunGlyph> run = ShapeFontFileRun(file, str, d.start, d.length, d.rtl, nullptr, index);
+        if (run.isEmpty())
+            return false;
+        qsizetype at = -1;
+        for (qsizetype p = 0; p + run.size() <= glyphs.size() && at < 0; ++p) {
+            bool same = true;
+            for (qsizetype k = 0; k < run.size() && same; ++k)
+                same = !taken[size_t(p + k)] && glyphs[p + k].glyph == run[k].glyph;
+            if (same)
+                at = p;
         }
-        i = j;
+        if (at < 0)
+            return false;
+        for (qsizetype k = 0; k < run.size(); ++k) {
+            taken[size_t(at + k)] = true;
+            glyphs[at + k].cluster = run[k].cluster;
+            glyphs[at + k].rtl = d.rtl;
+        }
     }
-    return map;
+    return std::all_of(taken.begin(), taken.end(), [](bool t) { return t; });
 }
 
 QList<TvdxExportFont::ShapedGlyph> TvdxExportFont::ShapeWithLayout(const QString &str, bool rtl) const
@@ -294,6 +298,7 @@ QList<TvdxExportFont::ShapedGlyph> TvdxExportFont::ShapeWithLayout(const QString
     struct Placed {
         quint16 glyph;
         double x;
+        double y;
         double nominal;
     };
     // Runs left to right, each run's glyphs left to right.
@@ -305,7 +310,7 @@ QList<TvdxExportFont::ShapedGlyph> TvdxExportFont::ShapeWithLayout(const QString
             run.rawFont().advancesForGlyphIndexes(glyphs, QRawFont::SeparateAdvances | QRawFont::UseDesignMetrics);
         std::vector<Placed> placed;
         for (qsizetype i = 0; i < glyphs.size(); ++i)
-            placed.push_back(Placed{quint16(glyphs[i]), pos.value(i).x(), adv.value(i).x()});
+            placed.push_back(Placed{quint16(glyphs[i]), pos.value(i).x(), pos.value(i).y(), adv.value(i).x()});
         if (placed.size() > 1 && placed.front().x > placed.back().x)
             std::reverse(placed.begin(), placed.end());
         if (!placed.empty())
@@ -313,19 +318,16 @@ QList<TvdxExportFont::ShapedGlyph> TvdxExportFont::ShapeWithLayout(const QString
     }
     std::stable_sort(runs.begin(), runs.end(), [](const auto &a, const auto &b) { return a.front().x < b.front().x; });
 
-    qsizetype total = 0;
-    for (const auto &run : runs)
-        total += qsizetype(run.size());
-    // Glyphs made of several characters, or characters split into several
-    // glyphs: which characters each glyph stands for.
-    const QHash<quint16, QString> clusters = total != str.size() ? ClusterTexts(str) : QHash<quint16, QString>();
-
-    double pen = runs.empty() ? 0 : runs.front().front().x;
+    const double origin = runs.empty() ? 0 : runs.front().front().x;
+    const double baseline = line.ascent();
+    double pen = origin;
     for (const auto &run : runs)
         for (const Placed &p : run) {
             ShapedGlyph g;
             g.glyph = p.glyph;
-            g.text = clusters.value(p.glyph);
+            g.x = p.x - origin;
+            g.y = baseline - p.y;
+            g.rtl = rtl;
             g.diacritic = IsDiacriticGlyph(p.glyph, p.nominal);
             if (g.diacritic) {
                 // Marks take no room; where they sit is their offset.
@@ -337,6 +339,11 @@ QList<TvdxExportFont::ShapedGlyph> TvdxExportFont::ShapeWithLayout(const QString
             }
             out.append(g);
         }
+    // Which characters each glyph stands for: from the same text shaped in
+    // the file; unknown when the two differ.
+    if (!TakeClusters(str, rtl, out))
+        for (ShapedGlyph &g : out)
+            g.cluster = -1;
     return out;
 }
 
@@ -389,45 +396,258 @@ QList<TvdxExportFont::ShapedGlyph> TvdxExportFont::ShapeString(const QString &st
     return out;
 }
 
-QHash<quint16, quint16> TvdxExportFont::NominalGlyphs(const QString &str) const
+char32_t TvdxExportFont::NominalCharacter(quint16 glyph) const
 {
-    QHash<quint16, quint16> map;
-    const QRawFont raw = RawFont();
-    for (const QString &form : {str, str.normalized(QString::NormalizationForm_C)}) {
-        const QList<quint32> glyphs = raw.glyphIndexesForString(form);
-        if (glyphs.size() != form.size())
-            continue; // surrogate pairs: no one-to-one units
-        for (qsizetype i = 0; i < form.size(); ++i)
-            if (glyphs[i] != 0 && !map.contains(quint16(glyphs[i])))
-                map.insert(quint16(glyphs[i]), form[i].unicode());
+    if (!m_reverseCmap) {
+        // The whole basic plane looked up once: glyph indices come without
+        // their text only from metafiles that drew by glyph.
+        QHash<quint16, char32_t> map;
+        QString all;
+        all.reserve(0x10000);
+        for (char32_t c = 0x20; c <= 0xFFFD; ++c)
+            if (!QChar::isSurrogate(c))
+                all.append(QChar(char16_t(c)));
+        const QList<quint32> glyphs = RawFont().glyphIndexesForString(all);
+        if (glyphs.size() == all.size())
+            for (qsizetype i = 0; i < all.size(); ++i)
+                if (glyphs[i] != 0 && glyphs[i] <= 0xFFFF && !map.contains(quint16(glyphs[i])))
+                    map.insert(quint16(glyphs[i]), all[i].unicode());
+        m_reverseCmap = std::move(map);
     }
-    return map;
+    return m_reverseCmap->value(glyph, 0);
 }
 
 int TvdxExportFont::UsedIndex(quint16 glyph)
 {
     // The lists are public: rebuilt when someone changed them behind our back.
-    if (m_usedIndex.size() != UsedAlphabet.size()) {
+    if (m_pairIndex.size() != UsedAlphabet.size() || UsedCodes.size() != UsedAlphabet.size()) {
+        while (UsedCodes.size() < UsedAlphabet.size())
+            UsedCodes.append(UsedAlphabet[UsedCodes.size()]);
         m_usedIndex.clear();
-        for (qsizetype i = 0; i < UsedAlphabet.size(); ++i)
-            m_usedIndex.insert(UsedAlphabet[i], int(i));
+        m_pairIndex.clear();
+        m_codeTaken.assign(0x10000, false);
+        for (qsizetype i = 0; i < UsedAlphabet.size(); ++i) {
+            if (!m_usedIndex.contains(UsedAlphabet[i]))
+                m_usedIndex.insert(UsedAlphabet[i], int(i));
+            const auto text = UsedAlphabetText.constFind(int(i));
+            m_pairIndex.insert({UsedAlphabet[i], text != UsedAlphabetText.constEnd()
+                                                     ? *text
+                                                     : QString(QChar(UsedAlphabetUnicode.value(i)))},
+                               int(i));
+            m_codeTaken[UsedCodes[i]] = true;
+        }
     }
     return m_usedIndex.value(glyph, -1);
 }
 
-void TvdxExportFont::AddUsedGlyph(quint16 glyph, int width, quint16 unicode, const QString &text)
+bool TvdxExportFont::CanRemapCodes()
 {
-    m_usedIndex.insert(glyph, int(UsedAlphabet.size()));
-    if (text.size() > 1)
-        UsedAlphabetText.insert(int(UsedAlphabet.size()), text);
+    if (m_glyphCount < 0) {
+        LoadFontData();
+        // CIDs reach the glyphs of TrueType outlines through a map; the
+        // CIDs of PostScript outlines are the font's own.
+        m_glyphCount = m_ttf && !m_cff && m_ttf->glyph_table ? m_ttf->GlyphCount() : 0;
+    }
+    return m_glyphCount > 0;
+}
+
+bool TvdxExportFont::AllocateCode(quint16 glyph, bool own, quint16 &code)
+{
+    if (m_codeTaken.empty())
+        m_codeTaken.assign(0x10000, false);
+    if (own && !m_codeTaken[glyph]) {
+        code = glyph;
+        m_codeTaken[glyph] = true;
+        return true;
+    }
+    if (!CanRemapCodes())
+        return false;
+    // Codes past the font's glyphs first, then the own codes of glyphs no
+    // text has taken yet (a glyph that comes later takes another).
+    if (m_nextCode < 0)
+        m_nextCode = m_glyphCount;
+    while (m_nextCode <= 0xFFFF && m_codeTaken[size_t(m_nextCode)])
+        ++m_nextCode;
+    int found = m_nextCode <= 0xFFFF ? m_nextCode : -1;
+    for (int c = m_glyphCount - 1; found < 0 && c > 0; --c)
+        if (!m_codeTaken[size_t(c)])
+            found = c;
+    if (found < 0)
+        return false;
+    code = quint16(found);
+    m_codeTaken[size_t(found)] = true;
+    m_remapped = true;
+    return true;
+}
+
+quint16 TvdxExportFont::CodeFor(quint16 glyph, const QString &text, int width, bool carrier)
+{
+    UsedIndex(glyph);
+    const auto known = m_pairIndex.constFind({glyph, text});
+    if (known != m_pairIndex.constEnd())
+        return UsedCodes[*known];
+    // The space's own code reads as a space, which justified lines widen.
+    const bool own = !carrier && (glyph != SpaceGlyph() || text == QLatin1String(" "));
+    quint16 code = glyph;
+    if (!AllocateCode(glyph, own, code)) {
+        // No code left for another text: the glyph's first text stands.
+        const int first = m_usedIndex.value(glyph, -1);
+        if (first >= 0)
+            return UsedCodes[first];
+        throw EPDFExportError(QStringLiteral("The font \"%1\" has no code left for the glyph %2")
+                                  .arg(m_sourceFont->Name())
+                                  .arg(glyph));
+    }
+    const int index = int(UsedAlphabet.size());
+    if (!m_usedIndex.contains(glyph))
+        m_usedIndex.insert(glyph, index);
+    m_pairIndex.insert({glyph, text}, index);
+    if (text.size() != 1)
+        UsedAlphabetText.insert(index, text);
     UsedAlphabet.append(glyph);
-    Widths.append(width);
-    UsedAlphabetUnicode.append(unicode);
+    UsedCodes.append(code);
+    Widths.append(carrier ? -1 : width);
+    UsedAlphabetUnicode.append(text.isEmpty() ? 0 : text[0].unicode());
+    return code;
+}
+
+bool TvdxExportFont::SyntheticFor(const QList<ShapedGlyph> &cluster, int advance, quint16 &glyph)
+{
+    if (cluster.size() < 2 || !CanRemapCodes())
+        return false;
+    const quint16 upem = fontBe16(RawFont().fontTable("head"), 18);
+    if (upem == 0)
+        return false;
+    const double scale = upem / 1000.0;
+    // The cluster's pen: where its first glyph that is not a mark stands.
+    double x0 = cluster.front().x;
+    for (const ShapedGlyph &g : cluster)
+        if (!g.diacritic && g.advance != -1) {
+            x0 = g.x;
+            break;
+        }
+    SyntheticGlyph s;
+    s.advance = advance;
+    QByteArray key;
+    for (const ShapedGlyph &g : cluster) {
+        const QPoint offset(RoundInt((g.x - x0) * scale), RoundInt(g.y * scale));
+        s.components.append(g.glyph);
+        s.offsets.append(offset);
+        key += QByteArray::number(g.glyph) + ' ' + QByteArray::number(offset.x()) + ' '
+               + QByteArray::number(offset.y()) + ';';
+    }
+    key += QByteArray::number(advance);
+    const auto known = m_synthetic.constFind(key);
+    if (known != m_synthetic.constEnd()) {
+        glyph = *known;
+        return true;
+    }
+    if (m_glyphCount + SyntheticGlyphs.size() >= 0xFFFF)
+        return false;
+    s.glyph = quint16(m_glyphCount + SyntheticGlyphs.size());
+    SyntheticGlyphs.append(s);
+    m_synthetic.insert(key, s.glyph);
+    glyph = s.glyph;
+    return true;
+}
+
+void TvdxExportFont::RemapCluster(const QList<ShapedGlyph> &glyphs, qsizetype from, qsizetype to,
+                                  const QString &text, bool rtl, TRemapedString &result, QList<int> &inReading,
+                                  QList<int> &nudges)
+{
+    struct Piece {
+        quint16 glyph;
+        int advance;
+        QString text;
+        bool carrier;
+    };
+    QList<uint> points = text.toUcs4();
+    if (FForceAnsi)
+        for (uint &c : points)
+            c &= 0xFF;
+    auto slice = [&](qsizetype a, qsizetype b) {
+        return a < b ? QString::fromUcs4(reinterpret_cast<const char32_t *>(points.constData() + a), b - a) : QString();
+    };
+    const qsizetype m = points.size();
+    int clusterAdvance = 0;
+    for (qsizetype i = from; i < to; ++i)
+        if (glyphs[i].advance != -1)
+            clusterAdvance += glyphs[i].advance;
+
+    // The glyphs in display order, and their order in reading.
+    QList<Piece> pieces;
+    quint16 synthetic = 0;
+    // More glyphs than characters (a vowel in two parts, a character split
+    // into base and mark): the cluster is drawn as one glyph of its own,
+    // since every glyph a reader meets gives at least one character.
+    if (to - from > 1 && m > 0 && to - from > m && SyntheticFor(glyphs.mid(from, to - from), clusterAdvance, synthetic)) {
+        pieces.append(Piece{synthetic, clusterAdvance, QString(), false});
+    } else {
+        for (qsizetype i = from; i < to; ++i)
+            pieces.append(Piece{glyphs[i].glyph, glyphs[i].advance, QString(), false});
+    }
+    QList<int> reading;
+    for (qsizetype i = 0; i < pieces.size(); ++i)
+        reading.append(int(i));
+    if (rtl)
+        std::reverse(reading.begin(), reading.end());
+    // The characters go to the glyphs in reading order, one each, the last
+    // taking the rest: read in that order they are the cluster's text.
+    const qsizetype g = pieces.size();
+    for (qsizetype j = 0; j < g; ++j)
+        pieces[reading[j]].text = j + 1 < g ? slice(j, std::min(j + 1, m)) : slice(std::min(j, m), m);
+    // Right to left, a glyph of several characters keeps the first and blank
+    // glyphs drawn after it carry the rest, one each: readers that take the
+    // text in the order drawn and readers that turn the line back to reading
+    // order then both read them in order.
+    QList<Piece> carriers;
+    if (rtl && m > g && SpaceGlyph() && m_hasSpaceGlyph && CanRemapCodes()) {
+        pieces[reading[g - 1]].text = slice(g - 1, g);
+        for (qsizetype j = g; j < m; ++j)
+            carriers.append(Piece{SpaceGlyph(), -1, slice(j, j + 1), true});
+    }
+    // Carriers stand at the cluster's end in reading order, its left edge:
+    // each a thousandth of an em further left than the one read before it,
+    // so that a reader ordering the line by place puts it after the glyph.
+    const int base = int(result.Data.size());
+    for (qsizetype j = carriers.size() - 1; j >= 0; --j)
+        nudges.append(-int(j + 1));
+    for (qsizetype j = 0; j < pieces.size(); ++j)
+        nudges.append(0);
+    QList<Piece> display;
+    for (qsizetype j = carriers.size() - 1; j >= 0; --j)
+        display.append(carriers[j]);
+    display.append(pieces);
+    for (int j : reading)
+        inReading.append(base + int(carriers.size()) + j);
+    for (qsizetype j = 0; j < carriers.size(); ++j)
+        inReading.append(base + int(carriers.size() - 1 - j));
+
+    for (Piece &p : display) {
+        // The notdef box stands for nothing; the space glyph, for whichever
+        // space it was drawn for, is a space.
+        if (p.glyph == 0 && !p.carrier)
+            p.text.clear();
+        else if (!p.carrier && p.glyph == SpaceGlyph() && p.text.size() == 1 && p.text[0].isSpace())
+            p.text = QStringLiteral(" ");
+        int w = p.advance;
+        if (FSameCharacterWidth && !p.carrier) {
+            const int first = UsedIndex(p.glyph);
+            if (first >= 0)
+                w = Widths[first];
+        }
+        const quint16 code = CodeFor(p.glyph, p.text, p.advance, p.carrier);
+        result.Data.append(code);
+        result.CharWidth.append(p.carrier ? -1 : w);
+    }
 }
 
 void TvdxExportFont::RemapString(const QString &str, bool rtl, TRemapedString &result, bool isIndexes)
 {
     result.Data.clear();
+    result.CharWidth.clear();
+    result.Emit.clear();
+    result.Position.clear();
     result.Width = 0;
     result.SpacesCount = 0;
     result.IsValidCharWidth = true;
@@ -439,60 +659,79 @@ void TvdxExportFont::RemapString(const QString &str, bool rtl, TRemapedString &r
     result.IsHasLigatures = n != l;
     if (FIsLigatureless && result.IsHasLigatures)
         return;
-
-    result.CharWidth = QList<int>(n, 0);
     result.Data.reserve(n);
-    QHash<quint16, quint16> nominal;
-    bool nominalRead = false;
-    auto ansi = [this](char16_t c) { return FForceAnsi ? char16_t(c & 0xFF) : c; };
-    for (qsizetype k = 0; k < n; ++k) {
-        const quint16 glyph = glyphs[k].glyph;
-        int w = glyphs[k].advance;
-        const qsizetype p = rtl ? n - 1 - k : k;
-        result.CharWidth[p] = w;
+    result.CharWidth.reserve(n);
+
+    // A cluster's characters run from its first to the next cluster's.
+    QList<int> starts;
+    bool known = true;
+    bool anyRtl = false;
+    for (const ShapedGlyph &g : glyphs) {
+        known = known && g.cluster >= 0;
+        anyRtl = anyRtl || g.rtl;
+        if (g.cluster >= 0)
+            starts.append(g.cluster);
+    }
+    std::sort(starts.begin(), starts.end());
+    starts.erase(std::unique(starts.begin(), starts.end()), starts.end());
+    QList<std::pair<int, QList<int>>> reading;
+    QList<int> nudges;
+    for (qsizetype k = 0; k < n;) {
+        qsizetype e = k + 1;
+        QString text;
+        const int cluster = glyphs[k].cluster;
+        if (cluster >= 0) {
+            while (e < n && glyphs[e].cluster == cluster)
+                ++e;
+            const auto next = std::upper_bound(starts.begin(), starts.end(), cluster);
+            text = str.mid(cluster, (next == starts.end() ? int(l) : *next) - cluster);
+        } else {
+            // Unshaped glyph indices (or a shaping whose clusters are not
+            // known): a glyph stands for the character the font gives it.
+            const char32_t c = NominalCharacter(glyphs[k].glyph);
+            if (c != 0 && (isIndexes || str.contains(QString::fromUcs4(&c, 1))))
+                text = QString::fromUcs4(&c, 1);
+        }
+        QList<int> inReading;
+        RemapCluster(glyphs, k, e, text, glyphs[k].rtl, result, inReading, nudges);
+        reading.append({cluster, inReading});
+        k = e;
+    }
+
+    const qsizetype count = result.Data.size();
+    QList<int> advances = result.CharWidth;
+    for (qsizetype i = 0; i < count; ++i) {
+        const int w = result.CharWidth[i];
         if (w >= 65535)
             result.IsValidCharWidth = false;
         if (w != -1)
             result.Width += w;
-        const int used = UsedIndex(glyph);
-        if (used < 0) {
-            quint16 unicode = 0;
-            QString text;
-            if (n == l) {
-                unicode = ansi(str[p].unicode());
-            } else {
-                // Shaping merged or split characters: a glyph that is the
-                // font's own glyph of a character of the text (or of its
-                // composed form) stands for that character; a ligature for
-                // the characters it was made of, so that the text can be
-                // copied out.
-                if (!nominalRead) {
-                    nominal = NominalGlyphs(str);
-                    nominalRead = true;
-                }
-                const auto own = nominal.constFind(glyph);
-                if (own != nominal.constEnd()) {
-                    unicode = ansi(*own);
-                } else if (!glyphs[k].text.isEmpty()) {
-                    for (QChar c : glyphs[k].text)
-                        text += QChar(ansi(c.unicode()));
-                    unicode = text[0].unicode();
-                } else {
-                    unicode = ansi(TextMetric ? TextMetric->tmDefaultChar : 0);
-                }
-            }
-            AddUsedGlyph(glyph, w, unicode, text);
-        } else if (FSameCharacterWidth) {
-            const int first = Widths[used];
-            if (w != -1)
-                result.Width -= w;
-            if (first != -1)
-                result.Width += first;
-            result.CharWidth[p] = first;
-        }
-        result.Data.append(glyph);
-        if (glyph == result.SpaceGlyph)
+        if (result.Data[i] == result.SpaceGlyph)
             ++result.SpacesCount;
+    }
+    // CharWidth runs in reading order for right-to-left text.
+    if (rtl)
+        std::reverse(result.CharWidth.begin(), result.CharWidth.end());
+    if (known && anyRtl) {
+        std::stable_sort(reading.begin(), reading.end(),
+                         [](const auto &a, const auto &b) { return a.first < b.first; });
+        for (const auto &r : reading)
+            result.Emit += r.second;
+        bool displayOrder = true;
+        for (qsizetype i = 0; i < result.Emit.size() && displayOrder; ++i)
+            displayOrder = result.Emit[i] == i;
+        if (displayOrder)
+            result.Emit.clear();
+    }
+    // Where each code stands, wherever CharWidth does not tell it in display
+    // order.
+    if (rtl || !result.Emit.isEmpty()) {
+        int x = 0;
+        for (qsizetype i = 0; i < advances.size(); ++i) {
+            result.Position.append(x + nudges.value(i));
+            if (advances[i] != -1)
+                x += advances[i];
+        }
     }
     LoadFontData();
 }
@@ -523,6 +762,8 @@ TRemapedString TvdxExportFont::SoftRemapString(const QString &str, bool rtl, boo
         const qsizetype l = str.size();
         result.Data = QList<quint16>(l, 0);
         result.CharWidth = QList<int>(l, 0);
+        result.Emit.clear();
+        result.Position.clear();
         result.Width = 0;
         result.SpacesCount = 0;
         result.IsValidCharWidth = true;
@@ -573,26 +814,21 @@ bool TvdxExportFont::CoversText(const QString &str) const
     return true;
 }
 
-void TvdxExportFont::KeepAllCharacters()
+void TvdxExportFont::KeepCharacters(const QString &str)
 {
-    if (m_keepsAll)
-        return;
-    m_keepsAll = true;
     // The cmap looked up character by character: no shaping, the glyph a
     // reader takes for a typed character.
-    QString all;
-    all.reserve(0x10000);
-    for (char32_t c = 0x20; c <= 0xFFFD; ++c)
-        if (!QChar::isSurrogate(c))
-            all.append(QChar(char16_t(c)));
-    const QList<quint32> glyphs = RawFont().glyphIndexesForString(all);
-    if (glyphs.size() != all.size())
-        return;
-    for (qsizetype i = 0; i < all.size(); ++i) {
-        const quint32 glyph = glyphs[i];
-        if (glyph == 0 || glyph > 0xFFFF || UsedIndex(quint16(glyph)) >= 0)
+    const QList<uint> points = str.toUcs4();
+    for (const uint c : points) {
+        const char32_t ch = c;
+        const QString one = QString::fromUcs4(&ch, 1);
+        const QList<quint32> glyph = RawFont().glyphIndexesForString(one);
+        if (glyph.size() != 1 || glyph[0] == 0 || glyph[0] > 0xFFFF)
             continue;
-        AddUsedGlyph(quint16(glyph), RoundInt(NominalAdvance(quint16(glyph))), all[i].unicode(), QString());
+        const quint16 g = quint16(glyph[0]);
+        if (m_pairIndex.contains({g, one}) && m_pairIndex.size() == UsedAlphabet.size())
+            continue;
+        CodeFor(g, g == SpaceGlyph() && QChar::isSpace(c) ? QStringLiteral(" ") : one, RoundInt(NominalAdvance(g)));
     }
     LoadFontData();
 }

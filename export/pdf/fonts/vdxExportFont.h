@@ -1,10 +1,14 @@
-// One font of one export: turns text into glyph indices of the font file
-// with one advance per glyph (in thousandths of an em), shaped by Qt's
-// HarfBuzz so that right-to-left text, ligatures and combining marks come
-// out right, and collects every glyph used for the subset, the width array
-// and the ToUnicode map. Text of Latin and common characters is shaped in
-// the font file directly (the same HarfBuzz rules without a text layout per
-// string); every shaping is kept per string for the export.
+// One font of one export: turns text into codes of the font (CIDs) with one
+// advance per code (in thousandths of an em), shaped by Qt's HarfBuzz so that
+// right-to-left text, ligatures and combining marks come out right, and
+// collects every code used with its glyph, width and text for the subset, the
+// width array, the CID-to-glyph map and the ToUnicode map. A code is a glyph
+// drawn for one text: a glyph's first text keeps the glyph's own index as its
+// code, another text of the same glyph gets a code of its own, so that every
+// glyph reads back as what it was drawn for. Text of Latin and common
+// characters is shaped in the font file directly (the same HarfBuzz rules
+// without a text layout per string); every shaping is kept per string for
+// the export.
 #pragma once
 #include "export/pdf/fonts/TrueTypeCollection.h"
 #include "report/vdFont.h"
@@ -20,17 +24,25 @@
 #include <optional>
 #include <vector>
 
-// A string as glyph indices: Data in display order; CharWidth one advance
-// per glyph (-1 for a glyph drawn over its predecessor).
+// A string as codes of the font: Data in display order; CharWidth one
+// advance per code (-1 for a code drawn over its predecessor).
 struct TRemapedString {
     QList<quint16> Data;
     int Width = 0;             // sum of the advances that are not -1
     int SpacesCount = 0;       // entries equal to SpaceGlyph
-    quint16 SpaceGlyph = 3;    // the font's glyph of U+0020, from its cmap
+    quint16 SpaceGlyph = 3;    // the code of U+0020: its glyph from the cmap
     bool IsValidCharWidth = true;
     QList<int> CharWidth;
     bool IsHasLigatures = false; // glyph count differs from character count
     QList<bool> IsSpace;         // one per source character
+    // Right-to-left text is drawn in reading order, each code at its place,
+    // so that a reader taking the codes in the order they are drawn reads
+    // the text as it was written: the indices into Data in that order.
+    // Empty when that order is the display order.
+    QList<int> Emit;
+    // With Emit: where each code of Data stands, in thousandths of an em
+    // from the string's start.
+    QList<int> Position;
 };
 
 // The font's metrics at an em of 1000 pixels, as the font descriptor needs
@@ -82,10 +94,11 @@ public:
     // Whether the font has a glyph for every character of Str that needs
     // one (controls, format characters and marks need none).
     bool CoversText(const QString &str) const;
-    // Keeps the font's own glyph of every character of the basic plane it
-    // maps, with its width and its character: a form field's font, which a
-    // reader draws typed text with, unshaped, found through ToUnicode.
-    void KeepAllCharacters();
+    // Keeps the font's own glyph of each character of Str it maps, with its
+    // width and that character as its text, unshaped: a form field's font,
+    // which a reader draws typed text with, finding each glyph through the
+    // ToUnicode map.
+    void KeepCharacters(const QString &str);
 
     void SetForceAnsi(bool value) { FForceAnsi = value; }
     void SetSameCharacterWidth(bool value) { FSameCharacterWidth = value; }
@@ -95,13 +108,29 @@ public:
     TrueTypeFont *ttf() const { return m_ttf; }
     const QString &FontFilePath() const { return m_fontFilePath; }
 
-    // Parallel lists: every glyph used, once, in order of first use.
+    // Parallel lists: every code used, once, in order of first use, with
+    // its glyph, width and text.
     QList<qint32> Widths;
-    QList<quint16> UsedAlphabet;
+    QList<quint16> UsedAlphabet; // the glyph of each code
+    QList<quint16> UsedCodes;
     QList<quint16> UsedAlphabetUnicode;
-    // By index into UsedAlphabet: the characters of a glyph that stands for
-    // more than one UTF-16 unit (a ligature, a surrogate pair).
+    // By index into UsedAlphabet: the characters of a code that stands for
+    // more than one UTF-16 unit (a ligature, a surrogate pair), or for none
+    // (an empty text: a piece of a cluster whose characters went to others).
     QHash<int, QString> UsedAlphabetText;
+    // A glyph the font file does not have: the glyphs of a cluster drawn as
+    // one (offsets in the font's units, y up), which the subset gets as a
+    // composite glyph, so that a cluster of more glyphs than characters
+    // reads back as its characters. Glyph indices from the font's count on.
+    struct SyntheticGlyph {
+        quint16 glyph = 0;
+        QList<quint16> components;
+        QList<QPoint> offsets;
+        int advance = 0; // thousandths of an em
+    };
+    QList<SyntheticGlyph> SyntheticGlyphs;
+    // Whether some code is not its glyph's index.
+    bool HasRemappedCodes() const { return m_remapped; }
 
     bool PackFont = true;
     double FDpiFX = 1;
@@ -118,7 +147,13 @@ protected:
         int advance = 0;
         int offset = 0;
         bool diacritic = false;
-        QString text; // the characters of its cluster, when known
+        // The first UTF-16 unit of its cluster in the string; -1 unknown.
+        int cluster = -1;
+        bool rtl = false;
+        // Where it is drawn: thousandths of an em from the string's start
+        // and from the baseline (y up).
+        double x = 0;
+        double y = 0;
     };
     // Glyphs in display order with their advances, marks merged (-1); kept
     // per string.
@@ -127,9 +162,8 @@ protected:
     // The raw font that measures SourceFont (1000 pixels per em).
     QRawFont RawFont() const;
     bool IsDiacriticGlyph(quint16 glyph, double nominalAdvance) const;
-    // Each glyph that a character of Str (or of its composed form) maps to
-    // in the font, with that character.
-    QHash<quint16, quint16> NominalGlyphs(const QString &str) const;
+    // The character the font's cmap gives Glyph (the lowest), 0 for none.
+    char32_t NominalCharacter(quint16 glyph) const;
     // The file fontconfig matches for the face; empty when none.
     virtual QString LocateFontFile() const;
     // Text that shapes the same in the font file as through a text layout:
@@ -152,15 +186,33 @@ protected:
 
 private:
     QList<ShapedGlyph> ShapeIndexes(const QString &str) const;
-    // The characters each glyph of a shaping of Str stands for.
-    QHash<quint16, QString> ClusterTexts(const QString &str) const;
+    // Gives the glyphs of a text layout (display order) the clusters of the
+    // same text shaped in the font file, run by run; false when the two do
+    // not give the same glyphs.
+    bool TakeClusters(const QString &str, bool rtl, QList<ShapedGlyph> &glyphs) const;
     // The file Qt shapes this face from, when plain text may be shaped in it
     // directly; empty otherwise.
     const QString &PlainShapingFile() const;
     // Advances at 1000 pixels per em in design metrics, as Qt measures them.
     double NominalAdvance(quint16 glyph) const;
     int UsedIndex(quint16 glyph);
-    void AddUsedGlyph(quint16 glyph, int width, quint16 unicode, const QString &text);
+    // The code of Glyph drawn for Text (added with Width when new); Carrier:
+    // a blank glyph that only carries text, which never takes its glyph's
+    // own index.
+    quint16 CodeFor(quint16 glyph, const QString &text, int width, bool carrier = false);
+    // A code no glyph has taken as its own; false when none is left.
+    bool AllocateCode(quint16 glyph, bool own, quint16 &code);
+    // Whether codes other than glyph indices (and glyphs of the subset's
+    // own) can be written: TrueType outlines, whose CIDs map to glyphs.
+    bool CanRemapCodes();
+    // The composite glyph of a cluster's glyphs; false when none can be made.
+    bool SyntheticFor(const QList<ShapedGlyph> &cluster, int advance, quint16 &glyph);
+    // Appends the codes of one cluster (glyphs in display order, the
+    // characters it stands for) to Result in display order, their indices
+    // to InReading in reading order, and to Nudges how far (thousandths of
+    // an em) each stands off its pen.
+    void RemapCluster(const QList<ShapedGlyph> &glyphs, qsizetype from, qsizetype to, const QString &text,
+                      bool rtl, TRemapedString &result, QList<int> &inReading, QList<int> &nudges);
 
     std::unique_ptr<TvdFont> m_sourceFont;
     std::unique_ptr<TrueTypeCollection> TrueTypeTables;
@@ -177,6 +229,7 @@ private:
     mutable std::optional<QRawFont> m_rawFont;
     mutable std::optional<QString> m_plainFile;
     mutable int m_spaceGlyph = -1;
+    mutable bool m_hasSpaceGlyph = false; // the cmap maps U+0020
     mutable QHash<quint16, double> m_nominal;
     struct ShapeKey {
         QString text;
@@ -193,7 +246,15 @@ private:
     // m_shapes from its second time on.
     mutable std::vector<size_t> m_shapedOnce;
     QHash<quint16, int> m_usedIndex;
-    bool m_keepsAll = false;
+    // Entries by glyph and text.
+    QHash<std::pair<quint16, QString>, int> m_pairIndex;
+    // Codes taken, one bit per code.
+    std::vector<bool> m_codeTaken;
+    int m_nextCode = -1;   // where the search for a free code goes on
+    int m_glyphCount = -1; // glyphs of the font file
+    bool m_remapped = false;
+    QHash<QByteArray, quint16> m_synthetic; // by components and offsets
+    mutable std::optional<QHash<quint16, char32_t>> m_reverseCmap;
     // Characters (with the reading direction in bit 16) whose own glyph the
     // pre-pass of SoftRemapString has entered already.
     QSet<quint32> m_prepassed;

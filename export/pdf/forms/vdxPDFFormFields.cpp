@@ -58,9 +58,62 @@ QString ExpandFontSubset(const QString &ranges)
     return out;
 }
 
+QString ScriptLetters(const QString &text)
+{
+    // A script of more letters than this (Han, Hangul syllables) is left to
+    // the characters a field holds.
+    constexpr qsizetype kMaxLetters = 2000;
+    static const QHash<int, QString> letters = [] {
+        QHash<int, QString> byScript;
+        for (char32_t c = 0x20; c < 0xFFFE; ++c) {
+            if (QChar::isSurrogate(c))
+                continue;
+            const QChar::Category category = QChar::category(c);
+            if (category == QChar::Other_NotAssigned || category == QChar::Other_PrivateUse
+                || category == QChar::Other_Control || category == QChar::Other_Format)
+                continue;
+            // Presentation forms, wide and narrow forms, compatibility
+            // ideographs: nobody types them.
+            const QChar::Decomposition tag = QChar::decompositionTag(c);
+            if (tag != QChar::NoDecomposition && tag != QChar::Canonical)
+                continue;
+            const QChar::Script script = QChar::script(c);
+            if (script > QChar::Script_Common)
+                byScript[int(script)].append(QChar(char16_t(c)));
+        }
+        for (auto it = byScript.begin(); it != byScript.end();)
+            it = it->size() > kMaxLetters ? byScript.erase(it) : std::next(it);
+        return byScript;
+    }();
+    QString out;
+    QSet<int> seen;
+    for (const uint c : text.toUcs4()) {
+        const int script = int(QChar::script(c));
+        if (!seen.contains(script)) {
+            seen.insert(script);
+            out += letters.value(script);
+        }
+    }
+    return out;
+}
+
 namespace vdxPDFFormFields {
 
 QByteArray fixed2(double v) { return Fixed2(v).toLatin1(); }
+
+// The font a reader writes a field's typed or picked text with: the form
+// font of the field's font (at PageFont in Fonts), with its object number,
+// keeping the glyphs of Text and of the letters of Text's scripts.
+TvdxPDFFont &formFontFor(TPDFObjectsHelper &poh, TPDFGLobalFonts &fonts, int pageFont, const TvdFont &font,
+                         const QString &text)
+{
+    TvdxPDFFont &form = *fonts.Get(fonts.FormFontOf(pageFont));
+    if (!form.Saved())
+        form.Save(poh.UpdateXRef());
+    form.Update(form, font);
+    form.KeepCharacters(text + ScriptLetters(text));
+    return form;
+}
 
 std::unique_ptr<QBuffer> freshStream()
 {
@@ -347,10 +400,14 @@ void TvdxPDFExport::WriteChoiceField(TvdxView *view)
     const int fontIndex = GetObjFontNumber(poh, m_doc.Fonts(), font);
     TvdxPDFFont &F = *m_doc.Fonts().Get(fontIndex);
     F.Update(F, font);
-    if (!FAcroFonts.contains(fontIndex))
-        FAcroFonts.append(fontIndex);
-    // A reader draws the item picked or typed in the field's font.
-    F.KeepAllCharacters();
+    // A reader draws the item picked or typed in the field's form font.
+    const QStringList items = control->Items();
+    auto *combo = listBox ? nullptr : qobject_cast<TvdxComboBoxView *>(view);
+    TvdxPDFFont &typed =
+        formFontFor(poh, m_doc.Fonts(), fontIndex, font, items.join(QString()) + (combo ? combo->Text() : QString()));
+    const int typedIndex = m_doc.Fonts().IndexByReference(typed.Reference);
+    if (!FAcroFonts.contains(typedIndex))
+        FAcroFonts.append(typedIndex);
     const double w = double(view->Width()), h = double(view->Height());
 
     const int32_t A = poh.UpdateXRef();
@@ -372,7 +429,6 @@ void TvdxPDFExport::WriteChoiceField(TvdxView *view)
     const int32_t W = poh.UpdateXRef();
     AddWidget(W);
     const TPDFObjectEncryptor *enc = FProtection ? &m_security : nullptr;
-    const QStringList items = control->Items();
     WriteLine(pdf, ObjHeader(W));
     WriteLine(pdf, "<<");
     WriteLine(pdf, "/Type /Annot");
@@ -389,7 +445,6 @@ void TvdxPDFExport::WriteChoiceField(TvdxView *view)
         WriteLine(pdf, "/DV" + HexUnicodeString(selected, W, enc));
         WriteLine(pdf, "/TI " + QByteArray::number(list->TopLineIndex()));
     } else {
-        auto *combo = qobject_cast<TvdxComboBoxView *>(view);
         const QString text = combo ? combo->Text() : QString();
         WriteLine(pdf, "/Ff 131072");
         WriteLine(pdf, "/V" + HexUnicodeString(text, W, enc));
@@ -400,9 +455,9 @@ void TvdxPDFExport::WriteChoiceField(TvdxView *view)
         WriteLine(pdf, HexUnicodeString(item, W, enc));
     WriteLine(pdf, "]");
     // The resources name the font in a dictionary of its own.
-    WriteLine(pdf, "/DR << /Font << " + F.Name + ' ' + ObjRef(F.Reference) + " >> >>");
-    WriteLine(pdf, "/DA (" + FieldLiteral(" " + PdfColorStr(TColor(font.Color())).toLatin1() + " rg " + F.Name + ' '
-                                              + FloatToPDFStr(3, F.Size()).toLatin1() + " Tf ",
+    WriteLine(pdf, "/DR << /Font << " + typed.Name + ' ' + ObjRef(typed.Reference) + " >> >>");
+    WriteLine(pdf, "/DA (" + FieldLiteral(" " + PdfColorStr(TColor(font.Color())).toLatin1() + " rg " + typed.Name + ' '
+                                              + FloatToPDFStr(3, typed.Size()).toLatin1() + " Tf ",
                                           W)
                        + ")");
     WriteLine(pdf, "/AP << /N " + ObjRef(A) + " >>");
@@ -430,17 +485,19 @@ void TvdxPDFExport::WriteTextField(TvdxView *view, bool viaMetafile)
     double d = 0;
     TvdxPDFFont *G = nullptr;
     auto formFont = [&] {
+        // The appearance draws the value in the field's font like page
+        // text; a reader types into the field in its form font, which keeps
+        // the characters the subset option names, the value's and the
+        // letters of the value's scripts, each read as itself. The page's
+        // font is not touched: its text reads back as drawn.
         const TvdFont &font = *memo->Font();
         const int index = GetObjFontNumber(poh, m_doc.Fonts(), font);
-        G = m_doc.Fonts().Get(index);
-        G->Update(*G, font);
-        if (!FAcroFonts.contains(index))
-            FAcroFonts.append(index);
-        if (!FInteractiveFormsFontSubset.isEmpty())
-            G->SoftRemapString(ExpandFontSubset(FInteractiveFormsFontSubset), memo->RTLReading(), false);
-        // Whatever a reader types must have its glyph: the field's font
-        // keeps every character it has, not only the subset above.
-        G->KeepAllCharacters();
+        m_doc.Fonts().Get(index)->Update(*m_doc.Fonts().Get(index), font);
+        G = &formFontFor(poh, m_doc.Fonts(), index, font,
+                         ExpandFontSubset(FInteractiveFormsFontSubset) + FieldValue(memo));
+        const int typed = m_doc.Fonts().IndexByReference(G->Reference);
+        if (!FAcroFonts.contains(typed))
+            FAcroFonts.append(typed);
     };
     {
         SwappedContent content(m_doc);

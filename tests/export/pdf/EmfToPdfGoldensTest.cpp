@@ -313,12 +313,19 @@ TEST(EmfToPdfGoldens, RightToLeftReadingAndGlyphIndexes)
 {
     // Alef, bet, gimel: glyphs of rising index in the face.
     const QString hebrew = QString(QChar(0x05D0)) + QChar(0x05D1) + QChar(0x05D2);
+    // The operator of the first show and the glyphs of all shows, in the
+    // order they are drawn.
     auto shown = [](const QString &content) {
         static const QRegularExpression show(QStringLiteral("^\\[?<(.*)>\\]? (Tj|TJ)$"),
                                              QRegularExpression::MultilineOption);
-        const QRegularExpressionMatch m = show.match(QString(content).remove(u'\r'));
-        return m.hasMatch() ? m.captured(2) + u' ' + QString(m.captured(1)).remove(QRegularExpression(QStringLiteral(">-?\\d+<")))
-                            : QString();
+        QString op, glyphs;
+        for (auto it = show.globalMatch(QString(content).remove(u'\r')); it.hasNext();) {
+            const QRegularExpressionMatch m = it.next();
+            if (op.isEmpty())
+                op = m.captured(2);
+            glyphs += QString(m.captured(1)).remove(QRegularExpression(QStringLiteral(">-?\\d+<")));
+        }
+        return op.isEmpty() ? QString() : op + u' ' + glyphs;
     };
     auto play = [](int charset, uint32_t options, const QString &s) {
         EmfBuilder b;
@@ -331,13 +338,19 @@ TEST(EmfToPdfGoldens, RightToLeftReadingAndGlyphIndexes)
     const QString hebrewRtl = shown(play(177, 0x80, hebrew));
     ASSERT_TRUE(western.startsWith(QStringLiteral("Tj "))) << western.toStdString();
     ASSERT_TRUE(hebrewRtl.startsWith(QStringLiteral("Tj "))) << hebrewRtl.toStdString();
-    // The Hebrew record's characters are reversed before shaping: the glyphs come out the other way round.
+    // The Hebrew record's characters are reversed before shaping: the glyphs,
+    // drawn in reading order, come out the other way round.
     QStringList glyphs;
     for (qsizetype i = 3; i + 4 <= western.size(); i += 4)
         glyphs.prepend(western.mid(i, 4));
     EXPECT_EQ(hebrewRtl, QStringLiteral("Tj ") + glyphs.join(QString())) << western.toStdString();
+    // Right-to-left letters are drawn in reading order, one at a time, in a
+    // left-to-right record too: alef first, rightmost.
+    const QString ltrRecord = play(0, 0, hebrew);
+    EXPECT_EQ(shown(ltrRecord), western) << ltrRecord.toStdString();
+    EXPECT_EQ(ltrRecord.count(QStringLiteral(" Td")), 1 + 3) << ltrRecord.toStdString();
     // Left to right, the advances are kept in a TJ array.
-    EXPECT_TRUE(shown(play(0, 0, hebrew)).startsWith(QStringLiteral("TJ ")));
+    EXPECT_TRUE(shown(play(0, 0, QStringLiteral("AB"))).startsWith(QStringLiteral("TJ ")));
     // Glyph indexes reach the font unchanged: 36 and 37 stay 0024 and 0025.
     EXPECT_EQ(shown(play(0, 0x10, QString(QChar(36)) + QChar(37))), QStringLiteral("TJ 00240025"));
 }

@@ -231,11 +231,20 @@ TEST(TvdxExportFont, CombiningMarkJoinsItsBase)
     EXPECT_EQ(rs.Width, rs.CharWidth[0] + rs.CharWidth[2]);
     EXPECT_EQ(font.UsedAlphabetUnicode[1], 0x0301);
 
-    // e with acute is composed into the font's own glyph, which stands for U+00E9.
+    // e with acute is composed into the font's own glyph, which stands for
+    // the characters it was drawn for: e and the acute, as the text has them.
     TvdxPDFFont composed(pdfTestFont("DejaVu Sans"));
     const TRemapedString e = composed.SoftRemapString(QStringLiteral("Cafe\u0301"), false, false);
     EXPECT_EQ(e.Data.size(), 4);
-    EXPECT_EQ(composed.UsedAlphabetUnicode, QList<quint16>({'C', 'a', 'f', 0x00E9}));
+    EXPECT_EQ(composed.UsedAlphabetUnicode, QList<quint16>({'C', 'a', 'f', 'e'}));
+    EXPECT_EQ(composed.UsedAlphabetText.value(3), QStringLiteral("e\u0301"));
+    // The same glyph drawn for the precomposed letter reads as that letter:
+    // a code of its own.
+    const TRemapedString precomposed = composed.SoftRemapString(QStringLiteral("\u00E9"), false, false);
+    ASSERT_EQ(precomposed.Data.size(), 1);
+    EXPECT_NE(precomposed.Data[0], e.Data[3]);
+    EXPECT_EQ(composed.UsedAlphabet.value(4), composed.UsedAlphabet.value(3));
+    EXPECT_EQ(composed.UsedAlphabetUnicode.value(4), 0x00E9);
 }
 
 TEST(TvdxExportFont, RightToLeftWordIsInDisplayOrder)
@@ -745,14 +754,26 @@ TEST(TvdxExportFont, ArabicWordReversesCharWidth)
     const TRemapedString rs = font.SoftRemapString(word, true, false);
     ASSERT_FALSE(rs.Data.isEmpty());
     QList<int> advances;
-    for (quint16 g : rs.Data)
-        advances.append(font.Widths[font.UsedAlphabet.indexOf(g)]);
+    for (quint16 code : rs.Data)
+        advances.append(font.Widths[font.UsedCodes.indexOf(code)]);
     EXPECT_EQ(rs.CharWidth, QList<int>(advances.rbegin(), advances.rend()));
-    // The lam-alef is one glyph standing for both letters, written in
-    // display order as the glyphs are.
-    ASSERT_EQ(rs.Data.size(), 3);
-    const int lamAlef = int(font.UsedAlphabet.indexOf(rs.Data[1]));
-    EXPECT_EQ(font.UsedAlphabetText.value(lamAlef), QStringLiteral("\u0627\u0644"));
+    // The lam-alef is one glyph reading as the lam, and a blank glyph drawn
+    // after it (left of it) carries the alef: every code reads as one
+    // letter, so readers that take the codes in the order drawn and readers
+    // that turn the line back both read the word.
+    ASSERT_EQ(rs.Data.size(), 4);
+    QString read;
+    for (const int i : rs.Emit) {
+        const int entry = int(font.UsedCodes.indexOf(rs.Data[i]));
+        read += QChar(font.UsedAlphabetUnicode[entry]);
+        EXPECT_FALSE(font.UsedAlphabetText.contains(entry)) << "one letter per code";
+    }
+    EXPECT_EQ(read, word);
+    // Drawn in reading order, right to left: each code's place is left of
+    // the one read before it.
+    ASSERT_EQ(rs.Position.size(), rs.Data.size());
+    for (qsizetype k = 1; k < rs.Emit.size(); ++k)
+        EXPECT_LT(rs.Position[rs.Emit[k]], rs.Position[rs.Emit[k - 1]]) << k;
 }
 
 TEST(TvdxExportFont, NoGlyphIsDroppedWhereOneCharacterMakesMany)
@@ -792,9 +813,17 @@ print('{}')
     ASSERT_GE(QFontDatabase::addApplicationFont(path), 0);
     FileFont font(pdfTestFont("Quad Split Test"), path);
     const TRemapedString rs = font.SoftRemapString(QStringLiteral("aa"), false, false);
-    EXPECT_EQ(rs.Data.size(), 8);
-    EXPECT_EQ(rs.CharWidth.size(), 8);
     EXPECT_TRUE(rs.IsHasLigatures);
+    // Each "a" is drawn as one glyph of the subset's own that holds its four
+    // glyphs side by side, so that it reads back as one "a".
+    EXPECT_EQ(rs.Data.size(), 2);
+    EXPECT_EQ(rs.CharWidth, QList<int>({2000, 2000}));
+    ASSERT_EQ(font.SyntheticGlyphs.size(), 1);
+    const TvdxExportFont::SyntheticGlyph &made = font.SyntheticGlyphs[0];
+    EXPECT_EQ(made.components, QList<quint16>({3, 4, 5, 3}));
+    EXPECT_EQ(made.offsets, QList<QPoint>({QPoint(0, 0), QPoint(500, 0), QPoint(1000, 0), QPoint(1500, 0)}));
+    EXPECT_EQ(rs.Data[0], rs.Data[1]);
+    EXPECT_EQ(font.UsedAlphabetUnicode.value(font.UsedCodes.indexOf(rs.Data[0])), 'a');
 }
 
 #undef pdfTestFont

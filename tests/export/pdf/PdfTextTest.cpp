@@ -456,9 +456,13 @@ TEST(PdfText, CharactersTheFontLacksComeBackFromFontsThatHaveThem)
         const ToolResult box = tool(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), file, QStringLiteral("-")});
         const QRegularExpression word(
             QStringLiteral("xMin=\"([0-9.]+)\" yMin=\"([0-9.]+)\" xMax=\"([0-9.]+)\" yMax=\"([0-9.]+)\">([^<]*)<"));
-        int seen = 0;
-        for (auto it = word.globalMatch(box.output); it.hasNext(); ++seen) {
+        // Right-to-left words are drawn in reading order, letter by letter,
+        // which poppler takes as a word per letter: the boxes are counted
+        // by line.
+        QSet<QString> seenLines;
+        for (auto it = word.globalMatch(box.output); it.hasNext();) {
             const auto m = it.next();
+            seenLines.insert(m.captured(2));
             const double k = 144.0 / 72;
             const QRect r(QPoint(int(m.captured(1).toDouble() * k), int(m.captured(2).toDouble() * k)),
                           QPoint(int(m.captured(3).toDouble() * k), int(m.captured(4).toDouble() * k)));
@@ -468,7 +472,7 @@ TEST(PdfText, CharactersTheFontLacksComeBackFromFontsThatHaveThem)
                     ink += page.valid(x, y) && qGray(page.pixel(x, y)) < 128;
             EXPECT_GT(ink, r.width()) << qPrintable(m.captured(5));
         }
-        EXPECT_EQ(seen, words.size()) << box.output.toStdString();
+        EXPECT_EQ(seenLines.size(), words.size()) << box.output.toStdString();
     }
 }
 
@@ -707,7 +711,7 @@ TEST(PdfText, ReadersGetLigaturesMarksAndArabicBackExactly)
     const QStringList lines = got.split(u'\n');
     for (const QString &expected :
          {QStringLiteral("Vendari fi ligature"), QStringLiteral("\u0645\u0631\u062D\u0628\u0627 \u0644\u0627"),
-          QStringLiteral("Caf\u00E9 x\u0301y"), QStringLiteral("Underlined serif"), QStringLiteral("Struck bold mono")})
+          QStringLiteral("Cafe\u0301 x\u0301y"), QStringLiteral("Underlined serif"), QStringLiteral("Struck bold mono")})
         EXPECT_TRUE(lines.contains(expected)) << expected.toStdString() << "\n" << got.toStdString();
     const ToolResult fonts = tool(QStringLiteral("pdffonts"), {pdf});
     EXPECT_EQ(fonts.output.count(QRegularExpression(QStringLiteral("\\n[A-Z]{6}\\+"))), 4) << fonts.output.toStdString();

@@ -1,0 +1,206 @@
+#include "export/pdf/fonts/TrueTypeComposites.h"
+#include "export/pdf/fonts/TTFHelpers.h"
+
+#include <algorithm>
+#include <map>
+
+namespace {
+
+using TTF = TTF_Helpers;
+
+const quint8 *at(const QByteArray &b, qsizetype offset, qsizetype length)
+{
+    if (offset < 0 || length < 0 || offset > b.size() || length > b.size() - offset)
+        TTF::FormatError();
+    return reinterpret_cast<const quint8 *>(b.constData()) + offset;
+}
+quint16 u16(const QByteArray &b, qsizetype offset) { return TTF::ReadUInt16(at(b, offset, 2)); }
+qint16 s16(const QByteArray &b, qsizetype offset) { return TTF::ReadInt16(at(b, offset, 2)); }
+quint32 u32(const QByteArray &b, qsizetype offset) { return TTF::ReadUInt32(at(b, offset, 4)); }
+void put16(QByteArray &b, qsizetype offset, quint16 v)
+{
+    at(b, offset, 2);
+    TTF::WriteUInt16(reinterpret_cast<quint8 *>(b.data()) + offset, v);
+}
+void put32(QByteArray &b, qsizetype offset, quint32 v)
+{
+    at(b, offset, 4);
+    TTF::WriteUInt32(reinterpret_cast<quint8 *>(b.data()) + offset, v);
+}
+void append16(QByteArray &b, quint16 v)
+{
+    b.append(char(v >> 8));
+    b.append(char(v & 0xFF));
+}
+void append32(QByteArray &b, quint32 v)
+{
+    append16(b, quint16(v >> 16));
+    append16(b, quint16(v));
+}
+quint32 checksumOf(const QByteArray &b)
+{
+    const TTFBlock block{reinterpret_cast<quint8 *>(const_cast<char *>(b.constData())), b.size()};
+    return TTF::SumUInt32(block, 0, b.size());
+}
+qint16 clamp16(int v) { return qint16(std::clamp(v, -32768, 32767)); }
+
+// Tables whose entries are per glyph and that a PDF reader does not take
+// from an embedded font: left out rather than made to count the new glyphs.
+constexpr const char *kPerGlyphTables[] = {"hdmx", "LTSH", "VDMX", "vhea", "vmtx", "gvar", "HVAR", "VVAR",
+                                           "MVAR", "cvar", "fvar", "avar", "STAT", "DSIG", "kern", "GPOS",
+                                           "GSUB", "GDEF"};
+
+} // namespace
+
+QByteArray AddCompositeGlyphs(const QByteArray &sfnt, const QList<TrueTypeComposite> &composites)
+{
+    if (composites.isEmpty())
+        return sfnt;
+    std::map<QByteArray, QByteArray> tables;
+    const quint16 count = u16(sfnt, 4);
+    for (int i = 0; i < count; ++i) {
+        const qsizetype entry = 12 + 16 * qsizetype(i);
+        const qsizetype offset = u32(sfnt, entry + 8), length = u32(sfnt, entry + 12);
+        at(sfnt, offset, length);
+        tables[sfnt.mid(entry, 4)] = sfnt.mid(offset, length);
+    }
+    for (const char *tag : {"head", "maxp", "hhea", "hmtx", "loca", "glyf"})
+        if (!tables.count(tag))
+            TTF::FormatError();
+    QByteArray &head = tables["head"], &maxp = tables["maxp"], &hhea = tables["hhea"];
+    const QByteArray hmtx = tables["hmtx"], loca = tables["loca"], source = tables["glyf"];
+    const bool longLoca = s16(head, 50) != 0;
+    const int glyphs = u16(maxp, 4);
+    const int metrics = u16(hhea, 34);
+    if (metrics == 0 || metrics > glyphs)
+        TTF::FormatError();
+    auto location = [&](int g) -> quint32 { return longLoca ? u32(loca, 4 * g) : quint32(u16(loca, 2 * g)) * 2; };
+    auto advanceOf = [&](int g) { return u16(hmtx, 4 * qsizetype(std::min(g, metrics - 1))); };
+    auto lsbOf = [&](int g) {
+        return g < metrics ? s16(hmtx, 4 * qsizetype(g) + 2) : s16(hmtx, 4 * qsizetype(metrics) + 2 * qsizetype(g - metrics));
+    };
+
+    QList<quint32> starts;
+    for (int g = 0; g <= glyphs; ++g)
+        starts.append(location(g));
+    QByteArray glyf = source;
+    QByteArray newHmtx;
+    for (int g = 0; g < glyphs; ++g) {
+        append16(newHmtx, advanceOf(g));
+        append16(newHmtx, quint16(lsbOf(g)));
+    }
+    int maxElements = 0, maxPoints = 0, maxContours = 0, depth = 1;
+    const int oldDepth = maxp.size() >= 32 && u32(maxp, 0) == 0x00010000 ? u16(maxp, 30) : 0;
+    for (const TrueTypeComposite &c : composites) {
+        while (glyf.size() % 4 != 0)
+            glyf.append('\0');
+        starts.append(quint32(glyf.size()));
+        int xMin = 0, yMin = 0, xMax = 0, yMax = 0, points = 0, contours = 0;
+        bool any = false, nested = false;
+        QByteArray parts;
+        for (qsizetype k = 0; k < c.components.size(); ++k) {
+            const int g = c.components[k];
+            if (g >= glyphs)
+                TTF::FormatError();
+            const QPoint d = c.offsets.value(k);
+            const quint32 from = starts[g], to = starts[g + 1];
+            if (to > from) {
+                const qint16 n = s16(source, from);
+                const int bx0 = s16(source, from + 2) + d.x(), by0 = s16(source, from + 4) + d.y();
+                const int bx1 = s16(source, from + 6) + d.x(), by1 = s16(source, from + 8) + d.y();
+                xMin = any ? std::min(xMin, bx0) : bx0;
+                yMin = any ? std::min(yMin, by0) : by0;
+                xMax = any ? std::max(xMax, bx1) : bx1;
+                yMax = any ? std::max(yMax, by1) : by1;
+                any = true;
+                if (n > 0) {
+                    contours += n;
+                    points += u16(source, from + 10 + 2 * qsizetype(n - 1)) + 1;
+                } else if (n < 0) {
+                    nested = true;
+                }
+            }
+            // Offsets in words, as x and y values; more components follow.
+            const quint16 flags = 0x0001 | 0x0002 | (k + 1 < c.components.size() ? 0x0020 : 0);
+            append16(parts, flags);
+            append16(parts, quint16(g));
+            append16(parts, quint16(clamp16(d.x())));
+            append16(parts, quint16(clamp16(d.y())));
+        }
+        append16(glyf, 0xFFFF); // numberOfContours -1: a composite
+        for (const int v : {xMin, yMin, xMax, yMax})
+            append16(glyf, quint16(clamp16(v)));
+        glyf += parts;
+        append16(newHmtx, quint16(std::clamp(c.advance, 0, 0xFFFF)));
+        append16(newHmtx, quint16(clamp16(xMin)));
+        maxElements = std::max(maxElements, int(c.components.size()));
+        maxPoints = std::max(maxPoints, points);
+        maxContours = std::max(maxContours, contours);
+        depth = std::max(depth, nested ? std::max(oldDepth, 1) + 1 : 1);
+    }
+    while (glyf.size() % 4 != 0)
+        glyf.append('\0');
+    starts.append(quint32(glyf.size()));
+    const int total = glyphs + int(composites.size());
+
+    // Short locations count words up to 0x1FFFE bytes.
+    const bool wide = longLoca || glyf.size() > 0x1FFFE;
+    QByteArray newLoca;
+    for (int g = 0; g <= total; ++g) {
+        if (wide)
+            append32(newLoca, starts[g]);
+        else
+            append16(newLoca, quint16(starts[g] / 2));
+    }
+    put16(head, 50, wide ? 1 : 0);
+    put16(hhea, 34, quint16(total));
+    put16(maxp, 4, quint16(total));
+    if (maxp.size() >= 32 && u32(maxp, 0) == 0x00010000) {
+        put16(maxp, 10, quint16(std::max<int>(u16(maxp, 10), maxPoints)));
+        put16(maxp, 12, quint16(std::max<int>(u16(maxp, 12), maxContours)));
+        put16(maxp, 28, quint16(std::max<int>(u16(maxp, 28), maxElements)));
+        put16(maxp, 30, quint16(std::max(oldDepth, depth)));
+    }
+    tables["glyf"] = glyf;
+    tables["loca"] = newLoca;
+    tables["hmtx"] = newHmtx;
+    // Glyph names are kept per glyph: a name table of none instead.
+    if (tables.count("post") && tables["post"].size() >= 32 && u32(tables["post"], 0) == 0x00020000) {
+        QByteArray post = tables["post"].left(32);
+        put32(post, 0, 0x00030000);
+        tables["post"] = post;
+    }
+    for (const char *tag : kPerGlyphTables)
+        tables.erase(tag);
+
+    // The file again: directory sorted by tag, tables on four-byte bounds.
+    put32(head, 8, 0);
+    const quint16 n = quint16(tables.size());
+    quint16 power = 1, selector = 0;
+    while (power * 2 <= n) {
+        power *= 2;
+        ++selector;
+    }
+    QByteArray out = sfnt.left(4);
+    append16(out, n);
+    append16(out, quint16(16 * power));
+    append16(out, selector);
+    append16(out, quint16(16 * n - 16 * power));
+    qsizetype offset = 12 + 16 * qsizetype(n);
+    QByteArray body;
+    qsizetype headAt = -1;
+    for (const auto &[tag, data] : tables) {
+        out += tag;
+        append32(out, checksumOf(data));
+        append32(out, quint32(offset + body.size()));
+        append32(out, quint32(data.size()));
+        if (tag == "head")
+            headAt = offset + body.size();
+        body += data;
+        while (body.size() % 4 != 0)
+            body.append('\0');
+    }
+    out += body;
+    put32(out, headAt + 8, 0xB1B0AFBAu - checksumOf(out));
+    return out;
+}

@@ -1,0 +1,230 @@
+// Text a reader takes out of the PDF is the text that was drawn, in every
+// script and in both readers (poppler and mupdf, which honours no
+// /ActualText): a memo alone, a memo after a form field in the same font and
+// the field's own value, before and after qpdf flattens the field into the
+// page. Letters typed into a field (pypdf fills it, poppler draws it anew)
+// find their glyphs in the field's font.
+#include "FontToolsOracle.h"
+#include "PdfExportTestUtil.h"
+#include "common/TestSupport.h"
+#include "report/vdxClass_memo.h"
+#include "report/vdxClass_page.h"
+
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QTextBoundaryFinder>
+#include <gtest/gtest.h>
+
+using namespace pdftest;
+
+namespace {
+
+struct ScriptCase {
+    const char *name;
+    const char *family;
+    QString text;   // the memo and the field's value
+    QString typed;  // letters a user types into the field, none of them in text
+    bool rtl = false;
+};
+
+// Latin with ligatures, alphabets, scripts whose clusters are reordered,
+// split or merged, and CJK from a font of 65,535 glyphs.
+const QList<ScriptCase> &scriptCases()
+{
+    static const QList<ScriptCase> cases = {
+        {"Latin with ligatures", "DejaVu Sans", QStringLiteral(u"office fire affluent"), QStringLiteral(u"Wąż Ćma"), false},
+        {"Cyrillic", "DejaVu Sans", QStringLiteral(u"Съешь же ещё"), QStringLiteral(u"Юлия Фёдор"), false},
+        {"Greek", "DejaVu Sans", QStringLiteral(u"Καλημέρα κόσμε"), QStringLiteral(u"Ψυχή ζωή"), false},
+        {"Arabic", "Noto Sans Arabic", QStringLiteral(u"السلام عليكم"), QStringLiteral(u"قطن"), true},
+        {"Hebrew", "Noto Sans Hebrew", QStringLiteral(u"שלום עולם"), QStringLiteral(u"בית קפה"), true},
+        {"Devanagari", "Noto Sans Devanagari", QStringLiteral(u"हिन्दी किताबें"), QStringLiteral(u"घर"), false},
+        {"Bengali", "Noto Sans Bengali", QStringLiteral(u"বাংলা বোন"), QStringLiteral(u"জল"), false},
+        {"Tamil", "Noto Sans Tamil", QStringLiteral(u"தமிழ் மொழி"), QStringLiteral(u"கடல்"), false},
+        {"Kannada", "Noto Sans Kannada", QStringLiteral(u"ಕನ್ನಡ ಭಾಷೆ"), QStringLiteral(u"ಮನೆ"), false},
+        {"Thai", "Noto Sans Thai", QStringLiteral(u"ภาษาไทย น้ำ"), QStringLiteral(u"ช้าง"), false},
+        {"CJK", "Noto Sans CJK JP", QStringLiteral(u"日本語 文 一人口"), QStringLiteral(u"一人口日文"), false},
+    };
+    return cases;
+}
+
+// What a reader gave back, without the direction marks and embeddings that
+// both readers put around right-to-left text, one line per entry.
+QStringList readerLines(const QString &output)
+{
+    static const QRegularExpression marks(QStringLiteral("[\\x{200E}\\x{200F}\\x{061C}\\x{202A}-\\x{202E}\\x{2066}-\\x{2069}]"));
+    QString text = output;
+    text.remove(marks);
+    QStringList lines;
+    for (const QString &line : text.split(QRegularExpression(QStringLiteral("[\\r\\n\\f]+")), Qt::SkipEmptyParts))
+        if (!line.trimmed().isEmpty())
+            lines << line.simplified();
+    return lines;
+}
+
+QString popplerText(const QString &pdf)
+{
+    return runTool(QStringLiteral("pdftotext"), {QStringLiteral("-enc"), QStringLiteral("UTF-8"), pdf, QStringLiteral("-")})
+        .output;
+}
+
+QString mupdfText(const QString &pdf)
+{
+    const QString out = pdf + QStringLiteral(".mu.txt");
+    const ToolResult r =
+        runTool(QStringLiteral("mutool"), {QStringLiteral("convert"), QStringLiteral("-F"), QStringLiteral("text"),
+                                           QStringLiteral("-o"), out, pdf});
+    if (r.exitCode != 0)
+        return QString();
+    return QString::fromUtf8(vdtest::readFile(out));
+}
+
+void setUpMemo(TvdxMemoView &m, const ScriptCase &c, const char *name, double top)
+{
+    m.SetName(QString::fromLatin1(name));
+    m.SetBounds(10, top, 560, 40);
+    m.SetText(c.text);
+    m.Font()->SetName(QString::fromLatin1(c.family));
+    m.Font()->SetSize(14);
+    m.SetRTLReading(c.rtl);
+    m.SetWordWrap(false);
+}
+
+// One page: with a field, the field first and a memo of the same text and
+// font below it; without, the memo alone (forms on, so only the field's
+// absence differs).
+QString exportCase(vdtest::TempDir &tmp, const ScriptCase &c, bool withField)
+{
+    const QString file = tmp.file(withField ? QStringLiteral("field.pdf") : QStringLiteral("memo.pdf"));
+    TvdxReportPage page;
+    page.SetBounds(0, 0, 600, 200);
+    TvdxPDFExport f(nullptr, true);
+    f.SetShowDialog(false);
+    f.SetFileName(file);
+    f.SetInteractiveForms(true);
+    f.SetEmbeddedFonts(true);
+    EXPECT_TRUE(f.DoStart());
+    f.StartPage(&page, 0);
+    TvdxMemoView field, memo;
+    if (withField) {
+        setUpMemo(field, c, "Field", 10);
+        field.SetEditable(TvdxComponent::ferAllowInExport);
+        f.ExportObject(&field);
+    }
+    setUpMemo(memo, c, "Memo", 100);
+    f.ExportObject(&memo);
+    f.FinishPage(&page, 0);
+    f.DoFinish();
+    return file;
+}
+
+bool haveReaders()
+{
+    return haveTools() && !QStandardPaths::findExecutable(QStringLiteral("mutool")).isEmpty()
+           && !QStandardPaths::findExecutable(QStringLiteral("qpdf")).isEmpty();
+}
+
+} // namespace
+
+TEST(PdfTextExtraction, EveryScriptReadsBackExactlyInBothReaders)
+{
+    if (!haveReaders())
+        GTEST_SKIP() << "poppler-utils, mupdf-tools or qpdf not installed";
+    for (const ScriptCase &c : scriptCases()) {
+        SCOPED_TRACE(c.name);
+        vdtest::TempDir tmp;
+        const QString alone = exportCase(tmp, c, false);
+        const QString withField = exportCase(tmp, c, true);
+        const QString flat = tmp.file(QStringLiteral("flat.pdf"));
+        const ToolResult flatten = runTool(QStringLiteral("qpdf"), {QStringLiteral("--flatten-annotations=all"), withField, flat});
+        ASSERT_EQ(flatten.exitCode, 0) << flatten.output.toStdString();
+        struct Read {
+            const char *what;
+            QString file;
+            int lines; // the memo, and the field's value above it
+        } reads[] = {{"memo alone", alone, 1}, {"field and memo", withField, 2}, {"flattened", flat, 2}};
+        for (const Read &r : reads) {
+            for (const bool mupdf : {false, true}) {
+                const QString out = mupdf ? mupdfText(r.file) : popplerText(r.file);
+                const QStringList lines = readerLines(out);
+                const QStringList expected(r.lines, c.text.simplified());
+                EXPECT_EQ(lines.join(u'|').toStdString(), expected.join(u'|').toStdString())
+                    << (mupdf ? "mupdf, " : "poppler, ") << r.what;
+            }
+        }
+    }
+}
+
+// A one-field CJK form stays small: the field's font keeps the glyphs its
+// value and the typed letters need, not the font's 65,535.
+TEST(PdfTextExtraction, AOneFieldCjkFormStaysSmall)
+{
+    vdtest::TempDir tmp;
+    const ScriptCase &cjk = scriptCases().back();
+    ASSERT_STREQ(cjk.name, "CJK");
+    const QString file = exportCase(tmp, cjk, true);
+    EXPECT_LT(QFileInfo(file).size(), 1000 * 1000);
+}
+
+// pypdf fills each script's field with letters its value does not hold and
+// asks the reader to draw the field anew; poppler draws every letter from
+// the field's font: each comes back as text, and each word's box has ink.
+TEST(PdfTextExtraction, LettersTypedIntoAFieldAreDrawn)
+{
+    if (!haveReaders() || ttftest::fontToolsPython().isEmpty())
+        GTEST_SKIP() << "poppler-utils, qpdf or pypdf not installed";
+    const QString script = QStringLiteral(R"(
+import json, sys
+from pypdf import PdfReader, PdfWriter
+w = PdfWriter()
+w.clone_document_from_reader(PdfReader(sys.argv[1]))
+w.update_page_form_field_values(w.pages[0], {'Field1': sys.argv[3]})
+with open(sys.argv[2], 'wb') as out:
+    w.write(out)
+print(json.dumps({'ok': True}))
+)");
+    for (const ScriptCase &c : scriptCases()) {
+        SCOPED_TRACE(c.name);
+        vdtest::TempDir tmp;
+        const QString form = exportCase(tmp, c, true);
+        const QString filled = tmp.file(QStringLiteral("filled.pdf")), drawn = tmp.file(QStringLiteral("drawn.pdf"));
+        // One letter (with its marks) per word, so that each has a box of
+        // its own.
+        QStringList letters;
+        QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, c.typed);
+        for (qsizetype at = 0, next = graphemes.toNextBoundary(); next >= 0; at = next, next = graphemes.toNextBoundary())
+            if (!c.typed.mid(at, next - at).trimmed().isEmpty())
+                letters << c.typed.mid(at, next - at);
+        const QString typed = letters.join(u' ');
+        QString error;
+        const QJsonObject o = ttftest::runFontTools(script, {form, filled, typed}, &error);
+        ASSERT_TRUE(o.value(QStringLiteral("ok")).toBool()) << error.toStdString();
+        const ToolResult cairo = runTool(QStringLiteral("pdftocairo"), {QStringLiteral("-pdf"), filled, drawn});
+        ASSERT_EQ(cairo.exitCode, 0) << cairo.output.toStdString();
+        EXPECT_FALSE(cairo.output.contains(QLatin1String("couldn't find a font"))) << cairo.output.toStdString();
+        const QString text = popplerText(drawn);
+        for (const QString &letter : letters)
+            EXPECT_TRUE(text.contains(letter)) << letter.toStdString() << " in\n" << text.toStdString();
+
+        // Each letter's box, from the top left in points, as poppler drew it.
+        const ToolResult box = runTool(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), drawn, QStringLiteral("-")});
+        const QImage page = renderPage(drawn);
+        ASSERT_FALSE(page.isNull());
+        static const QRegularExpression word(
+            QStringLiteral("<word xMin=\"(-?[\\d.]+)\" yMin=\"(-?[\\d.]+)\" xMax=\"(-?[\\d.]+)\" yMax=\"(-?[\\d.]+)\">([^<]*)</word>"));
+        int inked = 0, boxes = 0;
+        for (auto it = word.globalMatch(box.output); it.hasNext();) {
+            const auto m = it.next();
+            if (m.captured(3).toDouble() <= 0 || m.captured(2).toDouble() > 60)
+                continue; // the memo below the field
+            ++boxes;
+            int dark = 0;
+            for (int y = std::max(0, int(m.captured(2).toDouble())); y <= int(m.captured(4).toDouble()) && y < page.height(); ++y)
+                for (int x = std::max(0, int(m.captured(1).toDouble())); x <= int(m.captured(3).toDouble()) && x < page.width(); ++x)
+                    dark += qGray(page.pixel(x, y)) < 160;
+            inked += dark > 0;
+            EXPECT_GT(dark, 0) << "no ink for " << m.captured(5).toStdString();
+        }
+        EXPECT_EQ(boxes, letters.size()) << box.output.toStdString();
+        EXPECT_EQ(inked, boxes);
+    }
+}
