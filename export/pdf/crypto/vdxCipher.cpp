@@ -182,6 +182,10 @@ void TvdxBlockCipher::DecryptBuffer(uint8_t *buf, size_t len)
     }
 }
 
+// ---- the library context ------------------------------------------------------------------------
+
+OSSL_LIB_CTX *vdxCryptoLibContext() { return vdxCipherImpl::evpCiphers().lib; }
+
 // ---- triple DES ---------------------------------------------------------------------------------
 
 TvdxDES3Cipher::TvdxDES3Cipher(const QByteArray &key, const QByteArray &initVector)

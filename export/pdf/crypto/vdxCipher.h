@@ -108,6 +108,10 @@ protected:
     const EVP_CIPHER *EvpCipher(bool cbc) const override;
 };
 
+// The library context the ciphers above come from: libcrypto's default
+// and legacy algorithms, kept apart from the process's own defaults.
+OSSL_LIB_CTX *vdxCryptoLibContext();
+
 // RC4 under a key of 1 to 256 octets, the key stream begun afresh, XORed
 // over Length bytes; Source and Target may be the same buffer. Raises
 // ESignException when libcrypto cannot give the cipher.

@@ -91,6 +91,11 @@ const EVP_MD *TvdxSHA512Hash::Md() { return EVP_sha512(); }
 TvdxSHA384Hash::TvdxSHA384Hash() : TvdxEvpHash(Md()) {}
 TvdxSHA512Hash::TvdxSHA512Hash() : TvdxEvpHash(Md()) {}
 
+TvdxDigestHash::TvdxDigestHash(const EVP_MD *md)
+    : TvdxEvpHash(md), FSize(uint32_t(std::clamp(EVP_MD_get_size(md), 0, int(sizeof(TvdxHashDigest)))))
+{
+}
+
 // ---- classes by identifier --------------------------------------------------------------------
 
 namespace vdxHashImpl {

@@ -99,6 +99,17 @@ public:
     uint32_t DigestSize() const override { return kDigestSize; }
 };
 
+// Any digest libcrypto gives (not owned; it must outlive the hash), of at
+// most 64 octets.
+class TvdxDigestHash : public TvdxEvpHash {
+public:
+    explicit TvdxDigestHash(const EVP_MD *md);
+    uint32_t DigestSize() const override { return FSize; }
+
+private:
+    uint32_t FSize;
+};
+
 // A hash algorithm as a class: its digest size without an instance, and a
 // new instance.
 struct TvdxHashClass {

@@ -10,6 +10,9 @@
 
 // Raised by every failure of reading certificates and keys and of signing.
 VD_DECLARE_EXCEPTION(ESignException, Exception)
+// Raised for an algorithm of a certificate file that libcrypto cannot run,
+// named in the message; not for data that fails to decrypt.
+VD_DECLARE_EXCEPTION(ESignUnsupported, ESignException)
 
 inline uint32_t SwapBytes32(uint32_t x)
 {

@@ -82,13 +82,19 @@ QByteArray TvdxPKCS12Document::DerivingKey(const QByteArray &password, const QBy
                                            TOIDName algorithm, int iteration, uint32_t len)
 {
     const TvdxHashClass *hashClass = HashClassByOID(algorithm);
-    if (len == 0 || !hashClass)
+    return hashClass ? DerivingKey(password, salt, id, hashClass->Md(), iteration, len) : QByteArray();
+}
+
+QByteArray TvdxPKCS12Document::DerivingKey(const QByteArray &password, const QByteArray &salt, uint8_t id,
+                                           const EVP_MD *md, int iteration, uint32_t len)
+{
+    if (len == 0 || !md)
         return QByteArray();
-    std::unique_ptr<TvdxHash> hash = hashClass->Create();
+    TvdxDigestHash hash(md);
     // The block of the hash: 64 octets for SHA-1 and SHA-256, 128 for
-    // SHA-384 and SHA-512.
-    const qsizetype v = EVP_MD_get_block_size(hashClass->Md());
-    if (v <= 0)
+    // SHA-384 and SHA-512, 72 to 144 for SHA-3.
+    const qsizetype v = EVP_MD_get_block_size(md);
+    if (v <= 0 || hash.DigestSize() == 0)
         return QByteArray();
     const QByteArray d(v, char(id));
     QByteArray i = vdxPFXImpl::repeatToBlocks(salt, v) + vdxPFXImpl::repeatToBlocks(PasswordToBMP(password), v);
@@ -96,7 +102,7 @@ QByteArray TvdxPKCS12Document::DerivingKey(const QByteArray &password, const QBy
     QByteArray result;
     result.reserve(qsizetype(len));
     for (;;) {
-        const QByteArray a = hash->Iterate(d + i, rounds);
+        const QByteArray a = hash.Iterate(d + i, rounds);
         result += a.left(qsizetype(len) - result.size());
         if (result.size() >= qsizetype(len))
             return result;
@@ -114,10 +120,16 @@ QByteArray CalcHMAC(const QByteArray &key, const QByteArray &data, TOIDName algo
     const TvdxHashClass *hashClass = HashClassByOID(algorithm);
     if (!hashClass)
         vdxPFXImpl::raiseLogged(log, QStringLiteral("Algorithm not supported"));
+    return CalcHMAC(key, data, hashClass->Md(), log);
+}
+
+QByteArray CalcHMAC(const QByteArray &key, const QByteArray &data, const EVP_MD *md, TLogList *log)
+{
     unsigned char mac[EVP_MAX_MD_SIZE];
     unsigned int macLen = 0;
-    if (!HMAC(hashClass->Md(), key.constData(), int(key.size()), reinterpret_cast<const unsigned char *>(data.constData()),
-              size_t(data.size()), mac, &macLen))
+    if (!md
+        || !HMAC(md, key.constData(), int(key.size()), reinterpret_cast<const unsigned char *>(data.constData()),
+                 size_t(data.size()), mac, &macLen))
         vdxPFXImpl::raiseLogged(log, QStringLiteral("Algorithm not supported"));
     return QByteArray(reinterpret_cast<const char *>(mac), int(macLen));
 }
@@ -173,7 +185,15 @@ QByteArray ExtractPKCS7Info(TvdxASN1Container *contentInfo, const QByteArray &pa
     case OID_pkcs7_encryptedData:
         if (log)
             log->append(QStringLiteral("OID_pkcs7_encryptedData"));
-        return DecryptEncryptedData(content, password);
+        // Why it does not decrypt is the last word of the log, which a
+        // failed signing shows.
+        try {
+            return DecryptEncryptedData(content, password);
+        } catch (const ESignException &e) {
+            if (log)
+                log->append(e.message());
+            throw;
+        }
     default: raiseLogged(log, QStringLiteral("TvdxASN1ObjectID(ContentType).OIDName: Unsupported document."));
     }
 }
@@ -201,7 +221,9 @@ void TvdxPKCS12Document::LoadFromStream(QIODevice &stream)
     FMacSalt.clear();
     FMacDigest.clear();
     FMacAlgorithmName = OID_undef;
+    FMacMd.reset();
     FMacIterations = 1;
+    FPasswordRefused = false;
     FChain = nullptr;
     FChainLen = 0;
     FCertificates.Clear();
@@ -236,6 +258,7 @@ void TvdxPKCS12Document::ReadMacData(TvdxASN1Container *macData)
     FMacSalt.clear();
     FMacDigest.clear();
     FMacAlgorithmName = OID_undef;
+    FMacMd.reset();
     FMacIterations = 1;
     auto *mac = AsContainer(macData->GetItems(0));
     if (!mac || !mac->IsTag(ASN1_TAG_SEQUENCE))
@@ -249,11 +272,16 @@ void TvdxPKCS12Document::ReadMacData(TvdxASN1Container *macData)
     if (!oid)
         Fail(QStringLiteral("Unknown digest structure."));
     FMacAlgorithmName = oid->OIDName();
-    // SHA-1 in older files, SHA-256 in those made today, SHA-384 and
-    // SHA-512 where asked for.
-    if (FMacAlgorithmName == OID_md5 || !HashClassByOID(FMacAlgorithmName))
+    // SHA-1 in older files, SHA-256 in those made today, and whatever else
+    // libcrypto reads (SHA-224, SHA-512/256, SHA-3...) where asked for; not
+    // MD5, which no one should protect a key with any more.
+    if (FMacAlgorithmName == OID_md5)
         Fail(QStringLiteral("Unsupported digest algorithm %1 of the MAC.")
                  .arg(QString::fromLatin1(OIDDotted(FMacAlgorithmName))));
+    FMacMd = DigestOfOID(oid);
+    if (!FMacMd)
+        Fail(QStringLiteral("Unsupported digest algorithm %1 of the MAC: the certificate file cannot be checked")
+                 .arg(AlgorithmName(oid)));
     TvdxASN1Data *digest = AsData(mac->GetItems(1));
     if (!digest || !digest->IsTag(ASN1_TAG_OCTET_STRING))
         Fail(QStringLiteral("Digest.IsNot(ASN1_TAG_OCTET_STRING): Unknown digest structure."));
@@ -274,17 +302,16 @@ bool TvdxPKCS12Document::IsCheckPassword(const QByteArray &password)
 {
     // Without MacData there is nothing to check the password against: a
     // wrong one shows when the contents do not decrypt.
-    if (FMacAlgorithmName == OID_undef && FMacDigest.isEmpty()) {
+    if (FMacAlgorithmName == OID_undef && FMacDigest.isEmpty() && !FMacMd) {
         FValidPassword = password;
         return true;
     }
-    const TvdxHashClass *hashClass = HashClassByOID(FMacAlgorithmName);
-    if (!hashClass)
+    if (!FMacMd)
         return false;
     try {
-        const QByteArray key =
-            DerivingKey(password, FMacSalt, 3, FMacAlgorithmName, FMacIterations, hashClass->DigestSize());
-        const QByteArray mac = CalcHMAC(key, FContentInfo, FMacAlgorithmName, FDebugLog);
+        const QByteArray key = DerivingKey(password, FMacSalt, 3, FMacMd.get(), FMacIterations,
+                                           uint32_t(EVP_MD_get_size(FMacMd.get())));
+        const QByteArray mac = CalcHMAC(key, FContentInfo, FMacMd.get(), FDebugLog);
         if (mac.size() != FMacDigest.size() || CRYPTO_memcmp(mac.constData(), FMacDigest.constData(), size_t(mac.size())))
             return false;
     } catch (const Exception &) {
@@ -306,17 +333,39 @@ void TvdxPKCS12Document::Parse()
     FChain = nullptr;
     FChainLen = 0;
     FKeyError.clear();
+    FKeyRefused = false;
     Log(QStringLiteral("AuthSafe.Count: %1").arg(authSafe ? authSafe->Count() : 0));
+    // Without a MAC any password is taken: a wrong one shows only when the
+    // encrypted contents do not decrypt, and is named so.
+    const bool hasMac = !FMacDigest.isEmpty() || FMacMd;
+    auto refused = [&] {
+        FPasswordRefused = true;
+        Fail(QStringLiteral("Wrong password: the certificate file has no MAC to check it, and its encrypted contents "
+                            "do not decrypt with it"));
+    };
     for (int i = 0; authSafe && i < authSafe->Count(); ++i) {
         auto *item = AsContainer(authSafe->GetItems(i));
         if (!item || !item->IsTag(ASN1_TAG_SEQUENCE))
             continue;
         Log(QStringLiteral("AuthSafe[%1].IsTag(ASN1_TAG_SEQUENCE)").arg(i));
-        const QByteArray content = ExtractPKCS7Info(item, FValidPassword, FDebugLog);
-        std::unique_ptr<TvdxASN1Base> safeValue = ReadASN1Object(content, 0);
+        TvdxASN1ObjectID *type = item->IsEmpty() ? nullptr : AsObjectID(item->GetItems(0));
+        const bool encrypted = type && type->OIDName() == OID_pkcs7_encryptedData;
+        std::unique_ptr<TvdxASN1Base> safeValue;
+        try {
+            safeValue = ReadASN1Object(ExtractPKCS7Info(item, FValidPassword, FDebugLog), 0);
+        } catch (const ESignUnsupported &) {
+            throw;
+        } catch (const ESignException &) {
+            if (encrypted && !hasMac)
+                refused();
+            throw;
+        }
         auto *safeContents = AsContainer(safeValue.get());
-        if (!safeContents || !safeContents->IsTag(ASN1_TAG_SEQUENCE))
+        if (!safeContents || !safeContents->IsTag(ASN1_TAG_SEQUENCE)) {
+            if (encrypted && !hasMac)
+                refused();
             continue;
+        }
         Log(QStringLiteral("SafeContents.Count: %1").arg(safeContents->Count()));
         for (int j = 0; j < safeContents->Count(); ++j) {
             auto *bag = AsContainer(safeContents->GetItems(j));
@@ -326,6 +375,8 @@ void TvdxPKCS12Document::Parse()
             ReadSafeBag(bag);
         }
     }
+    if (FKeyRefused && !hasMac && FPrivateKeys.Count() == 0)
+        refused();
     if (FCertificates.Count() == 0)
         Fail(QStringLiteral("Certificates not found in pfx document"));
     // A key the file holds but that could not be read says why.
@@ -408,6 +459,10 @@ void TvdxPKCS12Document::ReadKeyBag(TOIDName bagId, TvdxASN1Container *wrapper, 
         Log(e.message());
         if (FKeyError.isEmpty())
             FKeyError = e.message();
+        // A key that does not decrypt, rather than one of an algorithm not
+        // read: under a wrong password when nothing checked it.
+        if (bagId == OID_pkcs_8ShroudedKeyBag && !dynamic_cast<const ESignUnsupported *>(&e))
+            FKeyRefused = true;
         return;
     }
     FPrivateKeys.Add(key.release());

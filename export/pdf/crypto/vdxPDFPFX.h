@@ -3,6 +3,7 @@
 // certificate whose public key matches a private key, with the chain of its
 // issuers that the file carries. Every step writes to a debug log.
 #pragma once
+#include "export/pdf/crypto/vdxAlgorithms.h"
 #include "export/pdf/crypto/vdxHelpers.h"
 #include "export/pdf/crypto/vdxPDFX509Certificate.h"
 
@@ -31,9 +32,15 @@ public:
     // The certificates and keys, read with the checked password; raises
     // ESignException when no signer is found.
     void Parse();
+    // A file without a MAC takes any password: whether Parse found that its
+    // encrypted contents do not decrypt under it.
+    bool PasswordRefused() const { return FPasswordRefused; }
 
     // PKCS#12 key derivation: ID 1 key, 2 vector, 3 MAC key; Len octets.
     static QByteArray DerivingKey(const QByteArray &password, const QByteArray &salt, uint8_t id, TOIDName algorithm,
+                                  int iteration, uint32_t len);
+    // The same over any digest libcrypto gives.
+    static QByteArray DerivingKey(const QByteArray &password, const QByteArray &salt, uint8_t id, const EVP_MD *md,
                                   int iteration, uint32_t len);
 
     TvdxX509Certificate *Chain() const { return FChain; }
@@ -57,7 +64,11 @@ private:
     QByteArray FMacSalt;
     QByteArray FMacDigest;
     QString FKeyError; // why the first key bag could not be read
+    bool FKeyRefused = false; // an encrypted key did not decrypt
     TOIDName FMacAlgorithmName = OID_undef;
+    // The MAC's digest, of every algorithm libcrypto reads.
+    TvdxEvpMd FMacMd;
+    bool FPasswordRefused = false;
     int FMacIterations = 1;
     QByteArray FValidPassword;
     TvdOwnObjList<TvdxRSAPrivateKey> FPrivateKeys;
@@ -72,6 +83,7 @@ QByteArray PasswordToBMP(const QByteArray &password);
 // HMAC over the hash of Algorithm; "Algorithm not supported" (logged) for
 // an algorithm without a hash.
 QByteArray CalcHMAC(const QByteArray &key, const QByteArray &data, TOIDName algorithm, TLogList *log);
+QByteArray CalcHMAC(const QByteArray &key, const QByteArray &data, const EVP_MD *md, TLogList *log);
 // The plaintext of the EncryptedData inside Wrapper (a ContentInfo's [0]).
 QByteArray DecryptEncryptedData(TvdxASN1Container *wrapper, const QByteArray &password);
 // The content octets of a ContentInfo: the data itself, or decrypted.

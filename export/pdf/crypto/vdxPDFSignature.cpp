@@ -69,7 +69,7 @@ TvdxPDFSignature::TvdxPDFSignature(const QString &path, const QByteArray &passwo
     try {
         FPFX->Parse();
     } catch (const Exception &) {
-        FStatus = ssCantParseCertificate;
+        FStatus = FPFX->PasswordRefused() ? ssWrongPassword : ssCantParseCertificate;
     }
 }
 

@@ -1,5 +1,6 @@
 #include "export/pdf/crypto/vdxPDFX509Certificate.h"
 
+#include "export/pdf/crypto/vdxAlgorithms.h"
 #include "export/pdf/crypto/vdxCipher.h"
 #include "export/pdf/crypto/vdxHelpers.h"
 #include "export/pdf/crypto/vdxPDFPFX.h"
@@ -322,7 +323,7 @@ QByteArray DecryptPBES2(TvdxASN1Container *params, const QByteArray &cipherText,
     if (!kdfId || !schemeId || !kdfParams || kdfParams->Count() < 2 || !iv || !iv->IsTag(ASN1_TAG_OCTET_STRING))
         fail(kInvalidEncryptedData);
     if (kdfId->OIDName() != OID_pkcs5PBKDF2)
-        fail("Invalid Encryption Algorithm.");
+        throw ESignUnsupported(QStringLiteral("Unsupported key derivation function %1").arg(AlgorithmName(kdfId)));
     TvdxASN1Data *salt = AsData(kdfParams->GetItems(0));
     if (!salt || !salt->IsTag(ASN1_TAG_OCTET_STRING))
         fail(kInvalidEncryptedData);
@@ -356,11 +357,10 @@ QByteArray DecryptPBES2(TvdxASN1Container *params, const QByteArray &cipherText,
     case OID_camellia256_CBC: keyLen = 32; camellia = true; break;
     case OID_des_EDE3_CBC: keyLen = 24; des = true; break;
     default:
-        throw ESignException(
-            QStringLiteral("Unsupported encryption %1 (AES, Camellia and triple DES are read)").arg(ObjectIDText(schemeId)));
+        throw ESignUnsupported(QStringLiteral("Unsupported encryption %1").arg(AlgorithmName(schemeId)));
     }
     if (!md)
-        throw ESignException(QStringLiteral("Unsupported key derivation function %1").arg(ObjectIDText(prfId)));
+        throw ESignUnsupported(QStringLiteral("Unsupported key derivation function %1").arg(AlgorithmName(prfId)));
     if (declaredKeyLen && declaredKeyLen != keyLen)
         fail("Invalid Encryption Algorithm.");
     if (iv->Data().size() != (des ? 8 : 16))
@@ -405,8 +405,24 @@ QByteArray DecryptPBE(TvdxASN1Base *algorithmIdentifier, TvdxASN1Base *encrypted
     auto *params = AsContainer(alg->GetItems(1));
     if (!oid || !params || !params->IsTag(ASN1_TAG_SEQUENCE) || params->IsEmpty())
         fail(kInvalidEncryptedData);
-    if (oid->OIDName() == OID_pkcs5PBES2)
-        return DecryptPBES2(params, cipherText, password);
+    // Schemes, ciphers and key derivations of our own reading first; any
+    // other that libcrypto reads, it decrypts.
+    if (oid->OIDName() == OID_pkcs5PBES2) {
+        try {
+            return DecryptPBES2(params, cipherText, password);
+        } catch (const ESignUnsupported &) {
+            return LibcryptoPbeDecrypt(alg->ToAnsi(), cipherText, password);
+        }
+    }
+    int keyLen = 0;
+    bool des = false;
+    switch (oid->OIDName()) {
+    case OID_pbeWithSHA1And3_KeyTripleDES_CBC: des = true; keyLen = 24; break;
+    case OID_pbeWithSHA1And2_KeyTripleDES_CBC: des = true; keyLen = 16; break;
+    case OID_pbeWithSHA1And128BitRC2_CBC: keyLen = 16; break;
+    case OID_pbeWithSHA1And40BitRC2_CBC: keyLen = 5; break;
+    default: return LibcryptoPbeDecrypt(alg->ToAnsi(), cipherText, password);
+    }
     TvdxASN1Data *salt = AsData(params->GetItems(0));
     if (!salt || !salt->IsTag(ASN1_TAG_OCTET_STRING))
         fail(kInvalidEncryptedData);
@@ -418,15 +434,6 @@ QByteArray DecryptPBE(TvdxASN1Base *algorithmIdentifier, TvdxASN1Base *encrypted
         iterations = int(std::max<int64_t>(1, n->Value()));
     }
 
-    int keyLen = 0;
-    bool des = false;
-    switch (oid->OIDName()) {
-    case OID_pbeWithSHA1And3_KeyTripleDES_CBC: des = true; keyLen = 24; break;
-    case OID_pbeWithSHA1And2_KeyTripleDES_CBC: des = true; keyLen = 16; break;
-    case OID_pbeWithSHA1And128BitRC2_CBC: keyLen = 16; break;
-    case OID_pbeWithSHA1And40BitRC2_CBC: keyLen = 5; break;
-    default: fail("Invalid Encryption Algorithm.");
-    }
     const QByteArray iv = TvdxPKCS12Document::DerivingKey(password, salt->Data(), 2, OID_sha1, iterations, 8);
     const QByteArray key = TvdxPKCS12Document::DerivingKey(password, salt->Data(), 1, OID_sha1, iterations, uint32_t(keyLen));
     if (des)

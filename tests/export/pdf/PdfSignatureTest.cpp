@@ -571,7 +571,7 @@ TEST_F(PdfSignatures, TheToolNamesWhyACertificateCannotSign)
 }
 
 // Certificate files as openssl makes them on request (longer MACs, Camellia
-// keys) sign; a cipher this program does not read is named. Certificates
+// and ARIA keys) sign. Certificates
 // that readers will not trust (expired, not yet valid, not for signing) sign
 // as asked, and the tool says what the reader will say.
 TEST_F(PdfSignatures, TheToolSignsWithEveryKindOfFileAndWarnsOfDistrustedCertificates)
@@ -603,7 +603,7 @@ TEST_F(PdfSignatures, TheToolSignsWithEveryKindOfFileAndWarnsOfDistrustedCertifi
         {"sha384.p12", 0, "", "Signature is Valid."},
         {"sha512.p12", 0, "", "Signature is Valid."},
         {"camellia.p12", 0, "", "Signature is Valid."},
-        {"aria.p12", 1, "aria-256-cbc", ""},
+        {"aria.p12", 0, "", "Signature is Valid."},
         {"expired.p12", 0, "but the certificate expired on 2002-01-01", "Certificate has Expired"},
         {"future.p12", 0, "but the certificate is not valid before 2090-01-01", "Signature is Valid."},
         {"usage.p12", 0, "key usage does not allow signing", "Signature is Valid."},

@@ -3,14 +3,19 @@
 // openssl (or assembled from openssl's pieces and checked by openssl).
 #include "CertFiles.h"
 #include "common/TestSupport.h"
+#include "export/pdf/crypto/vdxCipher.h"
 #include "export/pdf/crypto/vdxPDFPFX.h"
+#include "export/pdf/crypto/vdxPDFSignature.h"
+#include "export/pdf/signature/vdxPDFSignatureError.h"
 
 #include <QBuffer>
 #include <QFile>
+#include <QFileInfo>
 #include <gtest/gtest.h>
 #include <openssl/evp.h>
 #include <openssl/hmac.h>
 #include <openssl/pkcs12.h>
+#include <openssl/x509.h>
 
 namespace {
 
@@ -196,8 +201,29 @@ TEST(Pkcs12Derivation, DecryptionRefusesOtherAlgorithmsAndVersions)
         return QString();
     };
     TvdxASN1Data content(QByteArray(16, 'x'));
-    for (TOIDName rc4 : {OID_pbeWithSHA1And128BitRC4, OID_pbeWithSHA1And40BitRC4, OID_sha1})
-        EXPECT_EQ(message([&] { DecryptPBE(algorithm(rc4).get(), &content, "pw"); }), "Invalid Encryption Algorithm.");
+    // Schemes of our own reading aside, libcrypto decrypts what it reads:
+    // RC4 under both key lengths gives back what libcrypto encrypted.
+    for (TOIDName rc4 : {OID_pbeWithSHA1And128BitRC4, OID_pbeWithSHA1And40BitRC4}) {
+        auto alg = algorithm(rc4);
+        const QByteArray der = alg->ToAnsi();
+        const auto *p = reinterpret_cast<const unsigned char *>(der.constData());
+        std::unique_ptr<X509_ALGOR, decltype(&X509_ALGOR_free)> algor(d2i_X509_ALGOR(nullptr, &p, long(der.size())),
+                                                                      &X509_ALGOR_free);
+        ASSERT_TRUE(algor);
+        const QByteArray plain = "plain text of sixteen+";
+        unsigned char *out = nullptr;
+        int outLength = 0;
+        // RC4 is among libcrypto's legacy algorithms, which the library
+        // context of the signature code holds.
+        ASSERT_TRUE(PKCS12_pbe_crypt_ex(algor.get(), "pw", 2, reinterpret_cast<const unsigned char *>(plain.constData()),
+                                        int(plain.size()), &out, &outLength, 1, vdxCryptoLibContext(), nullptr));
+        TvdxASN1Data encrypted(QByteArray(reinterpret_cast<const char *>(out), outLength));
+        OPENSSL_free(out);
+        EXPECT_EQ(DecryptPBE(alg.get(), &encrypted, "pw"), plain) << OIDDotted(rc4);
+    }
+    // What libcrypto does not read either is named.
+    EXPECT_EQ(message([&] { DecryptPBE(algorithm(OID_sha1).get(), &content, "pw"); }),
+              "Unsupported encryption sha1 (1.3.14.3.2.26): the certificate file cannot be read");
     EXPECT_EQ(message([&] { DecryptPBE(&content, &content, "pw"); }), "Invalid Encrypted Data.");
     TvdxASN1Null null;
     EXPECT_EQ(message([&] { DecryptPBE(algorithm(OID_pbeWithSHA1And40BitRC2_CBC).get(), &null, "pw"); }),
@@ -224,8 +250,13 @@ TEST(Pkcs12Derivation, DecryptionRefusesOtherAlgorithmsAndVersions)
     fresh->Add(std::make_unique<TvdxASN1Integer>(int64_t(1) << 40));
     auto slowAlg = TvdxASN1Container::CreateSEQUENCE();
     slowAlg->Add(std::make_unique<TvdxASN1ObjectID>(OID_pbeWithSHA1And3_KeyTripleDES_CBC));
-    slowAlg->Add(std::move(fresh));
+    slowAlg->Add(fresh->CreateCopy());
     EXPECT_EQ(message([&] { DecryptPBE(slowAlg.get(), &content, "pw"); }), "Invalid Encrypted Data.");
+    // Also where libcrypto would run them.
+    auto slowRc4 = TvdxASN1Container::CreateSEQUENCE();
+    slowRc4->Add(std::make_unique<TvdxASN1ObjectID>(OID_pbeWithSHA1And128BitRC4));
+    slowRc4->Add(std::move(fresh));
+    EXPECT_EQ(message([&] { DecryptPBE(slowRc4.get(), &content, "pw"); }), "Invalid Encrypted Data.");
 }
 
 // ---- certificates and keys ------------------------------------------------------------------------
@@ -524,5 +555,107 @@ TEST_F(Pkcs12Files, EveryPasswordCipherOpensslWrites)
         ASSERT_EQ(parseError(doc), "") << "\n"
                                        << caseLog.join(QLatin1Char('\n')).toStdString();
         EXPECT_EQ(doc.Chain()->CommonName(), "Signer");
+    }
+}
+
+// Beyond the schemes and digests of our own reading, every one libcrypto
+// reads: MACs over SHA-224, SHA-512/256, SHA-3; ARIA, SM4, Blowfish, RC4 and
+// PKCS #5 v1.5 encryption. A wrong password never passes.
+TEST_F(Pkcs12Files, EveryAlgorithmLibcryptoReads)
+{
+    const struct {
+        const char *name;
+        QStringList options;
+    } cases[] = {
+        {"mac-sha224", {"-macalg", "sha224"}},
+        {"mac-sha512-224", {"-macalg", "sha512-224"}},
+        {"mac-sha512-256", {"-macalg", "sha512-256"}},
+        {"mac-sha3-224", {"-macalg", "sha3-224"}},
+        {"mac-sha3-256", {"-macalg", "sha3-256"}},
+        {"mac-sha3-512", {"-macalg", "sha3-512"}},
+        {"aria", {"-certpbe", "ARIA-128-CBC", "-keypbe", "ARIA-256-CBC"}},
+        {"sm4", {"-certpbe", "SM4-CBC", "-keypbe", "ARIA-192-CBC"}},
+        {"blowfish", {"-legacy", "-certpbe", "BF-CBC", "-keypbe", "CAST5-CBC"}},
+        {"rc4", {"-legacy", "-certpbe", "PBE-SHA1-RC4-128", "-keypbe", "PBE-SHA1-RC4-40"}},
+        {"pbes1", {"-legacy", "-certpbe", "PBE-MD5-DES", "-keypbe", "PBE-SHA1-DES"}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString name = QStringLiteral("lib-") + QLatin1String(c.name);
+        certtest::p12(name, QStringLiteral("signer"), {QStringLiteral("signer")}, QStringLiteral("secret"), c.options);
+        TLogList caseLog;
+        TvdxPKCS12Document doc(&caseLog);
+        ASSERT_EQ(loadError(doc, file(name + QStringLiteral(".p12"))), "");
+        EXPECT_FALSE(doc.IsCheckPassword("Secret"));
+        ASSERT_TRUE(doc.IsCheckPassword("secret"));
+        ASSERT_EQ(parseError(doc), "") << caseLog.join(QLatin1Char('\n')).toStdString();
+        EXPECT_EQ(doc.Chain()->CommonName(), "Signer");
+        EXPECT_NE(doc.Chain()->PrivateKey(), nullptr);
+    }
+}
+
+// A file without a MAC takes any password to open; under a wrong one its
+// encrypted contents do not decrypt, and that is what the signer is told
+// (not an ASN.1 fault of the garbage the contents decrypt to). What
+// libcrypto does not read is named, not the step that failed.
+TEST_F(Pkcs12Files, WrongPasswordsAndAlgorithmsNoOneReads)
+{
+    for (const char *cipher : {"AES-256-CBC", "PBE-SHA1-3DES", "ARIA-128-CBC"}) {
+        SCOPED_TRACE(cipher);
+        const QString name = QStringLiteral("nomac-") + QLatin1String(cipher);
+        const QString path = certtest::p12(name, QStringLiteral("signer"), {QStringLiteral("signer")},
+                                           QStringLiteral("secret"),
+                                           {QStringLiteral("-nomac"), QStringLiteral("-certpbe"), QLatin1String(cipher),
+                                            QStringLiteral("-keypbe"), QLatin1String(cipher)});
+        TvdxPDFSignature right(path, "secret");
+        EXPECT_EQ(right.Status(), ssOK);
+        TvdxPDFSignature wrong(path, "Secret");
+        EXPECT_EQ(wrong.Status(), ssWrongPassword) << wrong.DebugLog().join(QLatin1Char('\n')).toStdString();
+        EXPECT_TRUE(SignatureFailureMessage(wrong, path).startsWith(QStringLiteral("Wrong password")))
+            << SignatureFailureMessage(wrong, path).toStdString();
+    }
+
+    auto patched = [](const QString &from, const QByteArray &oid, const QByteArray &replacement, const QString &to) {
+        QByteArray bytes = file(from);
+        const qsizetype at = bytes.lastIndexOf(QByteArray::fromHex(oid));
+        EXPECT_GE(at, 0) << oid.toStdString();
+        bytes.replace(at, replacement.size() / 2, QByteArray::fromHex(replacement));
+        QFile out(certtest::path(to));
+        EXPECT_TRUE(out.open(QIODevice::WriteOnly) && out.write(bytes) == bytes.size());
+        return certtest::path(to);
+    };
+    // An encryption no one reads, in a file without a MAC: named, also under
+    // the right password.
+    certtest::p12(QStringLiteral("nomac-aria"), QStringLiteral("signer"), {QStringLiteral("signer")},
+                  QStringLiteral("secret"),
+                  {QStringLiteral("-nomac"), QStringLiteral("-certpbe"), QStringLiteral("ARIA-128-CBC"),
+                   QStringLiteral("-keypbe"), QStringLiteral("ARIA-128-CBC")});
+    const QString unknownCipher = patched(QStringLiteral("nomac-aria.p12"), "06092a831a8c9a6e010102",
+                                          "06092a831a8c9a6e01017e", QStringLiteral("unknown-cipher.p12"));
+    TvdxPDFSignature cipher(unknownCipher, "secret");
+    EXPECT_EQ(cipher.Status(), ssCantParseCertificate);
+    EXPECT_TRUE(SignatureFailureMessage(cipher, unknownCipher)
+                    .contains(QStringLiteral("Unsupported encryption 1.2.410.200046.1.1.126")))
+        << SignatureFailureMessage(cipher, unknownCipher).toStdString();
+
+    // MACs over digests no one reads, or over an output of no fixed size.
+    certtest::p12(QStringLiteral("mac224"), QStringLiteral("signer"), {QStringLiteral("signer")},
+                  QStringLiteral("secret"), {QStringLiteral("-macalg"), QStringLiteral("sha224")});
+    const struct {
+        const char *oid, *named;
+    } macs[] = {{"0609608648016503040204" /* sha224 */, "06096086480165030402" "7e"},
+                {"0609608648016503040204", "06096086480165030402" "0b"}};
+    const char *expected[] = {"Unsupported digest algorithm 2.16.840.1.101.3.4.2.126 of the MAC",
+                              "Unsupported digest algorithm shake128 (2.16.840.1.101.3.4.2.11) of the MAC"};
+    for (int i = 0; i < 2; ++i) {
+        const QString path =
+            patched(QStringLiteral("mac224.p12"), macs[i].oid, macs[i].named, QStringLiteral("mac%1.p12").arg(i));
+        TvdxPKCS12Document doc(&log);
+        EXPECT_TRUE(loadError(doc, file(QFileInfo(path).fileName())).startsWith(QLatin1String(expected[i])))
+            << loadError(doc, file(QFileInfo(path).fileName())).toStdString();
+        TvdxPDFSignature sig(path, "secret");
+        EXPECT_EQ(sig.Status(), ssInvalidASN1File);
+        EXPECT_TRUE(SignatureFailureMessage(sig, path).contains(QLatin1String(expected[i])))
+            << SignatureFailureMessage(sig, path).toStdString();
     }
 }
