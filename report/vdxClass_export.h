@@ -109,6 +109,11 @@ public:
     bool PlacingPages() const { return FPlacingPages; }
     void SetPlacingPages(bool v) { FPlacingPages = v; }
 
+    // What the last export wants its user to know of the file it wrote
+    // (a distrusted certificate, an option the format dropped); windows
+    // that export show it afterwards.
+    virtual QStringList Warnings() const { return QStringList(); }
+
     // The wrappers the export loop calls around the pages.
     bool DoStart();
     void DoFinish();

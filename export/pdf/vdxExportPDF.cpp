@@ -145,6 +145,7 @@ void TvdxPDFExport::SetEmbeddedFonts(bool v) { FEmbeddedFonts = v || IsPDFA(); }
 
 void TvdxPDFExport::SetInteractiveForms(bool v)
 {
+    FInteractiveFormsAsked = v;
     const TPDFVersion ver = PDFVersion();
     FInteractiveForms = v && ver != TPDFVersion::pv14 && FPDFStandard == TPDFStandard::psNone;
 }
@@ -332,6 +333,12 @@ bool TvdxPDFExport::Start()
     FCancelReason.clear();
     FExportErrors = 0;
     FWarnings.clear();
+    // PDF/A keeps no form fields: their views are drawn as page content,
+    // and the user hears so rather than finding a form without fields.
+    if (IsPDFA() && FInteractiveFormsAsked)
+        FWarnings.append(QStringLiteral("%1 documents hold no interactive form fields: the editable views are written "
+                                        "as page content; choose no PDF/A standard to keep them as fields")
+                             .arg(PDFStandardText(FPDFStandard)));
     m_structTree.Clear();
     FTagGroups.clear();
     FTagMode = 0;

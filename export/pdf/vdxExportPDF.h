@@ -140,7 +140,7 @@ public:
     int ExportErrors() const { return FExportErrors; }
     // What the last export did as asked but readers will object to (a
     // signature whose certificate expired); the export itself succeeded.
-    const QStringList &Warnings() const { return FWarnings; }
+    QStringList Warnings() const override { return FWarnings; }
     QString GetDescription() override;
     // The options dialog (export/pdf/dialogs).
     TvdxExportDialogClass ExportDialogClass() override;
@@ -464,6 +464,7 @@ private:
     QString FFixedID;
     bool FEmbeddedFonts = false;
     bool FInteractiveForms = false;
+    bool FInteractiveFormsAsked = false; // as set, before the rule dropped it
     bool FBackground = false;
     bool FEmbedFontsIfProtected = false;
     QString FInteractiveFormsFontSubset = QStringLiteral("A-Z,a-z,0-9,#43-#47 ");

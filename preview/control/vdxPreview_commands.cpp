@@ -86,12 +86,17 @@ bool TvdxPreview::Export(TvdxCustomExportFilter *filter, bool exportsAllTabs)
         && qstrcmp(filter->metaObject()->className(), "TvdxTextExport") == 0)
         filter = vdxDotMatrixExportFilter();
     CommandLockGuard lock(this);
+    bool done = false;
     try {
-        return exportsAllTabs ? CompositeExport(filter) : pages->Export(filter);
+        done = exportsAllTabs ? CompositeExport(filter) : pages->Export(filter);
     } catch (...) {
         reportFailure(commandsFailureText(std::current_exception()));
     }
-    return false;
+    // What the filter has to say of the file it wrote, once it is written.
+    const QStringList warnings = done ? filter->Warnings() : QStringList();
+    if (!warnings.isEmpty())
+        vdUiProvider().MessageDlg(warnings.join(QStringLiteral("\n\n")), TvdMsgDlgType::Warning, mbOK);
+    return done;
 }
 
 bool TvdxPreview::CompositeExport(TvdxCustomExportFilter *filter)

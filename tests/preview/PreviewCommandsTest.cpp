@@ -11,11 +11,13 @@
 #include "preview/vdxPageSettingsForm.h"
 #include "preview/vdxPrintLoop.h"
 #include "preview/vdxPrinters.h"
+#include "preview/window/vdxPreviewForm.h"
 #include "report/vdxClass_band.h"
 #include "report/vdxClass_engine.h"
 #include "report/vdxClass_export.h"
 #include "report/vdxClass_hyperlink.h"
 #include "report/vdxClass_memo.h"
+#include "report/vdxDsgnIntf.h"
 #include "report/vdxPreviewPagesList.h"
 
 #include <QBuffer>
@@ -24,6 +26,8 @@
 #include <QRadioButton>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QTest>
+#include <QToolBar>
 
 namespace {
 
@@ -68,6 +72,21 @@ public:
 // Stands for the text export that dot-matrix reports replace.
 class TvdxTextExport : public LinkRecorder {
     Q_OBJECT
+};
+
+// Stands for the PDF export, which the window's PDF button finds by its
+// class name in the filter list: after writing, it has a warning of what it
+// wrote (as a signature made with a distrusted certificate gives).
+class TvdxPDFExport : public LinkRecorder {
+    Q_OBJECT
+public:
+    TvdxPDFExport() { vdxExportFilterRegistry().Register(this); }
+    ~TvdxPDFExport() override { vdxExportFilterRegistry().Unregister(this); }
+    QString GetDescription() override { return QStringLiteral("PDF file"); }
+    QStringList Warnings() const override
+    {
+        return pages ? QStringList{QStringLiteral("The signature is made with an expired certificate")} : QStringList();
+    }
 };
 
 // Builds prepared pages on a report: one band, a text memo and up to three
@@ -289,6 +308,40 @@ TEST_F(PreviewCommandsTest, PrintAndExportGiveBackExactlyTheLocksTheyTake)
     preview->Export(&filter, false);
     preview->SetPageNo(1);
     EXPECT_EQ(screen(), first) << "an export left the preview frozen";
+}
+
+// The preview window's PDF button exports, and what the export has to say
+// of the file it wrote reaches the user once it is written.
+TEST_F(PreviewCommandsTest, ExportWarningsAreShownAfterTheExport)
+{
+    TvdxPDFExport pdf;
+    main.PreviewOptions()->SetButtons(TvdxPreviewOptions::TvdxPreviewButtons(TvdxPreviewOptions::pbExport
+                                                                             | TvdxPreviewOptions::pbExportQuick));
+    main.PreviewOptions()->SetMaximized(false);
+    main.SetPreview(nullptr);
+    auto form = std::make_unique<TvdxPreviewForm>();
+    main.SetPreview(form->PreviewControl());
+    form->Init(&main);
+    form->show();
+    QApplication::processEvents();
+    QWidget *button = form->findChild<QToolBar *>() ? form->findChild<QToolBar *>()->widgetForAction(form->PdfB) : nullptr;
+    ASSERT_NE(button, nullptr);
+    ASSERT_TRUE(button->isVisible());
+    ui.ClearPrompts();
+    QTest::mouseClick(button, Qt::LeftButton);
+    QApplication::processEvents();
+    EXPECT_EQ(pdf.pages, 3);
+    ASSERT_EQ(ui.Prompts().size(), 1);
+    EXPECT_EQ(ui.Prompts()[0].kind, QStringLiteral("MessageDlg"));
+    EXPECT_EQ(ui.Prompts()[0].text, QStringLiteral("The signature is made with an expired certificate"));
+    // A filter with nothing to say says nothing.
+    ui.ClearPrompts();
+    LinkRecorder quiet;
+    EXPECT_TRUE(form->PreviewControl()->Export(&quiet, false));
+    EXPECT_TRUE(ui.Prompts().isEmpty());
+    main.SetPreview(nullptr);
+    form.reset();
+    main.SetPreview(preview.get());
 }
 
 TEST_F(PreviewCommandsTest, DeletingAPageStepsBackFromTheLastTwo)

@@ -232,6 +232,48 @@ TEST(PdfFields, OnlyImageButtonsAt14AndUnderPdfA)
     }
 }
 
+// Forms asked for under PDF/A are not made (the standard holds none), and
+// the export says so, whichever of the two options was set first; nothing
+// is said where forms were not asked for or are made.
+TEST(PdfFields, FormsDroppedUnderPdfAAreSaid)
+{
+    struct Case {
+        const char *name;
+        std::function<void(TvdxPDFExport &)> setup;
+        bool said;
+    } cases[] = {
+        {"forms, then PDF/A-2b",
+         [](TvdxPDFExport &f) { f.SetInteractiveForms(true); f.SetPDFStandard(TPDFStandard::psPDFA_2b); }, true},
+        {"PDF/A-1b, then forms",
+         [](TvdxPDFExport &f) { f.SetPDFStandard(TPDFStandard::psPDFA_1b); f.SetInteractiveForms(true); }, true},
+        {"PDF/A-3a without forms", [](TvdxPDFExport &f) { f.SetPDFStandard(TPDFStandard::psPDFA_3a); }, false},
+        {"forms without PDF/A", [](TvdxPDFExport &f) { f.SetInteractiveForms(true); }, false},
+        {"forms asked for, then not",
+         [](TvdxPDFExport &f) {
+             f.SetInteractiveForms(true);
+             f.SetPDFStandard(TPDFStandard::psPDFA_2b);
+             f.SetInteractiveForms(false);
+         },
+         false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        TvdxPDFExport f(nullptr, true);
+        f.SetShowDialog(false);
+        QBuffer out;
+        out.open(QIODevice::WriteOnly);
+        f.SetStream(&out);
+        c.setup(f);
+        ASSERT_TRUE(f.DoStart());
+        f.DoFinish();
+        const QStringList warnings = f.Warnings();
+        EXPECT_EQ(warnings.size(), c.said ? 1 : 0) << warnings.join(u'\n').toStdString();
+        if (c.said)
+            EXPECT_TRUE(warnings.value(0).contains(QStringLiteral("hold no interactive form fields")))
+                << warnings.value(0).toStdString();
+    }
+}
+
 namespace {
 
 // The body of object No of an uncompressed file, "obj" to "endobj".
