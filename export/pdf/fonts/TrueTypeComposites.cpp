@@ -80,9 +80,12 @@ QByteArray AddCompositeGlyphs(const QByteArray &sfnt, const QList<TrueTypeCompos
         return g < metrics ? s16(hmtx, 4 * qsizetype(g) + 2) : s16(hmtx, 4 * qsizetype(metrics) + 2 * qsizetype(g - metrics));
     };
 
+    // Where each glyph starts; the new ones start where the font's end.
     QList<quint32> starts;
-    for (int g = 0; g <= glyphs; ++g)
+    for (int g = 0; g < glyphs; ++g)
         starts.append(location(g));
+    if (location(glyphs) > quint32(source.size()))
+        TTF::FormatError();
     QByteArray glyf = source;
     QByteArray newHmtx;
     for (int g = 0; g < glyphs; ++g) {
@@ -103,7 +106,7 @@ QByteArray AddCompositeGlyphs(const QByteArray &sfnt, const QList<TrueTypeCompos
             if (g >= glyphs)
                 TTF::FormatError();
             const QPoint d = c.offsets.value(k);
-            const quint32 from = starts[g], to = starts[g + 1];
+            const quint32 from = location(g), to = location(g + 1);
             if (to > from) {
                 const qint16 n = s16(source, from);
                 const int bx0 = s16(source, from + 2) + d.x(), by0 = s16(source, from + 4) + d.y();

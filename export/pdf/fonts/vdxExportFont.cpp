@@ -201,7 +201,8 @@ QList<TvdxExportFont::ShapedGlyph> TvdxExportFont::ShapePlain(const QString &str
         g.x = at;
         g.y = r.yOffset * scale;
         const double nominal = NominalAdvance(g.glyph);
-        g.diacritic = IsDiacriticGlyph(g.glyph, nominal);
+        // A mark takes no room unless shaping gave it some.
+        g.diacritic = IsDiacriticGlyph(g.glyph, nominal) && r.xAdvance == 0;
         if (g.diacritic) {
             g.offset = RoundInt(at - pen);
         } else {
@@ -256,7 +257,8 @@ bool TvdxExportFont::TakeClusters(const QString &str, bool rtl, QList<ShapedGlyp
     const int index = ::FontFileIndex(f.Name(), isBold(f) ? 700 : 400, isItalic(f));
     std::vector<bool> taken(size_t(glyphs.size()), false);
     for (const DirectionalRun &d : vdxExportFontShapingRuns(str, rtl)) {
-        const QList<FontRunGlyph> run = ShapeFontFileRun(file, str, d.start, d.length, d.rtl, nullptr, index);
+        int upem = 0;
+        const QList<FontRunGlyph> run = ShapeFontFileRun(file, str, d.start, d.length, d.rtl, &upem, index);
         if (run.isEmpty())
             return false;
         qsizetype at = -1;
@@ -273,6 +275,7 @@ bool TvdxExportFont::TakeClusters(const QString &str, bool rtl, QList<ShapedGlyp
             taken[size_t(at + k)] = true;
             glyphs[at + k].cluster = run[k].cluster;
             glyphs[at + k].rtl = d.rtl;
+            glyphs[at + k].layoutAdvance = upem > 0 ? RoundInt(run[k].xAdvance * 1000.0 / upem) : -1;
         }
     }
     return std::all_of(taken.begin(), taken.end(), [](bool t) { return t; });
@@ -320,7 +323,7 @@ QList<TvdxExportFont::ShapedGlyph> TvdxExportFont::ShapeWithLayout(const QString
 
     const double origin = runs.empty() ? 0 : runs.front().front().x;
     const double baseline = line.ascent();
-    double pen = origin;
+    QList<double> nominals;
     for (const auto &run : runs)
         for (const Placed &p : run) {
             ShapedGlyph g;
@@ -328,22 +331,44 @@ QList<TvdxExportFont::ShapedGlyph> TvdxExportFont::ShapeWithLayout(const QString
             g.x = p.x - origin;
             g.y = baseline - p.y;
             g.rtl = rtl;
-            g.diacritic = IsDiacriticGlyph(p.glyph, p.nominal);
-            if (g.diacritic) {
-                // Marks take no room; where they sit is their offset.
-                g.advance = 0;
-                g.offset = RoundInt(p.x - pen);
-            } else {
-                g.advance = RoundInt(p.nominal);
-                pen = p.x + p.nominal;
-            }
             out.append(g);
+            nominals.append(p.nominal);
         }
-    // Which characters each glyph stands for: from the same text shaped in
-    // the file; unknown when the two differ.
-    if (!TakeClusters(str, rtl, out))
-        for (ShapedGlyph &g : out)
+    // Which characters each glyph stands for: each its own where the glyphs
+    // are the font's own glyphs of the characters in order (CJK, mostly),
+    // else from the same text shaped in the file; unknown when the two
+    // differ.
+    bool own = !rtl && out.size() == str.size();
+    if (own) {
+        const QList<quint32> nominal = RawFont().glyphIndexesForString(str);
+        own = nominal.size() == out.size();
+        for (qsizetype i = 0; own && i < out.size(); ++i)
+            own = nominal[i] == out[i].glyph && str[i].direction() != QChar::DirR && str[i].direction() != QChar::DirAL;
+        for (qsizetype i = 0; own && i < out.size(); ++i)
+            out[i].cluster = int(i);
+    }
+    if (!own && !TakeClusters(str, rtl, out))
+        for (ShapedGlyph &g : out) {
             g.cluster = -1;
+            g.layoutAdvance = -1;
+        }
+
+    double pen = origin;
+    for (qsizetype i = 0; i < out.size(); ++i) {
+        ShapedGlyph &g = out[i];
+        const double x = g.x + origin;
+        // A mark takes no room, unless shaping gave it some (a vowel sign
+        // that stands beside its consonant, which fonts may class as a mark).
+        g.diacritic = IsDiacriticGlyph(g.glyph, nominals[i]) && g.layoutAdvance <= 0;
+        if (g.diacritic) {
+            // Where it sits is its offset.
+            g.advance = 0;
+            g.offset = RoundInt(x - pen);
+        } else {
+            g.advance = RoundInt(nominals[i]);
+            pen = x + nominals[i];
+        }
+    }
     return out;
 }
 
@@ -551,10 +576,48 @@ bool TvdxExportFont::SyntheticFor(const QList<ShapedGlyph> &cluster, int advance
     return true;
 }
 
-void TvdxExportFont::RemapCluster(const QList<ShapedGlyph> &glyphs, qsizetype from, qsizetype to,
-                                  const QString &text, bool rtl, TRemapedString &result, QList<int> &inReading,
-                                  QList<int> &nudges)
+int TvdxExportFont::KnownCode(quint16 glyph, QStringView text)
 {
+    // The glyph's first text, looked at without making a string of Text.
+    const int first = UsedIndex(glyph);
+    if (first < 0)
+        return -1;
+    const auto own = UsedAlphabetText.constFind(first);
+    const bool same = own != UsedAlphabetText.constEnd()
+                          ? QStringView(*own) == text
+                          : text.size() == 1 && text[0].unicode() == UsedAlphabetUnicode[first];
+    return same ? int(UsedCodes[first]) : -1;
+}
+
+void TvdxExportFont::RemapCluster(const QList<ShapedGlyph> &glyphs, qsizetype from, qsizetype to, QStringView text,
+                                  bool rtl, TRemapedString &result, TReading *reading)
+{
+    // One glyph for its text: the common case, without lists.
+    if (to - from == 1 && (!rtl || text.size() <= 1) && !FForceAnsi) {
+        const ShapedGlyph &g = glyphs[from];
+        QStringView t = text;
+        static const QString space = QStringLiteral(" ");
+        if (g.glyph == 0)
+            t = QStringView();
+        else if (g.glyph == SpaceGlyph() && t.size() == 1 && t[0].isSpace())
+            t = space;
+        const int known = KnownCode(g.glyph, t);
+        const quint16 code = known >= 0 ? quint16(known) : CodeFor(g.glyph, t.toString(), g.advance);
+        int w = g.advance;
+        if (FSameCharacterWidth) {
+            const int first = UsedIndex(g.glyph);
+            if (first >= 0)
+                w = Widths[first];
+        }
+        if (reading) {
+            reading->order.append({g.cluster, int(result.Data.size())});
+            reading->nudges.append(0);
+        }
+        result.Data.append(code);
+        result.CharWidth.append(w);
+        return;
+    }
+
     struct Piece {
         quint16 glyph;
         int advance;
@@ -586,23 +649,23 @@ void TvdxExportFont::RemapCluster(const QList<ShapedGlyph> &glyphs, qsizetype fr
         for (qsizetype i = from; i < to; ++i)
             pieces.append(Piece{glyphs[i].glyph, glyphs[i].advance, QString(), false});
     }
-    QList<int> reading;
+    QList<int> order;
     for (qsizetype i = 0; i < pieces.size(); ++i)
-        reading.append(int(i));
+        order.append(int(i));
     if (rtl)
-        std::reverse(reading.begin(), reading.end());
+        std::reverse(order.begin(), order.end());
     // The characters go to the glyphs in reading order, one each, the last
     // taking the rest: read in that order they are the cluster's text.
     const qsizetype g = pieces.size();
     for (qsizetype j = 0; j < g; ++j)
-        pieces[reading[j]].text = j + 1 < g ? slice(j, std::min(j + 1, m)) : slice(std::min(j, m), m);
+        pieces[order[j]].text = j + 1 < g ? slice(j, std::min(j + 1, m)) : slice(std::min(j, m), m);
     // Right to left, a glyph of several characters keeps the first and blank
     // glyphs drawn after it carry the rest, one each: readers that take the
     // text in the order drawn and readers that turn the line back to reading
     // order then both read them in order.
     QList<Piece> carriers;
     if (rtl && m > g && SpaceGlyph() && m_hasSpaceGlyph && CanRemapCodes()) {
-        pieces[reading[g - 1]].text = slice(g - 1, g);
+        pieces[order[g - 1]].text = slice(g - 1, g);
         for (qsizetype j = g; j < m; ++j)
             carriers.append(Piece{SpaceGlyph(), -1, slice(j, j + 1), true});
     }
@@ -610,18 +673,20 @@ void TvdxExportFont::RemapCluster(const QList<ShapedGlyph> &glyphs, qsizetype fr
     // each a thousandth of an em further left than the one read before it,
     // so that a reader ordering the line by place puts it after the glyph.
     const int base = int(result.Data.size());
-    for (qsizetype j = carriers.size() - 1; j >= 0; --j)
-        nudges.append(-int(j + 1));
-    for (qsizetype j = 0; j < pieces.size(); ++j)
-        nudges.append(0);
+    if (reading) {
+        for (qsizetype j = carriers.size() - 1; j >= 0; --j)
+            reading->nudges.append(-int(j + 1));
+        for (qsizetype j = 0; j < pieces.size(); ++j)
+            reading->nudges.append(0);
+        for (int j : order)
+            reading->order.append({glyphs[from].cluster, base + int(carriers.size()) + j});
+        for (qsizetype j = 0; j < carriers.size(); ++j)
+            reading->order.append({glyphs[from].cluster, base + int(carriers.size() - 1 - j)});
+    }
     QList<Piece> display;
     for (qsizetype j = carriers.size() - 1; j >= 0; --j)
         display.append(carriers[j]);
     display.append(pieces);
-    for (int j : reading)
-        inReading.append(base + int(carriers.size()) + j);
-    for (qsizetype j = 0; j < carriers.size(); ++j)
-        inReading.append(base + int(carriers.size() - 1 - j));
 
     for (Piece &p : display) {
         // The notdef box stands for nothing; the space glyph, for whichever
@@ -662,44 +727,62 @@ void TvdxExportFont::RemapString(const QString &str, bool rtl, TRemapedString &r
     result.Data.reserve(n);
     result.CharWidth.reserve(n);
 
-    // A cluster's characters run from its first to the next cluster's.
-    QList<int> starts;
-    bool known = true;
-    bool anyRtl = false;
+    // A cluster's characters run from its first to the next cluster's: the
+    // next glyph's where clusters rise from left to right, else the next of
+    // all starts.
+    bool known = true, anyRtl = false, rising = true;
+    int previous = -1;
     for (const ShapedGlyph &g : glyphs) {
         known = known && g.cluster >= 0;
         anyRtl = anyRtl || g.rtl;
-        if (g.cluster >= 0)
-            starts.append(g.cluster);
+        rising = rising && g.cluster >= previous;
+        previous = g.cluster;
     }
-    std::sort(starts.begin(), starts.end());
-    starts.erase(std::unique(starts.begin(), starts.end()), starts.end());
-    QList<std::pair<int, QList<int>>> reading;
-    QList<int> nudges;
+    rising = rising && known;
+    QList<int> starts;
+    if (!rising) {
+        for (const ShapedGlyph &g : glyphs)
+            if (g.cluster >= 0)
+                starts.append(g.cluster);
+        std::sort(starts.begin(), starts.end());
+        starts.erase(std::unique(starts.begin(), starts.end()), starts.end());
+    }
+    // Right-to-left text is drawn in reading order: where each code goes.
+    std::optional<TReading> reading;
+    if (known && anyRtl)
+        reading.emplace();
     for (qsizetype k = 0; k < n;) {
         qsizetype e = k + 1;
-        QString text;
+        QStringView text;
+        QString nominal;
         const int cluster = glyphs[k].cluster;
         if (cluster >= 0) {
             while (e < n && glyphs[e].cluster == cluster)
                 ++e;
-            const auto next = std::upper_bound(starts.begin(), starts.end(), cluster);
-            text = str.mid(cluster, (next == starts.end() ? int(l) : *next) - cluster);
+            int stop = int(l);
+            if (rising) {
+                if (e < n)
+                    stop = glyphs[e].cluster;
+            } else {
+                const auto next = std::upper_bound(starts.begin(), starts.end(), cluster);
+                if (next != starts.end())
+                    stop = *next;
+            }
+            text = QStringView(str).mid(cluster, stop - cluster);
         } else {
             // Unshaped glyph indices (or a shaping whose clusters are not
             // known): a glyph stands for the character the font gives it.
             const char32_t c = NominalCharacter(glyphs[k].glyph);
             if (c != 0 && (isIndexes || str.contains(QString::fromUcs4(&c, 1))))
-                text = QString::fromUcs4(&c, 1);
+                nominal = QString::fromUcs4(&c, 1);
+            text = nominal;
         }
-        QList<int> inReading;
-        RemapCluster(glyphs, k, e, text, glyphs[k].rtl, result, inReading, nudges);
-        reading.append({cluster, inReading});
+        RemapCluster(glyphs, k, e, text, glyphs[k].rtl, result, reading ? &*reading : nullptr);
         k = e;
     }
 
     const qsizetype count = result.Data.size();
-    QList<int> advances = result.CharWidth;
+    const QList<int> advances = result.CharWidth;
     for (qsizetype i = 0; i < count; ++i) {
         const int w = result.CharWidth[i];
         if (w >= 65535)
@@ -712,14 +795,14 @@ void TvdxExportFont::RemapString(const QString &str, bool rtl, TRemapedString &r
     // CharWidth runs in reading order for right-to-left text.
     if (rtl)
         std::reverse(result.CharWidth.begin(), result.CharWidth.end());
-    if (known && anyRtl) {
-        std::stable_sort(reading.begin(), reading.end(),
+    if (reading) {
+        std::stable_sort(reading->order.begin(), reading->order.end(),
                          [](const auto &a, const auto &b) { return a.first < b.first; });
-        for (const auto &r : reading)
-            result.Emit += r.second;
         bool displayOrder = true;
-        for (qsizetype i = 0; i < result.Emit.size() && displayOrder; ++i)
-            displayOrder = result.Emit[i] == i;
+        for (qsizetype i = 0; i < reading->order.size(); ++i) {
+            result.Emit.append(reading->order[i].second);
+            displayOrder = displayOrder && reading->order[i].second == i;
+        }
         if (displayOrder)
             result.Emit.clear();
     }
@@ -728,7 +811,7 @@ void TvdxExportFont::RemapString(const QString &str, bool rtl, TRemapedString &r
     if (rtl || !result.Emit.isEmpty()) {
         int x = 0;
         for (qsizetype i = 0; i < advances.size(); ++i) {
-            result.Position.append(x + nudges.value(i));
+            result.Position.append(x + (reading ? reading->nudges.value(i) : 0));
             if (advances[i] != -1)
                 x += advances[i];
         }

@@ -154,6 +154,8 @@ protected:
         // and from the baseline (y up).
         double x = 0;
         double y = 0;
+        // The advance shaping gave it, in thousandths of an em; -1 unknown.
+        int layoutAdvance = -1;
     };
     // Glyphs in display order with their advances, marks merged (-1); kept
     // per string.
@@ -207,12 +209,20 @@ private:
     bool CanRemapCodes();
     // The composite glyph of a cluster's glyphs; false when none can be made.
     bool SyntheticFor(const QList<ShapedGlyph> &cluster, int advance, quint16 &glyph);
+    // Where the codes of a string drawn in reading order go: each code's
+    // cluster (its first character) with its index in Data, and how far
+    // (thousandths of an em) each code stands off its pen.
+    struct TReading {
+        QList<std::pair<int, int>> order;
+        QList<int> nudges;
+    };
     // Appends the codes of one cluster (glyphs in display order, the
-    // characters it stands for) to Result in display order, their indices
-    // to InReading in reading order, and to Nudges how far (thousandths of
-    // an em) each stands off its pen.
-    void RemapCluster(const QList<ShapedGlyph> &glyphs, qsizetype from, qsizetype to, const QString &text,
-                      bool rtl, TRemapedString &result, QList<int> &inReading, QList<int> &nudges);
+    // characters it stands for) to Result in display order, and where they
+    // go to Reading when the string is drawn in reading order.
+    void RemapCluster(const QList<ShapedGlyph> &glyphs, qsizetype from, qsizetype to, QStringView text, bool rtl,
+                      TRemapedString &result, TReading *reading);
+    // The code of Glyph when its first text is Text; -1 otherwise.
+    int KnownCode(quint16 glyph, QStringView text);
 
     std::unique_ptr<TvdFont> m_sourceFont;
     std::unique_ptr<TrueTypeCollection> TrueTypeTables;

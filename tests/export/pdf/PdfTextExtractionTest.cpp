@@ -7,8 +7,11 @@
 #include "FontToolsOracle.h"
 #include "PdfExportTestUtil.h"
 #include "common/TestSupport.h"
+#include "platform/FontMap.h"
 #include "report/vdxClass_memo.h"
 #include "report/vdxClass_page.h"
+
+#include <QPainter>
 
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -112,6 +115,33 @@ QString exportCase(vdtest::TempDir &tmp, const ScriptCase &c, bool withField)
     }
     setUpMemo(memo, c, "Memo", 100);
     f.ExportObject(&memo);
+    f.FinishPage(&page, 0);
+    f.DoFinish();
+    return file;
+}
+
+// One page of memos (one per text, a line each) in Family at 14 points.
+QString exportMemos(vdtest::TempDir &tmp, const QString &name, const char *family, const QStringList &texts,
+                    const std::function<void(TvdxPDFExport &)> &setup = {})
+{
+    const QString file = tmp.file(name);
+    TvdxReportPage page;
+    page.SetBounds(0, 0, 600, 60 + 50 * double(texts.size()));
+    TvdxPDFExport f(nullptr, true);
+    f.SetShowDialog(false);
+    f.SetFileName(file);
+    if (setup)
+        setup(f);
+    EXPECT_TRUE(f.DoStart());
+    f.StartPage(&page, 0);
+    std::vector<std::unique_ptr<TvdxMemoView>> memos;
+    for (const QString &text : texts) {
+        auto m = std::make_unique<TvdxMemoView>();
+        const ScriptCase c{"", family, text, QString(), false};
+        setUpMemo(*m, c, "Memo", 10 + 50 * double(memos.size()));
+        f.ExportObject(m.get());
+        memos.push_back(std::move(m));
+    }
     f.FinishPage(&page, 0);
     f.DoFinish();
     return file;
@@ -226,5 +256,90 @@ print(json.dumps({'ok': True}))
         }
         EXPECT_EQ(boxes, letters.size()) << box.output.toStdString();
         EXPECT_EQ(inked, boxes);
+    }
+}
+
+// One glyph drawn for two texts (DejaVu's fi ligature for "fi" and for the
+// ligature character itself) reads back as each in both readers: each text
+// has a code of its own that reaches the glyph through the CID-to-glyph
+// map, also in a PDF/A-1 file, whose CIDSet lists the codes.
+TEST(PdfTextExtraction, AGlyphDrawnForTwoTextsReadsAsEach)
+{
+    if (!haveReaders())
+        GTEST_SKIP() << "poppler-utils, mupdf-tools or qpdf not installed";
+    const QStringList texts = {QStringLiteral(u"fine office"), QStringLiteral(u"\uFB01ne \uFB03ce")};
+    for (const bool pdfa : {false, true}) {
+        SCOPED_TRACE(pdfa ? "PDF/A-1b" : "plain");
+        vdtest::TempDir tmp;
+        const QString file = exportMemos(tmp, QStringLiteral("shared.pdf"), "DejaVu Sans", texts,
+                                         [&](TvdxPDFExport &f) {
+                                             f.SetCompressed(false);
+                                             if (pdfa)
+                                                 f.SetPDFStandard(TPDFStandard::psPDFA_1b);
+                                         });
+        const ToolResult check = runTool(QStringLiteral("qpdf"), {QStringLiteral("--check"), file});
+        EXPECT_EQ(check.exitCode, 0) << check.output.toStdString();
+        const QByteArray bytes = vdtest::readFile(file);
+        EXPECT_TRUE(QRegularExpression(QStringLiteral("/CIDToGIDMap \\d+ 0 R")).match(QString::fromLatin1(bytes)).hasMatch());
+        EXPECT_EQ(bytes.contains("/CIDSet "), pdfa);
+        EXPECT_EQ(readerLines(popplerText(file)).join(u'|').toStdString(), texts.join(u'|').toStdString());
+        // mupdf spells ligature characters out as the letters they join.
+        const QString spelled = texts.join(u'|').replace(QChar(0xFB01), QStringLiteral("fi")).replace(QChar(0xFB03),
+                                                                                                  QStringLiteral("ffi"));
+        EXPECT_EQ(readerLines(mupdfText(file)).join(u'|').toStdString(), spelled.toStdString());
+    }
+}
+
+// A cluster of more glyphs than characters is drawn as one composite glyph
+// of the subset: its parts stand where the text layout puts them, as Qt
+// draws the same text (ink and its extent alike).
+TEST(PdfTextExtraction, CompositeGlyphsDrawTheClusterWhereItsGlyphsStand)
+{
+    if (!haveTools())
+        GTEST_SKIP() << "poppler-utils not installed";
+    const struct {
+        const char *family;
+        QString text;
+    } cases[] = {{"Noto Sans Tamil", QStringLiteral(u"மொழி கொ")},
+                 {"Noto Sans Bengali", QStringLiteral(u"বোন কৌ")},
+                 {"Noto Sans Thai", QStringLiteral(u"น้ำ ทำ")}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.family);
+        vdtest::TempDir tmp;
+        const QString file = exportMemos(tmp, QStringLiteral("split.pdf"), c.family, {c.text});
+        // Poppler at 144 dpi, two image pixels per point.
+        const QString prefix = tmp.file(QStringLiteral("split"));
+        const ToolResult r = runTool(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QStringLiteral("144"),
+                                                                 QStringLiteral("-png"), QStringLiteral("-singlefile"),
+                                                                 file, prefix});
+        ASSERT_EQ(r.exitCode, 0) << r.output.toStdString();
+        const QImage pdf = QImage(prefix + QStringLiteral(".png")).convertToFormat(QImage::Format_RGB32);
+        ASSERT_FALSE(pdf.isNull());
+        // Qt draws the text at the size the PDF writes (13.9 points).
+        QImage qt(pdf.size(), QImage::Format_RGB32);
+        qt.fill(Qt::white);
+        {
+            QPainter p(&qt);
+            p.setRenderHint(QPainter::TextAntialiasing);
+            p.setFont(MakeQFont(QString::fromLatin1(c.family), 13.9 * 2, 400, false));
+            p.setPen(Qt::black);
+            p.drawText(QPointF(40, 120), c.text);
+        }
+        auto ink = [](const QImage &img, QRect &box) {
+            int n = 0;
+            for (int y = 0; y < img.height(); ++y)
+                for (int x = 0; x < img.width(); ++x)
+                    if (qGray(img.pixel(x, y)) < 128) {
+                        ++n;
+                        box = box.isNull() ? QRect(x, y, 1, 1) : box.united(QRect(x, y, 1, 1));
+                    }
+            return n;
+        };
+        QRect pdfBox, qtBox;
+        const int a = ink(pdf, pdfBox), b = ink(qt, qtBox);
+        ASSERT_GT(b, 100);
+        EXPECT_NEAR(double(a) / b, 1.0, 0.12) << "poppler " << a << ", Qt " << b;
+        EXPECT_NEAR(pdfBox.width(), qtBox.width(), 4) << "poppler " << pdfBox.width() << ", Qt " << qtBox.width();
+        EXPECT_NEAR(pdfBox.height(), qtBox.height(), 4) << "poppler " << pdfBox.height() << ", Qt " << qtBox.height();
     }
 }

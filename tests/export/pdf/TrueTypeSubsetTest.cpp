@@ -2,6 +2,7 @@
 #include "common/TestSupport.h"
 #include "TtfBuilder.h"
 #include "export/pdf/fonts/TrueTypeCollection.h"
+#include "export/pdf/fonts/TrueTypeComposites.h"
 #include "platform/Exception.h"
 
 #include <gtest/gtest.h>
@@ -506,3 +507,85 @@ TEST(TrueTypeSubset, Failures)
 }
 
 } // namespace
+
+// Glyphs a subset adds as composites of its own glyphs (a cluster drawn as
+// one): fontTools reads them as the font's next glyphs, each its components
+// at their offsets (nested composites too) with its own advance, in a file
+// whose locations end where the glyph table does and whose checksums hold;
+// with short and long locations and in an installed font.
+TEST(TrueTypeSubset, AddedCompositesReadBackInFontTools)
+{
+    if (fontToolsPython().isEmpty())
+        GTEST_SKIP() << "fontTools is not installed";
+    static const char kOracle[] = R"PY(
+import sys, json
+from fontTools.ttLib import TTFont
+path, first = sys.argv[1], int(sys.argv[2])
+data = open(path, 'rb').read()
+total = 0
+for i in range(0, len(data), 4):
+    total = (total + int.from_bytes(data[i:i + 4].ljust(4, b'\0'), 'big')) & 0xFFFFFFFF
+f = TTFont(path)
+order = f.getGlyphOrder()
+glyf = f['glyf']
+added, moved = [], []
+for g in range(first, len(order)):
+    gl = glyf[order[g]]
+    parts = [[order.index(c.glyphName), c.x, c.y] for c in gl.components] if gl.isComposite() else []
+    added.append({'parts': parts, 'advance': f['hmtx'][order[g]][0]})
+    # The composite's points are its components' points moved.
+    want = []
+    for c in (gl.components if gl.isComposite() else []):
+        pts, _, _ = glyf[c.glyphName].getCoordinates(glyf)
+        want += [[x + c.x, y + c.y] for x, y in pts]
+    have = [list(p) for p in gl.getCoordinates(glyf)[0]] if gl.isComposite() else []
+    moved.append(have == want)
+print(json.dumps({'fileSum': total, 'glyphs': f['maxp'].numGlyphs, 'added': added, 'moved': moved,
+                  'locaEnd': f['loca'][len(order)], 'glyfLength': f.reader.tables['glyf'].length,
+                  'metrics': f['hhea'].numberOfHMetrics}))
+)PY";
+    struct Source {
+        const char *name;
+        QByteArray bytes;
+        QList<quint16> used;
+        QList<TrueTypeComposite> composites;
+    };
+    QList<Source> sources;
+    for (const int format : {0, 1})
+        sources.append({format ? "long locations" : "short locations", buildFont(makeTables(compositeFont(format))),
+                        {0, 1, 2, 4},
+                        {{{2, 1}, {QPoint(0, 0), QPoint(120, -40)}, 640},
+                         {{4, 2, 1}, {QPoint(0, 0), QPoint(500, 0), QPoint(500, 300)}, 1100}}});
+    sources.append({"Noto Sans Tamil", vdtest::readFile(installedFontFile(QStringLiteral("Noto Sans Tamil"))),
+                    {0, 10, 20, 30},
+                    {{{10, 20, 30}, {QPoint(0, 0), QPoint(901, 0), QPoint(1759, 0)}, 2300},
+                     {{30, 10}, {QPoint(0, 0), QPoint(-200, 650)}, 900}}});
+    for (const Source &s : sources) {
+        SCOPED_TRACE(s.name);
+        ASSERT_FALSE(s.bytes.isEmpty());
+        auto p = pack(s.bytes, s.used);
+        const int glyphs = p->font->GlyphCount();
+        const QByteArray out = AddCompositeGlyphs(p->subset, s.composites);
+        vdtest::TempDir dir;
+        const QString path = dir.file(QStringLiteral("added.ttf"));
+        ASSERT_TRUE(vdtest::writeFile(path, out));
+        QString error;
+        const QJsonObject r = runFontTools(QString::fromUtf8(kOracle), {path, QString::number(glyphs)}, &error);
+        ASSERT_FALSE(r.isEmpty()) << error.toStdString();
+        EXPECT_EQ(qint64(r.value("fileSum").toDouble()), qint64(0xB1B0AFBA));
+        EXPECT_EQ(r.value("glyphs").toInt(), glyphs + 2);
+        EXPECT_EQ(r.value("metrics").toInt(), glyphs + 2);
+        EXPECT_EQ(r.value("locaEnd").toInt(), r.value("glyfLength").toInt());
+        const QJsonArray added = r.value("added").toArray();
+        ASSERT_EQ(added.size(), 2);
+        for (int i = 0; i < 2; ++i) {
+            const TrueTypeComposite &c = s.composites[i];
+            QJsonArray parts;
+            for (qsizetype k = 0; k < c.components.size(); ++k)
+                parts.append(QJsonArray{c.components[k], c.offsets[k].x(), c.offsets[k].y()});
+            EXPECT_EQ(added[i].toObject().value("parts").toArray(), parts) << i;
+            EXPECT_EQ(added[i].toObject().value("advance").toInt(), c.advance) << i;
+            EXPECT_TRUE(r.value("moved").toArray()[i].toBool()) << i;
+        }
+    }
+}
