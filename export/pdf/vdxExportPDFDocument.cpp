@@ -140,8 +140,7 @@ void TvdxPDFDocument::StartUpdatePage(int pageIndex)
     FPOH->FXObjects = m_root->FXObjects.get();
     FWidth = m_root->FPageSizes[size_t(pageIndex)].first;
     FHeight = m_root->FPageSizes[size_t(pageIndex)].second;
-    m_outStream = std::make_unique<QBuffer>();
-    m_outStream->open(QIODevice::ReadWrite);
+    m_outStream = NewContent();
     m_contentAdded = false;
 }
 
@@ -170,10 +169,21 @@ int TvdxPDFDocument::StartPage(double widthPx, double heightPx)
 
     FWidth = widthPx * 0.75;
     FHeight = heightPx * 0.75;
-    m_outStream = std::make_unique<QBuffer>();
-    m_outStream->open(QIODevice::ReadWrite);
+    m_outStream = NewContent();
     m_contentAdded = false;
     return FCurrentPageIndex;
+}
+
+std::unique_ptr<QBuffer> TvdxPDFDocument::NewContent()
+{
+    std::unique_ptr<QBuffer> content = std::move(m_spareContent);
+    if (!content)
+        content = std::make_unique<QBuffer>();
+    content->close();
+    // Emptied, its room kept.
+    content->buffer().resize(0);
+    content->open(QIODevice::ReadWrite);
+    return content;
 }
 
 void TvdxPDFDocument::FinishPage()
@@ -185,13 +195,14 @@ void TvdxPDFDocument::FinishPage()
     if (m_root) {
         // The page keeps its content; only its dictionary is written again.
         contentNo = m_root->FPageAnnotsArray->GetContents(FCurrentPageIndex);
-        m_outStream.reset();
+        m_spareContent = std::move(m_outStream);
     } else {
         contentNo = FPOH->UpdateXRef();
         FPageAnnotsArray->SetContents(FCurrentPageIndex, contentNo);
         WriteLine(pdf(), ObjHeader(contentNo));
-        m_outStream->seek(0);
-        WriteStream(pdf(), std::move(m_outStream), false, true, true, m_encryptor, m_options.Compressed, contentNo);
+        WriteStreamBytes(pdf(), QByteArrayView(m_outStream->buffer()), false, true, true, m_encryptor,
+                         m_options.Compressed, contentNo, m_packedContent);
+        m_spareContent = std::move(m_outStream);
         FPagesRef.Add(FCurrentPageNo);
         if (FPageSizes.size() <= size_t(FCurrentPageIndex))
             FPageSizes.resize(size_t(FCurrentPageIndex) + 1);
@@ -290,6 +301,8 @@ void TvdxPDFDocument::Release()
     m_pdf = nullptr;
     FPOH->FpdfStream = nullptr;
     m_fonts.Clear();
+    m_spareContent.reset();
+    m_packedContent = QByteArray();
 }
 
 void TvdxPDFDocument::WritePageTree()

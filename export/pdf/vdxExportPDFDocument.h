@@ -148,6 +148,8 @@ private:
             m_outStream->seek(m_outStream->size());
         m_contentAdded = false;
     }
+    // A content buffer for a new page, open and empty.
+    std::unique_ptr<QBuffer> NewContent();
     void WritePageTree();
     void WriteInfoDictionary();
     void WriteCatalog();
@@ -167,6 +169,11 @@ private:
     std::vector<std::pair<double, double>> FPageSizes;
 
     std::unique_ptr<QBuffer> m_outStream;
+    // A page's content buffer, and the deflated content, kept from page to
+    // page with what they hold let go: the next page grows into them
+    // instead of allocating and copying afresh.
+    std::unique_ptr<QBuffer> m_spareContent;
+    QByteArray m_packedContent;
     bool m_contentAdded = false;
     TReferenceArray *m_pageAnnots = nullptr;
     std::unique_ptr<TPageByPageReferenceArray> FPageAnnotsArray;

@@ -242,6 +242,40 @@ namespace {
 constexpr int kStreamCompressionLevel = 1;
 } // namespace
 
+void WriteStreamBytes(QIODevice &target, QByteArrayView bytes, bool length1Mode, bool closeDict, bool openDict,
+                      const TPDFObjectEncryptor *encryptor, bool compress, int32_t objNo, QByteArray &packed)
+{
+    if (openDict)
+        WriteRaw(target, "<<");
+    // A TrueType font file states its unpacked length as well.
+    if (length1Mode)
+        WriteRaw(target, "/Length1 " + QByteArray::number(bytes.size()));
+    QByteArrayView data = bytes;
+    if (compress) {
+        // Deflated from where the bytes are, by the thread's own compressor.
+        ZCompressBytes(bytes, packed, kStreamCompressionLevel);
+        data = packed;
+        WriteRaw(target, "/Length " + QByteArray::number(data.size()));
+        WriteRaw(target, "/Filter/FlateDecode");
+    } else {
+        WriteRaw(target, "/Length " + QByteArray::number(data.size()));
+    }
+    WriteLine(target, closeDict ? ">>" : "");
+    WriteLine(target, "stream");
+    if (encryptor) {
+        const QByteArray sealed = encryptor->Encrypt(data.toByteArray(), objNo);
+        if (sealed.size() != data.size())
+            throw EPDFExportError(QStringLiteral("Encryption changed the stream length"));
+        WriteRaw(target, sealed);
+    } else {
+        // Data in memory goes out from where it is.
+        writeBytes(target, data.data(), data.size());
+    }
+    writeBytes(target, "\n", 1);
+    WriteLine(target, "endstream");
+    WriteLine(target, "endobj");
+}
+
 void WriteStream(QIODevice &target, std::unique_ptr<QIODevice> source, bool length1Mode, bool closeDict,
                  bool openDict, const TPDFObjectEncryptor *encryptor, bool compress, int32_t objNo)
 {
@@ -249,23 +283,20 @@ void WriteStream(QIODevice &target, std::unique_ptr<QIODevice> source, bool leng
         throw EPDFExportError(QStringLiteral("No stream data"));
     if (!source->isOpen() && !source->open(QIODevice::ReadOnly))
         throw EPDFExportError(QStringLiteral("Stream read error"));
+    auto *inMemory = qobject_cast<QBuffer *>(source.get());
+    if (inMemory && (!compress || inMemory->size() < (qint64(1) << 30))) {
+        QByteArray packed;
+        WriteStreamBytes(target, QByteArrayView(inMemory->data()), length1Mode, closeDict, openDict, encryptor,
+                         compress, objNo, packed);
+        return;
+    }
     if (openDict)
         WriteRaw(target, "<<");
-    // A TrueType font file states its unpacked length as well.
     if (length1Mode)
         WriteRaw(target, "/Length1 " + QByteArray::number(source->size()));
 
     std::unique_ptr<QIODevice> data;
-    auto *inMemory = qobject_cast<QBuffer *>(source.get());
-    if (compress && inMemory && inMemory->size() < (qint64(1) << 30)) {
-        // Deflated from where the bytes are, by the thread's own compressor.
-        auto packed = std::make_unique<QBuffer>();
-        ZCompressBytes(QByteArrayView(inMemory->data()), packed->buffer(), kStreamCompressionLevel);
-        packed->open(QIODevice::ReadOnly);
-        WriteRaw(target, "/Length " + QByteArray::number(packed->size()));
-        WriteRaw(target, "/Filter/FlateDecode");
-        data = std::move(packed);
-    } else if (compress) {
+    if (compress) {
         auto packed = std::make_unique<QBuffer>();
         packed->open(QIODevice::ReadWrite);
         ZCompressStream(*source, *packed, TvdCompressionLevel::clFastest);

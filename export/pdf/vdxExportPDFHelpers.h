@@ -70,6 +70,10 @@ void AppendGlyphsHex(QByteArray &out, const QList<uint16_t> &glyphs);
 // unpacked size as /Length1 (TrueType font files).
 void WriteStream(QIODevice &target, std::unique_ptr<QIODevice> source, bool length1Mode, bool closeDict,
                  bool openDict, const TPDFObjectEncryptor *encryptor, bool compress, int32_t objNo);
+// The same of bytes in memory; Packed holds the deflated bytes, so that a
+// writer of many streams (one per page) deflates into one buffer.
+void WriteStreamBytes(QIODevice &target, QByteArrayView bytes, bool length1Mode, bool closeDict, bool openDict,
+                      const TPDFObjectEncryptor *encryptor, bool compress, int32_t objNo, QByteArray &packed);
 
 // ---- Cross-reference table ---------------------------------------------------
 // A byte position in the file: the table's entries hold ten digits, so files
