@@ -3,6 +3,7 @@
 // byte and by qpdf and poppler.
 #include "PdfTools.h"
 #include "common/TestSupport.h"
+#include "core/vdGZip.h"
 #include "export/pdf/vdxExportPDFDocument.h"
 
 #include <QBuffer>
@@ -186,6 +187,46 @@ TEST(TvdxPDFDocument, APageLeftOpenIsClosedAtFinish)
     doc.Finish();
     EXPECT_EQ(doc.PageCount(), 1);
     EXPECT_TRUE(out.data().contains("/Kids [2 0 R]"));
+}
+
+// Pages whose content shrinks from one to the next (the content buffer and
+// the deflated bytes are kept from page to page): each content stream holds
+// its own page's bytes and nothing of the longer page before it, plain and
+// deflated.
+TEST(TvdxPDFDocument, EachPageContentHoldsOnlyItsOwnBytes)
+{
+    const QList<QByteArray> contents = {QByteArray("0 0 m 1 1 l S\n").repeated(400), "q Q\n",
+                                        QByteArray("0 0 1 1 re f\n").repeated(40), ""};
+    for (const bool compressed : {false, true}) {
+        SCOPED_TRACE(compressed ? "deflated" : "plain");
+        TvdxPDFDocument doc;
+        doc.Options().Compressed = compressed;
+        QBuffer out;
+        out.open(QIODevice::WriteOnly);
+        doc.Start(&out, kNoon);
+        for (const QByteArray &c : contents) {
+            doc.StartPage(100, 100);
+            doc.Content() += c;
+            doc.FinishPage();
+        }
+        doc.Finish();
+        const QByteArray pdf = out.data();
+        // Page objects are numbered 2, 4, ... and their contents 3, 5, ...
+        for (qsizetype i = 0; i < contents.size(); ++i) {
+            SCOPED_TRACE(i);
+            const qsizetype at = objectStart(pdf, 3 + 2 * int(i));
+            ASSERT_GT(at, 1);
+            const qsizetype length = pdf.indexOf("/Length ", at) + 8;
+            qsizetype end = length;
+            while (end < pdf.size() && pdf[end] >= '0' && pdf[end] <= '9')
+                ++end;
+            const qsizetype size = pdf.mid(length, end - length).toLongLong();
+            const qsizetype data = pdf.indexOf("stream\r\n", at) + 8;
+            ASSERT_EQ(pdf.mid(data + size, 10), QByteArray("\nendstream"));
+            const QByteArray bytes = pdf.mid(data, size);
+            EXPECT_EQ(compressed ? ZDecompress(bytes) : bytes, contents[i]);
+        }
+    }
 }
 
 namespace {
