@@ -199,6 +199,8 @@ private:
     int m_defPPI = 600;
     int m_scrPPI = 96;
     std::vector<int> m_temp;
+    // The layout's advances of the line being drawn.
+    std::vector<int> m_temp600;
     int m_fontSize = 10;
     TvdxHTMLTagsList m_tags;
     double m_charSpacing = 0;

@@ -8,26 +8,6 @@
 
 using namespace vdxdt;
 
-namespace {
-
-// Adds |diff| pixels with diff's sign over arr[0 .. n - 1].
-void spreadDiff(int *arr, int n, int diff)
-{
-    if (n <= 0 || diff == 0)
-        return;
-    const int step = diff < 0 ? -1 : 1;
-    const int ad = std::abs(diff);
-    if (ad < n) {
-        SpreadPixels(arr, 0, n - 1, step, ad);
-        return;
-    }
-    for (int i = 0; i < n; ++i)
-        arr[i] += step * (ad / n);
-    SpreadPixels(arr, 0, n - 1, step, ad % n);
-}
-
-} // namespace
-
 TvdxDrawnText::TvdxDrawnText() = default;
 TvdxDrawnText::~TvdxDrawnText() = default;
 
@@ -351,24 +331,38 @@ void TvdxDrawText::drawTextLine(Canvas &c, int index, TvdxHAlign align, int widt
     SetCanvasFontStyle(*m_canvas, cstyle);
     m_tags.SetDefStyle(cstyle);
 
-    const int sp600 = Round(m_charSpacing * k());
-    std::vector<int> adv600;
-    const int a600 = m_tags.MeasureCharAdvances(adv600, line, false, sp600, index, *m_canvas, *m_measure) - sp600;
     const int spDev = Round(m_charSpacing * m_scaleX);
-    const int o = m_tags.MeasureCharAdvances(m_temp, line, false, spDev, index, c, *m_measure) - spDev;
-    SetCanvasFontStyle(c, cstyle);
     int *adv = m_temp.data();
-
     int ww;
-    if (!m_wysiwyg)
-        ww = o;
-    else if (c.isPrinter()) {
-        const int dpi = c.LogPixelsX() > 0 ? c.LogPixelsX() : 96;
-        ww = Round(a600 * m_printScale / (double(m_defPPI) / dpi));
-    } else
-        ww = Round(a600 / (double(m_defPPI) / 96) * m_scaleX);
+    if (m_wysiwyg) {
+        const int sp600 = Round(m_charSpacing * k());
+        const int a600 = m_tags.MeasureCharAdvances(m_temp600, line, false, sp600, index, *m_canvas, *m_measure) - sp600;
+        // Device pixels per layout pixel.
+        double f;
+        if (c.isPrinter()) {
+            const int dpi = c.LogPixelsX() > 0 ? c.LogPixelsX() : 96;
+            ww = Round(a600 * m_printScale / (double(m_defPPI) / dpi));
+            f = m_printScale * dpi / m_defPPI;
+        } else {
+            ww = Round(a600 / (double(m_defPPI) / 96) * m_scaleX);
+            f = m_scaleX * 96 / m_defPPI;
+        }
+        // Every glyph where the layout puts it, scaled and rounded once: the
+        // device's own advances rounded one by one drift, and evening that
+        // out in lumps opened gaps inside words ("Cabl e").
+        long long cum = 0;
+        int at = 0;
+        for (int i = 0; i < n; ++i) {
+            cum += m_temp600[size_t(i)];
+            const int next = i + 1 < n ? Round(double(cum) * f) : ww + spDev;
+            adv[i] = next - at;
+            at = next;
+        }
+    } else {
+        ww = m_tags.MeasureCharAdvances(m_temp, line, false, spDev, index, c, *m_measure) - spDev;
+        SetCanvasFontStyle(c, cstyle);
+    }
     const int freeSpace = width - ww;
-    int diff = ww - o;
 
     const double a = m_rotation * kPi / 180;
     const double cs = std::cos(a), sn = std::sin(a);
@@ -379,8 +373,6 @@ void TvdxDrawText::drawTextLine(Canvas &c, int index, TvdxHAlign align, int widt
                 ++blanks;
         if (blanks == 0)
             align = haLeft;
-        else
-            diff = std::abs(width) - o;
     }
     if (align == haRight) {
         x += Round((freeSpace + 1) * cs);
@@ -392,6 +384,7 @@ void TvdxDrawText::drawTextLine(Canvas &c, int index, TvdxHAlign align, int widt
         y -= Round(freeSpace / 2.0 * sn);
     }
     if (align == haBlock) {
+        const int diff = std::abs(width) - ww;
         const int sign = diff < 0 ? -1 : 1;
         const int ad = std::abs(diff);
         int b = 0;
@@ -400,8 +393,7 @@ void TvdxDrawText::drawTextLine(Canvas &c, int index, TvdxHAlign align, int widt
                 adv[i] += sign * (ad / blanks + (b < ad % blanks ? 1 : 0));
                 ++b;
             }
-    } else
-        spreadDiff(adv, n, diff);
+    }
 
     // Runs of equal attributes, each begun by a record that is not Default.
     const TvdxHTMLTags *recs = index < m_tags.Count() ? m_tags.Items(index) : nullptr;

@@ -246,8 +246,41 @@ TEST_F(FixedLayout, BlockAlignmentJustifiesAllButTheLastLine)
     EXPECT_EQ(d.vc.Items(0)->TextLength(), 100);
     EXPECT_EQ(d.vc.Items(1)->TextLength(), 100);
     EXPECT_EQ(d.vc.Items(2)->TextLength(), Round(2 * 60 / 6.25));
-    // The blank takes the whole difference.
-    EXPECT_EQ(d.vc.Items(0)->Dx()[4], 100 - 8 * 9); // device advance 9 = Round(60 * 13 / 83)
+    // The letters stand at the layout's places scaled (60 layout pixels
+    // make 9.6) and the blank takes the whole difference.
+    const std::vector<int> &dx = d.vc.Items(0)->Dx();
+    ASSERT_EQ(dx.size(), 9u);
+    EXPECT_EQ((std::vector<int>(dx.begin(), dx.begin() + 4)), (std::vector<int>{10, 9, 10, 9}));
+    EXPECT_EQ((std::vector<int>(dx.begin() + 5, dx.end())), (std::vector<int>{10, 9, 10, 9}));
+    EXPECT_EQ(dx[4], 100 - 38 - 38);
+}
+
+// At every scale each character begins where the layout puts it, scaled and
+// rounded once: 60 layout pixels apart make 9.6 device pixels at 100 %. The
+// device font's own advances, rounded one by one (9 at 13 pixels), drifted
+// from there, and the pixels added back to make up the line's width went in
+// lumps (two glyphs closer, the next apart).
+TEST_F(FixedLayout, CharactersStandAtTheLayoutsPlacesAtEveryScale)
+{
+    for (double scale : {1.0, 1.5, 2.0, 3.7}) {
+        SCOPED_TRACE(scale);
+        const TRect box(0, 0, Round(100 * scale), Round(100 * scale));
+        dt.SetOptions(true, false, false, false, false, true, 0);
+        dt.SetGaps(0, 0, 0);
+        dt.SetDimensions(scale, scale, 1, TRect(0, 0, 100, 100), box);
+        dt.SetText({QStringLiteral("aaaaaaaaaa")});
+        Drawn d;
+        drawInto(dt, d, haLeft);
+        ASSERT_EQ(d.vc.Count(), 1);
+        const std::vector<int> &dx = d.vc.Items(0)->Dx();
+        ASSERT_EQ(dx.size(), 10u);
+        int at = 0;
+        for (int i = 0; i < 10; ++i) {
+            at += dx[size_t(i)];
+            EXPECT_EQ(at, Round(60.0 * (i + 1) * 96 / 600 * scale)) << i;
+        }
+        EXPECT_EQ(d.vc.Items(0)->TextLength(), Round(600.0 * 96 / 600 * scale));
+    }
 }
 
 TEST_F(FixedLayout, AlignmentsMoveTheOrigin)
