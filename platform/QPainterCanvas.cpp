@@ -1307,3 +1307,11 @@ void QPainterCanvas::AlphaBlend(const TRect &dest, const QImage &image, const TR
     m_p->drawImage(QRectF(dest.Left, dest.Top, dest.Width(), dest.Height()), img);
     m_p->restore();
 }
+
+double PainterDeviceScale(const QPainter &painter)
+{
+    const QTransform t = painter.deviceTransform();
+    if (t.type() > QTransform::TxScale || !(t.m11() > 0) || t.m11() != t.m22() || !std::isfinite(t.m11()))
+        return 1;
+    return t.m11();
+}

@@ -145,3 +145,9 @@ private:
     // The brush colour inkFill last saw, and its pixel.
     std::optional<std::pair<TColor, QRgb>> m_inkColor;
 };
+
+// Device pixels per unit of the painter as it stands (a high-density
+// screen's ratio): the same along both axes, else 1. Drawing a page in
+// device pixels places everything at that resolution instead of scaling
+// whole logical pixels up.
+double PainterDeviceScale(const QPainter &painter);

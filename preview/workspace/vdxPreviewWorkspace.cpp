@@ -144,8 +144,14 @@ void TvdxPreviewWorkspace::drawOnePage(QPainter &painter, int index, const TRect
     if (TvdxCustomPreviewPages *pages = PreviewPages()) {
         painter.save();
         try {
+            // In device pixels: on a high-density screen objects and glyphs
+            // go where the page puts them at that resolution, not to whole
+            // logical pixels doubled.
+            const double dpr = PainterDeviceScale(painter);
+            if (dpr != 1)
+                painter.scale(1 / dpr, 1 / dpr);
             QPainterCanvas canvas(painter, CanvasKind::Screen, 96, 96);
-            pages->DrawPage(index, canvas, Zoom, Zoom, r.Left, r.Top, HighlightEditable);
+            pages->DrawPage(index, canvas, Zoom * dpr, Zoom * dpr, r.Left * dpr, r.Top * dpr, HighlightEditable);
         } catch (const Exception &) {
             // A page that cannot be drawn stays a blank sheet.
         } catch (const std::exception &) {
