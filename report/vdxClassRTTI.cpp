@@ -176,7 +176,7 @@ Variant TFunctions::CallMethod(QObject *instance, const QMetaObject *classType, 
     if (isClass(classType, "TvdxStyles") && is(name, "CREATE"))
         return Variant::fromObject(new TvdxStyles(qobject_cast<TvdxReport *>(PO(c, 0))));
     if (!instance)
-        throw EovClassError(QStringLiteral("Cannot call %1 of a nil object").arg(c->Name()));
+        throw EovNilObjectError(QStringLiteral("Cannot call %1 of a nil object").arg(c->Name()));
 
     if (isClass(classType, "TvdxCustomFill")) {
         if (is(name, "ASBRUSHFILL"))

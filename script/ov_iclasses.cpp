@@ -19,12 +19,12 @@ QString fmtS(const QString &pattern, const QString &arg)
 // reading 0 or dropping the value would let a wrong report pass for a good one.
 [[noreturn]] void nilRead(const QString &member)
 {
-    throw EovClassError(QStringLiteral("Cannot read %1 of a nil object").arg(member));
+    throw EovNilObjectError(QStringLiteral("Cannot read %1 of a nil object").arg(member));
 }
 
 [[noreturn]] void nilAssign(const QString &member)
 {
-    throw EovClassError(QStringLiteral("Cannot assign %1 of a nil object").arg(member));
+    throw EovNilObjectError(QStringLiteral("Cannot assign %1 of a nil object").arg(member));
 }
 
 TovVarType propVarType(const TvdPropInfo &info, QString &typeName)

@@ -22,6 +22,13 @@ using TovSetValueNewEvent = std::function<void(QObject *instance, const QMetaObj
 // Misuse of host objects: a value that is no object where one is needed, a
 // component name not found, freeing an object that something else owns.
 VD_DECLARE_EXCEPTION(EovClassError, Exception)
+// A member of a nil object read, written or called. Scripts see it as
+// EovClassError; the designator that reached the member places the error at
+// that member.
+class EovNilObjectError : public EovClassError {
+public:
+    using EovClassError::EovClassError;
+};
 
 // The object a value refers to: null for Null, Empty and 0; raises
 // EovClassError for anything else that is not an object, and the variant

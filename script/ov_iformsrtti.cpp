@@ -73,7 +73,7 @@ Variant TovFormsFunctions::CallMethod(QObject *instance, const QMetaObject *clas
 {
     Variant result(0);
     if (!instance)
-        throw EovClassError(QStringLiteral("Cannot call %1 of a nil object").arg(caller->Name()));
+        throw EovNilObjectError(QStringLiteral("Cannot call %1 of a nil object").arg(caller->Name()));
 
     if (classType == &TControl::staticMetaObject) {
         auto *c = qobject_cast<TControl *>(instance);

@@ -453,7 +453,7 @@ Variant TovGraphicsFunctions::CallMethod(QObject *instance, const QMetaObject *c
         return Variant::fromObject(graphicsConstruct(instance, classType));
     }
     if (!instance)
-        throw EovClassError(QStringLiteral("Cannot call %1 of a nil object").arg(caller->Name()));
+        throw EovNilObjectError(QStringLiteral("Cannot call %1 of a nil object").arg(caller->Name()));
 
     if (classType == &TCanvas::staticMetaObject) {
         auto *c = qobject_cast<TCanvas *>(instance);

@@ -6,6 +6,7 @@
 #include "script/ov_iconst.h"
 #include "script/ov_idisp.h"
 #include "script/ov_iexpression.h"
+#include "script/ov_itools.h"
 
 #include <memory>
 
@@ -968,7 +969,8 @@ TovDesignator *TovILReader::designator(TovXMLItem *xi, TovScript *prog, TovEmitO
                 for (int k = i + 1; k < n && last; ++k)
                     last = lc(xi->Items(k)->Name()) != QLatin1String("node")
                            || xi->Items(k)->Prop(QStringLiteral("text")) == QLatin1String("[");
-                throw TovDesignator::NilBeforeMember{text == QLatin1String("[") ? QStringLiteral("[]") : text, last};
+                throw TovDesignator::NilBeforeMember{text == QLatin1String("[") ? QStringLiteral("[]") : text, last,
+                                                     ovNameStartPos(pos, text)};
             }
             if (v.isEmptyOrNull()) {
                 auto *src = new TovXMLItem;

@@ -351,7 +351,8 @@ public:
     // time; the designator turns it into the message of a read or a write.
     struct NilBeforeMember {
         QString member;
-        bool last; // the member is the designator's last step
+        bool last;   // the member is the designator's last step
+        QString pos; // where the member stands in the source
     };
 
 protected:

@@ -527,9 +527,11 @@ Variant TovDesignator::walk(bool writing, const Variant &value)
             resolveLateBinding();
         } catch (const NilBeforeMember &nil) {
             // As through a typed variable: the member of a nil object is neither read nor written.
-            throw EovClassError(QStringLiteral("Cannot %1 %2 of a nil object")
-                                    .arg(writing && nil.last ? QStringLiteral("assign") : QStringLiteral("read"),
-                                         nil.member));
+            if (m_prog->ErrorPos.isEmpty())
+                m_prog->ErrorPos = nil.pos;
+            throw EovNilObjectError(QStringLiteral("Cannot %1 %2 of a nil object")
+                                        .arg(writing && nil.last ? QStringLiteral("assign") : QStringLiteral("read"),
+                                             nil.member));
         }
     }
     Variant cur = Variant::null();
@@ -574,6 +576,14 @@ Variant TovDesignator::walk(bool writing, const Variant &value)
                 if (p->IsVarParam)
                     item->GetItem(j)->SetValue(p->GetValue());
             }
+        } catch (const EovNilObjectError &) {
+            if (proc)
+                proc->RestoreLocalVariables(snap, false, nullptr);
+            // The place of the member read, written or called, not of the
+            // statement (which may begin with another name).
+            if (m_prog->ErrorPos.isEmpty())
+                m_prog->ErrorPos = ovNameStartPos(item->SourcePos, r->Name());
+            throw;
         } catch (...) {
             if (proc)
                 proc->RestoreLocalVariables(snap, false, nullptr);

@@ -193,6 +193,17 @@ QPoint ovSourcePosToPoint(const QString &pos)
     return QPoint(StrToInt(col), StrToInt(line));
 }
 
+QString ovNameStartPos(const QString &pos, const QString &name)
+{
+    const qsizetype colon = pos.indexOf(QLatin1Char(':'));
+    bool lineOk = false, colOk = false;
+    const int line = colon < 0 ? 0 : pos.left(colon).toInt(&lineOk);
+    const int col = colon < 0 ? 0 : pos.mid(colon + 1).toInt(&colOk);
+    if (!lineOk || !colOk || line < 1)
+        return pos;
+    return QString::number(line) + QLatin1Char(':') + QString::number(std::max(1, col - int(name.size())));
+}
+
 // ----- declaration strings -----
 
 TovMethodDecl ovParseMethodSyntax(const QString &declaration, const TovTypeScope *scope)

@@ -124,6 +124,9 @@ TovMethodDecl ovParseMethodSyntax(const QString &declaration, const TovTypeScope
 
 // "line:col" as X = col, Y = line; empty gives (0, 0); a bad text raises EConvertError.
 QPoint ovSourcePosToPoint(const QString &pos);
+// Where a name begins whose place, as the translator records a name's, is
+// just past its end; pos itself when it says no place.
+QString ovNameStartPos(const QString &pos, const QString &name);
 
 // One entry of a program's item list as the contents tree shows it.
 struct TovContentsMember {

@@ -427,7 +427,7 @@ TEST_F(SampleLabels, AFailingScriptSaysWhereOnEveryRoad)
               "PaperSize=\"256\"><TvdxReportTitle Name=\"ReportTitle1\" Height=\"40\" Width=\"219\">"
               "<TvdxMemoView Name=\"Memo1\" Width=\"200\" Height=\"18\" OnBeforePrint=\"Memo1OnBeforePrint\" "
               "Text=\"Hello\"/></TvdxReportTitle></TvdxReportPage></TvdxReport>"));
-    const QString where = QStringLiteral("Cannot call Clear of a nil object 5:3 in Memo1OnBeforePrint");
+    const QString where = QStringLiteral("Cannot call Clear of a nil object 5:5 in Memo1OnBeforePrint");
     auto saidOnce = [&](const char *road) {
         const QStringList m = messages();
         ASSERT_EQ(m.size(), 1) << road << ": " << m.join('\n').toStdString();

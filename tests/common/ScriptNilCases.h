@@ -1,6 +1,6 @@
 // Report scripts that read or write a member of a nil object, for every
 // binding module and in every script language. Each script fails in the
-// event handler of the memo Memo1 at line 5, column 3.
+// event handler of the memo Memo1 on line 5, at the member.
 #pragma once
 #include <QString>
 #include <QStringList>
@@ -76,12 +76,16 @@ inline QStringList nilMemberScript(const NilMemberCase &c)
             QStringLiteral("}")};
 }
 
-// What the failed run says: the member, its place and the handler.
+// What the failed run says: the member, its place (the member's column, not
+// the statement's) and the handler.
 inline QString nilMemberError(const NilMemberCase &c)
 {
-    return QStringLiteral("Cannot %1 %2 of a nil object 5:3 in Memo1OnBeforePrint")
+    const QString line = nilMemberScript(c).at(4);
+    const qsizetype column = line.indexOf(QLatin1Char('.') + QString::fromLatin1(c.member)) + 2;
+    return QStringLiteral("Cannot %1 %2 of a nil object 5:%3 in Memo1OnBeforePrint")
         .arg(c.write ? QStringLiteral("assign") : QStringLiteral("read"),
-             QString::fromLatin1(c.member).section(QLatin1Char('['), 0, 0));
+             QString::fromLatin1(c.member).section(QLatin1Char('['), 0, 0))
+        .arg(column);
 }
 
 inline std::string describe(const NilMemberCase &c)

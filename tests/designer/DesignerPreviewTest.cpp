@@ -221,12 +221,12 @@ TEST_F(DesignerPreviewTest, AFailingRunEndsWithItsMessage)
           QStringLiteral("var m: TvdxMemoView;"), QStringLiteral("begin"), QStringLiteral("  m := nil;"),
           QStringLiteral("  m.Clear;"), QStringLiteral("end;"), QStringLiteral("begin"), QStringLiteral("end.")},
          "Hello",
-         "Cannot call Clear of a nil object 5:3 in Memo1OnBeforePrint"},
+         "Cannot call Clear of a nil object 5:5 in Memo1OnBeforePrint"},
         {"nil object in the main block",
          {QStringLiteral("var m: TvdxMemoView;"), QStringLiteral("begin"), QStringLiteral("  m := nil;"),
           QStringLiteral("  m.Clear;"), QStringLiteral("end.")},
          "Hello",
-         "Cannot call Clear of a nil object 4:3"},
+         "Cannot call Clear of a nil object 4:5"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);

@@ -399,8 +399,9 @@ TEST_F(HostClassTest, ObjectReferencesAreChecked)
 }
 
 // A member reached through nil fails in every language, whatever serves it
-// (published, callback, indexed, event), naming the member and the statement;
-// no callback is handed nil.
+// (published, callback, indexed, event), naming the member and its place
+// (not the statement's, which may begin with another name); no callback is
+// handed nil.
 TEST_F(HostClassTest, MembersOfNilFailNamingMemberAndPlace)
 {
     const struct {
@@ -411,7 +412,7 @@ TEST_F(HostClassTest, MembersOfNilFailNamingMemberAndPlace)
         {"Counter", false}, {"Counter", true},    {"Flag", false},       {"Cells[1, 2]", false},
         {"Cells[1, 2]", true}, {"OnClick", true},
     };
-    // The failing statement is on line 4, column 3 of each text.
+    // The failing statement is on line 4 of each text, from column 3.
     const struct {
         QString lang;
         const char *text;
@@ -441,7 +442,7 @@ TEST_F(HostClassTest, MembersOfNilFailNamingMemberAndPlace)
                                            .arg(m.write ? QStringLiteral("assign") : QStringLiteral("read"), name))
                     << what;
             }
-            EXPECT_EQ(s.ErrorPos, QStringLiteral("4:3")) << what;
+            EXPECT_EQ(s.ErrorPos, QStringLiteral("4:%1").arg(stmt.indexOf(QLatin1Char('.') + member) + 4)) << what;
             EXPECT_TRUE(calls.isEmpty()) << what;
             EXPECT_EQ(tag, 0) << what;
         }

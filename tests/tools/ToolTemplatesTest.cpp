@@ -273,8 +273,8 @@ TEST(ToolTemplates, RunTimeScriptErrorsSayWhereInEveryTool)
         const char *file;
         bool inEvent;
         const char *where;
-    } templates[] = {{"event.vd3", true, "Cannot call Clear of a nil object 5:3 in Memo1OnBeforePrint"},
-                     {"main.vd3", false, "Cannot call Clear of a nil object 4:3"}};
+    } templates[] = {{"event.vd3", true, "Cannot call Clear of a nil object 5:5 in Memo1OnBeforePrint"},
+                     {"main.vd3", false, "Cannot call Clear of a nil object 4:5"}};
     for (const auto &t : templates) {
         const QString path = dir.file(QString::fromLatin1(t.file));
         const QByteArray bytes = failingTemplate(t.inEvent);
