@@ -14,6 +14,7 @@
 #include <QFile>
 #include <QFontDatabase>
 #include <QFormLayout>
+#include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -147,9 +148,11 @@ void TfrmZPL::buildControls()
     PageControl1->addTab(pdf, QStringLiteral("TSPDF"));
     top->addWidget(PageControl1, 1);
 
-    // Reports tab.
+    // Reports tab: two rows of buttons in common columns, each row's file
+    // name after them. The names take the room left and never more, so the
+    // buttons keep their places whether a name shows or not.
     auto *rl = new QVBoxLayout(reports);
-    auto *row1 = new QHBoxLayout;
+    auto *rows = new QGridLayout;
     SelectR = new QPushButton(QStringLiteral("Select Report"));
     DesignR = new QPushButton(QStringLiteral("Design Report"));
     ShowR = new QPushButton(QStringLiteral("Show Report"));
@@ -157,22 +160,19 @@ void TfrmZPL::buildControls()
     ShowR->setEnabled(false);
     LRepName = new QLabel;
     LRepName->setVisible(false);
-    row1->addWidget(SelectR);
-    row1->addWidget(DesignR);
-    row1->addWidget(ShowR);
-    row1->addWidget(LRepName, 1);
-    rl->addLayout(row1);
-    auto *row2 = new QHBoxLayout;
     Button2 = new QPushButton(QStringLiteral("Select PDF"));
     Button1 = new QPushButton(QStringLiteral("Export"));
     Button3 = new QPushButton(QStringLiteral("Export - Print"));
     LPDFName = new QLabel;
     LPDFName->setVisible(false);
-    row2->addWidget(Button2);
-    row2->addWidget(Button1);
-    row2->addWidget(Button3);
-    row2->addWidget(LPDFName, 1);
-    rl->addLayout(row2);
+    QWidget *const grid[2][4] = {{SelectR, DesignR, ShowR, LRepName}, {Button2, Button1, Button3, LPDFName}};
+    for (int row = 0; row < 2; ++row)
+        for (int column = 0; column < 4; ++column)
+            rows->addWidget(grid[row][column], row, column);
+    for (QLabel *name : {LRepName, LPDFName})
+        name->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    rows->setColumnStretch(3, 1);
+    rl->addLayout(rows);
 
     auto *zps = new QGroupBox(QStringLiteral("Zebra Printer Setting"));
     auto *form = new QFormLayout(zps);

@@ -5,6 +5,7 @@
 #include "platform/IniFile.h"
 #include "report/vdxClass_report.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
@@ -15,6 +16,7 @@
 #include <QPushButton>
 #include <QStatusBar>
 #include <QTabWidget>
+#include <QTest>
 
 using MainWindow = DemoWindowTest;
 
@@ -522,4 +524,38 @@ TEST(ZplMemoText, LineEndsConvertBothWays)
     }
     // Typed in the box: each line end goes out as "\r\n".
     EXPECT_EQ(vdMemoTextForPrinter(QStringLiteral("^XA\n\n^XZ")), QStringLiteral("^XA\r\n\r\n^XZ"));
+}
+
+// The buttons of the Reports tab stand in two rows of common columns and
+// keep their places and sizes when Select Report shows the file's name
+// beside them; the row once shrank to make room for the name.
+TEST_F(MainWindow, TheReportButtonsStayInLineAfterSelectReport)
+{
+    TfrmZPL &w = open();
+    w.show();
+    QApplication::processEvents();
+    QPushButton *const rows[2][3] = {{w.SelectR, w.DesignR, w.ShowR}, {w.Button2, w.Button1, w.Button3}};
+    auto places = [&] {
+        QList<QRect> r;
+        for (const auto &row : rows)
+            for (QPushButton *b : row)
+                r << b->geometry();
+        return r;
+    };
+    auto save = [&](const char *name) {
+        if (qEnvironmentVariableIsSet("VD_GRAB_DIR"))
+            w.grab().save(qEnvironmentVariable("VD_GRAB_DIR") + QLatin1Char('/') + QLatin1String(name));
+    };
+    const QList<QRect> before = places();
+    for (int column = 0; column < 3; ++column) {
+        EXPECT_EQ(before[column].left(), before[column + 3].left()) << column;
+        EXPECT_EQ(before[column].width(), before[column + 3].width()) << column;
+    }
+    save("demo-before-select.png");
+    ui.QueueText(dir.file(QStringLiteral("a-label-template-of-the-warehouse-with-a-long-name.vd3")));
+    QTest::mouseClick(w.SelectR, Qt::LeftButton);
+    QApplication::processEvents();
+    ASSERT_TRUE(w.LRepName->isVisible());
+    EXPECT_EQ(places(), before);
+    save("demo-after-select.png");
 }
