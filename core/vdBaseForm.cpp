@@ -312,7 +312,12 @@ void vdLoadFormBounds(QWidget *form, TCustomIniFile *src, const QString &section
     }
     const QRect cur(form->pos(), form->size());
     int l = cur.left(), t = cur.top(), w = cur.width(), h = cur.height();
-    if (prefs & vdPtFormPos) {
+    // Without a place of its own the window keeps the one the system gives
+    // it (a dialog centred over its owner), not the corner of the screen a
+    // window not yet shown reports.
+    const bool placed = (prefs & vdPtFormPos) && src->ValueExists(section, QStringLiteral("Left")) &&
+                        src->ValueExists(section, QStringLiteral("Top"));
+    if (placed) {
         l = src->ReadInteger(section, QStringLiteral("Left"), l);
         t = src->ReadInteger(section, QStringLiteral("Top"), t);
     }
@@ -329,8 +334,13 @@ void vdLoadFormBounds(QWidget *form, TCustomIniFile *src, const QString &section
     if (h != cur.height())
         h = roundInt(h * f);
     // Bounds saved on a monitor that is gone would put the window out of reach.
-    if (w > 0 && h > 0
-        && (QGuiApplication::screenAt(QPoint(l, t)) || QGuiApplication::screenAt(QPoint(l + w - 1, t + h - 1)))) {
+    if (w <= 0 || h <= 0)
+        return;
+    if (!placed) {
+        form->resize(w, h);
+        return;
+    }
+    if (QGuiApplication::screenAt(QPoint(l, t)) || QGuiApplication::screenAt(QPoint(l + w - 1, t + h - 1))) {
         form->move(l, t);
         form->resize(w, h);
     }
