@@ -3,6 +3,7 @@
 #include "platform/FontMap.h"
 #include "platform/TextShaping.h"
 #include <QRawFont>
+#include <QVarLengthArray>
 #include <cmath>
 
 namespace {
@@ -406,12 +407,50 @@ TextMetrics Canvas::GetTextMetrics() const
     return tm;
 }
 
-TextPlacement Canvas::PlaceText(int x, int y, const QString &text, std::span<const int> dx) const
+namespace {
+
+// Advances in 1/divisor units as whole units: the running sums rounded.
+QVarLengthArray<int, 64> wholeAdvances(std::span<const int> dx, int divisor)
+{
+    QVarLengthArray<int, 64> whole(qsizetype(dx.size()));
+    long long sum = 0;
+    int at = 0;
+    for (size_t i = 0; i < dx.size(); ++i) {
+        sum += dx[i];
+        const int next = roundInt(double(sum) / divisor);
+        whole[qsizetype(i)] = next - at;
+        at = next;
+    }
+    return whole;
+}
+
+} // namespace
+
+void Canvas::ExtTextOutFine(std::unique_ptr<CanvasKeptText> &kept, int x, int y, unsigned options, const TRect *rect,
+                            const QString &text, std::span<const int> dx, int divisor)
+{
+    if (divisor <= 1 || dx.empty()) {
+        ExtTextOutKept(kept, x, y, options, rect, text, dx);
+        return;
+    }
+    const QVarLengthArray<int, 64> whole = wholeAdvances(dx, divisor);
+    ExtTextOutKept(kept, x, y, options, rect, text, std::span<const int>(whole.data(), size_t(whole.size())));
+}
+
+TextPlacement Canvas::PlaceText(int x, int y, const QString &text, std::span<const int> dx, int divisor) const
 {
     TextPlacement p;
     const CanvasFont &f = m_state.font;
     QRawFont raw = rawFontOf(f);
+    // Advances the caller did not give are the font's, in whole units.
+    if (dx.size() < size_t(text.size()))
+        divisor = 1;
     if (NeedsShaping(text)) {
+        QVarLengthArray<int, 64> whole;
+        if (divisor > 1) {
+            whole = wholeAdvances(dx, divisor);
+            dx = std::span<const int>(whole.data(), size_t(whole.size()));
+        }
         // Shaped clusters in visual order at the caller's advances.
         const ShapedText shaped =
             ShapeText(f.name, f.weight, f.italic, emSize(f), text, IsRightToLeftText(text), dx, FontStretch());
@@ -443,11 +482,11 @@ TextPlacement Canvas::PlaceText(int x, int y, const QString &text, std::span<con
         for (qsizetype g = 0; g < p.glyphs.size(); ++g) {
             for (; unit < starts[g]; ++unit)
                 pos += adv[unit];
-            p.offsets.append(pos);
+            p.offsets.append(pos / divisor);
         }
         for (; unit < text.size(); ++unit)
             pos += adv[unit];
-        p.width = pos;
+        p.width = pos / divisor;
     }
     p.stretch = FontStretch();
     p.ascent = roundInt(raw.ascent());

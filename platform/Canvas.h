@@ -304,6 +304,14 @@ public:
         (void)kept;
         ExtTextOut(x, y, options, rect, text, dx);
     }
+    // Steps finer than a logical unit that text placed on this canvas shows:
+    // on a high-density screen its pixels per unit (rounded up), else 1.
+    virtual int TextSubdivision() const { return 1; }
+    // ExtTextOutKept with the advances in 1/divisor logical units, from a
+    // caller that placed the glyphs in the steps TextSubdivision gave. Back
+    // ends that place whole units take the running sums rounded.
+    virtual void ExtTextOutFine(std::unique_ptr<CanvasKeptText> &kept, int x, int y, unsigned options,
+                                const TRect *rect, const QString &text, std::span<const int> dx, int divisor);
     // Clipped to r; the background is filled unless the brush is clear.
     void TextRect(const TRect &r, int x, int y, const QString &text);
 
@@ -319,8 +327,9 @@ public:
     // Horizontal scale of the glyphs: a font width set apart from its height
     // narrows or widens them (1 when the width is 0).
     double FontStretch() const;
-    // Where the glyphs of an ExtTextOut call go (back ends and exports).
-    TextPlacement PlaceText(int x, int y, const QString &text, std::span<const int> dx) const;
+    // Where the glyphs of an ExtTextOut call go (back ends and exports); dx
+    // in 1/divisor logical units.
+    TextPlacement PlaceText(int x, int y, const QString &text, std::span<const int> dx, int divisor = 1) const;
 
     // ---- bitmaps ----
     // Source rectangle of the image stretched into dest with a raster operation.

@@ -937,6 +937,7 @@ struct QPainterCanvas::PlacedText final : CanvasKeptText {
     // compares.
     QString text;
     QVarLengthArray<int, 16> dx;
+    int divisor = 1; // dx in 1/divisor units
     CanvasFont font;
     unsigned textAlign = 0;
     // The origin less the point it was placed from.
@@ -945,20 +946,21 @@ struct QPainterCanvas::PlacedText final : CanvasKeptText {
     std::vector<Part> parts;
     QRectF ink; // of all parts
 
-    bool madeFrom(const Canvas::State &st, const QString &t, std::span<const int> d) const
+    bool madeFrom(const Canvas::State &st, const QString &t, std::span<const int> d, int div) const
     {
-        return st.textAlign == textAlign && st.font == font && t == text &&
+        return st.textAlign == textAlign && st.font == font && t == text && div == divisor &&
                std::equal(d.begin(), d.end(), dx.begin(), dx.end());
     }
 };
 
 std::unique_ptr<QPainterCanvas::PlacedText> QPainterCanvas::placed(TextPlacement tp, int x, int y,
                                                                     const QString &text,
-                                                                    std::span<const int> dx) const
+                                                                    std::span<const int> dx, int divisor) const
 {
     auto pt = std::make_unique<PlacedText>();
     pt->text = text;
     pt->dx.append(dx.data(), qsizetype(dx.size()));
+    pt->divisor = divisor;
     pt->font = m_state.font;
     pt->textAlign = m_state.textAlign;
     const TPoint ref = (m_state.textAlign & TA_UPDATECP) ? m_state.penPos : TPoint(x, y);
@@ -1037,10 +1039,36 @@ void QPainterCanvas::ExtTextOutKept(std::unique_ptr<CanvasKeptText> &kept, int x
         ExtTextOut(x, y, options, rect, text, dx);
         return;
     }
+    drawKept(kept, x, y, options, rect, text, dx, 1);
+}
+
+int QPainterCanvas::TextSubdivision() const
+{
+    // An ink plane holds whole pixels of the image only; a world transform
+    // of the canvas's own places what it scales.
+    if (m_ink || !m_state.world.isIdentity())
+        return 1;
+    const double s = PainterDeviceScale(*m_p);
+    return s > 1 && s <= 16 ? int(std::ceil(s - 1e-6)) : 1;
+}
+
+void QPainterCanvas::ExtTextOutFine(std::unique_ptr<CanvasKeptText> &kept, int x, int y, unsigned options,
+                                    const TRect *rect, const QString &text, std::span<const int> dx, int divisor)
+{
+    if (m_ink || divisor <= 1) {
+        Canvas::ExtTextOutFine(kept, x, y, options, rect, text, dx, divisor);
+        return;
+    }
+    drawKept(kept, x, y, options, rect, text, dx, divisor);
+}
+
+void QPainterCanvas::drawKept(std::unique_ptr<CanvasKeptText> &kept, int x, int y, unsigned options,
+                              const TRect *rect, const QString &text, std::span<const int> dx, int divisor)
+{
     // The class is final: its type alone answers, without a cast's search.
     auto *pt = kept && typeid(*kept) == typeid(PlacedText) ? static_cast<PlacedText *>(kept.get()) : nullptr;
-    if (!pt || !pt->madeFrom(m_state, text, dx)) {
-        std::unique_ptr<PlacedText> fresh = placed(PlaceText(x, y, text, dx), x, y, text, dx);
+    if (!pt || !pt->madeFrom(m_state, text, dx, divisor)) {
+        std::unique_ptr<PlacedText> fresh = placed(PlaceText(x, y, text, dx, divisor), x, y, text, dx, divisor);
         pt = fresh.get();
         kept = std::move(fresh);
     }

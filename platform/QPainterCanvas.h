@@ -62,6 +62,9 @@ public:
     void DrawPath(const QPainterPath &path, bool stroke, bool fill) override;
     void ExtTextOut(int x, int y, unsigned options, const TRect *rect, const QString &text,
                     std::span<const int> dx = {}) override;
+    int TextSubdivision() const override;
+    void ExtTextOutFine(std::unique_ptr<CanvasKeptText> &kept, int x, int y, unsigned options, const TRect *rect,
+                        const QString &text, std::span<const int> dx, int divisor) override;
     void ExtTextOutKept(std::unique_ptr<CanvasKeptText> &kept, int x, int y, unsigned options, const TRect *rect,
                         const QString &text, std::span<const int> dx = {}) override;
     void StretchDIBits(const TRect &dest, const QImage &image, const TRect &src, std::uint32_t rop = SRCCOPY) override;
@@ -112,7 +115,10 @@ private:
     struct PlacedText;
     // The glyph runs of a placement, looked up once.
     std::unique_ptr<PlacedText> placed(TextPlacement tp, int x, int y, const QString &text,
-                                       std::span<const int> dx) const;
+                                       std::span<const int> dx, int divisor = 1) const;
+    // ExtTextOutKept with dx in 1/divisor units, on the painter.
+    void drawKept(std::unique_ptr<CanvasKeptText> &kept, int x, int y, unsigned options, const TRect *rect,
+                  const QString &text, std::span<const int> dx, int divisor);
     // Draws placed text with its baseline starting at origin.
     void drawPlaced(const PlacedText &pt, const QPointF &origin, unsigned options, const TRect *rect);
     // Whether nothing of the text drawn at origin can reach past the

@@ -58,7 +58,7 @@ private:
         int rotation = 0, lineBudget = 0;
         double paragraphGap = 0, charSpacing = 0, lineSpacing = 0, scaleX = 0, scaleY = 0, printScale = 0;
         int originalWidth = 0, originalHeight = 0, scaledWidth = 0, scaledHeight = 0;
-        int logPixelsX = 0, logPixelsY = 0;
+        int logPixelsX = 0, logPixelsY = 0, subdivision = 1;
         const TvdxTextMeasure *measure = nullptr;
         QStringList text;
         bool firstParaBreak = false, lastParaBreak = false;
@@ -75,6 +75,7 @@ private:
         TColor color = clBlack;
         QString text;
         std::vector<int> dx;
+        int divisor = 1; // dx in 1/divisor units
         // What the canvas made of the run, drawn again as it is.
         std::unique_ptr<CanvasKeptText> placed;
     };
@@ -184,7 +185,8 @@ private:
     void drawTextLine(Canvas &c, int index, TvdxHAlign align, int width, int y, int x);
     void drawSelectedLine(Canvas &c, int index, TvdxHAlign align, int width, int y, int x);
     void applyRecordFont(Canvas &c, const TvdxHTMLTag &tag);
-    void outputTextRun(Canvas &c, int x, int y, int dy, const QString &text, const int *dx);
+    // dx in 1/divisor device units.
+    void outputTextRun(Canvas &c, int x, int y, int dy, const QString &text, const int *dx, int divisor);
     void calcStartPoint(int g, int &x, int &y, int &w, int &h) const;
     void ensureTemp(int n);
     void keyOf(TvdxDrawnText::Key &key, const Canvas &c, const QStringList &text, bool firstParaBreak,

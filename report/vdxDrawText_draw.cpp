@@ -63,6 +63,7 @@ void TvdxDrawText::keyOf(TvdxDrawnText::Key &key, const Canvas &c, const QString
     key.scaledHeight = m_scaledRect.Bottom - m_scaledRect.Top;
     key.logPixelsX = c.LogPixelsX();
     key.logPixelsY = c.LogPixelsY();
+    key.subdivision = c.TextSubdivision();
     key.measure = m_measure;
     key.text = text;
     key.firstParaBreak = firstParaBreak;
@@ -112,8 +113,8 @@ void TvdxDrawText::DrawTextKept(Canvas &c, TvdxDrawnText &kept, const QStringLis
             }
             c.setFont(op.font);
             c.SetTextColor(op.color);
-            c.ExtTextOutKept(op.placed, op.x + dx, op.y + dy, m_options, &m_scaledRect, op.text,
-                             op.spaced ? std::span<const int>(op.dx) : std::span<const int>());
+            c.ExtTextOutFine(op.placed, op.x + dx, op.y + dy, m_options, &m_scaledRect, op.text,
+                             op.spaced ? std::span<const int>(op.dx) : std::span<const int>(), op.divisor);
         }
         c.setFont(savedFont);
         c.SetTextColor(savedColor);
@@ -333,6 +334,9 @@ void TvdxDrawText::drawTextLine(Canvas &c, int index, TvdxHAlign align, int widt
 
     const int spDev = Round(m_charSpacing * m_scaleX);
     int *adv = m_temp.data();
+    // Steps finer than a whole unit where the device has the pixels for
+    // them (a high-density screen); the advances are in these steps.
+    const int sub = m_wysiwyg && !m_vc && !c.isPrinter() ? std::max(1, c.TextSubdivision()) : 1;
     int ww;
     if (m_wysiwyg) {
         const int sp600 = Round(m_charSpacing * k());
@@ -354,7 +358,7 @@ void TvdxDrawText::drawTextLine(Canvas &c, int index, TvdxHAlign align, int widt
         int at = 0;
         for (int i = 0; i < n; ++i) {
             cum += m_temp600[size_t(i)];
-            const int next = i + 1 < n ? Round(double(cum) * f) : ww + spDev;
+            const int next = i + 1 < n ? Round(double(cum) * f * sub) : (ww + spDev) * sub;
             adv[i] = next - at;
             at = next;
         }
@@ -384,7 +388,7 @@ void TvdxDrawText::drawTextLine(Canvas &c, int index, TvdxHAlign align, int widt
         y -= Round(freeSpace / 2.0 * sn);
     }
     if (align == haBlock) {
-        const int diff = std::abs(width) - ww;
+        const int diff = (std::abs(width) - ww) * sub;
         const int sign = diff < 0 ? -1 : 1;
         const int ad = std::abs(diff);
         int b = 0;
@@ -410,14 +414,20 @@ void TvdxDrawText::drawTextLine(Canvas &c, int index, TvdxHAlign align, int widt
         long long sum = 0;
         for (int i = r.first; i < r.second; ++i)
             sum += adv[i];
-        return int(sum);
+        return sum;
     };
-    auto advance = [&](int width) {
+    // Each run begins where the runs before it end, from the line's start:
+    // no rounding of one run's width carries into the next.
+    const int x0 = x, y0 = y;
+    long long done = 0;
+    auto advance = [&](long long width) {
+        done += width;
+        const double along = double(done) / sub;
         if (m_rotation == 0)
-            x += width;
+            x = x0 + Round(along);
         else {
-            x += Round(width * cs);
-            y -= Round(width * sn);
+            x = x0 + Round(along * cs);
+            y = y0 - Round(along * sn);
         }
     };
     if (m_tags.AllowTags() && m_rtl) {
@@ -428,7 +438,7 @@ void TvdxDrawText::drawTextLine(Canvas &c, int index, TvdxHAlign align, int widt
                 t->Default = true;
             }
             outputTextRun(c, x, y, dyOf(t), line.mid(runs[r].first, runs[r].second - runs[r].first),
-                          adv + runs[r].first);
+                          adv + runs[r].first, sub);
             advance(runWidth(runs[r]));
         }
         return;
@@ -441,7 +451,7 @@ void TvdxDrawText::drawTextLine(Canvas &c, int index, TvdxHAlign align, int widt
     }
     int dy = dyOf(rec(0));
     for (const auto &r : runs) {
-        outputTextRun(c, x, y, dy, line.mid(r.first, r.second - r.first), adv + r.first);
+        outputTextRun(c, x, y, dy, line.mid(r.first, r.second - r.first), adv + r.first, sub);
         if (TvdxHTMLTag *t = rec(r.second)) {
             applyRecordFont(c, *t);
             t->Default = true;
@@ -451,13 +461,18 @@ void TvdxDrawText::drawTextLine(Canvas &c, int index, TvdxHAlign align, int widt
     }
 }
 
-void TvdxDrawText::outputTextRun(Canvas &c, int x, int y, int dy, const QString &text, const int *dx)
+void TvdxDrawText::outputTextRun(Canvas &c, int x, int y, int dy, const QString &text, const int *dx, int divisor)
 {
     const double a = m_rotation * kPi / 180;
     const int px = x + Round(std::sin(a) * dy);
     const int py = y + Round(std::cos(a) * dy);
     const std::span<const int> spacing = m_wysiwyg ? std::span<const int>(dx, size_t(text.size())) : std::span<const int>();
     if (!m_record) {
+        if (divisor > 1) {
+            std::unique_ptr<CanvasKeptText> once;
+            c.ExtTextOutFine(once, px, py, m_options, &m_scaledRect, text, spacing, divisor);
+            return;
+        }
         c.ExtTextOut(px, py, m_options, &m_scaledRect, text, spacing);
         if (m_wysiwyg && m_vc)
             m_vc->ExtTextOutW(px, py, m_options, m_scaledRect, text, dx);
@@ -466,12 +481,13 @@ void TvdxDrawText::outputTextRun(Canvas &c, int x, int y, int dy, const QString 
     // Kept for drawing again: what the canvas makes of the run is kept too.
     TvdxDrawnText::Op op;
     op.spaced = m_wysiwyg;
+    op.divisor = divisor;
     op.x = px, op.y = py;
     op.font = c.font();
     op.color = c.TextColor();
     op.text = text;
     op.dx.assign(spacing.begin(), spacing.end());
-    c.ExtTextOutKept(op.placed, px, py, m_options, &m_scaledRect, text, spacing);
+    c.ExtTextOutFine(op.placed, px, py, m_options, &m_scaledRect, text, spacing, divisor);
     m_record->append(std::move(op));
 }
 

@@ -4,6 +4,7 @@
 // ("Cabl e ties", "LE D bulb" at 200 %).
 #include "PreviewTestSupport.h"
 
+#include "common/GlyphStarts.h"
 #include "common/TestSupport.h"
 #include "export/pdf/vdxExportPDF.h"
 #include "preview/vdxComboBox.h"
@@ -21,6 +22,8 @@
 
 namespace {
 
+using namespace vdtest;
+
 // The product label's texts: bold Arial of 13 pixels, as the sample sets them.
 const char *const kTexts[] = {"Cable ties 200 mm", "LED bulb E27 9 W", "Copper wire 1.5 mm2"};
 
@@ -33,9 +36,10 @@ struct LabelReport {
         page->SetPaperSize(256);
         page->SetPaperWidth(58);
         page->SetPaperHeight(40);
-        for (auto set : {&TvdxReportPage::SetLeftMargin, &TvdxReportPage::SetTopMargin,
-                         &TvdxReportPage::SetRightMargin, &TvdxReportPage::SetBottomMargin})
-            (page->*set)(0);
+        page->SetLeftMargin(0);
+        page->SetTopMargin(0);
+        page->SetRightMargin(0);
+        page->SetBottomMargin(0);
         auto *band = new TvdxReportTitle(page);
         band->SetName(QStringLiteral("Title"));
         band->SetBounds(0, 0, 219, 150);
@@ -68,40 +72,6 @@ QRect memoBox(const TvdxMemoView *m, double zoom)
     const auto px = [zoom](long double v) { return int(std::lround(double(v) * zoom)); };
     return QRect(QPoint(px(m->AbsLeft()), px(m->AbsTop())),
                  QPoint(px(m->AbsLeft() + m->Width()) - 1, px(m->AbsTop() + m->Height()) - 1));
-}
-
-// Where the glyphs of a line begin: the first column of each run of columns
-// that hold a dark pixel within the box, from the box's left.
-QList<int> glyphStarts(const QImage &img, const QRect &box)
-{
-    QList<int> starts;
-    bool inRun = false;
-    for (int x = box.left(); x <= box.right(); ++x) {
-        bool dark = false;
-        for (int y = box.top(); y <= box.bottom() && !dark; ++y)
-            dark = x >= 0 && y >= 0 && x < img.width() && y < img.height() && qGray(img.pixel(x, y)) < 128;
-        if (dark && !inRun)
-            starts.append(x - box.left());
-        inRun = dark;
-    }
-    return starts;
-}
-
-QString describe(const QList<int> &v)
-{
-    QStringList s;
-    for (int x : v)
-        s << QString::number(x);
-    return s.join(QLatin1Char(' '));
-}
-
-// The largest distance between two lists of starts of one length.
-int farthest(const QList<int> &a, const QList<int> &b)
-{
-    int d = 0;
-    for (qsizetype i = 0; i < a.size() && i < b.size(); ++i)
-        d = std::max(d, std::abs(a[i] - b[i]));
-    return d;
 }
 
 class PreviewTextSpacingTest : public WidgetTest {
@@ -201,8 +171,8 @@ TEST_F(PreviewTextSpacingTest, GlyphsAtTwiceTheZoomBeginTwiceAsFarAlong)
         QList<int> twice;
         for (int x : small)
             twice.append(2 * x);
-        ASSERT_EQ(small.size(), large.size()) << describe(twice).toStdString() << " / " << describe(large).toStdString();
-        EXPECT_LE(farthest(twice, large), 2) << describe(twice).toStdString() << " / " << describe(large).toStdString();
+        ASSERT_EQ(small.size(), large.size()) << describeStarts(twice) << " / " << describeStarts(large);
+        EXPECT_LE(farthestApart(twice, large), 2) << describeStarts(twice) << " / " << describeStarts(large);
     }
 }
 
@@ -232,9 +202,9 @@ TEST_F(PreviewTextSpacingTest, GlyphsBeginWhereThePdfSetsThem)
             const QRect box = memoBox(m, scale);
             const QList<int> inPreview = glyphStarts(shown, box), inPdf = glyphStarts(pdf, box);
             ASSERT_EQ(inPreview.size(), inPdf.size())
-                << describe(inPreview).toStdString() << " / " << describe(inPdf).toStdString();
-            EXPECT_LE(farthest(inPreview, inPdf), 1)
-                << describe(inPreview).toStdString() << " / " << describe(inPdf).toStdString();
+                << describeStarts(inPreview) << " / " << describeStarts(inPdf);
+            EXPECT_LE(farthestApart(inPreview, inPdf), 1)
+                << describeStarts(inPreview) << " / " << describeStarts(inPdf);
         }
     }
 }
