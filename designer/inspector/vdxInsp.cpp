@@ -775,6 +775,10 @@ void TvdxObjectInspector::resizeEvent(QResizeEvent *event)
 void TvdxObjectInspector::changeEvent(QEvent *event)
 {
     TvdxDockForm::changeEvent(event);
+    // Favourites are marked while Ctrl is held here: a window that takes
+    // over (the Open dialog of Ctrl+O) also takes the Ctrl key's release.
+    if (event->type() == QEvent::ActivationChange && !isActiveWindow())
+        SetFavoritesAcrive(false);
     // A row is one line of the form's font high.
     if (event->type() == QEvent::FontChange) {
         FRowHeight = QFontMetrics(font()).height() + 3;
@@ -1167,6 +1171,9 @@ void TvdxObjectInspector::gridMousePress(QMouseEvent *event)
     const int level = rows[r].Level;
     const int zoneL = RoundInt(level * 12 * s);
     const int zoneR = zoneL + RoundInt(s + 13);
+    // A press without Ctrl is an ordinary one, whatever the mode last was.
+    if (!(event->modifiers() & Qt::ControlModifier))
+        SetFavoritesAcrive(false);
     if (FavoritesAcrive() && event->button() == Qt::LeftButton) {
         if (level == 0 && pos.x() > zoneL && pos.x() < zoneR) {
             toggleFavorite(rows[r].Item->Name());

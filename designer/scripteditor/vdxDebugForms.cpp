@@ -41,11 +41,15 @@ QString vdxDebugValueText(const Variant &v)
 
 // ---------------------------------------------------------------- evaluate
 
-TvdxEvaluateForm::TvdxEvaluateForm(QWidget *owner, bool isWatch) : TvdxBaseDialog(owner), m_isWatch(isWatch)
+TvdxEvaluateForm::TvdxEvaluateForm(QWidget *owner, bool isWatch)
+    : TvdxBaseDialog(owner), m_isWatch(isWatch), m_captionKey(isWatch ? 5901 : 5500)
 {
     auto *lay = new QVBoxLayout(this);
     Label1 = new QLabel(this);
     ExpressionE = new QLineEdit(this);
+    // The label stays against its field whatever height the dialog has.
+    Label1->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    Label1->setBuddy(ExpressionE);
     Label2 = new QLabel(this);
     ResultM = new QPlainTextEdit(this);
     ResultM->setReadOnly(true);
@@ -73,11 +77,17 @@ TvdxEvaluateForm::TvdxEvaluateForm(QWidget *owner, bool isWatch) : TvdxBaseDialo
 void TvdxEvaluateForm::UpdateResouces()
 {
     TvdxBaseDialog::UpdateResouces();
-    setWindowTitle(GetResStr(5500));
+    setWindowTitle(GetResStr(m_captionKey));
     Label1->setText(GetResStr(5501));
     Label2->setText(GetResStr(5502));
     OkB->setText(GetResStr(1));
     CancelB->setText(GetResStr(2));
+}
+
+void TvdxEvaluateForm::SetCaptionKey(int key)
+{
+    m_captionKey = key;
+    setWindowTitle(GetResStr(key));
 }
 
 void TvdxEvaluateForm::showEvent(QShowEvent *e)
@@ -89,6 +99,13 @@ void TvdxEvaluateForm::showEvent(QShowEvent *e)
     CancelB->setVisible(m_isWatch);
     ResultM->setVisible(!m_isWatch);
     Label2->setVisible(!m_isWatch);
+    // Without the result the dialog ends below its buttons: the room the
+    // memo left would go between the label and its field.
+    if (m_isWatch) {
+        // The smallest height the layout allowed still counts the memo.
+        layout()->activate();
+        resize(width(), sizeHint().height());
+    }
 }
 
 void TvdxEvaluateForm::Evaluate()
@@ -197,6 +214,8 @@ TvdxWatchForm::TvdxWatchForm(QWidget *owner) : QWidget(owner, Qt::Tool)
     connect(ListTB, &QTabBar::currentChanged, this, [this] { UpdateWatches(); });
     OnEditExpression = [this](QString &expression) {
         TvdxEvaluateForm f(parentWidget(), true);
+        f.setObjectName(QStringLiteral("WatchExpressionForm"));
+        f.SetCaptionKey(m_editing ? 5903 : 5901);
         f.FScript = FScript;
         f.ExpressionE->setText(expression);
         if (vdUiProvider().ShowModal(f) != QDialog::Accepted)
@@ -250,6 +269,7 @@ void TvdxWatchForm::SetExpressions(const QStringList &expressions)
 void TvdxWatchForm::AddClick()
 {
     QString e;
+    m_editing = false;
     if (OnEditExpression && OnEditExpression(e))
         AddWatch(e);
 }
@@ -260,6 +280,7 @@ void TvdxWatchForm::EditClick()
     if (row < 0 || row >= m_watches.size())
         return;
     QString e = m_watches[row].expression;
+    m_editing = true;
     if (OnEditExpression && OnEditExpression(e)) {
         m_watches[row].expression = e;
         UpdateWatches();

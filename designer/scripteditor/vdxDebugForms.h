@@ -40,6 +40,9 @@ public:
     void UpdateResouces() override;
     // Evaluates the expression into the result box.
     void Evaluate();
+    // The caption's string resource: "Evaluate", or in watch mode "Add
+    // Watch" unless the caller names another ("Edit Watch").
+    void SetCaptionKey(int key);
 
 protected:
     void showEvent(QShowEvent *e) override;
@@ -47,6 +50,7 @@ protected:
 
 private:
     bool m_isWatch;
+    int m_captionKey;
 };
 
 class TvdxWatchForm : public QWidget {
@@ -84,6 +88,8 @@ public:
 private:
     QList<Watch> m_watches;
     bool m_filling = false;
+    // The expression asked for is one being edited (else a new watch).
+    bool m_editing = false;
     std::unique_ptr<vdxDebugFormsImpl::TextsFollower> m_texts;
 };
 

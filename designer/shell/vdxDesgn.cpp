@@ -288,11 +288,8 @@ void TvdxDesignerForm::FormCreate()
         FCodeWindow = new TvdxPlainCodeEditor(FCodePanel);
     code->addWidget(FCodeWindow, 1);
     connect(FCodeWindow, &TvdxDesignerCodeEditor::caretMoved, this, [this] {
-        if (Page())
-            return;
-        const QPoint caret = FCodeWindow->CaretPos();
-        FCoord1 = QString::asprintf("%d; %d", caret.y(), caret.x());
-        UpdateStatusPanels();
+        if (!Page())
+            ShowCaretPosition();
     });
     // Typing marks the report modified at once, without an undo snapshot of
     // the report per key: Save and the editor's own Undo are there.

@@ -307,6 +307,8 @@ protected:
     void FillFilterList();
     void UpdateControls();
     void UpdateStatusPanels();
+    // On the code page the caret's line and column stand in for the coordinates.
+    void ShowCaretPosition();
     bool RestoreSnapshot(bool undo);
     void reselectByName(const QStringList &names);
     void setModified(bool value, bool viewsShown);

@@ -301,12 +301,7 @@ void TvdxDesignerForm::SetPage(TvdxPage *value)
     else
         UpdateControls();
     if (!value) {
-        // The caret's line and column stand in for the coordinates.
-        const QPoint caret = FCodeWindow->CaretPos();
-        FCoord1 = QString::asprintf("%d; %d", caret.y(), caret.x());
-        FCoord2.clear();
-        FCoord3.clear();
-        UpdateStatusPanels();
+        ShowCaretPosition();
         FObjects->clear();
         FSelectedObjects->Clear();
         FWorkspace->SetPage(nullptr);
@@ -387,6 +382,8 @@ void TvdxDesignerForm::UpdatePageDimensions()
 
 void TvdxDesignerForm::Lock()
 {
+    // The surface goes on showing the design until it is shown again.
+    FWorkspace->KeepView();
     DetachDialogForm();
     FObjects->clear();
     FSelectedObjects->Clear();
@@ -763,8 +760,23 @@ QString TvdxDesignerForm::HorizontalGuidesCaption() const { return GetStringReso
 QString TvdxDesignerForm::VerticalGuidesCaption() const { return GetStringResources()->Get(FAutoGuides ? 2487 : 2485); }
 
 // ---------------------------------------------------------------------------
+void TvdxDesignerForm::ShowCaretPosition()
+{
+    const QPoint caret = FCodeWindow->CaretPos();
+    FCoord1 = QString::asprintf("%d; %d", caret.y(), caret.x());
+    FCoord2.clear();
+    FCoord3.clear();
+    UpdateStatusPanels();
+}
+
 void TvdxDesignerForm::WorkspaceNotifyPosition(const TvdRectF &r)
 {
+    // The workspace tells of its selection after every change, typing on
+    // the code page included; there the caret stays in the status bar.
+    if (!Page()) {
+        ShowCaretPosition();
+        return;
+    }
     long double v[4] = {r.Left, r.Top, r.Right, r.Bottom};
     const TvdxDesignMode1 mode = FWorkspace->Mode();
     const bool scaling = mode == dmScale && FWorkspace->IsMouseDown();

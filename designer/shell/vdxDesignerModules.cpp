@@ -248,6 +248,10 @@ public:
     void ScriptLoaded() override
     {
         TvdxReport *report = FDesigner->Report();
+        // A report read in another language is coloured in that one at once.
+        if (report && !report->ScriptLanguage().isEmpty()
+            && FMemo->Syntax().compare(report->ScriptLanguage(), Qt::CaseInsensitive) != 0)
+            FMemo->SetSyntax(report->ScriptLanguage());
         TovScript *script = report ? report->Script() : nullptr;
         if (!script)
             return;

@@ -305,6 +305,17 @@ void TvdxDesignerWorkspace::DisableUpdate()
     ClearLastView();
 }
 
+void TvdxDesignerWorkspace::KeepView()
+{
+    if (FDisableUpdate || !FPage || !isVisible())
+        return;
+    const QRect shown = visibleRegion().boundingRect();
+    if (shown.isEmpty())
+        return;
+    FKeptView = grab(shown);
+    FKeptAt = shown.topLeft();
+}
+
 void TvdxDesignerWorkspace::UpdateView()
 {
     update();
@@ -539,6 +550,8 @@ void TvdxDesignerWorkspace::DeleteObjects()
     FModifyFlag = true;
     NotifyModified();
     SelectionChanged();
+    // The place shown is the new selection's, not the deleted objects'.
+    Notify(SelectedCount() == 0 ? TvdRectF{} : GetSelectionBounds());
 }
 
 void TvdxDesignerWorkspace::GroupObjects()
@@ -575,7 +588,9 @@ void TvdxDesignerWorkspace::PaintTo(QPainter &p, const QRect &clip)
     p.setClipRect(clip);
     FPaintClip = clip;
     DrawBackground(p, clip);
-    if (!FDisableUpdate && FPage) {
+    if ((FDisableUpdate || !FPage) && !FKeptView.isNull())
+        p.drawPixmap(FKeptAt, FKeptView);
+    else if (!FDisableUpdate && FPage) {
         QPainterCanvas canvas(p, CanvasKind::Screen, 96, 96);
         try {
             FPage->Draw(canvas, double(FScale), double(FScale), double(-FMargins.left() * FScale),

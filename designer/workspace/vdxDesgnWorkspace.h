@@ -9,6 +9,7 @@
 
 #include <QHash>
 #include <QList>
+#include <QPixmap>
 #include <array>
 #include <QPointer>
 #include <QWidget>
@@ -147,7 +148,15 @@ public:
 
     // --- operations
     void DisableUpdate();
-    void EnableUpdate() { FDisableUpdate = false; }
+    void EnableUpdate()
+    {
+        FDisableUpdate = false;
+        FKeptView = QPixmap();
+    }
+    // Keeps a picture of what the surface shows now, shown in its place
+    // until updates are enabled again: the design let go of while a file is
+    // opened or a run goes on does not leave the surface blank meanwhile.
+    void KeepView();
     void UpdateView();
     virtual void EditObject();
     virtual void DeleteObjects();
@@ -263,6 +272,8 @@ protected:
     TvdxCursorType FCT = ct0;
     bool FDblClicked = false;
     bool FDisableUpdate = false;
+    QPixmap FKeptView;
+    QPoint FKeptAt;
     bool FFreeBandsPlacement = false;
     int FGapBetweenBands = 4;
     bool FGridAlign = true;

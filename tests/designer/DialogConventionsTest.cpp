@@ -338,7 +338,8 @@ const std::vector<DialogConventionsTest::Case> &DialogConventionsTest::cases()
              QWidget *p = d->OkB;
              return made(std::move(d), p);
          }},
-        {"TvdxEvaluateForm", true, true, 5500,
+        // In watch mode: "Add Watch".
+        {"TvdxEvaluateForm", true, true, 5901,
          [](T &t) {
              auto d = std::make_unique<TvdxEvaluateForm>(t.designer, true);
              QWidget *p = d->OkB;
