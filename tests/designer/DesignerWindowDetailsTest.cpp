@@ -152,14 +152,16 @@ TEST_F(DesignerWindowDetailsTest, TheWatchDialogIsNamedForWhatItDoes)
         f->show();
         QApplication::processEvents();
         seen.title = f->windowTitle();
-        // The label's text as drawn: its lowest dark row.
+        // The label's text as drawn: its lowest dark row, in the dialog's
+        // units at any device scale.
         const QImage shown = f->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        const qreal scale = shown.devicePixelRatio();
         const QRect label = f->Label1->geometry();
         int textBottom = -1;
-        for (int y = label.top(); y <= label.bottom(); ++y)
-            for (int x = label.left(); x <= label.right(); ++x)
+        for (int y = int(label.top() * scale); y <= int((label.bottom() + 1) * scale) - 1; ++y)
+            for (int x = int(label.left() * scale); x <= int((label.right() + 1) * scale) - 1; ++x)
                 if (qGray(shown.pixel(x, y)) < 128)
-                    textBottom = y;
+                    textBottom = int(y / scale);
         seen.labelToField = f->ExpressionE->y() - textBottom;
         seen.fieldToButtons = f->OkB->y() - f->ExpressionE->geometry().bottom();
         seen.belowButtons = f->height() - f->OkB->geometry().bottom();
@@ -224,8 +226,11 @@ TEST_F(DesignerWindowDetailsTest, TheDesignStaysBehindTheOpenDialog)
     ASSERT_TRUE(insp);
     ASSERT_GT(insp->RowCount(), 0);
     const QImage before = grab();
-    const QRect shown = ws->visibleRegion().boundingRect();
-    ASSERT_FALSE(shown.isEmpty());
+    // What the surface shows, in the grab's pixels at any device scale.
+    const QRect visible = ws->visibleRegion().boundingRect();
+    ASSERT_FALSE(visible.isEmpty());
+    const qreal scale = before.devicePixelRatio();
+    const QRect shown(visible.topLeft() * scale, visible.size() * scale);
     saveGrab(before.copy(shown), QStringLiteral("details-open-before.png"));
     QImage behind;
     dialogs.WhileOpen = [&](QDialog &dialog) {
@@ -254,7 +259,9 @@ TEST_F(DesignerWindowDetailsTest, TheDesignStaysBehindTheOpenDialog)
     EXPECT_EQ(insp->Favorites(), favourites);
     // The design is shown again as it was.
     EXPECT_EQ(report->FindObject(QStringLiteral("Memo1")), memo);
-    EXPECT_LT(changedPixels(before, grab(), shown), area / 100);
+    const QImage after = grab();
+    saveGrab(after.copy(shown), QStringLiteral("details-open-after.png"));
+    EXPECT_LT(changedPixels(before, after, shown), area / 100);
 }
 
 // A template in another script language opened with File > Open is coloured
