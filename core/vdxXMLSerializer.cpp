@@ -55,6 +55,13 @@ constexpr int kMaxObjectDepth = 16;
 
 IvdxSerializerHooks *hooksOf(QObject *obj) { return vdxCrossCast<IvdxSerializerHooks>(obj); }
 
+// The hooks of an owner that keeps the references a load could not resolve.
+IvdxSerializerHooks *referenceKeeperOf(TvdComponent *owner)
+{
+    IvdxSerializerHooks *hooks = owner ? hooksOf(owner) : nullptr;
+    return hooks && hooks->vdxKeepsReferences() ? hooks : nullptr;
+}
+
 // Plain decimal numbers ("-12.5", "3,78") are read here directly; anything
 // else goes the general way with its checks and messages.
 bool readPlainFloat(QStringView value, double &v)
@@ -705,6 +712,10 @@ void ObjWriter::writeTo(QString &out, TvdPersistent *obj, const QString &add, Tv
                 } else if (oc) {
                     text = ComponentReferenceName(m_owner, oc);
                 }
+                // A name the load found nothing for goes back as it was read.
+                if (IvdxSerializerHooks *keeper = referenceKeeperOf(m_owner))
+                    if (const QString kept = keeper->vdxKeptReference(obj, info.name(), oc != nullptr); !kept.isNull())
+                        text = kept;
                 doWrite = !text.isEmpty();
             } else if (o) {
                 // One prefix buffer for the whole tree: most nested objects
@@ -1459,6 +1470,7 @@ void TvdxXMLSerializer::ResolveFixups()
                 target = FindComponentByPath(m_owner, name);
             if (!target) {
                 AddError(QStringLiteral("Missing ") + name);
+                keepUnresolved(f);
                 continue;
             }
             const TvdPropInfo *info = vdFindProperty(f.Obj->metaObject(), f.PropName);
@@ -1466,8 +1478,21 @@ void TvdxXMLSerializer::ResolveFixups()
                 vdSetObjectProp(f.Obj, *info, target);
         } catch (const Exception &e) {
             AddError(e.message());
+            keepUnresolved(f);
         }
     }
+}
+
+void TvdxXMLSerializer::keepUnresolved(const TvdxFixupItem &f)
+{
+    IvdxSerializerHooks *keeper = m_owner ? hooksOf(m_owner) : nullptr;
+    if (!keeper)
+        return;
+    // Only references are written back by name; other objects are nested.
+    const TvdPropInfo *info = vdFindProperty(f.Obj->metaObject(), f.PropName);
+    const QMetaObject *target = info ? info->prop.metaType().metaObject() : nullptr;
+    if (target && target->inherits(&TvdComponent::staticMetaObject))
+        keeper->vdxKeepReference(f.Obj, f.PropName, f.Value);
 }
 
 void TvdxXMLSerializer::finishLoading(LoadState &state)

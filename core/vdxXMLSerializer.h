@@ -57,6 +57,20 @@ public:
     {
         Q_UNUSED(name) Q_UNUSED(found) return false;
     }
+    // As the owner of a load: a reference of Obj that named nothing found is
+    // kept as written, so that writing Obj again while the reference stays
+    // empty puts it back instead of dropping it.
+    virtual void vdxKeepReference(TvdPersistent *obj, const QString &propName, const QString &value)
+    {
+        Q_UNUSED(obj) Q_UNUSED(propName) Q_UNUSED(value)
+    }
+    virtual bool vdxKeepsReferences() const { return false; }
+    // The kept text of Obj's reference (null when none); a reference that
+    // holds an object now (Set) lets go of what was kept for it.
+    virtual QString vdxKeptReference(TvdPersistent *obj, const char *propName, bool set)
+    {
+        Q_UNUSED(obj) Q_UNUSED(propName) Q_UNUSED(set) return QString();
+    }
 };
 
 struct TvdxFixupItem {
@@ -210,6 +224,8 @@ private:
     void finishLoading(LoadState &state);
     // Cls receives the registered class (nothing for "inherited").
     bool nameAccepted(const QString &name, const TvdClassInfo **cls = nullptr);
+    // Hands a reference that named nothing found to the owner to keep.
+    void keepUnresolved(const TvdxFixupItem &f);
 
     QIODevice *m_stream = nullptr;
     QPointer<TvdComponent> m_owner;

@@ -222,6 +222,7 @@ void TvdxReport::Clear()
     m_onRunDialogs.clear();
     m_onStartReport.clear();
     m_onStopReport.clear();
+    m_keptReferences.clear();
 }
 
 TvdComponent *TvdxReport::FindObject(const QString &name) const
@@ -483,13 +484,58 @@ bool TvdxReport::ReadNestedProperty(TvdXMLItem *item)
     return false;
 }
 
+void TvdxReport::vdxKeepReference(TvdPersistent *obj, const QString &propName, const QString &value)
+{
+    if (!obj)
+        return;
+    KeptReferences &kept = m_keptReferences[obj];
+    if (kept.obj != obj) {
+        kept.obj = obj;
+        kept.values.clear();
+    }
+    const QByteArray prop = propName.toLatin1();
+    for (auto &[name, text] : kept.values)
+        if (name == prop) {
+            text = value;
+            return;
+        }
+    kept.values.append({prop, value});
+}
+
+QString TvdxReport::vdxKeptReference(TvdPersistent *obj, const char *propName, bool set)
+{
+    const auto it = m_keptReferences.find(obj);
+    if (it == m_keptReferences.end())
+        return QString();
+    // An object freed and another made at its address: nothing was kept for it.
+    if (it->obj != obj) {
+        m_keptReferences.erase(it);
+        return QString();
+    }
+    for (qsizetype i = 0; i < it->values.size(); ++i) {
+        if (it->values.at(i).first != propName)
+            continue;
+        const QString text = it->values.at(i).second;
+        if (!set)
+            return text;
+        // Set since: what it names now is written.
+        it->values.removeAt(i);
+        if (it->values.isEmpty())
+            m_keptReferences.erase(it);
+        return QString();
+    }
+    return QString();
+}
+
 bool TvdxReport::AcceptsRootElement(const QString &elementName) const
 {
     // A report with an ancestor is written as an "inherited" element.
     if (elementName.compare(QLatin1String("inherited"), Qt::CaseInsensitive) == 0)
         return true;
     const TvdClassInfo *info = vdFindClass(elementName);
-    return info && info->meta && info->meta->inherits(&TvdxReport::staticMetaObject);
+    const bool accepted = info && info->meta && info->meta->inherits(&TvdxReport::staticMetaObject);
+    m_rootRefused = m_rootRefused || !accepted;
+    return accepted;
 }
 
 void TvdxReport::CheckDataPage()
@@ -568,8 +614,13 @@ void TvdxReport::readTree(QIODevice &stream, bool &deciphered)
 {
     try {
         const auto &onLoad = vdxVD2Events().OnLoad;
+        m_rootRefused = false;
         if (!onLoad || !onLoad(this, stream))
             TvdxComponent::LoadFromStream(stream);
+        // Another kind of document (a prepared report, a style file): nothing
+        // was read, and a save would put an empty template in its place.
+        if (m_rootRefused)
+            m_streamLoaded = false;
     } catch (const Exception &e) {
         m_streamLoaded = false;
         const bool xmlError = e.className() == QByteArray("TvdInvalidXMLException");

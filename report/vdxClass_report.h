@@ -345,6 +345,12 @@ public:
     void WriteNestedProperties(TvdXMLItem *item, TvdPersistent *ancestor) override;
     bool ReadNestedProperty(TvdXMLItem *item) override;
     bool AcceptsRootElement(const QString &elementName) const override;
+    // References a load could not resolve (a data set the application does
+    // not offer now, an object the template lacks) stay as they were written:
+    // saving the report puts them back while they stay empty.
+    void vdxKeepReference(TvdPersistent *obj, const QString &propName, const QString &value) override;
+    bool vdxKeepsReferences() const override { return !m_keptReferences.isEmpty(); }
+    QString vdxKeptReference(TvdPersistent *obj, const char *propName, bool set) override;
     // The tree's name index, then the names of the components it owns.
     bool vdxFindByName(const QString &name, TvdComponent *&found) const override;
     // Room for that many names in the report's tables (a template about to be read).
@@ -484,4 +490,12 @@ private:
     quint64 m_selfVariableVersion = ~quint64(0);
     // Names of the components the report owns (case-folded), for the owner-wide check.
     QHash<TvdNameKey, TvdComponent *> m_ownedNames;
+    // Per object: the references the last load could not resolve, as written.
+    struct KeptReferences {
+        QPointer<TvdPersistent> obj; // gone: the entry is stale
+        QList<QPair<QByteArray, QString>> values;
+    };
+    QHash<const TvdPersistent *, KeptReferences> m_keptReferences;
+    // The last read met a root element that is no report.
+    mutable bool m_rootRefused = false;
 };

@@ -198,6 +198,8 @@ void TvdxDesignerForm::FormCreate()
 {
     PagePopup = new QMenu(this);
     PagePopup->setObjectName(QStringLiteral("PagePopup"));
+    // A template file dropped anywhere on the window opens as File > Open does.
+    setAcceptDrops(true);
     auto *root = new QVBoxLayout(this);
     root->setContentsMargins(0, 0, 0, 0);
     root->setSpacing(0);

@@ -203,7 +203,9 @@ public:
     // The answer of the save question (IDYES, IDNO, IDCANCEL).
     int AskSaveChanges();
     void NewReportCmd();
-    void LoadFile(const QString &fileName, bool useOnLoadEvent = false);
+    // Opens a template (no name: the one the open dialog names); true when
+    // its design is shown.
+    bool LoadFile(const QString &fileName, bool useOnLoadEvent = false);
     // Saves through the plain file transport (a named report) or after
     // asking for a name; false when nothing was written.
     bool SaveFile(bool saveAs, bool useOnSaveEvent = false);
@@ -285,6 +287,10 @@ protected:
     bool event(QEvent *e) override;
     void keyPressEvent(QKeyEvent *e) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
+    // A file dragged over the window (its parts take their own drags first).
+    void dragEnterEvent(QDragEnterEvent *e) override;
+    void dragMoveEvent(QDragMoveEvent *e) override;
+    void dropEvent(QDropEvent *e) override;
 
     bool FormCloseQuery();
     void FormClose();
@@ -304,6 +310,15 @@ protected:
     void WorkspaceMouseEnter();
     bool DialogFormHasKeys() const;
     void ClearToEmptyPages();
+    // The one road of every way of opening a template (a file named on the
+    // command line, File > Open, a recent file, a dropped file): Read fills
+    // the report and its errors are shown. When Read fails or reads nothing
+    // the window can show, the design open before stays, with its name, as
+    // it was. Started (when given) says whether Read read anything at all (a
+    // dialog may be cancelled). True when the new design is shown.
+    bool OpenTemplate(const std::function<bool()> &read, const std::function<bool()> &started = {});
+    // The design of the snapshot, read back under FileName.
+    void RestoreDesign(const QByteArray &snapshot, const QString &fileName);
     void FillFilterList();
     void UpdateControls();
     void UpdateStatusPanels();

@@ -9,15 +9,21 @@
 #include "report/vdxClass_io.h"
 #include "report/vdxClass_memo.h"
 #include "report/vdxClass_page.h"
+#include "report/vdxClass_picture.h"
 #include "report/vdxClass_options.h"
 #include "report/vdxClass_report.h"
 #include "designer/settings/vdxDesigner.h"
 
+#include <QBuffer>
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QFileInfo>
 #include <QMenu>
+#include <QMimeData>
+#include <QUrl>
 #include <QSet>
 #include <cmath>
 
@@ -142,13 +148,12 @@ void TvdxDesignerForm::ClearToEmptyPages()
 
 namespace vdxDesgn_files_cpp {
 
-// Read whole (no class, value or link the reader had to drop: saving would
-// lose it), with geometry the design surface can show (finite and within ten
-// metres) and child bands that never come back to themselves.
+// Geometry the design surface can show (finite and within ten metres) and
+// child bands that never come back to themselves. What the reader could not
+// take (an unknown class, a bad value, a reference to nothing) is shown as
+// its errors; references it could not resolve are kept for the next save.
 bool designIsSound(TvdxReport *report)
 {
-    if (!report->Errors().isEmpty())
-        return false;
     auto fine = [](long double v, long double limit) { return std::isfinite(v) && std::fabs(v) <= limit; };
     for (TvdxComponent *c : report->GetAllObjects()) {
         if (!fine(c->Left(), 1e6L) || !fine(c->Top(), 1e6L) || !fine(c->Width(), 1e6L) || !fine(c->Height(), 1e6L))
@@ -287,63 +292,50 @@ QStringList TvdxDesignerForm::FilterDescriptions() const
     return list;
 }
 
-void TvdxDesignerForm::LoadFile(const QString &fileName, bool useOnLoadEvent)
+bool TvdxDesignerForm::LoadFile(const QString &fileName, bool useOnLoadEvent)
 {
     if (!FReport || !CheckOp(drDontLoadReport))
-        return;
+        return false;
     TvdxDesigner *settings = TvdxDesigner::Live();
     QString name = fileName;
     if (name.isEmpty()) {
         if (useOnLoadEvent && settings && settings->OnLoadReport) {
             Lock();
-            if (settings->OnLoadReport(FReport))
+            const bool handled = settings->OnLoadReport(FReport);
+            if (handled)
                 ReloadReport();
             else
                 ReloadPages(-2);
             filesAfterUpdate(this, fduLoadReport, FReport);
-            return;
+            return handled;
         }
         QString folder = settings && !settings->OpenDir().isEmpty() ? settings->OpenDir() : FTemplatePath;
         name = vdUiProvider().OpenFileName(QString(), folder, GetStringResources()->Get(2471));
         if (name.isEmpty())
-            return;
+            return false;
     }
     if (Modified()) {
         const int answer = AskSaveChanges();
         if (answer == IDCANCEL)
-            return;
+            return false;
         if (answer == IDYES && !SaveFile(false, useOnLoadEvent))
-            return;
+            return false;
     }
-    TvdxLoadErrorsShown shown(FReport);
-    Lock();
     if (useOnLoadEvent && settings && settings->OnLoadRecentReport) {
-        QString error;
+        // The host reads the file; a report it leaves as it was is shown again.
         bool handled = false;
-        const bool ok = filesGuarded([&] { handled = settings->OnLoadRecentReport(FReport, name); return true; }, error);
-        shown.Restore();
-        if (!ok) {
-            ClearToEmptyPages();
-            FReport->SetFileName(QString());
-            filesShowCantLoad();
-            ReloadReport();
-        } else if (handled)
-            ReloadReport();
-        else
-            ReloadPages(-2);
+        const bool shown = OpenTemplate(
+            [&] {
+                handled = settings->OnLoadRecentReport(FReport, name);
+                return true;
+            },
+            [&] { return handled; });
         filesAfterUpdate(this, fduLoadReport, FReport);
-        return;
+        return shown;
     }
-    QString error;
-    bool loaded = filesGuarded([&] { return FReport->LoadFromFile(name); }, error);
-    shown.Restore();
-    if (!(loaded && designIsSound(FReport))) {
-        ClearToEmptyPages();
-        FReport->SetFileName(QString());
-        filesShowCantLoad();
-    }
-    ReloadReport();
+    const bool shown = OpenTemplate([&] { return FReport->LoadFromFile(name); });
     filesAfterUpdate(this, fduLoadReport, FReport);
+    return shown;
 }
 
 void TvdxDesignerForm::LoadFilter(TvdxCustomIOTransport *aFilter, const QString &fileName, bool useOnLoadEvent)
@@ -373,31 +365,144 @@ void TvdxDesignerForm::LoadFilter(TvdxCustomIOTransport *aFilter, const QString 
     aFilter->FileName = FReport->FileName().isEmpty() ? QString() : ReportFileTitle();
     aFilter->SetFilterString(GetStringResources()->Get(2471));
     aFilter->CreatedFrom = fvDesigner;
-    const QString before = FReport->FileName();
-    TvdxLoadErrorsShown shown(FReport);
-    FReport->ClearErrors();
     // The transport decides whether anything is read (the user may cancel
     // its dialog). A read that starts names the report's file, so with no
     // name before, no name after means nothing was read.
-    FReport->SetFileName(QString());
+    const bool read = OpenTemplate(
+        [&] {
+            FReport->ClearErrors();
+            FReport->SetFileName(QString());
+            return FReport->ProcessIOTransport(aFilter, QString(), faRead);
+        },
+        [&] { return !FReport->FileName().isEmpty() || !FReport->Errors().isEmpty(); });
+    if (read || !FReport->Errors().isEmpty())
+        filesAfterUpdate(this, fduLoadReport, FReport);
+}
+
+namespace vdxDesgn_files_cpp {
+
+// The design as it stood before a load: what a load that fails puts back.
+struct TvdxDesignBefore {
+    QByteArray snapshot; // empty: it could not be written
+    QString fileName;
+    int pageIndex = -2;
+    QStringList selected;
+};
+
+} // namespace vdxDesgn_files_cpp
+
+bool TvdxDesignerForm::OpenTemplate(const std::function<bool()> &read, const std::function<bool()> &started)
+{
+    TvdxDesignBefore before;
+    before.fileName = FReport->FileName();
+    for (int i = 0; Page() && i < FReport->PagesCount(); ++i)
+        if (FReport->Pages(i) == Page())
+            before.pageIndex = i;
+    for (int i = 0; i < FSelectedObjects->Count(); ++i)
+        if (TvdxComponent *c = FSelectedObjects->Items(i); c != Page() && c != FReport)
+            before.selected << c->Name();
+    if (FInspector)
+        FInspector->CommitEdit();
+    FReport->SetScriptText(FCodeWindow->Lines());
+    try {
+        QBuffer buffer(&before.snapshot);
+        buffer.open(QIODevice::WriteOnly);
+        FReport->SaveToStream(buffer, true, false, false);
+    } catch (const std::exception &) {
+        before.snapshot.clear();
+    }
+
+    TvdxLoadErrorsShown shown(FReport);
     Lock();
     QString error;
-    const bool loaded =
-        filesGuarded([&] { return FReport->ProcessIOTransport(aFilter, QString(), faRead); }, error);
+    const bool loaded = filesGuarded(read, error);
     shown.Restore();
-    const bool started = !FReport->FileName().isEmpty() || !error.isEmpty() || !FReport->Errors().isEmpty();
-    if (!started) {
-        FReport->SetFileName(before);
+    const bool tried = !started || started() || !error.isEmpty();
+    if (tried && loaded && designIsSound(FReport)) {
         ReloadReport();
+        return true;
+    }
+    if (tried) {
+        // The design open before comes back as it was, under its own name.
+        if (!before.snapshot.isEmpty())
+            RestoreDesign(before.snapshot, before.fileName);
+        else {
+            ClearToEmptyPages();
+            FReport->SetFileName(QString());
+        }
+        filesShowCantLoad();
+    } else {
+        // Nothing was read (a dialog cancelled): the report is as it was.
+        FReport->SetFileName(before.fileName);
+    }
+    if (before.snapshot.isEmpty() && tried) {
+        ReloadReport();
+        return false;
+    }
+    ReloadPages(before.pageIndex);
+    ReloadObjects(true);
+    reselectByName(before.selected);
+    UpdateCaption();
+    return false;
+}
+
+void TvdxDesignerForm::RestoreDesign(const QByteArray &snapshot, const QString &fileName)
+{
+    // Read back without a word: its errors were said when it was opened.
+    FReport->SetSilentMode(int(TvdxEngineOptions::simSilent));
+    FReport->SetReloading(true);
+    QByteArray copy = snapshot;
+    QBuffer buffer(&copy);
+    buffer.open(QIODevice::ReadOnly);
+    try {
+        FReport->LoadFromStream(buffer);
+    } catch (const std::exception &) {
+        // What was read of it stays.
+    }
+    FReport->SetReloading(false);
+    if (const auto read = FReport->TakeTemplateEngineOptions())
+        FReport->EngineOptions()->Assign(read.get());
+    FReport->SetFileName(fileName);
+    // Undo snapshots carry pictures as indexes of the window's cache.
+    if (FPictureCache)
+        for (TvdxComponent *c : FReport->GetAllObjects())
+            if (qobject_cast<TvdxPictureView *>(c))
+                AddPictureToCache(c);
+}
+
+namespace vdxDesgn_files_cpp {
+
+// The local file a drag brings (one only), else empty.
+QString droppedFile(const QMimeData *data)
+{
+    if (!data || !data->hasUrls() || data->urls().size() != 1 || !data->urls().first().isLocalFile())
+        return QString();
+    return data->urls().first().toLocalFile();
+}
+
+} // namespace vdxDesgn_files_cpp
+
+void TvdxDesignerForm::dragEnterEvent(QDragEnterEvent *e) { dragMoveEvent(e); }
+
+void TvdxDesignerForm::dragMoveEvent(QDragMoveEvent *e)
+{
+    if (FReport && CheckOp(drDontLoadReport) && !droppedFile(e->mimeData()).isEmpty())
+        e->acceptProposedAction();
+    else
+        e->ignore();
+}
+
+void TvdxDesignerForm::dropEvent(QDropEvent *e)
+{
+    const QString file = droppedFile(e->mimeData());
+    if (!FReport || !CheckOp(drDontLoadReport) || file.isEmpty()) {
+        e->ignore();
         return;
     }
-    if (!(loaded && designIsSound(FReport))) {
-        ClearToEmptyPages();
-        FReport->SetFileName(QString());
-        filesShowCantLoad();
-    }
-    ReloadReport();
-    filesAfterUpdate(this, fduLoadReport, FReport);
+    e->acceptProposedAction();
+    // Opened once the drag has ended: the save question and the load's
+    // messages are modal windows the drag source should not wait under.
+    QMetaObject::invokeMethod(this, [this, file] { LoadFile(file, true); }, Qt::QueuedConnection);
 }
 
 void TvdxDesignerForm::OpenCmd(int transportIndex)

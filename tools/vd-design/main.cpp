@@ -60,31 +60,23 @@ int usage()
     return 2;
 }
 
-// The template read into the report; false (with the reason on standard
-// error) when the file is missing or broken.
-bool loadTemplate(TvdxReport &report, const QString &file)
+// The template opened in the window as File > Open opens it (its engine
+// options kept, what the reader could not resolve kept for a save, its errors
+// shown); false (with the reason on standard error) when it cannot be read.
+bool openTemplate(TvdxDesignerForm *form, TvdxReport &report, const QString &file)
 {
     QString failure;
     if (!QFileInfo(file).isFile())
         failure = QStringLiteral("no such file");
-    else
-        try {
-            if (!report.LoadFromFile(file))
-                failure = report.Errors().isEmpty() ? QStringLiteral("not a readable template")
-                                                    : report.Errors().join(QLatin1String("; "));
-        } catch (const Exception &e) {
-            failure = e.message();
-        } catch (const std::exception &e) {
-            failure = QString::fromLocal8Bit(e.what());
-        }
+    else if (!form->LoadFile(file))
+        failure = report.Errors().isEmpty() ? QStringLiteral("not a readable template")
+                                            : report.Errors().join(QLatin1String("; "));
     if (failure.isEmpty()) {
         // What the reader skipped is said, not only shown in the window.
         for (const QString &line : report.Errors())
             std::fprintf(stderr, "vd-design: %s: %s\n", qPrintable(QDir::toNativeSeparators(file)), qPrintable(line));
         return true;
     }
-    report.Clear();
-    report.SetFileName(QString());
     std::fprintf(stderr, "vd-design: cannot load %s: %s\n", qPrintable(QDir::toNativeSeparators(file)),
                  qPrintable(failure));
     return false;
@@ -351,15 +343,20 @@ int main(int argc, char **argv)
         return 1;
     }
     TvdxReport report(data.Owner());
-    const bool loaded = loadTemplate(report, file);
-    data.LinkTo(report);
-    // A file that did not load gives no picture: an empty designer would pass for it.
-    if (!loaded && batch)
-        return 1;
-
     auto *form = vdCreateForm<TvdxDesignerForm>(nullptr, &report, false);
     report.SetDesigner(form);
     form->FreeOnClose = false;
+    // A window shows the load's messages over it.
+    if (!batch && editName.isEmpty() && !preview)
+        form->show();
+    const bool loaded = openTemplate(form, report, file);
+    data.LinkTo(report);
+    form->UpdateDataTree();
+    // A file that did not load gives no picture: an empty designer would pass for it.
+    if (!loaded && batch) {
+        delete form;
+        return 1;
+    }
     if (!editName.isEmpty()) {
         const int status = editObject(form, report, editName, grabFile, headless);
         delete form;

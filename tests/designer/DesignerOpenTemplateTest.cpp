@@ -1,0 +1,420 @@
+// Opening a template in the designer window, by each way a user has: the
+// command line's road, File > Open, the recent-file list and a file dropped
+// on the window. A template whose references the reader cannot resolve (a
+// data set the session does not offer, by component or by name, a style or an
+// object the template lacks) opens with its errors shown, and an edit saved
+// with Ctrl+S writes every such reference and every engine option back as the
+// file had them. A file that cannot be read leaves the design that was open,
+// with its title, as it was.
+#include "common/TestSupport.h"
+#include "designer/DesignerMenuClick.h"
+#include "designer/shell/commands/vdxDesignerToolbars.h"
+#include "designer/shell/vdxDesgn.h"
+#include "platform/UiProvider.h"
+#include "report/vdxClass_band.h"
+#include "report/vdxClass_dataset.h"
+#include "report/vdxClass_memo.h"
+#include "report/vdxClass_options.h"
+#include "report/vdxClass_page.h"
+#include "report/vdxClass_report.h"
+#include "report/vdxClass_styles.h"
+
+#include <QApplication>
+#include <QBuffer>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFile>
+#include <QMimeData>
+#include <QRegularExpression>
+#include <QTest>
+#include <QUrl>
+#include <cmath>
+#include <functional>
+#include <gtest/gtest.h>
+#include <memory>
+
+namespace designer_open_template_test {
+
+// The ways into the window.
+enum class Entry { CommandLine, CommandLineWithData, FileOpen, RecentFile, Dropped };
+
+const char *entryName(Entry e)
+{
+    switch (e) {
+    case Entry::CommandLine: return "command line";
+    case Entry::CommandLineWithData: return "command line with the data sets";
+    case Entry::FileOpen: return "File > Open";
+    case Entry::RecentFile: return "recent file";
+    case Entry::Dropped: return "dropped file";
+    }
+    return "";
+}
+
+// The saved text without the time of the save.
+QByteArray withoutSaveTime(const QByteArray &xml)
+{
+    static const QRegularExpression lastChange(QStringLiteral(" ReportOptions\\.LastChange=\"[^\"]*\""));
+    return QString::fromUtf8(xml).remove(lastChange).toUtf8();
+}
+
+// Every engine option off its default, as a template saved by another
+// session says them.
+void setEngineOptions(TvdxEngineOptions &o)
+{
+    o.SetNewSilentMode(TvdxEngineOptions::simSilent);
+    o.SetMaxMemSize(64);
+    o.SetTempDir(QStringLiteral("/var/tmp/labels"));
+    o.SetUseFileCache(true);
+    o.SetConvertNulls(false);
+    o.SetDoublePass(true);
+    o.SetPrintIfEmpty(false);
+    o.SetIgnoreDevByZero(true);
+    o.SetIgnoreExprError(true);
+}
+
+// The data sets an application (vd-design --db) puts beside the report: its
+// report is made with their owner, and a reference by component finds them.
+struct OutsideData {
+    TvdComponent owner;
+    TvdxUserDataSet *set = nullptr;
+    OutsideData()
+    {
+        owner.SetName(QStringLiteral("DataModule"));
+        set = new TvdxUserDataSet(&owner);
+        set->SetName(QStringLiteral("vdxDBDataset1"));
+        set->SetUserName(QStringLiteral("vdxDBDataset1"));
+    }
+};
+
+struct Template {
+    const char *name;
+    // Fills the template's band and memos (and the outside data sets).
+    std::function<void(TvdxReport &, TvdxMasterData *, TvdxMemoView *, OutsideData &)> build;
+    // Element lines taken out of the written file (the objects it lacks).
+    QList<QByteArray> cutNames;
+    // What the load says without the outside data sets (nothing: no line).
+    QStringList says;
+    // The same with them.
+    QStringList saysWithData;
+};
+
+const Template kTemplates[] = {
+    {"a band bound to a data set by component",
+     [](TvdxReport &r, TvdxMasterData *band, TvdxMemoView *, OutsideData &data) {
+         r.DataSets()->Add(data.set);
+         band->SetDataSet(data.set);
+     },
+     {},
+     {QStringLiteral("Missing vdxDBDataset1")},
+     {}},
+    {"a band bound to a data set by name",
+     [](TvdxReport &r, TvdxMasterData *band, TvdxMemoView *memo, OutsideData &) {
+         r.DataSets()->Add(QStringLiteral("Customers"));
+         band->SetDataSetName(QStringLiteral("Customers"));
+         memo->SetDataSetName(QStringLiteral("Customers"));
+     },
+     {},
+     {},
+     {}},
+    {"a memo in a style the report lacks",
+     [](TvdxReport &r, TvdxMasterData *, TvdxMemoView *memo, OutsideData &) {
+         TvdxStyleItem *body = r.Styles()->Add();
+         body->SetName(QStringLiteral("Body"));
+         memo->SetStyle(QStringLiteral("Heading"));
+     },
+     {},
+     {},
+     {}},
+    {"objects linked to objects the template lacks",
+     [](TvdxReport &, TvdxMasterData *band, TvdxMemoView *memo, OutsideData &) {
+         auto *next = new TvdxMemoView(band);
+         next->SetName(QStringLiteral("Memo2"));
+         next->SetBounds(10, 20, 100, 20);
+         memo->SetFlowTo(next);
+         auto *child = new TvdxChild(band->Parent());
+         child->SetName(QStringLiteral("Child1"));
+         child->SetBounds(0, 77.5906L, 793.7013L, 20);
+         band->SetChild(child);
+     },
+     {"Memo2", "Child1"},
+     {QStringLiteral("Missing Child1"), QStringLiteral("Missing Memo2")},
+     {QStringLiteral("Missing Child1"), QStringLiteral("Missing Memo2")}},
+};
+
+// The template as its own session wrote it, with the objects it names but
+// lacks taken out.
+QByteArray writeTemplate(const Template &t)
+{
+    OutsideData data;
+    TvdxReport r(&data.owner);
+    setEngineOptions(*r.EngineOptions());
+    auto *dataPage = new TvdxDataPage(&r);
+    dataPage->SetName(QStringLiteral("Data"));
+    auto *page = new TvdxReportPage(&r);
+    page->SetName(QStringLiteral("Page1"));
+    auto *band = new TvdxMasterData(page);
+    band->SetName(QStringLiteral("MasterData1"));
+    // Where the design surface lays it: below its header, across the page.
+    band->SetBounds(0, 18.89765L, 793.7013L, 40);
+    auto *memo = new TvdxMemoView(band);
+    memo->SetName(QStringLiteral("Memo1"));
+    memo->SetText(QStringLiteral("Label"));
+    memo->SetBounds(10, 0, 100, 20);
+    t.build(r, band, memo, data);
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    r.SaveToStream(buffer, true, false, false);
+    QList<QByteArray> lines = buffer.data().split('\n');
+    for (const QByteArray &name : t.cutNames)
+        lines.removeIf([&](const QByteArray &line) { return line.contains("Name=\"" + name + "\""); });
+    return lines.join('\n');
+}
+
+class DesignerOpenTemplateTest : public ::testing::Test {
+protected:
+    void SetUp() override { vdSetSettingsRoot(dir.path() + QStringLiteral("/config")); }
+    void TearDown() override
+    {
+        closeWindow();
+        vdSetSettingsRoot(QString());
+    }
+    // A window over a fresh report (made as vd-design makes it, beside the
+    // outside data sets, when asked).
+    void openWindow(bool withData)
+    {
+        closeWindow();
+        if (withData)
+            data = std::make_unique<OutsideData>();
+        report = std::make_unique<TvdxReport>(withData ? &data->owner : nullptr);
+        form = vdCreateForm<TvdxDesignerForm>(nullptr, report.get(), false);
+        form->FreeOnClose = false;
+        report->SetDesigner(form);
+        form->show();
+        QApplication::processEvents();
+        ws = form->Workspace();
+    }
+    void closeWindow()
+    {
+        delete form;
+        form = nullptr;
+        report.reset();
+        data.reset();
+    }
+    void clickFileMenu(QAction *item)
+    {
+        vdxClickMenuPath(form, {form->FileMenu()}, item);
+    }
+    // The file opened by one way in; false when the window never showed it.
+    void open(Entry entry, const QString &file)
+    {
+        switch (entry) {
+        case Entry::CommandLine:
+        case Entry::CommandLineWithData:
+            // What vd-design does with the file it is given.
+            form->LoadFile(file);
+            break;
+        case Entry::FileOpen:
+            ui.QueueText(file);
+            clickFileMenu(vdxDesignerAction(form, QStringLiteral("OpenCmd")));
+            break;
+        case Entry::RecentFile: {
+            form->UpdateRecentFiles(file);
+            QAction *item = nullptr;
+            for (QAction *a : form->FileMenu()->actions())
+                if (a->property("Tag").toInt() == 100 && a->data().toString() == file)
+                    item = a;
+            ASSERT_NE(item, nullptr);
+            clickFileMenu(item);
+            break;
+        }
+        case Entry::Dropped: {
+            QMimeData mime;
+            mime.setUrls({QUrl::fromLocalFile(file)});
+            const QPoint p = ws->rect().center();
+            QDragEnterEvent enter(p, Qt::CopyAction, &mime, Qt::LeftButton, {});
+            QApplication::sendEvent(ws, &enter);
+            ASSERT_TRUE(enter.isAccepted());
+            QDragMoveEvent move(p, Qt::CopyAction, &mime, Qt::LeftButton, {});
+            QApplication::sendEvent(ws, &move);
+            QDropEvent drop(p, Qt::CopyAction, &mime, Qt::LeftButton, {});
+            QApplication::sendEvent(ws, &drop);
+            ASSERT_TRUE(drop.isAccepted());
+            // The file opens once the drag has ended.
+            const int loads = form->ReloadCount();
+            const qsizetype prompts = ui.Prompts().size();
+            vdtest::waitUntil([&] { return form->ReloadCount() != loads || ui.Prompts().size() != prompts; });
+            QApplication::processEvents();
+            break;
+        }
+        }
+        QApplication::processEvents();
+    }
+    QStringList boxes() const
+    {
+        QStringList list;
+        for (const auto &prompt : ui.Prompts())
+            if (prompt.kind == QLatin1String("MessageBox"))
+                list << prompt.text;
+        return list;
+    }
+    TvdxMemoView *memo1() const { return qobject_cast<TvdxMemoView *>(report->FindObject(QStringLiteral("Memo1"))); }
+    QPoint at(long double x, long double y) const
+    {
+        return QPoint(int(std::lround(double(x * ws->Scale()))), int(std::lround(double(y * ws->Scale()))));
+    }
+    // Memo1 picked with the mouse and moved a pixel right with Ctrl+Right.
+    void nudgeMemo1()
+    {
+        TvdxMemoView *memo = memo1();
+        ASSERT_NE(memo, nullptr);
+        QTest::mouseClick(ws, Qt::LeftButton, {}, at(memo->AbsLeft() + 40, memo->AbsTop() + 10));
+        QApplication::processEvents();
+        ASSERT_EQ(form->SelectedObjects()->Count(), 1);
+        ASSERT_EQ(form->SelectedObjects()->Items(0), memo);
+        ws->setFocus();
+        QTest::keyClick(ws, Qt::Key_Right, Qt::ControlModifier);
+        QApplication::processEvents();
+        ASSERT_TRUE(form->Modified());
+    }
+    // The report as a snapshot writes it.
+    QByteArray design() const
+    {
+        QBuffer buffer;
+        buffer.open(QIODevice::WriteOnly);
+        report->SaveToStream(buffer, true, false, false);
+        return buffer.data();
+    }
+
+    vdtest::TempDir dir;
+    HeadlessUiProvider ui;
+    TvdScopedUiProvider scoped{&ui};
+    std::unique_ptr<OutsideData> data;
+    std::unique_ptr<TvdxReport> report;
+    TvdxDesignerForm *form = nullptr;
+    TDesignerWorkspace *ws = nullptr;
+};
+
+TEST_F(DesignerOpenTemplateTest, UnresolvedReferencesOpenByEveryEntryAndSaveBackAsTheyWere)
+{
+    int n = 0;
+    for (const Template &t : kTemplates) {
+        const QByteArray original = writeTemplate(t);
+        for (Entry entry : {Entry::CommandLine, Entry::CommandLineWithData, Entry::FileOpen, Entry::RecentFile,
+                            Entry::Dropped}) {
+            SCOPED_TRACE(std::string(t.name) + ", " + entryName(entry));
+            const bool withData = entry == Entry::CommandLineWithData;
+            openWindow(withData);
+            const QString name = QStringLiteral("label%1.vd3").arg(++n);
+            const QString file = dir.file(name);
+            ASSERT_TRUE(vdtest::writeFile(file, original));
+            ui.ClearPrompts();
+            open(entry, file);
+            ASSERT_EQ(report->FileName(), file);
+            EXPECT_EQ(form->windowTitle(), QStringLiteral("Vendari - ") + name);
+            // The load's errors are shown, once, and the file is open.
+            const QStringList shown = boxes();
+            const QStringList &says = withData ? t.saysWithData : t.says;
+            if (says.isEmpty()) {
+                EXPECT_TRUE(shown.isEmpty()) << shown.join(u'\n').toStdString();
+            } else {
+                ASSERT_EQ(shown.size(), 1) << shown.join(u'\n').toStdString();
+                for (const QString &line : says)
+                    EXPECT_TRUE(shown[0].contains(line)) << shown[0].toStdString();
+            }
+            EXPECT_FALSE(shown.join(u'\n').contains(QLatin1String("Couldn't load file")));
+
+            nudgeMemo1();
+            QTest::keyClick(form, Qt::Key_S, Qt::ControlModifier);
+            QApplication::processEvents();
+            EXPECT_FALSE(form->Modified());
+            // The file as read, but for the edit: Memo1 a pixel to the right.
+            QString expectedText = QString::fromUtf8(withoutSaveTime(original));
+            static const QRegularExpression memo1Left(QStringLiteral("Name=\"Memo1\"[^>]* Left=\"(10)\""));
+            const QRegularExpressionMatch m = memo1Left.match(expectedText);
+            ASSERT_TRUE(m.hasMatch()) << original.toStdString();
+            expectedText.replace(m.capturedStart(1), m.capturedLength(1), QStringLiteral("11"));
+            const QByteArray expected = expectedText.toUtf8();
+            EXPECT_EQ(withoutSaveTime(vdtest::readFile(file)).toStdString(), expected.toStdString());
+        }
+    }
+}
+
+// A file that cannot be read, by any way in: "Couldn't load file", and the
+// design open before (edited, not saved) stays as it was, with its title,
+// its page, its selection and its undo steps.
+TEST_F(DesignerOpenTemplateTest, AFileThatCannotBeReadLeavesTheOpenDesignAsItWas)
+{
+    const QString kept = dir.file(QStringLiteral("kept.vd3"));
+    const QByteArray keptBytes = writeTemplate(kTemplates[0]);
+    ASSERT_TRUE(vdtest::writeFile(kept, keptBytes));
+    ASSERT_TRUE(QDir().mkpath(dir.file(QStringLiteral("folder.vd3"))));
+    const struct {
+        const char *what;
+        const char *name;
+        QByteArray bytes; // nothing written for a null array
+    } files[] = {
+        {"a file that is not there", "missing.vd3", QByteArray()},
+        {"a folder", "folder.vd3", QByteArray()},
+        {"plain text", "text.vd3", "just some words\n"},
+        {"binary junk", "junk.vd3", QByteArray("\x00\x01\x02\xff<TvdxReport", 15)},
+        {"a prepared report", "pages.vd3", "<?xml version=\"1.0\"?>\n<preparedreport>\n  <previewpages/>\n</preparedreport>\n"},
+        {"a style file", "styles.vd3", "<?xml version=\"1.0\"?>\n<style/>\n"},
+        {"a template cut inside a tag", "cut.vd3",
+         "<?xml version=\"1.0\"?>\n<TvdxReport>\n  <TvdxReportPage Name=\"Page1\" PaperWid"},
+        {"a template cut before its end", "short.vd3",
+         "<?xml version=\"1.0\"?>\n<TvdxReport>\n  <TvdxReportPage Name=\"Page1\">\n"},
+    };
+    for (const auto &f : files) {
+        if (!f.bytes.isNull()) {
+            ASSERT_TRUE(vdtest::writeFile(dir.file(QString::fromLatin1(f.name)), f.bytes));
+        }
+    }
+    for (Entry entry : {Entry::CommandLine, Entry::FileOpen, Entry::RecentFile, Entry::Dropped})
+        for (const auto &f : files) {
+            SCOPED_TRACE(std::string(f.what) + ", " + entryName(entry));
+            openWindow(false);
+            form->LoadFile(kept);
+            ASSERT_EQ(report->FileName(), kept);
+            nudgeMemo1();
+            const QByteArray before = design();
+            const QString title = form->windowTitle();
+            const QStringList recent = form->RecentFiles();
+            const int undo = form->UndoBuffer()->UndoCount();
+            TvdxPage *page = form->Page();
+            ASSERT_EQ(title, QStringLiteral("Vendari - kept.vd3"));
+
+            ui.ClearPrompts();
+            // "Save changes?" No: the edit is not written, the load goes on.
+            ui.QueueAnswer(IDNO);
+            const QString path = dir.file(QString::fromLatin1(f.name));
+            open(entry, path);
+            // The recent-file entry was put there to be clicked; nothing else is added.
+            QStringList expectRecent = recent;
+            if (entry == Entry::RecentFile) {
+                expectRecent.removeAll(path);
+                expectRecent << path;
+                while (expectRecent.size() > 8)
+                    expectRecent.removeFirst();
+            }
+            const QStringList shown = boxes();
+            ASSERT_FALSE(shown.isEmpty());
+            EXPECT_EQ(shown.last(), QStringLiteral("Couldn't load file"));
+            EXPECT_EQ(form->windowTitle(), title);
+            EXPECT_EQ(report->FileName(), kept);
+            EXPECT_EQ(design().toStdString(), before.toStdString());
+            EXPECT_TRUE(form->Modified());
+            EXPECT_EQ(form->UndoBuffer()->UndoCount(), undo);
+            EXPECT_EQ(form->RecentFiles(), expectRecent);
+            ASSERT_NE(form->Page(), nullptr);
+            EXPECT_EQ(form->Page()->Name(), page ? QStringLiteral("Page1") : QString());
+            ASSERT_EQ(form->SelectedObjects()->Count(), 1);
+            EXPECT_EQ(form->SelectedObjects()->Items(0), memo1());
+            // The design is the window's: Undo takes the edit back.
+            QTest::keyClick(form, Qt::Key_Z, Qt::ControlModifier);
+            QApplication::processEvents();
+            EXPECT_EQ(double(memo1()->Left()), 10.0);
+            EXPECT_EQ(vdtest::readFile(kept), keptBytes) << "nothing was saved";
+        }
+}
+
+} // namespace designer_open_template_test
