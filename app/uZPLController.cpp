@@ -509,8 +509,16 @@ void TZplController::LoadFFClick()
 
 QString TZplController::saveDialog(const QString &caption)
 {
-    return vdUiProvider().SaveFileName(caption, m_env.DocumentsFolder + QStringLiteral("/ProcessedOutput.pdf"),
-                                       pdfFilter());
+    // The dialog adds ".pdf" to a bare name and asks about that file; a name
+    // with another extension becomes a PDF name, asked about here.
+    const QString chosen = vdUiProvider().SaveFileName(
+        caption, m_env.DocumentsFolder + QStringLiteral("/ProcessedOutput.pdf"), pdfFilter());
+    if (chosen.isEmpty())
+        return chosen;
+    const QString pdf = fixPdfExtension(chosen);
+    if (pdf != chosen && QFileInfo::exists(pdf) && !vdConfirmReplace(vdUiProvider(), pdf, caption))
+        return QString();
+    return pdf;
 }
 
 QString TZplController::fixPdfExtension(const QString &path) const
@@ -532,7 +540,7 @@ void TZplController::Button1Click()
         const QString chosen = saveDialog(QStringLiteral("Save As"));
         if (chosen.isEmpty())
             return;
-        m_modifiedPdfPath = fixPdfExtension(chosen);
+        m_modifiedPdfPath = chosen;
         const TScriptRunResult r = RunExternalScript(m_env.Scripts.Interpreter, m_env.Scripts.FirstScript,
                                                      m_pdfExportPath, m_modifiedPdfPath,
                                                      m_env.Scripts.TimeLimitSeconds * 1000);
@@ -551,10 +559,9 @@ void TZplController::Button2Click()
         }
         m_c.LPDFName->setText(QFileInfo(input).fileName());
         m_c.LPDFName->setVisible(true);
-        const QString chosen = saveDialog(QStringLiteral("Save As"));
-        if (chosen.isEmpty())
+        const QString output = saveDialog(QStringLiteral("Save As"));
+        if (output.isEmpty())
             return;
-        const QString output = fixPdfExtension(chosen);
         const TScriptRunResult r = RunExternalScript(m_env.Scripts.Interpreter, m_env.Scripts.SecondScript, input,
                                                      output, m_env.Scripts.TimeLimitSeconds * 1000);
         message(r.Succeeded() && QFileInfo::exists(output) ? QStringLiteral("PDF processed successfully.")

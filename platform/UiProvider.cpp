@@ -3,11 +3,13 @@
 #include <QApplication>
 #include <QDialog>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QInputDialog>
 #include <QMessageBox>
 #include <QPixmap>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QStyle>
 #include <QThread>
 #include <atomic>
@@ -227,6 +229,56 @@ QString vdQtFileFilter(const QString &filter)
     return out.join(QStringLiteral(";;"));
 }
 
+QList<QStringList> vdFileFilterPatterns(const QString &filter)
+{
+    QList<QStringList> out;
+    for (const QString &entry : vdQtFileFilter(filter).split(QStringLiteral(";;"), Qt::SkipEmptyParts)) {
+        // Qt reads the patterns from the last brackets.
+        const qsizetype open = entry.lastIndexOf(u'('), close = entry.lastIndexOf(u')');
+        const QString patterns = open >= 0 && close > open ? entry.mid(open + 1, close - open - 1) : entry;
+        out << patterns.split(u' ', Qt::SkipEmptyParts);
+    }
+    return out;
+}
+
+QString vdFilterExtension(const QStringList &patterns)
+{
+    const QString first = patterns.value(0);
+    if (!first.startsWith(QLatin1String("*.")))
+        return QString();
+    const QString ext = first.mid(2);
+    for (const QChar c : ext)
+        if (c == u'*' || c == u'?' || c == u'[')
+            return QString();
+    return ext;
+}
+
+int vdInitialFilterIndex(const QList<QStringList> &patterns, const QString &proposed)
+{
+    const QString name = QFileInfo(proposed).fileName();
+    if (!name.isEmpty())
+        for (qsizetype i = 0; i < patterns.size(); ++i)
+            for (const QString &pattern : patterns.at(i))
+                if (QRegularExpression::fromWildcard(pattern, Qt::CaseInsensitive).match(name).hasMatch())
+                    return int(i);
+    return 0;
+}
+
+QString vdWithSaveExtension(const QString &name, const QString &extension)
+{
+    const QString file = name.mid(name.lastIndexOf(u'/') + 1);
+    if (extension.isEmpty() || file.isEmpty() || file.contains(u'.'))
+        return name;
+    return name + u'.' + extension;
+}
+
+bool vdConfirmReplace(UiProvider &ui, const QString &fileName, const QString &caption)
+{
+    const QString text = QStringLiteral("%1 already exists.\nDo you want to replace it?").arg(QFileInfo(fileName).fileName());
+    return ui.MessageBox(text, caption.isEmpty() ? QStringLiteral("Save As") : caption, MB_YESNO | MB_ICONWARNING) ==
+           IDYES;
+}
+
 QString QtUiProvider::OpenFileName(const QString &caption, const QString &folder, const QString &filter)
 {
     if (Headless())
@@ -234,11 +286,46 @@ QString QtUiProvider::OpenFileName(const QString &caption, const QString &folder
     return onGuiThread<QString>([&] { return QFileDialog::getOpenFileName(dialogParent(), caption, folder, vdQtFileFilter(filter)); });
 }
 
+namespace {
+
+// Qt's save dialog with the chosen filter's extension as its default suffix:
+// it adds it to a name typed without one and asks before replacing the file
+// that name then is.
+QString runSaveDialog(UiProvider &ui, const QString &caption, const QString &folder, const QString &filter)
+{
+    const QString qtFilter = vdQtFileFilter(filter);
+    const QStringList entries = qtFilter.split(QStringLiteral(";;"), Qt::SkipEmptyParts);
+    const QList<QStringList> patterns = vdFileFilterPatterns(filter);
+    QFileDialog dialog(dialogParent(), caption, folder, qtFilter);
+    dialog.setObjectName(QStringLiteral("SaveFileDialog"));
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    auto extensionOf = [&](const QString &entry) {
+        const qsizetype i = entries.indexOf(entry);
+        return i >= 0 && i < patterns.size() ? vdFilterExtension(patterns.at(i)) : QString();
+    };
+    if (const int initial = vdInitialFilterIndex(patterns, folder); initial < entries.size())
+        dialog.selectNameFilter(entries.at(initial));
+    dialog.setDefaultSuffix(extensionOf(dialog.selectedNameFilter()));
+    QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog,
+                     [&](const QString &entry) { dialog.setDefaultSuffix(extensionOf(entry)); });
+    if (dialog.exec() != QDialog::Accepted)
+        return QString();
+    const QString chosen = dialog.selectedFiles().value(0);
+    // A desktop's own dialog may hand the name back as typed.
+    const QString full = vdWithSaveExtension(chosen, extensionOf(dialog.selectedNameFilter()));
+    if (full != chosen && QFileInfo::exists(full) && !vdConfirmReplace(ui, full, caption))
+        return QString();
+    return full;
+}
+
+} // namespace
+
 QString QtUiProvider::SaveFileName(const QString &caption, const QString &folder, const QString &filter)
 {
     if (Headless())
         return QString();
-    return onGuiThread<QString>([&] { return QFileDialog::getSaveFileName(dialogParent(), caption, folder, vdQtFileFilter(filter)); });
+    return onGuiThread<QString>([&] { return runSaveDialog(*this, caption, folder, filter); });
 }
 
 namespace {
@@ -340,8 +427,19 @@ QString HeadlessUiProvider::OpenFileName(const QString &caption, const QString &
 QString HeadlessUiProvider::SaveFileName(const QString &caption, const QString &folder, const QString &filter)
 {
     m_prompts << Prompt{QStringLiteral("SaveFileName"), caption, folder + QLatin1Char('|') + filter, 0};
+    // As the dialog does: the starting filter's extension for a bare name,
+    // and a question before an existing file is replaced (No: the next
+    // queued name is typed instead).
+    const QList<QStringList> patterns = vdFileFilterPatterns(filter);
+    const int initial = vdInitialFilterIndex(patterns, folder);
+    const QString extension = initial < patterns.size() ? vdFilterExtension(patterns.at(initial)) : QString();
     QString t;
-    return nextText(t) ? t : QString();
+    while (nextText(t) && !t.isEmpty()) {
+        const QString full = vdWithSaveExtension(t, extension);
+        if (!QFileInfo::exists(full) || vdConfirmReplace(*this, full, caption))
+            return full;
+    }
+    return QString();
 }
 
 int HeadlessUiProvider::ShowModal(QDialog &dialog)

@@ -49,6 +49,9 @@ public:
     // Empty when cancelled. The filter is Qt's "Desc (*.a);;..." or the
     // stored "Desc|*.a;*.b|..." form (see vdQtFileFilter).
     virtual QString OpenFileName(const QString &caption, const QString &folder, const QString &filter) = 0;
+    // Folder may name the proposed file too. A name given without an
+    // extension gets the chosen filter's (vdWithSaveExtension), and an
+    // existing file is replaced only when the user says so.
     virtual QString SaveFileName(const QString &caption, const QString &folder, const QString &filter) = 0;
     // Runs a dialog of the library modally; answers mrOk when it was
     // accepted, mrCancel otherwise. Headless: answers mrOk unseen.
@@ -58,6 +61,20 @@ public:
 // "Desc|*.a;*.b|Desc2|*.c" as Qt's "Desc (*.a *.b);;Desc2 (*.c)"; a filter
 // without "|" is taken as Qt's already.
 QString vdQtFileFilter(const QString &filter);
+// The patterns of each entry of a filter (either form), in order.
+QList<QStringList> vdFileFilterPatterns(const QString &filter);
+// The extension a save dialog adds for a filter entry ("pdf" for "*.pdf"):
+// its first pattern's, none for "*" and "*.*".
+QString vdFilterExtension(const QStringList &patterns);
+// The entry (0-based) a save dialog starts with for the proposed file: the
+// first whose patterns its name matches, else the first.
+int vdInitialFilterIndex(const QList<QStringList> &patterns, const QString &proposed);
+// Name with ".Extension" appended when its file name has no dot at all (as
+// Qt's dialogs add their default suffix).
+QString vdWithSaveExtension(const QString &name, const QString &extension);
+// "NAME already exists. Do you want to replace it?" through the provider
+// (its caption the dialog's): true when the answer is Yes.
+bool vdConfirmReplace(UiProvider &ui, const QString &fileName, const QString &caption = QString());
 
 // Qt Widgets dialogs. On a headless platform ("offscreen", "minimal") it shows
 // nothing and answers like the headless provider's defaults.

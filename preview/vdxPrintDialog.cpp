@@ -350,7 +350,10 @@ int TvdxPrintDialog::FormHide(int modalResult)
     if (result == mrOk && p) {
         p->SetFileName(QString());
         if (FileCB->isChecked()) {
-            const QString chosen = vdUiProvider().SaveFileName(printDialogRes("507"), QString(), printDialogRes("510"));
+            // The file holds a PDF: that is the filter a bare name takes its
+            // extension from; the printer files' own filter follows.
+            const QString chosen = vdUiProvider().SaveFileName(
+                printDialogRes("507"), QString(), printDialogRes("8707") + u'|' + printDialogRes("510"));
             if (chosen.isEmpty()) {
                 // The print is cancelled; the printer chosen stays current.
                 return mrCancel;

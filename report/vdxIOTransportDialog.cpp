@@ -127,6 +127,18 @@ bool TvdxIOTransportFileDialog::OpenFilter()
     if (!answer.accepted)
         return false;
     FileName = answer.fileName;
+    if (dlg.save) {
+        // A name without an extension takes the chosen filter's (a dialog of
+        // the provider has added it already and asked about that file).
+        const QList<QStringList> patterns = vdFileFilterPatterns(dlg.filter);
+        QString extension = vdFilterExtension(patterns.value(answer.filterIndex - 1));
+        if (extension.isEmpty() && DefaultExt.size() > 1)
+            extension = DefaultExt.startsWith(u'.') ? DefaultExt.mid(1) : DefaultExt;
+        FileName = vdWithSaveExtension(dialogToSlashes(answer.fileName), extension);
+        if (FileName != dialogToSlashes(answer.fileName) && QFileInfo::exists(FileName) &&
+            !vdConfirmReplace(vdUiProvider(), FileName))
+            return false;
+    }
     BasePath = QFileInfo(dialogToSlashes(FileName)).path();
     // Filter 1 is this transport's own pattern; the clones follow.
     const int cloneIndex = answer.filterIndex - 2;
