@@ -1468,17 +1468,23 @@ void TvdxXMLSerializer::ResolveFixups()
         try {
             if (!target && m_owner)
                 target = FindComponentByPath(m_owner, name);
-            if (!target) {
-                AddError(QStringLiteral("Missing ") + name);
-                keepUnresolved(f);
-                continue;
-            }
+        } catch (const Exception &e) {
+            AddError(e.message());
+            keepUnresolved(f);
+            continue;
+        }
+        if (!target) {
+            AddError(QStringLiteral("Missing ") + name);
+            keepUnresolved(f);
+            continue;
+        }
+        // A component that refuses the reference (a cycle) says why.
+        try {
             const TvdPropInfo *info = vdFindProperty(f.Obj->metaObject(), f.PropName);
             if (info)
                 vdSetObjectProp(f.Obj, *info, target);
         } catch (const Exception &e) {
             AddError(e.message());
-            keepUnresolved(f);
         }
     }
 }

@@ -353,7 +353,7 @@ int TvdxPrintDialog::FormHide(int modalResult)
             // The file holds a PDF: that is the filter a bare name takes its
             // extension from; the printer files' own filter follows.
             const QString chosen = vdUiProvider().SaveFileName(
-                printDialogRes("507"), QString(), printDialogRes("8707") + u'|' + printDialogRes("510"));
+                printDialogRes("507"), QString(), QStringLiteral("PDF (*.pdf)|*.pdf|") + printDialogRes("510"));
             if (chosen.isEmpty()) {
                 // The print is cancelled; the printer chosen stays current.
                 return mrCancel;

@@ -145,12 +145,14 @@ TEST_F(ScriptRunner, AStaleOutputIsNoSuccess)
     const QString out = dir.file(QStringLiteral("result.pdf"));
     ASSERT_TRUE(vdtest::writeFile(out, "%PDF old"));
     ui.QueueText(out);
+    ui.QueueAnswer(IDYES); // replace it
     w.Controller()->Button1Click();
     const QStringList m = messages();
-    ASSERT_EQ(m.size(), 4);
-    EXPECT_EQ(m[1], QStringLiteral("Python Script Exit Code: 0"));
-    EXPECT_EQ(m[2], QStringLiteral("Python Script Output: "));
-    EXPECT_EQ(m[3], QStringLiteral("Failed to create PDF."));
+    ASSERT_EQ(m.size(), 5);
+    EXPECT_EQ(m[0], QStringLiteral("result.pdf already exists.\nDo you want to replace it?"));
+    EXPECT_EQ(m[2], QStringLiteral("Python Script Exit Code: 0"));
+    EXPECT_EQ(m[3], QStringLiteral("Python Script Output: "));
+    EXPECT_EQ(m[4], QStringLiteral("Failed to create PDF."));
     EXPECT_FALSE(QFile::exists(out));
 }
 

@@ -634,18 +634,25 @@ TEST_F(DesignerFormTest, HostileGeometryLoadsAsAnEmptyTwoPageDesignWithAMessage)
     EXPECT_TRUE(report->FileName().isEmpty());
 }
 
-TEST_F(DesignerFormTest, UnknownClassesAndBandCyclesLoadAsAnEmptyTwoPageDesignWithAMessage)
+// What the reader could not take is said, and the template opens without
+// it: an object of an unknown class, a child band that would come back to
+// itself.
+TEST_F(DesignerFormTest, UnknownClassesAndBandCyclesOpenWithoutThemAndSaySo)
 {
     open();
     const struct {
         const char *name;
         const char *page;
+        const char *says; // in the message
+        int objects;      // on the page as opened
     } cases[] = {
-        {"unknown class", "<TvdxNoSuchView Name=\"Thing1\" Left=\"10\" Top=\"10\" Width=\"10\" Height=\"10\"/>"},
+        {"unknown class", "<TvdxNoSuchView Name=\"Thing1\" Left=\"10\" Top=\"10\" Width=\"10\" Height=\"10\"/>",
+         "Cannot find class TvdxNoSuchView", 0},
         {"band cycle",
          "<TvdxMasterData Name=\"MasterData1\" Top=\"10\" Height=\"20\" Child=\"Child1\"/>"
          "<TvdxChild Name=\"Child1\" Top=\"40\" Height=\"20\" Child=\"Child2\"/>"
-         "<TvdxChild Name=\"Child2\" Top=\"70\" Height=\"20\" Child=\"Child1\"/>"},
+         "<TvdxChild Name=\"Child2\" Top=\"70\" Height=\"20\" Child=\"Child1\"/>",
+         "Circular child reference is not allowed", 3},
     };
     for (const auto &c : cases) {
         const QString file = dir.path() + QStringLiteral("/%1.vd3").arg(QString::fromLatin1(c.name).replace(u' ', u'_'));
@@ -657,13 +664,15 @@ TEST_F(DesignerFormTest, UnknownClassesAndBandCyclesLoadAsAnEmptyTwoPageDesignWi
         const int prompts = int(ui.Prompts().size());
         form->LoadFile(file);
         ASSERT_GT(ui.Prompts().size(), prompts) << c.name;
-        EXPECT_EQ(ui.Prompts().last().text, QStringLiteral("Couldn't load file")) << c.name;
+        EXPECT_TRUE(ui.Prompts().last().text.contains(QLatin1String(c.says))) << c.name << ": "
+                                                                             << ui.Prompts().last().text.toStdString();
         EXPECT_EQ(tabTexts(form->Tabs()), (QStringList{QStringLiteral("Code"), QStringLiteral("Data"), QStringLiteral("Page1")}))
             << c.name;
         ASSERT_TRUE(firstReportPage()) << c.name;
-        EXPECT_EQ(firstReportPage()->Objects().Count(), 0) << c.name;
-        EXPECT_TRUE(report->FileName().isEmpty()) << c.name;
-        // The empty design is shown and laid out.
+        EXPECT_EQ(firstReportPage()->Objects().Count(), c.objects) << c.name;
+        EXPECT_EQ(report->FileName(), file) << c.name;
+        EXPECT_FALSE(ui.Prompts().last().text.contains(QLatin1String("Couldn't load file"))) << c.name;
+        // The design is shown and laid out.
         form->Workspace()->grab();
     }
 }

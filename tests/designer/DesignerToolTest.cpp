@@ -11,6 +11,8 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QProcess>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <set>
 #include <gtest/gtest.h>
 
@@ -92,6 +94,51 @@ TEST(DesignerTool, AnUnreadableFileExits1)
     EXPECT_EQ(runDesignTool({broken, QStringLiteral("--grab"), png}), 1);
     EXPECT_EQ(runDesignTool({broken, QStringLiteral("--edit"), QStringLiteral("Styles"), QStringLiteral("--grab"), png}), 1);
     // No picture of an empty designer passes for the file.
+    EXPECT_FALSE(QFileInfo::exists(png));
+}
+
+// The command line opens a template as File > Open does: one whose band
+// names a data set the session lacks opens and says what it could not
+// find; given the database that has it, nothing is missing. A file of
+// another kind is no template.
+TEST(DesignerTool, ATemplateWhoseDataSetIsMissingOpensAndSaysSo)
+{
+    vdtest::TempDir dir;
+    const QString file = dir.file(QStringLiteral("bound.vd3"));
+    ASSERT_TRUE(vdtest::writeFile(
+        file, "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<TvdxReport EngineOptions.NewSilentMode=\"simSilent\">"
+              "<TvdxDataPage Name=\"Data\"/><TvdxReportPage Name=\"Page1\"><TvdxMasterData Name=\"MasterData1\" "
+              "Height=\"40\" Width=\"200\" DataSet=\"vdxDBDataset1\" DataSetName=\"vdxDBDataset1\"><TvdxMemoView "
+              "Name=\"Memo1\" Width=\"100\" Height=\"20\" Text=\"x\"/></TvdxMasterData></TvdxReportPage></TvdxReport>\n"));
+    const QString db = dir.file(QStringLiteral("labels.sqlite"));
+    {
+        const QString conn = QStringLiteral("designer-tool-db");
+        {
+            QSqlDatabase sql = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), conn);
+            sql.setDatabaseName(db);
+            ASSERT_TRUE(sql.open());
+            QSqlQuery q(sql);
+            ASSERT_TRUE(q.exec(QStringLiteral("CREATE TABLE vdxDBDataset1 (Name TEXT)")));
+            ASSERT_TRUE(q.exec(QStringLiteral("INSERT INTO vdxDBDataset1 VALUES ('Ann')")));
+            sql.close();
+        }
+        QSqlDatabase::removeDatabase(conn);
+    }
+    const QString png = dir.file(QStringLiteral("design.png"));
+    QByteArray err;
+    EXPECT_EQ(runDesignTool({file, QStringLiteral("--grab"), png}, &err), 0) << err.constData();
+    EXPECT_TRUE(err.contains("Missing vdxDBDataset1")) << err.constData();
+    EXPECT_FALSE(QImage(png).isNull());
+    QFile::remove(png);
+    EXPECT_EQ(runDesignTool({file, QStringLiteral("--db"), db, QStringLiteral("--grab"), png}, &err), 0) << err.constData();
+    EXPECT_FALSE(err.contains("Missing")) << err.constData();
+    EXPECT_FALSE(QImage(png).isNull());
+    QFile::remove(png);
+
+    const QString pages = dir.file(QStringLiteral("pages.vd3"));
+    ASSERT_TRUE(vdtest::writeFile(pages, "<?xml version=\"1.0\"?>\n<preparedreport>\n  <previewpages/>\n</preparedreport>\n"));
+    EXPECT_EQ(runDesignTool({pages, QStringLiteral("--grab"), png}, &err), 1);
+    EXPECT_TRUE(err.contains("cannot load")) << err.constData();
     EXPECT_FALSE(QFileInfo::exists(png));
 }
 

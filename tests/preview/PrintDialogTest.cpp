@@ -139,6 +139,31 @@ TEST_F(PrintDialog, PrintToFileKeepsTheChosenName)
     EXPECT_EQ(ui.Prompts().last().caption, "Print to file");
 }
 
+// The file dialog of a print to file offers PDF first, so a bare name is a
+// PDF name; a file already there is replaced only after Yes, and No cancels
+// the print.
+TEST_F(PrintDialog, PrintToFileAsksBeforeReplacingAFile)
+{
+    QTemporaryDir tmp;
+    const QString out = tmp.filePath(QStringLiteral("labels.pdf"));
+    ASSERT_TRUE(vdtest::writeFile(out, "old"));
+    for (const int answer : {IDNO, IDYES}) {
+        auto dlg = open();
+        dlg->FileCB->setChecked(true);
+        ui.ClearPrompts();
+        ui.QueueText(tmp.filePath(QStringLiteral("labels")));
+        ui.QueueAnswer(answer);
+        const int result = dlg->FormHide(mrOk);
+        ASSERT_GE(ui.Prompts().size(), 2) << ui.Prompts().value(0).text.toStdString();
+        EXPECT_TRUE(ui.Prompts()[0].text.contains(QStringLiteral("|PDF (*.pdf)|*.pdf|Printer file (*.prn)|*.prn")))
+            << ui.Prompts()[0].text.toStdString();
+        EXPECT_EQ(ui.Prompts()[1].kind, QStringLiteral("MessageBox"));
+        EXPECT_EQ(ui.Prompts()[1].text, QStringLiteral("labels.pdf already exists.\nDo you want to replace it?"));
+        EXPECT_EQ(result, answer == IDYES ? mrOk : mrCancel);
+        EXPECT_EQ(printers->Printer()->FileName(), answer == IDYES ? out : QString());
+    }
+}
+
 // Cancelling the dialog brings back the printer current before; cancelling
 // only the file dialog cancels the print but keeps the printer just chosen.
 TEST_F(PrintDialog, CancelRestoresThePrinterAFileDialogCancelKeepsIt)

@@ -408,6 +408,60 @@ TEST_F(DialogTransport, ChosenFilterRoutesToTheClone)
     EXPECT_EQ(vdtest::readFile(tmp.file("out.vd3")), QByteArray("zz"));
 }
 
+// A dialog that hands back a name as typed: the save adds the chosen
+// filter's extension and asks before that file is replaced; an open keeps
+// the name as it is.
+TEST_F(DialogTransport, ABareNameTakesTheChosenFiltersExtension)
+{
+    vdtest::TempDir tmp;
+    HeadlessUiProvider ui;
+    TvdScopedUiProvider scope(&ui);
+    const struct {
+        const char *what;
+        TvdxFilterAccess access;
+        const char *typed;
+        int filterIndex;
+        bool existing;
+        int answer;
+        const char *opened; // nullptr: not opened
+    } cases[] = {
+        {"a bare name", faWrite, "label", 1, false, 0, "label.vd3"},
+        {"the second filter", faWrite, "label", 2, false, 0, "label.txt"},
+        {"a name with its extension", faWrite, "label.vd3", 1, false, 0, "label.vd3"},
+        {"another extension", faWrite, "label.old", 1, false, 0, "label.old"},
+        {"a bare name over a file, No", faWrite, "kept", 1, true, IDNO, nullptr},
+        {"a bare name over a file, Yes", faWrite, "kept", 1, true, IDYES, "kept.vd3"},
+        {"opening", faRead, "label", 1, false, 0, "label"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.existing)
+            ASSERT_TRUE(vdtest::writeFile(tmp.file("kept.vd3"), "old"));
+        TvdxIOTransportFileDialog t(nullptr, true);
+        t.FilterAccess = c.access;
+        t.DefaultExt = QStringLiteral(".vd3");
+        t.SetFilterString(QStringLiteral("Report (*.vd3)|*.vd3|Text (*.txt)|*.txt"));
+        vdxFileDialogRunner() = [&](const TvdxFileDialogRequest &) {
+            TvdxFileDialogAnswer a;
+            a.accepted = true;
+            a.fileName = tmp.file(QString::fromLatin1(c.typed));
+            a.filterIndex = c.filterIndex;
+            return a;
+        };
+        ui.ClearPrompts();
+        if (c.answer)
+            ui.QueueAnswer(c.answer);
+        const bool opened = t.OpenFilter();
+        EXPECT_EQ(opened, c.opened != nullptr);
+        if (c.opened)
+            EXPECT_EQ(t.FileName, tmp.file(QString::fromLatin1(c.opened)));
+        ASSERT_EQ(ui.Prompts().size(), c.existing ? 1 : 0);
+        if (c.existing)
+            EXPECT_EQ(ui.Prompts()[0].text, QStringLiteral("kept.vd3 already exists.\nDo you want to replace it?"));
+        t.CloseFilter();
+    }
+}
+
 TEST(DialogTransportDefaultDialog, ThroughTheUiProviderWithTheFilterOfTheChosenFile)
 {
     HeadlessUiProvider ui;
@@ -428,6 +482,15 @@ TEST(DialogTransportDefaultDialog, ThroughTheUiProviderWithTheFilterOfTheChosenF
 
     // Nothing queued: the headless provider cancels.
     EXPECT_FALSE(vdxFileDialogRunner()(r).accepted);
+
+    // A bare name takes the extension of the filter the dialog starts with
+    // (the one the proposed name matches), as Qt's dialog does.
+    ui.ClearPrompts();
+    ui.QueueText(QStringLiteral("/out/label"));
+    r.defaultExt = QStringLiteral(".vp3");
+    const TvdxFileDialogAnswer bare = vdxFileDialogRunner()(r);
+    EXPECT_EQ(bare.fileName, QStringLiteral("/out/label.vp3"));
+    EXPECT_EQ(bare.filterIndex, 2);
 }
 
 TEST(DialogTransportStartUp, ListsOneInstance)

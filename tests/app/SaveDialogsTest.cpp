@@ -1,0 +1,272 @@
+// Every save dialog of the designer, the preview and the demo, reached
+// through the demo's window as a user reaches it (Design, Show, the PDF
+// buttons) with the mouse and the keys: a name typed without an extension
+// gets the extension of the dialog's filter, and a file that is there is not
+// replaced unless the user says so.
+#include "DemoFakes.h"
+#include "designer/DesignerMenuClick.h"
+#include "designer/shell/commands/vdxDesignerToolbars.h"
+#include "designer/shell/vdxDesgn.h"
+#include "preview/control/vdxPreview.h"
+#include "preview/window/vdxPreviewForm.h"
+
+#include <QDialog>
+#include <QFile>
+#include <QMenu>
+#include <QStandardPaths>
+#include <QTabBar>
+#include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
+#include <functional>
+
+namespace {
+
+// Writes its output file, as the demo's scripts do.
+const char *kWrite = "import sys\nopen(sys.argv[2], 'w').write('new')\n";
+
+class SaveDialogs : public DemoWindowTest {
+public:
+    // The table's steps work the fixture's window and prompts.
+    using DemoWindowTest::dir;
+    using DemoWindowTest::ui;
+
+    void SetUp() override
+    {
+        DemoWindowTest::SetUp();
+        library.exporter = true;
+        library.reports = true;
+        const QString script = dir.file(QStringLiteral("write.py"));
+        ASSERT_TRUE(vdtest::writeFile(script, kWrite));
+        const QString text = QStringLiteral("[Scripts]\nFirstScript=%1\nSecondScript=%1\nReportPDF=%2\nTimeLimit=120\n")
+                                 .arg(script, dir.file(QStringLiteral("out/Report.pdf")));
+        ASSERT_TRUE(vdtest::writeFile(configPath(), text.toUtf8()));
+    }
+    void TearDown() override
+    {
+        TvdxDesignerForm::ShowModalHook() = {};
+        TvdxPreviewForm::ShowModalHook() = nullptr;
+        ui.OnShowModal = nullptr;
+        DemoWindowTest::TearDown();
+    }
+
+    // The demo's window with a copy of a sample template chosen (its PDF
+    // written beside it).
+    TfrmZPL &chosen()
+    {
+        TfrmZPL &w = open();
+        w.show();
+        QApplication::processEvents();
+        const QString path = dir.file(QStringLiteral("serial-label.vd3"));
+        if (!QFileInfo::exists(path))
+            EXPECT_TRUE(QFile::copy(QStringLiteral(VD_APP_BUILD_DIR "/serial-label.vd3"), path));
+        QFile::remove(vdChangeFileExt(path, QStringLiteral(".pdf")));
+        ui.QueueText(path);
+        click(w.SelectR);
+        ui.ClearPrompts();
+        return w;
+    }
+    static void click(QWidget *w)
+    {
+        ASSERT_NE(w, nullptr);
+        QTest::mouseClick(w, Qt::LeftButton, {}, w->rect().center());
+        QApplication::processEvents();
+    }
+    // Design: Act works in the designer window.
+    void inDesigner(TfrmZPL &w, const std::function<void(TvdxDesignerForm *)> &act)
+    {
+        bool opened = false;
+        TvdxDesignerForm::ShowModalHook() = [&](TvdxDesignerForm *form) {
+            opened = true;
+            form->show();
+            QApplication::processEvents();
+            form->SetTemplatePath(dir.path());
+            act(form);
+            form->SetModified(false);
+            return int(mrOk);
+        };
+        click(w.DesignR);
+        TvdxDesignerForm::ShowModalHook() = {};
+        EXPECT_TRUE(opened);
+    }
+    // Show: Act works in the preview window once the report is built in it.
+    void inPreview(TfrmZPL &w, const std::function<void(TvdxPreviewForm *)> &act)
+    {
+        bool opened = false;
+        TvdxPreviewForm::ShowModalHook() = [&](TvdxPreviewForm *form) {
+            opened = true;
+            TvdxPreview *preview = form->PreviewControl();
+            EXPECT_TRUE(vdtest::waitUntil([&] { return preview->PageCount() > 0 && !preview->Running(); }));
+            act(form);
+            return int(mrOk);
+        };
+        click(w.ShowR);
+        TvdxPreviewForm::ShowModalHook() = nullptr;
+        EXPECT_TRUE(opened);
+    }
+    // A dialog of the designer's Report menu, shown; Act works in it.
+    void inReportDialog(TvdxDesignerForm *form, const char *command, const std::function<void(QDialog &)> &act)
+    {
+        ui.OnShowModal = [&](QDialog &dialog) {
+            dialog.show();
+            QApplication::processEvents();
+            act(dialog);
+            return int(mrCancel);
+        };
+        QMenu *menu = form->MainMenu()->findChild<QMenu *>(QStringLiteral("ReportMenu"));
+        vdxClickMenuPath(form, {menu}, vdxDesignerAction(form, QString::fromLatin1(command)));
+        ui.OnShowModal = nullptr;
+    }
+    // The menu of a tool button that drops one down: the item Pick chooses,
+    // clicked with the mouse.
+    static void clickMenuItem(QToolButton *button, const std::function<bool(QAction *)> &pick)
+    {
+        ASSERT_NE(button, nullptr);
+        QAction *picked = nullptr;
+        QTimer poll;
+        poll.setInterval(20);
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+            if (!menu || picked)
+                return;
+            for (QAction *a : menu->actions())
+                if (!picked && pick(a))
+                    picked = a;
+            if (picked)
+                QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(picked).center());
+            else
+                menu->close();
+        });
+        poll.start();
+        QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center());
+        poll.stop();
+        EXPECT_NE(picked, nullptr);
+    }
+    static QToolButton *toolButton(TvdxPreviewForm *form, QAction *action)
+    {
+        for (QToolBar *bar : form->findChildren<QToolBar *>())
+            if (auto *b = qobject_cast<QToolButton *>(bar->widgetForAction(action)))
+                return b;
+        return nullptr;
+    }
+};
+
+struct SaveDialogCase {
+    const char *where;
+    const char *extension;
+    // Reaches the dialog from the demo's window; the name it is to take is queued.
+    std::function<void(SaveDialogs &, TfrmZPL &)> save;
+    // A file an open dialog asks for first (none: the save dialog comes first).
+    const char *opensFirst = nullptr;
+};
+
+TEST_F(SaveDialogs, EveryDialogAddsItsExtensionAndAsksBeforeReplacingAFile)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("python3")).isEmpty())
+        GTEST_SKIP() << "python3 is not installed: the demo's PDF buttons run it";
+    const SaveDialogCase cases[] = {
+        {"designer: File > Save As", "vd3",
+         [](SaveDialogs &t, TfrmZPL &w) {
+             t.inDesigner(w, [](TvdxDesignerForm *form) {
+                 vdxClickMenuPath(form, {form->FileMenu()}, vdxDesignerAction(form, QStringLiteral("SaveAsCmd")));
+             });
+         }},
+        {"designer: Ctrl+S after File > New Report", "vd3",
+         [](SaveDialogs &t, TfrmZPL &w) {
+             t.inDesigner(w, [](TvdxDesignerForm *form) {
+                 vdxClickMenuPath(form, {form->FileMenu()}, vdxDesignerAction(form, QStringLiteral("NewReportCmd")));
+                 // An edit (everything a pixel to the right), then Save.
+                 form->Workspace()->setFocus();
+                 QTest::keyClick(form->Workspace(), Qt::Key_A, Qt::ControlModifier);
+                 QTest::keyClick(form->Workspace(), Qt::Key_Right, Qt::ControlModifier);
+                 QApplication::processEvents();
+                 EXPECT_TRUE(form->Modified());
+                 QTest::keyClick(form, Qt::Key_S, Qt::ControlModifier);
+             });
+         }},
+        {"designer: Save Script on the code page", "pas",
+         [](SaveDialogs &t, TfrmZPL &w) {
+             t.inDesigner(w, [](TvdxDesignerForm *form) {
+                 QTabBar *tabs = form->Tabs();
+                 QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(0).center());
+                 QApplication::processEvents();
+                 click(vdxDesignerButton(form, QStringLiteral("SaveScriptB")));
+             });
+         }},
+        {"designer: Report > Variables, Save", "vk3",
+         [](SaveDialogs &t, TfrmZPL &w) {
+             t.inDesigner(w, [&t](TvdxDesignerForm *form) {
+                 t.inReportDialog(form, "VariablesCmd", [](QDialog &dialog) {
+                     click(dialog.findChild<QToolButton *>(QStringLiteral("SaveB")));
+                 });
+             });
+         }},
+        {"designer: Report > Styles, Save", "vs3",
+         [](SaveDialogs &t, TfrmZPL &w) {
+             t.inDesigner(w, [&t](TvdxDesignerForm *form) {
+                 t.inReportDialog(form, "ReportStylesCmd", [](QDialog &dialog) {
+                     click(dialog.findChild<QToolButton *>(QStringLiteral("SaveB")));
+                 });
+             });
+         }},
+        {"preview: Save, Prepared Report", "vp3",
+         [](SaveDialogs &t, TfrmZPL &w) {
+             t.inPreview(w, [](TvdxPreviewForm *form) {
+                 clickMenuItem(toolButton(form, form->SaveB), [](QAction *a) {
+                     return a->property("vdxKind").toString() == QLatin1String("prepared");
+                 });
+             });
+         }},
+        {"preview: Save, PDF export", "pdf",
+         [](SaveDialogs &t, TfrmZPL &w) {
+             // The export's own settings dialog: OK.
+             t.ui.OnShowModal = [](QDialog &) { return int(mrOk); };
+             t.inPreview(w, [](TvdxPreviewForm *form) {
+                 clickMenuItem(toolButton(form, form->SaveB), [](QAction *a) {
+                     return a->property("vdxKind").toString() == QLatin1String("export") &&
+                            a->text().contains(QLatin1String("PDF"));
+                 });
+             });
+             t.ui.OnShowModal = nullptr;
+         }},
+        {"demo: Export", "pdf", [](SaveDialogs &, TfrmZPL &w) { click(w.Button1); }},
+        // The PDF to process first, then where to put the result.
+        {"demo: Select PDF", "pdf", [](SaveDialogs &, TfrmZPL &w) { click(w.Button2); }, "serial-label.pdf"},
+    };
+    int n = 0;
+    for (const SaveDialogCase &c : cases) {
+        SCOPED_TRACE(c.where);
+        const QString bare = dir.file(QStringLiteral("out%1").arg(++n));
+        const QString full = bare + u'.' + QLatin1String(c.extension);
+        for (const bool existing : {false, true}) {
+            SCOPED_TRACE(existing ? "over a file that is there, answered No" : "a new name");
+            window.reset();
+            TfrmZPL &w = chosen();
+            if (existing)
+                ASSERT_TRUE(vdtest::writeFile(full, "old"));
+            if (c.opensFirst)
+                ui.QueueText(dir.file(QString::fromLatin1(c.opensFirst)));
+            ui.QueueText(bare);
+            if (existing)
+                ui.QueueAnswer(IDNO);
+            c.save(*this, w);
+            QApplication::processEvents();
+            EXPECT_FALSE(prompts(QStringLiteral("SaveFileName")).isEmpty());
+            EXPECT_FALSE(QFileInfo::exists(bare)) << "nothing under the bare name";
+            const QString asked = QStringLiteral("out%1.%2 already exists.\nDo you want to replace it?")
+                                      .arg(n)
+                                      .arg(QLatin1String(c.extension));
+            if (!existing) {
+                ASSERT_TRUE(QFileInfo::exists(full));
+                EXPECT_NE(vdtest::readFile(full), QByteArray("old"));
+                EXPECT_FALSE(messages().contains(asked));
+            } else {
+                EXPECT_TRUE(messages().contains(asked)) << messages().join(u'\n').toStdString();
+                EXPECT_EQ(vdtest::readFile(full), QByteArray("old"));
+            }
+            ui.ClearPrompts();
+        }
+    }
+}
+
+} // namespace
