@@ -533,9 +533,7 @@ bool TvdxReport::AcceptsRootElement(const QString &elementName) const
     if (elementName.compare(QLatin1String("inherited"), Qt::CaseInsensitive) == 0)
         return true;
     const TvdClassInfo *info = vdFindClass(elementName);
-    const bool accepted = info && info->meta && info->meta->inherits(&TvdxReport::staticMetaObject);
-    m_rootRefused = m_rootRefused || !accepted;
-    return accepted;
+    return info && info->meta && info->meta->inherits(&TvdxReport::staticMetaObject);
 }
 
 void TvdxReport::CheckDataPage()
@@ -614,13 +612,8 @@ void TvdxReport::readTree(QIODevice &stream, bool &deciphered)
 {
     try {
         const auto &onLoad = vdxVD2Events().OnLoad;
-        m_rootRefused = false;
         if (!onLoad || !onLoad(this, stream))
             TvdxComponent::LoadFromStream(stream);
-        // Another kind of document (a prepared report, a style file): nothing
-        // was read, and a save would put an empty template in its place.
-        if (m_rootRefused)
-            m_streamLoaded = false;
     } catch (const Exception &e) {
         m_streamLoaded = false;
         const bool xmlError = e.className() == QByteArray("TvdInvalidXMLException");

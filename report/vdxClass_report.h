@@ -496,6 +496,4 @@ private:
         QList<QPair<QByteArray, QString>> values;
     };
     QHash<const TvdPersistent *, KeptReferences> m_keptReferences;
-    // The last read met a root element that is no report.
-    mutable bool m_rootRefused = false;
 };
