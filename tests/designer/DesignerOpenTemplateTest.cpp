@@ -6,6 +6,7 @@
 // with Ctrl+S writes every such reference and every engine option back as the
 // file had them. A file that cannot be read leaves the design that was open,
 // with its title, as it was.
+#include "EngineOptionsOffDefault.h"
 #include "common/TestSupport.h"
 #include "designer/DesignerMenuClick.h"
 #include "designer/shell/commands/vdxDesignerToolbars.h"
@@ -55,21 +56,6 @@ QByteArray withoutSaveTime(const QByteArray &xml)
 {
     static const QRegularExpression lastChange(QStringLiteral(" ReportOptions\\.LastChange=\"[^\"]*\""));
     return QString::fromUtf8(xml).remove(lastChange).toUtf8();
-}
-
-// Every engine option off its default, as a template saved by another
-// session says them.
-void setEngineOptions(TvdxEngineOptions &o)
-{
-    o.SetNewSilentMode(TvdxEngineOptions::simSilent);
-    o.SetMaxMemSize(64);
-    o.SetTempDir(QStringLiteral("/var/tmp/labels"));
-    o.SetUseFileCache(true);
-    o.SetConvertNulls(false);
-    o.SetDoublePass(true);
-    o.SetPrintIfEmpty(false);
-    o.SetIgnoreDevByZero(true);
-    o.SetIgnoreExprError(true);
 }
 
 // The data sets an application (vd-design --db) puts beside the report: its
@@ -147,7 +133,7 @@ QByteArray writeTemplate(const Template &t)
 {
     OutsideData data;
     TvdxReport r(&data.owner);
-    setEngineOptions(*r.EngineOptions());
+    setEveryEngineOptionOffDefault(*r.EngineOptions());
     auto *dataPage = new TvdxDataPage(&r);
     dataPage->SetName(QStringLiteral("Data"));
     auto *page = new TvdxReportPage(&r);

@@ -3,6 +3,7 @@
 // as it was read, whatever the report said before, and load errors are shown
 // even for a template that keeps quiet when it runs.
 #include "DesignerWindowFixture.h"
+#include "EngineOptionsOffDefault.h"
 #include "report/vdxClass_band.h"
 #include "report/vdxClass_memo.h"
 #include "report/vdxClass_options.h"
@@ -38,17 +39,7 @@ TEST_F(DesignerTemplateOptionsTest, OpenAndSaveAsKeepTheTemplatesEngineOptions)
         const char *missing;                          // a data set the template names that is nowhere
     } cases[] = {
         {"every option off its default",
-         [](TvdxEngineOptions &o) {
-             o.SetNewSilentMode(TvdxEngineOptions::simSilent);
-             o.SetMaxMemSize(64);
-             o.SetTempDir(QStringLiteral("/var/tmp/labels"));
-             o.SetUseFileCache(true);
-             o.SetConvertNulls(false);
-             o.SetDoublePass(true);
-             o.SetPrintIfEmpty(false);
-             o.SetIgnoreDevByZero(true);
-             o.SetIgnoreExprError(true);
-         },
+         [](TvdxEngineOptions &o) { setEveryEngineOptionOffDefault(o); },
          TvdxEngineOptions::simMessageBoxes, nullptr},
         {"errors raised, opened over a quiet report",
          [](TvdxEngineOptions &o) { o.SetNewSilentMode(TvdxEngineOptions::simReThrow); }, TvdxEngineOptions::simSilent,
