@@ -110,6 +110,10 @@ private:
 
     // --- page flow (vdxEngine_pages.cpp)
     void startReportPage();
+    // Raise an error naming the page when it has no room for bands (less
+    // than a pixel between its margins, less its footers, for a band).
+    void checkPageRoom();
+    void checkBandRoom(TvdxBand *band);
     void startPreviewPage();
     void startNextColumn();
     void outputHeaderChain(TvdxBand *band);

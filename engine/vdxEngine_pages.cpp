@@ -103,6 +103,40 @@ long double TvdxEngine::columnPosition(int column) const
     return (column - 1) * m_page->ColumnWidth() * vdxMMToPixels;
 }
 
+namespace {
+
+QString millimetres(long double v) { return FloatToStr(std::nearbyint(double(v) * 100) / 100); }
+
+} // namespace
+
+// A page whose margins take all of its paper has no room for anything: each
+// band would break the page again and again without ever being placed.
+void TvdxEngine::checkPageRoom()
+{
+    const QString name = m_page->Name();
+    if (!m_page->EndlessHeight() && FPageHeight <= 1e-4L)
+        throw Exception(QStringLiteral("Page \"%1\" has no room: its paper is %2 mm high and its top and bottom "
+                                       "margins take %3 mm")
+                            .arg(name, millimetres(m_page->PaperHeight()),
+                                 millimetres(m_page->TopMargin() + m_page->BottomMargin())));
+    if (!m_page->EndlessWidth() && PageWidth <= 1e-4L)
+        throw Exception(QStringLiteral("Page \"%1\" has no room: its paper is %2 mm wide and its left and right "
+                                       "margins take %3 mm")
+                            .arg(name, millimetres(m_page->PaperWidth()),
+                                 millimetres(m_page->LeftMargin() + m_page->RightMargin())));
+}
+
+void TvdxEngine::checkBandRoom(TvdxBand *band)
+{
+    const long double footers = FooterHeight(), height = GetPageHeight();
+    if (height - footers >= 1)
+        return;
+    throw Exception(QStringLiteral("Page \"%1\" has no room for band \"%2\": its footers take %3 mm of the %4 mm "
+                                   "between its margins")
+                        .arg(m_page->Name(), band->Name(), millimetres(footers / vdxMMToPixels),
+                             millimetres(height / vdxMMToPixels)));
+}
+
 // ---------------------------------------------------------------------------
 void TvdxEngine::startReportPage()
 {
@@ -120,6 +154,7 @@ void TvdxEngine::startReportPage()
                   - m_page->BottomMargin() * vdxMMToPixels;
     PageWidth = m_page->PaperWidth() * vdxMMToPixels - m_page->LeftMargin() * vdxMMToPixels
                 - m_page->RightMargin() * vdxMMToPixels;
+    checkPageRoom();
     CurX = 0;
     CurY = 0;
     CurColumn = 1;

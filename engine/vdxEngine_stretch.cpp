@@ -21,6 +21,8 @@
 namespace {
 
 constexpr long double kStretchEps = 1e-4L;
+// Less room than this on a page takes nothing of a band.
+constexpr long double kNoRoom = 1;
 
 TvdxStretcheable *stretchable(TvdxComponent *c) { return vdxCrossCast<TvdxStretcheable>(c); }
 
@@ -413,22 +415,27 @@ void TvdxEngine::SplitBand(TvdxBand *band)
         return;
     }
     tail.Take(split);
-    // Parts that place nothing while an object already waits at the top
-    // would repeat for ever: the second such part prints what is left, cut.
+    // Parts that place nothing while an object already waits at the top, or
+    // that have less than a pixel of room, would repeat for ever (or move
+    // what waits up by next to nothing each time): the second such part in a
+    // row prints what is left, cut, unless the page has no room for any band.
     int stuck = 0;
     while (!split.isEmpty() || !tail.IsEmpty()) {
         processMessages();
         if (FReport->Terminated())
             break;
-        const long double f = FreeSpace();
+        // A part below the page's end takes no room, and moves nothing up.
+        const long double f = std::max<long double>(FreeSpace(), 0);
         // Only what this part may place or move is looked at one by one.
         tail.Bring(split, f, GetPageHeight() - FooterHeight());
         long double minTop = std::numeric_limits<double>::max();
         for (TvdxComponent *c : split)
             minTop = std::min(minTop, c->Top());
         splitPart(band, split, f, &tail);
-        if (band->Objects().Count() == 0 && minTop <= kStretchEps) {
+        if (band->Objects().Count() == 0 && (minTop <= kStretchEps || f < kNoRoom)) {
             if (++stuck >= 2) {
+                if (f < kNoRoom)
+                    checkBandRoom(band);
                 tail.BringAll(split, nullptr);
                 for (TvdxComponent *c : split) {
                     if (auto *s = stretchable(c))
