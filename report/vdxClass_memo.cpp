@@ -1,4 +1,5 @@
 #include "report/vdxClass_memo.h"
+#include "report/vdxMemoPart.h"
 #include "core/vdUtils.h"
 #include "core/vdXML.h"
 #include "core/vdxRes.h"
@@ -682,7 +683,7 @@ void TvdxCustomMemoView::GetData()
     if (m_flowTo && m_flowTo != this) {
         InitPart();
         DrawPart();
-        m_flowTo->SetText(m_partMemo);
+        m_flowTo->SetText(PartMemo());
         m_flowTo->SetAllowExpressions(false);
     }
     if (ClearEmptyLines())

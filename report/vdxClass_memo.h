@@ -65,6 +65,7 @@ private:
 };
 
 class TvdxCustomMemoView;
+struct TvdxMemoPart;
 // Evaluates an expression of a text object in its report.
 using TvdxMemoCalc = std::function<Variant(TvdxCustomMemoView *memo, const QString &expression)>;
 TvdxMemoCalc &vdxMemoCalcHook();
@@ -172,8 +173,10 @@ public:
     QByteArray AnsiText() const;
     void SetAnsiText(const QByteArray &text);
     virtual Variant Value() const { return m_value; }
-    virtual void SetPartMemo(const QString &text) { m_partMemo = text; }
-    QString PartMemo() const { return m_partMemo; }
+    // The text left over by the last DrawPart (or set to be cut next).
+    virtual void SetPartMemo(const QString &text);
+    QString PartMemo() const;
+    bool HasPartMemo() const;
 
     TvdxFormatCollection *Formats() const { return m_formats.get(); }
     // The first format, created when there is none.
@@ -247,6 +250,9 @@ public:
     void UpdateBounds() override;
     void InitPart() override;
     double DrawPart() override;
+    // The wrapped lines the box shows whole, where its alignment puts the
+    // text (the whole text is laid out, only these are kept).
+    QStringList ShownLines();
     // Resolves the page-count and copy-name markers.
     void ExtractMacros();
     // The wrapped lines (WrapWords) or the text without tags; flags holds the
@@ -278,6 +284,8 @@ private:
     void configureDrawText(TvdxDrawText &dt, double scaleX, double scaleY, double offsetX, double offsetY);
     void setDrawDimensions(TvdxDrawText &dt, double scaleX, double scaleY, double offsetX, double offsetY);
     void layoutInBox(TvdxDrawText &dt, const TRect &box);
+    // The next layout keeps only the lines that can show in the box.
+    void budgetForBox(TvdxDrawText &dt) const;
     void applyAutoWidth(TvdxDrawText &dt);
     void drawTextContent(Canvas &canvas, double scaleX, double scaleY, double offsetX, double offsetY);
     void fillFromDataField();
@@ -307,7 +315,8 @@ private:
     TvdxVAlign m_vAlign = vaTop;
     Variant m_value = Variant::null();
     TRect m_scaledRect;
-    QString m_partMemo;
+    // What is left of a text printed in parts; none before the first part.
+    std::unique_ptr<TvdxMemoPart> m_part;
     std::optional<QString> m_lastValue;
     int m_totalPages = 0;
     int m_copyNo = 0;

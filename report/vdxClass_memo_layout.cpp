@@ -3,8 +3,11 @@
 #include "report/vdxClass_memo.h"
 #include "platform/QPainterCanvas.h"
 #include "report/vdxDrawText.h"
+#include "report/vdxMemoPart.h"
+#include "platform/TextShaping.h"
 #include "report/vdxVectorCanvas.h"
 #include "report/vdxClass_dataset.h"
+#include <algorithm>
 #include <cmath>
 #include "platform/Rounding.h"
 
@@ -157,12 +160,15 @@ void TvdxCustomMemoView::drawTextContent(Canvas &canvas, double scaleX, double s
         m_memo = QStringList{QStringLiteral("[%1.\"%2\"]").arg(DataSet()->UserName(), DataField())};
     TvdxDrawTextLocker lock(dt);
     configureCommon(dt, DrawAsMask());
-    // A clipped box from the top shows only its first lines: the rest is not
-    // laid out (a huge field would cost time and memory for nothing). Text
-    // recorded for a vector export keeps every line.
+    // A clipped box shows only some of the lines: from the top only the
+    // first are laid out; in any other alignment or rotation, or recorded
+    // for a vector export, all are counted and only those that can show
+    // kept (a huge field would cost time and memory for nothing).
     if (!m_vc && Clipped() && m_vAlign == vaTop && m_rotation == 0)
         dt.BudgetForClip(m_textRect.Bottom - m_textRect.Top + 1, m_textRect.Right - m_textRect.Left,
                          !RTLReading() && (m_hAlign == haLeft || m_hAlign == haBlock));
+    else if (Clipped())
+        budgetForBox(dt);
     // The designer repaints the same texts on every scroll step: each keeps
     // what it drew until its text, font, box size or the scale changes.
     const bool keep = IsDesigning() && !m_vc;
@@ -204,6 +210,40 @@ void TvdxCustomMemoView::drawTextContent(Canvas &canvas, double scaleX, double s
     m_memo = saved;
 }
 
+void TvdxCustomMemoView::budgetForBox(TvdxDrawText &dt) const
+{
+    // The box with its frame and gaps, where an export clips to the frame.
+    const double w = double(Width()), h = double(Height());
+    const double margin = 2 * (Frame()->Width() + std::fabs(m_gapX) + std::fabs(m_gapY)) + 4;
+    dt.BudgetForBox(::TvdxVAlign(m_vAlign), w + margin, h + margin);
+}
+
+QStringList TvdxCustomMemoView::ShownLines()
+{
+    TvdxDrawText &dt = DrawTextObject();
+    TvdxDrawTextLocker lock(dt);
+    PrepareDrawBounds(1, 1, 0, 0);
+    const double lh = dt.LineHeight();
+    const int r = ReducedAngle();
+    const double across = r == 90 || r == 270 ? m_textRect.Right - m_textRect.Left : m_textRect.Bottom - m_textRect.Top + 1;
+    budgetForBox(dt);
+    configureDrawText(dt, 1, 1, 0, 0);
+    QStringList lines = dt.Lines();
+    // Of the lines kept, those whole in the box, from where the alignment
+    // puts the text.
+    const int fit = lh > 0 ? std::max(1, TruncInt(across / lh)) : int(lines.size());
+    if (lines.size() <= fit)
+        return lines;
+    const int total = dt.LineCount(), first = dt.FirstLine();
+    int from = 0;
+    if (m_vAlign == vaBottom)
+        from = total - fit;
+    else if (m_vAlign == vaCenter)
+        from = (total - fit) / 2;
+    from = std::clamp(from - first, 0, int(lines.size()) - fit);
+    return lines.mid(from, fit);
+}
+
 TVectorCanvas *TvdxCustomMemoView::GetVectorCanvas()
 {
     auto vc = std::make_unique<TVectorCanvas>();
@@ -227,12 +267,12 @@ double TvdxCustomMemoView::CalcHeight()
     configureCommon(dt, false);
     const int r = ReducedAngle();
     const bool sideways = r == 90 || r == 270;
-    if (sideways || AutoWidth())
-        layoutInBox(dt, kHugeBox);
-    else {
+    if (!sideways && !AutoWidth())
         PrepareDrawBounds(1, 1, 0, 0);
-        layoutInBox(dt, m_textRect);
-    }
+    // The height wants the number of lines only.
+    if (!sideways)
+        dt.SetCountOnly();
+    layoutInBox(dt, sideways || AutoWidth() ? kHugeBox : m_textRect);
     return RoundInt((sideways ? dt.CalcWidth() : dt.CalcHeight()) + ExtraHeight());
 }
 
@@ -271,9 +311,139 @@ void TvdxCustomMemoView::UpdateBounds()
     applyAutoWidth(dt);
 }
 
+namespace {
+
+// Less than this of the text is never looked at for one page.
+constexpr qsizetype kMinPartWindow = 1024;
+
+bool isLineBreak(QChar c) { return c == u'\r' || c == u'\n'; }
+
+// Appends the lines of a text as a layout writes them out: each followed by
+// CR LF, an empty one as a blank.
+void appendLaidOut(QString &out, QStringView text)
+{
+    const qsizetype n = text.size();
+    qsizetype start = 0;
+    auto line = [&](qsizetype end) {
+        if (end == start)
+            out += u' ';
+        else
+            out += text.mid(start, end - start);
+        out += QLatin1String("\r\n");
+    };
+    for (qsizetype i = 0; i < n;) {
+        if (!isLineBreak(text[i])) {
+            ++i;
+            continue;
+        }
+        line(i);
+        if (text[i] == u'\r' && i + 1 < n && text[i + 1] == u'\n')
+            ++i;
+        start = ++i;
+    }
+    if (start < n)
+        line(n);
+}
+
+// Whether the first strong character of a text is found in it.
+bool hasStrongCharacter(QStringView text)
+{
+    return std::any_of(text.begin(), text.end(), [](QChar c) {
+        const QChar::Direction d = c.direction();
+        return d == QChar::DirL || d == QChar::DirR || d == QChar::DirAL;
+    });
+}
+
+qsizetype lastComplexCharacter(TvdxMemoPart &p)
+{
+    if (p.lastComplex == -2) {
+        p.lastComplex = -1;
+        for (qsizetype i = p.source.size(); i-- > 0;)
+            if (p.source[i].unicode() >= 0x0590) {
+                p.lastComplex = i;
+                break;
+            }
+    }
+    return p.lastComplex;
+}
+
+// Whether a page may look at the rest only up to `cut`, a place after a
+// blank inside a paragraph: the paragraph's lines before its last one are
+// then laid out as they are in the whole rest. The paragraph's start is
+// measured alike only when both are shaped, or neither, and read in the
+// same direction; tags may open before the cut and close after it.
+bool mayCutInside(TvdxMemoPart &p, qsizetype cut, bool tags)
+{
+    if (tags)
+        return false;
+    const QStringView source(p.source);
+    qsizetype from = cut;
+    while (from > p.pos && !isLineBreak(source[from - 1]))
+        --from;
+    QString paragraph;
+    if (from == p.pos) {
+        const qsizetype headBreak = std::max(p.head.lastIndexOf(u'\n'), p.head.lastIndexOf(u'\r'));
+        paragraph = QStringView(p.head).mid(headBreak + 1).toString();
+    }
+    paragraph += source.mid(from, cut - from);
+    if (NeedsShaping(paragraph))
+        return hasStrongCharacter(paragraph);
+    return lastComplexCharacter(p) < cut;
+}
+
+// Where the text a page looks at may end, at or after `target` in source:
+// after a line break, or after a blank inside a paragraph where that cuts
+// nothing the page's lines depend on; the end of source at the latest.
+qsizetype partCut(TvdxMemoPart &p, qsizetype target, bool tags)
+{
+    const QStringView source(p.source);
+    const qsizetype n = source.size();
+    if (target >= n)
+        return n;
+    bool inside = true;
+    for (qsizetype k = target; k < n; ++k) {
+        const QChar c = source[k];
+        if (isLineBreak(c))
+            return c == u'\r' && k + 1 < n && source[k + 1] == u'\n' ? k + 2 : k + 1;
+        if (inside && c == u' ' && k + 1 < n && !isLineBreak(source[k + 1])) {
+            if (mayCutInside(p, k + 1, tags))
+                return k + 1;
+            inside = false;
+        }
+    }
+    return n;
+}
+
+} // namespace
+
+void TvdxCustomMemoView::SetPartMemo(const QString &text)
+{
+    if (!m_part)
+        m_part = std::make_unique<TvdxMemoPart>();
+    *m_part = TvdxMemoPart();
+    m_part->source = text;
+}
+
+QString TvdxCustomMemoView::PartMemo() const
+{
+    if (!m_part)
+        return QString();
+    const TvdxMemoPart &p = *m_part;
+    if (!p.laidOut)
+        return p.pos == 0 ? p.source : p.source.mid(p.pos);
+    QString s = p.head;
+    appendLaidOut(s, QStringView(p.source).mid(p.pos));
+    return s;
+}
+
+bool TvdxCustomMemoView::HasPartMemo() const
+{
+    return m_part && (!m_part->head.isEmpty() || m_part->pos < m_part->source.size());
+}
+
 void TvdxCustomMemoView::InitPart()
 {
-    m_partMemo = Text();
+    SetPartMemo(Text());
     SetFirstParaBreak(false);
     SetLastParaBreak(false);
 }
@@ -282,13 +452,49 @@ double TvdxCustomMemoView::DrawPart()
 {
     TvdxDrawText &dt = DrawTextObject();
     TvdxDrawTextLocker lock(dt);
-    SetText(m_partMemo);
-    PrepareDrawBounds(1, 1, 0, 0);
-    configureDrawText(dt, 1, 1, 0, 0);
+    if (!m_part)
+        m_part = std::make_unique<TvdxMemoPart>();
+    TvdxMemoPart &p = *m_part;
+    const qsizetype n = p.source.size();
+    // The lines the box takes are known before the text is: the page looks
+    // at the start of the rest, enough for them and one more, and at more
+    // only when that was not enough. An automatic width depends on the
+    // whole rest.
+    qsizetype want = n;
+    int need = 0;
+    if (!(AutoWidth() && !IsDesigning())) {
+        PrepareDrawBounds(1, 1, 0, 0);
+        const double lh = dt.LineHeight();
+        const double fit = (m_textRect.Bottom - m_textRect.Top + 1) / lh;
+        if (lh > 0 && fit < 1e6) {
+            need = std::max(0, TruncInt(fit)) + 2;
+            want = std::max(std::max(p.window, kMinPartWindow) - p.head.size(), kMinPartWindow / 16);
+        }
+    }
+    qsizetype cut = n;
+    QString window;
+    for (;;) {
+        cut = partCut(p, p.pos + want, AllowHTMLTags());
+        window = p.head;
+        window += QStringView(p.source).mid(p.pos, cut - p.pos);
+        SetText(window);
+        PrepareDrawBounds(1, 1, 0, 0);
+        configureDrawText(dt, 1, 1, 0, 0);
+        if (cut >= n || dt.Lines().size() >= need)
+            break;
+        want = std::max(want * 2, cut - p.pos + 1);
+    }
     bool paraBreak = false;
-    SetPartMemo(dt.GetOutBoundsText(paraBreak));
+    QString rest = dt.GetOutBoundsText(paraBreak);
     SetText(dt.GetInBoundsText());
     SetLastParaBreak(paraBreak);
+    // The layout ended the paragraph cut short with a line break of its own.
+    if (cut < n && !isLineBreak(p.source[cut - 1]) && rest.endsWith(QLatin1String("\r\n")))
+        rest.chop(2);
+    p.window = std::max(kMinPartWindow, 2 * (window.size() - rest.size()));
+    p.head = std::move(rest);
+    p.pos = cut;
+    p.laidOut = true;
     const double unused = dt.UnusedSpace();
     if (unused == 0)
         return double(Height());

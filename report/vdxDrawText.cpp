@@ -4,6 +4,7 @@
 #include "report/vdFont.h"
 #include "report/vdxTextMeasure.h"
 #include "report/vdxVectorCanvas.h"
+#include "platform/TextShaping.h"
 #include <cmath>
 #include <cstdlib>
 #include <optional>
@@ -229,19 +230,84 @@ void TvdxDrawText::BudgetForClip(double height, double width, bool cutLongLines)
     m_budgetWidth = std::max(0.0, width);
 }
 
+void TvdxDrawText::BudgetForBox(TvdxVAlign vAlign, double width, double height)
+{
+    const double lineHeight = LineHeight();
+    if (!(lineHeight > 0))
+        return;
+    // The extent across the lines; a slanted text crosses the box along its
+    // diagonal, from wherever its alignment puts it.
+    double across = height;
+    if (m_rotation % 90 != 0)
+        across = 2 * std::hypot(width, height);
+    else if (m_rotation == 90 || m_rotation == 270)
+        across = width;
+    // Three more: a line half in the box at either end, and the pixels
+    // spread over the line pitch.
+    const double lines = std::max(0.0, across) / lineHeight + 3;
+    if (!(lines < 1e6))
+        return;
+    m_windowLines = int(lines);
+    m_windowAnchor = vAlign;
+}
+
 void TvdxDrawText::SetText(const QStringList &text, bool firstParaBreak, int topLineIndex)
 {
     // A budget serves one layout only.
     const int budget = std::exchange(m_lineBudget, 0);
     const bool cutLongLines = std::exchange(m_cutLongLines, false);
     const double budgetWidth = std::exchange(m_budgetWidth, 0);
+    const int window = std::exchange(m_windowLines, 0);
+    const bool countOnly = std::exchange(m_countOnly, false);
     m_layoutCut = false;
+    CanvasLock lock(m_canvasLock);
+    if (countOnly || window > 0) {
+        // Every line counts, few are kept: paragraphs of plain text are
+        // measured a piece at a time and their other lines never made.
+        layOut(text, firstParaBreak, topLineIndex, LineRange{INT_MAX, INT_MAX, true}, Restart{});
+        const int total = m_lineCounter;
+        if (countOnly || total > window) {
+            int from = 0;
+            if (!countOnly && m_windowAnchor == vaBottom)
+                from = total - window;
+            else if (!countOnly && m_windowAnchor == vaCenter)
+                from = (total - window) / 2;
+            if (!countOnly) {
+                // Laid out again from the last place noted before the lines kept.
+                Restart at;
+                for (const Restart &r : m_restarts)
+                    if (r.line <= from)
+                        at = r;
+                layOut(text, firstParaBreak, topLineIndex, LineRange{from, from + window, true}, at);
+            }
+            m_firstLine = countOnly ? 0 : from;
+            m_totalLines = total;
+            return;
+        }
+        // A text that shows whole is laid out as any other.
+    }
     m_layoutLimit = budget;
     struct EndLimit {
         int &limit;
         ~EndLimit() { limit = 0; }
     } endLimit{m_layoutLimit};
-    CanvasLock lock(m_canvasLock);
+    m_cutLongLines = cutLongLines;
+    m_budgetWidth = budgetWidth;
+    layOut(text, firstParaBreak, topLineIndex, LineRange{}, Restart{});
+    m_cutLongLines = false;
+    m_budgetWidth = 0;
+    m_firstLine = 0;
+    m_totalLines = int(m_lines.size());
+}
+
+void TvdxDrawText::layOut(const QStringList &text, bool firstParaBreak, int topLineIndex, const LineRange &range,
+                          const Restart &from)
+{
+    m_range = range;
+    m_lineCounter = from.line;
+    // A count of a text without tags notes where a layout may begin again.
+    const bool noting = range.keepFrom == INT_MAX && !m_tags.AllowTags();
+    m_restarts.clear();
     m_plainText.clear();
     m_lines.clear();
     m_flags.clear();
@@ -250,6 +316,9 @@ void TvdxDrawText::SetText(const QStringList &text, bool firstParaBreak, int top
         m_tags.Clear();
         return;
     }
+    const bool whole = range.keepFrom == 0 && range.keepTo == INT_MAX;
+    const int budget = m_layoutLimit;
+    const bool cutLongLines = m_cutLongLines;
     m_forcedWordBreak = false;
     const int style = CanvasFontStyle(*m_canvas);
     m_tags.SetDefaults(m_canvas->TextColor(), m_fontSize, style);
@@ -257,12 +326,18 @@ void TvdxDrawText::SetText(const QStringList &text, bool firstParaBreak, int top
     const int width = sideways ? m_originalRect.Bottom - m_originalRect.Top : m_originalRect.Right - m_originalRect.Left;
     // Every character is at least one measuring unit wide in practice: a
     // line never holds more than the box's width in units, plus one.
-    const qsizetype perLine = qsizetype(std::max(1, Round(k() * std::max(double(width), budgetWidth)))) + 1;
-    for (int i = std::max(0, topLineIndex); i < text.size(); ++i) {
+    const qsizetype perLine = qsizetype(std::max(1, Round(k() * std::max(double(width), m_budgetWidth)))) + 1;
+    for (int i = std::max(from.paragraph, std::max(0, topLineIndex)); i < text.size(); ++i) {
+        m_paragraph = i;
+        const int offset = i == from.paragraph ? from.offset : 0;
+        if (noting && offset == 0)
+            noteRestart(0, 0);
         if (budget > 0 && m_lines.size() >= budget) {
             m_layoutCut = true;
             break;
         }
+        if (m_lineCounter >= range.keepTo)
+            break;
         QString s = text[i];
         if (s.isEmpty())
             s = QStringLiteral(" ");
@@ -274,37 +349,44 @@ void TvdxDrawText::SetText(const QStringList &text, bool firstParaBreak, int top
                 m_layoutCut = true;
             }
         }
-        m_plainText += s + QStringLiteral("\r\n");
-        const int before = int(m_lines.size());
+        // The source text serves cutting the text into parts, which lays
+        // out the whole of it.
+        if (whole)
+            m_plainText += s + QStringLiteral("\r\n");
+        const int first = m_lineCounter;
+        m_paragraphOpen = false;
         const int firstWidth = i == 0 && firstParaBreak ? Round(k() * width) : Round(k() * (width - m_paragraphGap));
-        wrapParagraph(s, Round(k() * width), Round(k() * m_charSpacing), firstWidth);
-        if (m_lines.size() > before) {
-            m_flags[before] |= vdlfFirst;
-            m_flags.last() |= vdlfLast;
+        if (offset > 0)
+            wrapPlainParagraph(s, Round(k() * width), Round(k() * m_charSpacing), from.avail, offset);
+        else if (range.plainPieces && !m_tags.AllowTags() && m_wordWrap && s.size() > 1 && !NeedsShaping(s))
+            wrapPlainParagraph(s, Round(k() * width), Round(k() * m_charSpacing), firstWidth, 0);
+        else
+            wrapParagraph(s, Round(k() * width), Round(k() * m_charSpacing), firstWidth);
+        // The paragraph's first and last lines, where kept.
+        const int last = m_lineCounter - 1;
+        if (first <= last) {
+            if (offset == 0 && first >= range.keepFrom && first < range.keepTo)
+                m_flags[first - range.keepFrom] |= vdlfFirst;
+            if (last >= range.keepFrom && last < range.keepTo && !m_paragraphOpen)
+                m_flags[last - range.keepFrom] |= vdlfLast;
         }
     }
     SetCanvasFontStyle(*m_canvas, style);
 }
 
-void TvdxDrawText::wrapParagraph(QString s, int width, int spacing, int firstWidth)
+void TvdxDrawText::addLine(const QString &line)
 {
-    m_tags.StartLine();
-    m_tags.ExpandHTMLTags(s);
-    m_tags.SetPosition(m_tags.Position() + 2);
-    const int n = int(s.size());
-    if (n <= 1 || !m_wordWrap) {
-        addLine(s);
-        return;
+    if (keepsLine()) {
+        m_lines.append(line);
+        m_flags.append(0);
     }
-    CanvasLock lock(m_canvasLock);
-    ensureTemp(n);
-    const int total =
-        m_tags.MeasureCharAdvances(m_temp, s, true, spacing, m_tags.Count() - 1, *m_canvas, *m_measure);
-    if (total < firstWidth) {
-        addLine(s);
-        return;
-    }
-    const int *cum = m_temp.data();
+    ++m_lineCounter;
+}
+
+template <class NoWrap, class Line>
+int TvdxDrawText::scanLines(const QString &s, int n, const int *cum, int width, int firstAvail, bool final,
+                            NoWrap noWrap, Line line)
+{
     // Found once per paragraph, when its first word breaks.
     std::optional<TvdxSyllableScan> scan;
     auto syllables = [&]() -> const TvdxSyllableScan & {
@@ -315,72 +397,207 @@ void TvdxDrawText::wrapParagraph(QString s, int width, int spacing, int firstWid
     int start = 0;
     int lastSpace = start;
     int base = 0;
-    int avail = firstWidth;
+    int avail = firstAvail;
     int i = 0;
     while (i < n) {
-        const TvdxHTMLTags *recs = m_tags.Items(m_tags.Count() - 1);
-        const int r = i - start;
-        const bool wrapZone = r >= 0 && r < recs->Count() && recs->Items(r)->DontWRAP;
-        if (s[i] == u' ' && !wrapZone)
+        if (s[i] == u' ' && !noWrap(i - start))
             lastSpace = i;
         if (cum[i] - base <= avail) {
             ++i;
             continue;
         }
         int next;
+        bool go;
         if (lastSpace != start) {
             QString part;
             if (m_wordBreak)
                 part = findSyllableBreak(syllables(), s, lastSpace + 1, i, n);
             if (!part.isEmpty()) {
-                addLine(s.mid(start, lastSpace - start + 1) + part + u'-');
-                m_tags.SplitLineAt(lastSpace - start + int(part.size()) + 1, true);
+                const int count = lastSpace - start + 1 + int(part.size());
+                go = line(start, count, true, count);
                 lastSpace += int(part.size());
             } else {
-                addLine(s.mid(start, lastSpace - start));
-                m_tags.SplitLineAt(lastSpace - start + 1, false);
+                go = line(start, lastSpace - start, false, lastSpace - start + 1);
             }
             next = lastSpace + 1;
         } else if (i == start) {
-            addLine(s.mid(i, 1));
-            m_tags.SplitLineAt(1, false);
+            go = line(i, 1, false, 1);
             next = i + 1;
         } else if (m_wordBreak) {
-            QString part = findSyllableBreak(syllables(), s, start, i, n);
-            const bool hyphen = !part.isEmpty();
-            if (!hyphen)
-                part = s.mid(start, i - start);
-            addLine(hyphen ? part + u'-' : part);
-            m_tags.SplitLineAt(int(part.size()), hyphen);
-            next = start + int(part.size());
+            const QString part = findSyllableBreak(syllables(), s, start, i, n);
+            const int count = part.isEmpty() ? i - start : int(part.size());
+            go = line(start, count, !part.isEmpty(), count);
+            next = start + count;
         } else {
-            addLine(s.mid(start, i - start));
-            m_tags.SplitLineAt(i - start, false);
+            go = line(start, i - start, false, i - start);
             m_forcedWordBreak = true;
             next = i;
         }
-        // Lines past the budget are never drawn.
-        if (m_layoutLimit > 0 && m_lines.size() > m_layoutLimit) {
-            m_layoutCut = true;
-            return;
-        }
+        if (!go)
+            return -1;
         start = next;
         base = start > 0 ? cum[start - 1] : 0;
         lastSpace = start;
         avail = width;
         i = start;
     }
-    if (start < n)
-        addLine(s.mid(start));
+    if (!final)
+        return start;
+    if (start < n && !line(start, n - start, false, -1))
+        return -1;
+    return n;
+}
+
+void TvdxDrawText::wrapParagraph(QString s, int width, int spacing, int firstWidth)
+{
+    m_tags.StartLine();
+    m_tags.ExpandHTMLTags(s);
+    m_tags.SetPosition(m_tags.Position() + 2);
+    const int n = int(s.size());
+    // A line left out takes its records along.
+    auto dropRecords = [this](int splitAt, bool hyphen) {
+        const int before = m_tags.Count();
+        if (splitAt >= 0)
+            m_tags.SplitLineAt(splitAt, hyphen);
+        m_tags.RemoveLine(before - 1);
+    };
+    if (n <= 1 || !m_wordWrap) {
+        if (!keepsLine())
+            dropRecords(-1, false);
+        addLine(s);
+        return;
+    }
+    CanvasLock lock(m_canvasLock);
+    ensureTemp(n);
+    const int total =
+        m_tags.MeasureCharAdvances(m_temp, s, true, spacing, m_tags.Count() - 1, *m_canvas, *m_measure);
+    if (total < firstWidth) {
+        if (!keepsLine())
+            dropRecords(-1, false);
+        addLine(s);
+        return;
+    }
+    auto noWrap = [this](int r) {
+        const TvdxHTMLTags *recs = m_tags.Items(m_tags.Count() - 1);
+        return r >= 0 && r < recs->Count() && recs->Items(r)->DontWRAP;
+    };
+    scanLines(s, n, m_temp.data(), width, firstWidth, true, noWrap,
+              [&](int start, int count, bool hyphen, int splitAt) {
+                  const bool kept = keepsLine();
+                  addLine(hyphen ? s.mid(start, count) + u'-' : s.mid(start, count));
+                  if (!kept)
+                      dropRecords(splitAt, hyphen);
+                  else if (splitAt >= 0)
+                      m_tags.SplitLineAt(splitAt, hyphen);
+                  if (m_lineCounter >= m_range.keepTo) {
+                      m_paragraphOpen = splitAt >= 0;
+                      return false;
+                  }
+                  // Lines past the budget are never drawn.
+                  if (splitAt >= 0 && m_layoutLimit > 0 && m_lines.size() > m_layoutLimit) {
+                      m_layoutCut = true;
+                      return false;
+                  }
+                  return true;
+              });
+}
+
+namespace {
+
+// A long paragraph of plain text is measured a piece at a time: at least
+// this many characters, up to a blank.
+constexpr int kPlainPiece = 1 << 16;
+
+} // namespace
+
+void TvdxDrawText::noteRestart(int offset, int avail)
+{
+    // One place in a few hundred lines is enough.
+    if (!m_restarts.empty() && m_lineCounter - m_restarts.back().line < 256)
+        return;
+    m_restarts.push_back(Restart{m_paragraph, offset, m_lineCounter, avail});
+}
+
+void TvdxDrawText::wrapPlainParagraph(const QString &s, int width, int spacing, int avail, int from)
+{
+    // Plain text is measured character by character: a piece that ends
+    // after a blank measures and breaks as the whole paragraph does, but
+    // for its last line, which the next piece begins with.
+    const int n = int(s.size());
+    const int firstWidth = avail;
+    const bool noting = m_range.keepFrom == INT_MAX;
+    int piece = kPlainPiece;
+    std::vector<int> cum;
+    while (from < n) {
+        int end = n;
+        if (qsizetype(from) + piece < n) {
+            const qsizetype blank = s.indexOf(u' ', from + piece);
+            end = blank < 0 ? n : int(blank) + 1;
+        }
+        const bool final = end == n;
+        const QString part = s.mid(from, end - from);
+        const int m = int(part.size());
+        {
+            CanvasLock lock(m_canvasLock);
+            const QList<int> adv = m_measure->Advances(*m_canvas, part);
+            cum.resize(size_t(m));
+            int sum = 0;
+            for (int k = 0; k < m; ++k) {
+                sum += (k < adv.size() ? adv[k] : 0) + spacing;
+                cum[size_t(k)] = sum;
+            }
+        }
+        if (from == 0 && final && cum.back() < firstWidth) {
+            if (keepsLine())
+                addPlainLine(s);
+            else
+                ++m_lineCounter;
+            return;
+        }
+        const int left = scanLines(part, m, cum.data(), width, avail, final, [](int) { return false; },
+                                   [&](int start, int count, bool hyphen, int splitAt) {
+                                       if (keepsLine())
+                                           addPlainLine(hyphen ? part.mid(start, count) + u'-'
+                                                               : part.mid(start, count));
+                                       else
+                                           ++m_lineCounter;
+                                       if (m_lineCounter < m_range.keepTo)
+                                           return true;
+                                       m_paragraphOpen = splitAt >= 0;
+                                       return false;
+                                   });
+        if (left < 0 || final)
+            return;
+        if (left == 0) {
+            // Not one whole line in the piece: a longer one.
+            piece *= 2;
+            continue;
+        }
+        from += left;
+        avail = width;
+        piece = kPlainPiece;
+        if (noting)
+            noteRestart(from, avail);
+    }
+}
+
+void TvdxDrawText::addPlainLine(const QString &line)
+{
+    // Records as a plain paragraph gives its characters: one each, all alike.
+    m_tags.StartLine();
+    QString records = line;
+    m_tags.ExpandHTMLTags(records);
+    addLine(line);
 }
 
 void TvdxDrawText::SetParaBreaks(bool firstParaBreak, bool lastParaBreak)
 {
     if (m_lines.isEmpty())
         return;
-    if (firstParaBreak)
+    // Only the text's own first and last lines, when kept.
+    if (firstParaBreak && m_firstLine == 0)
         m_flags.first() &= ~vdlfFirst;
-    if (lastParaBreak)
+    if (lastParaBreak && m_firstLine + m_lines.size() == m_totalLines)
         m_flags.last() &= ~vdlfLast;
 }
 
@@ -405,11 +622,11 @@ double TvdxDrawText::TextHeight()
 
 double TvdxDrawText::CalcHeight()
 {
-    if (m_lines.isEmpty())
+    if (m_totalLines == 0)
         return 0;
     CanvasLock lock(m_canvasLock);
     const int fh = GetFontHeight(*m_canvas);
-    double result = (fh / k() + m_lineSpacing) * m_lines.size();
+    double result = (fh / k() + m_lineSpacing) * m_totalLines;
     if (m_lineSpacing < 0)
         result -= m_lineSpacing;
     if (m_fontSize > 12) {
@@ -473,6 +690,7 @@ QString TvdxDrawText::GetOutBoundsText(bool &paraBreak)
     const int pos = first ? std::clamp(first->Position, 1, int(m_plainText.size()) + 1) : int(m_plainText.size()) + 1;
     m_lines.erase(m_lines.begin() + m, m_lines.end());
     m_flags.erase(m_flags.begin() + m, m_flags.end());
+    m_totalLines = m;
     paraBreak = m > 0 && (m_flags[m - 1] == 0 || m_flags[m - 1] == vdlfFirst);
     QString result = m_plainText.mid(pos - 1);
     if (paraBreak && result.startsWith(u' '))

@@ -13,6 +13,7 @@
 #include <QImage>
 #include <QStringList>
 #include <QVarLengthArray>
+#include <climits>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -55,7 +56,7 @@ private:
         bool wordWrap = false, tags = false, rtl = false, wordBreak = false, wysiwyg = false, mono = false,
              defaultCharset = false, oldLineHeight = false, cutLongLines = false, printer = false;
         unsigned options = 0;
-        int rotation = 0, lineBudget = 0;
+        int rotation = 0, lineBudget = 0, windowLines = 0, windowAnchor = 0;
         double paragraphGap = 0, charSpacing = 0, lineSpacing = 0, scaleX = 0, scaleY = 0, printScale = 0;
         int originalWidth = 0, originalHeight = 0, scaledWidth = 0, scaledHeight = 0;
         int logPixelsX = 0, logPixelsY = 0, subdivision = 1;
@@ -131,6 +132,18 @@ public:
     void BudgetForClip(double height, double width, bool cutLongLines);
     // Whether the last SetText left lines or text out under its budget.
     bool LayoutCut() const { return m_layoutCut; }
+    // For drawing into a clipped box of `width` x `height` report pixels in
+    // any alignment and rotation (set SetOptions first): SetText lays out
+    // the whole text but keeps only the lines that can show, at their places
+    // among all of them; a text with no more lines than that is kept whole.
+    // Paragraphs without tags or shaping are measured a piece at a time.
+    void BudgetForBox(TvdxVAlign vAlign, double width, double height);
+    // SetText only counts the lines (for CalcHeight), measuring paragraphs
+    // as BudgetForBox does.
+    void SetCountOnly() { m_countOnly = true; }
+    // All lines of the last SetText, and the place among them of Lines()[0].
+    int LineCount() const { return m_totalLines; }
+    int FirstLine() const { return m_firstLine; }
 
     void DrawText(Canvas &c, TvdxHAlign hAlign, TvdxVAlign vAlign,
                   TvdxUnderlinesTextMode underlinesTextMode = ulmNone, int selectedLine = -1);
@@ -180,8 +193,42 @@ public:
 
 private:
     double k() const { return double(m_defPPI) / m_scrPPI; }
+    // Lines of the whole text laid out: all of them, or only
+    // [keepFrom, keepTo) with the others counted.
+    struct LineRange {
+        int keepFrom = 0;
+        int keepTo = INT_MAX;
+        bool plainPieces = false; // paragraphs without tags or shaping a piece at a time
+    };
+    // Where a layout of a text without tags may begin again: at a
+    // paragraph, or inside one where a piece began (avail the room of its
+    // first line), with `line` lines before it.
+    struct Restart {
+        int paragraph = 0;
+        int offset = 0;
+        int line = 0;
+        int avail = 0;
+    };
+    void layOut(const QStringList &text, bool firstParaBreak, int topLineIndex, const LineRange &range,
+                const Restart &from);
     void wrapParagraph(QString s, int width, int spacing, int firstWidth);
-    void addLine(const QString &line) { m_lines.append(line); m_flags.append(0); }
+    void wrapPlainParagraph(const QString &s, int width, int spacing, int avail, int from);
+    void noteRestart(int offset, int avail);
+    // The greedy wrap of s[0, n) with firstAvail room on its first line and
+    // width on the others; cum holds the cumulative advances, noWrap(r)
+    // whether the r-th character of the line under way may not break. Each line
+    // goes to line(start, count, hyphen, splitAt): s.mid(start, count), a
+    // hyphen after it, its records split at splitAt (-1: the last line);
+    // line answers false to stop. Without `final` the last line is left out
+    // and its start answered (n when none is left); -1 when stopped.
+    template <class NoWrap, class Line>
+    int scanLines(const QString &s, int n, const int *cum, int width, int firstAvail, bool final, NoWrap noWrap,
+                  Line line);
+    // A line laid out: kept when it falls in the range, else counted.
+    void addLine(const QString &line);
+    // A kept line of a plain paragraph, given its records.
+    void addPlainLine(const QString &line);
+    bool keepsLine() const { return m_lineCounter >= m_range.keepFrom && m_lineCounter < m_range.keepTo; }
     void drawTextLine(Canvas &c, int index, TvdxHAlign align, int width, int y, int x);
     void drawSelectedLine(Canvas &c, int index, TvdxHAlign align, int width, int y, int x);
     void applyRecordFont(Canvas &c, const TvdxHTMLTag &tag);
@@ -223,6 +270,16 @@ private:
     bool m_cutLongLines = false;
     double m_budgetWidth = 0; // how far right of the box's left the budget's clip reaches
     bool m_layoutCut = false;
+    int m_windowLines = 0; // the next SetText keeps this many lines, from where vAlign puts them
+    TvdxVAlign m_windowAnchor = vaTop;
+    bool m_countOnly = false;
+    LineRange m_range;    // of the layout under way
+    int m_lineCounter = 0; // lines laid out so far, kept or not
+    bool m_paragraphOpen = false; // the range ended inside the paragraph under way
+    int m_paragraph = 0;          // index of the paragraph under way
+    std::vector<Restart> m_restarts; // noted by the last count of the lines
+    int m_firstLine = 0;
+    int m_totalLines = 0;
     bool m_wysiwyg = true;
     bool m_monoFont = false;
     bool m_useDefaultCharset = false;

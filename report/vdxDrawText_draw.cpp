@@ -51,6 +51,8 @@ void TvdxDrawText::keyOf(TvdxDrawnText::Key &key, const Canvas &c, const QString
     key.options = m_options;
     key.rotation = m_rotation;
     key.lineBudget = m_lineBudget;
+    key.windowLines = m_windowLines;
+    key.windowAnchor = m_windowAnchor;
     key.paragraphGap = m_paragraphGap;
     key.charSpacing = m_charSpacing;
     key.lineSpacing = m_lineSpacing;
@@ -93,6 +95,7 @@ void TvdxDrawText::DrawTextKept(Canvas &c, TvdxDrawnText &kept, const QStringLis
         // The budget served this text, as SetText would have used it.
         m_lineBudget = 0;
         m_cutLongLines = false;
+        m_windowLines = 0;
         CanvasLock lock(m_canvasLock);
         const int dx = m_scaledRect.Left - kept.m_box.Left, dy = m_scaledRect.Top - kept.m_box.Top;
         m_lineY.assign(kept.m_lineY.begin(), kept.m_lineY.end());
@@ -186,9 +189,12 @@ void TvdxDrawText::applyRecordFont(Canvas &c, const TvdxHTMLTag &tag)
 void TvdxDrawText::DrawText(Canvas &c, TvdxHAlign hAlign, TvdxVAlign vAlign,
                             TvdxUnderlinesTextMode underlinesTextMode, int selectedLine)
 {
-    const int nl = int(m_lines.size());
-    m_lineY.assign(size_t(nl), 0);
-    if (!(nl > 0 && m_tags.Count() > 0) && underlinesTextMode == ulmNone)
+    // The lines kept are lines off .. of nl, placed among all of them.
+    const int kept = int(m_lines.size());
+    const int off = m_firstLine;
+    const int nl = std::max(m_totalLines, off + kept);
+    m_lineY.assign(size_t(kept), 0);
+    if (!(kept > 0 && m_tags.Count() > 0) && underlinesTextMode == ulmNone)
         return;
     CanvasLock lock(m_canvasLock);
     const CanvasFont savedFont = c.font();
@@ -201,9 +207,11 @@ void TvdxDrawText::DrawText(Canvas &c, TvdxHAlign hAlign, TvdxVAlign vAlign,
     f.escapement = f.orientation = m_rotation * 10;
     c.setFont(f);
     c.SetTextColor(m_monoFont ? clBlack : m_canvas->TextColor());
-    if (nl > 0 && m_tags.Count() > 0 && m_tags.Items(0)->Count() > 0) {
+    if (kept > 0 && m_tags.Count() > 0 && m_tags.Items(0)->Count() > 0) {
         TvdxHTMLTag *first = m_tags.Items(0)->Items(0);
-        if (!first->Default) {
+        // Below lines left out the font is the one their records left,
+        // which is the first kept record's own.
+        if (!first->Default || (off > 0 && m_tags.AllowTags())) {
             applyRecordFont(c, *first);
             first->Default = true;
         }
@@ -286,8 +294,13 @@ void TvdxDrawText::DrawText(Canvas &c, TvdxHAlign hAlign, TvdxVAlign vAlign,
         }
     }
 
-    for (int i = 0; i < nl; ++i) {
-        const int flags = m_flags[i];
+    for (int i = 0; i < off; ++i) {
+        y += Round(step[size_t(i)] * cs);
+        x += Round(step[size_t(i)] * sn);
+    }
+    for (int li = 0; li < kept; ++li) {
+        const int i = off + li;
+        const int flags = m_flags[li];
         const int indent =
             (flags & vdlfFirst) && (hAlign == haLeft || hAlign == haBlock) ? Round(m_paragraphGap * m_scaleX) : 0;
         TvdxHAlign align = hAlign;
@@ -295,17 +308,17 @@ void TvdxDrawText::DrawText(Canvas &c, TvdxHAlign hAlign, TvdxVAlign vAlign,
             align = m_rtl ? haRight : haLeft;
         const int lx = x + Round(cs * indent);
         const int ly = y - Round(sn * indent);
-        m_lineY[size_t(i)] = ly;
+        m_lineY[size_t(li)] = ly;
         if (i == selectedLine)
-            drawSelectedLine(c, i, align, W - indent, ly, lx);
+            drawSelectedLine(c, li, align, W - indent, ly, lx);
         else
-            drawTextLine(c, i, align, W - indent, ly, lx);
+            drawTextLine(c, li, align, W - indent, ly, lx);
 
         if (underlinesTextMode != ulmNone) {
             if (underlinesTextMode == ulmUnderlinesAll && i == 0 && vAlign != vaTop && u > 0)
                 for (int j = 0; j <= Trunc(double(y - top) / u); ++j)
                     underline(x, y - (j * u + e));
-            if (!(underlinesTextMode == ulmUnderlinesText && m_lines[i].trimmed().isEmpty()))
+            if (!(underlinesTextMode == ulmUnderlinesText && m_lines[li].trimmed().isEmpty()))
                 underline(x, y + u - e);
             if (underlinesTextMode == ulmUnderlinesAll && i == nl - 1 && vAlign != vaBottom && u > 0)
                 for (int j = 2; j <= Trunc(double(bottom - y) / u); ++j)

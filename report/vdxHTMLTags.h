@@ -64,6 +64,8 @@ public:
 
     void Clear() { m_lines.clear(); }
     int Count() const { return int(m_lines.size()); }
+    // Drops the records of a line the layout leaves out.
+    void RemoveLine(int index) { m_lines.erase(m_lines.begin() + index); }
     TvdxHTMLTags *Items(int index) const { return m_lines[size_t(index)].get(); }
 
     bool AllowTags() const { return m_allowTags; }

@@ -42,7 +42,7 @@ double TvdxTableCell::SplitObjects(double aHeight, bool &isSplit)
     TvdxCustomMemoView::SetHeight(height);
     // Text left over continues only where the cell's own height had room
     // for it: beyond that it was clipped anyway.
-    const bool textLeft = !PartMemo().isEmpty() && (SaveHeight() - (height + 2 * gapY)) > kCellSplitEps;
+    const bool textLeft = HasPartMemo() && (SaveHeight() - (height + 2 * gapY)) > kCellSplitEps;
     if (!m_savedObjects.isEmpty()) {
         const TvdxContainerPadding *pad = ContainerPadding();
         if (!first) {
