@@ -244,12 +244,18 @@ double TvdxPDFExport::WriteText(TvdxView *view, bool inField, int highlightIndex
             // what reaches it is laid out, however long the text.
             const auto hAlign = memo->HAlign();
             const bool budgeted = !inField && memo->VAlign() == TvdxCustomMemoView::vaTop;
+            // From the bottom or the middle all lines count, and only those
+            // that can reach the clip are kept.
+            const bool windowed = !inField && !budgeted;
             auto layOut = [&](bool budget) {
                 if (budget)
                     dt.BudgetForClip(height + 2 * fw + 2 - (r.Top - absTop), width + 2 * fw + 2 - (r.Left - absLeft),
                                      !memo->RTLReading()
                                          && (hAlign == TvdxCustomMemoView::haLeft
                                              || hAlign == TvdxCustomMemoView::haBlock));
+                else if (windowed)
+                    dt.BudgetForBox(::TvdxVAlign(memo->VAlign()), width + 2 * fw + 2 * std::fabs(gapX) + 4,
+                                    height + 2 * fw + 2 * std::fabs(gapY) + 4);
                 dt.SetText(memo->Memo(), memo->FirstParaBreak(), 0);
                 dt.SetParaBreaks(memo->FirstParaBreak(), memo->LastParaBreak());
             };
@@ -259,7 +265,7 @@ double TvdxPDFExport::WriteText(TvdxView *view, bool inField, int highlightIndex
             // always; not when a paragraph shown took more than one line;
             // otherwise only the whole layout tells, and only an indent
             // could differ.
-            bool lineForLine = dt.Lines().size() == memo->Memo().size();
+            bool lineForLine = dt.LineCount() == memo->Memo().size();
             if (dt.LayoutCut()) {
                 const QList<int> &cutFlags = dt.LineFlags();
                 const bool allSingle = std::all_of(cutFlags.begin(), cutFlags.end(),
@@ -292,13 +298,17 @@ double TvdxPDFExport::WriteText(TvdxView *view, bool inField, int highlightIndex
                 }
             }
 
+            // The lines kept are lines first .. of n.
             const QStringList lines = dt.Lines();
-            const int n = int(lines.size());
-            if (n > 0) {
+            const int kept = int(lines.size());
+            const int first = dt.FirstLine();
+            const int n = dt.LineCount();
+            if (kept > 0) {
                 QList<int> flags = dt.LineFlags();
                 if (lineForLine) {
-                    flags = QList<int>(n, vdlfLast);
-                    flags[0] |= vdlfFirst;
+                    flags = QList<int>(kept, vdlfLast);
+                    if (first == 0)
+                        flags[0] |= vdlfFirst;
                 }
                 const int fontIndex = GetObjFontNumber(m_doc.POH(), m_doc.Fonts(), font);
                 TvdxPDFFont &pdfFont = *m_doc.Fonts().Get(fontIndex);
@@ -328,11 +338,12 @@ double TvdxPDFExport::WriteText(TvdxView *view, bool inField, int highlightIndex
                 else if (inField && hAlign == TvdxCustomMemoView::haRight)
                     lineCs = cs;
 
-                for (int i = 0; i < n; ++i) {
-                    const QString &text = lines[i];
+                for (int li = 0; li < kept; ++li) {
+                    const int i = first + li;
+                    const QString &text = lines[li];
                     if (text.isEmpty())
                         continue;
-                    const int lf = flags.value(i, vdlfLast);
+                    const int lf = flags.value(li, vdlfLast);
                     const double N = (lf & vdlfFirst) ? memo->ParagraphGap() : 0;
                     const QList<TPDFFontRun> runs =
                         RemapWithFallback(m_doc.POH(), m_doc.Fonts(), font, pdfFont, text, memo->RTLReading());

@@ -116,6 +116,47 @@ ZplObjectKind zplObjectKind(const QMetaObject *meta)
     return recent.add(meta, kind);
 }
 
+// A printer keeps this many bytes of one field's data.
+constexpr qsizetype kZplFieldBytes = 3072;
+
+// UTF-8 bytes of the lines with a line break after each, counted up to a
+// little past `limit`.
+qsizetype utf8Bytes(const QStringList &lines, qsizetype limit)
+{
+    qsizetype bytes = 0;
+    for (const QString &line : lines) {
+        for (QChar c : line) {
+            const char16_t u = c.unicode();
+            bytes += u < 0x80 ? 1 : u < 0x800 || QChar::isSurrogate(u) ? 2 : 3;
+        }
+        bytes += 2;
+        if (bytes > limit)
+            break;
+    }
+    return bytes;
+}
+
+// The lines joined, cut to at most `limit` UTF-8 bytes (never inside a
+// character).
+QString cutToBytes(const QStringList &lines, qsizetype limit)
+{
+    QString text = lines.join(QLatin1String("\r\n"));
+    qsizetype bytes = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t u = text[i].unicode();
+        const bool pair = QChar::isHighSurrogate(u) && i + 1 < text.size() && text[i + 1].isLowSurrogate();
+        const qsizetype add = u < 0x80 ? 1 : u < 0x800 ? 2 : pair ? 4 : 3;
+        if (bytes + add > limit) {
+            text.truncate(i);
+            break;
+        }
+        bytes += add;
+        if (pair)
+            ++i;
+    }
+    return text;
+}
+
 // Whether a line holds "#]", the end of the page-count and copy-name
 // markers: looked for on every text of a placed label, one character at a time.
 bool hasMarkerEnd(const QStringList &lines)
@@ -1024,6 +1065,18 @@ void TvdxZPLExport::exportMemo(TvdxCustomMemoView *memo)
     // On a placed page the page count is known only once the page is final.
     const bool markers = PlacingPages() && !FCapture && memo->AllowExpressions();
     const QStringList &lines = memo->Lines();
+    // A text longer than a printer takes of a field goes as the lines its
+    // box shows, as far as the printer takes them.
+    if (utf8Bytes(lines, kZplFieldBytes) > kZplFieldBytes) {
+        const QString shown = cutToBytes(memo->ShownLines(), kZplFieldBytes);
+        writeHead(commands);
+        if (markers && shown.contains(QLatin1String("#]")))
+            FHeldFields.push_back({FBuffer.size(), shown});
+        else
+            WriteZplField(memoFieldText(shown), QString());
+        exportFrame(memo);
+        return;
+    }
     // Most labels' texts are one line of plain ASCII with nothing to escape
     // and no marker: written as WriteZplField writes it, in one pass over
     // the line instead of three.
