@@ -31,14 +31,29 @@ void writeLine(FILE *f, const QByteArray &text)
 
 } // namespace
 
-bool Init(const char *name, const char *usage, bool showsWindows)
+int Begin(const char *name, const char *usage, int argc, char **argv)
 {
     toolName() = QString::fromUtf8(name);
     usageText() = QByteArray(usage);
+    for (int i = 1; i < argc; ++i)
+        if (qstrcmp(argv[i], "--help") == 0 || qstrcmp(argv[i], "-h") == 0)
+            return Help();
+    return -1;
+}
+
+bool Init(bool showsWindows)
+{
     if (vdPrepareQtStartup(showsWindows))
         return true;
     writeLine(stderr, vdNoDisplayMessage(toolName()).toUtf8());
     return false;
+}
+
+bool Init(const char *name, const char *usage, bool showsWindows)
+{
+    toolName() = QString::fromUtf8(name);
+    usageText() = QByteArray(usage);
+    return Init(showsWindows);
 }
 
 const QString &Name()
@@ -58,8 +73,11 @@ bool WantsHelp(const QStringList &args)
 
 int Help()
 {
-    writeLine(stdout, usageText());
-    return 0;
+    const QByteArray &text = usageText();
+    std::fwrite(text.constData(), 1, size_t(text.size()), stdout);
+    if (!text.endsWith('\n'))
+        std::fputc('\n', stdout);
+    return FinishOutput(0);
 }
 
 int Usage(const QString &problem)
@@ -108,6 +126,15 @@ void Stopped(const QString &message)
     vdExitStopped();
 }
 
+QStringList Arguments(int argc, char **argv)
+{
+    QStringList args;
+    args.reserve(argc);
+    for (int i = 0; i < argc; ++i)
+        args << QString::fromLocal8Bit(argv[i]);
+    return args;
+}
+
 bool IsOption(const QString &arg)
 {
     if (arg.size() < 2 || !arg.startsWith(QLatin1Char('-')))
@@ -127,8 +154,6 @@ TWindowCommand ReadWindowCommand(int argc, char **argv, const QStringList &value
             c.grabTo = QString::fromLocal8Bit(argv[++i]);
         else if (valueOptions.contains(a) && hasValue)
             c.values.insert(a, QString::fromLocal8Bit(argv[++i]));
-        else if (a == QLatin1String("--help") || a == QLatin1String("-h"))
-            c.help = true;
         else if (c.problem.isEmpty())
             c.problem = (a == QLatin1String("--grab") || valueOptions.contains(a)) ? a + QStringLiteral(" needs a value")
                                                                                    : QStringLiteral("unknown argument ") + a;
@@ -136,9 +161,9 @@ TWindowCommand ReadWindowCommand(int argc, char **argv, const QStringList &value
     return c;
 }
 
-bool InitWindowTool(const char *name, const char *usage, const TWindowCommand &command)
+bool InitWindowTool(const TWindowCommand &command)
 {
-    if (!Init(name, usage, command.grabTo.isEmpty() && !command.help && command.problem.isEmpty()))
+    if (!Init(command.grabTo.isEmpty() && command.problem.isEmpty()))
         return false;
     if (!command.grabTo.isEmpty())
         StopOnSignalKeeping(command.grabTo);
@@ -147,8 +172,6 @@ bool InitWindowTool(const char *name, const char *usage, const TWindowCommand &c
 
 int WindowCommandExit(const TWindowCommand &command)
 {
-    if (command.help)
-        return Help();
     if (!command.problem.isEmpty())
         return Usage(command.problem);
     return -1;

@@ -8,10 +8,17 @@
 
 namespace vdtool {
 
-// First thing in main, before the application object: names the tool, keeps
-// its usage text and settles the Qt platform (offscreen, unless the tool is to
-// show a window). False, with the reason said, when a window is to be shown
-// and there is no display.
+// First thing in main, before anything of Qt is made: names the tool and
+// keeps its usage text; when an argument asks for help (--help, -h) writes
+// the text to standard output. Answers the exit code when the tool ends
+// here (0, or 1 when the text could not be written), else -1. A tool with
+// commands of their own passes the usage of the command named.
+int Begin(const char *name, const char *usage, int argc, char **argv);
+// Before the application object: settles the Qt platform (offscreen, unless
+// the tool is to show a window). False, with the reason said, when a window
+// is to be shown and there is no display.
+bool Init(bool showsWindows = false);
+// Names the tool and settles the platform, for a tool that has not called Begin yet.
 bool Init(const char *name, const char *usage, bool showsWindows = false);
 
 const QString &Name();
@@ -19,7 +26,8 @@ const QString &Name();
 void SetUsage(const QString &usage);
 // Whether the arguments (the program's own name excluded) ask for help.
 bool WantsHelp(const QStringList &args);
-// The usage text on standard output; answers 0.
+// The usage text on standard output; answers 0, or 1 (with the cause on
+// standard error) when it did not arrive.
 int Help();
 // "NAME: problem" (when given) and the usage text on standard error; answers 2.
 int Usage(const QString &problem = QString());
@@ -41,23 +49,26 @@ void StopOnSignalKeeping(const QString &file);
 // code 130 at once. What the run built is not freed: freeing a big report
 // takes seconds, and the user asked to stop.
 [[noreturn]] void Stopped(const QString &message);
+// The program's arguments (its own name first) as texts, before the
+// application object exists.
+QStringList Arguments(int argc, char **argv);
 // An argument that looks like an option ("-x", "--xyz") but is not a number.
 bool IsOption(const QString &arg);
 
 // The command line of a tool that shows one window: --grab OUT.png draws it
-// offscreen into a PNG and ends; --help; and the tool's own options that take
-// a value. Read before the application object exists.
+// offscreen into a PNG and ends, and the tool's own options that take a
+// value (--help was answered by Begin). Read before the application object
+// exists.
 struct TWindowCommand {
     QString grabTo;
-    bool help = false;
     QString problem;               // the first word that is none of these
     QMap<QString, QString> values; // option -> value
 };
 TWindowCommand ReadWindowCommand(int argc, char **argv, const QStringList &valueOptions = {});
 // Init for such a tool: a display is needed only when the window is to be shown.
-bool InitWindowTool(const char *name, const char *usage, const TWindowCommand &command);
-// After the application object: the exit code when --help or a bad word ends
-// the tool here, else -1.
+bool InitWindowTool(const TWindowCommand &command);
+// After the application object: the exit code when a bad word ends the tool
+// here, else -1.
 int WindowCommandExit(const TWindowCommand &command);
 
 } // namespace vdtool

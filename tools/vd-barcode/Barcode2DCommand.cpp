@@ -13,13 +13,13 @@
 #include <QMetaEnum>
 #include <cstdio>
 
-namespace {
-
-const char k2DUsage[] =
+const char kBarcode2DUsage[] =
     "usage: vd-barcode 2d --type TYPE --text TEXT [--set Property=Value]... [--matrix] [--png FILE --module N]\n"
     "  TYPE is a 2D symbology (QR, DataMatrix, PDF417, Aztec, MaxiCode, ...) or its value name\n"
     "  (bcCodeQR, bcPharmacodeTT, ...); properties are the template's names\n"
     "  (BarProperties.ErrorLevels=ecM, BarProperties.CodePage=1251, Rotation=90, ...).\n";
+
+namespace {
 
 // The module grid of a union engine, from its rectangles and dots.
 QStringList moduleRows(const TvdxBarcode2DBase &engine)
@@ -57,9 +57,6 @@ QStringList moduleRows(const TvdxBarcode2DBase &engine)
 
 int RunBarcode2DCommand(const QStringList &args)
 {
-    vdtool::SetUsage(QString::fromLatin1(k2DUsage));
-    if (vdtool::WantsHelp(args))
-        return vdtool::Help();
     QString type, text, png;
     bool haveText = false, matrix = false;
     int module = 4;

@@ -5,3 +5,5 @@
 
 // args are the words after "2d"; returns the process exit code.
 int RunBarcode2DCommand(const QStringList &args);
+// Its usage text.
+extern const char kBarcode2DUsage[];

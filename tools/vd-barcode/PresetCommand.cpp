@@ -15,14 +15,14 @@
 #include <QTextStream>
 #include <cstdio>
 
-namespace {
-
-const char kPresetUsage[] =
+const char kBarcodePresetUsage[] =
     "usage: vd-barcode preset swiss|ru|epc [--set PATH=TEXT]... [--png FILE [--module N]]\n"
     "  PATH is a dotted property path of the preset (Creditor.Name, Money.Amount,\n"
     "  RequiredBankingDetails.Payee.Name, RuBankData.Encoding, ...); texts are taken as they are.\n"
     "  Prints the payload as UTF-8, without a line end; a payload without its mandatory\n"
     "  fields is refused.\n";
+
+namespace {
 
 // The fields a Swiss QR bill cannot do without, by their line in the payload
 // (header 0-2, IBAN 3, creditor 4-10, ultimate creditor 11-17, amount 18,
@@ -94,9 +94,6 @@ bool findProperty(QObject *root, const QString &path, QObject *&holder, QMetaPro
 
 int RunPresetCommand(const QStringList &args)
 {
-    vdtool::SetUsage(QString::fromLatin1(kPresetUsage));
-    if (vdtool::WantsHelp(args))
-        return vdtool::Help();
     if (args.isEmpty())
         return vdtool::Usage(QStringLiteral("name a preset: swiss, ru or epc"));
     const QString kind = args.first();

@@ -5,3 +5,5 @@
 
 // args are the words after "preset"; returns the process exit code.
 int RunPresetCommand(const QStringList &args);
+// Its usage text.
+extern const char kBarcodePresetUsage[];

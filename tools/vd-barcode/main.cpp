@@ -38,7 +38,15 @@ const char kLinearUsage[] =
 
 int main(int argc, char **argv)
 {
-    vdtool::Init("vd-barcode", kBarcodeUsage);
+    // Each command has its own usage.
+    const QByteArray named = argc >= 2 ? QByteArray(argv[1]) : QByteArray();
+    const char *usage = named == "linear" ? kLinearUsage
+                        : named == "2d"   ? kBarcode2DUsage
+                        : named == "preset" ? kBarcodePresetUsage
+                                            : kBarcodeUsage;
+    if (const int rc = vdtool::Begin("vd-barcode", usage, argc, argv); rc >= 0)
+        return rc;
+    vdtool::Init();
     QGuiApplication app(argc, argv);
     const QStringList args = app.arguments();
     const QString command = args.size() >= 2 ? args[1] : QString();
@@ -46,15 +54,9 @@ int main(int argc, char **argv)
         return vdtool::FinishOutput(RunBarcode2DCommand(args.mid(2)));
     if (command == QLatin1String("preset"))
         return vdtool::FinishOutput(RunPresetCommand(args.mid(2)));
-    if (command != QLatin1String("linear")) {
-        if (vdtool::WantsHelp(args.mid(1)))
-            return vdtool::Help();
+    if (command != QLatin1String("linear"))
         return vdtool::Usage(command.isEmpty() ? QStringLiteral("say what to encode: linear, 2d or preset")
                                                : QStringLiteral("unknown command ") + command);
-    }
-    vdtool::SetUsage(QString::fromLatin1(kLinearUsage));
-    if (vdtool::WantsHelp(args.mid(2)))
-        return vdtool::Help();
 
     TvdxBarcode bc;
     QString png;

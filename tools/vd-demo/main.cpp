@@ -22,8 +22,10 @@ const char kUsage[] = "usage: vd-demo [--grab OUT.png [--tab N]]\n"
 
 int main(int argc, char **argv)
 {
+    if (const int rc = vdtool::Begin("vd-demo", kUsage, argc, argv); rc >= 0)
+        return rc;
     const vdtool::TWindowCommand command = vdtool::ReadWindowCommand(argc, argv, {QStringLiteral("--tab")});
-    if (!vdtool::InitWindowTool("vd-demo", kUsage, command))
+    if (!vdtool::InitWindowTool(command))
         return 1;
     QApplication app(argc, argv);
     if (const int rc = vdtool::WindowCommandExit(command); rc >= 0)

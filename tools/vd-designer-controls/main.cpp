@@ -16,43 +16,41 @@
 #include <QPainter>
 #include <QStringList>
 #include <QVBoxLayout>
-#include <cstdio>
+
+namespace {
+
+const char kUsage[] = "usage: vd-designer-controls [--units cm|in|px|ch] [--scale S] [--grab OUT.png]\n"
+                      "  shows the designer's rulers, colour and line pickers and hint window;\n"
+                      "  --grab draws them offscreen into a PNG and exits\n";
+
+} // namespace
 
 int main(int argc, char **argv)
 {
-    QString grabTo;
-    QByteArray units = "cm";
-    double scale = 1;
-    for (int i = 1; i + 1 < argc; ++i) {
-        const QByteArray a(argv[i]);
-        if (a == "--grab")
-            grabTo = QString::fromLocal8Bit(argv[++i]);
-        else if (a == "--units")
-            units = argv[++i];
-        else if (a == "--scale")
-            scale = QByteArray(argv[++i]).toDouble();
-    }
-    if (!grabTo.isEmpty() && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (const int rc = vdtool::Begin("vd-designer-controls", kUsage, argc, argv); rc >= 0)
+        return rc;
+    const vdtool::TWindowCommand command =
+        vdtool::ReadWindowCommand(argc, argv, {QStringLiteral("--units"), QStringLiteral("--scale")});
+    if (!vdtool::InitWindowTool(command))
+        return 1;
     QApplication app(argc, argv);
-    if (!grabTo.isEmpty())
-        vdtool::StopOnSignalKeeping(grabTo);
+    if (const int rc = vdtool::WindowCommandExit(command); rc >= 0)
+        return rc;
+    const QString grabTo = command.grabTo;
+    const QString units = command.values.value(QStringLiteral("--units"), QStringLiteral("cm"));
+    const double scale = command.values.value(QStringLiteral("--scale"), QStringLiteral("1")).toDouble();
 
     TvdxRulerUnits u = ruCM;
-    if (units == "in")
+    if (units == QLatin1String("in"))
         u = ruInches;
-    else if (units == "px")
+    else if (units == QLatin1String("px"))
         u = ruPixels;
-    else if (units == "ch")
+    else if (units == QLatin1String("ch"))
         u = ruChars;
-    else if (units != "cm") {
-        std::fprintf(stderr, "vd-designer-controls: unknown units \"%s\" (cm, in, px, ch)\n", units.constData());
-        return 2;
-    }
-    if (!(scale > 0 && scale < 100)) {
-        std::fprintf(stderr, "vd-designer-controls: the scale must be a number above 0 and below 100\n");
-        return 2;
-    }
+    else if (units != QLatin1String("cm"))
+        return vdtool::Usage(QStringLiteral("unknown units \"%1\" (cm, in, px, ch)").arg(units));
+    if (!(scale > 0 && scale < 100))
+        return vdtool::Usage(QStringLiteral("the scale must be a number above 0 and below 100"));
 
     QWidget window;
     window.setWindowTitle(QStringLiteral("Designer controls"));
@@ -106,10 +104,8 @@ int main(int argc, char **argv)
         p.drawImage(0, 0, shot);
         p.drawImage(shot.width() + 8, 40, tip);
         p.end();
-        if (const QString why = vdSaveImageFile(out, grabTo); !why.isEmpty()) {
-            std::fprintf(stderr, "vd-designer-controls: cannot write %s: %s\n", qPrintable(grabTo), qPrintable(why));
-            return 1;
-        }
+        if (const QString why = vdSaveImageFile(out, grabTo); !why.isEmpty())
+            return vdtool::Fail(QStringLiteral("cannot write %1: %2").arg(grabTo, why));
         return 0;
     }
     return app.exec();

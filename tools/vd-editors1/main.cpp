@@ -24,6 +24,10 @@
 
 namespace {
 
+const char kUsage[] = "usage: vd-editors1 --dialog styles|stylebar|memo|sysmemo|aggregate|expr [FILE.vd3] [--grab OUT.png]\n"
+                      "  opens one of the designer's editor dialogs on the template (an empty report without one);\n"
+                      "  --grab draws it offscreen into a PNG and exits\n";
+
 // Samples shown when the report has no styles of its own.
 void vdEditorsAddSampleStyles(TvdxReport &report)
 {
@@ -49,6 +53,8 @@ void vdEditorsAddSampleStyles(TvdxReport &report)
 
 int main(int argc, char **argv)
 {
+    if (const int rc = vdtool::Begin("vd-editors1", kUsage, argc, argv); rc >= 0)
+        return rc;
     QString grabTo, dialog, file;
     for (int i = 1; i < argc; ++i) {
         const QByteArray a(argv[i]);
@@ -58,13 +64,11 @@ int main(int argc, char **argv)
             dialog = QString::fromLocal8Bit(argv[++i]);
         else if (!a.startsWith("--"))
             file = QString::fromLocal8Bit(a);
-        else {
-            std::fprintf(stderr, "usage: vd-editors1 --dialog styles|stylebar|memo|sysmemo|aggregate|expr [FILE.vd3] [--grab OUT.png]\n");
-            return 2;
-        }
+        else
+            return vdtool::Usage(QStringLiteral("unknown option ") + QString::fromLocal8Bit(a));
     }
-    if (!grabTo.isEmpty() && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (!vdtool::Init(grabTo.isEmpty()))
+        return 1;
     QApplication app(argc, argv);
     if (!grabTo.isEmpty())
         vdtool::StopOnSignalKeeping(grabTo);

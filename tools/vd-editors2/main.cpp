@@ -36,19 +36,17 @@
 
 namespace {
 
-int vdEditors2Usage()
-{
-    std::fprintf(stderr,
-                 "usage: vd-editors2 --dialog NAME FILE.vd3 [--object NAME] [--grab OUT.png] [--save]\n"
-                 "NAME: format, frame, fill, highlight, page, band, group, strings, variables, report, data,\n"
-                 "      barcode, barcode2d\n");
-    return 2;
-}
+const char kUsage[] = "usage: vd-editors2 --dialog NAME FILE.vd3 [--object NAME] [--grab OUT.png] [--save]\n"
+                      "NAME: format, frame, fill, highlight, page, band, group, strings, variables, report, data,\n"
+                      "      barcode, barcode2d\n";
+
 
 } // namespace
 
 int main(int argc, char **argv)
 {
+    if (const int rc = vdtool::Begin("vd-editors2", kUsage, argc, argv); rc >= 0)
+        return rc;
     QString dialogName, file, objectName, grabTo;
     bool save = false;
     for (int i = 1; i < argc; ++i) {
@@ -64,17 +62,20 @@ int main(int argc, char **argv)
         else if (!a.startsWith("--") && file.isEmpty())
             file = QString::fromLocal8Bit(argv[i]);
         else
-            return vdEditors2Usage();
+            return vdtool::Usage(a.startsWith("--") ? QStringLiteral("unknown option ") + QString::fromLocal8Bit(a)
+                                                    : QStringLiteral("one template at a time"));
     }
     static const QStringList dialogs = {QStringLiteral("format"), QStringLiteral("frame"), QStringLiteral("fill"),
                                         QStringLiteral("highlight"), QStringLiteral("page"), QStringLiteral("band"),
                                         QStringLiteral("group"), QStringLiteral("strings"), QStringLiteral("variables"),
                                         QStringLiteral("report"), QStringLiteral("data"), QStringLiteral("barcode"),
                                         QStringLiteral("barcode2d")};
-    if (file.isEmpty() || !dialogs.contains(dialogName))
-        return vdEditors2Usage();
-    if (!grabTo.isEmpty() && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (file.isEmpty())
+        return vdtool::Usage(QStringLiteral("no template given"));
+    if (!dialogs.contains(dialogName))
+        return vdtool::Usage(QStringLiteral("unknown dialog \"%1\"").arg(dialogName));
+    if (!vdtool::Init(grabTo.isEmpty()))
+        return 1;
     QApplication app(argc, argv);
     // The template written back matters more than the picture.
     if (save || !grabTo.isEmpty())

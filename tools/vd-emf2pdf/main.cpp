@@ -21,11 +21,9 @@
 
 namespace {
 
-int usage()
-{
-    std::fprintf(stderr, "usage: vd-emf2pdf [--comments] IN.emf OUT.pdf\n");
-    return 2;
-}
+const char kUsage[] = "usage: vd-emf2pdf [--comments] IN.emf OUT.pdf\n"
+                      "  replays an enhanced metafile into a one-page PDF; --comments writes each record's\n"
+                      "  description into the page\n";
 
 // The frame of the header (hundredths of a millimetre) in report pixels.
 bool frameSize(const QByteArray &emf, double &width, double &height)
@@ -58,20 +56,23 @@ QString unplayable(const QByteArray &emf)
 
 int main(int argc, char **argv)
 {
+    if (const int rc = vdtool::Begin("vd-emf2pdf", kUsage, argc, argv); rc >= 0)
+        return rc;
     // Shows no window: runs without a display.
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    vdtool::Init();
     QGuiApplication app(argc, argv);
     QStringList files;
     bool comments = false;
     for (const QString &a : app.arguments().mid(1)) {
         if (a == QLatin1String("--comments"))
             comments = true;
+        else if (vdtool::IsOption(a))
+            return vdtool::Usage(QStringLiteral("unknown option ") + a);
         else
             files << a;
     }
     if (files.size() != 2)
-        return usage();
+        return vdtool::Usage(QStringLiteral("give the metafile and the PDF file"));
     QFile in(files[0]);
     if (!in.open(QIODevice::ReadOnly)) {
         std::fprintf(stderr, "vd-emf2pdf: cannot read %s\n", qPrintable(files[0]));

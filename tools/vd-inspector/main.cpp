@@ -48,9 +48,11 @@ int main(int argc, char **argv)
         "usage: vd-inspector [--window inspector|reporttree|datatree] [--tab 0-3] [--grab OUT.png]\n"
         "  shows a designer tool window over a sample report; --tab picks the data tree's tab;\n"
         "  --grab draws it into a PNG\n";
+    if (const int rc = vdtool::Begin("vd-inspector", usage, argc, argv); rc >= 0)
+        return rc;
     const vdtool::TWindowCommand command =
         vdtool::ReadWindowCommand(argc, argv, {QStringLiteral("--window"), QStringLiteral("--tab")});
-    if (!vdtool::InitWindowTool("vd-inspector", usage, command))
+    if (!vdtool::InitWindowTool(command))
         return 1;
     QApplication app(argc, argv);
     if (const int rc = vdtool::WindowCommandExit(command); rc >= 0)

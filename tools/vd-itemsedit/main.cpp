@@ -14,8 +14,18 @@
 #include <cstdio>
 #include <memory>
 
+namespace {
+
+const char kUsage[] = "usage: vd-itemsedit [ITEM...] [--combo] [--grab OUT.png]\n"
+                      "  shows the items editor of a list box (a combo box with --combo) and prints the\n"
+                      "  items after OK; --grab draws it offscreen into a PNG and exits\n";
+
+} // namespace
+
 int main(int argc, char **argv)
 {
+    if (const int rc = vdtool::Begin("vd-itemsedit", kUsage, argc, argv); rc >= 0)
+        return rc;
     QString grabTo;
     bool combo = false;
     QStringList items;
@@ -25,14 +35,13 @@ int main(int argc, char **argv)
             grabTo = QString::fromLocal8Bit(argv[++i]);
         else if (a == "--combo")
             combo = true;
-        else if (a == "--help" || a == "-h") {
-            std::printf("usage: vd-itemsedit [ITEM...] [--combo] [--grab OUT.png]\n");
-            return 0;
-        } else
+        else if (vdtool::IsOption(QString::fromLocal8Bit(a)))
+            return vdtool::Usage(QStringLiteral("unknown option ") + QString::fromLocal8Bit(a));
+        else
             items << QString::fromLocal8Bit(argv[i]);
     }
-    if (!grabTo.isEmpty() && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (!vdtool::Init(grabTo.isEmpty()))
+        return 1;
     QApplication app(argc, argv);
     if (!grabTo.isEmpty())
         vdtool::StopOnSignalKeeping(grabTo);

@@ -10,9 +10,25 @@
 #include <cstdio>
 #include <memory>
 
+namespace {
+
+const char kUsage[] = "usage: vd-layout --width PX [--font F] [--size PT] [--advance N] [--wordbreak] [--tags] [--rtl] TEXT\n"
+                      "  lays out a text at 600 ppi as text objects do; TEXT holds paragraphs separated by line breaks\n"
+                      "  --width PX     box width in report pixels\n"
+                      "  --font F       font family (Arial)\n"
+                      "  --size PT      size in points (10)\n"
+                      "  --advance N    every character advances N layout pixels\n"
+                      "  --wordbreak    breaks words at syllables\n"
+                      "  --tags         reads inline tags\n"
+                      "  --rtl          right-to-left reading\n";
+
+} // namespace
+
 int main(int argc, char **argv)
 {
-    vdtool::Init("vd-layout", "usage: vd-layout --width PX [options] TEXT\n");
+    if (const int rc = vdtool::Begin("vd-layout", kUsage, argc, argv); rc >= 0)
+        return rc;
+    vdtool::Init();
     QGuiApplication app(argc, argv);
     QCommandLineParser p;
     p.setApplicationDescription(QStringLiteral("Lays out a text at 600 ppi as text objects do."));
@@ -30,7 +46,6 @@ int main(int argc, char **argv)
     const QCommandLineOption rtl(QStringLiteral("rtl"), QStringLiteral("Right-to-left reading."));
     p.addOptions({font, size, advance, width, wordBreak, tags, rtl});
     p.addPositionalArgument(QStringLiteral("TEXT"), QStringLiteral("Paragraphs separated by line breaks."));
-    vdtool::SetUsage(p.helpText());
     if (!p.parse(app.arguments()))
         return vdtool::Usage(p.errorText());
     if (p.isSet(QStringLiteral("help")))

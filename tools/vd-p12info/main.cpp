@@ -54,11 +54,11 @@ const char *statusReason(TSignatureSatus s)
 
 int main(int argc, char **argv)
 {
-    vdtool::Init("vd-p12info", kUsage);
+    if (const int rc = vdtool::Begin("vd-p12info", kUsage, argc, argv); rc >= 0)
+        return rc;
+    vdtool::Init();
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments().mid(1);
-    if (vdtool::WantsHelp(args))
-        return vdtool::Help();
     // Only the file is checked for an option: a password may start with a dash.
     if (!args.isEmpty() && vdtool::IsOption(args[0]))
         return vdtool::Usage(QStringLiteral("unknown option ") + args[0]);

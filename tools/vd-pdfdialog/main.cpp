@@ -19,28 +19,33 @@
 #include <cstdio>
 #include <memory>
 
+namespace {
+
+const char kUsage[] = "usage: vd-pdfdialog [--standard NAME] [--tab N] [--grab OUT.png]\n"
+                      "       vd-pdfdialog --signature-error STATUS [--buttons ok|cancel-ignore] [--grab OUT.png]\n"
+                      "  shows the PDF export's options dialog and prints the settings after OK, or the window\n"
+                      "  that explains a certificate failing with STATUS (1 to 8) and prints the button chosen;\n"
+                      "  --grab draws it offscreen into a PNG and exits\n";
+
+} // namespace
+
 int main(int argc, char **argv)
 {
-    QString grabTo, standard, buttonsText = QStringLiteral("cancel-ignore");
-    int tab = 0, signatureStatus = -1;
-    for (int i = 1; i + 1 < argc; ++i) {
-        const QByteArray a(argv[i]);
-        if (a == "--grab")
-            grabTo = QString::fromLocal8Bit(argv[++i]);
-        else if (a == "--standard")
-            standard = QString::fromLocal8Bit(argv[++i]);
-        else if (a == "--tab")
-            tab = QByteArray(argv[++i]).toInt();
-        else if (a == "--signature-error")
-            signatureStatus = QByteArray(argv[++i]).toInt();
-        else if (a == "--buttons")
-            buttonsText = QString::fromLocal8Bit(argv[++i]);
-    }
-    if (!grabTo.isEmpty() && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (const int rc = vdtool::Begin("vd-pdfdialog", kUsage, argc, argv); rc >= 0)
+        return rc;
+    const vdtool::TWindowCommand command = vdtool::ReadWindowCommand(
+        argc, argv,
+        {QStringLiteral("--standard"), QStringLiteral("--tab"), QStringLiteral("--signature-error"),
+         QStringLiteral("--buttons")});
+    if (!vdtool::InitWindowTool(command))
+        return 1;
     QApplication app(argc, argv);
-    if (!grabTo.isEmpty())
-        vdtool::StopOnSignalKeeping(grabTo);
+    if (const int rc = vdtool::WindowCommandExit(command); rc >= 0)
+        return rc;
+    const QString grabTo = command.grabTo, standard = command.values.value(QStringLiteral("--standard"));
+    const QString buttonsText = command.values.value(QStringLiteral("--buttons"), QStringLiteral("cancel-ignore"));
+    const int tab = command.values.value(QStringLiteral("--tab")).toInt();
+    const int signatureStatus = command.values.value(QStringLiteral("--signature-error"), QStringLiteral("-1")).toInt();
 
     if (signatureStatus >= 0) {
         const unsigned buttons = buttonsText == QLatin1String("ok") ? unsigned(mbOK) : unsigned(mbCancel | mbIgnore);

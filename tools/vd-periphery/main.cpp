@@ -15,8 +15,20 @@
 #include <cstdio>
 #include <memory>
 
+namespace {
+
+const char kUsage[] =
+    "usage: vd-periphery --dialog NAME [FILE.vd3] [--grab OUT.png]\n"
+    "  opens one of the designer's small dialogs; NAME: about, hyperlink, picture, signature, taborder,\n"
+    "  regeditors, find, options, newitem, wizard, dmpwizard, connections; --grab draws it offscreen\n"
+    "  into a PNG and exits\n";
+
+} // namespace
+
 int main(int argc, char **argv)
 {
+    if (const int rc = vdtool::Begin("vd-periphery", kUsage, argc, argv); rc >= 0)
+        return rc;
     QString grabTo, dialog, file;
     for (int i = 1; i < argc; ++i) {
         const QByteArray a(argv[i]);
@@ -26,17 +38,13 @@ int main(int argc, char **argv)
             dialog = QString::fromLocal8Bit(argv[++i]).toLower();
         else if (!a.startsWith("--"))
             file = QString::fromLocal8Bit(a);
-        else {
-            std::fprintf(stderr, "vd-periphery: unknown option %s\n", a.constData());
-            return 2;
-        }
+        else
+            return vdtool::Usage(QStringLiteral("unknown option ") + QString::fromLocal8Bit(a));
     }
-    if (dialog.isEmpty()) {
-        std::fprintf(stderr, "usage: vd-periphery --dialog about [FILE.vd3] [--grab OUT.png]\n");
-        return 2;
-    }
-    if (!grabTo.isEmpty() && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (dialog.isEmpty())
+        return vdtool::Usage(QStringLiteral("name a dialog with --dialog NAME"));
+    if (!vdtool::Init(grabTo.isEmpty()))
+        return 1;
     QApplication app(argc, argv);
     if (!grabTo.isEmpty())
         vdtool::StopOnSignalKeeping(grabTo);

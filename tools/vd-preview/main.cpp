@@ -23,11 +23,7 @@
 
 namespace {
 
-int usage()
-{
-    std::fprintf(stderr, "usage: vd-preview PREPARED.vp3 [--grab OUT.png [--page N]] [--find TEXT]\n");
-    return 2;
-}
+const char kUsage[] = "usage: vd-preview PREPARED.vp3 [--grab OUT.png [--page N]] [--find TEXT]\n";
 
 // The prepared report read into the report's pages; false (with the reason
 // on standard error) when the file is missing or broken.
@@ -57,6 +53,8 @@ bool loadPrepared(TvdxReport &report, const QString &file)
 
 int main(int argc, char **argv)
 {
+    if (const int rc = vdtool::Begin("vd-preview", kUsage, argc, argv); rc >= 0)
+        return rc;
     QString file, grabFile, findText;
     int page = 0;
     bool findGiven = false;
@@ -67,24 +65,26 @@ int main(int argc, char **argv)
         else if (a == QLatin1String("--page") && i + 1 < argc) {
             bool number = false;
             page = QString::fromLocal8Bit(argv[++i]).toInt(&number);
-            if (!number || page < 1) {
-                std::fprintf(stderr, "vd-preview: --page takes a page number from 1 on, not \"%s\"\n", argv[i]);
-                return usage();
-            }
+            if (!number || page < 1)
+                return vdtool::Usage(QStringLiteral("--page takes a page number from 1 on, not \"%1\"")
+                                         .arg(QString::fromLocal8Bit(argv[i])));
         }
         else if (a == QLatin1String("--find") && i + 1 < argc) {
             findText = QString::fromLocal8Bit(argv[++i]);
             findGiven = true;
-        } else if (a.startsWith(QLatin1String("--")) || !file.isEmpty())
-            return usage();
+        } else if (a == QLatin1String("--grab") || a == QLatin1String("--page") || a == QLatin1String("--find"))
+            return vdtool::Usage(a + QStringLiteral(" needs a value"));
+        else if (a.startsWith(QLatin1String("--")))
+            return vdtool::Usage(QStringLiteral("unknown option ") + a);
+        else if (!file.isEmpty())
+            return vdtool::Usage(QStringLiteral("one prepared report at a time"));
         else
             file = a;
     }
     if (file.isEmpty())
-        return usage();
+        return vdtool::Usage(QStringLiteral("no prepared report given"));
     const bool batch = !grabFile.isEmpty() || findGiven;
-    if (!vdtool::Init("vd-preview", "usage: vd-preview PREPARED.vp3 [--grab OUT.png [--page N]] [--find TEXT]\n",
-                      !batch))
+    if (!vdtool::Init(!batch))
         return 1;
     QApplication app(argc, argv);
     if (!grabFile.isEmpty())

@@ -37,9 +37,11 @@ int main(int argc, char **argv)
         "usage: vd-print [--dialog print|properties] [--printer NAME] [--grab OUT.png]\n"
         "  shows the print dialog (or the current printer's properties) over the print system's printers and\n"
         "  prints the settings chosen; --grab draws the dialog offscreen into a PNG and exits\n";
+    if (const int rc = vdtool::Begin("vd-print", usage, argc, argv); rc >= 0)
+        return rc;
     const vdtool::TWindowCommand command =
         vdtool::ReadWindowCommand(argc, argv, {QStringLiteral("--dialog"), QStringLiteral("--printer")});
-    if (!vdtool::InitWindowTool("vd-print", usage, command))
+    if (!vdtool::InitWindowTool(command))
         return 1;
     QApplication app(argc, argv);
     if (const int rc = vdtool::WindowCommandExit(command); rc >= 0)

@@ -56,12 +56,12 @@ void drawViews(Canvas &canvas, const QList<TvdxView *> &views, double scale)
 
 int main(int argc, char **argv)
 {
-    vdtool::Init("vd-render", kUsage);
+    if (const int rc = vdtool::Begin("vd-render", kUsage, argc, argv); rc >= 0)
+        return rc;
+    vdtool::Init();
     QGuiApplication app(argc, argv);
     vdRegisterObjectKinds();
     const QStringList args = app.arguments().mid(1);
-    if (vdtool::WantsHelp(args))
-        return vdtool::Help();
     QStringList files;
     int pageNo = 1;
     double scale = 1;

@@ -37,6 +37,8 @@ int main(int argc, char **argv)
                                 "                     [--grab OUT.png]\n"
                                 "  edits a script with the report designer's code editor;\n"
                                 "  --grab draws it offscreen into a PNG and exits\n";
+    if (const int rc = vdtool::Begin("vd-scriptedit", usage, argc, argv); rc >= 0)
+        return rc;
     const vdtool::TWindowCommand command =
         vdtool::ReadWindowCommand(argc, argv, {QStringLiteral("--language"), QStringLiteral("--line"),
                                                QStringLiteral("--breakpoint"), QStringLiteral("--active-line")});
@@ -50,20 +52,16 @@ int main(int argc, char **argv)
             ++i;
             continue;
         }
-        if (a == QLatin1String("--help") || a == QLatin1String("-h"))
-            continue;
         if (vdtool::IsOption(a) && problem.isEmpty())
             problem = QStringLiteral("unknown argument ") + a;
         else
             files << a;
     }
-    if (!vdtool::Init("vd-scriptedit", usage, command.grabTo.isEmpty() && !command.help && problem.isEmpty()))
+    if (!vdtool::Init(command.grabTo.isEmpty() && problem.isEmpty()))
         return 1;
     QApplication app(argc, argv);
     if (!command.grabTo.isEmpty())
         vdtool::StopOnSignalKeeping(command.grabTo);
-    if (command.help)
-        return vdtool::Help();
     if (!problem.isEmpty())
         return vdtool::Usage(problem);
     if (command.problem.endsWith(QLatin1String(" needs a value")))

@@ -31,11 +31,11 @@ int fail(const QString &message)
 
 int main(int argc, char **argv)
 {
-    vdtool::Init("vd-svg2png", kUsage);
+    if (const int rc = vdtool::Begin("vd-svg2png", kUsage, argc, argv); rc >= 0)
+        return rc;
+    vdtool::Init();
     QGuiApplication app(argc, argv);
     QStringList args = app.arguments();
-    if (vdtool::WantsHelp(args.mid(1)))
-        return vdtool::Help();
     for (const QString &a : args.mid(1))
         if (vdtool::IsOption(a))
             return vdtool::Usage(QStringLiteral("unknown option ") + a);

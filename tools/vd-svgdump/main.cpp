@@ -48,11 +48,11 @@ QString notSvg(const QString &file)
 int main(int argc, char **argv)
 {
     // Text geometry needs the font machinery of a GUI application.
-    vdtool::Init("vd-svgdump", kUsage);
+    if (const int rc = vdtool::Begin("vd-svgdump", kUsage, argc, argv); rc >= 0)
+        return rc;
+    vdtool::Init();
     QGuiApplication app(argc, argv);
     QStringList args = app.arguments().mid(1);
-    if (vdtool::WantsHelp(args))
-        return vdtool::Help();
     const bool paths = args.removeAll(QStringLiteral("--paths")) > 0;
     for (const QString &a : args)
         if (vdtool::IsOption(a))

@@ -110,8 +110,10 @@ int main(int argc, char **argv)
 {
     static const char usage[] = "usage: vd-widgets [--grab OUT.png]\n"
                                 "  shows the shared controls; --grab draws them offscreen into a PNG and exits\n";
+    if (const int rc = vdtool::Begin("vd-widgets", usage, argc, argv); rc >= 0)
+        return rc;
     const vdtool::TWindowCommand command = vdtool::ReadWindowCommand(argc, argv);
-    if (!vdtool::InitWindowTool("vd-widgets", usage, command))
+    if (!vdtool::InitWindowTool(command))
         return 1;
     QApplication app(argc, argv);
     if (const int rc = vdtool::WindowCommandExit(command); rc >= 0)

@@ -24,11 +24,11 @@ const char kUsage[] = "usage: vd-zxdecode FILE [--code39-extended] [--format | -
 
 int main(int argc, char **argv)
 {
-    vdtool::Init("vd-zxdecode", kUsage);
+    if (const int rc = vdtool::Begin("vd-zxdecode", kUsage, argc, argv); rc >= 0)
+        return rc;
+    vdtool::Init();
     QGuiApplication app(argc, argv);
     const QStringList args = app.arguments().mid(1);
-    if (vdtool::WantsHelp(args))
-        return vdtool::Help();
     QString file;
     ZxingOptions options;
     bool verbose = false, bytes = false;
