@@ -2,6 +2,7 @@
 // and exported, the bundled samples run from the command line with their data
 // sets bound to the sample database, and bad input says what is wrong.
 #include "ToolRun.h"
+#include "ToolSamples.h"
 #include "common/ScriptNilCases.h"
 #include "common/TestSupport.h"
 #include "common/ZplRender.h"
@@ -19,22 +20,6 @@ QString everyKind()
 {
     return vdtest::dataPath(QStringLiteral("tools/every-kind.vd3"));
 }
-
-QString sample(const QString &name)
-{
-    return QStringLiteral(VD_SOURCE_DIR "/samples/") + name;
-}
-
-QString sampleDatabase()
-{
-    return QStringLiteral(VD_APP_BUILD_DIR "/products.sqlite");
-}
-
-// The data sets of the demo window, as the README binds them.
-const char kDetails[] = "vdxDBDataset1=SELECT DetailID, Description, Quantity, Amount, "
-                        "REPLACE(CertificateCode, '-', '') AS CertificateCode FROM DetailTable ORDER BY DetailID";
-const char kSerials[] = "vdxDBDataset3=SELECT DetailID, Description, Quantity, 'CERT' AS Seria, "
-                        "printf('%03d', DetailID) AS Nr FROM DetailTable ORDER BY DetailID";
 
 // Pixels darker than mid-grey inside a rectangle given in report pixels.
 int darkPixels(const QImage &image, const QRect &area, double scale)
@@ -162,22 +147,24 @@ TEST(ToolTemplates, TheDesignerPreviewsTheSamplesOverTheSampleDatabase)
     // The first label as the preview window shows it, read by zxing-cpp.
     EXPECT_TRUE(decoded(preview).contains(QStringLiteral("EAN-13 4006381333917"))) << decoded(preview).join(" | ").toStdString();
 
+    // Data options given wrongly are a wrong call (exit code 2), as in every tool.
     const struct {
         const char *name;
         QStringList args;
+        int rc;
         QStringList says;
     } refused[] = {
-        {"no binding", {"--db", sampleDatabase()}, {"Dataset \"vdxDBDataset1\" does not exist", "--dataset vdxDBDataset1="}},
-        {"a binding without its database", {"--dataset", kDetails}, {"--dataset needs a database"}},
-        {"a binding that is no binding", {"--db", sampleDatabase(), "--dataset", "vdxDBDataset1"},
+        {"no binding", {"--db", sampleDatabase()}, 1, {"Dataset \"vdxDBDataset1\" does not exist", "--dataset vdxDBDataset1="}},
+        {"a binding without its database", {"--dataset", kDetails}, 2, {"--dataset needs a database"}},
+        {"a binding that is no binding", {"--db", sampleDatabase(), "--dataset", "vdxDBDataset1"}, 2,
          {"--dataset needs NAME=TABLE or NAME=SELECT"}},
-        {"a missing database", {"--db", dir.file(QStringLiteral("none.sqlite"))}, {"no database", "No such file"}},
+        {"a missing database", {"--db", dir.file(QStringLiteral("none.sqlite"))}, 1, {"no database", "No such file"}},
     };
     for (const auto &c : refused) {
         QStringList args{sample(QStringLiteral("product-label.vd3"))};
         args << c.args << QStringList{"--preview", "--grab", dir.file(QStringLiteral("refused.png"))};
         const ToolRun b = runTool(QStringLiteral("vd-design"), args);
-        EXPECT_EQ(b.rc, 1) << c.name << ": " << b.err.toStdString();
+        EXPECT_EQ(b.rc, c.rc) << c.name << ": " << b.err.toStdString();
         EXPECT_TRUE(toolMessages(b.err).startsWith(QStringLiteral("vd-design: "))) << c.name << ": " << b.err.toStdString();
         for (const QString &text : c.says)
             EXPECT_TRUE(b.err.contains(text)) << c.name << ": " << b.err.toStdString();

@@ -49,13 +49,6 @@ bool Init(bool showsWindows)
     return false;
 }
 
-bool Init(const char *name, const char *usage, bool showsWindows)
-{
-    toolName() = QString::fromUtf8(name);
-    usageText() = QByteArray(usage);
-    return Init(showsWindows);
-}
-
 const QString &Name()
 {
     return toolName();

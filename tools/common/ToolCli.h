@@ -18,8 +18,6 @@ int Begin(const char *name, const char *usage, int argc, char **argv);
 // the tool is to show a window). False, with the reason said, when a window
 // is to be shown and there is no display.
 bool Init(bool showsWindows = false);
-// Names the tool and settles the platform, for a tool that has not called Begin yet.
-bool Init(const char *name, const char *usage, bool showsWindows = false);
 
 const QString &Name();
 // Replaces the usage text (a tool whose text is made by a parser).

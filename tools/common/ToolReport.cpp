@@ -136,28 +136,32 @@ TDataSets::~TDataSets()
     m_owner.reset();
 }
 
-bool TDataSets::AddBinding(const QString &binding, QString &error)
+TvdxSqlDataSet &TDataSets::add(const QString &name, const QString &databaseFile, const QString &sql)
 {
-    const qsizetype eq = binding.indexOf(QLatin1Char('='));
-    const QString name = eq > 0 ? binding.left(eq).trimmed() : QString();
-    const QString source = eq > 0 ? binding.mid(eq + 1).trimmed() : QString();
-    if (name.isEmpty() || source.isEmpty()) {
-        error = QStringLiteral("--dataset needs NAME=TABLE or NAME=SELECT ..., not \"%1\"").arg(binding);
-        return false;
-    }
-    m_bindings.append({name, source});
-    return true;
+    auto q = std::make_unique<TvdxSqlDataSet>();
+    q->SetDatabaseFile(databaseFile);
+    q->SetSQL(sql);
+    auto ds = std::make_unique<TvdxDBDataset>(m_owner.get());
+    nameDataSet(*ds, name);
+    ds->SetDataSet(q.get());
+    m_queries.push_back(std::move(q));
+    m_sets.push_back(std::move(ds));
+    return *m_queries.back();
 }
 
-bool TDataSets::Open(const QString &databaseFile, QString &error)
+bool TDataSets::Open(const TDataOptions &options, QString &error)
 {
-    if (databaseFile.isEmpty()) {
-        if (!m_bindings.isEmpty()) {
-            error = QStringLiteral("--dataset needs a database to read from");
-            return false;
-        }
+    if (!options.Check(error))
+        return false;
+    QList<TDataOptions::Binding> bindings;
+    for (const TDataOptions::Binding &b : options.Bindings())
+        if (b.database.isEmpty())
+            bindings.append(b);
+        else
+            add(b.name, b.database, b.source);
+    const QString &databaseFile = options.Database();
+    if (databaseFile.isEmpty())
         return true;
-    }
     if (!QFileInfo::exists(databaseFile)) {
         error = QStringLiteral("no database %1: No such file or directory").arg(databaseFile);
         return false;
@@ -178,16 +182,16 @@ bool TDataSets::Open(const QString &databaseFile, QString &error)
         return false;
     }
 
-    QList<Binding> all;
+    QList<TDataOptions::Binding> all;
     for (const QString &table : tables) {
         bool bound = false;
-        for (const Binding &b : m_bindings)
+        for (const TDataOptions::Binding &b : bindings)
             bound = bound || b.name.compare(table, Qt::CaseInsensitive) == 0;
         if (!bound)
-            all.append({table, table});
+            all.append({table, table, QString()});
     }
-    all += m_bindings;
-    for (const Binding &b : all) {
+    all += bindings;
+    for (const TDataOptions::Binding &b : all) {
         QString sql = b.source;
         if (!isQuery(b.source)) {
             bool known = false;
@@ -201,24 +205,17 @@ bool TDataSets::Open(const QString &databaseFile, QString &error)
             }
             sql = QStringLiteral("SELECT * FROM %1 ORDER BY rowid").arg(quoted(b.source));
         }
-        auto q = std::make_unique<TvdxSqlDataSet>();
-        q->SetDatabaseFile(databaseFile);
-        q->SetSQL(sql);
+        TvdxSqlDataSet &q = add(b.name, databaseFile, sql);
         if (b.source != b.name || isQuery(b.source)) {
             // A binding is tried at once, so a wrong query is named by its data set.
             try {
-                q->Open();
-                q->Close();
+                q.Open();
+                q.Close();
             } catch (const Exception &e) {
                 error = QStringLiteral("--dataset %1: %2").arg(b.name, e.message());
                 return false;
             }
         }
-        auto ds = std::make_unique<TvdxDBDataset>(m_owner.get());
-        nameDataSet(*ds, b.name);
-        ds->SetDataSet(q.get());
-        m_queries.push_back(std::move(q));
-        m_sets.push_back(std::move(ds));
     }
     return true;
 }

@@ -2,6 +2,8 @@
 // report with a reason for every failure, and the data sets a template names,
 // made from a SQLite file before the template loads (it finds them by name).
 #pragma once
+#include "ToolDataOptions.h"
+
 #include <QString>
 #include <QStringList>
 #include <memory>
@@ -26,12 +28,13 @@ QString UnboundDataSetHint(TvdxReport &report);
 // Whether a path names a prepared report rather than a template.
 bool IsPreparedReport(const QString &path);
 
-// Data sets over one SQLite file: each table under its own name, and the
-// bindings of --dataset NAME=TABLE or NAME=SELECT ... (a binding wins over a
-// table of the same name). As an application's data sets they are components
-// named after their data set: a report made with Owner() as its owner finds
-// them by name while its template loads, as a template's data-set references
-// (DataSet="NAME") expect.
+// The data sets of the data options: each table of the --db file under its
+// own name, and the bindings of --dataset NAME=TABLE or NAME=SELECT ... (a
+// binding wins over a table of the same name) and --query NAME FILE SQL. As
+// an application's data sets they are components named after their data
+// set: a report made with Owner() as its owner finds them by name while its
+// template loads, as a template's data-set references (DataSet="NAME")
+// expect.
 class TDataSets {
 public:
     TDataSets();
@@ -39,13 +42,11 @@ public:
     TDataSets(const TDataSets &) = delete;
     TDataSets &operator=(const TDataSets &) = delete;
 
-    // NAME=TABLE or NAME=SELECT ...; false with why when it is neither.
-    bool AddBinding(const QString &binding, QString &error);
-    bool HasBindings() const { return !m_bindings.isEmpty(); }
-    // Makes the data sets of the file (empty file: none). False with why: a
-    // missing file or one that is no SQLite database, a table the file does
-    // not have, a query that does not run.
-    bool Open(const QString &databaseFile, QString &error);
+    // Makes the data sets of the options (none without any). False with why:
+    // a missing file or one that is no SQLite database, a table the file does
+    // not have, a query that does not run. A --query's file and query are
+    // read when the report first reads the data set, as a preparation's.
+    bool Open(const TDataOptions &options, QString &error);
     // Offers the data sets to a loaded template that has none of their name.
     void AddTo(TvdxReport &report) const;
     // Only links the data sets a loaded template lists but could not find;
@@ -56,19 +57,11 @@ public:
     TvdComponent *Owner() const { return m_owner.get(); }
 
 private:
-    struct Binding {
-        QString name, source;
-    };
-    QList<Binding> m_bindings;
+    TvdxSqlDataSet &add(const QString &name, const QString &databaseFile, const QString &sql);
+
     std::unique_ptr<TvdComponent> m_owner; // goes last: the data sets leave it first
     std::vector<std::unique_ptr<TvdxSqlDataSet>> m_queries;
     std::vector<std::unique_ptr<TvdxDBDataset>> m_sets;
 };
-
-// The usage lines of the data-set options, for the tools' usage texts.
-#define VD_TOOL_DATASET_USAGE                                                                   \
-    "  --dataset NAME=TABLE|SELECT...  binds the data set NAME of the template to a table or\n" \
-    "                                  a query of the database (repeatable); without it each\n" \
-    "                                  table is a data set of its own name\n"
 
 } // namespace vdtool

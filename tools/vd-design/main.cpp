@@ -13,13 +13,16 @@
 //   vd-design FILE.vd3 --db FILE [--dataset NAME=SOURCE]... ...
 //                                      gives the template the tables and queries
 //                                      of a SQLite file as data sets, bound
-//                                      before the template loads
+//                                      before the template loads (the data
+//                                      options of every tool)
 // A file that cannot be read is reported, the window shows an empty design,
 // and the program exits 1.
-//   vd-design --wizard --sqlite DB --dataset TABLE --fields A,B [--group G]...
+//   vd-design --wizard --db FILE --dataset NAME[=SOURCE] --fields A,B [--group G]...
 //             [--columnar] [--landscape] [--style NAME] -o OUT.vd3
 //                                    runs the standard report wizard's Finish
-//                                    headless over a table and saves the result
+//                                    headless over the data set NAME (a table
+//                                    of the file, or the one bound) and saves
+//                                    the result
 #include "ToolCli.h"
 #include "ToolReport.h"
 #include "app/startup/vdObjectKinds.h"
@@ -51,14 +54,10 @@
 
 namespace {
 
-int usage()
-{
-    std::fprintf(stderr, "usage: vd-design FILE.vd3 [--db FILE [--dataset NAME=SOURCE]...] [--code]\n"
-                         "                 [--edit NAME | --styles | --preview] [--grab OUT.png]\n"
-                         "       vd-design --wizard --sqlite DB --dataset TABLE --fields A,B [--group G]...\n"
-                         "                 [--columnar] [--landscape] [--style NAME] -o OUT.vd3\n");
-    return 2;
-}
+const char kUsage[] = "usage: vd-design FILE.vd3 [--db FILE [--dataset NAME=SOURCE]...] [--code]\n"
+                      "                 [--edit NAME | --styles | --preview] [--grab OUT.png]\n"
+                      "       vd-design --wizard --db FILE --dataset NAME[=SOURCE] --fields A,B [--group G]...\n"
+                      "                 [--columnar] [--landscape] [--style NAME] -o OUT.vd3\n" VD_TOOL_DATA_USAGE;
 
 // The template opened in the window as File > Open opens it (its engine
 // options kept, what the reader could not resolve kept for a save, its errors
@@ -145,35 +144,42 @@ int editObject(TvdxDesignerForm *form, TvdxReport &report, const QString &name, 
 // the result saved.
 int runWizard(int argc, char **argv)
 {
-    QString db, table, out, style;
+    QString table, out, style;
     QStringList fields, groups;
     bool columnar = false, landscape = false;
-    for (int i = 2; i < argc; ++i) {
-        const QString a = QString::fromLocal8Bit(argv[i]);
-        const bool hasValue = i + 1 < argc;
-        if (a == QLatin1String("--sqlite") && hasValue)
-            db = QString::fromLocal8Bit(argv[++i]);
-        else if (a == QLatin1String("--dataset") && hasValue)
-            table = QString::fromLocal8Bit(argv[++i]);
-        else if (a == QLatin1String("--fields") && hasValue)
-            fields = QString::fromLocal8Bit(argv[++i]).split(QLatin1Char(','), Qt::SkipEmptyParts);
+    vdtool::TDataOptions dataOptions;
+    const QStringList args = vdtool::Arguments(argc, argv);
+    for (int i = 2; i < args.size(); ++i) {
+        const QString &a = args[i];
+        const bool hasValue = i + 1 < args.size();
+        // The data set the report is made over: one of the file's tables by
+        // its name, or one bound here.
+        if (a == QLatin1String("--dataset") && hasValue && !args[i + 1].contains(QLatin1Char('=')))
+            table = args[++i];
+        else if (dataOptions.Take(args, i)) {
+            if ((a == QLatin1String("--dataset") || a == QLatin1String("--query")) && !dataOptions.Bindings().isEmpty())
+                table = dataOptions.Bindings().last().name;
+        } else if (a == QLatin1String("--fields") && hasValue)
+            fields = args[++i].split(QLatin1Char(','), Qt::SkipEmptyParts);
         else if (a == QLatin1String("--group") && hasValue)
-            groups << QString::fromLocal8Bit(argv[++i]);
+            groups << args[++i];
         else if (a == QLatin1String("--style") && hasValue)
-            style = QString::fromLocal8Bit(argv[++i]);
+            style = args[++i];
         else if ((a == QLatin1String("-o") || a == QLatin1String("--output")) && hasValue)
-            out = QString::fromLocal8Bit(argv[++i]);
+            out = args[++i];
         else if (a == QLatin1String("--columnar"))
             columnar = true;
         else if (a == QLatin1String("--landscape"))
             landscape = true;
         else
-            return usage();
+            return vdtool::Usage(QStringLiteral("--wizard does not take ") + a);
     }
-    if (db.isEmpty() || table.isEmpty() || out.isEmpty())
-        return usage();
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QString dataError;
+    if (!dataOptions.Check(dataError))
+        return vdtool::Usage(dataError);
+    if (table.isEmpty() || out.isEmpty() || (dataOptions.Database().isEmpty() && dataOptions.Bindings().isEmpty()))
+        return vdtool::Usage(QStringLiteral("--wizard needs --db FILE, --dataset NAME and -o OUT.vd3"));
+    vdtool::Init();
     QApplication app(argc, argv);
     vdtool::StopOnSignalKeeping(out);
     vdRegisterObjectKinds();
@@ -182,7 +188,7 @@ int runWizard(int argc, char **argv)
 
     vdtool::TDataSets sets;
     QString error;
-    if (!sets.Open(db, error)) {
+    if (!sets.Open(dataOptions, error)) {
         std::fprintf(stderr, "vd-design: %s\n", qPrintable(error));
         return 1;
     }
@@ -274,37 +280,47 @@ int previewReport(TvdxDesignerForm *form, TvdxReport &report, const QString &gra
 
 int main(int argc, char **argv)
 {
+    if (const int rc = vdtool::Begin("vd-design", kUsage, argc, argv); rc >= 0)
+        return rc;
     if (argc > 1 && qstrcmp(argv[1], "--wizard") == 0)
         return runWizard(argc, argv);
-    QString file, grabFile, editName, db;
-    QStringList bindings;
+    QString file, grabFile, editName;
+    vdtool::TDataOptions dataOptions;
     bool codePage = false, preview = false;
-    for (int i = 1; i < argc; ++i) {
-        const QString a = QString::fromLocal8Bit(argv[i]);
-        if (a == QLatin1String("--grab") && i + 1 < argc)
-            grabFile = QString::fromLocal8Bit(argv[++i]);
-        else if (a == QLatin1String("--db") && i + 1 < argc)
-            db = QString::fromLocal8Bit(argv[++i]);
-        else if (a == QLatin1String("--dataset") && i + 1 < argc)
-            bindings << QString::fromLocal8Bit(argv[++i]);
+    const QStringList args = vdtool::Arguments(argc, argv);
+    for (int i = 1; i < args.size(); ++i) {
+        const QString &a = args[i];
+        const bool hasValue = i + 1 < args.size();
+        if (dataOptions.Take(args, i))
+            continue;
+        if (a == QLatin1String("--grab") && hasValue)
+            grabFile = args[++i];
         else if (a == QLatin1String("--preview"))
             preview = true;
-        else if (a == QLatin1String("--edit") && i + 1 < argc)
-            editName = QString::fromLocal8Bit(argv[++i]);
+        else if (a == QLatin1String("--edit") && hasValue)
+            editName = args[++i];
         else if (a == QLatin1String("--code"))
             codePage = true;
         else if (a == QLatin1String("--styles"))
             editName = QStringLiteral("Styles");
-        else if (a.startsWith(QLatin1String("--")) || !file.isEmpty())
-            return usage();
+        else if (a == QLatin1String("--grab") || a == QLatin1String("--edit"))
+            return vdtool::Usage(a + QStringLiteral(" needs a value"));
+        else if (a.startsWith(QLatin1String("--")))
+            return vdtool::Usage(QStringLiteral("unknown option ") + a);
+        else if (!file.isEmpty())
+            return vdtool::Usage(QStringLiteral("one template at a time"));
         else
             file = a;
     }
-    if (file.isEmpty() || (preview && !editName.isEmpty()))
-        return usage();
+    if (QString error; !dataOptions.Check(error))
+        return vdtool::Usage(error);
+    if (file.isEmpty())
+        return vdtool::Usage(QStringLiteral("no template given"));
+    if (preview && !editName.isEmpty())
+        return vdtool::Usage(QStringLiteral("--preview and --edit or --styles do not go together"));
     const bool batch = !grabFile.isEmpty();
     // Offscreen with --grab; a window wants a display.
-    if (!vdtool::Init("vd-design", "", !batch))
+    if (!vdtool::Init(!batch))
         return 1;
     QApplication app(argc, argv);
     // Ctrl+C or SIGTERM ends the window as it ends the tools, a report
@@ -332,13 +348,7 @@ int main(int argc, char **argv)
     // The data sets exist before the template loads: its references find
     // them by name, so nothing is reported missing.
     vdtool::TDataSets data;
-    QString dataError;
-    for (const QString &binding : std::as_const(bindings))
-        if (!data.AddBinding(binding, dataError))
-            break;
-    if (dataError.isEmpty())
-        data.Open(db, dataError);
-    if (!dataError.isEmpty()) {
+    if (QString dataError; !data.Open(dataOptions, dataError)) {
         std::fprintf(stderr, "vd-design: %s\n", qPrintable(dataError));
         return 1;
     }

@@ -1,6 +1,6 @@
 // vd-export [--trace] [--save FILE.vp3] [--pdf OUT.pdf [--set Property=Value]...
 //           [--signature NAME FILE PASSWORD]... [--attach-xml FILE]] [--pages LIST]
-//           [--sqlite DB] [--dataset NAME=SOURCE]... REPORT
+//           [--db FILE] [--dataset NAME=SOURCE]... REPORT
 // Prepares a template (or loads a prepared report, REPORT.vp3) and runs the
 // trace export filter over its pages, writing one line per filter call to
 // standard output; --save writes the prepared report to FILE.vp3; --pdf
@@ -8,7 +8,7 @@
 // --signature signs the placeholder NAME with the PKCS#12 FILE and
 // --attach-xml attaches an invoice XML file (to PDF/A-3 files only); with
 // --pdf alone the pages go into the file while the report is prepared. With
-// --sqlite each table of DB is a data set named like the table, its rows in
+// --db each table of FILE is a data set named like the table, its rows in
 // rowid order; --dataset binds the data sets the template names.
 #include "ToolCli.h"
 #include "ToolReport.h"
@@ -35,14 +35,13 @@ namespace {
 const char kUsage[] =
     "usage: vd-export [--trace] [--save FILE.vp3] [--pdf OUT.pdf [--set Property=Value]...\n"
     "                 [--signature NAME FILE PASSWORD]... [--attach-xml FILE]] [--pages LIST]\n"
-    "                 [--sqlite DB] [--dataset NAME=SOURCE]... TEMPLATE.vd3|PREPARED.vp3\n"
+    "                 [--db FILE] [--dataset NAME=SOURCE]... TEMPLATE.vd3|PREPARED.vp3\n"
     "  --trace        one line per export-filter call on standard output\n"
     "  --save FILE    writes the prepared report\n"
     "  --pdf FILE     exports it to PDF; --set sets a property of the PDF filter by name;\n"
     "                 --signature signs the placeholder NAME with the PKCS#12 FILE;\n"
     "                 --attach-xml attaches an invoice XML file (PDF/A-3 only)\n"
-    "  --pages LIST   the pages to export, such as 1,3-5,8-\n"
-    "  --sqlite DB    each table of the SQLite file is a data set of its name\n" VD_TOOL_DATASET_USAGE;
+    "  --pages LIST   the pages to export, such as 1,3-5,8-\n" VD_TOOL_DATA_USAGE;
 
 // Without an engine the pages are the template pages with their bands as
 // designed, so the export loop still has something to run over.
@@ -141,21 +140,22 @@ QString setPdfProperty(TvdxPDFExport &filter, const QString &assignment)
 
 int main(int argc, char **argv)
 {
-    vdtool::Init("vd-export", kUsage);
+    if (const int rc = vdtool::Begin("vd-export", kUsage, argc, argv); rc >= 0)
+        return rc;
+    vdtool::Init();
     QApplication app(argc, argv);
     vdRegisterObjectKinds();
     const QStringList args = app.arguments().mid(1);
-    if (vdtool::WantsHelp(args))
-        return vdtool::Help();
-    QString pagesList, dbFile, templateFile, saveFile, pdfFile, attachXml;
+    QString pagesList, templateFile, saveFile, pdfFile, attachXml;
     QStringList pdfSettings;
-    vdtool::TDataSets data;
+    vdtool::TDataOptions dataOptions;
     QList<TSignatureData> signatures;
     bool trace = false;
     for (int i = 0; i < args.size(); ++i) {
         const QString &a = args[i];
         const bool hasValue = i + 1 < args.size();
-        QString error;
+        if (dataOptions.Take(args, i))
+            continue;
         if (a == QLatin1String("--trace"))
             trace = true;
         else if (a == QLatin1String("--save") && hasValue)
@@ -176,12 +176,7 @@ int main(int argc, char **argv)
             return vdtool::Usage(QStringLiteral("--signature needs NAME FILE PASSWORD"));
         else if (a == QLatin1String("--pages") && hasValue)
             pagesList = args[++i];
-        else if (a == QLatin1String("--sqlite") && hasValue)
-            dbFile = args[++i];
-        else if (a == QLatin1String("--dataset") && hasValue) {
-            if (!data.AddBinding(args[++i], error))
-                return vdtool::Usage(error);
-        } else if (vdtool::IsOption(a))
+        else if (vdtool::IsOption(a))
             return vdtool::Usage(hasValue || a == QLatin1String("--trace") ? QStringLiteral("unknown option ") + a
                                                                            : a + QStringLiteral(" needs a value"));
         else if (!templateFile.isEmpty())
@@ -189,6 +184,8 @@ int main(int argc, char **argv)
         else
             templateFile = a;
     }
+    if (QString error; !dataOptions.Check(error))
+        return vdtool::Usage(error);
     if (templateFile.isEmpty())
         return vdtool::Usage(QStringLiteral("no template or prepared report given"));
     if (!trace && saveFile.isEmpty() && pdfFile.isEmpty())
@@ -248,7 +245,8 @@ int main(int argc, char **argv)
 
     // Data sets first: the template finds them by name while it loads.
     QString error;
-    if (!data.Open(dbFile, error))
+    vdtool::TDataSets data;
+    if (!data.Open(dataOptions, error))
         return vdtool::Fail(error);
 
     // Made with the data sets' owner: the template finds them by name.

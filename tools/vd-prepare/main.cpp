@@ -1,9 +1,9 @@
-// Prepares a template with SQLite queries offered as its data sets, then
-// prints the value of each expression, one a line, with every data set on
-// its first record. A failed preparation or expression prints its message
-// and exits 1.
+// Prepares a template over the data sets of the data options, then prints
+// the value of each expression, one a line, with every data set on its
+// first record. A failed preparation or expression prints its message and
+// exits 1.
 //
-//   vd-prepare TEMPLATE [--query ALIAS FILE SQL]... [--eval EXPR]...
+//   vd-prepare TEMPLATE [--db FILE] [--dataset NAME=SOURCE]... [--eval EXPR]...
 #include "ToolCli.h"
 #include "ToolReport.h"
 #include "app/startup/vdObjectKinds.h"
@@ -16,14 +16,12 @@
 
 #include <QApplication>
 #include <cstdio>
-#include <memory>
-#include <vector>
 
 namespace {
 
-const char kUsage[] = "usage: vd-prepare TEMPLATE [--query ALIAS FILE SQL]... [--eval EXPR]...\n"
-                      "  prepares the template with each query as the data set ALIAS, then prints\n"
-                      "  the value of each expression with every data set on its first record\n";
+const char kUsage[] = "usage: vd-prepare TEMPLATE [--db FILE] [--dataset NAME=TABLE|SELECT...]... [--eval EXPR]...\n"
+                      "  prepares the template over the data sets, then prints the value of each\n"
+                      "  expression with every data set on its first record\n" VD_TOOL_DATA_USAGE;
 
 void printLine(FILE *f, const QString &text) { std::fprintf(f, "%s\n", text.toUtf8().constData()); }
 
@@ -31,72 +29,44 @@ void printLine(FILE *f, const QString &text) { std::fprintf(f, "%s\n", text.toUt
 
 int main(int argc, char **argv)
 {
-    vdtool::Init("vd-prepare", kUsage);
+    if (const int rc = vdtool::Begin("vd-prepare", kUsage, argc, argv); rc >= 0)
+        return rc;
+    vdtool::Init();
     QApplication app(argc, argv);
     vdRegisterObjectKinds();
     const QStringList args = app.arguments().mid(1);
-    if (vdtool::WantsHelp(args))
-        return vdtool::Help();
-    if (args.isEmpty())
-        return vdtool::Usage(QStringLiteral("no template given"));
-    if (vdtool::IsOption(args.first()))
-        return vdtool::Usage(args.first() == QLatin1String("--query") || args.first() == QLatin1String("--eval")
-                                 ? QStringLiteral("the template comes first")
-                                 : QStringLiteral("unknown option ") + args.first());
 
-    struct Query {
-        QString alias, file, sql;
-    };
-    QList<Query> queries;
+    QString templateFile;
+    vdtool::TDataOptions dataOptions;
     QStringList expressions;
-    for (int i = 1; i < args.size(); ++i) {
-        if (args[i] == QLatin1String("--query") && i + 3 < args.size()) {
-            queries.append({args[i + 1], args[i + 2], args[i + 3]});
-            i += 3;
-        } else if (args[i] == QLatin1String("--eval") && i + 1 < args.size()) {
-            expressions.append(args[i + 1]);
-            i += 1;
-        } else {
-            return vdtool::Usage(vdtool::IsOption(args[i]) && args[i] != QLatin1String("--query") &&
-                                         args[i] != QLatin1String("--eval")
-                                     ? QStringLiteral("unknown option ") + args[i]
-                                     : QStringLiteral("%1 needs its values").arg(args[i]));
-        }
+    for (int i = 0; i < args.size(); ++i) {
+        if (dataOptions.Take(args, i))
+            continue;
+        if (args[i] == QLatin1String("--eval") && i + 1 < args.size())
+            expressions.append(args[++i]);
+        else if (vdtool::IsOption(args[i]))
+            return vdtool::Usage(args[i] == QLatin1String("--eval") ? QStringLiteral("--eval needs an expression")
+                                                                    : QStringLiteral("unknown option ") + args[i]);
+        else if (!templateFile.isEmpty())
+            return vdtool::Usage(QStringLiteral("unexpected argument ") + args[i]);
+        else
+            templateFile = args[i];
     }
-
-    // The application's data sets, made before the template loads (it finds
-    // them by name) with the owner the report shares; they outlive the
-    // template snapshot.
-    TvdComponent owner;
-    std::vector<std::unique_ptr<TvdxSqlDataSet>> sql;
-    std::vector<std::unique_ptr<TvdxDBDataset>> dataSets;
-    for (const Query &q : queries) {
-        auto query = std::make_unique<TvdxSqlDataSet>();
-        query->SetDatabaseFile(q.file);
-        query->SetSQL(q.sql);
-        auto ds = std::make_unique<TvdxDBDataset>(&owner);
-        try {
-            ds->SetName(q.alias);
-        } catch (const Exception &) {
-            // An alias that is no component name is found by its data-set name only.
-        }
-        ds->SetUserName(q.alias);
-        ds->SetDataSet(query.get());
-        sql.push_back(std::move(query));
-        dataSets.push_back(std::move(ds));
-    }
-
-    TvdxReport report(&owner);
     QString error;
-    if (!vdtool::LoadTemplate(report, args.first(), error))
+    if (!dataOptions.Check(error))
+        return vdtool::Usage(error);
+    if (templateFile.isEmpty())
+        return vdtool::Usage(QStringLiteral("no template given"));
+
+    // The data sets exist before the template loads (it finds them by name)
+    // with the owner the report shares; they outlive the template snapshot.
+    vdtool::TDataSets data;
+    if (!data.Open(dataOptions, error))
         return vdtool::Fail(error);
-    for (const auto &ds : dataSets) {
-        if (TvdxDataSetItem *item = report.DataSets()->Find(ds->UserName()))
-            item->SetDataSet(ds.get());
-        else if (!report.DataSets()->Find(ds.get()))
-            report.DataSets()->Add(ds.get());
-        report.EnabledDataSets()->Add(ds.get());
-    }
+    TvdxReport report(data.Owner());
+    if (!vdtool::LoadTemplate(report, templateFile, error))
+        return vdtool::Fail(error);
+    data.AddTo(report);
 
     vdInstallInterruptHandler();
     const bool prepared = report.PrepareReport(true);
@@ -112,8 +82,9 @@ int main(int argc, char **argv)
         // cannot be read fails as a preparation would.
         try {
             report.DataSets()->Initialize();
-            for (auto &ds : dataSets)
-                ds->First();
+            for (int i = 0; i < report.DataSets()->Count(); ++i)
+                if (TvdxDataSet *ds = report.DataSets()->GetItem(i)->DataSet())
+                    ds->First();
         } catch (const Exception &e) {
             report.AddError(e.message());
             throw Exception(report.ErrorMessage());

@@ -47,11 +47,11 @@ const char kUsage[] =
     "              (-o FILE | -P QUEUE)...\n"
     "       vd-zpl --raw FILE (-o FILE | -P QUEUE)...\n"
     "       vd-zpl --printers\n"
-    "  --db FILE         each table of the SQLite file is a data set of its name\n" VD_TOOL_DATASET_USAGE
-    "  --vector          ZPL commands instead of one bitmap per label\n"
-    "  --density NAME    a density of the table (d8_dpmm_203_dpi, the default)\n"
-    "  -o FILE           writes the ZPL to a file\n"
-    "  -P QUEUE          sends it to a printer queue as one raw job\n";
+    VD_TOOL_DATA_USAGE
+    "  --vector                        ZPL commands instead of one bitmap per label\n"
+    "  --density NAME                  a density of the table (d8_dpmm_203_dpi, the default)\n"
+    "  -o FILE                         writes the ZPL to a file\n"
+    "  -P QUEUE                        sends it to a printer queue as one raw job\n";
 
 QString mm(double v) { return QString::number(v, 'g', 10); }
 
@@ -203,8 +203,8 @@ struct Outputs {
 };
 
 struct Options {
-    QString templ, db, raw, output, queue;
-    QStringList dataSets; // NAME=SOURCE
+    QString templ, raw, output, queue;
+    vdtool::TDataOptions data;
     bool vector = false;
     int density = TvdxZPLExport::d8_dpmm_203_dpi;
     bool printers = false;
@@ -226,10 +226,7 @@ bool exportTemplate(const Options &o, Outputs &outputs, QString &error)
 {
     QIODevice &out = *outputs.tee;
     vdtool::TDataSets data;
-    for (const QString &binding : o.dataSets)
-        if (!data.AddBinding(binding, error))
-            return false;
-    if (!data.Open(o.db, error))
+    if (!data.Open(o.data, error))
         return false;
 
     // Made with the data sets' owner: the template finds them by name.
@@ -340,11 +337,8 @@ bool parse(const QStringList &args, Options &o, QString &error)
             v = args[++i];
             return true;
         };
-        if (a == QLatin1String("--dataset")) {
-            QString binding;
-            if (!value(binding) || !vdtool::TDataSets().AddBinding(binding, error))
-                return false;
-            o.dataSets << binding;
+        if (o.data.Take(args, i)) {
+            continue;
         } else if (a == QLatin1String("--printers")) {
             o.printers = true;
         } else if (a == QLatin1String("--vector")) {
@@ -357,9 +351,6 @@ bool parse(const QStringList &args, Options &o, QString &error)
                 return false;
         } else if (a == QLatin1String("--raw")) {
             if (!value(o.raw))
-                return false;
-        } else if (a == QLatin1String("--db")) {
-            if (!value(o.db))
                 return false;
         } else if (a == QLatin1String("--density")) {
             QString name;
@@ -385,6 +376,8 @@ bool parse(const QStringList &args, Options &o, QString &error)
             o.templ = a;
         }
     }
+    if (!o.data.Check(error))
+        return false;
     if (!o.templ.isEmpty() && !o.raw.isEmpty()) {
         error = QStringLiteral("give a template or --raw, not both");
         return false;
@@ -397,10 +390,6 @@ bool parse(const QStringList &args, Options &o, QString &error)
         error = QStringLiteral("no template, --raw FILE or --printers given");
         return false;
     }
-    if (!o.dataSets.isEmpty() && o.db.isEmpty()) {
-        error = QStringLiteral("--dataset needs --db FILE");
-        return false;
-    }
     return true;
 }
 
@@ -408,12 +397,12 @@ bool parse(const QStringList &args, Options &o, QString &error)
 
 int main(int argc, char **argv)
 {
-    vdtool::Init("vd-zpl", kUsage);
+    if (const int rc = vdtool::Begin("vd-zpl", kUsage, argc, argv); rc >= 0)
+        return rc;
+    vdtool::Init();
     // Widgets: templates may hold dialog pages.
     QApplication app(argc, argv);
     vdRegisterObjectKinds();
-    if (vdtool::WantsHelp(app.arguments().mid(1)))
-        return vdtool::Help();
     Options o;
     QString error;
     if (!parse(app.arguments(), o, error))
