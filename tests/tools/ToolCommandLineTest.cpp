@@ -1,10 +1,12 @@
 // Every command-line tool the same way: --help on standard output with exit
-// code 0, an unknown option refused with the usage and exit code 2, errors
-// that start with the tool's name, and a run without a display or a runtime
-// folder that neither aborts nor warns.
+// code 0 before anything of Qt starts, an unknown option refused with the
+// usage and exit code 2, errors that start with the tool's name, and a run
+// without a display or a runtime folder that neither aborts nor warns.
 #include "ToolRun.h"
 #include "common/TestSupport.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QImage>
 #include <gtest/gtest.h>
 
@@ -12,22 +14,56 @@ using namespace toolstest;
 
 namespace {
 
-const char *const kTools[] = {"vd-barcode", "vd-demo",    "vd-export",  "vd-layout", "vd-p12info",
-                              "vd-prepare", "vd-render",  "vd-svg2png", "vd-svgdump", "vd-widgets",
-                              "vd-zpl",     "vd-zxdecode"};
+// Every tool of tools/, by its folder: one added is in every test here.
+QStringList allTools()
+{
+    QStringList tools;
+    const QDir dir(QStringLiteral(VD_SOURCE_DIR "/tools"));
+    for (const QString &name : dir.entryList({QStringLiteral("vd-*")}, QDir::Dirs, QDir::Name))
+        if (QFileInfo::exists(dir.filePath(name + QStringLiteral("/CMakeLists.txt"))))
+            tools << name;
+    return tools;
+}
 
 } // namespace
 
-TEST(ToolCommandLine, HelpExitsZeroAndUnknownOptionsExitTwo)
+// --help is answered before the tool makes its application object: under a
+// Qt platform that does not exist (Qt aborts when it is asked to start one)
+// the usage still arrives, and a window tool opens no window. A help text
+// that cannot be written is a failure that names its cause.
+TEST(ToolCommandLine, HelpIsAnsweredBeforeQtStartsAndAFailedWriteIsAnError)
 {
-    for (const char *tool : kTools) {
-        const QString name = QString::fromLatin1(tool);
-        const ToolRun help = runTool(name, {QStringLiteral("--help")});
-        EXPECT_EQ(help.rc, 0) << tool << ": " << help.err.toStdString();
-        EXPECT_TRUE(help.outText().contains(QStringLiteral("usage"), Qt::CaseInsensitive)) << tool;
-        EXPECT_TRUE(help.outText().contains(name)) << tool << ": " << help.outText().toStdString();
-        EXPECT_TRUE(help.err.isEmpty()) << tool << ": " << help.err.toStdString();
+    const QStringList tools = allTools();
+    ASSERT_GE(tools.size(), 24);
+    QProcessEnvironment noQt = bareEnvironment();
+    noQt.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("no-such-platform"));
+    const bool full = QFileInfo::exists(QStringLiteral("/dev/full"));
+    for (const QString &name : tools) {
+        const std::string tool = name.toStdString();
+        for (const QStringList &args : {QStringList{"--help"}, QStringList{"-h"}}) {
+            const ToolRun help = runTool(name, args, noQt);
+            EXPECT_EQ(help.rc, 0) << tool << ": " << help.err.toStdString();
+            EXPECT_TRUE(help.outText().startsWith(QStringLiteral("usage: ") + name + u' ')) << tool << ": "
+                                                                                             << help.outText().toStdString();
+            EXPECT_TRUE(help.err.isEmpty()) << tool << ": " << help.err.toStdString();
+        }
+        if (!full)
+            continue;
+        QProcess p;
+        p.setProcessEnvironment(noQt);
+        p.setStandardOutputFile(QStringLiteral("/dev/full"));
+        const ToolRun lost = runPrepared(p, name, {QStringLiteral("--help")}, 120000);
+        EXPECT_EQ(lost.rc, 1) << tool << ": " << lost.err.toStdString();
+        EXPECT_EQ(lost.err, name + QStringLiteral(": cannot write to standard output: No space left on device\n")) << tool;
+    }
+    if (!full)
+        GTEST_SKIP() << "no /dev/full to check a help text that cannot be written";
+}
 
+TEST(ToolCommandLine, UnknownOptionsExitTwo)
+{
+    for (const QString &name : allTools()) {
+        const std::string tool = name.toStdString();
         const ToolRun bad = runTool(name, {QStringLiteral("--no-such-option")});
         EXPECT_EQ(bad.rc, 2) << tool << ": " << bad.err.toStdString();
         EXPECT_TRUE(bad.err.startsWith(name + QStringLiteral(": "))) << tool << ": " << bad.err.toStdString();
