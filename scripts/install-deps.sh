@@ -6,6 +6,8 @@ set -euo pipefail
 PACKAGES=(
   # toolchain
   build-essential g++ cmake ninja-build ccache mold pkg-config git clang libclang-rt-14-dev
+  # links the command-line tools without what they do not use
+  lld
   # Qt 6 (Qt SVG draws the toolbar and palette icons)
   qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite libqt6sql6-psql libgl-dev qt6-pdf-dev qt6-svg-dev
   # the icon theme the windows' buttons, palettes and trees take their pictures from
