@@ -101,6 +101,13 @@ int FinishOutput(int code)
     return code ? code : 1;
 }
 
+void Leave(int code)
+{
+    code = FinishOutput(code);
+    std::fflush(stderr);
+    ::_exit(code);
+}
+
 void StopOnSignal(const QString &line)
 {
     vdInstallInterruptHandler(line.toStdString());

@@ -36,6 +36,10 @@ int Fail(const QString &message, int code = 1);
 // a closed pipe) on standard error and answers 1 (or code, when already a
 // failure): output that did not arrive is never a success.
 int FinishOutput(int code = 0);
+// Ends a tool whose work is done and written now, as FinishOutput answers,
+// without tearing down Qt: a GUI application's teardown starts fontconfig
+// (reading every font configuration file) only to stop it again.
+[[noreturn]] void Leave(int code = 0);
 // From here on Ctrl+C or SIGTERM ends the tool within a second, whatever it
 // is doing: "NAME: line" on standard error at once, exit code 130, and no
 // file saved after the signal (the old one stays). For runs that write files.

@@ -11,20 +11,45 @@
 #include "platform/QPainterCanvas.h"
 #include "svg/vdSVGEnvironment.h"
 
+#include <QBuffer>
+#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
-#include <QImageWriter>
-#include <cstdio>
+#include <cctype>
+#include <memory>
 
 namespace {
 
 const char kUsage[] = "usage: vd-svg2png in.svg out.png|.ppm|.emf W H\n"
                       "  draws the SVG picture W x H pixels (1 to 16384); the extension of out picks the format\n";
 
+// A picture as screens show it: 96 pixels per inch, with or without an
+// application (which would say so of its screen).
+constexpr int kDotsPerMeter = 3780;
+
 int fail(const QString &message)
 {
     return vdtool::Fail(message);
+}
+
+// Whether drawing the document may need fonts, which only a GUI application
+// gives. The reader measures text (text, tspan, textPath) while it loads, and
+// an image may hold a drawing of its own; no other element touches a font.
+// What is not plain 8-bit XML (UTF-16, compressed) or may define elements
+// through entities is taken to need them.
+bool mayNeedFonts(const QByteArray &bytes)
+{
+    qsizetype start = bytes.startsWith("\xEF\xBB\xBF") ? 3 : 0;
+    while (start < bytes.size() && std::isspace(uchar(bytes[start])))
+        ++start;
+    if (start >= bytes.size() || bytes[start] != '<' || bytes.contains('\0') || bytes.contains("<!ENTITY"))
+        return true;
+    for (const char *name : {"text", "tspan", "image"})
+        for (qsizetype at = bytes.indexOf(name, 1); at > 0; at = bytes.indexOf(name, at + 1))
+            if (bytes[at - 1] == '<' || bytes[at - 1] == ':')
+                return true;
+    return false;
 }
 
 } // namespace
@@ -34,8 +59,7 @@ int main(int argc, char **argv)
     if (const int rc = vdtool::Begin("vd-svg2png", kUsage, argc, argv); rc >= 0)
         return rc;
     vdtool::Init();
-    QGuiApplication app(argc, argv);
-    QStringList args = app.arguments();
+    const QStringList args = vdtool::Arguments(argc, argv);
     for (const QString &a : args.mid(1))
         if (vdtool::IsOption(a))
             return vdtool::Usage(QStringLiteral("unknown option ") + a);
@@ -49,12 +73,22 @@ int main(int argc, char **argv)
     const QString in = args.at(1), out = args.at(2);
     const QString suffix = QFileInfo(out).suffix().toLower();
     vdtool::StopOnSignalKeeping(out);
+    QFile f(in);
+    if (!f.open(QIODevice::ReadOnly))
+        return fail(QStringLiteral("cannot open %1: %2").arg(in, f.errorString()));
+    QByteArray bytes = f.readAll();
+    if (f.error() != QFileDevice::NoError)
+        return fail(QStringLiteral("cannot read %1: %2").arg(in, f.errorString()));
+    // Starting Qt's GUI side (its platform, plugins and fonts) costs more than
+    // drawing most pictures: only a picture that may need fonts gets it.
+    std::unique_ptr<QGuiApplication> app;
+    if (mayNeedFonts(bytes))
+        app = std::make_unique<QGuiApplication>(argc, argv);
     try {
         TSVGEnvironment::SetBaseDirectory(QFileInfo(in).absolutePath());
-        QFile f(in);
-        if (!f.open(QIODevice::ReadOnly))
-            return fail(QStringLiteral("cannot open %1: %2").arg(in, f.errorString()));
-        std::unique_ptr<TGraphic> g = GetGraphicFormats()->LoadFromStream(f);
+        QBuffer source(&bytes);
+        source.open(QIODevice::ReadOnly);
+        std::unique_ptr<TGraphic> g = GetGraphicFormats()->LoadFromStream(source);
         if (!g)
             return fail(QStringLiteral("%1 is no picture the registry knows").arg(in));
         const TRect rect(0, 0, w, h);
@@ -63,9 +97,11 @@ int main(int argc, char **argv)
             GetGraphicFormats()->Draw(canvas, g.get(), rect, gqHiQuality);
             if (const TvdSaveResult r = vdAtomicSaveBytes(out, canvas.finish()); !r.ok())
                 return fail(QStringLiteral("cannot write %1: %2").arg(out, r.reason));
-            return 0;
+            vdtool::Leave();
         }
         QImage image(w, h, QImage::Format_ARGB32_Premultiplied);
+        image.setDotsPerMeterX(kDotsPerMeter);
+        image.setDotsPerMeterY(kDotsPerMeter);
         // Formats without alpha show the drawing on white.
         image.fill(suffix == QLatin1String("png") ? Qt::transparent : Qt::white);
         {
@@ -73,10 +109,14 @@ int main(int argc, char **argv)
             GetGraphicFormats()->Draw(canvas, g.get(), rect, gqHiQuality);
         }
         const QImage saved = suffix == QLatin1String("png") ? image : image.convertToFormat(QImage::Format_RGB888);
+        // Before a format Qt writes itself, Qt still loads every image plugin
+        // to ask whether it writes the format instead: none is looked for.
+        if (QStringList{QStringLiteral("png"), QStringLiteral("ppm"), QStringLiteral("bmp")}.contains(suffix))
+            QCoreApplication::setLibraryPaths({});
         if (const QString why = vdSaveImageFile(saved, out, suffix.toLatin1().constData()); !why.isEmpty())
             return fail(QStringLiteral("cannot write %1: %2").arg(out, why));
     } catch (const Exception &e) {
         return fail(QString::fromUtf8(e.what()));
     }
-    return 0;
+    vdtool::Leave();
 }
