@@ -6,6 +6,21 @@
 #include <cstdio>
 #include <unistd.h>
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+
+// Leave skips Qt's teardown on purpose, so the font configuration Qt holds is
+// never given back; only that library's own blocks are let go unreported.
+extern "C" const char *__lsan_default_suppressions()
+{
+    return "leak:libfontconfig.so\n";
+}
+extern "C" const char *__lsan_default_options()
+{
+    return "print_suppressions=0";
+}
+#endif
+
 namespace vdtool {
 namespace {
 
@@ -105,6 +120,10 @@ void Leave(int code)
 {
     code = FinishOutput(code);
     std::fflush(stderr);
+#if defined(__SANITIZE_ADDRESS__)
+    // _exit skips the leak check that runs at a normal exit.
+    __lsan_do_leak_check();
+#endif
     ::_exit(code);
 }
 
