@@ -40,9 +40,8 @@ public:
         const QByteArray zpl = ExportZpl(request);
         if (out.write(zpl) != zpl.size())
             throw Exception(QStringLiteral("Cannot write the ZPL output: %1").arg(out.errorString()));
-    }    // Why the last vector export went through the report engine, which is
-    // much slower than labels written straight from the rows; empty when it
-    // did not, or for bitmaps, which are always drawn.
+    }    // Why the last export went through the report engine, which is much
+    // slower than labels written straight from the rows; empty when it did not.
     virtual QString EngineRoadReason() const { return QString(); }
 };
 

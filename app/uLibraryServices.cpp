@@ -212,8 +212,7 @@ QByteArray TLibraryZplExporter::ExportZpl(const TZplExportRequest &request)
     QBuffer out;
     out.open(QIODevice::ReadWrite);
     exportZpl(filter, *report, request, out);
-    if (!request.PrintAsBitmap)
-        m_engineReason = filter.LastJobEngineReason();
+    m_engineReason = filter.LastJobEngineReason();
     return out.data();
 #else
     notInThisBuild(QStringLiteral("The ZPL export"));
@@ -227,8 +226,7 @@ void TLibraryZplExporter::ExportZplTo(const TZplExportRequest &request, QIODevic
 #ifdef VD_APP_HAVE_ZPL_EXPORT
     TvdxZPLExport filter(nullptr);
     exportZpl(filter, *report, request, out);
-    if (!request.PrintAsBitmap)
-        m_engineReason = filter.LastJobEngineReason();
+    m_engineReason = filter.LastJobEngineReason();
 #else
     Q_UNUSED(out)
     notInThisBuild(QStringLiteral("The ZPL export"));

@@ -105,15 +105,22 @@ protected:
         library.reports = true;
     }
 
-    // Selects a copy of a sample template (its PDF would be written beside it).
-    QString select(TfrmZPL &w, const QString &name)
+    // Selects a copy of a sample template (its PDF would be written beside it),
+    // with the text from replaced by to where from is given.
+    QString select(TfrmZPL &w, const QString &name, const QByteArray &from = {}, const QByteArray &to = {})
     {
         const QString path = dir.file(name);
         QFile::remove(path);
         // A fresh copy without an earlier PDF beside it, so selecting does not
         // ask whether to replace one.
         QFile::remove(vdChangeFileExt(path, QStringLiteral(".pdf")));
-        EXPECT_TRUE(QFile::copy(QStringLiteral(VD_APP_BUILD_DIR "/") + name, path));
+        QByteArray templ = vdtest::readFile(QStringLiteral(VD_APP_BUILD_DIR "/") + name);
+        EXPECT_FALSE(templ.isEmpty());
+        if (!from.isEmpty()) {
+            EXPECT_TRUE(templ.contains(from));
+            templ.replace(from, to);
+        }
+        EXPECT_TRUE(vdtest::writeFile(path, templ));
         ui.QueueText(path);
         w.Controller()->SelectRClick();
         return path;
@@ -213,33 +220,36 @@ TEST_F(SampleLabels, ShowZplInVectorModeGivesTheGoldenLabels)
     }
 }
 
-// Show ZPL clicked in vector mode says in the status line why the labels
-// went the engine's slower way, so the template can be changed; bitmap
-// labels are always drawn and say nothing of it.
-TEST_F(SampleLabels, ShowZplSaysWhyVectorLabelsWentThroughTheEngine)
+// Show ZPL says in the status line why the labels went the engine's slower
+// way, so the template can be changed; the samples go straight from the rows
+// and the line says nothing.
+TEST_F(SampleLabels, ShowZplSaysWhyLabelsWentThroughTheEngine)
 {
+    const QByteArray page = "<TvdxReportPage Name=\"Page1\" ";
     const struct {
         const char *sample;
         bool bitmap;
+        QByteArray to; // replaces page when given
         const char *why; // nullptr: the status line stays empty
     } cases[] = {
-        {"product-label.vd3", false, "Ean13 sizes itself to its symbol (AutoSize)"},
-        {"product-label.vd3", true, nullptr},
+        {"product-label.vd3", false, {}, nullptr},
+        {"product-label.vd3", true, {}, nullptr},
+        {"serial-label.vd3", false, {}, nullptr},
+        {"serial-label.vd3", true, {}, nullptr},
+        {"product-label.vd3", false, page + "Columns=\"2\" ", "Page1 sets Columns"},
+        {"product-label.vd3", true, page + "Columns=\"2\" ", "Page1 sets Columns"},
     };
     for (const auto &c : cases) {
-        SCOPED_TRACE(std::string(c.sample) + (c.bitmap ? " bitmap" : " vector"));
+        SCOPED_TRACE(std::string(c.sample) + (c.bitmap ? " bitmap" : " vector") + (c.to.isEmpty() ? "" : " with columns"));
         TfrmZPL &w = open();
-        select(w, QString::fromUtf8(c.sample));
+        select(w, QString::fromUtf8(c.sample), c.to.isEmpty() ? QByteArray() : page, c.to);
         w.PrintAB->setChecked(c.bitmap);
         QTest::mouseClick(w.ShowZPL, Qt::LeftButton);
         EXPECT_TRUE(messages().isEmpty()) << messages().join('\n').toStdString();
         EXPECT_EQ(w.PageControl1->currentIndex(), 1);
         EXPECT_TRUE(w.Memo1->toPlainText().contains(QStringLiteral("^XZ")));
         const QString status = w.StatusBar->currentMessage();
-        if (!c.why)
-            EXPECT_EQ(status, QString());
-        else
-            EXPECT_EQ(status, kEngineRoad + QString::fromUtf8(c.why)) << status.toStdString();
+        EXPECT_EQ(status.toStdString(), c.why ? (kEngineRoad + QString::fromUtf8(c.why)).toStdString() : std::string());
         window.reset();
         ui.ClearPrompts();
     }
@@ -568,9 +578,8 @@ TEST_F(SampleLabelsPrinted, PrintSendsTheGoldenBytesToTheChosenQueue)
     // Show ZPL sends nothing; Print on the ZPL text tab then sends the box.
     EXPECT_EQ(showZpl(w, 1), golden);
     EXPECT_FALSE(server().WaitForReceived(1, 1500));
-    // The sample's vector labels go the engine's way, and the line says why.
-    const QString why = w.StatusBar->currentMessage();
-    EXPECT_TRUE(why.startsWith(kEngineRoad)) << why.toStdString();
+    // The sample's labels go straight from the rows: the line says nothing of the engine.
+    EXPECT_EQ(w.StatusBar->currentMessage(), QString());
     w.Controller()->PrintClick();
     ASSERT_TRUE(server().WaitForReceived(1));
     EXPECT_EQ(w.StatusBar->currentMessage(), QStringLiteral("12 labels sent to A-Printer"));
@@ -584,7 +593,7 @@ TEST_F(SampleLabelsPrinted, PrintSendsTheGoldenBytesToTheChosenQueue)
     w.Controller()->PrintClick();
     ASSERT_TRUE(server().WaitForReceived(1));
     EXPECT_EQ(server().Received().first(), golden);
-    EXPECT_EQ(w.StatusBar->currentMessage(), QStringLiteral("12 labels sent to b-Printer; ") + why);
+    EXPECT_EQ(w.StatusBar->currentMessage(), QStringLiteral("12 labels sent to b-Printer"));
     EXPECT_TRUE(messages().isEmpty()) << messages().join('\n').toStdString();
 }
 

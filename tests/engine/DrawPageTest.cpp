@@ -129,7 +129,7 @@ TEST_F(DrawPage, MetafileRecordingPlaysLikeDirectDrawing)
                 ++differ;
         }
     EXPECT_LT(differ, w * h / 100) << differ << " pixels differ";
-    const QRgb inMemo = played.pixel(10, 30);
+    const QRgb inMemo = played.pixel(10, 50); // below its text
     EXPECT_TRUE(qRed(inMemo) > 200 && qGreen(inMemo) < 60 && qBlue(inMemo) < 60) << std::hex << inMemo;
 }
 
