@@ -3,6 +3,7 @@
 // sets bound to the sample database, and bad input says what is wrong.
 #include "ToolRun.h"
 #include "ToolSamples.h"
+#include "common/SaveFaults.h"
 #include "common/ScriptNilCases.h"
 #include "common/TestSupport.h"
 #include "common/ZplRender.h"
