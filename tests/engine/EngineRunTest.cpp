@@ -450,18 +450,20 @@ TEST_F(EngineRunTest, KeepHeaderMovesWithTheFirstRow)
 
 TEST_F(EngineRunTest, OversizedBandsAndZeroPagesEndCleanly)
 {
-    // A page header taller than the page, a row taller than the page and a
-    // page without height: every row still prints once, on a bounded number of pages.
+    // A page header taller than the page and a row taller than the page:
+    // every row still prints once, on a bounded number of pages. A page
+    // without height has no room for anything: the run stops naming it.
     struct Case {
         const char *what;
         double paperHeight;
         double headerHeight;
         double rowHeight;
+        bool noRoom;
     };
     const Case cases[] = {
-        {"row taller than the page", 297, 0, 5000},
-        {"page header taller than the page", 297, 5000, 20},
-        {"zero page", 0, 20, 20},
+        {"row taller than the page", 297, 0, 5000, false},
+        {"page header taller than the page", 297, 5000, 20, false},
+        {"zero page", 0, 20, 20, true},
     };
     for (const Case &c : cases) {
         page->Clear();
@@ -472,6 +474,16 @@ TEST_F(EngineRunTest, OversizedBandsAndZeroPagesEndCleanly)
             band<TvdxPageHeader>(QStringLiteral("PH"), 0, c.headerHeight);
         band<TvdxMasterData>(QStringLiteral("Row"), 6000, c.rowHeight)
             ->SetDataSet(dataSet(QStringLiteral("M"), QStringLiteral("select id from m")));
+        if (c.noRoom) {
+            QString message;
+            try {
+                run();
+            } catch (const Exception &e) {
+                message = e.message();
+            }
+            EXPECT_TRUE(message.startsWith(QStringLiteral("Page \"Page1\" has no room"))) << message.toStdString();
+            continue;
+        }
         ASSERT_TRUE(run()) << c.what;
         EXPECT_EQ(pages->CountOf(QStringLiteral("TvdxMasterData")), 3) << c.what;
         EXPECT_LE(pages->Pages.size(), 4) << c.what;
