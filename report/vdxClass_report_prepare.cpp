@@ -73,8 +73,15 @@ struct FlagGuard {
 void TvdxReport::SetTerminated(bool v)
 {
     m_terminated = v;
-    if (v && m_script)
+    if (!m_script)
+        return;
+    if (v)
         m_script->Terminate();
+    else if (m_script->Terminated())
+        // A stop stays on the script until its main block runs again: a run
+        // whose main block is empty would find its handlers stopped before
+        // they start.
+        m_script->ClearFlag(TovScript::FlagExit | TovScript::FlagTerminated);
 }
 
 void TvdxReport::BindScriptObjects()
@@ -249,6 +256,9 @@ bool TvdxReport::PrepareReport(bool clearLastReport)
                 {
                     if (!std::exchange(r->m_runProgress, false))
                         return;
+                    // A Stop that came after the run last looked still stops it.
+                    if (r->m_progress && r->m_progress->Terminated() && !r->m_terminated)
+                        r->SetTerminated(true);
                     r->m_progress.reset();
                     // The window it blocked is the active one again.
                     QCoreApplication::processEvents();

@@ -210,6 +210,58 @@ TEST_F(DesignerRun, AScriptThatLoopsIsStoppedFromTheProgressWindow)
         }
 }
 
+// Esc on the progress window at each of its first event passes, from the
+// moment it shows: whether it comes before the handler starts, while it
+// loops or after the run last looked, the run ends as stopped. A stop also
+// leaves nothing behind: the next run's handlers run (the main blocks here
+// are empty, so nothing else clears it).
+TEST_F(DesignerRun, AStopWheneverItComesEndsTheRunAndOnlyIt)
+{
+    for (const LoopCase &c : loopCases()) {
+        if (!c.inEvent)
+            continue;
+        for (int passes = 0; passes < 6; ++passes) {
+            SCOPED_TRACE(std::string(c.name) + ", Esc after " + std::to_string(passes) + " passes");
+            useScript(QString::fromLatin1(c.language), c.script);
+            memo()->SetOnBeforePrint(QStringLiteral("Memo1OnBeforePrint"));
+            form->ObjectModified(form);
+            ui.ClearPrompts();
+            previews = 0;
+            int seen = 0;
+            bool sent = false;
+            QTimer poll;
+            poll.setInterval(0);
+            QObject::connect(&poll, &QTimer::timeout, [&] {
+                for (QWidget *w : QApplication::topLevelWidgets())
+                    if (auto *p = qobject_cast<TvdxProgress *>(w); p && p->isVisible() && seen++ == passes) {
+                        poll.stop();
+                        sent = true;
+                        QTest::keyClick(p->windowHandle(), Qt::Key_Escape);
+                        return;
+                    }
+            });
+            poll.start();
+            clickMenu(QStringLiteral("FileMenu"), QStringLiteral("PreviewCmd"));
+            poll.stop();
+            ASSERT_TRUE(sent);
+            EXPECT_EQ(previews, 0);
+            EXPECT_EQ(promptTexts(), QStringList{QStringLiteral("The run was stopped; the design is as it was before it.")});
+        }
+    }
+    // The run after the stops: its handler runs and the preview shows it.
+    useScript(QStringLiteral("D++Edirud"), {"void Memo1OnBeforePrint(TvdxComponent Sender)", "{",
+                                            "  Memo1.Text = \"from the handler\";", "}", "{", "}"});
+    memo()->SetOnBeforePrint(QStringLiteral("Memo1OnBeforePrint"));
+    form->ObjectModified(form);
+    ui.ClearPrompts();
+    previews = 0;
+    printed.clear();
+    clickMenu(QStringLiteral("FileMenu"), QStringLiteral("PreviewCmd"));
+    EXPECT_EQ(promptTexts(), QStringList());
+    EXPECT_EQ(previews, 1);
+    EXPECT_TRUE(printed.contains(QStringLiteral("from the handler"))) << qPrintable(printed.join(u'|'));
+}
+
 // A run whose events name handlers the script does not have (the code was
 // cleared, the handler renamed) ends with a message naming each object,
 // event and handler, and shows no preview; the handlers that exist run.
