@@ -10,9 +10,20 @@
 #include <QFile>
 #include <QIODevice>
 #include <QList>
+#include <QString>
 #include <algorithm>
 
 namespace vdbench {
+
+// A text of words (printing supplies numbered 0-96) at least chars long.
+inline QString words(qsizetype chars)
+{
+    QString text;
+    text.reserve(chars + 64);
+    for (int i = 0; text.size() < chars; ++i)
+        text += QStringLiteral("label%1 printer ribbon ").arg(i % 97);
+    return text;
+}
 
 // An output that counts what it is given and keeps its first `keep` bytes.
 class CountingSink : public QIODevice {

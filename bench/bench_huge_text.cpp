@@ -23,21 +23,12 @@
 
 namespace {
 
-QString words(qsizetype bytes)
-{
-    QString text;
-    text.reserve(bytes + 64);
-    for (int i = 0; text.size() < bytes; ++i)
-        text += QStringLiteral("label%1 printer ribbon ").arg(i % 97);
-    return text;
-}
-
 void BM_OneLineLabelOfAHugeField(benchmark::State &state)
 {
     const qsizetype bytes = state.range(0);
     TvdxMemoView memo;
     memo.SetBounds(4, 4, 170, 18);
-    memo.SetText(words(bytes));
+    memo.SetText(vdbench::words(bytes));
     QImage image(200, 30, QImage::Format_RGB32);
     for (auto _ : state) {
         image.fill(Qt::white);
@@ -86,7 +77,7 @@ void BM_OneLineLabelOfAHugeFieldFromAFile(benchmark::State &state)
         QSqlQuery q(c);
         q.exec(QStringLiteral("CREATE TABLE T (Body TEXT)"));
         q.prepare(QStringLiteral("INSERT INTO T VALUES (?)"));
-        q.addBindValue(words(bytes));
+        q.addBindValue(vdbench::words(bytes));
         q.exec();
         q = QSqlQuery();
         c.close();

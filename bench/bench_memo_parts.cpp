@@ -3,6 +3,7 @@
 // through the engine. Each page lays out only the lines it takes, so the
 // time grows with the text, not with the text times the pages. Counters:
 // pages, and the time per page.
+#include "BenchSupport.h"
 #include "report/vdxClass.h"
 #include "report/vdxClass_memo.h"
 #include "report/vdxClass_options.h"
@@ -11,16 +12,6 @@
 #include <benchmark/benchmark.h>
 
 namespace {
-
-QString words(qsizetype chars)
-{
-    QString text;
-    text.reserve(chars + 64);
-    for (int i = 0; text.size() < chars; ++i)
-        text += QStringLiteral("label%1 printer ribbon ").arg(i % 97);
-    text.truncate(chars);
-    return text;
-}
 
 // An A4 page with a band that splits and a text object that stretches.
 struct StretchedReport {
@@ -51,7 +42,8 @@ struct StretchedReport {
 void BM_MemoStretchedOverPages(benchmark::State &state)
 {
     const qsizetype bytes = state.range(0) << 20;
-    const QString text = words(bytes);
+    QString text = vdbench::words(bytes);
+    text.truncate(bytes);
     int pages = 0;
     for (auto _ : state) {
         state.PauseTiming();
