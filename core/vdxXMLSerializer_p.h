@@ -1,0 +1,261 @@
+// The walk that saving and copying share: how an object's properties are
+// visited against an ancestor, with the helpers both sides read values by.
+// Private to the serializer's files.
+#pragma once
+#include "core/vdxXMLSerializer.h"
+
+#include "core/vdXML.h"
+#include "core/vdxCrossCast.h"
+#include "core/vdVariant.h"
+
+#include <QByteArray>
+#include <QMetaObject>
+#include <QString>
+#include <cmath>
+#include <optional>
+#include <typeinfo>
+#include <vector>
+#include <zlib.h>
+
+namespace vdxSerializerImpl {
+
+// Element nesting and sub-object nesting beyond these are not real templates.
+constexpr int kMaxTreeDepth = 256;
+constexpr int kMaxObjectDepth = 16;
+
+// Stored coordinates and sizes (report pixels, millimetres) and every other
+// stored float lie within this: no page or device reaches it, and sums and
+// products of a few such values stay finite and convertible to int.
+constexpr double kMaxStoredFloat = 1e7;
+
+inline IvdxSerializerHooks *hooksOf(QObject *obj) { return vdxCrossCast<IvdxSerializerHooks>(obj); }
+
+// A stored number's text read back; plain decimals without the general way.
+double readFloat(QStringView value);
+
+// A float's stored text (FloatToStr's), appended to Out or as a string.
+void appendFloatText(QString &out, double v);
+QString floatText(double v);
+
+inline QString stripFinalCrLf(const QString &s)
+{
+    return s.endsWith(QLatin1String("\r\n")) ? s.chopped(2) : s;
+}
+
+// The text that a text list shows: every line followed by CR LF.
+inline QString listText(const QStringList &list)
+{
+    QString s;
+    for (const QString &line : list) {
+        s += line;
+        s += QLatin1String("\r\n");
+    }
+    return s;
+}
+
+inline const Variant *variantIn(const QVariant &qv)
+{
+    if (!qv.isValid() || qstrcmp(qv.metaType().name(), "Variant") != 0)
+        return nullptr;
+    return static_cast<const Variant *>(qv.constData());
+}
+
+// Float and text properties of the plain types are reached directly.
+inline double readDoubleProp(const QObject *obj, const TvdPropInfo &info)
+{
+    double v = 0;
+    if (vdPropTypeId(info) == QMetaType::Double && vdReadInfoDirect(obj, info, &v))
+        return v;
+    return info.prop.read(obj).toDouble();
+}
+
+inline void writeDoubleProp(QObject *obj, const TvdPropInfo &info, double v)
+{
+    if (vdPropTypeId(info) == QMetaType::Double && vdWriteInfoDirect(obj, info, &v))
+        return;
+    info.prop.write(obj, v);
+}
+
+inline void writeStringProp(QObject *obj, const TvdPropInfo &info, QString v)
+{
+    if (vdPropTypeId(info) == QMetaType::QString && vdWriteInfoDirect(obj, info, &v))
+        return;
+    info.prop.write(obj, v);
+}
+
+inline bool variantsEqual(const Variant &a, const Variant &b)
+{
+    if (a.varType() != b.varType())
+        return false;
+    try {
+        return Variant::equals(a, b);
+    } catch (...) {
+        return false;
+    }
+}
+
+inline quint32 crc32Of(const QByteArray &b)
+{
+    return quint32(crc32(crc32(0L, Z_NULL, 0), reinterpret_cast<const Bytef *>(b.constData()), uInt(b.size())));
+}
+
+// Marks objects as being written for the lifetime of the guard.
+class WritingMark {
+public:
+    explicit WritingMark(IvdxSerializerHooks *hooks) : m_hooks(hooks)
+    {
+        if (m_hooks)
+            m_hooks->vdxSetWriting(true);
+    }
+    ~WritingMark()
+    {
+        if (m_hooks)
+            m_hooks->vdxSetWriting(false);
+    }
+    WritingMark(const WritingMark &) = delete;
+    WritingMark &operator=(const WritingMark &) = delete;
+
+private:
+    IvdxSerializerHooks *m_hooks;
+};
+
+// What the writer needs of a class's properties beside the list itself,
+// made once per class: the names as text (nested objects' prefixes) and
+// whether an object property holds a component (written as a reference).
+struct WriterProp {
+    QString prefix; // name and dot, before the attributes of the object it holds
+    bool componentClass = false;
+    // A text property's declared default, taken once with the class: every
+    // object written asked the shared table (a lock and a hash) for it.
+    std::optional<QString> textDefault;
+};
+struct WriterClass {
+    const QList<TvdPropInfo> *props = nullptr;
+    std::vector<WriterProp> extra;
+    QString className; // the element name, shared by every item written
+};
+
+const WriterClass &writerClassOf(const QMetaObject *meta);
+
+// An ancestor's value of one property, from the cache of a fixed ancestor
+// when there is one.
+using AncestorSlot = TvdxFixedAncestors::Slot;
+
+inline qint64 ancestorOrdinal(AncestorSlot *slot, TvdPersistent *ancestor, const TvdPropInfo &ainfo)
+{
+    if (!slot)
+        return vdGetOrdProp(ancestor, ainfo);
+    if (!slot->read) {
+        slot->ordinal = vdGetOrdProp(ancestor, ainfo);
+        slot->read = true;
+    }
+    return slot->ordinal;
+}
+
+inline double ancestorFloat(AncestorSlot *slot, TvdPersistent *ancestor, const TvdPropInfo &ainfo)
+{
+    if (!slot)
+        return readDoubleProp(ancestor, ainfo);
+    if (!slot->read) {
+        slot->number = readDoubleProp(ancestor, ainfo);
+        slot->read = true;
+    }
+    return slot->number;
+}
+
+inline QString ancestorString(AncestorSlot *slot, TvdPersistent *ancestor, const TvdPropInfo &ainfo)
+{
+    if (!slot)
+        return vdGetStrProp(ancestor, ainfo);
+    if (!slot->read) {
+        slot->text = vdGetStrProp(ancestor, ainfo);
+        slot->read = true;
+    }
+    return slot->text;
+}
+
+// Nested: the cached values of the object held, as fixed as its holder.
+inline TvdPersistent *ancestorObject(AncestorSlot *slot, TvdPersistent *ancestor, const TvdPropInfo &ainfo,
+                              TvdxFixedAncestors *fixedAncestors, TvdxFixedAncestors::Values **nested)
+{
+    *nested = nullptr;
+    if (!slot)
+        return vdGetObjectProp(ancestor, ainfo);
+    if (!slot->read) {
+        slot->object = vdGetObjectProp(ancestor, ainfo);
+        slot->read = true;
+    }
+    if (slot->object && !slot->nested && fixedAncestors)
+        slot->nested = fixedAncestors->Of(slot->object);
+    *nested = slot->nested;
+    return slot->object;
+}
+
+// The hooks of an ancestor of Obj. They sit at the same place in objects of
+// one type: an ancestor of the object's own type (the usual case) is not
+// looked up again.
+inline IvdxSerializerHooks *ancestorHooksOf(TvdPersistent *obj, IvdxSerializerHooks *hooks, TvdPersistent *ancestor)
+{
+    if (!ancestor)
+        return nullptr;
+    if (typeid(*ancestor) != typeid(*obj))
+        return hooksOf(ancestor);
+    return hooks ? reinterpret_cast<IvdxSerializerHooks *>(reinterpret_cast<char *>(ancestor) +
+                                                           (reinterpret_cast<char *>(hooks) -
+                                                            reinterpret_cast<char *>(obj)))
+                 : nullptr;
+}
+
+// One property as writing an object against an ancestor visits it.
+struct WalkedProperty {
+    const TvdPropInfo &info;
+    qsizetype index;           // in the class's list (WriterClass::extra)
+    const TvdPropInfo *ainfo;  // the ancestor's of that name and kind, or none
+    AncestorSlot *slot;        // its value cached when the ancestor stays unchanged
+};
+
+// The properties writing Obj against Ancestor looks at, in their order: the
+// readable, stored ones, an object or a list only when Obj stores it. Fixed
+// becomes the cached values of Ancestor when it is one that stays unchanged.
+// Sink(const WalkedProperty &) answers false to stop; so does the walk.
+// Places, when given, holds the places in the list of the properties to look
+// at, in order: the walk skips the others without looking at them.
+template <class Sink>
+bool walkProperties(TvdPersistent *obj, TvdPersistent *ancestor, const WriterClass &wc,
+                    TvdxFixedAncestors *fixedAncestors, TvdxFixedAncestors::Values *&fixed,
+                    const std::vector<int> *places, Sink &&sink)
+{
+    if (!ancestor)
+        fixed = nullptr;
+    else if (!fixed && fixedAncestors)
+        fixed = fixedAncestors->Of(ancestor);
+    // An ancestor of the same class (the usual case) has the same property
+    // list: no look-up by name per property.
+    const bool sameClass = ancestor && ancestor->metaObject() == obj->metaObject();
+    const TvdPropInfo *ancestorBase = !fixed      ? nullptr
+                                      : sameClass ? wc.props->constData()
+                                                  : vdPublishedProperties(ancestor->metaObject()).constData();
+    const qsizetype propCount = places ? qsizetype(places->size()) : wc.props->size();
+    for (qsizetype step = 0; step < propCount; ++step) {
+        const qsizetype propIndex = places ? (*places)[size_t(step)] : step;
+        const TvdPropInfo &info = (*wc.props)[propIndex];
+        if (!(info.propName ? info.readable : info.prop.isReadable()) || !(info.propName ? info.stored : info.prop.isStored()))
+            continue;
+        // The object's own say on storing is asked before an object or a list
+        // is written, and of a plain value only once it differs: most do not.
+        const bool writesInPlace = info.kind == TvdPropKind::Object || info.kind == TvdPropKind::StringList;
+        if (writesInPlace && !obj->IsPropertyStored(info.name()))
+            continue;
+        const TvdPropInfo *ainfo = !ancestor ? nullptr
+                                   : sameClass ? &info
+                                               : vdFindProperty(ancestor->metaObject(), QLatin1String(info.name()));
+        if (ainfo && ainfo->kind != info.kind)
+            ainfo = nullptr;
+        AncestorSlot *slot = ainfo && fixed ? &fixed->props[size_t(ainfo - ancestorBase)] : nullptr;
+        if (!sink(WalkedProperty{info, propIndex, ainfo, slot}))
+            return false;
+    }
+    return true;
+}
+
+} // namespace vdxSerializerImpl
