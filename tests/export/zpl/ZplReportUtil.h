@@ -68,9 +68,11 @@ private:
 };
 
 // The ZPL of a template prepared over the data sets; "<error: ...>" when a
-// step fails. setup adjusts the filter.
+// step fails. setup adjusts the filter; host gives the report the host
+// program's own script functions.
 inline QByteArray exportTemplate(const QString &templateFile, TableDataSets *data,
-                                 const std::function<void(TvdxZPLExport &)> &setup = {})
+                                 const std::function<void(TvdxZPLExport &)> &setup = {},
+                                 const std::function<void(TvdxReport &)> &host = {})
 {
     TvdxReport report;
     report.SetSilentMode(int(TvdxEngineOptions::simSilent));
@@ -78,6 +80,8 @@ inline QByteArray exportTemplate(const QString &templateFile, TableDataSets *dat
         return "<error: load: " + report.ErrorMessage().toUtf8() + ">";
     if (data)
         data->AddTo(report);
+    if (host)
+        host(report);
     if (!report.PrepareReport(true))
         return "<error: prepare: " + report.ErrorMessage().toUtf8() + ">";
     TvdxZPLExport f(nullptr, true);

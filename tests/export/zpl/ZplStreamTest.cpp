@@ -229,6 +229,19 @@ TEST(ZplStream, EngineLabelsStreamTheBytesOfTheKeptReport)
         "procedure Code128OnBeforePrint(Sender: TvdxComponent);&#13;&#10;begin&#13;&#10;"
         "  if n mod 4 = 2 then Code128.Rotation := 180 else Code128.Rotation := 0;&#13;&#10;"
         "end;&#13;&#10;begin&#13;&#10;  n := 0;&#13;&#10;end.\"";
+    const char *hostScript =
+        "ScriptLanguage=\"VevuvaRirivo\" ScriptText.Text=\"var n: Integer;&#13;&#10;"
+        "procedure ProductOnBeforePrint(Sender: TvdxComponent);&#13;&#10;begin&#13;&#10;  n := n + 1;&#13;&#10;"
+        "  TurnCode(n);&#13;&#10;end;&#13;&#10;begin&#13;&#10;  n := 0;&#13;&#10;end.\"";
+    const auto turnCode = [](TvdxReport &report) {
+        report.Script()->AddMethod(
+            QStringLiteral("procedure TurnCode(N: Integer)"),
+            [&report](QObject *, const QMetaObject *, const QString &, Variant &params) -> Variant {
+                if (auto *code = qobject_cast<TvdxBarCodeView *>(report.FindObject(QStringLiteral("Code128"))))
+                    code->SetRotation(params.arrayGet(0).toInt() % 3 == 0 ? 90 : 0);
+                return Variant();
+            });
+    };
     const char *master = "<TvdxMasterData Name=\"MasterData1\" Height=\"188.9765\"";
     const struct {
         const char *name;
@@ -238,6 +251,7 @@ TEST(ZplStream, EngineLabelsStreamTheBytesOfTheKeptReport)
         bool typed = true; // every record handed over as objects (a group header's is text)
         // Vector labels written as the engine places them, no record kept.
         bool straight = false;
+        std::function<void(TvdxReport &)> host = {}; // the host program's own script functions
     } cases[] = {
         {"script",
          {{"ScriptLanguage=\"VevuvaRirivo\"", script},
@@ -340,6 +354,17 @@ TEST(ZplStream, EngineLabelsStreamTheBytesOfTheKeptReport)
           {"<TvdxBarcodeView Name=\"Code128\" ",
            "<TvdxBarcodeView Name=\"Code128\" OnBeforePrint=\"Code128OnBeforePrint\" "}},
          {"^FWI", "^FWN"}},
+        // A host program's own script function turns the Code 128 on some
+        // labels without being handed it: the streamed labels still show
+        // each turn.
+        {"host function",
+         {{"ScriptLanguage=\"VevuvaRirivo\"", hostScript},
+          {product, "<TvdxMemoView Name=\"Product\" OnBeforePrint=\"ProductOnBeforePrint\" "}},
+         {"^FWR", "^FWN"},
+         60,
+         true,
+         false,
+         turnCode},
         // The QR code's link comes from an expression that gives the
         // template's empty link on the first label only.
         {"link expression",
@@ -362,14 +387,14 @@ TEST(ZplStream, EngineLabelsStreamTheBytesOfTheKeptReport)
         for (const bool bitmap : {false, true}) {
             SCOPED_TRACE(std::string(c.name) + (bitmap ? " bitmap" : " vector"));
             const QByteArray kept =
-                exportTemplate(file, &data, [&](TvdxZPLExport &f) { f.SetPrintAsBitmap(bitmap); });
+                exportTemplate(file, &data, [&](TvdxZPLExport &f) { f.SetPrintAsBitmap(bitmap); }, c.host);
             ASSERT_FALSE(kept.startsWith("<error")) << kept.constData();
             ASSERT_EQ(kept.count("^XZ"), c.pages);
             if (!bitmap) {
                 for (const char *shown : c.shows)
                     EXPECT_TRUE(kept.contains(shown)) << shown;
             }
-            const StreamRun run = streamTemplate(file, data, bitmap);
+            const StreamRun run = streamTemplate(file, data, bitmap, -1, -1, true, c.host);
             ASSERT_TRUE(run.ok) << run.error.toStdString();
             EXPECT_TRUE(run.streamed);
             EXPECT_FALSE(run.direct);
@@ -437,62 +462,6 @@ TEST(ZplStream, EngineLabelsExpandTheTextAScriptSetsForThem)
         else
             shown = "At https://example.org/s/" + serial;
         EXPECT_TRUE(labels[n - 1].contains("^FD" + shown + "^FS")) << labels[n - 1].constData();
-    }
-}
-
-// A host program's own script function turns the Code 128 on some labels
-// without being handed it: the streamed labels still show each turn.
-TEST(ZplStream, HostFunctionsChangingObjectsStreamTheBytesOfTheKeptReport)
-{
-    vdtest::TempDir tmp;
-    const QString db = tmp.file(QStringLiteral("serials.db"));
-    ASSERT_EQ(makeSerials(db, 30), QString());
-    TableDataSets data(db, {QStringLiteral("serials")});
-    QByteArray t = vdtest::readFile(serialTemplate());
-    const char *product = "<TvdxMemoView Name=\"Product\" ";
-    ASSERT_TRUE(t.contains(product));
-    t.replace(product, "<TvdxMemoView Name=\"Product\" OnBeforePrint=\"ProductOnBeforePrint\" ");
-    t.replace("ScriptLanguage=\"VevuvaRirivo\"",
-              "ScriptLanguage=\"VevuvaRirivo\" ScriptText.Text=\"var n: Integer;&#13;&#10;"
-              "procedure ProductOnBeforePrint(Sender: TvdxComponent);&#13;&#10;begin&#13;&#10;  n := n + 1;&#13;&#10;"
-              "  TurnCode(n);&#13;&#10;end;&#13;&#10;begin&#13;&#10;  n := 0;&#13;&#10;end.\"");
-    const QString file = tmp.file(QStringLiteral("host.vd3"));
-    ASSERT_TRUE(vdtest::writeFile(file, t));
-    const auto host = [](TvdxReport &report) {
-        report.Script()->AddMethod(
-            QStringLiteral("procedure TurnCode(N: Integer)"),
-            [&report](QObject *, const QMetaObject *, const QString &, Variant &params) -> Variant {
-                if (auto *code = qobject_cast<TvdxBarCodeView *>(report.FindObject(QStringLiteral("Code128"))))
-                    code->SetRotation(params.arrayGet(0).toInt() % 3 == 0 ? 90 : 0);
-                return Variant();
-            });
-    };
-    for (const bool bitmap : {false, true}) {
-        SCOPED_TRACE(bitmap ? "bitmap" : "vector");
-        TvdxReport report;
-        report.SetSilentMode(int(TvdxEngineOptions::simSilent));
-        ASSERT_TRUE(report.LoadFromFile(file)) << report.ErrorMessage().toStdString();
-        data.AddTo(report);
-        host(report);
-        ASSERT_TRUE(report.PrepareReport(true)) << report.ErrorMessage().toStdString();
-        TvdxZPLExport f(nullptr, true);
-        f.SetPrintAsBitmap(bitmap);
-        QBuffer out;
-        out.open(QIODevice::WriteOnly);
-        f.SetStream(&out);
-        ASSERT_TRUE(report.Export(&f)) << report.ErrorMessage().toStdString();
-        f.SetStream(nullptr);
-        const QByteArray kept = out.data();
-        ASSERT_EQ(kept.count("^XZ"), 30);
-        if (!bitmap) {
-            EXPECT_TRUE(kept.contains("^FWR"));
-            EXPECT_TRUE(kept.contains("^FWN"));
-        }
-        const StreamRun run = streamTemplate(file, data, bitmap, -1, -1, true, host);
-        ASSERT_TRUE(run.ok) << run.error.toStdString();
-        EXPECT_TRUE(run.streamed);
-        EXPECT_FALSE(run.direct);
-        EXPECT_TRUE(run.bytes == kept) << "streamed " << run.bytes.size() << " bytes, kept " << kept.size();
     }
 }
 
