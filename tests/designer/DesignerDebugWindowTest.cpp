@@ -2,7 +2,7 @@
 // preview, with the keys a user presses: the run stops on the line, the
 // watch docked under the editor shows the value there, a step goes on to
 // the next line, and the preview shows what the script printed.
-#include "designer/DesignerWindowFixture.h"
+#include "designer/TitleWindowFixture.h"
 #include "designer/scripteditor/vdxDebugForms.h"
 #include "designer/scripteditor/vdxScriptDebugger.h"
 #include "designer/scripteditor/vdxSynMemo.h"
@@ -19,31 +19,22 @@
 
 namespace {
 
-class DebugWindow : public DesignerWindowFixture {
+class DebugWindow : public TitleWindowFixture {
 protected:
     void SetUp() override
     {
-        DesignerWindowFixture::SetUp();
+        TitleWindowFixture::SetUp();
         if (HasFatalFailure())
             return;
-        form->resize(1200, 800);
-        auto *title = new TvdxReportTitle(page);
-        title->SetName(QStringLiteral("ReportTitle1"));
-        title->SetBounds(0, 0, 700, 60);
-        auto *memo = new TvdxMemoView(title);
-        memo->SetName(QStringLiteral("Memo1"));
-        memo->SetBounds(20, 10, 300, 30);
-        memo->SetText(QStringLiteral("original"));
-        memo->SetOnBeforePrint(QStringLiteral("Memo1OnBeforePrint"));
-        form->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(form, vdtest::kEventDeadlineMs));
+        buildTitle({});
+        memo1->SetOnBeforePrint(QStringLiteral("Memo1OnBeforePrint"));
+        showActive();
     }
     void TearDown() override
     {
         TvdxPreviewForm::ShowModalHook() = nullptr;
-        DesignerWindowFixture::TearDown();
+        TitleWindowFixture::TearDown();
     }
-    TvdxSyntaxMemo *codeEditor() const { return form->CodeWindow()->findChild<TvdxSyntaxMemo *>(); }
 };
 
 // A report debugged from the window: F5 on a line of an OnBeforePrint

@@ -1,8 +1,11 @@
 // Undo and redo in the designer window as a user works it: edits of every
 // kind made with the mouse, the keys, the inspector and the menus, then taken
 // back and made again one at a time. Each state comes back as the template
-// saved right after it was made, byte for byte.
-#include "DesignerWindowFixture.h"
+// saved right after it was made, byte for byte; the selection kept, and a
+// template opened is the first state Undo comes back to.
+#include "designer/InspectorClicks.h"
+#include "designer/TitleWindowFixture.h"
+#include "designer/WiredWindowFixture.h"
 #include "designer/inspector/vdxInsp.h"
 #include "report/vdxClass_band.h"
 #include "report/vdxClass_dataset.h"
@@ -12,46 +15,31 @@
 
 #include <QAction>
 #include <QBuffer>
-#include <QLineEdit>
-#include <QScrollArea>
 #include <QToolButton>
+#include <functional>
 
 namespace {
 
-class DesignerUndoWindowTest : public DesignerWindowFixture {
+class DesignerUndoWindowTest : public TitleWindowFixture {
 protected:
     void SetUp() override
     {
-        DesignerWindowFixture::SetUp();
+        TitleWindowFixture::SetUp();
         if (HasFatalFailure())
             return;
-        form->resize(1200, 800);
         // A data set of the report's own (its list is written apart from
         // the objects) and a title with two memos, one of them with formats.
-        TvdxDataPage *dataPage = nullptr;
-        for (int i = 0; i < report->PagesCount() && !dataPage; ++i)
-            dataPage = qobject_cast<TvdxDataPage *>(report->Pages(i));
-        ASSERT_TRUE(dataPage);
-        auto *customers = new TvdxUserDataSet(dataPage);
-        customers->SetName(QStringLiteral("CustomersDS"));
-        customers->SetUserName(QStringLiteral("Customers"));
-        customers->SetFields({QStringLiteral("Name"), QStringLiteral("City")});
-        report->DataSets()->Add(customers);
-        title = new TvdxReportTitle(page);
-        title->SetName(QStringLiteral("ReportTitle1"));
-        title->SetBounds(0, 0, 700, 240);
-        memo1 = new TvdxMemoView(title);
-        memo1->SetName(QStringLiteral("Memo1"));
-        memo1->SetBounds(20, 10, 200, 30);
-        memo1->SetText(QStringLiteral("[Customers.\"Name\"]"));
+        buildTitle({.titleHeight = 240,
+                    .memoWidth = 200,
+                    .memoText = QStringLiteral("[Customers.\"Name\"]"),
+                    .customerFields = {QStringLiteral("Name"), QStringLiteral("City")}});
+        if (HasFatalFailure())
+            return;
         memo2 = new TvdxMemoView(title);
         memo2->SetName(QStringLiteral("Memo2"));
         memo2->SetBounds(300, 10, 200, 30);
         memo2->SetText(QStringLiteral("second & <last>"));
-        form->ReloadReport();
-        form->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(form, vdtest::kEventDeadlineMs));
-        QApplication::processEvents();
+        showActive();
     }
     QByteArray templateBytes() const
     {
@@ -78,20 +66,7 @@ protected:
     {
         auto *insp = form->Inspector() ? qobject_cast<TvdxObjectInspector *>(form->Inspector()->parentWidget()) : nullptr;
         ASSERT_NE(insp, nullptr);
-        int row = -1;
-        for (int r = 0; r < insp->RowCount() && row < 0; ++r)
-            if (insp->RowPath(r) == path)
-                row = r;
-        ASSERT_GE(row, 0) << qPrintable(path);
-        const QPoint p(insp->SplitterPos() - 4, row * insp->RowHeight() + insp->RowHeight() / 2);
-        if (auto *box = qobject_cast<QScrollArea *>(insp->Grid()->parentWidget()->parentWidget()))
-            box->ensureVisible(p.x(), p.y());
-        QTest::mouseClick(insp->Grid(), Qt::LeftButton, {}, p);
-        ASSERT_EQ(insp->ItemIndex(), row);
-        insp->Edit1()->selectAll();
-        QTest::keyClicks(insp->Edit1(), text);
-        QTest::keyClick(insp->Edit1(), Qt::Key_Return);
-        QApplication::processEvents();
+        InspectorGrid{insp}.typeInto(path, text);
     }
     // The palette's button that places a memo.
     QToolButton *memoTool() const
@@ -111,8 +86,6 @@ protected:
         QApplication::processEvents();
     }
 
-    TvdxReportTitle *title = nullptr;
-    TvdxMemoView *memo1 = nullptr;
     TvdxMemoView *memo2 = nullptr;
 };
 
@@ -195,6 +168,98 @@ TEST_F(DesignerUndoWindowTest, EachStepComesBackAsSaved)
     while (form->UndoBuffer()->UndoCount() > steps.front())
         undoKey();
     EXPECT_EQ(templateBytes(), saved.front());
+}
+
+// Undo and Redo put the objects back and keep them selected: the next key
+// or inspector change goes to the same objects.
+TEST_F(WiredWindow, UndoAndRedoKeepTheSelection)
+{
+    // The first snapshot: the design as it was set up.
+    form->SetModified(false);
+    const QPoint inMemo = at(double(memo1->AbsLeft()) + 10, double(memo1->AbsTop()) + 10);
+    QTest::mouseClick(ws, Qt::LeftButton, {}, inMemo);
+    ASSERT_EQ(form->SelectedObjects()->Count(), 1);
+    ASSERT_EQ(form->SelectedObjects()->Items(0), memo1);
+    const double left = double(memo1->Left());
+    QTest::keyClick(ws, Qt::Key_Right, Qt::ControlModifier);
+    QApplication::processEvents();
+    ASSERT_NE(double(qobject_cast<TvdxMemoView *>(report->FindObject(QStringLiteral("Memo1")))->Left()), left);
+
+    const struct {
+        const char *name;
+        std::function<void()> press;
+        bool moved; // Memo1 right of where it was
+    } steps[] = {
+        {"Ctrl+Z", [&] { QTest::keyClick(ws, Qt::Key_Z, Qt::ControlModifier); }, false},
+        {"Edit > Redo", [&] { clickMenu({"EditMenu"}, "RedoCmd"); }, true},
+        {"Edit > Undo", [&] { clickMenu({"EditMenu"}, "UndoCmd"); }, false},
+    };
+    for (const auto &step : steps) {
+        SCOPED_TRACE(step.name);
+        step.press();
+        QApplication::processEvents();
+        auto *memo = qobject_cast<TvdxMemoView *>(report->FindObject(QStringLiteral("Memo1")));
+        ASSERT_TRUE(memo);
+        EXPECT_EQ(double(memo->Left()) != left, step.moved);
+        ASSERT_EQ(form->SelectedObjects()->Count(), 1);
+        EXPECT_EQ(form->SelectedObjects()->Items(0), memo);
+    }
+}
+
+// A template opened over a changed design: the first Undo after an edit
+// comes back to the template as it was read, and no Undo reaches the design
+// that was open before.
+TEST_F(WiredWindow, UndoAfterOpeningATemplateComesBackToItAsRead)
+{
+    const QString file = dir.path() + QStringLiteral("/opened.vd3");
+    memo1->SetText(QStringLiteral("as read"));
+    report->SaveToFile(file);
+    auto *extra = new TvdxMemoView(title);
+    extra->SetName(QStringLiteral("Extra"));
+    extra->SetBounds(400, 10, 100, 30);
+    reload();
+    QAction *undo = vdxDesignerAction(form, QStringLiteral("UndoCmd"));
+    ASSERT_TRUE(undo);
+    auto clickMemo = [&] {
+        TvdxComponent *m = qobject_cast<TvdxComponent *>(report->FindObject(QStringLiteral("Memo1")));
+        ASSERT_TRUE(m);
+        const QPoint p = at(double(m->AbsLeft()) + 10, double(m->AbsTop()) + double(m->Height()) - 6);
+        move(p);
+        QTest::mouseClick(ws, Qt::LeftButton, {}, p);
+        QApplication::processEvents();
+        ASSERT_EQ(form->SelectedObjects()->Items(0), m);
+    };
+    // The design open before gets an edit of its own: Undo has something.
+    clickMemo();
+    ws->setFocus();
+    QTest::keyClick(ws, Qt::Key_Delete);
+    ASSERT_TRUE(form->Modified());
+
+    ui.QueueAnswer(IDNO);
+    ui.QueueText(file);
+    clickMenu({QStringLiteral("FileMenu")}, "OpenCmd");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return report->FileName() == file; }, vdtest::kEventDeadlineMs));
+    EXPECT_FALSE(form->Modified());
+    EXPECT_FALSE(undo->isEnabled());
+    EXPECT_EQ(report->FindObject(QStringLiteral("Extra")), nullptr);
+    auto *read = qobject_cast<TvdxMemoView *>(report->FindObject(QStringLiteral("Memo1")));
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read->Text().trimmed(), QStringLiteral("as read"));
+
+    clickMemo();
+    ws->setFocus();
+    QTest::keyClick(ws, Qt::Key_Delete);
+    ASSERT_EQ(report->FindObject(QStringLiteral("Memo1")), nullptr);
+    EXPECT_TRUE(undo->isEnabled());
+    for (int i = 0; i < 2; ++i) {
+        QTest::keyClick(ws, Qt::Key_Z, Qt::ControlModifier);
+        QApplication::processEvents();
+        read = qobject_cast<TvdxMemoView *>(report->FindObject(QStringLiteral("Memo1")));
+        ASSERT_TRUE(read) << "undo " << i + 1;
+        EXPECT_EQ(read->Text().trimmed(), QStringLiteral("as read"));
+        EXPECT_EQ(report->FindObject(QStringLiteral("Extra")), nullptr) << "undo " << i + 1;
+        EXPECT_FALSE(undo->isEnabled());
+    }
 }
 
 } // namespace

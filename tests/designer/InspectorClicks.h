@@ -1,6 +1,7 @@
 // The inspector and the code page's language box of the real designer
-// window, worked as a user does: a double-click on a row's value as the
-// window system delivers it, and a language picked from the open list.
+// window, worked as a user does: a row clicked and typed into, a
+// double-click on a row's value as the window system delivers it, and a
+// language picked from the open list.
 #pragma once
 #include "common/TestSupport.h"
 #include "designer/inspector/vdxInsp.h"
@@ -10,6 +11,7 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
+#include <QLineEdit>
 #include <QScrollArea>
 #include <QTabBar>
 #include <QTest>
@@ -26,6 +28,61 @@ inline int vdxInspectorRow(TvdxObjectInspector *insp, const QString &name)
     }
     return -1;
 }
+
+// Every row of a property list, folded or not, as path=value.
+inline void vdxListRows(TvdxPropertyList *list, const QString &prefix, QStringList &out)
+{
+    for (int i = 0; list && i < list->Count(); ++i) {
+        TvdxPropertyItem *item = list->GetPropertyItem(i);
+        const QString path = prefix + item->Name();
+        out << path + u'=' + item->Editor()->GetValue();
+        vdxListRows(item->SubProperty(), path + u'.', out);
+    }
+}
+
+// The inspector's grid as a user works it: a row found by its path, clicked
+// on its name, typed into and confirmed with Return.
+struct InspectorGrid {
+    TvdxObjectInspector *insp;
+
+    int rowOf(const QString &path) const
+    {
+        for (int r = 0; r < insp->RowCount(); ++r)
+            if (insp->RowPath(r) == path)
+                return r;
+        return -1;
+    }
+    QPoint pointOf(int row, int x) const
+    {
+        const QPoint p(x, row * insp->RowHeight() + insp->RowHeight() / 2);
+        if (auto *box = qobject_cast<QScrollArea *>(insp->Grid()->parentWidget()->parentWidget()))
+            box->ensureVisible(p.x(), p.y());
+        return p;
+    }
+    void clickRow(const QString &path) const
+    {
+        const int row = rowOf(path);
+        ASSERT_GE(row, 0) << qPrintable(path);
+        QTest::mouseClick(insp->Grid(), Qt::LeftButton, {}, pointOf(row, insp->SplitterPos() - 4));
+        ASSERT_EQ(insp->ItemIndex(), row);
+    }
+    void typeInto(const QString &path, const QString &text) const
+    {
+        clickRow(path);
+        insp->Edit1()->selectAll();
+        QTest::keyClicks(insp->Edit1(), text);
+        QTest::keyClick(insp->Edit1(), Qt::Key_Return);
+        QApplication::processEvents();
+    }
+    // Every row the inspector holds, properties then events, with its value.
+    QStringList values() const
+    {
+        QStringList out;
+        vdxListRows(insp->PropertyList(), QString(), out);
+        vdxListRows(insp->EventList(), QString(), out);
+        return out;
+    }
+};
 
 // The first press selects the row and puts the edit over the value, the
 // second press and the double-click go to that edit.
