@@ -23,14 +23,15 @@ private:
     int m_objects = 0;
 };
 
-inline void PrepareAndTrace(TvdxReport &report, int maxPages = 50)
+inline void PrepareAndTrace(TvdxReport &report)
 {
     TvdxCustomEngine *engine = report.Engine();
     if (!engine || !report.PreviewPages())
         return;
-    // Long or endless reports stop after maxPages pages.
-    report.OnProgress = [maxPages](TvdxReport *r, TvdxReport::TvdxProgressType type, int page) {
-        if (type == TvdxReport::ptRunning && page > maxPages)
+    // Long or endless reports stop after a few dozen pages: an endless one
+    // would hold the run on one input for ever.
+    report.OnProgress = [](TvdxReport *r, TvdxReport::TvdxProgressType type, int page) {
+        if (type == TvdxReport::ptRunning && page > 50)
             r->SetTerminated(true);
     };
     try {

@@ -15,7 +15,6 @@
 
 #include <QBuffer>
 #include <QImage>
-#include <QSet>
 #include <cstdint>
 
 namespace {
@@ -35,18 +34,16 @@ private:
     TvdxDataLink m_link;
 };
 
-// Pages past the first few run the same code again: both preparations
-// stop there.
-constexpr int kMaxPages = 10;
-
-// Stops the run once it has made more pages than any corpus input needs.
+// Stops the run once it has made more pages than any corpus input needs:
+// a report may go on for ever (a band that never runs out of rows), and one
+// input would then take the whole run.
 class TvdxFuzzPages : public TvdxStubPreviewPages {
 public:
     using TvdxStubPreviewPages::TvdxStubPreviewPages;
     void AddPage(TvdxReportPage *page) override
     {
         TvdxStubPreviewPages::AddPage(page);
-        if (PageCount > kMaxPages && Report())
+        if (PageCount > 50 && Report())
             Report()->SetTerminated(true);
     }
 };
@@ -122,7 +119,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             }
     }
     report.Styles()->Apply();
-    vdfuzz::PrepareAndTrace(report, kMaxPages);
+    vdfuzz::PrepareAndTrace(report);
     if (report.PreviewPages()) {
         QBuffer pdf;
         pdf.open(QIODevice::WriteOnly);
@@ -168,16 +165,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         again.SetTerminated(false);
     }
 
-    // A container's copy would write its whole subtree again: the report's
-    // own save and load above did that once, so only leaves are copied, one
-    // of each class (a copy goes through the same code for every object of a
-    // class).
+    // Every leaf is copied, whatever its class: what an object holds decides
+    // what its copy does. A container's copy would write its whole subtree
+    // again, which the report's own save and load above did once.
     const QList<TvdxComponent *> a = report.GetAllObjects(), b = again.GetAllObjects();
-    QSet<const QMetaObject *> copied;
     for (int i = 0; i < a.size() && i < b.size() && i < 64; ++i) {
         (void)b[i]->AllDiff(a[i]);
-        if (a[i]->Objects().Count() == 0 && !copied.contains(a[i]->metaObject())) {
-            copied.insert(a[i]->metaObject());
+        if (a[i]->Objects().Count() == 0) {
             TvdxFuzzView copy;
             copy.AssignAll(a[i]);
         }
