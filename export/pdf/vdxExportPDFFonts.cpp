@@ -143,6 +143,20 @@ double TvdxPDFFont::FontHeightToPointSizeFactor() const
     return double(TextMetric->tmHeight - TextMetric->tmInternalLeading) / TextMetric->tmHeight;
 }
 
+QList<int> TvdxPDFFont::AsciiAdvances() const
+{
+    QString ascii;
+    for (char16_t c = 0x20; c < 0x7F; ++c)
+        ascii += QChar(c);
+    const QRawFont raw = RawFont();
+    const QList<quint32> glyphs = raw.glyphIndexesForString(ascii);
+    const QList<QPointF> advances = raw.advancesForGlyphIndexes(glyphs, QRawFont::UseDesignMetrics);
+    QList<int> out;
+    for (qsizetype i = 0; i < ascii.size(); ++i)
+        out.append(glyphs.value(i) && i < advances.size() ? RoundInt(advances[i].x()) : 0);
+    return out;
+}
+
 QByteArray TvdxPDFFont::GetFontName() const
 {
     const QString face = SourceFont().Name();
@@ -508,6 +522,147 @@ QByteArray CIDSetOfTrueType(const QByteArray &ttf, const QList<quint16> &used)
     return bits;
 }
 
+namespace {
+
+// The font descriptor (Files: the lines naming the font file and CIDSet);
+// its object number.
+int32_t writeDescriptor(TPDFObjectsHelper &poh, const QByteArray &name, const TvdxOutlineTextMetric &tm, int flags,
+                        const QByteArray &files)
+{
+    QIODevice &pdf = *poh.FpdfStream;
+    const int32_t no = poh.UpdateXRef();
+    WriteLine(pdf, ObjHeader(no));
+    WriteLine(pdf, "<<");
+    WriteLine(pdf, "/Type /FontDescriptor");
+    WriteLine(pdf, "/FontName /" + name);
+    WriteLine(pdf, "/Flags " + QByteArray::number(flags));
+    WriteLine(pdf, "/FontBBox [" + QByteArray::number(tm.FontBoxLeft) + ' ' + QByteArray::number(tm.FontBoxBottom) + ' '
+                       + QByteArray::number(tm.FontBoxRight) + ' ' + QByteArray::number(tm.FontBoxTop) + " ]");
+    // Degrees; the metrics keep tenths.
+    WriteLine(pdf, "/ItalicAngle " + FloatToPDFStr(1, tm.otmItalicAngle / 10.0).toLatin1());
+    WriteLine(pdf, "/Ascent " + QByteArray::number(tm.otmAscent));
+    WriteLine(pdf, "/Descent " + QByteArray::number(tm.otmDescent));
+    WriteLine(pdf, "/Leading " + QByteArray::number(tm.tmInternalLeading));
+    WriteLine(pdf, "/CapHeight " + QByteArray::number(tm.CapHeight));
+    WriteLine(pdf, "/StemV " + QByteArray::number(RoundInt(std::pow(tm.tmWeight / 65.0, 2)) + 50));
+    WriteLine(pdf, "/AvgWidth " + QByteArray::number(tm.tmAveCharWidth));
+    WriteLine(pdf, "/MaxWidth " + QByteArray::number(tm.tmMaxCharWidth));
+    WriteLine(pdf, "/MissingWidth " + QByteArray::number(tm.tmAveCharWidth));
+    WriteRaw(pdf, files);
+    WriteLine(pdf, ">>");
+    WriteLine(pdf, "endobj");
+    return no;
+}
+
+// The ToUnicode CMap of Entries ("<code> <text>" for Kind "bfchar", "<first>
+// <last> <text>" for "bfrange"), in blocks of at most 100 as CMaps allow (a
+// form field's font has thousands); its object number.
+int32_t writeToUnicode(TPDFObjectsHelper &poh, const QByteArray &fontName, const char *kind,
+                       const QList<QByteArray> &entries, bool compressed)
+{
+    QIODevice &pdf = *poh.FpdfStream;
+    const int32_t no = poh.UpdateXRef();
+    WriteLine(pdf, ObjHeader(no));
+    auto cmap = std::make_unique<QBuffer>();
+    cmap->open(QIODevice::ReadWrite);
+    QByteArray cmapName = fontName;
+    cmapName.replace(',', '+');
+    for (const char *line : {"/CIDInit /ProcSet findresource begin", "12 dict begin", "begincmap", "/CIDSystemInfo",
+                             "<< /Registry (Adobe)", "/Ordering (UCS)", "/Ordering (Identity)", "/Supplement 0",
+                             ">> def"})
+        WriteLine(*cmap, line);
+    WriteLine(*cmap, "/CMapName /" + cmapName + " def");
+    for (const char *line : {"/CMapType 2 def", "1 begincodespacerange", "<0000> <FFFF>", "endcodespacerange"})
+        WriteLine(*cmap, line);
+    for (qsizetype from = 0; from < entries.size() || from == 0; from += 100) {
+        const qsizetype n = std::min<qsizetype>(100, entries.size() - from);
+        WriteLine(*cmap, QByteArray::number(n) + " begin" + kind);
+        for (qsizetype k = 0; k < n; ++k)
+            WriteLine(*cmap, entries[from + k]);
+        WriteLine(*cmap, QByteArray("end") + kind);
+    }
+    for (const char *line : {"endcmap", "CMapName currentdict /CMap defineresource pop", "end", "end"})
+        WriteLine(*cmap, line);
+    cmap->seek(0);
+    WriteStream(pdf, std::move(cmap), false, true, true, poh.FProtection ? poh.FEncryptor : nullptr, compressed, no);
+    return no;
+}
+
+// Adobe's character collection of a CID font; its object number.
+int32_t writeSystemInfo(TPDFObjectsHelper &poh, const char *ordering, int supplement)
+{
+    QIODevice &pdf = *poh.FpdfStream;
+    const TPDFObjectEncryptor *encryptor = poh.FProtection ? poh.FEncryptor : nullptr;
+    const int32_t no = poh.UpdateXRef();
+    WriteLine(pdf, ObjHeader(no));
+    WriteLine(pdf, "<<");
+    WriteLine(pdf, "/Registry " + HexAnsiString("Adobe", no, encryptor));
+    WriteLine(pdf, "/Ordering " + HexAnsiString(ordering, no, encryptor));
+    WriteLine(pdf, "/Supplement " + QByteArray::number(supplement));
+    WriteLine(pdf, ">>");
+    WriteLine(pdf, "endobj");
+    return no;
+}
+
+// The Type0 font at its reserved number.
+void writeType0(TPDFObjectsHelper &poh, int32_t no, const QByteArray &name, const QByteArray &encoding, int32_t cidFontNo,
+                int32_t toUnicodeNo)
+{
+    QIODevice &pdf = *poh.FpdfStream;
+    poh.CRS().SetOffset(no, pdf.pos());
+    WriteLine(pdf, ObjHeader(no));
+    WriteLine(pdf, "<<");
+    WriteLine(pdf, "/Type /Font");
+    WriteLine(pdf, "/Subtype /Type0");
+    WriteLine(pdf, "/BaseFont /" + name);
+    WriteLine(pdf, "/Encoding /" + encoding);
+    WriteLine(pdf, "/DescendantFonts [" + ObjRef(cidFontNo) + "]");
+    WriteLine(pdf, "/ToUnicode " + ObjRef(toUnicodeNo));
+    WriteLine(pdf, ">>");
+    WriteLine(pdf, "endobj");
+}
+
+// A form font of a character collection: no font file, the reader's own
+// font of the collection drawing what is typed. Its codes are UTF-16 units
+// (the collection's CMap takes them), each read as itself; the first 95
+// CIDs of every collection are the printable ASCII characters, given the
+// field font's advances, the rest an em.
+void writeCollectionFont(TPDFObjectsHelper &poh, TvdxPDFFont &font, bool compressed)
+{
+    QIODevice &pdf = *poh.FpdfStream;
+    const TPDFCJKCollection &collection = *font.TypingCollection;
+    const QByteArray name = font.GetFontName();
+    const TvdxOutlineTextMetric tm = font.TextMetric ? *font.TextMetric : defaultMetrics();
+    // Symbolic: its glyphs are not the standard Latin set.
+    const int32_t descriptorNo = writeDescriptor(poh, name, tm, 4, QByteArray());
+    QList<QByteArray> ranges;
+    for (int high = 0; high < 0x100; ++high)
+        if (high < 0xD8 || high > 0xDF) {
+            const QByteArray h = pdfFontsHex4(quint16(high << 8)).left(2);
+            ranges.append('<' + h + "00> <" + h + "FF> <" + h + "00>");
+        }
+    const int32_t toUnicodeNo = writeToUnicode(poh, name, "bfrange", ranges, compressed);
+    const int32_t systemInfoNo = writeSystemInfo(poh, collection.Ordering, collection.Supplement);
+    const int32_t cidFontNo = poh.UpdateXRef();
+    WriteLine(pdf, ObjHeader(cidFontNo));
+    WriteLine(pdf, "<<");
+    WriteLine(pdf, "/Type /Font");
+    WriteLine(pdf, "/Subtype /CIDFontType0");
+    WriteLine(pdf, "/BaseFont /" + name);
+    WriteLine(pdf, "/CIDSystemInfo " + ObjRef(systemInfoNo));
+    WriteLine(pdf, "/FontDescriptor " + ObjRef(descriptorNo));
+    WriteLine(pdf, "/DW 1000");
+    QByteArray widths = "/W [ 1 [";
+    for (const int w : font.AsciiAdvances())
+        widths += ' ' + QByteArray::number(w > 0 ? w : 1000);
+    WriteLine(pdf, widths + " ] ]");
+    WriteLine(pdf, ">>");
+    WriteLine(pdf, "endobj");
+    writeType0(poh, font.Reference, name + '-' + collection.CMap, collection.CMap, cidFontNo, toUnicodeNo);
+}
+
+} // namespace
+
 void WriteFontObjects(TPDFObjectsHelper &poh, TvdxPDFFont &font, bool compressed, bool cidSet)
 {
     if (!poh.FpdfStream)
@@ -516,6 +671,10 @@ void WriteFontObjects(TPDFObjectsHelper &poh, TvdxPDFFont &font, bool compressed
     const TPDFObjectEncryptor *encryptor = poh.FProtection ? poh.FEncryptor : nullptr;
     if (!font.Saved())
         font.Save(poh.UpdateXRef());
+    if (font.TypingCollection) {
+        writeCollectionFont(poh, font, compressed);
+        return;
+    }
     // TrueType outlines go in as FontFile2; CID-keyed PostScript ones as a
     // bare CFF in FontFile3; other fonts are not embedded.
     QByteArray cff;
@@ -582,74 +741,29 @@ void WriteFontObjects(TPDFObjectsHelper &poh, TvdxPDFFont &font, bool compressed
     }
 
     const TvdxOutlineTextMetric tm = font.TextMetric ? *font.TextMetric : defaultMetrics();
-    const int32_t descriptorNo = poh.UpdateXRef();
-    WriteLine(pdf, ObjHeader(descriptorNo));
-    WriteLine(pdf, "<<");
-    WriteLine(pdf, "/Type /FontDescriptor");
-    WriteLine(pdf, "/FontName /" + name);
-    WriteLine(pdf, "/Flags 32");
-    WriteLine(pdf, "/FontBBox [" + QByteArray::number(tm.FontBoxLeft) + ' ' + QByteArray::number(tm.FontBoxBottom) + ' '
-                       + QByteArray::number(tm.FontBoxRight) + ' ' + QByteArray::number(tm.FontBoxTop) + " ]");
-    // Degrees; the metrics keep tenths.
-    WriteLine(pdf, "/ItalicAngle " + FloatToPDFStr(1, tm.otmItalicAngle / 10.0).toLatin1());
-    WriteLine(pdf, "/Ascent " + QByteArray::number(tm.otmAscent));
-    WriteLine(pdf, "/Descent " + QByteArray::number(tm.otmDescent));
-    WriteLine(pdf, "/Leading " + QByteArray::number(tm.tmInternalLeading));
-    WriteLine(pdf, "/CapHeight " + QByteArray::number(tm.CapHeight));
-    WriteLine(pdf, "/StemV " + QByteArray::number(RoundInt(std::pow(tm.tmWeight / 65.0, 2)) + 50));
-    WriteLine(pdf, "/AvgWidth " + QByteArray::number(tm.tmAveCharWidth));
-    WriteLine(pdf, "/MaxWidth " + QByteArray::number(tm.tmMaxCharWidth));
-    WriteLine(pdf, "/MissingWidth " + QByteArray::number(tm.tmAveCharWidth));
+    QByteArray files;
     if (embed)
-        WriteLine(pdf, (embedCFF ? "/FontFile3 " : "/FontFile2 ") + ObjRef(fileNo));
+        files += (embedCFF ? "/FontFile3 " : "/FontFile2 ") + ObjRef(fileNo) + "\r\n";
     if (cidSetNo)
-        WriteLine(pdf, "/CIDSet " + ObjRef(cidSetNo));
-    WriteLine(pdf, ">>");
-    WriteLine(pdf, "endobj");
+        files += "/CIDSet " + ObjRef(cidSetNo) + "\r\n";
+    const int32_t descriptorNo = writeDescriptor(poh, name, tm, 32, files);
 
-    const int32_t toUnicodeNo = poh.UpdateXRef();
-    WriteLine(pdf, ObjHeader(toUnicodeNo));
-    {
-        auto cmap = std::make_unique<QBuffer>();
-        cmap->open(QIODevice::ReadWrite);
-        QByteArray cmapName = plainName;
-        cmapName.replace(',', '+');
-        for (const char *line : {"/CIDInit /ProcSet findresource begin", "12 dict begin", "begincmap", "/CIDSystemInfo",
-                                 "<< /Registry (Adobe)", "/Ordering (UCS)", "/Ordering (Identity)", "/Supplement 0",
-                                 ">> def"})
-            WriteLine(*cmap, line);
-        WriteLine(*cmap, "/CMapName /" + cmapName + " def");
-        for (const char *line : {"/CMapType 2 def", "1 begincodespacerange", "<0000> <FFFF>", "endcodespacerange"})
-            WriteLine(*cmap, line);
-        // The empty box stands for no character: whatever it was drawn for
-        // is not known from it.
-        // Blocks of at most 100 entries, as CMaps allow; a whole font (a
-        // form field's) has thousands.
-        // A code without text (a piece of a cluster whose characters went
-        // to its other glyphs) is left out: it reads as nothing.
-        QList<QByteArray> entries;
-        for (qsizetype i = 0; i < font.UsedAlphabet.size(); ++i) {
-            if (font.UsedAlphabet[i] == 0)
-                continue;
-            const auto text = font.UsedAlphabetText.constFind(int(i));
-            if (text != font.UsedAlphabetText.constEnd() && text->isEmpty())
-                continue;
-            const QByteArray unicode =
-                text != font.UsedAlphabetText.constEnd() ? hexUnits(*text) : pdfFontsHex4(font.UsedAlphabetUnicode.value(i));
-            entries.append('<' + pdfFontsHex4(font.UsedCodes.value(i, font.UsedAlphabet[i])) + "> <" + unicode + '>');
-        }
-        for (qsizetype from = 0; from < entries.size() || from == 0; from += 100) {
-            const qsizetype n = std::min<qsizetype>(100, entries.size() - from);
-            WriteLine(*cmap, QByteArray::number(n) + " beginbfchar");
-            for (qsizetype k = 0; k < n; ++k)
-                WriteLine(*cmap, entries[from + k]);
-            WriteLine(*cmap, "endbfchar");
-        }
-        for (const char *line : {"endcmap", "CMapName currentdict /CMap defineresource pop", "end", "end"})
-            WriteLine(*cmap, line);
-        cmap->seek(0);
-        WriteStream(pdf, std::move(cmap), false, true, true, encryptor, compressed, toUnicodeNo);
+    // The empty box stands for no character: whatever it was drawn for is
+    // not known from it. A code without text (a piece of a cluster whose
+    // characters went to its other glyphs) is left out: it reads as
+    // nothing.
+    QList<QByteArray> entries;
+    for (qsizetype i = 0; i < font.UsedAlphabet.size(); ++i) {
+        if (font.UsedAlphabet[i] == 0)
+            continue;
+        const auto text = font.UsedAlphabetText.constFind(int(i));
+        if (text != font.UsedAlphabetText.constEnd() && text->isEmpty())
+            continue;
+        const QByteArray unicode =
+            text != font.UsedAlphabetText.constEnd() ? hexUnits(*text) : pdfFontsHex4(font.UsedAlphabetUnicode.value(i));
+        entries.append('<' + pdfFontsHex4(font.UsedCodes.value(i, font.UsedAlphabet[i])) + "> <" + unicode + '>');
     }
+    const int32_t toUnicodeNo = writeToUnicode(poh, plainName, "bfchar", entries, compressed);
 
     // Codes that are not their glyph's index reach it through a map of two
     // bytes per code; codes no text took map to glyph 0.
@@ -672,14 +786,7 @@ void WriteFontObjects(TPDFObjectsHelper &poh, TvdxPDFFont &font, bool compressed
         WriteStream(pdf, std::move(data), false, true, true, encryptor, compressed, cidMapNo);
     }
 
-    const int32_t systemInfoNo = poh.UpdateXRef();
-    WriteLine(pdf, ObjHeader(systemInfoNo));
-    WriteLine(pdf, "<<");
-    WriteLine(pdf, "/Registry " + HexAnsiString("Adobe", systemInfoNo, encryptor));
-    WriteLine(pdf, "/Ordering " + HexAnsiString("Identity", systemInfoNo, encryptor));
-    WriteLine(pdf, "/Supplement 0");
-    WriteLine(pdf, ">>");
-    WriteLine(pdf, "endobj");
+    const int32_t systemInfoNo = writeSystemInfo(poh, "Identity", 0);
 
     const int32_t cidFontNo = poh.UpdateXRef();
     WriteLine(pdf, ObjHeader(cidFontNo));
@@ -704,15 +811,5 @@ void WriteFontObjects(TPDFObjectsHelper &poh, TvdxPDFFont &font, bool compressed
     WriteLine(pdf, ">>");
     WriteLine(pdf, "endobj");
 
-    poh.CRS().SetOffset(font.Reference, pdf.pos());
-    WriteLine(pdf, ObjHeader(font.Reference));
-    WriteLine(pdf, "<<");
-    WriteLine(pdf, "/Type /Font");
-    WriteLine(pdf, "/Subtype /Type0");
-    WriteLine(pdf, "/BaseFont /" + name);
-    WriteLine(pdf, "/Encoding /Identity-H");
-    WriteLine(pdf, "/DescendantFonts [" + ObjRef(cidFontNo) + "]");
-    WriteLine(pdf, "/ToUnicode " + ObjRef(toUnicodeNo));
-    WriteLine(pdf, ">>");
-    WriteLine(pdf, "endobj");
+    writeType0(poh, font.Reference, name, "Identity-H", cidFontNo, toUnicodeNo);
 }

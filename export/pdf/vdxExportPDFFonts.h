@@ -7,6 +7,7 @@
 // the end of the document write them.
 #pragma once
 #include "export/pdf/fonts/vdxExportFont.h"
+#include "export/pdf/fonts/vdxPDFCJKCollections.h"
 #include "export/pdf/fonts/vdxPDFFontTables.h"
 #include "export/pdf/vdxExportPDFHelpers.h"
 
@@ -50,6 +51,19 @@ public:
     // the characters kept for typing, each read as its character; page text
     // is never written in it.
     bool IsFormFont = false;
+    // A form font in which a reader types with a font of its own of this
+    // collection: written without a font file, its codes UTF-16 units,
+    // read as themselves. Null: the font's own glyphs are kept.
+    const TPDFCJKCollection *TypingCollection = nullptr;
+    // The advances of U+0020..U+007E in thousandths of an em (0 for a
+    // character the font lacks): the collections' first 95 CIDs.
+    QList<int> AsciiAdvances() const;
+    // The collection a reader types Text in with in this font; null when
+    // neither is CJK (CJKCollectionFor).
+    const TPDFCJKCollection *CJKCollection(const QString &text) const
+    {
+        return CJKCollectionFor(RawFont(), SourceFont().Name(), text);
+    }
 
 private:
     TColor FColor = 0;

@@ -103,7 +103,9 @@ QByteArray fixed2(double v) { return Fixed2(v).toLatin1(); }
 
 // The font a reader writes a field's typed or picked text with: the form
 // font of the field's font (at PageFont in Fonts), with its object number,
-// keeping the glyphs of Text and of the letters of Text's scripts.
+// keeping the glyphs of Text and of the letters of Text's scripts. Han and
+// Hangul have too many letters to keep: a CJK font or text leaves typing
+// to the reader's own font of the collection of the text or the font.
 TvdxPDFFont &formFontFor(TPDFObjectsHelper &poh, TPDFGLobalFonts &fonts, int pageFont, const TvdFont &font,
                          const QString &text)
 {
@@ -111,7 +113,10 @@ TvdxPDFFont &formFontFor(TPDFObjectsHelper &poh, TPDFGLobalFonts &fonts, int pag
     if (!form.Saved())
         form.Save(poh.UpdateXRef());
     form.Update(form, font);
-    form.KeepCharacters(text + ScriptLetters(text));
+    if (!form.TypingCollection)
+        form.TypingCollection = form.CJKCollection(text);
+    if (!form.TypingCollection)
+        form.KeepCharacters(text + ScriptLetters(text));
     return form;
 }
 

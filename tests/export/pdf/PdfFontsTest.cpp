@@ -827,3 +827,37 @@ print('{}')
 }
 
 #undef pdfTestFont
+
+// What a reader types into a field of a CJK font or text is drawn with its
+// own font of a collection: the text's script decides first (Hangul,
+// kana), then the font (its language tag), and a font and text of no CJK
+// letter keeps its own glyphs.
+TEST(PdfFontObjects, TypingCollectionFollowsTheTextThenTheFont)
+{
+    const struct {
+        const char *family;
+        QString text;
+        const char *ordering; // nullptr: the font's own glyphs
+    } cases[] = {
+        {"Noto Sans CJK JP", QStringLiteral(u"日本語"), "Japan1"},
+        {"Noto Sans CJK SC", QStringLiteral(u"中文"), "GB1"},
+        {"Noto Sans CJK TC", QStringLiteral(u"中文"), "CNS1"},
+        {"Noto Sans CJK KR", QString(), "Korea1"},
+        {"Noto Sans CJK JP", QStringLiteral(u"한국어"), "Korea1"},
+        {"Noto Sans CJK SC", QStringLiteral(u"ひらがな"), "Japan1"},
+        {"Noto Sans CJK JP", QStringLiteral(u"ㄅㄆ"), "CNS1"},
+        {"DejaVu Sans", QStringLiteral(u"漢字"), "GB1"},
+        {"DejaVu Sans", QStringLiteral(u"Wąż"), nullptr},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.family) + " " + c.text.toStdString());
+        const TvdxPDFFont font(*newFont(QString::fromLatin1(c.family)));
+        const TPDFCJKCollection *collection = font.CJKCollection(c.text);
+        if (!c.ordering) {
+            EXPECT_EQ(collection, nullptr);
+            continue;
+        }
+        ASSERT_NE(collection, nullptr);
+        EXPECT_STREQ(collection->Ordering, c.ordering);
+    }
+}

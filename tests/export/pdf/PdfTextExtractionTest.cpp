@@ -45,7 +45,18 @@ const QList<ScriptCase> &scriptCases()
         {"Tamil", "Noto Sans Tamil", QStringLiteral(u"தமிழ் மொழி"), QStringLiteral(u"கடல்"), false},
         {"Kannada", "Noto Sans Kannada", QStringLiteral(u"ಕನ್ನಡ ಭಾಷೆ"), QStringLiteral(u"ಮನೆ"), false},
         {"Thai", "Noto Sans Thai", QStringLiteral(u"ภาษาไทย น้ำ"), QStringLiteral(u"ช้าง"), false},
-        {"CJK", "Noto Sans CJK JP", QStringLiteral(u"日本語 文 一人口"), QStringLiteral(u"一人口日文"), false},
+        {"CJK", "Noto Sans CJK JP", QStringLiteral(u"日本語 文 一人口"), QStringLiteral(u"桜働鬱"), false},
+    };
+    return cases;
+}
+
+// Typed into a field only: ideographs and syllables, none of them in the
+// value or the subset option, in the fonts of three CJK languages.
+const QList<ScriptCase> &cjkTypingCases()
+{
+    static const QList<ScriptCase> cases = {
+        {"Simplified Chinese", "Noto Sans CJK SC", QStringLiteral(u"中文 汉字"), QStringLiteral(u"们这说话"), false},
+        {"Korean", "Noto Sans CJK KR", QStringLiteral(u"한국어"), QStringLiteral(u"안녕하세요"), false},
     };
     return cases;
 }
@@ -197,7 +208,8 @@ TEST(PdfTextExtraction, AOneFieldCjkFormStaysSmall)
 
 // pypdf fills each script's field with letters its value does not hold and
 // asks the reader to draw the field anew; poppler draws every letter from
-// the field's font: each comes back as text, and each word's box has ink.
+// the field's font (for CJK, from its own font of the field's collection):
+// each comes back as text, and each word's box has ink.
 TEST(PdfTextExtraction, LettersTypedIntoAFieldAreDrawn)
 {
     if (!haveReaders() || ttftest::fontToolsPython().isEmpty())
@@ -212,7 +224,7 @@ with open(sys.argv[2], 'wb') as out:
     w.write(out)
 print(json.dumps({'ok': True}))
 )");
-    for (const ScriptCase &c : scriptCases()) {
+    for (const ScriptCase &c : scriptCases() + cjkTypingCases()) {
         SCOPED_TRACE(c.name);
         vdtest::TempDir tmp;
         const QString form = exportCase(tmp, c, true);

@@ -1,0 +1,24 @@
+// The CJK character collections every PDF reader has fonts for, with the
+// predefined CMap of each that takes Unicode (UTF-16) codes. A form field in
+// a CJK font names such a font for what a reader types: the reader draws any
+// ideograph or Hangul syllable with its own font of the collection, which no
+// subset of a font of 65,535 glyphs could promise at a size worth sending.
+#pragma once
+#include <QByteArray>
+#include <QRawFont>
+#include <QString>
+
+struct TPDFCJKCollection {
+    const char *Ordering; // of Adobe's registry: "Japan1"
+    int Supplement;       // the one the CMap asks for
+    const char *CMap;     // predefined, horizontal: "UniJIS-UTF16-H"
+};
+
+// The collection of typed text in Font (of Family): Korean for a text with
+// Hangul, Japanese for one with kana, Traditional Chinese for one with
+// Bopomofo; else the one the font names (a single CJK code page in its OS/2
+// table, a language tag such as "JP" or "SC" in its family name); else
+// Korean for a font of Hangul but no ideographs and Simplified Chinese,
+// whose collection holds the most ideographs. Null when neither the text
+// nor the font has ideographs, kana or Hangul.
+const TPDFCJKCollection *CJKCollectionFor(const QRawFont &font, const QString &family, const QString &text);
