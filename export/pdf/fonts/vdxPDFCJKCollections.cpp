@@ -60,14 +60,19 @@ const TPDFCJKCollection *byFamilyName(const QString &family)
 
 const TPDFCJKCollection *CJKCollectionFor(const QRawFont &font, const QString &family, const QString &text)
 {
-    bool hangul = false, kana = false, bopomofo = false, han = false;
+    // A font of other scripts keeps its own glyphs, whose look and letters
+    // typed text keeps; its CJK text came from a stand-in font.
+    const bool ideographs = font.isValid() && font.supportsCharacter(char32_t(0x4E00));
+    const bool syllables = font.isValid() && font.supportsCharacter(char32_t(0xAC00));
+    if (!ideographs && !syllables)
+        return nullptr;
+    bool hangul = false, kana = false, bopomofo = false;
     for (const uint c : text.toUcs4()) {
         switch (QChar::script(c)) {
         case QChar::Script_Hangul: hangul = true; break;
         case QChar::Script_Hiragana:
         case QChar::Script_Katakana: kana = true; break;
         case QChar::Script_Bopomofo: bopomofo = true; break;
-        case QChar::Script_Han: han = true; break;
         default: break;
         }
     }
@@ -77,13 +82,9 @@ const TPDFCJKCollection *CJKCollectionFor(const QRawFont &font, const QString &f
         return &kJapan;
     if (bopomofo)
         return &kTraditional;
-    const bool ideographs = font.isValid() && font.supportsCharacter(char32_t(0x4E00));
-    const bool syllables = font.isValid() && font.supportsCharacter(char32_t(0xAC00));
-    if (!han && !ideographs && !syllables)
-        return nullptr;
     if (const TPDFCJKCollection *c = byCodePage(font))
         return c;
     if (const TPDFCJKCollection *c = byFamilyName(family))
         return c;
-    return syllables && !ideographs && !han ? &kKorean : &kSimplified;
+    return ideographs ? &kSimplified : &kKorean;
 }

@@ -14,11 +14,11 @@ struct TPDFCJKCollection {
     const char *CMap;     // predefined, horizontal: "UniJIS-UTF16-H"
 };
 
-// The collection of typed text in Font (of Family): Korean for a text with
-// Hangul, Japanese for one with kana, Traditional Chinese for one with
-// Bopomofo; else the one the font names (a single CJK code page in its OS/2
-// table, a language tag such as "JP" or "SC" in its family name); else
-// Korean for a font of Hangul but no ideographs and Simplified Chinese,
-// whose collection holds the most ideographs. Null when neither the text
-// nor the font has ideographs, kana or Hangul.
+// The collection of typed text in Font (of Family), a font of ideographs or
+// Hangul syllables: Korean for a text with Hangul, Japanese for one with
+// kana, Traditional Chinese for one with Bopomofo; else the one the font
+// names (a single CJK code page in its OS/2 table, a language tag such as
+// "JP" or "SC" in its family name); else Simplified Chinese, whose
+// collection holds the most ideographs, or Korean for a font without
+// ideographs. Null for a font of neither.
 const TPDFCJKCollection *CJKCollectionFor(const QRawFont &font, const QString &family, const QString &text);

@@ -104,8 +104,8 @@ QByteArray fixed2(double v) { return Fixed2(v).toLatin1(); }
 // The font a reader writes a field's typed or picked text with: the form
 // font of the field's font (at PageFont in Fonts), with its object number,
 // keeping the glyphs of Text and of the letters of Text's scripts. Han and
-// Hangul have too many letters to keep: a CJK font or text leaves typing
-// to the reader's own font of the collection of the text or the font.
+// Hangul have too many letters to keep: a CJK font leaves typing to the
+// reader's own font of the collection of the text or the font.
 TvdxPDFFont &formFontFor(TPDFObjectsHelper &poh, TPDFGLobalFonts &fonts, int pageFont, const TvdFont &font,
                          const QString &text)
 {

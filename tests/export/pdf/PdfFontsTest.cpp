@@ -828,10 +828,10 @@ print('{}')
 
 #undef pdfTestFont
 
-// What a reader types into a field of a CJK font or text is drawn with its
-// own font of a collection: the text's script decides first (Hangul,
-// kana), then the font (its language tag), and a font and text of no CJK
-// letter keeps its own glyphs.
+// What a reader types into a field of a CJK font is drawn with its own
+// font of a collection: the text's script decides first (Hangul, kana,
+// Bopomofo), then the font (its language tag); a font of other scripts
+// keeps its own glyphs, whatever its text.
 TEST(PdfFontObjects, TypingCollectionFollowsTheTextThenTheFont)
 {
     const struct {
@@ -846,7 +846,7 @@ TEST(PdfFontObjects, TypingCollectionFollowsTheTextThenTheFont)
         {"Noto Sans CJK JP", QStringLiteral(u"한국어"), "Korea1"},
         {"Noto Sans CJK SC", QStringLiteral(u"ひらがな"), "Japan1"},
         {"Noto Sans CJK JP", QStringLiteral(u"ㄅㄆ"), "CNS1"},
-        {"DejaVu Sans", QStringLiteral(u"漢字"), "GB1"},
+        {"DejaVu Sans", QStringLiteral(u"漢字"), nullptr},
         {"DejaVu Sans", QStringLiteral(u"Wąż"), nullptr},
     };
     for (const auto &c : cases) {

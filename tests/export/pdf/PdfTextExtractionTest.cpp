@@ -28,6 +28,9 @@ struct ScriptCase {
     QString text;   // the memo and the field's value
     QString typed;  // letters a user types into the field, none of them in text
     bool rtl = false;
+    // mupdf draws letters typed into the field: it takes its Japanese font
+    // for every ideograph, which has no simplified-only ones.
+    bool mupdfTypes = true;
 };
 
 // Latin with ligatures, alphabets, scripts whose clusters are reordered,
@@ -55,7 +58,7 @@ const QList<ScriptCase> &scriptCases()
 const QList<ScriptCase> &cjkTypingCases()
 {
     static const QList<ScriptCase> cases = {
-        {"Simplified Chinese", "Noto Sans CJK SC", QStringLiteral(u"中文 汉字"), QStringLiteral(u"们这说话"), false},
+        {"Simplified Chinese", "Noto Sans CJK SC", QStringLiteral(u"中文 汉字"), QStringLiteral(u"们这说话"), false, false},
         {"Korean", "Noto Sans CJK KR", QStringLiteral(u"한국어"), QStringLiteral(u"안녕하세요"), false},
     };
     return cases;
@@ -158,6 +161,28 @@ QString exportMemos(vdtest::TempDir &tmp, const QString &name, const char *famil
     return file;
 }
 
+// The letters (each with its marks) a user types into the field, one per
+// word so that each has a box of its own.
+QStringList typedLetters(const ScriptCase &c)
+{
+    QStringList letters;
+    QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, c.typed);
+    for (qsizetype at = 0, next = graphemes.toNextBoundary(); next >= 0; at = next, next = graphemes.toNextBoundary())
+        if (!c.typed.mid(at, next - at).trimmed().isEmpty())
+            letters << c.typed.mid(at, next - at);
+    return letters;
+}
+
+// Dark pixels of Page (72 dpi) in a box given in points from the top left.
+int inkIn(const QImage &page, double x0, double y0, double x1, double y1)
+{
+    int dark = 0;
+    for (int y = std::max(0, int(y0)); y <= int(y1) && y < page.height(); ++y)
+        for (int x = std::max(0, int(x0)); x <= int(x1) && x < page.width(); ++x)
+            dark += qGray(page.pixel(x, y)) < 160;
+    return dark;
+}
+
 bool haveReaders()
 {
     return haveTools() && !QStandardPaths::findExecutable(QStringLiteral("mutool")).isEmpty()
@@ -229,13 +254,7 @@ print(json.dumps({'ok': True}))
         vdtest::TempDir tmp;
         const QString form = exportCase(tmp, c, true);
         const QString filled = tmp.file(QStringLiteral("filled.pdf")), drawn = tmp.file(QStringLiteral("drawn.pdf"));
-        // One letter (with its marks) per word, so that each has a box of
-        // its own.
-        QStringList letters;
-        QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, c.typed);
-        for (qsizetype at = 0, next = graphemes.toNextBoundary(); next >= 0; at = next, next = graphemes.toNextBoundary())
-            if (!c.typed.mid(at, next - at).trimmed().isEmpty())
-                letters << c.typed.mid(at, next - at);
+        const QStringList letters = typedLetters(c);
         const QString typed = letters.join(u' ');
         QString error;
         const QJsonObject o = ttftest::runFontTools(script, {form, filled, typed}, &error);
@@ -259,15 +278,73 @@ print(json.dumps({'ok': True}))
             if (m.captured(3).toDouble() <= 0 || m.captured(2).toDouble() > 60)
                 continue; // the memo below the field
             ++boxes;
-            int dark = 0;
-            for (int y = std::max(0, int(m.captured(2).toDouble())); y <= int(m.captured(4).toDouble()) && y < page.height(); ++y)
-                for (int x = std::max(0, int(m.captured(1).toDouble())); x <= int(m.captured(3).toDouble()) && x < page.width(); ++x)
-                    dark += qGray(page.pixel(x, y)) < 160;
+            const int dark = inkIn(page, m.captured(1).toDouble(), m.captured(2).toDouble(), m.captured(3).toDouble(),
+                                   m.captured(4).toDouble());
             inked += dark > 0;
             EXPECT_GT(dark, 0) << "no ink for " << m.captured(5).toStdString();
         }
         EXPECT_EQ(boxes, letters.size()) << box.output.toStdString();
         EXPECT_EQ(inked, boxes);
+    }
+}
+
+// mupdf fills a CJK field (the page's one widget) too, its own fonts
+// drawing the letters whatever the field's font: each typed letter comes
+// back as text and has ink.
+TEST(PdfTextExtraction, LettersTypedIntoACjkFieldAreDrawnByMupdf)
+{
+    if (!haveReaders())
+        GTEST_SKIP() << "poppler-utils, mupdf-tools or qpdf not installed";
+    for (const ScriptCase &c : QList<ScriptCase>{scriptCases().back()} + cjkTypingCases()) {
+        if (!c.mupdfTypes)
+            continue;
+        SCOPED_TRACE(c.name);
+        vdtest::TempDir tmp;
+        const QString form = exportCase(tmp, c, true);
+        const QString fill = tmp.file(QStringLiteral("fill.js")), filled = tmp.file(QStringLiteral("filled.pdf"));
+        ASSERT_TRUE(vdtest::writeFile(fill, R"(
+var doc = new PDFDocument(scriptArgs[0]);
+var page = doc.loadPage(0);
+var widgets = page.getWidgets();
+for (var i = 0; i < widgets.length; ++i) {
+    widgets[i].setTextValue(scriptArgs[2]);
+    widgets[i].update();
+}
+page.update();
+doc.save(scriptArgs[1], "");
+)"));
+        const QStringList letters = typedLetters(c);
+        const ToolResult r = runTool(QStringLiteral("mutool"), {QStringLiteral("run"), fill, form, filled, letters.join(u' ')});
+        ASSERT_EQ(r.exitCode, 0) << r.output.toStdString();
+        const QString text = mupdfText(filled);
+        for (const QString &letter : letters)
+            EXPECT_TRUE(text.contains(letter)) << letter.toStdString() << " in\n" << text.toStdString();
+        // Each letter's box as mupdf drew it, from the top left in points.
+        const QString png = tmp.file(QStringLiteral("filled.png"));
+        ASSERT_EQ(runTool(QStringLiteral("mutool"), {QStringLiteral("draw"), QStringLiteral("-r"), QStringLiteral("72"),
+                                                    QStringLiteral("-o"), png, filled})
+                      .exitCode,
+                  0);
+        const QImage page = QImage(png).convertToFormat(QImage::Format_RGB32);
+        ASSERT_FALSE(page.isNull());
+        const ToolResult chars = runTool(QStringLiteral("mutool"), {QStringLiteral("draw"), QStringLiteral("-F"),
+                                                                   QStringLiteral("stext"), QStringLiteral("-o"),
+                                                                   QStringLiteral("-"), filled});
+        static const QRegularExpression quad(QStringLiteral(
+            "<char quad=\"(-?[\\d.]+) (-?[\\d.]+) [-\\d.]+ [-\\d.]+ [-\\d.]+ [-\\d.]+ (-?[\\d.]+) (-?[\\d.]+)\"[^>]*c=\"&#x([0-9a-f]+);\""));
+        int boxes = 0;
+        for (auto it = quad.globalMatch(chars.output); it.hasNext();) {
+            const auto m = it.next();
+            const char32_t ch = char32_t(m.captured(5).toUInt(nullptr, 16));
+            if (!letters.contains(QString::fromUcs4(&ch, 1)) || m.captured(2).toDouble() > 60)
+                continue; // the memo below the field, or its value
+            ++boxes;
+            EXPECT_GT(inkIn(page, m.captured(1).toDouble(), m.captured(2).toDouble(), m.captured(3).toDouble(),
+                            m.captured(4).toDouble()),
+                      0)
+                << "no ink for " << QString::fromUcs4(&ch, 1).toStdString();
+        }
+        EXPECT_EQ(boxes, letters.size()) << chars.output.toStdString();
     }
 }
 
