@@ -230,10 +230,11 @@ void TvdComponent::insertInto(TvdComponent *component)
 
 void TvdComponent::removeFrom(TvdComponent *component)
 {
-    if (!m_components.isEmpty() && m_components.last() == component)
-        m_components.removeLast();
-    else
-        m_components.removeOne(component);
+    // From the end: a tree is destroyed last child first, and the owner of a
+    // large template may own more after its objects (a search from the front
+    // made clearing 100,000 objects quadratic).
+    if (const qsizetype i = m_components.lastIndexOf(component); i >= 0)
+        m_components.removeAt(i);
     component->m_owner = nullptr;
 }
 
