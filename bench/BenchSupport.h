@@ -12,6 +12,7 @@
 #include <QList>
 #include <QString>
 #include <algorithm>
+#include <malloc.h>
 
 namespace vdbench {
 
@@ -56,6 +57,16 @@ inline double procStatusMiB(const char *key)
         if (line.startsWith(key))
             return line.mid(int(qstrlen(key))).trimmed().split(' ').value(0).toDouble() / 1024.0;
     return 0;
+}
+
+// Hands memory freed earlier back to the system and starts the peak of
+// resident memory ("VmHWM:") again from the current value.
+inline void resetPeak()
+{
+    malloc_trim(0);
+    QFile f(QStringLiteral("/proc/self/clear_refs"));
+    if (f.open(QIODevice::WriteOnly))
+        f.write("5");
 }
 
 // Writes `pages` pages into the report's store as the engine does: each page

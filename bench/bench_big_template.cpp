@@ -19,16 +19,7 @@ namespace {
 constexpr int kObjects = 100000;
 
 using vdbench::procStatusMiB;
-
-// Hands memory freed earlier back to the system and starts the peak of
-// resident memory again from the current value.
-void resetPeak()
-{
-    malloc_trim(0);
-    QFile f(QStringLiteral("/proc/self/clear_refs"));
-    if (f.open(QIODevice::WriteOnly))
-        f.write("5");
-}
+using vdbench::resetPeak;
 
 // One page, one report title holding every object, a grid of small memos
 // side by side with texts of their own; a tenth of them bold, a tenth framed.

@@ -64,16 +64,7 @@ QString dbFile(int rows)
 }
 
 using vdbench::procStatusMiB;
-
-// Starts the peak of resident memory again from the current value, after
-// handing memory that earlier runs freed back to the system.
-void resetPeak()
-{
-    malloc_trim(0);
-    QFile f(QStringLiteral("/proc/self/clear_refs"));
-    if (f.open(QIODevice::WriteOnly))
-        f.write("5");
-}
+using vdbench::resetPeak;
 
 // A 100 x 50 mm label page: a group header on Grp, and a master band as tall
 // as the label holding four text objects filled from the row.
