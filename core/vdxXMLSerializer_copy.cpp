@@ -12,18 +12,66 @@ using namespace vdxSerializerImpl;
 
 namespace {
 
-// What ObjWriter::write against an ancestor writes, as the values
-// applyAttribute then sets: the same decisions property by property.
+// What writing Obj against an ancestor writes, as the values applyAttribute
+// then sets: walkObject's values that differ, typed. A value only the text
+// can carry (a reference, a variant, a list, binary data) stops the copy.
 class TypedCopier {
 public:
     using TypedValue = TvdxXMLSerializer::TypedValue;
     TypedCopier(TvdxFixedAncestors *fixed, std::vector<TypedValue> &out) : m_fixedAncestors(fixed), m_out(out) {}
     bool copy(TvdPersistent *obj, TvdPersistent *ancestor, int depth, TvdxFixedAncestors::Values *fixed,
-              const std::vector<int> *places = nullptr);
+              const std::vector<int> *places = nullptr)
+    {
+        if (!obj || depth >= TvdxXMLSerializer::CopiedProperty::kMaxDepth)
+            return false;
+        return walkObject(*this, obj, ancestor, depth, fixed, places);
+    }
     // As applyAttribute takes the number text of an ordinal value.
     static bool ordinal(const TvdPropInfo &info, qint64 v, qint64 &out);
 
+    // The sink walkObject copies through.
+    static bool all() { return false; }
+    static bool ancestorOnly() { return false; }
+    TvdxFixedAncestors *fixedAncestors() const { return m_fixedAncestors; }
+    static bool handlesNested(IvdxSerializerHooks *) { return false; }
+    bool ordinal(const WalkedProperty &p, qint64 v, int depth);
+    bool number(const WalkedProperty &p, double v, int depth)
+    {
+        if (writable(p.info))
+            add(p.info, depth, TypedValue::Float).number = TvdxXMLSerializer::StoredFloat(v);
+        return true;
+    }
+    bool text(const WalkedProperty &p, const QString &v, IvdxSerializerHooks *hooks, int depth)
+    {
+        // The name of a memo view's text goes to its text.
+        if (hooks && hooks->vdxIsMemoView() && qstrcmp(p.info.name(), "Text") == 0)
+            add(p.info, depth, TypedValue::MemoText).text = TvdxXMLSerializer::StoredText(v);
+        else if (writable(p.info))
+            add(p.info, depth, TypedValue::Text).text = TvdxXMLSerializer::StoredText(v);
+        return true;
+    }
+    static bool variant(const WalkedProperty &, const Variant &) { return false; }
+    static bool list(const WalkedProperty &, const QString &) { return false; }
+    static bool reference(const WalkedProperty &, TvdPersistent *, TvdComponent *, bool differs) { return !differs; }
+    bool nested(const WalkedProperty &p, const WriterProp &, TvdPersistent *held, TvdPersistent *ancestorHeld,
+                TvdxFixedAncestors::Values *fixed, int depth)
+    {
+        m_path.path[depth] = &p.info;
+        return copy(held, ancestorHeld, depth + 1, fixed);
+    }
+    bool memoText(const QString &t, int depth)
+    {
+        TypedValue &v = m_out.emplace_back();
+        v.property = m_path;
+        v.property.depth = depth;
+        v.kind = TypedValue::MemoText;
+        v.text = TvdxXMLSerializer::StoredText(t);
+        return true;
+    }
+    static bool binary(const QByteArray &) { return false; }
+
 private:
+    static bool writable(const TvdPropInfo &info) { return info.propName ? info.writable : info.prop.isWritable(); }
     TypedValue &add(const TvdPropInfo &info, int depth, TypedValue::Kind kind)
     {
         m_path.path[depth] = &info;
@@ -74,165 +122,31 @@ bool TypedCopier::ordinal(const TvdPropInfo &info, qint64 v, qint64 &out)
     return true;
 }
 
-bool TypedCopier::copy(TvdPersistent *obj, TvdPersistent *ancestor, int depth, TvdxFixedAncestors::Values *fixed,
-                       const std::vector<int> *places)
+bool TypedCopier::ordinal(const WalkedProperty &p, qint64 v, int depth)
 {
-    if (!obj || depth >= TvdxXMLSerializer::CopiedProperty::kMaxDepth)
-        return false;
-    IvdxSerializerHooks *hooks = hooksOf(obj);
-    IvdxSerializerHooks *ancestorHooks = ancestorHooksOf(obj, hooks, ancestor);
-    WritingMark objMark(hooks);
-    WritingMark ancMark(ancestorHooks);
-    const QMetaObject *meta = obj->metaObject();
-    const WriterClass &wc = writerClassOf(meta);
-    if (places && !places->empty() && (places->front() < 0 || places->back() >= wc.props->size()))
-        places = nullptr;
-    const bool walked = walkProperties(obj, ancestor, wc, m_fixedAncestors, fixed, places, [&](const WalkedProperty &p) {
-        const TvdPropInfo &info = p.info;
-        const TvdPropInfo *ainfo = p.ainfo;
-        const bool hasAnc = ainfo != nullptr;
-        AncestorSlot *slot = p.slot;
-        const bool writable = info.propName ? info.writable : info.prop.isWritable();
-        switch (info.kind) {
-        case TvdPropKind::Integer:
-        case TvdPropKind::Int64:
-        case TvdPropKind::Char:
-        case TvdPropKind::Set:
-        case TvdPropKind::Enumeration:
-        case TvdPropKind::Boolean: {
-            const qint64 v = vdGetOrdProp(obj, info);
-            bool differs;
-            if (hasAnc) {
-                differs = v != ancestorOrdinal(slot, ancestor, *ainfo);
-            } else {
-                const std::optional<qint64> &def = info.declaredDefault;
-                differs = !def || v != *def;
-            }
-            if (!differs || !obj->IsPropertyStored(info.name()) || !writable)
-                break;
-            qint64 value = v;
-            if (info.kind == TvdPropKind::Boolean) {
-                // Written as True or False.
-                value = v ? 1 : 0;
-            } else if (info.kind == TvdPropKind::Enumeration) {
-                // A name the enumeration has is read back by that name.
-                const QMetaEnum e = vdPropEnum(info);
-                if (const char *key = e.valueToKey(int(v))) {
-                    for (int k = 0; k < e.keyCount(); ++k)
-                        if (qstricmp(key, e.key(k)) == 0) {
-                            value = e.value(k);
-                            break;
-                        }
-                    add(info, depth, TypedValue::Ordinal).ordinal = value;
+    const TvdPropInfo &info = p.info;
+    if (!writable(info))
+        return true;
+    qint64 value = v;
+    if (info.kind == TvdPropKind::Boolean) {
+        // Written as True or False.
+        value = v ? 1 : 0;
+    } else if (info.kind == TvdPropKind::Enumeration) {
+        // A name the enumeration has is read back by that name.
+        const QMetaEnum e = vdPropEnum(info);
+        if (const char *key = e.valueToKey(int(v))) {
+            for (int k = 0; k < e.keyCount(); ++k)
+                if (qstricmp(key, e.key(k)) == 0) {
+                    value = e.value(k);
                     break;
                 }
-            }
-            if (!ordinal(info, value, value))
-                return false;
             add(info, depth, TypedValue::Ordinal).ordinal = value;
-            break;
+            return true;
         }
-        case TvdPropKind::Float: {
-            const double v = readDoubleProp(obj, info);
-            const bool differs = !hasAnc || std::fabs(v - ancestorFloat(slot, ancestor, *ainfo)) >= 1e-6;
-            if (!differs || !obj->IsPropertyStored(info.name()) || !writable)
-                break;
-            add(info, depth, TypedValue::Float).number = TvdxXMLSerializer::StoredFloat(v);
-            break;
-        }
-        case TvdPropKind::String: {
-            const QString v = vdGetStrProp(obj, info);
-            bool differs;
-            bool writeEmpty = false;
-            if (!hasAnc) {
-                const std::optional<QString> &def = wc.extra[size_t(p.index)].textDefault;
-                differs = def ? v != *def : !v.isEmpty();
-                writeEmpty = v.isEmpty() && def && !def->isEmpty();
-            } else {
-                differs = v != ancestorString(slot, ancestor, *ainfo);
-            }
-            if (!differs || (v.isEmpty() && !writeEmpty) || !obj->IsPropertyStored(info.name()))
-                break;
-            // The name of a memo view's text goes to its text.
-            if (hooks && hooks->vdxIsMemoView() && qstrcmp(info.name(), "Text") == 0) {
-                add(info, depth, TypedValue::MemoText).text = TvdxXMLSerializer::StoredText(v);
-                break;
-            }
-            if (writable)
-                add(info, depth, TypedValue::Text).text = TvdxXMLSerializer::StoredText(v);
-            break;
-        }
-        case TvdPropKind::Variant: {
-            const QVariant qv = info.prop.read(obj);
-            const Variant *v = variantIn(qv);
-            if (!v)
-                break;
-            if (hasAnc) {
-                const QVariant qa = ainfo->prop.read(ancestor);
-                const Variant *a = variantIn(qa);
-                if (a && variantsEqual(*v, *a))
-                    break;
-            }
-            return false;
-        }
-        case TvdPropKind::StringList: {
-            const QString v = stripFinalCrLf(listText(info.prop.read(obj).toStringList()));
-            if (hasAnc && v == stripFinalCrLf(listText(ainfo->prop.read(ancestor).toStringList())))
-                break;
-            return false;
-        }
-        case TvdPropKind::Object: {
-            TvdPersistent *o = vdGetObjectProp(obj, info);
-            TvdxFixedAncestors::Values *nestedFixed = nullptr;
-            TvdPersistent *ao = hasAnc ? ancestorObject(slot, ancestor, *ainfo, m_fixedAncestors, &nestedFixed) : nullptr;
-            const WriterProp &extra = wc.extra[size_t(p.index)];
-            auto *oc = extra.componentClass ? qobject_cast<TvdComponent *>(o) : nullptr;
-            const bool isRef = extra.componentClass && !(oc && oc->IsSubComponent());
-            if (isRef) {
-                auto *ac = qobject_cast<TvdComponent *>(ao);
-                const bool same = hasAnc ? (!oc && !ac) ||
-                                               (oc && ac && oc->Name().compare(ac->Name(), Qt::CaseInsensitive) == 0)
-                                         : !oc;
-                if (!same)
-                    return false;
-            } else if (o) {
-                m_path.path[depth] = &info;
-                if (!copy(o, ao, depth + 1, nestedFixed))
-                    return false;
-            }
-            break;
-        }
-        case TvdPropKind::Other:
-            break;
-        }
-        return true;
-    });
-    if (!walked)
+    }
+    if (!ordinal(info, value, value))
         return false;
-
-    if (hooks && hooks->vdxIsMemoView()) {
-        const QString t = stripFinalCrLf(hooks->vdxMemoText());
-        const bool same =
-            ancestorHooks && ancestorHooks->vdxIsMemoView() && t == stripFinalCrLf(ancestorHooks->vdxMemoText());
-        if (!same) {
-            TypedValue &v = m_out.emplace_back();
-            v.property = m_path;
-            v.property.depth = depth;
-            v.kind = TypedValue::MemoText;
-            v.text = TvdxXMLSerializer::StoredText(t);
-        }
-    }
-
-    TvdBinaryWriter w;
-    obj->WriteBinaryProperties(w);
-    if (!w.IsEmpty()) {
-        if (!ancestor)
-            return false;
-        TvdBinaryWriter aw;
-        ancestor->WriteBinaryProperties(aw);
-        if (crc32Of(aw.Data()) != crc32Of(w.Data()))
-            return false;
-    }
+    add(info, depth, TypedValue::Ordinal).ordinal = value;
     return true;
 }
 

@@ -4,6 +4,7 @@
 #pragma once
 #include "core/vdxXMLSerializer.h"
 
+#include "core/vdFiler.h"
 #include "core/vdXML.h"
 #include "core/vdxCrossCast.h"
 #include "core/vdVariant.h"
@@ -141,37 +142,18 @@ const WriterClass &writerClassOf(const QMetaObject *meta);
 // when there is one.
 using AncestorSlot = TvdxFixedAncestors::Slot;
 
-inline qint64 ancestorOrdinal(AncestorSlot *slot, TvdPersistent *ancestor, const TvdPropInfo &ainfo)
+// Read is how the value is read (Ancestor, Info); Field where the slot keeps it.
+template <class T, class Read>
+T ancestorValue(AncestorSlot *slot, TvdPersistent *ancestor, const TvdPropInfo &ainfo, T AncestorSlot::*field,
+                Read read)
 {
     if (!slot)
-        return vdGetOrdProp(ancestor, ainfo);
+        return read(ancestor, ainfo);
     if (!slot->read) {
-        slot->ordinal = vdGetOrdProp(ancestor, ainfo);
+        slot->*field = read(ancestor, ainfo);
         slot->read = true;
     }
-    return slot->ordinal;
-}
-
-inline double ancestorFloat(AncestorSlot *slot, TvdPersistent *ancestor, const TvdPropInfo &ainfo)
-{
-    if (!slot)
-        return readDoubleProp(ancestor, ainfo);
-    if (!slot->read) {
-        slot->number = readDoubleProp(ancestor, ainfo);
-        slot->read = true;
-    }
-    return slot->number;
-}
-
-inline QString ancestorString(AncestorSlot *slot, TvdPersistent *ancestor, const TvdPropInfo &ainfo)
-{
-    if (!slot)
-        return vdGetStrProp(ancestor, ainfo);
-    if (!slot->read) {
-        slot->text = vdGetStrProp(ancestor, ainfo);
-        slot->read = true;
-    }
-    return slot->text;
+    return slot->*field;
 }
 
 // Nested: the cached values of the object held, as fixed as its holder.
@@ -254,6 +236,153 @@ bool walkProperties(TvdPersistent *obj, TvdPersistent *ancestor, const WriterCla
         AncestorSlot *slot = ainfo && fixed ? &fixed->props[size_t(ainfo - ancestorBase)] : nullptr;
         if (!sink(WalkedProperty{info, propIndex, ainfo, slot}))
             return false;
+    }
+    return true;
+}
+
+// One walk for writing an object's attributes against an ancestor and for
+// copying the values they would set: what differs, and so is given on, is
+// decided here once; the sink only says what becomes of it. A sink gives
+//   all(), ancestorOnly(): every value, even a default / Ancestor in Obj's place;
+//   fixedAncestors(), handlesNested(hooks): no binary data of its own then;
+//   ordinal(p, v, depth), number(p, v, depth), text(p, v, hooks, depth):
+//     a value that differs and that Obj stores;
+//   variant(p, v), list(p, text), memoText(text, depth), binary(data):
+//     a value that differs;
+//   reference(p, obj, held, differs): every reference to a component;
+//   nested(p, extra, held, ancestorHeld, fixed, depth): every object held.
+// Each answers false to stop the walk, which then answers false.
+template <class Sink>
+bool walkObject(Sink &sink, TvdPersistent *obj, TvdPersistent *ancestor, int depth, TvdxFixedAncestors::Values *fixed,
+                const std::vector<int> *places = nullptr)
+{
+    IvdxSerializerHooks *hooks = hooksOf(obj);
+    IvdxSerializerHooks *ancestorHooks = ancestorHooksOf(obj, hooks, ancestor);
+    WritingMark objMark(hooks);
+    WritingMark ancMark(ancestorHooks);
+    const bool ancestorOnly = sink.ancestorOnly();
+    if (ancestorOnly && ancestor) {
+        obj = ancestor;
+        hooks = ancestorHooks;
+        ancestor = nullptr;
+        ancestorHooks = nullptr;
+    }
+    const bool all = sink.all();
+    const WriterClass &wc = writerClassOf(obj->metaObject());
+    if (places && !places->empty() && (places->front() < 0 || places->back() >= wc.props->size()))
+        places = nullptr;
+    TvdxFixedAncestors *fixedAncestors = sink.fixedAncestors();
+    const bool walked = walkProperties(obj, ancestor, wc, fixedAncestors, fixed, places, [&](const WalkedProperty &p) {
+        const TvdPropInfo &info = p.info;
+        const TvdPropInfo *ainfo = p.ainfo;
+        const bool hasAnc = ainfo != nullptr;
+        AncestorSlot *slot = p.slot;
+        switch (info.kind) {
+        case TvdPropKind::Integer:
+        case TvdPropKind::Int64:
+        case TvdPropKind::Char:
+        case TvdPropKind::Set:
+        case TvdPropKind::Enumeration:
+        case TvdPropKind::Boolean: {
+            const qint64 v = vdGetOrdProp(obj, info);
+            bool differs = all;
+            if (hasAnc) {
+                differs = differs || v != ancestorValue(slot, ancestor, *ainfo, &AncestorSlot::ordinal, vdGetOrdProp);
+            } else {
+                const std::optional<qint64> &def = info.declaredDefault;
+                differs = differs || !def || v != *def;
+            }
+            // The object's say on storing is asked only once a value differs.
+            return !differs || !obj->IsPropertyStored(info.name()) || sink.ordinal(p, v, depth);
+        }
+        case TvdPropKind::Float: {
+            const double v = readDoubleProp(obj, info);
+            const bool differs =
+                all || !hasAnc
+                || std::fabs(v - ancestorValue(slot, ancestor, *ainfo, &AncestorSlot::number, readDoubleProp)) >= 1e-6;
+            return !differs || !obj->IsPropertyStored(info.name()) || sink.number(p, v, depth);
+        }
+        case TvdPropKind::String: {
+            const QString v = vdGetStrProp(obj, info);
+            bool differs = all;
+            bool writeEmpty = false;
+            if (!hasAnc) {
+                // A text declared with a default of its own is stored even
+                // when cleared, so that loading does not bring the default back.
+                const std::optional<QString> &def = wc.extra[size_t(p.index)].textDefault;
+                differs = differs || (def ? v != *def : !v.isEmpty());
+                writeEmpty = v.isEmpty() && def && !def->isEmpty();
+            } else {
+                differs = differs || v != ancestorValue(slot, ancestor, *ainfo, &AncestorSlot::text, vdGetStrProp);
+            }
+            return !differs || (v.isEmpty() && !writeEmpty) || !obj->IsPropertyStored(info.name())
+                   || sink.text(p, v, hooks, depth);
+        }
+        case TvdPropKind::Variant: {
+            const QVariant qv = info.prop.read(obj);
+            const Variant *v = variantIn(qv);
+            if (!v)
+                return true;
+            bool differs = all || !hasAnc;
+            if (hasAnc) {
+                const QVariant qa = ainfo->prop.read(ancestor);
+                const Variant *a = variantIn(qa);
+                differs = differs || !a || !variantsEqual(*v, *a);
+            }
+            return !differs || sink.variant(p, *v);
+        }
+        case TvdPropKind::StringList: {
+            const QString v = stripFinalCrLf(listText(info.prop.read(obj).toStringList()));
+            // Written even when empty.
+            const bool same = hasAnc && !ancestorOnly && !all
+                              && v == stripFinalCrLf(listText(ainfo->prop.read(ancestor).toStringList()));
+            return same || sink.list(p, v);
+        }
+        case TvdPropKind::Object: {
+            TvdPersistent *o = vdGetObjectProp(obj, info);
+            TvdxFixedAncestors::Values *nestedFixed = nullptr;
+            TvdPersistent *ao = hasAnc ? ancestorObject(slot, ancestor, *ainfo, fixedAncestors, &nestedFixed) : nullptr;
+            const WriterProp &extra = wc.extra[size_t(p.index)];
+            auto *oc = extra.componentClass ? qobject_cast<TvdComponent *>(o) : nullptr;
+            if (extra.componentClass && !(oc && oc->IsSubComponent())) {
+                // A reference differs when it names another component or none.
+                auto *ac = qobject_cast<TvdComponent *>(ao);
+                const bool same = hasAnc ? (!oc && !ac)
+                                               || (oc && ac && oc->Name().compare(ac->Name(), Qt::CaseInsensitive) == 0)
+                                         : !oc;
+                return sink.reference(p, obj, oc, !same);
+            }
+            return !o || sink.nested(p, extra, o, ao, nestedFixed, depth);
+        }
+        case TvdPropKind::Other:
+            break;
+        }
+        return true;
+    });
+    if (!walked)
+        return false;
+
+    if (hooks && hooks->vdxIsMemoView()) {
+        const QString t = stripFinalCrLf(hooks->vdxMemoText());
+        const bool same = ancestorHooks && ancestorHooks->vdxIsMemoView() && !ancestorOnly && !all
+                          && t == stripFinalCrLf(ancestorHooks->vdxMemoText());
+        if (!same && !sink.memoText(t, depth))
+            return false;
+    }
+
+    if (!sink.handlesNested(hooks)) {
+        TvdBinaryWriter w;
+        obj->WriteBinaryProperties(w);
+        if (!w.IsEmpty()) {
+            bool same = false;
+            if (ancestor && !ancestorOnly && !all) {
+                TvdBinaryWriter aw;
+                ancestor->WriteBinaryProperties(aw);
+                same = crc32Of(aw.Data()) == crc32Of(w.Data());
+            }
+            if (!same && !sink.binary(w.Data()))
+                return false;
+        }
     }
     return true;
 }

@@ -1,5 +1,6 @@
 #include "core/vdxXMLSerializer.h"
 #include "core/vdxXMLSerializer_p.h"
+#include "core/vdxNamedRoot.h"
 
 #include "core/vdFiler.h"
 #include "core/vdFormatSettings.h"
@@ -150,6 +151,7 @@ const WriterClass &vdxSerializerImpl::writerClassOf(const QMetaObject *meta)
 
 namespace {
 
+// Writes an object's attributes as walkObject gives the values that differ.
 class ObjWriter {
 public:
     ObjWriter(TvdxXMLSerializer &s, TvdComponent *owner) : m_s(s), m_owner(owner), m_prefix(std::move(spare()))
@@ -172,33 +174,111 @@ public:
     // Appends the attributes of a component, as write gives them, to Out.
     void append(QString &out, TvdPersistent *obj) { writeTo(out, obj, QString(), nullptr, 0, nullptr); }
 
+    // The sink walkObject writes through.
+    bool all() const { return m_s.SerializeDefaultValues; }
+    bool ancestorOnly() const { return m_s.SaveAncestorOnly; }
+    TvdxFixedAncestors *fixedAncestors() const { return m_s.FixedAncestors; }
+    bool handlesNested(IvdxSerializerHooks *hooks) const
+    {
+        return hooks && m_s.HandleNestedProperties && hooks->vdxHandlesNestedProperties();
+    }
+    bool ordinal(const WalkedProperty &p, qint64 v, int)
+    {
+        appendInPlace(p.info, [&] { appendOrdinalText(*m_out, p.info, v); });
+        return true;
+    }
+    bool number(const WalkedProperty &p, double v, int)
+    {
+        appendInPlace(p.info, [&] { appendFloatText(*m_out, v); });
+        return true;
+    }
+    bool text(const WalkedProperty &p, const QString &v, IvdxSerializerHooks *, int)
+    {
+        append(p.info.name(), EscapeXMLAttr(v));
+        return true;
+    }
+    bool variant(const WalkedProperty &p, const Variant &v)
+    {
+        const QString text = variantText(v);
+        if (!text.isEmpty() && m_obj->IsPropertyStored(p.info.name()))
+            append(p.info.name(), text);
+        return true;
+    }
+    bool list(const WalkedProperty &p, const QString &v)
+    {
+        *m_out += QLatin1Char(' ') + *m_add + QLatin1String(p.info.name()) + QLatin1String(".Text=\"")
+                  + EscapeXMLAttr(v) + QLatin1Char('"');
+        return true;
+    }
+    bool reference(const WalkedProperty &p, TvdPersistent *obj, TvdComponent *held, bool differs)
+    {
+        QString text;
+        if (differs)
+            text = held ? ComponentReferenceName(m_owner, held) : QStringLiteral("nil");
+        else if (all() && held)
+            text = ComponentReferenceName(m_owner, held);
+        // A name the load found nothing for goes back as it was read.
+        if (IvdxSerializerHooks *keeper = referenceKeeperOf(m_owner))
+            if (const QString kept = keeper->vdxKeptReference(obj, p.info.name(), held != nullptr); !kept.isNull())
+                text = kept;
+        if (!text.isEmpty())
+            append(p.info.name(), text);
+        return true;
+    }
+    bool nested(const WalkedProperty &, const WriterProp &extra, TvdPersistent *held, TvdPersistent *ancestorHeld,
+                TvdxFixedAncestors::Values *fixed, int depth)
+    {
+        // One prefix buffer for the whole tree: most nested objects write
+        // nothing, and a new prefix string each was most of what they cost.
+        if (m_add != &m_prefix && m_prefix != *m_add)
+            m_prefix = *m_add;
+        const qsizetype len = m_prefix.size();
+        m_prefix += extra.prefix;
+        writeTo(*m_out, held, m_prefix, ancestorHeld, depth + 1, fixed);
+        m_prefix.truncate(len);
+        return true;
+    }
+    bool memoText(const QString &t, int)
+    {
+        *m_out += QLatin1Char(' ') + *m_add + QLatin1String("Text=\"") + EscapeXMLAttr(t) + QLatin1Char('"');
+        return true;
+    }
+    bool binary(const QByteArray &data)
+    {
+        *m_out += QLatin1Char(' ') + *m_add + QLatin1String("PropData=\"") + QString::fromLatin1(data.toHex().toUpper())
+                  + QLatin1Char('"');
+        return true;
+    }
+
 private:
     // Appends to Out: nested objects write into their holder's text instead
     // of a string of their own that is then copied into it.
     void writeTo(QString &out, TvdPersistent *obj, const QString &add, TvdPersistent *ancestor, int depth,
                  TvdxFixedAncestors::Values *fixed);
-    // As append with the value Value() appends to Out, written without a
-    // string of its own: numbers are most of what an object writes. Nothing
-    // stays when the value is empty or the object does not store it.
+    // As append with the value Value() appends, written without a string of
+    // its own: numbers are most of what an object writes. Nothing stays when
+    // the value is empty.
     template <class Value>
-    void appendInPlace(QString &out, const QString &add, TvdPersistent *obj, const TvdPropInfo &info, Value &&value)
+    void appendInPlace(const TvdPropInfo &info, Value &&value)
     {
+        QString &out = *m_out;
         const qsizetype mark = out.size();
         out += QLatin1Char(' ');
-        out += add;
+        out += *m_add;
         out += QLatin1String(info.name());
         out += QLatin1String("=\"");
         const qsizetype valueAt = out.size();
         value();
-        if (out.size() > valueAt && obj->IsPropertyStored(info.name()))
+        if (out.size() > valueAt)
             out += QLatin1Char('"');
         else
             out.truncate(mark);
     }
-    void append(QString &out, const QString &add, const char *name, const QString &value)
+    void append(const char *name, const QString &value)
     {
+        QString &out = *m_out;
         out += QLatin1Char(' ');
-        out += add;
+        out += *m_add;
         out += QLatin1String(name);
         out += QLatin1String("=\"");
         out += value;
@@ -212,6 +292,11 @@ private:
     TvdxXMLSerializer &m_s;
     TvdComponent *m_owner;
     QString m_prefix;
+    // What writeTo writes now: the text, the attributes' prefix, the object
+    // (after SaveAncestorOnly put the ancestor in its place).
+    QString *m_out = nullptr;
+    const QString *m_add = nullptr;
+    TvdPersistent *m_obj = nullptr;
 };
 
 void ObjWriter::writeTo(QString &out, TvdPersistent *obj, const QString &add, TvdPersistent *ancestor, int depth,
@@ -222,172 +307,21 @@ void ObjWriter::writeTo(QString &out, TvdPersistent *obj, const QString &add, Tv
     if (!ancestor && depth == 0 && m_s.OnGetAncestor)
         if (auto *comp = qobject_cast<TvdComponent *>(obj))
             m_s.OnGetAncestor(comp->Name(), ancestor);
-    IvdxSerializerHooks *hooks = hooksOf(obj);
-    IvdxSerializerHooks *ancestorHooks = ancestorHooksOf(obj, hooks, ancestor);
-    WritingMark objMark(hooks);
-    WritingMark ancMark(ancestorHooks);
-    if (m_s.SaveAncestorOnly && ancestor) {
-        obj = ancestor;
-        hooks = ancestorHooks;
-        ancestor = nullptr;
-        ancestorHooks = nullptr;
-    }
-    const bool all = m_s.SerializeDefaultValues;
-    const QMetaObject *meta = obj->metaObject();
-    const WriterClass &wc = writerClassOf(meta);
     // A component's attributes, with its nested objects', without regrowing.
     // Asked only when short: reserve() of the capacity a text already has
     // allocates it anew, once per component written.
     if (depth == 0 && out.capacity() < 512)
         out.reserve(512);
-
-    walkProperties(obj, ancestor, wc, m_s.FixedAncestors, fixed, nullptr, [&](const WalkedProperty &p) {
-        const TvdPropInfo &info = p.info;
-        const TvdPropInfo *ainfo = p.ainfo;
-        const bool hasAnc = ainfo != nullptr;
-        AncestorSlot *slot = p.slot;
-        bool doWrite = all;
-        bool writeEmpty = false;
-        QString text;
-
-        switch (info.kind) {
-        case TvdPropKind::Integer:
-        case TvdPropKind::Int64:
-        case TvdPropKind::Char:
-        case TvdPropKind::Set:
-        case TvdPropKind::Enumeration:
-        case TvdPropKind::Boolean: {
-            const qint64 v = vdGetOrdProp(obj, info);
-            if (hasAnc) {
-                doWrite = doWrite || v != ancestorOrdinal(slot, ancestor, *ainfo);
-            } else {
-                const std::optional<qint64> &def = info.declaredDefault;
-                doWrite = doWrite || !def || v != *def;
-            }
-            if (doWrite)
-                appendInPlace(out, add, obj, info, [&] { appendOrdinalText(out, info, v); });
-            return true;
-        }
-        case TvdPropKind::Float: {
-            const double v = readDoubleProp(obj, info);
-            doWrite = doWrite || !hasAnc || std::fabs(v - ancestorFloat(slot, ancestor, *ainfo)) >= 1e-6;
-            if (doWrite)
-                appendInPlace(out, add, obj, info, [&] { appendFloatText(out, v); });
-            return true;
-        }
-        case TvdPropKind::String: {
-            const QString v = vdGetStrProp(obj, info);
-            if (!hasAnc) {
-                // A text declared with a default of its own is stored even
-                // when cleared, so that loading does not bring the default back.
-                const std::optional<QString> &def = wc.extra[size_t(p.index)].textDefault;
-                doWrite = doWrite || (def ? v != *def : !v.isEmpty());
-                writeEmpty = v.isEmpty() && def && !def->isEmpty();
-            } else {
-                doWrite = doWrite || v != ancestorString(slot, ancestor, *ainfo);
-            }
-            if (doWrite)
-                text = EscapeXMLAttr(v);
-            break;
-        }
-        case TvdPropKind::Variant: {
-            const QVariant qv = info.prop.read(obj);
-            const Variant *v = variantIn(qv);
-            if (!v)
-                break;
-            if (hasAnc) {
-                const QVariant qa = ainfo->prop.read(ancestor);
-                const Variant *a = variantIn(qa);
-                doWrite = doWrite || !a || !variantsEqual(*v, *a);
-            } else {
-                doWrite = true;
-            }
-            if (doWrite)
-                text = variantText(*v);
-            break;
-        }
-        case TvdPropKind::StringList: {
-            const QString v = stripFinalCrLf(listText(info.prop.read(obj).toStringList()));
-            if (hasAnc && !m_s.SaveAncestorOnly && !all
-                && v == stripFinalCrLf(listText(ainfo->prop.read(ancestor).toStringList())))
-                break;
-            // Written even when empty.
-            out += QLatin1Char(' ') + add + QLatin1String(info.name()) + QLatin1String(".Text=\"")
-                   + EscapeXMLAttr(v) + QLatin1Char('"');
-            break;
-        }
-        case TvdPropKind::Object: {
-            TvdPersistent *o = vdGetObjectProp(obj, info);
-            TvdxFixedAncestors::Values *nestedFixed = nullptr;
-            TvdPersistent *ao = hasAnc ? ancestorObject(slot, ancestor, *ainfo, m_s.FixedAncestors, &nestedFixed) : nullptr;
-            const WriterProp &extra = wc.extra[size_t(p.index)];
-            auto *oc = extra.componentClass ? qobject_cast<TvdComponent *>(o) : nullptr;
-            const bool isRef = extra.componentClass && !(oc && oc->IsSubComponent());
-            if (isRef) {
-                auto *ac = qobject_cast<TvdComponent *>(ao);
-                if (hasAnc) {
-                    if (!oc && ac)
-                        text = QStringLiteral("nil");
-                    else if (oc && (!ac || oc->Name().compare(ac->Name(), Qt::CaseInsensitive) != 0))
-                        text = ComponentReferenceName(m_owner, oc);
-                    else if (all && oc)
-                        text = ComponentReferenceName(m_owner, oc);
-                } else if (oc) {
-                    text = ComponentReferenceName(m_owner, oc);
-                }
-                // A name the load found nothing for goes back as it was read.
-                if (IvdxSerializerHooks *keeper = referenceKeeperOf(m_owner))
-                    if (const QString kept = keeper->vdxKeptReference(obj, info.name(), oc != nullptr); !kept.isNull())
-                        text = kept;
-                doWrite = !text.isEmpty();
-            } else if (o) {
-                // One prefix buffer for the whole tree: most nested objects
-                // write nothing, and a new prefix string each was most of
-                // what they cost.
-                if (&add != &m_prefix && m_prefix != add)
-                    m_prefix = add;
-                const qsizetype len = m_prefix.size();
-                m_prefix += extra.prefix;
-                writeTo(out, o, m_prefix, ao, depth + 1, nestedFixed);
-                m_prefix.truncate(len);
-            }
-            break;
-        }
-        case TvdPropKind::Other:
-            break;
-        }
-        // Objects and lists said whether they are stored before the walk gave them.
-        const bool writesInPlace = info.kind == TvdPropKind::Object || info.kind == TvdPropKind::StringList;
-        if (doWrite && (!text.isEmpty() || writeEmpty) && (writesInPlace || obj->IsPropertyStored(info.name())))
-            append(out, add, info.name(), text);
-        return true;
-    });
-
-    if (hooks && hooks->vdxIsMemoView()) {
-        const QString t = stripFinalCrLf(hooks->vdxMemoText());
-        IvdxSerializerHooks *ah = ancestorHooks;
-        const bool same = ah && ah->vdxIsMemoView() && !m_s.SaveAncestorOnly && !all
-                          && t == stripFinalCrLf(ah->vdxMemoText());
-        if (!same)
-            out += QLatin1Char(' ') + add + QLatin1String("Text=\"") + EscapeXMLAttr(t) + QLatin1Char('"');
-    }
-
-    const bool nested = hooks && m_s.HandleNestedProperties && hooks->vdxHandlesNestedProperties();
-    if (!nested) {
-        TvdBinaryWriter w;
-        obj->WriteBinaryProperties(w);
-        if (!w.IsEmpty()) {
-            bool skip = false;
-            if (ancestor && !m_s.SaveAncestorOnly && !all) {
-                TvdBinaryWriter aw;
-                ancestor->WriteBinaryProperties(aw);
-                skip = crc32Of(aw.Data()) == crc32Of(w.Data());
-            }
-            if (!skip)
-                out += QLatin1Char(' ') + add + QLatin1String("PropData=\"")
-                       + QString::fromLatin1(w.Data().toHex().toUpper()) + QLatin1Char('"');
-        }
-    }
+    QString *const outerOut = m_out;
+    const QString *const outerAdd = m_add;
+    TvdPersistent *const outerObj = m_obj;
+    m_out = &out;
+    m_add = &add;
+    m_obj = m_s.SaveAncestorOnly && ancestor ? ancestor : obj;
+    walkObject(*this, obj, ancestor, depth, fixed);
+    m_out = outerOut;
+    m_add = outerAdd;
+    m_obj = outerObj;
 }
 
 } // namespace
@@ -425,61 +359,116 @@ QStringView TvdxXMLSerializer::attributesOf(TvdComponent *c, int depth, IvdxSeri
     return QStringView(text).sliced(from);
 }
 
-void TvdxXMLSerializer::writeItem(TvdComponent *c, TvdXMLItem *item, bool saveChildren, int depth)
+namespace {
+
+// A component's element as an item of a document tree.
+class ItemElement {
+public:
+    explicit ItemElement(TvdXMLItem *item) : m_item(item) {}
+    // Copied at its size.
+    void start(const QString &cls, QStringView attributes)
+    {
+        m_item->SetText(attributes.toString());
+        m_item->SetName(cls);
+    }
+    TvdXMLItem *nestedItem() { return m_item; }
+    bool open(bool) { return true; }
+    ItemElement child() { return ItemElement(m_item->Add()); }
+    void customData(const TvdxSaveCustomDataEvent &event) { event(m_item->Add(QStringLiteral("VdxCustomData"))); }
+    void end() {}
+
+private:
+    TvdXMLItem *m_item;
+};
+
+// A component's element written straight to a stream, as the tree would
+// write it.
+class StreamElement {
+public:
+    StreamElement(TvdXMLWriter &writer, int depth) : m_writer(writer), m_depth(depth) {}
+    void start(const QString &cls, QStringView attributes)
+    {
+        m_cls = &cls;
+        m_writer.StartElement(cls, attributes, m_depth);
+    }
+    // Nested properties go into an item of their own, written as the
+    // element's first children.
+    TvdXMLItem *nestedItem() { return &m_nested; }
+    // False when the element is empty and so already ended.
+    bool open(bool more)
+    {
+        if (m_nested.Count() == 0 && !more) {
+            m_writer.EndEmptyElement();
+            return false;
+        }
+        m_writer.OpenElement();
+        for (int i = 0; i < m_nested.Count(); ++i)
+            m_writer.WriteItem(m_nested.Items(i), m_depth + 1);
+        return true;
+    }
+    StreamElement child() { return StreamElement(m_writer, m_depth + 1); }
+    void customData(const TvdxSaveCustomDataEvent &event)
+    {
+        TvdXMLItem data;
+        data.SetName(QStringLiteral("VdxCustomData"));
+        event(&data);
+        m_writer.WriteItem(&data, m_depth + 1);
+    }
+    void end() { m_writer.EndElement(*m_cls, m_depth); }
+
+private:
+    TvdXMLWriter &m_writer;
+    int m_depth;
+    const QString *m_cls = nullptr;
+    TvdXMLItem m_nested;
+};
+
+// Writes C and its subtree into Element: an item of a tree, or elements
+// written straight to a stream, the one walk for both. Attributes(c, depth,
+// hooks, cls, ancestor) gives what TvdxXMLSerializer::attributesOf gives.
+template <class Element, class Attributes>
+void writeComponentTree(TvdxXMLSerializer &s, const Attributes &attributes, TvdComponent *c, Element &element,
+               bool saveChildren, int depth, const QString *rootName)
 {
     IvdxSerializerHooks *hooks = hooksOf(c);
     TvdPersistent *ancestor = nullptr;
     const QString *cls = nullptr;
-    // Copied at its size.
-    item->SetText(attributesOf(c, depth, hooks, cls, ancestor).toString());
-    item->SetName(*cls);
-    if (HandleNestedProperties && hooks && hooks->vdxHandlesNestedProperties())
-        hooks->vdxWriteNestedProperties(item, ancestor);
-    if (saveChildren && depth < kMaxTreeDepth)
-        for (TvdComponent *child : c->GetChildren())
-            writeItem(child, item->Add(), true, depth + 1);
+    const QStringView text = attributes(c, depth, hooks, cls, ancestor);
+    // Put out before anything else is written: the attributes' buffer is
+    // shared with every other component.
+    if (rootName && !rootName->isEmpty())
+        element.start(*cls, NamedRootAttributes(*rootName, text));
+    else
+        element.start(*cls, text);
+    if (s.HandleNestedProperties && hooks && hooks->vdxHandlesNestedProperties())
+        hooks->vdxWriteNestedProperties(element.nestedItem(), ancestor);
+    const QList<TvdComponent *> children =
+        saveChildren && depth < kMaxTreeDepth ? c->GetChildren() : QList<TvdComponent *>();
+    const bool customData = depth == 0 && s.OnSaveCustomDataEvent;
+    if (!element.open(!children.isEmpty() || customData))
+        return;
+    for (TvdComponent *child : children) {
+        Element e = element.child();
+        writeComponentTree(s, attributes, child, e, true, depth + 1, nullptr);
+    }
+    if (customData)
+        element.customData(s.OnSaveCustomDataEvent);
+    element.end();
+}
+
+} // namespace
+
+void TvdxXMLSerializer::writeItem(TvdComponent *c, TvdXMLItem *item, bool saveChildren, int depth)
+{
+    ItemElement element(item);
+    writeComponentTree(*this, [this](auto &&...a) { return attributesOf(a...); }, c, element, saveChildren, depth, nullptr);
 }
 
 void TvdxXMLSerializer::writeElement(TvdComponent *c, TvdXMLWriter &writer, bool saveChildren, int depth,
                                      const QString *rootName)
 {
-    IvdxSerializerHooks *hooks = hooksOf(c);
-    TvdPersistent *ancestor = nullptr;
-    const QString *cls = nullptr;
-    const QStringView text = attributesOf(c, depth, hooks, cls, ancestor);
-    // Put out before anything else is written: the attributes' buffer is
-    // shared with every other component.
-    if (rootName && !rootName->isEmpty())
-        writer.StartElement(*cls,
-                            QStringLiteral("Name=\"") + EscapeXMLAttr(*rootName) + QLatin1Char('"')
-                                + (text.isEmpty() ? QString() : QLatin1Char(' ') + text.toString()),
-                            depth);
-    else
-        writer.StartElement(*cls, text, depth);
-    // Nested properties go into an item of their own, written as the
-    // element's first children.
-    TvdXMLItem nested;
-    if (HandleNestedProperties && hooks && hooks->vdxHandlesNestedProperties())
-        hooks->vdxWriteNestedProperties(&nested, ancestor);
-    const QList<TvdComponent *> children =
-        saveChildren && depth < kMaxTreeDepth ? c->GetChildren() : QList<TvdComponent *>();
-    const bool customData = depth == 0 && OnSaveCustomDataEvent;
-    if (nested.Count() == 0 && children.isEmpty() && !customData) {
-        writer.EndEmptyElement();
-        return;
-    }
-    writer.OpenElement();
-    for (int i = 0; i < nested.Count(); ++i)
-        writer.WriteItem(nested.Items(i), depth + 1);
-    for (TvdComponent *child : children)
-        writeElement(child, writer, true, depth + 1, nullptr);
-    if (customData) {
-        TvdXMLItem data;
-        data.SetName(QStringLiteral("VdxCustomData"));
-        OnSaveCustomDataEvent(&data);
-        writer.WriteItem(&data, depth + 1);
-    }
-    writer.EndElement(*cls, depth);
+    StreamElement element(writer, depth);
+    writeComponentTree(*this, [this](auto &&...a) { return attributesOf(a...); }, c, element, saveChildren, depth, rootName);
 }
 
 void TvdxXMLSerializer::WriteRootComponent(TvdComponent *root, bool saveChildren, TvdXMLItem *item)
@@ -495,8 +484,6 @@ void TvdxXMLSerializer::WriteRootComponent(TvdComponent *root, bool saveChildren
         item = doc->Root();
     }
     writeItem(root, item, saveChildren, 0);
-    if (OnSaveCustomDataEvent)
-        OnSaveCustomDataEvent(item->Add(QStringLiteral("VdxCustomData")));
     if (doc && m_stream)
         doc->SaveToStream(*m_stream);
 }
@@ -543,4 +530,10 @@ QString ComponentReferenceName(TvdComponent *root, TvdComponent *obj)
     if (!owner->Name().isEmpty() && FindGlobalComponent(owner->Name()) == owner)
         return owner->Name() + QLatin1Char('.') + obj->Name();
     return QString();
+}
+
+QString NamedRootAttributes(const QString &name, QStringView attributes)
+{
+    return QStringLiteral("Name=\"") + EscapeXMLAttr(name) + QLatin1Char('"')
+           + (attributes.isEmpty() ? QString() : QLatin1Char(' ') + attributes.toString());
 }

@@ -4,6 +4,7 @@
 #include "core/vdXML.h"
 #include "core/vdXMLReadBack.h"
 #include "core/vdxXMLSerializer.h"
+#include "core/vdxNamedRoot.h"
 #include "report/vdxClass_component.h"
 #include "report/vdxClass_memo.h"
 #include "report/vdxClass_report.h"
@@ -179,9 +180,7 @@ static void writeDocument(TvdxComponent *c, TvdXMLDocument &doc, bool saveChildr
     ser.WriteRootComponent(c, saveChildren, doc.Root());
     if (named) {
         TvdXMLItem *root = doc.Root();
-        const QString t = root->Text();
-        root->SetText(QStringLiteral("Name=\"") + EscapeXMLAttr(c->Name()) + QLatin1Char('"')
-                      + (t.isEmpty() ? QString() : QLatin1Char(' ') + t));
+        root->SetText(NamedRootAttributes(c->Name(), root->Text()));
     }
 }
 
