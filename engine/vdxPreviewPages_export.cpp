@@ -255,8 +255,7 @@ void TvdxPreviewPages::exportPage(TvdxCustomExportFilter *filter, int index, con
     if (FReport && FReport->Preview())
         clearMarginOffset(page);
     else {
-        if (!recycleTypedPage(page))
-            keepSparePage(page);
+        keepSparePage(page);
         ClearCache();
     }
 }

@@ -293,20 +293,24 @@ TvdxReportPage *TvdxPreviewPages::reuseSparePage(TvdXMLItem *item, int source)
 
 bool TvdxPreviewPages::keepSparePage(TvdxReportPage *page)
 {
-    if (!FLastBuilt || FLastBuilt->page != page || page == FLockedPage)
+    // The page last built, from typed records or from text.
+    const bool typed = FTypedBuilt && FTypedBuilt->page == page;
+    if (!(typed || (FLastBuilt && FLastBuilt->page == page)) || page == FLockedPage)
         return false;
     for (int i = 0; i < FPageCache.size(); ++i) {
         if (FPageCache[i].page != page)
             continue;
         const int key = FPageCache[i].key;
         FPageCache.removeAt(i);
+        LastObjectOver = nullptr;
+        LastDrill = nullptr;
+        if (recycleTypedPage(page))
+            return true;
         if (useFileCache() && unloadable(key)) {
             TvdXMLItem *item = StoredPageItem(key);
             if (item->Loaded())
                 FXMLDoc->UnloadItem(item);
         }
-        LastObjectOver = nullptr;
-        LastDrill = nullptr;
         dropSparePage();
         FSparePage = std::move(FLastBuilt);
         FLastBuilt.reset();

@@ -858,27 +858,20 @@ void TvdxPreviewPages::poolTyped(TvdxComponent *obj)
 
 bool TvdxPreviewPages::recycleTypedPage(TvdxReportPage *page)
 {
-    if (!FTypedBuilt || FTypedBuilt->page != page || page == FLockedPage)
+    // Called by keepSparePage, with the page already out of the cache.
+    if (!FTypedBuilt || FTypedBuilt->page != page)
         return false;
-    for (int i = 0; i < FPageCache.size(); ++i) {
-        if (FPageCache[i].page != page)
-            continue;
-        FPageCache.removeAt(i);
-        LastObjectOver = nullptr;
-        LastDrill = nullptr;
-        const QList<TvdxComponent *> tops = page->Objects().List();
-        for (TvdxComponent *top : tops)
-            recycleTyped(top, 0);
-        // What was built from text goes; pooled objects stay on the spare page.
-        for (qsizetype i = tops.size() - 1; i >= 0; --i)
-            if (!freeTyped(tops[i]))
-                delete tops[i];
-        dropTypedSpare();
-        FTypedSpare = FTypedBuilt;
-        FTypedBuilt.reset();
-        return true;
-    }
-    return false;
+    const QList<TvdxComponent *> tops = page->Objects().List();
+    for (TvdxComponent *top : tops)
+        recycleTyped(top, 0);
+    // What was built from text goes; pooled objects stay on the spare page.
+    for (qsizetype i = tops.size() - 1; i >= 0; --i)
+        if (!freeTyped(tops[i]))
+            delete tops[i];
+    dropTypedSpare();
+    FTypedSpare = FTypedBuilt;
+    FTypedBuilt.reset();
+    return true;
 }
 
 void TvdxPreviewPages::forgetTyped(TvdxComponent *root, int depth)
