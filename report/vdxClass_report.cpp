@@ -1,6 +1,5 @@
 #include "report/vdxClass_report.h"
 #include "core/vdXML.h"
-#include "core/vdxRecentCache.h"
 #include "core/vdxRes.h"
 #include "core/vdxVariables.h"
 #include "platform/AtomicFile.h"
@@ -346,21 +345,14 @@ QString TvdxReport::GetAlias(TvdxDataSet *dataSet) const
 void TvdxReport::GetDatasetAndField(const QString &complexName, TvdxDataSet *&dataSet, QString &field) const
 {
     dataSet = nullptr;
-    // Where a name splits into data set and field, and the field: the same
-    // few expressions name their fields on every row. Short names only are
-    // kept, an expression may be any text.
-    struct Split {
-        qsizetype dot = -1;
-        QString field;
-    };
-    thread_local TvdxRecentCache<QString, Split, 8> recent;
-    Split found;
-    const Split *split = recent.find(complexName);
+    // Short names only are kept, an expression may be any text.
+    FieldSplit found;
+    const FieldSplit *split = m_fieldSplits.find(complexName);
     if (!split) {
         found.dot = complexName.indexOf(QLatin1String(".\""));
         if (found.dot >= 0)
             found.field = complexName.mid(found.dot + 2, complexName.size() - (found.dot + 2) - 1);
-        split = complexName.size() <= 256 ? &recent.add(complexName, std::move(found)) : &found;
+        split = complexName.size() <= 256 ? &m_fieldSplits.add(complexName, std::move(found)) : &found;
     }
     field = split->field;
     if (split->dot < 0)

@@ -3,6 +3,7 @@
 #pragma once
 #include "platform/Interrupt.h"
 #include "core/vdVariant.h"
+#include "core/vdxRecentCache.h"
 #include "report/vdxClass_component.h"
 #include "report/vdxClass_engine.h"
 #include "report/vdxClass_io.h"
@@ -488,6 +489,25 @@ private:
     // when the script's items have changed since.
     TovCustomVariable *m_selfVariable = nullptr;
     quint64 m_selfVariableVersion = ~quint64(0);
+    // What setting Self gave last: the variable, the class of the object set
+    // and the class the variable then held. Forgotten when the variable is
+    // looked up again.
+    struct SelfSet {
+        const TovCustomVariable *variable = nullptr;
+        const QMetaObject *valueClass = nullptr, *heldClass = nullptr;
+    };
+    SelfSet m_lastSelfSet;
+    // The last script error given its place (line, column, handler): an
+    // event handler that failed inside another one's call is placed once,
+    // by the innermost handler.
+    QString m_placedScriptError;
+    // Where a name splits into data set and field, and the field: the same
+    // few expressions name their fields on every row.
+    struct FieldSplit {
+        qsizetype dot = -1;
+        QString field;
+    };
+    mutable TvdxRecentCache<QString, FieldSplit, 8> m_fieldSplits;
     // Names of the components the report owns (case-folded), for the owner-wide check.
     QHash<TvdNameKey, TvdComponent *> m_ownedNames;
     // Per object: the references the last load could not resolve, as written.

@@ -34,15 +34,12 @@ bool isAggregateName(const QString &name)
     return false;
 }
 
-// The last message placed on this thread: an event handler that failed
-// inside another one's call is placed once, by the innermost handler.
-thread_local QString placedScriptError;
-
 // A run-time error of an event handler says where it happened: the line and
-// column of the handler's statement and the handler's name.
-void placeScriptError(Exception &e, TovScript *script, const QString &procName)
+// column of the handler's statement and the handler's name. A message equal
+// to placedMessage, the last one placed, has its place already.
+void placeScriptError(Exception &e, TovScript *script, const QString &procName, QString &placedMessage)
 {
-    if (e.message() == placedScriptError)
+    if (e.message() == placedMessage)
         return;
     TovCustomVariable *v = script ? script->Find(procName) : nullptr;
     auto *proc = v && v->ItemKind() == TovCustomVariable::ikProc ? static_cast<TovProcVariable *>(v) : nullptr;
@@ -54,16 +51,8 @@ void placeScriptError(Exception &e, TovScript *script, const QString &procName)
         placed += QLatin1Char(' ') + pos;
     placed += QStringLiteral(" in ") + (proc ? proc->Name() : procName);
     e.setMessage(placed);
-    placedScriptError = placed;
+    placedMessage = placed;
 }
-
-// What setting Self gave last: the variable, the class of the object set
-// and the class the variable then held.
-struct LastSelfSet {
-    const TovCustomVariable *variable = nullptr;
-    const QMetaObject *valueClass = nullptr, *heldClass = nullptr;
-};
-thread_local LastSelfSet lastSelfSet;
 
 Variant param(const Variant &params, int index)
 {
@@ -77,6 +66,7 @@ Variant param(const Variant &params, int index)
 TovScript *vdxReportScriptModules()
 {
     // Binding modules keep call state, so each thread has its own program of them.
+    // Keyed by nothing: every report of the thread shares the same modules.
     thread_local std::unique_ptr<TovScript> modules;
     if (!modules) {
         modules = std::make_unique<TovScript>(nullptr);
@@ -266,14 +256,14 @@ void TvdxReport::writeSelf(TvdxComponent *value)
     if (m_selfVariableVersion != m_script->ItemsVersion()) {
         m_selfVariable = m_script->FindLocal(QStringLiteral("Self"));
         m_selfVariableVersion = m_script->ItemsVersion();
-        lastSelfSet = {};
+        m_lastSelfSet = {};
     }
     if (!m_selfVariable)
         return;
     // Each object sets itself as Self more than once per output: a variable
     // still holding what setting it gave last time is left alone (a script
     // writing Self meanwhile changes what it holds).
-    LastSelfSet &last = lastSelfSet;
+    SelfSet &last = m_lastSelfSet;
     Variant *held = m_selfVariable->PValue();
     // Most sets name another object than the variable holds: that is looked
     // at first, and the object's class asked once.
@@ -288,7 +278,7 @@ void TvdxReport::writeSelf(TvdxComponent *value)
     if (typeid(*m_selfVariable) == typeid(TovVariable) && !m_selfVariable->IsReadOnly && typ != fvtInt
         && typ != fvtBool && typ != fvtFloat && typ != fvtString && typ != fvtInt64) {
         *held = std::move(set);
-        last = value ? LastSelfSet{m_selfVariable, cls, cls} : LastSelfSet{};
+        last = value ? SelfSet{m_selfVariable, cls, cls} : SelfSet{};
         return;
     }
     m_selfVariable->SetValue(set);
@@ -419,7 +409,7 @@ void TvdxReport::DoNotifyEvent(QObject *obj, const QString &eventName, bool runA
     try {
         m_script->CallFunction(eventName, Variant::arrayOf({Variant::fromObject(obj)}), true);
     } catch (Exception &e) {
-        placeScriptError(e, m_script.get(), eventName);
+        placeScriptError(e, m_script.get(), eventName, m_placedScriptError);
         throw;
     }
 }
@@ -432,7 +422,7 @@ void TvdxReport::DoParamEvent(const QString &eventName, Variant &params, bool ru
     try {
         m_script->CallFunction1(eventName, params, true);
     } catch (Exception &e) {
-        placeScriptError(e, m_script.get(), eventName);
+        placeScriptError(e, m_script.get(), eventName, m_placedScriptError);
         throw;
     }
 }
