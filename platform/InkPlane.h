@@ -56,6 +56,10 @@ struct InkPlane {
         QRect clip;
     };
     std::vector<FaintGlyph> faint;
+    // Room for the glyphs of one text run and the pixels their outlines
+    // reach while the run is checked, kept for the next run.
+    std::vector<PlacedGlyph> runGlyphs;
+    std::vector<QRect> runReaches;
     // Holds every faint glyph: most fills are far from any text.
     QRect faintBounds;
 

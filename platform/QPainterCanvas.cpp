@@ -437,8 +437,8 @@ bool QPainterCanvas::inkText(const TextPlacement &tp, unsigned options, const TR
     // ExtTextOut's translation to the origin gives, in 1/64 pixel.
     QTransform at = t;
     at.translate(tp.origin.x(), tp.origin.y());
-    thread_local std::vector<InkPlane::PlacedGlyph> placed;
-    thread_local std::vector<QRect> reaches;
+    std::vector<InkPlane::PlacedGlyph> &placed = m_ink->runGlyphs;
+    std::vector<QRect> &reaches = m_ink->runReaches;
     placed.clear();
     reaches.clear();
     const QPainter::RenderHints hints = m_p->renderHints();
@@ -565,15 +565,11 @@ void QPainterCanvas::transformChanged()
 
 QPen QPainterCanvas::makePen() const
 {
-    // The last pen made is handed out again while the state asks for the
-    // same: making one allocates, and painting asks for one per line.
-    thread_local std::optional<CanvasPen> madeOf;
-    thread_local QPen made;
-    if (!madeOf || !(*madeOf == m_state.pen)) {
-        made = penOf(m_state.pen);
-        madeOf = m_state.pen;
+    if (!m_madeOf || !(*m_madeOf == m_state.pen)) {
+        m_made = penOf(m_state.pen);
+        m_madeOf = m_state.pen;
     }
-    return made;
+    return m_made;
 }
 
 namespace {

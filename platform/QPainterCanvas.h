@@ -4,6 +4,7 @@
 #pragma once
 #include "platform/Canvas.h"
 #include <QGlyphRun>
+#include <QPen>
 #include <QPainter>
 #include <memory>
 #include <optional>
@@ -150,6 +151,10 @@ private:
     bool m_inkClipped = false; // the painter clips
     // The brush colour inkFill last saw, and its pixel.
     std::optional<std::pair<TColor, QRgb>> m_inkColor;
+    // The last pen made, handed out again while the state asks for the
+    // same: making one allocates, and painting asks for one per line.
+    mutable std::optional<CanvasPen> m_madeOf;
+    mutable QPen m_made;
 };
 
 // Device pixels per unit of the painter as it stands (a high-density
