@@ -150,6 +150,7 @@ const TAztecField &aztecField(int index)
 // (x - alpha^i) for i from 1 to degree; zeroLog() for a zero coefficient.
 const std::vector<int> &aztecGeneratorLogs(int fieldIndex, int degree)
 {
+    // A fixed table by field and degree, filled as asked.
     thread_local std::vector<std::vector<int>> cache[5];
     std::vector<std::vector<int>> &byDegree = cache[fieldIndex];
     if (int(byDegree.size()) <= degree)

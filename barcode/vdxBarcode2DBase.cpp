@@ -248,6 +248,7 @@ bool TvdxBarcode2DBaseWithUnion::drawRowRuns(Canvas &canvas, int x, int y, int f
         int pw, ph;
         bool operator==(const Geometry &) const = default;
     };
+    // Keyed by the geometry by value: labels of one job are different objects.
     thread_local std::optional<Geometry> checked;
     thread_local bool consistent = false;
     // Where each column and row starts (and the last ends) on the device.

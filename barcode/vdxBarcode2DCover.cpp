@@ -404,7 +404,7 @@ void CoverWithRectangles(const T2DBooleanArray &matrix, int cols, int rows, int 
     if (cols <= 0 || rows <= 0)
         return;
     // One word per column covers the usual symbols; two and three the large
-    // ones.
+    // ones. Each cover is room only, per thread: each run starts it anew.
     switch ((rows + 63) / 64) {
     case 1: {
         thread_local TCover<1> cover;

@@ -166,6 +166,8 @@ struct RecentSymbols {
     int count = 0;
     int next = 0;
 };
+// Kept per thread, not by an object: two objects share a symbol. Keyed by
+// the text and settings, copied: nothing freed can match.
 thread_local RecentSymbols recent;
 
 bool sameSettings(const TvdxQREncoder &a, const TvdxQREncoder &b)

@@ -470,6 +470,7 @@ int TMatrixUtil::ChooseMaskAndBuild(const TBitArray &dataBits, const TErrorCorre
         std::vector<quint64> patternRows, maskRows; // 8 x side words each
         std::vector<std::uint8_t> cellRow, cellColumn;
     };
+    // Keyed by version, level and size: a fixed table of the last symbol size.
     thread_local Layout layout;
     if (layout.version != version.VersionNumber() || layout.levelBits != level.Bits ||
         layout.width != matrix.Width() || layout.height != matrix.Height()) {

@@ -57,6 +57,7 @@ private:
 
 void ZCompressBytes(QByteArrayView data, QByteArray &out, int level)
 {
+    // Reset before each use: it keeps its memory, not the data.
     static thread_local ThreadDeflater deflater;
     z_stream &zs = deflater.Ready(std::clamp(level, 0, 9));
     out.resize(qsizetype(deflateBound(&zs, uLong(data.size()))));

@@ -624,6 +624,7 @@ const QList<TvdPropInfo> &vdPublishedProperties(const QMetaObject *meta)
     static std::unordered_map<const QMetaObject *, QList<TvdPropInfo>> cache;
     // A writer walks an object and the objects it holds again and again: the
     // classes met last are kept per thread, out of the lock.
+    // Keyed by the class, which never dies, and pointing into a map never erased.
     thread_local TvdxRecentCache<const QMetaObject *, const QList<TvdPropInfo> *, 8> recent;
     if (const QList<TvdPropInfo> *const *list = recent.find(meta))
         return **list;
@@ -670,6 +671,7 @@ const TvdPropInfo *vdFindProperty(const QMetaObject *meta, const QString &name)
     // Attributes come in runs of one object's class: the class last asked
     // for is kept per thread, so most look-ups skip the lock and the map.
     // Entries are never removed, so the pointer stays good.
+    // Keyed by the class, which never dies.
     thread_local const QMetaObject *lastMeta = nullptr;
     thread_local const TvdPropLookup *lastLookup = nullptr;
     const TvdPropLookup *lookup = nullptr;

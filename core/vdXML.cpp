@@ -605,6 +605,7 @@ struct TvdXMLReaderSpare {
 template <class Entry>
 TvdXMLReaderSpare<Entry> &readerSpare()
 {
+    // Memory only: a reader taking it starts with no answer from the last one.
     thread_local TvdXMLReaderSpare<Entry> spare;
     return spare;
 }
@@ -980,6 +981,7 @@ void TvdXMLReader::ReadDocument(TvdXMLItem *root)
 namespace {
 QStringEncoder &utf8Encoder()
 {
+    // Stateless: it keeps nothing between calls.
     thread_local QStringEncoder enc(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
     return enc;
 }
@@ -995,6 +997,7 @@ struct TvdXMLWriterSpare {
 };
 TvdXMLWriterSpare &writerSpare()
 {
+    // Memory only: a writer taking it starts with no text of the last one.
     thread_local TvdXMLWriterSpare spare;
     return spare;
 }

@@ -28,7 +28,7 @@ template <class I, class T> I *at(T *obj, qptrdiff offset)
 // time), out of line so that a hit takes no frame and no guard of the table.
 template <class I, class T> Q_NEVER_INLINE I *fill(T *obj, const std::type_info *type, Slot &slot)
 {
-    thread_local QHash<const std::type_info *, qptrdiff> offsets;
+    thread_local QHash<const std::type_info *, qptrdiff> offsets; // keyed by type: never dies
     auto it = offsets.constFind(type);
     if (it == offsets.cend()) {
         I *cast = dynamic_cast<I *>(obj);
@@ -48,7 +48,7 @@ template <class I, class T> Q_ALWAYS_INLINE I *vdxCrossCast(T *obj)
         return nullptr;
     // A writer meets a dozen types in turn: each keeps the slot its address
     // picks, in front of the full table.
-    thread_local std::array<Slot, 64> recent{};
+    thread_local std::array<Slot, 64> recent{}; // keyed by type: never dies
     const std::type_info *type = &typeid(*obj);
     Slot &slot = recent[(quintptr(type) >> 4) % recent.size()];
     if (Q_LIKELY(slot.type == type))

@@ -46,7 +46,7 @@ template <class V, class Make> V vdxPerClass(const QMetaObject *meta, Make make)
     // class finds its slot or the next one, so that two classes sharing a
     // slot do not push each other out on every object.
     constexpr size_t kSlots = 64;
-    thread_local std::array<Slot, kSlots> recent{};
+    thread_local std::array<Slot, kSlots> recent{}; // keyed by class: never dies
     const size_t at = size_t((quint64(quintptr(meta)) * 0x9E3779B97F4A7C15ull) >> 58);
     Slot &first = recent[at];
     if (first.meta == meta)
@@ -54,7 +54,7 @@ template <class V, class Make> V vdxPerClass(const QMetaObject *meta, Make make)
     Slot &second = recent[(at + 1) % kSlots];
     if (second.meta == meta)
         return second.value;
-    thread_local QHash<const QMetaObject *, V> all;
+    thread_local QHash<const QMetaObject *, V> all; // keyed by class: never dies
     auto it = all.constFind(meta);
     if (it == all.constEnd())
         it = all.insert(meta, make());

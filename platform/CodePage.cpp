@@ -149,6 +149,7 @@ private:
 
 iconv_t openIconv(const char *to, const char *from)
 {
+    // Per thread: a conversion is not safe to share, and its key is a pair of literals.
     thread_local TIconvCache cache;
     return cache.get(to, from);
 }

@@ -116,6 +116,7 @@ QRawFont RawFontFor(const QString &family, int weight, bool italic, double pixel
         QRawFont font;
     };
     // Raw fonts are not shared between threads; each keeps a small cache.
+    // Keyed by family, weight and size, held by value: nothing freed can match.
     thread_local std::vector<Entry> cache;
     thread_local std::vector<SizedEntry> sized;
     const bool bold = weight >= 600;

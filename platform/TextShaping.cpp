@@ -67,6 +67,7 @@ struct FaceCache {
 // One cache per thread, shared by every shaping call of the thread.
 FaceCache &threadFaces()
 {
+    // Keyed by font file, whose faces live as long as the thread.
     thread_local FaceCache cache;
     return cache;
 }

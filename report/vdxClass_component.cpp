@@ -26,6 +26,7 @@ constexpr int kMaxDepth = 512;
 // it of each parent up the chain: the classes met last are kept per thread.
 bool componentIsDialogPageClass(const QMetaObject *meta)
 {
+    // Keyed by the class, which never dies.
     thread_local TvdxRecentCache<const QMetaObject *, bool, 8> recent;
     if (const bool *dialog = recent.find(meta))
         return *dialog;
@@ -36,6 +37,7 @@ bool componentIsDialogPageClass(const QMetaObject *meta)
 // objects on every repaint.
 bool componentIsViewClass(const QMetaObject *meta)
 {
+    // Keyed by the class, which never dies.
     thread_local TvdxRecentCache<const QMetaObject *, bool, 8> recent;
     if (const bool *view = recent.find(meta))
         return *view;

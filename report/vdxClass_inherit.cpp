@@ -21,6 +21,7 @@ namespace {
 
 // Files whose ancestors are loading on this thread, outermost first: an
 // ancestor already in the list would load forever.
+// Loads nested on this thread's stack, which no object owns.
 thread_local QStringList t_ancestorChain;
 constexpr int kMaxInheritDepth = 32;
 

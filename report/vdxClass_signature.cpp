@@ -227,6 +227,7 @@ void TvdxDigitalSignatureView::CustomFirst()
         };
         constexpr size_t kKept = 4;
         constexpr qint64 kKeptPixels = qint64(1) << 20;
+        // Keyed by all the picture is made of, by value: no view is named in it.
         thread_local std::vector<Made> made;
         const auto hit = comparable ? std::find_if(made.begin(), made.end(), [&](const Made &m) { return m.key == *key; })
                                     : made.end();

@@ -245,6 +245,7 @@ void TvdxView::PaintFrame()
 }
 
 namespace {
+// Set by a painter for the length of its paint on this thread, then given back.
 thread_local TvdxCornerMarkPainter *t_cornerMarkPainter = nullptr;
 } // namespace
 

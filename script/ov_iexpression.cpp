@@ -38,6 +38,7 @@ void checkStack()
 // Evaluation nesting of this thread. The stack is measured on every 16th
 // level only: 16 levels of operands use far less than the reserve left below
 // the limit, and the measurement is a call on the hottest path.
+// Counts frames of this thread's stack, which no object owns.
 __attribute__((tls_model("initial-exec"))) thread_local unsigned tEvalDepth = 0;
 
 struct EvalLevel {

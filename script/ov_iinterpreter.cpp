@@ -596,6 +596,7 @@ namespace {
 // them once (their items keep call state, so threads do not share them).
 TovScript *evaluateModules()
 {
+    // Keyed by nothing: every program of the thread sees the same modules.
     thread_local std::unique_ptr<TovScript> modules;
     if (!modules) {
         modules = std::make_unique<TovScript>(nullptr);

@@ -486,6 +486,7 @@ void TovDesignator::Borrow(TovDesignator *other)
     LateBindingXmlSource = std::move(other->LateBindingXmlSource);
 }
 
+// Set while a resolver runs further down this thread's stack.
 thread_local bool TovDesignator::s_resolvingAtRunTime = false;
 
 void TovDesignator::resolveLateBinding()

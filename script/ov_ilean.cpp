@@ -8,6 +8,7 @@
 
 namespace ovlean {
 
+// Calls nested on this thread's stack, which no object owns.
 thread_local int tCallDepth __attribute__((tls_model("initial-exec"))) = 0;
 
 void DepthGuard::overflow()

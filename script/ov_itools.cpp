@@ -420,6 +420,7 @@ void ovBuildContentsTree(const QList<TovContentsItem> &items, TovXMLItem *root, 
 
 namespace {
 // The library is linked statically: the cheap thread-local model is safe.
+// The limit of this thread's own stack: it belongs to the thread.
 __attribute__((tls_model("initial-exec"))) thread_local const char *tStackLimit = nullptr;
 
 // The lowest address this thread's recursion may reach, leaving room for the

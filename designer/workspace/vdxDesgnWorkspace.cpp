@@ -42,6 +42,7 @@ struct PaintKinds {
 };
 PaintKinds paintKindsOf(const QMetaObject *meta)
 {
+    // Keyed by the class, which never dies.
     thread_local TvdxRecentCache<const QMetaObject *, PaintKinds, 8> recent;
     if (const PaintKinds *k = recent.find(meta))
         return *k;

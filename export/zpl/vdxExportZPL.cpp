@@ -97,6 +97,7 @@ enum class ZplObjectKind { Picture, Barcode, Barcode2D, Line, Shape, Memo, Other
 
 ZplObjectKind zplObjectKind(const QMetaObject *meta)
 {
+    // Keyed by the class, which never dies.
     thread_local TvdxRecentCache<const QMetaObject *, ZplObjectKind, 8> recent;
     if (const ZplObjectKind *known = recent.find(meta))
         return *known;

@@ -167,6 +167,7 @@ char *putCompressedRow(char *o, const uchar *row, int bpr)
     const int digits = 2 * end;
     // One spare digit in front (never equal to a digit) and room for whole
     // steps of sixty-four.
+    // Room only: each row is written into it anew.
     thread_local std::vector<uchar> buffer;
     if (buffer.size() < size_t(digits) + 80)
         buffer.resize(size_t(digits) + 80);

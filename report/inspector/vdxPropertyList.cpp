@@ -138,6 +138,7 @@ constexpr int kNotAsked = -2;
 ClassPlan &planOf(const QMetaObject *meta)
 {
     // The inspector lives in the GUI thread; another thread keeps its own.
+    // Keyed by the class, which never dies.
     thread_local QHash<const QMetaObject *, std::shared_ptr<ClassPlan>> plans;
     auto it = plans.constFind(meta);
     if (it == plans.constEnd()) {
@@ -181,6 +182,7 @@ QByteArray publishedTypeOf(const QMetaProperty &prop)
     const QMetaObject *meta = prop.enclosingMetaObject();
     if (!meta || !prop.isValid())
         return vdxPropertyTypeOf(prop);
+    // Keyed by the class and a property of it, which never die.
     thread_local QHash<QPair<const QMetaObject *, int>, QByteArray> types;
     const QPair<const QMetaObject *, int> key(meta, prop.relativePropertyIndex());
     auto it = types.constFind(key);

@@ -149,6 +149,7 @@ QString frameWidthText(double w)
 const QStringList &frameWidthTexts()
 {
     static const double widths[] = {0.1, 0.5, 1.0, 1.5, 2.0, 3.0, 4.0, 5.0, 6.0, 7.0, 8.0, 9.0, 10.0};
+    // Keyed by the decimal point by value: no window is named in it.
     thread_local QString point;
     thread_local QStringList texts;
     const QString now = QLocale().decimalPoint();
