@@ -5,6 +5,7 @@
 #include "svg/vdSVGElement.h"
 #include "svg/vdSVGRoot.h"
 
+#include <algorithm>
 #include <cmath>
 #include <span>
 
@@ -144,18 +145,22 @@ TSVGAttributePool::~TSVGAttributePool() = default;
 
 void *TSVGAttributePool::Take()
 {
-    ++m_live;
     if (m_free) {
         void *b = m_free;
         m_free = *static_cast<void **>(b);
+        ++m_live;
         return b;
     }
-    if (m_used == SlabObjects) {
+    if (m_slabs.empty() || m_used == m_slabs.back().Objects) {
+        const size_t held = Capacity();
+        const size_t grown = m_slabs.empty() ? FirstSlabObjects : m_slabs.back().Objects * 2;
+        const size_t objects = std::min(std::max(grown, m_wanted > held ? m_wanted - held : 0), MaxSlabObjects);
         // Left uninitialised: each block is built in place.
-        m_slabs.push_back(std::unique_ptr<std::byte[]>(new std::byte[kBlock * SlabObjects]));
+        m_slabs.push_back({std::unique_ptr<std::byte[]>(new std::byte[kBlock * objects]), objects});
         m_used = 0;
     }
-    return m_slabs.back().get() + kBlock * m_used++;
+    ++m_live;
+    return m_slabs.back().Data.get() + kBlock * m_used++;
 }
 
 void TSVGAttributePool::Give(void *block)
@@ -169,9 +174,26 @@ void TSVGAttributePool::Trim()
 {
     if (m_live != 0)
         return;
-    m_slabs.clear();
     m_free = nullptr;
-    m_used = SlabObjects;
+    m_used = 0;
+    m_wanted = 0;
+    if (m_slabs.size() > 1) {
+        auto largest = std::max_element(m_slabs.begin(), m_slabs.end(),
+                                        [](const Slab &a, const Slab &b) { return a.Objects < b.Objects; });
+        Slab keep = std::move(*largest);
+        m_slabs.clear();
+        m_slabs.push_back(std::move(keep));
+    }
+}
+
+void TSVGAttributePool::Reserve(size_t objects) { m_wanted = objects; }
+
+size_t TSVGAttributePool::Capacity() const
+{
+    size_t n = 0;
+    for (const Slab &s : m_slabs)
+        n += s.Objects;
+    return n;
 }
 
 void TSVGAttributeObj::operator delete(TSVGAttributeObj *p, std::destroying_delete_t)

@@ -26,8 +26,10 @@ constexpr float NoBase = -MaxSingle;
 
 class TSVGAttributeObj;
 
-// Room for the attribute objects of one document, in slabs: elements ask
-// for many small objects at once, and give them back together.
+// Room for the attribute objects of one document: elements ask for many
+// small objects at once and give them back together. Slabs double in size,
+// so a large document makes a few large allocations rather than thousands;
+// a document that is cleared and loaded again keeps its largest slab.
 class TSVGAttributePool {
 public:
     TSVGAttributePool() = default;
@@ -37,16 +39,28 @@ public:
 
     void *Take();
     void Give(void *block);
-    // Frees the slabs when no object lives in them.
+    // When no object lives in the slabs: keeps the largest for the next
+    // load and frees the others.
     void Trim();
     size_t Live() const { return m_live; }
+    // Objects the slabs hold without another allocation.
+    size_t Capacity() const;
+    // The next slab makes room for this many objects in all (a document
+    // says what its elements may ask for once its tree is built).
+    void Reserve(size_t objects);
 
 private:
-    static constexpr size_t SlabObjects = 256;
-    std::vector<std::unique_ptr<std::byte[]>> m_slabs;
+    static constexpr size_t FirstSlabObjects = 256;
+    static constexpr size_t MaxSlabObjects = size_t(1) << 18;
+    struct Slab {
+        std::unique_ptr<std::byte[]> Data;
+        size_t Objects;
+    };
+    std::vector<Slab> m_slabs;
     void *m_free = nullptr;
-    size_t m_used = SlabObjects; // blocks handed out from the last slab
+    size_t m_used = 0; // blocks handed out from the last slab
     size_t m_live = 0;
+    size_t m_wanted = 0; // objects asked for by Reserve
 };
 
 // The common implementation of every attribute; what differs per attribute

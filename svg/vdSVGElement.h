@@ -44,6 +44,7 @@ public:
     // Options a pattern takes while its tile is painted.
     void SetExtraOptions(TSVGElementOptionsSet o) { m_extraOptions = o; }
     bool GetIsAttrEnabled(TSVGAttribute a) const { return m_isAttrEnabled.test(a); }
+    size_t EnabledAttributeCount() const { return m_isAttrEnabled.count(); }
     void SetIsAttrEnabled(TSVGAttribute a, bool v) { m_isAttrEnabled.set(a, v); }
     bool IsInPattern() const { return m_pattern && m_pattern != this; }
     TSVGElementObj *FindByID(const QString &id);

@@ -222,12 +222,30 @@ void TSVGRootObj::LoadFromText(const QString &text)
         TvdxSVGXMLDocument doc;
         doc.LoadFromXML(t);
         TvdxSVGXMLItem *node = doc.SVGRoot();
-        if (node->NodeName() == QLatin1String("svg"))
+        if (node->NodeName() == QLatin1String("svg")) {
             LoadFromXMLItem(node);
-        else
+            reserveAttributes();
+        } else
             m_source.clear();
     }
     Prepare();
+}
+
+// One slab for what the elements may read rather than many grown one by one:
+// a document's memory comes and goes in large pieces, which the heap keeps
+// for the next document instead of trimming and regrowing it.
+void TSVGRootObj::reserveAttributes()
+{
+    size_t attributes = 0;
+    std::vector<const TSVGElementObj *> work{this};
+    while (!work.empty()) {
+        const TSVGElementObj *e = work.back();
+        work.pop_back();
+        attributes += e->EnabledAttributeCount();
+        for (int i = 0; i < e->Count(); ++i)
+            work.push_back(e->GetItem(i));
+    }
+    m_attributePool.Reserve(attributes);
 }
 
 void TSVGRootObj::ReadStyle(TvdxSVGXMLItem *node) { m_styleList.AddText(node->Text()); }

@@ -161,6 +161,7 @@ protected:
 private:
     class Pass;
     void sureSizeAndViewBox();
+    void reserveAttributes();
     // What the outer size needs: the geometry only when the size comes from it.
     void prepareOuterSize(TSVGAttribute size);
     void placementChanged(bool matrix);
