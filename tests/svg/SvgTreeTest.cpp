@@ -1,9 +1,13 @@
 #include "platform/Exception.h"
+#include "platform/QPainterCanvas.h"
 #include "svg/vdSVGDump.h"
 #include "svg/vdSVGRoot.h"
 #include "svg/vdSVGXML.h"
 #include "common/TestSupport.h"
 
+#include <QDir>
+#include <QImage>
+#include <algorithm>
 #include <gtest/gtest.h>
 
 namespace {
@@ -546,4 +550,42 @@ TEST(SvgTree, AttributeDefaults)
     // An image takes no fill; asking for it is an error, its opacity is not.
     EXPECT_FALSE(d["image"].GetIsAttrEnabled(at_fill));
     EXPECT_TRUE(d["image"].GetIsAttrEnabled(at_opacity));
+}
+
+TEST(SvgTree, ReloadedDocumentKeepsItsStorageAndGivesTheSamePicture)
+{
+    // One document loads every fixture in turn, twice over: each answer (the
+    // resolved tree and the painted pixels) equals a fresh document's, while
+    // the attribute storage it keeps between loads stops growing.
+    auto picture = [](TSVGRootObj &root) {
+        QImage img(64, 64, QImage::Format_ARGB32_Premultiplied);
+        img.fill(Qt::white);
+        QPainterCanvas dc(img);
+        root.PaintTo(dc);
+        return img;
+    };
+    const QDir dir(vdtest::dataPath(QStringLiteral("svg")));
+    const QStringList files = dir.entryList({QStringLiteral("*.svg")}, QDir::Files, QDir::Name);
+    ASSERT_GE(files.size(), 3);
+    TSVGRootObj reused;
+    size_t capacity = 0;
+    for (int round = 0; round < 2; ++round)
+        for (const QString &f : files) {
+            TSVGRootObj fresh;
+            try {
+                fresh.LoadFromFile(dir.filePath(f));
+            } catch (const Exception &) {
+                continue; // a hostile fixture: refused by both alike
+            }
+            reused.LoadFromFile(dir.filePath(f));
+            EXPECT_EQ(SVGDumpTree(reused), SVGDumpTree(fresh)) << f.toStdString();
+            EXPECT_TRUE(picture(reused) == picture(fresh)) << f.toStdString();
+            if (round == 0)
+                capacity = std::max(capacity, reused.AttributePool().Capacity());
+            else
+                EXPECT_LE(reused.AttributePool().Capacity(), capacity) << f.toStdString();
+        }
+    reused.Clear();
+    EXPECT_EQ(reused.AttributePool().Live(), 0u);
+    EXPECT_GT(reused.AttributePool().Capacity(), 0u) << "a cleared document keeps a slab for its next load";
 }
