@@ -1,5 +1,4 @@
 #include "core/vdIconTheme.h"
-#include "platform/UiProvider.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -126,13 +125,3 @@ QImage vdRenderIcon(const QString &name, int baseSize, int pixels)
             return draw(smaller, pixels, pixels);
     return QImage();
 }
-
-namespace {
-
-// Message boxes take their pictures from the theme, like every other window.
-const bool kMessageIconsInstalled = [] {
-    vdSetMessageIcons([](const QString &name, int pixels) { return vdRenderIcon(name, 32, pixels); });
-    return true;
-}();
-
-} // namespace
