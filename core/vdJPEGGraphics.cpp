@@ -5,8 +5,85 @@
 #include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
+#include <dlfcn.h>
+#include <string>
 #include <jpeglib.h>
 #include <jerror.h>
+
+namespace {
+
+// libjpeg is loaded the first time a JPEG is read or written: most runs of a
+// short tool (an SVG icon drawn to PNG) never meet one, and mapping a library
+// is a good part of such a run. The soname is the ABI of the header compiled
+// against.
+struct JpegLibrary {
+    decltype(&jpeg_std_error) std_error = nullptr;
+    decltype(&jpeg_CreateDecompress) CreateDecompress = nullptr;
+    decltype(&jpeg_CreateCompress) CreateCompress = nullptr;
+    decltype(&jpeg_destroy_decompress) destroy_decompress = nullptr;
+    decltype(&jpeg_destroy_compress) destroy_compress = nullptr;
+    decltype(&jpeg_mem_src) mem_src = nullptr;
+    decltype(&jpeg_mem_dest) mem_dest = nullptr;
+    decltype(&jpeg_read_header) read_header = nullptr;
+    decltype(&jpeg_start_decompress) start_decompress = nullptr;
+    decltype(&jpeg_read_scanlines) read_scanlines = nullptr;
+    decltype(&jpeg_finish_decompress) finish_decompress = nullptr;
+    decltype(&jpeg_set_defaults) set_defaults = nullptr;
+    decltype(&jpeg_set_quality) set_quality = nullptr;
+    decltype(&jpeg_start_compress) start_compress = nullptr;
+    decltype(&jpeg_write_scanlines) write_scanlines = nullptr;
+    decltype(&jpeg_finish_compress) finish_compress = nullptr;
+    QString error;
+};
+
+template <typename F>
+void bind(void *handle, F &f, const char *name, QString &error)
+{
+    f = reinterpret_cast<F>(dlsym(handle, name));
+    if (!f && error.isEmpty())
+        error = QStringLiteral("lacks %1").arg(QLatin1String(name));
+}
+
+JpegLibrary loadJpegLibrary()
+{
+    JpegLibrary lib;
+    const std::string soname = "libjpeg.so." + std::to_string(JPEG_LIB_VERSION);
+    void *handle = dlopen(soname.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!handle) {
+        lib.error = QString::fromLocal8Bit(dlerror());
+        return lib;
+    }
+    bind(handle, lib.std_error, "jpeg_std_error", lib.error);
+    bind(handle, lib.CreateDecompress, "jpeg_CreateDecompress", lib.error);
+    bind(handle, lib.CreateCompress, "jpeg_CreateCompress", lib.error);
+    bind(handle, lib.destroy_decompress, "jpeg_destroy_decompress", lib.error);
+    bind(handle, lib.destroy_compress, "jpeg_destroy_compress", lib.error);
+    bind(handle, lib.mem_src, "jpeg_mem_src", lib.error);
+    bind(handle, lib.mem_dest, "jpeg_mem_dest", lib.error);
+    bind(handle, lib.read_header, "jpeg_read_header", lib.error);
+    bind(handle, lib.start_decompress, "jpeg_start_decompress", lib.error);
+    bind(handle, lib.read_scanlines, "jpeg_read_scanlines", lib.error);
+    bind(handle, lib.finish_decompress, "jpeg_finish_decompress", lib.error);
+    bind(handle, lib.set_defaults, "jpeg_set_defaults", lib.error);
+    bind(handle, lib.set_quality, "jpeg_set_quality", lib.error);
+    bind(handle, lib.start_compress, "jpeg_start_compress", lib.error);
+    bind(handle, lib.write_scanlines, "jpeg_write_scanlines", lib.error);
+    bind(handle, lib.finish_compress, "jpeg_finish_compress", lib.error);
+    if (!lib.error.isEmpty())
+        lib.error = QString::fromStdString(soname) + QLatin1Char(' ') + lib.error;
+    return lib;
+}
+
+// The library, or an error naming why it cannot be had.
+const JpegLibrary &jpeg()
+{
+    static const JpegLibrary lib = loadJpegLibrary();
+    if (!lib.error.isEmpty())
+        throw EInvalidGraphic(QStringLiteral("JPEG pictures cannot be read or written: %1").arg(lib.error));
+    return lib;
+}
+
+} // namespace
 
 void vdJPEGGraphicsStartup()
 {
@@ -50,16 +127,18 @@ void jpegEmit(j_common_ptr cinfo, int level)
 }
 
 struct DecompressGuard {
+    const JpegLibrary &lib;
     jpeg_decompress_struct *c;
-    ~DecompressGuard() { jpeg_destroy_decompress(c); }
+    ~DecompressGuard() { lib.destroy_decompress(c); }
 };
 
 struct CompressGuard {
+    const JpegLibrary &lib;
     jpeg_compress_struct *c;
     unsigned char **buf;
     ~CompressGuard()
     {
-        jpeg_destroy_compress(c);
+        lib.destroy_compress(c);
         std::free(*buf);
     }
 };
@@ -72,29 +151,30 @@ QImage TJPEGImage::DecodeBytes(const QByteArray &bytes, bool &grey)
 {
     if (bytes.size() < 2 || uchar(bytes[0]) != 0xFF || uchar(bytes[1]) != 0xD8)
         throw EInvalidGraphic(QStringLiteral("JPEG error #%1: not a JPEG file").arg(JERR_NO_SOI));
+    const JpegLibrary &lib = jpeg();
     jpeg_decompress_struct cinfo;
     JpegErr err;
-    cinfo.err = jpeg_std_error(&err.mgr);
+    cinfo.err = lib.std_error(&err.mgr);
     err.mgr.error_exit = jpegErrorExit;
     err.mgr.emit_message = jpegEmit;
     err.message[0] = 0;
-    jpeg_create_decompress(&cinfo);
+    lib.CreateDecompress(&cinfo, JPEG_LIB_VERSION, sizeof cinfo);
     // Progressive files keep all coefficients in memory: bound what a small
     // file declaring a huge picture can make us allocate.
     cinfo.mem->max_memory_to_use = 1024L * 1024L * 1024L;
-    DecompressGuard guard{&cinfo};
+    DecompressGuard guard{lib, &cinfo};
     QImage img;
     std::vector<uchar> cmykRow;
     if (setjmp(err.jump))
         throw EInvalidGraphic(QStringLiteral("JPEG error: %1").arg(QString::fromLatin1(err.message)));
-    jpeg_mem_src(&cinfo, reinterpret_cast<const unsigned char *>(bytes.constData()), (unsigned long)bytes.size());
-    jpeg_read_header(&cinfo, TRUE);
+    lib.mem_src(&cinfo, reinterpret_cast<const unsigned char *>(bytes.constData()), (unsigned long)bytes.size());
+    lib.read_header(&cinfo, TRUE);
     vdCheckGraphicSize(cinfo.image_width, cinfo.image_height, "JPEG");
     const bool cmyk = cinfo.jpeg_color_space == JCS_CMYK || cinfo.jpeg_color_space == JCS_YCCK;
     grey = cinfo.jpeg_color_space == JCS_GRAYSCALE;
     cinfo.out_color_space = cmyk ? JCS_CMYK : JCS_EXT_BGRX;
     cinfo.dct_method = JDCT_ISLOW;
-    jpeg_start_decompress(&cinfo);
+    lib.start_decompress(&cinfo);
     img = QImage(int(cinfo.output_width), int(cinfo.output_height), QImage::Format_RGB32);
     if (img.isNull())
         throw EOutOfResources(QStringLiteral("Out of system resources"));
@@ -106,11 +186,11 @@ QImage TJPEGImage::DecodeBytes(const QByteArray &bytes, bool &grey)
         const int y = int(cinfo.output_scanline);
         if (!cmyk) {
             JSAMPROW row = img.scanLine(y);
-            jpeg_read_scanlines(&cinfo, &row, 1);
+            lib.read_scanlines(&cinfo, &row, 1);
             continue;
         }
         JSAMPROW row = cmykRow.data();
-        jpeg_read_scanlines(&cinfo, &row, 1);
+        lib.read_scanlines(&cinfo, &row, 1);
         QRgb *d = reinterpret_cast<QRgb *>(img.scanLine(y));
         for (JDIMENSION x = 0; x < cinfo.output_width; ++x) {
             int c = row[4 * x], m = row[4 * x + 1], ye = row[4 * x + 2], k = row[4 * x + 3];
@@ -118,7 +198,7 @@ QImage TJPEGImage::DecodeBytes(const QByteArray &bytes, bool &grey)
             d[x] = qRgb(c * k / 255, m * k / 255, ye * k / 255);
         }
     }
-    jpeg_finish_decompress(&cinfo);
+    lib.finish_decompress(&cinfo);
     return img;
 }
 
@@ -127,26 +207,27 @@ QByteArray TJPEGImage::EncodeImage(const QImage &source, int quality, bool grey)
     if (source.isNull())
         throw EInvalidGraphic(QStringLiteral("Cannot save an empty JPEG image"));
     const QImage img = source.format() == QImage::Format_RGB32 ? source : source.convertToFormat(QImage::Format_RGB32);
+    const JpegLibrary &lib = jpeg();
     jpeg_compress_struct cinfo;
     JpegErr err;
-    cinfo.err = jpeg_std_error(&err.mgr);
+    cinfo.err = lib.std_error(&err.mgr);
     err.mgr.error_exit = jpegErrorExit;
     err.message[0] = 0;
     unsigned char *buf = nullptr;
     unsigned long size = 0;
-    jpeg_create_compress(&cinfo);
-    CompressGuard guard{&cinfo, &buf};
+    lib.CreateCompress(&cinfo, JPEG_LIB_VERSION, sizeof cinfo);
+    CompressGuard guard{lib, &cinfo, &buf};
     std::vector<uchar> greyRow;
     if (setjmp(err.jump))
         throw EInvalidGraphic(QStringLiteral("JPEG error: %1").arg(QString::fromLatin1(err.message)));
-    jpeg_mem_dest(&cinfo, &buf, &size);
+    lib.mem_dest(&cinfo, &buf, &size);
     cinfo.image_width = JDIMENSION(img.width());
     cinfo.image_height = JDIMENSION(img.height());
     cinfo.input_components = grey ? 1 : 4;
     cinfo.in_color_space = grey ? JCS_GRAYSCALE : JCS_EXT_BGRX;
-    jpeg_set_defaults(&cinfo);
-    jpeg_set_quality(&cinfo, std::clamp(quality, 1, 100), TRUE);
-    jpeg_start_compress(&cinfo, TRUE);
+    lib.set_defaults(&cinfo);
+    lib.set_quality(&cinfo, std::clamp(quality, 1, 100), TRUE);
+    lib.start_compress(&cinfo, TRUE);
     if (grey)
         greyRow.resize(size_t(img.width()));
     while (cinfo.next_scanline < cinfo.image_height) {
@@ -159,9 +240,9 @@ QByteArray TJPEGImage::EncodeImage(const QImage &source, int quality, bool grey)
         } else {
             row = const_cast<JSAMPROW>(reinterpret_cast<const uchar *>(s));
         }
-        jpeg_write_scanlines(&cinfo, &row, 1);
+        lib.write_scanlines(&cinfo, &row, 1);
     }
-    jpeg_finish_compress(&cinfo);
+    lib.finish_compress(&cinfo);
     return QByteArray(reinterpret_cast<const char *>(buf), qsizetype(size));
 }
 

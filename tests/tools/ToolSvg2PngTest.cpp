@@ -1,9 +1,11 @@
 // vd-svg2png starts Qt's GUI side only for a picture that may need fonts.
 // Text written any way a file may write it is still drawn, and a picture
-// drawn without the GUI side is the one drawn with it.
+// drawn without the GUI side is the one drawn with it. Pictures embedded in
+// the SVG are drawn, though libjpeg is opened only when one is a JPEG.
 #include "ToolRun.h"
 #include "common/TestSupport.h"
 
+#include <QBuffer>
 #include <QImage>
 #include <gtest/gtest.h>
 
@@ -16,12 +18,13 @@ struct Drawn {
     QImage image;
 };
 
-Drawn draw(const vdtest::TempDir &dir, const QString &name, const QByteArray &svg, int w = 200, int h = 100)
+Drawn draw(const vdtest::TempDir &dir, const QString &name, const QByteArray &svg, int w = 200, int h = 100,
+           const QProcessEnvironment &env = bareEnvironment())
 {
     const QString in = dir.file(name + QStringLiteral(".svg")), out = dir.file(name + QStringLiteral(".png"));
     EXPECT_TRUE(vdtest::writeFile(in, svg));
     Drawn d;
-    d.run = runTool(QStringLiteral("vd-svg2png"), {in, out, QString::number(w), QString::number(h)});
+    d.run = runTool(QStringLiteral("vd-svg2png"), {in, out, QString::number(w), QString::number(h)}, env);
     d.image = QImage(out);
     return d;
 }
@@ -95,5 +98,47 @@ TEST(ToolSvg2Png, APictureIsTheSameWithOrWithoutFonts)
         EXPECT_EQ(alone.image, withText.image) << size.width() << " x " << size.height();
         EXPECT_EQ(alone.image.dotsPerMeterX(), withText.image.dotsPerMeterX());
         EXPECT_EQ(alone.image.dotsPerMeterY(), withText.image.dotsPerMeterY());
+    }
+}
+
+// A picture carried inside the SVG is drawn whatever its format; libjpeg,
+// which the tool opens for the first JPEG it meets, stays unloaded for a
+// picture without one (the dynamic loader names each library it looks for).
+TEST(ToolSvg2Png, EmbeddedPicturesAreDrawnAndOnlyAJpegLoadsLibjpeg)
+{
+    QImage red(40, 20, QImage::Format_RGB32);
+    red.fill(QColor(220, 20, 20));
+    const auto embedded = [&](const char *format, const char *mime) {
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        EXPECT_TRUE(red.save(&buffer, format)) << format;
+        return QByteArray("<svg xmlns=\"http://www.w3.org/2000/svg\" xmlns:xlink=\"http://www.w3.org/1999/xlink\" "
+                          "width=\"200\" height=\"100\"><image width=\"200\" height=\"100\" "
+                          "preserveAspectRatio=\"none\" xlink:href=\"data:") +
+               mime + ";base64," + bytes.toBase64() + "\"/></svg>";
+    };
+    const struct {
+        const char *name;
+        QByteArray svg;
+        bool loadsLibjpeg;
+    } cases[] = {
+        {"jpeg", embedded("JPG", "image/jpeg"), true},
+        {"png", embedded("PNG", "image/png"), false},
+        {"shapes", QByteArray(kHead) + "<rect width=\"200\" height=\"100\" fill=\"rgb(220,20,20)\"/></svg>", false},
+    };
+    QProcessEnvironment env = bareEnvironment();
+    env.insert(QStringLiteral("LD_DEBUG"), QStringLiteral("libs"));
+    vdtest::TempDir dir;
+    for (const auto &c : cases) {
+        const Drawn d = draw(dir, QString::fromLatin1(c.name), c.svg, 200, 100, env);
+        ASSERT_EQ(d.run.rc, 0) << c.name << ": " << d.run.err.toStdString();
+        ASSERT_EQ(d.image.size(), QSize(200, 100)) << c.name;
+        for (const QPoint at : {QPoint(5, 5), QPoint(100, 50), QPoint(194, 94)}) {
+            const QColor px = d.image.pixelColor(at);
+            EXPECT_TRUE(px.red() > 190 && px.green() < 60 && px.blue() < 60 && px.alpha() == 255)
+                << c.name << " at " << at.x() << "," << at.y() << ": " << px.name(QColor::HexArgb).toStdString();
+        }
+        EXPECT_EQ(d.run.err.contains(QLatin1String("library=libjpeg.so")), c.loadsLibjpeg) << c.name;
     }
 }
