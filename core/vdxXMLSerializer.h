@@ -37,6 +37,16 @@ public:
     // A memo view: its text is written as "Text" and read from "Text", "x", "u".
     virtual bool vdxIsMemoView() const { return false; }
     virtual QString vdxMemoText() const { return {}; }
+    // The text as stored: without the line break that ends its last line.
+    // A memo of one line gives that line itself, shared rather than joined
+    // and cut again (a field may be huge).
+    virtual QString vdxStoredMemoText() const
+    {
+        QString t = vdxMemoText();
+        if (t.endsWith(QLatin1String("\r\n")))
+            t.chop(2);
+        return t;
+    }
     virtual void vdxSetMemoText(const QString &text) { Q_UNUSED(text) }
     // The component comes from an ancestor report.
     virtual bool vdxIsAncestor() const { return false; }

@@ -38,6 +38,9 @@ double readFloat(QStringView value);
 void appendFloatText(QString &out, double v);
 QString floatText(double v);
 
+// Texts this long get their room in one step, the size they need.
+constexpr qsizetype kLongText = 1 << 16;
+
 inline QString stripFinalCrLf(const QString &s)
 {
     return s.endsWith(QLatin1String("\r\n")) ? s.chopped(2) : s;
@@ -363,9 +366,9 @@ bool walkObject(Sink &sink, TvdPersistent *obj, TvdPersistent *ancestor, int dep
         return false;
 
     if (hooks && hooks->vdxIsMemoView()) {
-        const QString t = stripFinalCrLf(hooks->vdxMemoText());
+        const QString t = hooks->vdxStoredMemoText();
         const bool same = ancestorHooks && ancestorHooks->vdxIsMemoView() && !ancestorOnly && !all
-                          && t == stripFinalCrLf(ancestorHooks->vdxMemoText());
+                          && t == ancestorHooks->vdxStoredMemoText();
         if (!same && !sink.memoText(t, depth))
             return false;
     }

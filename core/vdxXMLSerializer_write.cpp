@@ -172,7 +172,10 @@ public:
         return out;
     }
     // Appends the attributes of a component, as write gives them, to Out.
-    void append(QString &out, TvdPersistent *obj) { writeTo(out, obj, QString(), nullptr, 0, nullptr); }
+    void append(QString &out, TvdPersistent *obj, TvdPersistent *ancestor = nullptr)
+    {
+        writeTo(out, obj, QString(), ancestor, 0, nullptr);
+    }
 
     // The sink walkObject writes through.
     bool all() const { return m_s.SerializeDefaultValues; }
@@ -240,7 +243,12 @@ public:
     }
     bool memoText(const QString &t, int)
     {
-        *m_out += QLatin1Char(' ') + *m_add + QLatin1String("Text=\"") + EscapeXMLAttr(t) + QLatin1Char('"');
+        // Room for a long text and what follows it, the size it needs:
+        // a huge text is not moved again by the few attributes after it.
+        const QString escaped = EscapeXMLAttr(t);
+        if (escaped.size() >= kLongText)
+            m_out->reserve(m_out->size() + m_add->size() + escaped.size() + 256);
+        append("Text", escaped);
         return true;
     }
     bool binary(const QByteArray &data)
@@ -502,7 +510,11 @@ QString TvdxXMLSerializer::WriteComponentStr(TvdComponent *c, TvdPersistent *anc
 {
     if (!c)
         return QString();
-    return c->ClassName() + ObjToXML(c, QString(), ancestor);
+    // One string from the class name on: a huge memo text is not copied
+    // once more to be put behind it.
+    QString out = c->ClassName();
+    ObjWriter(*this, m_owner).append(out, c, ancestor);
+    return out;
 }
 
 void TvdxXMLSerializer::WriteComponent(TvdComponent *c, TvdPersistent *ancestor)

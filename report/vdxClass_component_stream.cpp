@@ -205,6 +205,16 @@ void TvdxComponent::SaveToStream(QIODevice &stream, bool saveChildren, bool save
     }
 }
 
+// A memo copy whose lines read back as the source's holds the source's
+// lines, shared, instead of the copy the text made: a fixed text may be huge.
+static void shareMemoLines(TvdxComponent *target, TvdxComponent *source)
+{
+    auto *to = qobject_cast<TvdxCustomMemoView *>(target);
+    auto *from = qobject_cast<TvdxCustomMemoView *>(source);
+    if (to && from && to->TextIsLines() && from->TextIsLines() && to->Lines() == from->Lines())
+        to->SetMemo(from->Memo());
+}
+
 // Target reads what saving Source with every value writes.
 static void copyComponent(TvdxComponent *target, TvdxComponent *source, bool withChildren, bool streaming)
 {
@@ -217,6 +227,7 @@ static void copyComponent(TvdxComponent *target, TvdxComponent *source, bool wit
         writeDocument(source, doc, withChildren, true, streaming);
         if (vdXMLAsReadBack(doc.Root())) {
             loadDocument(target, nullptr, &doc);
+            shareMemoLines(target, source);
             return;
         }
     }
@@ -225,6 +236,7 @@ static void copyComponent(TvdxComponent *target, TvdxComponent *source, bool wit
     source->SaveToStream(buf, withChildren, true, streaming);
     buf.seek(0);
     target->LoadFromStream(buf);
+    shareMemoLines(target, source);
 }
 
 void TvdxComponent::Assign(const TvdPersistent *source)

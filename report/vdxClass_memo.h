@@ -270,6 +270,10 @@ public:
     bool ReadNestedProperty(TvdXMLItem *item) override;
     bool vdxIsMemoView() const override { return true; }
     QString vdxMemoText() const override { return Text(); }
+    QString vdxStoredMemoText() const override
+    {
+        return TextIsLines() && m_memo.size() == 1 ? m_memo.first() : IvdxSerializerHooks::vdxStoredMemoText();
+    }
     void vdxSetMemoText(const QString &text) override { SetText(text); }
 
 protected:

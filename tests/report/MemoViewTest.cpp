@@ -1,5 +1,7 @@
 #include "core/vdUtils.h"
 #include "core/vdxVariables.h"
+#include "core/vdXML.h"
+#include "core/vdxXMLSerializer.h"
 #include "platform/QPainterCanvas.h"
 #include "report/vdxClass_dataset.h"
 #include "report/vdxClass_memo.h"
@@ -622,6 +624,53 @@ TEST(MemoDiffTest, TextAndParagraphState)
     EXPECT_FALSE(diff.contains(QStringLiteral("FirstParaBreak")));
     EXPECT_TRUE(memo.FirstParaBreak());
     EXPECT_FALSE(memo.LastParaBreak());
+}
+
+// A memo's text is stored as its lines joined by breaks, without one after
+// the last; a text of one line goes out as that line itself, shared rather
+// than joined and cut again (a field may be huge).
+TEST(MemoStoredTextTest, LinesJoinedWithoutTheLastBreak)
+{
+    struct Case {
+        QStringList lines;
+        QString stored;
+    };
+    const Case cases[] = {
+        {{}, QString()},
+        {{QString()}, QString()},
+        {{QStringLiteral("one")}, QStringLiteral("one")},
+        {{QStringLiteral("one"), QStringLiteral("two")}, QStringLiteral("one\r\ntwo")},
+        {{QStringLiteral("one"), QString()}, QStringLiteral("one\r\n")},
+        {{QStringLiteral("a break inside\r\n")}, QStringLiteral("a break inside\r\n")},
+    };
+    for (const Case &c : cases) {
+        TvdxMemoView memo;
+        memo.SetMemo(c.lines);
+        const QString stored = memo.vdxStoredMemoText();
+        EXPECT_EQ(stored, c.stored) << c.lines.join(u'|').toStdString();
+        const QString written = TvdxXMLSerializer().WriteComponentStr(&memo);
+        const QString attr = QStringLiteral(" Text=\"") + EscapeXMLAttr(c.stored) + u'"';
+        EXPECT_TRUE(written.contains(attr)) << written.toStdString();
+    }
+    TvdxMemoView memo;
+    memo.SetText(QString(4096, u'x'));
+    EXPECT_EQ(memo.vdxStoredMemoText().constData(), memo.Lines().first().constData());
+}
+
+// A copy of a memo (a prepared report keeps one of each object of a page)
+// holds the lines of its source rather than a second text; lines that
+// read back otherwise keep what was read.
+TEST(MemoCopyTest, HoldsTheLinesOfItsSource)
+{
+    TvdxMemoView source, copy;
+    source.SetText(QString(4096, u'x'));
+    copy.Assign(&source);
+    ASSERT_EQ(copy.Lines(), source.Lines());
+    EXPECT_EQ(copy.Lines().first().constData(), source.Lines().first().constData());
+
+    source.SetMemo({QStringLiteral("a"), QString()});
+    copy.Assign(&source);
+    EXPECT_EQ(copy.Lines(), QStringList{QStringLiteral("a")});
 }
 
 TEST(MemoAngleTest, ReducedAngle)
