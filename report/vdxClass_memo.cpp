@@ -51,6 +51,20 @@ QStringList splitLines(const QString &text)
     return w.Strings();
 }
 
+// Whether any line holds the open delimiter of Delimiters ("[,]"). Lines
+// without it hold no expression: a delimiter cannot span their breaks
+// unless it holds a break itself (then the answer is yes, to be sure).
+bool anyLineOpens(const QStringList &lines, const QString &delimiters)
+{
+    const qsizetype comma = delimiters.indexOf(u',');
+    const QStringView open = comma < 0 ? QStringView() : QStringView(delimiters).left(comma);
+    if (open.isEmpty() || comma + 1 >= delimiters.size())
+        return false;
+    if (open.contains(u'\r') || open.contains(u'\n'))
+        return true;
+    return std::any_of(lines.cbegin(), lines.cend(), [open](const QString &line) { return line.contains(open); });
+}
+
 // Lines = splitLines(text). A list of one line that nothing else holds takes
 // a text of one line in its own room: an object filled on every row makes
 // no list per row.
@@ -473,6 +487,15 @@ void TvdxCustomMemoView::ExpandExpressions()
     const bool ownLines = TextIsLines();
     if (!(ownLines && m_expressionPlaces && m_expressionPlaces->lines && *m_expressionPlaces->lines == m_memo
           && m_expressionPlaces->delimiters == m_expressionDelimiters)) {
+        if (ownLines && !anyLineOpens(m_memo, m_expressionDelimiters)) {
+            // Nothing to expand: the lines are not joined into a text that
+            // would be kept beside them (a fixed text may be huge).
+            auto none = std::make_shared<ExpressionPlaces>();
+            none->delimiters = m_expressionDelimiters;
+            none->lines = m_memo;
+            m_expressionPlaces = std::move(none);
+            return;
+        }
         // What Text() gives: a table cell bound to its record gives the record's.
         const QString current = Text();
         if (!m_expressionPlaces || m_expressionPlaces->text != current
@@ -888,7 +911,12 @@ QString TvdxCustomMemoView::Diff(TvdxComponent *aComponent)
         if (UseDefaultCharset() != m->UseDefaultCharset())
             vdxDiffAttr(s, "UseDefaultCharset", vdxBoolText(UseDefaultCharset()));
     }
-    s += DiffText(aComponent);
+    // Room for a long text and the few attributes after it in one step,
+    // the size it needs: a text may be huge.
+    const QString text = DiffText(aComponent);
+    if (text.size() >= (1 << 16))
+        s.reserve(s.size() + text.size() + 256);
+    s += text;
     if (!Hint().isEmpty())
         vdxDiffAttr(s, "Hint", EscapeXMLAttr(Hint()));
     if (m) {
