@@ -4,10 +4,14 @@
 // whole label from a SQLite file (the data set, the engine, the streamed
 // ZPL export): the peak memory the run adds, per MB of the field's text,
 // shows how many copies of the text are held at once (a QString is two
-// bytes a character: 2 is the least possible).
+// bytes a character: 2 is the least possible). A fixed text of 1, 10 and
+// 50 MB in a box of each alignment and rotation, prepared whole: the time
+// and the peak memory the preparing adds per MB (the template holds one
+// copy before it starts).
 #include "BenchSupport.h"
 #include "export/zpl/vdxExportZPL.h"
 #include "platform/QPainterCanvas.h"
+#include "report/vdxClass.h"
 #include "report/vdxClass_memo.h"
 #include "report/vdxClass_options.h"
 #include "report/vdxClass_report.h"
@@ -131,5 +135,67 @@ BENCHMARK(BM_OneLineLabelOfAHugeFieldFromAFile)
     ->Arg(50 << 20)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(2);
+
+// A label page whose band holds one fixed text in a box that shows a few
+// of its lines.
+struct FixedTextReport {
+    FixedTextReport(const QString &text, TvdxCustomMemoView::TvdxVAlign vAlign, int rotation)
+    {
+        vdxRegisterReportClasses();
+        report.EngineOptions()->SetNewSilentMode(TvdxEngineOptions::simSilent);
+        auto *page = new TvdxReportPage(&report);
+        page->SetName(QStringLiteral("Page1"));
+        page->SetPaperWidth(100);
+        page->SetPaperHeight(60);
+        auto *band = new TvdxMasterData(page);
+        band->SetName(QStringLiteral("MasterData1"));
+        band->SetBounds(0, 0, 370, 200);
+        band->SetRowCount(1);
+        auto *memo = new TvdxMemoView(band);
+        memo->SetName(QStringLiteral("Body"));
+        memo->SetBounds(7, 4, 180, 180);
+        memo->SetVAlign(vAlign);
+        memo->SetRotation(rotation);
+        memo->SetText(text);
+    }
+    TvdxReport report;
+};
+
+void BM_FixedHugeTextPrepared(benchmark::State &state)
+{
+    const qsizetype bytes = state.range(0) << 20;
+    const auto vAlign = TvdxCustomMemoView::TvdxVAlign(state.range(1));
+    const int rotation = int(state.range(2));
+    double growth = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto r = std::make_unique<FixedTextReport>(vdbench::words(bytes), vAlign, rotation);
+        malloc_trim(0);
+        const double before = vdbench::procStatusMiB("VmRSS:");
+        resetPeakMemory();
+        state.ResumeTiming();
+        if (!r->report.PrepareReport(true)) {
+            state.SkipWithError(r->report.ErrorMessage().toUtf8().constData());
+            break;
+        }
+        state.PauseTiming();
+        growth = std::max(growth, vdbench::procStatusMiB("VmHWM:") - before);
+        r.reset();
+        state.ResumeTiming();
+    }
+    state.counters["text_MB"] = double(state.range(0));
+    state.counters["peak_growth_MiB"] = growth;
+    state.counters["growth_per_text_MB"] = growth / double(state.range(0));
+}
+BENCHMARK(BM_FixedHugeTextPrepared)
+    ->ArgNames({"MB", "valign", "rotation"})
+    ->Args({1, TvdxCustomMemoView::vaTop, 0})
+    ->Args({10, TvdxCustomMemoView::vaTop, 0})
+    ->ArgsProduct({{50},
+                   {TvdxCustomMemoView::vaTop, TvdxCustomMemoView::vaCenter, TvdxCustomMemoView::vaBottom},
+                   {0, 90, 180, 270}})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->UseRealTime();
 
 } // namespace
