@@ -355,6 +355,9 @@ QStringView TvdxXMLSerializer::attributesOf(TvdComponent *c, int depth, IvdxSeri
     // item of any document).
     thread_local QString buffer;
     QString &text = buffer;
+    // Room a huge text took is not kept for the rest of the run.
+    if (text.capacity() >= kLongText)
+        text = QString();
     text.truncate(0);
     const bool named = depth > 0 && !IgnoreName;
     if (named) {
@@ -546,6 +549,16 @@ QString ComponentReferenceName(TvdComponent *root, TvdComponent *obj)
 
 QString NamedRootAttributes(const QString &name, QStringView attributes)
 {
-    return QStringLiteral("Name=\"") + EscapeXMLAttr(name) + QLatin1Char('"')
-           + (attributes.isEmpty() ? QString() : QLatin1Char(' ') + attributes.toString());
+    // Made in one string of its size: the attributes may hold a huge text.
+    const QString escaped = EscapeXMLAttr(name);
+    QString text;
+    text.reserve(escaped.size() + attributes.size() + 8);
+    text += QLatin1String("Name=\"");
+    text += escaped;
+    text += QLatin1Char('"');
+    if (!attributes.isEmpty()) {
+        text += QLatin1Char(' ');
+        text += attributes;
+    }
+    return text;
 }
