@@ -15,6 +15,7 @@
 #include "report/vdxDiffText.h"
 #include <algorithm>
 #include <optional>
+#include <utility>
 #include <QIODevice>
 #include <cmath>
 
@@ -911,12 +912,17 @@ QString TvdxCustomMemoView::Diff(TvdxComponent *aComponent)
         if (UseDefaultCharset() != m->UseDefaultCharset())
             vdxDiffAttr(s, "UseDefaultCharset", vdxBoolText(UseDefaultCharset()));
     }
-    // Room for a long text and the few attributes after it in one step,
-    // the size it needs: a text may be huge.
-    const QString text = DiffText(aComponent);
-    if (text.size() >= (1 << 16))
-        s.reserve(s.size() + text.size() + 256);
-    s += text;
+    // Taken over where nothing differed before it; else room for a long
+    // text and the few attributes after it in one step, the size it needs:
+    // a text may be huge.
+    QString text = DiffText(aComponent);
+    if (s.isEmpty())
+        s = std::move(text);
+    else {
+        if (text.size() >= (1 << 16))
+            s.reserve(s.size() + text.size() + 256);
+        s += text;
+    }
     if (!Hint().isEmpty())
         vdxDiffAttr(s, "Hint", EscapeXMLAttr(Hint()));
     if (m) {
