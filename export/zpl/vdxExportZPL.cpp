@@ -1351,7 +1351,8 @@ QByteArrayView TvdxZPLExport::objectHead(const TvdxComponent *obj, const HeadKey
     }
     const void *id = obj->OriginalComponent() ? static_cast<const void *>(obj->OriginalComponent()) : obj;
     auto it = FHeads.find(id);
-    if (it != FHeads.end() && it->second.key == key)
+    const QMetaObject *kind = obj->metaObject();
+    if (it != FHeads.end() && it->second.kind == kind && it->second.key == key)
         return it->second.bytes;
     // Objects of pages built and freed one after another: a handful at a time.
     if (FHeads.size() >= 256)
@@ -1368,6 +1369,7 @@ QByteArrayView TvdxZPLExport::objectHead(const TvdxComponent *obj, const HeadKey
         throw;
     }
     std::swap(h.bytes, FBuffer);
+    h.kind = kind;
     h.key = key;
     return h.bytes;
 }

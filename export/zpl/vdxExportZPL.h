@@ -199,6 +199,9 @@ private:
     QString FHeadFont;
     void checkHeadSettings();
     struct Head {
+        // Objects of pages built and freed one after another can come back at
+        // the address of another kind: the class is part of what must match.
+        const QMetaObject *kind = nullptr;
         HeadKey key;
         QByteArray bytes;
     };
