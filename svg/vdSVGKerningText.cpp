@@ -87,7 +87,9 @@ struct TGPKerningText::Face {
 
 namespace {
 
-// Faces read on this thread, by family and style.
+// Faces read on this thread, by family and style. Keyed by value and held
+// shared, so a face stays alive while a text still draws with it; raw font
+// data is not shared between threads.
 std::shared_ptr<TGPKerningText::Face> faceFor(const QString &family, bool bold, bool italic)
 {
     constexpr qsizetype MaxFaces = 32;

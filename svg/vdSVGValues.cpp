@@ -488,6 +488,8 @@ QString ResolveFontFamily(const QString &familyList)
         QString list, family;
     };
     constexpr size_t Kept = 16;
+    // Keyed by the list's text and the font environment's generation, held
+    // by value: nothing freed can match, and new fonts make it ask again.
     thread_local std::array<Answer, Kept> answers;
     thread_local size_t next = 0;
     const int generation = fontEnvironment().generation.load();

@@ -157,6 +157,7 @@ bool SVGAttributeByName(const QString &name, TSVGAttribute &attribute)
 TSVGName SVGName(QStringView name)
 {
     constexpr size_t Slots = 512;
+    // Keyed by the name's text, held by value: nothing freed can match.
     thread_local std::array<TSVGName, Slots> table;
     TSVGName &e = table[SVGNameHash(name) % Slots];
     if (!e.Text.isNull() && QStringView(e.Text) == name)
