@@ -155,7 +155,8 @@ bool TypedCopier::ordinal(const WalkedProperty &p, qint64 v, int depth)
 double TvdxXMLSerializer::StoredFloat(double v)
 {
     // The same few values (bounds, zooms) come back object after object:
-    // the last ones keep what their round trip through text gave.
+    // the last ones keep what their round trip through text gave. Keyed by
+    // the value's bits and the separator: nothing freed can match.
     struct Kept {
         quint64 bits;
         char16_t separator;

@@ -120,7 +120,8 @@ const WriterClass &vdxSerializerImpl::writerClassOf(const QMetaObject *meta)
     static QMutex mutex;
     // Node-based: entries stay where they are while others are added.
     static std::unordered_map<const QMetaObject *, WriterClass> cache;
-    // Kept per thread as well, each class in the slot its address picks.
+    // Kept per thread as well, each class in the slot its address picks;
+    // keyed by a class, which never dies.
     struct Recent {
         const QMetaObject *meta;
         const WriterClass *cls;
@@ -294,6 +295,7 @@ private:
     }
     static QString &spare()
     {
+        // Room only: emptied before each use, it answers nothing.
         thread_local QString buffer;
         return buffer;
     }
