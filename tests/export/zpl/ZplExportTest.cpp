@@ -12,7 +12,11 @@
 
 #include <QBuffer>
 #include <QFile>
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
 #include <functional>
+#include <new>
 
 using namespace zpltest;
 
@@ -571,6 +575,57 @@ TEST_F(ZplVector, TinyPictureLeavesDanglingOrigin)
         p.SetBounds(10, 20, w, h);
         EXPECT_EQ(body(f, page, {&p}), QByteArray("^FO21,42")) << w << "x" << h;
     }
+}
+
+// An object's head is written again for the next object at its address
+// with the same numbers: a barcode freed with its page, and a memo made in
+// its place whose numbers read the same, must not get the barcode's head.
+TEST_F(ZplVector, ObjectAtAFreedObjectsAddressGetsItsOwnHead)
+{
+    alignas(std::max_align_t) unsigned char place[std::max(sizeof(TvdxBarCodeView), sizeof(TvdxMemoView))];
+    auto *code = new (place) TvdxBarCodeView;
+    code->SetBarTypeValue(TvdxBarcode::bcCode_2_5_matrix);
+    code->SetText(QStringLiteral("1234"));
+    code->SetBounds(40, 10, 120, 60);
+    // The memo's numbers in the order a barcode's head is keyed by:
+    // font height, width, height, top, left, rotation and the alignments.
+    const double width = code->Width(), height = code->Height(), left = code->AbsLeft(), top = code->AbsTop();
+    const int rotation = code->Rotation(), zoom = int(code->Zoom());
+    const auto vAlign = TvdxCustomMemoView::TvdxVAlign(code->BarType());
+    const auto hAlign = TvdxCustomMemoView::TvdxHAlign(code->ShowText());
+    ASSERT_EQ(width, std::round(width));
+    ASSERT_EQ(zoom, code->Zoom());
+    auto makeMemo = [&](TvdxMemoView &m) {
+        m.SetBounds(rotation, top, height, left);
+        m.SetParentFont(false);
+        m.Font()->SetHeight(-int(width));
+        m.SetRotation(zoom);
+        m.SetVAlign(vAlign);
+        m.SetHAlign(hAlign);
+        m.SetText(QStringLiteral("memo"));
+    };
+    TvdxMemoView alone;
+    makeMemo(alone);
+    const QByteArray expected = body(f, page, {&alone});
+
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    f.SetStream(&buffer);
+    ASSERT_TRUE(f.DoStart());
+    f.StartPage(&page, 0);
+    f.ExportObject(code);
+    f.FinishPage(&page, 0);
+    code->~TvdxBarCodeView();
+    code = nullptr;
+    auto *memo = new (place) TvdxMemoView;
+    makeMemo(*memo);
+    f.StartPage(&page, 1);
+    f.ExportObject(memo);
+    f.FinishPage(&page, 1);
+    f.DoFinish();
+    f.SetStream(nullptr);
+    memo->~TvdxMemoView();
+    EXPECT_TRUE(buffer.data().contains(expected)) << buffer.data().constData();
 }
 
 TEST(ZplExport, ZeroAndHugeSizes)
