@@ -186,6 +186,9 @@ public:
     static bool OrdinalAsRead(const TvdPropInfo &info, qint64 v, qint64 &out);
     // Sets one such value on Target (an object of the class it was taken from).
     static void ApplyTyped(TvdPersistent *target, const TypedValue &v);
+    // Sets Info of To to From's value, read as the walk reads it and set as
+    // ApplyTyped sets it: a typed value put back from its source.
+    static void CopyTyped(TvdPersistent *to, TvdPersistent *from, const TvdPropInfo &info);
     // Applies attribute text to Obj; failures become lines in Errors.
     void XMLToObj(const QString &s, TvdPersistent *obj);
     // An attribute text set again and again on objects of one class, read

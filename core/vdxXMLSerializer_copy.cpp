@@ -12,6 +12,13 @@ using namespace vdxSerializerImpl;
 
 namespace {
 
+// The kinds read and set as one whole number (vdGetOrdProp, vdSetOrdProp).
+constexpr bool isOrdinalKind(TvdPropKind k)
+{
+    return k == TvdPropKind::Integer || k == TvdPropKind::Int64 || k == TvdPropKind::Char || k == TvdPropKind::Set
+           || k == TvdPropKind::Enumeration || k == TvdPropKind::Boolean;
+}
+
 // What writing Obj against an ancestor writes, as the values applyAttribute
 // then sets: walkObject's values that differ, typed. A value only the text
 // can carry (a reference, a variant, a list, binary data) stops the copy.
@@ -230,4 +237,16 @@ void TvdxXMLSerializer::ApplyTyped(TvdPersistent *target, const TypedValue &v)
             hooks->vdxSetMemoText(v.text);
         break;
     }
+}
+
+void TvdxXMLSerializer::CopyTyped(TvdPersistent *to, TvdPersistent *from, const TvdPropInfo &info)
+{
+    if (isOrdinalKind(info.kind))
+        vdSetOrdProp(to, info, vdGetOrdProp(from, info));
+    else if (info.kind == TvdPropKind::Float)
+        writeDoubleProp(to, info, readDoubleProp(from, info));
+    else if (info.kind == TvdPropKind::String)
+        writeStringProp(to, info, vdGetStrProp(from, info));
+    else // kinds no typed value carries
+        info.prop.write(to, info.prop.read(from));
 }

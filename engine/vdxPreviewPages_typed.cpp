@@ -63,40 +63,6 @@ const TvdPropInfo *barcodeText(const QMetaObject *meta)
     });
 }
 
-// Sets one property of To to From's value, through the accessors where
-// the type allows it.
-void copyProperty(TvdPersistent *to, TvdPersistent *from, const TvdPropInfo &info)
-{
-    const int id = vdPropTypeId(info);
-    switch (info.kind) {
-    case TvdPropKind::Integer:
-    case TvdPropKind::Int64:
-    case TvdPropKind::Char:
-    case TvdPropKind::Set:
-    case TvdPropKind::Enumeration:
-    case TvdPropKind::Boolean:
-        vdSetOrdProp(to, info, vdGetOrdProp(from, info));
-        return;
-    case TvdPropKind::Float:
-        if (id == QMetaType::Double) {
-            double v = 0;
-            if (vdReadInfoDirect(from, info, &v) && vdWriteInfoDirect(to, info, &v))
-                return;
-        }
-        break;
-    case TvdPropKind::String:
-        if (id == QMetaType::QString) {
-            QString v;
-            if (vdReadInfoDirect(from, info, &v) && vdWriteInfoDirect(to, info, &v))
-                return;
-        }
-        break;
-    default:
-        break;
-    }
-    info.prop.write(to, info.prop.read(from));
-}
-
 #ifndef NDEBUG
 bool sameTypedValues(const std::vector<TvdxXMLSerializer::TypedValue> &a,
                      const std::vector<TvdxXMLSerializer::TypedValue> &b)
@@ -767,7 +733,7 @@ bool TvdxPreviewPages::restoreTyped(TvdxComponent *target, TypedObject &t)
         }
         if (!to || !from || c.depth == 0 || to->metaObject() != from->metaObject())
             return false;
-        copyProperty(to, from, *c.path[c.depth - 1]);
+        TvdxXMLSerializer::CopyTyped(to, from, *c.path[c.depth - 1]);
     }
     t.changed.clear();
     // The export moves, sizes and fills in what it writes.
@@ -786,7 +752,7 @@ bool TvdxPreviewPages::restoreTyped(TvdxComponent *target, TypedObject &t)
     }
     case TypedKind::Barcode:
         if (const TvdPropInfo *text = barcodeText(target->metaObject()))
-            copyProperty(target, src, *text);
+            TvdxXMLSerializer::CopyTyped(target, src, *text);
         break;
     default:
         break;
