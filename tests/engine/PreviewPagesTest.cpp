@@ -1,3 +1,4 @@
+#include "common/TestSupport.h"
 #include "StoreFixture.h"
 
 #include "core/vdFormatSettings.h"
@@ -510,9 +511,7 @@ TEST_F(Store, PageDimensionsOfASourcePageReachItsTagText)
 // sets no text of its own takes the source's lines, not a copy.
 TEST_F(Store, LongFixedTextStaysOutOfTheSourceTagText)
 {
-    QString text;
-    for (int i = 0; text.size() < 100000; ++i)
-        text += QStringLiteral("label%1 ribbon ").arg(i % 97);
+    const QString text = vdtest::words(100000);
     memo2->SetText(text);
     store().AddSourcePage(page);
     auto *src = qobject_cast<TvdxCustomMemoView *>(store().Dictionary().GetObject("m2"));

@@ -1,3 +1,4 @@
+#include "common/TestSupport.h"
 #include "core/vdUtils.h"
 #include "core/vdxVariables.h"
 #include "core/vdXML.h"
@@ -678,9 +679,7 @@ TEST(MemoCopyTest, HoldsTheLinesOfItsSource)
 // copies into another class, are what reading gives.
 TEST(MemoCopyTest, LongTextsAreTakenNotReadBack)
 {
-    QString words;
-    for (int i = 0; words.size() < 100000; ++i)
-        words += QStringLiteral("label%1 ribbon ").arg(i % 97);
+    const QString words = vdtest::words(100000);
     const struct {
         const char *name;
         QStringList lines;

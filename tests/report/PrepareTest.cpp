@@ -305,9 +305,7 @@ TEST_F(PrepareTest, TemplateSnapshotUndoesScriptChangesAndKeepsPrintSettings)
 // set meanwhile; lines that read back otherwise are what reading gives.
 TEST_F(PrepareTest, TemplateSnapshotGivesLongTextsBackShared)
 {
-    QString words;
-    for (int i = 0; words.size() < 100000; ++i)
-        words += QStringLiteral("label%1 ribbon ").arg(i % 97);
+    const QString words = vdtest::words(100000);
     const struct {
         const char *name;
         QStringList lines;
