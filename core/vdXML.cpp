@@ -791,19 +791,44 @@ void TvdXMLReader::skipComment()
 bool TvdXMLReader::readTagSlow(Tag &tag)
 {
     m_tagBuf.clear();
-    uchar c;
     for (;;) {
-        if (!ReadByte(c))
+        if (m_idx == m_len && !Fill())
             raiseEndsInTag();
-        if (c == '>')
-            break;
-        if (c == '<')
+        const char *p = m_buf.get() + m_idx;
+        const char *e = m_buf.get() + m_len;
+        // A comment is known by its first three bytes: those one at a time.
+        if (m_tagBuf.size() < 3) {
+            const char c = *p;
+            ++m_idx;
+            if (c == '>')
+                break;
+            if (c == '<')
+                RaiseException();
+            m_tagBuf.append(c);
+            if (m_tagBuf.size() == 3 && m_tagBuf == "!--") {
+                skipComment();
+                m_lastTagEnd = Position();
+                return false;
+            }
+            continue;
+        }
+        // The rest in runs up to its end: a tag may hold a huge text.
+        const char *gt = static_cast<const char *>(std::memchr(p, '>', size_t(e - p)));
+        const char *stop = gt ? gt : e;
+        if (const char *lt = static_cast<const char *>(std::memchr(p, '<', size_t(stop - p)))) {
+            m_idx = lt + 1 - m_buf.get();
             RaiseException();
-        m_tagBuf.append(char(c));
-        if (m_tagBuf.size() == 3 && m_tagBuf == "!--") {
-            skipComment();
-            m_lastTagEnd = Position();
-            return false;
+        }
+        // Grown in place by doubling its room: appending would move a huge
+        // tag to new memory each time it grows.
+        const qsizetype need = m_tagBuf.size() + (stop - p);
+        if (need > m_tagBuf.capacity())
+            m_tagBuf.reserve(std::max(need, 2 * m_tagBuf.capacity()));
+        m_tagBuf.append(p, stop - p);
+        m_idx = stop - m_buf.get();
+        if (gt) {
+            ++m_idx;
+            break;
         }
     }
     m_lastTagEnd = Position();

@@ -336,7 +336,7 @@ void TvdxPreviewPages::AddSourcePage(TvdxReportPage *page)
             memo->SetDataSet(nullptr);
             memo->SetDataField(QString());
         }
-        c->SetBaseName(ser.WriteComponentStr(c));
+        c->SetBaseName(vdxSourceTagText(ser, c));
         c->SetAliasName(alias);
         tmpl->SetAliasName(alias);
     }
@@ -359,8 +359,10 @@ void TvdxPreviewPages::AddToSourcePage(TvdxComponent *obj)
         base, QStringLiteral("Page%1.%2").arg(FSourcePages.size() - 1).arg(copy->Name()), copy);
     if (copy->vdComponentStyle().testFlag(TvdxComponent::csDefaultDiff))
         copy->SetBaseName(copy->ClassName());
-    else
-        copy->SetBaseName(TvdxXMLSerializer().WriteComponentStr(copy));
+    else {
+        TvdxXMLSerializer ser;
+        copy->SetBaseName(vdxSourceTagText(ser, copy));
+    }
     obj->SetOriginalComponent(copy);
     obj->SetAliasName(alias);
     copy->SetAliasName(alias);

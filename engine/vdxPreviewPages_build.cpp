@@ -12,6 +12,7 @@
 #include "report/vdxClass_report.h"
 #include "report/vdxClass_styles.h"
 #include "report/vdxClass_view.h"
+#include "report/vdxLongTexts.h"
 
 #include <QBuffer>
 #include <cmath>
@@ -36,6 +37,29 @@ void vdxSetNameQuiet(TvdxComponent *obj, const QString &name)
     } catch (const Exception &) {
         // A name the target tree refuses stays unset; the record still builds.
     }
+}
+
+QString vdxSourceTagText(TvdxXMLSerializer &ser, TvdxComponent *source)
+{
+    TvdxLongTexts texts(source, false);
+    return ser.WriteComponentStr(source);
+}
+
+void vdxTakeSourceText(TvdxComponent *source, TvdxComponent *obj, const QString &record)
+{
+    auto *from = qobject_cast<TvdxCustomMemoView *>(source);
+    auto *to = qobject_cast<TvdxCustomMemoView *>(obj);
+    if (!to || !TvdxLongTexts::Takes(from))
+        return;
+    // The attributes that set a memo's text as reading them does.
+    bool own = false;
+    TvdxXMLSerializer::ForEachAttribute(record, [&](QStringView name, QStringView, QStringView) {
+        own = name == u"u" || name == u"x" || name == u"Text" ||
+              (name.size() == 9 && name.startsWith(u"Memo.", Qt::CaseInsensitive) && name.endsWith(u"Text"));
+        return !own;
+    });
+    if (!own)
+        to->SetMemo(from->Memo());
 }
 
 namespace {
@@ -114,6 +138,8 @@ void TvdxPreviewPages::readRecords(TvdXMLItem *item, TvdxComponent *parent, int 
             // without being joined to them: a record may hold a huge text.
             if (source) {
                 made = ser->ReadComponentStr(parent, source->BaseName(), rec->Text(), true);
+                if (made)
+                    vdxTakeSourceText(source, qobject_cast<TvdxComponent *>(made), rec->Text());
             } else if (recordClassAllowed(rec->Name()))
                 made = ser->ReadComponentStr(parent, rec->Name(), rec->Text(), true);
         } catch (const Exception &) {

@@ -154,7 +154,7 @@ void TvdxPreviewPages::rebuildFromDocument(bool oldFormat)
             throw;
         }
         TvdxXMLSerializer ser;
-        forEachObject(page, [&](TvdxComponent *obj) { obj->SetBaseName(ser.WriteComponentStr(obj)); });
+        forEachObject(page, [&](TvdxComponent *obj) { obj->SetBaseName(vdxSourceTagText(ser, obj)); });
         page->SetBaseName(ser.WriteComponentStr(page));
         FSourcePages.append(page);
     }

@@ -10,6 +10,7 @@ class TvdxComponent;
 class TvdComponent;
 class IvdxCachedView;
 class TvdxPostProcessor;
+class TvdxXMLSerializer;
 
 // Deepest object nesting the store writes or reads.
 constexpr int vdxMaxNesting = 256;
@@ -32,6 +33,15 @@ bool vdxShownInPages(const TvdxComponent *obj);
 // styled or linked views, memos drawn to size and post-processed values keep
 // some beside them.
 bool vdxObjectReusable(TvdxComponent *obj, TvdxPostProcessor *post);
+// A source object's tag text (its class name and attributes). A long memo
+// text stays out of it, in the source object: the objects built from the
+// source take its lines, shared (vdxTakeSourceText), instead of reading a
+// huge text again for every page.
+QString vdxSourceTagText(TvdxXMLSerializer &ser, TvdxComponent *source);
+// Obj, just read from Source's tag text and then from Record (attribute
+// text), takes the lines its source's tag text left out unless Record sets a
+// text of its own.
+void vdxTakeSourceText(TvdxComponent *source, TvdxComponent *obj, const QString &record);
 
 // Something known of a class, made once by Make: every placed object asks on
 // every label, and a label's few classes each keep a slot in front of the

@@ -261,6 +261,7 @@ TvdxReportPage *TvdxPreviewPages::reuseSparePage(TvdXMLItem *item, int source)
                 } else {
                     ser.XMLToObj(text, obj);
                 }
+                vdxTakeSourceText(o.source, obj, rec->Text());
                 applyTextAside(rec, obj);
             } catch (...) {
                 obj->SetState(TvdComponent::csLoading, false);

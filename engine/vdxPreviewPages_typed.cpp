@@ -675,6 +675,7 @@ TvdxComponent *TvdxPreviewPages::buildTyped(TypedRecord &r, TvdxComponent *at, b
         TvdxXMLSerializer ser;
         if (sp >= 0)
             ser.XMLToObj(stored.mid(sp + 1), obj);
+        vdxTakeSourceText(source, obj, QString());
         noteFileErrors(ser);
         TypedObject t;
         t.source = source;

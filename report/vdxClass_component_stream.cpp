@@ -10,6 +10,7 @@
 #include "report/vdxClass_report.h"
 #include "report/vdxClass_view.h"
 #include "report/vdxDiffText.h"
+#include "report/vdxLongTexts.h"
 
 #include <QBuffer>
 #include <QMutexLocker>
@@ -222,20 +223,29 @@ static void copyComponent(TvdxComponent *target, TvdxComponent *source, bool wit
     // document goes straight from writer to reader where the text in between
     // would bring nothing back changed: prepared pages copy every object of a
     // page. A report saves and loads in ways of its own.
+    // A long text of an object copied alone is not written and read at all:
+    // the copy, of the same class, takes the lines.
+    TvdxComponent *alone = !withChildren && target->metaObject() == source->metaObject() ? source : nullptr;
     if (!qobject_cast<TvdxReport *>(source) && !qobject_cast<TvdxReport *>(target)) {
         TvdXMLDocument doc;
+        TvdxLongTexts texts(alone, false);
         writeDocument(source, doc, withChildren, true, streaming);
+        texts.PutBack();
         if (vdXMLAsReadBack(doc.Root())) {
             loadDocument(target, nullptr, &doc);
+            texts.GiveTo(target);
             shareMemoLines(target, source);
             return;
         }
     }
     QBuffer buf;
     buf.open(QIODevice::ReadWrite);
+    TvdxLongTexts texts(alone, false);
     source->SaveToStream(buf, withChildren, true, streaming);
+    texts.PutBack();
     buf.seek(0);
     target->LoadFromStream(buf);
+    texts.GiveTo(target);
     shareMemoLines(target, source);
 }
 

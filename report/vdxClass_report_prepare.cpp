@@ -12,6 +12,7 @@
 #include "report/vdxClass_picture.h"
 #include "report/vdxDelayedCommands.h"
 #include "report/vdxExpressionCache.h"
+#include "report/vdxLongTexts.h"
 #include "report/vdxPreviewPagesList.h"
 #include "report/vdxPreviewServices.h"
 #include "script/ov_iclasses.h"
@@ -20,6 +21,7 @@
 #include <QBuffer>
 #include <QCoreApplication>
 #include <QFile>
+#include <optional>
 #include <utility>
 
 namespace {
@@ -210,6 +212,7 @@ bool TvdxReport::PrepareReport(bool clearLastReport)
         if (m_errors.isEmpty()) {
             const QString password = m_reportOptions->Password();
             std::unique_ptr<QIODevice> snapshot;
+            std::optional<TvdxLongTexts> longTexts;
             QString snapshotFile;
             int splicingLine = 0;
             if (m_engineOptions->DestroyForms()) {
@@ -226,12 +229,15 @@ bool TvdxReport::PrepareReport(bool clearLastReport)
                 }
                 m_reportOptions->SetPassword(QString());
                 splicingLine = m_printOptions->SplicingLine();
+                // Long texts stay out of it: the objects read back take them.
+                longTexts.emplace(this, true);
                 try {
                     SaveToStream(*snapshot, true, false, false);
                 } catch (const Exception &e) {
                     AddError(e.message());
                     snapshot.reset();
                 }
+                longTexts->PutBack();
                 m_reportOptions->SetPassword(password);
             }
 
@@ -307,6 +313,8 @@ bool TvdxReport::PrepareReport(bool clearLastReport)
                     m_errors = errors;
                     AddError(e.message());
                 }
+                if (longTexts)
+                    longTexts->GiveTo(this);
                 m_reloading = false;
                 m_preparing = true;
                 m_reportOptions->SetPassword(password);

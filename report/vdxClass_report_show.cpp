@@ -14,6 +14,7 @@
 #include "script/ov_iinterpreter.h"
 
 #include <QCoreApplication>
+#include <algorithm>
 #include <QPointer>
 #include <QTimer>
 
@@ -238,8 +239,12 @@ bool TvdxReport::CanStreamExport(TvdxCustomExportFilter *filter)
             return false;
         if (auto *view = qobject_cast<TvdxView *>(c); view && view->IsPostProcessAllowed())
             return false;
-        if (auto *memo = qobject_cast<TvdxCustomMemoView *>(c); memo && totalPages(memo->Text()))
-            return false;
+        // Line by line: a name cannot span a line break, and a huge text is not joined.
+        if (auto *memo = qobject_cast<TvdxCustomMemoView *>(c)) {
+            if (!memo->TextIsLines() ? totalPages(memo->Text())
+                                     : std::any_of(memo->Lines().cbegin(), memo->Lines().cend(), totalPages))
+                return false;
+        }
     }
     return true;
 }

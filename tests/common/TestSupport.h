@@ -27,6 +27,15 @@ bool writeFile(const QString &path, const QByteArray &bytes);
 // missing): fixtures are built by the real tool, not by the code under test.
 bool runSqlite(const QString &file, const QByteArray &script);
 
+// A text of words on one line, at least Chars long (a long fixed text).
+inline QString words(qsizetype chars)
+{
+    QString text;
+    for (int i = 0; text.size() < chars; ++i)
+        text += QStringLiteral("label%1 ribbon ").arg(i % 97);
+    return text;
+}
+
 // A fresh temporary folder, removed when the object goes.
 class TempDir {
 public:

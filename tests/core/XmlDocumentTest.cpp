@@ -579,6 +579,36 @@ TEST(XmlReader, TagsAcrossBufferBoundaries)
         EXPECT_EQ(back.Root()->GetItems(i)->GetProp(QStringLiteral("v")), doc.Root()->GetItems(i)->GetProp(QStringLiteral("v")));
 }
 
+// A tag longer than the reader's buffer (a huge text in one attribute) is
+// read in runs: whole, refused where a '<' stands in it, named where the
+// file ends inside it, and a comment still known by its first bytes.
+TEST(XmlReader, TagsLongerThanTheBuffer)
+{
+    const QByteArray text(200000, 'a');
+    const QString cut = QStringLiteral("Invalid file format: the file is cut short (%1)");
+    const struct {
+        QByteArray bytes;
+        QString error; // none: reads back
+    } cases[] = {
+        {kHeader + "<r><a v=\"" + text + "\"/></r>", QString()},
+        {kHeader + "<r><!--" + text + "--><a v=\"" + text + "\"/></r>", QString()},
+        {kHeader + "<r><a v=\"" + text + "<b/></r>", QStringLiteral("Invalid file format")},
+        {kHeader + "<r><a v=\"" + text, cut.arg("it ends before </r>")},
+        {kHeader + "<r" + text, cut.arg("it ends inside its first tag")},
+    };
+    for (const auto &c : cases) {
+        TvdXMLDocument doc;
+        try {
+            loadBytes(doc, c.bytes);
+            EXPECT_TRUE(c.error.isEmpty()) << "no error for case of " << c.bytes.size() << " bytes";
+            ASSERT_EQ(doc.Root()->Count(), 1);
+            EXPECT_EQ(doc.Root()->GetItems(0)->GetProp(QStringLiteral("v")), QString::fromLatin1(text));
+        } catch (const TvdInvalidXMLException &e) {
+            EXPECT_EQ(e.message(), c.error);
+        }
+    }
+}
+
 TEST(XmlReader, DeepNestingNeitherCrashesNorRecurses)
 {
     const int depth = 300000;

@@ -1,3 +1,4 @@
+#include "common/TestSupport.h"
 #include "StoreFixture.h"
 
 #include "core/vdFormatSettings.h"
@@ -503,4 +504,51 @@ TEST_F(Store, PageDimensionsOfASourcePageReachItsTagText)
     EXPECT_TRUE(tag.contains(R"(PaperSize="256")")) << tag.toStdString();
     EXPECT_TRUE(tag.contains(R"(PaperWidth="100")")) << tag.toStdString();
     EXPECT_TRUE(tag.contains(R"(PaperHeight="50")")) << tag.toStdString();
+}
+
+// A long fixed text is held by the template and its source object, shared:
+// the source's tag text leaves it out, and an object built from a record that
+// sets no text of its own takes the source's lines, not a copy.
+TEST_F(Store, LongFixedTextStaysOutOfTheSourceTagText)
+{
+    const QString text = vdtest::words(100000);
+    memo2->SetText(text);
+    store().AddSourcePage(page);
+    auto *src = qobject_cast<TvdxCustomMemoView *>(store().Dictionary().GetObject("m2"));
+    ASSERT_NE(src, nullptr);
+    EXPECT_EQ(src->Lines().first().constData(), memo2->Lines().first().constData());
+    EXPECT_LT(src->BaseName().size(), 1000) << "the text is written into the tag text";
+    EXPECT_TRUE(src->BaseName().startsWith("TvdxMemoView"));
+
+    const struct {
+        const char *record; // what the record sets besides its bounds
+        QString shown;
+        bool shared;
+    } cases[] = {
+        {nullptr, text, false},   // as written: the text again in its record
+        {"", text, true},         // no text of its own: the source's
+        {R"(u="other")", QStringLiteral("other"), false},
+        {R"(u="")", QString(), false},
+        {R"(Text="set")", QStringLiteral("set"), false},
+        {R"(Memo.Text="listed")", QStringLiteral("listed"), false},
+    };
+    for (const auto &c : cases) {
+        store().AddPage(page);
+        store().AddObject(band);
+        const int index = store().Count() - 1;
+        TvdXMLItem *rec = pageItem(index)->Items(0)->Items(1);
+        ASSERT_EQ(rec->Name(), "m2");
+        if (c.record) {
+            rec->DeleteProp(QStringLiteral("u"));
+            rec->SetText(rec->Text() + u' ' + QString::fromUtf8(c.record));
+        }
+        TvdxReportPage *built = store().GetPage(index);
+        ASSERT_NE(built, nullptr);
+        auto *shown = qobject_cast<TvdxCustomMemoView *>(built->FindObject(QStringLiteral("Memo2")));
+        ASSERT_NE(shown, nullptr);
+        const QString record = c.record ? QString::fromUtf8(c.record) : QStringLiteral("(as written)");
+        EXPECT_EQ(shown->Text(), c.shown.isEmpty() ? QString() : c.shown + QStringLiteral("\r\n")) << record.toStdString();
+        if (c.shared)
+            EXPECT_EQ(shown->Lines().first().constData(), src->Lines().first().constData()) << record.toStdString();
+    }
 }

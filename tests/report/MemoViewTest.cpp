@@ -1,3 +1,4 @@
+#include "common/TestSupport.h"
 #include "core/vdUtils.h"
 #include "core/vdxVariables.h"
 #include "core/vdXML.h"
@@ -671,6 +672,38 @@ TEST(MemoCopyTest, HoldsTheLinesOfItsSource)
     source.SetMemo({QStringLiteral("a"), QString()});
     copy.Assign(&source);
     EXPECT_EQ(copy.Lines(), QStringList{QStringLiteral("a")});
+}
+
+// A long text is not written and read back to be copied: the copy takes the
+// lines and the source keeps them; lines that read back otherwise, and
+// copies into another class, are what reading gives.
+TEST(MemoCopyTest, LongTextsAreTakenNotReadBack)
+{
+    const QString words = vdtest::words(100000);
+    const struct {
+        const char *name;
+        QStringList lines;
+        bool shared;
+    } cases[] = {
+        {"one line", {words}, true},
+        {"lines", {words, QStringLiteral("second")}, true},
+        {"break inside a line", {words + QStringLiteral("\rmore")}, false},
+        {"last line empty", {words, QString()}, false},
+    };
+    for (const auto &c : cases) {
+        TvdxMemoView source, copy;
+        TvdxSysMemoView other;
+        source.SetMemo(c.lines);
+        TvdxMemoView readBack;
+        readBack.SetText(source.vdxStoredMemoText());
+        copy.Assign(&source);
+        other.Assign(&source);
+        EXPECT_EQ(source.Lines(), c.lines) << c.name;
+        EXPECT_EQ(copy.Lines(), readBack.Lines()) << c.name;
+        EXPECT_EQ(other.Lines(), readBack.Lines()) << c.name;
+        if (c.shared)
+            EXPECT_EQ(copy.Lines().first().constData(), source.Lines().first().constData()) << c.name;
+    }
 }
 
 TEST(MemoAngleTest, ReducedAngle)

@@ -300,6 +300,56 @@ TEST_F(PrepareTest, TemplateSnapshotUndoesScriptChangesAndKeepsPrintSettings)
     EXPECT_TRUE(QDir(dir.path()).entryList(QDir::Files).isEmpty());
 }
 
+// Long texts are not written into the snapshot and read back: the objects
+// read back take the very lines they had before the run, whatever the run
+// set meanwhile; lines that read back otherwise are what reading gives.
+TEST_F(PrepareTest, TemplateSnapshotGivesLongTextsBackShared)
+{
+    const QString words = vdtest::words(100000);
+    const struct {
+        const char *name;
+        QStringList lines;
+    } cases[] = {
+        {"OneLine", {words}},
+        {"Lines", {words, QStringLiteral("second"), words}},
+        {"BreakInside", {words + QStringLiteral("\nmore")}},
+        {"LastEmpty", {words, QString()}},
+        {"Short", {QStringLiteral("short")}},
+    };
+    auto *page = new TvdxReportPage(report.get());
+    page->SetName(QStringLiteral("Page1"));
+    QList<QStringList> expected;
+    for (const auto &c : cases) {
+        auto *memo = new TvdxMemoView(page);
+        memo->SetName(QString::fromLatin1(c.name));
+        memo->SetMemo(c.lines);
+        TvdxMemoView readBack;
+        readBack.SetText(memo->vdxStoredMemoText());
+        expected << readBack.Lines();
+    }
+    report->OnEndDoc = [](TvdxReport *r) {
+        for (TvdxComponent *c : r->GetAllObjects())
+            if (auto *memo = qobject_cast<TvdxMemoView *>(c))
+                memo->SetText(QStringLiteral("set by the run"));
+    };
+    vdtest::TempDir dir;
+    for (const bool fileCache : {false, true}) {
+        report->EngineOptions()->SetUseFileCache(fileCache);
+        report->EngineOptions()->SetTempDir(dir.path());
+        QList<const QChar *> held;
+        for (const auto &c : cases)
+            held << qobject_cast<TvdxMemoView *>(report->FindObject(QString::fromLatin1(c.name)))->Lines().first().constData();
+        ASSERT_TRUE(report->PrepareReport(true)) << report->Errors().join(QLatin1Char('\n')).toStdString();
+        for (int i = 0; i < int(std::size(cases)); ++i) {
+            auto *memo = qobject_cast<TvdxMemoView *>(report->FindObject(QString::fromLatin1(cases[i].name)));
+            ASSERT_NE(memo, nullptr) << cases[i].name;
+            EXPECT_EQ(memo->Lines(), expected[i]) << cases[i].name << " file cache " << fileCache;
+            if (i < 2)
+                EXPECT_EQ(memo->Lines().first().constData(), held[i]) << cases[i].name << " is a copy";
+        }
+    }
+}
+
 TEST_F(PrepareTest, ScriptSeesReportObjectsAfterTheSnapshot)
 {
     auto *page = new TvdxReportPage(report.get());
