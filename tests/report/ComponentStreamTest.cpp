@@ -412,6 +412,17 @@ TEST(ComponentStream, ReadingAViewMakesNoPartsAndReadsAsMadeOnes)
     }
 }
 
+// A source-page object keeps its written text: it holds no room beyond it.
+TEST(ComponentStream, WrittenTextKeepsNoRoomBeyondItself)
+{
+    TvdxMemoView m;
+    m.SetBounds(1, 2, 30, 8);
+    m.SetText(QStringLiteral("Item"));
+    const QString written = TvdxXMLSerializer().WriteComponentStr(&m);
+    EXPECT_TRUE(written.startsWith(QStringLiteral("TvdxMemoView "))) << written.toStdString();
+    EXPECT_LE(written.capacity(), written.size() + 64);
+}
+
 TEST(DataLink, LoadMomentsAndStorage)
 {
     TvdxDataLink link;
