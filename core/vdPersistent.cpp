@@ -978,6 +978,14 @@ TvdPersistent *vdGetObjectProp(const QObject *obj, const TvdPropInfo &info)
     return qobject_cast<TvdPersistent *>(o);
 }
 
+TvdPersistent *vdPeekObjectProp(const TvdPersistent *obj, const TvdPropInfo &info)
+{
+    if (info.kind == TvdPropKind::Object)
+        if (const TvdPersistent *part = obj->PeekPart(info.name()))
+            return const_cast<TvdPersistent *>(part);
+    return vdGetObjectProp(obj, info);
+}
+
 void vdSetObjectProp(QObject *obj, const TvdPropInfo &info, TvdPersistent *value)
 {
     const QMetaObject *cls = vdObjectPropClass(info);

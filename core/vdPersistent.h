@@ -67,6 +67,15 @@ public:
 
     // Conditional "stored" of published properties (after STORED in Q_PROPERTY).
     virtual bool IsPropertyStored(const char *propName) const;
+    // The part an object property holds, to be read only, without making one
+    // the object has not made yet: then one that reads as the made part would,
+    // shared and never changed. Null asks the property's getter. Saving and
+    // copying read every part; most objects of a template never make theirs.
+    virtual const TvdPersistent *PeekPart(const char *propName) const
+    {
+        Q_UNUSED(propName)
+        return nullptr;
+    }
     // Extra data beyond published properties, in the binary property format.
     virtual void WriteBinaryProperties(TvdBinaryWriter &writer) const;
     // Reads the value of one binary property; false when the name is unknown.
@@ -388,6 +397,17 @@ qint64 vdGetOrdProp(const QObject *obj, const TvdPropInfo &info);
 QString vdGetStrProp(const QObject *obj, const TvdPropInfo &info);
 void vdSetOrdProp(QObject *obj, const TvdPropInfo &info, qint64 value);
 TvdPersistent *vdGetObjectProp(const QObject *obj, const TvdPropInfo &info);
+// The same for reading only: a part Obj never made is not made (PeekPart).
+TvdPersistent *vdPeekObjectProp(const TvdPersistent *obj, const TvdPropInfo &info);
+
+// A part of class T as a new object makes it, for PeekPart: one per class,
+// shared, never changed, kept for the life of the process.
+template <class T>
+const T *vdDefaultPart()
+{
+    static const T *const part = new T;
+    return part;
+}
 // Sets an object property; raises EPropertyError when the class does not fit.
 void vdSetObjectProp(QObject *obj, const TvdPropInfo &info, TvdPersistent *value);
 // The class of an object property (nothing for other kinds).

@@ -165,9 +165,9 @@ inline TvdPersistent *ancestorObject(AncestorSlot *slot, TvdPersistent *ancestor
 {
     *nested = nullptr;
     if (!slot)
-        return vdGetObjectProp(ancestor, ainfo);
+        return vdPeekObjectProp(ancestor, ainfo);
     if (!slot->read) {
-        slot->object = vdGetObjectProp(ancestor, ainfo);
+        slot->object = vdPeekObjectProp(ancestor, ainfo);
         slot->read = true;
     }
     if (slot->object && !slot->nested && fixedAncestors)
@@ -342,7 +342,8 @@ bool walkObject(Sink &sink, TvdPersistent *obj, TvdPersistent *ancestor, int dep
             return same || sink.list(p, v);
         }
         case TvdPropKind::Object: {
-            TvdPersistent *o = vdGetObjectProp(obj, info);
+            // Parts the object never made are read from a shared stand-in.
+            TvdPersistent *o = vdPeekObjectProp(obj, info);
             TvdxFixedAncestors::Values *nestedFixed = nullptr;
             TvdPersistent *ao = hasAnc ? ancestorObject(slot, ancestor, *ainfo, fixedAncestors, &nestedFixed) : nullptr;
             const WriterProp &extra = wc.extra[size_t(p.index)];

@@ -519,6 +519,10 @@ QString TvdxXMLSerializer::WriteComponentStr(TvdComponent *c, TvdPersistent *anc
     // once more to be put behind it.
     QString out = c->ClassName();
     ObjWriter(*this, m_owner).append(out, c, ancestor);
+    // Callers keep the text (a source-page object its own): without the room
+    // writing took, not the few hundred characters more for each object.
+    if (out.size() < kLongText && out.capacity() > out.size() + 64)
+        out.squeeze();
     return out;
 }
 

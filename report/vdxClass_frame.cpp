@@ -80,6 +80,24 @@ TvdxFrameLine *TvdxFrame::line(int i) const
     return m_lines[i];
 }
 
+const TvdPersistent *TvdxFrame::PeekPart(const char *propName) const
+{
+    static constexpr const char *names[4] = {"LeftLine", "TopLine", "RightLine", "BottomLine"};
+    for (int i = 0; i < 4; ++i) {
+        if (qstrcmp(propName, names[i]) != 0)
+            continue;
+        if (m_lines[i])
+            return m_lines[i];
+        // A line made now would take the frame-wide values: while they are a
+        // new frame's, it reads as the line of the shared new frame.
+        if (m_color != clBlack || m_style != TvdxFrameLine::fsSolid || m_width != 1)
+            return nullptr;
+        static const TvdxFrameLine *const line = new TvdxFrameLine(const_cast<TvdxFrame *>(vdDefaultPart<TvdxFrame>()));
+        return line;
+    }
+    return TvdPersistent::PeekPart(propName);
+}
+
 TvdxFrame::~TvdxFrame()
 {
     for (auto *l : m_lines)
@@ -293,18 +311,17 @@ QString TvdxFrame::Diff(const TvdxFrame *a) const
     // In the order a reader applies them: a frame-wide value has already set
     // all four lines, so a line is written against its own frame then.
     static const char *const names[4] = {"Frame.LeftLine", "Frame.TopLine", "Frame.RightLine", "Frame.BottomLine"};
-    const TvdxFrameLine *mine[4] = {LeftLine(), TopLine(), RightLine(), BottomLine()};
-    const TvdxFrameLine *theirs[4] = {a->LeftLine(), a->TopLine(), a->RightLine(), a->BottomLine()};
+    // Lines are read where they were made: one not made has the frame's values.
     for (int i = 0; i < 4; ++i) {
         const QLatin1StringView n(names[i]);
-        const TvdxFrameLine *l = mine[i];
-        const TvdxFrameLine *al = theirs[i];
-        if (colorChanged ? l->Color() != m_color : l->Color() != al->Color())
-            vdxDiffAttr(s, n, QString::number(l->Color()), QLatin1String(".Color"));
-        if (styleChanged ? l->Style() != m_style : l->Style() != al->Style())
-            vdxDiffAttr(s, n, QString::number(int(l->Style())), QLatin1String(".Style"));
-        if (widthChanged ? vdxDiffers(l->Width(), m_width) : vdxDiffers(l->Width(), al->Width()))
-            vdxDiffAttr(s, n, FloatToStr(l->Width(), XMLFormatSettings()), QLatin1String(".Width"));
+        const LineValues l = lineValues(i);
+        const LineValues al = a->lineValues(i);
+        if (colorChanged ? l.color != m_color : l.color != al.color)
+            vdxDiffAttr(s, n, QString::number(l.color), QLatin1String(".Color"));
+        if (styleChanged ? l.style != m_style : l.style != al.style)
+            vdxDiffAttr(s, n, QString::number(int(l.style)), QLatin1String(".Style"));
+        if (widthChanged ? vdxDiffers(l.width, m_width) : vdxDiffers(l.width, al.width))
+            vdxDiffAttr(s, n, FloatToStr(l.width, XMLFormatSettings()), QLatin1String(".Width"));
     }
     return s;
 }

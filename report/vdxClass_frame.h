@@ -99,6 +99,8 @@ public:
 
     void Assign(const TvdPersistent *source) override;
     bool IsPropertyStored(const char *propName) const override;
+    // A line not made yet reads as the frame's values.
+    const TvdPersistent *PeekPart(const char *propName) const override;
     // fx1 and fy1 are already reduced by the shadow.
     void Draw(Canvas &canvas, int fx, int fy, int fx1, int fy1, double scaleX, double scaleY);
     QString Diff(const TvdxFrame *aFrame) const;
@@ -112,6 +114,17 @@ private:
     // then it has them anyway (setting a frame-wide value sets every line),
     // and most views never ask (a template of many views loads faster).
     TvdxFrameLine *line(int i) const;
+    struct LineValues {
+        TColor color;
+        TvdxFrameStyle style;
+        double width;
+    };
+    LineValues lineValues(int i) const
+    {
+        if (const TvdxFrameLine *l = m_lines[i])
+            return {l->Color(), l->Style(), l->Width()};
+        return {m_color, m_style, m_width};
+    }
     mutable TvdxFrameLine *m_lines[4] = {};
     TColor m_color = clBlack;
     bool m_dropShadow = false;

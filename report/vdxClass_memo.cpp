@@ -108,8 +108,7 @@ bool TvdxStretcheable::StretchToContent(long double &change)
 
 // ---------------------------------------------------------------------------
 TvdxCustomMemoView::TvdxCustomMemoView(TvdComponent *owner)
-    : TvdxStretcheable(owner), m_formats(std::make_unique<TvdxFormatCollection>(this)),
-      m_highlights(std::make_unique<TvdxHighlightCollection>(this))
+    : TvdxStretcheable(owner)
 {
     TvdxComponentStyle style = vdComponentStyle();
     style.setFlag(csDefaultDiff, false);
@@ -118,6 +117,24 @@ TvdxCustomMemoView::TvdxCustomMemoView(TvdComponent *owner)
 }
 
 TvdxCustomMemoView::~TvdxCustomMemoView() = default;
+
+TvdxFormatCollection *TvdxCustomMemoView::Formats() const
+{
+    if (!m_formats)
+        m_formats = std::make_unique<TvdxFormatCollection>(const_cast<TvdxCustomMemoView *>(this));
+    return m_formats.get();
+}
+
+TvdxHighlightCollection *TvdxCustomMemoView::Highlights() const
+{
+    if (!m_highlights)
+        m_highlights = std::make_unique<TvdxHighlightCollection>(const_cast<TvdxCustomMemoView *>(this));
+    return m_highlights.get();
+}
+
+int TvdxCustomMemoView::formatCount() const { return m_formats ? m_formats->Count() : 0; }
+
+int TvdxCustomMemoView::highlightCount() const { return m_highlights ? m_highlights->Count() : 0; }
 
 void TvdxCustomMemoView::SetFlag(int index, bool value)
 {
@@ -162,7 +179,7 @@ void TvdxCustomMemoView::SetText(const QString &text) { assignLines(m_memo, text
 
 TvdxFormat *TvdxCustomMemoView::DisplayFormat()
 {
-    if (m_formats->Count() == 0)
+    if (Formats()->Count() == 0)
         m_formats->Add();
     return m_formats->GetItem(0);
 }
@@ -171,7 +188,7 @@ void TvdxCustomMemoView::SetDisplayFormat(const TvdxFormat *f) { DisplayFormat()
 
 TvdxHighlight *TvdxCustomMemoView::Highlight()
 {
-    if (m_highlights->Count() == 0)
+    if (Highlights()->Count() == 0)
         m_highlights->Add();
     return m_highlights->GetItem(0);
 }
@@ -204,6 +221,13 @@ TvdxDataLink *TvdxCustomMemoView::DataLink()
 }
 
 void TvdxCustomMemoView::SetDataLink(TvdxDataLink *v) { DataLink()->Assign(v); }
+
+const TvdPersistent *TvdxCustomMemoView::PeekPart(const char *propName) const
+{
+    if (qstrcmp(propName, "DataLink") == 0)
+        return m_dataLink ? m_dataLink.get() : vdDefaultPart<TvdxDataLink>();
+    return TvdxStretcheable::PeekPart(propName);
+}
 
 bool TvdxCustomMemoView::LoadDataFromStream(QIODevice &stream, const QString &link)
 {
@@ -264,9 +288,9 @@ void TvdxCustomMemoView::SetAnsiText(const QByteArray &text)
 bool TvdxCustomMemoView::IsPropertyStored(const char *propName) const
 {
     if (qstrcmp(propName, "DisplayFormat") == 0)
-        return m_formats->Count() == 1;
+        return formatCount() == 1;
     if (qstrcmp(propName, "Highlight") == 0) {
-        if (m_highlights->Count() != 1)
+        if (highlightCount() != 1)
             return false;
         QString c = m_highlights->GetItem(0)->Condition();
         while (!c.isEmpty() && c.front().unicode() < 33)
@@ -300,9 +324,9 @@ bool TvdxCustomMemoView::IsPropertyStored(const char *propName) const
 
 void TvdxCustomMemoView::WriteNestedProperties(TvdXMLItem *item, TvdPersistent *ancestor)
 {
-    if (m_formats->Count() > 1)
+    if (formatCount() > 1)
         SaveCollectionToXMLItem(m_formats.get(), QStringLiteral("Formats"), item, true, nullptr, this);
-    if (m_highlights->Count() > 1) {
+    if (highlightCount() > 1) {
         auto *a = qobject_cast<TvdxCustomMemoView *>(ancestor);
         SaveCollectionToXMLItem(m_highlights.get(), QStringLiteral("Highlights"), item, true,
                                 a ? a->m_highlights.get() : nullptr, this);
@@ -313,11 +337,11 @@ bool TvdxCustomMemoView::ReadNestedProperty(TvdXMLItem *item)
 {
     const QString name = item->Name();
     if (name.compare(QLatin1String("Formats"), Qt::CaseInsensitive) == 0) {
-        LoadCollectionFromXMLItem(m_formats.get(), item, this, nullptr);
+        LoadCollectionFromXMLItem(Formats(), item, this, nullptr);
         return true;
     }
     if (name.compare(QLatin1String("Highlights"), Qt::CaseInsensitive) == 0) {
-        LoadCollectionFromXMLItem(m_highlights.get(), item, this, nullptr);
+        LoadCollectionFromXMLItem(Highlights(), item, this, nullptr);
         return true;
     }
     return false;
@@ -547,7 +571,7 @@ void TvdxCustomMemoView::ExpandExpressions()
     } commit{this, s, text, from, expanded};
     int k = 0;
     for (const ExpressionPlaces::Place &place : found->places) {
-        const TvdxFormat *f = k < m_formats->Count() ? m_formats->GetItem(k) : nullptr;
+        const TvdxFormat *f = k < formatCount() ? m_formats->GetItem(k) : nullptr;
         const QString result = place.plain ? calcAndFormatValue(place.expression, f) : CalcAndFormat(place.expression, f);
         // A text that is one expression becomes its value, which stays
         // shared with where it came from (a field may be huge): the lines of
@@ -568,7 +592,7 @@ void TvdxCustomMemoView::ExpandExpressions()
         s += QStringView(text).sliced(from, place.at - from);
         s += result;
         from = place.end + 1;
-        if (k < m_formats->Count() - 1)
+        if (k < formatCount() - 1)
             ++k;
     }
 }
@@ -603,7 +627,7 @@ void TvdxCustomMemoView::fillFromDataField()
         return;
     }
     m_value = ds->GetValue(field);
-    if (m_formats->GetItem(0)->Kind() != TvdxFormat::fkText)
+    if (DisplayFormat()->Kind() != TvdxFormat::fkText)
         SetText(FormatData(m_value));
     else {
         QString text = ds->GetDisplayText(field);
@@ -617,7 +641,7 @@ void TvdxCustomMemoView::fillFromDataField()
 
 void TvdxCustomMemoView::applyHighlights()
 {
-    if (m_highlights->Count() == 0)
+    if (highlightCount() == 0)
         return;
     if (TvdxReport *r = Report())
         r->SetLocalValue(m_value);
@@ -690,7 +714,7 @@ void TvdxCustomMemoView::restoreAppearance()
 void TvdxCustomMemoView::GetData()
 {
     TvdxStretcheable::GetData();
-    if (m_formats->Count() == 0)
+    if (Formats()->Count() == 0)
         m_formats->Add();
     if (IsDataField())
         fillFromDataField();
@@ -737,7 +761,7 @@ void TvdxCustomMemoView::SaveContentToDictionary(TvdxReport *aReport, TvdxPostPr
         return;
     QString content;
     if (IsDataField()) {
-        if (m_formats->Count() > 0 && m_formats->GetItem(0)->Kind() != TvdxFormat::fkText)
+        if (formatCount() > 0 && m_formats->GetItem(0)->Kind() != TvdxFormat::fkText)
             content = FormatData(m_value);
         else if (aReport)
             content = VarToStr(aReport->Calc(DataSetName() + QStringLiteral(".\"") + DataField() + u'"'));
@@ -938,7 +962,7 @@ QString TvdxCustomMemoView::Diff(TvdxComponent *aComponent)
             vdxDiffAttr(s, "VAlign", QString::number(int(m_vAlign)));
         if (WordWrap() != m->WordWrap())
             vdxDiffAttr(s, "WordWrap", vdxBoolText(WordWrap()));
-        if (m_formats->Count() == 1)
+        if (formatCount() == 1)
             vdxDiffDisplayFormat(s, m_formats->GetItem(0), m->DisplayFormat());
     }
     if (FirstParaBreak())

@@ -178,11 +178,12 @@ public:
     QString PartMemo() const;
     bool HasPartMemo() const;
 
-    TvdxFormatCollection *Formats() const { return m_formats.get(); }
+    // Made when first asked for: most objects keep neither formats nor highlights.
+    TvdxFormatCollection *Formats() const;
     // The first format, created when there is none.
     TvdxFormat *DisplayFormat();
     void SetDisplayFormat(const TvdxFormat *f);
-    TvdxHighlightCollection *Highlights() const { return m_highlights.get(); }
+    TvdxHighlightCollection *Highlights() const;
     // The first highlight, created when there is none.
     TvdxHighlight *Highlight();
     void SetHighlight(const TvdxHighlight *h);
@@ -266,6 +267,7 @@ public:
     // Storage: the first format and highlight are properties of their own;
     // more than one go as nested collections.
     bool IsPropertyStored(const char *propName) const override;
+    const TvdPersistent *PeekPart(const char *propName) const override;
     void WriteNestedProperties(TvdXMLItem *item, TvdPersistent *ancestor) override;
     bool ReadNestedProperty(TvdXMLItem *item) override;
     bool vdxIsMemoView() const override { return true; }
@@ -302,7 +304,9 @@ private:
 
     unsigned m_flags = 1545;
     double m_charSpacing = 0;
-    std::unique_ptr<TvdxFormatCollection> m_formats;
+    int formatCount() const;
+    int highlightCount() const;
+    mutable std::unique_ptr<TvdxFormatCollection> m_formats;
     QString m_expressionDelimiters = QStringLiteral("[,]");
     TvdxCustomMemoView *m_flowTo = nullptr;
     double m_gapX = 2;
@@ -326,7 +330,7 @@ private:
     int m_copyNo = 0;
     TRect m_textRect;
     double m_printScale = 1;
-    std::unique_ptr<TvdxHighlightCollection> m_highlights;
+    mutable std::unique_ptr<TvdxHighlightCollection> m_highlights;
     std::unique_ptr<TvdxDataLink> m_dataLink;
     // The appearance saved while a highlight is applied.
     std::unique_ptr<TvdxCustomFill> m_tempFill;

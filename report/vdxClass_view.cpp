@@ -104,6 +104,27 @@ TvdxObjectProcessing *TvdxView::makeProcessing() const
     return m_processing.get();
 }
 
+const TvdPersistent *TvdxView::PeekPart(const char *propName) const
+{
+    switch (propName[0]) {
+    case 'F':
+        if (qstrcmp(propName, "Frame") == 0)
+            return frameRead();
+        if (qstrcmp(propName, "Fill") == 0)
+            return fillRead();
+        break;
+    case 'H':
+        if (qstrcmp(propName, "Hyperlink") == 0)
+            return hyperlinkRead();
+        break;
+    case 'P':
+        if (qstrcmp(propName, "Processing") == 0)
+            return m_processing ? m_processing.get() : vdDefaultPart<TvdxObjectProcessing>();
+        break;
+    }
+    return TvdxReportComponent::PeekPart(propName);
+}
+
 TvdxDataSetRef *TvdxView::dataSetRef()
 {
     if (!m_dataSet)
@@ -129,7 +150,7 @@ void TvdxView::SetFill(TvdxCustomFill *v)
 
 TvdxView::TBrushStyle TvdxView::BrushStyle() const
 {
-    if (auto *b = qobject_cast<TvdxBrushFill *>(Fill()))
+    if (auto *b = qobject_cast<const TvdxBrushFill *>(fillRead()))
         return b->Style();
     return TvdxCustomFill::bsClear;
 }
@@ -142,11 +163,12 @@ void TvdxView::SetBrushStyle(TBrushStyle v)
 
 TColor TvdxView::Color() const
 {
-    if (auto *b = qobject_cast<TvdxBrushFill *>(Fill()))
+    const TvdxCustomFill *fill = fillRead();
+    if (auto *b = qobject_cast<const TvdxBrushFill *>(fill))
         return b->BackColor();
-    if (auto *g = qobject_cast<TvdxGradientFill *>(Fill()))
+    if (auto *g = qobject_cast<const TvdxGradientFill *>(fill))
         return g->GetColor();
-    if (auto *g = qobject_cast<TvdxGlassFill *>(Fill()))
+    if (auto *g = qobject_cast<const TvdxGlassFill *>(fill))
         return g->Color();
     return clNone;
 }
@@ -206,13 +228,14 @@ void TvdxView::PrepareDrawBounds(Canvas &canvas, double scaleX, double scaleY, d
     m_fy = vdxRoundPx(offsetY + scaleY * t);
     m_fx1 = vdxRoundPx(offsetX + scaleX * (l + double(Width())));
     m_fy1 = vdxRoundPx(offsetY + scaleY * (t + double(Height())));
-    if (Frame()->DropShadow()) {
-        m_fx1 -= vdxRoundPx(scaleX * Frame()->ShadowWidth());
-        m_fy1 -= vdxRoundPx(scaleY * Frame()->ShadowWidth());
+    const TvdxFrame *frame = frameRead();
+    if (frame->DropShadow()) {
+        m_fx1 -= vdxRoundPx(scaleX * frame->ShadowWidth());
+        m_fy1 -= vdxRoundPx(scaleY * frame->ShadowWidth());
     }
     m_fdx = m_fx1 - m_fx;
     m_fdy = m_fy1 - m_fy;
-    m_frameWidth = vdxRoundPx(scaleX * Frame()->Width());
+    m_frameWidth = vdxRoundPx(scaleX * frame->Width());
 }
 
 void TvdxView::PaintFill()
@@ -431,7 +454,7 @@ void TvdxView::BeforePrint()
 {
     TvdxReportComponent::BeforePrint();
     m_tempTag = m_tagStr;
-    m_tempHyperlink = Hyperlink()->Value();
+    m_tempHyperlink = hyperlinkRead()->Value();
     if (TvdxReport *r = Report())
         r->SetSelfForOutput(this);
 }
@@ -440,7 +463,9 @@ void TvdxView::AfterPrint()
 {
     TvdxReportComponent::AfterPrint();
     m_tagStr = m_tempTag;
-    Hyperlink()->SetValue(m_tempHyperlink);
+    // A link made while printing gets the value a new one had.
+    if (m_hyperlink)
+        m_hyperlink->SetValue(m_tempHyperlink);
 }
 
 void TvdxView::GetData()
@@ -455,8 +480,8 @@ void TvdxView::GetData()
     if (m_showHint && m_hint.contains(QLatin1Char('[')))
         ExpandExpressions(m_hint, true);
 
-    const QChar sep = Hyperlink()->SeparatorChar();
-    QString value = Hyperlink()->Value();
+    const QChar sep = hyperlinkRead()->SeparatorChar();
+    QString value = hyperlinkRead()->Value();
     if (!value.isEmpty() && value.contains(QLatin1Char('['))) {
         QStringList pieces;
         SplitBySeparator(pieces, value, sep);
@@ -473,7 +498,7 @@ void TvdxView::GetData()
         Hyperlink()->SetValue(value);
     }
 
-    const QString expression = Hyperlink()->Expression();
+    const QString expression = hyperlinkRead()->Expression();
     if (!expression.isEmpty()) {
         QStringList exprs;
         SplitBySeparator(exprs, expression, sep);
@@ -538,7 +563,7 @@ QString TvdxView::Diff(TvdxComponent *aComponent)
         return s;
     if (m_align != a->m_align)
         vdxDiffAttr(s, "Align", QString::number(int(m_align)));
-    s += Frame()->Diff(a->Frame());
+    s += frameRead()->Diff(a->frameRead());
     if (m_cursor != a->m_cursor)
         vdxDiffAttr(s, "Cursor", QString::number(m_cursor));
     if (m_visibility != a->m_visibility)
@@ -547,8 +572,8 @@ QString TvdxView::Diff(TvdxComponent *aComponent)
         vdxDiffAttr(s, "TagStr", EscapeXMLAttr(m_tagStr));
     if (FillType() != a->FillType())
         vdxDiffAttr(s, "FillType", QString::number(int(FillType())));
-    s += Fill()->Diff(a->Fill(), QStringLiteral("Fill"));
-    s += Hyperlink()->Diff(a->Hyperlink(), QStringLiteral("Hyperlink"));
+    s += fillRead()->Diff(a->fillRead(), QStringLiteral("Fill"));
+    s += hyperlinkRead()->Diff(a->hyperlinkRead(), QStringLiteral("Hyperlink"));
     if (Editable() != a->Editable())
         vdxDiffAttr(s, "Editable", QString::number(int(Editable())));
     return s;

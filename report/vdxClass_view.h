@@ -243,6 +243,8 @@ public:
     void MirrorContent(TvdxMirrorControlModes modes) override;
     bool IsAcceptAsChild(TvdxComponent *parent) const override { Q_UNUSED(parent) return true; }
     QString Diff(TvdxComponent *aComponent) override;
+    // Frame, fill, hyperlink and processing as read, without making them.
+    const TvdPersistent *PeekPart(const char *propName) const override;
     // Replaces every bracketed expression by its value through the report's
     // Calc; with swallowErrors a failing expression stops the expansion and
     // its error line leaves the report's list again.
@@ -268,6 +270,16 @@ private:
     TvdxHyperlink *makeHyperlink() const;
     TvdxCustomFill *makeFill() const;
     TvdxObjectProcessing *makeProcessing() const;
+    // The parts as read: a shared new one where the view made none.
+    const TvdxFrame *frameRead() const { return m_frame ? m_frame.get() : vdDefaultPart<TvdxFrame>(); }
+    const TvdxCustomFill *fillRead() const
+    {
+        return m_fill ? m_fill.get() : static_cast<const TvdxCustomFill *>(vdDefaultPart<TvdxBrushFill>());
+    }
+    const TvdxHyperlink *hyperlinkRead() const
+    {
+        return m_hyperlink ? m_hyperlink.get() : vdDefaultPart<TvdxHyperlink>();
+    }
     TvdxDataSetRef *dataSetRef();
 
     TvdxAlign m_align = baNone;

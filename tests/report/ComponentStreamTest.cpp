@@ -16,7 +16,9 @@
 
 #include <QBuffer>
 #include <gtest/gtest.h>
+#include <functional>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -340,6 +342,85 @@ TEST(Diff, AllDiffListsChangedPublishedProperties)
     EXPECT_TRUE(d.contains(QStringLiteral("Visible=\"False\"")));
     EXPECT_TRUE(d.endsWith(QStringLiteral(" Visible=\"0\"")));
     EXPECT_FALSE(b.vdComponentState().testFlag(TvdxComponent::csVdxSerializeToPreviewPages));
+}
+
+// Saving, copying and comparing read the parts a view never made (frame and
+// its lines, fill, hyperlink, processing, data link) from shared new ones:
+// they stay unmade in the object and its ancestor, and what is written and
+// copied is what the made parts give.
+TEST(ComponentStream, ReadingAViewMakesNoPartsAndReadsAsMadeOnes)
+{
+    const auto parts = [](const TvdxMemoView &m) {
+        const TvdPersistent *frame = m.PeekPart("Frame");
+        return std::vector<const TvdPersistent *>{frame,
+                                                  frame->PeekPart("LeftLine"),
+                                                  frame->PeekPart("TopLine"),
+                                                  frame->PeekPart("RightLine"),
+                                                  frame->PeekPart("BottomLine"),
+                                                  m.PeekPart("Fill"),
+                                                  m.PeekPart("Hyperlink"),
+                                                  m.PeekPart("Processing"),
+                                                  m.PeekPart("DataLink")};
+    };
+    const auto makeAll = [](TvdxMemoView &m) {
+        m.Frame()->LeftLine();
+        m.Frame()->TopLine();
+        m.Frame()->RightLine();
+        m.Frame()->BottomLine();
+        m.Fill();
+        m.Hyperlink();
+        m.Processing();
+        m.DataLink();
+    };
+    const TvdxMemoView fresh;
+    const auto shared = parts(fresh);
+    struct Case {
+        const char *name;
+        std::function<void(TvdxMemoView &)> set;
+    };
+    const Case cases[] = {
+        {"new", [](TvdxMemoView &) {}},
+        {"framed sides", [](TvdxMemoView &m) { m.Frame()->SetTyp(TvdxFrame::ftLeft | TvdxFrame::ftTop); }},
+        {"colour and link",
+         [](TvdxMemoView &m) {
+             m.SetColor(clRed);
+             m.Hyperlink()->SetValue(QStringLiteral("https://example.org"));
+         }},
+        {"one line of its own", [](TvdxMemoView &m) { m.Frame()->BottomLine()->SetWidth(3); }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        TvdxMemoView lazy, made, ancestor;
+        for (TvdxMemoView *m : {&lazy, &made}) {
+            m->SetBounds(1, 2, 30, 8);
+            m->SetText(QStringLiteral("Item"));
+            c.set(*m);
+        }
+        makeAll(made);
+        const auto before = parts(lazy);
+
+        EXPECT_EQ(TvdxXMLSerializer().WriteComponentStr(&lazy), TvdxXMLSerializer().WriteComponentStr(&made));
+        std::vector<TvdxXMLSerializer::TypedValue> copied, copiedMade;
+        EXPECT_TRUE(TvdxXMLSerializer::CopyDifferences(&lazy, &ancestor, nullptr, copied));
+        EXPECT_TRUE(TvdxXMLSerializer::CopyDifferences(&made, &ancestor, nullptr, copiedMade));
+        EXPECT_EQ(copied.size(), copiedMade.size());
+        EXPECT_EQ(lazy.Diff(&ancestor), made.Diff(&ancestor));
+        EXPECT_EQ(ancestor.Diff(&lazy), ancestor.Diff(&made));
+
+        EXPECT_EQ(parts(lazy), before);
+        EXPECT_EQ(parts(ancestor), shared);
+    }
+}
+
+// A source-page object keeps its written text: it holds no room beyond it.
+TEST(ComponentStream, WrittenTextKeepsNoRoomBeyondItself)
+{
+    TvdxMemoView m;
+    m.SetBounds(1, 2, 30, 8);
+    m.SetText(QStringLiteral("Item"));
+    const QString written = TvdxXMLSerializer().WriteComponentStr(&m);
+    EXPECT_TRUE(written.startsWith(QStringLiteral("TvdxMemoView "))) << written.toStdString();
+    EXPECT_LE(written.capacity(), written.size() + 64);
 }
 
 TEST(DataLink, LoadMomentsAndStorage)
