@@ -298,7 +298,8 @@ void TvdxPreviewPages::copySourceTree(TvdxComponent *src, TvdxComponent *owner,
         TvdxComponent *copy = vdxNewComponentLike(child, owner);
         if (!copy)
             continue;
-        copy->AssignToDict(child);
+        if (!typedClass(child) || !copy->AssignToDictFresh(child, FCopyValues))
+            copy->AssignToDict(child);
         vdxSetNameQuiet(copy, child->Name());
         pairs.append(qMakePair(child, copy));
         copySourceTree(child, copy, pairs, depth + 1);

@@ -457,6 +457,8 @@ private:
     // Values of the source objects, read once for all the objects written
     // against them; dropped whenever a source object may change.
     TvdxFixedAncestors FSourceValues;
+    // The values a source page's object is copied through, room kept.
+    std::vector<TvdxXMLSerializer::TypedValue> FCopyValues;
     TvdXMLItem *FPagesItem = nullptr;
     TvdXMLItem *FNumbersItem = nullptr; // "logicalpagenumbers", looked up once per document
     QStringList FSourcePageNames;       // "page<n>", shared by every page made from it

@@ -18,6 +18,7 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <vector>
 
 class Canvas;
 class TvdXMLItem;
@@ -330,6 +331,12 @@ public:
     void AssignAllWithOriginals(TvdxComponent *source, bool streaming = false);
     virtual void AssignOriginals(TvdxComponent *source);
     void AssignToDict(TvdxComponent *source);
+    // What AssignToDict gives an object just made of Source's class, set
+    // through typed values instead of a text written and read back: the
+    // values Source would be written with against its class's defaults.
+    // False, leaving this object as it was, where a value has no typed form
+    // or Source holds content of its own (Room: the values' buffer, reused).
+    bool AssignToDictFresh(TvdxComponent *source, std::vector<TvdxXMLSerializer::TypedValue> &room);
     virtual QString Diff(TvdxComponent *aComponent);
     QString BaseDiff(TvdxComponent *aComponent);
     // FixedAncestors: values of source objects read once for many objects

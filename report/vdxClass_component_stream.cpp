@@ -295,6 +295,44 @@ void TvdxComponent::AssignToDict(TvdxComponent *source)
     Assign(source);
 }
 
+bool TvdxComponent::AssignToDictFresh(TvdxComponent *source, std::vector<TvdxXMLSerializer::TypedValue> &room)
+{
+    if (!source || source == this || source->metaObject() != metaObject())
+        return false;
+    // Content written as child elements goes through the text.
+    if (m_vdStyle.testFlag(csHandlesNestedProperties)) {
+        auto *memo = qobject_cast<TvdxCustomMemoView *>(source);
+        if (!memo || memo->Formats()->Count() > 1 || memo->Highlights()->Count() > 1)
+            return false;
+    }
+    room.clear();
+    {
+        StateMark mark(source, csVdxSerializeToDict);
+        if (!TvdxXMLSerializer::CopyDifferences(source, nullptr, nullptr, room))
+            return false;
+    }
+    SetState(csLoading);
+    try {
+        for (const TvdxXMLSerializer::TypedValue &v : room)
+            // The caller names the copy, without the checks a load makes.
+            if (v.property.depth != 1 || v.kind != TvdxXMLSerializer::TypedValue::Text
+                || qstrcmp(v.property.path[0]->name(), "Name") != 0)
+                TvdxXMLSerializer::ApplyTyped(this, v);
+    } catch (...) {
+        SetState(csLoading, false);
+        throw;
+    }
+    SetState(csLoading, false);
+    try {
+        Loaded();
+    } catch (const Exception &e) {
+        if (TvdxReport *report = Report())
+            report->AddError(e.message());
+    }
+    shareMemoLines(this, source);
+    return true;
+}
+
 QString TvdxComponent::Diff(TvdxComponent *aComponent) { return BaseDiff(aComponent); }
 
 QString TvdxComponent::BaseDiff(TvdxComponent *a)

@@ -4,6 +4,7 @@
 // expressions, fonts and pictures.
 #include "engine/vdxPreviewPages.h"
 #include "report/vdxClass.h"
+#include "report/vdxClass_memo.h"
 #include "report/vdxClass_picture.h"
 #include "report/vdxDsgnIntf.h"
 
@@ -130,6 +131,19 @@ const char *const kTemplates[] = {
     </TvdxPageHeader>
   </TvdxReportPage>
 </TvdxReport>)",
+    // Texts, fonts and frames a copy takes through values instead of text:
+    // a font from the band, escapes, values near zero, held frame lines and
+    // (added in code) more than one format and highlight.
+    R"(<?xml version="1.0" encoding="utf-8" standalone="no"?>
+<TvdxReport>
+  <TvdxReportPage Name="Page1">
+    <TvdxMasterData Name="Bold" Height="40" Width="300" Font.Name="DejaVu Serif" Font.Style="1" ParentFont="False">
+      <TvdxMemoView Name="Inherits" Width="100" Height="18" ParentFont="True" Text="from the band"/>
+      <TvdxMemoView Name="Own" Left="0.0000001" Top="1E-7" Width="100.123456789" Height="18" Font.Style="2" ParentFont="False" Text="a &lt;b&gt; &amp; &quot;c&quot;&#13;&#10;&#9;two lines " Frame.Typ="5" Frame.LeftLine.Width="3" Frame.TopLine.Color="255" HAlign="haRight" Color="65535"/>
+      <TvdxMemoView Name="Twice" Width="100" Height="18" Text="[a]"/>
+    </TvdxMasterData>
+  </TvdxReportPage>
+</TvdxReport>)",
 };
 
 std::unique_ptr<TvdxReport> loadTemplate(const char *xml)
@@ -155,6 +169,13 @@ std::vector<std::unique_ptr<TvdxReport>> templates()
             QBuffer b(&png);
             b.open(QIODevice::ReadOnly);
             EXPECT_EQ(pic->LoadPictureFromStream(b, true), vdS_OK);
+        }
+    for (const auto &report : out)
+        if (auto *twice = qobject_cast<TvdxCustomMemoView *>(report->FindObject(QStringLiteral("Twice")))) {
+            twice->DisplayFormat()->SetFormatStr(QStringLiteral("%2.2f"));
+            twice->Formats()->AddFormat()->SetFormatStr(QStringLiteral("second"));
+            twice->Highlight()->SetCondition(QStringLiteral("Value > 0"));
+            twice->Highlights()->AddHighlight()->SetCondition(QStringLiteral("Value < 0"));
         }
     auto classes = std::make_unique<TvdxReport>();
     EXPECT_GT(addEveryObjectClass(*classes), 20);
@@ -195,6 +216,34 @@ TEST(ObjectCopy, EveryObjectsCopySavesAsItsOriginal)
     EXPECT_LT(asOwnRules.size(), 6) << asOwnRules.join(u' ').toStdString();
 }
 
+// References a lone copy cannot resolve: the source page's copy holds what
+// a copy through text holds, and keeps the same text.
+TEST(ObjectCopy, SourcePageCopiesWithReferencesAsThroughText)
+{
+    auto report = loadTemplate(R"(<?xml version="1.0" encoding="utf-8" standalone="no"?>
+<TvdxReport>
+  <TvdxReportPage Name="Page1">
+    <TvdxMasterData Name="Data1" Height="40" Width="300" Child="More">
+      <TvdxMemoView Name="Own" Width="100" Height="18" Text="own"/>
+      <TvdxMemoView Name="Flow" Width="100" Height="18" FlowTo="Own"/>
+    </TvdxMasterData>
+    <TvdxChild Name="More" Top="80" Height="20" Width="300"/>
+  </TvdxReportPage>
+</TvdxReport>)");
+    ASSERT_TRUE(report->Errors().isEmpty()) << report->Errors().join(u'\n').toStdString();
+    TvdxPreviewPages pages(report.get());
+    pages.AddSourcePage(qobject_cast<TvdxReportPage *>(report->FindObject(QStringLiteral("Page1"))));
+    for (const char *name : {"Data1", "Flow", "More"}) {
+        SCOPED_TRACE(name);
+        auto *c = qobject_cast<TvdxComponent *>(report->FindObject(QString::fromLatin1(name)));
+        ASSERT_TRUE(c && c->OriginalComponent());
+        const auto text = copiedThroughText(c, false);
+        EXPECT_EQ(saved(c->OriginalComponent(), false), saved(text.get(), false));
+        EXPECT_EQ(c->OriginalComponent()->BaseName(), TvdxXMLSerializer().WriteComponentStr(text.get()));
+    }
+    pages.Clear();
+}
+
 TEST(ObjectCopy, SourcePagesOfPreparationSaveAsTheirTemplates)
 {
     for (const auto &report : templates()) {
@@ -209,6 +258,8 @@ TEST(ObjectCopy, SourcePagesOfPreparationSaveAsTheirTemplates)
                 continue;
             SCOPED_TRACE(c->Name().toStdString());
             EXPECT_EQ(saved(copy, false), saved(c, false));
+            // The text the prepared pages keep of it: as a copy through text writes.
+            EXPECT_EQ(copy->BaseName(), TvdxXMLSerializer().WriteComponentStr(copiedThroughText(c, false).get()));
         }
         pages.Clear();
     }
