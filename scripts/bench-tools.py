@@ -22,22 +22,13 @@ import subprocess
 import sys
 import tempfile
 
+from process_usage import run_quiet
+
 
 def run(argv):
     """CPU seconds, elapsed seconds and page faults of one process."""
-    start = os.times().elapsed
-    pid = os.fork()
-    if pid == 0:
-        fd = os.open(os.devnull, os.O_WRONLY)
-        os.dup2(fd, 1)
-        os.dup2(fd, 2)
-        try:
-            os.execv(argv[0], argv)
-        finally:
-            os._exit(127)
-    _, status, usage = os.wait4(pid, 0)
-    elapsed = os.times().elapsed - start
-    if os.waitstatus_to_exitcode(status) != 0:
+    code, usage, elapsed = run_quiet(argv)
+    if code != 0:
         sys.exit(f"failed: {' '.join(argv)}")
     return usage.ru_utime + usage.ru_stime, elapsed, usage.ru_minflt + usage.ru_majflt
 

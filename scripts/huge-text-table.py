@@ -19,6 +19,8 @@ import sqlite3
 import sys
 import tempfile
 
+from process_usage import run_quiet
+
 TEMPLATE = """<?xml version="1.0" encoding="utf-8" standalone="no"?>
 <TvdxReport Version="2023.2" ScriptLanguage="VevuvaRirivo">
   {datasets}
@@ -45,18 +47,8 @@ def words(size):
 
 def run(argv):
     """CPU seconds and peak resident MB of one process, and its exit code."""
-    pid = os.fork()
-    if pid == 0:
-        fd = os.open(os.devnull, os.O_WRONLY)
-        os.dup2(fd, 1)
-        os.dup2(fd, 2)
-        try:
-            os.execv(argv[0], argv)
-        finally:
-            os._exit(127)
-    _, status, usage = os.wait4(pid, 0)
-    return (usage.ru_utime + usage.ru_stime, usage.ru_maxrss / 1024.0,
-            os.waitstatus_to_exitcode(status))
+    code, usage, _ = run_quiet(argv)
+    return usage.ru_utime + usage.ru_stime, usage.ru_maxrss / 1024.0, code
 
 
 def main():
