@@ -90,9 +90,10 @@ const TvdPersistent *TvdxFrame::PeekPart(const char *propName) const
             return m_lines[i];
         // A line made now would take the frame-wide values: while they are a
         // new frame's, it reads as the line of the shared new frame.
-        if (m_color != clBlack || m_style != TvdxFrameLine::fsSolid || m_width != 1)
+        const TvdxFrame *fresh = vdDefaultPart<TvdxFrame>();
+        if (m_color != fresh->m_color || m_style != fresh->m_style || m_width != fresh->m_width)
             return nullptr;
-        static const TvdxFrameLine *const line = new TvdxFrameLine(const_cast<TvdxFrame *>(vdDefaultPart<TvdxFrame>()));
+        static const TvdxFrameLine *const line = new TvdxFrameLine(const_cast<TvdxFrame *>(fresh));
         return line;
     }
     return TvdPersistent::PeekPart(propName);
