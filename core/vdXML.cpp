@@ -744,16 +744,19 @@ void TvdXMLReader::parseTag(const char *s, const char *e, Tag &tag)
 
     // The partial-loading marker counts only after a blank inside the text.
     tag.marked = false;
+    // Found by its "=": a text of words has a blank every few bytes, an
+    // equals sign where an attribute begins.
     const char *mark = nullptr;
-    for (const char *p = ts; te - p >= 7;) {
-        const char *b = static_cast<const char *>(std::memchr(p, ' ', size_t(te - p - 6)));
-        if (!b)
+    for (const char *p = ts + 3; te - p >= 4;) {
+        const char *q = static_cast<const char *>(std::memchr(p, '=', size_t(te - p - 3)));
+        if (!q)
             break;
-        if ((b[1] | 0x20) == 'l' && (b[2] | 0x20) == 'd' && b[3] == '=' && b[4] == '"' && b[5] == '0' && b[6] == '"') {
-            mark = b;
+        if (q[-3] == ' ' && (q[-2] | 0x20) == 'l' && (q[-1] | 0x20) == 'd' && q[1] == '"' && q[2] == '0' &&
+            q[3] == '"') {
+            mark = q - 3;
             break;
         }
-        p = b + 1;
+        p = q + 1;
     }
     if (mark) {
         tag.marked = true;
@@ -790,8 +793,48 @@ void TvdXMLReader::skipComment()
 
 bool TvdXMLReader::readTagSlow(Tag &tag)
 {
+    // Past a buffer's worth, the rest of a tag is read straight into its own
+    // room rather than through the buffer (a tag may hold a huge text); what
+    // follows the tag goes to the buffer. True when the tag is complete.
+    auto readLongTagRest = [this]() -> bool {
+        const qsizetype at = m_tagBuf.size();
+        const qsizetype chunk = readBufferSize(*m_stream, m_size);
+        if (at + chunk > m_tagBuf.capacity())
+            m_tagBuf.reserve(std::max(at + chunk, 2 * m_tagBuf.capacity()));
+        m_tagBuf.resize(at + chunk);
+        const qint64 r = m_stream->read(m_tagBuf.data() + at, chunk);
+        m_bufPos += m_len;
+        m_len = 0;
+        m_idx = 0;
+        if (r <= 0) {
+            m_tagBuf.resize(at);
+            raiseEndsInTag();
+        }
+        const char *p = m_tagBuf.constData() + at;
+        const char *e = p + r;
+        const char *gt = static_cast<const char *>(std::memchr(p, '>', size_t(e - p)));
+        const char *stop = gt ? gt : e;
+        if (const char *lt = static_cast<const char *>(std::memchr(p, '<', size_t(stop - p)))) {
+            m_bufPos += lt + 1 - p;
+            RaiseException();
+        }
+        if (!gt) {
+            m_bufPos += r;
+            return false;
+        }
+        m_len = e - (gt + 1);
+        std::memcpy(m_buf.get(), gt + 1, size_t(m_len));
+        m_bufPos += gt + 1 - p;
+        m_tagBuf.resize(at + (gt - p));
+        return true;
+    };
     m_tagBuf.clear();
     for (;;) {
+        if (m_idx == m_len && m_tagBuf.size() >= kReadBufferSize) {
+            if (readLongTagRest())
+                break;
+            continue;
+        }
         if (m_idx == m_len && !Fill())
             raiseEndsInTag();
         const char *p = m_buf.get() + m_idx;

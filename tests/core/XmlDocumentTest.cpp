@@ -695,6 +695,31 @@ TEST(XmlPartial, MarkedSubtreesStayOnDisk)
     EXPECT_EQ(p2->GetItems(0)->Count(), 1);
 }
 
+// Subtrees after a tag longer than the reader's buffer are found again where
+// they stand in the file, and so is the long one.
+TEST(XmlPartial, MarkedSubtreesAfterALongTag)
+{
+    vdtest::TempDir tmp;
+    const QString file = tmp.file(QStringLiteral("long.xml"));
+    const QByteArray text(300000, 'a');
+    vdtest::writeFile(file, kHeader + "<r><pages><p v=\"" + text + "\" ld=\"0\"><o n=\"1\"/></p><p k=\"2\" ld=\"0\"><o n=\"2\"/>"
+                                      "</p><q v=\"" + text + "\"/><p k=\"3\" ld=\"0\"><o n=\"3\"/></p></pages></r>");
+    TvdXMLDocument doc;
+    doc.LoadFromFile(file);
+    ASSERT_EQ(doc.Root()->Count(), 1);
+    TvdXMLItem *pages = doc.Root()->GetItems(0);
+    ASSERT_EQ(pages->Count(), 4);
+    EXPECT_EQ(pages->GetItems(2)->GetProp(QStringLiteral("v")), QString::fromLatin1(text));
+    for (int i : {3, 1, 0}) {
+        TvdXMLItem *p = pages->GetItems(i);
+        EXPECT_FALSE(p->Loaded()) << i;
+        doc.LoadItem(p);
+        ASSERT_EQ(p->Count(), 1) << i;
+        EXPECT_EQ(p->GetItems(0)->GetProp(QStringLiteral("n")), QString::number(i == 3 ? 3 : i + 1)) << i;
+    }
+    EXPECT_EQ(pages->GetItems(0)->GetProp(QStringLiteral("v")), QString::fromLatin1(text));
+}
+
 TEST(XmlPartial, SavingWritesUnloadedSubtreesWhole)
 {
     vdtest::TempDir tmp;
