@@ -25,6 +25,7 @@
 #include <typeinfo>
 #include <unordered_map>
 #include <memory>
+#include <utility>
 #include <zlib.h>
 
 using namespace vdxSerializerImpl;
@@ -187,6 +188,8 @@ struct TvdxXMLSerializer::LoadState {
     QHash<TvdNameKey, QPointer<TvdComponent>> names;
     bool indexed = false;
     const IvdxSerializerHooks *ownerIndex = nullptr;
+    // The items are dropped after reading: their texts may be taken.
+    bool takeTexts = false;
 
     void addName(TvdComponent *c)
     {
@@ -244,18 +247,37 @@ void TvdxXMLSerializer::XMLToObj(const QString &s, TvdPersistent *obj)
 {
     if (!obj)
         return;
-    QPointer<TvdPersistent> guard(obj);
     // Names and values borrow these characters: the copy keeps them alive
     // even if a setter replaces the text they came from.
-    const QString text = s;
+    QString text = s;
+    readAttributes(text, obj);
+}
+
+void TvdxXMLSerializer::readAttributes(QString &text, TvdPersistent *obj)
+{
+    if (!obj)
+        return;
+    QPointer<TvdPersistent> guard(obj);
     // Looked up once: the cast across the class tree costs more than the rest.
     IvdxSerializerHooks *hooks = hooksOf(obj);
-    ForEachAttribute(text, [&](QStringView nameView, QStringView valueView, QStringView) {
+    // What follows a long value that may take the text's characters, in
+    // characters of its own.
+    QString rest;
+    bool restApart = false;
+    ForEachAttribute(text, [&](QStringView nameView, QStringView valueView, QStringView pair) {
         // Name and value are only looked up or parsed, never kept: they
         // borrow the text's characters (text outlives them); whatever keeps
-        // a value takes its own copy (ownedText).
+        // a value takes its own copy (ownedValue).
         const QString name = QString::fromRawData(nameView.data(), nameView.size());
         const QString value = QString::fromRawData(valueView.data(), valueView.size());
+        // A text no one else holds gives its characters to a long value
+        // rather than have them copied: a memo's text may be huge.
+        if (valueView.size() >= vdxLongText && text.isDetached()) {
+            rest = text.sliced(pair.data() + pair.size() - text.constData());
+            restApart = true;
+            m_takeFrom = &text;
+            m_takeValue = valueView;
+        }
         try {
             applyAttribute(obj, hooks, name, value);
         } catch (const Exception &e) {
@@ -263,8 +285,26 @@ void TvdxXMLSerializer::XMLToObj(const QString &s, TvdPersistent *obj)
         } catch (const std::exception &e) {
             AddError(QString::fromUtf8(e.what()));
         }
-        return !guard.isNull();
+        m_takeFrom = nullptr;
+        return !restApart && !guard.isNull();
     });
+    if (restApart && guard)
+        readAttributes(rest, obj);
+}
+
+QString TvdxXMLSerializer::ownedValue(const QString &value)
+{
+    QString *from = std::exchange(m_takeFrom, nullptr);
+    if (!from || value.constData() != m_takeValue.data() || value.size() != m_takeValue.size() ||
+        value.contains(QLatin1Char('&')))
+        return ownedText(value);
+    // Cut to the value where it lies: dropping the front only moves the
+    // start, so no character is copied.
+    QString s = std::move(*from);
+    const qsizetype at = value.constData() - s.constData();
+    s.truncate(at + value.size());
+    s.remove(0, at);
+    return s;
 }
 
 // One attribute of a prepared text: what applying it parses, done once.
@@ -395,7 +435,7 @@ void TvdxXMLSerializer::applyAttribute(TvdPersistent *obj, IvdxSerializerHooks *
             return; // the rest still holds a dot: it matches no property
         if (info->kind == TvdPropKind::StringList) {
             if (rest.mid(dot + 1) == QLatin1String("Text") && info->prop.isWritable())
-                info->prop.write(cur, textToList(ownedText(value)));
+                info->prop.write(cur, textToList(ownedValue(value)));
             return;
         }
         if (info->kind != TvdPropKind::Object)
@@ -416,7 +456,7 @@ void TvdxXMLSerializer::applyAttribute(TvdPersistent *obj, IvdxSerializerHooks *
             return;
         }
         if ((c == 'x' || c == 'u') && hooks->vdxIsMemoView()) {
-            QString text = ownedText(value);
+            QString text = ownedValue(value);
             if (c == 'u' && OldFormat)
                 text = QString::fromUtf8(EncodeAnsi(text));
             hooks->vdxSetMemoText(text);
@@ -424,7 +464,7 @@ void TvdxXMLSerializer::applyAttribute(TvdPersistent *obj, IvdxSerializerHooks *
         }
     }
     if (rest == QLatin1String("Text") && hooks && hooks->vdxIsMemoView()) {
-        QString text = ownedText(value);
+        QString text = ownedValue(value);
         if (OldFormat)
             text = QString::fromUtf8(EncodeAnsi(text));
         hooks->vdxSetMemoText(text);
@@ -533,10 +573,10 @@ void TvdxXMLSerializer::applyAttribute(TvdPersistent *obj, IvdxSerializerHooks *
         writeDoubleProp(cur, *info, readStoredFloat(*this, rest, value));
         break;
     case TvdPropKind::String:
-        writeStringProp(cur, *info, ownedText(value));
+        writeStringProp(cur, *info, ownedValue(value));
         break;
     case TvdPropKind::Variant:
-        info->prop.write(cur, QVariant::fromValue(Variant(ownedText(value))));
+        info->prop.write(cur, QVariant::fromValue(Variant(ownedValue(value))));
         break;
     case TvdPropKind::Object:
         m_fixups.append(TvdxFixupItem{cur, QString::fromLatin1(info->name()), QString(value.constData(), value.size())});
@@ -675,13 +715,24 @@ void TvdxXMLSerializer::readItem(TvdXMLItem *item, TvdComponent *parent, LoadSta
             state.loaded.append(comp);
             state.loadedSet.insert(comp);
         }
-        XMLToObj(item->Text(), comp);
+        readItemText(item, comp, state);
         state.addName(comp);
     } catch (const Exception &e) {
         AddError(e.message());
     }
     if (comp)
         readChildren(item, comp, state, depth + 1);
+}
+
+void TvdxXMLSerializer::readItemText(TvdXMLItem *item, TvdPersistent *obj, const LoadState &state)
+{
+    if (!state.takeTexts) {
+        XMLToObj(item->Text(), obj);
+        return;
+    }
+    QString text = item->Text();
+    item->SetText(QString());
+    readAttributes(text, obj);
 }
 
 void TvdxXMLSerializer::readChildren(TvdXMLItem *item, TvdComponent *comp, LoadState &state, int depth)
@@ -729,7 +780,8 @@ void TvdxXMLSerializer::ReadRootComponent(TvdComponent *root, TvdXMLItem *item)
         state.loaded.append(root);
         state.loadedSet.insert(root);
         m_loadState = &state;
-        XMLToObj(item->Text(), root);
+        state.takeTexts = TakeItemTexts || doc;
+        readItemText(item, root, state);
         readChildren(item, root, state, 1);
         ResolveFixups();
     } catch (...) {

@@ -22,6 +22,11 @@ class TvdXMLItem;
 class TvdXMLWriter;
 class TvdxPreparedAttributes;
 
+// Texts from this length on are long: writing gives them their room in one
+// step, copies of objects keep them aside, and reading hands an object the
+// characters it was read into rather than a copy.
+inline constexpr qsizetype vdxLongText = 1 << 16;
+
 // What report components add to the element encoding. A class that derives
 // from TvdComponent and from this interface gets the compact forms: "l", "t",
 // "w", "h" for its bounds, "x"/"u"/"Text" for memo text, nested content, the
@@ -113,6 +118,9 @@ public:
     bool HandleNestedProperties = false;
     bool SaveAncestorOnly = false;
     bool IgnoreName = false;
+    // The document read from is dropped afterwards: an object may take the
+    // characters of an element's long value, leaving the element's text empty.
+    bool TakeItemTexts = false;
     // Ancestors written against that stay unchanged meanwhile: their values
     // are read once (not owned).
     TvdxFixedAncestors *FixedAncestors = nullptr;
@@ -224,6 +232,8 @@ private:
     struct LoadState;
     void readItem(TvdXMLItem *item, TvdComponent *parent, LoadState &state, int depth);
     void readChildren(TvdXMLItem *item, TvdComponent *comp, LoadState &state, int depth);
+    // XMLToObj on the item's text, taken from the item where the load may.
+    void readItemText(TvdXMLItem *item, TvdPersistent *obj, const LoadState &state);
     void writeItem(TvdComponent *c, TvdXMLItem *item, bool saveChildren, int depth);
     void writeElement(TvdComponent *c, TvdXMLWriter &writer, bool saveChildren, int depth, const QString *rootName);
     // The element name and the ancestor of C, and its attributes as an item
@@ -232,6 +242,11 @@ private:
                              TvdPersistent *&ancestor);
     // Hooks are those of Obj (looked up once per attribute text).
     void applyAttribute(TvdPersistent *obj, IvdxSerializerHooks *hooks, const QString &name, const QString &value);
+    // XMLToObj on a text of the caller's, which a long value may take.
+    void readAttributes(QString &text, TvdPersistent *obj);
+    // A value's own copy, unescaped; the long value readAttributes offers
+    // takes the text's characters instead.
+    QString ownedValue(const QString &value);
     struct PreparedItem;
     void applyPrepared(TvdPersistent *obj, IvdxSerializerHooks *hooks, const PreparedItem &a);
     void finishLoading(LoadState &state);
@@ -245,6 +260,9 @@ private:
     QStringList m_errors;
     QList<TvdxFixupItem> m_fixups;
     LoadState *m_loadState = nullptr;
+    // The text the value being applied may take, and that value in it.
+    QString *m_takeFrom = nullptr;
+    QStringView m_takeValue;
 };
 
 // The name a reference to Obj is written with, seen from Root: empty when the

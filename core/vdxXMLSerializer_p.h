@@ -38,9 +38,6 @@ double readFloat(QStringView value);
 void appendFloatText(QString &out, double v);
 QString floatText(double v);
 
-// Texts this long get their room in one step, the size they need.
-constexpr qsizetype kLongText = 1 << 16;
-
 inline QString stripFinalCrLf(const QString &s)
 {
     return s.endsWith(QLatin1String("\r\n")) ? s.chopped(2) : s;

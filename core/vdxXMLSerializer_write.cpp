@@ -247,7 +247,7 @@ public:
         // Room for a long text and what follows it, the size it needs:
         // a huge text is not moved again by the few attributes after it.
         const QString escaped = EscapeXMLAttr(t);
-        if (escaped.size() >= kLongText)
+        if (escaped.size() >= vdxLongText)
             m_out->reserve(m_out->size() + m_add->size() + escaped.size() + 256);
         append("Text", escaped);
         return true;
@@ -358,7 +358,7 @@ QStringView TvdxXMLSerializer::attributesOf(TvdComponent *c, int depth, IvdxSeri
     thread_local QString buffer;
     QString &text = buffer;
     // Room a huge text took is not kept for the rest of the run.
-    if (text.capacity() >= kLongText)
+    if (text.capacity() >= vdxLongText)
         text = QString();
     text.truncate(0);
     const bool named = depth > 0 && !IgnoreName;
@@ -521,7 +521,7 @@ QString TvdxXMLSerializer::WriteComponentStr(TvdComponent *c, TvdPersistent *anc
     ObjWriter(*this, m_owner).append(out, c, ancestor);
     // Callers keep the text (a source-page object its own): without the room
     // writing took, not the few hundred characters more for each object.
-    if (out.size() < kLongText && out.capacity() > out.size() + 64)
+    if (out.size() < vdxLongText && out.capacity() > out.size() + 64)
         out.squeeze();
     return out;
 }

@@ -88,8 +88,10 @@ static void loadDocument(TvdxComponent *self, QIODevice *stream, TvdXMLDocument 
     auto read = [&] {
         TvdXMLDocument own;
         TvdXMLDocument &doc = written ? *written : own;
-        if (!written)
+        if (!written) {
             doc.LoadFromStream(*stream, false);
+            ser.TakeItemTexts = true;
+        }
         ser.OldFormat = doc.OldVersion();
         const QString rootName = doc.Root()->Name();
         // Another kind of file (a prepared report, a style sheet) is no

@@ -943,7 +943,7 @@ QString TvdxCustomMemoView::Diff(TvdxComponent *aComponent)
     if (s.isEmpty())
         s = std::move(text);
     else {
-        if (text.size() >= (1 << 16))
+        if (text.size() >= vdxLongText)
             s.reserve(s.size() + text.size() + 256);
         s += text;
     }

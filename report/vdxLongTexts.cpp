@@ -1,14 +1,12 @@
 #include "report/vdxLongTexts.h"
 
+#include "core/vdxXMLSerializer.h"
 #include "report/vdxClass_component.h"
 #include "report/vdxClass_memo.h"
 
 #include <utility>
 
 namespace {
-
-// Texts this long go aside; shorter ones cost less written than looked after.
-constexpr qsizetype kLongText = 1 << 16;
 
 // Root, then every object below it in child order: the places of a tree.
 QList<TvdxComponent *> placesOf(TvdxComponent *root, bool below)
@@ -41,7 +39,7 @@ bool TvdxLongTexts::Takes(const TvdxCustomMemoView *memo)
     qsizetype size = 0;
     for (const QString &line : lines)
         size += line.size();
-    return size >= kLongText && LinesReadBack(lines);
+    return size >= vdxLongText && LinesReadBack(lines);
 }
 
 TvdxLongTexts::TvdxLongTexts(TvdxComponent *root, bool below) : m_below(below)

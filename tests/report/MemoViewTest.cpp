@@ -706,6 +706,39 @@ TEST(MemoCopyTest, LongTextsAreTakenNotReadBack)
     }
 }
 
+// A long text read from a file keeps the characters it was read into; what
+// follows it in the element, entities in it and a second long value read as
+// they do from a text that cannot be taken.
+TEST(MemoLoadTest, LongTextsReadFromAFileAsFromAText)
+{
+    const QString words = vdtest::words(100000);
+    const QString cases[] = {
+        QStringLiteral("Text=\"W\""),
+        QStringLiteral("Text=\"W\" VAlign=\"2\" Rotation=\"90\""),
+        QStringLiteral("Text=\"W&amp;&#13;&#10;W\" VAlign=\"1\""),
+        QStringLiteral("Hint=\"W\" Text=\"W\" Rotation=\"180\""),
+        QStringLiteral("u=\"W\" VAlign=\"2\""),
+        QStringLiteral("Text=\"W\" Hint=\"W\""),
+    };
+    for (const QString &c : cases) {
+        const QString attrs = QStringLiteral("Name=\"M\" ") + QString(c).replace(u'W', words);
+        TvdxMemoView expected;
+        TvdxXMLSerializer().XMLToObj(attrs, &expected);
+        ASSERT_GE(expected.Text().size(), words.size()) << c.toStdString();
+        QBuffer file;
+        file.setData("<?xml version=\"1.0\" encoding=\"utf-8\" standalone=\"no\"?>\n<TvdxMemoView " + attrs.toUtf8() +
+                     "/>");
+        file.open(QIODevice::ReadOnly);
+        TvdxMemoView back;
+        back.LoadFromStream(file);
+        EXPECT_EQ(back.Name(), QStringLiteral("M")) << c.toStdString();
+        EXPECT_EQ(back.Lines(), expected.Lines()) << c.toStdString();
+        EXPECT_EQ(back.Hint(), expected.Hint()) << c.toStdString();
+        EXPECT_EQ(back.VAlign(), expected.VAlign()) << c.toStdString();
+        EXPECT_EQ(back.Rotation(), expected.Rotation()) << c.toStdString();
+    }
+}
+
 TEST(MemoAngleTest, ReducedAngle)
 {
     TvdxMemoView memo;
