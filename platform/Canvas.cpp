@@ -4,7 +4,10 @@
 #include "platform/TextShaping.h"
 #include <QRawFont>
 #include <QVarLengthArray>
+#include <algorithm>
 #include <cmath>
+#include <numeric>
+#include <vector>
 
 namespace {
 
@@ -75,8 +78,8 @@ void glyphsOf(const QRawFont &raw, const QString &text, QList<quint32> &glyphs, 
         int count = n;
         if (!raw.glyphIndexesForChars(text.constData(), n, glyphs.data(), &count) || count != n)
             glyphs.fill(0);
-        for (int i = 0; i < n; ++i)
-            starts.append(i);
+        starts.resize(n);
+        std::iota(starts.begin(), starts.end(), 0);
         return;
     }
     for (int i = 0; i < n;) {
@@ -90,6 +93,32 @@ void glyphsOf(const QRawFont &raw, const QString &text, QList<quint32> &glyphs, 
         starts.append(i);
         i += len;
     }
+}
+
+// The design advances of Glyphs, each glyph asked for once: a long text
+// repeats a few glyphs thousands of times.
+QList<QPointF> designAdvances(const QRawFont &raw, const QList<quint32> &glyphs)
+{
+    constexpr quint32 kTableGlyphs = 1 << 16;
+    quint32 top = 0;
+    for (quint32 g : glyphs)
+        top = std::max(top, g);
+    if (glyphs.size() < 256 || top >= kTableGlyphs)
+        return raw.advancesForGlyphIndexes(glyphs, QRawFont::UseDesignMetrics);
+    std::vector<int> slot(size_t(top) + 1, -1);
+    QList<quint32> distinct;
+    for (quint32 g : glyphs)
+        if (slot[g] < 0) {
+            slot[g] = int(distinct.size());
+            distinct.append(g);
+        }
+    const QList<QPointF> each = raw.advancesForGlyphIndexes(distinct, QRawFont::UseDesignMetrics);
+    if (each.size() != distinct.size())
+        return raw.advancesForGlyphIndexes(glyphs, QRawFont::UseDesignMetrics);
+    QList<QPointF> adv(glyphs.size());
+    for (qsizetype i = 0; i < glyphs.size(); ++i)
+        adv[i] = each[slot[glyphs[i]]];
+    return adv;
 }
 
 } // namespace
@@ -357,7 +386,7 @@ QList<int> Canvas::CharAdvances(const QString &text) const
     QList<quint32> glyphs;
     QList<int> starts;
     glyphsOf(raw, text, glyphs, starts);
-    QList<QPointF> adv = raw.advancesForGlyphIndexes(glyphs, QRawFont::UseDesignMetrics);
+    QList<QPointF> adv = designAdvances(raw, glyphs);
     QList<quint8> fonts;
     QStringList families;
     applyFallback(m_state.font, raw, text, glyphs, starts, adv, fonts, families);
