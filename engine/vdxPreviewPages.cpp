@@ -11,8 +11,11 @@
 #include "report/vdxClass_view.h"
 
 #include <QHash>
-#include <typeinfo>
+#include <algorithm>
+#include <charconv>
 #include <cmath>
+#include <typeinfo>
+#include <vector>
 
 // ---------------------------------------------------------------------------
 // Attribute numbers: "." or "," and blanks accepted; written invariantly.
@@ -33,31 +36,48 @@ QString vdxFloatText(long double value) { return FloatToStr(double(value), XMLFo
 int vdxPropInt(const TvdXMLItem *item, const QString &name) { return int(vdxPropFloat(item, name)); }
 
 // ---------------------------------------------------------------------------
-int TvdxDictionary::find(const QString &name, bool &found) const
+namespace {
+bool betweenSentinels(const QString &name, const QString &low, const QString &high)
 {
-    int lo = 0, hi = int(FNames.size()) - 1;
-    found = false;
-    while (lo <= hi) {
-        const int mid = (lo + hi) / 2;
-        const int c = FNames[mid].name.compare(name, Qt::CaseInsensitive);
-        if (c < 0)
-            lo = mid + 1;
-        else if (c > 0)
-            hi = mid - 1;
-        else {
-            found = true;
-            return mid;
-        }
-    }
-    return lo;
+    return name.compare(low, Qt::CaseInsensitive) > 0 && name.compare(high, Qt::CaseInsensitive) < 0;
+}
+} // namespace
+
+const int *TvdxDictionary::source(const QString &name) const
+{
+    const auto it = FIndex.constFind(name.toCaseFolded());
+    return it == FIndex.cend() ? nullptr : &FNames[*it].source;
 }
 
 void TvdxDictionary::insertName(const QString &name, int source)
 {
-    bool found;
-    const int at = find(name, found);
-    if (!found)
-        FNames.insert(at, {name, source});
+    // A name already present keeps its object.
+    const qsizetype before = FIndex.size();
+    qsizetype &at = FIndex[name.toCaseFolded()];
+    if (FIndex.size() == before)
+        return;
+    at = FNames.size();
+    FNames.append({name, source});
+    for (Base &b : FBases)
+        if (betweenSentinels(name, b.low, b.high))
+            ++b.between;
+}
+
+// How many names sort strictly between the sentinels of Base. Counted once
+// for a base and kept up to date by each later insert: no sorted list shifts
+// and no name is searched for again.
+int TvdxDictionary::namesBetween(const QString &base)
+{
+    const QString key = base.toCaseFolded();
+    auto it = FBases.find(key);
+    if (it == FBases.end()) {
+        Base b{base + QLatin1Char('0'), base + QLatin1Char('A')};
+        for (const Entry &e : std::as_const(FNames))
+            if (betweenSentinels(e.name, b.low, b.high))
+                ++b.between;
+        it = FBases.insert(key, b);
+    }
+    return it->between;
 }
 
 void TvdxDictionary::Add(const QString &name, const QString &sourceName, TvdxComponent *obj)
@@ -75,10 +95,15 @@ QString TvdxDictionary::AddUnique(const QString &base, const QString &sourceName
 
 QString TvdxDictionary::CreateUniqueName(const QString &base)
 {
-    bool found;
+    FProbe.resize(0);
+    FProbe.append(base.toCaseFolded());
+    const qsizetype stem = FProbe.size();
     auto present = [&](int n) {
-        find(base + QString::number(n), found);
-        return found;
+        char digits[16];
+        const auto end = std::to_chars(digits, digits + sizeof digits, n).ptr;
+        FProbe.resize(stem);
+        FProbe.append(QLatin1String(digits, end - digits));
+        return FIndex.contains(FProbe);
     };
     int n = 1;
     if (FNames.size() >= 4) {
@@ -86,9 +111,7 @@ QString TvdxDictionary::CreateUniqueName(const QString &base)
         // them is where the search starts. They stand for no object.
         insertName(base + QLatin1Char('0'), -1);
         insertName(base + QLatin1Char('A'), -1);
-        const int lo = find(base + QLatin1Char('0'), found);
-        const int hi = find(base + QLatin1Char('A'), found);
-        n = hi - lo - 1;
+        n = namesBetween(base);
         while (n > 0 && !present(n))
             --n;
     }
@@ -99,35 +122,37 @@ QString TvdxDictionary::CreateUniqueName(const QString &base)
 
 TvdxComponent *TvdxDictionary::GetObject(const QString &name) const
 {
-    bool found;
-    const int at = find(name, found);
-    if (!found)
-        return nullptr;
-    const int src = FNames[at].source;
-    return src >= 0 && src < FSourceNames.size() ? FSourceNames[src].second : nullptr;
+    const int *src = source(name);
+    return src && *src >= 0 && *src < FSourceNames.size() ? FSourceNames[*src].second : nullptr;
 }
 
 QString TvdxDictionary::GetSourceName(const QString &name) const
 {
-    bool found;
-    const int at = find(name, found);
-    if (!found)
-        return {};
-    const int src = FNames[at].source;
-    return src >= 0 && src < FSourceNames.size() ? FSourceNames[src].first : QString();
+    const int *src = source(name);
+    return src && *src >= 0 && *src < FSourceNames.size() ? FSourceNames[*src].first : QString();
 }
 
 void TvdxDictionary::Clear()
 {
     FNames.clear();
+    FIndex.clear();
+    FBases.clear();
     FSourceNames.clear();
 }
 
 QStringList TvdxDictionary::Names() const
 {
+    std::vector<const Entry *> sorted;
+    sorted.reserve(size_t(FNames.size()));
+    for (const Entry &e : FNames)
+        sorted.push_back(&e);
+    std::sort(sorted.begin(), sorted.end(), [](const Entry *a, const Entry *b) {
+        return a->name.compare(b->name, Qt::CaseInsensitive) < 0;
+    });
     QStringList list;
-    for (const auto &e : FNames)
-        list.append(e.name);
+    list.reserve(FNames.size());
+    for (const Entry *e : sorted)
+        list.append(e->name);
     return list;
 }
 

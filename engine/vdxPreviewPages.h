@@ -30,9 +30,9 @@ class TvdxCustomIOTransport;
 class TvdxView;
 class TvdxHyperlink;
 
-// Alias names of source objects. Names: sorted, case-insensitive, each with
-// an index into SourceNames; SourceNames: "Page<p>.<name>" with the source
-// object, in insertion order.
+// Alias names of source objects. Names: case-insensitive, each with an index
+// into SourceNames; SourceNames: "Page<p>.<name>" with the source object, in
+// insertion order.
 class TvdxDictionary {
 public:
     void Add(const QString &name, const QString &sourceName, TvdxComponent *obj);
@@ -52,11 +52,22 @@ private:
         QString name;
         int source;
     };
-    // Position of Name in FNames, or where it would go (found says which).
-    int find(const QString &name, bool &found) const;
+    // A base asked for: its sentinels and the count of names between them.
+    struct Base {
+        QString low, high;
+        int between = 0;
+    };
+    // The source index of Name, or nullptr for none.
+    const int *source(const QString &name) const;
     void insertName(const QString &name, int source);
+    int namesBetween(const QString &base);
 
+    // In insertion order; FIndex finds them by their case-folded name.
     QList<Entry> FNames;
+    QHash<QString, qsizetype> FIndex;
+    QHash<QString, Base> FBases;
+    // The numbered alias a search looks up, reused between lookups.
+    QString FProbe;
     QList<QPair<QString, TvdxComponent *>> FSourceNames;
 };
 

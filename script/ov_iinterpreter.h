@@ -7,6 +7,7 @@
 #include "script/ov_iilparser.h"
 #include "script/ov_itools.h"
 
+#include <QList>
 #include <QPointer>
 #include <QStringList>
 #include <atomic>
@@ -52,6 +53,14 @@ class TovObject {
 public:
     virtual ~TovObject() = default;
 };
+
+// A named item of a program. Moved as plain bytes: inserting into the sorted
+// list of 100,000 objects shifts memory instead of moving each name.
+struct TovNamedItem {
+    QString name;
+    TovObject *item;
+};
+Q_DECLARE_TYPEINFO(TovNamedItem, Q_RELOCATABLE_TYPE);
 
 // ---------------------------------------------------------------------------
 // An owned list of objects.
@@ -784,17 +793,14 @@ public:
 private:
     friend class TovProcVariable;
     friend class TovLeanCode;
-    struct Entry {
-        QString name;
-        TovObject *item;
-    };
+    using Entry = TovNamedItem;
     int lowerBound(const QString &name) const;
     void forgetProc(TovObject *item);
     void freeItem(int index);
     bool readIL(TovILParser &parser);
     Variant callProc(TovProcVariable *proc, Variant *params, bool writeBack);
 
-    std::vector<Entry> m_items;
+    QList<Entry> m_items;
     quint64 m_itemsVersion = 0;
     // Programs of the procedure items, for Terminate from another thread
     // (procedures are only added while compiling).

@@ -4,6 +4,9 @@
 #include "core/vdFormatSettings.h"
 #include "report/vdxClass_options.h"
 
+#include <algorithm>
+#include <vector>
+
 using Store = StoreFixture;
 
 TEST_F(Store, SourcePageGivesAliasesAndRecordsOfDifferences)
@@ -56,6 +59,86 @@ TEST_F(Store, SentinelsOnceFourAliasesExist)
     EXPECT_EQ(d.GetObject("mA"), nullptr);
     EXPECT_EQ(d.GetObject("zz9"), nullptr);
     EXPECT_EQ(d.GetSourceName("zz9"), "");
+}
+
+namespace {
+// The aliases as a plain sorted list makes them: every name kept in
+// case-insensitive order, the start of a base's search counted between its
+// sentinels.
+struct SortedAliases {
+    QStringList names;
+    int at(const QString &name, bool &found) const
+    {
+        const auto it = std::lower_bound(names.begin(), names.end(), name, [](const QString &a, const QString &b) {
+            return a.compare(b, Qt::CaseInsensitive) < 0;
+        });
+        found = it != names.end() && it->compare(name, Qt::CaseInsensitive) == 0;
+        return int(it - names.begin());
+    }
+    void add(const QString &name)
+    {
+        bool found;
+        const int i = at(name, found);
+        if (!found)
+            names.insert(i, name);
+    }
+    QString addUnique(const QString &base)
+    {
+        bool found;
+        auto present = [&](int n) {
+            at(base + QString::number(n), found);
+            return found;
+        };
+        int n = 1;
+        if (names.size() >= 4) {
+            add(base + "0");
+            add(base + "A");
+            n = at(base + "A", found) - at(base + "0", found) - 1;
+            while (n > 0 && !present(n))
+                --n;
+        }
+        while (present(n))
+            ++n;
+        add(base + QString::number(n));
+        return base + QString::number(n);
+    }
+};
+} // namespace
+
+// Each step either adds a name as a loaded file does ("+name") or asks for
+// the next alias of a base; every alias and the sorted names match the list.
+TEST_F(Store, AliasesMatchTheSortedListWhateverTheOrder)
+{
+    const std::vector<QStringList> cases = {
+        // Many of one base among others: the numbers pass 9, 99 and 999.
+        [] {
+            QStringList s;
+            for (int i = 0; i < 1200; ++i)
+                s << (i % 7 == 0 ? "b" : i % 11 == 0 ? "p" : "m");
+            return s;
+        }(),
+        // A loaded dictionary with gaps, its sentinels and a stray name in range.
+        {"+m1", "+m2", "+m5", "+m0", "+mA", "+b1", "m", "m", "m", "m", "+m_x", "m", "b"},
+        // Bases differing in case share their aliases.
+        {"m", "M", "b", "p", "M", "m", "+M9", "m", "M"},
+        // One base the prefix of another, and the empty base.
+        {"m", "m1", "m", "m1", "m", "", "m1", "", "m", "+m1A", "m1", "", "m"},
+        // Names between the sentinels that are no numbers.
+        {"+m:1", "+m@", "+m9z", "+ma", "+m", "m", "m", "m", "+m10", "m", "m"},
+    };
+    for (size_t c = 0; c < cases.size(); ++c) {
+        TvdxDictionary d;
+        SortedAliases list;
+        for (const QString &step : cases[c]) {
+            if (step.startsWith('+')) {
+                d.Add(step.mid(1), "Page0." + step.mid(1), memo1);
+                list.add(step.mid(1));
+            } else
+                ASSERT_EQ(d.AddUnique(step, "Page0.X", memo1), list.addUnique(step)) << "case " << c;
+        }
+        EXPECT_EQ(d.Names(), list.names) << "case " << c;
+        EXPECT_EQ(d.NamesCount(), list.names.size()) << "case " << c;
+    }
 }
 
 TEST_F(Store, PagesFromTheThirdOnAreUnloadable)
