@@ -60,6 +60,26 @@ TEST(ToolCommandLine, HelpIsAnsweredBeforeQtStartsAndAFailedWriteIsAnError)
         GTEST_SKIP() << "no /dev/full to check a help text that cannot be written";
 }
 
+// --help alone is answered by the tool's small program from the text kept
+// when it was built: Qt and the libraries the tool needs are not even mapped
+// (the dynamic loader names each library it looks for). Asked for more, the
+// tool itself answers, with the same text.
+TEST(ToolCommandLine, HelpAloneMapsNoQt)
+{
+    QProcessEnvironment env = bareEnvironment();
+    env.insert(QStringLiteral("LD_DEBUG"), QStringLiteral("libs"));
+    for (const QString &name : allTools()) {
+        const std::string tool = name.toStdString();
+        const ToolRun help = runTool(name, {QStringLiteral("--help")}, env);
+        EXPECT_EQ(help.rc, 0) << tool;
+        EXPECT_FALSE(help.err.contains(QLatin1String("library=libQt6Core"))) << tool;
+        const ToolRun asked = runTool(name, {QStringLiteral("--help"), QStringLiteral("--help")}, env);
+        EXPECT_EQ(asked.rc, 0) << tool;
+        EXPECT_TRUE(asked.err.contains(QLatin1String("library=libQt6Core"))) << tool;
+        EXPECT_EQ(asked.out, help.out) << tool;
+    }
+}
+
 TEST(ToolCommandLine, UnknownOptionsExitTwo)
 {
     for (const QString &name : allTools()) {
