@@ -23,6 +23,19 @@ const char *__lsan_default_options(void)
 {
     return "print_suppressions=0";
 }
+// The module and the libraries it brings (Qt among them) are opened after
+// start, so their thread-local variables live in blocks the C library
+// allocates on each thread's first use. This runtime's hook on those
+// allocations guesses a block's bounds from the 16 bytes before it when the
+// block starts 16 bytes into a page, and there it reads the allocator's own
+// chunk header: the leak checker then scans a range that does not exist and
+// dies at exit ("Tracer caught signal 11"), depending on where a block
+// happened to land. Without the hook the blocks are still scanned: the leak
+// checker counts everything the dynamic loader allocates as reachable.
+const char *__asan_default_options(void)
+{
+    return "intercept_tls_get_addr=0";
+}
 #endif
 
 static int fail(const char *what, const char *why)
