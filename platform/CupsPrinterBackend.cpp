@@ -9,10 +9,107 @@
 #include <cups/cups.h>
 #include <QRegularExpression>
 #include <cstring>
+#include <dlfcn.h>
+#include <string>
 #include <memory>
 #include <sys/socket.h>
 
 namespace {
+
+// libcups is opened the first time the print system is asked: a tool that
+// never prints (an SVG drawn to PNG, a report exported to PDF) does not map
+// it and the twenty libraries it brings. The soname is the ABI of the header
+// compiled against.
+#define VD_CUPS_FUNCTIONS(F) \
+    F(cupsAddOption) \
+    F(cupsCancelJob2) \
+    F(cupsCopyDestInfo) \
+    F(cupsDoRequest) \
+    F(cupsEncryption) \
+    F(cupsFindDestDefault) \
+    F(cupsFindDestSupported) \
+    F(cupsFreeDestInfo) \
+    F(cupsFreeDests) \
+    F(cupsFreeOptions) \
+    F(cupsGetDestMediaByIndex) \
+    F(cupsGetDestMediaByName) \
+    F(cupsGetDestMediaCount) \
+    F(cupsGetDestMediaDefault) \
+    F(cupsGetDests2) \
+    F(cupsGetNamedDest) \
+    F(cupsGetOption) \
+    F(cupsGetResponse) \
+    F(cupsLastError) \
+    F(cupsLastErrorString) \
+    F(cupsLocalizeDestMedia) \
+    F(cupsLocalizeDestValue) \
+    F(cupsPrintFile2) \
+    F(cupsSendRequest) \
+    F(cupsServer) \
+    F(cupsSetServer) \
+    F(cupsUser) \
+    F(cupsWriteRequestData) \
+    F(httpAssembleURIf) \
+    F(httpClose) \
+    F(httpConnect2) \
+    F(httpError) \
+    F(httpShutdown) \
+    F(ippAddInteger) \
+    F(ippAddString) \
+    F(ippAddStrings) \
+    F(ippDelete) \
+    F(ippEnumValue) \
+    F(ippErrorString) \
+    F(ippFindAttribute) \
+    F(ippFirstAttribute) \
+    F(ippGetBoolean) \
+    F(ippGetCount) \
+    F(ippGetInteger) \
+    F(ippGetName) \
+    F(ippGetResolution) \
+    F(ippGetStatusCode) \
+    F(ippGetString) \
+    F(ippGetValueTag) \
+    F(ippNewRequest) \
+    F(ippNextAttribute) \
+    F(ippPort)
+
+struct CupsLibrary {
+#define VD_CUPS_MEMBER(name) decltype(&::name) name = nullptr;
+    VD_CUPS_FUNCTIONS(VD_CUPS_MEMBER)
+#undef VD_CUPS_MEMBER
+    QString error; // why it cannot be had; empty when every function is there
+};
+
+CupsLibrary loadCupsLibrary()
+{
+    CupsLibrary lib;
+    const std::string soname = "libcups.so." + std::to_string(CUPS_VERSION_MAJOR);
+    void *handle = dlopen(soname.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!handle) {
+        lib.error = QStringLiteral("the print system's library cannot be opened: %1").arg(QString::fromLocal8Bit(dlerror()));
+        return lib;
+    }
+#define VD_CUPS_BIND(name) \
+    lib.name = reinterpret_cast<decltype(&::name)>(dlsym(handle, #name)); \
+    if (!lib.name && lib.error.isEmpty()) \
+        lib.error = QStringLiteral("the print system's library %1 lacks %2").arg(QString::fromStdString(soname), QLatin1String(#name));
+    VD_CUPS_FUNCTIONS(VD_CUPS_BIND)
+#undef VD_CUPS_BIND
+    return lib;
+}
+
+// The library, whether or not it could be had (see error).
+const CupsLibrary &cupsLibrary()
+{
+    static const CupsLibrary lib = loadCupsLibrary();
+    return lib;
+}
+
+bool haveCups() { return cupsLibrary().error.isEmpty(); }
+
+// The functions, once haveCups() said they are there.
+const CupsLibrary &cups() { return cupsLibrary(); }
 
 QString fromUtf8(const char *s) { return s ? QString::fromUtf8(s) : QString(); }
 
@@ -41,15 +138,15 @@ public:
     explicit Dest(const QString &name, http_t *http = CUPS_HTTP_DEFAULT) : m_http(http)
     {
         const DestName n(name);
-        if (!n.queue.isEmpty())
-            m_dest = cupsGetNamedDest(m_http, n.queue.constData(), n.instanceOrNull());
+        if (!n.queue.isEmpty() && haveCups())
+            m_dest = cups().cupsGetNamedDest(m_http, n.queue.constData(), n.instanceOrNull());
     }
     ~Dest()
     {
         if (m_info)
-            cupsFreeDestInfo(m_info);
+            cups().cupsFreeDestInfo(m_info);
         if (m_dest)
-            cupsFreeDests(1, m_dest);
+            cups().cupsFreeDests(1, m_dest);
     }
     Dest(const Dest &) = delete;
     Dest &operator=(const Dest &) = delete;
@@ -58,13 +155,13 @@ public:
     cups_dinfo_t *info()
     {
         if (!m_info && m_dest)
-            m_info = cupsCopyDestInfo(m_http, m_dest);
+            m_info = cups().cupsCopyDestInfo(m_http, m_dest);
         return m_info;
     }
     // The value the user set for the queue or instance (lpoptions); empty when none.
     QString own(const char *option) const
     {
-        return m_dest ? fromUtf8(cupsGetOption(option, m_dest->num_options, m_dest->options)) : QString();
+        return m_dest ? fromUtf8(cups().cupsGetOption(option, m_dest->num_options, m_dest->options)) : QString();
     }
 
 private:
@@ -79,8 +176,8 @@ QString defaultValue(Dest &d, const char *option)
     const QString own = d.own(option);
     if (!own.isEmpty() || !d.info())
         return own;
-    ipp_attribute_t *a = cupsFindDestDefault(CUPS_HTTP_DEFAULT, d.dest(), d.info(), option);
-    return a ? fromUtf8(ippGetString(a, 0, nullptr)) : QString();
+    ipp_attribute_t *a = cups().cupsFindDestDefault(CUPS_HTTP_DEFAULT, d.dest(), d.info(), option);
+    return a ? fromUtf8(cups().ippGetString(a, 0, nullptr)) : QString();
 }
 
 // "600dpi", "300x600dpi", "118dpcm"; false when the text is none of these.
@@ -103,7 +200,7 @@ PrinterResolution resolutionAt(ipp_attribute_t *a, int i)
 {
     int y = 0;
     ipp_res_t units = IPP_RES_PER_INCH;
-    int x = ippGetResolution(a, i, &y, &units);
+    int x = cups().ippGetResolution(a, i, &y, &units);
     if (units == IPP_RES_PER_CM) {
         x = int(x * 2.54 + 0.5);
         y = int(y * 2.54 + 0.5);
@@ -118,7 +215,7 @@ int qualityOf(const QString &text)
     const int n = text.toInt(&number);
     if (number)
         return n >= IPP_QUALITY_DRAFT && n <= IPP_QUALITY_HIGH ? n : 0;
-    const int e = ippEnumValue("print-quality", text.toUtf8().constData());
+    const int e = cups().ippEnumValue("print-quality", text.toUtf8().constData());
     return e >= IPP_QUALITY_DRAFT && e <= IPP_QUALITY_HIGH ? e : 0;
 }
 
@@ -155,9 +252,9 @@ bool describesQueue(const char *name)
 
 QString serverName()
 {
-    const QString server = fromUtf8(cupsServer());
+    const QString server = fromUtf8(cups().cupsServer());
     // A local socket path says nothing to the user; the port does.
-    return server.startsWith(QLatin1Char('/')) ? server : QStringLiteral("%1:%2").arg(server).arg(ippPort());
+    return server.startsWith(QLatin1Char('/')) ? server : QStringLiteral("%1:%2").arg(server).arg(cups().ippPort());
 }
 
 QString unreachableServer() { return QStringLiteral("the print server %1 cannot be reached").arg(serverName()); }
@@ -181,16 +278,16 @@ bool lookAtJob(http_t *http, const char *uri, int jobId, PrinterQueueState &st)
     static const char *const jobAttrs[] = {"job-state",           "job-printer-state-reasons",
                                            "time-at-processing",  "job-printer-up-time",
                                            "job-impressions-completed", "job-media-sheets-completed"};
-    ipp_t *request = ippNewRequest(IPP_OP_GET_JOB_ATTRIBUTES);
-    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri);
-    ippAddInteger(request, IPP_TAG_OPERATION, IPP_TAG_INTEGER, "job-id", jobId);
-    ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes",
+    ipp_t *request = cups().ippNewRequest(IPP_OP_GET_JOB_ATTRIBUTES);
+    cups().ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri);
+    cups().ippAddInteger(request, IPP_TAG_OPERATION, IPP_TAG_INTEGER, "job-id", jobId);
+    cups().ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes",
                   int(std::size(jobAttrs)), nullptr, jobAttrs);
-    ipp_t *response = cupsDoRequest(http, request, "/");
+    ipp_t *response = cups().cupsDoRequest(http, request, "/");
     if (!response)
         return false;
-    if (ipp_attribute_t *a = ippFindAttribute(response, "job-state", IPP_TAG_ENUM)) {
-        switch (ippGetInteger(a, 0)) {
+    if (ipp_attribute_t *a = cups().ippFindAttribute(response, "job-state", IPP_TAG_ENUM)) {
+        switch (cups().ippGetInteger(a, 0)) {
         case IPP_JSTATE_PENDING: st.job = PrinterQueueState::JobWaiting; break;
         case IPP_JSTATE_HELD: st.job = PrinterQueueState::JobHeld; break;
         case IPP_JSTATE_PROCESSING: st.job = PrinterQueueState::JobPrinting; break;
@@ -202,9 +299,9 @@ bool lookAtJob(http_t *http, const char *uri, int jobId, PrinterQueueState &st)
     // The device as it stood for this job. All its data sent, the back end
     // waits for the device to finish: the device has it.
     bool reached = false;
-    if (ipp_attribute_t *a = ippFindAttribute(response, "job-printer-state-reasons", IPP_TAG_KEYWORD))
-        for (int i = 0; i < ippGetCount(a); ++i) {
-            const QByteArray reason(ippGetString(a, i, nullptr));
+    if (ipp_attribute_t *a = cups().ippFindAttribute(response, "job-printer-state-reasons", IPP_TAG_KEYWORD))
+        for (int i = 0; i < cups().ippGetCount(a); ++i) {
+            const QByteArray reason(cups().ippGetString(a, i, nullptr));
             if (reasonSaysUnreachable(reason))
                 st.unreachable = true;
             reached = reached || reason == "cups-waiting-for-job-completed";
@@ -212,19 +309,19 @@ bool lookAtJob(http_t *http, const char *uri, int jobId, PrinterQueueState &st)
     // A back end that got through to its device counts the job's first
     // impression as it starts sending; one still retrying counts none.
     for (const char *count : {"job-impressions-completed", "job-media-sheets-completed"})
-        if (ipp_attribute_t *a = ippFindAttribute(response, count, IPP_TAG_INTEGER))
-            reached = reached || ippGetInteger(a, 0) > 0;
+        if (ipp_attribute_t *a = cups().ippFindAttribute(response, count, IPP_TAG_INTEGER))
+            reached = reached || cups().ippGetInteger(a, 0) > 0;
     // A back end that cannot get at its device keeps retrying without a
     // state reason, saying so only in words of the job's language; a job on
     // its way this long by the server's clock that has not reached its device
     // is not getting there. A printer busy with a long job has it and may
     // take any time.
-    ipp_attribute_t *since = ippFindAttribute(response, "time-at-processing", IPP_TAG_INTEGER);
-    ipp_attribute_t *now = ippFindAttribute(response, "job-printer-up-time", IPP_TAG_INTEGER);
+    ipp_attribute_t *since = cups().ippFindAttribute(response, "time-at-processing", IPP_TAG_INTEGER);
+    ipp_attribute_t *now = cups().ippFindAttribute(response, "job-printer-up-time", IPP_TAG_INTEGER);
     if (st.job == PrinterQueueState::JobPrinting && !reached && since && now
-        && ippGetInteger(now, 0) - ippGetInteger(since, 0) >= kDeviceTrySeconds)
+        && cups().ippGetInteger(now, 0) - cups().ippGetInteger(since, 0) >= kDeviceTrySeconds)
         st.unreachable = true;
-    ippDelete(response);
+    cups().ippDelete(response);
     return true;
 }
 
@@ -232,32 +329,32 @@ bool lookAtJob(http_t *http, const char *uri, int jobId, PrinterQueueState &st)
 QList<int> jobsOnTheirWay(http_t *http, const char *uri)
 {
     static const char *const attrs[] = {"job-id", "job-state"};
-    ipp_t *request = ippNewRequest(IPP_OP_GET_JOBS);
-    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri);
-    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "which-jobs", nullptr, "not-completed");
-    ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", int(std::size(attrs)), nullptr,
+    ipp_t *request = cups().ippNewRequest(IPP_OP_GET_JOBS);
+    cups().ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri);
+    cups().ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "which-jobs", nullptr, "not-completed");
+    cups().ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", int(std::size(attrs)), nullptr,
                   attrs);
     QList<int> jobs;
-    ipp_t *response = cupsDoRequest(http, request, "/");
+    ipp_t *response = cups().cupsDoRequest(http, request, "/");
     if (!response)
         return jobs;
     // One group of attributes per job, separated by unnamed attributes.
     int id = 0, state = 0;
-    for (ipp_attribute_t *a = ippFirstAttribute(response);; a = ippNextAttribute(response)) {
-        const char *name = a ? ippGetName(a) : nullptr;
+    for (ipp_attribute_t *a = cups().ippFirstAttribute(response);; a = cups().ippNextAttribute(response)) {
+        const char *name = a ? cups().ippGetName(a) : nullptr;
         if (!name) {
             if (id > 0 && state == IPP_JSTATE_PROCESSING)
                 jobs << id;
             id = state = 0;
             if (!a)
                 break;
-        } else if (!strcmp(name, "job-id") && ippGetValueTag(a) == IPP_TAG_INTEGER) {
-            id = ippGetInteger(a, 0);
-        } else if (!strcmp(name, "job-state") && ippGetValueTag(a) == IPP_TAG_ENUM) {
-            state = ippGetInteger(a, 0);
+        } else if (!strcmp(name, "job-id") && cups().ippGetValueTag(a) == IPP_TAG_INTEGER) {
+            id = cups().ippGetInteger(a, 0);
+        } else if (!strcmp(name, "job-state") && cups().ippGetValueTag(a) == IPP_TAG_ENUM) {
+            state = cups().ippGetInteger(a, 0);
         }
     }
-    ippDelete(response);
+    cups().ippDelete(response);
     return jobs;
 }
 
@@ -266,28 +363,28 @@ PrinterQueueState queueState(http_t *http, const QByteArray &name, int jobId)
 {
     PrinterQueueState st;
     char uri[HTTP_MAX_URI];
-    httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost", ippPort(), "/printers/%s",
+    cups().httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost", cups().ippPort(), "/printers/%s",
                      name.constData());
     static const char *const printerAttrs[] = {"printer-state", "printer-state-reasons", "printer-state-message",
                                                "printer-is-accepting-jobs"};
-    ipp_t *request = ippNewRequest(IPP_OP_GET_PRINTER_ATTRIBUTES);
-    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri);
-    ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", 4, nullptr, printerAttrs);
-    if (ipp_t *response = cupsDoRequest(http, request, "/")) {
-        if (cupsLastError() <= IPP_STATUS_OK_EVENTS_COMPLETE) {
+    ipp_t *request = cups().ippNewRequest(IPP_OP_GET_PRINTER_ATTRIBUTES);
+    cups().ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri);
+    cups().ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", 4, nullptr, printerAttrs);
+    if (ipp_t *response = cups().cupsDoRequest(http, request, "/")) {
+        if (cups().cupsLastError() <= IPP_STATUS_OK_EVENTS_COMPLETE) {
             st.known = true;
-            if (ipp_attribute_t *a = ippFindAttribute(response, "printer-state", IPP_TAG_ENUM))
-                st.stopped = ippGetInteger(a, 0) == IPP_PSTATE_STOPPED;
-            if (ipp_attribute_t *a = ippFindAttribute(response, "printer-is-accepting-jobs", IPP_TAG_BOOLEAN))
-                st.accepting = ippGetBoolean(a, 0);
-            if (ipp_attribute_t *a = ippFindAttribute(response, "printer-state-message", IPP_TAG_TEXT))
-                st.message = fromUtf8(ippGetString(a, 0, nullptr)).trimmed();
-            if (ipp_attribute_t *a = ippFindAttribute(response, "printer-state-reasons", IPP_TAG_KEYWORD))
-                for (int i = 0; i < ippGetCount(a); ++i)
-                    if (reasonSaysUnreachable(QByteArray(ippGetString(a, i, nullptr))))
+            if (ipp_attribute_t *a = cups().ippFindAttribute(response, "printer-state", IPP_TAG_ENUM))
+                st.stopped = cups().ippGetInteger(a, 0) == IPP_PSTATE_STOPPED;
+            if (ipp_attribute_t *a = cups().ippFindAttribute(response, "printer-is-accepting-jobs", IPP_TAG_BOOLEAN))
+                st.accepting = cups().ippGetBoolean(a, 0);
+            if (ipp_attribute_t *a = cups().ippFindAttribute(response, "printer-state-message", IPP_TAG_TEXT))
+                st.message = fromUtf8(cups().ippGetString(a, 0, nullptr)).trimmed();
+            if (ipp_attribute_t *a = cups().ippFindAttribute(response, "printer-state-reasons", IPP_TAG_KEYWORD))
+                for (int i = 0; i < cups().ippGetCount(a); ++i)
+                    if (reasonSaysUnreachable(QByteArray(cups().ippGetString(a, i, nullptr))))
                         st.unreachable = true;
         }
-        ippDelete(response);
+        cups().ippDelete(response);
     }
     if (jobId > 0) {
         const bool cameThrough = lookAtJob(http, uri, jobId, st);
@@ -315,28 +412,28 @@ bool queueTakesRawData(http_t *http, const QByteArray &name, int depth)
     if (name.isEmpty() || depth > 4)
         return false;
     char uri[HTTP_MAX_URI];
-    httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost", ippPort(), "/printers/%s",
+    cups().httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost", cups().ippPort(), "/printers/%s",
                      name.constData());
     static const char *const attrs[] = {"printer-type", "member-names", "printer-make-and-model"};
-    ipp_t *request = ippNewRequest(IPP_OP_GET_PRINTER_ATTRIBUTES);
-    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri);
-    ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", 3, nullptr, attrs);
-    ipp_t *response = cupsDoRequest(http, request, "/");
+    ipp_t *request = cups().ippNewRequest(IPP_OP_GET_PRINTER_ATTRIBUTES);
+    cups().ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri);
+    cups().ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", 3, nullptr, attrs);
+    ipp_t *response = cups().cupsDoRequest(http, request, "/");
     if (!response)
         return false;
     bool raw = false;
     QList<QByteArray> members;
-    if (cupsLastError() <= IPP_STATUS_OK_EVENTS_COMPLETE) {
-        ipp_attribute_t *type = ippFindAttribute(response, "printer-type", IPP_TAG_ENUM);
-        if (type && (ippGetInteger(type, 0) & CUPS_PRINTER_CLASS)) {
-            if (ipp_attribute_t *a = ippFindAttribute(response, "member-names", IPP_TAG_NAME))
-                for (int i = 0; i < ippGetCount(a); ++i)
-                    members << QByteArray(ippGetString(a, i, nullptr));
-        } else if (ipp_attribute_t *a = ippFindAttribute(response, "printer-make-and-model", IPP_TAG_TEXT)) {
-            raw = qstrcmp(ippGetString(a, 0, nullptr), "Local Raw Printer") == 0;
+    if (cups().cupsLastError() <= IPP_STATUS_OK_EVENTS_COMPLETE) {
+        ipp_attribute_t *type = cups().ippFindAttribute(response, "printer-type", IPP_TAG_ENUM);
+        if (type && (cups().ippGetInteger(type, 0) & CUPS_PRINTER_CLASS)) {
+            if (ipp_attribute_t *a = cups().ippFindAttribute(response, "member-names", IPP_TAG_NAME))
+                for (int i = 0; i < cups().ippGetCount(a); ++i)
+                    members << QByteArray(cups().ippGetString(a, i, nullptr));
+        } else if (ipp_attribute_t *a = cups().ippFindAttribute(response, "printer-make-and-model", IPP_TAG_TEXT)) {
+            raw = qstrcmp(cups().ippGetString(a, 0, nullptr), "Local Raw Printer") == 0;
         }
     }
-    ippDelete(response);
+    cups().ippDelete(response);
     for (const QByteArray &m : std::as_const(members))
         if (m != name && queueTakesRawData(http, m, depth + 1))
             return true;
@@ -356,20 +453,24 @@ public:
     bool Open(const QString &printer) override
     {
         Close();
+        if (!haveCups()) {
+            m_error = cupsLibrary().error;
+            return false;
+        }
         const DestName n(printer);
         m_name = n.queue;
-        m_http = httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1, 30000, nullptr);
+        m_http = cups().httpConnect2(cups().cupsServer(), cups().ippPort(), nullptr, AF_UNSPEC, cups().cupsEncryption(), 1, 30000, nullptr);
         if (!m_http) {
             // libcups keeps no reason for a failed connect (errno is spent on its clean-up).
             m_error = unreachableServer();
             return false;
         }
-        cups_dest_t *d = m_name.isEmpty() ? nullptr : cupsGetNamedDest(m_http, m_name.constData(), n.instanceOrNull());
+        cups_dest_t *d = m_name.isEmpty() ? nullptr : cups().cupsGetNamedDest(m_http, m_name.constData(), n.instanceOrNull());
         if (!d) {
             m_error = QStringLiteral("the print server %1 has no printer queue named \"%2\"").arg(serverName(), printer);
             return false;
         }
-        cupsFreeDests(1, d);
+        cups().cupsFreeDests(1, d);
         return true;
     }
     bool CreateJob(const QString &title) override
@@ -433,17 +534,17 @@ public:
             return false;
         }
         char uri[HTTP_MAX_URI];
-        httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost", ippPort(), "/printers/%s",
+        cups().httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost", cups().ippPort(), "/printers/%s",
                          m_name.constData());
         const QByteArray resource = "/printers/" + m_name;
-        ipp_t *request = ippNewRequest(IPP_OP_PRINT_JOB);
-        ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri);
-        ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, cupsUser());
-        ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "job-name", nullptr, m_title.constData());
-        ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_MIMETYPE, "document-format", nullptr, CUPS_FORMAT_RAW);
-        const bool started = cupsSendRequest(m_http, request, resource.constData(), CUPS_LENGTH_VARIABLE)
+        ipp_t *request = cups().ippNewRequest(IPP_OP_PRINT_JOB);
+        cups().ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri);
+        cups().ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, cups().cupsUser());
+        cups().ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "job-name", nullptr, m_title.constData());
+        cups().ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_MIMETYPE, "document-format", nullptr, CUPS_FORMAT_RAW);
+        const bool started = cups().cupsSendRequest(m_http, request, resource.constData(), CUPS_LENGTH_VARIABLE)
                              == HTTP_STATUS_CONTINUE;
-        ippDelete(request);
+        cups().ippDelete(request);
         if (!started) {
             refused(resource);
             dropConnection();
@@ -465,22 +566,22 @@ public:
             }
             // The server may answer before it has all of the job (a full
             // spool): its answer says why.
-            if (cupsWriteRequestData(m_http, piece.constData(), size_t(n)) != HTTP_STATUS_CONTINUE) {
+            if (cups().cupsWriteRequestData(m_http, piece.constData(), size_t(n)) != HTTP_STATUS_CONTINUE) {
                 refused(resource);
                 dropConnection();
                 return false;
             }
             left -= n;
         }
-        ipp_t *response = cupsGetResponse(m_http, resource.constData());
-        const bool ok = response && cupsLastError() <= IPP_STATUS_OK_EVENTS_COMPLETE;
+        ipp_t *response = cups().cupsGetResponse(m_http, resource.constData());
+        const bool ok = response && cups().cupsLastError() <= IPP_STATUS_OK_EVENTS_COMPLETE;
         if (ok) {
-            if (ipp_attribute_t *a = ippFindAttribute(response, "job-id", IPP_TAG_INTEGER))
-                m_jobId = ippGetInteger(a, 0);
+            if (ipp_attribute_t *a = cups().ippFindAttribute(response, "job-id", IPP_TAG_INTEGER))
+                m_jobId = cups().ippGetInteger(a, 0);
         } else {
             describeRefusal(response);
         }
-        ippDelete(response);
+        cups().ippDelete(response);
         m_spool.reset();
         return ok;
     }
@@ -489,7 +590,7 @@ public:
     {
         Cancel();
         if (m_http)
-            httpClose(m_http);
+            cups().httpClose(m_http);
         m_http = nullptr;
     }
     QString LastError() const override { return m_error; }
@@ -500,37 +601,37 @@ private:
     // until then libcups holds no status of it.
     void refused(const QByteArray &resource)
     {
-        ipp_t *response = cupsGetResponse(m_http, resource.constData());
+        ipp_t *response = cups().cupsGetResponse(m_http, resource.constData());
         describeRefusal(response);
-        ippDelete(response);
+        cups().ippDelete(response);
     }
     // What the server answered: its IPP status by name, and its own words
     // from the response (else those libcups gives the status).
     void describeRefusal(ipp_t *response)
     {
-        const ipp_status_t status = response ? ippGetStatusCode(response) : cupsLastError();
+        const ipp_status_t status = response ? cups().ippGetStatusCode(response) : cups().cupsLastError();
         if (status <= IPP_STATUS_OK_EVENTS_COMPLETE) {
-            const int cause = m_http ? httpError(m_http) : 0;
+            const int cause = m_http ? cups().httpError(m_http) : 0;
             m_error = QStringLiteral("the print server sent no answer to the job");
             if (cause)
                 m_error += QStringLiteral(" (%1)").arg(QString::fromLocal8Bit(strerror(cause)));
             return;
         }
         QString words;
-        if (ipp_attribute_t *a = response ? ippFindAttribute(response, "status-message", IPP_TAG_TEXT) : nullptr)
-            words = fromUtf8(ippGetString(a, 0, nullptr)).trimmed();
-        if (words.isEmpty() && cupsLastError() == status)
-            words = fromUtf8(cupsLastErrorString()).trimmed();
-        m_error = QStringLiteral("the print server refused the job: %1").arg(fromUtf8(ippErrorString(status)));
-        if (!words.isEmpty() && words != fromUtf8(ippErrorString(status)))
+        if (ipp_attribute_t *a = response ? cups().ippFindAttribute(response, "status-message", IPP_TAG_TEXT) : nullptr)
+            words = fromUtf8(cups().ippGetString(a, 0, nullptr)).trimmed();
+        if (words.isEmpty() && cups().cupsLastError() == status)
+            words = fromUtf8(cups().cupsLastErrorString()).trimmed();
+        m_error = QStringLiteral("the print server refused the job: %1").arg(fromUtf8(cups().ippErrorString(status)));
+        if (!words.isEmpty() && words != fromUtf8(cups().ippErrorString(status)))
             m_error += QStringLiteral(" (%1)").arg(words);
     }
     // A request cut off half-way: the server must not take it for a whole one.
     void dropConnection()
     {
         if (m_http) {
-            httpShutdown(m_http);
-            httpClose(m_http);
+            cups().httpShutdown(m_http);
+            cups().httpClose(m_http);
             m_http = nullptr;
         }
     }
@@ -547,31 +648,37 @@ private:
 
 QStringList CupsPrinterBackend::Printers()
 {
+    if (!haveCups())
+        return {};
     cups_dest_t *dests = nullptr;
-    const int n = cupsGetDests2(CUPS_HTTP_DEFAULT, &dests);
+    const int n = cups().cupsGetDests2(CUPS_HTTP_DEFAULT, &dests);
     QStringList names;
     for (int i = 0; i < n; ++i)
         names << destName(dests[i]);
-    cupsFreeDests(n, dests);
+    cups().cupsFreeDests(n, dests);
     return names;
 }
 
 QString vdCupsServerProblem()
 {
-    http_t *http = httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1, 30000, nullptr);
+    if (!haveCups())
+        return cupsLibrary().error;
+    http_t *http = cups().httpConnect2(cups().cupsServer(), cups().ippPort(), nullptr, AF_UNSPEC, cups().cupsEncryption(), 1, 30000, nullptr);
     if (!http)
         return unreachableServer();
-    httpClose(http);
+    cups().httpClose(http);
     return {};
 }
 
 QString CupsPrinterBackend::DefaultPrinter()
 {
-    cups_dest_t *d = cupsGetNamedDest(CUPS_HTTP_DEFAULT, nullptr, nullptr);
+    if (!haveCups())
+        return {};
+    cups_dest_t *d = cups().cupsGetNamedDest(CUPS_HTTP_DEFAULT, nullptr, nullptr);
     if (!d)
         return {};
     const QString name = destName(*d);
-    cupsFreeDests(1, d);
+    cups().cupsFreeDests(1, d);
     return name;
 }
 
@@ -586,31 +693,31 @@ bool CupsPrinterBackend::Defaults(const QString &printer, PrinterDefaults &out)
     cups_size_t size{};
     QString media = d.own("media");
     if (media.isEmpty())
-        if (ipp_attribute_t *a = cupsFindDestDefault(CUPS_HTTP_DEFAULT, d.dest(), d.info(), "media"))
-            media = fromUtf8(ippGetString(a, 0, nullptr));
+        if (ipp_attribute_t *a = cups().cupsFindDestDefault(CUPS_HTTP_DEFAULT, d.dest(), d.info(), "media"))
+            media = fromUtf8(cups().ippGetString(a, 0, nullptr));
     if (!media.isEmpty()
-        && cupsGetDestMediaByName(CUPS_HTTP_DEFAULT, d.dest(), d.info(), media.toUtf8().constData(),
+        && cups().cupsGetDestMediaByName(CUPS_HTTP_DEFAULT, d.dest(), d.info(), media.toUtf8().constData(),
                                   CUPS_MEDIA_FLAGS_DEFAULT, &size))
         out.media = fromUtf8(size.media);
-    else if (cupsGetDestMediaDefault(CUPS_HTTP_DEFAULT, d.dest(), d.info(), CUPS_MEDIA_FLAGS_DEFAULT, &size))
+    else if (cups().cupsGetDestMediaDefault(CUPS_HTTP_DEFAULT, d.dest(), d.info(), CUPS_MEDIA_FLAGS_DEFAULT, &size))
         out.media = fromUtf8(size.media);
     out.source = defaultValue(d, "media-source");
     out.sides = defaultValue(d, "sides");
     const QString orientation = d.own("orientation-requested");
     if (!orientation.isEmpty())
         out.landscape = orientation.toInt() == IPP_ORIENT_LANDSCAPE || orientation == QLatin1String("landscape");
-    else if (ipp_attribute_t *a = cupsFindDestDefault(CUPS_HTTP_DEFAULT, d.dest(), d.info(), "orientation-requested"))
-        out.landscape = ippGetInteger(a, 0) == IPP_ORIENT_LANDSCAPE;
+    else if (ipp_attribute_t *a = cups().cupsFindDestDefault(CUPS_HTTP_DEFAULT, d.dest(), d.info(), "orientation-requested"))
+        out.landscape = cups().ippGetInteger(a, 0) == IPP_ORIENT_LANDSCAPE;
     if (!parseResolution(d.own("printer-resolution"), out.dpiX, out.dpiY))
-        if (ipp_attribute_t *a = cupsFindDestDefault(CUPS_HTTP_DEFAULT, d.dest(), d.info(), "printer-resolution")) {
+        if (ipp_attribute_t *a = cups().cupsFindDestDefault(CUPS_HTTP_DEFAULT, d.dest(), d.info(), "printer-resolution")) {
             const PrinterResolution r = resolutionAt(a, 0);
             out.dpiX = r.x;
             out.dpiY = r.y;
         }
     out.quality = qualityOf(d.own("print-quality"));
     if (out.quality == 0)
-        if (ipp_attribute_t *a = cupsFindDestDefault(CUPS_HTTP_DEFAULT, d.dest(), d.info(), "print-quality"))
-            out.quality = qualityOf(QString::number(ippGetInteger(a, 0)));
+        if (ipp_attribute_t *a = cups().cupsFindDestDefault(CUPS_HTTP_DEFAULT, d.dest(), d.info(), "print-quality"))
+            out.quality = qualityOf(QString::number(cups().ippGetInteger(a, 0)));
     return true;
 }
 
@@ -620,14 +727,14 @@ QList<PrinterMedia> CupsPrinterBackend::Media(const QString &printer)
     QList<PrinterMedia> list;
     if (!d.dest() || !d.info())
         return list;
-    const int n = cupsGetDestMediaCount(CUPS_HTTP_DEFAULT, d.dest(), d.info(), CUPS_MEDIA_FLAGS_DEFAULT);
+    const int n = cups().cupsGetDestMediaCount(CUPS_HTTP_DEFAULT, d.dest(), d.info(), CUPS_MEDIA_FLAGS_DEFAULT);
     for (int i = 0; i < n; ++i) {
         cups_size_t s{};
-        if (!cupsGetDestMediaByIndex(CUPS_HTTP_DEFAULT, d.dest(), d.info(), i, CUPS_MEDIA_FLAGS_DEFAULT, &s))
+        if (!cups().cupsGetDestMediaByIndex(CUPS_HTTP_DEFAULT, d.dest(), d.info(), i, CUPS_MEDIA_FLAGS_DEFAULT, &s))
             continue;
         PrinterMedia m;
         m.id = fromUtf8(s.media);
-        m.displayName = fromUtf8(cupsLocalizeDestMedia(CUPS_HTTP_DEFAULT, d.dest(), d.info(), CUPS_MEDIA_FLAGS_DEFAULT, &s));
+        m.displayName = fromUtf8(cups().cupsLocalizeDestMedia(CUPS_HTTP_DEFAULT, d.dest(), d.info(), CUPS_MEDIA_FLAGS_DEFAULT, &s));
         if (m.displayName.isEmpty() || m.displayName == m.id)
             m.displayName = readableMedia(m.id);
         m.width = s.width;
@@ -647,13 +754,13 @@ QList<PrinterSource> CupsPrinterBackend::Sources(const QString &printer)
     QList<PrinterSource> list;
     if (!d.dest() || !d.info())
         return list;
-    ipp_attribute_t *a = cupsFindDestSupported(CUPS_HTTP_DEFAULT, d.dest(), d.info(), "media-source");
-    const int n = a ? ippGetCount(a) : 0;
+    ipp_attribute_t *a = cups().cupsFindDestSupported(CUPS_HTTP_DEFAULT, d.dest(), d.info(), "media-source");
+    const int n = a ? cups().ippGetCount(a) : 0;
     for (int i = 0; i < n; ++i) {
         PrinterSource s;
-        const char *id = ippGetString(a, i, nullptr);
+        const char *id = cups().ippGetString(a, i, nullptr);
         s.id = fromUtf8(id);
-        s.displayName = fromUtf8(cupsLocalizeDestValue(CUPS_HTTP_DEFAULT, d.dest(), d.info(), "media-source", id));
+        s.displayName = fromUtf8(cups().cupsLocalizeDestValue(CUPS_HTTP_DEFAULT, d.dest(), d.info(), "media-source", id));
         if (s.displayName.isEmpty() || s.displayName == s.id)
             s.displayName = readableKeyword(s.id);
         list << s;
@@ -672,8 +779,8 @@ QList<T> supportedValues(const QString &printer, const char *option, Take take)
     QList<T> list;
     if (!d.dest() || !d.info())
         return list;
-    ipp_attribute_t *a = cupsFindDestSupported(CUPS_HTTP_DEFAULT, d.dest(), d.info(), option);
-    for (int i = 0, n = a ? ippGetCount(a) : 0; i < n; ++i)
+    ipp_attribute_t *a = cups().cupsFindDestSupported(CUPS_HTTP_DEFAULT, d.dest(), d.info(), option);
+    for (int i = 0, n = a ? cups().ippGetCount(a) : 0; i < n; ++i)
         take(a, i, list);
     return list;
 }
@@ -683,7 +790,7 @@ QList<T> supportedValues(const QString &printer, const char *option, Take take)
 QStringList CupsPrinterBackend::Sides(const QString &printer)
 {
     return supportedValues<QString>(printer, "sides", [](ipp_attribute_t *a, int i, QList<QString> &list) {
-        list << fromUtf8(ippGetString(a, i, nullptr));
+        list << fromUtf8(cups().ippGetString(a, i, nullptr));
     });
 }
 
@@ -698,7 +805,7 @@ QList<PrinterResolution> CupsPrinterBackend::Resolutions(const QString &printer)
 QList<int> CupsPrinterBackend::Qualities(const QString &printer)
 {
     return supportedValues<int>(printer, "print-quality", [](ipp_attribute_t *a, int i, QList<int> &list) {
-        if (const int q = qualityOf(QString::number(ippGetInteger(a, i))))
+        if (const int q = qualityOf(QString::number(cups().ippGetInteger(a, i))))
             list << q;
     });
 }
@@ -707,43 +814,52 @@ int CupsPrinterBackend::SubmitFile(const QString &printer, const QString &title,
                                    const QString &mimeType, const QMap<QString, QString> &options,
                                    QString *error)
 {
+    if (!haveCups()) {
+        if (error)
+            *error = cupsLibrary().error;
+        return 0;
+    }
     int n = 0;
     cups_option_t *opts = nullptr;
     for (auto it = options.begin(); it != options.end(); ++it)
-        n = cupsAddOption(it.key().toUtf8().constData(), it.value().toUtf8().constData(), n, &opts);
+        n = cups().cupsAddOption(it.key().toUtf8().constData(), it.value().toUtf8().constData(), n, &opts);
     if (!mimeType.isEmpty())
-        n = cupsAddOption("document-format", mimeType.toUtf8().constData(), n, &opts);
+        n = cups().cupsAddOption("document-format", mimeType.toUtf8().constData(), n, &opts);
     // The queue's or instance's own options where the job names none, as the
     // print system's own commands send them.
     {
         const Dest d(printer);
         if (cups_dest_t *dest = d.dest())
             for (int i = 0; i < dest->num_options; ++i)
-                if (!describesQueue(dest->options[i].name) && !cupsGetOption(dest->options[i].name, n, opts))
-                    n = cupsAddOption(dest->options[i].name, dest->options[i].value, n, &opts);
+                if (!describesQueue(dest->options[i].name) && !cups().cupsGetOption(dest->options[i].name, n, opts))
+                    n = cups().cupsAddOption(dest->options[i].name, dest->options[i].value, n, &opts);
     }
     const DestName name(printer);
-    const int job = cupsPrintFile2(CUPS_HTTP_DEFAULT, name.queue.constData(), path.toLocal8Bit().constData(),
+    const int job = cups().cupsPrintFile2(CUPS_HTTP_DEFAULT, name.queue.constData(), path.toLocal8Bit().constData(),
                                    title.toUtf8().constData(), n, opts);
-    cupsFreeOptions(n, opts);
+    cups().cupsFreeOptions(n, opts);
     if (job <= 0 && error)
-        *error = fromUtf8(cupsLastErrorString());
+        *error = fromUtf8(cups().cupsLastErrorString());
     return job > 0 ? job : 0;
 }
 
 bool CupsPrinterBackend::CancelJob(const QString &printer, int job)
 {
+    if (!haveCups())
+        return false;
     const DestName name(printer);
-    return cupsCancelJob2(CUPS_HTTP_DEFAULT, name.queue.constData(), job, 0) == IPP_STATUS_OK;
+    return cups().cupsCancelJob2(CUPS_HTTP_DEFAULT, name.queue.constData(), job, 0) == IPP_STATUS_OK;
 }
 
 bool CupsPrinterBackend::TakesOnlyRawData(const QString &printer)
 {
-    http_t *http = httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1, 30000, nullptr);
+    if (!haveCups())
+        return false;
+    http_t *http = cups().httpConnect2(cups().cupsServer(), cups().ippPort(), nullptr, AF_UNSPEC, cups().cupsEncryption(), 1, 30000, nullptr);
     if (!http)
         return false;
     const bool raw = queueTakesRawData(http, DestName(printer).queue, 0);
-    httpClose(http);
+    cups().httpClose(http);
     return raw;
 }
 
@@ -754,18 +870,22 @@ std::unique_ptr<RawJobSink> CupsPrinterBackend::CreateRawSink()
 
 PrinterQueueState CupsPrinterBackend::QueueState(const QString &printer, int jobId)
 {
-    http_t *http = httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1, 30000, nullptr);
+    if (!haveCups())
+        return {};
+    http_t *http = cups().httpConnect2(cups().cupsServer(), cups().ippPort(), nullptr, AF_UNSPEC, cups().cupsEncryption(), 1, 30000, nullptr);
     if (!http)
         return {};
     const PrinterQueueState st = queueState(http, printer.toUtf8(), jobId);
-    httpClose(http);
+    cups().httpClose(http);
     return st;
 }
 
 void vdCupsSetServer(const QString &server)
 {
+    if (!haveCups())
+        return;
     const QByteArray s = server.toUtf8();
-    cupsSetServer(s.isEmpty() ? nullptr : s.constData());
+    cups().cupsSetServer(s.isEmpty() ? nullptr : s.constData());
 }
 
 #else // built without libcups: no queues

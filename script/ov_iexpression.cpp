@@ -39,7 +39,7 @@ void checkStack()
 // level only: 16 levels of operands use far less than the reserve left below
 // the limit, and the measurement is a call on the hottest path.
 // Counts frames of this thread's stack, which no object owns.
-__attribute__((tls_model("initial-exec"))) thread_local unsigned tEvalDepth = 0;
+thread_local unsigned tEvalDepth = 0;
 
 struct EvalLevel {
     EvalLevel()

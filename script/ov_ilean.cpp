@@ -9,7 +9,7 @@
 namespace ovlean {
 
 // Calls nested on this thread's stack, which no object owns.
-thread_local int tCallDepth __attribute__((tls_model("initial-exec"))) = 0;
+thread_local int tCallDepth = 0;
 
 void DepthGuard::overflow()
 {

@@ -15,7 +15,7 @@ struct Ctx;
 
 // Nesting of script procedure calls on this thread; shared by the tree and
 // the lean form so both stop at the same depth.
-extern thread_local int tCallDepth __attribute__((tls_model("initial-exec")));
+extern thread_local int tCallDepth;
 
 struct DepthGuard {
     DepthGuard()

@@ -419,9 +419,11 @@ void ovBuildContentsTree(const QList<TovContentsItem> &items, TovXMLItem *root, 
 }
 
 namespace {
-// The library is linked statically: the cheap thread-local model is safe.
-// The limit of this thread's own stack: it belongs to the thread.
-__attribute__((tls_model("initial-exec"))) thread_local const char *tStackLimit = nullptr;
+// The limit of this thread's own stack: it belongs to the thread. The
+// default thread-local model: a program gets the cheapest access from the
+// linker, and a tool's module (opened by its launcher) has no room for the
+// initial-exec one.
+thread_local const char *tStackLimit = nullptr;
 
 // The lowest address this thread's recursion may reach, leaving room for the
 // host and the run-time library below the deepest level.

@@ -33,6 +33,14 @@ def run(argv):
     return usage.ru_utime + usage.ru_stime, elapsed, usage.ru_minflt + usage.ru_majflt
 
 
+def shared_libraries(path):
+    """How many shared libraries a tool loads: its module's (lib/NAME.so beside
+    it, which its small program opens unless asked for --help alone), else its own."""
+    module = os.path.join(os.path.dirname(path), "lib", os.path.basename(path) + ".so")
+    target = module if os.path.isfile(module) else path
+    return subprocess.run(["ldd", target], capture_output=True, text=True).stdout.count("=>")
+
+
 def svg_files(count):
     found = []
     for root, _, names in os.walk("/usr/share/icons"):
@@ -99,12 +107,12 @@ def main():
                 runs.append(run([path, "--help"]))
                 if old:
                     old_runs.append(run([old, "--help"]))
-            libs = subprocess.run(["ldd", path], capture_output=True, text=True).stdout.count("=>")
+            libs = shared_libraries(path)
             line = (f"  {t:22} {statistics.median(r[0] for r in runs) * 1000:6.1f} ms CPU "
                     f"{statistics.median(r[1] for r in runs) * 1000:6.1f} ms elapsed "
                     f"{statistics.median(r[2] for r in runs):5.0f} page faults {libs:3d} shared libraries")
             if old_runs:
-                old_libs = subprocess.run(["ldd", old], capture_output=True, text=True).stdout.count("=>")
+                old_libs = shared_libraries(old)
                 line += f" | before {statistics.median(r[0] for r in old_runs) * 1000:6.1f} ms CPU {old_libs:3d} libraries"
             print(line)
     finally:

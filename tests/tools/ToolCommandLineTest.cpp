@@ -60,6 +60,26 @@ TEST(ToolCommandLine, HelpIsAnsweredBeforeQtStartsAndAFailedWriteIsAnError)
         GTEST_SKIP() << "no /dev/full to check a help text that cannot be written";
 }
 
+// --help alone is answered by the tool's small program from the text kept
+// when it was built: Qt and the libraries the tool needs are not even mapped
+// (the dynamic loader names each library it looks for). Asked for more, the
+// tool itself answers, with the same text.
+TEST(ToolCommandLine, HelpAloneMapsNoQt)
+{
+    QProcessEnvironment env = bareEnvironment();
+    env.insert(QStringLiteral("LD_DEBUG"), QStringLiteral("libs"));
+    for (const QString &name : allTools()) {
+        const std::string tool = name.toStdString();
+        const ToolRun help = runTool(name, {QStringLiteral("--help")}, env);
+        EXPECT_EQ(help.rc, 0) << tool;
+        EXPECT_FALSE(help.err.contains(QLatin1String("library=libQt6Core"))) << tool;
+        const ToolRun asked = runTool(name, {QStringLiteral("--help"), QStringLiteral("--help")}, env);
+        EXPECT_EQ(asked.rc, 0) << tool;
+        EXPECT_TRUE(asked.err.contains(QLatin1String("library=libQt6Core"))) << tool;
+        EXPECT_EQ(asked.out, help.out) << tool;
+    }
+}
+
 TEST(ToolCommandLine, UnknownOptionsExitTwo)
 {
     for (const QString &name : allTools()) {
@@ -110,5 +130,47 @@ TEST(ToolCommandLine, RunsWithoutADisplayOrRuntimeFolderAndSaysNothingOfIt)
         EXPECT_EQ(grabbed.rc, 0) << tool << ": " << grabbed.err.toStdString();
         EXPECT_FALSE(grabbed.err.contains(QStringLiteral("XDG_RUNTIME_DIR"))) << tool << ": " << grabbed.err.toStdString();
         EXPECT_FALSE(QImage(png).isNull()) << tool;
+    }
+}
+
+// libcups, and the libraries it brings, are opened only when the print
+// system is asked: a tool that draws, exports or writes labels to a file does
+// not load it (the dynamic loader names each library it looks for), one that
+// lists the queues does, and says why the server cannot be asked.
+TEST(ToolCommandLine, OnlyAToolThatAsksThePrintSystemLoadsLibcups)
+{
+    vdtest::TempDir dir;
+    const QString svg = dir.file(QStringLiteral("box.svg"));
+    ASSERT_TRUE(vdtest::writeFile(svg, "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"20\" height=\"10\">"
+                                       "<rect width=\"20\" height=\"10\" fill=\"red\"/></svg>"));
+    const QString labels = vdtest::dataPath(QStringLiteral("tools/code128-and-qr.vd3"));
+    const QString page = vdtest::dataPath(QStringLiteral("tools/every-kind.vd3"));
+    const struct {
+        const char *tool;
+        QStringList args;
+        bool loadsLibcups;
+    } cases[] = {
+        {"vd-svg2png", {svg, dir.file(QStringLiteral("box.png")), "20", "10"}, false},
+        {"vd-export", {"--pdf", dir.file(QStringLiteral("page.pdf")), page}, false},
+        {"vd-render", {page, dir.file(QStringLiteral("page.png"))}, false},
+        {"vd-zpl", {labels, "-o", dir.file(QStringLiteral("labels.zpl"))}, false},
+        {"vd-zpl", {"--printers"}, true},
+    };
+    QProcessEnvironment env = bareEnvironment();
+    env.insert(QStringLiteral("LD_DEBUG"), QStringLiteral("libs"));
+    // A port nobody listens on: the print server is asked and does not answer.
+    env.insert(QStringLiteral("CUPS_SERVER"), QStringLiteral("127.0.0.1:1"));
+    for (const auto &c : cases) {
+        const QString name = QString::fromLatin1(c.tool);
+        const std::string row = c.tool + (' ' + c.args.first().toStdString());
+        const ToolRun run = runTool(name, c.args, env);
+        const bool loaded = run.err.contains(QLatin1String("library=libcups.so"));
+        EXPECT_EQ(loaded, c.loadsLibcups) << row;
+        if (c.loadsLibcups) {
+            EXPECT_EQ(run.rc, 1) << row;
+            EXPECT_TRUE(run.err.contains(QLatin1String("vd-zpl: the print server 127.0.0.1:1 cannot be reached"))) << row;
+        } else {
+            EXPECT_EQ(run.rc, 0) << row << ": " << run.err.right(2000).toStdString();
+        }
     }
 }

@@ -8,17 +8,6 @@
 
 #if defined(__SANITIZE_ADDRESS__)
 #include <sanitizer/lsan_interface.h>
-
-// Leave skips Qt's teardown on purpose, so the font configuration Qt holds is
-// never given back; only that library's own blocks are let go unreported.
-extern "C" const char *__lsan_default_suppressions()
-{
-    return "leak:libfontconfig.so\n";
-}
-extern "C" const char *__lsan_default_options()
-{
-    return "print_suppressions=0";
-}
 #endif
 
 namespace vdtool {
