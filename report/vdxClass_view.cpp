@@ -119,7 +119,7 @@ const TvdPersistent *TvdxView::PeekPart(const char *propName) const
         break;
     case 'P':
         if (qstrcmp(propName, "Processing") == 0)
-            return m_processing ? m_processing.get() : vdDefaultPart<TvdxObjectProcessing>();
+            return processingRead();
         break;
     }
     return TvdxReportComponent::PeekPart(propName);

@@ -162,6 +162,11 @@ public:
     TvdxFrame *Frame() const { return m_frame ? m_frame.get() : makeFrame(); }
     void SetFrame(TvdxFrame *v) { Frame()->Assign(v); }
     TvdxObjectProcessing *Processing() const { return m_processing ? m_processing.get() : makeProcessing(); }
+    // The processing as read: a shared new one where the view made none.
+    const TvdxObjectProcessing *processingRead() const
+    {
+        return m_processing ? m_processing.get() : vdDefaultPart<TvdxObjectProcessing>();
+    }
     void SetProcessing(TvdxObjectProcessing *v) { Processing()->Assign(v); }
     QString DataField() const { return m_dataField; }
     void SetDataField(const QString &v) { m_dataField = v; }
