@@ -117,7 +117,7 @@ Variant TvdxEngine::GetAggregateValue(const QString &name, const QString &expres
 void TvdxEngine::ProcessObject(TvdxComponent *reportObject)
 {
     auto *view = qobject_cast<TvdxView *>(reportObject);
-    if (!view || view->Processing()->ProcessAt() != TvdxObjectProcessing::paCustom || !FPreviewPages)
+    if (!view || view->processingRead()->ProcessAt() != TvdxObjectProcessing::paCustom || !FPreviewPages)
         return;
     if (TvdxPostProcessor *pp = FPreviewPages->PostProcessor())
         pp->ProcessObject(FReport, view);

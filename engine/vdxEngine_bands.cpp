@@ -66,7 +66,7 @@ void TvdxEngine::Stretch(TvdxReportComponent *container, bool skipGetData)
                 m_curBand = saved;
                 auto *view = vdxCrossCast<TvdxView>(child);
                 if (child->Visible()
-                    && (!view || view->Processing()->ProcessAt() == TvdxObjectProcessing::paDefault)) {
+                    && (!view || view->processingRead()->ProcessAt() == TvdxObjectProcessing::paDefault)) {
                     child->GetData();
                     callEvent(child->OnAfterData(), child);
                 }

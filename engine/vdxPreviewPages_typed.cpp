@@ -537,9 +537,9 @@ bool TvdxPreviewPages::recordTyped(TvdxComponent *obj, TvdxComponent *source, Ty
                 ok = ok && take.number("VAlign", int(memo->VAlign()));
             if (memo->WordWrap() != m->WordWrap())
                 ok = ok && take.number("WordWrap", memo->WordWrap() ? 1 : 0);
-            if (memo->Formats()->Count() == 1) {
+            if (memo->formatCount() <= 1) {
                 QString s;
-                vdxDiffDisplayFormat(s, memo->Formats()->GetItem(0), m->DisplayFormat());
+                vdxDiffDisplayFormat(s, memo->displayFormatRead(), m->displayFormatRead());
                 take.attributes(s);
             }
         }

@@ -8,6 +8,7 @@
 #include "core/vdPersistent.h"
 #include "core/vdxXMLSerializer.h"
 #include "report/vdFont.h"
+#include "report/vdxRareTexts.h"
 
 #include <QHash>
 #include <QIODevice>
@@ -500,18 +501,18 @@ public:
     ~TvdxReportComponent() override;
 
     // Script event names.
-    QString OnAfterData() const { return m_onAfterData; }
-    void SetOnAfterData(const QString &v) { m_onAfterData = v; }
-    QString OnAfterPrint() const { return m_onAfterPrint; }
-    void SetOnAfterPrint(const QString &v) { m_onAfterPrint = v; }
-    QString OnBeforePrint() const { return m_onBeforePrint; }
-    void SetOnBeforePrint(const QString &v) { m_onBeforePrint = v; }
-    QString OnPreviewClick() const { return m_onPreviewClick; }
-    void SetOnPreviewClick(const QString &v) { m_onPreviewClick = v; }
-    QString OnPreviewDblClick() const { return m_onPreviewDblClick; }
-    void SetOnPreviewDblClick(const QString &v) { m_onPreviewDblClick = v; }
-    QString OnContentChanged() const { return m_onContentChanged; }
-    void SetOnContentChanged(const QString &v) { m_onContentChanged = v; }
+    QString OnAfterData() const { return m_events.Get(&TvdxEventNames::onAfterData); }
+    void SetOnAfterData(const QString &v) { m_events.Set(&TvdxEventNames::onAfterData, v); }
+    QString OnAfterPrint() const { return m_events.Get(&TvdxEventNames::onAfterPrint); }
+    void SetOnAfterPrint(const QString &v) { m_events.Set(&TvdxEventNames::onAfterPrint, v); }
+    QString OnBeforePrint() const { return m_events.Get(&TvdxEventNames::onBeforePrint); }
+    void SetOnBeforePrint(const QString &v) { m_events.Set(&TvdxEventNames::onBeforePrint, v); }
+    QString OnPreviewClick() const { return m_events.Get(&TvdxEventNames::onPreviewClick); }
+    void SetOnPreviewClick(const QString &v) { m_events.Set(&TvdxEventNames::onPreviewClick, v); }
+    QString OnPreviewDblClick() const { return m_events.Get(&TvdxEventNames::onPreviewDblClick); }
+    void SetOnPreviewDblClick(const QString &v) { m_events.Set(&TvdxEventNames::onPreviewDblClick, v); }
+    QString OnContentChanged() const { return m_events.Get(&TvdxEventNames::onContentChanged); }
+    void SetOnContentChanged(const QString &v) { m_events.Set(&TvdxEventNames::onContentChanged, v); }
     TvdxPrintOnTypes PrintOn() const { return m_printOn; }
     void SetPrintOn(TvdxPrintOnTypes v) { m_printOn = v; }
     QObject *ShiftObject() const { return m_shiftObject; }
@@ -563,8 +564,10 @@ protected:
 private:
     bool m_editorsOverlayDue = false;
     bool m_interactiveDrawing = false;
-    QString m_onAfterData, m_onAfterPrint, m_onBeforePrint, m_onPreviewClick, m_onPreviewDblClick,
-        m_onContentChanged;
+    struct TvdxEventNames {
+        QString onAfterData, onAfterPrint, onBeforePrint, onPreviewClick, onPreviewDblClick, onContentChanged;
+    };
+    TvdxRareTexts<TvdxEventNames> m_events;
     TvdxPrintOnTypes m_printOn;
     QObject *m_shiftObject = nullptr;
     int m_originalObjectsCount = -1;

@@ -304,7 +304,7 @@ bool TvdxComponent::AssignToDictFresh(TvdxComponent *source, std::vector<TvdxXML
     // Content written as child elements goes through the text.
     if (m_vdStyle.testFlag(csHandlesNestedProperties)) {
         auto *memo = qobject_cast<TvdxCustomMemoView *>(source);
-        if (!memo || memo->Formats()->Count() > 1 || memo->Highlights()->Count() > 1)
+        if (!memo || memo->formatCount() > 1 || memo->highlightCount() > 1)
             return false;
     }
     room.clear();

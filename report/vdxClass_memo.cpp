@@ -184,6 +184,11 @@ TvdxFormat *TvdxCustomMemoView::DisplayFormat()
     return m_formats->GetItem(0);
 }
 
+const TvdxFormat *TvdxCustomMemoView::displayFormatRead() const
+{
+    return formatCount() > 0 ? m_formats->GetItem(0) : vdDefaultPart<TvdxFormat>();
+}
+
 void TvdxCustomMemoView::SetDisplayFormat(const TvdxFormat *f) { DisplayFormat()->Assign(f); }
 
 TvdxHighlight *TvdxCustomMemoView::Highlight()
@@ -226,6 +231,8 @@ const TvdPersistent *TvdxCustomMemoView::PeekPart(const char *propName) const
 {
     if (qstrcmp(propName, "DataLink") == 0)
         return m_dataLink ? m_dataLink.get() : vdDefaultPart<TvdxDataLink>();
+    if (qstrcmp(propName, "DisplayFormat") == 0)
+        return displayFormatRead();
     return TvdxStretcheable::PeekPart(propName);
 }
 
@@ -355,7 +362,7 @@ bool TvdxCustomMemoView::charsetConversion() const
 QString TvdxCustomMemoView::FormatData(const Variant &value, const TvdxFormat *format)
 {
     if (!format)
-        format = DisplayFormat();
+        format = displayFormatRead();
     return vdxFormatData(value, format, charsetConversion(), Font() ? Font()->Charset() : DEFAULT_CHARSET);
 }
 
@@ -627,7 +634,7 @@ void TvdxCustomMemoView::fillFromDataField()
         return;
     }
     m_value = ds->GetValue(field);
-    if (DisplayFormat()->Kind() != TvdxFormat::fkText)
+    if (displayFormatRead()->Kind() != TvdxFormat::fkText)
         SetText(FormatData(m_value));
     else {
         QString text = ds->GetDisplayText(field);
@@ -689,6 +696,9 @@ void TvdxCustomMemoView::ApplyHighlight(const TvdxHighlight *h)
 
 void TvdxCustomMemoView::ApplyPreviewHighlight()
 {
+    // A new highlight is not active: none is made for asking.
+    if (highlightCount() == 0)
+        return;
     TvdxHighlight *h = Highlight();
     if (h->Active())
         ApplyHighlight(h);
@@ -714,8 +724,6 @@ void TvdxCustomMemoView::restoreAppearance()
 void TvdxCustomMemoView::GetData()
 {
     TvdxStretcheable::GetData();
-    if (Formats()->Count() == 0)
-        m_formats->Add();
     if (IsDataField())
         fillFromDataField();
     else if (AllowExpressions())
@@ -771,7 +779,7 @@ void TvdxCustomMemoView::SaveContentToDictionary(TvdxReport *aReport, TvdxPostPr
         content = Text();
     if (content.endsWith(QStringLiteral("\r\n")))
         content.chop(2);
-    const auto at = Processing()->ProcessAt();
+    const auto at = processingRead()->ProcessAt();
     TvdxComponent *parent = Parent();
     const bool suppressed =
         (at != TvdxObjectProcessing::paDefault || m_duplicates != dmShow) && parent && !parent->Name().isEmpty();
@@ -962,8 +970,9 @@ QString TvdxCustomMemoView::Diff(TvdxComponent *aComponent)
             vdxDiffAttr(s, "VAlign", QString::number(int(m_vAlign)));
         if (WordWrap() != m->WordWrap())
             vdxDiffAttr(s, "WordWrap", vdxBoolText(WordWrap()));
-        if (formatCount() == 1)
-            vdxDiffDisplayFormat(s, m_formats->GetItem(0), m->DisplayFormat());
+        // An object without formats writes as one with the default format.
+        if (formatCount() <= 1)
+            vdxDiffDisplayFormat(s, displayFormatRead(), m->displayFormatRead());
     }
     if (FirstParaBreak())
         s += QStringLiteral(" FirstParaBreak=\"1\"");

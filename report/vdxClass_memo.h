@@ -182,6 +182,12 @@ public:
     TvdxFormatCollection *Formats() const;
     // The first format, created when there is none.
     TvdxFormat *DisplayFormat();
+    // The first format as read: a shared new one where there is none, so
+    // that reading a value's format makes no object.
+    const TvdxFormat *displayFormatRead() const;
+    // The counts without making the collections.
+    int formatCount() const;
+    int highlightCount() const;
     void SetDisplayFormat(const TvdxFormat *f);
     TvdxHighlightCollection *Highlights() const;
     // The first highlight, created when there is none.
@@ -304,8 +310,6 @@ private:
 
     unsigned m_flags = 1545;
     double m_charSpacing = 0;
-    int formatCount() const;
-    int highlightCount() const;
     mutable std::unique_ptr<TvdxFormatCollection> m_formats;
     QString m_expressionDelimiters = QStringLiteral("[,]");
     TvdxCustomMemoView *m_flowTo = nullptr;

@@ -119,7 +119,7 @@ const TvdPersistent *TvdxView::PeekPart(const char *propName) const
         break;
     case 'P':
         if (qstrcmp(propName, "Processing") == 0)
-            return m_processing ? m_processing.get() : vdDefaultPart<TvdxObjectProcessing>();
+            return processingRead();
         break;
     }
     return TvdxReportComponent::PeekPart(propName);
@@ -387,7 +387,7 @@ TvdxMetafile *TvdxView::GetVectorGraphic(bool drawFill, double aScaleX, double a
 
 void TvdxView::SetStyle(const QString &v)
 {
-    m_style = v;
+    m_texts.Set(&TvdxViewTexts::style, v);
     if (TvdxReport *r = Report(); r && r->Styles())
         ApplyStyle(r->Styles()->Find(v));
 }
@@ -453,8 +453,8 @@ void TvdxView::ExpandExpressions(QString &text, bool swallowErrors)
 void TvdxView::BeforePrint()
 {
     TvdxReportComponent::BeforePrint();
-    m_tempTag = m_tagStr;
-    m_tempHyperlink = hyperlinkRead()->Value();
+    m_texts.Set(&TvdxViewTexts::tempTag, m_texts.Get(&TvdxViewTexts::tagStr));
+    m_texts.Set(&TvdxViewTexts::tempHyperlink, hyperlinkRead()->Value());
     if (TvdxReport *r = Report())
         r->SetSelfForOutput(this);
 }
@@ -462,10 +462,11 @@ void TvdxView::BeforePrint()
 void TvdxView::AfterPrint()
 {
     TvdxReportComponent::AfterPrint();
-    m_tagStr = m_tempTag;
+    if (TvdxViewTexts *t = m_texts.Existing())
+        t->tagStr = t->tempTag;
     // A link made while printing gets the value a new one had.
     if (m_hyperlink)
-        m_hyperlink->SetValue(m_tempHyperlink);
+        m_hyperlink->SetValue(m_texts.Get(&TvdxViewTexts::tempHyperlink));
 }
 
 void TvdxView::GetData()
@@ -475,10 +476,12 @@ void TvdxView::GetData()
         return;
     r->SetSelfForOutput(this);
     // Most objects have no tag, hint or link: not searched for every row.
-    if (!m_tagStr.isEmpty() && m_tagStr.contains(QLatin1Char('[')))
-        ExpandExpressions(m_tagStr);
-    if (m_showHint && m_hint.contains(QLatin1Char('[')))
-        ExpandExpressions(m_hint, true);
+    if (TvdxViewTexts *t = m_texts.Existing()) {
+        if (t->tagStr.contains(QLatin1Char('[')))
+            ExpandExpressions(t->tagStr);
+        if (m_showHint && t->hint.contains(QLatin1Char('[')))
+            ExpandExpressions(t->hint, true);
+    }
 
     const QChar sep = hyperlinkRead()->SeparatorChar();
     QString value = hyperlinkRead()->Value();
@@ -568,8 +571,9 @@ QString TvdxView::Diff(TvdxComponent *aComponent)
         vdxDiffAttr(s, "Cursor", QString::number(m_cursor));
     if (m_visibility != a->m_visibility)
         vdxDiffAttr(s, "Visibility", QString::number(int(m_visibility)));
-    if (m_tagStr != a->m_tagStr)
-        vdxDiffAttr(s, "TagStr", EscapeXMLAttr(m_tagStr));
+    const QString &tag = m_texts.Get(&TvdxViewTexts::tagStr);
+    if (tag != a->m_texts.Get(&TvdxViewTexts::tagStr))
+        vdxDiffAttr(s, "TagStr", EscapeXMLAttr(tag));
     if (FillType() != a->FillType())
         vdxDiffAttr(s, "FillType", QString::number(int(FillType())));
     s += fillRead()->Diff(a->fillRead(), QStringLiteral("Fill"));

@@ -127,8 +127,8 @@ public:
     void SetAlign(TvdxAlign value) { m_align = value; }
     bool AllowVectorExport() const { return m_allowVectorExport; }
     void SetAllowVectorExport(bool v) { m_allowVectorExport = v; }
-    QString Hint() const { return m_hint; }
-    void SetHint(const QString &v) { m_hint = v; }
+    QString Hint() const { return m_texts.Get(&TvdxViewTexts::hint); }
+    void SetHint(const QString &v) { m_texts.Set(&TvdxViewTexts::hint, v); }
     bool ShowHint() const { return m_showHint; }
     void SetShowHint(bool v) { m_showHint = v; }
     TvdxHyperlink *Hyperlink() const { return m_hyperlink ? m_hyperlink.get() : makeHyperlink(); }
@@ -139,16 +139,16 @@ public:
     void SetShiftMode(TvdxShiftMode v) { m_shiftMode = v; }
     TvdxVisibilityTypes Visibility() const { return m_visibility; }
     void SetVisibility(TvdxVisibilityTypes v) { m_visibility = v; }
-    QString OnMouseDown() const { return m_onMouseDown; }
-    void SetOnMouseDown(const QString &v) { m_onMouseDown = v; }
-    QString OnMouseEnter() const { return m_onMouseEnter; }
-    void SetOnMouseEnter(const QString &v) { m_onMouseEnter = v; }
-    QString OnMouseLeave() const { return m_onMouseLeave; }
-    void SetOnMouseLeave(const QString &v) { m_onMouseLeave = v; }
-    QString OnMouseMove() const { return m_onMouseMove; }
-    void SetOnMouseMove(const QString &v) { m_onMouseMove = v; }
-    QString OnMouseUp() const { return m_onMouseUp; }
-    void SetOnMouseUp(const QString &v) { m_onMouseUp = v; }
+    QString OnMouseDown() const { return m_texts.Get(&TvdxViewTexts::onMouseDown); }
+    void SetOnMouseDown(const QString &v) { m_texts.Set(&TvdxViewTexts::onMouseDown, v); }
+    QString OnMouseEnter() const { return m_texts.Get(&TvdxViewTexts::onMouseEnter); }
+    void SetOnMouseEnter(const QString &v) { m_texts.Set(&TvdxViewTexts::onMouseEnter, v); }
+    QString OnMouseLeave() const { return m_texts.Get(&TvdxViewTexts::onMouseLeave); }
+    void SetOnMouseLeave(const QString &v) { m_texts.Set(&TvdxViewTexts::onMouseLeave, v); }
+    QString OnMouseMove() const { return m_texts.Get(&TvdxViewTexts::onMouseMove); }
+    void SetOnMouseMove(const QString &v) { m_texts.Set(&TvdxViewTexts::onMouseMove, v); }
+    QString OnMouseUp() const { return m_texts.Get(&TvdxViewTexts::onMouseUp); }
+    void SetOnMouseUp(const QString &v) { m_texts.Set(&TvdxViewTexts::onMouseUp, v); }
 
     // --- public, published by descendants
     TvdxFillType FillType() const { return m_fill ? vdxGetFillType(m_fill.get()) : ftBrush; }
@@ -162,6 +162,11 @@ public:
     TvdxFrame *Frame() const { return m_frame ? m_frame.get() : makeFrame(); }
     void SetFrame(TvdxFrame *v) { Frame()->Assign(v); }
     TvdxObjectProcessing *Processing() const { return m_processing ? m_processing.get() : makeProcessing(); }
+    // The processing as read: a shared new one where the view made none.
+    const TvdxObjectProcessing *processingRead() const
+    {
+        return m_processing ? m_processing.get() : vdDefaultPart<TvdxObjectProcessing>();
+    }
     void SetProcessing(TvdxObjectProcessing *v) { Processing()->Assign(v); }
     QString DataField() const { return m_dataField; }
     void SetDataField(const QString &v) { m_dataField = v; }
@@ -174,13 +179,13 @@ public:
     void SetPlainText(bool v) { m_plainText = v; }
     int Cursor() const { return m_cursor; }
     void SetCursor(int v) { m_cursor = qint16(v); }
-    QString TagStr() const { return m_tagStr; }
-    void SetTagStr(const QString &v) { m_tagStr = v; }
-    QString URL() const { return m_url; }
+    QString TagStr() const { return m_texts.Get(&TvdxViewTexts::tagStr); }
+    void SetTagStr(const QString &v) { m_texts.Set(&TvdxViewTexts::tagStr, v); }
+    QString URL() const { return m_texts.Get(&TvdxViewTexts::url); }
     void SetURL(const QString &v);
     bool DrawAsMask() const { return m_drawAsMask; }
     void SetDrawAsMask(bool v) { m_drawAsMask = v; }
-    QString Style() const { return m_style; }
+    QString Style() const { return m_texts.Get(&TvdxViewTexts::style); }
     virtual void SetStyle(const QString &v);
     double ShadowSize() const;
 
@@ -288,21 +293,21 @@ private:
     std::unique_ptr<TvdxDataSetRef> m_dataSet;
     mutable std::unique_ptr<TvdxFrame> m_frame;
     TvdxShiftMode m_shiftMode = smAlways;
-    QString m_tagStr;
-    QString m_tempTag;
-    QString m_tempHyperlink;
-    QString m_hint;
     bool m_showHint = false;
-    QString m_url;
     bool m_plainText = false;
     mutable std::unique_ptr<TvdxHyperlink> m_hyperlink;
     mutable std::unique_ptr<TvdxCustomFill> m_fill;
     TvdxVisibilityTypes m_visibility = TvdxVisibilityTypes(vsPreview | vsExport | vsPrint);
     bool m_drawAsMask = false;
     bool m_allowVectorExport = true;
-    QString m_onMouseDown, m_onMouseEnter, m_onMouseLeave, m_onMouseMove, m_onMouseUp;
     mutable std::unique_ptr<TvdxObjectProcessing> m_processing;
-    QString m_style;
+    // The tag and its value before printing, the link's value before
+    // printing, hint, address, style and mouse events.
+    struct TvdxViewTexts {
+        QString tagStr, tempTag, tempHyperlink, hint, url, style;
+        QString onMouseDown, onMouseEnter, onMouseLeave, onMouseMove, onMouseUp;
+    };
+    TvdxRareTexts<TvdxViewTexts> m_texts;
 };
 Q_DECLARE_OPERATORS_FOR_FLAGS(TvdxView::TvdxVisibilityTypes)
 

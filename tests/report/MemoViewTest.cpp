@@ -359,6 +359,22 @@ TEST_F(MemoFixture, PreviewHighlightOnlyWhenActive)
     EXPECT_EQ(memo->Font()->Color(), clGreen);
 }
 
+// Printing, formatting and the preview's highlight read the memo's display
+// format and highlight without making them: a template of many memos keeps
+// no format or highlight object per memo.
+TEST_F(MemoFixture, PrintingMakesNoFormatOrHighlight)
+{
+    EXPECT_EQ(fill(QStringLiteral("[Price]")), QStringLiteral("1.5\r\n"));
+    EXPECT_EQ(fill(QStringLiteral("[Price #n%2.2f]")), QStringLiteral("1.50\r\n"));
+    memo->ApplyPreviewHighlight();
+    EXPECT_EQ(memo->formatCount(), 0);
+    EXPECT_EQ(memo->highlightCount(), 0);
+    memo->DisplayFormat()->SetKind(TvdxFormat::fkNumeric);
+    memo->DisplayFormat()->SetFormatStr(QStringLiteral("%2.2f"));
+    EXPECT_EQ(fill(QStringLiteral("[Price]")), QStringLiteral("1.50\r\n")) << "a format made is used";
+    EXPECT_EQ(memo->formatCount(), 1);
+}
+
 // A data set whose values come from a table; "Notes" is a blob.
 class MemoDataFixture : public MemoFixture {
 protected:
@@ -625,6 +641,43 @@ TEST(MemoDiffTest, TextAndParagraphState)
     EXPECT_FALSE(diff.contains(QStringLiteral("FirstParaBreak")));
     EXPECT_TRUE(memo.FirstParaBreak());
     EXPECT_FALSE(memo.LastParaBreak());
+}
+
+// The display format in the record of differences: a memo without formats
+// writes as one with a new format, one with several writes none; comparing
+// makes no format on either side.
+TEST(MemoDiffTest, DisplayFormatAgainstTheTemplates)
+{
+    struct Case {
+        const char *name;
+        int ownFormats;
+        int templFormats;
+        const char *expected; // the DisplayFormat attributes written
+    };
+    const Case cases[] = {
+        {"neither has one", 0, 0, ""},
+        {"only the object", 1, 0, " DisplayFormat.Kind=\"1\" DisplayFormat.FormatStr=\"%2.2f\""},
+        {"only the template", 0, 1, " DisplayFormat.Kind=\"0\" DisplayFormat.FormatStr=\"\""},
+        {"both alike", 1, 1, ""},
+        {"the object has several", 2, 0, ""},
+    };
+    for (const Case &c : cases) {
+        TvdxMemoView memo, templ;
+        for (auto [view, count] : {std::pair{&memo, c.ownFormats}, std::pair{&templ, c.templFormats}})
+            for (int i = 0; i < count; ++i) {
+                TvdxFormat *f = view->Formats()->AddFormat();
+                f->SetKind(TvdxFormat::fkNumeric);
+                f->SetFormatStr(QStringLiteral("%2.2f"));
+            }
+        const QString diff = memo.Diff(&templ);
+        QString written;
+        for (qsizetype at = diff.indexOf(QLatin1String(" DisplayFormat.")); at >= 0;
+             at = diff.indexOf(QLatin1String(" DisplayFormat."), at + 1))
+            written += diff.mid(at, diff.indexOf(u'"', diff.indexOf(u'"', at) + 1) + 1 - at);
+        EXPECT_EQ(written, QString::fromLatin1(c.expected)) << c.name;
+        EXPECT_EQ(memo.formatCount(), c.ownFormats) << c.name;
+        EXPECT_EQ(templ.formatCount(), c.templFormats) << c.name;
+    }
 }
 
 // A memo's text is stored as its lines joined by breaks, without one after

@@ -391,3 +391,58 @@ TEST(ShapeVector, MetafileReadByAnIndependentReader)
 }
 
 } // namespace
+
+namespace {
+
+// A memo of the sheet, written and read back into a new report.
+TvdxMemoView *memoReadBack(ViewSheet &s, TvdxReport &back)
+{
+    QByteArray bytes = saveBytes(s.report);
+    QBuffer b(&bytes);
+    b.open(QIODevice::ReadOnly);
+    back.LoadFromStream(b);
+    return qobject_cast<TvdxMemoView *>(back.FindObject(QStringLiteral("View1")));
+}
+
+} // namespace
+
+// Texts most objects leave empty: each is set, copied, saved, read and
+// cleared on its own while another one keeps its value.
+TEST(ViewSettings, RarelySetTextsRoundTripOnTheirOwn)
+{
+    const char *const names[] = {"TagStr",        "Hint",           "Style",         "OnMouseDown",
+                                 "OnMouseEnter",  "OnMouseLeave",   "OnMouseMove",   "OnMouseUp",
+                                 "OnAfterData",   "OnAfterPrint",   "OnBeforePrint", "OnContentChanged",
+                                 "OnPreviewClick", "OnPreviewDblClick"};
+    for (const char *name : names) {
+        SCOPED_TRACE(name);
+        const QString value = QStringLiteral("Value of ") + QLatin1String(name);
+        ViewSheet s;
+        auto *memo = s.add<TvdxMemoView>(0, 0, 40, 20);
+        const char *other = qstrcmp(name, "TagStr") ? "TagStr" : "OnMouseUp";
+        memo->setProperty(other, QStringLiteral("kept"));
+        memo->setProperty(name, value);
+
+        TvdxReport back;
+        TvdxMemoView *read = memoReadBack(s, back);
+        ASSERT_NE(read, nullptr);
+        for (const char *n : names) {
+            const QString expected = n == name ? value : n == other ? QStringLiteral("kept") : QString();
+            EXPECT_EQ(read->property(n).toString(), expected) << n;
+        }
+
+        TvdxMemoView copy;
+        copy.Assign(memo);
+        EXPECT_EQ(copy.property(name).toString(), value);
+        EXPECT_EQ(copy.property(other).toString(), QStringLiteral("kept"));
+
+        memo->setProperty(name, QString());
+        EXPECT_FALSE(saveBytes(s.report).contains(QByteArray(" ") + name + "=\""));
+        TvdxReport cleared;
+        read = memoReadBack(s, cleared);
+        ASSERT_NE(read, nullptr);
+        EXPECT_EQ(read->property(name).toString(), QString());
+        EXPECT_EQ(read->property(other).toString(), QStringLiteral("kept"));
+        EXPECT_EQ(copy.property(name).toString(), value) << "the copy has a block of its own";
+    }
+}
