@@ -46,9 +46,16 @@ def words(size):
 
 
 def run(argv):
-    """CPU seconds and peak resident MB of one process, and its exit code."""
-    code, usage, _ = run_quiet(argv)
-    return usage.ru_utime + usage.ru_stime, usage.ru_maxrss / 1024.0, code
+    """CPU seconds and peak resident MB of one process, and its exit code.
+
+    The peak is read by /usr/bin/time from a child it starts itself: a
+    process started from this one inherits this interpreter's peak (which
+    holds the huge text) as its own, so the kernel's figure for it would
+    never read below that."""
+    with tempfile.NamedTemporaryFile("r", suffix=".kb") as peak:
+        code, usage, _ = run_quiet(["/usr/bin/time", "-q", "-f", "%M", "-o", peak.name] + argv)
+        kb = float(peak.read().split()[-1])
+    return usage.ru_utime + usage.ru_stime, kb / 1024.0, code
 
 
 def main():
