@@ -58,7 +58,6 @@ int main(int argc, char **argv)
 {
     if (const int rc = vdtool::Begin("vd-svg2png", kUsage, argc, argv); rc >= 0)
         return rc;
-    vdtool::Init();
     const QStringList args = vdtool::Arguments(argc, argv);
     for (const QString &a : args.mid(1))
         if (vdtool::IsOption(a))
@@ -80,10 +79,13 @@ int main(int argc, char **argv)
     if (f.error() != QFileDevice::NoError)
         return fail(QStringLiteral("cannot read %1: %2").arg(in, f.errorString()));
     // Starting Qt's GUI side (its platform, plugins and fonts) costs more than
-    // drawing most pictures: only a picture that may need fonts gets it.
+    // drawing most pictures: only a picture that may need fonts gets it, and
+    // only it needs the platform settled.
     std::unique_ptr<QGuiApplication> app;
-    if (mayNeedFonts(bytes))
+    if (mayNeedFonts(bytes)) {
+        vdtool::Init();
         app = std::make_unique<QGuiApplication>(argc, argv);
+    }
     try {
         TSVGEnvironment::SetBaseDirectory(QFileInfo(in).absolutePath());
         QBuffer source(&bytes);
