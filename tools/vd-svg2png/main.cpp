@@ -17,6 +17,7 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <cctype>
+#include <malloc.h>
 #include <memory>
 
 namespace {
@@ -72,6 +73,12 @@ int main(int argc, char **argv)
     const QString in = args.at(1), out = args.at(2);
     const QString suffix = QFileInfo(out).suffix().toLower();
     vdtool::StopOnSignalKeeping(out);
+    // One picture and out: the heap only grows. Blocks the reader and the
+    // painter free are taken again instead of being unmapped or trimmed and
+    // faulted in afresh, and the heap grows in large steps.
+    mallopt(M_MMAP_THRESHOLD, 32 << 20);
+    mallopt(M_TRIM_THRESHOLD, 1 << 30);
+    mallopt(M_TOP_PAD, 16 << 20);
     QFile f(in);
     if (!f.open(QIODevice::ReadOnly))
         return fail(QStringLiteral("cannot open %1: %2").arg(in, f.errorString()));
