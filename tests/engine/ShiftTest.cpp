@@ -584,6 +584,8 @@ TEST_F(ShiftTest, TreeLinkedWhenAskedIsTheTreeLinkedAtOnce)
                 anchors();
                 containers();
             }
+            // Up's own tree, moving nothing, is linked too.
+            shifter.ShiftObjects(b.find("Up"));
             trees[whenAsked] = b.tree();
             moved[whenAsked] = b.tops();
         }
