@@ -552,7 +552,8 @@ TEST_F(ShiftTest, TreeLinkedWhenAskedIsTheTreeLinkedAtOnce)
                 b.find("A")->LockAnchorsUpdate();
                 shifter.InitShiftAmount(b.find("Up"), 0);
                 shifter.InitShiftAmount(b.find("A"), 0);
-                EXPECT_TRUE(b.find("Up")->AnchorsUpdating());
+                // Up, dropped, stays locked unless it has a tree of its own.
+                EXPECT_EQ(b.find("Up")->AnchorsUpdating(), b.find("Up")->ShiftObject() == nullptr);
                 EXPECT_FALSE(b.find("A")->AnchorsUpdating());
             };
             auto containers = [&] {
