@@ -13,7 +13,9 @@
 #include <charconv>
 #include <cmath>
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
+#include <new>
 #include <vector>
 
 namespace {
@@ -1060,7 +1062,7 @@ namespace {
 // one (a writer opened inside another makes its own): the designer writes a
 // snapshot of the report after every edit.
 struct TvdXMLWriterSpare {
-    std::unique_ptr<char[]> buf;
+    std::unique_ptr<char, TvdXMLWriter::FreeBytes> buf;
     qsizetype cap = 0;
 };
 TvdXMLWriterSpare &writerSpare()
@@ -1082,7 +1084,9 @@ TvdXMLWriter::TvdXMLWriter(QIODevice &stream) : m_stream(&stream)
         m_out = std::move(spare.buf);
         m_cap = spare.cap;
     } else {
-        m_out.reset(new char[kWriteStartSize]);
+        m_out.reset(static_cast<char *>(std::malloc(size_t(kWriteStartSize))));
+        if (!m_out)
+            throw std::bad_alloc();
         m_cap = kWriteStartSize;
     }
 }
@@ -1100,6 +1104,8 @@ TvdXMLWriter::~TvdXMLWriter()
     }
 }
 
+void TvdXMLWriter::FreeBytes::operator()(char *p) const { std::free(p); }
+
 void TvdXMLWriter::reserve(qsizetype extra)
 {
     if (m_n + extra <= m_cap)
@@ -1107,9 +1113,11 @@ void TvdXMLWriter::reserve(qsizetype extra)
     qsizetype cap = m_cap;
     while (cap < m_n + extra)
         cap *= 2;
-    std::unique_ptr<char[]> nb(new char[cap]);
-    std::memcpy(nb.get(), m_out.get(), size_t(m_n));
-    m_out = std::move(nb);
+    char *grown = static_cast<char *>(std::realloc(m_out.get(), size_t(cap)));
+    if (!grown)
+        throw std::bad_alloc();
+    (void)m_out.release();
+    m_out.reset(grown);
     m_cap = cap;
 }
 

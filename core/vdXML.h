@@ -214,6 +214,10 @@ private:
 // ---------------------------------------------------------------------------
 class TvdXMLWriter {
 public:
+    // Frees the output buffer, which grows by realloc.
+    struct FreeBytes {
+        void operator()(char *p) const;
+    };
     explicit TvdXMLWriter(QIODevice &stream);
     ~TvdXMLWriter();
     TvdXMLWriter(const TvdXMLWriter &) = delete;
@@ -257,7 +261,7 @@ private:
     void flush();
     void writeTree(TvdXMLItem *root, int depth);
     void reserve(qsizetype extra);
-    void put(char c) { reserve(1); m_out[m_n++] = c; }
+    void put(char c) { reserve(1); m_out.get()[m_n++] = c; }
     void put(const char *s, qsizetype n);
     void putIndent(int depth);
     void putName(const QString &name);
@@ -271,7 +275,9 @@ private:
     bool m_tempOldFormat = false;
     bool m_autoIndent = false;
     bool m_hold = false;
-    std::unique_ptr<char[]> m_out;
+    // Grown in place where the allocator can: a held document of many
+    // megabytes is neither copied nor touched afresh at each doubling.
+    std::unique_ptr<char, FreeBytes> m_out;
     qsizetype m_cap = 0;
     qsizetype m_n = 0;
 };

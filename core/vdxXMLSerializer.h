@@ -263,6 +263,9 @@ private:
     // The text the value being applied may take, and that value in it.
     QString *m_takeFrom = nullptr;
     QStringView m_takeValue;
+    // Room WriteComponentStr writes in, kept from one component to the next:
+    // each text it returns is made once, in a string of its size.
+    QString m_componentText;
 };
 
 // The name a reference to Obj is written with, seen from Root: empty when the

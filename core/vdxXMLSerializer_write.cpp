@@ -12,6 +12,7 @@
 #include <charconv>
 #include <cmath>
 #include <unordered_map>
+#include <utility>
 
 using namespace vdxSerializerImpl;
 
@@ -517,13 +518,15 @@ QString TvdxXMLSerializer::WriteComponentStr(TvdComponent *c, TvdPersistent *anc
         return QString();
     // One string from the class name on: a huge memo text is not copied
     // once more to be put behind it.
-    QString out = c->ClassName();
+    QString &out = m_componentText;
+    out.resize(0);
+    out += c->ClassName();
     ObjWriter(*this, m_owner).append(out, c, ancestor);
     // Callers keep the text (a source-page object its own): without the room
     // writing took, not the few hundred characters more for each object.
-    if (out.size() < vdxLongText && out.capacity() > out.size() + 64)
-        out.squeeze();
-    return out;
+    if (out.size() < vdxLongText || out.capacity() > 2 * out.size())
+        return QString(out.constData(), out.size());
+    return std::exchange(out, QString());
 }
 
 void TvdxXMLSerializer::WriteComponent(TvdComponent *c, TvdPersistent *ancestor)

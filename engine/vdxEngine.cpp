@@ -55,6 +55,8 @@ TvdxEngine::TvdxEngine(TvdxReport *aReport)
     // Building the shift structure of a crowded band is the longest step
     // without progress reports: it asks for a stop itself.
     m_shiftEngine->SetStopCheck([aReport] { return aReport && aReport->Terminated(); });
+    // Most bands never grow: their trees are linked when first shifted.
+    m_shiftEngine->SetLinkWhenAsked(true);
 }
 
 TvdxEngine::~TvdxEngine() = default;

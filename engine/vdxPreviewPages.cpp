@@ -108,9 +108,12 @@ QString TvdxDictionary::CreateUniqueName(const QString &base)
     int n = 1;
     if (FNames.size() >= 4) {
         // Sentinels around the numbered aliases of the base: the count between
-        // them is where the search starts. They stand for no object.
-        insertName(base + QLatin1Char('0'), -1);
-        insertName(base + QLatin1Char('A'), -1);
+        // them is where the search starts. They stand for no object, and are
+        // there already for a base counted before.
+        if (!FBases.contains(FProbe)) {
+            insertName(base + QLatin1Char('0'), -1);
+            insertName(base + QLatin1Char('A'), -1);
+        }
         n = namesBetween(base);
         while (n > 0 && !present(n))
             --n;

@@ -85,6 +85,19 @@ void TvdxShiftItem::ComponentDestroyed(TvdxReportComponent *component)
         FReportObject = nullptr;
 }
 
+TvdxShiftRootItem::TvdxShiftRootItem(TvdxObjectShifter *aShiftEngine, TvdxReportComponent *aReportObject)
+    : TvdxShiftItem(nullptr, aReportObject), FShiftEngine(aShiftEngine)
+{
+}
+
+TvdxShiftRootItem::~TvdxShiftRootItem()
+{
+    // Items waiting for their links belong to no parent yet.
+    if (FPending)
+        for (size_t i = 1; i < FPending->items.size(); ++i)
+            delete FPending->items[i];
+}
+
 void TvdxShiftRootItem::ComponentDestroyed(TvdxReportComponent *component)
 {
     const bool own = component == FReportObject;
@@ -183,7 +196,7 @@ void TvdxObjectShifter::ClearContainer(TvdxReportComponent *container)
 void TvdxObjectShifter::PrepareShiftTree(TvdxReportComponent *container)
 {
     ClearDestroyQueue();
-    if (!container || container->ShiftObject())
+    if (!container || linkedShiftObject(container))
         return;
     auto *band = qobject_cast<TvdxBand *>(container);
     if (band && band->ShiftEngine() == TvdxBand::seDontShift)
@@ -193,7 +206,7 @@ void TvdxObjectShifter::PrepareShiftTree(TvdxReportComponent *container)
     const long double cw = container->Width();
     for (TvdxComponent *child : container->Objects().List()) {
         auto *obj = qobject_cast<TvdxReportComponent *>(child);
-        if (!obj || obj->ShiftObject())
+        if (!obj || linkedShiftObject(obj))
             continue;
         const long double l = obj->Left(), r = obj->Left() + obj->Width();
         if (cw > 0 && ((l >= 0 && l <= cw) || (r >= 0 && r <= cw)))
@@ -231,18 +244,12 @@ void TvdxObjectShifter::buildTree(TvdxReportComponent *container, TvdxShiftedObj
         b.key = TvdxShiftedObjectList::KeyOf(list->Key(i));
         b.positiveHeight = item->Height() > 0;
     }
-    const TvdxShiftLinks links = vdxShiftLinks(boxes, FStopCheck);
-    for (int i = 0; i < n; ++i) {
-        TvdxShiftItem *item = list->Item(i);
-        for (int j : links.children[size_t(i)])
-            item->AddExist(list->Item(j));
-    }
-    // Boxes no kept box took leave the tree (their objects do not shift).
-    for (int i = 1; i < n; ++i)
-        if (!links.kept[size_t(i)]) {
-            delete list->Item(i); // clears its object's ShiftObject
-            list->SetItem(i, nullptr);
-        }
+    auto pending = std::make_unique<TvdxShiftRootItem::Pending>();
+    pending->items.reserve(size_t(n));
+    for (int i = 0; i < n; ++i)
+        pending->items.push_back(list->Item(i));
+    pending->boxes = std::move(boxes);
+    root->FPending = std::move(pending);
 
     removeStructure(container);
     root->FReportObject = container;
@@ -251,11 +258,49 @@ void TvdxObjectShifter::buildTree(TvdxReportComponent *container, TvdxShiftedObj
     FContainers.append(root);
     list->SetFreeObjects(false);
     delete list;
+    if (FLinkWhenAsked)
+        for (int i = 1; i < n; ++i)
+            root->FPending->items[size_t(i)]->FPendingIn = root;
+    else
+        link(root);
+}
+
+void TvdxObjectShifter::link(TvdxShiftRootItem *root)
+{
+    const std::unique_ptr<TvdxShiftRootItem::Pending> pending = std::move(root->FPending);
+    if (!pending)
+        return;
+    const std::vector<TvdxShiftItem *> &items = pending->items;
+    for (TvdxShiftItem *item : items)
+        item->FPendingIn = nullptr;
+    const TvdxShiftLinks links = vdxShiftLinks(pending->boxes, FStopCheck);
+    const size_t n = items.size();
+    for (size_t i = 0; i < n; ++i)
+        for (int j : links.children[i])
+            items[i]->AddExist(items[size_t(j)]);
+    // Boxes no kept box took leave the tree (their objects do not shift).
+    for (size_t i = 1; i < n; ++i)
+        if (!links.kept[i])
+            delete items[i]; // clears its object's ShiftObject
+}
+
+QObject *TvdxObjectShifter::linkedShiftObject(TvdxReportComponent *obj)
+{
+    QObject *s = obj->ShiftObject();
+    if (auto *item = vdxCrossCast<TvdxShiftItem>(s); item && item->FPendingIn) {
+        link(item->FPendingIn);
+        s = obj->ShiftObject();
+    }
+    return s;
 }
 
 void TvdxObjectShifter::InitShiftAmount(TvdxReportComponent *aObject, long double shiftAmount)
 {
     auto *item = aObject ? vdxCrossCast<TvdxShiftItem>(aObject->ShiftObject()) : nullptr;
+    // Unlocking the anchors of an object the tree drops would be wrong:
+    // the tree must say first. Amounts of a dropped item are never read.
+    if (item && item->FPendingIn && aObject->AnchorsUpdating())
+        item = vdxCrossCast<TvdxShiftItem>(linkedShiftObject(aObject));
     if (!item)
         return;
     item->FShiftAmount = shiftAmount;
@@ -270,7 +315,9 @@ void TvdxObjectShifter::ShiftObjects(TvdxReportComponent *container)
     ClearDestroyQueue();
     if (!container)
         return;
-    QObject *s = container->ShiftObject();
+    QObject *s = linkedShiftObject(container);
+    if (auto *root = vdxCrossCast<TvdxShiftRootItem>(s))
+        link(root);
     if (auto *item = vdxCrossCast<TvdxShiftItem>(s))
         shiftTree(container, item, 0);
     else if (auto *list = vdxCrossCast<TvdxShiftedObjectList>(s))

@@ -3,16 +3,19 @@
 // shift items (an object moves with the objects directly above it) or as a
 // list sorted by Top that is scanned linearly.
 #pragma once
+#include "engine/vdxShiftLinks.h"
 #include "report/vdxClass_component.h"
 #include "report/vdxShiftObject.h"
 
 #include <QList>
 #include <QObject>
 #include <functional>
+#include <memory>
 #include <utility>
 #include <vector>
 
 class TvdxObjectShifter;
+class TvdxShiftRootItem;
 
 // One object taking part in shifting.
 class TvdxShiftItem : public QObject, public IvdxShiftObject {
@@ -43,18 +46,25 @@ public:
     long double FShiftedTo = 0;
     long double FMinDist = 0;
     bool FShifted = false;
+    // The root of a tree whose links are not found yet, for its other items.
+    TvdxShiftRootItem *FPendingIn = nullptr;
 };
 
 // The root of a container's tree; its object is the container.
 class TvdxShiftRootItem : public TvdxShiftItem {
 public:
-    TvdxShiftRootItem(TvdxObjectShifter *aShiftEngine, TvdxReportComponent *aReportObject)
-        : TvdxShiftItem(nullptr, aReportObject), FShiftEngine(aShiftEngine)
-    {
-    }
+    TvdxShiftRootItem(TvdxObjectShifter *aShiftEngine, TvdxReportComponent *aReportObject);
+    ~TvdxShiftRootItem() override;
     void ComponentDestroyed(TvdxReportComponent *component) override;
 
     TvdxObjectShifter *FShiftEngine = nullptr;
+    // Until the links are found: every item in list order (this one first)
+    // and their boxes as they were when the tree was prepared.
+    struct Pending {
+        std::vector<TvdxShiftItem *> items;
+        std::vector<TvdxShiftBox> boxes;
+    };
+    std::unique_ptr<Pending> FPending;
 };
 
 // The items of a linearly shifted container, sorted by Top; owns its items
@@ -106,9 +116,17 @@ public:
     // Asked during long builds; true gives the build up (the tree then
     // holds what was found so far).
     void SetStopCheck(std::function<bool()> check) { FStopCheck = std::move(check); }
+    // A tree keeps its objects' boxes and finds its links only when first
+    // asked whether one of them moves: a band whose objects never grow
+    // never pays the search. The tree found is the same.
+    void SetLinkWhenAsked(bool value) { FLinkWhenAsked = value; }
 
 private:
     void buildTree(TvdxReportComponent *container, TvdxShiftedObjectList *list);
+    void link(TvdxShiftRootItem *root);
+    // Obj's shift object once its tree, if it waits for its links, has them:
+    // whether an object stays in the tree is known only then.
+    QObject *linkedShiftObject(TvdxReportComponent *obj);
     void shiftTree(TvdxReportComponent *p, TvdxShiftItem *pItem, long double x);
     void shiftLinear(TvdxShiftedObjectList *list);
     void removeStructure(TvdxReportComponent *container);
@@ -116,4 +134,5 @@ private:
     QList<QObject *> FContainers;
     QList<QObject *> FDestroyQueue;
     std::function<bool()> FStopCheck;
+    bool FLinkWhenAsked = false;
 };

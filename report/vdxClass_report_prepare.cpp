@@ -21,8 +21,10 @@
 #include <QBuffer>
 #include <QCoreApplication>
 #include <QFile>
+#include <algorithm>
 #include <optional>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -149,7 +151,13 @@ bool TvdxReport::PrepareScript(TvdxReport *activeReport)
     m_script->MainProg = true;
     m_script->SetParent(ancestor ? ancestor->Script() : m_saveParentScript);
 
-    for (TvdxComponent *c : GetAllObjects()) {
+    // The script's list is sorted by name: objects added in that order land
+    // at its end instead of shifting the names after them. Equal names keep
+    // their order, so the same one of them is added.
+    const QList<TvdxComponent *> &all = GetAllObjects();
+    std::vector<std::pair<QString, TvdxComponent *>> named;
+    named.reserve(size_t(all.size()));
+    for (TvdxComponent *c : all) {
         TvdxComponent *obj = c;
         if (active != this) {
             TvdComponent *other = active->FindObject(c->Name());
@@ -161,8 +169,13 @@ bool TvdxReport::PrepareScript(TvdxReport *activeReport)
         if (auto *pic = qobject_cast<TvdxPictureView *>(obj))
             pic->SetPictureChanged(true);
         if (!obj->IsAncestor() && !obj->Name().isEmpty())
-            m_script->AddObject(obj->Name(), obj);
+            named.emplace_back(obj->Name(), obj);
     }
+    std::stable_sort(named.begin(), named.end(), [](const auto &a, const auto &b) {
+        return QString::compare(a.first, b.first, Qt::CaseInsensitive) < 0;
+    });
+    for (const auto &[name, obj] : named)
+        m_script->AddObject(name, obj);
 
     TvdxCustomPreviewPages *pages = active->PreviewPages();
     m_script->AddObject(QStringLiteral("Report"), active);

@@ -2,6 +2,7 @@
 // and columns, and sub-reports printed as objects of their parent band.
 #include "RecordingPages.h"
 #include "engine/vdxEngine.h"
+#include "core/vdxCrossCast.h"
 #include "engine/vdxShift.h"
 #include "report/vdxClass.h"
 #include "report/vdxClass_memo.h"
@@ -462,4 +463,134 @@ TEST_F(ShiftTest, PartsWithALastShiftOrPullingUpKeepTheirPlaces)
         QStringLiteral("2:0+38 A22@0+18 B22@0+18 C22@0+18 A23@20+18 B23@20+18 C23@20+18"),
     };
     EXPECT_EQ(got, expected) << got.join(QLatin1Char('\n')).toStdString();
+}
+
+namespace {
+
+// A band whose objects show what a tree keeps: M grows; A and B lie below it,
+// C beside it; Box, below C, holds objects of its own; Up starts above the
+// band's top, so no object takes it and its tree is its own.
+struct LinkedBand {
+    std::unique_ptr<TvdxMasterData> band = std::make_unique<TvdxMasterData>(nullptr);
+    QList<TvdxReportComponent *> objects;
+    TvdxReportComponent *add(TvdxComponent *parent, const char *name, double l, double t, double w, double h)
+    {
+        auto *o = new SizedText(parent);
+        o->SetName(QLatin1String(name));
+        o->SetBounds(l, t, w, h);
+        objects.append(o);
+        return o;
+    }
+    TvdxReportComponent *find(const char *name) const
+    {
+        for (TvdxReportComponent *o : objects)
+            if (o->Name() == QLatin1String(name))
+                return o;
+        return nullptr;
+    }
+    LinkedBand()
+    {
+        band->SetBounds(0, 0, 400, 80);
+        add(band.get(), "M", 0, 0, 100, 20);
+        add(band.get(), "A", 0, 30, 100, 10);
+        add(band.get(), "B", 0, 50, 100, 10);
+        add(band.get(), "C", 150, 0, 100, 10);
+        TvdxReportComponent *box = add(band.get(), "Box", 150, 30, 100, 40);
+        add(box, "X", 0, 5, 50, 10);
+        add(box, "Y", 0, 20, 50, 10);
+        TvdxReportComponent *up = add(band.get(), "Up", 300, -5, 50, 10);
+        add(up, "Z", 0, 2, 20, 3);
+    }
+    // Each object with the objects its item moves ("-": no item).
+    QString tree() const
+    {
+        QStringList parts;
+        for (TvdxReportComponent *o : objects) {
+            QString line = o->Name() + QLatin1Char(':');
+            auto *item = vdxCrossCast<TvdxShiftItem>(o->ShiftObject());
+            if (!item)
+                line += QLatin1Char('-');
+            else
+                for (TvdxShiftItem *c : item->FShiftChildren)
+                    line += QLatin1Char(' ') + (c->FReportObject ? c->FReportObject->Name() : QStringLiteral("?"));
+            parts << line;
+        }
+        return parts.join(QLatin1String("; "));
+    }
+    QString tops() const
+    {
+        QStringList parts;
+        for (TvdxReportComponent *o : objects)
+            parts << QStringLiteral("%1@%2").arg(o->Name()).arg(double(o->Top()));
+        return parts.join(QLatin1Char(' '));
+    }
+};
+
+} // namespace
+
+// A tree linked when first asked is the tree linked at once, whatever asks
+// first (an object's anchors, a container's own tree, the shift): the
+// objects it drops and the containers that get a tree of their own are the
+// same, an object it drops keeps its anchors locked, the same objects move.
+TEST_F(ShiftTest, TreeLinkedWhenAskedIsTheTreeLinkedAtOnce)
+{
+    enum First { Anchors, Containers, Shift };
+    for (First first : {Anchors, Containers, Shift}) {
+        QString trees[2], moved[2];
+        for (int whenAsked = 0; whenAsked < 2; ++whenAsked) {
+            SCOPED_TRACE(testing::Message() << "first " << int(first) << (whenAsked ? ", when asked" : ", at once"));
+            LinkedBand b;
+            TvdxObjectShifter shifter;
+            shifter.SetLinkWhenAsked(whenAsked);
+            shifter.PrepareShiftTree(b.band.get());
+            // Amounts of objects whose anchors are free do not link the tree.
+            for (TvdxReportComponent *o : b.objects)
+                if (o != b.find("Up") && o != b.find("A"))
+                    shifter.InitShiftAmount(o, 0);
+            auto anchors = [&] {
+                b.find("Up")->LockAnchorsUpdate();
+                b.find("A")->LockAnchorsUpdate();
+                shifter.InitShiftAmount(b.find("Up"), 0);
+                shifter.InitShiftAmount(b.find("A"), 0);
+                // Up, dropped, stays locked unless it has a tree of its own.
+                EXPECT_EQ(b.find("Up")->AnchorsUpdating(), b.find("Up")->ShiftObject() == nullptr);
+                EXPECT_FALSE(b.find("A")->AnchorsUpdating());
+            };
+            auto containers = [&] {
+                // A kept container has no tree of its own, one dropped has.
+                shifter.PrepareShiftTree(b.find("Box"));
+                shifter.PrepareShiftTree(b.find("Up"));
+                EXPECT_EQ(vdxCrossCast<TvdxShiftRootItem>(b.find("Box")->ShiftObject()), nullptr);
+                EXPECT_NE(vdxCrossCast<TvdxShiftRootItem>(b.find("Up")->ShiftObject()), nullptr);
+            };
+            auto shift = [&] {
+                b.find("M")->SetHeight(40);
+                shifter.InitShiftAmount(b.find("M"), 20);
+                shifter.ShiftObjects(b.band.get());
+                EXPECT_NEAR(double(b.find("A")->Top()), 50, 1e-9);
+                EXPECT_NEAR(double(b.find("B")->Top()), 70, 1e-9);
+                EXPECT_NEAR(double(b.find("C")->Top()), 0, 1e-9);
+                EXPECT_NEAR(double(b.find("Up")->Top()), -5, 1e-9);
+            };
+            if (first == Anchors) {
+                anchors();
+                containers();
+                shift();
+            } else if (first == Containers) {
+                containers();
+                anchors();
+                shift();
+            } else {
+                shift();
+                anchors();
+                containers();
+            }
+            // Up's own tree, moving nothing, is linked too.
+            shifter.ShiftObjects(b.find("Up"));
+            trees[whenAsked] = b.tree();
+            moved[whenAsked] = b.tops();
+        }
+        EXPECT_EQ(trees[1], trees[0]);
+        EXPECT_EQ(moved[1], moved[0]);
+    }
 }
