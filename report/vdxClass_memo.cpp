@@ -924,6 +924,12 @@ QString TvdxCustomMemoView::DiffText(TvdxComponent *)
     return s;
 }
 
+void TvdxCustomMemoView::DiffDisplayFormat(QString &s, const TvdxCustomMemoView *a) const
+{
+    if (formatCount() <= 1)
+        vdxDiffDisplayFormat(s, displayFormatRead(), a->displayFormatRead());
+}
+
 QString TvdxCustomMemoView::Diff(TvdxComponent *aComponent)
 {
     QString s = TvdxStretcheable::Diff(aComponent);
@@ -970,9 +976,7 @@ QString TvdxCustomMemoView::Diff(TvdxComponent *aComponent)
             vdxDiffAttr(s, "VAlign", QString::number(int(m_vAlign)));
         if (WordWrap() != m->WordWrap())
             vdxDiffAttr(s, "WordWrap", vdxBoolText(WordWrap()));
-        // An object without formats writes as one with the default format.
-        if (formatCount() <= 1)
-            vdxDiffDisplayFormat(s, displayFormatRead(), m->displayFormatRead());
+        DiffDisplayFormat(s, m);
     }
     if (FirstParaBreak())
         s += QStringLiteral(" FirstParaBreak=\"1\"");

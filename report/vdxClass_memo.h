@@ -243,6 +243,10 @@ public:
     // vdxSetMemoText. An empty sink afterwards: the text is in the record.
     void SetTextAside(QString *sink) { m_textAside = sink; }
     QString Diff(TvdxComponent *aComponent) override;
+    // Adds the display format's difference from the one of A; an object
+    // without formats differs as one with a new format, one with several
+    // writes them nested instead.
+    void DiffDisplayFormat(QString &s, const TvdxCustomMemoView *a) const;
     void MirrorContent(TvdxMirrorControlModes modes) override;
 
     // Measuring and drawing (report pixels).
