@@ -250,6 +250,10 @@ public:
     QString Diff(TvdxComponent *aComponent) override;
     // Frame, fill, hyperlink and processing as read, without making them.
     const TvdPersistent *PeekPart(const char *propName) const override;
+    // The same while they are not made: every reader and the writer take
+    // them as new ones, so that a template storing a new frame's values
+    // makes no frame.
+    const TvdPersistent *vdxUnmadePart(const char *propName) const override;
     // Replaces every bracketed expression by its value through the report's
     // Calc; with swallowErrors a failing expression stops the expansion and
     // its error line leaves the report's list again.
