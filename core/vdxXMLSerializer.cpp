@@ -175,6 +175,46 @@ qint64 xmlParseInteger(const QString &value)
     return n;
 }
 
+// Whether the property Name of Part reads as the stored Value already, so
+// that setting it would change nothing. Only plain numbers, names and sets
+// are compared; anything else, or a value that does not parse, answers no
+// and goes the general way with its checks and messages.
+bool partHolds(const TvdPersistent *part, const QString &name, const QString &value)
+{
+    const TvdPropInfo *info = vdFindProperty(part->metaObject(), name);
+    if (!info)
+        return false;
+    qint64 current = 0;
+    switch (info->kind) {
+    case TvdPropKind::Integer:
+    case TvdPropKind::Char:
+    case TvdPropKind::Int64:
+    case TvdPropKind::Set:
+    case TvdPropKind::Enumeration:
+    case TvdPropKind::Boolean:
+        current = vdGetOrdProp(part, *info);
+        break;
+    case TvdPropKind::Float: {
+        double v = 0;
+        return readPlainFloat(value, v) && v == readDoubleProp(part, *info);
+    }
+    default:
+        return false;
+    }
+    const QString t = value.trimmed();
+    bool isNumber = false;
+    const qint64 v = t.toLongLong(&isNumber);
+    if (isNumber)
+        return info->kind == TvdPropKind::Set ? v >= 0 && v == current : v == current;
+    if (info->kind == TvdPropKind::Boolean)
+        return t.compare(QLatin1String(current ? "True" : "False"), Qt::CaseInsensitive) == 0;
+    if (info->kind == TvdPropKind::Enumeration) {
+        const char *key = vdPropEnum(*info).valueToKey(int(current));
+        return key && t.compare(QLatin1String(key), Qt::CaseInsensitive) == 0;
+    }
+    return false;
+}
+
 } // namespace
 
 // ---------------------------------------------------------------------------
@@ -440,6 +480,13 @@ void TvdxXMLSerializer::applyAttribute(TvdPersistent *obj, IvdxSerializerHooks *
         }
         if (info->kind != TvdPropKind::Object)
             return;
+        // A value a part not made yet holds anyway makes none.
+        if (IvdxSerializerHooks *h = hooksOf(cur))
+            if (const TvdPersistent *fresh = h->vdxUnmadePart(info->name())) {
+                const QString last = QString::fromRawData(rest.constData() + dot + 1, rest.size() - dot - 1);
+                if (!last.contains(QLatin1Char('.')) && partHolds(fresh, last, value))
+                    return;
+            }
         TvdPersistent *next = vdGetObjectProp(cur, *info);
         if (!next)
             return;

@@ -53,6 +53,14 @@ public:
         return t;
     }
     virtual void vdxSetMemoText(const QString &text) { Q_UNUSED(text) }
+    // The shared new part an object property would make, while the object
+    // has made none and making one changes nothing but where its values
+    // live: a value read or copied that the new part holds already then
+    // makes none. Null where the part is made or its making matters.
+    virtual const TvdPersistent *vdxUnmadePart(const char *propName) const
+    {
+        Q_UNUSED(propName) return nullptr;
+    }
     // The component comes from an ancestor report.
     virtual bool vdxIsAncestor() const { return false; }
     // Marked while the serializer writes it.

@@ -218,8 +218,20 @@ void TvdxXMLSerializer::ApplyTyped(TvdPersistent *target, const TypedValue &v)
                                                         qstrcmp(v.property.path[v.property.depth - 1]->name(), "Text") != 0)
                          ? v.property.depth
                          : v.property.depth - 1;
-    for (int i = 0; i < last && target; ++i)
+    for (int i = 0; i < last && target; ++i) {
+        // A value a part not made yet holds anyway makes none.
+        if (i == last - 1 && v.kind != TypedValue::MemoText)
+            if (IvdxSerializerHooks *h = hooksOf(target))
+                if (const TvdPersistent *fresh = h->vdxUnmadePart(v.property.path[i]->name())) {
+                    const TvdPropInfo &info = *v.property.path[last];
+                    if ((v.kind == TypedValue::Ordinal && isOrdinalKind(info.kind)
+                         && vdGetOrdProp(fresh, info) == v.ordinal)
+                        || (v.kind == TypedValue::Float && info.kind == TvdPropKind::Float
+                            && readDoubleProp(fresh, info) == v.number))
+                        return;
+                }
         target = vdGetObjectProp(target, *v.property.path[i]);
+    }
     if (!target)
         return;
     switch (v.kind) {

@@ -537,11 +537,9 @@ bool TvdxPreviewPages::recordTyped(TvdxComponent *obj, TvdxComponent *source, Ty
                 ok = ok && take.number("VAlign", int(memo->VAlign()));
             if (memo->WordWrap() != m->WordWrap())
                 ok = ok && take.number("WordWrap", memo->WordWrap() ? 1 : 0);
-            if (memo->formatCount() <= 1) {
-                QString s;
-                vdxDiffDisplayFormat(s, memo->displayFormatRead(), m->displayFormatRead());
-                take.attributes(s);
-            }
+            QString s;
+            memo->DiffDisplayFormat(s, m);
+            take.attributes(s);
         }
         if (memo->FirstParaBreak())
             ok = ok && take.number("FirstParaBreak", 1);

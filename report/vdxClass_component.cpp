@@ -60,18 +60,22 @@ int TvdxObjectsNotifyList::IndexOf(const TvdxComponent *item) const
     return int(m_items.indexOf(const_cast<TvdxComponent *>(item)));
 }
 
+void TvdxObjectsNotifyList::notify(TvdxComponent *item, Action action)
+{
+    if (m_owner)
+        m_owner->ObjectListNotify(item, action);
+}
+
 void TvdxObjectsNotifyList::Add(TvdxComponent *item)
 {
     m_items.append(item);
-    if (OnNotify)
-        OnNotify(item, lnAdded);
+    notify(item, lnAdded);
 }
 
 void TvdxObjectsNotifyList::Insert(int index, TvdxComponent *item)
 {
     m_items.insert(std::clamp(index, 0, Count()), item);
-    if (OnNotify)
-        OnNotify(item, lnAdded);
+    notify(item, lnAdded);
 }
 
 int TvdxObjectsNotifyList::Remove(TvdxComponent *item)
@@ -85,8 +89,7 @@ int TvdxObjectsNotifyList::Remove(TvdxComponent *item)
 void TvdxObjectsNotifyList::Delete(int index)
 {
     TvdxComponent *item = m_items.takeAt(index);
-    if (OnNotify)
-        OnNotify(item, lnDeleted);
+    notify(item, lnDeleted);
 }
 
 void TvdxObjectsNotifyList::Move(int from, int to)
@@ -185,7 +188,6 @@ QString TvdxComponent::baseNameOf(const QString &className)
 TvdxComponent::TvdxComponent(TvdComponent *owner) : TvdCustomComponent(frameworkOwner(owner))
 {
     m_vdStyle = csPreviewVisible;
-    m_objects.OnNotify = [this](TvdxComponent *item, TvdxObjectsNotifyList::Action a) { ObjectListNotify(item, a); };
     m_visible = true;
     m_parentFont = true;
     if (auto *p = qobject_cast<TvdxComponent *>(owner))
@@ -231,9 +233,11 @@ QString TvdxComponent::BaseName() const
 
 const QList<TvdxComponent *> &TvdxComponent::AllObjects()
 {
-    m_allObjects.clear();
-    fillAll(m_allObjects, 0);
-    return m_allObjects;
+    if (!m_allObjects)
+        m_allObjects = std::make_unique<QList<TvdxComponent *>>();
+    m_allObjects->clear();
+    fillAll(*m_allObjects, 0);
+    return *m_allObjects;
 }
 
 QList<TvdxComponent *> TvdxComponent::GetAllObjects() const

@@ -64,9 +64,8 @@ inline TvdRectF vdRectF(double l, double t, double r, double b)
 class TvdxObjectsNotifyList {
 public:
     enum Action { lnAdded, lnExtracted, lnDeleted };
-    using NotifyEvent = std::function<void(TvdxComponent *item, Action action)>;
-
-    TvdxObjectsNotifyList() = default;
+    // Owner: the component told of every insertion and removal (none: nobody).
+    explicit TvdxObjectsNotifyList(TvdxComponent *owner = nullptr) : m_owner(owner) {}
     TvdxObjectsNotifyList(const TvdxObjectsNotifyList &) = delete;
     TvdxObjectsNotifyList &operator=(const TvdxObjectsNotifyList &) = delete;
 
@@ -84,10 +83,11 @@ public:
     bool SearchFromEnd() const { return m_fromEnd; }
     void SetSearchFromEnd(bool value) { m_fromEnd = value; }
 
-    NotifyEvent OnNotify;
-
 private:
+    void notify(TvdxComponent *item, Action action);
+
     QList<TvdxComponent *> m_items;
+    TvdxComponent *m_owner;
     bool m_fromEnd = false;
 };
 
@@ -252,8 +252,8 @@ public:
     void SetAllowMirrorMode(bool value) { m_allowMirrorMode = value; }
     int GroupIndex() const { return m_groupIndex; }
     void SetGroupIndex(int value) { m_groupIndex = value; }
-    QString Description() const { return m_description; }
-    void SetDescription(const QString &value) { m_description = value; }
+    QString Description() const { return m_texts.Get(&TvdxComponentTexts::description); }
+    void SetDescription(const QString &value) { m_texts.Set(&TvdxComponentTexts::description, value); }
     TvdxEditableRights Editable() const { return m_editable; }
     void SetEditable(TvdxEditableRights value) { m_editable = value; }
     virtual TvdxRestrictions Restrictions() const { return m_restrictions; }
@@ -437,46 +437,54 @@ private:
     const TvdFont *inheritedFont() const;
     void detachFromParent(bool keepFont);
 
-    mutable std::unique_ptr<TvdFont> m_font;
-    TvdxObjectsNotifyList m_objects;
-    QList<TvdxComponent *> m_allObjects;
-    std::unique_ptr<TvdxNameIndex> m_sortedObjects;
+    // Largest first, so that no member leaves a gap: a template holds many
+    // objects, and an object under a kilobyte comes from the allocator's
+    // quick bins.
     long double m_left = 0;
     long double m_top = 0;
     long double m_width = 0;
     long double m_height = 0;
-    bool m_parentFont = true;
-    int m_groupIndex = 0;
-    bool m_isLoading = false;
-    bool m_isPrinting = false;
-    bool m_mouseInView = false;
-    TvdxRestrictions m_restrictions;
-    TvdxEditableRights m_editable;
-    bool m_visible = true;
-    QString m_description;
-    TvdxComponentStyle m_vdStyle;
-    TvdxComponentState m_vdState;
-    bool m_ancestorOnlyStream = false;
-    int m_indexTag = 0;
-    TvdxAnchors m_anchors = TvdxAnchors(vdaLeft | vdaTop);
-    bool m_anchorsUpdating = false;
-    bool m_allowMirrorMode = false;
+    // The bounds BeforePrint found, as they were: AfterPrint puts them back.
+    std::array<long double, 4> m_originalRect{};
+    mutable std::unique_ptr<TvdFont> m_font;
+    TvdxObjectsNotifyList m_objects{this};
+    // All descendants, made on the first AllObjects.
+    std::unique_ptr<QList<TvdxComponent *>> m_allObjects;
+    std::unique_ptr<TvdxNameIndex> m_sortedObjects;
     QList<TvdxComponent *> *m_selectList = nullptr;
     TvdxComponent *m_parent = nullptr;
-    // Whether the parent is a dialog page, which places its objects itself:
-    // known when the parent is set, as every position asked walks the chain.
-    bool m_parentIsDialogPage = false;
     QString m_aliasName;
     TvdxComponent *m_originalComponent = nullptr;
     QString m_baseName;
-    bool m_ancestor = false;
-    // The bounds BeforePrint found, as they were: AfterPrint puts them back.
-    std::array<long double, 4> m_originalRect{};
     TvdxComponent *m_originalBand = nullptr;
     TvdPersistent *m_componentEditors = nullptr;
     TvdXMLItem *m_serializedItem = nullptr;
+    struct TvdxComponentTexts {
+        QString description;
+    };
+    TvdxRareTexts<TvdxComponentTexts> m_texts;
+    int m_groupIndex = 0;
+    int m_indexTag = 0;
+    TvdxRestrictions m_restrictions;
+    TvdxEditableRights m_editable;
+    TvdxComponentStyle m_vdStyle;
+    TvdxComponentState m_vdState;
+    TvdxAnchors m_anchors = TvdxAnchors(vdaLeft | vdaTop);
+    bool m_parentFont = true;
+    bool m_isLoading = false;
+    bool m_isPrinting = false;
+    bool m_mouseInView = false;
+    bool m_visible = true;
+    bool m_ancestorOnlyStream = false;
+    bool m_anchorsUpdating = false;
+    bool m_allowMirrorMode = false;
+    // Whether the parent is a dialog page, which places its objects itself:
+    // known when the parent is set, as every position asked walks the chain.
+    bool m_parentIsDialogPage = false;
+    bool m_ancestor = false;
     bool m_highlighted = false;
 
+    friend class TvdxObjectsNotifyList;
     friend class TvdxReportComponent;
 };
 Q_DECLARE_OPERATORS_FOR_FLAGS(TvdxComponent::TvdxAnchors)
@@ -564,13 +572,13 @@ protected:
 private:
     bool m_editorsOverlayDue = false;
     bool m_interactiveDrawing = false;
+    TvdxPrintOnTypes m_printOn;
+    int m_originalObjectsCount = -1;
     struct TvdxEventNames {
         QString onAfterData, onAfterPrint, onBeforePrint, onPreviewClick, onPreviewDblClick, onContentChanged;
     };
     TvdxRareTexts<TvdxEventNames> m_events;
-    TvdxPrintOnTypes m_printOn;
     QObject *m_shiftObject = nullptr;
-    int m_originalObjectsCount = -1;
 };
 Q_DECLARE_OPERATORS_FOR_FLAGS(TvdxReportComponent::TvdxPrintOnTypes)
 

@@ -666,14 +666,15 @@ void TvdxCustomMemoView::applyHighlights()
         if (!isTrue)
             continue;
         if (!Flag(mbfHighlightActivated)) {
-            m_tempFill.reset(vdxCreateFill(FillType()));
-            if (m_tempFill)
-                m_tempFill->Assign(Fill());
-            m_tempFont = std::make_unique<TvdFont>();
-            m_tempFont->Assign(Font());
-            m_tempFrame = std::make_unique<TvdxFrame>();
-            m_tempFrame->Assign(Frame());
-            m_tempVisible = Visible();
+            TvdxMemoRare &saved = rare();
+            saved.tempFill.reset(vdxCreateFill(FillType()));
+            if (saved.tempFill)
+                saved.tempFill->Assign(Fill());
+            saved.tempFont = std::make_unique<TvdFont>();
+            saved.tempFont->Assign(Font());
+            saved.tempFrame = std::make_unique<TvdxFrame>();
+            saved.tempFrame->Assign(Frame());
+            saved.tempVisible = Visible();
             SetFlag(mbfHighlightActivated, true);
         }
         ApplyHighlight(h);
@@ -708,16 +709,17 @@ void TvdxCustomMemoView::restoreAppearance()
 {
     if (!Flag(mbfHighlightActivated))
         return;
-    if (m_tempFill)
-        SetFill(m_tempFill.get());
-    if (m_tempFont)
-        SetFont(m_tempFont.get());
-    if (m_tempFrame)
-        SetFrame(m_tempFrame.get());
-    SetVisible(m_tempVisible);
-    m_tempFill.reset();
-    m_tempFont.reset();
-    m_tempFrame.reset();
+    TvdxMemoRare &saved = rare();
+    if (saved.tempFill)
+        SetFill(saved.tempFill.get());
+    if (saved.tempFont)
+        SetFont(saved.tempFont.get());
+    if (saved.tempFrame)
+        SetFrame(saved.tempFrame.get());
+    SetVisible(saved.tempVisible);
+    saved.tempFill.reset();
+    saved.tempFont.reset();
+    saved.tempFrame.reset();
     SetFlag(mbfHighlightActivated, false);
 }
 
@@ -731,10 +733,11 @@ void TvdxCustomMemoView::GetData()
     applyHighlights();
     if (SuppressRepeated()) {
         const QString text = Text();
-        if (m_lastValue && *m_lastValue == text)
+        std::optional<QString> &last = rare().lastValue;
+        if (last && *last == text)
             m_memo.clear();
         else
-            m_lastValue = text;
+            last = text;
     }
     if (m_flowTo && m_flowTo != this) {
         InitPart();
@@ -746,6 +749,21 @@ void TvdxCustomMemoView::GetData()
         for (qsizetype i = m_memo.size(); i-- > 0;)
             if (m_memo[i].isEmpty())
                 m_memo.removeAt(i);
+}
+
+TvdxCustomMemoView::TvdxMemoRare &TvdxCustomMemoView::rare()
+{
+    if (!m_rare)
+        m_rare = std::make_unique<TvdxMemoRare>();
+    return *m_rare;
+}
+
+void TvdxCustomMemoView::ResetSuppress()
+{
+    // Without a block no text was kept: an empty last text suppresses only
+    // an empty text, which clearing leaves as it was.
+    if (m_rare)
+        m_rare->lastValue = QString();
 }
 
 void TvdxCustomMemoView::AfterPrint()
@@ -924,6 +942,12 @@ QString TvdxCustomMemoView::DiffText(TvdxComponent *)
     return s;
 }
 
+void TvdxCustomMemoView::DiffDisplayFormat(QString &s, const TvdxCustomMemoView *a) const
+{
+    if (formatCount() <= 1)
+        vdxDiffDisplayFormat(s, displayFormatRead(), a->displayFormatRead());
+}
+
 QString TvdxCustomMemoView::Diff(TvdxComponent *aComponent)
 {
     QString s = TvdxStretcheable::Diff(aComponent);
@@ -970,9 +994,7 @@ QString TvdxCustomMemoView::Diff(TvdxComponent *aComponent)
             vdxDiffAttr(s, "VAlign", QString::number(int(m_vAlign)));
         if (WordWrap() != m->WordWrap())
             vdxDiffAttr(s, "WordWrap", vdxBoolText(WordWrap()));
-        // An object without formats writes as one with the default format.
-        if (formatCount() <= 1)
-            vdxDiffDisplayFormat(s, displayFormatRead(), m->displayFormatRead());
+        DiffDisplayFormat(s, m);
     }
     if (FirstParaBreak())
         s += QStringLiteral(" FirstParaBreak=\"1\"");

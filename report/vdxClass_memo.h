@@ -58,10 +58,9 @@ public:
     void SetSaveHeight(double v) { m_saveHeight = v; }
 
 private:
-    bool m_canShrink = false;
-    TvdxStretchMode m_stretchMode = smDontStretch;
     double m_saveHeight = 0;
-    double m_savedTop = 0;
+    TvdxStretchMode m_stretchMode = smDontStretch;
+    bool m_canShrink = false;
 };
 
 class TvdxCustomMemoView;
@@ -211,8 +210,12 @@ public:
     // Takes loaded data as text of the ANSI code page; false when reading fails.
     bool LoadDataStream(QIODevice &stream);
     // The vector recorder this view's text runs also go to while it is drawn.
-    TVectorCanvas *VectorCanvas() const { return m_vc; }
-    void SetVectorCanvas(TVectorCanvas *vc) { m_vc = vc; }
+    TVectorCanvas *VectorCanvas() const { return m_rare ? m_rare->vc : nullptr; }
+    void SetVectorCanvas(TVectorCanvas *vc)
+    {
+        if (vc || m_rare)
+            rare().vc = vc;
+    }
     // Draws the view once on a scratch bitmap with a recorder attached and
     // answers the recorder (the caller owns it).
     TVectorCanvas *GetVectorCanvas();
@@ -226,7 +229,7 @@ public:
     void BeforePrint() override;
     void GetData() override;
     void AfterPrint() override;
-    void ResetSuppress() { m_lastValue = QString(); }
+    void ResetSuppress();
     // Post-processing dictionary.
     bool IsPostProcessAllowed() const override;
     void SaveContentToDictionary(TvdxReport *aReport, TvdxPostProcessor *postProcessor) override;
@@ -243,6 +246,10 @@ public:
     // vdxSetMemoText. An empty sink afterwards: the text is in the record.
     void SetTextAside(QString *sink) { m_textAside = sink; }
     QString Diff(TvdxComponent *aComponent) override;
+    // Adds the display format's difference from the one of A; an object
+    // without formats differs as one with a new format, one with several
+    // writes them nested instead.
+    void DiffDisplayFormat(QString &s, const TvdxCustomMemoView *a) const;
     void MirrorContent(TvdxMirrorControlModes modes) override;
 
     // Measuring and drawing (report pixels).
@@ -308,47 +315,52 @@ private:
     struct ExpressionPlaces;
     static std::shared_ptr<ExpressionPlaces> findExpressions(const QString &text, const QString &delimiters);
 
-    unsigned m_flags = 1545;
-    double m_charSpacing = 0;
-    mutable std::unique_ptr<TvdxFormatCollection> m_formats;
+    // Largest first, so that no member leaves a gap (see TvdxComponent).
+    Variant m_value = Variant::null();
+    QStringList m_memo;
+    QStringList m_tempMemo;
     QString m_expressionDelimiters = QStringLiteral("[,]");
-    TvdxCustomMemoView *m_flowTo = nullptr;
+    double m_charSpacing = 0;
     double m_gapX = 2;
     double m_gapY = 1;
-    TvdxHAlign m_hAlign = haLeft;
     double m_lineSpacing = 2;
-    QStringList m_memo;
-    QString *m_textAside = nullptr;
     double m_paragraphGap = 0;
-    int m_rotation = 0;
-    TvdxDuplicateMerge m_duplicates = dmShow;
-    QStringList m_tempMemo;
-    TvdxUnderlinesTextMode m_underlinesTextMode = ulmNone;
-    TvdxVAlign m_vAlign = vaTop;
-    Variant m_value = Variant::null();
-    TRect m_scaledRect;
+    double m_printScale = 1;
+    mutable std::unique_ptr<TvdxFormatCollection> m_formats;
+    mutable std::unique_ptr<TvdxHighlightCollection> m_highlights;
+    TvdxCustomMemoView *m_flowTo = nullptr;
+    QString *m_textAside = nullptr;
     // What is left of a text printed in parts; none before the first part.
     std::unique_ptr<TvdxMemoPart> m_part;
-    std::optional<QString> m_lastValue;
-    int m_totalPages = 0;
-    int m_copyNo = 0;
-    TRect m_textRect;
-    double m_printScale = 1;
-    mutable std::unique_ptr<TvdxHighlightCollection> m_highlights;
     std::unique_ptr<TvdxDataLink> m_dataLink;
-    // The appearance saved while a highlight is applied.
-    std::unique_ptr<TvdxCustomFill> m_tempFill;
-    std::unique_ptr<TvdFont> m_tempFont;
-    std::unique_ptr<TvdxFrame> m_tempFrame;
-    bool m_tempVisible = true;
-    int m_macroIndex = -1;
-    int m_macroLine = -1;
-    TVectorCanvas *m_vc = nullptr;
+    // What few objects need, made when first needed: the appearance saved
+    // while a highlight is applied, the last text of a memo that suppresses
+    // repeated values, the recorder of a vector export and what the
+    // designer drew of the text last time.
+    struct TvdxMemoRare {
+        std::unique_ptr<TvdxCustomFill> tempFill;
+        std::unique_ptr<TvdFont> tempFont;
+        std::unique_ptr<TvdxFrame> tempFrame;
+        std::optional<QString> lastValue;
+        TVectorCanvas *vc = nullptr;
+        std::unique_ptr<TvdxDrawnText> drawnText;
+        bool tempVisible = true;
+    };
+    std::unique_ptr<TvdxMemoRare> m_rare;
+    TvdxMemoRare &rare();
     // Where the expressions of the text stand, found again only when the
     // text or the delimiters change: each row expands the same text.
     std::shared_ptr<ExpressionPlaces> m_expressionPlaces;
-    // What the designer drew of the text last time.
-    std::unique_ptr<TvdxDrawnText> m_drawnText;
+    TRect m_scaledRect;
+    TRect m_textRect;
+    unsigned m_flags = 1545;
+    TvdxHAlign m_hAlign = haLeft;
+    TvdxVAlign m_vAlign = vaTop;
+    TvdxDuplicateMerge m_duplicates = dmShow;
+    TvdxUnderlinesTextMode m_underlinesTextMode = ulmNone;
+    int m_rotation = 0;
+    int m_totalPages = 0;
+    int m_copyNo = 0;
 };
 
 class TvdxMemoView : public TvdxCustomMemoView {

@@ -142,7 +142,7 @@ void TvdxCustomMemoView::Draw(Canvas &canvas, double scaleX, double scaleY, doub
     TvdxDrawTextLocker lock(dt);
     PrepareDrawBounds(scaleX, scaleY, offsetX, offsetY);
     // A view being recorded for a vector export gets its text only.
-    if (m_vc)
+    if (VectorCanvas())
         TvdxStretcheable::PrepareDrawBounds(canvas, scaleX, scaleY, offsetX, offsetY);
     else
         TvdxStretcheable::Draw(canvas, scaleX, scaleY, offsetX, offsetY);
@@ -164,14 +164,14 @@ void TvdxCustomMemoView::drawTextContent(Canvas &canvas, double scaleX, double s
     // first are laid out; in any other alignment or rotation, or recorded
     // for a vector export, all are counted and only those that can show
     // kept (a huge field would cost time and memory for nothing).
-    if (!m_vc && Clipped() && m_vAlign == vaTop && m_rotation == 0)
+    if (!VectorCanvas() && Clipped() && m_vAlign == vaTop && m_rotation == 0)
         dt.BudgetForClip(m_textRect.Bottom - m_textRect.Top + 1, m_textRect.Right - m_textRect.Left,
                          !RTLReading() && (m_hAlign == haLeft || m_hAlign == haBlock));
     else if (Clipped())
         budgetForBox(dt);
     // The designer repaints the same texts on every scroll step: each keeps
     // what it drew until its text, font, box size or the scale changes.
-    const bool keep = IsDesigning() && !m_vc;
+    const bool keep = IsDesigning() && !VectorCanvas();
     if (keep)
         setDrawDimensions(dt, scaleX, scaleY, offsetX, offsetY);
     else
@@ -189,15 +189,17 @@ void TvdxCustomMemoView::drawTextContent(Canvas &canvas, double scaleX, double s
         TVectorCanvas *old;
         ~Detach() { dt.SetVC(old); }
     } detach{dt, dt.VC()};
-    dt.SetVC(m_vc);
+    dt.SetVC(VectorCanvas());
     try {
         if (keep) {
-            if (!m_drawnText)
-                m_drawnText = std::make_unique<TvdxDrawnText>();
-            dt.DrawTextKept(canvas, *m_drawnText, m_memo, FirstParaBreak(), LastParaBreak(), ::TvdxHAlign(m_hAlign),
+            std::unique_ptr<TvdxDrawnText> &drawn = rare().drawnText;
+            if (!drawn)
+                drawn = std::make_unique<TvdxDrawnText>();
+            dt.DrawTextKept(canvas, *drawn, m_memo, FirstParaBreak(), LastParaBreak(), ::TvdxHAlign(m_hAlign),
                             ::TvdxVAlign(m_vAlign), ::TvdxUnderlinesTextMode(m_underlinesTextMode));
         } else {
-            m_drawnText.reset();
+            if (m_rare)
+                m_rare->drawnText.reset();
             dt.DrawText(canvas, ::TvdxHAlign(m_hAlign), ::TvdxVAlign(m_vAlign),
                         ::TvdxUnderlinesTextMode(m_underlinesTextMode), -1);
         }
@@ -249,14 +251,14 @@ TVectorCanvas *TvdxCustomMemoView::GetVectorCanvas()
     auto vc = std::make_unique<TVectorCanvas>();
     QImage scratch(1, 1, QImage::Format_RGB32);
     QPainterCanvas canvas(scratch);
-    m_vc = vc.get();
+    SetVectorCanvas(vc.get());
     try {
         Draw(canvas, 1, 1, 0, 0);
     } catch (...) {
-        m_vc = nullptr;
+        SetVectorCanvas(nullptr);
         throw;
     }
-    m_vc = nullptr;
+    SetVectorCanvas(nullptr);
     return vc.release();
 }
 

@@ -125,6 +125,27 @@ const TvdPersistent *TvdxView::PeekPart(const char *propName) const
     return TvdxReportComponent::PeekPart(propName);
 }
 
+const TvdPersistent *TvdxView::vdxUnmadePart(const char *propName) const
+{
+    switch (propName[0]) {
+    case 'F':
+        if (qstrcmp(propName, "Frame") == 0)
+            return m_frame ? nullptr : frameRead();
+        if (qstrcmp(propName, "Fill") == 0)
+            return m_fill ? nullptr : fillRead();
+        break;
+    case 'H':
+        if (qstrcmp(propName, "Hyperlink") == 0)
+            return m_hyperlink ? nullptr : hyperlinkRead();
+        break;
+    case 'P':
+        if (qstrcmp(propName, "Processing") == 0)
+            return m_processing ? nullptr : processingRead();
+        break;
+    }
+    return TvdxReportComponent::vdxUnmadePart(propName);
+}
+
 TvdxDataSetRef *TvdxView::dataSetRef()
 {
     if (!m_dataSet)

@@ -250,6 +250,10 @@ public:
     QString Diff(TvdxComponent *aComponent) override;
     // Frame, fill, hyperlink and processing as read, without making them.
     const TvdPersistent *PeekPart(const char *propName) const override;
+    // The same while they are not made: every reader and the writer take
+    // them as new ones, so that a template storing a new frame's values
+    // makes no frame.
+    const TvdPersistent *vdxUnmadePart(const char *propName) const override;
     // Replaces every bracketed expression by its value through the report's
     // Calc; with swallowErrors a failing expression stops the expansion and
     // its error line leaves the report's list again.
@@ -260,12 +264,12 @@ protected:
     Canvas *canvas() const { return m_canvas; }
     double scaleX() const { return m_scaleX; }
     double scaleY() const { return m_scaleY; }
+    double m_scaleX = 1, m_scaleY = 1, m_offsetX = 0, m_offsetY = 0;
+    Canvas *m_canvas = nullptr;
+    int m_fx = 0, m_fy = 0, m_fx1 = 0, m_fy1 = 0, m_fdx = 0, m_fdy = 0, m_frameWidth = 0;
     // The fill runs into the metafile only when asked for.
     bool m_drawFillOnMetaFile = false;
     bool m_objAsMetafile = false;
-    int m_fx = 0, m_fy = 0, m_fx1 = 0, m_fy1 = 0, m_fdx = 0, m_fdy = 0, m_frameWidth = 0;
-    double m_scaleX = 1, m_scaleY = 1, m_offsetX = 0, m_offsetY = 0;
-    Canvas *m_canvas = nullptr;
 
 private:
     void drawCornerMarks();
@@ -287,20 +291,20 @@ private:
     }
     TvdxDataSetRef *dataSetRef();
 
-    TvdxAlign m_align = baNone;
-    qint16 m_cursor = 0;
     QString m_dataField;
     std::unique_ptr<TvdxDataSetRef> m_dataSet;
     mutable std::unique_ptr<TvdxFrame> m_frame;
-    TvdxShiftMode m_shiftMode = smAlways;
-    bool m_showHint = false;
-    bool m_plainText = false;
     mutable std::unique_ptr<TvdxHyperlink> m_hyperlink;
     mutable std::unique_ptr<TvdxCustomFill> m_fill;
+    mutable std::unique_ptr<TvdxObjectProcessing> m_processing;
+    TvdxAlign m_align = baNone;
+    TvdxShiftMode m_shiftMode = smAlways;
     TvdxVisibilityTypes m_visibility = TvdxVisibilityTypes(vsPreview | vsExport | vsPrint);
+    qint16 m_cursor = 0;
+    bool m_showHint = false;
+    bool m_plainText = false;
     bool m_drawAsMask = false;
     bool m_allowVectorExport = true;
-    mutable std::unique_ptr<TvdxObjectProcessing> m_processing;
     // The tag and its value before printing, the link's value before
     // printing, hint, address, style and mouse events.
     struct TvdxViewTexts {

@@ -412,6 +412,71 @@ TEST(ComponentStream, ReadingAViewMakesNoPartsAndReadsAsMadeOnes)
     }
 }
 
+// Reading or copying a view whose frame, fill, link or processing hold a new
+// one's values makes none of them (templates store a new frame's values);
+// any other value makes the part. Either way the object writes as its source.
+TEST(ComponentStream, ReadingOrCopyingANewPartsValuesMakesNone)
+{
+    const auto made = [](const TvdxMemoView &m) {
+        QStringList names;
+        for (const char *n : {"Frame", "Fill", "Hyperlink", "Processing"})
+            if (!m.vdxUnmadePart(n))
+                names << QLatin1String(n);
+        return names.join(QLatin1Char(' '));
+    };
+    struct Case {
+        const char *name;
+        std::function<void(TvdxMemoView &)> set;
+        const char *made;
+    };
+    const Case cases[] = {
+        {"new", [](TvdxMemoView &) {}, ""},
+        {"new parts made",
+         [](TvdxMemoView &m) {
+             m.Frame()->LeftLine();
+             m.Fill();
+             m.Hyperlink();
+             m.Processing();
+         },
+         ""},
+        {"framed sides", [](TvdxMemoView &m) { m.Frame()->SetTyp(TvdxFrame::ftLeft | TvdxFrame::ftTop); }, "Frame"},
+        {"wide frame", [](TvdxMemoView &m) { m.Frame()->SetWidth(2.5); }, "Frame"},
+        {"one line of its own", [](TvdxMemoView &m) { m.Frame()->BottomLine()->SetWidth(3); }, "Frame"},
+        {"shadow", [](TvdxMemoView &m) { m.Frame()->SetDropShadow(true); }, "Frame"},
+        {"colour", [](TvdxMemoView &m) { m.SetColor(clRed); }, "Fill"},
+        {"gradient", [](TvdxMemoView &m) { m.SetFillType(ftGradient); }, "Fill"},
+        {"link", [](TvdxMemoView &m) { m.Hyperlink()->SetValue(QStringLiteral("https://example.org")); }, "Hyperlink"},
+        {"processed at the end",
+         [](TvdxMemoView &m) { m.Processing()->SetProcessAt(TvdxObjectProcessing::paReportFinished); },
+         "Processing"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        TvdxMemoView src;
+        src.SetName(QStringLiteral("Memo1"));
+        src.SetBounds(1, 2, 30, 8);
+        src.SetText(QStringLiteral("Item"));
+        c.set(src);
+        const QString written = TvdxXMLSerializer().WriteComponentStr(&src);
+
+        QBuffer buf;
+        buf.open(QIODevice::ReadWrite);
+        src.SaveToStream(buf);
+        TvdxMemoView read;
+        buf.seek(0);
+        read.LoadFromStream(buf);
+        EXPECT_EQ(made(read), QLatin1String(c.made));
+        EXPECT_EQ(TvdxXMLSerializer().WriteComponentStr(&read), written);
+
+        TvdxMemoView copy;
+        std::vector<TvdxXMLSerializer::TypedValue> room;
+        ASSERT_TRUE(copy.AssignToDictFresh(&src, room));
+        copy.SetName(src.Name());
+        EXPECT_EQ(made(copy), QLatin1String(c.made));
+        EXPECT_EQ(TvdxXMLSerializer().WriteComponentStr(&copy), written);
+    }
+}
+
 // A source-page object keeps its written text: it holds no room beyond it.
 TEST(ComponentStream, WrittenTextKeepsNoRoomBeyondItself)
 {

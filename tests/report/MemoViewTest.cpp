@@ -643,9 +643,9 @@ TEST(MemoDiffTest, TextAndParagraphState)
     EXPECT_FALSE(memo.LastParaBreak());
 }
 
-// The display format in the record of differences: a memo without formats
-// writes as one with a new format, one with several writes none; comparing
-// makes no format on either side.
+// The display format in the record of differences, whole and on its own: a
+// memo without formats writes as one with a new format, one with several
+// writes none; comparing makes no format on either side.
 TEST(MemoDiffTest, DisplayFormatAgainstTheTemplates)
 {
     struct Case {
@@ -675,6 +675,10 @@ TEST(MemoDiffTest, DisplayFormatAgainstTheTemplates)
              at = diff.indexOf(QLatin1String(" DisplayFormat."), at + 1))
             written += diff.mid(at, diff.indexOf(u'"', diff.indexOf(u'"', at) + 1) + 1 - at);
         EXPECT_EQ(written, QString::fromLatin1(c.expected)) << c.name;
+        // The part the typed records take on their own.
+        QString own;
+        memo.DiffDisplayFormat(own, &templ);
+        EXPECT_EQ(own, written) << c.name;
         EXPECT_EQ(memo.formatCount(), c.ownFormats) << c.name;
         EXPECT_EQ(templ.formatCount(), c.templFormats) << c.name;
     }
