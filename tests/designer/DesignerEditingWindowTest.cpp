@@ -475,7 +475,9 @@ TEST_F(DesignerEditingWindowTest, TheBarcodeCodeFieldTakesTheBracketedForm)
     QString built;
     TvdxPreviewForm::ShowModalHook() = [&](TvdxPreviewForm *preview) {
         TvdxCustomPreviewPages *pages = preview->PreviewControl()->PreviewPages();
-        QTest::qWaitFor([&] { return pages->Count() > 0 && !report->IsReportActionRunning(); }, vdtest::kEventDeadlineMs);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return pages->Count() > 0 && !report->IsReportActionRunning(); },
+                                    vdtest::kEventDeadlineMs))
+            << "the preview never held the built pages";
         // The text the run gave the barcode, as it stands on the prepared page.
         if (TvdxReportPage *prepared = pages->Count() > 0 ? pages->GetPage(0) : nullptr)
             for (TvdxComponent *c : prepared->AllObjects())
