@@ -5,6 +5,7 @@
 
 #include "core/vdFormat.h"
 #include "core/vdUtils.h"
+#include "core/vdXML.h"
 #include "core/vdxProgress.h"
 #include "core/vdxRes.h"
 #include "report/vdxClass_bases.h"
@@ -21,6 +22,7 @@
 #include <QBuffer>
 #include <QCoreApplication>
 #include <QFile>
+#include <QScopeGuard>
 #include <optional>
 #include <utility>
 
@@ -214,6 +216,11 @@ bool TvdxReport::PrepareReport(bool clearLastReport)
             std::unique_ptr<QIODevice> snapshot;
             std::optional<TvdxLongTexts> longTexts;
             QString snapshotFile;
+            // The temporary file goes however the run ends, a failed write included.
+            const auto removeSnapshotFile = qScopeGuard([&snapshotFile] {
+                if (!snapshotFile.isEmpty())
+                    QFile::remove(snapshotFile);
+            });
             int splicingLine = 0;
             if (m_engineOptions->DestroyForms()) {
                 if (m_engineOptions->UseFileCache()) {
@@ -233,6 +240,9 @@ bool TvdxReport::PrepareReport(bool clearLastReport)
                 longTexts.emplace(this, true);
                 try {
                     SaveToStream(*snapshot, true, false, false);
+                    // A small template waits in the file's buffer: a full disk shows here.
+                    if (auto *file = qobject_cast<QFile *>(snapshot.get()); file && !file->flush())
+                        throw EFWriteError(QStringLiteral("Stream write error: %1").arg(file->errorString()));
                 } catch (const Exception &e) {
                     AddError(e.message());
                     snapshot.reset();
@@ -331,8 +341,6 @@ bool TvdxReport::PrepareReport(bool clearLastReport)
                             if (TovCustomVariable *v = r->m_script->FindLocal(c->Name()))
                                 v->SetValue(Variant::fromObject(c));
                 snapshot.reset();
-                if (!snapshotFile.isEmpty())
-                    QFile::remove(snapshotFile);
                 const QStringList loadErrors = m_errors;
                 m_errors = errors;
                 for (const QString &line : loadErrors)

@@ -2,6 +2,7 @@
 // keys, the identifier resolver (data fields over real SQLite files, system
 // and report variables), error messages, the template snapshot and the
 // aggregate hand-off to the engine.
+#include "common/SaveFaults.h"
 #include "common/TestSupport.h"
 #include "core/vdxProgress.h"
 #include "core/vdxRes.h"
@@ -22,7 +23,9 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <gtest/gtest.h>
+#include <csignal>
 #include <memory>
+#include <sys/resource.h>
 
 namespace {
 
@@ -347,6 +350,72 @@ TEST_F(PrepareTest, TemplateSnapshotGivesLongTextsBackShared)
             if (i < 2)
                 EXPECT_EQ(memo->Lines().first().constData(), held[i]) << cases[i].name << " is a copy";
         }
+    }
+}
+
+// Files written by this process stop at `bytes`, as on a full disk (a limit
+// any user may set); a write past it fails with EFBIG instead of the signal
+// that would end the process. Both are put back when the object goes.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        m_set = ::getrlimit(RLIMIT_FSIZE, &m_old) == 0;
+        m_oldSignal = std::signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{bytes, m_old.rlim_max};
+        m_set = m_set && ::setrlimit(RLIMIT_FSIZE, &limit) == 0;
+    }
+    ~FileSizeLimit()
+    {
+        if (m_set)
+            ::setrlimit(RLIMIT_FSIZE, &m_old);
+        std::signal(SIGXFSZ, m_oldSignal);
+    }
+    FileSizeLimit(const FileSizeLimit &) = delete;
+    FileSizeLimit &operator=(const FileSizeLimit &) = delete;
+    bool set() const { return m_set; }
+
+private:
+    rlimit m_old{};
+    void (*m_oldSignal)(int) = SIG_DFL;
+    bool m_set = false;
+};
+
+// A snapshot file that cannot be written fails the run naming the cause and
+// is removed: a small template (held in the file's buffer until it is read
+// back) and one larger than that buffer.
+TEST_F(PrepareTest, TemplateSnapshotFileThatCannotBeWrittenIsRemoved)
+{
+    const struct {
+        const char *name;
+        qsizetype textSize;
+    } cases[] = {{"small template", 10}, {"large template", 40000}};
+    vdtest::TempDir dir;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        report = std::make_unique<TvdxReport>();
+        report->EngineOptions()->SetNewSilentMode(TvdxEngineOptions::simSilent);
+        report->EngineOptions()->SetUseFileCache(true);
+        report->EngineOptions()->SetTempDir(dir.path());
+        auto *page = new TvdxReportPage(report.get());
+        page->SetName(QStringLiteral("Page1"));
+        auto *memo = new TvdxMemoView(page);
+        memo->SetName(QStringLiteral("Memo1"));
+        // Below the long-text size: those stay out of the snapshot.
+        memo->SetText(QString(c.textSize, QLatin1Char('x')));
+        bool prepared = true;
+        bool limited = false;
+        {
+            FileSizeLimit limit(0);
+            limited = limit.set();
+            if (limited)
+                prepared = report->PrepareReport(true);
+        }
+        ASSERT_TRUE(limited) << "cannot limit the size of files";
+        EXPECT_FALSE(prepared);
+        EXPECT_TRUE(hasError(QStringLiteral("File too large"))) << report->Errors().join(QLatin1Char('\n')).toStdString();
+        const QStringList left = vdtest::filesIn(dir.path());
+        EXPECT_TRUE(left.isEmpty()) << "left behind: " << left.join(u' ').toStdString();
     }
 }
 
