@@ -811,8 +811,9 @@ TEST_F(SampleLabels, OwnReportIsWrittenToTheGivenPdf)
     commands.ExportOwnReportToPDF(pdf);
     ASSERT_TRUE(QFileInfo::exists(pdf));
     const pdftest::ToolResult check = pdftest::runTool(QStringLiteral("qpdf"), {QStringLiteral("--check"), pdf});
-    if (check.ran)
+    if (check.ran) {
         EXPECT_EQ(check.exitCode, 0) << check.output.toStdString();
+    }
     // A file that cannot be written is reported, not passed over.
     EXPECT_THROW(commands.ExportOwnReportToPDF(dir.file(QStringLiteral("missing/folder/Report.pdf"))), Exception);
 }

@@ -352,8 +352,9 @@ TEST_F(PrepareTest, TemplateSnapshotGivesLongTextsBackShared)
             auto *memo = qobject_cast<TvdxMemoView *>(report->FindObject(QString::fromLatin1(cases[i].name)));
             ASSERT_NE(memo, nullptr) << cases[i].name;
             EXPECT_EQ(memo->Lines(), expected[i]) << cases[i].name << " file cache " << fileCache;
-            if (i < 2)
+            if (i < 2) {
                 EXPECT_EQ(memo->Lines().first().constData(), held[i]) << cases[i].name << " is a copy";
+            }
         }
     }
 }
@@ -1053,8 +1054,9 @@ TEST_F(PrepareDBTest, ManyFieldNamesInTurnEachGetTheirOwnValue)
     for (int round = 0; round < 3; ++round)
         for (int i = 0; i < 12; ++i) {
             EXPECT_EQ(report->Calc(QStringLiteral("T.\"c%1\"").arg(i)).toInt(), i);
-            if (i < 2)
+            if (i < 2) {
                 EXPECT_EQ(report->Calc(QStringLiteral("u.\"c%1\"").arg(i)).toInt(), 100 + i);
+            }
         }
     for (TvdxDBDataset *ds : {t, u})
         ds->Finalize();
