@@ -5,6 +5,7 @@
 
 #include "core/vdFormat.h"
 #include "core/vdUtils.h"
+#include "core/vdXML.h"
 #include "core/vdxProgress.h"
 #include "core/vdxRes.h"
 #include "report/vdxClass_bases.h"
@@ -21,6 +22,7 @@
 #include <QBuffer>
 #include <QCoreApplication>
 #include <QFile>
+#include <QScopeGuard>
 #include <algorithm>
 #include <optional>
 #include <utility>
@@ -227,7 +229,13 @@ bool TvdxReport::PrepareReport(bool clearLastReport)
             std::unique_ptr<QIODevice> snapshot;
             std::optional<TvdxLongTexts> longTexts;
             QString snapshotFile;
+            // The temporary file goes however the run ends, a failed write included.
+            const auto removeSnapshotFile = qScopeGuard([&snapshotFile] {
+                if (!snapshotFile.isEmpty())
+                    QFile::remove(snapshotFile);
+            });
             int splicingLine = 0;
+            bool snapshotLost = false;
             if (m_engineOptions->DestroyForms()) {
                 if (m_engineOptions->UseFileCache()) {
                     snapshotFile = NewTempFileNameIn(m_engineOptions->TempDir(), QStringLiteral("vdx"));
@@ -246,9 +254,15 @@ bool TvdxReport::PrepareReport(bool clearLastReport)
                 longTexts.emplace(this, true);
                 try {
                     SaveToStream(*snapshot, true, false, false);
+                    // A small template waits in the file's buffer: a full disk shows here.
+                    if (auto *file = qobject_cast<QFile *>(snapshot.get()); file && !file->flush())
+                        throw EFWriteError(QStringLiteral("Stream write error: %1").arg(file->errorString()));
                 } catch (const Exception &e) {
                     AddError(e.message());
                     snapshot.reset();
+                    // Without it the run's changes could not be taken back:
+                    // the template is worth more than this run.
+                    snapshotLost = true;
                 }
                 longTexts->PutBack();
                 m_reportOptions->SetPassword(password);
@@ -284,10 +298,10 @@ bool TvdxReport::PrepareReport(bool clearLastReport)
                 }
             } runProgress(this);
             try {
-                if (OnBeginDoc)
+                if (OnBeginDoc && !snapshotLost)
                     OnBeginDoc(this);
                 bool ran = false;
-                if (PrepareScript()) {
+                if (!snapshotLost && PrepareScript()) {
                     if (OnAfterScriptCompile)
                         OnAfterScriptCompile(this);
                     if (m_script->Statement() && m_script->Statement()->Count() > 0) {
@@ -344,8 +358,6 @@ bool TvdxReport::PrepareReport(bool clearLastReport)
                             if (TovCustomVariable *v = r->m_script->FindLocal(c->Name()))
                                 v->SetValue(Variant::fromObject(c));
                 snapshot.reset();
-                if (!snapshotFile.isEmpty())
-                    QFile::remove(snapshotFile);
                 const QStringList loadErrors = m_errors;
                 m_errors = errors;
                 for (const QString &line : loadErrors)

@@ -456,7 +456,9 @@ TEST_F(SampleLabels, AFailingScriptSaysWhereOnEveryRoad)
 
     TvdxPreviewForm::ShowModalHook() = [&](TvdxPreviewForm *form) {
         TvdxPreview *preview = form->PreviewControl();
-        QTest::qWaitFor([&] { return !messages().isEmpty() && !preview->Running(); }, vdtest::kEventDeadlineMs);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !messages().isEmpty() && !preview->Running(); },
+                                    vdtest::kEventDeadlineMs))
+            << "the preview's run never ended with its message";
         return int(mrOk);
     };
     w.Controller()->ShowRClick();
@@ -494,7 +496,11 @@ TEST_F(SampleLabels, ThePreviewsExportMenuOffersPdfAndWritesIt)
     QString target;
     TvdxPreviewForm::ShowModalHook() = [&](TvdxPreviewForm *form) {
         TvdxPreview *preview = form->PreviewControl();
-        QTest::qWaitFor([&] { return preview->PageCount() > 0 && !preview->Running(); }, vdtest::kEventDeadlineMs);
+        if (!QTest::qWaitFor([&] { return preview->PageCount() > 0 && !preview->Running(); },
+                             vdtest::kEventDeadlineMs)) {
+            ADD_FAILURE() << "the preview never finished building its pages";
+            return int(mrOk);
+        }
         offered.clear();
         QAction *pdf = nullptr;
         for (QAction *a : form->ExportPopup->actions()) {
@@ -507,7 +513,10 @@ TEST_F(SampleLabels, ThePreviewsExportMenuOffersPdfAndWritesIt)
         // Opened and chosen with the mouse; the save dialog gets the name.
         form->show();
         form->ExportPopup->popup(form->mapToGlobal(QPoint(10, 10)));
-        QTest::qWaitFor([&] { return form->ExportPopup->isVisible(); }, vdtest::kEventDeadlineMs);
+        if (!QTest::qWaitFor([&] { return form->ExportPopup->isVisible(); }, vdtest::kEventDeadlineMs)) {
+            ADD_FAILURE() << "the export menu never showed";
+            return int(mrOk);
+        }
         if (qEnvironmentVariableIsSet("VD_GRAB_DIR")) {
             const QString grabs = qEnvironmentVariable("VD_GRAB_DIR") + QLatin1Char('/') + QFileInfo(target).baseName();
             form->grab().save(grabs + QStringLiteral("-preview.png"));
@@ -515,7 +524,9 @@ TEST_F(SampleLabels, ThePreviewsExportMenuOffersPdfAndWritesIt)
         }
         ui.QueueText(target);
         QTest::mouseClick(form->ExportPopup, Qt::LeftButton, {}, form->ExportPopup->actionGeometry(pdf).center());
-        QTest::qWaitFor([&] { return QFileInfo::exists(target) && !preview->Running(); }, vdtest::kEventDeadlineMs);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return QFileInfo::exists(target) && !preview->Running(); },
+                                    vdtest::kEventDeadlineMs))
+            << "the PDF export never wrote " << target.toStdString();
         return int(mrOk);
     };
     auto checkPdf = [&](const char *road) {
@@ -800,8 +811,9 @@ TEST_F(SampleLabels, OwnReportIsWrittenToTheGivenPdf)
     commands.ExportOwnReportToPDF(pdf);
     ASSERT_TRUE(QFileInfo::exists(pdf));
     const pdftest::ToolResult check = pdftest::runTool(QStringLiteral("qpdf"), {QStringLiteral("--check"), pdf});
-    if (check.ran)
+    if (check.ran) {
         EXPECT_EQ(check.exitCode, 0) << check.output.toStdString();
+    }
     // A file that cannot be written is reported, not passed over.
     EXPECT_THROW(commands.ExportOwnReportToPDF(dir.file(QStringLiteral("missing/folder/Report.pdf"))), Exception);
 }

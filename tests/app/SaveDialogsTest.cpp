@@ -58,8 +58,9 @@ public:
         w.show();
         QApplication::processEvents();
         const QString path = dir.file(QStringLiteral("serial-label.vd3"));
-        if (!QFileInfo::exists(path))
+        if (!QFileInfo::exists(path)) {
             EXPECT_TRUE(QFile::copy(QStringLiteral(VD_APP_BUILD_DIR "/serial-label.vd3"), path));
+        }
         QFile::remove(vdChangeFileExt(path, QStringLiteral(".pdf")));
         ui.QueueText(path);
         click(w.SelectR);
@@ -242,8 +243,9 @@ TEST_F(SaveDialogs, EveryDialogAddsItsExtensionAndAsksBeforeReplacingAFile)
             SCOPED_TRACE(existing ? "over a file that is there, answered No" : "a new name");
             window.reset();
             TfrmZPL &w = chosen();
-            if (existing)
+            if (existing) {
                 ASSERT_TRUE(vdtest::writeFile(full, "old"));
+            }
             if (c.opensFirst)
                 ui.QueueText(dir.file(QString::fromLatin1(c.opensFirst)));
             ui.QueueText(bare);

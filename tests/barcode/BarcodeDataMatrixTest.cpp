@@ -184,8 +184,9 @@ TEST(BarcodeDataMatrix, EverySchemeAndSizeDecodes)
             ASSERT_EQ(found.size(), 1) << int(scheme) << " " << text.toStdString();
             EXPECT_EQ(found[0].text, text) << int(scheme);
             const QString read = dmtxRead(e);
-            if (!read.isNull())
+            if (!read.isNull()) {
                 EXPECT_EQ(read, text) << "dmtxread, scheme " << int(scheme) << " " << text.toStdString();
+            }
         }
     for (int s = 1; s <= 30; ++s) {
         TvdxBarcodeDataMatrix e;

@@ -166,10 +166,12 @@ TEST(NameKey, EqualityHashAndOrderFollowTheFoldedText)
         const TvdNameKey la = TvdNameKey::Lowered(c.a), lb = TvdNameKey::Lowered(c.b);
         EXPECT_EQ(la == lb, c.loweredEqual);
         EXPECT_EQ(la == lb, c.a.toLower() == c.b.toLower());
-        if (c.foldedEqual)
+        if (c.foldedEqual) {
             EXPECT_EQ(qHash(fa, 7), qHash(fb, 7));
-        if (c.loweredEqual)
+        }
+        if (c.loweredEqual) {
             EXPECT_EQ(qHash(la, 7), qHash(lb, 7));
+        }
         EXPECT_EQ(la < lb, c.a.toLower() < c.b.toLower());
         EXPECT_EQ(lb < la, c.b.toLower() < c.a.toLower());
     }

@@ -72,8 +72,9 @@ TEST_F(AboutBoxTest, TheBoxShowsItsTextsWholeAndEnterClosesIt)
         l->text().toInt(&number);
         EXPECT_FALSE(l->text().trimmed().isEmpty() || number) << l->text().toStdString();
         EXPECT_TRUE(form.rect().contains(QRect(l->mapTo(&form, QPoint()), l->size()))) << "inside the window";
-        if (!l->wordWrap())
+        if (!l->wordWrap()) {
             EXPECT_LE(l->fontMetrics().horizontalAdvance(l->text()), l->contentsRect().width()) << "not cut";
+        }
     }
     EXPECT_TRUE(form.Label3->text().contains(QString::number(QDate::currentDate().year())));
     // Ink where the texts and the logo are.

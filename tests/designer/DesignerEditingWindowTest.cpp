@@ -223,8 +223,9 @@ TEST_F(DesignerEditingWindowTest, APasteLandsUnderThePointerOrOnTheCopiedPlace)
         // Within the part of the page the default layout shows beside the docks.
         const double pointerX = 150;
         const QPoint pointer = at(pointerX, bandTop + 120);
-        if (pointerOnPage)
+        if (pointerOnPage) {
             ASSERT_TRUE(ws->visibleRegion().contains(pointer)) << "the pointer is over the page";
+        }
         QCursor::setPos(pointerOnPage ? ws->mapToGlobal(pointer) : form->mapToGlobal(QPoint(-50, -50)));
         if (pointerOnPage)
             move(pointer);
@@ -258,7 +259,7 @@ TEST_F(DesignerEditingWindowTest, APasteLandsUnderThePointerOrOnTheCopiedPlace)
 // the rename threw out of the paste.
 TEST_F(DesignerEditingWindowTest, PastedObjectsGetNamesNoOtherObjectHolds)
 {
-    TvdxReportTitle *band = titleWithMemo();
+    titleWithMemo();
     // The window opens with words on the clipboard, then another window
     // copies objects: Paste follows at once.
     QGuiApplication::clipboard()->setText(QStringLiteral("plain words"));
@@ -475,7 +476,9 @@ TEST_F(DesignerEditingWindowTest, TheBarcodeCodeFieldTakesTheBracketedForm)
     QString built;
     TvdxPreviewForm::ShowModalHook() = [&](TvdxPreviewForm *preview) {
         TvdxCustomPreviewPages *pages = preview->PreviewControl()->PreviewPages();
-        QTest::qWaitFor([&] { return pages->Count() > 0 && !report->IsReportActionRunning(); }, vdtest::kEventDeadlineMs);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return pages->Count() > 0 && !report->IsReportActionRunning(); },
+                                    vdtest::kEventDeadlineMs))
+            << "the preview never held the built pages";
         // The text the run gave the barcode, as it stands on the prepared page.
         if (TvdxReportPage *prepared = pages->Count() > 0 ? pages->GetPage(0) : nullptr)
             for (TvdxComponent *c : prepared->AllObjects())

@@ -242,7 +242,7 @@ TEST_F(WiredWindow, TheInspectorsObjectListPicksTheObjectsOfATemplateOpenedAgain
         after << list->itemText(i);
     EXPECT_EQ(after.join(u'|'), before.join(u'|'));
     list->setFocus();
-    for (const QString name : {QStringLiteral("Memo1"), QStringLiteral("ReportTitle1")}) {
+    for (const QString &name : {QStringLiteral("Memo1"), QStringLiteral("ReportTitle1")}) {
         TvdxComponent *read = qobject_cast<TvdxComponent *>(report->FindObject(name));
         ASSERT_TRUE(read) << qPrintable(name);
         const int target = list->findText(name + QStringLiteral(": "), Qt::MatchStartsWith);

@@ -51,7 +51,10 @@ protected:
             ++previews;
             TvdxCustomPreviewPages *pages =
                 preview->PreviewControl() ? preview->PreviewControl()->PreviewPages() : nullptr;
-            QTest::qWaitFor([&] { return pages && pages->Count() > 0 && !report->IsReportActionRunning(); }, vdtest::kEventDeadlineMs);
+            EXPECT_TRUE(QTest::qWaitFor(
+                [&] { return pages && pages->Count() > 0 && !report->IsReportActionRunning(); },
+                vdtest::kEventDeadlineMs))
+                << "the preview never held the built pages";
             pagesShown = pages ? pages->Count() : -1;
             textShown = textDuringRun();
             return int(mrOk);

@@ -187,8 +187,9 @@ TEST_F(DesignerRun, AScriptThatLoopsIsStoppedFromTheProgressWindow)
             EXPECT_TRUE(progressShown);
             EXPECT_FALSE(gaveUp);
             EXPECT_TRUE(windowBlocked);
-            if (byKey)
+            if (byKey) {
                 EXPECT_TRUE(progressActive) << "the progress window takes the keys";
+            }
             EXPECT_EQ(previews, 0);
             EXPECT_EQ(promptTexts(), QStringList{QStringLiteral("The run was stopped; the design is as it was before it.")});
             // The window goes on with its design as it was.

@@ -71,9 +71,10 @@ TEST_F(DesignerTemplateOptionsTest, OpenAndSaveAsKeepTheTemplatesEngineOptions)
             source.SaveToFile(file);
         }
         QByteArray written = vdtest::readFile(file);
-        if (c.missing)
+        if (c.missing) {
             ASSERT_TRUE(vdtest::writeFile(
                 file, written.replace("Name=\"MasterData1\"", QByteArray("Name=\"MasterData1\" DataSet=\"") + c.missing + "\"")));
+        }
         report->SetSilentMode(int(c.before));
         form->SetModified(false);
 
@@ -110,8 +111,9 @@ TEST_F(DesignerTemplateOptionsTest, OpenAndSaveAsKeepTheTemplatesEngineOptions)
             QFile::remove(again);
             QFile::copy(to, again);
         }
-        if (!c.missing)
+        if (!c.missing) {
             EXPECT_EQ(withoutSaveTime(saved[1]).toStdString(), withoutSaveTime(saved[0]).toStdString());
+        }
         report->TakeTemplateEngineOptions();
     }
 }

@@ -81,8 +81,9 @@ TEST_F(InPlaceCopyPasteFixture, PastedTablesFillGridsOfOtherShapes)
         EXPECT_TRUE(vdxGridPasteText(list, table));
         EXPECT_EQ(texts(list), c.expected) << c.columns;
         // What was pasted copies back as the same table.
-        if (c.columns == 3)
+        if (c.columns == 3) {
             EXPECT_EQ(vdxGridCopyText(list), table);
+        }
     }
 }
 

@@ -428,8 +428,9 @@ TEST_F(PropertyListTest, NestedObjectsOfOneClassOnlyPair)
         TvdxPropertyItem *part = propListFind(merged.get(), QStringLiteral("Part"));
         EXPECT_EQ(part != nullptr, c.listed) << c.parts << ' ' << c.classes;
         EXPECT_EQ(part && part->SubProperty(), c.nested) << c.parts;
-        if (part)
+        if (part) {
             EXPECT_EQ(part->Editor()->RecordCount(), parts.size()) << c.parts << ' ' << c.classes;
+        }
         if (part && part->SubProperty())
             propListFind(part->SubProperty(), QStringLiteral("Depth"))->Editor()->SetValue(QStringLiteral("5"));
         QByteArray depths;

@@ -66,8 +66,9 @@ TEST(ToolbarButtons, ImageSizePlusSeven)
     bar.setIconSize(QSize(24, 24));
     vdxSetToolbarButtonSize(&bar);
     for (QToolButton *b : buttons)
-        if (b->defaultAction())
+        if (b->defaultAction()) {
             EXPECT_EQ(b->size(), QSize(31, 31)) << "set again for a new density";
+        }
 }
 
 } // namespace

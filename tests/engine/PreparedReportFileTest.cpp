@@ -285,9 +285,10 @@ TEST_F(PreparedFile, BadFilesGiveAnErrorOrAPageThatDoesNotBuild)
         }
         ASSERT_NO_THROW(r->PreviewPages()->LoadFromStream(b));
         for (int i = 0; i < r->PreviewPages()->Count(); ++i)
-            if (TvdxReportPage *p = r->PreviewPages()->GetPage(i))
+            if (TvdxReportPage *p = r->PreviewPages()->GetPage(i)) {
                 for (TvdxComponent *o : p->AllObjects())
                     EXPECT_EQ(qobject_cast<TvdxReport *>(o), nullptr);
+            }
         TvdxTraceExport trace;
         QBuffer out;
         out.open(QIODevice::WriteOnly);

@@ -631,7 +631,8 @@ TEST_F(Store, LongFixedTextStaysOutOfTheSourceTagText)
         ASSERT_NE(shown, nullptr);
         const QString record = c.record ? QString::fromUtf8(c.record) : QStringLiteral("(as written)");
         EXPECT_EQ(shown->Text(), c.shown.isEmpty() ? QString() : c.shown + QStringLiteral("\r\n")) << record.toStdString();
-        if (c.shared)
+        if (c.shared) {
             EXPECT_EQ(shown->Lines().first().constData(), src->Lines().first().constData()) << record.toStdString();
+        }
     }
 }

@@ -131,8 +131,9 @@ TEST(CanvasKeptText, AChangedTextOrFontIsPlacedAgain)
         }
         EXPECT_EQ(again, fresh);
         // Nothing changed: what was kept is drawn as it is.
-        if (std::string_view(s.what) == "same again")
+        if (std::string_view(s.what) == "same again") {
             EXPECT_EQ(held.get(), last);
+        }
         last = held.get();
     }
 }

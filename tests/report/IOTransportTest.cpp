@@ -435,8 +435,9 @@ TEST_F(DialogTransport, ABareNameTakesTheChosenFiltersExtension)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
-        if (c.existing)
+        if (c.existing) {
             ASSERT_TRUE(vdtest::writeFile(tmp.file("kept.vd3"), "old"));
+        }
         TvdxIOTransportFileDialog t(nullptr, true);
         t.FilterAccess = c.access;
         t.DefaultExt = QStringLiteral(".vd3");
@@ -453,11 +454,13 @@ TEST_F(DialogTransport, ABareNameTakesTheChosenFiltersExtension)
             ui.QueueAnswer(c.answer);
         const bool opened = t.OpenFilter();
         EXPECT_EQ(opened, c.opened != nullptr);
-        if (c.opened)
+        if (c.opened) {
             EXPECT_EQ(t.FileName, tmp.file(QString::fromLatin1(c.opened)));
+        }
         ASSERT_EQ(ui.Prompts().size(), c.existing ? 1 : 0);
-        if (c.existing)
+        if (c.existing) {
             EXPECT_EQ(ui.Prompts()[0].text, QStringLiteral("kept.vd3 already exists.\nDo you want to replace it?"));
+        }
         t.CloseFilter();
     }
 }

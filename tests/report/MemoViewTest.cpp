@@ -758,8 +758,9 @@ TEST(MemoCopyTest, LongTextsAreTakenNotReadBack)
         EXPECT_EQ(source.Lines(), c.lines) << c.name;
         EXPECT_EQ(copy.Lines(), readBack.Lines()) << c.name;
         EXPECT_EQ(other.Lines(), readBack.Lines()) << c.name;
-        if (c.shared)
+        if (c.shared) {
             EXPECT_EQ(copy.Lines().first().constData(), source.Lines().first().constData()) << c.name;
+        }
     }
 }
 

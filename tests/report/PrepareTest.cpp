@@ -2,12 +2,16 @@
 // keys, the identifier resolver (data fields over real SQLite files, system
 // and report variables), error messages, the template snapshot and the
 // aggregate hand-off to the engine.
+#include "common/SaveFaults.h"
 #include "common/TestSupport.h"
 #include "core/vdxProgress.h"
 #include "core/vdxRes.h"
 #include "core/vdxVariables.h"
+#include "report/vdxClass_band.h"
 #include "report/vdxClass_dataset.h"
 #include "report/vdxClass_options.h"
+#include "report/vdxClass_page.h"
+#include "report/vdxClass_picture.h"
 #include "report/vdxClass_report.h"
 #include "report/vdxDBSet.h"
 #include "report/vdxClass_memo.h"
@@ -18,11 +22,15 @@
 #include "script/ov_iinterpreter.h"
 
 #include <QApplication>
+#include <QBuffer>
 #include <QDir>
 #include <QProcess>
 #include <QStandardPaths>
 #include <gtest/gtest.h>
+#include <csignal>
+#include <functional>
 #include <memory>
+#include <sys/resource.h>
 
 namespace {
 
@@ -344,9 +352,210 @@ TEST_F(PrepareTest, TemplateSnapshotGivesLongTextsBackShared)
             auto *memo = qobject_cast<TvdxMemoView *>(report->FindObject(QString::fromLatin1(cases[i].name)));
             ASSERT_NE(memo, nullptr) << cases[i].name;
             EXPECT_EQ(memo->Lines(), expected[i]) << cases[i].name << " file cache " << fileCache;
-            if (i < 2)
+            if (i < 2) {
                 EXPECT_EQ(memo->Lines().first().constData(), held[i]) << cases[i].name << " is a copy";
+            }
         }
+    }
+}
+
+QByteArray savedTemplate(TvdxReport &r)
+{
+    QBuffer b;
+    b.open(QIODevice::ReadWrite);
+    r.SaveToStream(b);
+    return b.data();
+}
+
+// A template with a bit of everything a run may touch: a page with two bands,
+// memos (one with an event handler), a shape and a picture, a data page with
+// a user data set, report variables and options.
+void buildSnapshotTemplate(TvdxReport &r)
+{
+    auto *data = new TvdxDataPage(&r);
+    data->SetName(QStringLiteral("Data"));
+    auto *users = new TvdxUserDataSet(data);
+    users->SetName(QStringLiteral("UserData1"));
+    users->SetUserName(QStringLiteral("Users"));
+    users->SetFields({QStringLiteral("Id"), QStringLiteral("Name")});
+    r.DataSets()->Add(users);
+    auto *page = new TvdxReportPage(&r);
+    page->SetName(QStringLiteral("Page1"));
+    auto *title = new TvdxReportTitle(page);
+    title->SetName(QStringLiteral("ReportTitle1"));
+    title->SetBounds(0, 20, 700, 100);
+    auto *footer = new TvdxPageFooter(page);
+    footer->SetName(QStringLiteral("PageFooter1"));
+    footer->SetBounds(0, 300, 700, 40);
+    auto *memo = new TvdxMemoView(title);
+    memo->SetName(QStringLiteral("Memo1"));
+    memo->SetBounds(10, 10, 200, 20);
+    memo->SetText(QStringLiteral("Hello [Users.\"Name\"]"));
+    memo->SetOnBeforePrint(QStringLiteral("Memo1OnBeforePrint"));
+    auto *second = new TvdxMemoView(title);
+    second->SetName(QStringLiteral("Memo2"));
+    second->SetBounds(10, 40, 200, 20);
+    second->SetText(QStringLiteral("[Page#]"));
+    auto *shape = new TvdxShapeView(title);
+    shape->SetName(QStringLiteral("Shape1"));
+    shape->SetBounds(300, 10, 50, 50);
+    auto *picture = new TvdxPictureView(footer);
+    picture->SetName(QStringLiteral("Picture1"));
+    picture->SetBounds(10, 5, 30, 30);
+    r.Variables()->SetVariable(QStringLiteral("V"), Variant(1));
+    r.Variables()->SetVariable(QStringLiteral("Title"), Variant(QStringLiteral("'Stock'")));
+    r.ReportOptions()->SetName(QStringLiteral("Stock list"));
+}
+
+// Whatever a run changes in the template, by its script, by the host during
+// the run or by the run's own steps, is undone: the template saves after the
+// run to the very bytes it saved before, with the snapshot in memory and in
+// a temporary file.
+TEST_F(PrepareTest, TemplateSnapshotUndoesEveryKindOfChange)
+{
+    const QString handlers = QStringLiteral("var m: TvdxMemoView;\n"
+                                            "procedure Memo1OnBeforePrint(Sender: TvdxComponent);\nbegin\nend;\n"
+                                            "procedure Memo1OnAfterData(Sender: TvdxComponent);\nbegin\nend;\n");
+    auto find = [](TvdxReport *r, const char *name) { return r->FindObject(QLatin1String(name)); };
+    const struct {
+        const char *name;
+        const char *main; // the script's main block
+        std::function<void(TvdxReport *)> host; // what the host changes as the run ends
+    } cases[] = {
+        {"an object's property", "Memo1.Text := 'changed'", {}},
+        {"an object's font", "Memo1.Font.Size := 30; Memo1.Font.Name := 'Courier New'", {}},
+        {"an object's place and size", "Shape1.SetBounds(5, 6, 7, 8)", {}},
+        {"a band's height", "ReportTitle1.Height := 300", {}},
+        {"a band switched off", "PageFooter1.Visible := False", {}},
+        {"the page", "Page1.LeftMargin := 25; Page1.Orientation := poLandscape", {}},
+        {"a new object", "m := TvdxMemoView.Create(ReportTitle1); m.Name := 'Added'; m.Text := 'new'", {}},
+        {"a renamed object", "Memo2.Name := 'Renamed'", {}},
+        {"an object moved to another band", "Memo2.Parent := PageFooter1", {}},
+        {"an event handler", "Memo1.OnBeforePrint := 'Memo1OnAfterData'", {}},
+        {"a variable changed and one added", "Set('V', 99); Set('W', 5)", {}},
+        {"a data set switched off", "UserData1.Enabled := False", {}},
+        {"a data set's fields", "",
+         [&](TvdxReport *r) {
+             if (auto *users = qobject_cast<TvdxUserDataSet *>(find(r, "UserData1")))
+                 users->SetFields({QStringLiteral("Id"), QStringLiteral("Renamed"), QStringLiteral("Added")});
+         }},
+        {"a variable deleted by the host", "",
+         [](TvdxReport *r) { r->Variables()->DeleteVariable(QStringLiteral("Title")); }},
+        {"the report's options", "", [](TvdxReport *r) { r->ReportOptions()->SetName(QStringLiteral("other")); }},
+        {"the script", "", [](TvdxReport *r) { r->SetScriptText({QStringLiteral("begin end.")}); }},
+        // A script may not free the report's objects; the host may.
+        {"a deleted object", "", [&](TvdxReport *r) { delete find(r, "Shape1"); }},
+        {"nothing but the run's own steps", "", {}},
+    };
+    vdxRegisterReportClasses();
+    TvdxReport original;
+    buildSnapshotTemplate(original);
+    const QByteArray base = savedTemplate(original);
+    vdtest::TempDir dir;
+    for (const bool fileCache : {false, true}) {
+        for (const auto &c : cases) {
+            SCOPED_TRACE(testing::Message() << c.name << (fileCache ? ", in a temporary file" : ", in memory"));
+            report = std::make_unique<TvdxReport>();
+            report->EngineOptions()->SetNewSilentMode(TvdxEngineOptions::simSilent);
+            {
+                QByteArray bytes = base;
+                QBuffer in(&bytes);
+                in.open(QIODevice::ReadOnly);
+                report->LoadFromStream(in);
+            }
+            // Set after reading: read without the password, the template asks for it.
+            report->ReportOptions()->SetPassword(QStringLiteral("secret"));
+            setScript(handlers + QStringLiteral("begin\n") + QLatin1String(c.main) + QStringLiteral("\nend."));
+            report->EngineOptions()->SetUseFileCache(fileCache);
+            report->EngineOptions()->SetTempDir(dir.path());
+            const QByteArray before = savedTemplate(*report);
+            QByteArray during;
+            report->OnEndDoc = [&](TvdxReport *r) {
+                if (c.host)
+                    c.host(r);
+                during = savedTemplate(*r);
+            };
+            ASSERT_TRUE(report->PrepareReport(true)) << report->Errors().join(QLatin1Char('\n')).toStdString();
+            ASSERT_FALSE(during.isEmpty()) << "the run never ended";
+            if (*c.main || c.host) {
+                EXPECT_NE(during, before) << "the run changed nothing";
+            }
+            EXPECT_EQ(savedTemplate(*report), before);
+            const QStringList left = vdtest::filesIn(dir.path());
+            EXPECT_TRUE(left.isEmpty()) << "left behind: " << left.join(u' ').toStdString();
+        }
+    }
+}
+
+// Files written by this process stop at `bytes`, as on a full disk (a limit
+// any user may set); a write past it fails with EFBIG instead of the signal
+// that would end the process. Both are put back when the object goes.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        m_set = ::getrlimit(RLIMIT_FSIZE, &m_old) == 0;
+        m_oldSignal = std::signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{bytes, m_old.rlim_max};
+        m_set = m_set && ::setrlimit(RLIMIT_FSIZE, &limit) == 0;
+    }
+    ~FileSizeLimit()
+    {
+        if (m_set)
+            ::setrlimit(RLIMIT_FSIZE, &m_old);
+        std::signal(SIGXFSZ, m_oldSignal);
+    }
+    FileSizeLimit(const FileSizeLimit &) = delete;
+    FileSizeLimit &operator=(const FileSizeLimit &) = delete;
+    bool set() const { return m_set; }
+
+private:
+    rlimit m_old{};
+    void (*m_oldSignal)(int) = SIG_DFL;
+    bool m_set = false;
+};
+
+// A snapshot file that cannot be written fails the run naming the cause and
+// is removed: a small template (held in the file's buffer until it is read
+// back) and one larger than that buffer. The run does not go ahead without
+// it, so the template stays as it was.
+TEST_F(PrepareTest, TemplateSnapshotFileThatCannotBeWrittenIsRemoved)
+{
+    const struct {
+        const char *name;
+        qsizetype textSize;
+    } cases[] = {{"small template", 10}, {"large template", 40000}};
+    vdtest::TempDir dir;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        report = std::make_unique<TvdxReport>();
+        report->EngineOptions()->SetNewSilentMode(TvdxEngineOptions::simSilent);
+        report->EngineOptions()->SetUseFileCache(true);
+        report->EngineOptions()->SetTempDir(dir.path());
+        auto *page = new TvdxReportPage(report.get());
+        page->SetName(QStringLiteral("Page1"));
+        auto *memo = new TvdxMemoView(page);
+        memo->SetName(QStringLiteral("Memo1"));
+        // Below the long-text size: those stay out of the snapshot.
+        memo->SetText(QString(c.textSize, QLatin1Char('x')));
+        // A run that went ahead without its snapshot would keep this change.
+        setScript(QStringLiteral("begin\nMemo1.Text := 'changed by the run';\nend."));
+        const QByteArray before = savedTemplate(*report);
+        bool prepared = true;
+        bool limited = false;
+        {
+            FileSizeLimit limit(0);
+            limited = limit.set();
+            if (limited)
+                prepared = report->PrepareReport(true);
+        }
+        ASSERT_TRUE(limited) << "cannot limit the size of files";
+        EXPECT_FALSE(prepared);
+        EXPECT_TRUE(hasError(QStringLiteral("File too large"))) << report->Errors().join(QLatin1Char('\n')).toStdString();
+        const QStringList left = vdtest::filesIn(dir.path());
+        EXPECT_TRUE(left.isEmpty()) << "left behind: " << left.join(u' ').toStdString();
+        EXPECT_EQ(savedTemplate(*report), before) << "the run went ahead without its snapshot";
+        EXPECT_EQ(report->PreviewPages()->Count(), 0);
     }
 }
 
@@ -851,8 +1060,9 @@ TEST_F(PrepareDBTest, ManyFieldNamesInTurnEachGetTheirOwnValue)
     for (int round = 0; round < 3; ++round)
         for (int i = 0; i < 12; ++i) {
             EXPECT_EQ(report->Calc(QStringLiteral("T.\"c%1\"").arg(i)).toInt(), i);
-            if (i < 2)
+            if (i < 2) {
                 EXPECT_EQ(report->Calc(QStringLiteral("u.\"c%1\"").arg(i)).toInt(), 100 + i);
+            }
         }
     for (TvdxDBDataset *ds : {t, u})
         ds->Finalize();

@@ -99,8 +99,9 @@ TEST(ToolPageRoom, APageWithNoRoomIsAnErrorNamingThePage)
             const std::string what = std::string(c.name) + ", " + call.tool;
             EXPECT_EQ(r.rc, 1) << what << ": " << r.err.toStdString();
             EXPECT_TRUE(r.err.contains(QString::fromUtf8(c.message))) << what << ": " << r.err.toStdString();
-            if (!call.output.isEmpty())
+            if (!call.output.isEmpty()) {
                 EXPECT_FALSE(QFileInfo::exists(call.output)) << what;
+            }
         }
     }
 }
@@ -119,7 +120,8 @@ TEST(ToolPageRoom, ABandThatSplitsWhereAHeaderFillsThePageEnds)
     for (const ToolCall &call : preparingTools(dir, templ)) {
         const ToolRun r = runWithin(call);
         EXPECT_EQ(r.rc, 0) << call.tool << ": " << r.err.toStdString();
-        if (!call.output.isEmpty())
+        if (!call.output.isEmpty()) {
             EXPECT_TRUE(QFileInfo(call.output).size() > 0) << call.tool;
+        }
     }
 }

@@ -169,8 +169,9 @@ TEST(ToolSave, SpecialFilesAreWrittenInPlace)
         const QString fifo = dir.file(QStringLiteral("pipe-") + stem);
         ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
         const QString device = dir.file(QStringLiteral("null-") + stem);
-        if (haveDevice)
+        if (haveDevice) {
             ASSERT_EQ(::mknod(QFile::encodeName(device).constData(), S_IFCHR | 0666, makedev(1, 3)), 0);
+        }
         const QString name(QString::fromLatin1(c.name));
         // The PDF export and the designer rewrite what they wrote; the rest stream.
         if (name.contains(QLatin1String("--pdf")) || name.contains(QLatin1String("emf2pdf")))

@@ -152,9 +152,10 @@ TEST(EmfToPdfGoldens, RasterOperationsOfBitmaps)
         b.add(39, {1, 0, 0xFF, 0}).add(37, {1}).raw(dibRecord(c.rop)).eof();
         const auto t = translateWith(b.bytes());
         EXPECT_EQ(int(t->content.count(QStringLiteral(" Do\r\n"))), c.images) << c.rop;
-        if (*c.line)
+        if (*c.line) {
             EXPECT_TRUE(contentLines(t->content).contains(QString::fromLatin1(c.line)))
                 << c.rop << "\n" << t->content.toStdString();
+        }
     }
 }
 
@@ -250,9 +251,10 @@ TEST(EmfToPdfGoldens, CommentsDescribeRecordsOnOneLineEach)
     EXPECT_TRUE(inOrder(t->content, {"% Realization: ?", "%--EMR_AbortPath"}));
     // The unknown record's own CR LF and its bytes stay on the comment's line.
     for (const QString &l : lines)
-        if (l.startsWith(QStringLiteral("%--#")))
+        if (l.startsWith(QStringLiteral("%--#"))) {
             EXPECT_TRUE(l.contains(QStringLiteral("Type:123 Size:12 Data:7B0000000C0000000D0A0D0A")))
                 << l.toStdString();
+        }
     // Every line is an operator or a comment: no description spills over.
     for (const QString &l : lines)
         EXPECT_FALSE(l.startsWith(QStringLiteral("Type:"))) << l.toStdString();

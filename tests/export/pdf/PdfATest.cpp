@@ -146,10 +146,12 @@ TEST(PdfA, InvoiceXmlAndWhatAReaderChecks)
     EXPECT_EQ(xpath(xmp, QStringLiteral("string(//@*[local-name()='ConformanceLevel'])")), QStringLiteral("BASIC"));
     const ToolResult info = runTool(QStringLiteral("pdfinfo"), {QStringLiteral("-isodates"), file});
     for (const QString &line : info.output.split(u'\n')) {
-        if (line.startsWith(QStringLiteral("Title:")))
+        if (line.startsWith(QStringLiteral("Title:"))) {
             EXPECT_EQ(line.mid(6).trimmed(), f.Title());
-        if (line.startsWith(QStringLiteral("Author:")))
+        }
+        if (line.startsWith(QStringLiteral("Author:"))) {
             EXPECT_EQ(line.mid(7).trimmed(), f.Author());
+        }
         if (line.startsWith(QStringLiteral("CreationDate:"))) {
             // The same instant: poppler writes the time in UTC.
             const QDateTime infoDate = QDateTime::fromString(line.mid(13).trimmed(), Qt::ISODate);
@@ -196,10 +198,12 @@ TEST(PdfA, LevelsNameTheirPartAndConformance)
         // PDF/A-1 lists the glyphs of each embedded subset.
         EXPECT_EQ(pdf.contains("/CIDSet "), c.part == std::string("1"));
         const ToolResult check = runTool(QStringLiteral("qpdf"), {QStringLiteral("--check"), file});
-        if (check.ran)
+        if (check.ran) {
             EXPECT_EQ(check.exitCode, 0) << check.output.toStdString();
-        if (haveTools())
+        }
+        if (haveTools()) {
             EXPECT_FALSE(renderPage(file).isNull());
+        }
     }
 }
 

@@ -89,8 +89,9 @@ TEST(PdfExportRender, GraphicsLandWhereTheReportPutsThem)
     f.DoFinish();
 
     const ToolResult check = runTool(QStringLiteral("qpdf"), {QStringLiteral("--check"), file});
-    if (check.ran)
+    if (check.ran) {
         EXPECT_EQ(check.exitCode, 0) << check.output.toStdString();
+    }
     const ToolResult info = runTool(QStringLiteral("pdfinfo"), {file});
     ASSERT_TRUE(info.ran);
     EXPECT_TRUE(info.output.contains(QRegularExpression("Pages:\\s+1\\n"))) << info.output.toStdString();
@@ -216,7 +217,8 @@ TEST(PdfExportRender, EmptyAndZeroSizedPagesStillMakeAWholeFile)
     EXPECT_TRUE(pdf.contains("/Count 2\r\n"));
     const ToolResult info = runTool(QStringLiteral("pdfinfo"), {QStringLiteral("-f"), QStringLiteral("1"),
                                                                 QStringLiteral("-l"), QStringLiteral("1"), file});
-    if (info.ran)
+    if (info.ran) {
         EXPECT_TRUE(info.output.contains(QRegularExpression("Page\\s+1 size:\\s+595.28 x 841.89 pts \\(A4\\)")))
             << info.output.toStdString();
+    }
 }

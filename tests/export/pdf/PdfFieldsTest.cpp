@@ -268,9 +268,10 @@ TEST(PdfFields, FormsDroppedUnderPdfAAreSaid)
         f.DoFinish();
         const QStringList warnings = f.Warnings();
         EXPECT_EQ(warnings.size(), c.said ? 1 : 0) << warnings.join(u'\n').toStdString();
-        if (c.said)
+        if (c.said) {
             EXPECT_TRUE(warnings.value(0).contains(QStringLiteral("hold no interactive form fields")))
                 << warnings.value(0).toStdString();
+        }
     }
 }
 

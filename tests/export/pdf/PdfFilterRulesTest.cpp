@@ -271,18 +271,22 @@ TEST(TTernaryRasterOperation, EveryOperationHasAnEncodingThatComputesIt)
             if (rpn.isEmpty())
                 continue;
             any = true;
-            if (index != 0 && index != 0xFF)
+            if (index != 0 && index != 0xFF) {
                 EXPECT_EQ(TTernaryRasterOperation::Evaluate(rpn), index) << rpn.toStdString();
+            }
             const bool dependsOnD = ((index >> 1) & 0x55) != (index & 0x55);
             const bool dependsOnS = ((index >> 2) & 0x33) != (index & 0x33);
             const bool dependsOnP = ((index >> 4) & 0x0F) != (index & 0x0F);
             const TRopOperands u = RopUsesOperands(rop);
-            if (!u.Destination)
+            if (!u.Destination) {
                 EXPECT_FALSE(dependsOnD) << std::hex << rop;
-            if (!u.Source)
+            }
+            if (!u.Source) {
                 EXPECT_FALSE(dependsOnS) << std::hex << rop;
-            if (!u.Pattern)
+            }
+            if (!u.Pattern) {
                 EXPECT_FALSE(dependsOnP) << std::hex << rop;
+            }
         }
         EXPECT_TRUE(any) << "no encoding for " << index;
         found += any;

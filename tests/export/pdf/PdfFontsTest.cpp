@@ -665,8 +665,9 @@ print(json.dumps({'upem': f['head'].unitsPerEm, 'cap': f['OS/2'].sCapHeight, 'an
         EXPECT_EQ(entry("StemV"), c.stemV);
         EXPECT_EQ(entry("CapHeight").toInt(), RoundInt(r["cap"].toInt() * 1000.0 / r["upem"].toInt()));
         EXPECT_DOUBLE_EQ(entry("ItalicAngle").toDouble(), r["angle"].toDouble());
-        if (italic)
+        if (italic) {
             EXPECT_LT(entry("ItalicAngle").toDouble(), -5);
+        }
     }
 }
 

@@ -121,8 +121,9 @@ Exported exportPages(vdtest::TempDir &tmp, const QString &name, const QList<Tvdx
     f.DoFinish();
     e.bytes = vdtest::readFile(e.file);
     const ToolResult check = runTool(QStringLiteral("qpdf"), {QStringLiteral("--check"), e.file});
-    if (check.ran)
+    if (check.ran) {
         EXPECT_EQ(check.exitCode, 0) << check.output.toStdString();
+    }
     return e;
 }
 
@@ -175,8 +176,9 @@ TEST(PdfPictureExport, PicturesBecomeImagesWithSoftMasksWhereTheyAreTransparent)
         EXPECT_GT(qRed(left), 200) << c.name;
         EXPECT_LT(qGreen(left), 60) << c.name;
         EXPECT_GT(qGray(right), 220) << c.name;
-        if (c.transparency)
+        if (c.transparency) {
             EXPECT_GT(agreement(rendered, ownRaster({&pic}, QSize(225, 225))), 0.97) << c.name;
+        }
     }
 }
 

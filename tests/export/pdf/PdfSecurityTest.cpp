@@ -356,8 +356,9 @@ TEST(PdfSecurity, PdfAWithAPasswordIsRefusedWithoutItLinksArePlain)
     EXPECT_TRUE(pdf.contains("/Subtype /Link\r\n/F 4\r\n"));
     EXPECT_TRUE(pdf.contains("/URI (https://example.com/)"));
     const ToolResult enc = runTool("qpdf", {"--show-encryption", file});
-    if (enc.ran)
+    if (enc.ran) {
         EXPECT_TRUE(enc.output.contains("File is not encrypted")) << enc.output.toStdString();
+    }
 #ifdef VD_EXPORT_TOOL
     // The tool says why and fails; the same password without PDF/A encrypts.
     const QString out = tmp.file("tool.pdf");
@@ -370,8 +371,9 @@ TEST(PdfSecurity, PdfAWithAPasswordIsRefusedWithoutItLinksArePlain)
     const ToolResult plain = runTool(VD_EXPORT_TOOL, {"--pdf", out, "--set", "UserPassword=user1", report});
     ASSERT_EQ(plain.exitCode, 0) << plain.output.toStdString();
     const ToolResult shown = runTool("qpdf", {"--show-encryption", "--password=user1", out});
-    if (shown.ran)
+    if (shown.ran) {
         EXPECT_TRUE(shown.output.contains("R = 3")) << shown.output.toStdString();
+    }
 #endif
 }
 

@@ -529,7 +529,8 @@ TEST_F(PdfLinks, GoldenFileWithAFixedIdentity)
     const QByteArray pdf = run({{&box, &ellipse, &web}, {}}, 2);
     checkFile(tmp.file("links.pdf"), QStringLiteral("gold"));
     const QString golden = vdtest::dataPath(QStringLiteral("pdf/golden.pdf"));
-    if (qEnvironmentVariableIntValue("VD_UPDATE_GOLDEN") == 1)
+    if (qEnvironmentVariableIntValue("VD_UPDATE_GOLDEN") == 1) {
         ASSERT_TRUE(vdtest::writeFile(golden, pdf));
+    }
     EXPECT_EQ(pdf, vdtest::readFile(golden)) << "run with VD_UPDATE_GOLDEN=1 after a deliberate change";
 }

@@ -226,8 +226,9 @@ TEST(PdfText, OperatorsForTheLayoutCases)
         cs.check(p.content());
         p.finish();
         const ToolResult check = tool(QStringLiteral("qpdf"), {QStringLiteral("--check"), tmp.file("t.pdf")});
-        if (check.ran)
+        if (check.ran) {
             EXPECT_EQ(check.exitCode, 0) << check.output.toStdString();
+        }
     }
 }
 
@@ -306,8 +307,9 @@ TEST(PdfText, RotatedMemoIsWrittenAsTurnedRuns)
     EXPECT_TRUE(c.contains(QStringLiteral(" cm"))) << c.toStdString();
     p.finish();
     const ToolResult text = tool(QStringLiteral("pdftotext"), {tmp.file("r.pdf"), QStringLiteral("-")});
-    if (text.ran)
+    if (text.ran) {
         EXPECT_TRUE(text.output.simplified().contains(QStringLiteral("Turned text"))) << text.output.toStdString();
+    }
 }
 
 // Whole files: qpdf accepts them, pdftotext gives the text back and pdffonts
@@ -352,8 +354,9 @@ TEST(PdfText, ReadersGetTheTextAndTheFontsBack)
                 p.finish();
             }
             const ToolResult check = tool(QStringLiteral("qpdf"), {QStringLiteral("--check"), file});
-            if (check.ran)
+            if (check.ran) {
                 EXPECT_EQ(check.exitCode, 0) << check.output.toStdString();
+            }
             const ToolResult text = tool(QStringLiteral("pdftotext"), {QStringLiteral("-enc"), QStringLiteral("UTF-8"),
                                                                        file, QStringLiteral("-")});
             ASSERT_TRUE(text.ran);
@@ -411,8 +414,9 @@ TEST(PdfText, CharactersTheFontLacksComeBackFromFontsThatHaveThem)
             p.finish();
         }
         const ToolResult check = tool(QStringLiteral("qpdf"), {QStringLiteral("--check"), file});
-        if (check.ran)
+        if (check.ran) {
             EXPECT_EQ(check.exitCode, 0) << check.output.toStdString();
+        }
         const ToolResult text =
             tool(QStringLiteral("pdftotext"), {QStringLiteral("-enc"), QStringLiteral("UTF-8"), file, QStringLiteral("-")});
         ASSERT_TRUE(text.ran);
@@ -501,8 +505,9 @@ TEST(PdfText, EachPageListsItsOwnFonts)
         f.Finish();
     }
     const ToolResult check = tool(QStringLiteral("qpdf"), {QStringLiteral("--check"), file});
-    if (check.ran)
+    if (check.ran) {
         EXPECT_EQ(check.exitCode, 0) << check.output.toStdString();
+    }
     for (int i = 1; i <= 3; ++i) {
         const ToolResult text = tool(QStringLiteral("pdftotext"), {QStringLiteral("-f"), QString::number(i),
                                                                    QStringLiteral("-l"), QString::number(i), file,
@@ -579,8 +584,9 @@ TEST(PdfText, SimulatedStylesInTheContent)
             EXPECT_EQ(content.mid(et, 10), QStringLiteral("ET\r\n0 Tr\r\n")) << content.toStdString();
         }
         p.finish();
-        if (haveTools())
+        if (haveTools()) {
             EXPECT_FALSE(renderPage(tmp.file("s.pdf")).isNull());
+        }
     }
 }
 

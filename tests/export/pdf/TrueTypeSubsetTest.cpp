@@ -204,8 +204,9 @@ void checkWithFontTools(const QString &sourcePath, int fontNumber, const Packed 
     EXPECT_EQ(indices, keep);
     const QJsonObject widths = r.value("widths").toObject();
     for (quint16 g : used) {
-        if (widths.contains(QString::number(g)))
+        if (widths.contains(QString::number(g))) {
             EXPECT_EQ(p.font->get_GlyphWidth(g), widths.value(QString::number(g)).toInt()) << g;
+        }
     }
 }
 

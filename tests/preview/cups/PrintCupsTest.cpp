@@ -55,7 +55,7 @@ struct PageSet {
     int paper;
     double w = 0, h = 0;
     bool landscape = false;
-    QString bin, binOther;
+    QString bin = {}, binOther = {};
     TvdxReportPage::TvdxDuplexMode duplex = TvdxReportPage::dmNone;
 };
 // A job as the server keeps it: its settings and its document's pages
