@@ -4,48 +4,37 @@
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <fcntl.h>
 #include <mutex>
+#include <utility>
 #include <poll.h>
-#include <sys/time.h>
+#include <pthread.h>
+#include <thread>
 #include <unistd.h>
 
 namespace {
 
 std::atomic<int> g_requested{0};
 static_assert(std::atomic<int>::is_always_lock_free, "read and written by a signal handler");
+// Wakes the watchdog: the handler writes a byte, the watchdog reads it.
+int g_wake[2] = {-1, -1};
 // Files being swapped into place right now.
 std::atomic<int> g_shields{0};
-// The grace ran out while a file was being swapped in: the run ends once it is.
-std::atomic<bool> g_graceOver{false};
 
 // The stop line: not yet said, being said, said.
 enum { kUnsaid, kSaying, kSaid };
 std::atomic<int> g_said{kUnsaid};
-// The line whole ("NAME: line\n"), as a handler writes it without making
-// anything: a new line goes into the slot not shown, which is then shown,
-// so a handler that interrupts the change still reads a whole line.
-std::string g_lines[2];
-std::atomic<int> g_shown{0};
-std::mutex g_lineLock; // between those who change the line
+std::mutex g_lineLock;
+std::string g_line = "stopped";
 
 // How long a stopped run has to end on its own, through the loops that read
-// the flag, before the timer ends the process; and how soon it looks again
-// while the line is being said.
+// the flag, before the watchdog ends the process.
 constexpr int kGraceMs = 600;
-constexpr int kRetryMs = 5;
 
-void arm(int ms)
+void writeAll(const std::string &text)
 {
-    itimerval t{};
-    t.it_value.tv_sec = ms / 1000;
-    t.it_value.tv_usec = (ms % 1000) * 1000;
-    ::setitimer(ITIMER_REAL, &t, nullptr);
-}
-
-void writeAll(const char *text, size_t size)
-{
-    for (size_t done = 0; done < size;) {
-        const ssize_t n = ::write(STDERR_FILENO, text + done, size - done);
+    for (size_t done = 0; done < text.size();) {
+        const ssize_t n = ::write(STDERR_FILENO, text.data() + done, text.size() - done);
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0)
@@ -54,16 +43,18 @@ void writeAll(const char *text, size_t size)
     }
 }
 
-// Says the stop line once, whoever asks first; safe in a signal handler.
+// Says the stop line once, whoever asks first.
 void sayLine()
 {
     int expected = kUnsaid;
     if (!g_said.compare_exchange_strong(expected, kSaying))
         return;
-    const int saved = errno;
-    const std::string &line = g_lines[g_shown.load()];
-    writeAll(line.data(), line.size());
-    errno = saved;
+    std::string text;
+    {
+        std::lock_guard lock(g_lineLock);
+        text = std::string(program_invocation_short_name) + ": " + g_line + "\n";
+    }
+    writeAll(text);
     g_said.store(kSaid);
 }
 
@@ -74,23 +65,32 @@ void waitUntilSaid()
         ::poll(nullptr, 0, 5);
 }
 
-// The line goes out first, so a run that is slow to wind down on a loaded
-// machine still names its stop; then the run has the grace to end on its own.
-// A hand-over under way decides what the line says: its end does this.
-void settle()
+std::mutex g_cleanupLock;
+std::function<void()> g_cleanup;
+
+// Ends the process: the stop line whole, what the run keeps under a name gone.
+[[noreturn]] void endStopped()
 {
-    if (g_said.load() == kUnsaid) {
-        sayLine();
-        arm(kGraceMs);
-    } else if (g_graceOver.load()) {
-        arm(kRetryMs);
+    sayLine();
+    waitUntilSaid();
+    {
+        std::lock_guard lock(g_cleanupLock);
+        if (g_cleanup)
+            std::exchange(g_cleanup, nullptr)();
     }
+    ::_exit(130);
+}
+
+void waitForShields()
+{
+    while (g_shields.load() > 0)
+        ::poll(nullptr, 0, 5);
 }
 
 void onSignal(int sig)
 {
     if (g_requested.load()) {
-        // A file is being swapped into place: the run ends once it is.
+        // A file is being swapped into place: the watchdog ends the run once it is.
         if (g_shields.load())
             return;
         // Asked twice: the user wants out now.
@@ -99,54 +99,58 @@ void onSignal(int sig)
         return;
     }
     g_requested.store(1);
-    if (!g_shields.load())
-        settle();
+    const int saved = errno;
+    if (g_wake[1] >= 0)
+        (void)!::write(g_wake[1], "!", 1);
+    errno = saved;
 }
 
-// The grace is over and the run has not ended: it is in work that reads no
-// flag (one long computation, freeing a big report), and the process ends
-// without it. What a save had written is in an unnamed temporary file, which
-// goes with the process; the old file stays.
-void onTimer(int)
+// The line goes out first, so a run that is slow to wind down on a loaded
+// machine still names its stop. A run that does not end soon after the
+// signal is in work that reads no flag (one long computation, freeing a big
+// report): the process ends without it. What a save had written is in an
+// unnamed temporary file, which goes with the process; the old file stays.
+void watch()
 {
-    if (g_shields.load()) {
-        g_graceOver.store(true);
-        return;
+    char c;
+    while (::read(g_wake[0], &c, 1) < 0 && errno == EINTR) {
     }
-    if (g_said.load() == kSaying) {
-        // The run is saying the line as it ends: let it.
-        arm(kRetryMs);
-        return;
-    }
+    // A hand-over under way decides what the line says.
+    waitForShields();
     sayLine();
-    ::_exit(130);
+    ::poll(nullptr, 0, kGraceMs);
+    waitForShields();
+    endStopped();
 }
 
-void handle(int sig, void (*handler)(int))
+void startWatchdog()
 {
-    struct sigaction sa {};
-    sa.sa_handler = handler;
-    sa.sa_flags = SA_RESTART;
-    // One handler at a time: the timer's never cuts into the signal's.
-    sigemptyset(&sa.sa_mask);
-    sigaddset(&sa.sa_mask, SIGINT);
-    sigaddset(&sa.sa_mask, SIGTERM);
-    sigaddset(&sa.sa_mask, SIGALRM);
-    sigaction(sig, &sa, nullptr);
+    static const bool started = [] {
+        if (::pipe2(g_wake, O_CLOEXEC) != 0)
+            return false;
+        // The signals go to the threads that do the work, never to this one.
+        sigset_t block, old;
+        sigemptyset(&block);
+        sigaddset(&block, SIGINT);
+        sigaddset(&block, SIGTERM);
+        pthread_sigmask(SIG_BLOCK, &block, &old);
+        std::thread(watch).detach();
+        pthread_sigmask(SIG_SETMASK, &old, nullptr);
+        return true;
+    }();
+    (void)started;
 }
 
 } // namespace
 
 void vdInstallInterruptHandler(const std::string &stopLine)
 {
-    arm(0);
     g_requested.store(0);
-    g_graceOver.store(false);
     g_said.store(kUnsaid);
     vdSetInterruptLine(stopLine);
-    handle(SIGALRM, onTimer);
-    handle(SIGINT, onSignal);
-    handle(SIGTERM, onSignal);
+    startWatchdog();
+    std::signal(SIGINT, onSignal);
+    std::signal(SIGTERM, onSignal);
 }
 
 void vdRemoveInterruptHandler()
@@ -160,24 +164,18 @@ bool vdInterruptRequested() { return g_requested.load(std::memory_order_relaxed)
 void vdSetInterruptLine(const std::string &stopLine)
 {
     std::lock_guard lock(g_lineLock);
-    if (g_said.load() != kUnsaid)
-        return;
-    const int next = 1 - g_shown.load();
-    g_lines[next] = std::string(program_invocation_short_name) + ": " + stopLine + "\n";
-    g_shown.store(next);
+    if (g_said.load() == kUnsaid)
+        g_line = stopLine;
 }
 
-void vdExitStopped()
+void vdOnStopExit(std::function<void()> cleanup)
 {
-    sayLine();
-    waitUntilSaid();
-    ::_exit(130);
+    std::lock_guard lock(g_cleanupLock);
+    g_cleanup = std::move(cleanup);
 }
+
+void vdExitStopped() { endStopped(); }
 
 TvdInterruptShield::TvdInterruptShield() { g_shields.fetch_add(1); }
 
-TvdInterruptShield::~TvdInterruptShield()
-{
-    if (g_shields.fetch_sub(1) == 1 && g_requested.load())
-        settle();
-}
+TvdInterruptShield::~TvdInterruptShield() { g_shields.fetch_sub(1); }

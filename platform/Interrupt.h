@@ -2,13 +2,13 @@
 // notes the request; a report's Terminated() reads the note, and through it
 // the script engine's loops, so every loop that stops for the user stops for
 // the signal too. A run that has not ended shortly after the signal (work
-// that reads no flag) is ended by a timer with exit code 130. No thread
-// waits for the signal: a second thread made every start dearer.
+// that reads no flag) is ended by a watchdog with exit code 130.
 //
 // The line naming the stop goes to standard error the moment the signal is
-// taken, before the run winds down: however slow the rest is, the timer
+// taken, before the run winds down: however slow the rest is, the watchdog
 // can only cut that, never the line.
 #pragma once
+#include <functional>
 #include <string>
 
 // Installs the handlers (a second signal while the first is being honoured
@@ -21,12 +21,15 @@ void vdRemoveInterruptHandler();
 bool vdInterruptRequested();
 // Replaces the stop line while it has not been said yet.
 void vdSetInterruptLine(const std::string &stopLine);
+// What a stopped run removes just before it ends (on the watchdog's thread or
+// the stopping one): what the run keeps under a name, such as a scratch folder.
+void vdOnStopExit(std::function<void()> cleanup);
 // Ends a stopped run at once: says the stop line (unless it was said),
 // flushes nothing else and exits with 130 without freeing what the run built.
 [[noreturn]] void vdExitStopped();
 
 // While one lives, a file or job being handed over is not cut half way: the
-// timer and a second signal wait for it to go, and the stop line is said
+// watchdog and a second signal wait for it to go, and the stop line is said
 // after it, when it is known what was handed over.
 class TvdInterruptShield {
 public:
