@@ -21,6 +21,8 @@ PACKAGES=(
   # fonts the renderer maps to, and those that stand in for characters they
   # lack (outline fonts all: the PDF export embeds them)
   fonts-liberation2 fonts-dejavu-core fonts-noto-core fonts-noto-cjk fonts-symbola
+  # fonts with PostScript (CFF) outlines, as every desktop has them
+  fonts-urw-base35
   # independent oracles
   libzxing-dev zint libzint-dev dmtx-utils qpdf poppler-utils emf2svg sqlite3 locales python3-fonttools python3-pypdf
   # a second PDF reader that borrows no resources from the page

@@ -533,17 +533,17 @@ void TvdxPDFExport::WriteFontObjects()
     TPDFGLobalFonts &fonts = m_doc.Fonts();
     for (int i = 0; i < fonts.Count(); ++i) {
         TvdxPDFFont &font = *fonts.Get(i);
-        if (font.IsCFF() && !font.IsEmbeddableCFF()) {
-            // Only TrueType and CID-keyed PostScript outlines are embedded:
-            // such a font goes in without its file, which no PDF/A file may do.
-            const QString message = QStringLiteral("The font \"%1\" (%2) has PostScript outlines and cannot be "
-                                                   "embedded; its text may not show")
-                                        .arg(font.SourceFont().Name(), font.FontFilePath());
-            if (IsPDFA())
-                throw EPDFExportError(message);
-            NoteExportError(message);
-        }
-        ::WriteFontObjects(m_doc.POH(), font, Compressed(), IsPDFA_1());
+        QString why;
+        ::WriteFontObjects(m_doc.POH(), font, Compressed(), IsPDFA_1(), &why);
+        if (why.isEmpty())
+            continue;
+        // The file is still good to read, its text drawn with whatever font
+        // a reader finds; no PDF/A file may go without a font's program.
+        const QString message = QStringLiteral("The font \"%1\" (%2) cannot be embedded: %3; its text may not show")
+                                    .arg(font.SourceFont().Name(), font.FontFilePath(), why);
+        if (IsPDFA())
+            throw EPDFExportError(message);
+        FWarnings.append(message);
     }
 }
 

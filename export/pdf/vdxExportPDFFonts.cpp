@@ -245,17 +245,14 @@ void TvdxPDFFont::PackTTFFont()
     }
 }
 
-bool TvdxPDFFont::IsEmbeddableCFF() const
+QByteArray TvdxPDFFont::PackCFFFont(QString *error) const
 {
-    if (m_embeddableCFF < 0)
-        m_embeddableCFF =
-            IsCFF() && CidsAreGlyphIndices(FontFileTable(FontFilePath(), "CFF ", FontFaceIndex())) ? 1 : 0;
-    return m_embeddableCFF == 1;
-}
-
-QByteArray TvdxPDFFont::PackCFFFont() const
-{
-    return IsEmbeddableCFF() ? SubsetCidFont(FontFilePath(), FontFaceIndex(), UsedAlphabet) : QByteArray();
+    // Each code is a CID of the subset, drawing its glyph.
+    QList<CffCidGlyph> cids;
+    cids.reserve(UsedAlphabet.size());
+    for (qsizetype i = 0; i < UsedAlphabet.size(); ++i)
+        cids.append(CffCidGlyph{UsedCodes.value(i, UsedAlphabet[i]), UsedAlphabet[i]});
+    return SubsetCffFont(FontFilePath(), FontFaceIndex(), cids, error);
 }
 
 void TvdxPDFFont::Save(int32_t reference)
@@ -663,7 +660,7 @@ void writeCollectionFont(TPDFObjectsHelper &poh, TvdxPDFFont &font, bool compres
 
 } // namespace
 
-void WriteFontObjects(TPDFObjectsHelper &poh, TvdxPDFFont &font, bool compressed, bool cidSet)
+void WriteFontObjects(TPDFObjectsHelper &poh, TvdxPDFFont &font, bool compressed, bool cidSet, QString *notEmbedded)
 {
     if (!poh.FpdfStream)
         throw EPDFExportError(QStringLiteral("No PDF output stream for the font objects"));
@@ -675,11 +672,15 @@ void WriteFontObjects(TPDFObjectsHelper &poh, TvdxPDFFont &font, bool compressed
         writeCollectionFont(poh, font, compressed);
         return;
     }
-    // TrueType outlines go in as FontFile2; CID-keyed PostScript ones as a
-    // bare CFF in FontFile3; other fonts are not embedded.
+    // TrueType outlines go in as FontFile2; PostScript ones as a CIDFont in
+    // a bare CFF in FontFile3, its CIDs the codes.
     QByteArray cff;
-    if (poh.FEmbedded && !font.ttf() && font.IsEmbeddableCFF())
-        cff = font.PackCFFFont();
+    if (poh.FEmbedded && !font.ttf() && font.IsCFF()) {
+        QString why;
+        cff = font.PackCFFFont(&why);
+        if (cff.isEmpty() && notEmbedded)
+            *notEmbedded = why;
+    }
     const bool embedCFF = !cff.isEmpty();
     const bool embed = poh.FEmbedded && (font.ttf() || embedCFF);
     if (embed && !embedCFF)
@@ -710,14 +711,16 @@ void WriteFontObjects(TPDFObjectsHelper &poh, TvdxPDFFont &font, bool compressed
     if (embed && cidSet) {
         QByteArray bits;
         if (embedCFF) {
-            // Glyph 0 and the used glyphs, which are the CIDs.
+            // CID 0 and the codes, the CIDs of the subset.
             quint16 last = 0;
-            for (quint16 g : font.UsedAlphabet)
-                last = std::max(last, g);
+            for (qsizetype i = 0; i < font.UsedAlphabet.size(); ++i)
+                last = std::max(last, font.UsedCodes.value(i, font.UsedAlphabet[i]));
             bits = QByteArray(last / 8 + 1, '\0');
             bits[0] = char(0x80);
-            for (quint16 g : font.UsedAlphabet)
-                bits[g / 8] = char(quint8(bits[g / 8]) | (0x80 >> (g % 8)));
+            for (qsizetype i = 0; i < font.UsedAlphabet.size(); ++i) {
+                const quint16 c = font.UsedCodes.value(i, font.UsedAlphabet[i]);
+                bits[c / 8] = char(quint8(bits[c / 8]) | (0x80 >> (c % 8)));
+            }
         } else {
             bits = CIDSetOfTrueType(font.FontData.left(font.FontDataSize), font.UsedAlphabet);
             if (!bits.isEmpty() && font.HasRemappedCodes()) {

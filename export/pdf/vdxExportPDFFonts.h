@@ -1,10 +1,9 @@
 // The fonts of a PDF document: each becomes a Type0 font over a
-// CIDFontType2 (a CIDFontType0 for CID-keyed PostScript outlines) whose CIDs
-// are the codes its text was written with, with its descriptor, width
-// array, CID-to-glyph map, ToUnicode map and, when embedded, the subset font
-// file. The
-// document's font list names them /F0, /F1... and the page resources and
-// the end of the document write them.
+// CIDFontType2 (a CIDFontType0 for PostScript outlines) whose CIDs are the
+// codes its text was written with, with its descriptor, width array,
+// CID-to-glyph map, ToUnicode map and, when embedded, the subset font file.
+// The document's font list names them /F0, /F1... and the page resources
+// and the end of the document write them.
 #pragma once
 #include "export/pdf/fonts/vdxExportFont.h"
 #include "export/pdf/fonts/vdxPDFCJKCollections.h"
@@ -26,12 +25,10 @@ public:
     QByteArray GetFontName() const;
     // Subsets the font file and takes the used glyphs' widths from it.
     void PackTTFFont();
-    // PostScript outlines that can go in as they are: a CID-keyed CFF whose
-    // CIDs are the glyph indices the text is written with.
-    bool IsEmbeddableCFF() const;
-    // The used glyphs' outlines of such a font, a bare CFF; empty when
-    // subsetting fails.
-    QByteArray PackCFFFont() const;
+    // The used glyphs' PostScript outlines as a CIDFont, a bare CFF whose
+    // CIDs are the codes the text is written with; empty, with Error set,
+    // when subsetting fails.
+    QByteArray PackCFFFont(QString *error = nullptr) const;
     // Reserves the Type0 object number.
     void Save(int32_t reference);
     // Per space glyph, thousandths of an em to take off so the string fills
@@ -67,7 +64,6 @@ public:
 
 private:
     TColor FColor = 0;
-    mutable int m_embeddableCFF = -1;
     QByteArray FFontName;
     double FSize = 0;
     bool FSaved = false;
@@ -135,8 +131,10 @@ void OutPageFonts(QIODevice &stream, const TReferenceArray *pageFonts, const TPD
 // map, CID system info, CID font, Type0 font at its reserved number)
 // through the document's objects helper. Embedding subsets the font.
 // CIDSet: the font descriptor lists the glyphs of the embedded file in a
-// /CIDSet stream (PDF/A-1 asks for it).
-void WriteFontObjects(TPDFObjectsHelper &poh, TvdxPDFFont &font, bool compressed, bool cidSet = false);
+// /CIDSet stream (PDF/A-1 asks for it). NotEmbedded: why a font that was to
+// be embedded went in without its file; untouched otherwise.
+void WriteFontObjects(TPDFObjectsHelper &poh, TvdxPDFFont &font, bool compressed, bool cidSet = false,
+                      QString *notEmbedded = nullptr);
 // The /CIDSet bits of a TrueType file (glyph IDs are the CIDs): a bit, most
 // significant first, for glyph 0, for every glyph with outline data and for
 // the Used glyphs (a blank has none); empty when the file's tables cannot be

@@ -53,6 +53,24 @@ int gdefClass(const QByteArray &gdef, qsizetype table, quint16 glyph)
     return 0;
 }
 
+// Each glyph of the font's cmap with the lowest character of the basic
+// plane that has it, the whole plane looked up at once.
+QHash<quint16, char32_t> glyphCharacters(const QRawFont &font)
+{
+    QHash<quint16, char32_t> map;
+    QString all;
+    all.reserve(0x10000);
+    for (char32_t c = 0x20; c <= 0xFFFD; ++c)
+        if (!QChar::isSurrogate(c))
+            all.append(QChar(char16_t(c)));
+    const QList<quint32> glyphs = font.glyphIndexesForString(all);
+    if (glyphs.size() == all.size())
+        for (qsizetype i = 0; i < all.size(); ++i)
+            if (glyphs[i] != 0 && glyphs[i] <= 0xFFFF && !map.contains(quint16(glyphs[i])))
+                map.insert(quint16(glyphs[i]), all[i].unicode());
+    return map;
+}
+
 } // namespace
 
 const QStringList &LigaturelessFonts()
@@ -82,13 +100,54 @@ TvdxExportFont::TvdxExportFont(const TvdFont &font) : m_sourceFont(std::make_uni
 
 TvdxExportFont::~TvdxExportFont() = default;
 
+QRawFont TvdxExportFont::QtRawFont() const
+{
+    if (!m_qtRawFont) {
+        const TvdFont &f = *m_sourceFont;
+        m_qtRawFont = RawFontFor(f.Name(), isBold(f) ? 700 : 400, isItalic(f), 1000);
+    }
+    return *m_qtRawFont;
+}
+
 QRawFont TvdxExportFont::RawFont() const
 {
     if (!m_rawFont) {
+        m_rawFont = QtRawFont();
+        // Qt may take a face from a file without tables (a Type 1 font
+        // installed beside its OpenType version) that cannot be embedded:
+        // the file fontconfig names stands in, and Qt's glyphs are taken
+        // to its glyphs of the same characters.
         const TvdFont &f = *m_sourceFont;
-        m_rawFont = RawFontFor(f.Name(), isBold(f) ? 700 : 400, isItalic(f), 1000);
+        const int weight = isBold(f) ? 700 : 400;
+        if (m_rawFont->isValid() && m_rawFont->fontTable("head").isEmpty()
+            && ::FontFileIndex(f.Name(), weight, isItalic(f)) == 0) {
+            const QRawFont file(::FontFilePath(f.Name(), weight, isItalic(f)), 1000, QFont::PreferNoHinting);
+            if (file.isValid() && !file.fontTable("head").isEmpty()) {
+                m_rawFont = file;
+                m_fileGlyphs.emplace();
+            }
+        }
     }
     return *m_rawFont;
+}
+
+quint16 TvdxExportFont::FileGlyph(quint16 glyph) const
+{
+    RawFont();
+    if (!m_fileGlyphs || glyph == 0)
+        return glyph;
+    const auto known = m_fileGlyphs->constFind(glyph);
+    if (known != m_fileGlyphs->constEnd())
+        return *known;
+    // Qt's font shapes without substitutions of its own: each glyph is the
+    // glyph of a character.
+    if (!m_qtCharacters)
+        m_qtCharacters = glyphCharacters(QtRawFont());
+    const char32_t c = m_qtCharacters->value(glyph, 0);
+    const QList<quint32> own = c == 0 ? QList<quint32>() : RawFont().glyphIndexesForString(QString::fromUcs4(&c, 1));
+    const quint16 mapped = own.size() == 1 && own[0] <= 0xFFFF ? quint16(own[0]) : 0;
+    m_fileGlyphs->insert(glyph, mapped);
+    return mapped;
 }
 
 quint16 TvdxExportFont::SpaceGlyph() const
@@ -151,7 +210,7 @@ const QString &TvdxExportFont::PlainShapingFile() const
         // (the direct shaping reads a file's first face).
         QFile probe(file);
         const bool single = probe.open(QIODevice::ReadOnly) && probe.read(4) != "ttcf";
-        const QRawFont raw = RawFont();
+        const QRawFont raw = QtRawFont();
         if (!single || FontFileTable(file, "head").isEmpty() || FontFileTable(file, "head") != raw.fontTable("head")
             || FontFileTable(file, "maxp") != raw.fontTable("maxp"))
             file.clear();
@@ -166,7 +225,7 @@ QList<TvdxExportFont::ShapedGlyph> TvdxExportFont::ShapeIndexes(const QString &s
     QList<quint32> glyphs;
     glyphs.reserve(str.size());
     for (QChar c : str)
-        glyphs.append(c.unicode());
+        glyphs.append(FileGlyph(c.unicode()));
     const QList<QPointF> adv =
         RawFont().advancesForGlyphIndexes(glyphs, QRawFont::SeparateAdvances | QRawFont::UseDesignMetrics);
     double x = 0;
@@ -313,7 +372,7 @@ QList<TvdxExportFont::ShapedGlyph> TvdxExportFont::ShapeWithLayout(const QString
             run.rawFont().advancesForGlyphIndexes(glyphs, QRawFont::SeparateAdvances | QRawFont::UseDesignMetrics);
         std::vector<Placed> placed;
         for (qsizetype i = 0; i < glyphs.size(); ++i)
-            placed.push_back(Placed{quint16(glyphs[i]), pos.value(i).x(), pos.value(i).y(), adv.value(i).x()});
+            placed.push_back(Placed{FileGlyph(quint16(glyphs[i])), pos.value(i).x(), pos.value(i).y(), adv.value(i).x()});
         if (placed.size() > 1 && placed.front().x > placed.back().x)
             std::reverse(placed.begin(), placed.end());
         if (!placed.empty())
@@ -424,20 +483,9 @@ QList<TvdxExportFont::ShapedGlyph> TvdxExportFont::ShapeString(const QString &st
 char32_t TvdxExportFont::NominalCharacter(quint16 glyph) const
 {
     if (!m_reverseCmap) {
-        // The whole basic plane looked up once: glyph indices come without
-        // their text only from metafiles that drew by glyph.
-        QHash<quint16, char32_t> map;
-        QString all;
-        all.reserve(0x10000);
-        for (char32_t c = 0x20; c <= 0xFFFD; ++c)
-            if (!QChar::isSurrogate(c))
-                all.append(QChar(char16_t(c)));
-        const QList<quint32> glyphs = RawFont().glyphIndexesForString(all);
-        if (glyphs.size() == all.size())
-            for (qsizetype i = 0; i < all.size(); ++i)
-                if (glyphs[i] != 0 && glyphs[i] <= 0xFFFF && !map.contains(quint16(glyphs[i])))
-                    map.insert(quint16(glyphs[i]), all[i].unicode());
-        m_reverseCmap = std::move(map);
+        // Glyph indices come without their text only from metafiles that
+        // drew by glyph.
+        m_reverseCmap = glyphCharacters(RawFont());
     }
     return m_reverseCmap->value(glyph, 0);
 }
@@ -469,9 +517,11 @@ bool TvdxExportFont::CanRemapCodes()
 {
     if (m_glyphCount < 0) {
         LoadFontData();
-        // CIDs reach the glyphs of TrueType outlines through a map; the
-        // CIDs of PostScript outlines are the font's own.
-        m_glyphCount = m_ttf && !m_cff && m_ttf->glyph_table ? m_ttf->GlyphCount() : 0;
+        // CIDs reach the glyphs of TrueType outlines through a map, those of
+        // PostScript outlines through the charset of the CIDFont the subset
+        // is written as (their count is known once the file is read).
+        if (!m_cff)
+            m_glyphCount = m_ttf && m_ttf->glyph_table ? m_ttf->GlyphCount() : 0;
     }
     return m_glyphCount > 0;
 }
@@ -538,7 +588,8 @@ quint16 TvdxExportFont::CodeFor(quint16 glyph, const QString &text, int width, b
 
 bool TvdxExportFont::SyntheticFor(const QList<ShapedGlyph> &cluster, int advance, quint16 &glyph)
 {
-    if (cluster.size() < 2 || !CanRemapCodes())
+    // A composite is a TrueType glyph: PostScript outlines have none.
+    if (cluster.size() < 2 || !CanRemapCodes() || !m_ttf)
         return false;
     const quint16 upem = fontBe16(RawFont().fontTable("head"), 18);
     if (upem == 0)
@@ -935,8 +986,14 @@ void TvdxExportFont::LoadFontData()
         throw EPDFExportError(QStringLiteral("No font file found for the font \"%1\"").arg(f.Name()));
     m_faceIndex = ::FontFileIndex(f.Name(), isBold(f) ? 700 : 400, isItalic(f));
     if (!FontFileTable(m_fontFilePath, "CFF ", m_faceIndex).isEmpty()) {
-        // PostScript outlines: subset from the file when written, not read here.
+        // PostScript outlines: subset from the file when written, not read
+        // here. Their glyph indices come from the font Qt shaped with.
         m_cff = true;
+        m_glyphCount = fontBe16(FontFileTable(m_fontFilePath, "maxp", m_faceIndex), 4);
+        if (m_glyphCount != fontBe16(RawFont().fontTable("maxp"), 4))
+            throw EPDFExportError(QStringLiteral("The font file \"%1\" does not hold the font that shaped the text "
+                                                 "of \"%2\"")
+                                      .arg(m_fontFilePath, f.Name()));
         return;
     }
     QString error;

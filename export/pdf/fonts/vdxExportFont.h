@@ -87,7 +87,8 @@ public:
     // The glyph the font's cmap gives U+0020 (3 when it has none).
     quint16 SpaceGlyph() const;
     // The font file holds PostScript (CFF) outlines: no TrueType font to
-    // subset. Known once the file is read.
+    // subset, the subset is a CIDFont of CFF outlines. Known once the file
+    // is read.
     bool IsCFF() const { return m_cff; }
     // The face's index in its file (a collection holds several).
     int FontFaceIndex() const { return m_faceIndex; }
@@ -161,8 +162,15 @@ protected:
     // per string.
     QList<ShapedGlyph> ShapeString(const QString &str, bool rtl, bool isIndexes) const;
     void RemapString(const QString &str, bool rtl, TRemapedString &result, bool isIndexes);
-    // The raw font that measures SourceFont (1000 pixels per em).
+    // The raw font of the glyphs the text is written with (1000 pixels per
+    // em): Qt's font of SourceFont, or the font file's where Qt's has no
+    // tables to embed (a Type 1 file beside the OpenType one).
     QRawFont RawFont() const;
+    // The raw font Qt measures and shapes SourceFont with.
+    QRawFont QtRawFont() const;
+    // The glyph of RawFont for a glyph of QtRawFont: the same glyph unless
+    // the two differ, then the glyph of the same character (0 for none).
+    quint16 FileGlyph(quint16 glyph) const;
     bool IsDiacriticGlyph(quint16 glyph, double nominalAdvance) const;
     // The character the font's cmap gives Glyph (the lowest), 0 for none.
     char32_t NominalCharacter(quint16 glyph) const;
@@ -204,8 +212,10 @@ private:
     quint16 CodeFor(quint16 glyph, const QString &text, int width, bool carrier = false);
     // A code no glyph has taken as its own; false when none is left.
     bool AllocateCode(quint16 glyph, bool own, quint16 &code);
-    // Whether codes other than glyph indices (and glyphs of the subset's
-    // own) can be written: TrueType outlines, whose CIDs map to glyphs.
+    // Whether codes other than glyph indices can be written: TrueType
+    // outlines, whose CIDs map to glyphs, and PostScript ones, whose subset
+    // names its glyphs by the codes. Glyphs of the subset's own (composites)
+    // only in TrueType.
     bool CanRemapCodes();
     // The composite glyph of a cluster's glyphs; false when none can be made.
     bool SyntheticFor(const QList<ShapedGlyph> &cluster, int advance, quint16 &glyph);
@@ -237,6 +247,11 @@ private:
     mutable QByteArray m_gdef;
     mutable QHash<quint16, bool> m_diacritic;
     mutable std::optional<QRawFont> m_rawFont;
+    mutable std::optional<QRawFont> m_qtRawFont;
+    // Set when Qt's font is not the file's: Qt's glyphs in the file, and
+    // the character of each of Qt's glyphs.
+    mutable std::optional<QHash<quint16, quint16>> m_fileGlyphs;
+    mutable std::optional<QHash<quint16, char32_t>> m_qtCharacters;
     mutable std::optional<QString> m_plainFile;
     mutable int m_spaceGlyph = -1;
     mutable bool m_hasSpaceGlyph = false; // the cmap maps U+0020

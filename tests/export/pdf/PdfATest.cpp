@@ -384,41 +384,37 @@ TEST(PdfA, AttachmentsAreFoundByNameAndKeepTheirRelations)
     EXPECT_TRUE(list.output.contains(QStringLiteral("3 embedded files"))) << list.output.toStdString();
 }
 
-// FontFile2 holds TrueType outlines: a face whose file has PostScript
-// outlines is named in the report's errors, and a PDF/A export fails with
-// that message rather than write a PDF/A file without the font.
-TEST(PdfA, FontWithPostScriptOutlinesIsNamed)
+// A face whose file has PostScript outlines goes into every PDF/A level as
+// an embedded CIDFont subset of its CFF outlines (PDF/A-1 with the CIDSet
+// of its CIDs): the export finishes without errors or warnings.
+TEST(PdfA, FontWithPostScriptOutlinesIsEmbedded)
 {
     const QString face = QStringLiteral("Nimbus Roman");
-    if (!FontFilePath(face, 400, false).endsWith(QLatin1String(".otf")))
-        GTEST_SKIP() << "no font with PostScript outlines installed";
-    for (const bool pdfa : {false, true}) {
-        SCOPED_TRACE(pdfa ? "PDF/A" : "plain");
+    ASSERT_TRUE(FontFilePath(face, 400, false).endsWith(QLatin1String(".otf"))) << "fonts-urw-base35 not installed";
+    for (const TPDFStandard standard : {TPDFStandard::psNone, TPDFStandard::psPDFA_1b, TPDFStandard::psPDFA_2b}) {
+        SCOPED_TRACE(int(standard));
         vdtest::TempDir tmp;
         const QString file = tmp.file("cff.pdf");
         TvdxReport report;
         TvdxPDFExport f(nullptr, true);
         f.SetReport(&report);
-        if (pdfa)
-            f.SetPDFStandard(TPDFStandard::psPDFA_2b);
-        bool finished = true;
-        QString message;
-        try {
-            exportOnePage(f, file, face);
-        } catch (const Exception &e) {
-            finished = false;
-            message = e.message();
-        }
-        const QString expected = QStringLiteral("The font \"Nimbus Roman\" (");
-        if (pdfa) {
-            EXPECT_FALSE(finished);
-            EXPECT_TRUE(message.startsWith(expected)) << message.toStdString();
-            EXPECT_TRUE(message.contains(QStringLiteral("PostScript outlines"))) << message.toStdString();
-            EXPECT_FALSE(QFile::exists(file)) << "no half-written file";
-        } else {
-            EXPECT_TRUE(finished) << message.toStdString();
-            ASSERT_EQ(report.Errors().size(), 1);
-            EXPECT_TRUE(report.Errors()[0].startsWith(expected)) << report.Errors()[0].toStdString();
+        f.SetPDFStandard(standard);
+        f.SetCompressed(false);
+        ASSERT_TRUE(exportOnePage(f, file, face));
+        EXPECT_TRUE(report.Errors().isEmpty()) << report.Errors().join(u'\n').toStdString();
+        EXPECT_TRUE(f.Warnings().isEmpty()) << f.Warnings().join(u'\n').toStdString();
+        const QByteArray pdf = vdtest::readFile(file);
+        EXPECT_TRUE(pdf.contains("/Subtype /CIDFontType0\r\n"));
+        EXPECT_TRUE(pdf.contains("<</Subtype/CIDFontType0C"));
+        EXPECT_TRUE(pdf.contains("/FontFile3 "));
+        EXPECT_EQ(pdf.contains("/CIDSet "), standard == TPDFStandard::psPDFA_1b);
+        if (haveTools()) {
+            const ToolResult fonts = runTool(QStringLiteral("pdffonts"), {file});
+            EXPECT_TRUE(QRegularExpression(QStringLiteral("\\+Nimbus Roman\\s+CID Type 0C\\s+Identity-H\\s+yes\\s+yes\\s+yes"))
+                            .match(fonts.output)
+                            .hasMatch())
+                << fonts.output.toStdString();
+            EXPECT_TRUE(runTool(QStringLiteral("pdftotext"), {file, QStringLiteral("-")}).output.contains(QStringLiteral("Archived text")));
         }
     }
 }

@@ -7,11 +7,14 @@
 #include "export/pdf/vdxExportPDFFonts.h"
 #include "platform/FontMap.h"
 #include "platform/Rounding.h"
+#include "platform/TextShaping.h"
 
 #include <QBuffer>
 #include <QDateTime>
 #include <QFile>
 #include <QFontDatabase>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
@@ -861,4 +864,169 @@ TEST(PdfFontObjects, TypingCollectionFollowsTheTextThenTheFont)
         ASSERT_NE(collection, nullptr);
         EXPECT_STREQ(collection->Ordering, c.ordering);
     }
+}
+
+// ---- PostScript outlines ---------------------------------------------------------------------
+
+namespace {
+
+// pypdf and fontTools read each embedded CFF of a PDF: its kind, and for
+// every code of the ToUnicode map that reads as one character the outline
+// (bounds) and advance the CIDFont draws against those of that character's
+// glyph in the installed font.
+const char *const kCffOracle = R"PY(
+import io, json, re, sys
+from pypdf import PdfReader
+from fontTools.ttLib import TTFont
+from fontTools.cffLib import CFFFontSet
+from fontTools.pens.boundsPen import BoundsPen
+sources = json.loads(sys.argv[2])
+def outline(cs):
+    pen = BoundsPen(None)
+    cs.draw(pen)
+    return [pen.bounds and [round(v, 3) for v in pen.bounds], cs.width]
+out = {}
+for page in PdfReader(sys.argv[1]).pages:
+    for ref in page['/Resources']['/Font'].values():
+        t0 = ref.get_object()
+        base = str(t0['/BaseFont'])[1:]
+        cid = t0['/DescendantFonts'][0].get_object()
+        ff = cid['/FontDescriptor'].get_object().get('/FontFile3')
+        r = {'subtype': str(cid['/Subtype']), 'file': ff is not None}
+        out[base] = r
+        if ff is None:
+            continue
+        ff = ff.get_object()
+        r['filetype'] = str(ff['/Subtype'])
+        cff = CFFFontSet()
+        cff.decompile(io.BytesIO(ff.get_data()), None)
+        top = cff[cff.fontNames[0]]
+        r['ros'] = [str(v) for v in top.ROS]
+        glyphs = top.CharStrings
+        for name in top.charset:
+            outline(glyphs[name])
+        path, index = sources[base.split('+', 1)[-1]]
+        src = TTFont(path, fontNumber=index, lazy=True)
+        theirs, cmap = src['CFF '].cff.topDictIndex[0].CharStrings, src.getBestCmap()
+        tu = t0['/ToUnicode'].get_object().get_data().decode('latin-1')
+        seen, checked, wrong = {}, 0, []
+        for code, text in re.findall(r'<([0-9A-F]{4})> <([0-9A-F]+)>', tu):
+            text = bytes.fromhex(text).decode('utf-16-be')
+            if len(text) != 1 or ord(text) not in cmap:
+                continue
+            g = cmap[ord(text)]
+            seen.setdefault(g, set()).add(text)
+            checked += 1
+            if outline(glyphs['cid%05d' % int(code, 16)]) != outline(theirs[g]):
+                wrong.append(text)
+        r['checked'] = checked
+        r['wrong'] = wrong
+        r['shared'] = sum(1 for t in seen.values() if len(t) > 1)
+print(json.dumps(out))
+)PY";
+
+} // namespace
+
+// Fonts with PostScript outlines, name-keyed (Nimbus Sans, Nimbus Roman) and
+// CID-keyed (Noto Sans CJK), are embedded as CIDFonts of CFF outlines whose
+// CIDs are the codes: fontTools reads every subset, each code draws the
+// outline of its character's glyph in the installed font, and characters
+// that share a glyph (a radical and its ideograph, two dashes) have codes of
+// their own that draw the same outline.
+TEST(PdfFontObjects, PostScriptOutlinesEmbedAsCidFontSubsets)
+{
+    if (ttftest::fontToolsPython().isEmpty())
+        GTEST_SKIP() << "fontTools is not installed";
+    struct Face {
+        const char *family;
+        TvdFont::TFontStyles style;
+        QString text;
+        const char *name;
+        int shared;
+    };
+    const Face faces[] = {
+        {"Nimbus Sans", {}, QStringLiteral(u"Größe Ça 1990–2000 … €"), "Nimbus Sans", 0},
+        {"Nimbus Roman", kBold, QStringLiteral(u"Bold serif Œuvre"), "Nimbus Roman,Bold", 0},
+        {"Noto Sans CJK JP", {}, QStringLiteral(u"電話 ⽇本 03‒1234 ⋯ ‧ ➀ 日本語 1990–2000 … ・ ①"),
+         "Noto Sans CJK JP", 5},
+    };
+    std::vector<TextLine> lines;
+    QJsonObject sources;
+    for (const Face &f : faces) {
+        const QString family = QString::fromLatin1(f.family);
+        const bool bold = f.style.testFlag(TvdFont::fsBold);
+        const QString file = FontFilePath(family, bold ? 700 : 400, false);
+        ASSERT_FALSE(FontFileTable(file, "CFF ", FontFileIndex(family, bold ? 700 : 400, false)).isEmpty())
+            << f.family << " has no PostScript outlines: " << file.toStdString();
+        lines.push_back({newFont(family, f.style), f.text, false});
+        sources.insert(QString::fromLatin1(f.name), QJsonArray{file, FontFileIndex(family, bold ? 700 : 400, false)});
+    }
+    const QByteArray pdf = writeTextPdf(lines, true, false);
+    TempDir dir;
+    const QString file = dir.file("cff.pdf");
+    ASSERT_TRUE(writeFile(file, pdf));
+    QString error;
+    const QJsonObject r = ttftest::runFontTools(
+        kCffOracle, {file, QString::fromUtf8(QJsonDocument(sources).toJson(QJsonDocument::Compact))}, &error);
+    ASSERT_FALSE(r.isEmpty()) << error.toStdString();
+    ASSERT_EQ(r.size(), 3) << QJsonDocument(r).toJson().toStdString();
+    for (const Face &f : faces) {
+        SCOPED_TRACE(f.family);
+        QJsonObject font;
+        for (auto it = r.begin(); it != r.end(); ++it)
+            if (it.key().endsWith(QLatin1Char('+') + QString::fromLatin1(f.name)))
+                font = it.value().toObject();
+        ASSERT_FALSE(font.isEmpty()) << QJsonDocument(r).toJson().toStdString();
+        EXPECT_EQ(font["subtype"].toString(), QStringLiteral("/CIDFontType0"));
+        EXPECT_EQ(font["filetype"].toString(), QStringLiteral("/CIDFontType0C"));
+        EXPECT_EQ(font["ros"].toArray(), QJsonArray({"Adobe", "Identity", "0"}));
+        EXPECT_EQ(font["checked"].toInt(), QSet<QChar>(f.text.begin(), f.text.end()).size());
+        EXPECT_EQ(font["wrong"].toArray(), QJsonArray());
+        EXPECT_EQ(font["shared"].toInt(), f.shared);
+    }
+}
+
+// A CFF table the subsetter cannot read: the font goes in without its
+// file, and the writer says why.
+TEST(PdfFontObjects, PostScriptOutlinesThatCannotBeSubsetAreNamed)
+{
+    const QString installed = FontFilePath(QStringLiteral("Nimbus Sans"), 400, false);
+    QFile source(installed);
+    ASSERT_TRUE(source.open(QIODevice::ReadOnly)) << installed.toStdString();
+    QByteArray bytes = source.readAll();
+    // The CFF table's INDEXes made nonsense past its header.
+    const qsizetype directory = 12;
+    qsizetype cff = -1, length = 0;
+    for (int i = 0; i < ((quint8(bytes[4]) << 8) | quint8(bytes[5])); ++i) {
+        const qsizetype entry = directory + 16 * i;
+        if (bytes.mid(entry, 4) == "CFF ") {
+            auto u32 = [&](qsizetype at) {
+                return (qsizetype(quint8(bytes[at])) << 24) | (quint8(bytes[at + 1]) << 16) | (quint8(bytes[at + 2]) << 8)
+                       | quint8(bytes[at + 3]);
+            };
+            cff = u32(entry + 8);
+            length = u32(entry + 12);
+        }
+    }
+    ASSERT_GT(cff, 0);
+    for (qsizetype i = 4; i < length; ++i)
+        bytes[cff + i] = char(0xFF);
+    TempDir dir;
+    const QString broken = dir.file("broken.otf");
+    ASSERT_TRUE(writeFile(broken, bytes));
+
+    FileFont font(*newFont("Nimbus Sans"), broken);
+    font.SoftRemapString(QStringLiteral("Broken"), false, false);
+    ASSERT_TRUE(font.IsCFF());
+    QBuffer out;
+    out.open(QIODevice::WriteOnly);
+    TPDFObjectsHelper poh;
+    poh.Clear();
+    poh.FpdfStream = &out;
+    poh.FEmbedded = true;
+    QString why;
+    WriteFontObjects(poh, font, false, false, &why);
+    EXPECT_FALSE(why.isEmpty());
+    EXPECT_FALSE(out.data().contains("/FontFile"));
+    EXPECT_TRUE(out.data().contains("/Subtype /Type0")) << out.data().toStdString();
 }

@@ -34,7 +34,8 @@ struct ScriptCase {
 };
 
 // Latin with ligatures, alphabets, scripts whose clusters are reordered,
-// split or merged, and CJK from a font of 65,535 glyphs.
+// split or merged, characters that share a glyph, and CJK from a font of
+// 65,535 glyphs.
 const QList<ScriptCase> &scriptCases()
 {
     static const QList<ScriptCase> cases = {
@@ -48,6 +49,15 @@ const QList<ScriptCase> &scriptCases()
         {"Tamil", "Noto Sans Tamil", QStringLiteral(u"தமிழ் மொழி"), QStringLiteral(u"கடல்"), false},
         {"Kannada", "Noto Sans Kannada", QStringLiteral(u"ಕನ್ನಡ ಭಾಷೆ"), QStringLiteral(u"ಮನೆ"), false},
         {"Thai", "Noto Sans Thai", QStringLiteral(u"ภาษาไทย น้ำ"), QStringLiteral(u"ช้าง"), false},
+        // Characters that share a glyph of a font with PostScript outlines,
+        // each drawn first then later: a radical and its ideograph, two
+        // dashes, two ellipses, two dots, two circled ones.
+        {"CFF shared glyphs, radical first", "Noto Sans CJK JP",
+         QStringLiteral(u"電話 ⽇本 03‒1234 ⋯ ‧ ➀ 日本語 1990–2000 … ・ ①"), QStringLiteral(u"桜働鬱"), false},
+        {"CFF shared glyphs, ideograph first", "Noto Sans CJK JP",
+         QStringLiteral(u"日本語 1990–2000 … ・ ① 電話 ⽇本 03‒1234 ⋯ ‧ ➀"), QStringLiteral(u"桜働鬱"), false},
+        {"CFF Kangxi radicals", "Noto Sans CJK JP", QStringLiteral(u"⼀⼈⼝⼤⼥⼦⼭⽔⽕⽊⽉⾦ 一人口大女子山水火木月金 ⼈⼝"),
+         QStringLiteral(u"桜働鬱"), false},
         {"CJK", "Noto Sans CJK JP", QStringLiteral(u"日本語 文 一人口"), QStringLiteral(u"桜働鬱"), false},
     };
     return cases;
