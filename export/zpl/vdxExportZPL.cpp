@@ -897,7 +897,12 @@ void TvdxZPLExport::ReleasePlacedPage(int index, int totalPages, bool stopped)
             for (const HeldField &field : page.fields) {
                 FBuffer.append(page.bytes.constData() + from, field.at - from);
                 from = field.at;
-                WriteZplField(memoFieldText(filledMarkers(field.text, totalPages)), QString());
+                QString text = filledMarkers(field.text, totalPages);
+                if (field.box) {
+                    field.box->SetText(text);
+                    shownWithinField(field.box.get(), text);
+                }
+                WriteZplField(memoFieldText(text), QString());
             }
             FBuffer.append(page.bytes.constData() + from, page.bytes.size() - from);
         }
@@ -1098,10 +1103,16 @@ void TvdxZPLExport::exportMemo(TvdxCustomMemoView *memo)
     const QStringList &lines = memo->Lines();
     if (QString shown; shownWithinField(memo, shown)) {
         writeHead(commands);
-        if (markers && shown.contains(QLatin1String("#]")))
-            FHeldFields.push_back({FBuffer.size(), shown});
-        else
+        // The box shows the text as the markers fill it in, wherever they are.
+        if (markers && hasMarkerEnd(lines)) {
+            auto box = std::make_shared<TvdxMemoView>();
+            box->Assign(memo);
+            box->SetLeft(memo->AbsLeft());
+            box->SetTop(memo->AbsTop());
+            FHeldFields.push_back({FBuffer.size(), memo->Text(), std::move(box)});
+        } else {
             WriteZplField(memoFieldText(shown), QString());
+        }
         exportFrame(memo);
         return;
     }
@@ -1115,7 +1126,7 @@ void TvdxZPLExport::exportMemo(TvdxCustomMemoView *memo)
     }
     writeHead(commands);
     if (markers && hasMarkerEnd(lines))
-        FHeldFields.push_back({FBuffer.size(), memo->Text()});
+        FHeldFields.push_back({FBuffer.size(), memo->Text(), nullptr});
     else
         WriteZplField(memoText(memo), QString());
     exportFrame(memo);

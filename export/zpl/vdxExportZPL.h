@@ -238,6 +238,9 @@ private:
     struct HeldField {
         qsizetype at;
         QString text;
+        // A text past one field: a copy of its memo where it stands, to cut
+        // the text with its markers filled in to what the box shows.
+        std::shared_ptr<TvdxCustomMemoView> box;
     };
     struct HeldPage {
         int index = 0;
