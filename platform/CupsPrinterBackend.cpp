@@ -3,6 +3,7 @@
 
 #ifdef VD_HAVE_CUPS
 #include <QDir>
+#include <QHash>
 #include <QTemporaryFile>
 #include <algorithm>
 #include <iterator>
@@ -12,6 +13,7 @@
 #include <dlfcn.h>
 #include <string>
 #include <memory>
+#include <mutex>
 #include <sys/socket.h>
 
 namespace {
@@ -271,6 +273,48 @@ bool reasonSaysUnreachable(const QByteArray &reason)
     return reason.startsWith("offline") || reason.startsWith("timed-out") || reason.startsWith("shutdown");
 }
 
+// When a job on its way to a device first started trying, as this process
+// saw it (the server's time-at-processing). A back end that gives a job back
+// instead of retrying (one serving a class does, so that another member may
+// take it) makes the server start it again, with a new time: the tries
+// together are how long the job has been trying to reach that device.
+class FirstTries {
+public:
+    // The earliest start seen for the job at uri, this look's included.
+    int earliest(const char *uri, int jobId, int since)
+    {
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        // Looks at a few queues at a time: an old entry is no loss.
+        if (m_started.size() > 512)
+            m_started.clear();
+        const auto it = m_started.find(key(uri, jobId));
+        if (it == m_started.end())
+            return m_started.insert(key(uri, jobId), since).value();
+        return *it = std::min(*it, since);
+    }
+    // The job got to its device, or left the queue.
+    void forget(const char *uri, int jobId)
+    {
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        m_started.remove(key(uri, jobId));
+    }
+
+private:
+    // Job numbers are the server's own.
+    static QByteArray key(const char *uri, int jobId)
+    {
+        return QByteArray(cups().cupsServer()) + ' ' + uri + ' ' + QByteArray::number(jobId);
+    }
+    std::mutex m_mutex;
+    QHash<QByteArray, int> m_started;
+};
+
+FirstTries &firstTries()
+{
+    static FirstTries tries;
+    return tries;
+}
+
 // One job's state and whether its device is out of reach, into st; false
 // when the server did not answer.
 bool lookAtJob(http_t *http, const char *uri, int jobId, PrinterQueueState &st)
@@ -318,9 +362,13 @@ bool lookAtJob(http_t *http, const char *uri, int jobId, PrinterQueueState &st)
     // take any time.
     ipp_attribute_t *since = cups().ippFindAttribute(response, "time-at-processing", IPP_TAG_INTEGER);
     ipp_attribute_t *now = cups().ippFindAttribute(response, "job-printer-up-time", IPP_TAG_INTEGER);
-    if (st.job == PrinterQueueState::JobPrinting && !reached && since && now
-        && cups().ippGetInteger(now, 0) - cups().ippGetInteger(since, 0) >= kDeviceTrySeconds)
-        st.unreachable = true;
+    if (st.job == PrinterQueueState::JobPrinting && !reached && since && now) {
+        const int started = firstTries().earliest(uri, jobId, cups().ippGetInteger(since, 0));
+        if (cups().ippGetInteger(now, 0) - started >= kDeviceTrySeconds)
+            st.unreachable = true;
+    } else if (reached || st.job == PrinterQueueState::JobDone || st.job == PrinterQueueState::JobGone) {
+        firstTries().forget(uri, jobId);
+    }
     cups().ippDelete(response);
     return true;
 }
@@ -358,47 +406,105 @@ QList<int> jobsOnTheirWay(http_t *http, const char *uri)
     return jobs;
 }
 
+// "ipp://localhost:PORT/printers/NAME", for a class too.
+void queueUri(char (&uri)[HTTP_MAX_URI], const QByteArray &name)
+{
+    cups().httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost", cups().ippPort(),
+                            "/printers/%s", name.constData());
+}
+
+// The queue's own state into st, and a class's members into members.
+void lookAtQueue(http_t *http, const char *uri, PrinterQueueState &st, QList<QByteArray> *members = nullptr)
+{
+    static const char *const printerAttrs[] = {"printer-state", "printer-state-reasons", "printer-state-message",
+                                               "printer-is-accepting-jobs", "printer-type", "member-names"};
+    ipp_t *request = cups().ippNewRequest(IPP_OP_GET_PRINTER_ATTRIBUTES);
+    cups().ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri);
+    cups().ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes",
+                         int(std::size(printerAttrs)), nullptr, printerAttrs);
+    ipp_t *response = cups().cupsDoRequest(http, request, "/");
+    if (!response)
+        return;
+    if (cups().cupsLastError() <= IPP_STATUS_OK_EVENTS_COMPLETE) {
+        st.known = true;
+        if (ipp_attribute_t *a = cups().ippFindAttribute(response, "printer-state", IPP_TAG_ENUM))
+            st.stopped = cups().ippGetInteger(a, 0) == IPP_PSTATE_STOPPED;
+        if (ipp_attribute_t *a = cups().ippFindAttribute(response, "printer-is-accepting-jobs", IPP_TAG_BOOLEAN))
+            st.accepting = cups().ippGetBoolean(a, 0);
+        if (ipp_attribute_t *a = cups().ippFindAttribute(response, "printer-state-message", IPP_TAG_TEXT))
+            st.message = fromUtf8(cups().ippGetString(a, 0, nullptr)).trimmed();
+        if (ipp_attribute_t *a = cups().ippFindAttribute(response, "printer-state-reasons", IPP_TAG_KEYWORD))
+            for (int i = 0; i < cups().ippGetCount(a); ++i)
+                if (reasonSaysUnreachable(QByteArray(cups().ippGetString(a, i, nullptr))))
+                    st.unreachable = true;
+        if (ipp_attribute_t *a = cups().ippFindAttribute(response, "printer-type", IPP_TAG_ENUM))
+            st.isClass = cups().ippGetInteger(a, 0) & CUPS_PRINTER_CLASS;
+        if (ipp_attribute_t *a = cups().ippFindAttribute(response, "member-names", IPP_TAG_NAME); a && members)
+            for (int i = 0; i < cups().ippGetCount(a); ++i)
+                *members << QByteArray(cups().ippGetString(a, i, nullptr));
+    }
+    cups().ippDelete(response);
+}
+
+// The first job on its way at uri, other than jobId, that cannot reach its
+// device; 0 when none.
+int stuckJob(http_t *http, const char *uri, int jobId)
+{
+    for (const int other : jobsOnTheirWay(http, uri))
+        if (other != jobId) {
+            PrinterQueueState st;
+            if (lookAtJob(http, uri, other, st) && st.unreachable)
+                return other;
+        }
+    return 0;
+}
+
+// A member of a class as a queue of its own. A job sent to the class is on
+// its way at the member that has it, and so is one sent to the member itself.
+PrinterQueueState::Member memberState(http_t *http, const QByteArray &name)
+{
+    PrinterQueueState::Member m;
+    m.name = QString::fromUtf8(name);
+    char uri[HTTP_MAX_URI];
+    queueUri(uri, name);
+    PrinterQueueState st;
+    lookAtQueue(http, uri, st);
+    m.stopped = st.stopped;
+    m.message = st.message;
+    m.unreachable = st.unreachable;
+    if (st.known && !m.stopped && !m.unreachable) {
+        m.stuckJob = stuckJob(http, uri, 0);
+        m.unreachable = m.stuckJob > 0;
+    }
+    return m;
+}
+
 // The queue's and one job's state, asked over a connection of the caller's.
+// A class is looked through to its members, where its jobs print.
 PrinterQueueState queueState(http_t *http, const QByteArray &name, int jobId)
 {
     PrinterQueueState st;
     char uri[HTTP_MAX_URI];
-    cups().httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost", cups().ippPort(), "/printers/%s",
-                     name.constData());
-    static const char *const printerAttrs[] = {"printer-state", "printer-state-reasons", "printer-state-message",
-                                               "printer-is-accepting-jobs"};
-    ipp_t *request = cups().ippNewRequest(IPP_OP_GET_PRINTER_ATTRIBUTES);
-    cups().ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri);
-    cups().ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", 4, nullptr, printerAttrs);
-    if (ipp_t *response = cups().cupsDoRequest(http, request, "/")) {
-        if (cups().cupsLastError() <= IPP_STATUS_OK_EVENTS_COMPLETE) {
-            st.known = true;
-            if (ipp_attribute_t *a = cups().ippFindAttribute(response, "printer-state", IPP_TAG_ENUM))
-                st.stopped = cups().ippGetInteger(a, 0) == IPP_PSTATE_STOPPED;
-            if (ipp_attribute_t *a = cups().ippFindAttribute(response, "printer-is-accepting-jobs", IPP_TAG_BOOLEAN))
-                st.accepting = cups().ippGetBoolean(a, 0);
-            if (ipp_attribute_t *a = cups().ippFindAttribute(response, "printer-state-message", IPP_TAG_TEXT))
-                st.message = fromUtf8(cups().ippGetString(a, 0, nullptr)).trimmed();
-            if (ipp_attribute_t *a = cups().ippFindAttribute(response, "printer-state-reasons", IPP_TAG_KEYWORD))
-                for (int i = 0; i < cups().ippGetCount(a); ++i)
-                    if (reasonSaysUnreachable(QByteArray(cups().ippGetString(a, i, nullptr))))
-                        st.unreachable = true;
-        }
-        cups().ippDelete(response);
+    queueUri(uri, name);
+    QList<QByteArray> members;
+    lookAtQueue(http, uri, st, &members);
+    if (st.isClass) {
+        // The job's device is the member's: the members say whether it is in reach.
+        PrinterQueueState job;
+        if (jobId > 0 && lookAtJob(http, uri, jobId, job))
+            st.job = job.job;
+        for (const QByteArray &m : std::as_const(members))
+            if (m != name)
+                st.members << memberState(http, m);
+        return st;
     }
     if (jobId > 0) {
         const bool cameThrough = lookAtJob(http, uri, jobId, st);
         // A job waiting behind one that cannot get through is stuck as well.
-        if (st.job == PrinterQueueState::JobWaiting && !st.unreachable && cameThrough)
-            for (const int ahead : jobsOnTheirWay(http, uri))
-                if (ahead != jobId) {
-                    PrinterQueueState aheadSt;
-                    if (lookAtJob(http, uri, ahead, aheadSt) && aheadSt.unreachable) {
-                        st.unreachable = true;
-                        st.stuckBehind = ahead;
-                        break;
-                    }
-                }
+        if (st.job == PrinterQueueState::JobWaiting && !st.unreachable && cameThrough) {
+            st.stuckBehind = stuckJob(http, uri, jobId);
+            st.unreachable = st.stuckBehind > 0;
+        }
     }
     return st;
 }
@@ -412,8 +518,7 @@ bool queueTakesRawData(http_t *http, const QByteArray &name, int depth)
     if (name.isEmpty() || depth > 4)
         return false;
     char uri[HTTP_MAX_URI];
-    cups().httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost", cups().ippPort(), "/printers/%s",
-                     name.constData());
+    queueUri(uri, name);
     static const char *const attrs[] = {"printer-type", "member-names", "printer-make-and-model"};
     ipp_t *request = cups().ippNewRequest(IPP_OP_GET_PRINTER_ATTRIBUTES);
     cups().ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri);
@@ -534,8 +639,7 @@ public:
             return false;
         }
         char uri[HTTP_MAX_URI];
-        cups().httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost", cups().ippPort(), "/printers/%s",
-                         m_name.constData());
+        queueUri(uri, m_name);
         const QByteArray resource = "/printers/" + m_name;
         ipp_t *request = cups().ippNewRequest(IPP_OP_PRINT_JOB);
         cups().ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri);

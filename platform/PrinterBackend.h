@@ -76,6 +76,18 @@ struct PrinterQueueState {
     // JobHeld: kept back until released; JobStopped: taken off the device
     // (the queue stopped it); JobGone: cancelled, aborted or purged.
     enum JobState { JobUnknown, JobWaiting, JobPrinting, JobHeld, JobStopped, JobDone, JobGone } job = JobUnknown;
+    // A class prints only through its members: each as a queue of its own
+    // (stopped, or its device out of reach with stuckJob, the job on its way
+    // there that cannot get through).
+    struct Member {
+        QString name;
+        bool stopped = false;
+        bool unreachable = false;
+        int stuckJob = 0;
+        QString message;
+    };
+    bool isClass = false;
+    QList<Member> members;
 };
 
 // A queue is named by its own name, or "Queue/instance" for a set of the

@@ -117,9 +117,6 @@ ZplObjectKind zplObjectKind(const QMetaObject *meta)
     return recent.add(meta, kind);
 }
 
-// A printer keeps this many bytes of one field's data.
-constexpr qsizetype kZplFieldBytes = 3072;
-
 // UTF-8 bytes of the lines with a line break after each, counted up to a
 // little past `limit`.
 qsizetype utf8Bytes(const QStringList &lines, qsizetype limit)
@@ -782,6 +779,17 @@ void TvdxZPLExport::ExportObject(TvdxComponent *obj)
             return;
         if (FPageImage.isNull())
             return;
+        // A symbol of more data than a field takes is no more printable drawn.
+        switch (zplObjectKind(obj->metaObject())) {
+        case ZplObjectKind::Barcode:
+            checkBarcodeData(obj, static_cast<TvdxBarCodeView *>(obj)->Text());
+            break;
+        case ZplObjectKind::Barcode2D:
+            checkBarcodeData(obj, static_cast<TvdxBarcode2DView *>(obj)->Text());
+            break;
+        default:
+            break;
+        }
         if (auto *rc = vdxCrossCast<TvdxReportComponent>(obj)) {
             if (!FPageCanvas) {
                 FPageCanvas = std::make_unique<QPainterCanvas>(FPageImage, 96);
@@ -889,7 +897,12 @@ void TvdxZPLExport::ReleasePlacedPage(int index, int totalPages, bool stopped)
             for (const HeldField &field : page.fields) {
                 FBuffer.append(page.bytes.constData() + from, field.at - from);
                 from = field.at;
-                WriteZplField(memoFieldText(filledMarkers(field.text, totalPages)), QString());
+                QString text = filledMarkers(field.text, totalPages);
+                if (field.box) {
+                    field.box->SetText(text);
+                    shownWithinField(field.box.get(), text);
+                }
+                WriteZplField(memoFieldText(text), QString());
             }
             FBuffer.append(page.bytes.constData() + from, page.bytes.size() - from);
         }
@@ -997,6 +1010,28 @@ QString TvdxZPLExport::memoFieldText(QString text)
     return text;
 }
 
+bool TvdxZPLExport::shownWithinField(TvdxCustomMemoView *memo, QString &shown)
+{
+    if (utf8Bytes(memo->Lines(), FieldBytes) <= FieldBytes)
+        return false;
+    shown = cutToBytes(memo->ShownLines(), FieldBytes);
+    return true;
+}
+
+void TvdxZPLExport::checkBarcodeData(const TvdxComponent *barcode, const QString &data, const QString &prefix) const
+{
+    // Most barcodes' data is a few characters: nothing to count.
+    if (3 * (data.size() + prefix.size()) <= FieldBytes)
+        return;
+    const qsizetype bytes = vdxZplEncodeText(prefix + data, FCharset).size();
+    if (bytes > FieldBytes)
+        throw EZPLExportError(QStringLiteral("%1: its barcode data of %2 bytes does not fit one ZPL field (%3 bytes "
+                                             "at most)")
+                                  .arg(barcode->Name())
+                                  .arg(bytes)
+                                  .arg(FieldBytes));
+}
+
 QString TvdxZPLExport::filledMarkers(const QString &text, int totalPages)
 {
     if (!text.contains(QLatin1String("#]")))
@@ -1066,15 +1101,18 @@ void TvdxZPLExport::exportMemo(TvdxCustomMemoView *memo)
     // On a placed page the page count is known only once the page is final.
     const bool markers = PlacingPages() && !FCapture && memo->AllowExpressions();
     const QStringList &lines = memo->Lines();
-    // A text longer than a printer takes of a field goes as the lines its
-    // box shows, as far as the printer takes them.
-    if (utf8Bytes(lines, kZplFieldBytes) > kZplFieldBytes) {
-        const QString shown = cutToBytes(memo->ShownLines(), kZplFieldBytes);
+    if (QString shown; shownWithinField(memo, shown)) {
         writeHead(commands);
-        if (markers && shown.contains(QLatin1String("#]")))
-            FHeldFields.push_back({FBuffer.size(), shown});
-        else
+        // The box shows the text as the markers fill it in, wherever they are.
+        if (markers && hasMarkerEnd(lines)) {
+            auto box = std::make_shared<TvdxMemoView>();
+            box->Assign(memo);
+            box->SetLeft(memo->AbsLeft());
+            box->SetTop(memo->AbsTop());
+            FHeldFields.push_back({FBuffer.size(), memo->Text(), std::move(box)});
+        } else {
             WriteZplField(memoFieldText(shown), QString());
+        }
         exportFrame(memo);
         return;
     }
@@ -1088,7 +1126,7 @@ void TvdxZPLExport::exportMemo(TvdxCustomMemoView *memo)
     }
     writeHead(commands);
     if (markers && hasMarkerEnd(lines))
-        FHeldFields.push_back({FBuffer.size(), memo->Text()});
+        FHeldFields.push_back({FBuffer.size(), memo->Text(), nullptr});
     else
         WriteZplField(memoText(memo), QString());
     exportFrame(memo);
@@ -1247,6 +1285,8 @@ void TvdxZPLExport::exportBarcode(TvdxBarCodeView *barcode)
     });
     // Most linear barcodes' data is plain ASCII: written at once, as WriteZplField writes it.
     const QString data = supported ? barcode->Text() : notSupported();
+    if (supported && !FCapture)
+        checkBarcodeData(barcode, data);
     if (FCapture || FHexText || FCharset != vdxZplUtf8Charset
         || !appendPlainFieldLine(FBuffer, commands, data, FBreakLines, PlainRefusal{})) {
         writeHead(commands);
@@ -1333,6 +1373,8 @@ void TvdxZPLExport::exportBarcode2D(TvdxBarcode2DView *barcode)
     // linear barcodes' data is.
     const QString data = barcode->Text();
     const bool qr = type == bcCodeQR;
+    if (!FCapture)
+        checkBarcodeData(barcode, data, qr ? QStringLiteral("MA,") : QString());
     if (FCapture || FHexText || FCharset != vdxZplUtf8Charset
         || !appendPlainFieldLine(FBuffer, commands, data, FBreakLines, PlainRefusal{},
                                  qr ? QLatin1String("MA,") : QLatin1String())) {

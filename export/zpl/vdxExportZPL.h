@@ -112,6 +112,9 @@ public:
     QString CodePage = QStringLiteral("^CI28");
     QString PrinterFont = QStringLiteral("A");
 
+    // A printer keeps this many bytes of one field's data.
+    static constexpr qsizetype FieldBytes = 3072;
+
     // The density table, by TZplDensity ordinal (out of range: the d8 row).
     static const TZplScale &DensityRow(int index);
     // Text for a field block, where "\&", "\(" and "\\" are commands: a
@@ -151,6 +154,14 @@ protected:
     // The page-count and copy-name markers of a text filled in as the
     // export loop fills them in on an exported text object.
     static QString filledMarkers(const QString &text, int totalPages);
+    // A memo's text longer than a printer keeps of one field goes as the
+    // lines its box shows, as far as the printer keeps them: those, and true.
+    // False, with shown untouched, when the whole text fits.
+    static bool shownWithinField(TvdxCustomMemoView *memo, QString &shown);
+    // Barcode data past one field (in the label's character set, the prefix
+    // of the field included) prints no symbol: raises EZPLExportError naming
+    // the object.
+    void checkBarcodeData(const TvdxComponent *barcode, const QString &data, const QString &prefix = QString()) const;
 
 private:
     friend class TvdxZplLabelPlan;
@@ -227,6 +238,9 @@ private:
     struct HeldField {
         qsizetype at;
         QString text;
+        // A text past one field: a copy of its memo where it stands, to cut
+        // the text with its markers filled in to what the box shows.
+        std::shared_ptr<TvdxCustomMemoView> box;
     };
     struct HeldPage {
         int index = 0;

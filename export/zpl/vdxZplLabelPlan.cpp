@@ -746,9 +746,15 @@ void TvdxZplLabelPlan::writeLabel(const Label &label, bool stopped)
     out += m_labelHead;
     if (!stopped) {
         try {
-            for (const Value &v : label.values) {
+            for (size_t i = 0; i < label.values.size(); ++i) {
+                const Value &v = label.values[i];
+                // Refused before anything of it is written, as the export does.
+                if (m_objects[i].kind != Kind::Memo)
+                    m_filter.checkBarcodeData(m_objects[i].view, v.text, v.piece->prefix);
                 out += v.piece->head;
-                if (v.memo) {
+                if (QString shown; m_objects[i].kind == Kind::Memo && shownWithinField(m_objects[i], v, shown)) {
+                    m_filter.WriteZplField(TvdxZPLExport::memoFieldText(shown), v.piece->prefix);
+                } else if (v.memo) {
                     // Page-count and copy-name markers, as the export loop fills them in.
                     m_filter.WriteZplField(TvdxZPLExport::memoFieldText(TvdxZPLExport::filledMarkers(v.text, m_pages)),
                                            v.piece->prefix);
@@ -767,6 +773,25 @@ void TvdxZplLabelPlan::writeLabel(const Label &label, bool stopped)
     out += m_labelTail;
     m_lastLabelSize = out.size() - start;
     m_filter.Flush();
+}
+
+bool TvdxZplLabelPlan::shownWithinField(const Object &o, const Value &v, QString &shown)
+{
+    // Most texts are far shorter than a field: no measuring (a character
+    // is at most three bytes, and the line ends two).
+    if (3 * v.text.size() + 2 <= TvdxZPLExport::FieldBytes)
+        return false;
+    // The memo with the row's text, its markers filled in, placed as on its
+    // page, as the export takes it; the template's text back after.
+    auto *memo = static_cast<TvdxCustomMemoView *>(o.view);
+    struct Restore {
+        TvdxCustomMemoView *memo;
+        QString text;
+        ~Restore() { memo->SetText(text); }
+    } restore{memo, memo->Text()};
+    PreparedPlace place(m_page, m_band);
+    memo->SetText(v.memo ? TvdxZPLExport::filledMarkers(v.text, m_pages) : v.text);
+    return TvdxZPLExport::shownWithinField(memo, shown);
 }
 
 void TvdxZplLabelPlan::addPage()

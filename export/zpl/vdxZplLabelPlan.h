@@ -91,6 +91,9 @@ private:
     void addPage();
     void readRow(Label &label);
     void writeLabel(const Label &label, bool stopped);
+    // A memo's row text past one field: what its box shows within one, as
+    // the export writes it.
+    bool shownWithinField(const Object &o, const Value &v, QString &shown);
     // Bitmap labels: drawn object by object as the export loop draws a page.
     void drawLabel(const Label &label, bool stopped);
     void drawObject(Object &o, const Value &v);

@@ -5,7 +5,9 @@
 #include "preview/vdxPrinters.h"
 
 #include <QDeadlineTimer>
+#include <QStringList>
 #include <QThread>
+#include <algorithm>
 
 TvdxZplRawJobStream::TvdxZplRawJobStream(int PrinterIndex, const QString &PrinterName, RawJobSink *sink)
 {
@@ -125,6 +127,24 @@ TvdxZplQueueLook vdxZplLookAtQueue(const QString &queue, int jobId)
     if (st.unreachable) {
         const QString behind = st.stuckBehind > 0 ? QStringLiteral(" behind job %1").arg(st.stuckBehind) : QString();
         return {QStringLiteral("queue %1 cannot reach its printer: %2 is waiting%3%4").arg(queue, job, behind, why)};
+    }
+    // A class prints through any member that can: with none, the job waits.
+    if (st.isClass && (jobId <= 0 || st.job == S::JobWaiting || st.job == S::JobPrinting)
+        && std::none_of(st.members.cbegin(), st.members.cend(), [](const S::Member &m) { return !m.stopped && !m.unreachable; })) {
+        QStringList troubles;
+        int behind = 0;
+        for (const S::Member &m : st.members) {
+            troubles << (m.stopped ? QStringLiteral("queue %1 is stopped") : QStringLiteral("queue %1 cannot reach its printer"))
+                               .arg(m.name)
+                            + (m.message.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(m.message));
+            if (!behind && m.stuckJob > 0 && m.stuckJob != jobId)
+                behind = m.stuckJob;
+        }
+        if (troubles.isEmpty())
+            troubles << QStringLiteral("it has no queues");
+        return {QStringLiteral("class %1 cannot print: %2 is waiting%3; %4")
+                    .arg(queue, job, behind ? QStringLiteral(" behind job %1").arg(behind) : QString(),
+                         troubles.join(QStringLiteral("; ")))};
     }
     // Waiting or on its way to the device, which has not refused it (yet).
     TvdxZplQueueLook look;

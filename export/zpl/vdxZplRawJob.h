@@ -91,7 +91,8 @@ struct TvdxZplQueueLook {
     bool settled = true;
 };
 // Reports only what the print system shows: a stopped queue, one that takes
-// no jobs, a job held or stopped, a device the queue's back end cannot reach.
+// no jobs, a job held or stopped, a device the queue's back end cannot reach,
+// a class none of whose members can print (each stopped or out of reach).
 // A job that simply has not printed yet is no problem. The job itself is not
 // touched: it prints once the queue can.
 TvdxZplQueueLook vdxZplLookAtQueue(const QString &queue, int jobId);

@@ -264,6 +264,15 @@ TEST(QueueLook, NamesOnlyWhatThePrintSystemShows)
         st.stuckBehind = ahead;
         return st;
     };
+    // A class, healthy itself, and its members.
+    auto of = [&](S::JobState job, QList<S::Member> members) {
+        S st = state(job);
+        st.isClass = true;
+        st.members = std::move(members);
+        return st;
+    };
+    const S::Member jammed{"M1", true, false, 0, "paper jam"}, off{"M2", false, true, 11, "Unable to connect."},
+        offWithUs{"M2", false, true, 12, QString()}, ready{"M3", false, false, 0, QString()};
     struct Case {
         const char *what;
         S state;
@@ -289,6 +298,22 @@ TEST(QueueLook, NamesOnlyWhatThePrintSystemShows)
          "queue Q cannot reach its printer: job 12 is waiting behind job 11 (The printer is in use.)", true},
         {"no job number, healthy", state(S::JobUnknown), 0, QString(), true},
         {"no job number, stopped", state(S::JobUnknown, true), 0, "queue Q is stopped: the job is waiting", true},
+        {"class, its member stopped", of(S::JobWaiting, {jammed}), 12,
+         "class Q cannot print: job 12 is waiting; queue M1 is stopped (paper jam)", true},
+        {"class, its member out of reach with a job before ours", of(S::JobWaiting, {off}), 12,
+         "class Q cannot print: job 12 is waiting behind job 11; queue M2 cannot reach its printer (Unable to connect.)",
+         true},
+        {"class, our job on a member out of reach", of(S::JobPrinting, {offWithUs}), 12,
+         "class Q cannot print: job 12 is waiting; queue M2 cannot reach its printer", true},
+        {"class, no member can print", of(S::JobWaiting, {jammed, off}), 12,
+         "class Q cannot print: job 12 is waiting behind job 11; queue M1 is stopped (paper jam); queue M2 cannot "
+         "reach its printer (Unable to connect.)",
+         true},
+        {"class, one member can print", of(S::JobWaiting, {jammed, off, ready}), 12, QString(), false},
+        {"class without members", of(S::JobWaiting, {}), 12, "class Q cannot print: job 12 is waiting; it has no queues",
+         true},
+        {"class, printed", of(S::JobDone, {jammed}), 12, QString(), true},
+        {"class, held", of(S::JobHeld, {jammed}), 12, "queue Q holds the job: job 12 is held until it is released", true},
     };
     FakePrinterBackend b;
     PrinterBackend *old = vdSetPrinterBackend(&b);
@@ -598,6 +623,78 @@ TEST_F(CupsRawJob, ToolNamesAnUnreachablePrinterInEveryLanguage)
         ASSERT_TRUE(waitUntil([&] { return server().ReceivedByBusy().size() > seenBefore; }));
         EXPECT_EQ(server().ReceivedByBusy().last(), QByteArray("^XA^FDfar^FS^XZ"));
     }
+}
+
+// A class prints through its members: a job sent to a class none of whose
+// members can print (stopped, or out of reach with a job stuck there before
+// ours, sent to the class or to the member itself) waits, and the tool names
+// the class and its member and fails, whatever language the server speaks; a
+// class with a member that can print prints.
+TEST_F(CupsRawJob, ToolLooksThroughAClassToItsMembers)
+{
+    TempDir dir;
+    writeFile(dir.file("label.zpl"), "^XA^FDclass^FS^XZ");
+    static const bool added = server().AddRawQueue("Jammed") && server().AddClass("Jammed-Class", {"Jammed"})
+                              && server().AddUnreachableQueue("Off-Member") && server().AddClass("Off-Class", {"Off-Member"})
+                              && server().AddRawQueue("Ready") && server().AddClass("Ready-Class", {"Jammed", "Ready"});
+    ASSERT_TRUE(added) << server().SkipReason().toStdString();
+    ASSERT_TRUE(cupsAdmin("cupsdisable", {"-r", "paper jam", "Jammed"}));
+    // A job on its way to the member that cannot reach its printer, sent to
+    // aheadTo; once this process sees it stuck, the tool's look may too.
+    auto stuckAhead = [&](const char *aheadTo) {
+        TvdxZplRawJobStream ahead(-1, QString::fromLatin1(aheadTo));
+        ahead.write("^XA^FDahead^FS^XZ");
+        ahead.Commit();
+        const int id = ahead.JobId();
+        EXPECT_TRUE(waitUntil([&] { return !vdxZplLookAtQueue("Off-Class", 0).problem.isEmpty(); }, 60000))
+            << aheadTo << " job " << id;
+        return id;
+    };
+    const struct {
+        const char *what;
+        const char *queue;
+        const char *aheadTo; // a job stuck before ours, sent there
+        int exitCode;
+        QString said; // the start of what the tool says
+    } cases[] = {
+        {"its one member stopped", "Jammed-Class", nullptr, 1,
+         "vd-zpl: class Jammed-Class cannot print: job %1 is waiting; queue Jammed is stopped (paper jam)\n"},
+        {"behind a job of the class", "Off-Class", "Off-Class", 1,
+         "vd-zpl: class Off-Class cannot print: job %1 is waiting behind job %2; queue Off-Member cannot reach its "
+         "printer ("},
+        {"behind a job of the member", "Off-Class", "Off-Member", 1,
+         "vd-zpl: class Off-Class cannot print: job %1 is waiting behind job %2; queue Off-Member cannot reach its "
+         "printer ("},
+        {"a member that can print", "Ready-Class", nullptr, 0, QString()},
+    };
+    for (const char *locale : {"C.UTF-8", "de_DE.UTF-8"}) {
+        QProcessEnvironment env;
+        if (!localeEnvironment(locale, env))
+            continue;
+        for (const auto &c : cases) {
+            SCOPED_TRACE(std::string(locale) + ": " + c.what);
+            server().ClearReceived();
+            const int ahead = c.aheadTo ? stuckAhead(c.aheadTo) : 0;
+            const ToolRun r = runTool({"--raw", dir.file("label.zpl"), "-P", c.queue},
+                                      [&](QProcess &p) { p.setProcessEnvironment(env); });
+            const int job = jobIdIn(r.err);
+            // Out of the way of the next case.
+            for (const int j : {ahead, job})
+                if (j)
+                    cupsAdmin("cancel", {QString::number(j)});
+            EXPECT_EQ(r.exitCode, c.exitCode) << r.err.toStdString();
+            if (c.exitCode == 0) {
+                EXPECT_EQ(r.err.toStdString(), "");
+                ASSERT_TRUE(server().WaitForReceived(1));
+                EXPECT_EQ(server().Received().first(), QByteArray("^XA^FDclass^FS^XZ"));
+                continue;
+            }
+            EXPECT_GT(job, 0) << r.err.toStdString();
+            const QString said = c.aheadTo ? c.said.arg(job).arg(ahead) : c.said.arg(job);
+            EXPECT_TRUE(r.err.startsWith(said)) << r.err.toStdString() << "\nnot: " << said.toStdString();
+        }
+    }
+    EXPECT_TRUE(cupsAdmin("cupsenable", {"Jammed"}));
 }
 
 // A print server whose spool takes less than the job answers before it has

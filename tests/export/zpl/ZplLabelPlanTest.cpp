@@ -381,6 +381,15 @@ std::vector<PlanRowCase> planRowCases()
         {"not-encodable",
          {{QStringLiteral("\u00e9\u20ac\u00e9"), QStringLiteral("p"), QStringLiteral("l"), QString(3000, u'\u20ac')},
           serialPlanRows(2)[1]}},
+        // Texts past what a printer keeps of one field go as their boxes
+        // show them; barcode data past one field is refused.
+        {"texts-past-a-field",
+         {{QStringLiteral("SN1"), QStringLiteral("[TotalPages#] ") + QStringLiteral("label printer ribbon ").repeated(500),
+           QStringLiteral("\u00e9tiquette ").repeated(1000), QStringLiteral("u")},
+          serialPlanRows(1)[0]}},
+        {"barcode-filling-a-field", {{QString(3072, u'1'), QStringLiteral("p"), QStringLiteral("l"), QStringLiteral("u")}}},
+        {"barcode-past-a-field",
+         {serialPlanRows(1)[0], {QString(3073, u'1'), QStringLiteral("p"), QStringLiteral("l"), QStringLiteral("u")}}},
     };
 }
 
@@ -425,9 +434,13 @@ TEST_F(ZplLabelPlan, TheSerialJobIsTakenAndErrorsAreListedAlike)
     const PlanRun plan = runPlanJob(tmp.path(), file, PlanJob{serialPlanTemplate()}, Road::Quick);
     EXPECT_TRUE(plan.direct) << plan.why.toStdString();
     EXPECT_FALSE(plan.ok);
-    ASSERT_EQ(plan.errors.size(), 2) << plan.errors.join(u'|').toStdString();
+    // The symbols' own refusals as the rows are read, then the field's as
+    // the label is written.
+    ASSERT_EQ(plan.errors.size(), 3) << plan.errors.join(u'|').toStdString();
     EXPECT_TRUE(plan.errors[0].startsWith(QLatin1String("Code128: "))) << plan.errors[0].toStdString();
     EXPECT_TRUE(plan.errors[1].startsWith(QLatin1String("QR: "))) << plan.errors[1].toStdString();
+    EXPECT_EQ(plan.errors[2], QStringLiteral("QR: its barcode data of 9003 bytes does not fit one ZPL field (3072 "
+                                             "bytes at most)"));
     EXPECT_EQ(plan.bytes.count("^XZ"), 2);
     expectPlanSameAsEngine(tmp.path(), file, PlanJob{serialPlanTemplate()});
 }
@@ -545,6 +558,43 @@ TEST_F(ZplLabelPlan, EmptyValuesAreNotTheTemplatesPlaceholder)
         EXPECT_EQ(run.bytes.count("^FDMA,^FS"), 2) << run.bytes.toStdString();
         EXPECT_FALSE(run.bytes.contains("^FDMA,x^FS"));
     }
+}
+
+// What the rows of fields past one field make of a job, on every road: the
+// texts within a field, the barcode refused by name with nothing else of the
+// job lost from the list.
+TEST_F(ZplLabelPlan, FieldsPastWhatAPrinterKeepsAreCutOrRefused)
+{
+    const QString words = QStringLiteral("label printer ribbon ").repeated(500);
+    const struct {
+        const char *what;
+        PlanRow row;
+        bool ok, okDrawn;
+        QString error;
+    } cases[] = {
+        {"texts", {QStringLiteral("SN1"), words, words, QStringLiteral("u")}, true, true, QString()},
+        {"linear barcode", {QString(3073, u'1'), QStringLiteral("p"), QStringLiteral("l"), QStringLiteral("u")}, false,
+         false, QStringLiteral("Code128: its barcode data of 3073 bytes does not fit one ZPL field (3072 bytes at most)")},
+        // "MA," and the address make one byte too many for the field; drawn,
+        // the symbol holds the address alone.
+        {"QR code", {QStringLiteral("SN1"), QStringLiteral("p"), QStringLiteral("l"), QString(3070, u'7')}, false, true,
+         QStringLiteral("QR: its barcode data of 3073 bytes does not fit one ZPL field (3072 bytes at most)")},
+    };
+    for (const auto &c : cases)
+        for (const bool bitmap : {false, true}) {
+            SCOPED_TRACE(std::string(c.what) + (bitmap ? " drawn" : ""));
+            PlanJob job{serialPlanTemplate()};
+            job.bitmap = bitmap;
+            const PlanRun run = expectPlanSameAsEngine(tmp.path(), db({c.row}), job);
+            const bool ok = bitmap ? c.okDrawn : c.ok;
+            EXPECT_EQ(run.ok, ok) << run.errors.join(u'|').toStdString();
+            EXPECT_EQ(run.errors.contains(c.error), !ok) << run.errors.join(u'|').toStdString();
+            if (ok && !bitmap) {
+                EXPECT_GT(run.bytes.count("^FS"), 4);
+                for (const QByteArray &piece : run.bytes.split('^'))
+                    EXPECT_LE(piece.size(), 3072 + 2) << piece.left(40).toStdString();
+            }
+        }
 }
 
 TEST_F(ZplLabelPlan, StoppedRunsEndAlike)

@@ -1,0 +1,144 @@
+// Field data past what a printer keeps of one ZPL field, on both roads of
+// vd-zpl (straight from the rows, and through the report engine): a text
+// goes as what its box shows, within the field; a barcode whose data does not
+// fit the field, or its symbology, is refused by name and the old output
+// stays. Both roads write the same bytes.
+#include "ToolRun.h"
+#include "ToolSamples.h"
+#include "common/TestSupport.h"
+#include "common/ZplRender.h"
+#include "common/ZxingDecode.h"
+
+#include <QRegularExpression>
+#include <gtest/gtest.h>
+
+using namespace toolstest;
+
+namespace {
+
+const QByteArray kOldOutput = "^XA^FDthe labels of an earlier run^FS^XZ";
+
+// The serial sample and its twin that the engine takes (a script that does
+// nothing keeps a template off the quick road).
+QByteArray engineTwin(QByteArray templ)
+{
+    const QByteArray script = "ScriptText.Text=\"begin&#13;&#10;&#13;&#10;end.\"";
+    EXPECT_TRUE(templ.contains(script));
+    return templ.replace(script, "ScriptText.Text=\"begin&#13;&#10;  &#13;&#10;end.\"");
+}
+
+// n copies of one character, as SQLite makes them.
+QString repeated(int n, char c)
+{
+    return QStringLiteral("replace(hex(zeroblob(%1)), '0', '%2')").arg(n / 2).arg(QLatin1Char(c))
+           + (n % 2 ? QStringLiteral(" || '%1'").arg(QLatin1Char(c)) : QString());
+}
+
+// The one row of the serial sample's data set.
+QString serialRow(const QString &seria, const QString &nr, const QString &description)
+{
+    return QStringLiteral("vdxDBDataset3=SELECT 1 AS DetailID, %1 AS Description, 1 AS Quantity, %2 AS Seria, "
+                          "%3 AS Nr")
+        .arg(description, seria, nr);
+}
+
+QList<QByteArray> fieldData(const QByteArray &zpl)
+{
+    QList<QByteArray> fields;
+    static const QRegularExpression field(QStringLiteral("\\^FD(.*?)\\^FS"),
+                                          QRegularExpression::DotMatchesEverythingOption);
+    for (auto it = field.globalMatch(QString::fromLatin1(zpl)); it.hasNext();)
+        fields << it.next().captured(1).toLatin1();
+    return fields;
+}
+
+} // namespace
+
+TEST(ToolZplField, BothRoadsKeepToOneFieldAndRefuseBarcodesByName)
+{
+    vdtest::TempDir dir;
+    const QString quick = dir.file(QStringLiteral("serial.vd3")), engine = dir.file(QStringLiteral("engine.vd3"));
+    const QByteArray templ = vdtest::readFile(sample(QStringLiteral("serial-label.vd3")));
+    ASSERT_TRUE(vdtest::writeFile(quick, templ));
+    ASSERT_TRUE(vdtest::writeFile(engine, engineTwin(templ)));
+    const QString plain = QStringLiteral("'Ceiling rose'");
+    const struct {
+        const char *what;
+        QString seria, nr, description;
+        bool bitmap;
+        int rc;
+        QString message; // the refusal, on both roads
+    } cases[] = {
+        {"a 10,000-character series", repeated(10000, 'X'), QStringLiteral("'007'"), plain, false, 0, QString()},
+        {"a Code 128 of 3,072 digits", QStringLiteral("'CERT'"), repeated(3072, '1'), plain, false, 0, QString()},
+        {"a Code 128 of 3,073 digits", QStringLiteral("'CERT'"), repeated(3073, '1'), plain, false, 1,
+         QStringLiteral("Code128: its barcode data of 3073 bytes does not fit one ZPL field (3072 bytes at most)")},
+        {"a Code 128 of 5,000 digits", QStringLiteral("'CERT'"), repeated(5000, '1'), plain, false, 1,
+         QStringLiteral("Code128: its barcode data of 5000 bytes does not fit one ZPL field (3072 bytes at most)")},
+        {"a Code 128 of 200,000 digits drawn", QStringLiteral("'CERT'"), repeated(200000, '1'), plain, true, 1,
+         QStringLiteral("Code128: its barcode data of 200000 bytes does not fit one ZPL field (3072 bytes at most)")},
+        {"a QR code its symbology cannot hold", QStringLiteral("'CERT'"), QStringLiteral("'007'"),
+         repeated(3000, 'x'), false, 1, QStringLiteral("QR: Data too long for a QR Code at error correction level")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        QStringList args{QStringLiteral("--db"), sampleDatabase(), QStringLiteral("--dataset"),
+                         serialRow(c.seria, c.nr, c.description)};
+        if (!c.bitmap)
+            args << QStringLiteral("--vector");
+        QByteArray written[2];
+        for (const bool direct : {true, false}) {
+            SCOPED_TRACE(direct ? "quick road" : "engine road");
+            const QString out = dir.file(direct ? QStringLiteral("quick.zpl") : QStringLiteral("engine.zpl"));
+            ASSERT_TRUE(vdtest::writeFile(out, kOldOutput));
+            const ToolRun r = runTool(QStringLiteral("vd-zpl"),
+                                      QStringList{direct ? quick : engine} + args + QStringList{QStringLiteral("-o"), out});
+            EXPECT_EQ(r.rc, c.rc) << r.err.toStdString();
+            EXPECT_EQ(r.err.contains(QLatin1String("labels went through the report engine")), !direct)
+                << r.err.toStdString();
+            written[direct ? 0 : 1] = vdtest::readFile(out);
+            if (c.rc != 0) {
+                EXPECT_TRUE(r.err.contains(QStringLiteral("vd-zpl: export failed: ")) && r.err.contains(c.message))
+                    << r.err.toStdString();
+                EXPECT_EQ(written[direct ? 0 : 1], kOldOutput);
+                continue;
+            }
+            for (const QByteArray &field : fieldData(written[direct ? 0 : 1]))
+                EXPECT_LE(field.size(), 3072) << field.left(40).toStdString();
+        }
+        if (c.rc == 0) {
+            EXPECT_EQ(written[0], written[1]);
+        }
+    }
+}
+
+// The cut label is one a printer reads: its series is what the box shows, and
+// zpl-renderer-js draws barcodes that zxing-cpp reads back.
+TEST(ToolZplField, ALongSeriesPrintsAsItsBoxShowsIt)
+{
+    vdtest::TempDir dir;
+    const QString out = dir.file(QStringLiteral("serial.zpl"));
+    const ToolRun r = runTool(QStringLiteral("vd-zpl"),
+                              {sample(QStringLiteral("serial-label.vd3")), QStringLiteral("--db"), sampleDatabase(),
+                               QStringLiteral("--dataset"),
+                               serialRow(repeated(10000, 'X'), QStringLiteral("'007'"), QStringLiteral("'Ceiling rose'")),
+                               QStringLiteral("--vector"), QStringLiteral("-o"), out});
+    ASSERT_EQ(r.rc, 0) << r.err.toStdString();
+    const QByteArray zpl = vdtest::readFile(out);
+    const QList<QByteArray> fields = fieldData(zpl);
+    ASSERT_EQ(fields.size(), 7) << zpl.toStdString();
+    // Seria's box holds one line of a few letters.
+    const QByteArray seria = fields[1];
+    EXPECT_FALSE(seria.isEmpty());
+    EXPECT_LT(seria.size(), 20) << seria.toStdString();
+    EXPECT_EQ(seria, QByteArray(seria.size(), 'X'));
+    const vdtest::ZplRenderResult drawn = vdtest::RenderZpl(zpl, 50, 30, 8);
+    ASSERT_TRUE(drawn.skip.isEmpty()) << drawn.skip.toStdString();
+    ASSERT_TRUE(drawn.error.isEmpty()) << drawn.error.toStdString();
+    ASSERT_EQ(drawn.labels.size(), 1);
+    QStringList read;
+    for (const ZxingResult &z : ZxingDecode(drawn.labels.first()))
+        read << z.format + QLatin1Char(' ') + z.text;
+    read.sort();
+    EXPECT_EQ(read, (QStringList{"Code128 007", "QRCode Ceiling rose"}));
+}
