@@ -329,6 +329,8 @@ bool TvdxPDFExport::Start()
     FByteRangeIndex = FContentPosition = FContentEndPosition = 0;
     FAcroFormsRefs.Clear();
     FInteractiveFormDictionaryNo = 0;
+    FZapfDingbatsNo = 0;
+    FAcroFormFontsText.clear();
     FCurrentPreparedPage = -1;
     FCancelReason.clear();
     FExportErrors = 0;

@@ -2,6 +2,7 @@
 
 #include "core/vdHashUtils.h"
 #include "export/pdf/fonts/TrueTypeComposites.h"
+#include "export/pdf/forms/vdxPDFFormFont.h"
 #include "export/pdf/vdxExportHelpers.h"
 #include "export/pdf/vdxExportPDFText.h"
 #include "platform/FontFallback.h"
@@ -661,6 +662,64 @@ void writeCollectionFont(TPDFObjectsHelper &poh, TvdxPDFFont &font, bool compres
     writeType0(poh, font.Reference, name + '-' + collection.CMap, collection.CMap, cidFontNo, toUnicodeNo);
 }
 
+// A form font without a typing collection: a TrueType font built from the
+// outlines of its characters (FormFontGlyphs), each character a glyph and
+// CID of its own that the ToUnicode map names, so a reader finds the glyph
+// of every character it draws or a user types.
+void writeOutlineFormFont(TPDFObjectsHelper &poh, TvdxPDFFont &font, bool compressed)
+{
+    QIODevice &pdf = *poh.FpdfStream;
+    const TPDFObjectEncryptor *encryptor = poh.FProtection ? poh.FEncryptor : nullptr;
+    const QList<TvdxFormGlyph> glyphs = FormFontGlyphs(font.SourceFont(), font.FormText);
+    QByteArray plainName = font.GetFontName();
+    if (plainName.isEmpty())
+        plainName = "FormFont";
+    QList<quint16> units;
+    for (const TvdxFormGlyph &g : glyphs)
+        for (const QChar c : g.Text)
+            units.append(c.unicode());
+    const QByteArray name = subsetTag(plainName, units) + '+' + plainName;
+    QRect box;
+    const QByteArray ttf = BuildFormFontTrueType(glyphs, &box);
+    auto thousandths = [](int units) { return RoundInt(units * 1000.0 / kFormFontUnitsPerEm); };
+
+    const int32_t fileNo = poh.UpdateXRef();
+    WriteLine(pdf, ObjHeader(fileNo));
+    auto data = std::make_unique<QBuffer>();
+    data->setData(ttf);
+    data->open(QIODevice::ReadOnly);
+    WriteStream(pdf, std::move(data), true, true, true, encryptor, compressed, fileNo);
+
+    TvdxOutlineTextMetric tm = font.TextMetric ? *font.TextMetric : defaultMetrics();
+    tm.FontBoxLeft = thousandths(box.left());
+    tm.FontBoxBottom = thousandths(box.top());
+    tm.FontBoxRight = thousandths(box.right());
+    tm.FontBoxTop = thousandths(box.bottom());
+    // Symbolic: the glyphs are no standard Latin set.
+    const int32_t descriptorNo = writeDescriptor(poh, name, tm, 4, "/FontFile2 " + ObjRef(fileNo) + "\r\n");
+    QList<QByteArray> entries;
+    QByteArray widths = "/W [ 1 [";
+    for (qsizetype i = 0; i < glyphs.size(); ++i) {
+        entries.append('<' + pdfFontsHex4(quint16(i + 1)) + "> <" + hexUnits(glyphs[i].Text) + '>');
+        widths += ' ' + QByteArray::number(thousandths(glyphs[i].Advance));
+    }
+    const int32_t toUnicodeNo = writeToUnicode(poh, plainName, "bfchar", entries, compressed);
+    const int32_t systemInfoNo = writeSystemInfo(poh, "Identity", 0);
+    const int32_t cidFontNo = poh.UpdateXRef();
+    WriteLine(pdf, ObjHeader(cidFontNo));
+    WriteLine(pdf, "<<");
+    WriteLine(pdf, "/Type /Font");
+    WriteLine(pdf, "/Subtype /CIDFontType2");
+    WriteLine(pdf, "/BaseFont /" + name);
+    WriteLine(pdf, "/CIDToGIDMap /Identity");
+    WriteLine(pdf, "/CIDSystemInfo " + ObjRef(systemInfoNo));
+    WriteLine(pdf, "/FontDescriptor " + ObjRef(descriptorNo));
+    WriteLine(pdf, glyphs.isEmpty() ? QByteArray("/W [ ]") : widths + " ] ]");
+    WriteLine(pdf, ">>");
+    WriteLine(pdf, "endobj");
+    writeType0(poh, font.Reference, name, "Identity-H", cidFontNo, toUnicodeNo);
+}
+
 } // namespace
 
 void WriteFontObjects(TPDFObjectsHelper &poh, TvdxPDFFont &font, bool compressed, bool cidSet)
@@ -673,6 +732,10 @@ void WriteFontObjects(TPDFObjectsHelper &poh, TvdxPDFFont &font, bool compressed
         font.Save(poh.UpdateXRef());
     if (font.TypingCollection) {
         writeCollectionFont(poh, font, compressed);
+        return;
+    }
+    if (font.IsFormFont) {
+        writeOutlineFormFont(poh, font, compressed);
         return;
     }
     // TrueType outlines go in as FontFile2; CID-keyed PostScript ones as a

@@ -2,6 +2,7 @@
 
 #include "core/vdUtils.h"
 #include "export/pdf/emf/vdxPDFImages.h"
+#include "export/pdf/forms/vdxPDFFormFont.h"
 #include "export/pdf/emf/vdxPDFViewPictures.h"
 #include "export/pdf/vdxExportHelpers.h"
 #include "export/pdf/vdxExportPDF.h"
@@ -101,11 +102,13 @@ namespace vdxPDFFormFields {
 
 QByteArray fixed2(double v) { return Fixed2(v).toLatin1(); }
 
-// The font a reader writes a field's typed or picked text with: the form
-// font of the field's font (at PageFont in Fonts), with its object number,
-// keeping the glyphs of Text and of the letters of Text's scripts. Han and
-// Hangul have too many letters to keep: a CJK font leaves typing to the
-// reader's own font of the collection of the text or the font.
+// The font a reader writes a field's value, picked or typed text with when
+// it draws the field anew: the form font of the field's font (at PageFont in
+// Fonts), with its object number, holding glyphs for every character of
+// Text (from the fonts standing in where the field's font lacks one), the
+// letters of Text's scripts and those of the code pages the field's font
+// serves. Han and Hangul have too many letters to keep: a CJK font leaves
+// typing to the reader's own font of the collection of the text or the font.
 TvdxPDFFont &formFontFor(TPDFObjectsHelper &poh, TPDFGLobalFonts &fonts, int pageFont, const TvdFont &font,
                          const QString &text)
 {
@@ -115,8 +118,11 @@ TvdxPDFFont &formFontFor(TPDFObjectsHelper &poh, TPDFGLobalFonts &fonts, int pag
     form.Update(form, font);
     if (!form.TypingCollection)
         form.TypingCollection = form.CJKCollection(text);
-    if (!form.TypingCollection)
-        form.KeepCharacters(text + ScriptLetters(text));
+    if (!form.TypingCollection) {
+        if (form.FormText.isEmpty())
+            form.FormText = CodePageLetters(font);
+        form.FormText += text + ScriptLetters(text);
+    }
     return form;
 }
 
@@ -351,6 +357,7 @@ void TvdxPDFExport::WriteCheckBoxField(TvdxView *view, bool viaMetafile)
                             content.Take());
         }
     }
+    ZapfDingbats();
     QIODevice &pdf = *m_pdf;
     const int32_t no = poh.UpdateXRef();
     AddWidget(no);
@@ -361,9 +368,29 @@ void TvdxPDFExport::WriteCheckBoxField(TvdxView *view, bool viaMetafile)
     WriteRaw(pdf, "/FT /Btn /H /N  /AS /" + state + " /Rect [ " + stLeft.toLatin1() + ' ' + stBottom.toLatin1() + ' '
                       + stRight.toLatin1() + ' ' + stTop.toLatin1() + " ] /T (" + FieldLiteral(FieldName(view), no)
                       + ") /V /" + state);
+    // A reader that draws the box anew (a filler asked it to) draws the
+    // caption in ZapfDingbats, the mark nearest the appearance's.
+    static const char captions[] = {'8', '4', '5', ':'}; // ballot X, tick, X, plus
+    const int style = std::clamp(view->property("CheckStyle").toInt(), 0, 3);
+    WriteRaw(pdf, " /MK << /CA (" + FieldLiteral(QByteArray(1, captions[style]), no) + ") >> /DA ("
+                      + FieldLiteral("/ZaDb 0 Tf " + PdfColorStr(view->Frame()->Color()).toLatin1() + " rg", no) + ")");
     WriteLine(pdf, ">>");
     WriteLine(pdf, "endobj");
     DrawCheckBox(view, false);
+}
+
+int32_t TvdxPDFExport::ZapfDingbats()
+{
+    int32_t &no = FRoot->FZapfDingbatsNo;
+    if (no)
+        return no;
+    // One of the standard fonts every reader has: no font file.
+    QIODevice &pdf = *m_pdf;
+    no = m_doc.POH().UpdateXRef();
+    WriteLine(pdf, ObjHeader(no));
+    WriteLine(pdf, "<< /Type /Font /Subtype /Type1 /BaseFont /ZapfDingbats >>");
+    WriteLine(pdf, "endobj");
+    return no;
 }
 
 // ---- list and combo boxes --------------------------------------------------------------------
