@@ -441,6 +441,10 @@ private:
     void CloseSequence();
     // The structure element of a table row (and its table) on this page.
     int TableRowElement(TvdxView *cell);
+    // A Link element for each link the view made (those from First on in
+    // the document's list), below the view's element, holding the link's
+    // annotation.
+    void TagLinks(const TContentMark &mark, size_t first);
     class ArtifactScope;
 
     // The coordinate frame a field's appearance replaces.

@@ -576,6 +576,12 @@ TEST_F(PdfSignatures, TheToolNamesWhyACertificateCannotSign)
     certtest::openssl({QStringLiteral("pkcs12"), QStringLiteral("-export"), QStringLiteral("-nokeys"), QStringLiteral("-in"),
                        path(QStringLiteral("signer.crt")), QStringLiteral("-passout"), QStringLiteral("pass:pw"),
                        QStringLiteral("-out"), path(QStringLiteral("nokey.p12"))});
+    certtest::openssl({QStringLiteral("genpkey"), QStringLiteral("-algorithm"), QStringLiteral("RSA-PSS"),
+                       QStringLiteral("-out"), path(QStringLiteral("rsapss.key"))});
+    certtest::openssl({QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-key"),
+                       path(QStringLiteral("rsapss.key")), QStringLiteral("-subj"), QStringLiteral("/CN=PSS"),
+                       QStringLiteral("-days"), QStringLiteral("30"), QStringLiteral("-out"), path(QStringLiteral("rsapss.crt"))});
+    certtest::p12(QStringLiteral("rsapss"), QStringLiteral("rsapss"), {QStringLiteral("rsapss")}, QStringLiteral("pw"), {});
     const struct {
         const char *file, *password, *cause;
     } cases[] = {
@@ -583,6 +589,7 @@ TEST_F(PdfSignatures, TheToolNamesWhyACertificateCannotSign)
         {"missing.p12", "pw", "Certificate file not found"},
         {"garbage.p12", "pw", "Invalid certificate file"},
         {"ec.p12", "pw", "its private key is not an RSA key"},
+        {"rsapss.p12", "pw", "its key is an RSA-PSS key, and RSA-PSS is not supported for signing"},
         {"nokey.p12", "pw", "Private key not found"},
         {"", "pw", "Cannot open file"}, // the certificate folder itself
     };
@@ -619,8 +626,8 @@ TEST_F(PdfSignatures, TheToolNamesWhyACertificateCannotSign)
 #endif
 }
 
-// Certificate files as openssl makes them on request (longer MACs, Camellia
-// and ARIA keys) sign. Certificates
+// Certificate files as openssl makes them on request (longer MACs, an MD5
+// MAC, Camellia and ARIA keys) sign. Certificates
 // that readers will not trust (expired, not yet valid, not for signing) sign
 // as asked, and the tool says what the reader will say.
 TEST_F(PdfSignatures, TheToolSignsWithEveryKindOfFileAndWarnsOfDistrustedCertificates)
@@ -632,6 +639,7 @@ TEST_F(PdfSignatures, TheToolSignsWithEveryKindOfFileAndWarnsOfDistrustedCertifi
     const QString signer = QStringLiteral("signer");
     certtest::p12(QStringLiteral("sha384"), signer, {signer}, QStringLiteral("pw"), {"-macalg", "sha384"});
     certtest::p12(QStringLiteral("sha512"), signer, {signer}, QStringLiteral("pw"), {"-macalg", "sha512"});
+    certtest::p12(QStringLiteral("md5"), signer, {signer}, QStringLiteral("pw"), {"-macalg", "md5"});
     certtest::p12(QStringLiteral("camellia"), signer, {signer}, QStringLiteral("pw"),
                   {"-keypbe", "CAMELLIA-256-CBC", "-certpbe", "CAMELLIA-128-CBC"});
     certtest::p12(QStringLiteral("aria"), signer, {signer}, QStringLiteral("pw"), {"-keypbe", "ARIA-256-CBC"});
@@ -651,6 +659,7 @@ TEST_F(PdfSignatures, TheToolSignsWithEveryKindOfFileAndWarnsOfDistrustedCertifi
     } cases[] = {
         {"sha384.p12", 0, "", "Signature is Valid."},
         {"sha512.p12", 0, "", "Signature is Valid."},
+        {"md5.p12", 0, "", "Signature is Valid."},
         {"camellia.p12", 0, "", "Signature is Valid."},
         {"aria.p12", 0, "", "Signature is Valid."},
         {"expired.p12", 0, "but the certificate expired on 2002-01-01", "Certificate has Expired"},
