@@ -623,6 +623,23 @@ void writeType0(TPDFObjectsHelper &poh, int32_t no, const QByteArray &name, cons
     WriteLine(pdf, "endobj");
 }
 
+// The CID font's object up to its own entries: type, name, character
+// collection and descriptor. Its object number.
+int32_t beginCidFont(TPDFObjectsHelper &poh, const char *subtype, const QByteArray &name, int32_t systemInfoNo,
+                     int32_t descriptorNo)
+{
+    QIODevice &pdf = *poh.FpdfStream;
+    const int32_t no = poh.UpdateXRef();
+    WriteLine(pdf, ObjHeader(no));
+    WriteLine(pdf, "<<");
+    WriteLine(pdf, "/Type /Font");
+    WriteLine(pdf, QByteArray("/Subtype /") + subtype);
+    WriteLine(pdf, "/BaseFont /" + name);
+    WriteLine(pdf, "/CIDSystemInfo " + ObjRef(systemInfoNo));
+    WriteLine(pdf, "/FontDescriptor " + ObjRef(descriptorNo));
+    return no;
+}
+
 // A form font of a character collection: no font file, the reader's own
 // font of the collection drawing what is typed. Its codes are UTF-16 units
 // (the collection's CMap takes them), each read as itself; the first 95
@@ -644,14 +661,7 @@ void writeCollectionFont(TPDFObjectsHelper &poh, TvdxPDFFont &font, bool compres
         }
     const int32_t toUnicodeNo = writeToUnicode(poh, name, "bfrange", ranges, compressed);
     const int32_t systemInfoNo = writeSystemInfo(poh, collection.Ordering, collection.Supplement);
-    const int32_t cidFontNo = poh.UpdateXRef();
-    WriteLine(pdf, ObjHeader(cidFontNo));
-    WriteLine(pdf, "<<");
-    WriteLine(pdf, "/Type /Font");
-    WriteLine(pdf, "/Subtype /CIDFontType0");
-    WriteLine(pdf, "/BaseFont /" + name);
-    WriteLine(pdf, "/CIDSystemInfo " + ObjRef(systemInfoNo));
-    WriteLine(pdf, "/FontDescriptor " + ObjRef(descriptorNo));
+    const int32_t cidFontNo = beginCidFont(poh, "CIDFontType0", name, systemInfoNo, descriptorNo);
     WriteLine(pdf, "/DW 1000");
     QByteArray widths = "/W [ 1 [";
     for (const int w : font.AsciiAdvances())
@@ -663,32 +673,36 @@ void writeCollectionFont(TPDFObjectsHelper &poh, TvdxPDFFont &font, bool compres
 }
 
 // A form font without a typing collection: a TrueType font built from the
-// outlines of its characters (FormFontGlyphs), each character a glyph and
-// CID of its own that the ToUnicode map names, so a reader finds the glyph
-// of every character it draws or a user types.
+// outlines of its characters (FormFontGlyphs), each character a CID of its
+// own that the ToUnicode map names and the CID-to-glyph map leads to its
+// glyph, so a reader finds the glyph of every character it draws or a user
+// types.
 void writeOutlineFormFont(TPDFObjectsHelper &poh, TvdxPDFFont &font, bool compressed)
 {
     QIODevice &pdf = *poh.FpdfStream;
     const TPDFObjectEncryptor *encryptor = poh.FProtection ? poh.FEncryptor : nullptr;
-    const QList<TvdxFormGlyph> glyphs = FormFontGlyphs(font.SourceFont(), font.FormText);
+    const TvdxFormGlyphs form = FormFontGlyphs(font.SourceFont(), font.FormText, font.FormLetters);
     QByteArray plainName = font.GetFontName();
     if (plainName.isEmpty())
         plainName = "FormFont";
     QList<quint16> units;
-    for (const TvdxFormGlyph &g : glyphs)
-        for (const QChar c : g.Text)
-            units.append(c.unicode());
+    for (const TvdxFormCharacter &c : form.Characters)
+        for (const QChar u : c.Text)
+            units.append(u.unicode());
     const QByteArray name = subsetTag(plainName, units) + '+' + plainName;
     QRect box;
-    const QByteArray ttf = BuildFormFontTrueType(glyphs, &box);
+    const QByteArray ttf = BuildFormFontTrueType(form.Glyphs, &box);
     auto thousandths = [](int units) { return RoundInt(units * 1000.0 / kFormFontUnitsPerEm); };
-
-    const int32_t fileNo = poh.UpdateXRef();
-    WriteLine(pdf, ObjHeader(fileNo));
-    auto data = std::make_unique<QBuffer>();
-    data->setData(ttf);
-    data->open(QIODevice::ReadOnly);
-    WriteStream(pdf, std::move(data), true, true, true, encryptor, compressed, fileNo);
+    auto writeStream = [&](const QByteArray &bytes, bool length1) {
+        const int32_t no = poh.UpdateXRef();
+        WriteLine(pdf, ObjHeader(no));
+        auto data = std::make_unique<QBuffer>();
+        data->setData(bytes);
+        data->open(QIODevice::ReadOnly);
+        WriteStream(pdf, std::move(data), length1, true, true, encryptor, compressed, no);
+        return no;
+    };
+    const int32_t fileNo = writeStream(ttf, true);
 
     TvdxOutlineTextMetric tm = font.TextMetric ? *font.TextMetric : defaultMetrics();
     tm.FontBoxLeft = thousandths(box.left());
@@ -699,22 +713,20 @@ void writeOutlineFormFont(TPDFObjectsHelper &poh, TvdxPDFFont &font, bool compre
     const int32_t descriptorNo = writeDescriptor(poh, name, tm, 4, "/FontFile2 " + ObjRef(fileNo) + "\r\n");
     QList<QByteArray> entries;
     QByteArray widths = "/W [ 1 [";
-    for (qsizetype i = 0; i < glyphs.size(); ++i) {
-        entries.append('<' + pdfFontsHex4(quint16(i + 1)) + "> <" + hexUnits(glyphs[i].Text) + '>');
-        widths += ' ' + QByteArray::number(thousandths(glyphs[i].Advance));
+    QByteArray map(2, '\0'); // CID 0: .notdef
+    for (qsizetype i = 0; i < form.Characters.size(); ++i) {
+        const TvdxFormCharacter &c = form.Characters[i];
+        entries.append('<' + pdfFontsHex4(quint16(i + 1)) + "> <" + hexUnits(c.Text) + '>');
+        widths += ' ' + QByteArray::number(thousandths(form.Glyphs[c.Glyph].Advance));
+        map += char((c.Glyph + 1) >> 8);
+        map += char((c.Glyph + 1) & 0xFF);
     }
     const int32_t toUnicodeNo = writeToUnicode(poh, plainName, "bfchar", entries, compressed);
+    const int32_t mapNo = writeStream(map, false);
     const int32_t systemInfoNo = writeSystemInfo(poh, "Identity", 0);
-    const int32_t cidFontNo = poh.UpdateXRef();
-    WriteLine(pdf, ObjHeader(cidFontNo));
-    WriteLine(pdf, "<<");
-    WriteLine(pdf, "/Type /Font");
-    WriteLine(pdf, "/Subtype /CIDFontType2");
-    WriteLine(pdf, "/BaseFont /" + name);
-    WriteLine(pdf, "/CIDToGIDMap /Identity");
-    WriteLine(pdf, "/CIDSystemInfo " + ObjRef(systemInfoNo));
-    WriteLine(pdf, "/FontDescriptor " + ObjRef(descriptorNo));
-    WriteLine(pdf, glyphs.isEmpty() ? QByteArray("/W [ ]") : widths + " ] ]");
+    const int32_t cidFontNo = beginCidFont(poh, "CIDFontType2", name, systemInfoNo, descriptorNo);
+    WriteLine(pdf, "/CIDToGIDMap " + ObjRef(mapNo));
+    WriteLine(pdf, form.Characters.isEmpty() ? QByteArray("/W [ ]") : widths + " ] ]");
     WriteLine(pdf, ">>");
     WriteLine(pdf, "endobj");
     writeType0(poh, font.Reference, name, "Identity-H", cidFontNo, toUnicodeNo);

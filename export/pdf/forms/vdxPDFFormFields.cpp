@@ -105,23 +105,25 @@ QByteArray fixed2(double v) { return Fixed2(v).toLatin1(); }
 // The font a reader writes a field's value, picked or typed text with when
 // it draws the field anew: the form font of the field's font (at PageFont in
 // Fonts), with its object number, holding glyphs for every character of
-// Text (from the fonts standing in where the field's font lacks one), the
-// letters of Text's scripts and those of the code pages the field's font
-// serves. Han and Hangul have too many letters to keep: a CJK font leaves
-// typing to the reader's own font of the collection of the text or the font.
+// Shown (from the fonts standing in where the field's font lacks one) and
+// for those of Typed, of the letters of Shown's scripts and of the code
+// pages the field's font serves that the font has. Han and Hangul have too
+// many letters to keep: a CJK font leaves typing to the reader's own font
+// of the collection of the text or the font.
 TvdxPDFFont &formFontFor(TPDFObjectsHelper &poh, TPDFGLobalFonts &fonts, int pageFont, const TvdFont &font,
-                         const QString &text)
+                         const QString &shown, const QString &typed = QString())
 {
     TvdxPDFFont &form = *fonts.Get(fonts.FormFontOf(pageFont));
     if (!form.Saved())
         form.Save(poh.UpdateXRef());
     form.Update(form, font);
     if (!form.TypingCollection)
-        form.TypingCollection = form.CJKCollection(text);
+        form.TypingCollection = form.CJKCollection(typed + shown);
     if (!form.TypingCollection) {
-        if (form.FormText.isEmpty())
-            form.FormText = CodePageLetters(font);
-        form.FormText += text + ScriptLetters(text);
+        if (form.FormLetters.isEmpty())
+            form.FormLetters = CodePageLetters(font);
+        form.FormLetters += typed + ScriptLetters(shown);
+        form.FormText += shown;
     }
     return form;
 }
@@ -526,7 +528,7 @@ void TvdxPDFExport::WriteTextField(TvdxView *view, bool viaMetafile)
         const int index = GetObjFontNumber(poh, m_doc.Fonts(), font);
         m_doc.Fonts().Get(index)->Update(*m_doc.Fonts().Get(index), font);
         G = &formFontFor(poh, m_doc.Fonts(), index, font,
-                         ExpandFontSubset(FInteractiveFormsFontSubset) + FieldValue(memo));
+                         FieldValue(memo), ExpandFontSubset(FInteractiveFormsFontSubset));
         const int typed = m_doc.Fonts().IndexByReference(G->Reference);
         if (!FAcroFonts.contains(typed))
             FAcroFonts.append(typed);

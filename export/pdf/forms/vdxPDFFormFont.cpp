@@ -231,6 +231,120 @@ GlyphData glyphData(const QList<Contour> &contours)
     return g;
 }
 
+// The glyph outlines of a TrueType source, read once per source.
+struct GlyphTables {
+    QByteArray glyf, loca;
+    bool longOffsets = false;
+    int unitsPerEm = 0;
+    bool ok() const { return unitsPerEm > 0 && !glyf.isEmpty() && !loca.isEmpty(); }
+    QByteArray glyph(quint32 g) const
+    {
+        const qsizetype size = longOffsets ? 4 : 2;
+        if ((qsizetype(g) + 2) * size > loca.size())
+            return {};
+        auto at = [&](quint32 i) -> qsizetype {
+            const qsizetype o = qsizetype(i) * size;
+            return longOffsets ? qsizetype(get32(loca, o)) : qsizetype(get16(loca, o)) * 2;
+        };
+        const qsizetype from = at(g), to = at(g + 1);
+        return from >= 0 && to > from && to <= glyf.size() ? glyf.mid(from, to - from) : QByteArray();
+    }
+    static quint32 get16(const QByteArray &b, qsizetype at)
+    {
+        return at + 2 <= b.size() ? (quint32(quint8(b[at])) << 8) | quint8(b[at + 1]) : 0;
+    }
+    static quint32 get32(const QByteArray &b, qsizetype at) { return (get16(b, at) << 16) | get16(b, at + 2); }
+};
+
+GlyphTables glyphTables(const QRawFont &raw)
+{
+    GlyphTables t;
+    const QByteArray head = raw.fontTable("head");
+    if (head.size() < 54)
+        return t;
+    t.unitsPerEm = int(GlyphTables::get16(head, 18));
+    t.longOffsets = GlyphTables::get16(head, 50) != 0;
+    t.glyf = raw.fontTable("glyf");
+    t.loca = raw.fontTable("loca");
+    return t;
+}
+
+// A composite glyph's parts: source glyph, offset (source units) and the
+// flags and transform to keep; empty for a simple glyph, or for a composite
+// that places its parts by matching points rather than by offsets.
+struct SourcePart {
+    quint32 glyph = 0;
+    QPoint offset;
+    quint16 flags = 0;
+    QByteArray transform;
+};
+
+QList<SourcePart> compositeParts(const QByteArray &entry)
+{
+    enum : quint16 {
+        kWords = 0x0001, kXY = 0x0002, kScale = 0x0008, kMore = 0x0020, kXYScale = 0x0040, kTwoByTwo = 0x0080,
+        kKept = 0x0004 | 0x0200 | 0x0400 | 0x0800 | 0x1000 // round to grid, metrics, overlap, offset scaling
+    };
+    if (entry.size() < 10 || qint16(GlyphTables::get16(entry, 0)) >= 0)
+        return {};
+    QList<SourcePart> parts;
+    qsizetype at = 10;
+    quint16 flags = 0;
+    do {
+        if (at + 4 > entry.size())
+            return {};
+        flags = quint16(GlyphTables::get16(entry, at));
+        SourcePart part;
+        part.glyph = GlyphTables::get16(entry, at + 2);
+        at += 4;
+        if (!(flags & kXY) || at + (flags & kWords ? 4 : 2) > entry.size())
+            return {};
+        if (flags & kWords) {
+            part.offset = QPoint(qint16(GlyphTables::get16(entry, at)), qint16(GlyphTables::get16(entry, at + 2)));
+            at += 4;
+        } else {
+            part.offset = QPoint(qint8(entry.at(at)), qint8(entry.at(at + 1)));
+            at += 2;
+        }
+        const qsizetype transform = flags & kScale ? 2 : flags & kXYScale ? 4 : flags & kTwoByTwo ? 8 : 0;
+        if (at + transform > entry.size())
+            return {};
+        part.transform = entry.mid(at, transform);
+        at += transform;
+        part.flags = flags & (kScale | kXYScale | kTwoByTwo | kKept);
+        parts.append(part);
+    } while (flags & kMore);
+    return parts;
+}
+
+// A composite glyph: its parts (glyph indices one past their place in the
+// list, .notdef being 0) at their offsets, with the source's transforms;
+// Data holds the parts' own entries, for the points they add up to.
+GlyphData compositeData(const TvdxFormGlyph &glyph, const QList<GlyphData> &data)
+{
+    enum : quint16 { kWords = 0x0001, kXY = 0x0002, kMore = 0x0020 };
+    GlyphData g;
+    const QRectF r = glyph.Outline.boundingRect();
+    g.box = QRect(QPoint(RoundInt(r.left()), RoundInt(r.top())), QPoint(RoundInt(r.right()), RoundInt(r.bottom())));
+    put16(g.bytes, -1);
+    for (const int v : {g.box.left(), g.box.top(), g.box.right(), g.box.bottom()})
+        put16(g.bytes, v);
+    for (qsizetype i = 0; i < glyph.Components.size(); ++i) {
+        const TvdxFormComponent &c = glyph.Components[i];
+        put16(g.bytes, c.Flags | kWords | kXY | (i + 1 < glyph.Components.size() ? kMore : 0));
+        put16(g.bytes, c.Glyph + 1);
+        put16(g.bytes, std::clamp(c.Offset.x(), -32768, 32767));
+        put16(g.bytes, std::clamp(c.Offset.y(), -32768, 32767));
+        g.bytes += c.Transform;
+        const GlyphData &part = data.value(c.Glyph + 1);
+        g.points += part.points;
+        g.contours += part.contours;
+    }
+    while (g.bytes.size() % 4)
+        g.bytes += '\0';
+    return g;
+}
+
 // The font's own raw font, a pixel a font unit.
 QRawFont rawFontOf(const TvdFont &font)
 {
@@ -262,21 +376,43 @@ QString CodePageLetters(const TvdFont &source)
     return out;
 }
 
-QList<TvdxFormGlyph> FormFontGlyphs(const TvdFont &font, const QString &chars)
+TvdxFormGlyphs FormFontGlyphs(const TvdFont &font, const QString &shown, const QString &typed)
 {
     const int weight = font.Style().testFlag(TvdFont::fsBold) ? 700 : 400;
     const bool italic = font.Style().testFlag(TvdFont::fsItalic);
     const QRawFont own = rawFontOf(font);
-    QList<uint> points = chars.toUcs4();
+    const QList<uint> shownPoints = shown.toUcs4();
+    const QSet<uint> standIn(shownPoints.begin(), shownPoints.end());
+    QList<uint> points = shownPoints + typed.toUcs4();
     std::sort(points.begin(), points.end());
     points.erase(std::unique(points.begin(), points.end()), points.end());
-    QList<TvdxFormGlyph> glyphs;
+    // Qt's y runs down from the baseline; a font's runs up.
+    const QTransform flip = QTransform::fromScale(1, -1);
+    TvdxFormGlyphs out;
+    QHash<QString, GlyphTables> tables; // by family, "" the font's own
+    // A source glyph (family, index) taken already: its place in the list;
+    // as a part, the simple glyph of its outline.
+    QHash<QPair<QString, quint32>, int> taken, takenAsPart;
+    auto simpleGlyph = [&](const QRawFont &raw, quint32 glyph) {
+        TvdxFormGlyph g;
+        g.Outline = flip.map(raw.pathForGlyph(glyph));
+        const QList<QPointF> a = raw.advancesForGlyphIndexes({glyph}, QRawFont::UseDesignMetrics);
+        g.Advance = a.isEmpty() ? 0 : RoundInt(a[0].x());
+        out.Glyphs.append(g);
+        return int(out.Glyphs.size()) - 1;
+    };
     for (const uint c : points) {
         if (c < 0x20 || (c >= 0x7F && c < 0xA0) || (c >= 0xD800 && c <= 0xDFFF))
             continue;
+        // Glyph indices and CIDs have 16 bits.
+        if (out.Glyphs.size() > 65000 || out.Characters.size() > 65000)
+            break;
         QRawFont raw = own;
+        QString family;
         if (!own.supportsCharacter(c)) {
-            const QString family = FallbackFamily(font.Name(), weight, italic, char32_t(c));
+            if (!standIn.contains(c))
+                continue;
+            family = FallbackFamily(font.Name(), weight, italic, char32_t(c));
             if (family.isEmpty())
                 continue;
             raw = RawFontFor(family, weight, italic, kFormFontUnitsPerEm);
@@ -290,27 +426,59 @@ QList<TvdxFormGlyph> FormFontGlyphs(const TvdFont &font, const QString &chars)
         const QList<quint32> index = raw.glyphIndexesForString(text);
         if (index.size() != 1 || index[0] == 0)
             continue;
-        TvdxFormGlyph g;
-        g.Text = text;
-        QPainterPath path = raw.pathForGlyph(index[0]);
-        // Qt's y runs down from the baseline; a font's runs up.
-        g.Outline = QTransform::fromScale(1, -1).map(path);
-        const QList<QPointF> advance = raw.advancesForGlyphIndexes(index, QRawFont::UseDesignMetrics);
-        g.Advance = advance.isEmpty() ? 0 : RoundInt(advance[0].x());
-        glyphs.append(g);
+        const QPair<QString, quint32> key(family, index[0]);
+        auto known = taken.constFind(key);
+        // A glyph taken as a part already serves the character too.
+        if (known == taken.constEnd() && takenAsPart.contains(key))
+            known = taken.insert(key, takenAsPart.value(key));
+        if (known == taken.constEnd()) {
+            const int at = simpleGlyph(raw, index[0]);
+            known = taken.insert(key, at);
+            auto t = tables.find(family);
+            if (t == tables.end())
+                t = tables.insert(family, glyphTables(raw));
+            const QList<SourcePart> parts = t->ok() ? compositeParts(t->glyph(index[0])) : QList<SourcePart>();
+            const double scale = t->ok() ? double(kFormFontUnitsPerEm) / t->unitsPerEm : 1;
+            QList<TvdxFormComponent> components;
+            for (const SourcePart &p : parts) {
+                const QPair<QString, quint32> partKey(family, p.glyph);
+                auto part = takenAsPart.constFind(partKey);
+                if (part == takenAsPart.constEnd()) {
+                    // A glyph taken already serves when it is simple.
+                    const auto asCharacter = taken.constFind(partKey);
+                    const bool simple = asCharacter != taken.constEnd() && asCharacter != known
+                                        && out.Glyphs[*asCharacter].Components.isEmpty();
+                    part = takenAsPart.insert(partKey, simple ? *asCharacter : simpleGlyph(raw, p.glyph));
+                }
+                components.append(TvdxFormComponent{
+                    *part, QPoint(RoundInt(p.offset.x() * scale), RoundInt(p.offset.y() * scale)), p.flags, p.transform});
+            }
+            out.Glyphs[at].Components = components;
+        }
+        out.Characters.append(TvdxFormCharacter{text, *known});
     }
-    return glyphs;
+    return out;
 }
 
 QByteArray BuildFormFontTrueType(const QList<TvdxFormGlyph> &glyphs, QRect *box)
 {
-    // Glyph 0 (.notdef) has no outline.
-    QList<GlyphData> data{GlyphData()};
+    // Glyph 0 (.notdef) has no outline; the simple glyphs first, for the
+    // composites to count their parts' points.
+    QList<GlyphData> data(glyphs.size() + 1);
     QList<int> advances{0};
-    for (const TvdxFormGlyph &g : glyphs) {
-        data.append(glyphData(contoursOf(g.Outline)));
-        advances.append(g.Advance);
+    for (qsizetype i = 0; i < glyphs.size(); ++i) {
+        if (glyphs[i].Components.isEmpty())
+            data[i + 1] = glyphData(contoursOf(glyphs[i].Outline));
+        advances.append(glyphs[i].Advance);
     }
+    int maxParts = 0, maxPartPoints = 0, maxPartContours = 0;
+    for (qsizetype i = 0; i < glyphs.size(); ++i)
+        if (!glyphs[i].Components.isEmpty()) {
+            data[i + 1] = compositeData(glyphs[i], data);
+            maxParts = std::max(maxParts, int(glyphs[i].Components.size()));
+            maxPartPoints = std::max(maxPartPoints, data[i + 1].points);
+            maxPartContours = std::max(maxPartContours, data[i + 1].contours);
+        }
     const int count = int(data.size());
     QRect bounds;
     int maxPoints = 0, maxContours = 0, maxAdvance = 0, minLsb = 0, minRsb = 0, maxExtent = 0;
@@ -332,8 +500,10 @@ QByteArray BuildFormFontTrueType(const QList<TvdxFormGlyph> &glyphs, QRect *box)
         minRsb = any ? std::min(minRsb, rsb) : rsb;
         maxExtent = std::max(maxExtent, g.box.right());
         any = true;
-        maxPoints = std::max(maxPoints, g.points);
-        maxContours = std::max(maxContours, g.contours);
+        if (glyphs.value(i - 1).Components.isEmpty()) {
+            maxPoints = std::max(maxPoints, g.points);
+            maxContours = std::max(maxContours, g.contours);
+        }
     }
     put32(loca, quint32(glyf.size()));
     if (box)
@@ -375,10 +545,12 @@ QByteArray BuildFormFontTrueType(const QList<TvdxFormGlyph> &glyphs, QRect *box)
     put16(maxp, count);
     put16(maxp, maxPoints);
     put16(maxp, maxContours);
-    put16(maxp, 0);
-    put16(maxp, 0);
+    put16(maxp, maxPartPoints);
+    put16(maxp, maxPartContours);
     put16(maxp, 2); // zones
-    maxp += QByteArray(16, '\0');
+    maxp += QByteArray(12, '\0');
+    put16(maxp, maxParts);
+    put16(maxp, maxParts ? 1 : 0); // parts are simple glyphs
 
     // No character map of its own: the PDF's CIDs are the glyph indices.
     QByteArray cmap;

@@ -9,6 +9,7 @@
 #include <QByteArray>
 #include <QList>
 #include <QPainterPath>
+#include <QPoint>
 #include <QRect>
 #include <QString>
 
@@ -17,10 +18,32 @@ class TvdFont;
 // The em of a form font's program, in font units.
 constexpr int kFormFontUnitsPerEm = 2048;
 
+// A part of a composite glyph, as TrueType composes glyphs.
+struct TvdxFormComponent {
+    int Glyph = 0;        // index in the list of glyphs
+    QPoint Offset;        // font units
+    quint16 Flags = 0;    // the source's flags of the transform and metrics
+    QByteArray Transform; // its scale or matrix as the source wrote it
+};
+
 struct TvdxFormGlyph {
-    QString Text;         // the character (one code point)
     QPainterPath Outline; // font units, y up
     int Advance = 0;      // font units
+    // Not empty: the glyph is made of these simple glyphs (as an accented
+    // letter of the source font is), its outline giving only its bounds.
+    QList<TvdxFormComponent> Components;
+};
+
+struct TvdxFormCharacter {
+    QString Text;  // one code point
+    int Glyph = 0; // index in the list of glyphs
+};
+
+// The glyphs of a form font and the characters that show them: a glyph of
+// a source font once, however many characters show it or composites use it.
+struct TvdxFormGlyphs {
+    QList<TvdxFormGlyph> Glyphs;
+    QList<TvdxFormCharacter> Characters; // by code point
 };
 
 // The characters of the single-byte Windows code pages that the font's OS/2
@@ -29,10 +52,12 @@ struct TvdxFormGlyph {
 // the font type.
 QString CodePageLetters(const TvdFont &font);
 
-// A glyph per distinct character of Chars, by code point: the font's own
-// where it has the character, else the glyph of the font standing in for
-// it; characters no font has, and controls, are left out.
-QList<TvdxFormGlyph> FormFontGlyphs(const TvdFont &font, const QString &chars);
+// Each distinct character of Shown and Typed with the glyph that shows it:
+// the font's own where it has the character, else, for a character of
+// Shown, the glyph of the font standing in for it; other characters, and
+// controls, are left out. A composite glyph of a TrueType font stays
+// composite.
+TvdxFormGlyphs FormFontGlyphs(const TvdFont &font, const QString &shown, const QString &typed);
 
 // A TrueType font of the glyphs: glyph i of Glyphs is glyph i + 1, glyph 0
 // an empty .notdef; quadratic outlines stay as they are, cubic ones become
