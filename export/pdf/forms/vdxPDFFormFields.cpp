@@ -2,8 +2,8 @@
 
 #include "core/vdUtils.h"
 #include "export/pdf/emf/vdxPDFImages.h"
-#include "export/pdf/forms/vdxPDFFormFont.h"
 #include "export/pdf/emf/vdxPDFViewPictures.h"
+#include "export/pdf/forms/vdxPDFFormFont.h"
 #include "export/pdf/vdxExportHelpers.h"
 #include "export/pdf/vdxExportPDF.h"
 #include "objects/controls/vdxComboBox.h"
@@ -371,11 +371,14 @@ void TvdxPDFExport::WriteCheckBoxField(TvdxView *view, bool viaMetafile)
                       + stRight.toLatin1() + ' ' + stTop.toLatin1() + " ] /T (" + FieldLiteral(FieldName(view), no)
                       + ") /V /" + state);
     // A reader that draws the box anew (a filler asked it to) draws the
-    // caption in ZapfDingbats, the mark nearest the appearance's.
+    // caption in ZapfDingbats, the mark nearest the appearance's, in its
+    // colour (the check colour of the view's own drawing, the frame's of
+    // the symbol drawn here).
     static const char captions[] = {'8', '4', '5', ':'}; // ballot X, tick, X, plus
     const int style = std::clamp(view->property("CheckStyle").toInt(), 0, 3);
+    const TColor mark = viaMetafile ? TColor(view->property("CheckColor").toInt()) : view->Frame()->Color();
     WriteRaw(pdf, " /MK << /CA (" + FieldLiteral(QByteArray(1, captions[style]), no) + ") >> /DA ("
-                      + FieldLiteral("/ZaDb 0 Tf " + PdfColorStr(view->Frame()->Color()).toLatin1() + " rg", no) + ")");
+                      + FieldLiteral("/ZaDb 0 Tf " + PdfColorStr(mark).toLatin1() + " rg", no) + ")");
     WriteLine(pdf, ">>");
     WriteLine(pdf, "endobj");
     DrawCheckBox(view, false);

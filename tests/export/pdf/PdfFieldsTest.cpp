@@ -716,13 +716,14 @@ TEST(PdfFields, EveryFieldIsRedrawnWhole)
         bool ticked;         // check boxes
         QString typed;       // pypdf's value for the field; empty: left as it is
         QRect box;
+        TColor mark = clBlack; // check boxes
     };
     const QList<Row> rows = {
         {"Cjk1", "Arial", QStringLiteral(u"Жук 中文 日本語"), false, {}, {10, 10, 270, 30}},
         {"List2", "Arial", QStringLiteral(u"Łódź 中文\nKraków"), false, {}, {10, 50, 270, 50}},
         {"Latin3", "DejaVu Sans", QStringLiteral(u"Latin value"), false, QStringLiteral(u"Жук ψυχή"), {10, 110, 270, 30}},
         {"Tick4", nullptr, {}, true, {}, {10, 160, 40, 40}},
-        {"Cross5", nullptr, {}, true, {}, {70, 160, 40, 40}},
+        {"Cross5", nullptr, {}, true, {}, {70, 160, 40, 40}, clRed},
         {"Off6", nullptr, {}, false, {}, {130, 160, 40, 40}},
     };
     vdtest::TempDir tmp;
@@ -736,6 +737,7 @@ TEST(PdfFields, EveryFieldIsRedrawnWhole)
                                                                        : TvdxCheckBoxView::csCheck);
             box->SetUncheckStyle(TvdxCheckBoxView::usEmpty);
             box->SetChecked(r.ticked);
+            box->SetCheckColor(r.mark);
             v = std::move(box);
         } else if (r.text.contains(u'\n')) {
             auto items = std::make_unique<PdfTestListView>();
@@ -758,6 +760,9 @@ TEST(PdfFields, EveryFieldIsRedrawnWhole)
     const FieldsFile f = exportViews(tmp, list, [](TvdxPDFExport &e) { e.SetEmbeddedFonts(true); });
     ASSERT_TRUE(f.json.ok) << f.json.error.toStdString();
     ASSERT_EQ(f.fields().size(), rows.size());
+    // The stand-ins give the glyphs of what the fields show, no more: the
+    // CJK font alone has 65,535.
+    EXPECT_LT(f.bytes.size(), 400 * 1000);
 
     // The font each text field's /DA names holds every character a reader
     // draws or types into it.
@@ -790,10 +795,16 @@ TEST(PdfFields, EveryFieldIsRedrawnWhole)
         SCOPED_TRACE(r.name);
         const int inkBefore = inkInside(before, r.box), inkAfter = inkInside(after, r.box);
         if (r.text.isEmpty()) {
-            // The mark drawn anew: about as much ink as the box's own.
+            // The mark drawn anew: about as much ink as the box's own, in
+            // its colour.
             if (r.ticked) {
                 EXPECT_GT(inkBefore, 30);
                 EXPECT_GT(inkAfter, inkBefore / 3) << "before " << inkBefore;
+                int red = 0;
+                for (int y = int(r.box.top() * 0.75); y < int(r.box.bottom() * 0.75); ++y)
+                    for (int x = int(r.box.left() * 0.75); x < int(r.box.right() * 0.75); ++x)
+                        red += qRed(after.pixel(x, y)) > 200 && qGreen(after.pixel(x, y)) < 80;
+                EXPECT_EQ(red > inkAfter / 2, r.mark == clRed) << red << " red of " << inkAfter;
             } else {
                 EXPECT_EQ(inkAfter, 0);
             }
