@@ -107,6 +107,11 @@ bool TvdAtomicFile::open(OpenMode mode)
     if (QSaveFile::open((mode & ~QIODevice::ReadOnly) | QIODevice::WriteOnly | QIODevice::Unbuffered))
         return true;
     m_failure = errorString();
+    // Qt names an existing file that cannot be written "not writable": the
+    // system says why (a read-only file system, no permission).
+    const QByteArray target = QFile::encodeName(fileName());
+    if (::access(target.constData(), F_OK) == 0 && ::access(target.constData(), W_OK) != 0)
+        m_failure = qt_error_string(errno);
     return false;
 }
 

@@ -73,7 +73,7 @@ TvdxPDFExport::TvdxPDFExport(TvdComponent *owner, bool noRegister) : TvdxBaseDia
     };
     m_doc.OnWriteAnnotations = [this] {
         if (m_links.HasLinks())
-            m_links.WriteLinkAnnots(*m_pdf);
+            m_links.WriteLinkAnnots(*m_pdf, Tagged() ? m_structTree.ObjectKeys() : QHash<int32_t, int>());
     };
     m_doc.OnFinishPage = [this](int pageIndex, int32_t pageNo) { WritePageSignature(pageIndex, pageNo); };
     // A tagged page leads to its elements through the parent tree (an
@@ -329,6 +329,8 @@ bool TvdxPDFExport::Start()
     FByteRangeIndex = FContentPosition = FContentEndPosition = 0;
     FAcroFormsRefs.Clear();
     FInteractiveFormDictionaryNo = 0;
+    FZapfDingbatsNo = 0;
+    FAcroFormFontsText.clear();
     FCurrentPreparedPage = -1;
     FCancelReason.clear();
     FExportErrors = 0;
@@ -474,11 +476,13 @@ void TvdxPDFExport::ExportView(TvdxView *view)
     stRight = Fixed2(r.Right);
     stBottom = Fixed2(r.Bottom);
     // An incremental update adds a signature and nothing else.
+    const size_t linksBefore = m_links.Annots().size();
     if (!IsIncrementalUpdate() && (!view->Hyperlink()->Value().isEmpty() || !view->URL().isEmpty()))
         AddLinks(view);
 
     const TvdxPDFViewWriter writer = ViewWriterFor(view);
     const TContentMark mark = BeginViewMark(view, writer);
+    TagLinks(mark, linksBefore);
     switch (writer) {
     case TvdxPDFViewWriter::vwLine: WriteLineView(static_cast<TvdxCustomLineView *>(view)); break;
     case TvdxPDFViewWriter::vwShape: WriteShapeView(static_cast<TvdxShapeView *>(view)); break;

@@ -418,6 +418,9 @@ private:
     // A literal string, encrypted under ObjNo in a protected document.
     QByteArray FieldLiteral(const QByteArray &text, int32_t objNo) const;
     void DrawListText(TvdxView *view, bool appearance, bool listBox);
+    // The ZapfDingbats font of the form's resources, written on first use;
+    // its object number.
+    int32_t ZapfDingbats();
 
     // Marked content of the page being written, when it is tagged: a view's
     // content as its structure element, or an artifact. A mark around
@@ -438,6 +441,10 @@ private:
     void CloseSequence();
     // The structure element of a table row (and its table) on this page.
     int TableRowElement(TvdxView *cell);
+    // A Link element for each link the view made (those from First on in
+    // the document's list), below the view's element, holding the link's
+    // annotation.
+    void TagLinks(const TContentMark &mark, size_t first);
     class ArtifactScope;
 
     // The coordinate frame a field's appearance replaces.
@@ -519,6 +526,8 @@ private:
     int32_t FFirstNextId = 1;
     TReferenceArray FAcroFormsRefs;
     int32_t FInteractiveFormDictionaryNo = 0;
+    int32_t FZapfDingbatsNo = 0;  // the check boxes' font, 0 until one is written
+    QByteArray FAcroFormFontsText; // the /DR fonts the first export wrote, for its updates
     QString FCancelReason; // why a certificate stopped the export
 };
 

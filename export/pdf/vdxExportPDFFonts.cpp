@@ -2,6 +2,7 @@
 
 #include "core/vdHashUtils.h"
 #include "export/pdf/fonts/TrueTypeComposites.h"
+#include "export/pdf/forms/vdxPDFFormFont.h"
 #include "export/pdf/vdxExportHelpers.h"
 #include "export/pdf/vdxExportPDFText.h"
 #include "platform/FontFallback.h"
@@ -619,6 +620,23 @@ void writeType0(TPDFObjectsHelper &poh, int32_t no, const QByteArray &name, cons
     WriteLine(pdf, "endobj");
 }
 
+// The CID font's object up to its own entries: type, name, character
+// collection and descriptor. Its object number.
+int32_t beginCidFont(TPDFObjectsHelper &poh, const char *subtype, const QByteArray &name, int32_t systemInfoNo,
+                     int32_t descriptorNo)
+{
+    QIODevice &pdf = *poh.FpdfStream;
+    const int32_t no = poh.UpdateXRef();
+    WriteLine(pdf, ObjHeader(no));
+    WriteLine(pdf, "<<");
+    WriteLine(pdf, "/Type /Font");
+    WriteLine(pdf, QByteArray("/Subtype /") + subtype);
+    WriteLine(pdf, "/BaseFont /" + name);
+    WriteLine(pdf, "/CIDSystemInfo " + ObjRef(systemInfoNo));
+    WriteLine(pdf, "/FontDescriptor " + ObjRef(descriptorNo));
+    return no;
+}
+
 // A form font of a character collection: no font file, the reader's own
 // font of the collection drawing what is typed. Its codes are UTF-16 units
 // (the collection's CMap takes them), each read as itself; the first 95
@@ -640,14 +658,7 @@ void writeCollectionFont(TPDFObjectsHelper &poh, TvdxPDFFont &font, bool compres
         }
     const int32_t toUnicodeNo = writeToUnicode(poh, name, "bfrange", ranges, compressed);
     const int32_t systemInfoNo = writeSystemInfo(poh, collection.Ordering, collection.Supplement);
-    const int32_t cidFontNo = poh.UpdateXRef();
-    WriteLine(pdf, ObjHeader(cidFontNo));
-    WriteLine(pdf, "<<");
-    WriteLine(pdf, "/Type /Font");
-    WriteLine(pdf, "/Subtype /CIDFontType0");
-    WriteLine(pdf, "/BaseFont /" + name);
-    WriteLine(pdf, "/CIDSystemInfo " + ObjRef(systemInfoNo));
-    WriteLine(pdf, "/FontDescriptor " + ObjRef(descriptorNo));
+    const int32_t cidFontNo = beginCidFont(poh, "CIDFontType0", name, systemInfoNo, descriptorNo);
     WriteLine(pdf, "/DW 1000");
     QByteArray widths = "/W [ 1 [";
     for (const int w : font.AsciiAdvances())
@@ -656,6 +667,66 @@ void writeCollectionFont(TPDFObjectsHelper &poh, TvdxPDFFont &font, bool compres
     WriteLine(pdf, ">>");
     WriteLine(pdf, "endobj");
     writeType0(poh, font.Reference, name + '-' + collection.CMap, collection.CMap, cidFontNo, toUnicodeNo);
+}
+
+// A form font without a typing collection: a TrueType font built from the
+// outlines of its characters (FormFontGlyphs), each character a CID of its
+// own that the ToUnicode map names and the CID-to-glyph map leads to its
+// glyph, so a reader finds the glyph of every character it draws or a user
+// types.
+void writeOutlineFormFont(TPDFObjectsHelper &poh, TvdxPDFFont &font, bool compressed)
+{
+    QIODevice &pdf = *poh.FpdfStream;
+    const TPDFObjectEncryptor *encryptor = poh.FProtection ? poh.FEncryptor : nullptr;
+    const TvdxFormGlyphs form = FormFontGlyphs(font.SourceFont(), font.FormText, font.FormLetters);
+    QByteArray plainName = font.GetFontName();
+    if (plainName.isEmpty())
+        plainName = "FormFont";
+    QList<quint16> units;
+    for (const TvdxFormCharacter &c : form.Characters)
+        for (const QChar u : c.Text)
+            units.append(u.unicode());
+    const QByteArray name = subsetTag(plainName, units) + '+' + plainName;
+    QRect box;
+    const QByteArray ttf = BuildFormFontTrueType(form.Glyphs, &box);
+    auto thousandths = [](int units) { return RoundInt(units * 1000.0 / kFormFontUnitsPerEm); };
+    auto writeStream = [&](const QByteArray &bytes, bool length1) {
+        const int32_t no = poh.UpdateXRef();
+        WriteLine(pdf, ObjHeader(no));
+        auto data = std::make_unique<QBuffer>();
+        data->setData(bytes);
+        data->open(QIODevice::ReadOnly);
+        WriteStream(pdf, std::move(data), length1, true, true, encryptor, compressed, no);
+        return no;
+    };
+    const int32_t fileNo = writeStream(ttf, true);
+
+    TvdxOutlineTextMetric tm = font.TextMetric ? *font.TextMetric : defaultMetrics();
+    tm.FontBoxLeft = thousandths(box.left());
+    tm.FontBoxBottom = thousandths(box.top());
+    tm.FontBoxRight = thousandths(box.right());
+    tm.FontBoxTop = thousandths(box.bottom());
+    // Symbolic: the glyphs are no standard Latin set.
+    const int32_t descriptorNo = writeDescriptor(poh, name, tm, 4, "/FontFile2 " + ObjRef(fileNo) + "\r\n");
+    QList<QByteArray> entries;
+    QByteArray widths = "/W [ 1 [";
+    QByteArray map(2, '\0'); // CID 0: .notdef
+    for (qsizetype i = 0; i < form.Characters.size(); ++i) {
+        const TvdxFormCharacter &c = form.Characters[i];
+        entries.append('<' + pdfFontsHex4(quint16(i + 1)) + "> <" + hexUnits(c.Text) + '>');
+        widths += ' ' + QByteArray::number(thousandths(form.Glyphs[c.Glyph].Advance));
+        map += char((c.Glyph + 1) >> 8);
+        map += char((c.Glyph + 1) & 0xFF);
+    }
+    const int32_t toUnicodeNo = writeToUnicode(poh, plainName, "bfchar", entries, compressed);
+    const int32_t mapNo = writeStream(map, false);
+    const int32_t systemInfoNo = writeSystemInfo(poh, "Identity", 0);
+    const int32_t cidFontNo = beginCidFont(poh, "CIDFontType2", name, systemInfoNo, descriptorNo);
+    WriteLine(pdf, "/CIDToGIDMap " + ObjRef(mapNo));
+    WriteLine(pdf, form.Characters.isEmpty() ? QByteArray("/W [ ]") : widths + " ] ]");
+    WriteLine(pdf, ">>");
+    WriteLine(pdf, "endobj");
+    writeType0(poh, font.Reference, name, "Identity-H", cidFontNo, toUnicodeNo);
 }
 
 } // namespace
@@ -670,6 +741,10 @@ void WriteFontObjects(TPDFObjectsHelper &poh, TvdxPDFFont &font, bool compressed
         font.Save(poh.UpdateXRef());
     if (font.TypingCollection) {
         writeCollectionFont(poh, font, compressed);
+        return;
+    }
+    if (font.IsFormFont) {
+        writeOutlineFormFont(poh, font, compressed);
         return;
     }
     // TrueType outlines go in as FontFile2; PostScript ones as a CIDFont in

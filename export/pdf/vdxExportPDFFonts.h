@@ -44,14 +44,20 @@ public:
 
     QByteArray Name;       // "/F" and the index in the document's list
     int32_t Reference = 0; // object number of the Type0 font
-    // A form field's font for what a reader types: the font's own glyphs of
-    // the characters kept for typing, each read as its character; page text
-    // is never written in it.
+    // A form field's font for what a reader draws and types: a glyph for
+    // each character kept (FormText, FormLetters), each read as its
+    // character; page text is never written in it.
     bool IsFormFont = false;
     // A form font in which a reader types with a font of its own of this
     // collection: written without a font file, its codes UTF-16 units,
     // read as themselves. Null: the font's own glyphs are kept.
     const TPDFCJKCollection *TypingCollection = nullptr;
+    // The characters a form font (without a typing collection) holds a
+    // glyph for: its fields' values and items (FormText), of this font or
+    // of the fonts standing in for it, and what users type (FormLetters),
+    // where this font has it. Its font program is built from their outlines.
+    QString FormText;
+    QString FormLetters;
     // The advances of U+0020..U+007E in thousandths of an em (0 for a
     // character the font lacks): the collections' first 95 CIDs.
     QList<int> AsciiAdvances() const;

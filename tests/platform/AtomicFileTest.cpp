@@ -99,6 +99,27 @@ TEST(AtomicFile, RealFullDisk)
     vdtest::expectFullDiskKeepsOldFile([&](const QString &p) { saveBytes(p, text); });
 }
 
+// A read-only file system refuses the save before a byte is written, and
+// the cause named is the file system's, whether the file exists or not.
+TEST(AtomicFile, ReadOnlyFileSystemIsNamed)
+{
+    vdtest::SmallDisk disk;
+    if (!disk.mounted())
+        GTEST_SKIP() << disk.skipReason().toStdString();
+    const QString existing = disk.file("old.txt");
+    ASSERT_TRUE(vdtest::writeFile(existing, "old"));
+    ASSERT_TRUE(disk.setReadOnly(true));
+    for (const QString &path : {existing, disk.file("new.txt")}) {
+        SCOPED_TRACE(path.toStdString());
+        const TvdSaveResult r = vdAtomicSaveBytes(path, "new");
+        EXPECT_EQ(r.stage, TvdSaveResult::NotCreated);
+        EXPECT_EQ(r.reason.toStdString(), qt_error_string(EROFS).toStdString());
+    }
+    EXPECT_EQ(vdtest::readFile(existing), QByteArray("old"));
+    EXPECT_EQ(vdtest::filesIn(disk.path()), QStringList{QStringLiteral("old.txt")});
+    ASSERT_TRUE(disk.setReadOnly(false));
+}
+
 // The disk that refuses a big save still takes one that fits.
 TEST(AtomicFile, NearlyFullDiskTakesAFileThatFits)
 {

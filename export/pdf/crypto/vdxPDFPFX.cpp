@@ -273,11 +273,7 @@ void TvdxPKCS12Document::ReadMacData(TvdxASN1Container *macData)
         Fail(QStringLiteral("Unknown digest structure."));
     FMacAlgorithmName = oid->OIDName();
     // SHA-1 in older files, SHA-256 in those made today, and whatever else
-    // libcrypto reads (SHA-224, SHA-512/256, SHA-3...) where asked for; not
-    // MD5, which no one should protect a key with any more.
-    if (FMacAlgorithmName == OID_md5)
-        Fail(QStringLiteral("Unsupported digest algorithm %1 of the MAC.")
-                 .arg(QString::fromLatin1(OIDDotted(FMacAlgorithmName))));
+    // libcrypto reads (MD5, SHA-224, SHA-512/256, SHA-3...) where asked for.
     FMacMd = DigestOfOID(oid);
     if (!FMacMd)
         Fail(QStringLiteral("Unsupported digest algorithm %1 of the MAC: the certificate file cannot be checked")

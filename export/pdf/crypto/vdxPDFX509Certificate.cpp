@@ -17,6 +17,21 @@ namespace vdxX509Impl {
 
 const char *const kInvalidPrivateKey = "Invalid private key";
 const char *const kUnsupportedAlgorithm = "Unsupported algorithm";
+const char *const kRsaPss = "Unsupported algorithm: RSA-PSS is not supported for signing";
+
+// An RSA key restricted to PSS signatures (id-RSASSA-PSS,
+// 1.2.840.113549.1.1.10): the signature written is PKCS #1 v1.5.
+bool isRsaPss(const TvdxASN1ObjectID *oid)
+{
+    return oid && oid->Data() == QByteArray::fromHex("2A864886F70D01010A");
+}
+
+// Fails for every key algorithm but rsaEncryption, naming RSA-PSS.
+void requireRsa(const TvdxASN1ObjectID *oid)
+{
+    if (oid->OIDName() != OID_rsaEncryption)
+        fail(isRsaPss(oid) ? kRsaPss : kUnsupportedAlgorithm);
+}
 const char *const kInvalidEncryptedData = "Invalid Encrypted Data.";
 const char *const kInvalidName = "Invalid name of certificate";
 const char *const kInvalidCertificate = "Invalid certificate";
@@ -46,8 +61,7 @@ void TvdxRSAPrivateKey::Read(TvdxASN1Container *info, TvdxASN1Container *)
     if (!oid)
         fail(kInvalidPrivateKey);
     FAlgorithmName = oid->OIDName();
-    if (FAlgorithmName != OID_rsaEncryption)
-        fail(kUnsupportedAlgorithm);
+    requireRsa(oid);
     if (keyData->Data().isEmpty())
         fail(kInvalidPrivateKey);
     std::unique_ptr<TvdxASN1Base> key = ReadASN1Object(keyData->Data(), 0);
@@ -155,8 +169,7 @@ void TvdxX509Certificate::ReadPublicKey(TvdxASN1Base *info)
     TvdxASN1ObjectID *oid = algorithm && !algorithm->IsEmpty() ? AsObjectID(algorithm->GetItems(0)) : nullptr;
     if (!oid)
         fail(kInvalidName);
-    if (oid->OIDName() != OID_rsaEncryption)
-        fail(kUnsupportedAlgorithm);
+    requireRsa(oid);
     TvdxASN1Data *bits = AsData(c->GetItems(1));
     if (!bits || bits->Data().isEmpty())
         fail(kInvalidName);

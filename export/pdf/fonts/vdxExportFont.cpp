@@ -948,25 +948,6 @@ bool TvdxExportFont::CoversText(const QString &str) const
     return true;
 }
 
-void TvdxExportFont::KeepCharacters(const QString &str)
-{
-    // The cmap looked up character by character: no shaping, the glyph a
-    // reader takes for a typed character.
-    const QList<uint> points = str.toUcs4();
-    for (const uint c : points) {
-        const char32_t ch = c;
-        const QString one = QString::fromUcs4(&ch, 1);
-        const QList<quint32> glyph = RawFont().glyphIndexesForString(one);
-        if (glyph.size() != 1 || glyph[0] == 0 || glyph[0] > 0xFFFF)
-            continue;
-        const quint16 g = quint16(glyph[0]);
-        if (m_pairIndex.contains({g, one}) && m_pairIndex.size() == UsedAlphabet.size())
-            continue;
-        CodeFor(g, g == SpaceGlyph() && QChar::isSpace(c) ? QStringLiteral(" ") : one, RoundInt(NominalAdvance(g)));
-    }
-    LoadFontData();
-}
-
 QString TvdxExportFont::LocateFontFile() const
 {
     const TvdFont &f = *m_sourceFont;

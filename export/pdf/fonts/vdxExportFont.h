@@ -95,11 +95,6 @@ public:
     // Whether the font has a glyph for every character of Str that needs
     // one (controls, format characters and marks need none).
     bool CoversText(const QString &str) const;
-    // Keeps the font's own glyph of each character of Str it maps, with its
-    // width and that character as its text, unshaped: a form field's font,
-    // which a reader draws typed text with, finding each glyph through the
-    // ToUnicode map.
-    void KeepCharacters(const QString &str);
 
     void SetForceAnsi(bool value) { FForceAnsi = value; }
     void SetSameCharacterWidth(bool value) { FSameCharacterWidth = value; }

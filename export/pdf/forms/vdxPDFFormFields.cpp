@@ -3,6 +3,7 @@
 #include "core/vdUtils.h"
 #include "export/pdf/emf/vdxPDFImages.h"
 #include "export/pdf/emf/vdxPDFViewPictures.h"
+#include "export/pdf/forms/vdxPDFFormFont.h"
 #include "export/pdf/vdxExportHelpers.h"
 #include "export/pdf/vdxExportPDF.h"
 #include "objects/controls/vdxComboBox.h"
@@ -101,22 +102,29 @@ namespace vdxPDFFormFields {
 
 QByteArray fixed2(double v) { return Fixed2(v).toLatin1(); }
 
-// The font a reader writes a field's typed or picked text with: the form
-// font of the field's font (at PageFont in Fonts), with its object number,
-// keeping the glyphs of Text and of the letters of Text's scripts. Han and
-// Hangul have too many letters to keep: a CJK font leaves typing to the
-// reader's own font of the collection of the text or the font.
+// The font a reader writes a field's value, picked or typed text with when
+// it draws the field anew: the form font of the field's font (at PageFont in
+// Fonts), with its object number, holding glyphs for every character of
+// Shown (from the fonts standing in where the field's font lacks one) and
+// for those of Typed, of the letters of Shown's scripts and of the code
+// pages the field's font serves that the font has. Han and Hangul have too
+// many letters to keep: a CJK font leaves typing to the reader's own font
+// of the collection of the text or the font.
 TvdxPDFFont &formFontFor(TPDFObjectsHelper &poh, TPDFGLobalFonts &fonts, int pageFont, const TvdFont &font,
-                         const QString &text)
+                         const QString &shown, const QString &typed = QString())
 {
     TvdxPDFFont &form = *fonts.Get(fonts.FormFontOf(pageFont));
     if (!form.Saved())
         form.Save(poh.UpdateXRef());
     form.Update(form, font);
     if (!form.TypingCollection)
-        form.TypingCollection = form.CJKCollection(text);
-    if (!form.TypingCollection)
-        form.KeepCharacters(text + ScriptLetters(text));
+        form.TypingCollection = form.CJKCollection(typed + shown);
+    if (!form.TypingCollection) {
+        if (form.FormLetters.isEmpty())
+            form.FormLetters = CodePageLetters(font);
+        form.FormLetters += typed + ScriptLetters(shown);
+        form.FormText += shown;
+    }
     return form;
 }
 
@@ -351,6 +359,7 @@ void TvdxPDFExport::WriteCheckBoxField(TvdxView *view, bool viaMetafile)
                             content.Take());
         }
     }
+    ZapfDingbats();
     QIODevice &pdf = *m_pdf;
     const int32_t no = poh.UpdateXRef();
     AddWidget(no);
@@ -361,9 +370,32 @@ void TvdxPDFExport::WriteCheckBoxField(TvdxView *view, bool viaMetafile)
     WriteRaw(pdf, "/FT /Btn /H /N  /AS /" + state + " /Rect [ " + stLeft.toLatin1() + ' ' + stBottom.toLatin1() + ' '
                       + stRight.toLatin1() + ' ' + stTop.toLatin1() + " ] /T (" + FieldLiteral(FieldName(view), no)
                       + ") /V /" + state);
+    // A reader that draws the box anew (a filler asked it to) draws the
+    // caption in ZapfDingbats, the mark nearest the appearance's, in its
+    // colour (the check colour of the view's own drawing, the frame's of
+    // the symbol drawn here).
+    static const char captions[] = {'8', '4', '5', ':'}; // ballot X, tick, X, plus
+    const int style = std::clamp(view->property("CheckStyle").toInt(), 0, 3);
+    const TColor mark = viaMetafile ? TColor(view->property("CheckColor").toInt()) : view->Frame()->Color();
+    WriteRaw(pdf, " /MK << /CA (" + FieldLiteral(QByteArray(1, captions[style]), no) + ") >> /DA ("
+                      + FieldLiteral("/ZaDb 0 Tf " + PdfColorStr(mark).toLatin1() + " rg", no) + ")");
     WriteLine(pdf, ">>");
     WriteLine(pdf, "endobj");
     DrawCheckBox(view, false);
+}
+
+int32_t TvdxPDFExport::ZapfDingbats()
+{
+    int32_t &no = FRoot->FZapfDingbatsNo;
+    if (no)
+        return no;
+    // One of the standard fonts every reader has: no font file.
+    QIODevice &pdf = *m_pdf;
+    no = m_doc.POH().UpdateXRef();
+    WriteLine(pdf, ObjHeader(no));
+    WriteLine(pdf, "<< /Type /Font /Subtype /Type1 /BaseFont /ZapfDingbats >>");
+    WriteLine(pdf, "endobj");
+    return no;
 }
 
 // ---- list and combo boxes --------------------------------------------------------------------
@@ -499,7 +531,7 @@ void TvdxPDFExport::WriteTextField(TvdxView *view, bool viaMetafile)
         const int index = GetObjFontNumber(poh, m_doc.Fonts(), font);
         m_doc.Fonts().Get(index)->Update(*m_doc.Fonts().Get(index), font);
         G = &formFontFor(poh, m_doc.Fonts(), index, font,
-                         ExpandFontSubset(FInteractiveFormsFontSubset) + FieldValue(memo));
+                         FieldValue(memo), ExpandFontSubset(FInteractiveFormsFontSubset));
         const int typed = m_doc.Fonts().IndexByReference(G->Reference);
         if (!FAcroFonts.contains(typed))
             FAcroFonts.append(typed);

@@ -141,7 +141,7 @@ void TvdxPDFOutlineLinks::AddPageLink(int pageIndex, double y, const QByteArray 
     m_annots.push_back(std::move(a));
 }
 
-void TvdxPDFOutlineLinks::WriteLinkAnnots(QIODevice &pdf)
+void TvdxPDFOutlineLinks::WriteLinkAnnots(QIODevice &pdf, const QHash<int32_t, int> &structParents)
 {
     TPDFObjectsHelper &poh = *m_ctx.POH;
     for (const TvdxPDFAnnot &a : m_annots) {
@@ -153,6 +153,8 @@ void TvdxPDFOutlineLinks::WriteLinkAnnots(QIODevice &pdf)
         if (m_ctx.PDFA)
             WriteLine(pdf, "/F 4");
         WriteLine(pdf, "/Rect [" + a.Rect + ']');
+        if (const auto key = structParents.constFind(a.Number); key != structParents.constEnd())
+            WriteLine(pdf, "/StructParent " + QByteArray::number(*key));
         if (a.DestPage < 0 && !a.Hyperlink.isEmpty()) {
             WriteLine(pdf, "/BS << /W 0 >>");
             WriteLine(pdf, "/A <<");

@@ -6,6 +6,7 @@
 #include "export/pdf/vdxExportPDFHelpers.h"
 
 #include <QByteArray>
+#include <QHash>
 #include <QString>
 #include <cstdint>
 #include <vector>
@@ -50,7 +51,9 @@ public:
 
     bool HasLinks() const { return !m_annots.empty(); }
     const std::vector<TvdxPDFAnnot> &Annots() const { return m_annots; }
-    void WriteLinkAnnots(QIODevice &pdf);
+    // StructParents: the parent tree key of each annotation of a tagged
+    // document, by object number.
+    void WriteLinkAnnots(QIODevice &pdf, const QHash<int32_t, int> &structParents = {});
 
     // Builds and writes the outline of the prepared pages that the page
     // range lets through; the outline root's number, 0 when it has no item.

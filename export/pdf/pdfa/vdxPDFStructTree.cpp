@@ -1,11 +1,13 @@
 #include "export/pdf/pdfa/vdxPDFStructTree.h"
 
 #include <QIODevice>
+#include <algorithm>
 
 void TvdxPDFStructTree::Clear()
 {
     FElems.clear();
     FPageContent.clear();
+    FObjectKeys.clear();
     TElem document;
     document.type = "Document";
     FElems.push_back(document);
@@ -46,12 +48,14 @@ void TvdxPDFStructTree::DropMcid(int elem)
     FPageContent[size_t(e.pageIndex)].pop_back();
 }
 
+void TvdxPDFStructTree::AddObjectRef(int elem, int32_t objNo) { FElems[size_t(elem)].objects.append(objNo); }
+
 bool TvdxPDFStructTree::DropIfEmpty(int elem)
 {
     if (elem != int(FElems.size()) - 1 || elem == kDocument)
         return false;
     const TElem &e = FElems.back();
-    if (!e.mcids.isEmpty() || !e.kids.isEmpty())
+    if (!e.mcids.isEmpty() || !e.kids.isEmpty() || !e.objects.isEmpty())
         return false;
     FElems[size_t(e.parent)].kids.removeAll(elem);
     FElems.pop_back();
@@ -66,6 +70,12 @@ int32_t TvdxPDFStructTree::Write(TPDFObjectsHelper &poh, int32_t roleMapNo, int 
     const int32_t parentTreeNo = poh.UpdateXRef();
     for (TElem &e : FElems)
         e.objNo = poh.UpdateXRef();
+    // Annotations take the parent tree keys after the pages'.
+    int nextKey = std::max(pageCount, int(FPageContent.size()));
+    FObjectKeys.clear();
+    for (const TElem &e : FElems)
+        for (const int32_t object : e.objects)
+            FObjectKeys.insert(object, nextKey++);
 
     for (const TElem &e : FElems) {
         poh.CRS().SetOffset(e.objNo, pdf.pos());
@@ -84,9 +94,11 @@ int32_t TvdxPDFStructTree::Write(TPDFObjectsHelper &poh, int32_t roleMapNo, int 
         QByteArray kids;
         for (int mcid : e.mcids)
             kids += (kids.isEmpty() ? "" : " ") + QByteArray::number(mcid);
+        for (const int32_t object : e.objects)
+            kids += (kids.isEmpty() ? "" : " ") + QByteArray("<< /Type /OBJR /Obj ") + ObjRef(object) + " >>";
         for (int k : e.kids)
             kids += (kids.isEmpty() ? "" : " ") + ObjRef(FElems[size_t(k)].objNo);
-        if (e.mcids.size() == 1 && e.kids.isEmpty())
+        if (e.mcids.size() == 1 && e.kids.isEmpty() && e.objects.isEmpty())
             WriteLine(pdf, "/K " + kids);
         else
             WriteLine(pdf, "/K [" + kids + "]");
@@ -107,6 +119,10 @@ int32_t TvdxPDFStructTree::Write(TPDFObjectsHelper &poh, int32_t roleMapNo, int 
             refs += (refs.isEmpty() ? "" : " ") + ObjRef(FElems[size_t(index)].objNo);
         WriteLine(pdf, QByteArray::number(qulonglong(page)) + " [" + refs + "]");
     }
+    // An annotation's key leads to its element itself.
+    for (const TElem &e : FElems)
+        for (const int32_t object : e.objects)
+            WriteLine(pdf, QByteArray::number(FObjectKeys.value(object)) + ' ' + ObjRef(e.objNo));
     WriteLine(pdf, "]");
     WriteLine(pdf, ">>");
     WriteLine(pdf, "endobj");
@@ -117,7 +133,7 @@ int32_t TvdxPDFStructTree::Write(TPDFObjectsHelper &poh, int32_t roleMapNo, int 
     WriteLine(pdf, "/Type /StructTreeRoot");
     WriteLine(pdf, "/K " + ObjRef(FElems.front().objNo));
     WriteLine(pdf, "/ParentTree " + ObjRef(parentTreeNo));
-    WriteLine(pdf, "/ParentTreeNextKey " + QByteArray::number(std::max(pageCount, int(FPageContent.size()))));
+    WriteLine(pdf, "/ParentTreeNextKey " + QByteArray::number(nextKey));
     WriteLine(pdf, "/RoleMap " + ObjRef(roleMapNo));
     WriteLine(pdf, ">>");
     WriteLine(pdf, "endobj");

@@ -6,6 +6,7 @@
 #include "export/pdf/vdxExportPDFHelpers.h"
 
 #include <QByteArray>
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <vector>
@@ -27,6 +28,11 @@ public:
     void DropMcid(int elem);
     // Takes back the element added last when it holds nothing; whether it did.
     bool DropIfEmpty(int elem);
+    // An annotation (object ObjNo) of the element's page, as content of the
+    // element: the annotation names it through its /StructParent key.
+    void AddObjectRef(int elem, int32_t objNo);
+    // The /StructParent keys Write gave the annotations, by object number.
+    const QHash<int32_t, int> &ObjectKeys() const { return FObjectKeys; }
 
     bool IsEmpty() const { return FElems.size() <= 1; }
     // Whether the page holds marked content (and so a parent tree entry).
@@ -37,7 +43,8 @@ public:
 
     // Writes the elements, the parent tree and the structure tree root with
     // the role map RoleMapNo; answers the root's object number. PageCount:
-    // the document's pages, the parent tree's next key.
+    // the document's pages, whose indexes are their parent tree keys; the
+    // annotations take the keys after them.
     int32_t Write(TPDFObjectsHelper &poh, int32_t roleMapNo, int pageCount);
 
 private:
@@ -47,6 +54,7 @@ private:
         int pageIndex = -1;
         int32_t pageNo = 0;
         QList<int> mcids;
+        QList<int32_t> objects; // annotations
         QString alt;
         QList<int> kids;
         int32_t objNo = 0;
@@ -54,4 +62,5 @@ private:
     std::vector<TElem> FElems;
     // Per page: the element of each marked-content id.
     std::vector<std::vector<int>> FPageContent;
+    QHash<int32_t, int> FObjectKeys; // annotation -> its parent tree key
 };

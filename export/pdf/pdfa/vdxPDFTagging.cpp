@@ -82,6 +82,18 @@ TvdxPDFExport::TContentMark TvdxPDFExport::BeginViewMark(TvdxView *view, TvdxPDF
     return mark;
 }
 
+void TvdxPDFExport::TagLinks(const TContentMark &mark, size_t first)
+{
+    if (!Tagged() || !FPageOpen)
+        return;
+    const std::vector<TvdxPDFAnnot> &links = m_links.Annots();
+    for (size_t i = first; i < links.size(); ++i) {
+        const int link = m_structTree.AddElement("Link", mark.view ? mark.elem : TvdxPDFStructTree::kDocument,
+                                                 m_doc.CurrentPageIndex(), m_doc.CurrentPageNo());
+        m_structTree.AddObjectRef(link, links[i].Number);
+    }
+}
+
 void TvdxPDFExport::OpenSequence()
 {
     const int mcid = m_structTree.AddMcid(FViewElem);

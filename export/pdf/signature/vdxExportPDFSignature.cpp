@@ -266,12 +266,19 @@ int32_t TvdxPDFExport::WriteAcroForm()
     WriteLine(o, "<<");
     if (IsSignatureExists(vdxExportPDFSignatureImpl::kSigningKinds))
         WriteLine(o, "/SigFlags 3");
-    WriteLine(o, "/DR <<");
-    WriteRaw(o, "/Font << ");
+    // An update's fields are the first export's: so are the fonts they
+    // are drawn anew with.
+    QByteArray fonts = IsIncrementalUpdate() ? FRoot->FAcroFormFontsText : QByteArray();
     for (int index : FAcroFonts) {
         const TvdxPDFFont *f = m_doc.Fonts().Get(index);
-        WriteRaw(o, f->Name + ' ' + ObjRef(f->Reference) + ' ');
+        fonts += f->Name + ' ' + ObjRef(f->Reference) + ' ';
     }
+    if (!IsIncrementalUpdate() && FZapfDingbatsNo)
+        fonts += "/ZaDb " + ObjRef(FZapfDingbatsNo) + ' ';
+    if (!IsIncrementalUpdate())
+        FAcroFormFontsText = fonts;
+    WriteLine(o, "/DR <<");
+    WriteRaw(o, "/Font << " + fonts);
     WriteLine(o, ">> >>");
     QByteArray refs;
     for (int i = 0; i < fields.Count(); ++i)

@@ -3,6 +3,8 @@
 #include "core/vdxRes.h"
 #include "platform/UiProvider.h"
 
+#include <algorithm>
+
 namespace vdxPDFSignatureErrorImpl {
 
 TvdxSignatureErrorPrompt &currentPrompt()
@@ -53,6 +55,11 @@ QString SignatureFailureMessage(const TvdxPDFSignature &signature, const QString
             .arg(file, reason.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(reason), pkcs12);
     case ssCantParseCertificate:
         // A key the file holds but that is not RSA is dropped with this note.
+        if (std::any_of(log.begin(), log.end(),
+                        [](const QString &line) { return line.contains(QLatin1String("RSA-PSS")); }))
+            return QStringLiteral("Can't parse certificate %1: its key is an RSA-PSS key, and RSA-PSS is not "
+                                  "supported for signing; %2")
+                .arg(file, pkcs12);
         if (log.contains(QStringLiteral("Unsupported algorithm")))
             return QStringLiteral("Can't parse certificate %1: its private key is not an RSA key, and only RSA keys "
                                   "sign PDF documents; %2")

@@ -520,3 +520,94 @@ print(json.dumps(out))
     }
 #endif
 }
+
+// In the accessible levels every link annotation belongs to the structure:
+// its /StructParent leads through the parent tree to a Link element whose
+// content is the annotation (an object reference), below the element of
+// the view that holds the link; qpdf and poppler read the tree. The "b"
+// levels leave annotations out of the (empty) tree.
+TEST(PdfA, AccessibleLevelsTagTheirLinks)
+{
+    if (!haveTools() || ttftest::fontToolsPython().isEmpty())
+        GTEST_SKIP() << "poppler-utils or pypdf not installed";
+    const QString script = QStringLiteral(R"(
+import json, sys
+from pypdf import PdfReader
+r = PdfReader(sys.argv[1])
+root = r.trailer['/Root']['/StructTreeRoot'].get_object()
+tree = root.get('/ParentTree')
+nums = tree.get_object()['/Nums'] if tree else []
+keys = {nums[i]: nums[i + 1] for i in range(0, len(nums), 2)}
+out = {'links': [], 'nextKey': root.get('/ParentTreeNextKey', -1)}
+for a in r.pages[0]['/Annots']:
+    annot = a.get_object()
+    entry = {'structParent': annot.get('/StructParent', -1)}
+    e = keys.get(entry['structParent'])
+    if e is not None:
+        e = e.get_object()
+        entry['type'] = str(e['/S'])
+        entry['parent'] = str(e['/P'].get_object()['/S'])
+        k = e['/K']
+        kids = k if isinstance(k, list) else [k]
+        entry['objr'] = [kid.get_object().raw_get('/Obj').idnum for kid in kids
+                         if hasattr(kid, 'get_object') and kid.get_object().get('/Type') == '/OBJR']
+        entry['annot'] = a.idnum
+    out['links'].append(entry)
+print(json.dumps(out))
+)");
+    for (const TPDFStandard level :
+         {TPDFStandard::psPDFA_1a, TPDFStandard::psPDFA_2a, TPDFStandard::psPDFA_3a, TPDFStandard::psPDFA_2b}) {
+        const bool tagged = level != TPDFStandard::psPDFA_2b;
+        SCOPED_TRACE(int(level));
+        vdtest::TempDir tmp;
+        const QString file = tmp.file("links.pdf");
+        TvdxReportPage page;
+        page.SetBounds(0, 0, 600, 600);
+        TvdxPDFExport f(nullptr, true);
+        f.SetShowDialog(false);
+        f.SetFileName(file);
+        f.SetPDFStandard(level);
+        ASSERT_TRUE(f.DoStart());
+        f.StartPage(&page, 0);
+        TvdxMemoView web, jump;
+        web.SetBounds(20, 20, 300, 30);
+        web.SetText(QStringLiteral("Our web site"));
+        web.SetURL(QStringLiteral("https://example.com/"));
+        jump.SetBounds(20, 80, 300, 30);
+        jump.SetText(QStringLiteral("To the first page"));
+        jump.SetURL(QStringLiteral("@1"));
+        for (TvdxMemoView *m : {&web, &jump}) {
+            m->Font()->SetName(QStringLiteral("Arial"));
+            f.ExportObject(m);
+        }
+        f.FinishPage(&page, 0);
+        f.DoFinish();
+        const ToolResult check = runTool(QStringLiteral("qpdf"), {QStringLiteral("--check"), file});
+        EXPECT_EQ(check.exitCode, 0) << check.output.toStdString();
+        QString error;
+        const QJsonObject o = ttftest::runFontTools(script, {file}, &error);
+        ASSERT_TRUE(error.isEmpty()) << error.toStdString();
+        const QJsonArray links = o.value("links").toArray();
+        ASSERT_EQ(links.size(), 2);
+        QSet<int> keys;
+        for (const QJsonValue &v : links) {
+            const QJsonObject link = v.toObject();
+            if (!tagged) {
+                EXPECT_EQ(link.value("structParent").toInt(), -1);
+                continue;
+            }
+            const int key = link.value("structParent").toInt();
+            EXPECT_GE(key, 1) << "page 0 has key 0";
+            keys.insert(key);
+            EXPECT_LT(key, o.value("nextKey").toInt());
+            EXPECT_EQ(link.value("type").toString(), QStringLiteral("/Link"));
+            EXPECT_EQ(link.value("parent").toString(), QStringLiteral("/P"));
+            EXPECT_EQ(link.value("objr").toArray(), QJsonArray{link.value("annot").toInt()});
+        }
+        if (!tagged)
+            continue;
+        EXPECT_EQ(keys.size(), 2);
+        const QString s = runTool(QStringLiteral("pdfinfo"), {QStringLiteral("-struct"), file}).output;
+        EXPECT_EQ(s.count(QStringLiteral("Link")), 2) << s.toStdString();
+    }
+}

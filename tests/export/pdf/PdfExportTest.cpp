@@ -2,6 +2,7 @@
 // view goes to, and the exact page content of frames, fills, lines, shapes,
 // the page background and clipping.
 #include "PdfExportTestUtil.h"
+#include "common/SaveFaults.h"
 #include "common/TestSupport.h"
 #include "report/vdxClass_frame.h"
 #include "report/vdxClass_line.h"
@@ -758,6 +759,31 @@ TEST(PdfExportFilter, StartThatCannotOpenItsFileFails)
     EXPECT_FALSE(report.Errors().isEmpty());
     f.DoFinish();
     f.ClearResources();
+}
+
+// An export over a file on a read-only file system fails naming the file
+// system, and the old file stays.
+TEST(PdfExportFilter, AReadOnlyFileSystemIsNamed)
+{
+    vdtest::SmallDisk disk;
+    if (!disk.mounted())
+        GTEST_SKIP() << disk.skipReason().toStdString();
+    const QString file = disk.file("old.pdf");
+    ASSERT_TRUE(vdtest::writeFile(file, "old"));
+    ASSERT_TRUE(disk.setReadOnly(true));
+    TvdxReport report;
+    TvdxPDFExport f(nullptr, true);
+    f.SetShowDialog(false);
+    f.SetReport(&report);
+    f.SetFileName(file);
+    EXPECT_FALSE(f.DoStart());
+    f.DoFinish();
+    f.ClearResources();
+    const QString errors = report.Errors().join(u'\n');
+    EXPECT_TRUE(errors.contains(qt_error_string(EROFS))) << errors.toStdString();
+    EXPECT_FALSE(errors.contains(QStringLiteral("not writable"))) << errors.toStdString();
+    EXPECT_EQ(vdtest::readFile(file), QByteArray("old"));
+    ASSERT_TRUE(disk.setReadOnly(false));
 }
 
 TEST(PdfExportFilter, WritersOutsideAPageFailClearly)

@@ -16,6 +16,7 @@
 #include "report/vdxClass_page.h"
 #include "report/vdxClass_picture.h"
 
+#include <QJsonDocument>
 #include <QRegularExpression>
 #include <gtest/gtest.h>
 
@@ -600,4 +601,221 @@ print(json.dumps({'ok': True}))
     EXPECT_FALSE(cairo.output.contains("couldn't find a font")) << cairo.output.toStdString();
     const QString text = runTool("pdftotext", {drawn, "-"}).output;
     EXPECT_TRUE(text.contains(QString::fromUtf8("Łódź filled ŻĘŚ"))) << text.toStdString();
+}
+
+namespace {
+
+// pypdf sets one field's value and NeedAppearances: a reader draws every
+// field anew from its value, its /DA and its /MK.
+const char *const kFillOneField = R"(
+import json, sys
+from pypdf import PdfReader, PdfWriter
+w = PdfWriter()
+w.clone_document_from_reader(PdfReader(sys.argv[1]))
+w.update_page_form_field_values(w.pages[0], {sys.argv[3]: sys.argv[4]})
+with open(sys.argv[2], 'wb') as out:
+    w.write(out)
+print(json.dumps({'ok': True}))
+)";
+
+// For each field named in argv[2] (JSON: name -> characters): the characters
+// the font its /DA names in the form's /DR has no outline for, found
+// through the font's ToUnicode map as a reader finds a character it types.
+const char *const kDaFontLacks = R"(
+import io, json, re, sys
+from pypdf import PdfReader
+from fontTools.ttLib import TTFont
+from fontTools.cffLib import CFFFontSet
+from fontTools.pens.boundsPen import BoundsPen
+r = PdfReader(sys.argv[1])
+wanted = json.loads(sys.argv[2])
+fonts = r.trailer['/Root']['/AcroForm']['/DR']['/Font']
+def codes_of(cmap):
+    out = {}
+    text = cmap.get_data().decode('latin-1')
+    for block in re.findall(r'beginbfchar(.*?)endbfchar', text, re.S):
+        for code, uni in re.findall(r'<([0-9A-Fa-f]+)>\s*<([0-9A-Fa-f]+)>', block):
+            out.setdefault(bytes.fromhex(uni).decode('utf-16-be'), int(code, 16))
+    for block in re.findall(r'beginbfrange(.*?)endbfrange', text, re.S):
+        for a, b, c in re.findall(r'<([0-9A-Fa-f]+)>\s*<([0-9A-Fa-f]+)>\s*<([0-9A-Fa-f]+)>', block):
+            for k in range(int(a, 16), int(b, 16) + 1):
+                u = int(c, 16) + k - int(a, 16)
+                if u < 0xD800 or u > 0xDFFF:
+                    out.setdefault(chr(u), k)
+    return out
+def inked(font):
+    cid = font['/DescendantFonts'][0].get_object()
+    desc = cid['/FontDescriptor']
+    if '/FontFile2' in desc:
+        tt = TTFont(io.BytesIO(desc['/FontFile2'].get_data()))
+        order = tt.getGlyphOrder()
+        m = cid.get('/CIDToGIDMap')
+        table = None if m is None or m == '/Identity' else m.get_object().get_data()
+        def has(code):
+            g = code if table is None else (table[2 * code] << 8 | table[2 * code + 1]) if 2 * code + 1 < len(table) else 0
+            return 0 < g < len(order) and tt['glyf'][order[g]].numberOfContours != 0
+        return has
+    if '/FontFile3' in desc:
+        cff = CFFFontSet()
+        cff.decompile(io.BytesIO(desc['/FontFile3'].get_data()), None)
+        top = cff[cff.fontNames[0]]
+        strings = top.CharStrings
+        names = top.charset
+        byCid = {}
+        for gid, name in enumerate(names):
+            byCid[int(name[3:]) if name.startswith('cid') else gid] = name
+        def has(code):
+            name = byCid.get(code)
+            if not name or code == 0:
+                return False
+            pen = BoundsPen(strings)
+            strings[name].draw(pen)
+            return pen.bounds is not None
+        return has
+    return lambda code: False
+out = {}
+for w in r.pages[0]['/Annots']:
+    w = w.get_object()
+    name = w.get('/T')
+    if name not in wanted:
+        continue
+    font = re.search(r'/([^\s/]+)\s+[\d.]+\s+Tf', w['/DA']).group(1)
+    f = fonts['/' + font].get_object()
+    codes = codes_of(f['/ToUnicode'])
+    has = inked(f)
+    out[name] = ''.join(ch for ch in wanted[name] if not ch.isspace() and not (ch in codes and has(codes[ch])))
+print(json.dumps(out))
+)";
+
+// Dark pixels inside a box of report pixels, clear of its frame.
+int inkInside(const QImage &page, const QRect &box)
+{
+    int dark = 0;
+    for (int y = int((box.top() + 3) * 0.75); y < int((box.bottom() - 2) * 0.75) && y < page.height(); ++y)
+        for (int x = int((box.left() + 3) * 0.75); x < int((box.right() - 2) * 0.75) && x < page.width(); ++x)
+            dark += qGray(page.pixel(x, y)) < 128;
+    return dark;
+}
+
+} // namespace
+
+// pypdf fills one field and asks the reader to draw the fields anew: poppler
+// then draws the ticked boxes ticked (their /MK caption in the /DA's
+// ZapfDingbats) and every character of every other field's value and items,
+// those the field's font lacks from the font that stands in for it; the
+// field's own font keeps the letters of the code pages it serves, so that
+// letters of another script can be typed into a field of a Latin value.
+TEST(PdfFields, EveryFieldIsRedrawnWhole)
+{
+    if (!haveTools() || ttftest::fontToolsPython().isEmpty())
+        GTEST_SKIP() << "poppler-utils or pypdf not installed";
+    struct Row {
+        const char *name;    // the field's /T
+        const char *family;  // text and list fields
+        QString text;        // value, or items one per line; empty: a check box
+        bool ticked;         // check boxes
+        QString typed;       // pypdf's value for the field; empty: left as it is
+        QRect box;
+        TColor mark = clBlack; // check boxes
+    };
+    const QList<Row> rows = {
+        {"Cjk1", "Arial", QStringLiteral(u"Жук 中文 日本語"), false, {}, {10, 10, 270, 30}},
+        {"List2", "Arial", QStringLiteral(u"Łódź 中文\nKraków"), false, {}, {10, 50, 270, 50}},
+        {"Latin3", "DejaVu Sans", QStringLiteral(u"Latin value"), false, QStringLiteral(u"Жук ψυχή"), {10, 110, 270, 30}},
+        {"Tick4", nullptr, {}, true, {}, {10, 160, 40, 40}},
+        {"Cross5", nullptr, {}, true, {}, {70, 160, 40, 40}, clRed},
+        {"Off6", nullptr, {}, false, {}, {130, 160, 40, 40}},
+    };
+    vdtest::TempDir tmp;
+    std::vector<std::unique_ptr<TvdxView>> views;
+    QList<TvdxView *> list;
+    for (const Row &r : rows) {
+        std::unique_ptr<TvdxView> v;
+        if (r.text.isEmpty()) {
+            auto box = std::make_unique<TvdxCheckBoxView>();
+            box->SetCheckStyle(QByteArray(r.name).startsWith("Cross") ? TvdxCheckBoxView::csCross
+                                                                       : TvdxCheckBoxView::csCheck);
+            box->SetUncheckStyle(TvdxCheckBoxView::usEmpty);
+            box->SetChecked(r.ticked);
+            box->SetCheckColor(r.mark);
+            v = std::move(box);
+        } else if (r.text.contains(u'\n')) {
+            auto items = std::make_unique<PdfTestListView>();
+            items->SetItems(r.text.split(u'\n'));
+            items->SetItemIndex(0);
+            v = std::move(items);
+        } else {
+            auto memo = std::make_unique<TvdxMemoView>();
+            memo->SetText(r.text);
+            v = std::move(memo);
+        }
+        v->SetName(QString::fromLatin1(r.name).remove(QRegularExpression(QStringLiteral("\\d+$"))));
+        v->SetBounds(r.box.x(), r.box.y(), r.box.width(), r.box.height());
+        if (r.family)
+            v->Font()->SetName(QString::fromLatin1(r.family));
+        v->SetEditable(TvdxComponent::ferAllowInExport);
+        list << v.get();
+        views.push_back(std::move(v));
+    }
+    const FieldsFile f = exportViews(tmp, list, [](TvdxPDFExport &e) { e.SetEmbeddedFonts(true); });
+    ASSERT_TRUE(f.json.ok) << f.json.error.toStdString();
+    ASSERT_EQ(f.fields().size(), rows.size());
+    // The stand-ins give the glyphs of what the fields show, no more: the
+    // CJK font alone has 65,535.
+    EXPECT_LT(f.bytes.size(), 400 * 1000);
+
+    // The font each text field's /DA names holds every character a reader
+    // draws or types into it.
+    QJsonObject wanted;
+    for (const Row &r : rows)
+        if (!r.text.isEmpty())
+            wanted.insert(QLatin1String(r.name), r.text + r.typed);
+    QString error;
+    const QJsonObject lacking = ttftest::runFontTools(
+        QString::fromLatin1(kDaFontLacks), {f.file, QString::fromUtf8(QJsonDocument(wanted).toJson(QJsonDocument::Compact))},
+        &error);
+    ASSERT_TRUE(error.isEmpty()) << error.toStdString();
+    for (auto it = wanted.begin(); it != wanted.end(); ++it)
+        EXPECT_EQ(lacking.value(it.key()).toString().toStdString(), "") << it.key().toStdString() << " lacks these";
+
+    const QString filled = tmp.file("filled.pdf"), drawn = tmp.file("drawn.pdf");
+    const Row &typedRow = rows[2];
+    const QJsonObject o = ttftest::runFontTools(
+        QString::fromLatin1(kFillOneField), {f.file, filled, QLatin1String(typedRow.name), typedRow.typed}, &error);
+    ASSERT_TRUE(o.value("ok").toBool()) << error.toStdString();
+    // Poppler's drawing of the fields anew, as page content of a PDF of its own.
+    const ToolResult cairo = runTool("pdftocairo", {"-pdf", filled, drawn});
+    ASSERT_EQ(cairo.exitCode, 0) << cairo.output.toStdString();
+    EXPECT_FALSE(cairo.output.contains("Tf")) << cairo.output.toStdString();
+    const QString text = runTool("pdftotext", {drawn, "-"}).output;
+    const QImage before = renderPage(f.file), after = renderPage(filled);
+    ASSERT_FALSE(before.isNull());
+    ASSERT_FALSE(after.isNull());
+    for (const Row &r : rows) {
+        SCOPED_TRACE(r.name);
+        const int inkBefore = inkInside(before, r.box), inkAfter = inkInside(after, r.box);
+        if (r.text.isEmpty()) {
+            // The mark drawn anew: about as much ink as the box's own, in
+            // its colour.
+            if (r.ticked) {
+                EXPECT_GT(inkBefore, 30);
+                EXPECT_GT(inkAfter, inkBefore / 3) << "before " << inkBefore;
+                int red = 0;
+                for (int y = int(r.box.top() * 0.75); y < int(r.box.bottom() * 0.75); ++y)
+                    for (int x = int(r.box.left() * 0.75); x < int(r.box.right() * 0.75); ++x)
+                        red += qRed(after.pixel(x, y)) > 200 && qGreen(after.pixel(x, y)) < 80;
+                EXPECT_EQ(red > inkAfter / 2, r.mark == clRed) << red << " red of " << inkAfter;
+            } else {
+                EXPECT_EQ(inkAfter, 0);
+            }
+            continue;
+        }
+        const QString shown = r.typed.isEmpty() ? r.text : r.typed;
+        for (const QString &line : shown.split(u'\n'))
+            EXPECT_TRUE(text.contains(line)) << line.toStdString() << " in\n" << text.toStdString();
+        // The ideographs drawn too: as much ink as the value had before.
+        if (r.typed.isEmpty()) {
+            EXPECT_GT(inkAfter, inkBefore * 2 / 3) << "before " << inkBefore;
+        }
+    }
 }

@@ -1,6 +1,7 @@
 // Signed PDFs: signature placeholders of a prepared report become signature
 // fields; the first is signed in the file, the second in an incremental
 // update. Checked byte by byte and by pdfsig, qpdf and `openssl cms`.
+#include "FontToolsOracle.h"
 #include "PdfTools.h"
 #include "common/TestSupport.h"
 #include "crypto/CertFiles.h"
@@ -15,6 +16,7 @@
 
 #include <QBuffer>
 #include <QFile>
+#include <QJsonArray>
 #include <QListWidget>
 #include <QPushButton>
 #include <QTest>
@@ -211,6 +213,53 @@ TEST_F(PdfSignatures, TwoPlaceholdersGiveTheFileAndOneSignedUpdate)
         EXPECT_TRUE(check.output.contains(QStringLiteral("No syntax or stream encoding errors found")))
             << check.output.toStdString();
     }
+}
+
+// The signed update writes the form dictionary again: its resources keep
+// the fonts the fields are drawn with, so a reader asked to draw the
+// fields anew still finds them (the check box's ZapfDingbats among them).
+TEST_F(PdfSignatures, TheSignedUpdateKeepsTheFormsFonts)
+{
+    if (pdftest::runTool(QStringLiteral("pdftocairo"), {QStringLiteral("-v")}).output.isEmpty()
+        || ttftest::fontToolsPython().isEmpty())
+        GTEST_SKIP() << "poppler-utils or pypdf not installed";
+    ASSERT_TRUE(report.LoadFromFile(vdtest::dataPath(QStringLiteral("pdf/signed-form.vd3"))))
+        << report.ErrorMessage().toStdString();
+    ASSERT_TRUE(report.PrepareReport(true)) << report.ErrorMessage().toStdString();
+    const SignedExport r = exportPdf([](TvdxPDFExport &f) {
+        twoEntries(f);
+        f.SetInteractiveForms(true);
+    });
+    ASSERT_TRUE(r.ok) << r.errors.join(QLatin1Char('\n')).toStdString();
+    ASSERT_EQ(r.pdf.count("%%EOF"), 2);
+    const QString filled = dir.file(QStringLiteral("filled.pdf")), drawn = dir.file(QStringLiteral("drawn.pdf"));
+    const QString script = QStringLiteral(R"(
+import json, re, sys
+from pypdf import PdfReader, PdfWriter
+r = PdfReader(sys.argv[1])
+fonts = list(r.trailer['/Root']['/AcroForm']['/DR']['/Font'].keys())
+das = [re.search(r'(/\S+)\s+[\d.]+\s+Tf', w.get_object()['/DA']).group(1)
+       for w in r.pages[0]['/Annots'] if '/DA' in w.get_object()]
+w = PdfWriter()
+w.clone_document_from_reader(r)
+w.update_page_form_field_values(w.pages[0], {'Name1': 'Typed anew'})
+with open(sys.argv[2], 'wb') as out:
+    w.write(out)
+print(json.dumps({'fonts': fonts, 'das': das}))
+)");
+    QString error;
+    const QJsonObject o = ttftest::runFontTools(script, {r.file, filled}, &error);
+    ASSERT_TRUE(error.isEmpty()) << error.toStdString();
+    const QJsonArray das = o.value(QStringLiteral("das")).toArray();
+    EXPECT_EQ(das.size(), 2);
+    for (const QJsonValue &da : das)
+        EXPECT_TRUE(o.value(QStringLiteral("fonts")).toArray().contains(da)) << da.toString().toStdString();
+    EXPECT_TRUE(das.contains(QStringLiteral("/ZaDb")));
+    const ToolResult cairo = runTool(QStringLiteral("pdftocairo"), {QStringLiteral("-pdf"), filled, drawn});
+    ASSERT_EQ(cairo.exitCode, 0) << cairo.output.toStdString();
+    EXPECT_FALSE(cairo.output.contains(QStringLiteral("DA string"))) << cairo.output.toStdString();
+    const QString text = runTool(QStringLiteral("pdftotext"), {drawn, QStringLiteral("-")}).output;
+    EXPECT_TRUE(text.contains(QStringLiteral("Typed anew"))) << text.toStdString();
 }
 
 TEST_F(PdfSignatures, SignsIntoACallersStreamReadOrNot)
@@ -527,6 +576,12 @@ TEST_F(PdfSignatures, TheToolNamesWhyACertificateCannotSign)
     certtest::openssl({QStringLiteral("pkcs12"), QStringLiteral("-export"), QStringLiteral("-nokeys"), QStringLiteral("-in"),
                        path(QStringLiteral("signer.crt")), QStringLiteral("-passout"), QStringLiteral("pass:pw"),
                        QStringLiteral("-out"), path(QStringLiteral("nokey.p12"))});
+    certtest::openssl({QStringLiteral("genpkey"), QStringLiteral("-algorithm"), QStringLiteral("RSA-PSS"),
+                       QStringLiteral("-out"), path(QStringLiteral("rsapss.key"))});
+    certtest::openssl({QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-key"),
+                       path(QStringLiteral("rsapss.key")), QStringLiteral("-subj"), QStringLiteral("/CN=PSS"),
+                       QStringLiteral("-days"), QStringLiteral("30"), QStringLiteral("-out"), path(QStringLiteral("rsapss.crt"))});
+    certtest::p12(QStringLiteral("rsapss"), QStringLiteral("rsapss"), {QStringLiteral("rsapss")}, QStringLiteral("pw"), {});
     const struct {
         const char *file, *password, *cause;
     } cases[] = {
@@ -534,6 +589,7 @@ TEST_F(PdfSignatures, TheToolNamesWhyACertificateCannotSign)
         {"missing.p12", "pw", "Certificate file not found"},
         {"garbage.p12", "pw", "Invalid certificate file"},
         {"ec.p12", "pw", "its private key is not an RSA key"},
+        {"rsapss.p12", "pw", "its key is an RSA-PSS key, and RSA-PSS is not supported for signing"},
         {"nokey.p12", "pw", "Private key not found"},
         {"", "pw", "Cannot open file"}, // the certificate folder itself
     };
@@ -570,8 +626,8 @@ TEST_F(PdfSignatures, TheToolNamesWhyACertificateCannotSign)
 #endif
 }
 
-// Certificate files as openssl makes them on request (longer MACs, Camellia
-// and ARIA keys) sign. Certificates
+// Certificate files as openssl makes them on request (longer MACs, an MD5
+// MAC, Camellia and ARIA keys) sign. Certificates
 // that readers will not trust (expired, not yet valid, not for signing) sign
 // as asked, and the tool says what the reader will say.
 TEST_F(PdfSignatures, TheToolSignsWithEveryKindOfFileAndWarnsOfDistrustedCertificates)
@@ -583,6 +639,7 @@ TEST_F(PdfSignatures, TheToolSignsWithEveryKindOfFileAndWarnsOfDistrustedCertifi
     const QString signer = QStringLiteral("signer");
     certtest::p12(QStringLiteral("sha384"), signer, {signer}, QStringLiteral("pw"), {"-macalg", "sha384"});
     certtest::p12(QStringLiteral("sha512"), signer, {signer}, QStringLiteral("pw"), {"-macalg", "sha512"});
+    certtest::p12(QStringLiteral("md5"), signer, {signer}, QStringLiteral("pw"), {"-macalg", "md5"});
     certtest::p12(QStringLiteral("camellia"), signer, {signer}, QStringLiteral("pw"),
                   {"-keypbe", "CAMELLIA-256-CBC", "-certpbe", "CAMELLIA-128-CBC"});
     certtest::p12(QStringLiteral("aria"), signer, {signer}, QStringLiteral("pw"), {"-keypbe", "ARIA-256-CBC"});
@@ -602,6 +659,7 @@ TEST_F(PdfSignatures, TheToolSignsWithEveryKindOfFileAndWarnsOfDistrustedCertifi
     } cases[] = {
         {"sha384.p12", 0, "", "Signature is Valid."},
         {"sha512.p12", 0, "", "Signature is Valid."},
+        {"md5.p12", 0, "", "Signature is Valid."},
         {"camellia.p12", 0, "", "Signature is Valid."},
         {"aria.p12", 0, "", "Signature is Valid."},
         {"expired.p12", 0, "but the certificate expired on 2002-01-01", "Certificate has Expired"},

@@ -306,6 +306,23 @@ TEST_F(Pkcs12Files, OnlyRsaKeysAndKnownNameParts)
         EXPECT_EQ(e.message(), "Unsupported algorithm");
     }
 
+    // An RSA key kept for PSS signatures is named so, the certificate and the key.
+    certtest::openssl({QStringLiteral("genpkey"), QStringLiteral("-algorithm"), QStringLiteral("RSA-PSS"),
+                       QStringLiteral("-out"), certtest::path(QStringLiteral("pss.key"))});
+    certtest::openssl({QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-key"),
+                       certtest::path(QStringLiteral("pss.key")), QStringLiteral("-subj"), QStringLiteral("/CN=PSS"),
+                       QStringLiteral("-out"), certtest::path(QStringLiteral("pss.crt"))});
+    const QString pss = QStringLiteral("Unsupported algorithm: RSA-PSS is not supported for signing");
+    EXPECT_EQ(certificateError(certtest::certDer(QStringLiteral("pss"))), pss);
+    TvdxRSAPrivateKey pssPrivate;
+    auto pssInfo = ReadASN1Object(certtest::keyPkcs8Der(QStringLiteral("pss")));
+    try {
+        pssPrivate.Read(AsContainer(pssInfo.get()), nullptr);
+        ADD_FAILURE() << "an RSA-PSS key was read";
+    } catch (const ESignException &e) {
+        EXPECT_EQ(e.message(), pss);
+    }
+
     certtest::selfSigned(QStringLiteral("odd"), QStringLiteral("/CN=X/description=hello/O=Firm"));
     EXPECT_EQ(loadCertificate(certtest::certDer(QStringLiteral("odd")))->DistinguishedName(), "CN=X, =hello, O=Firm");
     // UTF-8 names come back as text.
@@ -430,9 +447,9 @@ TEST_F(Pkcs12Files, StructuralFaultsRaiseTheirMessages)
         EXPECT_EQ(log.last(), "Invalid version of document.");
     }
     {
-        // MACs over digests of 128-octet blocks: the password derived in
-        // blocks of that size checks, a wrong one does not.
-        for (const char *name : {"sha384mac.p12", "sha512mac.p12"}) {
+        // MACs over digests of 128-octet blocks, and over MD5 as openssl
+        // still reads them: the password checks, a wrong one does not.
+        for (const char *name : {"sha384mac.p12", "sha512mac.p12", "md5mac.p12"}) {
             SCOPED_TRACE(name);
             TvdxPKCS12Document doc(&log);
             EXPECT_EQ(loadError(doc, file(QLatin1String(name))), QString());
@@ -442,10 +459,9 @@ TEST_F(Pkcs12Files, StructuralFaultsRaiseTheirMessages)
             ASSERT_NE(doc.Chain(), nullptr);
             EXPECT_NE(doc.Chain()->PrivateKey(), nullptr);
         }
-        // A digest no one should protect a key with any more is named.
         TvdxPKCS12Document doc(&log);
-        EXPECT_EQ(loadError(doc, file(QStringLiteral("md5mac.p12"))),
-                  "Unsupported digest algorithm 1.2.840.113549.2.5 of the MAC.");
+        ASSERT_EQ(loadError(doc, file(QStringLiteral("md5mac.p12"))), QString());
+        EXPECT_EQ(doc.MacAlgorithmName(), OID_md5);
     }
     {
         TvdxPKCS12Document doc(&log);

@@ -1,0 +1,610 @@
+#include "export/pdf/forms/vdxPDFFormFont.h"
+
+#include "platform/CodePage.h"
+#include "platform/FontFallback.h"
+#include "platform/FontMap.h"
+#include "platform/Rounding.h"
+#include "report/vdFont.h"
+
+#include <QRawFont>
+
+#include <QHash>
+#include <QLineF>
+#include <QSet>
+#include <algorithm>
+#include <cmath>
+
+namespace vdxPDFFormFontImpl {
+
+// The single-byte Windows code pages by their bit in OS/2 ulCodePageRange1.
+struct CodePageBit {
+    int bit;
+    int codePage;
+};
+constexpr CodePageBit kCodePages[] = {{0, 1252}, {1, 1250}, {2, 1251}, {3, 1253}, {4, 1254},
+                                      {5, 1255}, {6, 1256}, {7, 1257}, {8, 1258}, {16, 874}};
+
+// The printable characters of a code page; empty when it cannot be read.
+QString codePageCharacters(int codePage)
+{
+    static const QHash<int, QString> known = [] {
+        QByteArray bytes;
+        for (int b = 0x20; b <= 0xFF; ++b)
+            if (b != 0x7F)
+                bytes += char(b);
+        QHash<int, QString> byPage;
+        for (const CodePageBit &c : kCodePages) {
+            bool ok = false;
+            QString chars = DecodeCodePage(bytes, c.codePage, &ok);
+            chars.remove(QChar::ReplacementCharacter);
+            byPage.insert(c.codePage, ok ? chars : QString());
+        }
+        return byPage;
+    }();
+    return known.value(codePage);
+}
+
+// ---- outlines as quadratic contours -------------------------------------------------------
+
+struct ContourPoint {
+    QPointF p;
+    bool on = true;
+};
+using Contour = QList<ContourPoint>;
+
+constexpr double kTolerance = 0.5; // font units: how far a quadratic may stray from a cubic
+
+QPointF cubicAt(const QPointF &p0, const QPointF &c1, const QPointF &c2, const QPointF &p3, double t)
+{
+    const double u = 1 - t;
+    return u * u * u * p0 + 3 * u * u * t * c1 + 3 * u * t * t * c2 + t * t * t * p3;
+}
+
+// A cubic as quadratic pieces appended to Contour (its start is there
+// already). A cubic that is a raised quadratic (all of TrueType's) gives its
+// quadratic back; others are cut into pieces close enough to the cubic.
+void appendCubic(Contour &contour, const QPointF p0, const QPointF c1, const QPointF c2, const QPointF p3)
+{
+    const QPointF q1 = p0 + 1.5 * (c1 - p0), q2 = p3 + 1.5 * (c2 - p3);
+    if (std::hypot(q1.x() - q2.x(), q1.y() - q2.y()) < 0.01) {
+        contour.append({(q1 + q2) / 2, false});
+        contour.append({p3, true});
+        return;
+    }
+    // A quadratic through a piece's ends strays by at most sqrt(3)/36 of
+    // the piece's third difference, which shrinks with the cube of the cuts.
+    const QPointF third = p3 - 3 * c2 + 3 * c1 - p0;
+    const double stray = std::hypot(third.x(), third.y()) * std::sqrt(3.0) / 36;
+    const int pieces = std::clamp(int(std::ceil(std::cbrt(stray / kTolerance))), 1, 64);
+    QPointF from = p0;
+    for (int i = 1; i <= pieces; ++i) {
+        const double t0 = double(i - 1) / pieces, t1 = double(i) / pieces;
+        const QPointF to = i == pieces ? p3 : cubicAt(p0, c1, c2, p3, t1);
+        // The piece's own control points, from the curve's derivative.
+        const double dt = t1 - t0;
+        auto derivative = [&](double t) {
+            const double u = 1 - t;
+            return 3 * u * u * (c1 - p0) + 6 * u * t * (c2 - c1) + 3 * t * t * (p3 - c2);
+        };
+        const QPointF a = from + derivative(t0) * dt / 3, b = to - derivative(t1) * dt / 3;
+        contour.append({(3 * (a + b) - (from + to)) / 4, false});
+        contour.append({to, true});
+        from = to;
+    }
+}
+
+QList<Contour> contoursOf(const QPainterPath &path)
+{
+    QList<Contour> contours;
+    const int n = path.elementCount();
+    for (int i = 0; i < n; ++i) {
+        const QPainterPath::Element e = path.elementAt(i);
+        if (e.type == QPainterPath::MoveToElement || contours.isEmpty()) {
+            contours.append(Contour{{QPointF(e), true}});
+        } else if (e.type == QPainterPath::LineToElement) {
+            contours.last().append({QPointF(e), true});
+        } else if (e.type == QPainterPath::CurveToElement && i + 2 < n) {
+            Contour &c = contours.last();
+            appendCubic(c, c.last().p, QPointF(e), QPointF(path.elementAt(i + 1)), QPointF(path.elementAt(i + 2)));
+            i += 2;
+        }
+    }
+    for (Contour &c : contours) {
+        // A contour closes by itself.
+        if (c.size() > 1 && c.last().on && QLineF(c.last().p, c.first().p).length() < 1e-6)
+            c.removeLast();
+        // An on-curve point halfway between two off-curve ones goes without
+        // saying, as TrueType has it.
+        for (qsizetype k = 0; c.size() > 2 && k < c.size();) {
+            const ContourPoint &prev = c[(k + c.size() - 1) % c.size()], &next = c[(k + 1) % c.size()];
+            if (c[k].on && !prev.on && !next.on && QLineF(c[k].p, (prev.p + next.p) / 2).length() < 1e-3)
+                c.removeAt(k);
+            else
+                ++k;
+        }
+    }
+    contours.removeIf([](const Contour &c) { return c.size() < 2; });
+    return contours;
+}
+
+// ---- the TrueType tables -----------------------------------------------------------------
+
+void put16(QByteArray &out, int v)
+{
+    out += char((v >> 8) & 0xFF);
+    out += char(v & 0xFF);
+}
+
+void put32(QByteArray &out, quint32 v)
+{
+    for (int shift = 24; shift >= 0; shift -= 8)
+        out += char((v >> shift) & 0xFF);
+}
+
+quint32 checksum(const QByteArray &table)
+{
+    quint32 sum = 0;
+    for (qsizetype i = 0; i < table.size(); i += 4) {
+        quint32 word = 0;
+        for (int k = 0; k < 4; ++k)
+            word = (word << 8) | (i + k < table.size() ? quint8(table[i + k]) : 0);
+        sum += word;
+    }
+    return sum;
+}
+
+struct GlyphData {
+    QByteArray bytes; // the glyf entry, empty for a glyph without outline
+    QRect box;
+    int points = 0, contours = 0;
+};
+
+// One simple glyph: contours of rounded points, coordinates as deltas in
+// their shortest forms, runs of equal flags repeated.
+GlyphData glyphData(const QList<Contour> &contours)
+{
+    GlyphData g;
+    QList<QPoint> points;
+    QList<bool> on;
+    QList<int> ends;
+    for (const Contour &c : contours) {
+        for (const ContourPoint &p : c) {
+            points.append(QPoint(RoundInt(p.p.x()), RoundInt(p.p.y())));
+            on.append(p.on);
+        }
+        ends.append(int(points.size()) - 1);
+    }
+    if (points.isEmpty())
+        return g;
+    int xMin = points[0].x(), xMax = xMin, yMin = points[0].y(), yMax = yMin;
+    for (const QPoint &p : points) {
+        xMin = std::min(xMin, p.x());
+        xMax = std::max(xMax, p.x());
+        yMin = std::min(yMin, p.y());
+        yMax = std::max(yMax, p.y());
+    }
+    g.box = QRect(QPoint(xMin, yMin), QPoint(xMax, yMax));
+    g.points = int(points.size());
+    g.contours = int(ends.size());
+    QByteArray flags, xs, ys;
+    QList<quint8> flagList;
+    QPoint at(0, 0);
+    for (qsizetype i = 0; i < points.size(); ++i) {
+        const QPoint d = points[i] - at;
+        at = points[i];
+        quint8 flag = on[i] ? 0x01 : 0x00;
+        auto coordinate = [&](int v, QByteArray &bytes, quint8 shortBit, quint8 sameBit) {
+            if (v == 0) {
+                flag |= sameBit;
+            } else if (v > -256 && v < 256) {
+                flag |= shortBit | (v > 0 ? sameBit : 0);
+                bytes += char(std::abs(v));
+            } else {
+                put16(bytes, v);
+            }
+        };
+        coordinate(d.x(), xs, 0x02, 0x10);
+        coordinate(d.y(), ys, 0x04, 0x20);
+        flagList.append(flag);
+    }
+    for (qsizetype i = 0; i < flagList.size();) {
+        qsizetype run = 1;
+        while (i + run < flagList.size() && flagList[i + run] == flagList[i] && run < 256)
+            ++run;
+        if (run > 1) {
+            flags += char(flagList[i] | 0x08);
+            flags += char(run - 1);
+        } else {
+            flags += char(flagList[i]);
+        }
+        i += run;
+    }
+    put16(g.bytes, g.contours);
+    for (const int v : {xMin, yMin, xMax, yMax})
+        put16(g.bytes, v);
+    for (const int e : ends)
+        put16(g.bytes, e);
+    put16(g.bytes, 0); // no instructions
+    g.bytes += flags + xs + ys;
+    while (g.bytes.size() % 4)
+        g.bytes += '\0';
+    return g;
+}
+
+// The glyph outlines of a TrueType source, read once per source.
+struct GlyphTables {
+    QByteArray glyf, loca;
+    bool longOffsets = false;
+    int unitsPerEm = 0;
+    bool ok() const { return unitsPerEm > 0 && !glyf.isEmpty() && !loca.isEmpty(); }
+    QByteArray glyph(quint32 g) const
+    {
+        const qsizetype size = longOffsets ? 4 : 2;
+        if ((qsizetype(g) + 2) * size > loca.size())
+            return {};
+        auto at = [&](quint32 i) -> qsizetype {
+            const qsizetype o = qsizetype(i) * size;
+            return longOffsets ? qsizetype(get32(loca, o)) : qsizetype(get16(loca, o)) * 2;
+        };
+        const qsizetype from = at(g), to = at(g + 1);
+        return from >= 0 && to > from && to <= glyf.size() ? glyf.mid(from, to - from) : QByteArray();
+    }
+    static quint32 get16(const QByteArray &b, qsizetype at)
+    {
+        return at + 2 <= b.size() ? (quint32(quint8(b[at])) << 8) | quint8(b[at + 1]) : 0;
+    }
+    static quint32 get32(const QByteArray &b, qsizetype at) { return (get16(b, at) << 16) | get16(b, at + 2); }
+};
+
+GlyphTables glyphTables(const QRawFont &raw)
+{
+    GlyphTables t;
+    const QByteArray head = raw.fontTable("head");
+    if (head.size() < 54)
+        return t;
+    t.unitsPerEm = int(GlyphTables::get16(head, 18));
+    t.longOffsets = GlyphTables::get16(head, 50) != 0;
+    t.glyf = raw.fontTable("glyf");
+    t.loca = raw.fontTable("loca");
+    return t;
+}
+
+// A composite glyph's parts: source glyph, offset (source units) and the
+// flags and transform to keep; empty for a simple glyph, or for a composite
+// that places its parts by matching points rather than by offsets.
+struct SourcePart {
+    quint32 glyph = 0;
+    QPoint offset;
+    quint16 flags = 0;
+    QByteArray transform;
+};
+
+QList<SourcePart> compositeParts(const QByteArray &entry)
+{
+    enum : quint16 {
+        kWords = 0x0001, kXY = 0x0002, kScale = 0x0008, kMore = 0x0020, kXYScale = 0x0040, kTwoByTwo = 0x0080,
+        kKept = 0x0004 | 0x0200 | 0x0400 | 0x0800 | 0x1000 // round to grid, metrics, overlap, offset scaling
+    };
+    if (entry.size() < 10 || qint16(GlyphTables::get16(entry, 0)) >= 0)
+        return {};
+    QList<SourcePart> parts;
+    qsizetype at = 10;
+    quint16 flags = 0;
+    do {
+        if (at + 4 > entry.size())
+            return {};
+        flags = quint16(GlyphTables::get16(entry, at));
+        SourcePart part;
+        part.glyph = GlyphTables::get16(entry, at + 2);
+        at += 4;
+        if (!(flags & kXY) || at + (flags & kWords ? 4 : 2) > entry.size())
+            return {};
+        if (flags & kWords) {
+            part.offset = QPoint(qint16(GlyphTables::get16(entry, at)), qint16(GlyphTables::get16(entry, at + 2)));
+            at += 4;
+        } else {
+            part.offset = QPoint(qint8(entry.at(at)), qint8(entry.at(at + 1)));
+            at += 2;
+        }
+        const qsizetype transform = flags & kScale ? 2 : flags & kXYScale ? 4 : flags & kTwoByTwo ? 8 : 0;
+        if (at + transform > entry.size())
+            return {};
+        part.transform = entry.mid(at, transform);
+        at += transform;
+        part.flags = flags & (kScale | kXYScale | kTwoByTwo | kKept);
+        parts.append(part);
+    } while (flags & kMore);
+    return parts;
+}
+
+// A composite glyph: its parts (glyph indices one past their place in the
+// list, .notdef being 0) at their offsets, with the source's transforms;
+// Data holds the parts' own entries, for the points they add up to.
+GlyphData compositeData(const TvdxFormGlyph &glyph, const QList<GlyphData> &data)
+{
+    enum : quint16 { kWords = 0x0001, kXY = 0x0002, kMore = 0x0020 };
+    GlyphData g;
+    const QRectF r = glyph.Outline.boundingRect();
+    g.box = QRect(QPoint(RoundInt(r.left()), RoundInt(r.top())), QPoint(RoundInt(r.right()), RoundInt(r.bottom())));
+    put16(g.bytes, -1);
+    for (const int v : {g.box.left(), g.box.top(), g.box.right(), g.box.bottom()})
+        put16(g.bytes, v);
+    for (qsizetype i = 0; i < glyph.Components.size(); ++i) {
+        const TvdxFormComponent &c = glyph.Components[i];
+        put16(g.bytes, c.Flags | kWords | kXY | (i + 1 < glyph.Components.size() ? kMore : 0));
+        put16(g.bytes, c.Glyph + 1);
+        put16(g.bytes, std::clamp(c.Offset.x(), -32768, 32767));
+        put16(g.bytes, std::clamp(c.Offset.y(), -32768, 32767));
+        g.bytes += c.Transform;
+        const GlyphData &part = data.value(c.Glyph + 1);
+        g.points += part.points;
+        g.contours += part.contours;
+    }
+    while (g.bytes.size() % 4)
+        g.bytes += '\0';
+    return g;
+}
+
+// The font's own raw font, a pixel a font unit.
+QRawFont rawFontOf(const TvdFont &font)
+{
+    return RawFontFor(font.Name(), font.Style().testFlag(TvdFont::fsBold) ? 700 : 400,
+                      font.Style().testFlag(TvdFont::fsItalic), kFormFontUnitsPerEm);
+}
+
+} // namespace vdxPDFFormFontImpl
+
+using namespace vdxPDFFormFontImpl;
+
+QString CodePageLetters(const TvdFont &source)
+{
+    const QRawFont font = rawFontOf(source);
+    const QByteArray os2 = font.fontTable("OS/2");
+    if (os2.size() < 82)
+        return QString();
+    const quint32 pages = (quint32(quint8(os2[78])) << 24) | (quint32(quint8(os2[79])) << 16)
+                          | (quint32(quint8(os2[80])) << 8) | quint8(os2[81]);
+    QString out;
+    QSet<char16_t> seen;
+    for (const CodePageBit &c : kCodePages)
+        if (pages >> c.bit & 1)
+            for (const QChar ch : codePageCharacters(c.codePage))
+                if (!seen.contains(ch.unicode()) && font.supportsCharacter(ch)) {
+                    seen.insert(ch.unicode());
+                    out += ch;
+                }
+    return out;
+}
+
+TvdxFormGlyphs FormFontGlyphs(const TvdFont &font, const QString &shown, const QString &typed)
+{
+    const int weight = font.Style().testFlag(TvdFont::fsBold) ? 700 : 400;
+    const bool italic = font.Style().testFlag(TvdFont::fsItalic);
+    const QRawFont own = rawFontOf(font);
+    const QList<uint> shownPoints = shown.toUcs4();
+    const QSet<uint> standIn(shownPoints.begin(), shownPoints.end());
+    QList<uint> points = shownPoints + typed.toUcs4();
+    std::sort(points.begin(), points.end());
+    points.erase(std::unique(points.begin(), points.end()), points.end());
+    // Qt's y runs down from the baseline; a font's runs up.
+    const QTransform flip = QTransform::fromScale(1, -1);
+    TvdxFormGlyphs out;
+    QHash<QString, GlyphTables> tables; // by family, "" the font's own
+    // A source glyph (family, index) taken already: its place in the list;
+    // as a part, the simple glyph of its outline.
+    QHash<QPair<QString, quint32>, int> taken, takenAsPart;
+    auto simpleGlyph = [&](const QRawFont &raw, quint32 glyph) {
+        TvdxFormGlyph g;
+        g.Outline = flip.map(raw.pathForGlyph(glyph));
+        const QList<QPointF> a = raw.advancesForGlyphIndexes({glyph}, QRawFont::UseDesignMetrics);
+        g.Advance = a.isEmpty() ? 0 : RoundInt(a[0].x());
+        out.Glyphs.append(g);
+        return int(out.Glyphs.size()) - 1;
+    };
+    for (const uint c : points) {
+        if (c < 0x20 || (c >= 0x7F && c < 0xA0) || (c >= 0xD800 && c <= 0xDFFF))
+            continue;
+        // Glyph indices and CIDs have 16 bits.
+        if (out.Glyphs.size() > 65000 || out.Characters.size() > 65000)
+            break;
+        QRawFont raw = own;
+        QString family;
+        if (!own.supportsCharacter(c)) {
+            if (!standIn.contains(c))
+                continue;
+            family = FallbackFamily(font.Name(), weight, italic, char32_t(c));
+            if (family.isEmpty())
+                continue;
+            raw = RawFontFor(family, weight, italic, kFormFontUnitsPerEm);
+            if (!raw.supportsCharacter(c))
+                continue;
+        }
+        const char32_t ch = c;
+        const QString text = QString::fromUcs4(&ch, 1);
+        // The cmap's glyph, unshaped: a reader writes typed text character
+        // by character.
+        const QList<quint32> index = raw.glyphIndexesForString(text);
+        if (index.size() != 1 || index[0] == 0)
+            continue;
+        const QPair<QString, quint32> key(family, index[0]);
+        auto known = taken.constFind(key);
+        // A glyph taken as a part already serves the character too.
+        if (known == taken.constEnd() && takenAsPart.contains(key))
+            known = taken.insert(key, takenAsPart.value(key));
+        if (known == taken.constEnd()) {
+            const int at = simpleGlyph(raw, index[0]);
+            known = taken.insert(key, at);
+            auto t = tables.find(family);
+            if (t == tables.end())
+                t = tables.insert(family, glyphTables(raw));
+            const QList<SourcePart> parts = t->ok() ? compositeParts(t->glyph(index[0])) : QList<SourcePart>();
+            const double scale = t->ok() ? double(kFormFontUnitsPerEm) / t->unitsPerEm : 1;
+            QList<TvdxFormComponent> components;
+            for (const SourcePart &p : parts) {
+                const QPair<QString, quint32> partKey(family, p.glyph);
+                auto part = takenAsPart.constFind(partKey);
+                if (part == takenAsPart.constEnd()) {
+                    // A glyph taken already serves when it is simple.
+                    const auto asCharacter = taken.constFind(partKey);
+                    const bool simple = asCharacter != taken.constEnd() && asCharacter != known
+                                        && out.Glyphs[*asCharacter].Components.isEmpty();
+                    part = takenAsPart.insert(partKey, simple ? *asCharacter : simpleGlyph(raw, p.glyph));
+                }
+                components.append(TvdxFormComponent{
+                    *part, QPoint(RoundInt(p.offset.x() * scale), RoundInt(p.offset.y() * scale)), p.flags, p.transform});
+            }
+            out.Glyphs[at].Components = components;
+        }
+        out.Characters.append(TvdxFormCharacter{text, *known});
+    }
+    return out;
+}
+
+QByteArray BuildFormFontTrueType(const QList<TvdxFormGlyph> &glyphs, QRect *box)
+{
+    // Glyph 0 (.notdef) has no outline; the simple glyphs first, for the
+    // composites to count their parts' points.
+    QList<GlyphData> data(glyphs.size() + 1);
+    QList<int> advances{0};
+    for (qsizetype i = 0; i < glyphs.size(); ++i) {
+        if (glyphs[i].Components.isEmpty())
+            data[i + 1] = glyphData(contoursOf(glyphs[i].Outline));
+        advances.append(glyphs[i].Advance);
+    }
+    int maxParts = 0, maxPartPoints = 0, maxPartContours = 0;
+    for (qsizetype i = 0; i < glyphs.size(); ++i)
+        if (!glyphs[i].Components.isEmpty()) {
+            data[i + 1] = compositeData(glyphs[i], data);
+            maxParts = std::max(maxParts, int(glyphs[i].Components.size()));
+            maxPartPoints = std::max(maxPartPoints, data[i + 1].points);
+            maxPartContours = std::max(maxPartContours, data[i + 1].contours);
+        }
+    const int count = int(data.size());
+    QRect bounds;
+    int maxPoints = 0, maxContours = 0, maxAdvance = 0, minLsb = 0, minRsb = 0, maxExtent = 0;
+    bool any = false;
+    QByteArray glyf, loca, hmtx;
+    for (int i = 0; i < count; ++i) {
+        const GlyphData &g = data[i];
+        put32(loca, quint32(glyf.size()));
+        glyf += g.bytes;
+        const int lsb = g.bytes.isEmpty() ? 0 : g.box.left();
+        put16(hmtx, advances[i]);
+        put16(hmtx, lsb);
+        maxAdvance = std::max(maxAdvance, advances[i]);
+        if (g.bytes.isEmpty())
+            continue;
+        bounds = any ? bounds.united(g.box) : g.box;
+        const int rsb = advances[i] - g.box.right();
+        minLsb = any ? std::min(minLsb, lsb) : lsb;
+        minRsb = any ? std::min(minRsb, rsb) : rsb;
+        maxExtent = std::max(maxExtent, g.box.right());
+        any = true;
+        if (glyphs.value(i - 1).Components.isEmpty()) {
+            maxPoints = std::max(maxPoints, g.points);
+            maxContours = std::max(maxContours, g.contours);
+        }
+    }
+    put32(loca, quint32(glyf.size()));
+    if (box)
+        *box = bounds;
+
+    QByteArray head;
+    put32(head, 0x00010000);
+    put32(head, 0x00010000);
+    put32(head, 0); // checkSumAdjustment, set last
+    put32(head, 0x5F0F3CF5);
+    put16(head, 0x000B); // baseline at 0, side bearing at 0, integer scaling
+    put16(head, kFormFontUnitsPerEm);
+    head += QByteArray(16, '\0'); // no dates
+    for (const int v : {bounds.left(), bounds.top(), bounds.right(), bounds.bottom()})
+        put16(head, v);
+    put16(head, 0);  // macStyle
+    put16(head, 8);  // lowestRecPPEM
+    put16(head, 2);  // fontDirectionHint
+    put16(head, 1);  // long offsets
+    put16(head, 0);
+
+    QByteArray hhea;
+    put32(hhea, 0x00010000);
+    put16(hhea, bounds.bottom());
+    put16(hhea, bounds.top());
+    put16(hhea, 0);
+    put16(hhea, maxAdvance);
+    put16(hhea, minLsb);
+    put16(hhea, minRsb);
+    put16(hhea, maxExtent);
+    put16(hhea, 1); // caret upright
+    put16(hhea, 0);
+    hhea += QByteArray(10, '\0');
+    put16(hhea, 0);
+    put16(hhea, count);
+
+    QByteArray maxp;
+    put32(maxp, 0x00010000);
+    put16(maxp, count);
+    put16(maxp, maxPoints);
+    put16(maxp, maxContours);
+    put16(maxp, maxPartPoints);
+    put16(maxp, maxPartContours);
+    put16(maxp, 2); // zones
+    maxp += QByteArray(12, '\0');
+    put16(maxp, maxParts);
+    put16(maxp, maxParts ? 1 : 0); // parts are simple glyphs
+
+    // No character map of its own: the PDF's CIDs are the glyph indices.
+    QByteArray cmap;
+    put16(cmap, 0);
+    put16(cmap, 1);
+    put16(cmap, 3);
+    put16(cmap, 1);
+    put32(cmap, 12);
+    for (const int v : {4, 24, 0, 2, 2, 0, 0, 0xFFFF, 0, 0xFFFF, 1, 0})
+        put16(cmap, v);
+
+    QByteArray name;
+    put16(name, 0);
+    put16(name, 0);
+    put16(name, 6);
+
+    QByteArray post;
+    put32(post, 0x00030000);
+    post += QByteArray(28, '\0');
+
+    const QList<std::pair<QByteArray, QByteArray>> tables = {{"cmap", cmap}, {"glyf", glyf}, {"head", head},
+                                                             {"hhea", hhea}, {"hmtx", hmtx}, {"loca", loca},
+                                                             {"maxp", maxp}, {"name", name}, {"post", post}};
+    const int numTables = int(tables.size());
+    int power = 1, log2 = 0;
+    while (power * 2 <= numTables) {
+        power *= 2;
+        ++log2;
+    }
+    QByteArray font;
+    put32(font, 0x00010000);
+    put16(font, numTables);
+    put16(font, power * 16);
+    put16(font, log2);
+    put16(font, numTables * 16 - power * 16);
+    quint32 offset = quint32(12 + 16 * numTables);
+    QByteArray body;
+    qsizetype headAt = 0;
+    for (const auto &[tag, table] : tables) {
+        font += tag;
+        put32(font, checksum(table));
+        put32(font, offset);
+        put32(font, quint32(table.size()));
+        if (tag == "head")
+            headAt = offset;
+        QByteArray padded = table;
+        while (padded.size() % 4)
+            padded += '\0';
+        body += padded;
+        offset += quint32(padded.size());
+    }
+    font += body;
+    const quint32 adjustment = 0xB1B0AFBA - checksum(font);
+    for (int k = 0; k < 4; ++k)
+        font[headAt + 8 + k] = char((adjustment >> (24 - 8 * k)) & 0xFF);
+    return font;
+}
