@@ -68,6 +68,18 @@ QString decodeZplFile(const QString &path)
     return text;
 }
 
+// A file chosen as a PDF must read as one: a template or any other file
+// handed to the script would only make it fail. Readers look for the header
+// within the first kilobyte.
+void checkPdfFile(const QString &path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        throw Exception(QStringLiteral("Cannot open %1: %2").arg(QDir::toNativeSeparators(path), f.errorString()));
+    if (!f.read(1024).contains("%PDF-"))
+        throw Exception(QStringLiteral("%1 is not a PDF file; please select a PDF.").arg(QDir::toNativeSeparators(path)));
+}
+
 } // namespace
 
 // Both conversions run in one pass: QString::replace moves the tail at
@@ -556,6 +568,12 @@ void TZplController::Button2Click()
         if (input.isEmpty()) {
             m_c.LPDFName->setVisible(false);
             return;
+        }
+        try {
+            checkPdfFile(input);
+        } catch (const Exception &) {
+            m_c.LPDFName->setVisible(false);
+            throw;
         }
         m_c.LPDFName->setText(QFileInfo(input).fileName());
         m_c.LPDFName->setVisible(true);

@@ -8,6 +8,7 @@
 #include <QInputDialog>
 #include <QMessageBox>
 #include <QPixmap>
+#include <QPointer>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QStyle>
@@ -331,7 +332,15 @@ QString QtUiProvider::SaveFileName(const QString &caption, const QString &folder
 namespace {
 int execModal(QDialog &dialog)
 {
-    return onGuiThread<int>([&] { return dialog.exec() == QDialog::Accepted ? int(mrOk) : int(mrCancel); });
+    return onGuiThread<int>([&] {
+        QPointer<QWidget> owner = dialog.parentWidget() ? dialog.parentWidget()->window() : nullptr;
+        const int result = dialog.exec() == QDialog::Accepted ? int(mrOk) : int(mrCancel);
+        // The window the dialog came from takes the keyboard back, as a
+        // window manager gives it back: without one the keys went nowhere.
+        if (owner && owner->isVisible() && !owner->isActiveWindow())
+            owner->activateWindow();
+        return result;
+    });
 }
 } // namespace
 

@@ -76,8 +76,12 @@ void TvdxDesignerForm::setModified(bool value, bool viewsShown)
     }
     FSaveEnabled = value;
     if (!viewsShown) {
+        // A change the window made itself leaves the toolbars as the command
+        // set them; Save and Undo follow every change, whoever made it.
         if (FModifiedBy != this)
             UpdateControls();
+        else if (vdxDesignerHooks().UpdateUndoSave)
+            vdxDesignerHooks().UpdateUndoSave(this);
         if (FModifiedBy == FInspector.data() && FInspector && FSelectedObjects->Count() > 0 &&
             FSelectedObjects->Items(0) == Page()) {
             const bool locked = FLockSelectionChanged;

@@ -117,6 +117,8 @@ struct TvdxDesignerHooks {
     std::function<void(TvdxDesignerForm *)> BuildCommands;
     // Toolbar and command states after a change (selection, page, modification).
     std::function<void(TvdxDesignerForm *)> UpdateControls;
+    // Save, Undo and Redo after a change the window made itself.
+    std::function<void(TvdxDesignerForm *)> UpdateUndoSave;
     // The expression editor: true with the edited text after OK.
     std::function<bool(TvdxDesignerForm *, QString &expr)> EditExpression;
     // The object's editor (a double click, Enter).

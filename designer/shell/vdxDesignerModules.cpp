@@ -320,5 +320,6 @@ TvdxDesignerHooks vdxDefaultDesignerHooks()
     hooks.EditExpression = [](TvdxDesignerForm *f, QString &expr) { return vdxEditExpression(f, expr); };
     hooks.BuildCommands = vdxBuildDesignerCommands;
     hooks.UpdateControls = vdxUpdateDesignerControls;
+    hooks.UpdateUndoSave = vdxUpdateDesignerUndoSave;
     return hooks;
 }

@@ -19,6 +19,7 @@
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QScrollArea>
+#include <QSet>
 #include <QSplitter>
 #include <QTabBar>
 #include <QVBoxLayout>
@@ -73,6 +74,23 @@ QStringList &vdxDataTreeCollapsedList()
 {
     static QStringList list;
     return list;
+}
+
+QList<std::pair<QString, TovObject *>> vdxScriptItemsSeen(TovScript *script)
+{
+    QList<std::pair<QString, TovObject *>> items;
+    if (!script)
+        return items;
+    QSet<QString> own;
+    for (int i = 0; i < script->Count(); ++i) {
+        items.append({script->ItemName(i), script->Items(i)});
+        own.insert(script->ItemName(i).toUpper());
+    }
+    if (TovScript *shared = script->SharedItems(); shared && shared != script)
+        for (int i = 0; i < shared->Count(); ++i)
+            if (!own.contains(shared->ItemName(i).toUpper()))
+                items.append({shared->ItemName(i), shared->Items(i)});
+    return items;
 }
 
 QString vdxFunctionInsertText(const QString &declaration)
@@ -355,31 +373,26 @@ void TvdxDataTreeForm::updateFunctionsTree()
         return;
     FReport->Script()->AddRTTI();
     QMap<QString, QTreeWidgetItem *> categories;
-    QList<TovScript *> scripts{FReport->Script()};
-    if (TovScript *shared = FReport->Script()->SharedItems())
-        scripts << shared;
-    for (TovScript *script : scripts) {
-        for (int i = 0; i < script->Count(); ++i) {
-            auto *m = dynamic_cast<TovMethodHelper *>(script->Items(i));
-            if (!m || m->Category.isEmpty() || m->ClassRef)
-                continue;
-            QString text = m->Syntax.trimmed();
-            const int blank = int(text.indexOf(u' '));
-            if (text.startsWith(QLatin1String("function "), Qt::CaseInsensitive)
-                || text.startsWith(QLatin1String("procedure "), Qt::CaseInsensitive))
-                text = text.mid(blank + 1).trimmed();
-            if (text.compare(QLatin1String("hidden"), Qt::CaseInsensitive) == 0
-                || m->Category.compare(QLatin1String("hidden"), Qt::CaseInsensitive) == 0)
-                continue;
-            QTreeWidgetItem *&cat = categories[m->Category];
-            if (!cat) {
-                const QString caption = GetResStrByName(m->Category);
-                cat = addNode(FFunctionsTree, top, caption.isEmpty() ? m->Category : caption, 66);
-            }
-            QTreeWidgetItem *fn = addNode(FFunctionsTree, cat, text, 52);
-            fn->setData(0, kDataTreeTextRole, QStringList{m->Syntax, GetResStrByName(m->Description)});
-            fn->setToolTip(0, GetResStrByName(m->Description));
+    for (const auto &[name, item] : vdxScriptItemsSeen(FReport->Script())) {
+        auto *m = dynamic_cast<TovMethodHelper *>(item);
+        if (!m || m->Category.isEmpty() || m->ClassRef)
+            continue;
+        QString text = m->Syntax.trimmed();
+        const int blank = int(text.indexOf(u' '));
+        if (text.startsWith(QLatin1String("function "), Qt::CaseInsensitive)
+            || text.startsWith(QLatin1String("procedure "), Qt::CaseInsensitive))
+            text = text.mid(blank + 1).trimmed();
+        if (text.compare(QLatin1String("hidden"), Qt::CaseInsensitive) == 0
+            || m->Category.compare(QLatin1String("hidden"), Qt::CaseInsensitive) == 0)
+            continue;
+        QTreeWidgetItem *&cat = categories[m->Category];
+        if (!cat) {
+            const QString caption = GetResStrByName(m->Category);
+            cat = addNode(FFunctionsTree, top, caption.isEmpty() ? m->Category : caption, 66);
         }
+        QTreeWidgetItem *fn = addNode(FFunctionsTree, cat, text, 52);
+        fn->setData(0, kDataTreeTextRole, QStringList{m->Syntax, GetResStrByName(m->Description)});
+        fn->setToolTip(0, GetResStrByName(m->Description));
     }
     FFunctionsTree->expandAll();
     FFunctionsTree->scrollToTop();

@@ -10,6 +10,7 @@
 #include <QStringList>
 #include <functional>
 #include <memory>
+#include <utility>
 
 class QActionGroup;
 class QLabel;
@@ -20,6 +21,8 @@ class QTreeWidget;
 class QTreeWidgetItem;
 class TvdxDataSet;
 class TvdxReport;
+class TovObject;
+class TovScript;
 class TovXMLDocument;
 class TvdxToolPanelButton;
 class TvdxTreePanel;
@@ -178,3 +181,7 @@ private:
 QString vdxFunctionInsertText(const QString &declaration);
 // The collapsed data sets the next designer starts with.
 QStringList &vdxDataTreeCollapsedList();
+// The items a report's script sees, each once: its own program's, then those
+// of the shared binding modules that no item of its own hides (registering
+// the host classes puts the modules into both).
+QList<std::pair<QString, TovObject *>> vdxScriptItemsSeen(TovScript *script);

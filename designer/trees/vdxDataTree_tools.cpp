@@ -64,13 +64,13 @@ int memberImage(const QString &text)
 // The host classes a script knows, as the contents catalogue lists them.
 void collectClasses(TovScript *script, QList<TovContentsItem> &items)
 {
-    for (int i = 0; script && i < script->Count(); ++i) {
-        auto *cls = dynamic_cast<TovClassVariable *>(script->Items(i));
+    for (const auto &[name, scriptItem] : vdxScriptItemsSeen(script)) {
+        auto *cls = dynamic_cast<TovClassVariable *>(scriptItem);
         if (!cls)
             continue;
         TovContentsItem item;
         item.ItemKind = TovContentsItem::Class;
-        item.Name = script->ItemName(i);
+        item.Name = name;
         item.Ancestor = cls->Ancestor;
         for (int k = 0; k < cls->MembersCount(); ++k) {
             TovCustomHelper *h = cls->Members(k);
@@ -254,7 +254,6 @@ void TvdxDataTreeForm::updateClassesTree()
             FReport->Script()->AddRTTI();
             QList<TovContentsItem> items;
             collectClasses(FReport->Script(), items);
-            collectClasses(FReport->Script()->SharedItems(), items);
             FContents = std::make_unique<TovXMLDocument>();
             ovBuildContentsTree(items, FContents->Root(), false);
         }

@@ -20,3 +20,42 @@ TEST(ProgramEntry, WithoutADisplaySaysSoAndEnds)
     EXPECT_TRUE(err.startsWith(QStringLiteral("vendari: no display to show windows on"))) << err.toStdString();
     EXPECT_FALSE(err.contains(QStringLiteral("XDG_RUNTIME_DIR"))) << err.toStdString();
 }
+
+// --help (or -h) prints the usage and ends, with or without a display; a
+// usage that could not be written (a full disk) is no success.
+TEST(ProgramEntry, HelpPrintsTheUsageAndEnds)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+        env.remove(QString::fromLatin1(name));
+    const struct {
+        const char *argument;
+        const char *output; // standard output: null for the pipe
+        int code;
+        const char *says;   // standard output, or standard error when written elsewhere
+    } cases[] = {
+        {"--help", nullptr, 0, "usage: vendari\n"},
+        {"-h", nullptr, 0, "usage: vendari\n"},
+        {"--help", "/dev/full", 1, "vendari: cannot write to standard output: No space left on device\n"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.argument) + (c.output ? std::string(" > ") + c.output : std::string()));
+        QProcess p;
+        p.setProcessEnvironment(env);
+        if (c.output)
+            p.setStandardOutputFile(QString::fromLatin1(c.output));
+        p.start(QStringLiteral(VD_APP_BUILD_DIR "/vendari"), {QString::fromLatin1(c.argument)});
+        ASSERT_TRUE(p.waitForFinished(vdtest::kEventDeadlineMs));
+        EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(p.exitCode(), c.code);
+        const QString out = QString::fromUtf8(p.readAllStandardOutput());
+        const QString err = QString::fromUtf8(p.readAllStandardError());
+        if (c.output) {
+            EXPECT_EQ(err, QString::fromLatin1(c.says));
+        } else {
+            EXPECT_TRUE(out.startsWith(QString::fromLatin1(c.says))) << out.toStdString();
+            EXPECT_TRUE(out.contains(QStringLiteral(".vd3"))) << out.toStdString();
+            EXPECT_TRUE(err.isEmpty()) << err.toStdString();
+        }
+    }
+}

@@ -9,8 +9,10 @@
 #endif
 #include <QFile>
 #include <QLabel>
+#include <QPushButton>
 #include <QStandardPaths>
 #include <QTabWidget>
+#include <QTest>
 #include <QTimer>
 
 namespace {
@@ -174,6 +176,37 @@ TEST_F(ScriptRunner, SelectPdfProcessesTheChosenFile)
     ui.QueueText(QString());
     w.Controller()->Button2Click();
     EXPECT_FALSE(w.LPDFName->isVisibleTo(&w));
+}
+
+// Select PDF takes a PDF only: a template, a text named .pdf or a file that
+// is gone is refused with the file named, before anything is asked or run.
+TEST_F(ScriptRunner, SelectPdfRefusesAFileThatIsNoPdf)
+{
+    configure(script("nothing.py", kNothing), script("copy.py", kCopy));
+    TfrmZPL &w = open();
+    w.show();
+    const QString label = dir.file(QStringLiteral("product-label.vd3"));
+    ASSERT_TRUE(vdtest::writeFile(label, vdtest::readFile(QStringLiteral(VD_SOURCE_DIR "/samples/product-label.vd3"))));
+    const QString text = dir.file(QStringLiteral("notes.pdf"));
+    ASSERT_TRUE(vdtest::writeFile(text, "just some notes\n"));
+    const struct {
+        QString chosen;
+        QString says;
+    } cases[] = {
+        {label, label + QStringLiteral(" is not a PDF file; please select a PDF.")},
+        {text, text + QStringLiteral(" is not a PDF file; please select a PDF.")},
+        {dir.file(QStringLiteral("gone.pdf")), QStringLiteral("Cannot open ") + dir.file(QStringLiteral("gone.pdf"))},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.chosen.toStdString());
+        ui.ClearPrompts();
+        ui.QueueText(c.chosen);
+        QTest::mouseClick(w.Button2, Qt::LeftButton);
+        ASSERT_EQ(messages().size(), 1);
+        EXPECT_TRUE(messages().first().startsWith(c.says)) << messages().first().toStdString();
+        EXPECT_TRUE(prompts(QStringLiteral("SaveFileName")).isEmpty());
+        EXPECT_FALSE(w.LPDFName->isVisibleTo(&w));
+    }
 }
 
 TEST_F(ScriptRunner, ExportPrintShowsAndOpensTheProcessedPdf)

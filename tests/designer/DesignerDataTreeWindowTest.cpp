@@ -275,4 +275,58 @@ TEST_F(WiredWindow, TheDataTreeKeepsThePickedFieldAcrossPageSwitches)
     EXPECT_EQ(tree->GetDataSet(), again);
 }
 
+// The Functions and Classes tabs, clicked open, list each function and each
+// class once: the report's script sees the shared modules too, and the data
+// tree registers the host classes into the script itself.
+TEST_F(WiredWindow, TheFunctionsAndClassesTabsListEachItemOnce)
+{
+    TvdxDataTreeForm *tree = dataTree();
+    ASSERT_TRUE(tree);
+    struct Tab {
+        int index;
+        QTreeWidget *view;
+        int level; // of the items listed: functions under their category, classes under the root
+        const char *known;
+    } tabs[] = {
+        {2, tree->FunctionsTree(), 2, "Copy(s: String; from, count: Integer): String"},
+        {3, tree->ClassesTree(), 1, "TvdxMemoView"},
+    };
+    for (const Tab &t : tabs) {
+        SCOPED_TRACE(t.index);
+        QTest::mouseClick(tree->Tabs(), Qt::LeftButton, {}, tree->Tabs()->tabRect(t.index).center());
+        QApplication::processEvents();
+        ASSERT_EQ(tree->GetActivePage(), t.index);
+        saveGrab(tree->grab().toImage(), QStringLiteral("data-tree-tab%1.png").arg(t.index));
+        QStringList items;
+        std::function<void(QTreeWidgetItem *, int)> walk = [&](QTreeWidgetItem *n, int level) {
+            if (level == t.level)
+                items << n->parent()->text(0) + QLatin1Char('\n') + n->text(0);
+            for (int i = 0; i < n->childCount(); ++i)
+                walk(n->child(i), level + 1);
+        };
+        for (int i = 0; i < t.view->topLevelItemCount(); ++i)
+            walk(t.view->topLevelItem(i), 0);
+        ASSERT_GT(items.size(), 10);
+        QStringList twice;
+        for (const QString &item : std::as_const(items))
+            if (items.count(item) > 1 && !twice.contains(item))
+                twice << item;
+        EXPECT_TRUE(twice.isEmpty()) << twice.join(QStringLiteral(", ")).toStdString();
+        const QString known = QString::fromLatin1(t.known);
+        int seen = 0;
+        for (const QString &item : std::as_const(items)) {
+            const QString text = item.mid(item.indexOf(QLatin1Char('\n')) + 1);
+            seen += text == known || text.startsWith(known + QStringLiteral(" ="));
+        }
+        EXPECT_EQ(seen, 1) << t.known;
+    }
+    // The functions' categories by their names, not their resource keys.
+    QStringList categories;
+    QTreeWidgetItem *functions = tree->FunctionsTree()->topLevelItem(0);
+    for (int i = 0; functions && i < functions->childCount(); ++i)
+        categories << functions->child(i)->text(0);
+    for (const char *name : {"String", "Date and time", "Conversion", "Formatting", "Mathematical", "Other"})
+        EXPECT_TRUE(categories.contains(QString::fromLatin1(name))) << name << ": " << categories.join(u',').toStdString();
+}
+
 } // namespace

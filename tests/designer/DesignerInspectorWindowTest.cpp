@@ -639,3 +639,49 @@ TEST_F(InspectorWindow, TheVariablesEditorOffersTheDataSetsFieldsForAnExpression
 }
 
 } // namespace
+
+namespace {
+
+// The product sample opened without its data: the band and the objects keep
+// their data set by name, and the inspector's DataSet row shows that name
+// (as the saved template holds it), while an object without one shows
+// "(Not assigned)".
+TEST_F(WiredWindow, TheInspectorShowsTheDataSetABindingKeepsByName)
+{
+    const QString file = dir.file(QStringLiteral("product-label.vd3"));
+    ASSERT_TRUE(vdtest::writeFile(file, vdtest::readFile(QStringLiteral(VD_SOURCE_DIR "/samples/product-label.vd3"))));
+    ASSERT_TRUE(form->LoadFile(file));
+    QApplication::processEvents();
+    TvdxReportTreeForm *tree = reportTree();
+    TvdxObjectInspector *insp = inspector();
+    ASSERT_TRUE(tree && insp);
+    const struct {
+        const char *object;
+        const char *shown;
+    } rows[] = {
+        {"Amount", "(Not assigned)"},
+        {"Description", "vdxDBDataset1"},
+        {"MasterData1", "vdxDBDataset1"},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.object);
+        auto *c = qobject_cast<TvdxComponent *>(report->FindObject(QString::fromLatin1(row.object)));
+        ASSERT_TRUE(c);
+        clickNode(tree->Tree(), tree->NodeOf(c));
+        ASSERT_EQ(form->SelectedObjects()->Count(), 1);
+        ASSERT_EQ(form->SelectedObjects()->Items(0), c);
+        ASSERT_EQ(c->property("DataSet").value<TvdxDataSet *>(), nullptr);
+        InspectorGrid{insp}.clickRow(QStringLiteral("DataSet"));
+        EXPECT_EQ(insp->Edit1()->text().toStdString(), row.shown);
+        saveGrab(insp->grab().toImage(), QStringLiteral("inspector-dataset-%1.png").arg(QLatin1String(row.object)));
+    }
+    // Leaving the band's row as shown changes nothing: the name stays bound.
+    QTest::keyClick(insp->Edit1(), Qt::Key_Down);
+    QApplication::processEvents();
+    EXPECT_FALSE(form->Modified());
+    auto *band = qobject_cast<TvdxDataBand *>(report->FindObject(QStringLiteral("MasterData1")));
+    ASSERT_TRUE(band);
+    EXPECT_EQ(band->DataSetName(), QStringLiteral("vdxDBDataset1"));
+}
+
+} // namespace

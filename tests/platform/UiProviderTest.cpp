@@ -1,5 +1,9 @@
+#include "common/TestSupport.h"
 #include "platform/UiProvider.h"
 
+#include <QApplication>
+#include <QDialog>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 namespace {
@@ -55,4 +59,29 @@ TEST(UiProvider, StoredFileFiltersBecomeQtFilters)
     };
     for (const auto &c : cases)
         EXPECT_EQ(vdQtFileFilter(QString::fromUtf8(c.in)), QString::fromUtf8(c.out)) << c.in;
+}
+
+// A provider that shows its dialogs, as on a display.
+struct ShowingUiProvider : QtUiProvider {
+    bool Headless() const override { return false; }
+};
+
+// A modal dialog, once closed, gives the keyboard back to the window it came
+// from, so that window's shortcuts work at once (without a window manager
+// nothing else does; offscreen neither).
+TEST(UiProvider, AModalDialogGivesTheKeyboardBackToItsWindow)
+{
+    QWidget window;
+    window.resize(300, 200);
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(vdtest::waitUntil([&] { return QApplication::activeWindow() == &window; }));
+    QDialog dialog(&window);
+    QTimer::singleShot(0, &dialog, [&] {
+        EXPECT_TRUE(vdtest::waitUntil([&] { return QApplication::activeWindow() == &dialog; }));
+        dialog.accept();
+    });
+    ShowingUiProvider ui;
+    EXPECT_EQ(ui.ShowModal(dialog), mrOk);
+    EXPECT_TRUE(vdtest::waitUntil([&] { return QApplication::activeWindow() == &window; }));
 }

@@ -188,9 +188,16 @@ QString TvdxDataSetProperty::GetValue()
 {
     TvdxReport *report = reportOf(Component());
     auto *ds = Component() ? qvariant_cast<TvdxDataSet *>(PropInfo().read(Component())) : nullptr;
-    if (!ds || !report)
-        return GetResStrByName(QStringLiteral("prNotAssigned"));
-    return report->GetAlias(ds);
+    if (ds && report)
+        return report->GetAlias(ds);
+    // A binding to a data set the session does not offer keeps its name (and
+    // is saved with it): the row shows that name, not "not assigned".
+    if (Component()) {
+        const QString kept = Component()->property(QByteArray(PropInfo().name()) + "Name").toString();
+        if (!kept.isEmpty())
+            return kept;
+    }
+    return GetResStrByName(QStringLiteral("prNotAssigned"));
 }
 
 void TvdxDataSetProperty::GetValues()

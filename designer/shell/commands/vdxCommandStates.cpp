@@ -170,6 +170,21 @@ void showEditText(QComboBox *box, const QString &text)
         box->setEditText(text);
 }
 
+// Save, Undo and Redo as the design stands, the two steps counted in their captions.
+void updateUndoSave(StateControls &c, TvdxDesignerForm *form)
+{
+    TvdxDesignerUndo *undo = form->UndoBuffer();
+    const int undoCount = undo ? undo->UndoCount() : 0, redoCount = undo ? undo->RedoCount() : 0;
+    c.enableAction("UndoCmd", undoCount > 1);
+    c.enableAction("RedoCmd", redoCount > 0 && form->Page() != nullptr);
+    c.enableAction("SaveCmd", form->Modified() && form->CheckOp(drDontSaveReport));
+    TvdStringResources *res = GetStringResources();
+    if (QAction *a = c.action("UndoCmd"))
+        a->setText(res->Get(2405) + QStringLiteral(" (") + QString::number(std::max(undoCount - 1, 0)) + QLatin1Char(')'));
+    if (QAction *a = c.action("RedoCmd"))
+        a->setText(res->Get(2406) + QStringLiteral(" (") + QString::number(redoCount) + QLatin1Char(')'));
+}
+
 // Captions (actions and menus) and hints (buttons and boxes) by resource id.
 struct TvdxCaptionEntry {
     const char *name;
@@ -373,10 +388,7 @@ void vdxUpdateDesignerControls(TvdxDesignerForm *form)
     c.enableAction("SelectAllOfTypeOnPageMI", oneNonPage);
 
     // Commands.
-    TvdxDesignerUndo *undo = form->UndoBuffer();
-    const int undoCount = undo ? undo->UndoCount() : 0, redoCount = undo ? undo->RedoCount() : 0;
-    c.enableAction("UndoCmd", undoCount > 1);
-    c.enableAction("RedoCmd", redoCount > 0 && shown);
+    updateUndoSave(c, form);
     const bool code = !shown;
     const bool someObject = n > 0 && p != page;
     c.enableAction("CutCmd", code || someObject);
@@ -387,7 +399,6 @@ void vdxUpdateDesignerControls(TvdxDesignerForm *form)
                                             !qobject_cast<TvdxDataPage *>(page) && form->CheckOp(drDontDeletePage) &&
                                             !page->IsAncestor());
     c.enableAction("PageSettingsCmd", reportPage && form->CheckOp(drDontChangePageOptions));
-    c.enableAction("SaveCmd", form->Modified() && form->CheckOp(drDontSaveReport));
     const bool objectSelected = n > 0 && shown && p != page;
     // Fit to grid is a button only.
     for (const char *name : {"DeleteCmd", "BringToFrontCmd", "SendToBackCmd"})
@@ -404,16 +415,19 @@ void vdxUpdateDesignerControls(TvdxDesignerForm *form)
     if (QAction *a = c.action("AddChildMI"))
         a->setVisible(actions->CanAddChildBand());
 
-    // Captions with the step counts.
-    TvdStringResources *res = GetStringResources();
-    if (QAction *a = c.action("UndoCmd"))
-        a->setText(res->Get(2405) + QStringLiteral(" (") + QString::number(std::max(undoCount - 1, 0)) + QLatin1Char(')'));
-    if (QAction *a = c.action("RedoCmd"))
-        a->setText(res->Get(2406) + QStringLiteral(" (") + QString::number(redoCount) + QLatin1Char(')'));
     // A run in progress keeps the design locked whatever changed meanwhile.
     if (form->ScriptRunning())
         vdxLockDesignForRun(form, true);
     actions->UpdatingControls = false;
+}
+
+void vdxUpdateDesignerUndoSave(TvdxDesignerForm *form)
+{
+    // A run in progress keeps the design locked; its end sets every state.
+    if (form->ScriptRunning())
+        return;
+    StateControls c(form);
+    updateUndoSave(c, form);
 }
 
 void vdxLocalizeDesigner(TvdxDesignerForm *form)

@@ -10,6 +10,9 @@ class TvdxDesignerForm;
 
 // After every selection change and modification (the UpdateControls hook).
 void vdxUpdateDesignerControls(TvdxDesignerForm *form);
+// After a change the window made itself (a format button, a dialog's OK):
+// the toolbars keep what the command set, while Save, Undo and Redo follow.
+void vdxUpdateDesignerUndoSave(TvdxDesignerForm *form);
 // Captions, hints and dialog filters from the string resources.
 void vdxLocalizeDesigner(TvdxDesignerForm *form);
 // The file and report commands as the restrictions allow.

@@ -137,13 +137,19 @@ public:
 // Enter in a toolbar box applies it; choosing an entry does too.
 class TvdxEnterFilter : public QObject {
 public:
-    TvdxEnterFilter(QObject *parent, std::function<void()> apply) : QObject(parent), FApply(std::move(apply)) {}
+    TvdxEnterFilter(QComboBox *box, std::function<void()> apply) : QObject(box), FBox(box), FApply(std::move(apply)) {}
     bool eventFilter(QObject *watched, QEvent *event) override
     {
         if (event->type() == QEvent::KeyPress) {
             const int key = static_cast<QKeyEvent *>(event)->key();
             if (key == Qt::Key_Return || key == Qt::Key_Enter) {
                 FApply();
+                // The box's entry follows the text applied: leaving the box
+                // would otherwise pick that entry and apply it once more.
+                if (const int i = FBox->findText(FBox->currentText()); i >= 0 && i != FBox->currentIndex()) {
+                    const QSignalBlocker block(FBox);
+                    FBox->setCurrentIndex(i);
+                }
                 return true;
             }
         }
@@ -151,6 +157,7 @@ public:
     }
 
 private:
+    QComboBox *FBox;
     std::function<void()> FApply;
 };
 
