@@ -317,7 +317,15 @@ int TvdxPreviewForm::ShowModal()
         return hook(this);
     if (QtUiProvider::IsHeadless())
         return mrOk;
+    return RunModal();
+}
+
+int TvdxPreviewForm::RunModal()
+{
     QPointer<TvdxPreviewForm> guard(this);
+    // A shown window takes another modality only when it shows again.
+    if (isVisible() && windowModality() != Qt::ApplicationModal)
+        hide();
     setWindowModality(Qt::ApplicationModal);
     show();
     QEventLoop loop;
