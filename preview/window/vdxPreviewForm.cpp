@@ -492,7 +492,8 @@ void TvdxPreviewForm::EmailBClick()
 
 void TvdxPreviewForm::CancelBClick()
 {
-    if (FPreview->Running())
+    // A refresh is a run too: it is stopped, not left running without a window.
+    if (FPreview->Running() || FPreview->Refreshing())
         FPreview->Cancel();
     else
         close();
