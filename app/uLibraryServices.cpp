@@ -29,6 +29,7 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <concepts>
 
 namespace {
@@ -149,8 +150,18 @@ void exportPdf(TvdxReport &report, const QString &pdfFile, bool prepared)
 {
 #ifdef VD_APP_HAVE_PDF_EXPORT
     const TReportErrorMode raised(report, TvdxEngineOptions::simReThrow);
-    if (!prepared && !report.PrepareReport(true))
-        throw Exception(reportErrors(report, QStringLiteral("The report could not be prepared")));
+    if (!prepared) {
+        // The window waits for the run: the progress window over it shows
+        // the run, and its Cancel (or Esc) stops a script that loops.
+        const bool progress = report.ProgressWhilePreparing();
+        report.SetProgressWhilePreparing(true);
+        const auto restore = qScopeGuard([&] { report.SetProgressWhilePreparing(progress); });
+        if (!report.PrepareReport(true))
+            throw Exception(reportErrors(report, QStringLiteral("The report could not be prepared")));
+        // What a stopped run made is not the report.
+        if (report.Terminated())
+            throw Exception(QStringLiteral("The PDF export was stopped"));
+    }
     TvdxPDFExport filter(nullptr);
     filter.SetFileName(pdfFile);
     filter.SetShowProgress(false);

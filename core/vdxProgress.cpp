@@ -31,11 +31,10 @@ TvdxProgress::TvdxProgress(QWidget *owner) : TvdxBaseForm(owner)
     connect(&m_messageDue, &QTimer::timeout, this, [this] { showMessage(); });
 
     // The window in front is blocked while the work runs.
-    m_disabledForm = QApplication::activeWindow();
+    m_disabledForm = owner ? owner->window() : QApplication::activeWindow();
     if (m_disabledForm == this)
         m_disabledForm = nullptr;
-    if (m_disabledForm)
-        m_disabledForm->setEnabled(false);
+    enableRemembered(false);
     m_bar->setRange(0, 100);
     m_bar->setValue(0);
     layoutControls();
@@ -48,6 +47,19 @@ TvdxProgress::~TvdxProgress()
         hide();
     else
         enableRemembered();
+}
+
+QWidget *TvdxProgress::OwnerOfRun()
+{
+    QWidget *active = QApplication::activeWindow();
+    QWidget *modal = QApplication::activeModalWidget();
+    if (!modal || !modal->windowHandle())
+        return active;
+    // A window the modal one shuts out started nothing: its input is dropped.
+    QWindow *handle = active ? active->windowHandle() : nullptr;
+    if (handle && (handle == modal->windowHandle() || modal->windowHandle()->isAncestorOf(handle, QWindow::IncludeTransients)))
+        return active;
+    return modal;
 }
 
 QRect TvdxProgress::designed(int x, int y, int w, int h) const
@@ -199,6 +211,10 @@ void TvdxProgress::enableRemembered(bool enabled)
     if (!m_disabledForm)
         return;
     m_disabledForm->setEnabled(enabled);
+    // Blocking its owner blocks the window too; a window of its own may
+    // take input all the same.
+    if (!enabled)
+        setEnabled(true);
     // The window was the active one when the progress blocked it: it gets
     // the keys back, unless another window took them meanwhile.
     QWidget *active = QApplication::activeWindow();

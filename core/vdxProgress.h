@@ -15,8 +15,14 @@ class QPushButton;
 class TvdxProgress : public TvdxBaseForm {
     Q_OBJECT
 public:
+    // With an owner it is that window's own, kept above it and not shut out
+    // by its modality, and blocks it; without one it blocks the active window.
     explicit TvdxProgress(QWidget *owner = nullptr);
     ~TvdxProgress() override;
+
+    // The window a run is started from: the active window, or the modal
+    // window in front of it when that one takes the input.
+    static QWidget *OwnerOfRun();
 
     // Resets, shows and centres the window; Canceled shows the cancel button,
     // Progress the bar.

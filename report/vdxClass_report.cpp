@@ -183,7 +183,7 @@ TvdxReport::~TvdxReport()
     m_expressionCache.reset();
     m_script.reset();
     m_engine.reset();
-    m_progress.reset();
+    closeProgressWindow();
 }
 
 bool TvdxReport::inTree(const TvdComponent *component) const

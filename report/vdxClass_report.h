@@ -393,6 +393,7 @@ private:
     // Whether the progress window shows for progress of that type.
     bool progressWindowFor(TvdxProgressType type) const;
     void showProgressWindow(const QString &message = QString());
+    void closeProgressWindow();
     // Lets the window's events through now and then while a run goes on; a
     // Stop pressed in the progress window then stops the run.
     void letEventsThrough();
@@ -452,7 +453,8 @@ private:
     QPointer<QWidget> m_preview;
     QPointer<QWidget> m_previewForm;
     TvdxCustomDesigner *m_designer = nullptr;
-    std::unique_ptr<TvdxProgress> m_progress;
+    // Owned, but a child of the window the run started from: it may go with that window.
+    QPointer<TvdxProgress> m_progress;
     bool m_progressWhilePreparing = false;
     // m_progress is the whole preparation's window (ProgressWhilePreparing).
     bool m_runProgress = false;

@@ -292,7 +292,7 @@ bool TvdxReport::PrepareReport(bool clearLastReport)
                     // A Stop that came after the run last looked still stops it.
                     if (r->m_progress && r->m_progress->Terminated() && !r->m_terminated)
                         r->SetTerminated(true);
-                    r->m_progress.reset();
+                    r->closeProgressWindow();
                     // The window it blocked is the active one again.
                     QCoreApplication::processEvents();
                 }
@@ -480,8 +480,16 @@ bool TvdxReport::progressWindowFor(TvdxProgressType type) const
 
 void TvdxReport::showProgressWindow(const QString &message)
 {
-    m_progress.reset(new TvdxProgress(nullptr));
+    closeProgressWindow();
+    // Above the window the run was started from, and taking its input even
+    // when that window is modal.
+    m_progress = new TvdxProgress(TvdxProgress::OwnerOfRun());
     m_progress->Execute(0, message, true, false);
+}
+
+void TvdxReport::closeProgressWindow()
+{
+    delete m_progress.data();
 }
 
 void TvdxReport::letEventsThrough()
@@ -540,7 +548,7 @@ void TvdxReport::InternalOnProgressStop(TvdxProgressType progressType)
     if (m_engineOptions->EnableThreadSafe())
         return;
     if (progressWindowFor(progressType) && !(progressType == ptRunning && m_runProgress))
-        m_progress.reset();
+        closeProgressWindow();
     if (TvdxCustomPreview *preview = Preview(); preview && progressType == ptRunning)
         preview->InternalOnProgressStop(this, progressType, 0);
     QCoreApplication::processEvents();

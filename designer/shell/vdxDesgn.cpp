@@ -472,6 +472,15 @@ int TvdxDesignerForm::ShowModal()
             close();
         return mrOk;
     }
+    return RunModal();
+}
+
+int TvdxDesignerForm::RunModal()
+{
+    QPointer<TvdxDesignerForm> guard(this);
+    // A shown window takes another modality only when it shows again.
+    if (isVisible() && windowModality() != Qt::ApplicationModal)
+        hide();
     setWindowModality(Qt::ApplicationModal);
     show();
     QEventLoop loop;

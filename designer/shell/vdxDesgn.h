@@ -43,6 +43,8 @@ public:
     // window instead of an event loop (tests); headless runs show and close.
     Q_INVOKABLE int ShowModal();
     static std::function<int(TvdxDesignerForm *)> &ShowModalHook();
+    // Shows the window application-modal and returns once it is closed.
+    int RunModal();
 
     // --- the designer interface
     void SetModified(bool value) override;

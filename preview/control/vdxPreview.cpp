@@ -28,6 +28,7 @@
 #include <QMenu>
 #include <QPainter>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QStyle>
 #include <QTabBar>
 #include <climits>
@@ -345,8 +346,14 @@ void TvdxPreview::RefreshReport()
             pages->SetEngine(report->Engine());
             if (auto *page = qobject_cast<TvdxPage *>(item->DetailPage.data()))
                 report->PreparePage(page);
-        } else
+        } else {
+            // The old pages stay on show until the refresh ends: the
+            // progress window tells of the run, and stops it.
+            const bool progress = report->ProgressWhilePreparing();
+            report->SetProgressWhilePreparing(true);
+            const auto restore = qScopeGuard([&] { report->SetProgressWhilePreparing(progress); });
             report->PrepareReport(true);
+        }
         FZoom = zoom;
         FThumbnail->SetLocked(false);
         SetPageNo(PageCount() < pageNo ? PageCount() : pageNo);
@@ -437,7 +444,7 @@ void TvdxPreview::InternalOnProgressStop(QObject *, int, int)
 
 void TvdxPreview::Cancel()
 {
-    if (FRunning)
+    if (FRunning || FRefreshing)
         if (TvdxReport *report = GetReport())
             report->SetTerminated(true);
 }

@@ -317,7 +317,15 @@ int TvdxPreviewForm::ShowModal()
         return hook(this);
     if (QtUiProvider::IsHeadless())
         return mrOk;
+    return RunModal();
+}
+
+int TvdxPreviewForm::RunModal()
+{
     QPointer<TvdxPreviewForm> guard(this);
+    // A shown window takes another modality only when it shows again.
+    if (isVisible() && windowModality() != Qt::ApplicationModal)
+        hide();
     setWindowModality(Qt::ApplicationModal);
     show();
     QEventLoop loop;
@@ -484,7 +492,8 @@ void TvdxPreviewForm::EmailBClick()
 
 void TvdxPreviewForm::CancelBClick()
 {
-    if (FPreview->Running())
+    // A refresh is a run too: it is stopped, not left running without a window.
+    if (FPreview->Running() || FPreview->Refreshing())
         FPreview->Cancel();
     else
         close();

@@ -42,6 +42,8 @@ public:
     bool FullScreen() const { return FFullScreen; }
     // Runs instead of the modal loop when set (tests, headless hosts).
     static std::function<int(TvdxPreviewForm *)> &ShowModalHook();
+    // Shows the window application-modal and returns once it is closed.
+    int RunModal();
 
     // --- IvdxPreviewHost
     void UpdateControls() override;

@@ -10,6 +10,8 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
+#include <QTest>
+#include <QWindow>
 #include <gtest/gtest.h>
 
 namespace {
@@ -314,6 +316,54 @@ TEST(ProgressWindow, TicksCancelAndTheBlockedWindow)
     EXPECT_TRUE(p->Terminated());
     EXPECT_FALSE(p->isVisible());
     EXPECT_TRUE(main.isEnabled());
+}
+
+// A run started from an application-modal window: the progress window is
+// that window's own (its child, kept above it) and, though the window is
+// blocked meanwhile, takes the keyboard and clicks sent through the window
+// system, which a window without an owner does not get.
+TEST(ProgressWindow, OwnedByTheModalWindowItRunsFrom)
+{
+    QWidget other;
+    other.show();
+    QWidget modal;
+    modal.setWindowModality(Qt::ApplicationModal);
+    modal.show();
+    modal.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&modal, vdtest::kEventDeadlineMs));
+    EXPECT_EQ(TvdxProgress::OwnerOfRun(), &modal);
+    // A window the modal one shuts out is never the owner, active or not.
+    other.activateWindow();
+    QApplication::processEvents();
+    EXPECT_EQ(TvdxProgress::OwnerOfRun(), &modal);
+    modal.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&modal, vdtest::kEventDeadlineMs));
+
+    for (const bool byKey : {true, false}) {
+        SCOPED_TRACE(byKey ? "Esc" : "Cancel clicked");
+        std::unique_ptr<TvdxProgress> p(vdCreateForm<TvdxProgress>(TvdxProgress::OwnerOfRun()));
+        EXPECT_EQ(p->parentWidget(), &modal);
+        p->Execute(0, "m", true, false);
+        EXPECT_EQ(p->windowHandle()->transientParent(), modal.windowHandle());
+        EXPECT_FALSE(modal.isEnabled());
+        EXPECT_TRUE(p->isEnabled());
+        if (byKey) {
+            ASSERT_TRUE(QTest::qWaitForWindowActive(p.get(), vdtest::kEventDeadlineMs));
+            QTest::keyClick(QGuiApplication::focusWindow(), Qt::Key_Escape);
+        } else {
+            QTest::mouseClick(p->windowHandle(), Qt::LeftButton, {},
+                              p->CancelB()->mapTo(p.get(), p->CancelB()->rect().center()));
+        }
+        EXPECT_TRUE(p->Terminated());
+        EXPECT_FALSE(p->isVisible());
+        EXPECT_TRUE(modal.isEnabled());
+    }
+    // A window of nobody's stays deaf to the click while the modal one shows.
+    std::unique_ptr<TvdxProgress> loose(vdCreateForm<TvdxProgress>());
+    loose->Execute(0, "m", true, false);
+    QTest::mouseClick(loose->windowHandle(), Qt::LeftButton, {},
+                      loose->CancelB()->mapTo(loose.get(), loose->CancelB()->rect().center()));
+    EXPECT_FALSE(loose->Terminated());
 }
 
 // Counts the paints of one widget.

@@ -5,6 +5,7 @@
 // under that name in the report's language.
 #include "designer/DesignerWindowFixture.h"
 #include "designer/InspectorClicks.h"
+#include "designer/RunStopSupport.h"
 #include "core/vdxProgress.h"
 #include "designer/scripteditor/vdxScriptDebugger.h"
 #include "designer/scripteditor/vdxSynMemo.h"
@@ -19,6 +20,19 @@
 
 namespace {
 
+// A report title on the page with the memo Memo1 saying "Hello".
+TvdxMemoView *addTitleWithMemo(TvdxReportPage *page)
+{
+    auto *band = new TvdxReportTitle(page);
+    band->SetName(QStringLiteral("ReportTitle1"));
+    band->SetBounds(0, 0, 700, 60);
+    auto *memo = new TvdxMemoView(band);
+    memo->SetName(QStringLiteral("Memo1"));
+    memo->SetBounds(20, 10, 300, 30);
+    memo->SetText(QStringLiteral("Hello"));
+    return memo;
+}
+
 class DesignerRun : public DesignerWindowFixture {
 protected:
     void SetUp() override
@@ -27,13 +41,7 @@ protected:
         if (HasFatalFailure())
             return;
         form->resize(1200, 800);
-        auto *band = new TvdxReportTitle(page);
-        band->SetName(QStringLiteral("ReportTitle1"));
-        band->SetBounds(0, 0, 700, 60);
-        auto *memo = new TvdxMemoView(band);
-        memo->SetName(QStringLiteral("Memo1"));
-        memo->SetBounds(20, 10, 300, 30);
-        memo->SetText(QStringLiteral("Hello"));
+        addTitleWithMemo(page);
         form->ReloadReport();
         form->activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(form, vdtest::kEventDeadlineMs));
@@ -143,7 +151,8 @@ TEST_F(DesignerRun, AScriptThatLoopsIsStoppedFromTheProgressWindow)
             previews = 0;
 
             // What the user sees while the script loops, and the stop.
-            bool progressShown = false, windowBlocked = false, progressActive = false, gaveUp = false;
+            bool progressShown = false, windowBlocked = false, progressActive = false, progressOwned = false,
+                 gaveUp = false;
             QElapsedTimer waited;
             waited.start();
             QTimer poll;
@@ -168,10 +177,11 @@ TEST_F(DesignerRun, AScriptThatLoopsIsStoppedFromTheProgressWindow)
                 progressShown = true;
                 windowBlocked = !form->isEnabled();
                 progressActive = QApplication::activeWindow() == progress;
-                if (!byKey && c.inEvent && std::string(c.language) == "VevuvaRirivo") {
-                    saveGrab(progress->grab().toImage(), QStringLiteral("run-progress.png"));
-                    saveGrab(form->grab().toImage(), QStringLiteral("run-designer-blocked.png"));
-                }
+                // The window's own, so kept above it.
+                progressOwned = progress->parentWidget() == form &&
+                                progress->windowHandle()->transientParent() == form->windowHandle();
+                if (!byKey && c.inEvent && std::string(c.language) == "VevuvaRirivo")
+                    saveGrab(vdtestStackedWindows({form, progress}), QStringLiteral("run-progress.png"));
                 if (byKey) {
                     QTest::keyClick(progress->windowHandle(), Qt::Key_Escape);
                 } else {
@@ -187,6 +197,7 @@ TEST_F(DesignerRun, AScriptThatLoopsIsStoppedFromTheProgressWindow)
             EXPECT_TRUE(progressShown);
             EXPECT_FALSE(gaveUp);
             EXPECT_TRUE(windowBlocked);
+            EXPECT_TRUE(progressOwned);
             if (byKey) {
                 EXPECT_TRUE(progressActive) << "the progress window takes the keys";
             }
@@ -376,6 +387,78 @@ TEST_F(DesignerRun, ADoubleClickOnAHandlerTheScriptLacksMakesIt)
         EXPECT_TRUE(printed.contains(QStringLiteral("from ") + to)) << qPrintable(printed.join(u'|'));
         form->activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(form, vdtest::kEventDeadlineMs));
+    }
+}
+
+// The stand-alone designer over a template file, as vd-design opens it: a
+// handler that loops typed in, Preview by its key, the run stopped from the
+// progress window with Esc or a click on Cancel; the window goes on with the
+// typed handler, and Ctrl+S saves it byte for byte as a session without the
+// run does.
+class StandAloneDesignerRun : public ::testing::Test {
+protected:
+    void SetUp() override { vdSetSettingsRoot(dir.path() + QStringLiteral("/config")); }
+    void TearDown() override { vdSetSettingsRoot(QString()); }
+
+    // A report title with a memo whose OnBeforePrint names the handler.
+    QString writeTemplate(const QString &name, const TvdxLoopHandler &h)
+    {
+        TvdxReport r;
+        auto *page = new TvdxReportPage(&r);
+        page->SetName(QStringLiteral("Page1"));
+        addTitleWithMemo(page)->SetOnBeforePrint(QStringLiteral("Memo1OnBeforePrint"));
+        r.SetScriptLanguage(h.language);
+        r.SetScriptText(h.script);
+        const QString path = dir.file(name);
+        r.SaveToFile(path);
+        return path;
+    }
+    // The window on the file; Act works in it.
+    void session(const QString &path, const std::function<void(TvdxDesignerForm *)> &act)
+    {
+        TvdxReport r;
+        r.SetIniFile(dir.path() + QStringLiteral("/designer.ini"));
+        auto *form = vdCreateForm<TvdxDesignerForm>(nullptr, &r, false);
+        r.SetDesigner(form);
+        form->FreeOnClose = false;
+        form->show();
+        const bool loaded = form->LoadFile(path);
+        EXPECT_TRUE(loaded);
+        form->resize(1200, 800);
+        form->activateWindow();
+        if (loaded && QTest::qWaitForWindowActive(form, vdtest::kEventDeadlineMs))
+            act(form);
+        delete form;
+    }
+
+    vdtest::TempDir dir;
+    HeadlessUiProvider ui;
+    TvdScopedUiProvider scoped{&ui};
+};
+
+TEST_F(StandAloneDesignerRun, ALoopIsStoppedFromTheProgressWindowAndTheTypedHandlerKept)
+{
+    for (const TvdxLoopHandler &h : vdtestLoopHandlers(QStringLiteral("Memo1"))) {
+        SCOPED_TRACE(h.language.toStdString());
+        const QString unrun = writeTemplate(QStringLiteral("unrun.vd3"), h);
+        session(unrun, [&](TvdxDesignerForm *form) {
+            vdtestTypeLoop(form, h);
+            vdtestPress(Qt::Key_S, Qt::ControlModifier);
+            EXPECT_FALSE(form->Modified());
+        });
+        const std::string expected = vdtestWithoutMoments(vdtest::readFile(unrun));
+        ASSERT_NE(expected.find(h.loop.toHtmlEscaped().toStdString()), std::string::npos) << expected;
+
+        for (const auto how : {TvdxRunStopper::How::Esc, TvdxRunStopper::How::CancelClick}) {
+            const bool byKey = how == TvdxRunStopper::How::Esc;
+            SCOPED_TRACE(byKey ? "Esc" : "Cancel clicked");
+            const QString path = writeTemplate(QStringLiteral("run.vd3"), h);
+            session(path, [&](TvdxDesignerForm *form) {
+                vdtestStopALoopInTheDesigner(form, h, how, ui,
+                                             byKey ? QString() : QStringLiteral("designer-run-%1.png").arg(h.language));
+            });
+            EXPECT_EQ(vdtestWithoutMoments(vdtest::readFile(path)), expected);
+        }
     }
 }
 
