@@ -21,30 +21,21 @@
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
-#include <QSqlDatabase>
-#include <QSqlQuery>
 #include <QTest>
 #include <gtest/gtest.h>
 #include <memory>
 
 namespace {
 
-// A SQLite file with two tables.
-void writeDatabase(const QString &file)
+// The window vd-design shows over its report.
+std::unique_ptr<TvdxDesignerForm> showWindow(TvdxReport &report)
 {
-    const QString conn = QStringLiteral("designer-new-file-db");
-    {
-        QSqlDatabase sql = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), conn);
-        sql.setDatabaseName(file);
-        ASSERT_TRUE(sql.open());
-        QSqlQuery q(sql);
-        for (const char *statement : {"CREATE TABLE Customers (Name TEXT, City TEXT)",
-                                      "INSERT INTO Customers VALUES ('Ann', 'Oslo')",
-                                      "CREATE TABLE Orders (Id INTEGER, Amount REAL)"})
-            ASSERT_TRUE(q.exec(QString::fromLatin1(statement))) << statement;
-        sql.close();
-    }
-    QSqlDatabase::removeDatabase(conn);
+    std::unique_ptr<TvdxDesignerForm> form(vdCreateForm<TvdxDesignerForm>(nullptr, &report, false));
+    form->FreeOnClose = false;
+    report.SetDesigner(form.get());
+    form->show();
+    QApplication::processEvents();
+    return form;
 }
 
 // The data set nodes under the data tree's root, and whether the tree shows.
@@ -79,7 +70,9 @@ TEST(DesignerNewFile, CtrlSWritesTheNewDesignUnderItsNameWithTheDatabaseTablesIn
     vdtest::TempDir dir;
     vdSetSettingsRoot(dir.file(QStringLiteral("config")));
     const QString db = dir.file(QStringLiteral("shop.sqlite"));
-    writeDatabase(db);
+    ASSERT_TRUE(vdtest::runSqlite(db, "CREATE TABLE Customers (Name TEXT, City TEXT);\n"
+                                      "INSERT INTO Customers VALUES ('Ann', 'Oslo');\n"
+                                      "CREATE TABLE Orders (Id INTEGER, Amount REAL);\n"));
     // As typed in the folder the designer starts in.
     WorkingFolder folder(dir.path());
     const QString file = dir.file(QStringLiteral("NEW.vd3"));
@@ -95,11 +88,7 @@ TEST(DesignerNewFile, CtrlSWritesTheNewDesignUnderItsNameWithTheDatabaseTablesIn
     TvdScopedUiProvider scoped(&ui);
     {
         TvdxReport report(data.Owner());
-        std::unique_ptr<TvdxDesignerForm> form(vdCreateForm<TvdxDesignerForm>(nullptr, &report, false));
-        form->FreeOnClose = false;
-        report.SetDesigner(form.get());
-        form->show();
-        QApplication::processEvents();
+        const std::unique_ptr<TvdxDesignerForm> form = showWindow(report);
         vdtool::NewDesign(form.get(), report, data, QStringLiteral("NEW.vd3"));
         QApplication::processEvents();
 
@@ -154,11 +143,7 @@ TEST(DesignerNewFile, ASaveThatFailsSaysWhyAndKeepsTheDesignModified)
     const QString file = dir.file(QStringLiteral("no-such-folder/NEW.vd3"));
     {
         TvdxReport report(data.Owner());
-        std::unique_ptr<TvdxDesignerForm> form(vdCreateForm<TvdxDesignerForm>(nullptr, &report, false));
-        form->FreeOnClose = false;
-        report.SetDesigner(form.get());
-        form->show();
-        QApplication::processEvents();
+        const std::unique_ptr<TvdxDesignerForm> form = showWindow(report);
         vdtool::NewDesign(form.get(), report, data, file);
         QList<bool> saves;
         QObject::connect(form.get(), &TvdxDesignerForm::designSaved, [&saves](bool written) { saves << written; });

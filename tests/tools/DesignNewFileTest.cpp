@@ -41,7 +41,7 @@ TEST(DesignNewFile, CtrlSWritesTheNewFileWithTheDatabaseTablesAndExitEndsWith0)
     const QString runtime = dir.file(QStringLiteral("runtime"));
     ASSERT_TRUE(QDir().mkpath(runtime));
     QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    const quint16 port = freeTcpPort();
+    const quint16 port = quint16(vdtest::freeLoopbackPort());
     ASSERT_NE(port, 0);
     QProcessEnvironment env = bareEnvironment();
     useVncPlatform(env, port, dir.path());

@@ -33,22 +33,6 @@ inline sockaddr_in loopback(quint16 port)
     return a;
 }
 
-// A loopback port nothing listens on at the moment (0 when none was had).
-inline quint16 freeTcpPort()
-{
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    if (fd < 0)
-        return 0;
-    sockaddr_in a = loopback(0);
-    socklen_t length = sizeof a;
-    quint16 port = 0;
-    if (::bind(fd, reinterpret_cast<sockaddr *>(&a), sizeof a) == 0 &&
-        ::getsockname(fd, reinterpret_cast<sockaddr *>(&a), &length) == 0)
-        port = ntohs(a.sin_port);
-    ::close(fd);
-    return port;
-}
-
 // The environment of a tool whose window the test types into on port. Qt's
 // VNC platform leaves its server and frame buffers to the end of the
 // process: the leak checker of a sanitized build is told so, in a file of
