@@ -278,6 +278,9 @@ public:
 signals:
     // One per modification, after the views are refreshed.
     void designModified();
+    // One per save that wrote the design (true) or failed to (false, its
+    // cause shown); a cancelled dialog writes nothing and says nothing.
+    void designSaved(bool written);
     void pageChanged();
     void selectionChanged();
 
@@ -317,8 +320,11 @@ protected:
     // the report and its errors are shown. When Read fails or reads nothing
     // the window can show, the design open before stays, with its name, as
     // it was. Started (when given) says whether Read read anything at all (a
-    // dialog may be cancelled). True when the new design is shown.
-    bool OpenTemplate(const std::function<bool()> &read, const std::function<bool()> &started = {});
+    // dialog may be cancelled). A file that does not open is named (by
+    // FileName, asked after the read, else the report's) in one box with
+    // the cause. True when the new design is shown.
+    bool OpenTemplate(const std::function<bool()> &read, const std::function<bool()> &started = {},
+                      const std::function<QString()> &fileName = {});
     // The design of the snapshot, read back under FileName.
     void RestoreDesign(const QByteArray &snapshot, const QString &fileName);
     void FillFilterList();

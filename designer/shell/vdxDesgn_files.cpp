@@ -20,29 +20,33 @@
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QFile>
 #include <QFileInfo>
 #include <QMenu>
 #include <QMimeData>
 #include <QUrl>
 #include <QSet>
+#include <cerrno>
 #include <cmath>
 
 namespace vdxDesgn_files_cpp {
 
-// Errors of a load are shown in message boxes, whatever the report's silent
-// mode says. Afterwards the report holds the engine options the template
-// itself says (its silent mode among them), so a save writes them back
-// unchanged; a load that read nothing puts the mode from before back.
-class TvdxLoadErrorsShown {
+// Errors of a load are kept in the report's list while it reads, whatever
+// its silent mode says, and shown by the window once it knows whether the
+// design opened: in one box either way. Afterwards the report holds the
+// engine options the template itself says (its silent mode among them), so a
+// save writes them back unchanged; a load that read nothing puts the mode
+// from before back.
+class TvdxLoadErrorsHeld {
 public:
-    explicit TvdxLoadErrorsShown(TvdxReport *report) : m_report(report), m_saved(report->SilentMode())
+    explicit TvdxLoadErrorsHeld(TvdxReport *report) : m_report(report), m_saved(report->SilentMode())
     {
         report->TakeTemplateEngineOptions();
-        report->SetSilentMode(int(TvdxEngineOptions::simMessageBoxes));
+        report->SetSilentMode(int(TvdxEngineOptions::simSilent));
     }
-    ~TvdxLoadErrorsShown() { Restore(); }
-    TvdxLoadErrorsShown(const TvdxLoadErrorsShown &) = delete;
-    TvdxLoadErrorsShown &operator=(const TvdxLoadErrorsShown &) = delete;
+    ~TvdxLoadErrorsHeld() { Restore(); }
+    TvdxLoadErrorsHeld(const TvdxLoadErrorsHeld &) = delete;
+    TvdxLoadErrorsHeld &operator=(const TvdxLoadErrorsHeld &) = delete;
     void Restore()
     {
         if (!m_report)
@@ -72,11 +76,28 @@ QString TvdxDesignerForm::ReportFileTitle() const
 
 void TvdxDesignerForm::UpdateCaption() { setWindowTitle(QStringLiteral("Vendari - ") + ReportFileTitle()); }
 
+namespace vdxDesgn_files_cpp {
+
+// A file as the recent list keeps it: its absolute path, so that a designer
+// started in another folder opens it too.
+QString filesAbsoluteName(const QString &fileName)
+{
+    if (fileName.isEmpty())
+        return fileName;
+    const QString slashes = QString(fileName).replace(QLatin1Char('\\'), QLatin1Char('/'));
+    return QDir::cleanPath(QDir::current().absoluteFilePath(slashes));
+}
+
+} // namespace vdxDesgn_files_cpp
+
 void TvdxDesignerForm::UpdateRecentFiles(const QString &fileName)
 {
     if (!fileName.isEmpty()) {
-        FRecentFiles.removeAll(fileName);
-        FRecentFiles.append(fileName);
+        // An entry kept by an older session under a relative name gives way
+        // to the same file's absolute one.
+        const QString name = filesAbsoluteName(fileName);
+        FRecentFiles.removeIf([&](const QString &kept) { return filesAbsoluteName(kept) == name; });
+        FRecentFiles.append(name);
         while (FRecentFiles.size() > 8)
             FRecentFiles.removeFirst();
     }
@@ -149,30 +170,35 @@ void TvdxDesignerForm::ClearToEmptyPages()
 namespace vdxDesgn_files_cpp {
 
 // Geometry the design surface can show (finite and within ten metres) and
-// child bands that never come back to themselves. What the reader could not
-// take (an unknown class, a bad value, a reference to nothing) is shown as
-// its errors; references it could not resolve are kept for the next save.
-bool designIsSound(TvdxReport *report)
+// child bands that never come back to themselves; what is wrong otherwise.
+// What the reader could not take (an unknown class, a bad value, a
+// reference to nothing) is shown as its errors; references it could not
+// resolve are kept for the next save.
+QString designFault(TvdxReport *report)
 {
     auto fine = [](long double v, long double limit) { return std::isfinite(v) && std::fabs(v) <= limit; };
+    auto outOfRange = [](TvdxComponent *c) {
+        return QStringLiteral("Invalid file format: %1 has a position or size out of range")
+            .arg(c->Name().isEmpty() ? c->ClassName() : c->Name());
+    };
     for (TvdxComponent *c : report->GetAllObjects()) {
         if (!fine(c->Left(), 1e6L) || !fine(c->Top(), 1e6L) || !fine(c->Width(), 1e6L) || !fine(c->Height(), 1e6L))
-            return false;
+            return outOfRange(c);
         if (auto *p = qobject_cast<TvdxReportPage *>(c))
             for (long double mm : {p->PaperWidth(), p->PaperHeight(), p->LeftMargin(), p->TopMargin(),
                                    p->RightMargin(), p->BottomMargin()})
                 if (!fine(mm, 1e5L))
-                    return false;
+                    return outOfRange(c);
         if (auto *b = qobject_cast<TvdxBand *>(c)) {
             QSet<TvdxBand *> seen{b};
             for (TvdxBand *ch = b->Child(); ch; ch = ch->Child()) {
                 if (seen.contains(ch))
-                    return false;
+                    return QStringLiteral("Invalid file format: the child bands of %1 come back to it").arg(b->Name());
                 seen.insert(ch);
             }
         }
     }
-    return true;
+    return QString();
 }
 
 } // namespace vdxDesgn_files_cpp
@@ -241,11 +267,35 @@ double filesNowDays()
     return double(QDate(1899, 12, 30).daysTo(now.date())) + now.time().msecsSinceStartOfDay() / 86400000.0;
 }
 
-void filesShowCantLoad()
+// Why a file cannot be read at all, in the system's words; empty when it can.
+QString filesUnreadable(const QString &path)
+{
+    const QFileInfo info(path);
+    if (!info.exists())
+        return qt_error_string(ENOENT);
+    if (info.isDir())
+        return qt_error_string(EISDIR);
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return f.errorString();
+    return QString();
+}
+
+// One box for a template that did not open: which file, and why.
+void filesShowCantLoad(const QString &fileName, QStringList causes)
 {
     TvdStringResources *res = GetStringResources();
-    vdUiProvider().MessageBox(res->Get(QStringLiteral("dsCantLoad")), res->Get(QStringLiteral("mbError")),
-                              MB_OK | MB_ICONERROR);
+    QString text = res->Get(QStringLiteral("dsCantLoad"));
+    if (!fileName.isEmpty()) {
+        text += QStringLiteral(": ") + QDir::toNativeSeparators(filesAbsoluteName(fileName));
+        if (const QString why = filesUnreadable(fileName); !why.isEmpty())
+            causes = QStringList{why};
+    }
+    causes.removeDuplicates();
+    causes.removeAll(QString());
+    if (!causes.isEmpty())
+        text += QLatin1Char('\n') + causes.join(QLatin1Char('\n'));
+    vdUiProvider().MessageBox(text, res->Get(QStringLiteral("mbError")), MB_OK | MB_ICONERROR);
 }
 
 void filesShowError(const QString &text)
@@ -329,11 +379,11 @@ bool TvdxDesignerForm::LoadFile(const QString &fileName, bool useOnLoadEvent)
                 handled = settings->OnLoadRecentReport(FReport, name);
                 return true;
             },
-            [&] { return handled; });
+            [&] { return handled; }, [&] { return name; });
         filesAfterUpdate(this, fduLoadReport, FReport);
         return shown;
     }
-    const bool shown = OpenTemplate([&] { return FReport->LoadFromFile(name); });
+    const bool shown = OpenTemplate([&] { return FReport->LoadFromFile(name); }, {}, [&] { return name; });
     filesAfterUpdate(this, fduLoadReport, FReport);
     return shown;
 }
@@ -374,7 +424,9 @@ void TvdxDesignerForm::LoadFilter(TvdxCustomIOTransport *aFilter, const QString 
             FReport->SetFileName(QString());
             return FReport->ProcessIOTransport(aFilter, QString(), faRead);
         },
-        [&] { return !FReport->FileName().isEmpty() || !FReport->Errors().isEmpty(); });
+        [&] { return !FReport->FileName().isEmpty() || !FReport->Errors().isEmpty(); },
+        // The file chosen, also when no stream of it could be had.
+        [&] { return FReport->FileName().isEmpty() ? aFilter->FileName : FReport->FileName(); });
     if (read || !FReport->Errors().isEmpty())
         filesAfterUpdate(this, fduLoadReport, FReport);
 }
@@ -391,7 +443,8 @@ struct TvdxDesignBefore {
 
 } // namespace vdxDesgn_files_cpp
 
-bool TvdxDesignerForm::OpenTemplate(const std::function<bool()> &read, const std::function<bool()> &started)
+bool TvdxDesignerForm::OpenTemplate(const std::function<bool()> &read, const std::function<bool()> &started,
+                                    const std::function<QString()> &fileName)
 {
     TvdxDesignBefore before;
     before.fileName = FReport->FileName();
@@ -412,16 +465,27 @@ bool TvdxDesignerForm::OpenTemplate(const std::function<bool()> &read, const std
         before.snapshot.clear();
     }
 
-    TvdxLoadErrorsShown shown(FReport);
+    TvdxLoadErrorsHeld held(FReport);
     Lock();
     QString error;
+    FReport->ClearErrors();
     const bool loaded = filesGuarded(read, error);
-    shown.Restore();
+    held.Restore();
     const bool tried = !started || started() || !error.isEmpty();
-    if (tried && loaded && designIsSound(FReport)) {
+    const QString fault = tried && loaded ? designFault(FReport) : QString();
+    // What the read said, before a design put back reads its own.
+    QStringList said = FReport->Errors();
+    if (!error.isEmpty())
+        said << error;
+    if (tried && loaded && fault.isEmpty()) {
+        const QString message = said.isEmpty() ? QString() : FReport->ErrorMessage();
         ReloadReport();
+        // What the reader could not take, over the design that opened.
+        if (!message.isEmpty())
+            filesShowError(message);
         return true;
     }
+    const QString triedName = fileName ? fileName() : FReport->FileName();
     if (tried) {
         // The design open before comes back as it was, under its own name.
         if (!before.snapshot.isEmpty())
@@ -430,7 +494,9 @@ bool TvdxDesignerForm::OpenTemplate(const std::function<bool()> &read, const std
             ClearToEmptyPages();
             FReport->SetFileName(QString());
         }
-        filesShowCantLoad();
+        if (!fault.isEmpty())
+            said << fault;
+        filesShowCantLoad(triedName, said);
     } else {
         // Nothing was read (a dialog cancelled): the report is as it was.
         FReport->SetFileName(before.fileName);
@@ -567,13 +633,14 @@ bool TvdxDesignerForm::IOTransport(TvdxCustomIOTransport *aFilter, bool saveAs, 
     auto hostSave = OnSaveReport;
     if (!hostSave && settings && settings->OnSaveReport)
         hostSave = settings->OnSaveReport;
-    bool saved = false;
+    bool saved = false, failed = false;
     if (useOnSaveEvent && hostSave) {
         // The host's answer is the result: a refused save leaves the design modified.
         QString error;
         saved = filesGuarded([&] { return hostSave(FReport, saveAs); }, error);
         if (!error.isEmpty())
             filesShowError(error);
+        failed = !error.isEmpty();
     } else {
         const QString before = FReport->FileName();
         QString error;
@@ -598,6 +665,7 @@ bool TvdxDesignerForm::IOTransport(TvdxCustomIOTransport *aFilter, bool saveAs, 
             FReport->SetFileName(before);
             if (!error.isEmpty())
                 filesShowError(error);
+            failed = !error.isEmpty();
         }
     }
     if (saved) {
@@ -609,6 +677,8 @@ bool TvdxDesignerForm::IOTransport(TvdxCustomIOTransport *aFilter, bool saveAs, 
             FUndoBuffer->RemoveLastUndo();
         UpdateControls();
     }
+    if (saved || failed)
+        emit designSaved(saved);
     filesAfterUpdate(this, fduSaveReport, FReport);
     return saved;
 }

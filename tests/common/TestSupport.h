@@ -27,6 +27,9 @@ bool writeFile(const QString &path, const QByteArray &bytes);
 // missing): fixtures are built by the real tool, not by the code under test.
 bool runSqlite(const QString &file, const QByteArray &script);
 
+// A loopback TCP port nothing listens on at the moment (0 when none was had).
+int freeLoopbackPort();
+
 // A text of words on one line, at least Chars long (a long fixed text).
 inline QString words(qsizetype chars)
 {

@@ -198,8 +198,12 @@ TEST_F(DesignerFileTransportTest, AnUnreadableFileThroughTheTransportSaysSoAndKe
     open();
     answers << broken;
     form->OpenCmd(indexOf(dialogDescription()));
-    ASSERT_FALSE(ui.Prompts().isEmpty());
-    EXPECT_EQ(ui.Prompts().last().text, QStringLiteral("Couldn't load file"));
+    // One box: the file and why.
+    ASSERT_EQ(ui.Prompts().size(), 1);
+    EXPECT_EQ(ui.Prompts().last().text.toStdString(),
+              (QStringLiteral("Couldn't load file: ") + broken +
+               QStringLiteral("\nInvalid file format: the file is cut short (it ends inside its first tag)"))
+                  .toStdString());
     EXPECT_EQ(ui.Prompts().last().caption, QStringLiteral("Error"));
     EXPECT_TRUE(report->FileName().isEmpty());
     EXPECT_EQ(transportTabTexts(form->Tabs()),

@@ -604,8 +604,12 @@ TEST_F(DesignerFormTest, AFailedLoadSaysSoAndLeavesNoFileNameToOverwrite)
     f.write("<?xml version=\"1.0\"?><nonsense");
     f.close();
     form->LoadFile(broken);
-    ASSERT_FALSE(ui.Prompts().isEmpty());
-    EXPECT_EQ(ui.Prompts().last().text, QStringLiteral("Couldn't load file"));
+    // One box: the file and why.
+    ASSERT_EQ(ui.Prompts().size(), 1);
+    EXPECT_EQ(ui.Prompts().last().text.toStdString(),
+              (QStringLiteral("Couldn't load file: ") + broken +
+               QStringLiteral("\nInvalid file format: the file is cut short (it ends inside its first tag)"))
+                  .toStdString());
     EXPECT_EQ(ui.Prompts().last().caption, QStringLiteral("Error"));
     EXPECT_TRUE(report->FileName().isEmpty());
     EXPECT_EQ(tabTexts(form->Tabs()), (QStringList{QStringLiteral("Code"), QStringLiteral("Data"), QStringLiteral("Page1")}));
@@ -627,8 +631,11 @@ TEST_F(DesignerFormTest, HostileGeometryLoadsAsAnEmptyTwoPageDesignWithAMessage)
         "</TvdxMasterData></TvdxReportPage></TvdxReport>");
     ASSERT_TRUE(vdtest::writeFile(file, xml));
     form->LoadFile(file);
-    ASSERT_FALSE(ui.Prompts().isEmpty());
-    EXPECT_EQ(ui.Prompts().last().text, QStringLiteral("Couldn't load file"));
+    ASSERT_EQ(ui.Prompts().size(), 1);
+    EXPECT_EQ(ui.Prompts().last().text.toStdString(),
+              (QStringLiteral("Couldn't load file: ") + file +
+               QStringLiteral("\n'NaN' is not a valid floating point value\nValue 1e308 of Height is out of range\n"
+                              "Invalid file format: MasterData1 has a position or size out of range")).toStdString());
     EXPECT_EQ(tabTexts(form->Tabs()), (QStringList{QStringLiteral("Code"), QStringLiteral("Data"), QStringLiteral("Page1")}));
     EXPECT_EQ(firstReportPage()->Objects().Count(), 0);
     EXPECT_TRUE(report->FileName().isEmpty());

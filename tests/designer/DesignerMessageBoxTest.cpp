@@ -45,7 +45,7 @@ TEST_F(DesignerMessageBoxTest, AnErrorBoxShowsTheThemesPicture)
                     d->reject();
             return;
         }
-        if (box->text() != QLatin1String("Couldn't load file")) {
+        if (!box->text().startsWith(QLatin1String("Couldn't load file"))) {
             box->reject();
             return;
         }
@@ -64,7 +64,8 @@ TEST_F(DesignerMessageBoxTest, AnErrorBoxShowsTheThemesPicture)
     poll.start();
     QTest::keyClick(form, Qt::Key_O, Qt::ControlModifier);
     poll.stop();
-    ASSERT_EQ(text, QStringLiteral("Couldn't load file"));
+    ASSERT_EQ(text, QStringLiteral("Couldn't load file: ") + shown.file +
+                        QStringLiteral("\nInvalid file format: the file is cut short (it ends inside its first tag)"));
     ASSERT_FALSE(icon.isNull());
     EXPECT_EQ(icon.devicePixelRatio(), ratio);
     const QImage theme = vdRenderIcon(QStringLiteral("dialog-error"), 32, icon.width());

@@ -11,6 +11,7 @@
 #include "designer/DesignerMenuClick.h"
 #include "designer/shell/commands/vdxDesignerToolbars.h"
 #include "designer/shell/vdxDesgn.h"
+#include "platform/IniFile.h"
 #include "platform/UiProvider.h"
 #include "report/vdxClass_band.h"
 #include "report/vdxClass_dataset.h"
@@ -325,8 +326,8 @@ TEST_F(DesignerOpenTemplateTest, UnresolvedReferencesOpenByEveryEntryAndSaveBack
     }
 }
 
-// A file that cannot be read, by any way in: "Couldn't load file", and the
-// design open before (edited, not saved) stays as it was, with its title,
+// A file that cannot be read, by any way in: one box, "Couldn't load file"
+// with the file's name and why, and the design open before (edited, not saved) stays as it was, with its title,
 // its page, its selection and its undo steps.
 TEST_F(DesignerOpenTemplateTest, AFileThatCannotBeReadLeavesTheOpenDesignAsItWas)
 {
@@ -338,17 +339,24 @@ TEST_F(DesignerOpenTemplateTest, AFileThatCannotBeReadLeavesTheOpenDesignAsItWas
         const char *what;
         const char *name;
         QByteArray bytes; // nothing written for a null array
+        const char *why;  // what the box says after the file's name
     } files[] = {
-        {"a file that is not there", "missing.vd3", QByteArray()},
-        {"a folder", "folder.vd3", QByteArray()},
-        {"plain text", "text.vd3", "just some words\n"},
-        {"binary junk", "junk.vd3", QByteArray("\x00\x01\x02\xff<TvdxReport", 15)},
-        {"a prepared report", "pages.vd3", "<?xml version=\"1.0\"?>\n<preparedreport>\n  <previewpages/>\n</preparedreport>\n"},
-        {"a style file", "styles.vd3", "<?xml version=\"1.0\"?>\n<style/>\n"},
+        {"a file that is not there", "missing.vd3", QByteArray(), "No such file or directory"},
+        {"a folder", "folder.vd3", QByteArray(), "Is a directory"},
+        {"plain text", "text.vd3", "just some words\n", "Invalid file format"},
+        {"binary junk", "junk.vd3", QByteArray("\x00\x01\x02\xff<TvdxReport", 15),
+         "Invalid file format: the file is cut short (it ends inside its XML declaration)"},
+        {"a prepared report", "pages.vd3",
+         "<?xml version=\"1.0\"?>\n<preparedreport>\n  <previewpages/>\n</preparedreport>\n",
+         "Invalid file format: preparedreport cannot be read as TvdxReport"},
+        {"a style file", "styles.vd3", "<?xml version=\"1.0\"?>\n<style/>\n",
+         "Invalid file format: style cannot be read as TvdxReport"},
         {"a template cut inside a tag", "cut.vd3",
-         "<?xml version=\"1.0\"?>\n<TvdxReport>\n  <TvdxReportPage Name=\"Page1\" PaperWid"},
+         "<?xml version=\"1.0\"?>\n<TvdxReport>\n  <TvdxReportPage Name=\"Page1\" PaperWid",
+         "Invalid file format: the file is cut short (it ends before </TvdxReport>)"},
         {"a template cut before its end", "short.vd3",
-         "<?xml version=\"1.0\"?>\n<TvdxReport>\n  <TvdxReportPage Name=\"Page1\">\n"},
+         "<?xml version=\"1.0\"?>\n<TvdxReport>\n  <TvdxReportPage Name=\"Page1\">\n",
+         "Invalid file format: the file is cut short (it ends before </TvdxReport>)"},
     };
     for (const auto &f : files) {
         if (!f.bytes.isNull()) {
@@ -382,9 +390,12 @@ TEST_F(DesignerOpenTemplateTest, AFileThatCannotBeReadLeavesTheOpenDesignAsItWas
                 while (expectRecent.size() > 8)
                     expectRecent.removeFirst();
             }
+            // After the save question, one box: the file and why.
             const QStringList shown = boxes();
-            ASSERT_FALSE(shown.isEmpty());
-            EXPECT_EQ(shown.last(), QStringLiteral("Couldn't load file"));
+            ASSERT_EQ(shown.size(), 2) << shown.join(u'\n').toStdString();
+            EXPECT_TRUE(shown[0].startsWith(QLatin1String("Save changes to"))) << shown[0].toStdString();
+            EXPECT_EQ(shown[1].toStdString(),
+                      (QStringLiteral("Couldn't load file: ") + path + u'\n' + QString::fromUtf8(f.why)).toStdString());
             EXPECT_EQ(form->windowTitle(), title);
             EXPECT_EQ(report->FileName(), kept);
             EXPECT_EQ(design().toStdString(), before.toStdString());
@@ -401,6 +412,132 @@ TEST_F(DesignerOpenTemplateTest, AFileThatCannotBeReadLeavesTheOpenDesignAsItWas
             EXPECT_EQ(double(memo1()->Left()), 10.0);
             EXPECT_EQ(vdtest::readFile(kept), keptBytes) << "nothing was saved";
         }
+}
+
+// The working folder of a designer started elsewhere; put back at the end.
+class WorkingFolder {
+public:
+    WorkingFolder() : m_before(QDir::currentPath()) {}
+    ~WorkingFolder() { QDir::setCurrent(m_before); }
+    WorkingFolder(const WorkingFolder &) = delete;
+    WorkingFolder &operator=(const WorkingFolder &) = delete;
+    static void enter(const QString &folder) { ASSERT_TRUE(QDir::setCurrent(folder)) << qPrintable(folder); }
+
+private:
+    QString m_before;
+};
+
+// The File menu's recent entry that shows the name.
+QAction *recentItem(TvdxDesignerForm *form, const QString &name)
+{
+    for (QAction *a : form->FileMenu()->actions())
+        if (a->property("Tag").toInt() == 100 && a->text() == name)
+            return a;
+    return nullptr;
+}
+
+// A template opened by its relative name, as typed on a command line, is
+// kept in the recent list by its absolute path: a designer started in
+// another folder picks it with the mouse from its File menu and opens it.
+// Once the file is gone, picking it says in one box which file and why, and
+// the design open stays as it was.
+TEST_F(DesignerOpenTemplateTest, ARecentFileOpensInADesignerStartedInAnotherFolder)
+{
+    WorkingFolder folder;
+    const QString a = dir.file(QStringLiteral("a")), b = dir.file(QStringLiteral("b"));
+    ASSERT_TRUE(QDir().mkpath(a) && QDir().mkpath(b));
+    const QString file = a + QStringLiteral("/unbound-a.vd3");
+    ASSERT_TRUE(vdtest::writeFile(file, writeTemplate(kTemplates[1])));
+
+    WorkingFolder::enter(a);
+    openWindow(false);
+    open(Entry::CommandLine, QStringLiteral("unbound-a.vd3"));
+    ASSERT_NE(memo1(), nullptr);
+    EXPECT_EQ(form->RecentFiles(), QStringList{file});
+    EXPECT_EQ(form->RecentFileMenuCaptions(), QStringList{file});
+    closeWindow();
+
+    WorkingFolder::enter(b);
+    openWindow(false);
+    ASSERT_EQ(form->RecentFileMenuCaptions(), QStringList{file});
+    QAction *item = recentItem(form, file);
+    ASSERT_NE(item, nullptr);
+    ui.ClearPrompts();
+    clickFileMenu(item);
+    QApplication::processEvents();
+    EXPECT_TRUE(boxes().isEmpty()) << boxes().join(u'\n').toStdString();
+    EXPECT_EQ(report->FileName(), file);
+    EXPECT_EQ(form->windowTitle(), QStringLiteral("Vendari - unbound-a.vd3"));
+    ASSERT_NE(memo1(), nullptr);
+    EXPECT_EQ(memo1()->Text().trimmed(), QStringLiteral("Label"));
+
+    // Gone: one box names the file and the cause; the design stays.
+    const QByteArray before = design();
+    ASSERT_TRUE(QFile::remove(file));
+    ui.ClearPrompts();
+    clickFileMenu(recentItem(form, file));
+    QApplication::processEvents();
+    ASSERT_EQ(boxes().size(), 1) << boxes().join(u'\n').toStdString();
+    EXPECT_EQ(boxes()[0],
+              QStringLiteral("Couldn't load file: ") + file + QStringLiteral("\nNo such file or directory"));
+    EXPECT_EQ(ui.Prompts()[0].caption, QStringLiteral("Error"));
+    EXPECT_EQ(report->FileName(), file);
+    EXPECT_EQ(design().toStdString(), before.toStdString());
+    EXPECT_EQ(form->RecentFiles(), QStringList{file});
+}
+
+// Settings written by an older session keep recent files under the names
+// typed then, relative ones among them. They show as they were kept; picked,
+// such a name is the file of the folder the designer runs in: it opens when
+// it is there (and its entry becomes the absolute path) and is named in one
+// box when not. Odd entries (a blank, a folder) harm nothing.
+TEST_F(DesignerOpenTemplateTest, RecentFilesKeptUnderRelativeNamesStillOpenOrSayWhy)
+{
+    WorkingFolder folder;
+    const QString work = dir.file(QStringLiteral("work"));
+    ASSERT_TRUE(QDir().mkpath(work + QStringLiteral("/sub")));
+    ASSERT_TRUE(vdtest::writeFile(work + QStringLiteral("/sub/kept.vd3"), writeTemplate(kTemplates[1])));
+    {
+        const std::unique_ptr<TCustomIniFile> store = vdCreateSettingsStore(QStringLiteral("\\Software\\Quennet"));
+        store->WriteString(QStringLiteral("Form5.TvdxDesignerForm"), QStringLiteral("RecentFiles"),
+                           QStringLiteral("'..,\" \",gone.vd3,sub/kept.vd3'"));
+    }
+    WorkingFolder::enter(work);
+    openWindow(false);
+    const QStringList kept{QStringLiteral("sub/kept.vd3"), QStringLiteral("gone.vd3"), QStringLiteral(" "),
+                           QStringLiteral("..")};
+    ASSERT_EQ(form->RecentFileMenuCaptions(), kept);
+
+    const struct {
+        const char *caption;
+        QString says; // the one box, or none
+    } picks[] = {
+        {"gone.vd3",
+         QStringLiteral("Couldn't load file: ") + work + QStringLiteral("/gone.vd3\nNo such file or directory")},
+        {"..", QStringLiteral("Couldn't load file: ") + dir.path() + QStringLiteral("\nIs a directory")},
+        {" ", QStringLiteral("Couldn't load file: ") + work + QStringLiteral("/ \nNo such file or directory")},
+        {"sub/kept.vd3", QString()},
+    };
+    for (const auto &pick : picks) {
+        SCOPED_TRACE(pick.caption);
+        QAction *item = recentItem(form, QString::fromLatin1(pick.caption));
+        ASSERT_NE(item, nullptr);
+        ui.ClearPrompts();
+        clickFileMenu(item);
+        QApplication::processEvents();
+        if (pick.says.isEmpty()) {
+            EXPECT_TRUE(boxes().isEmpty()) << boxes().join(u'\n').toStdString();
+        } else {
+            ASSERT_EQ(boxes().size(), 1) << boxes().join(u'\n').toStdString();
+            EXPECT_EQ(boxes()[0], pick.says);
+        }
+    }
+    // The kept file opened; its entry is now its absolute path, on top.
+    const QString keptFile = work + QStringLiteral("/sub/kept.vd3");
+    EXPECT_EQ(report->FileName(), QStringLiteral("sub/kept.vd3"));
+    ASSERT_NE(memo1(), nullptr);
+    EXPECT_EQ(form->RecentFileMenuCaptions(),
+              (QStringList{keptFile, QStringLiteral("gone.vd3"), QStringLiteral(" "), QStringLiteral("..")}));
 }
 
 } // namespace designer_open_template_test

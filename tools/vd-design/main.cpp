@@ -15,14 +15,17 @@
 //                                      of a SQLite file as data sets, bound
 //                                      before the template loads (the data
 //                                      options of every tool)
-// A file that cannot be read is reported, the window shows an empty design,
-// and the program exits 1.
+// A file that does not exist opens in the window as a new design that Save
+// writes under that name (offscreen, with --grab, it is refused). A file
+// that cannot be read is reported, the window shows an empty design, and the
+// program exits 1; so does a session whose last save failed.
 //   vd-design --wizard --db FILE --dataset NAME[=SOURCE] --fields A,B [--group G]...
 //             [--columnar] [--landscape] [--style NAME] -o OUT.vd3
 //                                    runs the standard report wizard's Finish
 //                                    headless over the data set NAME (a table
 //                                    of the file, or the one bound) and saves
 //                                    the result
+#include "DesignSession.h"
 #include "ToolCli.h"
 #include "ToolReport.h"
 #include "app/startup/vdObjectKinds.h"
@@ -356,12 +359,22 @@ int main(int argc, char **argv)
     auto *form = vdCreateForm<TvdxDesignerForm>(nullptr, &report, false);
     report.SetDesigner(form);
     form->FreeOnClose = false;
+    // The last save of the session decides, with the load, how it ends.
+    bool saveFailed = false;
+    QObject::connect(form, &TvdxDesignerForm::designSaved, form,
+                     [&saveFailed](bool written) { saveFailed = !written; });
     // A window shows the load's messages over it.
     if (!batch && editName.isEmpty() && !preview)
         form->show();
-    const bool loaded = openTemplate(form, report, file);
-    data.LinkTo(report);
-    form->UpdateDataTree();
+    const QFileInfo info(file);
+    bool loaded = true;
+    if (!batch && !info.exists() && !info.isSymLink())
+        vdtool::NewDesign(form, report, data, file);
+    else {
+        loaded = openTemplate(form, report, file);
+        data.LinkTo(report);
+        form->UpdateDataTree();
+    }
     // A file that did not load gives no picture: an empty designer would pass for it.
     if (!loaded && batch) {
         delete form;
@@ -388,11 +401,14 @@ int main(int argc, char **argv)
     }
     if (!batch) {
         form->show();
+        // The keys go to the window from the start (Ctrl+S saves), also on
+        // a display without a window manager to hand it the focus.
+        form->activateWindow();
         if (codePage)
             form->SwitchToCodeWindow();
         const int result = app.exec();
         delete form;
-        return loaded ? result : 1;
+        return loaded && !saveFailed ? result : 1;
     }
     // Offscreen: a fixed window size (a first start opens maximized on the
     // offscreen screen, which is smaller).
