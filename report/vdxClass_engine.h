@@ -73,6 +73,12 @@ public:
                                       int flags);
     virtual void ProcessObject(TvdxComponent *reportObject);
     virtual bool Run(bool aRunDialogs, bool aClearLast = false, TvdxPage *aPage = nullptr);
+    // After a run that made no page: why, in words a user can act on.
+    virtual QString NoPageReason() { return QStringLiteral("The report makes no page"); }
+    // After a run whose template reads data sets and that printed no row of
+    // them: the message naming them; empty otherwise (a run that printed a
+    // row, a template without data, or no run yet).
+    virtual QString NoRowsReason() { return QString(); }
 
     // ShowBand of the report object of that name.
     void ShowBandByName(const QString &bandName);

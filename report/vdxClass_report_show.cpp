@@ -249,12 +249,25 @@ bool TvdxReport::CanStreamExport(TvdxCustomExportFilter *filter)
     return true;
 }
 
+bool TvdxReport::refuseEmptyRun(TvdxCustomExportFilter *filter, bool whole)
+{
+    // A label run straight from the rows answers for its rows itself.
+    QString why = whole ? QString() : filter->NothingToExport(this);
+    if (why.isEmpty() && PreviewPages()->Count() == 0)
+        why = m_engine->NoPageReason();
+    if (why.isEmpty())
+        return false;
+    AddError(why);
+    reportErrors();
+    return true;
+}
+
 bool TvdxReport::PrepareAndExport(TvdxCustomExportFilter *filter)
 {
     if (!filter)
         return false;
     if (!CanStreamExport(filter))
-        return PrepareReport(true) && Export(filter);
+        return PrepareReport(true) && !refuseEmptyRun(filter, false) && Export(filter);
     // Label templates simple enough are written straight from the rows.
     const bool whole = !IsReportActionRunning() && filter->TakesWholeJob(this);
     PreviewPages()->Clear();
@@ -269,6 +282,8 @@ bool TvdxReport::PrepareAndExport(TvdxCustomExportFilter *filter)
         } else {
             prepared = PrepareReport(false);
         }
+        if (prepared && !m_terminated && !Terminated() && refuseEmptyRun(filter, whole))
+            prepared = false;
     } catch (...) {
         filter->Abandon();
         PreviewPages()->EndStreamedExport();

@@ -5,6 +5,7 @@
 #include "barcode/vdxBarcodeView.h"
 #include "core/vdxCrossCast.h"
 #include "core/vdxXMLSerializer.h"
+#include "engine/vdxEngine.h"
 #include "engine/vdxPreviewPages.h"
 #include "engine/vdxShift.h"
 #include "export/zpl/vdxExportZPL.h"
@@ -810,9 +811,14 @@ void TvdxZplLabelPlan::Build()
             }
         }
     } finalize{m_report};
-    addPage();
     TvdxDataSet *ds = m_dataSet;
     ds->First();
+    // No row, no label: a blank one would pass for a job done.
+    if (ds->Eof()) {
+        m_filter.FNoRows = vdxNoRowsMessage({ds->UserName()});
+        throw EZPLExportError(m_filter.FNoRows);
+    }
+    addPage();
     bool first = true;
     while (!ds->Eof()) {
         if (!first)

@@ -17,6 +17,7 @@
 #include "report/vdxClass_memo.h"
 
 #include <QAction>
+#include <QBuffer>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
@@ -253,6 +254,74 @@ TEST_F(DesignerPreviewTest, AFailingRunEndsWithItsMessage)
         ASSERT_NE(memo(), nullptr);
         EXPECT_EQ(textDuringRun(), QString::fromLatin1(c.memoText));
     }
+}
+
+// Subreports that show a page inside itself once took the designer down
+// with the stack: the run is refused before it starts, by the subreports'
+// names, on every road to the preview, and the window goes on with the design
+// it had.
+TEST_F(DesignerPreviewTest, ASubreportCycleIsRefusedAndTheDesignStays)
+{
+    auto *page2 = new TvdxReportPage(report.get());
+    page2->SetName(QStringLiteral("Page2"));
+    auto *rows = new TvdxMasterData(page2);
+    rows->SetName(QStringLiteral("MasterData2"));
+    rows->SetBounds(0, 50, 300, 30);
+    rows->SetRowCount(1);
+    auto *back = new TvdxSubreport(rows);
+    back->SetName(QStringLiteral("Sub2"));
+    back->SetBounds(10, 2, 60, 20);
+    back->SetSubPage(page2);
+    auto *shows = new TvdxSubreport(report->FindObject(QStringLiteral("ReportTitle1")));
+    shows->SetName(QStringLiteral("Sub1"));
+    shows->SetBounds(250, 2, 60, 20);
+    shows->SetSubPage(page2);
+    form->ReloadPages(report->Objects().IndexOf(page));
+    form->ObjectModified(form);
+    QApplication::processEvents();
+    const auto saved = [this] {
+        QBuffer out;
+        out.open(QIODevice::WriteOnly);
+        report->SaveToStream(out);
+        return out.data();
+    };
+    const QByteArray before = saved();
+    ASSERT_TRUE(before.contains("Sub2"));
+    const int tabs = form->Tabs()->count();
+
+    const struct {
+        const char *name;
+        std::function<void()> run;
+    } roads[] = {
+        {"Ctrl+P", [&] { QTest::keyClick(form, Qt::Key_P, Qt::ControlModifier); }},
+        {"File > Preview", [&] { clickMenu(QStringLiteral("FileMenu"), QStringLiteral("PreviewCmd")); }},
+    };
+    for (const auto &road : roads) {
+        SCOPED_TRACE(road.name);
+        ui.ClearPrompts();
+        previews = 0;
+        road.run();
+        QStringList shown;
+        for (const auto &p : ui.Prompts())
+            shown << p.text;
+        ASSERT_EQ(shown.size(), 1) << shown.join(u'\n').toStdString();
+        EXPECT_TRUE(shown[0].startsWith(QStringLiteral("The following error(s) have occured:")))
+            << shown[0].toStdString();
+        EXPECT_TRUE(shown[0].contains(QStringLiteral("Subreports show a page inside itself: Sub1 (Page2) → Sub2 (Page2)")))
+            << shown[0].toStdString();
+        EXPECT_EQ(previews, 0) << "nothing to show";
+        // The window is there with the design it had.
+        EXPECT_TRUE(form->isVisible());
+        EXPECT_EQ(form->Tabs()->count(), tabs);
+        EXPECT_EQ(saved(), before);
+        ASSERT_NE(report->FindObject(QStringLiteral("Sub1")), nullptr);
+        ASSERT_NE(report->FindObject(QStringLiteral("Sub2")), nullptr);
+    }
+    // Editing goes on: the subreport in the tree is selected and renamed.
+    selectInTree(QStringLiteral("Sub2"));
+    ASSERT_EQ(form->SelectedObjects()->Count(), 1);
+    typeIntoInspector(QStringLiteral("Name"), QStringLiteral("Sub9"));
+    EXPECT_NE(report->FindObject(QStringLiteral("Sub9")), nullptr);
 }
 
 // A member of a nil object, read or written in an event handler, ends the
