@@ -155,6 +155,9 @@ QString TvdxEngine::NoRowsReason()
 
 QString TvdxEngine::NoPageReason()
 {
+    // Pages loaded rather than made.
+    if (m_dataRows < 0)
+        return QStringLiteral("The prepared report holds no page");
     QStringList subreportPages, hiddenPages;
     bool any = false, prints = false;
     for (int i = 0; i < FReport->PagesCount(); ++i) {
@@ -180,8 +183,6 @@ QString TvdxEngine::NoPageReason()
     else if (!prints)
         why = QStringLiteral("every report page is hidden (%1) or prints only inside a subreport (%2)")
                   .arg(hiddenPages.join(QStringLiteral(", ")), subreportPages.join(QStringLiteral(", ")));
-    else if (m_dataRows < 0)
-        why = QStringLiteral("it holds no page");
     else if (m_dataRows == 0 && !m_runDataSets.isEmpty())
         why = QStringLiteral("data set%1 %2 %3 no rows")
                   .arg(m_runDataSets.size() == 1 ? QString() : QStringLiteral("s"), quotedNames(m_runDataSets),

@@ -664,10 +664,13 @@ bool TvdxPreviewPages::StreamPageDirect(int index, const std::function<void(bool
     });
 }
 
-bool TvdxPreviewPages::EndStreamedExport()
+bool TvdxPreviewPages::EndStreamedExport(bool refused)
 {
     if (!FStream)
         return false;
+    // A run refused as a whole writes no page it still holds.
+    if (refused && FStream->end == eeNone)
+        FStream->end = eeFailed;
     if (FPlaced) {
         closePlacedPage();
         releasePlacedPages(GetCount());

@@ -200,11 +200,16 @@ public:
     virtual bool Print();
     virtual bool Export(TvdxCustomExportFilter *filter);
     // Export while preparing, where supported: False from Begin when the
-    // output does not open; End writes what is left, closes the output and
-    // answers whether every page went out.
+    // output does not open; End writes what is left (nothing more for a run
+    // refused as a whole), closes the output and answers whether every page
+    // went out.
     virtual bool SupportsStreamedExport() const { return false; }
     virtual bool BeginStreamedExport(TvdxCustomExportFilter *) { return false; }
-    virtual bool EndStreamedExport() { return false; }
+    virtual bool EndStreamedExport(bool refused = false)
+    {
+        Q_UNUSED(refused)
+        return false;
+    }
     // For a filter that writes a streamed job without pages: page index goes
     // out through write (stopped: the run was stopped before it), with a
     // page's progress, stop and failure handling. False once the stream has

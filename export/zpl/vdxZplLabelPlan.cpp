@@ -811,14 +811,15 @@ void TvdxZplLabelPlan::Build()
             }
         }
     } finalize{m_report};
+    addPage();
     TvdxDataSet *ds = m_dataSet;
     ds->First();
-    // No row, no label: a blank one would pass for a job done.
+    // No row: the job fails, and its blank label is not written.
     if (ds->Eof()) {
+        m_pending.clear();
         m_filter.FNoRows = vdxNoRowsMessage({ds->UserName()});
         throw EZPLExportError(m_filter.FNoRows);
     }
-    addPage();
     bool first = true;
     while (!ds->Eof()) {
         if (!first)

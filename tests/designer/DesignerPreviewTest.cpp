@@ -121,6 +121,19 @@ protected:
         QTest::keyClick(insp->Edit1(), Qt::Key_Return);
         QApplication::processEvents();
     }
+    // A run that failed showed one message, in the words of a preparation
+    // that failed and holding says, and nothing reached the preview.
+    void expectFailureShown(const QString &says)
+    {
+        QStringList shown;
+        for (const auto &p : ui.Prompts())
+            shown << p.text;
+        ASSERT_EQ(shown.size(), 1) << shown.join(u'\n').toStdString();
+        EXPECT_TRUE(shown[0].startsWith(QStringLiteral("The following error(s) have occured:")))
+            << shown[0].toStdString();
+        EXPECT_TRUE(shown[0].contains(says)) << shown[0].toStdString();
+        EXPECT_EQ(previews, 0) << "nothing to show";
+    }
     int previews = 0;
     int pagesShown = 0;
     QString textShown;
@@ -243,14 +256,7 @@ TEST_F(DesignerPreviewTest, AFailingRunEndsWithItsMessage)
         form->ObjectModified(form);
         ui.ClearPrompts();
         QTest::keyClick(form, Qt::Key_P, Qt::ControlModifier);
-        QStringList shown;
-        for (const auto &p : ui.Prompts())
-            shown << p.text;
-        ASSERT_EQ(shown.size(), 1) << shown.join(u'\n').toStdString();
-        EXPECT_TRUE(shown[0].startsWith(QStringLiteral("The following error(s) have occured:")))
-            << shown[0].toStdString();
-        EXPECT_TRUE(shown[0].contains(QString::fromLatin1(c.says))) << shown[0].toStdString();
-        EXPECT_EQ(previews, 0) << "nothing to show";
+        ASSERT_NO_FATAL_FAILURE(expectFailureShown(QString::fromLatin1(c.says)));
         ASSERT_NE(memo(), nullptr);
         EXPECT_EQ(textDuringRun(), QString::fromLatin1(c.memoText));
     }
@@ -288,6 +294,7 @@ TEST_F(DesignerPreviewTest, ASubreportCycleIsRefusedAndTheDesignStays)
     const QByteArray before = saved();
     ASSERT_TRUE(before.contains("Sub2"));
     const int tabs = form->Tabs()->count();
+    const QImage shownBefore = grab();
 
     const struct {
         const char *name;
@@ -301,19 +308,15 @@ TEST_F(DesignerPreviewTest, ASubreportCycleIsRefusedAndTheDesignStays)
         ui.ClearPrompts();
         previews = 0;
         road.run();
-        QStringList shown;
-        for (const auto &p : ui.Prompts())
-            shown << p.text;
-        ASSERT_EQ(shown.size(), 1) << shown.join(u'\n').toStdString();
-        EXPECT_TRUE(shown[0].startsWith(QStringLiteral("The following error(s) have occured:")))
-            << shown[0].toStdString();
-        EXPECT_TRUE(shown[0].contains(QStringLiteral("Subreports show a page inside itself: Sub1 (Page2) → Sub2 (Page2)")))
-            << shown[0].toStdString();
-        EXPECT_EQ(previews, 0) << "nothing to show";
+        ASSERT_NO_FATAL_FAILURE(
+            expectFailureShown(QStringLiteral("Subreports show a page inside itself: Sub1 (Page2) → Sub2 (Page2)")));
         // The window is there with the design it had.
         EXPECT_TRUE(form->isVisible());
         EXPECT_EQ(form->Tabs()->count(), tabs);
         EXPECT_EQ(saved(), before);
+        const QImage shownAfter = grab();
+        saveGrab(shownAfter, QStringLiteral("subreport-cycle-after-preview.png"));
+        EXPECT_EQ(changedPixels(shownBefore, shownAfter), 0);
         ASSERT_NE(report->FindObject(QStringLiteral("Sub1")), nullptr);
         ASSERT_NE(report->FindObject(QStringLiteral("Sub2")), nullptr);
     }
@@ -339,14 +342,7 @@ TEST_F(DesignerPreviewTest, NilObjectMembersEndTheRunWithTheirPlace)
         ui.ClearPrompts();
         previews = 0;
         QTest::keyClick(form, Qt::Key_P, Qt::ControlModifier);
-        QStringList shown;
-        for (const auto &p : ui.Prompts())
-            shown << p.text;
-        ASSERT_EQ(shown.size(), 1) << shown.join(u'\n').toStdString();
-        EXPECT_TRUE(shown[0].startsWith(QStringLiteral("The following error(s) have occured:")))
-            << shown[0].toStdString();
-        EXPECT_TRUE(shown[0].contains(vdtest::nilMemberError(c))) << shown[0].toStdString();
-        EXPECT_EQ(previews, 0) << "nothing to show";
+        ASSERT_NO_FATAL_FAILURE(expectFailureShown(vdtest::nilMemberError(c)));
     }
 }
 

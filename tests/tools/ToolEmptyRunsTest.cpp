@@ -84,6 +84,13 @@ QByteArray childChain(int children)
     return reportOf(page("Page1", bands));
 }
 
+QString writeTemplate(const vdtest::TempDir &dir, const char *name, const QByteArray &xml)
+{
+    const QString path = dir.file(QString::fromLatin1(name) + QStringLiteral(".vd3"));
+    EXPECT_TRUE(vdtest::writeFile(path, xml));
+    return path;
+}
+
 struct Outputs {
     QString pdf, zpl, vp3;
 };
@@ -113,8 +120,9 @@ void expectRefused(const Case &c, const QProcessEnvironment &env = bareEnvironme
     const std::string what = c.tool.toStdString() + " " + c.args.join(u' ').toStdString();
     EXPECT_EQ(r.rc, 1) << what << ": " << r.err.toStdString();
     EXPECT_TRUE(r.err.contains(c.says)) << what << "\nsaid: " << r.err.toStdString() << "\nnot: " << c.says.toStdString();
-    if (!c.kept.isEmpty())
+    if (!c.kept.isEmpty()) {
         EXPECT_EQ(vdtest::readFile(c.kept), kOldOutput) << what;
+    }
 }
 
 } // namespace emptyruns
@@ -125,11 +133,7 @@ TEST(ToolEmptyRuns, SubreportsThatComeRoundAgainAreRefusedByName)
 {
     vdtest::TempDir dir;
     const Outputs out = oldOutputs(dir);
-    auto templ = [&](const char *name, const QByteArray &xml) {
-        const QString path = dir.file(QString::fromLatin1(name) + QStringLiteral(".vd3"));
-        EXPECT_TRUE(vdtest::writeFile(path, xml));
-        return path;
-    };
+    const auto templ = [&](const char *name, const QByteArray &xml) { return writeTemplate(dir, name, xml); };
     // Page2 shows itself from its data band.
     const QString itself = templ("itself", reportOf(page("Page1", title(subreport("Sub1", "Page2"))) +
                                                     page("Page2", rowBand("MasterData2", subreport("Sub2", "Page2")))));
@@ -195,11 +199,7 @@ TEST(ToolEmptyRuns, AReportThatMakesNoPageIsAnError)
 {
     vdtest::TempDir dir;
     const Outputs out = oldOutputs(dir);
-    auto templ = [&](const char *name, const QByteArray &xml) {
-        const QString path = dir.file(QString::fromLatin1(name) + QStringLiteral(".vd3"));
-        EXPECT_TRUE(vdtest::writeFile(path, xml));
-        return path;
-    };
+    const auto templ = [&](const char *name, const QByteArray &xml) { return writeTemplate(dir, name, xml); };
     const QString noPage = templ("no-page", reportOf("<TvdxDataPage Name=\"Data\" Width=\"1000\" Height=\"1000\"/>\n"));
     const QString hidden = templ("hidden", reportOf(page("Page1", title(memo("Memo1")), " Visible=\"False\"")));
     const QString noPageSays = QStringLiteral("The report makes no page: the template has no report page");
@@ -257,5 +257,5 @@ TEST(ToolEmptyRuns, ALabelJobOfNoRowsPrintsNothing)
     const ToolRun rows = runTool(QStringLiteral("vd-zpl"), {product, "--db", sampleDatabase(), "--dataset",
                                                             QString::fromUtf8(kDetails), "-o", out.zpl});
     EXPECT_EQ(rows.rc, 0) << rows.err.toStdString();
-    EXPECT_TRUE(vdtest::readFile(out.zpl).startsWith("^XA"));
+    EXPECT_EQ(vdtest::readFile(out.zpl).count("^XZ"), 12);
 }
