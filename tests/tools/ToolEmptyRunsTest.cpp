@@ -202,7 +202,14 @@ TEST(ToolEmptyRuns, AReportThatMakesNoPageIsAnError)
     const auto templ = [&](const char *name, const QByteArray &xml) { return writeTemplate(dir, name, xml); };
     const QString noPage = templ("no-page", reportOf("<TvdxDataPage Name=\"Data\" Width=\"1000\" Height=\"1000\"/>\n"));
     const QString hidden = templ("hidden", reportOf(page("Page1", title(memo("Memo1")), " Visible=\"False\"")));
+    // Its only page is shown by a subreport that no report page holds.
+    const QString shownOnly =
+        templ("shown-only", reportOf("<TvdxDataPage Name=\"Data\" Width=\"1000\" Height=\"1000\">\n" +
+                                     subreport("Sub1", "Page1") + "</TvdxDataPage>\n" +
+                                     page("Page1", title(memo("Memo1")))));
     const QString noPageSays = QStringLiteral("The report makes no page: the template has no report page");
+    const QString shownOnlySays =
+        QStringLiteral("The report makes no page: every report page prints only inside a subreport (Page1)");
     const QString hiddenSays = QStringLiteral("The report makes no page: every report page is hidden (Page1)");
     const Case cases[] = {
         {"PDF", "vd-export", {"--pdf", out.pdf, noPage}, noPageSays, out.pdf},
@@ -212,6 +219,8 @@ TEST(ToolEmptyRuns, AReportThatMakesNoPageIsAnError)
         {"ZPL vector", "vd-zpl", {noPage, "--vector", "-o", out.zpl}, noPageSays, out.zpl},
         {"hidden, PDF", "vd-export", {"--pdf", out.pdf, hidden}, hiddenSays, out.pdf},
         {"hidden, ZPL", "vd-zpl", {hidden, "-o", out.zpl}, hiddenSays, out.zpl},
+        {"subreport pages only, PDF", "vd-export", {"--pdf", out.pdf, shownOnly}, shownOnlySays, out.pdf},
+        {"subreport pages only, ZPL", "vd-zpl", {shownOnly, "--vector", "-o", out.zpl}, shownOnlySays, out.zpl},
     };
     for (const Case &c : cases)
         expectRefused(c);
