@@ -13,6 +13,9 @@
 VD_DECLARE_EXCEPTION(EWindowNotAvailable, Exception)
 // A report file that cannot be read: missing, broken, or no report at all.
 VD_DECLARE_EXCEPTION(EReportLoadError, Exception)
+// A label job that would print nothing (its data sets gave no row): no
+// job goes out, and the window says why in its status line.
+VD_DECLARE_EXCEPTION(EZplNothingToPrint, Exception)
 
 // The filter settings the window copies into the ZPL export.
 struct TZplExportRequest {

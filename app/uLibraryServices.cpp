@@ -119,13 +119,22 @@ void exportZpl(F &filter, R &report, const TZplExportRequest &rq, QIODevice &out
         const TReportErrorMode raised(report, TvdxEngineOptions::simReThrow);
         const qint64 before = out.pos();
         bool ok = false;
+        // A job of no rows is refused by name: the window says so instead of printing.
+        const auto noRows = [&filter] {
+            if constexpr (requires { filter.LastJobNoRows(); })
+                if (!filter.LastJobNoRows().isEmpty())
+                    throw EZplNothingToPrint(filter.LastJobNoRows());
+        };
         try {
             ok = rq.Prepared ? report.Export(&filter) : report.PrepareAndExport(&filter);
         } catch (...) {
             filter.SetStream(nullptr);
+            noRows();
             throw;
         }
         filter.SetStream(nullptr);
+        if (!ok)
+            noRows();
         // A label the filter refused half way (a character set that cannot
         // hold the text) is no output to show or print; nor is a stopped job.
         if (!ok && !report.Errors().isEmpty())

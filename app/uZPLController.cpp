@@ -218,6 +218,12 @@ void TZplController::guarded(const std::function<void()> &command)
         command();
     } catch (const EWindowNotAvailable &e) {
         vdUiProvider().MessageBox(e.message(), QStringLiteral("Vendari"), MB_OK | MB_ICONINFORMATION);
+    } catch (const EZplNothingToPrint &e) {
+        // Nothing broke: the status line tells, the ZPL box keeps its text.
+        if (m_c.Status)
+            m_c.Status->showMessage(e.message());
+        else
+            message(e.message());
     } catch (const Exception &e) {
         ShowError(e.message());
     } catch (const std::exception &e) {

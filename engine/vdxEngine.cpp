@@ -238,6 +238,9 @@ bool TvdxEngine::Initialize()
     m_outputTo = nullptr;
     m_aggregates->Clear();
     resetReprintFlags();
+    m_dataRows = 0;
+    m_runDataSets.clear();
+    m_runDataSetsSeen.clear();
 
     QList<TvdxReportPage *> pages;
     for (int i = 0; i < FReport->PagesCount(); ++i)
@@ -268,6 +271,7 @@ bool TvdxEngine::Initialize()
             }
         }
     }
+    checkNesting(pages);
     return FReport->Errors().isEmpty();
 }
 
@@ -523,8 +527,10 @@ void TvdxEngine::runReportPages(TvdxPage *aPage)
 {
     m_firstReportPage = true;
     if (TvdxDataSet *ds = FReport->DataSet()) {
+        noteDataSet(ds);
         ds->First();
         while (!ds->Eof() && !FReport->Terminated()) {
+            ++m_dataRows;
             runReportPagesOnce(aPage);
             ds->Next();
         }
@@ -563,8 +569,10 @@ void TvdxEngine::runPage(TvdxReportPage *page)
     m_isFirstBand = true;
     callEvent(page->OnBeforePrint(), page);
     if (TvdxDataSet *ds = page->DataSet()) {
+        noteDataSet(ds);
         ds->First();
         while (!ds->Eof() && !FReport->Terminated()) {
+            ++m_dataRows;
             pageBody();
             ds->Next();
         }

@@ -15,6 +15,7 @@
 #include <memory>
 
 class TvdxAggregateList;
+class TvdxDataSet;
 class TvdxReportPage;
 class TvdxDataBand;
 class TvdxObjectShifter;
@@ -73,6 +74,8 @@ public:
                               int flags) override;
     void ProcessObject(TvdxComponent *reportObject) override;
     bool Run(bool aRunDialogs, bool aClearLast = false, TvdxPage *aPage = nullptr) override;
+    QString NoPageReason() override;
+    QString NoRowsReason() override;
 
     bool Initialize();
     void Finalize();
@@ -107,6 +110,16 @@ private:
     void callEvent(const QString &proc, QObject *sender, Variant *param = nullptr);
     void addError(const QString &key, const QString &fallback, const QString &name);
     IvdxEnginePages *pagesExtras() const;
+
+    // --- checks before a run and reasons after it (vdxEngine_checks.cpp)
+    // Refuses, through the report's errors, subreports that show their own
+    // page again or nest too deep, and child bands chained too long: the
+    // run would recurse until the stack ran out.
+    bool checkNesting(const QList<TvdxReportPage *> &pages);
+    bool checkSubreports(const QList<TvdxReportPage *> &pages);
+    bool checkChildChains(const QList<TvdxReportPage *> &pages);
+    // A data set the run goes through, for what NoRowsReason and NoPageReason name.
+    void noteDataSet(const TvdxDataSet *ds);
 
     // --- page flow (vdxEngine_pages.cpp)
     void startReportPage();
@@ -220,6 +233,10 @@ private:
     long double m_subSaveCurY = -1;
     bool m_breakShowBandTree = false;
     bool m_lockResetAggregates = false;
+    // Data rows the run went through (report, page and data-band rows); -1 before a run.
+    qint64 m_dataRows = -1;
+    QStringList m_runDataSets;
+    QList<const TvdxDataSet *> m_runDataSetsSeen;
     std::unique_ptr<TvdxAggregateList> m_aggregates;
     TvdxBand *m_vMasterBand = nullptr;
     QList<TvdxBand *> m_vHeaderList;
@@ -237,3 +254,6 @@ private:
 
 // Installs the engine as the report's engine class.
 void vdxRegisterEngine();
+
+// What a label job over data sets without rows says instead of printing.
+QString vdxNoRowsMessage(const QStringList &dataSetNames);

@@ -358,6 +358,7 @@ void TvdxEngine::runDataBands(TvdxComponent *component)
         if (!b || !b->DataSet())
             continue;
         TvdxDataSet *ds = b->DataSet();
+        noteDataSet(ds);
         auto *group = vdxCrossCast<TvdxGroupHeader>(b->Group);
         ds->First();
         b->LineN = 1;
@@ -380,6 +381,7 @@ void TvdxEngine::runDataBands(TvdxComponent *component)
             }
             const bool ok = b->Filter().trimmed().isEmpty() || conditionTrue(b->Filter());
             if (ok && hasDataToPrint(b, b->PrintIfDetailEmpty())) {
+                ++m_dataRows;
                 if (firstRow && b->KeepHeader() && b->Header) {
                     if (m_isFirstBand)
                         m_isFirstBand = !m_titlePrinted;

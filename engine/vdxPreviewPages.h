@@ -179,7 +179,7 @@ public:
     // those of the whole run.
     bool SupportsStreamedExport() const override { return true; }
     bool BeginStreamedExport(TvdxCustomExportFilter *filter) override;
-    bool EndStreamedExport() override;
+    bool EndStreamedExport(bool refused = false) override;
     bool StreamPageDirect(int index, const std::function<void(bool stopped)> &write) override;
     // Pages written to the stream and dropped, all from the first page on.
     int StreamedPages() const { return FStreamedPages; }

@@ -84,6 +84,16 @@ void progress(TvdxReport *report, TvdxCustomExportFilter *filter, int page, QEla
     }
 }
 
+// The message joins the report's errors, which then go out as its silent
+// mode says (shown, dropped or raised).
+void reportError(TvdxReport *report, const QString &message)
+{
+    report->AddError(message);
+    HandleReportError(report->EngineOptions()->ReportErrorMode(),
+                      GetResources()->Get(QStringLiteral("clErrors")) + QStringLiteral("\r\n") +
+                          report->Errors().join(QStringLiteral("\r\n")));
+}
+
 void progressStop(TvdxReport *report, TvdxCustomExportFilter *filter)
 {
     if (!report)
@@ -347,6 +357,15 @@ bool TvdxPreviewPages::Export(TvdxCustomExportFilter *filter)
     FLastExportEnd = eeNone;
     if (!filter)
         return false;
+    // No page is no output: a file no reader takes, or an empty job. The
+    // output is not opened, so a file of an earlier run stays.
+    if (Count() == 0) {
+        FLastExportEnd = eeFailed;
+        filter->ClearResources();
+        if (FReport)
+            reportError(FReport, FReport->Engine()->NoPageReason());
+        return false;
+    }
     filterBeforeExport(filter);
 
     bool result = false;
@@ -384,12 +403,8 @@ bool TvdxPreviewPages::Export(TvdxCustomExportFilter *filter)
             } catch (const Exception &e) {
                 result = false;
                 FLastExportEnd = eeFailed;
-                if (FReport) {
-                    FReport->AddError(e.message());
-                    HandleReportError(FReport->EngineOptions()->ReportErrorMode(),
-                                      GetResources()->Get(QStringLiteral("clErrors")) + QStringLiteral("\r\n") +
-                                          FReport->Errors().join(QStringLiteral("\r\n")));
-                }
+                if (FReport)
+                    reportError(FReport, e.message());
             }
         }
         releaseTransport(filter, transport);
@@ -649,10 +664,13 @@ bool TvdxPreviewPages::StreamPageDirect(int index, const std::function<void(bool
     });
 }
 
-bool TvdxPreviewPages::EndStreamedExport()
+bool TvdxPreviewPages::EndStreamedExport(bool refused)
 {
     if (!FStream)
         return false;
+    // A run refused as a whole writes no page it still holds.
+    if (refused && FStream->end == eeNone)
+        FStream->end = eeFailed;
     if (FPlaced) {
         closePlacedPage();
         releasePlacedPages(GetCount());

@@ -425,15 +425,17 @@ TvdxSubreport::TvdxSubreport(TvdComponent *owner) : TvdxView(owner)
 
 TvdxSubreport::~TvdxSubreport()
 {
-    if (m_page)
+    if (m_page && m_page->SubReport() == this)
         m_page->SetSubReport(nullptr);
 }
 
 QString TvdxSubreport::GetDescription() const { return GetResStrByName(QStringLiteral("obSubRep")); }
 
+TvdxReportPage *TvdxSubreport::SubPage() const { return m_page.data(); }
+
 void TvdxSubreport::SetSubPage(TvdxReportPage *value)
 {
-    if (m_page && m_page != value)
+    if (m_page && m_page != value && m_page->SubReport() == this)
         m_page->SetSubReport(nullptr);
     m_page = value;
     if (value)

@@ -7,6 +7,7 @@
 #include "report/vdxClass_view.h"
 
 #include <QList>
+#include <QPointer>
 
 class TvdxChild;
 class TvdxReportPage;
@@ -579,16 +580,18 @@ public:
     QString GetDescription() const override;
     void Draw(Canvas &canvas, double scaleX, double scaleY, double offsetX, double offsetY) override;
 
-    TvdxReportPage *SubPage() const { return m_page; }
+    TvdxReportPage *SubPage() const;
     // Links both ways: the page's SubReport becomes this object.
     void SetSubPage(TvdxReportPage *value);
     bool PrintOnParent() const { return m_printOnParent; }
     void SetPrintOnParent(bool v) { m_printOnParent = v; }
     // Called by the page when it goes.
-    void PageGone() { m_page = nullptr; }
+    void PageGone() { m_page.clear(); }
 
 private:
-    TvdxReportPage *m_page = nullptr;
+    // Guarded: several subreports may show one page, which names only the
+    // last of them, and the page may go first.
+    QPointer<TvdxReportPage> m_page;
     bool m_printOnParent = false;
 };
 

@@ -73,6 +73,12 @@ public:
                                       int flags);
     virtual void ProcessObject(TvdxComponent *reportObject);
     virtual bool Run(bool aRunDialogs, bool aClearLast = false, TvdxPage *aPage = nullptr);
+    // After a run that made no page: why, in words a user can act on.
+    virtual QString NoPageReason() { return QStringLiteral("The report makes no page"); }
+    // After a run whose template reads data sets and that printed no row of
+    // them: the message naming them; empty otherwise (a run that printed a
+    // row, a template without data, or no run yet).
+    virtual QString NoRowsReason() { return QString(); }
 
     // ShowBand of the report object of that name.
     void ShowBandByName(const QString &bandName);
@@ -194,11 +200,16 @@ public:
     virtual bool Print();
     virtual bool Export(TvdxCustomExportFilter *filter);
     // Export while preparing, where supported: False from Begin when the
-    // output does not open; End writes what is left, closes the output and
-    // answers whether every page went out.
+    // output does not open; End writes what is left (nothing more for a run
+    // refused as a whole), closes the output and answers whether every page
+    // went out.
     virtual bool SupportsStreamedExport() const { return false; }
     virtual bool BeginStreamedExport(TvdxCustomExportFilter *) { return false; }
-    virtual bool EndStreamedExport() { return false; }
+    virtual bool EndStreamedExport(bool refused = false)
+    {
+        Q_UNUSED(refused)
+        return false;
+    }
     // For a filter that writes a streamed job without pages: page index goes
     // out through write (stopped: the run was stopped before it), with a
     // page's progress, stop and failure handling. False once the stream has

@@ -90,6 +90,15 @@ public:
         Q_UNUSED(report)
         return false;
     }
+    // Asked once the report is prepared, before its pages go out (before
+    // the last of them, when they stream): a filter for which the run holds
+    // nothing worth writing says why (a label job whose data sets gave no
+    // row would print blank labels), and the export fails, writing nothing.
+    virtual QString NothingToExport(TvdxReport *report)
+    {
+        Q_UNUSED(report)
+        return QString();
+    }
     // Preparing a streamed report or writing its pages failed before the
     // end: what was written is a cut report. DoFinish follows as after any
     // end; a filter that would leave a file of its own behind drops it

@@ -108,6 +108,11 @@ TvdxReportPage::~TvdxReportPage()
 {
     if (m_subReport)
         m_subReport->PageGone();
+    // Subreports on this page that show it go with it: they must not reach
+    // back into a page half gone (others see their guard cleared).
+    for (TvdxComponent *c : GetAllObjects())
+        if (auto *s = qobject_cast<TvdxSubreport *>(c); s && s->SubPage() == this)
+            s->PageGone();
 }
 
 TvdxReportPage *TvdxReportPage::CreateInPreview(TvdComponent *owner, TvdxReport *report)

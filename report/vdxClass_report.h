@@ -399,6 +399,9 @@ private:
     void letEventsThrough();
     // PrepareReport for a filter that writes the whole job itself.
     bool prepareWholeJob(TvdxCustomExportFilter *filter);
+    // After preparing for an export: why the run holds nothing to export (no
+    // page, or nothing the filter would write); empty when it holds something.
+    QString emptyRunReason(TvdxCustomExportFilter *filter, bool whole);
     // "Dataset ... does not exist" for each listed data set not found.
     void addMissingDataSetErrors();
     void fixDataSets();

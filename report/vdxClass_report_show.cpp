@@ -249,19 +249,39 @@ bool TvdxReport::CanStreamExport(TvdxCustomExportFilter *filter)
     return true;
 }
 
+QString TvdxReport::emptyRunReason(TvdxCustomExportFilter *filter, bool whole)
+{
+    // A label run straight from the rows answers for its rows itself.
+    const QString why = whole ? QString() : filter->NothingToExport(this);
+    if (why.isEmpty() && PreviewPages()->Count() == 0)
+        return m_engine->NoPageReason();
+    return why;
+}
+
 bool TvdxReport::PrepareAndExport(TvdxCustomExportFilter *filter)
 {
     if (!filter)
         return false;
-    if (!CanStreamExport(filter))
-        return PrepareReport(true) && Export(filter);
+    // A run that makes nothing to export is an error of the report.
+    const auto refuse = [this](const QString &why) {
+        AddError(why);
+        reportErrors();
+        return false;
+    };
+    if (!CanStreamExport(filter)) {
+        if (!PrepareReport(true))
+            return false;
+        if (const QString why = emptyRunReason(filter, false); !why.isEmpty())
+            return refuse(why);
+        return Export(filter);
+    }
     // Label templates simple enough are written straight from the rows.
     const bool whole = !IsReportActionRunning() && filter->TakesWholeJob(this);
     PreviewPages()->Clear();
     ClearErrors();
     if (!PreviewPages()->BeginStreamedExport(filter))
         return false;
-    bool prepared = false;
+    bool prepared = false, refused = false;
     try {
         if (whole) {
             prepared = prepareWholeJob(filter);
@@ -269,9 +289,15 @@ bool TvdxReport::PrepareAndExport(TvdxCustomExportFilter *filter)
         } else {
             prepared = PrepareReport(false);
         }
+        if (prepared && !m_terminated && !Terminated())
+            if (const QString why = emptyRunReason(filter, whole); !why.isEmpty()) {
+                // The pages still held (a blank label) are not written either.
+                refused = true;
+                prepared = refuse(why);
+            }
     } catch (...) {
         filter->Abandon();
-        PreviewPages()->EndStreamedExport();
+        PreviewPages()->EndStreamedExport(refused);
         throw;
     }
     // Preparing failed or was stopped (a cancel, Ctrl+C): the pages written
@@ -280,7 +306,7 @@ bool TvdxReport::PrepareAndExport(TvdxCustomExportFilter *filter)
         filter->Abandon();
     // A stop or a failure of the output ends the run early: the report is then
     // incomplete even where preparing reported no error.
-    const bool exported = PreviewPages()->EndStreamedExport();
+    const bool exported = PreviewPages()->EndStreamedExport(refused);
     return prepared && exported && !m_terminated;
 }
 

@@ -386,6 +386,7 @@ bool TvdxZPLExport::TakesWholeJob(TvdxReport *report)
 {
     FPlan.reset();
     FEngineReason.clear();
+    FNoRows.clear();
     if (!FDirectLabels)
         FEngineReason = QStringLiteral("labels straight from the rows are turned off");
     FLastJobDirect = FDirectLabels && TvdxZplLabelPlan::IsEligible(report, *this, &FEngineReason);
@@ -399,6 +400,12 @@ void TvdxZPLExport::BuildWholeJob(TvdxReport *report)
     FPlan.reset();
     FPlan = std::make_unique<TvdxZplLabelPlan>(*this, report);
     FPlan->Build();
+}
+
+QString TvdxZPLExport::NothingToExport(TvdxReport *report)
+{
+    FNoRows = report->Engine()->NoRowsReason();
+    return FNoRows;
 }
 
 void TvdxZPLExport::EndWholeJob(TvdxReport *)

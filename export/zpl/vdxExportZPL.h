@@ -87,6 +87,10 @@ public:
     // Why the last job went through the engine instead, in one line a user
     // can act on; empty when it went straight or was never offered.
     QString LastJobEngineReason() const { return FEngineReason; }
+    // A label job whose data sets gave no row prints nothing (not blank
+    // labels): the refusal, naming them; empty when the last job had rows.
+    QString NothingToExport(TvdxReport *report) override;
+    QString LastJobNoRows() const { return FNoRows; }
     QString GetDescription() override;
     TvdxExportDialogClass ExportDialogClass() override;
 
@@ -176,6 +180,7 @@ private:
     bool FDirectLabels = true;
     bool FLastJobDirect = false;
     QString FEngineReason;
+    QString FNoRows;
     std::unique_ptr<TvdxZplLabelPlan> FPlan;
 
     void writeAll(QIODevice *out, const QByteArray &data);

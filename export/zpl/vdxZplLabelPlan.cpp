@@ -5,6 +5,7 @@
 #include "barcode/vdxBarcodeView.h"
 #include "core/vdxCrossCast.h"
 #include "core/vdxXMLSerializer.h"
+#include "engine/vdxEngine.h"
 #include "engine/vdxPreviewPages.h"
 #include "engine/vdxShift.h"
 #include "export/zpl/vdxExportZPL.h"
@@ -838,6 +839,12 @@ void TvdxZplLabelPlan::Build()
     addPage();
     TvdxDataSet *ds = m_dataSet;
     ds->First();
+    // No row: the job fails, and its blank label is not written.
+    if (ds->Eof()) {
+        m_pending.clear();
+        m_filter.FNoRows = vdxNoRowsMessage({ds->UserName()});
+        throw EZPLExportError(m_filter.FNoRows);
+    }
     bool first = true;
     while (!ds->Eof()) {
         if (!first)

@@ -40,8 +40,9 @@ public:
     TvdxZplLabelPlan(const TvdxZplLabelPlan &) = delete;
     TvdxZplLabelPlan &operator=(const TvdxZplLabelPlan &) = delete;
 
-    // The rows, as preparing runs them: a label per row (one empty label
-    // without rows), each written once the engine would have written it.
+    // The rows, as preparing runs them: a label per row, each written once
+    // the engine would have written it; without rows it throws, naming the
+    // data set.
     void Build();
     // Writes the labels still held, as the end of a streamed export does.
     void End();

@@ -608,6 +608,55 @@ TEST_F(SampleLabelsPrinted, PrintSendsTheGoldenBytesToTheChosenQueue)
     EXPECT_TRUE(messages().isEmpty()) << messages().join('\n').toStdString();
 }
 
+// A query of no rows prints nothing, on the quick road and through the
+// engine: no job goes out (not one blank label), the status line names the
+// data set, no box interrupts, and the ZPL box keeps its text.
+TEST_F(SampleLabelsPrinted, AQueryOfNoRowsPrintsNothingAndTheStatusLineSaysSo)
+{
+    TfrmZPL &w = open();
+    w.PageControl1->setCurrentIndex(1);
+    w.Memo1->setPlainText(QStringLiteral("^XA^FDearlier^FS^XZ"));
+    w.PageControl1->setCurrentIndex(0);
+    const QString says = QStringLiteral("no rows: nothing printed (data set \"vdxDBDataset4\")");
+    const struct {
+        const char *road;
+        QByteArray from, to;
+    } roads[] = {
+        {"straight from the rows", {}, {}},
+        {"through the engine", "ScriptText.Text=\"begin&#13;&#10;&#13;&#10;end.\"", "ScriptText.Text=\"begin&#13;&#10;end.\""},
+    };
+    for (const auto &road : roads) {
+        // The window's fourth data set is empty without the remote database.
+        QByteArray templ = vdtest::readFile(QStringLiteral(VD_APP_BUILD_DIR "/product-label.vd3"));
+        templ.replace("vdxDBDataset1", "vdxDBDataset4");
+        if (!road.from.isEmpty()) {
+            ASSERT_TRUE(templ.contains(road.from)) << road.road;
+            templ.replace(road.from, road.to);
+        }
+        const QString path = dir.file(QStringLiteral("empty-label-%1.vd3").arg(road.from.isEmpty() ? 1 : 2));
+        QFile::remove(vdChangeFileExt(path, QStringLiteral(".pdf")));
+        ASSERT_TRUE(vdtest::writeFile(path, templ));
+        ui.QueueText(path);
+        w.Controller()->SelectRClick();
+        for (const bool bitmap : {true, false}) {
+            SCOPED_TRACE(std::string(road.road) + (bitmap ? ", bitmap" : ", vector"));
+            w.PrintAB->setChecked(bitmap);
+            ui.ClearPrompts();
+            w.Controller()->PrintClick();
+            EXPECT_EQ(w.StatusBar->currentMessage(), says);
+            EXPECT_TRUE(messages().isEmpty()) << messages().join('\n').toStdString();
+            // Show ZPL makes nothing to show: the box and its tab stay.
+            w.StatusBar->clearMessage();
+            w.Controller()->ShowZPLClick();
+            EXPECT_EQ(w.StatusBar->currentMessage(), says);
+            EXPECT_EQ(w.PageControl1->currentIndex(), 0);
+            EXPECT_EQ(w.Memo1->toPlainText(), QStringLiteral("^XA^FDearlier^FS^XZ"));
+            EXPECT_TRUE(messages().isEmpty()) << messages().join('\n').toStdString();
+        }
+    }
+    EXPECT_FALSE(server().WaitForReceived(1, 1500));
+}
+
 TEST_F(SampleLabelsPrinted, UnknownQueueIsPrintErrorZeroAndTheTextStays)
 {
     TfrmZPL &w = open();

@@ -17,6 +17,7 @@
 #include "report/vdxClass_memo.h"
 
 #include <QAction>
+#include <QBuffer>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
@@ -119,6 +120,19 @@ protected:
         QTest::keyClicks(insp->Edit1(), text);
         QTest::keyClick(insp->Edit1(), Qt::Key_Return);
         QApplication::processEvents();
+    }
+    // A run that failed showed one message, in the words of a preparation
+    // that failed and holding says, and nothing reached the preview.
+    void expectFailureShown(const QString &says)
+    {
+        QStringList shown;
+        for (const auto &p : ui.Prompts())
+            shown << p.text;
+        ASSERT_EQ(shown.size(), 1) << shown.join(u'\n').toStdString();
+        EXPECT_TRUE(shown[0].startsWith(QStringLiteral("The following error(s) have occured:")))
+            << shown[0].toStdString();
+        EXPECT_TRUE(shown[0].contains(says)) << shown[0].toStdString();
+        EXPECT_EQ(previews, 0) << "nothing to show";
     }
     int previews = 0;
     int pagesShown = 0;
@@ -242,17 +256,75 @@ TEST_F(DesignerPreviewTest, AFailingRunEndsWithItsMessage)
         form->ObjectModified(form);
         ui.ClearPrompts();
         QTest::keyClick(form, Qt::Key_P, Qt::ControlModifier);
-        QStringList shown;
-        for (const auto &p : ui.Prompts())
-            shown << p.text;
-        ASSERT_EQ(shown.size(), 1) << shown.join(u'\n').toStdString();
-        EXPECT_TRUE(shown[0].startsWith(QStringLiteral("The following error(s) have occured:")))
-            << shown[0].toStdString();
-        EXPECT_TRUE(shown[0].contains(QString::fromLatin1(c.says))) << shown[0].toStdString();
-        EXPECT_EQ(previews, 0) << "nothing to show";
+        ASSERT_NO_FATAL_FAILURE(expectFailureShown(QString::fromLatin1(c.says)));
         ASSERT_NE(memo(), nullptr);
         EXPECT_EQ(textDuringRun(), QString::fromLatin1(c.memoText));
     }
+}
+
+// Subreports that show a page inside itself once took the designer down
+// with the stack: the run is refused before it starts, by the subreports'
+// names, on every road to the preview, and the window goes on with the design
+// it had.
+TEST_F(DesignerPreviewTest, ASubreportCycleIsRefusedAndTheDesignStays)
+{
+    auto *page2 = new TvdxReportPage(report.get());
+    page2->SetName(QStringLiteral("Page2"));
+    auto *rows = new TvdxMasterData(page2);
+    rows->SetName(QStringLiteral("MasterData2"));
+    rows->SetBounds(0, 50, 300, 30);
+    rows->SetRowCount(1);
+    auto *back = new TvdxSubreport(rows);
+    back->SetName(QStringLiteral("Sub2"));
+    back->SetBounds(10, 2, 60, 20);
+    back->SetSubPage(page2);
+    auto *shows = new TvdxSubreport(report->FindObject(QStringLiteral("ReportTitle1")));
+    shows->SetName(QStringLiteral("Sub1"));
+    shows->SetBounds(250, 2, 60, 20);
+    shows->SetSubPage(page2);
+    form->ReloadPages(report->Objects().IndexOf(page));
+    form->ObjectModified(form);
+    QApplication::processEvents();
+    const auto saved = [this] {
+        QBuffer out;
+        out.open(QIODevice::WriteOnly);
+        report->SaveToStream(out);
+        return out.data();
+    };
+    const QByteArray before = saved();
+    ASSERT_TRUE(before.contains("Sub2"));
+    const int tabs = form->Tabs()->count();
+    const QImage shownBefore = grab();
+
+    const struct {
+        const char *name;
+        std::function<void()> run;
+    } roads[] = {
+        {"Ctrl+P", [&] { QTest::keyClick(form, Qt::Key_P, Qt::ControlModifier); }},
+        {"File > Preview", [&] { clickMenu(QStringLiteral("FileMenu"), QStringLiteral("PreviewCmd")); }},
+    };
+    for (const auto &road : roads) {
+        SCOPED_TRACE(road.name);
+        ui.ClearPrompts();
+        previews = 0;
+        road.run();
+        ASSERT_NO_FATAL_FAILURE(
+            expectFailureShown(QStringLiteral("Subreports show a page inside itself: Sub1 (Page2) → Sub2 (Page2)")));
+        // The window is there with the design it had.
+        EXPECT_TRUE(form->isVisible());
+        EXPECT_EQ(form->Tabs()->count(), tabs);
+        EXPECT_EQ(saved(), before);
+        const QImage shownAfter = grab();
+        saveGrab(shownAfter, QStringLiteral("subreport-cycle-after-preview.png"));
+        EXPECT_EQ(changedPixels(shownBefore, shownAfter), 0);
+        ASSERT_NE(report->FindObject(QStringLiteral("Sub1")), nullptr);
+        ASSERT_NE(report->FindObject(QStringLiteral("Sub2")), nullptr);
+    }
+    // Editing goes on: the subreport in the tree is selected and renamed.
+    selectInTree(QStringLiteral("Sub2"));
+    ASSERT_EQ(form->SelectedObjects()->Count(), 1);
+    typeIntoInspector(QStringLiteral("Name"), QStringLiteral("Sub9"));
+    EXPECT_NE(report->FindObject(QStringLiteral("Sub9")), nullptr);
 }
 
 // A member of a nil object, read or written in an event handler, ends the
@@ -270,14 +342,7 @@ TEST_F(DesignerPreviewTest, NilObjectMembersEndTheRunWithTheirPlace)
         ui.ClearPrompts();
         previews = 0;
         QTest::keyClick(form, Qt::Key_P, Qt::ControlModifier);
-        QStringList shown;
-        for (const auto &p : ui.Prompts())
-            shown << p.text;
-        ASSERT_EQ(shown.size(), 1) << shown.join(u'\n').toStdString();
-        EXPECT_TRUE(shown[0].startsWith(QStringLiteral("The following error(s) have occured:")))
-            << shown[0].toStdString();
-        EXPECT_TRUE(shown[0].contains(vdtest::nilMemberError(c))) << shown[0].toStdString();
-        EXPECT_EQ(previews, 0) << "nothing to show";
+        ASSERT_NO_FATAL_FAILURE(expectFailureShown(vdtest::nilMemberError(c)));
     }
 }
 

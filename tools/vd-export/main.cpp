@@ -332,8 +332,11 @@ int main(int argc, char **argv)
     if (!report.Errors().isEmpty())
         vdtool::Fail(report.ErrorMessage(), 0);
 
-    // A part that selects no page at all is a mistake, not an empty export.
+    // A report without pages is no output: nothing is written.
     const int pageCount = report.PreviewPages()->Count();
+    if (pageCount == 0)
+        return vdtool::Fail(report.Engine()->NoPageReason());
+    // A part that selects no page at all is a mistake, not an empty export.
     for (const auto &part : pageList)
         if (part.second > pageCount)
             return vdtool::Fail(QStringLiteral("--pages %1: page %2 is past the end; the report has %3 page%4")

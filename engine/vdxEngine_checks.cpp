@@ -1,0 +1,205 @@
+// What the engine refuses before a run, and what it can say after a run
+// that made no page or printed no row.
+#include "engine/vdxEngine.h"
+
+#include "report/vdxClass_band.h"
+#include "report/vdxClass_dataset.h"
+#include "report/vdxClass_page.h"
+#include "report/vdxClass_report.h"
+
+#include <QHash>
+#include <QSet>
+#include <functional>
+
+namespace {
+
+// A subreport's page runs inside the band that shows it, a few stack
+// frames per level; real templates nest a handful.
+constexpr int kMaxSubreportDepth = 32;
+// A child band is shown from inside its parent's output.
+constexpr int kMaxChildChain = 1000;
+
+QString subreportChain(const QList<TvdxSubreport *> &chain)
+{
+    QStringList parts;
+    for (TvdxSubreport *s : chain)
+        parts << QStringLiteral("%1 (%2)").arg(s->Name(), s->SubPage()->Name());
+    return parts.join(QStringLiteral(" → "));
+}
+
+// Subreports anywhere on the page (in bands, tables and other containers)
+// that show a page.
+QList<TvdxSubreport *> subreportsOn(const TvdxReportPage *page)
+{
+    QList<TvdxSubreport *> list;
+    for (TvdxComponent *c : page->GetAllObjects())
+        if (auto *s = qobject_cast<TvdxSubreport *>(c); s && s->SubPage())
+            list.append(s);
+    return list;
+}
+
+QString quotedNames(const QStringList &names)
+{
+    QStringList quoted;
+    for (const QString &n : names)
+        quoted << QLatin1Char('"') + n + QLatin1Char('"');
+    return quoted.join(QStringLiteral(", "));
+}
+
+QString dataSetName(const TvdxDataSet *ds)
+{
+    return ds->UserName().isEmpty() ? ds->Name() : ds->UserName();
+}
+
+} // namespace
+
+QString vdxNoRowsMessage(const QStringList &dataSetNames)
+{
+    return QStringLiteral("no rows: nothing printed (data set%1 %2)")
+        .arg(dataSetNames.size() == 1 ? QString() : QStringLiteral("s"), quotedNames(dataSetNames));
+}
+
+// ---------------------------------------------------------------------------
+bool TvdxEngine::checkNesting(const QList<TvdxReportPage *> &pages)
+{
+    return checkSubreports(pages) && checkChildChains(pages);
+}
+
+bool TvdxEngine::checkSubreports(const QList<TvdxReportPage *> &pages)
+{
+    QHash<const TvdxReportPage *, QList<TvdxSubreport *>> shows;
+    for (TvdxReportPage *page : pages)
+        shows.insert(page, subreportsOn(page));
+    // Pages looked at whole: the longest chain of subreports below each.
+    QHash<const TvdxReportPage *, QList<TvdxSubreport *>> deepest;
+    QList<const TvdxReportPage *> pagePath;
+    QList<TvdxSubreport *> path;
+    QString error;
+    const std::function<bool(const TvdxReportPage *)> visit = [&](const TvdxReportPage *page) {
+        pagePath.append(page);
+        QList<TvdxSubreport *> longest;
+        for (TvdxSubreport *s : shows.value(page)) {
+            const TvdxReportPage *next = s->SubPage();
+            path.append(s);
+            if (pagePath.contains(next)) {
+                error = QStringLiteral("Subreports show a page inside itself: %1").arg(subreportChain(path));
+                return false;
+            }
+            const auto known = deepest.constFind(next);
+            const qsizetype below = known != deepest.cend() ? known->size() : 0;
+            if (path.size() + below > kMaxSubreportDepth) {
+                error = QStringLiteral("Subreports nest deeper than %1 levels: %2")
+                            .arg(kMaxSubreportDepth)
+                            .arg(subreportChain(path + (known != deepest.cend() ? *known : QList<TvdxSubreport *>())));
+                return false;
+            }
+            if (known == deepest.cend() && !visit(next))
+                return false;
+            const QList<TvdxSubreport *> chain = QList<TvdxSubreport *>{s} + deepest.value(next);
+            if (chain.size() > longest.size())
+                longest = chain;
+            path.removeLast();
+        }
+        pagePath.removeLast();
+        deepest.insert(page, longest);
+        return true;
+    };
+    // Pages that print on their own first: a chain then starts where a run would.
+    QList<TvdxReportPage *> starts;
+    for (TvdxReportPage *page : pages)
+        if (!page->IsSubReport())
+            starts.append(page);
+    for (TvdxReportPage *page : pages)
+        if (page->IsSubReport())
+            starts.append(page);
+    for (TvdxReportPage *page : std::as_const(starts))
+        if (!deepest.contains(page) && !visit(page)) {
+            FReport->AddError(error);
+            return false;
+        }
+    return true;
+}
+
+bool TvdxEngine::checkChildChains(const QList<TvdxReportPage *> &pages)
+{
+    for (TvdxReportPage *page : pages)
+        for (TvdxComponent *c : page->Objects().List()) {
+            auto *band = qobject_cast<TvdxBand *>(c);
+            QSet<const TvdxBand *> seen;
+            QStringList names;
+            for (const TvdxBand *b = band; b; b = b->Child()) {
+                names << b->Name();
+                if (seen.contains(b)) {
+                    FReport->AddError(QStringLiteral("Child bands in a cycle: %1").arg(names.join(QStringLiteral(" → "))));
+                    return false;
+                }
+                if (seen.size() > kMaxChildChain) {
+                    FReport->AddError(QStringLiteral("Child bands chained deeper than %1 levels below %2")
+                                          .arg(kMaxChildChain)
+                                          .arg(band->Name()));
+                    return false;
+                }
+                seen.insert(b);
+            }
+        }
+    return true;
+}
+
+// ---------------------------------------------------------------------------
+QString TvdxEngine::NoRowsReason()
+{
+    if (m_dataRows != 0 || m_runDataSets.isEmpty())
+        return QString();
+    return vdxNoRowsMessage(m_runDataSets);
+}
+
+QString TvdxEngine::NoPageReason()
+{
+    // Pages loaded rather than made.
+    if (m_dataRows < 0)
+        return QStringLiteral("The prepared report holds no page");
+    QStringList subreportPages, hiddenPages;
+    bool any = false, prints = false;
+    for (int i = 0; i < FReport->PagesCount(); ++i) {
+        auto *page = qobject_cast<TvdxReportPage *>(FReport->Pages(i));
+        if (!page)
+            continue;
+        any = true;
+        if (page->IsSubReport())
+            subreportPages << page->Name();
+        else if (!page->Visible())
+            hiddenPages << page->Name();
+        else
+            prints = true;
+    }
+    QString why;
+    if (!any)
+        why = QStringLiteral("the template has no report page");
+    else if (!prints && hiddenPages.isEmpty())
+        why = QStringLiteral("every report page prints only inside a subreport (%1)")
+                  .arg(subreportPages.join(QStringLiteral(", ")));
+    else if (!prints && subreportPages.isEmpty())
+        why = QStringLiteral("every report page is hidden (%1)").arg(hiddenPages.join(QStringLiteral(", ")));
+    else if (!prints)
+        why = QStringLiteral("every report page is hidden (%1) or prints only inside a subreport (%2)")
+                  .arg(hiddenPages.join(QStringLiteral(", ")), subreportPages.join(QStringLiteral(", ")));
+    else if (m_dataRows == 0 && !m_runDataSets.isEmpty())
+        why = QStringLiteral("data set%1 %2 %3 no rows")
+                  .arg(m_runDataSets.size() == 1 ? QString() : QStringLiteral("s"), quotedNames(m_runDataSets),
+                       m_runDataSets.size() == 1 ? QStringLiteral("has") : QStringLiteral("have"));
+    else
+        why = QStringLiteral("its pages had nothing to print");
+    return QStringLiteral("The report makes no page: ") + why;
+}
+
+void TvdxEngine::noteDataSet(const TvdxDataSet *ds)
+{
+    // Once per detail run of every master row: the few sets are told apart
+    // by address, and named once.
+    if (m_runDataSetsSeen.contains(ds))
+        return;
+    m_runDataSetsSeen.append(ds);
+    const QString name = dataSetName(ds);
+    if (!m_runDataSets.contains(name))
+        m_runDataSets.append(name);
+}

@@ -1,0 +1,270 @@
+// Templates whose run cannot end or makes nothing: subreports that show a
+// page inside itself (once a stack overflow in every tool), a template
+// without a page that prints (once a PDF no reader opens and an empty ZPL
+// file, exit 0), and a label job over a query of no rows (once one blank
+// label, printed). Each is an error that names its cause, exit 1, and the
+// file an earlier run wrote stays as it was.
+#include "ToolRun.h"
+#include "ToolSamples.h"
+#include "common/CupsServer.h"
+#include "common/TestSupport.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <gtest/gtest.h>
+
+using namespace toolstest;
+
+// Named: the tests of this folder are compiled together.
+namespace emptyruns {
+
+const QByteArray kOldOutput = "bytes of an earlier run\n";
+
+QByteArray reportOf(const QByteArray &pages)
+{
+    return "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<TvdxReport Version=\"2023.2\">\n" + pages + "</TvdxReport>\n";
+}
+
+QByteArray page(const QByteArray &name, const QByteArray &bands, const QByteArray &attributes = {})
+{
+    return "<TvdxReportPage Name=\"" + name + "\" PaperWidth=\"100\" PaperHeight=\"100\" PaperSize=\"256\"" +
+           attributes + ">\n" + bands + "</TvdxReportPage>\n";
+}
+
+QByteArray subreport(const QByteArray &name, const QByteArray &page, const QByteArray &attributes = {})
+{
+    return "<TvdxSubreport Name=\"" + name + "\" Left=\"10\" Top=\"2\" Width=\"60\" Height=\"20\" Page=\"" + page +
+           "\"" + attributes + "/>\n";
+}
+
+QByteArray memo(const QByteArray &name)
+{
+    return "<TvdxMemoView Name=\"" + name + "\" Left=\"80\" Top=\"2\" Width=\"100\" Height=\"20\" Text=\"" + name +
+           "\"/>\n";
+}
+
+// A title on the first page, a one-row master data band on the others.
+QByteArray title(const QByteArray &objects)
+{
+    return "<TvdxReportTitle Name=\"ReportTitle1\" Left=\"0\" Top=\"0\" Width=\"300\" Height=\"40\">\n" + objects +
+           "</TvdxReportTitle>\n";
+}
+
+QByteArray rowBand(const QByteArray &name, const QByteArray &objects)
+{
+    return "<TvdxMasterData Name=\"" + name + "\" Left=\"0\" Top=\"50\" Width=\"300\" Height=\"30\" RowCount=\"1\">\n" +
+           objects + "</TvdxMasterData>\n";
+}
+
+// Page1 shows Page2 through Sub1; every later page N shows Page N+1 through
+// SubN, up to `levels` subreports.
+QByteArray chainOf(int levels)
+{
+    QByteArray pages = page("Page1", title(subreport("Sub1", "Page2")));
+    for (int n = 2; n <= levels + 1; ++n) {
+        const QByteArray num = QByteArray::number(n);
+        const QByteArray inner = n <= levels ? subreport("Sub" + num, "Page" + QByteArray::number(n + 1)) : memo("Leaf");
+        pages += page("Page" + num, rowBand("MasterData" + num, inner));
+    }
+    return reportOf(pages);
+}
+
+// Bands of a chain of child bands, each the next one's parent.
+QByteArray childChain(int children)
+{
+    QByteArray bands = "<TvdxReportTitle Name=\"ReportTitle1\" Left=\"0\" Top=\"0\" Width=\"300\" Height=\"10\" "
+                       "Child=\"Child1\"/>\n";
+    for (int i = 1; i <= children; ++i) {
+        bands += "<TvdxChild Name=\"Child" + QByteArray::number(i) + "\" Left=\"0\" Top=\"" +
+                 QByteArray::number(20 + i * 20) + "\" Width=\"300\" Height=\"10\"";
+        if (i < children)
+            bands += " Child=\"Child" + QByteArray::number(i + 1) + "\"";
+        bands += "/>\n";
+    }
+    return reportOf(page("Page1", bands));
+}
+
+QString writeTemplate(const vdtest::TempDir &dir, const char *name, const QByteArray &xml)
+{
+    const QString path = dir.file(QString::fromLatin1(name) + QStringLiteral(".vd3"));
+    EXPECT_TRUE(vdtest::writeFile(path, xml));
+    return path;
+}
+
+struct Outputs {
+    QString pdf, zpl, vp3;
+};
+
+// Output files that hold what an earlier run left.
+Outputs oldOutputs(const vdtest::TempDir &dir)
+{
+    Outputs o{dir.file(QStringLiteral("old.pdf")), dir.file(QStringLiteral("old.zpl")),
+              dir.file(QStringLiteral("old.vp3"))};
+    for (const QString &f : {o.pdf, o.zpl, o.vp3})
+        vdtest::writeFile(f, kOldOutput);
+    return o;
+}
+
+struct Case {
+    const char *name;
+    QString tool;
+    QStringList args;
+    QString says;
+    QString kept; // an output file that must stay as it was
+};
+
+void expectRefused(const Case &c, const QProcessEnvironment &env = bareEnvironment())
+{
+    SCOPED_TRACE(c.name);
+    const ToolRun r = runTool(c.tool, c.args, env);
+    const std::string what = c.tool.toStdString() + " " + c.args.join(u' ').toStdString();
+    EXPECT_EQ(r.rc, 1) << what << ": " << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains(c.says)) << what << "\nsaid: " << r.err.toStdString() << "\nnot: " << c.says.toStdString();
+    if (!c.kept.isEmpty()) {
+        EXPECT_EQ(vdtest::readFile(c.kept), kOldOutput) << what;
+    }
+}
+
+} // namespace emptyruns
+
+using namespace emptyruns;
+
+TEST(ToolEmptyRuns, SubreportsThatComeRoundAgainAreRefusedByName)
+{
+    vdtest::TempDir dir;
+    const Outputs out = oldOutputs(dir);
+    const auto templ = [&](const char *name, const QByteArray &xml) { return writeTemplate(dir, name, xml); };
+    // Page2 shows itself from its data band.
+    const QString itself = templ("itself", reportOf(page("Page1", title(subreport("Sub1", "Page2"))) +
+                                                    page("Page2", rowBand("MasterData2", subreport("Sub2", "Page2")))));
+    const QString selfSays = QStringLiteral("Subreports show a page inside itself: Sub1 (Page2) → Sub2 (Page2)");
+    // Page2 and Page3 show each other.
+    const QString twoPages =
+        templ("two-pages", reportOf(page("Page1", title(subreport("Sub1", "Page2"))) +
+                                    page("Page2", rowBand("MasterData2", subreport("Sub2", "Page3"))) +
+                                    page("Page3", rowBand("MasterData3", subreport("Sub3", "Page2")))));
+    // The way back printed on its parent, from a cell of a table.
+    const QString inTable = templ(
+        "in-table",
+        reportOf(page("Page1", title(subreport("Sub1", "Page2"))) +
+                 page("Page2", rowBand("MasterData2",
+                                       "<TvdxTableObject Name=\"Table1\" Left=\"0\" Top=\"0\">\n"
+                                       "<TvdxTableColumn Name=\"Column1\" Width=\"120\"/>\n"
+                                       "<TvdxTableRow Name=\"Row1\" Height=\"24\">\n<TvdxTableCell Name=\"Cell1\">\n" +
+                                           subreport("Sub2", "Page2", " PrintOnParent=\"True\"") +
+                                           "</TvdxTableCell>\n</TvdxTableRow>\n</TvdxTableObject>\n"))));
+    // The only page shows itself: no page would print on its own either.
+    const QString onlyPage = templ("only-page", reportOf(page("Page1", title(subreport("Sub1", "Page1")))));
+    // No cycle, but deeper than a run may go; one level less prints.
+    const QString deep = templ("deep", chainOf(33));
+    const QString deepest = templ("deepest", chainOf(32));
+    // Child bands chained past what a run follows.
+    const QString children = templ("children", childChain(1001));
+
+    const Case cases[] = {
+        {"vd-export, a page inside itself", "vd-export", {"--pdf", out.pdf, itself}, selfSays, out.pdf},
+        {"vd-export --save", "vd-export", {"--save", out.vp3, itself}, selfSays, out.vp3},
+        {"vd-zpl", "vd-zpl", {itself, "-o", out.zpl}, selfSays, out.zpl},
+        {"vd-zpl --vector", "vd-zpl", {itself, "--vector", "-o", out.zpl}, selfSays, out.zpl},
+        {"vd-prepare", "vd-prepare", {itself}, selfSays, {}},
+        {"vd-design --preview", "vd-design", {itself, "--preview", "--grab", dir.file(QStringLiteral("grab.png"))},
+         selfSays, {}},
+        {"two pages", "vd-zpl", {twoPages, "-o", out.zpl},
+         QStringLiteral("Subreports show a page inside itself: Sub1 (Page2) → Sub2 (Page3) → Sub3 (Page2)"), out.zpl},
+        {"two pages, PDF", "vd-export", {"--pdf", out.pdf, twoPages},
+         QStringLiteral("Sub1 (Page2) → Sub2 (Page3) → Sub3 (Page2)"), out.pdf},
+        {"in a table cell", "vd-export", {"--pdf", out.pdf, inTable},
+         QStringLiteral("Subreports show a page inside itself: Sub1 (Page2) → Sub2 (Page2)"), out.pdf},
+        {"the only page", "vd-export", {"--pdf", out.pdf, onlyPage},
+         QStringLiteral("Subreports show a page inside itself: Sub1 (Page1)"), out.pdf},
+        {"too deep", "vd-export", {"--pdf", out.pdf, deep},
+         QStringLiteral("Subreports nest deeper than 32 levels: Sub1 (Page2) → Sub2 (Page3) → "), out.pdf},
+        {"too deep, ZPL", "vd-zpl", {deep, "-o", out.zpl},
+         QStringLiteral("→ Sub33 (Page34)"), out.zpl},
+        {"child bands", "vd-export", {"--pdf", out.pdf, children},
+         QStringLiteral("Child bands chained deeper than 1000 levels below ReportTitle1"), out.pdf},
+    };
+    for (const Case &c : cases)
+        expectRefused(c);
+    EXPECT_FALSE(QFileInfo::exists(dir.file(QStringLiteral("grab.png"))));
+
+    // Nesting within the limit prints its pages.
+    const QString pdf = dir.file(QStringLiteral("deepest.pdf"));
+    const ToolRun ok = runTool(QStringLiteral("vd-export"), {"--pdf", pdf, deepest});
+    EXPECT_EQ(ok.rc, 0) << ok.err.toStdString();
+    EXPECT_TRUE(vdtest::readFile(pdf).startsWith("%PDF-"));
+}
+
+TEST(ToolEmptyRuns, AReportThatMakesNoPageIsAnError)
+{
+    vdtest::TempDir dir;
+    const Outputs out = oldOutputs(dir);
+    const auto templ = [&](const char *name, const QByteArray &xml) { return writeTemplate(dir, name, xml); };
+    const QString noPage = templ("no-page", reportOf("<TvdxDataPage Name=\"Data\" Width=\"1000\" Height=\"1000\"/>\n"));
+    const QString hidden = templ("hidden", reportOf(page("Page1", title(memo("Memo1")), " Visible=\"False\"")));
+    // Its only page is shown by a subreport that no report page holds.
+    const QString shownOnly =
+        templ("shown-only", reportOf("<TvdxDataPage Name=\"Data\" Width=\"1000\" Height=\"1000\">\n" +
+                                     subreport("Sub1", "Page1") + "</TvdxDataPage>\n" +
+                                     page("Page1", title(memo("Memo1")))));
+    const QString noPageSays = QStringLiteral("The report makes no page: the template has no report page");
+    const QString shownOnlySays =
+        QStringLiteral("The report makes no page: every report page prints only inside a subreport (Page1)");
+    const QString hiddenSays = QStringLiteral("The report makes no page: every report page is hidden (Page1)");
+    const Case cases[] = {
+        {"PDF", "vd-export", {"--pdf", out.pdf, noPage}, noPageSays, out.pdf},
+        {"prepared report", "vd-export", {"--save", out.vp3, noPage}, noPageSays, out.vp3},
+        {"PDF and trace", "vd-export", {"--trace", "--pdf", out.pdf, noPage}, noPageSays, out.pdf},
+        {"ZPL", "vd-zpl", {noPage, "-o", out.zpl}, noPageSays, out.zpl},
+        {"ZPL vector", "vd-zpl", {noPage, "--vector", "-o", out.zpl}, noPageSays, out.zpl},
+        {"hidden, PDF", "vd-export", {"--pdf", out.pdf, hidden}, hiddenSays, out.pdf},
+        {"hidden, ZPL", "vd-zpl", {hidden, "-o", out.zpl}, hiddenSays, out.zpl},
+        {"subreport pages only, PDF", "vd-export", {"--pdf", out.pdf, shownOnly}, shownOnlySays, out.pdf},
+        {"subreport pages only, ZPL", "vd-zpl", {shownOnly, "--vector", "-o", out.zpl}, shownOnlySays, out.zpl},
+    };
+    for (const Case &c : cases)
+        expectRefused(c);
+}
+
+TEST(ToolEmptyRuns, ALabelJobOfNoRowsPrintsNothing)
+{
+    vdtest::TempDir dir;
+    const Outputs out = oldOutputs(dir);
+    const QString product = sample(QStringLiteral("product-label.vd3"));
+    // The same labels through the engine: a script keeps them off the quick road.
+    QByteArray scripted = vdtest::readFile(product);
+    const QByteArray emptyScript = "ScriptText.Text=\"begin&#13;&#10;&#13;&#10;end.\"";
+    ASSERT_TRUE(scripted.contains(emptyScript));
+    scripted.replace(emptyScript, "ScriptText.Text=\"begin&#13;&#10;end.\"");
+    const QString engineRoad = dir.file(QStringLiteral("scripted-label.vd3"));
+    ASSERT_TRUE(vdtest::writeFile(engineRoad, scripted));
+    const QString noRows = QString::fromUtf8(kDetails).replace(QStringLiteral("ORDER BY"), QStringLiteral("WHERE 0 ORDER BY"));
+    const QStringList data = {"--db", sampleDatabase(), "--dataset", noRows};
+    const QString says = QStringLiteral("no rows: nothing printed (data set \"vdxDBDataset1\")");
+
+    const Case cases[] = {
+        {"bitmap", "vd-zpl", QStringList{product} + data + QStringList{"-o", out.zpl}, says, out.zpl},
+        {"vector", "vd-zpl", QStringList{product, "--vector"} + data + QStringList{"-o", out.zpl}, says, out.zpl},
+        {"engine, bitmap", "vd-zpl", QStringList{engineRoad} + data + QStringList{"-o", out.zpl}, says, out.zpl},
+        {"engine, vector", "vd-zpl", QStringList{engineRoad, "--vector"} + data + QStringList{"-o", out.zpl}, says,
+         out.zpl},
+    };
+    for (const Case &c : cases)
+        expectRefused(c);
+
+    // The printer gets nothing either.
+    vdtest::CupsServer &server = vdtest::CupsServer::Shared();
+    ASSERT_TRUE(server.Ok()) << server.SkipReason().toStdString();
+    server.ClearReceived();
+    QProcessEnvironment env = bareEnvironment();
+    env.insert(QStringLiteral("CUPS_SERVER"), server.Server());
+    for (const QString &templ : {product, engineRoad})
+        expectRefused({"printer", "vd-zpl", QStringList{templ} + data + QStringList{"-P", "A-Printer"}, says, {}}, env);
+    EXPECT_FALSE(server.WaitForReceived(1, 1500));
+
+    // With its rows the job prints.
+    const ToolRun rows = runTool(QStringLiteral("vd-zpl"), {product, "--db", sampleDatabase(), "--dataset",
+                                                            QString::fromUtf8(kDetails), "-o", out.zpl});
+    EXPECT_EQ(rows.rc, 0) << rows.err.toStdString();
+    EXPECT_EQ(vdtest::readFile(out.zpl).count("^XZ"), 12);
+}
