@@ -508,7 +508,7 @@ int TMatrixUtil::ChooseMaskAndBuild(const TBitArray &dataBits, const TErrorCorre
             cellMasks[i] = masks;
         }
         Layout next{version.VersionNumber(), level.Bits, matrix.Width(), matrix.Height(), std::move(base),
-                    MatrixUtilError, std::move(dataCells), std::move(cellMasks)};
+                    MatrixUtilError, std::move(dataCells), std::move(cellMasks), false, {}, {}, {}, {}};
         // Rows of bits when every cell that is no data cell holds 0 or 1.
         const int side = next.base.Width();
         next.words = side == next.base.Height() && side >= 1 && side <= kWordModules;

@@ -17,6 +17,17 @@ void vdCheckGraphicSize(int64_t width, int64_t height, const char *what)
                                   .arg(QLatin1String(what)).arg(width).arg(height));
 }
 
+void vdCheckDecodedSize(int64_t width, int64_t height, const char *what)
+{
+    vdCheckGraphicSize(width, height, what);
+    if (width * height > vdMaxDecodedPixels)
+        throw EOutOfResources(QStringLiteral("%1: picture too large to decode (%2 x %3 pixels; the limit is %4)")
+                                  .arg(QLatin1String(what))
+                                  .arg(width)
+                                  .arg(height)
+                                  .arg(vdMaxDecodedPixels));
+}
+
 bool TGraphicClass::inheritsFrom(const TGraphicClass *ancestor) const
 {
     for (const TGraphicClass *c = this; c; c = c->parent)

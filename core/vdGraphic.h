@@ -27,6 +27,14 @@ constexpr int64_t vdMaxGraphicPixels = int64_t(1) << 28;
 constexpr int vdMaxGraphicSide = 65535;
 // Throws EOutOfResources before anything is allocated for a too large picture.
 void vdCheckGraphicSize(int64_t width, int64_t height, const char *what);
+// Largest picture a file is decoded into (4 bytes per pixel: 256 MiB, a
+// 50-megapixel photograph with room to spare). A compressed file of a few
+// kilobytes may declare far more: decoding it whole would take gigabytes
+// and seconds, whatever size it is drawn at.
+constexpr int64_t vdMaxDecodedPixels = int64_t(1) << 26;
+// vdCheckGraphicSize for a picture about to be decoded from a file: past
+// vdMaxDecodedPixels it is refused by its size.
+void vdCheckDecodedSize(int64_t width, int64_t height, const char *what);
 
 class TGraphic;
 

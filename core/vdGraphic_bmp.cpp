@@ -134,7 +134,7 @@ void TBitmap::DecodeBmp(const QByteArray &bytes, QImage &image, TPixelFormat &pf
     height = height < 0 ? -height : height;
     if (width <= 0 || height <= 0)
         bmpError("zero width or height");
-    vdCheckGraphicSize(width, height, "Bitmap");
+    vdCheckDecodedSize(width, height, "Bitmap");
     if (compression != 0 && compression != 1 && compression != 2 && compression != 3 && compression != 6)
         bmpError("unsupported compression");
     if ((compression == 1 && bpp != 8) || (compression == 2 && bpp != 4))

@@ -169,7 +169,7 @@ QImage TJPEGImage::DecodeBytes(const QByteArray &bytes, bool &grey)
         throw EInvalidGraphic(QStringLiteral("JPEG error: %1").arg(QString::fromLatin1(err.message)));
     lib.mem_src(&cinfo, reinterpret_cast<const unsigned char *>(bytes.constData()), (unsigned long)bytes.size());
     lib.read_header(&cinfo, TRUE);
-    vdCheckGraphicSize(cinfo.image_width, cinfo.image_height, "JPEG");
+    vdCheckDecodedSize(cinfo.image_width, cinfo.image_height, "JPEG");
     const bool cmyk = cinfo.jpeg_color_space == JCS_CMYK || cinfo.jpeg_color_space == JCS_YCCK;
     grey = cinfo.jpeg_color_space == JCS_GRAYSCALE;
     cinfo.out_color_space = cmyk ? JCS_CMYK : JCS_EXT_BGRX;

@@ -135,7 +135,7 @@ void decodePng(const QByteArray &bytes, Decoded &out)
     png_uint_32 w = 0, h = 0;
     int bitDepth = 0, colorType = 0, interlace = 0;
     png_get_IHDR(g.png, g.info, &w, &h, &bitDepth, &colorType, &interlace, nullptr, nullptr);
-    vdCheckGraphicSize(int64_t(w), int64_t(h), "PNG");
+    vdCheckDecodedSize(int64_t(w), int64_t(h), "PNG");
     if (w == 0 || h == 0)
         throw EInvalidGraphic(QStringLiteral("The PNG image is not valid: zero width or height"));
     out.colorType = colorType;

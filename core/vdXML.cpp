@@ -637,6 +637,7 @@ TvdXMLReader::TvdXMLReader(QIODevice &stream) : m_stream(&stream)
         m_nameCache.reset(new NameCacheEntry[kNameCacheSize]);
     }
     m_lastTagEnd = m_bufPos;
+    m_start = m_bufPos;
 }
 
 TvdXMLReader::~TvdXMLReader()
@@ -657,6 +658,73 @@ TvdXMLReader::~TvdXMLReader()
 void TvdXMLReader::RaiseException()
 {
     throw TvdInvalidXMLException(invalidFormatMessage());
+}
+
+void TvdXMLReader::raiseAt(qint64 offset, const QString &why)
+{
+    // Lines are counted only now, reading the document again up to the
+    // place: a reader that counted them all along would pay for it in every
+    // well-formed file.
+    QString where = QStringLiteral("byte %1").arg(offset - m_start + 1);
+    if (!m_stream->isSequential() && offset >= m_start && m_stream->seek(m_start)) {
+        qint64 line = 1, column = 1, left = offset - m_start;
+        char chunk[16384];
+        while (left > 0) {
+            const qint64 r = m_stream->read(chunk, std::min<qint64>(left, qint64(sizeof chunk)));
+            if (r <= 0)
+                break;
+            for (qint64 i = 0; i < r; ++i) {
+                const uchar c = uchar(chunk[i]);
+                if (c == '\n') {
+                    ++line;
+                    column = 1;
+                } else if (m_oldFormat || (c & 0xC0) != 0x80) { // a UTF-8 sequence is one character
+                    ++column;
+                }
+            }
+            left -= r;
+        }
+        if (left == 0)
+            where = QStringLiteral("line %1, column %2").arg(line).arg(column);
+    }
+    throw TvdInvalidXMLException(QStringLiteral("%1: %2 (%3)").arg(invalidFormatMessage(), why, where));
+}
+
+void TvdXMLReader::checkAttributes(const char *s, const char *e, const char *tagBytes, const QString &name)
+{
+    auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
+    auto refuse = [&](const char *at, const QString &why) { raiseAt(m_tagStart + (at - tagBytes), why); };
+    const char *p = s;
+    for (bool first = true;; first = false) {
+        const char *gap = p;
+        while (p < e && blank(*p))
+            ++p;
+        if (p == e)
+            return;
+        const char *n = p;
+        while (p < e && !blank(*p) && *p != '=' && *p != '"' && *p != '\'')
+            ++p;
+        if (p == n)
+            refuse(n, QStringLiteral("an attribute of <%1> has no name").arg(name));
+        // Names in a message are cut: the text may be anything but a name.
+        const QByteArrayView bytes(n, std::min<qsizetype>(p - n, 64));
+        const QString attr = m_oldFormat ? DecodeAnsi(bytes) : QString::fromUtf8(bytes);
+        if (!first && n == gap)
+            refuse(n, QStringLiteral("attribute %1 of <%2> follows the one before without a blank").arg(attr, name));
+        while (p < e && blank(*p))
+            ++p;
+        if (p == e || *p != '=')
+            refuse(n, QStringLiteral("attribute %1 of <%2> has no value").arg(attr, name));
+        ++p;
+        while (p < e && blank(*p))
+            ++p;
+        if (p == e || *p != '"')
+            refuse(p, QStringLiteral("the value of attribute %1 of <%2> is not in double quotes").arg(attr, name));
+        const char *close = static_cast<const char *>(std::memchr(p + 1, '"', size_t(e - (p + 1))));
+        if (!close)
+            refuse(p, QStringLiteral("the value of attribute %1 of <%2> has no closing quote").arg(attr, name));
+        p = close + 1;
+    }
 }
 
 void TvdXMLReader::raiseEndsInTag()
@@ -743,6 +811,10 @@ void TvdXMLReader::parseTag(const char *s, const char *e, Tag &tag)
     }
     tag.isEnd = nameLen > 0 && s[0] == '/';
     tag.name = tag.isEnd ? decodeName(s + 1, nameLen - 1) : decodeName(s, nameLen);
+    // The declaration, processing instructions and the like have words of
+    // their own; an end tag's text is not read.
+    if (!tag.isEnd && nameLen > 0 && s[0] != '?' && s[0] != '!')
+        checkAttributes(ts, te, s, tag.name);
 
     // The partial-loading marker counts only after a blank inside the text.
     tag.marked = false;
@@ -908,6 +980,7 @@ bool TvdXMLReader::readTag(Tag &tag)
             m_idx = stop - m_buf.get();
             if (lt) {
                 ++m_idx;
+                m_tagStart = Position();
                 break;
             }
         }

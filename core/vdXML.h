@@ -186,6 +186,14 @@ private:
     // The stream ended inside a tag or a comment.
     [[noreturn]] void raiseEndsInTag();
     void parseTag(const char *s, const char *e, Tag &tag);
+    // Raises when the attribute text [s, e) of element Name is not a row of
+    // name="value" pairs: read otherwise, a value would be taken from
+    // wherever the next double quote stands. TagBytes is where the tag's
+    // bytes begin in memory (the byte after its "<").
+    void checkAttributes(const char *s, const char *e, const char *tagBytes, const QString &name);
+    // "Invalid file format: " + why, with the line and column of the byte
+    // at that offset of the stream.
+    [[noreturn]] void raiseAt(qint64 offset, const QString &why);
     QString decodeName(const char *s, qsizetype n);
     QString takeText();
     void finishItem(TvdXMLItem *item, bool marked, qint64 offset);
@@ -197,6 +205,8 @@ private:
     qsizetype m_idx = 0;
     qint64 m_size = 0;
     qint64 m_lastTagEnd = 0;
+    qint64 m_start = 0;    // where the reader began
+    qint64 m_tagStart = 0; // the byte after the "<" of the tag being read
     bool m_oldFormat = false;
     PartialMode m_partial = NoPartial;
     QByteArray m_tagBuf;

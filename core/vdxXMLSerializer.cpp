@@ -93,6 +93,16 @@ QString ownedText(const QString &value)
     return UnescapeXMLAttr(value);
 }
 
+// Memo text of an old-style file: its bytes were UTF-8, read as ANSI
+// characters with the rest of the tag. They are made UTF-8 again before the
+// references are resolved: a reference names its character itself (&#233;
+// is an e with an acute accent, in any file), and would otherwise be taken
+// for one byte of a UTF-8 sequence.
+QString oldFormatMemoText(const QString &value)
+{
+    return ownedText(QString::fromUtf8(EncodeAnsi(value)));
+}
+
 QString cantFindClass(const QString &name)
 {
     QString text = GetResStrByName(QStringLiteral("xrCantFindClass"));
@@ -503,18 +513,12 @@ void TvdxXMLSerializer::applyAttribute(TvdPersistent *obj, IvdxSerializerHooks *
             return;
         }
         if ((c == 'x' || c == 'u') && hooks->vdxIsMemoView()) {
-            QString text = ownedValue(value);
-            if (c == 'u' && OldFormat)
-                text = QString::fromUtf8(EncodeAnsi(text));
-            hooks->vdxSetMemoText(text);
+            hooks->vdxSetMemoText(c == 'u' && OldFormat ? oldFormatMemoText(value) : ownedValue(value));
             return;
         }
     }
     if (rest == QLatin1String("Text") && hooks && hooks->vdxIsMemoView()) {
-        QString text = ownedValue(value);
-        if (OldFormat)
-            text = QString::fromUtf8(EncodeAnsi(text));
-        hooks->vdxSetMemoText(text);
+        hooks->vdxSetMemoText(OldFormat ? oldFormatMemoText(value) : ownedValue(value));
         return;
     }
     if (rest == QLatin1String("PropData")) {

@@ -32,6 +32,7 @@ void TvdFont::SetColor(int value)
 
 void TvdFont::SetHeight(int value)
 {
+    value = std::clamp(value, -kMaxHeight, kMaxHeight);
     if (value != m_height) {
         m_height = value;
         changed();
@@ -75,7 +76,7 @@ void TvdFont::Assign(const TvdPersistent *source)
     m_charset = f->m_charset;
     m_color = f->m_color;
     // Same point size at this font's resolution.
-    m_height = f->m_ppi == m_ppi ? f->m_height : -MulDiv(f->Size(), m_ppi, 72);
+    m_height = f->m_ppi == m_ppi ? f->m_height : std::clamp(vdFontNegated(MulDiv(f->Size(), m_ppi, 72)), -kMaxHeight, kMaxHeight);
     m_name = f->m_name;
     m_style = f->m_style;
     --m_updating;

@@ -31,6 +31,9 @@ public:
     TColor Color() const { return m_color; }
     void SetColor(int value);
     // Character height in pixels at PixelsPerInch, negative as the platform stores it.
+    // Bounded by kMaxHeight either way (12,288 points at 96 pixels per inch):
+    // every drawing, measuring and export of text takes it as it is.
+    static constexpr int kMaxHeight = 16384;
     int Height() const { return m_height; }
     void SetHeight(int value);
     QString Name() const { return m_name; }

@@ -23,6 +23,7 @@ namespace {
 // ancestor already in the list would load forever.
 // Loads nested on this thread's stack, which no object owns.
 thread_local QStringList t_ancestorChain;
+// Ancestors of ancestors at most this deep.
 constexpr int kMaxInheritDepth = 32;
 
 class ChainEntry {
@@ -156,8 +157,13 @@ void TvdxReport::loadAncestor(const QString &value)
     // An ancestor naming its own descendant (or itself) would load forever.
     const QString key = OnLoadTemplate ? QStringLiteral("?") + value.toLower() : fileKey(path);
     const QString ownKey = fileKey(m_fileName);
-    if (key == ownKey || t_ancestorChain.contains(key) || t_ancestorChain.size() >= kMaxInheritDepth) {
+    if (key == ownKey || t_ancestorChain.contains(key)) {
         AddError(QStringLiteral("Circular inheritance: %1").arg(value));
+        return;
+    }
+    // The chain holds the report's own file and the ancestors loading.
+    if (t_ancestorChain.size() > kMaxInheritDepth) {
+        AddError(QStringLiteral("Ancestor reports nested deeper than %1 levels: %2").arg(kMaxInheritDepth).arg(value));
         return;
     }
     const bool missing = !OnLoadTemplate && !QFileInfo(path).isFile();

@@ -168,7 +168,11 @@ void TvdxDrawText::SetFont(const TvdFont &font)
 
 void TvdxDrawText::SetFont(const QString &name, int size, int style, TColor color, int charset)
 {
-    m_fontSize = size;
+    // Sizes as report fonts bound them: lines of a larger font pass the
+    // range of the layout's pixel arithmetic.
+    const int maxPoints = TvdFont::kMaxHeight * 72 / 96;
+    m_fontSize = std::clamp(size, -maxPoints, maxPoints);
+    size = m_fontSize;
     CanvasLock lock(m_canvasLock);
     CanvasFont &f = m_canvas->font();
     f.name = name;

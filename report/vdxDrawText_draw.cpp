@@ -228,7 +228,8 @@ void TvdxDrawText::DrawText(Canvas &c, TvdxHAlign hAlign, TvdxVAlign vAlign,
         const double v = m_defPPI / 96.0;
         g = Round((ls * v * nl + double(fh600) * nl) / v * m_scaleY);
     }
-    const int w = m_wysiwyg ? g - nl * (fh + Round(ls * m_scaleY)) : 0;
+    // In doubles: lines enough times a tall font pass the range of int.
+    const int w = m_wysiwyg ? Round(g - double(nl) * (fh + Round(ls * m_scaleY))) : 0;
 
     int x, y, W, H;
     calcStartPoint(g, x, y, W, H);

@@ -79,9 +79,9 @@ void TovScript::forgetProc(TovObject *item)
 void TovScript::Remove(TovObject *item)
 {
     forgetProc(item);
-    for (size_t i = 0; i < m_items.size(); ++i)
+    for (qsizetype i = 0; i < m_items.size(); ++i)
         if (m_items[i].item == item) {
-            m_items.erase(m_items.begin() + qsizetype(i));
+            m_items.erase(m_items.begin() + i);
             ++m_itemsVersion;
             return;
         }
@@ -98,7 +98,7 @@ void TovScript::freeItem(int index)
 
 TovCustomVariable *TovScript::FindLocal(const QString &name) const
 {
-    for (size_t i = size_t(lowerBound(name)); i < m_items.size(); ++i) {
+    for (qsizetype i = lowerBound(name); i < m_items.size(); ++i) {
         if (compareNames(m_items[i].name, name) != 0)
             break;
         if (auto *v = dynamic_cast<TovCustomVariable *>(m_items[i].item))

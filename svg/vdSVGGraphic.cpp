@@ -225,19 +225,20 @@ bool TvdxSVGGraphic::CanLoadFromStream(QIODevice &stream)
     const QByteArray s = head.mid(bom).toUpper();
     if (s.startsWith("<SVG") || s.startsWith("<?XML"))
         return true;
-    if (!s.startsWith("<!") && !s.startsWith("<?"))
+    if (!s.startsWith("<!") && !s.startsWith("<?") && !isBlank(s.at(0)))
         return false;
-    // A prolog without a declaration: the svg element must follow it.
+    // A prolog without a declaration, or blanks before the first tag (where
+    // no declaration stands): the svg element must follow.
     const QByteArray text = stream.peek(kPrologLimit);
     qsizetype at = bom;
     for (;;) {
+        while (at < text.size() && isBlank(text.at(at)))
+            ++at;
         if (startsWithAt(text, at, "<SVG", true))
             return true;
         at = skipPrologItem(text, at);
         if (at < 0)
             return false;
-        while (at < text.size() && isBlank(text.at(at)))
-            ++at;
     }
 }
 

@@ -170,6 +170,43 @@ TEST_F(Serializer, DottedAndOneLetterNames)
     EXPECT_TRUE(plain.memoText.isEmpty());
 }
 
+// In an old-format file the memo text's bytes are UTF-8 read through the ANSI
+// code page, while a character reference names its character in any file:
+// &#233; once became one byte of a broken UTF-8 sequence and read as U+FFFD.
+TEST_F(Serializer, OldFormatMemoTextKeepsItsCharacterReferences)
+{
+    const struct {
+        const char *attributes; // as the file has them, its bytes UTF-8
+        QString text;
+    } cases[] = {
+        {" Text=\"caf&#233;\"", QString::fromUtf8("café")},
+        {" u=\"caf&#233;\"", QString::fromUtf8("café")},
+        {" Text=\"&#8364;5 &#x20AC;\"", QString::fromUtf8("€5 €")},
+        {" Text=\"&#128;&#255;\"", QString(QChar(0x80)) + QChar(0xFF)},
+        {" Text=\"Gr\xc3\xbc&#223;e\"", QString::fromUtf8("Grüße")},
+        {" Text=\"a&#13;&#10;b &amp;&#38;lt;\"", QStringLiteral("a\r\nb &&lt;")},
+        // "x" is not re-read as UTF-8, in either kind of file.
+        {" x=\"caf&#233;\"", QString::fromUtf8("café")},
+    };
+    for (const auto &c : cases) {
+        for (const bool oldFormat : {false, true}) {
+            SampleView v;
+            v.isMemo = true;
+            TvdxXMLSerializer s;
+            s.OldFormat = oldFormat;
+            const QByteArray bytes(c.attributes);
+            // An old file's attribute text is read through the ANSI code page.
+            const QString text = oldFormat ? DecodeAnsi(bytes) : QString::fromUtf8(bytes);
+            s.XMLToObj(text, &v);
+            EXPECT_EQ(v.memoText, c.text) << c.attributes << " old=" << oldFormat;
+            SampleView prepared;
+            prepared.isMemo = true;
+            s.XMLToObj(*TvdxXMLSerializer::PrepareAttributes(text, prepared.metaObject()), &prepared);
+            EXPECT_EQ(prepared.memoText, c.text) << c.attributes << " old=" << oldFormat << " prepared";
+        }
+    }
+}
+
 TEST_F(Serializer, BadValuesGiveOneErrorLineAndTheRestLoads)
 {
     SampleView v;

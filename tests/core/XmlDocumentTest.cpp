@@ -435,6 +435,86 @@ TEST(XmlReader, OldStyleHeaderReadsAttributesThroughAnsiCodePage)
     EXPECT_EQ(other.Root()->GetProp(QStringLiteral("a")), QStringLiteral("é"));
 }
 
+// Raw bytes of an old-style file are ANSI (Windows-1252) characters; a
+// character reference names its character by its code in either kind of
+// file, so byte 0x80 is the euro sign and &#128; the character 128.
+TEST(XmlReader, CharacterReferencesNameTheirCharacterInEitherStyle)
+{
+    const QString expected = QString::fromUtf8("é") + QChar(0x80) + QString::fromUtf8("é€€");
+    const struct {
+        const char *header;
+        QByteArray raw; // é and € as the file's own bytes
+    } styles[] = {
+        {"<?xml version=\"1.0\"?>", "\xE9\x80"},
+        {"<?xml version=\"1.0\" encoding=\"utf-8\" standalone=\"no\"?>", "\xC3\xA9\xE2\x82\xAC"},
+    };
+    for (const auto &st : styles) {
+        TvdXMLDocument doc;
+        const QByteArray refs = "&#233;&#128;";
+        loadBytes(doc, QByteArray(st.header) + "<r a=\"" + refs + st.raw + "&#8364;\"><i/>" + refs + st.raw +
+                           "&#x20AC;</r>");
+        EXPECT_EQ(doc.Root()->GetProp(QStringLiteral("a")), expected) << st.header;
+        EXPECT_EQ(doc.Root()->Value(), expected) << st.header;
+    }
+}
+
+// An attribute whose value stands outside double quotes was read as
+// something else (the value taken from the next double quote anywhere in
+// the tag, or dropped with every attribute after it): the reader refuses the
+// file and says where.
+TEST(XmlReader, AttributesOutsideTheirQuotesAreRefusedWhereTheyStand)
+{
+    const QString bad = QStringLiteral("Invalid file format: %1 (%2)");
+    const struct {
+        QByteArray bytes;
+        QString error; // none: read
+    } cases[] = {
+        {kHeader + "\n<r>\n  <a x=\"1\" v=abc/>\n</r>",
+         bad.arg("the value of attribute v of <a> is not in double quotes", "line 3, column 14")},
+        {kHeader + "\n<r>\n<a v=abc y=\"2\"/></r>",
+         bad.arg("the value of attribute v of <a> is not in double quotes", "line 3, column 6")},
+        {kHeader + "<r><a v='abc'/></r>",
+         bad.arg("the value of attribute v of <a> is not in double quotes", "line 1, column 63")},
+        {kHeader + "<r><a hidden v=\"1\"/></r>", bad.arg("attribute hidden of <a> has no value", "line 1, column 61")},
+        {kHeader + "<r><a v/></r>", bad.arg("attribute v of <a> has no value", "line 1, column 61")},
+        {kHeader + "<r><a x=\"1\"y=\"2\"/></r>",
+         bad.arg("attribute y of <a> follows the one before without a blank", "line 1, column 66")},
+        {kHeader + "<r><a =\"1\"/></r>", bad.arg("an attribute of <a> has no name", "line 1, column 61")},
+        {kHeader + "<r><a v=\"1/></r>", bad.arg("the value of attribute v of <a> has no closing quote", "line 1, column 63")},
+        // Columns count characters, not bytes.
+        {kHeader + "\r\n<r t=\"\xC3\xA9\xE2\x82\xAC\" v=1/>",
+         bad.arg("the value of attribute v of <r> is not in double quotes", "line 2, column 13")},
+        {"<?xml version=\"1.0\"?><r t=\"\xE9\x80\" v=1/>",
+         bad.arg("the value of attribute v of <r> is not in double quotes", "line 1, column 34")},
+        // What the writer and other tools write reads as before.
+        {kHeader + "<r  a = \"1\"\tb=\"x='y' z\"\r\n c=\"\" /><!-- d=e --></r>", QString()},
+    };
+    for (const auto &c : cases) {
+        TvdXMLDocument doc;
+        try {
+            loadBytes(doc, c.bytes);
+            EXPECT_TRUE(c.error.isEmpty()) << "no error for: " << c.bytes.constData();
+        } catch (const TvdInvalidXMLException &e) {
+            EXPECT_EQ(e.message(), c.error) << c.bytes.constData();
+        }
+    }
+    // A stream without positions says the byte.
+    class Sequential : public QBuffer {
+    public:
+        bool isSequential() const override { return true; }
+    };
+    Sequential b;
+    b.setData(kHeader + "<r><a v=abc/></r>");
+    b.open(QIODevice::ReadOnly);
+    TvdXMLDocument doc;
+    try {
+        doc.LoadFromStream(b, false);
+        ADD_FAILURE() << "no error";
+    } catch (const TvdInvalidXMLException &e) {
+        EXPECT_EQ(e.message(), bad.arg("the value of attribute v of <a> is not in double quotes", "byte 63"));
+    }
+}
+
 TEST(XmlReader, BytesBeforeHeaderAreIgnored)
 {
     TvdXMLDocument doc;

@@ -495,14 +495,15 @@ TEST_F(PropertyListTest, NumberRowsRefuseNonFiniteAndForeignText)
     left->SetValue(QStringLiteral("2,5"));
     EXPECT_DOUBLE_EQ(memo1->Left(), 2.5);
     // The extremes of an integer row are taken without overflowing what
-    // derives from them (the font's height from its size).
+    // derives from them (the font's height from its size, which stops at
+    // the largest height a font has).
     TvdxPropertyEditor *size =
         propListFind(propListFind(&list, QStringLiteral("Font"))->SubProperty(), QStringLiteral("Size"))->Editor();
     size->SetValue(QStringLiteral("2147483647"));
-    EXPECT_EQ(memo1->Font()->Height(), -2147483647);
+    EXPECT_EQ(memo1->Font()->Height(), -TvdFont::kMaxHeight);
     EXPECT_GT(size->GetValue().toLongLong(), 0);
     size->SetValue(QStringLiteral("-2147483648"));
-    EXPECT_EQ(memo1->Font()->Height(), 2147483647);
+    EXPECT_EQ(memo1->Font()->Height(), TvdFont::kMaxHeight);
     EXPECT_LT(size->GetValue().toLongLong(), 0);
 }
 

@@ -155,7 +155,7 @@ TEST(PostProcessor, HostileFileForms)
          {QStringLiteral("1"), QStringLiteral("2")}},
         {"nested children count as entries, their own children are ignored",
          "<postprocessing><N><x cnt=\"1\"><i cnt=\"2\"/></x></N></postprocessing>", "N", {QStringLiteral("1")}},
-        {"other attributes", "<postprocessing><O><i cnt=\"v\" cnt2=\"w\" junk/></O></postprocessing>", "O",
+        {"other attributes", "<postprocessing><O><i cnt=\"v\" cnt2=\"w\" junk=\"\"/></O></postprocessing>", "O",
          {QStringLiteral("v")}},
     };
     for (const auto &c : cases) {

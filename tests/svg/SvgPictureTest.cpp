@@ -99,7 +99,13 @@ TEST(SvgPicture, RecognisesSvgAndXmlSignaturesOnly)
         {"<?XmL version", true},
         {"\xEF\xBB\xBF<svg xmlns", true},
         {"\xEF\xBB\xBF<?xml", true},
-        {"  <svg width=\"1\"/>", false},
+        // Blanks before the first tag, as well-formed XML without a declaration may have.
+        {"  <svg width=\"1\"/>", true},
+        {"\xEF\xBB\xBF\r\n\t <svg/>", true},
+        {"\n<!-- c -->\n<svg/>", true},
+        {"        ", false},
+        {"  x <svg width=\"1\"/>", false},
+        {"  <html><svg/></html>", false},
         // Comments, processing instructions and a document type may come first.
         {"<!-- c --><svg/>", true},
         {"<!-- c -->\r\n  <SVG width=\"1\"/>", true},

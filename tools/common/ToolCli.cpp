@@ -33,12 +33,24 @@ void writeLine(FILE *f, const QByteArray &text)
     std::fflush(f);
 }
 
+// Qt's own messages (warnings of its classes, its plugins' notices) carry the
+// tool's name like every other line of the tool. The offscreen platform's
+// notices that it lacks a window feature ("This plugin does not support
+// propagateSizeHints()") say nothing to a user of a tool and are left out.
+void toolMessage(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    if (type == QtWarningMsg && message.startsWith(QLatin1String("This plugin does not support ")))
+        return;
+    writeLine(stderr, (toolName() + QStringLiteral(": ") + qFormatLogMessage(type, context, message)).toUtf8());
+}
+
 } // namespace
 
 int Begin(const char *name, const char *usage, int argc, char **argv)
 {
     toolName() = QString::fromUtf8(name);
     usageText() = QByteArray(usage);
+    qInstallMessageHandler(toolMessage);
     for (int i = 1; i < argc; ++i)
         if (qstrcmp(argv[i], "--help") == 0 || qstrcmp(argv[i], "-h") == 0)
             return Help();

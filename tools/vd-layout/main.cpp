@@ -2,6 +2,7 @@
 // wrapped line, then the height, the width (report pixels) and whether a word
 // had to be cut.
 #include "ToolCli.h"
+#include "report/vdFont.h"
 #include "report/vdxDrawText.h"
 #include "report/vdxTextMeasure.h"
 #include <QCommandLineParser>
@@ -55,8 +56,9 @@ int main(int argc, char **argv)
     if (!ok || p.positionalArguments().isEmpty())
         return vdtool::Usage(QStringLiteral("--width PX and a TEXT are required"));
     const int pt = p.value(size).toInt(&ok);
-    if (!ok || pt <= 0)
-        return vdtool::Usage(QStringLiteral("--size must be a positive number of points"));
+    const int maxPoints = TvdFont::kMaxHeight * 72 / 96;
+    if (!ok || pt <= 0 || pt > maxPoints)
+        return vdtool::Usage(QStringLiteral("--size must be a number of points from 1 to %1").arg(maxPoints));
 
     TvdxDrawText dt;
     TvdxDrawTextLocker lock(dt);

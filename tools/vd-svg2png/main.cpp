@@ -3,6 +3,7 @@
 // records an enhanced metafile, ".ppm" (on white), ".png" and the other
 // image formats draw on an image.
 #include "ToolCli.h"
+#include "ToolSvgCheck.h"
 #include "core/vdPictureGraphics.h"
 #include "platform/AtomicFile.h"
 #include "platform/EmfRecorderCanvas.h"
@@ -100,6 +101,11 @@ int main(int argc, char **argv)
         std::unique_ptr<TGraphic> g = GetGraphicFormats()->LoadFromStream(source);
         if (!g)
             return fail(QStringLiteral("%1 is no picture the registry knows").arg(in));
+        // The picture reader takes what it can of a file that is no
+        // well-formed document (bad UTF-8, an entity naming itself) and would
+        // draw a blank or partial picture: such a file is refused by its error.
+        if (const QString why = vdtool::SvgDocumentProblem(in, bytes); !why.isEmpty())
+            return fail(why);
         const TRect rect(0, 0, w, h);
         if (suffix == QLatin1String("emf")) {
             EmfRecorderCanvas canvas(w, h);

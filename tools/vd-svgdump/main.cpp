@@ -2,6 +2,7 @@
 // file, with each element's geometry when asked. A file that is no
 // well-formed SVG document is refused with what is wrong with it.
 #include "ToolCli.h"
+#include "ToolSvgCheck.h"
 #include "platform/Exception.h"
 #include "svg/vdSVGDump.h"
 #include "svg/vdSVGEnvironment.h"
@@ -10,7 +11,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
-#include <QXmlStreamReader>
 #include <cstdio>
 
 namespace {
@@ -18,29 +18,17 @@ namespace {
 const char kUsage[] = "usage: vd-svgdump [--paths] file.svg\n"
                       "  prints the resolved element tree; --paths adds each element's geometry\n";
 
-// Why the file is no SVG document: the XML error with its place, or the root
-// element it has instead of "svg"; empty when it is one.
+// Why the file is no SVG document (it cannot be read, is no well-formed
+// XML, or its root is no svg element); empty when it is one.
 QString notSvg(const QString &file)
 {
     QFile f(file);
     if (!f.open(QIODevice::ReadOnly))
         return QStringLiteral("cannot open %1: %2").arg(file, f.errorString());
-    QXmlStreamReader xml(&f);
-    QString root;
-    while (!xml.atEnd()) {
-        xml.readNext();
-        if (root.isEmpty() && xml.isStartElement())
-            root = xml.name().toString();
-    }
-    if (xml.hasError())
-        return QStringLiteral("%1 is not well-formed XML: line %2, column %3: %4")
-            .arg(file)
-            .arg(xml.lineNumber())
-            .arg(xml.columnNumber())
-            .arg(xml.errorString());
-    if (root != QLatin1String("svg"))
-        return QStringLiteral("%1 is not an SVG document: its root element is \"%2\", not \"svg\"").arg(file, root);
-    return QString();
+    const QByteArray bytes = f.readAll();
+    if (f.error() != QFileDevice::NoError)
+        return QStringLiteral("cannot read %1: %2").arg(file, f.errorString());
+    return vdtool::SvgDocumentProblem(file, bytes);
 }
 
 } // namespace
