@@ -350,6 +350,9 @@ bool TvdxPreviewPages::Export(TvdxCustomExportFilter *filter)
     filterBeforeExport(filter);
 
     bool result = false;
+    // Said once the filter and its transport are let go: a rethrowing error
+    // mode leaves nothing open.
+    bool failureToReport = false;
     if (!(filter->ShowDialogOptions() & doShowExportSettings) || filter->ShowModal() == mrOk) {
         TvdxCustomIOTransport *transport = filterTransport(filter);
         if (transport->OpenFilter()) {
@@ -372,10 +375,14 @@ bool TvdxPreviewPages::Export(TvdxCustomExportFilter *filter)
                 if (pageNumbers.isEmpty() &&
                     std::any_of(selection.begin(), selection.end(), [](QChar c) { return c.isDigit(); }))
                     pageNumbers.insert(0);
+                const QStringList errorsBefore = FReport ? FReport->Errors() : QStringList();
                 runPages(filter, pageNumbers, stopped);
-                if (FLastExportEnd == eeFailed)
+                if (FLastExportEnd == eeFailed) {
                     result = false;
-                else if (stopped) {
+                    // A filter that refused to start (a PDF/A document with a
+                    // password) said why in the errors: said like a failure.
+                    failureToReport = FReport && FReport->Errors() != errorsBefore;
+                } else if (stopped) {
                     // A stop is no error, yet the output is incomplete.
                     FLastExportEnd = eeStopped;
                     result = false;
@@ -386,15 +393,17 @@ bool TvdxPreviewPages::Export(TvdxCustomExportFilter *filter)
                 FLastExportEnd = eeFailed;
                 if (FReport) {
                     FReport->AddError(e.message());
-                    HandleReportError(FReport->EngineOptions()->ReportErrorMode(),
-                                      GetResources()->Get(QStringLiteral("clErrors")) + QStringLiteral("\r\n") +
-                                          FReport->Errors().join(QStringLiteral("\r\n")));
+                    failureToReport = true;
                 }
             }
         }
         releaseTransport(filter, transport);
     }
     filter->ClearResources();
+    if (failureToReport)
+        HandleReportError(FReport->EngineOptions()->ReportErrorMode(),
+                          GetResources()->Get(QStringLiteral("clErrors")) + QStringLiteral("\r\n") +
+                              FReport->Errors().join(QStringLiteral("\r\n")));
     return result;
 }
 
