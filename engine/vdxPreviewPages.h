@@ -254,6 +254,8 @@ private:
     // InOrder: Parent was built before and may still hold pooled objects
     // below it; the records' objects take its first places in their order.
     void readRecords(TvdXMLItem *item, TvdxComponent *parent, int depth, bool inOrder = false);
+    // ReadRecords of a new page's own records; the page is freed when they fail.
+    void readOwnRecords(TvdXMLItem *item, TvdxReportPage *page);
     // The memo text a streamed record carries beside it (writeObject).
     void applyTextAside(const TvdXMLItem *rec, TvdxComponent *obj) const;
     // Adds what a serializer met while building a page to the report's errors.

@@ -201,6 +201,17 @@ void TvdxPreviewPages::noteFileErrors(const TvdxXMLSerializer &ser)
             FReport->AddError(e);
 }
 
+void TvdxPreviewPages::readOwnRecords(TvdXMLItem *item, TvdxReportPage *page)
+{
+    // A record that cannot be read (a damaged picture) leaves the page to no one.
+    try {
+        readRecords(item, page, 0);
+    } catch (...) {
+        delete page;
+        throw;
+    }
+}
+
 TvdxReportPage *TvdxPreviewPages::buildPage(int index)
 {
     TvdXMLItem *item = PageItem(index);
@@ -223,7 +234,7 @@ TvdxReportPage *TvdxPreviewPages::buildPage(int index)
         }
         page->SetPageReport(FReport);
         // Records of whole pages are named after classes, never like an alias.
-        readRecords(item, page, 0);
+        readOwnRecords(item, page);
     } else {
         const QString &name = item->Name();
         if (!name.startsWith(QLatin1String("page"), Qt::CaseInsensitive))
@@ -243,7 +254,7 @@ TvdxReportPage *TvdxPreviewPages::buildPage(int index)
         page = newSourcedPage(item, source);
         if (!page)
             return nullptr;
-        readRecords(item, page, 0);
+        readOwnRecords(item, page);
         page->AlignChildren();
         if (FKeepSourcePageStreams)
             noteBuiltPage(page, item, p);

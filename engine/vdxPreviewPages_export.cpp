@@ -86,12 +86,17 @@ void progress(TvdxReport *report, TvdxCustomExportFilter *filter, int page, QEla
 
 // The message joins the report's errors, which then go out as its silent
 // mode says (shown, dropped or raised).
-void reportError(TvdxReport *report, const QString &message)
+void sayErrors(TvdxReport *report)
 {
-    report->AddError(message);
     HandleReportError(report->EngineOptions()->ReportErrorMode(),
                       GetResources()->Get(QStringLiteral("clErrors")) + QStringLiteral("\r\n") +
                           report->Errors().join(QStringLiteral("\r\n")));
+}
+
+void reportError(TvdxReport *report, const QString &message)
+{
+    report->AddError(message);
+    sayErrors(report);
 }
 
 void progressStop(TvdxReport *report, TvdxCustomExportFilter *filter)
@@ -369,6 +374,9 @@ bool TvdxPreviewPages::Export(TvdxCustomExportFilter *filter)
     filterBeforeExport(filter);
 
     bool result = false;
+    // Said once the filter and its transport are let go: a rethrowing error
+    // mode leaves nothing open.
+    bool failureToReport = false;
     if (!(filter->ShowDialogOptions() & doShowExportSettings) || filter->ShowModal() == mrOk) {
         TvdxCustomIOTransport *transport = filterTransport(filter);
         if (transport->OpenFilter()) {
@@ -391,10 +399,14 @@ bool TvdxPreviewPages::Export(TvdxCustomExportFilter *filter)
                 if (pageNumbers.isEmpty() &&
                     std::any_of(selection.begin(), selection.end(), [](QChar c) { return c.isDigit(); }))
                     pageNumbers.insert(0);
+                const QStringList errorsBefore = FReport ? FReport->Errors() : QStringList();
                 runPages(filter, pageNumbers, stopped);
-                if (FLastExportEnd == eeFailed)
+                if (FLastExportEnd == eeFailed) {
                     result = false;
-                else if (stopped) {
+                    // A filter that refused to start (a PDF/A document with a
+                    // password) said why in the errors: said like a failure.
+                    failureToReport = FReport && FReport->Errors() != errorsBefore;
+                } else if (stopped) {
                     // A stop is no error, yet the output is incomplete.
                     FLastExportEnd = eeStopped;
                     result = false;
@@ -403,13 +415,17 @@ bool TvdxPreviewPages::Export(TvdxCustomExportFilter *filter)
             } catch (const Exception &e) {
                 result = false;
                 FLastExportEnd = eeFailed;
-                if (FReport)
-                    reportError(FReport, e.message());
+                if (FReport) {
+                    FReport->AddError(e.message());
+                    failureToReport = true;
+                }
             }
         }
         releaseTransport(filter, transport);
     }
     filter->ClearResources();
+    if (failureToReport)
+        sayErrors(FReport);
     return result;
 }
 

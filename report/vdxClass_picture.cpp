@@ -134,7 +134,15 @@ void TvdxPictureView::LoadGraphicFromCache(IvdxPictureCache *cache, TvdxCachedGr
     }
     m_cached.reset();
     const int index = m_imageIndex;
-    cache->GetPicture(*m_picture, index);
+    try {
+        cache->GetPicture(*m_picture, index);
+    } catch (const Exception &e) {
+        // Stored bytes that no longer read (a damaged prepared report): named
+        // by the view that shows them.
+        m_picture->Clear();
+        pictureChanged();
+        throw EInvalidGraphic(QStringLiteral("Picture of %1 cannot be read: %2").arg(Name(), e.message()));
+    }
     pictureChanged();
 }
 

@@ -334,6 +334,7 @@ bool TvdxPDFExport::Start()
     FCurrentPreparedPage = -1;
     FCancelReason.clear();
     FExportErrors = 0;
+    FErrorsAtStart = Report() ? Report()->Errors() : QStringList();
     FWarnings.clear();
     // PDF/A keeps no form fields: their views are drawn as page content,
     // and the user hears so rather than finding a form without fields.
@@ -570,6 +571,11 @@ void TvdxPDFExport::Finish()
         // A certificate stopped the export: no document without its signature.
         if (!IsIncrementalUpdate() && !FCancelReason.isEmpty())
             throw EPDFExportError(FCancelReason);
+        // A picture that did not draw, a page whose stored values could not
+        // be read: the document would not be the report.
+        if (!IsIncrementalUpdate() && ErrorsNoted())
+            throw EPDFExportError(
+                QStringLiteral("The PDF is not written: the errors listed came up while it was made"));
         m_doc.Finish(false);
         if (IsSignatureExists(SignatureKinds({TvdxDigitalSignatureView::skInvisible, TvdxDigitalSignatureView::skVisible}))
             && FByteRangeIndex != 0) {
@@ -638,6 +644,17 @@ void TvdxPDFExport::NoteExportError(const QString &message)
     ++FExportErrors;
     if (Report())
         Report()->AddError(message);
+}
+
+bool TvdxPDFExport::ErrorsNoted() const
+{
+    if (FExportErrors > 0)
+        return true;
+    if (!Report())
+        return false;
+    // The list is a sorted set that preparing may clear: what is new counts.
+    const QStringList now = Report()->Errors();
+    return std::any_of(now.begin(), now.end(), [this](const QString &e) { return !FErrorsAtStart.contains(e); });
 }
 
 void TvdxPDFExport::Abandon()

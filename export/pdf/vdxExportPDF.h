@@ -134,10 +134,10 @@ public:
     bool NeedsWholeReport(TvdxReport *report) override;
     // A cut report is no document: nothing is written.
     void Abandon() override;
-    // Adds a problem that did not stop the export to the report's errors;
-    // ExportErrors counts those of the last export.
+    // Adds a failure that lets the export go on (to name every other one)
+    // to the report's errors; the document is then not written. So is it
+    // when anything else adds to the report's errors while it is made.
     void NoteExportError(const QString &message);
-    int ExportErrors() const { return FExportErrors; }
     // What the last export did as asked but readers will object to (a
     // signature whose certificate expired); the export itself succeeded.
     QStringList Warnings() const override { return FWarnings; }
@@ -392,6 +392,8 @@ private:
     void TerminateChain(const QString &reason);
     // Copies the working file to the output.
     void CommitWork();
+    // Whether a failure was noted while this document was made.
+    bool ErrorsNoted() const;
     void WriteVectorTextRun(TvdxCustomMemoView *memo, const TVector_ExtTextOut &run);
     // The stroke state bytes made last inside one frame.
     struct FrameStroke {
@@ -466,6 +468,7 @@ private:
     qint64 FSeqLineStart = 0, FSeqStart = 0;
     QHash<const void *, int> FTagGroups; // tables, rows and cells of the page: their elements
     int FExportErrors = 0;
+    QStringList FErrorsAtStart; // the report's, before this document
     QStringList FWarnings;
     QDateTime FFixedDateTime;
     QString FFixedID;

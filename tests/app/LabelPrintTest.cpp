@@ -7,6 +7,7 @@
 #include "app/uDemoData.h"
 #include "app/uZPLController.h"
 #include "common/CupsServer.h"
+#include "common/EmfBuilder.h"
 #include "common/ZplRender.h"
 #include "common/ZxingDecode.h"
 #include "designer/shell/vdxDesgn.h"
@@ -23,10 +24,13 @@
 #include "report/vdxServiceDoubles.h"
 #include "platform/CupsPrinterBackend.h"
 #include "common/TestSupport.h"
+#include "tools/StoredPicture.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QTabBar>
 #include <QFile>
 #include <QImage>
@@ -438,8 +442,14 @@ TEST_F(SampleLabels, AFailingScriptSaysWhereOnEveryRoad)
               "<TvdxMemoView Name=\"Memo1\" Width=\"200\" Height=\"18\" OnBeforePrint=\"Memo1OnBeforePrint\" "
               "Text=\"Hello\"/></TvdxReportTitle></TvdxReportPage></TvdxReport>"));
     const QString where = QStringLiteral("Cannot call Clear of a nil object 5:5 in Memo1OnBeforePrint");
+    // What was said besides the question whether to replace the old PDF.
+    auto said = [&] {
+        QStringList m = messages();
+        m.removeIf([](const QString &t) { return t.endsWith(QStringLiteral("Do you want to replace it?")); });
+        return m;
+    };
     auto saidOnce = [&](const char *road) {
-        const QStringList m = messages();
+        const QStringList m = said();
         ASSERT_EQ(m.size(), 1) << road << ": " << m.join('\n').toStdString();
         EXPECT_TRUE(m[0].startsWith(QStringLiteral("The following error(s) have occured:"))) << road << ": "
                                                                                             << m[0].toStdString();
@@ -556,6 +566,85 @@ TEST_F(SampleLabels, ThePreviewsExportMenuOffersPdfAndWritesIt)
     TvdxPreviewForm::ShowModalHook() = nullptr;
     checkPdf("the designer's preview");
     EXPECT_TRUE(messages().isEmpty()) << messages().join('\n').toStdString();
+}
+
+// A template whose picture cannot be drawn makes no PDF on either road of
+// the window that writes one, Select Report's and the preview's export menu:
+// each says why by the picture's name, and the PDF an earlier run wrote
+// stays as it was. The file once went out without the picture.
+TEST_F(SampleLabels, APdfThatCannotBeMadeIsSaidAndKeepsTheOldFile)
+{
+    // The every-kind template, its picture a metafile whose point count runs
+    // past its record, drawn as a raster.
+    const toolstest::StoredPicture stored(vdtest::dataPath(QStringLiteral("tools/every-kind.vd3")), "Picture1");
+    ASSERT_TRUE(stored.found());
+    EmfBuilder emf(100, 100);
+    emf.add(emf::EMR_POLYLINE16, {0, 0, 40, 40, 1000, 0x00050005, 0x00280028});
+    QByteArray templ = stored.with(toolstest::StoredPicture::kind("TMetafile"), emf.bytes());
+    templ.replace("<TvdxPictureView Name=\"Picture1\"",
+                  "<TvdxPictureView Name=\"Picture1\" AllowVectorExport=\"False\"");
+    const QString path = dir.file(QStringLiteral("broken-picture.vd3"));
+    ASSERT_TRUE(vdtest::writeFile(path, templ));
+    const QString pdf = vdChangeFileExt(path, QStringLiteral(".pdf"));
+    const QByteArray old = "%PDF-1.4\nwhat an earlier run wrote\n";
+    ASSERT_TRUE(vdtest::writeFile(pdf, old));
+    const QString cause = QStringLiteral("Picture1 cannot be drawn: Metafile record 2 (type 87)");
+    // What was said besides the question whether to replace the old PDF.
+    auto said = [&] {
+        QStringList m = messages();
+        m.removeIf([](const QString &t) { return t.endsWith(QStringLiteral("Do you want to replace it?")); });
+        return m;
+    };
+    auto saidOnce = [&](const char *road) {
+        const QStringList m = said();
+        ASSERT_EQ(m.size(), 1) << road << ": " << m.join('\n').toStdString();
+        EXPECT_TRUE(m[0].contains(cause)) << road << ": " << m[0].toStdString();
+        EXPECT_TRUE(m[0].contains(QStringLiteral("The PDF is not written"))) << road << ": " << m[0].toStdString();
+        EXPECT_TRUE(prompts(QStringLiteral("MessageDlg")).isEmpty()) << road << ": no warnings of a file not written";
+        EXPECT_EQ(vdtest::readFile(pdf), old) << road << ": the old PDF changed";
+        EXPECT_EQ(QDir(dir.path()).entryList({QStringLiteral("*.pdf*")}, QDir::Files),
+                  QStringList{QFileInfo(pdf).fileName()})
+            << road << ": files left beside it";
+        ui.ClearPrompts();
+    };
+
+    TfrmZPL &w = open();
+    ui.QueueText(path); // then asked whether to replace the PDF beside it: yes
+    w.Controller()->SelectRClick();
+    saidOnce("Select Report");
+
+    TvdxPreviewForm::ShowModalHook() = [&](TvdxPreviewForm *form) {
+        TvdxPreview *preview = form->PreviewControl();
+        if (!QTest::qWaitFor([&] { return preview->PageCount() > 0 && !preview->Running(); },
+                             vdtest::kEventDeadlineMs)) {
+            ADD_FAILURE() << "the preview never finished building its pages";
+            return int(mrOk);
+        }
+        QAction *pdfAction = nullptr;
+        for (QAction *a : form->ExportPopup->actions())
+            if (a->text() == QStringLiteral("PDF file..."))
+                pdfAction = a;
+        if (!pdfAction) {
+            ADD_FAILURE() << "no PDF in the export menu";
+            return int(mrOk);
+        }
+        form->show();
+        form->ExportPopup->popup(form->mapToGlobal(QPoint(10, 10)));
+        if (!QTest::qWaitFor([&] { return form->ExportPopup->isVisible(); }, vdtest::kEventDeadlineMs)) {
+            ADD_FAILURE() << "the export menu never showed";
+            return int(mrOk);
+        }
+        ui.ClearPrompts();
+        ui.QueueText(pdf);
+        QTest::mouseClick(form->ExportPopup, Qt::LeftButton, {}, form->ExportPopup->actionGeometry(pdfAction).center());
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !said().isEmpty() && !preview->Running(); },
+                                    vdtest::kEventDeadlineMs))
+            << "the export never said it failed";
+        return int(mrOk);
+    };
+    w.Controller()->ShowRClick();
+    TvdxPreviewForm::ShowModalHook() = nullptr;
+    saidOnce("the preview's export menu");
 }
 
 // ---- the test print server ---------------------------------------------------

@@ -76,17 +76,27 @@ class TvdxTextExport : public LinkRecorder {
 
 // Stands for the PDF export, which the window's PDF button finds by its
 // class name in the filter list: after writing, it has a warning of what it
-// wrote (as a signature made with a distrusted certificate gives).
+// wrote (as a signature made with a distrusted certificate gives). With a
+// refusal it does not start, and says why in the report's errors (as a
+// PDF/A document with a password does).
 class TvdxPDFExport : public LinkRecorder {
     Q_OBJECT
 public:
     TvdxPDFExport() { vdxExportFilterRegistry().Register(this); }
     ~TvdxPDFExport() override { vdxExportFilterRegistry().Unregister(this); }
     QString GetDescription() override { return QStringLiteral("PDF file"); }
+    bool Start() override
+    {
+        if (refusal.isEmpty())
+            return true;
+        Report()->AddError(refusal);
+        return false;
+    }
     QStringList Warnings() const override
     {
         return pages ? QStringList{QStringLiteral("The signature is made with an expired certificate")} : QStringList();
     }
+    QString refusal;
 };
 
 // Builds prepared pages on a report: one band, a text memo and up to three
@@ -339,6 +349,18 @@ TEST_F(PreviewCommandsTest, ExportWarningsAreShownAfterTheExport)
     LinkRecorder quiet;
     EXPECT_TRUE(form->PreviewControl()->Export(&quiet, false));
     EXPECT_TRUE(ui.Prompts().isEmpty());
+    // A filter that refuses to start is said like a failed export, and no
+    // warning of a file follows: it once said nothing at all.
+    main.SetSilentMode(int(TvdxEngineOptions::simMessageBoxes));
+    pdf.pages = 0;
+    pdf.refusal = QStringLiteral("PDF/A-2b documents cannot be encrypted");
+    ui.ClearPrompts();
+    QTest::mouseClick(button, Qt::LeftButton);
+    QApplication::processEvents();
+    EXPECT_EQ(pdf.pages, 0);
+    ASSERT_EQ(ui.Prompts().size(), 1);
+    EXPECT_EQ(ui.Prompts()[0].kind, QStringLiteral("MessageBox"));
+    EXPECT_TRUE(ui.Prompts()[0].text.contains(pdf.refusal)) << ui.Prompts()[0].text.toStdString();
     main.SetPreview(nullptr);
     form.reset();
     main.SetPreview(preview.get());

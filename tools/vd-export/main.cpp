@@ -299,16 +299,14 @@ int main(int argc, char **argv)
         // The pages made so far are a cut report: the old file stays.
         if (vdInterruptRequested())
             vdtool::Stopped(stopLine(unwritten));
+        // What went wrong in the file (a picture that did not draw) kept it
+        // from being written; a file written is a success, its warnings said.
         if (!ok)
             return vdtool::Fail(QStringLiteral("PDF export failed: %1%2")
                                     .arg(report.ErrorMessage().trimmed(), vdtool::UnboundDataSetHint(report)));
-        // As below: what preparing reported is shown, what went wrong in the
-        // file (a picture that did not draw, a font left out) fails the tool.
-        if (!report.Errors().isEmpty())
-            vdtool::Fail(report.ErrorMessage(), 0);
         for (const QString &warning : pdf.Warnings())
             vdtool::Fail(QStringLiteral("warning: ") + warning, 0);
-        return pdf.ExportErrors() > 0 ? 1 : 0;
+        return 0;
     }
 
     if (prepared) {
@@ -357,19 +355,13 @@ int main(int argc, char **argv)
     if (!pdfFile.isEmpty()) {
         pdf.SetFileName(pdfFile);
         pdf.SetPageNumbers(pagesList);
-        const qsizetype before = report.Errors().size();
+        // A failure of the file (a signature that could not be made, a
+        // picture that did not draw) keeps it from being written.
         if (!report.PreviewPages()->Export(&pdf))
-            return vdtool::Fail(QStringLiteral("PDF export failed: %1").arg(report.ErrorMessage()));
-        // Signed as asked, with what readers will say of it.
+            return vdtool::Fail(QStringLiteral("PDF export failed: %1").arg(report.ErrorMessage().trimmed()));
+        // Written as asked, with what readers will say of it.
         for (const QString &warning : pdf.Warnings())
             vdtool::Fail(QStringLiteral("warning: ") + warning, 0);
-        // A signature that could not be made leaves the file without it: an
-        // error of the export, not a success.
-        if (report.Errors().size() > before) {
-            for (qsizetype i = before; i < report.Errors().size(); ++i)
-                vdtool::Fail(report.Errors().at(i));
-            return 1;
-        }
     }
     if (!trace)
         return 0;

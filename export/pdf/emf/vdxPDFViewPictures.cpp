@@ -7,6 +7,7 @@
 #include "export/pdf/vdxExportHelpers.h"
 #include "export/pdf/vdxExportPDF.h"
 #include "platform/QPainterCanvas.h"
+#include "report/vdxClass_export.h"
 #include "report/vdxClass_frame.h"
 #include "report/vdxClass_line.h"
 #include "report/vdxClass_memo.h"
@@ -19,6 +20,7 @@
 #include <QPainter>
 #include <cmath>
 #include <memory>
+#include <new>
 
 namespace {
 
@@ -51,6 +53,33 @@ private:
     TvdxFrame *m_frame;
     double m_width;
 };
+
+// A view's drawing that fails, named by the view.
+VD_DECLARE_EXCEPTION(EPDFCannotDraw, EPDFExportError)
+
+// Runs Draw; a failure of the view's own drawing leaves as EPDFCannotDraw
+// naming the view, while a stop or a write the output refused passes as it is.
+template <class Draw> void drawNamed(TvdxView *view, Draw &&draw)
+{
+    const auto cannotDraw = [view](const QString &why) {
+        return EPDFCannotDraw(QStringLiteral("%1 cannot be drawn: %2").arg(view->Name(), why));
+    };
+    try {
+        draw();
+    } catch (const EExportTerminated &) {
+        throw;
+    } catch (const EPDFWriteError &) {
+        throw;
+    } catch (const EPDFCannotDraw &) {
+        throw;
+    } catch (const Exception &e) {
+        throw cannotDraw(e.message());
+    } catch (const std::bad_alloc &) {
+        throw;
+    } catch (const std::exception &e) {
+        throw cannotDraw(QString::fromLocal8Bit(e.what()));
+    }
+}
 
 } // namespace
 
@@ -146,23 +175,17 @@ int OutPicture(TvdxPDFExport &filter, TvdxPDFDocument &doc, TvdxView *view)
     }
     {
         QPainterCanvas canvas(img);
-        // What was drawn before a failure is still exported; the failure
-        // goes to the report's errors.
-        QString failure;
+        // A view that does not draw whole makes no document: the failure goes
+        // to the report's errors, and the export goes on only to name every
+        // such view before it refuses to write the file.
         try {
             const double offX = formMode ? -double(view->AbsLeft()) * s : -std::trunc(X * s);
             const double offY = formMode ? -double(view->AbsTop()) * s : -std::trunc(Y * s);
-            view->DrawClipped(canvas, s, s, offX, offY);
-        } catch (const Exception &e) {
-            failure = e.message();
-        } catch (const std::exception &e) {
-            failure = QString::fromLocal8Bit(e.what());
-        }
-        if (!failure.isEmpty()) {
-            const QString message = QStringLiteral("%1: %2").arg(view->Name(), failure);
+            drawNamed(view, [&] { view->DrawClipped(canvas, s, s, offX, offY); });
+        } catch (const EPDFCannotDraw &e) {
             if (!filter.Report())
-                throw EPDFExportError(message);
-            filter.NoteExportError(message);
+                throw;
+            filter.NoteExportError(e.message());
         }
     }
 
@@ -200,7 +223,8 @@ void DrawViewAsMetafile(TvdxPDFExport &filter, TvdxPDFDocument &doc, TvdxView *v
     if (!view->IsEMFExportable())
         return;
     filter.WriteFill(view);
-    std::unique_ptr<TvdxMetafile> mf(view->GetVectorGraphic(false));
+    std::unique_ptr<TvdxMetafile> mf;
+    drawNamed(view, [&] { mf.reset(view->GetVectorGraphic(false)); });
     QByteArray bytes = mf ? mf->Data() : QByteArray();
     if (!bytes.isEmpty()) {
         TvdRectF b = view->GetRealBounds();
@@ -221,7 +245,7 @@ void DrawViewAsMetafile(TvdxPDFExport &filter, TvdxPDFDocument &doc, TvdxView *v
         player.PictureDPI = filter.PictureDPI();
         player.Precision = filter.CurvePrecision();
         player.Fonts = &filter.Fonts();
-        player.PlayMetaFile();
+        drawNamed(view, [&] { player.PlayMetaFile(); });
     }
     if (!appearance)
         filter.WriteFrame(view->Frame(), filter.ViewToPdfRect(view));

@@ -130,6 +130,11 @@ void TvdxPDFExport::ExportSignatureView(TvdxDigitalSignatureView *view)
                     TerminateChain(QStringLiteral("The PDF is not written: the signature \"%1\" cannot be made. %2")
                                        .arg(view->Name(), SignatureFailureMessage(*FSignature, value.CertificatePath)));
                 if (FSignErrorHandling == seIgnoreCertificate || r == mrIgnore || stop) {
+                    // Left out as asked: the file goes without it, and says so.
+                    if (!stop)
+                        FRoot->FWarnings.append(
+                            QStringLiteral("The signature \"%1\" is left out: %2")
+                                .arg(view->Name(), SignatureFailureMessage(*FSignature, value.CertificatePath)));
                     FSignature.reset();
                     FSignatureExists = false;
                     return;

@@ -11,6 +11,7 @@
 #include "report/vdxClass_report.h"
 
 #include <QBuffer>
+#include <QFile>
 #include <gtest/gtest.h>
 
 using namespace pdftest;
@@ -189,14 +190,20 @@ TEST(PdfImages, PictureResolutionFollowsPictureDpi)
     EXPECT_EQ(f.PictureDPI(), 0);
 }
 
-TEST(PdfImages, AFailingDrawingIsAReportError)
+// Views whose drawing fails are each named in the report's errors, and the
+// document is not written: it once went out whole but without them, the
+// errors beside it.
+TEST(PdfImages, AFailingDrawingIsAReportErrorAndNoFile)
 {
     vdtest::TempDir tmp;
     TvdxReport report;
-    PdfTestBrokenView view;
-    view.SetName("Broken");
-    view.SetAllowVectorExport(false); // drawn as a picture
-    view.SetBounds(10, 10, 50, 50);
+    PdfTestBrokenView first, second;
+    first.SetName("Broken");
+    second.SetName("AlsoBroken");
+    for (PdfTestBrokenView *view : {&first, &second}) {
+        view->SetAllowVectorExport(false); // drawn as a picture
+        view->SetBounds(10, 10, 50, 50);
+    }
     TvdxReportPage page;
     page.SetBounds(0, 0, 100, 100);
     TvdxPDFExport f(nullptr, true);
@@ -205,16 +212,19 @@ TEST(PdfImages, AFailingDrawingIsAReportError)
     f.SetReport(&report);
     ASSERT_TRUE(f.DoStart());
     f.StartPage(&page, 0);
-    f.ExportObject(&view);
+    f.ExportObject(&first);
+    f.ExportObject(&second);
     f.FinishPage(&page, 0);
-    f.DoFinish();
-    ASSERT_EQ(report.Errors().size(), 1);
-    EXPECT_EQ(report.Errors()[0], QStringLiteral("Broken: the pen ran dry"));
-    // The file is still whole.
-    const ToolResult check = runTool("qpdf", {"--check", tmp.file("broken.pdf")});
-    if (check.ran) {
-        EXPECT_EQ(check.exitCode, 0) << check.output.toStdString();
+    try {
+        f.DoFinish();
+        ADD_FAILURE() << "the document was finished";
+    } catch (const EPDFExportError &e) {
+        EXPECT_EQ(e.message(), QStringLiteral("The PDF is not written: the errors listed came up while it was made"));
     }
+    EXPECT_EQ(report.Errors(), (QStringList{QStringLiteral("AlsoBroken cannot be drawn: the pen ran dry"),
+                                            QStringLiteral("Broken cannot be drawn: the pen ran dry")}));
+    f.ClearResources();
+    EXPECT_FALSE(QFile::exists(tmp.file("broken.pdf")));
 }
 
 #include "PdfImagesTest.moc"

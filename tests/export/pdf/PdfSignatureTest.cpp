@@ -33,6 +33,7 @@ struct SignedExport {
     QByteArray pdf;
     QString file;
     QStringList errors;
+    QStringList warnings;
 };
 
 // The byte ranges of each signature dictionary and its signature DER.
@@ -115,6 +116,7 @@ protected:
         report.ClearErrors();
         r.ok = report.PreviewPages()->Export(&f);
         r.errors = report.Errors();
+        r.warnings = f.Warnings();
         r.pdf = vdtest::readFile(r.file);
         return r;
     }
@@ -383,6 +385,11 @@ TEST_F(PdfSignatures, CertificateFailuresByTheirHandling)
         if (!sig.isEmpty()) {
             EXPECT_EQ(sig.count(QStringLiteral("Signature is Valid.")), 1) << sig.toStdString();
         }
+        // Written without it, and said so: the file is no silent half of what was asked.
+        EXPECT_EQ(r.warnings, QStringList{QStringLiteral("The signature \"DigitalSignature2\" is left out: Wrong "
+                                                         "password for the certificate file \"%1\"; give the "
+                                                         "password the file was exported with")
+                                              .arg(certtest::path(QStringLiteral("second.p12")))});
     }
     {
         // Cancelled: the export stops.
@@ -435,6 +442,10 @@ TEST_F(PdfSignatures, CertificateFailuresByTheirHandling)
         EXPECT_EQ(calls, 1);
         EXPECT_EQ(offered, unsigned(mbCancel | mbIgnore));
         EXPECT_EQ(r.pdf.count("/Type /Sig"), 1);
+        ASSERT_EQ(r.warnings.size(), 1);
+        EXPECT_TRUE(r.warnings[0].startsWith(QStringLiteral("The signature \"DigitalSignature2\" is left out: Wrong "
+                                                             "password")))
+            << r.warnings[0].toStdString();
     }
 }
 
