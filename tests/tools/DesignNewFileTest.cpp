@@ -79,9 +79,10 @@ TEST(DesignNewFile, CtrlSWritesTheNewFileWithTheDatabaseTablesAndExitEndsWith0)
     ASSERT_TRUE(ended) << "File > Exit did not end the window: " << err.toStdString();
     EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(p.exitCode(), 0) << err.toStdString();
-    // Nothing said but the platform's own line.
+    // Nothing said but the platform's own line, under the tool's name.
     QStringList said = err.split(u'\n', Qt::SkipEmptyParts);
-    said.removeIf([](const QString &l) { return l.startsWith(QLatin1String("QVncServer created on port")); });
+    said.removeIf(
+        [](const QString &l) { return l.startsWith(QLatin1String("vd-design: QVncServer created on port")); });
     EXPECT_TRUE(said.isEmpty()) << err.toStdString();
 
     const QByteArray written = vdtest::readFile(file);

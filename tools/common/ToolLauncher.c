@@ -13,11 +13,12 @@
 #if defined(__SANITIZE_ADDRESS__)
 // Tools skip Qt's teardown on purpose (vdtool::Leave), so the font
 // configuration Qt holds is never given back; only that library's own blocks
-// are let go unreported. Here, not in the module: the leak checker reads
-// these as the program starts.
+// are let go unreported; so is the buffer the D-Bus library keeps for the
+// process once a window opens on a desktop. Here, not in the module: the leak
+// checker reads these as the program starts.
 const char *__lsan_default_suppressions(void)
 {
-    return "leak:libfontconfig.so\n";
+    return "leak:libfontconfig.so\nleak:libdbus-1.so\n";
 }
 const char *__lsan_default_options(void)
 {
