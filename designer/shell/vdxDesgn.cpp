@@ -22,6 +22,7 @@
 #include <QBoxLayout>
 #include <QClipboard>
 #include <QCloseEvent>
+#include <QComboBox>
 #include <QEventLoop>
 #include <QLabel>
 #include <QLineEdit>
@@ -182,6 +183,10 @@ TvdxDesignerForm::TvdxDesignerForm(QWidget *aOwner, TvdxReport *aReport, bool aP
 TvdxDesignerForm::~TvdxDesignerForm()
 {
     FDestroying = true;
+    // A toolbar box left with typed text applies it when it loses the focus,
+    // which the window's teardown takes after this object is gone.
+    for (QComboBox *box : findChildren<QComboBox *>())
+        box->blockSignals(true);
     BeforeDestruction();
     if (FReport && FReport->Designer() == this)
         FReport->SetDesigner(nullptr);

@@ -351,3 +351,33 @@ INSTANTIATE_TEST_SUITE_P(Edits, SaveAfterEdit, ::testing::ValuesIn(kEdits),
                          });
 
 } // namespace DesignerSaveAfterEditTest_cpp
+
+// Text typed into the toolbar boxes and not applied goes with a window that is
+// closed for good while shown (as a stop signal ends vd-design): losing the
+// focus in the teardown once applied it to a window half gone.
+TEST_F(WiredWindow, TextTypedInAToolbarBoxGoesWithTheWindow)
+{
+    form->SelectedObjects()->Clear();
+    form->SelectedObjects()->Add(memo1);
+    form->SelectionChanged(nullptr);
+    QApplication::processEvents();
+    const int size = memo1->Font()->Size();
+    const QString name = memo1->Font()->Name();
+    int typed = 0;
+    for (const char *box : {"FontSizeCB", "FontNameCB", "FrameWidthCB", "ScaleCB"}) {
+        auto *b = form->findChild<QComboBox *>(QString::fromLatin1(box));
+        ASSERT_TRUE(b && b->lineEdit()) << box;
+        if (!b->isEnabled() || !b->isVisible())
+            continue;
+        QTest::mouseClick(b->lineEdit(), Qt::LeftButton);
+        b->lineEdit()->selectAll();
+        QTest::keyClicks(b->lineEdit(), QStringLiteral("1"));
+        QApplication::processEvents();
+        ++typed;
+    }
+    EXPECT_GE(typed, 3);
+    delete form;
+    form = nullptr;
+    EXPECT_EQ(memo1->Font()->Size(), size);
+    EXPECT_EQ(memo1->Font()->Name(), name);
+}
