@@ -96,9 +96,18 @@ QMessageBox::Icon iconOfFlags(unsigned flags)
     }
 }
 
+// The window a modal one came from takes the keyboard back once it closes,
+// as a window manager gives it back: without one the keys went nowhere.
+void giveKeysBack(const QPointer<QWidget> &owner)
+{
+    if (owner && owner->isVisible() && !owner->isActiveWindow())
+        owner->activateWindow();
+}
+
 int runBox(const QString &text, const QString &caption, QMessageBox::Icon icon, unsigned buttons)
 {
-    QMessageBox box(icon, caption, text, QMessageBox::NoButton, dialogParent());
+    const QPointer<QWidget> owner = dialogParent();
+    QMessageBox box(icon, caption, text, QMessageBox::NoButton, owner);
     // The theme's picture, drawn for the screen's pixels: the style's own are
     // small bitmaps that blur when scaled.
     static const std::pair<QMessageBox::Icon, const char *> kIconNames[] = {{QMessageBox::Critical, "dialog-error"},
@@ -123,6 +132,7 @@ int runBox(const QString &text, const QString &caption, QMessageBox::Icon icon, 
             results.insert(button, b.result);
         }
     box.exec();
+    giveKeysBack(owner);
     return results.value(box.clickedButton(), mrCancel);
 }
 
@@ -335,10 +345,7 @@ int execModal(QDialog &dialog)
     return onGuiThread<int>([&] {
         QPointer<QWidget> owner = dialog.parentWidget() ? dialog.parentWidget()->window() : nullptr;
         const int result = dialog.exec() == QDialog::Accepted ? int(mrOk) : int(mrCancel);
-        // The window the dialog came from takes the keyboard back, as a
-        // window manager gives it back: without one the keys went nowhere.
-        if (owner && owner->isVisible() && !owner->isActiveWindow())
-            owner->activateWindow();
+        giveKeysBack(owner);
         return result;
     });
 }

@@ -3,7 +3,10 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QKeyEvent>
+#include <QMessageBox>
 #include <QTimer>
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace {
@@ -71,17 +74,50 @@ struct ShowingUiProvider : QtUiProvider {
 // nothing else does; offscreen neither).
 TEST(UiProvider, AModalDialogGivesTheKeyboardBackToItsWindow)
 {
-    QWidget window;
-    window.resize(300, 200);
-    window.show();
-    window.activateWindow();
-    ASSERT_TRUE(vdtest::waitUntil([&] { return QApplication::activeWindow() == &window; }));
-    QDialog dialog(&window);
-    QTimer::singleShot(0, &dialog, [&] {
-        EXPECT_TRUE(vdtest::waitUntil([&] { return QApplication::activeWindow() == &dialog; }));
-        dialog.accept();
-    });
-    ShowingUiProvider ui;
-    EXPECT_EQ(ui.ShowModal(dialog), mrOk);
-    EXPECT_TRUE(vdtest::waitUntil([&] { return QApplication::activeWindow() == &window; }));
+    // Each way a modal window opens, with how it is closed from inside.
+    const struct {
+        const char *name;
+        std::function<void(ShowingUiProvider &, QWidget &)> open;
+    } cases[] = {
+        {"dialog",
+         [](ShowingUiProvider &ui, QWidget &window) {
+             QDialog dialog(&window);
+             EXPECT_EQ(ui.ShowModal(dialog), mrOk);
+         }},
+        {"message box",
+         [](ShowingUiProvider &ui, QWidget &) {
+             EXPECT_EQ(ui.MessageDlg(QStringLiteral("The run was stopped"), TvdMsgDlgType::Information, mbOK), mrOk);
+         }},
+        {"question",
+         [](ShowingUiProvider &ui, QWidget &) {
+             EXPECT_EQ(ui.MessageBox(QStringLiteral("Save?"), QStringLiteral("Designer"), MB_YESNO), mrYes);
+         }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        QWidget window;
+        window.resize(300, 200);
+        window.show();
+        window.activateWindow();
+        ASSERT_TRUE(vdtest::waitUntil([&] { return QApplication::activeWindow() == &window; }));
+        // Once the modal window has the keys, its default button is pressed
+        // by the key a user presses.
+        QTimer::singleShot(0, &window, [&] {
+            EXPECT_TRUE(vdtest::waitUntil([&] {
+                QWidget *modal = QApplication::activeModalWidget();
+                return modal && modal != &window && QApplication::activeWindow() == modal;
+            }));
+            if (QWidget *modal = QApplication::activeModalWidget()) {
+                if (auto *d = qobject_cast<QDialog *>(modal); d && !qobject_cast<QMessageBox *>(d))
+                    d->accept();
+                else {
+                    QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+                    QApplication::sendEvent(modal, &press);
+                }
+            }
+        });
+        ShowingUiProvider ui;
+        c.open(ui, window);
+        EXPECT_TRUE(vdtest::waitUntil([&] { return QApplication::activeWindow() == &window; }));
+    }
 }
