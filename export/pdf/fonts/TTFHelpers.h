@@ -1,8 +1,9 @@
 // Byte-order routines and bounds-checked access to a font block: every
 // TrueType class derives from TTF_Helpers so that they are at hand.
 #pragma once
-#include <QtGlobal>
+#include <QByteArray>
 #include <QString>
+#include <QtGlobal>
 
 // A font file or collection in memory. Not owned here: the export font
 // holds the bytes; the table objects read and rewrite them in place.
@@ -46,6 +47,21 @@ public:
         p[1] = quint8(v >> 16);
         p[2] = quint8(v >> 8);
         p[3] = quint8(v);
+    }
+    static void AppendUInt16(QByteArray &b, quint16 v)
+    {
+        b.append(char(v >> 8));
+        b.append(char(v & 0xFF));
+    }
+    static void AppendUInt32(QByteArray &b, quint32 v)
+    {
+        AppendUInt16(b, quint16(v >> 16));
+        AppendUInt16(b, quint16(v));
+    }
+    static quint32 SumUInt32(const QByteArray &b)
+    {
+        const TTFBlock block{reinterpret_cast<quint8 *>(const_cast<char *>(b.constData())), b.size()};
+        return SumUInt32(block, 0, b.size());
     }
 
     // Sum of the big-endian 32-bit words of [begin, end) of the block; a

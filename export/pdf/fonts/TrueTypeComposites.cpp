@@ -1,4 +1,5 @@
 #include "export/pdf/fonts/TrueTypeComposites.h"
+#include "export/pdf/fonts/SfntFile.h"
 #include "export/pdf/fonts/TTFHelpers.h"
 
 #include <algorithm>
@@ -26,21 +27,6 @@ void put32(QByteArray &b, qsizetype offset, quint32 v)
 {
     at(b, offset, 4);
     TTF::WriteUInt32(reinterpret_cast<quint8 *>(b.data()) + offset, v);
-}
-void append16(QByteArray &b, quint16 v)
-{
-    b.append(char(v >> 8));
-    b.append(char(v & 0xFF));
-}
-void append32(QByteArray &b, quint32 v)
-{
-    append16(b, quint16(v >> 16));
-    append16(b, quint16(v));
-}
-quint32 checksumOf(const QByteArray &b)
-{
-    const TTFBlock block{reinterpret_cast<quint8 *>(const_cast<char *>(b.constData())), b.size()};
-    return TTF::SumUInt32(block, 0, b.size());
 }
 qint16 clamp16(int v) { return qint16(std::clamp(v, -32768, 32767)); }
 
@@ -89,8 +75,8 @@ QByteArray AddCompositeGlyphs(const QByteArray &sfnt, const QList<TrueTypeCompos
     QByteArray glyf = source;
     QByteArray newHmtx;
     for (int g = 0; g < glyphs; ++g) {
-        append16(newHmtx, advanceOf(g));
-        append16(newHmtx, quint16(lsbOf(g)));
+        TTF::AppendUInt16(newHmtx, advanceOf(g));
+        TTF::AppendUInt16(newHmtx, quint16(lsbOf(g)));
     }
     int maxElements = 0, maxPoints = 0, maxContours = 0, depth = 1;
     const int oldDepth = maxp.size() >= 32 && u32(maxp, 0) == 0x00010000 ? u16(maxp, 30) : 0;
@@ -125,17 +111,17 @@ QByteArray AddCompositeGlyphs(const QByteArray &sfnt, const QList<TrueTypeCompos
             }
             // Offsets in words, as x and y values; more components follow.
             const quint16 flags = 0x0001 | 0x0002 | (k + 1 < c.components.size() ? 0x0020 : 0);
-            append16(parts, flags);
-            append16(parts, quint16(g));
-            append16(parts, quint16(clamp16(d.x())));
-            append16(parts, quint16(clamp16(d.y())));
+            TTF::AppendUInt16(parts, flags);
+            TTF::AppendUInt16(parts, quint16(g));
+            TTF::AppendUInt16(parts, quint16(clamp16(d.x())));
+            TTF::AppendUInt16(parts, quint16(clamp16(d.y())));
         }
-        append16(glyf, 0xFFFF); // numberOfContours -1: a composite
+        TTF::AppendUInt16(glyf, 0xFFFF); // numberOfContours -1: a composite
         for (const int v : {xMin, yMin, xMax, yMax})
-            append16(glyf, quint16(clamp16(v)));
+            TTF::AppendUInt16(glyf, quint16(clamp16(v)));
         glyf += parts;
-        append16(newHmtx, quint16(std::clamp(c.advance, 0, 0xFFFF)));
-        append16(newHmtx, quint16(clamp16(xMin)));
+        TTF::AppendUInt16(newHmtx, quint16(std::clamp(c.advance, 0, 0xFFFF)));
+        TTF::AppendUInt16(newHmtx, quint16(clamp16(xMin)));
         maxElements = std::max(maxElements, int(c.components.size()));
         maxPoints = std::max(maxPoints, points);
         maxContours = std::max(maxContours, contours);
@@ -151,9 +137,9 @@ QByteArray AddCompositeGlyphs(const QByteArray &sfnt, const QList<TrueTypeCompos
     QByteArray newLoca;
     for (int g = 0; g <= total; ++g) {
         if (wide)
-            append32(newLoca, starts[g]);
+            TTF::AppendUInt32(newLoca, starts[g]);
         else
-            append16(newLoca, quint16(starts[g] / 2));
+            TTF::AppendUInt16(newLoca, quint16(starts[g] / 2));
     }
     put16(head, 50, wide ? 1 : 0);
     put16(hhea, 34, quint16(total));
@@ -177,33 +163,5 @@ QByteArray AddCompositeGlyphs(const QByteArray &sfnt, const QList<TrueTypeCompos
         tables.erase(tag);
 
     // The file again: directory sorted by tag, tables on four-byte bounds.
-    put32(head, 8, 0);
-    const quint16 n = quint16(tables.size());
-    quint16 power = 1, selector = 0;
-    while (power * 2 <= n) {
-        power *= 2;
-        ++selector;
-    }
-    QByteArray out = sfnt.left(4);
-    append16(out, n);
-    append16(out, quint16(16 * power));
-    append16(out, selector);
-    append16(out, quint16(16 * n - 16 * power));
-    qsizetype offset = 12 + 16 * qsizetype(n);
-    QByteArray body;
-    qsizetype headAt = -1;
-    for (const auto &[tag, data] : tables) {
-        out += tag;
-        append32(out, checksumOf(data));
-        append32(out, quint32(offset + body.size()));
-        append32(out, quint32(data.size()));
-        if (tag == "head")
-            headAt = offset + body.size();
-        body += data;
-        while (body.size() % 4 != 0)
-            body.append('\0');
-    }
-    out += body;
-    put32(out, headAt + 8, 0xB1B0AFBAu - checksumOf(out));
-    return out;
+    return WriteSfntFile(sfnt.left(4), std::move(tables));
 }

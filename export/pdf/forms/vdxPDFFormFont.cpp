@@ -1,5 +1,8 @@
 #include "export/pdf/forms/vdxPDFFormFont.h"
 
+#include "export/pdf/fonts/SfntFile.h"
+#include "export/pdf/fonts/TTFHelpers.h"
+
 #include "platform/CodePage.h"
 #include "platform/FontFallback.h"
 #include "platform/FontMap.h"
@@ -129,29 +132,8 @@ QList<Contour> contoursOf(const QPainterPath &path)
 
 // ---- the TrueType tables -----------------------------------------------------------------
 
-void put16(QByteArray &out, int v)
-{
-    out += char((v >> 8) & 0xFF);
-    out += char(v & 0xFF);
-}
-
-void put32(QByteArray &out, quint32 v)
-{
-    for (int shift = 24; shift >= 0; shift -= 8)
-        out += char((v >> shift) & 0xFF);
-}
-
-quint32 checksum(const QByteArray &table)
-{
-    quint32 sum = 0;
-    for (qsizetype i = 0; i < table.size(); i += 4) {
-        quint32 word = 0;
-        for (int k = 0; k < 4; ++k)
-            word = (word << 8) | (i + k < table.size() ? quint8(table[i + k]) : 0);
-        sum += word;
-    }
-    return sum;
-}
+void put16(QByteArray &out, int v) { TTF_Helpers::AppendUInt16(out, quint16(v)); }
+void put32(QByteArray &out, quint32 v) { TTF_Helpers::AppendUInt32(out, v); }
 
 struct GlyphData {
     QByteArray bytes; // the glyf entry, empty for a glyph without outline
@@ -571,40 +553,8 @@ QByteArray BuildFormFontTrueType(const QList<TvdxFormGlyph> &glyphs, QRect *box)
     put32(post, 0x00030000);
     post += QByteArray(28, '\0');
 
-    const QList<std::pair<QByteArray, QByteArray>> tables = {{"cmap", cmap}, {"glyf", glyf}, {"head", head},
-                                                             {"hhea", hhea}, {"hmtx", hmtx}, {"loca", loca},
-                                                             {"maxp", maxp}, {"name", name}, {"post", post}};
-    const int numTables = int(tables.size());
-    int power = 1, log2 = 0;
-    while (power * 2 <= numTables) {
-        power *= 2;
-        ++log2;
-    }
-    QByteArray font;
-    put32(font, 0x00010000);
-    put16(font, numTables);
-    put16(font, power * 16);
-    put16(font, log2);
-    put16(font, numTables * 16 - power * 16);
-    quint32 offset = quint32(12 + 16 * numTables);
-    QByteArray body;
-    qsizetype headAt = 0;
-    for (const auto &[tag, table] : tables) {
-        font += tag;
-        put32(font, checksum(table));
-        put32(font, offset);
-        put32(font, quint32(table.size()));
-        if (tag == "head")
-            headAt = offset;
-        QByteArray padded = table;
-        while (padded.size() % 4)
-            padded += '\0';
-        body += padded;
-        offset += quint32(padded.size());
-    }
-    font += body;
-    const quint32 adjustment = 0xB1B0AFBA - checksum(font);
-    for (int k = 0; k < 4; ++k)
-        font[headAt + 8 + k] = char((adjustment >> (24 - 8 * k)) & 0xFF);
-    return font;
+    // A TrueType outline font of version 1.0.
+    return WriteSfntFile(QByteArray("\0\1\0\0", 4), {{"cmap", cmap}, {"glyf", glyf}, {"head", head},
+                                                        {"hhea", hhea}, {"hmtx", hmtx}, {"loca", loca},
+                                                        {"maxp", maxp}, {"name", name}, {"post", post}});
 }
