@@ -15,6 +15,17 @@
 #include <string>
 #include <thread>
 
+#if defined(__SANITIZE_ADDRESS__)
+// Qt's plugins are opened after start, as a tool's module is: the runtime's
+// hook on their thread-local blocks can take the allocator's chunk header for
+// a block's bounds, and the leak checker then dies at exit scanning a range
+// that does not exist ("Tracer caught signal 11"). As in the tools' program.
+extern "C" const char *__asan_default_options()
+{
+    return "intercept_tls_get_addr=0";
+}
+#endif
+
 namespace {
 
 // Kept in trivially destructible storage: the watchdog thread outlives
