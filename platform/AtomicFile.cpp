@@ -43,7 +43,27 @@ bool commitFailsByFault()
     return false;
 }
 
+QMutex g_observerLock;
+std::function<void(const QString &)> g_inPlace;
+
+void tellInPlace(const QString &fileName)
+{
+    std::function<void(const QString &)> observer;
+    {
+        QMutexLocker lock(&g_observerLock);
+        observer = g_inPlace;
+    }
+    if (observer)
+        observer(fileName);
+}
+
 } // namespace
+
+void vdOnFileInPlace(std::function<void(const QString &fileName)> observer)
+{
+    QMutexLocker lock(&g_observerLock);
+    g_inPlace = std::move(observer);
+}
 
 bool vdIsSpecialFile(const QString &fileName)
 {
@@ -162,7 +182,10 @@ bool TvdAtomicFile::commit()
         if (m_failure.isEmpty() && !m_direct->flush())
             m_failure = m_direct->errorString();
         closeDirect();
-        return m_failure.isEmpty();
+        if (!m_failure.isEmpty())
+            return false;
+        tellInPlace(fileName());
+        return true;
     }
     if (!m_failure.isEmpty()) {
         QSaveFile::commit(); // removes the temporary file
@@ -176,8 +199,12 @@ bool TvdAtomicFile::commit()
             discard();
             vdExitStopped();
         }
-        if (QSaveFile::commit())
+        // Said inside the hand-over: a stop that came meanwhile names the
+        // file as the disk has it.
+        if (QSaveFile::commit()) {
+            tellInPlace(fileName());
             return true;
+        }
     }
     m_failure = errorString();
     return false;

@@ -46,6 +46,11 @@ private:
     std::unique_ptr<QFile> m_direct;
 };
 
+// Runs on the saving thread each time a save has put its file in place,
+// while a stop still waits for the hand-over: what a stop then says can name
+// the file as written. One observer for the process; an empty one removes it.
+void vdOnFileInPlace(std::function<void(const QString &fileName)> observer);
+
 // Whether a save to this name writes in place: "-" or an existing file that
 // is neither a regular file nor a folder (links followed).
 bool vdIsSpecialFile(const QString &fileName);

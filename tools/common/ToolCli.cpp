@@ -1,6 +1,9 @@
 #include "ToolCli.h"
+#include "platform/AtomicFile.h"
 #include "platform/Interrupt.h"
 #include "platform/QtStartup.h"
+
+#include <QFileInfo>
 
 #include <cerrno>
 #include <cstdio>
@@ -136,6 +139,11 @@ void StopOnSignal(const QString &line)
 void StopOnSignalKeeping(const QString &file)
 {
     StopOnSignal(QStringLiteral("stopped; %1 was not written").arg(file));
+    // Once the file is in place a stop says so.
+    vdOnFileInPlace([file](const QString &name) {
+        if (QFileInfo(name).absoluteFilePath() == QFileInfo(file).absoluteFilePath())
+            vdSetInterruptLine(QStringLiteral("stopped; %1 was written").arg(file).toStdString());
+    });
 }
 
 void Stopped(const QString &message)
@@ -144,6 +152,16 @@ void Stopped(const QString &message)
     vdSetInterruptLine(message.toStdString());
     std::fflush(stdout);
     vdExitStopped();
+}
+
+int Finished(int code)
+{
+    vdRemoveInterruptHandler();
+    if (vdInterruptRequested()) {
+        std::fflush(stdout);
+        vdExitStopped();
+    }
+    return code;
 }
 
 QStringList Arguments(int argc, char **argv)

@@ -51,6 +51,11 @@ void StopOnSignalKeeping(const QString &file);
 // code 130 at once. What the run built is not freed: freeing a big report
 // takes seconds, and the user asked to stop.
 [[noreturn]] void Stopped(const QString &message);
+// The run's outcome is where it goes (files in place, jobs queued): a
+// signal taken before now ends the tool as stopped after all, exit code 130
+// and the line it found (which names what is written); one that comes later
+// ends the process the usual way. Answers code.
+int Finished(int code);
 // The program's arguments (its own name first) as texts, before the
 // application object exists.
 QStringList Arguments(int argc, char **argv);

@@ -18,6 +18,7 @@
 #include "engine/vdxPreviewPages.h"
 #include "engine/vdxTraceExport.h"
 #include "export/pdf/vdxExportPDF.h"
+#include "platform/AtomicFile.h"
 #include "platform/Interrupt.h"
 #include "report/vdxClass.h"
 #include "report/vdxClass_signature.h"
@@ -202,19 +203,34 @@ int main(int argc, char **argv)
                                  .arg(pagesList));
 
     // From here a signal ends the run within a second, and no file is saved
-    // after it; the line names the files still to come.
-    const auto stopLine = [](const QStringList &unwritten) {
-        if (unwritten.isEmpty())
-            return QStringLiteral("stopped");
-        return QStringLiteral("stopped; %1 %2 not written")
-            .arg(unwritten.join(QStringLiteral(" and ")),
-                 unwritten.size() == 1 ? QStringLiteral("was") : QStringLiteral("were"));
+    // after it; the line names the files in place and those still to come.
+    QStringList inPlace, unwritten;
+    const auto stopLine = [&inPlace, &unwritten] {
+        const auto files = [](const QStringList &names, const char *state) {
+            return QStringLiteral("%1 %2 %3")
+                .arg(names.join(QStringLiteral(" and ")), names.size() == 1 ? QStringLiteral("was") : QStringLiteral("were"),
+                     QLatin1String(state));
+        };
+        QStringList parts;
+        if (!inPlace.isEmpty())
+            parts << files(inPlace, "written");
+        if (!unwritten.isEmpty())
+            parts << files(unwritten, "not written");
+        return parts.isEmpty() ? QStringLiteral("stopped") : QStringLiteral("stopped; ") + parts.join(QStringLiteral(", "));
     };
-    QStringList unwritten;
     for (const QString &file : {saveFile, pdfFile})
         if (!file.isEmpty())
             unwritten << file;
-    vdtool::StopOnSignal(stopLine(unwritten));
+    vdtool::StopOnSignal(stopLine());
+    // A file in place changes what a stop leaves, before the stop is said.
+    vdOnFileInPlace([&](const QString &name) {
+        for (qsizetype i = 0; i < unwritten.size(); ++i)
+            if (QFileInfo(unwritten[i]).absoluteFilePath() == QFileInfo(name).absoluteFilePath()) {
+                inPlace << unwritten.takeAt(i);
+                vdSetInterruptLine(stopLine().toStdString());
+                return;
+            }
+    });
 
     // Settings are checked before anything is prepared.
     TvdxPDFExport pdf(nullptr, true);
@@ -298,7 +314,7 @@ int main(int argc, char **argv)
         }
         // The pages made so far are a cut report: the old file stays.
         if (vdInterruptRequested())
-            vdtool::Stopped(stopLine(unwritten));
+            vdtool::Stopped(stopLine());
         // What went wrong in the file (a picture that did not draw) kept it
         // from being written; a file written is a success, its warnings said.
         if (!ok)
@@ -306,7 +322,7 @@ int main(int argc, char **argv)
                                     .arg(report.ErrorMessage().trimmed(), vdtool::UnboundDataSetHint(report)));
         for (const QString &warning : pdf.Warnings())
             vdtool::Fail(QStringLiteral("warning: ") + warning, 0);
-        return 0;
+        return vdtool::Finished(0);
     }
 
     if (prepared) {
@@ -321,7 +337,7 @@ int main(int argc, char **argv)
             report.AddError(e.message());
         }
         if (vdInterruptRequested())
-            vdtool::Stopped(stopLine(unwritten));
+            vdtool::Stopped(stopLine());
         if (!ok)
             return vdtool::Fail(
                 QStringLiteral("preparing failed: %1%2")
@@ -349,8 +365,6 @@ int main(int argc, char **argv)
         } catch (const Exception &e) {
             return vdtool::Fail(QStringLiteral("cannot save %1: %2").arg(saveFile, e.message()));
         }
-        unwritten.removeOne(saveFile);
-        vdSetInterruptLine(stopLine(unwritten).toStdString());
     }
     if (!pdfFile.isEmpty()) {
         pdf.SetFileName(pdfFile);
@@ -364,7 +378,7 @@ int main(int argc, char **argv)
             vdtool::Fail(QStringLiteral("warning: ") + warning, 0);
     }
     if (!trace)
-        return 0;
+        return vdtool::Finished(0);
 
     QFile out;
     if (!out.open(stdout, QIODevice::WriteOnly))

@@ -200,7 +200,17 @@ struct Outputs {
     std::unique_ptr<TvdAtomicFile> file;
     std::unique_ptr<TvdxZplRawJobStream> job;
     std::unique_ptr<VdZplTee> tee;
+    bool fileInPlace = false; // the file replaced the old one
 };
+
+// What a stop leaves, as it stands.
+QString stopLine(const Outputs &outputs)
+{
+    if (!outputs.fileInPlace)
+        return QStringLiteral("stopped; nothing was written or printed");
+    return QStringLiteral("stopped; %1 was written%2")
+        .arg(outputs.file->fileName(), outputs.job ? QStringLiteral(", nothing was printed") : QString());
+}
 
 struct Options {
     QString templ, raw, output, queue;
@@ -210,15 +220,16 @@ struct Options {
     bool printers = false;
 };
 
-// Ctrl+C or SIGTERM: nothing half-made stays (the file is not written, the
-// job is withdrawn), and the tool ends without freeing what it built.
+// Ctrl+C or SIGTERM: nothing half-made stays (a file not yet in place is
+// not written, the job is withdrawn), and the tool ends without freeing what
+// it built.
 [[noreturn]] void stopped(Outputs &outputs)
 {
     if (outputs.job)
         outputs.job->Discard();
     if (outputs.file)
         outputs.file->discard();
-    vdtool::Stopped(QStringLiteral("stopped; nothing was written or printed"));
+    vdtool::Stopped(stopLine(outputs));
 }
 
 // The template prepared over the data and exported to the outputs; false with the message in error.
@@ -443,7 +454,14 @@ int main(int argc, char **argv)
     // A file size limit then refuses the write with a reason instead of
     // killing the job, and the partial file is removed like on a full disk.
     std::signal(SIGXFSZ, SIG_IGN);
-    vdtool::StopOnSignal(QStringLiteral("stopped; nothing was written or printed"));
+    vdtool::StopOnSignal(stopLine(outputs));
+    // The file in place changes what a stop leaves, before the stop is said.
+    vdOnFileInPlace([&outputs](const QString &name) {
+        if (!outputs.file || name != outputs.file->fileName())
+            return;
+        outputs.fileInPlace = true;
+        vdSetInterruptLine(stopLine(outputs).toStdString());
+    });
     bool made = !o.raw.isEmpty() ? copyRaw(raw, *outputs.tee, error) : exportTemplate(o, outputs, error);
     // The last piece: a refusal now cuts the job as one during it does.
     if (made && !vdInterruptRequested() && !outputs.tee->Drain()) {
@@ -469,6 +487,9 @@ int main(int argc, char **argv)
         // A signal while the job is handed over is answered once it is known
         // whether the queue has it.
         std::optional<TvdInterruptShield> handover(std::in_place);
+        // A signal that came before the hand-over withdraws the job.
+        if (vdInterruptRequested())
+            stopped(outputs);
         try {
             outputs.job->Commit();
         } catch (const EZplPrintError &e) {
@@ -498,5 +519,5 @@ int main(int argc, char **argv)
         if (!problem.isEmpty())
             return vdtool::Fail(problem);
     }
-    return 0;
+    return vdtool::Finished(0);
 }

@@ -1,0 +1,75 @@
+// A stop that comes just as a tool puts its output in place: what the tool
+// says matches what is on disk and the exit code. A helper preloaded into
+// the tool raises the signal in the saving thread just before or just after
+// the file takes its name, on every run at the same point.
+#include "ToolRun.h"
+#include "ToolSamples.h"
+#include "common/TestSupport.h"
+
+#include <QFileInfo>
+#include <gtest/gtest.h>
+
+using namespace toolstest;
+
+namespace {
+
+const QByteArray kEarlierOutput = "the earlier run's output";
+
+// The tool's environment with the helper armed for the file whose path ends in `file`.
+QProcessEnvironment armed(const QString &file, const char *moment, int sig)
+{
+    QProcessEnvironment env = bareEnvironment();
+    env.insert(QStringLiteral("LD_PRELOAD"), QStringLiteral(VD_SIGNAL_AT_RENAME));
+    env.insert(QStringLiteral("VD_TEST_SIGNAL_FILE"), QLatin1Char('/') + QFileInfo(file).fileName());
+    env.insert(QStringLiteral("VD_TEST_SIGNAL_WHEN"), QLatin1String(moment));
+    env.insert(QStringLiteral("VD_TEST_SIGNAL"), QString::number(sig));
+    // A sanitizer's runtime wants to be loaded first; the helper comes before it.
+    const QString asan = env.value(QStringLiteral("ASAN_OPTIONS"));
+    env.insert(QStringLiteral("ASAN_OPTIONS"),
+               (asan.isEmpty() ? QString() : asan + QLatin1Char(':')) + QStringLiteral("verify_asan_link_order=0"));
+    return env;
+}
+
+} // namespace
+
+TEST(ToolStopRace, AStopAsTheOutputTakesItsNameSaysWhatIsOnDisk)
+{
+    vdtest::TempDir dir;
+    const QString zpl = dir.file(QStringLiteral("labels.zpl")), pdf = dir.file(QStringLiteral("labels.pdf")),
+                  vp3 = dir.file(QStringLiteral("labels.vp3"));
+    const QString templ = sample(QStringLiteral("serial-label.vd3"));
+    const QStringList data{QStringLiteral("--db"), sampleDatabase(), QStringLiteral("--dataset"),
+                           QString::fromLatin1(kSerials)};
+    const struct {
+        const char *what;
+        const char *tool;
+        QStringList args;
+        QString at;          // the file the signal comes with
+        QString line;        // what the tool says, after its name
+        QStringList written; // the new output in place; the other outputs keep the old
+    } cases[] = {
+        {"labels to a file", "vd-zpl", QStringList{templ} + data + QStringList{QStringLiteral("-o"), zpl}, zpl,
+         QStringLiteral("stopped; %1 was written").arg(zpl), {zpl}},
+        {"a PDF made as the pages come", "vd-export", data + QStringList{QStringLiteral("--pdf"), pdf, templ}, pdf,
+         QStringLiteral("stopped; %1 was written").arg(pdf), {pdf}},
+        {"a prepared report before its PDF", "vd-export",
+         data + QStringList{QStringLiteral("--save"), vp3, QStringLiteral("--pdf"), pdf, templ}, vp3,
+         QStringLiteral("stopped; %1 was written, %2 was not written").arg(vp3, pdf), {vp3}},
+        {"the PDF after the prepared report", "vd-export",
+         data + QStringList{QStringLiteral("--save"), vp3, QStringLiteral("--pdf"), pdf, templ}, pdf,
+         QStringLiteral("stopped; %1 and %2 were written").arg(vp3, pdf), {vp3, pdf}},
+    };
+    for (const auto &c : cases)
+        for (const char *moment : {"before", "after"})
+            for (const int sig : {SIGINT, SIGTERM}) {
+                SCOPED_TRACE(std::string(c.what) + ", " + moment + " the name is taken, " +
+                             (sig == SIGINT ? "SIGINT" : "SIGTERM"));
+                for (const QString &file : {zpl, pdf, vp3})
+                    ASSERT_TRUE(vdtest::writeFile(file, kEarlierOutput));
+                const ToolRun r = runTool(QString::fromLatin1(c.tool), c.args, armed(c.at, moment, sig));
+                EXPECT_EQ(r.rc, 130) << r.err.toStdString();
+                EXPECT_EQ(r.err.toStdString(), (QLatin1String(c.tool) + QStringLiteral(": ") + c.line + u'\n').toStdString());
+                for (const QString &file : {zpl, pdf, vp3})
+                    EXPECT_EQ(vdtest::readFile(file) != kEarlierOutput, c.written.contains(file)) << file.toStdString();
+            }
+}
