@@ -117,44 +117,6 @@ ZplObjectKind zplObjectKind(const QMetaObject *meta)
     return recent.add(meta, kind);
 }
 
-// UTF-8 bytes of the lines with a line break after each, counted up to a
-// little past `limit`.
-qsizetype utf8Bytes(const QStringList &lines, qsizetype limit)
-{
-    qsizetype bytes = 0;
-    for (const QString &line : lines) {
-        for (QChar c : line) {
-            const char16_t u = c.unicode();
-            bytes += u < 0x80 ? 1 : u < 0x800 || QChar::isSurrogate(u) ? 2 : 3;
-        }
-        bytes += 2;
-        if (bytes > limit)
-            break;
-    }
-    return bytes;
-}
-
-// The lines joined, cut to at most `limit` UTF-8 bytes (never inside a
-// character).
-QString cutToBytes(const QStringList &lines, qsizetype limit)
-{
-    QString text = lines.join(QLatin1String("\r\n"));
-    qsizetype bytes = 0;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const char16_t u = text[i].unicode();
-        const bool pair = QChar::isHighSurrogate(u) && i + 1 < text.size() && text[i + 1].isLowSurrogate();
-        const qsizetype add = u < 0x80 ? 1 : u < 0x800 ? 2 : pair ? 4 : 3;
-        if (bytes + add > limit) {
-            text.truncate(i);
-            break;
-        }
-        bytes += add;
-        if (pair)
-            ++i;
-    }
-    return text;
-}
-
 // Whether a line holds "#]", the end of the page-count and copy-name
 // markers: looked for on every text of a placed label, one character at a time.
 bool hasMarkerEnd(const QStringList &lines)
@@ -354,6 +316,14 @@ bool sameText(const QString &a, const QString &b)
     return a.size() == b.size() && (a.constData() == b.constData() || a == b);
 }
 
+// A byte of field data that goes as a "^FH" escape (with highBytes, the
+// upper half too); "_" then goes as one as well.
+inline bool fieldEscapes(char c, bool highBytes)
+{
+    const uchar b = uchar(c);
+    return c == '^' || c == '~' || b < 0x20 || b == 0x7F || (highBytes && b >= 0x80);
+}
+
 // What a field's text escapes or breaks.
 bool zplSpecialChar(QChar c) { return c == u'\\' || c == u'\r' || c == u'\n'; }
 
@@ -472,10 +442,7 @@ QByteArray TvdxZPLExport::ToZplHex(const QString &s)
 
 QByteArray TvdxZPLExport::FieldHexEscaped(const QByteArray &bytes, bool highBytes)
 {
-    auto special = [highBytes](char c) {
-        const uchar b = uchar(c);
-        return c == '^' || c == '~' || b < 0x20 || b == 0x7F || (highBytes && b >= 0x80);
-    };
+    auto special = [highBytes](char c) { return fieldEscapes(c, highBytes); };
     if (std::none_of(bytes.begin(), bytes.end(), special))
         return QByteArray();
     QByteArray out;
@@ -1017,20 +984,65 @@ QString TvdxZPLExport::memoFieldText(QString text)
     return text;
 }
 
-bool TvdxZPLExport::shownWithinField(TvdxCustomMemoView *memo, QString &shown)
+bool TvdxZPLExport::shownWithinField(TvdxCustomMemoView *memo, QString &shown) const
 {
-    if (utf8Bytes(memo->Lines(), FieldBytes) <= FieldBytes)
+    // Most texts are far shorter than a field: no measuring.
+    const QStringList &lines = memo->Lines();
+    qsizetype units = 0;
+    for (const QString &line : lines)
+        units += line.size() + 2;
+    if (units * writtenBytesPerUnit() <= FieldBytes || writtenFieldBytes(memoText(memo)) <= FieldBytes)
         return false;
-    shown = cutToBytes(memo->ShownLines(), FieldBytes);
+    shown = withinField(memo->ShownLines().join(QLatin1String("\r\n")));
     return true;
+}
+
+qsizetype TvdxZPLExport::writtenFieldBytes(const QString &data, const QString &prefix) const
+{
+    const QByteArray bytes = vdxZplEncodeText(data, FCharset);
+    const qsizetype head = prefix.toUtf8().size();
+    if (FHexText)
+        return head + 3 * bytes.size();
+    // As FieldHexEscaped escapes them: "_" only once anything else is.
+    const bool high = FCharset != vdxZplUtf8Charset;
+    qsizetype escaped = 0, underscores = 0;
+    for (const char c : bytes) {
+        if (fieldEscapes(c, high))
+            ++escaped;
+        else if (c == '_')
+            ++underscores;
+    }
+    return head + bytes.size() + (escaped ? 2 * (escaped + underscores) : 0);
+}
+
+QString TvdxZPLExport::withinField(const QString &text) const
+{
+    // The written size grows with every character taken: the longest start
+    // that fits is found by halving.
+    const auto fits = [&](qsizetype n) { return writtenFieldBytes(memoFieldText(text.left(n))) <= FieldBytes; };
+    if (fits(text.size()))
+        return text;
+    qsizetype fitting = 0, over = text.size();
+    while (over - fitting > 1) {
+        const qsizetype mid = fitting + (over - fitting) / 2;
+        (fits(mid) ? fitting : over) = mid;
+    }
+    // Never half a character.
+    if (fitting > 0 && text.at(fitting - 1).isHighSurrogate())
+        --fitting;
+    return text.left(fitting);
 }
 
 void TvdxZPLExport::checkBarcodeData(const TvdxComponent *barcode, const QString &data, const QString &prefix) const
 {
+    // A field with no data prints no symbol, whatever the symbology.
+    if (data.isEmpty())
+        throw EZPLExportError(QStringLiteral("%1: its barcode data is empty; a barcode needs at least one character")
+                                  .arg(barcode->Name()));
     // Most barcodes' data is a few characters: nothing to count.
-    if (3 * (data.size() + prefix.size()) <= FieldBytes)
+    if (writtenBytesPerUnit() * (data.size() + prefix.size()) <= FieldBytes)
         return;
-    const qsizetype bytes = vdxZplEncodeText(prefix + data, FCharset).size();
+    const qsizetype bytes = writtenFieldBytes(data, prefix);
     if (bytes > FieldBytes)
         throw EZPLExportError(QStringLiteral("%1: its barcode data of %2 bytes does not fit one ZPL field (%3 bytes "
                                              "at most)")

@@ -160,12 +160,20 @@ protected:
     static QString filledMarkers(const QString &text, int totalPages);
     // A memo's text longer than a printer keeps of one field goes as the
     // lines its box shows, as far as the printer keeps them: those, and true.
-    // False, with shown untouched, when the whole text fits.
-    static bool shownWithinField(TvdxCustomMemoView *memo, QString &shown);
-    // Barcode data past one field (in the label's character set, the prefix
-    // of the field included) prints no symbol: raises EZPLExportError naming
-    // the object.
+    // False, with shown untouched, when the whole text fits. Counted as
+    // written, escapes included.
+    bool shownWithinField(TvdxCustomMemoView *memo, QString &shown) const;
+    // Barcode data past one field (as written: in the label's character set,
+    // "^FH" escapes and the prefix of the field included) prints no symbol,
+    // and neither does empty data: raises EZPLExportError naming the object.
     void checkBarcodeData(const TvdxComponent *barcode, const QString &data, const QString &prefix = QString()) const;
+    // The bytes WriteZplField writes between "^FD" and "^FS" for the data.
+    qsizetype writtenFieldBytes(const QString &data, const QString &prefix = QString()) const;
+    // No UTF-16 unit of field data (a memo's line breaks and backslashes
+    // included) is written as more bytes than this.
+    qsizetype writtenBytesPerUnit() const { return FHexText ? 9 : 3; }
+    // The longest start of a memo's text whose field (memoFieldText) fits one field.
+    QString withinField(const QString &text) const;
 
 private:
     friend class TvdxZplLabelPlan;

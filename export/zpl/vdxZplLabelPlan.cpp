@@ -778,9 +778,8 @@ void TvdxZplLabelPlan::writeLabel(const Label &label, bool stopped)
 
 bool TvdxZplLabelPlan::shownWithinField(const Object &o, const Value &v, QString &shown)
 {
-    // Most texts are far shorter than a field: no measuring (a character
-    // is at most three bytes, and the line ends two).
-    if (3 * v.text.size() + 2 <= TvdxZPLExport::FieldBytes)
+    // Most texts are far shorter than a field: no measuring.
+    if (m_filter.writtenBytesPerUnit() * (v.text.size() + 2) <= TvdxZPLExport::FieldBytes)
         return false;
     // The memo with the row's text, its markers filled in, placed as on its
     // page, as the export takes it; the template's text back after.
@@ -792,7 +791,7 @@ bool TvdxZplLabelPlan::shownWithinField(const Object &o, const Value &v, QString
     } restore{memo, memo->Text()};
     PreparedPlace place(m_page, m_band);
     memo->SetText(v.memo ? TvdxZPLExport::filledMarkers(v.text, m_pages) : v.text);
-    return TvdxZPLExport::shownWithinField(memo, shown);
+    return m_filter.shownWithinField(memo, shown);
 }
 
 void TvdxZplLabelPlan::addPage()

@@ -378,6 +378,52 @@ TEST(ZplExport, CharacterSets)
     }
 }
 
+// A printer keeps 3,072 bytes of a field as it reads them: what the label's
+// character set and "^FH" escapes make of the data counts, its prefix too.
+TEST(ZplExport, TheFieldCapCountsTheWrittenBytes)
+{
+    const QString e1024 = QString(1024, u'\u00e9');
+    const struct {
+        const char *what, *codePage;
+        bool hex;
+        QString data;  // of a QR code, whose field starts "MA,"
+        qsizetype bytes; // refused with this count; 0: written
+    } cases[] = {
+        {"UTF-8 letters", "^CI28", false, e1024, 0},
+        {"Windows-1252 letters escaped", "^CI27", false, e1024, 3075},
+        {"Windows-1252 letters, a byte short", "^CI27", false, QString(1023, u'\u00e9'), 0},
+        {"hex text", "^CI28", true, QString(1023, u'a'), 0},
+        {"hex text, a byte past", "^CI28", true, QString(1023, u'a') + u'b', 3075},
+        {"underscores escaped once anything is", "^CI28", false, QString(1023, u'_') + u'^', 3075},
+        {"underscores alone", "^CI28", false, QString(3069, u'_'), 0},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        TvdxZPLExport f(nullptr, true);
+        vectorMode(f);
+        f.CodePage = QString::fromUtf8(c.codePage);
+        f.SetHexText(c.hex);
+        TvdxReportPage page;
+        setPage(page, 400, 300);
+        TvdxBarcode2DView qr;
+        qr.SetName(QStringLiteral("Link"));
+        qr.SetBarType(vdx2D::bcCodeQR);
+        qr.SetBounds(10, 20, 100, 100);
+        qr.SetText(c.data);
+        try {
+            const QByteArray b = body(f, page, {&qr});
+            EXPECT_EQ(c.bytes, 0) << "written: " << b.size();
+            const qsizetype from = b.indexOf("^FD") + 3;
+            EXPECT_LE(b.indexOf("^FS", from) - from, 3072);
+        } catch (const EZPLExportError &e) {
+            EXPECT_EQ(e.message().toStdString(),
+                      QStringLiteral("Link: its barcode data of %1 bytes does not fit one ZPL field (3072 bytes at most)")
+                          .arg(c.bytes)
+                          .toStdString());
+        }
+    }
+}
+
 TEST(ZplExport, LoneSurrogateDoesNotBreakTheField)
 {
     TvdxZPLExport f(nullptr, true);

@@ -506,6 +506,8 @@ TEST_F(ZplLabelPlan, TemplatesItCannotAnswerForGoTheEnginesWay)
     }
 }
 
+const QString kEmptyQr = QStringLiteral("QR: its barcode data is empty; a barcode needs at least one character");
+
 // The samples that come with the program, over the demo's database and the
 // queries its window binds them to, with rows added that the symbols fit
 // differently (a long text, an empty one, accents, a code that does not
@@ -538,13 +540,17 @@ TEST_F(ZplLabelPlan, TheBundledSamplesTakeTheQuickRoad)
             job.sql = QLatin1String(sample.sql);
             job.bitmap = bitmap;
             const PlanRun plan = expectPlanSameAsEngine(tmp.path(), file, job);
-            EXPECT_EQ(plan.labels, 16);
+            // The row with no description has no data for its QR code: the
+            // job is refused there, on both roads.
+            EXPECT_EQ(plan.labels, 14);
+            EXPECT_FALSE(plan.ok);
+            EXPECT_TRUE(plan.errors.contains(kEmptyQr)) << plan.errors.join(u'|').toStdString();
         }
     }
 }
 
-// An empty or missing value prints an empty symbol, never the template's
-// placeholder text ("x"), whichever road the job takes.
+// An empty or missing value is refused as no data for the symbol, never
+// printed as the template's placeholder text ("x"), whichever road the job takes.
 TEST_F(ZplLabelPlan, EmptyValuesAreNotTheTemplatesPlaceholder)
 {
     const QVariant null = QVariant(QMetaType::fromType<QString>());
@@ -555,7 +561,9 @@ TEST_F(ZplLabelPlan, EmptyValuesAreNotTheTemplatesPlaceholder)
         SCOPED_TRACE(direct);
         const PlanRun run = runPlanJob(tmp.path(), file, PlanJob{serialPlanTemplate()}, direct ? Road::Quick : Road::Placed);
         EXPECT_EQ(run.direct, direct);
-        EXPECT_EQ(run.bytes.count("^FDMA,^FS"), 2) << run.bytes.toStdString();
+        EXPECT_FALSE(run.ok);
+        EXPECT_TRUE(run.errors.contains(kEmptyQr)) << run.errors.join(u'|').toStdString();
+        EXPECT_FALSE(run.bytes.contains("^FDMA,^FS")) << run.bytes.toStdString();
         EXPECT_FALSE(run.bytes.contains("^FDMA,x^FS"));
     }
 }
