@@ -65,6 +65,9 @@ public:
     // True while the queue has yet to try the job's device, so that a later
     // look may still find a problem; LookAtQueueAgain() looks, without waiting.
     virtual bool QueueUnsettled() const { return false; }
+    // While unsettled, why the job has not left the spool ("queued, not yet
+    // printed: …"); empty once a device has it.
+    virtual QString QueuePending() const { return QString(); }
     virtual void LookAtQueueAgain() {}
 };
 

@@ -319,6 +319,7 @@ void TLibraryRawZplSink::lookAtQueue()
     const TvdxZplQueueLook look = vdxZplLookAtQueue(m_queue, m_jobId);
     m_queueProblem = look.problem;
     m_unsettled = look.problem.isEmpty() && !look.settled;
+    m_queuePending = m_unsettled ? look.pending : QString();
 #endif
 }
 

@@ -32,6 +32,7 @@ public:
     void SendZplFrom(int printerIndex, const QString &printerName, QIODevice &in) override;
     QString QueueProblem() const override { return m_queueProblem; }
     bool QueueUnsettled() const override { return m_unsettled; }
+    QString QueuePending() const override { return m_queuePending; }
     void LookAtQueueAgain() override;
 
 private:
@@ -40,6 +41,7 @@ private:
     QString m_queue;
     int m_jobId = 0;
     QString m_queueProblem;
+    QString m_queuePending;
     bool m_unsettled = false;
 };
 

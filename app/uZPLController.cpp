@@ -476,8 +476,16 @@ void TZplController::lookAtQueueAgain()
     const QString problem = m_env.Sink->QueueProblem();
     if (!problem.isEmpty())
         m_c.Status->showMessage(withQueueProblem(m_sentStatus));
-    if (!problem.isEmpty() || !m_env.Sink->QueueUnsettled() || m_queueWatchEnd.hasExpired())
+    if (!problem.isEmpty() || !m_env.Sink->QueueUnsettled()) {
         m_queueWatch.stop();
+        return;
+    }
+    // Watched long enough: a job still in the spool is not called sent.
+    if (m_queueWatchEnd.hasExpired()) {
+        m_queueWatch.stop();
+        if (const QString pending = m_env.Sink->QueuePending(); !pending.isEmpty())
+            m_c.Status->showMessage(m_sentStatus + QStringLiteral("; ") + pending);
+    }
 }
 
 void TZplController::sendMemo()

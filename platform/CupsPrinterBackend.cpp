@@ -362,6 +362,7 @@ bool lookAtJob(http_t *http, const char *uri, int jobId, PrinterQueueState &st)
     // take any time.
     ipp_attribute_t *since = cups().ippFindAttribute(response, "time-at-processing", IPP_TAG_INTEGER);
     ipp_attribute_t *now = cups().ippFindAttribute(response, "job-printer-up-time", IPP_TAG_INTEGER);
+    st.reached = reached;
     if (st.job == PrinterQueueState::JobPrinting && !reached && since && now) {
         const int started = firstTries().earliest(uri, jobId, cups().ippGetInteger(since, 0));
         if (cups().ippGetInteger(now, 0) - started >= kDeviceTrySeconds)
@@ -461,7 +462,7 @@ int stuckJob(http_t *http, const char *uri, int jobId)
 
 // A member of a class as a queue of its own. A job sent to the class is on
 // its way at the member that has it, and so is one sent to the member itself.
-PrinterQueueState::Member memberState(http_t *http, const QByteArray &name)
+PrinterQueueState::Member memberState(http_t *http, const QByteArray &name, int jobId)
 {
     PrinterQueueState::Member m;
     m.name = QString::fromUtf8(name);
@@ -476,6 +477,8 @@ PrinterQueueState::Member memberState(http_t *http, const QByteArray &name)
         m.stuckJob = stuckJob(http, uri, 0);
         m.unreachable = m.stuckJob > 0;
     }
+    if (st.known && jobId > 0)
+        m.holdsJob = jobsOnTheirWay(http, uri).contains(jobId);
     return m;
 }
 
@@ -491,11 +494,15 @@ PrinterQueueState queueState(http_t *http, const QByteArray &name, int jobId)
     if (st.isClass) {
         // The job's device is the member's: the members say whether it is in reach.
         PrinterQueueState job;
-        if (jobId > 0 && lookAtJob(http, uri, jobId, job))
+        if (jobId > 0 && lookAtJob(http, uri, jobId, job)) {
             st.job = job.job;
+            st.reached = job.reached;
+            // Its tries at the members together, by the server's clock.
+            st.jobNotReaching = job.unreachable;
+        }
         for (const QByteArray &m : std::as_const(members))
             if (m != name)
-                st.members << memberState(http, m);
+                st.members << memberState(http, m, jobId);
         return st;
     }
     if (jobId > 0) {

@@ -76,6 +76,8 @@ struct PrinterQueueState {
     // JobHeld: kept back until released; JobStopped: taken off the device
     // (the queue stopped it); JobGone: cancelled, aborted or purged.
     enum JobState { JobUnknown, JobWaiting, JobPrinting, JobHeld, JobStopped, JobDone, JobGone } job = JobUnknown;
+    // The job's data went to its device: it has left the spool.
+    bool reached = false;
     // A class prints only through its members: each as a queue of its own
     // (stopped, or its device out of reach with stuckJob, the job on its way
     // there that cannot get through).
@@ -85,9 +87,13 @@ struct PrinterQueueState {
         bool unreachable = false;
         int stuckJob = 0;
         QString message;
+        bool holdsJob = false; // the job asked about is on its way at this member
     };
     bool isClass = false;
     QList<Member> members;
+    // A class's job has been trying its members' devices for as long as a
+    // device that answers needs, without reaching one.
+    bool jobNotReaching = false;
 };
 
 // A queue is named by its own name, or "Queue/instance" for a set of the

@@ -106,6 +106,41 @@ void SendZplToPrinter(int PrinterIndex, const QString &PrinterName, const QStrin
     job.Commit();
 }
 
+namespace {
+
+// Why a job that is waiting or on its way has not reached a device, from
+// the states the print system keeps (its sentences are in the user's
+// language and say less).
+QString pendingLine(const QString &queue, const PrinterQueueState &st, bool &placed)
+{
+    using S = PrinterQueueState;
+    QString where = queue, why;
+    placed = true;
+    if (st.isClass) {
+        const auto holder = std::find_if(st.members.cbegin(), st.members.cend(), [](const S::Member &m) { return m.holdsJob; });
+        if (holder != st.members.cend()) {
+            where = holder->name;
+            why = st.jobNotReaching || holder->unreachable ? QStringLiteral("cannot reach its printer")
+                                                          : QStringLiteral("its printer has not taken the job yet");
+        } else {
+            placed = false;
+            why = st.members.isEmpty() ? QStringLiteral("it has no queues")
+                                       : QStringLiteral("no member has taken the job yet");
+        }
+    } else if (st.stuckBehind > 0) {
+        why = QStringLiteral("waiting behind job %1").arg(st.stuckBehind);
+    } else if (st.unreachable) {
+        why = QStringLiteral("cannot reach its printer");
+    } else if (st.job == S::JobWaiting) {
+        why = QStringLiteral("waiting for its turn");
+    } else {
+        why = QStringLiteral("its printer has not taken the job yet");
+    }
+    return QStringLiteral("queued, not yet printed: %1: %2").arg(where, why);
+}
+
+} // namespace
+
 TvdxZplQueueLook vdxZplLookAtQueue(const QString &queue, int jobId)
 {
     using S = PrinterQueueState;
@@ -149,18 +184,27 @@ TvdxZplQueueLook vdxZplLookAtQueue(const QString &queue, int jobId)
     // Waiting or on its way to the device, which has not refused it (yet).
     TvdxZplQueueLook look;
     look.settled = jobId <= 0 || (st.job != S::JobWaiting && st.job != S::JobPrinting);
+    if (!look.settled && !st.reached)
+        look.pending = pendingLine(queue, st, look.pendingPlaced);
     return look;
 }
 
 QString vdxZplQueueProblem(const QString &queue, int jobId, int waitMs)
 {
     const QDeadlineTimer deadline(waitMs);
+    // A class's job passes from member to member: between two, the last
+    // member seen with it says more.
+    QString pending;
     for (;;) {
         const TvdxZplQueueLook look = vdxZplLookAtQueue(queue, jobId);
+        if (look.pendingPlaced || pending.isEmpty() || look.pending.isEmpty())
+            pending = look.pending;
         // No problem shown in time is no problem: a busy machine or a slow
         // printer is not reported as a fault.
-        if (look.settled || !look.problem.isEmpty() || deadline.hasExpired())
+        if (look.settled || !look.problem.isEmpty())
             return look.problem;
+        if (deadline.hasExpired())
+            return pending.isEmpty() ? QString() : QStringLiteral("job %1 sent to %2: %3").arg(jobId).arg(queue, pending);
         // Ctrl+C ends the wait, not the job: the caller says so.
         for (int i = 0; i < 10; ++i) {
             if (vdInterruptRequested())

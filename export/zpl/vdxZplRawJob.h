@@ -89,6 +89,12 @@ struct TvdxZplQueueLook {
     // find the device out of reach. True once the print system has said all
     // it will (the job printed or gone, a problem found, or no answer).
     bool settled = true;
+    // While unsettled, the job has not left the spool (no device has its
+    // data): "queued, not yet printed: " and the queue, or the class's
+    // member, that has it, with why. Empty once a device has it.
+    QString pending;
+    // pending names the queue or member where the job is on its way.
+    bool pendingPlaced = false;
 };
 // Reports only what the print system shows: a stopped queue, one that takes
 // no jobs, a job held or stopped, a device the queue's back end cannot reach,
@@ -98,7 +104,8 @@ struct TvdxZplQueueLook {
 TvdxZplQueueLook vdxZplLookAtQueue(const QString &queue, int jobId);
 
 // Looks at the queue until it has settled or a problem shows, for at most
-// waitMs; the problem, or empty when none showed. Blocks: for tools, not for
+// waitMs; the problem, or empty when none showed. A job that has not left
+// the spool when the wait ends is no success either: its pending line. Blocks: for tools, not for
 // a window. Ends early, with no problem, on Ctrl+C or SIGTERM under the
 // tools' handler.
 QString vdxZplQueueProblem(const QString &queue, int jobId, int waitMs);

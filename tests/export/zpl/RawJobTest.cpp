@@ -697,6 +697,36 @@ TEST_F(CupsRawJob, ToolLooksThroughAClassToItsMembers)
     EXPECT_TRUE(cupsAdmin("cupsenable", {"Jammed"}));
 }
 
+// A class whose members all cannot reach their printers: the job passes from
+// member to member, the idle one looking able to print while the other
+// tries. When the wait ends the job has not left the spool: the tool says
+// where it is and why, in the same words whatever language the server
+// speaks, and fails.
+TEST_F(CupsRawJob, ToolSaysAJobOfAClassOfDeadMembersIsNotYetPrinted)
+{
+    TempDir dir;
+    writeFile(dir.file("label.zpl"), "^XA^FDnobody^FS^XZ");
+    static const bool added = server().AddUnreachableQueue("Dead-A") && server().AddUnreachableQueue("Dead-B")
+                              && server().AddClass("Dead-Class", {"Dead-A", "Dead-B"});
+    ASSERT_TRUE(added) << server().SkipReason().toStdString();
+    static const QRegularExpression said(QStringLiteral(
+        "^vd-zpl: job (\\d+) sent to Dead-Class: queued, not yet printed: Dead-[AB]: cannot reach its printer\n$"));
+    for (const char *locale : {"C.UTF-8", "de_DE.UTF-8"}) {
+        SCOPED_TRACE(locale);
+        QProcessEnvironment env;
+        if (!localeEnvironment(locale, env))
+            continue;
+        const ToolRun r = runTool({"--raw", dir.file("label.zpl"), "-P", "Dead-Class"},
+                                  [&](QProcess &p) { p.setProcessEnvironment(env); });
+        const QRegularExpressionMatch m = said.match(r.err);
+        // Out of the way of the next case.
+        if (m.hasMatch())
+            cupsAdmin("cancel", {m.captured(1)});
+        EXPECT_EQ(r.exitCode, 1) << r.err.toStdString();
+        EXPECT_TRUE(m.hasMatch()) << r.err.toStdString();
+    }
+}
+
 // A print server whose spool takes less than the job answers before it has
 // all of it: the tool names that answer (the server's status, and its words
 // in the user's language), fails, and nothing prints.
