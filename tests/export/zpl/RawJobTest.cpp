@@ -328,9 +328,34 @@ TEST(QueueLook, NamesOnlyWhatThePrintSystemShows)
                 << c.what;
         }
     }
-    // Never settled and nothing shown: no problem, after the wait.
-    b.queueStates["Q"] = state(S::JobPrinting);
-    EXPECT_EQ(vdxZplQueueProblem("Q", 12, 0), QString());
+    // Never settled and nothing shown: once the wait ends, a job its device
+    // has is no problem; one still in the spool is, named where it waits.
+    S reached = state(S::JobPrinting);
+    reached.reached = true;
+    S::Member readyWithUs = ready;
+    readyWithUs.holdsJob = true;
+    S tryingMembers = of(S::JobPrinting, {jammed, readyWithUs});
+    const struct {
+        const char *what;
+        S state;
+        QString said;
+    } ends[] = {
+        {"taken by its printer", reached, QString()},
+        {"on its way", state(S::JobPrinting), "job 12 sent to Q: queued, not yet printed: Q: its printer has not taken "
+                                              "the job yet"},
+        {"waiting", state(S::JobWaiting), "job 12 sent to Q: queued, not yet printed: Q: waiting for its turn"},
+        {"at a class's member", tryingMembers,
+         "job 12 sent to Q: queued, not yet printed: M3: its printer has not taken the job yet"},
+    };
+    for (const auto &e : ends) {
+        b.queueStates["Q"] = e.state;
+        EXPECT_EQ(vdxZplQueueProblem("Q", 12, 0).toStdString(), e.said.toStdString()) << e.what;
+    }
+    // Tried at every member as long as a device that answers needs: out of reach.
+    tryingMembers.jobNotReaching = true;
+    b.queueStates["Q"] = tryingMembers;
+    EXPECT_EQ(vdxZplQueueProblem("Q", 12, 0).toStdString(),
+              "job 12 sent to Q: queued, not yet printed: M3: cannot reach its printer");
     vdSetPrinterBackend(old);
 }
 
