@@ -1,4 +1,5 @@
 #include "platform/CffCidFont.h"
+#include "platform/CffSeac.h"
 
 #include <algorithm>
 #include <vector>
@@ -265,6 +266,48 @@ QByteArray writePrivate(const FontDict &fd)
     return o;
 }
 
+QList<QByteArrayView> cffViews(const QByteArray &bytes, const QList<Range> &ranges)
+{
+    QList<QByteArrayView> out;
+    out.reserve(ranges.size());
+    for (const Range &r : ranges)
+        out.append(QByteArrayView(bytes.constData() + r.start, r.end - r.start));
+    return out;
+}
+
+// A name-keyed font's charset: the glyph of each string ID.
+bool readCffCharset(CffSource &src, const QList<DictEntry> &top, qsizetype glyphCount, QHash<int, int> &glyphOfSid)
+{
+    const DictEntry *charset = find(top, kCharset);
+    const qint64 at = charset && charset->values.size() == 1 ? charset->values[0] : 0;
+    glyphOfSid.insert(0, 0);
+    if (at <= 2) {
+        // The predefined ISOAdobe charset names glyph i by string i; the
+        // expert ones hold no glyph of Standard Encoding.
+        if (at == 0)
+            for (qsizetype g = 1; g < glyphCount && g <= 228; ++g)
+                glyphOfSid.insert(int(g), int(g));
+        return true;
+    }
+    const quint32 format = src.u8(at);
+    qint64 p = at + 1;
+    for (qsizetype g = 1; g < glyphCount && src.ok();) {
+        if (format == 0) {
+            glyphOfSid.insert(int(src.u16(p)), int(g++));
+            p += 2;
+        } else if (format == 1 || format == 2) {
+            const quint32 first = src.u16(p);
+            const quint32 left = format == 1 ? src.u8(p + 2) : src.u16(p + 2);
+            p += format == 1 ? 3 : 4;
+            for (quint32 k = 0; k <= left && g < glyphCount; ++k)
+                glyphOfSid.insert(int(first + k), int(g++));
+        } else {
+            return false;
+        }
+    }
+    return src.ok();
+}
+
 } // namespace
 
 QByteArray CidKeyedCff(const QByteArray &source, const QList<CffCidGlyph> &cids, QString *error)
@@ -395,10 +438,39 @@ QByteArray CidKeyedCff(const QByteArray &source, const QList<CffCidGlyph> &cids,
     fdSelect += selRanges;
     putBe(fdSelect, quint32(count), 2);
 
+    // A name-keyed font's accented letters made of two glyphs are drawn
+    // out: a CIDFont has no encoding to find the two by.
+    CffCharStrings drawn;
+    const bool nameKeyed = !find(top, kROS);
+    if (nameKeyed) {
+        drawn.glyphs = cffViews(source, glyphs);
+        CffSource global(globalSubrs), local(fds[0].subrs);
+        qint64 unused = 0;
+        drawn.globalSubrs = cffViews(globalSubrs, global.index(0, unused));
+        if (!fds[0].subrs.isEmpty())
+            drawn.localSubrs = cffViews(fds[0].subrs, local.index(0, unused));
+        if (!global.ok() || !local.ok() || !readCffCharset(src, top, glyphs.size(), drawn.glyphOfSid))
+            return failed("the CFF table's charset or subroutines cannot be read");
+    }
     QList<QByteArray> strings;
     strings.reserve(count);
-    for (const CffCidGlyph &c : order)
+    for (const CffCidGlyph &c : order) {
+        if (nameKeyed) {
+            bool seac = false;
+            QString why;
+            const QByteArray expanded = ExpandSeacCharString(drawn, c.glyph, &seac, &why);
+            if (seac) {
+                if (expanded.isEmpty()) {
+                    if (error)
+                        *error = why;
+                    return QByteArray();
+                }
+                strings.append(expanded);
+                continue;
+            }
+        }
         strings.append(source.mid(glyphs[c.glyph].start, glyphs[c.glyph].end - glyphs[c.glyph].start));
+    }
     const QByteArray charStringsIndex = makeIndex(strings);
 
     QList<QByteArray> privates;

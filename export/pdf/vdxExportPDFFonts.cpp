@@ -184,7 +184,7 @@ QByteArray TvdxPDFFont::GetFontName() const
     QByteArray suffix;
     if (SourceFont().Style().testFlag(TvdFont::fsBold) && !PDFFontSimulations().IsNeedsBold(face))
         suffix += "Bold";
-    if (SourceFont().Style().testFlag(TvdFont::fsItalic) && !PDFFontSimulations().IsNeedsItalic(face))
+    if (SourceFont().Style().testFlag(TvdFont::fsItalic) && !NeedsItalicSimulation(SourceFont()))
         suffix += "Italic";
     if (!suffix.isEmpty())
         name += ',' + suffix;

@@ -43,14 +43,8 @@ TRemapedString RunsTotal(const QList<TPDFFontRun> &runs)
     return total;
 }
 
-bool simulatedItalic(const TvdFont &font)
-{
-    return font.Style().testFlag(TvdFont::fsItalic) && PDFFontSimulations().IsNeedsItalic(font.Name());
-}
-bool simulatedBold(const TvdFont &font)
-{
-    return font.Style().testFlag(TvdFont::fsBold) && PDFFontSimulations().IsNeedsBold(font.Name());
-}
+bool simulatedItalic(const TvdFont &font) { return NeedsItalicSimulation(font); }
+bool simulatedBold(const TvdFont &font) { return NeedsBoldSimulation(font); }
 
 // Takes the layout object's lock, then the writer's; lets both go in the
 // same order, also when an exception passes.

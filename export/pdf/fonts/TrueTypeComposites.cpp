@@ -38,6 +38,72 @@ constexpr const char *kPerGlyphTables[] = {"hdmx", "LTSH", "VDMX", "vhea", "vmtx
 
 } // namespace
 
+QList<TrueTypeComponent> CompositeComponents(const quint8 *glyph, qint64 size)
+{
+    enum : quint16 { kWords = 0x0001, kXY = 0x0002, kScale = 0x0008, kMore = 0x0020, kXYScale = 0x0040, kTwoByTwo = 0x0080 };
+    QList<TrueTypeComponent> out;
+    if (!glyph || size < 10 || TTF::ReadInt16(glyph) >= 0)
+        return out;
+    qint64 p = 10;
+    quint16 flags = 0;
+    do {
+        if (p + 4 > size)
+            TTF::FormatError();
+        flags = TTF::ReadUInt16(glyph + p);
+        TrueTypeComponent c;
+        c.glyph = TTF::ReadUInt16(glyph + p + 2);
+        p += 4;
+        const qint64 arguments = flags & kWords ? 4 : 2;
+        const qint64 transform = flags & kScale ? 2 : flags & kXYScale ? 4 : flags & kTwoByTwo ? 8 : 0;
+        if (p + arguments + transform > size)
+            TTF::FormatError();
+        c.byOffset = flags & kXY;
+        if (flags & kWords)
+            c.offset = QPoint(TTF::ReadInt16(glyph + p), TTF::ReadInt16(glyph + p + 2));
+        else
+            c.offset = QPoint(qint8(glyph[p]), qint8(glyph[p + 1]));
+        p += arguments;
+        c.transform = QByteArray(reinterpret_cast<const char *>(glyph + p), transform);
+        p += transform;
+        // The transform's kind, rounding, metrics, overlap and offset scaling.
+        c.flags = flags & (kScale | kXYScale | kTwoByTwo | 0x0004 | 0x0200 | 0x0400 | 0x0800 | 0x1000);
+        out.append(c);
+    } while (flags & kMore);
+    return out;
+}
+
+QByteArray CompositeGlyphEntry(const QRect &bounds, const QList<TrueTypeComponent> &components)
+{
+    QByteArray out;
+    TTF::AppendUInt16(out, 0xFFFF); // numberOfContours -1: a composite
+    for (const int v : {bounds.left(), bounds.top(), bounds.right(), bounds.bottom()})
+        TTF::AppendUInt16(out, quint16(clamp16(v)));
+    for (qsizetype k = 0; k < components.size(); ++k) {
+        const TrueTypeComponent &c = components[k];
+        // Offsets in words, as x and y values; more components follow.
+        TTF::AppendUInt16(out, quint16(c.flags | 0x0001 | 0x0002 | (k + 1 < components.size() ? 0x0020 : 0)));
+        TTF::AppendUInt16(out, c.glyph);
+        TTF::AppendUInt16(out, quint16(clamp16(c.offset.x())));
+        TTF::AppendUInt16(out, quint16(clamp16(c.offset.y())));
+        out += c.transform;
+    }
+    return out;
+}
+
+bool GlyphLocation(const QByteArray &loca, bool longOffsets, quint32 g, quint32 &from, quint32 &to)
+{
+    const qsizetype size = longOffsets ? 4 : 2;
+    if ((qsizetype(g) + 2) * size > loca.size())
+        return false;
+    const auto *p = reinterpret_cast<const quint8 *>(loca.constData());
+    auto at = [&](quint32 i) {
+        return longOffsets ? TTF::ReadUInt32(p + 4 * qsizetype(i)) : quint32(TTF::ReadUInt16(p + 2 * qsizetype(i))) * 2;
+    };
+    from = at(g);
+    to = at(g + 1);
+    return true;
+}
+
 QByteArray AddCompositeGlyphs(const QByteArray &sfnt, const QList<TrueTypeComposite> &composites)
 {
     if (composites.isEmpty())
@@ -60,7 +126,16 @@ QByteArray AddCompositeGlyphs(const QByteArray &sfnt, const QList<TrueTypeCompos
     const int metrics = u16(hhea, 34);
     if (metrics == 0 || metrics > glyphs)
         TTF::FormatError();
-    auto location = [&](int g) -> quint32 { return longLoca ? u32(loca, 4 * g) : quint32(u16(loca, 2 * g)) * 2; };
+    auto location = [&](int g) -> quint32 {
+        quint32 from = 0, to = 0;
+        if (!GlyphLocation(loca, longLoca, quint32(g), from, to)) {
+            // The last entry: the end of the last glyph.
+            if (g == 0 || !GlyphLocation(loca, longLoca, quint32(g - 1), from, to))
+                TTF::FormatError();
+            return to;
+        }
+        return from;
+    };
     auto advanceOf = [&](int g) { return u16(hmtx, 4 * qsizetype(std::min(g, metrics - 1))); };
     auto lsbOf = [&](int g) {
         return g < metrics ? s16(hmtx, 4 * qsizetype(g) + 2) : s16(hmtx, 4 * qsizetype(metrics) + 2 * qsizetype(g - metrics));
@@ -86,7 +161,7 @@ QByteArray AddCompositeGlyphs(const QByteArray &sfnt, const QList<TrueTypeCompos
         starts.append(quint32(glyf.size()));
         int xMin = 0, yMin = 0, xMax = 0, yMax = 0, points = 0, contours = 0;
         bool any = false, nested = false;
-        QByteArray parts;
+        QList<TrueTypeComponent> parts;
         for (qsizetype k = 0; k < c.components.size(); ++k) {
             const int g = c.components[k];
             if (g >= glyphs)
@@ -109,17 +184,12 @@ QByteArray AddCompositeGlyphs(const QByteArray &sfnt, const QList<TrueTypeCompos
                     nested = true;
                 }
             }
-            // Offsets in words, as x and y values; more components follow.
-            const quint16 flags = 0x0001 | 0x0002 | (k + 1 < c.components.size() ? 0x0020 : 0);
-            TTF::AppendUInt16(parts, flags);
-            TTF::AppendUInt16(parts, quint16(g));
-            TTF::AppendUInt16(parts, quint16(clamp16(d.x())));
-            TTF::AppendUInt16(parts, quint16(clamp16(d.y())));
+            TrueTypeComponent part;
+            part.glyph = quint16(g);
+            part.offset = d;
+            parts.append(part);
         }
-        TTF::AppendUInt16(glyf, 0xFFFF); // numberOfContours -1: a composite
-        for (const int v : {xMin, yMin, xMax, yMax})
-            TTF::AppendUInt16(glyf, quint16(clamp16(v)));
-        glyf += parts;
+        glyf += CompositeGlyphEntry(QRect(QPoint(xMin, yMin), QPoint(xMax, yMax)), parts);
         TTF::AppendUInt16(newHmtx, quint16(std::clamp(c.advance, 0, 0xFFFF)));
         TTF::AppendUInt16(newHmtx, quint16(clamp16(xMin)));
         maxElements = std::max(maxElements, int(c.components.size()));

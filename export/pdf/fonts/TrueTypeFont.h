@@ -94,8 +94,6 @@ private:
     std::vector<TrueTypeTable *> SubsetTables() const;
     std::vector<TrueTypeTable *> TablesInFileOrder() const;
     void RebuildGlyphTables(bool uniscribe);
-    void WriteTableDirectory();
-    void UpdateChecksumAdjustment(qint64 size);
     qint32 HmtxWidth(quint16 g) const;
     qint32 KerningCorrection(const QList<quint16> &used_glyphs, int pos, quint16 g, bool uniscribe,
                              bool use_kerning) const;

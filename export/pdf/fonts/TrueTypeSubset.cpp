@@ -2,9 +2,11 @@
 // indices, outlines only for the glyphs used, tables packed behind a new
 // directory, all in the font's own block.
 #include "export/pdf/fonts/TrueTypeFont.h"
+#include "export/pdf/fonts/SfntFile.h"
 #include <QSet>
 #include <algorithm>
 #include <cstring>
+#include <map>
 
 void TrueTypeFont::AddCharacterToKeepList(quint16 ch)
 {
@@ -206,54 +208,26 @@ std::vector<TrueTypeTable *> TrueTypeFont::TablesInFileOrder() const
     return order;
 }
 
-void TrueTypeFont::WriteTableDirectory()
-{
-    std::vector<TrueTypeTable *> byTag = SubsetTables();
-    const quint16 count = quint16(byTag.size());
-    quint8 *p = CheckedPtr(block, 0, 12 + 16 * qint64(count));
-    WriteUInt32(p, dir.sfntversion);
-    WriteUInt16(p + 4, count);
-    // The binary-search fields follow the count the subset has.
-    quint16 power = 1, selector = 0;
-    while (power * 2 <= count) {
-        power *= 2;
-        ++selector;
-    }
-    WriteUInt16(p + 6, quint16(count ? 16 * power : 0));
-    WriteUInt16(p + 8, count ? selector : 0);
-    WriteUInt16(p + 10, quint16(count ? 16 * count - 16 * power : 0));
-    std::stable_sort(byTag.begin(), byTag.end(),
-                     [](const TrueTypeTable *a, const TrueTypeTable *b) { return a->tag() < b->tag(); });
-    p += 12;
-    for (const TrueTypeTable *t : byTag)
-        p = t->StoreDescriptor(p);
-}
-
-void TrueTypeFont::UpdateChecksumAdjustment(qint64 size)
-{
-    font_header->SaveFontHeader(block.data, 0xB1B0AFBAu - SumUInt32(block, 0, size));
-}
-
 QByteArray TrueTypeFont::PackFont(bool uniscribe)
 {
     if (!font_header)
         FormatError();
     const std::vector<TrueTypeTable *> order = TablesInFileOrder();
-    // The whole font's checksum is taken with its adjustment as zero.
-    std::memset(CheckedPtr(block, font_header->offset() + 8, 4), 0, 4);
     RebuildGlyphTables(uniscribe);
+    // The tables packed one after another in the block, then written out
+    // with a directory of their own.
     qint64 next = 12 + 16 * qint64(order.size());
+    std::map<QByteArray, QByteArray> tables;
     for (TrueTypeTable *t : order) {
         next = t->Save(block, next);
         if (next % 4 != 0)
             Raise(QStringLiteral("Align error"));
-        if (t == postscript)
-            t->setCheckSum(CalcTableChecksum(t));
+        QByteArray tag(4, '\0');
+        WriteUInt32(reinterpret_cast<quint8 *>(tag.data()), t->tag());
+        tables[tag] = QByteArray(reinterpret_cast<const char *>(CheckedPtr(block, t->offset(), t->length())),
+                                 qsizetype(t->length()));
     }
-    WriteTableDirectory();
-    UpdateChecksumAdjustment(next);
-    // A source whose last table lacked its padding ends short of next.
-    QByteArray result(next, '\0');
-    std::memcpy(result.data(), block.data, size_t(qMin(next, block.size)));
-    return result;
+    QByteArray version(4, '\0');
+    WriteUInt32(reinterpret_cast<quint8 *>(version.data()), dir.sfntversion);
+    return WriteSfntFile(version, std::move(tables));
 }

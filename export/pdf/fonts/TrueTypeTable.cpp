@@ -37,15 +37,6 @@ qint64 TrueTypeTable::MoveTo(const TTFBlock &font, qint64 offset, qint64 length)
     return offset + size;
 }
 
-quint8 *TrueTypeTable::StoreDescriptor(quint8 *p) const
-{
-    WriteUInt32(p, entry.tag);
-    WriteUInt32(p + 4, entry.checkSum);
-    WriteUInt32(p + 8, entry.offset);
-    WriteUInt32(p + 12, entry.length);
-    return p + 16;
-}
-
 QString TrueTypeTable::TAGLINE() const
 {
     QString s;

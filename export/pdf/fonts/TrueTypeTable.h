@@ -38,9 +38,6 @@ public:
     // may start. The base moves the bytes and zero-pads to 4 bytes.
     virtual qint64 Save(const TTFBlock &font, qint64 offset);
 
-    // The record as 16 big-endian bytes at p; returns the position after it.
-    quint8 *StoreDescriptor(quint8 *p) const;
-
     quint32 tag() const { return entry.tag; }
     quint32 checkSum() const { return entry.checkSum; }
     void setCheckSum(quint32 v) { entry.checkSum = v; }

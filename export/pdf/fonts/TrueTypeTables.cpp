@@ -1,4 +1,5 @@
 #include "export/pdf/fonts/TrueTypeTables.h"
+#include "export/pdf/fonts/TrueTypeComposites.h"
 #include <cstring>
 
 namespace {
@@ -126,27 +127,8 @@ QList<quint16> GlyphTableClass::CheckGlyph(qint64 glyph_offset, qint64 glyph_siz
     if (!glyph_table_ptr || glyph_offset < 0 || glyph_size < 10
         || glyph_offset + glyph_size > qint64(entry.length))
         FormatError();
-    const quint8 *g = glyph_table_ptr + glyph_offset;
-    if (ReadInt16(g) >= 0)
-        return components;
-    qint64 p = 10;
-    quint16 flags = 0;
-    do {
-        if (p + 4 > glyph_size)
-            FormatError();
-        flags = ReadUInt16(g + p);
-        components.append(ReadUInt16(g + p + 2));
-        p += 4;
-        p += (flags & 0x0001) ? 4 : 2;
-        if (flags & 0x0008)
-            p += 2;
-        else if (flags & 0x0040)
-            p += 4;
-        else if (flags & 0x0080)
-            p += 8;
-        if (p > glyph_size)
-            FormatError();
-    } while (flags & 0x0020);
+    for (const TrueTypeComponent &c : CompositeComponents(glyph_table_ptr + glyph_offset, glyph_size))
+        components.append(c.glyph);
     return components;
 }
 

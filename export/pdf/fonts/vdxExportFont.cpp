@@ -802,6 +802,25 @@ void TvdxExportFont::RemapString(const QString &str, bool rtl, TRemapedString &r
     std::optional<TReading> reading;
     if (known && anyRtl)
         reading.emplace();
+    // The glyph Qt draws each character of the string with, as a glyph of
+    // the file: what a glyph stands for where the file's own cmap does not
+    // say (a symbol font whose cmap holds codes of its own).
+    std::optional<QHash<quint16, char32_t>> drawnFor;
+    auto drawnCharacter = [&](quint16 glyph) -> char32_t {
+        if (!drawnFor) {
+            drawnFor.emplace();
+            const QRawFont qt = QtRawFont();
+            for (const char32_t c : str.toUcs4()) {
+                const QList<quint32> g = qt.glyphIndexesForString(QString::fromUcs4(&c, 1));
+                if (g.size() == 1 && g[0] != 0 && g[0] <= 0xFFFF) {
+                    const quint16 own = FileGlyph(quint16(g[0]));
+                    if (own != 0 && !drawnFor->contains(own))
+                        drawnFor->insert(own, c);
+                }
+            }
+        }
+        return drawnFor->value(glyph, 0);
+    };
     for (qsizetype k = 0; k < n;) {
         qsizetype e = k + 1;
         QStringView text;
@@ -823,8 +842,10 @@ void TvdxExportFont::RemapString(const QString &str, bool rtl, TRemapedString &r
         } else {
             // Unshaped glyph indices (or a shaping whose clusters are not
             // known): a glyph stands for the character the font gives it.
-            const char32_t c = NominalCharacter(glyphs[k].glyph);
-            if (c != 0 && (isIndexes || str.contains(QString::fromUcs4(&c, 1))))
+            char32_t c = NominalCharacter(glyphs[k].glyph);
+            if (!isIndexes && (c == 0 || !str.contains(QString::fromUcs4(&c, 1))))
+                c = drawnCharacter(glyphs[k].glyph);
+            if (c != 0)
                 nominal = QString::fromUcs4(&c, 1);
             text = nominal;
         }

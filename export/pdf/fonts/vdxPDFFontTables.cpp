@@ -1,5 +1,7 @@
 #include "export/pdf/fonts/vdxPDFFontTables.h"
 
+#include "platform/FontMap.h"
+
 #include <cmath>
 
 // ---- Simulated styles --------------------------------------------------------------
@@ -138,10 +140,27 @@ TEMFPDFFontCorrectionList &EMFPDFFontCorrections()
     return list;
 }
 
+bool NeedsItalicSimulation(const TvdFont &font)
+{
+    if (!font.Style().testFlag(TvdFont::fsItalic))
+        return false;
+    if (PDFFontSimulations().IsNeedsItalic(font.Name()))
+        return true;
+    const int weight = font.Style().testFlag(TvdFont::fsBold) ? 700 : 400;
+    const QString italicFile = FontFilePath(font.Name(), weight, true);
+    return !italicFile.isEmpty() && italicFile == FontFilePath(font.Name(), weight, false)
+           && FontFileIndex(font.Name(), weight, true) == FontFileIndex(font.Name(), weight, false);
+}
+
+bool NeedsBoldSimulation(const TvdFont &font)
+{
+    return font.Style().testFlag(TvdFont::fsBold) && PDFFontSimulations().IsNeedsBold(font.Name());
+}
+
 TvdFont::TFontStyles StyleWithoutSimulation(const TvdFont &font)
 {
     TvdFont::TFontStyles style = font.Style();
-    if (PDFFontSimulations().IsNeedsItalic(font.Name()))
+    if (NeedsItalicSimulation(font))
         style &= ~TvdFont::TFontStyles(TvdFont::fsItalic);
     if (PDFFontSimulations().IsNeedsBold(font.Name()))
         style &= ~TvdFont::TFontStyles(TvdFont::fsBold);

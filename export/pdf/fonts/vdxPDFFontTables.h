@@ -59,6 +59,13 @@ TPDFFontSimulationList &PDFFontSimulations();
 TPDFMonospacedFontCorrectionList &PDFMonospacedFontCorrections();
 TEMFPDFFontCorrectionList &EMFPDFFontCorrections();
 
+// Whether the writer slants the font's text: italic asked of a face that is
+// listed, or whose installed family has no italic or oblique face (the
+// upright one is drawn, slanted, as the screen draws it).
+bool NeedsItalicSimulation(const TvdFont &font);
+// The same for bold, of listed faces.
+bool NeedsBoldSimulation(const TvdFont &font);
+
 // The font's style without the styles the writer simulates for its face;
 // fonts of a document are keyed by this style.
 TvdFont::TFontStyles StyleWithoutSimulation(const TvdFont &font);

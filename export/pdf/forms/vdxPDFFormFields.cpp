@@ -106,10 +106,10 @@ QByteArray fixed2(double v) { return Fixed2(v).toLatin1(); }
 // it draws the field anew: the form font of the field's font (at PageFont in
 // Fonts), with its object number, holding glyphs for every character of
 // Shown (from the fonts standing in where the field's font lacks one) and
-// for those of Typed, of the letters of Shown's scripts and of the code
-// pages the field's font serves that the font has. Han and Hangul have too
-// many letters to keep: a CJK font leaves typing to the reader's own font
-// of the collection of the text or the font.
+// for those of Typed, of the letters of Shown's scripts and of what users
+// of the field's font type that the font has. Han and Hangul have too many
+// letters to keep: a CJK font leaves typing to the reader's own font of the
+// collection of the text or the font.
 TvdxPDFFont &formFontFor(TPDFObjectsHelper &poh, TPDFGLobalFonts &fonts, int pageFont, const TvdFont &font,
                          const QString &shown, const QString &typed = QString())
 {
@@ -121,7 +121,7 @@ TvdxPDFFont &formFontFor(TPDFObjectsHelper &poh, TPDFGLobalFonts &fonts, int pag
         form.TypingCollection = form.CJKCollection(typed + shown);
     if (!form.TypingCollection) {
         if (form.FormLetters.isEmpty())
-            form.FormLetters = CodePageLetters(font);
+            form.FormLetters = TypingLetters(font);
         form.FormLetters += typed + ScriptLetters(shown);
         form.FormText += shown;
     }
@@ -282,7 +282,10 @@ void TvdxPDFExport::DrawCheckBox(TvdxView *view, bool appearance)
     WriteOp(QStringLiteral("[] 0 d"));
     WriteOp(PdfColorStr(frame->Color()) + QStringLiteral(" RG"));
     WriteOp(Fixed2(fw * 1.5) + QStringLiteral(" w ") + PdfColorStr(view->Color()) + QStringLiteral(" rg"));
-    const bool checked = view->property("Checked").toBool() && (!IsInteractiveField(view) || appearance);
+    // A field's page drawing holds no mark: its widget shows the state it
+    // has, and a mark of the other state would show through beneath it.
+    const bool field = IsInteractiveField(view) && !appearance;
+    const bool checked = view->property("Checked").toBool();
     QString line;
     auto cross = [&] {
         line = Fixed2(fw * 4.5) + QStringLiteral(" w 2 J ") + P(x0 + w / 4, y0 + h / 4) + QStringLiteral(" m ")
@@ -294,7 +297,9 @@ void TvdxPDFExport::DrawCheckBox(TvdxView *view, bool appearance)
                + QStringLiteral(" m ") + P(x0, y0 + h) + QStringLiteral(" l");
     };
     auto minus = [&] { line = P(x0, y0 + h / 2) + QStringLiteral(" m ") + P(x0 + w, y0 + h / 2) + QStringLiteral(" l"); };
-    if (checked) {
+    if (field) {
+        // nothing
+    } else if (checked) {
         switch (view->property("CheckStyle").toInt()) {
         case 0: cross(); break; // csCross
         case 1:                 // csCheck

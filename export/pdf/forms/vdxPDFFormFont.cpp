@@ -2,8 +2,8 @@
 
 #include "export/pdf/fonts/SfntFile.h"
 #include "export/pdf/fonts/TTFHelpers.h"
+#include "export/pdf/fonts/TrueTypeComposites.h"
 
-#include "platform/CodePage.h"
 #include "platform/FontFallback.h"
 #include "platform/FontMap.h"
 #include "platform/Rounding.h"
@@ -19,33 +19,33 @@
 
 namespace vdxPDFFormFontImpl {
 
-// The single-byte Windows code pages by their bit in OS/2 ulCodePageRange1.
-struct CodePageBit {
-    int bit;
-    int codePage;
+// What users of a face type, block by block, most typed first: the
+// letters of the scripts a face may serve and the signs typed beside them.
+// Scripts of thousands of letters (Han, Hangul syllables) are left to the
+// characters a field holds.
+struct TypingBlock {
+    char32_t from, to;
 };
-constexpr CodePageBit kCodePages[] = {{0, 1252}, {1, 1250}, {2, 1251}, {3, 1253}, {4, 1254},
-                                      {5, 1255}, {6, 1256}, {7, 1257}, {8, 1258}, {16, 874}};
-
-// The printable characters of a code page; empty when it cannot be read.
-QString codePageCharacters(int codePage)
-{
-    static const QHash<int, QString> known = [] {
-        QByteArray bytes;
-        for (int b = 0x20; b <= 0xFF; ++b)
-            if (b != 0x7F)
-                bytes += char(b);
-        QHash<int, QString> byPage;
-        for (const CodePageBit &c : kCodePages) {
-            bool ok = false;
-            QString chars = DecodeCodePage(bytes, c.codePage, &ok);
-            chars.remove(QChar::ReplacementCharacter);
-            byPage.insert(c.codePage, ok ? chars : QString());
-        }
-        return byPage;
-    }();
-    return known.value(codePage);
-}
+constexpr TypingBlock kTypingBlocks[] = {
+    {0x0020, 0x00FF}, // Basic Latin, Latin-1
+    {0x0100, 0x024F}, // Latin Extended-A and -B
+    {0x0400, 0x052F}, // Cyrillic and its supplement
+    {0x0370, 0x03FF}, // Greek
+    {0x2000, 0x206F}, // general punctuation
+    {0x20A0, 0x20CF}, // currency signs
+    {0x2100, 0x218F}, // letterlike signs, number forms
+    {0x2200, 0x22FF}, // mathematical operators
+    {0x1E00, 0x1EFF}, // Latin Extended Additional (Vietnamese)
+    {0x0590, 0x05FF}, // Hebrew
+    {0x0600, 0x06FF}, // Arabic
+    {0x0E00, 0x0E7F}, // Thai
+    {0x0530, 0x058F}, // Armenian
+    {0x10A0, 0x10FF}, // Georgian
+    {0x3000, 0x30FF}, // CJK punctuation, Hiragana, Katakana
+    {0x3100, 0x318F}, // Bopomofo, Hangul compatibility jamo
+    {0xFF00, 0xFFEF}, // half-width and full-width forms
+    {0x1F00, 0x1FFF}, // Greek Extended (polytonic)
+};
 
 // ---- outlines as quadratic contours -------------------------------------------------------
 
@@ -221,21 +221,15 @@ struct GlyphTables {
     bool ok() const { return unitsPerEm > 0 && !glyf.isEmpty() && !loca.isEmpty(); }
     QByteArray glyph(quint32 g) const
     {
-        const qsizetype size = longOffsets ? 4 : 2;
-        if ((qsizetype(g) + 2) * size > loca.size())
+        quint32 from = 0, to = 0;
+        if (!GlyphLocation(loca, longOffsets, g, from, to))
             return {};
-        auto at = [&](quint32 i) -> qsizetype {
-            const qsizetype o = qsizetype(i) * size;
-            return longOffsets ? qsizetype(get32(loca, o)) : qsizetype(get16(loca, o)) * 2;
-        };
-        const qsizetype from = at(g), to = at(g + 1);
-        return from >= 0 && to > from && to <= glyf.size() ? glyf.mid(from, to - from) : QByteArray();
+        return to > from && to <= quint32(glyf.size()) ? glyf.mid(from, to - from) : QByteArray();
     }
     static quint32 get16(const QByteArray &b, qsizetype at)
     {
         return at + 2 <= b.size() ? (quint32(quint8(b[at])) << 8) | quint8(b[at + 1]) : 0;
     }
-    static quint32 get32(const QByteArray &b, qsizetype at) { return (get16(b, at) << 16) | get16(b, at + 2); }
 };
 
 GlyphTables glyphTables(const QRawFont &raw)
@@ -251,52 +245,21 @@ GlyphTables glyphTables(const QRawFont &raw)
     return t;
 }
 
-// A composite glyph's parts: source glyph, offset (source units) and the
-// flags and transform to keep; empty for a simple glyph, or for a composite
-// that places its parts by matching points rather than by offsets.
-struct SourcePart {
-    quint32 glyph = 0;
-    QPoint offset;
-    quint16 flags = 0;
-    QByteArray transform;
-};
-
-QList<SourcePart> compositeParts(const QByteArray &entry)
+// A composite glyph's parts (offsets in source units); empty for a simple
+// glyph, or for a composite that places its parts by matching points rather
+// than by offsets, or that cannot be read.
+QList<TrueTypeComponent> compositeParts(const QByteArray &entry)
 {
-    enum : quint16 {
-        kWords = 0x0001, kXY = 0x0002, kScale = 0x0008, kMore = 0x0020, kXYScale = 0x0040, kTwoByTwo = 0x0080,
-        kKept = 0x0004 | 0x0200 | 0x0400 | 0x0800 | 0x1000 // round to grid, metrics, overlap, offset scaling
-    };
-    if (entry.size() < 10 || qint16(GlyphTables::get16(entry, 0)) >= 0)
+    try {
+        QList<TrueTypeComponent> parts =
+            CompositeComponents(reinterpret_cast<const quint8 *>(entry.constData()), entry.size());
+        for (const TrueTypeComponent &p : parts)
+            if (!p.byOffset)
+                return {};
+        return parts;
+    } catch (const std::exception &) {
         return {};
-    QList<SourcePart> parts;
-    qsizetype at = 10;
-    quint16 flags = 0;
-    do {
-        if (at + 4 > entry.size())
-            return {};
-        flags = quint16(GlyphTables::get16(entry, at));
-        SourcePart part;
-        part.glyph = GlyphTables::get16(entry, at + 2);
-        at += 4;
-        if (!(flags & kXY) || at + (flags & kWords ? 4 : 2) > entry.size())
-            return {};
-        if (flags & kWords) {
-            part.offset = QPoint(qint16(GlyphTables::get16(entry, at)), qint16(GlyphTables::get16(entry, at + 2)));
-            at += 4;
-        } else {
-            part.offset = QPoint(qint8(entry.at(at)), qint8(entry.at(at + 1)));
-            at += 2;
-        }
-        const qsizetype transform = flags & kScale ? 2 : flags & kXYScale ? 4 : flags & kTwoByTwo ? 8 : 0;
-        if (at + transform > entry.size())
-            return {};
-        part.transform = entry.mid(at, transform);
-        at += transform;
-        part.flags = flags & (kScale | kXYScale | kTwoByTwo | kKept);
-        parts.append(part);
-    } while (flags & kMore);
-    return parts;
+    }
 }
 
 // A composite glyph: its parts (glyph indices one past their place in the
@@ -304,57 +267,64 @@ QList<SourcePart> compositeParts(const QByteArray &entry)
 // Data holds the parts' own entries, for the points they add up to.
 GlyphData compositeData(const TvdxFormGlyph &glyph, const QList<GlyphData> &data)
 {
-    enum : quint16 { kWords = 0x0001, kXY = 0x0002, kMore = 0x0020 };
     GlyphData g;
     const QRectF r = glyph.Outline.boundingRect();
     g.box = QRect(QPoint(RoundInt(r.left()), RoundInt(r.top())), QPoint(RoundInt(r.right()), RoundInt(r.bottom())));
-    put16(g.bytes, -1);
-    for (const int v : {g.box.left(), g.box.top(), g.box.right(), g.box.bottom()})
-        put16(g.bytes, v);
-    for (qsizetype i = 0; i < glyph.Components.size(); ++i) {
-        const TvdxFormComponent &c = glyph.Components[i];
-        put16(g.bytes, c.Flags | kWords | kXY | (i + 1 < glyph.Components.size() ? kMore : 0));
-        put16(g.bytes, c.Glyph + 1);
-        put16(g.bytes, std::clamp(c.Offset.x(), -32768, 32767));
-        put16(g.bytes, std::clamp(c.Offset.y(), -32768, 32767));
-        g.bytes += c.Transform;
-        const GlyphData &part = data.value(c.Glyph + 1);
-        g.points += part.points;
-        g.contours += part.contours;
+    QList<TrueTypeComponent> parts;
+    for (const TvdxFormComponent &c : glyph.Components) {
+        TrueTypeComponent part;
+        part.glyph = quint16(c.Glyph + 1);
+        part.offset = c.Offset;
+        part.flags = c.Flags;
+        part.transform = c.Transform;
+        parts.append(part);
+        const GlyphData &source = data.value(c.Glyph + 1);
+        g.points += source.points;
+        g.contours += source.contours;
     }
+    g.bytes = CompositeGlyphEntry(g.box, parts);
     while (g.bytes.size() % 4)
         g.bytes += '\0';
     return g;
 }
 
-// The font's own raw font, a pixel a font unit.
+// The font's own raw font, a pixel a font unit: the file the page embeds
+// where Qt draws the face from a Type 1 file installed beside it, whose
+// characters are fewer.
 QRawFont rawFontOf(const TvdFont &font)
 {
-    return RawFontFor(font.Name(), font.Style().testFlag(TvdFont::fsBold) ? 700 : 400,
-                      font.Style().testFlag(TvdFont::fsItalic), kFormFontUnitsPerEm);
+    const int weight = font.Style().testFlag(TvdFont::fsBold) ? 700 : 400;
+    const bool italic = font.Style().testFlag(TvdFont::fsItalic);
+    const QRawFont raw = RawFontFor(font.Name(), weight, italic, kFormFontUnitsPerEm);
+    if (raw.isValid() && raw.fontTable("head").isEmpty() && FontFileIndex(font.Name(), weight, italic) == 0) {
+        const QRawFont file(FontFilePath(font.Name(), weight, italic), kFormFontUnitsPerEm, QFont::PreferNoHinting);
+        if (file.isValid() && !file.fontTable("head").isEmpty())
+            return file;
+    }
+    return raw;
 }
 
 } // namespace vdxPDFFormFontImpl
 
 using namespace vdxPDFFormFontImpl;
 
-QString CodePageLetters(const TvdFont &source)
+QString TypingLetters(const TvdFont &source)
 {
     const QRawFont font = rawFontOf(source);
-    const QByteArray os2 = font.fontTable("OS/2");
-    if (os2.size() < 82)
-        return QString();
-    const quint32 pages = (quint32(quint8(os2[78])) << 24) | (quint32(quint8(os2[79])) << 16)
-                          | (quint32(quint8(os2[80])) << 8) | quint8(os2[81]);
     QString out;
-    QSet<char16_t> seen;
-    for (const CodePageBit &c : kCodePages)
-        if (pages >> c.bit & 1)
-            for (const QChar ch : codePageCharacters(c.codePage))
-                if (!seen.contains(ch.unicode()) && font.supportsCharacter(ch)) {
-                    seen.insert(ch.unicode());
-                    out += ch;
-                }
+    for (const TypingBlock &b : kTypingBlocks) {
+        QString block;
+        for (char32_t c = b.from; c <= b.to; ++c) {
+            const QChar::Category category = QChar::category(c);
+            if (category == QChar::Other_NotAssigned || category == QChar::Other_Control
+                || category == QChar::Other_Format || !font.supportsCharacter(c))
+                continue;
+            block += QChar(char16_t(c));
+        }
+        // Whole blocks: what is typed of a script is there all or not at all.
+        if (out.size() + block.size() <= kMaxTypingLetters)
+            out += block;
+    }
     return out;
 }
 
@@ -419,10 +389,11 @@ TvdxFormGlyphs FormFontGlyphs(const TvdFont &font, const QString &shown, const Q
             auto t = tables.find(family);
             if (t == tables.end())
                 t = tables.insert(family, glyphTables(raw));
-            const QList<SourcePart> parts = t->ok() ? compositeParts(t->glyph(index[0])) : QList<SourcePart>();
+            const QList<TrueTypeComponent> parts =
+                t->ok() ? compositeParts(t->glyph(index[0])) : QList<TrueTypeComponent>();
             const double scale = t->ok() ? double(kFormFontUnitsPerEm) / t->unitsPerEm : 1;
             QList<TvdxFormComponent> components;
-            for (const SourcePart &p : parts) {
+            for (const TrueTypeComponent &p : parts) {
                 const QPair<QString, quint32> partKey(family, p.glyph);
                 auto part = takenAsPart.constFind(partKey);
                 if (part == takenAsPart.constEnd()) {

@@ -46,11 +46,16 @@ struct TvdxFormGlyphs {
     QList<TvdxFormCharacter> Characters; // by code point
 };
 
-// The characters of the single-byte Windows code pages that the font's OS/2
-// table says it serves (Western, Central European, Cyrillic, Greek, Turkish,
-// Hebrew, Arabic, Baltic, Vietnamese, Thai) and that it has: what users of
-// the font type.
-QString CodePageLetters(const TvdFont &font);
+// At most this many characters are kept for typing in a form font beside
+// those a field shows: with outlines of about 100 bytes each once
+// compressed, a form font stays within about 200 KB.
+constexpr qsizetype kMaxTypingLetters = 2000;
+
+// The characters a user of the font may type that the font has (read from
+// the file the page embeds): the letters of the scripts it covers and the
+// signs typed beside them, whole blocks in the order they are most typed,
+// up to kMaxTypingLetters.
+QString TypingLetters(const TvdFont &font);
 
 // Each distinct character of Shown and Typed with the glyph that shows it:
 // the font's own where it has the character, else, for a character of

@@ -332,6 +332,67 @@ TEST(PdfFields, CheckBoxesDrawnNativelyShowTheirStateInTheAppearances)
     }
 }
 
+// A check-box field shows one mark, the one of its state: the page under
+// its widget holds none, so a checked box's unchecked mark does not show
+// beneath the tick. Drawn by poppler with and without the widgets.
+TEST(PdfFields, CheckBoxFieldShowsOnlyTheMarkOfItsState)
+{
+    if (!haveTools())
+        GTEST_SKIP() << "poppler-utils not installed";
+    const struct {
+        TvdxCheckBoxView::TvdxUncheckStyle unchecked;
+        QPointF probe; // on the unchecked mark, away from the tick (fractions of the box)
+    } marks[] = {
+        {TvdxCheckBoxView::usMinus, {0.9, 0.5}},
+        {TvdxCheckBoxView::usCross, {0.6, 0.6}},
+        {TvdxCheckBoxView::usLineCross, {0.85, 0.85}},
+    };
+    // The box, 40 report pixels square at (150, 60), at 144 dpi: 1.5 image pixels each.
+    const QRectF box(150 * 1.5, 60 * 1.5, 40 * 1.5, 40 * 1.5);
+    auto dark = [](const QImage &img, const QRectF &r) {
+        int n = 0;
+        for (int y = int(r.top()); y <= int(r.bottom()); ++y)
+            for (int x = int(r.left()); x <= int(r.right()); ++x)
+                n += qGray(img.pixel(x, y)) < 128;
+        return n;
+    };
+    for (const auto &m : marks) {
+        for (const bool checked : {true, false}) {
+            SCOPED_TRACE(std::to_string(int(m.unchecked)) + (checked ? " checked" : " unchecked"));
+            vdtest::TempDir tmp;
+            TvdxCheckBoxView view;
+            view.SetName("Box");
+            view.SetBounds(150, 60, 40, 40);
+            view.SetCheckStyle(TvdxCheckBoxView::csCheck);
+            view.SetUncheckStyle(m.unchecked);
+            view.SetChecked(checked);
+            view.SetAllowVectorExport(false);
+            view.SetEditable(TvdxComponent::ferAllowInExport);
+            const FieldsFile f = exportViews(tmp, {&view});
+            ASSERT_EQ(f.fields().size(), 1);
+            QImage drawn[2]; // without and with the widget
+            for (const bool widgets : {false, true}) {
+                const QString png = tmp.file(widgets ? "with" : "without");
+                QStringList args{"-r", "144", "-png", "-singlefile", f.file, png};
+                if (!widgets)
+                    args.prepend("-hide-annotations");
+                ASSERT_EQ(runTool("pdftoppm", args).exitCode, 0);
+                drawn[widgets] = QImage(png + ".png");
+                ASSERT_FALSE(drawn[widgets].isNull());
+            }
+            EXPECT_EQ(dark(drawn[0], box.adjusted(3, 3, -3, -3)), 0) << "a mark in the page under the widget";
+            const QPointF at = box.topLeft() + QPointF(m.probe.x() * box.width(), m.probe.y() * box.height());
+            const int onMark = dark(drawn[1], QRectF(at - QPointF(1, 1), QSizeF(2, 2)));
+            if (checked) {
+                EXPECT_EQ(onMark, 0) << "the unchecked mark shows under the tick";
+                EXPECT_GT(dark(drawn[1], box), 40) << "no tick";
+            } else {
+                EXPECT_GT(onMark, 0) << "the unchecked mark is not drawn";
+            }
+        }
+    }
+}
+
 TEST(PdfFields, ChoiceFieldsOfListAndComboBoxes)
 {
     vdtest::TempDir tmp;
@@ -698,6 +759,58 @@ int inkInside(const QImage &page, const QRect &box)
 }
 
 } // namespace
+
+// A field's font holds, embedded, what users of its face type: in every
+// face the letters of the scripts the face has (Cyrillic with Kazakh, Greek)
+// and the signs typed beside them, whatever the value. pypdf's filled value
+// is drawn by poppler from it and reads back.
+TEST(PdfFields, FieldsTypeWhatTheirFaceHas)
+{
+    if (!haveTools() || ttftest::fontToolsPython().isEmpty())
+        GTEST_SKIP() << "poppler-utils or pypdf not installed";
+    const QString typed = QStringLiteral(u"Жук Ω μ € № Қ ≤");
+    const char *const faces[] = {"Nimbus Sans", "Nimbus Roman", "Nimbus Mono PS", "URW Bookman", "C059",
+                                 "P052",        "URW Gothic",   "DejaVu Sans",    "Liberation Sans"};
+    vdtest::TempDir tmp;
+    std::vector<std::unique_ptr<TvdxMemoView>> memos;
+    QList<TvdxView *> views;
+    QJsonObject wanted;
+    for (const auto &face : faces) {
+        auto memo = std::make_unique<TvdxMemoView>();
+        memo->SetName(QStringLiteral("F"));
+        memo->SetBounds(10, 10 + 28 * int(memos.size()), 270, 24);
+        memo->SetText(QStringLiteral("abc"));
+        memo->Font()->SetName(QString::fromLatin1(face));
+        memo->SetEditable(TvdxComponent::ferAllowInExport);
+        wanted.insert(QStringLiteral("F%1").arg(memos.size() + 1), typed);
+        views << memo.get();
+        memos.push_back(std::move(memo));
+    }
+    const FieldsFile f = exportViews(tmp, views, [](TvdxPDFExport &e) { e.SetEmbeddedFonts(true); });
+    ASSERT_TRUE(f.json.ok) << f.json.error.toStdString();
+    ASSERT_EQ(f.fields().size(), std::size(faces));
+    // Each form font within its bound.
+    EXPECT_LT(f.bytes.size(), qsizetype(std::size(faces)) * 250 * 1000);
+    QString error;
+    const QJsonObject lacking = ttftest::runFontTools(
+        QString::fromLatin1(kDaFontLacks), {f.file, QString::fromUtf8(QJsonDocument(wanted).toJson(QJsonDocument::Compact))},
+        &error);
+    ASSERT_TRUE(error.isEmpty()) << error.toStdString();
+    for (qsizetype i = 0; i < qsizetype(std::size(faces)); ++i) {
+        const QString name = QStringLiteral("F%1").arg(i + 1);
+        EXPECT_EQ(lacking.value(name).toString().toStdString(), "") << faces[i] << " lacks these";
+    }
+
+    // Filled and drawn anew by poppler: the typed text reads back.
+    const QString filled = tmp.file("filled.pdf"), drawn = tmp.file("drawn.pdf");
+    const QJsonObject o =
+        ttftest::runFontTools(QString::fromLatin1(kFillOneField), {f.file, filled, QStringLiteral("F1"), typed}, &error);
+    ASSERT_TRUE(o.value("ok").toBool()) << error.toStdString();
+    const ToolResult cairo = runTool("pdftocairo", {"-pdf", filled, drawn});
+    ASSERT_EQ(cairo.exitCode, 0) << cairo.output.toStdString();
+    const QString text = runTool("pdftotext", {drawn, "-"}).output;
+    EXPECT_TRUE(text.contains(typed)) << text.toStdString();
+}
 
 // pypdf fills one field and asks the reader to draw the fields anew: poppler
 // then draws the ticked boxes ticked (their /MK caption in the /DA's

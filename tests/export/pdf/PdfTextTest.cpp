@@ -6,6 +6,7 @@
 #include "export/pdf/vdxExportHelpers.h"
 #include "export/pdf/vdxExportPDFText.h"
 #include "platform/FontFallback.h"
+#include "platform/FontMap.h"
 #include "report/vdxClass_frame.h"
 #include "report/vdxClass_memo.h"
 #include "report/vdxClass_page.h"
@@ -13,6 +14,7 @@
 
 #include <QFileInfo>
 #include <QMap>
+#include <QPainter>
 #include <QProcess>
 #include <gtest/gtest.h>
 #include <cmath>
@@ -587,6 +589,87 @@ TEST(PdfText, SimulatedStylesInTheContent)
         if (haveTools()) {
             EXPECT_FALSE(renderPage(tmp.file("s.pdf")).isNull());
         }
+    }
+}
+
+namespace {
+
+// How far the ink of Img leans: the slope of its rows' mean x against
+// their height (positive: the top stands further right).
+double inkSlant(const QImage &img)
+{
+    double n = 0, sy = 0, sx = 0, syy = 0, sxy = 0;
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x)
+            if (qGray(img.pixel(x, y)) < 128) {
+                const double h = -y; // up
+                n += 1;
+                sy += h;
+                sx += x;
+                syy += h * h;
+                sxy += h * x;
+            }
+    const double var = syy - sy * sy / n;
+    return n < 50 || var <= 0 ? 0 : (sxy - sx * sy / n) / var;
+}
+
+} // namespace
+
+// Italic asked of a face that has none (Noto CJK, Symbola) is drawn slanted,
+// as the screen slants it; a face with an italic or oblique of its own
+// and upright text are not slanted by the writer. Poppler's drawing leans
+// as Qt's does.
+TEST(PdfText, FacesWithoutItalicAreSlantedAsOnScreen)
+{
+    const struct {
+        const char *face;
+        bool italic;
+        const char *text;
+        bool slanted;
+    } cases[] = {
+        {"Noto Sans CJK JP", true, "日日日", true},
+        {"Symbola", true, "HIH", true},
+        {"Noto Sans CJK JP", false, "日日日", false},
+        {"DejaVu Sans", true, "HIH", false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.face) + (c.italic ? " italic" : ""));
+        const QString text = QString::fromUtf8(c.text);
+        vdtest::TempDir tmp;
+        const QString file = tmp.file("slant.pdf");
+        {
+            TextPage p(file, true);
+            ASSERT_TRUE(p.ok);
+            TvdxMemoView m;
+            setMemo(m, text, 300, 80, QString::fromLatin1(c.face), 36);
+            if (c.italic)
+                m.Font()->SetStyle(TvdFont::fsItalic);
+            p.f.ExportObject(&m);
+            EXPECT_EQ(p.content().contains(QStringLiteral("1 0 0.25 1 ")), c.slanted) << p.content().toStdString();
+            p.finish();
+        }
+        if (!haveTools())
+            continue;
+        const ToolResult r = tool("pdftoppm", {"-r", "96", "-png", "-singlefile", file, tmp.file("slant")});
+        ASSERT_EQ(r.exitCode, 0) << r.output.toStdString();
+        // At 96 dpi a report pixel is an image pixel: the memo's box.
+        const QImage page = QImage(tmp.file("slant.png")).copy(20, 20, 300, 80);
+        ASSERT_FALSE(page.isNull());
+        QImage screen(300, 80, QImage::Format_RGB32);
+        screen.fill(Qt::white);
+        {
+            QPainter painter(&screen);
+            painter.setPen(Qt::black);
+            painter.setFont(MakeQFont(QString::fromLatin1(c.face), 48, 400, c.italic));
+            painter.drawText(QPointF(10, 60), text);
+        }
+        // Italic leans, drawn slanted or of its own; upright does not.
+        const double pdf = inkSlant(page), qt = inkSlant(screen);
+        EXPECT_NEAR(pdf, qt, 0.08) << "poppler " << pdf << ", Qt " << qt;
+        if (c.italic)
+            EXPECT_GT(pdf, 0.12);
+        else
+            EXPECT_LT(std::abs(pdf), 0.05);
     }
 }
 
