@@ -89,7 +89,7 @@ public:
     QString LastJobEngineReason() const { return FEngineReason; }
     // A label job whose data sets gave no row prints nothing (not blank
     // labels): the refusal, naming them; empty when the last job had rows.
-    QString NothingToExport(TvdxReport *report) override;
+    QString WhyNothingToExport(TvdxReport *report) override;
     QString LastJobNoRows() const { return FNoRows; }
     QString GetDescription() override;
     TvdxExportDialogClass ExportDialogClass() override;
@@ -161,7 +161,7 @@ protected:
     // A memo's text longer than a printer keeps of one field goes as the
     // lines its box shows, as far as the printer keeps them: those, and true.
     // False, with shown untouched, when the whole text fits.
-    static bool shownWithinField(TvdxCustomMemoView *memo, QString &shown);
+    static bool cutToField(TvdxCustomMemoView *memo, QString &shown);
     // Barcode data past one field (in the label's character set, the prefix
     // of the field included) prints no symbol: raises EZPLExportError naming
     // the object.
