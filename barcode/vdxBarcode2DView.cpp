@@ -366,6 +366,22 @@ void TvdxBarcode2DView::GetData()
         if (TvdxReport *report = Report())
             // The form text objects use, "[Table.\"Field\"]", names the same expression.
             setEngineText(VarToStr(report->Calc(UnbracketExpression(m_expression))));
+    finishData();
+}
+
+void TvdxBarcode2DView::GetFieldData(const Variant &value)
+{
+    if (m_preset->IsHasPresetData()) {
+        GetData();
+        return;
+    }
+    TvdxStretcheable::GetData();
+    setEngineText(VarToStr(value));
+    finishData();
+}
+
+void TvdxBarcode2DView::finishData()
+{
     // Encoding errors also reach the report's error list.
     if (!engine()->ErrorText().isEmpty())
         if (TvdxReport *report = Report())

@@ -158,6 +158,10 @@ public:
     void Loaded() override;
     // Text from the preset, else the data field, else the expression.
     void GetData() override;
+    // GetData for an expression that names a field, its value already read
+    // as the report's Calc answers it: nothing is evaluated (a preset's
+    // data still comes first).
+    void GetFieldData(const Variant &value);
     QString Diff(TvdxComponent *aComponent) override;
     // The designed text comes back after each printed copy.
     void BeforePrint() override;
@@ -190,6 +194,8 @@ private:
     // replaced before that (the designed text put back after each copy, then
     // the next row's) is never encoded.
     void setEngineText(const QString &value);
+    // GetData's end: refusals listed, a fixed size's zoom set.
+    void finishData();
     void applyPendingText() const;
     // The symbol's extent across (its height) or along it, as the zoom takes it.
     int symbolExtent(bool across, bool needed) const;

@@ -243,6 +243,18 @@ void TvdxBarCodeView::GetData()
         if (TvdxReport *r = Report())
             // The form text objects use, "[Table.\"Field\"]", names the same expression.
             m_text = VarToStr(r->Calc(UnbracketExpression(m_expression)));
+    checkData();
+}
+
+void TvdxBarCodeView::GetFieldData(const Variant &value)
+{
+    TvdxView::GetData();
+    m_text = VarToStr(value);
+    checkData();
+}
+
+void TvdxBarCodeView::checkData()
+{
     // A text that does not encode is listed with the report's errors at once.
     if (TvdxReport *r = Report()) {
         loadEngine();

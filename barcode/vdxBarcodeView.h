@@ -142,6 +142,9 @@ public:
     TvdRectF GetRealBounds() override;
     // Text from the data field, else from the expression.
     void GetData() override;
+    // GetData for an expression that names a field, its value already read
+    // as the report's Calc answers it: nothing is evaluated.
+    void GetFieldData(const Variant &value);
     QString Diff(TvdxComponent *aComponent) override;
     // The designed text comes back after each printed copy.
     void BeforePrint() override;
@@ -154,6 +157,8 @@ private:
     void applySample();
     // Copies the object's settings and text into the engine.
     void loadEngine();
+    // GetData's end: the text checked, its refusal listed with the report's errors.
+    void checkData();
     void drawBearers(Canvas &canvas, const TRect &r, double scaleY, int left, int right);
 
     std::unique_ptr<TvdxBarcode> m_barcode;

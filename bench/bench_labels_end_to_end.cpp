@@ -8,7 +8,8 @@
 // export once). Counters: labels per second and the peak resident memory a
 // run adds. BM_LabelRoads runs the quick road, the engine road and the floor
 // in turn within each iteration, so that their ratios come from the same
-// moments of a busy machine. BM_TemplateRoads does the same for the
+// moments of a busy machine; BM_BindingRoads does the same for the barcodes
+// bound by DataField and by Expression. BM_TemplateRoads does the same for the
 // benchmark's template and the two bundled samples (their barcodes size
 // themselves, as new ones do) over a generated table of detail lines, in
 // both modes.
@@ -376,6 +377,43 @@ void BM_LabelRoads(benchmark::State &state)
     state.counters["engine/floor"] = engine / floor;
 }
 BENCHMARK(BM_LabelRoads)->Arg(100000)->Unit(benchmark::kMillisecond)->MinTime(2);
+
+// The quick road with the barcodes bound by DataField and by Expression in
+// turn within each iteration, as in BM_LabelRoads: the time of the
+// expression-bound job as a multiple of the field-bound one's.
+void BM_BindingRoads(benchmark::State &state)
+{
+    Job *ready = readyJob(state, false);
+    if (!ready)
+        return;
+    Job &job = *ready;
+    double field = 0, expression = 0;
+    for (auto _ : state) {
+        QString error;
+        CountingSink a, b;
+        const double t0 = threadSeconds();
+        if (!runJob(job, false, a, error)) {
+            state.SkipWithError(error.toUtf8().constData());
+            return;
+        }
+        const double t1 = threadSeconds();
+        if (!runJob(job, false, b, error, true, true)) {
+            state.SkipWithError(error.toUtf8().constData());
+            return;
+        }
+        expression += threadSeconds() - t1;
+        field += t1 - t0;
+        if (a.bytes != b.bytes) {
+            state.SkipWithError("the bindings wrote different byte counts");
+            return;
+        }
+    }
+    const double labels = double(job.rows) * double(state.iterations());
+    state.counters["field_labels/s"] = labels / field;
+    state.counters["expression_labels/s"] = labels / expression;
+    state.counters["expression/field"] = expression / field;
+}
+BENCHMARK(BM_BindingRoads)->Arg(100000)->Unit(benchmark::kMillisecond)->MinTime(2);
 
 // The quick road and the engine road in turn within each iteration, as in
 // BM_LabelRoads, for {the benchmark's template, the product sample, the

@@ -1,4 +1,5 @@
 #include "core/vdXML.h"
+#include "core/vdXMLEncoding.h"
 
 #include "core/vdUtils.h"
 #include "core/vdVariant.h"
@@ -45,6 +46,20 @@ const QString &invalidFormatMessage()
 [[noreturn]] void raiseCutShort(const QString &where)
 {
     throw TvdInvalidXMLException(QStringLiteral("%1: the file is cut short (%2)").arg(invalidFormatMessage(), where));
+}
+
+// A "<" before the ">" that ends the tag: a value that should have carried it
+// as "&lt;", or a tag left open.
+QString lessThanInTag()
+{
+    return QStringLiteral("a \"<\" inside a tag (a value carries it as &lt;)");
+}
+
+const char kCData[] = "![CDATA[";
+
+QString cdataRefused()
+{
+    return QStringLiteral("a CDATA section, which these files do not hold (texts are attribute values)");
 }
 
 // Characters that attribute values and text content carry as references.
@@ -889,8 +904,8 @@ bool TvdXMLReader::readTagSlow(Tag &tag)
         const char *gt = static_cast<const char *>(std::memchr(p, '>', size_t(e - p)));
         const char *stop = gt ? gt : e;
         if (const char *lt = static_cast<const char *>(std::memchr(p, '<', size_t(stop - p)))) {
-            m_bufPos += lt + 1 - p;
-            RaiseException();
+            m_bufPos += lt - p;
+            raiseAt(Position(), lessThanInTag());
         }
         if (!gt) {
             m_bufPos += r;
@@ -920,7 +935,7 @@ bool TvdXMLReader::readTagSlow(Tag &tag)
             if (c == '>')
                 break;
             if (c == '<')
-                RaiseException();
+                raiseAt(Position() - 1, lessThanInTag());
             m_tagBuf.append(c);
             if (m_tagBuf.size() == 3 && m_tagBuf == "!--") {
                 skipComment();
@@ -933,8 +948,10 @@ bool TvdXMLReader::readTagSlow(Tag &tag)
         const char *gt = static_cast<const char *>(std::memchr(p, '>', size_t(e - p)));
         const char *stop = gt ? gt : e;
         if (const char *lt = static_cast<const char *>(std::memchr(p, '<', size_t(stop - p)))) {
-            m_idx = lt + 1 - m_buf.get();
-            RaiseException();
+            if (m_tagBuf.startsWith(kCData))
+                raiseAt(m_tagStart - 1, cdataRefused());
+            m_idx = lt - m_buf.get();
+            raiseAt(Position(), lessThanInTag());
         }
         // Grown in place by doubling its room: appending would move a huge
         // tag to new memory each time it grows.
@@ -949,6 +966,8 @@ bool TvdXMLReader::readTagSlow(Tag &tag)
         }
     }
     m_lastTagEnd = Position();
+    if (m_tagBuf.startsWith(kCData))
+        raiseAt(m_tagStart - 1, cdataRefused());
     parseTag(m_tagBuf.constData(), m_tagBuf.constData() + m_tagBuf.size(), tag);
     return true;
 }
@@ -994,10 +1013,14 @@ bool TvdXMLReader::readTag(Tag &tag)
                 continue;
             }
             const char *e = m_buf.get() + m_len;
+            if (e - p >= qsizetype(sizeof kCData - 1) && std::memcmp(p, kCData, sizeof kCData - 1) == 0)
+                raiseAt(m_tagStart - 1, cdataRefused());
             const char *gt = static_cast<const char *>(std::memchr(p, '>', size_t(e - p)));
             if (gt) {
-                if (std::memchr(p, '<', size_t(gt - p)))
-                    RaiseException();
+                if (const char *lt = static_cast<const char *>(std::memchr(p, '<', size_t(gt - p)))) {
+                    m_idx = lt - m_buf.get();
+                    raiseAt(Position(), lessThanInTag());
+                }
                 m_idx = gt + 1 - m_buf.get();
                 m_lastTagEnd = Position();
                 parseTag(p, gt, tag);
@@ -1053,10 +1076,15 @@ bool TvdXMLReader::ReadRootItem(TvdXMLItem *item, bool readChildren)
 {
     Tag t;
     qint64 start = m_lastTagEnd;
-    if (!readTag(t))
-        return false;
+    // A document type or a processing instruction before the root element
+    // says nothing these files need.
+    do {
+        start = m_lastTagEnd;
+        if (!readTag(t))
+            return false;
+    } while (!t.isEnd && (t.name.startsWith(u'!') || t.name.startsWith(u'?')));
     if (t.isEnd)
-        RaiseException();
+        raiseAt(m_tagStart - 1, QStringLiteral("</%1> closes no element").arg(t.name));
     item->m_name = t.name;
     item->m_text = t.text;
     item->m_value = takeText();
@@ -1091,7 +1119,7 @@ bool TvdXMLReader::ReadRootItem(TvdXMLItem *item, bool readChildren)
         TvdXMLItem *cur = stack.back().item;
         if (t.isEnd) {
             if (t.name.compare(cur->m_name, Qt::CaseInsensitive) != 0)
-                RaiseException();
+                raiseAt(m_tagStart - 1, QStringLiteral("</%1> does not close <%2>").arg(t.name, cur->m_name));
             cur->m_value = takeText();
             finishItem(cur, stack.back().marked, stack.back().offset);
             stack.pop_back();
@@ -1461,6 +1489,24 @@ void TvdXMLDocument::Clear()
 
 void TvdXMLDocument::loadFrom(QIODevice *stream, bool partial, bool owned)
 {
+    // A UTF-16 document is read in its UTF-8 form.
+    if (vdXmlIsUtf16(stream->peek(2))) {
+        QByteArray utf8;
+        try {
+            utf8 = vdXmlUtf16ToUtf8(stream->readAll());
+        } catch (...) {
+            if (owned)
+                delete stream;
+            throw;
+        }
+        if (owned)
+            delete stream;
+        auto *buffer = new QBuffer();
+        buffer->setData(utf8);
+        buffer->open(QIODevice::ReadOnly);
+        stream = buffer;
+        owned = true;
+    }
     ReleaseSwap();
     m_root->Clear();
     m_root->m_offset = 0;

@@ -7,6 +7,7 @@
 #include "core/vdUtils.h"
 
 #include <QHash>
+#include <QIODevice>
 #include <QMutex>
 #include <array>
 #include <charconv>

@@ -94,7 +94,7 @@ public:
     // the last of them, when they stream): a filter for which the run holds
     // nothing worth writing says why (a label job whose data sets gave no
     // row would print blank labels), and the export fails, writing nothing.
-    virtual QString NothingToExport(TvdxReport *report)
+    virtual QString WhyNothingToExport(TvdxReport *report)
     {
         Q_UNUSED(report)
         return QString();

@@ -252,7 +252,7 @@ bool TvdxReport::CanStreamExport(TvdxCustomExportFilter *filter)
 QString TvdxReport::emptyRunReason(TvdxCustomExportFilter *filter, bool whole)
 {
     // A label run straight from the rows answers for its rows itself.
-    const QString why = whole ? QString() : filter->NothingToExport(this);
+    const QString why = whole ? QString() : filter->WhyNothingToExport(this);
     if (why.isEmpty() && PreviewPages()->Count() == 0)
         return m_engine->NoPageReason();
     return why;

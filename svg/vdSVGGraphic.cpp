@@ -2,6 +2,7 @@
 
 #include "core/vdGraphicUtils.h"
 #include "core/vdXML.h"
+#include "core/vdXMLEncoding.h"
 #include "platform/QPainterCanvas.h"
 
 #include <QBuffer>
@@ -213,14 +214,10 @@ qsizetype skipPrologItem(const QByteArray &s, qsizetype at)
 
 bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
-} // namespace
-
-bool TvdxSVGGraphic::CanLoadFromStream(QIODevice &stream)
+// Whether the document's start (its first bytes; the prolog's up to the
+// limit, fetched when asked for) is that of an SVG.
+template <class Prolog> bool startsLikeSvg(const QByteArray &head, Prolog prolog)
 {
-    // The longer signature with room for a byte-order mark.
-    const QByteArray head = stream.peek(8);
-    if (head.size() < 8)
-        return false;
     const qsizetype bom = head.startsWith("\xEF\xBB\xBF") ? 3 : 0;
     const QByteArray s = head.mid(bom).toUpper();
     if (s.startsWith("<SVG") || s.startsWith("<?XML"))
@@ -229,7 +226,7 @@ bool TvdxSVGGraphic::CanLoadFromStream(QIODevice &stream)
         return false;
     // A prolog without a declaration, or blanks before the first tag (where
     // no declaration stands): the svg element must follow.
-    const QByteArray text = stream.peek(kPrologLimit);
+    const QByteArray text = prolog();
     qsizetype at = bom;
     for (;;) {
         while (at < text.size() && isBlank(text.at(at)))
@@ -240,6 +237,29 @@ bool TvdxSVGGraphic::CanLoadFromStream(QIODevice &stream)
         if (at < 0)
             return false;
     }
+}
+
+} // namespace
+
+bool TvdxSVGGraphic::CanLoadFromStream(QIODevice &stream)
+{
+    if (vdXmlIsUtf16(stream.peek(2))) {
+        // Its start in UTF-8.
+        QByteArray bytes = stream.peek(2 * kPrologLimit);
+        bytes.chop(bytes.size() % 2);
+        QByteArray text;
+        try {
+            text = vdXmlUtf16ToUtf8(bytes);
+        } catch (const Exception &) {
+            return false;
+        }
+        return text.size() >= 8 && startsLikeSvg(text.left(8), [&] { return text; });
+    }
+    // The longer signature with room for a byte-order mark.
+    const QByteArray head = stream.peek(8);
+    if (head.size() < 8)
+        return false;
+    return startsLikeSvg(head, [&] { return stream.peek(kPrologLimit); });
 }
 
 void TvdxSVGGraphic::paintInto(Canvas &canvas, const TRect &rect) const

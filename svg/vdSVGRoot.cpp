@@ -1,5 +1,6 @@
 #include "svg/vdSVGRoot.h"
 
+#include "core/vdXMLEncoding.h"
 #include "platform/Exception.h"
 #include "svg/vdSVGGDIPCanvas.h"
 #include "svg/vdSVGKerningText.h"
@@ -190,6 +191,8 @@ QString crLfLines(const QString &text)
 void TSVGRootObj::LoadFromStream(QIODevice &stream)
 {
     QByteArray bytes = stream.readAll();
+    if (vdXmlIsUtf16(bytes))
+        bytes = vdXmlUtf16ToUtf8(bytes);
     if (bytes.startsWith("\xEF\xBB\xBF"))
         bytes.remove(0, 3);
     LoadFromText(crLfLines(QString::fromUtf8(bytes)));

@@ -372,7 +372,7 @@ void TvdxZPLExport::BuildWholeJob(TvdxReport *report)
     FPlan->Build();
 }
 
-QString TvdxZPLExport::NothingToExport(TvdxReport *report)
+QString TvdxZPLExport::WhyNothingToExport(TvdxReport *report)
 {
     FNoRows = report->Engine()->NoRowsReason();
     return FNoRows;
@@ -874,7 +874,7 @@ void TvdxZPLExport::ReleasePlacedPage(int index, int totalPages, bool stopped)
                 QString text = filledMarkers(field.text, totalPages);
                 if (field.box) {
                     field.box->SetText(text);
-                    shownWithinField(field.box.get(), text);
+                    cutToField(field.box.get(), text);
                 }
                 WriteZplField(memoFieldText(text), QString());
             }
@@ -984,7 +984,7 @@ QString TvdxZPLExport::memoFieldText(QString text)
     return text;
 }
 
-bool TvdxZPLExport::shownWithinField(TvdxCustomMemoView *memo, QString &shown) const
+bool TvdxZPLExport::cutToField(TvdxCustomMemoView *memo, QString &shown) const
 {
     // Most texts are far shorter than a field: no measuring.
     const QStringList &lines = memo->Lines();
@@ -1120,7 +1120,7 @@ void TvdxZPLExport::exportMemo(TvdxCustomMemoView *memo)
     // On a placed page the page count is known only once the page is final.
     const bool markers = PlacingPages() && !FCapture && memo->AllowExpressions();
     const QStringList &lines = memo->Lines();
-    if (QString shown; shownWithinField(memo, shown)) {
+    if (QString shown; cutToField(memo, shown)) {
         writeHead(commands);
         // The box shows the text as the markers fill it in, wherever they are.
         if (markers && hasMarkerEnd(lines)) {

@@ -89,7 +89,7 @@ public:
     QString LastJobEngineReason() const { return FEngineReason; }
     // A label job whose data sets gave no row prints nothing (not blank
     // labels): the refusal, naming them; empty when the last job had rows.
-    QString NothingToExport(TvdxReport *report) override;
+    QString WhyNothingToExport(TvdxReport *report) override;
     QString LastJobNoRows() const { return FNoRows; }
     QString GetDescription() override;
     TvdxExportDialogClass ExportDialogClass() override;
@@ -162,7 +162,7 @@ protected:
     // lines its box shows, as far as the printer keeps them: those, and true.
     // False, with shown untouched, when the whole text fits. Counted as
     // written, escapes included.
-    bool shownWithinField(TvdxCustomMemoView *memo, QString &shown) const;
+    bool cutToField(TvdxCustomMemoView *memo, QString &shown) const;
     // Barcode data past one field (as written: in the label's character set,
     // "^FH" escapes and the prefix of the field included) prints no symbol,
     // and neither does empty data: raises EZPLExportError naming the object.

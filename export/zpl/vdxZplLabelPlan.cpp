@@ -33,6 +33,9 @@ using Names = std::initializer_list<const char *>;
 // else a template may set (events, stretching, formats, expressions,
 // presets, ...) leaves the job to the engine.
 const Names kViewAttributes = {"Name", "Left", "Top", "Width", "Height"};
+// What only the designer reads (the data tree numbers the fields it drops,
+// selection groups, editing locks): nothing of it reaches a label.
+const Names kDesignerAttributes = {"IndexTag", "Description", "GroupIndex", "Restrictions"};
 const Names kMemoAttributes = {"DataSetName", "DataField", "Text", "ParentFont", "HAlign", "VAlign", "Rotation"};
 // A barcode's Expression is further checked to be a plain field reference.
 const Names kBarcodeAttributes = {"DataSetName", "DataField", "Expression",   "Text",       "BarType",     "ShowText",
@@ -134,13 +137,24 @@ template <class View> QString expressionReason(View *view)
 // A barcode bound by Expression to a field of the band's data set, written
 // bare, in brackets as texts write it or in angle brackets as the data tree
 // writes it.
-bool plainExpression(TvdxReport *report, const QString &expression, TvdxDataSet *ds)
+// The field is put in field (none for an empty expression).
+bool plainExpression(TvdxReport *report, const QString &expression, TvdxDataSet *ds, QString *field = nullptr)
 {
     if (expression.isEmpty())
         return true;
     const QString bare = UnbracketExpression(expression);
     const QString name = AngleReferenceName(bare);
-    return plainFieldReference(report, name.isEmpty() ? bare : name, ds);
+    return plainFieldReference(report, name.isEmpty() ? bare : name, ds, field);
+}
+
+// The field a barcode's expression names, when the barcode takes its data
+// from the expression (a data field comes first, as GetData takes it).
+template <class View> QString expressionField(TvdxReport *report, View *view, TvdxDataSet *ds)
+{
+    QString field;
+    if (view->IsDataField() || !plainExpression(report, view->Expression(), ds, &field))
+        return QString();
+    return field;
 }
 
 // A memo text of literal pieces and references to fields of the band's data
@@ -254,6 +268,27 @@ private:
     long double m_pageLeft, m_pageTop, m_bandLeft, m_bandTop;
 };
 
+// The first object of the band that the engine's alignment before its run
+// would move; none when every object stands where it aligns to (objects
+// aligned other than to the left are refused by their attributes).
+QString movedByAlignment(TvdxBand *band)
+{
+    std::vector<std::pair<TvdxView *, std::array<long double, 4>>> bounds;
+    for (TvdxComponent *c : band->Objects().List())
+        if (auto *v = qobject_cast<TvdxView *>(c))
+            bounds.push_back({v, {v->Left(), v->Top(), v->Width(), v->Height()}});
+    if (std::none_of(bounds.begin(), bounds.end(), [](const auto &b) { return b.first->Align() == TvdxView::baLeft; }))
+        return QString();
+    band->AlignChildren(false, {});
+    QString moved;
+    for (const auto &[view, b] : bounds) {
+        if (moved.isEmpty() && view->Align() == TvdxView::baLeft && std::abs(double(view->Left() - b[0])) > 1e-6)
+            moved = view->Name();
+        view->SetBounds(b[0], b[1], b[2], b[3]);
+    }
+    return moved;
+}
+
 // The one page the engine runs; dialogs or more pages: none.
 TvdxReportPage *reportPage(TvdxReport *report, QString *why = nullptr)
 {
@@ -330,7 +365,8 @@ bool TvdxZplLabelPlan::IsEligible(TvdxReport *report, const TvdxZPLExport &filte
     if (!attributesAllowed(
             page,
             [](QStringView name, QStringView) {
-                return listed(name, kPageAttributes) || name.startsWith(QLatin1String("Font."))
+                return listed(name, kPageAttributes) || listed(name, kDesignerAttributes)
+                       || name.startsWith(QLatin1String("Font."))
                        || name.startsWith(QLatin1String("Frame."));
             },
             why))
@@ -344,17 +380,15 @@ bool TvdxZplLabelPlan::IsEligible(TvdxReport *report, const TvdxZPLExport &filte
     if (!attributesAllowed(
             band,
             [](QStringView name, QStringView value) {
-                if (name == QLatin1String("StartNewPage"))
-                    return value == QLatin1String("True");
                 if (name == QLatin1String("RowCount"))
                     return value == QLatin1String("0");
                 // The band itself writes nothing in vector mode.
-                return listed(name, kBandAttributes) || name.startsWith(QLatin1String("Frame."));
+                return listed(name, kBandAttributes) || listed(name, kDesignerAttributes)
+                       || name.startsWith(QLatin1String("Frame."));
             },
             why))
         return false;
-    if (!band->StartNewPage() || band->RowCount() != 0 || band->Columns() > 1 || !band->Visible()
-        || !band->Filter().trimmed().isEmpty())
+    if (band->RowCount() != 0 || band->Columns() > 1 || !band->Visible() || !band->Filter().trimmed().isEmpty())
         return refuse(why, QStringLiteral("%1: the band does not print one label per row").arg(band->Name()));
     TvdxDataSet *ds = band->DataSet();
     if (!ds)
@@ -371,6 +405,17 @@ bool TvdxZplLabelPlan::IsEligible(TvdxReport *report, const TvdxZPLExport &filte
                                    - page->BottomMargin() * vdxMMToPixels;
     if (!(band->Height() - pageHeight <= 1e-4L) || band->Height() < 0)
         return refuse(why, QStringLiteral("%1 does not fit the page").arg(band->Name()));
+    // Without Start New Page a second row goes below the first when it fits
+    // there, as the engine compares it with the space left.
+    if (!band->StartNewPage() && !(band->Height() - (pageHeight - band->Height()) > 1e-4L))
+        return refuse(why, QStringLiteral("%1 prints a row below another on one page: turn on its Start New Page "
+                                          "for a label per row")
+                               .arg(band->Name()));
+
+    if (const QString moved = movedByAlignment(band); !moved.isEmpty())
+        return refuse(why, QStringLiteral("%1 is aligned to the left (Align) but stands elsewhere: move it there, "
+                                          "or set Align to none")
+                               .arg(moved));
 
     for (TvdxComponent *c : band->Objects().List()) {
         if (!c->Objects().List().isEmpty())
@@ -381,7 +426,12 @@ bool TvdxZplLabelPlan::IsEligible(TvdxReport *report, const TvdxZPLExport &filte
                 return value == QLatin1String("True");
             if (name == QLatin1String("FillType"))
                 return value == QLatin1String("ftBrush");
-            return listed(name, kViewAttributes) || name.startsWith(QLatin1String("Font."))
+            // As the data tree drops fields into a band; checked below to
+            // stand where the alignment puts it.
+            if (name == QLatin1String("Align"))
+                return value == QLatin1String("baLeft");
+            return listed(name, kViewAttributes) || listed(name, kDesignerAttributes)
+                   || name.startsWith(QLatin1String("Font."))
                    || name.startsWith(QLatin1String("Frame."));
         };
         const QMetaObject *meta = c->metaObject();
@@ -485,13 +535,16 @@ TvdxZplLabelPlan::TvdxZplLabelPlan(TvdxZPLExport &filter, TvdxReport *report) : 
             }
         } else if (c->metaObject() == &TvdxBarCodeView::staticMetaObject) {
             o.kind = Kind::Barcode;
-            o.savedText = static_cast<TvdxBarCodeView *>(c)->Text();
-            o.savedZoom = static_cast<TvdxBarCodeView *>(c)->Zoom();
+            auto *bc = static_cast<TvdxBarCodeView *>(c);
+            o.savedText = bc->Text();
+            o.savedZoom = bc->Zoom();
+            o.field = expressionField(report, bc, m_dataSet);
         } else {
             o.kind = Kind::Barcode2D;
             auto *bc = static_cast<TvdxBarcode2DView *>(c);
             o.savedText = bc->Text();
             o.savedZoom = bc->Zoom();
+            o.field = expressionField(report, bc, m_dataSet);
         }
         m_objects.push_back(std::move(o));
     }
@@ -619,14 +672,20 @@ void TvdxZplLabelPlan::readRow(Label &label)
         }
         case Kind::Barcode: {
             auto *bc = static_cast<TvdxBarCodeView *>(o.view);
-            bc->GetData();
+            if (o.field.isEmpty())
+                bc->GetData();
+            else
+                bc->GetFieldData(m_report->DataSetFieldValue(m_dataSet, o.field));
             v.text = bc->Text();
             v.piece = &o.piece;
             break;
         }
         case Kind::Barcode2D: {
             auto *bc = static_cast<TvdxBarcode2DView *>(o.view);
-            bc->GetData();
+            if (o.field.isEmpty())
+                bc->GetData();
+            else
+                bc->GetFieldData(m_report->DataSetFieldValue(m_dataSet, o.field));
             v.text = bc->Text();
             v.zoom = bc->Zoom();
             // Drawn, the symbol sizes itself.
@@ -753,7 +812,7 @@ void TvdxZplLabelPlan::writeLabel(const Label &label, bool stopped)
                 if (m_objects[i].kind != Kind::Memo)
                     m_filter.checkBarcodeData(m_objects[i].view, v.text, v.piece->prefix);
                 out += v.piece->head;
-                if (QString shown; m_objects[i].kind == Kind::Memo && shownWithinField(m_objects[i], v, shown)) {
+                if (QString shown; m_objects[i].kind == Kind::Memo && cutToField(m_objects[i], v, shown)) {
                     m_filter.WriteZplField(TvdxZPLExport::memoFieldText(shown), v.piece->prefix);
                 } else if (v.memo) {
                     // Page-count and copy-name markers, as the export loop fills them in.
@@ -776,7 +835,7 @@ void TvdxZplLabelPlan::writeLabel(const Label &label, bool stopped)
     m_filter.Flush();
 }
 
-bool TvdxZplLabelPlan::shownWithinField(const Object &o, const Value &v, QString &shown)
+bool TvdxZplLabelPlan::cutToField(const Object &o, const Value &v, QString &shown)
 {
     // Most texts are far shorter than a field: no measuring.
     if (m_filter.writtenBytesPerUnit() * (v.text.size() + 2) <= TvdxZPLExport::FieldBytes)
@@ -791,7 +850,7 @@ bool TvdxZplLabelPlan::shownWithinField(const Object &o, const Value &v, QString
     } restore{memo, memo->Text()};
     PreparedPlace place(m_page, m_band);
     memo->SetText(v.memo ? TvdxZPLExport::filledMarkers(v.text, m_pages) : v.text);
-    return m_filter.shownWithinField(memo, shown);
+    return m_filter.cutToField(memo, shown);
 }
 
 void TvdxZplLabelPlan::addPage()
@@ -841,7 +900,8 @@ void TvdxZplLabelPlan::Build()
     // No row: the job fails, and its blank label is not written.
     if (ds->Eof()) {
         m_pending.clear();
-        m_filter.FNoRows = vdxNoRowsMessage({ds->UserName()});
+        // Named as the engine names it: a data set without a user name by its name.
+        m_filter.FNoRows = vdxNoRowsMessage({ds->UserName().isEmpty() ? ds->Name() : ds->UserName()});
         throw EZPLExportError(m_filter.FNoRows);
     }
     bool first = true;

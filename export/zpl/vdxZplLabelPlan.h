@@ -69,6 +69,9 @@ private:
         // fillFromDataField does for a text field that is no blob.
         bool displayText = false;
         std::vector<TextPart> parts;
+        // A barcode bound by an expression naming a field of the band's
+        // data set: the field, read without evaluating the expression.
+        QString field;
         const TvdxFormat *format = nullptr;
         Piece piece;                    // memos and linear barcodes
         std::map<std::pair<qint64, qint64>, Piece> module; // 2D: by printed module and field height
@@ -92,9 +95,9 @@ private:
     void addPage();
     void readRow(Label &label);
     void writeLabel(const Label &label, bool stopped);
-    // A memo's row text past one field: what its box shows within one, as
-    // the export writes it.
-    bool shownWithinField(const Object &o, const Value &v, QString &shown);
+    // A memo's row text past one field: true, with what its box shows
+    // within one in shown, as the export writes it.
+    bool cutToField(const Object &o, const Value &v, QString &shown);
     // Bitmap labels: drawn object by object as the export loop draws a page.
     void drawLabel(const Label &label, bool stopped);
     void drawObject(Object &o, const Value &v);

@@ -527,13 +527,79 @@ TEST(XmlReader, InvalidInputGivesOneError)
     const QByteArray cases[] = {
         "<r/>",
         "garbage",
-        kHeader + "<r><a<b/></r>",
-        kHeader + "<r></s>",
-        kHeader + "<r><a></r>",
-        kHeader + "</r>",
     };
     for (const QByteArray &c : cases)
         expectInvalid(c);
+}
+
+// A "<" inside a tag, an end tag that closes another element and a CDATA
+// section are refused where they stand; a document type before the root
+// says nothing the reader needs.
+TEST(XmlReader, MisplacedMarkupIsRefusedWhereItStands)
+{
+    const QString bad = QStringLiteral("Invalid file format: %1 (%2)");
+    const QString lessThan = QStringLiteral("a \"<\" inside a tag (a value carries it as &lt;)");
+    const QString cdata
+        = QStringLiteral("a CDATA section, which these files do not hold (texts are attribute values)");
+    const struct {
+        QByteArray bytes;
+        QString error; // none: read, its root <r> holding one <a>
+    } cases[] = {
+        {kHeader + "<r><a<b/></r>", bad.arg(lessThan, "line 1, column 60")},
+        {kHeader + "\n<r>\n  <a v=\"x<y\"/>\n</r>", bad.arg(lessThan, "line 3, column 10")},
+        {kHeader + "<r></s>", bad.arg("</s> does not close <r>", "line 1, column 58")},
+        {kHeader + "\r\n<r>\r\n<a>\r\n</b></a></r>", bad.arg("</b> does not close <a>", "line 4, column 1")},
+        {kHeader + "</r>", bad.arg("</r> closes no element", "line 1, column 55")},
+        {kHeader + "\n<r><![CDATA[x]]><a/></r>", bad.arg(cdata, "line 2, column 4")},
+        {kHeader + "\n<r><a/><![CDATA[if (a < b) x = 1;]]></r>", bad.arg(cdata, "line 2, column 8")},
+        {kHeader + "\n<!DOCTYPE r>\n<r><a/></r>", QString()},
+        {kHeader + "<?app settings?><!DOCTYPE r><r><a/></r>", QString()},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.bytes.constData());
+        TvdXMLDocument doc;
+        try {
+            loadBytes(doc, c.bytes);
+            EXPECT_TRUE(c.error.isEmpty()) << "no error";
+            EXPECT_EQ(doc.Root()->Name(), QStringLiteral("r"));
+            EXPECT_EQ(doc.Root()->Count(), 1);
+        } catch (const TvdInvalidXMLException &e) {
+            EXPECT_EQ(e.message(), c.error);
+        }
+    }
+}
+
+// A document saved as UTF-16, with or without a byte-order mark, reads as
+// its UTF-8 twin; an odd number of bytes is refused as no UTF-16.
+TEST(XmlReader, Utf16DocumentsReadAsTheirDeclarationSays)
+{
+    const QString text = QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-16\"?>\r\n<r v=\"caf\u00e9 \u20ac \U0001F600\">"
+                                        "<a>Gr\u00fc\u00dfe</a></r>");
+    auto utf16 = [&](bool bigEndian, bool bom) {
+        QByteArray bytes;
+        for (const QChar c : (bom ? QStringLiteral("\ufeff") : QString()) + text) {
+            const char hi = char(c.unicode() >> 8), lo = char(c.unicode() & 0xff);
+            bytes.append(bigEndian ? hi : lo).append(bigEndian ? lo : hi);
+        }
+        return bytes;
+    };
+    for (const bool bigEndian : {false, true})
+        for (const bool bom : {false, true}) {
+            SCOPED_TRACE(std::string(bigEndian ? "big" : "little") + (bom ? " endian with a mark" : " endian"));
+            TvdXMLDocument doc;
+            loadBytes(doc, utf16(bigEndian, bom));
+            EXPECT_EQ(doc.Root()->GetProp(QStringLiteral("v")), QStringLiteral("caf\u00e9 \u20ac \U0001F600"));
+            ASSERT_EQ(doc.Root()->Count(), 1);
+            EXPECT_EQ(doc.Root()->GetItems(0)->Value(), QStringLiteral("Gr\u00fc\u00dfe"));
+        }
+    TvdXMLDocument doc;
+    try {
+        loadBytes(doc, utf16(false, true) + QByteArray(1, '>'));
+        ADD_FAILURE() << "no error";
+    } catch (const TvdInvalidXMLException &e) {
+        EXPECT_EQ(e.message(), QStringLiteral("Invalid file format: the file says it is UTF-16, but its text does not "
+                                              "decode as UTF-16"));
+    }
 }
 
 // A file cut anywhere is an error that says where it ends: nothing at all,
@@ -672,7 +738,8 @@ TEST(XmlReader, TagsLongerThanTheBuffer)
     } cases[] = {
         {kHeader + "<r><a v=\"" + text + "\"/></r>", QString()},
         {kHeader + "<r><!--" + text + "--><a v=\"" + text + "\"/></r>", QString()},
-        {kHeader + "<r><a v=\"" + text + "<b/></r>", QStringLiteral("Invalid file format")},
+        {kHeader + "<r><a v=\"" + text + "<b/></r>",
+         QStringLiteral("Invalid file format: a \"<\" inside a tag (a value carries it as &lt;) (line 1, column 200064)")},
         {kHeader + "<r><a v=\"" + text, cut.arg("it ends before </r>")},
         {kHeader + "<r" + text, cut.arg("it ends inside its first tag")},
     };

@@ -92,15 +92,15 @@ QString writeTemplate(const vdtest::TempDir &dir, const char *name, const QByteA
 }
 
 struct Outputs {
-    QString pdf, zpl, vp3;
+    QString pdf, zpl, vp3, png;
 };
 
 // Output files that hold what an earlier run left.
 Outputs oldOutputs(const vdtest::TempDir &dir)
 {
     Outputs o{dir.file(QStringLiteral("old.pdf")), dir.file(QStringLiteral("old.zpl")),
-              dir.file(QStringLiteral("old.vp3"))};
-    for (const QString &f : {o.pdf, o.zpl, o.vp3})
+              dir.file(QStringLiteral("old.vp3")), dir.file(QStringLiteral("old.png"))};
+    for (const QString &f : {o.pdf, o.zpl, o.vp3, o.png})
         vdtest::writeFile(f, kOldOutput);
     return o;
 }
@@ -211,6 +211,10 @@ TEST(ToolEmptyRuns, AReportThatMakesNoPageIsAnError)
     const QString shownOnlySays =
         QStringLiteral("The report makes no page: every report page prints only inside a subreport (Page1)");
     const QString hiddenSays = QStringLiteral("The report makes no page: every report page is hidden (Page1)");
+    // A prepared report of no pages, as another program may write one.
+    const QString noPages = dir.file(QStringLiteral("no-pages.vp3"));
+    ASSERT_TRUE(vdtest::writeFile(noPages, "<?xml version=\"1.0\" encoding=\"utf-8\" standalone=\"no\"?>\n"
+                                           "<preparedreport/>\n"));
     const Case cases[] = {
         {"PDF", "vd-export", {"--pdf", out.pdf, noPage}, noPageSays, out.pdf},
         {"prepared report", "vd-export", {"--save", out.vp3, noPage}, noPageSays, out.vp3},
@@ -221,6 +225,8 @@ TEST(ToolEmptyRuns, AReportThatMakesNoPageIsAnError)
         {"hidden, ZPL", "vd-zpl", {hidden, "-o", out.zpl}, hiddenSays, out.zpl},
         {"subreport pages only, PDF", "vd-export", {"--pdf", out.pdf, shownOnly}, shownOnlySays, out.pdf},
         {"subreport pages only, ZPL", "vd-zpl", {shownOnly, "--vector", "-o", out.zpl}, shownOnlySays, out.zpl},
+        {"a picture of no pages", "vd-preview", {noPages, "--grab", out.png},
+         QStringLiteral("vd-preview: %1 has no pages: no picture written").arg(noPages), out.png},
     };
     for (const Case &c : cases)
         expectRefused(c);

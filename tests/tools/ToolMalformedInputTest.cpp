@@ -79,6 +79,17 @@ QByteArray blankPng(quint32 w, quint32 h)
     return QByteArray("\x89PNG\r\n\x1a\n", 8) + chunk("IHDR", ihdr) + chunk("IDAT", idat) + chunk("IEND", {});
 }
 
+// Text as UTF-16 with a byte-order mark, the bytes in the order given.
+QByteArray utf16(const QString &text, bool bigEndian)
+{
+    QByteArray bytes;
+    for (const QChar c : QStringLiteral("\ufeff") + text) {
+        const char hi = char(c.unicode() >> 8), lo = char(c.unicode() & 0xff);
+        bytes.append(bigEndian ? hi : lo).append(bigEndian ? lo : hi);
+    }
+    return bytes;
+}
+
 } // namespace
 
 // An attribute outside double quotes once read as something else: the memo
@@ -160,6 +171,24 @@ TEST(ToolMalformedInput, CharacterReferencesReadAsTheirCharactersInOldStyleFiles
     }
 }
 
+// A NUL character in a text, as a reference or as a raw byte of the file, is
+// part of it: vd-prepare printed the text up to it and no further.
+TEST(ToolMalformedInput, ANulCharacterDoesNotEndAText)
+{
+    vdtest::TempDir dir;
+    const QString templ = dir.file(QStringLiteral("nul.vd3")), zpl = dir.file(QStringLiteral("nul.zpl"));
+    for (const QByteArray &text : {QByteArray("ab&#0;cd"), QByteArray("ab\0cd", 5)}) {
+        SCOPED_TRACE(text.contains('\0') ? "raw byte" : "reference");
+        ASSERT_TRUE(vdtest::writeFile(templ, memoWith("Text=\"Hello\"", "Text=\"" + text + "\"")));
+        const ToolRun r = runTool(QStringLiteral("vd-prepare"), {templ, "--eval", "Memo1.Text"});
+        EXPECT_EQ(r.rc, 0) << r.err.toStdString();
+        EXPECT_EQ(r.out.trimmed(), QByteArray("ab\0cd", 5));
+        const ToolRun z = runTool(QStringLiteral("vd-zpl"), {templ, "--vector", "-o", zpl});
+        EXPECT_EQ(z.rc, 0) << z.err.toStdString();
+        EXPECT_TRUE(vdtest::readFile(zpl).contains("^FDab_00cd^FS")) << vdtest::readFile(zpl).constData();
+    }
+}
+
 // The smaller ones: a font height at the end of int overflowed the drawing
 // (UBSan) and one past the layout's range reached vd-layout; a chain of 40
 // ancestors was called circular; vd-svg2png drew a blank or partial picture
@@ -219,6 +248,19 @@ TEST(ToolMalformedInput, TheSmallerOnes)
          QStringLiteral("%1: Picture of Picture1 cannot be read and is left out: PNG: picture too large to decode "
                         "(16000 x 16000 pixels; the limit is 67108864)").arg(in)},
         {"an 8,192 x 8,192 PNG", picture.with(StoredPicture::png(), blankPng(8192, 8192)), "vd-render", {in, out}, 0, {}},
+        {"a PNG given as an SVG", blankPng(40, 20), "vd-svg2png", {in, out, "40", "20"}, 1,
+         QStringLiteral("vd-svg2png: %1 is not an SVG document: it is a PNG picture").arg(in)},
+        {"a UTF-16 SVG", utf16(QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-16\"?>\n") +
+                                   QString::fromLatin1(svgBody + "</svg>\n"), false),
+         "vd-svg2png", {in, out, "40", "20"}, 0, {}, true},
+        {"a UTF-16 template", utf16(QString::fromLatin1(memoTemplate(kMemo, "<?xml version=\"1.0\" encoding=\"UTF-16\"?>")), true),
+         "vd-render", {in, out}, 0, {}},
+        {"a template with a document type",
+         memoTemplate(kMemo, "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<!DOCTYPE TvdxReport>"), "vd-render",
+         {in, out}, 0, {}},
+        {"a '<' in a value", memoWith("Text=\"Hello\"", "Text=\"a<b\""), "vd-render", {in, out}, 1,
+         QStringLiteral("%1: Invalid file format: a \"<\" inside a tag (a value carries it as &lt;) (line 5, column 76)")
+             .arg(in)},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);

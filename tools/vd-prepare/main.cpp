@@ -23,7 +23,12 @@ const char kUsage[] = "usage: vd-prepare TEMPLATE [--db FILE] [--dataset NAME=TA
                       "  prepares the template over the data sets, then prints the value of each\n"
                       "  expression with every data set on its first record\n" VD_TOOL_DATA_USAGE;
 
-void printLine(FILE *f, const QString &text) { std::fprintf(f, "%s\n", text.toUtf8().constData()); }
+// Written whole: a NUL character in a value is part of it, not its end.
+void printLine(FILE *f, const QString &text)
+{
+    const QByteArray bytes = text.toUtf8() + '\n';
+    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), f);
+}
 
 } // namespace
 

@@ -127,7 +127,12 @@ int main(int argc, char **argv)
     }
     // A page the report does not have is no picture of it (the preview
     // would show its last page instead).
-    if (!grabFile.isEmpty() && page > report.PreviewPages()->GetCount()) {
+    if (!grabFile.isEmpty() && report.PreviewPages()->GetCount() == 0) {
+        // Nor is an empty window a picture of a report without pages.
+        std::fprintf(stderr, "vd-preview: %s has no pages: no picture written\n",
+                     qPrintable(QDir::toNativeSeparators(file)));
+        status = 1;
+    } else if (!grabFile.isEmpty() && page > report.PreviewPages()->GetCount()) {
         std::fprintf(stderr, "vd-preview: there is no page %d: %s has %d page%s\n", page,
                      qPrintable(QDir::toNativeSeparators(file)), report.PreviewPages()->GetCount(),
                      report.PreviewPages()->GetCount() == 1 ? "" : "s");

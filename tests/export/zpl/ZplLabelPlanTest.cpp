@@ -306,6 +306,29 @@ std::vector<PlanTemplateCase> planTemplateCases()
                       "Text=\"[serials.&#34;Lot&#34;]/[serials.&#34;Serial&#34;] of [serials.&#34;Product&#34;]\""}}),
          {}},
         {"bound-as-the-data-tree-writes", planDataTreeBound(s), {}},
+        // What only the designer reads: the numbers the data tree gives the
+        // fields it drops, descriptions, selection groups.
+        {"designer-only-attributes",
+         planEdited(planDataTreeBound(s),
+                    {{kPlanProduct, "<TvdxMemoView Name=\"Product\" IndexTag=\"1\" Description=\"dropped\" "
+                                    "GroupIndex=\"2\" "},
+                     {kPlanSerial, "<TvdxMemoView Name=\"Serial\" IndexTag=\"2\" "},
+                     {"Name=\"MasterData1\" ", "Name=\"MasterData1\" Description=\"one per row\" "},
+                     {"<TvdxBarcodeView Name=\"Code128\" ", "<TvdxBarcodeView Name=\"Code128\" IndexTag=\"3\" "}}),
+         {}},
+        // Aligned to the left where it stands, as the data tree drops fields
+        // into a band.
+        {"aligned-left",
+         planEdited(s, {{"<TvdxMemoView Name=\"Product\" Left=\"10\"", "<TvdxMemoView Name=\"Product\" Left=\"0\" "
+                                                                        "Align=\"baLeft\""}}),
+         {}},
+        // A band a second row does not fit under prints one label per page
+        // without Start New Page.
+        {"once-a-page-without-start-new-page", planEdited(s, {{" StartNewPage=\"True\"", ""}}), {}},
+        {"once-a-page-band-not-at-top",
+         planEdited(s, {{"Height=\"188.9765\" Left=\"0\" Top=\"0\"", "Height=\"120\" Left=\"12\" Top=\"40\""},
+                        {" StartNewPage=\"True\"", ""}}),
+         {}},
         {"auto-size", planEdited(s, {kAutoSize128, kAutoSizeQR}), {}},
         // Three dots a module: longer addresses make the symbol taller than
         // the object, which then grows with it.
@@ -481,6 +504,12 @@ TEST_F(ZplLabelPlan, TemplatesItCannotAnswerForGoTheEnginesWay)
          "Lot: its text is more than"},
         {"band too tall", planEdited(s, {{"Height=\"188.9765\"", "Height=\"400\""}}),
          "MasterData1 does not fit the page"},
+        {"aligned left away from where it stands",
+         planEdited(s, {{kPlanSerial, "<TvdxMemoView Name=\"Serial\" Align=\"baLeft\" "}}),
+         "Serial is aligned to the left (Align) but stands elsewhere: move it there, or set Align to none"},
+        {"two rows a page without start new page",
+         planEdited(s, {{"Height=\"188.9765\"", "Height=\"94\""}, {" StartNewPage=\"True\"", ""}}),
+         "MasterData1 prints a row below another on one page: turn on its Start New Page for a label per row"},
         {"pdf417, as high as its rows", planEdited(s, {{kPlanQR, "BarType=\"bcCodePDF417\""}}),
          "QR: its barcode type is not written"},
         // Grown for its row, the engine would move the text under it.
