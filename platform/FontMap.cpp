@@ -162,7 +162,57 @@ struct FontFace {
     int index = 0;
 };
 
-// The face fontconfig matches for the mapped family, as fc-match answers.
+FontFace faceOf(FcPattern *font)
+{
+    FontFace face;
+    FcChar8 *file = nullptr;
+    int index = 0;
+    if (FcPatternGetString(font, FC_FILE, 0, &file) == FcResultMatch && file)
+        face.path = QString::fromLocal8Bit(reinterpret_cast<const char *>(file));
+    if (FcPatternGetInteger(font, FC_INDEX, 0, &index) == FcResultMatch)
+        face.index = index & 0xFFFF; // the upper bits name a variable instance
+    return face;
+}
+
+// Whether the font is in a file of tables (TrueType or CFF outlines).
+bool isSfnt(FcPattern *font)
+{
+    FcChar8 *format = nullptr;
+    if (FcPatternGetString(font, FC_FONTFORMAT, 0, &format) != FcResultMatch || !format)
+        return true; // not told: taken as it is
+    const QByteArray f(reinterpret_cast<const char *>(format));
+    return f == "TrueType" || f == "CFF";
+}
+
+// The face in a file of tables with the family, weight and slant of the
+// match; none when no such file is installed.
+FontFace sfntTwin(FcPattern *pattern, FcPattern *match)
+{
+    FontFace twin;
+    FcChar8 *family = nullptr;
+    int weight = 0, slant = 0;
+    if (FcPatternGetString(match, FC_FAMILY, 0, &family) != FcResultMatch
+        || FcPatternGetInteger(match, FC_WEIGHT, 0, &weight) != FcResultMatch
+        || FcPatternGetInteger(match, FC_SLANT, 0, &slant) != FcResultMatch)
+        return twin;
+    FcResult result = FcResultNoMatch;
+    FcFontSet *sorted = FcFontSort(nullptr, pattern, FcFalse, nullptr, &result);
+    for (int i = 0; sorted && i < sorted->nfont && twin.path.isEmpty(); ++i) {
+        FcPattern *candidate = sorted->fonts[i];
+        FcChar8 *f = nullptr;
+        int w = 0, s = 0;
+        if (isSfnt(candidate) && FcPatternGetString(candidate, FC_FAMILY, 0, &f) == FcResultMatch
+            && FcStrCmpIgnoreCase(f, family) == 0 && FcPatternGetInteger(candidate, FC_WEIGHT, 0, &w) == FcResultMatch
+            && w == weight && FcPatternGetInteger(candidate, FC_SLANT, 0, &s) == FcResultMatch && s == slant)
+            twin = faceOf(candidate);
+    }
+    if (sorted)
+        FcFontSetDestroy(sorted);
+    return twin;
+}
+
+// The face fontconfig matches for the mapped family, as fc-match answers,
+// in a file of tables wherever the family has one.
 FontFace matchedFace(const QString &family, int weight, bool italic)
 {
     static QMutex mutex;
@@ -185,12 +235,13 @@ FontFace matchedFace(const QString &family, int weight, bool italic)
         FcDefaultSubstitute(pattern);
         FcResult result = FcResultNoMatch;
         if (FcPattern *match = FcFontMatch(nullptr, pattern, &result)) {
-            FcChar8 *file = nullptr;
-            int index = 0;
-            if (FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch && file)
-                face.path = QString::fromLocal8Bit(reinterpret_cast<const char *>(file));
-            if (FcPatternGetInteger(match, FC_INDEX, 0, &index) == FcResultMatch)
-                face.index = index & 0xFFFF; // the upper bits name a variable instance
+            face = faceOf(match);
+            // A Type 1 file has no tables to embed or shape from: the
+            // OpenType or TrueType file of the same family and style takes
+            // its place where one is installed (it may declare another width).
+            if (!isSfnt(match))
+                if (const FontFace twin = sfntTwin(pattern, match); !twin.path.isEmpty())
+                    face = twin;
             FcPatternDestroy(match);
         }
         FcPatternDestroy(pattern);

@@ -300,7 +300,7 @@ ShapedText ShapeText(const QString &family, int weight, bool italic, double emSi
 }
 
 QList<FontRunGlyph> ShapeFontFileRun(const QString &fontFile, const QString &text, int start, int length, bool rtl,
-                                     int *unitsPerEm, int faceIndex)
+                                     int *unitsPerEm, int faceIndex, bool noLigatures)
 {
     QList<FontRunGlyph> out;
     const int n = int(text.size());
@@ -317,8 +317,10 @@ QList<FontRunGlyph> ShapeFontFileRun(const QString &fontFile, const QString &tex
     hb_buffer_add_utf16(buf, reinterpret_cast<const uint16_t *>(text.utf16()), n, unsigned(start), length);
     hb_buffer_set_direction(buf, rtl ? HB_DIRECTION_RTL : HB_DIRECTION_LTR);
     hb_buffer_guess_segment_properties(buf);
-    const hb_feature_t noKern = {HB_TAG('k', 'e', 'r', 'n'), 0, 0, ~0u};
-    hb_shape(faces.unitFont(face), buf, &noKern, 1);
+    const hb_feature_t off[] = {{HB_TAG('k', 'e', 'r', 'n'), 0, 0, ~0u},
+                                {HB_TAG('l', 'i', 'g', 'a'), 0, 0, ~0u},
+                                {HB_TAG('c', 'l', 'i', 'g'), 0, 0, ~0u}};
+    hb_shape(faces.unitFont(face), buf, off, noLigatures ? 3 : 1);
     unsigned count = 0;
     const hb_glyph_info_t *info = hb_buffer_get_glyph_infos(buf, &count);
     const hb_glyph_position_t *pos = hb_buffer_get_glyph_positions(buf, &count);

@@ -53,11 +53,12 @@ struct FontRunGlyph {
     int yOffset = 0;
 };
 
-// Shapes [start, start + length) of text as one run of one direction in the
-// first face of a font file, kerning off; the glyphs in visual order. The
-// font's units per em go to unitsPerEm. Empty when the file cannot be read.
+// Shapes [start, start + length) of text as one run of one direction in a
+// face of a font file, kerning off (and ligatures, with noLigatures: as a
+// Type 1 twin of the face draws it); the glyphs in visual order. The font's
+// units per em go to unitsPerEm. Empty when the file cannot be read.
 QList<FontRunGlyph> ShapeFontFileRun(const QString &fontFile, const QString &text, int start, int length, bool rtl,
-                                     int *unitsPerEm = nullptr, int faceIndex = 0);
+                                     int *unitsPerEm = nullptr, int faceIndex = 0, bool noLigatures = false);
 // The bytes of a table (tag as "head") of a face of a font file, as the
 // shaping above reads it; empty when it has none.
 QByteArray FontFileTable(const QString &fontFile, const char *tag, int faceIndex = 0);

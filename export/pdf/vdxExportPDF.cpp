@@ -540,6 +540,8 @@ void TvdxPDFExport::WriteFontObjects()
         TvdxPDFFont &font = *fonts.Get(i);
         QString why;
         ::WriteFontObjects(m_doc.POH(), font, Compressed(), IsPDFA_1(), &why);
+        if (!font.EmbeddingWarning().isEmpty())
+            FWarnings.append(font.EmbeddingWarning());
         if (why.isEmpty())
             continue;
         // The file is still good to read, its text drawn with whatever font

@@ -747,6 +747,10 @@ void WriteFontObjects(TPDFObjectsHelper &poh, TvdxPDFFont &font, bool compressed
         writeOutlineFormFont(poh, font, compressed);
         return;
     }
+    // A font whose text all went to fallback fonts was never read: it is
+    // still selected where its text begins, so it goes in embedded too.
+    if (poh.FEmbedded && !font.ttf() && !font.IsCFF())
+        font.LoadFontData();
     // TrueType outlines go in as FontFile2; PostScript ones as a CIDFont in
     // a bare CFF in FontFile3, its CIDs the codes.
     QByteArray cff;

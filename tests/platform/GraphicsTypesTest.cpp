@@ -115,3 +115,32 @@ TEST(FontMap, RawFontsAndFilesComeFromTheMappedFamily)
     EXPECT_EQ(QFileInfo(path).fileName(), QStringLiteral("LiberationSans-Bold.ttf"));
     EXPECT_TRUE(QFileInfo::exists(path));
 }
+
+// Where fontconfig's best match is a Type 1 file (which has nothing to embed
+// or shape from), the OpenType file of the same family and style is the
+// face's file; families with no such file keep their match.
+TEST(FontMap, TypeOneMatchesTakeTheOpenTypeFileOfTheSameStyle)
+{
+    struct Case {
+        const char *family;
+        int weight;
+        bool italic;
+        const char *file;
+    };
+    const Case cases[] = {
+        {"Nimbus Sans Narrow", 400, false, "NimbusSansNarrow-Regular.otf"},
+        {"Nimbus Sans Narrow", 700, false, "NimbusSansNarrow-Bold.otf"},
+        {"Nimbus Sans Narrow", 400, true, "NimbusSansNarrow-Oblique.otf"},
+        {"Nimbus Sans Narrow", 700, true, "NimbusSansNarrow-BoldOblique.otf"},
+        {"Nimbus Sans", 700, true, "NimbusSans-BoldItalic.otf"},
+        {"DejaVu Sans", 400, false, "DejaVuSans.ttf"},
+    };
+    for (const Case &c : cases) {
+        const QString family = QString::fromLatin1(c.family);
+        if (MapFontFamily(family) != family)
+            GTEST_SKIP() << c.family << " is not installed";
+        const QString path = FontFilePath(family, c.weight, c.italic);
+        EXPECT_EQ(QFileInfo(path).fileName().toStdString(), c.file) << c.family << " " << c.weight << " " << c.italic;
+        EXPECT_EQ(FontFileIndex(family, c.weight, c.italic), 0);
+    }
+}

@@ -71,6 +71,17 @@ QHash<quint16, char32_t> glyphCharacters(const QRawFont &font)
     return map;
 }
 
+// A PostScript Type 1 font file, binary (PFB segments) or as text.
+bool isType1File(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray head = file.read(32);
+    const QByteArray text = head.startsWith("\x80\x01") ? head.mid(6) : head;
+    return text.startsWith("%!PS-AdobeFont") || text.startsWith("%!FontType1");
+}
+
 } // namespace
 
 const QStringList &LigaturelessFonts()
@@ -115,16 +126,22 @@ QRawFont TvdxExportFont::RawFont() const
         m_rawFont = QtRawFont();
         // Qt may take a face from a file without tables (a Type 1 font
         // installed beside its OpenType version) that cannot be embedded:
-        // the file fontconfig names stands in, and Qt's glyphs are taken
-        // to its glyphs of the same characters.
-        const TvdFont &f = *m_sourceFont;
-        const int weight = isBold(f) ? 700 : 400;
-        if (m_rawFont->isValid() && m_rawFont->fontTable("head").isEmpty()
-            && ::FontFileIndex(f.Name(), weight, isItalic(f)) == 0) {
-            const QRawFont file(::FontFilePath(f.Name(), weight, isItalic(f)), 1000, QFont::PreferNoHinting);
-            if (file.isValid() && !file.fontTable("head").isEmpty()) {
-                m_rawFont = file;
-                m_fileGlyphs.emplace();
+        // the embedded file stands in (the OpenType twin, or the fallback
+        // face where there is none), and Qt's glyphs are taken to its
+        // glyphs of the same characters.
+        const EmbeddedFace &face = Embedded();
+        if (m_rawFont->isValid() && face.index == 0 && !face.path.isEmpty()
+            && (m_rawFont->fontTable("head").isEmpty() || !m_embeddingWarning.isEmpty())) {
+            // Outlines Qt cannot read are still measured by fontconfig's
+            // file of the face; the subset names what it cannot take.
+            const TvdFont &f = *m_sourceFont;
+            for (const QString &path : {face.path, ::FontFilePath(f.Name(), isBold(f) ? 700 : 400, isItalic(f))}) {
+                const QRawFont file(path, 1000, QFont::PreferNoHinting);
+                if (file.isValid() && !file.fontTable("head").isEmpty()) {
+                    m_rawFont = file;
+                    m_fileGlyphs.emplace();
+                    break;
+                }
             }
         }
     }
@@ -190,29 +207,72 @@ double TvdxExportFont::NominalAdvance(quint16 glyph) const
 
 bool TvdxExportFont::IsPlainShapingText(const QString &str)
 {
+    // A text layout shapes each script by itself: text of one script (with
+    // common characters) is one run there as here. Han, kana and Hangul
+    // syllables count as one, as they shape alike.
+    enum Group { Common, Latin, Greek, Cyrillic, Cjk };
+    Group seen = Common;
     for (QChar ch : str) {
         const char16_t c = ch.unicode();
-        const bool plain = (c >= 0x20 && c <= 0x7E) || (c >= 0xA0 && c <= 0x2FF && c != 0xAD)
-                           || (c >= 0x2010 && c <= 0x2027) || (c >= 0x2030 && c <= 0x205E)
-                           || (c >= 0x20A0 && c <= 0x20CF) || (c >= 0x2100 && c <= 0x214F);
-        if (!plain)
+        Group g = Common;
+        if ((c >= 0x20 && c <= 0x7E) || (c >= 0x2010 && c <= 0x2027) || (c >= 0x2030 && c <= 0x205E)
+            || (c >= 0x20A0 && c <= 0x20CF) || (c >= 0x2100 && c <= 0x214F))
+            g = (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') ? Latin : Common;
+        else if (c >= 0xA0 && c <= 0x2FF && c != 0xAD)
+            g = Latin;
+        else if (c >= 0x384 && c <= 0x3FF)
+            g = Greek;
+        else if ((c >= 0x400 && c <= 0x482) || (c >= 0x48A && c <= 0x4FF))
+            g = Cyrillic;
+        else if ((c >= 0x3000 && c <= 0x3029) || (c >= 0x3030 && c <= 0x3098) || (c >= 0x309B && c <= 0x30FF)
+                 || (c >= 0x3400 && c <= 0x4DBF) || (c >= 0x4E00 && c <= 0x9FFF) || (c >= 0xAC00 && c <= 0xD7A3)
+                 || (c >= 0xFF01 && c <= 0xFF9D) || (c >= 0xFFE0 && c <= 0xFFE6))
+            g = Cjk;
+        else
             return false;
+        if (g != Common) {
+            if (seen != Common && seen != g)
+                return false;
+            seen = g;
+        }
     }
     return true;
+}
+
+const TvdxExportFont::EmbeddedFace &TvdxExportFont::Embedded() const
+{
+    if (!m_embedded) {
+        const TvdFont &f = *m_sourceFont;
+        const int weight = isBold(f) ? 700 : 400;
+        EmbeddedFace face{LocateFontFile(), ::FontFileIndex(f.Name(), weight, isItalic(f))};
+        if (isType1File(face.path)) {
+            // No tables to embed or shape from: what it draws is embedded
+            // from the fallback face, its glyphs of the same characters.
+            const QString standIn = QStringLiteral("DejaVu Sans");
+            EmbeddedFace other{::FontFilePath(standIn, weight, isItalic(f)), ::FontFileIndex(standIn, weight, isItalic(f))};
+            m_embeddingWarning = QStringLiteral("The font \"%1\" (%2) cannot be embedded: the file holds no OpenType "
+                                                "or TrueType font; \"%3\" (%4) is embedded in its place")
+                                     .arg(f.Name(), face.path, standIn, other.path);
+            face = other;
+        }
+        m_embedded = face;
+    }
+    return *m_embedded;
 }
 
 const QString &TvdxExportFont::PlainShapingFile() const
 {
     if (!m_plainFile) {
-        const TvdFont &f = *m_sourceFont;
-        QString file = ::FontFilePath(f.Name(), isBold(f) ? 700 : 400, isItalic(f));
-        // Only when it is the very font Qt shapes with, and not a collection
-        // (the direct shaping reads a file's first face).
-        QFile probe(file);
-        const bool single = probe.open(QIODevice::ReadOnly) && probe.read(4) != "ttcf";
-        const QRawFont raw = QtRawFont();
-        if (!single || FontFileTable(file, "head").isEmpty() || FontFileTable(file, "head") != raw.fontTable("head")
-            || FontFileTable(file, "maxp") != raw.fontTable("maxp"))
+        const EmbeddedFace &face = Embedded();
+        QString file = face.path;
+        // The glyphs written are those of RawFont: the file must be that
+        // font, Qt's own or the file standing in for it.
+        const QRawFont raw = RawFont();
+        if (face.index != 0 && m_fileGlyphs)
+            file.clear();
+        else if (FontFileTable(file, "head", face.index).isEmpty()
+                 || FontFileTable(file, "head", face.index) != raw.fontTable("head")
+                 || FontFileTable(file, "maxp", face.index) != raw.fontTable("maxp"))
             file.clear();
         m_plainFile = file;
     }
@@ -244,7 +304,8 @@ QList<TvdxExportFont::ShapedGlyph> TvdxExportFont::ShapePlain(const QString &str
 {
     QList<ShapedGlyph> out;
     int upem = 0;
-    const QList<FontRunGlyph> run = ShapeFontFileRun(PlainShapingFile(), str, 0, int(str.size()), false, &upem);
+    const QList<FontRunGlyph> run =
+        ShapeFontFileRun(PlainShapingFile(), str, 0, int(str.size()), false, &upem, Embedded().index, DrawnByTwin());
     if (run.isEmpty() || upem <= 0)
         return ShapeWithLayout(str, false);
     const double scale = 1000.0 / upem;
@@ -311,13 +372,12 @@ bool TvdxExportFont::TakeClusters(const QString &str, bool rtl, QList<ShapedGlyp
 {
     // Shaped again in the file run by run: the glyphs are the layout's, and
     // here each comes with the first character of its cluster.
-    const TvdFont &f = *m_sourceFont;
-    const QString file = ::FontFilePath(f.Name(), isBold(f) ? 700 : 400, isItalic(f));
-    const int index = ::FontFileIndex(f.Name(), isBold(f) ? 700 : 400, isItalic(f));
+    const QString &file = Embedded().path;
+    const int index = Embedded().index;
     std::vector<bool> taken(size_t(glyphs.size()), false);
     for (const DirectionalRun &d : vdxExportFontShapingRuns(str, rtl)) {
         int upem = 0;
-        const QList<FontRunGlyph> run = ShapeFontFileRun(file, str, d.start, d.length, d.rtl, &upem, index);
+        const QList<FontRunGlyph> run = ShapeFontFileRun(file, str, d.start, d.length, d.rtl, &upem, index, DrawnByTwin());
         if (run.isEmpty())
             return false;
         qsizetype at = -1;
@@ -983,10 +1043,10 @@ void TvdxExportFont::LoadFontData()
     const TvdFont &f = *m_sourceFont;
     FontData.clear();
     FontDataSize = 0;
-    m_fontFilePath = LocateFontFile();
+    m_fontFilePath = Embedded().path;
     if (m_fontFilePath.isEmpty())
         throw EPDFExportError(QStringLiteral("No font file found for the font \"%1\"").arg(f.Name()));
-    m_faceIndex = ::FontFileIndex(f.Name(), isBold(f) ? 700 : 400, isItalic(f));
+    m_faceIndex = Embedded().index;
     if (!FontFileTable(m_fontFilePath, "CFF ", m_faceIndex).isEmpty()) {
         // PostScript outlines: subset from the file when written, not read
         // here. Their glyph indices come from the font Qt shaped with.

@@ -5,10 +5,10 @@
 // width array, the CID-to-glyph map and the ToUnicode map. A code is a glyph
 // drawn for one text: a glyph's first text keeps the glyph's own index as its
 // code, another text of the same glyph gets a code of its own, so that every
-// glyph reads back as what it was drawn for. Text of Latin and common
-// characters is shaped in the font file directly (the same HarfBuzz rules
-// without a text layout per string); every shaping is kept per string for
-// the export.
+// glyph reads back as what it was drawn for. Text of one simple script
+// (Latin, Greek, Cyrillic, CJK) is shaped in the embedded font file directly
+// (the same HarfBuzz rules without a text layout per string); every shaping
+// is kept per string for the export.
 #pragma once
 #include "export/pdf/fonts/TrueTypeCollection.h"
 #include "report/vdFont.h"
@@ -103,6 +103,10 @@ public:
     // The chosen font of the file; null until loaded and for CFF fonts.
     TrueTypeFont *ttf() const { return m_ttf; }
     const QString &FontFilePath() const { return m_fontFilePath; }
+    // Set when the face's own file cannot be embedded (no tables: a Type 1
+    // font with no OpenType or TrueType twin) and another face's stands in:
+    // the warning naming face and file. Known once the text is shaped.
+    const QString &EmbeddingWarning() const { return m_embeddingWarning; }
 
     // Parallel lists: every code used, once, in order of first use, with
     // its glyph, width and text.
@@ -171,6 +175,17 @@ protected:
     char32_t NominalCharacter(quint16 glyph) const;
     // The file fontconfig matches for the face; empty when none.
     virtual QString LocateFontFile() const;
+    // The file and face index the text is shaped from and embedded: the
+    // located file, or the stand-in's when that one has no tables.
+    struct EmbeddedFace {
+        QString path;
+        int index = 0;
+    };
+    const EmbeddedFace &Embedded() const;
+    // Qt draws the face from a file other than the embedded one (a Type 1
+    // twin, which knows no ligatures): the embedded file's glyphs of the
+    // same characters are written.
+    bool DrawnByTwin() const { return (RawFont(), m_fileGlyphs.has_value()); }
     // Text that shapes the same in the font file as through a text layout:
     // Latin and common characters only, no controls, marks or bidi.
     static bool IsPlainShapingText(const QString &str);
@@ -188,6 +203,9 @@ protected:
     // directly (plain text only) and through a text layout.
     QList<ShapedGlyph> ShapePlain(const QString &str) const;
     QList<ShapedGlyph> ShapeWithLayout(const QString &str, bool rtl) const;
+    // The embedded file, when plain text may be shaped in it directly (its
+    // glyphs are RawFont's); empty otherwise.
+    const QString &PlainShapingFile() const;
 
 private:
     QList<ShapedGlyph> ShapeIndexes(const QString &str) const;
@@ -195,9 +213,6 @@ private:
     // same text shaped in the font file, run by run; false when the two do
     // not give the same glyphs.
     bool TakeClusters(const QString &str, bool rtl, QList<ShapedGlyph> &glyphs) const;
-    // The file Qt shapes this face from, when plain text may be shaped in it
-    // directly; empty otherwise.
-    const QString &PlainShapingFile() const;
     // Advances at 1000 pixels per em in design metrics, as Qt measures them.
     double NominalAdvance(quint16 glyph) const;
     int UsedIndex(quint16 glyph);
@@ -248,6 +263,8 @@ private:
     mutable std::optional<QHash<quint16, quint16>> m_fileGlyphs;
     mutable std::optional<QHash<quint16, char32_t>> m_qtCharacters;
     mutable std::optional<QString> m_plainFile;
+    mutable std::optional<EmbeddedFace> m_embedded;
+    mutable QString m_embeddingWarning;
     mutable int m_spaceGlyph = -1;
     mutable bool m_hasSpaceGlyph = false; // the cmap maps U+0020
     mutable QHash<quint16, double> m_nominal;

@@ -339,6 +339,31 @@ TEST(TvdxExportFont, FontFilesThatCannotBeReadGiveClearErrors)
     EXPECT_THROW(other.SoftRemapString("a", false, false), EPDFExportError);
 }
 
+// A face whose file is a Type 1 font with no OpenType twin cannot be
+// embedded: the fallback face is, for the same characters, and a warning
+// names the face and its file.
+TEST(TvdxExportFont, TypeOneFileWithoutTwinIsEmbeddedThroughTheFallbackFace)
+{
+    const QString pfb = QStringLiteral("/usr/share/fonts/X11/Type1/NimbusSansNarrow-Regular.pfb");
+    if (!QFileInfo::exists(pfb))
+        GTEST_SKIP() << "no Type 1 fonts installed";
+    FileFont font(pdfTestFont("Nimbus Sans Narrow"), pfb);
+    const TRemapedString rs = font.SoftRemapString(QStringLiteral("Narrow 12"), false, false);
+    EXPECT_EQ(rs.Data.size(), 9);
+    EXPECT_FALSE(rs.Data.contains(quint16(0)));
+    font.LoadFontData();
+    ASSERT_NE(font.ttf(), nullptr);
+    EXPECT_EQ(font.FontFilePath(), FontFilePath(QStringLiteral("DejaVu Sans"), 400, false));
+    EXPECT_TRUE(font.EmbeddingWarning().contains(QLatin1String("\"Nimbus Sans Narrow\"")))
+        << font.EmbeddingWarning().toStdString();
+    EXPECT_TRUE(font.EmbeddingWarning().contains(pfb)) << font.EmbeddingWarning().toStdString();
+    // The face's own file, where it has tables, says nothing.
+    FileFont own(pdfTestFont("Nimbus Sans Narrow"), FontFilePath(QStringLiteral("Nimbus Sans Narrow"), 400, false));
+    own.SoftRemapString(QStringLiteral("Narrow 12"), false, false);
+    EXPECT_TRUE(own.EmbeddingWarning().isEmpty());
+    EXPECT_TRUE(own.IsCFF());
+}
+
 // A font file is read once while its size and time stay: later exports (a
 // font of each) take the bytes kept, a changed file is read again, and a
 // subset built for one export leaves the kept bytes as the file has them.
@@ -685,8 +710,25 @@ public:
     using TvdxExportFont::ShapePlain;
     using TvdxExportFont::ShapeWithLayout;
     using TvdxExportFont::IsPlainShapingText;
+    using TvdxExportFont::PlainShapingFile;
     using TvdxExportFont::ShapedGlyph;
 };
+
+// Shapes Text both roads in Font and expects the same glyphs, advances and
+// offsets.
+void expectSameShaping(const ShapingFont &font, const char *face, const QString &text)
+{
+    ASSERT_TRUE(ShapingFont::IsPlainShapingText(text)) << text.toStdString();
+    const auto direct = font.ShapePlain(text);
+    const auto layout = font.ShapeWithLayout(text, false);
+    ASSERT_EQ(direct.size(), layout.size()) << face << ": " << text.toStdString();
+    for (qsizetype i = 0; i < direct.size(); ++i) {
+        EXPECT_EQ(direct[i].glyph, layout[i].glyph) << face << ": " << text.toStdString() << " " << i;
+        EXPECT_EQ(direct[i].advance, layout[i].advance) << face << ": " << text.toStdString() << " " << i;
+        EXPECT_EQ(direct[i].offset, layout[i].offset) << face << ": " << text.toStdString() << " " << i;
+        EXPECT_EQ(direct[i].diacritic, layout[i].diacritic);
+    }
+}
 
 } // namespace
 
@@ -701,26 +743,40 @@ TEST(TvdxExportFont, PlainTextShapesInTheFileAsThroughALayout)
         QStringLiteral("\u201CQuoted\u201D \u2013 dash \u2026 \u2122"), QStringLiteral("   "), QStringLiteral("0123456789"),
         QStringLiteral("AVATAR WAVE Ty."),
     };
-    for (const char *face : {"Arial", "Times New Roman", "Courier New", "DejaVu Sans", "Arial Black"}) {
+    // TrueType faces, faces Qt draws from a Type 1 twin (shaped in the
+    // OpenType file embedded instead), CFF outlines and CJK collections.
+    for (const char *face : {"Arial", "Times New Roman", "Courier New", "DejaVu Sans", "Arial Black", "Nimbus Sans",
+                             "Nimbus Sans Narrow", "URW Bookman", "C059", "Noto Sans CJK JP"}) {
         for (const auto style : {TvdFont::TFontStyles(), kBold, kItalic}) {
             ShapingFont font(pdfTestFont(face, style));
-            for (const QString &text : texts) {
-                ASSERT_TRUE(ShapingFont::IsPlainShapingText(text)) << text.toStdString();
-                const auto direct = font.ShapePlain(text);
-                const auto layout = font.ShapeWithLayout(text, false);
-                ASSERT_EQ(direct.size(), layout.size()) << face << ": " << text.toStdString();
-                for (qsizetype i = 0; i < direct.size(); ++i) {
-                    EXPECT_EQ(direct[i].glyph, layout[i].glyph) << face << ": " << text.toStdString() << " " << i;
-                    EXPECT_EQ(direct[i].advance, layout[i].advance) << face << ": " << text.toStdString() << " " << i;
-                    EXPECT_EQ(direct[i].offset, layout[i].offset) << face << ": " << text.toStdString() << " " << i;
-                    EXPECT_EQ(direct[i].diacritic, layout[i].diacritic);
-                }
-            }
+            EXPECT_FALSE(font.PlainShapingFile().isEmpty()) << face;
+            for (const QString &text : texts)
+                expectSameShaping(font, face, text);
         }
     }
-    // What the direct road does not take: marks, bidi, controls, soft hyphens.
+    // Text of one script other than Latin, in faces that have it.
+    const struct {
+        const char *face;
+        QString text;
+    } scripts[] = {
+        {"DejaVu Sans", QStringLiteral(u"Ελληνικά κείμενα 2026")},
+        {"DejaVu Sans", QStringLiteral(u"Съешь же ещё этих булок")},
+        {"Nimbus Sans", QStringLiteral(u"Привет, мир!")},
+        {"Noto Sans CJK JP", QStringLiteral(u"請求書 第123号 東京都品川区「テスト」")},
+        {"Noto Sans CJK JP", QStringLiteral(u"한국어 텍스트")},
+        {"Noto Serif CJK SC", QStringLiteral(u"中文文本，北京。")},
+    };
+    for (const auto &c : scripts) {
+        ShapingFont font(pdfTestFont(c.face));
+        EXPECT_FALSE(font.PlainShapingFile().isEmpty()) << c.face;
+        expectSameShaping(font, c.face, c.text);
+    }
+    // What the direct road does not take: marks, bidi, controls, soft
+    // hyphens, scripts mixed (a layout shapes each by itself).
     for (const QString &text : {QStringLiteral("e\u0301"), QStringLiteral("a\u05D0"), QStringLiteral("a\tb"),
-                                QStringLiteral("soft\u00ADhyphen"), QStringLiteral("zw\u200Dj")})
+                                QStringLiteral("soft\u00ADhyphen"), QStringLiteral("zw\u200Dj"),
+                                QStringLiteral(u"Tokyo 東京"), QStringLiteral(u"Αθήνα Athens"),
+                                QStringLiteral(u"か\u3099")})
         EXPECT_FALSE(ShapingFont::IsPlainShapingText(text)) << text.toStdString();
 }
 

@@ -5,6 +5,7 @@
 // the text reads back exactly, and the tool succeeds.
 #include "FontToolsOracle.h"
 #include "PdfExportTestUtil.h"
+#include "PdfInk.h"
 #include "common/TestSupport.h"
 #include "platform/CffCidFont.h"
 #include "platform/FontMap.h"
@@ -70,82 +71,12 @@ QByteArray cffTemplate(const CffCase &c)
         .toUtf8();
 }
 
-QStringList readerLines(const QString &output)
-{
-    QStringList lines;
-    for (const QString &line : output.split(QRegularExpression(QStringLiteral("[\\r\\n\\f]+")), Qt::SkipEmptyParts))
-        if (!line.trimmed().isEmpty())
-            lines << line.simplified();
-    return lines;
-}
-
-// A page drawn at 144 dpi by poppler or mupdf; with what the reader said.
-QImage drawn(const QString &pdf, bool mupdf, QString &said)
-{
-    const QString png = pdf + (mupdf ? QStringLiteral(".mu.png") : QStringLiteral(".pp"));
-    const ToolResult r =
-        mupdf ? runTool(QStringLiteral("mutool"), {QStringLiteral("draw"), QStringLiteral("-q"), QStringLiteral("-r"), QStringLiteral("144"),
-                                                   QStringLiteral("-o"), png, pdf, QStringLiteral("1")})
-              : runTool(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QStringLiteral("144"), QStringLiteral("-png"),
-                                                     QStringLiteral("-singlefile"), pdf, png});
-    // mupdf's build lacks colour management, which it says every time.
-    said = r.output;
-    said.remove(QRegularExpression(QStringLiteral("warning: ICC support is not available\\s*")));
-    if (r.exitCode != 0)
-        return QImage();
-    return QImage(mupdf ? png : png + QStringLiteral(".png")).convertToFormat(QImage::Format_RGB32);
-}
-
-struct Ink {
-    QImage image;
-    QRect box; // the dark pixels' extent
-    int dark = 0;
-};
-
-bool isDark(const QImage &img, int x, int y) { return qGray(img.pixel(x, y)) < 160; }
-
-// The dark pixels of a band of rows.
-Ink inkIn(const QImage &img, int top, int bottom)
-{
-    Ink ink;
-    ink.image = img.copy(0, top, img.width(), bottom - top);
-    for (int y = 0; y < ink.image.height(); ++y)
-        for (int x = 0; x < ink.image.width(); ++x)
-            if (isDark(ink.image, x, y)) {
-                ++ink.dark;
-                ink.box = ink.box.isNull() ? QRect(x, y, 1, 1) : ink.box.united(QRect(x, y, 1, 1));
-            }
-    return ink;
-}
-
-// The share of A's dark pixels that B, its ink put where A's is, has dark
-// within two pixels: the same glyphs drawn a little bolder or lighter, or
-// a pixel off, still cover each other.
-double coveredBy(const Ink &a, const Ink &b)
-{
-    if (a.dark == 0)
-        return 0;
-    const QPoint shift = b.box.topLeft() - a.box.topLeft();
-    int covered = 0;
-    for (int y = a.box.top(); y <= a.box.bottom(); ++y)
-        for (int x = a.box.left(); x <= a.box.right(); ++x) {
-            if (!isDark(a.image, x, y))
-                continue;
-            bool near = false;
-            for (int dy = -2; dy <= 2 && !near; ++dy)
-                for (int dx = -2; dx <= 2 && !near; ++dx) {
-                    const QPoint p = QPoint(x + dx, y + dy) + shift;
-                    near = b.image.rect().contains(p) && isDark(b.image, p.x(), p.y());
-                }
-            covered += near;
-        }
-    return double(covered) / a.dark;
-}
-
 // The text as Qt draws it with the installed font (or the font of
 // FontFile) at the size the PDF writes (11.9 points for 12), at 144 dpi.
 Ink qtInk(const CffCase &c, QSize size, const QString &fontFile = QString())
 {
+    if (fontFile.isEmpty())
+        return qtTextInk(QString::fromLatin1(c.family), c.style, c.text, size);
     QImage img(size, QImage::Format_RGB32);
     img.fill(Qt::white);
     {
@@ -153,10 +84,7 @@ Ink qtInk(const CffCase &c, QSize size, const QString &fontFile = QString())
         p.setRenderHint(QPainter::TextAntialiasing);
         p.setPen(Qt::black);
         const QPointF origin(40, size.height() / 2.0);
-        if (fontFile.isEmpty()) {
-            p.setFont(MakeQFont(QString::fromLatin1(c.family), 11.9 * 2, c.style & 1 ? 700 : 400, c.style & 2));
-            p.drawText(origin, c.text);
-        } else {
+        {
             const QRawFont raw(fontFile, 11.9 * 2);
             QGlyphRun run;
             run.setRawFont(raw);
