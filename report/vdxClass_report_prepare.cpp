@@ -222,6 +222,8 @@ bool TvdxReport::PrepareReport(bool clearLastReport)
             preview->Init(this, PreviewPages());
         ClearErrors();
         SetTerminated(false);
+        for (const QString &fault : std::as_const(m_templateFaults))
+            AddError(fault);
         addMissingDataSetErrors();
 
         if (m_errors.isEmpty()) {
@@ -332,6 +334,9 @@ bool TvdxReport::PrepareReport(bool clearLastReport)
                 const QStringList errors = m_errors;
                 snapshot->seek(0);
                 m_reloading = true;
+                // The copy lacks what the reader refused (a link that closed a
+                // circle): the template still has it.
+                const QStringList faults = m_templateFaults;
                 const auto duplex = m_printOptions->Duplex();
                 m_preparing = false;
                 try {
@@ -342,6 +347,8 @@ bool TvdxReport::PrepareReport(bool clearLastReport)
                 }
                 if (longTexts)
                     longTexts->GiveTo(this);
+                for (const QString &fault : faults)
+                    AddTemplateFault(fault);
                 m_reloading = false;
                 m_preparing = true;
                 m_reportOptions->SetPassword(password);
@@ -393,6 +400,8 @@ bool TvdxReport::prepareWholeJob(TvdxCustomExportFilter *filter)
         FlagGuard preparing{m_preparing, false};
         ClearErrors();
         SetTerminated(false);
+        for (const QString &fault : std::as_const(m_templateFaults))
+            AddError(fault);
         addMissingDataSetErrors();
         if (m_errors.isEmpty()) {
             try {
