@@ -2,6 +2,7 @@
 // undoes what the script changes while it runs, the script with every report
 // object registered, the engine run, and progress reporting.
 #include "report/vdxClass_report.h"
+#include "report/vdxClass_band.h"
 
 #include "core/vdFormat.h"
 #include "core/vdUtils.h"
@@ -388,6 +389,13 @@ void TvdxReport::addMissingDataSetErrors()
         if (!item->DataSet())
             AddError(formatRes("clDSNotExist", "Dataset \"%s\" does not exist", {item->DataSetName()}));
     }
+    // So is a subreport whose page the reader could not find: it would print
+    // nothing where the template shows it.
+    for (const KeptReferences &kept : std::as_const(m_keptReferences))
+        if (auto *sub = qobject_cast<TvdxSubreport *>(kept.obj.data()); sub && !sub->SubPage())
+            for (const auto &[prop, value] : kept.values)
+                if (prop == "Page")
+                    AddError(QStringLiteral("Missing ") + value);
 }
 
 bool TvdxReport::prepareWholeJob(TvdxCustomExportFilter *filter)

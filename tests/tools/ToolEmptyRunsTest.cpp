@@ -467,3 +467,21 @@ TEST(ToolEmptyRuns, LoopsOfAncestorsAndChildBandsAreRefusedBeforeAnyRowIsRead)
     expectRefused({"no loop", "vd-export", QStringList{"--pdf", out.pdf, plain} + rows, says, out.pdf});
     expectRefused({"no loop, designer", "vd-design", QStringList{plain, "--preview", "--grab", grab} + rows, says, {}});
 }
+
+TEST(ToolEmptyRuns, ASubreportOfAPageThatIsNotThereIsRefusedEverywhere)
+{
+    vdtest::TempDir dir;
+    const Outputs out = oldOutputs(dir);
+    const QString path = writeTemplate(dir, "no-page", reportOf(page("Page1", title(subreport("Sub1", "Page9") + memo("Memo1")))));
+    const QString says = QStringLiteral("Missing Page9");
+    const QString grab = dir.file(QStringLiteral("grab.png"));
+    const Case cases[] = {
+        {"PDF", "vd-export", {"--pdf", out.pdf, path}, says, out.pdf},
+        {"ZPL", "vd-zpl", {path, "-o", out.zpl}, says, out.zpl},
+        {"prepared", "vd-prepare", {path}, says, {}},
+        {"designer's preview", "vd-design", {path, "--preview", "--grab", grab}, says, {}},
+    };
+    for (const Case &c : cases)
+        expectRefused(c);
+    EXPECT_FALSE(QFileInfo::exists(grab));
+}
