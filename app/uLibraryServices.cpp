@@ -217,6 +217,10 @@ std::unique_ptr<TvdxReport> vdLoadReportFile(const QString &fileName, bool prepa
             text = QStringLiteral("The file is not a report template");
         throw EReportLoadError(QStringLiteral("Cannot load %1: %2").arg(QDir::toNativeSeparators(fileName), text));
     }
+    // Ancestors or child bands that come round again: nothing could print it.
+    if (!report->TemplateFaults().isEmpty())
+        throw EReportLoadError(QStringLiteral("Cannot load %1: %2")
+                                   .arg(QDir::toNativeSeparators(fileName), report->TemplateFaults().join(QLatin1Char('\n'))));
     // What the reader skipped is said once; the template is used as read.
     if (!report->Errors().isEmpty())
         ShowErrorMsg(report->ErrorMessage());

@@ -285,6 +285,10 @@ void TvdxEngine::resetReprintFlags()
     m_keepCurY = 0;
     m_lastBandOnPage = m_startNewPageBand = nullptr;
     m_lockResetAggregates = false;
+    m_ownPage = nullptr;
+    m_showing.clear();
+    m_showingPages.clear();
+    m_subreportRuns = 0;
     m_vMasterBand = nullptr;
     m_headerList.Clear();
     m_hBandNamesTree.clear();
@@ -567,6 +571,7 @@ void TvdxEngine::runPage(TvdxReportPage *page)
         return;
     }
     m_isFirstBand = true;
+    m_ownPage = page;
     callEvent(page->OnBeforePrint(), page);
     if (TvdxDataSet *ds = page->DataSet()) {
         noteDataSet(ds);

@@ -21,6 +21,7 @@ class TvdxDataBand;
 class TvdxObjectShifter;
 class TvdxGroupHeader;
 class TvdxSplitTail;
+class TvdxSubreport;
 
 // Bands shown again at the top of each new page and column.
 struct TvdxHeaderListItem {
@@ -118,6 +119,10 @@ private:
     bool checkNesting(const QList<TvdxReportPage *> &pages);
     bool checkSubreports(const QList<TvdxReportPage *> &pages);
     bool checkChildChains(const QList<TvdxReportPage *> &pages);
+    // Runs a subreport's page unless a script has made it come round to a
+    // page being shown, nest too deep or show too much below one band:
+    // then the run stops with an error naming the subreports.
+    void runSubreport(TvdxSubreport *sub);
     // A data set the run goes through, for what NoRowsReason and NoPageReason name.
     void noteDataSet(const TvdxDataSet *ds);
 
@@ -233,6 +238,12 @@ private:
     long double m_subSaveCurY = -1;
     bool m_breakShowBandTree = false;
     bool m_lockResetAggregates = false;
+    // The page printing on its own and the subreports shown inside it now,
+    // outermost first; the subreport runs since the outermost one began.
+    TvdxReportPage *m_ownPage = nullptr;
+    QList<TvdxSubreport *> m_showing;
+    QList<TvdxReportPage *> m_showingPages;
+    qint64 m_subreportRuns = 0;
     // Data rows the run went through (report, page and data-band rows); -1 before a run.
     qint64 m_dataRows = -1;
     QStringList m_runDataSets;

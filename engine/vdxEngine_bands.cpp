@@ -806,7 +806,7 @@ void TvdxEngine::showSubreports(TvdxBand *band)
         CurColumn = col0;
         CurX = x0 + s->Left();
         CurY = s->Top() + (y0 - band->StretchedHeight);
-        runDataBands(s->SubPage());
+        runSubreport(s);
         if (m_subSavePageN != -1 && m_subSaveCurY >= 0) {
             y0 = a + m_subSaveCurY;
             page0 = m_subSavePageN;

@@ -6,6 +6,7 @@
 #include "report/vdxClass_dataset.h"
 #include "report/vdxClass_page.h"
 #include "report/vdxClass_report.h"
+#include "platform/Exception.h"
 
 #include <QHash>
 #include <QSet>
@@ -16,14 +17,16 @@ namespace {
 // A subreport's page runs inside the band that shows it, a few stack
 // frames per level; real templates nest a handful.
 constexpr int kMaxSubreportDepth = 32;
-// A child band is shown from inside its parent's output.
-constexpr int kMaxChildChain = 1000;
+// Subreport runs below one band of a page that prints on its own: two
+// subreports a level, twenty levels down, are a million runs.
+constexpr qint64 kMaxSubreportRuns = 100000;
 
-QString subreportChain(const QList<TvdxSubreport *> &chain)
+QString subreportChain(const QList<TvdxSubreport *> &chain, const QList<TvdxReportPage *> &pages = {})
 {
     QStringList parts;
-    for (TvdxSubreport *s : chain)
-        parts << QStringLiteral("%1 (%2)").arg(s->Name(), s->SubPage()->Name());
+    for (qsizetype i = 0; i < chain.size(); ++i)
+        parts << QStringLiteral("%1 (%2)").arg(chain[i]->Name(),
+                                               (i < pages.size() ? pages[i] : chain[i]->SubPage())->Name());
     return parts.join(QStringLiteral(" → "));
 }
 
@@ -123,26 +126,44 @@ bool TvdxEngine::checkSubreports(const QList<TvdxReportPage *> &pages)
 bool TvdxEngine::checkChildChains(const QList<TvdxReportPage *> &pages)
 {
     for (TvdxReportPage *page : pages)
-        for (TvdxComponent *c : page->Objects().List()) {
-            auto *band = qobject_cast<TvdxBand *>(c);
-            QSet<const TvdxBand *> seen;
-            QStringList names;
-            for (const TvdxBand *b = band; b; b = b->Child()) {
-                names << b->Name();
-                if (seen.contains(b)) {
-                    FReport->AddError(QStringLiteral("Child bands in a cycle: %1").arg(names.join(QStringLiteral(" → "))));
+        for (TvdxComponent *c : page->Objects().List())
+            if (auto *band = qobject_cast<TvdxBand *>(c))
+                if (const QString fault = vdxChildChainFault(band, band->Child()); !fault.isEmpty()) {
+                    FReport->AddError(fault);
                     return false;
                 }
-                if (seen.size() > kMaxChildChain) {
-                    FReport->AddError(QStringLiteral("Child bands chained deeper than %1 levels below %2")
-                                          .arg(kMaxChildChain)
-                                          .arg(band->Name()));
-                    return false;
-                }
-                seen.insert(b);
-            }
-        }
     return true;
+}
+
+void TvdxEngine::runSubreport(TvdxSubreport *sub)
+{
+    // Pages are kept as they were when shown: a script may point a
+    // subreport elsewhere while its page runs.
+    TvdxReportPage *page = sub->SubPage();
+    const auto chain = [&] {
+        return subreportChain(m_showing + QList<TvdxSubreport *>{sub}, m_showingPages + QList<TvdxReportPage *>{page});
+    };
+    if (page == m_ownPage || m_showingPages.contains(page))
+        throw Exception(QStringLiteral("Subreports show a page inside itself: %1").arg(chain()));
+    if (m_showing.size() >= kMaxSubreportDepth)
+        throw Exception(QStringLiteral("Subreports nest deeper than %1 levels: %2").arg(kMaxSubreportDepth).arg(chain()));
+    if (m_showing.isEmpty())
+        m_subreportRuns = 0;
+    if (++m_subreportRuns > kMaxSubreportRuns)
+        throw Exception(QStringLiteral("Subreports are shown more than %1 times inside one band of %2: %3")
+                            .arg(kMaxSubreportRuns)
+                            .arg(m_ownPage ? m_ownPage->Name() : QString(), chain()));
+    m_showing.append(sub);
+    m_showingPages.append(page);
+    struct Leave {
+        TvdxEngine *e;
+        ~Leave()
+        {
+            e->m_showing.removeLast();
+            e->m_showingPages.removeLast();
+        }
+    } leave{this};
+    runDataBands(page);
 }
 
 // ---------------------------------------------------------------------------

@@ -151,7 +151,7 @@ void TvdxEngine::showSubreportsOnParent(TvdxReportComponent *container)
             CurX = sub->Left();
             CurY = sub->Top();
             const bool keepFooter = m_keepFooter;
-            runDataBands(sub->SubPage());
+            runSubreport(sub);
             FPreviewPages->CurPage = page0;
             m_keepFooter = keepFooter;
         }

@@ -12,8 +12,10 @@
 #include "report/vdxClass_report.h"
 #include "report/vdxDMPClass.h"
 
+#include <QSet>
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace {
 
@@ -117,11 +119,71 @@ QString TvdxBand::GetDescription() const { return GetResStrByName(QStringLiteral
 
 TColor TvdxBand::GetBandTitleColor() const { return TColor(0xFF00000F); }
 
+namespace {
+
+// A child band is shown from inside its parent's output.
+constexpr qsizetype kMaxChildChain = 1000;
+
+// The walk of vdxChildChainFault from start, with to taken as the child
+// of from (a link about to be made), as deep as limit.
+QString childChainFault(const TvdxBand *start, const TvdxBand *from, const TvdxBand *to, bool *cycle,
+                        qsizetype limit = kMaxChildChain)
+{
+    if (cycle)
+        *cycle = false;
+    QSet<const TvdxBand *> seen;
+    QStringList names;
+    for (const TvdxBand *b = start; b; b = b == from ? to : b->Child()) {
+        names << (b->Name().isEmpty() ? b->ClassName() : b->Name());
+        if (seen.contains(b)) {
+            if (cycle)
+                *cycle = true;
+            return QStringLiteral("Child bands in a cycle: %1").arg(names.join(QStringLiteral(" → ")));
+        }
+        if (seen.size() > limit)
+            return QStringLiteral("Child bands chained deeper than %1 levels below %2").arg(limit).arg(names.first());
+        seen.insert(b);
+    }
+    return QString();
+}
+
+// The first band of the chain that leads to band: the one no band of its
+// parent names as its child.
+const TvdxBand *chainHead(const TvdxBand *band)
+{
+    const TvdxBand *head = band;
+    for (bool found = true; found && head->Parent();) {
+        found = false;
+        for (TvdxComponent *c : head->Parent()->Objects().List())
+            if (auto *b = qobject_cast<TvdxBand *>(c); b && b != band && b->Child() == head) {
+                head = b;
+                found = true;
+                break;
+            }
+    }
+    return head;
+}
+
+} // namespace
+
+QString vdxChildChainFault(const TvdxBand *band, const TvdxBand *child, bool *cycle)
+{
+    return childChainFault(band, band, child, cycle);
+}
+
 void TvdxBand::SetChild(TvdxChild *value)
 {
-    for (TvdxBand *b = value; b; b = b->Child())
-        if (b == this)
-            throw Exception(GetResStrByName(QStringLiteral("clCirRefNotAllow")));
+    // However long the chain: a link that closes a circle is never made.
+    bool cycle = false;
+    childChainFault(this, this, value, &cycle, std::numeric_limits<qsizetype>::max());
+    if (cycle) {
+        // A template that links its bands in a circle is refused where it
+        // runs; the chain is named from the band that starts it.
+        if (TvdxReport *report = Report(); report && report->IsLoading())
+            report->AddTemplateFault(
+                childChainFault(chainHead(this), this, value, nullptr, std::numeric_limits<qsizetype>::max()));
+        throw Exception(GetResStrByName(QStringLiteral("clCirRefNotAllow")));
+    }
     if (m_child)
         m_child->RemoveFreeNotification(this);
     m_child = value;

@@ -595,6 +595,13 @@ private:
     bool m_printOnParent = false;
 };
 
+// Why following the Child links from band, with child taken as its own,
+// never ends or goes too far: "Child bands in a cycle: A → B → A", or
+// "Child bands chained deeper than 1000 levels below A"; empty when the
+// chain ends in time. The one walk the reader, the designer and the
+// engine judge chains by.
+QString vdxChildChainFault(const TvdxBand *band, const TvdxBand *child, bool *cycle = nullptr);
+
 // The band-class table, in band-number order (18 entries).
 const QList<const QMetaObject *> &vdxBandClasses();
 // Registers the band classes and the subreport with the class registry.

@@ -115,6 +115,13 @@ QString ancestorPath(const QString &value, const QString &fileName, const QStrin
 
 bool isPage(const TvdxComponent *c) { return qobject_cast<const TvdxPage *>(c) != nullptr; }
 
+// A template of the chain as the user knows it: its file's name, or the
+// name a loader was given.
+QString displayName(const QString &key)
+{
+    return key.startsWith(QLatin1Char('?')) ? key.mid(1) : QFileInfo(key).fileName();
+}
+
 } // namespace
 
 void TvdxReport::setAncestorFlags(bool value)
@@ -157,16 +164,31 @@ void TvdxReport::loadAncestor(const QString &value)
     // An ancestor naming its own descendant (or itself) would load forever.
     const QString key = OnLoadTemplate ? QStringLiteral("?") + value.toLower() : fileKey(path);
     const QString ownKey = fileKey(m_fileName);
+    // The templates from the one opened down to this ancestor, by name.
+    const auto chain = [&] {
+        QStringList names;
+        if (!ownKey.isEmpty() && !t_ancestorChain.contains(ownKey))
+            names << displayName(ownKey);
+        for (const QString &k : std::as_const(t_ancestorChain))
+            names << displayName(k);
+        return (names << displayName(key)).join(QStringLiteral(" → "));
+    };
     if (key == ownKey || t_ancestorChain.contains(key)) {
-        AddError(QStringLiteral("Circular inheritance: %1").arg(value));
+        const QString fault = QStringLiteral("Circular inheritance: %1").arg(chain());
+        AddError(fault);
+        AddTemplateFault(fault);
         return;
     }
     // The chain holds the report's own file and the ancestors loading.
     if (t_ancestorChain.size() > kMaxInheritDepth) {
-        AddError(QStringLiteral("Ancestor reports nested deeper than %1 levels: %2").arg(kMaxInheritDepth).arg(value));
+        const QString line = QStringLiteral("Ancestor reports nested deeper than %1 levels: %2").arg(kMaxInheritDepth).arg(value);
+        AddError(line);
+        AddTemplateFault(QStringLiteral("%1 (%2)").arg(line, chain()));
         return;
     }
     const bool missing = !OnLoadTemplate && !QFileInfo(path).isFile();
+    if (missing)
+        AddTemplateFault(QStringLiteral("Ancestor report \"%1\" not found (%2)").arg(value, chain()));
     {
         ChainEntry entry({t_ancestorChain.contains(ownKey) ? QString() : ownKey, key});
         if (OnLoadTemplate)
@@ -381,10 +403,15 @@ bool TvdxReport::InheritFromTemplate(const QString &templName, TvdxInheriteMode 
     copy->AssignAll(this, false);
     const QString copyScriptLanguage = m_scriptLanguage;
 
+    const QStringList faultsBefore = m_templateFaults;
     SetParentReport(relative);
-    if (!m_parentReportObject) {
-        // The ancestor could not be taken (a cycle): the report stays as it was.
+    const bool broken = !m_templateFaults.isEmpty();
+    m_templateFaults = faultsBefore;
+    if (!m_parentReportObject || broken) {
+        // The ancestor could not be taken (a cycle, a missing or too deep
+        // ancestor of its own): the report stays as it was.
         AssignAll(copy.get(), false);
+        m_templateFaults = faultsBefore;
         return false;
     }
 

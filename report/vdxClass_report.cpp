@@ -222,6 +222,13 @@ void TvdxReport::Clear()
     m_onStartReport.clear();
     m_onStopReport.clear();
     m_keptReferences.clear();
+    m_templateFaults.clear();
+}
+
+void TvdxReport::AddTemplateFault(const QString &line)
+{
+    if (!m_templateFaults.contains(line))
+        m_templateFaults.append(line);
 }
 
 TvdComponent *TvdxReport::FindObject(const QString &name) const

@@ -311,6 +311,12 @@ public:
     const QStringList &Errors() const { return m_errors; }
     void AddError(const QString &line);
     void ClearErrors() { m_errors.clear(); }
+    // What of the template read no run can go past (ancestors that come
+    // round again, nest too deep or are missing; child bands in a circle),
+    // each with the chain it was found in. A preparation refuses to start
+    // while there are any; reading another template forgets them.
+    const QStringList &TemplateFaults() const { return m_templateFaults; }
+    void AddTemplateFault(const QString &line);
     // "The following error(s) have occured:", CR LF and the lines.
     QString ErrorMessage() const;
     // The serializer reading this report, while it reads.
@@ -416,6 +422,7 @@ private:
     bool m_dotMatrixReport = false;
     QStringList m_drillState;
     QStringList m_errors;
+    QStringList m_templateFaults;
     QString m_fileName;
     QString m_iniFile;
     bool m_modified = false;

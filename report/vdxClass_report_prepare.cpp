@@ -2,6 +2,7 @@
 // undoes what the script changes while it runs, the script with every report
 // object registered, the engine run, and progress reporting.
 #include "report/vdxClass_report.h"
+#include "report/vdxClass_band.h"
 
 #include "core/vdFormat.h"
 #include "core/vdUtils.h"
@@ -222,6 +223,8 @@ bool TvdxReport::PrepareReport(bool clearLastReport)
             preview->Init(this, PreviewPages());
         ClearErrors();
         SetTerminated(false);
+        for (const QString &fault : std::as_const(m_templateFaults))
+            AddError(fault);
         addMissingDataSetErrors();
 
         if (m_errors.isEmpty()) {
@@ -332,6 +335,9 @@ bool TvdxReport::PrepareReport(bool clearLastReport)
                 const QStringList errors = m_errors;
                 snapshot->seek(0);
                 m_reloading = true;
+                // The copy lacks what the reader refused (a link that closed a
+                // circle): the template still has it.
+                const QStringList faults = m_templateFaults;
                 const auto duplex = m_printOptions->Duplex();
                 m_preparing = false;
                 try {
@@ -342,6 +348,8 @@ bool TvdxReport::PrepareReport(bool clearLastReport)
                 }
                 if (longTexts)
                     longTexts->GiveTo(this);
+                for (const QString &fault : faults)
+                    AddTemplateFault(fault);
                 m_reloading = false;
                 m_preparing = true;
                 m_reportOptions->SetPassword(password);
@@ -381,6 +389,13 @@ void TvdxReport::addMissingDataSetErrors()
         if (!item->DataSet())
             AddError(formatRes("clDSNotExist", "Dataset \"%s\" does not exist", {item->DataSetName()}));
     }
+    // So is a subreport whose page the reader could not find: it would print
+    // nothing where the template shows it.
+    for (const KeptReferences &kept : std::as_const(m_keptReferences))
+        if (auto *sub = qobject_cast<TvdxSubreport *>(kept.obj.data()); sub && !sub->SubPage())
+            for (const auto &[prop, value] : kept.values)
+                if (prop == "Page")
+                    AddError(QStringLiteral("Missing ") + value);
 }
 
 bool TvdxReport::prepareWholeJob(TvdxCustomExportFilter *filter)
@@ -393,6 +408,8 @@ bool TvdxReport::prepareWholeJob(TvdxCustomExportFilter *filter)
         FlagGuard preparing{m_preparing, false};
         ClearErrors();
         SetTerminated(false);
+        for (const QString &fault : std::as_const(m_templateFaults))
+            AddError(fault);
         addMissingDataSetErrors();
         if (m_errors.isEmpty()) {
             try {

@@ -190,12 +190,9 @@ QString designFault(TvdxReport *report)
                 if (!fine(mm, 1e5L))
                     return outOfRange(c);
         if (auto *b = qobject_cast<TvdxBand *>(c)) {
-            QSet<TvdxBand *> seen{b};
-            for (TvdxBand *ch = b->Child(); ch; ch = ch->Child()) {
-                if (seen.contains(ch))
-                    return QStringLiteral("Invalid file format: the child bands of %1 come back to it").arg(b->Name());
-                seen.insert(ch);
-            }
+            bool cycle = false;
+            if (const QString fault = vdxChildChainFault(b, b->Child(), &cycle); cycle)
+                return QStringLiteral("Invalid file format: ") + fault;
         }
     }
     return QString();

@@ -12,6 +12,9 @@
 #include <QDir>
 #include <QFileInfo>
 #include <gtest/gtest.h>
+#include <initializer_list>
+#include <tuple>
+#include <vector>
 
 using namespace toolstest;
 
@@ -113,7 +116,7 @@ struct Case {
     QString kept; // an output file that must stay as it was
 };
 
-void expectRefused(const Case &c, const QProcessEnvironment &env = bareEnvironment())
+ToolRun expectRefused(const Case &c, const QProcessEnvironment &env = bareEnvironment())
 {
     SCOPED_TRACE(c.name);
     const ToolRun r = runTool(c.tool, c.args, env);
@@ -123,6 +126,7 @@ void expectRefused(const Case &c, const QProcessEnvironment &env = bareEnvironme
     if (!c.kept.isEmpty()) {
         EXPECT_EQ(vdtest::readFile(c.kept), kOldOutput) << what;
     }
+    return r;
 }
 
 } // namespace emptyruns
@@ -273,4 +277,217 @@ TEST(ToolEmptyRuns, ALabelJobOfNoRowsPrintsNothing)
                                                             QString::fromUtf8(kDetails), "-o", out.zpl});
     EXPECT_EQ(rows.rc, 0) << rows.err.toStdString();
     EXPECT_EQ(vdtest::readFile(out.zpl).count("^XZ"), 12);
+}
+
+namespace emptyruns {
+
+// Script text of ReportTitle1OnBeforePrint, which points Sub2 (on Page2's
+// data band) at Page2: the page would show itself once the title prints.
+QByteArray pointingScript(const char *language)
+{
+    const QByteArray lang(language);
+    QList<QByteArray> lines;
+    if (lang == "VevuvaRirivo")
+        lines = {"procedure ReportTitle1OnBeforePrint(Sender: TvdxComponent);", "begin", "  Sub2.Page := Page2;",
+                 "end;", "begin", "end."};
+    else if (lang == "D++Edirud")
+        lines = {"void ReportTitle1OnBeforePrint(TvdxComponent Sender)", "{", "  Sub2.Page = Page2;", "}", "{", "}"};
+    else if (lang == "DadavOvurid")
+        lines = {"Sub ReportTitle1OnBeforePrint(Sender)", "  Sub2.Page = Page2", "End Sub"};
+    else
+        lines = {"function ReportTitle1OnBeforePrint(Sender)", "{", "  Sub2.Page = Page2;", "}"};
+    QByteArray script = lines.join("&#13;&#10;");
+    return script.replace("\"", "&quot;");
+}
+
+// Page1's title shows Page2, whose data band shows Page3; the script in
+// the language given turns that into Page2 inside Page2.
+QByteArray scriptedCycle(const char *language)
+{
+    QByteArray xml = reportOf(
+        page("Page1", "<TvdxReportTitle Name=\"ReportTitle1\" Left=\"0\" Top=\"0\" Width=\"300\" Height=\"40\" "
+                      "OnBeforePrint=\"ReportTitle1OnBeforePrint\">\n" +
+                          subreport("Sub1", "Page2") + "</TvdxReportTitle>\n") +
+        page("Page2", rowBand("MasterData2", subreport("Sub2", "Page3"))) +
+        page("Page3", rowBand("MasterData3", memo("Leaf"))));
+    return xml.replace("<TvdxReport Version=\"2023.2\">",
+                       "<TvdxReport Version=\"2023.2\" ScriptLanguage=\"" + QByteArray(language) +
+                           "\" ScriptText.Text=\"" + pointingScript(language) + "\">");
+}
+
+// `levels` pages below Page1, each showing the next one through two
+// subreports side by side: no page inside itself, but twice the work on
+// every level.
+QByteArray fanOf(int levels)
+{
+    QByteArray pages = page("Page1", title(subreport("Sub1a", "Page2") + subreport("Sub1b", "Page2")));
+    for (int n = 2; n <= levels + 1; ++n) {
+        const QByteArray num = QByteArray::number(n), next = "Page" + QByteArray::number(n + 1);
+        const QByteArray inner = n <= levels ? subreport("Sub" + num + "a", next) + subreport("Sub" + num + "b", next)
+                                             : memo("Leaf");
+        pages += page("Page" + num, rowBand("MasterData" + num, inner));
+    }
+    return reportOf(pages);
+}
+
+} // namespace emptyruns
+
+TEST(ToolEmptyRuns, ASubreportPointedAtItsOwnPageByTheScriptStopsTheRun)
+{
+    vdtest::TempDir dir;
+    const Outputs out = oldOutputs(dir);
+    const QString says = QStringLiteral("Subreports show a page inside itself: Sub1 (Page2) → Sub2 (Page2)");
+    std::vector<Case> cases;
+    for (const char *language : {"VevuvaRirivo", "D++Edirud"}) {
+        const QString path = writeTemplate(dir, language, scriptedCycle(language));
+        const QString grab = dir.file(QStringLiteral("grab.png"));
+        for (auto [tool, args, kept] : std::initializer_list<std::tuple<const char *, QStringList, QString>>{
+                 {"vd-export", {"--pdf", out.pdf, path}, out.pdf},
+                 {"vd-export", {"--save", out.vp3, path}, out.vp3},
+                 {"vd-zpl", {path, "-o", out.zpl}, out.zpl},
+                 {"vd-zpl", {path, "--vector", "-o", out.zpl}, out.zpl},
+                 {"vd-prepare", {path}, {}},
+                 {"vd-design", {path, "--preview", "--grab", grab}, {}}})
+            cases.push_back({language, QString::fromLatin1(tool), args, says, kept});
+    }
+    for (const Case &c : cases)
+        expectRefused(c);
+    EXPECT_FALSE(QFileInfo::exists(dir.file(QStringLiteral("grab.png"))));
+
+    // Without the script the same pages print.
+    QByteArray unscripted = scriptedCycle("VevuvaRirivo");
+    unscripted.replace("Sub2.Page := Page2;", "");
+    const QString plain = writeTemplate(dir, "plain", unscripted);
+    const QString pdf = dir.file(QStringLiteral("plain.pdf"));
+    const ToolRun ok = runTool(QStringLiteral("vd-export"), {"--pdf", pdf, plain});
+    EXPECT_EQ(ok.rc, 0) << ok.err.toStdString();
+    EXPECT_TRUE(vdtest::readFile(pdf).startsWith("%PDF-"));
+}
+
+TEST(ToolEmptyRuns, SubreportsThatMultiplyOnEveryLevelStopAtABound)
+{
+    vdtest::TempDir dir;
+    const Outputs out = oldOutputs(dir);
+    // 2 + 4 + ... + 2^17 runs below the title: past the bound of 100000.
+    const QString wide = writeTemplate(dir, "wide", fanOf(17));
+    expectRefused({"fan-out", "vd-zpl", {wide, "-o", out.zpl},
+                   QStringLiteral("Subreports are shown more than 100000 times inside one band of Page1: Sub1"),
+                   out.zpl});
+    // Below the bound the pages print.
+    const QString narrow = writeTemplate(dir, "narrow", fanOf(8));
+    const QString pdf = dir.file(QStringLiteral("narrow.pdf"));
+    const ToolRun ok = runTool(QStringLiteral("vd-export"), {"--pdf", pdf, narrow});
+    EXPECT_EQ(ok.rc, 0) << ok.err.toStdString();
+    EXPECT_TRUE(vdtest::readFile(pdf).startsWith("%PDF-"));
+}
+
+namespace emptyruns {
+
+// A report over the data set Rows: the master band on Page1 reads its rows
+// after the bands given.
+QByteArray rowsReport(const QByteArray &attributes, const QByteArray &bands)
+{
+    return "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<TvdxReport Version=\"2023.2\"" + attributes +
+           ">\n<Datasets>\n<item DataSetName=\"Rows\"/>\n</Datasets>\n" +
+           page("Page1", bands + "<TvdxMasterData Name=\"MasterData1\" Left=\"0\" Top=\"200\" Width=\"300\" "
+                                 "Height=\"30\" DataSetName=\"Rows\">\n" +
+                             memo("Row") + "</TvdxMasterData>\n") +
+           "</TvdxReport>\n";
+}
+
+// ReportTitle1 names Child1 as its child; Child i names Child next[i-1]
+// (none for 0).
+QByteArray childLinks(const QList<int> &next)
+{
+    QByteArray bands = "<TvdxReportTitle Name=\"ReportTitle1\" Left=\"0\" Top=\"0\" Width=\"300\" Height=\"10\" "
+                       "Child=\"Child1\"/>\n";
+    for (int i = 1; i <= next.size(); ++i)
+        bands += "<TvdxChild Name=\"Child" + QByteArray::number(i) + "\" Left=\"0\" Top=\"" +
+                 QByteArray::number(20 + i * 20) + "\" Width=\"300\" Height=\"10\"" +
+                 (next[i - 1] ? " Child=\"Child" + QByteArray::number(next[i - 1]) + "\"" : QByteArray()) + "/>\n";
+    return bands;
+}
+
+} // namespace emptyruns
+
+TEST(ToolEmptyRuns, LoopsOfAncestorsAndChildBandsAreRefusedBeforeAnyRowIsRead)
+{
+    vdtest::TempDir dir;
+    const Outputs out = oldOutputs(dir);
+    const auto templ = [&](const QString &name, const QByteArray &xml) {
+        return writeTemplate(dir, name.toLatin1().constData(), xml);
+    };
+    const auto inheriting = [&](const QString &name, const QString &ancestor) {
+        return templ(name, rowsReport(" ParentReport=\"" + ancestor.toUtf8() + ".vd3\"", title(memo("Memo1"))));
+    };
+    // e1 inherits from e2, which inherits from e3, which inherits from e2.
+    const QString circle = inheriting(QStringLiteral("e1"), QStringLiteral("e2"));
+    inheriting(QStringLiteral("e2"), QStringLiteral("e3"));
+    inheriting(QStringLiteral("e3"), QStringLiteral("e2"));
+    // k0 inherits from k1 and so on: k33 is the 33rd ancestor.
+    for (int k = 0; k <= 32; ++k)
+        inheriting(QStringLiteral("k%1").arg(k), QStringLiteral("k%1").arg(k + 1));
+    templ(QStringLiteral("k33"), rowsReport({}, title(memo("Memo1"))));
+    // m1 inherits from m2, which names a template that is not there.
+    const QString missing = inheriting(QStringLiteral("m1"), QStringLiteral("m2"));
+    inheriting(QStringLiteral("m2"), QStringLiteral("gone"));
+    const QString self = templ(QStringLiteral("self"), rowsReport({}, childLinks({1})));
+    const QString pair = templ(QStringLiteral("pair"), rowsReport({}, childLinks({2, 1})));
+    const QString tail = templ(QStringLiteral("tail"), rowsReport({}, childLinks({2, 3, 2})));
+    // Rows that would say so if the run read them.
+    const QStringList rows = {"--query", "Rows", sampleDatabase(), "SELECT * FROM no_such_table"};
+
+    const struct {
+        const char *name;
+        QString path;
+        QString says;
+    } loops[] = {
+        {"inheritance in a circle", circle, QStringLiteral("Circular inheritance: e1.vd3 → e2.vd3 → e3.vd3 → e2.vd3")},
+        {"inheritance 33 deep", dir.file(QStringLiteral("k0.vd3")),
+         QStringLiteral("Ancestor reports nested deeper than 32 levels: k33.vd3 (k0.vd3 → k1.vd3 → k2.vd3 → ")},
+        {"a missing ancestor", missing,
+         QStringLiteral("Ancestor report \"gone.vd3\" not found (m1.vd3 → m2.vd3 → gone.vd3)")},
+        {"a child band of its own", self, QStringLiteral("Child bands in a cycle: ReportTitle1 → Child1 → Child1")},
+        {"two child bands of each other", pair,
+         QStringLiteral("Child bands in a cycle: ReportTitle1 → Child1 → Child2 → Child1")},
+        {"a chain that comes back to its middle", tail,
+         QStringLiteral("Child bands in a cycle: ReportTitle1 → Child1 → Child2 → Child3 → Child2")},
+    };
+    const QString grab = dir.file(QStringLiteral("grab.png"));
+    for (const auto &loop : loops)
+        for (auto [tool, args, kept] : std::initializer_list<std::tuple<const char *, QStringList, QString>>{
+                 {"vd-export", QStringList{"--pdf", out.pdf, loop.path}, out.pdf},
+                 {"vd-zpl", QStringList{loop.path, "-o", out.zpl}, out.zpl},
+                 {"vd-zpl", QStringList{loop.path, "--vector", "-o", out.zpl}, out.zpl},
+                 {"vd-prepare", QStringList{loop.path}, QString()},
+                 {"vd-design", QStringList{loop.path, "--preview", "--grab", grab}, QString()}}) {
+            const ToolRun r = expectRefused({loop.name, QString::fromLatin1(tool), args + rows, loop.says, kept});
+            EXPECT_FALSE(r.err.contains(QStringLiteral("no_such_table"))) << loop.name << ", " << tool << ": "
+                                                                          << r.err.toStdString();
+        }
+    EXPECT_FALSE(QFileInfo::exists(grab));
+
+    // Without a loop the run reads the rows, and says they cannot be had.
+    const QString plain = templ(QStringLiteral("plain"), rowsReport({}, childLinks({2, 3, 0})));
+    const QString says = QStringLiteral("no_such_table");
+    expectRefused({"no loop", "vd-export", QStringList{"--pdf", out.pdf, plain} + rows, says, out.pdf});
+    expectRefused({"no loop, designer", "vd-design", QStringList{plain, "--preview", "--grab", grab} + rows, says, {}});
+}
+
+TEST(ToolEmptyRuns, ASubreportOfAPageThatIsNotThereIsRefusedEverywhere)
+{
+    vdtest::TempDir dir;
+    const Outputs out = oldOutputs(dir);
+    const QString path = writeTemplate(dir, "no-page", reportOf(page("Page1", title(subreport("Sub1", "Page9") + memo("Memo1")))));
+    const QString says = QStringLiteral("Missing Page9");
+    const QString grab = dir.file(QStringLiteral("grab.png"));
+    const Case cases[] = {
+        {"PDF", "vd-export", {"--pdf", out.pdf, path}, says, out.pdf},
+        {"ZPL", "vd-zpl", {path, "-o", out.zpl}, says, out.zpl},
+        {"prepared", "vd-prepare", {path}, says, {}},
+        {"designer's preview", "vd-design", {path, "--preview", "--grab", grab}, says, {}},
+    };
+    for (const Case &c : cases)
+        expectRefused(c);
+    EXPECT_FALSE(QFileInfo::exists(grab));
 }

@@ -74,6 +74,12 @@ bool LoadTemplate(TvdxReport &report, const QString &path, QString &error)
                                                          : report.Errors().join(QStringLiteral("; ")));
         return false;
     }
+    // Ancestors or child bands that come round again: no run could end or
+    // print what the template says.
+    if (!report.TemplateFaults().isEmpty()) {
+        error = QStringLiteral("cannot load %1: %2").arg(path, report.TemplateFaults().join(QStringLiteral("; ")));
+        return false;
+    }
     // What the reader skipped (an object kind it does not know, a bad value)
     // is said, not dropped silently; stored data it could not read whole
     // (a picture cut short) refuses the template: the output would lack it.

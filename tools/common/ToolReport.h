@@ -17,8 +17,8 @@ class TvdxSqlDataSet;
 namespace vdtool {
 
 // Reads a template into report; false with why in error ("cannot load
-// FILE: No such file or directory", the reader's errors, or "not a report
-// template").
+// FILE: No such file or directory", the reader's errors, "not a report
+// template", or ancestors or child bands that come round again).
 bool LoadTemplate(TvdxReport &report, const QString &path, QString &error);
 // Reads a prepared report (.vp3) into the report's prepared pages.
 bool LoadPrepared(TvdxReport &report, const QString &path, QString &error);
