@@ -67,5 +67,5 @@ private:
 
 class TDesktopShellOpener : public IShellOpener {
 public:
-    bool OpenUrl(const QUrl &url) override;
+    QString OpenUrl(const QUrl &url) override;
 };
