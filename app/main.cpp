@@ -31,6 +31,15 @@ int printUsage()
     return 1;
 }
 
+// An argument the program does not take: the cause and the usage on
+// standard error, exit code 2, as the tools answer one.
+int refuse(const char *argument)
+{
+    std::fprintf(stderr, "vendari: unknown argument %s\n%s", argument, kUsage);
+    std::fflush(stderr);
+    return 2;
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -38,6 +47,10 @@ int main(int argc, char *argv[])
     for (int i = 1; i < argc; ++i)
         if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0)
             return printUsage();
+    // It opens no file given here and has no other option: a template is
+    // picked in its window.
+    if (argc > 1)
+        return refuse(argv[1]);
     if (!vdPrepareQtStartup(true)) {
         std::fprintf(stderr, "%s\n", qPrintable(vdNoDisplayMessage(QStringLiteral("vendari"))));
         return 1;

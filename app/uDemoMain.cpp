@@ -49,7 +49,9 @@ void TfrmDemoMain::aExitExecute()
 void TfrmDemoMain::aGoToSiteExecute()
 {
     if (IShellOpener *shell = ShellOpener())
-        shell->OpenUrl(QUrl(SiteAddress));
+        if (const QString why = shell->OpenUrl(QUrl(SiteAddress)); !why.isEmpty())
+            vdUiProvider().MessageBox(QStringLiteral("Cannot open %1: %2").arg(SiteAddress, why),
+                                      windowTitle(), MB_OK | MB_ICONERROR);
 }
 
 void TfrmDemoMain::aShowAboutExecute()

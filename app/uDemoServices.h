@@ -96,5 +96,6 @@ public:
 class IShellOpener {
 public:
     virtual ~IShellOpener() = default;
-    virtual bool OpenUrl(const QUrl &url) = 0;
+    // Empty when a program was started for it, else why none was.
+    virtual QString OpenUrl(const QUrl &url) = 0;
 };

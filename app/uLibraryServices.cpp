@@ -27,6 +27,7 @@
 
 #include <QBuffer>
 #include <QDesktopServices>
+#include <QStandardPaths>
 #include <QDir>
 #include <QFileInfo>
 #include <QScopeGuard>
@@ -372,7 +373,13 @@ void TLibraryReportCommands::ExportOwnReportToPDF(const QString &pdfFile)
     exportPdf(*m_ownReport, pdfFile, false);
 }
 
-bool TDesktopShellOpener::OpenUrl(const QUrl &url)
+QString TDesktopShellOpener::OpenUrl(const QUrl &url)
 {
-    return QDesktopServices::openUrl(url);
+    // The desktop opens a file through xdg-open; when that is missing Qt
+    // says so only on standard error.
+    if (url.isLocalFile() && QStandardPaths::findExecutable(QStringLiteral("xdg-open")).isEmpty())
+        return QStringLiteral("no viewer can be started: xdg-open (xdg-utils) is not installed");
+    if (!QDesktopServices::openUrl(url))
+        return QStringLiteral("the desktop started no program to open it");
+    return QString();
 }

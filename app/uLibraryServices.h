@@ -69,5 +69,5 @@ private:
 
 class TDesktopShellOpener : public IShellOpener {
 public:
-    bool OpenUrl(const QUrl &url) override;
+    QString OpenUrl(const QUrl &url) override;
 };

@@ -616,7 +616,8 @@ void TZplController::Button3Click()
             if (m_env.ShowPdf)
                 m_env.ShowPdf(output);
             if (m_env.Shell)
-                m_env.Shell->OpenUrl(QUrl::fromLocalFile(output));
+                if (const QString why = m_env.Shell->OpenUrl(QUrl::fromLocalFile(output)); !why.isEmpty())
+                    message(QStringLiteral("Cannot show %1: %2").arg(QDir::toNativeSeparators(output), why));
         } else {
             message(QStringLiteral("PDF file does not exist: ") + output);
         }

@@ -664,9 +664,9 @@ bool TvdxSyntaxMemo::KeyDown(int key, Qt::KeyboardModifiers mods)
 
 void TvdxSyntaxMemo::KeyPress(const QString &text, Qt::KeyboardModifiers mods)
 {
-    // Ctrl without Alt makes shortcuts; AltGr (Ctrl+Alt) still types.
-    const bool ctrlHeld = (mods & Qt::ControlModifier) && !(mods & Qt::AltModifier);
-    if (text.isEmpty() || ctrlHeld)
+    // Ctrl or Alt alone makes shortcuts; AltGr (Ctrl+Alt) still types.
+    const bool shortcut = bool(mods & Qt::ControlModifier) != bool(mods & Qt::AltModifier);
+    if (text.isEmpty() || shortcut)
         return;
     QString typed;
     for (QChar c : text)

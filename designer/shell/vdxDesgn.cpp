@@ -442,7 +442,10 @@ void TvdxDesignerForm::FormCreate()
         FPagePositions.append(QString());
     FillFilterList();
     FFileMenu->addSeparator()->setObjectName(QStringLiteral("SepMI4"));
-    FFileMenu->addAction(QStringLiteral("E&xit"), this, [this] { close(); })->setObjectName(QStringLiteral("ExitCmd"));
+    QAction *exit = FFileMenu->addAction(QStringLiteral("E&xit"), this, [this] { close(); });
+    exit->setObjectName(QStringLiteral("ExitCmd"));
+    // Alt+F4 too: without a window manager nothing else closes the window on it.
+    exit->setShortcuts({QKeySequence(Qt::ALT | Qt::Key_X), QKeySequence(Qt::ALT | Qt::Key_F4)});
     if (hooks.BuildCommands)
         hooks.BuildCommands(this);
     new TvdxKeyUpPreview(this);
@@ -565,7 +568,9 @@ void TvdxDesignerForm::keyPressEvent(QKeyEvent *e)
     for (TvdxDesignerToolWindow *tool : {FInspector.data(), FReportTree.data(), FDataTree.data()})
         if (tool && tool->parentWidget() && tool->parentWidget()->isAncestorOf(focus))
             fromTool = true;
-    const bool editing = qobject_cast<QLineEdit *>(focus) != nullptr;
+    // A box of the toolbars leaves the keys it does not take (Enter in an
+    // uneditable one) to its window, never to the design.
+    const bool editing = qobject_cast<QLineEdit *>(focus) != nullptr || qobject_cast<QComboBox *>(focus) != nullptr;
     const bool formPage = qobject_cast<TvdxDialogPage *>(Page()) || qobject_cast<TvdxDataPage *>(Page());
     if (Page() && FWorkspace && !FWorkspace->hasFocus() && !FCodeWindow->isVisible() && !editing
         && (!fromTool || formPage)) {
@@ -583,7 +588,8 @@ int TvdxDesignerForm::AskSaveChanges()
     if (IsPreviewDesigner)
         text = res->Get(QStringLiteral("dsSavePreviewChanges"));
     else
-        text = res->Get(QStringLiteral("dsSaveChangesTo")) + QLatin1Char(' ') + ReportFileTitle() + QLatin1Char('?');
+        // The string may end in a space already: one space before the name.
+        text = res->Get(QStringLiteral("dsSaveChangesTo")).trimmed() + QLatin1Char(' ') + ReportFileTitle() + QLatin1Char('?');
     return vdUiProvider().MessageBox(text, res->Get(QStringLiteral("mbConfirm")),
                                            MB_YESNOCANCEL | MB_ICONQUESTION);
 }

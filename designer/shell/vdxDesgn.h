@@ -281,6 +281,8 @@ signals:
     // One per save that wrote the design (true) or failed to (false, its
     // cause shown); a cancelled dialog writes nothing and says nothing.
     void designSaved(bool written);
+    // A template that did not open, with the causes its box shows.
+    void designNotLoaded(const QString &fileName, const QStringList &causes);
     void pageChanged();
     void selectionChanged();
 

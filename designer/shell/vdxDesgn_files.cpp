@@ -278,18 +278,24 @@ QString filesUnreadable(const QString &path)
     return QString();
 }
 
+// Why a template did not open: a file that cannot be read says that alone.
+QStringList filesCantLoadCauses(const QString &fileName, QStringList causes)
+{
+    if (!fileName.isEmpty())
+        if (const QString why = filesUnreadable(fileName); !why.isEmpty())
+            causes = QStringList{why};
+    causes.removeDuplicates();
+    causes.removeAll(QString());
+    return causes;
+}
+
 // One box for a template that did not open: which file, and why.
-void filesShowCantLoad(const QString &fileName, QStringList causes)
+void filesShowCantLoad(const QString &fileName, const QStringList &causes)
 {
     TvdStringResources *res = GetStringResources();
     QString text = res->Get(QStringLiteral("dsCantLoad"));
-    if (!fileName.isEmpty()) {
+    if (!fileName.isEmpty())
         text += QStringLiteral(": ") + QDir::toNativeSeparators(filesAbsoluteName(fileName));
-        if (const QString why = filesUnreadable(fileName); !why.isEmpty())
-            causes = QStringList{why};
-    }
-    causes.removeDuplicates();
-    causes.removeAll(QString());
     if (!causes.isEmpty())
         text += QLatin1Char('\n') + causes.join(QLatin1Char('\n'));
     vdUiProvider().MessageBox(text, res->Get(QStringLiteral("mbError")), MB_OK | MB_ICONERROR);
@@ -493,6 +499,8 @@ bool TvdxDesignerForm::OpenTemplate(const std::function<bool()> &read, const std
         }
         if (!fault.isEmpty())
             said << fault;
+        said = filesCantLoadCauses(triedName, said);
+        emit designNotLoaded(triedName, said);
         filesShowCantLoad(triedName, said);
     } else {
         // Nothing was read (a dialog cancelled): the report is as it was.

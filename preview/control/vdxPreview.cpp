@@ -384,6 +384,7 @@ void TvdxPreview::InternalOnProgressStart(QObject *, int, int)
     if (TvdxReport *report = GetReport())
         report->DrillState().clear();
     FRunning = true;
+    FIncomplete = false;
     if (IvdxPreviewHost *host = Host())
         host->UpdateControls();
 }
@@ -430,6 +431,8 @@ void TvdxPreview::InternalOnProgressStop(QObject *, int, int)
     if (FRefreshing)
         return;
     FRunning = false;
+    if (TvdxReport *report = GetReport())
+        FIncomplete = report->Terminated();
     DoPageChanged();
     FWorkspace->UpdateScrollRanges();
     FThumbnail->UpdateScrollRanges();

@@ -227,6 +227,8 @@ public:
     // --- state the parts and the window read
     bool Running() const { return FRunning; }
     bool Refreshing() const { return FRefreshing; }
+    // The last run was stopped before its end: its pages are not the whole report.
+    bool Incomplete() const { return FIncomplete; }
     bool Initialized() const { return FInitialized; }
     // Page held current while the zoom changes; -1 when none.
     int SavedPageNo = -1;
@@ -292,6 +294,7 @@ private:
     int FPageNo = 1;
     bool FRefreshing = false;
     bool FRunning = false;
+    bool FIncomplete = false;
     TvdxPreviewSplitter *FSplitter = nullptr;
     TvdxPreviewWorkspace *FThumbnail = nullptr;
     quint32 FTick = 0;

@@ -425,8 +425,11 @@ void TvdxPreviewForm::PreviewPageChanged(QObject *, int pageNo)
         StatusPanels[0]->setText(TvdxPreview::ResText(QStringLiteral("clFirstPass"), QStringLiteral("First pass: page "))
                                  + QLatin1Char(' ') + QString::number(count));
     else {
-        StatusPanels[0]->setText(
-            formFormatInts(TvdxPreview::ResText(QStringLiteral("clPageOf"), QStringLiteral("Page %d of %d")), {pageNo, count}));
+        QString status =
+            formFormatInts(TvdxPreview::ResText(QStringLiteral("clPageOf"), QStringLiteral("Page %d of %d")), {pageNo, count});
+        if (FPreview->Incomplete())
+            status += TvdxPreview::ResText(QStringLiteral("clIncomplete"), QStringLiteral(" (stopped: the report is incomplete)"));
+        StatusPanels[0]->setText(status);
         OfNL->setText(formFormatInts(TvdxPreview::ResText(QStringLiteral("clOf"), QStringLiteral("of %d")), {count}));
         OfNL->adjustSize();
         if (QWidget *panel = OfNL->parentWidget())

@@ -144,6 +144,9 @@ ClassPlan &planOf(const QMetaObject *meta)
     if (it == plans.constEnd()) {
         auto plan = std::make_shared<ClassPlan>();
         for (int i = QObject::staticMetaObject.propertyCount(); i < meta->propertyCount(); ++i) {
+            // A property a subclass declares again is listed once, as the subclass has it.
+            if (meta->indexOfProperty(meta->property(i).name()) != i)
+                continue;
             Record r;
             r.Prop = meta->property(i);
             r.Name = QString::fromLatin1(r.Prop.name());

@@ -65,10 +65,12 @@ struct FakeReports : IReportCommands {
 
 struct FakeShell : IShellOpener {
     QList<QUrl> urls;
-    bool OpenUrl(const QUrl &url) override
+    // What OpenUrl answers: empty, a program was started.
+    QString refusal;
+    QString OpenUrl(const QUrl &url) override
     {
         urls << url;
-        return true;
+        return refusal;
     }
 };
 

@@ -22,7 +22,8 @@ TEST(ProgramEntry, WithoutADisplaySaysSoAndEnds)
 }
 
 // --help (or -h) prints the usage and ends, with or without a display; a
-// usage that could not be written (a full disk) is no success.
+// usage that could not be written (a full disk) is no success; an option it
+// does not know or a file it would not open is refused with the cause.
 TEST(ProgramEntry, HelpPrintsTheUsageAndEnds)
 {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -37,6 +38,8 @@ TEST(ProgramEntry, HelpPrintsTheUsageAndEnds)
         {"--help", nullptr, 0, "usage: vendari\n"},
         {"-h", nullptr, 0, "usage: vendari\n"},
         {"--help", "/dev/full", 1, "vendari: cannot write to standard output: No space left on device\n"},
+        {"--verbose", "/dev/null", 2, "vendari: unknown argument --verbose\nusage: vendari\n"},
+        {"label.vd3", "/dev/null", 2, "vendari: unknown argument label.vd3\nusage: vendari\n"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(std::string(c.argument) + (c.output ? std::string(" > ") + c.output : std::string()));
@@ -50,7 +53,11 @@ TEST(ProgramEntry, HelpPrintsTheUsageAndEnds)
         EXPECT_EQ(p.exitCode(), c.code);
         const QString out = QString::fromUtf8(p.readAllStandardOutput());
         const QString err = QString::fromUtf8(p.readAllStandardError());
-        if (c.output) {
+        if (c.output && c.code == 2) {
+            // The cause, then the usage.
+            EXPECT_TRUE(err.startsWith(QString::fromLatin1(c.says))) << err.toStdString();
+            EXPECT_TRUE(err.contains(QStringLiteral(".vd3"))) << err.toStdString();
+        } else if (c.output) {
             EXPECT_EQ(err, QString::fromLatin1(c.says));
         } else {
             EXPECT_TRUE(out.startsWith(QString::fromLatin1(c.says))) << out.toStdString();

@@ -1,4 +1,5 @@
 #include "DemoFakes.h"
+#include "app/uLibraryServices.h"
 #include "app/uScriptRunner.h"
 
 #ifdef VD_HAVE_QTPDF
@@ -221,6 +222,27 @@ TEST_F(ScriptRunner, ExportPrintShowsAndOpensTheProcessedPdf)
     EXPECT_EQ(w.ShownPdf(), out);
     EXPECT_EQ(shell.urls, QList<QUrl>{QUrl::fromLocalFile(out)});
     EXPECT_EQ(w.PageControl1->currentIndex(), 0);
+}
+
+// A viewer that could not be started is said in a box naming the cause,
+// the desktop's own opener included when its xdg-open is missing.
+TEST_F(ScriptRunner, ExportPrintSaysWhyNoViewerStarted)
+{
+    configure(script("nothing.py", kNothing), script("copy.py", kCopy));
+    reports.writeOwnPdf = [](const QString &p) { vdtest::writeFile(p, "%PDF-1.4\n%own\n"); };
+    shell.refusal = QStringLiteral("no viewer here");
+    TfrmZPL &w = open();
+    QTest::mouseClick(w.Button3, Qt::LeftButton);
+    const QString out = dir.file(QStringLiteral("out/Report_processed.pdf"));
+    EXPECT_EQ(shell.urls, QList<QUrl>{QUrl::fromLocalFile(out)});
+    ASSERT_FALSE(messages().isEmpty());
+    EXPECT_EQ(messages().last(), QStringLiteral("Cannot show %1: no viewer here").arg(out));
+
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", dir.path().toLocal8Bit());
+    const QString why = TDesktopShellOpener().OpenUrl(QUrl::fromLocalFile(out));
+    qputenv("PATH", path);
+    EXPECT_TRUE(why.contains(QStringLiteral("xdg-open"))) << why.toStdString();
 }
 
 #ifdef VD_HAVE_QTPDF

@@ -17,6 +17,7 @@
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QDialog>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
@@ -181,8 +182,8 @@ TEST_F(DesignerFormTest, ClosingAsksOnlyWhenModifiedWithTheFileTitle)
     EXPECT_FALSE(closeForm());
     ASSERT_EQ(ui.Prompts().size(), 1);
     EXPECT_EQ(ui.Prompts().at(0).caption, QStringLiteral("Confirm"));
-    // The resource text, a blank, the file title and "?".
-    EXPECT_EQ(ui.Prompts().at(0).text, QStringLiteral("Save changes to ") + QLatin1Char(' ') + QStringLiteral("Untitled.vd3?"));
+    // The resource text, one blank, the file title and "?".
+    EXPECT_EQ(ui.Prompts().at(0).text, QStringLiteral("Save changes to Untitled.vd3?"));
     ui.QueueAnswer(IDNO);
     EXPECT_TRUE(closeForm());
     EXPECT_FALSE(report->Designer());

@@ -2,7 +2,8 @@
 // starting a run (Ctrl+P, File > Preview, Ctrl+P on the code page, Run with a
 // breakpoint) shows the report in the preview, puts the design back as it
 // was, and leaves the inspector, the report tree and undo working on the
-// objects the window now shows.
+// objects the window now shows. A run stopped by Esc says in the preview
+// that its report is incomplete.
 #include "DesignerWindowFixture.h"
 #include "common/ScriptNilCases.h"
 #include "designer/inspector/vdxInsp.h"
@@ -15,9 +16,12 @@
 #include "preview/window/vdxPreviewForm.h"
 #include "report/vdxClass_band.h"
 #include "report/vdxClass_memo.h"
+#include "report/vdxClass_options.h"
+#include "preview/control/vdxPreview.h"
 
 #include <QAction>
 #include <QBuffer>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
@@ -347,3 +351,62 @@ TEST_F(DesignerPreviewTest, NilObjectMembersEndTheRunWithTheirPlace)
 }
 
 } // namespace
+
+namespace DesignerPreviewTest_stop {
+
+// A run stopped with Esc in its preview says, beside the page count, that
+// the report is incomplete; a run to its end does not.
+TEST(DesignerPreviewStop, APreviewStoppedByEscSaysTheReportIsIncomplete)
+{
+    const struct {
+        const char *name;
+        int escAtRow; // none: 0
+        bool incomplete;
+    } cases[] = {{"run to its end", 0, false}, {"stopped by Esc", 60, true}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        HeadlessUiProvider ui;
+        TvdScopedUiProvider scoped(&ui);
+        TvdxReport report;
+        report.SetSilentMode(int(TvdxEngineOptions::simSilent));
+        auto *page = new TvdxReportPage(&report);
+        page->SetName(QStringLiteral("Page1"));
+        page->SetDefaults();
+        auto *band = new TvdxMasterData(page);
+        band->SetName(QStringLiteral("MasterData1"));
+        band->SetBounds(0, 0, 700, 20);
+        band->SetRowCount(300);
+        auto *memo = new TvdxMemoView(band);
+        memo->SetName(QStringLiteral("Memo1"));
+        memo->SetBounds(0, 0, 200, 20);
+        memo->SetText(QStringLiteral("[Row]"));
+        int rows = 0;
+        QPointer<TvdxPreviewForm> shown;
+        report.OnGetValue = [&](const QString &name, Variant &value) {
+            if (name != QLatin1String("Row"))
+                return;
+            value = Variant(++rows);
+            if (rows == c.escAtRow && shown)
+                QTest::keyClick(shown.data(), Qt::Key_Escape);
+        };
+        QString status;
+        int pages = 0;
+        // The report is made while its window is up.
+        TvdxPreviewForm::ShowModalHook() = [&](TvdxPreviewForm *form) {
+            shown = form;
+            form->show();
+            TvdxPreview *preview = form->PreviewControl();
+            EXPECT_TRUE(vdtest::waitUntil([&] { return preview->PageCount() > 0 && !preview->Running(); }));
+            status = form->StatusPanels[0]->text();
+            pages = preview->PageCount();
+            return int(mrOk);
+        };
+        report.ShowReport();
+        TvdxPreviewForm::ShowModalHook() = nullptr;
+        EXPECT_EQ(rows < 300, c.incomplete) << rows;
+        EXPECT_TRUE(status.startsWith(QStringLiteral("Page 1 of %1").arg(pages))) << status.toStdString();
+        EXPECT_EQ(status.contains(QStringLiteral("incomplete")), c.incomplete) << status.toStdString();
+    }
+}
+
+} // namespace DesignerPreviewTest_stop

@@ -8,6 +8,7 @@
 #include "report/vdxClass_report.h"
 
 #include <QColor>
+#include <QDir>
 #include <QFileInfo>
 #include <QImage>
 #include <QProcess>
@@ -95,6 +96,27 @@ TEST(DesignerTool, AnUnreadableFileExits1)
     EXPECT_EQ(runDesignTool({broken, QStringLiteral("--edit"), QStringLiteral("Styles"), QStringLiteral("--grab"), png}), 1);
     // No picture of an empty designer passes for the file.
     EXPECT_FALSE(QFileInfo::exists(png));
+
+    // The cause said is the one the window's box gives.
+    const QString folder = dir.file(QStringLiteral("folder.vd3"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString cut = dir.file(QStringLiteral("cut.vd3"));
+    ASSERT_TRUE(vdtest::writeFile(cut, vdtest::readFile(QStringLiteral(VD_SOURCE_DIR "/samples/product-label.vd3")).left(1500)));
+    const struct {
+        QString file;
+        const char *cause;
+    } causes[] = {{dir.file(QStringLiteral("missing.vd3")), "No such file or directory"},
+                  {folder, "Is a directory"},
+                  {cut, "the file is cut short"}};
+    for (const auto &c : causes) {
+        SCOPED_TRACE(c.file.toStdString());
+        EXPECT_EQ(runDesignTool({c.file, QStringLiteral("--grab"), png}, &err), 1);
+        const QString said = QString::fromUtf8(err);
+        EXPECT_TRUE(said.contains(QStringLiteral("cannot load %1: ").arg(c.file))) << err.constData();
+        EXPECT_TRUE(said.contains(QString::fromLatin1(c.cause))) << err.constData();
+        EXPECT_FALSE(said.contains(QStringLiteral("not a readable template"))) << err.constData();
+        EXPECT_FALSE(QFileInfo::exists(png));
+    }
 }
 
 // The command line opens a template as File > Open does: one whose band

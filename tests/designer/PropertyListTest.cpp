@@ -2,6 +2,7 @@
 // order, with which editor, filtered by name, and how the lists of several
 // selected objects merge so that a typed value reaches each object's own
 // property.
+#include "barcode/vdxBarcodeView.h"
 #include "core/vdPersistent.h"
 #include "report/inspector/vdxPropertyList.h"
 #include "report/vdFont.h"
@@ -209,6 +210,19 @@ TEST_F(PropertyListTest, PublishedPropertiesSortedWithEditorsByKind)
     EXPECT_FALSE(memo1->Visible());
     EXPECT_THROW(visible->Editor()->SetValue(QStringLiteral("maybe")), Exception);
     EXPECT_FALSE(memo1->Visible());
+}
+
+// A barcode's Font, declared again by its class for the font of its text,
+// is one row, and that row edits the font the barcode draws with.
+TEST_F(PropertyListTest, APropertyDeclaredAgainIsOneRowOfTheSubclass)
+{
+    TvdxBarCodeView barcode(nullptr);
+    TvdxPropertyList list(nullptr);
+    list.SetComponent(&barcode);
+    EXPECT_EQ(propListNames(&list).count(QStringLiteral("Font")), 1);
+    TvdxPropertyItem *font = propListFind(&list, QStringLiteral("Font"));
+    ASSERT_TRUE(font && font->SubProperty());
+    EXPECT_EQ(font->SubProperty()->Component(), barcode.BarFont());
 }
 
 TEST_F(PropertyListTest, HiddenPropertyLeftOutEventsMarkedByType)

@@ -67,13 +67,17 @@ const char kUsage[] = "usage: vd-design FILE.vd3 [--db FILE [--dataset NAME=SOUR
 // shown); false (with the reason on standard error) when it cannot be read.
 bool openTemplate(TvdxDesignerForm *form, TvdxReport &report, const QString &file)
 {
+    // The cause is the one the window's box gives.
     QString failure;
-    if (!QFileInfo(file).isFile())
-        failure = QStringLiteral("no such file");
-    else if (!form->LoadFile(file))
+    const QMetaObject::Connection said = QObject::connect(
+        form, &TvdxDesignerForm::designNotLoaded, form,
+        [&failure](const QString &, const QStringList &causes) { failure = causes.join(QLatin1String("; ")); });
+    const bool loaded = form->LoadFile(file);
+    QObject::disconnect(said);
+    if (!loaded && failure.isEmpty())
         failure = report.Errors().isEmpty() ? QStringLiteral("not a readable template")
                                             : report.Errors().join(QLatin1String("; "));
-    if (failure.isEmpty()) {
+    if (loaded) {
         // What the reader skipped is said, not only shown in the window.
         for (const QString &line : report.Errors())
             std::fprintf(stderr, "vd-design: %s: %s\n", qPrintable(QDir::toNativeSeparators(file)), qPrintable(line));

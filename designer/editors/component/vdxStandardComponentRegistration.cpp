@@ -26,7 +26,8 @@ TvdxComponentEditor *make(TvdxComponent *c, TvdxCustomDesigner *d, QMenu *m)
     return new T(c, d, m);
 }
 
-// The memo editor on a text object; OK replaces the text and unbinds the field.
+// The memo editor on a text object; OK with a changed text replaces it and
+// unbinds the field.
 bool runMemoDialog(TvdxCustomDesigner *designer, TvdxComponent *component)
 {
     auto *memo = qobject_cast<TvdxCustomMemoView *>(component);
@@ -34,14 +35,14 @@ bool runMemoDialog(TvdxCustomDesigner *designer, TvdxComponent *component)
         return false;
     TvdxMemoEditorForm form(designer);
     form.MemoView = memo;
+    // Filled before it shows: a host that confirms unseen changes nothing.
+    form.FormShow();
     if (vdUiProvider().ShowModal(form) != mrOk)
         return false;
     // A provider that answered without closing the dialog: close it with OK.
     if (form.result() != QDialog::Accepted)
         form.accept();
-    memo->SetText(form.Text);
-    memo->SetDataField(QString());
-    return true;
+    return form.Apply();
 }
 
 bool runSysMemoDialog(TvdxCustomDesigner *designer, TvdxComponent *component)

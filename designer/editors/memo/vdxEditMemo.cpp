@@ -8,6 +8,8 @@
 #include "platform/IniFile.h"
 #include "platform/UiProvider.h"
 #include "report/vdxClass_engine.h"
+#include "core/vdxXMLSerializer.h"
+#include "report/vdxClass_dataset.h"
 #include "report/vdxClass_memo.h"
 
 #include <QHBoxLayout>
@@ -153,6 +155,16 @@ void TvdxMemoEditorForm::UpdateResouces()
     CancelB->setText(vdxStyleResText("2", "Cancel"));
 }
 
+// The memo as saved: what the dialog may have changed in it.
+static QString memoState(TvdxCustomMemoView *memo)
+{
+    if (!memo)
+        return QString();
+    TvdxXMLSerializer ser;
+    ser.SetOwner(memo->Report());
+    return ser.ObjToXML(memo);
+}
+
 void TvdxMemoEditorForm::showEvent(QShowEvent *event)
 {
     if (!FShown)
@@ -164,7 +176,10 @@ void TvdxMemoEditorForm::FormShow()
 {
     FShown = true;
     SetWordWrap(WordWrapB->isChecked());
-    Memo->setPlainText(MemoView ? MemoView->Text() : QString());
+    Memo->setPlainText(PrintedText());
+    // As the box holds it: its line breaks are not the memo's.
+    FShownText = Memo->toPlainText();
+    FShownState = memoState(MemoView);
     AcceptDataTreeDrops(Memo, Delimiters());
     if (MemoView && !FFormat && !FHighlight) {
         // Opened on its own, without the designer that registers it.
@@ -183,6 +198,28 @@ void TvdxMemoEditorForm::FormShow()
     c.movePosition(QTextCursor::Start);
     Memo->setTextCursor(c);
     Memo->setFocus();
+}
+
+QString TvdxMemoEditorForm::PrintedText() const
+{
+    if (!MemoView)
+        return QString();
+    if (MemoView->IsDataField())
+        return vdxEncloseExpression(
+            QStringLiteral("%1.\"%2\"").arg(MemoView->DataSet()->UserName(), MemoView->DataField()), Delimiters());
+    return MemoView->Text();
+}
+
+bool TvdxMemoEditorForm::Apply()
+{
+    // Never shown: nothing was seen, so nothing was meant to change.
+    if (!MemoView || !FShown)
+        return false;
+    if (Text != FShownText) {
+        MemoView->SetText(Text);
+        MemoView->SetDataField(QString());
+    }
+    return memoState(MemoView) != FShownState;
 }
 
 void TvdxMemoEditorForm::done(int result)

@@ -47,6 +47,13 @@ public:
     std::function<bool(TvdxSysMemoEditorForm &dialog)> RunAggregate;
 
     void FormShow();
+    // What the memo prints, as the editor shows it: the bound field when
+    // there is one, else the text.
+    QString PrintedText() const;
+    // After OK: a text changed from what was shown replaces the memo's text
+    // and unbinds its field; an unchanged one leaves it as it was. True when
+    // the dialog changed the memo in any way.
+    bool Apply();
     void InsertExpression();
     void InsertAggregate();
     void SetWordWrap(bool on);
@@ -74,6 +81,7 @@ protected:
 
 private:
     bool FShown = false;
+    QString FShownText, FShownState;
 };
 
 // An expression the way the memo editor inserts it: between the opening and

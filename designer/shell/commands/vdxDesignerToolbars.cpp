@@ -163,6 +163,9 @@ private:
 
 void onEnter(QComboBox *box, std::function<void()> apply)
 {
+    // The window system gives the keys to the box, which hands them to its
+    // line edit without filters; keys sent to the line edit itself come too.
+    box->installEventFilter(new TvdxEnterFilter(box, apply));
     if (box->lineEdit())
         box->lineEdit()->installEventFilter(new TvdxEnterFilter(box, apply));
     QObject::connect(box, &QComboBox::activated, box, [apply](int) { apply(); });
