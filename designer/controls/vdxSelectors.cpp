@@ -117,12 +117,11 @@ void TvdxCustomSelector::leaveEvent(QEvent *)
 TvdxColorSelector::TvdxColorDialog &TvdxColorSelector::ColorDialog()
 {
     static TvdxColorDialog dialog = [](QWidget *parent, TColor &color) {
-        if (QtUiProvider::IsHeadless())
+        QColorDialog chooser(toQColor(color), parent);
+        chooser.setObjectName(QStringLiteral("ColorDialog"));
+        if (vdUiProvider().ShowModal(chooser) != mrOk)
             return false;
-        const QColor c = QColorDialog::getColor(toQColor(color), parent);
-        if (!c.isValid())
-            return false;
-        color = fromQColor(c);
+        color = fromQColor(chooser.currentColor());
         return true;
     };
     return dialog;
@@ -214,7 +213,12 @@ void TvdxColorSelector::mouseReleaseEvent(QMouseEvent *event)
         Color = vdxColorSelectorTable()[size_t(hit)];
     } else {
         TColor chosen = Color;
-        if (!ColorDialog()(this, chosen))
+        // The dialog belongs to the window the drop-down came from: the
+        // drop-down closes as the dialog takes the keys.
+        QWidget *owner = window();
+        while ((owner->windowType() == Qt::Popup || owner == Popup()) && owner->parentWidget())
+            owner = owner->parentWidget()->window();
+        if (!ColorDialog()(owner, chosen))
             return;
         Color = chosen;
         vdxAddCustomColor(chosen);

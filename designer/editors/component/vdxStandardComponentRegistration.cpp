@@ -32,7 +32,8 @@ bool runMemoDialog(TvdxCustomDesigner *designer, TvdxComponent *component)
     auto *memo = qobject_cast<TvdxCustomMemoView *>(component);
     if (!memo)
         return false;
-    TvdxMemoEditorForm form(designer);
+    // The designer's own: it has the keys back when the editor closes.
+    TvdxMemoEditorForm form(designer, designer);
     form.MemoView = memo;
     if (vdUiProvider().ShowModal(form) != mrOk)
         return false;
@@ -49,7 +50,7 @@ bool runSysMemoDialog(TvdxCustomDesigner *designer, TvdxComponent *component)
     auto *memo = qobject_cast<TvdxCustomMemoView *>(component);
     if (!memo)
         return false;
-    TvdxSysMemoEditorForm form(designer);
+    TvdxSysMemoEditorForm form(designer, designer);
     form.Text = memo->Text();
     if (vdUiProvider().ShowModal(form) != mrOk)
         return false;
