@@ -6,8 +6,10 @@
 #include "preview/vdxPopupForm.h"
 
 #include <QColorDialog>
+#include <QGuiApplication>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPointer>
 #include <QVBoxLayout>
 
 namespace {
@@ -209,13 +211,14 @@ void TvdxColorSelector::mouseReleaseEvent(QMouseEvent *event)
     const int hit = HitTest(event->position().toPoint());
     if (hit == -1)
         return;
+    // The dialog belongs to the window the drop-down came from, which has
+    // the keys again once the drop-down is gone too.
+    QPointer<QWidget> owner;
     if (hit >= 0) {
         Color = vdxColorSelectorTable()[size_t(hit)];
     } else {
         TColor chosen = Color;
-        // The dialog belongs to the window the drop-down came from: the
-        // drop-down closes as the dialog takes the keys.
-        QWidget *owner = window();
+        owner = window();
         while ((owner->windowType() == Qt::Popup || owner == Popup()) && owner->parentWidget())
             owner = owner->parentWidget()->window();
         if (!ColorDialog()(owner, chosen))
@@ -227,6 +230,9 @@ void TvdxColorSelector::mouseReleaseEvent(QMouseEvent *event)
     if (OnColorChanged)
         OnColorChanged(this);
     hidePopup();
+    // The drop-down may have held the keys itself, its owner still the active window.
+    if (owner && owner->isVisible() && QGuiApplication::focusWindow() != owner->windowHandle())
+        owner->activateWindow();
 }
 
 // ---------------------------------------------------------------------------
