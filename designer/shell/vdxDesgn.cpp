@@ -466,6 +466,8 @@ int TvdxDesignerForm::ShowModal()
         // Shown as for a user, who then does what the hook does.
         int result = mrOk;
         vdRunModal(*this, [&] {
+            // What showing brings (the keys among it) comes first.
+            QApplication::processEvents();
             result = hook(this);
             if (guard && isVisible())
                 close();
