@@ -104,6 +104,9 @@ void TvdxProgress::Execute(int maxValue, const QString &msg, bool canceled, bool
     m_bar->setValue(0);
     m_messageShown.invalidate();
     SetMessage(msg);
+    // The prompts of a run that can be cancelled leave the window usable.
+    if (canceled)
+        vdSetRunStopWindow(this);
     show();
     centre();
     // The cancel button is the one Esc presses: the window takes the keys.
@@ -202,8 +205,11 @@ void TvdxProgress::SetShowProgress(bool value)
 void TvdxProgress::SetTerminated(bool value)
 {
     m_terminated = value;
-    if (value)
+    if (value) {
+        // A prompt the run shows meanwhile closes, and no other one shows.
+        vdAskRunStop();
         close();
+    }
 }
 
 void TvdxProgress::enableRemembered(bool enabled)

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QEventLoop>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -13,6 +14,8 @@
 #include <QRegularExpression>
 #include <QStyle>
 #include <QThread>
+#include <QTimer>
+#include <QWindow>
 #include <atomic>
 #include <cmath>
 #include <utility>
@@ -53,9 +56,80 @@ TvdMessageIconFunc &messageIcons()
     return icons;
 }
 
+// The window a run is stopped from while the run goes on, and whether the
+// user asked for the stop; the prompts shown meanwhile, newest last.
+struct RunStop {
+    QPointer<QWidget> window;
+    bool asked = false;
+    QList<QPointer<QDialog>> prompts;
+};
+
+RunStop &runStop()
+{
+    static RunStop stop;
+    return stop;
+}
+
+QWidget *shownStopWindow()
+{
+    const RunStop &stop = runStop();
+    return stop.window && stop.window->isVisible() ? stop.window.data() : nullptr;
+}
+
+bool stopAsked()
+{
+    return runStop().window && runStop().asked;
+}
+
+// The window a prompt belongs to: the active one, but for a run's stop
+// window the one that window belongs to (a prompt over the stop window would
+// shut it out).
 QWidget *dialogParent()
 {
-    return QApplication::activeWindow();
+    QWidget *active = QApplication::activeWindow();
+    if (active && active == shownStopWindow())
+        return active->parentWidget() ? active->parentWidget()->window() : nullptr;
+    return active;
+}
+
+// The parent a prompt is made with: none over a run's stop window, whose
+// owner the run disabled (a child would be disabled with it).
+QWidget *promptParent()
+{
+    QWidget *active = QApplication::activeWindow();
+    return active && active == shownStopWindow() ? nullptr : active;
+}
+
+// Runs a prompt modally. While a run's stop window shows, it stays usable
+// above the prompt, and a stop asked for closes the prompt; once a stop was
+// asked for, no prompt shows (it answers as if closed).
+int execPrompt(QDialog &dialog)
+{
+    RunStop &stop = runStop();
+    if (stopAsked())
+        return QDialog::Rejected;
+    const QPointer<QWidget> stopWindow = shownStopWindow();
+    QPointer<QWindow> stopOwner;
+    if (stopWindow && stopWindow != &dialog && stopWindow->windowHandle()) {
+        dialog.winId();
+        QWindow *handle = dialog.windowHandle(), *stopHandle = stopWindow->windowHandle();
+        // Its child windows (transient ones too) are what a modal window
+        // leaves usable.
+        if (handle && !stopHandle->isAncestorOf(handle, QWindow::IncludeTransients)) {
+            stopOwner = stopHandle->transientParent();
+            stopHandle->setTransientParent(handle);
+            QTimer::singleShot(0, stopWindow, [stopWindow] {
+                if (stopWindow)
+                    stopWindow->raise();
+            });
+        }
+    }
+    stop.prompts << QPointer<QDialog>(&dialog);
+    const int result = dialog.exec();
+    stop.prompts.removeAll(QPointer<QDialog>(&dialog));
+    if (stopWindow && stopWindow->windowHandle() && stopWindow->windowHandle()->transientParent() == dialog.windowHandle())
+        stopWindow->windowHandle()->setTransientParent(stopOwner);
+    return result;
 }
 
 struct ButtonMap {
@@ -104,10 +178,23 @@ void giveKeysBack(const QPointer<QWidget> &owner)
         owner->activateWindow();
 }
 
-int runBox(const QString &text, const QString &caption, QMessageBox::Icon icon, unsigned buttons)
+// Runs a prompt made over the active window and gives that window the keys
+// back after it.
+template <class R, class F>
+R keysBackAfter(F f)
 {
     const QPointer<QWidget> owner = dialogParent();
-    QMessageBox box(icon, caption, text, QMessageBox::NoButton, owner);
+    R result = f(owner.data());
+    giveKeysBack(owner);
+    return result;
+}
+
+int runBox(const QString &text, const QString &caption, QMessageBox::Icon icon, unsigned buttons)
+{
+    if (stopAsked())
+        return mrCancel;
+    const QPointer<QWidget> keys = QApplication::activeWindow();
+    QMessageBox box(icon, caption, text, QMessageBox::NoButton, promptParent());
     // The theme's picture, drawn for the screen's pixels: the style's own are
     // small bitmaps that blur when scaled.
     static const std::pair<QMessageBox::Icon, const char *> kIconNames[] = {{QMessageBox::Critical, "dialog-error"},
@@ -131,8 +218,9 @@ int runBox(const QString &text, const QString &caption, QMessageBox::Icon icon, 
                                                      : box.addButton(b.qt);
             results.insert(button, b.result);
         }
-    box.exec();
-    giveKeysBack(owner);
+    vdModalOwner(box);
+    execPrompt(box);
+    giveKeysBack(keys);
     return results.value(box.clickedButton(), mrCancel);
 }
 
@@ -158,6 +246,62 @@ UiProvider *vdSetUiProvider(UiProvider *provider)
 {
     UiProvider *previous = g_provider.exchange(provider);
     return previous;
+}
+
+void vdSetRunStopWindow(QWidget *window)
+{
+    RunStop &stop = runStop();
+    stop.window = window;
+    stop.asked = false;
+}
+
+void vdAskRunStop()
+{
+    RunStop &stop = runStop();
+    if (!stop.window)
+        return;
+    stop.asked = true;
+    const QList<QPointer<QDialog>> prompts = stop.prompts;
+    for (const QPointer<QDialog> &prompt : prompts)
+        if (prompt)
+            prompt->reject();
+}
+
+QWidget *vdModalOwner(QWidget &window)
+{
+    QWidget *owner = window.parentWidget() ? window.parentWidget()->window() : dialogParent();
+    if (owner == &window || !owner)
+        return nullptr;
+    // Made without a parent: its own window all the same, kept above the
+    // one it came from as a child window is.
+    if (!window.parentWidget() && owner->windowHandle()) {
+        window.winId();
+        if (QWindow *handle = window.windowHandle())
+            handle->setTransientParent(owner->windowHandle());
+    }
+    return owner;
+}
+
+void vdRunModal(QWidget &window, const std::function<void()> &whileShown)
+{
+    const QPointer<QWidget> shown(&window);
+    const QPointer<QWidget> owner = vdModalOwner(window);
+    window.setWindowModality(Qt::ApplicationModal);
+    window.show();
+    // Gone with the loop, should the window close before it fires.
+    QTimer start;
+    start.setSingleShot(true);
+    if (whileShown) {
+        QObject::connect(&start, &QTimer::timeout, &window, whileShown);
+        start.start(0);
+    }
+    QEventLoop loop;
+    while (shown && shown->isVisible())
+        loop.processEvents(QEventLoop::WaitForMoreEvents);
+    // Modal only while it runs so: shown again, it is an ordinary window.
+    if (shown)
+        shown->setWindowModality(Qt::NonModal);
+    giveKeysBack(owner);
 }
 
 // ----------------------------------------------------------------- Qt provider
@@ -194,16 +338,32 @@ int QtUiProvider::MessageDlg(const QString &text, TvdMsgDlgType type, unsigned b
     return onGuiThread<int>([&] { return runBox(text, caption, icon, buttons ? buttons : unsigned(mbOK)); });
 }
 
+namespace {
+// A line of text asked for: the answer in value when confirmed.
+bool runQuery(const QString &caption, const QString &prompt, QLineEdit::EchoMode echo, QString &value)
+{
+    if (stopAsked())
+        return false;
+    const QPointer<QWidget> keys = QApplication::activeWindow();
+    QInputDialog dialog(promptParent());
+    dialog.setWindowTitle(caption);
+    dialog.setLabelText(prompt);
+    dialog.setTextEchoMode(echo);
+    dialog.setTextValue(value);
+    vdModalOwner(dialog);
+    const bool ok = execPrompt(dialog) == QDialog::Accepted;
+    giveKeysBack(keys);
+    if (ok)
+        value = dialog.textValue();
+    return ok;
+}
+} // namespace
+
 bool QtUiProvider::InputQuery(const QString &caption, const QString &prompt, QString &value)
 {
     if (Headless())
         return false;
-    bool ok = false;
-    const QString r = onGuiThread<QString>(
-        [&] { return QInputDialog::getText(dialogParent(), caption, prompt, QLineEdit::Normal, value, &ok); });
-    if (ok)
-        value = r;
-    return ok;
+    return onGuiThread<bool>([&] { return runQuery(caption, prompt, QLineEdit::Normal, value); });
 }
 
 bool QtUiProvider::PasswordQuery(const QString &caption, const QString &prompt, QString &value)
@@ -212,12 +372,7 @@ bool QtUiProvider::PasswordQuery(const QString &caption, const QString &prompt, 
         return false;
     if (const TvdPasswordFormFunc form = passwordForm())
         return onGuiThread<bool>([&] { return form(*this, caption, prompt, value); });
-    bool ok = false;
-    const QString r = onGuiThread<QString>(
-        [&] { return QInputDialog::getText(dialogParent(), caption, prompt, QLineEdit::Password, value, &ok); });
-    if (ok)
-        value = r;
-    return ok;
+    return onGuiThread<bool>([&] { return runQuery(caption, prompt, QLineEdit::Password, value); });
 }
 
 QString vdQtFileFilter(const QString &filter)
@@ -294,7 +449,10 @@ QString QtUiProvider::OpenFileName(const QString &caption, const QString &folder
 {
     if (Headless())
         return QString();
-    return onGuiThread<QString>([&] { return QFileDialog::getOpenFileName(dialogParent(), caption, folder, vdQtFileFilter(filter)); });
+    return onGuiThread<QString>([&] {
+        return keysBackAfter<QString>(
+            [&](QWidget *owner) { return QFileDialog::getOpenFileName(owner, caption, folder, vdQtFileFilter(filter)); });
+    });
 }
 
 namespace {
@@ -302,12 +460,12 @@ namespace {
 // Qt's save dialog with the chosen filter's extension as its default suffix:
 // it adds it to a name typed without one and asks before replacing the file
 // that name then is.
-QString runSaveDialog(UiProvider &ui, const QString &caption, const QString &folder, const QString &filter)
+QString runSaveDialog(UiProvider &ui, QWidget *owner, const QString &caption, const QString &folder, const QString &filter)
 {
     const QString qtFilter = vdQtFileFilter(filter);
     const QStringList entries = qtFilter.split(QStringLiteral(";;"), Qt::SkipEmptyParts);
     const QList<QStringList> patterns = vdFileFilterPatterns(filter);
-    QFileDialog dialog(dialogParent(), caption, folder, qtFilter);
+    QFileDialog dialog(owner, caption, folder, qtFilter);
     dialog.setObjectName(QStringLiteral("SaveFileDialog"));
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
@@ -336,16 +494,21 @@ QString QtUiProvider::SaveFileName(const QString &caption, const QString &folder
 {
     if (Headless())
         return QString();
-    return onGuiThread<QString>([&] { return runSaveDialog(*this, caption, folder, filter); });
+    return onGuiThread<QString>([&] {
+        return keysBackAfter<QString>([&](QWidget *owner) { return runSaveDialog(*this, owner, caption, folder, filter); });
+    });
 }
 
 namespace {
 int execModal(QDialog &dialog)
 {
     return onGuiThread<int>([&] {
-        QPointer<QWidget> owner = dialog.parentWidget() ? dialog.parentWidget()->window() : nullptr;
-        const int result = dialog.exec() == QDialog::Accepted ? int(mrOk) : int(mrCancel);
-        giveKeysBack(owner);
+        // The keys go back where they were: over a run's stop window that is
+        // the stop window, not the window the dialog belongs to.
+        const QPointer<QWidget> keys = dialog.parentWidget() ? dialog.parentWidget()->window() : QApplication::activeWindow();
+        vdModalOwner(dialog);
+        const int result = execPrompt(dialog) == QDialog::Accepted ? int(mrOk) : int(mrCancel);
+        giveKeysBack(keys);
         return result;
     });
 }

@@ -157,6 +157,24 @@ UiProvider &vdUiProvider();
 // Installs a provider (not owned); nullptr restores the default. Returns the previous one.
 UiProvider *vdSetUiProvider(UiProvider *provider);
 
+// The window a run is stopped from (its progress window) while the run goes
+// on; null when it is over. The prompts shown meanwhile leave that window
+// usable above them.
+void vdSetRunStopWindow(QWidget *window);
+// The user asked the run to stop: the prompts it shows close as if
+// cancelled, and until the run's stop window is gone none shows again.
+void vdAskRunStop();
+
+// The window a new modal window belongs to: its parent's, else the one that
+// has the keys. A window without a parent is made that window's own (kept
+// above it) here. Null when there is none.
+QWidget *vdModalOwner(QWidget &window);
+// Shows a window application-modal and returns once it is hidden or gone;
+// the window it belongs to (vdModalOwner) then has the keys again, with or
+// without a window manager. WhileShown, when given, runs in the window's
+// loop once it shows.
+void vdRunModal(QWidget &window, const std::function<void()> &whileShown = {});
+
 // Installs a provider for the lifetime of the object.
 class TvdScopedUiProvider {
 public:

@@ -6,8 +6,10 @@
 #include "preview/vdxPopupForm.h"
 
 #include <QColorDialog>
+#include <QGuiApplication>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPointer>
 #include <QVBoxLayout>
 
 namespace {
@@ -117,12 +119,11 @@ void TvdxCustomSelector::leaveEvent(QEvent *)
 TvdxColorSelector::TvdxColorDialog &TvdxColorSelector::ColorDialog()
 {
     static TvdxColorDialog dialog = [](QWidget *parent, TColor &color) {
-        if (QtUiProvider::IsHeadless())
+        QColorDialog chooser(toQColor(color), parent);
+        chooser.setObjectName(QStringLiteral("ColorDialog"));
+        if (vdUiProvider().ShowModal(chooser) != mrOk)
             return false;
-        const QColor c = QColorDialog::getColor(toQColor(color), parent);
-        if (!c.isValid())
-            return false;
-        color = fromQColor(c);
+        color = fromQColor(chooser.currentColor());
         return true;
     };
     return dialog;
@@ -210,11 +211,17 @@ void TvdxColorSelector::mouseReleaseEvent(QMouseEvent *event)
     const int hit = HitTest(event->position().toPoint());
     if (hit == -1)
         return;
+    // The dialog belongs to the window the drop-down came from, which has
+    // the keys again once the drop-down is gone too.
+    QPointer<QWidget> owner;
     if (hit >= 0) {
         Color = vdxColorSelectorTable()[size_t(hit)];
     } else {
         TColor chosen = Color;
-        if (!ColorDialog()(this, chosen))
+        owner = window();
+        while ((owner->windowType() == Qt::Popup || owner == Popup()) && owner->parentWidget())
+            owner = owner->parentWidget()->window();
+        if (!ColorDialog()(owner, chosen))
             return;
         Color = chosen;
         vdxAddCustomColor(chosen);
@@ -223,6 +230,9 @@ void TvdxColorSelector::mouseReleaseEvent(QMouseEvent *event)
     if (OnColorChanged)
         OnColorChanged(this);
     hidePopup();
+    // The drop-down may have held the keys itself, its owner still the active window.
+    if (owner && owner->isVisible() && QGuiApplication::focusWindow() != owner->windowHandle())
+        owner->activateWindow();
 }
 
 // ---------------------------------------------------------------------------

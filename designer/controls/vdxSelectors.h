@@ -42,7 +42,8 @@ void vdxAddCustomColor(TColor color);
 class TvdxColorSelector : public TvdxCustomSelector {
     Q_OBJECT
 public:
-    // Asks for a colour (the platform's dialog by default; headless: none).
+    // Asks for a colour: the platform's dialog, shown by the UI provider, by
+    // default; parent is the window it belongs to.
     using TvdxColorDialog = std::function<bool(QWidget *parent, TColor &color)>;
     static TvdxColorDialog &ColorDialog();
 

@@ -145,7 +145,7 @@ bool runDataBand(TvdxCustomDesigner *designer, TvdxComponent *component)
     auto *band = qobject_cast<TvdxDataBand *>(component);
     if (!band)
         return false;
-    TvdxDataBandEditorForm form(designer);
+    TvdxDataBandEditorForm form(designer, designer);
     form.SetDataBand(band);
     return vdxRunModalDialog(form);
 }
@@ -155,7 +155,7 @@ bool runGroup(TvdxCustomDesigner *designer, TvdxComponent *component)
     auto *band = qobject_cast<TvdxGroupHeader *>(component);
     if (!band)
         return false;
-    TvdxGroupEditorForm form(designer);
+    TvdxGroupEditorForm form(designer, designer);
     form.SetGroupHeader(band);
     return vdxRunModalDialog(form);
 }

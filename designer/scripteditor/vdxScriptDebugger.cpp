@@ -3,6 +3,7 @@
 #include "core/vdxProgress.h"
 #include "core/vdxRes.h"
 #include "platform/Interrupt.h"
+#include "platform/UiProvider.h"
 #include "designer/scripteditor/vdxSynMemo.h"
 #include "report/vdxClass_options.h"
 #include "report/inspector/vdxPropertyList.h"
@@ -15,6 +16,7 @@
 #include <QBuffer>
 #include <QCoreApplication>
 #include <QEventLoop>
+#include <QKeyEvent>
 #include <QMetaProperty>
 #include <QPointer>
 
@@ -79,6 +81,30 @@ private:
     QList<QPointer<QWidget>> m_progress;
     QWidget *m_host;
     Qt::WindowModality m_modality = Qt::NonModal;
+};
+
+// While a run goes on, Ctrl+F2 stops it from whichever window has the keys:
+// the progress window, or a message the script shows.
+class StopKey : public QObject {
+public:
+    explicit StopKey(std::function<void()> stop) : m_stop(std::move(stop)) { qApp->installEventFilter(this); }
+    ~StopKey() override { qApp->removeEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::KeyPress && watched->isWidgetType()) {
+            const auto *key = static_cast<QKeyEvent *>(event);
+            if (key->key() == Qt::Key_F2 && key->modifiers() == Qt::ControlModifier) {
+                m_stop();
+                return true;
+            }
+        }
+        return false;
+    }
+
+private:
+    std::function<void()> m_stop;
 };
 
 // One line per event that names a handler the compiled script lacks (a
@@ -175,6 +201,8 @@ void TvdxScriptDebugger::runEnded()
 
 void TvdxScriptDebugger::Stop()
 {
+    // A message the script shows closes, and no other one shows.
+    vdAskRunStop();
     installHook(false);
     if (TovScript *s = m_report->Script())
         s->Terminate();
@@ -239,6 +267,7 @@ void TvdxScriptDebugger::Preview()
     };
     QString failure;
     try {
+        const StopKey stopKey([this] { Stop(); });
         RunReport(m_report);
     } catch (const Exception &e) {
         failure = e.message();

@@ -466,11 +466,15 @@ int TvdxDesignerForm::ShowModal()
     FreeOnClose = false;
     QPointer<TvdxDesignerForm> guard(this);
     if (auto &hook = ShowModalHook()) {
-        show();
-        QApplication::processEvents();
-        const int result = hook(this);
-        if (guard && isVisible())
-            close();
+        // Shown as for a user, who then does what the hook does.
+        int result = mrOk;
+        vdRunModal(*this, [&] {
+            // What showing brings (the keys among it) comes first.
+            QApplication::processEvents();
+            result = hook(this);
+            if (guard && isVisible())
+                close();
+        });
         return result;
     }
     if (QtUiProvider::IsHeadless()) {
@@ -480,20 +484,7 @@ int TvdxDesignerForm::ShowModal()
             close();
         return mrOk;
     }
-    return RunModal();
-}
-
-int TvdxDesignerForm::RunModal()
-{
-    QPointer<TvdxDesignerForm> guard(this);
-    // A shown window takes another modality only when it shows again.
-    if (isVisible() && windowModality() != Qt::ApplicationModal)
-        hide();
-    setWindowModality(Qt::ApplicationModal);
-    show();
-    QEventLoop loop;
-    while (guard && guard->isVisible())
-        loop.processEvents(QEventLoop::WaitForMoreEvents);
+    vdRunModal(*this);
     return mrOk;
 }
 

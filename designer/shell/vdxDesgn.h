@@ -39,12 +39,11 @@ public:
     TvdxDesignerForm(QWidget *aOwner, TvdxReport *aReport, bool aPreviewDesigner = false);
     ~TvdxDesignerForm() override;
 
-    // Shown modally by the report. The hook, when set, runs on the shown
-    // window instead of an event loop (tests); headless runs show and close.
+    // Shown application-modal by the report; returns once it is closed. The
+    // hook, when set, runs in the shown window's loop and the window closes
+    // after it (tests); headless runs show and close.
     Q_INVOKABLE int ShowModal();
     static std::function<int(TvdxDesignerForm *)> &ShowModalHook();
-    // Shows the window application-modal and returns once it is closed.
-    int RunModal();
 
     // --- the designer interface
     void SetModified(bool value) override;

@@ -322,17 +322,7 @@ int TvdxPreviewForm::ShowModal()
 
 int TvdxPreviewForm::RunModal()
 {
-    QPointer<TvdxPreviewForm> guard(this);
-    // A shown window takes another modality only when it shows again.
-    if (isVisible() && windowModality() != Qt::ApplicationModal)
-        hide();
-    setWindowModality(Qt::ApplicationModal);
-    show();
-    QEventLoop loop;
-    while (guard && guard->isVisible())
-        loop.processEvents(QEventLoop::WaitForMoreEvents);
-    if (guard)
-        setWindowModality(Qt::NonModal);
+    vdRunModal(*this);
     return mrOk;
 }
 

@@ -97,15 +97,12 @@ protected:
         bool opened = false;
         TvdxDesignerForm::ShowModalHook() = [&](TvdxDesignerForm *form) {
             opened = true;
-            QTimer::singleShot(0, form, [&act, form] {
-                EXPECT_EQ(QApplication::activeModalWidget(), form) << "the demo's designer is modal";
-                // As a window manager does with a window that shows.
-                form->activateWindow();
-                EXPECT_TRUE(QTest::qWaitForWindowActive(form, vdtest::kEventDeadlineMs));
-                act(form);
-                form->close();
-            });
-            return form->RunModal();
+            EXPECT_EQ(QApplication::activeModalWidget(), form) << "the demo's designer is modal";
+            // As a window manager does with a window that shows.
+            form->activateWindow();
+            EXPECT_TRUE(QTest::qWaitForWindowActive(form, vdtest::kEventDeadlineMs));
+            act(form);
+            return int(mrOk);
         };
         click(w.DesignR);
         TvdxDesignerForm::ShowModalHook() = {};

@@ -15,6 +15,7 @@
 #include "report/vdxClass_memo.h"
 
 #include <QElapsedTimer>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTimer>
 
@@ -459,6 +460,116 @@ TEST_F(StandAloneDesignerRun, ALoopIsStoppedFromTheProgressWindowAndTheTypedHand
             });
             EXPECT_EQ(vdtestWithoutMoments(vdtest::readFile(path)), expected);
         }
+    }
+}
+
+// The real message boxes, offscreen.
+struct RealBoxesOffscreen : QtUiProvider {
+    bool Headless() const override { return false; }
+};
+
+// A handler that shows a message on each pass of a loop, run by F9 or by
+// Preview's key: the boxes come one after the other (Return closes each, and
+// the next shows), and while one shows the user stops the run with a click
+// on the progress window's Cancel or with Ctrl+F2. The box closes at once,
+// no other shows, the run ends said to be stopped, and the designer, with
+// the keys again, saves the typed handler byte for byte as a session
+// without the run does.
+TEST_F(StandAloneDesignerRun, ALoopThatShowsAMessageEachPassIsStopped)
+{
+    const QHash<QString, QString> loops = {{QStringLiteral("VevuvaRirivo"), QStringLiteral("while True do ShowMessage('again');")},
+                                           {QStringLiteral("D++Edirud"), QStringLiteral("while (true) ShowMessage(\"again\");")}};
+    enum class Stop { CancelClick, CtrlF2 };
+    const struct {
+        const char *name;
+        int key;
+        Qt::KeyboardModifiers mods;
+    } runs[] = {{"F9", Qt::Key_F9, Qt::NoModifier}, {"Preview", Qt::Key_P, Qt::ControlModifier}};
+    for (TvdxLoopHandler h : vdtestLoopHandlers(QStringLiteral("Memo1"))) {
+        SCOPED_TRACE(h.language.toStdString());
+        h.loop = loops.value(h.language);
+        const QString unrun = writeTemplate(QStringLiteral("unrun.vd3"), h);
+        session(unrun, [&](TvdxDesignerForm *form) {
+            vdtestTypeLoop(form, h);
+            vdtestPress(Qt::Key_S, Qt::ControlModifier);
+            EXPECT_FALSE(form->Modified());
+        });
+        const std::string expected = vdtestWithoutMoments(vdtest::readFile(unrun));
+        for (const auto &run : runs)
+            for (const Stop stop : {Stop::CancelClick, Stop::CtrlF2}) {
+                SCOPED_TRACE(run.name);
+                SCOPED_TRACE(stop == Stop::CancelClick ? "Cancel clicked" : "Ctrl+F2");
+                const QString path = writeTemplate(QStringLiteral("run.vd3"), h);
+                session(path, [&](TvdxDesignerForm *form) {
+                    vdtestTypeLoop(form, h);
+                    RealBoxesOffscreen shown;
+                    TvdScopedUiProvider scopedShown(&shown);
+                    int boxes = 0, boxesAfterStop = 0;
+                    bool stopSent = false, forced = false;
+                    QStringList said;
+                    QPointer<QMessageBox> handled;
+                    QElapsedTimer sinceStop;
+                    QTimer poll;
+                    poll.setInterval(10);
+                    QObject::connect(&poll, &QTimer::timeout, [&] {
+                        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+                        if (stopSent && !forced && sinceStop.elapsed() > vdtest::kEventDeadlineMs) {
+                            // The stop did not end the run: ended here, the test fails.
+                            forced = true;
+                            form->Report()->SetTerminated(true);
+                        }
+                        if (!box || !box->isVisible() || box == handled || QGuiApplication::focusWindow() != box->windowHandle())
+                            return;
+                        handled = box;
+                        if (box->text() != QLatin1String("again")) {
+                            said << box->text();
+                            QTest::keyClick(box->windowHandle(), Qt::Key_Return);
+                            return;
+                        }
+                        if (forced) {
+                            box->reject();
+                            return;
+                        }
+                        if (stopSent) {
+                            ++boxesAfterStop;
+                            QTest::keyClick(box->windowHandle(), Qt::Key_Return);
+                            return;
+                        }
+                        if (++boxes < 3) {
+                            QTest::keyClick(box->windowHandle(), Qt::Key_Return);
+                            return;
+                        }
+                        stopSent = true;
+                        sinceStop.start();
+                        if (stop == Stop::CtrlF2) {
+                            QTest::keyClick(box->windowHandle(), Qt::Key_F2, Qt::ControlModifier);
+                            return;
+                        }
+                        TvdxProgress *progress = nullptr;
+                        for (QWidget *w : QApplication::topLevelWidgets())
+                            if (auto *p = qobject_cast<TvdxProgress *>(w); p && p->isVisible())
+                                progress = p;
+                        EXPECT_TRUE(progress) << "no progress window over the box";
+                        if (progress)
+                            QTest::mouseClick(progress->windowHandle(), Qt::LeftButton, {},
+                                              progress->CancelB()->mapTo(progress, progress->CancelB()->rect().center()));
+                    });
+                    poll.start();
+                    vdtestPress(run.key, run.mods);
+                    poll.stop();
+                    EXPECT_EQ(boxes, 3) << "the loop's boxes did not come one after the other";
+                    EXPECT_TRUE(stopSent);
+                    EXPECT_FALSE(forced) << "the stop did not end the run";
+                    EXPECT_EQ(boxesAfterStop, 0) << "a box showed after the stop";
+                    EXPECT_EQ(said, QStringList{QStringLiteral("The run was stopped; the design is as it was before it.")});
+                    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+                    EXPECT_EQ(QApplication::activeWindow(), form) << "the designer has not the keys again";
+                    EXPECT_TRUE(form->Modified());
+                    vdtestPress(Qt::Key_S, Qt::ControlModifier);
+                    EXPECT_FALSE(form->Modified());
+                });
+                EXPECT_EQ(vdtestWithoutMoments(vdtest::readFile(path)), expected);
+            }
     }
 }
 

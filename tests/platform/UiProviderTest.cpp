@@ -6,6 +6,7 @@
 #include <QKeyEvent>
 #include <QMessageBox>
 #include <QTimer>
+#include <QWindow>
 #include <functional>
 #include <gtest/gtest.h>
 
@@ -69,9 +70,10 @@ struct ShowingUiProvider : QtUiProvider {
     bool Headless() const override { return false; }
 };
 
-// A modal dialog, once closed, gives the keyboard back to the window it came
-// from, so that window's shortcuts work at once (without a window manager
-// nothing else does; offscreen neither).
+// A modal dialog, also one made without a parent, is the own window of the
+// window it came from and, once closed, gives the keyboard back to it, so
+// that window's shortcuts work at once (without a window manager nothing
+// else does; offscreen neither).
 TEST(UiProvider, AModalDialogGivesTheKeyboardBackToItsWindow)
 {
     // Each way a modal window opens, with how it is closed from inside.
@@ -82,6 +84,11 @@ TEST(UiProvider, AModalDialogGivesTheKeyboardBackToItsWindow)
         {"dialog",
          [](ShowingUiProvider &ui, QWidget &window) {
              QDialog dialog(&window);
+             EXPECT_EQ(ui.ShowModal(dialog), mrOk);
+         }},
+        {"dialog made without a parent",
+         [](ShowingUiProvider &ui, QWidget &) {
+             QDialog dialog;
              EXPECT_EQ(ui.ShowModal(dialog), mrOk);
          }},
         {"message box",
@@ -108,6 +115,8 @@ TEST(UiProvider, AModalDialogGivesTheKeyboardBackToItsWindow)
                 return modal && modal != &window && QApplication::activeWindow() == modal;
             }));
             if (QWidget *modal = QApplication::activeModalWidget()) {
+                // The window's own, kept above it.
+                EXPECT_EQ(modal->windowHandle()->transientParent(), window.windowHandle());
                 if (auto *d = qobject_cast<QDialog *>(modal); d && !qobject_cast<QMessageBox *>(d))
                     d->accept();
                 else {

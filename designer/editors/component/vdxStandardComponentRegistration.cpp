@@ -33,7 +33,8 @@ bool runMemoDialog(TvdxCustomDesigner *designer, TvdxComponent *component)
     auto *memo = qobject_cast<TvdxCustomMemoView *>(component);
     if (!memo)
         return false;
-    TvdxMemoEditorForm form(designer);
+    // The designer's own: it has the keys back when the editor closes.
+    TvdxMemoEditorForm form(designer, designer);
     form.MemoView = memo;
     // Filled before it shows: a host that confirms unseen changes nothing.
     form.FormShow();
@@ -50,7 +51,7 @@ bool runSysMemoDialog(TvdxCustomDesigner *designer, TvdxComponent *component)
     auto *memo = qobject_cast<TvdxCustomMemoView *>(component);
     if (!memo)
         return false;
-    TvdxSysMemoEditorForm form(designer);
+    TvdxSysMemoEditorForm form(designer, designer);
     form.Text = memo->Text();
     if (vdUiProvider().ShowModal(form) != mrOk)
         return false;
