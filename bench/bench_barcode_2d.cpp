@@ -15,6 +15,9 @@
 
 #include <benchmark/benchmark.h>
 
+#include <iterator>
+#include <vector>
+
 #ifdef VD_HAVE_ZINT
 #include <zint.h>
 #endif
@@ -121,8 +124,8 @@ BENCHMARK(BM_DataMatrixEngineMatrix);
 void BM_DataMatrixEngineText(benchmark::State &state) { engineText<TvdxBarcodeDataMatrix>(state); }
 BENCHMARK(BM_DataMatrixEngineText);
 
-// Aztec Code beside libzint at its nearest check-word level (36% against
-// 33%): the encoder alone, and the engine with its cover.
+// Aztec Code (at least 33% check words): the encoder alone, and the engine
+// with its cover; libzint makes a symbol of the same layers.
 void BM_AztecEncode(benchmark::State &state)
 {
     std::vector<QByteArray> texts;
@@ -175,47 +178,124 @@ void BM_AztecCover(benchmark::State &state)
 BENCHMARK(BM_AztecCover);
 
 #ifdef VD_HAVE_ZINT
-// libzint on the same payloads: the matrix alone (ZBarcode_Encode), or the
-// matrix and its rectangles (ZBarcode_Encode_and_Buffer_Vector).
-void zintSymbology(benchmark::State &state, int symbology, int option1, bool vector)
+// libzint on the same payloads, each made the same symbol as ours: the same
+// size (QR version, PDF417 data columns and error level, Data Matrix size,
+// Aztec layers) and, for QR, the same error correction level. The matrix
+// alone (ZBarcode_Encode), or the matrix and its rectangles
+// (ZBarcode_Encode_and_Buffer_Vector). "same_size" is the share of symbols
+// whose area equals ours (1 when like is compared with like).
+struct Matched {
+    int option1 = 0, option2 = 0;
+    double area = 0;  // ours, in modules
+};
+
+// Data Matrix sizes by libzint's option_2 number (rows x columns).
+int dataMatrixSizeIndex(int rows, int columns)
+{
+    static const int square[] = {10, 12, 14, 16, 18, 20, 22, 24, 26, 32, 36, 40,
+                                 44, 48, 52, 64, 72, 80, 88, 96, 104, 120, 132, 144};
+    if (rows == columns)
+        for (int i = 0; i < int(std::size(square)); ++i)
+            if (square[i] == rows)
+                return i + 1;
+    static const int rect[][2] = {{8, 18}, {8, 32}, {12, 26}, {12, 36}, {16, 36}, {16, 48}};
+    for (int i = 0; i < int(std::size(rect)); ++i)
+        if (rect[i][0] == rows && rect[i][1] == columns)
+            return 25 + i;
+    return 0;
+}
+
+std::vector<Matched> matchedQR(int level)
+{
+    std::vector<Matched> out;
+    for (const QString &t : payloads()) {
+        TEncoder e;
+        TQRCode code;
+        e.Encode(t, qrAuto, TErrorCorrectionLevel::From(TQRErrorLevels(level)), code);
+        out.push_back({level + 1, code.Version, double(code.MatrixWidth) * code.MatrixWidth});
+    }
+    return out;
+}
+
+std::vector<Matched> matchedPDF417()
+{
+    std::vector<Matched> out;
+    TvdxBarcodePDF417 engine;
+    for (const QString &t : payloads()) {
+        engine.SetText(t);
+        out.push_back({engine.ErrorLevel(), engine.CodeColumns(), double(engine.Matrix().Columns()) * engine.Matrix().Rows()});
+    }
+    return out;
+}
+
+std::vector<Matched> matchedDataMatrix()
+{
+    std::vector<Matched> out;
+    TvdxBarcodeDataMatrix engine;
+    for (const QString &t : payloads()) {
+        engine.SetText(t);
+        const T2DBooleanArray &m = engine.Matrix();
+        out.push_back({0, dataMatrixSizeIndex(m.Rows(), m.Columns()), double(m.Columns()) * m.Rows()});
+    }
+    return out;
+}
+
+std::vector<Matched> matchedAztec()
+{
+    std::vector<Matched> out;
+    for (const QString &t : payloads()) {
+        vdxAztec::TEncoder e;
+        e.Encode(TAztecEncoder::ToLatin1(t), 33);
+        out.push_back({0, e.Compact() ? e.Layers() : e.Layers() + 4, double(e.MatrixSize()) * e.MatrixSize()});
+    }
+    return out;
+}
+
+void zintSymbology(benchmark::State &state, int symbology, const std::vector<Matched> &matched, bool vector)
 {
     std::vector<QByteArray> texts;
     for (const QString &t : payloads())
         texts.push_back(t.toLatin1());
     size_t i = 0;
-    double area = 0;
+    double area = 0, same = 0;
     for (auto _ : state) {
         zint_symbol *s = ZBarcode_Create();
         s->symbology = symbology;
-        if (option1)
-            s->option_1 = option1;
-        const QByteArray &t = texts[i++ % texts.size()];
+        const size_t k = i++ % texts.size();
+        if (matched[k].option1)
+            s->option_1 = matched[k].option1;
+        if (matched[k].option2)
+            s->option_2 = matched[k].option2;
+        const QByteArray &t = texts[k];
         const auto *data = reinterpret_cast<const unsigned char *>(t.constData());
         if (vector)
             ZBarcode_Encode_and_Buffer_Vector(s, data, int(t.size()), 0);
         else
             ZBarcode_Encode(s, data, int(t.size()));
         benchmark::DoNotOptimize(s->rows);
-        area += double(s->width) * s->rows;
+        const double a = double(s->width) * s->rows;
+        area += a;
+        same += a == matched[k].area;
         ZBarcode_Delete(s);
     }
     countModules(state, area);
+    state.counters["same_size"] = benchmark::Counter(same, benchmark::Counter::kAvgIterations);
 }
-void BM_ZintQR(benchmark::State &state) { zintSymbology(state, BARCODE_QRCODE, int(state.range(0)) + 1, false); }
+void BM_ZintQR(benchmark::State &state) { zintSymbology(state, BARCODE_QRCODE, matchedQR(int(state.range(0))), false); }
 BENCHMARK(BM_ZintQR)->Arg(ecL)->Arg(ecM);
-void BM_ZintQRVector(benchmark::State &state) { zintSymbology(state, BARCODE_QRCODE, ecL + 1, true); }
+void BM_ZintQRVector(benchmark::State &state) { zintSymbology(state, BARCODE_QRCODE, matchedQR(ecL), true); }
 BENCHMARK(BM_ZintQRVector);
-void BM_ZintPDF417(benchmark::State &state) { zintSymbology(state, BARCODE_PDF417, 0, false); }
+void BM_ZintPDF417(benchmark::State &state) { zintSymbology(state, BARCODE_PDF417, matchedPDF417(), false); }
 BENCHMARK(BM_ZintPDF417);
-void BM_ZintPDF417Vector(benchmark::State &state) { zintSymbology(state, BARCODE_PDF417, 0, true); }
+void BM_ZintPDF417Vector(benchmark::State &state) { zintSymbology(state, BARCODE_PDF417, matchedPDF417(), true); }
 BENCHMARK(BM_ZintPDF417Vector);
-void BM_ZintDataMatrix(benchmark::State &state) { zintSymbology(state, BARCODE_DATAMATRIX, 0, false); }
+void BM_ZintDataMatrix(benchmark::State &state) { zintSymbology(state, BARCODE_DATAMATRIX, matchedDataMatrix(), false); }
 BENCHMARK(BM_ZintDataMatrix);
-void BM_ZintDataMatrixVector(benchmark::State &state) { zintSymbology(state, BARCODE_DATAMATRIX, 0, true); }
+void BM_ZintDataMatrixVector(benchmark::State &state) { zintSymbology(state, BARCODE_DATAMATRIX, matchedDataMatrix(), true); }
 BENCHMARK(BM_ZintDataMatrixVector);
-void BM_ZintAztec(benchmark::State &state) { zintSymbology(state, BARCODE_AZTEC, 3, false); }
+void BM_ZintAztec(benchmark::State &state) { zintSymbology(state, BARCODE_AZTEC, matchedAztec(), false); }
 BENCHMARK(BM_ZintAztec);
-void BM_ZintAztecVector(benchmark::State &state) { zintSymbology(state, BARCODE_AZTEC, 3, true); }
+void BM_ZintAztecVector(benchmark::State &state) { zintSymbology(state, BARCODE_AZTEC, matchedAztec(), true); }
 BENCHMARK(BM_ZintAztecVector);
 #endif
 

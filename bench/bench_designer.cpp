@@ -2,7 +2,9 @@
 // at scale 1 and 2, against a QGraphicsView of 2,000 text and rectangle items
 // in the same run (the ratio is reported), the same for the part of the page
 // a scroll step exposes, and one drag step of 500 selected
-// objects with the band layout that follows it (goal: under 16 ms). Each
+// objects with the band layout that follows it (goal: under 16 ms), and a
+// click that clears a selection of 10,000 and 20,000 objects against the
+// view clearing as many selected items (ratios and growth). Each
 // side paints once before it is timed: what is timed is repainting. The
 // ratio is given twice: by the clock, and by the thread's processor time,
 // which other work on a busy machine does not swell.
@@ -12,12 +14,14 @@
 #include "report/vdxClass_page.h"
 #include "report/vdxClass_report.h"
 
+#include <QApplication>
 #include <QElapsedTimer>
 #include <QGraphicsRectItem>
 #include <QGraphicsScene>
 #include <QGraphicsSimpleTextItem>
 #include <QGraphicsView>
 #include <QImage>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QString>
 #include <benchmark/benchmark.h>
@@ -239,5 +243,92 @@ void BM_DragStep500(benchmark::State &state)
     d.ws->MouseUp(x, y0, Qt::LeftButton, 0);
 }
 BENCHMARK(BM_DragStep500)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(20);
+
+// Clearing a large selection: every object of the band selected (untimed),
+// then a click on the page's margin, press and release; against a graphics
+// view whose items are all selected, clicked on an empty spot.
+struct ClearTimes {
+    double ours[2] = {0, 0};
+    double peer[2] = {0, 0};
+};
+ClearTimes g_clear;
+
+int clearIndex(int count)
+{
+    return count >= 20000 ? 1 : 0;
+}
+
+void BM_DesignerClearSelection(benchmark::State &state)
+{
+    const int count = int(state.range(0));
+    DesignPage d(count);
+    const QList<TvdxComponent *> all = d.band->Objects().List();
+    // Inside the page, left of the band's objects: the margin.
+    const int x = 4, y = 4;
+    double ms = 0;
+    for (auto _ : state) {
+        d.selection.Clear();
+        for (TvdxComponent *c : all)
+            d.selection.Add(c);
+        QElapsedTimer clock;
+        clock.start();
+        d.ws->MouseMove(x, y, 0);
+        d.ws->MouseDown(x, y, Qt::LeftButton, 0);
+        d.ws->MouseUp(x, y, Qt::LeftButton, 0);
+        const double took = double(clock.nsecsElapsed()) / 1e6;
+        ms += took;
+        state.SetIterationTime(took / 1e3);
+    }
+    if (d.selection.Count() != 1 || d.selection[0] != d.page)
+        state.SkipWithError("the click did not leave the page selected");
+    g_clear.ours[clearIndex(count)] = ms / double(std::max<qint64>(1, state.iterations()));
+    state.counters["objects"] = count;
+}
+BENCHMARK(BM_DesignerClearSelection)->Arg(10000)->Arg(20000)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(10);
+
+void BM_GraphicsViewClearSelection(benchmark::State &state)
+{
+    const int count = int(state.range(0));
+    QGraphicsScene scene(0, 0, 719, 1048 + count / 2);
+    QList<QGraphicsItem *> items;
+    for (int i = 0; i < count; ++i) {
+        const qreal x = 10 + (i % 20) * 35, y = 5 + (i / 20) * 9.5;
+        QGraphicsRectItem *r = scene.addRect(0, 0, 33, 9, QPen(Qt::black), Qt::NoBrush);
+        r->setPos(x, y);
+        r->setFlag(QGraphicsItem::ItemIsSelectable);
+        items.append(r);
+    }
+    QGraphicsView view(&scene);
+    view.resize(800, 600);
+    view.show();
+    const QPointF spot = view.mapFromScene(QPointF(4, 2));
+    auto send = [&](QEvent::Type type, Qt::MouseButtons buttons) {
+        QMouseEvent e(type, spot, view.viewport()->mapToGlobal(spot), Qt::LeftButton, buttons, Qt::NoModifier);
+        QApplication::sendEvent(view.viewport(), &e);
+    };
+    double ms = 0;
+    for (auto _ : state) {
+        for (QGraphicsItem *i : items)
+            i->setSelected(true);
+        QElapsedTimer clock;
+        clock.start();
+        send(QEvent::MouseButtonPress, Qt::LeftButton);
+        send(QEvent::MouseButtonRelease, Qt::NoButton);
+        const double took = double(clock.nsecsElapsed()) / 1e6;
+        ms += took;
+        state.SetIterationTime(took / 1e3);
+    }
+    if (!scene.selectedItems().isEmpty())
+        state.SkipWithError("the click did not clear the selection");
+    const int k = clearIndex(count);
+    g_clear.peer[k] = ms / double(std::max<qint64>(1, state.iterations()));
+    state.counters["objects"] = count;
+    state.counters["clear/peer"] = g_clear.peer[k] > 0 ? g_clear.ours[k] / g_clear.peer[k] : 0;
+    if (k == 1 && g_clear.ours[0] > 0 && g_clear.peer[0] > 0) {
+        state.counters["growth 10k to 20k"] = g_clear.ours[1] / g_clear.ours[0];
+        state.counters["peer growth 10k to 20k"] = g_clear.peer[1] / g_clear.peer[0];
+    }
+}
+BENCHMARK(BM_GraphicsViewClearSelection)->Arg(10000)->Arg(20000)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(10);
 
 } // namespace

@@ -1,7 +1,10 @@
 // A 1,000-page prepared report of framed text cells, lines, shapes and fills
 // exported to PDF in memory through the export loop, and beside it, in the
 // same run, cairo's PDF surface drawing the same content: time and bytes of
-// both, and their ratios (ours over cairo's) on the cairo run.
+// both, and their ratios (ours over cairo's) on the cairo run. Then the whole
+// job: a template of a master band of framed cells over 3,000 SQLite rows
+// prepared and written to a file, against a query walk drawing the same pages
+// with cairo into a file.
 #include "BenchSupport.h"
 #include "export/pdf/vdxExportPDF.h"
 #include "report/vdxClass_fill.h"
@@ -11,7 +14,17 @@
 
 #include <benchmark/benchmark.h>
 
+#include "report/vdxClass_band.h"
+#include "report/vdxClass_memo.h"
+#include "report/vdxClass_options.h"
+#include "report/vdxClass_page.h"
+#include "report/vdxDBSet.h"
+
 #include <QElapsedTimer>
+#include <QFileInfo>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QTemporaryDir>
 #include <chrono>
 
 #ifdef VD_HAVE_CAIRO
@@ -130,6 +143,7 @@ void BM_PdfExport(benchmark::State &state)
     state.counters["pages/s"] = benchmark::Counter(double(kPages) * double(state.iterations()),
                                                    benchmark::Counter::kIsRate);
     state.counters["MB"] = double(bytes) / 1e6;
+    state.counters["bytes/page"] = double(bytes) / kPages;
 }
 BENCHMARK(BM_PdfExport)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
@@ -230,6 +244,7 @@ void BM_CairoPdf(benchmark::State &state)
     state.counters["pages/s"] = benchmark::Counter(double(kPages) * double(state.iterations()),
                                                    benchmark::Counter::kIsRate);
     state.counters["MB"] = double(bytes) / 1e6;
+    state.counters["bytes/page"] = double(bytes) / kPages;
     if (g_oursSeconds > 0 && seconds > 0 && bytes > 0) {
         state.counters["time_ratio"] = g_oursSeconds / seconds;
         state.counters["bytes_ratio"] = g_oursBytes / double(bytes);
@@ -237,6 +252,193 @@ void BM_CairoPdf(benchmark::State &state)
 }
 BENCHMARK(BM_CairoPdf)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
+#endif
+
+// ---- the whole job: template and rows to a file ------------------------------------
+constexpr int kJobRows = 3000;
+constexpr double kJobBandH = 36;
+
+QTemporaryDir &jobDir()
+{
+    static QTemporaryDir dir;
+    return dir;
+}
+
+QString jobCell(int row, int column)
+{
+    return column == 0 ? QStringLiteral("Item %1").arg(row)
+                       : QStringLiteral("Value %1 of %2").arg(column).arg(row % 97);
+}
+
+// A table "items" (Id, A, B, C) of kJobRows rows, made once.
+QString jobDatabase()
+{
+    static const QString file = [] {
+        const QString path = jobDir().filePath(QStringLiteral("items.db"));
+        const QString conn = QStringLiteral("bench_pdf_writer");
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), conn);
+            db.setDatabaseName(path);
+            db.open();
+            QSqlQuery q(db);
+            q.exec(QStringLiteral("CREATE TABLE items (Id VARCHAR(40), A VARCHAR(40), B VARCHAR(40), C VARCHAR(40))"));
+            db.transaction();
+            q.prepare(QStringLiteral("INSERT INTO items VALUES (?, ?, ?, ?)"));
+            for (int r = 0; r < kJobRows; ++r) {
+                for (int c = 0; c < 4; ++c)
+                    q.bindValue(c, jobCell(r, c));
+                q.exec();
+            }
+            db.commit();
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(conn);
+        return path;
+    }();
+    return file;
+}
+
+// The template: an A4 page with 10 mm margins and a master band of four
+// framed cells filled from the row.
+struct JobReport {
+    JobReport()
+    {
+        vdxRegisterReportClasses();
+        query.SetDatabaseFile(jobDatabase());
+        query.SetSQL(QStringLiteral("SELECT * FROM items ORDER BY rowid"));
+        dataSet.SetUserName(QStringLiteral("items"));
+        dataSet.SetDataSet(&query);
+        report.DataSets()->Add(&dataSet);
+        report.EngineOptions()->SetNewSilentMode(TvdxEngineOptions::simSilent);
+        auto *page = new TvdxReportPage(&report);
+        page->SetName(QStringLiteral("Page1"));
+        page->SetPaperWidth(210);
+        page->SetPaperHeight(297);
+        for (auto set : {&TvdxReportPage::SetLeftMargin, &TvdxReportPage::SetRightMargin,
+                         &TvdxReportPage::SetTopMargin, &TvdxReportPage::SetBottomMargin})
+            (page->*set)(10);
+        auto *band = new TvdxMasterData(page);
+        band->SetName(QStringLiteral("MasterData1"));
+        band->SetBounds(0, 0, kCellW * kColumns, kJobBandH);
+        band->SetDataSet(&dataSet);
+        const char *fields[] = {"Id", "A", "B", "C"};
+        for (int c = 0; c < kColumns; ++c) {
+            auto *m = new TvdxMemoView(band);
+            m->SetName(QStringLiteral("Cell%1").arg(c));
+            m->SetBounds(c * kCellW, 0, kCellW, kJobBandH);
+            m->SetText(QStringLiteral("[items.\"%1\"]").arg(QLatin1String(fields[c])));
+            m->Font()->SetName(QStringLiteral("Arial"));
+            m->Font()->SetSize(10);
+            m->Frame()->SetTyp(TvdxFrame::TvdxFrameTypes(TvdxFrame::ftLeft | TvdxFrame::ftRight | TvdxFrame::ftTop
+                                                         | TvdxFrame::ftBottom));
+        }
+    }
+    TvdxSqlDataSet query;
+    TvdxDBDataset dataSet{nullptr};
+    TvdxReport report;
+};
+
+double g_jobSeconds = 0, g_jobBytes = 0;
+int g_jobPages = 0;
+
+void BM_PdfJobEndToEnd(benchmark::State &state)
+{
+    const QString db = jobDatabase();
+    const QString file = jobDir().filePath(QStringLiteral("job.pdf"));
+    double seconds = 0;
+    for (auto _ : state) {
+        QElapsedTimer t;
+        t.start();
+        JobReport job;
+        if (!job.report.PrepareReport(true)) {
+            state.SkipWithError(job.report.ErrorMessage().toUtf8().constData());
+            return;
+        }
+        TvdxPDFExport f(nullptr, true);
+        f.SetShowDialog(false);
+        f.SetShowProgress(false);
+        f.SetFileName(file);
+        if (!job.report.PreviewPages()->Export(&f)) {
+            state.SkipWithError("the export failed");
+            return;
+        }
+        seconds += t.nsecsElapsed() / 1e9;
+        g_jobPages = job.report.PreviewPages()->Count();
+    }
+    g_jobSeconds = seconds / double(state.iterations());
+    g_jobBytes = double(QFileInfo(file).size());
+    state.counters["pages"] = g_jobPages;
+    state.counters["MB"] = g_jobBytes / 1e6;
+    state.counters["rows/s"] =
+        benchmark::Counter(double(kJobRows) * double(state.iterations()), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_PdfJobEndToEnd)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+
+#ifdef VD_HAVE_CAIRO
+// The peer: the same rows walked by a query and drawn page by page, as many
+// bands to a page as fit, into a file.
+void BM_CairoJobEndToEnd(benchmark::State &state)
+{
+    const QString db = jobDatabase();
+    const QByteArray file = jobDir().filePath(QStringLiteral("cairo-job.pdf")).toLocal8Bit();
+    const double k = 0.75, margin = 10 * 72 / 25.4;
+    const int perPage = int((297 - 20) / 25.4 * 96 / kJobBandH);
+    const QString conn = QStringLiteral("bench_pdf_reader");
+    double seconds = 0;
+    int pages = 0;
+    {
+        QSqlDatabase dbc = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), conn);
+        dbc.setDatabaseName(db);
+        dbc.open();
+        for (auto _ : state) {
+            QElapsedTimer t;
+            t.start();
+            cairo_surface_t *s = cairo_pdf_surface_create(file.constData(), 595.28, 841.89);
+            cairo_t *cr = cairo_create(s);
+            cairo_select_font_face(cr, "Liberation Sans", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
+            cairo_set_font_size(cr, 10);
+            cairo_set_line_width(cr, k);
+            QSqlQuery q(dbc);
+            q.setForwardOnly(true);
+            q.exec(QStringLiteral("SELECT * FROM items ORDER BY rowid"));
+            int onPage = 0;
+            pages = 0;
+            while (q.next()) {
+                if (onPage == perPage) {
+                    cairo_show_page(cr);
+                    onPage = 0;
+                }
+                if (onPage == 0)
+                    ++pages;
+                const double y = margin + onPage * kJobBandH * k, h = kJobBandH * k;
+                for (int c = 0; c < kColumns; ++c) {
+                    const double x = margin + c * kCellW * k, w = kCellW * k;
+                    cairo_rectangle(cr, x, y, w, h);
+                    cairo_stroke(cr);
+                    cairo_move_to(cr, x + 1.5, y + 11);
+                    cairo_show_text(cr, q.value(c).toString().toUtf8().constData());
+                }
+                ++onPage;
+            }
+            cairo_destroy(cr);
+            cairo_surface_finish(s);
+            cairo_surface_destroy(s);
+            seconds += t.nsecsElapsed() / 1e9;
+        }
+    }
+    QSqlDatabase::removeDatabase(conn);
+    seconds /= double(state.iterations());
+    const double bytes = double(QFileInfo(QString::fromLocal8Bit(file)).size());
+    state.counters["pages"] = pages;
+    state.counters["MB"] = bytes / 1e6;
+    if (g_jobSeconds > 0 && seconds > 0 && bytes > 0) {
+        state.counters["time_ratio"] = g_jobSeconds / seconds;
+        state.counters["bytes_ratio"] = g_jobBytes / bytes;
+        if (pages > 0 && g_jobPages > 0)
+            state.counters["bytes_per_page_ratio"] = (g_jobBytes / g_jobPages) / (bytes / pages);
+    }
+}
+BENCHMARK(BM_CairoJobEndToEnd)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 #endif
 
 } // namespace

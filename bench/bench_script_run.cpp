@@ -1,11 +1,15 @@
-// Running compiled scripts: recursion, a long loop and a report-style
-// expression, each against the same algorithm in the machine's python3.
+// Running compiled scripts: recursion, a long loop, a report-style
+// expression and text built by appending, each against the same algorithm in
+// the system's CPython (/usr/bin/python3: another python3 first on PATH may be
+// a slower build).
 #include "script/ov_iinterpreter.h"
 
 #include <QElapsedTimer>
 #include <QHash>
 #include <QProcess>
 #include <cmath>
+#include <iterator>
+#include <memory>
 #include <benchmark/benchmark.h>
 
 namespace {
@@ -36,7 +40,7 @@ PythonTime pythonTime(const QString &code)
         QProcess p;
         QElapsedTimer t;
         t.start();
-        p.start(QStringLiteral("python3"), {QStringLiteral("-c"), timed});
+        p.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), timed});
         if (!p.waitForFinished(300000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
             return PythonTime{};
         const double wall = double(t.nsecsElapsed()) / 1e9;
@@ -148,6 +152,70 @@ void BM_ReportExpression1M(benchmark::State &state)
                           "  return total\nrun()\n"));
 }
 BENCHMARK(BM_ReportExpression1M)->Unit(benchmark::kMillisecond);
+
+// Text built by appending one piece at a time, 80k and 320k pieces: the
+// main block of a program (as a template's), a procedure's local, and the
+// other languages' spelling (Basic's &, JScript's +=), and a join with a
+// separator. Linear growth gives 4x from 80k to 320k.
+struct JoinCase {
+    const char *name;
+    const char *lang;  // empty: the default language
+    const char *source;  // %1 the count
+    const char *python;  // %1 the count
+};
+const JoinCase kJoins[] = {
+    {"main block", "",
+     "var s: String; i: Integer;\nbegin\n  s := '';\n  for i := 1 to %1 do s := s + IntToStr(i mod 10);\nend.",
+     "def run():\n  s = ''\n  for i in range(1, %1 + 1):\n    s = s + str(i % 10)\n  return s\ns = run()\n"},
+    {"procedure local", "",
+     "var s: String;\nfunction Build(n: Integer): String;\nvar i: Integer; r: String;\n"
+     "begin\n  r := '';\n  for i := 1 to n do r := r + IntToStr(i mod 10);\n  Result := r;\nend;\n"
+     "begin\n  s := Build(%1);\nend.",
+     "def build(n):\n  r = ''\n  for i in range(1, n + 1):\n    r = r + str(i % 10)\n  return r\ns = build(%1)\n"},
+    {"basic &", "DadavOvurid", "dim s, i\ns = \"\"\nfor i = 1 to %1\n  s = s & (i mod 10)\nnext",
+     "def run():\n  s = ''\n  for i in range(1, %1 + 1):\n    s = s + str(i % 10)\n  return s\ns = run()\n"},
+    {"jscript +=", "JScript", "var s = \"\", i;\nfor (i = 1; i <= %1; i++) s += IntToStr(i % 10);",
+     "def run():\n  s = ''\n  for i in range(1, %1 + 1):\n    s += str(i % 10)\n  return s\ns = run()\n"},
+    {"join with separator", "",
+     "var s: String; i: Integer;\nbegin\n  s := '';\n  for i := 1 to %1 div 2 do s := s + IntToStr(i mod 10) + ',';\nend.",
+     "def run():\n  s = ''\n  for i in range(1, %1 // 2 + 1):\n    s = s + str(i % 10) + ','\n  return s\ns = run()\n"},
+};
+
+double g_joinMs[std::size(kJoins)][2] = {};
+
+void BM_StringJoin(benchmark::State &state)
+{
+    const JoinCase &c = kJoins[state.range(0)];
+    const int n = int(state.range(1));
+    state.SetLabel(c.name);
+    auto s = std::make_unique<TovScript>();
+    s->AddRTTI();
+    if (*c.lang)
+        s->SetSyntaxType(QString::fromLatin1(c.lang));
+    s->SetLines(QString::fromUtf8(c.source).arg(n).split(QLatin1Char('\n')));
+    if (!s->Compile())
+        qFatal("compile failed: %s at %s", qPrintable(s->ErrorMsg), qPrintable(s->ErrorPos));
+    QElapsedTimer t;
+    t.start();
+    for (auto _ : state)
+        s->Execute();
+    const double ours = double(t.nsecsElapsed()) / 1e9 / double(state.iterations());
+    if (s->Variables(QStringLiteral("s")).toString().size() != n)
+        state.SkipWithError("wrong result");
+    const int k = n >= 320000 ? 1 : 0;
+    g_joinMs[state.range(0)][k] = ours * 1000;
+    report(state, ours, QString::fromUtf8(c.python).arg(n));
+    if (k == 1 && g_joinMs[state.range(0)][0] > 0) {
+        state.counters["growth 80k to 320k"] = g_joinMs[state.range(0)][1] / g_joinMs[state.range(0)][0];
+        const PythonTime small = pythonTime(QString::fromUtf8(c.python).arg(80000));
+        const PythonTime large = pythonTime(QString::fromUtf8(c.python).arg(320000));
+        state.counters["python growth 80k to 320k"] = small.algorithm > 0 ? large.algorithm / small.algorithm : 0;
+    }
+}
+BENCHMARK(BM_StringJoin)
+    ->ArgsProduct({{0, 1, 2, 3, 4}, {80000, 320000}})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
 
 // Evaluate compiles its expression each time (no cache): its cost per call,
 // on a program without binding modules (the expression sees the prepared

@@ -326,8 +326,16 @@ void TvdxSelectedObjectsList::deleted(TvdxComponent *item)
 
 void TvdxSelectedObjectsList::Clear()
 {
-    while (!FItems.isEmpty())
-        Delete(int(FItems.size()) - 1);
+    if (FItems.isEmpty())
+        return;
+    // All at once: taking items out one by one searched the inspector's list
+    // for each, the square of the selection's size.
+    const QList<TvdxComponent *> items = std::exchange(FItems, {});
+    for (TvdxComponent *item : items)
+        if (item->SelectList() == &FItems)
+            item->SetSelectList(nullptr);
+    FInspSelectedObjects.clear();
+    Updated = true;
 }
 
 QList<QObject *> TvdxSelectedObjectsList::InspSelectedObjects() const

@@ -276,13 +276,7 @@ public:
     Variant GetValue() override
     {
         const Variant a = L();
-        const Variant b = R();
-        if (a.isString()) {
-            const QString tail = b.isString() ? b.rawString() : VarToStr(b);
-            vdCheckStringLength(qint64(a.rawString().size()) + tail.size());
-            return Variant(a.rawString() + tail);
-        }
-        return Variant::binaryOp(VarOp::Add, a, b);
+        return ovStrCat(a, R());
     }
 };
 
@@ -682,29 +676,69 @@ QString TovExpression::Finalize()
     return typer.error;
 }
 
+template <class IsTarget>
+void TovExpression::joinTextAfterTarget(IsTarget isTarget)
+{
+    // t + a + b parses as (t + a) + b, which copies t for the inner join.
+    // With text on every right side joining is associative: taken as
+    // t + (a + b), t can be appended to in place.
+    auto join = [](TovExpressionNode *n, bool strcat) {
+        auto *o = dynamic_cast<TovOperatorNode *>(n);
+        return o && o->FOp == opPlus && o->FStrCat == strcat;
+    };
+    auto text = [](const TovExpressionNode *n) { return n && (n->Typ == fvtString || n->Typ == fvtChar); };
+    TovExpressionNode *leftmost = m_node;
+    while (join(leftmost, false) || join(leftmost, true))
+        leftmost = leftmost->FLeft;
+    if (!isTarget(leftmost))
+        return;
+    bool rotated = false;
+    for (;; rotated = true) {
+        auto *top = dynamic_cast<TovOperatorNode *>(m_node);
+        if (!top || !join(top, top->FStrCat) || !join(top->FLeft, top->FStrCat))
+            break;
+        auto *left = static_cast<TovOperatorNode *>(top->FLeft);
+        if (!text(top->FRight) || !text(left->FRight))
+            break;
+        // (x + b) + c becomes x + (b + c), the old top the new inner node.
+        TovExpressionNode *b = left->FRight;
+        top->FLeft = b;
+        b->FParent = top;
+        left->FRight = top;
+        top->FParent = left;
+        left->FParent = nullptr;
+        m_node = left;
+        m_curNode = left;
+    }
+    if (rotated)
+        markLeaves(m_node);  // operands read in place moved
+}
+
 QString TovExpression::Optimize(TovDesignator *target)
 {
     const QString none = QStringLiteral(" ");
     if (!target || target->Kind() != dkVariable)
         return none;
-    auto *op = dynamic_cast<TovOperatorNode *>(m_node);
-    if (!op || !(op->FOp == opPlus || op->FOp == opMinus || op->FOp == opMul || op->FOp == opDivFloat))
-        return none;
-    if (dynamic_cast<TStrCatNode *>(op))
-        return none;
-    const QString result = op->FOp == opPlus ? QStringLiteral("+")
-                           : op->FOp == opMinus ? QStringLiteral("-")
-                           : op->FOp == opMul  ? QStringLiteral("*")
-                                               : QStringLiteral("/");
     auto sameVar = [&](TovExpressionNode *n) {
         auto *dn = dynamic_cast<TovDesignatorNode *>(n);
         return dn && dn->Variable() && dn->Variable() == target->RefItem;
     };
+    if (target->RefItem && target->RefItem->Typ == fvtString)
+        joinTextAfterTarget(sameVar);
+    auto *op = dynamic_cast<TovOperatorNode *>(m_node);
+    if (!op || !(op->FOp == opPlus || op->FOp == opMinus || op->FOp == opMul || op->FOp == opDivFloat))
+        return none;
+    const bool strcat = dynamic_cast<TStrCatNode *>(op) != nullptr;
+    const QString result = strcat ? QStringLiteral("&")
+                           : op->FOp == opPlus ? QStringLiteral("+")
+                           : op->FOp == opMinus ? QStringLiteral("-")
+                           : op->FOp == opMul  ? QStringLiteral("*")
+                                               : QStringLiteral("/");
     TovExpressionNode *keep = nullptr;
     if (sameVar(op->FLeft)) {
         keep = op->FRight;
         op->FRight = nullptr;
-    } else if ((op->FOp == opPlus || op->FOp == opMul) && sameVar(op->FRight) && target->RefItem->Typ != fvtString &&
+    } else if (!strcat && (op->FOp == opPlus || op->FOp == opMul) && sameVar(op->FRight) && target->RefItem->Typ != fvtString &&
                target->RefItem->Typ != fvtVariant) {
         keep = op->FLeft;
         op->FLeft = nullptr;
@@ -738,4 +772,70 @@ void TovExpression::SetValue(const Variant &value)
         return;
     if (auto *dn = dynamic_cast<TovDesignatorNode *>(m_node))
         dn->SetValue(value);
+}
+
+// ---------------------------------------------------------------------------
+Variant ovStrCat(const Variant &a, const Variant &b)
+{
+    if (a.isString()) {
+        const QString tail = b.isString() ? b.rawString() : VarToStr(b);
+        vdCheckStringLength(qint64(a.rawString().size()) + tail.size());
+        return Variant(a.rawString() + tail);
+    }
+    return Variant::binaryOp(VarOp::Add, a, b);
+}
+
+QString *ovTextOf(TovCustomVariable *target)
+{
+    if (target->OnGetVarValue || target->IsReadOnly)
+        return nullptr;
+    const std::type_info &t = typeid(*target);
+    if (t == typeid(TovStringVariable))
+        return target->Typ == fvtString ? &static_cast<TovStringVariable *>(target)->MutableText() : nullptr;
+    if (t == typeid(TovVariable) && target->Typ == fvtVariant)
+        return ovTextOf(*target->PValue());
+    return nullptr;
+}
+
+void ovAppend(QString &dst, const Variant &b)
+{
+    if (b.isString()) {
+        vdCheckStringLength(qint64(dst.size()) + b.rawString().size());
+        dst.append(b.rawString());
+        return;
+    }
+    const QString tail = VarToStr(b);
+    vdCheckStringLength(qint64(dst.size()) + tail.size());
+    dst.append(tail);
+}
+
+bool ovAppendAssign(TovCustomVariable *target, TovCustomVariable *source, bool strcat)
+{
+    if (!ovTextOf(target))
+        return false;
+    // The text as the left operand read it; holding it also keeps its
+    // buffer from being reused while the source runs.
+    QString before = *ovTextOf(target);
+    const Variant b = source->GetValue();
+    QString *dst = ovTextOf(target);
+    if (ovCanAppend(dst, before, b, strcat)) {
+        before = QString();  // the variable's text is its own again
+        ovAppend(*dst, b);
+        return true;
+    }
+    const Variant a(std::move(before));
+    target->SetValue(strcat ? ovStrCat(a, b) : Variant::binaryOp(VarOp::Add, a, b));
+    return true;
+}
+
+void TovAssignCatStmt::Execute()
+{
+    if (!notify())
+        return;
+    if (!m_target)
+        Optimize();
+    if (ovAppendAssign(m_target, m_source, true))
+        return;
+    const Variant a = m_target->GetValue();
+    m_target->SetValue(ovStrCat(a, m_source->GetValue()));
 }

@@ -119,8 +119,43 @@ public:
 
 private:
     void attach(TovExpressionNode *node);
+    template <class IsTarget>
+    void joinTextAfterTarget(IsTarget isTarget);
     TovExpressionNode *m_node;
     TovExpressionNode *m_curNode;
     TovScript *m_script;
     bool m_finalized = false;
 };
+
+// x := x & e (the strcat operator with its target taken out).
+class TovAssignCatStmt : public TovAssignmentStmt {
+public:
+    using TovAssignmentStmt::TovAssignmentStmt;
+    void Execute() override;
+};
+
+// a joined with b as the strcat operator joins them.
+Variant ovStrCat(const Variant &a, const Variant &b);
+
+// Appending to a text variable in place: a loop that keeps adding to one
+// string then costs the length it builds, not its square.
+// The text a plain variable holds, writable in place; null when it holds
+// something else, is read through a hook or is read-only.
+QString *ovTextOf(TovCustomVariable *target);
+inline QString *ovTextOf(Variant &value)
+{
+    // The payload is a live QString; only the accessor is const.
+    return value.varType() == varString ? const_cast<QString *>(&value.rawString()) : nullptr;
+}
+// Whether b can be appended to dst: dst still holds the text it held before
+// b was read (reading it ran no code that changed it), and b joins as text
+// (any value after strcat, only text after '+').
+inline bool ovCanAppend(const QString *dst, const QString &before, const Variant &b, bool strcat)
+{
+    return dst && dst->constData() == before.constData() && dst->size() == before.size() && (strcat || b.isString());
+}
+// Appends b's text; raises the run error of a too long text.
+void ovAppend(QString &dst, const Variant &b);
+// target := target + source ('+' or strcat) in place when the target holds
+// text; false, with nothing read, when it does not.
+bool ovAppendAssign(TovCustomVariable *target, TovCustomVariable *source, bool strcat);

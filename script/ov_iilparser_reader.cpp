@@ -400,6 +400,8 @@ void TovILReader::readAssign(TovXMLItem *xi, TovScript *prog, TovStatement *list
         s.reset(new TovAssignMulStmt(prog, P.m_unitName, pos));
     else if (modif == QLatin1String("/"))
         s.reset(new TovAssignDivStmt(prog, P.m_unitName, pos));
+    else if (modif == QLatin1String("&"))
+        s.reset(new TovAssignCatStmt(prog, P.m_unitName, pos));
     else
         s.reset(new TovAssignmentStmt(prog, P.m_unitName, pos));
     s->SetDesignator(d.release());

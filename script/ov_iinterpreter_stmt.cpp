@@ -90,6 +90,8 @@ void TovAssignmentStmt::executeOp(Op op)
         m_target->SetValue(m_source->GetValue());
         return;
     }
+    if (op == Op::Plus && ovAppendAssign(m_target, m_source, false))
+        return;
     const Variant a = m_target->GetValue();
     const Variant b = m_source->GetValue();
     VarOp vop = VarOp::Add;

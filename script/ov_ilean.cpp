@@ -289,9 +289,7 @@ public:
     {
         const Operands o(c, m_l, m_r);
         const Variant &a = *o.a, &b = *o.b;
-        if (a.isString())
-            return Variant(a.rawString() + (b.isString() ? b.rawString() : VarToStr(b)));
-        return Variant::binaryOp(VarOp::Add, a, b);
+        return ovStrCat(a, b);
     }
 
 private:
@@ -422,6 +420,34 @@ struct Target {
         }
         }
     }
+    // The text the target holds, writable in place; null when it holds
+    // anything else or is written through a hook or the tree.
+    QString *text(Ctx &c) const
+    {
+        switch (kind) {
+        case kSlotVar:
+            return static_cast<TovVariable *>(item)->Typ == fvtVariant ? ovTextOf(c.frame[slot]) : nullptr;
+        case kSlotText:
+        case kSlotPlain: return ovTextOf(c.frame[slot]);
+        case kItem: return ovTextOf(item);
+        default: return nullptr;
+        }
+    }
+    // Tree code run while the source was read left the slot's item sharing
+    // the slot's text. The frame is what counts while it runs (items are
+    // written again before tree code next runs), so the item lets go and the
+    // text can grow without a copy.
+    void dropItemCopy(const QString &text) const
+    {
+        if (kind != kSlotVar && kind != kSlotText && kind != kSlotPlain)
+            return;
+        if (auto *sv = dynamic_cast<TovStringVariable *>(item)) {
+            if (sv->Text().constData() == text.constData())
+                sv->MutableText() = QString();
+        } else if (QString *held = ovTextOf(*item->PValue()); held && held->constData() == text.constData()) {
+            *item->PValue() = Variant();
+        }
+    }
     __attribute__((always_inline)) void store(Ctx &c, Variant &&v) const
     {
         switch (kind) {
@@ -511,22 +537,47 @@ public:
         : Stmt(pos), m_t(std::move(t)), m_src(std::move(src)), m_op(op)
     {
     }
+    static constexpr int kPlain = -1, kCat = -2;
     int exec(Ctx &c) override
     {
-        if (m_op < 0) {
+        if (m_op == kPlain) {
             m_t.store(c, m_src.value(c));
             return fNormal;
         }
+        if ((m_op == kCat || m_op == int(VarOp::Add)) && append(c))
+            return fNormal;
         const Variant a = m_t.load(c);
         const Variant b = m_src.value(c);
-        m_t.store(c, Variant::binaryOp(VarOp(m_op), a, b));
+        m_t.store(c, m_op == kCat ? ovStrCat(a, b) : Variant::binaryOp(VarOp(m_op), a, b));
         return fNormal;
     }
 
 private:
+    // Text target: the source is appended in place (see ovAppendAssign).
+    bool append(Ctx &c)
+    {
+        const QString *held = m_t.text(c);
+        if (!held)
+            return false;
+        QString before = *held;
+        const Variant b = m_src.value(c);
+        QString *dst = m_t.text(c);
+        const bool strcat = m_op == kCat;
+        if (ovCanAppend(dst, before, b, strcat)) {
+            before = QString();
+            if (!dst->isDetached())
+                m_t.dropItemCopy(*dst);
+            ovAppend(*dst, b);
+        } else {
+            const Variant a(std::move(before));
+            m_t.store(c, strcat ? ovStrCat(a, b) : Variant::binaryOp(VarOp::Add, a, b));
+        }
+        return true;
+    }
+
     Target m_t;
     Operand m_src;
-    int m_op;  // -1 plain, else the VarOp of a compound assignment
+    int m_op;  // kPlain, kCat, else the VarOp of a compound assignment
 };
 
 class ExprStmt : public Stmt {
@@ -1077,10 +1128,12 @@ private:
         if (t == typeid(TovStatement))
             return block(s);
         if (t == typeid(TovAssignmentStmt) || t == typeid(TovAssignPlusStmt) || t == typeid(TovAssignMinusStmt) ||
-            t == typeid(TovAssignMulStmt) || t == typeid(TovAssignDivStmt)) {
+            t == typeid(TovAssignMulStmt) || t == typeid(TovAssignDivStmt) || t == typeid(TovAssignCatStmt)) {
             auto *a = static_cast<TovAssignmentStmt *>(s);
-            int op = -1;
-            if (t == typeid(TovAssignPlusStmt))
+            int op = AssignStmt::kPlain;
+            if (t == typeid(TovAssignCatStmt))
+                op = AssignStmt::kCat;
+            else if (t == typeid(TovAssignPlusStmt))
                 op = int(VarOp::Add);
             else if (t == typeid(TovAssignMinusStmt))
                 op = int(VarOp::Subtract);

@@ -441,6 +441,7 @@ void TvdxPDFExport::StartPage(TvdxComponent *page, int index)
     PageSizePx(page, w, h);
     m_doc.StartPage(w, h);
     FPageOpen = true;
+    m_textState.Reset(&m_doc.Content());
     FCurrentPreparedPage = index;
     SetPageGeometry(page, index, w, h);
     m_links.AddPage(index, m_doc.CurrentPageNo(), FHeight, FMarginTop);

@@ -10,6 +10,7 @@
 #include "export/pdf/links/vdxPDFOutlineLinks.h"
 #include "export/pdf/security/vdxPDFSecurity.h"
 #include "export/pdf/vdxExportPDFForms.h"
+#include "export/pdf/vdxPDFTextState.h"
 #include "export/pdf/signature/vdxPDFSignatureInfo.h"
 #include "report/vdxClass_fill.h"
 #include "report/vdxExportBaseDialog.h"
@@ -495,6 +496,8 @@ private:
     QIODevice *m_pdf = nullptr;
     TvdxCustomIOTransport *FTransport = nullptr; // the one m_pdf came from
     bool FPageOpen = false;
+    // What the page's state holds for text, read from the page's operators.
+    TvdxPDFTextState m_textState;
     TvdxPDFPage m_page;
     double FWidth = 0;
     double FHeight = 0;

@@ -190,9 +190,23 @@ double TvdxPDFExport::WriteText(TvdxView *view, bool inField, int highlightIndex
     if (memo->ReducedAngle() != 0 || (!inField && std::min(gapX, gapY) < 0)) {
         WriteVectorText(view);
     } else {
+        // On the page the state in force is known: what text needs and
+        // already holds is not written again, and the clip goes when no line
+        // can reach it (below).
+        const bool tracked = !inField;
+        if (tracked)
+            m_textState.Follow(Ops());
+        const qsizetype clipStart = Ops().size();
         WriteOp(inField ? QStringLiteral("/Tx BMC") : QStringLiteral("q"));
         if (!inField)
             TextClip(view);
+        const qsizetype clipEnd = Ops().size();
+        const TPdfRect clip = ViewFrameRect(view, false);
+        const QByteArray fillBefore = tracked ? m_textState.Fill() : QByteArray();
+        // Whether every line stays well inside the clip and the text sets
+        // nothing but font, fill colour and dash.
+        bool inside = tracked && !fillBefore.isEmpty();
+        QByteArray writtenColor;  // the fill colour the lines left
 
         TvdxDrawText &dt = memo->DrawTextObject();
         {
@@ -308,22 +322,27 @@ double TvdxPDFExport::WriteText(TvdxView *view, bool inField, int highlightIndex
                 TvdxPDFFont &pdfFont = *m_doc.Fonts().Get(fontIndex);
                 pdfFont.Update(pdfFont, font);
                 const double cs = memo->CharSpacing() * 0.75;
-                if (cs != 0)
+                if (cs != 0) {
                     WriteOp(Fixed2(cs) + QStringLiteral(" Tc"));
+                    inside = false;
+                }
                 const double s = font.Size();
                 dt.SetGaps(0, memo->CharSpacing(), memo->LineSpacing());
 
-                QByteArray fontSize = pdfFont.Name + ' ';
-                appendFixed3(fontSize, PDFFontSize(font));
-                fontSize += " Tf";
+                QByteArray fontOperands = pdfFont.Name + ' ';
+                appendFixed3(fontOperands, PDFFontSize(font));
+                const QByteArray fontSize = fontOperands + " Tf";
                 QByteArray textColor, highlightColor;
                 AppendPdfColor(textColor, font.Color() == clNone ? clBlack : font.Color());
                 AppendPdfColor(highlightColor, clHighlightText);
                 bool stateWritten = false;
                 const TvdxPDFFont *writtenFont = nullptr;
-                QByteArray writtenColor;
                 const QString italic = ItalicSimulation(font);
                 const QString bold = BoldSimulation(font);
+                if (!italic.isEmpty() || !bold.isEmpty() || memo->Underlines()
+                    || font.Style().testFlag(TvdFont::fsUnderline) || font.Style().testFlag(TvdFont::fsStrikeOut)
+                    || (highlightIndex >= first && highlightIndex < first + kept))
+                    inside = false;
                 // In a field the spacing is kept per alignment; on the page
                 // spaced memos go to the metafile path.
                 double lineCs = 0;
@@ -372,6 +391,17 @@ double TvdxPDFExport::WriteText(TvdxView *view, bool inField, int highlightIndex
                     const double y = inField ? (H - y0) * 0.75 : PdfY(y0);
                     if (inField && i == 0)
                         result = y0 - LH;
+                    // The face's ascent and descent (which bound its glyphs)
+                    // and room for overhang; other faces' runs are not known.
+                    if (inside) {
+                        const TvdxOutlineTextMetric *tm = pdfFont.TextMetric.get();
+                        const double em = PDFFontSize(font);
+                        const double ascent = tm ? tm->tmAscent / 1000.0 : 1.0;
+                        const double descent = tm ? tm->tmDescent / 1000.0 : 0.3;
+                        inside = runs.size() == 1 && runs[0].Font == &pdfFont && x - 0.1 * em >= clip.Left
+                                 && x + lineWidth * 0.75 + 0.1 * em <= clip.Right && y - descent * em >= clip.Bottom
+                                 && y + ascent * em <= clip.Top;
+                    }
 
                     if (i == highlightIndex) {
                         WriteOp(QStringLiteral("q"));
@@ -387,12 +417,18 @@ double TvdxPDFExport::WriteText(TvdxView *view, bool inField, int highlightIndex
                     // Font, dash and colour are graphics state: they outlast
                     // the text object, so each is written when it changes.
                     if (!stateWritten) {
-                        ops += fontSize;
-                        ops += "\r\n[] 0 d\r\n";
+                        if (!tracked || m_textState.Font() != fontOperands) {
+                            ops += fontSize;
+                            ops += "\r\n";
+                        }
+                        if (!tracked || m_textState.Dash() != "[] 0") {
+                            ops += "[] 0 d\r\n";
+                            inside = false;  // the dash before is not known to come back
+                        }
                         writtenFont = &pdfFont;
                     }
                     const QByteArray &lineColor = i == highlightIndex ? highlightColor : textColor;
-                    if (!stateWritten || lineColor != writtenColor) {
+                    if (!stateWritten ? !tracked || lineColor != fillBefore : lineColor != writtenColor) {
                         ops += lineColor;
                         ops += " rg\r\n";
                     }
@@ -436,7 +472,15 @@ double TvdxPDFExport::WriteText(TvdxView *view, bool inField, int highlightIndex
                 }
             }
         }
-        WriteOp(inField ? QStringLiteral("EMC") : QStringLiteral("Q"));
+        if (inside && !writtenColor.isEmpty()) {
+            // Nothing to clip: the state the text set stays, but for the
+            // fill colour, which others may take as it was.
+            Ops().remove(clipStart, clipEnd - clipStart);
+            if (!writtenColor.isEmpty() && writtenColor != fillBefore)
+                WriteOp(QString::fromLatin1(fillBefore) + QStringLiteral(" rg"));
+        } else {
+            WriteOp(inField ? QStringLiteral("EMC") : QStringLiteral("Q"));
+        }
     }
     if (!inField)
         WriteFrame(view->Frame(), ViewToPdfRect(view));

@@ -266,6 +266,35 @@ TEST(SelectionList, DestroyedComponentLeavesTheLists)
     EXPECT_TRUE(list.InspSelectedObjects().isEmpty());
 }
 
+TEST(SelectionList, ClearUnselectsEveryComponentOnce)
+{
+    TvdxSelectedObjectsList list, other;
+    TvdxComponent a, b, elsewhere;
+    TvdxPictureCacheOptions inspectedOnly;
+    // Clearing nothing leaves what the inspector shows alone.
+    list.Add(&inspectedOnly);
+    list.Updated = false;
+    list.Clear();
+    EXPECT_FALSE(list.Updated);
+    EXPECT_EQ(list.InspSelectedObjects(), QList<QObject *>{&inspectedOnly});
+    for (TvdxComponent *c : {&a, &b, &elsewhere})
+        list.Add(c);
+    // Now selected in another list too: that one keeps it.
+    other.Add(&elsewhere);
+    list.Clear();
+    EXPECT_EQ(list.Count(), 0);
+    EXPECT_TRUE(list.Updated);
+    EXPECT_FALSE(a.IsSelected());
+    EXPECT_FALSE(b.IsSelected());
+    EXPECT_TRUE(elsewhere.IsSelected());
+    EXPECT_EQ(other.Count(), 1);
+    EXPECT_TRUE(list.InspSelectedObjects().isEmpty());
+    // The list works on after a clear.
+    list.Add(&a);
+    EXPECT_TRUE(a.IsSelected());
+    EXPECT_EQ(list.IndexOf(&a), 0);
+}
+
 class StubPreview : public TvdxCustomPreview {
 public:
     explicit StubPreview(TvdxReport *r) : report(r) {}

@@ -166,6 +166,122 @@ TEST_F(IlReaderTest, CompoundAssignmentsAreRecognised)
     EXPECT_NE(dynamic_cast<TovAssignMinusStmt *>(p.Statement()->GetItem(0)), nullptr);
 }
 
+// x := x + e on text, appended in place: what reading e does to x, text
+// against numbers, and the tree (main block) and the lean form (procedures).
+TEST_F(IlReaderTest, AppendingToTextKeepsTheOperatorsMeaning)
+{
+    const struct {
+        QString lang;
+        const char *text;
+        Variant expected;
+    } cases[] = {
+        {Pascal, "var t: String; i: Integer;\nbegin t := ''; for i := 1 to 12 do t := t + IntToStr(i mod 10); end.",
+         Variant(QStringLiteral("123456789012"))},
+        {Pascal,
+         "var t: String;\nfunction Build(n: Integer): String; var i: Integer; r: String;\n"
+         "begin r := 'x'; for i := 1 to n do r := r + IntToStr(i); Result := r; end;\nbegin t := Build(5); end.",
+         Variant(QStringLiteral("x12345"))},
+        {Pascal,
+         "var t: String;\nfunction Rec(n: Integer): String; var r: String;\n"
+         "begin r := IntToStr(n); if n > 0 then r := r + '-' + Rec(n - 1); Result := r; end;\nbegin t := Rec(3); end.",
+         Variant(QStringLiteral("3-2-1-0"))},
+        // The right side changes the target: the left operand is the text before it ran.
+        {Pascal, "var t: String;\nfunction Bump: String; begin t := 'reset'; Result := '!'; end;\nbegin t := 'a'; t := t + Bump; end.",
+         Variant(QStringLiteral("a!"))},
+        {Pascal,
+         "var t: String;\nfunction Bump: String; begin t := 'reset'; Result := '!'; end;\n"
+         "procedure P; begin t := t + Bump; end;\nbegin t := 'a'; P; end.",
+         Variant(QStringLiteral("a!"))},
+        {Pascal, "var t: String;\nprocedure P; var r: String; begin r := 'ab'; r := r + r; r := r + r; t := r; end;\nbegin P; end.",
+         Variant(QStringLiteral("abababab"))},
+        // Chains: t + a + b joins as t + (a + b) only with text on every side.
+        {Pascal, "var t: String; i: Integer;\nbegin t := '<'; for i := 1 to 3 do t := t + IntToStr(i) + ', ' + 'x'; end.",
+         Variant(QStringLiteral("<1, x2, x3, x"))},
+        {Pascal, "var t: String; v: Variant;\nbegin v := '5'; t := 'x'; t := t + 'a' + v + 'b'; end.", Variant(QStringLiteral("xa5b"))},
+        {Pascal, "var t: String; v: Variant;\nbegin v := '5'; t := 'x'; t := t + v + 'a' + 'b'; end.", Variant(QStringLiteral("x5ab"))},
+        {Pascal, "var t: Variant;\nbegin t := '1'; t := t + 2; end.", Variant::binaryOp(VarOp::Add, Variant("1"), Variant(2))},
+        {Pascal, "var t: Variant;\nbegin t := 'ab'; t := t + 'cd'; t := t + 'ef'; end.", Variant(QStringLiteral("abcdef"))},
+        {Basic, "dim t, i\nt = \"\"\nfor i = 1 to 5\n t = t & i\nnext", Variant(QStringLiteral("12345"))},
+        {Basic, "dim t\nt = 5\nt = t & 1", Variant(6)},  // not text: added as strcat always did
+        {Basic, "dim t\nsub P\n dim i, r\n r = \"<\"\n for i = 1 to 3\n  r = r & i\n next\n t = r\nend sub\nP",
+         Variant(QStringLiteral("<123"))},
+        {JS, "var t = \"\", i; for (i = 0; i < 4; i++) { t += IntToStr(i); } t = t + \"!\";", Variant(QStringLiteral("0123!"))},
+        {JS, "var t; function F() { var r = \"-\", i; for (i = 0; i < 3; i++) r = r + IntToStr(i); return r; } t = F();",
+         Variant(QStringLiteral("-012"))},
+        {Cpp, "String t; int i;\n{ t = \"\"; for (i = 0; i < 4; i++) { t += IntToStr(i); } t = t + \"!\"; }",
+         Variant(QStringLiteral("0123!"))},
+    };
+    for (const auto &c : cases) {
+        TovScript p;
+        p.AddRTTI();
+        const Compiled r = compile(p, c.lang, QString::fromUtf8(c.text));
+        ASSERT_TRUE(r.ok) << c.text << ": " << qPrintable(r.msg) << " at " << qPrintable(r.pos);
+        p.Execute();
+        EXPECT_TRUE(p.ErrorMsg.isEmpty()) << c.text << ": " << qPrintable(p.ErrorMsg);
+        const Variant got = p.Variables(QStringLiteral("t"));
+        EXPECT_EQ(got.varType(), c.expected.varType()) << c.text;
+        EXPECT_EQ(got.toString(), c.expected.toString()) << c.text;
+    }
+}
+
+// Appending keeps one growing buffer instead of copying the text each time:
+// a copy is made while the old text still lives, so its address differs.
+TEST_F(IlReaderTest, AppendingToTextGrowsOneBuffer)
+{
+    const struct {
+        QString lang;
+        const char *text;
+        const char *proc;  // the procedure whose local is watched, else the global t
+        const char *var;
+    } cases[] = {
+        {Pascal, "var t: String; i: Integer;\nbegin for i := 1 to 4000 do begin t := t + IntToStr(i mod 10); Probe; end; end.",
+         "", "t"},
+        {Pascal,
+         "var t: String;\nprocedure P; var i: Integer; r: String;\n"
+         "begin for i := 1 to 4000 do begin r := r + IntToStr(i mod 10); Probe; end; t := r; end;\nbegin P; end.",
+         "P", "r"},
+        {Pascal,
+         "var t: String;\nprocedure P; var i: Integer;\n"
+         "begin for i := 1 to 4000 do begin t := t + IntToStr(i mod 10); Probe; end; end;\nbegin P; end.",
+         "", "t"},
+        {Pascal,
+         "var t: String; i: Integer;\nbegin for i := 1 to 2000 do begin t := t + IntToStr(i mod 10) + ';'; Probe; Probe; end; end.",
+         "", "t"},
+        {Basic, "dim t, i\nt = \"\"\nfor i = 1 to 4000\n t = t & (i mod 10)\n Probe\nnext", "", "t"},
+        {JS, "var t = \"\", i; for (i = 1; i <= 4000; i++) { t += IntToStr(i % 10); Probe(); }", "", "t"},
+    };
+    for (const auto &c : cases) {
+        TovScript p;
+        p.AddRTTI();
+        TovCustomVariable *watched = nullptr;
+        const void *last = nullptr;
+        int probes = 0, moves = 0;
+        p.AddMethod(QStringLiteral("procedure Probe"),
+                    TovCallMethodEvent([&](QObject *, const QMetaObject *, const QString &, Variant &) {
+                        const QString *text = watched ? ovTextOf(watched) : nullptr;
+                        const void *at = text ? text->constData() : nullptr;
+                        moves += at != last;
+                        last = at;
+                        ++probes;
+                        return Variant();
+                    }));
+        const Compiled r = compile(p, c.lang, QString::fromUtf8(c.text));
+        ASSERT_TRUE(r.ok) << c.text << ": " << qPrintable(r.msg) << " at " << qPrintable(r.pos);
+        TovScript *scope = &p;
+        if (*c.proc) {
+            auto *proc = dynamic_cast<TovProcVariable *>(p.Find(QString::fromLatin1(c.proc)));
+            ASSERT_NE(proc, nullptr) << c.text;
+            scope = proc->Prog();
+        }
+        watched = scope->Find(QString::fromLatin1(c.var));
+        ASSERT_NE(watched, nullptr) << c.text;
+        p.Execute();
+        ASSERT_EQ(probes, 4000) << c.text << ": " << qPrintable(p.ErrorMsg);
+        EXPECT_LT(moves, 100) << c.text;
+        EXPECT_EQ(p.Variables(QStringLiteral("t")).toString().size(), 4000) << c.text;
+    }
+}
+
 TEST_F(IlReaderTest, LiteralKinds)
 {
     run(Pascal, QStringLiteral("const a = 2147483648; b = 2147483647; c = 1.5; d = $FF; e = 'it''s';\nbegin end."));

@@ -693,9 +693,10 @@ TEST(PdfText, JustifiedParagraphOfThreeLines)
         shows << it.next().captured(1);
     EXPECT_EQ(shows, QStringList({QStringLiteral(">] TJ"), QStringLiteral(">] TJ"), QStringLiteral("> Tj")}))
         << content.toStdString();
-    // The font and colour are set once for the three lines.
+    // The font is set once for the three lines; black is the page's colour
+    // already, so no colour is set.
     EXPECT_EQ(count(content, " Tf\r\n"), 1);
-    EXPECT_EQ(count(content, " rg\r\n"), 1);
+    EXPECT_EQ(count(content, " rg\r\n"), 0);
     EXPECT_EQ(count(content, "BT\r\n"), 3);
     p.finish();
     if (!haveTools())
@@ -889,3 +890,128 @@ INSTANTIATE_TEST_SUITE_P(
                       LongTextCase{"ShortLinesCentred", TvdxCustomMemoView::haCenter, true, 0, shortParagraph},
                       LongTextCase{"EndlessLineUnwrapped", TvdxCustomMemoView::haLeft, false, 0, endlessLine}),
     [](const ::testing::TestParamInfo<LongTextCase> &i) { return std::string(i.param.name); });
+
+// Memos one after another: the font, colour and dash the page already holds
+// are not written again, a clip only where a line reaches the box's edge,
+// and a reader draws each memo in its own colour, cut where it overflows.
+TEST(PdfText, TextStateIsWrittenWhereItChanges)
+{
+    vdtest::TempDir tmp;
+    const QString file = tmp.file("s.pdf");
+    QString content;
+    {
+        TextPage p(file);
+        ASSERT_TRUE(p.ok);
+        const struct {
+            const char *text;
+            TColor color;
+            double top, width;
+            TColor fill;
+        } memos[] = {
+            {"First", clBlack, 20, 200, clNone},
+            {"Second", clBlack, 100, 200, clNone},
+            {"Third", clRed, 180, 200, clNone},
+            {"Fourth", clBlack, 260, 200, clNone},
+            {"Overflowing far past its narrow box", clBlue, 340, 60, clNone},
+            {"Fifth", clBlack, 420, 200, clYellow},
+        };
+        for (const auto &d : memos) {
+            TvdxMemoView m;
+            setMemo(m, QString::fromLatin1(d.text));
+            m.SetBounds(20, d.top, d.width, 60);
+            m.SetWordWrap(false);
+            m.Font()->SetColor(d.color);
+            qobject_cast<TvdxBrushFill *>(m.Fill())->SetBackColor(d.fill);
+            p.f.ExportObject(&m);
+        }
+        content = p.content();
+        p.finish();
+    }
+    EXPECT_EQ(count(content, "BT"), 6) << content.toStdString();
+    EXPECT_EQ(count(content, " Tf"), 1) << content.toStdString();
+    EXPECT_EQ(count(content, " d\r\n"), 0) << content.toStdString();
+    // Only the overflowing memo is clipped; the red one sets its colour and
+    // puts black back, the blue one inside its own q ... Q.
+    EXPECT_EQ(count(content, "\r\nW\r\nn\r\n"), 1) << content.toStdString();
+    EXPECT_EQ(count(content, PdfColorStr(clRed) + QStringLiteral(" rg")), 1) << content.toStdString();
+    EXPECT_EQ(count(content, PdfColorStr(clBlack) + QStringLiteral(" rg")), 1) << content.toStdString();
+    EXPECT_EQ(count(content, PdfColorStr(clBlue) + QStringLiteral(" rg")), 1) << content.toStdString();
+
+    if (!haveTools())
+        GTEST_SKIP() << "poppler-utils not installed";
+    const ToolResult text = tool(QStringLiteral("pdftotext"), {file, QStringLiteral("-")});
+    for (const char *word : {"First", "Second", "Third", "Fourth", "Overflowing", "Fifth"})
+        EXPECT_TRUE(text.output.contains(QLatin1String(word))) << word << ": " << text.output.toStdString();
+    const QImage img = renderPage(file);
+    ASSERT_FALSE(img.isNull());
+    // Pixels of a memo's row (report pixels top .. top + 20) by kind.
+    auto inked = [&](double top, double left, double right, auto test) {
+        int n = 0;
+        for (int y = int(top * 0.75); y < int((top + 20) * 0.75); ++y)
+            for (int x = int(left * 0.75); x < int(right * 0.75); ++x)
+                n += test(img.pixel(x, y));
+        return n;
+    };
+    auto red = [](QRgb c) { return qRed(c) > 180 && qGreen(c) < 90 && qBlue(c) < 90; };
+    auto blue = [](QRgb c) { return qBlue(c) > 180 && qRed(c) < 90 && qGreen(c) < 90; };
+    auto dark = [](QRgb c) { return qRed(c) < 90 && qGreen(c) < 90 && qBlue(c) < 90; };
+    for (double top : {20.0, 100.0, 260.0, 420.0}) {
+        EXPECT_GT(inked(top, 20, 220, dark), 20) << top;
+        EXPECT_EQ(inked(top, 20, 220, red), 0) << top;
+    }
+    EXPECT_GT(inked(180, 20, 220, red), 20);
+    EXPECT_EQ(inked(180, 20, 220, dark), 0);
+    EXPECT_GT(inked(340, 20, 80, blue), 20);
+    EXPECT_EQ(inked(340, 82, 400, blue), 0) << "drawn past the box";
+}
+
+// Following the state through operators others wrote: levels of q ... Q,
+// strings and inline images that only look like operators.
+TEST(PdfTextState, FollowsTheOperatorsOfTheStream)
+{
+    const struct {
+        const char *ops;
+        const char *font, *fill, *dash;
+    } cases[] = {
+        {"", "", "0 0 0", "[] 0"},
+        {"1 0 0 rg\r\n", "", "1 0 0", "[] 0"},
+        {"q\r\n1 0 0 rg\r\n[2 1] 0 d\r\nQ\r\n", "", "0 0 0", "[] 0"},
+        {"q\r\n0.5 0.5 0.5 rg\r\n", "", "0.5 0.5 0.5", "[] 0"},
+        {"Q\r\n", "", "", ""},
+        {"BT\r\n/F1 10.000 Tf\r\n<0041> Tj\r\nET\r\n", "/F1 10.000", "0 0 0", "[] 0"},
+        {"BT\r\n(x 1 0 0 rg\\) Q q \\(\\)) Tj\r\nET\r\n", "", "0 0 0", "[] 0"},
+        {"0.5 g\r\n", "", "", "[] 0"},
+        {"/Cs1 cs 0.2 sc\r\n", "", "", "[] 0"},
+        {"[3 2] 0 d\r\n", "", "0 0 0", "[3 2] 0"},
+        {"/GS1 gs\r\n", "", "", ""},
+        {"BI /W 1 /H 1 /BPC 8 /CS /G ID \x01 Q 1 rg EI\r\n", "", "0 0 0", "[] 0"},
+        {"/Span <</ActualText (a rg)>> BDC\r\nEMC\r\n", "", "0 0 0", "[] 0"},
+        {"%  Q rg\r\n0 1 0 rg\r\n", "", "0 1 0", "[] 0"},
+    };
+    for (const auto &c : cases) {
+        QByteArray content("1 0 0 1 0 0 cm\r\n");
+        TvdxPDFTextState state;
+        state.Reset(&content);
+        content += c.ops;
+        state.Follow(content);
+        EXPECT_EQ(state.Font(), QByteArray(c.font)) << c.ops;
+        EXPECT_EQ(state.Fill(), QByteArray(c.fill)) << c.ops;
+        EXPECT_EQ(state.Dash(), QByteArray(c.dash)) << c.ops;
+    }
+    // Read in pieces as written, and from the start of another buffer.
+    QByteArray content;
+    TvdxPDFTextState state;
+    state.Reset(&content);
+    content += "q\r\n";
+    state.Follow(content);
+    content += "1 0 0 rg\r\n";
+    state.Follow(content);
+    EXPECT_EQ(state.Fill(), QByteArray("1 0 0"));
+    content += "Q\r\n";
+    state.Follow(content);
+    EXPECT_EQ(state.Fill(), QByteArray("0 0 0"));
+    const QByteArray other("0 0 1 rg\r\n");
+    state.Follow(other);
+    EXPECT_EQ(state.Fill(), QByteArray("0 0 1"));
+    EXPECT_TRUE(state.Font().isEmpty());
+}
