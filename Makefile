@@ -3,8 +3,8 @@
 #
 # Two build folders: $(BUILD), optimized, for the demo (`make run`) and the
 # benchmarks; $(TEST_BUILD), under AddressSanitizer, UndefinedBehaviorSanitizer
-# and leak detection, where `make test` builds everything (tests, tools,
-# benchmarks, the fuzz corpus replay) and runs the whole suite.
+# and leak detection, where `make test` builds the tests, tools and fuzz
+# corpus replay and runs the whole suite.
 BUILD      ?= build
 TEST_BUILD ?= build-asan
 FUZZ_BUILD ?= build-fuzz
@@ -26,8 +26,12 @@ deps:
 $(BUILD)/build.ninja:
 	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_FLAGS)
 
+# The sanitizer build compiles with clang: with both sanitizers it takes half
+# of g++'s time for the same checks, and the fuzz build uses it already.
+SAN_CC  ?= clang
+SAN_CXX ?= clang++
 $(TEST_BUILD)/build.ninja:
-	cmake -S . -B $(TEST_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVD_SANITIZE=ON $(CMAKE_FLAGS)
+	CC=$(SAN_CC) CXX=$(SAN_CXX) cmake -S . -B $(TEST_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVD_SANITIZE=ON $(CMAKE_FLAGS)
 
 # Everything of the optimized folder (developers; the tests run from $(TEST_BUILD)).
 build: deps $(BUILD)/build.ninja

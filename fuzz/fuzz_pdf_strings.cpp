@@ -90,7 +90,7 @@ std::optional<QByteArray> readPdfString(const QByteArray &s)
     return out;
 }
 
-void check(bool ok)
+void checkString(bool ok)
 {
     if (!ok)
         std::abort();
@@ -110,10 +110,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const QString text = QString::fromUtf8(bytes);
     const int32_t objNo = size ? int32_t(data[0]) * 70001 : 1;
 
-    check(readPdfString('(' + EscapeLiteral(bytes) + ')') == bytes);
-    check(readPdfString(HexAnsiString(bytes, objNo)) == bytes);
-    check(readPdfString(HexUnicodeString(text, objNo)) == ToUTF16BE(text));
-    check(readPdfString('<' + HexUTF16FEFF(text) + '>') == ToUTF16BE(text));
+    checkString(readPdfString('(' + EscapeLiteral(bytes) + ')') == bytes);
+    checkString(readPdfString(HexAnsiString(bytes, objNo)) == bytes);
+    checkString(readPdfString(HexUnicodeString(text, objNo)) == ToUTF16BE(text));
+    checkString(readPdfString('<' + HexUTF16FEFF(text) + '>') == ToUTF16BE(text));
 
     QList<uint16_t> glyphs;
     for (qsizetype i = 0; i + 1 < bytes.size(); i += 2)
@@ -121,23 +121,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     QByteArray glyphBytes;
     for (uint16_t g : glyphs)
         glyphBytes += char(g >> 8), glyphBytes += char(g & 0xFF);
-    check(readPdfString('<' + GlyphsToHex(glyphs) + '>') == glyphBytes);
+    checkString(readPdfString('<' + GlyphsToHex(glyphs) + '>') == glyphBytes);
 
     // Link addresses: the literal form holds the text itself, the hex form
     // its UTF-16 units; the bytes a protected file encrypts are the same.
     QByteArray meant;
     const QByteArray uri = TvdxPDFOutlineLinks::UriString(text, &meant);
     const std::optional<QByteArray> read = readPdfString(uri);
-    check(read.has_value() && *read == meant);
-    check(meant == (uri.startsWith('(') ? text.toLatin1() : utf16be(text)));
+    checkString(read.has_value() && *read == meant);
+    checkString(meant == (uri.startsWith('(') ? text.toLatin1() : utf16be(text)));
 
     // Encrypted, each form holds the data under the object's key.
     TvdxPDFSecurityHandler h;
     h.MakeEncryptionKeys(bytes.left(40), bytes.mid(40, 40), TvdxPDFEncBits::fromInt(int(size & 15)),
                          "00112233445566778899aabbccddeeff");
     const std::optional<QByteArray> enc = readPdfString(HexAnsiString(bytes, objNo, &h));
-    check(enc.has_value() && h.Encrypt(*enc, objNo) == bytes);
-    check(readPdfString('(' + h.CryptString(bytes, objNo, true) + ')') == h.CryptString(bytes, objNo, false));
-    check(readPdfString('<' + h.CryptHexString(meant, objNo) + '>') == h.Encrypt(meant, objNo));
+    checkString(enc.has_value() && h.Encrypt(*enc, objNo) == bytes);
+    checkString(readPdfString('(' + h.CryptString(bytes, objNo, true) + ')') == h.CryptString(bytes, objNo, false));
+    checkString(readPdfString('<' + h.CryptHexString(meant, objNo) + '>') == h.Encrypt(meant, objNo));
     return 0;
 }

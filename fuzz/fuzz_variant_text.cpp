@@ -12,7 +12,7 @@
 namespace {
 
 template <typename F>
-void guarded(F f)
+void guardedText(F f)
 {
     try {
         f();
@@ -37,8 +37,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     int i;
     qint64 l;
     if (TryStrToFloat(left, d)) {
-        guarded([&] { (void)DateTimeToStr(d); });
-        guarded([&] { (void)Variant::fromDate(d).toString(); });
+        guardedText([&] { (void)DateTimeToStr(d); });
+        guardedText([&] { (void)Variant::fromDate(d).toString(); });
     }
     TryStrToInt(left, i);
     TryStrToInt64(left, l);
@@ -51,24 +51,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const VarOp ops[] = {VarOp::Add, VarOp::Subtract, VarOp::Multiply, VarOp::Divide, VarOp::IntDivide,
                          VarOp::Modulus, VarOp::ShiftLeft, VarOp::ShiftRight, VarOp::And, VarOp::Or, VarOp::Xor};
     for (VarOp op : ops) {
-        guarded([&] { (void)Variant::binaryOp(op, a, b); });
-        guarded([&] { (void)Variant::binaryOp(op, a, Variant(7)); });
-        guarded([&] { (void)Variant::binaryOp(op, Variant(2.5), b); });
-        guarded([&] { (void)Variant::binaryOp(op, Variant::fromDate(45000.5), a); });
-        guarded([&] { (void)Variant::binaryOp(op, Variant::fromCurrencyValue(12.5), a); });
+        guardedText([&] { (void)Variant::binaryOp(op, a, b); });
+        guardedText([&] { (void)Variant::binaryOp(op, a, Variant(7)); });
+        guardedText([&] { (void)Variant::binaryOp(op, Variant(2.5), b); });
+        guardedText([&] { (void)Variant::binaryOp(op, Variant::fromDate(45000.5), a); });
+        guardedText([&] { (void)Variant::binaryOp(op, Variant::fromCurrencyValue(12.5), a); });
     }
-    guarded([&] { (void)Variant::compare(a, b); });
-    guarded([&] { (void)Variant::compare(a, Variant(1)); });
-    guarded([&] { (void)Variant::compare(a, Variant::fromDate(1)); });
-    guarded([&] { (void)Variant::compare(a, Variant(true)); });
-    guarded([&] { (void)a.toDate(); });
-    guarded([&] { (void)a.toCurrency(); });
-    guarded([&] { (void)a.negate(); });
-    guarded([&] { (void)a.logicalNot(); });
-    guarded([&] { (void)Variant(a.toDouble()).toString(); });
+    guardedText([&] { (void)Variant::compare(a, b); });
+    guardedText([&] { (void)Variant::compare(a, Variant(1)); });
+    guardedText([&] { (void)Variant::compare(a, Variant::fromDate(1)); });
+    guardedText([&] { (void)Variant::compare(a, Variant(true)); });
+    guardedText([&] { (void)a.toDate(); });
+    guardedText([&] { (void)a.toCurrency(); });
+    guardedText([&] { (void)a.negate(); });
+    guardedText([&] { (void)a.logicalNot(); });
+    guardedText([&] { (void)Variant(a.toDouble()).toString(); });
 
-    guarded([&] { (void)ovLiteralToVariant(left); });
-    guarded([&] { (void)ovSourcePosToPoint(left); });
-    guarded([&] { (void)ovParseMethodSyntax(text, nullptr); });
+    guardedText([&] { (void)ovLiteralToVariant(left); });
+    guardedText([&] { (void)ovSourcePosToPoint(left); });
+    guardedText([&] { (void)ovParseMethodSyntax(text, nullptr); });
     return 0;
 }

@@ -125,6 +125,8 @@ def sources(folder, recursive):
 
 def main():
     groups = [(lib, sources(lib, True)) for lib in LIBRARIES]
+    # The fuzz replayer compiles its targets in batches too.
+    groups.append(("fuzz", sources("fuzz", False)))
     tests = os.path.join(ROOT, "tests")
     for d, _, files in os.walk(tests):
         rel = os.path.relpath(d, ROOT)

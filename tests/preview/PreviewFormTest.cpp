@@ -104,7 +104,7 @@ TEST_F(PreviewFormTest, ToolbarButtonsFollowThePreviewButtons)
 TEST_F(PreviewFormTest, ToolbarPicturesAreTabledAndNotBlank)
 {
     using O = TvdxPreviewOptions;
-    FormOnDouble f(Buttons(O::kDefaultButtons | O::pbEdit | O::pbNavigator));
+    FormOnDouble f{Buttons(O::kDefaultButtons | O::pbEdit | O::pbNavigator)};
     TvdxPreviewForm &w = *f.form;
     int buttons = 0;
     for (QAction *a : {w.PrintB, w.OpenB, w.SaveB, w.FindB, w.ZoomPlusB, w.ZoomMinusB, w.FullScreenBtn, w.OutlineB,
@@ -127,12 +127,12 @@ TEST_F(PreviewFormTest, ThePreparedReportItemNeedsSaveAndStaysOutOfTheAllTabsMen
     using O = TvdxPreviewOptions;
     const QString prepared = QStringLiteral("Prepared Report...");
     {
-        FormOnDouble f(Buttons(O::pbExport));
+        FormOnDouble f{Buttons(O::pbExport)};
         EXPECT_FALSE(menuTexts(f.form->ExportPopup).contains(prepared));
         EXPECT_FALSE(menuTexts(f.form->ExportPopup).contains(QStringLiteral("-")));
     }
     {
-        FormOnDouble f(Buttons(O::pbSave | O::pbExport));
+        FormOnDouble f{Buttons(O::pbSave | O::pbExport)};
         const QStringList items = menuTexts(f.form->ExportPopup);
         ASSERT_GE(items.size(), 1);
         EXPECT_EQ(items.first(), prepared);
@@ -178,7 +178,7 @@ TEST_F(PreviewFormTest, TypingAZoomKeepsThePageAndThePageFieldMoves)
 
 TEST_F(PreviewFormTest, AClientOfNoSizeGetsAUsableOneAndTheStyleLabelReads)
 {
-    FormOnDouble f(Buttons(TvdxPreviewOptions::kDefaultButtons));
+    FormOnDouble f{Buttons(TvdxPreviewOptions::kDefaultButtons)};
     f.form->resize(0, 0);
     QApplication::processEvents();
     EXPECT_EQ(f.form->size(), QSize(803, 583));
@@ -189,7 +189,7 @@ TEST_F(PreviewFormTest, AClientOfNoSizeGetsAUsableOneAndTheStyleLabelReads)
 
 TEST_F(PreviewFormTest, TheRightMenuRepeatsTheToolbarUpToItsSecondSeparator)
 {
-    FormOnDouble f(Buttons(TvdxPreviewOptions::kDefaultButtons));
+    FormOnDouble f{Buttons(TvdxPreviewOptions::kDefaultButtons)};
     QStringList texts;
     for (QAction *a : f.form->RightMenu->actions())
         if (a->isVisible() || a->isSeparator())
@@ -229,7 +229,7 @@ TEST_F(PreviewFormTest, AReportWithoutAPreviewControlOpensThisWindow)
 
 TEST_F(PreviewFormTest, FullScreenTogglesWithF11AndADoubleClickLeavesIt)
 {
-    FormOnDouble f(Buttons(TvdxPreviewOptions::kDefaultButtons));
+    FormOnDouble f{Buttons(TvdxPreviewOptions::kDefaultButtons)};
     ASSERT_TRUE(f.form->ToolBar->isVisible());
     QTest::keyClick(f.form.get(), Qt::Key_F11);
     EXPECT_FALSE(f.form->ToolBar->isVisible());
@@ -249,7 +249,7 @@ TEST_F(PreviewFormTest, FullScreenTogglesWithF11AndADoubleClickLeavesIt)
 
 TEST_F(PreviewFormTest, MessagesGoToTheirStatusPanelsAndEscapeCloses)
 {
-    FormOnDouble f(Buttons(TvdxPreviewOptions::kDefaultButtons));
+    FormOnDouble f{Buttons(TvdxPreviewOptions::kDefaultButtons)};
     f.form->SetMessageText(QStringLiteral("Preparing"), false);
     f.form->SetMessageText(QStringLiteral("A hint"), true);
     EXPECT_EQ(f.form->StatusPanels[1]->text(), QStringLiteral("Preparing"));
@@ -269,7 +269,7 @@ TEST_F(PreviewFormTest, MessagesGoToTheirStatusPanelsAndEscapeCloses)
 
 TEST_F(PreviewFormTest, TheWheelOverTheSearchResultsNeverScrollsThePages)
 {
-    FormOnDouble f(Buttons(TvdxPreviewOptions::kDefaultButtons));
+    FormOnDouble f{Buttons(TvdxPreviewOptions::kDefaultButtons)};
     TvdxPreview *p = f.preview();
     p->SetFindFmVisible(true);
     TvdxSearchForm *search = p->SearchFrm();
