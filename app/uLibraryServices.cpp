@@ -35,7 +35,7 @@
 
 namespace {
 
-[[noreturn]] void notInThisBuild(const QString &what)
+[[noreturn, maybe_unused]] void notInThisBuild(const QString &what)
 {
     throw Exception(QStringLiteral("%1 is not available in this build").arg(what));
 }

@@ -44,7 +44,6 @@ private:
     int m_saTotal = 1;
     QByteArray m_primaryData;
     int m_mode = 4;
-    int m_eciMode = 3;
     std::vector<QPointF> m_hexagonCenter;
     std::array<int, 144> m_codewords{};
     QByteArray m_source;

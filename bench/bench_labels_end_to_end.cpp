@@ -265,9 +265,8 @@ void endToEnd(benchmark::State &state, bool bitmap, bool direct = true, bool exp
 void BM_LabelsVector(benchmark::State &state) { endToEnd(state, false); }
 BENCHMARK(BM_LabelsVector)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->MinTime(2);
 
-// Bound by Expression instead of DataField: the same road and bytes, but each
-// row evaluates the two expressions, which the DataField job does not: it is
-// slower (about 1.4 times), not as fast.
+// Bound by Expression instead of DataField: the same road and bytes; a plain
+// field expression is read as the field is (BM_BindingRoads gives the ratio).
 void BM_LabelsVectorExpression(benchmark::State &state) { endToEnd(state, false, true, true); }
 BENCHMARK(BM_LabelsVectorExpression)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->MinTime(2);
 

@@ -42,7 +42,7 @@ QString reportRes(const char *key, const char *fallback)
     return (t.isEmpty() || t == k) ? QString::fromLatin1(fallback) : t;
 }
 
-void copyItem(const TvdXMLItem *from, TvdXMLItem *to, int depth)
+[[maybe_unused]] void copyItem(const TvdXMLItem *from, TvdXMLItem *to, int depth)
 {
     to->SetName(from->Name());
     to->SetText(from->Text());

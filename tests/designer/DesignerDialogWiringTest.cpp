@@ -180,7 +180,7 @@ TEST_F(DesignerDialogWiringTest, DoubleClickOpensTheObjectEditorAndOkMarksTheCha
     form->SetPage(page1());
     select({band()});
     form->SetModified(false);
-    answer = [this](QDialog &d) {
+    answer = [](QDialog &d) {
         EXPECT_EQ(QString::fromLatin1(d.metaObject()->className()), QStringLiteral("TvdxDataBandEditorForm"));
         return int(mrOk);
     };

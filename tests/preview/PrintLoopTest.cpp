@@ -303,7 +303,7 @@ TEST_F(PrintLoop, FailuresAnswerFalseInEveryModeAndOrder)
 TEST_F(PrintLoop, StopAbortsTheJob)
 {
     addPages(4);
-    report.OnProgress = [this](TvdxReport *r, TvdxReport::TvdxProgressType type, int n) {
+    report.OnProgress = [](TvdxReport *r, TvdxReport::TvdxProgressType type, int n) {
         if (type == TvdxReport::ptPrinting && n == 2)
             r->SetTerminated(true);
     };

@@ -615,7 +615,9 @@ TEST(ScriptTranslate, DeepNestingOnASmallStack)
         r = translate("VevuvaRirivo", deep);
         fine = translate("VevuvaRirivo", shallow);
     });
-    t->setStackSize(256 * 1024);
+    // Small beside the 8 MB a program gets, yet room for twenty levels in a
+    // sanitizer build, whose frames are several times a release build's.
+    t->setStackSize(1024 * 1024);
     t->start();
     t->wait();
     delete t;

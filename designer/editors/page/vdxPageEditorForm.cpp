@@ -408,7 +408,7 @@ bool TvdxPageEditorForm::commit()
     QStringList positions;
     const bool landscape = !PortraitRB->isChecked();
     const bool turns = landscape != (m_page->Orientation() == TvdxReportPage::poLandscape);
-    auto read = [this](QLineEdit *e, double fallbackUnits, double &v) {
+    auto read = [](QLineEdit *e, double fallbackUnits, double &v) {
         const QString text = e->text().trimmed();
         if (text.isEmpty()) {
             v = fallbackUnits;
