@@ -36,7 +36,7 @@ inline sockaddr_in loopback(quint16 port)
 // The environment of a tool whose window the test types into on port. Qt's
 // VNC platform leaves its server and frame buffers to the end of the
 // process: the leak checker of a sanitized build is told so, in a file of
-// the folder given.
+// the folder given, and not to list what it let go on the tool's stderr.
 inline void useVncPlatform(QProcessEnvironment &env, quint16 port, const QString &folder)
 {
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("vnc:size=1280x800:port=%1").arg(port));
@@ -45,7 +45,7 @@ inline void useVncPlatform(QProcessEnvironment &env, quint16 port, const QString
     if (file.open(QIODevice::WriteOnly) && file.write("leak:libqvnc.so\n") > 0 && file.flush()) {
         const QString before = env.value(QStringLiteral("LSAN_OPTIONS"));
         env.insert(QStringLiteral("LSAN_OPTIONS"),
-                   (before.isEmpty() ? QString() : before + QLatin1Char(':')) + QStringLiteral("suppressions=") + suppressions);
+                   (before.isEmpty() ? QString() : before + QLatin1Char(':')) + QStringLiteral("suppressions=") + suppressions + QStringLiteral(":print_suppressions=0"));
     }
 }
 
