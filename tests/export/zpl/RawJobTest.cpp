@@ -726,7 +726,9 @@ TEST_F(CupsRawJob, ToolLooksThroughAClassToItsMembers)
 // member to member, the idle one looking able to print while the other
 // tries. When the wait ends the job has not left the spool: the tool says
 // where it is and why, in the same words whatever language the server
-// speaks, and fails.
+// speaks, and fails. Where both members have already given up by then (a
+// slow machine), the tool says the class cannot print: as true, and as
+// much a failure.
 TEST_F(CupsRawJob, ToolSaysAJobOfAClassOfDeadMembersIsNotYetPrinted)
 {
     TempDir dir;
@@ -735,7 +737,9 @@ TEST_F(CupsRawJob, ToolSaysAJobOfAClassOfDeadMembersIsNotYetPrinted)
                               && server().AddClass("Dead-Class", {"Dead-A", "Dead-B"});
     ASSERT_TRUE(added) << server().SkipReason().toStdString();
     static const QRegularExpression said(QStringLiteral(
-        "^vd-zpl: job (\\d+) sent to Dead-Class: queued, not yet printed: Dead-[AB]: cannot reach its printer\n$"));
+        "^vd-zpl: (?:job (\\d+) sent to Dead-Class: queued, not yet printed: Dead-[AB]: cannot reach its printer"
+        "|class Dead-Class cannot print: job (\\d+) is waiting; queue Dead-A cannot reach its printer[^;\n]*;"
+        " queue Dead-B cannot reach its printer[^\n]*)\n$"));
     for (const char *locale : {"C.UTF-8", "de_DE.UTF-8"}) {
         SCOPED_TRACE(locale);
         QProcessEnvironment env;
@@ -745,8 +749,9 @@ TEST_F(CupsRawJob, ToolSaysAJobOfAClassOfDeadMembersIsNotYetPrinted)
                                   [&](QProcess &p) { p.setProcessEnvironment(env); });
         const QRegularExpressionMatch m = said.match(r.err);
         // Out of the way of the next case.
-        if (m.hasMatch())
-            cupsAdmin("cancel", {m.captured(1)});
+        const int job = jobIdIn(r.err);
+        if (job)
+            cupsAdmin("cancel", {QString::number(job)});
         EXPECT_EQ(r.exitCode, 1) << r.err.toStdString();
         EXPECT_TRUE(m.hasMatch()) << r.err.toStdString();
     }
