@@ -16,8 +16,8 @@ PACKAGES=(
   zlib1g-dev libjpeg62-turbo-dev libpng-dev libssl-dev libcups2-dev libharfbuzz-dev libfontconfig-dev libsqlite3-dev
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev
-  # the PDF export benchmark's peer
-  libcairo2-dev
+  # the PDF export benchmarks' peers (cairo from C, and from Python)
+  libcairo2-dev python3-cairo
   # fonts the renderer maps to, and those that stand in for characters they
   # lack (outline fonts all: the PDF export embeds them)
   fonts-liberation2 fonts-dejavu-core fonts-noto-core fonts-noto-cjk fonts-symbola
