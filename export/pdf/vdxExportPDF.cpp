@@ -539,6 +539,10 @@ void TvdxPDFExport::WriteFontObjects()
     TPDFGLobalFonts &fonts = m_doc.Fonts();
     for (int i = 0; i < fonts.Count(); ++i) {
         TvdxPDFFont &font = *fonts.Get(i);
+        // A font that drew nothing (its text all went to fallback fonts)
+        // was never reserved: nothing refers to it.
+        if (!font.Saved())
+            continue;
         QString why;
         ::WriteFontObjects(m_doc.POH(), font, Compressed(), IsPDFA_1(), &why);
         if (!font.EmbeddingWarning().isEmpty())

@@ -1,6 +1,7 @@
 #include "export/pdf/vdxExportPDFFonts.h"
 
 #include "core/vdHashUtils.h"
+#include "core/vdUtils.h"
 #include "export/pdf/fonts/TrueTypeComposites.h"
 #include "export/pdf/forms/vdxPDFFormFont.h"
 #include "export/pdf/vdxExportHelpers.h"
@@ -142,20 +143,6 @@ double TvdxPDFFont::FontHeightToPointSizeFactor() const
     if (!TextMetric || TextMetric->tmHeight == 0)
         return 1;
     return double(TextMetric->tmHeight - TextMetric->tmInternalLeading) / TextMetric->tmHeight;
-}
-
-QList<int> TvdxPDFFont::AsciiAdvances() const
-{
-    QString ascii;
-    for (char16_t c = 0x20; c < 0x7F; ++c)
-        ascii += QChar(c);
-    const QRawFont raw = RawFont();
-    const QList<quint32> glyphs = raw.glyphIndexesForString(ascii);
-    const QList<QPointF> advances = raw.advancesForGlyphIndexes(glyphs, QRawFont::UseDesignMetrics);
-    QList<int> out;
-    for (qsizetype i = 0; i < ascii.size(); ++i)
-        out.append(glyphs.value(i) && i < advances.size() ? RoundInt(advances[i].x()) : 0);
-    return out;
 }
 
 QByteArray TvdxPDFFont::GetFontName() const
@@ -315,7 +302,7 @@ int TPDFGLobalFonts::IndexByReference(int32_t no) const
     return -1;
 }
 
-int GetObjFontNumber(TPDFObjectsHelper &poh, TPDFGLobalFonts &fonts, const TvdFont &font)
+int FontIndexOf(TPDFGLobalFonts &fonts, const TvdFont &font)
 {
     const TvdFont::TFontStyles style = StyleWithoutSimulation(font);
     int index = fonts.IndexOfFont(font.Name(), style);
@@ -326,11 +313,21 @@ int GetObjFontNumber(TPDFObjectsHelper &poh, TPDFGLobalFonts &fonts, const TvdFo
         keyed.SetStyle(style);
         index = fonts.AddFont(keyed);
     }
-    TvdxPDFFont *f = fonts.Get(index);
-    if (!f->Saved())
-        f->Save(poh.UpdateXRef());
+    return index;
+}
+
+void UseFont(TPDFObjectsHelper &poh, TvdxPDFFont &font)
+{
+    if (!font.Saved())
+        font.Save(poh.UpdateXRef());
     if (poh.FPageFonts)
-        poh.FPageFonts->Add(f->Reference);
+        poh.FPageFonts->Add(font.Reference);
+}
+
+int GetObjFontNumber(TPDFObjectsHelper &poh, TPDFGLobalFonts &fonts, const TvdFont &font)
+{
+    const int index = FontIndexOf(fonts, font);
+    UseFont(poh, *fonts.Get(index));
     return index;
 }
 
@@ -376,10 +373,15 @@ void AppendLineShow(QByteArray &o, const QList<TPDFFontRun> &runs, bool justifie
     double lineX = 0;  // where the run starts, points from the line's start
     double matrixX = 0; // where the text line matrix stands
     for (const TPDFFontRun &run : runs) {
+        // A run without glyphs selects no font: one that draws nothing is
+        // not in the file.
+        if (run.Text.Data.isEmpty())
+            continue;
         if (run.Font != writtenFont) {
             o += run.Font->Name;
             o += ' ';
-            o += FloatToFixedStr(PDFFontSize(*run.SourceFont), 3, u'.').toLatin1();
+            char size[kFormatFixedMax];
+            o.append(size, FormatFixedTo(size, PDFFontSize(*run.SourceFont), 3));
             o += " Tf\r\n";
             writtenFont = run.Font;
         }
@@ -421,7 +423,12 @@ void AppendLineShow(QByteArray &o, const QList<TPDFFontRun> &runs, bool justifie
 QList<TPDFFontRun> RemapWithFallback(TPDFObjectsHelper &poh, TPDFGLobalFonts &fonts, const TvdFont &font,
                                      TvdxPDFFont &pdfFont, const QString &str, bool rtl)
 {
-    auto plain = [&] { return QList<TPDFFontRun>{TPDFFontRun{&pdfFont, &font, nullptr, pdfFont.SoftRemapString(str, rtl, false)}}; };
+    auto plain = [&] {
+        QList<TPDFFontRun> one{TPDFFontRun{&pdfFont, &font, nullptr, pdfFont.SoftRemapString(str, rtl, false)}};
+        if (!one[0].Text.Data.isEmpty())
+            UseFont(poh, pdfFont);
+        return one;
+    };
     if (pdfFont.CoversText(str))
         return plain();
     const bool bold = font.Style().testFlag(TvdFont::fsBold), italic = font.Style().testFlag(TvdFont::fsItalic);
@@ -450,7 +457,7 @@ QList<TPDFFontRun> RemapWithFallback(TPDFObjectsHelper &poh, TPDFGLobalFonts &fo
                 piece.StandIn->Assign(&font);
                 piece.StandIn->SetName(r.family);
                 piece.SourceFont = piece.StandIn.get();
-                piece.Font = fonts.Get(GetObjFontNumber(poh, fonts, *piece.StandIn));
+                piece.Font = fonts.Get(FontIndexOf(fonts, *piece.StandIn));
                 piece.Font->Update(*piece.Font, *piece.StandIn);
             }
             piece.Text = piece.Font->SoftRemapString(str.mid(a, b - a), d.rtl, false);
@@ -460,6 +467,10 @@ QList<TPDFFontRun> RemapWithFallback(TPDFObjectsHelper &poh, TPDFGLobalFonts &fo
             std::reverse(group.begin(), group.end());
         out.append(group);
     }
+    // Only a font that places glyphs goes into the file.
+    for (const TPDFFontRun &run : out)
+        if (!run.Text.Data.isEmpty())
+            UseFont(poh, *run.Font);
     return out;
 }
 
@@ -637,43 +648,10 @@ int32_t beginCidFont(TPDFObjectsHelper &poh, const char *subtype, const QByteArr
     return no;
 }
 
-// A form font of a character collection: no font file, the reader's own
-// font of the collection drawing what is typed. Its codes are UTF-16 units
-// (the collection's CMap takes them), each read as itself; the first 95
-// CIDs of every collection are the printable ASCII characters, given the
-// field font's advances, the rest an em.
-void writeCollectionFont(TPDFObjectsHelper &poh, TvdxPDFFont &font, bool compressed)
-{
-    QIODevice &pdf = *poh.FpdfStream;
-    const TPDFCJKCollection &collection = *font.TypingCollection;
-    const QByteArray name = font.GetFontName();
-    const TvdxOutlineTextMetric tm = font.TextMetric ? *font.TextMetric : defaultMetrics();
-    // Symbolic: its glyphs are not the standard Latin set.
-    const int32_t descriptorNo = writeDescriptor(poh, name, tm, 4, QByteArray());
-    QList<QByteArray> ranges;
-    for (int high = 0; high < 0x100; ++high)
-        if (high < 0xD8 || high > 0xDF) {
-            const QByteArray h = pdfFontsHex4(quint16(high << 8)).left(2);
-            ranges.append('<' + h + "00> <" + h + "FF> <" + h + "00>");
-        }
-    const int32_t toUnicodeNo = writeToUnicode(poh, name, "bfrange", ranges, compressed);
-    const int32_t systemInfoNo = writeSystemInfo(poh, collection.Ordering, collection.Supplement);
-    const int32_t cidFontNo = beginCidFont(poh, "CIDFontType0", name, systemInfoNo, descriptorNo);
-    WriteLine(pdf, "/DW 1000");
-    QByteArray widths = "/W [ 1 [";
-    for (const int w : font.AsciiAdvances())
-        widths += ' ' + QByteArray::number(w > 0 ? w : 1000);
-    WriteLine(pdf, widths + " ] ]");
-    WriteLine(pdf, ">>");
-    WriteLine(pdf, "endobj");
-    writeType0(poh, font.Reference, name + '-' + collection.CMap, collection.CMap, cidFontNo, toUnicodeNo);
-}
-
-// A form font without a typing collection: a TrueType font built from the
-// outlines of its characters (FormFontGlyphs), each character a CID of its
-// own that the ToUnicode map names and the CID-to-glyph map leads to its
-// glyph, so a reader finds the glyph of every character it draws or a user
-// types.
+// A form font: a TrueType font built from the outlines of its characters
+// (FormFontGlyphs), each character a CID of its own that the ToUnicode map
+// names and the CID-to-glyph map leads to its glyph, so a reader finds the
+// glyph of every character it draws or a user types.
 void writeOutlineFormFont(TPDFObjectsHelper &poh, TvdxPDFFont &font, bool compressed)
 {
     QIODevice &pdf = *poh.FpdfStream;
@@ -688,8 +666,8 @@ void writeOutlineFormFont(TPDFObjectsHelper &poh, TvdxPDFFont &font, bool compre
             units.append(u.unicode());
     const QByteArray name = subsetTag(plainName, units) + '+' + plainName;
     QRect box;
-    const QByteArray ttf = BuildFormFontTrueType(form.Glyphs, &box);
-    auto thousandths = [](int units) { return RoundInt(units * 1000.0 / kFormFontUnitsPerEm); };
+    const QByteArray ttf = BuildFormFontTrueType(form.Glyphs, &box, form.UnitsPerEm);
+    auto thousandths = [&form](int units) { return RoundInt(units * 1000.0 / form.UnitsPerEm); };
     auto writeStream = [&](const QByteArray &bytes, bool length1) {
         const int32_t no = poh.UpdateXRef();
         WriteLine(pdf, ObjHeader(no));
@@ -739,10 +717,6 @@ void WriteFontObjects(TPDFObjectsHelper &poh, TvdxPDFFont &font, bool compressed
     const TPDFObjectEncryptor *encryptor = poh.FProtection ? poh.FEncryptor : nullptr;
     if (!font.Saved())
         font.Save(poh.UpdateXRef());
-    if (font.TypingCollection) {
-        writeCollectionFont(poh, font, compressed);
-        return;
-    }
     if (font.IsFormFont) {
         writeOutlineFormFont(poh, font, compressed);
         return;

@@ -48,21 +48,15 @@ public:
     // each character kept (FormText, FormLetters), each read as its
     // character; page text is never written in it.
     bool IsFormFont = false;
-    // A form font in which a reader types with a font of its own of this
-    // collection: written without a font file, its codes UTF-16 units,
-    // read as themselves. Null: the font's own glyphs are kept.
-    const TPDFCJKCollection *TypingCollection = nullptr;
-    // The characters a form font (without a typing collection) holds a
-    // glyph for: its fields' values and items (FormText), of this font or
-    // of the fonts standing in for it, and what users type (FormLetters),
-    // where this font has it. Its font program is built from their outlines.
+    // The characters a form font holds a glyph for: its fields' values
+    // and items (FormText), of this font or of the fonts standing in for
+    // it, and what users type (FormLetters), where this font has it. Its
+    // font program is built from their outlines.
     QString FormText;
     QString FormLetters;
-    // The advances of U+0020..U+007E in thousandths of an em (0 for a
-    // character the font lacks): the collections' first 95 CIDs.
-    QList<int> AsciiAdvances() const;
-    // The collection a reader types Text in with in this font; null when
-    // neither is CJK (CJKCollectionFor).
+    // The character collection of Text in this font, whose most typed
+    // characters a form font keeps; null when neither is CJK
+    // (CJKCollectionFor).
     const TPDFCJKCollection *CJKCollection(const QString &text) const
     {
         return CJKCollectionFor(RawFont(), SourceFont().Name(), text);
@@ -103,8 +97,14 @@ private:
     QHash<int, int> m_formFonts; // by the index of the font they stand for
 };
 
-// The index in Fonts of the font that writes text in Font, with its object
-// number reserved and registered in the current page's font set.
+// The index in Fonts of the font that writes text in Font, added when new;
+// nothing is reserved for it: a font whose text all goes to other fonts is
+// never written.
+int FontIndexOf(TPDFGLobalFonts &fonts, const TvdFont &font);
+// Font draws on the current page: its object number reserved (once) and
+// registered in the page's font set.
+void UseFont(TPDFObjectsHelper &poh, TvdxPDFFont &font);
+// FontIndexOf, the font then used (UseFont).
 int GetObjFontNumber(TPDFObjectsHelper &poh, TPDFGLobalFonts &fonts, const TvdFont &font);
 
 // A piece of a line written in one font.
@@ -115,9 +115,10 @@ struct TPDFFontRun {
     TRemapedString Text;
 };
 // Str remapped in PDFFont (the font of Font); where that font lacks
-// characters, cut into runs of it and of the fonts that stand in for it
-// (each registered on the page), in display order. One run, the plain
-// remapping, when the font has every character.
+// characters, cut into runs of it and of the fonts that stand in for it,
+// in display order. Each font a run places glyphs of is used on the page
+// (UseFont), PDFFont only when it has a run. One run, the plain remapping,
+// when the font has every character.
 QList<TPDFFontRun> RemapWithFallback(TPDFObjectsHelper &poh, TPDFGLobalFonts &fonts, const TvdFont &font,
                                      TvdxPDFFont &pdfFont, const QString &str, bool rtl);
 

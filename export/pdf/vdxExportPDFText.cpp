@@ -21,7 +21,6 @@ constexpr double kPi = 3.14159265358979323846;
 constexpr double kStrikeWidth = 0.056569084995050205063;
 
 double frac(double v) { return v - std::trunc(v); }
-QString fixed3(double v) { return FloatToFixedStr(v, 3, u'.'); }
 void appendFixed3(QByteArray &out, double v)
 {
     char buf[kFormatFixedMax];
@@ -318,7 +317,7 @@ double TvdxPDFExport::WriteText(TvdxView *view, bool inField, int highlightIndex
                     if (first == 0)
                         flags[0] |= vdlfFirst;
                 }
-                const int fontIndex = GetObjFontNumber(m_doc.POH(), m_doc.Fonts(), font);
+                const int fontIndex = FontIndexOf(m_doc.Fonts(), font);
                 TvdxPDFFont &pdfFont = *m_doc.Fonts().Get(fontIndex);
                 pdfFont.Update(pdfFont, font);
                 const double cs = memo->CharSpacing() * 0.75;
@@ -331,7 +330,6 @@ double TvdxPDFExport::WriteText(TvdxView *view, bool inField, int highlightIndex
 
                 QByteArray fontOperands = pdfFont.Name + ' ';
                 appendFixed3(fontOperands, PDFFontSize(font));
-                const QByteArray fontSize = fontOperands + " Tf";
                 QByteArray textColor, highlightColor;
                 AppendPdfColor(textColor, font.Color() == clNone ? clBlack : font.Color());
                 AppendPdfColor(highlightColor, clHighlightText);
@@ -416,16 +414,16 @@ double TvdxPDFExport::WriteText(TvdxView *view, bool inField, int highlightIndex
                     ops += "BT\r\n";
                     // Font, dash and colour are graphics state: they outlast
                     // the text object, so each is written when it changes.
+                    // The line's runs select their fonts: the memo's font only
+                    // where it draws, so a font whose text all goes to
+                    // fallback fonts is neither selected nor written.
                     if (!stateWritten) {
-                        if (!tracked || m_textState.Font() != fontOperands) {
-                            ops += fontSize;
-                            ops += "\r\n";
-                        }
+                        if (tracked && m_textState.Font() == fontOperands)
+                            writtenFont = &pdfFont;
                         if (!tracked || m_textState.Dash() != "[] 0") {
                             ops += "[] 0 d\r\n";
                             inside = false;  // the dash before is not known to come back
                         }
-                        writtenFont = &pdfFont;
                     }
                     const QByteArray &lineColor = i == highlightIndex ? highlightColor : textColor;
                     if (!stateWritten ? !tracked || lineColor != fillBefore : lineColor != writtenColor) {
@@ -509,7 +507,7 @@ void TvdxPDFExport::WriteVectorTextRun(TvdxCustomMemoView *memo, const TVector_E
     if (run.Options() & 4)
         TextClip(memo);
     const TvdFont &font = *memo->Font();
-    const int fontIndex = GetObjFontNumber(m_doc.POH(), m_doc.Fonts(), font);
+    const int fontIndex = FontIndexOf(m_doc.Fonts(), font);
     TvdxPDFFont &pdfFont = *m_doc.Fonts().Get(fontIndex);
     pdfFont.Update(pdfFont, font);
     const double s = font.Size();
@@ -524,7 +522,6 @@ void TvdxPDFExport::WriteVectorTextRun(TvdxCustomMemoView *memo, const TVector_E
     }
     const double size = PDFFontSize(font);
     WriteOp(QStringLiteral("BT"));
-    WriteOp(QString::fromLatin1(pdfFont.Name) + u' ' + fixed3(size) + QStringLiteral(" Tf"));
     WriteOp(PdfColorStr(font.Color() == clNone ? clBlack : font.Color()) + QStringLiteral(" rg"));
     const QString point = PointToStr(p, 3);
     WriteOp(point + QStringLiteral(" Td"));
@@ -539,7 +536,8 @@ void TvdxPDFExport::WriteVectorTextRun(TvdxCustomMemoView *memo, const TVector_E
         WriteOp(bold);
     const bool spaced = !(rs.Data.size() < 2 || rs.SpacesCount == 0);
     const double adjust = spaced ? pdfFont.SpaceAdjustment(rs, run.TextLength() * 0.75, size) : 0;
-    const TvdxPDFFont *writtenFont = &pdfFont;
+    // Each run selects its font, the memo's only where it draws.
+    const TvdxPDFFont *writtenFont = nullptr;
     AppendLineShow(Ops(), runs, spaced, adjust, writtenFont);
     WriteOp(QStringLiteral("ET"));
     if (!bold.isEmpty())

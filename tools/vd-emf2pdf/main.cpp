@@ -99,7 +99,8 @@ int main(int argc, char **argv)
         TvdxPDFDocument doc;
         doc.OnWriteFontObjects = [&doc] {
             for (int i = 0; i < doc.Fonts().Count(); ++i)
-                WriteFontObjects(doc.POH(), *doc.Fonts().Get(i), doc.Options().Compressed);
+                if (doc.Fonts().Get(i)->Saved()) // drawn with
+                    WriteFontObjects(doc.POH(), *doc.Fonts().Get(i), doc.Options().Compressed);
         };
         doc.POH().FEmbedded = true;
         doc.POH().FQuality = 95;

@@ -49,7 +49,7 @@ TEMFtoPDFExport::TEMFFont TEMFtoPDFExport::CreateEMFFont()
         probe.Size = 12;
         TvdFont keyed;
         MakeTvdFont(probe, keyed);
-        const int index = GetObjFontNumber(FPOH, *Fonts, keyed);
+        const int index = FontIndexOf(*Fonts, keyed);
         f.DownSizeFactor = Fonts->Get(index)->FontHeightToPointSizeFactor();
     }
     f.PreciseSize = Len(dc.FontSize() * f.DownSizeFactor);

@@ -1,8 +1,7 @@
 // The CJK character collections every PDF reader has fonts for, with the
 // predefined CMap of each that takes Unicode (UTF-16) codes. A form field in
-// a CJK font names such a font for what a reader types: the reader draws any
-// ideograph or Hangul syllable with its own font of the collection, which no
-// subset of a font of 65,535 glyphs could promise at a size worth sending.
+// a CJK font keeps the characters most typed in its collection: all of a
+// font of 65,535 glyphs would not be worth sending.
 #pragma once
 #include <QByteArray>
 #include <QRawFont>

@@ -108,8 +108,8 @@ QByteArray fixed2(double v) { return Fixed2(v).toLatin1(); }
 // Shown (from the fonts standing in where the field's font lacks one) and
 // for those of Typed, of the letters of Shown's scripts and of what users
 // of the field's font type that the font has. Han and Hangul have too many
-// letters to keep: a CJK font leaves typing to the reader's own font of the
-// collection of the text or the font.
+// letters to keep all: a face of them keeps the first level of the national
+// standard of its collection (of the text or the face).
 TvdxPDFFont &formFontFor(TPDFObjectsHelper &poh, TPDFGLobalFonts &fonts, int pageFont, const TvdFont &font,
                          const QString &shown, const QString &typed = QString())
 {
@@ -117,14 +117,13 @@ TvdxPDFFont &formFontFor(TPDFObjectsHelper &poh, TPDFGLobalFonts &fonts, int pag
     if (!form.Saved())
         form.Save(poh.UpdateXRef());
     form.Update(form, font);
-    if (!form.TypingCollection)
-        form.TypingCollection = form.CJKCollection(typed + shown);
-    if (!form.TypingCollection) {
-        if (form.FormLetters.isEmpty())
-            form.FormLetters = TypingLetters(font);
-        form.FormLetters += typed + ScriptLetters(shown);
-        form.FormText += shown;
+    if (form.FormLetters.isEmpty()) {
+        form.FormLetters = TypingLetters(font);
+        if (const TPDFCJKCollection *collection = form.CJKCollection(typed + shown))
+            form.FormLetters += CommonCJKLetters(collection->Ordering);
     }
+    form.FormLetters += typed + ScriptLetters(shown);
+    form.FormText += shown;
     return form;
 }
 
@@ -156,7 +155,6 @@ public:
     }
     // " /Font << /F0 5 0 R  >> "
     QByteArray ResourceText(const TPDFGLobalFonts &fonts) const { return " /Font << " + Entries(fonts) + " >> "; }
-    void Add(int32_t no) { m_fonts.Add(no); }
     int Count() const { return m_fonts.Count(); }
     int32_t No(int i) const { return m_fonts.GetNo(i); }
     CollectFonts(const CollectFonts &) = delete;
@@ -439,7 +437,7 @@ void TvdxPDFExport::WriteChoiceField(TvdxView *view)
     auto *list = qobject_cast<TvdxListBoxView *>(view);
     const bool listBox = list != nullptr;
     const TvdFont &font = *view->Font();
-    const int fontIndex = GetObjFontNumber(poh, m_doc.Fonts(), font);
+    const int fontIndex = FontIndexOf(m_doc.Fonts(), font);
     TvdxPDFFont &F = *m_doc.Fonts().Get(fontIndex);
     F.Update(F, font);
     // A reader draws the item picked or typed in the field's form font.
@@ -456,7 +454,6 @@ void TvdxPDFExport::WriteChoiceField(TvdxView *view)
     {
         SwappedContent content(m_doc);
         CollectFonts fonts(poh);
-        fonts.Add(F.Reference);
         if (listBox)
             DrawListBoxText(view, true);
         else
@@ -533,7 +530,7 @@ void TvdxPDFExport::WriteTextField(TvdxView *view, bool viaMetafile)
         // letters of the value's scripts, each read as itself. The page's
         // font is not touched: its text reads back as drawn.
         const TvdFont &font = *memo->Font();
-        const int index = GetObjFontNumber(poh, m_doc.Fonts(), font);
+        const int index = FontIndexOf(m_doc.Fonts(), font);
         m_doc.Fonts().Get(index)->Update(*m_doc.Fonts().Get(index), font);
         G = &formFontFor(poh, m_doc.Fonts(), index, font,
                          FieldValue(memo), ExpandFontSubset(FInteractiveFormsFontSubset));

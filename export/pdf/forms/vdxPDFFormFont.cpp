@@ -10,6 +10,7 @@
 #include "report/vdFont.h"
 
 #include <QRawFont>
+#include <iconv.h>
 
 #include <QHash>
 #include <QLineF>
@@ -291,22 +292,65 @@ GlyphData compositeData(const TvdxFormGlyph &glyph, const QList<GlyphData> &data
 // The font's own raw font, a pixel a font unit: the file the page embeds
 // where Qt draws the face from a Type 1 file installed beside it, whose
 // characters are fewer.
-QRawFont rawFontOf(const TvdFont &font)
+QRawFont rawFontOf(const TvdFont &font, int unitsPerEm = kFormFontUnitsPerEm)
 {
     const int weight = font.Style().testFlag(TvdFont::fsBold) ? 700 : 400;
     const bool italic = font.Style().testFlag(TvdFont::fsItalic);
-    const QRawFont raw = RawFontFor(font.Name(), weight, italic, kFormFontUnitsPerEm);
+    const QRawFont raw = RawFontFor(font.Name(), weight, italic, unitsPerEm);
     if (raw.isValid() && raw.fontTable("head").isEmpty() && FontFileIndex(font.Name(), weight, italic) == 0) {
-        const QRawFont file(FontFilePath(font.Name(), weight, italic), kFormFontUnitsPerEm, QFont::PreferNoHinting);
+        const QRawFont file(FontFilePath(font.Name(), weight, italic), unitsPerEm, QFont::PreferNoHinting);
         if (file.isValid() && !file.fontTable("head").isEmpty())
             return file;
     }
     return raw;
 }
 
+// The characters of the double-byte codes Lead x Trail of Encoding, as the
+// C library converts them; codes it has no character for are left out.
+QString decodedCodes(const char *encoding, int leadFrom, int leadTo, int trailFrom, int trailTo)
+{
+    const iconv_t cd = iconv_open("UTF-16LE", encoding);
+    if (cd == iconv_t(-1))
+        return {};
+    QString out;
+    for (int lead = leadFrom; lead <= leadTo; ++lead)
+        for (int trail = trailFrom; trail <= trailTo; ++trail) {
+            char in[2] = {char(lead), char(trail)};
+            char16_t units[4];
+            char *from = in, *to = reinterpret_cast<char *>(units);
+            size_t inLeft = sizeof in, outLeft = sizeof units;
+            iconv(cd, nullptr, nullptr, nullptr, nullptr);
+            if (iconv(cd, &from, &inLeft, &to, &outLeft) != size_t(-1) && inLeft == 0)
+                out += QString::fromUtf16(units, qsizetype((sizeof units - outLeft) / 2));
+        }
+    iconv_close(cd);
+    return out;
+}
+
 } // namespace vdxPDFFormFontImpl
 
 using namespace vdxPDFFormFontImpl;
+
+QString CommonCJKLetters(const char *ordering)
+{
+    static const QHash<QByteArray, QString> letters = [] {
+        QHash<QByteArray, QString> byOrdering;
+        // EUC forms: row r of the standard is lead byte 0xA0 + r.
+        byOrdering.insert("Japan1", decodedCodes("EUC-JP", 0xA1, 0xA8, 0xA1, 0xFE)
+                                        + decodedCodes("EUC-JP", 0xB0, 0xCF, 0xA1, 0xFE));
+        byOrdering.insert("GB1", decodedCodes("EUC-CN", 0xA1, 0xA9, 0xA1, 0xFE)
+                                     + decodedCodes("EUC-CN", 0xB0, 0xD7, 0xA1, 0xFE));
+        byOrdering.insert("Korea1", decodedCodes("EUC-KR", 0xA1, 0xAC, 0xA1, 0xFE)
+                                        + decodedCodes("EUC-KR", 0xB0, 0xC8, 0xA1, 0xFE));
+        // Big5's first level ends at C67E.
+        QString big5;
+        for (const auto &[low, high] : {std::pair{0x40, 0x7E}, std::pair{0xA1, 0xFE}})
+            big5 += decodedCodes("BIG5", 0xA1, 0xC5, low, high);
+        byOrdering.insert("CNS1", big5 + decodedCodes("BIG5", 0xC6, 0xC6, 0x40, 0x7E));
+        return byOrdering;
+    }();
+    return ordering ? letters.value(QByteArray(ordering)) : QString();
+}
 
 QString TypingLetters(const TvdFont &source)
 {
@@ -332,7 +376,12 @@ TvdxFormGlyphs FormFontGlyphs(const TvdFont &font, const QString &shown, const Q
 {
     const int weight = font.Style().testFlag(TvdFont::fsBold) ? 700 : 400;
     const bool italic = font.Style().testFlag(TvdFont::fsItalic);
-    const QRawFont own = rawFontOf(font);
+    TvdxFormGlyphs out;
+    const int sourceEm = int(GlyphTables::get16(rawFontOf(font).fontTable("head"), 18));
+    if (sourceEm >= 16 && sourceEm < kFormFontUnitsPerEm)
+        out.UnitsPerEm = sourceEm;
+    const int em = out.UnitsPerEm;
+    const QRawFont own = rawFontOf(font, em);
     const QList<uint> shownPoints = shown.toUcs4();
     const QSet<uint> standIn(shownPoints.begin(), shownPoints.end());
     QList<uint> points = shownPoints + typed.toUcs4();
@@ -340,7 +389,6 @@ TvdxFormGlyphs FormFontGlyphs(const TvdFont &font, const QString &shown, const Q
     points.erase(std::unique(points.begin(), points.end()), points.end());
     // Qt's y runs down from the baseline; a font's runs up.
     const QTransform flip = QTransform::fromScale(1, -1);
-    TvdxFormGlyphs out;
     QHash<QString, GlyphTables> tables; // by family, "" the font's own
     // A source glyph (family, index) taken already: its place in the list;
     // as a part, the simple glyph of its outline.
@@ -367,7 +415,7 @@ TvdxFormGlyphs FormFontGlyphs(const TvdFont &font, const QString &shown, const Q
             family = FallbackFamily(font.Name(), weight, italic, char32_t(c));
             if (family.isEmpty())
                 continue;
-            raw = RawFontFor(family, weight, italic, kFormFontUnitsPerEm);
+            raw = RawFontFor(family, weight, italic, em);
             if (!raw.supportsCharacter(c))
                 continue;
         }
@@ -391,7 +439,7 @@ TvdxFormGlyphs FormFontGlyphs(const TvdFont &font, const QString &shown, const Q
                 t = tables.insert(family, glyphTables(raw));
             const QList<TrueTypeComponent> parts =
                 t->ok() ? compositeParts(t->glyph(index[0])) : QList<TrueTypeComponent>();
-            const double scale = t->ok() ? double(kFormFontUnitsPerEm) / t->unitsPerEm : 1;
+            const double scale = t->ok() ? double(em) / t->unitsPerEm : 1;
             QList<TvdxFormComponent> components;
             for (const TrueTypeComponent &p : parts) {
                 const QPair<QString, quint32> partKey(family, p.glyph);
@@ -413,7 +461,7 @@ TvdxFormGlyphs FormFontGlyphs(const TvdFont &font, const QString &shown, const Q
     return out;
 }
 
-QByteArray BuildFormFontTrueType(const QList<TvdxFormGlyph> &glyphs, QRect *box)
+QByteArray BuildFormFontTrueType(const QList<TvdxFormGlyph> &glyphs, QRect *box, int unitsPerEm)
 {
     // Glyph 0 (.notdef) has no outline; the simple glyphs first, for the
     // composites to count their parts' points.
@@ -468,7 +516,7 @@ QByteArray BuildFormFontTrueType(const QList<TvdxFormGlyph> &glyphs, QRect *box)
     put32(head, 0); // checkSumAdjustment, set last
     put32(head, 0x5F0F3CF5);
     put16(head, 0x000B); // baseline at 0, side bearing at 0, integer scaling
-    put16(head, kFormFontUnitsPerEm);
+    put16(head, unitsPerEm);
     head += QByteArray(16, '\0'); // no dates
     for (const int v : {bounds.left(), bounds.top(), bounds.right(), bounds.bottom()})
         put16(head, v);

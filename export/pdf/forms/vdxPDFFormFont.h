@@ -15,7 +15,9 @@
 
 class TvdFont;
 
-// The em of a form font's program, in font units.
+// The em of a form font's program, in font units, at most: a face of a
+// smaller em (a PostScript one's 1,000) keeps its own, its outlines as
+// they are and a byte of delta covering more of them.
 constexpr int kFormFontUnitsPerEm = 2048;
 
 // A part of a composite glyph, as TrueType composes glyphs.
@@ -42,6 +44,7 @@ struct TvdxFormCharacter {
 // The glyphs of a form font and the characters that show them: a glyph of
 // a source font once, however many characters show it or composites use it.
 struct TvdxFormGlyphs {
+    int UnitsPerEm = kFormFontUnitsPerEm; // of the outlines and advances
     QList<TvdxFormGlyph> Glyphs;
     QList<TvdxFormCharacter> Characters; // by code point
 };
@@ -57,6 +60,14 @@ constexpr qsizetype kMaxTypingLetters = 2000;
 // up to kMaxTypingLetters.
 QString TypingLetters(const TvdFont &font);
 
+// The characters most typed in a CJK character collection (Ordering
+// "Japan1", "GB1", "CNS1" or "Korea1"): the first level of its national
+// standard with the standard's signs, kana and jamo (JIS X 0208 rows 1-8
+// and 16-47, GB2312 rows 1-9 and 16-55, KS X 1001 rows 1-12 and its 2,350
+// Hangul syllables, Big5 up to the end of its first level); empty for
+// another ordering, or when the C library cannot convert the standard.
+QString CommonCJKLetters(const char *ordering);
+
 // Each distinct character of Shown and Typed with the glyph that shows it:
 // the font's own where it has the character, else, for a character of
 // Shown, the glyph of the font standing in for it; other characters, and
@@ -67,5 +78,6 @@ TvdxFormGlyphs FormFontGlyphs(const TvdFont &font, const QString &shown, const Q
 // A TrueType font of the glyphs: glyph i of Glyphs is glyph i + 1, glyph 0
 // an empty .notdef; quadratic outlines stay as they are, cubic ones become
 // quadratic pieces within half a unit. Box gets the union of the glyphs'
-// bounds (font units; top() is the lowest y).
-QByteArray BuildFormFontTrueType(const QList<TvdxFormGlyph> &glyphs, QRect *box = nullptr);
+// bounds (font units; top() is the lowest y). The em is UnitsPerEm.
+QByteArray BuildFormFontTrueType(const QList<TvdxFormGlyph> &glyphs, QRect *box = nullptr,
+                                 int unitsPerEm = kFormFontUnitsPerEm);

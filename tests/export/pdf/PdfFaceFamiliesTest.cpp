@@ -4,8 +4,8 @@
 // the dingbats and the symbol face. The tool succeeds without a word, every
 // font of the file is embedded, both readers read the text back and draw it
 // as Qt draws it with the installed font. A memo whose font draws nothing
-// (its text all from fallback fonts) leaves no font unembedded, in PDF/A
-// either.
+// (its text all from fallback fonts) leaves its font out of the file,
+// plain and in PDF/A.
 #include "PdfExportTestUtil.h"
 #include "PdfInk.h"
 #include "common/TestSupport.h"
@@ -75,17 +75,19 @@ QByteArray memoTemplate(const QList<FaceCase> &memos)
         .toUtf8();
 }
 
-// Exports the memos (PDF/A-2b or not) and checks what every export owes:
-// exit 0 with nothing said, the file written, every font embedded, and both
-// readers' text the memos' texts in order.
-void exportAndRead(const QList<FaceCase> &memos, bool pdfa, const QString &dir, QString &file)
+// Exports the memos (in the PDF/A level Standard, none when empty) and
+// checks what every export owes: exit 0 with nothing said, the file
+// written, every font embedded, and both readers' text the memos' texts in
+// order. Fonts: the names pdffonts lists.
+void exportAndRead(const QList<FaceCase> &memos, const QString &standard, const QString &dir, QString &file,
+                   QStringList *fontNames = nullptr)
 {
     const QString vd3 = dir + QStringLiteral("/faces.vd3");
     ASSERT_TRUE(vdtest::writeFile(vd3, memoTemplate(memos)));
-    file = dir + (pdfa ? QStringLiteral("/faces-a.pdf") : QStringLiteral("/faces.pdf"));
+    file = dir + (standard.isEmpty() ? QStringLiteral("/faces.pdf") : QStringLiteral("/faces-a.pdf"));
     QStringList args{QStringLiteral("--pdf"), file};
-    if (pdfa)
-        args << QStringLiteral("--set") << QStringLiteral("PDFStandard=PDF/A-2b");
+    if (!standard.isEmpty())
+        args << QStringLiteral("--set") << QStringLiteral("PDFStandard=") + standard;
     const ToolResult r = runTool(VD_EXPORT_TOOL, args << vd3);
     ASSERT_EQ(r.exitCode, 0) << r.output.toStdString();
     EXPECT_TRUE(r.output.trimmed().isEmpty()) << r.output.toStdString();
@@ -102,6 +104,9 @@ void exportAndRead(const QList<FaceCase> &memos, bool pdfa, const QString &dir, 
         const QRegularExpressionMatch m = flags.match(line);
         ASSERT_TRUE(m.hasMatch()) << line.toStdString();
         EXPECT_EQ(m.captured(1).toStdString(), "yes") << "not embedded: " << line.toStdString();
+        // The name's column; mupdf keeps 31 characters of a name.
+        if (fontNames)
+            *fontNames << line.left(36).trimmed().left(31);
     }
 
     QStringList texts;
@@ -122,6 +127,22 @@ void exportAndRead(const QList<FaceCase> &memos, bool pdfa, const QString &dir, 
               0);
     EXPECT_EQ(readerLines(QString::fromUtf8(vdtest::readFile(text))).join(u'|').toStdString(), expected.toStdString())
         << "mupdf";
+}
+
+// The fonts mupdf draws glyphs with, by the names its trace gives (the
+// font's base name).
+QStringList fontsDrawingGlyphs(const QString &pdf)
+{
+    const ToolResult trace = runTool(QStringLiteral("mutool"), {QStringLiteral("trace"), pdf});
+    static const QRegularExpression span(QStringLiteral("<span font=\"([^\"]+)\"[^>]*>\\s*<g "));
+    QStringList fonts;
+    for (auto it = span.globalMatch(trace.output); it.hasNext();) {
+        const QString name = it.next().captured(1).left(31);
+        if (!fonts.contains(name))
+            fonts << name;
+    }
+    fonts.sort();
+    return fonts;
 }
 
 bool haveReaders()
@@ -146,7 +167,7 @@ TEST(PdfFaceFamilies, EveryInstalledKindOfFaceExportsEmbeddedReadsBackAndDrawsAs
             GTEST_SKIP() << c.family << " is not installed";
         vdtest::TempDir tmp;
         QString file;
-        exportAndRead({c}, false, tmp.path(), file);
+        exportAndRead({c}, QString(), tmp.path(), file);
         if (HasFailure() || !c.drawnByFace)
             continue;
         for (const bool mu : {false, true}) {
@@ -182,11 +203,22 @@ TEST(PdfFaceFamilies, FontsThatDrawNothingOfTheirTextLeaveNoFontUnembedded)
         {"Standard Symbols PS", 0, QStringLiteral(u"αβγ")},
         {"C059", 0, QStringLiteral(u"Latin text")},
     };
-    for (const bool pdfa : {false, true}) {
-        SCOPED_TRACE(pdfa ? "PDF/A-2b" : "plain");
+    // The fonts' PDF names as the writer makes them from the face names.
+    const QStringList drawNothing = {QStringLiteral("Nimbus#20Sans"), QStringLiteral("Standard#20Symbols#20PS")};
+    for (const char *standard : {"", "PDF/A-1b", "PDF/A-2b", "PDF/A-3b", "PDF/A-2a"}) {
+        SCOPED_TRACE(*standard ? standard : "plain");
         vdtest::TempDir tmp;
         QString file;
-        exportAndRead(memos, pdfa, tmp.path(), file);
+        QStringList listed;
+        exportAndRead(memos, QString::fromLatin1(standard), tmp.path(), file, &listed);
+        if (HasFailure())
+            return;
+        // Every font listed draws glyphs, and every font drawing is listed.
+        listed.sort();
+        EXPECT_EQ(listed.join(u' ').toStdString(), fontsDrawingGlyphs(file).join(u' ').toStdString());
+        const QByteArray bytes = vdtest::readFile(file);
+        for (const QString &name : drawNothing)
+            EXPECT_FALSE(bytes.contains(name.toLatin1())) << name.toStdString();
     }
 #endif
 }

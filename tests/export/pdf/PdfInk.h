@@ -5,8 +5,10 @@
 #include "PdfExportTestUtil.h"
 #include "platform/FontMap.h"
 
+#include <QGlyphRun>
 #include <QImage>
 #include <QPainter>
+#include <QRawFont>
 #include <QRegularExpression>
 
 namespace pdftest {
@@ -83,20 +85,50 @@ inline double coveredBy(const Ink &a, const Ink &b)
     return double(covered) / a.dark;
 }
 
-// Text drawn by Qt with the installed font (style: bit 0 bold, bit 1
-// italic) at the size the PDF writes (11.9 points for 12), at 144 dpi.
-inline Ink qtTextInk(const QString &family, int style, const QString &text, QSize size)
+// The ink of what Draw paints in black on white, the text's origin given,
+// the size of Size.
+template <typename Draw>
+Ink qtInkOf(QSize size, Draw draw)
 {
     QImage img(size, QImage::Format_RGB32);
     img.fill(Qt::white);
     {
         QPainter p(&img);
         p.setRenderHint(QPainter::TextAntialiasing);
-        p.setFont(MakeQFont(family, 11.9 * 2, style & 1 ? 700 : 400, style & 2));
         p.setPen(Qt::black);
-        p.drawText(QPointF(40, size.height() / 2.0), text);
+        draw(p, QPointF(40, size.height() / 2.0));
     }
     return inkIn(img, 0, size.height());
+}
+
+// Text drawn by Qt with the installed font (style: bit 0 bold, bit 1
+// italic) at the size the PDF writes (11.9 points for 12), at 144 dpi.
+inline Ink qtTextInk(const QString &family, int style, const QString &text, QSize size)
+{
+    return qtInkOf(size, [&](QPainter &p, QPointF origin) {
+        p.setFont(MakeQFont(family, 11.9 * 2, style & 1 ? 700 : 400, style & 2));
+        p.drawText(origin, text);
+    });
+}
+
+// The same from the font of FontFile, each character its cmap's glyph.
+inline Ink qtTextInk(const QString &fontFile, const QString &text, QSize size)
+{
+    return qtInkOf(size, [&](QPainter &p, QPointF origin) {
+        const QRawFont raw(fontFile, 11.9 * 2);
+        QGlyphRun run;
+        run.setRawFont(raw);
+        const QList<quint32> glyphs = raw.glyphIndexesForString(text);
+        QList<QPointF> at;
+        QPointF pen;
+        for (const QPointF &advance : raw.advancesForGlyphIndexes(glyphs)) {
+            at.append(pen);
+            pen += advance;
+        }
+        run.setGlyphIndexes(glyphs);
+        run.setPositions(at);
+        p.drawGlyphRun(origin, run);
+    });
 }
 
 } // namespace pdftest

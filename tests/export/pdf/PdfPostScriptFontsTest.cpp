@@ -12,10 +12,7 @@
 #include "platform/TextShaping.h"
 
 #include <QDir>
-#include <QGlyphRun>
-#include <QPainter>
 #include <QProcess>
-#include <QRawFont>
 #include <QRegularExpression>
 #include <gtest/gtest.h>
 
@@ -69,38 +66,6 @@ QByteArray cffTemplate(const CffCase &c)
 )")
         .arg(body)
         .toUtf8();
-}
-
-// The text as Qt draws it with the installed font (or the font of
-// FontFile) at the size the PDF writes (11.9 points for 12), at 144 dpi.
-Ink qtInk(const CffCase &c, QSize size, const QString &fontFile = QString())
-{
-    if (fontFile.isEmpty())
-        return qtTextInk(QString::fromLatin1(c.family), c.style, c.text, size);
-    QImage img(size, QImage::Format_RGB32);
-    img.fill(Qt::white);
-    {
-        QPainter p(&img);
-        p.setRenderHint(QPainter::TextAntialiasing);
-        p.setPen(Qt::black);
-        const QPointF origin(40, size.height() / 2.0);
-        {
-            const QRawFont raw(fontFile, 11.9 * 2);
-            QGlyphRun run;
-            run.setRawFont(raw);
-            const QList<quint32> glyphs = raw.glyphIndexesForString(c.text);
-            QList<QPointF> at;
-            QPointF pen;
-            for (const QPointF &advance : raw.advancesForGlyphIndexes(glyphs)) {
-                at.append(pen);
-                pen += advance;
-            }
-            run.setGlyphIndexes(glyphs);
-            run.setPositions(at);
-            p.drawGlyphRun(origin, run);
-        }
-    }
-    return inkIn(img, 0, size.height());
 }
 
 // Runs a tool in Env; as runTool.
@@ -182,7 +147,9 @@ void expectExportedAsDrawn(const CffCase &c, const QProcessEnvironment &env, con
             EXPECT_TRUE(said.trimmed().isEmpty()) << said.toStdString();
             // Report pixels to 144 dpi: 1.5 image pixels each.
             const Ink memo = inkIn(page, 15, 75), field = inkIn(page, 120, 180);
-            const Ink qt = qtInk(c, QSize(page.width(), 60), fontFile);
+            const QSize band(page.width(), 60);
+            const Ink qt = fontFile.isEmpty() ? qtTextInk(QString::fromLatin1(c.family), c.style, c.text, band)
+                                              : qtTextInk(fontFile, c.text, band);
             ASSERT_GT(qt.dark, 100);
             for (const Ink *drawnInk : {&memo, &field}) {
                 const char *what = drawnInk == &memo ? "memo" : "field";

@@ -53,12 +53,12 @@ const QList<ScriptCase> &scriptCases()
         // each drawn first then later: a radical and its ideograph, two
         // dashes, two ellipses, two dots, two circled ones.
         {"CFF shared glyphs, radical first", "Noto Sans CJK JP",
-         QStringLiteral(u"電話 ⽇本 03‒1234 ⋯ ‧ ➀ 日本語 1990–2000 … ・ ①"), QStringLiteral(u"桜働鬱"), false},
+         QStringLiteral(u"電話 ⽇本 03‒1234 ⋯ ‧ ➀ 日本語 1990–2000 … ・ ①"), QStringLiteral(u"桜働駅"), false},
         {"CFF shared glyphs, ideograph first", "Noto Sans CJK JP",
-         QStringLiteral(u"日本語 1990–2000 … ・ ① 電話 ⽇本 03‒1234 ⋯ ‧ ➀"), QStringLiteral(u"桜働鬱"), false},
+         QStringLiteral(u"日本語 1990–2000 … ・ ① 電話 ⽇本 03‒1234 ⋯ ‧ ➀"), QStringLiteral(u"桜働駅"), false},
         {"CFF Kangxi radicals", "Noto Sans CJK JP", QStringLiteral(u"⼀⼈⼝⼤⼥⼦⼭⽔⽕⽊⽉⾦ 一人口大女子山水火木月金 ⼈⼝"),
-         QStringLiteral(u"桜働鬱"), false},
-        {"CJK", "Noto Sans CJK JP", QStringLiteral(u"日本語 文 一人口"), QStringLiteral(u"桜働鬱"), false},
+         QStringLiteral(u"桜働駅"), false},
+        {"CJK", "Noto Sans CJK JP", QStringLiteral(u"日本語 文 一人口"), QStringLiteral(u"桜働駅"), false},
     };
     return cases;
 }
@@ -70,6 +70,11 @@ const QList<ScriptCase> &cjkTypingCases()
     static const QList<ScriptCase> cases = {
         {"Simplified Chinese", "Noto Sans CJK SC", QStringLiteral(u"中文 汉字"), QStringLiteral(u"们这说话"), false, false},
         {"Korean", "Noto Sans CJK KR", QStringLiteral(u"한국어"), QStringLiteral(u"안녕하세요"), false},
+        // The first and the last of the first level of each standard.
+        {"JIS X 0208 first level", "Noto Sans CJK JP", QStringLiteral(u"日本語"), QStringLiteral(u"亜腕"), false, false},
+        {"GB2312 first level", "Noto Sans CJK SC", QStringLiteral(u"中文"), QStringLiteral(u"啊座"), false, false},
+        {"KS X 1001 syllables", "Noto Sans CJK KR", QStringLiteral(u"한국어"), QStringLiteral(u"가힝"), false, false},
+        {"Big5 first level", "Noto Sans CJK TC", QStringLiteral(u"中文"), QStringLiteral(u"一籲"), false, false},
     };
     return cases;
 }
@@ -241,10 +246,28 @@ TEST(PdfTextExtraction, AOneFieldCjkFormStaysSmall)
     EXPECT_LT(QFileInfo(file).size(), 1000 * 1000);
 }
 
+// A one-field form in each CJK face keeps, beside the value, the most
+// typed characters of its national standard (several thousand), every font
+// embedded, within 1,000,000 bytes; Big5's first level, of 5,401
+// ideographs, within 1,400,000.
+TEST(PdfTextExtraction, ACjkFieldFormOfEachStandardStaysWithinItsBound)
+{
+    for (const ScriptCase &c : cjkTypingCases()) {
+        SCOPED_TRACE(c.name);
+        const qint64 bound = QByteArray(c.name).startsWith("Big5") ? 1400 * 1000 : 1000 * 1000;
+        vdtest::TempDir tmp;
+        const QString file = exportCase(tmp, c, true);
+        EXPECT_LT(QFileInfo(file).size(), bound);
+        if (!QStandardPaths::findExecutable(QStringLiteral("pdffonts")).isEmpty())
+            EXPECT_EQ(unembeddedFonts(file).join(u'\n').toStdString(), "");
+    }
+}
+
 // pypdf fills each script's field with letters its value does not hold and
 // asks the reader to draw the field anew; poppler draws every letter from
-// the field's font (for CJK, from its own font of the field's collection):
-// each comes back as text, and each word's box has ink.
+// the field's font, embedded (for CJK, the first level of the national
+// standard of the field's collection): each comes back as text, and each
+// word's box has ink.
 TEST(PdfTextExtraction, LettersTypedIntoAFieldAreDrawn)
 {
     if (!haveReaders() || ttftest::fontToolsPython().isEmpty())
@@ -263,6 +286,9 @@ print(json.dumps({'ok': True}))
         SCOPED_TRACE(c.name);
         vdtest::TempDir tmp;
         const QString form = exportCase(tmp, c, true);
+        // The field's font is the file's: a reader draws typed letters
+        // with it, not with a font of its own.
+        EXPECT_EQ(unembeddedFonts(form).join(u'\n').toStdString(), "");
         const QString filled = tmp.file(QStringLiteral("filled.pdf")), drawn = tmp.file(QStringLiteral("drawn.pdf"));
         const QStringList letters = typedLetters(c);
         const QString typed = letters.join(u' ');

@@ -3,6 +3,7 @@
 #include "common/TestSupport.h"
 #include <QByteArray>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QString>
 #include <QStringList>
@@ -34,6 +35,25 @@ inline ToolResult runTool(const QString &tool, const QStringList &args)
     r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -2;
     r.output = QString::fromUtf8(p.readAll());
     return r;
+}
+
+// The rows pdffonts lists for Pdf whose font is not embedded, with a row
+// saying why when pdffonts fails or a row cannot be read.
+inline QStringList unembeddedFonts(const QString &pdf)
+{
+    const ToolResult fonts = runTool(QStringLiteral("pdffonts"), {pdf});
+    if (fonts.exitCode != 0)
+        return {QStringLiteral("pdffonts failed: ") + fonts.output};
+    // name type encoding emb sub uni object ID: the three flags before the
+    // object number.
+    static const QRegularExpression flags(QStringLiteral("\\s(yes|no)\\s+(yes|no)\\s+(yes|no)\\s+\\d+\\s+\\d+\\s*$"));
+    QStringList out;
+    for (const QString &line : fonts.output.split(u'\n', Qt::SkipEmptyParts).mid(2)) {
+        const QRegularExpressionMatch m = flags.match(line);
+        if (!m.hasMatch() || m.captured(1) != u"yes")
+            out << line;
+    }
+    return out;
 }
 
 // The first DER element of Bytes, by the length its own header gives (a
