@@ -4,6 +4,7 @@
 #include "FontToolsOracle.h"
 #include "PdfTools.h"
 #include "common/TestSupport.h"
+#include "export/pdf/forms/vdxPDFFormFont.h"
 #include "export/pdf/vdxExportPDFFonts.h"
 #include "platform/FontMap.h"
 #include "platform/Rounding.h"
@@ -920,6 +921,39 @@ TEST(PdfFontObjects, TypingCollectionFollowsTheTextThenTheFont)
         ASSERT_NE(collection, nullptr);
         EXPECT_STREQ(collection->Ordering, c.ordering);
     }
+}
+
+// What a CJK field keeps for typing: the first level of the national
+// standard of its collection, the standard's first and last ideograph or
+// syllable of that level in it, and one of the second level not.
+TEST(PdfFontObjects, CommonCjkLettersAreTheFirstLevelOfEachStandard)
+{
+    const struct {
+        const char *ordering;
+        QChar::Script script;
+        int count; // of the first level
+        QString first, last, beyond;
+    } cases[] = {
+        {"Japan1", QChar::Script_Han, 2965, QStringLiteral(u"亜"), QStringLiteral(u"腕"), QStringLiteral(u"鬱")},
+        {"GB1", QChar::Script_Han, 3755, QStringLiteral(u"啊"), QStringLiteral(u"座"), QStringLiteral(u"亍")},
+        {"Korea1", QChar::Script_Hangul, 2350, QStringLiteral(u"가"), QStringLiteral(u"힝"), QStringLiteral(u"똠")},
+        {"CNS1", QChar::Script_Han, 5401, QStringLiteral(u"一"), QStringLiteral(u"籲"), QStringLiteral(u"乂")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.ordering);
+        const QString letters = CommonCJKLetters(c.ordering);
+        int inScript = 0;
+        for (const uint u : letters.toUcs4())
+            inScript += QChar::script(u) == c.script && (c.script != QChar::Script_Hangul || (u >= 0xAC00 && u <= 0xD7A3));
+        // The signs rows hold a few ideographs (numerals, radicals) too.
+        EXPECT_GE(inScript, c.count);
+        EXPECT_LE(inScript, c.count + 40);
+        EXPECT_TRUE(letters.contains(c.first));
+        EXPECT_TRUE(letters.contains(c.last));
+        EXPECT_FALSE(letters.contains(c.beyond));
+        EXPECT_TRUE(letters.contains(u'、')) << "the standard's signs";
+    }
+    EXPECT_TRUE(CommonCJKLetters("Identity").isEmpty());
 }
 
 // ---- PostScript outlines ---------------------------------------------------------------------
