@@ -889,10 +889,9 @@ print('{}')
 
 #undef pdfTestFont
 
-// What a reader types into a field of a CJK font is drawn with its own
-// font of a collection: the text's script decides first (Hangul, kana,
-// Bopomofo), then the font (its language tag); a font of other scripts
-// keeps its own glyphs, whatever its text.
+// The collection whose most typed characters a field of a CJK font keeps:
+// the text's script decides first (Hangul, kana, Bopomofo), then the font
+// (its language tag); a font of other scripts has none, whatever its text.
 TEST(PdfFontObjects, TypingCollectionFollowsTheTextThenTheFont)
 {
     const struct {
