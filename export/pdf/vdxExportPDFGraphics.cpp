@@ -423,8 +423,6 @@ void TvdxPDFExport::WriteGradient(TvdxView *view, TvdxGradientFill *fill)
     const int dR = GetRValue(c1) - r0, dG = GetGValue(c1) - g0, dB = GetBValue(c1) - b0;
     const int n = std::max({std::abs(dR), std::abs(dG), std::abs(dB), 1});
     ShapeClip(view);
-    WriteOp("[] 0 d");
-    WriteOp("0 J");
 
     const double shadow = view->ShadowSize();
     const double left = double(view->AbsLeft()), top = double(view->AbsTop());
@@ -434,30 +432,42 @@ void TvdxPDFExport::WriteGradient(TvdxView *view, TvdxGradientFill *fill)
     if (style == TvdxGradientFill::gsElliptic || style == TvdxGradientFill::gsRectangle)
         style = width > height ? TvdxGradientFill::gsVertCenter : TvdxGradientFill::gsHorizCenter;
 
-    // Stripes across the run, start colour at the start edge: colour, line
-    // and stroke of each built in one buffer (a gradient has hundreds).
+    // Stripes across the run, start colour at the start edge, each a bar as
+    // wide as the line that would stroke it with butt caps: a filled
+    // rectangle. Each bar is the one before moved by a step, the same
+    // rectangle after a translation, so only the colours differ from one to
+    // the next (a gradient has hundreds).
     auto run = [&](double length, bool verticalStripes, double start, double direction) {
-        SetLineWidth(length / n * 1.8);
+        const double bar = ToPoints(length / n * 1.8);
+        const double step = ToPoints(direction * length / n);
+        QByteArray first, move;
+        {
+            OpLine rect(first), shift(move);
+            if (verticalStripes) {
+                rect.trimmed2(PdfX(start) - bar / 2).text(" ").trimmed2(PdfY(bottom)).text(" ").trimmed2(bar).text(" ")
+                    .trimmed2(PdfY(top) - PdfY(bottom));
+                shift.text("1 0 0 1 ").fixed(step, 4, true).text(" 0 cm\r\n");
+            } else {
+                rect.trimmed2(PdfX(left)).text(" ").trimmed2(PdfY(start) - bar / 2).text(" ")
+                    .trimmed2(PdfX(right) - PdfX(left)).text(" ").trimmed2(bar);
+                shift.text("1 0 0 1 0 ").fixed(-step, 4, true).text(" cm\r\n");
+            }
+            rect.text(" re\r\nf\r\n");
+        }
         OpLine stripes(Ops());
+        stripes.text("q\r\n");
         for (int m = 0; m <= n; ++m) {
-            const double at = start + direction * m * length / n;
-            const double x1 = verticalStripes ? at : left, x2 = verticalStripes ? at : right;
-            const double y1 = verticalStripes ? top : at, y2 = verticalStripes ? bottom : at;
             stripes.fixed(roundEven(r0 + double(m) * dR / n) / 255.0, 3, true)
                 .text(" ")
                 .fixed(roundEven(g0 + double(m) * dG / n) / 255.0, 3, true)
                 .text(" ")
                 .fixed(roundEven(b0 + double(m) * dB / n) / 255.0, 3, true)
-                .text(" RG\r\n")
-                .fixed(PdfX(x1), 3, true)
-                .text(" ")
-                .fixed(PdfY(y1), 3, true)
-                .text(" m\r\n")
-                .fixed(PdfX(x2), 3, true)
-                .text(" ")
-                .fixed(PdfY(y2), 3, true)
-                .text(" l\r\nS\r\n");
+                .text(" rg\r\n");
+            if (m > 0)
+                stripes.text(move.constData(), size_t(move.size()));
+            stripes.text(first.constData(), size_t(first.size()));
         }
+        stripes.text("Q\r\n");
     };
     switch (style) {
     case TvdxGradientFill::gsVertical: run(height, false, top, 1); break;

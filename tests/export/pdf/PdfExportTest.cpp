@@ -518,10 +518,11 @@ TEST_F(PdfPage, BrushHatchGradientAndGlassFills)
     gradient->SetEndColor(clWhite);
     f.WriteFill(&v);
     QByteArray g = take();
-    EXPECT_EQ(g.count(" RG|"), 256);
-    EXPECT_TRUE(g.startsWith("q|15 255 60 30 re|W|n|[] 0 d|0 J|0.424 w|0 0 0 RG|15 285 m|15 255 l|S|0.004 0.004 0.004 RG|"))
+    EXPECT_EQ(g.count(" re|f|"), 256);
+    EXPECT_TRUE(g.startsWith("q|15 255 60 30 re|W|n|q|0 0 0 rg|14.79 255 0.42 30 re|f|0.004 0.004 0.004 rg|"
+                             "1 0 0 1 0.2353 0 cm|14.79 255 0.42 30 re|f|"))
         << g.left(200).toStdString();
-    EXPECT_TRUE(g.endsWith("1 1 1 RG|75 285 m|75 255 l|S|Q|")) << g.right(100).toStdString();
+    EXPECT_TRUE(g.endsWith("1 1 1 rg|1 0 0 1 0.2353 0 cm|14.79 255 0.42 30 re|f|Q|Q|")) << g.right(100).toStdString();
 
     // Equal colours: one step, two stripes per run; elliptic wider than high
     // runs from top and bottom to the middle.
@@ -530,9 +531,9 @@ TEST_F(PdfPage, BrushHatchGradientAndGlassFills)
     gradient->SetGradientStyle(TvdxGradientFill::gsElliptic);
     f.WriteFill(&v);
     g = take();
-    EXPECT_EQ(g.count(" RG|"), 4);
-    EXPECT_TRUE(g.contains("|27 w|1 0 0 RG|15 285 m|75 285 l|S|1 0 0 RG|15 270 m|75 270 l|S|"
-                           "27 w|1 0 0 RG|15 255 m|75 255 l|S|1 0 0 RG|15 270 m|75 270 l|S|Q|"))
+    EXPECT_EQ(g.count(" rg|"), 4);
+    EXPECT_TRUE(g.contains("|q|1 0 0 rg|15 271.5 60 27 re|f|1 0 0 rg|1 0 0 1 0 -15 cm|15 271.5 60 27 re|f|Q|"
+                           "q|1 0 0 rg|15 241.5 60 27 re|f|1 0 0 rg|1 0 0 1 0 15 cm|15 241.5 60 27 re|f|Q|Q|"))
         << g.toStdString();
     // Both colours none: nothing.
     gradient->SetStartColor(clNone);
@@ -558,28 +559,32 @@ TEST_F(PdfPage, BrushHatchGradientAndGlassFills)
 }
 
 // Each style's stripes in full, with two steps (three stripes a run): the
-// clip, the dash and cap, then per run the width and per stripe its colour
-// and line, all in the page content itself.
+// clip, then per run the first bar (1.8 steps wide, centred on its step)
+// and per stripe its colour and the move by one step to the next bar, all
+// in the page content itself.
 TEST_F(PdfPage, GradientStripesOfEveryStyleAreWrittenInPlace)
 {
     using G = TvdxGradientFill;
-    const QByteArray wideHead = "q|15 255 60 30 re|W|n|[] 0 d|0 J|", tallHead = "q|15 225 30 60 re|W|n|[] 0 d|0 J|";
-    const QByteArray c0 = "0 0 0 RG|", c1 = "0.004 0 0 RG|", c2 = "0.008 0 0 RG|";
-    const QByteArray topDown = "13.5 w|" + c0 + "15 285 m|75 285 l|S|" + c1 + "15 277.5 m|75 277.5 l|S|" + c2
-                               + "15 270 m|75 270 l|S|" + "13.5 w|" + c0 + "15 255 m|75 255 l|S|" + c1
-                               + "15 262.5 m|75 262.5 l|S|" + c2 + "15 270 m|75 270 l|S|Q|";
-    const QByteArray fromSides = "13.5 w|" + c0 + "15 285 m|15 225 l|S|" + c1 + "22.5 285 m|22.5 225 l|S|" + c2
-                                 + "30 285 m|30 225 l|S|" + "13.5 w|" + c0 + "45 285 m|45 225 l|S|" + c1
-                                 + "37.5 285 m|37.5 225 l|S|" + c2 + "30 285 m|30 225 l|S|Q|";
+    const QByteArray wideHead = "q|15 255 60 30 re|W|n|", tallHead = "q|15 225 30 60 re|W|n|";
+    const QByteArray c0 = "0 0 0 rg|", c1 = "0.004 0 0 rg|", c2 = "0.008 0 0 rg|";
+    // A run: its first bar, then the next ones each a step further.
+    auto run = [&](const QByteArray &bar, const QByteArray &step) {
+        const QByteArray move = "1 0 0 1 " + step + " cm|";
+        return "q|" + c0 + bar + c1 + move + bar + c2 + move + bar + "Q|";
+    };
+    const QByteArray topDown =
+        run("15 278.25 60 13.5 re|f|", "0 -7.5") + run("15 248.25 60 13.5 re|f|", "0 7.5") + "Q|";
+    const QByteArray fromSides =
+        run("8.25 225 13.5 60 re|f|", "7.5 0") + run("38.25 225 13.5 60 re|f|", "-7.5 0") + "Q|";
     struct Case {
         G::TvdxGradientStyle style;
         bool tall; // 40 x 80 pixels instead of 80 x 40
         QByteArray content;
     } cases[] = {
         {G::gsHorizontal, false,
-         wideHead + "54 w|" + c0 + "15 285 m|15 255 l|S|" + c1 + "45 285 m|45 255 l|S|" + c2 + "75 285 m|75 255 l|S|Q|"},
+         wideHead + run("-12 255 54 30 re|f|", "30 0") + "Q|"},
         {G::gsVertical, false,
-         wideHead + "27 w|" + c0 + "15 285 m|75 285 l|S|" + c1 + "15 270 m|75 270 l|S|" + c2 + "15 255 m|75 255 l|S|Q|"},
+         wideHead + run("15 271.5 60 27 re|f|", "0 -15") + "Q|"},
         {G::gsVertCenter, false, wideHead + topDown},
         {G::gsHorizCenter, true, tallHead + fromSides},
         // Elliptic and rectangular: from top and bottom when wider than
