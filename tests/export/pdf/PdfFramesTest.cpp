@@ -9,6 +9,7 @@
 #include "report/vdxClass_memo.h"
 #include "report/vdxClass_page.h"
 
+#include <QStandardPaths>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -95,11 +96,13 @@ struct Pages {
     }
 };
 
-// Each page drawn without smoothing, so that the same shapes give the same
-// pixels whatever the path they came in.
+// Each page drawn by poppler and, where it is installed, by mupdf, without
+// smoothing, so that the same shapes give the same pixels whatever the path
+// they came in.
 std::vector<QImage> drawPages(const QString &pdf, int pages)
 {
     std::vector<QImage> out;
+    const bool mupdf = !QStandardPaths::findExecutable(QStringLiteral("mutool")).isEmpty();
     for (int p = 1; p <= pages; ++p) {
         const QString prefix = pdf + QStringLiteral(".%1").arg(p);
         const ToolResult r = runTool(
@@ -110,6 +113,15 @@ std::vector<QImage> drawPages(const QString &pdf, int pages)
         EXPECT_EQ(r.exitCode, 0) << r.output.toStdString();
         EXPECT_FALSE(r.output.contains(QLatin1String("Error"))) << r.output.toStdString();
         out.push_back(QImage(prefix + QStringLiteral(".png")).convertToFormat(QImage::Format_RGB32));
+        if (!mupdf)
+            continue;
+        const QString png = prefix + QStringLiteral(".mu.png");
+        const ToolResult m = runTool(QStringLiteral("mutool"),
+                                     {QStringLiteral("draw"), QStringLiteral("-q"), QStringLiteral("-A"), QStringLiteral("0"),
+                                      QStringLiteral("-r"), QStringLiteral("144"), QStringLiteral("-o"), png, pdf,
+                                      QString::number(p)});
+        EXPECT_EQ(m.exitCode, 0) << m.output.toStdString();
+        out.push_back(QImage(png).convertToFormat(QImage::Format_RGB32));
     }
     return out;
 }
@@ -140,7 +152,7 @@ void expectSameDrawing(const Pages &pages, const QString &dir, int pageCount)
     ASSERT_EQ(a.size(), b.size());
     for (size_t p = 0; p < a.size(); ++p) {
         ASSERT_FALSE(a[p].isNull());
-        EXPECT_EQ(differing(a[p], b[p]), 0) << "page " << p + 1;
+        EXPECT_EQ(differing(a[p], b[p]), 0) << "drawing " << p + 1;
     }
 }
 
