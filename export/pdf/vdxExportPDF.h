@@ -396,15 +396,17 @@ private:
     // Whether a failure was noted while this document was made.
     bool ErrorsNoted() const;
     void WriteVectorTextRun(TvdxCustomMemoView *memo, const TVector_ExtTextOut &run);
-    // The stroke state bytes made last inside one frame.
-    struct FrameStroke {
-        QByteArray state;
-        // The line that made State: a side drawn like it needs no new one.
-        int style = -1;
-        double width = 0;
-        TColor color = clNone;
+    // Sides of a frame drawn alike, one after another: one stroke state and
+    // one path.
+    struct FrameRun {
+        const TvdxFrameLine *line = nullptr;
+        QList<int> sides;
     };
-    void WriteFrameLine(const TvdxFrameLine &line, int side, const TPdfRect &rect, FrameStroke &current);
+    void WriteFrameRun(const FrameRun &run, const TPdfRect &rect);
+    static bool FrameRunIsSolid(const FrameRun &run);
+    static bool FrameRunIsBox(const FrameRun &run, const TvdxPDFTextState &state);
+    // Writes Op (with its line end) unless the state already holds Operands.
+    void WriteStateOp(const QByteArray &held, const QByteArray &operands, const char *op);
     // Raises before anything is written when the hatch would be a runaway.
     static void CheckHatchSize(TvdxView *view);
     void WriteHatch(TvdxView *view, TColor color, TvdxCustomFill::TBrushStyle style);

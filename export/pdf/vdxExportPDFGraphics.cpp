@@ -9,7 +9,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <charconv>
 #include <cstring>
+#include <span>
 
 namespace {
 
@@ -19,6 +21,16 @@ constexpr double kMaxHatchLines = 200000;
 QString pointStr(double x, double y) { return Fixed2(x) + u' ' + Fixed2(y); }
 
 int roundEven(double v) { return int(std::nearbyint(v)); }
+
+// V as written with two decimals.
+double Round2(double v)
+{
+    char buf[kFormatFixedMax];
+    const qsizetype n = FormatFixedTo(buf, v, 2);
+    double rounded = v;
+    std::from_chars(buf, buf + n, rounded);
+    return rounded;
+}
 
 // A few operators built in a buffer of their own and appended at once: the
 // page content takes many short lines, each append has its cost.
@@ -43,7 +55,7 @@ public:
         m_p = end;
         return *this;
     }
-    OpLine &fixed2(double v) { return fixed(v, 2, false); }
+    OpLine &trimmed2(double v) { return fixed(v, 2, true); }
     OpLine &text(const char *latin1, size_t n)
     {
         room(qsizetype(n));
@@ -177,7 +189,36 @@ void TvdxPDFExport::WriteFrame(TvdxFrame *frame, const TPdfRect &rect)
     if (!frame || (!frame->DropShadow() && frame->Typ() == TvdxFrame::TvdxFrameTypes()))
         return;
     ArtifactScope artifact(*this);
-    WriteOp("q");
+    // Sides drawn alike one after another share their state and their path;
+    // the order bottom, left, top, right stays, for where colours meet.
+    const auto typ = frame->Typ();
+    const std::pair<TvdxFrame::TvdxFrameType, const TvdxFrameLine *> sides[] = {
+        {TvdxFrame::ftBottom, frame->BottomLine()},
+        {TvdxFrame::ftLeft, frame->LeftLine()},
+        {TvdxFrame::ftTop, frame->TopLine()},
+        {TvdxFrame::ftRight, frame->RightLine()}};
+    std::vector<FrameRun> runs;
+    for (const auto &[side, line] : sides) {
+        if (!typ.testFlag(side) || !line || line->Color() == clNone || !(line->Width() >= 0.01))
+            continue;
+        const TvdxFrameLine *last = runs.empty() ? nullptr : runs.back().line;
+        if (last && last->Style() == line->Style() && last->Width() == line->Width() && last->Color() == line->Color())
+            runs.back().sides << side;
+        else
+            runs.push_back(FrameRun{line, {side}});
+    }
+    m_textState.Follow(Ops());
+    // Width, stroke colour and a solid dash may stay for what follows: every
+    // writer that strokes sets them. Caps and other dashes go back.
+    bool keep = !frame->DropShadow();
+    for (const FrameRun &run : runs) {
+        if (!FrameRunIsSolid(run))
+            keep = false;
+        else if (!FrameRunIsBox(run, m_textState) && m_textState.Cap() != "2")
+            keep = false;
+    }
+    if (!keep)
+        WriteOp("q");
     if (frame->DropShadow()) {
         const double sw = frame->ShadowWidth();
         const double s = (sw - 1) * 0.75;
@@ -192,62 +233,85 @@ void TvdxPDFExport::WriteFrame(TvdxFrame *frame, const TPdfRect &rect)
                 + Fixed2(rect.Right - rect.Left) + u' ' + Fixed2(s) + QStringLiteral(" re"));
         WriteOp(QStringLiteral("B"));
     }
-    const auto typ = frame->Typ();
-    // Sides drawn alike reuse the bytes of their stroke state.
-    FrameStroke stroke;
-    if (typ.testFlag(TvdxFrame::ftBottom))
-        WriteFrameLine(*frame->BottomLine(), TvdxFrame::ftBottom, rect, stroke);
-    if (typ.testFlag(TvdxFrame::ftLeft))
-        WriteFrameLine(*frame->LeftLine(), TvdxFrame::ftLeft, rect, stroke);
-    if (typ.testFlag(TvdxFrame::ftTop))
-        WriteFrameLine(*frame->TopLine(), TvdxFrame::ftTop, rect, stroke);
-    if (typ.testFlag(TvdxFrame::ftRight))
-        WriteFrameLine(*frame->RightLine(), TvdxFrame::ftRight, rect, stroke);
-    WriteOp("Q");
+    for (const FrameRun &run : runs)
+        WriteFrameRun(run, rect);
+    if (!keep)
+        WriteOp("Q");
 }
 
-void TvdxPDFExport::WriteFrameLine(const TvdxFrameLine &line, int side, const TPdfRect &r, FrameStroke &current)
+bool TvdxPDFExport::FrameRunIsSolid(const FrameRun &run)
 {
-    const double w = line.Width();
-    if (line.Color() == clNone || !(w >= 0.01))
+    const auto style = run.line->Style();
+    return style == TvdxFrameLine::fsSolid || style == TvdxFrameLine::fsDouble;
+}
+
+bool TvdxPDFExport::FrameRunIsBox(const FrameRun &run, const TvdxPDFTextState &state)
+{
+    // Four solid sides with mitred corners cover what four lines with
+    // projecting caps cover: one closed rectangle.
+    return run.sides.size() == 4 && FrameRunIsSolid(run) && state.Join() == "0" && state.Miter() == "10";
+}
+
+void TvdxPDFExport::WriteStateOp(const QByteArray &held, const QByteArray &operands, const char *op)
+{
+    if (held == operands)
         return;
-    // Dash, width, projecting square caps and colour, as one block of lines.
-    QByteArray state;
-    if (line.Style() == current.style && w == current.width && line.Color() == current.color) {
-        state = current.state;
+    QByteArray &ops = Ops();
+    ops += operands;
+    ops += ' ';
+    ops += op;
+    EndOp(ops);
+    m_textState.Follow(ops);
+}
+
+void TvdxPDFExport::WriteFrameRun(const FrameRun &run, const TPdfRect &r)
+{
+    const TvdxFrameLine &line = *run.line;
+    const double w = line.Width();
+    QByteArray &ops = Ops();
+    m_textState.Follow(ops);
+    if (FrameRunIsSolid(run)) {
+        WriteStateOp(m_textState.Dash(), QByteArrayLiteral("[] 0"), "d");
     } else {
-        state.reserve(96);
-        AppendDashPattern(state, line.Style(), w);
-        state += "\r\n";
-        AppendFixed2(state, w * 0.75);
-        state += " w\r\n2 J\r\n";
-        AppendChannelColor(state, line.Color());
-        state += " RG";
-    }
-    auto stroke = [&](double o) {
-        double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
-        switch (side) {
-        case TvdxFrame::ftLeft: x1 = x2 = r.Left - o, y1 = r.Bottom - o, y2 = r.Top + o; break;
-        case TvdxFrame::ftRight: x1 = x2 = r.Right + o, y1 = r.Bottom - o, y2 = r.Top + o; break;
-        case TvdxFrame::ftTop: x1 = r.Left - o, x2 = r.Right + o, y1 = y2 = r.Top + o; break;
-        default: x1 = r.Left - o, x2 = r.Right + o, y1 = y2 = r.Bottom - o; break;
-        }
-        // Each stroke states its own dash, width, caps and colour, then strokes.
-        QByteArray &ops = Ops();
-        ops += state;
+        AppendDashPattern(ops, line.Style(), w);
         EndOp(ops);
-        OpLine(ops).fixed2(x1).text(" ").fixed2(y1).text(" m\r\n").fixed2(x2).text(" ").fixed2(y2).text(" l\r\nS\r\n");
-    };
-    current.state = state;
-    current.style = line.Style();
-    current.width = w;
-    current.color = line.Color();
-    if (line.Style() == TvdxFrameLine::fsDouble) {
-        stroke(-w / 2);
-        stroke(w);
-    } else {
-        stroke(0);
+        m_textState.Follow(ops);
     }
+    QByteArray operands;
+    AppendPDFFloat(operands, 2, w * 0.75);
+    WriteStateOp(m_textState.Width(), operands, "w");
+    const bool box = FrameRunIsBox(run, m_textState);
+    if (!box)
+        WriteStateOp(m_textState.Cap(), QByteArrayLiteral("2"), "J");
+    operands.clear();
+    AppendChannelColor(operands, line.Color());
+    WriteStateOp(m_textState.Stroke(), operands, "RG");
+
+    // A double line is two strokes, half a width out and a width in.
+    const double single[] = {0}, twice[] = {-w / 2, w};
+    const bool dbl = line.Style() == TvdxFrameLine::fsDouble;
+    OpLine path(ops);
+    for (const double o : dbl ? std::span<const double>(twice) : std::span<const double>(single)) {
+        // Corners where the lines of two decimals put them.
+        const double left = Round2(r.Left - o), right = Round2(r.Right + o);
+        const double top = Round2(r.Top + o), bottom = Round2(r.Bottom - o);
+        if (box) {
+            path.trimmed2(left).text(" ").trimmed2(bottom).text(" ").trimmed2(right - left).text(" ")
+                .trimmed2(top - bottom).text(" re\r\n");
+            continue;
+        }
+        for (const int side : run.sides) {
+            double x1 = left, y1 = bottom, x2 = right, y2 = bottom;
+            switch (side) {
+            case TvdxFrame::ftLeft: x2 = left, y2 = top; break;
+            case TvdxFrame::ftRight: x1 = right, y2 = top; break;
+            case TvdxFrame::ftTop: y1 = y2 = top; break;
+            default: break;
+            }
+            path.trimmed2(x1).text(" ").trimmed2(y1).text(" m\r\n").trimmed2(x2).text(" ").trimmed2(y2).text(" l\r\n");
+        }
+    }
+    path.text("S\r\n");
 }
 
 // ---- fills ---------------------------------------------------------------------------------
@@ -359,8 +423,6 @@ void TvdxPDFExport::WriteGradient(TvdxView *view, TvdxGradientFill *fill)
     const int dR = GetRValue(c1) - r0, dG = GetGValue(c1) - g0, dB = GetBValue(c1) - b0;
     const int n = std::max({std::abs(dR), std::abs(dG), std::abs(dB), 1});
     ShapeClip(view);
-    WriteOp("[] 0 d");
-    WriteOp("0 J");
 
     const double shadow = view->ShadowSize();
     const double left = double(view->AbsLeft()), top = double(view->AbsTop());
@@ -370,30 +432,42 @@ void TvdxPDFExport::WriteGradient(TvdxView *view, TvdxGradientFill *fill)
     if (style == TvdxGradientFill::gsElliptic || style == TvdxGradientFill::gsRectangle)
         style = width > height ? TvdxGradientFill::gsVertCenter : TvdxGradientFill::gsHorizCenter;
 
-    // Stripes across the run, start colour at the start edge: colour, line
-    // and stroke of each built in one buffer (a gradient has hundreds).
+    // Stripes across the run, start colour at the start edge, each a bar as
+    // wide as the line that would stroke it with butt caps: a filled
+    // rectangle. Each bar is the one before moved by a step, the same
+    // rectangle after a translation, so only the colours differ from one to
+    // the next (a gradient has hundreds).
     auto run = [&](double length, bool verticalStripes, double start, double direction) {
-        SetLineWidth(length / n * 1.8);
+        const double bar = ToPoints(length / n * 1.8);
+        const double step = ToPoints(direction * length / n);
+        QByteArray first, move;
+        {
+            OpLine rect(first), shift(move);
+            if (verticalStripes) {
+                rect.trimmed2(PdfX(start) - bar / 2).text(" ").trimmed2(PdfY(bottom)).text(" ").trimmed2(bar).text(" ")
+                    .trimmed2(PdfY(top) - PdfY(bottom));
+                shift.text("1 0 0 1 ").fixed(step, 4, true).text(" 0 cm\r\n");
+            } else {
+                rect.trimmed2(PdfX(left)).text(" ").trimmed2(PdfY(start) - bar / 2).text(" ")
+                    .trimmed2(PdfX(right) - PdfX(left)).text(" ").trimmed2(bar);
+                shift.text("1 0 0 1 0 ").fixed(-step, 4, true).text(" cm\r\n");
+            }
+            rect.text(" re\r\nf\r\n");
+        }
         OpLine stripes(Ops());
+        stripes.text("q\r\n");
         for (int m = 0; m <= n; ++m) {
-            const double at = start + direction * m * length / n;
-            const double x1 = verticalStripes ? at : left, x2 = verticalStripes ? at : right;
-            const double y1 = verticalStripes ? top : at, y2 = verticalStripes ? bottom : at;
             stripes.fixed(roundEven(r0 + double(m) * dR / n) / 255.0, 3, true)
                 .text(" ")
                 .fixed(roundEven(g0 + double(m) * dG / n) / 255.0, 3, true)
                 .text(" ")
                 .fixed(roundEven(b0 + double(m) * dB / n) / 255.0, 3, true)
-                .text(" RG\r\n")
-                .fixed(PdfX(x1), 3, true)
-                .text(" ")
-                .fixed(PdfY(y1), 3, true)
-                .text(" m\r\n")
-                .fixed(PdfX(x2), 3, true)
-                .text(" ")
-                .fixed(PdfY(y2), 3, true)
-                .text(" l\r\nS\r\n");
+                .text(" rg\r\n");
+            if (m > 0)
+                stripes.text(move.constData(), size_t(move.size()));
+            stripes.text(first.constData(), size_t(first.size()));
         }
+        stripes.text("Q\r\n");
     };
     switch (style) {
     case TvdxGradientFill::gsVertical: run(height, false, top, 1); break;

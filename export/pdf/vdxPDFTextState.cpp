@@ -20,7 +20,9 @@ bool isDelimiter(char c)
 
 void TvdxPDFTextState::Reset(const QByteArray *content)
 {
-    m_levels.assign(1, Level{QByteArray(), QByteArrayLiteral("0 0 0"), QByteArrayLiteral("[] 0")});
+    m_levels.assign(1, Level{QByteArray(), QByteArrayLiteral("0 0 0"), QByteArrayLiteral("[] 0"),
+                             QByteArrayLiteral("0 0 0"), QByteArrayLiteral("1"), QByteArrayLiteral("0"),
+                             QByteArrayLiteral("0"), QByteArrayLiteral("10")});
     m_content = content;
     m_seen = content ? content->size() : 0;
 }
@@ -41,6 +43,18 @@ void TvdxPDFTextState::apply(const QByteArray &op, const QByteArray &operands)
         top.fill = operands;
     } else if (op == "g" || op == "k" || op == "sc" || op == "scn" || op == "cs") {
         top.fill.clear();
+    } else if (op == "RG") {
+        top.stroke = operands;
+    } else if (op == "G" || op == "K" || op == "SC" || op == "SCN" || op == "CS") {
+        top.stroke.clear();
+    } else if (op == "w") {
+        top.width = operands;
+    } else if (op == "J") {
+        top.cap = operands;
+    } else if (op == "j") {
+        top.join = operands;
+    } else if (op == "M") {
+        top.miter = operands;
     } else if (op == "d") {
         top.dash = operands;
     } else if (op == "gs") {

@@ -2,12 +2,16 @@
 // page sizes, and the colours a reader draws at known points.
 #include "PdfExportTestUtil.h"
 #include "common/TestSupport.h"
+#include "export/pdf/vdxExportHelpers.h"
 #include "report/vdxClass_frame.h"
 #include "report/vdxClass_line.h"
 #include "report/vdxClass_page.h"
 #include "report/vdxClass_shape.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
 
 using namespace pdftest;
 
@@ -172,12 +176,12 @@ TEST(PdfExportRender, AGradientOnEveryPageIsDrawnInEachPageAlike)
     }
     f.DoFinish();
 
-    EXPECT_GT(contents[0].count(" RG\r\n"), 100) << "the stripes";
+    EXPECT_GT(contents[0].count(" re\r\nf\r\n"), 100) << "the stripes";
     for (int i : {0, 1, 2})
         EXPECT_FALSE(contents[i].contains(" Do\r\n")) << i;
     EXPECT_EQ(contents[2], contents[0]);
     ASSERT_TRUE(contents[1].startsWith(contents[0])) << contents[1].left(200).constData();
-    EXPECT_GT(contents[1].mid(contents[0].size()).count(" RG\r\n"), 100) << "the gradient drawn once";
+    EXPECT_GT(contents[1].mid(contents[0].size()).count(" re\r\nf\r\n"), 100) << "the gradient drawn once";
     const QByteArray pdf = vdtest::readFile(file);
     EXPECT_FALSE(pdf.contains("/Subtype /Form"));
 
@@ -220,5 +224,131 @@ TEST(PdfExportRender, EmptyAndZeroSizedPagesStillMakeAWholeFile)
     if (info.ran) {
         EXPECT_TRUE(info.output.contains(QRegularExpression("Page\\s+1 size:\\s+595.28 x 841.89 pts \\(A4\\)")))
             << info.output.toStdString();
+    }
+}
+
+// Gradients of each style beside the same stripes stroked as lines with
+// butt caps, one per step: a reader draws them alike, pixel for pixel.
+TEST(PdfExportRender, GradientBarsDrawAsStrokedStripes)
+{
+    if (!haveTools())
+        GTEST_SKIP() << "poppler-utils not installed";
+    using G = TvdxGradientFill;
+    const struct {
+        G::TvdxGradientStyle style;
+        TColor from, to;
+        double width, height;
+    } cases[] = {
+        {G::gsHorizontal, clBlack, clWhite, 300, 60},   {G::gsVertical, clBlue, clYellow, 120, 90},
+        {G::gsVertCenter, clWhite, 0xC08040, 300, 60},  {G::gsHorizCenter, clRed, clLime, 90, 120},
+        {G::gsElliptic, RGBColor(10, 20, 30), RGBColor(12, 20, 30), 200, 50},
+        {G::gsRectangle, clNavy, clWhite, 60, 140},
+    };
+    vdtest::TempDir tmp;
+    auto write = [&](const QString &file, bool stroked) {
+        TvdxReportPage page;
+        page.SetBounds(0, 0, 700, 900);
+        TvdxPDFExport f(nullptr, true);
+        f.SetShowDialog(false);
+        f.SetFileName(file);
+        EXPECT_TRUE(f.DoStart());
+        f.StartPage(&page, 0);
+        double top = 20;
+        for (const auto &c : cases) {
+            TvdxShapeView v;
+            shape(v, TvdxShapeView::skRectangle, 30.4, top, c.width, c.height, clNone);
+            v.SetFillType(ftGradient);
+            auto *g = qobject_cast<G *>(v.Fill());
+            g->SetStartColor(c.from);
+            g->SetEndColor(c.to);
+            g->SetGradientStyle(c.style);
+            top += c.height + 15.3;
+            if (!stroked) {
+                f.WriteFill(&v);
+                continue;
+            }
+            const int r0 = GetRValue(c.from), g0 = GetGValue(c.from), b0 = GetBValue(c.from);
+            const int dR = GetRValue(c.to) - r0, dG = GetGValue(c.to) - g0, dB = GetBValue(c.to) - b0;
+            const int n = std::max({std::abs(dR), std::abs(dG), std::abs(dB), 1});
+            const double l = v.AbsLeft(), t = v.AbsTop(), r = l + c.width, b = t + c.height;
+            auto style = c.style;
+            if (style == G::gsElliptic || style == G::gsRectangle)
+                style = c.width > c.height ? G::gsVertCenter : G::gsHorizCenter;
+            f.WriteOp("q");
+            f.ShapeClip(&v);
+            f.WriteOp("[] 0 d");
+            f.WriteOp("0 J");
+            auto run = [&](double length, bool vertical, double start, double direction) {
+                f.SetLineWidth(length / n * 1.8);
+                for (int m = 0; m <= n; ++m) {
+                    const double at = start + direction * m * length / n;
+                    f.WriteOp(PairToStr(3, std::nearbyint(r0 + double(m) * dR / n) / 255.0,
+                                        std::nearbyint(g0 + double(m) * dG / n) / 255.0)
+                              + u' ' + FloatToPDFStr(3, std::nearbyint(b0 + double(m) * dB / n) / 255.0)
+                              + QStringLiteral(" RG"));
+                    f.MoveTo(vertical ? at : l, vertical ? t : at);
+                    f.LineTo(vertical ? at : r, vertical ? b : at);
+                    f.Stroke();
+                }
+            };
+            switch (style) {
+            case G::gsVertical: run(c.height, false, t, 1); break;
+            case G::gsVertCenter:
+                run(c.height / 2, false, t, 1);
+                run(c.height / 2, false, b, -1);
+                break;
+            case G::gsHorizCenter:
+                run(c.width / 2, true, l, 1);
+                run(c.width / 2, true, r, -1);
+                break;
+            default: run(c.width, true, l, 1); break;
+            }
+            f.WriteOp("Q");
+        }
+        f.FinishPage(&page, 0);
+        f.DoFinish();
+    };
+    const QString bars = tmp.file("bars.pdf"), stripes = tmp.file("stripes.pdf");
+    write(bars, false);
+    write(stripes, true);
+    for (const bool smooth : {false, true}) {
+        QStringList args{QStringLiteral("-r"), QStringLiteral("144"), QStringLiteral("-png"),
+                         QStringLiteral("-singlefile")};
+        if (!smooth)
+            args << QStringLiteral("-aa") << QStringLiteral("no") << QStringLiteral("-aaVector") << QStringLiteral("no");
+        QImage drawn[2];
+        for (int i = 0; i < 2; ++i) {
+            const QString file = i == 0 ? bars : stripes;
+            const ToolResult r = runTool(QStringLiteral("pdftoppm"), args + QStringList{file, file});
+            ASSERT_EQ(r.exitCode, 0) << r.output.toStdString();
+            drawn[i] = QImage(file + QStringLiteral(".png")).convertToFormat(QImage::Format_RGB32);
+            ASSERT_FALSE(drawn[i].isNull());
+        }
+        ASSERT_EQ(drawn[0].size(), drawn[1].size());
+        // Inside a box the colours of its steps, where two steps meet at most
+        // a level apart; on its outline, where a stroke and a fill meet the
+        // clip each their own way, within what a reader's smoothing gives.
+        auto onOutline = [&](int x, int y) {
+            double top = 20;
+            for (const auto &c : cases) {
+                const QRectF box(30.4 * 1.5, top * 1.5, c.width * 1.5, c.height * 1.5);
+                top += c.height + 15.3;
+                if (box.adjusted(-2, -2, 2, 2).contains(x, y) && !box.adjusted(2, 2, -3, -3).contains(x, y))
+                    return true;
+            }
+            return false;
+        };
+        int worstInside = 0, worstOutline = 0;
+        for (int y = 0; y < drawn[0].height(); ++y)
+            for (int x = 0; x < drawn[0].width(); ++x) {
+                const QRgb a = drawn[0].pixel(x, y), b = drawn[1].pixel(x, y);
+                const int d = std::max({std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
+                                        std::abs(qBlue(a) - qBlue(b))});
+                int &worst = onOutline(x, y) ? worstOutline : worstInside;
+                worst = std::max(worst, d);
+            }
+        EXPECT_LE(worstInside, 1) << (smooth ? "smoothed" : "unsmoothed");
+        if (smooth)
+            EXPECT_LE(worstOutline, 40);
     }
 }

@@ -411,14 +411,15 @@ TEST_F(PdfPage, FrameSidesShadowAndDoubleLines)
         const char *content;
     } cases[] = {
         {"nothing", [](TvdxFrame &) {}, ""},
-        {"zero width side", [](TvdxFrame &fr) { fr.SetTyp(TvdxFrame::ftTop); fr.SetWidth(0); }, "q|Q|"},
-        {"no colour", [](TvdxFrame &fr) { fr.SetTyp(TvdxFrame::ftTop); fr.SetColor(clNone); }, "q|Q|"},
+        {"zero width side", [](TvdxFrame &fr) { fr.SetTyp(TvdxFrame::ftTop); fr.SetWidth(0); }, ""},
+        {"no colour", [](TvdxFrame &fr) { fr.SetTyp(TvdxFrame::ftTop); fr.SetColor(clNone); }, ""},
         {"top", [](TvdxFrame &fr) {
              fr.SetTyp(TvdxFrame::ftTop);
              fr.SetWidth(2);
              fr.SetColor(RGBColor(10, 128, 255));
          },
-         "q|[] 0 d|1.50 w|2 J|0.03 0.50 1 RG|10.00 100.00 m|60.00 100.00 l|S|Q|"},
+         // The caps go back; the dash in force is not written again.
+         "q|1.5 w|2 J|0.03 0.50 1 RG|10 100 m|60 100 l|S|Q|"},
         {"shadow", [](TvdxFrame &fr) {
              fr.SetDropShadow(true);
              fr.SetShadowWidth(4);
@@ -429,15 +430,14 @@ TEST_F(PdfPage, FrameSidesShadowAndDoubleLines)
              fr.SetWidth(2);
              fr.SetStyle(TvdxFrameLine::fsDouble);
          },
-         // Each stroke of a double line carries its own state and "S".
-         "q|[] 0 d|1.50 w|2 J|0 0 0 RG|11.00 51.00 m|11.00 99.00 l|S|"
-         "[] 0 d|1.50 w|2 J|0 0 0 RG|8.00 48.00 m|8.00 102.00 l|S|Q|"},
+         // The two strokes of a double line share their state and "S".
+         "q|1.5 w|2 J|11 51 m|11 99 l|8 48 m|8 102 l|S|Q|"},
         {"alt dot right", [](TvdxFrame &fr) {
              fr.SetTyp(TvdxFrame::ftRight);
              fr.SetWidth(2);
              fr.SetStyle(TvdxFrameLine::fsAltDot);
          },
-         "q|1 J|[0 3] 0 d|1.50 w|2 J|0 0 0 RG|60.00 50.00 m|60.00 100.00 l|S|Q|"},
+         "q|1 J|[0 3] 0 d|1.5 w|2 J|60 50 m|60 100 l|S|Q|"},
     };
     for (const Case &c : cases) {
         TvdxFrame frame;
@@ -446,17 +446,33 @@ TEST_F(PdfPage, FrameSidesShadowAndDoubleLines)
         EXPECT_EQ(take(), QByteArray(c.content)) << c.name;
     }
 
-    // Sides go bottom, left, top, right.
+    // Sides go bottom, left, top, right, each colour stated where it changes.
     TvdxFrame all;
     all.SetTyp(TvdxFrame::ftLeft | TvdxFrame::ftRight | TvdxFrame::ftTop | TvdxFrame::ftBottom);
+    all.BottomLine()->SetColor(clRed);
+    all.LeftLine()->SetColor(clLime);
+    all.TopLine()->SetColor(clBlue);
     f.WriteFrame(&all, r);
-    const QByteArray text = take();
-    const qsizetype b = text.indexOf("10.00 50.00 m|60.00 50.00 l"), l = text.indexOf("10.00 50.00 m|10.00 100.00 l"),
-                    t = text.indexOf("10.00 100.00 m|60.00 100.00 l"), rt = text.indexOf("60.00 50.00 m|60.00 100.00 l");
-    EXPECT_TRUE(b >= 0 && b < l && l < t && t < rt) << text.toStdString();
-    // Every side states its stroke and strokes on its own, even drawn alike.
-    EXPECT_EQ(text.count("[] 0 d|0.75 w|2 J|0 0 0 RG|"), 4) << text.toStdString();
-    EXPECT_EQ(text.count(" l|S|"), 4) << text.toStdString();
+    QByteArray text = take();
+    EXPECT_EQ(text, QByteArray("q|0.75 w|2 J|1 0 0 RG|10 50 m|60 50 l|S|0 1 0 RG|10 50 m|10 100 l|S|"
+                               "0 0 1 RG|10 100 m|60 100 l|S|0 0 0 RG|60 50 m|60 100 l|S|Q|"));
+    // Four sides drawn alike are one rectangle: mitred corners cover what
+    // projecting caps do, so neither caps nor q ... Q are needed, and the
+    // width stays for the next frame like it.
+    TvdxFrame box;
+    box.SetTyp(TvdxFrame::ftLeft | TvdxFrame::ftRight | TvdxFrame::ftTop | TvdxFrame::ftBottom);
+    f.WriteFrame(&box, r);
+    f.WriteFrame(&box, r);
+    EXPECT_EQ(take(), QByteArray("0.75 w|10 50 50 50 re|S|10 50 50 50 re|S|"));
+    // A double box is two rectangles; a dashed one four lines of its own.
+    box.SetStyle(TvdxFrameLine::fsDouble);
+    f.WriteFrame(&box, r);
+    EXPECT_EQ(take(), QByteArray("10.5 50.5 49 49 re|9 49 52 52 re|S|"));
+    box.SetStyle(TvdxFrameLine::fsDash);
+    f.WriteFrame(&box, r);
+    text = take();
+    EXPECT_TRUE(text.startsWith("q|[13.5 4.5] 0 d|2 J|10 50 m|60 50 l|10 50 m|10 100 l|")) << text.toStdString();
+    EXPECT_TRUE(text.endsWith("|S|Q|")) << text.toStdString();
 }
 
 // ---- content: fills -------------------------------------------------------------------------
@@ -502,10 +518,11 @@ TEST_F(PdfPage, BrushHatchGradientAndGlassFills)
     gradient->SetEndColor(clWhite);
     f.WriteFill(&v);
     QByteArray g = take();
-    EXPECT_EQ(g.count(" RG|"), 256);
-    EXPECT_TRUE(g.startsWith("q|15 255 60 30 re|W|n|[] 0 d|0 J|0.424 w|0 0 0 RG|15 285 m|15 255 l|S|0.004 0.004 0.004 RG|"))
+    EXPECT_EQ(g.count(" re|f|"), 256);
+    EXPECT_TRUE(g.startsWith("q|15 255 60 30 re|W|n|q|0 0 0 rg|14.79 255 0.42 30 re|f|0.004 0.004 0.004 rg|"
+                             "1 0 0 1 0.2353 0 cm|14.79 255 0.42 30 re|f|"))
         << g.left(200).toStdString();
-    EXPECT_TRUE(g.endsWith("1 1 1 RG|75 285 m|75 255 l|S|Q|")) << g.right(100).toStdString();
+    EXPECT_TRUE(g.endsWith("1 1 1 rg|1 0 0 1 0.2353 0 cm|14.79 255 0.42 30 re|f|Q|Q|")) << g.right(100).toStdString();
 
     // Equal colours: one step, two stripes per run; elliptic wider than high
     // runs from top and bottom to the middle.
@@ -514,9 +531,9 @@ TEST_F(PdfPage, BrushHatchGradientAndGlassFills)
     gradient->SetGradientStyle(TvdxGradientFill::gsElliptic);
     f.WriteFill(&v);
     g = take();
-    EXPECT_EQ(g.count(" RG|"), 4);
-    EXPECT_TRUE(g.contains("|27 w|1 0 0 RG|15 285 m|75 285 l|S|1 0 0 RG|15 270 m|75 270 l|S|"
-                           "27 w|1 0 0 RG|15 255 m|75 255 l|S|1 0 0 RG|15 270 m|75 270 l|S|Q|"))
+    EXPECT_EQ(g.count(" rg|"), 4);
+    EXPECT_TRUE(g.contains("|q|1 0 0 rg|15 271.5 60 27 re|f|1 0 0 rg|1 0 0 1 0 -15 cm|15 271.5 60 27 re|f|Q|"
+                           "q|1 0 0 rg|15 241.5 60 27 re|f|1 0 0 rg|1 0 0 1 0 15 cm|15 241.5 60 27 re|f|Q|Q|"))
         << g.toStdString();
     // Both colours none: nothing.
     gradient->SetStartColor(clNone);
@@ -542,28 +559,32 @@ TEST_F(PdfPage, BrushHatchGradientAndGlassFills)
 }
 
 // Each style's stripes in full, with two steps (three stripes a run): the
-// clip, the dash and cap, then per run the width and per stripe its colour
-// and line, all in the page content itself.
+// clip, then per run the first bar (1.8 steps wide, centred on its step)
+// and per stripe its colour and the move by one step to the next bar, all
+// in the page content itself.
 TEST_F(PdfPage, GradientStripesOfEveryStyleAreWrittenInPlace)
 {
     using G = TvdxGradientFill;
-    const QByteArray wideHead = "q|15 255 60 30 re|W|n|[] 0 d|0 J|", tallHead = "q|15 225 30 60 re|W|n|[] 0 d|0 J|";
-    const QByteArray c0 = "0 0 0 RG|", c1 = "0.004 0 0 RG|", c2 = "0.008 0 0 RG|";
-    const QByteArray topDown = "13.5 w|" + c0 + "15 285 m|75 285 l|S|" + c1 + "15 277.5 m|75 277.5 l|S|" + c2
-                               + "15 270 m|75 270 l|S|" + "13.5 w|" + c0 + "15 255 m|75 255 l|S|" + c1
-                               + "15 262.5 m|75 262.5 l|S|" + c2 + "15 270 m|75 270 l|S|Q|";
-    const QByteArray fromSides = "13.5 w|" + c0 + "15 285 m|15 225 l|S|" + c1 + "22.5 285 m|22.5 225 l|S|" + c2
-                                 + "30 285 m|30 225 l|S|" + "13.5 w|" + c0 + "45 285 m|45 225 l|S|" + c1
-                                 + "37.5 285 m|37.5 225 l|S|" + c2 + "30 285 m|30 225 l|S|Q|";
+    const QByteArray wideHead = "q|15 255 60 30 re|W|n|", tallHead = "q|15 225 30 60 re|W|n|";
+    const QByteArray c0 = "0 0 0 rg|", c1 = "0.004 0 0 rg|", c2 = "0.008 0 0 rg|";
+    // A run: its first bar, then the next ones each a step further.
+    auto run = [&](const QByteArray &bar, const QByteArray &step) {
+        const QByteArray move = "1 0 0 1 " + step + " cm|";
+        return "q|" + c0 + bar + c1 + move + bar + c2 + move + bar + "Q|";
+    };
+    const QByteArray topDown =
+        run("15 278.25 60 13.5 re|f|", "0 -7.5") + run("15 248.25 60 13.5 re|f|", "0 7.5") + "Q|";
+    const QByteArray fromSides =
+        run("8.25 225 13.5 60 re|f|", "7.5 0") + run("38.25 225 13.5 60 re|f|", "-7.5 0") + "Q|";
     struct Case {
         G::TvdxGradientStyle style;
         bool tall; // 40 x 80 pixels instead of 80 x 40
         QByteArray content;
     } cases[] = {
         {G::gsHorizontal, false,
-         wideHead + "54 w|" + c0 + "15 285 m|15 255 l|S|" + c1 + "45 285 m|45 255 l|S|" + c2 + "75 285 m|75 255 l|S|Q|"},
+         wideHead + run("-12 255 54 30 re|f|", "30 0") + "Q|"},
         {G::gsVertical, false,
-         wideHead + "27 w|" + c0 + "15 285 m|75 285 l|S|" + c1 + "15 270 m|75 270 l|S|" + c2 + "15 255 m|75 255 l|S|Q|"},
+         wideHead + run("15 271.5 60 27 re|f|", "0 -15") + "Q|"},
         {G::gsVertCenter, false, wideHead + topDown},
         {G::gsHorizCenter, true, tallHead + fromSides},
         // Elliptic and rectangular: from top and bottom when wider than
@@ -728,7 +749,8 @@ TEST(PdfExportPage, BackgroundColourAndFrameOfThePage)
         f.StartPage(&page, 0);
         const QByteArray text = lines(f.PageContent());
         const QByteArray fill = "0.00 w|1 1 0 RG|1 1 0 rg|0.50 0.00 m|300.50 0.00 l|300.50 300.00 l|0.50 300.00 l|B|";
-        const QByteArray frame = "q|[] 0 d|0.75 w|2 J|0 0 0 RG|0.50 300.00 m|300.50 300.00 l|S|Q|";
+        const QByteArray frame = background ? "q|0.75 w|2 J|0 0 0 RG|0.5 300 m|300.5 300 l|S|Q|"
+                                            : "q|0.75 w|2 J|0.5 300 m|300.5 300 l|S|Q|";
         EXPECT_EQ(text, (background ? fill : QByteArray()) + frame) << background;
         f.FinishPage(&page, 0);
         f.DoFinish();

@@ -998,6 +998,34 @@ TEST(PdfTextState, FollowsTheOperatorsOfTheStream)
         EXPECT_EQ(state.Fill(), QByteArray(c.fill)) << c.ops;
         EXPECT_EQ(state.Dash(), QByteArray(c.dash)) << c.ops;
     }
+    // The stroke state frames leave out where it holds: colour, width, caps,
+    // joins and mitre limit, each put back by Q and lost to what cannot be
+    // read.
+    const struct {
+        const char *ops;
+        const char *stroke, *width, *cap, *join, *miter;
+    } strokes[] = {
+        {"", "0 0 0", "1", "0", "0", "10"},
+        {"0.5 0 1 RG\r\n0.75 w\r\n2 J\r\n1 j\r\n4 M\r\n", "0.5 0 1", "0.75", "2", "1", "4"},
+        {"q\r\n1 0 0 RG\r\n3 w\r\n2 J\r\nQ\r\n", "0 0 0", "1", "0", "0", "10"},
+        {"0.5 G\r\n", "", "1", "0", "0", "10"},
+        {"0 0 0 1 K\r\n", "", "1", "0", "0", "10"},
+        {"/Cs1 CS 0.2 SCN\r\n", "", "1", "0", "0", "10"},
+        {"/GS1 gs\r\n", "", "", "", "", ""},
+        {"BT\r\n(1 0 0 RG 9 w) Tj\r\nET\r\n", "0 0 0", "1", "0", "0", "10"},
+    };
+    for (const auto &c : strokes) {
+        QByteArray content;
+        TvdxPDFTextState state;
+        state.Reset(&content);
+        content += c.ops;
+        state.Follow(content);
+        EXPECT_EQ(state.Stroke(), QByteArray(c.stroke)) << c.ops;
+        EXPECT_EQ(state.Width(), QByteArray(c.width)) << c.ops;
+        EXPECT_EQ(state.Cap(), QByteArray(c.cap)) << c.ops;
+        EXPECT_EQ(state.Join(), QByteArray(c.join)) << c.ops;
+        EXPECT_EQ(state.Miter(), QByteArray(c.miter)) << c.ops;
+    }
     // Read in pieces as written, and from the start of another buffer.
     QByteArray content;
     TvdxPDFTextState state;
