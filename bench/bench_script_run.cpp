@@ -1,12 +1,14 @@
 // Running compiled scripts: recursion, a long loop, a report-style
 // expression and text built by appending, each against the same algorithm in
 // the system's CPython (/usr/bin/python3: another python3 first on PATH may be
-// a slower build).
+// a slower build). Both sides count CPU time, which a busy machine disturbs
+// less than the clock on the wall.
 #include "script/ov_iinterpreter.h"
 
 #include <QElapsedTimer>
 #include <QHash>
 #include <QProcess>
+#include <ctime>
 #include <cmath>
 #include <iterator>
 #include <memory>
@@ -23,7 +25,7 @@ void addTypes(TovScript &s)
 
 struct PythonTime {
     double wall = 0;       // whole process, start-up included
-    double algorithm = 0;  // the algorithm alone, as the process timed it
+    double algorithm = 0;  // the algorithm's CPU time, as the process took it
 };
 
 // Best of three python3 runs of `code`; zeros when python3 cannot be started.
@@ -33,8 +35,8 @@ PythonTime pythonTime(const QString &code)
     auto it = cache.constFind(code);
     if (it != cache.constEnd())
         return *it;
-    const QString timed = QStringLiteral("import time\nt0 = time.perf_counter()\n") + code +
-                          QStringLiteral("\nprint(time.perf_counter() - t0)\n");
+    const QString timed = QStringLiteral("import time\nt0 = time.process_time()\n") + code +
+                          QStringLiteral("\nprint(time.process_time() - t0)\n");
     PythonTime best;
     for (int i = 0; i < 3; ++i) {
         QProcess p;
@@ -56,6 +58,22 @@ PythonTime pythonTime(const QString &code)
     cache.insert(code, best);
     return best;
 }
+
+// This thread's CPU time.
+class CpuTimer {
+public:
+    CpuTimer() : m_start(now()) {}
+    double seconds() const { return now() - m_start; }
+
+private:
+    static double now()
+    {
+        timespec t{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+        return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
+    }
+    double m_start;
+};
 
 std::unique_ptr<TovScript> compile(const QString &source)
 {
@@ -85,11 +103,10 @@ void BM_Fib27(benchmark::State &state)
                                     "begin\n"
                                     "  r := Fib(27);\n"
                                     "end."));
-    QElapsedTimer t;
-    t.start();
+    const CpuTimer t;
     for (auto _ : state)
         s->Execute();
-    const double ours = double(t.nsecsElapsed()) / 1e9 / double(state.iterations());
+    const double ours = t.seconds() / double(state.iterations());
     if (s->Variables(QStringLiteral("r")).toInt() != 196418)
         state.SkipWithError("wrong result");
     report(state, ours,
@@ -104,11 +121,10 @@ void BM_Loop10M(benchmark::State &state)
                                     "  s := 0;\n"
                                     "  for i := 1 to 10000000 do s := s + i mod 7;\n"
                                     "end."));
-    QElapsedTimer t;
-    t.start();
+    const CpuTimer t;
     for (auto _ : state)
         s->Execute();
-    const double ours = double(t.nsecsElapsed()) / 1e9 / double(state.iterations());
+    const double ours = t.seconds() / double(state.iterations());
     if (s->Variables(QStringLiteral("s")).toInt() != 29999997)
         state.SkipWithError("wrong result");
     report(state, ours,
@@ -133,8 +149,7 @@ void BM_ReportExpression1M(benchmark::State &state)
     qty->SetValue(Variant(3));
     tax->SetValue(Variant(19.0));
     double sum = 0;
-    QElapsedTimer t;
-    t.start();
+    const CpuTimer t;
     for (auto _ : state) {
         sum = 0;
         for (int row = 0; row < 1000000; ++row) {
@@ -142,7 +157,7 @@ void BM_ReportExpression1M(benchmark::State &state)
             sum += s->CallFunction2(fn, Variant()).toDouble();
         }
     }
-    const double ours = double(t.nsecsElapsed()) / 1e9 / double(state.iterations());
+    const double ours = t.seconds() / double(state.iterations());
     benchmark::DoNotOptimize(sum);
     report(state, ours,
            QStringLiteral("Qty = 3\nTax = 19.0\nPrice = 0\n"
@@ -195,11 +210,10 @@ void BM_StringJoin(benchmark::State &state)
     s->SetLines(QString::fromUtf8(c.source).arg(n).split(QLatin1Char('\n')));
     if (!s->Compile())
         qFatal("compile failed: %s at %s", qPrintable(s->ErrorMsg), qPrintable(s->ErrorPos));
-    QElapsedTimer t;
-    t.start();
+    const CpuTimer t;
     for (auto _ : state)
         s->Execute();
-    const double ours = double(t.nsecsElapsed()) / 1e9 / double(state.iterations());
+    const double ours = t.seconds() / double(state.iterations());
     if (s->Variables(QStringLiteral("s")).toString().size() != n)
         state.SkipWithError("wrong result");
     const int k = n >= 320000 ? 1 : 0;

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <iterator>
 #include <limits>
 
 namespace {
@@ -255,6 +256,33 @@ ScopedFormatSettings::~ScopedFormatSettings() { processSettings() = m_saved; }
 
 // ----- numbers -----
 
+namespace {
+
+// Significant digits of |value| without trailing zeros, and the power of ten
+// of the first; from to_chars' "d.ddde[+-]x" form.
+struct FloatDigits {
+    char digits[24];
+    int count = 0;
+    int exp10 = 0;
+};
+
+void readScientific(const char *p, const char *end, FloatDigits &d)
+{
+    d.count = 0;
+    for (; p < end && *p != 'e'; ++p)
+        if (*p != '.')
+            d.digits[d.count++] = *p;
+    while (d.count > 1 && d.digits[d.count - 1] == '0')
+        --d.count;
+    int exp = 0;
+    const bool neg = p + 1 < end && p[1] == '-';
+    for (p += 2; p < end; ++p)
+        exp = exp * 10 + (*p - '0');
+    d.exp10 = neg ? -exp : exp;
+}
+
+} // namespace
+
 QString FloatToStrPrec(double value, int precision, const FormatSettings &fs)
 {
     if (std::isnan(value))
@@ -267,22 +295,83 @@ QString FloatToStrPrec(double value, int precision, const FormatSettings &fs)
         precision = 1;
     if (precision > 18)
         precision = 18;
+    const double mag = std::fabs(value);
     // to_chars ignores the C locale, which a German process would otherwise
     // put into the mantissa ("1,5e+00").
     char buf[64];
-    const auto res = std::to_chars(buf, buf + sizeof buf - 1, std::fabs(value),
-                                   std::chars_format::scientific, precision - 1);
-    *res.ptr = '\0';
-    // buf = d.ddddde[+-]XX
-    QString digits;
-    const char *p = buf;
-    for (; *p && *p != 'e'; ++p)
-        if (*p != '.')
-            digits += QLatin1Char(*p);
-    const int exp10 = *p ? std::atoi(p + 1) : 0;
-    while (digits.size() > 1 && digits.endsWith(u'0'))
-        digits.chop(1);
-    return GeneralFloatText(value < 0, digits, exp10 + 1, precision, fs);
+    FloatDigits d;
+    // A short text that reads back as the value is cheap to find. With no
+    // more digits than asked for (up to 15) it is also the value rounded to
+    // that many: a normal double lies within 2^-53 of it, less than half a
+    // unit of the 15th digit. Subnormals have fewer bits and take the
+    // rounding road.
+    bool rounded = false;
+    if (precision <= 15 && mag >= 1e-4 && mag < 1e15) {
+        // Amounts mostly have a few decimals: N / 10^k that divides back to
+        // the value exactly is such a text, found without to_chars' search.
+        static constexpr double kTens[] = {1, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9};
+        for (int k = 0; k < int(std::size(kTens)) && mag * kTens[k] < 1e15; ++k) {
+            const double n = std::nearbyint(mag * kTens[k]);
+            if (n / kTens[k] != mag)
+                continue;
+            const auto res = std::to_chars(d.digits, d.digits + sizeof d.digits, quint64(n));
+            const int len = int(res.ptr - d.digits);
+            d.count = len;
+            while (d.count > 1 && d.digits[d.count - 1] == '0')
+                --d.count;
+            d.exp10 = len - 1 - k;
+            rounded = d.count <= precision;
+            break;
+        }
+    }
+    if (!rounded && precision <= 15 && mag >= std::numeric_limits<double>::min()) {
+        const auto res = std::to_chars(buf, buf + sizeof buf, mag, std::chars_format::scientific);
+        readScientific(buf, res.ptr, d);
+        rounded = d.count <= precision;
+    }
+    if (!rounded) {
+        const auto res = std::to_chars(buf, buf + sizeof buf, mag, std::chars_format::scientific, precision - 1);
+        readScientific(buf, res.ptr, d);
+    }
+    // The text laid out as GeneralFloatText lays it out, in one buffer.
+    char16_t out[48];
+    int n = 0;
+    if (value < 0)
+        out[n++] = u'-';
+    const int e = d.exp10 + 1;
+    const char16_t sep = fs.DecimalSeparator.unicode();
+    if (e > precision || e < -3) {
+        out[n++] = char16_t(d.digits[0]);
+        if (d.count > 1) {
+            out[n++] = sep;
+            for (int i = 1; i < d.count; ++i)
+                out[n++] = char16_t(d.digits[i]);
+        }
+        out[n++] = u'E';
+        int x = d.exp10;
+        if (x < 0) {
+            out[n++] = u'-';
+            x = -x;
+        }
+        char num[8];
+        const auto r = std::to_chars(num, num + sizeof num, x);
+        for (const char *q = num; q < r.ptr; ++q)
+            out[n++] = char16_t(*q);
+    } else if (e <= 0) {
+        out[n++] = u'0';
+        out[n++] = sep;
+        for (int i = 0; i < -e; ++i)
+            out[n++] = u'0';
+        for (int i = 0; i < d.count; ++i)
+            out[n++] = char16_t(d.digits[i]);
+    } else {
+        for (int i = 0; i < d.count || i < e; ++i) {
+            if (i == e)
+                out[n++] = sep;
+            out[n++] = i < d.count ? char16_t(d.digits[i]) : u'0';
+        }
+    }
+    return QString(reinterpret_cast<const QChar *>(out), n);
 }
 
 QString GeneralFloatText(bool negative, QStringView digits, int e, int precision, const FormatSettings &fs)

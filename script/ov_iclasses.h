@@ -88,6 +88,9 @@ public:
     QString Description;
     const QMetaObject *ClassRef = nullptr;
     bool IndexMethod = false;
+    // Reads nothing but its arguments and runs no script code: a procedure
+    // may call it without handing its locals to the items first.
+    bool ArgumentsOnly = false;
     TovCallMethodEvent OnCall;
     TovCallMethodNewEvent OnCallNew;
 

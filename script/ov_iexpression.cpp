@@ -785,14 +785,22 @@ Variant ovStrCat(const Variant &a, const Variant &b)
     return Variant::binaryOp(VarOp::Add, a, b);
 }
 
+// The exact class by the address of its type record: a linked program has one
+// of each, and a miss would only take the copying road. Comparing type_infos
+// compares their names as strings when they differ.
+static inline bool isExactly(const std::type_info &t, const std::type_info &of)
+{
+    return &t == &of;
+}
+
 QString *ovTextOf(TovCustomVariable *target)
 {
     if (target->OnGetVarValue || target->IsReadOnly)
         return nullptr;
     const std::type_info &t = typeid(*target);
-    if (t == typeid(TovStringVariable))
+    if (isExactly(t, typeid(TovStringVariable)))
         return target->Typ == fvtString ? &static_cast<TovStringVariable *>(target)->MutableText() : nullptr;
-    if (t == typeid(TovVariable) && target->Typ == fvtVariant)
+    if (isExactly(t, typeid(TovVariable)) && target->Typ == fvtVariant)
         return ovTextOf(*target->PValue());
     return nullptr;
 }

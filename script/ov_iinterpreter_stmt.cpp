@@ -123,11 +123,18 @@ void TovCallStmt::Execute()
     if (Modificator.isEmpty()) {
         m_designator->NeedResult = false;
         m_designator->GetValue();
-    } else if (Modificator == QLatin1String("+")) {
-        m_designator->SetValue(Variant::binaryOp(VarOp::Add, m_designator->GetValue(), Variant(1)));
-    } else if (Modificator == QLatin1String("-")) {
-        m_designator->SetValue(Variant::binaryOp(VarOp::Subtract, m_designator->GetValue(), Variant(1)));
+        return;
     }
+    // x++ on a plain variable steps the variable itself, as an assignment
+    // to it writes it, without walking the designator twice.
+    TovCustomVariable *target = m_designator;
+    if (m_designator->Kind() == dkVariable && m_designator->RefItem && !m_designator->LateBindingXmlSource)
+        target = m_designator->RefItem;
+    const QChar op = Modificator.front();
+    if (op == u'+')
+        target->SetValue(Variant::binaryOp(VarOp::Add, target->GetValue(), Variant(1)));
+    else if (op == u'-')
+        target->SetValue(Variant::binaryOp(VarOp::Subtract, target->GetValue(), Variant(1)));
 }
 
 // ---------------------------------------------------------------------------

@@ -2,7 +2,10 @@
 // execution over a frame of each call.
 #include "script/ov_ilean.h"
 
+#include "script/ov_iclasses.h"
 #include "script/ov_iexpression.h"
+
+#include <QVarLengthArray>
 
 #include <typeinfo>
 
@@ -330,6 +333,39 @@ public:
 private:
     bool m_not;
     Operand m_l;
+};
+
+// A library function that reads nothing but its arguments (IntToStr):
+// called with values read from the frame, which stays where it is.
+class LibraryCallExpr final : public Expr {
+public:
+    LibraryCallExpr(TovMethodHelper *fn, TovScript *prog, std::vector<Operand> &&args)
+        : m_fn(fn), m_prog(prog), m_args(std::move(args))
+    {
+    }
+    Variant eval(Ctx &c) override
+    {
+        const size_t n = m_args.size();
+        if (n == 1) {
+            m_fn->GetParam(0)->SetValue(m_args[0].value(c));
+        } else if (n > 1) {
+            // All arguments first: one of them may call the function too.
+            QVarLengthArray<Variant, 8> args{};
+            args.resize(qsizetype(n));
+            for (size_t j = 0; j < n; ++j)
+                args[qsizetype(j)] = m_args[j].value(c);
+            for (size_t j = 0; j < n; ++j)
+                m_fn->GetParam(int(j))->SetValue(args[qsizetype(j)]);
+        }
+        m_fn->SetHelperContext(nullptr, Variant::null(), m_prog);
+        m_fn->NeedResult = true;
+        return m_fn->GetValue();
+    }
+
+private:
+    TovMethodHelper *m_fn;
+    TovScript *m_prog;
+    std::vector<Operand> m_args;
 };
 
 // A call of a script procedure: the arguments go straight into the callee's
@@ -967,7 +1003,24 @@ private:
         if (TovProcVariable *p = d->ProcCall())
             if (auto call = callOf(p, d))
                 return exprOperand(std::move(call));
+        if (auto call = libraryCall(d))
+            return exprOperand(std::move(call));
         return treeOperand(d);
+    }
+
+    std::unique_ptr<Expr> libraryCall(TovDesignator *d)
+    {
+        if (d->Count() != 1)
+            return nullptr;
+        TovDesignatorItem *item = d->GetItem(0);
+        auto *fn = dynamic_cast<TovMethodHelper *>(item->Ref);
+        const int np = item->Count();
+        if (!fn || !fn->ArgumentsOnly || fn->IsMacro || fn->ClassRef || np != fn->ParamCount() || np > 8)
+            return nullptr;
+        std::vector<Operand> args;
+        for (int j = 0; j < np; ++j)
+            args.push_back(expression(item->GetItem(j)));
+        return std::make_unique<LibraryCallExpr>(fn, d->Prog(), std::move(args));
     }
 
     std::unique_ptr<Expr> callOf(TovProcVariable *p, TovDesignator *d)

@@ -204,8 +204,23 @@ TovSysFunctions::TovSysFunctions(TovScript *aScript) : TovRTTIModule(aScript)
         {"function VarArrayCreate(Bounds: Array; Typ: Integer): Variant", &m7, &FCatOther},
         {"function VarType(V: Variant): Integer", &m7, &FCatOther},
     };
-    for (const Fn &f : fns)
-        s->AddMethod(QLatin1String(f.decl), *f.event, *f.cat);
+    for (const Fn &f : fns) {
+        const QString decl = QLatin1String(f.decl);
+        s->AddMethod(decl, *f.event, *f.cat);
+        // The conversions, texts, dates and arithmetic work on their
+        // arguments alone; what changes a variable or shows something does not.
+        const qsizetype from = decl.indexOf(u' ') + 1;
+        qsizetype to = from;
+        while (to < decl.size() && decl[to].isLetterOrNumber())
+            ++to;
+        auto *m = dynamic_cast<TovMethodHelper *>(s->FindLocal(decl.mid(from, to - from)));
+        if (!m)
+            continue;
+        bool byValue = true;
+        for (int i = 0; i < m->ParamCount(); ++i)
+            byValue = byValue && !m->GetParam(i)->IsVarParam;
+        m->ArgumentsOnly = byValue && f.cat != &FCatOther;
+    }
 
     // Variant type codes.
     const struct {

@@ -1,6 +1,12 @@
 #include "core/vdFormat.h"
 #include "tests/core/ProcessLocale.h"
 
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <limits>
+#include <random>
+#include <vector>
 #include <gtest/gtest.h>
 
 namespace {
@@ -208,6 +214,115 @@ TEST_P(FormatTest, FloatTextIgnoresCLocale)
     double v = 0;
     EXPECT_TRUE(TryStrToFloat(QStringLiteral("1.5"), v));
     EXPECT_EQ(v, 1.5);
+}
+
+// Float text at 15 and 7 significant digits: amounts, halves that are not
+// exact in binary, the edges of the fixed form, the largest, the smallest
+// normal and subnormal values and the special ones.
+TEST_P(FormatTest, FloatTextTable)
+{
+    const double inf = std::numeric_limits<double>::infinity();
+    const struct {
+        double value;
+        const char *p15;
+        const char *p7;
+    } cases[] = {
+        {0.1, "0.1", "0.1"},
+        {-0.1, "-0.1", "-0.1"},
+        {12.5, "12.5", "12.5"},
+        {1234.5678, "1234.5678", "1234.568"},
+        {-1234.5678, "-1234.5678", "-1234.568"},
+        {199.99, "199.99", "199.99"},
+        {100, "100", "100"},
+        {0.0, "0", "0"},
+        {-0.0, "0", "0"},
+        {1e14, "100000000000000", "1E14"},
+        {1e15, "1E15", "1E15"},
+        {-1e15, "-1E15", "-1E15"},
+        {999999999999999.0, "999999999999999", "1E15"},
+        {9999999999999994.0, "9.99999999999999E15", "1E16"},
+        {9999999999999995.0, "1E16", "1E16"},
+        {1000000000000005.0, "1E15", "1E15"},  // an exact tie goes to the even digit
+        {1000000000000015.0, "1.00000000000002E15", "1E15"},
+        {123456789012345678.0, "1.23456789012346E17", "1.234568E17"},
+        {1e20, "1E20", "1E20"},
+        {-1e20, "-1E20", "-1E20"},
+        {1.7976931348623157e308, "1.79769313486232E308", "1.797693E308"},
+        {-1.7976931348623157e308, "-1.79769313486232E308", "-1.797693E308"},
+        {2.2250738585072014e-308, "2.2250738585072E-308", "2.225074E-308"},
+        {4.9406564584124654e-324, "4.94065645841247E-324", "4.940656E-324"},
+        {1e-310, "9.99999999999997E-311", "1E-310"},
+        {-1.2345e-315, "-1.23450000144329E-315", "-1.2345E-315"},
+        {0.001, "0.001", "0.001"},
+        {0.0001, "0.0001", "0.0001"},
+        {0.00012345, "0.00012345", "0.00012345"},
+        {1e-5, "1E-5", "1E-5"},
+        {-1.5e-4, "-0.00015", "-0.00015"},
+        {0.00099999999999999999, "0.001", "0.001"},
+        {0.3333333333333333, "0.333333333333333", "0.3333333"},
+        {-0.6666666666666666, "-0.666666666666667", "-0.6666667"},
+        {1.005, "1.005", "1.005"},
+        {2.675, "2.675", "2.675"},
+        {99.995, "99.995", "99.995"},
+        {0.30000000000000004, "0.3", "0.3"},
+        {0.9999999999999999, "1", "1"},
+        {9.999999999999999, "10", "10"},
+        {123456789.123456789, "123456789.123457", "1.234568E8"},
+        {1.23456789012346e-5, "1.23456789012346E-5", "1.234568E-5"},
+        {std::nan(""), "NAN", "NAN"},
+        {inf, "INF", "INF"},
+        {-inf, "-INF", "-INF"},
+    };
+    for (const auto &c : cases) {
+        EXPECT_EQ(FloatToStr(c.value), QString::fromLatin1(c.p15)) << c.p15;
+        EXPECT_EQ(FloatToStrPrec(c.value, 7), QString::fromLatin1(c.p7)) << c.p7;
+    }
+    EXPECT_EQ(FloatToStr(-1234.5678, german()), QStringLiteral("-1234,5678"));
+    EXPECT_EQ(FloatToStr(1.5e-7, german()), QStringLiteral("1,5E-7"));
+    EXPECT_EQ(FloatToStrPrec(0.1, 18), QStringLiteral("0.100000000000000006"));
+    EXPECT_EQ(FloatToStrPrec(1234.5678, 3), QStringLiteral("1.23E3"));
+    EXPECT_EQ(FloatToStrPrec(99.96, 3), QStringLiteral("100"));
+}
+
+// The C library's rounding of the same digits, laid out as the float text:
+// an oracle for values the table does not list.
+QString printfFloatText(double v, int precision)
+{
+    if (v == 0)
+        return QStringLiteral("0");
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%.*e", precision - 1, std::fabs(v));
+    QString digits;
+    const char *p = buf;
+    for (; *p != 'e'; ++p)
+        if (*p >= '0' && *p <= '9')  // the C locale's decimal point left out
+            digits += QLatin1Char(*p);
+    while (digits.size() > 1 && digits.endsWith(u'0'))
+        digits.chop(1);
+    return GeneralFloatText(v < 0, digits, std::atoi(p + 1) + 1, precision, FormatSettings());
+}
+
+TEST_P(FormatTest, FloatTextRoundsAsTheCLibrary)
+{
+    std::mt19937_64 rng(7);
+    std::vector<double> values;
+    for (int i = 0; i < 2000; ++i) {
+        const quint64 bits = rng();
+        double v = 0;
+        std::memcpy(&v, &bits, sizeof v);
+        if (std::isfinite(v))
+            values.push_back(v);
+        values.push_back(double(qint64(rng() % 2000000) - 1000000) / 100);  // amounts
+        values.push_back(double(qint64(rng() % 2000000)) / 1000 * 1e-6);
+        values.push_back(std::ldexp(double(rng() >> 11), int(rng() % 200) - 100));
+    }
+    for (int d = 1; d < 100; ++d)
+        for (int e = -12; e <= 18; ++e)
+            values.push_back(std::nextafter(d * std::pow(10.0, e), 0.0));
+    for (const double v : values)
+        for (const int precision : {15, 7, 3})
+            ASSERT_EQ(FloatToStrPrec(v, precision), printfFloatText(v, precision))
+                << QByteArray::number(v, 'g', 17).constData() << " at " << precision;
 }
 
 INSTANTIATE_TEST_SUITE_P(Locales, FormatTest, ::testing::ValuesIn(vdtest::kTestLocales));

@@ -137,6 +137,34 @@ TEST_F(IlReaderTest, SameNameInNestedProcedureIsAllowed)
     EXPECT_EQ(var("r").toInt(), 7);
 }
 
+// x++ and x-- in the main block: plain variables of each kind and an array
+// element, which is no plain variable.
+TEST_F(IlReaderTest, StepStatementsWriteTheirTarget)
+{
+    const struct {
+        QString lang;
+        const char *text;
+        Variant expected;
+    } cases[] = {
+        {JS, "var t = 5; t++; t++; t--;", Variant(6)},
+        {JS, "var t = 1.5; t++;", Variant(2.5)},
+        {JS, "var t, i; t = 0; for (i = 0; i < 10; i++) t += i;", Variant(45)},
+        {Cpp, "int t;\n{ t = 5; t--; t--; t++; }", Variant(4)},
+        {Cpp, "double t;\n{ t = -0.5; t++; }", Variant(0.5)},
+        {JS, "var a = VarArrayCreate([0, 2], 12), t; a[1] = 7; a[1]++; a[1]++; t = a[1];", Variant(9)},
+    };
+    for (const auto &c : cases) {
+        TovScript p;
+        p.AddRTTI();
+        const Compiled r = compile(p, c.lang, QString::fromUtf8(c.text));
+        ASSERT_TRUE(r.ok) << c.text << ": " << qPrintable(r.msg) << " at " << qPrintable(r.pos);
+        p.Execute();
+        EXPECT_TRUE(p.ErrorMsg.isEmpty()) << c.text << ": " << qPrintable(p.ErrorMsg);
+        EXPECT_TRUE(Variant::equals(p.Variables(QStringLiteral("t")), c.expected)) << c.text << " gave "
+                                                                                    << qPrintable(VarToStr(p.Variables(QStringLiteral("t"))));
+    }
+}
+
 TEST_F(IlReaderTest, CompoundAssignmentsAreRecognised)
 {
     struct {

@@ -392,4 +392,64 @@ TEST(ProcedureFrameTest, RunLineHookSeesEveryCall)
     expectValues(*s, kProcedureFramePascal, {{"r", Variant(4)}});
 }
 
+// Library functions called from a procedure's body with locals, parameters
+// and nested calls of the same function as arguments: the translated calls
+// give what the first (tree) call gave, failures included.
+TEST(ProcedureFrameTest, LibraryFunctionsSeeTheCallsValues)
+{
+    const QString source = QStringLiteral("var a, b, c: String; x, y: Integer;\n"
+                                          "function Mix(k: Integer; t: String): String;\n"
+                                          "var i: Integer; r: String;\n"
+                                          "begin\n"
+                                          "  r := '';\n"
+                                          "  for i := 1 to k do\n"
+                                          "    r := r + IntToStr(i mod 10) + Copy(t, Length(Copy(r + t, 1, i)), 1);\n"
+                                          "  Result := Uppercase(r) + IntToStr(Length(r)) + Format('%d-%s', [k, Copy(t, 2, 2)]);\n"
+                                          "end;\n"
+                                          "function Num(t: String): Integer;\n"
+                                          "begin\n"
+                                          "  Result := StrToInt(Trim(t)) * 2;\n"
+                                          "end;\n"
+                                          "begin\n"
+                                          "  a := Mix(3, 'xyz'); b := Mix(4, 'abcd'); c := Mix(3, 'xyz');\n"
+                                          "  x := Num(' 1'); y := Num('2 ');\n"
+                                          "end.");
+    TovScript s;
+    s.AddRTTI();
+    s.SetLines(source.split(QLatin1Char('\n')));
+    ASSERT_TRUE(s.Compile()) << s.ErrorMsg.toStdString();
+    for (int run = 0; run < 2; ++run) {
+        ASSERT_NO_THROW(s.Execute());
+        expectValues(s, kProcedureFramePascal,
+                     {{"a", Variant("1X2Y3Z63-yz")}, {"b", Variant("1A2B3C4D84-bc")}, {"c", Variant("1X2Y3Z63-yz")},
+                      {"x", Variant(2)}, {"y", Variant(4)}});
+    }
+    for (const char *name : {"Mix", "Num"}) {
+        auto *proc = dynamic_cast<TovProcVariable *>(s.Find(QString::fromLatin1(name)));
+        ASSERT_TRUE(proc) << name;
+        EXPECT_TRUE(proc->LeanCode()) << name << " runs as the tree only";
+    }
+
+    // The same failure in the first call and in a later one.
+    QString message[2], place[2];
+    for (int later = 0; later < 2; ++later) {
+        TovScript t;
+        t.AddRTTI();
+        QString text = source;
+        text.replace(QStringLiteral("x := Num(' 1'); y := Num('2 ');"),
+                     later ? QStringLiteral("x := Num('1'); y := Num('1x');") : QStringLiteral("y := Num('1x');"));
+        t.SetLines(text.split(QLatin1Char('\n')));
+        ASSERT_TRUE(t.Compile()) << t.ErrorMsg.toStdString();
+        EXPECT_THROW(t.Execute(), Exception);
+        auto *num = dynamic_cast<TovProcVariable *>(t.Find(QStringLiteral("Num")));
+        ASSERT_TRUE(num);
+        EXPECT_FALSE(num->Executing());
+        message[later] = t.ErrorMsg;
+        place[later] = num->Prog()->ErrorPos;
+    }
+    EXPECT_EQ(message[1], message[0]);
+    EXPECT_EQ(place[1], place[0]);
+    EXPECT_EQ(place[0], QStringLiteral("12:3"));
+}
+
 } // namespace

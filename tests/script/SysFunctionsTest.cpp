@@ -165,6 +165,18 @@ TEST_P(SysFunctionsTest, Registration)
     }
     EXPECT_EQ(fn("Copy")->Syntax, QStringLiteral("function Copy(s: String; from, count: Integer): String"));
 
+    // A procedure calls these with its locals left in its frame: only
+    // functions that take their arguments by value and touch nothing else.
+    const struct {
+        const char *name;
+        bool argumentsOnly;
+    } reach[] = {{"IntToStr", true},    {"Copy", true},     {"Format", true},  {"Now", true},
+                 {"Sqrt", true},        {"Delete", false},  {"Insert", false}, {"SetLength", false},
+                 {"DecodeDate", false}, {"Inc", false},     {"ShowMessage", false}, {"RaiseException", false},
+                 {"CreateOleObject", false}};
+    for (const auto &r : reach)
+        EXPECT_EQ(fn(r.name)->ArgumentsOnly, r.argumentsOnly) << r.name;
+
     // Everything the module registered survives Clear.
     s->Clear();
     EXPECT_TRUE(fn("Format"));
