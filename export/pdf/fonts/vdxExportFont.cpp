@@ -382,11 +382,14 @@ QList<FontRunGlyph> TvdxExportFont::ShapeWords(const QString &str, int &upem) co
         face.words.clear();
     QList<FontRunGlyph> run;
     run.reserve(str.size());
+    // Each piece a word with the spaces after it (or the spaces before the
+    // first word).
     for (qsizetype at = 0; at < str.size();) {
-        qsizetype end = at + 1;
-        if (str[at] != u' ')
-            while (end < str.size() && str[end] != u' ')
-                ++end;
+        qsizetype end = at;
+        while (end < str.size() && str[end] != u' ')
+            ++end;
+        while (end < str.size() && str[end] == u' ')
+            ++end;
         std::pair<quint32, QString> key{script, str.mid(at, end - at)};
         auto known = face.words.constFind(key);
         if (known == face.words.constEnd()) {
