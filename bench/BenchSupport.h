@@ -3,15 +3,19 @@
 #pragma once
 
 #include "engine/vdxPreviewPages.h"
+#include "report/vdxClass_band.h"
 #include "report/vdxClass_memo.h"
+#include "report/vdxClass_page.h"
 #include "report/vdxClass_report.h"
 #include "report/vdxClass_view.h"
 
 #include <QFile>
 #include <QIODevice>
 #include <QList>
+#include <QRectF>
 #include <QString>
 #include <algorithm>
+#include <cmath>
 #include <malloc.h>
 
 namespace vdbench {
@@ -69,17 +73,49 @@ inline void resetPeak()
         f.write("5");
 }
 
+// A page of the report ("Page1", of the default paper, A4, unless sizes in
+// mm are given) holding one band of the given kind and name, over the whole
+// page unless bounds are given. Both are owned by the report.
+template <typename Band> struct PageBand {
+    TvdxReportPage *page;
+    Band *band;
+};
+template <typename Band = TvdxBand>
+PageBand<Band> addPageBand(TvdxReport &report, const QString &bandName = QStringLiteral("Band1"), QRectF bounds = {},
+                  double widthMm = 0, double heightMm = 0)
+{
+    auto *page = new TvdxReportPage(&report);
+    page->SetName(QStringLiteral("Page1"));
+    if (widthMm > 0 && heightMm > 0) {
+        page->SetPaperWidth(widthMm);
+        page->SetPaperHeight(heightMm);
+    }
+    auto *band = new Band(page);
+    band->SetName(bandName);
+    if (bounds.isEmpty())
+        bounds = QRectF(0, 0, std::round(double(page->PaperWidth()) * 96 / 25.4),
+                        std::round(double(page->PaperHeight()) * 96 / 25.4));
+    band->SetBounds(bounds.left(), bounds.top(), bounds.width(), bounds.height());
+    return {page, band};
+}
+
+// The report's store of prepared pages, emptied, with Page as the source
+// of the pages added to it.
+inline TvdxPreviewPages &startStore(TvdxReport &report, TvdxReportPage *page)
+{
+    report.Engine()->FinalPass = true;
+    auto &store = *dynamic_cast<TvdxPreviewPages *>(report.PreviewPages());
+    store.Initialize();
+    store.AddSourcePage(page);
+    return store;
+}
+
 // Writes `pages` pages into the report's store as the engine does: each page
 // one band of four text objects with the row's texts. The page, band and
 // memos are owned by `report`.
 inline TvdxPreviewPages &fillLongReport(TvdxReport &report, int pages)
 {
-    report.Engine()->FinalPass = true;
-    auto *page = new TvdxReportPage(&report);
-    page->SetName(QStringLiteral("Page1"));
-    auto *band = new TvdxBand(page);
-    band->SetName(QStringLiteral("MasterData1"));
-    band->SetBounds(0, 0, 378, 94);
+    const auto [page, band] = addPageBand(report, QStringLiteral("MasterData1"), QRectF(0, 0, 378, 94));
     QList<TvdxMemoView *> memos;
     for (int i = 0; i < 4; ++i) {
         auto *m = new TvdxMemoView(band);
@@ -87,9 +123,7 @@ inline TvdxPreviewPages &fillLongReport(TvdxReport &report, int pages)
         m->SetBounds(8, 4 + i * 22, 360, 20);
         memos.append(m);
     }
-    auto &store = *dynamic_cast<TvdxPreviewPages *>(report.PreviewPages());
-    store.Initialize();
-    store.AddSourcePage(page);
+    auto &store = startStore(report, page);
     for (int p = 0; p < pages; ++p) {
         store.AddPage(page);
         for (int i = 0; i < 4; ++i)

@@ -63,8 +63,10 @@ void BM_QREncode(benchmark::State &state)
 }
 BENCHMARK(BM_QREncode)->Arg(ecL)->Arg(ecM);
 
-// Matrix: the engine's text assignment up to the module matrix.
-template <typename Engine, typename Matrix> void engineMatrix(benchmark::State &state, Matrix matrix)
+// The engine's text assignment over the payloads, each symbol taken as far
+// as Part goes (the module matrix, or the cover of rectangles too); Part
+// gives the symbol's area in modules.
+template <typename Engine, typename Part> void engineRun(benchmark::State &state, Part part)
 {
     Engine engine;
     const QStringList &texts = payloads();
@@ -72,26 +74,28 @@ template <typename Engine, typename Matrix> void engineMatrix(benchmark::State &
     double area = 0;
     for (auto _ : state) {
         engine.SetText(texts[qsizetype(i++ % size_t(texts.size()))]);
-        const T2DBooleanArray &m = matrix(engine);
-        benchmark::DoNotOptimize(m.Columns());
-        area += double(m.Columns()) * m.Rows();
+        area += part(engine);
     }
     countModules(state, area);
+}
+
+// Matrix: the engine's text assignment up to the module matrix.
+template <typename Engine, typename Matrix> void engineMatrix(benchmark::State &state, Matrix matrix)
+{
+    engineRun<Engine>(state, [&](const Engine &engine) {
+        const T2DBooleanArray &m = matrix(engine);
+        benchmark::DoNotOptimize(m.Columns());
+        return double(m.Columns()) * m.Rows();
+    });
 }
 
 // Cover: the engine's whole text assignment, cover of rectangles included.
 template <typename Engine> void engineText(benchmark::State &state)
 {
-    Engine engine;
-    const QStringList &texts = payloads();
-    size_t i = 0;
-    double area = 0;
-    for (auto _ : state) {
-        engine.SetText(texts[qsizetype(i++ % size_t(texts.size()))]);
+    engineRun<Engine>(state, [](Engine &engine) {
         benchmark::DoNotOptimize(engine.VectorPrimitives().size());
-        area += double(engine.SymbolColumns()) * engine.SymbolRows();
-    }
-    countModules(state, area);
+        return double(engine.SymbolColumns()) * engine.SymbolRows();
+    });
 }
 
 void BM_QREngineMatrix(benchmark::State &state)

@@ -143,13 +143,9 @@ struct FixedTextReport {
     {
         vdxRegisterReportClasses();
         report.EngineOptions()->SetNewSilentMode(TvdxEngineOptions::simSilent);
-        auto *page = new TvdxReportPage(&report);
-        page->SetName(QStringLiteral("Page1"));
-        page->SetPaperWidth(100);
-        page->SetPaperHeight(60);
-        auto *band = new TvdxMasterData(page);
-        band->SetName(QStringLiteral("MasterData1"));
-        band->SetBounds(0, 0, 370, 200);
+        auto *band = vdbench::addPageBand<TvdxMasterData>(report, QStringLiteral("MasterData1"),
+                                                          QRectF(0, 0, 370, 200), 100, 60)
+                         .band;
         band->SetRowCount(1);
         auto *memo = new TvdxMemoView(band);
         memo->SetName(QStringLiteral("Body"));

@@ -19,13 +19,8 @@ struct StretchedReport {
     {
         vdxRegisterReportClasses();
         report.EngineOptions()->SetNewSilentMode(TvdxEngineOptions::simSilent);
-        auto *page = new TvdxReportPage(&report);
-        page->SetName(QStringLiteral("Page1"));
-        page->SetPaperWidth(210);
-        page->SetPaperHeight(297);
-        auto *band = new TvdxMasterData(page);
-        band->SetName(QStringLiteral("MasterData1"));
-        band->SetBounds(0, 0, 718, 30);
+        auto *band =
+            vdbench::addPageBand<TvdxMasterData>(report, QStringLiteral("MasterData1"), QRectF(0, 0, 718, 30)).band;
         band->SetRowCount(1);
         band->SetAllowSplit(true);
         band->SetStretched(true);

@@ -53,14 +53,7 @@ struct PreparedGrid {
 
     PreparedGrid()
     {
-        report.Engine()->FinalPass = true;
-        auto *page = new TvdxReportPage(&report);
-        page->SetName(QStringLiteral("Page1"));
-        page->SetPaperWidth(210);
-        page->SetPaperHeight(297);
-        auto *band = new TvdxBand(page);
-        band->SetName(QStringLiteral("Band1"));
-        band->SetBounds(0, 0, 794, 1100);
+        const auto [page, band] = vdbench::addPageBand(report);
 
         auto *header = new TvdxShapeView(band);
         header->SetName(QStringLiteral("Header"));
@@ -97,9 +90,7 @@ struct PreparedGrid {
                 cells << m;
             }
 
-        auto &store = *dynamic_cast<TvdxPreviewPages *>(report.PreviewPages());
-        store.Initialize();
-        store.AddSourcePage(page);
+        auto &store = vdbench::startStore(report, page);
         for (int p = 0; p < kPages; ++p) {
             store.AddPage(page);
             for (int r = 0; r < kRows; ++r)
@@ -310,16 +301,11 @@ struct JobReport {
         dataSet.SetDataSet(&query);
         report.DataSets()->Add(&dataSet);
         report.EngineOptions()->SetNewSilentMode(TvdxEngineOptions::simSilent);
-        auto *page = new TvdxReportPage(&report);
-        page->SetName(QStringLiteral("Page1"));
-        page->SetPaperWidth(210);
-        page->SetPaperHeight(297);
+        const auto [page, band] = vdbench::addPageBand<TvdxMasterData>(report, QStringLiteral("MasterData1"),
+                                                                       QRectF(0, 0, kCellW * kColumns, kJobBandH));
         for (auto set : {&TvdxReportPage::SetLeftMargin, &TvdxReportPage::SetRightMargin,
                          &TvdxReportPage::SetTopMargin, &TvdxReportPage::SetBottomMargin})
             (page->*set)(10);
-        auto *band = new TvdxMasterData(page);
-        band->SetName(QStringLiteral("MasterData1"));
-        band->SetBounds(0, 0, kCellW * kColumns, kJobBandH);
         band->SetDataSet(&dataSet);
         const char *fields[] = {"Id", "A", "B", "C"};
         for (int c = 0; c < kColumns; ++c) {

@@ -2,6 +2,7 @@
 // file by a report script and paginated onto landscape A4 pages, beside a
 // QTextDocument table of the same texts laid out to the same page size.
 // BM_TableVsTextDocumentRatio reports our time over QTextDocument's.
+#include "BenchSupport.h"
 #include "objects/table/vdxTableObject.h"
 #include "platform/FontMap.h"
 #include "report/vdxClass.h"
@@ -78,12 +79,11 @@ struct TableReport {
         report.EngineOptions()->SetNewSilentMode(TvdxEngineOptions::simSilent);
         report.EngineOptions()->SetDestroyForms(false);
         report.SetShowProgress(false);
-        page = new TvdxReportPage(&report);
-        page->SetName(QStringLiteral("Page1"));
+        const auto placed =
+            vdbench::addPageBand<TvdxReportTitle>(report, QStringLiteral("Title"), QRectF(0, 0, 1000, 40));
+        auto *band = placed.band;
+        page = placed.page;
         page->SetOrientation(TvdxReportPage::poLandscape);
-        auto *band = new TvdxReportTitle(page);
-        band->SetName(QStringLiteral("Title"));
-        band->SetBounds(0, 0, 1000, 40);
         auto *table = new TvdxTableObject(band);
         table->SetName(QStringLiteral("TableObject1"));
         table->SetColumnCount(kColumns);

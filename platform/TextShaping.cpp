@@ -4,6 +4,7 @@
 #include <QHash>
 #include <algorithm>
 #include <cmath>
+#include <hb-ot.h>
 #include <hb.h>
 #include <memory>
 
@@ -299,8 +300,59 @@ ShapedText ShapeText(const QString &family, int weight, bool italic, double emSi
     return result;
 }
 
+namespace {
+
+const hb_feature_t kFileRunFeatures[] = {{HB_TAG('k', 'e', 'r', 'n'), 0, 0, ~0u},
+                                         {HB_TAG('l', 'i', 'g', 'a'), 0, 0, ~0u},
+                                         {HB_TAG('c', 'l', 'i', 'g'), 0, 0, ~0u}};
+
+} // namespace
+
+quint32 ShapingScript(const QString &text)
+{
+    hb_buffer_t *buf = threadFaces().reusedBuffer();
+    hb_buffer_add_utf16(buf, reinterpret_cast<const uint16_t *>(text.utf16()), int(text.size()), 0, int(text.size()));
+    hb_buffer_set_direction(buf, HB_DIRECTION_LTR);
+    hb_buffer_guess_segment_properties(buf);
+    return quint32(hb_buffer_get_script(buf));
+}
+
+bool SpaceShapesAlone(const QString &fontFile, int faceIndex, bool noLigatures, quint32 script)
+{
+    if (fontFile.isEmpty())
+        return false;
+    FaceCache &faces = threadFaces();
+    hb_face_t *face = faces.get(fontFile, faceIndex);
+    hb_font_t *font = faces.unitFont(face);
+    hb_codepoint_t space = 0;
+    if (hb_face_get_glyph_count(face) == 0 || !hb_font_get_nominal_glyph(font, 0x20, &space))
+        return false;
+    hb_segment_properties_t props = HB_SEGMENT_PROPERTIES_DEFAULT;
+    props.direction = HB_DIRECTION_LTR;
+    props.script = hb_script_t(script);
+    props.language = hb_language_get_default();
+    hb_shape_plan_t *plan =
+        hb_shape_plan_create_cached(face, &props, kFileRunFeatures, noLigatures ? 3 : 1, nullptr);
+    hb_set_t *lookups = hb_set_create();
+    hb_set_t *glyphs = hb_set_create();
+    bool alone = true;
+    for (const hb_tag_t table : {HB_OT_TAG_GSUB, HB_OT_TAG_GPOS}) {
+        hb_set_clear(lookups);
+        hb_ot_shape_plan_collect_lookups(plan, table, lookups);
+        for (hb_codepoint_t l = HB_SET_VALUE_INVALID; alone && hb_set_next(lookups, &l);) {
+            hb_set_clear(glyphs);
+            hb_ot_layout_lookup_collect_glyphs(face, table, l, glyphs, glyphs, glyphs, glyphs);
+            alone = !hb_set_has(glyphs, space);
+        }
+    }
+    hb_set_destroy(glyphs);
+    hb_set_destroy(lookups);
+    hb_shape_plan_destroy(plan);
+    return alone;
+}
+
 QList<FontRunGlyph> ShapeFontFileRun(const QString &fontFile, const QString &text, int start, int length, bool rtl,
-                                     int *unitsPerEm, int faceIndex, bool noLigatures)
+                                     int *unitsPerEm, int faceIndex, bool noLigatures, quint32 script)
 {
     QList<FontRunGlyph> out;
     const int n = int(text.size());
@@ -316,11 +368,10 @@ QList<FontRunGlyph> ShapeFontFileRun(const QString &fontFile, const QString &tex
     hb_buffer_t *buf = faces.reusedBuffer();
     hb_buffer_add_utf16(buf, reinterpret_cast<const uint16_t *>(text.utf16()), n, unsigned(start), length);
     hb_buffer_set_direction(buf, rtl ? HB_DIRECTION_RTL : HB_DIRECTION_LTR);
+    if (script != 0)
+        hb_buffer_set_script(buf, hb_script_t(script));
     hb_buffer_guess_segment_properties(buf);
-    const hb_feature_t off[] = {{HB_TAG('k', 'e', 'r', 'n'), 0, 0, ~0u},
-                                {HB_TAG('l', 'i', 'g', 'a'), 0, 0, ~0u},
-                                {HB_TAG('c', 'l', 'i', 'g'), 0, 0, ~0u}};
-    hb_shape(faces.unitFont(face), buf, off, noLigatures ? 3 : 1);
+    hb_shape(faces.unitFont(face), buf, kFileRunFeatures, noLigatures ? 3 : 1);
     unsigned count = 0;
     const hb_glyph_info_t *info = hb_buffer_get_glyph_infos(buf, &count);
     const hb_glyph_position_t *pos = hb_buffer_get_glyph_positions(buf, &count);

@@ -57,8 +57,17 @@ struct FontRunGlyph {
 // face of a font file, kerning off (and ligatures, with noLigatures: as a
 // Type 1 twin of the face draws it); the glyphs in visual order. The font's
 // units per em go to unitsPerEm. Empty when the file cannot be read.
+// Script: an ISO 15924 tag (as HarfBuzz's) the run is shaped as, 0 to take
+// it from the text.
 QList<FontRunGlyph> ShapeFontFileRun(const QString &fontFile, const QString &text, int start, int length, bool rtl,
-                                     int *unitsPerEm = nullptr, int faceIndex = 0, bool noLigatures = false);
+                                     int *unitsPerEm = nullptr, int faceIndex = 0, bool noLigatures = false,
+                                     quint32 script = 0);
+// The script tag ShapeFontFileRun takes from a left-to-right text.
+quint32 ShapingScript(const QString &text);
+// Whether every lookup of the face that shapes a left-to-right run of the
+// script (as ShapeFontFileRun does) leaves the space glyph alone: then a
+// run shapes as its words and spaces shaped one by one.
+bool SpaceShapesAlone(const QString &fontFile, int faceIndex, bool noLigatures, quint32 script);
 // The bytes of a table (tag as "head") of a face of a font file, as the
 // shaping above reads it; empty when it has none.
 QByteArray FontFileTable(const QString &fontFile, const char *tag, int faceIndex = 0);

@@ -7,7 +7,9 @@
 #include "platform/FontMap.h"
 #include "platform/TextShaping.h"
 
+#include <QDateTime>
 #include <QFile>
+#include <QFileInfo>
 #include <QHash>
 #include <QGlyphRun>
 #include <QTextLayout>
@@ -111,97 +113,158 @@ TvdxExportFont::TvdxExportFont(const TvdFont &font) : m_sourceFont(std::make_uni
 
 TvdxExportFont::~TvdxExportFont() = default;
 
+struct TvdxExportFont::Face {
+    std::vector<quint8> covers;
+    // GDEF glyph classes: mark glyphs (class 3), read once.
+    bool gdefRead = false;
+    QByteArray gdef;
+    QHash<quint16, bool> diacritic;
+    std::optional<QRawFont> rawFont;
+    std::optional<QRawFont> qtRawFont;
+    // Set when Qt's font is not the file's: Qt's glyphs in the file, and
+    // the character of each of Qt's glyphs.
+    std::optional<QHash<quint16, quint16>> fileGlyphs;
+    std::optional<QHash<quint16, char32_t>> qtCharacters;
+    std::optional<QString> plainFile;
+    std::optional<EmbeddedFace> embedded;
+    QString embeddingWarning;
+    int spaceGlyph = -1;
+    bool hasSpaceGlyph = false; // the cmap maps U+0020
+    QHash<quint16, double> nominal;
+    QHash<ShapeKey, QList<ShapedGlyph>> shapes;
+    // Hashes of texts shaped lately, one per slot: a text is kept in
+    // shapes from its second time on.
+    std::vector<size_t> shapedOnce;
+    std::optional<QHash<quint16, char32_t>> reverseCmap;
+    // Plain text shaped word by word, where the space takes part in no
+    // lookup of the script's: each word and space shaped once, by script.
+    QHash<quint32, bool> spaceAlone;
+    QHash<std::pair<quint32, QString>, QList<FontRunGlyph>> words;
+    int wordsUpem = 0;
+};
+
+TvdxExportFont::Face &TvdxExportFont::faceInfo() const
+{
+    if (!m_face) {
+        // Raw fonts are not shared between threads: each thread keeps its
+        // faces. A face is its name and style and the file found for it, as
+        // that file was when first read.
+        thread_local QHash<QString, std::shared_ptr<Face>> faces;
+        const TvdFont &f = *m_sourceFont;
+        const QString path = LocateFontFile();
+        const QFileInfo file(path);
+        const QString key = f.Name() + QChar(u'\n') + QString::number(int(isBold(f)) * 2 + int(isItalic(f)))
+                            + QChar(u'\n') + path + QChar(u'\n') + QString::number(file.size()) + QChar(u'\n')
+                            + QString::number(file.lastModified().toMSecsSinceEpoch());
+        std::shared_ptr<Face> &known = faces[key];
+        if (!known) {
+            // A bound keeps a long-running program's memory flat.
+            if (faces.size() > 64) {
+                faces.clear();
+                return faceInfo();
+            }
+            known = std::make_shared<Face>();
+        }
+        m_face = known;
+    }
+    return *m_face;
+}
+
 QRawFont TvdxExportFont::QtRawFont() const
 {
-    if (!m_qtRawFont) {
+    if (!faceInfo().qtRawFont) {
         const TvdFont &f = *m_sourceFont;
-        m_qtRawFont = RawFontFor(f.Name(), isBold(f) ? 700 : 400, isItalic(f), 1000);
+        faceInfo().qtRawFont = RawFontFor(f.Name(), isBold(f) ? 700 : 400, isItalic(f), 1000);
     }
-    return *m_qtRawFont;
+    return *faceInfo().qtRawFont;
 }
 
 QRawFont TvdxExportFont::RawFont() const
 {
-    if (!m_rawFont) {
-        m_rawFont = QtRawFont();
+    if (!faceInfo().rawFont) {
+        faceInfo().rawFont = QtRawFont();
         // Qt may take a face from a file without tables (a Type 1 font
         // installed beside its OpenType version) that cannot be embedded:
         // the embedded file stands in (the OpenType twin, or the fallback
         // face where there is none), and Qt's glyphs are taken to its
         // glyphs of the same characters.
         const EmbeddedFace &face = Embedded();
-        if (m_rawFont->isValid() && face.index == 0 && !face.path.isEmpty()
-            && (m_rawFont->fontTable("head").isEmpty() || !m_embeddingWarning.isEmpty())) {
+        if (faceInfo().rawFont->isValid() && face.index == 0 && !face.path.isEmpty()
+            && (faceInfo().rawFont->fontTable("head").isEmpty() || !faceInfo().embeddingWarning.isEmpty())) {
             // Outlines Qt cannot read are still measured by fontconfig's
             // file of the face; the subset names what it cannot take.
             const TvdFont &f = *m_sourceFont;
             for (const QString &path : {face.path, ::FontFilePath(f.Name(), isBold(f) ? 700 : 400, isItalic(f))}) {
                 const QRawFont file(path, 1000, QFont::PreferNoHinting);
                 if (file.isValid() && !file.fontTable("head").isEmpty()) {
-                    m_rawFont = file;
-                    m_fileGlyphs.emplace();
+                    faceInfo().rawFont = file;
+                    faceInfo().fileGlyphs.emplace();
                     break;
                 }
             }
         }
     }
-    return *m_rawFont;
+    return *faceInfo().rawFont;
 }
+
+const QString &TvdxExportFont::EmbeddingWarning() const { return faceInfo().embeddingWarning; }
+
+bool TvdxExportFont::DrawnByTwin() const { return (RawFont(), faceInfo().fileGlyphs.has_value()); }
 
 quint16 TvdxExportFont::FileGlyph(quint16 glyph) const
 {
     RawFont();
-    if (!m_fileGlyphs || glyph == 0)
+    if (!faceInfo().fileGlyphs || glyph == 0)
         return glyph;
-    const auto known = m_fileGlyphs->constFind(glyph);
-    if (known != m_fileGlyphs->constEnd())
+    const auto known = faceInfo().fileGlyphs->constFind(glyph);
+    if (known != faceInfo().fileGlyphs->constEnd())
         return *known;
     // Qt's font shapes without substitutions of its own: each glyph is the
     // glyph of a character.
-    if (!m_qtCharacters)
-        m_qtCharacters = glyphCharacters(QtRawFont());
-    const char32_t c = m_qtCharacters->value(glyph, 0);
+    if (!faceInfo().qtCharacters)
+        faceInfo().qtCharacters = glyphCharacters(QtRawFont());
+    const char32_t c = faceInfo().qtCharacters->value(glyph, 0);
     const QList<quint32> own = c == 0 ? QList<quint32>() : RawFont().glyphIndexesForString(QString::fromUcs4(&c, 1));
     const quint16 mapped = own.size() == 1 && own[0] <= 0xFFFF ? quint16(own[0]) : 0;
-    m_fileGlyphs->insert(glyph, mapped);
+    faceInfo().fileGlyphs->insert(glyph, mapped);
     return mapped;
 }
 
 quint16 TvdxExportFont::SpaceGlyph() const
 {
-    if (m_spaceGlyph < 0) {
+    if (faceInfo().spaceGlyph < 0) {
         const QList<quint32> g = RawFont().glyphIndexesForString(QStringLiteral(" "));
-        m_hasSpaceGlyph = g.size() == 1 && g[0] != 0 && g[0] <= 0xFFFF;
-        m_spaceGlyph = m_hasSpaceGlyph ? int(g[0]) : 3;
+        faceInfo().hasSpaceGlyph = g.size() == 1 && g[0] != 0 && g[0] <= 0xFFFF;
+        faceInfo().spaceGlyph = faceInfo().hasSpaceGlyph ? int(g[0]) : 3;
     }
-    return quint16(m_spaceGlyph);
+    return quint16(faceInfo().spaceGlyph);
 }
 
 bool TvdxExportFont::IsDiacriticGlyph(quint16 glyph, double nominalAdvance) const
 {
-    const auto known = m_diacritic.constFind(glyph);
-    if (known != m_diacritic.constEnd())
+    const auto known = faceInfo().diacritic.constFind(glyph);
+    if (known != faceInfo().diacritic.constEnd())
         return *known;
-    if (!m_gdefRead) {
-        m_gdef = RawFont().fontTable("GDEF");
-        m_gdefRead = true;
+    if (!faceInfo().gdefRead) {
+        faceInfo().gdef = RawFont().fontTable("GDEF");
+        faceInfo().gdefRead = true;
     }
-    const quint16 classDef = fontBe16(m_gdef, 4);
+    const quint16 classDef = fontBe16(faceInfo().gdef, 4);
     // Without glyph classes, a glyph that takes no room is a mark.
-    const bool mark = classDef != 0 ? gdefClass(m_gdef, classDef, glyph) == 3 : glyph != 0 && nominalAdvance == 0;
-    m_diacritic.insert(glyph, mark);
+    const bool mark = classDef != 0 ? gdefClass(faceInfo().gdef, classDef, glyph) == 3 : glyph != 0 && nominalAdvance == 0;
+    faceInfo().diacritic.insert(glyph, mark);
     return mark;
 }
 
 double TvdxExportFont::NominalAdvance(quint16 glyph) const
 {
-    const auto known = m_nominal.constFind(glyph);
-    if (known != m_nominal.constEnd())
+    const auto known = faceInfo().nominal.constFind(glyph);
+    if (known != faceInfo().nominal.constEnd())
         return *known;
     const QList<QPointF> adv =
         RawFont().advancesForGlyphIndexes({quint32(glyph)}, QRawFont::SeparateAdvances | QRawFont::UseDesignMetrics);
     const double a = adv.value(0).x();
-    m_nominal.insert(glyph, a);
+    faceInfo().nominal.insert(glyph, a);
     return a;
 }
 
@@ -241,7 +304,7 @@ bool TvdxExportFont::IsPlainShapingText(const QString &str)
 
 const TvdxExportFont::EmbeddedFace &TvdxExportFont::Embedded() const
 {
-    if (!m_embedded) {
+    if (!faceInfo().embedded) {
         const TvdFont &f = *m_sourceFont;
         const int weight = isBold(f) ? 700 : 400;
         EmbeddedFace face{LocateFontFile(), ::FontFileIndex(f.Name(), weight, isItalic(f))};
@@ -250,33 +313,33 @@ const TvdxExportFont::EmbeddedFace &TvdxExportFont::Embedded() const
             // from the fallback face, its glyphs of the same characters.
             const QString standIn = QStringLiteral("DejaVu Sans");
             EmbeddedFace other{::FontFilePath(standIn, weight, isItalic(f)), ::FontFileIndex(standIn, weight, isItalic(f))};
-            m_embeddingWarning = QStringLiteral("The font \"%1\" (%2) cannot be embedded: the file holds no OpenType "
+            faceInfo().embeddingWarning = QStringLiteral("The font \"%1\" (%2) cannot be embedded: the file holds no OpenType "
                                                 "or TrueType font; \"%3\" (%4) is embedded in its place")
                                      .arg(f.Name(), face.path, standIn, other.path);
             face = other;
         }
-        m_embedded = face;
+        faceInfo().embedded = face;
     }
-    return *m_embedded;
+    return *faceInfo().embedded;
 }
 
 const QString &TvdxExportFont::PlainShapingFile() const
 {
-    if (!m_plainFile) {
+    if (!faceInfo().plainFile) {
         const EmbeddedFace &face = Embedded();
         QString file = face.path;
         // The glyphs written are those of RawFont: the file must be that
         // font, Qt's own or the file standing in for it.
         const QRawFont raw = RawFont();
-        if (face.index != 0 && m_fileGlyphs)
+        if (face.index != 0 && faceInfo().fileGlyphs)
             file.clear();
         else if (FontFileTable(file, "head", face.index).isEmpty()
                  || FontFileTable(file, "head", face.index) != raw.fontTable("head")
                  || FontFileTable(file, "maxp", face.index) != raw.fontTable("maxp"))
             file.clear();
-        m_plainFile = file;
+        faceInfo().plainFile = file;
     }
-    return *m_plainFile;
+    return *faceInfo().plainFile;
 }
 
 QList<TvdxExportFont::ShapedGlyph> TvdxExportFont::ShapeIndexes(const QString &str) const
@@ -300,12 +363,61 @@ QList<TvdxExportFont::ShapedGlyph> TvdxExportFont::ShapeIndexes(const QString &s
     return out;
 }
 
+QList<FontRunGlyph> TvdxExportFont::ShapeWords(const QString &str, int &upem) const
+{
+    // Rows of a report share most of their words: a word is shaped once.
+    if (str.size() < 2 || !str.contains(u' '))
+        return {};
+    Face &face = faceInfo();
+    const QString &file = PlainShapingFile();
+    const int index = Embedded().index;
+    const bool twin = DrawnByTwin();
+    const quint32 script = ShapingScript(str);
+    auto alone = face.spaceAlone.constFind(script);
+    if (alone == face.spaceAlone.constEnd())
+        alone = face.spaceAlone.insert(script, SpaceShapesAlone(file, index, twin, script));
+    if (!*alone)
+        return {};
+    if (face.words.size() >= 50000)
+        face.words.clear();
+    QList<FontRunGlyph> run;
+    run.reserve(str.size());
+    // Each piece a word with the spaces after it (or the spaces before the
+    // first word).
+    for (qsizetype at = 0; at < str.size();) {
+        qsizetype end = at;
+        while (end < str.size() && str[end] != u' ')
+            ++end;
+        while (end < str.size() && str[end] == u' ')
+            ++end;
+        std::pair<quint32, QString> key{script, str.mid(at, end - at)};
+        auto known = face.words.constFind(key);
+        if (known == face.words.constEnd()) {
+            int wordUpem = 0;
+            QList<FontRunGlyph> shaped =
+                ShapeFontFileRun(file, key.second, 0, int(key.second.size()), false, &wordUpem, index, twin, script);
+            if (shaped.isEmpty() || wordUpem <= 0)
+                return {};
+            face.wordsUpem = wordUpem;
+            known = face.words.insert(std::move(key), std::move(shaped));
+        }
+        for (FontRunGlyph g : *known) {
+            g.cluster += int(at);
+            run.append(g);
+        }
+        at = end;
+    }
+    upem = face.wordsUpem;
+    return run;
+}
+
 QList<TvdxExportFont::ShapedGlyph> TvdxExportFont::ShapePlain(const QString &str) const
 {
     QList<ShapedGlyph> out;
     int upem = 0;
-    const QList<FontRunGlyph> run =
-        ShapeFontFileRun(PlainShapingFile(), str, 0, int(str.size()), false, &upem, Embedded().index, DrawnByTwin());
+    QList<FontRunGlyph> run = ShapeWords(str, upem);
+    if (run.isEmpty())
+        run = ShapeFontFileRun(PlainShapingFile(), str, 0, int(str.size()), false, &upem, Embedded().index, DrawnByTwin());
     if (run.isEmpty() || upem <= 0)
         return ShapeWithLayout(str, false);
     const double scale = 1000.0 / upem;
@@ -496,8 +608,8 @@ QList<TvdxExportFont::ShapedGlyph> TvdxExportFont::ShapeString(const QString &st
     if (str.isEmpty())
         return {};
     const ShapeKey key{str, rtl, isIndexes};
-    const auto known = m_shapes.constFind(key);
-    if (known != m_shapes.constEnd())
+    const auto known = faceInfo().shapes.constFind(key);
+    if (known != faceInfo().shapes.constEnd())
         return *known;
 
     QList<ShapedGlyph> out;
@@ -525,29 +637,29 @@ QList<TvdxExportFont::ShapedGlyph> TvdxExportFont::ShapeString(const QString &st
     // (a row's values): keeping those costs more than shaping them, so a
     // text is kept when it comes again.
     constexpr size_t kShapedOnceSlots = 4096;
-    if (m_shapedOnce.empty())
-        m_shapedOnce.assign(kShapedOnceSlots, 0);
+    if (faceInfo().shapedOnce.empty())
+        faceInfo().shapedOnce.assign(kShapedOnceSlots, 0);
     const size_t hash = qHash(key, 0);
-    size_t &seen = m_shapedOnce[hash % kShapedOnceSlots];
+    size_t &seen = faceInfo().shapedOnce[hash % kShapedOnceSlots];
     if (seen != hash) {
         seen = hash;
         return out;
     }
     // A bound keeps a long export's memory flat.
-    if (m_shapes.size() >= 20000)
-        m_shapes.clear();
-    m_shapes.insert(key, out);
+    if (faceInfo().shapes.size() >= 20000)
+        faceInfo().shapes.clear();
+    faceInfo().shapes.insert(key, out);
     return out;
 }
 
 char32_t TvdxExportFont::NominalCharacter(quint16 glyph) const
 {
-    if (!m_reverseCmap) {
+    if (!faceInfo().reverseCmap) {
         // Glyph indices come without their text only from metafiles that
         // drew by glyph.
-        m_reverseCmap = glyphCharacters(RawFont());
+        faceInfo().reverseCmap = glyphCharacters(RawFont());
     }
-    return m_reverseCmap->value(glyph, 0);
+    return faceInfo().reverseCmap->value(glyph, 0);
 }
 
 int TvdxExportFont::UsedIndex(quint16 glyph)
@@ -775,7 +887,7 @@ void TvdxExportFont::RemapCluster(const QList<ShapedGlyph> &glyphs, qsizetype fr
     // text in the order drawn and readers that turn the line back to reading
     // order then both read them in order.
     QList<Piece> carriers;
-    if (rtl && m > g && SpaceGlyph() && m_hasSpaceGlyph && CanRemapCodes()) {
+    if (rtl && m > g && SpaceGlyph() && faceInfo().hasSpaceGlyph && CanRemapCodes()) {
         pieces[order[g - 1]].text = slice(g - 1, g);
         for (qsizetype j = g; j < m; ++j)
             carriers.append(Piece{SpaceGlyph(), -1, slice(j, j + 1), true});
@@ -1008,15 +1120,15 @@ TRemapedString TvdxExportFont::SoftRemapString(const QString &str, bool rtl, boo
 bool TvdxExportFont::CoversText(const QString &str) const
 {
     // Per character of the basic plane, once: 1 has a glyph, 2 needs a stand-in.
-    if (m_covers.empty())
-        m_covers.assign(0x10000, 0);
+    if (faceInfo().covers.empty())
+        faceInfo().covers.assign(0x10000, 0);
     bool pairs = false;
     for (QChar c : str) {
         if (c.isSurrogate()) {
             pairs = true;
             continue;
         }
-        quint8 &known = m_covers[c.unicode()];
+        quint8 &known = faceInfo().covers[c.unicode()];
         if (known == 0)
             known = IsFontNeutral(c.unicode()) || RawFont().supportsCharacter(c) ? 1 : 2;
         if (known == 2)

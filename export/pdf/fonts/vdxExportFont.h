@@ -11,6 +11,7 @@
 // is kept per string for the export.
 #pragma once
 #include "export/pdf/fonts/TrueTypeCollection.h"
+#include "platform/TextShaping.h"
 #include "report/vdFont.h"
 
 #include <QByteArray>
@@ -106,7 +107,7 @@ public:
     // Set when the face's own file cannot be embedded (no tables: a Type 1
     // font with no OpenType or TrueType twin) and another face's stands in:
     // the warning naming face and file. Known once the text is shaped.
-    const QString &EmbeddingWarning() const { return m_embeddingWarning; }
+    const QString &EmbeddingWarning() const;
 
     // Parallel lists: every code used, once, in order of first use, with
     // its glyph, width and text.
@@ -185,7 +186,7 @@ protected:
     // Qt draws the face from a file other than the embedded one (a Type 1
     // twin, which knows no ligatures): the embedded file's glyphs of the
     // same characters are written.
-    bool DrawnByTwin() const { return (RawFont(), m_fileGlyphs.has_value()); }
+    bool DrawnByTwin() const;
     // Text that shapes the same in the font file as through a text layout:
     // Latin and common characters only, no controls, marks or bidi.
     static bool IsPlainShapingText(const QString &str);
@@ -203,6 +204,10 @@ protected:
     // directly (plain text only) and through a text layout.
     QList<ShapedGlyph> ShapePlain(const QString &str) const;
     QList<ShapedGlyph> ShapeWithLayout(const QString &str, bool rtl) const;
+    // Plain text shaped in the plain shaping file as its words and spaces,
+    // each shaped once for the face; empty where that would not give the
+    // glyphs of the whole run (or the text has no space).
+    QList<FontRunGlyph> ShapeWords(const QString &str, int &upem) const;
     // The embedded file, when plain text may be shaped in it directly (its
     // glyphs are RawFont's); empty otherwise.
     const QString &PlainShapingFile() const;
@@ -251,23 +256,6 @@ private:
     bool m_cff = false;
     bool m_sharedBytes = false; // FontData is the file's shared bytes
     int m_faceIndex = 0;
-    mutable std::vector<quint8> m_covers;
-    // GDEF glyph classes: mark glyphs (class 3), read once.
-    mutable bool m_gdefRead = false;
-    mutable QByteArray m_gdef;
-    mutable QHash<quint16, bool> m_diacritic;
-    mutable std::optional<QRawFont> m_rawFont;
-    mutable std::optional<QRawFont> m_qtRawFont;
-    // Set when Qt's font is not the file's: Qt's glyphs in the file, and
-    // the character of each of Qt's glyphs.
-    mutable std::optional<QHash<quint16, quint16>> m_fileGlyphs;
-    mutable std::optional<QHash<quint16, char32_t>> m_qtCharacters;
-    mutable std::optional<QString> m_plainFile;
-    mutable std::optional<EmbeddedFace> m_embedded;
-    mutable QString m_embeddingWarning;
-    mutable int m_spaceGlyph = -1;
-    mutable bool m_hasSpaceGlyph = false; // the cmap maps U+0020
-    mutable QHash<quint16, double> m_nominal;
     struct ShapeKey {
         QString text;
         bool rtl;
@@ -278,10 +266,13 @@ private:
     {
         return qHash(key.text, seed) ^ (size_t(key.rtl) << 1) ^ size_t(key.isIndexes);
     }
-    mutable QHash<ShapeKey, QList<ShapedGlyph>> m_shapes;
-    // Hashes of texts shaped lately, one per slot: a text is kept in
-    // m_shapes from its second time on.
-    mutable std::vector<size_t> m_shapedOnce;
+    // What is learnt of the face (its raw fonts, files, advances, marks,
+    // coverage and shaped texts) depends on the face alone: it is kept with
+    // the face, for every export font of it in this thread, export after
+    // export.
+    struct Face;
+    Face &faceInfo() const;
+    mutable std::shared_ptr<Face> m_face;
     QHash<quint16, int> m_usedIndex;
     // Entries by glyph and text.
     QHash<std::pair<quint16, QString>, int> m_pairIndex;

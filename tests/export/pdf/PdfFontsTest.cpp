@@ -713,6 +713,9 @@ public:
     using TvdxExportFont::IsPlainShapingText;
     using TvdxExportFont::PlainShapingFile;
     using TvdxExportFont::ShapedGlyph;
+    using TvdxExportFont::ShapeWords;
+    int FontFaceIndexOfFile() const { return Embedded().index; }
+    bool ByTwin() const { return DrawnByTwin(); }
 };
 
 // Shapes Text both roads in Font and expects the same glyphs, advances and
@@ -779,6 +782,47 @@ TEST(TvdxExportFont, PlainTextShapesInTheFileAsThroughALayout)
                                 QStringLiteral(u"Tokyo 東京"), QStringLiteral(u"Αθήνα Athens"),
                                 QStringLiteral(u"か\u3099")})
         EXPECT_FALSE(ShapingFont::IsPlainShapingText(text)) << text.toStdString();
+}
+
+TEST(TvdxExportFont, RowsShapedWordByWordGiveTheWholeRunsGlyphs)
+{
+    // Words met before come from the face's store: each row must still get
+    // the glyphs and clusters of the row shaped as one run, wherever in the
+    // row (and in however many rows) its words stood before.
+    const QStringList rows = {
+        QStringLiteral(u"Invoice 1204 \u2014 M\u00FCller & S\u00F6hne GmbH, Stra\u00DFe 17: 3,04 \u20AC"),
+        QStringLiteral(u"Stra\u00DFe 17: Invoice  1204,  office fi"),
+        QStringLiteral(u" leading and trailing "),
+        QStringLiteral(u"AVATAR WAVE Ty. 1204 office"),
+        QStringLiteral(u"\u041F\u0440\u0438\u0432\u0435\u0442, \u043C\u0438\u0440 1204"),
+        QStringLiteral(u"\u8ACB\u6C42\u66F8 \u7B2C1204\u53F7 \u6771\u4EAC\u90FD 1204\u5186"),
+    };
+    for (const char *face : {"DejaVu Sans", "Nimbus Sans", "Nimbus Sans Narrow", "C059", "Noto Sans CJK JP"}) {
+        ShapingFont font(pdfTestFont(face));
+        const QString file = font.PlainShapingFile();
+        ASSERT_FALSE(file.isEmpty()) << face;
+        int wordUpem = 0;
+        if (QByteArray(face) != "Noto Sans CJK JP")
+            EXPECT_FALSE(font.ShapeWords(rows[0], wordUpem).isEmpty()) << face << ": not shaped word by word";
+        for (int pass = 0; pass < 2; ++pass)
+            for (const QString &row : rows) {
+                const auto shaped = font.ShapePlain(row);
+                int upem = 0;
+                const QList<FontRunGlyph> whole = ShapeFontFileRun(file, row, 0, int(row.size()), false, &upem,
+                                                                   font.FontFaceIndexOfFile(), font.ByTwin());
+                ASSERT_EQ(shaped.size(), whole.size()) << face << ": " << row.toStdString();
+                for (qsizetype i = 0; i < whole.size(); ++i) {
+                    EXPECT_EQ(shaped[i].glyph, whole[i].glyph) << face << ": " << row.toStdString() << " " << i;
+                    EXPECT_EQ(shaped[i].cluster, whole[i].cluster) << face << ": " << row.toStdString() << " " << i;
+                }
+                // Placed as the whole run places them.
+                double x = 0;
+                for (qsizetype i = 0; i < whole.size(); ++i) {
+                    EXPECT_NEAR(shaped[i].x, (x + whole[i].xOffset) * 1000.0 / upem, 1e-3) << face << " " << i;
+                    x += whole[i].xAdvance;
+                }
+            }
+    }
 }
 
 TEST(TvdxExportFont, ShapingIsKeptPerString)
