@@ -32,7 +32,7 @@ int rnd(long double v) { return RoundInt(double(v)); }
 
 QColor qcolorOf(TColor c) { return toQColor(c); }
 
-bool isReportComponent(const TvdxComponent *c) { return c && c->inherits("TvdxReportComponent"); }
+bool isReportComponent(const TvdxComponent *c) { return qobject_cast<const TvdxReportComponent *>(c) != nullptr; }
 
 // What a repaint asks of every object's class: a cast walks the whole class
 // chain, so the answers for the classes met last are kept.
@@ -340,7 +340,7 @@ int TvdxDesignerWorkspace::SelectedCount() const
     const int n = FSelectedObjects->Count();
     if (n == 1) {
         TvdxComponent *c = FSelectedObjects->Items(0);
-        if (c->inherits("TvdxPage") || c->inherits("TvdxReport"))
+        if (qobject_cast<TvdxPage *>(c) || qobject_cast<TvdxReport *>(c))
             return 0;
     }
     return n;
@@ -356,10 +356,11 @@ TvdRectF TvdxDesignerWorkspace::GetSelectionBounds() const
     long double l = 1e10L, t = 1e10L, r = -1e10L, b = -1e10L;
     for (int i = 0; i < n; ++i) {
         TvdxComponent *c = FSelectedObjects->Items(i);
-        l = std::min(l, c->AbsLeft());
-        t = std::min(t, c->AbsTop());
-        r = std::max(r, c->AbsLeft() + c->Width());
-        b = std::max(b, c->AbsTop() + c->Height());
+        const long double al = c->AbsLeft(), at = c->AbsTop();
+        l = std::min(l, al);
+        t = std::min(t, at);
+        r = std::max(r, al + c->Width());
+        b = std::max(b, at + c->Height());
     }
     return vdRectF(double(l), double(t), double(r - l), double(b - t));
 }
@@ -368,7 +369,8 @@ TvdxComponent *TvdxDesignerWorkspace::GetBottomRightObject() const
 {
     TvdxComponent *best = nullptr;
     long double maxR = 0, maxB = 0;
-    for (int i = 0; i < SelectedCount(); ++i) {
+    const int n = SelectedCount();
+    for (int i = 0; i < n; ++i) {
         TvdxComponent *c = FSelectedObjects->Items(i);
         const long double r = c->AbsLeft() + c->Width(), b = c->AbsTop() + c->Height();
         if (r > maxR || (r == maxR && b >= maxB)) {
@@ -395,7 +397,7 @@ void TvdxDesignerWorkspace::SelectionChanged()
     const int n = SelectedCount();
     for (int i = 0; i < n; ++i) {
         TvdxComponent *c = FSelectedObjects->Items(i);
-        if (!isReportComponent(c) || c->GroupIndex() == 0)
+        if (c->GroupIndex() == 0 || !isReportComponent(c))
             continue;
         for (TvdxComponent *o : *FObjects)
             if (isReportComponent(o) && o->GroupIndex() == c->GroupIndex() && FSelectedObjects->IndexOf(o) < 0)
@@ -532,11 +534,11 @@ void TvdxDesignerWorkspace::DeleteObjects()
     int i = 0;
     while (i < FSelectedObjects->Count()) {
         TvdxComponent *c = FSelectedObjects->Items(i);
-        if (c->Restrictions().testFlag(TvdxComponent::rfDontDelete) || c == FPage || c->inherits("TvdxReport")) {
+        if (c->Restrictions().testFlag(TvdxComponent::rfDontDelete) || c == FPage || qobject_cast<TvdxReport *>(c)) {
             ++i;
             continue;
         }
-        if (c->inherits("TvdxSubreport"))
+        if (qobject_cast<TvdxSubreport *>(c))
             subreport = true;
         FSelectedObjects->Delete(i);
         FObjects->removeAll(c);

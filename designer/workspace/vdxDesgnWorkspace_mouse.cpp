@@ -10,6 +10,7 @@
 #include "report/vdxClass_line.h"
 #include "report/vdxClass_memo.h"
 #include "report/vdxClass_page.h"
+#include "report/vdxClass_report.h"
 #include "report/vdxClass_view.h"
 #include "report/vdxDMPClass.h"
 #include "report/vdxDsgnIntf.h"
@@ -28,7 +29,7 @@ TvdxMouseButton toButton(Qt::MouseButton b)
     return b == Qt::RightButton ? mbRight : b == Qt::MiddleButton ? mbMiddle : mbLeft;
 }
 
-bool isLine(const TvdxComponent *c) { return c && c->inherits("TvdxCustomLineView"); }
+bool isLine(const TvdxComponent *c) { return qobject_cast<const TvdxCustomLineView *>(c) != nullptr; }
 
 bool isDiagonalLine(const TvdxComponent *c)
 {
@@ -38,7 +39,13 @@ bool isDiagonalLine(const TvdxComponent *c)
 
 bool isBand(const TvdxComponent *c) { return qobject_cast<const TvdxBand *>(c) != nullptr; }
 
-bool isPageOrReport(const TvdxComponent *c) { return c && (c->inherits("TvdxPage") || c->inherits("TvdxReport")); }
+// Casts, not class names: these run once per object of the page.
+bool isPageOrReport(const TvdxComponent *c)
+{
+    return qobject_cast<const TvdxPage *>(c) || qobject_cast<const TvdxReport *>(c);
+}
+
+bool isPlacedObject(const TvdxComponent *c) { return qobject_cast<const TvdxReportComponent *>(c) != nullptr; }
 
 struct RectL {
     long double l, t, r, b;
@@ -359,7 +366,7 @@ void TvdxDesignerWorkspace::HoverDetect(int x, int y, unsigned shift)
         unsetCursor();
         FMode1 = dmNone;
         for (TvdxComponent *c : *FObjects)
-            if (c->inherits("TvdxCustomMemoView")) {
+            if (qobject_cast<const TvdxCustomMemoView *>(c)) {
                 RectL r = ordered(absRect(c));
                 if (c->Width() == 0) {
                     r.l -= 4;
@@ -444,7 +451,7 @@ void TvdxDesignerWorkspace::MouseDown(int x, int y, Qt::MouseButton button, unsi
                     break;
                 }
         }
-        if (!target || target->inherits("TvdxPage"))
+        if (!target || qobject_cast<TvdxPage *>(target))
             startRubberBand();
         else {
             bool toggledOut = false;
@@ -515,7 +522,9 @@ void TvdxDesignerWorkspace::MouseMove(int x, int y, unsigned shift)
     if (FDisableUpdate)
         return;
     TrackObjectUnderMouse(x, y, shift);
-    TvdRectF notice = SelectedCount() ? GetSelectionBounds() : vdRectF(double(x / FScale), double(y / FScale), 0, 0);
+    // The point unless something is selected; the selection's bounds take a
+    // pass over it, so they are worked out only where they are reported.
+    TvdRectF notice = vdRectF(double(x / FScale), double(y / FScale), 0, 0);
     bool notify = SelectedCount() == 0;
     if (!FMouseDown) {
         HoverDetect(x, y, shift);
@@ -581,7 +590,8 @@ void TvdxDesignerWorkspace::MouseMove(int x, int y, unsigned shift)
             AdjustBands(true);
             notice = vdRectF(double(FSizedBand->Left()), double(FSizedBand->Top()), double(FSizedBand->Width()),
                              double(FSizedBand->Height()));
-        }
+        } else if (SelectedCount())
+            notice = GetSelectionBounds();
         break;
     case dmInsertObject:
         FInsertion.Width = dx;
@@ -813,12 +823,14 @@ void TvdxDesignerWorkspace::MouseUp(int x, int y, Qt::MouseButton button, unsign
             }
             return true;
         };
+        // Where the band lies first: most objects of a large page are outside
+        // it, and their kind is then not asked.
         for (TvdxComponent *c : *FObjects) {
-            if (!c->inherits("TvdxReportComponent") || isBand(c) || isPageOrReport(c))
-                continue;
             if (c->vdComponentStyle().testFlag(TvdxComponent::csContained))
                 continue;
             if (!hits(c))
+                continue;
+            if (!isPlacedObject(c) || isBand(c) || isPageOrReport(c))
                 continue;
             if (!c->vdComponentStyle().testFlag(TvdxComponent::csContainer)) {
                 FSelectedObjects->Add(c);
@@ -831,6 +843,9 @@ void TvdxDesignerWorkspace::MouseUp(int x, int y, Qt::MouseButton button, unsign
         if (FSelectedObjects->Count() == 0 && FPage)
             FSelectedObjects->Add(FPage);
     }
+    // A gesture that only picked objects (a click, a rubber band) moved and
+    // sized nothing: the bands stay as they were laid out.
+    const bool picking = FMode1 == dmSelectionRect || FMode1 == dmNone || FMode1 == dmInplaceEdit;
     if (FMode1 == dmInplaceEdit)
         FMode1 = dmNone;
     if (FMode1 == dmMove || FMode1 == dmSize) {
@@ -850,7 +865,8 @@ void TvdxDesignerWorkspace::MouseUp(int x, int y, Qt::MouseButton button, unsign
     }
     if (FMode1 == dmSizeBand && FSizedBand)
         FSizedBand->SetHeight(vdxRoundTo8Decimals(FSizedBand->Height()));
-    AdjustBands(true);
+    if (!picking || FModifyFlag)
+        AdjustBands(true);
     if (SameSelection(remembered, FSelectedObjects)) {
         update();
     } else {
@@ -1009,7 +1025,7 @@ void TvdxDesignerWorkspace::SelectNearest(int dx, int dy)
     TvdxComponent *best = nullptr;
     long double bestScore = 0;
     for (TvdxComponent *sc : *FObjects) {
-        if (sc == pc || !sc->inherits("TvdxReportComponent") || isBand(sc) || isPageOrReport(sc))
+        if (sc == pc || !isPlacedObject(sc) || isBand(sc) || isPageOrReport(sc))
             continue;
         const RectL s = absRect(sc);
         long double score = stripScore(p, s, dx, dy);
@@ -1061,7 +1077,7 @@ void TvdxDesignerWorkspace::AbutNearest(int dx, int dy)
     TvdxComponent *n = nullptr;
     long double bestScore = 0;
     for (TvdxComponent *sc : *FObjects) {
-        if (sc == pc || !sc->inherits("TvdxReportComponent") || isBand(sc) || isPageOrReport(sc))
+        if (sc == pc || !isPlacedObject(sc) || isBand(sc) || isPageOrReport(sc))
             continue;
         const long double score = stripScore(p, absRect(sc), dx, dy);
         if (score >= 0 && (!n || score < bestScore)) {
