@@ -212,6 +212,7 @@ void TvdxDesignerWorkspace::CreateInPlaceEditorsList()
 void TvdxDesignerWorkspace::SetPage(TvdxPage *value)
 {
     FPage = value;
+    FTrackedAt.reset();
     FLastObjectOver = nullptr;
     FMouseDownObject = nullptr;
     FDrawnRects.clear();
@@ -221,6 +222,7 @@ void TvdxDesignerWorkspace::SetPage(TvdxPage *value)
 void TvdxDesignerWorkspace::SetScale(long double value)
 {
     FScale = value;
+    FTrackedAt.reset();
     const QPoint o = Origin();
     FMarginsPanel->setGeometry(o.x(), o.y(), rnd(FPageWidth * value), rnd(FPageHeight * value));
     const int l = o.x() + rnd(FMargins.left() * value);
@@ -424,6 +426,7 @@ void TvdxDesignerWorkspace::CheckSelectionUpdated()
 
 void TvdxDesignerWorkspace::DoModify(QObject *, bool refresh, bool modified)
 {
+    FTrackedAt.reset();
     FModifyFlag = modified;
     if (modified)
         NotifyModified();
@@ -501,6 +504,7 @@ void TvdxDesignerWorkspace::SetClipboardObject(TvdPersistent *clipboard)
 
 void TvdxDesignerWorkspace::ClearLastView()
 {
+    FTrackedAt.reset();
     FLastObjectOver = nullptr;
     FMouseDownObject = nullptr;
 }
@@ -508,6 +512,7 @@ void TvdxDesignerWorkspace::ClearLastView()
 // ---------------------------------------------------------------------------
 void TvdxDesignerWorkspace::RemoveObjectsFromLits(const QList<TvdxComponent *> &list)
 {
+    FTrackedAt.reset();
     for (TvdxComponent *c : list) {
         FSelectedObjects->Remove(c);
         FObjects->removeAll(c);

@@ -78,6 +78,7 @@ long double TvdxDesignerWorkspace::BandSortKey(TvdxBand *b) const
 
 void TvdxDesignerWorkspace::AdjustBands(bool attachObjects)
 {
+    FTrackedAt.reset();
     if (!FPage || FDisableUpdate)
         return;
     // Bands take the page's width, and everything counts as designed, before

@@ -106,6 +106,8 @@ void TvdxDesignerWorkspace::DblClick()
 
 void TvdxDesignerWorkspace::keyPressEvent(QKeyEvent *e)
 {
+    // A key may change what lies under the mouse.
+    FTrackedAt.reset();
     const int k = e->key();
     if (k == Qt::Key_Escape || k == Qt::Key_Tab || k == Qt::Key_Return || k == Qt::Key_Enter || k == Qt::Key_Delete || k == Qt::Key_Left ||
         k == Qt::Key_Right || k == Qt::Key_Up || k == Qt::Key_Down) {
@@ -250,16 +252,19 @@ void TvdxDesignerWorkspace::HideInsertion()
 void TvdxDesignerWorkspace::TrackObjectUnderMouse(int x, int y, unsigned shift)
 {
     FObjectCursor = Qt::ArrowCursor;
+    FTrackedAt.reset();
     if (!FPage)
         return;
     if (!(FMode1 == dmNone || FMode1 == dmInplaceEdit || FMode1 == dmInsertObject || FMode1 == dmInsertLine))
         return;
     TvdxComponent *next = nullptr;
+    bool lookedUp = false;
     if (FMouseDown && FMouseDownObject)
         next = FMouseDownObject;
     else
         try {
             next = FPage->GetContainedComponent(double(x / FScale), double(y / FScale));
+            lookedUp = true;
         } catch (const Exception &) {
             next = nullptr;
         }
@@ -285,8 +290,11 @@ void TvdxDesignerWorkspace::TrackObjectUnderMouse(int x, int y, unsigned shift)
             update();
         }
     } catch (const Exception &) {
+        lookedUp = false;
     }
     CheckSelectionUpdated();
+    if (lookedUp && !FMouseDown && FLastObjectOver == next)
+        FTrackedAt = QPoint(x, y);
 }
 
 void TvdxDesignerWorkspace::HoverDetect(int x, int y, unsigned shift)
@@ -344,7 +352,10 @@ void TvdxDesignerWorkspace::HoverDetect(int x, int y, unsigned shift)
         if (FMode1 != dmSize && FMode1 != dmScale) {
             unsetCursor();
             FMode1 = dmNone;
-            for (TvdxComponent *c : *FObjects)
+            for (TvdxComponent *c : *FObjects) {
+                // Near neither edge: no band's, whatever it is (its kind costs more to ask).
+                if (std::fabs(px - (c->Left() + c->Width())) > 2 && std::fabs(py - (c->Top() + c->Height())) > 2)
+                    continue;
                 if (auto *b = qobject_cast<TvdxBand *>(c)) {
                     if (b->Vertical()) {
                         if (std::fabs(px - (b->Left() + b->Width())) <= 2) {
@@ -360,6 +371,7 @@ void TvdxDesignerWorkspace::HoverDetect(int x, int y, unsigned shift)
                         break;
                     }
                 }
+            }
         }
     }
     if (shift & vdssAlt) {
@@ -418,8 +430,11 @@ void TvdxDesignerWorkspace::MouseDown(int x, int y, Qt::MouseButton button, unsi
     if (button != Qt::LeftButton && button != Qt::RightButton)
         return;
     // Pressing where the mouse has not been reported yet: take the object under it now.
-    if (!FMouseDown)
+    if (FTrackedAt != QPoint(x, y))
         TrackObjectUnderMouse(x, y, shift);
+    else
+        CheckSelectionUpdated();
+    FTrackedAt.reset();
     const QList<TvdxComponent *> remembered = *FSelectedObjects->ItemsList();
     FMouseDown = true;
     FMouseDownObject = FLastObjectOver;
@@ -774,6 +789,7 @@ void TvdxDesignerWorkspace::MouseUp(int x, int y, Qt::MouseButton button, unsign
     const QList<TvdxComponent *> remembered = *FSelectedObjects->ItemsList();
     FMouseDown = false;
     FMouseDownObject = nullptr;
+    FTrackedAt.reset();
     if (FMode == dmInsert && (FMode1 == dmInsertObject || FMode1 == dmInsertLine)) {
         TvdxInsertion &ins = FInsertion;
         RectL r{ins.Left, ins.Top, ins.Left + ins.Width, ins.Top + ins.Height};
@@ -883,6 +899,7 @@ void TvdxDesignerWorkspace::MouseUp(int x, int y, Qt::MouseButton button, unsign
 // ---------------------------------------------------------------------------
 void TvdxDesignerWorkspace::KeyDown(int key, unsigned shift)
 {
+    FTrackedAt.reset();
     if (FDisableUpdate)
         return;
     if (key == Qt::Key_Tab) {
@@ -1118,6 +1135,7 @@ void TvdxDesignerWorkspace::AbutNearest(int dx, int dy)
 
 bool TvdxDesignerWorkspace::WheelOverObject(int delta, unsigned shift, const QPoint &pos)
 {
+    FTrackedAt.reset();
     if (!FLastObjectOver || FDisableUpdate)
         return false;
     TvdxInteractiveEventsParams p;
