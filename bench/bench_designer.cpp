@@ -246,10 +246,13 @@ BENCHMARK(BM_DragStep500)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterati
 
 // Clearing a large selection: every object of the band selected (untimed),
 // then a click on the page's margin, press and release; against a graphics
-// view whose items are all selected, clicked on an empty spot.
+// view whose items are all selected, clicked on an empty spot. Both by the
+// clock and by the thread's processor time.
 struct ClearTimes {
     double ours[2] = {0, 0};
     double peer[2] = {0, 0};
+    double oursCpu[2] = {0, 0};
+    double peerCpu[2] = {0, 0};
 };
 ClearTimes g_clear;
 
@@ -265,16 +268,18 @@ void BM_DesignerClearSelection(benchmark::State &state)
     const QList<TvdxComponent *> all = d.band->Objects().List();
     // Inside the page, left of the band's objects: the margin.
     const int x = 4, y = 4;
-    double ms = 0;
+    double ms = 0, cpuMs = 0;
     for (auto _ : state) {
         d.selection.Clear();
         for (TvdxComponent *c : all)
             d.selection.Add(c);
         QElapsedTimer clock;
         clock.start();
+        const double cpu = threadCpuMs();
         d.ws->MouseMove(x, y, 0);
         d.ws->MouseDown(x, y, Qt::LeftButton, 0);
         d.ws->MouseUp(x, y, Qt::LeftButton, 0);
+        cpuMs += threadCpuMs() - cpu;
         const double took = double(clock.nsecsElapsed()) / 1e6;
         ms += took;
         state.SetIterationTime(took / 1e3);
@@ -282,6 +287,7 @@ void BM_DesignerClearSelection(benchmark::State &state)
     if (d.selection.Count() != 1 || d.selection[0] != d.page)
         state.SkipWithError("the click did not leave the page selected");
     g_clear.ours[clearIndex(count)] = ms / double(std::max<qint64>(1, state.iterations()));
+    g_clear.oursCpu[clearIndex(count)] = cpuMs / double(std::max<qint64>(1, state.iterations()));
     state.counters["objects"] = count;
 }
 BENCHMARK(BM_DesignerClearSelection)->Arg(10000)->Arg(20000)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(10);
@@ -306,14 +312,16 @@ void BM_GraphicsViewClearSelection(benchmark::State &state)
         QMouseEvent e(type, spot, view.viewport()->mapToGlobal(spot), Qt::LeftButton, buttons, Qt::NoModifier);
         QApplication::sendEvent(view.viewport(), &e);
     };
-    double ms = 0;
+    double ms = 0, cpuMs = 0;
     for (auto _ : state) {
         for (QGraphicsItem *i : items)
             i->setSelected(true);
         QElapsedTimer clock;
         clock.start();
+        const double cpu = threadCpuMs();
         send(QEvent::MouseButtonPress, Qt::LeftButton);
         send(QEvent::MouseButtonRelease, Qt::NoButton);
+        cpuMs += threadCpuMs() - cpu;
         const double took = double(clock.nsecsElapsed()) / 1e6;
         ms += took;
         state.SetIterationTime(took / 1e3);
@@ -322,11 +330,17 @@ void BM_GraphicsViewClearSelection(benchmark::State &state)
         state.SkipWithError("the click did not clear the selection");
     const int k = clearIndex(count);
     g_clear.peer[k] = ms / double(std::max<qint64>(1, state.iterations()));
+    g_clear.peerCpu[k] = cpuMs / double(std::max<qint64>(1, state.iterations()));
     state.counters["objects"] = count;
     state.counters["clear/peer"] = g_clear.peer[k] > 0 ? g_clear.ours[k] / g_clear.peer[k] : 0;
+    state.counters["clear/peer cpu"] = g_clear.peerCpu[k] > 0 ? g_clear.oursCpu[k] / g_clear.peerCpu[k] : 0;
     if (k == 1 && g_clear.ours[0] > 0 && g_clear.peer[0] > 0) {
         state.counters["growth 10k to 20k"] = g_clear.ours[1] / g_clear.ours[0];
         state.counters["peer growth 10k to 20k"] = g_clear.peer[1] / g_clear.peer[0];
+    }
+    if (k == 1 && g_clear.oursCpu[0] > 0 && g_clear.peerCpu[0] > 0) {
+        state.counters["growth cpu 10k to 20k"] = g_clear.oursCpu[1] / g_clear.oursCpu[0];
+        state.counters["peer growth cpu 10k to 20k"] = g_clear.peerCpu[1] / g_clear.peerCpu[0];
     }
 }
 BENCHMARK(BM_GraphicsViewClearSelection)->Arg(10000)->Arg(20000)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(10);

@@ -32,7 +32,7 @@ int rnd(long double v) { return RoundInt(double(v)); }
 
 QColor qcolorOf(TColor c) { return toQColor(c); }
 
-bool isReportComponent(const TvdxComponent *c) { return c && c->inherits("TvdxReportComponent"); }
+bool isReportComponent(const TvdxComponent *c) { return qobject_cast<const TvdxReportComponent *>(c) != nullptr; }
 
 // What a repaint asks of every object's class: a cast walks the whole class
 // chain, so the answers for the classes met last are kept.
@@ -212,6 +212,7 @@ void TvdxDesignerWorkspace::CreateInPlaceEditorsList()
 void TvdxDesignerWorkspace::SetPage(TvdxPage *value)
 {
     FPage = value;
+    FTrackedAt.reset();
     FLastObjectOver = nullptr;
     FMouseDownObject = nullptr;
     FDrawnRects.clear();
@@ -221,6 +222,7 @@ void TvdxDesignerWorkspace::SetPage(TvdxPage *value)
 void TvdxDesignerWorkspace::SetScale(long double value)
 {
     FScale = value;
+    FTrackedAt.reset();
     const QPoint o = Origin();
     FMarginsPanel->setGeometry(o.x(), o.y(), rnd(FPageWidth * value), rnd(FPageHeight * value));
     const int l = o.x() + rnd(FMargins.left() * value);
@@ -340,7 +342,7 @@ int TvdxDesignerWorkspace::SelectedCount() const
     const int n = FSelectedObjects->Count();
     if (n == 1) {
         TvdxComponent *c = FSelectedObjects->Items(0);
-        if (c->inherits("TvdxPage") || c->inherits("TvdxReport"))
+        if (qobject_cast<TvdxPage *>(c) || qobject_cast<TvdxReport *>(c))
             return 0;
     }
     return n;
@@ -356,10 +358,11 @@ TvdRectF TvdxDesignerWorkspace::GetSelectionBounds() const
     long double l = 1e10L, t = 1e10L, r = -1e10L, b = -1e10L;
     for (int i = 0; i < n; ++i) {
         TvdxComponent *c = FSelectedObjects->Items(i);
-        l = std::min(l, c->AbsLeft());
-        t = std::min(t, c->AbsTop());
-        r = std::max(r, c->AbsLeft() + c->Width());
-        b = std::max(b, c->AbsTop() + c->Height());
+        const long double al = c->AbsLeft(), at = c->AbsTop();
+        l = std::min(l, al);
+        t = std::min(t, at);
+        r = std::max(r, al + c->Width());
+        b = std::max(b, at + c->Height());
     }
     return vdRectF(double(l), double(t), double(r - l), double(b - t));
 }
@@ -368,7 +371,8 @@ TvdxComponent *TvdxDesignerWorkspace::GetBottomRightObject() const
 {
     TvdxComponent *best = nullptr;
     long double maxR = 0, maxB = 0;
-    for (int i = 0; i < SelectedCount(); ++i) {
+    const int n = SelectedCount();
+    for (int i = 0; i < n; ++i) {
         TvdxComponent *c = FSelectedObjects->Items(i);
         const long double r = c->AbsLeft() + c->Width(), b = c->AbsTop() + c->Height();
         if (r > maxR || (r == maxR && b >= maxB)) {
@@ -395,7 +399,7 @@ void TvdxDesignerWorkspace::SelectionChanged()
     const int n = SelectedCount();
     for (int i = 0; i < n; ++i) {
         TvdxComponent *c = FSelectedObjects->Items(i);
-        if (!isReportComponent(c) || c->GroupIndex() == 0)
+        if (c->GroupIndex() == 0 || !isReportComponent(c))
             continue;
         for (TvdxComponent *o : *FObjects)
             if (isReportComponent(o) && o->GroupIndex() == c->GroupIndex() && FSelectedObjects->IndexOf(o) < 0)
@@ -422,6 +426,7 @@ void TvdxDesignerWorkspace::CheckSelectionUpdated()
 
 void TvdxDesignerWorkspace::DoModify(QObject *, bool refresh, bool modified)
 {
+    FTrackedAt.reset();
     FModifyFlag = modified;
     if (modified)
         NotifyModified();
@@ -499,6 +504,7 @@ void TvdxDesignerWorkspace::SetClipboardObject(TvdPersistent *clipboard)
 
 void TvdxDesignerWorkspace::ClearLastView()
 {
+    FTrackedAt.reset();
     FLastObjectOver = nullptr;
     FMouseDownObject = nullptr;
 }
@@ -506,6 +512,7 @@ void TvdxDesignerWorkspace::ClearLastView()
 // ---------------------------------------------------------------------------
 void TvdxDesignerWorkspace::RemoveObjectsFromLits(const QList<TvdxComponent *> &list)
 {
+    FTrackedAt.reset();
     for (TvdxComponent *c : list) {
         FSelectedObjects->Remove(c);
         FObjects->removeAll(c);
@@ -532,11 +539,11 @@ void TvdxDesignerWorkspace::DeleteObjects()
     int i = 0;
     while (i < FSelectedObjects->Count()) {
         TvdxComponent *c = FSelectedObjects->Items(i);
-        if (c->Restrictions().testFlag(TvdxComponent::rfDontDelete) || c == FPage || c->inherits("TvdxReport")) {
+        if (c->Restrictions().testFlag(TvdxComponent::rfDontDelete) || c == FPage || qobject_cast<TvdxReport *>(c)) {
             ++i;
             continue;
         }
-        if (c->inherits("TvdxSubreport"))
+        if (qobject_cast<TvdxSubreport *>(c))
             subreport = true;
         FSelectedObjects->Delete(i);
         FObjects->removeAll(c);

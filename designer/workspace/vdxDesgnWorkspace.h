@@ -15,6 +15,7 @@
 #include <QWidget>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QPainter;
 class TvdxPage;
@@ -308,6 +309,9 @@ protected:
     // Guarded: an object freed under the mouse is never sent its leave.
     QPointer<TvdxComponent> FLastObjectOver;
     QPointer<TvdxComponent> FMouseDownObject;
+    // Where FLastObjectOver was last looked up, while nothing has changed
+    // since: a press there need not search the page again.
+    std::optional<QPoint> FTrackedAt;
     bool FPopUpActive = false;
     bool FEnableHint = true;
     // Pixel rectangles of the views as last drawn (for the overlap highlight).

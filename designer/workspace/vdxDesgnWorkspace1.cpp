@@ -9,6 +9,7 @@
 #include "platform/Exception.h"
 #include "platform/Rounding.h"
 #include "report/vdxClass_band.h"
+#include "report/vdxClass_dialog.h"
 #include "report/vdxClass_memo.h"
 #include "report/vdxClass_page.h"
 #include "report/vdxClass_view.h"
@@ -38,7 +39,7 @@ QString guideText(long double v)
 
 bool isGuideComponent(const TvdxComponent *c)
 {
-    return c && c->inherits("TvdxReportComponent") && !c->vdComponentStyle().testFlag(TvdxComponent::csContained);
+    return qobject_cast<const TvdxReportComponent *>(c) && !c->vdComponentStyle().testFlag(TvdxComponent::csContained);
 }
 
 // The first guide within 6 units of position + delta pulls the delta onto it.
@@ -448,7 +449,7 @@ void TDesignerWorkspace::collectStuckObjects(long double g, bool vertical)
     };
     for (TvdxComponent *c : *FObjects) {
         const bool contained = c->vdComponentStyle().testFlag(TvdxComponent::csContained);
-        if (!(qobject_cast<TvdxView *>(c) || contained || c->inherits("TvdxDialogControl")))
+        if (!(qobject_cast<TvdxView *>(c) || contained || qobject_cast<TvdxDialogControl *>(c)))
             continue;
         const long double p = vertical ? c->AbsLeft() : c->AbsTop();
         const long double s = vertical ? c->Width() : c->Height();
@@ -786,11 +787,11 @@ void TDesignerWorkspace::textRelease()
         if (OnInsert)
             OnInsert(this);
         AdjustBands(true);
-        if (SelectedCount() > 0 && FSelectedObjects->Items(0)->inherits("TvdxCustomMemoView"))
+        if (SelectedCount() > 0 && qobject_cast<TvdxCustomMemoView *>(FSelectedObjects->Items(0)))
             FLastObjectOver = FSelectedObjects->Items(0);
         FMode = dmSelect;
     }
-    if (FLastObjectOver && !FLastObjectOver->inherits("TvdxPage") && FSelectedObjects &&
+    if (FLastObjectOver && !qobject_cast<TvdxPage *>(FLastObjectOver) && FSelectedObjects &&
         !(FSelectedObjects->Count() == 1 && FSelectedObjects->Items(0) == FLastObjectOver)) {
         FSelectedObjects->Clear();
         FSelectedObjects->Add(FLastObjectOver);

@@ -6,6 +6,7 @@
 #include "report/vdxClass_band.h"
 #include "report/vdxClass_page.h"
 #include "report/vdxClass_page_dialog.h"
+#include "report/vdxClass_report.h"
 #include "report/vdxClass_view.h"
 
 #include <QSet>
@@ -18,9 +19,9 @@ enum BandGroup { bgNone, bgTop, bgMiddle, bgBottom };
 
 BandGroup groupOfKind(const TvdxBand *b)
 {
-    if (b->inherits("TvdxPageHeader") || b->inherits("TvdxReportTitle") || b->inherits("TvdxColumnHeader"))
+    if (qobject_cast<const TvdxPageHeader *>(b) || qobject_cast<const TvdxReportTitle *>(b) || qobject_cast<const TvdxColumnHeader *>(b))
         return bgTop;
-    if (b->inherits("TvdxPageFooter") || b->inherits("TvdxReportSummary") || b->inherits("TvdxColumnFooter"))
+    if (qobject_cast<const TvdxPageFooter *>(b) || qobject_cast<const TvdxReportSummary *>(b) || qobject_cast<const TvdxColumnFooter *>(b))
         return bgBottom;
     return bgMiddle;
 }
@@ -59,17 +60,17 @@ long double TvdxDesignerWorkspace::BandSortKey(TvdxBand *b) const
         auto *rp = qobject_cast<TvdxReportPage *>(FPage);
         return rp && rp->TitleBeforeHeader();
     }();
-    if (b->inherits("TvdxPageHeader"))
+    if (qobject_cast<const TvdxPageHeader *>(b))
         return titleFirst ? 0.01L : 0;
-    if (b->inherits("TvdxReportTitle"))
+    if (qobject_cast<const TvdxReportTitle *>(b))
         return titleFirst ? 0 : 0.01L;
-    if (b->inherits("TvdxColumnHeader"))
+    if (qobject_cast<const TvdxColumnHeader *>(b))
         return 0.02L;
-    if (b->inherits("TvdxColumnFooter"))
+    if (qobject_cast<const TvdxColumnFooter *>(b))
         return 99999;
-    if (b->inherits("TvdxReportSummary"))
+    if (qobject_cast<const TvdxReportSummary *>(b))
         return 100000;
-    if (b->inherits("TvdxPageFooter"))
+    if (qobject_cast<const TvdxPageFooter *>(b))
         return 100001;
     const long double t = std::fabs(b->Top());
     return std::isfinite(t) ? t : 1e18L;
@@ -77,6 +78,7 @@ long double TvdxDesignerWorkspace::BandSortKey(TvdxBand *b) const
 
 void TvdxDesignerWorkspace::AdjustBands(bool attachObjects)
 {
+    FTrackedAt.reset();
     if (!FPage || FDisableUpdate)
         return;
     // Bands take the page's width, and everything counts as designed, before
@@ -159,7 +161,7 @@ void TvdxDesignerWorkspace::AdjustBands(bool attachObjects)
     }
     // 6: attaching.
     if (attachObjects && FSelectedObjects) {
-        const bool dialog = FPage->inherits("TvdxDialogPage");
+        const bool dialog = qobject_cast<TvdxDialogPage *>(FPage) != nullptr;
         const QList<TvdxComponent *> sel = *FSelectedObjects->ItemsList();
         // Without containers and vertical bands on the page, the component
         // under a point is the last band that holds it: a page of many plain
@@ -172,7 +174,7 @@ void TvdxDesignerWorkspace::AdjustBands(bool attachObjects)
                     if (b->Vertical() || b->Parent() != FPage || qobject_cast<TvdxNullBand *>(b))
                         plainPage = false;
                     pageBands.append(b);
-                } else if (c != FPage && !c->inherits("TvdxReport") &&
+                } else if (c != FPage && !qobject_cast<TvdxReport *>(c) &&
                            (c->IsAcceptControls() ||
                             c->vdComponentStyle().testFlag(TvdxComponent::csContainer) ||
                             c->vdComponentStyle().testFlag(TvdxComponent::csObjectsContainer)))
@@ -191,7 +193,7 @@ void TvdxDesignerWorkspace::AdjustBands(bool attachObjects)
             return found;
         };
         for (TvdxComponent *obj : sel) {
-            if (obj == FPage || obj->inherits("TvdxReport") || obj->inherits("TvdxPage"))
+            if (obj == FPage || qobject_cast<TvdxReport *>(obj) || qobject_cast<TvdxPage *>(obj))
                 continue;
             if (obj->vdComponentStyle().testFlag(TvdxComponent::csContained))
                 continue;
@@ -259,7 +261,7 @@ void TvdxDesignerWorkspace::AdjustBands(bool attachObjects)
     // The designer keeps the report and the page at the end of its list.
     QList<TvdxComponent *> tail;
     for (TvdxComponent *c : *FObjects)
-        if (c == FPage || c->inherits("TvdxReport"))
+        if (c == FPage || qobject_cast<TvdxReport *>(c))
             tail.append(c);
     *FObjects = bands + rest + tail;
     update();

@@ -10,6 +10,7 @@
 #include "report/vdxClass_line.h"
 #include "report/vdxClass_memo.h"
 #include "report/vdxClass_page.h"
+#include "report/vdxClass_report.h"
 #include "report/vdxClass_view.h"
 #include "report/vdxDMPClass.h"
 #include "report/vdxDsgnIntf.h"
@@ -28,7 +29,7 @@ TvdxMouseButton toButton(Qt::MouseButton b)
     return b == Qt::RightButton ? mbRight : b == Qt::MiddleButton ? mbMiddle : mbLeft;
 }
 
-bool isLine(const TvdxComponent *c) { return c && c->inherits("TvdxCustomLineView"); }
+bool isLine(const TvdxComponent *c) { return qobject_cast<const TvdxCustomLineView *>(c) != nullptr; }
 
 bool isDiagonalLine(const TvdxComponent *c)
 {
@@ -38,7 +39,13 @@ bool isDiagonalLine(const TvdxComponent *c)
 
 bool isBand(const TvdxComponent *c) { return qobject_cast<const TvdxBand *>(c) != nullptr; }
 
-bool isPageOrReport(const TvdxComponent *c) { return c && (c->inherits("TvdxPage") || c->inherits("TvdxReport")); }
+// Casts, not class names: these run once per object of the page.
+bool isPageOrReport(const TvdxComponent *c)
+{
+    return qobject_cast<const TvdxPage *>(c) || qobject_cast<const TvdxReport *>(c);
+}
+
+bool isPlacedObject(const TvdxComponent *c) { return qobject_cast<const TvdxReportComponent *>(c) != nullptr; }
 
 struct RectL {
     long double l, t, r, b;
@@ -99,6 +106,8 @@ void TvdxDesignerWorkspace::DblClick()
 
 void TvdxDesignerWorkspace::keyPressEvent(QKeyEvent *e)
 {
+    // A key may change what lies under the mouse.
+    FTrackedAt.reset();
     const int k = e->key();
     if (k == Qt::Key_Escape || k == Qt::Key_Tab || k == Qt::Key_Return || k == Qt::Key_Enter || k == Qt::Key_Delete || k == Qt::Key_Left ||
         k == Qt::Key_Right || k == Qt::Key_Up || k == Qt::Key_Down) {
@@ -243,16 +252,19 @@ void TvdxDesignerWorkspace::HideInsertion()
 void TvdxDesignerWorkspace::TrackObjectUnderMouse(int x, int y, unsigned shift)
 {
     FObjectCursor = Qt::ArrowCursor;
+    FTrackedAt.reset();
     if (!FPage)
         return;
     if (!(FMode1 == dmNone || FMode1 == dmInplaceEdit || FMode1 == dmInsertObject || FMode1 == dmInsertLine))
         return;
     TvdxComponent *next = nullptr;
+    bool lookedUp = false;
     if (FMouseDown && FMouseDownObject)
         next = FMouseDownObject;
     else
         try {
             next = FPage->GetContainedComponent(double(x / FScale), double(y / FScale));
+            lookedUp = true;
         } catch (const Exception &) {
             next = nullptr;
         }
@@ -278,8 +290,11 @@ void TvdxDesignerWorkspace::TrackObjectUnderMouse(int x, int y, unsigned shift)
             update();
         }
     } catch (const Exception &) {
+        lookedUp = false;
     }
     CheckSelectionUpdated();
+    if (lookedUp && !FMouseDown && FLastObjectOver == next)
+        FTrackedAt = QPoint(x, y);
 }
 
 void TvdxDesignerWorkspace::HoverDetect(int x, int y, unsigned shift)
@@ -337,7 +352,10 @@ void TvdxDesignerWorkspace::HoverDetect(int x, int y, unsigned shift)
         if (FMode1 != dmSize && FMode1 != dmScale) {
             unsetCursor();
             FMode1 = dmNone;
-            for (TvdxComponent *c : *FObjects)
+            for (TvdxComponent *c : *FObjects) {
+                // Near neither edge: no band's, whatever it is (its kind costs more to ask).
+                if (std::fabs(px - (c->Left() + c->Width())) > 2 && std::fabs(py - (c->Top() + c->Height())) > 2)
+                    continue;
                 if (auto *b = qobject_cast<TvdxBand *>(c)) {
                     if (b->Vertical()) {
                         if (std::fabs(px - (b->Left() + b->Width())) <= 2) {
@@ -353,13 +371,14 @@ void TvdxDesignerWorkspace::HoverDetect(int x, int y, unsigned shift)
                         break;
                     }
                 }
+            }
         }
     }
     if (shift & vdssAlt) {
         unsetCursor();
         FMode1 = dmNone;
         for (TvdxComponent *c : *FObjects)
-            if (c->inherits("TvdxCustomMemoView")) {
+            if (qobject_cast<const TvdxCustomMemoView *>(c)) {
                 RectL r = ordered(absRect(c));
                 if (c->Width() == 0) {
                     r.l -= 4;
@@ -411,8 +430,11 @@ void TvdxDesignerWorkspace::MouseDown(int x, int y, Qt::MouseButton button, unsi
     if (button != Qt::LeftButton && button != Qt::RightButton)
         return;
     // Pressing where the mouse has not been reported yet: take the object under it now.
-    if (!FMouseDown)
+    if (FTrackedAt != QPoint(x, y))
         TrackObjectUnderMouse(x, y, shift);
+    else
+        CheckSelectionUpdated();
+    FTrackedAt.reset();
     const QList<TvdxComponent *> remembered = *FSelectedObjects->ItemsList();
     FMouseDown = true;
     FMouseDownObject = FLastObjectOver;
@@ -444,7 +466,7 @@ void TvdxDesignerWorkspace::MouseDown(int x, int y, Qt::MouseButton button, unsi
                     break;
                 }
         }
-        if (!target || target->inherits("TvdxPage"))
+        if (!target || qobject_cast<TvdxPage *>(target))
             startRubberBand();
         else {
             bool toggledOut = false;
@@ -515,7 +537,9 @@ void TvdxDesignerWorkspace::MouseMove(int x, int y, unsigned shift)
     if (FDisableUpdate)
         return;
     TrackObjectUnderMouse(x, y, shift);
-    TvdRectF notice = SelectedCount() ? GetSelectionBounds() : vdRectF(double(x / FScale), double(y / FScale), 0, 0);
+    // The point unless something is selected; the selection's bounds take a
+    // pass over it, so they are worked out only where they are reported.
+    TvdRectF notice = vdRectF(double(x / FScale), double(y / FScale), 0, 0);
     bool notify = SelectedCount() == 0;
     if (!FMouseDown) {
         HoverDetect(x, y, shift);
@@ -581,7 +605,8 @@ void TvdxDesignerWorkspace::MouseMove(int x, int y, unsigned shift)
             AdjustBands(true);
             notice = vdRectF(double(FSizedBand->Left()), double(FSizedBand->Top()), double(FSizedBand->Width()),
                              double(FSizedBand->Height()));
-        }
+        } else if (SelectedCount())
+            notice = GetSelectionBounds();
         break;
     case dmInsertObject:
         FInsertion.Width = dx;
@@ -764,6 +789,7 @@ void TvdxDesignerWorkspace::MouseUp(int x, int y, Qt::MouseButton button, unsign
     const QList<TvdxComponent *> remembered = *FSelectedObjects->ItemsList();
     FMouseDown = false;
     FMouseDownObject = nullptr;
+    FTrackedAt.reset();
     if (FMode == dmInsert && (FMode1 == dmInsertObject || FMode1 == dmInsertLine)) {
         TvdxInsertion &ins = FInsertion;
         RectL r{ins.Left, ins.Top, ins.Left + ins.Width, ins.Top + ins.Height};
@@ -813,12 +839,14 @@ void TvdxDesignerWorkspace::MouseUp(int x, int y, Qt::MouseButton button, unsign
             }
             return true;
         };
+        // Where the band lies first: most objects of a large page are outside
+        // it, and their kind is then not asked.
         for (TvdxComponent *c : *FObjects) {
-            if (!c->inherits("TvdxReportComponent") || isBand(c) || isPageOrReport(c))
-                continue;
             if (c->vdComponentStyle().testFlag(TvdxComponent::csContained))
                 continue;
             if (!hits(c))
+                continue;
+            if (!isPlacedObject(c) || isBand(c) || isPageOrReport(c))
                 continue;
             if (!c->vdComponentStyle().testFlag(TvdxComponent::csContainer)) {
                 FSelectedObjects->Add(c);
@@ -831,6 +859,9 @@ void TvdxDesignerWorkspace::MouseUp(int x, int y, Qt::MouseButton button, unsign
         if (FSelectedObjects->Count() == 0 && FPage)
             FSelectedObjects->Add(FPage);
     }
+    // A gesture that only picked objects (a click, a rubber band) moved and
+    // sized nothing: the bands stay as they were laid out.
+    const bool picking = FMode1 == dmSelectionRect || FMode1 == dmNone || FMode1 == dmInplaceEdit;
     if (FMode1 == dmInplaceEdit)
         FMode1 = dmNone;
     if (FMode1 == dmMove || FMode1 == dmSize) {
@@ -850,7 +881,8 @@ void TvdxDesignerWorkspace::MouseUp(int x, int y, Qt::MouseButton button, unsign
     }
     if (FMode1 == dmSizeBand && FSizedBand)
         FSizedBand->SetHeight(vdxRoundTo8Decimals(FSizedBand->Height()));
-    AdjustBands(true);
+    if (!picking || FModifyFlag)
+        AdjustBands(true);
     if (SameSelection(remembered, FSelectedObjects)) {
         update();
     } else {
@@ -867,6 +899,7 @@ void TvdxDesignerWorkspace::MouseUp(int x, int y, Qt::MouseButton button, unsign
 // ---------------------------------------------------------------------------
 void TvdxDesignerWorkspace::KeyDown(int key, unsigned shift)
 {
+    FTrackedAt.reset();
     if (FDisableUpdate)
         return;
     if (key == Qt::Key_Tab) {
@@ -1009,7 +1042,7 @@ void TvdxDesignerWorkspace::SelectNearest(int dx, int dy)
     TvdxComponent *best = nullptr;
     long double bestScore = 0;
     for (TvdxComponent *sc : *FObjects) {
-        if (sc == pc || !sc->inherits("TvdxReportComponent") || isBand(sc) || isPageOrReport(sc))
+        if (sc == pc || !isPlacedObject(sc) || isBand(sc) || isPageOrReport(sc))
             continue;
         const RectL s = absRect(sc);
         long double score = stripScore(p, s, dx, dy);
@@ -1061,7 +1094,7 @@ void TvdxDesignerWorkspace::AbutNearest(int dx, int dy)
     TvdxComponent *n = nullptr;
     long double bestScore = 0;
     for (TvdxComponent *sc : *FObjects) {
-        if (sc == pc || !sc->inherits("TvdxReportComponent") || isBand(sc) || isPageOrReport(sc))
+        if (sc == pc || !isPlacedObject(sc) || isBand(sc) || isPageOrReport(sc))
             continue;
         const long double score = stripScore(p, absRect(sc), dx, dy);
         if (score >= 0 && (!n || score < bestScore)) {
@@ -1102,6 +1135,7 @@ void TvdxDesignerWorkspace::AbutNearest(int dx, int dy)
 
 bool TvdxDesignerWorkspace::WheelOverObject(int delta, unsigned shift, const QPoint &pos)
 {
+    FTrackedAt.reset();
     if (!FLastObjectOver || FDisableUpdate)
         return false;
     TvdxInteractiveEventsParams p;
