@@ -1,7 +1,9 @@
 #include "core/vdPersistent.h"
 #include "core/vdxRecentCache.h"
 
+#include <algorithm>
 #include <unordered_map>
+#include <vector>
 #include <cstring>
 #include <QHash>
 #include <QMutex>
@@ -514,14 +516,21 @@ void TvdClassRegistry::Register(const QMetaObject *meta, TvdClassFactory factory
 {
     QMutexLocker lock(&registryMutex());
     TvdClassInfo info{QString::fromLatin1(meta->className()), meta, std::move(factory), isComponent};
-    for (TvdClassInfo &c : m_classes)
-        if (c.name.compare(info.name, Qt::CaseInsensitive) == 0) {
-            c = info;
-            reindex();
-            return;
-        }
-    m_classes.append(info);
-    reindex();
+    // Hundreds of classes register as the program starts: each is entered
+    // by itself, not by indexing all again. A name differing only in letter
+    // case replaces the class it names.
+    const QString key = vdFoldedName(info.name);
+    if (const auto it = m_folded.constFind(key); it != m_folded.cend()) {
+        TvdClassInfo &c = m_classes[*it];
+        m_exact.remove(c.name);
+        m_exact.insert(info.name, *it);
+        c = std::move(info);
+        return;
+    }
+    const qsizetype at = m_classes.size();
+    m_folded.insert(key, at);
+    m_exact.insert(info.name, at);
+    m_classes.append(std::move(info));
 }
 
 void TvdClassRegistry::Unregister(const QString &name)
@@ -636,8 +645,17 @@ const QList<TvdPropInfo> &vdPublishedProperties(const QMetaObject *meta)
     if (it != cache.end())
         return remember(it->second);
     QList<TvdPropInfo> list;
+    // A property a subclass declares again is one property, the subclass's,
+    // in the place the ancestor gives it: listed twice, it was written twice
+    // and read back into the ancestor's.
+    std::vector<int> redeclared;
     for (int i = QObject::staticMetaObject.propertyCount(); i < meta->propertyCount(); ++i) {
-        const QMetaProperty p = meta->property(i);
+        const int own = meta->indexOfProperty(meta->property(i).name());
+        if (std::find(redeclared.begin(), redeclared.end(), own) != redeclared.end())
+            continue;
+        if (own != i)
+            redeclared.push_back(own);
+        const QMetaProperty p = meta->property(own);
         TvdPropInfo info{p, classify(p), std::nullopt};
         const QMetaType t = p.metaType();
         info.typeId = t.id();

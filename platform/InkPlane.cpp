@@ -37,6 +37,7 @@ void InkPlane::reset(int w, int h)
     inked.clear();
     painted.clear();
     faint.clear();
+    faintRuns.clear();
     faintBounds = QRect();
 }
 
@@ -47,6 +48,7 @@ void InkPlane::clear()
     inked.clear();
     painted.clear();
     faint.clear();
+    faintRuns.clear();
     faintBounds = QRect();
 }
 
@@ -175,10 +177,11 @@ void InkPlane::moveToImage(QImage &image, const QRect &r)
     // left it: nothing else has set bits over it (see faint).
     uchar *pixels = const_cast<uchar *>(image.constBits());
     const qsizetype bpl = image.bytesPerLine();
+    const std::size_t before = faint.size();
     for (std::size_t i = 0; i < faint.size();) {
         const FaintGlyph f = faint[i];
-        const QRect part = f.glyph.at & f.clip & QRect(0, 0, width, height);
-        if (!part.intersects(bounds)) {
+        const QRect part = f.clip;
+        if (!meets(part, bounds)) {
             ++i;
             continue;
         }
@@ -197,6 +200,18 @@ void InkPlane::moveToImage(QImage &image, const QRect &r)
         }
         addPainted(part);
     }
+    if (faint.size() != before)
+        boundFaintRuns();
+}
+
+void InkPlane::boundFaintRuns()
+{
+    faintRuns.clear();
+    for (std::size_t i = 0; i < faint.size(); ++i)
+        if (i % kFaintRun == 0)
+            faintRuns.push_back(faint[i].clip);
+        else
+            faintRuns.back() = joined(faintRuns.back(), faint[i].clip);
 }
 
 void InkPlane::moveBitsToImage(QImage &image, const QRect &bounds)
@@ -251,8 +266,15 @@ bool InkPlane::faintOver(const QRect &r) const
 {
     if (!meets(faintBounds, r))
         return false;
-    return std::any_of(faint.begin(), faint.end(),
-                       [&](const FaintGlyph &f) { return (f.glyph.at & f.clip).intersects(r); });
+    for (std::size_t k = 0; k < faintRuns.size(); ++k) {
+        if (!meets(faintRuns[k], r))
+            continue;
+        const std::size_t end = std::min(faint.size(), (k + 1) * kFaintRun);
+        for (std::size_t i = k * kFaintRun; i < end; ++i)
+            if (meets(faint[i].clip, r))
+                return true;
+    }
+    return false;
 }
 
 void InkPlane::setGlyph(const PlacedGlyph &g, const QRect &clip)
@@ -276,6 +298,10 @@ void InkPlane::setGlyph(const PlacedGlyph &g, const QRect &clip)
         setGlyphRows(m, x, y, r);
     }
     if (m.faint) {
+        if (faint.size() % kFaintRun == 0)
+            faintRuns.push_back(r);
+        else
+            faintRuns.back() = joined(faintRuns.back(), r);
         faint.push_back({g, r});
         faintBounds |= r;
     }

@@ -50,7 +50,7 @@ struct InkPlane {
     // Glyphs set as bits whose grey edges are not. They were set where no
     // bits were, and nothing sets bits over them: anything drawn over them
     // finds them drawn into the image first. Each with the part of it that
-    // was set (its clip).
+    // was set (its clip, inside the glyph's rectangle).
     struct FaintGlyph {
         PlacedGlyph glyph;
         QRect clip;
@@ -62,6 +62,11 @@ struct InkPlane {
     std::vector<QRect> runReaches;
     // Holds every faint glyph: most fills are far from any text.
     QRect faintBounds;
+    // What the faint glyphs [kFaintRun * i, kFaintRun * (i + 1)) set: each
+    // glyph of a text is tested against those before it, and a label's
+    // texts are many runs apart.
+    static constexpr std::size_t kFaintRun = 16;
+    std::vector<QRect> faintRuns;
 
     // All white, at the given size; no pixel of the image counts.
     void reset(int w, int h);
@@ -115,6 +120,8 @@ struct InkPlane {
     }
 
 private:
+    // faintRuns anew, after faint glyphs went.
+    void boundFaintRuns();
     // Sets the black bits of the mask placed with its first pixel at x, y
     // inside r, byte by byte.
     void setGlyphRows(const GlyphMask &m, int x, int y, const QRect &r);

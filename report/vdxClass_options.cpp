@@ -111,7 +111,7 @@ void TvdxPrintOptions::Clear()
     m_collate = true;
     m_pageNumbers.clear();
     m_pagesOnSheet = 0;
-    m_printer = optionsRes("prDefault");
+    m_printer.reset();
     m_printMode = pmDefault;
     m_printOnSheet = 0;
     m_printPages = ppAll;
@@ -120,6 +120,8 @@ void TvdxPrintOptions::Clear()
     m_duplex = dmNone;
     m_splicingLine = 3;
 }
+
+QString TvdxPrintOptions::Printer() const { return m_printer ? *m_printer : optionsRes("prDefault"); }
 
 void TvdxPrintOptions::Assign(const TvdPersistent *source)
 {

@@ -9,6 +9,7 @@
 #include <QStringList>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class TPicture;
 class QThread;
@@ -250,7 +251,7 @@ public:
     void SetPageNumbers(const QString &v) { m_pageNumbers = v; }
     int PagesOnSheet() const { return m_pagesOnSheet; }
     void SetPagesOnSheet(int v) { m_pagesOnSheet = v; }
-    QString Printer() const { return m_printer; }
+    QString Printer() const;
     void SetPrinter(const QString &v) { m_printer = v; }
     TvdxPrintMode PrintMode() const { return m_printMode; }
     void SetPrintMode(TvdxPrintMode v) { m_printMode = v; }
@@ -276,7 +277,8 @@ private:
     bool m_collate = true;
     QString m_pageNumbers;
     int m_pagesOnSheet = 0;
-    QString m_printer;
+    // Unset: the default printer's caption, read from the resources only when asked for.
+    std::optional<QString> m_printer;
     TvdxPrintMode m_printMode = pmDefault;
     int m_printOnSheet = 0;
     TvdxPrintPages m_printPages = ppAll;

@@ -124,7 +124,7 @@ TvdxReport::TvdxReport(TvdComponent *owner) : TvdxComponent(owner)
     SetvdComponentStyle(vdComponentStyle() | csHandlesNestedProperties);
     m_script = std::make_unique<TovScript>(nullptr);
     // Declarations added before preparation need the module types too.
-    m_script->SetSharedItems(vdxReportScriptModules());
+    m_script->SetSharedItemsSource(vdxReportScriptModules);
     // The report's terminate path reaches a script that loops: a stop asked
     // for while the report is made, or Ctrl+C or SIGTERM at any time. A stop
     // left over from an earlier run does not cut short a later handler.

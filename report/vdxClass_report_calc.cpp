@@ -187,7 +187,7 @@ bool TvdxReport::resolve(const QString &expr, Variant &value)
 Variant TvdxReport::calc(const QString &expr, TovScript *aScript, bool fromScript)
 {
     TovScript *script = aScript ? aScript : m_script.get();
-    m_script->SetSharedItems(vdxReportScriptModules());
+    m_script->SetSharedItemsSource(vdxReportScriptModules);
     Variant value;
     if (resolve(expr, value))
         return value;

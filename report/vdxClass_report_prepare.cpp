@@ -115,7 +115,7 @@ bool TvdxReport::PrepareScript(TvdxReport *activeReport)
             ancestor->m_saveParentScript = m_saveParentScript;
     }
     TvdxReport *active = activeReport ? activeReport : this;
-    m_script->SetSharedItems(vdxReportScriptModules());
+    m_script->SetSharedItemsSource(vdxReportScriptModules);
 
     if (ancestor) {
         TovScript *up = ancestor->Script();
@@ -445,7 +445,7 @@ bool TvdxReport::PreparePage(TvdxPage *aPage)
     bool result = false;
     {
         FlagGuard preparing{m_preparing, false};
-        m_script->SetSharedItems(vdxReportScriptModules());
+        m_script->SetSharedItemsSource(vdxReportScriptModules);
         for (TvdxComponent *c : GetAllObjects()) {
             if (auto *pic = qobject_cast<TvdxPictureView *>(c))
                 pic->SetPictureChanged(true);

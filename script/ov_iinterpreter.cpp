@@ -112,8 +112,8 @@ TovCustomVariable *TovScript::Find(const QString &name) const
     for (const TovScript *p = this; p; p = p->m_parent) {
         if (TovCustomVariable *v = p->FindLocal(name))
             return v;
-        if (p->m_shared)
-            if (TovCustomVariable *v = p->m_shared->FindLocal(name))
+        if (TovScript *shared = p->SharedItems())
+            if (TovCustomVariable *v = shared->FindLocal(name))
                 return v;
     }
     return nullptr;
@@ -617,7 +617,7 @@ Variant TovScript::Evaluate(const QString &expression, bool *ok)
     TovScript tmp(nullptr);
     bool modules = false;
     for (TovScript *p = ctx; p; p = p->m_parent)
-        modules = modules || p->m_rttiAdded || p->m_shared;
+        modules = modules || p->m_rttiAdded || p->m_shared || p->m_sharedSource;
     if (!modules)
         tmp.SetSharedItems(evaluateModules());
     tmp.SetParent(ctx);

@@ -737,8 +737,24 @@ public:
     void SetParent(TovScript *parent) { m_parent = parent; }
     // A program whose items this one sees after its own and before its
     // parent's, as if they were its own (binding modules prepared once).
-    TovScript *SharedItems() const { return m_shared; }
-    void SetSharedItems(TovScript *shared) { m_shared = shared; }
+    TovScript *SharedItems() const
+    {
+        if (!m_shared && m_sharedSource)
+            m_shared = m_sharedSource();
+        return m_shared;
+    }
+    void SetSharedItems(TovScript *shared)
+    {
+        m_shared = shared;
+        m_sharedSource = nullptr;
+    }
+    // The shared items made by source when first looked at: building the
+    // modules costs more than most label jobs, and many never run a script.
+    void SetSharedItemsSource(TovScript *(*source)())
+    {
+        m_shared = nullptr;
+        m_sharedSource = source;
+    }
     TovScript *ProgRunning() const { return m_progRunning; }
     QString ProgName() const;
     void SetProgName(const QString &name);
@@ -813,7 +829,8 @@ private:
     QStringList m_lines;
     QStringList m_macros;
     TovScript *m_parent = nullptr;
-    TovScript *m_shared = nullptr;
+    mutable TovScript *m_shared = nullptr;
+    TovScript *(*m_sharedSource)() = nullptr;
     TovScript *m_progRunning = nullptr;
     TovStatement *m_statement;
     QString m_syntaxType;

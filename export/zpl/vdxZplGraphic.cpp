@@ -675,5 +675,6 @@ void vdxTakeImageField(QByteArray &out, QImage &image, bool breakLines, InkPlane
     ink.inked.clear();
     ink.painted.clear();
     ink.faint.clear();
+    ink.faintRuns.clear();
     ink.faintBounds = QRect();
 }

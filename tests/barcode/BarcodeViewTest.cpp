@@ -1,5 +1,6 @@
 // The linear barcode report object: sizing and zoom, sample texts, errors in
 // place of the symbol, bearer bars, storing, the palette and scripts.
+#include "barcode/vdxBarcode2DView.h"
 #include "barcode/vdxBarcodeView.h"
 #include "common/ZxingDecode.h"
 #include "platform/QPainterCanvas.h"
@@ -9,6 +10,7 @@
 #include "script/ov_irtti.h"
 
 #include <QBuffer>
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace {
@@ -196,6 +198,94 @@ TEST(BarcodeView, StoredAndLoadedBackUnchanged)
     draw(back);
     EXPECT_EQ(back.Text(), "03600029145"); // drawing does not rewrite the stored text
     EXPECT_TRUE(back.ErrorText().isEmpty());
+}
+
+// A barcode's Font is its caption font: a change of its name, size or style
+// made in the designer is written once and comes back from the template, as
+// the designer, vd-zpl and vd-export read it.
+TEST(BarcodeView, CaptionFontComesBackFromTheTemplate)
+{
+    struct Change {
+        const char *what;
+        std::function<void(TvdFont *)> apply;
+    };
+    const Change changes[] = {
+        {"name", [](TvdFont *f) { f->SetName(QStringLiteral("Courier New")); }},
+        {"size", [](TvdFont *f) { f->SetSize(6); }},
+        {"style", [](TvdFont *f) { f->SetStyle(TvdFont::fsBold | TvdFont::fsItalic); }},
+        {"all three", [](TvdFont *f) {
+             f->SetName(QStringLiteral("DejaVu Sans"));
+             f->SetSize(7);
+             f->SetStyle(TvdFont::fsUnderline);
+         }},
+    };
+    struct Kind {
+        const char *element;
+        std::function<TvdxComponent *(TvdComponent *page)> place; // a new object on the page
+        std::function<TvdFont *(TvdComponent *found)> font;
+    };
+    const Kind kinds[] = {
+        {"TvdxBarCodeView", [](TvdComponent *page) -> TvdxComponent * { return new TvdxBarCodeView(page); },
+         [](TvdComponent *c) {
+             auto *v = qobject_cast<TvdxBarCodeView *>(c);
+             return v ? v->BarFont() : nullptr;
+         }},
+        {"TvdxBarcode2DView", [](TvdComponent *page) -> TvdxComponent * { return new TvdxBarcode2DView(page); },
+         [](TvdComponent *c) {
+             auto *v = qobject_cast<TvdxBarcode2DView *>(c);
+             return v ? v->BarFont() : nullptr;
+         }},
+    };
+    for (const Kind &kind : kinds)
+        for (const Change &change : changes) {
+            SCOPED_TRACE(std::string(kind.element) + ", " + change.what);
+            TvdxReport report;
+            auto *page = new TvdxReportPage(&report);
+            page->SetName(QStringLiteral("Page1"));
+            TvdxComponent *object = kind.place(page);
+            object->SetName(QStringLiteral("Code1"));
+            TvdFont *font = kind.font(object);
+            ASSERT_NE(font, nullptr);
+            change.apply(font);
+
+            // The object's element as the report is saved.
+            const auto saved = [&](TvdxReport &r) {
+                QBuffer buf;
+                buf.open(QIODevice::WriteOnly);
+                r.SaveToStream(buf);
+                const QByteArray xml = buf.data();
+                const qsizetype at = xml.indexOf(QByteArray("<") + kind.element);
+                return at < 0 ? QByteArray() : xml.mid(at, xml.indexOf('>', at) - at);
+            };
+            const QByteArray first = saved(report);
+            ASSERT_FALSE(first.isEmpty());
+
+            TvdxReport back;
+            QBuffer in;
+            in.open(QIODevice::ReadWrite);
+            report.SaveToStream(in);
+            in.seek(0);
+            back.LoadFromStream(in);
+            TvdFont *loaded = kind.font(back.FindObject(QStringLiteral("Code1")));
+            ASSERT_NE(loaded, nullptr);
+            EXPECT_EQ(loaded->Name(), font->Name());
+            EXPECT_EQ(loaded->Size(), font->Size());
+            EXPECT_EQ(loaded->Style(), font->Style());
+            EXPECT_EQ(loaded->Height(), font->Height());
+            // Saved again it has the same font attributes, each once (one
+            // written twice makes a file no XML reader takes).
+            const auto fontAttributes = [](const QByteArray &element) {
+                QList<QByteArray> list;
+                for (const QByteArray &a : element.split(' '))
+                    if (a.contains("Font."))
+                        list << a;
+                return list.join(' ').toStdString();
+            };
+            const QByteArray again = saved(back);
+            EXPECT_EQ(fontAttributes(again), fontAttributes(first));
+            for (const char *attribute : {" Font.Name=", " Font.Height=", " Font.Style="})
+                EXPECT_LE(again.count(attribute), 1) << again.constData();
+        }
 }
 
 TEST(BarcodeView, PaletteHoldsEverySymbology)

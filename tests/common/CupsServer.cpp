@@ -539,6 +539,7 @@ QList<CupsServer::JobInfo> CupsServer::Jobs() const
         JobInfo info;
         info.id = jobs[i].id;
         info.title = QString::fromUtf8(jobs[i].title);
+        info.state = int(jobs[i].state);
         ipp_t *request = ippNewRequest(IPP_OP_GET_JOB_ATTRIBUTES);
         const QByteArray uri = QStringLiteral("ipp://localhost/jobs/%1").arg(info.id).toUtf8();
         ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "job-uri", nullptr, uri.constData());

@@ -89,6 +89,7 @@ public:
         QString resolution;  // "300dpi", "300x600dpi"
         int quality = 0;     // 3 draft, 4 normal, 5 high
         QString copiesHandling; // multiple-document-handling
+        int state = 0;          // job-state: 3 pending ... 7 cancelled, 8 aborted, 9 completed
     };
     // All jobs the server knows (completed ones included), oldest first.
     QList<JobInfo> Jobs() const;

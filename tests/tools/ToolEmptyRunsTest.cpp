@@ -266,11 +266,20 @@ TEST(ToolEmptyRuns, ALabelJobOfNoRowsPrintsNothing)
     vdtest::CupsServer &server = vdtest::CupsServer::Shared();
     ASSERT_TRUE(server.Ok()) << server.SkipReason().toStdString();
     server.ClearReceived();
+    const QList<vdtest::CupsServer::JobInfo> before = server.Jobs();
+    const int lastBefore = before.isEmpty() ? 0 : before.last().id;
     QProcessEnvironment env = bareEnvironment();
     env.insert(QStringLiteral("CUPS_SERVER"), server.Server());
     for (const QString &templ : {product, engineRoad})
         expectRefused({"printer", "vd-zpl", QStringList{templ} + data + QStringList{"-P", "A-Printer"}, says, {}}, env);
-    EXPECT_FALSE(server.WaitForReceived(1, 1500));
+    // The tool has ended, so the server knows every job it made: each must be
+    // withdrawn (a cancelled job never reaches the device), none waiting,
+    // printing or printed.
+    constexpr int kCancelled = 7; // job-state "canceled"
+    for (const vdtest::CupsServer::JobInfo &job : server.Jobs())
+        if (job.id > lastBefore)
+            EXPECT_EQ(job.state, kCancelled) << "job " << job.id << " of " << job.printer.toStdString();
+    EXPECT_TRUE(server.Received().isEmpty());
 
     // With its rows the job prints.
     const ToolRun rows = runTool(QStringLiteral("vd-zpl"), {product, "--db", sampleDatabase(), "--dataset",

@@ -404,19 +404,12 @@ bool parse(const QStringList &args, Options &o, QString &error)
     return true;
 }
 
-} // namespace
-
-int main(int argc, char **argv)
+// The tool's work, once the application exists; answers the exit code.
+int run(const QStringList &args)
 {
-    if (const int rc = vdtool::Begin("vd-zpl", kUsage, argc, argv); rc >= 0)
-        return rc;
-    vdtool::Init();
-    // Widgets: templates may hold dialog pages.
-    QApplication app(argc, argv);
-    vdRegisterObjectKinds();
     Options o;
     QString error;
-    if (!parse(app.arguments(), o, error))
+    if (!parse(args, o, error))
         return vdtool::Usage(error);
 
     if (o.printers) {
@@ -520,4 +513,19 @@ int main(int argc, char **argv)
             return vdtool::Fail(problem);
     }
     return vdtool::Finished(0);
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (const int rc = vdtool::Begin("vd-zpl", kUsage, argc, argv); rc >= 0)
+        return rc;
+    vdtool::Init();
+    // Widgets: templates may hold dialog pages.
+    QApplication app(argc, argv);
+    vdRegisterObjectKinds();
+    // Everything is written and handed over when run returns; Qt is left
+    // standing (its teardown would start fontconfig only to stop it).
+    vdtool::Leave(run(app.arguments()));
 }

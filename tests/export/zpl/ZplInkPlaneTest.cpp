@@ -405,3 +405,53 @@ TEST(ZplInkPlane, TextAsBitsAsDrawn)
                 EXPECT_EQ(inked, place.kept) << qPrintable(name);
             }
 }
+
+// Lines of small text are many glyphs with grey edges kept as bits; fills
+// and later text over some of them, and a grey fill that takes some into
+// the image, leave the field drawing them gives.
+TEST(ZplInkPlane, ManyGlyphsUnderLaterFills)
+{
+    const auto line = [](int y, const char *s) {
+        return Draw([y, s](QPainterCanvas &c) {
+            CanvasFont f;
+            f.name = QStringLiteral("DejaVu Sans");
+            f.height = -9;
+            c.setFont(f);
+            c.SetBkMode(BkMode::Transparent);
+            c.SetTextColor(clBlack);
+            c.TextOut(1, y, QString::fromLatin1(s));
+        });
+    };
+    const auto fill = [](int x, int y, int w, int h, TColor color) {
+        return Draw([=](QPainterCanvas &c) { bar(c, x, y, w, h, color); });
+    };
+    const Draw first = line(2, "Lot L0042-07 serial SN00012345 made 2026-12-16 by line 4");
+    const Draw second = line(14, "Thermal label printer model 5, 203 dpi, 100 x 50 mm");
+    const Draw third = line(40, "gross 1.25 kg net 1.10 kg keep dry keep upright");
+    struct Case {
+        const char *what;
+        std::vector<Draw> objects;
+    };
+    const Case cases[] = {
+        {"text only", {first, second, third}},
+        {"black bar over a late glyph", {first, second, fill(120, 15, 3, 6, clBlack)}},
+        {"white bar over an early glyph", {first, second, fill(6, 3, 4, 5, clWhite)}},
+        {"grey fill takes glyphs, bars after it",
+         {first, second, fill(40, 0, 20, 26, clGray), fill(100, 14, 2, 8, clBlack), fill(3, 2, 2, 8, clWhite),
+          third, fill(70, 42, 30, 2, clBlack)}},
+        {"bars between the lines", {first, fill(0, 12, 150, 1, clBlack), second, fill(0, 26, 150, 2, clBlack)}},
+    };
+    for (const Case &c : cases) {
+        const QByteArray plain = plainField(c.objects);
+        QImage image = whiteImage();
+        InkPlane ink;
+        ink.reset(image.width(), image.height());
+        bool inked = false;
+        EXPECT_EQ(inkField(image, ink, c.objects, inked), plain) << c.what;
+        EXPECT_TRUE(inked) << c.what;
+        QImage again = whiteImage();
+        InkPlane ink2;
+        ink2.reset(again.width(), again.height());
+        EXPECT_EQ(inkFieldOneCanvas(again, ink2, c.objects), plain) << c.what << ", one canvas";
+    }
+}
