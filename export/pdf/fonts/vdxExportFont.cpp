@@ -7,9 +7,7 @@
 #include "platform/FontMap.h"
 #include "platform/TextShaping.h"
 
-#include <QDateTime>
 #include <QFile>
-#include <QFileInfo>
 #include <QHash>
 #include <QGlyphRun>
 #include <QTextLayout>
@@ -145,28 +143,11 @@ struct TvdxExportFont::Face {
 
 TvdxExportFont::Face &TvdxExportFont::faceInfo() const
 {
-    if (!m_face) {
-        // Raw fonts are not shared between threads: each thread keeps its
-        // faces. A face is its name and style and the file found for it, as
-        // that file was when first read.
-        thread_local QHash<QString, std::shared_ptr<Face>> faces;
-        const TvdFont &f = *m_sourceFont;
-        const QString path = LocateFontFile();
-        const QFileInfo file(path);
-        const QString key = f.Name() + QChar(u'\n') + QString::number(int(isBold(f)) * 2 + int(isItalic(f)))
-                            + QChar(u'\n') + path + QChar(u'\n') + QString::number(file.size()) + QChar(u'\n')
-                            + QString::number(file.lastModified().toMSecsSinceEpoch());
-        std::shared_ptr<Face> &known = faces[key];
-        if (!known) {
-            // A bound keeps a long-running program's memory flat.
-            if (faces.size() > 64) {
-                faces.clear();
-                return faceInfo();
-            }
-            known = std::make_shared<Face>();
-        }
-        m_face = known;
-    }
+    // What the font learns of its face lives as long as the font: one per
+    // face and style in a document's font list, so a document shapes each
+    // word once.
+    if (!m_face)
+        m_face = std::make_unique<Face>();
     return *m_face;
 }
 

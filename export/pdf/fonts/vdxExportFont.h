@@ -267,12 +267,10 @@ private:
         return qHash(key.text, seed) ^ (size_t(key.rtl) << 1) ^ size_t(key.isIndexes);
     }
     // What is learnt of the face (its raw fonts, files, advances, marks,
-    // coverage and shaped texts) depends on the face alone: it is kept with
-    // the face, for every export font of it in this thread, export after
-    // export.
+    // coverage and shaped texts), kept together for the font's lifetime.
     struct Face;
     Face &faceInfo() const;
-    mutable std::shared_ptr<Face> m_face;
+    mutable std::unique_ptr<Face> m_face;
     QHash<quint16, int> m_usedIndex;
     // Entries by glyph and text.
     QHash<std::pair<quint16, QString>, int> m_pairIndex;
