@@ -8,6 +8,7 @@
 #include <QBuffer>
 #include <QFile>
 #include <QImage>
+#include <QImageReader>
 #include <QPainter>
 #include <benchmark/benchmark.h>
 #include <chrono>
@@ -139,6 +140,8 @@ template <class Work> double peakGrowth(Work &&work)
 void peakRun(benchmark::State &state, const char *fmt)
 {
     const QByteArray bytes = largestPicture(fmt);
+    // Qt refuses pictures past 128 MiB decoded unless told otherwise.
+    QImageReader::setAllocationLimit(0);
     double oursMiB = 0, qtMiB = 0;
     for (auto _ : state) {
         oursMiB = std::max(oursMiB, peakGrowth([&] {

@@ -171,6 +171,8 @@ QImage TJPEGImage::DecodeBytes(const QByteArray &bytes, bool &grey, int scaleDen
     DecompressGuard guard{lib, &cinfo};
     QImage img;
     std::vector<uchar> cmykRow;
+    // Outside the jump, so the error path still frees it.
+    std::vector<uchar> scratch;
     if (setjmp(err.jump))
         throw EInvalidGraphic(QStringLiteral("JPEG error: %1").arg(QString::fromLatin1(err.message)));
     lib.mem_src(&cinfo, reinterpret_cast<const unsigned char *>(bytes.constData()), (unsigned long)bytes.size());
@@ -187,7 +189,6 @@ QImage TJPEGImage::DecodeBytes(const QByteArray &bytes, bool &grey, int scaleDen
     cinfo.scale_num = 1;
     cinfo.scale_denom = unsigned(std::clamp(scaleDenom, 1, 8));
     lib.start_decompress(&cinfo);
-    std::vector<uchar> scratch;
     if (keep) {
         img = QImage(int(cinfo.output_width), int(cinfo.output_height), QImage::Format_RGB32);
         if (img.isNull())

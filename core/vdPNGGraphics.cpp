@@ -130,6 +130,7 @@ void decodePng(const QByteArray &bytes, Decoded &out, bool keep = true)
         throw EOutOfResources(QStringLiteral("Out of system resources"));
     // Row pointers live outside the jump so the error path can still free them.
     std::vector<png_bytep> rows;
+    std::vector<uchar> scratch;
     QImage img;
     if (setjmp(png_jmpbuf(g.png)))
         throw EInvalidGraphic(QStringLiteral("The PNG image is not valid: %1").arg(QString::fromLatin1(io.message)));
@@ -198,7 +199,7 @@ void decodePng(const QByteArray &bytes, Decoded &out, bool keep = true)
     png_read_update_info(g.png, g.info);
     const size_t rowBytes = png_get_rowbytes(g.png, g.info);
     if (!keep) {
-        std::vector<uchar> scratch(rowBytes);
+        scratch.resize(rowBytes);
         for (int pass = 0; pass < passes; ++pass)
             for (png_uint_32 y = 0; y < h; ++y)
                 png_read_row(g.png, scratch.data(), nullptr);
