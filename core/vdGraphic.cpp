@@ -4,6 +4,7 @@
 #include "core/vdXML.h"
 #include "platform/AtomicFile.h"
 #include <QBuffer>
+#include <cmath>
 #include <QFile>
 #include <QMutex>
 #include <QMutexLocker>
@@ -50,6 +51,17 @@ void vdDrawImage(Canvas &canvas, const TRect &rect, const QImage &img)
         canvas.AlphaBlend(rect, img, TRect(0, 0, img.width(), img.height()), 255, true);
     else
         canvas.StretchDraw(rect, img);
+}
+
+QSize vdDrawnPixels(Canvas &canvas, const TRect &rect)
+{
+    auto *pc = dynamic_cast<QPainterCanvas *>(&canvas);
+    if (!pc || canvas.isMetafile() || rect.IsEmpty())
+        return {};
+    const QSizeF s = pc->deviceSize(QRectF(rect.Left, rect.Top, rect.Width(), rect.Height()));
+    if (!(s.width() >= 1 && s.height() >= 1 && s.width() < 1e6 && s.height() < 1e6))
+        return {};
+    return QSize(int(std::ceil(s.width())), int(std::ceil(s.height())));
 }
 
 // ---------------------------------------------------------------- TGraphic

@@ -40,6 +40,9 @@ class TGraphic;
 
 // Draws an image stretched into rect, blending when it has an alpha channel.
 void vdDrawImage(Canvas &canvas, const TRect &rect, const QImage &image);
+// The device pixels rect covers on the canvas, rounded up; empty where that
+// is not known (a recording canvas), so the picture is drawn whole there.
+QSize vdDrawnPixels(Canvas &canvas, const TRect &rect);
 
 // Class reference of a graphic class: its name, its parent and a factory.
 struct TGraphicClass {

@@ -2,6 +2,7 @@
 #include "platform/Canvas.h"
 #include "platform/EmfPlayer.h"
 #include <QIODevice>
+#include <algorithm>
 #include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
@@ -149,6 +150,11 @@ struct CompressGuard {
 
 QImage TJPEGImage::DecodeBytes(const QByteArray &bytes, bool &grey)
 {
+    return DecodeBytes(bytes, grey, 1, true);
+}
+
+QImage TJPEGImage::DecodeBytes(const QByteArray &bytes, bool &grey, int scaleDenom, bool keep, QSize *fullSize)
+{
     if (bytes.size() < 2 || uchar(bytes[0]) != 0xFF || uchar(bytes[1]) != 0xD8)
         throw EInvalidGraphic(QStringLiteral("JPEG error #%1: not a JPEG file").arg(JERR_NO_SOI));
     const JpegLibrary &lib = jpeg();
@@ -165,6 +171,8 @@ QImage TJPEGImage::DecodeBytes(const QByteArray &bytes, bool &grey)
     DecompressGuard guard{lib, &cinfo};
     QImage img;
     std::vector<uchar> cmykRow;
+    // Outside the jump, so the error path still frees it.
+    std::vector<uchar> scratch;
     if (setjmp(err.jump))
         throw EInvalidGraphic(QStringLiteral("JPEG error: %1").arg(QString::fromLatin1(err.message)));
     lib.mem_src(&cinfo, reinterpret_cast<const unsigned char *>(bytes.constData()), (unsigned long)bytes.size());
@@ -172,20 +180,30 @@ QImage TJPEGImage::DecodeBytes(const QByteArray &bytes, bool &grey)
     vdCheckDecodedSize(cinfo.image_width, cinfo.image_height, "JPEG");
     const bool cmyk = cinfo.jpeg_color_space == JCS_CMYK || cinfo.jpeg_color_space == JCS_YCCK;
     grey = cinfo.jpeg_color_space == JCS_GRAYSCALE;
+    if (fullSize)
+        *fullSize = QSize(int(cinfo.image_width), int(cinfo.image_height));
     cinfo.out_color_space = cmyk ? JCS_CMYK : JCS_EXT_BGRX;
     cinfo.dct_method = JDCT_ISLOW;
+    // The library scales while it transforms the blocks: a picture drawn at
+    // an eighth of its size is never held at full size.
+    cinfo.scale_num = 1;
+    cinfo.scale_denom = unsigned(std::clamp(scaleDenom, 1, 8));
     lib.start_decompress(&cinfo);
-    img = QImage(int(cinfo.output_width), int(cinfo.output_height), QImage::Format_RGB32);
-    if (img.isNull())
-        throw EOutOfResources(QStringLiteral("Out of system resources"));
+    if (keep) {
+        img = QImage(int(cinfo.output_width), int(cinfo.output_height), QImage::Format_RGB32);
+        if (img.isNull())
+            throw EOutOfResources(QStringLiteral("Out of system resources"));
+    } else {
+        scratch.resize(size_t(cinfo.output_width) * 4);
+    }
     if (cmyk)
         cmykRow.resize(size_t(cinfo.output_width) * 4);
     // Adobe writes CMYK inverted; the marker tells.
     const bool inverted = cinfo.saw_Adobe_marker;
     while (cinfo.output_scanline < cinfo.output_height) {
         const int y = int(cinfo.output_scanline);
-        if (!cmyk) {
-            JSAMPROW row = img.scanLine(y);
+        if (!cmyk || !keep) {
+            JSAMPROW row = keep ? img.scanLine(y) : scratch.data();
             lib.read_scanlines(&cinfo, &row, 1);
             continue;
         }
@@ -253,10 +271,68 @@ VD_DEFINE_GRAPHIC_CLASS(TJPEGImage, TGraphic)
 TJPEGImage::TJPEGImage() = default;
 TJPEGImage::~TJPEGImage() = default;
 
+int TJPEGImage::Width() const { return m_lazy ? m_size.width() : m_bitmap.Width(); }
+
+int TJPEGImage::Height() const { return m_lazy ? m_size.height() : m_bitmap.Height(); }
+
+bool TJPEGImage::Empty() const { return m_lazy ? m_size.isEmpty() : m_bitmap.Empty(); }
+
+const TBitmap &TJPEGImage::Bitmap() const
+{
+    decodeWhole();
+    return m_bitmap;
+}
+
+void TJPEGImage::decodeWhole() const
+{
+    if (!m_lazy)
+        return;
+    bool grey = false;
+    m_bitmap.SetImage(DecodeBytes(m_data, grey), pf24bit);
+    m_lazy = false;
+    // The whole picture serves every size from now on.
+    m_reduced = QImage();
+    m_reducedDenom = 0;
+}
+
+QImage TJPEGImage::ToImage() const
+{
+    decodeWhole();
+    return m_bitmap.ToImage();
+}
+
+QImage TJPEGImage::ToImageFor(const QSize &drawn) const
+{
+    if (!m_lazy || drawn.isEmpty())
+        return ToImage();
+    // The largest reduction the library makes that still has a pixel for
+    // every pixel drawn.
+    int denom = 1;
+    while (denom < 8 && (m_size.width() + 2 * denom - 1) / (2 * denom) >= drawn.width()
+           && (m_size.height() + 2 * denom - 1) / (2 * denom) >= drawn.height())
+        denom *= 2;
+    if (denom == 1)
+        return ToImage();
+    if (m_reducedDenom != denom) {
+        m_reduced = QImage();
+        bool grey = false;
+        m_reduced = DecodeBytes(m_data, grey, denom, true);
+        m_reducedDenom = denom;
+    }
+    return m_reduced;
+}
+
+void TJPEGImage::Draw(Canvas &canvas, const TRect &rect) const
+{
+    vdDrawImage(canvas, rect, ToImageFor(vdDrawnPixels(canvas, rect)));
+}
+
 void TJPEGImage::SetPixelFormat(TJPEGPixelFormat pf)
 {
     if (pf == m_pixelFormat)
         return;
+    // The file bytes go: the pixels must be at hand to compress again.
+    decodeWhole();
     m_pixelFormat = pf;
     m_data.clear();
     Changed();
@@ -264,6 +340,7 @@ void TJPEGImage::SetPixelFormat(TJPEGPixelFormat pf)
 
 void TJPEGImage::Compress()
 {
+    decodeWhole();
     m_data = EncodeImage(m_bitmap.ToImage(), m_quality, m_pixelFormat == jf8Bit);
     bool grey = false;
     m_bitmap.SetImage(DecodeBytes(m_data, grey), pf24bit);
@@ -273,8 +350,16 @@ void TJPEGImage::LoadFromStream(QIODevice &stream)
 {
     const QByteArray bytes = stream.readAll();
     bool grey = false;
-    QImage img = DecodeBytes(bytes, grey);
-    m_bitmap.SetImage(img, pf24bit);
+    QSize size;
+    // Read through once, at an eighth of the size and keeping nothing, so a
+    // damaged file is refused now; the pixels are decoded when drawn, at the
+    // size they are drawn.
+    DecodeBytes(bytes, grey, 8, false, &size);
+    m_bitmap.SetImage(QImage(), pf24bit);
+    m_reduced = QImage();
+    m_reducedDenom = 0;
+    m_size = size;
+    m_lazy = true;
     m_data = bytes;
     m_pixelFormat = grey ? jf8Bit : jf24Bit;
     Changed();
@@ -294,6 +379,10 @@ void TJPEGImage::Assign(const TGraphic &source)
         return;
     if (const auto *j = dynamic_cast<const TJPEGImage *>(&source)) {
         m_bitmap.Assign(j->m_bitmap);
+        m_lazy = j->m_lazy;
+        m_size = j->m_size;
+        m_reduced = j->m_reduced;
+        m_reducedDenom = j->m_reducedDenom;
         m_data = j->m_data;
         m_quality = j->m_quality;
         m_pixelFormat = j->m_pixelFormat;
@@ -318,6 +407,9 @@ void TJPEGImage::Assign(const TGraphic &source)
             img = flat;
         }
         m_bitmap.SetImage(img.isNull() ? QImage() : img.convertToFormat(QImage::Format_RGB32), pf24bit);
+        m_lazy = false;
+        m_reduced = QImage();
+        m_reducedDenom = 0;
         m_data.clear();
         Changed();
         return;

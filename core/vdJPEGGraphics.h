@@ -4,16 +4,18 @@
 
 enum TJPEGPixelFormat { jf24Bit, jf8Bit };
 
-// Keeps the compressed bytes and the decoded pixels. A picture assigned from
-// a bitmap is compressed (with CompressionQuality) when it is saved.
+// Keeps the compressed bytes; a loaded file is checked whole when read but
+// decoded only when drawn, at the size drawn (the library reduces by 2, 4 or
+// 8), or whole once its pixels are asked for. A picture assigned from a
+// bitmap is compressed (with CompressionQuality) when it is saved.
 class TJPEGImage : public TGraphic {
     VD_GRAPHIC_CLASS(TJPEGImage)
 public:
     TJPEGImage();
     ~TJPEGImage() override;
-    int Width() const override { return m_bitmap.Width(); }
-    int Height() const override { return m_bitmap.Height(); }
-    bool Empty() const override { return m_bitmap.Empty(); }
+    int Width() const override;
+    int Height() const override;
+    bool Empty() const override;
     int CompressionQuality() const { return m_quality; }
     void SetCompressionQuality(int q) { m_quality = std::clamp(q, 1, 100); }
     // jf8Bit pictures are greyscale.
@@ -21,20 +23,35 @@ public:
     void SetPixelFormat(TJPEGPixelFormat pf);
     bool Grayscale() const { return m_pixelFormat == jf8Bit; }
     // The decoded picture.
-    const TBitmap &Bitmap() const { return m_bitmap; }
+    const TBitmap &Bitmap() const;
     // Re-compresses now with the current quality and pixel format.
     void Compress();
 
     void LoadFromStream(QIODevice &stream) override;
     void SaveToStream(QIODevice &stream) const override;
     void Assign(const TGraphic &source) override;
-    QImage ToImage() const override { return m_bitmap.ToImage(); }
+    QImage ToImage() const override;
+    // At least `drawn` pixels (when the picture has them), reduced from the
+    // file if it was not decoded whole; the last reduction is kept.
+    QImage ToImageFor(const QSize &drawn) const;
+    void Draw(Canvas &canvas, const TRect &rect) const override;
 
     static QByteArray EncodeImage(const QImage &image, int quality, bool grey);
     static QImage DecodeBytes(const QByteArray &bytes, bool &grey);
+    // At 1/scaleDenom of the size (1, 2, 4 or 8); keep false reads every row
+    // and keeps none (a null image). fullSize gets the file's own size.
+    static QImage DecodeBytes(const QByteArray &bytes, bool &grey, int scaleDenom, bool keep,
+                              QSize *fullSize = nullptr);
 
 private:
-    TBitmap m_bitmap;
+    void decodeWhole() const;
+
+    mutable TBitmap m_bitmap;
+    // Loaded, not decoded whole yet: m_data holds the file, m_size its size.
+    mutable bool m_lazy = false;
+    QSize m_size;
+    mutable QImage m_reduced;
+    mutable int m_reducedDenom = 0;
     mutable QByteArray m_data;
     int m_quality = 90;
     TJPEGPixelFormat m_pixelFormat = jf24Bit;

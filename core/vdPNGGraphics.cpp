@@ -5,6 +5,7 @@
 #include "platform/QPainterCanvas.h"
 #include <QBuffer>
 #include <QIODevice>
+#include <algorithm>
 #include <cmath>
 #include <csetjmp>
 #include <cstring>
@@ -110,9 +111,12 @@ struct Decoded {
     QByteArray trnsAlpha;
     bool hasTrns = false;
     QRgb trnsColor = 0;
+    QSize size;
 };
 
-void decodePng(const QByteArray &bytes, Decoded &out)
+// With keep false every row is read and checked, none is kept (out.pixels
+// stays null).
+void decodePng(const QByteArray &bytes, Decoded &out, bool keep = true)
 {
     if (bytes.size() < 8 || std::memcmp(bytes.constData(), kPngSignature, 8) != 0)
         throw EInvalidGraphic(QStringLiteral("The PNG image is not valid: no PNG signature"));
@@ -126,6 +130,7 @@ void decodePng(const QByteArray &bytes, Decoded &out)
         throw EOutOfResources(QStringLiteral("Out of system resources"));
     // Row pointers live outside the jump so the error path can still free them.
     std::vector<png_bytep> rows;
+    std::vector<uchar> scratch;
     QImage img;
     if (setjmp(png_jmpbuf(g.png)))
         throw EInvalidGraphic(QStringLiteral("The PNG image is not valid: %1").arg(QString::fromLatin1(io.message)));
@@ -138,6 +143,7 @@ void decodePng(const QByteArray &bytes, Decoded &out)
     vdCheckDecodedSize(int64_t(w), int64_t(h), "PNG");
     if (w == 0 || h == 0)
         throw EInvalidGraphic(QStringLiteral("The PNG image is not valid: zero width or height"));
+    out.size = QSize(int(w), int(h));
     out.colorType = colorType;
     out.bitDepth = bitDepth;
     out.interlaced = interlace != PNG_INTERLACE_NONE;
@@ -189,9 +195,17 @@ void decodePng(const QByteArray &bytes, Decoded &out)
             fmt = QImage::Format_ARGB32;
         }
     }
-    png_set_interlace_handling(g.png);
+    const int passes = png_set_interlace_handling(g.png);
     png_read_update_info(g.png, g.info);
     const size_t rowBytes = png_get_rowbytes(g.png, g.info);
+    if (!keep) {
+        scratch.resize(rowBytes);
+        for (int pass = 0; pass < passes; ++pass)
+            for (png_uint_32 y = 0; y < h; ++y)
+                png_read_row(g.png, scratch.data(), nullptr);
+        png_read_end(g.png, nullptr);
+        return;
+    }
     img = QImage(int(w), int(h), fmt);
     if (img.isNull())
         throw EOutOfResources(QStringLiteral("Out of system resources"));
@@ -217,6 +231,92 @@ void decodePng(const QByteArray &bytes, Decoded &out)
     out.pixels = img;
 }
 
+// The picture as drawn (RGB32, or premultiplied ARGB32 when it has alpha or
+// a transparent colour), 1/reduce of its size, each block of pixels averaged
+// into one as the rows come: the whole picture is never held. Null for an
+// interlaced file, whose rows do not come in order.
+QImage decodePngReduced(const QByteArray &bytes, int reduce)
+{
+    PngIo io{reinterpret_cast<const uchar *>(bytes.constData()), size_t(bytes.size()), 0, {0}};
+    ReadGuard g;
+    g.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &io, pngError, pngWarning);
+    if (!g.png)
+        throw EOutOfResources(QStringLiteral("Out of system resources"));
+    g.info = png_create_info_struct(g.png);
+    if (!g.info)
+        throw EOutOfResources(QStringLiteral("Out of system resources"));
+    std::vector<uchar> row;
+    std::vector<quint64> sums;
+    std::vector<int> columnOf;
+    QImage out;
+    if (setjmp(png_jmpbuf(g.png)))
+        throw EInvalidGraphic(QStringLiteral("The PNG image is not valid: %1").arg(QString::fromLatin1(io.message)));
+    png_set_read_fn(g.png, &io, pngRead);
+    png_set_crc_action(g.png, PNG_CRC_DEFAULT, PNG_CRC_WARN_USE);
+    png_read_info(g.png, g.info);
+    png_uint_32 w = 0, h = 0;
+    int bitDepth = 0, colorType = 0, interlace = 0;
+    png_get_IHDR(g.png, g.info, &w, &h, &bitDepth, &colorType, &interlace, nullptr, nullptr);
+    vdCheckDecodedSize(int64_t(w), int64_t(h), "PNG");
+    if (w == 0 || h == 0 || interlace != PNG_INTERLACE_NONE || reduce < 2)
+        return {};
+    const bool alpha = (colorType & PNG_COLOR_MASK_ALPHA) || png_get_valid(g.png, g.info, PNG_INFO_tRNS);
+    // Palette entries, small grey samples and the transparent colour become
+    // 8-bit blue, green, red and alpha (or a filler).
+    png_set_expand(g.png);
+    png_set_strip_16(g.png);
+    png_set_gray_to_rgb(g.png);
+    png_set_bgr(g.png);
+    if (!alpha)
+        png_set_filler(g.png, 0xff, PNG_FILLER_AFTER);
+    png_read_update_info(g.png, g.info);
+    if (png_get_rowbytes(g.png, g.info) != size_t(w) * 4)
+        throw EInvalidGraphic(QStringLiteral("The PNG image is not valid: unexpected row size"));
+    const int ow = int((w + png_uint_32(reduce) - 1) / png_uint_32(reduce));
+    const int oh = int((h + png_uint_32(reduce) - 1) / png_uint_32(reduce));
+    out = QImage(ow, oh, alpha ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
+    if (out.isNull())
+        throw EOutOfResources(QStringLiteral("Out of system resources"));
+    // Spans of equal width (within a pixel) across the whole picture, so that
+    // edges stay where they are when the reduction is drawn stretched.
+    const auto spanStart = [](quint64 i, quint64 whole, quint64 parts) { return int(i * whole / parts); };
+    columnOf.resize(size_t(w));
+    for (int ox = 0; ox < ow; ++ox)
+        for (int x = spanStart(quint64(ox), w, quint64(ow)); x < spanStart(quint64(ox) + 1, w, quint64(ow)); ++x)
+            columnOf[size_t(x)] = ox;
+    row.resize(size_t(w) * 4);
+    sums.assign(size_t(ow) * 5, 0);
+    int oy = 0, nextRow = spanStart(1, h, quint64(oh));
+    for (png_uint_32 y = 0; y < h; ++y) {
+        png_read_row(g.png, row.data(), nullptr);
+        const uchar *p = row.data();
+        for (png_uint_32 x = 0; x < w; ++x, p += 4) {
+            quint64 *acc = &sums[size_t(columnOf[x]) * 5];
+            // Colours weigh by their alpha: a transparent pixel adds no colour.
+            const quint64 a = alpha ? p[3] : 255;
+            acc[0] += p[0] * a;
+            acc[1] += p[1] * a;
+            acc[2] += p[2] * a;
+            acc[3] += a;
+            ++acc[4];
+        }
+        if (int(y) + 1 < nextRow)
+            continue;
+        QRgb *d = reinterpret_cast<QRgb *>(out.scanLine(oy));
+        for (int ox = 0; ox < ow; ++ox) {
+            quint64 *acc = &sums[size_t(ox) * 5];
+            const quint64 n = acc[4];
+            const auto mean = [n](quint64 v, quint64 scale) { return int((v + n * scale / 2) / (n * scale)); };
+            d[ox] = qRgba(mean(acc[2], 255), mean(acc[1], 255), mean(acc[0], 255), mean(acc[3], 1));
+            std::fill(acc, acc + 5, 0);
+        }
+        ++oy;
+        nextRow = spanStart(quint64(oy) + 1, h, quint64(oh));
+    }
+    png_read_end(g.png, nullptr);
+    return out;
+}
+
 } // namespace
 
 // ---------------------------------------------------------------- TPngImage
@@ -229,13 +329,66 @@ TPngImage::~TPngImage() = default;
 
 void TPngImage::Modified()
 {
+    // The file is the only copy of the pixels until they are decoded.
+    decodeWhole();
     m_fileBytes.clear();
     m_drawCache = QImage();
+}
+
+void TPngImage::decodeWhole() const
+{
+    if (!m_lazy)
+        return;
+    Decoded d;
+    decodePng(m_fileBytes, d);
+    m_pixels = d.pixels;
+    m_lazy = false;
+    // The whole picture serves every size from now on.
+    m_reduced = QImage();
+    m_reducedBy = 0;
+}
+
+int TPngImage::Width() const { return m_lazy ? m_size.width() : m_pixels.width(); }
+
+int TPngImage::Height() const { return m_lazy ? m_size.height() : m_pixels.height(); }
+
+bool TPngImage::Empty() const { return m_lazy ? m_size.isEmpty() : m_pixels.isNull(); }
+
+const QImage &TPngImage::Pixels() const
+{
+    decodeWhole();
+    return m_pixels;
+}
+
+QImage TPngImage::ToImageFor(const QSize &drawn) const
+{
+    if (!m_lazy || drawn.isEmpty())
+        return ToImage();
+    const int by = std::min(m_size.width() / drawn.width(), m_size.height() / drawn.height());
+    if (by < 2)
+        return ToImage();
+    if (m_reducedBy != by) {
+        m_reduced = QImage();
+        m_reduced = decodePngReduced(m_fileBytes, by);
+        m_reducedBy = m_reduced.isNull() ? 0 : by;
+        if (m_reduced.isNull())
+            return ToImage();
+    }
+    return m_reduced;
+}
+
+void TPngImage::Draw(Canvas &canvas, const TRect &rect) const
+{
+    vdDrawImage(canvas, rect, ToImageFor(vdDrawnPixels(canvas, rect)));
 }
 
 void TPngImage::CreateBlank(int ColorType, int BitDepth, int w, int h)
 {
     ReleaseCanvas();
+    // Replaced whole: nothing to decode first.
+    m_lazy = false;
+    m_reduced = QImage();
+    m_reducedBy = 0;
     Modified();
     vdCheckGraphicSize(w, h, "PNG");
     m_colorType = ColorType;
@@ -343,6 +496,7 @@ void TPngImage::RemoveTransparency()
 
 void TPngImage::CreateAlpha()
 {
+    decodeWhole();
     if (HasAlphaRow() || m_pixels.isNull())
         return;
     Modified();
@@ -389,6 +543,7 @@ QImage &TPngImage::MutablePixels()
 
 uchar TPngImage::Alpha(int x, int y) const
 {
+    decodeWhole();
     if (HasAlphaRow())
         return uchar(qAlpha(reinterpret_cast<const QRgb *>(m_pixels.constScanLine(y))[x]));
     return 255;
@@ -423,9 +578,15 @@ void TPngImage::LoadFromStream(QIODevice &stream)
 {
     const QByteArray bytes = stream.readAll();
     Decoded d;
-    decodePng(bytes, d);
+    // Read through once keeping nothing, so a damaged file is refused now;
+    // the pixels are decoded when drawn, at the size they are drawn.
+    decodePng(bytes, d, false);
     ReleaseCanvas();
-    m_pixels = d.pixels;
+    m_pixels = QImage();
+    m_lazy = true;
+    m_size = d.size;
+    m_reduced = QImage();
+    m_reducedBy = 0;
     m_colorType = d.colorType;
     m_bitDepth = d.bitDepth;
     m_interlaced = d.interlaced;
@@ -447,6 +608,7 @@ void TPngImage::SaveToStream(QIODevice &stream) const
 
 QByteArray TPngImage::Encode(int compressionLevel) const
 {
+    decodeWhole();
     if (m_pixels.isNull())
         throw EInvalidGraphic(QStringLiteral("Cannot save an empty PNG image"));
     const_cast<TPngImage *>(this)->ReleaseCanvas();
@@ -524,6 +686,10 @@ void TPngImage::Assign(const TGraphic &source)
         ReleaseCanvas();
         // Shared until either side writes, as a bitmap's.
         m_pixels = p->m_pixels;
+        m_lazy = p->m_lazy;
+        m_size = p->m_size;
+        m_reduced = p->m_reduced;
+        m_reducedBy = p->m_reducedBy;
         m_colorType = p->m_colorType;
         m_bitDepth = p->m_bitDepth;
         m_interlaced = p->m_interlaced;
@@ -540,6 +706,9 @@ void TPngImage::Assign(const TGraphic &source)
     }
     if (const auto *b = dynamic_cast<const TBitmap *>(&source)) {
         ReleaseCanvas();
+        m_lazy = false;
+        m_reduced = QImage();
+        m_reducedBy = 0;
         Modified();
         m_bitDepth = 8;
         m_interlaced = false;
@@ -574,6 +743,7 @@ void TPngImage::Assign(const TGraphic &source)
 
 QImage TPngImage::ToImage() const
 {
+    decodeWhole();
     if (m_pixels.isNull())
         return {};
     if (!m_drawCache.isNull())

@@ -12,7 +12,7 @@ constexpr int COLOR_PALETTE = 3;
 constexpr int COLOR_GRAYSCALEALPHA = 4;
 constexpr int COLOR_RGBALPHA = 6;
 
-// Pixel storage: palette images keep one index per byte (Indexed8, the colour
+// Pixel storage (once decoded): palette images keep one index per byte (Indexed8, the colour
 // table is the palette); greyscale and RGB images are RGB32; images with an
 // alpha channel are ARGB32, not premultiplied, the alpha byte being the
 // file's alpha sample.
@@ -24,9 +24,9 @@ public:
     // A blank picture, every byte zero (alpha included).
     void CreateBlank(int ColorType, int BitDepth, int Width, int Height);
 
-    int Width() const override { return m_pixels.width(); }
-    int Height() const override { return m_pixels.height(); }
-    bool Empty() const override { return m_pixels.isNull(); }
+    int Width() const override;
+    int Height() const override;
+    bool Empty() const override;
     int ColorType() const { return m_colorType; }
     int BitDepth() const { return m_bitDepth; }
     bool Interlaced() const { return m_interlaced; }
@@ -48,7 +48,7 @@ public:
     // Alpha of each palette entry (shorter than the palette: the rest is 255).
     const QByteArray &PaletteAlpha() const { return m_trnsAlpha; }
     void SetPaletteAlpha(const QByteArray &a);
-    const QImage &Pixels() const { return m_pixels; }
+    const QImage &Pixels() const;
     // Writable pixels; drops the kept file bytes.
     QImage &MutablePixels();
     uchar Alpha(int x, int y) const;
@@ -62,11 +62,23 @@ public:
     void SaveToStream(QIODevice &stream) const override;
     void Assign(const TGraphic &source) override;
     QImage ToImage() const override;
+    // At least `drawn` pixels (when the picture has them), reduced from the
+    // file while it is read if it was not decoded whole; the last reduction
+    // is kept.
+    QImage ToImageFor(const QSize &drawn) const;
+    void Draw(Canvas &canvas, const TRect &rect) const override;
     QByteArray Encode(int compressionLevel = 6) const;
 
 private:
     void Modified();
-    QImage m_pixels;
+    void decodeWhole() const;
+    // A loaded file is checked whole when read and decoded when drawn: until
+    // then (m_lazy) m_fileBytes is the only copy and m_size its size.
+    mutable QImage m_pixels;
+    mutable bool m_lazy = false;
+    QSize m_size;
+    mutable QImage m_reduced;
+    mutable int m_reducedBy = 0;
     int m_colorType = COLOR_RGB;
     int m_bitDepth = 8;
     bool m_interlaced = false;

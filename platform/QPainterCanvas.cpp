@@ -333,6 +333,8 @@ void QPainterCanvas::drawImage(const QRectF &dest, const QImage &img)
     m_p->restore();
 }
 
+QSizeF QPainterCanvas::deviceSize(const QRectF &dest) const { return m_p->combinedTransform().mapRect(dest).size(); }
+
 void QPainterCanvas::setInkPlane(InkPlane *plane) { m_ink = m_image ? plane : nullptr; }
 
 void QPainterCanvas::inkToImage(const QRect &d)

@@ -43,6 +43,8 @@ public:
     // Draws img stretched over dest (logical units), blended over what is
     // there at full opacity; only dest counts as drawn, unlike through painter().
     void drawImage(const QRectF &dest, const QImage &img);
+    // The size dest (logical units) has on the device as things stand.
+    QSizeF deviceSize(const QRectF &dest) const;
     // Device pixels the drawing calls so far may have changed: never fewer
     // than they changed, possibly more (unbounded after painter()).
     QRect touchedRect() const;

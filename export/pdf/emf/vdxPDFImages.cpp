@@ -41,9 +41,18 @@ TvdxPDFXObjectHash StreamDigest(const QByteArray &bytes)
     return h;
 }
 
-TvdxPDFXObjectHash XObjectKey(char kind, int width, int height, const QByteArray &bytes)
+TvdxPDFXObjectHash XObjectKey(char kind, int width, int height, const QByteArray &bytes, const QByteArray &more)
 {
-    return StreamDigest(QByteArray(1, kind) + le32(width) + le32(height) + bytes);
+    // Hashed piece by piece: a picture's bytes run to hundreds of megabytes,
+    // and joining them first would copy them twice.
+    TCryptoMD5 md5;
+    md5.Push(QByteArray(1, kind) + le32(width) + le32(height));
+    md5.Push(bytes);
+    if (!more.isEmpty())
+        md5.Push(more);
+    TvdxPDFXObjectHash h{};
+    md5.GetDigest(h.data(), int(h.size()));
+    return h;
 }
 
 int TvdxPDFXObjectArray::Add(int32_t id, const TvdxPDFXObjectHash &hash)
@@ -131,7 +140,7 @@ void OutSoftMask(TPDFObjectsHelper &poh, const TMaskArray &mask, int width, int 
         WriteRaw(out, "\r\nendstream\r\n");
         WriteLine(out, "endobj");
     }
-    imageKey = XObjectKey('I', width, height, mask + jpeg);
+    imageKey = XObjectKey('I', width, height, mask, jpeg);
     imageIndex = FindXObject(poh, imageKey);
 }
 
@@ -220,7 +229,10 @@ TMaskArray MakeColorKeyMask(const QImage &image, uint32_t keyColour)
 
 TMaskArray MakeAlphaMask(const QImage &image)
 {
-    const QImage img = image.convertToFormat(QImage::Format_ARGB32);
+    // Premultiplying leaves the alpha byte as it is: such rows are read as
+    // they are, without a converted copy of the picture.
+    const bool direct = image.format() == QImage::Format_ARGB32 || image.format() == QImage::Format_ARGB32_Premultiplied;
+    const QImage img = direct ? image : image.convertToFormat(QImage::Format_ARGB32);
     TMaskArray mask(qsizetype(img.width()) * img.height(), '\0');
     char *m = mask.data();
     for (int y = 0; y < img.height(); ++y) {

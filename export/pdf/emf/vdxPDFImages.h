@@ -16,8 +16,10 @@ using TvdxPDFXObjectHash = std::array<uint8_t, 16>;
 TvdxPDFXObjectHash StreamDigest(const QByteArray &bytes);
 // The key of an object of the table: the digest of its kind ('I' image,
 // 'M' mask, 'P' pattern), its width and height, then its bytes, so that
-// equal bytes of another kind or shape never share an object.
-TvdxPDFXObjectHash XObjectKey(char kind, int width, int height, const QByteArray &bytes);
+// equal bytes of another kind or shape never share an object. More bytes
+// count as if appended to bytes.
+TvdxPDFXObjectHash XObjectKey(char kind, int width, int height, const QByteArray &bytes,
+                              const QByteArray &more = QByteArray());
 
 // The document-wide table of written images, masks and patterns.
 class TvdxPDFXObjectArray {

@@ -18,7 +18,9 @@
 
 #include <QBuffer>
 #include <QPainter>
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <new>
 
@@ -53,6 +55,25 @@ private:
     TvdxFrame *m_frame;
     double m_width;
 };
+
+// Transparent pixels carry no colour: the raster is shown on white, laid on
+// it in place a band of rows at a time rather than copied whole.
+void layOnWhite(QImage &img)
+{
+    constexpr int kBandRows = 64;
+    QImage band(img.width(), std::min(kBandRows, img.height()), QImage::Format_RGB32);
+    const size_t rowBytes = size_t(img.width()) * 4;
+    for (int y = 0; y < img.height(); y += kBandRows) {
+        const int rows = std::min(kBandRows, img.height() - y);
+        band.fill(Qt::white);
+        QPainter p(&band);
+        p.drawImage(QPoint(0, 0), img, QRect(0, y, img.width(), rows));
+        p.end();
+        for (int r = 0; r < rows; ++r)
+            std::memcpy(img.scanLine(y + r), band.constScanLine(r), rowBytes);
+    }
+    img.reinterpretAsFormat(QImage::Format_RGB32);
+}
 
 // A view's drawing that fails, named by the view.
 VD_DECLARE_EXCEPTION(EPDFCannotDraw, EPDFExportError)
@@ -162,17 +183,26 @@ int OutPicture(TvdxPDFExport &filter, TvdxPDFDocument &doc, TvdxView *view)
     if (iw < 1 || ih < 1)
         return finish(-1);
 
-    QImage img(iw, ih, QImage::Format_ARGB32_Premultiplied);
+    QColor background;
     if (useTransparency && (!isVector || isTranslucent)) {
         if (isVector && isTranslucent)
-            img.fill(Qt::black);
+            background = Qt::black;
         else if (hasAlpha && !hasMask)
-            img.fill(Qt::transparent);
+            background = Qt::transparent;
         else
-            img.fill(QColor(keyColour & 0xFF, (keyColour >> 8) & 0xFF, (keyColour >> 16) & 0xFF));
+            background = QColor(keyColour & 0xFF, (keyColour >> 8) & 0xFF, (keyColour >> 16) & 0xFF);
     } else {
-        img.fill(hasAlpha && useTransparency ? Qt::transparent : Qt::white);
+        background = hasAlpha && useTransparency ? Qt::transparent : Qt::white;
     }
+    // A raster on an opaque background stays opaque whatever is drawn on it:
+    // without alpha it has the same pixels, and the JPEG encoder reads it
+    // without a converted copy (a picture's raster can reach 256 MiB).
+    const bool opaque = background.alpha() == 255;
+    QImage img(iw, ih, opaque ? QImage::Format_RGB32 : QImage::Format_ARGB32_Premultiplied);
+    if (img.isNull())
+        throw EPDFExportError(QStringLiteral("%1 cannot be drawn: not enough memory for %2 x %3 pixels")
+                                  .arg(view->Name()).arg(iw).arg(ih));
+    img.fill(background);
     {
         QPainterCanvas canvas(img);
         // A view that does not draw whole makes no document: the failure goes
@@ -196,15 +226,8 @@ int OutPicture(TvdxPDFExport &filter, TvdxPDFDocument &doc, TvdxView *view)
         else if (hasAlpha)
             mask = MakeAlphaMask(img);
     }
-    if (hasAlpha) {
-        // Transparent pixels carry no colour; show them on white.
-        QImage onWhite(img.size(), QImage::Format_RGB32);
-        onWhite.fill(Qt::white);
-        QPainter p(&onWhite);
-        p.drawImage(0, 0, img);
-        p.end();
-        img = onWhite;
-    }
+    if (!opaque)
+        layOnWhite(img);
     const bool grey = className(view) == QLatin1String("TvdxBarCodeView") || qobject_cast<TvdxCustomLineView *>(view)
                       || qobject_cast<TvdxShapeView *>(view);
     const int index = OutJpegImage(poh, img, grey, mask);

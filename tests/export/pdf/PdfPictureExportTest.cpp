@@ -4,11 +4,16 @@
 #include "PdfExportTestUtil.h"
 #include "common/TestSupport.h"
 #include "core/vdGraphicUtils.h"
+#include "core/vdJPEGGraphics.h"
+#include "core/vdPNGGraphics.h"
 #include "platform/QPainterCanvas.h"
 #include "report/vdxClass_page.h"
 #include "report/vdxClass_picture.h"
 
 #include <gtest/gtest.h>
+
+#include <QBuffer>
+#include <QPainter>
 
 using namespace pdftest;
 
@@ -101,7 +106,7 @@ struct Exported {
 
 // Pages of 300 x 300 report pixels, each with the views.
 Exported exportPages(vdtest::TempDir &tmp, const QString &name, const QList<TvdxView *> &views, int pages,
-                     bool transparency = true)
+                     bool transparency = true, int pictureDpi = 0)
 {
     Exported e;
     e.file = tmp.file(name);
@@ -110,6 +115,8 @@ Exported exportPages(vdtest::TempDir &tmp, const QString &name, const QList<Tvdx
     TvdxPDFExport f(nullptr, true);
     f.SetShowDialog(false);
     f.SetTransparency(transparency);
+    if (pictureDpi > 0)
+        f.SetPictureDPI(pictureDpi);
     f.SetFileName(e.file);
     EXPECT_TRUE(f.DoStart());
     for (int i = 0; i < pages; ++i) {
@@ -205,4 +212,86 @@ TEST(PdfPictureExport, VectorPicturesAreReplayedAsVectors)
     EXPECT_LT(qBlue(green), 60);
     EXPECT_GT(qGray(white), 230);
     EXPECT_GT(agreement(rendered, ownRaster({&pic}, QSize(225, 225))), 0.97);
+}
+
+namespace {
+
+// A 2,000 x 1,500 picture of 4 x 3 blocks of flat colour, every third one
+// transparent when with alpha.
+QByteArray largeBlocks(const char *format, bool alpha)
+{
+    static const QRgb colours[] = {qRgb(0, 0, 0),    qRgb(255, 255, 255), qRgb(200, 30, 30), qRgb(30, 160, 40),
+                                   qRgb(20, 40, 200), qRgb(240, 220, 0),  qRgb(128, 128, 128), qRgb(0, 200, 220),
+                                   qRgb(90, 0, 120), qRgb(255, 128, 0),  qRgb(60, 60, 60),   qRgb(250, 200, 210)};
+    QImage img(2000, 1500, alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+    for (int y = 0; y < img.height(); ++y) {
+        auto *row = reinterpret_cast<QRgb *>(img.scanLine(y));
+        for (int x = 0; x < img.width(); ++x) {
+            const int b = (y / 500) * 4 + x / 500;
+            row[x] = alpha && b % 3 == 2 ? 0u : colours[b];
+        }
+    }
+    QByteArray bytes;
+    QBuffer buf(&bytes);
+    buf.open(QIODevice::WriteOnly);
+    img.save(&buf, format, 95);
+    return bytes;
+}
+
+} // namespace
+
+// A picture far larger than its view, as read from a file: the page shows
+// what the same pixels held whole show, at the picture's own resolution and
+// at a lower one.
+TEST(PdfPictureExport, LargePicturesFromFilesShowTheirPixels)
+{
+    if (!haveTools())
+        GTEST_SKIP() << "poppler-utils not installed";
+    const struct {
+        const char *what;
+        QByteArray file;
+        bool jpeg;
+    } files[] = {
+        {"PNG", largeBlocks("PNG", false), false},
+        {"PNG with alpha", largeBlocks("PNG", true), false},
+        {"JPEG", largeBlocks("JPG", false), true},
+    };
+    for (const auto &file : files) {
+        for (const int dpi : {0, 96}) {
+            SCOPED_TRACE(std::string(file.what) + (dpi ? " at 96 dpi" : " at its own resolution"));
+            vdtest::TempDir tmp;
+            std::unique_ptr<TGraphic> g;
+            if (file.jpeg)
+                g = std::make_unique<TJPEGImage>();
+            else
+                g = std::make_unique<TPngImage>();
+            g->LoadFromBytes(file.file);
+            TvdxPictureView pic;
+            pic.SetBounds(40, 40, 200, 150);
+            pic.Frame()->SetColor(clNone);
+            pic.SetGraphic(g.get());
+            const Exported e = exportPages(tmp, QStringLiteral("large.pdf"), {&pic}, 1, true, dpi);
+            const QImage rendered = renderPage(e.file);
+            ASSERT_EQ(rendered.size(), QSize(225, 225));
+            // The same pixels held whole, as a plain bitmap.
+            TBitmap whole;
+            whole.SetImage(QImage::fromData(file.file).convertToFormat(QImage::Format_ARGB32), pf32bit);
+            whole.SetAlphaFormat(afDefined);
+            TvdxPictureView own;
+            own.SetBounds(40, 40, 200, 150);
+            own.Frame()->SetColor(clNone);
+            own.SetGraphic(&whole);
+            const QImage expected = ownRaster({&own}, QSize(225, 225));
+            EXPECT_GT(agreement(rendered, expected, 24), 0.97);
+            // The middle of every block (37.5 points a block, from 30, 30).
+            for (int b = 0; b < 12; ++b) {
+                const int x = 30 + int((b % 4 + 0.5) * 37.5), y = 30 + int((b / 4 + 0.5) * 37.5);
+                const QRgb p = rendered.pixel(x, y), q = expected.pixel(x, y);
+                EXPECT_LE(std::max({std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
+                                    std::abs(qBlue(p) - qBlue(q))}),
+                          16)
+                    << "block " << b;
+            }
+        }
+    }
 }

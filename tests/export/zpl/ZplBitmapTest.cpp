@@ -378,3 +378,105 @@ TEST(ZplBitmapLabels, BarcodeLabelsKeepTheirBytes)
     EXPECT_EQ(buffer.data(), expected);
 }
 
+
+// ---------------------------------------------------------------------------
+namespace {
+
+// A 2,000 x 1,500 picture of 4 x 3 blocks, black and light grey in turn;
+// with alpha the light blocks are transparent instead.
+QImage largeBlocks(bool alpha)
+{
+    QImage img(2000, 1500, alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+    for (int y = 0; y < img.height(); ++y) {
+        auto *row = reinterpret_cast<QRgb *>(img.scanLine(y));
+        for (int x = 0; x < img.width(); ++x)
+            row[x] = (x / 500 + y / 500) % 2 == 0 ? qRgb(0, 0, 0) : alpha ? 0u : qRgb(210, 210, 210);
+    }
+    return img;
+}
+
+QByteArray encoded(const QImage &img, const char *format)
+{
+    QByteArray bytes;
+    QBuffer buf(&bytes);
+    buf.open(QIODevice::WriteOnly);
+    img.save(&buf, format, 95);
+    return bytes;
+}
+
+// Whether the picture, decoded whole by Qt and drawn over white into w x h
+// dots, makes the dot at (x, y) black.
+class WholeDrawing {
+public:
+    WholeDrawing(const QByteArray &file, int w, int h) : m_img(w, h, QImage::Format_RGB32)
+    {
+        m_img.fill(Qt::white);
+        QPainter p(&m_img);
+        p.drawImage(QRect(0, 0, w, h), QImage::fromData(file));
+    }
+    bool black(int x, int y) const { return qGray(m_img.pixel(x, y)) < 128; }
+
+private:
+    QImage m_img;
+};
+
+} // namespace
+
+// A picture far larger than its field prints the dots the whole picture
+// drawn at the field's size prints, on both roads, whatever its file.
+TEST(ZplPictures, LargePicturesPrintAsDrawnWhole)
+{
+    const struct {
+        const char *what;
+        QByteArray file;
+        bool jpeg;
+    } files[] = {
+        {"PNG", encoded(largeBlocks(false), "PNG"), false},
+        {"palette PNG", encoded(largeBlocks(false).convertToFormat(QImage::Format_Indexed8), "PNG"), false},
+        {"PNG with alpha", encoded(largeBlocks(true), "PNG"), false},
+        {"JPEG", encoded(largeBlocks(false), "JPG"), true},
+    };
+    constexpr int kW = 200, kH = 150;
+    TvdxReportPage page;
+    setPage(page, kW, kH);
+    for (const auto &file : files) {
+        for (const bool bitmapRoad : {false, true}) {
+            SCOPED_TRACE(std::string(file.what) + (bitmapRoad ? ", page bitmap" : ", picture field"));
+            std::unique_ptr<TGraphic> g;
+            if (file.jpeg)
+                g = std::make_unique<TJPEGImage>();
+            else
+                g = std::make_unique<TPngImage>();
+            g->LoadFromBytes(file.file);
+            TvdxPictureView pic;
+            pic.SetGraphic(g.get());
+            pic.SetBounds(0, 0, kW, kH);
+            pic.SetKeepAspectRatio(false);
+            TvdxZPLExport f(nullptr, true);
+            f.SetFZplDensity(TvdxZPLExport::test1to1);
+            QByteArray out;
+            if (bitmapRoad) {
+                out = exportPages(f, page, {{&pic}});
+            } else {
+                vectorMode(f);
+                out = body(f, page, {&pic});
+            }
+            const GfaField field = decodeGfa(out);
+            ASSERT_TRUE(field.ok) << field.error.toStdString();
+            ASSERT_EQ(field.height(), kH);
+            const WholeDrawing whole(file.file, kW, kH);
+            int differing = 0, black = 0;
+            // Every dot but those next to a block's edge (50 dots a block).
+            for (int y = 0; y < kH; ++y)
+                for (int x = 0; x < kW; ++x) {
+                    if (x % 50 < 2 || x % 50 > 47 || y % 50 < 2 || y % 50 > 47)
+                        continue;
+                    differing += field.dot(x, y) != whole.black(x, y);
+                    black += field.dot(x, y);
+                }
+            EXPECT_EQ(differing, 0);
+            // Half the blocks are black.
+            EXPECT_EQ(black, 6 * 46 * 46);
+        }
+    }
+}
