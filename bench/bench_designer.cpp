@@ -309,7 +309,8 @@ void BM_GraphicsViewClearSelection(benchmark::State &state)
     view.show();
     const QPointF spot = view.mapFromScene(QPointF(4, 2));
     auto send = [&](QEvent::Type type, Qt::MouseButtons buttons) {
-        QMouseEvent e(type, spot, view.viewport()->mapToGlobal(spot), Qt::LeftButton, buttons, Qt::NoModifier);
+        const Qt::MouseButton button = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
+        QMouseEvent e(type, spot, view.viewport()->mapToGlobal(spot), button, buttons, Qt::NoModifier);
         QApplication::sendEvent(view.viewport(), &e);
     };
     double ms = 0, cpuMs = 0;
@@ -319,6 +320,9 @@ void BM_GraphicsViewClearSelection(benchmark::State &state)
         QElapsedTimer clock;
         clock.start();
         const double cpu = threadCpuMs();
+        // The same events the designer gets: the pointer comes to the
+        // spot, then the click.
+        send(QEvent::MouseMove, Qt::NoButton);
         send(QEvent::MouseButtonPress, Qt::LeftButton);
         send(QEvent::MouseButtonRelease, Qt::NoButton);
         cpuMs += threadCpuMs() - cpu;
