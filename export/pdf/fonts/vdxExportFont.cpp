@@ -389,10 +389,10 @@ QList<FontRunGlyph> TvdxExportFont::ShapeWords(const QString &str, int &upem) co
             face.wordsUpem = wordUpem;
             known = face.words.insert(std::move(key), std::move(shaped));
         }
-        for (FontRunGlyph g : *known) {
-            g.cluster += int(at);
-            run.append(g);
-        }
+        const qsizetype first = run.size();
+        run.append(*known);
+        for (qsizetype k = first; k < run.size(); ++k)
+            run[k].cluster += int(at);
         at = end;
     }
     upem = face.wordsUpem;
@@ -409,7 +409,8 @@ QList<TvdxExportFont::ShapedGlyph> TvdxExportFont::ShapePlain(const QString &str
     if (run.isEmpty() || upem <= 0)
         return ShapeWithLayout(str, false);
     const double scale = 1000.0 / upem;
-    out.reserve(run.size());
+    out.resize(run.size());
+    ShapedGlyph *dst = out.data();
     double x = 0;
     double pen = run.front().xOffset * scale;
     for (const FontRunGlyph &r : run) {
@@ -429,7 +430,7 @@ QList<TvdxExportFont::ShapedGlyph> TvdxExportFont::ShapePlain(const QString &str
             g.advance = RoundInt(nominal);
             pen = at + nominal;
         }
-        out.append(g);
+        *dst++ = g;
     }
     return out;
 }
