@@ -15,10 +15,12 @@
 #include <benchmark/benchmark.h>
 
 #include <QByteArray>
+#include <QFile>
 #include <QTemporaryFile>
 #include <algorithm>
 #include <cerrno>
 #include <ctime>
+#include <limits>
 #include <map>
 #include <spawn.h>
 #include <sys/resource.h>
@@ -133,7 +135,10 @@ void BM_OursFace(benchmark::State &state, int index)
         TvdxPDFExport f(nullptr, true);
         f.SetShowDialog(false);
         f.SetShowProgress(false);
-        vdbench::CountingSink sink;
+        // VD_BENCH_PDF_DIR=dir keeps each face's last PDF as dir/<kind>.pdf,
+        // to compare the bytes of two builds.
+        static const QByteArray dumpDir = qgetenv("VD_BENCH_PDF_DIR");
+        vdbench::CountingSink sink(dumpDir.isEmpty() ? 0 : std::numeric_limits<qint64>::max());
         f.SetStream(&sink);
         if (!rows.report.PreviewPages()->Export(&f)) {
             state.SkipWithError("the export failed");
@@ -143,6 +148,14 @@ void BM_OursFace(benchmark::State &state, int index)
         const double spent = processSeconds() - start;
         state.SetIterationTime(spent);
         seconds += spent;
+        if (!dumpDir.isEmpty()) {
+            QFile out(QString::fromLocal8Bit(dumpDir) + QLatin1Char('/') + QLatin1String(kFaces[index].kind)
+                      + QLatin1String(".pdf"));
+            if (!out.open(QIODevice::WriteOnly) || out.write(sink.head) != sink.head.size() || !out.flush()) {
+                state.SkipWithError("the PDF could not be kept");
+                return;
+            }
+        }
     }
     g_ours[index].push_back(seconds / double(state.iterations()));
     state.counters["pages/s"] =

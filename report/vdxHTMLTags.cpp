@@ -250,6 +250,22 @@ int TvdxHTMLTagsList::parseTag(const QString &s, int i, std::vector<OpenTag> &op
 
 void TvdxHTMLTagsList::ExpandHTMLTags(QString &s)
 {
+    if (m_lines.empty())
+        m_lines.push_back(std::make_unique<TvdxHTMLTags>());
+    std::vector<std::unique_ptr<TvdxHTMLTag>> &items = m_lines.back()->m_items;
+    items.reserve(items.size() + size_t(s.size()) + 1);
+    // No tag to take out: the text stays as it is, a record per character.
+    if (!m_allowTags || !s.contains(u'<')) {
+        for (qsizetype i = 0; i < s.size(); ++i) {
+            appendVisible();
+            ++m_position;
+        }
+        if (s.isEmpty()) {
+            appendVisible();
+            s = QStringLiteral(" ");
+        }
+        return;
+    }
     std::vector<OpenTag> open;
     QString out;
     out.reserve(s.size());

@@ -13,6 +13,7 @@
 #include <QTextLayout>
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include "platform/Rounding.h"
 
 namespace {
@@ -116,7 +117,8 @@ struct TvdxExportFont::Face {
     // GDEF glyph classes: mark glyphs (class 3), read once.
     bool gdefRead = false;
     QByteArray gdef;
-    QHash<quint16, bool> diacritic;
+    // Per glyph, looked up for every glyph shaped: -1 not yet known.
+    std::vector<qint8> diacritic;
     std::optional<QRawFont> rawFont;
     std::optional<QRawFont> qtRawFont;
     // Set when Qt's font is not the file's: Qt's glyphs in the file, and
@@ -128,7 +130,8 @@ struct TvdxExportFont::Face {
     QString embeddingWarning;
     int spaceGlyph = -1;
     bool hasSpaceGlyph = false; // the cmap maps U+0020
-    QHash<quint16, double> nominal;
+    // Per glyph: NaN not yet known.
+    std::vector<double> nominal;
     QHash<ShapeKey, QList<ShapedGlyph>> shapes;
     // Hashes of texts shaped lately, one per slot: a text is kept in
     // shapes from its second time on.
@@ -223,9 +226,11 @@ quint16 TvdxExportFont::SpaceGlyph() const
 
 bool TvdxExportFont::IsDiacriticGlyph(quint16 glyph, double nominalAdvance) const
 {
-    const auto known = faceInfo().diacritic.constFind(glyph);
-    if (known != faceInfo().diacritic.constEnd())
-        return *known;
+    Face &face = faceInfo();
+    if (face.diacritic.empty())
+        face.diacritic.assign(0x10000, -1);
+    if (face.diacritic[glyph] >= 0)
+        return face.diacritic[glyph] != 0;
     if (!faceInfo().gdefRead) {
         faceInfo().gdef = RawFont().fontTable("GDEF");
         faceInfo().gdefRead = true;
@@ -233,19 +238,21 @@ bool TvdxExportFont::IsDiacriticGlyph(quint16 glyph, double nominalAdvance) cons
     const quint16 classDef = fontBe16(faceInfo().gdef, 4);
     // Without glyph classes, a glyph that takes no room is a mark.
     const bool mark = classDef != 0 ? gdefClass(faceInfo().gdef, classDef, glyph) == 3 : glyph != 0 && nominalAdvance == 0;
-    faceInfo().diacritic.insert(glyph, mark);
+    face.diacritic[glyph] = mark ? 1 : 0;
     return mark;
 }
 
 double TvdxExportFont::NominalAdvance(quint16 glyph) const
 {
-    const auto known = faceInfo().nominal.constFind(glyph);
-    if (known != faceInfo().nominal.constEnd())
-        return *known;
+    Face &face = faceInfo();
+    if (face.nominal.empty())
+        face.nominal.assign(0x10000, std::numeric_limits<double>::quiet_NaN());
+    if (!std::isnan(face.nominal[glyph]))
+        return face.nominal[glyph];
     const QList<QPointF> adv =
         RawFont().advancesForGlyphIndexes({quint32(glyph)}, QRawFont::SeparateAdvances | QRawFont::UseDesignMetrics);
     const double a = adv.value(0).x();
-    faceInfo().nominal.insert(glyph, a);
+    face.nominal[glyph] = a;
     return a;
 }
 
@@ -382,10 +389,10 @@ QList<FontRunGlyph> TvdxExportFont::ShapeWords(const QString &str, int &upem) co
             face.wordsUpem = wordUpem;
             known = face.words.insert(std::move(key), std::move(shaped));
         }
-        for (FontRunGlyph g : *known) {
-            g.cluster += int(at);
-            run.append(g);
-        }
+        const qsizetype first = run.size();
+        run.append(*known);
+        for (qsizetype k = first; k < run.size(); ++k)
+            run[k].cluster += int(at);
         at = end;
     }
     upem = face.wordsUpem;
@@ -402,7 +409,8 @@ QList<TvdxExportFont::ShapedGlyph> TvdxExportFont::ShapePlain(const QString &str
     if (run.isEmpty() || upem <= 0)
         return ShapeWithLayout(str, false);
     const double scale = 1000.0 / upem;
-    out.reserve(run.size());
+    out.resize(run.size());
+    ShapedGlyph *dst = out.data();
     double x = 0;
     double pen = run.front().xOffset * scale;
     for (const FontRunGlyph &r : run) {
@@ -422,7 +430,7 @@ QList<TvdxExportFont::ShapedGlyph> TvdxExportFont::ShapePlain(const QString &str
             g.advance = RoundInt(nominal);
             pen = at + nominal;
         }
-        out.append(g);
+        *dst++ = g;
     }
     return out;
 }
@@ -649,12 +657,12 @@ int TvdxExportFont::UsedIndex(quint16 glyph)
     if (m_pairIndex.size() != UsedAlphabet.size() || UsedCodes.size() != UsedAlphabet.size()) {
         while (UsedCodes.size() < UsedAlphabet.size())
             UsedCodes.append(UsedAlphabet[UsedCodes.size()]);
-        m_usedIndex.clear();
+        m_usedIndex.assign(0x10000, -1);
         m_pairIndex.clear();
         m_codeTaken.assign(0x10000, false);
         for (qsizetype i = 0; i < UsedAlphabet.size(); ++i) {
-            if (!m_usedIndex.contains(UsedAlphabet[i]))
-                m_usedIndex.insert(UsedAlphabet[i], int(i));
+            if (m_usedIndex[UsedAlphabet[i]] < 0)
+                m_usedIndex[UsedAlphabet[i]] = int(i);
             const auto text = UsedAlphabetText.constFind(int(i));
             m_pairIndex.insert({UsedAlphabet[i], text != UsedAlphabetText.constEnd()
                                                      ? *text
@@ -663,7 +671,7 @@ int TvdxExportFont::UsedIndex(quint16 glyph)
             m_codeTaken[UsedCodes[i]] = true;
         }
     }
-    return m_usedIndex.value(glyph, -1);
+    return m_usedIndex.empty() ? -1 : m_usedIndex[glyph];
 }
 
 bool TvdxExportFont::CanRemapCodes()
@@ -719,7 +727,7 @@ quint16 TvdxExportFont::CodeFor(quint16 glyph, const QString &text, int width, b
     quint16 code = glyph;
     if (!AllocateCode(glyph, own, code)) {
         // No code left for another text: the glyph's first text stands.
-        const int first = m_usedIndex.value(glyph, -1);
+        const int first = UsedIndex(glyph);
         if (first >= 0)
             return UsedCodes[first];
         throw EPDFExportError(QStringLiteral("The font \"%1\" has no code left for the glyph %2")
@@ -727,8 +735,10 @@ quint16 TvdxExportFont::CodeFor(quint16 glyph, const QString &text, int width, b
                                   .arg(glyph));
     }
     const int index = int(UsedAlphabet.size());
-    if (!m_usedIndex.contains(glyph))
-        m_usedIndex.insert(glyph, index);
+    if (m_usedIndex.empty())
+        m_usedIndex.assign(0x10000, -1);
+    if (m_usedIndex[glyph] < 0)
+        m_usedIndex[glyph] = index;
     m_pairIndex.insert({glyph, text}, index);
     if (text.size() != 1)
         UsedAlphabetText.insert(index, text);

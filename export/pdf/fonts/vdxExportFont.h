@@ -271,7 +271,8 @@ private:
     struct Face;
     Face &faceInfo() const;
     mutable std::unique_ptr<Face> m_face;
-    QHash<quint16, int> m_usedIndex;
+    // The first entry of each glyph, by glyph: -1 none.
+    std::vector<int> m_usedIndex;
     // Entries by glyph and text.
     QHash<std::pair<quint16, QString>, int> m_pairIndex;
     // Codes taken, one bit per code.
