@@ -27,39 +27,61 @@ void TvdxPDFTextState::Reset(const QByteArray *content)
     m_seen = content ? content->size() : 0;
 }
 
-void TvdxPDFTextState::apply(const QByteArray &op, const QByteArray &operands)
+void TvdxPDFTextState::apply(QByteArrayView op, QByteArrayView operands)
 {
+    // Most operators of a page (text, paths) change nothing followed here:
+    // they are told apart by length and first letter before any copy.
     Level &top = m_levels.back();
-    if (op == "q") {
-        m_levels.push_back(top);
-    } else if (op == "Q") {
-        if (m_levels.size() > 1)
-            m_levels.pop_back();
-        else
-            m_levels.back() = Level{};  // restores what was before this stream: unknown
-    } else if (op == "Tf") {
-        top.font = operands;
-    } else if (op == "rg") {
-        top.fill = operands;
-    } else if (op == "g" || op == "k" || op == "sc" || op == "scn" || op == "cs") {
-        top.fill.clear();
-    } else if (op == "RG") {
-        top.stroke = operands;
-    } else if (op == "G" || op == "K" || op == "SC" || op == "SCN" || op == "CS") {
-        top.stroke.clear();
-    } else if (op == "w") {
-        top.width = operands;
-    } else if (op == "J") {
-        top.cap = operands;
-    } else if (op == "j") {
-        top.join = operands;
-    } else if (op == "M") {
-        top.miter = operands;
-    } else if (op == "d") {
-        top.dash = operands;
-    } else if (op == "gs") {
-        top = Level{};
+    QByteArray *set = nullptr;  // the operand slot the operator sets
+    QByteArray *clear = nullptr; // the slot it leaves unknown
+    switch (op.size()) {
+    case 1:
+        switch (op[0]) {
+        case 'q': m_levels.push_back(top); return;
+        case 'Q':
+            if (m_levels.size() > 1)
+                m_levels.pop_back();
+            else
+                m_levels.back() = Level{};  // restores what was before this stream: unknown
+            return;
+        case 'g':
+        case 'k': clear = &top.fill; break;
+        case 'G':
+        case 'K': clear = &top.stroke; break;
+        case 'w': set = &top.width; break;
+        case 'J': set = &top.cap; break;
+        case 'j': set = &top.join; break;
+        case 'M': set = &top.miter; break;
+        case 'd': set = &top.dash; break;
+        default: return;
+        }
+        break;
+    case 2:
+        if (op == "Tf")
+            set = &top.font;
+        else if (op == "rg")
+            set = &top.fill;
+        else if (op == "RG")
+            set = &top.stroke;
+        else if (op == "sc" || op == "cs")
+            clear = &top.fill;
+        else if (op == "SC" || op == "CS")
+            clear = &top.stroke;
+        else if (op == "gs")
+            top = Level{};
+        break;
+    case 3:
+        if (op == "scn")
+            clear = &top.fill;
+        else if (op == "SCN")
+            clear = &top.stroke;
+        break;
+    default: return;
     }
+    if (set)
+        *set = operands.toByteArray();
+    else if (clear)
+        clear->clear();
 }
 
 void TvdxPDFTextState::Follow(const QByteArray &content)
@@ -114,9 +136,9 @@ void TvdxPDFTextState::Follow(const QByteArray &content)
                 ++i;
             const bool operand = c == '/' || c == '+' || c == '-' || c == '.' || (c >= '0' && c <= '9');
             if (!operand) {
-                const QByteArray op(d + start, i - start);
-                const QByteArray operands =
-                    operandsStart >= 0 ? QByteArray(d + operandsStart, operandsEnd - operandsStart) : QByteArray();
+                const QByteArrayView op(d + start, i - start);
+                const QByteArrayView operands =
+                    operandsStart >= 0 ? QByteArrayView(d + operandsStart, operandsEnd - operandsStart) : QByteArrayView();
                 operandsStart = operandsEnd = -1;
                 if (op == "ID") {
                     // Inline image data: binary up to "EI" between spaces.

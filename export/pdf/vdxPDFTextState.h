@@ -4,6 +4,7 @@
 // already holds.
 #pragma once
 #include <QByteArray>
+#include <QByteArrayView>
 #include <vector>
 
 class TvdxPDFTextState {
@@ -31,7 +32,7 @@ private:
     struct Level {
         QByteArray font, fill, dash, stroke, width, cap, join, miter;
     };
-    void apply(const QByteArray &op, const QByteArray &operands);
+    void apply(QByteArrayView op, QByteArrayView operands);
 
     std::vector<Level> m_levels{Level{}};
     const QByteArray *m_content = nullptr;

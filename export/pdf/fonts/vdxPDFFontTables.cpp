@@ -40,6 +40,30 @@ bool TPDFFontSimulationList::IsNeedsItalic(const QString &name) const
 
 // ---- Monospaced corrections ----------------------------------------------------------
 
+namespace {
+
+// F of the name in lower case: a name of ASCII characters (every common
+// face) is lowered in place without a new string, as the size of every line
+// of text asks for it.
+template <class F> auto withLowerName(const QString &name, F f)
+{
+    constexpr qsizetype kShort = 64;
+    if (name.size() <= kShort) {
+        char16_t lower[kShort];
+        bool ascii = true;
+        for (qsizetype i = 0; i < name.size() && ascii; ++i) {
+            const char16_t c = name[i].unicode();
+            ascii = c < 0x80;
+            lower[i] = c >= u'A' && c <= u'Z' ? char16_t(c + (u'a' - u'A')) : c;
+        }
+        if (ascii)
+            return f(QString::fromRawData(reinterpret_cast<const QChar *>(lower), name.size()));
+    }
+    return f(name.toLower());
+}
+
+} // namespace
+
 void TPDFMonospacedFontCorrectionList::AddCorrection(const QString &fontName, int fontSize, double factor)
 {
     if (fontSize < 0 || fontSize > kMaxSize)
@@ -57,8 +81,10 @@ double TPDFMonospacedFontCorrectionList::GetCorrection(const QString &fontName, 
 {
     if (fontSize < 0 || fontSize > kMaxSize)
         return 1.0;
-    const auto it = m_entries.find(fontName.toLower());
-    return it == m_entries.end() ? 1.0 : it->second[size_t(fontSize)];
+    return withLowerName(fontName, [&](const QString &key) {
+        const auto it = m_entries.find(key);
+        return it == m_entries.end() ? 1.0 : it->second[size_t(fontSize)];
+    });
 }
 
 void TPDFMonospacedFontCorrectionList::DeleteCorrection(const QString &fontName)
@@ -75,13 +101,11 @@ void TEMFPDFFontCorrectionList::AddCorrection(const QString &fontName, float cor
 
 bool TEMFPDFFontCorrectionList::IsGetCorrection(const QString &fontName, float &corr) const
 {
-    const auto it = m_entries.find(fontName.toLower());
-    if (it == m_entries.end()) {
-        corr = 1.0f;
-        return false;
-    }
-    corr = it->second;
-    return true;
+    return withLowerName(fontName, [&](const QString &key) {
+        const auto it = m_entries.find(key);
+        corr = it == m_entries.end() ? 1.0f : it->second;
+        return it != m_entries.end();
+    });
 }
 
 void TEMFPDFFontCorrectionList::DeleteCorrection(const QString &fontName)

@@ -81,6 +81,13 @@ TEST(PDFFontTables, AddAndDeleteCorrections)
     EXPECT_DOUBLE_EQ(mono.GetCorrection("mono x", 10), 1.0);
     mono.DeleteCorrection("MONO X");
     EXPECT_DOUBLE_EQ(mono.GetCorrection("mono x", 9), 1.0);
+    // Names beyond ASCII, and longer than most, are found in any case too.
+    const QString accented = QStringLiteral(u"Ünïcödé Mono"), longName = QString(80, u'M');
+    mono.AddCorrection(accented, 9, 1.25);
+    mono.AddCorrection(longName, 9, 1.5);
+    EXPECT_DOUBLE_EQ(mono.GetCorrection(accented.toUpper(), 9), 1.25);
+    EXPECT_DOUBLE_EQ(mono.GetCorrection(longName.toLower(), 9), 1.5);
+    EXPECT_DOUBLE_EQ(mono.GetCorrection(QStringLiteral(u"Ünïcödé"), 9), 1.0);
 
     float corr = 0;
     EXPECT_TRUE(EMFPDFFontCorrections().IsGetCorrection("Verdana", corr));
