@@ -142,6 +142,7 @@ struct TvdxExportFont::Face {
     QHash<quint32, bool> spaceAlone;
     QHash<std::pair<quint32, QString>, QList<FontRunGlyph>> words;
     int wordsUpem = 0;
+    std::optional<bool> ligatureless; // the face is one of LigaturelessFonts
 };
 
 TvdxExportFont::Face &TvdxExportFont::faceInfo() const
@@ -378,9 +379,11 @@ QList<FontRunGlyph> TvdxExportFont::ShapeWords(const QString &str, int &upem) co
             ++end;
         while (end < str.size() && str[end] == u' ')
             ++end;
-        std::pair<quint32, QString> key{script, str.mid(at, end - at)};
+        // Looked up in place; a word met for the first time is copied out.
+        std::pair<quint32, QString> key{script, QString::fromRawData(str.constData() + at, end - at)};
         auto known = face.words.constFind(key);
         if (known == face.words.constEnd()) {
+            key.second = str.mid(at, end - at);
             int wordUpem = 0;
             QList<FontRunGlyph> shaped =
                 ShapeFontFileRun(file, key.second, 0, int(key.second.size()), false, &wordUpem, index, twin, script);
@@ -796,35 +799,41 @@ int TvdxExportFont::KnownCode(quint16 glyph, QStringView text)
     const int first = UsedIndex(glyph);
     if (first < 0)
         return -1;
-    const auto own = UsedAlphabetText.constFind(first);
+    // Most fonts of a document draw no ligature: no entry has a text of its own.
+    const auto own = UsedAlphabetText.isEmpty() ? UsedAlphabetText.constEnd() : UsedAlphabetText.constFind(first);
     const bool same = own != UsedAlphabetText.constEnd()
                           ? QStringView(*own) == text
                           : text.size() == 1 && text[0].unicode() == UsedAlphabetUnicode[first];
     return same ? int(UsedCodes[first]) : -1;
 }
 
+quint16 TvdxExportFont::RemapGlyph(const ShapedGlyph &g, QStringView text, int &width)
+{
+    QStringView t = text;
+    static const QString space = QStringLiteral(" ");
+    if (g.glyph == 0)
+        t = QStringView();
+    else if (g.glyph == SpaceGlyph() && t.size() == 1 && t[0].isSpace())
+        t = space;
+    const int known = KnownCode(g.glyph, t);
+    const quint16 code = known >= 0 ? quint16(known) : CodeFor(g.glyph, t.toString(), g.advance);
+    width = g.advance;
+    if (FSameCharacterWidth) {
+        const int first = UsedIndex(g.glyph);
+        if (first >= 0)
+            width = Widths[first];
+    }
+    return code;
+}
+
 void TvdxExportFont::RemapCluster(const QList<ShapedGlyph> &glyphs, qsizetype from, qsizetype to, QStringView text,
                                   bool rtl, TRemapedString &result, TReading *reading)
 {
-    // One glyph for its text: the common case, without lists.
-    if (to - from == 1 && (!rtl || text.size() <= 1) && !FForceAnsi) {
-        const ShapedGlyph &g = glyphs[from];
-        QStringView t = text;
-        static const QString space = QStringLiteral(" ");
-        if (g.glyph == 0)
-            t = QStringView();
-        else if (g.glyph == SpaceGlyph() && t.size() == 1 && t[0].isSpace())
-            t = space;
-        const int known = KnownCode(g.glyph, t);
-        const quint16 code = known >= 0 ? quint16(known) : CodeFor(g.glyph, t.toString(), g.advance);
-        int w = g.advance;
-        if (FSameCharacterWidth) {
-            const int first = UsedIndex(g.glyph);
-            if (first >= 0)
-                w = Widths[first];
-        }
+    if (IsSingleGlyphCluster(to - from, text, rtl)) {
+        int w = 0;
+        const quint16 code = RemapGlyph(glyphs[from], text, w);
         if (reading) {
-            reading->order.append({g.cluster, int(result.Data.size())});
+            reading->order.append({glyphs[from].cluster, int(result.Data.size())});
             reading->nudges.append(0);
         }
         result.Data.append(code);
@@ -938,8 +947,13 @@ void TvdxExportFont::RemapString(const QString &str, bool rtl, TRemapedString &r
     result.IsHasLigatures = n != l;
     if (FIsLigatureless && result.IsHasLigatures)
         return;
-    result.Data.reserve(n);
-    result.CharWidth.reserve(n);
+    // Clusters of one glyph (nearly all) are written in place: the lists
+    // hold one entry per glyph until a longer cluster appends its own.
+    result.Data.resize(n);
+    result.CharWidth.resize(n);
+    quint16 *data = result.Data.data();
+    int *widths = result.CharWidth.data();
+    qsizetype filled = 0;
 
     // A cluster's characters run from its first to the next cluster's: the
     // next glyph's where clusters rise from left to right, else the next of
@@ -1012,9 +1026,30 @@ void TvdxExportFont::RemapString(const QString &str, bool rtl, TRemapedString &r
                 nominal = QString::fromUcs4(&c, 1);
             text = nominal;
         }
-        RemapCluster(glyphs, k, e, text, glyphs[k].rtl, result, reading ? &*reading : nullptr);
+        if (IsSingleGlyphCluster(e - k, text, glyphs[k].rtl)) {
+            int w = 0;
+            const quint16 code = RemapGlyph(glyphs[k], text, w);
+            if (reading) {
+                reading->order.append({glyphs[k].cluster, int(filled)});
+                reading->nudges.append(0);
+            }
+            data[filled] = code;
+            widths[filled] = w;
+            ++filled;
+        } else {
+            result.Data.resize(filled);
+            result.CharWidth.resize(filled);
+            RemapCluster(glyphs, k, e, text, glyphs[k].rtl, result, reading ? &*reading : nullptr);
+            filled = result.Data.size();
+            result.Data.resize(filled + (n - e));
+            result.CharWidth.resize(filled + (n - e));
+            data = result.Data.data();
+            widths = result.CharWidth.data();
+        }
         k = e;
     }
+    result.Data.resize(filled);
+    result.CharWidth.resize(filled);
 
     const qsizetype count = result.Data.size();
     const QList<int> advances = result.CharWidth;
@@ -1073,7 +1108,9 @@ TRemapedString TvdxExportFont::SoftRemapString(const QString &str, bool rtl, boo
             RemapString(QString(c), rtl, single, false);
         }
     }
-    FIsLigatureless = LigaturelessFonts().contains(face, Qt::CaseInsensitive);
+    if (!faceInfo().ligatureless)
+        faceInfo().ligatureless = LigaturelessFonts().contains(face, Qt::CaseInsensitive);
+    FIsLigatureless = *faceInfo().ligatureless;
     RemapString(str, rtl, result, isIndexes);
     if (FIsLigatureless && result.IsHasLigatures) {
         // One glyph per character, each shaped by itself.

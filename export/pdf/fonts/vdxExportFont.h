@@ -246,6 +246,13 @@ private:
     // go to Reading when the string is drawn in reading order.
     void RemapCluster(const QList<ShapedGlyph> &glyphs, qsizetype from, qsizetype to, QStringView text, bool rtl,
                       TRemapedString &result, TReading *reading);
+    // A cluster of one glyph for its text, written without lists of pieces.
+    bool IsSingleGlyphCluster(qsizetype glyphs, QStringView text, bool rtl) const
+    {
+        return glyphs == 1 && (!rtl || text.size() <= 1) && !FForceAnsi;
+    }
+    // The code and width (Width) of such a glyph.
+    quint16 RemapGlyph(const ShapedGlyph &g, QStringView text, int &width);
     // The code of Glyph when its first text is Text; -1 otherwise.
     int KnownCode(quint16 glyph, QStringView text);
 
