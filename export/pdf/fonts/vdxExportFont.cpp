@@ -215,14 +215,15 @@ quint16 TvdxExportFont::FileGlyph(quint16 glyph) const
     return mapped;
 }
 
-quint16 TvdxExportFont::SpaceGlyph() const
+quint16 TvdxExportFont::FindSpaceGlyph() const
 {
     if (faceInfo().spaceGlyph < 0) {
         const QList<quint32> g = RawFont().glyphIndexesForString(QStringLiteral(" "));
         faceInfo().hasSpaceGlyph = g.size() == 1 && g[0] != 0 && g[0] <= 0xFFFF;
         faceInfo().spaceGlyph = faceInfo().hasSpaceGlyph ? int(g[0]) : 3;
     }
-    return quint16(faceInfo().spaceGlyph);
+    m_spaceGlyph = faceInfo().spaceGlyph;
+    return quint16(m_spaceGlyph);
 }
 
 bool TvdxExportFont::IsDiacriticGlyph(quint16 glyph, double nominalAdvance) const
@@ -416,6 +417,11 @@ QList<TvdxExportFont::ShapedGlyph> TvdxExportFont::ShapePlain(const QString &str
     ShapedGlyph *dst = out.data();
     double x = 0;
     double pen = run.front().xOffset * scale;
+    // The glyphs' advances and classes, once known, straight from the tables.
+    NominalAdvance(0);
+    IsDiacriticGlyph(0, NominalAdvance(0));
+    const std::vector<double> &nominals = faceInfo().nominal;
+    const std::vector<qint8> &marks = faceInfo().diacritic;
     for (const FontRunGlyph &r : run) {
         const double at = x + r.xOffset * scale;
         x += r.xAdvance * scale;
@@ -424,9 +430,11 @@ QList<TvdxExportFont::ShapedGlyph> TvdxExportFont::ShapePlain(const QString &str
         g.cluster = r.cluster;
         g.x = at;
         g.y = r.yOffset * scale;
-        const double nominal = NominalAdvance(g.glyph);
+        const double known = nominals[g.glyph];
+        const double nominal = std::isnan(known) ? NominalAdvance(g.glyph) : known;
         // A mark takes no room unless shaping gave it some.
-        g.diacritic = IsDiacriticGlyph(g.glyph, nominal) && r.xAdvance == 0;
+        const qint8 mark = marks[g.glyph];
+        g.diacritic = (mark >= 0 ? mark != 0 : IsDiacriticGlyph(g.glyph, nominal)) && r.xAdvance == 0;
         if (g.diacritic) {
             g.offset = RoundInt(at - pen);
         } else {
@@ -654,27 +662,24 @@ char32_t TvdxExportFont::NominalCharacter(quint16 glyph) const
     return faceInfo().reverseCmap->value(glyph, 0);
 }
 
-int TvdxExportFont::UsedIndex(quint16 glyph)
+void TvdxExportFont::RebuildUsedIndex()
 {
     // The lists are public: rebuilt when someone changed them behind our back.
-    if (m_pairIndex.size() != UsedAlphabet.size() || UsedCodes.size() != UsedAlphabet.size()) {
-        while (UsedCodes.size() < UsedAlphabet.size())
-            UsedCodes.append(UsedAlphabet[UsedCodes.size()]);
-        m_usedIndex.assign(0x10000, -1);
-        m_pairIndex.clear();
-        m_codeTaken.assign(0x10000, false);
-        for (qsizetype i = 0; i < UsedAlphabet.size(); ++i) {
-            if (m_usedIndex[UsedAlphabet[i]] < 0)
-                m_usedIndex[UsedAlphabet[i]] = int(i);
-            const auto text = UsedAlphabetText.constFind(int(i));
-            m_pairIndex.insert({UsedAlphabet[i], text != UsedAlphabetText.constEnd()
-                                                     ? *text
-                                                     : QString(QChar(UsedAlphabetUnicode.value(i)))},
-                               int(i));
-            m_codeTaken[UsedCodes[i]] = true;
-        }
+    while (UsedCodes.size() < UsedAlphabet.size())
+        UsedCodes.append(UsedAlphabet[UsedCodes.size()]);
+    m_usedIndex.assign(0x10000, -1);
+    m_pairIndex.clear();
+    m_codeTaken.assign(0x10000, false);
+    for (qsizetype i = 0; i < UsedAlphabet.size(); ++i) {
+        if (m_usedIndex[UsedAlphabet[i]] < 0)
+            m_usedIndex[UsedAlphabet[i]] = int(i);
+        const auto text = UsedAlphabetText.constFind(int(i));
+        m_pairIndex.insert({UsedAlphabet[i], text != UsedAlphabetText.constEnd()
+                                                 ? *text
+                                                 : QString(QChar(UsedAlphabetUnicode.value(i)))},
+                           int(i));
+        m_codeTaken[UsedCodes[i]] = true;
     }
-    return m_usedIndex.empty() ? -1 : m_usedIndex[glyph];
 }
 
 bool TvdxExportFont::CanRemapCodes()

@@ -86,7 +86,7 @@ public:
     void LoadFontData();
 
     // The glyph the font's cmap gives U+0020 (3 when it has none).
-    quint16 SpaceGlyph() const;
+    quint16 SpaceGlyph() const { return m_spaceGlyph >= 0 ? quint16(m_spaceGlyph) : FindSpaceGlyph(); }
     // The font file holds PostScript (CFF) outlines: no TrueType font to
     // subset, the subset is a CIDFont of CFF outlines. Known once the file
     // is read.
@@ -220,7 +220,16 @@ private:
     bool TakeClusters(const QString &str, bool rtl, QList<ShapedGlyph> &glyphs) const;
     // Advances at 1000 pixels per em in design metrics, as Qt measures them.
     double NominalAdvance(quint16 glyph) const;
-    int UsedIndex(quint16 glyph);
+    // Asked for every glyph of every row: the lists are checked inline.
+    int UsedIndex(quint16 glyph)
+    {
+        if (m_pairIndex.size() != UsedAlphabet.size() || UsedCodes.size() != UsedAlphabet.size())
+            RebuildUsedIndex();
+        return m_usedIndex.empty() ? -1 : m_usedIndex[glyph];
+    }
+    // The indices of the public lists, made anew when someone changed them.
+    void RebuildUsedIndex();
+    quint16 FindSpaceGlyph() const;
     // The code of Glyph drawn for Text (added with Width when new); Carrier:
     // a blank glyph that only carries text, which never takes its glyph's
     // own index.
@@ -263,6 +272,7 @@ private:
     bool m_cff = false;
     bool m_sharedBytes = false; // FontData is the file's shared bytes
     int m_faceIndex = 0;
+    mutable int m_spaceGlyph = -1; // SpaceGlyph once known
     struct ShapeKey {
         QString text;
         bool rtl;
