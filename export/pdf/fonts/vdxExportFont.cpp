@@ -808,8 +808,8 @@ int TvdxExportFont::KnownCode(quint16 glyph, QStringView text)
     const auto own = UsedAlphabetText.isEmpty() ? UsedAlphabetText.constEnd() : UsedAlphabetText.constFind(first);
     const bool same = own != UsedAlphabetText.constEnd()
                           ? QStringView(*own) == text
-                          : text.size() == 1 && text[0].unicode() == UsedAlphabetUnicode[first];
-    return same ? int(UsedCodes[first]) : -1;
+                          : text.size() == 1 && text[0].unicode() == UsedAlphabetUnicode.at(first);
+    return same ? int(UsedCodes.at(first)) : -1;
 }
 
 quint16 TvdxExportFont::RemapGlyph(const ShapedGlyph &g, QStringView text, int &width)
@@ -1058,13 +1058,14 @@ void TvdxExportFont::RemapString(const QString &str, bool rtl, TRemapedString &r
 
     const qsizetype count = result.Data.size();
     const QList<int> advances = result.CharWidth;
+    const quint16 *codes = result.Data.constData();
     for (qsizetype i = 0; i < count; ++i) {
-        const int w = result.CharWidth[i];
+        const int w = advances.at(i);
         if (w >= 65535)
             result.IsValidCharWidth = false;
         if (w != -1)
             result.Width += w;
-        if (result.Data[i] == result.SpaceGlyph)
+        if (codes[i] == result.SpaceGlyph)
             ++result.SpacesCount;
     }
     // CharWidth runs in reading order for right-to-left text.
@@ -1143,9 +1144,10 @@ TRemapedString TvdxExportFont::SoftRemapString(const QString &str, bool rtl, boo
         result.IsHasLigatures = false;
     }
     result.IsSpace = QList<bool>(str.size(), false);
+    bool *space = result.IsSpace.data();
     for (qsizetype i = 0; i < str.size(); ++i) {
         const char16_t c = str[i].unicode();
-        result.IsSpace[i] = c == 0x0020 || c == 0x00A0 || c == 0x202F || c == 0x2060;
+        space[i] = c == 0x0020 || c == 0x00A0 || c == 0x202F || c == 0x2060;
     }
     return result;
 }
@@ -1153,15 +1155,16 @@ TRemapedString TvdxExportFont::SoftRemapString(const QString &str, bool rtl, boo
 bool TvdxExportFont::CoversText(const QString &str) const
 {
     // Per character of the basic plane, once: 1 has a glyph, 2 needs a stand-in.
-    if (faceInfo().covers.empty())
-        faceInfo().covers.assign(0x10000, 0);
+    std::vector<quint8> &covers = faceInfo().covers;
+    if (covers.empty())
+        covers.assign(0x10000, 0);
     bool pairs = false;
     for (QChar c : str) {
         if (c.isSurrogate()) {
             pairs = true;
             continue;
         }
-        quint8 &known = faceInfo().covers[c.unicode()];
+        quint8 &known = covers[c.unicode()];
         if (known == 0)
             known = IsFontNeutral(c.unicode()) || RawFont().supportsCharacter(c) ? 1 : 2;
         if (known == 2)
