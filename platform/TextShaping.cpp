@@ -43,6 +43,7 @@ FileIdentity identityOf(const QByteArray &path)
 // file it was read from: a face whose file changed is read again.
 struct FaceCache {
     struct Entry {
+        QByteArray localPath;
         FileIdentity identity;
         hb_face_t *face = nullptr;
         // At the face's own units, for shaping in font units.
@@ -101,22 +102,21 @@ struct FaceCache {
     Entry &entry(const QString &path, int index = 0)
     {
         const QString key = index == 0 ? path : path + u'\n' + QString::number(index);
-        const QByteArray local = path.toLocal8Bit();
-        const FileIdentity identity = identityOf(local);
         auto it = entries.find(key);
         if (it != entries.end()) {
-            if (it->identity == identity)
+            if (it->identity == identityOf(it->localPath))
                 return *it;
             retired.push_back(*it);
             entries.erase(it);
             order.removeOne(key);
         }
-        if (order.size() >= kFaces) {
+        if (order.size() >= kFaces)
             retired.push_back(entries.take(order.takeFirst()));
-        }
-        hb_blob_t *blob = hb_blob_create_from_file(local.constData());
         Entry e;
-        e.identity = identity;
+        e.localPath = path.toLocal8Bit();
+        // Known before the file is read: a change while it is read shows next time.
+        e.identity = identityOf(e.localPath);
+        hb_blob_t *blob = hb_blob_create_from_file(e.localPath.constData());
         e.face = hb_face_create(blob, unsigned(index));
         hb_blob_destroy(blob);
         order.append(key);
