@@ -7,6 +7,8 @@
 #include <hb-ot.h>
 #include <hb.h>
 #include <memory>
+#include <sys/stat.h>
+#include <vector>
 
 namespace {
 
@@ -18,31 +20,77 @@ bool isComplexBlock(char32_t c)
            (c >= 0x1780 && c <= 0x17FF);
 }
 
-// Faces of font files, kept per thread like the raw fonts.
+// What tells one content of a font file from another: a file replaced or
+// rewritten in place gets a new size, time or inode.
+struct FileIdentity {
+    qint64 size = -1;
+    qint64 mtimeNs = 0;
+    quint64 inode = 0;
+    quint64 device = 0;
+    bool operator==(const FileIdentity &) const = default;
+};
+
+FileIdentity identityOf(const QByteArray &path)
+{
+    struct stat st {};
+    if (::stat(path.constData(), &st) != 0)
+        return FileIdentity{};
+    return FileIdentity{qint64(st.st_size), qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec,
+                        quint64(st.st_ino), quint64(st.st_dev)};
+}
+
+// Faces of font files in use by a thread, each with the identity of the
+// file it was read from: a face whose file changed is read again.
 struct FaceCache {
-    QHash<QString, hb_face_t *> faces;
-    // Fonts at the face's own units, for shaping in font units.
-    QHash<hb_face_t *, hb_font_t *> unitFonts;
+    struct Entry {
+        QByteArray localPath;
+        FileIdentity identity;
+        hb_face_t *face = nullptr;
+        // At the face's own units, for shaping in font units.
+        hb_font_t *unitFont = nullptr;
+    };
+    // Files a thread shapes from are few; past this many the oldest go.
+    static constexpr qsizetype kFaces = 32;
+    QHash<QString, Entry> entries;
+    QList<QString> order; // least recently loaded first
+    // Faces dropped during a call, freed when the next call begins (the
+    // call may still hold them).
+    std::vector<Entry> retired;
     hb_buffer_t *buffer = nullptr;
+
+    static void release(Entry &e)
+    {
+        if (e.unitFont)
+            hb_font_destroy(e.unitFont);
+        if (e.face)
+            hb_face_destroy(e.face);
+        e = Entry{};
+    }
     ~FaceCache()
     {
-        for (hb_font_t *f : unitFonts)
-            hb_font_destroy(f);
-        for (hb_face_t *f : faces)
-            hb_face_destroy(f);
+        for (Entry &e : entries)
+            release(e);
+        for (Entry &e : retired)
+            release(e);
         if (buffer)
             hb_buffer_destroy(buffer);
     }
-    hb_font_t *unitFont(hb_face_t *face)
+    // At the start of each shaping entry point.
+    FaceCache &begin()
     {
-        auto it = unitFonts.constFind(face);
-        if (it != unitFonts.constEnd())
-            return *it;
-        hb_font_t *font = hb_font_create(face);
-        const int upem = int(hb_face_get_upem(face));
-        hb_font_set_scale(font, upem, upem);
-        unitFonts.insert(face, font);
-        return font;
+        for (Entry &e : retired)
+            release(e);
+        retired.clear();
+        return *this;
+    }
+    static hb_font_t *unitFont(Entry &e)
+    {
+        if (!e.unitFont) {
+            e.unitFont = hb_font_create(e.face);
+            const int upem = int(hb_face_get_upem(e.face));
+            hb_font_set_scale(e.unitFont, upem, upem);
+        }
+        return e.unitFont;
     }
     hb_buffer_t *reusedBuffer()
     {
@@ -51,26 +99,36 @@ struct FaceCache {
         hb_buffer_clear_contents(buffer);
         return buffer;
     }
-    hb_face_t *get(const QString &path, int index = 0)
+    Entry &entry(const QString &path, int index = 0)
     {
         const QString key = index == 0 ? path : path + u'\n' + QString::number(index);
-        auto it = faces.constFind(key);
-        if (it != faces.constEnd())
-            return *it;
-        hb_blob_t *blob = hb_blob_create_from_file(path.toLocal8Bit().constData());
-        hb_face_t *face = hb_face_create(blob, unsigned(index));
+        auto it = entries.find(key);
+        if (it != entries.end()) {
+            if (it->identity == identityOf(it->localPath))
+                return *it;
+            retired.push_back(*it);
+            entries.erase(it);
+            order.removeOne(key);
+        }
+        if (order.size() >= kFaces)
+            retired.push_back(entries.take(order.takeFirst()));
+        Entry e;
+        e.localPath = path.toLocal8Bit();
+        // Known before the file is read: a change while it is read shows next time.
+        e.identity = identityOf(e.localPath);
+        hb_blob_t *blob = hb_blob_create_from_file(e.localPath.constData());
+        e.face = hb_face_create(blob, unsigned(index));
         hb_blob_destroy(blob);
-        faces.insert(key, face);
-        return face;
+        order.append(key);
+        return *entries.insert(key, e);
     }
 };
 
 // One cache per thread, shared by every shaping call of the thread.
 FaceCache &threadFaces()
 {
-    // Keyed by font file, whose faces live as long as the thread.
     thread_local FaceCache cache;
-    return cache;
+    return cache.begin();
 }
 
 struct Run {
@@ -183,9 +241,9 @@ ShapedText ShapeText(const QString &family, int weight, bool italic, double emSi
         double scale;
     };
     auto fontOf = [&](const QString &file, int index) {
-        hb_face_t *face = faces.get(file, index);
-        const unsigned upem = std::max(1u, hb_face_get_upem(face));
-        return Font{faces.unitFont(face), emSize / upem * stretch};
+        FaceCache::Entry &e = faces.entry(file, index);
+        const unsigned upem = std::max(1u, hb_face_get_upem(e.face));
+        return Font{FaceCache::unitFont(e), emSize / upem * stretch};
     };
     std::vector<Font> fonts{fontOf(path, FontFileIndex(family, weight, italic))};
     // Characters the font lacks are shaped in the families that have them.
@@ -322,8 +380,9 @@ bool SpaceShapesAlone(const QString &fontFile, int faceIndex, bool noLigatures, 
     if (fontFile.isEmpty())
         return false;
     FaceCache &faces = threadFaces();
-    hb_face_t *face = faces.get(fontFile, faceIndex);
-    hb_font_t *font = faces.unitFont(face);
+    FaceCache::Entry &e = faces.entry(fontFile, faceIndex);
+    hb_face_t *face = e.face;
+    hb_font_t *font = FaceCache::unitFont(e);
     hb_codepoint_t space = 0;
     if (hb_face_get_glyph_count(face) == 0 || !hb_font_get_nominal_glyph(font, 0x20, &space))
         return false;
@@ -359,7 +418,8 @@ QList<FontRunGlyph> ShapeFontFileRun(const QString &fontFile, const QString &tex
     if (fontFile.isEmpty() || start < 0 || length <= 0 || start + length > n)
         return out;
     FaceCache &faces = threadFaces();
-    hb_face_t *face = faces.get(fontFile, faceIndex);
+    FaceCache::Entry &e = faces.entry(fontFile, faceIndex);
+    hb_face_t *face = e.face;
     const unsigned upem = hb_face_get_upem(face);
     if (hb_face_get_glyph_count(face) == 0 || upem == 0)
         return out;
@@ -371,7 +431,7 @@ QList<FontRunGlyph> ShapeFontFileRun(const QString &fontFile, const QString &tex
     if (script != 0)
         hb_buffer_set_script(buf, hb_script_t(script));
     hb_buffer_guess_segment_properties(buf);
-    hb_shape(faces.unitFont(face), buf, kFileRunFeatures, noLigatures ? 3 : 1);
+    hb_shape(FaceCache::unitFont(e), buf, kFileRunFeatures, noLigatures ? 3 : 1);
     unsigned count = 0;
     const hb_glyph_info_t *info = hb_buffer_get_glyph_infos(buf, &count);
     const hb_glyph_position_t *pos = hb_buffer_get_glyph_positions(buf, &count);
@@ -386,7 +446,7 @@ QByteArray FontFileTable(const QString &fontFile, const char *tag, int faceIndex
     if (fontFile.isEmpty() || !tag)
         return QByteArray();
     hb_blob_t *blob =
-        hb_face_reference_table(threadFaces().get(fontFile, faceIndex), HB_TAG(tag[0], tag[1], tag[2], tag[3]));
+        hb_face_reference_table(threadFaces().entry(fontFile, faceIndex).face, HB_TAG(tag[0], tag[1], tag[2], tag[3]));
     unsigned length = 0;
     const char *data = hb_blob_get_data(blob, &length);
     QByteArray bytes(data, qsizetype(length));

@@ -138,7 +138,7 @@ void SpreadPixels(int *arr, int from, int to, int step, int count)
     SpreadPixels(arr, from + h, to, step, count - count / 2);
 }
 
-TvdxDrawText::TvdxDrawText() : m_bmp(1, 1, QImage::Format_RGB32), m_measure(&TvdxTextMeasure::Default())
+TvdxDrawText::TvdxDrawText() : m_bmp(1, 1, QImage::Format_RGB32), m_measure(&m_ownMeasure)
 {
     m_canvas = std::make_unique<QPainterCanvas>(m_bmp, m_defPPI);
     m_temp.resize(32768);
@@ -152,7 +152,7 @@ void TvdxDrawText::Unlock() { vdxDrawTextLock().unlock(); }
 
 void TvdxDrawText::SetMeasure(const TvdxTextMeasure *measure)
 {
-    m_measure = measure ? measure : &TvdxTextMeasure::Default();
+    m_measure = measure ? measure : &m_ownMeasure;
 }
 
 void TvdxDrawText::ensureTemp(int n)

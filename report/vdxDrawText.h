@@ -10,6 +10,7 @@
 #pragma once
 #include "platform/Canvas.h"
 #include "report/vdxHTMLTags.h"
+#include "report/vdxTextMeasure.h"
 #include <QImage>
 #include <QStringList>
 #include <QVarLengthArray>
@@ -243,6 +244,8 @@ private:
 
     QImage m_bmp;
     std::unique_ptr<Canvas> m_canvas;
+    // Measures unless another measurer is given.
+    TvdxCachedMeasure m_ownMeasure;
     const TvdxTextMeasure *m_measure;
     std::recursive_mutex m_canvasLock;
     int m_defPPI = 600;

@@ -414,7 +414,7 @@ void TvdxDrawText::drawTextLine(Canvas &c, int index, TvdxHAlign align, int widt
     }
 
     // Runs of equal attributes, each begun by a record that is not Default.
-    const TvdxHTMLTags *recs = index < m_tags.Count() ? m_tags.Items(index) : nullptr;
+    TvdxHTMLTags *recs = index < m_tags.Count() ? m_tags.Items(index) : nullptr;
     auto rec = [&](int i) -> TvdxHTMLTag * { return recs && i < recs->Count() ? recs->Items(i) : nullptr; };
     auto dyOf = [&](const TvdxHTMLTag *t) { return t ? Round(t->AddY * t->Size * m_scaleY) : 0; };
     std::vector<std::pair<int, int>> runs;

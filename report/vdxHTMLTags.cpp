@@ -77,8 +77,8 @@ void TvdxHTMLTag::Assign(const TvdxHTMLTag &tag)
 
 TvdxHTMLTag *TvdxHTMLTags::Add()
 {
-    m_items.push_back(std::make_unique<TvdxHTMLTag>());
-    return m_items.back().get();
+    m_items.emplace_back();
+    return &m_items.back();
 }
 
 TvdxHTMLTagsList::TvdxHTMLTagsList() = default;
@@ -117,11 +117,11 @@ TvdxHTMLTag *TvdxHTMLTagsList::PreviousTag() const
 {
     if (m_lines.empty())
         return nullptr;
-    const TvdxHTMLTags &last = *m_lines.back();
+    TvdxHTMLTags &last = *m_lines.back();
     if (last.Count() >= 2)
         return last.Items(last.Count() - 2);
     if (m_lines.size() >= 2) {
-        const TvdxHTMLTags &before = *m_lines[m_lines.size() - 2];
+        TvdxHTMLTags &before = *m_lines[m_lines.size() - 2];
         if (before.Count() > 0)
             return before.Items(before.Count() - 1);
     }
@@ -252,13 +252,22 @@ void TvdxHTMLTagsList::ExpandHTMLTags(QString &s)
 {
     if (m_lines.empty())
         m_lines.push_back(std::make_unique<TvdxHTMLTags>());
-    std::vector<std::unique_ptr<TvdxHTMLTag>> &items = m_lines.back()->m_items;
+    std::vector<TvdxHTMLTag> &items = m_lines.back()->m_items;
     items.reserve(items.size() + size_t(s.size()) + 1);
     // No tag to take out: the text stays as it is, a record per character.
     if (!m_allowTags || !s.contains(u'<')) {
-        for (qsizetype i = 0; i < s.size(); ++i) {
+        // Nothing changes inside the paragraph: after its first record each
+        // is the first's again, at its own place and the same as the one
+        // before it.
+        if (!s.isEmpty()) {
             appendVisible();
             ++m_position;
+            TvdxHTMLTag next = items.back();
+            next.Default = true;
+            for (qsizetype i = 1; i < s.size(); ++i) {
+                next.Position = m_position++;
+                items.push_back(next);
+            }
         }
         if (s.isEmpty()) {
             appendVisible();
@@ -312,7 +321,7 @@ void TvdxHTMLTagsList::SplitLineAt(int value, bool addHyphen)
     m_lines.push_back(std::move(fresh));
     if (value == 0)
         return;
-    const TvdxHTMLTag &lastKept = *old.Items(value - 1);
+    const TvdxHTMLTag lastKept = *old.Items(value - 1);
     if (addHyphen)
         old.Add()->Assign(lastKept);
     else if (added->Count() > 0 && added->Items(0)->Default) {
@@ -365,6 +374,24 @@ int TvdxHTMLTagsList::MeasureCharAdvances(std::vector<int> &widths, const QStrin
         measured.push_back({f.weight, f.italic, f.underline, f.strikeOut, std::move(extents)});
         current = measured.size() - 1;
     };
+    // A line in one style throughout (the common plain line) takes the
+    // advances as they come.
+    bool oneStyle = true;
+    for (int k = 1; k < records && oneStyle; ++k)
+        oneStyle = line->Items(k)->Default;
+    if (oneStyle) {
+        const QList<int> adv = measure.Advances(canvas, s);
+        int total = 0;
+        for (int k = 0; k < n; ++k) {
+            const TvdxHTMLTag *tag = k < records ? line->Items(k) : nullptr;
+            int a = (k < adv.size() ? adv[k] : 0) + charSpacing;
+            if (tag && tag->Small)
+                a = roundEven(a / 1.5);
+            total += a;
+            widths[size_t(k)] = cumulative && k > 0 ? a + widths[size_t(k - 1)] : a;
+        }
+        return total;
+    }
     measureLine();
     int total = 0;
     for (int k = 0; k < n; ++k) {

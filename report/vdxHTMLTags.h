@@ -39,7 +39,9 @@ public:
 class TvdxHTMLTags {
 public:
     int Count() const { return int(m_items.size() - m_first); }
-    TvdxHTMLTag *Items(int index) const { return m_items[m_first + size_t(index)].get(); }
+    // Valid until a record is added to this line.
+    TvdxHTMLTag *Items(int index) { return &m_items[m_first + size_t(index)]; }
+    const TvdxHTMLTag *Items(int index) const { return &m_items[m_first + size_t(index)]; }
     TvdxHTMLTag *Add();
     void Clear()
     {
@@ -51,7 +53,7 @@ private:
     friend class TvdxHTMLTagsList;
     // Records before m_first were handed to an earlier line: splitting a
     // long paragraph line by line then costs the line, not the rest.
-    std::vector<std::unique_ptr<TvdxHTMLTag>> m_items;
+    std::vector<TvdxHTMLTag> m_items;
     size_t m_first = 0;
 };
 

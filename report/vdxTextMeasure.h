@@ -6,6 +6,8 @@
 #include "platform/Canvas.h"
 #include <QList>
 #include <QString>
+#include <memory>
+#include <vector>
 
 class TvdxTextMeasure {
 public:
@@ -32,4 +34,23 @@ public:
 private:
     int m_advance;
     int m_layoutEm;
+};
+
+// The ordinary measurer with what it measured kept per face and size, held
+// by the layout it serves: a report measures the same few hundred characters
+// in a few fonts over and over, and the font file answers slowly.
+class TvdxCachedMeasure : public TvdxTextMeasure {
+public:
+    TvdxCachedMeasure();
+    ~TvdxCachedMeasure() override;
+    TvdxCachedMeasure(const TvdxCachedMeasure &) = delete;
+    TvdxCachedMeasure &operator=(const TvdxCachedMeasure &) = delete;
+    QList<int> Advances(const Canvas &canvas, const QString &text) const override;
+    int TextMetricHeight(const Canvas &canvas) const override;
+
+private:
+    struct Face;
+    Face &faceFor(const Canvas &canvas) const;
+    // Most recently used first.
+    mutable std::vector<std::unique_ptr<Face>> m_faces;
 };

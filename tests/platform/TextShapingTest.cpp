@@ -1,7 +1,9 @@
 #include "platform/FontMap.h"
 #include "platform/QPainterCanvas.h"
 #include "platform/TextShaping.h"
+#include <QFile>
 #include <QPainter>
+#include <QTemporaryDir>
 #include <QTextLayout>
 #include <gtest/gtest.h>
 
@@ -139,6 +141,59 @@ TEST_P(RightToLeftDrawing, MatchesQTextLayout)
     // Rounded cluster advances drift a pixel or two over a line; a wrong
     // order or glyph differs in most of the ink.
     EXPECT_LT(differ, inkA / 4) << "pixels differing: " << differ << " of " << inkA;
+}
+
+// A font file overwritten where it lies (as a copy over it does) or
+// replaced by another file under its name is shaped from what it holds now,
+// not from the face read before.
+TEST(TextShapingTest, FontFileReplacedUnderItsNameIsReadAgain)
+{
+    const QString first = FontFilePath(QStringLiteral("DejaVu Sans"), 400, false);
+    const QString second = FontFilePath(QStringLiteral("C059"), 400, false);
+    QFile a(first), b(second);
+    ASSERT_TRUE(a.open(QIODevice::ReadOnly)) << qPrintable(first);
+    ASSERT_TRUE(b.open(QIODevice::ReadOnly)) << qPrintable(second);
+    const QByteArray bytesA = a.readAll(), bytesB = b.readAll();
+    ASSERT_NE(FontFileTable(first, "head"), FontFileTable(second, "head"));
+    const QString text = QStringLiteral("Ag");
+    int upemB = 0;
+    const QList<FontRunGlyph> runB = ShapeFontFileRun(second, text, 0, 2, false, &upemB);
+    ASSERT_EQ(runB.size(), 2);
+
+    for (const bool inPlace : {true, false}) {
+        SCOPED_TRACE(inPlace ? "overwritten in place" : "renamed over");
+        QTemporaryDir dir;
+        ASSERT_TRUE(dir.isValid());
+        const QString path = dir.filePath(QStringLiteral("face.font"));
+        auto write = [](const QString &to, const QByteArray &bytes) {
+            QFile f(to);
+            return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size() && f.flush();
+        };
+        ASSERT_TRUE(write(path, bytesA));
+        int upem = 0;
+        ASSERT_EQ(ShapeFontFileRun(path, text, 0, 2, false, &upem).size(), 2);
+        EXPECT_EQ(upem, 2048);
+        EXPECT_EQ(FontFileTable(path, "head"), FontFileTable(first, "head"));
+
+        if (inPlace) {
+            ASSERT_TRUE(write(path, bytesB));
+        } else {
+            const QString other = dir.filePath(QStringLiteral("other.font"));
+            ASSERT_TRUE(write(other, bytesB));
+            ASSERT_TRUE(QFile::remove(path));
+            ASSERT_TRUE(QFile::rename(other, path));
+        }
+        const QList<FontRunGlyph> run = ShapeFontFileRun(path, text, 0, 2, false, &upem);
+        EXPECT_EQ(upem, upemB);
+        ASSERT_EQ(run.size(), runB.size());
+        for (qsizetype i = 0; i < run.size(); ++i) {
+            EXPECT_EQ(run[i].glyph, runB[i].glyph);
+            EXPECT_EQ(run[i].xAdvance, runB[i].xAdvance);
+        }
+        EXPECT_EQ(FontFileTable(path, "head"), FontFileTable(second, "head"));
+        EXPECT_EQ(SpaceShapesAlone(path, 0, false, ShapingScript(text)),
+                  SpaceShapesAlone(second, 0, false, ShapingScript(text)));
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Scripts, RightToLeftDrawing, ::testing::Values(kHebrew, kArabic));

@@ -222,6 +222,58 @@ TEST_F(FixedLayout, UnusedSpace)
 }
 
 // Draws with a recorder attached; answers the recorded runs.
+// The layout's own measurer keeps what it measured per face and size: it
+// answers as the canvas does for every kind of face, style and size, for
+// characters the font lacks, pairs and right-to-left text, asked in turn
+// over more faces than it keeps.
+TEST(CachedMeasureTest, AnswersAsTheCanvasInEveryFaceAndStyle)
+{
+    QImage bmp(1, 1, QImage::Format_RGB32);
+    QPainterCanvas canvas(bmp, 600);
+    const TvdxCachedMeasure measure;
+    const QStringList texts = {
+        QStringLiteral(u"Invoice 123 — Müller & Söhne GmbH, Straße 7: 1,05 €"),
+        QStringLiteral(u"Invoice 1234"),
+        QStringLiteral(u"請求書 第12号 mixed"),
+        QStringLiteral(u"a\U0001D504b 😀 c"),
+        QStringLiteral(u"שלום abc"),
+        QStringLiteral(u"tab\there\u00A0nbsp"),
+        QString(),
+    };
+    struct Face {
+        const char *family;
+        int height, width, weight;
+        bool italic;
+    };
+    const Face faces[] = {
+        {"DejaVu Sans", -83, 0, FW_NORMAL, false}, {"Nimbus Sans", -83, 0, FW_NORMAL, false},
+        {"Nimbus Sans", -83, 0, FW_BOLD, true},    {"C059", -83, 0, FW_NORMAL, false},
+        {"C059", -13, 0, FW_NORMAL, false},        {"Noto Sans CJK JP", -83, 0, FW_NORMAL, false},
+        {"Nimbus Sans Narrow", 90, 0, FW_NORMAL, false}, {"DejaVu Sans", -83, 30, FW_NORMAL, false},
+        {"DejaVu Sans", -83, 0, FW_BOLD, false},   {"Liberation Serif", -40, 0, FW_NORMAL, true},
+    };
+    for (int round = 0; round < 2; ++round)
+        for (const Face &f : faces)
+            for (const QString &text : texts) {
+                CanvasFont &font = canvas.font();
+                font.name = QString::fromLatin1(f.family);
+                font.height = f.height;
+                font.width = f.width;
+                font.weight = f.weight;
+                font.italic = f.italic;
+                SCOPED_TRACE(QStringLiteral("%1 %2/%3 %4%5: %6")
+                                 .arg(font.name)
+                                 .arg(f.height)
+                                 .arg(f.width)
+                                 .arg(f.weight)
+                                 .arg(f.italic ? " italic" : "")
+                                 .arg(text)
+                                 .toStdString());
+                EXPECT_EQ(measure.Advances(canvas, text), canvas.CharAdvances(text));
+                EXPECT_EQ(measure.TextMetricHeight(canvas), TvdxTextMeasure::Default().TextMetricHeight(canvas));
+            }
+}
+
 struct Drawn {
     QImage image{200, 200, QImage::Format_RGB32};
     TVectorCanvas vc;
