@@ -331,28 +331,25 @@ void TPngImage::Modified()
 {
     // The file is the only copy of the pixels until they are decoded.
     decodeWhole();
-    m_fileBytes.clear();
+    m_file.Clear();
     m_drawCache = QImage();
 }
 
 void TPngImage::decodeWhole() const
 {
-    if (!m_lazy)
+    if (!m_file.Lazy())
         return;
     Decoded d;
-    decodePng(m_fileBytes, d);
+    decodePng(m_file.Bytes(), d);
     m_pixels = d.pixels;
-    m_lazy = false;
-    // The whole picture serves every size from now on.
-    m_reduced = QImage();
-    m_reducedBy = 0;
+    m_file.Decoded();
 }
 
-int TPngImage::Width() const { return m_lazy ? m_size.width() : m_pixels.width(); }
+int TPngImage::Width() const { return m_file.Lazy() ? m_file.Size().width() : m_pixels.width(); }
 
-int TPngImage::Height() const { return m_lazy ? m_size.height() : m_pixels.height(); }
+int TPngImage::Height() const { return m_file.Lazy() ? m_file.Size().height() : m_pixels.height(); }
 
-bool TPngImage::Empty() const { return m_lazy ? m_size.isEmpty() : m_pixels.isNull(); }
+bool TPngImage::Empty() const { return m_file.Lazy() ? m_file.Size().isEmpty() : m_pixels.isNull(); }
 
 const QImage &TPngImage::Pixels() const
 {
@@ -362,19 +359,15 @@ const QImage &TPngImage::Pixels() const
 
 QImage TPngImage::ToImageFor(const QSize &drawn) const
 {
-    if (!m_lazy || drawn.isEmpty())
+    if (!m_file.Lazy() || drawn.isEmpty())
         return ToImage();
-    const int by = std::min(m_size.width() / drawn.width(), m_size.height() / drawn.height());
+    const QSize size = m_file.Size();
+    const int by = std::min(size.width() / drawn.width(), size.height() / drawn.height());
     if (by < 2)
         return ToImage();
-    if (m_reducedBy != by) {
-        m_reduced = QImage();
-        m_reduced = decodePngReduced(m_fileBytes, by);
-        m_reducedBy = m_reduced.isNull() ? 0 : by;
-        if (m_reduced.isNull())
-            return ToImage();
-    }
-    return m_reduced;
+    // A file the reader does not reduce (an interlaced one) is decoded whole.
+    QImage reduced = m_file.Reduced(by, decodePngReduced);
+    return reduced.isNull() ? ToImage() : reduced;
 }
 
 void TPngImage::Draw(Canvas &canvas, const TRect &rect) const
@@ -386,9 +379,7 @@ void TPngImage::CreateBlank(int ColorType, int BitDepth, int w, int h)
 {
     ReleaseCanvas();
     // Replaced whole: nothing to decode first.
-    m_lazy = false;
-    m_reduced = QImage();
-    m_reducedBy = 0;
+    m_file.Clear();
     Modified();
     vdCheckGraphicSize(w, h, "PNG");
     m_colorType = ColorType;
@@ -583,10 +574,7 @@ void TPngImage::LoadFromStream(QIODevice &stream)
     decodePng(bytes, d, false);
     ReleaseCanvas();
     m_pixels = QImage();
-    m_lazy = true;
-    m_size = d.size;
-    m_reduced = QImage();
-    m_reducedBy = 0;
+    m_file.Load(bytes, d.size);
     m_colorType = d.colorType;
     m_bitDepth = d.bitDepth;
     m_interlaced = d.interlaced;
@@ -595,13 +583,12 @@ void TPngImage::LoadFromStream(QIODevice &stream)
     m_hasTrns = d.hasTrns;
     m_trnsColor = d.trnsColor;
     m_drawCache = QImage();
-    m_fileBytes = bytes;
     Changed();
 }
 
 void TPngImage::SaveToStream(QIODevice &stream) const
 {
-    const QByteArray bytes = m_fileBytes.isEmpty() ? Encode() : m_fileBytes;
+    const QByteArray bytes = m_file.Bytes().isEmpty() ? Encode() : m_file.Bytes();
     if (stream.write(bytes) != bytes.size())
         throw EInvalidGraphic(QStringLiteral("Stream write error"));
 }
@@ -686,10 +673,7 @@ void TPngImage::Assign(const TGraphic &source)
         ReleaseCanvas();
         // Shared until either side writes, as a bitmap's.
         m_pixels = p->m_pixels;
-        m_lazy = p->m_lazy;
-        m_size = p->m_size;
-        m_reduced = p->m_reduced;
-        m_reducedBy = p->m_reducedBy;
+        m_file = p->m_file;
         m_colorType = p->m_colorType;
         m_bitDepth = p->m_bitDepth;
         m_interlaced = p->m_interlaced;
@@ -697,7 +681,6 @@ void TPngImage::Assign(const TGraphic &source)
         m_trnsAlpha = p->m_trnsAlpha;
         m_hasTrns = p->m_hasTrns;
         m_trnsColor = p->m_trnsColor;
-        m_fileBytes = p->m_fileBytes;
         m_transparent = p->m_transparent;
         // Made from the same pixels: the copy draws without converting again.
         m_drawCache = p->m_drawCache;
@@ -706,9 +689,7 @@ void TPngImage::Assign(const TGraphic &source)
     }
     if (const auto *b = dynamic_cast<const TBitmap *>(&source)) {
         ReleaseCanvas();
-        m_lazy = false;
-        m_reduced = QImage();
-        m_reducedBy = 0;
+        m_file.Clear();
         Modified();
         m_bitDepth = 8;
         m_interlaced = false;
