@@ -114,6 +114,29 @@ struct Decoded {
     QSize size;
 };
 
+// The read structures over io.
+void openPngRead(ReadGuard &g, PngIo &io)
+{
+    g.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &io, pngError, pngWarning);
+    if (!g.png)
+        throw EOutOfResources(QStringLiteral("Out of system resources"));
+    g.info = png_create_info_struct(g.png);
+    if (!g.info)
+        throw EOutOfResources(QStringLiteral("Out of system resources"));
+}
+
+// The header, its size checked; called under the caller's setjmp, where a
+// libpng error lands.
+void readPngHeader(ReadGuard &g, PngIo &io, png_uint_32 &w, png_uint_32 &h, int &bitDepth, int &colorType,
+                   int &interlace)
+{
+    png_set_read_fn(g.png, &io, pngRead);
+    png_set_crc_action(g.png, PNG_CRC_DEFAULT, PNG_CRC_WARN_USE);
+    png_read_info(g.png, g.info);
+    png_get_IHDR(g.png, g.info, &w, &h, &bitDepth, &colorType, &interlace, nullptr, nullptr);
+    vdCheckDecodedSize(int64_t(w), int64_t(h), "PNG");
+}
+
 // With keep false every row is read and checked, none is kept (out.pixels
 // stays null).
 void decodePng(const QByteArray &bytes, Decoded &out, bool keep = true)
@@ -122,25 +145,16 @@ void decodePng(const QByteArray &bytes, Decoded &out, bool keep = true)
         throw EInvalidGraphic(QStringLiteral("The PNG image is not valid: no PNG signature"));
     PngIo io{reinterpret_cast<const uchar *>(bytes.constData()), size_t(bytes.size()), 0, {0}};
     ReadGuard g;
-    g.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &io, pngError, pngWarning);
-    if (!g.png)
-        throw EOutOfResources(QStringLiteral("Out of system resources"));
-    g.info = png_create_info_struct(g.png);
-    if (!g.info)
-        throw EOutOfResources(QStringLiteral("Out of system resources"));
+    openPngRead(g, io);
     // Row pointers live outside the jump so the error path can still free them.
     std::vector<png_bytep> rows;
     std::vector<uchar> scratch;
     QImage img;
     if (setjmp(png_jmpbuf(g.png)))
         throw EInvalidGraphic(QStringLiteral("The PNG image is not valid: %1").arg(QString::fromLatin1(io.message)));
-    png_set_read_fn(g.png, &io, pngRead);
-    png_set_crc_action(g.png, PNG_CRC_DEFAULT, PNG_CRC_WARN_USE);
-    png_read_info(g.png, g.info);
     png_uint_32 w = 0, h = 0;
     int bitDepth = 0, colorType = 0, interlace = 0;
-    png_get_IHDR(g.png, g.info, &w, &h, &bitDepth, &colorType, &interlace, nullptr, nullptr);
-    vdCheckDecodedSize(int64_t(w), int64_t(h), "PNG");
+    readPngHeader(g, io, w, h, bitDepth, colorType, interlace);
     if (w == 0 || h == 0)
         throw EInvalidGraphic(QStringLiteral("The PNG image is not valid: zero width or height"));
     out.size = QSize(int(w), int(h));
@@ -239,25 +253,16 @@ QImage decodePngReduced(const QByteArray &bytes, int reduce)
 {
     PngIo io{reinterpret_cast<const uchar *>(bytes.constData()), size_t(bytes.size()), 0, {0}};
     ReadGuard g;
-    g.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &io, pngError, pngWarning);
-    if (!g.png)
-        throw EOutOfResources(QStringLiteral("Out of system resources"));
-    g.info = png_create_info_struct(g.png);
-    if (!g.info)
-        throw EOutOfResources(QStringLiteral("Out of system resources"));
+    openPngRead(g, io);
     std::vector<uchar> row;
     std::vector<quint64> sums;
     std::vector<int> columnOf;
     QImage out;
     if (setjmp(png_jmpbuf(g.png)))
         throw EInvalidGraphic(QStringLiteral("The PNG image is not valid: %1").arg(QString::fromLatin1(io.message)));
-    png_set_read_fn(g.png, &io, pngRead);
-    png_set_crc_action(g.png, PNG_CRC_DEFAULT, PNG_CRC_WARN_USE);
-    png_read_info(g.png, g.info);
     png_uint_32 w = 0, h = 0;
     int bitDepth = 0, colorType = 0, interlace = 0;
-    png_get_IHDR(g.png, g.info, &w, &h, &bitDepth, &colorType, &interlace, nullptr, nullptr);
-    vdCheckDecodedSize(int64_t(w), int64_t(h), "PNG");
+    readPngHeader(g, io, w, h, bitDepth, colorType, interlace);
     if (w == 0 || h == 0 || interlace != PNG_INTERLACE_NONE || reduce < 2)
         return {};
     const bool alpha = (colorType & PNG_COLOR_MASK_ALPHA) || png_get_valid(g.png, g.info, PNG_INFO_tRNS);
