@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <cmath>
 #include <malloc.h>
+#include <vector>
 
 namespace vdbench {
 
@@ -131,6 +132,16 @@ inline TvdxPreviewPages &fillLongReport(TvdxReport &report, int pages)
         store.AddObject(band);
     }
     return store;
+}
+
+// The median of v; 0 when empty.
+inline double median(std::vector<double> v)
+{
+    if (v.empty())
+        return 0;
+    std::sort(v.begin(), v.end());
+    const size_t m = v.size() / 2;
+    return v.size() % 2 ? v[m] : (v[m - 1] + v[m]) / 2;
 }
 
 } // namespace vdbench

@@ -2,7 +2,9 @@
 // expression and text built by appending, each against the same algorithm in
 // the system's CPython (/usr/bin/python3: another python3 first on PATH may be
 // a slower build). Both sides count CPU time, which a busy machine disturbs
-// less than the clock on the wall.
+// less than the clock on the wall, and both give the median of kRuns runs
+// (CPython's start-up left out: it times the algorithm itself).
+#include "BenchSupport.h"
 #include "script/ov_iinterpreter.h"
 
 #include <QElapsedTimer>
@@ -12,9 +14,15 @@
 #include <cmath>
 #include <iterator>
 #include <memory>
+#include <vector>
 #include <benchmark/benchmark.h>
 
 namespace {
+
+// Runs of each side a comparison takes the median of.
+constexpr int kRuns = 5;
+
+using vdbench::median;
 
 void addTypes(TovScript &s)
 {
@@ -28,7 +36,7 @@ struct PythonTime {
     double algorithm = 0;  // the algorithm's CPU time, as the process took it
 };
 
-// Best of three python3 runs of `code`; zeros when python3 cannot be started.
+// Medians of kRuns python3 runs of `code`; zeros when python3 cannot be started.
 PythonTime pythonTime(const QString &code)
 {
     static QHash<QString, PythonTime> cache;
@@ -37,8 +45,8 @@ PythonTime pythonTime(const QString &code)
         return *it;
     const QString timed = QStringLiteral("import time\nt0 = time.process_time()\n") + code +
                           QStringLiteral("\nprint(time.process_time() - t0)\n");
-    PythonTime best;
-    for (int i = 0; i < 3; ++i) {
+    std::vector<double> walls, algorithms;
+    for (int i = 0; i < kRuns; ++i) {
         QProcess p;
         QElapsedTimer t;
         t.start();
@@ -50,13 +58,12 @@ PythonTime pythonTime(const QString &code)
         const double algorithm = QString::fromLatin1(p.readAllStandardOutput()).trimmed().toDouble(&ok);
         if (!ok)
             return PythonTime{};
-        if (best.wall == 0 || wall < best.wall)
-            best.wall = wall;
-        if (best.algorithm == 0 || algorithm < best.algorithm)
-            best.algorithm = algorithm;
+        walls.push_back(wall);
+        algorithms.push_back(algorithm);
     }
-    cache.insert(code, best);
-    return best;
+    const PythonTime t{median(walls), median(algorithms)};
+    cache.insert(code, t);
+    return t;
 }
 
 // This thread's CPU time.
@@ -85,9 +92,24 @@ std::unique_ptr<TovScript> compile(const QString &source)
     return s;
 }
 
+// Runs `run` once per iteration (the benchmarks take kRuns) and gives the
+// median of their CPU times.
+template <class Run>
+double medianRun(benchmark::State &state, Run run)
+{
+    std::vector<double> seconds;
+    for (auto _ : state) {
+        const CpuTimer t;
+        run();
+        seconds.push_back(t.seconds());
+    }
+    return median(seconds);
+}
+
 void report(benchmark::State &state, double ourSeconds, const QString &python)
 {
     const PythonTime py = pythonTime(python);
+    state.counters["ms"] = ourSeconds * 1000;
     state.counters["python_wall_ms"] = py.wall * 1000;
     state.counters["python_ms"] = py.algorithm * 1000;
     state.counters["ratio_vs_python"] = py.algorithm > 0 ? ourSeconds / py.algorithm : 0;
@@ -103,16 +125,13 @@ void BM_Fib27(benchmark::State &state)
                                     "begin\n"
                                     "  r := Fib(27);\n"
                                     "end."));
-    const CpuTimer t;
-    for (auto _ : state)
-        s->Execute();
-    const double ours = t.seconds() / double(state.iterations());
+    const double ours = medianRun(state, [&] { s->Execute(); });
     if (s->Variables(QStringLiteral("r")).toInt() != 196418)
         state.SkipWithError("wrong result");
     report(state, ours,
            QStringLiteral("def fib(n):\n  return n if n < 2 else fib(n - 1) + fib(n - 2)\nr = fib(27)\n"));
 }
-BENCHMARK(BM_Fib27)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Fib27)->Unit(benchmark::kMillisecond)->Iterations(kRuns);
 
 void BM_Loop10M(benchmark::State &state)
 {
@@ -121,16 +140,13 @@ void BM_Loop10M(benchmark::State &state)
                                     "  s := 0;\n"
                                     "  for i := 1 to 10000000 do s := s + i mod 7;\n"
                                     "end."));
-    const CpuTimer t;
-    for (auto _ : state)
-        s->Execute();
-    const double ours = t.seconds() / double(state.iterations());
+    const double ours = medianRun(state, [&] { s->Execute(); });
     if (s->Variables(QStringLiteral("s")).toInt() != 29999997)
         state.SkipWithError("wrong result");
     report(state, ours,
            QStringLiteral("def run():\n  s = 0\n  for i in range(1, 10000001):\n    s = s + i % 7\n  return s\nrun()\n"));
 }
-BENCHMARK(BM_Loop10M)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Loop10M)->Unit(benchmark::kMillisecond)->Iterations(kRuns);
 
 // A report expression compiled once and called for each of a million rows.
 void BM_ReportExpression1M(benchmark::State &state)
@@ -149,15 +165,13 @@ void BM_ReportExpression1M(benchmark::State &state)
     qty->SetValue(Variant(3));
     tax->SetValue(Variant(19.0));
     double sum = 0;
-    const CpuTimer t;
-    for (auto _ : state) {
+    const double ours = medianRun(state, [&] {
         sum = 0;
         for (int row = 0; row < 1000000; ++row) {
             price->SetValue(Variant(double(row % 100) + 0.5));
             sum += s->CallFunction2(fn, Variant()).toDouble();
         }
-    }
-    const double ours = t.seconds() / double(state.iterations());
+    });
     benchmark::DoNotOptimize(sum);
     report(state, ours,
            QStringLiteral("Qty = 3\nTax = 19.0\nPrice = 0\n"
@@ -166,7 +180,7 @@ void BM_ReportExpression1M(benchmark::State &state)
                           "  for row in range(1000000):\n    Price = row % 100 + 0.5\n    total += expr1()\n"
                           "  return total\nrun()\n"));
 }
-BENCHMARK(BM_ReportExpression1M)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReportExpression1M)->Unit(benchmark::kMillisecond)->Iterations(kRuns);
 
 // Text built by appending one piece at a time, 80k and 320k pieces: the
 // main block of a program (as a template's), a procedure's local, and the
@@ -196,7 +210,10 @@ const JoinCase kJoins[] = {
      "def run():\n  s = ''\n  for i in range(1, %1 // 2 + 1):\n    s = s + str(i % 10) + ','\n  return s\ns = run()\n"},
 };
 
-double g_joinMs[std::size(kJoins)][2] = {};
+// Each 80k run's median, in run order; a 320k run's growth is taken against
+// the 80k run of the same repetition.
+std::vector<double> g_join80k[std::size(kJoins)];
+size_t g_join320kRuns[std::size(kJoins)] = {};
 
 void BM_StringJoin(benchmark::State &state)
 {
@@ -210,17 +227,18 @@ void BM_StringJoin(benchmark::State &state)
     s->SetLines(QString::fromUtf8(c.source).arg(n).split(QLatin1Char('\n')));
     if (!s->Compile())
         qFatal("compile failed: %s at %s", qPrintable(s->ErrorMsg), qPrintable(s->ErrorPos));
-    const CpuTimer t;
-    for (auto _ : state)
-        s->Execute();
-    const double ours = t.seconds() / double(state.iterations());
+    const double ours = medianRun(state, [&] { s->Execute(); });
     if (s->Variables(QStringLiteral("s")).toString().size() != n)
         state.SkipWithError("wrong result");
-    const int k = n >= 320000 ? 1 : 0;
-    g_joinMs[state.range(0)][k] = ours * 1000;
     report(state, ours, QString::fromUtf8(c.python).arg(n));
-    if (k == 1 && g_joinMs[state.range(0)][0] > 0) {
-        state.counters["growth 80k to 320k"] = g_joinMs[state.range(0)][1] / g_joinMs[state.range(0)][0];
+    std::vector<double> &small80k = g_join80k[state.range(0)];
+    if (n < 320000) {
+        small80k.push_back(ours);
+        return;
+    }
+    const size_t run = g_join320kRuns[state.range(0)]++;
+    if (run < small80k.size() && small80k[run] > 0) {
+        state.counters["growth 80k to 320k"] = ours / small80k[run];
         const PythonTime small = pythonTime(QString::fromUtf8(c.python).arg(80000));
         const PythonTime large = pythonTime(QString::fromUtf8(c.python).arg(320000));
         state.counters["python growth 80k to 320k"] = small.algorithm > 0 ? large.algorithm / small.algorithm : 0;
@@ -229,7 +247,7 @@ void BM_StringJoin(benchmark::State &state)
 BENCHMARK(BM_StringJoin)
     ->ArgsProduct({{0, 1, 2, 3, 4}, {80000, 320000}})
     ->Unit(benchmark::kMillisecond)
-    ->Iterations(3);
+    ->Iterations(kRuns);
 
 // Evaluate compiles its expression each time (no cache): its cost per call,
 // on a program without binding modules (the expression sees the prepared

@@ -271,11 +271,11 @@ VD_DEFINE_GRAPHIC_CLASS(TJPEGImage, TGraphic)
 TJPEGImage::TJPEGImage() = default;
 TJPEGImage::~TJPEGImage() = default;
 
-int TJPEGImage::Width() const { return m_lazy ? m_size.width() : m_bitmap.Width(); }
+int TJPEGImage::Width() const { return m_file.Lazy() ? m_file.Size().width() : m_bitmap.Width(); }
 
-int TJPEGImage::Height() const { return m_lazy ? m_size.height() : m_bitmap.Height(); }
+int TJPEGImage::Height() const { return m_file.Lazy() ? m_file.Size().height() : m_bitmap.Height(); }
 
-bool TJPEGImage::Empty() const { return m_lazy ? m_size.isEmpty() : m_bitmap.Empty(); }
+bool TJPEGImage::Empty() const { return m_file.Lazy() ? m_file.Size().isEmpty() : m_bitmap.Empty(); }
 
 const TBitmap &TJPEGImage::Bitmap() const
 {
@@ -285,14 +285,11 @@ const TBitmap &TJPEGImage::Bitmap() const
 
 void TJPEGImage::decodeWhole() const
 {
-    if (!m_lazy)
+    if (!m_file.Lazy())
         return;
     bool grey = false;
-    m_bitmap.SetImage(DecodeBytes(m_data, grey), pf24bit);
-    m_lazy = false;
-    // The whole picture serves every size from now on.
-    m_reduced = QImage();
-    m_reducedDenom = 0;
+    m_bitmap.SetImage(DecodeBytes(m_file.Bytes(), grey), pf24bit);
+    m_file.Decoded();
 }
 
 QImage TJPEGImage::ToImage() const
@@ -303,23 +300,22 @@ QImage TJPEGImage::ToImage() const
 
 QImage TJPEGImage::ToImageFor(const QSize &drawn) const
 {
-    if (!m_lazy || drawn.isEmpty())
+    if (!m_file.Lazy() || drawn.isEmpty())
         return ToImage();
     // The largest reduction the library makes that still has a pixel for
     // every pixel drawn.
+    const QSize size = m_file.Size();
     int denom = 1;
-    while (denom < 8 && (m_size.width() + 2 * denom - 1) / (2 * denom) >= drawn.width()
-           && (m_size.height() + 2 * denom - 1) / (2 * denom) >= drawn.height())
+    while (denom < 8 && (size.width() + 2 * denom - 1) / (2 * denom) >= drawn.width()
+           && (size.height() + 2 * denom - 1) / (2 * denom) >= drawn.height())
         denom *= 2;
     if (denom == 1)
         return ToImage();
-    if (m_reducedDenom != denom) {
-        m_reduced = QImage();
+    QImage reduced = m_file.Reduced(denom, [](const QByteArray &bytes, int by) {
         bool grey = false;
-        m_reduced = DecodeBytes(m_data, grey, denom, true);
-        m_reducedDenom = denom;
-    }
-    return m_reduced;
+        return DecodeBytes(bytes, grey, by, true);
+    });
+    return reduced.isNull() ? ToImage() : reduced;
 }
 
 void TJPEGImage::Draw(Canvas &canvas, const TRect &rect) const
@@ -334,16 +330,16 @@ void TJPEGImage::SetPixelFormat(TJPEGPixelFormat pf)
     // The file bytes go: the pixels must be at hand to compress again.
     decodeWhole();
     m_pixelFormat = pf;
-    m_data.clear();
+    m_file.Clear();
     Changed();
 }
 
 void TJPEGImage::Compress()
 {
     decodeWhole();
-    m_data = EncodeImage(m_bitmap.ToImage(), m_quality, m_pixelFormat == jf8Bit);
+    m_file.SetBytes(EncodeImage(m_bitmap.ToImage(), m_quality, m_pixelFormat == jf8Bit));
     bool grey = false;
-    m_bitmap.SetImage(DecodeBytes(m_data, grey), pf24bit);
+    m_bitmap.SetImage(DecodeBytes(m_file.Bytes(), grey), pf24bit);
 }
 
 void TJPEGImage::LoadFromStream(QIODevice &stream)
@@ -356,20 +352,16 @@ void TJPEGImage::LoadFromStream(QIODevice &stream)
     // size they are drawn.
     DecodeBytes(bytes, grey, 8, false, &size);
     m_bitmap.SetImage(QImage(), pf24bit);
-    m_reduced = QImage();
-    m_reducedDenom = 0;
-    m_size = size;
-    m_lazy = true;
-    m_data = bytes;
+    m_file.Load(bytes, size);
     m_pixelFormat = grey ? jf8Bit : jf24Bit;
     Changed();
 }
 
 void TJPEGImage::SaveToStream(QIODevice &stream) const
 {
-    if (m_data.isEmpty())
-        m_data = EncodeImage(m_bitmap.ToImage(), m_quality, m_pixelFormat == jf8Bit);
-    if (stream.write(m_data) != m_data.size())
+    if (m_file.Bytes().isEmpty())
+        m_file.SetBytes(EncodeImage(m_bitmap.ToImage(), m_quality, m_pixelFormat == jf8Bit));
+    if (stream.write(m_file.Bytes()) != m_file.Bytes().size())
         throw EInvalidGraphic(QStringLiteral("Stream write error"));
 }
 
@@ -379,11 +371,7 @@ void TJPEGImage::Assign(const TGraphic &source)
         return;
     if (const auto *j = dynamic_cast<const TJPEGImage *>(&source)) {
         m_bitmap.Assign(j->m_bitmap);
-        m_lazy = j->m_lazy;
-        m_size = j->m_size;
-        m_reduced = j->m_reduced;
-        m_reducedDenom = j->m_reducedDenom;
-        m_data = j->m_data;
+        m_file = j->m_file;
         m_quality = j->m_quality;
         m_pixelFormat = j->m_pixelFormat;
         m_transparent = j->m_transparent;
@@ -407,10 +395,7 @@ void TJPEGImage::Assign(const TGraphic &source)
             img = flat;
         }
         m_bitmap.SetImage(img.isNull() ? QImage() : img.convertToFormat(QImage::Format_RGB32), pf24bit);
-        m_lazy = false;
-        m_reduced = QImage();
-        m_reducedDenom = 0;
-        m_data.clear();
+        m_file.Clear();
         Changed();
         return;
     }

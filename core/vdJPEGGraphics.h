@@ -1,5 +1,6 @@
 // JPEG pictures (libjpeg-turbo) and their picture-format driver.
 #pragma once
+#include "core/vdLazyPicture.h"
 #include "core/vdPictureGraphics.h"
 
 enum TJPEGPixelFormat { jf24Bit, jf8Bit };
@@ -47,12 +48,8 @@ private:
     void decodeWhole() const;
 
     mutable TBitmap m_bitmap;
-    // Loaded, not decoded whole yet: m_data holds the file, m_size its size.
-    mutable bool m_lazy = false;
-    QSize m_size;
-    mutable QImage m_reduced;
-    mutable int m_reducedDenom = 0;
-    mutable QByteArray m_data;
+    // The file; the only copy of the pixels until they are decoded whole.
+    mutable TLazyPictureFile m_file;
     int m_quality = 90;
     TJPEGPixelFormat m_pixelFormat = jf24Bit;
 };

@@ -114,6 +114,29 @@ struct Decoded {
     QSize size;
 };
 
+// The read structures over io.
+void openPngRead(ReadGuard &g, PngIo &io)
+{
+    g.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &io, pngError, pngWarning);
+    if (!g.png)
+        throw EOutOfResources(QStringLiteral("Out of system resources"));
+    g.info = png_create_info_struct(g.png);
+    if (!g.info)
+        throw EOutOfResources(QStringLiteral("Out of system resources"));
+}
+
+// The header, its size checked; called under the caller's setjmp, where a
+// libpng error lands.
+void readPngHeader(ReadGuard &g, PngIo &io, png_uint_32 &w, png_uint_32 &h, int &bitDepth, int &colorType,
+                   int &interlace)
+{
+    png_set_read_fn(g.png, &io, pngRead);
+    png_set_crc_action(g.png, PNG_CRC_DEFAULT, PNG_CRC_WARN_USE);
+    png_read_info(g.png, g.info);
+    png_get_IHDR(g.png, g.info, &w, &h, &bitDepth, &colorType, &interlace, nullptr, nullptr);
+    vdCheckDecodedSize(int64_t(w), int64_t(h), "PNG");
+}
+
 // With keep false every row is read and checked, none is kept (out.pixels
 // stays null).
 void decodePng(const QByteArray &bytes, Decoded &out, bool keep = true)
@@ -122,25 +145,16 @@ void decodePng(const QByteArray &bytes, Decoded &out, bool keep = true)
         throw EInvalidGraphic(QStringLiteral("The PNG image is not valid: no PNG signature"));
     PngIo io{reinterpret_cast<const uchar *>(bytes.constData()), size_t(bytes.size()), 0, {0}};
     ReadGuard g;
-    g.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &io, pngError, pngWarning);
-    if (!g.png)
-        throw EOutOfResources(QStringLiteral("Out of system resources"));
-    g.info = png_create_info_struct(g.png);
-    if (!g.info)
-        throw EOutOfResources(QStringLiteral("Out of system resources"));
+    openPngRead(g, io);
     // Row pointers live outside the jump so the error path can still free them.
     std::vector<png_bytep> rows;
     std::vector<uchar> scratch;
     QImage img;
     if (setjmp(png_jmpbuf(g.png)))
         throw EInvalidGraphic(QStringLiteral("The PNG image is not valid: %1").arg(QString::fromLatin1(io.message)));
-    png_set_read_fn(g.png, &io, pngRead);
-    png_set_crc_action(g.png, PNG_CRC_DEFAULT, PNG_CRC_WARN_USE);
-    png_read_info(g.png, g.info);
     png_uint_32 w = 0, h = 0;
     int bitDepth = 0, colorType = 0, interlace = 0;
-    png_get_IHDR(g.png, g.info, &w, &h, &bitDepth, &colorType, &interlace, nullptr, nullptr);
-    vdCheckDecodedSize(int64_t(w), int64_t(h), "PNG");
+    readPngHeader(g, io, w, h, bitDepth, colorType, interlace);
     if (w == 0 || h == 0)
         throw EInvalidGraphic(QStringLiteral("The PNG image is not valid: zero width or height"));
     out.size = QSize(int(w), int(h));
@@ -239,25 +253,16 @@ QImage decodePngReduced(const QByteArray &bytes, int reduce)
 {
     PngIo io{reinterpret_cast<const uchar *>(bytes.constData()), size_t(bytes.size()), 0, {0}};
     ReadGuard g;
-    g.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &io, pngError, pngWarning);
-    if (!g.png)
-        throw EOutOfResources(QStringLiteral("Out of system resources"));
-    g.info = png_create_info_struct(g.png);
-    if (!g.info)
-        throw EOutOfResources(QStringLiteral("Out of system resources"));
+    openPngRead(g, io);
     std::vector<uchar> row;
     std::vector<quint64> sums;
     std::vector<int> columnOf;
     QImage out;
     if (setjmp(png_jmpbuf(g.png)))
         throw EInvalidGraphic(QStringLiteral("The PNG image is not valid: %1").arg(QString::fromLatin1(io.message)));
-    png_set_read_fn(g.png, &io, pngRead);
-    png_set_crc_action(g.png, PNG_CRC_DEFAULT, PNG_CRC_WARN_USE);
-    png_read_info(g.png, g.info);
     png_uint_32 w = 0, h = 0;
     int bitDepth = 0, colorType = 0, interlace = 0;
-    png_get_IHDR(g.png, g.info, &w, &h, &bitDepth, &colorType, &interlace, nullptr, nullptr);
-    vdCheckDecodedSize(int64_t(w), int64_t(h), "PNG");
+    readPngHeader(g, io, w, h, bitDepth, colorType, interlace);
     if (w == 0 || h == 0 || interlace != PNG_INTERLACE_NONE || reduce < 2)
         return {};
     const bool alpha = (colorType & PNG_COLOR_MASK_ALPHA) || png_get_valid(g.png, g.info, PNG_INFO_tRNS);
@@ -331,28 +336,25 @@ void TPngImage::Modified()
 {
     // The file is the only copy of the pixels until they are decoded.
     decodeWhole();
-    m_fileBytes.clear();
+    m_file.Clear();
     m_drawCache = QImage();
 }
 
 void TPngImage::decodeWhole() const
 {
-    if (!m_lazy)
+    if (!m_file.Lazy())
         return;
     Decoded d;
-    decodePng(m_fileBytes, d);
+    decodePng(m_file.Bytes(), d);
     m_pixels = d.pixels;
-    m_lazy = false;
-    // The whole picture serves every size from now on.
-    m_reduced = QImage();
-    m_reducedBy = 0;
+    m_file.Decoded();
 }
 
-int TPngImage::Width() const { return m_lazy ? m_size.width() : m_pixels.width(); }
+int TPngImage::Width() const { return m_file.Lazy() ? m_file.Size().width() : m_pixels.width(); }
 
-int TPngImage::Height() const { return m_lazy ? m_size.height() : m_pixels.height(); }
+int TPngImage::Height() const { return m_file.Lazy() ? m_file.Size().height() : m_pixels.height(); }
 
-bool TPngImage::Empty() const { return m_lazy ? m_size.isEmpty() : m_pixels.isNull(); }
+bool TPngImage::Empty() const { return m_file.Lazy() ? m_file.Size().isEmpty() : m_pixels.isNull(); }
 
 const QImage &TPngImage::Pixels() const
 {
@@ -362,19 +364,15 @@ const QImage &TPngImage::Pixels() const
 
 QImage TPngImage::ToImageFor(const QSize &drawn) const
 {
-    if (!m_lazy || drawn.isEmpty())
+    if (!m_file.Lazy() || drawn.isEmpty())
         return ToImage();
-    const int by = std::min(m_size.width() / drawn.width(), m_size.height() / drawn.height());
+    const QSize size = m_file.Size();
+    const int by = std::min(size.width() / drawn.width(), size.height() / drawn.height());
     if (by < 2)
         return ToImage();
-    if (m_reducedBy != by) {
-        m_reduced = QImage();
-        m_reduced = decodePngReduced(m_fileBytes, by);
-        m_reducedBy = m_reduced.isNull() ? 0 : by;
-        if (m_reduced.isNull())
-            return ToImage();
-    }
-    return m_reduced;
+    // A file the reader does not reduce (an interlaced one) is decoded whole.
+    QImage reduced = m_file.Reduced(by, decodePngReduced);
+    return reduced.isNull() ? ToImage() : reduced;
 }
 
 void TPngImage::Draw(Canvas &canvas, const TRect &rect) const
@@ -386,9 +384,7 @@ void TPngImage::CreateBlank(int ColorType, int BitDepth, int w, int h)
 {
     ReleaseCanvas();
     // Replaced whole: nothing to decode first.
-    m_lazy = false;
-    m_reduced = QImage();
-    m_reducedBy = 0;
+    m_file.Clear();
     Modified();
     vdCheckGraphicSize(w, h, "PNG");
     m_colorType = ColorType;
@@ -583,10 +579,7 @@ void TPngImage::LoadFromStream(QIODevice &stream)
     decodePng(bytes, d, false);
     ReleaseCanvas();
     m_pixels = QImage();
-    m_lazy = true;
-    m_size = d.size;
-    m_reduced = QImage();
-    m_reducedBy = 0;
+    m_file.Load(bytes, d.size);
     m_colorType = d.colorType;
     m_bitDepth = d.bitDepth;
     m_interlaced = d.interlaced;
@@ -595,13 +588,12 @@ void TPngImage::LoadFromStream(QIODevice &stream)
     m_hasTrns = d.hasTrns;
     m_trnsColor = d.trnsColor;
     m_drawCache = QImage();
-    m_fileBytes = bytes;
     Changed();
 }
 
 void TPngImage::SaveToStream(QIODevice &stream) const
 {
-    const QByteArray bytes = m_fileBytes.isEmpty() ? Encode() : m_fileBytes;
+    const QByteArray bytes = m_file.Bytes().isEmpty() ? Encode() : m_file.Bytes();
     if (stream.write(bytes) != bytes.size())
         throw EInvalidGraphic(QStringLiteral("Stream write error"));
 }
@@ -686,10 +678,7 @@ void TPngImage::Assign(const TGraphic &source)
         ReleaseCanvas();
         // Shared until either side writes, as a bitmap's.
         m_pixels = p->m_pixels;
-        m_lazy = p->m_lazy;
-        m_size = p->m_size;
-        m_reduced = p->m_reduced;
-        m_reducedBy = p->m_reducedBy;
+        m_file = p->m_file;
         m_colorType = p->m_colorType;
         m_bitDepth = p->m_bitDepth;
         m_interlaced = p->m_interlaced;
@@ -697,7 +686,6 @@ void TPngImage::Assign(const TGraphic &source)
         m_trnsAlpha = p->m_trnsAlpha;
         m_hasTrns = p->m_hasTrns;
         m_trnsColor = p->m_trnsColor;
-        m_fileBytes = p->m_fileBytes;
         m_transparent = p->m_transparent;
         // Made from the same pixels: the copy draws without converting again.
         m_drawCache = p->m_drawCache;
@@ -706,9 +694,7 @@ void TPngImage::Assign(const TGraphic &source)
     }
     if (const auto *b = dynamic_cast<const TBitmap *>(&source)) {
         ReleaseCanvas();
-        m_lazy = false;
-        m_reduced = QImage();
-        m_reducedBy = 0;
+        m_file.Clear();
         Modified();
         m_bitDepth = 8;
         m_interlaced = false;

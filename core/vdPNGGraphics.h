@@ -2,6 +2,7 @@
 // driver. An alpha channel (colour types 4 and 6) and a tRNS transparent
 // colour or palette transparency are kept apart, as the file has them.
 #pragma once
+#include "core/vdLazyPicture.h"
 #include "core/vdPictureGraphics.h"
 
 enum TPNGTransparencyMode { ptmNone, ptmBit, ptmPartial };
@@ -73,12 +74,9 @@ private:
     void Modified();
     void decodeWhole() const;
     // A loaded file is checked whole when read and decoded when drawn: until
-    // then (m_lazy) m_fileBytes is the only copy and m_size its size.
+    // then m_file is the only copy of the pixels.
     mutable QImage m_pixels;
-    mutable bool m_lazy = false;
-    QSize m_size;
-    mutable QImage m_reduced;
-    mutable int m_reducedBy = 0;
+    mutable TLazyPictureFile m_file;
     int m_colorType = COLOR_RGB;
     int m_bitDepth = 8;
     bool m_interlaced = false;
@@ -86,7 +84,6 @@ private:
     QByteArray m_trnsAlpha;
     bool m_hasTrns = false;
     QRgb m_trnsColor = 0; // greyscale and RGB tRNS, 8-bit samples
-    QByteArray m_fileBytes;
     mutable QImage m_drawCache;
     std::unique_ptr<QPainterCanvas> m_canvas;
 };

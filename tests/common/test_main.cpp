@@ -15,7 +15,13 @@
 #include <string>
 #include <thread>
 
-#if defined(__SANITIZE_ADDRESS__)
+#include "platform/SanitizerBuild.h"
+
+#if defined(VD_SANITIZED_BUILD) && !defined(VD_ASAN)
+#error "a sanitizer build that platform/SanitizerBuild.h does not recognise: the runtime options below would be lost"
+#endif
+
+#if defined(VD_ASAN)
 // Qt's plugins are opened after start, as a tool's module is: the runtime's
 // hook on their thread-local blocks can take the allocator's chunk header for
 // a block's bounds, and the leak checker then dies at exit scanning a range

@@ -2,6 +2,7 @@
 #include "platform/AtomicFile.h"
 #include "platform/Interrupt.h"
 #include "platform/QtStartup.h"
+#include "platform/SanitizerBuild.h"
 
 #include <QFileInfo>
 
@@ -9,7 +10,7 @@
 #include <cstdio>
 #include <unistd.h>
 
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(VD_ASAN)
 #include <sanitizer/lsan_interface.h>
 #endif
 
@@ -124,7 +125,7 @@ void Leave(int code)
 {
     code = FinishOutput(code);
     std::fflush(stderr);
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(VD_ASAN)
     // _exit skips the leak check that runs at a normal exit.
     __lsan_do_leak_check();
 #endif

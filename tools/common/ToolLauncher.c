@@ -10,7 +10,9 @@
 #include <string.h>
 #include <unistd.h>
 
-#if defined(__SANITIZE_ADDRESS__)
+#include "platform/SanitizerBuild.h"
+
+#if defined(VD_ASAN)
 // Tools skip Qt's teardown on purpose (vdtool::Leave), so the font
 // configuration Qt holds is never given back; only that library's own blocks
 // are let go unreported; so is the buffer the D-Bus library keeps for the
