@@ -379,7 +379,7 @@ QList<int> Canvas::CharAdvances(const QString &text) const
         return result;
     if (NeedsShaping(text)) {
         const CanvasFont &f = m_state.font;
-        return ShapeText(f.name, f.weight, f.italic, emSize(f), text, IsRightToLeftText(text), {}, FontStretch())
+        return ShapeText(m_shaping, f.name, f.weight, f.italic, emSize(f), text, IsRightToLeftText(text), {}, FontStretch())
             .unitAdvances;
     }
     QRawFont raw = rawFontOf(m_state.font);
@@ -482,7 +482,8 @@ TextPlacement Canvas::PlaceText(int x, int y, const QString &text, std::span<con
         }
         // Shaped clusters in visual order at the caller's advances.
         const ShapedText shaped =
-            ShapeText(f.name, f.weight, f.italic, emSize(f), text, IsRightToLeftText(text), dx, FontStretch());
+            ShapeText(m_shaping, f.name, f.weight, f.italic, emSize(f), text, IsRightToLeftText(text), dx,
+                      FontStretch());
         p.glyphs = shaped.glyphs;
         p.offsets = shaped.offsets;
         p.width = shaped.width;

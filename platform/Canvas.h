@@ -4,6 +4,7 @@
 // QPainter or record an enhanced metafile.
 #pragma once
 #include "platform/GraphicsTypes.h"
+#include "platform/TextShaping.h"
 #include <QImage>
 #include <QList>
 #include <QPainterPath>
@@ -365,6 +366,8 @@ protected:
 
 private:
     CanvasKind m_kind;
+    // Faces of complex and right-to-left text this canvas has shaped.
+    mutable ShapingFaces m_shaping;
     int m_ppiX;
     int m_ppiY;
 };

@@ -7,7 +7,6 @@
 #include <hb-ot.h>
 #include <hb.h>
 #include <memory>
-#include <sys/stat.h>
 #include <vector>
 
 namespace {
@@ -20,68 +19,29 @@ bool isComplexBlock(char32_t c)
            (c >= 0x1780 && c <= 0x17FF);
 }
 
-// What tells one content of a font file from another: a file replaced or
-// rewritten in place gets a new size, time or inode.
-struct FileIdentity {
-    qint64 size = -1;
-    qint64 mtimeNs = 0;
-    quint64 inode = 0;
-    quint64 device = 0;
-    bool operator==(const FileIdentity &) const = default;
-};
+} // namespace
 
-FileIdentity identityOf(const QByteArray &path)
-{
-    struct stat st {};
-    if (::stat(path.constData(), &st) != 0)
-        return FileIdentity{};
-    return FileIdentity{qint64(st.st_size), qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec,
-                        quint64(st.st_ino), quint64(st.st_dev)};
-}
-
-// Faces of font files in use by a thread, each with the identity of the
-// file it was read from: a face whose file changed is read again.
-struct FaceCache {
+// Faces of the font files one owner shapes from, read on first use and kept
+// as they were read for the owner's life: a document shapes every run from
+// the data it embeds, even if the file is replaced meanwhile.
+struct ShapingFaces::Cache {
     struct Entry {
-        QByteArray localPath;
-        FileIdentity identity;
         hb_face_t *face = nullptr;
         // At the face's own units, for shaping in font units.
         hb_font_t *unitFont = nullptr;
     };
-    // Files a thread shapes from are few; past this many the oldest go.
-    static constexpr qsizetype kFaces = 32;
     QHash<QString, Entry> entries;
-    QList<QString> order; // least recently loaded first
-    // Faces dropped during a call, freed when the next call begins (the
-    // call may still hold them).
-    std::vector<Entry> retired;
     hb_buffer_t *buffer = nullptr;
 
-    static void release(Entry &e)
+    ~Cache()
     {
-        if (e.unitFont)
-            hb_font_destroy(e.unitFont);
-        if (e.face)
+        for (Entry &e : entries) {
+            if (e.unitFont)
+                hb_font_destroy(e.unitFont);
             hb_face_destroy(e.face);
-        e = Entry{};
-    }
-    ~FaceCache()
-    {
-        for (Entry &e : entries)
-            release(e);
-        for (Entry &e : retired)
-            release(e);
+        }
         if (buffer)
             hb_buffer_destroy(buffer);
-    }
-    // At the start of each shaping entry point.
-    FaceCache &begin()
-    {
-        for (Entry &e : retired)
-            release(e);
-        retired.clear();
-        return *this;
     }
     static hb_font_t *unitFont(Entry &e)
     {
@@ -99,37 +59,39 @@ struct FaceCache {
         hb_buffer_clear_contents(buffer);
         return buffer;
     }
+    // The reference stays valid until the next call.
     Entry &entry(const QString &path, int index = 0)
     {
         const QString key = index == 0 ? path : path + u'\n' + QString::number(index);
         auto it = entries.find(key);
-        if (it != entries.end()) {
-            if (it->identity == identityOf(it->localPath))
-                return *it;
-            retired.push_back(*it);
-            entries.erase(it);
-            order.removeOne(key);
-        }
-        if (order.size() >= kFaces)
-            retired.push_back(entries.take(order.takeFirst()));
+        if (it != entries.end())
+            return *it;
         Entry e;
-        e.localPath = path.toLocal8Bit();
-        // Known before the file is read: a change while it is read shows next time.
-        e.identity = identityOf(e.localPath);
-        hb_blob_t *blob = hb_blob_create_from_file(e.localPath.constData());
-        e.face = hb_face_create(blob, unsigned(index));
-        hb_blob_destroy(blob);
-        order.append(key);
+        e.face = faceOfFile(path, index);
         return *entries.insert(key, e);
+    }
+    static hb_face_t *faceOfFile(const QString &path, int index)
+    {
+        hb_blob_t *blob = hb_blob_create_from_file(path.toLocal8Bit().constData());
+        hb_face_t *face = hb_face_create(blob, unsigned(index));
+        hb_blob_destroy(blob);
+        return face;
     }
 };
 
-// One cache per thread, shared by every shaping call of the thread.
-FaceCache &threadFaces()
+ShapingFaces::ShapingFaces() = default;
+ShapingFaces::~ShapingFaces() = default;
+
+ShapingFaces::Cache &ShapingFaces::cache() const
 {
-    thread_local FaceCache cache;
-    return cache.begin();
+    if (!m_cache)
+        m_cache = std::make_unique<Cache>();
+    return *m_cache;
 }
+
+namespace {
+
+using FaceCache = ShapingFaces::Cache;
 
 struct Run {
     int start;
@@ -224,8 +186,8 @@ bool IsRightToLeftText(const QString &text)
     return false;
 }
 
-ShapedText ShapeText(const QString &family, int weight, bool italic, double emSize, const QString &text,
-                     bool rtlParagraph, std::span<const int> dx, double stretch)
+ShapedText ShapeText(ShapingFaces &shaping, const QString &family, int weight, bool italic, double emSize,
+                     const QString &text, bool rtlParagraph, std::span<const int> dx, double stretch)
 {
     ShapedText result;
     const int n = int(text.size());
@@ -235,7 +197,7 @@ ShapedText ShapeText(const QString &family, int weight, bool italic, double emSi
     const QString path = FontFilePath(family, weight, italic);
     if (path.isEmpty())
         return result;
-    FaceCache &faces = threadFaces();
+    FaceCache &faces = shaping.cache();
     struct Font {
         hb_font_t *font;
         double scale;
@@ -366,20 +328,21 @@ const hb_feature_t kFileRunFeatures[] = {{HB_TAG('k', 'e', 'r', 'n'), 0, 0, ~0u}
 
 } // namespace
 
-quint32 ShapingScript(const QString &text)
+quint32 ShapingScript(ShapingFaces &shaping, const QString &text)
 {
-    hb_buffer_t *buf = threadFaces().reusedBuffer();
+    hb_buffer_t *buf = shaping.cache().reusedBuffer();
     hb_buffer_add_utf16(buf, reinterpret_cast<const uint16_t *>(text.utf16()), int(text.size()), 0, int(text.size()));
     hb_buffer_set_direction(buf, HB_DIRECTION_LTR);
     hb_buffer_guess_segment_properties(buf);
     return quint32(hb_buffer_get_script(buf));
 }
 
-bool SpaceShapesAlone(const QString &fontFile, int faceIndex, bool noLigatures, quint32 script)
+bool SpaceShapesAlone(ShapingFaces &shaping, const QString &fontFile, int faceIndex, bool noLigatures,
+                      quint32 script)
 {
     if (fontFile.isEmpty())
         return false;
-    FaceCache &faces = threadFaces();
+    FaceCache &faces = shaping.cache();
     FaceCache::Entry &e = faces.entry(fontFile, faceIndex);
     hb_face_t *face = e.face;
     hb_font_t *font = FaceCache::unitFont(e);
@@ -410,14 +373,15 @@ bool SpaceShapesAlone(const QString &fontFile, int faceIndex, bool noLigatures, 
     return alone;
 }
 
-QList<FontRunGlyph> ShapeFontFileRun(const QString &fontFile, const QString &text, int start, int length, bool rtl,
-                                     int *unitsPerEm, int faceIndex, bool noLigatures, quint32 script)
+QList<FontRunGlyph> ShapeFontFileRun(ShapingFaces &shaping, const QString &fontFile, const QString &text, int start,
+                                     int length, bool rtl, int *unitsPerEm, int faceIndex, bool noLigatures,
+                                     quint32 script)
 {
     QList<FontRunGlyph> out;
     const int n = int(text.size());
     if (fontFile.isEmpty() || start < 0 || length <= 0 || start + length > n)
         return out;
-    FaceCache &faces = threadFaces();
+    FaceCache &faces = shaping.cache();
     FaceCache::Entry &e = faces.entry(fontFile, faceIndex);
     hb_face_t *face = e.face;
     const unsigned upem = hb_face_get_upem(face);
@@ -445,11 +409,12 @@ QByteArray FontFileTable(const QString &fontFile, const char *tag, int faceIndex
 {
     if (fontFile.isEmpty() || !tag)
         return QByteArray();
-    hb_blob_t *blob =
-        hb_face_reference_table(threadFaces().entry(fontFile, faceIndex).face, HB_TAG(tag[0], tag[1], tag[2], tag[3]));
+    hb_face_t *face = FaceCache::faceOfFile(fontFile, faceIndex);
+    hb_blob_t *blob = hb_face_reference_table(face, HB_TAG(tag[0], tag[1], tag[2], tag[3]));
     unsigned length = 0;
     const char *data = hb_blob_get_data(blob, &length);
     QByteArray bytes(data, qsizetype(length));
     hb_blob_destroy(blob);
+    hb_face_destroy(face);
     return bytes;
 }

@@ -7,7 +7,24 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <memory>
 #include <span>
+
+// The font files a canvas or a document shapes from, opened on first use and
+// kept by that owner for its life. Not shared between threads. A copy starts
+// empty and opens the files again.
+class ShapingFaces {
+public:
+    ShapingFaces();
+    ~ShapingFaces();
+    ShapingFaces(const ShapingFaces &) : ShapingFaces() {}
+    ShapingFaces &operator=(const ShapingFaces &) { return *this; }
+    struct Cache;
+    Cache &cache() const;
+
+private:
+    mutable std::unique_ptr<Cache> m_cache;
+};
 
 struct ShapedText {
     QList<quint32> glyphs;  // visual order, left to right
@@ -40,8 +57,8 @@ QList<DirectionalRun> DirectionalRuns(const QString &text, bool rtlParagraph);
 // Shapes text in the mapped font at an em size (logical units). With dx (one
 // advance per unit) the clusters are placed at those advances, else at their
 // own rounded advances.
-ShapedText ShapeText(const QString &family, int weight, bool italic, double emSize, const QString &text,
-                     bool rtlParagraph, std::span<const int> dx = {}, double stretch = 1);
+ShapedText ShapeText(ShapingFaces &faces, const QString &family, int weight, bool italic, double emSize,
+                     const QString &text, bool rtlParagraph, std::span<const int> dx = {}, double stretch = 1);
 
 // One glyph of a run shaped in a font file: its index, the first UTF-16 unit
 // of its cluster, and its advance and offsets in the font's own units (y up).
@@ -59,16 +76,16 @@ struct FontRunGlyph {
 // units per em go to unitsPerEm. Empty when the file cannot be read.
 // Script: an ISO 15924 tag (as HarfBuzz's) the run is shaped as, 0 to take
 // it from the text.
-QList<FontRunGlyph> ShapeFontFileRun(const QString &fontFile, const QString &text, int start, int length, bool rtl,
-                                     int *unitsPerEm = nullptr, int faceIndex = 0, bool noLigatures = false,
-                                     quint32 script = 0);
+QList<FontRunGlyph> ShapeFontFileRun(ShapingFaces &faces, const QString &fontFile, const QString &text, int start,
+                                     int length, bool rtl, int *unitsPerEm = nullptr, int faceIndex = 0,
+                                     bool noLigatures = false, quint32 script = 0);
 // The script tag ShapeFontFileRun takes from a left-to-right text.
-quint32 ShapingScript(const QString &text);
+quint32 ShapingScript(ShapingFaces &faces, const QString &text);
 // Whether every lookup of the face that shapes a left-to-right run of the
 // script (as ShapeFontFileRun does) leaves the space glyph alone: then a
 // run shapes as its words and spaces shaped one by one.
-bool SpaceShapesAlone(const QString &fontFile, int faceIndex, bool noLigatures, quint32 script);
-// The bytes of a table (tag as "head") of a face of a font file, as the
-// shaping above reads it; empty when it has none.
+bool SpaceShapesAlone(ShapingFaces &faces, const QString &fontFile, int faceIndex, bool noLigatures, quint32 script);
+// The bytes of a table (tag as "head") of a face of a font file as it is
+// now, read as the shaping above reads it; empty when it has none.
 QByteArray FontFileTable(const QString &fontFile, const char *tag, int faceIndex = 0);
 

@@ -24,9 +24,10 @@ TEST(TextShapingTest, WhatNeedsShaping)
 
 TEST(TextShapingTest, ClusterAdvanceSitsOnItsFirstUnit)
 {
+    ShapingFaces faces;
     // Lam and alef join into one ligature glyph: one cluster of two units.
     const QString lamAlef = QStringLiteral(u"\u0644\u0627");
-    const ShapedText s = ShapeText(QStringLiteral("DejaVu Sans"), 400, false, 100, lamAlef, true);
+    const ShapedText s = ShapeText(faces, QStringLiteral("DejaVu Sans"), 400, false, 100, lamAlef, true);
     ASSERT_EQ(s.unitAdvances.size(), 2);
     EXPECT_GT(s.unitAdvances[0], 0);
     EXPECT_EQ(s.unitAdvances[1], 0);
@@ -35,8 +36,9 @@ TEST(TextShapingTest, ClusterAdvanceSitsOnItsFirstUnit)
 
 TEST(TextShapingTest, RightToLeftRunsAreDrawnRightToLeft)
 {
+    ShapingFaces faces;
     // The first logical letter of a Hebrew word is its rightmost glyph.
-    const ShapedText s = ShapeText(QStringLiteral("DejaVu Sans"), 400, false, 100, QStringLiteral(u"אב"), true);
+    const ShapedText s = ShapeText(faces, QStringLiteral("DejaVu Sans"), 400, false, 100, QStringLiteral(u"אב"), true);
     ASSERT_EQ(s.glyphs.size(), 2);
     QImage img(1, 1, QImage::Format_RGB32);
     QPainterCanvas c(img, 96);
@@ -47,7 +49,7 @@ TEST(TextShapingTest, RightToLeftRunsAreDrawnRightToLeft)
     EXPECT_EQ(s.glyphs[1], alef);
     EXPECT_LT(s.offsets[0], s.offsets[1]);
     // Numbers inside right-to-left text keep their own order.
-    const ShapedText n = ShapeText(QStringLiteral("DejaVu Sans"), 400, false, 100, QStringLiteral(u"א 12"), true);
+    const ShapedText n = ShapeText(faces, QStringLiteral("DejaVu Sans"), 400, false, 100, QStringLiteral(u"א 12"), true);
     ASSERT_EQ(n.glyphs.size(), 4);
     EXPECT_EQ(n.glyphs[0], raw.glyphIndexesForString(QStringLiteral("1")).value(0));
     EXPECT_EQ(n.glyphs[3], alef);
@@ -55,9 +57,10 @@ TEST(TextShapingTest, RightToLeftRunsAreDrawnRightToLeft)
 
 TEST(TextShapingTest, CallerAdvancesPlaceTheClusters)
 {
+    ShapingFaces faces;
     const int dx[] = {30, 30};
     const ShapedText s =
-        ShapeText(QStringLiteral("DejaVu Sans"), 400, false, 40, QStringLiteral(u"אב"), true, dx);
+        ShapeText(faces, QStringLiteral("DejaVu Sans"), 400, false, 40, QStringLiteral(u"אב"), true, dx);
     EXPECT_DOUBLE_EQ(s.width, 60);
     EXPECT_NEAR(s.offsets[1], 30, 1e-9); // alef takes the right half
 }
@@ -144,9 +147,10 @@ TEST_P(RightToLeftDrawing, MatchesQTextLayout)
 }
 
 // A font file overwritten where it lies (as a copy over it does) or
-// replaced by another file under its name is shaped from what it holds now,
-// not from the face read before.
-TEST(TextShapingTest, FontFileReplacedUnderItsNameIsReadAgain)
+// replaced by another file under its name: whoever shaped from it before
+// (a document being written) keeps shaping from what it read, so its glyphs
+// match what it embeds; whoever comes after shapes from what the file holds.
+TEST(TextShapingTest, FontFileReplacedUnderItsNameIsReadByTheNextOwner)
 {
     const QString first = FontFilePath(QStringLiteral("DejaVu Sans"), 400, false);
     const QString second = FontFilePath(QStringLiteral("C059"), 400, false);
@@ -156,9 +160,28 @@ TEST(TextShapingTest, FontFileReplacedUnderItsNameIsReadAgain)
     const QByteArray bytesA = a.readAll(), bytesB = b.readAll();
     ASSERT_NE(FontFileTable(first, "head"), FontFileTable(second, "head"));
     const QString text = QStringLiteral("Ag");
-    int upemB = 0;
-    const QList<FontRunGlyph> runB = ShapeFontFileRun(second, text, 0, 2, false, &upemB);
-    ASSERT_EQ(runB.size(), 2);
+    struct Shaped {
+        QList<FontRunGlyph> run;
+        int upem = 0;
+    };
+    auto shape = [&](ShapingFaces &faces, const QString &file) {
+        Shaped s;
+        s.run = ShapeFontFileRun(faces, file, text, 0, 2, false, &s.upem);
+        return s;
+    };
+    auto same = [](const Shaped &x, const Shaped &y) {
+        if (x.upem != y.upem || x.run.size() != y.run.size())
+            return false;
+        for (qsizetype i = 0; i < x.run.size(); ++i)
+            if (x.run[i].glyph != y.run[i].glyph || x.run[i].xAdvance != y.run[i].xAdvance)
+                return false;
+        return true;
+    };
+    ShapingFaces reference;
+    const Shaped runA = shape(reference, first), runB = shape(reference, second);
+    ASSERT_EQ(runA.run.size(), 2);
+    ASSERT_EQ(runB.run.size(), 2);
+    ASSERT_FALSE(same(runA, runB));
 
     for (const bool inPlace : {true, false}) {
         SCOPED_TRACE(inPlace ? "overwritten in place" : "renamed over");
@@ -170,9 +193,8 @@ TEST(TextShapingTest, FontFileReplacedUnderItsNameIsReadAgain)
             return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size() && f.flush();
         };
         ASSERT_TRUE(write(path, bytesA));
-        int upem = 0;
-        ASSERT_EQ(ShapeFontFileRun(path, text, 0, 2, false, &upem).size(), 2);
-        EXPECT_EQ(upem, 2048);
+        ShapingFaces before;
+        EXPECT_TRUE(same(shape(before, path), runA));
         EXPECT_EQ(FontFileTable(path, "head"), FontFileTable(first, "head"));
 
         if (inPlace) {
@@ -183,16 +205,13 @@ TEST(TextShapingTest, FontFileReplacedUnderItsNameIsReadAgain)
             ASSERT_TRUE(QFile::remove(path));
             ASSERT_TRUE(QFile::rename(other, path));
         }
-        const QList<FontRunGlyph> run = ShapeFontFileRun(path, text, 0, 2, false, &upem);
-        EXPECT_EQ(upem, upemB);
-        ASSERT_EQ(run.size(), runB.size());
-        for (qsizetype i = 0; i < run.size(); ++i) {
-            EXPECT_EQ(run[i].glyph, runB[i].glyph);
-            EXPECT_EQ(run[i].xAdvance, runB[i].xAdvance);
-        }
+        if (!inPlace) // the old file stays mapped: its data has not changed
+            EXPECT_TRUE(same(shape(before, path), runA));
+        ShapingFaces after;
+        EXPECT_TRUE(same(shape(after, path), runB));
         EXPECT_EQ(FontFileTable(path, "head"), FontFileTable(second, "head"));
-        EXPECT_EQ(SpaceShapesAlone(path, 0, false, ShapingScript(text)),
-                  SpaceShapesAlone(second, 0, false, ShapingScript(text)));
+        EXPECT_EQ(SpaceShapesAlone(after, path, 0, false, ShapingScript(after, text)),
+                  SpaceShapesAlone(reference, second, 0, false, ShapingScript(reference, text)));
     }
 }
 

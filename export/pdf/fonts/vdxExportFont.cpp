@@ -143,6 +143,8 @@ struct TvdxExportFont::Face {
     QHash<std::pair<quint32, QString>, QList<FontRunGlyph>> words;
     int wordsUpem = 0;
     std::optional<bool> ligatureless; // the face is one of LigaturelessFonts
+    // The files shaped from, as read when the document first shaped them.
+    ShapingFaces shaping;
 };
 
 TvdxExportFont::Face &TvdxExportFont::faceInfo() const
@@ -362,10 +364,10 @@ QList<FontRunGlyph> TvdxExportFont::ShapeWords(const QString &str, int &upem) co
     const QString &file = PlainShapingFile();
     const int index = Embedded().index;
     const bool twin = DrawnByTwin();
-    const quint32 script = ShapingScript(str);
+    const quint32 script = ShapingScript(face.shaping, str);
     auto alone = face.spaceAlone.constFind(script);
     if (alone == face.spaceAlone.constEnd())
-        alone = face.spaceAlone.insert(script, SpaceShapesAlone(file, index, twin, script));
+        alone = face.spaceAlone.insert(script, SpaceShapesAlone(face.shaping, file, index, twin, script));
     if (!*alone)
         return {};
     if (face.words.size() >= 50000)
@@ -387,7 +389,8 @@ QList<FontRunGlyph> TvdxExportFont::ShapeWords(const QString &str, int &upem) co
             key.second = str.mid(at, end - at);
             int wordUpem = 0;
             QList<FontRunGlyph> shaped =
-                ShapeFontFileRun(file, key.second, 0, int(key.second.size()), false, &wordUpem, index, twin, script);
+                ShapeFontFileRun(face.shaping, file, key.second, 0, int(key.second.size()), false, &wordUpem, index,
+                                 twin, script);
             if (shaped.isEmpty() || wordUpem <= 0)
                 return {};
             face.wordsUpem = wordUpem;
@@ -409,7 +412,8 @@ QList<TvdxExportFont::ShapedGlyph> TvdxExportFont::ShapePlain(const QString &str
     int upem = 0;
     QList<FontRunGlyph> run = ShapeWords(str, upem);
     if (run.isEmpty())
-        run = ShapeFontFileRun(PlainShapingFile(), str, 0, int(str.size()), false, &upem, Embedded().index, DrawnByTwin());
+        run = ShapeFontFileRun(faceInfo().shaping, PlainShapingFile(), str, 0, int(str.size()), false, &upem,
+                               Embedded().index, DrawnByTwin());
     if (run.isEmpty() || upem <= 0)
         return ShapeWithLayout(str, false);
     const double scale = 1000.0 / upem;
@@ -489,7 +493,8 @@ bool TvdxExportFont::TakeClusters(const QString &str, bool rtl, QList<ShapedGlyp
     std::vector<bool> taken(size_t(glyphs.size()), false);
     for (const DirectionalRun &d : vdxExportFontShapingRuns(str, rtl)) {
         int upem = 0;
-        const QList<FontRunGlyph> run = ShapeFontFileRun(file, str, d.start, d.length, d.rtl, &upem, index, DrawnByTwin());
+        const QList<FontRunGlyph> run =
+            ShapeFontFileRun(faceInfo().shaping, file, str, d.start, d.length, d.rtl, &upem, index, DrawnByTwin());
         if (run.isEmpty())
             return false;
         qsizetype at = -1;

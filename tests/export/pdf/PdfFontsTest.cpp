@@ -806,6 +806,7 @@ TEST(TvdxExportFont, RowsShapedWordByWordGiveTheWholeRunsGlyphs)
     };
     for (const char *face : {"DejaVu Sans", "Nimbus Sans", "Nimbus Sans Narrow", "C059", "Noto Sans CJK JP"}) {
         ShapingFont font(pdfTestFont(face));
+        ShapingFaces faces;
         const QString file = font.PlainShapingFile();
         ASSERT_FALSE(file.isEmpty()) << face;
         int wordUpem = 0;
@@ -815,7 +816,7 @@ TEST(TvdxExportFont, RowsShapedWordByWordGiveTheWholeRunsGlyphs)
             for (const QString &row : rows) {
                 const auto shaped = font.ShapePlain(row);
                 int upem = 0;
-                const QList<FontRunGlyph> whole = ShapeFontFileRun(file, row, 0, int(row.size()), false, &upem,
+                const QList<FontRunGlyph> whole = ShapeFontFileRun(faces, file, row, 0, int(row.size()), false, &upem,
                                                                    font.FontFaceIndexOfFile(), font.ByTwin());
                 ASSERT_EQ(shaped.size(), whole.size()) << face << ": " << row.toStdString();
                 for (qsizetype i = 0; i < whole.size(); ++i) {
