@@ -139,8 +139,10 @@ QStringList textToList(const QString &text)
 QByteArray hexToBytes(const QString &hex, qsizetype &damagedAt)
 {
     damagedAt = -1;
-    QByteArray out;
-    out.reserve(hex.size() / 2);
+    // Written in place: a picture's text is millions of digits, and an
+    // append per byte cost more than the rest of reading it.
+    QByteArray out(hex.size() / 2, Qt::Uninitialized);
+    char *to = out.data();
     auto nib = [](QChar c) -> int {
         const char16_t u = c.unicode();
         if (u >= '0' && u <= '9')
@@ -156,9 +158,10 @@ QByteArray hexToBytes(const QString &hex, qsizetype &damagedAt)
         const int hi = nib(hex.at(i)), lo = nib(hex.at(i + 1));
         if (hi < 0 || lo < 0) {
             damagedAt = hi < 0 ? i : i + 1;
+            out.truncate(i / 2);
             return out;
         }
-        out.append(char(hi * 16 + lo));
+        to[i / 2] = char(hi * 16 + lo);
     }
     if (i < hex.size())
         damagedAt = i;

@@ -256,8 +256,18 @@ public:
     }
     bool binary(const QByteArray &data)
     {
-        *m_out += QLatin1Char(' ') + *m_add + QLatin1String("PropData=\"") + QString::fromLatin1(data.toHex().toUpper())
-                  + QLatin1Char('"');
+        // Digits straight into the text: a picture is millions of them, and
+        // a lower-case copy, its upper-case copy and their widening cost more.
+        static const char digits[] = "0123456789ABCDEF";
+        *m_out += QLatin1Char(' ') + *m_add + QLatin1String("PropData=\"");
+        const qsizetype at = m_out->size();
+        m_out->resize(at + 2 * data.size());
+        QChar *to = m_out->data() + at;
+        for (const char c : data) {
+            *to++ = QLatin1Char(digits[uchar(c) >> 4]);
+            *to++ = QLatin1Char(digits[uchar(c) & 15]);
+        }
+        *m_out += QLatin1Char('"');
         return true;
     }
 

@@ -2,6 +2,7 @@
 
 #include "core/vdPictureCache.h"
 #include "core/vdUtils.h"
+#include "core/vdxRes.h"
 #include "report/vdxClass_report.h"
 #include "report/vdxDsgnIntf.h"
 
@@ -123,16 +124,34 @@ TvdxCustomIOTransport *TvdxCustomExportFilter::CreateDefaultIOTransport()
     return cls(nullptr, true);
 }
 
+QString TvdxCustomExportFilter::DefaultExt() const
+{
+    if (!FDefaultExtName.isEmpty()) {
+        FDefaultExt = GetResStrByName(FDefaultExtName);
+        FDefaultExtName.clear();
+    }
+    return FDefaultExt;
+}
+
+QString TvdxCustomExportFilter::FilterDesc() const
+{
+    if (!FFilterDescName.isEmpty()) {
+        FFilterDesc = GetResStrByName(FFilterDescName);
+        FFilterDescName.clear();
+    }
+    return FFilterDesc;
+}
+
 void TvdxCustomExportFilter::PrepareFileName()
 {
     if (FSlaveExport && FFileName.isEmpty()) {
         if (FReport && !FReport->FileName().isEmpty()) {
-            FFileName = GetTempDir() + vdxChangeFileExt(baseName(FReport->FileName()), FDefaultExt);
+            FFileName = GetTempDir() + vdxChangeFileExt(baseName(FReport->FileName()), DefaultExt());
         } else {
             // The temporary file only reserves a unique stem; the export
             // writes the name with the format's extension instead.
             const QString reserved = NewTempFileName();
-            FFileName = vdxChangeFileExt(reserved, FDefaultExt);
+            FFileName = vdxChangeFileExt(reserved, DefaultExt());
             if (!reserved.isEmpty() && reserved != FFileName)
                 QFile::remove(reserved);
         }

@@ -156,10 +156,23 @@ public:
     void SetSlaveExport(bool v) { FSlaveExport = v; }
     bool ShowProgress() const { return FShowProgress; }
     void SetShowProgress(bool v) { FShowProgress = v; }
-    QString DefaultExt() const { return FDefaultExt; }
-    void SetDefaultExt(const QString &v) { FDefaultExt = v; }
-    QString FilterDesc() const { return FFilterDesc; }
-    void SetFilterDesc(const QString &v) { FFilterDesc = v; }
+    QString DefaultExt() const;
+    void SetDefaultExt(const QString &v)
+    {
+        FDefaultExt = v;
+        FDefaultExtName.clear();
+    }
+    QString FilterDesc() const;
+    void SetFilterDesc(const QString &v)
+    {
+        FFilterDesc = v;
+        FFilterDescName.clear();
+    }
+    // The texts of these string resources, looked up when first asked for:
+    // a filter made for a job that never shows them leaves the string
+    // table unloaded.
+    void SetDefaultExtResource(const QString &name) { FDefaultExtName = name; }
+    void SetFilterDescResource(const QString &name) { FFilterDescName = name; }
     bool SuppressPageHeadersFooters() const { return FSuppressPageHeadersFooters; }
     void SetSuppressPageHeadersFooters(bool v) { FSuppressPageHeadersFooters = v; }
     QString ExportTitle() const { return FExportTitle; }
@@ -205,8 +218,10 @@ private:
     QString FDefaultPath;
     bool FSlaveExport = false;
     bool FShowProgress = true;
-    QString FDefaultExt;
-    QString FFilterDesc;
+    mutable QString FDefaultExt;
+    mutable QString FFilterDesc;
+    mutable QString FDefaultExtName;
+    mutable QString FFilterDescName;
     bool FSuppressPageHeadersFooters = false;
     QString FExportTitle;
     bool FOverwritePrompt = false;

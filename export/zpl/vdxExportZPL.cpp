@@ -346,8 +346,8 @@ char orientationChar(int r)
 // ---------------------------------------------------------------------------
 TvdxZPLExport::TvdxZPLExport(TvdComponent *owner, bool noRegister) : TvdxBaseDialogExportFilter(owner, noRegister)
 {
-    SetDefaultExt(GetResStrByName(QStringLiteral("ZPLExtension")));
-    SetFilterDesc(GetResStrByName(QStringLiteral("ZPLFilter")));
+    SetDefaultExtResource(QStringLiteral("ZPLExtension"));
+    SetFilterDescResource(QStringLiteral("ZPLFilter"));
 }
 
 TvdxZPLExport::~TvdxZPLExport() = default;

@@ -367,6 +367,40 @@ TEST(Barcode2DView, LoadedObjectKeepsTheSavedSize)
     }
 }
 
+// An object placed from the palette and saved before anything drew it comes
+// back with a size (its symbol's, as it fits itself), and draws a symbol
+// that reads back.
+TEST(Barcode2DView, PlacedAndSavedUndrawnKeepsItsSize)
+{
+    for (const TvdxBarcode2DType type : {bcCodeQR, bcCodeDataMatrix, bcCodePDF417, bcCodeAztec}) {
+        SCOPED_TRACE(int(type));
+        Barcode2DViewRoot root;
+        TvdxXMLSerializer s;
+        // As the designer places it: made for its kind, then given the box drawn.
+        TvdxBarcode2DView *v = TvdxBarcode2DView::DesignCreate(&root, int(type));
+        ASSERT_NE(v, nullptr);
+        v->SetBounds(40, 40, 100, 100);
+        v->SetShowText(false); // a caption under a Data Matrix stops the reader
+        const QString text = s.WriteComponentStr(v);
+        auto *c = qobject_cast<TvdxBarcode2DView *>(s.ReadComponentStr(&root, text));
+        ASSERT_NE(c, nullptr);
+        EXPECT_GT(double(c->Width()), 20) << text.toStdString();
+        EXPECT_GT(double(c->Height()), 10) << text.toStdString();
+        v->FitToSymbol();
+        EXPECT_DOUBLE_EQ(double(c->Width()), double(v->Width())) << text.toStdString();
+        EXPECT_DOUBLE_EQ(double(c->Height()), double(v->Height())) << text.toStdString();
+        QImage image(400, 400, QImage::Format_RGB32);
+        image.fill(Qt::white);
+        QPainterCanvas canvas(image);
+        c->Draw(canvas, 2, 2, 0, 0);
+        // Cut round the symbol: the Data Matrix reader looks from the middle.
+        const QRect drawn(60, 60, int(2 * c->Width()) + 40, int(2 * c->Height()) + 40);
+        const QList<ZxingResult> found = ZxingDecode(image.copy(drawn));
+        ASSERT_EQ(found.size(), 1);
+        EXPECT_EQ(found[0].text, v->Text());
+    }
+}
+
 #include "script/ov_iinterpreter.h"
 #include "script/ov_irtti.h"
 

@@ -11,7 +11,9 @@
 #include "report/vdxDsgnIntf.h"
 #include "designer/editors/barcode/vdxBarcodeEditorForm.h"
 #include "designer/editors/report/vdxReportDataForm.h"
+#include "barcode/vdxBarcode2DView.h"
 #include "barcode/vdxBarcodeView.h"
+#include "platform/QPainterCanvas.h"
 #include "preview/window/vdxPreviewForm.h"
 #include "report/vdxClass_engine.h"
 #include "report/vdxClass_page.h"
@@ -203,6 +205,76 @@ TEST_F(DesignerEditingWindowTest, PaletteKindsArePlacedAsChosen)
         EXPECT_TRUE(std::any_of(read.begin(), read.end(), [&](const QString &t) { return t.contains(text); }))
             << read.join(u',').toStdString() << " / " << text.toStdString();
     }
+}
+
+// A QR code placed from the palette and saved at once with Ctrl+S, before
+// the window drew it, loads back from the file with a size and reads back.
+TEST_F(DesignerEditingWindowTest, ABarcodePlacedAndSavedAtOnceLoadsWithItsSize)
+{
+    auto *band = new TvdxReportTitle(page);
+    band->SetName(QStringLiteral("ReportTitle1"));
+    band->SetHeight(300);
+    const QString file = dir.file(QStringLiteral("placed.vd3"));
+    report->SaveToFile(file);
+    ASSERT_TRUE(form->LoadFile(file));
+    QApplication::processEvents();
+    ws = form->Workspace();
+    // The window's report was read again from the file: its band is another.
+    band = qobject_cast<TvdxReportTitle *>(report->FindObject(QStringLiteral("ReportTitle1")));
+    ASSERT_NE(band, nullptr);
+    const QString hint = GetStringResources()->Get(QStringLiteral("QRCode"));
+    QToolButton *category = nullptr;
+    TvdxObjectCollection &registry = vdxObjectRegistry();
+    for (int i = 0; i < registry.Count() && !category; ++i) {
+        TvdxObjectItem *item = registry.GetObjectItem(i);
+        if (item->ClassRef == &TvdxBarcode2DView::staticMetaObject && GetStringResources()->Get(item->ButtonHint) == hint)
+            for (int k = 0; k < registry.Count() && !category; ++k)
+                if (!registry.GetObjectItem(k)->ClassRef && registry.GetObjectItem(k)->CategoryName == item->CategoryName)
+                    category = form->findChild<QToolButton *>(QStringLiteral("ObjectItem%1").arg(k));
+    }
+    ASSERT_NE(category, nullptr);
+    QTest::mouseClick(category, Qt::LeftButton);
+    QMenu *menu = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            for (QMenu *m : category->findChildren<QMenu *>(QStringLiteral("ObjectsPopup")))
+                if (m->isVisible())
+                    menu = m;
+            return menu != nullptr;
+        },
+        vdtest::kEventDeadlineMs));
+    QAction *entry = nullptr;
+    for (QAction *a : menu->actions())
+        if (a->text() == hint)
+            entry = a;
+    ASSERT_NE(entry, nullptr);
+    QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(entry).center());
+    const QPoint where = at(40, double(band->AbsTop()) + 20);
+    move(where);
+    QTest::mousePress(ws, Qt::LeftButton, {}, where);
+    release(where);
+    ASSERT_EQ(form->SelectedObjects()->Count(), 1);
+    const QString name = form->SelectedObjects()->Items(0)->Name();
+    QTest::keyClick(QApplication::focusWidget() && QApplication::focusWidget()->window() == form
+                        ? QApplication::focusWidget()
+                        : static_cast<QWidget *>(form),
+                    Qt::Key_S, Qt::ControlModifier);
+    QApplication::processEvents();
+    ASSERT_FALSE(form->Modified());
+
+    TvdxReport loaded;
+    ASSERT_TRUE(loaded.LoadFromFile(file));
+    auto *qr = qobject_cast<TvdxBarcode2DView *>(loaded.FindObject(name));
+    ASSERT_NE(qr, nullptr) << name.toStdString();
+    EXPECT_GT(double(qr->Width()), 20);
+    EXPECT_GT(double(qr->Height()), 20);
+    QImage image(int(qr->Width()) + 80, int(qr->Height()) + 80, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QPainterCanvas canvas(image);
+    qr->Draw(canvas, 1, 1, 40 - double(qr->AbsLeft()), 40 - double(qr->AbsTop()));
+    const QList<ZxingResult> found = ZxingDecode(image);
+    ASSERT_EQ(found.size(), 1);
+    EXPECT_EQ(found[0].text, qr->Text());
 }
 
 // Ctrl+V: the copy follows the pointer from under it and lands where a click

@@ -277,6 +277,9 @@ void TvdxPDFExport::DrawCheckBox(TvdxView *view, bool appearance)
     TvdxFrame *frame = view->Frame();
     const double fw = frame->Width();
     auto P = [&](double x, double y) { return Fixed2(PdfX(x)) + u' ' + Fixed2(PdfY(y)); };
+    // The box's fill colour, width and square caps stay with the box: what
+    // follows on the page counts on its own or the initial state.
+    WriteOp(QStringLiteral("q"));
     WriteOp(QStringLiteral("[] 0 d"));
     WriteOp(PdfColorStr(frame->Color()) + QStringLiteral(" RG"));
     WriteOp(Fixed2(fw * 1.5) + QStringLiteral(" w ") + PdfColorStr(view->Color()) + QStringLiteral(" rg"));
@@ -322,6 +325,7 @@ void TvdxPDFExport::DrawCheckBox(TvdxView *view, bool appearance)
     if (!line.isEmpty())
         WriteOp(line);
     WriteOp(view->Color() == clNone ? QStringLiteral("S") : QStringLiteral("B"));
+    WriteOp(QStringLiteral("Q"));
     if (!appearance)
         WriteFrame(frame, ViewToPdfRect(view));
 }

@@ -12,6 +12,7 @@
 #include "objects/controls/vdxChBox.h"
 #include "objects/controls/vdxComboBox.h"
 #include "objects/controls/vdxListBox.h"
+#include "report/vdxClass_line.h"
 #include "report/vdxClass_memo.h"
 #include "report/vdxClass_page.h"
 #include "report/vdxClass_picture.h"
@@ -391,6 +392,42 @@ TEST(PdfFields, CheckBoxFieldShowsOnlyTheMarkOfItsState)
             }
         }
     }
+}
+
+// A check box drawn on the page fills its mark with its colour and strokes
+// it wide with square caps; a line drawn after it ends where it ends, in its
+// own colour (at 72 dpi: one image pixel per point).
+TEST(PdfFields, CheckBoxLeavesItsPenToNothingDrawnAfterIt)
+{
+    if (!haveTools())
+        GTEST_SKIP() << "poppler-utils not installed";
+    vdtest::TempDir tmp;
+    TvdxCheckBoxView box;
+    box.SetName("Box");
+    box.SetBounds(20, 20, 40, 40);
+    box.SetCheckStyle(TvdxCheckBoxView::csCross);
+    box.SetChecked(true);
+    box.SetColor(clYellow);
+    box.SetAllowVectorExport(false);
+    TvdxLineView line;
+    line.SetBounds(100, 150, 120, 0);
+    line.Frame()->SetWidth(8);
+    line.Frame()->SetColor(clBlue);
+    const FieldsFile f = exportViews(tmp, {&box, &line});
+    const QImage img = renderPage(f.file);
+    ASSERT_FALSE(img.isNull());
+    int first = -1, last = -1;
+    for (int x = 0; x < img.width(); ++x) {
+        const QRgb c = img.pixel(x, 112);
+        if (qBlue(c) > 160 && qRed(c) < 100 && qGreen(c) < 100) {
+            first = first < 0 ? x : first;
+            last = x;
+        }
+    }
+    ASSERT_GE(first, 0) << "the line is not drawn in its colour";
+    EXPECT_GE(first, 74) << "the line starts before its left end";
+    EXPECT_LE(last, 165) << "the line runs past its right end";
+    EXPECT_GE(last, 163);
 }
 
 TEST(PdfFields, ChoiceFieldsOfListAndComboBoxes)
