@@ -299,8 +299,8 @@ double TvdxPDFExport::WriteText(TvdxView *view, bool inField, int highlightIndex
                     const QString y = Fixed2(PdfY(absTop + gapY + 1 + j * LH - LS));
                     WriteOp(PdfColorStr(frame->Color()) + QStringLiteral(" RG"));
                     WriteOp(Fixed2(fw * 0.75) + QStringLiteral(" w"));
-                    WriteOp(stLeft + u' ' + y + QStringLiteral(" m"));
-                    WriteOp(stRight + u' ' + y + QStringLiteral(" l"));
+                    WriteOp(stLeft() + u' ' + y + QStringLiteral(" m"));
+                    WriteOp(stRight() + u' ' + y + QStringLiteral(" l"));
                     WriteOp(QStringLiteral("S"));
                 }
             }
