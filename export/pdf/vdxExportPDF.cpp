@@ -473,10 +473,7 @@ void TvdxPDFExport::ExportObject(TvdxComponent *obj)
 void TvdxPDFExport::ExportView(TvdxView *view)
 {
     const TPdfRect r = ViewToPdfRect(view);
-    stLeft = Fixed2(r.Left);
-    stTop = Fixed2(r.Top);
-    stRight = Fixed2(r.Right);
-    stBottom = Fixed2(r.Bottom);
+    FStRect = r;
     // An incremental update adds a signature and nothing else.
     const size_t linksBefore = m_links.Annots().size();
     if (!IsIncrementalUpdate() && (!view->Hyperlink()->Value().isEmpty() || !view->URL().isEmpty()))

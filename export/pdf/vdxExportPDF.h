@@ -373,11 +373,18 @@ protected:
     // The document's fields (the root's list in an update).
     TReferenceArray &AcroFormsRefs() { return FRoot->FAcroFormsRefs; }
     const TvdxPDFPage &CurrentPage() const { return m_page; }
-    // The stored sides of the view being exported (fixed form, 2 decimals).
-    QString stLeft, stTop, stRight, stBottom;
-    // Left, bottom, right and top joined by blanks (links and signatures:
-    // joined only when asked for).
-    QByteArray StRect() const { return (stLeft + u' ' + stBottom + u' ' + stRight + u' ' + stTop).toLatin1(); }
+    // The stored sides of the view being exported; written (fixed form, 2
+    // decimals) only by the writers that ask for them, most views never do.
+    TPdfRect FStRect;
+    QString stLeft() const { return Fixed2(FStRect.Left); }
+    QString stTop() const { return Fixed2(FStRect.Top); }
+    QString stRight() const { return Fixed2(FStRect.Right); }
+    QString stBottom() const { return Fixed2(FStRect.Bottom); }
+    // Left, bottom, right and top joined by blanks (links and signatures).
+    QByteArray StRect() const
+    {
+        return (stLeft() + u' ' + stBottom() + u' ' + stRight() + u' ' + stTop()).toLatin1();
+    }
 
 private:
     friend class TIncrementalExport;

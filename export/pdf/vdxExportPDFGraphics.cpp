@@ -562,11 +562,11 @@ void TvdxPDFExport::WriteShapeView(TvdxShapeView *view)
         WriteOp(CachedPdfColorStr(frame->Color()) + QStringLiteral(" RG"));
         WriteOp(Fixed2(frame->Width() * 0.75) + QStringLiteral(" w"));
         if (kind == TvdxShapeView::skDiagonal1) {
-            WriteOp(stLeft + u' ' + stBottom + QStringLiteral(" m"));
-            WriteOp(stRight + u' ' + stTop + QStringLiteral(" l"));
+            WriteOp(stLeft() + u' ' + stBottom() + QStringLiteral(" m"));
+            WriteOp(stRight() + u' ' + stTop() + QStringLiteral(" l"));
         } else {
-            WriteOp(stLeft + u' ' + stTop + QStringLiteral(" m"));
-            WriteOp(stRight + u' ' + stBottom + QStringLiteral(" l"));
+            WriteOp(stLeft() + u' ' + stTop() + QStringLiteral(" m"));
+            WriteOp(stRight() + u' ' + stBottom() + QStringLiteral(" l"));
         }
         WriteOp(QStringLiteral("S"));
         return;
@@ -603,13 +603,13 @@ void TvdxPDFExport::WriteLineView(TvdxCustomLineView *view)
         WriteOp(QStringLiteral("S"));
     };
     if (frame->Style() != TvdxFrameLine::fsDouble) {
-        line(stLeft, stTop, stRight, stBottom);
+        line(stLeft(), stTop(), stRight(), stBottom());
     } else if (height == 0) {
         for (const double y : {r.Top + 1, r.Top - 1})
-            line(stLeft, Fixed2(y), stRight, Fixed2(y));
+            line(stLeft(), Fixed2(y), stRight(), Fixed2(y));
     } else if (width == 0) {
         for (const double x : {r.Left + 1, r.Left - 1})
-            line(Fixed2(x), stTop, Fixed2(x), stBottom);
+            line(Fixed2(x), stTop(), Fixed2(x), stBottom());
     }
 
     const double l = double(view->AbsLeft()), t = double(view->AbsTop());

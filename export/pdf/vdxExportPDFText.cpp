@@ -299,8 +299,8 @@ double TvdxPDFExport::WriteText(TvdxView *view, bool inField, int highlightIndex
                     const QString y = Fixed2(PdfY(absTop + gapY + 1 + j * LH - LS));
                     WriteOp(PdfColorStr(frame->Color()) + QStringLiteral(" RG"));
                     WriteOp(Fixed2(fw * 0.75) + QStringLiteral(" w"));
-                    WriteOp(stLeft + u' ' + y + QStringLiteral(" m"));
-                    WriteOp(stRight + u' ' + y + QStringLiteral(" l"));
+                    WriteOp(stLeft() + u' ' + y + QStringLiteral(" m"));
+                    WriteOp(stRight() + u' ' + y + QStringLiteral(" l"));
                     WriteOp(QStringLiteral("S"));
                 }
             }
@@ -449,7 +449,10 @@ double TvdxPDFExport::WriteText(TvdxView *view, bool inField, int highlightIndex
                     if (!bold.isEmpty())
                         WriteOp(QStringLiteral("0 Tr"));
 
-                    const QString xEnd = Fixed2(x + lineWidth * 0.75);
+                    // Only underlined or struck-out lines draw to their end.
+                    const bool ruled =
+                        font.Style().testFlag(TvdFont::fsUnderline) || font.Style().testFlag(TvdFont::fsStrikeOut);
+                    const QString xEnd = ruled ? Fixed2(x + lineWidth * 0.75) : QString();
                     if (font.Style().testFlag(TvdFont::fsUnderline)) {
                         const QString yl = Fixed2(y + s * -0.12);
                         WriteOp(QStringLiteral("[] 0 d"));

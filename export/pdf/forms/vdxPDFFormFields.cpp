@@ -374,8 +374,8 @@ void TvdxPDFExport::WriteCheckBoxField(TvdxView *view, bool viaMetafile)
     WriteLine(pdf, ObjHeader(no));
     WriteLine(pdf, "<< /Type /Annot  /Subtype /Widget /F 4");
     WriteRaw(pdf, "/AP << /N << /Off " + ObjRef(offNo) + " /Yes " + ObjRef(onNo) + " >> >> ");
-    WriteRaw(pdf, "/FT /Btn /H /N  /AS /" + state + " /Rect [ " + stLeft.toLatin1() + ' ' + stBottom.toLatin1() + ' '
-                      + stRight.toLatin1() + ' ' + stTop.toLatin1() + " ] /T (" + FieldLiteral(FieldName(view), no)
+    WriteRaw(pdf, "/FT /Btn /H /N  /AS /" + state + " /Rect [ " + stLeft().toLatin1() + ' ' + stBottom().toLatin1() + ' '
+                      + stRight().toLatin1() + ' ' + stTop().toLatin1() + " ] /T (" + FieldLiteral(FieldName(view), no)
                       + ") /V /" + state);
     // A reader that draws the box anew (a filler asked it to) draws the
     // caption in ZapfDingbats, the mark nearest the appearance's, in its
@@ -476,8 +476,8 @@ void TvdxPDFExport::WriteChoiceField(TvdxView *view)
     WriteLine(pdf, "<<");
     WriteLine(pdf, "/Type /Annot");
     WriteLine(pdf, "/Subtype /Widget /F 4");
-    WriteLine(pdf, "/Rect [ " + stLeft.toLatin1() + ' ' + stBottom.toLatin1() + ' ' + stRight.toLatin1() + ' '
-                       + stTop.toLatin1() + " ]");
+    WriteLine(pdf, "/Rect [ " + stLeft().toLatin1() + ' ' + stBottom().toLatin1() + ' ' + stRight().toLatin1() + ' '
+                       + stTop().toLatin1() + " ]");
     WriteLine(pdf, "/FT /Ch");
     WriteLine(pdf, "/P " + ObjRef(m_doc.CurrentPageNo()));
     WriteLine(pdf, "/T (" + FieldLiteral(FieldName(view), W) + ") ");
@@ -564,10 +564,7 @@ void TvdxPDFExport::WriteTextField(TvdxView *view, bool viaMetafile)
     }
 
     const TPdfRect r = ViewToPdfRect(view);
-    stLeft = Fixed2(r.Left + std::max(memo->GapX() - 2, 0.0) * 0.75);
-    stTop = Fixed2(r.Top - d);
-    stRight = Fixed2(r.Right);
-    stBottom = Fixed2(r.Bottom);
+    FStRect = TPdfRect{r.Left + std::max(memo->GapX() - 2, 0.0) * 0.75, r.Top - d, r.Right, r.Bottom};
     QByteArray q = "0";
     if (memo->HAlign() == TvdxCustomMemoView::haRight)
         q = "2";
@@ -581,8 +578,8 @@ void TvdxPDFExport::WriteTextField(TvdxView *view, bool viaMetafile)
     WriteLine(pdf, "<< /Type /Annot  /Subtype /Widget /F 4");
     WriteRaw(pdf, "/FT /Tx /Ff 4096 /H /N /AP << /N " + ObjRef(A) + " >> /DA ("
                       + FieldLiteral(" " + G->Name + ' ' + FloatToFixedStr(G->Size(), 3, u'.').toLatin1() + " Tf\r\n ", W)
-                      + ") /Q " + q + " /Rect [ " + stLeft.toLatin1() + ' ' + stBottom.toLatin1() + ' '
-                      + stRight.toLatin1() + ' ' + stTop.toLatin1() + " ] /T (" + FieldLiteral(FieldName(view), W)
+                      + ") /Q " + q + " /Rect [ " + stLeft().toLatin1() + ' ' + stBottom().toLatin1() + ' '
+                      + stRight().toLatin1() + ' ' + stTop().toLatin1() + " ] /T (" + FieldLiteral(FieldName(view), W)
                       + ") /V " + HexUnicodeString(FieldValue(memo), W, FProtection ? &m_security : nullptr) + ' ');
     WriteLine(pdf, ">>");
     WriteLine(pdf, "endobj");
@@ -599,10 +596,9 @@ void TvdxPDFExport::WriteImageButton(TvdxView *view)
     auto inset = [&](TvdxFrame::TvdxFrameType side, TvdxFrameLine *line) {
         return typ.testFlag(side) ? line->Width() : 0.0;
     };
-    stLeft = Fixed2(r.Left + inset(TvdxFrame::ftLeft, frame->LeftLine()));
-    stTop = Fixed2(r.Top - inset(TvdxFrame::ftTop, frame->TopLine()));
-    stRight = Fixed2(r.Right - inset(TvdxFrame::ftRight, frame->RightLine()));
-    stBottom = Fixed2(r.Bottom + inset(TvdxFrame::ftBottom, frame->BottomLine()));
+    FStRect = TPdfRect{r.Left + inset(TvdxFrame::ftLeft, frame->LeftLine()), r.Top - inset(TvdxFrame::ftTop, frame->TopLine()),
+                       r.Right - inset(TvdxFrame::ftRight, frame->RightLine()),
+                       r.Bottom + inset(TvdxFrame::ftBottom, frame->BottomLine())};
     const double w = double(view->Width()), h = double(view->Height());
 
     int index = -1;
@@ -643,7 +639,7 @@ void TvdxPDFExport::WriteImageButton(TvdxView *view)
     WriteLine(pdf, ObjHeader(W));
     WriteLine(pdf, "<< /Type /Annot  /Subtype /Widget /F 4" + (J ? " /A " + ObjRef(J) : QByteArray()));
     WriteRaw(pdf, "/AP << /N " + ObjRef(A) + " >> /FT /Btn /H /N /MK << /BC [0.75293] /BG [1.0 1.0 1.0] /TP 1 >>  /Rect [ "
-                      + stLeft.toLatin1() + ' ' + stBottom.toLatin1() + ' ' + stRight.toLatin1() + ' ' + stTop.toLatin1()
+                      + stLeft().toLatin1() + ' ' + stBottom().toLatin1() + ' ' + stRight().toLatin1() + ' ' + stTop().toLatin1()
                       + " ] /T (" + FieldLiteral(FieldName(view), W) + ") ");
     WriteLine(pdf, "/Ff 65536 >>");
     WriteLine(pdf, "endobj");

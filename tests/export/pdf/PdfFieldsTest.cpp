@@ -44,11 +44,7 @@ public:
     ChoiceFieldsExport() : TvdxPDFExport(nullptr, true) {}
     void writeChoice(TvdxView *view)
     {
-        const TPdfRect r = ViewToPdfRect(view);
-        stLeft = Fixed2(r.Left);
-        stTop = Fixed2(r.Top);
-        stRight = Fixed2(r.Right);
-        stBottom = Fixed2(r.Bottom);
+        FStRect = ViewToPdfRect(view);
         WriteChoiceField(view);
     }
 };

@@ -16,6 +16,7 @@
 #include <QMap>
 #include <QPainter>
 #include <QProcess>
+#include <QRegularExpression>
 #include <gtest/gtest.h>
 #include <cmath>
 #include <functional>
@@ -182,6 +183,12 @@ TEST(PdfText, OperatorsForTheLayoutCases)
              EXPECT_TRUE(c.contains(QStringLiteral("0.80 w"))) << c.toStdString();
              EXPECT_TRUE(c.contains(Fixed2(p.x()) + u' ' + Fixed2(p.y() - 1.2) + QStringLiteral(" m")))
                  << c.toStdString();
+             // The rule runs to the line's right end.
+             EXPECT_TRUE(QRegularExpression(QStringLiteral("\\n\\d+\\.\\d\\d ")
+                                            + QRegularExpression::escape(Fixed2(p.y() - 1.2)) + QStringLiteral(" l\\r"))
+                             .match(c)
+                             .hasMatch())
+                 << c.toStdString();
          }},
         {"strike-out 2.8 points above the baseline",
          [](TvdxMemoView &m) {
@@ -192,6 +199,12 @@ TEST(PdfText, OperatorsForTheLayoutCases)
              const QPointF p = td(c);
              EXPECT_TRUE(c.contains(QStringLiteral("0.57 w"))) << c.toStdString();
              EXPECT_TRUE(c.contains(Fixed2(p.x()) + u' ' + Fixed2(p.y() + 2.8) + QStringLiteral(" m")))
+                 << c.toStdString();
+             // The rule runs to the line's right end.
+             EXPECT_TRUE(QRegularExpression(QStringLiteral("\\n\\d+\\.\\d\\d ")
+                                            + QRegularExpression::escape(Fixed2(p.y() + 2.8)) + QStringLiteral(" l\\r"))
+                             .match(c)
+                             .hasMatch())
                  << c.toStdString();
          }},
         {"ruled lines of an underlined memo",
