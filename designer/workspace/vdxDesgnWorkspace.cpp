@@ -367,20 +367,6 @@ TvdxComponent *TvdxDesignerWorkspace::GetBottomRightObject() const
     return SelectedCount() == 0 ? nullptr : FSelectedObjects->Extent().BottomRight;
 }
 
-const QList<TvdxBand *> &TvdxDesignerWorkspace::BandsOfObjects() const
-{
-    // The copy shares the list's storage, so a list changed since has other
-    // storage: the address tells.
-    if (FBandsOf.constData() != FObjects->constData() || FBandsOf.size() != FObjects->size()) {
-        FBandsOf = *FObjects;
-        FBands.clear();
-        for (TvdxComponent *c : std::as_const(FBandsOf))
-            if (auto *b = qobject_cast<TvdxBand *>(c))
-                FBands.append(b);
-    }
-    return FBands;
-}
-
 bool TvdxDesignerWorkspace::SameSelection(const QList<TvdxComponent *> &a, const TvdxSelectedObjectsList *b)
 {
     if (a.size() != b->Count())

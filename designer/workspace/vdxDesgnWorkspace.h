@@ -180,8 +180,6 @@ public:
     int SelectedCount() const;
     TvdRectF GetSelectionBounds() const;
     TvdxComponent *GetBottomRightObject() const;
-    // The bands among Objects, in their order.
-    const QList<TvdxBand *> &BandsOfObjects() const;
     static bool SameSelection(const QList<TvdxComponent *> &a, const TvdxSelectedObjectsList *b);
     void CreateInPlaceEditorsList();
     TvdxComponentEditorsList *InPlaceEditorsList() const { return FInPlaceEditorsList.get(); }
@@ -264,9 +262,6 @@ protected:
     TvdxPage *FPage = nullptr;
     QList<TvdxComponent *> FOwnObjects;
     QList<TvdxComponent *> *FObjects = &FOwnObjects;
-    // What BandsOfObjects found, and the list it looked at.
-    mutable QList<TvdxComponent *> FBandsOf;
-    mutable QList<TvdxBand *> FBands;
     TvdxSelectedObjectsList *FSelectedObjects = nullptr;
     std::unique_ptr<TvdxSelectedObjectsList> FOwnSelection;
     QPointer<TMarginsPanel> FMarginsPanel;

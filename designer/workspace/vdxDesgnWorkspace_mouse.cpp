@@ -352,20 +352,24 @@ void TvdxDesignerWorkspace::HoverDetect(int x, int y, unsigned shift)
         if (FMode1 != dmSize && FMode1 != dmScale) {
             unsetCursor();
             FMode1 = dmNone;
-            // The bands alone: a page of many objects is not walked at every step.
-            for (TvdxBand *b : BandsOfObjects()) {
-                if (b->Vertical()) {
-                    if (std::fabs(px - (b->Left() + b->Width())) <= 2) {
-                        setCursor(Qt::SplitHCursor);
+            for (TvdxComponent *c : *FObjects) {
+                // Near neither edge: no band's, whatever it is (its kind costs more to ask).
+                if (std::fabs(px - (c->Left() + c->Width())) > 2 && std::fabs(py - (c->Top() + c->Height())) > 2)
+                    continue;
+                if (auto *b = qobject_cast<TvdxBand *>(c)) {
+                    if (b->Vertical()) {
+                        if (std::fabs(px - (b->Left() + b->Width())) <= 2) {
+                            setCursor(Qt::SplitHCursor);
+                            FMode1 = dmSizeBand;
+                            FSizedBand = b;
+                            break;
+                        }
+                    } else if (std::fabs(py - (b->Top() + b->Height())) <= 2) {
+                        setCursor(Qt::SplitVCursor);
                         FMode1 = dmSizeBand;
                         FSizedBand = b;
                         break;
                     }
-                } else if (std::fabs(py - (b->Top() + b->Height())) <= 2) {
-                    setCursor(Qt::SplitVCursor);
-                    FMode1 = dmSizeBand;
-                    FSizedBand = b;
-                    break;
                 }
             }
         }
