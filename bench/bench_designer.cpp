@@ -4,7 +4,9 @@
 // a scroll step exposes, and one drag step of 500 selected
 // objects with the band layout that follows it (goal: under 16 ms), and a
 // click that clears a selection of 10,000 and 20,000 objects against the
-// view clearing as many selected items (ratios and growth). Each
+// view clearing as many selected items (ratios and growth); deleting 10,000
+// and 20,000 selected objects against the scene removing as many selected
+// items (ratios and growth). Each
 // side paints once before it is timed: what is timed is repainting. The
 // ratio is given twice: by the clock, and by the thread's processor time,
 // which other work on a busy machine does not swell.
@@ -27,6 +29,7 @@
 #include <benchmark/benchmark.h>
 #include <ctime>
 #include <memory>
+#include <string>
 
 namespace {
 
@@ -248,13 +251,28 @@ BENCHMARK(BM_DragStep500)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterati
 // then a click on the page's margin, press and release; against a graphics
 // view whose items are all selected, clicked on an empty spot. Both by the
 // clock and by the thread's processor time.
-struct ClearTimes {
+struct SelectionTimes {
     double ours[2] = {0, 0};
     double peer[2] = {0, 0};
     double oursCpu[2] = {0, 0};
     double peerCpu[2] = {0, 0};
 };
-ClearTimes g_clear;
+SelectionTimes g_clear;
+
+// Ours to the peer's at size k, and from 10,000 to 20,000 the growth of both.
+void putRatios(benchmark::State &state, const SelectionTimes &t, int k, const std::string &what)
+{
+    state.counters[what + "/peer"] = t.peer[k] > 0 ? t.ours[k] / t.peer[k] : 0;
+    state.counters[what + "/peer cpu"] = t.peerCpu[k] > 0 ? t.oursCpu[k] / t.peerCpu[k] : 0;
+    if (k == 1 && t.ours[0] > 0 && t.peer[0] > 0) {
+        state.counters["growth 10k to 20k"] = t.ours[1] / t.ours[0];
+        state.counters["peer growth 10k to 20k"] = t.peer[1] / t.peer[0];
+    }
+    if (k == 1 && t.oursCpu[0] > 0 && t.peerCpu[0] > 0) {
+        state.counters["growth cpu 10k to 20k"] = t.oursCpu[1] / t.oursCpu[0];
+        state.counters["peer growth cpu 10k to 20k"] = t.peerCpu[1] / t.peerCpu[0];
+    }
+}
 
 int clearIndex(int count)
 {
@@ -336,17 +354,82 @@ void BM_GraphicsViewClearSelection(benchmark::State &state)
     g_clear.peer[k] = ms / double(std::max<qint64>(1, state.iterations()));
     g_clear.peerCpu[k] = cpuMs / double(std::max<qint64>(1, state.iterations()));
     state.counters["objects"] = count;
-    state.counters["clear/peer"] = g_clear.peer[k] > 0 ? g_clear.ours[k] / g_clear.peer[k] : 0;
-    state.counters["clear/peer cpu"] = g_clear.peerCpu[k] > 0 ? g_clear.oursCpu[k] / g_clear.peerCpu[k] : 0;
-    if (k == 1 && g_clear.ours[0] > 0 && g_clear.peer[0] > 0) {
-        state.counters["growth 10k to 20k"] = g_clear.ours[1] / g_clear.ours[0];
-        state.counters["peer growth 10k to 20k"] = g_clear.peer[1] / g_clear.peer[0];
-    }
-    if (k == 1 && g_clear.oursCpu[0] > 0 && g_clear.peerCpu[0] > 0) {
-        state.counters["growth cpu 10k to 20k"] = g_clear.oursCpu[1] / g_clear.oursCpu[0];
-        state.counters["peer growth cpu 10k to 20k"] = g_clear.peerCpu[1] / g_clear.peerCpu[0];
-    }
+    putRatios(state, g_clear, k, "clear");
 }
 BENCHMARK(BM_GraphicsViewClearSelection)->Arg(10000)->Arg(20000)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(10);
+
+// Deleting a large selection: every object of the band selected (untimed),
+// then the Delete command; against a scene whose selected items are taken
+// out and freed. Each side starts from a fresh page or scene.
+SelectionTimes g_delete;
+
+void BM_DesignerDeleteSelection(benchmark::State &state)
+{
+    const int count = int(state.range(0));
+    double ms = 0, cpuMs = 0;
+    for (auto _ : state) {
+        auto d = std::make_unique<DesignPage>(count);
+        d->selection.Clear();
+        for (TvdxComponent *c : d->band->Objects().List())
+            d->selection.Add(c);
+        QElapsedTimer clock;
+        clock.start();
+        const double cpu = threadCpuMs();
+        d->ws->DeleteObjects();
+        cpuMs += threadCpuMs() - cpu;
+        const double took = double(clock.nsecsElapsed()) / 1e6;
+        ms += took;
+        state.SetIterationTime(took / 1e3);
+        if (d->band->Objects().Count() != 0 || d->selection.Count() != 1 || d->objects.size() != 3)
+            state.SkipWithError("the selection was not deleted");
+        d.reset();
+    }
+    const int k = clearIndex(count);
+    g_delete.ours[k] = ms / double(std::max<qint64>(1, state.iterations()));
+    g_delete.oursCpu[k] = cpuMs / double(std::max<qint64>(1, state.iterations()));
+    state.counters["objects"] = count;
+}
+BENCHMARK(BM_DesignerDeleteSelection)->Arg(10000)->Arg(20000)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
+
+void BM_GraphicsSceneDeleteSelection(benchmark::State &state)
+{
+    const int count = int(state.range(0));
+    double ms = 0, cpuMs = 0;
+    for (auto _ : state) {
+        auto scene = std::make_unique<QGraphicsScene>(0, 0, 719, 1048 + count / 2);
+        for (int i = 0; i < count; ++i) {
+            QGraphicsRectItem *r = scene->addRect(0, 0, 33, 9, QPen(Qt::black), Qt::NoBrush);
+            r->setPos(10 + (i % 20) * 35, 5 + (i / 20) * 9.5);
+            r->setFlag(QGraphicsItem::ItemIsSelectable);
+            r->setSelected(true);
+        }
+        QGraphicsView view(scene.get());
+        view.resize(800, 600);
+        view.show();
+        // The index a pointer over the view builds, as the designer's page is searched.
+        scene->items(QPointF(4, 2));
+        QElapsedTimer clock;
+        clock.start();
+        const double cpu = threadCpuMs();
+        for (QGraphicsItem *i : scene->selectedItems()) {
+            scene->removeItem(i);
+            delete i;
+        }
+        cpuMs += threadCpuMs() - cpu;
+        const double took = double(clock.nsecsElapsed()) / 1e6;
+        ms += took;
+        state.SetIterationTime(took / 1e3);
+        if (!scene->items().isEmpty())
+            state.SkipWithError("the selection was not deleted");
+        view.setScene(nullptr);
+        scene.reset();
+    }
+    const int k = clearIndex(count);
+    g_delete.peer[k] = ms / double(std::max<qint64>(1, state.iterations()));
+    g_delete.peerCpu[k] = cpuMs / double(std::max<qint64>(1, state.iterations()));
+    state.counters["objects"] = count;
+    putRatios(state, g_delete, k, "delete");
+}
+BENCHMARK(BM_GraphicsSceneDeleteSelection)->Arg(10000)->Arg(20000)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
 
 } // namespace

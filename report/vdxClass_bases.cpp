@@ -293,6 +293,10 @@ void TvdxSelectedObjectsList::Add(QObject *item)
         return;
     }
     FItems.append(component);
+    if (FExtentCount == FItems.size() - 1 && FExtentStamp == vdxGeometryStamp())
+        extend(component);
+    else
+        FExtentCount = -1;
     // IsSelected is "has a selection list" for components.
     if (component->SelectList() != &FItems)
         component->SetSelectList(&FItems);
@@ -315,12 +319,34 @@ void TvdxSelectedObjectsList::Delete(int index)
 
 void TvdxSelectedObjectsList::deleted(TvdxComponent *item)
 {
+    FExtentCount = -1;
     if (item->SelectList() == &FItems)
         item->SetSelectList(nullptr);
     if (FItems.isEmpty())
         FInspSelectedObjects.clear();
     else
         FInspSelectedObjects.removeAll(QPointer<QObject>(item));
+    Updated = true;
+}
+
+void TvdxSelectedObjectsList::RemoveAll(const QSet<const QObject *> &items)
+{
+    if (items.isEmpty())
+        return;
+    const qsizetype taken = FItems.removeIf([&](TvdxComponent *c) {
+        if (!items.contains(c))
+            return false;
+        if (c->SelectList() == &FItems)
+            c->SetSelectList(nullptr);
+        return true;
+    });
+    if (taken == 0)
+        return;
+    FExtentCount = -1;
+    if (FItems.isEmpty())
+        FInspSelectedObjects.clear();
+    else
+        FInspSelectedObjects.removeIf([&](const QPointer<QObject> &p) { return items.contains(p.data()); });
     Updated = true;
 }
 
@@ -335,7 +361,40 @@ void TvdxSelectedObjectsList::Clear()
         if (item->SelectList() == &FItems)
             item->SetSelectList(nullptr);
     FInspSelectedObjects.clear();
+    FExtent = {};
+    FExtentCount = 0;
+    FExtentStamp = vdxGeometryStamp();
     Updated = true;
+}
+
+void TvdxSelectedObjectsList::extend(TvdxComponent *item)
+{
+    const long double l = item->AbsLeft(), t = item->AbsTop();
+    const long double r = l + item->Width(), b = t + item->Height();
+    FExtent.Left = std::min(FExtent.Left, l);
+    FExtent.Top = std::min(FExtent.Top, t);
+    FExtent.Right = std::max(FExtent.Right, r);
+    FExtent.Bottom = std::max(FExtent.Bottom, b);
+    if (r > FExtent.CornerRight || (r == FExtent.CornerRight && b >= FExtent.CornerBottom)) {
+        FExtent.CornerRight = r;
+        FExtent.CornerBottom = b;
+        FExtent.BottomRight = item;
+    }
+    ++FExtentCount;
+}
+
+const TvdxSelectedObjectsList::TExtent &TvdxSelectedObjectsList::Extent()
+{
+    // Items leave the list straight from a freed or unselected component,
+    // which the count shows.
+    if (FExtentCount != FItems.size() || FExtentStamp != vdxGeometryStamp()) {
+        FExtent = {};
+        FExtentCount = 0;
+        FExtentStamp = vdxGeometryStamp();
+        for (TvdxComponent *c : std::as_const(FItems))
+            extend(c);
+    }
+    return FExtent;
 }
 
 QList<QObject *> TvdxSelectedObjectsList::InspSelectedObjects() const

@@ -11,6 +11,7 @@
 #include <QMutex>
 #include <QPointer>
 #include <QRect>
+#include <QSet>
 #include <QWidget>
 #include <functional>
 #include <memory>
@@ -262,6 +263,12 @@ TvdxInPlaceManagerOps &vdxInPlaceManagerOps();
 // Called at the end of several dialogs' creation; does nothing.
 void vdxFormCreateHook(QWidget *form);
 
+// Changes whenever an object of this thread moves, is sized or changes
+// parent (designed objects live on the interface thread): what was worked
+// out from their positions still holds while it is the same.
+quint64 vdxGeometryStamp();
+void vdxGeometryChanged();
+
 // ---------------------------------------------------------------------------
 // The selected objects. Only report components stay selected; every object
 // given goes to the inspector's list.
@@ -280,6 +287,8 @@ public:
     // Takes the item out; -1 when it is not there.
     int Remove(QObject *item);
     void Delete(int index);
+    // Takes out every item of the set in one pass over each list.
+    void RemoveAll(const QSet<const QObject *> &items);
     void Clear();
     void ClearInspectorList() { FInspSelectedObjects.clear(); }
     // The list a selected component records (IsSelected).
@@ -289,8 +298,24 @@ public:
     QList<QObject *> InspSelectedObjects() const;
     bool Updated = false;
 
+    // Where the items lie, in page pixels, and the one whose bottom-right
+    // corner is furthest right (then lowest; none left of or above 0). Kept
+    // as items are added; worked out again after a removal or a move.
+    struct TExtent {
+        long double Left = 1e10L, Top = 1e10L, Right = -1e10L, Bottom = -1e10L;
+        TvdxComponent *BottomRight = nullptr;
+        long double CornerRight = 0, CornerBottom = 0;
+    };
+    const TExtent &Extent();
+
 private:
     void deleted(TvdxComponent *item);
+    void extend(TvdxComponent *item);
+
+    TExtent FExtent;
+    // Items FExtent covers (-1: none), and the geometry it was taken at.
+    qsizetype FExtentCount = 0;
+    quint64 FExtentStamp = 0;
 
     QList<TvdxComponent *> FItems;
     QList<QPointer<QObject>> FInspSelectedObjects;

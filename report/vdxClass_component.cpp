@@ -163,6 +163,14 @@ QStringList TvdxNameIndex::Names() const
 }
 
 // ---------------------------------------------------------------------------
+namespace {
+thread_local quint64 t_geometryStamp = 0;
+}
+
+quint64 vdxGeometryStamp() { return t_geometryStamp; }
+
+void vdxGeometryChanged() { ++t_geometryStamp; }
+
 static TvdComponent *frameworkOwner(TvdComponent *owner)
 {
     if (auto *c = qobject_cast<TvdxComponent *>(owner))
@@ -273,6 +281,7 @@ void TvdxComponent::SetParent(TvdxComponent *value)
         m_parent->m_objects.Remove(this);
     value->m_objects.Add(this);
     m_parent = value;
+    ++t_geometryStamp;
     m_parentIsDialogPage = componentIsDialogPageClass(value->metaObject());
     SetParentFont(m_parentFont);
 }
@@ -287,6 +296,7 @@ void TvdxComponent::detachFromParent(bool keepFont)
     m_parent->m_objects.Remove(this);
     m_parent = nullptr;
     m_parentIsDialogPage = false;
+    ++t_geometryStamp;
 }
 
 void TvdxComponent::SetParentComponent(TvdComponent *parent) { SetParent(qobject_cast<TvdxComponent *>(parent)); }
@@ -531,6 +541,7 @@ void TvdxComponent::SetLeft(long double value)
     if (IsDesigning() && Restrictions().testFlag(rfDontMove))
         return;
     m_left = value;
+    ++t_geometryStamp;
 }
 
 void TvdxComponent::SetTop(long double value)
@@ -538,6 +549,7 @@ void TvdxComponent::SetTop(long double value)
     if (IsDesigning() && Restrictions().testFlag(rfDontMove))
         return;
     m_top = value;
+    ++t_geometryStamp;
 }
 
 void TvdxComponent::SetWidth(long double value)
@@ -547,6 +559,7 @@ void TvdxComponent::SetWidth(long double value)
     if (m_objects.Count() > 0 && std::fabs(double(value - m_width)) > 0.01)
         ApplyAnchors(value - m_width, 0);
     m_width = value;
+    ++t_geometryStamp;
 }
 
 void TvdxComponent::SetHeight(long double value)
@@ -556,6 +569,7 @@ void TvdxComponent::SetHeight(long double value)
     if (m_objects.Count() > 0 && std::fabs(double(value - m_height)) > 0.01)
         ApplyAnchors(0, value - m_height);
     m_height = value;
+    ++t_geometryStamp;
 }
 
 void TvdxComponent::SetBounds(long double aLeft, long double aTop, long double aWidth, long double aHeight)

@@ -355,33 +355,16 @@ TvdRectF TvdxDesignerWorkspace::GetSelectionBounds() const
         TvdxComponent *c = FSelectedObjects->Items(0);
         return vdRectF(double(c->Left()), double(c->Top()), double(c->Width()), double(c->Height()));
     }
-    long double l = 1e10L, t = 1e10L, r = -1e10L, b = -1e10L;
-    for (int i = 0; i < n; ++i) {
-        TvdxComponent *c = FSelectedObjects->Items(i);
-        const long double al = c->AbsLeft(), at = c->AbsTop();
-        l = std::min(l, al);
-        t = std::min(t, at);
-        r = std::max(r, al + c->Width());
-        b = std::max(b, at + c->Height());
-    }
-    return vdRectF(double(l), double(t), double(r - l), double(b - t));
+    // Kept by the selection: a large one is not walked at every mouse step.
+    TvdxSelectedObjectsList::TExtent e;
+    if (n > 0)
+        e = FSelectedObjects->Extent();
+    return vdRectF(double(e.Left), double(e.Top), double(e.Right - e.Left), double(e.Bottom - e.Top));
 }
 
 TvdxComponent *TvdxDesignerWorkspace::GetBottomRightObject() const
 {
-    TvdxComponent *best = nullptr;
-    long double maxR = 0, maxB = 0;
-    const int n = SelectedCount();
-    for (int i = 0; i < n; ++i) {
-        TvdxComponent *c = FSelectedObjects->Items(i);
-        const long double r = c->AbsLeft() + c->Width(), b = c->AbsTop() + c->Height();
-        if (r > maxR || (r == maxR && b >= maxB)) {
-            maxR = r;
-            maxB = b;
-            best = c;
-        }
-    }
-    return best;
+    return SelectedCount() == 0 ? nullptr : FSelectedObjects->Extent().BottomRight;
 }
 
 bool TvdxDesignerWorkspace::SameSelection(const QList<TvdxComponent *> &a, const TvdxSelectedObjectsList *b)
@@ -510,16 +493,32 @@ void TvdxDesignerWorkspace::ClearLastView()
 }
 
 // ---------------------------------------------------------------------------
+namespace {
+
+// The object and all it holds.
+void addTree(TvdxComponent *c, QSet<const QObject *> &into)
+{
+    into.insert(c);
+    for (TvdxComponent *child : c->Objects().List())
+        addTree(child, into);
+}
+
+} // namespace
+
 void TvdxDesignerWorkspace::RemoveObjectsFromLits(const QList<TvdxComponent *> &list)
 {
     FTrackedAt.reset();
-    for (TvdxComponent *c : list) {
-        FSelectedObjects->Remove(c);
-        FObjects->removeAll(c);
-        if (c == FLastObjectOver)
-            FLastObjectOver = nullptr;
-        RemoveObjectsFromLits(c->Objects().List());
-    }
+    QSet<const QObject *> gone;
+    for (TvdxComponent *c : list)
+        addTree(c, gone);
+    if (gone.isEmpty())
+        return;
+    // One pass over each list for all of them: searching both lists once
+    // per object made taking out n objects cost n squared.
+    FSelectedObjects->RemoveAll(gone);
+    FObjects->removeIf([&](TvdxComponent *c) { return gone.contains(c); });
+    if (gone.contains(FLastObjectOver.data()))
+        FLastObjectOver = nullptr;
 }
 
 void TvdxDesignerWorkspace::DeleteObjects()
@@ -528,30 +527,42 @@ void TvdxDesignerWorkspace::DeleteObjects()
         return;
     ClearLastView();
     // Every object is checked before any is freed: a refusal leaves the design whole.
+    QList<TvdxComponent *> doomed;
     for (int i = 0; i < FSelectedObjects->Count(); ++i) {
         TvdxComponent *c = FSelectedObjects->Items(i);
         if (c->Restrictions().testFlag(TvdxComponent::rfDontDelete))
             continue;
         if (c->IsAncestor())
             throw Exception(QStringLiteral("Could not delete %1, it was introduced in the ancestor report").arg(c->Name()));
+        if (c != FPage && !qobject_cast<TvdxReport *>(c))
+            doomed.append(c);
     }
-    bool subreport = false;
-    int i = 0;
-    while (i < FSelectedObjects->Count()) {
-        TvdxComponent *c = FSelectedObjects->Items(i);
-        if (c->Restrictions().testFlag(TvdxComponent::rfDontDelete) || c == FPage || qobject_cast<TvdxReport *>(c)) {
-            ++i;
+    RemoveObjectsFromLits(doomed);
+    QSet<const QObject *> chosen(doomed.cbegin(), doomed.cend());
+    // An object whose parent goes too is freed with it. The rest go last
+    // first, each parent's list searched from its end, so that each is found
+    // at once in its parent's and its owner's lists.
+    QList<TvdxComponent *> roots;
+    QSet<TvdxComponent *> parents;
+    for (TvdxComponent *c : std::as_const(doomed)) {
+        bool held = false;
+        for (TvdxComponent *p = c->Parent(); p && !held; p = p->Parent())
+            held = chosen.contains(p);
+        if (held)
             continue;
-        }
-        if (qobject_cast<TvdxSubreport *>(c))
-            subreport = true;
-        FSelectedObjects->Delete(i);
-        FObjects->removeAll(c);
-        RemoveObjectsFromLits(c->Objects().List());
-        // A deleted selected child of an already deleted parent is gone already.
-        delete c;
+        roots.append(c);
+        if (TvdxComponent *p = c->Parent())
+            parents.insert(p);
     }
-    Q_UNUSED(subreport)
+    QList<std::pair<TvdxComponent *, bool>> searches;
+    for (TvdxComponent *p : std::as_const(parents)) {
+        searches.append({p, p->Objects().SearchFromEnd()});
+        p->Objects().SetSearchFromEnd(true);
+    }
+    for (qsizetype i = roots.size() - 1; i >= 0; --i)
+        delete roots.at(i);
+    for (const auto &[p, fromEnd] : std::as_const(searches))
+        p->Objects().SetSearchFromEnd(fromEnd);
     if (FSelectedObjects->Count() == 0 && FPage)
         FSelectedObjects->Add(FPage);
     AdjustBands(true);
