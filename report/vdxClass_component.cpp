@@ -281,7 +281,7 @@ void TvdxComponent::SetParent(TvdxComponent *value)
         m_parent->m_objects.Remove(this);
     value->m_objects.Add(this);
     m_parent = value;
-    ++t_geometryStamp;
+    vdxGeometryChanged();
     m_parentIsDialogPage = componentIsDialogPageClass(value->metaObject());
     SetParentFont(m_parentFont);
 }
@@ -296,7 +296,7 @@ void TvdxComponent::detachFromParent(bool keepFont)
     m_parent->m_objects.Remove(this);
     m_parent = nullptr;
     m_parentIsDialogPage = false;
-    ++t_geometryStamp;
+    vdxGeometryChanged();
 }
 
 void TvdxComponent::SetParentComponent(TvdComponent *parent) { SetParent(qobject_cast<TvdxComponent *>(parent)); }
@@ -541,7 +541,7 @@ void TvdxComponent::SetLeft(long double value)
     if (IsDesigning() && Restrictions().testFlag(rfDontMove))
         return;
     m_left = value;
-    ++t_geometryStamp;
+    vdxGeometryChanged();
 }
 
 void TvdxComponent::SetTop(long double value)
@@ -549,7 +549,7 @@ void TvdxComponent::SetTop(long double value)
     if (IsDesigning() && Restrictions().testFlag(rfDontMove))
         return;
     m_top = value;
-    ++t_geometryStamp;
+    vdxGeometryChanged();
 }
 
 void TvdxComponent::SetWidth(long double value)
@@ -559,7 +559,7 @@ void TvdxComponent::SetWidth(long double value)
     if (m_objects.Count() > 0 && std::fabs(double(value - m_width)) > 0.01)
         ApplyAnchors(value - m_width, 0);
     m_width = value;
-    ++t_geometryStamp;
+    vdxGeometryChanged();
 }
 
 void TvdxComponent::SetHeight(long double value)
@@ -569,7 +569,7 @@ void TvdxComponent::SetHeight(long double value)
     if (m_objects.Count() > 0 && std::fabs(double(value - m_height)) > 0.01)
         ApplyAnchors(0, value - m_height);
     m_height = value;
-    ++t_geometryStamp;
+    vdxGeometryChanged();
 }
 
 void TvdxComponent::SetBounds(long double aLeft, long double aTop, long double aWidth, long double aHeight)

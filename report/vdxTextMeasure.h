@@ -18,7 +18,8 @@ public:
     // cannot be read.
     virtual int TextMetricHeight(const Canvas &canvas) const;
 
-    // The measurer that serves every layout unless one is given.
+    // The ordinary measurer, keeping nothing (a layout keeps its own
+    // TvdxCachedMeasure unless given another).
     static const TvdxTextMeasure &Default();
 };
 
