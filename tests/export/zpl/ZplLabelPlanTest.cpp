@@ -545,12 +545,13 @@ const QString kEmptyQr = QStringLiteral("QR: its barcode data is empty; a barcod
 TEST_F(ZplLabelPlan, TheBundledSamplesTakeTheQuickRoad)
 {
     const QString file = tmp.file(QStringLiteral("products.sqlite"));
+    const QByteArray kAccented = "Kabel \xc3\x98 3 \xc3\x97 1,5 mm\xc2\xb2 \xe2\x80\x93 gr\xc3\xbcn";
     ASSERT_TRUE(vdtest::runSqlite(
         file, vdtest::readFile(vdtest::dataPath(QStringLiteral("../../samples/products.sql")))
                   + "INSERT INTO DetailTable VALUES (13, 2, 6, '" + QByteArray(300, 'w')
                   + "', 1, 1.00, 1.00, '4006381-33403-7'), (14, 2, 7, '', 2, 0.50, 1.00, '4006381-33404-4'), "
-                    "(15, 2, 8, 'Kabel \xc3\x98 3 \xc3\x97 1,5 mm\xc2\xb2 \xe2\x80\x93 gr\xc3\xbcn', 3, 2.00, "
-                    "6.00, '4006381-33405-1'), (16, 2, 9, 'Fuse', 1, 0.20, 0.20, 'no code');\n"));
+                    "(15, 2, 8, '" + kAccented + "', 3, 2.00, 6.00, '4006381-33405-1'), "
+                    "(16, 2, 9, 'Fuse', 1, 0.20, 0.20, 'no code');\n"));
     const struct {
         const char *file, *dataSet, *sql;
         bool codesTheCertificate; // its EAN-13 holds CertificateCode
@@ -598,9 +599,9 @@ TEST_F(ZplLabelPlan, TheBundledSamplesTakeTheQuickRoad)
                 EXPECT_EQ(plan.errors.size(), sample.codesTheCertificate ? 1 : 0) << errors.toStdString();
                 if (sample.codesTheCertificate && !plan.errors.isEmpty())
                     EXPECT_TRUE(plan.errors[0].startsWith(QLatin1String("Ean13: "))) << errors.toStdString();
+                // Written as the row holds it, in UTF-8 (^CI28).
                 if (!bitmap)
-                    EXPECT_TRUE(plan.bytes.contains("gr\xc3\xbcn") || plan.bytes.contains("gr_C3_BCn"))
-                        << plan.bytes.right(2000).toStdString();
+                    EXPECT_TRUE(plan.bytes.contains(kAccented)) << plan.bytes.right(2000).toStdString();
             }
 }
 
