@@ -224,9 +224,9 @@ std::vector<Matched> matchedQR(int level)
 
 // PDF417: our error correction level (option_1), data columns (option_2)
 // and rows (option_3). Given columns alone, libzint picks its own rows, and
-// with its own split of the text into compaction modes it can come out a
-// row or more away from ours: with all three fixed both make the symbol of
-// the same rows x columns, ours padded to it as libzint pads its own.
+// with its own split of the text into compaction modes half the payloads
+// came out of another height than ours; with all three fixed each symbol is
+// ours in size, libzint padding its codewords to fill the rows as ours does.
 std::vector<Matched> matchedPDF417()
 {
     std::vector<Matched> out;

@@ -18,6 +18,7 @@
 #include "report/vdxDsgnIntf.h"
 
 #include <QHash>
+#include <algorithm>
 #include <QMetaProperty>
 #include <QStandardItemModel>
 #include <QTreeView>
@@ -106,14 +107,19 @@ void BM_Inspector_RefreshAfterEdit(benchmark::State &state)
 BENCHMARK(BM_Inspector_RefreshAfterEdit)->Arg(1)->Arg(50)->Arg(500)->Unit(benchmark::kMicrosecond);
 
 // The peer: the same merge written plainly with Qt. Each of the 500 memos'
-// published properties (its class's, listed once per class and run, hidden
-// ones left out as the inspector leaves them out), counted by name; those
-// all of them have are the rows, each with the first memo's value as text,
-// the events apart as the inspector keeps them on their own tab; the
-// properties into a QStandardItemModel shown by a QTreeView laid out for
-// its rows.
+// published properties (its class's, listed once per class and run, those
+// hidden for it or a class it derives from left out as the inspector leaves
+// them out), counted by name; those
+// all of them have are the rows (sorted, the name left out), each with the
+// first memo's value as text, the events apart as the inspector keeps them
+// on their own tab; the properties into a QStandardItemModel shown by a
+// QTreeView laid out for its rows. The inspector may take the lists of an
+// earlier selection of the same classes and rebind them to these objects
+// instead of merging again: that is its own way to the same rows.
 void BM_Inspector_QStandardItemModelPeer(benchmark::State &state)
 {
+    // The same registrations: which properties are hidden.
+    vdxRegisterStandardPropertyEditors();
     MemoReport r(500, 50);
     QTreeView view;
     view.resize(260, 600);
@@ -134,9 +140,13 @@ void BM_Inspector_QStandardItemModelPeer(benchmark::State &state)
                 for (int i = 0; i < mo->propertyCount(); ++i) {
                     const QMetaProperty p = mo->property(i);
                     const QByteArray name(p.name());
-                    if (p.isReadable() && name != "objectName"
-                        && !vdxIsPropertyHidden(mo, QString::fromLatin1(name)))
-                        names.append({name, vdxIsEventPropertyType(QByteArray(p.typeName()))});
+                    bool hidden = false;
+                    for (const QMetaObject *c = mo; c && !hidden; c = c->superClass())
+                        hidden = vdxIsPropertyHidden(c, QString::fromLatin1(name));
+                    // String lists have no row: their own editor opens them.
+                    if (p.isReadable() && name != "objectName" && !hidden
+                        && p.metaType().id() != QMetaType::QStringList)
+                        names.append({name, vdxIsEventPropertyType(vdxPropertyTypeOf(p))});
                 }
                 it = published.insert(mo, names);
             }
@@ -144,11 +154,15 @@ void BM_Inspector_QStandardItemModelPeer(benchmark::State &state)
                 if (count[p.name]++ == 0)
                     order.append(p);
         }
+        // Sorted by name as the inspector lists them; each object's own name
+        // is no shared row.
+        std::sort(order.begin(), order.end(),
+                  [](const Published &a, const Published &b) { return qstricmp(a.name, b.name) < 0; });
         QObject *first = r.all.first();
         auto *model = new QStandardItemModel(0, 2);
         QStandardItemModel events(0, 2);
         for (const Published &p : order) {
-            if (count.value(p.name) != r.all.size())
+            if (count.value(p.name) != r.all.size() || p.name == "Name")
                 continue;
             const QVariant v = first->property(p.name.constData());
             QObject *sub = v.value<QObject *>();
