@@ -4,7 +4,7 @@
 # Two build folders: $(BUILD), optimized, for the demo (`make run`) and the
 # benchmarks; $(TEST_BUILD), under AddressSanitizer, UndefinedBehaviorSanitizer
 # and leak detection, where `make test` builds the tests, tools and fuzz
-# corpus replay and runs the whole suite.
+# corpus replay, checks that the benchmarks build, and runs the whole suite.
 BUILD      ?= build
 TEST_BUILD ?= build-asan
 FUZZ_BUILD ?= build-fuzz

@@ -191,6 +191,7 @@ BENCHMARK(BM_AztecCover);
 struct Matched {
     int option1 = 0, option2 = 0;
     double area = 0;  // ours, in modules
+    int option3 = 0;
 };
 
 // Data Matrix sizes by libzint's option_2 number (rows x columns).
@@ -221,13 +222,19 @@ std::vector<Matched> matchedQR(int level)
     return out;
 }
 
+// PDF417: our error correction level (option_1), data columns (option_2)
+// and rows (option_3). Given columns alone, libzint picks its own rows, and
+// with its own split of the text into compaction modes half the payloads
+// came out of another height than ours; with all three fixed each symbol is
+// ours in size, libzint padding its codewords to fill the rows as ours does.
 std::vector<Matched> matchedPDF417()
 {
     std::vector<Matched> out;
     TvdxBarcodePDF417 engine;
     for (const QString &t : payloads()) {
         engine.SetText(t);
-        out.push_back({engine.ErrorLevel(), engine.CodeColumns(), double(engine.Matrix().Columns()) * engine.Matrix().Rows()});
+        const T2DBooleanArray &m = engine.Matrix();
+        out.push_back({engine.ErrorLevel(), engine.CodeColumns(), double(m.Columns()) * m.Rows(), m.Rows()});
     }
     return out;
 }
@@ -270,6 +277,8 @@ void zintSymbology(benchmark::State &state, int symbology, const std::vector<Mat
             s->option_1 = matched[k].option1;
         if (matched[k].option2)
             s->option_2 = matched[k].option2;
+        if (matched[k].option3)
+            s->option_3 = matched[k].option3;
         const QByteArray &t = texts[k];
         const auto *data = reinterpret_cast<const unsigned char *>(t.constData());
         if (vector)

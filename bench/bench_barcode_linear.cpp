@@ -34,6 +34,9 @@ void BM_Ours_EAN13(benchmark::State &state) { encodeOurs(state, TvdxBarcode::bcC
 BENCHMARK(BM_Ours_EAN13);
 
 #ifdef VD_HAVE_ZINT
+// The peer: libzint encoding the same texts into the symbol's modules and
+// drawing nothing, as MakeModules does; for EAN-13 both add the check digit
+// to the twelve digits given.
 template <size_t N>
 void encodeZint(benchmark::State &state, int symbology, const char *const (&texts)[N])
 {

@@ -154,7 +154,10 @@ BENCHMARK(BM_PrepareGroupedLabels)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
-// The floor: the same rows walked by a bare query, one element per row.
+// The floor, not a peer: the least any run of this report does, every row
+// read once and its four values written once (one element per row), with
+// no bands, groups, pages or layout. No ratio is taken against it: it shows
+// how far the engine's own work is above reading and writing the rows.
 void BM_QSqlQueryToXmlStream(benchmark::State &state)
 {
     const int rows = int(state.range(0));

@@ -58,6 +58,9 @@ void BM_GifDecode(benchmark::State &state)
 }
 BENCHMARK(BM_GifDecode)->Unit(benchmark::kMillisecond);
 
+// The peer: Qt's GIF reader decoding the same bytes. Both run the LZW
+// decoder over every pixel; Qt's also looks each index up in the palette
+// for its 32-bit picture, where ours keeps the indices.
 void BM_GifDecodeQtReader(benchmark::State &state)
 {
     QByteArray bytes = samplePicture()->SaveToBytes();

@@ -42,6 +42,7 @@ void BM_OneLineLabelOfAHugeField(benchmark::State &state)
     }
     state.counters["text_MB"] = double(bytes) / (1024 * 1024);
 }
+// 40 characters is the peer: the same label drawing the same one line.
 BENCHMARK(BM_OneLineLabelOfAHugeField)
     ->Arg(40)
     ->Arg(1 << 20)
@@ -128,6 +129,7 @@ void BM_OneLineLabelOfAHugeFieldFromAFile(benchmark::State &state)
     if (bytes >= (1 << 20))
         state.counters["growth_per_text_MB"] = growth / (double(bytes) / (1024 * 1024));
 }
+// 40 characters is the peer: the same label job, from the same file.
 BENCHMARK(BM_OneLineLabelOfAHugeFieldFromAFile)
     ->Arg(40)
     ->Arg(1 << 20)

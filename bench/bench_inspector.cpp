@@ -14,7 +14,12 @@
 #include "report/vdxClass_memo.h"
 #include "report/vdxClass_page.h"
 #include "report/vdxClass_report.h"
+#include "report/inspector/vdxPropertyList.h"
+#include "report/vdxDsgnIntf.h"
 
+#include <QHash>
+#include <algorithm>
+#include <QMetaProperty>
 #include <QStandardItemModel>
 #include <QTreeView>
 #include <QTreeWidget>
@@ -101,33 +106,78 @@ void BM_Inspector_RefreshAfterEdit(benchmark::State &state)
 }
 BENCHMARK(BM_Inspector_RefreshAfterEdit)->Arg(1)->Arg(50)->Arg(500)->Unit(benchmark::kMicrosecond);
 
+// The peer: the same merge written plainly with Qt. Each of the 500 memos'
+// published properties (its class's, listed once per class and run, those
+// hidden for it or a class it derives from left out as the inspector leaves
+// them out), counted by name; those
+// all of them have are the rows (sorted, the name left out), each with the
+// first memo's value as text, the events apart as the inspector keeps them
+// on their own tab; the properties into a QStandardItemModel shown by a
+// QTreeView laid out for its rows. The inspector may take the lists of an
+// earlier selection of the same classes and rebind them to these objects
+// instead of merging again: that is its own way to the same rows.
 void BM_Inspector_QStandardItemModelPeer(benchmark::State &state)
 {
+    // The same registrations: which properties are hidden.
     vdxRegisterStandardPropertyEditors();
     MemoReport r(500, 50);
-    // The same rows (name and value of the first memo) as the inspector shows.
-    BenchDesigner designer(&r.report);
-    TvdxObjectInspector insp(&designer);
-    for (QObject *o : r.all)
-        designer.SelectedObjects()->Add(o);
-    insp.SetSelectedObjects(designer.SelectedObjects());
-    QList<QPair<QString, QString>> rows;
-    for (int i = 0; i < insp.RowCount(); ++i)
-        rows.append({insp.RowItem(i)->Name(), insp.RowItem(i)->Editor()->GetValue()});
     QTreeView view;
     view.resize(260, 600);
+    int rowCount = 0;
+    struct Published {
+        QByteArray name;
+        bool event;
+    };
     for (auto _ : state) {
-        auto *model = new QStandardItemModel(int(rows.size()), 2);
-        for (int i = 0; i < rows.size(); ++i) {
-            model->setItem(i, 0, new QStandardItem(rows[i].first));
-            model->setItem(i, 1, new QStandardItem(rows[i].second));
+        QHash<const QMetaObject *, QList<Published>> published;
+        QHash<QByteArray, int> count;
+        QList<Published> order;
+        for (QObject *o : r.all) {
+            const QMetaObject *mo = o->metaObject();
+            auto it = published.find(mo);
+            if (it == published.end()) {
+                QList<Published> names;
+                for (int i = 0; i < mo->propertyCount(); ++i) {
+                    const QMetaProperty p = mo->property(i);
+                    const QByteArray name(p.name());
+                    bool hidden = false;
+                    for (const QMetaObject *c = mo; c && !hidden; c = c->superClass())
+                        hidden = vdxIsPropertyHidden(c, QString::fromLatin1(name));
+                    // String lists have no row: their own editor opens them.
+                    if (p.isReadable() && name != "objectName" && !hidden
+                        && p.metaType().id() != QMetaType::QStringList)
+                        names.append({name, vdxIsEventPropertyType(vdxPropertyTypeOf(p))});
+                }
+                it = published.insert(mo, names);
+            }
+            for (const Published &p : *it)
+                if (count[p.name]++ == 0)
+                    order.append(p);
         }
+        // Sorted by name as the inspector lists them; each object's own name
+        // is no shared row.
+        std::sort(order.begin(), order.end(),
+                  [](const Published &a, const Published &b) { return qstricmp(a.name, b.name) < 0; });
+        QObject *first = r.all.first();
+        auto *model = new QStandardItemModel(0, 2);
+        QStandardItemModel events(0, 2);
+        for (const Published &p : order) {
+            if (count.value(p.name) != r.all.size() || p.name == "Name")
+                continue;
+            const QVariant v = first->property(p.name.constData());
+            QObject *sub = v.value<QObject *>();
+            const QString text = sub ? QStringLiteral("(%1)").arg(QLatin1String(sub->metaObject()->className()))
+                                     : v.toString();
+            (p.event ? &events : model)
+                ->appendRow({new QStandardItem(QString::fromLatin1(p.name)), new QStandardItem(text)});
+        }
+        rowCount = model->rowCount();
         view.setModel(model);
         // Row geometry, as the inspector sizes its grid for the rows.
         view.doItemsLayout();
         delete view.model();
     }
-    state.counters["rows"] = double(rows.size());
+    state.counters["rows"] = double(rowCount);
 }
 BENCHMARK(BM_Inspector_QStandardItemModelPeer)->Unit(benchmark::kMillisecond);
 
@@ -143,6 +193,8 @@ void BM_ReportTree_Rebuild5000(benchmark::State &state)
 }
 BENCHMARK(BM_ReportTree_Rebuild5000)->Unit(benchmark::kMillisecond);
 
+// The peer: a QTreeWidget filled with a node per component of the same
+// report, walked as the report tree walks it, and expanded whole.
 void BM_ReportTree_QTreeWidgetPeer(benchmark::State &state)
 {
     MemoReport r(5000, 100);
@@ -154,17 +206,22 @@ void BM_ReportTree_QTreeWidgetPeer(benchmark::State &state)
     if (TvdImageList *images = GetImageResources()->ObjectImages(); images && images->Count() > 0)
         icon = QIcon(QPixmap::fromImage(images->Image(0)));
     for (auto _ : state) {
+        tree.setUpdatesEnabled(false);
         tree.clear();
-        std::function<void(TvdxComponent *, QTreeWidgetItem *)> add = [&](TvdxComponent *c, QTreeWidgetItem *parent) {
-            auto *node = parent ? new QTreeWidgetItem(parent) : new QTreeWidgetItem(&tree);
-            node->setText(0, c->Name());
-            node->setData(0, Qt::UserRole + 1, QVariant::fromValue(static_cast<QObject *>(c)));
-            node->setIcon(0, icon);
-            for (TvdxComponent *child : c->Objects().List())
-                add(child, node);
-        };
-        add(&r.report, nullptr);
+        // Built apart and put into the view at once, as the report tree does.
+        std::function<QTreeWidgetItem *(TvdxComponent *, QTreeWidgetItem *)> add =
+            [&](TvdxComponent *c, QTreeWidgetItem *parent) {
+                auto *node = parent ? new QTreeWidgetItem(parent) : new QTreeWidgetItem;
+                node->setText(0, c->Name());
+                node->setData(0, Qt::UserRole + 1, QVariant::fromValue(static_cast<QObject *>(c)));
+                node->setIcon(0, icon);
+                for (TvdxComponent *child : c->Objects().List())
+                    add(child, node);
+                return node;
+            };
+        tree.addTopLevelItem(add(&r.report, nullptr));
         tree.expandAll();
+        tree.setUpdatesEnabled(true);
     }
     state.counters["nodes"] = double(r.all.size());
 }

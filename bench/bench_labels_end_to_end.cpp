@@ -7,9 +7,10 @@
 // writing the same vector ZPL text by hand (checked byte for byte against the
 // export once). Counters: labels per second and the peak resident memory a
 // run adds. BM_LabelRoads runs the quick road, the engine road and the floor
-// in turn within each iteration, so that their ratios come from the same
-// moments of a busy machine; BM_BindingRoads does the same for the barcodes
-// bound by DataField and by Expression. BM_TemplateRoads does the same for the
+// in turn within each iteration, each iteration starting with the next one,
+// so that their ratios come from the same moments of a busy machine and
+// none carries the others' warm-up; BM_BindingRoads does the same for the
+// barcodes bound by DataField and by Expression. BM_TemplateRoads does the same for the
 // benchmark's template and the two bundled samples (their barcodes size
 // themselves, as new ones do) over a generated table of detail lines, in
 // both modes.
@@ -29,6 +30,7 @@
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <ctime>
+#include <functional>
 #include <map>
 #include <memory>
 
@@ -340,35 +342,60 @@ double threadSeconds()
     return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
 }
 
+// Runs the roads of one iteration one after the other, each timed on this
+// thread's processor clock and its time added to its own total, the
+// iteration-th road first: over the iterations each road starts as often as
+// another, so none always carries the warm-up of the next (the file's pages
+// in the cache, the heap grown). False, with the state skipped with the
+// error, when a road fails.
+template <size_t N>
+bool inTurn(benchmark::State &state, size_t iteration, const std::function<bool(QString &)> (&roads)[N],
+            double (&seconds)[N])
+{
+    for (size_t k = 0; k < N; ++k) {
+        const size_t road = (iteration + k) % N;
+        QString error;
+        const double t0 = threadSeconds();
+        if (!roads[road](error)) {
+            state.SkipWithError(error.toUtf8().constData());
+            return false;
+        }
+        seconds[road] += threadSeconds() - t0;
+    }
+    return true;
+}
+
 // The quick road, the engine road and the floor one after the other in each
-// iteration, each timed on this thread's processor clock: labels per second
-// of each, and the engine road's and the quick road's time as multiples.
+// iteration, each in turn first, timed on this thread's processor clock:
+// labels per second of each, and the engine road's and the quick road's
+// time as multiples. The floor writes the export's bytes (readyJob checks).
 void BM_LabelRoads(benchmark::State &state)
 {
     Job *ready = readyJob(state, true);
     if (!ready)
         return;
     Job &job = *ready;
-    double quick = 0, engine = 0, floor = 0;
-    for (auto _ : state) {
-        QString error;
-        CountingSink a, b, c;
-        double t0 = threadSeconds();
-        if (!runJob(job, false, a, error)) {
-            state.SkipWithError(error.toUtf8().constData());
+    const std::function<bool(QString &)> roads[] = {
+        [&](QString &error) {
+            CountingSink sink;
+            return runJob(job, false, sink, error);
+        },
+        [&](QString &error) {
+            CountingSink sink;
+            return runJob(job, false, sink, error, false);
+        },
+        [&](QString &) {
+            CountingSink sink;
+            writeFloor(job, sink);
+            return true;
+        },
+    };
+    double seconds[3] = {};
+    size_t iteration = 0;
+    for (auto _ : state)
+        if (!inTurn(state, iteration++, roads, seconds))
             return;
-        }
-        double t1 = threadSeconds();
-        quick += t1 - t0;
-        if (!runJob(job, false, b, error, false)) {
-            state.SkipWithError(error.toUtf8().constData());
-            return;
-        }
-        t0 = threadSeconds();
-        engine += t0 - t1;
-        writeFloor(job, c);
-        floor += threadSeconds() - t0;
-    }
+    const double quick = seconds[0], engine = seconds[1], floor = seconds[2];
     const double labels = double(job.rows) * double(state.iterations());
     state.counters["quick_labels/s"] = labels / quick;
     state.counters["engine_labels/s"] = labels / engine;
@@ -377,49 +404,59 @@ void BM_LabelRoads(benchmark::State &state)
     state.counters["quick/floor"] = quick / floor;
     state.counters["engine/floor"] = engine / floor;
 }
-BENCHMARK(BM_LabelRoads)->Arg(100000)->Unit(benchmark::kMillisecond)->MinTime(2);
+// A multiple of the three roads' count of iterations: each starts as often.
+BENCHMARK(BM_LabelRoads)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-// The quick road with the barcodes bound by DataField and by Expression in
-// turn within each iteration, as in BM_LabelRoads: the time of the
-// expression-bound job as a multiple of the field-bound one's.
+// The quick road with the barcodes bound by DataField and by Expression,
+// each in turn first within each iteration, as in BM_LabelRoads: the time of
+// the expression-bound job as a multiple of the field-bound one's. Both
+// write the same bytes (checked by floorMismatch for the runs above; here
+// by their counts).
 void BM_BindingRoads(benchmark::State &state)
 {
     Job *ready = readyJob(state, false);
     if (!ready)
         return;
     Job &job = *ready;
-    double field = 0, expression = 0;
+    qint64 written[2] = {};
+    const std::function<bool(QString &)> roads[] = {
+        [&](QString &error) {
+            CountingSink sink;
+            const bool ok = runJob(job, false, sink, error);
+            written[0] = sink.bytes;
+            return ok;
+        },
+        [&](QString &error) {
+            CountingSink sink;
+            const bool ok = runJob(job, false, sink, error, true, true);
+            written[1] = sink.bytes;
+            return ok;
+        },
+    };
+    double seconds[2] = {};
+    size_t iteration = 0;
     for (auto _ : state) {
-        QString error;
-        CountingSink a, b;
-        const double t0 = threadSeconds();
-        if (!runJob(job, false, a, error)) {
-            state.SkipWithError(error.toUtf8().constData());
+        if (!inTurn(state, iteration++, roads, seconds))
             return;
-        }
-        const double t1 = threadSeconds();
-        if (!runJob(job, false, b, error, true, true)) {
-            state.SkipWithError(error.toUtf8().constData());
-            return;
-        }
-        expression += threadSeconds() - t1;
-        field += t1 - t0;
-        if (a.bytes != b.bytes) {
+        if (written[0] != written[1]) {
             state.SkipWithError("the bindings wrote different byte counts");
             return;
         }
     }
+    const double field = seconds[0], expression = seconds[1];
     const double labels = double(job.rows) * double(state.iterations());
     state.counters["field_labels/s"] = labels / field;
     state.counters["expression_labels/s"] = labels / expression;
     state.counters["expression/field"] = expression / field;
 }
-BENCHMARK(BM_BindingRoads)->Arg(100000)->Unit(benchmark::kMillisecond)->MinTime(2);
+BENCHMARK(BM_BindingRoads)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(4);
 
-// The quick road and the engine road in turn within each iteration, as in
-// BM_LabelRoads, for {the benchmark's template, the product sample, the
-// serial sample} x {vector, bitmap} over 10,000 rows: labels per second of
-// each road and the engine road's time as a multiple of the quick road's.
+// The quick road and the engine road in turn within each iteration, each in
+// turn first, as in BM_LabelRoads, for {the benchmark's template, the
+// product sample, the serial sample} x {vector, bitmap} over 10,000 rows:
+// labels per second of each road and the engine road's time as a multiple
+// of the quick road's. Both roads write the same bytes (their counts
+// checked here, the bytes by the label plan's tests).
 void BM_TemplateRoads(benchmark::State &state)
 {
     Job *ready = readyJob(state, false);
@@ -433,27 +470,32 @@ void BM_TemplateRoads(benchmark::State &state)
                        .arg(which == 0 ? QStringLiteral("serial-100x50") : QFileInfo(label.templ).baseName(),
                             bitmap ? QStringLiteral("bitmap") : QStringLiteral("vector"))
                        .toStdString());
-    double quick = 0, engine = 0;
+    qint64 written[2] = {};
+    const std::function<bool(QString &)> roads[] = {
+        [&](QString &error) {
+            CountingSink sink;
+            const bool ok = runLabel(job, label, bitmap, sink, error);
+            written[0] = sink.bytes;
+            return ok;
+        },
+        [&](QString &error) {
+            CountingSink sink;
+            const bool ok = runLabel(job, label, bitmap, sink, error, false);
+            written[1] = sink.bytes;
+            return ok;
+        },
+    };
+    double seconds[2] = {};
+    size_t iteration = 0;
     for (auto _ : state) {
-        QString error;
-        CountingSink a, b;
-        const double t0 = threadSeconds();
-        if (!runLabel(job, label, bitmap, a, error)) {
-            state.SkipWithError(error.toUtf8().constData());
+        if (!inTurn(state, iteration++, roads, seconds))
             return;
-        }
-        const double t1 = threadSeconds();
-        if (!runLabel(job, label, bitmap, b, error, false)) {
-            state.SkipWithError(error.toUtf8().constData());
-            return;
-        }
-        engine += threadSeconds() - t1;
-        quick += t1 - t0;
-        if (a.bytes != b.bytes) {
+        if (written[0] != written[1]) {
             state.SkipWithError("the roads wrote different byte counts");
             return;
         }
     }
+    const double quick = seconds[0], engine = seconds[1];
     const double labels = double(job.rows) * double(state.iterations());
     state.counters["quick_labels/s"] = labels / quick;
     state.counters["engine_labels/s"] = labels / engine;
@@ -463,6 +505,6 @@ BENCHMARK(BM_TemplateRoads)
     ->ArgsProduct({{10000}, {0, 1, 2}, {0, 1}})
     ->ArgNames({"rows", "template", "bitmap"})
     ->Unit(benchmark::kMillisecond)
-    ->MinTime(2);
+    ->Iterations(4);
 
 } // namespace

@@ -21,11 +21,13 @@
 #include "report/vdxDBSet.h"
 
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <chrono>
+#include <limits>
 
 #ifdef VD_HAVE_CAIRO
 #include <cairo-pdf.h>
@@ -109,6 +111,19 @@ struct PreparedGrid {
 
 double g_oursSeconds = 0, g_oursBytes = 0;
 
+// VD_BENCH_PDF_DIR=dir keeps each side's last PDF of the grid as dir/<name>,
+// to see where their bytes go.
+bool keepPdf(const char *name, const QByteArray &bytes)
+{
+    const QString dir = qEnvironmentVariable("VD_BENCH_PDF_DIR");
+    if (dir.isEmpty())
+        return true;
+    QFile out(dir + QLatin1Char('/') + QLatin1String(name));
+    return out.open(QIODevice::WriteOnly) && out.write(bytes) == bytes.size() && out.flush();
+}
+
+qint64 keptBytes() { return qEnvironmentVariableIsEmpty("VD_BENCH_PDF_DIR") ? 0 : std::numeric_limits<qint64>::max(); }
+
 void BM_PdfExport(benchmark::State &state)
 {
     PreparedGrid &grid = PreparedGrid::Get();
@@ -120,13 +135,17 @@ void BM_PdfExport(benchmark::State &state)
         TvdxPDFExport f(nullptr, true);
         f.SetShowDialog(false);
         f.SetShowProgress(false);
-        CountingSink sink;
+        CountingSink sink(keptBytes());
         f.SetStream(&sink);
         if (!grid.report.PreviewPages()->Export(&f)) {
             state.SkipWithError("the export failed");
             return;
         }
         bytes = sink.bytes;
+        if (!keepPdf("grid.pdf", sink.head)) {
+            state.SkipWithError("the PDF could not be kept");
+            return;
+        }
         seconds += t.nsecsElapsed() / 1e9;
     }
     g_oursSeconds = seconds / double(state.iterations());
@@ -140,9 +159,19 @@ BENCHMARK(BM_PdfExport)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTi
 
 #ifdef VD_HAVE_CAIRO
 
-cairo_status_t countBytes(void *closure, const unsigned char *, unsigned int length)
+// What cairo writes: counted, and kept when asked to.
+struct CairoOut {
+    qint64 bytes = 0;
+    QByteArray kept;
+    bool keep = !qEnvironmentVariableIsEmpty("VD_BENCH_PDF_DIR");
+};
+
+cairo_status_t countBytes(void *closure, const unsigned char *data, unsigned int length)
 {
-    *static_cast<qint64 *>(closure) += length;
+    auto *out = static_cast<CairoOut *>(closure);
+    out->bytes += length;
+    if (out->keep)
+        out->kept.append(reinterpret_cast<const char *>(data), qsizetype(length));
     return CAIRO_STATUS_SUCCESS;
 }
 
@@ -151,7 +180,8 @@ void rgb(cairo_t *cr, unsigned bgr)
     cairo_set_source_rgb(cr, (bgr & 0xFF) / 255.0, ((bgr >> 8) & 0xFF) / 255.0, ((bgr >> 16) & 0xFF) / 255.0);
 }
 
-// The same page as the prepared one, in points.
+// The peer: the same page as the prepared one, in points: the same shapes,
+// fills, line widths and texts in the same font and size.
 void drawPage(cairo_t *cr, int page)
 {
     const double k = 0.75;
@@ -197,15 +227,9 @@ void drawPage(cairo_t *cr, int page)
                 cairo_fill(cr);
             }
             cairo_set_source_rgb(cr, 0, 0, 0);
-            // Four sides, as the report draws a frame.
-            cairo_move_to(cr, x, y);
-            cairo_line_to(cr, x + w, y);
-            cairo_move_to(cr, x + w, y);
-            cairo_line_to(cr, x + w, y + h);
-            cairo_move_to(cr, x + w, y + h);
-            cairo_line_to(cr, x, y + h);
-            cairo_move_to(cr, x, y + h);
-            cairo_line_to(cr, x, y);
+            // A frame of all four sides in one style is one stroked
+            // rectangle, as the report writes it ("re" then "S").
+            cairo_rectangle(cr, x, y, w, h);
             cairo_stroke(cr);
             cairo_move_to(cr, x + 1.5, y + 11);
             cairo_show_text(cr, cellText(page, r, c).toUtf8().constData());
@@ -219,8 +243,8 @@ void BM_CairoPdf(benchmark::State &state)
     for (auto _ : state) {
         QElapsedTimer t;
         t.start();
-        bytes = 0;
-        cairo_surface_t *s = cairo_pdf_surface_create_for_stream(countBytes, &bytes, 595.28, 841.89);
+        CairoOut out;
+        cairo_surface_t *s = cairo_pdf_surface_create_for_stream(countBytes, &out, 595.28, 841.89);
         cairo_t *cr = cairo_create(s);
         for (int p = 0; p < kPages; ++p) {
             drawPage(cr, p);
@@ -230,6 +254,11 @@ void BM_CairoPdf(benchmark::State &state)
         cairo_surface_finish(s);
         cairo_surface_destroy(s);
         seconds += t.nsecsElapsed() / 1e9;
+        bytes = out.bytes;
+        if (!keepPdf("grid-cairo.pdf", out.kept)) {
+            state.SkipWithError("the PDF could not be kept");
+            return;
+        }
     }
     seconds /= double(state.iterations());
     state.counters["pages/s"] = benchmark::Counter(double(kPages) * double(state.iterations()),
@@ -362,7 +391,8 @@ BENCHMARK(BM_PdfJobEndToEnd)->Unit(benchmark::kMillisecond)->Iterations(3)->UseR
 
 #ifdef VD_HAVE_CAIRO
 // The peer: the same rows walked by a query and drawn page by page, as many
-// bands to a page as fit, into a file.
+// bands to a page as fit, into a file; each cell a stroked rectangle and its
+// text, as the report writes a framed memo.
 void BM_CairoJobEndToEnd(benchmark::State &state)
 {
     const QString db = jobDatabase();

@@ -117,27 +117,36 @@ struct PreparedRows {
     }
 };
 
+// The report exported to PDF into the sink: its bytes, -1 when it failed.
+qint64 exportOurs(TvdxReport &report, vdbench::CountingSink &sink)
+{
+    TvdxPDFExport f(nullptr, true);
+    f.SetShowDialog(false);
+    f.SetShowProgress(false);
+    f.SetStream(&sink);
+    return report.PreviewPages()->Export(&f) ? sink.bytes : -1;
+}
+
+void warmUp();
+
 void BM_OursFace(benchmark::State &state, int index)
 {
+    warmUp();
     static int salt = 0;
     double seconds = 0;
     qint64 bytes = 0;
     for (auto _ : state) {
         PreparedRows rows(kFaces[index], ++salt);
-        const double start = processSeconds();
-        TvdxPDFExport f(nullptr, true);
-        f.SetShowDialog(false);
-        f.SetShowProgress(false);
         // VD_BENCH_PDF_DIR=dir keeps each face's last PDF as dir/<kind>.pdf,
         // to compare the bytes of two builds.
         static const QByteArray dumpDir = qgetenv("VD_BENCH_PDF_DIR");
         vdbench::CountingSink sink(dumpDir.isEmpty() ? 0 : std::numeric_limits<qint64>::max());
-        f.SetStream(&sink);
-        if (!rows.report.PreviewPages()->Export(&f)) {
+        const double start = processSeconds();
+        bytes = exportOurs(rows.report, sink);
+        if (bytes < 0) {
             state.SkipWithError("the export failed");
             return;
         }
-        bytes = sink.bytes;
         const double spent = processSeconds() - start;
         state.SetIterationTime(spent);
         seconds += spent;
@@ -166,8 +175,33 @@ cairo_status_t countBytes(void *closure, const unsigned char *, unsigned int len
     return CAIRO_STATUS_SUCCESS;
 }
 
+// The peer: the same rows of the same pages, each line of text set at its
+// memo's place in the same face and size, as the report writes them; the
+// PDF's bytes.
+qint64 drawCairo(const Face &face, const std::vector<QByteArray> &lines, int pages)
+{
+    qint64 bytes = 0;
+    cairo_surface_t *s = cairo_pdf_surface_create_for_stream(countBytes, &bytes, 595.28, 841.89);
+    cairo_t *cr = cairo_create(s);
+    cairo_select_font_face(cr, face.family, CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
+    cairo_set_font_size(cr, 10);
+    cairo_set_source_rgb(cr, 0, 0, 0);
+    for (int p = 0; p < pages; ++p) {
+        for (int r = 0; r < kRows; ++r) {
+            cairo_move_to(cr, (kLeft + 2) * 0.75, (kTop + r * kRowH + 12) * 0.75);
+            cairo_show_text(cr, lines[size_t(p * kRows + r)].constData());
+        }
+        cairo_show_page(cr);
+    }
+    cairo_destroy(cr);
+    cairo_surface_finish(s);
+    cairo_surface_destroy(s);
+    return bytes;
+}
+
 void BM_CairoFace(benchmark::State &state, int index)
 {
+    warmUp();
     const Face &face = kFaces[index];
     static int salt = 0;
     double seconds = 0;
@@ -179,22 +213,7 @@ void BM_CairoFace(benchmark::State &state, int index)
             for (int r = 0; r < kRows; ++r)
                 lines.push_back(rowText(face, salt, p, r).toUtf8());
         const double start = processSeconds();
-        bytes = 0;
-        cairo_surface_t *s = cairo_pdf_surface_create_for_stream(countBytes, &bytes, 595.28, 841.89);
-        cairo_t *cr = cairo_create(s);
-        cairo_select_font_face(cr, face.family, CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
-        cairo_set_font_size(cr, 10);
-        cairo_set_source_rgb(cr, 0, 0, 0);
-        for (int p = 0; p < kPages; ++p) {
-            for (int r = 0; r < kRows; ++r) {
-                cairo_move_to(cr, (kLeft + 2) * 0.75, (kTop + r * kRowH + 12) * 0.75);
-                cairo_show_text(cr, lines[size_t(p * kRows + r)].constData());
-            }
-            cairo_show_page(cr);
-        }
-        cairo_destroy(cr);
-        cairo_surface_finish(s);
-        cairo_surface_destroy(s);
+        bytes = drawCairo(face, lines, kPages);
         const double spent = processSeconds() - start;
         state.SetIterationTime(spent);
         seconds += spent;
@@ -319,6 +338,31 @@ void BM_PyCairoFace(benchmark::State &state, int index)
     }
     state.counters["startup_s"] = empty / double(state.iterations());
     peerCounters(state, index, seconds, bytes);
+}
+
+// Before the first timed run, a run in every face through ours and one
+// page through cairo: what the first export of a process pays once (the
+// font database read, code and tables paged in) would otherwise land on
+// the first face timed, and each face's own first use on its first
+// iteration alone. The Python peer starts a process of its own each run and
+// subtracts an empty run of it.
+void warmUp()
+{
+    static const bool done = [] {
+        for (const Face &face : kFaces) {
+            PreparedRows rows(face, 0);
+            vdbench::CountingSink sink;
+            exportOurs(rows.report, sink);
+#ifdef VD_HAVE_CAIRO
+            std::vector<QByteArray> lines;
+            for (int r = 0; r < kRows; ++r)
+                lines.push_back(rowText(face, 0, 0, r).toUtf8());
+            drawCairo(face, lines, 1);
+#endif
+        }
+        return true;
+    }();
+    (void)done;
 }
 
 // Ours and the peers for each face in turn, ours in the TrueType face first.

@@ -69,10 +69,12 @@ SignFixture &fixture()
     return f;
 }
 
-// libcrypto's detached CMS over the two ranges, DER length returned.
+// The peer: libcrypto's detached CMS with the same signer, key and digest
+// over the same two byte ranges of the document, and written out as
+// hexadecimal as ours writes the signature; the hexadecimal's length.
 class LibcryptoSigner {
 public:
-    explicit LibcryptoSigner(const SignFixture &f)
+    explicit LibcryptoSigner(const SignFixture &f) : m_document(f.document), m_a(f.a), m_b(f.b)
     {
         BIO *kb = BIO_new_file(f.key.toLocal8Bit().constData(), "r");
         BIO *cb = BIO_new_file(f.cert.toLocal8Bit().constData(), "r");
@@ -80,7 +82,6 @@ public:
         m_cert = cb ? PEM_read_bio_X509(cb, nullptr, nullptr, nullptr) : nullptr;
         BIO_free(kb);
         BIO_free(cb);
-        m_ranges = f.document.left(f.a) + f.document.mid(f.b);
     }
     ~LibcryptoSigner()
     {
@@ -90,21 +91,33 @@ public:
     bool ok() const { return m_key && m_cert; }
     int sign()
     {
-        BIO *in = BIO_new_mem_buf(m_ranges.constData(), int(m_ranges.size()));
+        // The two ranges streamed through the signer straight from the
+        // document, as ours reads them from its device: no joined copy.
         const unsigned flags = CMS_DETACHED | CMS_BINARY | CMS_PARTIAL | CMS_NOSMIMECAP;
         CMS_ContentInfo *cms = CMS_sign(nullptr, nullptr, nullptr, nullptr, flags);
         int len = -1;
-        if (cms && CMS_add1_signer(cms, m_cert, m_key, EVP_sha1(), flags) && CMS_final(cms, in, nullptr, flags))
-            len = i2d_CMS_ContentInfo(cms, nullptr);
+        if (cms && CMS_add1_signer(cms, m_cert, m_key, EVP_sha1(), flags)) {
+            BIO *data = CMS_dataInit(cms, nullptr);
+            const bool written = data && BIO_write(data, m_document.constData(), int(m_a)) == int(m_a)
+                                 && BIO_write(data, m_document.constData() + m_b, int(m_document.size() - m_b))
+                                        == int(m_document.size() - m_b);
+            if (written && CMS_dataFinal(cms, data)) {
+                QByteArray der(i2d_CMS_ContentInfo(cms, nullptr), '\0');
+                auto *out = reinterpret_cast<unsigned char *>(der.data());
+                if (der.size() > 0 && i2d_CMS_ContentInfo(cms, &out) == der.size())
+                    len = int(der.toHex().size());
+            }
+            BIO_free_all(data);
+        }
         CMS_ContentInfo_free(cms);
-        BIO_free(in);
         return len;
     }
 
 private:
     EVP_PKEY *m_key = nullptr;
     X509 *m_cert = nullptr;
-    QByteArray m_ranges;
+    const QByteArray m_document;
+    const qint64 m_a, m_b;
 };
 
 double seconds(std::chrono::steady_clock::duration d) { return std::chrono::duration<double>(d).count(); }
@@ -148,7 +161,7 @@ void BM_LibcryptoCmsSign(benchmark::State &state)
 }
 BENCHMARK(BM_LibcryptoCmsSign)->Unit(benchmark::kMillisecond)->Iterations(5);
 
-// Both in one run: ratio = our time / libcrypto's time.
+// Both in one run, each in turn first: ratio = our time / libcrypto's time.
 void BM_SignRatio(benchmark::State &state)
 {
     SignFixture &f = fixture();
@@ -161,19 +174,27 @@ void BM_SignRatio(benchmark::State &state)
     QBuffer buf(&f.document);
     buf.open(QIODevice::ReadOnly);
     double ours = 0, theirs = 0;
+    bool oursFirst = true;
     for (auto _ : state) {
-        const auto t0 = std::chrono::steady_clock::now();
-        const QByteArray hex = sig.CalcPDFSign(buf, f.a, f.b);
-        const auto t1 = std::chrono::steady_clock::now();
-        const int len = signer.sign();
-        const auto t2 = std::chrono::steady_clock::now();
+        QByteArray hex;
+        int len = 0;
+        double a = 0, b = 0;
+        for (int k = 0; k < 2; ++k) {
+            const auto t0 = std::chrono::steady_clock::now();
+            if ((k == 0) == oursFirst)
+                hex = sig.CalcPDFSign(buf, f.a, f.b);
+            else
+                len = signer.sign();
+            ((k == 0) == oursFirst ? a : b) = seconds(std::chrono::steady_clock::now() - t0);
+        }
+        oursFirst = !oursFirst;
         if (hex.isEmpty() || len <= 0) {
             state.SkipWithError("signing failed");
             return;
         }
-        ours += seconds(t1 - t0);
-        theirs += seconds(t2 - t1);
-        state.SetIterationTime(seconds(t2 - t0));
+        ours += a;
+        theirs += b;
+        state.SetIterationTime(a + b);
     }
     const double n = double(state.iterations());
     state.counters["ours_ms"] = 1000 * ours / n;

@@ -72,6 +72,8 @@ double ours(const QByteArray &bytes, QImage &target)
     return std::chrono::duration<double>(Clock::now() - t0).count();
 }
 
+// The peer: Qt's own road to the same pixels, the whole picture decoded
+// from the same bytes and drawn at the same place and size.
 double qt(const QByteArray &bytes, QImage &target)
 {
     const auto t0 = Clock::now();
@@ -86,11 +88,19 @@ void run(benchmark::State &state, const QByteArray &bytes)
 {
     QImage target(kSide, kSide, QImage::Format_ARGB32_Premultiplied);
     double sumOurs = 0, sumQt = 0;
+    bool oursFirst = true;
     for (auto _ : state) {
-        target.fill(Qt::white);
-        const double a = ours(bytes, target);
-        target.fill(Qt::white);
-        const double b = qt(bytes, target);
+        // Each in turn first: neither always finds the other's heap and
+        // caches warm.
+        double a = 0, b = 0;
+        for (int k = 0; k < 2; ++k) {
+            target.fill(Qt::white);
+            if ((k == 0) == oursFirst)
+                a = ours(bytes, target);
+            else
+                b = qt(bytes, target);
+        }
+        oursFirst = !oursFirst;
         sumOurs += a;
         sumQt += b;
         state.SetIterationTime(a);
@@ -137,6 +147,9 @@ template <class Work> double peakGrowth(Work &&work)
 }
 
 // Loaded from its file and drawn into a 400 x 400 field, as a label draws it.
+// The peer is Qt's road to the same drawing: the whole picture decoded, then
+// drawn small; ours may decode at about the size drawn, which is what the
+// peak memory shows.
 void peakRun(benchmark::State &state, const char *fmt)
 {
     const QByteArray bytes = largestPicture(fmt);

@@ -48,7 +48,9 @@ void BM_OpenPrepared(benchmark::State &state)
 }
 BENCHMARK(BM_OpenPrepared)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// The peer: every element of the same file through Qt's stream reader.
+// The floor, not a peer doing the same work: Qt's stream reader going over
+// every element of the same file and its attributes, building nothing; an
+// open builds the page index (and, whole, reads every page).
 void BM_OpenPrepared_QXmlStreamReader(benchmark::State &state)
 {
     const QString &file = preparedFile();

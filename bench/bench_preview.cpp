@@ -53,7 +53,9 @@ void BM_PreviewScroll(benchmark::State &state)
     report.SetSilentMode(int(TvdxEngineOptions::simSilent));
     report.PreviewPages()->LoadFromFile(longFile(1000), false);
     TvdxPreview preview;
-    preview.resize(900, 700);
+    // Tall enough for a whole A4 page at 100 %: each step paints a page, as
+    // the peer renders one.
+    preview.resize(900, 1200);
     preview.show();
     report.SetPreview(&preview);
     preview.SetZoom(1);
@@ -97,7 +99,11 @@ void BM_PreviewFirstPage(benchmark::State &state)
 BENCHMARK(BM_PreviewFirstPage)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
 // The peer, when the PDF export exists: the same prepared pages written as
-// PDF by vd-export --pdf and rendered by pdftoppm -r 96.
+// PDF by vd-export --pdf and rendered by pdftoppm -r 96, the resolution of
+// the preview at 100 %, into uncompressed pictures (PPM): each page drawn
+// whole into pixels, as the preview paints it, with no encoding on top.
+// Its process starts once per run (100 pages) or per first page, as the
+// preview's window opens once.
 QString exportTool()
 {
     const QString env = qEnvironmentVariable("VD_EXPORT_TOOL");
@@ -130,7 +136,7 @@ bool pdftoppm(const QString &pdf, int first, int last)
     static const QString exe = QStandardPaths::findExecutable(QStringLiteral("pdftoppm"));
     const QString out = benchDir().filePath(QStringLiteral("page"));
     return QProcess::execute(exe, {QStringLiteral("-r"), QStringLiteral("96"), QStringLiteral("-f"), QString::number(first),
-                                   QStringLiteral("-l"), QString::number(last), QStringLiteral("-png"), pdf, out}) == 0;
+                                   QStringLiteral("-l"), QString::number(last), pdf, out}) == 0;
 }
 
 void BM_PdftoppmScroll(benchmark::State &state)

@@ -93,6 +93,8 @@ void BM_TemplateSave(benchmark::State &state)
 }
 BENCHMARK(BM_TemplateSave)->Unit(benchmark::kMillisecond);
 
+// The floor of a load: the same file into our XML tree alone, no
+// components made of it.
 void BM_TemplateXmlOnlyLoad(benchmark::State &state)
 {
     QByteArray bytes = templateBytes();

@@ -111,6 +111,10 @@ private:
     QRegularExpression keywords;
 };
 
+// The peer: Qt's plain text editor in the same size and font, its
+// highlighter colouring by the same rules. Qt colours every line when the
+// text is set, ours the lines it shows (BM_HighlightAll times every line on
+// both sides); each paints the same screen.
 struct Peer {
     QPlainTextEdit edit;
     std::unique_ptr<PascalHighlighter> hl;
@@ -183,6 +187,16 @@ void report(benchmark::State &state, double oursNs, double peerNs, int n)
 void BM_LoadAndFirstPaint(benchmark::State &state)
 {
     const QString text = benchScript();
+    // Once before, both: the first editor of the process (fonts, styles)
+    // would otherwise weigh on ours, which is timed first.
+    {
+        Ours o;
+        Peer p;
+        o.memo.SetText(text);
+        paintNow(o.memo);
+        p.load(text);
+        paintNow(p.edit);
+    }
     double ours = 0, peer = 0;
     int n = 0;
     for (auto _ : state) {

@@ -128,6 +128,7 @@ void BM_Fib27(benchmark::State &state)
     const double ours = medianRun(state, [&] { s->Execute(); });
     if (s->Variables(QStringLiteral("r")).toInt() != 196418)
         state.SkipWithError("wrong result");
+    // The peer: the same doubly recursive function.
     report(state, ours,
            QStringLiteral("def fib(n):\n  return n if n < 2 else fib(n - 1) + fib(n - 2)\nr = fib(27)\n"));
 }
@@ -143,6 +144,8 @@ void BM_Loop10M(benchmark::State &state)
     const double ours = medianRun(state, [&] { s->Execute(); });
     if (s->Variables(QStringLiteral("s")).toInt() != 29999997)
         state.SkipWithError("wrong result");
+    // The peer: the same loop, on a function's locals as ours runs on the
+    // program's variables.
     report(state, ours,
            QStringLiteral("def run():\n  s = 0\n  for i in range(1, 10000001):\n    s = s + i % 7\n  return s\nrun()\n"));
 }
@@ -173,6 +176,8 @@ void BM_ReportExpression1M(benchmark::State &state)
         }
     });
     benchmark::DoNotOptimize(sum);
+    // The peer: the row's price set in a module variable, then the same
+    // expression called as a function reading the three variables.
     report(state, ours,
            QStringLiteral("Qty = 3\nTax = 19.0\nPrice = 0\n"
                           "def expr1():\n  return Price * Qty * (1 + Tax / 100)\n"
@@ -186,6 +191,12 @@ BENCHMARK(BM_ReportExpression1M)->Unit(benchmark::kMillisecond)->Iterations(kRun
 // main block of a program (as a template's), a procedure's local, and the
 // other languages' spelling (Basic's &, JScript's +=), and a join with a
 // separator. Linear growth gives 4x from 80k to 320k.
+//
+// Each peer appends in place as our script does, so both do linear work:
+// we append to the variable's own text when it is the left operand, and
+// take s + a + b as s + (a + b); CPython appends in place for s = s + x and
+// s += x on a local, but s = s + x + ',' copies s for the inner sum at every
+// step, so the join's peer is written s += x + ','.
 struct JoinCase {
     const char *name;
     const char *lang;  // empty: the default language
@@ -207,7 +218,7 @@ const JoinCase kJoins[] = {
      "def run():\n  s = ''\n  for i in range(1, %1 + 1):\n    s += str(i % 10)\n  return s\ns = run()\n"},
     {"join with separator", "",
      "var s: String; i: Integer;\nbegin\n  s := '';\n  for i := 1 to %1 div 2 do s := s + IntToStr(i mod 10) + ',';\nend.",
-     "def run():\n  s = ''\n  for i in range(1, %1 // 2 + 1):\n    s = s + str(i % 10) + ','\n  return s\ns = run()\n"},
+     "def run():\n  s = ''\n  for i in range(1, %1 // 2 + 1):\n    s += str(i % 10) + ','\n  return s\ns = run()\n"},
 };
 
 // Each 80k run's median, in run order; a 320k run's growth is taken against
@@ -248,6 +259,27 @@ BENCHMARK(BM_StringJoin)
     ->ArgsProduct({{0, 1, 2, 3, 4}, {80000, 320000}})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(kRuns);
+
+// A text doubled by appending it to itself, 22 times from two characters
+// (8 Mi characters). The peer is the same loop: CPython makes a new string
+// of both halves each step (s is on its stack twice, so it cannot append in
+// place), writing twice the length each time, as appending a text to
+// itself in place writes the one half.
+void BM_StringDoubling(benchmark::State &state)
+{
+    auto s = std::make_unique<TovScript>();
+    s->AddRTTI();
+    s->SetLines({QStringLiteral("var s: String; i: Integer;"), QStringLiteral("begin"), QStringLiteral("  s := 'ab';"),
+                 QStringLiteral("  for i := 1 to 22 do s := s + s;"), QStringLiteral("end.")});
+    if (!s->Compile())
+        qFatal("compile failed: %s at %s", qPrintable(s->ErrorMsg), qPrintable(s->ErrorPos));
+    const double ours = medianRun(state, [&] { s->Execute(); });
+    if (s->Variables(QStringLiteral("s")).toString().size() != (2 << 22))
+        state.SkipWithError("wrong result");
+    report(state, ours,
+           QStringLiteral("def run():\n  s = 'ab'\n  for i in range(22):\n    s = s + s\n  return s\ns = run()\n"));
+}
+BENCHMARK(BM_StringDoubling)->Unit(benchmark::kMillisecond)->Iterations(kRuns);
 
 // Evaluate compiles its expression each time (no cache): its cost per call,
 // on a program without binding modules (the expression sees the prepared

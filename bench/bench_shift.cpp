@@ -107,7 +107,8 @@ std::vector<TvdxShiftBox> crowdedBoxes(int count, int columns)
     return boxes;
 }
 
-// The all-pairs search (the peer).
+// The peer: the all-pairs search, which finds the same links (every pair,
+// every object between them).
 void BM_ShiftLinksAllPairs(benchmark::State &state)
 {
     const int count = int(state.range(0)), columns = int(state.range(1));
@@ -195,6 +196,15 @@ int sizeIndex(int count) { return count >= 100000 ? 2 : count >= 10000 ? 1 : 0; 
 
 void prepareGrid(benchmark::State &state, bool tall)
 {
+    // Once before any is timed, both kinds: the first run of the process
+    // (classes registered, fonts and code paged in) would otherwise weigh
+    // on the peer, which runs first.
+    static const bool warm = [] {
+        for (const bool t : {true, false})
+            GridReport(1000, t).report.PrepareReport(true);
+        return true;
+    }();
+    (void)warm;
     const int count = int(state.range(0));
     int pages = 0;
     double seconds = 0;
@@ -230,7 +240,10 @@ void prepareGrid(benchmark::State &state, bool tall)
         state.counters["split/peer"] = msPerObject / g_tallMsPerObject[sizeIndex(count)];
 }
 
-// The peer first, so that each split run reports its ratio to it.
+// The peer: the same band and objects laid out and placed on one page
+// that holds them all, so that nothing is split; what the split runs do
+// beyond it is the splitting. It runs first, so that each split run
+// reports its ratio to it.
 void BM_PrepareGridOnATallPage(benchmark::State &state) { prepareGrid(state, true); }
 BENCHMARK(BM_PrepareGridOnATallPage)
     ->Arg(1000)

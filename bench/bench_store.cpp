@@ -43,7 +43,9 @@ BENCHMARK(BM_StoreWritePages)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
-// The same elements written by Qt's stream writer: a floor for the store.
+// The floor, not a peer doing the same work: the same elements and texts
+// written by Qt's stream writer into memory, without the store's page
+// index, its object records or its file cache.
 void BM_QXmlStreamWriterPages(benchmark::State &state)
 {
     const int pages = int(state.range(0));

@@ -111,6 +111,8 @@ std::vector<QByteArray> split(const QByteArray &all)
     return docs;
 }
 
+// The peers: each parses the same bytes into its own tree with the style
+// sheets applied to the elements, as ours does; neither draws.
 void qtLoad(const std::vector<QByteArray> &docs)
 {
 #ifdef VD_HAVE_QTSVG

@@ -87,6 +87,8 @@ void paintOurs(const QByteArray &doc, QImage &target)
     g.Draw(canvas, TRect(0, 0, kWidth, kHeight));
 }
 
+// The peers: the same bytes parsed and drawn whole into a cleared picture
+// of the same size, as ours is (librsvg's surface comes cleared).
 void paintQt(const QByteArray &doc, QImage &target)
 {
 #ifdef VD_HAVE_QTSVG

@@ -126,8 +126,9 @@ int prepareOurs(TableReport &r)
     return r.report.PreviewPages()->Count();
 }
 
-// The same texts from the same file into a QTextDocument table, laid out
-// on pages of the same printable size.
+// The peer: the same texts from the same file into a QTextDocument table of
+// the same columns, font, borders and repeated header row, laid out on
+// pages of the same printable size.
 int layoutQt(double width, double height)
 {
     QTextDocument doc;
@@ -190,6 +191,7 @@ void BM_TableVsTextDocumentRatio(benchmark::State &state)
     TableReport r;
     // Once before: the file and the fonts are warm for both.
     prepareOurs(r);
+    layoutQt(r.printableWidth(), r.printableHeight());
     double ours = 0, qt = 0;
     int ourPages = 0, qtPages = 0;
     for (auto _ : state) {

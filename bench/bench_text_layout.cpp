@@ -67,12 +67,16 @@ void drawOurs(const QList<Memo> &memos, QImage &img)
     }
 }
 
+// The peer: the same paragraphs in the same font, size and width, every
+// line laid out with the same gap below it and drawn clipped to the same
+// box, as ours lays out and draws them.
 void drawQt(const QList<Memo> &memos, QImage &img)
 {
     QPainter p(&img);
     int y = 0;
     for (const Memo &m : memos) {
         const QFont font = MakeQFont(m.family, m.size * 96.0 / 72, 400, false);
+        p.setClipRect(QRect(4, y % 900, m.width, 200));
         double top = y % 900;
         for (const QString &para : m.paragraphs) {
             QTextLayout layout(para, font);

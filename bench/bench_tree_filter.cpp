@@ -41,6 +41,9 @@ void BM_TreeFilter_Records(benchmark::State &state)
 }
 BENCHMARK(BM_TreeFilter_Records)->Unit(benchmark::kMillisecond);
 
+// The peer: the same tree and the same filter, both ways, through Qt's
+// proxy model (a node is kept when it or a node under it matches, as ours
+// keeps it), every node expanded after each change as ours expands them.
 void BM_TreeFilter_QSortFilterProxyModel(benchmark::State &state)
 {
     QStandardItemModel model;

@@ -1,5 +1,5 @@
 // Loading and saving a 20 MB template-like document, beside Qt's stream
-// reader going over the same file.
+// reader building a tree of the same elements from the same file.
 #include "core/vdXML.h"
 
 #include <QBuffer>
@@ -8,6 +8,8 @@
 #include <QTemporaryDir>
 #include <QXmlStreamReader>
 #include <benchmark/benchmark.h>
+#include <memory>
+#include <vector>
 
 namespace {
 
@@ -104,7 +106,14 @@ void BM_XmlSave(benchmark::State &state)
 }
 BENCHMARK(BM_XmlSave)->Unit(benchmark::kMillisecond);
 
-// Qt's reader over the same file, touching every attribute value.
+// The peer: Qt's reader over the same file into a tree of every element
+// with its name and its attributes, as our document keeps them.
+struct PeerElement {
+    QString name;
+    QXmlStreamAttributes attributes;
+    std::vector<std::unique_ptr<PeerElement>> children;
+};
+
 void BM_QXmlStreamReaderRead(benchmark::State &state)
 {
     Fixture &fx = fixture();
@@ -112,17 +121,24 @@ void BM_QXmlStreamReaderRead(benchmark::State &state)
         QFile f(fx.file);
         f.open(QIODevice::ReadOnly);
         QXmlStreamReader r(&f);
-        qsizetype chars = 0;
+        PeerElement root;
+        std::vector<PeerElement *> open{&root};
         while (!r.atEnd()) {
-            if (r.readNext() == QXmlStreamReader::StartElement) {
-                chars += r.name().size();
-                for (const QXmlStreamAttribute &a : r.attributes())
-                    chars += a.value().size();
+            const QXmlStreamReader::TokenType token = r.readNext();
+            if (token == QXmlStreamReader::StartElement) {
+                auto e = std::make_unique<PeerElement>();
+                e->name = r.name().toString();
+                e->attributes = r.attributes();
+                PeerElement *raw = e.get();
+                open.back()->children.push_back(std::move(e));
+                open.push_back(raw);
+            } else if (token == QXmlStreamReader::EndElement && open.size() > 1) {
+                open.pop_back();
             }
         }
         if (r.hasError())
             state.SkipWithError("Qt reader failed");
-        benchmark::DoNotOptimize(chars);
+        benchmark::DoNotOptimize(root.children.size());
     }
     state.SetBytesProcessed(state.iterations() * fx.size);
 }

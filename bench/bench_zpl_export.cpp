@@ -4,8 +4,8 @@
 // through the export loop (pages built back from the store); the filter runs
 // feed it hand-made pages. Output goes to a sink that keeps nothing; the peak
 // memory an export adds is reported, so a growth with the label count shows.
-// Beside them, Debian's zint command line making the same two symbols per
-// label, in the same run, for the ratio.
+// Beside them, libzint encoding and drawing the same two symbols per label,
+// in the same run, for the ratio.
 #include "BenchSupport.h"
 #include "barcode/vdxBarcode2DView.h"
 #include "barcode/vdxBarcodeView.h"
@@ -19,15 +19,19 @@
 
 #include <benchmark/benchmark.h>
 
-#include <QDir>
 #include <QFile>
-#include <QProcess>
 #include <QSqlDatabase>
 #include <QSqlQuery>
-#include <QStandardPaths>
 #include <QTemporaryDir>
+#include <algorithm>
+#include <chrono>
 #include <memory>
+#include <tuple>
 #include <vector>
+
+#ifdef VD_HAVE_ZINT
+#include <zint.h>
+#endif
 
 namespace {
 
@@ -230,30 +234,59 @@ BENCHMARK(BM_ZplPreparedVector)->Arg(1000)->Arg(kPreparedLabels)->Unit(benchmark
 void BM_ZplPreparedBitmap(benchmark::State &state) { exportPrepared(state, true); }
 BENCHMARK(BM_ZplPreparedBitmap)->Arg(1000)->Arg(kPreparedLabels)->Unit(benchmark::kMillisecond)->Iterations(1);
 
-// The zint command line making the label's Code 128 and QR code (one process
-// each, as a shell script would), to a PNG it writes and we drop.
-void BM_ZintCommandLine(benchmark::State &state)
+// Bitmap labels whose texts are set anew for each (both symbols encoded
+// again), for the peer below.
+double g_bitmapWithFillSeconds = 0;
+
+void BM_ZplBitmapWithFill(benchmark::State &state)
 {
-    const QString zint = QStandardPaths::findExecutable(QStringLiteral("zint"));
-    if (zint.isEmpty()) {
-        state.SkipWithError("zint is not installed");
-        return;
-    }
+    const auto start = std::chrono::steady_clock::now();
+    exportLabels(state, true, true);
+    g_bitmapWithFillSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count()
+                              / double(std::max<benchmark::IterationCount>(1, state.iterations()));
+}
+BENCHMARK(BM_ZplBitmapWithFill)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+
+#ifdef VD_HAVE_ZINT
+// The peer of BM_ZplBitmapWithFill: libzint encoding each label's Code 128
+// and QR code from the same texts and drawing each into a bitmap with
+// modules of the same dots (2 for the bars, 8 for the QR's modules at
+// 8 dots/mm), in this process. That is the symbols' part of our labels'
+// work: ours also draws the caption and writes each label as a ZPL
+// graphic, so the ratio (ours over the peer's) is an upper bound.
+void BM_ZintSymbols(benchmark::State &state)
+{
     const int labels = int(state.range(0));
-    const QString out = QDir::tempPath() + QStringLiteral("/vd-bench-zint.png");
+    double seconds = 0;
     for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
         for (int i = 0; i < labels; ++i) {
-            const QString id = QStringLiteral("SHIP-%1").arg(i, 6, 10, QLatin1Char('0'));
-            QProcess::execute(zint, {QStringLiteral("-b"), QStringLiteral("20"), QStringLiteral("-o"), out,
-                                     QStringLiteral("-d"), id});
-            QProcess::execute(zint, {QStringLiteral("-b"), QStringLiteral("58"), QStringLiteral("-o"), out,
-                                     QStringLiteral("-d"), QStringLiteral("https://example.org/p/") + id});
+            const QByteArray id = QStringLiteral("SHIP-%1").arg(i, 6, 10, QLatin1Char('0')).toLatin1();
+            const QByteArray url = "https://example.org/p/" + id;
+            for (const auto &[symbology, scale, data] :
+                 {std::tuple{BARCODE_CODE128, 1.0f, &id}, std::tuple{BARCODE_QRCODE, 4.0f, &url}}) {
+                zint_symbol *s = ZBarcode_Create();
+                s->symbology = symbology;
+                s->scale = scale;
+                const int error = ZBarcode_Encode_and_Buffer(
+                    s, reinterpret_cast<const unsigned char *>(data->constData()), int(data->size()), 0);
+                benchmark::DoNotOptimize(s->bitmap);
+                ZBarcode_Delete(s);
+                if (error >= ZINT_ERROR) {
+                    state.SkipWithError("libzint refused a symbol");
+                    return;
+                }
+            }
         }
+        seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     }
-    QFile::remove(out);
+    seconds /= double(std::max<benchmark::IterationCount>(1, state.iterations()));
     state.counters["labels/s"] = benchmark::Counter(double(labels) * double(state.iterations()),
                                                     benchmark::Counter::kIsRate);
+    if (seconds > 0 && g_bitmapWithFillSeconds > 0)
+        state.counters["ours/peer"] = g_bitmapWithFillSeconds / seconds;
 }
-BENCHMARK(BM_ZintCommandLine)->Arg(50)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_ZintSymbols)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+#endif
 
 } // namespace

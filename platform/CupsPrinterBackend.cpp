@@ -98,6 +98,7 @@ CupsLibrary loadCupsLibrary()
         lib.error = QStringLiteral("the print system's library %1 lacks %2").arg(QString::fromStdString(soname), QLatin1String(#name));
     VD_CUPS_FUNCTIONS(VD_CUPS_BIND)
 #undef VD_CUPS_BIND
+#undef VD_CUPS_FUNCTIONS
     return lib;
 }
 

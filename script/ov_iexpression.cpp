@@ -5,6 +5,7 @@
 #include "script/ov_itools.h"
 
 #include <QHash>
+#include <cstring>
 #include <typeinfo>
 #include <vector>
 
@@ -817,6 +818,17 @@ void ovAppend(QString &dst, const Variant &b)
     dst.append(tail);
 }
 
+void ovAppendOwn(QString &dst)
+{
+    const qsizetype n = dst.size();
+    vdCheckStringLength(2 * qint64(n));
+    if (n == 0)
+        return;
+    dst.resize(2 * n);
+    QChar *d = dst.data();
+    std::memcpy(d + n, d, size_t(n) * sizeof(QChar));
+}
+
 bool ovAppendAssign(TovCustomVariable *target, TovCustomVariable *source, bool strcat)
 {
     if (!ovTextOf(target))
@@ -824,11 +836,16 @@ bool ovAppendAssign(TovCustomVariable *target, TovCustomVariable *source, bool s
     // The text as the left operand read it; holding it also keeps its
     // buffer from being reused while the source runs.
     QString before = *ovTextOf(target);
-    const Variant b = source->GetValue();
+    Variant b = source->GetValue();
     QString *dst = ovTextOf(target);
     if (ovCanAppend(dst, before, b, strcat)) {
         before = QString();  // the variable's text is its own again
-        ovAppend(*dst, b);
+        if (ovIsOwnText(b, *dst)) {
+            b = Variant();
+            ovAppendOwn(*dst);
+        } else {
+            ovAppend(*dst, b);
+        }
         return true;
     }
     const Variant a(std::move(before));

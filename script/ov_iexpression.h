@@ -156,6 +156,16 @@ inline bool ovCanAppend(const QString *dst, const QString &before, const Variant
 }
 // Appends b's text; raises the run error of a too long text.
 void ovAppend(QString &dst, const Variant &b);
+// Whether b is dst's own text read again (s := s + s): only another
+// reference to dst's buffer, which keeps dst from growing in place.
+inline bool ovIsOwnText(const Variant &b, const QString &dst)
+{
+    return b.isString() && b.rawString().constData() == dst.constData() && b.rawString().size() == dst.size();
+}
+// dst followed by itself, for b let go of when it was dst's own text: dst's
+// buffer grows (in place when nothing else holds it), then its first half
+// is copied after it, instead of a copy of the whole being made first.
+void ovAppendOwn(QString &dst);
 // target := target + source ('+' or strcat) in place when the target holds
 // text; false, with nothing read, when it does not.
 bool ovAppendAssign(TovCustomVariable *target, TovCustomVariable *source, bool strcat);

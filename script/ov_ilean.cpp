@@ -596,14 +596,20 @@ private:
         if (!held)
             return false;
         QString before = *held;
-        const Variant b = m_src.value(c);
+        Variant b = m_src.value(c);
         QString *dst = m_t.text(c);
         const bool strcat = m_op == kCat;
         if (ovCanAppend(dst, before, b, strcat)) {
             before = QString();
+            const bool own = ovIsOwnText(b, *dst);
+            if (own)
+                b = Variant();
             if (!dst->isDetached())
                 m_t.dropItemCopy(*dst);
-            ovAppend(*dst, b);
+            if (own)
+                ovAppendOwn(*dst);
+            else
+                ovAppend(*dst, b);
         } else {
             const Variant a(std::move(before));
             m_t.store(c, strcat ? ovStrCat(a, b) : Variant::binaryOp(VarOp::Add, a, b));

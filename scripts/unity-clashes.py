@@ -91,6 +91,13 @@ def local_names(path):
 def declared_name(s):
     if MACROS.match(s):
         return None
+    # Template arguments name no declaration: std::function<void(int)> f
+    # declares f, not a function "void".
+    while True:
+        shorter = re.sub(r'<[^<>]+>', '<>', s)
+        if shorter == s:
+            break
+        s = shorter
     m = re.match(r'^(?:typedef\s.*\b(\w+)\s*$)', s)
     if m:
         return m.group(1)

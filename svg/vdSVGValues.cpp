@@ -31,7 +31,7 @@ const std::array<TSVGUnits, SVGUnitCount> kValueUnits = {{
     {"turn", 360.0f},
 }};
 
-bool isBlank(QChar c) { return c.unicode() <= 32; }
+bool isSpaceOrControl(QChar c) { return c.unicode() <= 32; }
 
 } // namespace
 
@@ -41,9 +41,9 @@ bool TryStrToSingle(QStringView text, float &value)
 {
     value = 0;
     qsizetype b = 0, e = text.size();
-    while (b < e && isBlank(text.at(b)))
+    while (b < e && isSpaceOrControl(text.at(b)))
         ++b;
-    while (e > b && isBlank(text.at(e - 1)))
+    while (e > b && isSpaceOrControl(text.at(e - 1)))
         --e;
     if (e - b > 256 || b == e)
         return false;

@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QThread>
 
 #include <arpa/inet.h>
@@ -24,6 +25,12 @@ QByteArray readFile(const QString &path)
     if (!f.open(QIODevice::ReadOnly))
         return {};
     return f.readAll();
+}
+
+QByteArray withoutSaveTime(const QByteArray &xml)
+{
+    static const QRegularExpression lastChange(QStringLiteral(" ReportOptions\\.LastChange=\"[^\"]*\""));
+    return QString::fromUtf8(xml).remove(lastChange).toUtf8();
 }
 
 bool writeFile(const QString &path, const QByteArray &bytes)

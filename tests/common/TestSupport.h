@@ -23,6 +23,9 @@ QString dataPath(const QString &relative);
 QByteArray readFile(const QString &path);
 bool writeFile(const QString &path, const QByteArray &bytes);
 
+// A saved template's text without the time of the save, to compare two saves.
+QByteArray withoutSaveTime(const QByteArray &xml);
+
 // Feeds an SQL script to the sqlite3 shell on a database file (made when
 // missing): fixtures are built by the real tool, not by the code under test.
 bool runSqlite(const QString &file, const QByteArray &script);

@@ -15,7 +15,7 @@ QByteArray fixture(const char *name)
     return vdtest::readFile(vdtest::dataPath(QStringLiteral("gif/") + QLatin1String(name)));
 }
 
-void load(TGif &gif, QByteArray bytes)
+void loadGif(TGif &gif, QByteArray bytes)
 {
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::ReadOnly);
@@ -71,7 +71,7 @@ int errorCodeOf(const QByteArray &bytes, QString *message = nullptr)
 {
     TGif gif;
     try {
-        load(gif, bytes);
+        loadGif(gif, bytes);
     } catch (const EInvalidGraphicOperation &e) {
         if (message)
             *message = e.message();
@@ -115,7 +115,7 @@ TEST(GifCodec, DecodesLikeQtReader)
         SCOPED_TRACE(name);
         const QByteArray bytes = fixture(name);
         TGif gif;
-        load(gif, bytes);
+        loadGif(gif, bytes);
         EXPECT_EQ(gif.ImageCount(), 1);
         expectSameAsQt(gif, bytes);
     }
@@ -126,7 +126,7 @@ TEST(GifCodec, ReadsScreenAndSignature)
     TGif empty;
     EXPECT_EQ(empty.Signature(), QStringLiteral("------"));
     TGif gif;
-    load(gif, fixture("lowercase_notrailer.gif"));
+    loadGif(gif, fixture("lowercase_notrailer.gif"));
     EXPECT_EQ(gif.Signature(), QStringLiteral("gif89a"));
     EXPECT_EQ(gif.Width(), 8);
     EXPECT_EQ(gif.Height(), 4);
@@ -145,7 +145,7 @@ TEST(GifCodec, InterlacedRowsLoadAndSaveInPassOrder)
 {
     const QByteArray bytes = fixture("interlaced.gif");
     TGif gif;
-    load(gif, bytes);
+    loadGif(gif, bytes);
     const TGifImageDescriptor &id = gif.GetImageDescriptor(0);
     ASSERT_TRUE(id.rInterlaced);
     for (int y = 0; y < 13; ++y)
@@ -155,7 +155,7 @@ TEST(GifCodec, InterlacedRowsLoadAndSaveInPassOrder)
     // run must be row 0, then row 8 (the independent reader agrees).
     const QByteArray saved = save(gif);
     TGif again;
-    load(again, saved);
+    loadGif(again, saved);
     EXPECT_TRUE(again.GetImageDescriptor(0).rInterlaced);
     EXPECT_EQ(again.GetImageDescriptor(0).rPixelList, id.rPixelList);
     expectSameAsQt(again, saved);
@@ -164,7 +164,7 @@ TEST(GifCodec, InterlacedRowsLoadAndSaveInPassOrder)
 TEST(GifCodec, AnimatedFramesAndExtensions)
 {
     TGif gif;
-    load(gif, fixture("animated.gif"));
+    loadGif(gif, fixture("animated.gif"));
     ASSERT_EQ(gif.ImageCount(), 3);
     EXPECT_EQ(gif.LoopCount(), 0);
     EXPECT_TRUE(gif.Transparent());
@@ -196,11 +196,11 @@ TEST(GifCodec, RoundTripKeepsIndicesTablesAndExtensions)
     for (const char *name : {"still87a.gif", "interlaced.gif", "animated.gif", "noise256.gif"}) {
         SCOPED_TRACE(name);
         TGif gif;
-        load(gif, fixture(name));
+        loadGif(gif, fixture(name));
         gif.GetBitmap(0); // marks transparent entries in its own copy only
         const QByteArray saved = save(gif);
         TGif again;
-        load(again, saved);
+        loadGif(again, saved);
         ASSERT_EQ(again.ImageCount(), gif.ImageCount());
         ASSERT_EQ(again.ColorTableCount(), gif.ColorTableCount());
         for (int t = 0; t < gif.ColorTableCount(); ++t) {
@@ -232,11 +232,11 @@ TEST(GifCodec, RoundTripKeepsIndicesTablesAndExtensions)
 TEST(GifCodec, SignatureFollowsContent)
 {
     TGif still;
-    load(still, fixture("still87a.gif"));
+    loadGif(still, fixture("still87a.gif"));
     EXPECT_TRUE(save(still).startsWith("GIF87a"));
 
     TGif lower;
-    load(lower, fixture("lowercase_notrailer.gif"));
+    loadGif(lower, fixture("lowercase_notrailer.gif"));
     EXPECT_TRUE(save(lower).startsWith("GIF87a"));
 
     TGifExtension gce;
@@ -246,7 +246,7 @@ TEST(GifCodec, SignatureFollowsContent)
     EXPECT_TRUE(save(still).startsWith("GIF89a"));
 
     TGif anim;
-    load(anim, fixture("animated.gif"));
+    loadGif(anim, fixture("animated.gif"));
     EXPECT_TRUE(save(anim).startsWith("GIF89a"));
 }
 
@@ -273,7 +273,7 @@ TEST(GifCodec, EncoderRoundTripsAtEveryCodeSize)
         auto gif = buildGif(c.w, c.h, pixels, c.bits, c.interlaced);
         const QByteArray bytes = save(*gif);
         TGif again;
-        load(again, bytes);
+        loadGif(again, bytes);
         EXPECT_EQ(again.GetImageDescriptor(0).rPixelList, pixels);
         // Qt's reader smears interlaced pictures under four rows high, so it is no oracle there.
         if (!c.interlaced || c.h >= 4)
@@ -287,7 +287,7 @@ TEST(GifCodec, ImageTallerThanScreenIsClipped)
     // Screen height 4 -> 2; the image keeps its 8x4 data but shows two rows.
     bytes[8] = 2;
     TGif gif;
-    load(gif, bytes);
+    loadGif(gif, bytes);
     EXPECT_EQ(gif.GetImageHeight(0), 2);
     EXPECT_EQ(gif.GetImageDescriptor(0).rPixelList.size(), 16u);
     EXPECT_EQ(gif.GetImageDescriptor(0).rPixelList[8], 1); // row 1 starts with (0 + 1) % 4
@@ -336,7 +336,7 @@ TEST(GifCodec, ErrorsOfBadFiles)
 TEST(GifCodec, BrokenImageAfterGoodOneKeepsWhatWasRead)
 {
     TGif anim;
-    load(anim, fixture("animated.gif"));
+    loadGif(anim, fixture("animated.gif"));
     const QByteArray good = save(anim);
     // Each image follows its graphic control block (8 bytes).
     QList<int> images;
@@ -352,14 +352,14 @@ TEST(GifCodec, BrokenImageAfterGoodOneKeepsWhatWasRead)
     for (int i = data; i < bytes.size() - 2; ++i)
         bytes[i] = char(0xFF);
     TGif gif;
-    load(gif, bytes);
+    loadGif(gif, bytes);
     EXPECT_EQ(gif.ImageCount(), 3);
     EXPECT_EQ(GifLastErrorCode(), 13);
     EXPECT_EQ(gif.GetImageDescriptor(2).rPixelList, std::vector<quint8>(4, 0));
 
     // A file that breaks off inside the second image descriptor keeps the first image.
     TGif partial;
-    load(partial, good.left(images[1] + 5));
+    loadGif(partial, good.left(images[1] + 5));
     EXPECT_EQ(partial.ImageCount(), 1);
     EXPECT_EQ(GifLastErrorCode(), 24);
 }
@@ -378,7 +378,7 @@ TEST(GifCodec, HugeCanvasAndImagesAreRefusedBeforeAllocating)
     oneByOne[32] = 1;
     oneByOne[33] = 0;
     TGif gif;
-    load(gif, oneByOne);
+    loadGif(gif, oneByOne);
     EXPECT_THROW(gif.GetStripBitmap(), EInvalidGraphicOperation);
     EXPECT_EQ(GifLastErrorCode(), 25);
     EXPECT_EQ(GifLastErrorText(), QStringLiteral("Animated GIF too large"));
@@ -441,7 +441,7 @@ TEST(GifCodec, StripSizeLimits)
 TEST(GifCodec, StripComposesFramesWithMask)
 {
     TGif gif;
-    load(gif, fixture("animated.gif"));
+    loadGif(gif, fixture("animated.gif"));
     auto strip = gif.GetStripBitmap();
     ASSERT_EQ(strip->Width(), 18);
     ASSERT_EQ(strip->Height(), 6);
@@ -472,7 +472,7 @@ TEST(GifCodec, StripComposesFramesWithMask)
 TEST(GifCodec, TransparentEntryDoesNotChangeSharedPalette)
 {
     TGif gif;
-    load(gif, fixture("animated.gif"));
+    loadGif(gif, fixture("animated.gif"));
     const quint32 before = gif.GetColorTable(0).rColors[3];
     const QImage first = gif.GetBitmap(0);
     EXPECT_EQ(first.pixel(1, 0), qRgb(0x25, 0x07, 0x17)); // the marker colour
@@ -483,7 +483,7 @@ TEST(GifCodec, TransparentEntryDoesNotChangeSharedPalette)
 TEST(GifCodec, CopyIsReencoded)
 {
     TGif gif;
-    load(gif, fixture("animated.gif"));
+    loadGif(gif, fixture("animated.gif"));
     auto copy = TGif::CreateCopy(gif);
     EXPECT_EQ(copy->ImageCount(), 3);
     EXPECT_EQ(copy->GetImageDescriptor(2).rPixelList, gif.GetImageDescriptor(2).rPixelList);
@@ -500,7 +500,7 @@ TEST(GifCodec, ReencodedFilesKeepTheirBytes)
         SCOPED_TRACE(name);
         const QByteArray bytes = fixture(name);
         TGif gif;
-        load(gif, bytes);
+        loadGif(gif, bytes);
         const QByteArray saved = save(gif);
         EXPECT_EQ(saved.left(6), QByteArray(gif.ImageCount() == 1 && name != std::string("animated.gif") ? "GIF87a" : "GIF89a"));
         EXPECT_EQ(saved.mid(6).toHex().toStdString(), bytes.mid(6).toHex().toStdString());

@@ -20,7 +20,7 @@ void loadInto(TGraphic &g, QByteArray bytes)
     g.LoadFromStream(buffer);
 }
 
-QImage drawn(const TGraphic &g, int w, int h, QRgb background)
+QImage drawnOverBackground(const TGraphic &g, int w, int h, QRgb background)
 {
     QImage image(w, h, QImage::Format_RGB32);
     image.fill(background);
@@ -44,13 +44,13 @@ TEST(GifGraphic, AnimatedDrawsFirstFrameWithTransparentPixelsUntouched)
     EXPECT_TRUE(gif.IsTransparent());
     EXPECT_EQ(TvdxGIFGraphic::TransparentColor(), TColor(0x170725));
 
-    const QImage out = drawn(gif, 6, 6, qRgb(1, 2, 3));
+    const QImage out = drawnOverBackground(gif, 6, 6, qRgb(1, 2, 3));
     for (int y = 0; y < 6; ++y)
         for (int x = 0; x < 6; ++x)
             EXPECT_EQ(out.pixel(x, y) & 0xFFFFFF, (x + y) % 2 ? 0x010203u : 0xFF0000u) << x << "," << y;
 
     // Twice the size: the first frame stretched.
-    const QImage big = drawn(gif, 12, 12, qRgb(1, 2, 3));
+    const QImage big = drawnOverBackground(gif, 12, 12, qRgb(1, 2, 3));
     EXPECT_EQ(big.pixel(1, 1) & 0xFFFFFF, 0xFF0000u);
     EXPECT_EQ(big.pixel(3, 1) & 0xFFFFFF, 0x010203u);
 
@@ -126,7 +126,7 @@ TEST(GifGraphic, DataPropertyRoundTrip)
     EXPECT_EQ(back.GIFImage().NumFrames(), 3);
     EXPECT_EQ(back.Width(), 6);
     EXPECT_EQ(back.Height(), 6);
-    EXPECT_EQ(drawn(back, 6, 6, qRgb(9, 9, 9)), drawn(gif, 6, 6, qRgb(9, 9, 9)));
+    EXPECT_EQ(drawnOverBackground(back, 6, 6, qRgb(9, 9, 9)), drawnOverBackground(gif, 6, 6, qRgb(9, 9, 9)));
 
     // A cut "Data" value is an error there (the reader reports it).
     QByteArray cut = data.left(data.size() / 2);
@@ -141,10 +141,10 @@ TEST(GifGraphic, AssignCopiesAndOutlivesSource)
     loadInto(*source, gifGraphicFixture("animated.gif"));
     TvdxGIFGraphic copy;
     copy.Assign(*source);
-    const QImage before = drawn(*source, 6, 6, qRgb(0, 0, 0));
+    const QImage before = drawnOverBackground(*source, 6, 6, qRgb(0, 0, 0));
     source.reset();
     EXPECT_EQ(copy.GIFImage().NumFrames(), 3);
-    EXPECT_EQ(drawn(copy, 6, 6, qRgb(0, 0, 0)), before);
+    EXPECT_EQ(drawnOverBackground(copy, 6, 6, qRgb(0, 0, 0)), before);
     const QByteArray saved = copy.SaveToBytes();
     EXPECT_TRUE(saved.startsWith("GIF89a"));
     TvdxGIFGraphic again;
@@ -263,5 +263,5 @@ TEST(GifGraphic, LongAnimationStillLoads)
     ASSERT_FALSE(picture.Empty());
     EXPECT_EQ(picture.GIFImage().NumFrames(), 300);
     EXPECT_EQ(picture.Width(), 240);
-    EXPECT_EQ(drawn(picture, 24, 24, qRgb(0, 0, 0)).pixel(5, 5), qRgb(255, 0, 0));
+    EXPECT_EQ(drawnOverBackground(picture, 24, 24, qRgb(0, 0, 0)).pixel(5, 5), qRgb(255, 0, 0));
 }

@@ -66,17 +66,17 @@ struct Write {
     std::function<void(TGraphic &)> write;
 };
 
-TBitmap &bitmap(TGraphic &g) { return dynamic_cast<TBitmap &>(g); }
+TBitmap &asBitmap(TGraphic &g) { return dynamic_cast<TBitmap &>(g); }
 TPngImage &png(TGraphic &g) { return dynamic_cast<TPngImage &>(g); }
 
 const Write writes[] = {
-    {"bitmap pixel", stripedBitmap, [](TGraphic &g) { bitmap(g).SetPixel(1, 1, clBlue); }},
-    {"bitmap row", stripedBitmap, [](TGraphic &g) { bitmap(g).ScanLine(2)[0] = 7; }},
-    {"bitmap fill", stripedBitmap, [](TGraphic &g) { bitmap(g).Fill(clLime); }},
+    {"bitmap pixel", stripedBitmap, [](TGraphic &g) { asBitmap(g).SetPixel(1, 1, clBlue); }},
+    {"bitmap row", stripedBitmap, [](TGraphic &g) { asBitmap(g).ScanLine(2)[0] = 7; }},
+    {"bitmap fill", stripedBitmap, [](TGraphic &g) { asBitmap(g).Fill(clLime); }},
     {"bitmap canvas", stripedBitmap,
      [](TGraphic &g) {
-         canvasFill(bitmap(g).GetCanvas());
-         bitmap(g).ReleaseCanvas();
+         canvasFill(asBitmap(g).GetCanvas());
+         asBitmap(g).ReleaseCanvas();
      }},
     {"PNG pixels", stripedPng, [](TGraphic &g) { png(g).MutablePixels().setPixel(1, 1, qRgb(0, 0, 255)); }},
     {"PNG palette index", drawnPalettePng, [](TGraphic &g) { png(g).MutablePixels().setPixel(1, 1, 200); }},

@@ -4,13 +4,13 @@
 // saves the design. The windows are shown for real, each from its gesture:
 // the object editors by a double click, the colour picker's Other... from
 // the toolbar, the preview by Ctrl+P, File > Open by Ctrl+O.
+#include "common/TestSupport.h"
 #include "designer/WiredWindowFixture.h"
 #include "designer/controls/vdxSelectors.h"
 #include "preview/window/vdxPreviewForm.h"
 
 #include <QBuffer>
 #include <QGuiApplication>
-#include <QRegularExpression>
 #include <QTimer>
 #include <QToolButton>
 #include <QWindow>
@@ -22,12 +22,6 @@ namespace {
 struct RealDialogsOffscreen : QtUiProvider {
     bool Headless() const override { return false; }
 };
-
-QByteArray withoutSaveTime(const QByteArray &xml)
-{
-    static const QRegularExpression lastChange(QStringLiteral(" ReportOptions\\.LastChange=\"[^\"]*\""));
-    return QString::fromUtf8(xml).remove(lastChange).toUtf8();
-}
 
 class KeysAfterDialogs : public WiredWindow {
 protected:
@@ -184,7 +178,7 @@ TEST_F(KeysAfterDialogs, CtrlSSavesAfterEachWindowTheDesignerOpens)
         ASSERT_TRUE(form->Modified());
         press(Qt::Key_S, Qt::ControlModifier);
         EXPECT_FALSE(form->Modified()) << "Ctrl+S went nowhere";
-        EXPECT_EQ(withoutSaveTime(vdtest::readFile(file)).toStdString(), withoutSaveTime(design()).toStdString());
+        EXPECT_EQ(vdtest::withoutSaveTime(vdtest::readFile(file)).toStdString(), vdtest::withoutSaveTime(design()).toStdString());
         if (QGuiApplication::focusWindow() != form->windowHandle()) {
             form->activateWindow();
             ASSERT_TRUE(QTest::qWaitForWindowActive(form, vdtest::kEventDeadlineMs));

@@ -15,7 +15,7 @@ namespace {
 using DesignerMessageBoxTest = DesignerWindowFixture;
 
 // The real boxes, offscreen; the file dialog answered with a file.
-struct ShownOffscreen : QtUiProvider {
+struct ShownWithFileAnswer : QtUiProvider {
     bool Headless() const override { return false; }
     QString OpenFileName(const QString &, const QString &, const QString &) override { return file; }
     QString file;
@@ -23,7 +23,7 @@ struct ShownOffscreen : QtUiProvider {
 
 TEST_F(DesignerMessageBoxTest, AnErrorBoxShowsTheThemesPicture)
 {
-    ShownOffscreen shown;
+    ShownWithFileAnswer shown;
     TvdScopedUiProvider scopedShown(&shown);
     shown.file = dir.file(QStringLiteral("broken.vd3"));
     ASSERT_TRUE(vdtest::writeFile(shown.file, "<?xml version=\"1.0\"?><nonsense"));

@@ -52,13 +52,6 @@ const char *entryName(Entry e)
     return "";
 }
 
-// The saved text without the time of the save.
-QByteArray withoutSaveTime(const QByteArray &xml)
-{
-    static const QRegularExpression lastChange(QStringLiteral(" ReportOptions\\.LastChange=\"[^\"]*\""));
-    return QString::fromUtf8(xml).remove(lastChange).toUtf8();
-}
-
 // The data sets an application (vd-design --db) puts beside the report: its
 // report is made with their owner, and a reference by component finds them.
 struct OutsideData {
@@ -315,13 +308,13 @@ TEST_F(DesignerOpenTemplateTest, UnresolvedReferencesOpenByEveryEntryAndSaveBack
             QApplication::processEvents();
             EXPECT_FALSE(form->Modified());
             // The file as read, but for the edit: Memo1 a pixel to the right.
-            QString expectedText = QString::fromUtf8(withoutSaveTime(original));
+            QString expectedText = QString::fromUtf8(vdtest::withoutSaveTime(original));
             static const QRegularExpression memo1Left(QStringLiteral("Name=\"Memo1\"[^>]* Left=\"(10)\""));
             const QRegularExpressionMatch m = memo1Left.match(expectedText);
             ASSERT_TRUE(m.hasMatch()) << original.toStdString();
             expectedText.replace(m.capturedStart(1), m.capturedLength(1), QStringLiteral("11"));
             const QByteArray expected = expectedText.toUtf8();
-            EXPECT_EQ(withoutSaveTime(vdtest::readFile(file)).toStdString(), expected.toStdString());
+            EXPECT_EQ(vdtest::withoutSaveTime(vdtest::readFile(file)).toStdString(), expected.toStdString());
         }
     }
 }

@@ -31,7 +31,7 @@
 
 namespace {
 
-const QStringList kScript = {QStringLiteral("begin"), QStringLiteral("  Memo1.Text := 'changed by the run';"),
+const QStringList kChangingScript = {QStringLiteral("begin"), QStringLiteral("  Memo1.Text := 'changed by the run';"),
                              QStringLiteral("end.")};
 
 class DesignerPreviewTest : public DesignerWindowFixture {
@@ -46,7 +46,7 @@ protected:
         memo->SetName(QStringLiteral("Memo1"));
         memo->SetBounds(10, 10, 200, 20);
         memo->SetText(QStringLiteral("Hello"));
-        report->SetScriptText(kScript);
+        report->SetScriptText(kChangingScript);
         form->ReloadPages(report->Objects().IndexOf(page));
         form->ObjectModified(form);
         QApplication::processEvents();

@@ -3,6 +3,7 @@
 // toolbars, an object's own editor and the inspector. The product sample is
 // opened as vd-design opens it, the edit made with the mouse and keyboard,
 // Ctrl+S writes the file, and Undo takes the edit back.
+#include "common/TestSupport.h"
 #include "designer/InspectorClicks.h"
 #include "designer/WiredWindowFixture.h"
 #include "designer/editors/frame/vdxFrameEditorForm.h"
@@ -19,19 +20,11 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QRegularExpression>
 #include <QTabWidget>
 #include <functional>
 #include <ostream>
 
 namespace DesignerSaveAfterEditTest_cpp {
-
-// The saved text without the time of the save.
-QByteArray withoutSaveTime(const QByteArray &xml)
-{
-    static const QRegularExpression lastChange(QStringLiteral(" ReportOptions\\.LastChange=\"[^\"]*\""));
-    return QString::fromUtf8(xml).remove(lastChange).toUtf8();
-}
 
 QString fontOf(TvdxReport &r, const char *memo)
 {
@@ -286,7 +279,7 @@ void SaveAfterEdit::run(const Edit &e)
     EXPECT_FALSE(save->isEnabled());
     const QByteArray written = vdtest::readFile(file);
     EXPECT_NE(written, before);
-    EXPECT_EQ(withoutSaveTime(written).toStdString(), withoutSaveTime(design()).toStdString());
+    EXPECT_EQ(vdtest::withoutSaveTime(written).toStdString(), vdtest::withoutSaveTime(design()).toStdString());
     if (e.probe) {
         TvdxReport reread;
         ASSERT_TRUE(reread.LoadFromFile(file));

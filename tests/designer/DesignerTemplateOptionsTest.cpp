@@ -4,6 +4,7 @@
 // even for a template that keeps quiet when it runs.
 #include "DesignerWindowFixture.h"
 #include "EngineOptionsOffDefault.h"
+#include "common/TestSupport.h"
 #include "report/vdxClass_band.h"
 #include "report/vdxClass_memo.h"
 #include "report/vdxClass_options.h"
@@ -11,13 +12,6 @@
 #include <QRegularExpression>
 
 namespace {
-
-// The saved text without the time of the save.
-QByteArray withoutSaveTime(QByteArray xml)
-{
-    static const QRegularExpression lastChange(QStringLiteral(" ReportOptions\\.LastChange=\"[^\"]*\""));
-    return QString::fromUtf8(xml).remove(lastChange).toUtf8();
-}
 
 QByteArrayList engineAttributes(const QByteArray &xml)
 {
@@ -112,7 +106,7 @@ TEST_F(DesignerTemplateOptionsTest, OpenAndSaveAsKeepTheTemplatesEngineOptions)
             QFile::copy(to, again);
         }
         if (!c.missing) {
-            EXPECT_EQ(withoutSaveTime(saved[1]).toStdString(), withoutSaveTime(saved[0]).toStdString());
+            EXPECT_EQ(vdtest::withoutSaveTime(saved[1]).toStdString(), vdtest::withoutSaveTime(saved[0]).toStdString());
         }
         report->TakeTemplateEngineOptions();
     }

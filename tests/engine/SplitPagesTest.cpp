@@ -24,9 +24,6 @@
 
 namespace {
 
-using SM = TvdxView::TvdxShiftMode;
-using ST = TvdxStretcheable::TvdxStretchMode;
-
 // A small fixed generator: the layouts must not depend on the library's
 // distributions.
 struct Dice {
@@ -104,15 +101,15 @@ void fill(TvdxBand *band, const SplitCase &c, Dice &dice, const QString &prefix)
                 m->SetText(QStringLiteral("%1 %2").arg(name).arg(dice.below(100)));
                 if (c.stretch && kind <= 9) {
                     m->SetText(longText(dice, 1 + dice.below(4)));
-                    m->SetStretchMode(ST::smActualHeight);
+                    m->SetStretchMode(TvdxStretcheable::smActualHeight);
                 } else if (c.stretch && kind == 10) {
                     m->SetText(longText(dice, 20 + dice.below(40)));
-                    m->SetStretchMode(ST::smActualHeight);
+                    m->SetStretchMode(TvdxStretcheable::smActualHeight);
                 } else if (c.specials && kind == 11) {
                     m->SetAlign(TvdxView::baBottom);
-                    m->SetStretchMode(ST::smActualHeight);
+                    m->SetStretchMode(TvdxStretcheable::smActualHeight);
                 } else if (c.specials && kind == 12) {
-                    m->SetStretchMode(dice.below(2) ? ST::smMaxHeight : ST::smPartMaxHeight);
+                    m->SetStretchMode(dice.below(2) ? TvdxStretcheable::smMaxHeight : TvdxStretcheable::smPartMaxHeight);
                 } else if (c.stretch && kind == 13) {
                     m->SetCanShrink(true);
                     m->SetText(QString());

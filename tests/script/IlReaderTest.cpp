@@ -222,6 +222,17 @@ TEST_F(IlReaderTest, AppendingToTextKeepsTheOperatorsMeaning)
          Variant(QStringLiteral("a!"))},
         {Pascal, "var t: String;\nprocedure P; var r: String; begin r := 'ab'; r := r + r; r := r + r; t := r; end;\nbegin P; end.",
          Variant(QStringLiteral("abababab"))},
+        // A text appended to itself, alone and while another variable holds
+        // the same text (which keeps its own).
+        {Pascal, "var t: String;\nbegin t := 'ab'; t := t + t; t := t + t; end.", Variant(QStringLiteral("abababab"))},
+        {Pascal, "var t: String;\nbegin t := ''; t := t + t; end.", Variant(QString())},
+        {Pascal, "var t, u: String;\nbegin t := 'ab'; u := t; t := t + t; t := t + u; end.",
+         Variant(QStringLiteral("ababab"))},
+        {Pascal,
+         "var t: String;\nprocedure P; var r, q: String; begin r := 'ab'; q := r; r := r + r; t := r + q; end;\nbegin P; end.",
+         Variant(QStringLiteral("ababab"))},
+        {Basic, "dim t, u\nt = \"ab\"\nu = t\nt = t & t\nt = t & u", Variant(QStringLiteral("ababab"))},
+        {JS, "var t = \"ab\", u; u = t; t += t; t += u;", Variant(QStringLiteral("ababab"))},
         // Chains: t + a + b joins as t + (a + b) only with text on every side.
         {Pascal, "var t: String; i: Integer;\nbegin t := '<'; for i := 1 to 3 do t := t + IntToStr(i) + ', ' + 'x'; end.",
          Variant(QStringLiteral("<1, x2, x3, x"))},

@@ -54,7 +54,7 @@ struct Probe {
     bool ink;
 };
 
-struct Fixture {
+struct PixelFixture {
     const char *name;
     QSize size;
     std::vector<Shape> shapes; // the expected picture, painted in order on white
@@ -64,9 +64,9 @@ struct Fixture {
 const QColor kBlue(0x30, 0x60, 0xc0), kRed(0xc0, 0x30, 0x30), kGreen(0x30, 0xa0, 0x50), kYellow(0xe0, 0xc0, 0x20),
     kPurple(0x80, 0x40, 0xa0), kTeal(0x20, 0xa0, 0xa0), kBrown(0xa0, 0x60, 0x20);
 
-std::vector<Fixture> fixtures()
+std::vector<PixelFixture> fixtures()
 {
-    std::vector<Fixture> f;
+    std::vector<PixelFixture> f;
     f.push_back({"nested",
                  {100, 100},
                  {{rect(10, 10, 40, 40), kBlue},
@@ -247,12 +247,12 @@ std::vector<Fixture> fixtures()
     return f;
 }
 
-QString fixturePath(const char *name)
+QString expectedPixelsPath(const char *name)
 {
     return vdtest::dataPath(QStringLiteral("svg/expected/%1.svg").arg(QLatin1String(name)));
 }
 
-QImage expected(const Fixture &f)
+QImage expected(const PixelFixture &f)
 {
     QImage img(f.size, QImage::Format_RGB32);
     img.fill(Qt::white);
@@ -270,7 +270,7 @@ int channelDistance(QRgb a, QRgb b)
 }
 
 // Why the drawing fails its fixture, or empty when it passes.
-QString verdict(const Fixture &f, const QImage &drawn)
+QString verdict(const PixelFixture &f, const QImage &drawn)
 {
     if (drawn.isNull() || drawn.size() != f.size)
         return QStringLiteral("no drawing of the size");
@@ -307,12 +307,12 @@ TEST(SvgExpectedPixels, EachKindDrawsItsPictureAndLibrsvgIsCountedBeside)
     const QString rsvg = QStandardPaths::findExecutable(QStringLiteral("rsvg-convert"));
     vdtest::TempDir dir;
     int ours = 0, theirs = 0, total = 0;
-    for (const Fixture &f : fixtures()) {
+    for (const PixelFixture &f : fixtures()) {
         ++total;
         const QString w = QString::number(f.size.width()), h = QString::number(f.size.height());
         const QString out = dir.file(QStringLiteral("%1.png").arg(QLatin1String(f.name)));
         QString error;
-        ASSERT_TRUE(runTool(QStringLiteral(VD_SVG2PNG_TOOL), {fixturePath(f.name), out, w, h}, &error))
+        ASSERT_TRUE(runTool(QStringLiteral(VD_SVG2PNG_TOOL), {expectedPixelsPath(f.name), out, w, h}, &error))
             << f.name << ": " << qPrintable(error);
         const QString why = verdict(f, QImage(out));
         EXPECT_TRUE(why.isEmpty()) << f.name << ": " << qPrintable(why);
@@ -320,7 +320,7 @@ TEST(SvgExpectedPixels, EachKindDrawsItsPictureAndLibrsvgIsCountedBeside)
         if (rsvg.isEmpty())
             continue;
         const QString other = dir.file(QStringLiteral("%1.rsvg.png").arg(QLatin1String(f.name)));
-        if (!runTool(rsvg, {QStringLiteral("-w"), w, QStringLiteral("-h"), h, fixturePath(f.name), QStringLiteral("-o"), other},
+        if (!runTool(rsvg, {QStringLiteral("-w"), w, QStringLiteral("-h"), h, expectedPixelsPath(f.name), QStringLiteral("-o"), other},
                  &error)) {
             std::printf("librsvg cannot draw %s: %s\n", f.name, qPrintable(error));
             continue;

@@ -25,7 +25,7 @@ QString hugeText()
     return words.join(u' ');
 }
 
-QByteArray labelTemplate(const QString &text, const char *vAlign, int rotation)
+QByteArray hugeTextTemplate(const QString &text, const char *vAlign, int rotation)
 {
     return QByteArray(R"(<?xml version="1.0" encoding="utf-8" standalone="no"?>
 <TvdxReport Version="2023.2" ScriptLanguage="VevuvaRirivo">
@@ -63,7 +63,7 @@ TEST(ToolHugeText, TheBoxShowsItsLinesInEveryAlignmentAndRotation)
             const std::string what = std::string(a.vAlign) + ", rotation " + std::to_string(rotation);
             vdtest::TempDir dir;
             const QString templ = dir.file(QStringLiteral("label.vd3"));
-            ASSERT_TRUE(vdtest::writeFile(templ, labelTemplate(text, a.vAlign, rotation)));
+            ASSERT_TRUE(vdtest::writeFile(templ, hugeTextTemplate(text, a.vAlign, rotation)));
             const QString pdf = dir.file(QStringLiteral("label.pdf")), zpl = dir.file(QStringLiteral("label.zpl"));
 
             const ToolRun exported = runTool(QStringLiteral("vd-export"), {QStringLiteral("--pdf"), pdf, templ});

@@ -17,7 +17,7 @@ using namespace toolstest;
 
 namespace {
 
-const QByteArray kOldOutput = "^XA^FDthe labels of an earlier run^FS^XZ";
+const QByteArray kEarlierLabels = "^XA^FDthe labels of an earlier run^FS^XZ";
 
 // The serial sample and its twin that the engine takes (a script that does
 // nothing keeps a template off the quick road).
@@ -91,7 +91,7 @@ TEST(ToolZplField, BothRoadsKeepToOneFieldAndRefuseBarcodesByName)
         for (const bool direct : {true, false}) {
             SCOPED_TRACE(direct ? "quick road" : "engine road");
             const QString out = dir.file(direct ? QStringLiteral("quick.zpl") : QStringLiteral("engine.zpl"));
-            ASSERT_TRUE(vdtest::writeFile(out, kOldOutput));
+            ASSERT_TRUE(vdtest::writeFile(out, kEarlierLabels));
             const ToolRun r = runTool(QStringLiteral("vd-zpl"),
                                       QStringList{direct ? quick : engine} + args + QStringList{QStringLiteral("-o"), out});
             EXPECT_EQ(r.rc, c.rc) << r.err.toStdString();
@@ -101,7 +101,7 @@ TEST(ToolZplField, BothRoadsKeepToOneFieldAndRefuseBarcodesByName)
             if (c.rc != 0) {
                 EXPECT_TRUE(r.err.contains(QStringLiteral("vd-zpl: export failed: ")) && r.err.contains(c.message))
                     << r.err.toStdString();
-                EXPECT_EQ(written[direct ? 0 : 1], kOldOutput);
+                EXPECT_EQ(written[direct ? 0 : 1], kEarlierLabels);
                 continue;
             }
             for (const QByteArray &field : fieldData(written[direct ? 0 : 1]))
@@ -196,7 +196,7 @@ TEST(ToolZplField, TheFieldCapCountsTheBytesAsWritten)
             for (const bool direct : {true, false}) {
                 SCOPED_TRACE(direct ? "quick road" : "engine road");
                 const QString out = dir.file(direct ? QStringLiteral("quick.zpl") : QStringLiteral("engine.zpl"));
-                ASSERT_TRUE(vdtest::writeFile(out, kOldOutput));
+                ASSERT_TRUE(vdtest::writeFile(out, kEarlierLabels));
                 const ToolRun r = runTool(QStringLiteral("vd-zpl"), QStringList{direct ? quick : engine} + args
                                                                          + QStringList{QStringLiteral("-o"), out});
                 EXPECT_EQ(r.rc, c.rc) << r.err.toStdString();
@@ -207,7 +207,7 @@ TEST(ToolZplField, TheFieldCapCountsTheBytesAsWritten)
                 if (c.rc != 0) {
                     EXPECT_TRUE(r.err.contains(QStringLiteral("vd-zpl: export failed: ")) && r.err.contains(c.message))
                         << r.err.toStdString();
-                    EXPECT_EQ(zpl, kOldOutput);
+                    EXPECT_EQ(zpl, kEarlierLabels);
                     continue;
                 }
                 qsizetype largest = 0;

@@ -18,12 +18,12 @@ const quint8 *at(const QByteArray &b, qsizetype offset, qsizetype length)
 quint16 u16(const QByteArray &b, qsizetype offset) { return TTF::ReadUInt16(at(b, offset, 2)); }
 qint16 s16(const QByteArray &b, qsizetype offset) { return TTF::ReadInt16(at(b, offset, 2)); }
 quint32 u32(const QByteArray &b, qsizetype offset) { return TTF::ReadUInt32(at(b, offset, 4)); }
-void put16(QByteArray &b, qsizetype offset, quint16 v)
+void set16(QByteArray &b, qsizetype offset, quint16 v)
 {
     at(b, offset, 2);
     TTF::WriteUInt16(reinterpret_cast<quint8 *>(b.data()) + offset, v);
 }
-void put32(QByteArray &b, qsizetype offset, quint32 v)
+void set32(QByteArray &b, qsizetype offset, quint32 v)
 {
     at(b, offset, 4);
     TTF::WriteUInt32(reinterpret_cast<quint8 *>(b.data()) + offset, v);
@@ -211,14 +211,14 @@ QByteArray AddCompositeGlyphs(const QByteArray &sfnt, const QList<TrueTypeCompos
         else
             TTF::AppendUInt16(newLoca, quint16(starts[g] / 2));
     }
-    put16(head, 50, wide ? 1 : 0);
-    put16(hhea, 34, quint16(total));
-    put16(maxp, 4, quint16(total));
+    set16(head, 50, wide ? 1 : 0);
+    set16(hhea, 34, quint16(total));
+    set16(maxp, 4, quint16(total));
     if (maxp.size() >= 32 && u32(maxp, 0) == 0x00010000) {
-        put16(maxp, 10, quint16(std::max<int>(u16(maxp, 10), maxPoints)));
-        put16(maxp, 12, quint16(std::max<int>(u16(maxp, 12), maxContours)));
-        put16(maxp, 28, quint16(std::max<int>(u16(maxp, 28), maxElements)));
-        put16(maxp, 30, quint16(std::max(oldDepth, depth)));
+        set16(maxp, 10, quint16(std::max<int>(u16(maxp, 10), maxPoints)));
+        set16(maxp, 12, quint16(std::max<int>(u16(maxp, 12), maxContours)));
+        set16(maxp, 28, quint16(std::max<int>(u16(maxp, 28), maxElements)));
+        set16(maxp, 30, quint16(std::max(oldDepth, depth)));
     }
     tables["glyf"] = glyf;
     tables["loca"] = newLoca;
@@ -226,7 +226,7 @@ QByteArray AddCompositeGlyphs(const QByteArray &sfnt, const QList<TrueTypeCompos
     // Glyph names are kept per glyph: a name table of none instead.
     if (tables.count("post") && tables["post"].size() >= 32 && u32(tables["post"], 0) == 0x00020000) {
         QByteArray post = tables["post"].left(32);
-        put32(post, 0, 0x00030000);
+        set32(post, 0, 0x00030000);
         tables["post"] = post;
     }
     for (const char *tag : kPerGlyphTables)

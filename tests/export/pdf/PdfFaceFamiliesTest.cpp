@@ -145,7 +145,7 @@ QStringList fontsDrawingGlyphs(const QString &pdf)
     return fonts;
 }
 
-bool haveReaders()
+bool haveFontReaders()
 {
     return haveTools() && !QStandardPaths::findExecutable(QStringLiteral("mutool")).isEmpty()
            && !QStandardPaths::findExecutable(QStringLiteral("pdffonts")).isEmpty();
@@ -158,7 +158,7 @@ TEST(PdfFaceFamilies, EveryInstalledKindOfFaceExportsEmbeddedReadsBackAndDrawsAs
 #ifndef VD_EXPORT_TOOL
     GTEST_SKIP() << "vd-export is not built";
 #else
-    if (!haveReaders())
+    if (!haveFontReaders())
         GTEST_SKIP() << "poppler-utils or mupdf-tools not installed";
     for (const FaceCase &c : faceCases()) {
         SCOPED_TRACE(std::string(c.family) + " style " + std::to_string(c.style));
@@ -193,7 +193,7 @@ TEST(PdfFaceFamilies, FontsThatDrawNothingOfTheirTextLeaveNoFontUnembedded)
 #ifndef VD_EXPORT_TOOL
     GTEST_SKIP() << "vd-export is not built";
 #else
-    if (!haveReaders())
+    if (!haveFontReaders())
         GTEST_SKIP() << "poppler-utils or mupdf-tools not installed";
     // Japanese in a Latin face, Greek in the symbol face (whose cmap holds
     // symbol codes only), beside a memo its own face draws.

@@ -576,7 +576,7 @@ TEST(PdfFields, RealListAndComboBoxesShowTheirItems)
 namespace {
 
 // Dark pixels of an image in a box of report pixels (rendered at 72 dpi).
-int inkIn(const QImage &page, int left, int top, int width, int height)
+int inkInBox(const QImage &page, int left, int top, int width, int height)
 {
     int dark = 0;
     for (int y = int(top * 0.75); y < int((top + height) * 0.75) && y < page.height(); ++y)
@@ -594,7 +594,7 @@ QImage mupdfPage(const QString &pdf)
         return QImage();
     return QImage(png).convertToFormat(QImage::Format_RGB32);
 }
-QString mupdfText(const QString &pdf) { return runTool("mutool", {"draw", "-q", "-F", "txt", "-o", "-", pdf}).output; }
+QString mupdfDrawnText(const QString &pdf) { return runTool("mutool", {"draw", "-q", "-F", "txt", "-o", "-", pdf}).output; }
 
 } // namespace
 
@@ -639,7 +639,7 @@ TEST(PdfFields, FallbackTextInFieldsReadsTheSameInEveryReader)
     const ToolResult flatFields = runTool("qpdf", {"--json", "--json-key=acroform", flat});
     for (const QString &file : {f.file, flat}) {
         SCOPED_TRACE(file.toStdString());
-        const QString mu = mupdfText(file);
+        const QString mu = mupdfDrawnText(file);
         const QString pop = runTool("pdftotext", {file, "-"}).output;
         for (const QString &text : {cyrillicCjk, QString::fromUtf8("Zażółć gęślą jaźń"), polishCjk}) {
             EXPECT_TRUE(mu.contains(text)) << "mupdf:\n" << mu.toStdString();
@@ -650,7 +650,7 @@ TEST(PdfFields, FallbackTextInFieldsReadsTheSameInEveryReader)
         ASSERT_FALSE(muPage.isNull());
         ASSERT_FALSE(popPage.isNull());
         for (const int top : {10, 60, 110}) {
-            const int a = inkIn(muPage, 12, top + 2, 256, 26), b = inkIn(popPage, 12, top + 2, 256, 26);
+            const int a = inkInBox(muPage, 12, top + 2, 256, 26), b = inkInBox(popPage, 12, top + 2, 256, 26);
             EXPECT_GT(b, 100) << top;
             EXPECT_NEAR(double(a) / std::max(b, 1), 1.0, 0.3) << "mupdf " << a << ", poppler " << b << " at " << top;
         }

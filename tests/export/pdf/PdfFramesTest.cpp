@@ -156,7 +156,7 @@ void expectSameDrawing(const Pages &pages, const QString &dir, int pageCount)
     }
 }
 
-int count(const QByteArray &text, const char *what) { return int(text.count(what)); }
+int occurrences(const QByteArray &text, const char *what) { return int(text.count(what)); }
 
 constexpr auto kAllSides =
     TvdxFrame::TvdxFrameTypes(TvdxFrame::ftLeft | TvdxFrame::ftRight | TvdxFrame::ftTop | TvdxFrame::ftBottom);
@@ -192,10 +192,10 @@ TEST(PdfFrames, FramedGridDrawsAsSideBySide)
     vdtest::TempDir tmp;
     QByteArray content;
     pages.write(tmp.file("grid.pdf"), false, &content);
-    EXPECT_EQ(count(content, " re\r\nS\r\n"), kRows * kColumns) << content.toStdString();
-    EXPECT_EQ(count(content, " w\r\n"), 1) << content.toStdString();
-    EXPECT_EQ(count(content, " J\r\n"), 0) << content.toStdString();
-    EXPECT_EQ(count(content, " d\r\n"), 0) << content.toStdString();
+    EXPECT_EQ(occurrences(content, " re\r\nS\r\n"), kRows * kColumns) << content.toStdString();
+    EXPECT_EQ(occurrences(content, " w\r\n"), 1) << content.toStdString();
+    EXPECT_EQ(occurrences(content, " J\r\n"), 0) << content.toStdString();
+    EXPECT_EQ(occurrences(content, " d\r\n"), 0) << content.toStdString();
     const QString text = readBack(tmp.file("grid.pdf"));
     for (int p = 0; p < 2; ++p)
         for (int r = 0; r < kRows; ++r)

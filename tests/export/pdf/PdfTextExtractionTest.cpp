@@ -198,7 +198,7 @@ int inkIn(const QImage &page, double x0, double y0, double x1, double y1)
     return dark;
 }
 
-bool haveReaders()
+bool haveTextReaders()
 {
     return haveTools() && !QStandardPaths::findExecutable(QStringLiteral("mutool")).isEmpty()
            && !QStandardPaths::findExecutable(QStringLiteral("qpdf")).isEmpty();
@@ -208,7 +208,7 @@ bool haveReaders()
 
 TEST(PdfTextExtraction, EveryScriptReadsBackExactlyInBothReaders)
 {
-    if (!haveReaders())
+    if (!haveTextReaders())
         GTEST_SKIP() << "poppler-utils, mupdf-tools or qpdf not installed";
     for (const ScriptCase &c : scriptCases()) {
         SCOPED_TRACE(c.name);
@@ -270,7 +270,7 @@ TEST(PdfTextExtraction, ACjkFieldFormOfEachStandardStaysWithinItsBound)
 // word's box has ink.
 TEST(PdfTextExtraction, LettersTypedIntoAFieldAreDrawn)
 {
-    if (!haveReaders() || ttftest::fontToolsPython().isEmpty())
+    if (!haveTextReaders() || ttftest::fontToolsPython().isEmpty())
         GTEST_SKIP() << "poppler-utils, qpdf or pypdf not installed";
     const QString script = QStringLiteral(R"(
 import json, sys
@@ -329,7 +329,7 @@ print(json.dumps({'ok': True}))
 // back as text and has ink.
 TEST(PdfTextExtraction, LettersTypedIntoACjkFieldAreDrawnByMupdf)
 {
-    if (!haveReaders())
+    if (!haveTextReaders())
         GTEST_SKIP() << "poppler-utils, mupdf-tools or qpdf not installed";
     for (const ScriptCase &c : QList<ScriptCase>{scriptCases().back()} + cjkTypingCases()) {
         if (!c.mupdfTypes)
@@ -390,7 +390,7 @@ doc.save(scriptArgs[1], "");
 // map, also in a PDF/A-1 file, whose CIDSet lists the codes.
 TEST(PdfTextExtraction, AGlyphDrawnForTwoTextsReadsAsEach)
 {
-    if (!haveReaders())
+    if (!haveTextReaders())
         GTEST_SKIP() << "poppler-utils, mupdf-tools or qpdf not installed";
     const QStringList texts = {QStringLiteral(u"fine office"), QStringLiteral(u"\uFB01ne \uFB03ce")};
     for (const bool pdfa : {false, true}) {

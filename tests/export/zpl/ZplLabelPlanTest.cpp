@@ -540,42 +540,69 @@ const QString kEmptyQr = QStringLiteral("QR: its barcode data is empty; a barcod
 // The samples that come with the program, over the demo's database and the
 // queries its window binds them to, with rows added that the symbols fit
 // differently (a long text, an empty one, accents, a code that does not
-// encode).
+// encode). A job stops at its first refused row: the empty one stops the run
+// over every row, so a second run leaves it out to reach the rows after it.
 TEST_F(ZplLabelPlan, TheBundledSamplesTakeTheQuickRoad)
 {
     const QString file = tmp.file(QStringLiteral("products.sqlite"));
+    const QByteArray kAccented = "Kabel \xc3\x98 3 \xc3\x97 1,5 mm\xc2\xb2 \xe2\x80\x93 gr\xc3\xbcn";
     ASSERT_TRUE(vdtest::runSqlite(
         file, vdtest::readFile(vdtest::dataPath(QStringLiteral("../../samples/products.sql")))
                   + "INSERT INTO DetailTable VALUES (13, 2, 6, '" + QByteArray(300, 'w')
                   + "', 1, 1.00, 1.00, '4006381-33403-7'), (14, 2, 7, '', 2, 0.50, 1.00, '4006381-33404-4'), "
-                    "(15, 2, 8, 'Kabel \xc3\x98 3 \xc3\x97 1,5 mm\xc2\xb2 \xe2\x80\x93 gr\xc3\xbcn', 3, 2.00, "
-                    "6.00, '4006381-33405-1'), (16, 2, 9, 'Fuse', 1, 0.20, 0.20, 'no code');\n"));
+                    "(15, 2, 8, '" + kAccented + "', 3, 2.00, 6.00, '4006381-33405-1'), "
+                    "(16, 2, 9, 'Fuse', 1, 0.20, 0.20, 'no code');\n"));
     const struct {
         const char *file, *dataSet, *sql;
+        bool codesTheCertificate; // its EAN-13 holds CertificateCode
     } samples[] = {
         {"product-label.vd3", "vdxDBDataset1",
          "SELECT DetailID, Description, Quantity, Amount, REPLACE(CertificateCode, '-', '') AS CertificateCode "
-         "FROM DetailTable ORDER BY DetailID"},
+         "FROM DetailTable %1 ORDER BY DetailID",
+         true},
         {"serial-label.vd3", "vdxDBDataset3",
          "SELECT DetailID, Description, Quantity, 'CERT' AS Seria, printf('%03d', DetailID) AS Nr FROM DetailTable "
-         "ORDER BY DetailID"},
+         "%1 ORDER BY DetailID",
+         false},
     };
-    for (const auto &sample : samples) {
-        for (const bool bitmap : {false, true}) {
-            SCOPED_TRACE(std::string(sample.file) + (bitmap ? " bitmap" : " vector"));
-            PlanJob job{
-                vdtest::readFile(vdtest::dataPath(QStringLiteral("../../samples/") + QLatin1String(sample.file)))};
-            job.dataSet = QLatin1String(sample.dataSet);
-            job.sql = QLatin1String(sample.sql);
-            job.bitmap = bitmap;
-            const PlanRun plan = expectPlanSameAsEngine(tmp.path(), file, job);
-            // The row with no description has no data for its QR code: the
-            // job is refused there, on both roads.
-            EXPECT_EQ(plan.labels, 14);
-            EXPECT_FALSE(plan.ok);
-            EXPECT_TRUE(plan.errors.contains(kEmptyQr)) << plan.errors.join(u'|').toStdString();
-        }
-    }
+    const struct {
+        const char *name, *where;
+        bool pastTheEmptyRow;
+    } rowSets[] = {
+        {"every row", "", false},
+        {"without the empty row", "WHERE DetailID <> 14", true},
+    };
+    for (const auto &sample : samples)
+        for (const auto &rows : rowSets)
+            for (const bool bitmap : {false, true}) {
+                SCOPED_TRACE(std::string(sample.file) + ", " + rows.name + (bitmap ? ", bitmap" : ", vector"));
+                PlanJob job{
+                    vdtest::readFile(vdtest::dataPath(QStringLiteral("../../samples/") + QLatin1String(sample.file)))};
+                job.dataSet = QLatin1String(sample.dataSet);
+                job.sql = QString::fromLatin1(sample.sql).arg(QLatin1String(rows.where));
+                job.bitmap = bitmap;
+                const PlanRun plan = expectPlanSameAsEngine(tmp.path(), file, job);
+                const QString errors = plan.errors.join(u'|');
+                if (!rows.pastTheEmptyRow) {
+                    // The row with no description has no data for its QR
+                    // code: the job is refused there, on every road.
+                    EXPECT_EQ(plan.labels, 14);
+                    EXPECT_FALSE(plan.ok);
+                    EXPECT_TRUE(plan.errors.contains(kEmptyQr)) << errors.toStdString();
+                    continue;
+                }
+                // The accented row is printed; the last row's certificate
+                // code is refused by name where a symbol holds it.
+                EXPECT_FALSE(plan.errors.contains(kEmptyQr)) << errors.toStdString();
+                EXPECT_EQ(plan.labels, 15);
+                EXPECT_EQ(plan.ok, !sample.codesTheCertificate) << errors.toStdString();
+                EXPECT_EQ(plan.errors.size(), sample.codesTheCertificate ? 1 : 0) << errors.toStdString();
+                if (sample.codesTheCertificate && !plan.errors.isEmpty())
+                    EXPECT_TRUE(plan.errors[0].startsWith(QLatin1String("Ean13: "))) << errors.toStdString();
+                // Written as the row holds it, in UTF-8 (^CI28).
+                if (!bitmap)
+                    EXPECT_TRUE(plan.bytes.contains(kAccented)) << plan.bytes.right(2000).toStdString();
+            }
 }
 
 // An empty or missing value is refused as no data for the symbol, never
