@@ -83,16 +83,11 @@ void checkPdfFile(const QString &path)
 
 // A file a command is about to write (or have the script write) that is one
 // it reads would leave neither: refused before anything runs.
-void refuseOverInput(const QString &output, const QList<QPair<QString, QString>> &inputs)
+void refuseOverInput(const QString &output, const QList<TvdInputFile> &inputs)
 {
-    QStringList files;
-    for (const auto &in : inputs)
-        files << in.second;
-    const int i = vdOutputOverInput(output, files);
-    if (i < 0)
+    QString text = vdOutputOverInputRefusal(output, inputs);
+    if (text.isEmpty())
         return;
-    QString text = vdOutputOverInputMessage(QDir::toNativeSeparators(output), inputs[i].first,
-                                            QDir::toNativeSeparators(inputs[i].second));
     text[0] = text[0].toUpper();
     throw Exception(text + QStringLiteral(". Nothing was written; choose another name."));
 }

@@ -69,7 +69,14 @@ int vdOutputOverInput(const QString &output, const QStringList &inputs)
     return -1;
 }
 
-QString vdOutputOverInputMessage(const QString &output, const QString &role, const QString &input)
+QString vdOutputOverInputRefusal(const QString &output, const QList<TvdInputFile> &inputs)
 {
-    return QStringLiteral("refusing to write %1: it is the same file as the %2 %3").arg(output, role, input);
+    QStringList files;
+    files.reserve(inputs.size());
+    for (const TvdInputFile &in : inputs)
+        files << in.file;
+    const int i = vdOutputOverInput(output, files);
+    return i < 0 ? QString()
+                 : QStringLiteral("refusing to write %1: it is the same file as the %2 %3")
+                       .arg(output, inputs[i].role, inputs[i].file);
 }

@@ -10,13 +10,21 @@
 // nothing, so it is never the same file as an input; "-" (standard output)
 // neither.
 #pragma once
+#include <QList>
 #include <QString>
 #include <QStringList>
+
+// A file a run reads, with what it is: {"template", "a.vd3"}.
+struct TvdInputFile {
+    QString role;
+    QString file;
+};
 
 // The index in inputs of the first one that writing output would replace,
 // -1 when none does. Empty names are skipped.
 int vdOutputOverInput(const QString &output, const QStringList &inputs);
 
-// The refusal, naming both: "refusing to write OUT: it is the same file as
-// the ROLE IN" (role: "template", "database", ...).
-QString vdOutputOverInputMessage(const QString &output, const QString &role, const QString &input);
+// The refusal when writing output would replace one of inputs, naming both
+// ("refusing to write OUT: it is the same file as the template IN"); empty
+// when it would not.
+QString vdOutputOverInputRefusal(const QString &output, const QList<TvdInputFile> &inputs);

@@ -1,18 +1,15 @@
 #include "report/vdxReportInputs.h"
 
 #include "platform/Exception.h"
-#include "platform/SameFile.h"
 #include "report/vdxClass_engine.h"
 #include "report/vdxClass_options.h"
 #include "report/vdxClass_picture.h"
 #include "report/vdxClass_report.h"
 #include "report/vdxDBSet.h"
 
-#include <QStringList>
-
-QList<TvdxReportInput> vdxReportInputFiles(TvdxReport &report)
+QList<TvdInputFile> vdxReportInputFiles(TvdxReport &report)
 {
-    QList<TvdxReportInput> inputs;
+    QList<TvdInputFile> inputs;
     inputs.append({QStringLiteral("template"), report.FileName()});
     if (TvdxCustomPreviewPages *pages = report.PreviewPages())
         inputs.append({QStringLiteral("prepared report"), pages->SourceFile});
@@ -31,12 +28,8 @@ QList<TvdxReportInput> vdxReportInputFiles(TvdxReport &report)
 
 void vdxRefuseOverReportInput(TvdxReport &report, const QString &output, const QString &own)
 {
-    QList<TvdxReportInput> inputs = vdxReportInputFiles(report);
-    inputs.removeIf([&own](const TvdxReportInput &in) { return in.role == own; });
-    QStringList files;
-    files.reserve(inputs.size());
-    for (const TvdxReportInput &in : inputs)
-        files << in.file;
-    if (const int i = vdOutputOverInput(output, files); i >= 0)
-        throw Exception(vdOutputOverInputMessage(output, inputs[i].role, inputs[i].file));
+    QList<TvdInputFile> inputs = vdxReportInputFiles(report);
+    inputs.removeIf([&own](const TvdInputFile &in) { return in.role == own; });
+    if (const QString refusal = vdOutputOverInputRefusal(output, inputs); !refusal.isEmpty())
+        throw Exception(refusal);
 }

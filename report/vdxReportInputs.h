@@ -2,20 +2,18 @@
 // under a new name) lands on one of them: a PDF written over its own
 // template or over the database of its data sets would leave neither.
 #pragma once
+#include "platform/SameFile.h"
+
 #include <QList>
 #include <QString>
 
 class TvdxReport;
 
-struct TvdxReportInput {
-    QString role; // "template", "prepared report", "database", "picture"
-    QString file;
-};
-
 // The template the report was loaded from, the prepared report its pages
 // were read from, the database files of its data sets, and the pictures its
 // picture views link by a plain file name.
-QList<TvdxReportInput> vdxReportInputFiles(TvdxReport &report);
+// Roles: "template", "prepared report", "database", "picture".
+QList<TvdInputFile> vdxReportInputFiles(TvdxReport &report);
 
 // Throws Exception ("refusing to write OUT: it is the same file as the
 // template IN") when writing output would replace one of the report's

@@ -58,6 +58,7 @@ TEST(SameFile, OnlyTheSameFileUnderAnyNameIsRefused)
     };
     for (const auto &c : cases)
         EXPECT_EQ(vdOutputOverInput(c.output, c.inputs), c.expected) << c.what;
-    EXPECT_EQ(vdOutputOverInputMessage(QStringLiteral("a.pdf"), QStringLiteral("template"), QStringLiteral("a.vd3")),
-              QStringLiteral("refusing to write a.pdf: it is the same file as the template a.vd3"));
+    EXPECT_EQ(vdOutputOverInputRefusal(soft, {{QStringLiteral("database"), copy}, {QStringLiteral("template"), input}}),
+              QStringLiteral("refusing to write %1: it is the same file as the template %2").arg(soft, input));
+    EXPECT_EQ(vdOutputOverInputRefusal(copy, {{QStringLiteral("template"), input}}), QString());
 }

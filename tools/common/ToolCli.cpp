@@ -2,7 +2,6 @@
 #include "platform/AtomicFile.h"
 #include "platform/Interrupt.h"
 #include "platform/QtStartup.h"
-#include "platform/SameFile.h"
 #include "platform/SanitizerBuild.h"
 
 #include <QFileInfo>
@@ -84,13 +83,9 @@ void SetUsage(const QString &usage)
 
 int RefuseOutputOverInput(const QStringList &outputs, const QList<TInputFile> &inputs)
 {
-    QStringList files;
-    files.reserve(inputs.size());
-    for (const TInputFile &in : inputs)
-        files << in.file;
     for (const QString &out : outputs)
-        if (const int i = vdOutputOverInput(out, files); i >= 0)
-            return Fail(vdOutputOverInputMessage(out, inputs[i].role, inputs[i].file), 2);
+        if (const QString refusal = vdOutputOverInputRefusal(out, inputs); !refusal.isEmpty())
+            return Fail(refusal, 2);
     return -1;
 }
 

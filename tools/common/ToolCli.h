@@ -2,6 +2,8 @@
 // message, --help on standard output with exit code 0, a usage error on
 // standard error with exit code 2, other failures with exit code 1.
 #pragma once
+#include "platform/SameFile.h"
+
 #include <QList>
 #include <QMap>
 #include <QString>
@@ -26,10 +28,7 @@ const QString &Name();
 // Replaces the usage text (a tool whose text is made by a parser).
 void SetUsage(const QString &usage);
 // An input of a tool with what it is: {"template", "a.vd3"}.
-struct TInputFile {
-    QString role;
-    QString file;
-};
+using TInputFile = TvdInputFile;
 // Before anything is read: an output that is the same file as an input
 // (hard and symbolic links included) is refused, naming both, with exit code
 // 2; -1 when every output is a file of its own. Empty names are skipped.
