@@ -44,6 +44,10 @@ int refuse(const char *argument)
 
 int main(int argc, char *argv[])
 {
+    // Ctrl+C or SIGTERM ends the program within a second, from its first
+    // moment on, a report script that loops included: the scripts and long
+    // runs read the note, and what reads none is ended after a grace.
+    vdInstallInterruptHandler();
     for (int i = 1; i < argc; ++i)
         if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0)
             return printUsage();
@@ -56,10 +60,6 @@ int main(int argc, char *argv[])
         return 1;
     }
     QApplication app(argc, argv);
-    // Ctrl+C or SIGTERM ends the program within a second, a report script
-    // that loops included: the scripts and long runs read the note, and
-    // what reads none is ended after a grace.
-    vdInstallInterruptHandler();
     QApplication::setOrganizationName(QStringLiteral("Quennet"));
     QApplication::setApplicationName(QStringLiteral("Vendari"));
     vdRegisterObjectKinds();

@@ -1,6 +1,7 @@
 #include "app/uZPLController.h"
 #include "app/uScriptRunner.h"
 #include "platform/IniFile.h"
+#include "platform/SameFile.h"
 #include "platform/UiProvider.h"
 
 #include <QCheckBox>
@@ -78,6 +79,17 @@ void checkPdfFile(const QString &path)
         throw Exception(QStringLiteral("Cannot open %1: %2").arg(QDir::toNativeSeparators(path), f.errorString()));
     if (!f.read(1024).contains("%PDF-"))
         throw Exception(QStringLiteral("%1 is not a PDF file; please select a PDF.").arg(QDir::toNativeSeparators(path)));
+}
+
+// A file a command is about to write (or have the script write) that is one
+// it reads would leave neither: refused before anything runs.
+void refuseOverInput(const QString &output, const QList<TvdInputFile> &inputs)
+{
+    QString text = vdOutputOverInputRefusal(output, inputs);
+    if (text.isEmpty())
+        return;
+    text[0] = text[0].toUpper();
+    throw Exception(text + QStringLiteral(". Nothing was written; choose another name."));
 }
 
 } // namespace
@@ -332,6 +344,9 @@ void TZplController::doSelectReport()
     const QString path = vdUiProvider().OpenFileName(QStringLiteral("Open"), m_env.ExeFolder, reportFilter());
     if (path.isEmpty())
         return;
+    // The PDF goes beside the report: never over it or the database.
+    refuseOverInput(vdChangeFileExt(path, QStringLiteral(".pdf")),
+                    {{QStringLiteral("report"), path}, {QStringLiteral("database"), m_env.DatabaseFile}});
     const QString before = m_reportFileName;
     const QString beforePdf = m_pdfExportPath;
     selectReportFile(path);
@@ -566,6 +581,9 @@ void TZplController::Button1Click()
         const QString chosen = saveDialog(QStringLiteral("Save As"));
         if (chosen.isEmpty())
             return;
+        refuseOverInput(chosen, {{QStringLiteral("PDF"), m_pdfExportPath},
+                                 {QStringLiteral("report"), m_reportFileName},
+                                 {QStringLiteral("database"), m_env.DatabaseFile}});
         m_modifiedPdfPath = chosen;
         const TScriptRunResult r = RunExternalScript(m_env.Scripts.Interpreter, m_env.Scripts.FirstScript,
                                                      m_pdfExportPath, m_modifiedPdfPath,
@@ -594,6 +612,9 @@ void TZplController::Button2Click()
         const QString output = saveDialog(QStringLiteral("Save As"));
         if (output.isEmpty())
             return;
+        refuseOverInput(output, {{QStringLiteral("PDF"), input},
+                                 {QStringLiteral("report"), m_reportFileName},
+                                 {QStringLiteral("database"), m_env.DatabaseFile}});
         const TScriptRunResult r = RunExternalScript(m_env.Scripts.Interpreter, m_env.Scripts.SecondScript, input,
                                                      output, m_env.Scripts.TimeLimitSeconds * 1000);
         message(r.Succeeded() && QFileInfo::exists(output) ? QStringLiteral("PDF processed successfully.")
@@ -607,9 +628,11 @@ void TZplController::Button3Click()
         const QString reportPdf = m_env.Scripts.ReportPDF;
         if (!m_env.Reports)
             throw Exception(QStringLiteral("The PDF export is not available"));
+        const QString output = vdChangeFileExt(reportPdf, QStringLiteral("_processed.pdf"));
+        refuseOverInput(reportPdf, {{QStringLiteral("database"), m_env.DatabaseFile}});
+        refuseOverInput(output, {{QStringLiteral("PDF"), reportPdf}, {QStringLiteral("database"), m_env.DatabaseFile}});
         QDir().mkpath(QFileInfo(reportPdf).absolutePath());
         m_env.Reports->ExportOwnReportToPDF(reportPdf);
-        const QString output = vdChangeFileExt(reportPdf, QStringLiteral("_processed.pdf"));
         const TScriptRunResult r = RunExternalScript(m_env.Scripts.Interpreter, m_env.Scripts.SecondScript,
                                                      reportPdf, output, m_env.Scripts.TimeLimitSeconds * 1000);
         if (r.Succeeded() && QFileInfo::exists(output)) {

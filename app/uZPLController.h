@@ -48,6 +48,7 @@ struct TZplControls {
 // Where the commands find their files and services (not owned).
 struct TZplEnvironment {
     QString ConfigPath;          // config.ini
+    QString DatabaseFile;        // the sample database the data sets read
     QString ExeFolder;           // initial folder of the open dialogs
     QString DocumentsFolder;     // initial folder of the save dialogs
     TDemoScriptSettings Scripts;

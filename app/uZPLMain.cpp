@@ -44,6 +44,8 @@ TfrmZPL::TfrmZPL(const TZplSetup &setup, QWidget *owner) : TfrmDemoMain(owner), 
 
     m_env.ExeFolder = setup.ExeFolder.isEmpty() ? QCoreApplication::applicationDirPath() : setup.ExeFolder;
     m_env.ConfigPath = setup.ConfigPath.isEmpty() ? vdDemoConfigPath() : setup.ConfigPath;
+    m_env.DatabaseFile =
+        setup.DatabaseFile.isEmpty() ? m_env.ExeFolder + QStringLiteral("/products.sqlite") : setup.DatabaseFile;
     m_env.DocumentsFolder = setup.DocumentsFolder;
     if (m_env.DocumentsFolder.isEmpty())
         m_env.DocumentsFolder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
@@ -249,10 +251,7 @@ void TfrmZPL::FormCreate()
     if (!remote.isEmpty())
         vdUiProvider().MessageBox(remote, QStringLiteral("Vendari"),
                                   m_data->RemoteConnected() ? MB_OK : MB_OK | MB_ICONERROR);
-    QString db = m_setup.DatabaseFile;
-    if (db.isEmpty())
-        db = m_env.ExeFolder + QStringLiteral("/products.sqlite");
-    const QString local = m_data->OpenLocal(db);
+    const QString local = m_data->OpenLocal(m_env.DatabaseFile);
     if (!local.isEmpty())
         TZplController::ShowError(local);
     m_controller->FormCreate();

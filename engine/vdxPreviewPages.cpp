@@ -255,6 +255,7 @@ bool TvdxPreviewPages::finalPassOfDoublePass() const
 
 void TvdxPreviewPages::Clear()
 {
+    SourceFile.clear();
     FLockedPage = nullptr;
     ClearCache();
     dropSparePage();

@@ -11,6 +11,7 @@
 #include "report/vdxClass_options.h"
 #include "report/vdxClass_postprocessor.h"
 #include "report/vdxClass_report.h"
+#include "report/vdxReportInputs.h"
 #include "report/vdxClass_styles.h"
 #include "report/vdxDMPClass.h"
 
@@ -262,12 +263,14 @@ bool TvdxPreviewPages::LoadFromFile(const QString &fileName, bool exceptionIfNot
             Clear();
             throw;
         }
+        SourceFile = fileName;
         return exists;
     }
     QFile f(fileName);
     if (!f.open(QIODevice::ReadOnly))
         throw EFOpenError(QStringLiteral("Cannot open file \"%1\". %2").arg(fileName, f.errorString()));
     LoadFromStream(f, false);
+    SourceFile = fileName;
     return exists;
 }
 
@@ -293,6 +296,11 @@ bool TvdxPreviewPages::SaveToFilter(QObject *filter, const QString &fileName)
     bool opened = false;
     try {
         opened = transport->OpenFilter();
+        // Over a file the report reads (its template, its database) it would
+        // leave neither; over the pages' own file it is a save.
+        if (opened && FReport)
+            vdxRefuseOverReportInput(*FReport, fileName.isEmpty() ? transport->FileName : fileName,
+                                     QStringLiteral("prepared report"));
         if (opened)
             if (QIODevice *stream = transport->GetStream(fileName)) {
                 try {

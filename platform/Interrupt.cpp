@@ -3,6 +3,8 @@
 #include <atomic>
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <mutex>
@@ -26,6 +28,10 @@ enum { kUnsaid, kSaying, kSaid };
 std::atomic<int> g_said{kUnsaid};
 std::mutex g_lineLock;
 std::string g_line = "stopped";
+// Whether the program has named its stop line yet (an early handler is
+// installed before it knows), and whether the handlers are ours now.
+std::atomic<bool> g_named{true};
+std::atomic<bool> g_installed{false};
 
 // How long a stopped run has to end on its own, through the loops that read
 // the flag, before the watchdog ends the process.
@@ -115,11 +121,39 @@ void watch()
     char c;
     while (::read(g_wake[0], &c, 1) < 0 && errno == EINTR) {
     }
+    // A program still reading its command line names what a stop leaves in
+    // a moment: the line waits for it, within the grace.
+    int waited = 0;
+    for (; !g_named.load() && waited < kGraceMs; waited += 5)
+        ::poll(nullptr, 0, 5);
     // A hand-over under way decides what the line says.
     waitForShields();
     sayLine();
-    ::poll(nullptr, 0, kGraceMs);
+    ::poll(nullptr, 0, kGraceMs - waited);
     waitForShields();
+    endStopped();
+}
+
+void setHandlers()
+{
+    std::signal(SIGINT, onSignal);
+    std::signal(SIGTERM, onSignal);
+    g_installed.store(true);
+    // A caller that started the program with the signals blocked still stops
+    // it; a signal pending since then arrives now.
+    sigset_t stops;
+    sigemptyset(&stops);
+    sigaddset(&stops, SIGINT);
+    sigaddset(&stops, SIGTERM);
+    pthread_sigmask(SIG_UNBLOCK, &stops, nullptr);
+}
+
+// A program that ends on its own after a signal was taken still ends as stopped.
+void exitStoppedIfAsked()
+{
+    if (!vdInterruptRequested())
+        return;
+    std::fflush(stdout);
     endStopped();
 }
 
@@ -141,20 +175,40 @@ void startWatchdog()
     (void)started;
 }
 
+// Installed already, only the line changes: a signal taken is kept.
+void install(const std::string &stopLine, bool named)
+{
+    const bool installed = g_installed.load();
+    if (!installed) {
+        g_requested.store(0);
+        g_said.store(kUnsaid);
+    }
+    vdSetInterruptLine(stopLine);
+    g_named.store(named);
+    if (installed)
+        return;
+    startWatchdog();
+    setHandlers();
+}
+
 } // namespace
 
 void vdInstallInterruptHandler(const std::string &stopLine)
 {
-    g_requested.store(0);
-    g_said.store(kUnsaid);
-    vdSetInterruptLine(stopLine);
-    startWatchdog();
-    std::signal(SIGINT, onSignal);
-    std::signal(SIGTERM, onSignal);
+    install(stopLine, true);
+}
+
+void vdInstallEarlyInterruptHandler()
+{
+    install("stopped", false);
+    static const bool registered = std::atexit(exitStoppedIfAsked) == 0;
+    (void)registered;
 }
 
 void vdRemoveInterruptHandler()
 {
+    g_installed.store(false);
+    g_named.store(true);
     std::signal(SIGINT, SIG_DFL);
     std::signal(SIGTERM, SIG_DFL);
 }

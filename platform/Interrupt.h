@@ -13,8 +13,16 @@
 
 // Installs the handlers (a second signal while the first is being honoured
 // ends the process the usual way). `stopLine` is what is said on a stop,
-// after the program's name: "stopped; out.pdf was not written".
+// after the program's name: "stopped; out.pdf was not written". Installed
+// already, only the line changes (and a signal taken is kept).
 void vdInstallInterruptHandler(const std::string &stopLine = "stopped");
+// The handlers as the first thing a program does, before it knows what a
+// stop would leave: a signal taken before vdInstallInterruptHandler names
+// the line waits for it (within the grace), else says "stopped". Signals the
+// program was started with blocked come through from here on, and a signal
+// taken before the program ends ends it as stopped (exit code 130), however
+// it would have ended.
+void vdInstallEarlyInterruptHandler();
 // Puts the default handlers back.
 void vdRemoveInterruptHandler();
 // A signal came since the handler was installed.

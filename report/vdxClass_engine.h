@@ -224,6 +224,8 @@ public:
     virtual int GetAnchorPage(const QString &text);
 
     int Count() { return GetCount(); }
+    // The prepared report the pages were read from; empty for pages a run made.
+    QString SourceFile;
     TvdxAddPageAction AddPageAction = apWriteOver;
     int CurPage = -1;
     int CurPreviewPage = 0;

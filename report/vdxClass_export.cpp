@@ -5,6 +5,7 @@
 #include "core/vdxRes.h"
 #include "report/vdxClass_report.h"
 #include "report/vdxDsgnIntf.h"
+#include "report/vdxReportInputs.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -169,6 +170,10 @@ bool TvdxCustomExportFilter::DoStart()
     if (UsesPictureHashMap())
         FPictureHashMap = std::make_unique<TvdxPictureHashMap>(FCalculatePictureHash);
     PrepareFileName();
+    // Refused before the file is opened: written over a file the report
+    // reads (its template, its database), it would leave neither.
+    if (FReport && !FStream && !FSlaveExport)
+        vdxRefuseOverReportInput(*FReport, FFileName);
     return Start();
 }
 

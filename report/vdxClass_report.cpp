@@ -12,6 +12,7 @@
 #include "report/vdxClass_line.h"
 #include "report/vdxClass_picture.h"
 #include "report/vdxClass_postprocessor.h"
+#include "report/vdxReportInputs.h"
 #include "report/vdxClass_shape.h"
 #include "report/vdxClass_signature.h"
 #include "report/vdxClass_styles.h"
@@ -847,6 +848,10 @@ bool TvdxReport::ProcessIOTransport(TvdxCustomIOTransport *filter, const QString
     bool result = filter->OpenFilter();
     if (!result)
         return false;
+    // A template saved under a new name over a file it reads (its database,
+    // a picture) would leave neither; over itself it is a save.
+    if (access == faWrite)
+        vdxRefuseOverReportInput(*this, fileName.isEmpty() ? filter->FileName : fileName, QStringLiteral("template"));
     QIODevice *stream = filter->GetStream(fileName);
     if (!stream) {
         close.done = true;

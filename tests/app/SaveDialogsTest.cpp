@@ -11,6 +11,7 @@
 #include "preview/window/vdxPreviewForm.h"
 
 #include <QDialog>
+#include <QDir>
 #include <QFile>
 #include <QMenu>
 #include <QStandardPaths>
@@ -19,6 +20,7 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <functional>
+#include <unistd.h>
 
 namespace {
 
@@ -36,10 +38,14 @@ public:
         DemoWindowTest::SetUp();
         library.exporter = true;
         library.reports = true;
-        const QString script = dir.file(QStringLiteral("write.py"));
-        ASSERT_TRUE(vdtest::writeFile(script, kWrite));
+        ASSERT_TRUE(vdtest::writeFile(dir.file(QStringLiteral("write.py")), kWrite));
+        writeConfig(dir.file(QStringLiteral("out/Report.pdf")));
+    }
+    // The scripts write their output; Export - Print writes its PDF to reportPdf.
+    void writeConfig(const QString &reportPdf)
+    {
         const QString text = QStringLiteral("[Scripts]\nFirstScript=%1\nSecondScript=%1\nReportPDF=%2\nTimeLimit=120\n")
-                                 .arg(script, dir.file(QStringLiteral("out/Report.pdf")));
+                                 .arg(dir.file(QStringLiteral("write.py")), reportPdf);
         ASSERT_TRUE(vdtest::writeFile(configPath(), text.toUtf8()));
     }
     void TearDown() override
@@ -269,6 +275,133 @@ TEST_F(SaveDialogs, EveryDialogAddsItsExtensionAndAsksBeforeReplacingAFile)
             ui.ClearPrompts();
         }
     }
+}
+
+// No save dialog writes over a file the report reads or the command
+// processes: a name that is the template, the database, the PDF handed to
+// the script (itself, or a hard or symbolic link to it) is refused with a
+// message naming both, and the file stays as it was.
+TEST_F(SaveDialogs, NoDialogWritesOverAFileTheReportReads)
+{
+    // The window's own database, so that a broken refusal harms only this test.
+    databaseFile = dir.file(QStringLiteral("products.sqlite"));
+    ASSERT_TRUE(QFile::copy(sampleDatabase(), databaseFile));
+    const QString templ = dir.file(QStringLiteral("serial-label.vd3"));
+    const QString pdf = dir.file(QStringLiteral("serial-label.pdf"));
+    const QString processed = dir.file(QStringLiteral("processed.pdf"));
+    ASSERT_TRUE(vdtest::writeFile(processed, "%PDF-1.4 chosen to process"));
+    const auto hardLink = [this](const QString &target, const QString &name) {
+        const QString link = dir.file(name);
+        QFile::remove(link);
+        EXPECT_EQ(::link(QFile::encodeName(target).constData(), QFile::encodeName(link).constData()), 0);
+        return link;
+    };
+    const auto softLink = [this](const QString &target, const QString &name) {
+        const QString link = dir.file(name);
+        QFile::remove(link);
+        EXPECT_TRUE(QFile::link(target, link));
+        return link;
+    };
+    const auto exportPdf = [](SaveDialogs &t, TfrmZPL &w) {
+        t.ui.OnShowModal = [](QDialog &) { return int(mrOk); };
+        t.inPreview(w, [](TvdxPreviewForm *form) {
+            clickMenuItem(toolButton(form, form->SaveB), [](QAction *a) {
+                return a->property("vdxKind").toString() == QLatin1String("export") &&
+                       a->text().contains(QLatin1String("PDF"));
+            });
+        });
+        t.ui.OnShowModal = nullptr;
+    };
+    const auto savePrepared = [](SaveDialogs &t, TfrmZPL &w) {
+        t.inPreview(w, [](TvdxPreviewForm *form) {
+            clickMenuItem(toolButton(form, form->SaveB), [](QAction *a) {
+                return a->property("vdxKind").toString() == QLatin1String("prepared");
+            });
+        });
+    };
+    const struct {
+        const char *where;
+        std::function<void(SaveDialogs &, TfrmZPL &)> save;
+        std::function<QString()> output; // the name typed in the dialog
+        QString role, input;             // what the refusal names
+        const char *opensFirst = nullptr;
+    } cases[] = {
+        {"preview: PDF export over the template", exportPdf, [&] { return templ; }, "template", templ},
+        {"preview: PDF export over the database, linked", exportPdf,
+         [&] { return softLink(databaseFile, QStringLiteral("db-soft.pdf")); }, "database", databaseFile},
+        {"preview: Save, Prepared Report, over the template, hard-linked", savePrepared,
+         [&] { return hardLink(templ, QStringLiteral("template-hard.vp3")); }, "template", templ},
+        {"designer: File > Save As over the database, hard-linked",
+         [](SaveDialogs &t, TfrmZPL &w) {
+             t.inDesigner(w, [](TvdxDesignerForm *form) {
+                 vdxClickMenuPath(form, {form->FileMenu()}, vdxDesignerAction(form, QStringLiteral("SaveAsCmd")));
+             });
+         },
+         [&] { return hardLink(databaseFile, QStringLiteral("db-hard.vd3")); }, "database", databaseFile},
+        {"demo: Export over the PDF it processes", [](SaveDialogs &, TfrmZPL &w) { click(w.Button1); },
+         [&] { return pdf; }, "PDF", pdf},
+        {"demo: Select PDF over the PDF chosen, linked", [](SaveDialogs &, TfrmZPL &w) { click(w.Button2); },
+         [&] { return softLink(processed, QStringLiteral("processed-soft.pdf")); }, "PDF", processed,
+         "processed.pdf"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.where);
+        window.reset();
+        TfrmZPL &w = chosen();
+        const QString input = c.input;
+        const QByteArray before = vdtest::readFile(input);
+        ASSERT_FALSE(before.isEmpty());
+        const QString output = c.output();
+        if (c.opensFirst)
+            ui.QueueText(dir.file(QString::fromLatin1(c.opensFirst)));
+        ui.QueueText(output);
+        ui.QueueAnswer(IDYES); // replace the file that is there
+        c.save(*this, w);
+        QApplication::processEvents();
+        QStringList said;
+        for (const auto &p : ui.Prompts())
+            said << p.text;
+        const QString refusal = QStringLiteral("efusing to write %1: it is the same file as the %2 %3")
+                                    .arg(QDir::toNativeSeparators(output), c.role, QDir::toNativeSeparators(input));
+        EXPECT_TRUE(said.join(u'\n').contains(refusal)) << said.join(u'\n').toStdString();
+        EXPECT_TRUE(vdtest::readFile(input) == before) << "the input changed";
+        EXPECT_FALSE(said.join(u'\n').contains(QLatin1String("successfully")));
+        ui.ClearPrompts();
+    }
+
+    // Select Report writes the PDF beside the report: a report whose PDF name
+    // is the report itself, or a link to it, is not chosen.
+    const QString named = dir.file(QStringLiteral("label.pdf"));
+    ASSERT_TRUE(QFile::copy(templ, named));
+    const QString linked = dir.file(QStringLiteral("linked.vd3"));
+    ASSERT_TRUE(QFile::copy(templ, linked));
+    hardLink(linked, QStringLiteral("linked.pdf"));
+    for (const QString &report : {named, linked}) {
+        SCOPED_TRACE(report.toStdString());
+        window.reset();
+        TfrmZPL &w = open();
+        w.show();
+        const QByteArray before = vdtest::readFile(report);
+        ui.QueueText(report);
+        click(w.SelectR);
+        EXPECT_TRUE(messages().join(u'\n').contains(
+            QStringLiteral("it is the same file as the report %1").arg(QDir::toNativeSeparators(report))))
+            << messages().join(u'\n').toStdString();
+        EXPECT_TRUE(vdtest::readFile(report) == before);
+        EXPECT_TRUE(w.Controller()->ReportFileName().isEmpty()) << "the report was chosen all the same";
+        ui.ClearPrompts();
+    }
+
+    // Export - Print writes the configured PDF: never over the database.
+    window.reset();
+    writeConfig(hardLink(databaseFile, QStringLiteral("Report.pdf")));
+    const QByteArray database = vdtest::readFile(databaseFile);
+    TfrmZPL &w = chosen();
+    click(w.Button3);
+    EXPECT_TRUE(messages().join(u'\n').contains(
+        QStringLiteral("it is the same file as the database %1").arg(QDir::toNativeSeparators(databaseFile))))
+        << messages().join(u'\n').toStdString();
+    EXPECT_TRUE(vdtest::readFile(databaseFile) == database);
 }
 
 } // namespace

@@ -396,3 +396,38 @@ TEST(ToolFailedExport, ADamagedMetafileIsRefusedByTheToolsThatDrawIt)
         EXPECT_TRUE(vdtest::readFile(out) == old) << "the old output changed";
     }
 }
+
+// A picture the template stores that cannot be read fails every road that
+// runs the template, the designer's File > Preview included: what the run
+// made would lack it. The cause is named, the exit code is 1 and nothing is
+// written.
+TEST(ToolFailedExport, AnUnreadablePictureFailsEveryRoadThatRunsTheTemplate)
+{
+    vdtest::TempDir dir;
+    const StoredPicture stored(failedexport::templateFile(), "Picture1");
+    ASSERT_TRUE(stored.found());
+    const QString cut = dir.file(QStringLiteral("cut-png.vd3"));
+    ASSERT_TRUE(vdtest::writeFile(cut, stored.with(StoredPicture::png(), stored.pngFile().left(60))));
+    const QString out = dir.file(QStringLiteral("out.bin"));
+    const struct {
+        const char *tool;
+        QStringList args;
+    } roads[] = {
+        {"vd-export", {"--pdf", out, cut}},
+        {"vd-zpl", {cut, "-o", out}},
+        {"vd-design", {cut, "--preview", "--grab", out}},
+    };
+    for (const auto &road : roads) {
+        SCOPED_TRACE(road.tool);
+        ASSERT_TRUE(vdtest::writeFile(out, "the earlier run's output"));
+        const ToolRun r = runTool(QString::fromLatin1(road.tool), road.args);
+        EXPECT_EQ(r.rc, 1) << r.err.toStdString();
+        EXPECT_TRUE(r.err.contains(cut + QStringLiteral(": Picture of Picture1 cannot be read and is left out: "
+                                                        "The PNG image is not valid")))
+            << r.err.toStdString();
+        EXPECT_TRUE(r.err.contains(QStringLiteral("%1: cannot load %2: what it stores cannot be read whole")
+                                       .arg(QLatin1String(road.tool), cut)))
+            << r.err.toStdString();
+        EXPECT_EQ(vdtest::readFile(out), QByteArray("the earlier run's output"));
+    }
+}

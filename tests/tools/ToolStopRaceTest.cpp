@@ -7,6 +7,8 @@
 #include "common/TestSupport.h"
 
 #include <QFileInfo>
+#include <QProcess>
+#include <csignal>
 #include <gtest/gtest.h>
 
 using namespace toolstest;
@@ -72,4 +74,57 @@ TEST(ToolStopRace, AStopAsTheOutputTakesItsNameSaysWhatIsOnDisk)
                 for (const QString &file : {zpl, pdf, vp3})
                     EXPECT_EQ(vdtest::readFile(file) != kEarlierOutput, c.written.contains(file)) << file.toStdString();
             }
+}
+
+// Ctrl+C or SIGTERM at the very start of a tool (while it is still being
+// loaded) ends it with its stop line and exit code 130, never by the
+// signal, and what an earlier run wrote stays. The signal is made pending
+// before the tool's program starts (blocked, then raised, in the child), so
+// it is there from its first instruction on, on every run alike.
+TEST(ToolStopRace, ASignalAtTheStartEndsTheToolWithItsStopLine)
+{
+    vdtest::TempDir dir;
+    const QString pdf = dir.file(QStringLiteral("out.pdf")), zpl = dir.file(QStringLiteral("out.zpl")),
+                  png = dir.file(QStringLiteral("out.png"));
+    const QString templ = sample(QStringLiteral("serial-label.vd3"));
+    const QString prepared = vdtest::dataPath(QStringLiteral("preview/three-pages.vp3"));
+    const QStringList data{QStringLiteral("--db"), sampleDatabase(), QStringLiteral("--dataset"),
+                           QString::fromLatin1(kSerials)};
+    const QString notWritten = QStringLiteral("stopped; %1 was not written");
+    const struct {
+        const char *tool;
+        QStringList args;
+        QString line; // after the tool's name
+    } cases[] = {
+        {"vd-export", QStringList{"--pdf", pdf, templ} + data, notWritten.arg(pdf)},
+        {"vd-zpl", QStringList{templ, "-o", zpl} + data, QStringLiteral("stopped; nothing was written or printed")},
+        {"vd-render", {templ, png}, notWritten.arg(png)},
+        {"vd-design", QStringList{templ, "--preview", "--grab", png} + data, notWritten.arg(png)},
+        {"vd-preview", {prepared, "--grab", png}, notWritten.arg(png)},
+        {"vd-demo", {"--grab", png}, notWritten.arg(png)},
+        {"vd-prepare", QStringList{templ} + data, QStringLiteral("stopped")},
+        {"vd-layout", {"--width", "200", "a few words"}, QStringLiteral("stopped")},
+    };
+    for (const auto &c : cases)
+        for (const int sig : {SIGINT, SIGTERM}) {
+            SCOPED_TRACE(std::string(c.tool) + " " + c.args.join(u' ').toStdString() +
+                         (sig == SIGINT ? " (SIGINT)" : " (SIGTERM)"));
+            for (const QString &file : {pdf, zpl, png})
+                ASSERT_TRUE(vdtest::writeFile(file, kEarlierOutput));
+            QProcess p;
+            p.setProcessEnvironment(bareEnvironment());
+            p.setChildProcessModifier([sig] {
+                sigset_t pending;
+                sigemptyset(&pending);
+                sigaddset(&pending, sig);
+                ::sigprocmask(SIG_BLOCK, &pending, nullptr);
+                ::raise(sig);
+            });
+            const ToolRun r = runPrepared(p, QString::fromLatin1(c.tool), c.args, 120000);
+            EXPECT_EQ(p.exitStatus(), QProcess::NormalExit) << "ended by the signal";
+            EXPECT_EQ(r.rc, 130) << r.err.toStdString();
+            EXPECT_EQ(r.err.toStdString(), (QLatin1String(c.tool) + QStringLiteral(": ") + c.line + u'\n').toStdString());
+            for (const QString &file : {pdf, zpl, png})
+                EXPECT_EQ(vdtest::readFile(file), kEarlierOutput) << file.toStdString();
+        }
 }

@@ -52,6 +52,8 @@ void toolMessage(QtMsgType type, const QMessageLogContext &context, const QStrin
 
 int Begin(const char *name, const char *usage, int argc, char **argv)
 {
+    // Before anything else: a signal now must not kill the tool unsaid.
+    vdInstallEarlyInterruptHandler();
     toolName() = QString::fromUtf8(name);
     usageText() = QByteArray(usage);
     qInstallMessageHandler(toolMessage);
@@ -77,6 +79,14 @@ const QString &Name()
 void SetUsage(const QString &usage)
 {
     usageText() = usage.toUtf8();
+}
+
+int RefuseOutputOverInput(const QStringList &outputs, const QList<TInputFile> &inputs)
+{
+    for (const QString &out : outputs)
+        if (const QString refusal = vdOutputOverInputRefusal(out, inputs); !refusal.isEmpty())
+            return Fail(refusal, 2);
+    return -1;
 }
 
 bool WantsHelp(const QStringList &args)
@@ -124,6 +134,9 @@ int FinishOutput(int code)
 void Leave(int code)
 {
     code = FinishOutput(code);
+    // A signal taken before the end ends the tool as stopped.
+    if (vdInterruptRequested())
+        vdExitStopped();
     std::fflush(stderr);
 #if defined(VD_ASAN)
     // _exit skips the leak check that runs at a normal exit.
@@ -202,11 +215,11 @@ TWindowCommand ReadWindowCommand(int argc, char **argv, const QStringList &value
 
 bool InitWindowTool(const TWindowCommand &command)
 {
-    if (!Init(command.grabTo.isEmpty() && command.problem.isEmpty()))
-        return false;
     if (!command.grabTo.isEmpty())
         StopOnSignalKeeping(command.grabTo);
-    return true;
+    else
+        StopOnSignal(QStringLiteral("stopped"));
+    return Init(command.grabTo.isEmpty() && command.problem.isEmpty());
 }
 
 int WindowCommandExit(const TWindowCommand &command)

@@ -2,17 +2,22 @@
 // message, --help on standard output with exit code 0, a usage error on
 // standard error with exit code 2, other failures with exit code 1.
 #pragma once
+#include "platform/SameFile.h"
+
+#include <QList>
 #include <QMap>
 #include <QString>
 #include <QStringList>
 
 namespace vdtool {
 
-// First thing in main, before anything of Qt is made: names the tool and
-// keeps its usage text; when an argument asks for help (--help, -h) writes
-// the text to standard output. Answers the exit code when the tool ends
-// here (0, or 1 when the text could not be written), else -1. A tool with
-// commands of their own passes the usage of the command named.
+// First thing in main, before anything of Qt is made: takes Ctrl+C and
+// SIGTERM (from here on a signal ends the tool with its stop line and exit
+// code 130, never by the signal; StopOnSignal names what the line says),
+// names the tool and keeps its usage text; when an argument asks for help
+// (--help, -h) writes the text to standard output. Answers the exit code
+// when the tool ends here (0, or 1 when the text could not be written), else
+// -1. A tool with commands of their own passes the usage of the command named.
 int Begin(const char *name, const char *usage, int argc, char **argv);
 // Before the application object: settles the Qt platform (offscreen, unless
 // the tool is to show a window). False, with the reason said, when a window
@@ -22,6 +27,12 @@ bool Init(bool showsWindows = false);
 const QString &Name();
 // Replaces the usage text (a tool whose text is made by a parser).
 void SetUsage(const QString &usage);
+// An input of a tool with what it is: {"template", "a.vd3"}.
+using TInputFile = TvdInputFile;
+// Before anything is read: an output that is the same file as an input
+// (hard and symbolic links included) is refused, naming both, with exit code
+// 2; -1 when every output is a file of its own. Empty names are skipped.
+int RefuseOutputOverInput(const QStringList &outputs, const QList<TInputFile> &inputs);
 // Whether the arguments (the program's own name excluded) ask for help.
 bool WantsHelp(const QStringList &args);
 // The usage text on standard output; answers 0, or 1 (with the cause on
@@ -40,9 +51,10 @@ int FinishOutput(int code = 0);
 // without tearing down Qt: a GUI application's teardown starts fontconfig
 // (reading every font configuration file) only to stop it again.
 [[noreturn]] void Leave(int code = 0);
-// From here on Ctrl+C or SIGTERM ends the tool within a second, whatever it
-// is doing: "NAME: line" on standard error at once, exit code 130, and no
-// file saved after the signal (the old one stays). For runs that write files.
+// What Ctrl+C or SIGTERM says: it ends the tool within a second, whatever
+// it is doing: "NAME: line" on standard error at once, exit code 130, and no
+// file saved after the signal (the old one stays). Named as soon as the
+// command line is read: a signal taken before waits for the line.
 void StopOnSignal(const QString &line);
 // The same, naming the file that will not be written.
 void StopOnSignalKeeping(const QString &file);
@@ -72,7 +84,8 @@ struct TWindowCommand {
     QMap<QString, QString> values; // option -> value
 };
 TWindowCommand ReadWindowCommand(int argc, char **argv, const QStringList &valueOptions = {});
-// Init for such a tool: a display is needed only when the window is to be shown.
+// Init for such a tool: a display is needed only when the window is to be
+// shown; a stop names the picture that was not written.
 bool InitWindowTool(const TWindowCommand &command);
 // After the application object: the exit code when a bad word ends the tool
 // here, else -1.

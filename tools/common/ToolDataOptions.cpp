@@ -64,4 +64,15 @@ bool TDataOptions::Check(QString &error) const
     return true;
 }
 
+QList<TInputFile> TDataOptions::Inputs() const
+{
+    QList<TInputFile> files;
+    if (!m_database.isEmpty())
+        files.append({QStringLiteral("database"), m_database});
+    for (const Binding &b : m_bindings)
+        if (!b.database.isEmpty())
+            files.append({QStringLiteral("database"), b.database});
+    return files;
+}
+
 } // namespace vdtool

@@ -5,6 +5,8 @@
 // --query NAME FILE SQL makes the data set NAME over a query of a file of
 // its own (only that query: the file's tables are not offered).
 #pragma once
+#include "ToolCli.h"
+
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -27,6 +29,8 @@ public:
     bool Check(QString &error) const;
 
     const QString &Database() const { return m_database; }
+    // The database files the options read, for RefuseOutputOverInput.
+    QList<TInputFile> Inputs() const;
     const QList<Binding> &Bindings() const { return m_bindings; }
 
 private:

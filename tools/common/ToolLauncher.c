@@ -6,6 +6,7 @@
 #include <dlfcn.h>
 #include <errno.h>
 #include <limits.h>
+#include <signal.h>
 #include <stdio.h>
 #include <string.h>
 #include <unistd.h>
@@ -72,6 +73,14 @@ static int keptHelp(const char *path)
 
 int main(int argc, char **argv)
 {
+    // Opening the module takes a while: Ctrl+C or SIGTERM meanwhile waits
+    // for the tool's handlers (its main installs them first and lets the
+    // signal through) instead of killing it without a word.
+    sigset_t stops;
+    sigemptyset(&stops);
+    sigaddset(&stops, SIGINT);
+    sigaddset(&stops, SIGTERM);
+    sigprocmask(SIG_BLOCK, &stops, NULL);
     char path[PATH_MAX];
     const ssize_t n = readlink("/proc/self/exe", path, sizeof path);
     if (n <= 0 || (size_t)n >= sizeof path)

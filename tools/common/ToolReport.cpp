@@ -42,15 +42,6 @@ void nameDataSet(TvdxDBDataset &ds, const QString &name)
     ds.SetUserName(name);
 }
 
-// A reader's line on stored data it could not take (a picture cut short or
-// damaged, binary data that ends early): the output would lack it.
-bool losesStoredData(const QString &line)
-{
-    return (line.startsWith(QLatin1String("Picture of ")) &&
-            line.contains(QLatin1String(" cannot be read and is left out: "))) ||
-           line.startsWith(QLatin1String("Stored data of "));
-}
-
 bool isQuery(const QString &source)
 {
     static const QRegularExpression query(QStringLiteral("^\\s*(SELECT|WITH|VALUES)\\b"),
@@ -83,16 +74,28 @@ bool LoadTemplate(TvdxReport &report, const QString &path, QString &error)
     // What the reader skipped (an object kind it does not know, a bad value)
     // is said, not dropped silently; stored data it could not read whole
     // (a picture cut short) refuses the template: the output would lack it.
-    bool lost = false;
-    for (const QString &line : report.Errors()) {
+    for (const QString &line : report.Errors())
         Fail(QStringLiteral("%1: %2").arg(path, line), 0);
-        lost = lost || losesStoredData(line);
-    }
-    if (lost) {
-        error = QStringLiteral("cannot load %1: what it stores cannot be read whole (said above)").arg(path);
+    if (LosesStoredData(report.Errors())) {
+        error = LostStoredDataMessage(path);
         return false;
     }
     return true;
+}
+
+bool LosesStoredData(const QStringList &readerErrors)
+{
+    for (const QString &line : readerErrors)
+        if ((line.startsWith(QLatin1String("Picture of ")) &&
+             line.contains(QLatin1String(" cannot be read and is left out: "))) ||
+            line.startsWith(QLatin1String("Stored data of ")))
+            return true;
+    return false;
+}
+
+QString LostStoredDataMessage(const QString &path)
+{
+    return QStringLiteral("cannot load %1: what it stores cannot be read whole (said above)").arg(path);
 }
 
 bool LoadPrepared(TvdxReport &report, const QString &path, QString &error)

@@ -20,6 +20,12 @@ namespace vdtool {
 // FILE: No such file or directory", the reader's errors, "not a report
 // template", or ancestors or child bands that come round again).
 bool LoadTemplate(TvdxReport &report, const QString &path, QString &error);
+// Whether a reader's errors say that stored data could not be taken whole
+// (a picture cut short or damaged, binary data that ends early): an output
+// would lack it, so the template is refused.
+bool LosesStoredData(const QStringList &readerErrors);
+// The refusal: "cannot load FILE: what it stores cannot be read whole (said above)".
+QString LostStoredDataMessage(const QString &path);
 // Reads a prepared report (.vp3) into the report's prepared pages.
 bool LoadPrepared(TvdxReport &report, const QString &path, QString &error);
 // After a failed preparation: a line on how to bind the data sets the

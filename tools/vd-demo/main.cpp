@@ -30,9 +30,6 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     if (const int rc = vdtool::WindowCommandExit(command); rc >= 0)
         return rc;
-    // The window ends on Ctrl+C or SIGTERM as the tools do (a grab is set up already).
-    if (command.grabTo.isEmpty())
-        vdtool::StopOnSignal(QStringLiteral("stopped"));
     bool tabOk = true;
     const int tab = command.values.value(QStringLiteral("--tab"), QStringLiteral("0")).toInt(&tabOk);
     if (!tabOk)
@@ -49,6 +46,10 @@ int main(int argc, char **argv)
     TZplSetup setup;
     setup.ExeFolder = samples;
     setup.DatabaseFile = samples + QStringLiteral("/products.sqlite");
+    // Nothing is read yet: a picture written over the database would leave neither.
+    if (const int rc = vdtool::RefuseOutputOverInput({grabTo}, {{QStringLiteral("database"), setup.DatabaseFile}});
+        rc >= 0)
+        return rc;
     if (!grabTo.isEmpty())
         setup.ConfigPath = scratch.filePath(QStringLiteral("config.ini"));
     TfrmZPL window(setup);

@@ -186,9 +186,11 @@ int runWizard(int argc, char **argv)
         return vdtool::Usage(dataError);
     if (table.isEmpty() || out.isEmpty() || (dataOptions.Database().isEmpty() && dataOptions.Bindings().isEmpty()))
         return vdtool::Usage(QStringLiteral("--wizard needs --db FILE, --dataset NAME and -o OUT.vd3"));
+    if (const int rc = vdtool::RefuseOutputOverInput({out}, dataOptions.Inputs()); rc >= 0)
+        return rc;
+    vdtool::StopOnSignalKeeping(out);
     vdtool::Init();
     QApplication app(argc, argv);
-    vdtool::StopOnSignalKeeping(out);
     vdRegisterObjectKinds();
     HeadlessUiProvider headless;
     TvdScopedUiProvider quiet(&headless);
@@ -269,6 +271,9 @@ int previewReport(TvdxDesignerForm *form, TvdxReport &report, const QString &gra
     command->trigger();
     TvdxPreviewForm::ShowModalHook() = nullptr;
     report.OnEndDoc = nullptr;
+    // Stopped: the picture was not taken, and that was said.
+    if (vdInterruptRequested())
+        vdExitStopped();
     if (pages < 0) {
         QStringList said;
         for (qsizetype i = promptsBefore; i < headless.Prompts().size(); ++i)
@@ -326,16 +331,22 @@ int main(int argc, char **argv)
     if (preview && !editName.isEmpty())
         return vdtool::Usage(QStringLiteral("--preview and --edit or --styles do not go together"));
     const bool batch = !grabFile.isEmpty();
-    // Offscreen with --grab; a window wants a display.
-    if (!vdtool::Init(!batch))
-        return 1;
-    QApplication app(argc, argv);
+    // Nothing is read yet: a picture written over the template or its
+    // database would leave neither.
+    QList<vdtool::TInputFile> inputs = dataOptions.Inputs();
+    inputs.prepend({QStringLiteral("template"), file});
+    if (const int rc = vdtool::RefuseOutputOverInput({grabFile}, inputs); rc >= 0)
+        return rc;
     // Ctrl+C or SIGTERM ends the window as it ends the tools, a report
     // script that loops in a run from it included.
     if (batch)
         vdtool::StopOnSignalKeeping(grabFile);
     else
         vdtool::StopOnSignal(QStringLiteral("stopped"));
+    // Offscreen with --grab; a window wants a display.
+    if (!vdtool::Init(!batch))
+        return 1;
+    QApplication app(argc, argv);
     vdRegisterObjectKinds();
     HeadlessUiProvider headless;
     std::unique_ptr<TvdScopedUiProvider> quiet;
@@ -372,15 +383,25 @@ int main(int argc, char **argv)
         form->show();
     const QFileInfo info(file);
     bool loaded = true;
+    // What the template stores but could not be read (a damaged picture).
+    bool lostData = false;
     if (!batch && !info.exists() && !info.isSymLink())
         vdtool::NewDesign(form, report, data, file);
     else {
         loaded = openTemplate(form, report, file);
+        lostData = loaded && vdtool::LosesStoredData(report.Errors());
         data.LinkTo(report);
         form->UpdateDataTree();
     }
     // A file that did not load gives no picture: an empty designer would pass for it.
     if (!loaded && batch) {
+        delete form;
+        return 1;
+    }
+    // A run would leave out what the template stores but could not be read
+    // (a damaged picture): refused as every tool that runs a template refuses it.
+    if (preview && lostData) {
+        vdtool::Fail(vdtool::LostStoredDataMessage(QDir::toNativeSeparators(file)));
         delete form;
         return 1;
     }

@@ -67,11 +67,14 @@ int main(int argc, char **argv)
         else
             return vdtool::Usage(QStringLiteral("unknown option ") + QString::fromLocal8Bit(a));
     }
+    // Nothing is read yet: a picture written over the template would leave neither.
+    if (const int rc = vdtool::RefuseOutputOverInput({grabTo}, {{QStringLiteral("template"), file}}); rc >= 0)
+        return rc;
+    if (!grabTo.isEmpty())
+        vdtool::StopOnSignalKeeping(grabTo);
     if (!vdtool::Init(grabTo.isEmpty()))
         return 1;
     QApplication app(argc, argv);
-    if (!grabTo.isEmpty())
-        vdtool::StopOnSignalKeeping(grabTo);
 
     TvdxReport report;
     if (!file.isEmpty()) {

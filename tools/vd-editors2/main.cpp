@@ -74,12 +74,16 @@ int main(int argc, char **argv)
         return vdtool::Usage(QStringLiteral("no template given"));
     if (!dialogs.contains(dialogName))
         return vdtool::Usage(QStringLiteral("unknown dialog \"%1\"").arg(dialogName));
-    if (!vdtool::Init(grabTo.isEmpty()))
-        return 1;
-    QApplication app(argc, argv);
+    // Nothing is read yet: a picture written over the template would leave
+    // neither (--save writes the template itself back, as asked).
+    if (const int rc = vdtool::RefuseOutputOverInput({grabTo}, {{QStringLiteral("template"), file}}); rc >= 0)
+        return rc;
     // The template written back matters more than the picture.
     if (save || !grabTo.isEmpty())
         vdtool::StopOnSignalKeeping(save ? file : grabTo);
+    if (!vdtool::Init(grabTo.isEmpty()))
+        return 1;
+    QApplication app(argc, argv);
 
     TvdxReport report;
     try {

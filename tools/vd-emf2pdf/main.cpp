@@ -58,12 +58,9 @@ int main(int argc, char **argv)
 {
     if (const int rc = vdtool::Begin("vd-emf2pdf", kUsage, argc, argv); rc >= 0)
         return rc;
-    // Shows no window: runs without a display.
-    vdtool::Init();
-    QGuiApplication app(argc, argv);
     QStringList files;
     bool comments = false;
-    for (const QString &a : app.arguments().mid(1)) {
+    for (const QString &a : vdtool::Arguments(argc, argv).mid(1)) {
         if (a == QLatin1String("--comments"))
             comments = true;
         else if (vdtool::IsOption(a))
@@ -73,6 +70,13 @@ int main(int argc, char **argv)
     }
     if (files.size() != 2)
         return vdtool::Usage(QStringLiteral("give the metafile and the PDF file"));
+    // Nothing is read yet: a PDF written over the metafile would leave neither.
+    if (const int rc = vdtool::RefuseOutputOverInput({files[1]}, {{QStringLiteral("metafile"), files[0]}}); rc >= 0)
+        return rc;
+    vdtool::StopOnSignalKeeping(files[1]);
+    // Shows no window: runs without a display.
+    vdtool::Init();
+    QGuiApplication app(argc, argv);
     QFile in(files[0]);
     if (!in.open(QIODevice::ReadOnly)) {
         std::fprintf(stderr, "vd-emf2pdf: cannot read %s\n", qPrintable(files[0]));
@@ -89,7 +93,6 @@ int main(int argc, char **argv)
                      qPrintable(files[1]));
         return 1;
     }
-    vdtool::StopOnSignalKeeping(files[1]);
     TvdAtomicFile out(files[1]);
     if (!out.open()) {
         std::fprintf(stderr, "vd-emf2pdf: cannot write %s: %s\n", qPrintable(files[1]), qPrintable(out.failureText()));

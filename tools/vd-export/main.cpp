@@ -143,10 +143,7 @@ int main(int argc, char **argv)
 {
     if (const int rc = vdtool::Begin("vd-export", kUsage, argc, argv); rc >= 0)
         return rc;
-    vdtool::Init();
-    QApplication app(argc, argv);
-    vdRegisterObjectKinds();
-    const QStringList args = app.arguments().mid(1);
+    const QStringList args = vdtool::Arguments(argc, argv).mid(1);
     QString pagesList, templateFile, saveFile, pdfFile, attachXml;
     QStringList pdfSettings;
     vdtool::TDataOptions dataOptions;
@@ -202,6 +199,17 @@ int main(int argc, char **argv)
         return vdtool::Usage(QStringLiteral("--pages takes page numbers and ranges such as 1,3-5,8-, not \"%1\"")
                                  .arg(pagesList));
 
+    // Nothing is read yet: a file written over one the run reads would leave neither.
+    QList<vdtool::TInputFile> inputs = dataOptions.Inputs();
+    inputs.prepend({vdtool::IsPreparedReport(templateFile) ? QStringLiteral("prepared report")
+                                                            : QStringLiteral("template"),
+                    templateFile});
+    for (const TSignatureData &d : signatures)
+        inputs.append({QStringLiteral("certificate"), d.CertificatePath});
+    inputs.append({QStringLiteral("invoice XML file"), attachXml});
+    if (const int rc = vdtool::RefuseOutputOverInput({saveFile, pdfFile}, inputs); rc >= 0)
+        return rc;
+
     // From here a signal ends the run within a second, and no file is saved
     // after it; the line names the files in place and those still to come.
     QStringList inPlace, unwritten;
@@ -222,6 +230,9 @@ int main(int argc, char **argv)
         if (!file.isEmpty())
             unwritten << file;
     vdtool::StopOnSignal(stopLine());
+    vdtool::Init();
+    QApplication app(argc, argv);
+    vdRegisterObjectKinds();
     // A file in place changes what a stop leaves, before the stop is said.
     vdOnFileInPlace([&](const QString &name) {
         for (qsizetype i = 0; i < unwritten.size(); ++i)

@@ -40,11 +40,11 @@ int main(int argc, char **argv)
         else
             items << QString::fromLocal8Bit(argv[i]);
     }
+    if (!grabTo.isEmpty())
+        vdtool::StopOnSignalKeeping(grabTo);
     if (!vdtool::Init(grabTo.isEmpty()))
         return 1;
     QApplication app(argc, argv);
-    if (!grabTo.isEmpty())
-        vdtool::StopOnSignalKeeping(grabTo);
 
     TvdxReport report;
     auto *page = new TvdxReportPage(&report);

@@ -43,11 +43,15 @@ int main(int argc, char **argv)
     }
     if (dialog.isEmpty())
         return vdtool::Usage(QStringLiteral("name a dialog with --dialog NAME"));
+    // Nothing is read yet: a picture written over the file the dialog shows would leave neither.
+    const QString role = dialog == QLatin1String("picture") ? QStringLiteral("picture") : QStringLiteral("template");
+    if (const int rc = vdtool::RefuseOutputOverInput({grabTo}, {{role, file}}); rc >= 0)
+        return rc;
+    if (!grabTo.isEmpty())
+        vdtool::StopOnSignalKeeping(grabTo);
     if (!vdtool::Init(grabTo.isEmpty()))
         return 1;
     QApplication app(argc, argv);
-    if (!grabTo.isEmpty())
-        vdtool::StopOnSignalKeeping(grabTo);
 
     std::unique_ptr<QDialog> window;
     if (dialog == QLatin1String("about"))

@@ -84,11 +84,14 @@ int main(int argc, char **argv)
     if (file.isEmpty())
         return vdtool::Usage(QStringLiteral("no prepared report given"));
     const bool batch = !grabFile.isEmpty() || findGiven;
+    // Nothing is read yet: a picture written over the report would leave neither.
+    if (const int rc = vdtool::RefuseOutputOverInput({grabFile}, {{QStringLiteral("prepared report"), file}}); rc >= 0)
+        return rc;
+    if (!grabFile.isEmpty())
+        vdtool::StopOnSignalKeeping(grabFile);
     if (!vdtool::Init(!batch))
         return 1;
     QApplication app(argc, argv);
-    if (!grabFile.isEmpty())
-        vdtool::StopOnSignalKeeping(grabFile);
     HeadlessUiProvider headless;
     std::unique_ptr<TvdScopedUiProvider> quiet;
     if (batch)

@@ -58,10 +58,7 @@ int main(int argc, char **argv)
 {
     if (const int rc = vdtool::Begin("vd-render", kUsage, argc, argv); rc >= 0)
         return rc;
-    vdtool::Init();
-    QGuiApplication app(argc, argv);
-    vdRegisterObjectKinds();
-    const QStringList args = app.arguments().mid(1);
+    const QStringList args = vdtool::Arguments(argc, argv).mid(1);
     QStringList files;
     int pageNo = 1;
     double scale = 1;
@@ -82,6 +79,13 @@ int main(int argc, char **argv)
     }
     if (files.size() != 2)
         return vdtool::Usage(QStringLiteral("give a template and an output file"));
+    // Nothing is read yet: a picture written over the template would leave neither.
+    if (const int rc = vdtool::RefuseOutputOverInput({files[1]}, {{QStringLiteral("template"), files[0]}}); rc >= 0)
+        return rc;
+    vdtool::StopOnSignalKeeping(files[1]);
+    vdtool::Init();
+    QGuiApplication app(argc, argv);
+    vdRegisterObjectKinds();
     if (pageNo < 1)
         return vdtool::Usage(QStringLiteral("--page counts from 1"));
     if (!(scale > 0) || scale > 50)
@@ -93,7 +97,6 @@ int main(int argc, char **argv)
                                             "(.png, .jpg, .bmp, .emf)")
                                  .arg(files[1]));
 
-    vdtool::StopOnSignalKeeping(files[1]);
     TvdxReport report;
     QString error;
     if (!vdtool::LoadTemplate(report, files[0], error))

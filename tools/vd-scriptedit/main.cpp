@@ -57,11 +57,16 @@ int main(int argc, char **argv)
         else
             files << a;
     }
+    // Nothing is read yet: a picture written over the script would leave neither.
+    if (problem.isEmpty() && files.size() == 1)
+        if (const int rc = vdtool::RefuseOutputOverInput({command.grabTo}, {{QStringLiteral("script"), files.first()}});
+            rc >= 0)
+            return rc;
+    if (!command.grabTo.isEmpty())
+        vdtool::StopOnSignalKeeping(command.grabTo);
     if (!vdtool::Init(command.grabTo.isEmpty() && problem.isEmpty()))
         return 1;
     QApplication app(argc, argv);
-    if (!command.grabTo.isEmpty())
-        vdtool::StopOnSignalKeeping(command.grabTo);
     if (!problem.isEmpty())
         return vdtool::Usage(problem);
     if (command.problem.endsWith(QLatin1String(" needs a value")))

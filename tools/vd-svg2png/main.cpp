@@ -73,6 +73,9 @@ int main(int argc, char **argv)
         return vdtool::Usage(QStringLiteral("the width and height are whole numbers from 1 to 16384"));
     const QString in = args.at(1), out = args.at(2);
     const QString suffix = QFileInfo(out).suffix().toLower();
+    // Nothing is read yet: a picture written over the SVG would leave neither.
+    if (const int rc = vdtool::RefuseOutputOverInput({out}, {{QStringLiteral("SVG file"), in}}); rc >= 0)
+        return rc;
     vdtool::StopOnSignalKeeping(out);
     // One picture and out: the heap only grows. Blocks the reader and the
     // painter free are taken again instead of being unmapped or trimmed and

@@ -405,13 +405,9 @@ bool parse(const QStringList &args, Options &o, QString &error)
 }
 
 // The tool's work, once the application exists; answers the exit code.
-int run(const QStringList &args)
+int run(const Options &o)
 {
-    Options o;
     QString error;
-    if (!parse(args, o, error))
-        return vdtool::Usage(error);
-
     if (o.printers) {
         const int rc = listPrinters();
         if (rc != 0 || (o.templ.isEmpty() && o.raw.isEmpty()))
@@ -521,11 +517,21 @@ int main(int argc, char **argv)
 {
     if (const int rc = vdtool::Begin("vd-zpl", kUsage, argc, argv); rc >= 0)
         return rc;
+    Options o;
+    if (QString error; !parse(vdtool::Arguments(argc, argv), o, error))
+        return vdtool::Usage(error);
+    // Nothing is read yet: a job written over a file it reads would leave neither.
+    QList<vdtool::TInputFile> inputs = o.data.Inputs();
+    inputs.prepend({QStringLiteral("ZPL file"), o.raw});
+    inputs.prepend({QStringLiteral("template"), o.templ});
+    if (const int rc = vdtool::RefuseOutputOverInput({o.output}, inputs); rc >= 0)
+        return rc;
+    vdtool::StopOnSignal(stopLine(Outputs()));
     vdtool::Init();
     // Widgets: templates may hold dialog pages.
     QApplication app(argc, argv);
     vdRegisterObjectKinds();
     // Everything is written and handed over when run returns; Qt is left
     // standing (its teardown would start fontconfig only to stop it).
-    vdtool::Leave(run(app.arguments()));
+    vdtool::Leave(run(o));
 }

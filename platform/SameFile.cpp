@@ -1,0 +1,82 @@
+#include "platform/SameFile.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <sys/stat.h>
+
+namespace {
+
+// A name as the system finds it: the file behind it (links followed), and
+// the path it stands for.
+struct TvdFileIdentity {
+    bool exists = false;
+    bool regular = false;
+    dev_t device = 0;
+    ino_t inode = 0;
+    QString path;
+};
+
+// Absolute and clean, with the folder's links resolved: "./a", "dir/../a"
+// and a link to the folder name the same place. A dangling link names the
+// file it would create.
+QString placeOf(const QString &name)
+{
+    QFileInfo info(name);
+    if (info.isSymLink())
+        info = QFileInfo(info.symLinkTarget());
+    const QString path = QDir::cleanPath(info.absoluteFilePath());
+    const QFileInfo at(path);
+    const QString folder = QFileInfo(at.path()).canonicalFilePath();
+    return folder.isEmpty() ? path : QDir(folder).filePath(at.fileName());
+}
+
+TvdFileIdentity identityOf(const QString &name)
+{
+    TvdFileIdentity id;
+    struct stat st;
+    if (::stat(QFile::encodeName(name).constData(), &st) == 0) {
+        id.exists = true;
+        id.regular = S_ISREG(st.st_mode);
+        id.device = st.st_dev;
+        id.inode = st.st_ino;
+        id.path = QFileInfo(name).canonicalFilePath();
+    } else
+        id.path = placeOf(name);
+    return id;
+}
+
+} // namespace
+
+int vdOutputOverInput(const QString &output, const QStringList &inputs)
+{
+    if (output.isEmpty() || output == QLatin1String("-"))
+        return -1;
+    const TvdFileIdentity out = identityOf(output);
+    // Written in place: a device or FIFO keeps no file to lose.
+    if (out.exists && !out.regular)
+        return -1;
+    for (qsizetype i = 0; i < inputs.size(); ++i) {
+        if (inputs[i].isEmpty() || inputs[i] == QLatin1String("-"))
+            continue;
+        const TvdFileIdentity in = identityOf(inputs[i]);
+        // An output not there yet is compared by where it would go: a path
+        // through a folder that is not there either ("sub/../a.vd3") still
+        // names the input to whatever cleans it.
+        if (out.exists ? in.exists && out.device == in.device && out.inode == in.inode : out.path == in.path)
+            return int(i);
+    }
+    return -1;
+}
+
+QString vdOutputOverInputRefusal(const QString &output, const QList<TvdInputFile> &inputs)
+{
+    QStringList files;
+    files.reserve(inputs.size());
+    for (const TvdInputFile &in : inputs)
+        files << in.file;
+    const int i = vdOutputOverInput(output, files);
+    return i < 0 ? QString()
+                 : QStringLiteral("refusing to write %1: it is the same file as the %2 %3")
+                       .arg(output, inputs[i].role, inputs[i].file);
+}

@@ -1,0 +1,186 @@
+// A tool told to write its output over a file it reads (the template, the
+// prepared report, the database, a --query file, the certificate, the
+// metafile, the SVG...) refuses before it reads anything, naming both, with
+// exit code 2: the file stays byte for byte, whether the output names it
+// directly, through a hard link or through a symbolic link. Outputs that are
+// no such file still work: a device or a FIFO written in place, and another
+// file, even one with the very same bytes.
+#include "ToolRun.h"
+#include "ToolSamples.h"
+#include "common/TestSupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QThread>
+#include <functional>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace toolstest;
+
+namespace overinput {
+
+bool hardLink(const QString &target, const QString &link)
+{
+    return ::link(QFile::encodeName(target).constData(), QFile::encodeName(link).constData()) == 0;
+}
+
+struct Case {
+    const char *tool;
+    QString role;   // what the tool calls the input
+    QString input;  // the file the output lands on
+    std::function<QStringList(const QString &out)> args;
+};
+
+} // namespace overinput
+
+TEST(ToolOutputOverInput, EveryToolRefusesToWriteOverAFileItReads)
+{
+    using overinput::Case;
+    vdtest::TempDir dir;
+    const auto copied = [&dir](const QString &from, const QString &name) {
+        const QString to = dir.file(name);
+        EXPECT_TRUE(QFile::copy(from, to)) << from.toStdString();
+        return to;
+    };
+    const auto written = [&dir](const QString &name, const QByteArray &bytes) {
+        const QString to = dir.file(name);
+        EXPECT_TRUE(vdtest::writeFile(to, bytes));
+        return to;
+    };
+    const QString templ = copied(sample(QStringLiteral("serial-label.vd3")), QStringLiteral("label.vd3"));
+    const QString db = copied(sampleDatabase(), QStringLiteral("products.sqlite"));
+    const QString queryDb = copied(sampleDatabase(), QStringLiteral("query.sqlite"));
+    const QString prepared =
+        copied(vdtest::dataPath(QStringLiteral("preview/three-pages.vp3")), QStringLiteral("pages.vp3"));
+    const QString emf = copied(vdtest::dataPath(QStringLiteral("pdf/emf-shapes.emf")), QStringLiteral("shapes.emf"));
+    const QString svg = copied(vdtest::dataPath(QStringLiteral("svg/inherit.svg")), QStringLiteral("picture.svg"));
+    const QString png = written(QStringLiteral("picture.png"), vdtest::readFile(vdtest::dataPath(QStringLiteral("pictures/rgba.png"))));
+    const QString cert = written(QStringLiteral("signer.p12"), "a certificate file");
+    const QString invoice = written(QStringLiteral("invoice.xml"), "<?xml version=\"1.0\"?><Invoice/>");
+    const QString zpl = written(QStringLiteral("labels.zpl"), "^XA^FDHello^FS^XZ");
+    const QString script = written(QStringLiteral("script.pas"), "begin\nend.\n");
+    const QStringList data{QStringLiteral("--db"), db, QStringLiteral("--dataset"), QString::fromLatin1(kSerials)};
+    // The demo's database is the one the build puts beside it.
+    const QString demoDb = sampleDatabase();
+
+    const QList<Case> cases = {
+        {"vd-export", "template", templ, [&](const QString &o) { return QStringList{"--pdf", o, templ} + data; }},
+        {"vd-export", "template", templ, [&](const QString &o) { return QStringList{"--save", o, templ} + data; }},
+        {"vd-export", "prepared report", prepared, [&](const QString &o) { return QStringList{"--pdf", o, prepared}; }},
+        {"vd-export", "database", db, [&](const QString &o) { return QStringList{"--pdf", o, templ} + data; }},
+        {"vd-export", "database", queryDb,
+         [&](const QString &o) {
+             return QStringList{"--pdf", o, "--query", "vdxDBDataset3", queryDb, "SELECT * FROM DetailTable", templ};
+         }},
+        {"vd-export", "certificate", cert,
+         [&](const QString &o) { return QStringList{"--pdf", o, "--signature", "Sign1", cert, "pw", templ} + data; }},
+        {"vd-export", "invoice XML file", invoice,
+         [&](const QString &o) {
+             return QStringList{"--pdf", o, "--set", "PDFStandard=PDF/A-3b", "--attach-xml", invoice, templ} + data;
+         }},
+        {"vd-zpl", "template", templ, [&](const QString &o) { return QStringList{templ, "-o", o} + data; }},
+        {"vd-zpl", "database", db, [&](const QString &o) { return QStringList{templ, "-o", o} + data; }},
+        {"vd-zpl", "ZPL file", zpl, [&](const QString &o) { return QStringList{"--raw", zpl, "-o", o}; }},
+        {"vd-design", "template", templ, [&](const QString &o) { return QStringList{templ, "--grab", o} + data; }},
+        {"vd-design", "database", db,
+         [&](const QString &o) { return QStringList{templ, "--preview", "--grab", o} + data; }},
+        {"vd-design", "database", db,
+         [&](const QString &o) {
+             return QStringList{"--wizard", "--db", db, "--dataset", "DetailTable", "--fields", "Description", "-o", o};
+         }},
+        {"vd-preview", "prepared report", prepared, [&](const QString &o) { return QStringList{prepared, "--grab", o}; }},
+        {"vd-render", "template", templ, [&](const QString &o) { return QStringList{templ, o}; }},
+        {"vd-emf2pdf", "metafile", emf, [&](const QString &o) { return QStringList{emf, o}; }},
+        {"vd-svg2png", "SVG file", svg, [&](const QString &o) { return QStringList{svg, o, "20", "20"}; }},
+        {"vd-editors1", "template", templ,
+         [&](const QString &o) { return QStringList{"--dialog", "styles", templ, "--grab", o}; }},
+        {"vd-editors2", "template", templ,
+         [&](const QString &o) { return QStringList{"--dialog", "format", templ, "--grab", o}; }},
+        {"vd-periphery", "template", templ,
+         [&](const QString &o) { return QStringList{"--dialog", "taborder", templ, "--grab", o}; }},
+        {"vd-periphery", "picture", png,
+         [&](const QString &o) { return QStringList{"--dialog", "picture", png, "--grab", o}; }},
+        {"vd-scriptedit", "script", script, [&](const QString &o) { return QStringList{script, "--grab", o}; }},
+        {"vd-demo", "database", demoDb, [&](const QString &o) { return QStringList{"--grab", o}; }},
+    };
+    // Links beside each input (a hard link cannot leave its file system).
+    QTemporaryDir demoLinks(QFileInfo(demoDb).absolutePath() + QStringLiteral("/links-XXXXXX"));
+    ASSERT_TRUE(demoLinks.isValid());
+    int n = 0;
+    for (const Case &c : cases) {
+        const QString folder = c.input == demoDb ? demoLinks.path() : dir.path();
+        const QString hard = QDir(folder).filePath(QStringLiteral("hard-%1.png").arg(++n));
+        const QString soft = QDir(folder).filePath(QStringLiteral("soft-%1.png").arg(n));
+        ASSERT_TRUE(overinput::hardLink(c.input, hard)) << hard.toStdString();
+        ASSERT_TRUE(QFile::link(c.input, soft)) << soft.toStdString();
+        const QByteArray before = vdtest::readFile(c.input);
+        ASSERT_FALSE(before.isEmpty()) << c.input.toStdString();
+        for (const auto &[how, out] : {std::pair{"the input itself", c.input}, std::pair{"a hard link to it", hard},
+                                       std::pair{"a symbolic link to it", soft}}) {
+            const QStringList args = c.args(out);
+            SCOPED_TRACE(std::string(c.tool) + " " + args.join(u' ').toStdString() + ": the output is " + how);
+            const ToolRun r = runTool(QString::fromLatin1(c.tool), args);
+            EXPECT_EQ(r.rc, 2) << r.err.toStdString();
+            EXPECT_TRUE(r.err.contains(QStringLiteral("%1: refusing to write %2: it is the same file as the %3 %4")
+                                           .arg(QLatin1String(c.tool), out, c.role, c.input)))
+                << r.err.toStdString();
+            EXPECT_TRUE(r.out.isEmpty()) << r.out.toStdString();
+            EXPECT_TRUE(vdtest::readFile(c.input) == before) << "the input changed";
+        }
+        // The links are as they were: nothing was put in their place.
+        EXPECT_TRUE(QFileInfo(soft).isSymLink());
+        struct stat st;
+        EXPECT_TRUE(::stat(QFile::encodeName(hard).constData(), &st) == 0 && st.st_nlink == 2);
+        QFile::remove(hard);
+        QFile::remove(soft);
+    }
+}
+
+TEST(ToolOutputOverInput, DevicesFifosAndOtherFilesAreStillWritten)
+{
+    vdtest::TempDir dir;
+    const QString templ = dir.file(QStringLiteral("label.vd3"));
+    ASSERT_TRUE(QFile::copy(sample(QStringLiteral("serial-label.vd3")), templ));
+    const QStringList data{QStringLiteral("--db"), sampleDatabase(), QStringLiteral("--dataset"),
+                           QString::fromLatin1(kSerials)};
+    const QByteArray before = vdtest::readFile(templ);
+
+    // A device is written in place, though the template is read too.
+    const ToolRun toNull = runTool(QStringLiteral("vd-export"), QStringList{"--pdf", "/dev/null", templ} + data);
+    EXPECT_EQ(toNull.rc, 0) << toNull.err.toStdString();
+
+    // Another file with the template's very bytes is no input: it is replaced.
+    const QString copy = dir.file(QStringLiteral("copy.vd3"));
+    ASSERT_TRUE(QFile::copy(templ, copy));
+    const ToolRun toCopy = runTool(QStringLiteral("vd-export"), QStringList{"--save", copy, templ} + data);
+    EXPECT_EQ(toCopy.rc, 0) << toCopy.err.toStdString();
+    EXPECT_TRUE(vdtest::readFile(copy).contains("<preparedreport")) << "the copy was not written";
+    EXPECT_TRUE(vdtest::readFile(templ) == before);
+
+    // A FIFO gets the labels as they are made.
+    const QString fifo = dir.file(QStringLiteral("labels.fifo"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    QByteArray got;
+    QThread *reader = QThread::create([&fifo, &got] {
+        QFile f(fifo);
+        if (f.open(QIODevice::ReadOnly))
+            got = f.readAll();
+    });
+    reader->start();
+    const ToolRun toFifo = runTool(QStringLiteral("vd-zpl"), QStringList{templ, "-o", fifo} + data);
+    if (toFifo.rc != 0) {
+        // Nobody wrote: the reader still waits for a writer.
+        QFile unblock(fifo);
+        unblock.open(QIODevice::WriteOnly);
+    }
+    reader->wait();
+    delete reader;
+    EXPECT_EQ(toFifo.rc, 0) << toFifo.err.toStdString();
+    EXPECT_GT(got.count("^XZ"), 0) << got.left(200).toStdString();
+    EXPECT_TRUE(QFileInfo(fifo).exists() && !QFileInfo(fifo).isFile()) << "the FIFO was replaced";
+    EXPECT_TRUE(vdtest::readFile(templ) == before);
+}
