@@ -1005,6 +1005,14 @@ TEST(PdfFontObjects, CommonCjkLettersAreTheFirstLevelOfEachStandard)
         EXPECT_TRUE(letters.contains(u'、')) << "the standard's signs";
     }
     EXPECT_TRUE(CommonCJKLetters("Identity").isEmpty());
+    // Korean is written with Hanja too: all of the standard's.
+    int hanja = 0;
+    for (const uint u : CommonCJKLetters("Korea1").toUcs4())
+        hanja += QChar::script(u) == QChar::Script_Han;
+    EXPECT_GE(hanja, 4888);
+    EXPECT_LE(hanja, 4888 + 40);
+    for (const QChar c : QStringLiteral(u"東京漢字佳丁"))
+        EXPECT_TRUE(CommonCJKLetters("Korea1").contains(c)) << QString(c).toStdString();
 }
 
 // ---- PostScript outlines ---------------------------------------------------------------------

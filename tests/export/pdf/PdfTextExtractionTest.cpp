@@ -74,6 +74,7 @@ const QList<ScriptCase> &cjkTypingCases()
         {"JIS X 0208 first level", "Noto Sans CJK JP", QStringLiteral(u"日本語"), QStringLiteral(u"亜腕"), false, false},
         {"GB2312 first level", "Noto Sans CJK SC", QStringLiteral(u"中文"), QStringLiteral(u"啊座"), false, false},
         {"KS X 1001 syllables", "Noto Sans CJK KR", QStringLiteral(u"한국어"), QStringLiteral(u"가힝"), false, false},
+        {"KS X 1001 Hanja", "Noto Sans CJK KR", QStringLiteral(u"한국어"), QStringLiteral(u"東京佳丁"), false, false},
         {"Big5 first level", "Noto Sans CJK TC", QStringLiteral(u"中文"), QStringLiteral(u"一籲"), false, false},
     };
     return cases;
