@@ -587,8 +587,13 @@ QList<TvdxExportFont::ShapedGlyph> TvdxExportFont::ShapeWithLayout(const QString
         own = nominal.size() == out.size();
         for (qsizetype i = 0; own && i < out.size(); ++i)
             own = nominal[i] == out[i].glyph && str[i].direction() != QChar::DirR && str[i].direction() != QChar::DirAL;
-        for (qsizetype i = 0; own && i < out.size(); ++i)
+        // Each glyph its character's: a vowel sign that stands beside its
+        // consonant takes its room, whatever class the font gives it.
+        for (qsizetype i = 0; own && i < out.size(); ++i) {
             out[i].cluster = int(i);
+            if (str[i].category() == QChar::Mark_SpacingCombining)
+                out[i].layoutAdvance = RoundInt(nominals[i]);
+        }
     }
     if (!own && !TakeClusters(str, rtl, out))
         for (ShapedGlyph &g : out) {

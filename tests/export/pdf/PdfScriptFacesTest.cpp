@@ -28,6 +28,8 @@ struct Memo {
     QString family;
     int style = 0; // bit 0 bold
     QString text;
+    // Read right to left, as a user sets the memos of such text.
+    bool rtl() const { return text.isRightToLeft(); }
 };
 
 const QStringList &latinFaces()
@@ -111,13 +113,14 @@ QByteArray memoTemplate(const QList<Memo> &memos)
     for (qsizetype i = 0; i < memos.size(); ++i)
         body += QStringLiteral(R"(<TvdxMemoView Name="Memo%1" Left="10" Top="%2" Width="%3" Height="%4" )"
                                R"(Font.Charset="1" Font.Color="0" Font.Height="-16" Font.Name="%5" Font.Style="%6" )"
-                               R"(Text="%7"/>)")
+                               R"(RTLReading="%7" Text="%8"/>)")
                     .arg(i + 1)
                     .arg(memoTop(i))
                     .arg(kMemoWidth)
                     .arg(kMemoHeight)
                     .arg(memos[i].family)
                     .arg(memos[i].style)
+                    .arg(memos[i].rtl() ? QStringLiteral("True") : QStringLiteral("False"))
                     .arg(memos[i].text.toHtmlEscaped());
     const int height = memoTop(memos.size()) + 20;
     return QStringLiteral(R"(<?xml version="1.0" encoding="utf-8" standalone="no"?>
@@ -147,14 +150,14 @@ QStringList linesRead(const QString &output)
 }
 
 // The used glyphs of every font subset of a file against the face it was
-// made from (found by the subset's PostScript name among the installed
-// files): each glyph a CID of the page's text leads to must be one that the
-// face's character map and layout rules give the characters the font's
-// ToUnicode map holds (fontTools' closure of them), and never .notdef; a
-// composite glyph the writer added must be made of such glyphs. A CFF
-// subset is matched by outline, its glyphs being numbered anew.
+// made from (the installed file of the font's name and style): each glyph
+// a code of the page's text leads to must be one that the face's character
+// map and layout rules give the characters the font's ToUnicode map holds
+// (fontTools' closure of them and of their canonical decompositions), and
+// never .notdef; a composite glyph the writer added must be made of such
+// glyphs. A CFF subset is matched by outline, its glyphs numbered anew.
 const char kSubsetGlyphsScript[] = R"PY(
-import io, json, re, subprocess, sys
+import io, json, re, subprocess, sys, unicodedata
 from pypdf import PdfReader
 from pypdf.generic import ContentStream
 from fontTools.ttLib import TTFont
@@ -162,15 +165,18 @@ from fontTools import subset
 from fontTools.cffLib import CFFFontSet
 from fontTools.pens.recordingPen import RecordingPen
 
-def installed():
-    out = subprocess.run(['fc-list', '--format', '%{postscriptname}\t%{file}\t%{index}\n'],
+def face_of(base):
+    # 'ABCDEF+Family,Bold': the family's file of that style as fontconfig
+    # matches it, of tables as the writer embeds it.
+    family, _, style = base.split('+', 1)[-1].partition(',')
+    pattern = family + (':weight=200' if 'Bold' in style else '') + (':slant=100' if 'Italic' in style else '')
+    out = subprocess.run(['fc-match', '-s', '--format', '%{family}\t%{fontformat}\t%{file}\t%{index}\n', pattern],
                          capture_output=True, text=True).stdout
-    faces = {}
     for line in out.splitlines():
         parts = line.split('\t')
-        if len(parts) == 3 and parts[0]:
-            faces.setdefault(parts[0], (parts[1], int(parts[2] or 0)))
-    return faces
+        if len(parts) == 4 and family in parts[0].split(',') and parts[1] in ('TrueType', 'CFF'):
+            return parts[2], int(parts[3] or 0)
+    return None
 
 def unicode_map(stream):
     data = stream.get_data().decode('latin-1')
@@ -226,7 +232,6 @@ def closure(face, chars):
     s._closure_glyphs(face)
     return s.glyphs_retained
 
-faces = installed()
 problems, checked = [], 0
 reader = PdfReader(sys.argv[1])
 for number, page in enumerate(reader.pages, 1):
@@ -243,11 +248,14 @@ for number, page in enumerate(reader.pages, 1):
         program = descriptor.get('/FontFile2') or descriptor.get('/FontFile3')
         texts = unicode_map(font['/ToUnicode'].get_object())
         chars = set(''.join(texts.get(c, '') for c in codes))
+        # Shaping splits a vowel sign into the parts Unicode decomposes it to.
+        chars |= set(unicodedata.normalize('NFD', ''.join(chars)))
         ps = base.split('+', 1)[-1]
-        if ps not in faces:
-            problems.append('%s: no installed face of this PostScript name' % base)
+        found = face_of(base)
+        if found is None:
+            problems.append('%s: no installed face of this name' % base)
             continue
-        path, index = faces[ps]
+        path, index = found
         face = TTFont(path, fontNumber=index, lazy=False)
         order = face.getGlyphOrder()
         kept = closure(face, chars)
@@ -265,6 +273,8 @@ for number, page in enumerate(reader.pages, 1):
                     if order[gid] not in kept:
                         problems.append('%s: code %d draws glyph %d (%s), which %s gives none of %r'
                                         % (base, code, gid, order[gid], ps, ''.join(sorted(chars))))
+                elif gid >= len(embedded.getGlyphOrder()):
+                    problems.append('%s: code %d draws glyph %d, past the subset\'s glyphs' % (base, code, gid))
                 else:
                     glyph = embedded['glyf'][embedded.getGlyphOrder()[gid]]
                     parts = [embedded.getGlyphID(c.glyphName) for c in glyph.components] if glyph.isComposite() else []
