@@ -352,7 +352,8 @@ TEST(PdfScriptFaces, LettersGoInTheSubsetOfTheFaceThatDrawsThem)
                                                      QStringLiteral("-o"), muText, pdf})
                       .exitCode,
                   0);
-        const QStringList readers[] = {scriptfaces::linesRead(poppler), scriptfaces::linesRead(QString::fromUtf8(vdtest::readFile(muText)))};
+        const QStringList readers[] = {scriptfaces::linesRead(poppler),
+                                       scriptfaces::linesRead(QString::fromUtf8(vdtest::readFile(muText)))};
         for (int reader = 0; reader < 2; ++reader)
             for (qsizetype i = 0; i < memos.size(); ++i)
                 EXPECT_EQ(readers[reader].value(i).toStdString(), expected[i].toStdString())
@@ -386,7 +387,8 @@ TEST(PdfScriptFaces, LettersGoInTheSubsetOfTheFaceThatDrawsThem)
 
         // Every glyph of every subset is its own face's.
         QString error;
-        const QJsonObject checked = ttftest::runFontTools(QString::fromLatin1(scriptfaces::kSubsetGlyphsScript), {pdf}, &error);
+        const QJsonObject checked =
+            ttftest::runFontTools(QString::fromLatin1(scriptfaces::kSubsetGlyphsScript), {pdf}, &error);
         ASSERT_TRUE(checked.contains(QStringLiteral("problems"))) << error.toStdString();
         EXPECT_GT(checked.value(QStringLiteral("checked")).toInt(), 100);
         QStringList problems;
