@@ -4,6 +4,7 @@
 #include <QMutex>
 #include <QMutexLocker>
 #include <fontconfig/fontconfig.h>
+#include <hb-ot.h>
 
 namespace {
 
@@ -14,6 +15,8 @@ struct Choice {
 
 struct FallbackCache {
     QMutex mutex;
+    // family|style|@script -> whether the face lays the script out
+    QHash<QString, bool> shapes;
     // family|style|block -> the font chosen for the block's first lookup
     QHash<QString, Choice> blocks;
     // family|style|character -> for characters the block's font lacks
@@ -32,9 +35,69 @@ FallbackCache &cache()
     return c;
 }
 
+quint32 be16(const QByteArray &b, qsizetype at)
+{
+    return at >= 0 && at + 2 <= b.size() ? (quint32(quint8(b[at])) << 8) | quint8(b[at + 1]) : 0;
+}
+
+// Qt's rule: the scripts it lays out only by a face's OpenType tables.
+bool needsLayoutTables(char32_t ch, QChar::Script &script)
+{
+    if (ch < 0x0700)
+        return false;
+    script = QChar::script(ch);
+    return (script >= QChar::Script_Syriac && script <= QChar::Script_Sinhala) || script == QChar::Script_Khmer
+           || script == QChar::Script_Nko;
+}
+
+// Whether the face has ch's script in its GSUB table under one of the tags
+// HarfBuzz shapes it with, as Qt asks (or lays out by AAT tables).
+bool rawLaysOut(const QRawFont &raw, char32_t ch)
+{
+    if (!raw.isValid())
+        return false;
+    if (!raw.fontTable("morx").isEmpty() || !raw.fontTable("mort").isEmpty())
+        return true;
+    const QByteArray gsub = raw.fontTable("GSUB");
+    unsigned count = HB_OT_MAX_TAGS_PER_SCRIPT;
+    hb_tag_t tags[HB_OT_MAX_TAGS_PER_SCRIPT];
+    hb_ot_tags_from_script_and_language(hb_unicode_script(hb_unicode_funcs_get_default(), hb_codepoint_t(ch)),
+                                        HB_LANGUAGE_INVALID, &count, tags, nullptr, nullptr);
+    const qsizetype list = qsizetype(be16(gsub, 4));
+    const quint32 records = list > 0 ? be16(gsub, list) : 0;
+    for (quint32 r = 0; r < records; ++r) {
+        const qsizetype at = list + 2 + 6 * qsizetype(r);
+        const hb_tag_t tag = (be16(gsub, at) << 16) | be16(gsub, at + 2);
+        for (unsigned t = 0; t < count; ++t)
+            if (tags[t] == tag)
+                return true;
+    }
+    return false;
+}
+
+QString styleKey(const QString &mapped, bool bold, bool italic)
+{
+    return mapped.toLower() + u'|' + QChar(bold ? u'b' : u'r') + QChar(italic ? u'i' : u'n') + u'|';
+}
+
+// FamilyShapesCharacter with the cache's lock held.
+bool laysOut(FallbackCache &c, const QString &mapped, bool bold, bool italic, char32_t ch)
+{
+    QChar::Script script = QChar::Script_Common;
+    if (!needsLayoutTables(ch, script))
+        return true;
+    const QString key = styleKey(mapped, bold, italic) + u'@' + QString::number(int(script));
+    auto known = c.shapes.constFind(key);
+    if (known == c.shapes.constEnd())
+        known = c.shapes.insert(key, rawLaysOut(RawFontFor(mapped, bold ? 700 : 400, italic, 64), ch));
+    return *known;
+}
+
 // Fontconfig's ranking for the family with ch in its character set: the
 // first outline font (colour bitmaps cannot be drawn as outlines nor
-// embedded) that has ch and that Qt knows by the same family name.
+// embedded) that has ch and that Qt knows by the same family name; of
+// those, the first that lays ch out itself where one does, as Qt would
+// draw ch from such a face whatever the font.
 Choice chooseFor(const QString &mapped, bool bold, bool italic, char32_t ch)
 {
     Choice choice;
@@ -56,6 +119,9 @@ Choice chooseFor(const QString &mapped, bool bold, bool italic, char32_t ch)
     FcPatternDestroy(pattern);
     if (!sorted)
         return choice;
+    QChar::Script script = QChar::Script_Common;
+    const bool layout = needsLayoutTables(ch, script);
+    Choice first;
     for (int i = 0; i < sorted->nfont; ++i) {
         FcPattern *font = sorted->fonts[i];
         FcCharSet *charset = nullptr;
@@ -79,11 +145,20 @@ Choice chooseFor(const QString &mapped, bool bold, bool italic, char32_t ch)
         const QRawFont raw = RawFontFor(candidate, bold ? 700 : 400, italic, 64);
         if (!raw.isValid() || !raw.supportsCharacter(uint(ch)))
             continue;
-        choice.family = candidate;
-        choice.charset = FcCharSetCopy(charset);
-        break;
+        const bool laidOut = !layout || rawLaysOut(raw, ch);
+        if (first.family.isEmpty() || laidOut) {
+            Choice &to = laidOut ? choice : first;
+            to.family = candidate;
+            to.charset = FcCharSetCopy(charset);
+        }
+        if (laidOut)
+            break;
     }
     FcFontSetDestroy(sorted);
+    if (choice.family.isEmpty())
+        return first;
+    if (first.charset)
+        FcCharSetDestroy(first.charset);
     return choice;
 }
 
@@ -105,18 +180,30 @@ bool IsFontNeutral(char32_t ch)
     }
 }
 
+bool FamilyShapesCharacter(const QString &family, int weight, bool italic, char32_t ch)
+{
+    QChar::Script script = QChar::Script_Common;
+    if (!needsLayoutTables(ch, script))
+        return true;
+    FallbackCache &c = cache();
+    QMutexLocker lock(&c.mutex);
+    return laysOut(c, MapFontFamily(family), weight >= 600, italic, ch);
+}
+
 QString FallbackFamily(const QString &family, int weight, bool italic, char32_t ch)
 {
     const QString mapped = MapFontFamily(family);
     const bool bold = weight >= 600;
-    const QString style = mapped.toLower() + u'|' + QChar(bold ? u'b' : u'r') + QChar(italic ? u'i' : u'n') + u'|';
+    const QString style = styleKey(mapped, bold, italic);
     FallbackCache &c = cache();
     QMutexLocker lock(&c.mutex);
     const QString blockKey = style + QString::number(ch >> 7, 16);
     auto block = c.blocks.constFind(blockKey);
     if (block == c.blocks.constEnd())
         block = c.blocks.insert(blockKey, chooseFor(mapped, bold, italic, ch));
-    if (block->charset && FcCharSetHasChar(block->charset, ch))
+    // The block's font was chosen for another character: it serves this one
+    // where it lays it out too.
+    if (block->charset && FcCharSetHasChar(block->charset, ch) && laysOut(c, block->family, bold, italic, ch))
         return block->family;
     // The block's font lacks this one: a choice of its own.
     const QString charKey = style + u'#' + QString::number(ch, 16);
@@ -137,6 +224,9 @@ QList<FontRun> FallbackRuns(const QRawFont &raw, const QString &family, int weig
     bool lacking = false;
     QString current; // family of the run being built
     int start = 0;
+    // Whether raw lays out the script asked last.
+    QChar::Script shapedScript = QChar::Script_Common;
+    bool shapes = true;
     for (int i = 0; i < n;) {
         char32_t ch = text[i].unicode();
         int len = 1;
@@ -148,6 +238,21 @@ QList<FontRun> FallbackRuns(const QRawFont &raw, const QString &family, int weig
         if (!IsFontNeutral(ch)) {
             if (raw.supportsCharacter(uint(ch))) {
                 want.clear();
+                // A face that has the letters of a script it cannot lay out
+                // leaves them to one that can, as Qt does.
+                QChar::Script script = QChar::Script_Common;
+                const bool layout = needsLayoutTables(ch, script);
+                if (layout && script != shapedScript) {
+                    shapedScript = script;
+                    shapes = FamilyShapesCharacter(family, weight, italic, ch);
+                }
+                if (layout && !shapes) {
+                    const QString other = FallbackFamily(family, weight, italic, ch);
+                    if (!other.isEmpty() && FamilyShapesCharacter(other, weight, italic, ch)) {
+                        want = other;
+                        lacking = true;
+                    }
+                }
             } else {
                 want = FallbackFamily(family, weight, italic, ch);
                 lacking = lacking || !want.isEmpty();

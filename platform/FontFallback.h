@@ -20,13 +20,21 @@ struct FontRun {
 // selectors) and combining marks: they go with the characters around them.
 bool IsFontNeutral(char32_t ch);
 
+// Whether the family's face lays ch out itself. Qt shapes the scripts that
+// need OpenType layout (Syriac and Thaana, the Indic scripts and Sinhala,
+// Khmer, N'Ko) only in a face whose GSUB table has the script, and takes
+// another face for them otherwise; every other character needs nothing.
+bool FamilyShapesCharacter(const QString &family, int weight, bool italic, char32_t ch);
+
 // The family of an installed outline font that has ch, as fontconfig ranks
-// them for the mapped family, weight and slant; empty when none has it.
-// Answers are kept per family, style and block of 128 characters.
+// them for the mapped family, weight and slant, the first that lays ch out
+// itself where one does; empty when none has it. Answers are kept per
+// family, style and block of 128 characters.
 QString FallbackFamily(const QString &family, int weight, bool italic, char32_t ch);
 
 // The runs of text when raw (the font of family) lacks some of its
-// characters; empty when raw has them all, or when no font has the ones it
-// lacks (they then stay with the text's own font).
+// characters, or cannot lay them out where another font can; empty when
+// raw has them all, or when no font has the ones it lacks (they then stay
+// with the text's own font).
 QList<FontRun> FallbackRuns(const QRawFont &raw, const QString &family, int weight, bool italic,
                             const QString &text);

@@ -155,6 +155,24 @@ QRawFont RawFontFor(const QString &family, int weight, bool italic, double pixel
     return f;
 }
 
+QRawFont ShapingRawFont(const QString &family, int weight, bool italic, double pixelSize)
+{
+    const QRawFont qt = RawFontFor(family, weight, italic, pixelSize);
+    if (!qt.isValid() || !qt.fontTable("head").isEmpty() || FontFileIndex(family, weight, italic) != 0)
+        return qt;
+    // By file and size, as RawFontFor keeps its fonts.
+    thread_local QHash<QString, QRawFont> files;
+    const QString path = FontFilePath(family, weight, italic);
+    const QString key = path + u'|' + QString::number(qt.pixelSize());
+    auto it = files.constFind(key);
+    if (it == files.constEnd()) {
+        if (files.size() >= 64)
+            files.clear();
+        it = files.insert(key, QRawFont(path, qt.pixelSize(), QFont::PreferNoHinting));
+    }
+    return it->isValid() ? *it : qt;
+}
+
 namespace {
 
 struct FontFace {

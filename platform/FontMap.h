@@ -18,6 +18,11 @@ QFont MakeQFont(const QString &family, double pixelSize, int weight, bool italic
 // The raw font of the mapped family at a pixel size (cached per thread).
 // Invalid only when no font at all is installed.
 QRawFont RawFontFor(const QString &family, int weight, bool italic, double pixelSize);
+// The raw font of the file text is shaped in (FontFilePath) at a pixel
+// size: RawFontFor's, unless Qt draws the face from a file without tables
+// (a Type 1 file beside its OpenType twin), whose glyphs are not the
+// shaped file's. Cached per thread.
+QRawFont ShapingRawFont(const QString &family, int weight, bool italic, double pixelSize);
 
 // Path of the font file that the mapped family resolves to (empty when
 // unknown); the PDF export embeds its bytes.

@@ -994,8 +994,16 @@ std::unique_ptr<QPainterCanvas::PlacedText> QPainterCanvas::placed(TextPlacement
         pt->ink |= part.ink;
         pt->parts.push_back(std::move(part));
     };
+    // Shaped glyphs are the shaping file's: where Qt draws a face from
+    // another file, they are drawn from that one.
+    const bool shaped = NeedsShaping(text);
+    auto fontOf = [&](const QString &family) {
+        return shaped ? ShapingRawFont(family, f.weight, f.italic, raw.pixelSize())
+                      : RawFontFor(family, f.weight, f.italic, raw.pixelSize());
+    };
+    const QRawFont own = shaped ? fontOf(f.name) : raw;
     if (p.glyphFonts.isEmpty()) {
-        addPart(raw, p.glyphs, pos, true);
+        addPart(own, p.glyphs, pos, true);
         return pt;
     }
     // One run per font: the selected one (with the lines) and each family
@@ -1010,8 +1018,7 @@ std::unique_ptr<QPainterCanvas::PlacedText> QPainterCanvas::placed(TextPlacement
             }
         if (ids.isEmpty() && k > 0)
             continue;
-        addPart(k == 0 ? raw : RawFontFor(p.fallbackFamilies[k - 1], f.weight, f.italic, raw.pixelSize()), ids, at,
-                k == 0);
+        addPart(k == 0 ? own : fontOf(p.fallbackFamilies[k - 1]), ids, at, k == 0);
     }
     return pt;
 }

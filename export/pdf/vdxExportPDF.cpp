@@ -482,16 +482,20 @@ void TvdxPDFExport::ExportView(TvdxView *view)
     const TvdxPDFViewWriter writer = ViewWriterFor(view);
     const TContentMark mark = BeginViewMark(view, writer);
     TagLinks(mark, linksBefore);
-    switch (writer) {
-    case TvdxPDFViewWriter::vwLine: WriteLineView(static_cast<TvdxCustomLineView *>(view)); break;
-    case TvdxPDFViewWriter::vwShape: WriteShapeView(static_cast<TvdxShapeView *>(view)); break;
-    case TvdxPDFViewWriter::vwTextField:
-        WriteFill(view);
-        WriteViewBy(writer, view);
-        WriteFrame(view->Frame(), r);
-        break;
-    case TvdxPDFViewWriter::vwNone: break;
-    default: WriteViewBy(writer, view); break;
+    try {
+        switch (writer) {
+        case TvdxPDFViewWriter::vwLine: WriteLineView(static_cast<TvdxCustomLineView *>(view)); break;
+        case TvdxPDFViewWriter::vwShape: WriteShapeView(static_cast<TvdxShapeView *>(view)); break;
+        case TvdxPDFViewWriter::vwTextField:
+            WriteFill(view);
+            WriteViewBy(writer, view);
+            WriteFrame(view->Frame(), r);
+            break;
+        case TvdxPDFViewWriter::vwNone: break;
+        default: WriteViewBy(writer, view); break;
+        }
+    } catch (const EPDFTextGlyphError &e) {
+        throw EPDFExportError(QStringLiteral("\"%1\": %2").arg(view->Name(), e.message()));
     }
     EndMark(mark);
 }

@@ -372,7 +372,25 @@ void AppendLineShow(QByteArray &o, const QList<TPDFFontRun> &runs, bool justifie
         placed = placed || !run.Text.Emit.isEmpty();
     double lineX = 0;  // where the run starts, points from the line's start
     double matrixX = 0; // where the text line matrix stands
-    for (const TPDFFontRun &run : runs) {
+    // Placed runs go in reading order, each at its place: the pieces of
+    // right-to-left text in several fonts read as written in readers that
+    // take the text in the order it is drawn.
+    QList<double> starts;
+    QList<qsizetype> order;
+    if (placed) {
+        for (qsizetype r = 0; r < runs.size(); ++r) {
+            starts.append(lineX);
+            order.append(r);
+            const TRemapedString &part = runs[r].Text;
+            if (!part.Data.isEmpty())
+                lineX += runPositions(part, justified, adjust).back()
+                         * (fontSize > 0 ? fontSize : PDFFontSize(*runs[r].SourceFont)) / 1000;
+        }
+        std::stable_sort(order.begin(), order.end(),
+                         [&](qsizetype a, qsizetype b) { return runs[a].Start < runs[b].Start; });
+    }
+    for (qsizetype r = 0; r < runs.size(); ++r) {
+        const TPDFFontRun &run = runs[placed ? order[r] : r];
         // A run without glyphs selects no font: one that draws nothing is
         // not in the file.
         if (run.Text.Data.isEmpty())
@@ -402,12 +420,13 @@ void AppendLineShow(QByteArray &o, const QList<TPDFFontRun> &runs, bool justifie
         // place: the line matrix moved to it, the code shown there.
         const double size = (fontSize > 0 ? fontSize : PDFFontSize(*run.SourceFont)) / 1000;
         const QList<double> x = runPositions(part, justified, adjust);
-        QList<int> order = part.Emit;
-        if (order.isEmpty())
+        QList<int> codes = part.Emit;
+        if (codes.isEmpty())
             for (qsizetype i = 0; i < part.Data.size(); ++i)
-                order.append(int(i));
-        for (const int i : order) {
-            const double to = lineX + x.value(i) * size;
+                codes.append(int(i));
+        const double runX = starts[order[r]];
+        for (const int i : codes) {
+            const double to = runX + x.value(i) * size;
             appendNumber(o, to - matrixX);
             o += " 0";
             o += kTd;
@@ -416,7 +435,6 @@ void AppendLineShow(QByteArray &o, const QList<TPDFFontRun> &runs, bool justifie
             AppendGlyphsHex(o, QList<quint16>{part.Data.value(i)});
             o += "> Tj\r\n";
         }
-        lineX += x.back() * size;
     }
 }
 
@@ -450,7 +468,7 @@ QList<TPDFFontRun> RemapWithFallback(TPDFObjectsHelper &poh, TPDFGLobalFonts &fo
             const int b = std::min(d.start + d.length, r.start + r.length);
             if (b <= a)
                 continue;
-            TPDFFontRun piece{&pdfFont, &font, nullptr, {}};
+            TPDFFontRun piece{&pdfFont, &font, nullptr, {}, a};
             if (!r.family.isEmpty()) {
                 piece.StandIn = std::make_shared<TvdFont>();
                 piece.StandIn->SetPixelsPerInch(font.PixelsPerInch());

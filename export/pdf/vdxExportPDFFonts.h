@@ -113,6 +113,7 @@ struct TPDFFontRun {
     const TvdFont *SourceFont = nullptr; // the line's font, or StandIn
     std::shared_ptr<TvdFont> StandIn;    // a copy naming the stand-in family
     TRemapedString Text;
+    int Start = 0; // where its text starts in the line (UTF-16 units)
 };
 // Str remapped in PDFFont (the font of Font); where that font lacks
 // characters, cut into runs of it and of the fonts that stand in for it,

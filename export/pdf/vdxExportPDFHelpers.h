@@ -18,6 +18,9 @@ class TvdxPDFXObjectArray;
 VD_DECLARE_EXCEPTION(EPDFExportError, Exception)
 // A short write to the output stream.
 VD_DECLARE_EXCEPTION(EPDFWriteError, EPDFExportError)
+// Text whose glyphs cannot be written in the font it is drawn with: the
+// view writing it adds its own name.
+VD_DECLARE_EXCEPTION(EPDFTextGlyphError, EPDFExportError)
 
 // Encrypts the strings and streams of one object (the standard security
 // handler plugs in here). The length of the data must not change.

@@ -102,6 +102,44 @@ TEST(FontFallback, ScriptsTheFontLacksGetAFontThatHasThem)
     EXPECT_FALSE(FallbackFamily(QStringLiteral("Arial"), 700, true, U'中').isEmpty());
 }
 
+// A face that has letters of a script without the tables to lay it out
+// (a Grantha face holding Tamil letters, a Kaithi one Devanagari digits) is
+// passed over for them, as Qt passes it over: the stand-in lays them out,
+// whichever letter of the block is asked first. Letters that no face lays
+// out stay with a face that has them.
+TEST(FontFallback, LettersGoToAFaceThatLaysTheirScriptOut)
+{
+    const QString grantha = QStringLiteral("Noto Sans Grantha"), supplement = QStringLiteral("Noto Sans Tamil Supplement");
+    if (MapFontFamily(grantha) != grantha || MapFontFamily(supplement) != supplement)
+        GTEST_SKIP() << "the Noto fonts are not installed";
+    EXPECT_TRUE(FamilyShapesCharacter(QStringLiteral("Noto Sans Tamil"), 400, false, U'\u0BB5'));
+    EXPECT_FALSE(FamilyShapesCharacter(grantha, 400, false, U'\u0BB5'));
+    EXPECT_TRUE(FamilyShapesCharacter(grantha, 400, false, U'a'));
+    EXPECT_FALSE(FamilyShapesCharacter(QStringLiteral("Noto Sans Kaithi"), 400, false, U'\u0966'));
+
+    // வ and ப first: letters a Grantha face has too.
+    const QString consonants = QStringLiteral(u"வபகஙசஞடணதநமயரலழளறன");
+    for (const QString &family : {QStringLiteral("Liberation Mono"), QStringLiteral("DejaVu Sans Mono")})
+        for (const QChar c : consonants) {
+            const QString stand = FallbackFamily(family, 700, true, c.unicode());
+            EXPECT_TRUE(RawFontFor(stand, 700, true, 40).supportsCharacter(c)) << qPrintable(stand);
+            EXPECT_TRUE(FamilyShapesCharacter(stand, 700, true, c.unicode())) << qPrintable(stand);
+        }
+
+    // In the Grantha face, its Tamil letters and digits go to a Tamil face,
+    // the space stays; the Tamil Supplement face keeps its own letters.
+    const QString text = QStringLiteral(u"பவ ௦௧");
+    const QList<FontRun> runs = FallbackRuns(RawFontFor(grantha, 400, false, 40), grantha, 400, false, text);
+    ASSERT_EQ(runs.size(), 3);
+    EXPECT_EQ(runs[1], (FontRun{2, 1, QString()}));
+    EXPECT_FALSE(runs[0].family.isEmpty());
+    EXPECT_EQ(runs[2].family, runs[0].family);
+    EXPECT_TRUE(FamilyShapesCharacter(runs[0].family, 400, false, U'\u0BAA'));
+    EXPECT_TRUE(FallbackRuns(RawFontFor(supplement, 400, false, 40), supplement, 400, false,
+                             QString::fromUcs4(U"\U00011FC0\U00011FC1"))
+                    .isEmpty());
+}
+
 TEST(FontFallback, NeutralAndUnknownCharactersStayWithTheirText)
 {
     const QRawFont arial = RawFontFor(QStringLiteral("Arial"), 400, false, 40);

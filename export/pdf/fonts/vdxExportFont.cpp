@@ -114,6 +114,7 @@ TvdxExportFont::~TvdxExportFont() = default;
 
 struct TvdxExportFont::Face {
     std::vector<quint8> covers;
+    std::vector<quint8> laysOut; // LaysOutText per character
     // GDEF glyph classes: mark glyphs (class 3), read once.
     bool gdefRead = false;
     QByteArray gdef;
@@ -121,6 +122,8 @@ struct TvdxExportFont::Face {
     std::vector<qint8> diacritic;
     std::optional<QRawFont> rawFont;
     std::optional<QRawFont> qtRawFont;
+    // Family and style of Qt's font, as a layout's runs name them.
+    std::optional<std::pair<QString, QString>> qtNames;
     // Set when Qt's font is not the file's: Qt's glyphs in the file, and
     // the character of each of Qt's glyphs.
     std::optional<QHash<quint16, quint16>> fileGlyphs;
@@ -543,6 +546,10 @@ QList<TvdxExportFont::ShapedGlyph> TvdxExportFont::ShapeWithLayout(const QString
     // Runs left to right, each run's glyphs left to right.
     std::vector<std::vector<Placed>> runs;
     for (const QGlyphRun &run : line.glyphRuns()) {
+        // Qt lays a script out in another face where this one has its
+        // letters but not its tables: those glyphs are not this font's.
+        if (!IsOwnRawFont(run.rawFont()))
+            return ShapeInFile(str, rtl);
         const QList<quint32> glyphs = run.glyphIndexes();
         const QList<QPointF> pos = run.positions();
         const QList<QPointF> adv =
@@ -580,8 +587,13 @@ QList<TvdxExportFont::ShapedGlyph> TvdxExportFont::ShapeWithLayout(const QString
         own = nominal.size() == out.size();
         for (qsizetype i = 0; own && i < out.size(); ++i)
             own = nominal[i] == out[i].glyph && str[i].direction() != QChar::DirR && str[i].direction() != QChar::DirAL;
-        for (qsizetype i = 0; own && i < out.size(); ++i)
+        // Each glyph its character's: a vowel sign that stands beside its
+        // consonant takes its room, whatever class the font gives it.
+        for (qsizetype i = 0; own && i < out.size(); ++i) {
             out[i].cluster = int(i);
+            if (str[i].category() == QChar::Mark_SpacingCombining)
+                out[i].layoutAdvance = RoundInt(nominals[i]);
+        }
     }
     if (!own && !TakeClusters(str, rtl, out))
         for (ShapedGlyph &g : out) {
@@ -589,9 +601,15 @@ QList<TvdxExportFont::ShapedGlyph> TvdxExportFont::ShapeWithLayout(const QString
             g.layoutAdvance = -1;
         }
 
+    PlaceGlyphs(out, nominals, origin);
+    return out;
+}
+
+void TvdxExportFont::PlaceGlyphs(QList<ShapedGlyph> &glyphs, const QList<double> &nominals, double origin) const
+{
     double pen = origin;
-    for (qsizetype i = 0; i < out.size(); ++i) {
-        ShapedGlyph &g = out[i];
+    for (qsizetype i = 0; i < glyphs.size(); ++i) {
+        ShapedGlyph &g = glyphs[i];
         const double x = g.x + origin;
         // A mark takes no room, unless shaping gave it some (a vowel sign
         // that stands beside its consonant, which fonts may class as a mark).
@@ -605,6 +623,87 @@ QList<TvdxExportFont::ShapedGlyph> TvdxExportFont::ShapeWithLayout(const QString
             pen = x + nominals[i];
         }
     }
+}
+
+bool TvdxExportFont::LaysOutText(const QString &str) const
+{
+    const TvdFont &f = *m_sourceFont;
+    const int weight = isBold(f) ? 700 : 400;
+    // Per character of the basic plane, once: 1 laid out, 2 not.
+    std::vector<quint8> &known = faceInfo().laysOut;
+    for (qsizetype i = 0; i < str.size(); ++i) {
+        const char16_t c = str[i].unicode();
+        if (c < 0x0700)
+            continue;
+        if (QChar::isHighSurrogate(c) && i + 1 < str.size() && str[i + 1].isLowSurrogate()) {
+            if (!FamilyShapesCharacter(f.Name(), weight, isItalic(f), QChar::surrogateToUcs4(c, str[++i].unicode())))
+                return false;
+            continue;
+        }
+        if (known.empty())
+            known.assign(0x10000, 0);
+        if (known[c] == 0)
+            known[c] = FamilyShapesCharacter(f.Name(), weight, isItalic(f), c) ? 1 : 2;
+        if (known[c] == 2)
+            return false;
+    }
+    return true;
+}
+
+bool TvdxExportFont::IsOwnRawFont(const QRawFont &raw) const
+{
+    if (!faceInfo().qtNames) {
+        const QRawFont own = QtRawFont();
+        faceInfo().qtNames.emplace(own.familyName(), own.styleName());
+    }
+    return raw.familyName() == faceInfo().qtNames->first && raw.styleName() == faceInfo().qtNames->second;
+}
+
+QList<TvdxExportFont::ShapedGlyph> TvdxExportFont::ShapeInFile(const QString &str, bool rtl) const
+{
+    // Pieces of one script and direction in logical order; those of a
+    // direction read right to left, and the directions of a right-to-left
+    // paragraph, in reverse.
+    const QList<DirectionalRun> pieces = vdxExportFontShapingRuns(str, rtl);
+    QList<QList<DirectionalRun>> directions;
+    for (const DirectionalRun &p : pieces) {
+        if (directions.isEmpty() || directions.last().last().rtl != p.rtl)
+            directions.append(QList<DirectionalRun>());
+        directions.last().append(p);
+    }
+    if (rtl)
+        std::reverse(directions.begin(), directions.end());
+    QList<ShapedGlyph> out;
+    QList<double> nominals;
+    double x = 0;
+    const QString &file = Embedded().path;
+    for (QList<DirectionalRun> &d : directions) {
+        if (d.first().rtl)
+            std::reverse(d.begin(), d.end());
+        for (const DirectionalRun &p : d) {
+            int upem = 0;
+            const QList<FontRunGlyph> run = ShapeFontFileRun(faceInfo().shaping, file, str, p.start, p.length, p.rtl,
+                                                             &upem, Embedded().index, DrawnByTwin());
+            if (run.isEmpty() || upem <= 0)
+                throw EPDFTextGlyphError(QStringLiteral("The text \"%1\" cannot be written in the font \"%2\" (%3): "
+                                                        "Qt draws it from another font, and the file does not shape it")
+                                             .arg(str, m_sourceFont->Name(), file));
+            const double scale = 1000.0 / upem;
+            for (const FontRunGlyph &r : run) {
+                ShapedGlyph g;
+                g.glyph = quint16(r.glyph);
+                g.cluster = r.cluster;
+                g.rtl = p.rtl;
+                g.x = x + r.xOffset * scale;
+                g.y = r.yOffset * scale;
+                g.layoutAdvance = RoundInt(r.xAdvance * scale);
+                x += r.xAdvance * scale;
+                out.append(g);
+                nominals.append(NominalAdvance(g.glyph));
+            }
+        }
+    }
+    PlaceGlyphs(out, nominals, 0);
     return out;
 }
 
@@ -622,6 +721,8 @@ QList<TvdxExportFont::ShapedGlyph> TvdxExportFont::ShapeString(const QString &st
         out = ShapeIndexes(str);
     else if (!rtl && IsPlainShapingText(str) && !PlainShapingFile().isEmpty())
         out = ShapePlain(str);
+    else if (!LaysOutText(str))
+        out = ShapeInFile(str, rtl);
     else
         out = ShapeWithLayout(str, rtl);
 
@@ -1170,14 +1271,24 @@ bool TvdxExportFont::CoversText(const QString &str) const
             continue;
         }
         quint8 &known = covers[c.unicode()];
+        // A letter of a script the face cannot lay out is Qt's to draw
+        // from another face.
         if (known == 0)
-            known = IsFontNeutral(c.unicode()) || RawFont().supportsCharacter(c) ? 1 : 2;
+            known = IsFontNeutral(c.unicode())
+                            || (RawFont().supportsCharacter(c)
+                                && FamilyShapesCharacter(m_sourceFont->Name(), isBold(*m_sourceFont) ? 700 : 400,
+                                                         isItalic(*m_sourceFont), c.unicode()))
+                        ? 1
+                        : 2;
         if (known == 2)
             return false;
     }
     if (pairs)
         for (const uint ch : str.toUcs4())
-            if (ch > 0xFFFF && !RawFont().supportsCharacter(ch))
+            if (ch > 0xFFFF
+                && (!RawFont().supportsCharacter(ch)
+                    || !FamilyShapesCharacter(m_sourceFont->Name(), isBold(*m_sourceFont) ? 700 : 400,
+                                              isItalic(*m_sourceFont), ch)))
                 return false;
     return true;
 }

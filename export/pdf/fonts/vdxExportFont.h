@@ -204,6 +204,11 @@ protected:
     // directly (plain text only) and through a text layout.
     QList<ShapedGlyph> ShapePlain(const QString &str) const;
     QList<ShapedGlyph> ShapeWithLayout(const QString &str, bool rtl) const;
+    // Text shaped in the embedded file run by run, as the canvas shapes it:
+    // where Qt's layout would draw some of it from another face (a script
+    // this face has letters of but cannot lay out, where no face that has
+    // them can). Raises EPDFTextGlyphError when the file does not shape it.
+    QList<ShapedGlyph> ShapeInFile(const QString &str, bool rtl) const;
     // Plain text shaped in the plain shaping file as its words and spaces,
     // each shaped once for the face; empty where that would not give the
     // glyphs of the whole run (or the text has no space).
@@ -214,6 +219,15 @@ protected:
 
 private:
     QList<ShapedGlyph> ShapeIndexes(const QString &str) const;
+    // Whether Qt lays every letter of Str out in the face itself: not
+    // those of a script whose tables the face lacks.
+    bool LaysOutText(const QString &str) const;
+    // Whether a raw font of a text layout is the face's own.
+    bool IsOwnRawFont(const QRawFont &raw) const;
+    // Marks and advances of glyphs placed in display order (x from the
+    // text's start, which stands at Origin), from the advances the font
+    // gives them (Nominals).
+    void PlaceGlyphs(QList<ShapedGlyph> &glyphs, const QList<double> &nominals, double origin) const;
     // Gives the glyphs of a text layout (display order) the clusters of the
     // same text shaped in the font file, run by run; false when the two do
     // not give the same glyphs.

@@ -340,8 +340,11 @@ QString CommonCJKLetters(const char *ordering)
                                         + decodedCodes("EUC-JP", 0xB0, 0xCF, 0xA1, 0xFE));
         byOrdering.insert("GB1", decodedCodes("EUC-CN", 0xA1, 0xA9, 0xA1, 0xFE)
                                      + decodedCodes("EUC-CN", 0xB0, 0xD7, 0xA1, 0xFE));
+        // Korean is written with Hanja beside Hangul: the standard's 4,888
+        // of rows 42-93 come too.
         byOrdering.insert("Korea1", decodedCodes("EUC-KR", 0xA1, 0xAC, 0xA1, 0xFE)
-                                        + decodedCodes("EUC-KR", 0xB0, 0xC8, 0xA1, 0xFE));
+                                        + decodedCodes("EUC-KR", 0xB0, 0xC8, 0xA1, 0xFE)
+                                        + decodedCodes("EUC-KR", 0xCA, 0xFD, 0xA1, 0xFE));
         // Big5's first level ends at C67E.
         QString big5;
         for (const auto &[low, high] : {std::pair{0x40, 0x7E}, std::pair{0xA1, 0xFE}})

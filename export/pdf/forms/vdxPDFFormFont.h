@@ -63,9 +63,10 @@ QString TypingLetters(const TvdFont &font);
 // The characters most typed in a CJK character collection (Ordering
 // "Japan1", "GB1", "CNS1" or "Korea1"): the first level of its national
 // standard with the standard's signs, kana and jamo (JIS X 0208 rows 1-8
-// and 16-47, GB2312 rows 1-9 and 16-55, KS X 1001 rows 1-12 and its 2,350
-// Hangul syllables, Big5 up to the end of its first level); empty for
-// another ordering, or when the C library cannot convert the standard.
+// and 16-47, GB2312 rows 1-9 and 16-55, KS X 1001 rows 1-12, its 2,350
+// Hangul syllables and its 4,888 Hanja, Big5 up to the end of its first
+// level); empty for another ordering, or when the C library cannot convert
+// the standard.
 QString CommonCJKLetters(const char *ordering);
 
 // Each distinct character of Shown and Typed with the glyph that shows it:

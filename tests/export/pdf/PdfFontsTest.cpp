@@ -345,6 +345,21 @@ TEST(TvdxExportFont, FontFilesThatCannotBeReadGiveClearErrors)
     // Another font's file: its glyph indices would not fit the shaped text.
     FileFont other(pdfTestFont("Liberation Sans"), ttftest::installedFontFile("DejaVu Sans"));
     EXPECT_THROW(other.SoftRemapString("a", false, false), EPDFExportError);
+
+    // Letters Qt would draw from another face are shaped in the face's
+    // file: a file that shapes nothing fails, naming the text and the font.
+    if (MapFontFamily(QStringLiteral("Noto Sans Tamil Supplement")) == QStringLiteral("Noto Sans Tamil Supplement")) {
+        FileFont unshaped(pdfTestFont("Noto Sans Tamil Supplement"), junk);
+        const QString text = QString::fromUcs4(U"\U00011FC0\U00011FC1");
+        try {
+            unshaped.SoftRemapString(text, false, false);
+            FAIL() << "no error";
+        } catch (const EPDFTextGlyphError &e) {
+            EXPECT_TRUE(e.message().startsWith("The text \"" + text + "\" cannot be written in the font \"Noto Sans "
+                                                                      "Tamil Supplement\""))
+                << e.message().toStdString();
+        }
+    }
 }
 
 // A face whose file is a Type 1 font with no OpenType twin cannot be
@@ -1005,6 +1020,14 @@ TEST(PdfFontObjects, CommonCjkLettersAreTheFirstLevelOfEachStandard)
         EXPECT_TRUE(letters.contains(u'、')) << "the standard's signs";
     }
     EXPECT_TRUE(CommonCJKLetters("Identity").isEmpty());
+    // Korean is written with Hanja too: all of the standard's.
+    int hanja = 0;
+    for (const uint u : CommonCJKLetters("Korea1").toUcs4())
+        hanja += QChar::script(u) == QChar::Script_Han;
+    EXPECT_GE(hanja, 4888);
+    EXPECT_LE(hanja, 4888 + 40);
+    for (const QChar c : QStringLiteral(u"東京漢字佳丁"))
+        EXPECT_TRUE(CommonCJKLetters("Korea1").contains(c)) << QString(c).toStdString();
 }
 
 // ---- PostScript outlines ---------------------------------------------------------------------

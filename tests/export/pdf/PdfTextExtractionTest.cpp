@@ -74,6 +74,7 @@ const QList<ScriptCase> &cjkTypingCases()
         {"JIS X 0208 first level", "Noto Sans CJK JP", QStringLiteral(u"日本語"), QStringLiteral(u"亜腕"), false, false},
         {"GB2312 first level", "Noto Sans CJK SC", QStringLiteral(u"中文"), QStringLiteral(u"啊座"), false, false},
         {"KS X 1001 syllables", "Noto Sans CJK KR", QStringLiteral(u"한국어"), QStringLiteral(u"가힝"), false, false},
+        {"KS X 1001 Hanja", "Noto Sans CJK KR", QStringLiteral(u"한국어"), QStringLiteral(u"東京佳丁"), false, false},
         {"Big5 first level", "Noto Sans CJK TC", QStringLiteral(u"中文"), QStringLiteral(u"一籲"), false, false},
     };
     return cases;
@@ -249,12 +250,14 @@ TEST(PdfTextExtraction, AOneFieldCjkFormStaysSmall)
 // A one-field form in each CJK face keeps, beside the value, the most
 // typed characters of its national standard (several thousand), every font
 // embedded, within 1,000,000 bytes; Big5's first level, of 5,401
-// ideographs, within 1,400,000.
+// ideographs, and KS X 1001's 2,350 syllables with its 4,888 Hanja, within
+// 1,400,000.
 TEST(PdfTextExtraction, ACjkFieldFormOfEachStandardStaysWithinItsBound)
 {
     for (const ScriptCase &c : cjkTypingCases()) {
         SCOPED_TRACE(c.name);
-        const qint64 bound = QByteArray(c.name).startsWith("Big5") ? 1400 * 1000 : 1000 * 1000;
+        const bool large = QByteArray(c.name).startsWith("Big5") || QByteArray(c.family).endsWith("KR");
+        const qint64 bound = large ? 1400 * 1000 : 1000 * 1000;
         vdtest::TempDir tmp;
         const QString file = exportCase(tmp, c, true);
         EXPECT_LT(QFileInfo(file).size(), bound);
