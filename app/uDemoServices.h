@@ -43,9 +43,13 @@ public:
         const QByteArray zpl = ExportZpl(request);
         if (out.write(zpl) != zpl.size())
             throw Exception(QStringLiteral("Cannot write the ZPL output: %1").arg(out.errorString()));
-    }    // Why the last export went through the report engine, which is much
+    }
+    // Why the last export went through the report engine, which is much
     // slower than labels written straight from the rows; empty when it did not.
     virtual QString EngineRoadReason() const { return QString(); }
+    // What the last export's labels lack (a barcode the printer has no
+    // command for), one line each; the job itself is as it should be.
+    virtual QStringList ExportWarnings() const { return {}; }
 };
 
 // One raw job to a printer queue; throws ("print error 0".."4", with the

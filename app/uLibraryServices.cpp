@@ -2,6 +2,7 @@
 #include "core/vdxRes.h"
 #include "report/vdxClass_options.h"
 #include "report/vdxClass_component.h"
+#include "report/vdxClass_engine.h"
 #include "report/vdxClass_report.h"
 #include "report/vdxPreviewServices.h"
 
@@ -205,6 +206,10 @@ std::unique_ptr<TvdxReport> vdLoadReportFile(const QString &fileName, bool prepa
         if (!loaded)
             throw EReportLoadError(
                 QStringLiteral("Cannot load the prepared report %1").arg(QDir::toNativeSeparators(fileName)));
+        // Nothing to show, print or export: said now, as for a broken file.
+        if (report->PreviewPages()->Count() == 0)
+            throw EReportLoadError(QStringLiteral("Cannot load %1: %2")
+                                       .arg(QDir::toNativeSeparators(fileName), report->Engine()->NoPageReason()));
         return report;
     }
     bool loaded = false;
@@ -231,6 +236,7 @@ std::unique_ptr<TvdxReport> vdLoadReportFile(const QString &fileName, bool prepa
 QByteArray TLibraryZplExporter::ExportZpl(const TZplExportRequest &request)
 {
     m_engineReason.clear();
+    m_warnings.clear();
     const auto report = vdLoadReportFile(request.ReportFile, request.Prepared, m_owner);
 #ifdef VD_APP_HAVE_ZPL_EXPORT
     TvdxZPLExport filter(nullptr);
@@ -238,6 +244,7 @@ QByteArray TLibraryZplExporter::ExportZpl(const TZplExportRequest &request)
     out.open(QIODevice::ReadWrite);
     exportZpl(filter, *report, request, out);
     m_engineReason = filter.LastJobEngineReason();
+    m_warnings = filter.Warnings();
     return out.data();
 #else
     notInThisBuild(QStringLiteral("The ZPL export"));
@@ -247,11 +254,13 @@ QByteArray TLibraryZplExporter::ExportZpl(const TZplExportRequest &request)
 void TLibraryZplExporter::ExportZplTo(const TZplExportRequest &request, QIODevice &out)
 {
     m_engineReason.clear();
+    m_warnings.clear();
     const auto report = vdLoadReportFile(request.ReportFile, request.Prepared, m_owner);
 #ifdef VD_APP_HAVE_ZPL_EXPORT
     TvdxZPLExport filter(nullptr);
     exportZpl(filter, *report, request, out);
     m_engineReason = filter.LastJobEngineReason();
+    m_warnings = filter.Warnings();
 #else
     Q_UNUSED(out)
     notInThisBuild(QStringLiteral("The ZPL export"));

@@ -20,10 +20,12 @@ public:
     QByteArray ExportZpl(const TZplExportRequest &request) override;
     void ExportZplTo(const TZplExportRequest &request, QIODevice &out) override;
     QString EngineRoadReason() const override { return m_engineReason; }
+    QStringList ExportWarnings() const override { return m_warnings; }
 
 private:
     TvdComponent *m_owner;
     QString m_engineReason;
+    QStringList m_warnings;
 };
 
 class TLibraryRawZplSink : public IRawZplSink {

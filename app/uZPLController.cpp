@@ -435,8 +435,13 @@ void TZplController::exportToMemoAndSend()
     if (!spool->open())
         throw Exception(QStringLiteral("Cannot create the ZPL spool file: %1").arg(spool->errorString()));
     m_env.Exporter->ExportZplTo(rq, *spool);
-    if (const QString why = m_env.Exporter->EngineRoadReason(); !why.isEmpty()) {
-        m_engineNote = QStringLiteral("Labels went through the report engine, which is slower: ") + why;
+    QStringList notes;
+    if (const QString why = m_env.Exporter->EngineRoadReason(); !why.isEmpty())
+        notes << QStringLiteral("Labels went through the report engine, which is slower: ") + why;
+    for (const QString &warning : m_env.Exporter->ExportWarnings())
+        notes << QStringLiteral("Warning: %1 (check Print As Bitmap)").arg(warning);
+    if (!notes.isEmpty()) {
+        m_engineNote = notes.join(QStringLiteral("; "));
         if (m_c.Status)
             m_c.Status->showMessage(m_engineNote);
     }

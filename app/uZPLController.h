@@ -145,7 +145,7 @@ private:
     QTimer m_queueWatch;
     QDeadlineTimer m_queueWatchEnd;
     QString m_sentStatus; // the status the watch adds the problem to
-    // Why the labels just made went the engine's slower way, said in the
-    // status line with them; empty when they did not.
+    // Why the labels just made went the engine's slower way, and what they
+    // lack, said in the status line with them; empty when neither.
     QString m_engineNote;
 };

@@ -3,7 +3,10 @@
 // its four text objects filled from the row), with the engine's file cache
 // off and on. Beside it the floor: a bare QSqlQuery walk writing one
 // QXmlStreamWriter element per row. Counters: pages per second, peak resident
-// memory of the run and its growth over the memory before it.
+// memory of the run and its growth over the memory before it. Then
+// subreports nested 8, 16 and 32 levels deep, each level's band leading
+// through 999 child bands, beside the same bands on pages of their own:
+// bands shown per second.
 #include "BenchSupport.h"
 #include "engine/vdxPreviewPages.h"
 #include "report/vdxClass.h"
@@ -153,6 +156,75 @@ BENCHMARK(BM_PrepareGroupedLabels)
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
+
+// A report of levels + 1 pages, each a band (Page1's a title) leading through
+// `children` child bands of 1 px. Nested: each page's band shows the next
+// page through a subreport, all on one page; else every page prints on its
+// own, the same bands shown without nesting (the peer).
+QByteArray chainReport(int levels, int children, bool nested)
+{
+    const int paper = int((levels + 1) * (children + 30) / 3.77953) + 20;
+    QByteArray xml = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<TvdxReport Version=\"2023.2\">\n";
+    for (int n = 1; n <= levels + 1; ++n) {
+        const QByteArray num = QByteArray::number(n);
+        const QByteArray sub = nested && n <= levels ? "<TvdxSubreport Name=\"Sub" + num +
+                                                           "\" Left=\"10\" Top=\"0\" Width=\"60\" Height=\"1\" Page=\"Page" +
+                                                           QByteArray::number(n + 1) + "\"/>\n"
+                                                     : QByteArray();
+        xml += "<TvdxReportPage Name=\"Page" + num + "\" PaperWidth=\"100\" PaperHeight=\"" +
+               QByteArray::number(nested ? paper : children / 3 + 40) + "\" PaperSize=\"256\">\n";
+        const QByteArray band = n == 1 || !nested ? "TvdxReportTitle" : "TvdxMasterData";
+        xml += "<" + band + " Name=\"Band" + num + "\" Left=\"0\" Top=\"0\" Width=\"300\" Height=\"1\"" +
+               (band == "TvdxMasterData" ? QByteArray(" RowCount=\"1\"") : QByteArray()) + " Child=\"C" + num +
+               "_1\">\n" + sub + "</" + band + ">\n";
+        for (int i = 1; i <= children; ++i)
+            xml += "<TvdxChild Name=\"C" + num + "_" + QByteArray::number(i) + "\" Left=\"0\" Top=\"" +
+                   QByteArray::number(10 + 2 * i) + "\" Width=\"300\" Height=\"1\"" +
+                   (i < children ? " Child=\"C" + num + "_" + QByteArray::number(i + 1) + "\"" : QByteArray()) + "/>\n";
+        xml += "</TvdxReportPage>\n";
+    }
+    return xml + "</TvdxReport>\n";
+}
+
+// Nested subreports, each level's band leading through 999 child bands:
+// the time grows with the bands shown (bands/s stays), as beside it for the
+// same bands on pages of their own.
+void prepareChain(benchmark::State &state, bool nested)
+{
+    vdxRegisterReportClasses();
+    const int levels = int(state.range(0));
+    QBuffer xml;
+    xml.setData(chainReport(levels, 999, nested));
+    int pages = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto report = std::make_unique<TvdxReport>();
+        report->EngineOptions()->SetNewSilentMode(TvdxEngineOptions::simSilent);
+        xml.open(QIODevice::ReadOnly);
+        report->LoadFromStream(xml);
+        xml.close();
+        state.ResumeTiming();
+        const bool prepared = report->PrepareReport(true);
+        state.PauseTiming();
+        if (!prepared) {
+            state.SkipWithError(report->ErrorMessage().toUtf8().constData());
+            break;
+        }
+        pages = report->PreviewPages()->Count();
+        report.reset();
+        state.ResumeTiming();
+    }
+    if (pages != (nested ? 1 : levels + 1) && !state.error_occurred())
+        state.SkipWithError(QStringLiteral("%1 pages").arg(pages).toUtf8().constData());
+    state.counters["bands/s"] =
+        benchmark::Counter(double(levels + 1) * 1000 * double(state.iterations()), benchmark::Counter::kIsRate);
+}
+
+void BM_PrepareNestedChildChains(benchmark::State &state) { prepareChain(state, true); }
+BENCHMARK(BM_PrepareNestedChildChains)->Arg(8)->Arg(16)->Arg(32)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_PrepareChildChainsOnPagesOfTheirOwn(benchmark::State &state) { prepareChain(state, false); }
+BENCHMARK(BM_PrepareChildChainsOnPagesOfTheirOwn)->Arg(8)->Arg(16)->Arg(32)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The floor, not a peer: the least any run of this report does, every row
 // read once and its four values written once (one element per row), with

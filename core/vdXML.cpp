@@ -56,6 +56,17 @@ QString lessThanInTag()
 }
 
 const char kCData[] = "![CDATA[";
+const char kDocType[] = "!DOCTYPE";
+
+// A "<" inside a tag whose text starts at tag (size bytes of it read): in a
+// document type it opens a declaration, which says more than that "<".
+QString lessThanInTag(const char *tag, qsizetype size)
+{
+    if (size >= qsizetype(sizeof kDocType - 1) && std::memcmp(tag, kDocType, sizeof kDocType - 1) == 0)
+        return QStringLiteral("a document type with declarations (entities and the like), which these files do not "
+                              "hold");
+    return lessThanInTag();
+}
 
 QString cdataRefused()
 {
@@ -905,7 +916,7 @@ bool TvdXMLReader::readTagSlow(Tag &tag)
         const char *stop = gt ? gt : e;
         if (const char *lt = static_cast<const char *>(std::memchr(p, '<', size_t(stop - p)))) {
             m_bufPos += lt - p;
-            raiseAt(Position(), lessThanInTag());
+            raiseAt(Position(), lessThanInTag(m_tagBuf.constData(), at));
         }
         if (!gt) {
             m_bufPos += r;
@@ -951,7 +962,8 @@ bool TvdXMLReader::readTagSlow(Tag &tag)
             if (m_tagBuf.startsWith(kCData))
                 raiseAt(m_tagStart - 1, cdataRefused());
             m_idx = lt - m_buf.get();
-            raiseAt(Position(), lessThanInTag());
+            m_tagBuf.append(p, lt - p);
+            raiseAt(Position(), lessThanInTag(m_tagBuf.constData(), m_tagBuf.size()));
         }
         // Grown in place by doubling its room: appending would move a huge
         // tag to new memory each time it grows.
@@ -1019,7 +1031,7 @@ bool TvdXMLReader::readTag(Tag &tag)
             if (gt) {
                 if (const char *lt = static_cast<const char *>(std::memchr(p, '<', size_t(gt - p)))) {
                     m_idx = lt - m_buf.get();
-                    raiseAt(Position(), lessThanInTag());
+                    raiseAt(Position(), lessThanInTag(p, lt - p));
                 }
                 m_idx = gt + 1 - m_buf.get();
                 m_lastTagEnd = Position();

@@ -14,6 +14,7 @@
 
 #include <QCoreApplication>
 #include <QDateTime>
+#include <QFile>
 #include <algorithm>
 
 namespace {
@@ -241,6 +242,8 @@ bool TvdxEngine::Initialize()
     m_dataRows = 0;
     m_runDataSets.clear();
     m_runDataSetsSeen.clear();
+    m_steps = 0;
+    m_recordsVisitedBefore = pagesExtras() ? pagesExtras()->RecordsVisited() : 0;
 
     QList<TvdxReportPage *> pages;
     for (int i = 0; i < FReport->PagesCount(); ++i)
@@ -288,10 +291,15 @@ void TvdxEngine::resetReprintFlags()
     m_ownPage = nullptr;
     m_showing.clear();
     m_showingPages.clear();
-    m_subreportRuns = 0;
+    m_subreportWork = 0;
     m_vMasterBand = nullptr;
     m_headerList.Clear();
     m_hBandNamesTree.clear();
+}
+
+qint64 TvdxEngine::Steps() const
+{
+    return m_steps + (pagesExtras() ? pagesExtras()->RecordsVisited() - m_recordsVisitedBefore : 0);
 }
 
 void TvdxEngine::Finalize()
@@ -300,6 +308,12 @@ void TvdxEngine::Finalize()
         TvdxEngine *e;
         ~Always()
         {
+            // Counted for tests that check how the work grows with a template.
+            if (const QString file = qEnvironmentVariable("VD_ENGINE_STEPS"); !file.isEmpty()) {
+                QFile f(file);
+                if (f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+                    f.write(QByteArray::number(e->Steps()) + '\n');
+            }
             e->Running = false;
             if (e->FPreviewPages)
                 e->FPreviewPages->Finish();

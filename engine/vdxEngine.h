@@ -76,6 +76,11 @@ public:
     void ProcessObject(TvdxComponent *reportObject) override;
     bool Run(bool aRunDialogs, bool aClearLast = false, TvdxPage *aPage = nullptr) override;
     QString NoPageReason() override;
+    // The work of the last run, counted in steps that each take about the
+    // same time: bands output, child links followed, records of the
+    // prepared pages looked through. A test sets VD_ENGINE_STEPS to a file
+    // to have each run write it there.
+    qint64 Steps() const;
     QString NoRowsReason() override;
 
     bool Initialize();
@@ -123,6 +128,10 @@ private:
     // page being shown, nest too deep or show too much below one band:
     // then the run stops with an error naming the subreports.
     void runSubreport(TvdxSubreport *sub);
+    // Counts a band shown inside subreports (or the run of sub, showing
+    // page) against the bound of what may be shown below one band; past it
+    // the run stops, naming the subreports.
+    void countSubreportWork(TvdxSubreport *sub = nullptr, TvdxReportPage *page = nullptr);
     // A data set the run goes through, for what NoRowsReason and NoPageReason name.
     void noteDataSet(const TvdxDataSet *ds);
 
@@ -239,11 +248,16 @@ private:
     bool m_breakShowBandTree = false;
     bool m_lockResetAggregates = false;
     // The page printing on its own and the subreports shown inside it now,
-    // outermost first; the subreport runs since the outermost one began.
+    // outermost first; the subreport runs and the bands they showed since
+    // the outermost one began.
     TvdxReportPage *m_ownPage = nullptr;
     QList<TvdxSubreport *> m_showing;
     QList<TvdxReportPage *> m_showingPages;
-    qint64 m_subreportRuns = 0;
+    qint64 m_subreportWork = 0;
+    // Work of the run: bands output, child links followed by the checks
+    // (records the store looked through are counted by the store).
+    qint64 m_steps = 0;
+    qint64 m_recordsVisitedBefore = 0;
     // Data rows the run went through (report, page and data-band rows); -1 before a run.
     qint64 m_dataRows = -1;
     QStringList m_runDataSets;

@@ -171,6 +171,9 @@ void TvdxEngine::ShowBand(const QMetaObject *bandClass)
 
 void TvdxEngine::outputBand(TvdxBand *band)
 {
+    ++m_steps;
+    if (!m_showing.isEmpty())
+        countSubreportWork();
     if (band->Vertical()) {
         showVerticalBand(band);
         return;

@@ -17,9 +17,10 @@ namespace {
 // A subreport's page runs inside the band that shows it, a few stack
 // frames per level; real templates nest a handful.
 constexpr int kMaxSubreportDepth = 32;
-// Subreport runs below one band of a page that prints on its own: two
-// subreports a level, twenty levels down, are a million runs.
-constexpr qint64 kMaxSubreportRuns = 100000;
+// Bands shown by subreports below one band of a page that prints on its
+// own, their runs counted too: two subreports a level, twenty levels down,
+// are a million runs; three levels of 400 rows, 64 million bands.
+constexpr qint64 kMaxSubreportWork = 100000;
 
 QString subreportChain(const QList<TvdxSubreport *> &chain, const QList<TvdxReportPage *> &pages = {})
 {
@@ -125,13 +126,16 @@ bool TvdxEngine::checkSubreports(const QList<TvdxReportPage *> &pages)
 
 bool TvdxEngine::checkChildChains(const QList<TvdxReportPage *> &pages)
 {
+    TvdxChildChains chains;
     for (TvdxReportPage *page : pages)
         for (TvdxComponent *c : page->Objects().List())
             if (auto *band = qobject_cast<TvdxBand *>(c))
-                if (const QString fault = vdxChildChainFault(band, band->Child()); !fault.isEmpty()) {
+                if (const QString fault = chains.Fault(band); !fault.isEmpty()) {
+                    m_steps += chains.Links();
                     FReport->AddError(fault);
                     return false;
                 }
+    m_steps += chains.Links();
     return true;
 }
 
@@ -148,11 +152,8 @@ void TvdxEngine::runSubreport(TvdxSubreport *sub)
     if (m_showing.size() >= kMaxSubreportDepth)
         throw Exception(QStringLiteral("Subreports nest deeper than %1 levels: %2").arg(kMaxSubreportDepth).arg(chain()));
     if (m_showing.isEmpty())
-        m_subreportRuns = 0;
-    if (++m_subreportRuns > kMaxSubreportRuns)
-        throw Exception(QStringLiteral("Subreports are shown more than %1 times inside one band of %2: %3")
-                            .arg(kMaxSubreportRuns)
-                            .arg(m_ownPage ? m_ownPage->Name() : QString(), chain()));
+        m_subreportWork = 0;
+    countSubreportWork(sub, page);
     m_showing.append(sub);
     m_showingPages.append(page);
     struct Leave {
@@ -164,6 +165,21 @@ void TvdxEngine::runSubreport(TvdxSubreport *sub)
         }
     } leave{this};
     runDataBands(page);
+}
+
+void TvdxEngine::countSubreportWork(TvdxSubreport *sub, TvdxReportPage *page)
+{
+    if (++m_subreportWork <= kMaxSubreportWork)
+        return;
+    QList<TvdxSubreport *> chain = m_showing;
+    QList<TvdxReportPage *> pages = m_showingPages;
+    if (sub) {
+        chain.append(sub);
+        pages.append(page);
+    }
+    throw Exception(QStringLiteral("Subreports show more than %1 bands inside one band of %2: %3")
+                        .arg(kMaxSubreportWork)
+                        .arg(m_ownPage ? m_ownPage->Name() : QString(), subreportChain(chain, pages)));
 }
 
 // ---------------------------------------------------------------------------

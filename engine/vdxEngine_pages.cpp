@@ -110,20 +110,12 @@ QString millimetres(long double v) { return FloatToStr(std::nearbyint(double(v) 
 } // namespace
 
 // A page whose margins take all of its paper has no room for anything: each
-// band would break the page again and again without ever being placed.
+// band would break the page again and again without ever being placed. A
+// paper no printer or file has is refused alike on every road.
 void TvdxEngine::checkPageRoom()
 {
-    const QString name = m_page->Name();
-    if (!m_page->EndlessHeight() && FPageHeight <= 1e-4L)
-        throw Exception(QStringLiteral("Page \"%1\" has no room: its paper is %2 mm high and its top and bottom "
-                                       "margins take %3 mm")
-                            .arg(name, millimetres(m_page->PaperHeight()),
-                                 millimetres(m_page->TopMargin() + m_page->BottomMargin())));
-    if (!m_page->EndlessWidth() && PageWidth <= 1e-4L)
-        throw Exception(QStringLiteral("Page \"%1\" has no room: its paper is %2 mm wide and its left and right "
-                                       "margins take %3 mm")
-                            .arg(name, millimetres(m_page->PaperWidth()),
-                                 millimetres(m_page->LeftMargin() + m_page->RightMargin())));
+    if (const QString fault = vdxPageSizeFault(m_page); !fault.isEmpty())
+        throw Exception(fault);
 }
 
 void TvdxEngine::checkBandRoom(TvdxBand *band)

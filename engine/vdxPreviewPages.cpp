@@ -268,6 +268,7 @@ void TvdxPreviewPages::Clear()
     FSourcePages.clear();
     FPagesItem = nullptr;
     FNumbersItem = nullptr;
+    recordsTaken();
     FXMLDoc->Clear();
     // A file of another root leaves its name behind otherwise.
     FXMLDoc->Root()->SetName(QStringLiteral("preparedreport"));
@@ -423,6 +424,7 @@ void TvdxPreviewPages::AddPage(TvdxReportPage *page)
             if (item->Unloadable())
                 FXMLDoc->UnloadItem(item);
         }
+        recordsTaken();
         FXMLSize = 0;
     }
     ++CurPage;
@@ -565,6 +567,7 @@ void TvdxPreviewPages::BeginPass()
 void TvdxPreviewPages::ClearFirstPassPages()
 {
     ClearCache();
+    recordsTaken();
     TvdXMLItem *root = FXMLDoc->Root();
     if (FFirstPageIndex == -1) {
         for (int i = root->Count() - 1; i >= 0; --i) {
@@ -611,6 +614,7 @@ void TvdxPreviewPages::DeleteObjects(int aPosition)
     TvdXMLItem *page = PageItem(CurPage);
     if (!page)
         return;
+    recordsTaken();
     while (page->Count() > std::max(aPosition, 0))
         delete page->Items(page->Count() - 1);
 }
@@ -627,6 +631,7 @@ void TvdxPreviewPages::CutObjects(int aPosition)
         return;
     TvdXMLItem *cut = RootItem("cutted");
     const int from = std::max(aPosition, 0);
+    recordsTaken();
     while (page->Count() > from)
         cut->AddItem(page->Items(from));
 }
@@ -687,6 +692,7 @@ long double TvdxPreviewPages::GetLastY(long double columnPosition)
     long double result = 0;
     if (TvdXMLItem *page = PageItem(CurPage))
         for (int i = 0; i < page->Count(); ++i) {
+            ++FRecordsVisited;
             TvdXMLItem *rec = page->Items(i);
             TvdxComponent *src = FDictionary.GetObject(rec->Name());
             if (!src || !qobject_cast<TvdxBand *>(src) || src->inherits("TvdxPageFooter") ||
@@ -725,17 +731,22 @@ bool TvdxPreviewPages::BandExists(TvdxBand *band)
     TvdXMLItem *page = PageItem(CurPage);
     if (!page || !band)
         return false;
-    for (int i = 0; i < page->Count(); ++i) {
-        TvdxComponent *src = FDictionary.GetObject(page->Items(i)->Name());
+    BandsOnPage &seen = FBandsOnPage;
+    if (seen.page != page || seen.taken != FRecordsTaken || seen.read > page->Count()
+        || (seen.read > 0 && page->Items(seen.read - 1) != seen.last))
+        seen = BandsOnPage{page, 0, nullptr, FRecordsTaken, {}, false, false};
+    for (; seen.read < page->Count(); ++seen.read) {
+        ++FRecordsVisited;
+        TvdxComponent *src = FDictionary.GetObject(page->Items(seen.read)->Name());
         if (!src)
             continue;
-        if (src->OriginalComponent() == band)
-            return true;
-        for (const char *kind : {"TvdxPageFooter", "TvdxColumnFooter"})
-            if (src->inherits(kind) && band->inherits(kind))
-                return true;
+        seen.bands.insert(src->OriginalComponent());
+        seen.pageFooter = seen.pageFooter || src->inherits("TvdxPageFooter");
+        seen.columnFooter = seen.columnFooter || src->inherits("TvdxColumnFooter");
     }
-    return false;
+    seen.last = seen.read > 0 ? page->Items(seen.read - 1) : nullptr;
+    return seen.bands.contains(band) || (seen.pageFooter && band->inherits("TvdxPageFooter"))
+           || (seen.columnFooter && band->inherits("TvdxColumnFooter"));
 }
 
 void TvdxPreviewPages::UpdatePageLastColumn(int aColumn, long double aColumnPos, bool aReset)

@@ -143,6 +143,7 @@ public:
     void UpdatePageDimensions(TvdxReportPage *page, long double width, long double height) override;
     void UpdatePageLastColumn(int aColumn, long double aColumnPos, bool aReset) override;
     void GetLastColumnPos(int &aColumn, long double &columnPos) override;
+    qint64 RecordsVisited() const override { return FRecordsVisited; }
 
     // --- anchors
     void AddAnchor(const QString &text) override;
@@ -244,6 +245,11 @@ private:
         TvdxReportPage *page;
     };
     bool storedWhole(const TvdXMLItem *pageItem) const;
+    // A page item a page is built from: one stored whole, or "page" and the
+    // index of a source page.
+    bool isPageItem(const TvdXMLItem *item) const;
+    // Takes out of a loaded report the elements among its pages that are none.
+    void dropForeignPageItems();
     // Deferred: views hand their deferred content to the post-processor.
     void writeObject(TvdxComponent *obj, TvdXMLItem *parent, bool whole, int depth, bool deferred);
     void copySourceTree(TvdxComponent *src, TvdxComponent *owner, QList<QPair<TvdxComponent *, TvdxComponent *>> &pairs,
@@ -491,6 +497,25 @@ private:
     int FStreamedPages = 0;
     // When the export loop last let events through.
     QElapsedTimer FLastExportEvents;
+    // The bands the current page's records come from, as BandExists has read
+    // them: a page start asks for each band it shows, and the page only grows
+    // meanwhile, so the records are read once each. Read again from the
+    // start once records were taken off a page (FRecordsTaken) or the page
+    // is another.
+    struct BandsOnPage {
+        const TvdXMLItem *page = nullptr;
+        int read = 0;
+        const TvdXMLItem *last = nullptr; // the last record read
+        quint64 taken = 0;
+        QSet<const TvdxComponent *> bands;
+        bool pageFooter = false;
+        bool columnFooter = false;
+    };
+    BandsOnPage FBandsOnPage;
+    quint64 FRecordsTaken = 0;
+    qint64 FRecordsVisited = 0;
+    // Records left a page (deleted, cut, unloaded, moved away).
+    void recordsTaken() { ++FRecordsTaken; }
 };
 
 // A built page held pinned in the cache for as long as the handle lives: no

@@ -326,8 +326,10 @@ void TvdxPreviewPages::evict(CacheEntry &entry)
 {
     if (useFileCache() && unloadable(entry.key)) {
         TvdXMLItem *item = StoredPageItem(entry.key);
-        if (item->Loaded())
+        if (item->Loaded()) {
             FXMLDoc->UnloadItem(item);
+            recordsTaken();
+        }
     }
     if (entry.page == FLockedPage)
         FLockedPage = nullptr;

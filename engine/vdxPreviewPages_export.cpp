@@ -619,6 +619,7 @@ void TvdxPreviewPages::releasePlacedPages(int end)
                 std::rethrow_exception(FPlaced->failure);
             // Written: the page and its number entry leave the prepared
             // report, kept for the next pages' (nothing else is in them).
+            recordsTaken();
             FPlaced->pageItems->AddItem(PagesItem()->Items(0));
             if (NumbersItem()->Count() > 0)
                 FPlaced->numberItems->AddItem(NumbersItem()->Items(0));

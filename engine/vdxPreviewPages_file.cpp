@@ -160,6 +160,7 @@ void TvdxPreviewPages::rebuildFromDocument(bool oldFormat)
         FSourcePages.append(page);
     }
     sources->Clear();
+    dropForeignPageItems();
 
     FDictionary.Clear();
     TvdXMLItem *dictionary = RootItem("dictionary");
@@ -201,6 +202,36 @@ void TvdxPreviewPages::rebuildFromDocument(bool oldFormat)
         if (TvdxStyles *s = Styles())
             s->LoadFromXMLItem(root->Items(styles), nullptr, oldFormat);
         delete root->Items(styles);
+    }
+}
+
+bool TvdxPreviewPages::isPageItem(const TvdXMLItem *item) const
+{
+    if (storedWhole(item))
+        return true;
+    const QString &name = item->Name();
+    if (!name.startsWith(QLatin1String("page"), Qt::CaseInsensitive))
+        return false;
+    bool ok = false;
+    const int p = name.mid(4, 5).toInt(&ok);
+    return ok && p >= 0 && p < FSourcePages.size();
+}
+
+void TvdxPreviewPages::dropForeignPageItems()
+{
+    // Only pages count as pages: an element a page cannot be built from
+    // would pass for one (a report of such elements alone exports as a
+    // document of no page). Their logical numbers go with them where the
+    // file keeps one per element.
+    TvdXMLItem *pages = PagesItem();
+    TvdXMLItem *numbers = NumbersItem();
+    const bool numbered = numbers->Count() == pages->Count();
+    for (int i = pages->Count() - 1; i >= 0; --i) {
+        if (isPageItem(pages->Items(i)))
+            continue;
+        delete pages->Items(i);
+        if (numbered)
+            delete numbers->Items(i);
     }
 }
 

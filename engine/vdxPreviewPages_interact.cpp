@@ -511,6 +511,7 @@ void TvdxPreviewPages::ModifyPage(int index, TvdxReportPage *page)
     written.SetText(TvdxXMLSerializer().ObjToXML(page).trimmed());
     for (TvdxComponent *child : page->Objects().List())
         writeObject(child, &written, true, 0, false);
+    recordsTaken();
     item->Clear();
     item->SetName(written.Name());
     item->SetText(written.Text());
@@ -614,6 +615,7 @@ void TvdxPreviewPages::DeletePage(int index)
         else if (e.key == index)
             e.key = -1;
     }
+    recordsTaken();
     delete pages->Items(index);
     movePageReferences(index, -1);
     ClearCache();

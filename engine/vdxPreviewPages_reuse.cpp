@@ -309,8 +309,10 @@ bool TvdxPreviewPages::keepSparePage(TvdxReportPage *page)
             return true;
         if (useFileCache() && unloadable(key)) {
             TvdXMLItem *item = StoredPageItem(key);
-            if (item->Loaded())
+            if (item->Loaded()) {
                 FXMLDoc->UnloadItem(item);
+                recordsTaken();
+            }
         }
         dropSparePage();
         FSparePage = std::move(FLastBuilt);

@@ -889,6 +889,7 @@ void TvdxPreviewPages::spareRecordItems(TvdXMLItem *item, int depth)
         return;
     if (!FSpareItems)
         FSpareItems = std::make_unique<TvdXMLItem>();
+    recordsTaken();
     // From the last one: each leaves the end of its parent's list.
     for (int i = item->Count() - 1; i >= 0; --i) {
         TvdXMLItem *rec = item->Items(i);

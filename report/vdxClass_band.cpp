@@ -12,6 +12,7 @@
 #include "report/vdxClass_report.h"
 #include "report/vdxDMPClass.h"
 
+#include <QHash>
 #include <QSet>
 #include <algorithm>
 #include <cmath>
@@ -124,25 +125,66 @@ namespace {
 // A child band is shown from inside its parent's output.
 constexpr qsizetype kMaxChildChain = 1000;
 
+QString bandName(const TvdxBand *b) { return b->Name().isEmpty() ? b->ClassName() : b->Name(); }
+
+// The link of b followed by the walks below: to when b is from.
+const TvdxBand *nextBand(const TvdxBand *b, const TvdxBand *from, const TvdxBand *to)
+{
+    return b == from ? to : b->Child();
+}
+
+// "Child bands in a cycle: A → B → C → B": the chain from start until
+// repeated comes round the second time.
+QString cycleFault(const TvdxBand *start, const TvdxBand *from, const TvdxBand *to, const TvdxBand *repeated)
+{
+    QStringList names;
+    bool once = false;
+    for (const TvdxBand *b = start; b; b = nextBand(b, from, to)) {
+        names << bandName(b);
+        if (b == repeated) {
+            if (once)
+                break;
+            once = true;
+        }
+    }
+    return QStringLiteral("Child bands in a cycle: %1").arg(names.join(QStringLiteral(" → ")));
+}
+
+QString deepFault(const TvdxBand *start, qsizetype limit)
+{
+    return QStringLiteral("Child bands chained deeper than %1 levels below %2").arg(limit).arg(bandName(start));
+}
+
 // The walk of vdxChildChainFault from start, with to taken as the child
-// of from (a link about to be made), as deep as limit.
+// of from (a link about to be made), as deep as limit. Walked is the chain
+// as followed, when it ends in time.
 QString childChainFault(const TvdxBand *start, const TvdxBand *from, const TvdxBand *to, bool *cycle,
-                        qsizetype limit = kMaxChildChain)
+                        qsizetype limit = kMaxChildChain, QList<const TvdxBand *> *walked = nullptr,
+                        const QHash<const TvdxBand *, qsizetype> *sound = nullptr, qint64 *links = nullptr)
 {
     if (cycle)
         *cycle = false;
     QSet<const TvdxBand *> seen;
-    QStringList names;
-    for (const TvdxBand *b = start; b; b = b == from ? to : b->Child()) {
-        names << (b->Name().isEmpty() ? b->ClassName() : b->Name());
+    for (const TvdxBand *b = start; b; b = nextBand(b, from, to)) {
+        if (links)
+            ++*links;
+        // The rest of a chain found sound before ends, this many bands on.
+        if (sound)
+            if (const auto it = sound->constFind(b); it != sound->cend()) {
+                if (seen.size() + *it - 1 > limit)
+                    return deepFault(start, limit);
+                break;
+            }
         if (seen.contains(b)) {
             if (cycle)
                 *cycle = true;
-            return QStringLiteral("Child bands in a cycle: %1").arg(names.join(QStringLiteral(" → ")));
+            return cycleFault(start, from, to, b);
         }
         if (seen.size() > limit)
-            return QStringLiteral("Child bands chained deeper than %1 levels below %2").arg(limit).arg(names.first());
+            return deepFault(start, limit);
         seen.insert(b);
+        if (walked)
+            walked->append(b);
     }
     return QString();
 }
@@ -169,6 +211,24 @@ const TvdxBand *chainHead(const TvdxBand *band)
 QString vdxChildChainFault(const TvdxBand *band, const TvdxBand *child, bool *cycle)
 {
     return childChainFault(band, band, child, cycle);
+}
+
+QString TvdxChildChains::Fault(const TvdxBand *band, bool *cycle)
+{
+    if (cycle)
+        *cycle = false;
+    if (!band || m_sound.contains(band))
+        return QString();
+    QList<const TvdxBand *> walked;
+    const QString fault = childChainFault(band, nullptr, nullptr, cycle, kMaxChildChain, &walked, &m_sound, &m_links);
+    if (!fault.isEmpty())
+        return fault;
+    // From the end: each band's chain is one longer than its child's.
+    const TvdxBand *last = walked.isEmpty() ? nullptr : walked.last();
+    qsizetype length = last && last->Child() ? m_sound.value(last->Child()) : 0;
+    for (qsizetype i = walked.size() - 1; i >= 0; --i)
+        m_sound.insert(walked[i], ++length);
+    return QString();
 }
 
 void TvdxBand::SetChild(TvdxChild *value)

@@ -6,6 +6,7 @@
 #include "report/vdxClass_dataset.h"
 #include "report/vdxClass_view.h"
 
+#include <QHash>
 #include <QList>
 #include <QPointer>
 
@@ -601,6 +602,21 @@ private:
 // chain ends in time. The one walk the reader, the designer and the
 // engine judge chains by.
 QString vdxChildChainFault(const TvdxBand *band, const TvdxBand *child, bool *cycle = nullptr);
+
+// vdxChildChainFault of many bands' own links, one band after another:
+// a chain found sound is not walked again from a band further down it, so
+// every link of a template is followed about once.
+class TvdxChildChains {
+public:
+    QString Fault(const TvdxBand *band, bool *cycle = nullptr);
+    // The links followed so far.
+    qint64 Links() const { return m_links; }
+
+private:
+    qint64 m_links = 0;
+    // Bands whose chains end in time, with the number of bands of each.
+    QHash<const TvdxBand *, qsizetype> m_sound;
+};
 
 // The band-class table, in band-number order (18 entries).
 const QList<const QMetaObject *> &vdxBandClasses();

@@ -191,6 +191,15 @@ void TvdxReport::loadAncestor(const QString &value)
         AddTemplateFault(QStringLiteral("Ancestor report \"%1\" not found (%2)").arg(value, chain()));
     {
         ChainEntry entry({t_ancestorChain.contains(ownKey) ? QString() : ownKey, key});
+        // What the ancestors' loads find stays in the errors, said once by
+        // the load of the template opened: each would otherwise say (or
+        // raise) again what the ones below it said, once per level.
+        struct Quiet {
+            TvdxEngineOptions *options;
+            TvdxEngineOptions::TvdxSilentMode mode;
+            ~Quiet() { options->SetNewSilentMode(mode); }
+        } quiet{m_engineOptions.get(), m_engineOptions->NewSilentMode()};
+        m_engineOptions->SetNewSilentMode(TvdxEngineOptions::simSilent);
         if (OnLoadTemplate)
             OnLoadTemplate(this, value);
         else if (!missing)

@@ -55,6 +55,31 @@ int roundPx(long double v) { return vdxRoundPx(double(v)); }
 
 long double vdxRoundPaperSize(long double value) { return RoundHalfEven(double(value * 1e8L)) / 1e8L; }
 
+QString vdxPageSizeFault(const TvdxReportPage *page)
+{
+    const auto mm = [](long double v) { return FloatToStr(std::nearbyint(double(v) * 100) / 100); };
+    const QString name = page->Name();
+    const struct {
+        bool endless;
+        long double paper, margins;
+        const char *side, *edges;
+    } sides[] = {
+        {page->EndlessHeight(), page->PaperHeight(), page->TopMargin() + page->BottomMargin(), "high", "top and bottom"},
+        {page->EndlessWidth(), page->PaperWidth(), page->LeftMargin() + page->RightMargin(), "wide", "left and right"},
+    };
+    for (const auto &s : sides) {
+        if (s.endless)
+            continue;
+        if (!(s.paper <= vdxMaxPaperMM))
+            return QStringLiteral("Page \"%1\" is too large: its paper is %2 mm %3, and a page is at most %4 mm")
+                .arg(name, mm(s.paper), QLatin1String(s.side), mm(vdxMaxPaperMM));
+        if (s.paper * vdxMMToPixels - s.margins * vdxMMToPixels <= 1e-4L)
+            return QStringLiteral("Page \"%1\" has no room: its paper is %2 mm %3 and its %4 margins take %5 mm")
+                .arg(name, mm(s.paper), QLatin1String(s.side), QLatin1String(s.edges), mm(s.margins));
+    }
+    return QString();
+}
+
 TvdxPaperService &vdxPaperService()
 {
     static TvdxPaperService service{

@@ -21,6 +21,15 @@ constexpr long double vdxMMToPixels = 3.77953L;
 // Round(value × 10^8) / 10^8, halves to even: stored paper sizes keep 8 decimals.
 long double vdxRoundPaperSize(long double value);
 
+// The largest paper side, in millimetres, a page may have (100 m).
+constexpr long double vdxMaxPaperMM = 100000;
+class TvdxReportPage;
+// Why a report page cannot be laid out: a paper side past vdxMaxPaperMM, or
+// no room left between its margins (a paper of 0 mm or less among them);
+// an endless side is not judged. Empty when it can. The one check every
+// road that prints a page (preview, PDF, labels) makes before it starts.
+QString vdxPageSizeFault(const TvdxReportPage *page);
+
 // What the page needs of the printer layer: the size of a paper code and the
 // current printer's default paper. Hosts with a real printer layer replace it.
 struct TvdxPaperService {

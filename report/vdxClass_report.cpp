@@ -33,6 +33,7 @@
 #include <QFileInfo>
 #include <QPointer>
 #include <QTimer>
+#include <algorithm>
 
 namespace {
 
@@ -230,6 +231,13 @@ void TvdxReport::AddTemplateFault(const QString &line)
 {
     if (!m_templateFaults.contains(line))
         m_templateFaults.append(line);
+}
+
+bool TvdxReport::IsTemplateFault(const QString &line) const
+{
+    return std::any_of(m_templateFaults.cbegin(), m_templateFaults.cend(), [&](const QString &fault) {
+        return fault == line || fault.startsWith(line + QStringLiteral(" ("));
+    });
 }
 
 TvdComponent *TvdxReport::FindObject(const QString &name) const

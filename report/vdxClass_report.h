@@ -317,6 +317,9 @@ public:
     // while there are any; reading another template forgets them.
     const QStringList &TemplateFaults() const { return m_templateFaults; }
     void AddTemplateFault(const QString &line);
+    // Whether an error line of the reader says one of the faults, which
+    // say it again with their chains (a run that refuses to start does).
+    bool IsTemplateFault(const QString &line) const;
     // "The following error(s) have occured:", CR LF and the lines.
     QString ErrorMessage() const;
     // The serializer reading this report, while it reads.

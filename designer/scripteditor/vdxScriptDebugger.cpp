@@ -285,11 +285,27 @@ void TvdxScriptDebugger::Preview()
     // The report's own copy: no password is asked for.
     const bool reloading = m_report->Reloading();
     m_report->SetReloading(true);
+    // What reading the copy finds, the design's faults (an ancestor nested
+    // too deep, said by the run with its chain) are not said again.
+    TvdxEngineOptions *engine = m_report->EngineOptions();
+    const TvdxEngineOptions::TvdxSilentMode mode = engine->NewSilentMode();
+    engine->SetNewSilentMode(TvdxEngineOptions::simSilent);
     try {
         m_report->LoadFromStream(saved);
     } catch (const Exception &e) {
         if (failure.isEmpty())
             failure = e.message();
+    }
+    engine->SetNewSilentMode(mode);
+    QStringList news;
+    for (const QString &line : m_report->Errors())
+        if (!m_report->IsTemplateFault(line))
+            news << line;
+    if (failure.isEmpty() && !news.isEmpty() && mode != TvdxEngineOptions::simSilent) {
+        m_report->ClearErrors();
+        for (const QString &line : std::as_const(news))
+            m_report->AddError(line);
+        failure = m_report->ErrorMessage();
     }
     m_report->SetReloading(reloading);
     // The objects the run registered with the script are gone.

@@ -181,17 +181,18 @@ QString designFault(TvdxReport *report)
         return QStringLiteral("Invalid file format: %1 has a position or size out of range")
             .arg(c->Name().isEmpty() ? c->ClassName() : c->Name());
     };
+    TvdxChildChains chains;
     for (TvdxComponent *c : report->GetAllObjects()) {
         if (!fine(c->Left(), 1e6L) || !fine(c->Top(), 1e6L) || !fine(c->Width(), 1e6L) || !fine(c->Height(), 1e6L))
             return outOfRange(c);
         if (auto *p = qobject_cast<TvdxReportPage *>(c))
             for (long double mm : {p->PaperWidth(), p->PaperHeight(), p->LeftMargin(), p->TopMargin(),
                                    p->RightMargin(), p->BottomMargin()})
-                if (!fine(mm, 1e5L))
+                if (!fine(mm, vdxMaxPaperMM))
                     return outOfRange(c);
         if (auto *b = qobject_cast<TvdxBand *>(c)) {
             bool cycle = false;
-            if (const QString fault = vdxChildChainFault(b, b->Child(), &cycle); cycle)
+            if (const QString fault = chains.Fault(b, &cycle); cycle)
                 return QStringLiteral("Invalid file format: ") + fault;
         }
     }

@@ -330,6 +330,10 @@ bool zplSpecialChar(QChar c) { return c == u'\\' || c == u'\r' || c == u'\n'; }
 // The field of a barcode the printer has no command for.
 QString notSupported() { return QStringLiteral("not supported Barcode"); }
 
+// What a label shows of a barcode the printer has no command for.
+QString notSupportedShown() { return QStringLiteral("the words \"%1\"").arg(notSupported()); }
+QString dataAsText() { return QStringLiteral("its data as plain text"); }
+
 // The letter of OrientationLetter, without a text.
 char orientationChar(int r)
 {
@@ -621,6 +625,8 @@ bool TvdxZPLExport::Start()
     FHeldFields.clear();
     FPlacedOpen = false;
     FWriteFailed = false;
+    FWarnings.clear();
+    FWarned.clear();
     if (FileName().isEmpty() && !Stream())
         return false;
     try {
@@ -1302,6 +1308,9 @@ void TvdxZPLExport::exportBarcode(TvdxBarCodeView *barcode)
             endZplLine();
         }
     });
+    if (!supported || !head)
+        warnNotDrawn(barcode, QMetaEnum::fromType<TvdxBarcode::TvdxBarcodeType>().valueToKey(type),
+                     supported ? dataAsText() : notSupportedShown());
     // Most linear barcodes' data is plain ASCII: written at once, as WriteZplField writes it.
     const QString data = supported ? barcode->Text() : notSupported();
     if (supported && !FCapture)
@@ -1383,6 +1392,9 @@ void TvdxZPLExport::exportBarcode2D(TvdxBarcode2DView *barcode)
             break;
         }
     });
+    if (!supported || type == bcPharmacodeTT)
+        warnNotDrawn(barcode, QMetaEnum::fromType<TvdxBarcode2DType>().valueToKey(type),
+                     supported ? dataAsText() : notSupportedShown());
     if (!supported) {
         writeHead(commands);
         WriteZplField(notSupported(), QString());
@@ -1400,6 +1412,18 @@ void TvdxZPLExport::exportBarcode2D(TvdxBarcode2DView *barcode)
         writeHead(commands);
         WriteZplField(data, qr ? QStringLiteral("MA,") : QString());
     }
+}
+
+void TvdxZPLExport::warnNotDrawn(const TvdxComponent *barcode, const char *type, const QString &shown)
+{
+    const QString name = barcode->Name().isEmpty() ? barcode->ClassName() : barcode->Name();
+    const QString typeName = QString::fromLatin1(type ? type : "?");
+    if (FWarned.contains(name + QLatin1Char(' ') + typeName))
+        return;
+    FWarned.insert(name + QLatin1Char(' ') + typeName);
+    FWarnings.append(QStringLiteral("%1 (%2) is no barcode the printer draws: its labels show %3 in its place; "
+                                    "printed as a bitmap, they draw it")
+                         .arg(name, typeName, shown));
 }
 
 template <class Write>

@@ -11,6 +11,8 @@
 
 #include <QByteArray>
 #include <QImage>
+#include <QSet>
+#include <QStringList>
 #include <algorithm>
 #include <array>
 #include <cstring>
@@ -91,6 +93,9 @@ public:
     // labels): the refusal, naming them; empty when the last job had rows.
     QString WhyNothingToExport(TvdxReport *report) override;
     QString LastJobNoRows() const { return FNoRows; }
+    // Vector labels of the last export with a barcode the printer has no
+    // command for: one line per such barcode, naming it and its type.
+    QStringList Warnings() const override { return FWarnings; }
     QString GetDescription() override;
     TvdxExportDialogClass ExportDialogClass() override;
 
@@ -190,6 +195,11 @@ private:
     QString FEngineReason;
     QString FNoRows;
     std::unique_ptr<TvdxZplLabelPlan> FPlan;
+    QStringList FWarnings;
+    // The barcodes warned of, by name and type: once per job, not per label.
+    QSet<QString> FWarned;
+    // Notes a barcode that prints as shown instead of as a symbol.
+    void warnNotDrawn(const TvdxComponent *barcode, const char *type, const QString &shown);
 
     void writeAll(QIODevice *out, const QByteArray &data);
     // A full buffer goes out; a placed page is held whole until it is final.

@@ -502,6 +502,9 @@ bool TvdxZplLabelPlan::IsEligible(TvdxReport *report, const TvdxZPLExport &filte
 TvdxZplLabelPlan::TvdxZplLabelPlan(TvdxZPLExport &filter, TvdxReport *report) : m_filter(filter), m_report(report)
 {
     m_page = reportPage(report);
+    // Refused as the engine refuses it, before anything is made or written.
+    if (const QString fault = vdxPageSizeFault(m_page); !fault.isEmpty())
+        throw EZPLExportError(fault);
     m_band = static_cast<TvdxBand *>(m_page->Objects().List().at(0));
     m_dataSet = static_cast<TvdxDataBand *>(m_band)->DataSet();
     m_bitmap = filter.PrintAsBitmap();

@@ -189,16 +189,36 @@ TvdxZplQueueLook vdxZplLookAtQueue(const QString &queue, int jobId)
     return look;
 }
 
-QString vdxZplQueueProblem(const QString &queue, int jobId, int waitMs)
+QString vdxZplJobStanding(const TvdxZplQueueLook *look)
+{
+    if (!look)
+        return QStringLiteral("not yet printed");
+    if (!look->problem.isEmpty())
+        return QStringLiteral("not printed: ") + look->problem;
+    if (!look->pending.isEmpty())
+        return look->pending;
+    if (!look->settled)
+        return QStringLiteral("its printer has the job");
+    return QStringLiteral("the queue says nothing more of it");
+}
+
+QString vdxZplQueueProblem(const QString &queue, int jobId, int waitMs,
+                           const std::function<void(const TvdxZplQueueLook &)> &onLook)
 {
     const QDeadlineTimer deadline(waitMs);
     // A class's job passes from member to member: between two, the last
     // member seen with it says more.
     QString pending;
     for (;;) {
-        const TvdxZplQueueLook look = vdxZplLookAtQueue(queue, jobId);
+        TvdxZplQueueLook look = vdxZplLookAtQueue(queue, jobId);
         if (look.pendingPlaced || pending.isEmpty() || look.pending.isEmpty())
             pending = look.pending;
+        if (onLook) {
+            TvdxZplQueueLook said = look;
+            if (!said.settled && said.problem.isEmpty())
+                said.pending = pending;
+            onLook(said);
+        }
         // No problem shown in time is no problem: a busy machine or a slow
         // printer is not reported as a fault.
         if (look.settled || !look.problem.isEmpty())

@@ -4,6 +4,7 @@
 #include "platform/Exception.h"
 #include <QIODevice>
 #include <QString>
+#include <functional>
 #include <memory>
 
 class RawJobSink;
@@ -107,5 +108,12 @@ TvdxZplQueueLook vdxZplLookAtQueue(const QString &queue, int jobId);
 // waitMs; the problem, or empty when none showed. A job that has not left
 // the spool when the wait ends is no success either: its pending line. Blocks: for tools, not for
 // a window. Ends early, with no problem, on Ctrl+C or SIGTERM under the
-// tools' handler.
-QString vdxZplQueueProblem(const QString &queue, int jobId, int waitMs);
+// tools' handler. Each look is handed to onLook first (what a stop during
+// the wait can say of the job).
+QString vdxZplQueueProblem(const QString &queue, int jobId, int waitMs,
+                           const std::function<void(const TvdxZplQueueLook &)> &onLook = {});
+// Where a job handed to a queue stands after a look (nullptr: none yet),
+// in the words a stop during the wait uses: never that it will print, which
+// nothing knows until it has ("not yet printed", a problem, the pending
+// line, "its printer has the job" once its data reached the device).
+QString vdxZplJobStanding(const TvdxZplQueueLook *look);

@@ -259,6 +259,45 @@ TEST_F(SampleLabels, ShowZplSaysWhyLabelsWentThroughTheEngine)
     }
 }
 
+// Vector labels of a barcode the printer has no command for carry its data
+// as plain text: the status line names it, its type, and that labels
+// printed as a bitmap draw it; a bitmap job says nothing.
+TEST_F(SampleLabels, ShowZplWarnsOfABarcodeThePrinterCannotDraw)
+{
+    for (const bool bitmap : {false, true}) {
+        SCOPED_TRACE(bitmap ? "bitmap" : "vector");
+        TfrmZPL &w = open();
+        select(w, QStringLiteral("product-label.vd3"), "BarType=\"bcCode128\"", "BarType=\"bcCode11\"");
+        w.PrintAB->setChecked(bitmap);
+        QTest::mouseClick(w.ShowZPL, Qt::LeftButton);
+        EXPECT_TRUE(messages().isEmpty()) << messages().join('\n').toStdString();
+        EXPECT_TRUE(w.Memo1->toPlainText().contains(QStringLiteral("^XZ")));
+        EXPECT_EQ(w.StatusBar->currentMessage().toStdString(),
+                  bitmap ? std::string()
+                         : "Warning: Code128 (bcCode11) is no barcode the printer draws: its labels show its data as "
+                           "plain text in its place; printed as a bitmap, they draw it (check Print As Bitmap)");
+        window.reset();
+        ui.ClearPrompts();
+    }
+}
+
+// A prepared report whose pages are no pages (an element of another name)
+// holds no page: refused by name as it is chosen, and nothing stays chosen.
+TEST_F(SampleLabels, APreparedReportOfNoPageIsRefusedAsItIsChosen)
+{
+    TfrmZPL &w = open();
+    const QString prepared = dir.file(QStringLiteral("empty.vp3"));
+    ASSERT_TRUE(vdtest::writeFile(prepared, "<?xml version=\"1.0\" encoding=\"utf-8\" standalone=\"no\"?>\n"
+                                            "<preparedreport><previewpages><foo/></previewpages></preparedreport>\n"));
+    ui.QueueText(prepared);
+    w.Controller()->SelectRClick();
+    EXPECT_EQ(messages(), QStringList{QStringLiteral("Cannot load %1: The prepared report holds no page")
+                                          .arg(QDir::toNativeSeparators(prepared))});
+    EXPECT_TRUE(w.Controller()->ReportFileName().isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(vdChangeFileExt(prepared, QStringLiteral(".pdf"))));
+    EXPECT_TRUE(sink.jobs.isEmpty());
+}
+
 // The serial label's "mm\u00b2" prints as written with the window's own
 // character-set field ("^PW464^LS0", no "^CI"): the label declares UTF-8.
 // Converted to Windows-1252 it travels as "^FH" codes (the renderer check of

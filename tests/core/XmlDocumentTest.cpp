@@ -534,11 +534,14 @@ TEST(XmlReader, InvalidInputGivesOneError)
 
 // A "<" inside a tag, an end tag that closes another element and a CDATA
 // section are refused where they stand; a document type before the root
-// says nothing the reader needs.
+// says nothing the reader needs, and one with declarations (entities) is
+// refused as that, not as a "<" in a tag.
 TEST(XmlReader, MisplacedMarkupIsRefusedWhereItStands)
 {
     const QString bad = QStringLiteral("Invalid file format: %1 (%2)");
     const QString lessThan = QStringLiteral("a \"<\" inside a tag (a value carries it as &lt;)");
+    const QString docType = QStringLiteral("a document type with declarations (entities and the like), which these "
+                                           "files do not hold");
     const QString cdata
         = QStringLiteral("a CDATA section, which these files do not hold (texts are attribute values)");
     const struct {
@@ -554,6 +557,9 @@ TEST(XmlReader, MisplacedMarkupIsRefusedWhereItStands)
         {kHeader + "\n<r><a/><![CDATA[if (a < b) x = 1;]]></r>", bad.arg(cdata, "line 2, column 8")},
         {kHeader + "\n<!DOCTYPE r>\n<r><a/></r>", QString()},
         {kHeader + "<?app settings?><!DOCTYPE r><r><a/></r>", QString()},
+        {kHeader + "\n<!DOCTYPE r [\n  <!ENTITY e \"x\">\n]>\n<r><a/></r>", bad.arg(docType, "line 3, column 3")},
+        {kHeader + "<!DOCTYPE r SYSTEM \"r.dtd\" [<!ELEMENT r ANY>]><r><a/></r>", bad.arg(docType, "line 1, column 83")},
+        {kHeader + "<!DOCTYPE r [ ]><r><a/></r>", QString()},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.bytes.constData());
@@ -740,6 +746,9 @@ TEST(XmlReader, TagsLongerThanTheBuffer)
         {kHeader + "<r><!--" + text + "--><a v=\"" + text + "\"/></r>", QString()},
         {kHeader + "<r><a v=\"" + text + "<b/></r>",
          QStringLiteral("Invalid file format: a \"<\" inside a tag (a value carries it as &lt;) (line 1, column 200064)")},
+        {kHeader + "<!DOCTYPE r [" + QByteArray(200000, ' ') + "<!ENTITY e \"x\">]><r><a v=\"" + text + "\"/></r>",
+         QStringLiteral("Invalid file format: a document type with declarations (entities and the like), which these "
+                        "files do not hold (line 1, column 200068)")},
         {kHeader + "<r><a v=\"" + text, cut.arg("it ends before </r>")},
         {kHeader + "<r" + text, cut.arg("it ends inside its first tag")},
     };

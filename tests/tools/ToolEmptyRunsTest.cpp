@@ -7,9 +7,11 @@
 #include "ToolRun.h"
 #include "ToolSamples.h"
 #include "common/CupsServer.h"
+#include "common/PdfPages.h"
 #include "common/TestSupport.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <gtest/gtest.h>
 #include <initializer_list>
@@ -230,10 +232,64 @@ TEST(ToolEmptyRuns, AReportThatMakesNoPageIsAnError)
         {"subreport pages only, PDF", "vd-export", {"--pdf", out.pdf, shownOnly}, shownOnlySays, out.pdf},
         {"subreport pages only, ZPL", "vd-zpl", {shownOnly, "--vector", "-o", out.zpl}, shownOnlySays, out.zpl},
         {"a picture of no pages", "vd-preview", {noPages, "--grab", out.png},
-         QStringLiteral("vd-preview: %1 has no pages: no picture written").arg(noPages), out.png},
+         QStringLiteral("vd-preview: %1: The prepared report holds no page; no picture written").arg(noPages), out.png},
     };
     for (const Case &c : cases)
         expectRefused(c);
+}
+
+// A prepared report counts the pages it holds, not the elements where its
+// pages go: one whose only such elements are no pages (an element of another
+// name, the list of pages inside itself) once made a PDF of no page that no
+// reader opens, and a blank picture. Like a report of no elements there, it
+// is refused by name and the old output stays; a page beside such an element
+// still exports as the one page.
+TEST(ToolEmptyRuns, APreparedReportWhosePagesAreNoPagesHoldsNoPage)
+{
+    vdtest::TempDir dir;
+    const Outputs out = oldOutputs(dir);
+    const QByteArray head = "<?xml version=\"1.0\" encoding=\"utf-8\" standalone=\"no\"?>\n";
+    const auto prepared = [&](const char *name, const QByteArray &xml) {
+        const QString path = dir.file(QString::fromLatin1(name) + QStringLiteral(".vp3"));
+        EXPECT_TRUE(vdtest::writeFile(path, head + xml));
+        return path;
+    };
+    const QString says = QStringLiteral("The prepared report holds no page");
+    for (const QString &vp3 :
+         {prepared("foreign", "<preparedreport><previewpages><foo/></previewpages></preparedreport>\n"),
+          prepared("nested", "<preparedreport><previewpages><previewpages/></previewpages></preparedreport>\n"),
+          prepared("no-source", "<preparedreport><previewpages><page3/></previewpages></preparedreport>\n")}) {
+        SCOPED_TRACE(vp3.toStdString());
+        const Case cases[] = {
+            {"PDF", "vd-export", {"--pdf", out.pdf, vp3}, says, out.pdf},
+            {"saved again", "vd-export", {"--save", out.vp3, vp3}, says, out.vp3},
+            {"traced", "vd-export", {"--trace", vp3}, says, {}},
+            {"a picture", "vd-preview", {vp3, "--grab", out.png}, says, out.png},
+        };
+        for (const Case &c : cases) {
+            const ToolRun r = expectRefused(c);
+            EXPECT_TRUE(r.out.isEmpty()) << c.name << ": " << r.out.constData();
+        }
+    }
+
+    // One page and an element beside it that is none: the page alone.
+    const QString templ = writeTemplate(dir, "one-page", reportOf(page("Page1", title(memo("Memo1")))));
+    const QString saved = dir.file(QStringLiteral("one-page.vp3"));
+    const ToolRun save = runTool(QStringLiteral("vd-export"), {"--save", saved, templ});
+    ASSERT_EQ(save.rc, 0) << save.err.toStdString();
+    QByteArray xml = vdtest::readFile(saved);
+    ASSERT_TRUE(xml.contains("<previewpages><page0>")) << xml.left(300).constData();
+    xml.replace("<previewpages><page0>", "<previewpages><foo/><previewpages/><page0>");
+    const QString mixed = prepared("mixed", xml);
+    const QString pdf = dir.file(QStringLiteral("mixed.pdf"));
+    const ToolRun r = runTool(QStringLiteral("vd-export"), {"--pdf", pdf, mixed});
+    ASSERT_EQ(r.rc, 0) << r.err.toStdString();
+    ASSERT_TRUE(vdtest::PdfToolsMissing().isEmpty()) << vdtest::PdfToolsMissing().toStdString();
+    const QList<vdtest::PdfPage> pages = vdtest::readPdfPages(pdf);
+    ASSERT_EQ(pages.size(), 1);
+    EXPECT_TRUE(pages[0].markers().contains(QStringLiteral("Memo1"))) << pages[0].markers().join(u' ').toStdString();
+    const ToolRun grab = runTool(QStringLiteral("vd-preview"), {mixed, "--grab", dir.file(QStringLiteral("mixed.png"))});
+    EXPECT_EQ(grab.rc, 0) << grab.err.toStdString();
 }
 
 TEST(ToolEmptyRuns, ALabelJobOfNoRowsPrintsNothing)
@@ -380,8 +436,34 @@ TEST(ToolEmptyRuns, SubreportsThatMultiplyOnEveryLevelStopAtABound)
     // 2 + 4 + ... + 2^17 runs below the title: past the bound of 100000.
     const QString wide = writeTemplate(dir, "wide", fanOf(17));
     expectRefused({"fan-out", "vd-zpl", {wide, "-o", out.zpl},
-                   QStringLiteral("Subreports are shown more than 100000 times inside one band of Page1: Sub1"),
+                   QStringLiteral("Subreports show more than 100000 bands inside one band of Page1: Sub1"),
                    out.zpl});
+    // Few runs below each row of Page1 (401), but 400 x 400 rows shown by
+    // them: 64 million bands in all. The run stops once one row's
+    // subreports have shown 100000, its work (counted by the engine) far
+    // below what the whole would take.
+    QByteArray rows;
+    for (int n = 1; n <= 3; ++n)
+        rows += page("Page" + QByteArray::number(n),
+                     "<TvdxMasterData Name=\"Rows" + QByteArray::number(n) +
+                         "\" Left=\"0\" Top=\"0\" Width=\"300\" Height=\"10\" RowCount=\"400\">\n" +
+                         (n < 3 ? subreport("Sub" + QByteArray::number(n), "Page" + QByteArray::number(n + 1))
+                                : memo("Leaf")) +
+                         "</TvdxMasterData>\n");
+    const QString deep = writeTemplate(dir, "rows", reportOf(rows));
+    const QString steps = dir.file(QStringLiteral("steps"));
+    QProcessEnvironment env = bareEnvironment();
+    env.insert(QStringLiteral("VD_ENGINE_STEPS"), steps);
+    const QString says = QStringLiteral("Subreports show more than 100000 bands inside one band of Page1: Sub1 (Page2) "
+                                        "→ Sub2 (Page3)");
+    for (const Case &c : {Case{"rows, PDF", "vd-export", {"--pdf", out.pdf, deep}, says, out.pdf},
+                          Case{"rows, ZPL", "vd-zpl", {deep, "--vector", "-o", out.zpl}, says, out.zpl}}) {
+        QFile::remove(steps);
+        expectRefused(c, env);
+        const qint64 work = vdtest::readFile(steps).trimmed().toLongLong();
+        EXPECT_GT(work, 50000) << c.name;
+        EXPECT_LT(work, 1000000) << c.name;
+    }
     // Below the bound the pages print.
     const QString narrow = writeTemplate(dir, "narrow", fanOf(8));
     const QString pdf = dir.file(QStringLiteral("narrow.pdf"));
@@ -473,6 +555,12 @@ TEST(ToolEmptyRuns, LoopsOfAncestorsAndChildBandsAreRefusedBeforeAnyRowIsRead)
             const ToolRun r = expectRefused({loop.name, QString::fromLatin1(tool), args + rows, loop.says, kept});
             EXPECT_FALSE(r.err.contains(QStringLiteral("no_such_table"))) << loop.name << ", " << tool << ": "
                                                                           << r.err.toStdString();
+            // Said once, by every tool: the designer's preview once said an
+            // ancestor nested too deep again for every level of the chain.
+            qsizetype end = loop.says.indexOf(u':');
+            if (const qsizetype chain = loop.says.indexOf(QStringLiteral(" (")); chain >= 0 && (end < 0 || chain < end))
+                end = chain;
+            EXPECT_EQ(r.err.count(loop.says.left(end)), 1) << loop.name << ", " << tool << ": " << r.err.toStdString();
         }
     EXPECT_FALSE(QFileInfo::exists(grab));
 

@@ -258,6 +258,11 @@ TEST(ToolMalformedInput, TheSmallerOnes)
         {"a template with a document type",
          memoTemplate(kMemo, "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<!DOCTYPE TvdxReport>"), "vd-render",
          {in, out}, 0, {}},
+        {"a template with an entity declared",
+         memoTemplate(kMemo, "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<!DOCTYPE TvdxReport [<!ENTITY n \"Hello\">]>"),
+         "vd-export", {"--pdf", out, in}, 1,
+         QStringLiteral("Invalid file format: a document type with declarations (entities and the like), which these "
+                        "files do not hold (line 2, column 23)")},
         {"a '<' in a value", memoWith("Text=\"Hello\"", "Text=\"a<b\""), "vd-render", {in, out}, 1,
          QStringLiteral("%1: Invalid file format: a \"<\" inside a tag (a value carries it as &lt;) (line 5, column 76)")
              .arg(in)},

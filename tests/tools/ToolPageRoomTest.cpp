@@ -4,6 +4,7 @@
 // page whose room a header overruns still ends. These once ran for ever
 // while memory grew.
 #include "ToolRun.h"
+#include "ToolSamples.h"
 #include "common/TestSupport.h"
 
 #include <QFileInfo>
@@ -122,6 +123,61 @@ TEST(ToolPageRoom, ABandThatSplitsWhereAHeaderFillsThePageEnds)
         EXPECT_EQ(r.rc, 0) << call.tool << ": " << r.err.toStdString();
         if (!call.output.isEmpty()) {
             EXPECT_TRUE(QFileInfo(call.output).size() > 0) << call.tool;
+        }
+    }
+}
+
+// A paper of no size (or less) and one far past any printer's are refused
+// alike on every road: through the engine (PDF, labels as a bitmap or as
+// commands, the designer's preview) and straight from the rows (the sample
+// label's quick road), where a negative width once wrote vector labels and
+// a width of 0 bitmap ones. The designer refuses the outsized paper as it
+// opens the file, by the same bound.
+TEST(ToolPageRoom, APaperOfNoSizeOrPastTheLargestIsRefusedOnEveryRoad)
+{
+    const QByteArray sampleXml = vdtest::readFile(sample(QStringLiteral("product-label.vd3")));
+    ASSERT_TRUE(sampleXml.contains("PaperWidth=\"58\""));
+    const QStringList data = {"--db", sampleDatabase(), "--dataset", QString::fromUtf8(kDetails)};
+    const struct {
+        const char *width;
+        const char *message;
+    } papers[] = {
+        {"-50", "Page \"Page1\" has no room: its paper is -50 mm wide and its left and right margins take 0 mm"},
+        {"0", "Page \"Page1\" has no room: its paper is 0 mm wide and its left and right margins take 0 mm"},
+        {"9999999", "Page \"Page1\" is too large: its paper is 9999999 mm wide, and a page is at most 100000 mm"},
+    };
+    for (const auto &paper : papers) {
+        SCOPED_TRACE(paper.width);
+        vdtest::TempDir dir;
+        QByteArray xml = sampleXml;
+        xml.replace("PaperWidth=\"58\"", "PaperWidth=\"" + QByteArray(paper.width) + "\"");
+        const QString templ = dir.file(QStringLiteral("label.vd3"));
+        ASSERT_TRUE(vdtest::writeFile(templ, xml));
+        const QString pdf = dir.file(QStringLiteral("out.pdf")), zpl = dir.file(QStringLiteral("out.zpl"));
+        const QString grab = dir.file(QStringLiteral("out.png"));
+        const bool outsized = QByteArray(paper.width) == "9999999";
+        const struct {
+            const char *tool;
+            QStringList args;
+            QString output;
+            QString says;
+        } roads[] = {
+            {"vd-export", QStringList{"--pdf", pdf, templ} + data, pdf, QString::fromUtf8(paper.message)},
+            {"vd-zpl", QStringList{templ, "-o", zpl} + data, zpl, QString::fromUtf8(paper.message)},
+            {"vd-zpl", QStringList{templ, "--vector", "-o", zpl} + data, zpl, QString::fromUtf8(paper.message)},
+            {"vd-prepare", QStringList{templ} + data, QString(), QString::fromUtf8(paper.message)},
+            {"vd-design", QStringList{templ, "--preview", "--grab", grab} + data, grab,
+             outsized ? QStringLiteral("Page1 has a position or size out of range") : QString::fromUtf8(paper.message)},
+        };
+        for (const auto &road : roads) {
+            const ToolRun r = runWithin({road.tool, road.args, road.output});
+            const std::string what = std::string(road.tool) + " " + road.args.join(u' ').toStdString();
+            EXPECT_EQ(r.rc, 1) << what << ": " << r.err.toStdString();
+            EXPECT_TRUE(r.err.contains(road.says)) << what << ": " << r.err.toStdString();
+            EXPECT_FALSE(r.err.contains(QStringLiteral("went through the report engine"))) << what;
+            if (!road.output.isEmpty()) {
+                EXPECT_FALSE(QFileInfo::exists(road.output)) << what;
+            }
         }
     }
 }

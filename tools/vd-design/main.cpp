@@ -65,7 +65,9 @@ const char kUsage[] = "usage: vd-design FILE.vd3 [--db FILE [--dataset NAME=SOUR
 // The template opened in the window as File > Open opens it (its engine
 // options kept, what the reader could not resolve kept for a save, its errors
 // shown); false (with the reason on standard error) when it cannot be read.
-bool openTemplate(TvdxDesignerForm *form, TvdxReport &report, const QString &file)
+// A run to follow (Preview) names the template's faults itself, with their
+// chains: its reader's lines of them are not said first.
+bool openTemplate(TvdxDesignerForm *form, TvdxReport &report, const QString &file, bool runFollows)
 {
     // The cause is the one the window's box gives.
     QString failure;
@@ -80,7 +82,9 @@ bool openTemplate(TvdxDesignerForm *form, TvdxReport &report, const QString &fil
     if (loaded) {
         // What the reader skipped is said, not only shown in the window.
         for (const QString &line : report.Errors())
-            std::fprintf(stderr, "vd-design: %s: %s\n", qPrintable(QDir::toNativeSeparators(file)), qPrintable(line));
+            if (!runFollows || !report.IsTemplateFault(line))
+                std::fprintf(stderr, "vd-design: %s: %s\n", qPrintable(QDir::toNativeSeparators(file)),
+                             qPrintable(line));
         return true;
     }
     std::fprintf(stderr, "vd-design: cannot load %s: %s\n", qPrintable(QDir::toNativeSeparators(file)),
@@ -388,7 +392,7 @@ int main(int argc, char **argv)
     if (!batch && !info.exists() && !info.isSymLink())
         vdtool::NewDesign(form, report, data, file);
     else {
-        loaded = openTemplate(form, report, file);
+        loaded = openTemplate(form, report, file, preview);
         lostData = loaded && vdtool::LosesStoredData(report.Errors());
         data.LinkTo(report);
         form->UpdateDataTree();

@@ -132,8 +132,8 @@ int main(int argc, char **argv)
     // would show its last page instead).
     if (!grabFile.isEmpty() && report.PreviewPages()->GetCount() == 0) {
         // Nor is an empty window a picture of a report without pages.
-        std::fprintf(stderr, "vd-preview: %s has no pages: no picture written\n",
-                     qPrintable(QDir::toNativeSeparators(file)));
+        std::fprintf(stderr, "vd-preview: %s: %s; no picture written\n", qPrintable(QDir::toNativeSeparators(file)),
+                     qPrintable(report.Engine()->NoPageReason()));
         status = 1;
     } else if (!grabFile.isEmpty() && page > report.PreviewPages()->GetCount()) {
         std::fprintf(stderr, "vd-preview: there is no page %d: %s has %d page%s\n", page,

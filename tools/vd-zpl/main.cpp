@@ -275,6 +275,11 @@ bool exportTemplate(const Options &o, Outputs &outputs, QString &error)
         vdtool::Fail(QStringLiteral("labels went through the report engine, which is slower: ")
                          + filter.LastJobEngineReason(),
                      0);
+    // Labels that carry a barcode's stand-in instead of its symbol are
+    // written as they should be, but the user hears of each such barcode.
+    if (ok)
+        for (const QString &warning : filter.Warnings())
+            vdtool::Fail(QStringLiteral("warning: %1 (leave out --vector)").arg(warning), 0);
     if (!ok) {
         error = QStringLiteral("export failed%1%2")
                     .arg(report.Errors().isEmpty() ? QString() : QStringLiteral(": ") + report.ErrorMessage().trimmed(),
@@ -494,15 +499,25 @@ int run(const Options &o)
         // stays there) is named and fails the run. The wait ends once the job
         // has printed or a problem shows; a job still on its way after it is
         // no news.
-        const QString waitStopped = QStringLiteral("stopped waiting for news of job %1; it is in queue %2 and will "
-                                                   "print (cancel %2-%1 withdraws it)")
-                                        .arg(outputs.job->JobId())
-                                        .arg(o.queue);
+        // A stop during the wait says where the job stands as the queue last
+        // said it (the first look is had before a stop is answered): never
+        // that it will print, which is not known until it has.
+        const auto waitLine = [&](const QString &standing) {
+            return QStringLiteral("stopped waiting for news of job %1 in queue %2: %3 (cancel %2-%1 withdraws it)")
+                .arg(outputs.job->JobId())
+                .arg(o.queue, standing);
+        };
+        QString waitStopped = waitLine(vdxZplJobStanding(nullptr));
         vdSetInterruptLine(waitStopped.toStdString());
+        const QString problem =
+            vdxZplQueueProblem(o.queue, outputs.job->JobId(), 10000, [&](const TvdxZplQueueLook &look) {
+                waitStopped = waitLine(vdxZplJobStanding(&look));
+                vdSetInterruptLine(waitStopped.toStdString());
+                handover.reset();
+            });
         handover.reset();
-        const QString problem = vdxZplQueueProblem(o.queue, outputs.job->JobId(), 10000);
         vdRemoveInterruptHandler();
-        // Ctrl+C now ends only the wait: the job is the queue's and prints.
+        // Ctrl+C now ends only the wait: the job stays the queue's.
         if (vdInterruptRequested())
             vdtool::Stopped(waitStopped);
         if (!problem.isEmpty())

@@ -818,9 +818,9 @@ TEST_F(CupsRawJob, AHeldJobIsNamedAndPrintsOnceReleased)
 }
 
 // Ctrl+C while the tool waits to hear how a spooled job fares ends only the
-// wait: the tool says which job is in which queue and how to withdraw it,
-// exits 130, and the job prints.
-TEST_F(CupsRawJob, CtrlCDuringTheWaitNamesTheJobThatWillPrint)
+// wait: the tool says which job is in which queue, where it stands as the
+// queue said it, and how to withdraw it, exits 130, and the job prints.
+TEST_F(CupsRawJob, CtrlCDuringTheWaitNamesTheJobAndWhereItStands)
 {
     static const bool added = server().AddBusyQueue("Busy-Printer");
     ASSERT_TRUE(added) << server().SkipReason().toStdString();
@@ -853,13 +853,56 @@ TEST_F(CupsRawJob, CtrlCDuringTheWaitNamesTheJobThatWillPrint)
     EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(p.exitCode(), 130);
     EXPECT_EQ(QString::fromUtf8(p.readAllStandardError()).toStdString(),
-              QStringLiteral("vd-zpl: stopped waiting for news of job %1; it is in queue Busy-Printer and will print "
-                             "(cancel Busy-Printer-%1 withdraws it)\n")
+              QStringLiteral("vd-zpl: stopped waiting for news of job %1 in queue Busy-Printer: queued, not yet "
+                             "printed: Busy-Printer: waiting for its turn (cancel Busy-Printer-%1 withdraws it)\n")
                   .arg(job)
                   .toStdString());
     ASSERT_TRUE(waitUntil([&] { return server().ReceivedByBusy().size() >= seenBefore + 2; }));
     const QList<QByteArray> got = server().ReceivedByBusy().mid(seenBefore);
     EXPECT_EQ(got, (QList<QByteArray>{"^XA^FDfirst^FS^XZ", "^XA^FDlater^FS^XZ"}));
+}
+
+// Ctrl+C while the job waits at a class none of whose members can reach its
+// printer (before the queue has given up on them): the tool once said the
+// job would print. It says where the job stands, never that it will print,
+// in any language the server speaks; the job stays for the user to cancel.
+TEST_F(CupsRawJob, CtrlCWhileAClassOfDeadMembersHoldsTheJobSaysItHasNotPrinted)
+{
+    TempDir dir;
+    writeFile(dir.file("label.zpl"), "^XA^FDnobody^FS^XZ");
+    static const bool added = server().AddUnreachableQueue("Dead-A") && server().AddUnreachableQueue("Dead-B")
+                              && server().AddClass("Dead-Class", {"Dead-A", "Dead-B"});
+    ASSERT_TRUE(added) << server().SkipReason().toStdString();
+    static const QRegularExpression said(
+        QStringLiteral("^vd-zpl: stopped waiting for news of job (\\d+) in queue Dead-Class: "
+                       "(?:queued, not yet printed: (?:Dead-Class|Dead-[AB]): [^\n]*|not printed: class Dead-Class "
+                       "cannot print: [^\n]*) \\(cancel Dead-Class-\\1 withdraws it\\)\n$"));
+    for (const char *locale : {"C.UTF-8", "de_DE.UTF-8"}) {
+        SCOPED_TRACE(locale);
+        QProcessEnvironment env;
+        if (!localeEnvironment(locale, env))
+            continue;
+        env.insert("CUPS_SERVER", server().Server());
+        const qsizetype jobsBefore = server().JobTitles().size();
+        QProcess p;
+        p.setProcessEnvironment(env);
+        p.start(QStringLiteral(VD_ZPL_TOOL), {"--raw", dir.file("label.zpl"), "-P", "Dead-Class"});
+        ASSERT_TRUE(p.waitForStarted());
+        const bool waiting = waitUntil([&] {
+            return p.state() != QProcess::Running ||
+                   (server().JobTitles().size() > jobsBefore && catchesSignal(p.processId(), SIGINT));
+        }) && p.state() == QProcess::Running;
+        ASSERT_TRUE(waiting) << p.readAllStandardError().toStdString();
+        ::kill(pid_t(p.processId()), SIGINT);
+        ASSERT_TRUE(p.waitForFinished(kEventDeadlineMs));
+        const QString err = QString::fromUtf8(p.readAllStandardError());
+        if (const int job = jobIdIn(err))
+            cupsAdmin("cancel", {QString::number(job)});
+        EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(p.exitCode(), 130) << err.toStdString();
+        EXPECT_TRUE(said.match(err).hasMatch()) << err.toStdString();
+        EXPECT_FALSE(err.contains(QStringLiteral("will print"))) << err.toStdString();
+    }
 }
 
 // A run killed while its job streams out leaves no job in the queue, held
