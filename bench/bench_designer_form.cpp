@@ -13,7 +13,7 @@
 // it (Qt's undo framework for move, delete and undo; the stream writer for
 // save), as said beside each. Each side is timed by the clock and by the
 // thread's processor time (which other work on a busy machine does not
-// swell); medians over the runs. The peer's case reports ours/peer for both
+// swell); medians over the runs (5, or VD_BENCH_RUNS). The peer's case reports ours/peer for both
 // and, at 20,000, the growth from 10,000 of both sides.
 #include "BenchSupport.h"
 
@@ -614,6 +614,8 @@ void BM_GraphicsViewPeer(benchmark::State &state, Op op)
 // then the peer likewise: the peer's rows carry the ratios and the growth.
 void registerAll()
 {
+    // More runs for a profiler to see the operation rather than the loading.
+    const int runs = std::max(1, qEnvironmentVariableIntValue("VD_BENCH_RUNS"));
     for (auto [name, run] : {std::pair{"BM_DesignerForm/", &BM_DesignerForm},
                              std::pair{"BM_GraphicsViewPeer/", &BM_GraphicsViewPeer}})
         for (int count : {10000, 20000})
@@ -622,7 +624,7 @@ void registerAll()
                     ->Arg(count)
                     ->Unit(benchmark::kMillisecond)
                     ->UseManualTime()
-                    ->Iterations(5);
+                    ->Iterations(qEnvironmentVariableIsSet("VD_BENCH_RUNS") ? runs : 5);
 }
 const bool g_registered = (registerAll(), true);
 
