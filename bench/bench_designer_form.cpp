@@ -16,6 +16,7 @@
 // swell); medians over the runs (5, or VD_BENCH_RUNS). The peer's case reports ours/peer for both
 // and, at 20,000, the growth from 10,000 of both sides.
 #include "BenchSupport.h"
+#include "bench_designer_peer.h"
 
 #include "app/startup/vdObjectKinds.h"
 #include "designer/inspector/vdxInsp.h"
@@ -307,46 +308,6 @@ void BM_DesignerForm(benchmark::State &state, Op op)
 
 // ----------------------------------------------------------------- peer
 
-// A framed text, as the designer's text objects draw at scale 1: the frame,
-// the text clipped to the box, the selection's outline.
-class FramedText : public QGraphicsItem {
-public:
-    FramedText(const QRectF &r, QString text, const QFont &font) : m_size(r.size()), m_text(std::move(text)), m_font(font)
-    {
-        setPos(r.topLeft());
-        setFlags(ItemIsSelectable | ItemIsMovable);
-    }
-    // What is drawn, the selection's outline included; the box itself is hit.
-    QRectF boundingRect() const override { return QRectF(QPointF(-1, -1), m_size + QSizeF(2, 2)); }
-    QPainterPath shape() const override
-    {
-        QPainterPath path;
-        path.addRect(QRectF(QPointF(0, 0), m_size));
-        return path;
-    }
-    static inline int painted = 0;
-    void paint(QPainter *p, const QStyleOptionGraphicsItem *option, QWidget *) override
-    {
-        ++painted;
-        p->setPen(QPen(Qt::black, 1));
-        p->setBrush(Qt::NoBrush);
-        p->drawRect(QRectF(QPointF(0, 0), m_size));
-        p->setFont(m_font);
-        p->drawText(QRectF(QPointF(0, 0), m_size), Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, m_text);
-        if (option->state & QStyle::State_Selected) {
-            p->setPen(QPen(Qt::black, 0, Qt::DashLine));
-            p->drawRect(boundingRect().adjusted(0.5, 0.5, -0.5, -0.5));
-        }
-    }
-    const QString &text() const { return m_text; }
-    QSizeF size() const { return m_size; }
-
-private:
-    QSizeF m_size;
-    QString m_text;
-    QFont m_font;
-};
-
 // Qt's undo framework as its own example pairs it with a scene: a move
 // remembers the items and the step, a delete keeps the items it took out.
 class MoveCommand : public QUndoCommand {
@@ -401,7 +362,7 @@ struct PeerSession {
         QFont font(QStringLiteral("Arial"));
         font.setPixelSize(4);
         for (int i = 0; i < count; ++i) {
-            auto *item = new FramedText(cell(i), cellText(i), font);
+            auto *item = new vdbench::FramedText(cell(i), cellText(i), font);
             scene.addItem(item);
             items.append(item);
         }
@@ -458,7 +419,7 @@ struct PeerSession {
         w.writeStartElement(QStringLiteral("Scene"));
         int n = 0;
         for (QGraphicsItem *i : scene.items(Qt::AscendingOrder)) {
-            auto *t = static_cast<FramedText *>(i);
+            auto *t = static_cast<vdbench::FramedText *>(i);
             w.writeStartElement(QStringLiteral("FramedText"));
             w.writeAttribute(QStringLiteral("Name"), QStringLiteral("Memo%1").arg(++n));
             w.writeAttribute(QStringLiteral("Left"), QString::number(t->pos().x()));
@@ -558,9 +519,9 @@ void BM_GraphicsViewPeer(benchmark::State &state, Op op)
             break;
         case Repaint:
             // The visible part of the view, every item in it selected.
-            FramedText::painted = 0;
+            vdbench::FramedText::painted = 0;
             t = timed([&] { s.view->viewport()->repaint(); });
-            state.counters["items painted"] = FramedText::painted;
+            state.counters["items painted"] = vdbench::FramedText::painted;
             break;
         case Undo:
             t = timed([&] { s.key(Qt::Key_Z, Qt::ControlModifier); });
