@@ -155,6 +155,7 @@ TEST_P(DesignerLargeSelectionTest, TheTreeSelectsRunsOfRowsAndARepaintDrawsTheHa
         s.allRanges = treeRanges();
         for (QTreeWidgetItem *node : treeView()->selectedItems())
             EXPECT_GE(form->SelectedObjects()->IndexOf(TvdxReportTreeForm::ComponentOf(node)), 0);
+        saveGrab(grab(), QStringLiteral("large-selection-%1-%2.png").arg(GetParam()).arg(count));
         // A small part of the page painted with everything selected.
         ws->repaint(QRect(QPoint(0, 0), at(80, holderTop + 25)));
         s.handles = ws->LastPaintHandleCount();
