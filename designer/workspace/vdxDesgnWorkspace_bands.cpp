@@ -190,7 +190,9 @@ void TvdxDesignerWorkspace::AdjustBands(bool attachObjects)
         auto plainTarget = [&](double x, double y, TvdxComponent *obj) -> TvdxComponent * {
             for (qsizetype i = pageBands.size() - 1; i >= 0; --i) {
                 TvdxBand *b = pageBands.at(i);
-                if (b != obj && b->IsDesigning() && b->IsContain(x, y) && b->IsAcceptControl(obj))
+                // The page's bands count as designed whether or not they
+                // were painted yet (an undo lays out objects read anew).
+                if (b != obj && b->IsContain(x, y) && b->IsAcceptControl(obj))
                     return b;
             }
             return FPage != obj && FPage->IsContain(x, y) && FPage->IsAcceptControl(obj) ? FPage : nullptr;
