@@ -4,12 +4,13 @@
 // a scroll step exposes, and one drag step of 500 selected
 // objects with the band layout that follows it (goal: under 16 ms), and a
 // click that clears a selection of 10,000 and 20,000 objects against the
-// view clearing as many selected items (ratios and growth); deleting 10,000
-// and 20,000 selected objects against the scene removing as many selected
-// items (ratios and growth). Each
+// view clearing as many selected items that draw a frame and a text
+// (ratios and growth); deleting 10,000 and 20,000 selected objects against
+// the scene removing as many selected such items (ratios and growth). Each
 // side paints once before it is timed: what is timed is repainting. The
 // ratio is given twice: by the clock, and by the thread's processor time,
 // which other work on a busy machine does not swell.
+#include "bench_designer_peer.h"
 #include "designer/workspace/vdxDesgnWorkspace.h"
 #include "report/vdxClass_band.h"
 #include "report/vdxClass_memo.h"
@@ -18,7 +19,6 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QGraphicsRectItem>
 #include <QGraphicsScene>
 #include <QGraphicsSimpleTextItem>
 #include <QGraphicsView>
@@ -313,13 +313,15 @@ BENCHMARK(BM_DesignerClearSelection)->Arg(10000)->Arg(20000)->Unit(benchmark::kM
 void BM_GraphicsViewClearSelection(benchmark::State &state)
 {
     const int count = int(state.range(0));
+    // As many items, each drawing the frame and text of a text object, where
+    // the page has them: the click clears them and the view repaints them.
     QGraphicsScene scene(0, 0, 719, 1048 + count / 2);
     QList<QGraphicsItem *> items;
+    const QFont font(QStringLiteral("Arial"), 10);
     for (int i = 0; i < count; ++i) {
-        const qreal x = 10 + (i % 20) * 35, y = 5 + (i / 20) * 9.5;
-        QGraphicsRectItem *r = scene.addRect(0, 0, 33, 9, QPen(Qt::black), Qt::NoBrush);
-        r->setPos(x, y);
-        r->setFlag(QGraphicsItem::ItemIsSelectable);
+        auto *r = new vdbench::FramedText(QRectF(10 + (i % 20) * 35, 5 + (i / 20) * 9.5, 33, 9),
+                                          QStringLiteral("Text %1").arg(i), font);
+        scene.addItem(r);
         items.append(r);
     }
     QGraphicsView view(&scene);
@@ -396,11 +398,15 @@ void BM_GraphicsSceneDeleteSelection(benchmark::State &state)
     const int count = int(state.range(0));
     double ms = 0, cpuMs = 0;
     for (auto _ : state) {
+        // The same text objects as items of their own (frame and text), all
+        // selected: taking them out of the scene and freeing them is what
+        // deleting the designer's objects does.
         auto scene = std::make_unique<QGraphicsScene>(0, 0, 719, 1048 + count / 2);
+        const QFont font(QStringLiteral("Arial"), 10);
         for (int i = 0; i < count; ++i) {
-            QGraphicsRectItem *r = scene->addRect(0, 0, 33, 9, QPen(Qt::black), Qt::NoBrush);
-            r->setPos(10 + (i % 20) * 35, 5 + (i / 20) * 9.5);
-            r->setFlag(QGraphicsItem::ItemIsSelectable);
+            auto *r = new vdbench::FramedText(QRectF(10 + (i % 20) * 35, 5 + (i / 20) * 9.5, 33, 9),
+                                              QStringLiteral("Text %1").arg(i), font);
+            scene->addItem(r);
             r->setSelected(true);
         }
         QGraphicsView view(scene.get());

@@ -5,7 +5,9 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
+#include <QSet>
 #include <QSignalBlocker>
+#include <algorithm>
 
 // ----------------------------------------------------------------- records
 
@@ -422,13 +424,49 @@ void TvdxTreeView::resizeEvent(QResizeEvent *event)
 
 void TvdxTreeView::SelectOnly(const QList<QTreeWidgetItem *> &items)
 {
-    QItemSelection selection;
+    // Neighbouring siblings go in as one range of whole rows: the selection
+    // model compares and merges its ranges pairwise, so thousands of nodes
+    // given a range each took it quadratic time. The rows are found by
+    // walking each parent's children once (an item's own row is a search
+    // among its siblings the first time it is asked).
+    QSet<const QTreeWidgetItem *> wanted;
+    wanted.reserve(items.size());
+    QList<QTreeWidgetItem *> parents;
+    QSet<const QTreeWidgetItem *> parentSeen;
     for (QTreeWidgetItem *item : items) {
-        const QModelIndex index = indexFromItem(item);
-        if (index.isValid())
-            selection.select(index, index);
+        if (!item || item->treeWidget() != this)
+            continue;
+        wanted.insert(item);
+        if (!parentSeen.contains(item->parent())) {
+            parentSeen.insert(item->parent());
+            parents.append(item->parent());
+        }
     }
-    selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    QItemSelection selection;
+    const int lastColumn = std::max(0, columnCount() - 1);
+    for (QTreeWidgetItem *parent : parents) {
+        const QModelIndex parentIndex = parent ? indexFromItem(parent) : QModelIndex();
+        const int rows = parent ? parent->childCount() : topLevelItemCount();
+        auto wantedAt = [&](int row) { return wanted.contains(parent ? parent->child(row) : topLevelItem(row)); };
+        for (int row = 0; row < rows;) {
+            if (!wantedAt(row)) {
+                ++row;
+                continue;
+            }
+            int end = row;
+            while (end + 1 < rows && wantedAt(end + 1))
+                ++end;
+            selection.append(QItemSelectionRange(model()->index(row, 0, parentIndex),
+                                                 model()->index(end, lastColumn, parentIndex)));
+            row = end + 1;
+        }
+    }
+    QItemSelectionModel *sm = selectionModel();
+    // Told against an old selection of many ranges the model compares each
+    // old range with each new one: emptied first, it has none to compare.
+    if (selection.size() > 1)
+        sm->clearSelection();
+    sm->select(selection, QItemSelectionModel::ClearAndSelect);
 }
 
 void TvdxTreeView::scrollContentsBy(int dx, int dy)

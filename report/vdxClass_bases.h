@@ -268,6 +268,10 @@ void vdxFormCreateHook(QWidget *form);
 // out from their positions still holds while it is the same.
 quint64 vdxGeometryStamp();
 void vdxGeometryChanged();
+// Objects that the search for the component under a point has visited on
+// this thread so far: placing many objects must not search the page once
+// for each of them.
+quint64 vdxContainedSearchVisits();
 
 // ---------------------------------------------------------------------------
 // The selected objects. Only report components stay selected; every object

@@ -165,9 +165,12 @@ QStringList TvdxNameIndex::Names() const
 // ---------------------------------------------------------------------------
 namespace {
 thread_local quint64 t_geometryStamp = 0;
+thread_local quint64 t_containedVisits = 0;
 }
 
 quint64 vdxGeometryStamp() { return t_geometryStamp; }
+
+quint64 vdxContainedSearchVisits() { return t_containedVisits; }
 
 void vdxGeometryChanged() { ++t_geometryStamp; }
 
@@ -768,6 +771,7 @@ bool TvdxComponent::IsInRect(const TvdRectF &r) const
 
 TvdxComponent *TvdxComponent::GetContainedComponent(double x, double y, TvdxComponent *isCanContain)
 {
+    ++t_containedVisits;
     const bool inside = IsContain(x, y);
     if (!inside && m_objects.Count() == 0)
         return nullptr;

@@ -457,6 +457,32 @@ void TvdxObjectInspector::Inspect(const QList<QObject *> &objects)
 void TvdxObjectInspector::SetObjects(const QList<QObject *> &objects)
 {
     FObjectsDue = false;
+    auto nameOf = [](QObject *o) {
+        auto *c = qobject_cast<TvdComponent *>(o);
+        return c ? c->Name() : QString();
+    };
+    // The same objects under the same names as last time (each click and
+    // key on a large page gives them all again): the entries stand. An
+    // object freed since, even with another at its address, does not match;
+    // nor does a list that took an entry of its own meanwhile.
+    bool unchanged = objects.size() == FListedObjects.size() && !objects.isEmpty() &&
+                     FObjectsCB->count() == FListedEntries;
+    for (qsizetype i = 0; unchanged && i < objects.size(); ++i)
+        unchanged = FListedObjects[i] && FListedObjects[i].data() == objects[i] && FListedNames[i] == nameOf(objects[i]);
+    if (unchanged) {
+        FUpdatingObjectsCB = true;
+        FObjectsCB->setCurrentIndex(-1);
+        FUpdatingObjectsCB = false;
+        return;
+    }
+    FListedObjects.clear();
+    FListedNames.clear();
+    FListedObjects.reserve(objects.size());
+    FListedNames.reserve(objects.size());
+    for (QObject *o : objects) {
+        FListedObjects.append(QPointer<QObject>(o));
+        FListedNames.append(nameOf(o));
+    }
     FUpdatingObjectsCB = true;
     QList<QPair<QString, QObject *>> entries;
     auto textOf = [](QObject *o) -> QString {
@@ -489,6 +515,7 @@ void TvdxObjectInspector::SetObjects(const QList<QObject *> &objects)
                 FObjectsCB->setItemData(i, QVariant::fromValue(QPointer<QObject>(entries[i].second)));
     }
     FObjectsCB->setCurrentIndex(-1);
+    FListedEntries = FObjectsCB->count();
     FUpdatingObjectsCB = false;
 }
 

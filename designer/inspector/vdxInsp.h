@@ -204,6 +204,11 @@ private:
     // The designer's objects and selection noted, not yet listed.
     bool FObjectsDue = false;
     bool FListsDue = false;
+    // The objects (and their names) the object list was last filled from:
+    // every selection change gives them again, mostly unchanged.
+    QList<QPointer<QObject>> FListedObjects;
+    QStringList FListedNames;
+    int FListedEntries = -1;
     bool FUpdatingObjectsCB = false;
     bool FUpdatingPB = false;
     bool FDown = false;

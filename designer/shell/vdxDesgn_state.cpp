@@ -26,10 +26,12 @@
 #include <QAction>
 #include <QApplication>
 #include <QCursor>
+#include <QHash>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSet>
 #include <QTabBar>
 #include <QToolButton>
 #include <algorithm>
@@ -850,11 +852,21 @@ void TvdxDesignerForm::reselectByName(const QStringList &names)
     TvdxPage *p = Page();
     if (!p || names.isEmpty())
         return;
+    // The objects by name first: a search of the page per name made an undo
+    // with everything selected quadratic.
+    QHash<QString, QList<TvdxComponent *>> byName;
+    byName.reserve(FObjects->size());
+    for (TvdxComponent *c : *FObjects)
+        if (c != p && c != FReport)
+            byName[c->Name()].append(c);
     QList<TvdxComponent *> found;
+    QSet<const TvdxComponent *> taken;
     for (const QString &name : names)
-        for (TvdxComponent *c : *FObjects)
-            if (c != p && c != FReport && c->Name() == name && !found.contains(c))
+        for (TvdxComponent *c : byName.value(name))
+            if (!taken.contains(c)) {
+                taken.insert(c);
                 found << c;
+            }
     if (found.isEmpty())
         return;
     FSelectedObjects->Clear();

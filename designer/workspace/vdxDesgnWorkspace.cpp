@@ -12,6 +12,7 @@
 #include "report/vdxCornerMarks.h"
 #include "core/vdxRecentCache.h"
 
+#include <QHash>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QSet>
@@ -379,14 +380,28 @@ bool TvdxDesignerWorkspace::SameSelection(const QList<TvdxComponent *> &a, const
 
 void TvdxDesignerWorkspace::SelectionChanged()
 {
+    // The groups of the selection, in its order, each gathered from the
+    // objects in one pass over them: a search of the page for each selected
+    // member made a rubber band over grouped objects quadratic.
     const int n = SelectedCount();
+    QList<int> groups;
+    QHash<int, QList<TvdxComponent *>> members;
     for (int i = 0; i < n; ++i) {
         TvdxComponent *c = FSelectedObjects->Items(i);
-        if (c->GroupIndex() == 0 || !isReportComponent(c))
-            continue;
+        if (c->GroupIndex() != 0 && isReportComponent(c) && !members.contains(c->GroupIndex())) {
+            groups.append(c->GroupIndex());
+            members.insert(c->GroupIndex(), {});
+        }
+    }
+    if (!groups.isEmpty()) {
         for (TvdxComponent *o : *FObjects)
-            if (isReportComponent(o) && o->GroupIndex() == c->GroupIndex() && FSelectedObjects->IndexOf(o) < 0)
-                FSelectedObjects->Add(o);
+            if (o->GroupIndex() != 0 && isReportComponent(o))
+                if (auto it = members.find(o->GroupIndex()); it != members.end())
+                    it->append(o);
+        for (int g : groups)
+            for (TvdxComponent *o : members.value(g))
+                if (o->SelectList() != FSelectedObjects->ItemsList())
+                    FSelectedObjects->Add(o);
     }
     if (OnSelectionChanged)
         OnSelectionChanged(this);
@@ -750,11 +765,29 @@ void TvdxDesignerWorkspace::DrawObjects(QPainter &p)
     FPaintMarks = nullptr;
     if (FIntersections)
         DrawIntersections(p);
+    FPaintHandles = 0;
     if (!FMouseDown) {
         QPainterCanvas canvas(p, CanvasKind::Screen, 96, 96);
-        for (int i = 0; i < SelectedCount(); ++i)
-            if (auto *rc = qobject_cast<TvdxReportComponent *>(FSelectedObjects->Items(i)))
-                rc->DrawSelectionHandles(canvas, false, double(FScale));
+        // Only the handles that can show in the rectangle painted: a
+        // selection of the whole page drew every one on each scroll step.
+        const double s = double(FScale);
+        constexpr double kHandleReach = 5; // half the largest handle, and a pixel
+        for (int i = 0; i < SelectedCount(); ++i) {
+            auto *rc = qobject_cast<TvdxReportComponent *>(FSelectedObjects->Items(i));
+            if (!rc)
+                continue;
+            if (FPaintClip.isValid()) {
+                const double l = double(rc->AbsLeft()) * s, t = double(rc->AbsTop()) * s,
+                             r = l + double(rc->Width()) * s, b = t + double(rc->Height()) * s;
+                if (std::max(l, r) + kHandleReach < FPaintClip.left() ||
+                    std::min(l, r) - kHandleReach > FPaintClip.right() + 1 ||
+                    std::max(t, b) + kHandleReach < FPaintClip.top() ||
+                    std::min(t, b) - kHandleReach > FPaintClip.bottom() + 1)
+                    continue;
+            }
+            rc->DrawSelectionHandles(canvas, false, s);
+            ++FPaintHandles;
+        }
     }
 }
 

@@ -211,6 +211,9 @@ public:
     // Draws the background, page and objects of the rectangle into a painter
     // whose origin is the workspace's top-left corner.
     void PaintTo(QPainter &painter, const QRect &clip);
+    // Selected objects whose sizing handles the last paint drew: those
+    // within reach of the rectangle painted.
+    int LastPaintHandleCount() const { return FPaintHandles; }
 
     // Events.
     std::function<void(QObject *sender)> OnModify, OnEdit, OnInsert, OnMouseEnter, OnSelectionChanged,
@@ -323,6 +326,7 @@ protected:
     // The place of the last parent asked during a paint: its children share it.
     const TvdxComponent *FPaintParent = nullptr;
     double FPaintParentLeft = 0, FPaintParentTop = 0;
+    int FPaintHandles = 0;
     // Bounds (AbsLeft, AbsTop, Width, Height) of the selected objects when a scale gesture began.
     QHash<TvdxComponent *, std::array<long double, 4>> FOriginals;
 };

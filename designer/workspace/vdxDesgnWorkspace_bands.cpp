@@ -163,17 +163,17 @@ void TvdxDesignerWorkspace::AdjustBands(bool attachObjects)
     if (attachObjects && FSelectedObjects) {
         const bool dialog = qobject_cast<TvdxDialogPage *>(FPage) != nullptr;
         const QList<TvdxComponent *> sel = *FSelectedObjects->ItemsList();
-        // Without containers and vertical bands on the page, the component
-        // under a point is the last band that holds it: a page of many plain
+        // Without containers and vertical bands on the page, only its bands
+        // and the page itself take objects: the component under a point is
+        // the last band that holds it and takes the object, else the page,
+        // as the search of the page's tree finds it. A page of many plain
         // objects is then not searched once per object.
         bool plainPage = !dialog;
-        QList<TvdxBand *> pageBands;
         if (plainPage)
             for (TvdxComponent *c : *FObjects) {
                 if (auto *b = qobject_cast<TvdxBand *>(c)) {
                     if (b->Vertical() || b->Parent() != FPage || qobject_cast<TvdxNullBand *>(b))
                         plainPage = false;
-                    pageBands.append(b);
                 } else if (c != FPage && !qobject_cast<TvdxReport *>(c) &&
                            (c->IsAcceptControls() ||
                             c->vdComponentStyle().testFlag(TvdxComponent::csContainer) ||
@@ -182,15 +182,20 @@ void TvdxDesignerWorkspace::AdjustBands(bool attachObjects)
                 if (!plainPage)
                     break;
             }
-        auto onlyBandAt = [&](double x, double y) -> TvdxBand * {
-            TvdxBand *found = nullptr;
-            for (TvdxBand *b : pageBands)
-                if (b->IsContain(x, y)) {
-                    if (found)
-                        return nullptr;
-                    found = b;
-                }
-            return found;
+        QList<TvdxBand *> pageBands;
+        if (plainPage)
+            for (TvdxComponent *c : FPage->Objects().List())
+                if (auto *b = qobject_cast<TvdxBand *>(c))
+                    pageBands.append(b);
+        auto plainTarget = [&](double x, double y, TvdxComponent *obj) -> TvdxComponent * {
+            for (qsizetype i = pageBands.size() - 1; i >= 0; --i) {
+                TvdxBand *b = pageBands.at(i);
+                // The page's bands count as designed whether or not they
+                // were painted yet (an undo lays out objects read anew).
+                if (b != obj && b->IsContain(x, y) && b->IsAcceptControl(obj))
+                    return b;
+            }
+            return FPage != obj && FPage->IsContain(x, y) && FPage->IsAcceptControl(obj) ? FPage : nullptr;
         };
         for (TvdxComponent *obj : sel) {
             if (obj == FPage || qobject_cast<TvdxReport *>(obj) || qobject_cast<TvdxPage *>(obj))
@@ -204,11 +209,8 @@ void TvdxDesignerWorkspace::AdjustBands(bool attachObjects)
             const long double al = obj->AbsLeft(), at = obj->AbsTop();
             if (!std::isfinite(al) || !std::isfinite(at))
                 continue;
-            TvdxComponent *target = nullptr;
-            if (plainPage && obj->Parent() && obj->Parent() == onlyBandAt(double(al + 1), double(at + 1)))
-                target = obj->Parent();
-            else
-                target = FPage->GetContainedComponent(double(al + 1), double(at + 1), obj);
+            TvdxComponent *target = plainPage ? plainTarget(double(al + 1), double(at + 1), obj)
+                                              : FPage->GetContainedComponent(double(al + 1), double(at + 1), obj);
             if (target && target != obj && target != obj->Parent()) {
                 // Never into one's own descendant.
                 bool own = false;

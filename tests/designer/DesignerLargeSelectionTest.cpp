@@ -1,0 +1,254 @@
+// The designer window over a page of many small text objects, worked with
+// real keys and clicks while its report tree and inspector show: Select All,
+// a rubber band, moving by key, undo, delete and save. The work each does
+// is counted (the tree's selection ranges, the handles a small repaint
+// draws, the page searches that placing the objects makes) at one size and
+// at twice that, and what they leave is checked: the tree shows the
+// selection, the design saved reads back the same.
+#include "DesignerWindowFixture.h"
+#include "designer/trees/vdxReportTree.h"
+#include "preview/vdxTreeView.h"
+#include "report/vdxClass_band.h"
+#include "report/vdxClass_bases.h"
+#include "report/vdxClass_memo.h"
+
+#include <QItemSelectionModel>
+#include <QTreeWidget>
+
+namespace vdxLargeSelectionTest {
+
+constexpr int kColumns = 20;
+
+// Where object i lies: rows of 20 boxes 30 x 8, 34 and 10 apart.
+QRectF boxOf(int i) { return QRectF(4 + (i % kColumns) * 34, 4 + (i / kColumns) * 10, 30, 8); }
+
+struct Placed {
+    QString name;
+    double left, top, width, height;
+    bool operator==(const Placed &o) const = default;
+};
+
+// A page of count objects: on the page itself, or (the test's parameter
+// true) on a band over it. Its objects are found by name: an undo reads the
+// whole design anew.
+struct Sheet {
+    QString page, holder;
+    int count;
+};
+
+class DesignerLargeSelectionTest : public DesignerWindowFixture, public ::testing::WithParamInterface<bool> {
+protected:
+    // Page1 with 500 objects and Page2 with 1000, shown from Page1.
+    void build()
+    {
+        auto *second = new TvdxReportPage(report.get());
+        second->SetName(QStringLiteral("Page2"));
+        for (int k = 0; k < 2; ++k) {
+            TvdxReportPage *p = k == 0 ? page : second;
+            Sheet &sheet = sheets[k];
+            sheet = {p->Name(), p->Name(), k == 0 ? 500 : 1000};
+            TvdxComponent *on = p;
+            if (GetParam()) {
+                auto *band = new TvdxMasterData(p);
+                band->SetName(QStringLiteral("MasterData%1").arg(k + 1));
+                band->SetBounds(0, 0, 718, 4 + (sheet.count / kColumns + 1) * 10);
+                on = band;
+                sheet.holder = band->Name();
+            }
+            for (int i = 0; i < sheet.count; ++i) {
+                auto *m = new TvdxMemoView(on);
+                m->SetName(QStringLiteral("Memo%1_%2").arg(k + 1).arg(i + 1));
+                const QRectF r = boxOf(i);
+                m->SetBounds(r.left(), r.top(), r.width(), r.height());
+                m->SetText(QStringLiteral("M%1").arg(i));
+            }
+        }
+        page = nullptr;
+        form->resize(1200, 800);
+        form->ReloadReport();
+        form->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(form, vdtest::kEventDeadlineMs));
+        QApplication::processEvents();
+        tree = qobject_cast<TvdxReportTreeForm *>(form->ReportTree()->parentWidget());
+        ASSERT_TRUE(tree && tree->isVisible()) << "the report tree shows";
+        ASSERT_TRUE(form->Inspector() && form->Inspector()->parentWidget()->isVisible()) << "the inspector shows";
+    }
+    // The sheet's page shown, through its tab.
+    void show(const Sheet &sheet)
+    {
+        auto *p = qobject_cast<TvdxPage *>(report->FindObject(sheet.page));
+        ASSERT_TRUE(p);
+        clickTab(int(report->Objects().IndexOf(p)) + 1);
+        ASSERT_EQ(form->Page(), p);
+        current = sheet;
+        holderTop = double(holder()->AbsTop());
+    }
+    TvdxComponent *holder() const { return qobject_cast<TvdxComponent *>(report->FindObject(current.holder)); }
+    QList<TvdxComponent *> objects() const { return holder() ? holder()->Objects().List() : QList<TvdxComponent *>(); }
+    QList<Placed> placed() const
+    {
+        QList<Placed> out;
+        for (TvdxComponent *c : objects())
+            out.append({c->Name(), double(c->Left()), double(c->Top()), double(c->Width()), double(c->Height())});
+        return out;
+    }
+    void key(Qt::Key k, Qt::KeyboardModifiers mods = {})
+    {
+        QTest::keyClick(ws, k, mods);
+        QApplication::processEvents();
+    }
+    // Select All: on a band it takes the band's objects, so one of them is
+    // clicked first.
+    void selectAll()
+    {
+        if (GetParam()) {
+            TvdxComponent *first = objects().first();
+            const QPoint p = at(double(first->AbsLeft()) + 5, double(first->AbsTop()) + 4);
+            move(p);
+            QTest::mouseClick(ws, Qt::LeftButton, {}, p);
+            QApplication::processEvents();
+        }
+        key(Qt::Key_A, Qt::ControlModifier);
+    }
+    // A rubber band from the corner of the page to (x, y) in report units,
+    // drawn with Ctrl held: the band's caption strip lies in that corner.
+    void rubberBand(double x, double y)
+    {
+        drag(at(1, 1), at(x, y), Qt::ControlModifier);
+        QApplication::processEvents();
+    }
+    int selected() const { return form->SelectedObjects()->Count(); }
+    QTreeWidget *treeView() const { return tree->Tree(); }
+    qsizetype treeRanges() const { return treeView()->selectionModel()->selection().size(); }
+    qsizetype treeSelected() const { return treeView()->selectedItems().size(); }
+
+    Sheet sheets[2];
+    Sheet current;
+    TvdxReportTreeForm *tree = nullptr;
+    double holderTop = 0;
+};
+
+// Select All and a rubber band over every object show in the tree as one
+// range of rows whatever the count; a band over the first five columns as
+// one range per row. A repaint of a corner draws the handles of the
+// objects there only, as many for twice the objects.
+TEST_P(DesignerLargeSelectionTest, TheTreeSelectsRunsOfRowsAndARepaintDrawsTheHandlesInSight)
+{
+    build();
+    if (HasFatalFailure())
+        return;
+    struct Seen {
+        qsizetype allRanges, bandRanges, columnRanges;
+        int handles;
+    };
+    QList<Seen> seen;
+    for (const Sheet &sheet : sheets) {
+        SCOPED_TRACE(sheet.count);
+        show(sheet);
+        if (HasFatalFailure())
+            return;
+        const int count = sheet.count, rows = (count + kColumns - 1) / kColumns;
+        Seen s{};
+        selectAll();
+        ASSERT_EQ(selected(), count);
+        EXPECT_EQ(treeSelected(), count) << "the tree shows every selected object";
+        s.allRanges = treeRanges();
+        for (QTreeWidgetItem *node : treeView()->selectedItems())
+            EXPECT_GE(form->SelectedObjects()->IndexOf(TvdxReportTreeForm::ComponentOf(node)), 0);
+        saveGrab(grab(), QStringLiteral("large-selection-%1-%2.png").arg(GetParam()).arg(count));
+        // A small part of the page painted with everything selected.
+        ws->repaint(QRect(QPoint(0, 0), at(80, holderTop + 25)));
+        s.handles = ws->LastPaintHandleCount();
+        EXPECT_GT(s.handles, 0);
+
+        rubberBand(4 + kColumns * 34 + 2, holderTop + 4 + rows * 10 + 2);
+        ASSERT_EQ(selected(), count);
+        EXPECT_EQ(treeSelected(), count);
+        s.bandRanges = treeRanges();
+
+        // The first five columns of every row: a run of five nodes per row.
+        rubberBand(4 + 5 * 34 - 6, holderTop + 4 + rows * 10 + 2);
+        ASSERT_EQ(selected(), 5 * rows);
+        EXPECT_EQ(treeSelected(), 5 * rows);
+        s.columnRanges = treeRanges();
+        EXPECT_EQ(s.columnRanges, rows) << "one range per run of sibling rows";
+        seen.append(s);
+    }
+    EXPECT_EQ(seen[0].allRanges, 1);
+    EXPECT_EQ(seen[1].allRanges, 1);
+    EXPECT_EQ(seen[0].bandRanges, 1);
+    EXPECT_EQ(seen[1].bandRanges, 1);
+    EXPECT_EQ(seen[0].handles, seen[1].handles) << "handles are drawn where the paint is, not for every object";
+    EXPECT_LE(seen[1].handles, 3 * kColumns);
+}
+
+// Everything selected, moved one unit right by key, the move undone, then
+// deleted and that undone, then moved and saved: each is right, the tree
+// follows, and placing the objects again searches the page for none of them.
+TEST_P(DesignerLargeSelectionTest, MovingUndoingDeletingAndSavingEverySelectedObjectStaysLinear)
+{
+    build();
+    if (HasFatalFailure())
+        return;
+    const QString file = dir.path() + QStringLiteral("/large.vd3");
+    report->SetFileName(file);
+    QList<quint64> visits;
+    for (const Sheet &sheet : sheets) {
+        SCOPED_TRACE(sheet.count);
+        show(sheet);
+        if (HasFatalFailure())
+            return;
+        const int count = sheet.count;
+        const QList<Placed> before = placed();
+        selectAll();
+        ASSERT_EQ(selected(), count);
+        const quint64 start = vdxContainedSearchVisits();
+
+        key(Qt::Key_Right, Qt::ControlModifier);
+        QList<Placed> moved = before;
+        for (Placed &p : moved)
+            p.left += 1;
+        EXPECT_EQ(placed(), moved) << "each object one unit right";
+        EXPECT_EQ(selected(), count);
+
+        key(Qt::Key_Z, Qt::ControlModifier);
+        EXPECT_EQ(placed(), before) << "undone";
+        EXPECT_EQ(selected(), count) << "the objects read back are selected again";
+        EXPECT_EQ(treeSelected(), count);
+        EXPECT_EQ(treeRanges(), 1);
+
+        key(Qt::Key_Delete);
+        EXPECT_TRUE(objects().isEmpty());
+        ASSERT_TRUE(tree->NodeOf(holder()));
+        EXPECT_EQ(tree->NodeOf(holder())->childCount(), 0) << "the tree lost the nodes";
+        key(Qt::Key_Z, Qt::ControlModifier);
+        EXPECT_EQ(placed(), before);
+        ASSERT_TRUE(tree->NodeOf(holder()));
+        EXPECT_EQ(tree->NodeOf(holder())->childCount(), count) << "the tree has the nodes back";
+        visits.append(vdxContainedSearchVisits() - start);
+
+        selectAll();
+        key(Qt::Key_Right, Qt::ControlModifier);
+        key(Qt::Key_S, Qt::ControlModifier);
+        EXPECT_FALSE(form->Modified()) << "saved";
+        TvdxReport reread;
+        ASSERT_TRUE(reread.LoadFromFile(file));
+        auto *readHolder = qobject_cast<TvdxComponent *>(reread.FindObject(current.holder));
+        ASSERT_TRUE(readHolder);
+        QList<Placed> readBack;
+        for (TvdxComponent *c : readHolder->Objects().List())
+            readBack.append({c->Name(), double(c->Left()), double(c->Top()), double(c->Width()), double(c->Height())});
+        EXPECT_EQ(readBack, placed()) << "the saved design reads back as it is shown";
+    }
+    // Each object may be placed by a search that looks at a few others,
+    // never by one through the whole page.
+    EXPECT_LE(visits[0], quint64(4 * sheets[0].count));
+    EXPECT_LE(visits[1], quint64(4 * sheets[1].count));
+}
+
+INSTANTIATE_TEST_SUITE_P(OnThePageOrOnABand, DesignerLargeSelectionTest, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool> &info) {
+                             return info.param ? std::string("OnABand") : std::string("OnThePage");
+                         });
+
+} // namespace vdxLargeSelectionTest
