@@ -2,6 +2,7 @@
 #include "core/vdxRecentCache.h"
 
 #include <algorithm>
+#include <atomic>
 #include <unordered_map>
 #include <vector>
 #include <cstring>
@@ -994,6 +995,29 @@ TvdPersistent *vdGetObjectProp(const QObject *obj, const TvdPropInfo &info)
         return nullptr;
     QObject *o = *static_cast<QObject *const *>(v.constData());
     return qobject_cast<TvdPersistent *>(o);
+}
+
+namespace {
+// A handful, made once each and never freed: a short list read without a lock.
+constexpr int kMaxDefaultParts = 64;
+std::atomic<const TvdPersistent *> g_defaultParts[kMaxDefaultParts];
+std::atomic<int> g_defaultPartCount{0};
+} // namespace
+
+void vdRegisterDefaultPart(const TvdPersistent *part)
+{
+    const int at = g_defaultPartCount.fetch_add(1);
+    if (at < kMaxDefaultParts)
+        g_defaultParts[at].store(part, std::memory_order_release);
+}
+
+bool vdIsDefaultPart(const TvdPersistent *part)
+{
+    const int n = std::min(g_defaultPartCount.load(std::memory_order_acquire), kMaxDefaultParts);
+    for (int i = 0; i < n; ++i)
+        if (g_defaultParts[i].load(std::memory_order_acquire) == part)
+            return true;
+    return false;
 }
 
 TvdPersistent *vdPeekObjectProp(const TvdPersistent *obj, const TvdPropInfo &info)

@@ -400,12 +400,21 @@ TvdPersistent *vdGetObjectProp(const QObject *obj, const TvdPropInfo &info);
 // The same for reading only: a part Obj never made is not made (PeekPart).
 TvdPersistent *vdPeekObjectProp(const TvdPersistent *obj, const TvdPropInfo &info);
 
+// Such shared parts are registered as they are made: a writer can tell one
+// from a part an object made (and knows what it writes, which never changes).
+void vdRegisterDefaultPart(const TvdPersistent *part);
+bool vdIsDefaultPart(const TvdPersistent *part);
+
 // A part of class T as a new object makes it, for PeekPart: one per class,
 // shared, never changed, kept for the life of the process.
 template <class T>
 const T *vdDefaultPart()
 {
-    static const T *const part = new T;
+    static const T *const part = [] {
+        const T *made = new T;
+        vdRegisterDefaultPart(made);
+        return made;
+    }();
     return part;
 }
 // Sets an object property; raises EPropertyError when the class does not fit.

@@ -61,11 +61,86 @@ inline const Variant *variantIn(const QVariant &qv)
     return static_cast<const Variant *>(qv.constData());
 }
 
+// Reads a property through the accessor of the class that declares it, as
+// vdReadInfoDirect does, without the calls around it: a save reads every
+// property of every object. False where the list did not take what that needs.
+inline bool readInfoInline(const QObject *obj, const TvdPropInfo &info, void *data)
+{
+    const QMetaObject *m = info.enclosing;
+    if (!info.propName || !info.readable || !m || !m->d.static_metacall)
+        return false;
+    int status = -1;
+    void *argv[] = {data, nullptr, &status};
+    m->d.static_metacall(const_cast<QObject *>(obj), QMetaObject::ReadProperty, info.relativeIndex, argv);
+    return true;
+}
+
+// vdGetOrdProp's value, its direct reads done here.
+inline qint64 readOrdinalProp(const QObject *obj, const TvdPropInfo &info)
+{
+    if (info.propName) {
+        alignas(8) unsigned char buf[8] = {};
+        switch (info.kind) {
+        case TvdPropKind::Boolean:
+            if (info.typeId == QMetaType::Bool && readInfoInline(obj, info, buf))
+                return *reinterpret_cast<bool *>(buf) ? 1 : 0;
+            break;
+        case TvdPropKind::Char:
+            if (info.typeId == QMetaType::QChar && readInfoInline(obj, info, buf))
+                return reinterpret_cast<QChar *>(buf)->unicode();
+            break;
+        case TvdPropKind::Integer:
+        case TvdPropKind::Int64:
+            if (info.typeId == QMetaType::Int && readInfoInline(obj, info, buf))
+                return *reinterpret_cast<qint32 *>(buf);
+            break;
+        case TvdPropKind::Enumeration:
+        case TvdPropKind::Set:
+            switch (info.typeSize) {
+            case 1:
+                if (readInfoInline(obj, info, buf))
+                    return *reinterpret_cast<quint8 *>(buf);
+                break;
+            case 2:
+                if (readInfoInline(obj, info, buf))
+                    return *reinterpret_cast<quint16 *>(buf);
+                break;
+            case 4:
+                if (readInfoInline(obj, info, buf))
+                    return *reinterpret_cast<qint32 *>(buf);
+                break;
+            case 8:
+                if (readInfoInline(obj, info, buf))
+                    return *reinterpret_cast<qint64 *>(buf);
+                break;
+            default:
+                break;
+            }
+            break;
+        default:
+            break;
+        }
+    }
+    return vdGetOrdProp(obj, info);
+}
+
+// vdGetStrProp's value, its direct read done here.
+inline QString readStringProp(const QObject *obj, const TvdPropInfo &info)
+{
+    if (info.propName && info.typeId == QMetaType::QString) {
+        QString v;
+        if (readInfoInline(obj, info, &v))
+            return v;
+    }
+    return vdGetStrProp(obj, info);
+}
+
 // Float and text properties of the plain types are reached directly.
 inline double readDoubleProp(const QObject *obj, const TvdPropInfo &info)
 {
     double v = 0;
-    if (vdPropTypeId(info) == QMetaType::Double && vdReadInfoDirect(obj, info, &v))
+    if (info.propName ? info.typeId == QMetaType::Double && readInfoInline(obj, info, &v)
+                      : vdPropTypeId(info) == QMetaType::Double && vdReadInfoDirect(obj, info, &v))
         return v;
     return info.prop.read(obj).toDouble();
 }
@@ -125,6 +200,7 @@ private:
 // whether an object property holds a component (written as a reference).
 struct WriterProp {
     QString prefix; // name and dot, before the attributes of the object it holds
+    QString nameEq; // name, equals sign and opening quote: how its attribute starts
     bool componentClass = false;
     // A text property's declared default, taken once with the class: every
     // object written asked the shared table (a lock and a hash) for it.
@@ -192,6 +268,7 @@ inline IvdxSerializerHooks *ancestorHooksOf(TvdPersistent *obj, IvdxSerializerHo
 struct WalkedProperty {
     const TvdPropInfo &info;
     qsizetype index;           // in the class's list (WriterClass::extra)
+    const WriterProp &extra;   // its entry there
     const TvdPropInfo *ainfo;  // the ancestor's of that name and kind, or none
     AncestorSlot *slot;        // its value cached when the ancestor stays unchanged
 };
@@ -234,7 +311,7 @@ bool walkProperties(TvdPersistent *obj, TvdPersistent *ancestor, const WriterCla
         if (ainfo && ainfo->kind != info.kind)
             ainfo = nullptr;
         AncestorSlot *slot = ainfo && fixed ? &fixed->props[size_t(ainfo - ancestorBase)] : nullptr;
-        if (!sink(WalkedProperty{info, propIndex, ainfo, slot}))
+        if (!sink(WalkedProperty{info, propIndex, wc.extra[size_t(propIndex)], ainfo, slot}))
             return false;
     }
     return true;
@@ -284,7 +361,7 @@ bool walkObject(Sink &sink, TvdPersistent *obj, TvdPersistent *ancestor, int dep
         case TvdPropKind::Set:
         case TvdPropKind::Enumeration:
         case TvdPropKind::Boolean: {
-            const qint64 v = vdGetOrdProp(obj, info);
+            const qint64 v = readOrdinalProp(obj, info);
             bool differs = all;
             if (hasAnc) {
                 differs = differs || v != ancestorValue(slot, ancestor, *ainfo, &AncestorSlot::ordinal, vdGetOrdProp);
@@ -303,7 +380,7 @@ bool walkObject(Sink &sink, TvdPersistent *obj, TvdPersistent *ancestor, int dep
             return !differs || !obj->IsPropertyStored(info.name()) || sink.number(p, v, depth);
         }
         case TvdPropKind::String: {
-            const QString v = vdGetStrProp(obj, info);
+            const QString v = readStringProp(obj, info);
             bool differs = all;
             bool writeEmpty = false;
             if (!hasAnc) {

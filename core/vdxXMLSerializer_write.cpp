@@ -9,9 +9,13 @@
 #include <QHash>
 #include <QIODevice>
 #include <QMutex>
+#include <algorithm>
 #include <array>
+#include <atomic>
 #include <charconv>
 #include <cmath>
+#include <cstring>
+#include <iterator>
 #include <unordered_map>
 #include <utility>
 
@@ -94,6 +98,41 @@ void vdxSerializerImpl::appendFloatText(QString &out, double v)
 {
     constexpr int kPrecision = 15;
     const FormatSettings &fs = XMLFormatSettings();
+    // Stored places and sizes are mostly whole or have a few decimals: a
+    // number N / 10^k that divides back to the value exactly has at most 15
+    // digits, so it is the value rounded to 15 digits, the general form's
+    // text, found without to_chars' rounding search (most of a save).
+    if (const double mag = std::fabs(v); mag >= 1e-4 && mag < 1e15) {
+        static constexpr double kTens[] = {1, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9};
+        for (int k = 0; k < int(std::size(kTens)) && mag * kTens[k] < 1e15; ++k) {
+            const double n = std::nearbyint(mag * kTens[k]);
+            if (n / kTens[k] != mag)
+                continue;
+            // The digits with at least one before the point.
+            char digits[32];
+            std::memset(digits, '0', 16);
+            char *const at = digits + 16;
+            const int len = int(std::to_chars(at, digits + sizeof digits, quint64(n)).ptr - at);
+            const char *first = len > k ? at : at + len - (k + 1);
+            const char *point = at + len - k;
+            const char *last = at + len;
+            while (last > point && last[-1] == '0')
+                --last;
+            const qsizetype start = out.size();
+            out.resize(start + (v < 0) + (last - first) + (last > point));
+            char16_t *d = reinterpret_cast<char16_t *>(out.data()) + start;
+            if (v < 0)
+                *d++ = u'-';
+            for (const char *c = first; c < point; ++c)
+                *d++ = char16_t(uchar(*c));
+            if (last > point) {
+                *d++ = fs.DecimalSeparator.unicode();
+                for (const char *c = point; c < last; ++c)
+                    *d++ = char16_t(uchar(*c));
+            }
+            return;
+        }
+    }
     char buf[64];
     const auto res = std::isfinite(v) && v != 0
                          ? std::to_chars(buf, buf + sizeof buf, v, std::chars_format::general, kPrecision)
@@ -142,6 +181,7 @@ const WriterClass &vdxSerializerImpl::writerClassOf(const QMetaObject *meta)
         for (const TvdPropInfo &info : *c.props) {
             const QMetaObject *cls = vdObjectPropClass(info);
             c.extra.push_back({QString::fromLatin1(info.name()) + QLatin1Char('.'),
+                               QString::fromLatin1(info.name()) + QLatin1String("=\""),
                                cls && cls->inherits(&TvdComponent::staticMetaObject),
                                info.kind == TvdPropKind::String ? declaredTextDefault(meta, info)
                                                                 : std::optional<QString>()});
@@ -153,6 +193,51 @@ const WriterClass &vdxSerializerImpl::writerClassOf(const QMetaObject *meta)
 }
 
 namespace {
+
+// Whether a shared stand-in part (vdIsDefaultPart) writes anything against
+// no ancestor: it never changes, so each is written once to find out, and a
+// part that writes nothing is not walked again (a view holds several).
+class DefaultPartsWritten {
+public:
+    enum State { Unknown, Nothing, Something };
+    State state(const TvdPersistent *part) const
+    {
+        const int n = std::min(m_count.load(std::memory_order_acquire), kMax);
+        for (int i = 0; i < n; ++i)
+            if (m_entries[i].part.load(std::memory_order_acquire) == part)
+                return State(m_entries[i].state.load(std::memory_order_acquire));
+        return Unknown;
+    }
+    void set(const TvdPersistent *part, State s)
+    {
+        QMutexLocker lock(&m_mutex);
+        const int n = std::min(m_count.load(std::memory_order_relaxed), kMax);
+        for (int i = 0; i < n; ++i)
+            if (m_entries[i].part.load(std::memory_order_relaxed) == part)
+                return;
+        if (n == kMax)
+            return;
+        m_entries[n].state.store(s, std::memory_order_relaxed);
+        m_entries[n].part.store(part, std::memory_order_relaxed);
+        m_count.store(n + 1, std::memory_order_release);
+    }
+
+private:
+    static constexpr int kMax = 64;
+    struct Entry {
+        std::atomic<const TvdPersistent *> part{nullptr};
+        std::atomic<int> state{Unknown};
+    };
+    Entry m_entries[kMax];
+    std::atomic<int> m_count{0};
+    QMutex m_mutex;
+};
+
+DefaultPartsWritten &defaultPartsWritten()
+{
+    static DefaultPartsWritten parts;
+    return parts;
+}
 
 // Writes an object's attributes as walkObject gives the values that differ.
 class ObjWriter {
@@ -190,24 +275,24 @@ public:
     }
     bool ordinal(const WalkedProperty &p, qint64 v, int)
     {
-        appendInPlace(p.info, [&] { appendOrdinalText(*m_out, p.info, v); });
+        appendInPlace(p, [&] { appendOrdinalText(*m_out, p.info, v); });
         return true;
     }
     bool number(const WalkedProperty &p, double v, int)
     {
-        appendInPlace(p.info, [&] { appendFloatText(*m_out, v); });
+        appendInPlace(p, [&] { appendFloatText(*m_out, v); });
         return true;
     }
     bool text(const WalkedProperty &p, const QString &v, IvdxSerializerHooks *, int)
     {
-        append(p.info.name(), EscapeXMLAttr(v));
+        append(p.extra.nameEq, EscapeXMLAttr(v));
         return true;
     }
     bool variant(const WalkedProperty &p, const Variant &v)
     {
         const QString text = variantText(v);
         if (!text.isEmpty() && m_obj->IsPropertyStored(p.info.name()))
-            append(p.info.name(), text);
+            append(p.extra.nameEq, text);
         return true;
     }
     bool list(const WalkedProperty &p, const QString &v)
@@ -228,7 +313,7 @@ public:
             if (const QString kept = keeper->vdxKeptReference(obj, p.info.name(), held != nullptr); !kept.isNull())
                 text = kept;
         if (!text.isEmpty())
-            append(p.info.name(), text);
+            append(p.extra.nameEq, text);
         return true;
     }
     bool nested(const WalkedProperty &, const WriterProp &extra, TvdPersistent *held, TvdPersistent *ancestorHeld,
@@ -236,12 +321,25 @@ public:
     {
         // One prefix buffer for the whole tree: most nested objects write
         // nothing, and a new prefix string each was most of what they cost.
+        // Shallow enough that the depth limit cuts nothing off what it writes.
+        const bool standIn =
+            !ancestorHeld && !all() && !ancestorOnly() && depth + 8 < kMaxObjectDepth && vdIsDefaultPart(held);
+        DefaultPartsWritten::State known = DefaultPartsWritten::Unknown;
+        if (standIn) {
+            known = defaultPartsWritten().state(held);
+            if (known == DefaultPartsWritten::Nothing)
+                return true;
+        }
         if (m_add != &m_prefix && m_prefix != *m_add)
             m_prefix = *m_add;
         const qsizetype len = m_prefix.size();
         m_prefix += extra.prefix;
+        const qsizetype before = m_out->size();
         writeTo(*m_out, held, m_prefix, ancestorHeld, depth + 1, fixed);
         m_prefix.truncate(len);
+        if (standIn && known == DefaultPartsWritten::Unknown)
+            defaultPartsWritten().set(held, m_out->size() == before ? DefaultPartsWritten::Nothing
+                                                                     : DefaultPartsWritten::Something);
         return true;
     }
     bool memoText(const QString &t, int)
@@ -251,7 +349,8 @@ public:
         const QString escaped = EscapeXMLAttr(t);
         if (escaped.size() >= vdxLongText)
             m_out->reserve(m_out->size() + m_add->size() + escaped.size() + 256);
-        append("Text", escaped);
+        static const QString textEq = QStringLiteral("Text=\"");
+        append(textEq, escaped);
         return true;
     }
     bool binary(const QByteArray &data)
@@ -280,14 +379,11 @@ private:
     // its own: numbers are most of what an object writes. Nothing stays when
     // the value is empty.
     template <class Value>
-    void appendInPlace(const TvdPropInfo &info, Value &&value)
+    void appendInPlace(const WalkedProperty &p, Value &&value)
     {
         QString &out = *m_out;
         const qsizetype mark = out.size();
-        out += QLatin1Char(' ');
-        out += *m_add;
-        out += QLatin1String(info.name());
-        out += QLatin1String("=\"");
+        putHead(out, p.extra.nameEq);
         const qsizetype valueAt = out.size();
         value();
         if (out.size() > valueAt)
@@ -295,15 +391,25 @@ private:
         else
             out.truncate(mark);
     }
-    void append(const char *name, const QString &value)
+    // NameEq is the name with its equals sign and opening quote.
+    void append(const QString &nameEq, const QString &value)
     {
         QString &out = *m_out;
-        out += QLatin1Char(' ');
-        out += *m_add;
-        out += QLatin1String(name);
-        out += QLatin1String("=\"");
+        putHead(out, nameEq);
         out += value;
         out += QLatin1Char('"');
+    }
+    // The blank, the nested objects' prefix and NameEq in one step: three
+    // appends each did what one does.
+    void putHead(QString &out, const QString &nameEq)
+    {
+        const qsizetype at = out.size();
+        const qsizetype addLen = m_add->size();
+        out.resize(at + 1 + addLen + nameEq.size());
+        QChar *d = out.data() + at;
+        *d++ = QLatin1Char(' ');
+        std::memcpy(d, m_add->constData(), size_t(addLen) * sizeof(QChar));
+        std::memcpy(d + addLen, nameEq.constData(), size_t(nameEq.size()) * sizeof(QChar));
     }
     static QString &spare()
     {
@@ -521,6 +627,12 @@ void TvdxXMLSerializer::WriteRootComponent(TvdComponent *root, bool saveChildren
     if (!m_owner)
         m_owner = root;
     writeElement(root, writer, saveChildren, 0, &rootName);
+}
+
+void TvdxXMLSerializer::WriteElement(TvdComponent *c, TvdXMLWriter &writer, int depth, bool saveChildren)
+{
+    if (c)
+        writeElement(c, writer, saveChildren, depth, nullptr);
 }
 
 QString TvdxXMLSerializer::WriteComponentStr(TvdComponent *c, TvdPersistent *ancestor)

@@ -55,12 +55,23 @@ bool TvdxFrameLine::IsPropertyStored(const char *propName) const
 {
     if (!m_frame)
         return true;
-    if (qstrcmp(propName, "Color") == 0)
-        return m_color != m_frame->Color();
-    if (qstrcmp(propName, "Style") == 0)
-        return m_style != m_frame->Style();
-    if (qstrcmp(propName, "Width") == 0)
-        return m_width != m_frame->Width();
+    // A frame's four lines are written with every framed object.
+    switch (propName[0]) {
+    case 'C':
+        if (qstrcmp(propName, "Color") == 0)
+            return m_color != m_frame->Color();
+        break;
+    case 'S':
+        if (qstrcmp(propName, "Style") == 0)
+            return m_style != m_frame->Style();
+        break;
+    case 'W':
+        if (qstrcmp(propName, "Width") == 0)
+            return m_width != m_frame->Width();
+        break;
+    default:
+        break;
+    }
     return TvdPersistent::IsPropertyStored(propName);
 }
 
@@ -83,9 +94,9 @@ TvdxFrameLine *TvdxFrame::line(int i) const
 const TvdPersistent *TvdxFrame::PeekPart(const char *propName) const
 {
     static constexpr const char *names[4] = {"LeftLine", "TopLine", "RightLine", "BottomLine"};
-    for (int i = 0; i < 4; ++i) {
-        if (qstrcmp(propName, names[i]) != 0)
-            continue;
+    // The first letter tells the four apart.
+    const int i = propName[0] == 'L' ? 0 : propName[0] == 'T' ? 1 : propName[0] == 'R' ? 2 : propName[0] == 'B' ? 3 : -1;
+    if (i >= 0 && qstrcmp(propName, names[i]) == 0) {
         if (m_lines[i])
             return m_lines[i];
         // A line made now would take the frame-wide values: while they are a
@@ -93,7 +104,11 @@ const TvdPersistent *TvdxFrame::PeekPart(const char *propName) const
         const TvdxFrame *fresh = vdDefaultPart<TvdxFrame>();
         if (m_color != fresh->m_color || m_style != fresh->m_style || m_width != fresh->m_width)
             return nullptr;
-        static const TvdxFrameLine *const line = new TvdxFrameLine(const_cast<TvdxFrame *>(fresh));
+        static const TvdxFrameLine *const line = [fresh] {
+            const auto *made = new TvdxFrameLine(const_cast<TvdxFrame *>(fresh));
+            vdRegisterDefaultPart(made);
+            return made;
+        }();
         return line;
     }
     return TvdPersistent::PeekPart(propName);
@@ -154,10 +169,18 @@ void TvdxFrame::Assign(const TvdPersistent *source)
 
 bool TvdxFrame::IsPropertyStored(const char *propName) const
 {
-    if (qstrcmp(propName, "ShadowWidth") == 0)
-        return m_shadowWidth != 4;
-    if (qstrcmp(propName, "Width") == 0)
-        return m_width != 1;
+    switch (propName[0]) {
+    case 'S':
+        if (qstrcmp(propName, "ShadowWidth") == 0)
+            return m_shadowWidth != 4;
+        break;
+    case 'W':
+        if (qstrcmp(propName, "Width") == 0)
+            return m_width != 1;
+        break;
+    default:
+        break;
+    }
     return TvdPersistent::IsPropertyStored(propName);
 }
 
@@ -176,33 +199,35 @@ void TvdxFrame::Draw(Canvas &canvas, int fx, int fy, int fx1, int fy1, double sc
     canvas.brush().style = m_style == TvdxFrameLine::fsSolid ? BrushStyle::Solid : BrushStyle::Clear;
     const bool left = m_typ.testFlag(ftLeft), right = m_typ.testFlag(ftRight), top = m_typ.testFlag(ftTop),
                bottom = m_typ.testFlag(ftBottom);
-    auto penWidth = [&](const TvdxFrameLine *l) {
-        return (l->Style() == TvdxFrameLine::fsSolid || l->Style() == TvdxFrameLine::fsDouble)
-                   ? vdxRoundPx(l->Width() * scaleX)
+    auto penWidth = [&](const LineValues &l) {
+        return (l.style == TvdxFrameLine::fsSolid || l.style == TvdxFrameLine::fsDouble)
+                   ? vdxRoundPx(l.width * scaleX)
                    : 1;
     };
     if (left) {
-        const int t = (penWidth(LeftLine()) == 2 && m_style != TvdxFrameLine::fsSolid) ? 1 : 0;
-        drawSide(canvas, sLeft, fx, fy - t, fx, fy1, top, bottom, *LeftLine(), scaleX);
+        const LineValues l = lineValues(0);
+        const int t = (penWidth(l) == 2 && m_style != TvdxFrameLine::fsSolid) ? 1 : 0;
+        drawSide(canvas, sLeft, fx, fy - t, fx, fy1, top, bottom, l, scaleX);
     }
     if (right)
-        drawSide(canvas, sRight, fx1, fy, fx1, fy1, top, bottom, *RightLine(), scaleX);
+        drawSide(canvas, sRight, fx1, fy, fx1, fy1, top, bottom, lineValues(2), scaleX);
     if (top)
-        drawSide(canvas, sTop, fx, fy, fx1, fy, left, right, *TopLine(), scaleX);
+        drawSide(canvas, sTop, fx, fy, fx1, fy, left, right, lineValues(1), scaleX);
     if (bottom) {
-        const int t = (penWidth(BottomLine()) == 1 && m_style != TvdxFrameLine::fsSolid) ? 1 : 0;
-        drawSide(canvas, sBottom, fx, fy1, fx1 + t, fy1, left, right, *BottomLine(), scaleX);
+        const LineValues l = lineValues(3);
+        const int t = (penWidth(l) == 1 && m_style != TvdxFrameLine::fsSolid) ? 1 : 0;
+        drawSide(canvas, sBottom, fx, fy1, fx1 + t, fy1, left, right, l, scaleX);
     }
 }
 
 void TvdxFrame::drawSide(Canvas &canvas, Side side, int x, int y, int x1, int y1, bool startOn, bool endOn,
-                         const TvdxFrameLine &line, double scaleX)
+                         const LineValues &line, double scaleX)
 {
-    const int w = vdxRoundPx(line.Width() * scaleX);
+    const int w = vdxRoundPx(line.width * scaleX);
     const bool horizontal = side == sTop || side == sBottom;
-    const TvdxFrameLine::TvdxFrameStyle style = line.Style();
+    const TvdxFrameLine::TvdxFrameStyle style = line.style;
     CanvasPen pen;
-    pen.color = line.Color();
+    pen.color = line.color;
     if (style == TvdxFrameLine::fsSolid || style == TvdxFrameLine::fsDouble) {
         pen.width = w;
         pen.style = PenStyle::Solid;
@@ -265,7 +290,7 @@ void TvdxFrame::drawSide(Canvas &canvas, Side side, int x, int y, int x1, int y1
     case TvdxFrameLine::fsAltDot:
     case TvdxFrameLine::fsSquare: {
         CanvasPen g;
-        g.color = line.Color();
+        g.color = line.color;
         g.geometric = true;
         g.style = PenStyle::User;
         g.width = std::max(w, 1);

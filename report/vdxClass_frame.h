@@ -107,8 +107,10 @@ public:
 
 private:
     enum Side { sLeft, sRight, sTop, sBottom };
+    struct LineValues;
+    // Drawing reads the lines' values without making the lines.
     void drawSide(Canvas &canvas, Side side, int x, int y, int x1, int y1, bool startOn, bool endOn,
-                  const TvdxFrameLine &line, double scaleX);
+                  const LineValues &line, double scaleX);
 
     // A line is made when first asked for, with the frame-wide values: until
     // then it has them anyway (setting a frame-wide value sets every line),

@@ -229,10 +229,12 @@ void TvdxCustomMemoView::SetDataLink(TvdxDataLink *v) { DataLink()->Assign(v); }
 
 const TvdPersistent *TvdxCustomMemoView::PeekPart(const char *propName) const
 {
-    if (qstrcmp(propName, "DataLink") == 0)
-        return m_dataLink ? m_dataLink.get() : vdDefaultPart<TvdxDataLink>();
-    if (qstrcmp(propName, "DisplayFormat") == 0)
-        return displayFormatRead();
+    if (propName[0] == 'D') {
+        if (qstrcmp(propName, "DataLink") == 0)
+            return m_dataLink ? m_dataLink.get() : vdDefaultPart<TvdxDataLink>();
+        if (qstrcmp(propName, "DisplayFormat") == 0)
+            return displayFormatRead();
+    }
     return TvdxStretcheable::PeekPart(propName);
 }
 
@@ -294,38 +296,54 @@ void TvdxCustomMemoView::SetAnsiText(const QByteArray &text)
 
 bool TvdxCustomMemoView::IsPropertyStored(const char *propName) const
 {
-    if (qstrcmp(propName, "DisplayFormat") == 0)
-        return formatCount() == 1;
-    if (qstrcmp(propName, "Highlight") == 0) {
-        if (highlightCount() != 1)
-            return false;
-        QString c = m_highlights->GetItem(0)->Condition();
-        while (!c.isEmpty() && c.front().unicode() < 33)
-            c.remove(0, 1);
-        while (!c.isEmpty() && c.back().unicode() < 33)
-            c.chop(1);
-        return !c.isEmpty();
-    }
-    // Floats and texts are written only when they differ from a new object's.
-    struct Default {
-        const char *name;
-        double value;
-    };
-    static constexpr Default floats[] = {
-        {"CharSpacing", 0}, {"GapX", 2}, {"GapY", 1}, {"LineSpacing", 2}, {"ParagraphGap", 0}};
-    for (const Default &d : floats)
-        if (qstrcmp(propName, d.name) == 0) {
-            const double v = d.name[0] == 'C' ? m_charSpacing
-                             : d.name[0] == 'P' ? m_paragraphGap
-                             : d.name[0] == 'L' ? m_lineSpacing
-                             : d.name[3] == 'X' ? m_gapX
-                                                : m_gapY;
-            return std::abs(v - d.value) > 1e-12;
+    // Asked for every value of every object written: the first letter picks
+    // the one name worth comparing. Floats and texts are written only when
+    // they differ from a new object's.
+    const auto floatStored = [](double v, double fresh) { return std::abs(v - fresh) > 1e-12; };
+    switch (propName[0]) {
+    case 'C':
+        if (qstrcmp(propName, "CharSpacing") == 0)
+            return floatStored(m_charSpacing, 0);
+        break;
+    case 'D':
+        if (qstrcmp(propName, "DisplayFormat") == 0)
+            return formatCount() == 1;
+        if (qstrcmp(propName, "DataLink") == 0)
+            return m_dataLink && TvdxDataLink::IsDataLinkStored(m_dataLink.get(), vdComponentState());
+        break;
+    case 'E':
+        if (qstrcmp(propName, "ExpressionDelimiters") == 0)
+            return m_expressionDelimiters != QLatin1String("[,]");
+        break;
+    case 'G':
+        if (qstrcmp(propName, "GapX") == 0)
+            return floatStored(m_gapX, 2);
+        if (qstrcmp(propName, "GapY") == 0)
+            return floatStored(m_gapY, 1);
+        break;
+    case 'H':
+        if (qstrcmp(propName, "Highlight") == 0) {
+            if (highlightCount() != 1)
+                return false;
+            QString c = m_highlights->GetItem(0)->Condition();
+            while (!c.isEmpty() && c.front().unicode() < 33)
+                c.remove(0, 1);
+            while (!c.isEmpty() && c.back().unicode() < 33)
+                c.chop(1);
+            return !c.isEmpty();
         }
-    if (qstrcmp(propName, "ExpressionDelimiters") == 0)
-        return m_expressionDelimiters != QLatin1String("[,]");
-    if (qstrcmp(propName, "DataLink") == 0)
-        return m_dataLink && TvdxDataLink::IsDataLinkStored(m_dataLink.get(), vdComponentState());
+        break;
+    case 'L':
+        if (qstrcmp(propName, "LineSpacing") == 0)
+            return floatStored(m_lineSpacing, 2);
+        break;
+    case 'P':
+        if (qstrcmp(propName, "ParagraphGap") == 0)
+            return floatStored(m_paragraphGap, 0);
+        break;
+    default:
+        break;
+    }
     return TvdxStretcheable::IsPropertyStored(propName);
 }
 

@@ -6,6 +6,8 @@
 #include "core/vdxXMLSerializer.h"
 
 #include <QBuffer>
+#include <cmath>
+#include <iomanip>
 #include <gtest/gtest.h>
 
 namespace {
@@ -41,6 +43,34 @@ TEST_F(Serializer, DefaultsAreNotWrittenButFloatsAlwaysAre)
     TvdxXMLSerializer s;
     SampleView v;
     EXPECT_EQ(s.ObjToXML(&v), QStringLiteral(" Left=\"0\" Top=\"0\" Lines.Text=\"\" Font.Name=\"Arial\""));
+}
+
+// A float is written as FloatToStr writes it, 15 digits in the general
+// form, whichever way the writer finds the digits: whole numbers, a few
+// decimals, values of 15 digits and more, tiny and huge ones, halves that
+// round to even, the edges where the form changes.
+TEST_F(Serializer, FloatsAreWrittenAsFloatToStrWritesThem)
+{
+    std::vector<double> values = {0,        -0.0,      1,        -1,          2,         27,        30.5,
+                                  -2.25,    0.1,       0.2,      0.3,         1.0 / 3,   2.0 / 3,   1e-4,
+                                  -1e-4,    9.9999e-5, 1.5e-4,   0.00012345,  1e-5,      1e14,      1e15,
+                                  -1e15,    1e15 - 1,  999999999999999.4, 999999999999999.6, 1e16, 1e20,
+                                  123456789.123456789, 12345678901234.5, 1234567890123.45, 0.30000000000000004,
+                                  1.005,    2.675,     99.995,   4.9406564584124654e-324, 1.7976931348623157e308,
+                                  1000000000000005.0, 7.55906, 204.09462, 151.1812, 219.21274};
+    // Decimals of every length up to nine, signs and magnitudes.
+    for (int digits = 1; digits <= 9; ++digits)
+        for (qint64 n : {qint64(1), qint64(7), qint64(125), qint64(99999), qint64(123456789), qint64(987654321012)})
+            for (double sign : {1.0, -1.0})
+                values.push_back(sign * double(n) / std::pow(10.0, digits));
+    TvdxXMLSerializer s;
+    for (double v : values) {
+        SampleView view;
+        view.SetLeft(v);
+        const QString expected = QStringLiteral(" Left=\"%1\"").arg(FloatToStr(v, XMLFormatSettings()));
+        EXPECT_TRUE(s.ObjToXML(&view).startsWith(expected)) << std::setprecision(17) << v << ": "
+                                                              << s.ObjToXML(&view).toStdString();
+    }
 }
 
 TEST_F(Serializer, EveryKindHasItsAttributeForm)

@@ -174,6 +174,35 @@ TEST(Frame, LeftSideOnlyEndsFlushWithTheBox)
     EXPECT_EQ(px(img, 20, 51), clWhite);
 }
 
+// Drawing reads the lines' values without making the lines (a page of framed
+// objects would hold four more objects each): a frame of new values keeps
+// the shared ones, and a line of its own draws as it is.
+TEST(Frame, DrawingMakesNoLinesAndDrawsALineOfItsOwn)
+{
+    const TvdxFrame::TvdxFrameTypes all = TvdxFrame::ftLeft | TvdxFrame::ftRight | TvdxFrame::ftTop | TvdxFrame::ftBottom;
+    TvdxFrame plain;
+    plain.SetTyp(all);
+    TvdxFrame own;
+    own.SetTyp(all);
+    own.LeftLine()->SetWidth(5);
+    QImage img = whiteImage(100, 60);
+    {
+        QPainterCanvas canvas(img);
+        plain.Draw(canvas, 10, 10, 40, 40, 1, 1);
+        own.Draw(canvas, 60, 10, 90, 40, 1, 1);
+    }
+    for (const char *line : {"LeftLine", "TopLine", "RightLine", "BottomLine"})
+        EXPECT_TRUE(vdIsDefaultPart(plain.PeekPart(line))) << line << " still the shared line";
+    EXPECT_FALSE(vdIsDefaultPart(own.PeekPart("LeftLine")));
+    // One pixel wide on the left of the plain frame, five on the other's.
+    EXPECT_EQ(px(img, 10, 25), clBlack);
+    EXPECT_EQ(px(img, 11, 25), clWhite);
+    for (int x = 58; x <= 62; ++x)
+        EXPECT_EQ(px(img, x, 25), clBlack) << x;
+    EXPECT_EQ(px(img, 56, 25), clWhite);
+    EXPECT_EQ(px(img, 64, 25), clWhite);
+}
+
 TEST(Frame, DropShadowBands)
 {
     TvdxFrame f;
