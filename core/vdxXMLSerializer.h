@@ -222,6 +222,9 @@ public:
     // root's attributes.
     void WriteRootComponent(TvdComponent *root, bool saveChildren, TvdXMLWriter &writer,
                             const QString &rootName = QString());
+    // The element of C (with its subtree when SaveChildren) as writing a tree
+    // to Writer puts it at Depth below the root: the bytes it has there.
+    void WriteElement(TvdComponent *c, TvdXMLWriter &writer, int depth, bool saveChildren = true);
     QString WriteComponentStr(TvdComponent *c, TvdPersistent *ancestor = nullptr);
     void WriteComponent(TvdComponent *c, TvdPersistent *ancestor = nullptr);
     // One component from "ClassName attributes"; nothing for an empty text.

@@ -11,6 +11,7 @@
 #include "report/vdxClass_view.h"
 #include "report/vdxDiffText.h"
 #include "report/vdxLongTexts.h"
+#include "report/vdxSnapshotLines.h"
 
 #include <QBuffer>
 #include <QMutexLocker>
@@ -206,6 +207,21 @@ void TvdxComponent::SaveToStream(QIODevice &stream, bool saveChildren, bool save
         writer.Discard();
         throw;
     }
+}
+
+QByteArray vdxSnapshotElements(TvdxComponent *root, const QList<std::pair<TvdxComponent *, int>> &components)
+{
+    QBuffer buf;
+    buf.open(QIODevice::WriteOnly);
+    TvdXMLWriter writer(buf);
+    writer.SetAutoIndent(true);
+    writer.HoldOutput();
+    TvdxXMLSerializer ser;
+    setUpWriter(ser, root, false, false);
+    for (const auto &[c, depth] : components)
+        ser.WriteElement(c, writer, depth);
+    writer.Flush();
+    return buf.buffer();
 }
 
 // A memo copy whose lines read back as the source's holds the source's

@@ -4,6 +4,7 @@
 #pragma once
 #include <QByteArray>
 #include <QString>
+#include <functional>
 #include <vector>
 
 class TvdxComponent;
@@ -35,6 +36,16 @@ public:
     void RemoveLastUndo();
     void RemoveLastRedo();
 
+    // Undo and redo as the designer's commands run them: AddRedo then
+    // GetUndo, GetRedo then AddUndo. Where the design and the state it goes
+    // back (on) to differ only in values of objects without children that
+    // both hold, the live objects take those values and stay, as a load
+    // would leave them; otherwise the snapshot is loaded whole, after
+    // BeforeReplace, and the objects are new ones (Replaced says which).
+    // They fail as GetUndo and GetRedo do, with nothing added then.
+    bool Undo(TvdxComponent *reportComponent, const std::function<void()> &beforeReplace, bool *replaced = nullptr);
+    bool Redo(TvdxComponent *reportComponent, const std::function<void()> &beforeReplace, bool *replaced = nullptr);
+
     // Preview-page designer: the page is replaced by a new page of its class
     // that holds the earlier (later) state. The old page is freed only once
     // the new one has loaded; on failure it stays, the lists are unchanged
@@ -55,6 +66,12 @@ private:
     // failure puts fallback back (when given) and answers false.
     bool load(const QByteArray &snapshot, const QByteArray *fallback, TvdxComponent *component);
     void restorePictures(TvdxComponent *component);
+    enum class Overlay { NotDone, Done, Spoiled };
+    // Sets on the live objects of Report (whose state Current is) the values
+    // in which Target differs, where the two differ only so (NotDone, with
+    // nothing changed, where they do not). With Check every object changed
+    // is written again and must give Target's line (Spoiled otherwise).
+    Overlay overlay(const QByteArray &current, const QByteArray &target, TvdxComponent *report, bool check);
     TvdxPage *newPageLike(TvdxPage *current);
     void replacePage(TvdxPage *current, TvdxPage *fresh);
 

@@ -335,7 +335,8 @@ protected:
     void ShowCaretPosition();
     bool RestoreSnapshot(bool undo);
     void reselectByName(const QStringList &names);
-    void setModified(bool value, bool viewsShown);
+    // Snapshot false: no undo snapshot is taken (a save adds no undo step).
+    void setModified(bool value, bool viewsShown, bool snapshot = true);
 
     TDesignerWorkspace *FWorkspace = nullptr;
     TvdxDesignerCodeEditor *FCodeWindow = nullptr;
@@ -405,6 +406,8 @@ protected:
     int FModifyCount = 0;
     // Every view shown afresh with the page's objects and a new selection.
     int FViewsReloaded = 0;
+    // Every time the objects of the page were taken afresh.
+    int FObjectReloads = 0;
     int FScriptFontSize = 10;
     QString FScriptFontName = QStringLiteral("Courier New");
 };

@@ -678,9 +678,9 @@ bool TvdxDesignerForm::IOTransport(TvdxCustomIOTransport *aFilter, bool saveAs, 
         // The recent files and the caption change only after a successful write.
         UpdateRecentFiles(FReport->FileName());
         UpdateCaption();
-        SetModified(false);
-        if (FUndoBuffer)
-            FUndoBuffer->RemoveLastUndo();
+        // Unmodified without the undo snapshot that would be dropped again
+        // at once: saving adds no undo step.
+        setModified(false, false, false);
         UpdateControls();
     }
     if (saved || failed)

@@ -58,7 +58,7 @@ void TvdxDesignerForm::SetModified(bool value) { setModified(value, false); }
 // With viewsShown the views have just been refreshed in this state (a load
 // whose page switch showed them, its pictures cached afresh): only the
 // design's own state and its undo snapshot follow.
-void TvdxDesignerForm::setModified(bool value, bool viewsShown)
+void TvdxDesignerForm::setModified(bool value, bool viewsShown, bool snapshot)
 {
     if (FDestroying)
         return;
@@ -68,12 +68,13 @@ void TvdxDesignerForm::setModified(bool value, bool viewsShown)
     if (FUndoBuffer) {
         // Snapshots carry pictures as cache indexes: a picture changed since
         // it was cached needs its own index first.
-        if (!viewsShown && FPictureCache && FReport)
+        if (snapshot && !viewsShown && FPictureCache && FReport)
             for (TvdxComponent *c : (IsPreviewDesigner && Page() ? Page()->GetAllObjects() : FReport->GetAllObjects()))
                 if (qobject_cast<TvdxPictureView *>(c))
                     AddPictureToCache(c);
-        FUndoBuffer->AddUndo(IsPreviewDesigner ? static_cast<TvdxComponent *>(Page())
-                                               : static_cast<TvdxComponent *>(FReport));
+        if (snapshot)
+            FUndoBuffer->AddUndo(IsPreviewDesigner ? static_cast<TvdxComponent *>(Page())
+                                                   : static_cast<TvdxComponent *>(FReport));
         FUndoBuffer->ClearRedo();
     }
     FSaveEnabled = value;
@@ -403,6 +404,7 @@ void TvdxDesignerForm::Lock()
 
 void TvdxDesignerForm::ReloadObjects(bool resetSelection)
 {
+    ++FObjectReloads;
     TvdxPage *p = Page();
     FObjects->clear();
     if (p)
@@ -891,28 +893,43 @@ bool TvdxDesignerForm::RestoreSnapshot(bool undo)
         if (FReport->Pages(i) == Page())
             pageIndex = i;
     TvdxPage *current = Page();
-    // The objects come back as new ones: the selection follows them by name.
+    // The objects may come back as new ones: the selection follows them by name.
     QStringList selected;
     for (int i = 0; i < FSelectedObjects->Count(); ++i)
         if (TvdxComponent *c = FSelectedObjects->Items(i); c != current && c != FReport)
             selected << c->Name();
-    // The report's objects are replaced: nothing may point into them meanwhile.
-    Lock();
-    FWorkspace->ClearLastView();
+    // Objects about to be replaced: nothing may point into them meanwhile.
+    bool replaced = false;
+    const auto replacing = [this, &replaced] {
+        replaced = true;
+        Lock();
+        FWorkspace->ClearLastView();
+    };
     bool done = false;
     if (IsPreviewDesigner) {
         // The edited page is replaced whole by a new one.
+        replacing();
         if (TvdxPage *fresh = FUndoBuffer->ReplacePage(current, undo)) {
             done = true;
             for (int i = 0; i < FReport->PagesCount(); ++i)
                 if (FReport->Pages(i) == fresh)
                     pageIndex = i;
         }
-    } else
-        done = undo ? FUndoBuffer->Undo(FReport) : FUndoBuffer->Redo(FReport);
-    ReloadPages(pageIndex);
-    ReloadObjects(true);
+    } else {
+        done = undo ? FUndoBuffer->Undo(FReport, replacing, replaced) : FUndoBuffer->Redo(FReport, replacing, replaced);
+    }
+    // The page, its objects and the selection kept by name each tell of the
+    // selection: the inspector, the trees and the commands follow once.
+    ++FSelectionBatch;
+    const int reloads = FObjectReloads;
+    // Objects that stayed are on the page that is shown.
+    if (replaced)
+        ReloadPages(pageIndex);
+    if (FObjectReloads == reloads)
+        ReloadObjects(true);
     reselectByName(selected);
+    if (--FSelectionBatch == 0 && std::exchange(FSelectionPending, false) && !FLockSelectionChanged)
+        SelectionChanged(this);
     if (!done) {
         vdUiProvider().MessageBox(FUndoBuffer->LastError(), GetStringResources()->Get(QStringLiteral("mbError")),
                                   MB_OK | MB_ICONERROR);

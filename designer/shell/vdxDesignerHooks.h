@@ -57,9 +57,19 @@ public:
     virtual int UndoCount() const { return 0; }
     virtual int RedoCount() const { return 0; }
     // Puts the design back to the snapshot before (after) the current one;
-    // false, with LastError saying why, when nothing changed.
-    virtual bool Undo(TvdxComponent *obj) { Q_UNUSED(obj) return false; }
-    virtual bool Redo(TvdxComponent *obj) { Q_UNUSED(obj) return false; }
+    // false, with LastError saying why, when nothing changed. The live
+    // objects stay where only their values change; otherwise BeforeReplace
+    // runs before they are replaced by new ones, and Replaced is set.
+    virtual bool Undo(TvdxComponent *obj, const std::function<void()> &beforeReplace, bool &replaced)
+    {
+        Q_UNUSED(obj) Q_UNUSED(beforeReplace) replaced = false;
+        return false;
+    }
+    virtual bool Redo(TvdxComponent *obj, const std::function<void()> &beforeReplace, bool &replaced)
+    {
+        Q_UNUSED(obj) Q_UNUSED(beforeReplace) replaced = false;
+        return false;
+    }
     // Preview-page designer: a new page of the page's class takes the state
     // before (after) the current one and replaces the page, which is freed;
     // none, with the page kept and LastError saying why, when that fails.

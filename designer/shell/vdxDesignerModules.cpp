@@ -139,21 +139,13 @@ public:
     void RemoveLastUndo() override { FBuffer.RemoveLastUndo(); }
     int UndoCount() const override { return FBuffer.UndoCount(); }
     int RedoCount() const override { return FBuffer.RedoCount(); }
-    bool Undo(TvdxComponent *obj) override
+    bool Undo(TvdxComponent *obj, const std::function<void()> &beforeReplace, bool &replaced) override
     {
-        if (FBuffer.UndoCount() < 2 || !FBuffer.AddRedo(obj))
-            return false;
-        if (FBuffer.GetUndo(obj))
-            return true;
-        FBuffer.RemoveLastRedo();
-        return false;
+        return FBuffer.Undo(obj, beforeReplace, &replaced);
     }
-    bool Redo(TvdxComponent *obj) override
+    bool Redo(TvdxComponent *obj, const std::function<void()> &beforeReplace, bool &replaced) override
     {
-        if (!FBuffer.GetRedo(obj))
-            return false;
-        FBuffer.AddUndo(obj);
-        return true;
+        return FBuffer.Redo(obj, beforeReplace, &replaced);
     }
     TvdxPage *ReplacePage(TvdxPage *current, bool undo) override
     {

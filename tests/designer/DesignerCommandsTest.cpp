@@ -418,7 +418,9 @@ TEST_F(DesignerCommandsTest, ResetToParentObjectTakesTheAncestorsValuesBack)
 
 // One report page with a memo reading "Opened" in a window of its own;
 // the memo then reads "Changed", a change the window has taken.
-TvdxDesignerForm *openChangedMemo(TvdxReport &report, bool previewDesigner)
+// With a second memo added, the change is more than values of objects that
+// stay: an undo reads the snapshot anew.
+TvdxDesignerForm *openChangedMemo(TvdxReport &report, bool previewDesigner, bool addMemo = false)
 {
     auto *page = new TvdxReportPage(&report);
     page->SetName(QStringLiteral("Page1"));
@@ -432,6 +434,11 @@ TvdxDesignerForm *openChangedMemo(TvdxReport &report, bool previewDesigner)
     form->show();
     QApplication::processEvents();
     memo->SetText(QStringLiteral("Changed"));
+    if (addMemo) {
+        auto *second = new TvdxMemoView(form->Page());
+        second->SetName(QStringLiteral("Memo2"));
+        second->SetBounds(10, 40, 100, 20);
+    }
     form->ObjectModified(nullptr);
     return form;
 }
@@ -508,7 +515,7 @@ TEST(DesignerUndoFailure, AFailedUndoPutsTheDesignBackAndSaysSo)
     HeadlessUiProvider ui;
     TvdScopedUiProvider provider(&ui);
     FaultyUndoReport report;
-    TvdxDesignerForm *form = openChangedMemo(report, false);
+    TvdxDesignerForm *form = openChangedMemo(report, false, true);
     ASSERT_EQ(form->UndoBuffer()->UndoCount(), 2);
     report.FailLoad = true;
     ui.ClearPrompts();

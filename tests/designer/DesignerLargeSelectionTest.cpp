@@ -182,9 +182,10 @@ TEST_P(DesignerLargeSelectionTest, TheTreeSelectsRunsOfRowsAndARepaintDrawsTheHa
     EXPECT_LE(seen[1].handles, 3 * kColumns);
 }
 
-// Everything selected, moved one unit right by key, the move undone, then
-// deleted and that undone, then moved and saved: each is right, the tree
-// follows, and placing the objects again searches the page for none of them.
+// Everything selected, moved one unit right by key, the move undone (the
+// objects stay where nothing else changed), then deleted and that undone,
+// then moved and saved: each is right, the tree follows, and placing the
+// objects again searches the page for none of them.
 TEST_P(DesignerLargeSelectionTest, MovingUndoingDeletingAndSavingEverySelectedObjectStaysLinear)
 {
     build();
@@ -211,9 +212,16 @@ TEST_P(DesignerLargeSelectionTest, MovingUndoingDeletingAndSavingEverySelectedOb
         EXPECT_EQ(placed(), moved) << "each object one unit right";
         EXPECT_EQ(selected(), count);
 
+        const QList<TvdxComponent *> kept = objects();
         key(Qt::Key_Z, Qt::ControlModifier);
         EXPECT_EQ(placed(), before) << "undone";
-        EXPECT_EQ(selected(), count) << "the objects read back are selected again";
+        // Only places changed: the objects take them back and stay. (After
+        // the save of the first sheet the undo also takes back the date of
+        // the last change, a change of the report itself, which reads the
+        // design anew.)
+        if (&sheet == &sheets[0])
+            EXPECT_EQ(objects(), kept) << "the objects stayed";
+        EXPECT_EQ(selected(), count) << "the objects are selected again";
         EXPECT_EQ(treeSelected(), count);
         EXPECT_EQ(treeRanges(), 1);
 
