@@ -11,7 +11,11 @@
 // frame and a text, in a window of the same size, taking the same events;
 // where the scene has no such command, it does what a Qt program adds for
 // it (Qt's undo framework for move, delete and undo; the stream writer for
-// save), as said beside each. Each side is timed by the clock and by the
+// save), as said beside each. Undo differs in kind: the window keeps whole
+// snapshots of the design (every change writes the whole template text,
+// an undo writes the redo snapshot and lays the earlier one over the
+// objects), Qt's undo framework keeps commands that know what they changed.
+// That is the idiomatic Qt way, kept as the peer though it does less work. Each side is timed by the clock and by the
 // thread's processor time (which other work on a busy machine does not
 // swell); medians over the runs (5, or VD_BENCH_RUNS). The peer's case reports ours/peer for both
 // and, at 20,000, the growth from 10,000 of both sides.
@@ -309,7 +313,9 @@ void BM_DesignerForm(benchmark::State &state, Op op)
 // ----------------------------------------------------------------- peer
 
 // Qt's undo framework as its own example pairs it with a scene: a move
-// remembers the items and the step, a delete keeps the items it took out.
+// remembers the items and the step (no snapshot of the scene), a delete
+// keeps the items it took out alive for its undo (the window frees its
+// objects and keeps the snapshot of what is left).
 class MoveCommand : public QUndoCommand {
 public:
     MoveCommand(QList<QGraphicsItem *> items, QPointF by) : m_items(std::move(items)), m_by(by) {}
@@ -386,17 +392,23 @@ struct PeerSession {
             for (QGraphicsItem *i : items)
                 i->setSelected(true);
         });
-        // Move by key: the selection one unit right or left, undoable.
+        // Move by key: the selection one unit right or left, and a command
+        // on the undo stack that moves it back (the window writes a whole
+        // snapshot instead: see the top of the file).
         command(QKeySequence(Qt::CTRL | Qt::Key_Right),
                 [this] { undo.push(new MoveCommand(scene.selectedItems(), QPointF(1, 0))); });
         command(QKeySequence(Qt::CTRL | Qt::Key_Left),
                 [this] { undo.push(new MoveCommand(scene.selectedItems(), QPointF(-1, 0))); });
-        // Delete: the selected items out of the scene, undoable.
+        // Delete: the selected items out of the scene, kept by the command
+        // on the undo stack that puts them back.
         command(QKeySequence(Qt::Key_Delete), [this] { undo.push(new DeleteCommand(&scene, scene.selectedItems())); });
+        // Undo: the last command undone (the items moved back, or put back
+        // into the scene), where the window writes a redo snapshot and lays
+        // the snapshot before over its objects (or reads it anew).
         command(QKeySequence(Qt::CTRL | Qt::Key_Z), [this] { undo.undo(); });
-        // Save: every item's kind, name, place, size, font, frame and text
-        // as XML elements into a file written aside and renamed, as the
-        // designer writes its template.
+        // Save: every item as the element the window writes for one of its
+        // text objects, with the same attributes and values, into a file
+        // written aside and renamed, as the window writes its template.
         command(QKeySequence(Qt::CTRL | Qt::Key_S), [this] { saved = saveTo(dir.path() + QStringLiteral("/scene.xml")); });
         window.show();
         window.activateWindow();
@@ -415,22 +427,36 @@ struct PeerSession {
             return false;
         QXmlStreamWriter w(&f);
         w.setAutoFormatting(true);
+        w.setAutoFormattingIndent(2);
         w.writeStartDocument();
-        w.writeStartElement(QStringLiteral("Scene"));
+        w.writeStartElement(QStringLiteral("TvdxReport"));
+        w.writeStartElement(QStringLiteral("TvdxReportPage"));
+        w.writeAttribute(QStringLiteral("Name"), QStringLiteral("Page1"));
         int n = 0;
+        // The attributes of the window's text object in its order: what
+        // the item holds itself, the rest as the object holds it.
+        auto number = [](double v) { return QString::number(v, 'g', 15); };
         for (QGraphicsItem *i : scene.items(Qt::AscendingOrder)) {
             auto *t = static_cast<vdbench::FramedText *>(i);
-            w.writeStartElement(QStringLiteral("FramedText"));
+            w.writeStartElement(QStringLiteral("TvdxMemoView"));
             w.writeAttribute(QStringLiteral("Name"), QStringLiteral("Memo%1").arg(++n));
-            w.writeAttribute(QStringLiteral("Left"), QString::number(t->pos().x()));
-            w.writeAttribute(QStringLiteral("Top"), QString::number(t->pos().y()));
-            w.writeAttribute(QStringLiteral("Width"), QString::number(t->size().width()));
-            w.writeAttribute(QStringLiteral("Height"), QString::number(t->size().height()));
-            w.writeAttribute(QStringLiteral("Font.Height"), QStringLiteral("-4"));
-            w.writeAttribute(QStringLiteral("Frame.Typ"), QStringLiteral("15"));
+            w.writeAttribute(QStringLiteral("AllowVectorExport"), QStringLiteral("True"));
+            w.writeAttribute(QStringLiteral("Font.Charset"), QString::number(1));
+            w.writeAttribute(QStringLiteral("Font.Color"), QString::number(0));
+            w.writeAttribute(QStringLiteral("Font.Height"), QString::number(-t->font().pixelSize()));
+            w.writeAttribute(QStringLiteral("Font.Name"), t->font().family());
+            w.writeAttribute(QStringLiteral("Font.Style"), QString::number(0));
+            w.writeAttribute(QStringLiteral("Height"), number(t->size().height()));
+            w.writeAttribute(QStringLiteral("Left"), number(t->pos().x()));
+            w.writeAttribute(QStringLiteral("ParentFont"), QStringLiteral("False"));
+            w.writeAttribute(QStringLiteral("Top"), number(t->pos().y()));
+            w.writeAttribute(QStringLiteral("Width"), number(t->size().width()));
+            w.writeAttribute(QStringLiteral("Frame.Typ"), QString::number(15));
+            w.writeAttribute(QStringLiteral("FillType"), QStringLiteral("ftBrush"));
             w.writeAttribute(QStringLiteral("Text"), t->text());
             w.writeEndElement();
         }
+        w.writeEndElement();
         w.writeEndDocument();
         return !w.hasError() && f.commit();
     }

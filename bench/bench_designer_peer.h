@@ -42,6 +42,7 @@ public:
         }
     }
     const QString &text() const { return m_text; }
+    const QFont &font() const { return m_font; }
     QSizeF size() const { return m_size; }
 
 private:
