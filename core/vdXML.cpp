@@ -733,22 +733,25 @@ void TvdXMLReader::checkAttributes(const char *s, const char *e, const char *tag
         if (p == n)
             refuse(n, QStringLiteral("an attribute of <%1> has no name").arg(name));
         // Names in a message are cut: the text may be anything but a name.
-        const QByteArrayView bytes(n, std::min<qsizetype>(p - n, 64));
-        const QString attr = m_oldFormat ? DecodeAnsi(bytes) : QString::fromUtf8(bytes);
+        // Made only for a message: most attributes are right.
+        const auto attr = [&, n, p] {
+            const QByteArrayView bytes(n, std::min<qsizetype>(p - n, 64));
+            return m_oldFormat ? DecodeAnsi(bytes) : QString::fromUtf8(bytes);
+        };
         if (!first && n == gap)
-            refuse(n, QStringLiteral("attribute %1 of <%2> follows the one before without a blank").arg(attr, name));
+            refuse(n, QStringLiteral("attribute %1 of <%2> follows the one before without a blank").arg(attr(), name));
         while (p < e && blank(*p))
             ++p;
         if (p == e || *p != '=')
-            refuse(n, QStringLiteral("attribute %1 of <%2> has no value").arg(attr, name));
+            refuse(n, QStringLiteral("attribute %1 of <%2> has no value").arg(attr(), name));
         ++p;
         while (p < e && blank(*p))
             ++p;
         if (p == e || *p != '"')
-            refuse(p, QStringLiteral("the value of attribute %1 of <%2> is not in double quotes").arg(attr, name));
+            refuse(p, QStringLiteral("the value of attribute %1 of <%2> is not in double quotes").arg(attr(), name));
         const char *close = static_cast<const char *>(std::memchr(p + 1, '"', size_t(e - (p + 1))));
         if (!close)
-            refuse(p, QStringLiteral("the value of attribute %1 of <%2> has no closing quote").arg(attr, name));
+            refuse(p, QStringLiteral("the value of attribute %1 of <%2> has no closing quote").arg(attr(), name));
         p = close + 1;
     }
 }

@@ -145,20 +145,28 @@ public:
     template <class F> static void ForEachAttribute(QStringView text, F f)
     {
         const qsizetype n = text.size();
+        // A character's place from From on, or -1: the view's own search
+        // looks for a text of one character, a slower road.
+        const auto find = [text, n](char16_t c, qsizetype from) -> qsizetype {
+            if (from >= n)
+                return -1;
+            const char16_t *hit = QtPrivate::qustrchr(text.sliced(from), c);
+            return hit == text.utf16() + n ? -1 : hit - text.utf16();
+        };
         qsizetype i = 0;
         while (i < n) {
             while (i < n && text.at(i) == QLatin1Char(' '))
                 ++i;
-            const qsizetype eq = text.indexOf(QLatin1Char('='), i);
+            const qsizetype eq = find(u'=', i);
             if (eq < 0)
                 break;
             const QStringView name = text.sliced(i, eq - i).trimmed();
             if (name.isEmpty())
                 break;
-            const qsizetype q1 = text.indexOf(QLatin1Char('"'), eq + 1);
+            const qsizetype q1 = find(u'"', eq + 1);
             if (q1 < 0)
                 break;
-            qsizetype q2 = text.indexOf(QLatin1Char('"'), q1 + 1);
+            qsizetype q2 = find(u'"', q1 + 1);
             if (q2 < 0)
                 q2 = n;
             const QStringView value = text.sliced(q1 + 1, q2 - q1 - 1);
