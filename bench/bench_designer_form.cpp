@@ -6,7 +6,8 @@
 //   select all (Ctrl+A), rubber band over every object, clear (a click on
 //   an empty spot), move by key (Ctrl+Right, with its undo step), repaint of
 //   the visible part with everything selected, undo (Ctrl+Z of that move),
-//   delete (the Delete key) and save (Ctrl+S).
+//   redo (Ctrl+Y of that undo), delete (the Delete key), undo of the delete
+//   (every object read anew) and save (Ctrl+S).
 // The peer is a QGraphicsView over a scene of as many items, each drawing a
 // frame and a text, in a window of the same size, taking the same events;
 // where the scene has no such command, it does what a Qt program adds for
@@ -84,9 +85,9 @@ QPointF farCorner(int count)
 }
 QString cellText(int i) { return QStringLiteral("M%1").arg(i); }
 
-enum Op { SelectAll, RubberBand, Clear, MoveByKey, Repaint, Undo, Delete, Save, OpCount };
-const char *const kOpNames[OpCount] = {"select_all", "rubber_band", "clear", "move_by_key",
-                                       "repaint",    "undo",        "delete", "save"};
+enum Op { SelectAll, RubberBand, Clear, MoveByKey, Repaint, Undo, Redo, Delete, UndoDelete, Save, OpCount };
+const char *const kOpNames[OpCount] = {"select_all", "rubber_band", "clear",       "move_by_key", "repaint",
+                                       "undo",       "redo",        "delete",      "undo_delete", "save"};
 
 struct Times {
     double ms = 0, cpu = 0;
@@ -240,8 +241,12 @@ void BM_DesignerForm(benchmark::State &state, Op op)
         s.clickEmpty();
         if (op != SelectAll && op != RubberBand)
             s.key(Qt::Key_A, Qt::ControlModifier);
-        if (op == Undo || op == Save)
+        if (op == Undo || op == Redo || op == Save)
             s.key(right ? Qt::Key_Right : Qt::Key_Left, Qt::ControlModifier);
+        if (op == Redo)
+            s.key(Qt::Key_Z, Qt::ControlModifier);
+        if (op == UndoDelete)
+            s.key(Qt::Key_Delete);
         Times t;
         switch (op) {
         case SelectAll:
@@ -263,7 +268,11 @@ void BM_DesignerForm(benchmark::State &state, Op op)
             t = timed([&] { s.ws->repaint(); });
             break;
         case Undo:
+        case UndoDelete:
             t = timed([&] { s.key(Qt::Key_Z, Qt::ControlModifier); });
+            break;
+        case Redo:
+            t = timed([&] { s.key(Qt::Key_Y, Qt::ControlModifier); });
             break;
         case Delete:
             t = timed([&] { s.key(Qt::Key_Delete); });
@@ -292,6 +301,9 @@ void BM_DesignerForm(benchmark::State &state, Op op)
         case Delete:
             good = s.objectCount() == 0;
             s.key(Qt::Key_Z, Qt::ControlModifier);
+            break;
+        case Redo:
+            good = s.form->UndoBuffer()->RedoCount() == 0;
             break;
         case Save:
             good = !s.form->Modified();
@@ -406,6 +418,10 @@ struct PeerSession {
         // into the scene), where the window writes a redo snapshot and lays
         // the snapshot before over its objects (or reads it anew).
         command(QKeySequence(Qt::CTRL | Qt::Key_Z), [this] { undo.undo(); });
+        // Redo: the command undone done again, where the window lays the
+        // redo snapshot over its objects (or reads it anew) and writes an
+        // undo snapshot.
+        command(QKeySequence(Qt::CTRL | Qt::Key_Y), [this] { undo.redo(); });
         // Save: every item as the element the window writes for one of its
         // text objects, with the same attributes and values, into a file
         // written aside and renamed, as the window writes its template.
@@ -521,8 +537,12 @@ void BM_GraphicsViewPeer(benchmark::State &state, Op op)
         s.clickEmpty();
         if (op != SelectAll && op != RubberBand)
             s.key(Qt::Key_A, Qt::ControlModifier);
-        if (op == Undo || op == Save)
+        if (op == Undo || op == Redo || op == Save)
             s.key(right ? Qt::Key_Right : Qt::Key_Left, Qt::ControlModifier);
+        if (op == Redo)
+            s.key(Qt::Key_Z, Qt::ControlModifier);
+        if (op == UndoDelete)
+            s.key(Qt::Key_Delete);
         s.saved = false;
         Times t;
         switch (op) {
@@ -550,7 +570,11 @@ void BM_GraphicsViewPeer(benchmark::State &state, Op op)
             state.counters["items painted"] = vdbench::FramedText::painted;
             break;
         case Undo:
+        case UndoDelete:
             t = timed([&] { s.key(Qt::Key_Z, Qt::ControlModifier); });
+            break;
+        case Redo:
+            t = timed([&] { s.key(Qt::Key_Y, Qt::ControlModifier); });
             break;
         case Delete:
             t = timed([&] { s.key(Qt::Key_Delete); });
@@ -578,6 +602,9 @@ void BM_GraphicsViewPeer(benchmark::State &state, Op op)
         case Delete:
             good = s.scene.items().isEmpty();
             s.key(Qt::Key_Z, Qt::ControlModifier);
+            break;
+        case Redo:
+            good = !s.undo.canRedo();
             break;
         case Save:
             good = s.saved;
