@@ -15,6 +15,8 @@
 
 #include <QAction>
 #include <QBuffer>
+#include <QPointer>
+#include <QSignalSpy>
 #include <QToolButton>
 #include <functional>
 
@@ -146,7 +148,8 @@ TEST_F(DesignerUndoWindowTest, EachStepComesBackAsSaved)
     if (HasFailure())
         return;
 
-    // Undo step by step with Ctrl+Z: the objects are read anew each time.
+    // Undo step by step with Ctrl+Z: each state comes back byte for byte,
+    // whether its objects took back their values or were read anew.
     for (size_t k = saved.size() - 1; k > 0; --k) {
         SCOPED_TRACE(("undo " + names[int(k) - 1]).toStdString());
         while (form->UndoBuffer()->UndoCount() > steps[k - 1])
@@ -203,6 +206,61 @@ TEST_F(WiredWindow, UndoAndRedoKeepTheSelection)
         EXPECT_EQ(double(memo->Left()) != left, step.moved);
         ASSERT_EQ(form->SelectedObjects()->Count(), 1);
         EXPECT_EQ(form->SelectedObjects()->Items(0), memo);
+    }
+}
+
+// An undo or redo tells the views once: one change of the selection, one
+// modification, and a page shown again only where the objects were read
+// anew (a move taken back keeps them; a delete taken back reads them).
+TEST_F(WiredWindow, AnUndoOrRedoRefreshesTheViewsOnce)
+{
+    form->SetModified(false);
+    const QPoint inMemo = at(double(memo1->AbsLeft()) + 10, double(memo1->AbsTop()) + 10);
+    QTest::mouseClick(ws, Qt::LeftButton, {}, inMemo);
+    ASSERT_EQ(form->SelectedObjects()->Count(), 1);
+    QTest::keyClick(ws, Qt::Key_Right, Qt::ControlModifier);
+    QApplication::processEvents();
+    QSignalSpy selections(form, &TvdxDesignerForm::selectionChanged);
+    QSignalSpy pages(form, &TvdxDesignerForm::pageChanged);
+    QSignalSpy modifications(form, &TvdxDesignerForm::designModified);
+    const QPointer<TvdxComponent> moved = memo1;
+
+    const struct {
+        const char *name;
+        std::function<void()> press;
+        bool readAnew;
+    } steps[] = {
+        {"Ctrl+Z of the move", [&] { QTest::keyClick(ws, Qt::Key_Z, Qt::ControlModifier); }, false},
+        {"Edit > Redo", [&] { clickMenu({"EditMenu"}, "RedoCmd"); }, false},
+        {"Ctrl+Z of the delete",
+         [&] {
+             ws->setFocus();
+             QTest::keyClick(ws, Qt::Key_Delete);
+             QApplication::processEvents();
+             ASSERT_EQ(report->FindObject(QStringLiteral("Memo1")), nullptr);
+             selections.clear();
+             pages.clear();
+             modifications.clear();
+             QTest::keyClick(ws, Qt::Key_Z, Qt::ControlModifier);
+         },
+         true},
+    };
+    for (const auto &step : steps) {
+        SCOPED_TRACE(step.name);
+        selections.clear();
+        pages.clear();
+        modifications.clear();
+        step.press();
+        QApplication::processEvents();
+        auto *memo = qobject_cast<TvdxMemoView *>(report->FindObject(QStringLiteral("Memo1")));
+        ASSERT_TRUE(memo);
+        EXPECT_EQ(memo != moved.data(), step.readAnew);
+        EXPECT_EQ(selections.count(), 1);
+        EXPECT_EQ(modifications.count(), 1);
+        EXPECT_EQ(pages.count(), step.readAnew ? 1 : 0);
+        // The selection kept: the memo, or the page it was deleted from.
+        ASSERT_EQ(form->SelectedObjects()->Count(), 1);
+        EXPECT_EQ(form->SelectedObjects()->Items(0), step.readAnew ? static_cast<TvdxComponent *>(form->Page()) : memo);
     }
 }
 
