@@ -37,6 +37,15 @@ private:
     int m_a = 0, m_b = 0;
 };
 
+// The report as loading its template leaves it (with its data page).
+void readBack(TvdxReport &r)
+{
+    QByteArray bytes = designerTemplateText(&r);
+    QBuffer in(&bytes);
+    in.open(QIODevice::ReadOnly);
+    r.LoadFromStream(in);
+}
+
 // Every value of the report, defaults included.
 QByteArray everyValue(TvdxReport &r)
 {
@@ -82,11 +91,7 @@ protected:
         auto *pic = new TvdxPictureView(page);
         pic->SetName(QStringLiteral("Picture1"));
         pic->SetBounds(100, 200, 40, 40);
-        // As a load leaves it.
-        QByteArray bytes = designerTemplateText(&report);
-        QBuffer in(&bytes);
-        in.open(QIODevice::ReadOnly);
-        report.LoadFromStream(in);
+        readBack(report);
     }
 
     // The objects now, held so that it shows whether they were freed.
@@ -233,11 +238,7 @@ TEST(UndoInPlaceFailure, AFailedLoadAfterTheOverlayPutsTheDesignBack)
     c->SetName(QStringLiteral("Coupled1"));
     c->SetA(1);
     c->SetB(3);
-    // As a load leaves it (with its data page).
-    QByteArray bytes = designerTemplateText(&report);
-    QBuffer in(&bytes);
-    in.open(QIODevice::ReadOnly);
-    report.LoadFromStream(in);
+    readBack(report);
     c = qobject_cast<TvdxUndoCoupledView *>(report.FindObject(QStringLiteral("Coupled1")));
     ASSERT_TRUE(c);
     TvdxUndoBuffer buffer;
