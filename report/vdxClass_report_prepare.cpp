@@ -500,7 +500,12 @@ void TvdxReport::showProgressWindow(const QString &message)
     closeProgressWindow();
     // Above the window the run was started from, and taking its input even
     // when that window is modal.
-    m_progress = new TvdxProgress(TvdxProgress::OwnerOfRun());
+    QWidget *owner = TvdxProgress::OwnerOfRun();
+    // Just after a dialog (the print dialog) the window it gave the keys
+    // back to may not be active yet: a run of the shown preview is its own.
+    if (!owner && Preview() && Preview()->isVisible())
+        owner = Preview()->window();
+    m_progress = new TvdxProgress(owner);
     m_progress->Execute(0, message, true, false);
 }
 

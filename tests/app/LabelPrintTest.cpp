@@ -801,6 +801,32 @@ TEST_F(SampleLabelsPrinted, UnknownQueueIsPrintErrorZeroAndTheTextStays)
     EXPECT_FALSE(server().WaitForReceived(1, 1500));
 }
 
+// A queue deleted on the server after the window listed it: Print names
+// the queue and why (the server has it no more), sends nothing, and the
+// text stays.
+TEST_F(SampleLabelsPrinted, AQueueDeletedAfterTheWindowListedItIsNamed)
+{
+    ASSERT_TRUE(server().AddRawQueue(QStringLiteral("Going"))) << server().SkipReason().toStdString();
+    ASSERT_TRUE(vdtest::waitUntil([] { return TvdxPrinters().Printers().contains(QStringLiteral("Going")); }));
+    vdxGlobalPrinters()->FillPrinters();
+    TfrmZPL &w = open();
+    w.show();
+    const int listed = w.Printers->findText(QStringLiteral("Going"));
+    const bool removed = server().RemoveQueue(QStringLiteral("Going"));
+    ASSERT_GE(listed, 0) << "the window did not list the queue";
+    ASSERT_TRUE(removed) << server().SkipReason().toStdString();
+    w.Printers->setCurrentIndex(listed);
+    w.PageControl1->setCurrentIndex(1);
+    w.Memo1->setPlainText(QStringLiteral("^XA^FDgone^FS^XZ"));
+    QTest::mouseClick(w.Print, Qt::LeftButton, {}, w.Print->rect().center());
+    EXPECT_EQ(messages(), QStringList{QStringLiteral("print error 0: the print server %1 has no printer queue named "
+                                                     "\"Going\"")
+                                          .arg(server().Server())});
+    EXPECT_EQ(w.Memo1->toPlainText(), QStringLiteral("^XA^FDgone^FS^XZ"));
+    EXPECT_TRUE(w.StatusBar->currentMessage().isEmpty());
+    EXPECT_FALSE(server().WaitForReceived(1, 1500));
+}
+
 TEST_F(SampleLabelsPrinted, PrintErrorsNameTheirCause)
 {
     TfrmZPL &w = open();
