@@ -26,6 +26,7 @@ enum { kUnsaid, kSaying, kSaid };
 std::atomic<int> g_said{kUnsaid};
 std::mutex g_lineLock;
 std::string g_line = "stopped";
+std::string g_waiting;
 
 // How long a stopped run has to end on its own, through the loops that read
 // the flag, before the watchdog ends the process.
@@ -52,7 +53,12 @@ void sayLine()
     std::string text;
     {
         std::lock_guard lock(g_lineLock);
-        text = std::string(program_invocation_short_name) + ": " + g_line + "\n";
+        std::string line = g_line;
+        if (!g_waiting.empty()) {
+            const size_t word = line.find_first_of(";,. ");
+            line.insert(word == std::string::npos ? line.size() : word, " " + g_waiting);
+        }
+        text = std::string(program_invocation_short_name) + ": " + line + "\n";
     }
     writeAll(text);
     g_said.store(kSaid);
@@ -148,6 +154,7 @@ void vdInstallInterruptHandler(const std::string &stopLine)
     g_requested.store(0);
     g_said.store(kUnsaid);
     vdSetInterruptLine(stopLine);
+    vdSetInterruptWaiting(std::string());
     startWatchdog();
     std::signal(SIGINT, onSignal);
     std::signal(SIGTERM, onSignal);
@@ -166,6 +173,13 @@ void vdSetInterruptLine(const std::string &stopLine)
     std::lock_guard lock(g_lineLock);
     if (g_said.load() == kUnsaid)
         g_line = stopLine;
+}
+
+void vdSetInterruptWaiting(const std::string &what)
+{
+    std::lock_guard lock(g_lineLock);
+    if (g_said.load() == kUnsaid)
+        g_waiting = what;
 }
 
 void vdOnStopExit(std::function<void()> cleanup)
