@@ -377,10 +377,15 @@ void TvdxSqlDataSet::execute(bool fetchRows)
 
 void TvdxSqlDataSet::queryFailed(const QSqlError &e) const
 {
-    const QString code = e.nativeErrorCode();
-    const QString text = e.text();
+    // A host's connection to a server: the server's words, without the
+    // driver's (the SQLite driver's words are SQLite's own).
+    const bool sqlite =
+        !m_external || QSqlDatabase::database(m_connection, false).driverName() == QLatin1String("QSQLITE");
+    // SQLite's primary result code (the low byte of an extended one).
+    const int code = sqlite ? (e.nativeErrorCode().toInt() & 0xff) : -1;
+    const QString text = sqlite ? e.text() : ServerWords(e);
     m_wait->Settled();
-    if (code == QLatin1String("5") || code == QLatin1String("6") || text.contains(QLatin1String("locked"))) {
+    if (code == 5 || code == 6 || (sqlite && text.contains(QLatin1String("locked")))) {
         if (m_wait->LastEnd() == TvdxSqliteWait::End::Stopped)
             fail(QStringLiteral("Stopped while waiting for the database file %1, which another program holds locked"),
                  QString());
@@ -390,9 +395,11 @@ void TvdxSqlDataSet::queryFailed(const QSqlError &e) const
                      .arg(QLocale::c().toString(m_wait->LimitMs / 1000.0)));
         fail(QStringLiteral("Database file is locked: %1"), text);
     }
-    if (code == QLatin1String("26") || text.contains(QLatin1String("not a database")))
+    if (code == 26 || (sqlite && text.contains(QLatin1String("not a database"))))
         fail(QStringLiteral("Not an SQLite database: %1"), text);
-    fail(QStringLiteral("Query on %1 failed"), m_external ? ServerWords(e) : text);
+    if (code == 11)
+        fail(QStringLiteral("Database file is damaged: %1"), text);
+    fail(QStringLiteral("Query on %1 failed"), text);
 }
 
 void TvdxSqlDataSet::dropDeadConnection() const

@@ -209,8 +209,15 @@ int TvdxSqliteWait::busy(void *self, int count)
                                   .toStdString());
         w->m_noted = true;
     }
-    if (vdInterruptRequested() || (w->Stop && w->Stop())) {
+    if (vdInterruptRequested()) {
+        // What the tool's stop line says: the note stays for it.
         w->m_end = End::Stopped;
+        w->m_noted = false;
+        return 0;
+    }
+    if (w->Stop && w->Stop()) {
+        w->m_end = End::Stopped;
+        w->clearNote();
         return 0;
     }
     if (w->m_clock.elapsed() >= w->LimitMs) {
