@@ -115,7 +115,13 @@ QString TDemoData::OpenLocal(const QString &databaseFile)
         m_queries[i]->SetDatabaseFile(databaseFile);
     for (int i : {0, 2}) {
         try {
-            m_queries[i]->Open();
+            // Read through once: a query left on its first row would hold
+            // the file's read lock while the window sits idle, and another
+            // program could not write to it. A job starts again from the
+            // first row.
+            TvdxSqlDataSet &q = *m_queries[i];
+            for (q.Open(); !q.Eof(); q.Next()) {
+            }
         } catch (const Exception &e) {
             problems << e.message();
         }

@@ -95,7 +95,7 @@ protected:
     {
         TZplSetup s;
         s.ConfigPath = configPath();
-        s.DatabaseFile = sampleDatabase();
+        s.DatabaseFile = databaseFile.isEmpty() ? sampleDatabase() : databaseFile;
         s.ExeFolder = dir.path();
         s.DocumentsFolder = dir.path();
         // A null service is the library's own.
@@ -125,6 +125,8 @@ protected:
     } library;
 
     vdtest::TempDir dir;
+    // The window's database file; empty: the sample database of the build.
+    QString databaseFile;
     HeadlessUiProvider ui;
     FakeExporter exporter;
     FakeSink sink;

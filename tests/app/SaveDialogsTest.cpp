@@ -13,6 +13,7 @@
 #include <QDialog>
 #include <QFile>
 #include <QMenu>
+#include <QPushButton>
 #include <QStandardPaths>
 #include <QTabBar>
 #include <QTimer>

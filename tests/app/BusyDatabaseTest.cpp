@@ -1,0 +1,130 @@
+// The demo's database file held locked by another program: the window's
+// queries wait for it as the tools do, and the progress window's Cancel ends
+// the wait at once, with a message naming the file and the lock.
+#include "DemoFakes.h"
+#include "app/uDemoData.h"
+#include "app/uZPLController.h"
+#include "common/SqliteLock.h"
+#include "core/vdxProgress.h"
+#include "report/vdxDBSet.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QPushButton>
+#include <QStandardPaths>
+#include <QTest>
+#include <QTimer>
+
+namespace {
+
+// A label per row of data set 2 (the invoices), a query the window does not
+// open at start: a job reads it.
+QByteArray invoiceLabelTemplate()
+{
+    return R"(<?xml version="1.0" encoding="utf-8"?>
+<TvdxReport ScriptLanguage="VevuvaRirivo" ScriptText.Text="begin&#13;&#10;&#13;&#10;end.">
+  <Datasets><item DataSetName="vdxDBDataset2"/></Datasets>
+  <TvdxDataPage Name="Data" Height="1000" Left="0" Top="0" Width="1000"/>
+  <TvdxReportPage Name="Page1" PaperWidth="58" PaperHeight="40" PaperSize="256" LeftMargin="0" RightMargin="0" TopMargin="0" BottomMargin="0">
+    <TvdxMasterData Name="MasterData1" Height="151" Left="0" Top="0" Width="219" DataSetName="vdxDBDataset2" RowCount="0" StartNewPage="True">
+      <TvdxMemoView Name="Company" Left="4" Top="4" Width="210" Height="40" Font.Height="-11" Font.Name="Arial" Text="[vdxDBDataset2.&#34;Company&#34;]"/>
+    </TvdxMasterData>
+  </TvdxReportPage>
+</TvdxReport>
+)";
+}
+
+class BusyDemoDatabase : public DemoWindowTest {
+protected:
+    void SetUp() override
+    {
+        if (QStandardPaths::findExecutable(QStringLiteral("sqlite3")).isEmpty())
+            GTEST_SKIP() << "sqlite3 tool not installed";
+        DemoWindowTest::SetUp();
+        databaseFile = dir.file(QStringLiteral("products.sqlite"));
+        ASSERT_TRUE(QFile::copy(sampleDatabase(), databaseFile));
+        QFile::setPermissions(databaseFile, QFile::ReadOwner | QFile::WriteOwner);
+    }
+};
+
+} // namespace
+
+// The window's queries, opened at start, wait for a file held locked: the
+// lock goes during the wait (at the first look whether to stop), and every
+// row is read.
+TEST_F(BusyDemoDatabase, TheQueriesWaitForAFileHeldLocked)
+{
+    TDemoData data;
+    vdtest::SqliteLock lock(databaseFile);
+    ASSERT_TRUE(lock.Holding());
+    int asked = 0;
+    data.Query(1)->StopWaiting = [&] {
+        if (asked++ == 0)
+            lock.Release();
+        return false;
+    };
+    EXPECT_EQ(data.OpenLocal(databaseFile), QString());
+    EXPECT_GE(asked, 1);
+    EXPECT_EQ(data.Query(1)->RecordCount(), 12);
+    EXPECT_EQ(data.Query(3)->RecordCount(), 12);
+}
+
+// Select Report writes the PDF of a template over the invoices while the
+// file is held locked: the progress window's Cancel, clicked while the run
+// waits, ends it with a message naming the file and the lock, and no PDF.
+// Once the file is free, the same choice writes the PDF.
+TEST_F(BusyDemoDatabase, CancelEndsTheWaitAndTheMessageNamesTheFileAndTheLock)
+{
+    library.exporter = true;
+    library.reports = true;
+    TfrmZPL &w = open();
+    w.show();
+    w.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w, vdtest::kEventDeadlineMs));
+    const QString path = dir.file(QStringLiteral("invoices.vd3"));
+    const QString pdf = vdChangeFileExt(path, QStringLiteral(".pdf"));
+    ASSERT_TRUE(vdtest::writeFile(path, invoiceLabelTemplate()));
+
+    vdtest::SqliteLock lock(databaseFile);
+    ASSERT_TRUE(lock.Holding());
+    // Set when the run waits (asked after the run's own look for a stop).
+    bool waiting = false;
+    w.Data()->Query(2)->StopWaiting = [&] {
+        waiting = true;
+        return false;
+    };
+    bool clicked = false;
+    QTimer cancel;
+    cancel.setInterval(10);
+    QObject::connect(&cancel, &QTimer::timeout, [&] {
+        if (!waiting || clicked)
+            return;
+        for (QWidget *top : QApplication::topLevelWidgets())
+            if (auto *p = qobject_cast<TvdxProgress *>(top); p && p->isVisible()) {
+                QTest::mouseClick(p->CancelB(), Qt::LeftButton, {}, p->CancelB()->rect().center());
+                clicked = true;
+            }
+    });
+    cancel.start();
+    ui.ClearPrompts();
+    ui.QueueText(path);
+    QTest::mouseClick(w.windowHandle(), Qt::LeftButton, {}, w.SelectR->mapTo(&w, w.SelectR->rect().center()));
+    cancel.stop();
+    EXPECT_TRUE(waiting);
+    EXPECT_TRUE(clicked) << "no progress window while the run waited";
+    ASSERT_EQ(messages().size(), 1);
+    EXPECT_TRUE(messages()[0].contains(QStringLiteral("Stopped while waiting for the database file %1, which another "
+                                                       "program holds locked")
+                                           .arg(databaseFile)))
+        << messages()[0].toStdString();
+    EXPECT_TRUE(lock.Holding());
+    EXPECT_FALSE(QFileInfo::exists(pdf));
+
+    lock.Release();
+    w.Data()->Query(2)->StopWaiting = nullptr;
+    ui.ClearPrompts();
+    ui.QueueText(path);
+    QTest::mouseClick(w.windowHandle(), Qt::LeftButton, {}, w.SelectR->mapTo(&w, w.SelectR->rect().center()));
+    EXPECT_TRUE(messages().isEmpty()) << messages().join('\n').toStdString();
+    EXPECT_TRUE(QFileInfo::exists(pdf));
+}
