@@ -268,8 +268,17 @@ void TvdxSqlDataSet::execute(bool fetchRows)
         db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
         if (!db.open())
             fail(QStringLiteral("Database file cannot be opened: %1"), db.lastError().text());
-        if (!m_external)
-            m_wait->Install(db, m_file);
+        m_wait->Install(db, m_file);
+        m_wait->Reset();
+        // SQLite reads the file only when a statement needs it: its header
+        // is read now, so that a foreign file is named whatever the query.
+        QSqlQuery header(db);
+        if (!header.exec(QStringLiteral("PRAGMA schema_version"))) {
+            const QSqlError error = header.lastError();
+            header = QSqlQuery();
+            db.close();
+            queryFailed(error);
+        }
     }
     m_wait->Reset();
     const auto settled = qScopeGuard([this] { m_wait->Settled(); });
@@ -619,25 +628,46 @@ int TvdxSqlDataSet::RecordCount() const
     if (m_fetchedAll)
         return m_base + int(m_rows.size());
     if (m_count < 0) {
-        // Counted apart, without moving the cursor's own query.
-        QSqlQuery q(QSqlDatabase::database(m_connection, false));
-        q.setForwardOnly(true);
+        // Counted apart, without moving the cursor's own query. A server's
+        // driver reads one result at a time on a connection (a query run
+        // beside rows still arriving ends them): it counts on a connection
+        // of its own.
+        QSqlDatabase db = QSqlDatabase::database(m_connection, false);
+        QString counting;
+        if (db.driverName() != QLatin1String("QSQLITE")) {
+            counting = QStringLiteral("%1 (count %2)").arg(m_connection).arg(s_connectionCounter.fetchAndAddOrdered(1));
+            db = QSqlDatabase::cloneDatabase(db, counting);
+        }
+        const auto dropCounting = qScopeGuard([&] {
+            if (counting.isEmpty())
+                return;
+            db = QSqlDatabase();
+            QSqlDatabase::removeDatabase(counting);
+        });
+        if (!db.isOpen() && !db.open())
+            queryFailed(db.lastError());
         int n = 0;
-        m_wait->Reset();
-        const auto settled = qScopeGuard([this] { m_wait->Settled(); });
-        if (q.exec(QStringLiteral("SELECT COUNT(*) FROM (%1) AS vd_count").arg(m_sql.trimmed().remove(QRegularExpression(QStringLiteral(";\\s*$"))))) && q.next()) {
-            n = q.value(0).toInt();
-        } else if (m_wait->LastEnd() != TvdxSqliteWait::End::None) {
-            queryFailed(q.lastError());
-        } else {
-            // A query that is no subquery (a PRAGMA) is walked; a file that
-            // stays locked or a server that went is no count of 0.
-            if (!q.exec(m_sql))
+        {
+            QSqlQuery q(db);
+            q.setForwardOnly(true);
+            m_wait->Reset();
+            const auto settled = qScopeGuard([this] { m_wait->Settled(); });
+            if (q.exec(QStringLiteral("SELECT COUNT(*) FROM (%1) AS vd_count")
+                           .arg(m_sql.trimmed().remove(QRegularExpression(QStringLiteral(";\\s*$"))))) &&
+                q.next()) {
+                n = q.value(0).toInt();
+            } else if (m_wait->LastEnd() != TvdxSqliteWait::End::None) {
                 queryFailed(q.lastError());
-            while (q.next())
-                ++n;
-            if (q.lastError().isValid())
-                queryFailed(q.lastError());
+            } else {
+                // A query that is no subquery (a PRAGMA) is walked; a file that
+                // stays locked or a server that went is no count of 0.
+                if (!q.exec(m_sql))
+                    queryFailed(q.lastError());
+                while (q.next())
+                    ++n;
+                if (q.lastError().isValid())
+                    queryFailed(q.lastError());
+            }
         }
         m_count = std::max(n, m_base + int(m_rows.size()));
     }

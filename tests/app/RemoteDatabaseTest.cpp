@@ -464,3 +464,23 @@ TEST_F(RemoteDatabase, AReadTheServerBreaksOffMakesNothingAndTheNextJobReadsItAl
     EXPECT_TRUE(info.output.contains(QRegularExpression(QStringLiteral("Pages:\\s+%1\\n").arg(kSlowRows))))
         << info.output.toStdString();
 }
+
+// Counting the rows of a query while its rows still arrive (a script's
+// RecordCount) asks the server on the same connection: the read goes on to
+// its last row, and the count is the whole result's.
+TEST_F(RemoteDatabase, CountingWhileTheRowsArriveKeepsTheRead)
+{
+    TDemoData data;
+    ASSERT_EQ(data.ConnectRemote(settings(g_server->Password(), QStringLiteral("\"SlowCodes\""))),
+              QStringLiteral("Connected to the remote database successfully!"));
+    TvdxSqlDataSet *q = data.Query(4);
+    q->Open();
+    int rows = 0;
+    for (; rows < 5 && !q->Eof(); q->Next())
+        ++rows;
+    EXPECT_EQ(q->RecordCount(), kSlowRows);
+    for (; !q->Eof(); q->Next())
+        ++rows;
+    EXPECT_EQ(rows, kSlowRows);
+    EXPECT_EQ(q->RecordCount(), kSlowRows);
+}

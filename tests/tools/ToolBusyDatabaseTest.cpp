@@ -1,9 +1,9 @@
 // A database file another program writes to, beside every tool that reads
 // one: a writer that commits in a loop fails no run; a lock held for long
 // (until the test lets go) is waited for; Ctrl+C during the wait ends the
-// tool at once, naming the file and the lock; and a read that breaks off
-// half way (a damaged page) makes no file and no print job from the rows
-// that came.
+// tool at once, naming the file and the lock; and a read that fails, at
+// once or half way (a damaged page), makes no file and no print job from
+// the rows that came.
 #include "ToolRun.h"
 #include "ToolSamples.h"
 #include "common/CupsServer.h"
@@ -259,10 +259,12 @@ TEST(BusyDatabase, AStopDuringTheWaitNamesTheFileAndTheLock)
     }
 }
 
-// A table whose read breaks off at a damaged page, half way: no label file,
-// no PDF (the older files stay), no pages in the designer's preview, and no
-// print job, the labels sent so far withdrawn; each names the damage.
-TEST(BusyDatabase, AReadThatBreaksOffMakesNoFileAndNoJob)
+// A read that fails, half way (a table whose read breaks off at a damaged
+// page) or at once (a data set whose file is not there): no label file, no
+// PDF or prepared report (the older files stay), no pages in the designer's
+// preview, and no print job, the labels sent so far withdrawn; each names
+// the cause.
+TEST(BusyDatabase, AReadThatFailsMakesNoFileAndNoJob)
 {
     if (!haveShells())
         GTEST_SKIP() << "sqlite3 or python3 not installed";
@@ -278,46 +280,59 @@ TEST(BusyDatabase, AReadThatBreaksOffMakesNoFileAndNoJob)
         f.seek(4096 * 40);
         ASSERT_EQ(f.write(QByteArray(4096, '\xff')), 4096);
     }
-    const QStringList data = {"--db", db, "--dataset",
-                              "vdxDBDataset1=SELECT n AS DetailID, 'Row ' || n AS Description, 1 AS Quantity, "
-                              "1 AS Amount, '4006381333917' AS CertificateCode FROM t ORDER BY rowid"};
-    const QString product = sample(QStringLiteral("product-label.vd3"));
-    const QString says = QStringLiteral("Database file is damaged: %1").arg(db);
-    const QByteArray older = "older\n";
+    const QString rows = QStringLiteral("SELECT n AS DetailID, 'Row ' || n AS Description, 1 AS Quantity, 1 AS Amount, "
+                                        "'4006381333917' AS CertificateCode FROM t ORDER BY rowid");
+    const QString missing = dir.file(QStringLiteral("missing.sqlite"));
     const struct {
-        const char *name;
-        const char *tool;
-        QStringList args;
-        const char *file; // an older file that must stay
-    } runs[] = {
-        {"labels", "vd-zpl", QStringList{product, "-o", dir.file("out.zpl")} + data, "out.zpl"},
-        {"labels, vector", "vd-zpl", QStringList{product, "--vector", "-o", dir.file("out.zpl")} + data, "out.zpl"},
-        {"PDF", "vd-export", QStringList{product, "--pdf", dir.file("out.pdf")} + data, "out.pdf"},
-        {"prepared report", "vd-export", QStringList{product, "--save", dir.file("out.vp3")} + data, "out.vp3"},
-        {"preview", "vd-design", QStringList{product, "--preview", "--grab", dir.file("p.png")} + data, "p.png"},
+        const char *why;
+        QStringList data;
+        QString says;
+    } failures[] = {
+        {"a damaged page half way", {"--db", db, "--dataset", "vdxDBDataset1=" + rows},
+         QStringLiteral("Database file is damaged: %1").arg(db)},
+        {"a file that is not there", {"--query", "vdxDBDataset1", missing, rows},
+         QStringLiteral("Database file not found: %1").arg(missing)},
     };
-    for (const auto &run : runs) {
-        SCOPED_TRACE(run.name);
-        ASSERT_TRUE(vdtest::writeFile(dir.file(QString::fromLatin1(run.file)), older));
-        const ToolRun r = runTool(QString::fromLatin1(run.tool), run.args);
-        EXPECT_EQ(r.rc, 1) << r.err.toStdString();
-        EXPECT_TRUE(r.err.contains(says)) << r.err.toStdString();
-        EXPECT_EQ(vdtest::readFile(dir.file(QString::fromLatin1(run.file))), older);
-    }
+    const QString product = sample(QStringLiteral("product-label.vd3"));
+    const QByteArray older = "older\n";
+    for (const auto &failure : failures) {
+        SCOPED_TRACE(failure.why);
+        const QStringList &data = failure.data;
+        const struct {
+            const char *name;
+            const char *tool;
+            QStringList args;
+            const char *file; // an older file that must stay
+        } runs[] = {
+            {"labels", "vd-zpl", QStringList{product, "-o", dir.file("out.zpl")} + data, "out.zpl"},
+            {"labels, vector", "vd-zpl", QStringList{product, "--vector", "-o", dir.file("out.zpl")} + data, "out.zpl"},
+            {"PDF", "vd-export", QStringList{product, "--pdf", dir.file("out.pdf")} + data, "out.pdf"},
+            {"prepared report", "vd-export", QStringList{product, "--save", dir.file("out.vp3")} + data, "out.vp3"},
+            {"preview", "vd-design", QStringList{product, "--preview", "--grab", dir.file("p.png")} + data, "p.png"},
+        };
+        for (const auto &run : runs) {
+            SCOPED_TRACE(run.name);
+            ASSERT_TRUE(vdtest::writeFile(dir.file(QString::fromLatin1(run.file)), older));
+            const ToolRun r = runTool(QString::fromLatin1(run.tool), run.args);
+            EXPECT_EQ(r.rc, 1) << r.err.toStdString();
+            EXPECT_TRUE(r.err.contains(failure.says)) << r.err.toStdString();
+            EXPECT_EQ(vdtest::readFile(dir.file(QString::fromLatin1(run.file))), older);
+        }
 
-    vdtest::CupsServer &server = vdtest::CupsServer::Shared();
-    ASSERT_TRUE(server.Ok()) << server.SkipReason().toStdString();
-    server.ClearReceived();
-    const QList<vdtest::CupsServer::JobInfo> before = server.Jobs();
-    const int lastBefore = before.isEmpty() ? 0 : before.last().id;
-    QProcessEnvironment env = bareEnvironment();
-    env.insert(QStringLiteral("CUPS_SERVER"), server.Server());
-    const ToolRun r = runTool(QStringLiteral("vd-zpl"), QStringList{product, "-P", "A-Printer"} + data, env);
-    EXPECT_EQ(r.rc, 1) << r.err.toStdString();
-    EXPECT_TRUE(r.err.contains(says)) << r.err.toStdString();
-    constexpr int kCancelled = 7; // job-state "canceled"
-    for (const vdtest::CupsServer::JobInfo &job : server.Jobs())
-        if (job.id > lastBefore)
-            EXPECT_EQ(job.state, kCancelled) << "job " << job.id;
-    EXPECT_TRUE(server.Received().isEmpty());
+        vdtest::CupsServer &server = vdtest::CupsServer::Shared();
+        ASSERT_TRUE(server.Ok()) << server.SkipReason().toStdString();
+        server.ClearReceived();
+        const QList<vdtest::CupsServer::JobInfo> before = server.Jobs();
+        const int lastBefore = before.isEmpty() ? 0 : before.last().id;
+        QProcessEnvironment env = bareEnvironment();
+        env.insert(QStringLiteral("CUPS_SERVER"), server.Server());
+        const ToolRun r = runTool(QStringLiteral("vd-zpl"), QStringList{product, "-P", "A-Printer"} + data, env);
+        EXPECT_EQ(r.rc, 1) << r.err.toStdString();
+        EXPECT_TRUE(r.err.contains(failure.says)) << r.err.toStdString();
+        constexpr int kCancelled = 7; // job-state "canceled"
+        for (const vdtest::CupsServer::JobInfo &job : server.Jobs())
+            if (job.id > lastBefore)
+                EXPECT_EQ(job.state, kCancelled) << "job " << job.id;
+        EXPECT_TRUE(server.Received().isEmpty());
+    }
 }
