@@ -12,6 +12,7 @@
 #include "report/vdxClass_bases.h"
 #include "report/vdxClass_export.h"
 #include "report/vdxClass_picture.h"
+#include "report/vdxDBSet.h"
 #include "report/vdxDelayedCommands.h"
 #include "report/vdxExpressionCache.h"
 #include "report/vdxLongTexts.h"
@@ -329,6 +330,14 @@ bool TvdxReport::PrepareReport(bool clearLastReport)
                 if (!m_script->ErrorPos.isEmpty())
                     line += QLatin1Char(' ') + m_script->ErrorPos;
                 AddError(line);
+                // Pages of rows whose read broke off are no report: none of
+                // them stays to be shown, printed or exported.
+                if (dynamic_cast<const EvdxDatabaseError *>(&e)) {
+                    if (TvdxCustomPreviewPages *pages = PreviewPages())
+                        pages->Clear();
+                    if (QWidget *form = PreviewForm(); form && form != Preview())
+                        form->close();
+                }
             }
 
             if (snapshot) {

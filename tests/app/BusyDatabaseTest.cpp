@@ -1,15 +1,19 @@
-// The demo's database file held locked by another program: the window's
-// queries wait for it as the tools do, and the progress window's Cancel ends
-// the wait at once, with a message naming the file and the lock.
+// The demo's database file in another program's way: held locked, the
+// window's queries wait for it as the tools do, and the progress window's
+// Cancel ends the wait at once, with a message naming the file and the lock;
+// damaged half way, a job makes nothing of the rows that came.
 #include "DemoFakes.h"
 #include "app/uDemoData.h"
 #include "app/uZPLController.h"
 #include "common/SqliteLock.h"
 #include "core/vdxProgress.h"
+#include "preview/control/vdxPreview.h"
+#include "preview/window/vdxPreviewForm.h"
 #include "report/vdxDBSet.h"
 
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QPushButton>
 #include <QStandardPaths>
 #include <QTest>
@@ -127,4 +131,55 @@ TEST_F(BusyDemoDatabase, CancelEndsTheWaitAndTheMessageNamesTheFileAndTheLock)
     QTest::mouseClick(w.windowHandle(), Qt::LeftButton, {}, w.SelectR->mapTo(&w, w.SelectR->rect().center()));
     EXPECT_TRUE(messages().isEmpty()) << messages().join('\n').toStdString();
     EXPECT_TRUE(QFileInfo::exists(pdf));
+}
+
+// A read that breaks off half way (a damaged page among the invoices) while
+// Show Report fills its preview: the preview keeps no page of the rows that
+// came, and the message names the damage.
+TEST_F(BusyDemoDatabase, AReadThatBreaksOffLeavesNoPageInThePreview)
+{
+    const QByteArray count = "SELECT 'pages ' || page_count FROM pragma_page_count;\n";
+    ASSERT_TRUE(vdtest::runSqlite(databaseFile,
+                                  "WITH RECURSIVE c(i) AS (SELECT 100 UNION ALL SELECT i + 1 FROM c WHERE i < 400) "
+                                  "INSERT INTO HeaderTable SELECT i, 'Company ' || i, printf('%01000d', i), 'N' || i, "
+                                  "NULL FROM c;\n"));
+    QProcess pages;
+    pages.start(QStringLiteral("sqlite3"), {databaseFile, QString::fromLatin1(count)});
+    ASSERT_TRUE(pages.waitForFinished(vdtest::kEventDeadlineMs));
+    const int pageCount = QString::fromUtf8(pages.readAllStandardOutput()).section(u' ', 1).trimmed().toInt();
+    ASSERT_GT(pageCount, 60);
+    {
+        // A page among the last ones the invoices took, half way through them.
+        QFile f(databaseFile);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        f.seek(qint64(pageCount - 30) * 4096);
+        ASSERT_EQ(f.write(QByteArray(4096, '\xff')), 4096);
+    }
+    library.exporter = true;
+    library.reports = true;
+    TfrmZPL &w = open();
+    ASSERT_TRUE(messages().isEmpty()) << messages().join('\n').toStdString();
+    const QString path = dir.file(QStringLiteral("invoices.vd3"));
+    ASSERT_TRUE(vdtest::writeFile(path, invoiceLabelTemplate()));
+    ui.QueueText(path);
+    w.Controller()->SelectRClick();
+    ASSERT_EQ(messages().size(), 1);
+    EXPECT_TRUE(messages()[0].contains(QStringLiteral("Database file is damaged: %1").arg(databaseFile)))
+        << messages()[0].toStdString();
+    EXPECT_FALSE(QFileInfo::exists(vdChangeFileExt(path, QStringLiteral(".pdf"))));
+
+    ui.ClearPrompts();
+    int shownPages = -1;
+    TvdxPreviewForm::ShowModalHook() = [&](TvdxPreviewForm *form) {
+        TvdxPreview *preview = form->PreviewControl();
+        // The report prepares while its window is up, until it fails.
+        vdtest::waitUntil([&] { return !messages().isEmpty() && !preview->Running(); });
+        shownPages = preview->PageCount();
+        return int(mrOk);
+    };
+    w.Controller()->ShowRClick();
+    TvdxPreviewForm::ShowModalHook() = nullptr;
+    ASSERT_EQ(messages().size(), 1);
+    EXPECT_TRUE(messages()[0].contains(QStringLiteral("Database file is damaged"))) << messages()[0].toStdString();
+    EXPECT_EQ(shownPages, 0);
 }
