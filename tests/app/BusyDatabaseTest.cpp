@@ -12,7 +12,9 @@
 #include "report/vdxDBSet.h"
 
 #include <QFile>
+#include <QCheckBox>
 #include <QFileInfo>
+#include <QPlainTextEdit>
 #include <QProcess>
 #include <QPushButton>
 #include <QStandardPaths>
@@ -73,10 +75,11 @@ TEST_F(BusyDemoDatabase, TheQueriesWaitForAFileHeldLocked)
     EXPECT_EQ(data.Query(3)->RecordCount(), 12);
 }
 
-// Select Report writes the PDF of a template over the invoices while the
-// file is held locked: the progress window's Cancel, clicked while the run
-// waits, ends it with a message naming the file and the lock, and no PDF.
-// Once the file is free, the same choice writes the PDF.
+// A template over the invoices while the file is held locked: Select
+// Report's PDF (pages through the engine) and Show ZPL (labels straight from
+// the rows) each wait, and the progress window's Cancel, clicked while the
+// run waits, ends it with a message naming the file and the lock; no PDF,
+// no ZPL. Once the file is free, both make what they should.
 TEST_F(BusyDemoDatabase, CancelEndsTheWaitAndTheMessageNamesTheFileAndTheLock)
 {
     library.exporter = true;
@@ -85,52 +88,71 @@ TEST_F(BusyDemoDatabase, CancelEndsTheWaitAndTheMessageNamesTheFileAndTheLock)
     w.show();
     w.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&w, vdtest::kEventDeadlineMs));
+    w.PrintAB->setChecked(false);
     const QString path = dir.file(QStringLiteral("invoices.vd3"));
     const QString pdf = vdChangeFileExt(path, QStringLiteral(".pdf"));
     ASSERT_TRUE(vdtest::writeFile(path, invoiceLabelTemplate()));
+    auto clickSelect = [&] {
+        ui.QueueText(path);
+        QTest::mouseClick(w.windowHandle(), Qt::LeftButton, {}, w.SelectR->mapTo(&w, w.SelectR->rect().center()));
+    };
+    auto clickShowZpl = [&] {
+        QTest::mouseClick(w.windowHandle(), Qt::LeftButton, {}, w.ShowZPL->mapTo(&w, w.ShowZPL->rect().center()));
+    };
 
     vdtest::SqliteLock lock(databaseFile);
+    // The window, started, holds no lock on the file: another program takes one.
     ASSERT_TRUE(lock.Holding());
-    // Set when the run waits (asked after the run's own look for a stop).
-    bool waiting = false;
-    w.Data()->Query(2)->StopWaiting = [&] {
-        waiting = true;
-        return false;
-    };
-    bool clicked = false;
-    QTimer cancel;
-    cancel.setInterval(10);
-    QObject::connect(&cancel, &QTimer::timeout, [&] {
-        if (!waiting || clicked)
-            return;
-        for (QWidget *top : QApplication::topLevelWidgets())
-            if (auto *p = qobject_cast<TvdxProgress *>(top); p && p->isVisible()) {
-                QTest::mouseClick(p->CancelB(), Qt::LeftButton, {}, p->CancelB()->rect().center());
-                clicked = true;
-            }
-    });
-    cancel.start();
-    ui.ClearPrompts();
-    ui.QueueText(path);
-    QTest::mouseClick(w.windowHandle(), Qt::LeftButton, {}, w.SelectR->mapTo(&w, w.SelectR->rect().center()));
-    cancel.stop();
-    EXPECT_TRUE(waiting);
-    EXPECT_TRUE(clicked) << "no progress window while the run waited";
-    ASSERT_EQ(messages().size(), 1);
-    EXPECT_TRUE(messages()[0].contains(QStringLiteral("Stopped while waiting for the database file %1, which another "
-                                                       "program holds locked")
-                                           .arg(databaseFile)))
-        << messages()[0].toStdString();
-    EXPECT_TRUE(lock.Holding());
-    EXPECT_FALSE(QFileInfo::exists(pdf));
+    w.Memo1->setPlainText(QStringLiteral("earlier"));
+    const struct {
+        const char *road;
+        std::function<void()> click;
+    } roads[] = {{"Select Report", clickSelect}, {"Show ZPL", clickShowZpl}};
+    for (const auto &road : roads) {
+        SCOPED_TRACE(road.road);
+        // Set when the run waits (asked after the run's own look for a stop).
+        bool waiting = false;
+        w.Data()->Query(2)->StopWaiting = [&] {
+            waiting = true;
+            return false;
+        };
+        bool clicked = false;
+        QTimer cancel;
+        cancel.setInterval(10);
+        QObject::connect(&cancel, &QTimer::timeout, [&] {
+            if (!waiting || clicked)
+                return;
+            for (QWidget *top : QApplication::topLevelWidgets())
+                if (auto *p = qobject_cast<TvdxProgress *>(top); p && p->isVisible()) {
+                    QTest::mouseClick(p->CancelB(), Qt::LeftButton, {}, p->CancelB()->rect().center());
+                    clicked = true;
+                }
+        });
+        cancel.start();
+        ui.ClearPrompts();
+        road.click();
+        cancel.stop();
+        EXPECT_TRUE(waiting);
+        EXPECT_TRUE(clicked) << "no progress window while the run waited";
+        ASSERT_EQ(messages().size(), 1);
+        EXPECT_TRUE(messages()[0].contains(QStringLiteral("Stopped while waiting for the database file %1, which "
+                                                           "another program holds locked")
+                                               .arg(databaseFile)))
+            << messages()[0].toStdString();
+        EXPECT_TRUE(lock.Holding());
+        EXPECT_FALSE(QFileInfo::exists(pdf));
+        EXPECT_EQ(w.Memo1->toPlainText(), QStringLiteral("earlier"));
+    }
 
     lock.Release();
     w.Data()->Query(2)->StopWaiting = nullptr;
     ui.ClearPrompts();
-    ui.QueueText(path);
-    QTest::mouseClick(w.windowHandle(), Qt::LeftButton, {}, w.SelectR->mapTo(&w, w.SelectR->rect().center()));
+    clickSelect();
     EXPECT_TRUE(messages().isEmpty()) << messages().join('\n').toStdString();
     EXPECT_TRUE(QFileInfo::exists(pdf));
+    clickShowZpl();
+    EXPECT_TRUE(messages().isEmpty()) << messages().join('\n').toStdString();
+    EXPECT_EQ(w.Memo1->toPlainText().count(QStringLiteral("^XZ")), 2);
 }
 
 // A read that breaks off half way (a damaged page among the invoices) while
@@ -183,3 +205,4 @@ TEST_F(BusyDemoDatabase, AReadThatBreaksOffLeavesNoPageInThePreview)
     EXPECT_TRUE(messages()[0].contains(QStringLiteral("Database file is damaged"))) << messages()[0].toStdString();
     EXPECT_EQ(shownPages, 0);
 }
+
