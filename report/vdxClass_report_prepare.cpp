@@ -330,9 +330,10 @@ bool TvdxReport::PrepareReport(bool clearLastReport)
                 if (!m_script->ErrorPos.isEmpty())
                     line += QLatin1Char(' ') + m_script->ErrorPos;
                 AddError(line);
-                // Pages of rows whose read broke off are no report: none of
-                // them stays to be shown, printed or exported.
-                if (dynamic_cast<const EvdxDatabaseError *>(&e)) {
+                // Pages of rows whose read broke off are no report: a preview
+                // keeps none of them to show, print or export. (Pages that
+                // stream to an export are dropped with its output.)
+                if (dynamic_cast<const EvdxDatabaseError *>(&e) && Preview()) {
                     if (TvdxCustomPreviewPages *pages = PreviewPages())
                         pages->Clear();
                     if (QWidget *form = PreviewForm(); form && form != Preview())
