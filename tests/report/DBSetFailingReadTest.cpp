@@ -8,6 +8,7 @@
 #include "report/vdxDBSet.h"
 
 #include <QFile>
+#include <QProcess>
 #include <QStandardPaths>
 #include <gtest/gtest.h>
 
@@ -190,4 +191,31 @@ TEST_F(FailingRead, AReportDataSetThatFailedFailsForTheRestOfTheRun)
     ds->Initialize();
     EXPECT_EQ(ds->RecordCount(), 2000);
     ds->Finalize();
+}
+
+// While a query reads, another program cannot write under it: opening a
+// second query of the same file (as a report of two data sets does) keeps
+// the first one's read lock, which the process would lose if the file were
+// opened and closed beside SQLite's own handles (POSIX locks belong to the
+// process), and a writer could then change the pages being read.
+TEST_F(FailingRead, ASecondQueryOfTheFileKeepsTheFirstOnesReadLock)
+{
+    query.Open();
+    query.Next();
+    ASSERT_FALSE(query.Eof());
+    TvdxSqlDataSet second;
+    second.SetDatabaseFile(file);
+    second.SetSQL(QStringLiteral("SELECT count(*) FROM t"));
+    second.Open();
+    second.Close();
+    QProcess writer;
+    writer.start(QStringLiteral("sqlite3"), {file, QStringLiteral("BEGIN EXCLUSIVE; SELECT 'written'; COMMIT;")});
+    ASSERT_TRUE(writer.waitForFinished(vdtest::kEventDeadlineMs));
+    EXPECT_FALSE(writer.readAllStandardOutput().contains("written"));
+    EXPECT_TRUE(writer.readAllStandardError().contains("locked"));
+    // The first query reads on to its last row.
+    int rows = 2;
+    for (query.Next(); !query.Eof(); query.Next())
+        ++rows;
+    EXPECT_EQ(rows, 2000);
 }
