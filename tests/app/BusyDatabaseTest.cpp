@@ -11,8 +11,8 @@
 #include "preview/window/vdxPreviewForm.h"
 #include "report/vdxDBSet.h"
 
-#include <QFile>
 #include <QCheckBox>
+#include <QFile>
 #include <QFileInfo>
 #include <QPlainTextEdit>
 #include <QProcess>
@@ -20,6 +20,7 @@
 #include <QStandardPaths>
 #include <QTest>
 #include <QTimer>
+#include <functional>
 
 namespace {
 

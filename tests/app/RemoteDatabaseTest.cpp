@@ -17,6 +17,7 @@
 #include <QTabWidget>
 #include <QThread>
 #include <atomic>
+#include <functional>
 #include <thread>
 
 namespace {
