@@ -12,6 +12,7 @@
 #include "report/vdxClass_bases.h"
 #include "report/vdxClass_export.h"
 #include "report/vdxClass_picture.h"
+#include "report/vdxDBSet.h"
 #include "report/vdxDelayedCommands.h"
 #include "report/vdxExpressionCache.h"
 #include "report/vdxLongTexts.h"
@@ -329,6 +330,15 @@ bool TvdxReport::PrepareReport(bool clearLastReport)
                 if (!m_script->ErrorPos.isEmpty())
                     line += QLatin1Char(' ') + m_script->ErrorPos;
                 AddError(line);
+                // Pages of rows whose read broke off are no report: a preview
+                // keeps none of them to show, print or export. (Pages that
+                // stream to an export are dropped with its output.)
+                if (dynamic_cast<const EvdxDatabaseError *>(&e) && Preview()) {
+                    if (TvdxCustomPreviewPages *pages = PreviewPages())
+                        pages->Clear();
+                    if (QWidget *form = PreviewForm(); form && form != Preview())
+                        form->close();
+                }
             }
 
             if (snapshot) {

@@ -741,11 +741,16 @@ TEST_F(SampleLabelsPrinted, PrintSendsTheGoldenBytesToTheChosenQueue)
 // data set, no box interrupts, and the ZPL box keeps its text.
 TEST_F(SampleLabelsPrinted, AQueryOfNoRowsPrintsNothingAndTheStatusLineSaysSo)
 {
+    // The window's detail lines, none of them there.
+    databaseFile = dir.file(QStringLiteral("no-details.sqlite"));
+    ASSERT_TRUE(QFile::copy(sampleDatabase(), databaseFile));
+    QFile::setPermissions(databaseFile, QFile::ReadOwner | QFile::WriteOwner);
+    ASSERT_TRUE(vdtest::runSqlite(databaseFile, "DELETE FROM DetailTable;\n"));
     TfrmZPL &w = open();
     w.PageControl1->setCurrentIndex(1);
     w.Memo1->setPlainText(QStringLiteral("^XA^FDearlier^FS^XZ"));
     w.PageControl1->setCurrentIndex(0);
-    const QString says = QStringLiteral("no rows: nothing printed (data set \"vdxDBDataset4\")");
+    const QString says = QStringLiteral("no rows: nothing printed (data set \"vdxDBDataset1\")");
     const struct {
         const char *road;
         QByteArray from, to;
@@ -754,9 +759,7 @@ TEST_F(SampleLabelsPrinted, AQueryOfNoRowsPrintsNothingAndTheStatusLineSaysSo)
         {"through the engine", "ScriptText.Text=\"begin&#13;&#10;&#13;&#10;end.\"", "ScriptText.Text=\"begin&#13;&#10;end.\""},
     };
     for (const auto &road : roads) {
-        // The window's fourth data set is empty without the remote database.
         QByteArray templ = vdtest::readFile(QStringLiteral(VD_APP_BUILD_DIR "/product-label.vd3"));
-        templ.replace("vdxDBDataset1", "vdxDBDataset4");
         if (!road.from.isEmpty()) {
             ASSERT_TRUE(templ.contains(road.from)) << road.road;
             templ.replace(road.from, road.to);
