@@ -4,6 +4,46 @@
 #include <QSqlDatabase>
 #include <QSqlDriver>
 #include <QSqlError>
+#include <QSqlQuery>
+
+namespace {
+
+const QString kNoRemote = QStringLiteral("No remote database is configured: data sets 4 and 5 read the table that "
+                                         "[Remote] in config.ini names");
+
+// One part of a name as SQL writes it: a plain name (letters, digits, _ and
+// $, not starting with a digit or $), which the server folds as it folds
+// what a user types, or a name in double quotes ("" for a quote), taken as
+// written. Answers the part's end, or -1.
+qsizetype namePart(const QString &text, qsizetype at)
+{
+    if (at >= text.size())
+        return -1;
+    if (text[at] == QLatin1Char('"')) {
+        qsizetype i = at + 1;
+        for (;; ++i) {
+            if (i >= text.size() || text[i].isNull())
+                return -1;
+            if (text[i] == QLatin1Char('"')) {
+                if (i + 1 < text.size() && text[i + 1] == QLatin1Char('"')) {
+                    ++i;
+                    continue;
+                }
+                break;
+            }
+        }
+        return i > at + 1 ? i + 1 : -1;
+    }
+    const auto plain = [](QChar c, bool first) {
+        return c.isLetter() || c == QLatin1Char('_') || (!first && (c.isDigit() || c == QLatin1Char('$')));
+    };
+    qsizetype i = at;
+    while (i < text.size() && plain(text[i], i == at))
+        ++i;
+    return i > at ? i : -1;
+}
+
+} // namespace
 
 TDemoData::TDemoData() : m_owner(std::make_unique<TvdComponent>())
 {
@@ -23,6 +63,7 @@ TDemoData::TDemoData() : m_owner(std::make_unique<TvdComponent>())
     m_queries[0]->SetSQL(Query1Sql());
     m_queries[1]->SetSQL(Query2Sql());
     m_queries[2]->SetSQL(Query3Sql());
+    m_queries[3]->SetUnavailable(kNoRemote);
 }
 
 TDemoData::~TDemoData()
@@ -72,14 +113,15 @@ QString TDemoData::OpenLocal(const QString &databaseFile)
     QStringList problems;
     for (int i = 0; i < 3; ++i)
         m_queries[i]->SetDatabaseFile(databaseFile);
-    if (!m_remoteConnected) {
-        // Without the remote table data sets 4 and 5 are empty, with its one column.
-        m_queries[3]->SetDatabaseFile(databaseFile);
-        m_queries[3]->SetSQL(QStringLiteral("SELECT NULL AS COD WHERE 0"));
-    }
     for (int i : {0, 2}) {
         try {
-            m_queries[i]->Open();
+            // Read through once: a query left on its first row would hold
+            // the file's read lock while the window sits idle, and another
+            // program could not write to it. A job starts again from the
+            // first row.
+            TvdxSqlDataSet &q = *m_queries[i];
+            for (q.Open(); !q.Eof(); q.Next()) {
+            }
         } catch (const Exception &e) {
             problems << e.message();
         }
@@ -91,13 +133,26 @@ QString TDemoData::OpenLocal(const QString &databaseFile)
 QString TDemoData::ConnectRemote(const TDemoRemoteSettings &s)
 {
     m_remoteConnected = false;
+    // Query 4 lets go of the connection before it is set up again.
+    TvdxSqlDataSet &q = *m_queries[3];
+    q.SetConnectionName(QString());
+    q.SetUnavailable(kNoRemote);
     if (!s.Configured())
         return QString();
+    QString why;
+    const QString sql = RemoteSql(s.Table, &why);
+    if (sql.isEmpty()) {
+        q.SetUnavailable(why);
+        return why;
+    }
     QSqlDatabase db = QSqlDatabase::contains(RemoteConnectionName())
                           ? QSqlDatabase::database(RemoteConnectionName(), false)
                           : QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), RemoteConnectionName());
-    if (!db.isValid())
-        return QStringLiteral("Failed to connect to the remote database: the PostgreSQL driver of Qt Sql is missing");
+    if (!db.isValid()) {
+        q.SetUnavailable(
+            QStringLiteral("Failed to connect to the remote database: the PostgreSQL driver of Qt Sql is missing"));
+        return q.Unavailable();
+    }
     db.close();
     db.setHostName(s.Server);
     db.setPort(s.Port);
@@ -106,15 +161,44 @@ QString TDemoData::ConnectRemote(const TDemoRemoteSettings &s)
     db.setPassword(s.Password);
     // No prompt and no endless wait for a server that does not answer.
     db.setConnectOptions(QStringLiteral("connect_timeout=5"));
+    // Read through the connection, also when it failed now: it is opened
+    // again when the data sets are read, so printing resumes once the
+    // server is back.
+    q.SetUnavailable(QString());
+    q.SetConnectionName(RemoteConnectionName());
+    q.SetSQL(sql);
     if (!db.open()) {
         // The server's own words; the driver's part only names the driver.
-        const QSqlError e = db.lastError();
-        const QString why = e.databaseText().trimmed().isEmpty() ? e.text() : e.databaseText();
-        return QStringLiteral("Failed to connect to the remote database: ") + why.trimmed();
+        return QStringLiteral("Failed to connect to the remote database: ") + TvdxSqlDataSet::ServerWords(db.lastError());
     }
-    m_queries[3]->SetConnectionName(RemoteConnectionName());
-    m_queries[3]->SetSQL(QStringLiteral("SELECT COD AS \"COD\" FROM ") +
-                         db.driver()->escapeIdentifier(s.Table, QSqlDriver::TableName));
+    QSqlQuery probe(db);
+    if (!probe.exec(sql + QStringLiteral(" WHERE 1 = 0")))
+        return QStringLiteral("Connected to the remote database, but the COD column of its table %1 cannot be read: %2")
+            .arg(s.Table, TvdxSqlDataSet::ServerWords(probe.lastError()));
     m_remoteConnected = true;
     return QStringLiteral("Connected to the remote database successfully!");
+}
+
+QString TDemoData::RemoteSql(const QString &table, QString *why)
+{
+    // Up to database.schema.table, each part as SQL writes it; nothing else
+    // reaches the query.
+    const QString name = table.trimmed();
+    qsizetype at = 0;
+    for (int parts = 1;; ++parts) {
+        at = namePart(name, at);
+        if (at < 0 || parts > 3)
+            break;
+        if (at == name.size())
+            return QStringLiteral("SELECT COD AS \"COD\" FROM ") + name;
+        if (name[at] != QLatin1Char('.'))
+            break;
+        ++at;
+    }
+    if (why)
+        *why = QStringLiteral("Table=%1 in [Remote] of config.ini is no table name as SQL writes one: a name such as "
+                              "LabelCodes (which the server reads as labelcodes), or \"LabelCodes\" for a name made "
+                              "with quotes")
+                   .arg(table);
+    return QString();
 }

@@ -22,11 +22,19 @@ public:
     // Points queries 1 to 3 at the file and opens 1 and 3. Problems (a
     // missing or broken file) are answered, not thrown.
     QString OpenLocal(const QString &databaseFile);
-    // Opens the remote connection and points query 4 at its table. Answers
-    // the message for the user: success, failure, or empty when no remote
-    // database is configured.
+    // Opens the remote connection, points query 4 at its table and reads
+    // the table's COD column once, so that a table or column that is not
+    // there is named now rather than at the first print. Answers the message
+    // for the user: success, failure, or empty when no remote database is
+    // configured. Names are taken as SQL takes them from a user: Table=LabelCodes
+    // is the table labelcodes, Table="LabelCodes" the one made with quotes.
+    // Query 4 stays on the connection when it failed and tries again when
+    // read; without a remote database it says why it has no rows.
     QString ConnectRemote(const TDemoRemoteSettings &settings);
     bool RemoteConnected() const { return m_remoteConnected; }
+    // The SQL that reads the COD column of a table named as in the settings;
+    // empty with why when the name is no table name as SQL writes one.
+    static QString RemoteSql(const QString &table, QString *why = nullptr);
 
     TvdxSqlDataSet *Query(int n) const;        // 1..4
     TvdxDBDataset *DataSet(int n) const;       // 1..5
@@ -37,7 +45,8 @@ public:
     static QString Query1Sql();
     static QString Query2Sql();
     static QString Query3Sql();
-    static QString RemoteConnectionName() { return QStringLiteral("vd_demo_remote"); }
+    // Also the name the data sets' messages give the connection.
+    static QString RemoteConnectionName() { return QStringLiteral("the remote database"); }
 
 private:
     std::unique_ptr<TvdComponent> m_owner; // goes last: the data sets leave it first

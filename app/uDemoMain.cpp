@@ -4,6 +4,8 @@
 #include "platform/UiProvider.h"
 
 #include <QAction>
+#include <QKeySequence>
+#include <QMenu>
 #include <QMenuBar>
 #include <QVBoxLayout>
 
@@ -23,16 +25,36 @@ TfrmDemoMain::TfrmDemoMain(QWidget *owner) : TvdBaseForm(owner)
     m_client->setContentsMargins(8, 8, 8, 8);
     outer->addLayout(m_client);
 
-    aExit = new QAction(QStringLiteral("Exit"), this);
-    aGoToSite = new QAction(QStringLiteral("Go to Site..."), this);
-    aShowAbout = new QAction(QStringLiteral("About Vendari..."), this);
+    aExit = new QAction(QStringLiteral("E&xit"), this);
+    aExit->setObjectName(QStringLiteral("aExit"));
+    // Without a window manager nothing else closes the window on Alt+F4.
+    aExit->setShortcut(QKeySequence(Qt::ALT | Qt::Key_F4));
+    aGoToSite = new QAction(QStringLiteral("&Go to Site..."), this);
+    aGoToSite->setObjectName(QStringLiteral("aGoToSite"));
+    aShowAbout = new QAction(QStringLiteral("&About Vendari..."), this);
+    aShowAbout->setObjectName(QStringLiteral("aShowAbout"));
     connect(aExit, &QAction::triggered, this, [this] { aExitExecute(); });
     connect(aGoToSite, &QAction::triggered, this, [this] { aGoToSiteExecute(); });
     connect(aShowAbout, &QAction::triggered, this, [this] { aShowAboutExecute(); });
-    m_menu->addMenu(QStringLiteral("File"))->addAction(aExit);
-    QMenu *help = m_menu->addMenu(QStringLiteral("Help"));
+    QMenu *file = m_menu->addMenu(QStringLiteral("&File"));
+    file->setObjectName(QStringLiteral("FileMenu"));
+    file->addAction(aExit);
+    QMenu *help = m_menu->addMenu(QStringLiteral("&Help"));
+    help->setObjectName(QStringLiteral("HelpMenu"));
     help->addAction(aGoToSite);
     help->addAction(aShowAbout);
+    // The shortcut works wherever the keys are in the window.
+    addAction(aExit);
+}
+
+void TfrmDemoMain::setVisible(bool visible)
+{
+    const bool opening = visible && !isVisible();
+    TvdBaseForm::setVisible(visible);
+    // The window has the keys as it opens, also on a display without a
+    // window manager to hand them over.
+    if (opening && isVisible())
+        activateWindow();
 }
 
 void TfrmDemoMain::BeforeShow()

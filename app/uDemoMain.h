@@ -14,6 +14,7 @@ public:
     explicit TfrmDemoMain(QWidget *owner = nullptr);
 
     virtual QString GetDemoTitle() const { return QStringLiteral("Demo"); }
+    void setVisible(bool visible) override;
 
     QAction *aExit = nullptr;
     QAction *aGoToSite = nullptr;

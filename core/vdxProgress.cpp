@@ -14,7 +14,10 @@
 
 TvdxProgress::TvdxProgress(QWidget *owner) : TvdxBaseForm(owner)
 {
-    setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
+    // A dialog to the window system: a window manager keeps it above the
+    // window it belongs to, also when that window is clicked (a plain window
+    // would go behind it, its Cancel with it).
+    setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
     m_panel = new QFrame(this);
     m_panel->setFrameStyle(QFrame::Panel | QFrame::Raised);
     m_panel->setLineWidth(2);

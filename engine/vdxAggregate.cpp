@@ -550,10 +550,13 @@ void TvdxAggregateList::Reset(TvdxComponent *parentContainer)
 
 Variant TvdxAggregateList::GetValue(TvdxComponent *parentContainer, const QString &complexName, int vColumn)
 {
+    // Letters compared case-folded, one for one and whatever the locale: a
+    // collation (or upper-casing, which makes SS of ß) would take two
+    // different expressions for one.
     const QString name = complexName.trimmed();
     for (auto &item : m_list)
         if (item->FParentContainer == parentContainer
-            && QString::localeAwareCompare(item->FOriginalName.toUpper(), name.toUpper()) == 0) {
+            && item->FOriginalName.compare(name, Qt::CaseInsensitive) == 0) {
             item->FVColumn = vColumn;
             return item->Value();
         }
@@ -566,11 +569,11 @@ Variant TvdxAggregateList::GetValue(TvdxComponent *parentContainer, int vColumn,
     if (auto *agg = dynamic_cast<IvdxAggregateObject *>(dataRow))
         parentContainer = agg->GetContainer();
     const TvdxAggregateFunction fn = vdxAggregateFunction(name.trimmed().toUpper());
-    const QString expr = expression.trimmed().toUpper();
+    const QString expr = expression.trimmed();
     for (auto &item : m_list) {
         if (item->FParentContainer != parentContainer || item->FAggregateFunction != fn)
             continue;
-        if (QString::localeAwareCompare(item->FExpression.toUpper(), expr) != 0)
+        if (item->FExpression.compare(expr, Qt::CaseInsensitive) != 0)
             continue;
         if (dataRow && item->FDataRow != dataRow)
             continue;

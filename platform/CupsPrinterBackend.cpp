@@ -950,8 +950,15 @@ int CupsPrinterBackend::SubmitFile(const QString &printer, const QString &title,
     const int job = cups().cupsPrintFile2(CUPS_HTTP_DEFAULT, name.queue.constData(), path.toLocal8Bit().constData(),
                                    title.toUtf8().constData(), n, opts);
     cups().cupsFreeOptions(n, opts);
-    if (job <= 0 && error)
+    if (job <= 0 && error) {
+        // For a queue that is gone, or a server it cannot reach, libcups
+        // gives the system's words for a missing file: the server is asked.
         *error = fromUtf8(cups().cupsLastErrorString());
+        if (const QString down = vdCupsServerProblem(); !down.isEmpty())
+            *error = down;
+        else if (!Dest(printer).dest())
+            *error = QStringLiteral("the printer \"%1\" no longer exists on the print server %2").arg(printer, serverName());
+    }
     return job > 0 ? job : 0;
 }
 

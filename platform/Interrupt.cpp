@@ -28,6 +28,7 @@ enum { kUnsaid, kSaying, kSaid };
 std::atomic<int> g_said{kUnsaid};
 std::mutex g_lineLock;
 std::string g_line = "stopped";
+std::string g_waiting;
 // Whether the program has named its stop line yet (an early handler is
 // installed before it knows), and whether the handlers are ours now.
 std::atomic<bool> g_named{true};
@@ -58,7 +59,12 @@ void sayLine()
     std::string text;
     {
         std::lock_guard lock(g_lineLock);
-        text = std::string(program_invocation_short_name) + ": " + g_line + "\n";
+        std::string line = g_line;
+        if (!g_waiting.empty()) {
+            const size_t word = line.find_first_of(";,. ");
+            line.insert(word == std::string::npos ? line.size() : word, " " + g_waiting);
+        }
+        text = std::string(program_invocation_short_name) + ": " + line + "\n";
     }
     writeAll(text);
     g_said.store(kSaid);
@@ -184,6 +190,7 @@ void install(const std::string &stopLine, bool named)
         g_said.store(kUnsaid);
     }
     vdSetInterruptLine(stopLine);
+    vdSetInterruptWaiting(std::string());
     g_named.store(named);
     if (installed)
         return;
@@ -220,6 +227,13 @@ void vdSetInterruptLine(const std::string &stopLine)
     std::lock_guard lock(g_lineLock);
     if (g_said.load() == kUnsaid)
         g_line = stopLine;
+}
+
+void vdSetInterruptWaiting(const std::string &what)
+{
+    std::lock_guard lock(g_lineLock);
+    if (g_said.load() == kUnsaid)
+        g_waiting = what;
 }
 
 void vdOnStopExit(std::function<void()> cleanup)

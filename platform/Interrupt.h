@@ -29,6 +29,10 @@ void vdRemoveInterruptHandler();
 bool vdInterruptRequested();
 // Replaces the stop line while it has not been said yet.
 void vdSetInterruptLine(const std::string &stopLine);
+// What the run is waiting for right now ("" when nothing): a stop that comes
+// meanwhile says it, after the stop line's first word ("stopped while
+// waiting for ...; nothing was written").
+void vdSetInterruptWaiting(const std::string &what);
 // What a stopped run removes just before it ends (on the watchdog's thread or
 // the stopping one): what the run keeps under a name, such as a scratch folder.
 void vdOnStopExit(std::function<void()> cleanup);

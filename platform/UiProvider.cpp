@@ -7,15 +7,18 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QInputDialog>
+#include <QKeyEvent>
 #include <QMessageBox>
 #include <QPixmap>
 #include <QPointer>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScreen>
 #include <QStyle>
 #include <QThread>
 #include <QTimer>
 #include <QWindow>
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <utility>
@@ -92,44 +95,107 @@ QWidget *dialogParent()
     return active;
 }
 
-// The parent a prompt is made with: none over a run's stop window, whose
-// owner the run disabled (a child would be disabled with it).
+// The parent a prompt is made with: none while a run's stop window shows,
+// whose owner the run disabled (a child would be disabled with it).
 QWidget *promptParent()
 {
-    QWidget *active = QApplication::activeWindow();
-    return active && active == shownStopWindow() ? nullptr : active;
+    return shownStopWindow() ? nullptr : QApplication::activeWindow();
 }
 
-// Runs a prompt modally. While a run's stop window shows, it stays usable
-// above the prompt, and a stop asked for closes the prompt; once a stop was
+// Esc pressed in a prompt goes to the run's stop window, which stops the
+// run on it, as when that window has the keys; the prompt keeps Esc when
+// the stop window takes no such key.
+class EscToStopWindow : public QObject {
+public:
+    explicit EscToStopWindow(QWidget *stopWindow) : m_stopWindow(stopWindow) {}
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() != QEvent::KeyPress || !m_stopWindow)
+            return QObject::eventFilter(watched, event);
+        const auto *key = static_cast<QKeyEvent *>(event);
+        if (key->key() != Qt::Key_Escape || key->modifiers() != Qt::NoModifier)
+            return false;
+        QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+        esc.setAccepted(false);
+        QCoreApplication::sendEvent(m_stopWindow, &esc);
+        return esc.isAccepted();
+    }
+
+private:
+    QPointer<QWidget> m_stopWindow;
+};
+
+// A prompt shown while a run's stop window shows goes below that window
+// (above it where the screen ends there), so that the prompt hides none of
+// it. A window manager puts its title bar, unknown before the prompt shows,
+// above the place asked for: room is left for one.
+void placeClearOf(QDialog &dialog, const QWidget &stopWindow)
+{
+    constexpr int kGap = 8, kTitleBar = 32;
+    dialog.ensurePolished();
+    const QSize own = dialog.testAttribute(Qt::WA_Resized) ? dialog.size() : dialog.sizeHint();
+    const QRect stop = stopWindow.frameGeometry();
+    const QScreen *screen = stopWindow.screen();
+    const QRect avail = screen ? screen->availableGeometry() : QRect();
+    int x = stop.center().x() - own.width() / 2;
+    int y = stop.bottom() + 1 + kGap + kTitleBar;
+    if (avail.isValid()) {
+        if (y + own.height() > avail.bottom() + 1)
+            y = stop.top() - kGap - own.height();
+        if (y - kTitleBar < avail.top())
+            return;
+        x = std::clamp(x, avail.left(), std::max(avail.left(), avail.right() + 1 - own.width()));
+    }
+    dialog.move(x, y);
+}
+
+// Runs a prompt modally. While a run's stop window shows, the prompt belongs
+// to that window (a window manager keeps it above it) and lies clear of it,
+// and it shuts out no window (the window the run blocks is blocked already),
+// so that the stop window's Cancel stays usable beside it; a stop asked for
+// closes the prompt; with EscStops Esc in it stops the run. Once a stop was
 // asked for, no prompt shows (it answers as if closed).
-int execPrompt(QDialog &dialog)
+int execPrompt(QDialog &dialog, bool escStops = false)
 {
     RunStop &stop = runStop();
     if (stopAsked())
         return QDialog::Rejected;
     const QPointer<QWidget> stopWindow = shownStopWindow();
-    QPointer<QWindow> stopOwner;
-    if (stopWindow && stopWindow != &dialog && stopWindow->windowHandle()) {
-        dialog.winId();
-        QWindow *handle = dialog.windowHandle(), *stopHandle = stopWindow->windowHandle();
-        // Its child windows (transient ones too) are what a modal window
-        // leaves usable.
-        if (handle && !stopHandle->isAncestorOf(handle, QWindow::IncludeTransients)) {
-            stopOwner = stopHandle->transientParent();
-            stopHandle->setTransientParent(handle);
-            QTimer::singleShot(0, stopWindow, [stopWindow] {
-                if (stopWindow)
-                    stopWindow->raise();
-            });
-        }
+    const QPointer<QDialog> prompt(&dialog);
+    stop.prompts << prompt;
+    if (!stopWindow || stopWindow == &dialog || !stopWindow->windowHandle()) {
+        const int result = dialog.exec();
+        stop.prompts.removeAll(prompt);
+        return result;
     }
-    stop.prompts << QPointer<QDialog>(&dialog);
-    const int result = dialog.exec();
-    stop.prompts.removeAll(QPointer<QDialog>(&dialog));
-    if (stopWindow && stopWindow->windowHandle() && stopWindow->windowHandle()->transientParent() == dialog.windowHandle())
-        stopWindow->windowHandle()->setTransientParent(stopOwner);
-    return result;
+    dialog.winId();
+    QWindow *handle = dialog.windowHandle();
+    if (handle)
+        handle->setTransientParent(stopWindow->windowHandle());
+    placeClearOf(dialog, *stopWindow);
+    EscToStopWindow escFilter(stopWindow);
+    if (escStops && handle)
+        handle->installEventFilter(&escFilter);
+    const Qt::WindowModality modality = dialog.windowModality();
+    dialog.setWindowModality(Qt::NonModal);
+    QEventLoop loop;
+    QObject::connect(&dialog, &QDialog::finished, &loop, &QEventLoop::quit);
+    QObject::connect(&dialog, &QObject::destroyed, &loop, &QEventLoop::quit);
+    dialog.show();
+    dialog.raise();
+    // Shown modeless, it is given the keys itself (a modal one takes them).
+    dialog.activateWindow();
+    if (dialog.isVisible())
+        loop.exec(QEventLoop::DialogExec);
+    stop.prompts.removeAll(prompt);
+    if (!prompt)
+        return QDialog::Rejected;
+    if (handle)
+        handle->removeEventFilter(&escFilter);
+    dialog.setWindowModality(modality);
+    return dialog.result();
 }
 
 struct ButtonMap {
@@ -219,7 +285,8 @@ int runBox(const QString &text, const QString &caption, QMessageBox::Icon icon, 
             results.insert(button, b.result);
         }
     vdModalOwner(box);
-    execPrompt(box);
+    // A run's message: Esc stops the run, as on its stop window.
+    execPrompt(box, true);
     giveKeysBack(keys);
     return results.value(box.clickedButton(), mrCancel);
 }

@@ -15,6 +15,7 @@
 #include <QCoreApplication>
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace {
 
@@ -73,8 +74,31 @@ void TvdxPrintLoop::fail(const QString &message)
     if (!FReport)
         return;
     FReport->AddError(message);
-    HandleReportError(FThreadSafe ? simSilent : FReport->EngineOptions()->ReportErrorMode(),
-                      GetResStrByName(QStringLiteral("clErrors")) + QStringLiteral("\r\n") + message);
+    const TvdxSilentMode mode = FThreadSafe ? simSilent : FReport->EngineOptions()->ReportErrorMode();
+    const QString text = GetResStrByName(QStringLiteral("clErrors")) + QStringLiteral("\r\n") + message;
+    if (FInProgress && mode == simMessageBoxes)
+        FHeldMessages << text;
+    else
+        HandleReportError(mode, text);
+}
+
+void TvdxPrintLoop::progressStart()
+{
+    FReport->InternalOnProgressStart(TvdxReport::ptPrinting);
+    FInProgress = true;
+}
+
+void TvdxPrintLoop::progressStop()
+{
+    FInProgress = false;
+    FReport->InternalOnProgressStop(TvdxReport::ptPrinting);
+    const QStringList held = std::exchange(FHeldMessages, {});
+    // The window the progress blocked has the keys again before a box
+    // comes, which then gives them back to it.
+    if (!held.isEmpty() && QCoreApplication::instance())
+        QCoreApplication::processEvents();
+    for (const QString &text : held)
+        HandleReportError(simMessageBoxes, text);
 }
 
 int TvdxPrintLoop::indexAt(int a) const
@@ -420,7 +444,7 @@ bool TvdxPrintLoop::runJob()
 {
     TvdxPrintOptions *opts = FReport->PrintOptions();
     FReport->SetTerminated(false);
-    FReport->InternalOnProgressStart(TvdxReport::ptPrinting);
+    progressStart();
     const QString name = FReport->ReportOptions()->Name();
     FPrinter->SetTitle(name.isEmpty() ? FReport->FileName() : name);
     FCopies = std::max(1, opts->Copies());
@@ -461,10 +485,10 @@ bool TvdxPrintLoop::runJob()
     } catch (...) {
         if (FPrinter->Printing())
             FPrinter->Abort();
-        FReport->InternalOnProgressStop(TvdxReport::ptPrinting);
+        progressStop();
         throw;
     }
-    FReport->InternalOnProgressStop(TvdxReport::ptPrinting);
+    progressStop();
     return ok && !FFailed;
 }
 

@@ -54,6 +54,10 @@ private:
     // print to file, else 1.
     int loopCopies() const;
     void fail(const QString &message);
+    // The printing progress window's start and end; the messages of failures
+    // meanwhile wait for its end, so that they show above nothing of it.
+    void progressStart();
+    void progressStop();
 
     TvdxPreviewPages *FPages;
     TvdxReport *FReport;
@@ -72,6 +76,8 @@ private:
     // Per job.
     bool FPrintedAny = false;
     bool FFailed = false;
+    bool FInProgress = false;
+    QStringList FHeldMessages;
     bool FBackSide = false;
     int FLastPaper = -1, FLastWidth = -1, FLastHeight = -1, FLastBin = -1;
     int FLastOrientation = -1, FLastDuplex = -1;

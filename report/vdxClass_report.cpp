@@ -134,16 +134,7 @@ TvdxReport::TvdxReport(TvdComponent *owner) : TvdxComponent(owner)
     // window, a preview), that window's events go through now and then, so
     // its Stop reaches a script that loops (the clock is read every eighth
     // pass of a loop: a pass of a tight loop costs about as much as reading it).
-    m_script->OnQueryStop = [this] {
-        if (m_preparing && !m_terminated && (m_progress || m_preview) && (++m_stopPolls & 7) == 0 &&
-            !m_engineOptions->EnableThreadSafe())
-            letEventsThrough();
-        if (!vdInterruptRequested() && !(m_preparing && m_terminated))
-            return false;
-        if (!m_terminated)
-            SetTerminated(true);
-        return true;
-    };
+    m_script->OnQueryStop = [this] { return QueryStop(); };
     m_expressionCache = std::make_unique<TvdxExpressionCache>(m_script.get());
     m_delayedCommands = std::make_unique<TvdxDelayedCommandManager>();
     m_timer = std::make_unique<QTimer>();
@@ -153,6 +144,18 @@ TvdxReport::TvdxReport(TvdComponent *owner) : TvdxComponent(owner)
     m_previewPagesList = std::make_unique<TvdxPreviewPagesList>(this);
     m_engine->SetPreviewPages(m_previewPagesList->Current());
     Clear();
+}
+
+bool TvdxReport::QueryStop(bool waiting)
+{
+    if (m_preparing && !m_terminated && (m_progress || m_preview) && (waiting || (++m_stopPolls & 7) == 0) &&
+        !m_engineOptions->EnableThreadSafe())
+        letEventsThrough();
+    if (!vdInterruptRequested() && !(m_preparing && m_terminated))
+        return false;
+    if (!m_terminated)
+        SetTerminated(true);
+    return true;
 }
 
 TvdxReport::~TvdxReport()

@@ -170,6 +170,12 @@ public:
     bool Terminated() const { return m_terminated || vdInterruptRequested(); }
     // Setting True also stops a running script.
     void SetTerminated(bool v);
+    // Asked by the loops of a run (a script's, a wait for a locked database
+    // file): true once the run is to stop (the user's Stop, Ctrl+C or
+    // SIGTERM). While the report is made under a window that can stop it, that
+    // window's events go through now and then: every eighth call, or every
+    // call of a loop that waits rather than works.
+    bool QueryStop(bool waiting = false);
     bool StreamLoaded() const { return m_streamLoaded; }
     // The engine options as the last load read them from the template,
     // before the running ones were put back over them; handed over once (none

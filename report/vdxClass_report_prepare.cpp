@@ -12,6 +12,7 @@
 #include "report/vdxClass_bases.h"
 #include "report/vdxClass_export.h"
 #include "report/vdxClass_picture.h"
+#include "report/vdxDBSet.h"
 #include "report/vdxDelayedCommands.h"
 #include "report/vdxExpressionCache.h"
 #include "report/vdxLongTexts.h"
@@ -329,6 +330,15 @@ bool TvdxReport::PrepareReport(bool clearLastReport)
                 if (!m_script->ErrorPos.isEmpty())
                     line += QLatin1Char(' ') + m_script->ErrorPos;
                 AddError(line);
+                // Pages of rows whose read broke off are no report: a preview
+                // keeps none of them to show, print or export. (Pages that
+                // stream to an export are dropped with its output.)
+                if (dynamic_cast<const EvdxDatabaseError *>(&e) && Preview()) {
+                    if (TvdxCustomPreviewPages *pages = PreviewPages())
+                        pages->Clear();
+                    if (QWidget *form = PreviewForm(); form && form != Preview())
+                        form->close();
+                }
             }
 
             if (snapshot) {
@@ -500,7 +510,12 @@ void TvdxReport::showProgressWindow(const QString &message)
     closeProgressWindow();
     // Above the window the run was started from, and taking its input even
     // when that window is modal.
-    m_progress = new TvdxProgress(TvdxProgress::OwnerOfRun());
+    QWidget *owner = TvdxProgress::OwnerOfRun();
+    // Just after a dialog (the print dialog) the window it gave the keys
+    // back to may not be active yet: a run of the shown preview is its own.
+    if (!owner && Preview() && Preview()->isVisible())
+        owner = Preview()->window();
+    m_progress = new TvdxProgress(owner);
     m_progress->Execute(0, message, true, false);
 }
 

@@ -4,6 +4,7 @@
 #include "core/vdStringStream.h"
 #include "core/vdUtils.h"
 #include "core/vdxRes.h"
+#include "report/vdxClass_report.h"
 
 #include <QBuffer>
 #include <QRegularExpression>
@@ -18,6 +19,20 @@ QString fieldRef(const QString &userName, const QString &field)
 } // namespace
 
 TvdxDBDataset::TvdxDBDataset(TvdComponent *owner) : TvdxCustomDBDataSet(owner) {}
+
+template <typename F>
+auto TvdxDBDataset::reading(F &&step) -> decltype(step())
+{
+    if (!m_failure.isEmpty())
+        throw EvdxDatabaseError(m_failure);
+    try {
+        return step();
+    } catch (const Exception &e) {
+        if (m_hooked)
+            m_failure = e.message();
+        throw;
+    }
+}
 
 TvdxDBDataset::~TvdxDBDataset() { restoreHandlers(); }
 
@@ -55,9 +70,12 @@ void TvdxDBDataset::restoreHandlers()
         m_ds->BeforeClose = m_saveClose;
         m_ds->AfterRefresh = m_saveRefresh;
         m_ds->OnFieldsChange = m_saveFieldsChange;
+        m_ds->StopWaiting = m_saveStopWaiting;
     }
     m_saveOpen = m_saveClose = m_saveRefresh = m_saveFieldsChange = nullptr;
+    m_saveStopWaiting = nullptr;
     m_hooked = false;
+    m_failure.clear();
 }
 
 void TvdxDBDataset::releaseBookmark()
@@ -79,7 +97,9 @@ void TvdxDBDataset::Initialize()
     m_saveClose = m_ds->BeforeClose;
     m_saveRefresh = m_ds->AfterRefresh;
     m_saveFieldsChange = m_ds->OnFieldsChange;
+    m_saveStopWaiting = m_ds->StopWaiting;
     m_hooked = true;
+    m_failure.clear();
     m_ds->AfterOpen = [this](TvdxSqlDataSet *sender) {
         updateFields();
         if (m_saveOpen)
@@ -101,6 +121,13 @@ void TvdxDBDataset::Initialize()
         if (m_saveFieldsChange)
             m_saveFieldsChange(sender);
     };
+    // A locked file is waited for while the report runs: its Stop (the
+    // progress window's Cancel) ends the wait as it ends the run.
+    m_ds->StopWaiting = [this] {
+        if (TvdxReport *report = ReportRef(); report && report->QueryStop(true))
+            return true;
+        return m_saveStopWaiting && m_saveStopWaiting();
+    };
     m_eofFlag = false;
     m_initialized = false;
 }
@@ -110,7 +137,11 @@ void TvdxDBDataset::Finalize()
     if (!m_ds)
         return;
     if (!m_bookmark.isEmpty()) {
-        m_ds->GotoBookmark(m_bookmark);
+        try {
+            m_ds->GotoBookmark(m_bookmark);
+        } catch (const Exception &) {
+            // A query that cannot be read again stays where it is.
+        }
         m_ds->FreeBookmark(m_bookmark);
         m_bookmark.clear();
     }
@@ -147,7 +178,7 @@ void TvdxDBDataset::Open()
     if (!m_ds)
         throw Exception(dbsetRes("dbNotConn").replace(QLatin1String("%s"), Name()));
     try {
-        m_ds->Open();
+        reading([this] { m_ds->Open(); });
     } catch (...) {
         // Opening again on the next request gives the same message, not silence.
         m_initialized = false;
@@ -180,10 +211,12 @@ void TvdxDBDataset::First()
 {
     if (!m_initialized)
         Open();
-    if (RangeBegin() == rbCurrent && !m_bookmark.isEmpty())
-        m_ds->GotoBookmark(m_bookmark);
-    else
-        m_ds->First();
+    reading([this] {
+        if (RangeBegin() == rbCurrent && !m_bookmark.isEmpty())
+            m_ds->GotoBookmark(m_bookmark);
+        else
+            m_ds->First();
+    });
     m_eofFlag = false;
     TvdxCustomDBDataSet::First();
 }
@@ -199,7 +232,7 @@ void TvdxDBDataset::Next()
                       (RangeEnd() == reCurrent && RangeBegin() == rbCurrent);
     const bool flag = m_eofFlag;
     if (!stop)
-        m_ds->Next();
+        reading([this] { m_ds->Next(); });
     TvdxCustomDBDataSet::Next();
     // The base step clears the flag; the kept bookmark's end stays.
     m_eofFlag = m_eofFlag || flag;
@@ -209,7 +242,7 @@ void TvdxDBDataset::Prior()
 {
     if (!m_initialized)
         Open();
-    m_ds->Prior();
+    reading([this] { m_ds->Prior(); });
     TvdxCustomDBDataSet::Prior();
 }
 
@@ -217,6 +250,8 @@ bool TvdxDBDataset::Eof()
 {
     if (!m_initialized)
         Open();
+    // A read that broke off left the query closed: that is no end of the rows.
+    reading([] {});
     return TvdxCustomDBDataSet::Eof() || m_ds->Eof() || m_eofFlag;
 }
 
@@ -224,7 +259,7 @@ int TvdxDBDataset::RecordCount()
 {
     if (!m_initialized)
         Open();
-    return m_ds->RecordCount();
+    return reading([this] { return m_ds->RecordCount(); });
 }
 
 bool TvdxDBDataset::IsHasMaster()

@@ -33,6 +33,7 @@ class TvdxSqlDataSet;
 class QSqlQuery;
 class QSqlError;
 class TvdxSqliteRows;
+class TvdxSqliteWait;
 
 // One column of the current row.
 class TvdxSqlField {
@@ -72,7 +73,9 @@ private:
 // A read-only query over an SQLite database file. Rows are read as the
 // cursor reaches them and only a window around the cursor is kept, so a
 // table of any size walks in little memory; going back before the window
-// runs the query again.
+// runs the query again. A read that fails half way closes the query: the
+// rows read so far are never taken for the result, and the next Open reads
+// again. A file another program holds locked is waited for (LockWaitMs).
 class TvdxSqlDataSet : public QObject {
     Q_OBJECT
 public:
@@ -89,6 +92,10 @@ public:
     // Qt Sql driver; the connection is the host's, never closed here).
     QString ConnectionName() const { return m_external ? m_connection : QString(); }
     void SetConnectionName(const QString &name);
+    // A query the host knows cannot be read says why when it is opened
+    // (empty: it is read as set up).
+    QString Unavailable() const { return m_unavailable; }
+    void SetUnavailable(const QString &why);
     // Master source of a detail query (only reported, not followed here).
     QObject *MasterSource() const { return m_master; }
     void SetMasterSource(QObject *value) { m_master = value; }
@@ -96,6 +103,12 @@ public:
     // Raises EvdxDatabaseError with a clear message: missing, locked or
     // foreign database files, and failing queries.
     void Open();
+    // How long a database file another program holds locked is waited for
+    // (ms), in short naps; Ctrl+C, SIGTERM and StopWaiting end the wait.
+    int LockWaitMs() const;
+    void SetLockWaitMs(int ms);
+    // Asked between the naps of such a wait: true stops it.
+    std::function<bool()> StopWaiting;
     void Close();
     void Refresh();
     bool Active() const { return m_active; }
@@ -132,6 +145,9 @@ public:
 
     // Decides a field type from an SQL declared type ("DECIMAL(10,2)", "BLOB"...).
     static TvdxSqlFieldDef TypeFromDeclared(const QString &name, const QString &declared);
+    // What a database server said of an error: its first line, without the
+    // severity word; the driver's text when the server said nothing.
+    static QString ServerWords(const QSqlError &error);
 
 private:
     friend class TvdxSqlField;
@@ -142,6 +158,9 @@ private:
     [[noreturn]] void queryFailed(const QSqlError &e) const;
     // Reads the next row into the window; false at the end.
     bool fetchRow();
+    // After a failed read: the query closed, nothing of it kept.
+    void abandon();
+    void dropDeadConnection() const;
     // Brings the row into the window; false when the result has no such row.
     bool seekRow(int row);
     // The query run again from its first row.
@@ -151,6 +170,7 @@ private:
     QString m_file;
     QString m_sql;
     QString m_connection;
+    QString m_unavailable;
     bool m_external = false;
     QObject *m_master = nullptr;
     bool m_active = false;
@@ -168,6 +188,8 @@ private:
     std::unique_ptr<TvdxSqliteRows> m_sqliteRows;
     bool m_fetchedAll = true;
     mutable int m_count = -1;
+    // The wait on locks of the file's own connection.
+    std::unique_ptr<TvdxSqliteWait> m_wait;
 };
 
 // Links report data sets to a query, as an alternative to naming it directly.
@@ -247,6 +269,11 @@ private:
     void restoreHandlers();
     TvdxSqlField *mappedField(const QString &alias, bool *listed);
     TvdxSqlField *blobField(const QString &fName);
+    // Runs a step that reads the query; within a run, a step that failed
+    // fails every later one with the same message, so that no page is made
+    // from the rows of a read that broke off, nor from a read started again.
+    template <typename F>
+    auto reading(F &&step) -> decltype(step());
 
     QByteArray m_bookmark;
     QPointer<TvdxSqlDataSet> m_dataSet;
@@ -255,8 +282,10 @@ private:
     bool m_bcdToCurrency = false;
     bool m_hooked = false;
     TvdxSqlDataSet::Event m_saveOpen, m_saveClose, m_saveRefresh, m_saveFieldsChange;
+    std::function<bool()> m_saveStopWaiting;
     bool m_needFieldsUpdate = false;
     int m_fieldsGeneration = -1;
+    QString m_failure; // of this run
     TvdxDataSetOptions m_dsOptions;
     // Alias (case-insensitive) to the query's field; null when it has none.
     QMap<QString, QPair<QString, TvdxSqlField *>> m_fieldMap;

@@ -7,7 +7,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLocale>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlField>
@@ -146,7 +148,10 @@ TvdxSqlFieldDef TvdxSqlDataSet::TypeFromDeclared(const QString &name, const QStr
 }
 
 // ---------------------------------------------------------------------------
-TvdxSqlDataSet::TvdxSqlDataSet(QObject *parent) : QObject(parent) {}
+TvdxSqlDataSet::TvdxSqlDataSet(QObject *parent) : QObject(parent), m_wait(std::make_unique<TvdxSqliteWait>())
+{
+    m_wait->Stop = [this] { return StopWaiting && StopWaiting(); };
+}
 
 TvdxSqlDataSet::~TvdxSqlDataSet()
 {
@@ -159,6 +164,9 @@ TvdxSqlDataSet::~TvdxSqlDataSet()
         QSqlDatabase::removeDatabase(m_connection);
     }
 }
+
+int TvdxSqlDataSet::LockWaitMs() const { return m_wait->LimitMs; }
+void TvdxSqlDataSet::SetLockWaitMs(int ms) { m_wait->LimitMs = std::max(0, ms); }
 
 void TvdxSqlDataSet::SetDatabaseFile(const QString &path)
 {
@@ -181,6 +189,23 @@ void TvdxSqlDataSet::SetConnectionName(const QString &name)
     m_connection = name;
     m_external = !name.isEmpty();
     m_defs.clear();
+}
+
+void TvdxSqlDataSet::SetUnavailable(const QString &why)
+{
+    if (m_active && !why.isEmpty())
+        Close();
+    m_unavailable = why;
+}
+
+QString TvdxSqlDataSet::ServerWords(const QSqlError &e)
+{
+    QString why = e.databaseText().trimmed().isEmpty() ? e.text() : e.databaseText();
+    why = why.trimmed().section(QLatin1Char('\n'), 0, 0).trimmed();
+    for (const char *severity : {"ERROR:", "FATAL:"})
+        if (why.startsWith(QLatin1String(severity)))
+            why = why.mid(qstrlen(severity)).trimmed();
+    return why;
 }
 
 void TvdxSqlDataSet::SetSQL(const QString &sql)
@@ -208,18 +233,18 @@ void TvdxSqlDataSet::checkFile() const
         fail(QStringLiteral("Database file not found: %1"), QString());
     if (fi.isDir())
         fail(QStringLiteral("Not an SQLite database: %1"), QStringLiteral("a folder"));
-    QFile f(m_file);
-    if (!f.open(QIODevice::ReadOnly))
-        fail(QStringLiteral("Database file cannot be read: %1"), f.errorString());
-    if (f.size() > 0) {
-        const QByteArray head = f.read(16);
-        if (head != QByteArray("SQLite format 3\0", 16))
-            fail(QStringLiteral("Not an SQLite database: %1"), QString());
-    }
+    // The file's bytes are SQLite's to read (a foreign file is named by its
+    // answer): a file opened and closed here would drop the locks that every
+    // connection of this process holds on it, POSIX locks being the
+    // process's, and another program could then write under their reads.
+    if (!fi.isReadable())
+        fail(QStringLiteral("Database file cannot be read: %1"), QStringLiteral("Permission denied"));
 }
 
 void TvdxSqlDataSet::execute(bool fetchRows)
 {
+    if (!m_unavailable.isEmpty())
+        throw EvdxDatabaseError(m_unavailable);
     if (!m_external)
         checkFile();
     if (m_sql.trimmed().isEmpty())
@@ -228,8 +253,9 @@ void TvdxSqlDataSet::execute(bool fetchRows)
         QSqlDatabase db = QSqlDatabase::database(m_connection, false);
         if (!db.isValid())
             throw EvdxDatabaseError(QStringLiteral("No database connection named %1").arg(m_connection));
+        // A connection that failed (or a server that went) is tried again.
         if (!db.isOpen() && !db.open())
-            throw EvdxDatabaseError(QStringLiteral("The database connection is not open (%1)").arg(db.lastError().text()));
+            throw EvdxDatabaseError(QStringLiteral("Cannot connect to %1: %2").arg(m_connection, ServerWords(db.lastError())));
     } else if (m_connection.isEmpty())
         m_connection = QStringLiteral("vdxsql_%1").arg(s_connectionCounter.fetchAndAddOrdered(1));
     QSqlDatabase db = QSqlDatabase::contains(m_connection) ? QSqlDatabase::database(m_connection, false)
@@ -238,11 +264,24 @@ void TvdxSqlDataSet::execute(bool fetchRows)
         throw EvdxDatabaseError(QStringLiteral("The SQLite driver of Qt Sql is not available"));
     if (!db.isOpen()) {
         db.setDatabaseName(m_file);
-        // Read-only: never create a missing file; a short wait on locks.
-        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY;QSQLITE_BUSY_TIMEOUT=250"));
+        // Read-only: never create a missing file.
+        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
         if (!db.open())
             fail(QStringLiteral("Database file cannot be opened: %1"), db.lastError().text());
+        m_wait->Install(db, m_file);
+        m_wait->Reset();
+        // SQLite reads the file only when a statement needs it: its header
+        // is read now, so that a foreign file is named whatever the query.
+        QSqlQuery header(db);
+        if (!header.exec(QStringLiteral("PRAGMA schema_version"))) {
+            const QSqlError error = header.lastError();
+            header = QSqlQuery();
+            db.close();
+            queryFailed(error);
+        }
     }
+    m_wait->Reset();
+    const auto settled = qScopeGuard([this] { m_wait->Settled(); });
 
     QList<TvdxSqlFieldDef> defs;
     m_query.reset();
@@ -262,8 +301,12 @@ void TvdxSqlDataSet::execute(bool fetchRows)
     } else {
         query = std::make_unique<QSqlQuery>(db);
         query->setForwardOnly(true);
-        if (!query->exec(m_sql))
-            queryFailed(query->lastError());
+        if (!query->exec(m_sql)) {
+            const QSqlError error = query->lastError();
+            query.reset();
+            dropDeadConnection();
+            queryFailed(error);
+        }
         const QSqlRecord rec = query->record();
         for (int i = 0; i < rec.count(); ++i) {
             const QSqlField f = rec.field(i);
@@ -343,13 +386,44 @@ void TvdxSqlDataSet::execute(bool fetchRows)
 
 void TvdxSqlDataSet::queryFailed(const QSqlError &e) const
 {
-    const QString code = e.nativeErrorCode();
-    const QString text = e.text();
-    if (code == QLatin1String("5") || code == QLatin1String("6") || text.contains(QLatin1String("locked")))
+    // A host's connection to a server: the server's words, without the
+    // driver's (the SQLite driver's words are SQLite's own).
+    const bool sqlite =
+        !m_external || QSqlDatabase::database(m_connection, false).driverName() == QLatin1String("QSQLITE");
+    // SQLite's primary result code (the low byte of an extended one).
+    const int code = sqlite ? (e.nativeErrorCode().toInt() & 0xff) : -1;
+    const QString text = sqlite ? e.text() : ServerWords(e);
+    m_wait->Settled();
+    if (code == 5 || code == 6 || (sqlite && text.contains(QLatin1String("locked")))) {
+        if (m_wait->LastEnd() == TvdxSqliteWait::End::Stopped)
+            fail(QStringLiteral("Stopped while waiting for the database file %1, which another program holds locked"),
+                 QString());
+        if (m_wait->LastEnd() == TvdxSqliteWait::End::TimedOut)
+            fail(QStringLiteral("Database file is locked: %1"),
+                 QStringLiteral("another program held it locked for more than %1 s")
+                     .arg(QLocale::c().toString(m_wait->LimitMs / 1000.0)));
         fail(QStringLiteral("Database file is locked: %1"), text);
-    if (code == QLatin1String("26") || text.contains(QLatin1String("not a database")))
+    }
+    if (code == 26 || (sqlite && text.contains(QLatin1String("not a database"))))
         fail(QStringLiteral("Not an SQLite database: %1"), text);
+    if (code == 11)
+        fail(QStringLiteral("Database file is damaged: %1"), text);
     fail(QStringLiteral("Query on %1 failed"), text);
+}
+
+void TvdxSqlDataSet::dropDeadConnection() const
+{
+    // A server that went (or dropped us) leaves the connection open in name
+    // only: closed, it is opened again by the next read, once the server is
+    // back. A connection that still answers is the host's as it was.
+    if (!m_external)
+        return;
+    QSqlDatabase db = QSqlDatabase::database(m_connection, false);
+    if (!db.isOpen())
+        return;
+    QSqlQuery ping(db);
+    if (!ping.exec(QStringLiteral("SELECT 1")))
+        db.close();
 }
 
 namespace {
@@ -367,8 +441,10 @@ bool TvdxSqlDataSet::fetchRow()
         if (!m_sqliteRows->Next(row, error)) {
             m_fetchedAll = true;
             m_sqliteRows.reset();
-            if (error.isValid())
+            if (error.isValid()) {
+                abandon();
                 queryFailed(error);
+            }
             return false;
         }
         m_rows.append(std::move(row));
@@ -378,8 +454,11 @@ bool TvdxSqlDataSet::fetchRow()
         m_fetchedAll = true;
         const QSqlError error = m_query->lastError();
         m_query.reset();
-        if (error.isValid())
+        if (error.isValid()) {
+            abandon();
+            dropDeadConnection();
             queryFailed(error);
+        }
         return false;
     }
     const int columns = int(m_defs.size());
@@ -391,10 +470,29 @@ bool TvdxSqlDataSet::fetchRow()
     return true;
 }
 
+void TvdxSqlDataSet::abandon()
+{
+    if (m_active) {
+        Close();
+        return;
+    }
+    m_rows.clear();
+    m_base = 0;
+    m_query.reset();
+    m_sqliteRows.reset();
+    m_fetchedAll = true;
+    m_count = -1;
+}
+
 void TvdxSqlDataSet::restart()
 {
     const int cursor = m_cursor;
-    execute(true);
+    try {
+        execute(true);
+    } catch (...) {
+        abandon();
+        throw;
+    }
     m_cursor = cursor;
 }
 
@@ -471,7 +569,12 @@ void TvdxSqlDataSet::Refresh()
         return;
     const int at = m_cursor;
     m_cursor = 0;
-    execute(true);
+    try {
+        execute(true);
+    } catch (...) {
+        abandon();
+        throw;
+    }
     // The same row number, or the last row when the result got shorter.
     if (!seekRow(at)) {
         const int last = std::max(0, int(m_base + m_rows.size()) - 1);
@@ -525,15 +628,47 @@ int TvdxSqlDataSet::RecordCount() const
     if (m_fetchedAll)
         return m_base + int(m_rows.size());
     if (m_count < 0) {
-        // Counted apart, without moving the cursor's own query.
-        QSqlQuery q(QSqlDatabase::database(m_connection, false));
-        q.setForwardOnly(true);
+        // Counted apart, without moving the cursor's own query. A server's
+        // driver reads one result at a time on a connection (a query run
+        // beside rows still arriving ends them): it counts on a connection
+        // of its own.
+        QSqlDatabase db = QSqlDatabase::database(m_connection, false);
+        QString counting;
+        if (db.driverName() != QLatin1String("QSQLITE")) {
+            counting = QStringLiteral("%1 (count %2)").arg(m_connection).arg(s_connectionCounter.fetchAndAddOrdered(1));
+            db = QSqlDatabase::cloneDatabase(db, counting);
+        }
+        const auto dropCounting = qScopeGuard([&] {
+            if (counting.isEmpty())
+                return;
+            db = QSqlDatabase();
+            QSqlDatabase::removeDatabase(counting);
+        });
+        if (!db.isOpen() && !db.open())
+            queryFailed(db.lastError());
         int n = 0;
-        if (q.exec(QStringLiteral("SELECT COUNT(*) FROM (%1) AS vd_count").arg(m_sql.trimmed().remove(QRegularExpression(QStringLiteral(";\\s*$"))))) && q.next())
-            n = q.value(0).toInt();
-        else if (q.exec(m_sql))
-            while (q.next())
-                ++n;
+        {
+            QSqlQuery q(db);
+            q.setForwardOnly(true);
+            m_wait->Reset();
+            const auto settled = qScopeGuard([this] { m_wait->Settled(); });
+            if (q.exec(QStringLiteral("SELECT COUNT(*) FROM (%1) AS vd_count")
+                           .arg(m_sql.trimmed().remove(QRegularExpression(QStringLiteral(";\\s*$"))))) &&
+                q.next()) {
+                n = q.value(0).toInt();
+            } else if (m_wait->LastEnd() != TvdxSqliteWait::End::None) {
+                queryFailed(q.lastError());
+            } else {
+                // A query that is no subquery (a PRAGMA) is walked; a file that
+                // stays locked or a server that went is no count of 0.
+                if (!q.exec(m_sql))
+                    queryFailed(q.lastError());
+                while (q.next())
+                    ++n;
+                if (q.lastError().isValid())
+                    queryFailed(q.lastError());
+            }
+        }
         m_count = std::max(n, m_base + int(m_rows.size()));
     }
     return m_count;

@@ -1,9 +1,13 @@
 #include "report/vdxSqliteRows.h"
+#include "platform/Interrupt.h"
 
 #include <QByteArrayView>
 #include <QCoreApplication>
 #include <QSqlDatabase>
 #include <QSqlDriver>
+#include <QDir>
+#include <QThread>
+#include <algorithm>
 #include <cstring>
 #include <utility>
 #include <sqlite3.h>
@@ -180,4 +184,56 @@ QVariant TvdxSqliteRows::value(int i) const
     }
     return QString(static_cast<const QChar *>(sqlite3_column_text16(m_stmt, i)),
                    sqlite3_column_bytes16(m_stmt, i) / qsizetype(sizeof(QChar)));
+}
+
+bool TvdxSqliteWait::Install(const QSqlDatabase &db, const QString &file)
+{
+    const QVariant handle = db.driver() ? db.driver()->handle() : QVariant();
+    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0 || !db.isOpen())
+        return false;
+    m_file = file;
+    // Replaces the driver's busy timeout.
+    return sqlite3_busy_handler(*static_cast<sqlite3 *const *>(handle.data()), &TvdxSqliteWait::busy, this) ==
+           SQLITE_OK;
+}
+
+int TvdxSqliteWait::busy(void *self, int count)
+{
+    auto *w = static_cast<TvdxSqliteWait *>(self);
+    if (count == 0) {
+        w->m_clock.start();
+        w->m_end = End::None;
+        vdSetInterruptWaiting(QStringLiteral("while waiting for the database file %1, which another program holds "
+                                             "locked")
+                                  .arg(QDir::toNativeSeparators(w->m_file))
+                                  .toStdString());
+        w->m_noted = true;
+    }
+    if (vdInterruptRequested()) {
+        // What the tool's stop line says: the note stays for it.
+        w->m_end = End::Stopped;
+        w->m_noted = false;
+        return 0;
+    }
+    if (w->Stop && w->Stop()) {
+        w->m_end = End::Stopped;
+        w->clearNote();
+        return 0;
+    }
+    if (w->m_clock.elapsed() >= w->LimitMs) {
+        w->m_end = End::TimedOut;
+        w->clearNote();
+        return 0;
+    }
+    // A writer that commits often gets out of the way within a millisecond
+    // or two; one that holds on is asked after every few ms, so that a stop
+    // is taken at once.
+    QThread::usleep(std::min(1000UL << std::min(count, 4), 20000UL));
+    return 1;
+}
+
+void TvdxSqliteWait::clearNote()
+{
+    m_noted = false;
+    vdSetInterruptWaiting(std::string());
 }

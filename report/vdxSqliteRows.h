@@ -4,10 +4,12 @@
 // straight from their stored bytes, where the driver first has SQLite make a
 // UTF-16 copy of each: a huge text is held once while it is read, not twice.
 #pragma once
+#include <QElapsedTimer>
 #include <QList>
 #include <QSqlError>
 #include <QString>
 #include <QVariant>
+#include <functional>
 #include <memory>
 
 class QSqlDatabase;
@@ -48,4 +50,45 @@ private:
     // What the last step met: a row waiting, or the end with an error or none.
     bool m_rowWaiting = false;
     QSqlError m_error;
+};
+
+// Waits while another program holds an SQLite file locked, as a label job's
+// user would wait: up to LimitMs, in short naps, asking Stop (and Ctrl+C or
+// SIGTERM) between them, so that a stop ends the wait at once. SQLite's own
+// busy timeout sleeps in calls that nothing cuts short.
+class TvdxSqliteWait {
+public:
+    enum class End { None, TimedOut, Stopped };
+    static constexpr int kDefaultLimitMs = 30000;
+
+    TvdxSqliteWait() = default;
+    TvdxSqliteWait(const TvdxSqliteWait &) = delete;
+    TvdxSqliteWait &operator=(const TvdxSqliteWait &) = delete;
+    ~TvdxSqliteWait() { Settled(); }
+
+    // Waits on the connection's locks from now on; what waits is named by
+    // file in the stop line of a tool stopped meanwhile. False when db is no
+    // open connection of the SQLite driver.
+    bool Install(const QSqlDatabase &db, const QString &file);
+    // After a call that may have waited: the wait, if any, is over.
+    void Settled()
+    {
+        if (m_noted)
+            clearNote();
+    }
+    // How the last wait that gave up ended (None: no wait gave up since Reset).
+    End LastEnd() const { return m_end; }
+    void Reset() { m_end = End::None; }
+
+    int LimitMs = kDefaultLimitMs;
+    std::function<bool()> Stop;
+
+private:
+    static int busy(void *self, int count);
+    void clearNote();
+
+    QString m_file;
+    QElapsedTimer m_clock;
+    End m_end = End::None;
+    bool m_noted = false;
 };

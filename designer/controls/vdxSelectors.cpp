@@ -221,8 +221,18 @@ void TvdxColorSelector::mouseReleaseEvent(QMouseEvent *event)
         owner = window();
         while ((owner->windowType() == Qt::Popup || owner == Popup()) && owner->parentWidget())
             owner = owner->parentWidget()->window();
-        if (!ColorDialog()(owner, chosen))
+        // The drop-down collapses while the dialog shows: left open, it
+        // would close as the dialog takes the focus, and free this picker.
+        if (Popup())
+            Popup()->hide();
+        const QPointer<TvdxColorSelector> self(this);
+        const bool chose = ColorDialog()(owner, chosen);
+        if (!self)
             return;
+        if (!chose) {
+            hidePopup();
+            return;
+        }
         Color = chosen;
         vdxAddCustomColor(chosen);
     }

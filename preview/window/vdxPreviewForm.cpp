@@ -198,6 +198,10 @@ TvdxPreviewForm::TvdxPreviewForm(QWidget *owner) : TvdxCustomPreviewForm(owner)
 
 TvdxPreviewForm::~TvdxPreviewForm()
 {
+    // Closed while active, the window hands its focus on as its widgets go:
+    // the zoom box's text then commits, and must not reach this half-gone form.
+    if (ZoomCB)
+        ZoomCB->disconnect(this);
     if (FPreview)
         FPreview->FindTextClear();
     FFilterList.clear();

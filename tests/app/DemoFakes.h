@@ -125,7 +125,7 @@ protected:
     } library;
 
     vdtest::TempDir dir;
-    // The window's database: the build's sample unless a test gives its own.
+    // The window's database file; empty: the sample database of the build.
     QString databaseFile;
     HeadlessUiProvider ui;
     FakeExporter exporter;

@@ -741,11 +741,16 @@ TEST_F(SampleLabelsPrinted, PrintSendsTheGoldenBytesToTheChosenQueue)
 // data set, no box interrupts, and the ZPL box keeps its text.
 TEST_F(SampleLabelsPrinted, AQueryOfNoRowsPrintsNothingAndTheStatusLineSaysSo)
 {
+    // The window's detail lines, none of them there.
+    databaseFile = dir.file(QStringLiteral("no-details.sqlite"));
+    ASSERT_TRUE(QFile::copy(sampleDatabase(), databaseFile));
+    QFile::setPermissions(databaseFile, QFile::ReadOwner | QFile::WriteOwner);
+    ASSERT_TRUE(vdtest::runSqlite(databaseFile, "DELETE FROM DetailTable;\n"));
     TfrmZPL &w = open();
     w.PageControl1->setCurrentIndex(1);
     w.Memo1->setPlainText(QStringLiteral("^XA^FDearlier^FS^XZ"));
     w.PageControl1->setCurrentIndex(0);
-    const QString says = QStringLiteral("no rows: nothing printed (data set \"vdxDBDataset4\")");
+    const QString says = QStringLiteral("no rows: nothing printed (data set \"vdxDBDataset1\")");
     const struct {
         const char *road;
         QByteArray from, to;
@@ -754,9 +759,7 @@ TEST_F(SampleLabelsPrinted, AQueryOfNoRowsPrintsNothingAndTheStatusLineSaysSo)
         {"through the engine", "ScriptText.Text=\"begin&#13;&#10;&#13;&#10;end.\"", "ScriptText.Text=\"begin&#13;&#10;end.\""},
     };
     for (const auto &road : roads) {
-        // The window's fourth data set is empty without the remote database.
         QByteArray templ = vdtest::readFile(QStringLiteral(VD_APP_BUILD_DIR "/product-label.vd3"));
-        templ.replace("vdxDBDataset1", "vdxDBDataset4");
         if (!road.from.isEmpty()) {
             ASSERT_TRUE(templ.contains(road.from)) << road.road;
             templ.replace(road.from, road.to);
@@ -797,6 +800,32 @@ TEST_F(SampleLabelsPrinted, UnknownQueueIsPrintErrorZeroAndTheTextStays)
                                                      "\"No-Such-Printer\"")
                                           .arg(server().Server())});
     EXPECT_EQ(w.Memo1->toPlainText(), QStringLiteral("^XA^FDx^FS^XZ"));
+    EXPECT_TRUE(w.StatusBar->currentMessage().isEmpty());
+    EXPECT_FALSE(server().WaitForReceived(1, 1500));
+}
+
+// A queue deleted on the server after the window listed it: Print names
+// the queue and why (the server has it no more), sends nothing, and the
+// text stays.
+TEST_F(SampleLabelsPrinted, AQueueDeletedAfterTheWindowListedItIsNamed)
+{
+    ASSERT_TRUE(server().AddRawQueue(QStringLiteral("Going"))) << server().SkipReason().toStdString();
+    ASSERT_TRUE(vdtest::waitUntil([] { return TvdxPrinters().Printers().contains(QStringLiteral("Going")); }));
+    vdxGlobalPrinters()->FillPrinters();
+    TfrmZPL &w = open();
+    w.show();
+    const int listed = w.Printers->findText(QStringLiteral("Going"));
+    const bool removed = server().RemoveQueue(QStringLiteral("Going"));
+    ASSERT_GE(listed, 0) << "the window did not list the queue";
+    ASSERT_TRUE(removed) << server().SkipReason().toStdString();
+    w.Printers->setCurrentIndex(listed);
+    w.PageControl1->setCurrentIndex(1);
+    w.Memo1->setPlainText(QStringLiteral("^XA^FDgone^FS^XZ"));
+    QTest::mouseClick(w.Print, Qt::LeftButton, {}, w.Print->rect().center());
+    EXPECT_EQ(messages(), QStringList{QStringLiteral("print error 0: the print server %1 has no printer queue named "
+                                                     "\"Going\"")
+                                          .arg(server().Server())});
+    EXPECT_EQ(w.Memo1->toPlainText(), QStringLiteral("^XA^FDgone^FS^XZ"));
     EXPECT_TRUE(w.StatusBar->currentMessage().isEmpty());
     EXPECT_FALSE(server().WaitForReceived(1, 1500));
 }

@@ -9,14 +9,19 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
+#include <QGuiApplication>
+#include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
+#include <QMenu>
+#include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QTest>
+#include <QWindow>
 
 using MainWindow = DemoWindowTest;
 
@@ -439,11 +444,61 @@ TEST_F(MainWindow, MenuCommands)
         if (p.kind == QLatin1String("ShowModal"))
             shown << p.caption;
     EXPECT_EQ(shown, QStringList{QStringLiteral("About Vendari")});
-    EXPECT_EQ(w.aExit->text(), QStringLiteral("Exit"));
+    EXPECT_EQ(w.aExit->text(), QStringLiteral("E&xit"));
     w.aExit->trigger();
     EXPECT_FALSE(w.isVisible());
     // Closing saved the settings.
     EXPECT_TRUE(QFile::exists(configPath()));
+}
+
+// On a display without a window manager the keyboard alone closes the
+// window: it has the keys as it opens, Alt+F opens File (its captions those
+// of the window with their mnemonics), and Exit, by its letter or Return,
+// ends it, as Alt+F4 does from anywhere in the window. Closing saves the
+// settings.
+TEST_F(MainWindow, TheKeyboardAloneClosesTheWindow)
+{
+    using Key = std::pair<int, Qt::KeyboardModifiers>;
+    const struct {
+        const char *name;
+        QList<Key> keys;
+        bool throughFile;
+    } cases[] = {
+        {"Alt+F4", {{Qt::Key_F4, Qt::AltModifier}}, false},
+        {"Alt+F4 in a box", {{Qt::Key_Tab, Qt::NoModifier}, {Qt::Key_F4, Qt::AltModifier}}, false},
+        {"Alt+F, X", {{Qt::Key_F, Qt::AltModifier}, {Qt::Key_X, Qt::NoModifier}}, true},
+        {"Alt+F, Return", {{Qt::Key_F, Qt::AltModifier}, {Qt::Key_Return, Qt::NoModifier}}, true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(configPath());
+        TfrmZPL &w = open();
+        w.show();
+        ASSERT_TRUE(vdtest::waitUntil([&] { return QGuiApplication::focusWindow() == w.windowHandle(); }))
+            << "the window has not the keys as it opens";
+        QStringList menus;
+        for (QAction *a : w.findChild<QMenuBar *>()->actions())
+            menus << a->text();
+        EXPECT_EQ(menus, (QStringList{"&File", "&Help"}));
+        EXPECT_EQ(w.aExit->text().remove(u'&'), QStringLiteral("Exit"));
+        EXPECT_EQ(w.aExit->shortcut(), QKeySequence(Qt::ALT | Qt::Key_F4));
+        for (const Key &k : c.keys) {
+            // Where the keyboard goes, as a user's key does.
+            QWindow *keys = QGuiApplication::focusWindow();
+            ASSERT_TRUE(keys) << "no window has the keys";
+            QTest::keyClick(keys, Qt::Key(k.first), k.second);
+            QApplication::processEvents();
+            if (k.first == Qt::Key_F) {
+                auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+                ASSERT_TRUE(menu) << "Alt+F opened no menu";
+                EXPECT_EQ(menu->objectName(), QStringLiteral("FileMenu"));
+                EXPECT_EQ(menu->actions(), QList<QAction *>{w.aExit});
+            }
+        }
+        EXPECT_FALSE(w.isVisible()) << "the window is still open";
+        EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+        EXPECT_TRUE(QFile::exists(configPath())) << "closing did not save the settings";
+    }
 }
 
 TEST_F(MainWindow, HandTypedDensitySelectsNothingAndExportsAt8Dpmm)

@@ -10,7 +10,8 @@ namespace {
 
 struct ToolRun {
     int code = -1;
-    QString out, err;
+    QString out, err; // err: the last line of standard error
+    QString allErr;
 };
 
 ToolRun run(const char *tool, const QStringList &args)
@@ -23,7 +24,8 @@ ToolRun run(const char *tool, const QStringList &args)
     r.code = p.exitCode();
     r.out = QString::fromUtf8(p.readAllStandardOutput());
     // The last line: Qt may warn about its environment first.
-    const QStringList lines = QString::fromUtf8(p.readAllStandardError()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    r.allErr = QString::fromUtf8(p.readAllStandardError());
+    const QStringList lines = r.allErr.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     r.err = lines.isEmpty() ? QString() : lines.last();
     return r;
 }
@@ -59,6 +61,22 @@ TEST(BarcodeTool, BadInputGivesTheMessageAndExitCode)
     EXPECT_EQ(bad.err.trimmed(), QStringLiteral("vd-barcode: Only integer value from 1 to 131 070 is allowed."));
     EXPECT_EQ(barcode({"linear", "--type", "bcNoSuchType", "--text", "1"}).code, 2);
     EXPECT_EQ(barcode({"linear", "--type", "bcCode39", "--text", "AB", "--tokens"}).code, 2);
+    // A number written with a comma, or no number, is refused by name, never read as 0.
+    const struct {
+        const char *option, *value, *says;
+    } numbers[] = {
+        {"--ratio", "2,5", "--ratio takes a number with a point from 1 to 10, not 2,5"},
+        {"--rotation", "ninety", "--rotation takes a number with a point from -360 to 360, not ninety"},
+        {"--module", "2.5", "--module takes a whole number from 1 to 100, not 2.5"},
+        {"--height", "0", "--height takes a whole number from 1 to 10000, not 0"},
+    };
+    for (const auto &n : numbers) {
+        const ToolRun r = barcode({"linear", "--type", "bcCode39", "--text", "AB", n.option, n.value, "--png",
+                                   "/dev/null"});
+        EXPECT_EQ(r.code, 2) << n.option;
+        EXPECT_TRUE(r.allErr.startsWith(QStringLiteral("vd-barcode: ") + QString::fromUtf8(n.says) + u'\n'))
+            << r.allErr.toStdString();
+    }
 }
 
 TEST(BarcodeTool, TypesByTheNamesUsersKnow)

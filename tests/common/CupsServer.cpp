@@ -432,6 +432,20 @@ bool CupsServer::AddClass(const QString &name, const QStringList &members)
     return true;
 }
 
+bool CupsServer::RemoveQueue(const QString &name)
+{
+    if (!m_ok)
+        return false;
+    QProcess p;
+    p.setProcessChannelMode(QProcess::MergedChannels);
+    p.start(findTool("lpadmin"), {"-x", name});
+    if (!p.waitForFinished(vdtest::kEventDeadlineMs) || p.exitCode() != 0) {
+        m_skip = "lpadmin: " + QString::fromLocal8Bit(p.readAll());
+        return false;
+    }
+    return true;
+}
+
 QList<QByteArray> CupsServer::ReceivedByClosing() const
 {
     std::lock_guard<std::mutex> lock(d->mutex);

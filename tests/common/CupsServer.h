@@ -64,6 +64,9 @@ public:
     void SetBusy(bool busy);
     // What the busy device took, one entry per connection.
     QList<QByteArray> ReceivedByBusy() const;
+    // Deletes a queue (lpadmin -x), as an administrator may while a program
+    // still lists it.
+    bool RemoveQueue(const QString &name);
     // A class of existing queues (lpadmin -c), enabled and taking jobs.
     bool AddClass(const QString &name, const QStringList &members);
     // Bytes the closing device took, one entry per connection.

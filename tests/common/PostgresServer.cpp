@@ -116,15 +116,33 @@ bool PostgresServer::Start()
     }
     for (int attempt = 0; attempt < 3 && !m_running; ++attempt) {
         m_port = vdtest::freeLoopbackPort();
-        const QString options = QStringLiteral("-p %1 -k %2 -c listen_addresses=127.0.0.1 -c fsync=off")
-                                    .arg(m_port)
-                                    .arg(m_dir->path());
-        m_running = run(QStringLiteral("pg_ctl"),
-                        {QStringLiteral("-D"), m_dir->filePath(QStringLiteral("data")), QStringLiteral("-l"),
-                         m_dir->filePath(QStringLiteral("log")), QStringLiteral("-o"), options, QStringLiteral("-w"),
-                         QStringLiteral("-t"), QStringLiteral("60"), QStringLiteral("start")},
-                        90000, &out);
+        m_running = startServer(out);
     }
+    if (!m_running)
+        m_skip = QStringLiteral("pg_ctl start failed: ") + out.right(300) + LogText().right(500);
+    return m_running;
+}
+
+bool PostgresServer::startServer(QString &out)
+{
+    const QString options = QStringLiteral("-p %1 -k %2 -c listen_addresses=127.0.0.1 -c fsync=off")
+                                .arg(m_port)
+                                .arg(m_dir->path());
+    return run(QStringLiteral("pg_ctl"),
+               {QStringLiteral("-D"), m_dir->filePath(QStringLiteral("data")), QStringLiteral("-l"),
+                m_dir->filePath(QStringLiteral("log")), QStringLiteral("-o"), options, QStringLiteral("-w"),
+                QStringLiteral("-t"), QStringLiteral("60"), QStringLiteral("start")},
+               90000, &out);
+}
+
+bool PostgresServer::Restart()
+{
+    if (m_running)
+        return true;
+    if (!m_dir || m_port == 0)
+        return false;
+    QString out;
+    m_running = startServer(out);
     if (!m_running)
         m_skip = QStringLiteral("pg_ctl start failed: ") + out.right(300) + LogText().right(500);
     return m_running;

@@ -18,6 +18,8 @@ public:
     // False with SkipReason() set when the server cannot run here.
     bool Start();
     void Stop();
+    // The stopped cluster started again, on its port, with what it holds.
+    bool Restart();
     bool Running() const { return m_running; }
     QString SkipReason() const { return m_skip; }
 
@@ -31,6 +33,7 @@ public:
 private:
     // Runs a server binary (as "postgres" when we are root); false on failure.
     bool run(const QString &tool, const QStringList &args, int timeoutMs, QString *output = nullptr);
+    bool startServer(QString &out);
 
     std::unique_ptr<QTemporaryDir> m_dir;
     QString m_bin;

@@ -8,6 +8,7 @@
 #include "designer/periphery/options/vdxOptionsEditor.h"
 #include "report/vdxClass_shape.h"
 
+#include <QComboBox>
 #include <QLabel>
 #include <QMenu>
 #include <QStatusBar>

@@ -3,6 +3,7 @@
 // goes on with its design; a run whose events name handlers the script lacks
 // says which; and a double-click on such an event's value makes the handler
 // under that name in the report's language.
+#include "common/ShownDialogs.h"
 #include "designer/DesignerWindowFixture.h"
 #include "designer/InspectorClicks.h"
 #include "designer/RunStopSupport.h"
@@ -17,6 +18,7 @@
 #include <QElapsedTimer>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
 #include <QTimer>
 
 namespace {
@@ -463,23 +465,106 @@ TEST_F(StandAloneDesignerRun, ALoopIsStoppedFromTheProgressWindowAndTheTypedHand
     }
 }
 
-// The real message boxes, offscreen.
-struct RealBoxesOffscreen : QtUiProvider {
-    bool Headless() const override { return false; }
-};
+TvdxProgress *shownProgress()
+{
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (auto *p = qobject_cast<TvdxProgress *>(w); p && p->isVisible())
+            return p;
+    return nullptr;
+}
+
+// A message the script shows while its run's progress window shows: the
+// box is the progress window's own (a window manager keeps it above it),
+// the progress window the designer's, and the box lies clear of the
+// progress window on the screen, so that both show whole and Cancel takes
+// a click; the designer is blocked meanwhile. Pictured under name.
+void expectBoxAboveProgress(QMessageBox *box, TvdxDesignerForm *form, const QString &grabName)
+{
+    TvdxProgress *progress = shownProgress();
+    ASSERT_TRUE(progress) << "no progress window beside the box";
+    ASSERT_TRUE(box->windowHandle() && progress->windowHandle());
+    EXPECT_EQ(box->windowHandle()->transientParent(), progress->windowHandle()) << "the box is not above the progress window";
+    EXPECT_EQ(progress->windowHandle()->transientParent(), form->windowHandle()) << "the progress window left the designer";
+    EXPECT_EQ(progress->windowType(), Qt::Dialog) << "a window manager would let the designer cover the progress window";
+    EXPECT_EQ(box->windowType(), Qt::Dialog);
+    EXPECT_FALSE(box->frameGeometry().intersects(progress->frameGeometry()))
+        << "the box and the progress window overlap";
+    if (const QScreen *screen = progress->screen()) {
+        EXPECT_TRUE(screen->availableGeometry().contains(box->frameGeometry())) << "the box is off the screen";
+    }
+    EXPECT_TRUE(progress->CancelB()->isVisible());
+    EXPECT_FALSE(form->isEnabled()) << "the designer takes input during the run";
+    vdtestSaveGrab(vdtestStackedWindows({form, progress, box}), grabName);
+}
+
+// A main block that shows a message, run by F9 from the code page: the box
+// shows above the progress window and clear of it; Return closes it and the
+// run goes on to its end, after which the designer has the keys again.
+TEST_F(StandAloneDesignerRun, AScriptsMessageShowsAboveTheProgressWindowClearOfIt)
+{
+    const QString hello = QStringLiteral("Hello from the script, please read me");
+    TvdxReport r;
+    auto *page = new TvdxReportPage(&r);
+    page->SetName(QStringLiteral("Page1"));
+    addTitleWithMemo(page);
+    r.SetScriptLanguage(QStringLiteral("VevuvaRirivo"));
+    r.SetScriptText({QStringLiteral("begin"), QStringLiteral("  ShowMessage('%1');").arg(hello), QStringLiteral("end.")});
+    const QString path = dir.file(QStringLiteral("hello.vd3"));
+    r.SaveToFile(path);
+    int previews = 0;
+    TvdxPreviewForm::ShowModalHook() = [&](TvdxPreviewForm *) {
+        ++previews;
+        return int(mrOk);
+    };
+    session(path, [&](TvdxDesignerForm *form) {
+        QTabBar *tabs = form->Tabs();
+        QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(0).center());
+        ASSERT_TRUE(form->CodePageShown());
+        vdtest::ShownDialogs shown;
+        TvdScopedUiProvider scopedShown(&shown);
+        QStringList said;
+        QPointer<QMessageBox> handled;
+        QTimer poll;
+        poll.setInterval(10);
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            auto *box = qobject_cast<QMessageBox *>(QApplication::activeWindow());
+            if (!box || !box->isVisible() || box == handled || QGuiApplication::focusWindow() != box->windowHandle())
+                return;
+            handled = box;
+            said << box->text();
+            if (box->text() == hello)
+                expectBoxAboveProgress(box, form, QStringLiteral("designer-run-message.png"));
+            QTest::keyClick(box->windowHandle(), Qt::Key_Return);
+        });
+        poll.start();
+        vdtestPress(Qt::Key_F9);
+        poll.stop();
+        EXPECT_EQ(said, QStringList{hello});
+        EXPECT_EQ(previews, 1) << "the run did not go on after the message";
+        EXPECT_EQ(shownProgress(), nullptr);
+        EXPECT_TRUE(form->isEnabled());
+        EXPECT_EQ(QApplication::activeWindow(), form) << "the designer has not the keys again";
+    });
+    TvdxPreviewForm::ShowModalHook() = nullptr;
+}
 
 // A handler that shows a message on each pass of a loop, run by F9 or by
 // Preview's key: the boxes come one after the other (Return closes each, and
-// the next shows), and while one shows the user stops the run with a click
-// on the progress window's Cancel or with Ctrl+F2. The box closes at once,
-// no other shows, the run ends said to be stopped, and the designer, with
-// the keys again, saves the typed handler byte for byte as a session
-// without the run does.
+// the next shows), each above the progress window and clear of it, and
+// while one shows the user stops the run with a click on the progress
+// window's Cancel, with Ctrl+F2 or with Esc. The box closes at once, no
+// other shows, the run ends said to be stopped, and the designer, with the
+// keys again, saves the typed handler byte for byte as a session without
+// the run does.
 TEST_F(StandAloneDesignerRun, ALoopThatShowsAMessageEachPassIsStopped)
 {
     const QHash<QString, QString> loops = {{QStringLiteral("VevuvaRirivo"), QStringLiteral("while True do ShowMessage('again');")},
                                            {QStringLiteral("D++Edirud"), QStringLiteral("while (true) ShowMessage(\"again\");")}};
-    enum class Stop { CancelClick, CtrlF2 };
+    enum class Stop { CancelClick, CtrlF2, Esc };
+    const struct {
+        Stop stop;
+        const char *name;
+    } stops[] = {{Stop::CancelClick, "Cancel clicked"}, {Stop::CtrlF2, "Ctrl+F2"}, {Stop::Esc, "Esc in the box"}};
     const struct {
         const char *name;
         int key;
@@ -496,13 +581,13 @@ TEST_F(StandAloneDesignerRun, ALoopThatShowsAMessageEachPassIsStopped)
         });
         const std::string expected = vdtestWithoutMoments(vdtest::readFile(unrun));
         for (const auto &run : runs)
-            for (const Stop stop : {Stop::CancelClick, Stop::CtrlF2}) {
+            for (const auto &stop : stops) {
                 SCOPED_TRACE(run.name);
-                SCOPED_TRACE(stop == Stop::CancelClick ? "Cancel clicked" : "Ctrl+F2");
+                SCOPED_TRACE(stop.name);
                 const QString path = writeTemplate(QStringLiteral("run.vd3"), h);
                 session(path, [&](TvdxDesignerForm *form) {
                     vdtestTypeLoop(form, h);
-                    RealBoxesOffscreen shown;
+                    vdtest::ShownDialogs shown;
                     TvdScopedUiProvider scopedShown(&shown);
                     int boxes = 0, boxesAfterStop = 0;
                     bool stopSent = false, forced = false;
@@ -512,7 +597,8 @@ TEST_F(StandAloneDesignerRun, ALoopThatShowsAMessageEachPassIsStopped)
                     QTimer poll;
                     poll.setInterval(10);
                     QObject::connect(&poll, &QTimer::timeout, [&] {
-                        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+                        // The boxes take no window's input away: the active one is the box.
+                        auto *box = qobject_cast<QMessageBox *>(QApplication::activeWindow());
                         if (stopSent && !forced && sinceStop.elapsed() > vdtest::kEventDeadlineMs) {
                             // The stop did not end the run: ended here, the test fails.
                             forced = true;
@@ -535,24 +621,22 @@ TEST_F(StandAloneDesignerRun, ALoopThatShowsAMessageEachPassIsStopped)
                             QTest::keyClick(box->windowHandle(), Qt::Key_Return);
                             return;
                         }
+                        expectBoxAboveProgress(box, form, QString());
                         if (++boxes < 3) {
                             QTest::keyClick(box->windowHandle(), Qt::Key_Return);
                             return;
                         }
                         stopSent = true;
                         sinceStop.start();
-                        if (stop == Stop::CtrlF2) {
-                            QTest::keyClick(box->windowHandle(), Qt::Key_F2, Qt::ControlModifier);
-                            return;
+                        switch (stop.stop) {
+                        case Stop::CtrlF2: QTest::keyClick(box->windowHandle(), Qt::Key_F2, Qt::ControlModifier); break;
+                        case Stop::Esc: QTest::keyClick(box->windowHandle(), Qt::Key_Escape); break;
+                        case Stop::CancelClick:
+                            if (TvdxProgress *progress = shownProgress())
+                                QTest::mouseClick(progress->windowHandle(), Qt::LeftButton, {},
+                                                  progress->CancelB()->mapTo(progress, progress->CancelB()->rect().center()));
+                            break;
                         }
-                        TvdxProgress *progress = nullptr;
-                        for (QWidget *w : QApplication::topLevelWidgets())
-                            if (auto *p = qobject_cast<TvdxProgress *>(w); p && p->isVisible())
-                                progress = p;
-                        EXPECT_TRUE(progress) << "no progress window over the box";
-                        if (progress)
-                            QTest::mouseClick(progress->windowHandle(), Qt::LeftButton, {},
-                                              progress->CancelB()->mapTo(progress, progress->CancelB()->rect().center()));
                     });
                     poll.start();
                     vdtestPress(run.key, run.mods);
@@ -562,6 +646,7 @@ TEST_F(StandAloneDesignerRun, ALoopThatShowsAMessageEachPassIsStopped)
                     EXPECT_FALSE(forced) << "the stop did not end the run";
                     EXPECT_EQ(boxesAfterStop, 0) << "a box showed after the stop";
                     EXPECT_EQ(said, QStringList{QStringLiteral("The run was stopped; the design is as it was before it.")});
+                    EXPECT_EQ(shownProgress(), nullptr);
                     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
                     EXPECT_EQ(QApplication::activeWindow(), form) << "the designer has not the keys again";
                     EXPECT_TRUE(form->Modified());

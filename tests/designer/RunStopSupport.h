@@ -184,12 +184,15 @@ inline void vdtestTypeLoop(TvdxDesignerForm *form, const TvdxLoopHandler &h)
     ASSERT_EQ(form->CodeWindow()->Lines().join(u'\n').count(h.loop), 1) << form->CodeWindow()->Lines().join(u'\n').toStdString();
 }
 
-// The progress window is the window's own: its child, kept above it, and
-// the window is blocked meanwhile.
+// The progress window is the window's own: its child, kept above it (a
+// window manager keeps a dialog-type window above the one it is transient
+// for, a plain window only while it is not clicked), and the window is
+// blocked meanwhile.
 inline void vdtestExpectProgressOf(TvdxProgress *progress, QWidget *owner)
 {
     EXPECT_EQ(progress->parentWidget(), owner) << "the progress window is not the window's own";
     EXPECT_EQ(progress->windowHandle()->transientParent(), owner->windowHandle()) << "not kept above the window";
+    EXPECT_EQ(progress->windowType(), Qt::Dialog) << "a window manager would let the window cover it";
     EXPECT_FALSE(owner->isEnabled()) << "the window is not blocked meanwhile";
     EXPECT_TRUE(progress->isEnabled());
 }

@@ -438,30 +438,6 @@ TEST_F(BadDatabase, ForeignFilesAreNotSQLite)
     EXPECT_TRUE(openError(dir.path()).startsWith("Not an SQLite database: "));
 }
 
-TEST_F(BadDatabase, LockedFileSaysSo)
-{
-    if (QStandardPaths::findExecutable(QStringLiteral("sqlite3")).isEmpty())
-        GTEST_SKIP() << "sqlite3 tool not installed";
-    const QString f = dir.file("locked.db");
-    ASSERT_TRUE(runSqlite(f, "CREATE TABLE t (a INTEGER); INSERT INTO t VALUES (1);\n"));
-    // Another process holds an exclusive lock while we read.
-    QProcess holder;
-    holder.start(QStringLiteral("sqlite3"), {f});
-    ASSERT_TRUE(holder.waitForStarted(vdtest::kEventDeadlineMs));
-    holder.write("BEGIN EXCLUSIVE; INSERT INTO t VALUES (2); SELECT 'held';\n");
-    QByteArray out;
-    while (!out.contains("held") && holder.waitForReadyRead(vdtest::kEventDeadlineMs))
-        out += holder.readAllStandardOutput();
-    ASSERT_TRUE(out.contains("held"));
-    const QString msg = openError(f);
-    holder.write("ROLLBACK;\n.quit\n");
-    holder.closeWriteChannel();
-    holder.waitForFinished(vdtest::kEventDeadlineMs);
-    EXPECT_TRUE(msg.startsWith("Database file is locked: ")) << msg.toStdString();
-    // Once released, the same file reads.
-    EXPECT_TRUE(openError(f).isEmpty()) << openError(f).toStdString();
-}
-
 TEST_F(BadDatabase, BadQueryIsReportedWithTheDatabaseText)
 {
     if (QStandardPaths::findExecutable(QStringLiteral("sqlite3")).isEmpty())

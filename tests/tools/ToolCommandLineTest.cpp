@@ -93,6 +93,43 @@ TEST(ToolCommandLine, UnknownOptionsExitTwo)
     }
 }
 
+// A number written with a comma (as a German user would) or no number at all
+// is refused by name in every locale, never read as 0 or left out.
+TEST(ToolCommandLine, NumberOptionsThatAreNoNumbersAreRefusedByName)
+{
+    vdtest::TempDir dir;
+    const QString script = dir.file(QStringLiteral("s.pas"));
+    ASSERT_TRUE(vdtest::writeFile(script, "begin\nend.\n"));
+    const QString png = dir.file(QStringLiteral("out.png"));
+    const struct {
+        const char *tool;
+        QStringList args;
+        const char *says;
+    } cases[] = {
+        {"vd-barcode", {"linear", "--type", "Code128", "--text", "A", "--ratio", "2,5"},
+         "--ratio takes a number with a point from 1 to 10, not 2,5"},
+        {"vd-inspector", {"--window", "datatree", "--tab", "one", "--grab", png},
+         "--tab takes a whole number from 0 to 3, not one"},
+        {"vd-pdfdialog", {"--tab", "1,0", "--grab", png}, "--tab takes a whole number from 0 to 99, not 1,0"},
+        {"vd-pdfdialog", {"--signature-error", "12", "--grab", png},
+         "--signature-error takes a whole number from 0 to 8, not 12"},
+        {"vd-scriptedit", {script, "--breakpoint", "x", "--grab", png},
+         "--breakpoint takes a whole number from 1 to 1000000000, not x"},
+    };
+    for (const auto &c : cases) {
+        const QString name = QString::fromLatin1(c.tool);
+        for (const char *locale : {"C.UTF-8", "de_DE.UTF-8"}) {
+            QProcessEnvironment env = bareEnvironment();
+            env.insert(QStringLiteral("LC_ALL"), QString::fromLatin1(locale));
+            const ToolRun r = runTool(name, c.args, env);
+            EXPECT_EQ(r.rc, 2) << c.tool << " " << locale << ": " << r.err.toStdString();
+            EXPECT_TRUE(r.err.startsWith(name + QStringLiteral(": ") + QString::fromUtf8(c.says) + u'\n'))
+                << c.tool << " " << locale << ": " << r.err.toStdString();
+            EXPECT_FALSE(QFile::exists(png)) << c.tool;
+        }
+    }
+}
+
 TEST(ToolCommandLine, RunsWithoutADisplayOrRuntimeFolderAndSaysNothingOfIt)
 {
     vdtest::TempDir dir;

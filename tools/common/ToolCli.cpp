@@ -7,6 +7,7 @@
 #include <QFileInfo>
 
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <unistd.h>
 
@@ -194,6 +195,21 @@ bool IsOption(const QString &arg)
     bool number = false;
     arg.toDouble(&number);
     return !number;
+}
+
+bool ReadNumber(const QString &option, const QString &text, double min, double max, bool whole, double *value,
+                QString *problem)
+{
+    bool number = false;
+    const double v = text.trimmed().toDouble(&number);
+    if (number && std::isfinite(v) && v >= min && v <= max && (!whole || v == std::trunc(v))) {
+        *value = v;
+        return true;
+    }
+    *problem = QStringLiteral("%1 takes %2 from %3 to %4, not %5")
+                   .arg(option, whole ? QStringLiteral("a whole number") : QStringLiteral("a number with a point"),
+                        QString::number(min, 'g', 10), QString::number(max, 'g', 10), text);
+    return false;
 }
 
 TWindowCommand ReadWindowCommand(int argc, char **argv, const QStringList &valueOptions)

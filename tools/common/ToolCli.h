@@ -73,6 +73,11 @@ int Finished(int code);
 QStringList Arguments(int argc, char **argv);
 // An argument that looks like an option ("-x", "--xyz") but is not a number.
 bool IsOption(const QString &arg);
+// The value of a number option, written with a point whatever the locale,
+// from min to max (whole when asked); false, with the usage message in
+// *problem, for anything else: "2,5" must not pass for 0.
+bool ReadNumber(const QString &option, const QString &text, double min, double max, bool whole, double *value,
+                QString *problem);
 
 // The command line of a tool that shows one window: --grab OUT.png draws it
 // offscreen into a PNG and ends, and the tool's own options that take a

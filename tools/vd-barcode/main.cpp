@@ -67,6 +67,10 @@ int main(int argc, char **argv)
         const QString &a = args[i];
         const bool hasValue = i + 1 < args.size();
         auto value = [&]() { return args[++i]; };
+        QString problem;
+        auto number = [&](const QString &option, double min, double max, bool whole, double *v) {
+            return vdtool::ReadNumber(option, value(), min, max, whole, v, &problem);
+        };
         if (a == QLatin1String("--type") && hasValue) {
             const QString name = value();
             const int t = FindBarType(types, name);
@@ -82,9 +86,11 @@ int main(int argc, char **argv)
         } else if (a == QLatin1String("--checksum")) {
             bc.Checksum = true;
         } else if (a == QLatin1String("--ratio") && hasValue) {
-            bc.Ratio = value().toDouble();
+            if (!number(a, 1, 10, false, &bc.Ratio))
+                return vdtool::Usage(problem);
         } else if (a == QLatin1String("--rotation") && hasValue) {
-            bc.Angle = value().toDouble();
+            if (!number(a, -360, 360, false, &bc.Angle))
+                return vdtool::Usage(problem);
         } else if (a == QLatin1String("--tokens")) {
             tokens = true;
         } else if (a == QLatin1String("--modules")) {
@@ -92,9 +98,15 @@ int main(int argc, char **argv)
         } else if (a == QLatin1String("--png") && hasValue) {
             png = value();
         } else if (a == QLatin1String("--module") && hasValue) {
-            render.module = std::max(1, value().toInt());
+            double v = 0;
+            if (!number(a, 1, 100, true, &v))
+                return vdtool::Usage(problem);
+            render.module = int(v);
         } else if (a == QLatin1String("--height") && hasValue) {
-            render.height = std::max(1, value().toInt());
+            double v = 0;
+            if (!number(a, 1, 10000, true, &v))
+                return vdtool::Usage(problem);
+            render.height = int(v);
         } else if (a == QLatin1String("--no-text")) {
             render.showText = false;
         } else {

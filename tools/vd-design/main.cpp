@@ -202,6 +202,9 @@ int runWizard(int argc, char **argv)
     vdtool::TDataSets sets;
     QString error;
     if (!sets.Open(dataOptions, error)) {
+        // A stop while a locked file was waited for is no failure of the data.
+        if (vdInterruptRequested())
+            vdExitStopped();
         std::fprintf(stderr, "vd-design: %s\n", qPrintable(error));
         return 1;
     }
@@ -371,6 +374,8 @@ int main(int argc, char **argv)
     // them by name, so nothing is reported missing.
     vdtool::TDataSets data;
     if (QString dataError; !data.Open(dataOptions, dataError)) {
+        if (vdInterruptRequested())
+            vdExitStopped();
         std::fprintf(stderr, "vd-design: %s\n", qPrintable(dataError));
         return 1;
     }

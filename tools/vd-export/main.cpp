@@ -273,8 +273,12 @@ int main(int argc, char **argv)
     // Data sets first: the template finds them by name while it loads.
     QString error;
     vdtool::TDataSets data;
-    if (!data.Open(dataOptions, error))
+    if (!data.Open(dataOptions, error)) {
+        // A stop while a locked file was waited for is no failure of the data.
+        if (vdInterruptRequested())
+            vdtool::Stopped(stopLine());
         return vdtool::Fail(error);
+    }
 
     // Made with the data sets' owner: the template finds them by name.
     TvdxReport report(data.Owner());

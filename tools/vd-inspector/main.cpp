@@ -58,6 +58,12 @@ int main(int argc, char **argv)
     if (const int rc = vdtool::WindowCommandExit(command); rc >= 0)
         return rc;
     const QString which = command.values.value(QStringLiteral("--window"), QStringLiteral("inspector"));
+    double tab = 0;
+    QString problem;
+    if (command.values.contains(QStringLiteral("--tab")) &&
+        !vdtool::ReadNumber(QStringLiteral("--tab"), command.values.value(QStringLiteral("--tab")), 0, 3, true, &tab,
+                            &problem))
+        return vdtool::Usage(problem);
     if (which != QLatin1String("inspector") && which != QLatin1String("reporttree")
         && which != QLatin1String("datatree"))
         return vdtool::Fail(QStringLiteral("unknown window %1").arg(which));
@@ -101,7 +107,7 @@ int main(int argc, char **argv)
         tree->SetReport(&report);
         tree->resize(300, 400);
         tree->UpdateItems();
-        tree->ShowTab(command.values.value(QStringLiteral("--tab"), QStringLiteral("0")).toInt());
+        tree->ShowTab(int(tab));
         // The Classes tab opens its first class, as a click on it would.
         if (QTreeWidgetItem *root = tree->ClassesTree()->topLevelItem(0); root && root->childCount() > 0)
             root->child(0)->setExpanded(true);

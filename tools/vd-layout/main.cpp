@@ -80,7 +80,8 @@ int main(int argc, char **argv)
     dt.SetText(text.split(u'\n'));
     for (int i = 0; i < dt.Lines().size(); ++i)
         std::printf("%d\t%s\n", dt.LineFlags()[i], dt.Lines()[i].toUtf8().constData());
-    std::printf("height\t%g\nwidth\t%g\nForcedWordBreak\t%d\n", dt.CalcHeight(), dt.CalcWidth(),
-                dt.ForcedWordBreak() ? 1 : 0);
+    // Numbers with a point whatever the locale, as --size and --width read them.
+    std::printf("height\t%s\nwidth\t%s\nForcedWordBreak\t%d\n", QByteArray::number(dt.CalcHeight(), 'g', 6).constData(),
+                QByteArray::number(dt.CalcWidth(), 'g', 6).constData(), dt.ForcedWordBreak() ? 1 : 0);
     return vdtool::FinishOutput();
 }

@@ -18,6 +18,7 @@
 #include <QTabWidget>
 #include <cstdio>
 #include <memory>
+#include <tuple>
 
 namespace {
 
@@ -44,14 +45,19 @@ int main(int argc, char **argv)
         return rc;
     const QString grabTo = command.grabTo, standard = command.values.value(QStringLiteral("--standard"));
     const QString buttonsText = command.values.value(QStringLiteral("--buttons"), QStringLiteral("cancel-ignore"));
-    const int tab = command.values.value(QStringLiteral("--tab")).toInt();
-    const int signatureStatus = command.values.value(QStringLiteral("--signature-error"), QStringLiteral("-1")).toInt();
+    double tab = 0, signatureStatus = -1;
+    QString problem;
+    for (const auto &[option, value, max] : {std::tuple(QStringLiteral("--tab"), &tab, 99.0),
+                                             std::tuple(QStringLiteral("--signature-error"), &signatureStatus, 8.0)})
+        if (command.values.contains(option) &&
+            !vdtool::ReadNumber(option, command.values.value(option), 0, max, true, value, &problem))
+            return vdtool::Usage(problem);
 
     if (signatureStatus >= 0) {
         const unsigned buttons = buttonsText == QLatin1String("ok") ? unsigned(mbOK) : unsigned(mbCancel | mbIgnore);
         // No file: the signature fails; the status shown is the one asked for.
         TvdxPDFSignature signature{QString(), QByteArray()};
-        signature.SetStatus(TSignatureSatus(signatureStatus));
+        signature.SetStatus(TSignatureSatus(int(signatureStatus)));
         signature.DebugLog().append(QStringLiteral("Loading certificate: failed"));
         if (!grabTo.isEmpty()) {
             TvdxSignatureErrorDialog dialog;
@@ -80,7 +86,7 @@ int main(int argc, char **argv)
     if (!grabTo.isEmpty()) {
         std::unique_ptr<TvdxBaseExportDialog> dialog(pdf.ExportDialogClass()(nullptr));
         dialog->InitControlsFromFilter(&pdf);
-        dialog->PageControl1->setCurrentIndex(tab);
+        dialog->PageControl1->setCurrentIndex(int(tab));
         dialog->show();
         QApplication::processEvents();
         if (const QString why = vdSaveImageFile(dialog->grab().toImage(), grabTo); !why.isEmpty()) {

@@ -12,6 +12,7 @@
 #include <QApplication>
 #include <QFile>
 #include <QFileInfo>
+#include <utility>
 
 namespace {
 
@@ -83,19 +84,25 @@ int main(int argc, char **argv)
     memo.resize(800, 560);
     memo.SetSyntax(command.values.value(QStringLiteral("--language"), languageOf(files.first())));
     memo.SetLines(lines);
-    bool ok = true;
-    const int line = command.values.value(QStringLiteral("--line")).toInt(&ok);
-    if (const int bp = command.values.value(QStringLiteral("--breakpoint")).toInt(); bp > 0)
-        memo.AddBreakPoint(bp);
-    if (const int active = command.values.value(QStringLiteral("--active-line")).toInt(); active > 0) {
-        memo.SetActiveLine(active);
+    // Line numbers of the options, 0 where not given.
+    double line = 0, bp = 0, active = 0;
+    for (const auto &[option, value] : {std::pair(QStringLiteral("--line"), &line),
+                                        std::pair(QStringLiteral("--breakpoint"), &bp),
+                                        std::pair(QStringLiteral("--active-line"), &active)})
+        if (command.values.contains(option) &&
+            !vdtool::ReadNumber(option, command.values.value(option), 1, 1e9, true, value, &problem))
+            return vdtool::Usage(problem);
+    if (bp > 0)
+        memo.AddBreakPoint(int(bp));
+    if (active > 0) {
+        memo.SetActiveLine(int(active));
         for (int i = 1; i <= memo.Lines().size(); ++i)
             memo.SetRunLine(i, !memo.Lines()[i - 1].trimmed().isEmpty());
     }
     memo.show();
     app.processEvents();
-    if (ok && line > 0)
-        memo.SetPos(1, line);
+    if (line > 0)
+        memo.SetPos(1, int(line));
     memo.setFocus();
     if (command.grabTo.isEmpty())
         return app.exec();

@@ -21,8 +21,11 @@
 #include "report/vdFont.h"
 #include "report/vdxClass_band.h"
 #include "report/vdxClass_bases.h"
+#include "report/vdxClass_fill.h"
+#include "report/vdxClass_frame.h"
 #include "report/vdxClass_page.h"
 #include "report/vdxClass_page_dialog.h"
+#include "report/vdxClass_view.h"
 #include "report/vdxDMPClass.h"
 #include "report/vdxDsgnIntf.h"
 
@@ -182,6 +185,27 @@ void attachPicker(QToolButton *button, QWidget *picker)
     button->setPopupMode(QToolButton::MenuButtonPopup);
 }
 
+// The colour a button's picker opens with: the first selected view's font,
+// fill or frame colour (the fill's only when it is a plain brush); black
+// without one.
+TColor pickerStartColor(TvdxDesignerForm *form, int tag)
+{
+    TvdxSelectedObjectsList *sel = form->SelectedObjects();
+    for (int i = 0; i < sel->Count(); ++i) {
+        auto *view = qobject_cast<TvdxView *>(sel->Items(i));
+        if (!view)
+            continue;
+        if (tag == 5)
+            return view->Font()->Color();
+        if (tag == 27)
+            return view->Frame()->Color();
+        if (auto *brush = qobject_cast<TvdxBrushFill *>(view->Fill()))
+            return brush->BackColor();
+        break;
+    }
+    return clBlack;
+}
+
 void attachColorPicker(QToolButton *button, TvdxDesignerActions *actions, int tag, int *remembered)
 {
     auto *picker = new TvdxColorSelector(nullptr);
@@ -189,6 +213,9 @@ void attachColorPicker(QToolButton *button, TvdxDesignerActions *actions, int ta
     picker->BtnCaption = GetStringResources()->Get(QStringLiteral("dsColorOth"));
     attachPicker(button, picker);
     QMenu *menu = button->menu();
+    // Other... starts from the colour the selection has, not the one picked last.
+    QObject::connect(menu, &QMenu::aboutToShow, picker,
+                     [picker, actions, tag] { picker->Color = pickerStartColor(actions->Form(), tag); });
     picker->OnColorChanged = [picker, menu, actions, tag, remembered](QObject *) {
         menu->hide();
         *remembered = int(picker->Color);

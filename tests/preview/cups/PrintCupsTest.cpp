@@ -2,8 +2,10 @@
 // queue is read back with the PDF tools, the job's settings over IPP.
 #include "common/CupsServer.h"
 #include "common/PdfPages.h"
+#include "common/ShownDialogs.h"
 #include "common/TestSupport.h"
 #include "engine/vdxPreviewPages.h"
+#include "core/vdxProgress.h"
 #include "core/vdxRes.h"
 #include "platform/UiProvider.h"
 #include "preview/vdxPrintLoop.h"
@@ -19,11 +21,17 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QGuiApplication>
+#include <QMessageBox>
+#include <QPointer>
 #include <QProcess>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTest>
+#include <QTimer>
 #include <QToolBar>
+#include <QWindow>
 #include <gtest/gtest.h>
 #include <thread>
 
@@ -74,6 +82,33 @@ void PrintTo(const Received &r, std::ostream *os)
     *os << "{" << r.media.toStdString() << " " << r.source.toStdString() << " " << r.sides.toStdString() << " ["
         << r.pages.join(", ").toStdString() << "]}";
 }
+
+// The report shown in a preview window, which prints it through the print
+// dialog and says what fails in message boxes; the report leaves the window
+// at the end.
+struct ShownPreview {
+    explicit ShownPreview(TvdxReport &r) : report(r)
+    {
+        r.SetSilentMode(int(TvdxEngineOptions::simMessageBoxes));
+        r.PrintOptions()->SetShowDialog(true);
+        r.PreviewOptions()->SetMaximized(false);
+        r.SetPreview(form.PreviewControl());
+        form.Init(&r);
+        form.show();
+        form.activateWindow();
+        QApplication::processEvents();
+    }
+    ~ShownPreview() { report.SetPreview(nullptr); }
+    QWidget *PrintButton() const
+    {
+        for (QToolBar *bar : form.findChildren<QToolBar *>())
+            if (QWidget *w = bar->widgetForAction(form.PrintB))
+                return w;
+        return nullptr;
+    }
+    TvdxReport &report;
+    TvdxPreviewForm form;
+};
 
 class PrintCups : public ::testing::Test {
 protected:
@@ -333,11 +368,11 @@ TEST_F(PrintCups, PrintToFileAndRefusedQueue)
     printers = std::make_unique<TvdxPrinters>();
     printers->SetPrinterIndex(printers->IndexOf("Gone"));
     report->PrintOptions()->SetPrinter("Gone");
-    QProcess p;
-    p.start(QStandardPaths::findExecutable("lpadmin"), {"-x", "Gone"});
-    p.waitForFinished(vdtest::kEventDeadlineMs);
+    ASSERT_TRUE(CupsServer::Shared().RemoveQueue("Gone")) << CupsServer::Shared().SkipReason().toStdString();
     EXPECT_FALSE(print(*report));
-    EXPECT_FALSE(report->Errors().isEmpty());
+    const QString errors = report->Errors().join(u'\n');
+    EXPECT_TRUE(errors.contains(QStringLiteral("the printer \"Gone\" no longer exists on the print server %1").arg(CupsServer::Shared().Server())))
+        << errors.toStdString();
 }
 
 // The preview's Print button with the print dialog: pages sent to a queue
@@ -361,23 +396,8 @@ TEST_F(PrintCups, PreviewPrintToARawOnlyQueueIsRefusedWithTheWayOut)
     }));
     vdxGlobalPrinters()->FillPrinters();
     addPages(*report, 2);
-    report->SetSilentMode(int(TvdxEngineOptions::simMessageBoxes));
-    report->PrintOptions()->SetShowDialog(true);
-    report->PreviewOptions()->SetMaximized(false);
-    TvdxPreviewForm form;
-    report->SetPreview(form.PreviewControl());
-    form.Init(report.get());
-    form.show();
-    QApplication::processEvents();
-    struct Detach {
-        TvdxReport *r;
-        ~Detach() { r->SetPreview(nullptr); }
-    } detach{report.get()};
-
-    QWidget *button = nullptr;
-    for (QToolBar *bar : form.findChildren<QToolBar *>())
-        if (QWidget *w = bar->widgetForAction(form.PrintB))
-            button = w;
+    ShownPreview shownPreview(*report);
+    QWidget *button = shownPreview.PrintButton();
     ASSERT_TRUE(button && button->isVisible());
     auto printTo = [&](const QString &queue) {
         ui.ClearPrompts();
@@ -418,6 +438,73 @@ TEST_F(PrintCups, PreviewPrintToARawOnlyQueueIsRefusedWithTheWayOut)
         EXPECT_EQ(pages[1].markers(), QStringList{"P2"});
         ASSERT_EQ(newJobs().size(), sent);
     }
+}
+
+// The preview's Print button, a queue chosen in the print dialog and then
+// deleted on the server before OK: the job fails, and the box says which
+// printer and why, with the "Printing page" window gone (it would hide the
+// box's text and OK); OK in the box gives the preview the keys back, and
+// nothing reached a queue. Through the real windows, offscreen.
+TEST_F(PrintCups, AQueueDeletedAfterTheDialogListedItIsNamedAboveNoProgressWindow)
+{
+    CupsServer &server = CupsServer::Shared();
+    ASSERT_TRUE(server.AddPpdQueue("Vanishing", dataPath("preview/page-printer.ppd"))) << server.SkipReason().toStdString();
+    ASSERT_TRUE(waitUntil([] { return TvdxPrinters().Printers().contains("Vanishing"); }));
+    vdxGlobalPrinters()->FillPrinters();
+    addPages(*report, 2);
+    report->SetShowProgress(true);
+    ShownPreview shownPreview(*report);
+    TvdxPreviewForm &form = shownPreview.form;
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&form, kEventDeadlineMs));
+    QWidget *button = shownPreview.PrintButton();
+    ASSERT_TRUE(button && button->isVisible());
+
+    ShownDialogs shown;
+    TvdScopedUiProvider scopedShown(&shown);
+    bool chosen = false, deleted = false, progressWithBox = true;
+    QStringList said;
+    QPointer<QWidget> handled;
+    QTimer poll;
+    poll.setInterval(10);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        // A box shown beside a run's progress window shuts no window out: the
+        // one with the keys is looked at as well.
+        QWidget *modal = QApplication::activeModalWidget() ? QApplication::activeModalWidget() : QApplication::activeWindow();
+        QWindow *keys = QGuiApplication::focusWindow();
+        if (!modal || modal == handled || !modal->isVisible() || keys != modal->windowHandle())
+            return;
+        if (auto *dlg = qobject_cast<TvdxPrintDialog *>(modal)) {
+            handled = dlg;
+            // The queue as the user picks it: its name typed into the printer box.
+            dlg->PrintersCB->setFocus();
+            QTest::keyClicks(dlg->PrintersCB, QStringLiteral("Vanishing"));
+            chosen = dlg->PrintersCB->currentText() == QLatin1String("Vanishing");
+            deleted = server.RemoveQueue("Vanishing");
+            QTest::mouseClick(dlg->OkB, Qt::LeftButton);
+        } else if (auto *box = qobject_cast<QMessageBox *>(modal)) {
+            handled = box;
+            said << box->text();
+            progressWithBox = false;
+            for (QWidget *w : QApplication::topLevelWidgets())
+                if (qobject_cast<TvdxProgress *>(w) && w->isVisible())
+                    progressWithBox = true;
+            QTest::keyClick(keys, Qt::Key_Return);
+        }
+    });
+    poll.start();
+    QTest::mouseClick(button, Qt::LeftButton);
+    poll.stop();
+
+    EXPECT_TRUE(chosen) << "the print dialog did not list the queue";
+    EXPECT_TRUE(deleted) << server.SkipReason().toStdString();
+    ASSERT_EQ(said.size(), 1) << said.join('|').toStdString();
+    EXPECT_TRUE(said[0].contains(QStringLiteral("\"Vanishing\""))) << said[0].toStdString();
+    EXPECT_TRUE(said[0].contains(QStringLiteral("no longer exists"))) << said[0].toStdString();
+    EXPECT_FALSE(said[0].contains(QStringLiteral("No such file"))) << said[0].toStdString();
+    EXPECT_FALSE(progressWithBox) << "the progress window still showed with the box";
+    EXPECT_TRUE(waitUntil([&] { return QGuiApplication::focusWindow() == form.windowHandle(); }))
+        << "the preview has not the keys again";
+    EXPECT_TRUE(newJobs().isEmpty());
 }
 
 TEST_F(PrintCups, TwoThreadSafeReportsPrintAtOnce)
