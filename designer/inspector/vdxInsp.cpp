@@ -507,12 +507,18 @@ void TvdxObjectInspector::SetObjects(const QList<QObject *> &objects)
         sameTexts = FObjectsCB->itemText(i) == entries[i].first;
     if (!sameTexts) {
         FObjectsCB->clear();
+        FEntryOf.clear();
+        FEntryOf.reserve(entries.size());
         for (const auto &e : entries)
             addObjectEntry(e.first, e.second);
     } else {
-        for (int i = 0; i < entries.size(); ++i)
+        FEntryOf.clear();
+        FEntryOf.reserve(entries.size());
+        for (int i = 0; i < entries.size(); ++i) {
             if (FObjectsCB->itemData(i).value<QPointer<QObject>>() != entries[i].second)
                 FObjectsCB->setItemData(i, QVariant::fromValue(QPointer<QObject>(entries[i].second)));
+            FEntryOf.insert(entries[i].second, i);
+        }
     }
     FObjectsCB->setCurrentIndex(-1);
     FListedEntries = FObjectsCB->count();
@@ -675,10 +681,15 @@ void TvdxObjectInspector::syncObjectsCB()
     const QList<QObject *> objects = FSelectedObjects ? FSelectedObjects->InspSelectedObjects() : QList<QObject *>();
     if (objects.size() == 1) {
         QObject *o = objects.first();
-        int index = -1;
-        for (int i = 0; i < FObjectsCB->count(); ++i)
-            if (FObjectsCB->itemData(i).value<QObject *>() == o)
-                index = i;
+        // The entry of the object as filled in, when it still holds it;
+        // else the last entry that does.
+        int index = FEntryOf.value(o, -1);
+        if (index < 0 || index >= FObjectsCB->count() || FObjectsCB->itemData(index).value<QObject *>() != o) {
+            index = -1;
+            for (int i = 0; i < FObjectsCB->count(); ++i)
+                if (FObjectsCB->itemData(i).value<QObject *>() == o)
+                    index = i;
+        }
         if (index < 0) {
             QString text;
             if (auto *c = qobject_cast<TvdxComponent *>(o))
@@ -710,6 +721,7 @@ void TvdxObjectInspector::addObjectEntry(const QString &text, QObject *o)
 {
     // Guarded: an entry outliving its object picks nothing.
     FObjectsCB->addItem(text, QVariant::fromValue(QPointer<QObject>(o)));
+    FEntryOf.insert(o, FObjectsCB->count() - 1);
 }
 
 void TvdxObjectInspector::objectPicked(int index)

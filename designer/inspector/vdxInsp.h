@@ -209,6 +209,9 @@ private:
     QList<QPointer<QObject>> FListedObjects;
     QStringList FListedNames;
     int FListedEntries = -1;
+    // The entry each object was given (checked before use: the list is open
+    // to others).
+    QHash<const QObject *, int> FEntryOf;
     bool FUpdatingObjectsCB = false;
     bool FUpdatingPB = false;
     bool FDown = false;

@@ -118,6 +118,8 @@ void TvdxReportTreeForm::UpdateItems()
     FNodeOf.clear();
     FIcons.clear();
     FSelectedNodeList.clear();
+    FShownNodes.clear();
+    FShownRanges.clear();
     FKinds.clear();
     FOutline.clear();
     if (FReport) {
@@ -273,14 +275,21 @@ void TvdxReportTreeForm::UpdateSelection()
     QTreeWidgetItem *last = nodes.isEmpty() ? nullptr : nodes.last();
     FUpdating = true;
     // After each edit and each page shown the selection is mostly the one
-    // the tree shows already, in the same order: selecting it anew would
-    // only clear and set every node again.
+    // the tree shows already: the nodes it was given last, while its model
+    // holds the ranges it took for them then (a click in the tree, a
+    // rebuild or a filter changes those). Selecting it anew would only
+    // clear and set every node again; asking the view for its selected
+    // nodes to compare took as long.
     // Compared item by item: Qt's list comparison hands the null data of an
     // empty list to memcmp (no node shown for a selected object, as for a
     // hidden data page's).
-    const QList<QTreeWidgetItem *> shown = FTree->selectedItems();
-    if (!std::equal(shown.begin(), shown.end(), nodes.begin(), nodes.end()))
+    QItemSelectionModel *model = FTree->selectionModel();
+    if (!std::equal(FShownNodes.begin(), FShownNodes.end(), nodes.begin(), nodes.end()) ||
+        model->selection() != FShownRanges) {
         FTree->SelectOnly(nodes);
+        FShownNodes = nodes;
+        FShownRanges = model->selection();
+    }
     if (last) {
         FTree->setCurrentItem(last, 0, QItemSelectionModel::NoUpdate);
         FTree->scrollToItem(last, QAbstractItemView::PositionAtTop);

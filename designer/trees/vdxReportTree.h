@@ -6,6 +6,7 @@
 
 #include <QHash>
 #include <QIcon>
+#include <QItemSelection>
 #include <QList>
 #include <QMenu>
 #include <QPointer>
@@ -108,5 +109,9 @@ private:
     bool FDesignDue = false;
     bool FSelectionDue = false;
     QList<QTreeWidgetItem *> FSelectedNodeList;
+    // The nodes UpdateSelection selected last, and the ranges the view's
+    // selection then held.
+    QList<QTreeWidgetItem *> FShownNodes;
+    QItemSelection FShownRanges;
     QPointer<QMenu> FPopupMenu;
 };

@@ -23,6 +23,7 @@ class TvdxBand;
 class TvdxComponentEditorsList;
 class TvdxDesignerWorkspace;
 class TvdxCornerMarkPainter;
+class TvdxDesgnPaintIndex;
 
 enum TvdxCursorType { ct0, ct1, ct2, ct3, ct4, ct5, ct6, ct7, ct8, ct9, ct10 };
 enum TvdxDesignMode { dmSelect, dmInsert, dmDrag };
@@ -214,6 +215,9 @@ public:
     // Selected objects whose sizing handles the last paint drew: those
     // within reach of the rectangle painted.
     int LastPaintHandleCount() const { return FPaintHandles; }
+    // Objects the last paint drew or passed over: those that lie near the
+    // rectangle painted, when it is a part of the page.
+    int LastPaintObjectCount() const { return FPaintObjects; }
 
     // Events.
     std::function<void(QObject *sender)> OnModify, OnEdit, OnInsert, OnMouseEnter, OnSelectionChanged,
@@ -327,6 +331,9 @@ protected:
     const TvdxComponent *FPaintParent = nullptr;
     double FPaintParentLeft = 0, FPaintParentTop = 0;
     int FPaintHandles = 0;
+    int FPaintObjects = 0;
+    // Where the objects lie, for painting a part of the page.
+    std::unique_ptr<TvdxDesgnPaintIndex> FPaintIndex;
     // Bounds (AbsLeft, AbsTop, Width, Height) of the selected objects when a scale gesture began.
     QHash<TvdxComponent *, std::array<long double, 4>> FOriginals;
 };
