@@ -60,8 +60,14 @@ int TvdxObjectsNotifyList::IndexOf(const TvdxComponent *item) const
     return int(m_items.indexOf(const_cast<TvdxComponent *>(item)));
 }
 
+namespace {
+// vdxOutlineStamp's count.
+thread_local quint64 t_outlineStamp = 0;
+}
+
 void TvdxObjectsNotifyList::notify(TvdxComponent *item, Action action)
 {
+    ++t_outlineStamp;
     if (m_owner)
         m_owner->ObjectListNotify(item, action);
 }
@@ -97,6 +103,7 @@ void TvdxObjectsNotifyList::Move(int from, int to)
     if (from < 0 || from >= Count())
         return;
     m_items.move(from, std::clamp(to, 0, Count() - 1));
+    ++t_outlineStamp;
 }
 
 // ---------------------------------------------------------------------------
@@ -169,6 +176,8 @@ thread_local quint64 t_containedVisits = 0;
 }
 
 quint64 vdxGeometryStamp() { return t_geometryStamp; }
+
+quint64 vdxOutlineStamp() { return t_outlineStamp; }
 
 quint64 vdxContainedSearchVisits() { return t_containedVisits; }
 
@@ -470,6 +479,7 @@ void TvdxComponent::SetName(const QString &value)
         throw EComponentError(QStringLiteral("''%1'' is not a valid component name").arg(value));
     const QString old = Name();
     TvdCustomComponent::SetName(value);
+    ++t_outlineStamp;
     if (report) {
         TvdxNameIndex *index = GetSortedObjects();
         // A name given up is free for others again.

@@ -233,6 +233,10 @@ const TvdPersistent *TvdxCustomMemoView::PeekPart(const char *propName) const
         return m_dataLink ? m_dataLink.get() : vdDefaultPart<TvdxDataLink>();
     if (qstrcmp(propName, "DisplayFormat") == 0)
         return displayFormatRead();
+    // The first highlight, made on reading (the inspector lists it for every
+    // text object selected).
+    if (qstrcmp(propName, "Highlight") == 0)
+        return highlightCount() > 0 ? m_highlights->GetItem(0) : vdDefaultPart<TvdxHighlight>();
     return TvdxStretcheable::PeekPart(propName);
 }
 

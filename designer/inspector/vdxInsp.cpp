@@ -410,7 +410,20 @@ void TvdxObjectInspector::ShowDesignerSelection()
 void TvdxObjectInspector::showSelection()
 {
     const QList<TvdxComponent *> &objects = FDesigner->Objects();
-    SetObjects(QList<QObject *>(objects.begin(), objects.end()));
+    // The designer's list as last listed (a change to it would have left
+    // the copy kept here apart), no object renamed, added or taken since,
+    // and no entry added to the object list meanwhile: the entries stand.
+    if (!objects.isEmpty() && objects.constData() == FShownObjects.constData() &&
+        objects.size() == FShownObjects.size() && FShownStamp == vdxOutlineStamp() &&
+        FObjectsCB->count() == FListedEntries) {
+        FUpdatingObjectsCB = true;
+        FObjectsCB->setCurrentIndex(-1);
+        FUpdatingObjectsCB = false;
+    } else {
+        SetObjects(QList<QObject *>(objects.begin(), objects.end()));
+        FShownObjects = objects;
+        FShownStamp = vdxOutlineStamp();
+    }
     SetSelectedObjects(FDesigner->SelectedObjects());
 }
 
@@ -457,6 +470,8 @@ void TvdxObjectInspector::Inspect(const QList<QObject *> &objects)
 void TvdxObjectInspector::SetObjects(const QList<QObject *> &objects)
 {
     FObjectsDue = false;
+    // Told by showSelection again when they are the designer's.
+    FShownObjects.clear();
     auto nameOf = [](QObject *o) {
         auto *c = qobject_cast<TvdComponent *>(o);
         return c ? c->Name() : QString();
@@ -591,7 +606,7 @@ void TvdxObjectInspector::buildLists()
     default:
         FList = FPropertyList.get();
     }
-    syncObjectsCB();
+    syncObjectsCB(objects);
     FItemIndex = -1;
     layoutControls();
     restorePosition();
@@ -675,10 +690,9 @@ void TvdxObjectInspector::updateFavorites()
     }
 }
 
-void TvdxObjectInspector::syncObjectsCB()
+void TvdxObjectInspector::syncObjectsCB(const QList<QObject *> &objects)
 {
     FUpdatingObjectsCB = true;
-    const QList<QObject *> objects = FSelectedObjects ? FSelectedObjects->InspSelectedObjects() : QList<QObject *>();
     if (objects.size() == 1) {
         QObject *o = objects.first();
         // The entry of the object as filled in, when it still holds it;

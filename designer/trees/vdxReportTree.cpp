@@ -126,6 +126,7 @@ void TvdxReportTreeForm::UpdateItems()
         addComponent(FReport, nullptr);
         outlineOf(FReport, 0, FOutline);
     }
+    noteOutline();
     // Built apart, the nodes go into the view at once: one insertion for the
     // view's records instead of one per node and per text.
     if (!FNodes.isEmpty())
@@ -141,6 +142,12 @@ void TvdxReportTreeForm::UpdateItems()
 bool TvdxReportTreeForm::DesignChanged()
 {
     FDesignDue = false;
+    // No object has gained, lost or reordered children or been renamed
+    // since the outline was taken: it holds (most edits move or restyle).
+    const bool dataShown = !FDesigner || FDesigner->CheckOp(drDontEditInternalDatasets);
+    if (FOutlineTaken && FOutlineStamp == vdxOutlineStamp() && FOutlineReport == FReport &&
+        FOutlineDataShown == dataShown)
+        return false;
     QList<OutlineEntry> now;
     now.reserve(FOutline.size());
     if (FReport)
@@ -149,8 +156,10 @@ bool TvdxReportTreeForm::DesignChanged()
     // A node whose object went (another one may live at its address now).
     for (int i = 0; same && i < FNodes.size(); ++i)
         same = ComponentOf(FNodes[i]) == FComponents[i];
-    if (same)
+    if (same) {
+        noteOutline();
         return false;
+    }
     // A template read anew (opened again, an undo) mostly has the objects it
     // had under new addresses: the nodes and folds stay, pointed at them.
     if (repoint(now))
@@ -180,8 +189,17 @@ bool TvdxReportTreeForm::repoint(QList<OutlineEntry> &now)
         FNodeOf.insert(c, FNodes[i]);
     }
     FOutline = std::move(now);
+    noteOutline();
     FUpdating = false;
     return true;
+}
+
+void TvdxReportTreeForm::noteOutline()
+{
+    FOutlineTaken = true;
+    FOutlineStamp = vdxOutlineStamp();
+    FOutlineReport = FReport;
+    FOutlineDataShown = !FDesigner || FDesigner->CheckOp(drDontEditInternalDatasets);
 }
 
 // The objects the nodes stand for, in the order addComponent makes them.

@@ -90,6 +90,8 @@ private:
     // Points the nodes at the objects of Now when only the objects differ
     // from the outline shown (same classes, names and places); false otherwise.
     bool repoint(QList<OutlineEntry> &now);
+    // FOutline is the design's as of now.
+    void noteOutline();
     void treeSelectionChanged();
     // Makes what DesignerChanged left to do while not shown.
     void takeDue() const;
@@ -112,6 +114,12 @@ private:
     // The nodes UpdateSelection selected last, and the ranges the view's
     // selection then held.
     QList<QTreeWidgetItem *> FShownNodes;
+    // When FOutline was taken (vdxOutlineStamp), of which report, with the
+    // data page shown or not.
+    bool FOutlineTaken = false;
+    quint64 FOutlineStamp = 0;
+    const TvdxReport *FOutlineReport = nullptr;
+    bool FOutlineDataShown = true;
     QItemSelection FShownRanges;
     QPointer<QMenu> FPopupMenu;
 };

@@ -7,10 +7,18 @@
 #include <algorithm>
 #include <cmath>
 
-bool TvdxDesgnPaintIndex::current(const QList<TvdxComponent *> &list) const
+bool TvdxDesgnPaintIndex::current(const QList<TvdxComponent *> &list)
 {
-    return FBuilt && FStamp == vdxGeometryStamp() && FList.size() == list.size() &&
-           FList.constData() == list.constData();
+    if (!FBuilt || FStamp != vdxGeometryStamp() || FList.size() != list.size())
+        return false;
+    if (FList.constData() == list.constData())
+        return true;
+    // The same objects in a list made anew (the band layout makes one after
+    // every gesture and change).
+    if (!std::equal(FList.cbegin(), FList.cend(), list.cbegin()))
+        return false;
+    FList = list;
+    return true;
 }
 
 void TvdxDesgnPaintIndex::build(const QList<TvdxComponent *> &list)
@@ -25,14 +33,29 @@ void TvdxDesgnPaintIndex::build(const QList<TvdxComponent *> &list)
     placed.reserve(size_t(n));
     double top = 0, bottom = 0;
     bool any = false;
+    // Neighbours in the list mostly share their class and their parent.
+    const QMetaObject *meta = nullptr;
+    bool report = false, band = false;
+    const TvdxComponent *parent = nullptr;
+    long double parentLeft = 0, parentTop = 0;
     for (qsizetype i = 0; i < n; ++i) {
         TvdxComponent *c = list.at(i);
         c->SetIsDesigning(true);
-        if (!qobject_cast<TvdxReportComponent *>(c))
+        if (const QMetaObject *m = c->metaObject(); m != meta) {
+            meta = m;
+            report = m->inherits(&TvdxReportComponent::staticMetaObject);
+            band = m->inherits(&TvdxBand::staticMetaObject);
+        }
+        if (!report)
             continue;
-        if (qobject_cast<TvdxBand *>(c))
+        if (band)
             FBands.push_back(int(i));
-        const double l = double(c->AbsLeft()), t = double(c->AbsTop());
+        if (i == 0 || c->Parent() != parent) {
+            parent = c->Parent();
+            parentLeft = c->AbsLeft() - c->Left();
+            parentTop = c->AbsTop() - c->Top();
+        }
+        const double l = double(parentLeft + c->Left()), t = double(parentTop + c->Top());
         const QRectF r = QRectF(l, t, double(c->Width()), double(c->Height())).normalized();
         FBounds[size_t(i)] = r;
         if (!std::isfinite(r.top()) || !std::isfinite(r.bottom()) || !std::isfinite(r.left()) ||

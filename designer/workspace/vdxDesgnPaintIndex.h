@@ -25,7 +25,7 @@ public:
     quint64 Visits() const { return FVisits; }
 
 private:
-    bool current(const QList<TvdxComponent *> &list) const;
+    bool current(const QList<TvdxComponent *> &list);
     void build(const QList<TvdxComponent *> &list);
 
     // The list as indexed: its data stays shared with the workspace's list

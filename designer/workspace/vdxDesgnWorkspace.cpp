@@ -215,6 +215,7 @@ void TvdxDesignerWorkspace::CreateInPlaceEditorsList()
 void TvdxDesignerWorkspace::SetPage(TvdxPage *value)
 {
     FPage = value;
+    FAlignDue = true;
     FTrackedAt.reset();
     FLastObjectOver = nullptr;
     FMouseDownObject = nullptr;
@@ -428,6 +429,9 @@ void TvdxDesignerWorkspace::DoModify(QObject *, bool refresh, bool modified)
 {
     FTrackedAt.reset();
     FModifyFlag = modified;
+    // What an in-place edit changed may align otherwise.
+    if (modified)
+        FAlignDue = true;
     if (modified)
         NotifyModified();
     if (refresh)
@@ -754,8 +758,7 @@ void TvdxDesignerWorkspace::DrawAxisLine(QPainter &p, int x1, int y1, int x2, in
 
 void TvdxDesignerWorkspace::DrawObjects(QPainter &p)
 {
-    if (auto *rp = qobject_cast<TvdxReportPage *>(FPage))
-        rp->AlignChildren(false, {});
+    alignPage();
     FDrawnRects.clear();
     FPaintParent = nullptr;
     FPaintObjects = 0;

@@ -187,6 +187,9 @@ public:
 
     // Band layout: stacks the bands, re-parents the selected objects to the
     // band or container under their top-left corner and rebuilds Objects.
+    // The page aligns its children first, as the next paint does; from
+    // outside a change is taken to have come with it (a property set, a
+    // page read anew), so they align whatever moved.
     void AdjustBands(bool attachObjects = true);
     // Grows a band to hold its objects (never shrinks it).
     void FitBandToObjects(TvdxBand *band);
@@ -257,6 +260,12 @@ protected:
     // Gesture helpers.
     bool SnapStep(long double &dx, long double &dy, unsigned shift);
     void HoverDetect(int x, int y, unsigned shift);
+    // AdjustBands after a gesture of the workspace's own: what it changed
+    // moved objects, which tells the alignment to run again.
+    void adjustBands(bool attachObjects);
+    // Lets a report page align its children, unless nothing has moved or
+    // changed since it last did.
+    void alignPage();
     void AutoScroll(int x, int y);
     void SelectNextObject();
     void SelectNearest(int dx, int dy);
@@ -331,6 +340,11 @@ protected:
     const TvdxComponent *FPaintParent = nullptr;
     double FPaintParentLeft = 0, FPaintParentTop = 0;
     int FPaintHandles = 0;
+    // The page last aligned and the geometry it left; a change that moves
+    // nothing by itself (a property, another page) sets FAlignDue.
+    const TvdxPage *FAlignedPage = nullptr;
+    quint64 FAlignedStamp = 0;
+    bool FAlignDue = true;
     int FPaintObjects = 0;
     // Where the objects lie, for painting a part of the page.
     std::unique_ptr<TvdxDesgnPaintIndex> FPaintIndex;

@@ -611,12 +611,13 @@ QObject *readObject(const QMetaProperty &prop, QObject *o)
 
 // A part's value where only what it is matters (which rows it lists): a part
 // the object has not made yet reads as the made one would, and is not made
-// for that. The object is a persistent one.
-QObject *peekObject(const QMetaProperty &prop, QObject *o)
+// for that. The object is a persistent one. peeked tells whether the object
+// answered so (else the property's getter did).
+QObject *peekObject(const QMetaProperty &prop, QObject *o, bool &peeked)
 {
-    if (const TvdPersistent *part = static_cast<const TvdPersistent *>(o)->PeekPart(prop.name()))
-        return const_cast<TvdPersistent *>(part);
-    return readObject(prop, o);
+    const TvdPersistent *part = static_cast<const TvdPersistent *>(o)->PeekPart(prop.name());
+    peeked = part != nullptr;
+    return part ? const_cast<TvdPersistent *>(part) : readObject(prop, o);
 }
 
 // Of the class of the item's nested list: the object's own type tells at
@@ -633,6 +634,8 @@ struct PairShape {
     bool Exists = true;
     QObject *Sub = nullptr;
     bool OfNestedClass = false;
+    // Looked at through PeekPart (with peek).
+    bool Peeked = false;
 };
 
 // With peek (objects that are persistent ones), parts are looked at rather
@@ -644,7 +647,7 @@ PairShape pairShape(const ItemShape &s, const Joining &at, const QString &filter
     PairShape pair;
     if (!s.ObjectValued)
         return pair;
-    QObject *value = peek && !s.ComponentClass ? peekObject(s.Prop, at.Obj) : readObject(s.Prop, at.Obj);
+    QObject *value = peek && !s.ComponentClass ? peekObject(s.Prop, at.Obj, pair.Peeked) : readObject(s.Prop, at.Obj);
     if (s.ComponentClass
         && !(value && value->metaObject()->inherits(&TvdComponent::staticMetaObject)
              && static_cast<TvdComponent *>(value)->IsSubComponent())) {
@@ -818,12 +821,24 @@ void joinClass(TvdxPropertyList *list, const QList<QObject *> &objects, bool mul
     const SharedObjects all = shareOf(others);
     const QString filter = list->Filter();
     const bool peek = inheritsClass(objects.first()->metaObject(), &TvdPersistent::staticMetaObject);
+    for (int i = list->Count() - 1; i >= 0; --i)
+        if (!list->GetPropertyItem(i)->Editor())
+            list->Delete(i);
+    // The object-valued items, last first: each pairs with every object's
+    // own value, until one does not.
+    struct Valued {
+        int Index;
+        ItemShape Shape;
+        TvdxPropertyList *Sub;
+        const QMetaObject *SubClass;
+        bool Keep, AnyNested;
+        // A property its objects do not answer for (one they always hold)
+        // is read from the next on.
+        bool Peek;
+    };
+    std::vector<Valued> valued;
     for (int i = list->Count() - 1; i >= 0; --i) {
         TvdxPropertyItem *item = list->GetPropertyItem(i);
-        if (!item->Editor()) {
-            list->Delete(i);
-            continue;
-        }
         const ItemShape shape = shapeOf(item, filter);
         if (!shape.ObjectValued) {
             item->Editor()->AddShared(all, shape.Prop);
@@ -831,27 +846,36 @@ void joinClass(TvdxPropertyList *list, const QList<QObject *> &objects, bool mul
             continue;
         }
         TvdxPropertyList *sub = item->SubProperty();
-        const QMetaObject *subClass = sub && sub->Component() ? sub->Component()->metaObject() : nullptr;
-        bool keep = true, anyNested = false;
-        for (const Joining &j : others) {
-            const PairShape pair = pairShape(shape, j, filter, list->Designer(), peek);
-            if (!pair.Exists || (subClass && pair.Sub && !pair.OfNestedClass && pair.Sub->metaObject() != subClass)) {
+        valued.push_back({i, shape, sub, sub && sub->Component() ? sub->Component()->metaObject() : nullptr, true,
+                          false, peek && !shape.ComponentClass});
+    }
+    // Object by object: the values of one are read together.
+    for (const Joining &j : others)
+        for (Valued &v : valued) {
+            if (!v.Keep)
+                continue;
+            const PairShape pair = pairShape(v.Shape, j, filter, list->Designer(), v.Peek);
+            v.Peek = v.Peek && pair.Peeked;
+            if (!pair.Exists ||
+                (v.SubClass && pair.Sub && !pair.OfNestedClass && pair.Sub->metaObject() != v.SubClass)) {
                 // Against another class only each object's own list tells.
                 mixedNested = mixedNested || pair.Exists;
-                keep = false;
-                break;
+                v.Keep = false;
+                continue;
             }
-            if (bool(sub) != bool(pair.Sub))
+            if (bool(v.Sub) != bool(pair.Sub))
                 mixedNested = true;
-            anyNested = anyNested || pair.Sub;
+            v.AnyNested = v.AnyNested || pair.Sub;
         }
-        if (!keep) {
-            list->Delete(i);
+    // Last first: the places of the others stand.
+    for (const Valued &v : valued) {
+        if (!v.Keep) {
+            list->Delete(v.Index);
             continue;
         }
-        item->Editor()->AddShared(all, shape.Prop);
-        if (sub && anyNested)
-            joinLater(sub, shape, all, filter, list->Designer());
+        list->GetPropertyItem(v.Index)->Editor()->AddShared(all, v.Shape.Prop);
+        if (v.Sub && v.AnyNested)
+            joinLater(v.Sub, v.Shape, all, filter, list->Designer());
     }
 }
 
