@@ -150,6 +150,7 @@ bool TvdxReportTreeForm::DesignChanged()
         return false;
     QList<OutlineEntry> now;
     now.reserve(FOutline.size());
+    ++FOutlineWalks;
     if (FReport)
         outlineOf(FReport, 0, now);
     bool same = now == FOutline && FNodes.size() == FComponents.size();

@@ -33,6 +33,8 @@ public:
     // and what the user folded. True when the nodes were built anew or
     // pointed at new objects (their selection then is the designer's already).
     bool DesignChanged();
+    // Times the design's outline was taken to compare with the tree's.
+    quint64 OutlineWalks() const { return FOutlineWalks; }
     void UpdateSelection();
     // The designer's selection changed, and with design its objects too.
     // While the tree is not shown this is only noted: the nodes follow when
@@ -120,6 +122,7 @@ private:
     quint64 FOutlineStamp = 0;
     const TvdxReport *FOutlineReport = nullptr;
     bool FOutlineDataShown = true;
+    quint64 FOutlineWalks = 0;
     QItemSelection FShownRanges;
     QPointer<QMenu> FPopupMenu;
 };

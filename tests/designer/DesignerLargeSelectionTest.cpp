@@ -101,6 +101,11 @@ protected:
     // clicked first.
     void selectAll()
     {
+        pickOnBand();
+        key(Qt::Key_A, Qt::ControlModifier);
+    }
+    void pickOnBand()
+    {
         if (GetParam()) {
             TvdxComponent *first = objects().first();
             const QPoint p = at(double(first->AbsLeft()) + 5, double(first->AbsTop()) + 4);
@@ -108,7 +113,6 @@ protected:
             QTest::mouseClick(ws, Qt::LeftButton, {}, p);
             QApplication::processEvents();
         }
-        key(Qt::Key_A, Qt::ControlModifier);
     }
     // A rubber band from the corner of the page to (x, y) in report units,
     // drawn with Ctrl held: the band's caption strip lies in that corner.
@@ -130,8 +134,9 @@ protected:
 
 // Select All and a rubber band over every object show in the tree as one
 // range of rows whatever the count; a band over the first five columns as
-// one range per row. A repaint of a corner draws the handles of the
-// objects there only, as many for twice the objects.
+// one range per row. A repaint of a corner looks at the objects there only
+// and draws their handles, as many for twice the objects. Each key and
+// each press or release changes the selection once.
 TEST_P(DesignerLargeSelectionTest, TheTreeSelectsRunsOfRowsAndARepaintDrawsTheHandlesInSight)
 {
     build();
@@ -139,8 +144,10 @@ TEST_P(DesignerLargeSelectionTest, TheTreeSelectsRunsOfRowsAndARepaintDrawsTheHa
         return;
     struct Seen {
         qsizetype allRanges, bandRanges, columnRanges;
-        int handles;
+        int handles, looked;
     };
+    int changes = 0;
+    QObject::connect(form, &TvdxDesignerForm::selectionChanged, form, [&] { ++changes; });
     QList<Seen> seen;
     for (const Sheet &sheet : sheets) {
         SCOPED_TRACE(sheet.count);
@@ -149,7 +156,10 @@ TEST_P(DesignerLargeSelectionTest, TheTreeSelectsRunsOfRowsAndARepaintDrawsTheHa
             return;
         const int count = sheet.count, rows = (count + kColumns - 1) / kColumns;
         Seen s{};
-        selectAll();
+        pickOnBand();
+        changes = 0;
+        key(Qt::Key_A, Qt::ControlModifier);
+        EXPECT_EQ(changes, 1) << "Select All changes the selection once";
         ASSERT_EQ(selected(), count);
         EXPECT_EQ(treeSelected(), count) << "the tree shows every selected object";
         s.allRanges = treeRanges();
@@ -159,9 +169,13 @@ TEST_P(DesignerLargeSelectionTest, TheTreeSelectsRunsOfRowsAndARepaintDrawsTheHa
         // A small part of the page painted with everything selected.
         ws->repaint(QRect(QPoint(0, 0), at(80, holderTop + 25)));
         s.handles = ws->LastPaintHandleCount();
+        s.looked = ws->LastPaintObjectCount();
         EXPECT_GT(s.handles, 0);
+        EXPECT_GE(s.looked, s.handles);
 
+        changes = 0;
         rubberBand(4 + kColumns * 34 + 2, holderTop + 4 + rows * 10 + 2);
+        EXPECT_EQ(changes, 2) << "the press selects the page, the release the objects";
         ASSERT_EQ(selected(), count);
         EXPECT_EQ(treeSelected(), count);
         s.bandRanges = treeRanges();
@@ -180,11 +194,14 @@ TEST_P(DesignerLargeSelectionTest, TheTreeSelectsRunsOfRowsAndARepaintDrawsTheHa
     EXPECT_EQ(seen[1].bandRanges, 1);
     EXPECT_EQ(seen[0].handles, seen[1].handles) << "handles are drawn where the paint is, not for every object";
     EXPECT_LE(seen[1].handles, 3 * kColumns);
+    EXPECT_EQ(seen[0].looked, seen[1].looked) << "a paint looks at the objects where it paints";
 }
 
 // Everything selected, moved one unit right by key, the move undone, then
 // deleted and that undone, then moved and saved: each is right, the tree
-// follows, and placing the objects again searches the page for none of them.
+// follows (comparing the design's outline with its own only when objects
+// came or went), and placing the objects again searches the page for none
+// of them.
 TEST_P(DesignerLargeSelectionTest, MovingUndoingDeletingAndSavingEverySelectedObjectStaysLinear)
 {
     build();
@@ -204,12 +221,14 @@ TEST_P(DesignerLargeSelectionTest, MovingUndoingDeletingAndSavingEverySelectedOb
         ASSERT_EQ(selected(), count);
         const quint64 start = vdxContainedSearchVisits();
 
+        const quint64 walks = tree->OutlineWalks();
         key(Qt::Key_Right, Qt::ControlModifier);
         QList<Placed> moved = before;
         for (Placed &p : moved)
             p.left += 1;
         EXPECT_EQ(placed(), moved) << "each object one unit right";
         EXPECT_EQ(selected(), count);
+        EXPECT_EQ(tree->OutlineWalks(), walks) << "a move leaves the outline: the tree does not compare it";
 
         key(Qt::Key_Z, Qt::ControlModifier);
         EXPECT_EQ(placed(), before) << "undone";
@@ -217,8 +236,10 @@ TEST_P(DesignerLargeSelectionTest, MovingUndoingDeletingAndSavingEverySelectedOb
         EXPECT_EQ(treeSelected(), count);
         EXPECT_EQ(treeRanges(), 1);
 
+        const quint64 walksBeforeDelete = tree->OutlineWalks();
         key(Qt::Key_Delete);
         EXPECT_TRUE(objects().isEmpty());
+        EXPECT_GT(tree->OutlineWalks(), walksBeforeDelete) << "a delete changes the outline";
         ASSERT_TRUE(tree->NodeOf(holder()));
         EXPECT_EQ(tree->NodeOf(holder())->childCount(), 0) << "the tree lost the nodes";
         key(Qt::Key_Z, Qt::ControlModifier);
