@@ -410,12 +410,15 @@ void TvdxObjectInspector::ShowDesignerSelection()
 void TvdxObjectInspector::showSelection()
 {
     const QList<TvdxComponent *> &objects = FDesigner->Objects();
-    // The designer's list as last listed (a change to it would have left
-    // the copy kept here apart), no object renamed, added or taken since,
-    // and no entry added to the object list meanwhile: the entries stand.
-    if (!objects.isEmpty() && objects.constData() == FShownObjects.constData() &&
-        objects.size() == FShownObjects.size() && FShownStamp == vdxOutlineStamp() &&
-        FObjectsCB->count() == FListedEntries) {
+    // The designer's objects as last listed (its list is made anew after
+    // each gesture, mostly with the same objects), none renamed, added or
+    // taken since, and no entry added to the object list meanwhile: the
+    // entries stand.
+    if (!objects.isEmpty() && objects.size() == FShownObjects.size() && FShownStamp == vdxOutlineStamp() &&
+        FObjectsCB->count() == FListedEntries &&
+        (objects.constData() == FShownObjects.constData() ||
+         std::equal(objects.cbegin(), objects.cend(), FShownObjects.cbegin()))) {
+        FShownObjects = objects;
         FUpdatingObjectsCB = true;
         FObjectsCB->setCurrentIndex(-1);
         FUpdatingObjectsCB = false;

@@ -68,8 +68,8 @@ void TvdxDesgnPaintIndex::build(const QList<TvdxComponent *> &list)
         bottom = any ? std::max(bottom, r.bottom()) : r.bottom();
         any = true;
     }
-    // About 32 objects to a row where they are spread evenly.
-    const int rows = int(std::clamp<qsizetype>(qsizetype(placed.size()) / 32, 1, 4096));
+    // About 8 objects to a row where they are spread evenly.
+    const int rows = int(std::clamp<qsizetype>(qsizetype(placed.size()) / 8, 1, 16384));
     FTop = top;
     FRow = bottom > top ? (bottom - top) / rows : 1;
     auto rowOf = [&](double y) { return int(std::clamp(std::floor((y - FTop) / FRow), 0.0, double(rows - 1))); };

@@ -767,14 +767,14 @@ void TvdxDesignerWorkspace::DrawObjects(QPainter &p)
     const double s = double(FScale);
     // A part of the page (the overlap highlight needs every view's place):
     // the objects that can show there, in the list's order, from the index
-    // of where they lie. The reach is DrawObject's, with the caption strip
-    // above a band and a unit to spare.
+    // of where they lie. The reach is DrawObject's and a few pixels more,
+    // with the caption strip above a band.
     const bool part = FPaintClip.isValid() && !FIntersections && s > 0;
     const std::vector<int> *inSight = nullptr;
     if (part) {
-        const double reach = std::max(8, rnd(24 * FScale)) + 2;
-        inSight = &FPaintIndex->Between(*FObjects, (FPaintClip.top() - reach) / s - 1,
-                                        (FPaintClip.bottom() + 1 + reach) / s + double(FBandHeader) + 2);
+        const double reach = std::max(8, rnd(24 * FScale)) + 6;
+        inSight = &FPaintIndex->Between(*FObjects, (FPaintClip.top() - reach) / s,
+                                        (FPaintClip.bottom() + reach) / s + double(FBandHeader));
         // Every band takes the caption height, shown or not.
         for (int i : FPaintIndex->Bands())
             static_cast<TvdxBand *>(FObjects->at(i))->SetBandDesignHeader(FBandHeader);

@@ -10,9 +10,11 @@
 #include "preview/vdxTreeView.h"
 #include "report/vdxClass_band.h"
 #include "report/vdxClass_bases.h"
+#include "report/vdxClass_frame.h"
 #include "report/vdxClass_memo.h"
 
 #include <QItemSelectionModel>
+#include <QPainter>
 #include <QTreeWidget>
 
 namespace vdxLargeSelectionTest {
@@ -265,6 +267,61 @@ TEST_P(DesignerLargeSelectionTest, MovingUndoingDeletingAndSavingEverySelectedOb
     // never by one through the whole page.
     EXPECT_LE(visits[0], quint64(4 * sheets[0].count));
     EXPECT_LE(visits[1], quint64(4 * sheets[1].count));
+}
+
+// A part of a page painted from the index of where the objects lie shows
+// what a paint that looks at every object shows (the overlap highlight has
+// the workspace look at every one; these objects overlap none): at three
+// scales, over parts that cut through objects, with everything selected,
+// and with a tall object that reaches over most of the page.
+TEST_F(DesignerWindowFixture, APartPaintedFromWhereObjectsLieIsWhatEveryObjectPaints)
+{
+    constexpr int count = 400;
+    for (int i = 0; i < count; ++i) {
+        auto *m = new TvdxMemoView(page);
+        m->SetName(QStringLiteral("Box%1").arg(i + 1));
+        const QRectF r = boxOf(i);
+        m->SetBounds(r.left(), r.top(), r.width(), r.height());
+        m->Frame()->SetTyp(TvdxFrame::ftLeft | TvdxFrame::ftRight | TvdxFrame::ftTop | TvdxFrame::ftBottom);
+        m->SetText(QStringLiteral("T%1").arg(i));
+    }
+    auto *tall = new TvdxMemoView(page);
+    tall->SetName(QStringLiteral("Tall"));
+    tall->SetBounds(4 + kColumns * 34 + 4, 2, 20, count / kColumns * 10);
+    tall->Frame()->SetTyp(TvdxFrame::ftLeft | TvdxFrame::ftRight);
+    form->resize(1200, 800);
+    form->ReloadObjects(true);
+    QApplication::processEvents();
+    QTest::keyClick(ws, Qt::Key_A, Qt::ControlModifier);
+    QApplication::processEvents();
+    ASSERT_EQ(form->SelectedObjects()->Count(), count + 1);
+    auto paint = [&](bool everyObject, const QRect &part) {
+        ws->SetIntersections(everyObject);
+        QImage image(part.size(), QImage::Format_ARGB32);
+        image.fill(Qt::transparent);
+        QPainter p(&image);
+        p.translate(-part.topLeft());
+        ws->PaintTo(p, part);
+        return image;
+    };
+    for (const double scale : {0.5, 1.0, 1.75}) {
+        form->SetScale(scale);
+        QApplication::processEvents();
+        const QList<QRect> parts = {QRect(at(0, 0), at(120, 60)), QRect(at(37, 53), at(338, 150)),
+                                    QRect(at(0, 101), at(760, 113)), QRect(at(500, 190), at(740, 420))};
+        for (const QRect &part : parts) {
+            SCOPED_TRACE(QStringLiteral("scale %1, part %2,%3 %4x%5")
+                             .arg(scale).arg(part.x()).arg(part.y()).arg(part.width()).arg(part.height())
+                             .toStdString());
+            const QImage fromIndex = paint(false, part);
+            const int looked = ws->LastPaintObjectCount(), handles = ws->LastPaintHandleCount();
+            const QImage everyOne = paint(true, part);
+            EXPECT_TRUE(fromIndex == everyOne) << "the same pixels";
+            EXPECT_EQ(handles, ws->LastPaintHandleCount()) << "the same handles";
+            EXPECT_LT(looked, count) << "the objects near the part only";
+        }
+    }
+    ws->SetIntersections(false);
 }
 
 INSTANTIATE_TEST_SUITE_P(OnThePageOrOnABand, DesignerLargeSelectionTest, ::testing::Bool(),
