@@ -820,7 +820,14 @@ void joinClass(TvdxPropertyList *list, const QList<QObject *> &objects, bool mul
         others.push_back({objects[k], nullptr});
     const SharedObjects all = shareOf(others);
     const QString filter = list->Filter();
-    const bool peek = inheritsClass(objects.first()->metaObject(), &TvdPersistent::staticMetaObject);
+    // A few objects' lists may be kept for another selection of the same
+    // rows and moved to its objects (the inspector keeps up to 64), which
+    // takes every record made while the objects are there: they join now.
+    // More objects' nested records wait until needed, their parts looked at
+    // rather than read to list them.
+    constexpr qsizetype kJoinLaterFrom = 64;
+    const bool later = qsizetype(others.size()) >= kJoinLaterFrom;
+    const bool peek = later && inheritsClass(objects.first()->metaObject(), &TvdPersistent::staticMetaObject);
     for (int i = list->Count() - 1; i >= 0; --i)
         if (!list->GetPropertyItem(i)->Editor())
             list->Delete(i);
@@ -835,6 +842,8 @@ void joinClass(TvdxPropertyList *list, const QList<QObject *> &objects, bool mul
         // A property its objects do not answer for (one they always hold)
         // is read from the next on.
         bool Peek;
+        // The objects' parts that join Sub now (not later).
+        std::vector<Joining> Nested;
     };
     std::vector<Valued> valued;
     for (int i = list->Count() - 1; i >= 0; --i) {
@@ -847,7 +856,7 @@ void joinClass(TvdxPropertyList *list, const QList<QObject *> &objects, bool mul
         }
         TvdxPropertyList *sub = item->SubProperty();
         valued.push_back({i, shape, sub, sub && sub->Component() ? sub->Component()->metaObject() : nullptr, true,
-                          false, peek && !shape.ComponentClass});
+                          false, peek && !shape.ComponentClass, {}});
     }
     // Object by object: the values of one are read together.
     for (const Joining &j : others)
@@ -866,6 +875,8 @@ void joinClass(TvdxPropertyList *list, const QList<QObject *> &objects, bool mul
             if (bool(v.Sub) != bool(pair.Sub))
                 mixedNested = true;
             v.AnyNested = v.AnyNested || pair.Sub;
+            if (!later && v.Sub && pair.Sub)
+                v.Nested.push_back({pair.Sub, &j});
         }
     // Last first: the places of the others stand.
     for (const Valued &v : valued) {
@@ -874,7 +885,9 @@ void joinClass(TvdxPropertyList *list, const QList<QObject *> &objects, bool mul
             continue;
         }
         list->GetPropertyItem(v.Index)->Editor()->AddShared(all, v.Shape.Prop);
-        if (v.Sub && v.AnyNested)
+        if (v.Sub && !v.Nested.empty())
+            joinObjects(v.Sub, v.Nested);
+        else if (v.Sub && v.AnyNested && later)
             joinLater(v.Sub, v.Shape, all, filter, list->Designer());
     }
 }

@@ -394,13 +394,14 @@ TEST_F(PropertyListTest, LargeSelectionsListTheSameRowsAndWriteToEveryObject)
 
 TEST_F(PropertyListTest, ASelectionIsListedWithoutMakingTheObjectsParts)
 {
-    // Text objects that have made none of their frame, fill, hyperlink,
-    // processing and highlight: listing them together makes none for any
-    // but the first (whose own list shows its values); a value typed into
-    // a nested row makes the parts of every object and reaches each.
+    // Many text objects that have made none of their frame, fill,
+    // hyperlink, processing and highlight: listing them together makes none
+    // for any but the first (whose own list shows its values); a value
+    // typed into a nested row makes the parts of every object and reaches
+    // each.
     QList<TvdxMemoView *> memos;
     QList<QObject *> objects;
-    for (int i = 0; i < 8; ++i) {
+    for (int i = 0; i < 100; ++i) {
         auto *m = new TvdxMemoView(band);
         m->SetName(QStringLiteral("Plain%1").arg(i));
         memos.append(m);
