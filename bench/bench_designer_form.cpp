@@ -19,7 +19,9 @@
 // That is the idiomatic Qt way, kept as the peer though it does less work. Each side is timed by the clock and by the
 // thread's processor time (which other work on a busy machine does not
 // swell); medians over the runs (5, or VD_BENCH_RUNS). The peer's case reports ours/peer for both
-// and, at 20,000, the growth from 10,000 of both sides.
+// and, at 20,000, the growth from 10,000 of both sides; for moving and
+// deleting also ours without the undo snapshot of the design that each
+// takes (the snapshot timed once more by itself after the step).
 #include "BenchSupport.h"
 #include "bench_designer_peer.h"
 
@@ -94,6 +96,9 @@ struct Times {
 };
 // Medians by operation and size (0: 10,000, 1: 20,000).
 Times g_ours[OpCount][2], g_peer[OpCount][2];
+// Of ours, the undo snapshot that moving and deleting take (the design
+// written whole), timed once more by itself after the step.
+Times g_snapshot[OpCount][2];
 int sizeIndex(int count) { return count >= 20000 ? 1 : 0; }
 // The part of the page the designer's window shows: the peer's view shows as much.
 QSize g_designView(760, 560);
@@ -234,7 +239,7 @@ void BM_DesignerForm(benchmark::State &state, Op op)
         state.SkipWithError("the window did not open the template with its tree and inspector");
         return;
     }
-    std::vector<double> ms, cpu;
+    std::vector<double> ms, cpu, snapMs, snapCpu;
     bool right = true;
     for (auto _ : state) {
         // What the operation starts from, untimed.
@@ -287,6 +292,15 @@ void BM_DesignerForm(benchmark::State &state, Op op)
         state.SetIterationTime(t.ms / 1e3);
         ms.push_back(t.ms);
         cpu.push_back(t.cpu);
+        if (op == MoveByKey || op == Delete) {
+            // The snapshot of the design as the step left it, which the step
+            // took as its undo entry; the entry goes again.
+            TvdxDesignerUndo *undo = s.form->UndoBuffer();
+            const Times snap = timed([&] { undo->AddUndo(s.report.get()); });
+            undo->RemoveLastUndo();
+            snapMs.push_back(snap.ms);
+            snapCpu.push_back(snap.cpu);
+        }
         // Each step's result, then the design put back (untimed).
         const int selected = s.selected();
         bool good = true;
@@ -320,6 +334,10 @@ void BM_DesignerForm(benchmark::State &state, Op op)
     g_ours[op][k] = {vdbench::median(ms), vdbench::median(cpu)};
     state.counters["objects"] = count;
     state.counters["cpu_ms"] = g_ours[op][k].cpu;
+    if (!snapMs.empty()) {
+        g_snapshot[op][k] = {vdbench::median(snapMs), vdbench::median(snapCpu)};
+        state.counters["snapshot_ms"] = g_snapshot[op][k].ms;
+    }
 }
 
 // ----------------------------------------------------------------- peer
@@ -399,7 +417,13 @@ struct PeerSession {
             window.addAction(a);
         };
         // Select All: every item of the page selected, as the designer's
-        // command selects every object of the page.
+        // command selects every object of the page. Each item takes its
+        // selected state and asks for its repaint, and the scene emits its
+        // selectionChanged once per item, which nothing listens to here: the
+        // view has no outline or property list to follow, where ours selects
+        // the nodes of its report tree, lists the properties the objects
+        // share in its inspector and sets its toolbars and status bar for
+        // them. Less work on the peer's side, not more.
         command(QKeySequence(Qt::CTRL | Qt::Key_A), [this] {
             for (QGraphicsItem *i : items)
                 i->setSelected(true);
@@ -518,6 +542,11 @@ void putRatios(benchmark::State &state, Op op, int k)
     state.counters["ours/peer"] = p.ms > 0 ? o.ms / p.ms : 0;
     state.counters["ours/peer cpu"] = p.cpu > 0 ? o.cpu / p.cpu : 0;
     state.counters["ours_ms"] = o.ms;
+    // Moving and deleting without the snapshot of the design they take.
+    if (const Times &snap = g_snapshot[op][k]; snap.ms > 0) {
+        state.counters["ours-snapshot/peer"] = p.ms > 0 ? (o.ms - snap.ms) / p.ms : 0;
+        state.counters["ours-snapshot/peer cpu"] = p.cpu > 0 ? (o.cpu - snap.cpu) / p.cpu : 0;
+    }
     if (k == 1) {
         const Times &o0 = g_ours[op][0], &p0 = g_peer[op][0];
         state.counters["growth"] = o0.ms > 0 ? o.ms / o0.ms : 0;
@@ -550,21 +579,33 @@ void BM_GraphicsViewPeer(benchmark::State &state, Op op)
             t = timed([&] { s.key(Qt::Key_A, Qt::ControlModifier); });
             break;
         case RubberBand:
-            // The view's own rubber band: it selects what it covers as it goes.
+            // The view's own rubber band: it selects what it covers as it
+            // goes, asking the scene's index for the items under the band at
+            // each move (two here, the second over every item) and
+            // repainting; the scene's one selectionChanged per move reaches
+            // no tree or property list (ours selects once, at the release,
+            // and its report tree, inspector and toolbars follow).
             t = timed([&] {
                 dragOn(s.view->viewport(), s.emptySpot(), s.at(farCorner(count)));
                 idle();
             });
             break;
         case Clear:
-            // A click on empty ground clears the scene's selection.
+            // A click on empty ground clears the scene's selection: every
+            // item unselected and repainted, one selectionChanged that
+            // nothing follows (ours selects the page, and its tree,
+            // inspector and toolbars show the page).
             t = timed([&] { s.clickEmpty(); });
             break;
         case MoveByKey:
             t = timed([&] { s.key(right ? Qt::Key_Right : Qt::Key_Left, Qt::ControlModifier); });
             break;
         case Repaint:
-            // The visible part of the view, every item in it selected.
+            // The visible part of the view, every item in it selected: the
+            // items the scene's index finds there, each with its frame, its
+            // text and its selection outline (ours: the same objects, their
+            // frames and texts, and the selection handles in sight, over
+            // the page's grid). The same work.
             vdbench::FramedText::painted = 0;
             t = timed([&] { s.view->viewport()->repaint(); });
             state.counters["items painted"] = vdbench::FramedText::painted;

@@ -422,7 +422,73 @@ void TvdxTreeView::resizeEvent(QResizeEvent *event)
     invalidateButton();
 }
 
+// The ranges of rows of items given in the order of their rows under each
+// parent (as a selection taken from the design's list is): each row is
+// found walking on from the one before. False when an item comes before
+// one given earlier under its parent, or is not this view's.
+bool TvdxTreeView::rangesInOrder(const QList<QTreeWidgetItem *> &items, QItemSelection &selection)
+{
+    struct Run {
+        QTreeWidgetItem *parent;
+        QModelIndex parentIndex;
+        int rows, next, start, end; // end < start: no run yet
+    };
+    std::vector<Run> runs;
+    const int lastColumn = std::max(0, columnCount() - 1);
+    auto close = [&](Run &r) {
+        if (r.end >= r.start)
+            selection.append(QItemSelectionRange(model()->index(r.start, 0, r.parentIndex),
+                                                 model()->index(r.end, lastColumn, r.parentIndex)));
+    };
+    size_t current = 0;
+    for (QTreeWidgetItem *item : items) {
+        if (!item || item->treeWidget() != this)
+            continue;
+        QTreeWidgetItem *parent = item->parent();
+        if (current >= runs.size() || runs[current].parent != parent) {
+            current = 0;
+            while (current < runs.size() && runs[current].parent != parent)
+                ++current;
+            if (current == runs.size())
+                runs.push_back({parent, parent ? indexFromItem(parent) : QModelIndex(),
+                                parent ? parent->childCount() : topLevelItemCount(), 0, 0, -1});
+        }
+        Run &r = runs[current];
+        int row = r.next;
+        while (row < r.rows && (parent ? parent->child(row) : topLevelItem(row)) != item)
+            ++row;
+        if (row == r.rows)
+            return false;
+        if (r.end >= r.start && row != r.end + 1) {
+            close(r);
+            r.start = row;
+        } else if (r.end < r.start) {
+            r.start = row;
+        }
+        r.end = row;
+        r.next = row + 1;
+    }
+    for (Run &r : runs)
+        close(r);
+    return true;
+}
+
 void TvdxTreeView::SelectOnly(const QList<QTreeWidgetItem *> &items)
+{
+    QItemSelectionModel *sm = selectionModel();
+    QItemSelection selection;
+    if (!rangesInOrder(items, selection)) {
+        selection.clear();
+        rangesOf(items, selection);
+    }
+    // Told against an old selection of many ranges the model compares each
+    // old range with each new one: emptied first, it has none to compare.
+    if (selection.size() > 1)
+        sm->clearSelection();
+    sm->select(selection, QItemSelectionModel::ClearAndSelect);
+}
+
+void TvdxTreeView::rangesOf(const QList<QTreeWidgetItem *> &items, QItemSelection &selection)
 {
     // Neighbouring siblings go in as one range of whole rows: the selection
     // model compares and merges its ranges pairwise, so thousands of nodes
@@ -442,7 +508,6 @@ void TvdxTreeView::SelectOnly(const QList<QTreeWidgetItem *> &items)
             parents.append(item->parent());
         }
     }
-    QItemSelection selection;
     const int lastColumn = std::max(0, columnCount() - 1);
     for (QTreeWidgetItem *parent : parents) {
         const QModelIndex parentIndex = parent ? indexFromItem(parent) : QModelIndex();
@@ -461,12 +526,6 @@ void TvdxTreeView::SelectOnly(const QList<QTreeWidgetItem *> &items)
             row = end + 1;
         }
     }
-    QItemSelectionModel *sm = selectionModel();
-    // Told against an old selection of many ranges the model compares each
-    // old range with each new one: emptied first, it has none to compare.
-    if (selection.size() > 1)
-        sm->clearSelection();
-    sm->select(selection, QItemSelectionModel::ClearAndSelect);
 }
 
 void TvdxTreeView::scrollContentsBy(int dx, int dy)

@@ -7,6 +7,7 @@
 
 #include <QHash>
 #include <QIcon>
+#include <QItemSelection>
 #include <QTreeWidget>
 #include <QVariant>
 #include <functional>
@@ -96,6 +97,9 @@ private:
     void flush(int depth);
     void updateButtonRect();
     void invalidateButton();
+    // SelectOnly's ranges of whole rows.
+    bool rangesInOrder(const QList<QTreeWidgetItem *> &items, QItemSelection &selection);
+    void rangesOf(const QList<QTreeWidgetItem *> &items, QItemSelection &selection);
 
     TvdxDataNode *m_root;
     QHash<QTreeWidgetItem *, TvdxDataNode *> m_records;

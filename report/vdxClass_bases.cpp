@@ -292,6 +292,19 @@ void TvdxSelectedObjectsList::Add(QObject *item)
         Updated = true;
         return;
     }
+    addComponent(component);
+}
+
+void TvdxSelectedObjectsList::Add(TvdxComponent *item)
+{
+    if (!item)
+        return;
+    FInspSelectedObjects.append(QPointer<QObject>(item));
+    addComponent(item);
+}
+
+void TvdxSelectedObjectsList::addComponent(TvdxComponent *component)
+{
     FItems.append(component);
     if (FExtentCount == FItems.size() - 1 && FExtentStamp == vdxGeometryStamp())
         extend(component);

@@ -268,6 +268,10 @@ void vdxFormCreateHook(QWidget *form);
 // out from their positions still holds while it is the same.
 quint64 vdxGeometryStamp();
 void vdxGeometryChanged();
+// Changes whenever an object of this thread gains or loses a child, its
+// children change order, or it is renamed: an outline of the objects (the
+// designer's report tree) still holds while it is the same.
+quint64 vdxOutlineStamp();
 // Objects that the search for the component under a point has visited on
 // this thread so far: placing many objects must not search the page once
 // for each of them.
@@ -288,6 +292,8 @@ public:
     TvdxComponent *operator[](int index) const { return FItems.at(index); }
     int IndexOf(const QObject *item) const;
     void Add(QObject *item);
+    // The same for a component (selecting a page of them asks no class).
+    void Add(TvdxComponent *item);
     // Takes the item out; -1 when it is not there.
     int Remove(QObject *item);
     void Delete(int index);
@@ -313,6 +319,7 @@ public:
     const TExtent &Extent();
 
 private:
+    void addComponent(TvdxComponent *component);
     void deleted(TvdxComponent *item);
     void extend(TvdxComponent *item);
 

@@ -60,8 +60,14 @@ int TvdxObjectsNotifyList::IndexOf(const TvdxComponent *item) const
     return int(m_items.indexOf(const_cast<TvdxComponent *>(item)));
 }
 
+namespace {
+// vdxOutlineStamp's count.
+thread_local quint64 t_outlineStamp = 0;
+}
+
 void TvdxObjectsNotifyList::notify(TvdxComponent *item, Action action)
 {
+    ++t_outlineStamp;
     if (m_owner)
         m_owner->ObjectListNotify(item, action);
 }
@@ -97,6 +103,7 @@ void TvdxObjectsNotifyList::Move(int from, int to)
     if (from < 0 || from >= Count())
         return;
     m_items.move(from, std::clamp(to, 0, Count() - 1));
+    ++t_outlineStamp;
 }
 
 // ---------------------------------------------------------------------------
@@ -169,6 +176,8 @@ thread_local quint64 t_containedVisits = 0;
 }
 
 quint64 vdxGeometryStamp() { return t_geometryStamp; }
+
+quint64 vdxOutlineStamp() { return t_outlineStamp; }
 
 quint64 vdxContainedSearchVisits() { return t_containedVisits; }
 
@@ -470,6 +479,7 @@ void TvdxComponent::SetName(const QString &value)
         throw EComponentError(QStringLiteral("''%1'' is not a valid component name").arg(value));
     const QString old = Name();
     TvdCustomComponent::SetName(value);
+    ++t_outlineStamp;
     if (report) {
         TvdxNameIndex *index = GetSortedObjects();
         // A name given up is free for others again.
@@ -543,6 +553,8 @@ void TvdxComponent::SetLeft(long double value)
 {
     if (IsDesigning() && Restrictions().testFlag(rfDontMove))
         return;
+    if (m_left == value)
+        return;
     m_left = value;
     vdxGeometryChanged();
 }
@@ -551,6 +563,8 @@ void TvdxComponent::SetTop(long double value)
 {
     if (IsDesigning() && Restrictions().testFlag(rfDontMove))
         return;
+    if (m_top == value)
+        return;
     m_top = value;
     vdxGeometryChanged();
 }
@@ -558,6 +572,10 @@ void TvdxComponent::SetTop(long double value)
 void TvdxComponent::SetWidth(long double value)
 {
     if (IsDesigning() && Restrictions().testFlag(rfDontSize))
+        return;
+    // The same value again (a page takes its paper's size on every align)
+    // leaves what was worked out from the geometry standing.
+    if (m_width == value)
         return;
     if (m_objects.Count() > 0 && std::fabs(double(value - m_width)) > 0.01)
         ApplyAnchors(value - m_width, 0);
@@ -568,6 +586,10 @@ void TvdxComponent::SetWidth(long double value)
 void TvdxComponent::SetHeight(long double value)
 {
     if (IsDesigning() && Restrictions().testFlag(rfDontSize))
+        return;
+    // The same value again (a page takes its paper's size on every align)
+    // leaves what was worked out from the geometry standing.
+    if (m_height == value)
         return;
     if (m_objects.Count() > 0 && std::fabs(double(value - m_height)) > 0.01)
         ApplyAnchors(0, value - m_height);
@@ -1026,20 +1048,21 @@ void TvdxReportComponent::DrawSelectionHandles(Canvas &canvas, bool force, doubl
     if (!force && !(IsSelected() && IsDesigning()))
         return;
     const CanvasPen oldPen = canvas.pen();
+    const CanvasBrush oldBrush = canvas.brush();
     CanvasPen pen;
     pen.color = clWhite;
     pen.width = 1;
     pen.style = PenStyle::Solid;
     pen.mode = PenMode::Xor;
     canvas.setPen(pen);
+    canvas.setBrush(CanvasBrush(clWhite, BrushStyle::Solid));
     const int size = scale > 1.7 ? 7 : scale < 0.7 ? 3 : 5;
+    // A square of size rows of size pixels, inverted: one fill rather than a
+    // stroke per row (a page of selected objects shows thousands).
     auto handle = [&](long double x, long double y) {
         const int cx = int(std::nearbyint(double(x * scale))), cy = int(std::nearbyint(double(y * scale)));
         const int left = cx - size / 2, top = cy - size / 2;
-        for (int row = 0; row < size; ++row) {
-            canvas.MoveTo(left, top + row);
-            canvas.LineTo(left + size, top + row);
-        }
+        canvas.FillRect(TRect(left, top, left + size, top + size));
     };
     const long double l = AbsLeft(), t = AbsTop(), r = l + Width(), b = t + Height();
     const bool line = inherits("TvdxCustomLineView");
@@ -1057,6 +1080,7 @@ void TvdxReportComponent::DrawSelectionHandles(Canvas &canvas, bool force, doubl
         handle(r, (t + b) / 2);
     }
     canvas.setPen(oldPen);
+    canvas.setBrush(oldBrush);
 }
 
 void TvdxReportComponent::BeforePrint()

@@ -229,11 +229,19 @@ void TvdxCustomMemoView::SetDataLink(TvdxDataLink *v) { DataLink()->Assign(v); }
 
 const TvdPersistent *TvdxCustomMemoView::PeekPart(const char *propName) const
 {
-    if (propName[0] == 'D') {
+    // Asked for every part of every text object a large selection lists.
+    switch (propName[0]) {
+    case 'D':
         if (qstrcmp(propName, "DataLink") == 0)
             return m_dataLink ? m_dataLink.get() : vdDefaultPart<TvdxDataLink>();
         if (qstrcmp(propName, "DisplayFormat") == 0)
             return displayFormatRead();
+        break;
+    case 'H':
+        // The first highlight, made on reading.
+        if (qstrcmp(propName, "Highlight") == 0)
+            return highlightCount() > 0 ? m_highlights->GetItem(0) : vdDefaultPart<TvdxHighlight>();
+        break;
     }
     return TvdxStretcheable::PeekPart(propName);
 }

@@ -15,6 +15,7 @@
 #include <QMenu>
 #include <QMetaEnum>
 #include <algorithm>
+#include <utility>
 
 bool vdxClassInherits(const QMetaObject *meta, const char *className)
 {
@@ -334,22 +335,26 @@ void TvdxPropertyEditor::Add(QObject *component, const QMetaProperty &prop)
 
 void TvdxPropertyEditor::AddShared(const TvdxSharedObjects &objects, const QMetaProperty &prop)
 {
-    if (objects && !objects->Objects.isEmpty())
+    if (objects && (!objects->Objects.isEmpty() || objects->Pending))
         FShared.emplace_back(objects, prop);
 }
 
 void TvdxPropertyEditor::takeShared() const
 {
-    if (FShared.empty())
-        return;
-    const auto shared = std::move(FShared);
-    FShared.clear();
-    for (const auto &[objects, prop] : shared) {
-        FCompList.append(objects->Objects);
-        FCompIds.append(objects->Ids);
-        FPropList.reserve(FPropList.size() + objects->Objects.size());
-        for (qsizetype i = 0; i < objects->Objects.size(); ++i)
-            FPropList.append(prop);
+    // Pending work adds records of its own (to this editor too): they are
+    // taken in the order they come, as if added before.
+    while (!FShared.empty()) {
+        const auto shared = std::move(FShared);
+        FShared.clear();
+        for (const auto &[objects, prop] : shared) {
+            if (objects->Pending)
+                std::exchange(objects->Pending, nullptr)();
+            FCompList.append(objects->Objects);
+            FCompIds.append(objects->Ids);
+            FPropList.reserve(FPropList.size() + objects->Objects.size());
+            for (qsizetype i = 0; i < objects->Objects.size(); ++i)
+                FPropList.append(prop);
+        }
     }
 }
 

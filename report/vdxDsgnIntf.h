@@ -244,9 +244,15 @@ public:
     // join the records when these are first needed.
     // Ids name the objects as they were added, even after they have gone:
     // a list kept for a selection of objects since freed moves to others.
+    // Pending, when set, adds further records to the editors holding the
+    // list the first time one of them needs its records (run once): the
+    // nested rows of a large selection take its objects' parts only when a
+    // value is written, rather than reading (and making) every one to list
+    // them.
     struct TvdxSharedObjectList {
         QList<QPointer<QObject>> Objects;
         QList<const QObject *> Ids;
+        mutable std::function<void()> Pending;
     };
     using TvdxSharedObjects = std::shared_ptr<const TvdxSharedObjectList>;
     void AddShared(const TvdxSharedObjects &objects, const QMetaProperty &prop);

@@ -410,7 +410,23 @@ void TvdxObjectInspector::ShowDesignerSelection()
 void TvdxObjectInspector::showSelection()
 {
     const QList<TvdxComponent *> &objects = FDesigner->Objects();
-    SetObjects(QList<QObject *>(objects.begin(), objects.end()));
+    // The designer's objects as last listed (its list is made anew after
+    // each gesture, mostly with the same objects), none renamed, added or
+    // taken since, and no entry added to the object list meanwhile: the
+    // entries stand.
+    if (!objects.isEmpty() && objects.size() == FShownObjects.size() && FShownStamp == vdxOutlineStamp() &&
+        FObjectsCB->count() == FListedEntries &&
+        (objects.constData() == FShownObjects.constData() ||
+         std::equal(objects.cbegin(), objects.cend(), FShownObjects.cbegin()))) {
+        FShownObjects = objects;
+        FUpdatingObjectsCB = true;
+        FObjectsCB->setCurrentIndex(-1);
+        FUpdatingObjectsCB = false;
+    } else {
+        SetObjects(QList<QObject *>(objects.begin(), objects.end()));
+        FShownObjects = objects;
+        FShownStamp = vdxOutlineStamp();
+    }
     SetSelectedObjects(FDesigner->SelectedObjects());
 }
 
@@ -457,6 +473,8 @@ void TvdxObjectInspector::Inspect(const QList<QObject *> &objects)
 void TvdxObjectInspector::SetObjects(const QList<QObject *> &objects)
 {
     FObjectsDue = false;
+    // Told by showSelection again when they are the designer's.
+    FShownObjects.clear();
     auto nameOf = [](QObject *o) {
         auto *c = qobject_cast<TvdComponent *>(o);
         return c ? c->Name() : QString();
@@ -507,12 +525,18 @@ void TvdxObjectInspector::SetObjects(const QList<QObject *> &objects)
         sameTexts = FObjectsCB->itemText(i) == entries[i].first;
     if (!sameTexts) {
         FObjectsCB->clear();
+        FEntryOf.clear();
+        FEntryOf.reserve(entries.size());
         for (const auto &e : entries)
             addObjectEntry(e.first, e.second);
     } else {
-        for (int i = 0; i < entries.size(); ++i)
+        FEntryOf.clear();
+        FEntryOf.reserve(entries.size());
+        for (int i = 0; i < entries.size(); ++i) {
             if (FObjectsCB->itemData(i).value<QPointer<QObject>>() != entries[i].second)
                 FObjectsCB->setItemData(i, QVariant::fromValue(QPointer<QObject>(entries[i].second)));
+            FEntryOf.insert(entries[i].second, i);
+        }
     }
     FObjectsCB->setCurrentIndex(-1);
     FListedEntries = FObjectsCB->count();
@@ -585,7 +609,7 @@ void TvdxObjectInspector::buildLists()
     default:
         FList = FPropertyList.get();
     }
-    syncObjectsCB();
+    syncObjectsCB(objects);
     FItemIndex = -1;
     layoutControls();
     restorePosition();
@@ -669,16 +693,20 @@ void TvdxObjectInspector::updateFavorites()
     }
 }
 
-void TvdxObjectInspector::syncObjectsCB()
+void TvdxObjectInspector::syncObjectsCB(const QList<QObject *> &objects)
 {
     FUpdatingObjectsCB = true;
-    const QList<QObject *> objects = FSelectedObjects ? FSelectedObjects->InspSelectedObjects() : QList<QObject *>();
     if (objects.size() == 1) {
         QObject *o = objects.first();
-        int index = -1;
-        for (int i = 0; i < FObjectsCB->count(); ++i)
-            if (FObjectsCB->itemData(i).value<QObject *>() == o)
-                index = i;
+        // The entry of the object as filled in, when it still holds it;
+        // else the last entry that does.
+        int index = FEntryOf.value(o, -1);
+        if (index < 0 || index >= FObjectsCB->count() || FObjectsCB->itemData(index).value<QObject *>() != o) {
+            index = -1;
+            for (int i = 0; i < FObjectsCB->count(); ++i)
+                if (FObjectsCB->itemData(i).value<QObject *>() == o)
+                    index = i;
+        }
         if (index < 0) {
             QString text;
             if (auto *c = qobject_cast<TvdxComponent *>(o))
@@ -710,6 +738,7 @@ void TvdxObjectInspector::addObjectEntry(const QString &text, QObject *o)
 {
     // Guarded: an entry outliving its object picks nothing.
     FObjectsCB->addItem(text, QVariant::fromValue(QPointer<QObject>(o)));
+    FEntryOf.insert(o, FObjectsCB->count() - 1);
 }
 
 void TvdxObjectInspector::objectPicked(int index)

@@ -138,7 +138,8 @@ private:
     void fillLists(const QList<QObject *> &objects);
     static void foldAll(TvdxPropertyList *list);
     void updateFavorites();
-    void syncObjectsCB();
+    // The object list shows the entry of a single inspected object.
+    void syncObjectsCB(const QList<QObject *> &objects);
     void addObjectEntry(const QString &text, QObject *o);
     void objectPicked(int index);
     void tabChanged(int index);
@@ -209,6 +210,13 @@ private:
     QList<QPointer<QObject>> FListedObjects;
     QStringList FListedNames;
     int FListedEntries = -1;
+    // The designer's object list as showSelection last listed it, and the
+    // report's outline stamp then (vdxOutlineStamp).
+    QList<TvdxComponent *> FShownObjects;
+    quint64 FShownStamp = 0;
+    // The entry each object was given (checked before use: the list is open
+    // to others).
+    QHash<const QObject *, int> FEntryOf;
     bool FUpdatingObjectsCB = false;
     bool FUpdatingPB = false;
     bool FDown = false;

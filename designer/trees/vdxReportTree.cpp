@@ -118,12 +118,15 @@ void TvdxReportTreeForm::UpdateItems()
     FNodeOf.clear();
     FIcons.clear();
     FSelectedNodeList.clear();
+    FShownNodes.clear();
+    FShownRanges.clear();
     FKinds.clear();
     FOutline.clear();
     if (FReport) {
         addComponent(FReport, nullptr);
         outlineOf(FReport, 0, FOutline);
     }
+    noteOutline();
     // Built apart, the nodes go into the view at once: one insertion for the
     // view's records instead of one per node and per text.
     if (!FNodes.isEmpty())
@@ -139,16 +142,25 @@ void TvdxReportTreeForm::UpdateItems()
 bool TvdxReportTreeForm::DesignChanged()
 {
     FDesignDue = false;
+    // No object has gained, lost or reordered children or been renamed
+    // since the outline was taken: it holds (most edits move or restyle).
+    const bool dataShown = !FDesigner || FDesigner->CheckOp(drDontEditInternalDatasets);
+    if (FOutlineTaken && FOutlineStamp == vdxOutlineStamp() && FOutlineReport == FReport &&
+        FOutlineDataShown == dataShown)
+        return false;
     QList<OutlineEntry> now;
     now.reserve(FOutline.size());
+    ++FOutlineWalks;
     if (FReport)
         outlineOf(FReport, 0, now);
     bool same = now == FOutline && FNodes.size() == FComponents.size();
     // A node whose object went (another one may live at its address now).
     for (int i = 0; same && i < FNodes.size(); ++i)
         same = ComponentOf(FNodes[i]) == FComponents[i];
-    if (same)
+    if (same) {
+        noteOutline();
         return false;
+    }
     // A template read anew (opened again, an undo) mostly has the objects it
     // had under new addresses: the nodes and folds stay, pointed at them.
     if (repoint(now))
@@ -178,8 +190,17 @@ bool TvdxReportTreeForm::repoint(QList<OutlineEntry> &now)
         FNodeOf.insert(c, FNodes[i]);
     }
     FOutline = std::move(now);
+    noteOutline();
     FUpdating = false;
     return true;
+}
+
+void TvdxReportTreeForm::noteOutline()
+{
+    FOutlineTaken = true;
+    FOutlineStamp = vdxOutlineStamp();
+    FOutlineReport = FReport;
+    FOutlineDataShown = !FDesigner || FDesigner->CheckOp(drDontEditInternalDatasets);
 }
 
 // The objects the nodes stand for, in the order addComponent makes them.
@@ -273,14 +294,21 @@ void TvdxReportTreeForm::UpdateSelection()
     QTreeWidgetItem *last = nodes.isEmpty() ? nullptr : nodes.last();
     FUpdating = true;
     // After each edit and each page shown the selection is mostly the one
-    // the tree shows already, in the same order: selecting it anew would
-    // only clear and set every node again.
+    // the tree shows already: the nodes it was given last, while its model
+    // holds the ranges it took for them then (a click in the tree, a
+    // rebuild or a filter changes those). Selecting it anew would only
+    // clear and set every node again; asking the view for its selected
+    // nodes to compare took as long.
     // Compared item by item: Qt's list comparison hands the null data of an
     // empty list to memcmp (no node shown for a selected object, as for a
     // hidden data page's).
-    const QList<QTreeWidgetItem *> shown = FTree->selectedItems();
-    if (!std::equal(shown.begin(), shown.end(), nodes.begin(), nodes.end()))
+    QItemSelectionModel *model = FTree->selectionModel();
+    if (!std::equal(FShownNodes.begin(), FShownNodes.end(), nodes.begin(), nodes.end()) ||
+        model->selection() != FShownRanges) {
         FTree->SelectOnly(nodes);
+        FShownNodes = nodes;
+        FShownRanges = model->selection();
+    }
     if (last) {
         FTree->setCurrentItem(last, 0, QItemSelectionModel::NoUpdate);
         FTree->scrollToItem(last, QAbstractItemView::PositionAtTop);

@@ -6,6 +6,7 @@
 
 #include <QHash>
 #include <QIcon>
+#include <QItemSelection>
 #include <QList>
 #include <QMenu>
 #include <QPointer>
@@ -32,6 +33,8 @@ public:
     // and what the user folded. True when the nodes were built anew or
     // pointed at new objects (their selection then is the designer's already).
     bool DesignChanged();
+    // Times the design's outline was taken to compare with the tree's.
+    quint64 OutlineWalks() const { return FOutlineWalks; }
     void UpdateSelection();
     // The designer's selection changed, and with design its objects too.
     // While the tree is not shown this is only noted: the nodes follow when
@@ -89,6 +92,8 @@ private:
     // Points the nodes at the objects of Now when only the objects differ
     // from the outline shown (same classes, names and places); false otherwise.
     bool repoint(QList<OutlineEntry> &now);
+    // FOutline is the design's as of now.
+    void noteOutline();
     void treeSelectionChanged();
     // Makes what DesignerChanged left to do while not shown.
     void takeDue() const;
@@ -108,5 +113,16 @@ private:
     bool FDesignDue = false;
     bool FSelectionDue = false;
     QList<QTreeWidgetItem *> FSelectedNodeList;
+    // The nodes UpdateSelection selected last, and the ranges the view's
+    // selection then held.
+    QList<QTreeWidgetItem *> FShownNodes;
+    // When FOutline was taken (vdxOutlineStamp), of which report, with the
+    // data page shown or not.
+    bool FOutlineTaken = false;
+    quint64 FOutlineStamp = 0;
+    const TvdxReport *FOutlineReport = nullptr;
+    bool FOutlineDataShown = true;
+    quint64 FOutlineWalks = 0;
+    QItemSelection FShownRanges;
     QPointer<QMenu> FPopupMenu;
 };

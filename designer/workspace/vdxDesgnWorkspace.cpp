@@ -1,4 +1,5 @@
 #include "designer/workspace/vdxDesgnWorkspace.h"
+#include "designer/workspace/vdxDesgnPaintIndex.h"
 
 #include "platform/Exception.h"
 #include "platform/QPainterCanvas.h"
@@ -185,7 +186,8 @@ void TMarginsPanel::mouseReleaseEvent(QMouseEvent *e)
 }
 
 // ---------------------------------------------------------------------------
-TvdxDesignerWorkspace::TvdxDesignerWorkspace(QWidget *parent) : QWidget(parent)
+TvdxDesignerWorkspace::TvdxDesignerWorkspace(QWidget *parent)
+    : QWidget(parent), FPaintIndex(std::make_unique<TvdxDesgnPaintIndex>())
 {
     FOwnSelection = std::make_unique<TvdxSelectedObjectsList>();
     FSelectedObjects = FOwnSelection.get();
@@ -213,6 +215,7 @@ void TvdxDesignerWorkspace::CreateInPlaceEditorsList()
 void TvdxDesignerWorkspace::SetPage(TvdxPage *value)
 {
     FPage = value;
+    FAlignDue = true;
     FTrackedAt.reset();
     FLastObjectOver = nullptr;
     FMouseDownObject = nullptr;
@@ -426,6 +429,9 @@ void TvdxDesignerWorkspace::DoModify(QObject *, bool refresh, bool modified)
 {
     FTrackedAt.reset();
     FModifyFlag = modified;
+    // What an in-place edit changed may align otherwise.
+    if (modified)
+        FAlignDue = true;
     if (modified)
         NotifyModified();
     if (refresh)
@@ -752,47 +758,81 @@ void TvdxDesignerWorkspace::DrawAxisLine(QPainter &p, int x1, int y1, int x2, in
 
 void TvdxDesignerWorkspace::DrawObjects(QPainter &p)
 {
-    if (auto *rp = qobject_cast<TvdxReportPage *>(FPage))
-        rp->AlignChildren(false, {});
+    alignPage();
     FDrawnRects.clear();
     FPaintParent = nullptr;
+    FPaintObjects = 0;
     WorkspaceCornerMarks marks(p);
     FPaintMarks = &marks;
-    // DrawObject passes over what is not a report component.
-    for (TvdxComponent *c : *FObjects)
-        if (!c->vdComponentStyle().testFlag(TvdxComponent::csContained))
-            DrawObject(p, c);
+    const double s = double(FScale);
+    // A part of the page (the overlap highlight needs every view's place):
+    // the objects that can show there, in the list's order, from the index
+    // of where they lie. The reach is DrawObject's and a few pixels more,
+    // with the caption strip above a band.
+    const bool part = FPaintClip.isValid() && !FIntersections && s > 0;
+    const std::vector<int> *inSight = nullptr;
+    if (part) {
+        const double reach = std::max(8, rnd(24 * FScale)) + 6;
+        inSight = &FPaintIndex->Between(*FObjects, (FPaintClip.top() - reach) / s,
+                                        (FPaintClip.bottom() + reach) / s + double(FBandHeader));
+        // Every band takes the caption height, shown or not.
+        for (int i : FPaintIndex->Bands())
+            static_cast<TvdxBand *>(FObjects->at(i))->SetBandDesignHeader(FBandHeader);
+        for (int i : *inSight)
+            if (TvdxComponent *c = FObjects->at(i); !c->vdComponentStyle().testFlag(TvdxComponent::csContained))
+                DrawObject(p, c);
+    } else {
+        // DrawObject passes over what is not a report component.
+        for (TvdxComponent *c : *FObjects)
+            if (!c->vdComponentStyle().testFlag(TvdxComponent::csContained))
+                DrawObject(p, c);
+    }
     FPaintMarks = nullptr;
     if (FIntersections)
         DrawIntersections(p);
     FPaintHandles = 0;
-    if (!FMouseDown) {
+    if (!FMouseDown && SelectedCount() > 0) {
         QPainterCanvas canvas(p, CanvasKind::Screen, 96, 96);
         // Only the handles that can show in the rectangle painted: a
         // selection of the whole page drew every one on each scroll step.
-        const double s = double(FScale);
         constexpr double kHandleReach = 5; // half the largest handle, and a pixel
-        for (int i = 0; i < SelectedCount(); ++i) {
-            auto *rc = qobject_cast<TvdxReportComponent *>(FSelectedObjects->Items(i));
-            if (!rc)
-                continue;
-            if (FPaintClip.isValid()) {
-                const double l = double(rc->AbsLeft()) * s, t = double(rc->AbsTop()) * s,
-                             r = l + double(rc->Width()) * s, b = t + double(rc->Height()) * s;
-                if (std::max(l, r) + kHandleReach < FPaintClip.left() ||
-                    std::min(l, r) - kHandleReach > FPaintClip.right() + 1 ||
-                    std::max(t, b) + kHandleReach < FPaintClip.top() ||
-                    std::min(t, b) - kHandleReach > FPaintClip.bottom() + 1)
+        auto inClip = [&](const QRectF &r) {
+            return !(r.right() * s + kHandleReach < FPaintClip.left() ||
+                     r.left() * s - kHandleReach > FPaintClip.right() + 1 ||
+                     r.bottom() * s + kHandleReach < FPaintClip.top() ||
+                     r.top() * s - kHandleReach > FPaintClip.bottom() + 1);
+        };
+        if (inSight) {
+            // The selected ones among the objects there: handles are
+            // inverted pixels, the same in any order.
+            const QList<TvdxComponent *> *selected = FSelectedObjects->ItemsList();
+            for (int i : *inSight) {
+                TvdxComponent *c = FObjects->at(i);
+                if (c->SelectList() != selected || !inClip(FPaintIndex->Bounds(i)))
                     continue;
+                static_cast<TvdxReportComponent *>(c)->DrawSelectionHandles(canvas, false, s);
+                ++FPaintHandles;
             }
-            rc->DrawSelectionHandles(canvas, false, s);
-            ++FPaintHandles;
+        } else {
+            for (int i = 0; i < SelectedCount(); ++i) {
+                auto *rc = qobject_cast<TvdxReportComponent *>(FSelectedObjects->Items(i));
+                if (!rc)
+                    continue;
+                if (FPaintClip.isValid()) {
+                    const double l = double(rc->AbsLeft()), t = double(rc->AbsTop());
+                    if (!inClip(QRectF(l, t, double(rc->Width()), double(rc->Height())).normalized()))
+                        continue;
+                }
+                rc->DrawSelectionHandles(canvas, false, s);
+                ++FPaintHandles;
+            }
         }
     }
 }
 
 void TvdxDesignerWorkspace::DrawObject(QPainter &p, TvdxComponent *component)
 {
+    ++FPaintObjects;
     const PaintKinds kinds = component ? paintKindsOf(component->metaObject()) : PaintKinds();
     if (!kinds.report)
         return;

@@ -23,6 +23,7 @@ class TvdxBand;
 class TvdxComponentEditorsList;
 class TvdxDesignerWorkspace;
 class TvdxCornerMarkPainter;
+class TvdxDesgnPaintIndex;
 
 enum TvdxCursorType { ct0, ct1, ct2, ct3, ct4, ct5, ct6, ct7, ct8, ct9, ct10 };
 enum TvdxDesignMode { dmSelect, dmInsert, dmDrag };
@@ -186,6 +187,9 @@ public:
 
     // Band layout: stacks the bands, re-parents the selected objects to the
     // band or container under their top-left corner and rebuilds Objects.
+    // The page aligns its children first, as the next paint does; from
+    // outside a change is taken to have come with it (a property set, a
+    // page read anew), so they align whatever moved.
     void AdjustBands(bool attachObjects = true);
     // Grows a band to hold its objects (never shrinks it).
     void FitBandToObjects(TvdxBand *band);
@@ -214,6 +218,9 @@ public:
     // Selected objects whose sizing handles the last paint drew: those
     // within reach of the rectangle painted.
     int LastPaintHandleCount() const { return FPaintHandles; }
+    // Objects the last paint drew or passed over: those that lie near the
+    // rectangle painted, when it is a part of the page.
+    int LastPaintObjectCount() const { return FPaintObjects; }
 
     // Events.
     std::function<void(QObject *sender)> OnModify, OnEdit, OnInsert, OnMouseEnter, OnSelectionChanged,
@@ -253,6 +260,12 @@ protected:
     // Gesture helpers.
     bool SnapStep(long double &dx, long double &dy, unsigned shift);
     void HoverDetect(int x, int y, unsigned shift);
+    // AdjustBands after a gesture of the workspace's own: what it changed
+    // moved objects, which tells the alignment to run again.
+    void adjustBands(bool attachObjects);
+    // Lets a report page align its children, unless nothing has moved or
+    // changed since it last did.
+    void alignPage();
     void AutoScroll(int x, int y);
     void SelectNextObject();
     void SelectNearest(int dx, int dy);
@@ -327,6 +340,14 @@ protected:
     const TvdxComponent *FPaintParent = nullptr;
     double FPaintParentLeft = 0, FPaintParentTop = 0;
     int FPaintHandles = 0;
+    // The page last aligned and the geometry it left; a change that moves
+    // nothing by itself (a property, another page) sets FAlignDue.
+    const TvdxPage *FAlignedPage = nullptr;
+    quint64 FAlignedStamp = 0;
+    bool FAlignDue = true;
+    int FPaintObjects = 0;
+    // Where the objects lie, for painting a part of the page.
+    std::unique_ptr<TvdxDesgnPaintIndex> FPaintIndex;
     // Bounds (AbsLeft, AbsTop, Width, Height) of the selected objects when a scale gesture began.
     QHash<TvdxComponent *, std::array<long double, 4>> FOriginals;
 };

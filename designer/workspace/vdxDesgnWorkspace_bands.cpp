@@ -78,13 +78,31 @@ long double TvdxDesignerWorkspace::BandSortKey(TvdxBand *b) const
 
 void TvdxDesignerWorkspace::AdjustBands(bool attachObjects)
 {
+    FAlignDue = true;
+    adjustBands(attachObjects);
+}
+
+void TvdxDesignerWorkspace::alignPage()
+{
+    auto *rp = qobject_cast<TvdxReportPage *>(FPage);
+    if (!rp || (!FAlignDue && rp == FAlignedPage && FAlignedStamp == vdxGeometryStamp()))
+        return;
+    // A report page aligns by taking its printable area for a while: the
+    // geometry it leaves is the one to compare with.
+    rp->AlignChildren(false, {});
+    FAlignDue = false;
+    FAlignedPage = rp;
+    FAlignedStamp = vdxGeometryStamp();
+}
+
+void TvdxDesignerWorkspace::adjustBands(bool attachObjects)
+{
     FTrackedAt.reset();
     if (!FPage || FDisableUpdate)
         return;
     // Bands take the page's width, and everything counts as designed, before
     // anything is hit-tested against them.
-    if (auto *rp = qobject_cast<TvdxReportPage *>(FPage))
-        rp->AlignChildren(false, {});
+    alignPage();
     for (TvdxComponent *c : *FObjects)
         c->SetIsDesigning(true);
     // 1-2: bands sorted by key; among equal keys the later one in Objects first.

@@ -491,7 +491,7 @@ void TvdxDesignerWorkspace::MouseDown(int x, int y, Qt::MouseButton button, unsi
         }
     }
     if (FMode1 == dmMove && FSelectedObjects->Count() == 1 && isBand(FSelectedObjects->Items(0)) && (shift & vdssAlt))
-        AdjustBands(false);
+        adjustBands(false);
     if (FMode1 == dmScale) {
         const TvdRectF b = GetSelectionBounds();
         FScaleRect = vdRectF(b.Left, b.Top, b.Left + b.Right, b.Top + b.Bottom);
@@ -602,7 +602,7 @@ void TvdxDesignerWorkspace::MouseMove(int x, int y, unsigned shift)
             else
                 FSizedBand->SetHeight(FSizedBand->Height() + dy);
             FitBandToObjects(FSizedBand);
-            AdjustBands(true);
+            adjustBands(true);
             notice = vdRectF(double(FSizedBand->Left()), double(FSizedBand->Top()), double(FSizedBand->Width()),
                              double(FSizedBand->Height()));
         } else if (SelectedCount())
@@ -731,7 +731,7 @@ void TvdxDesignerWorkspace::MouseMove(int x, int y, unsigned shift)
                 for (TvdxComponent *ch : band->Objects().List())
                     ch->SetTop(ch->Top() - dy);
             FitBandToObjects(band);
-            AdjustBands(true);
+            adjustBands(true);
         }
         notice = vdRectF(double(c->Left()), double(c->Top()), double(c->Width()), double(c->Height()));
         break;
@@ -882,7 +882,7 @@ void TvdxDesignerWorkspace::MouseUp(int x, int y, Qt::MouseButton button, unsign
     if (FMode1 == dmSizeBand && FSizedBand)
         FSizedBand->SetHeight(vdxRoundTo8Decimals(FSizedBand->Height()));
     if (!picking || FModifyFlag)
-        AdjustBands(true);
+        adjustBands(true);
     if (SameSelection(remembered, FSelectedObjects)) {
         update();
     } else {
@@ -954,7 +954,7 @@ void TvdxDesignerWorkspace::KeyDown(int key, unsigned shift)
         Notify(SelectedCount() ? GetSelectionBounds() : TvdRectF{});
         update();
     }
-    AdjustBands(true);
+    adjustBands(true);
 }
 
 void TvdxDesignerWorkspace::KeyUp()

@@ -7,6 +7,7 @@
 #include <QHash>
 #include <QMetaEnum>
 #include <algorithm>
+#include <typeinfo>
 
 TvdxPropertyItem::~TvdxPropertyItem() = default;
 
@@ -559,10 +560,11 @@ struct ItemShape {
     bool ObjectValued = false;
     bool ComponentClass = false;
     bool FilteredOut = false;
-    // The class of the item's nested list, and whether any object of that
-    // class gets a nested list too (it lists a property that is no object,
-    // which every object of the class has).
+    // The class of the item's nested list (and its object's own type), and
+    // whether any object of that class gets a nested list too (it lists a
+    // property that is no object, which every object of the class has).
     const QMetaObject *NestedClass = nullptr;
+    const std::type_info *NestedType = nullptr;
     bool NestedForAll = false;
 };
 
@@ -579,6 +581,7 @@ ItemShape shapeOf(const TvdxPropertyItem *item, const QString &filter)
     const TvdxPropertyList *nested = item->SubProperty();
     if (nested && nested->Component() && !hasExtraProperties(nested->Component())) {
         s.NestedClass = nested->Component()->metaObject();
+        s.NestedType = &typeid(*nested->Component());
         for (int i = 0; i < nested->Count() && !s.NestedForAll; ++i) {
             const TvdxPropertyEditor *ed = nested->GetPropertyItem(i)->Editor();
             s.NestedForAll = ed && !dynamic_cast<const TvdxExtPropertyEditor *>(ed)
@@ -606,19 +609,45 @@ QObject *readObject(const QMetaProperty &prop, QObject *o)
                                                                         : nullptr;
 }
 
+// A part's value where only what it is matters (which rows it lists): a part
+// the object has not made yet reads as the made one would, and is not made
+// for that. The object is a persistent one. peeked tells whether the object
+// answered so (else the property's getter did).
+QObject *peekObject(const QMetaProperty &prop, QObject *o, bool &peeked)
+{
+    const TvdPersistent *part = static_cast<const TvdPersistent *>(o)->PeekPart(prop.name());
+    peeked = part != nullptr;
+    return part ? const_cast<TvdPersistent *>(part) : readObject(prop, o);
+}
+
+// Of the class of the item's nested list: the object's own type tells at
+// once (the class's meta-object lies a step further from the object).
+bool ofNestedClass(const ItemShape &s, const QObject *value)
+{
+    return (s.NestedType && typeid(*value) == *s.NestedType) || value->metaObject() == s.NestedClass;
+}
+
 // The item an object of the list's class would have for the property: does
-// it exist, and the object its nested list is for (nullptr without one).
+// it exist, and the object its nested list is for (nullptr without one),
+// known to be of the item's nested class or not.
 struct PairShape {
     bool Exists = true;
     QObject *Sub = nullptr;
+    bool OfNestedClass = false;
+    // Looked at through PeekPart (with peek).
+    bool Peeked = false;
 };
 
-PairShape pairShape(const ItemShape &s, const Joining &at, const QString &filter, TvdxCustomDesigner *designer)
+// With peek (objects that are persistent ones), parts are looked at rather
+// than read: Sub may then be a part that reads as the object's, never to be
+// written.
+PairShape pairShape(const ItemShape &s, const Joining &at, const QString &filter, TvdxCustomDesigner *designer,
+                    bool peek = false)
 {
     PairShape pair;
     if (!s.ObjectValued)
         return pair;
-    QObject *value = readObject(s.Prop, at.Obj);
+    QObject *value = peek && !s.ComponentClass ? peekObject(s.Prop, at.Obj, pair.Peeked) : readObject(s.Prop, at.Obj);
     if (s.ComponentClass
         && !(value && value->metaObject()->inherits(&TvdComponent::staticMetaObject)
              && static_cast<TvdComponent *>(value)->IsSubComponent())) {
@@ -627,8 +656,11 @@ PairShape pairShape(const ItemShape &s, const Joining &at, const QString &filter
     }
     bool subListed = false;
     if (value && !at.OnPath(value)) {
-        subListed = s.NestedForAll && value->metaObject() == s.NestedClass;
-        if (!subListed) {
+        subListed = pair.OfNestedClass = s.NestedForAll && ofNestedClass(s, value);
+        // Another class lists its own rows: the object's own part tells.
+        if (!subListed && peek)
+            value = readObject(s.Prop, at.Obj);
+        if (!subListed && value && !at.OnPath(value)) {
             TvdxPropertyList probe(designer);
             if (s.FilteredOut)
                 probe.SetFilter(filter);
@@ -728,6 +760,46 @@ void joinObjects(TvdxPropertyList *list, const std::vector<Joining> &objects)
     }
 }
 
+// Every editor of the list and of the lists under it takes its further
+// records from pending first.
+void waitFor(TvdxPropertyList *list, const SharedObjects &pending)
+{
+    for (int i = 0; i < list->Count(); ++i) {
+        TvdxPropertyItem *item = list->GetPropertyItem(i);
+        if (TvdxPropertyEditor *ed = item->Editor())
+            ed->AddShared(pending, ed->PropInfo());
+        if (item->SubProperty())
+            waitFor(item->SubProperty(), pending);
+    }
+}
+
+// The parts of the owners (the objects beside the list's own) join a nested
+// list when an editor in it first needs its records, as joinObjects would
+// join them now: until then its rows show the first object's part, as they
+// would anyway. Listing a large selection thus reads no part beyond looking
+// at what it is, and makes none.
+void joinLater(TvdxPropertyList *sub, const ItemShape &shape, const SharedObjects &owners, const QString &filter,
+               TvdxCustomDesigner *designer)
+{
+    auto pending = std::make_shared<TvdxPropertyEditor::TvdxSharedObjectList>();
+    // The list goes with the editors that hold this: it is there when run.
+    pending->Pending = [sub, shape, owners, filter, designer] {
+        std::vector<Joining> up;
+        up.reserve(size_t(owners->Objects.size()));
+        for (const QPointer<QObject> &o : owners->Objects)
+            if (o)
+                up.push_back({o.data(), nullptr});
+        std::vector<Joining> nested;
+        nested.reserve(up.size());
+        for (const Joining &j : up)
+            if (QObject *part = pairShape(shape, j, filter, designer).Sub)
+                nested.push_back({part, &j});
+        if (!nested.empty())
+            joinObjects(sub, nested);
+    };
+    waitFor(sub, pending);
+}
+
 // The other objects of the first one's class join its list, which keeps
 // only the items every one of them has too (and, with several objects,
 // that allow several). mixedNested reports an object-valued item with a
@@ -748,12 +820,34 @@ void joinClass(TvdxPropertyList *list, const QList<QObject *> &objects, bool mul
         others.push_back({objects[k], nullptr});
     const SharedObjects all = shareOf(others);
     const QString filter = list->Filter();
+    // A few objects' lists may be kept for another selection of the same
+    // rows and moved to its objects (the inspector keeps up to 64), which
+    // takes every record made while the objects are there: they join now.
+    // More objects' nested records wait until needed, their parts looked at
+    // rather than read to list them.
+    constexpr qsizetype kJoinLaterFrom = 64;
+    const bool later = qsizetype(others.size()) >= kJoinLaterFrom;
+    const bool peek = later && inheritsClass(objects.first()->metaObject(), &TvdPersistent::staticMetaObject);
+    for (int i = list->Count() - 1; i >= 0; --i)
+        if (!list->GetPropertyItem(i)->Editor())
+            list->Delete(i);
+    // The object-valued items, last first: each pairs with every object's
+    // own value, until one does not.
+    struct Valued {
+        int Index;
+        ItemShape Shape;
+        TvdxPropertyList *Sub;
+        const QMetaObject *SubClass;
+        bool Keep, AnyNested;
+        // A property its objects do not answer for (one they always hold)
+        // is read from the next on.
+        bool Peek;
+        // The objects' parts that join Sub now (not later).
+        std::vector<Joining> Nested;
+    };
+    std::vector<Valued> valued;
     for (int i = list->Count() - 1; i >= 0; --i) {
         TvdxPropertyItem *item = list->GetPropertyItem(i);
-        if (!item->Editor()) {
-            list->Delete(i);
-            continue;
-        }
         const ItemShape shape = shapeOf(item, filter);
         if (!shape.ObjectValued) {
             item->Editor()->AddShared(all, shape.Prop);
@@ -761,30 +855,40 @@ void joinClass(TvdxPropertyList *list, const QList<QObject *> &objects, bool mul
             continue;
         }
         TvdxPropertyList *sub = item->SubProperty();
-        const QMetaObject *subClass = sub && sub->Component() ? sub->Component()->metaObject() : nullptr;
-        bool keep = true;
-        std::vector<Joining> nested;
-        nested.reserve(others.size());
-        for (const Joining &j : others) {
-            const PairShape pair = pairShape(shape, j, filter, list->Designer());
-            if (!pair.Exists || (subClass && pair.Sub && pair.Sub->metaObject() != subClass)) {
+        valued.push_back({i, shape, sub, sub && sub->Component() ? sub->Component()->metaObject() : nullptr, true,
+                          false, peek && !shape.ComponentClass, {}});
+    }
+    // Object by object: the values of one are read together.
+    for (const Joining &j : others)
+        for (Valued &v : valued) {
+            if (!v.Keep)
+                continue;
+            const PairShape pair = pairShape(v.Shape, j, filter, list->Designer(), v.Peek);
+            v.Peek = v.Peek && pair.Peeked;
+            if (!pair.Exists ||
+                (v.SubClass && pair.Sub && !pair.OfNestedClass && pair.Sub->metaObject() != v.SubClass)) {
                 // Against another class only each object's own list tells.
                 mixedNested = mixedNested || pair.Exists;
-                keep = false;
-                break;
+                v.Keep = false;
+                continue;
             }
-            if (bool(sub) != bool(pair.Sub))
+            if (bool(v.Sub) != bool(pair.Sub))
                 mixedNested = true;
-            if (sub && pair.Sub)
-                nested.push_back({pair.Sub, &j});
+            v.AnyNested = v.AnyNested || pair.Sub;
+            if (!later && v.Sub && pair.Sub)
+                v.Nested.push_back({pair.Sub, &j});
         }
-        if (!keep) {
-            list->Delete(i);
+    // Last first: the places of the others stand.
+    for (const Valued &v : valued) {
+        if (!v.Keep) {
+            list->Delete(v.Index);
             continue;
         }
-        item->Editor()->AddShared(all, shape.Prop);
-        if (sub && !nested.empty())
-            joinObjects(sub, nested);
+        list->GetPropertyItem(v.Index)->Editor()->AddShared(all, v.Shape.Prop);
+        if (v.Sub && !v.Nested.empty())
+            joinObjects(v.Sub, v.Nested);
+        else if (v.Sub && v.AnyNested && later)
+            joinLater(v.Sub, v.Shape, all, filter, list->Designer());
     }
 }
 
@@ -1027,6 +1131,8 @@ bool TvdxExtPropertyEditor::Rebind(const QHash<const QObject *, QObject *> &to)
 
 void TvdxExtPropertyEditor::SetValue(const QString &value)
 {
+    // Records still pending (a nested list of a large selection) come first.
+    CompList();
     const TvdxExtPropInfo *info = ExtInfo();
     if (!info || !info->SetProc || info->PropType.flags().testFlag(QMetaType::PointerToQObject))
         return;

@@ -10,9 +10,11 @@
 #include "preview/vdxTreeView.h"
 #include "report/vdxClass_band.h"
 #include "report/vdxClass_bases.h"
+#include "report/vdxClass_frame.h"
 #include "report/vdxClass_memo.h"
 
 #include <QItemSelectionModel>
+#include <QPainter>
 #include <QTreeWidget>
 
 namespace vdxLargeSelectionTest {
@@ -101,6 +103,11 @@ protected:
     // clicked first.
     void selectAll()
     {
+        pickOnBand();
+        key(Qt::Key_A, Qt::ControlModifier);
+    }
+    void pickOnBand()
+    {
         if (GetParam()) {
             TvdxComponent *first = objects().first();
             const QPoint p = at(double(first->AbsLeft()) + 5, double(first->AbsTop()) + 4);
@@ -108,7 +115,6 @@ protected:
             QTest::mouseClick(ws, Qt::LeftButton, {}, p);
             QApplication::processEvents();
         }
-        key(Qt::Key_A, Qt::ControlModifier);
     }
     // A rubber band from the corner of the page to (x, y) in report units,
     // drawn with Ctrl held: the band's caption strip lies in that corner.
@@ -130,8 +136,9 @@ protected:
 
 // Select All and a rubber band over every object show in the tree as one
 // range of rows whatever the count; a band over the first five columns as
-// one range per row. A repaint of a corner draws the handles of the
-// objects there only, as many for twice the objects.
+// one range per row. A repaint of a corner looks at the objects there only
+// and draws their handles, as many for twice the objects. Each key and
+// each press or release changes the selection once.
 TEST_P(DesignerLargeSelectionTest, TheTreeSelectsRunsOfRowsAndARepaintDrawsTheHandlesInSight)
 {
     build();
@@ -139,8 +146,10 @@ TEST_P(DesignerLargeSelectionTest, TheTreeSelectsRunsOfRowsAndARepaintDrawsTheHa
         return;
     struct Seen {
         qsizetype allRanges, bandRanges, columnRanges;
-        int handles;
+        int handles, looked;
     };
+    int changes = 0;
+    QObject::connect(form, &TvdxDesignerForm::selectionChanged, form, [&] { ++changes; });
     QList<Seen> seen;
     for (const Sheet &sheet : sheets) {
         SCOPED_TRACE(sheet.count);
@@ -149,7 +158,10 @@ TEST_P(DesignerLargeSelectionTest, TheTreeSelectsRunsOfRowsAndARepaintDrawsTheHa
             return;
         const int count = sheet.count, rows = (count + kColumns - 1) / kColumns;
         Seen s{};
-        selectAll();
+        pickOnBand();
+        changes = 0;
+        key(Qt::Key_A, Qt::ControlModifier);
+        EXPECT_EQ(changes, 1) << "Select All changes the selection once";
         ASSERT_EQ(selected(), count);
         EXPECT_EQ(treeSelected(), count) << "the tree shows every selected object";
         s.allRanges = treeRanges();
@@ -159,9 +171,13 @@ TEST_P(DesignerLargeSelectionTest, TheTreeSelectsRunsOfRowsAndARepaintDrawsTheHa
         // A small part of the page painted with everything selected.
         ws->repaint(QRect(QPoint(0, 0), at(80, holderTop + 25)));
         s.handles = ws->LastPaintHandleCount();
+        s.looked = ws->LastPaintObjectCount();
         EXPECT_GT(s.handles, 0);
+        EXPECT_GE(s.looked, s.handles);
 
+        changes = 0;
         rubberBand(4 + kColumns * 34 + 2, holderTop + 4 + rows * 10 + 2);
+        EXPECT_EQ(changes, 2) << "the press selects the page, the release the objects";
         ASSERT_EQ(selected(), count);
         EXPECT_EQ(treeSelected(), count);
         s.bandRanges = treeRanges();
@@ -180,12 +196,14 @@ TEST_P(DesignerLargeSelectionTest, TheTreeSelectsRunsOfRowsAndARepaintDrawsTheHa
     EXPECT_EQ(seen[1].bandRanges, 1);
     EXPECT_EQ(seen[0].handles, seen[1].handles) << "handles are drawn where the paint is, not for every object";
     EXPECT_LE(seen[1].handles, 3 * kColumns);
+    EXPECT_EQ(seen[0].looked, seen[1].looked) << "a paint looks at the objects where it paints";
 }
 
 // Everything selected, moved one unit right by key, the move undone (the
 // objects stay where nothing else changed), then deleted and that undone,
-// then moved and saved: each is right, the tree follows, and placing the
-// objects again searches the page for none of them.
+// then moved and saved: each is right, the tree follows (comparing the
+// design's outline with its own only when objects came or went), and placing
+// the objects again searches the page for none of them.
 TEST_P(DesignerLargeSelectionTest, MovingUndoingDeletingAndSavingEverySelectedObjectStaysLinear)
 {
     build();
@@ -205,12 +223,14 @@ TEST_P(DesignerLargeSelectionTest, MovingUndoingDeletingAndSavingEverySelectedOb
         ASSERT_EQ(selected(), count);
         const quint64 start = vdxContainedSearchVisits();
 
+        const quint64 walks = tree->OutlineWalks();
         key(Qt::Key_Right, Qt::ControlModifier);
         QList<Placed> moved = before;
         for (Placed &p : moved)
             p.left += 1;
         EXPECT_EQ(placed(), moved) << "each object one unit right";
         EXPECT_EQ(selected(), count);
+        EXPECT_EQ(tree->OutlineWalks(), walks) << "a move leaves the outline: the tree does not compare it";
 
         const QList<TvdxComponent *> kept = objects();
         key(Qt::Key_Z, Qt::ControlModifier);
@@ -225,8 +245,10 @@ TEST_P(DesignerLargeSelectionTest, MovingUndoingDeletingAndSavingEverySelectedOb
         EXPECT_EQ(treeSelected(), count);
         EXPECT_EQ(treeRanges(), 1);
 
+        const quint64 walksBeforeDelete = tree->OutlineWalks();
         key(Qt::Key_Delete);
         EXPECT_TRUE(objects().isEmpty());
+        EXPECT_GT(tree->OutlineWalks(), walksBeforeDelete) << "a delete changes the outline";
         ASSERT_TRUE(tree->NodeOf(holder()));
         EXPECT_EQ(tree->NodeOf(holder())->childCount(), 0) << "the tree lost the nodes";
         key(Qt::Key_Z, Qt::ControlModifier);
@@ -252,6 +274,61 @@ TEST_P(DesignerLargeSelectionTest, MovingUndoingDeletingAndSavingEverySelectedOb
     // never by one through the whole page.
     EXPECT_LE(visits[0], quint64(4 * sheets[0].count));
     EXPECT_LE(visits[1], quint64(4 * sheets[1].count));
+}
+
+// A part of a page painted from the index of where the objects lie shows
+// what a paint that looks at every object shows (the overlap highlight has
+// the workspace look at every one; these objects overlap none): at three
+// scales, over parts that cut through objects, with everything selected,
+// and with a tall object that reaches over most of the page.
+TEST_F(DesignerWindowFixture, APartPaintedFromWhereObjectsLieIsWhatEveryObjectPaints)
+{
+    constexpr int count = 400;
+    for (int i = 0; i < count; ++i) {
+        auto *m = new TvdxMemoView(page);
+        m->SetName(QStringLiteral("Box%1").arg(i + 1));
+        const QRectF r = boxOf(i);
+        m->SetBounds(r.left(), r.top(), r.width(), r.height());
+        m->Frame()->SetTyp(TvdxFrame::ftLeft | TvdxFrame::ftRight | TvdxFrame::ftTop | TvdxFrame::ftBottom);
+        m->SetText(QStringLiteral("T%1").arg(i));
+    }
+    auto *tall = new TvdxMemoView(page);
+    tall->SetName(QStringLiteral("Tall"));
+    tall->SetBounds(4 + kColumns * 34 + 4, 2, 20, count / kColumns * 10);
+    tall->Frame()->SetTyp(TvdxFrame::ftLeft | TvdxFrame::ftRight);
+    form->resize(1200, 800);
+    form->ReloadObjects(true);
+    QApplication::processEvents();
+    QTest::keyClick(ws, Qt::Key_A, Qt::ControlModifier);
+    QApplication::processEvents();
+    ASSERT_EQ(form->SelectedObjects()->Count(), count + 1);
+    auto paint = [&](bool everyObject, const QRect &part) {
+        ws->SetIntersections(everyObject);
+        QImage image(part.size(), QImage::Format_ARGB32);
+        image.fill(Qt::transparent);
+        QPainter p(&image);
+        p.translate(-part.topLeft());
+        ws->PaintTo(p, part);
+        return image;
+    };
+    for (const double scale : {0.5, 1.0, 1.75}) {
+        form->SetScale(scale);
+        QApplication::processEvents();
+        const QList<QRect> parts = {QRect(at(0, 0), at(120, 60)), QRect(at(37, 53), at(338, 150)),
+                                    QRect(at(0, 101), at(760, 113)), QRect(at(500, 190), at(740, 420))};
+        for (const QRect &part : parts) {
+            SCOPED_TRACE(QStringLiteral("scale %1, part %2,%3 %4x%5")
+                             .arg(scale).arg(part.x()).arg(part.y()).arg(part.width()).arg(part.height())
+                             .toStdString());
+            const QImage fromIndex = paint(false, part);
+            const int looked = ws->LastPaintObjectCount(), handles = ws->LastPaintHandleCount();
+            const QImage everyOne = paint(true, part);
+            EXPECT_TRUE(fromIndex == everyOne) << "the same pixels";
+            EXPECT_EQ(handles, ws->LastPaintHandleCount()) << "the same handles";
+            EXPECT_LT(looked, count) << "the objects near the part only";
+        }
+    }
+    ws->SetIntersections(false);
 }
 
 INSTANTIATE_TEST_SUITE_P(OnThePageOrOnABand, DesignerLargeSelectionTest, ::testing::Bool(),

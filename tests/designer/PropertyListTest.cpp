@@ -7,6 +7,8 @@
 #include "report/inspector/vdxPropertyList.h"
 #include "report/vdFont.h"
 #include "report/vdxClass_band.h"
+#include "report/vdxClass_fill.h"
+#include "report/vdxClass_highlight.h"
 #include "report/vdxClass_memo.h"
 #include "report/vdxClass_page.h"
 #include "report/vdxClass_picture.h"
@@ -388,6 +390,57 @@ TEST_F(PropertyListTest, LargeSelectionsListTheSameRowsAndWriteToEveryObject)
     propListFind(again.get(), QStringLiteral("Top"))->Editor()->SetValue(QStringLiteral("12"));
     for (QObject *o : memos)
         EXPECT_DOUBLE_EQ(static_cast<TvdxView *>(o)->Top(), 12);
+}
+
+TEST_F(PropertyListTest, ASelectionIsListedWithoutMakingTheObjectsParts)
+{
+    // Many text objects that have made none of their frame, fill,
+    // hyperlink, processing and highlight: listing them together makes none
+    // for any but the first (whose own list shows its values); a value
+    // typed into a nested row makes the parts of every object and reaches
+    // each.
+    QList<TvdxMemoView *> memos;
+    QList<QObject *> objects;
+    for (int i = 0; i < 100; ++i) {
+        auto *m = new TvdxMemoView(band);
+        m->SetName(QStringLiteral("Plain%1").arg(i));
+        memos.append(m);
+        objects.append(m);
+    }
+    const char *const parts[] = {"Frame", "Fill", "Hyperlink", "Processing"};
+    auto unmade = [&](TvdxMemoView *m) {
+        int n = m->Highlights()->Count() == 0;
+        for (const char *part : parts)
+            n += m->vdxUnmadePart(part) != nullptr;
+        return n;
+    };
+    for (TvdxMemoView *m : memos)
+        ASSERT_EQ(unmade(m), 5) << qPrintable(m->Name());
+    auto merged = vdxCreatePropertyList(objects, nullptr, QString());
+    ASSERT_TRUE(merged);
+    EXPECT_EQ(propListNames(merged.get()),
+              propListNames(vdxCreatePropertyList({memos[0], memos[1]}, nullptr, QString()).get()));
+    for (qsizetype i = 1; i < memos.size(); ++i)
+        EXPECT_EQ(unmade(memos[i]), 5) << "listed, not made: " << qPrintable(memos[i]->Name());
+
+    struct Typed {
+        const char *row, *nested, *value;
+    } typed[] = {{"Frame", "Width", "2"}, {"Highlight", "Condition", "Value > 1"}, {"Fill", "BackColor", "255"}};
+    for (const Typed &t : typed) {
+        TvdxPropertyItem *item = propListFind(merged.get(), QLatin1String(t.row));
+        ASSERT_TRUE(item && item->SubProperty()) << t.row;
+        TvdxPropertyItem *nested = propListFind(item->SubProperty(), QLatin1String(t.nested));
+        ASSERT_TRUE(nested) << t.row << '.' << t.nested;
+        nested->Editor()->SetValue(QLatin1String(t.value));
+    }
+    for (TvdxMemoView *m : memos) {
+        EXPECT_DOUBLE_EQ(double(m->Frame()->Width()), 2) << qPrintable(m->Name());
+        ASSERT_EQ(m->Highlights()->Count(), 1) << qPrintable(m->Name());
+        EXPECT_EQ(m->Highlight()->Condition(), QStringLiteral("Value > 1")) << qPrintable(m->Name());
+        auto *fill = qobject_cast<TvdxBrushFill *>(m->Fill());
+        ASSERT_TRUE(fill) << qPrintable(m->Name());
+        EXPECT_EQ(fill->BackColor(), 255) << qPrintable(m->Name());
+    }
 }
 
 TEST_F(PropertyListTest, NestedObjectsOfOneClassOnlyPair)
