@@ -418,8 +418,10 @@ TEST_F(PropertyListTest, ASelectionIsListedWithoutMakingTheObjectsParts)
         ASSERT_EQ(unmade(m), 5) << qPrintable(m->Name());
     auto merged = vdxCreatePropertyList(objects, nullptr, QString());
     ASSERT_TRUE(merged);
+    // A pair lists the same rows; it makes its parts at once, so it is a
+    // pair of other objects.
     EXPECT_EQ(propListNames(merged.get()),
-              propListNames(vdxCreatePropertyList({memos[0], memos[1]}, nullptr, QString()).get()));
+              propListNames(vdxCreatePropertyList({new TvdxMemoView(band), new TvdxMemoView(band)}, nullptr, QString()).get()));
     for (qsizetype i = 1; i < memos.size(); ++i)
         EXPECT_EQ(unmade(memos[i]), 5) << "listed, not made: " << qPrintable(memos[i]->Name());
 
