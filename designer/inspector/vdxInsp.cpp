@@ -407,6 +407,28 @@ void TvdxObjectInspector::ShowDesignerSelection()
     FListsDue = true;
 }
 
+void TvdxObjectInspector::ShowDesignerValues()
+{
+    // The objects the rows were listed for, none gone or added since (their
+    // pointers could be another object's then): the rows read the new values.
+    if (isVisible() && FList && !FObjectsDue && !FListsDue && FSelectedObjects == FDesigner->SelectedObjects() &&
+        FListStamp == vdxOutlineStamp() && FFilter == FListFilter && FFavorites == FListFavorites) {
+        const QList<QObject *> objects = FSelectedObjects->InspSelectedObjects();
+        if (!objects.isEmpty() &&
+            std::equal(objects.cbegin(), objects.cend(), FListSelection.cbegin(), FListSelection.cend())) {
+            // The row being edited shows its new value where it is.
+            if (TvdxPropertyItem *item = RowItem(FItemIndex); item && item->Editor() && FEdit1->isVisible()) {
+                FEdit1->setText(item->Editor()->GetValue());
+                FEdit1->setModified(false);
+                FEdit1->selectAll();
+            }
+            FPB->update();
+            return;
+        }
+    }
+    ShowDesignerSelection();
+}
+
 void TvdxObjectInspector::showSelection()
 {
     const QList<TvdxComponent *> &objects = FDesigner->Objects();
@@ -610,6 +632,8 @@ void TvdxObjectInspector::buildLists()
         FList = FPropertyList.get();
     }
     syncObjectsCB(objects);
+    FListSelection = objects;
+    FListStamp = vdxOutlineStamp();
     FItemIndex = -1;
     layoutControls();
     restorePosition();

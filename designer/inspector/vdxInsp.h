@@ -44,6 +44,9 @@ public:
     // not shown this is only noted: what it lists is made when it is shown
     // or asked for a row, a list or one of its parts.
     void ShowDesignerSelection();
+    // Values of the shown objects changed, nothing else: the rows stay when
+    // they were listed for this very selection.
+    void ShowDesignerValues();
     void UpdateProperties();
     void Inspect(const QList<QObject *> &objects);
     void DisableUpdate() { FDisableUpdate = true; }
@@ -175,6 +178,9 @@ private:
     TvdxPropertyListShape FListShape;
     QString FListFilter;
     QStringList FListFavorites;
+    // The selection the lists were last built for, and the outline stamp then.
+    QList<QObject *> FListSelection;
+    quint64 FListStamp = 0;
     // The lists of the last few other selections, the latest first: a
     // selection listing the same rows as one of them (the page again after
     // a group of objects) takes them over instead of listing anew.

@@ -96,8 +96,14 @@ void TvdxDesignerForm::setModified(bool value, bool viewsShown, bool snapshot)
             FWorkspace->UpdateView();
             FWorkspace->AdjustBands(true);
         }
-        if (FModifiedBy != FInspector.data())
-            UpdateInspector();
+        if (FModifiedBy != FInspector.data()) {
+            // Objects moved or sized on the page keep the inspector's rows:
+            // relisting a large selection after each step cost as much as the step.
+            if (FModifiedBy == FWorkspace && FWorkspace->ModifyingGeometryOnly() && FInspector && FInspectorLock == 0)
+                FInspector->ValuesChanged();
+            else
+                UpdateInspector();
+        }
         if (FReportTree)
             FReportTree->DesignChanged();
     }

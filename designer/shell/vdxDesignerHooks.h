@@ -24,6 +24,9 @@ public:
     virtual void SelectionChanged() {}
     // The design changed (a modification, a reload).
     virtual void DesignChanged() {}
+    // Only values of the selected objects changed (moved or sized on the
+    // page): nothing came, went or took other parts.
+    virtual void ValuesChanged() { DesignChanged(); }
     // Updates stop while the report's objects are replaced, and resume after.
     virtual void DisableUpdate() {}
     virtual void EnableUpdate() {}

@@ -72,6 +72,7 @@ public:
     }
     void SelectionChanged() override { FForm->ShowDesignerSelection(); }
     void DesignChanged() override { FForm->ShowDesignerSelection(); }
+    void ValuesChanged() override { FForm->ShowDesignerValues(); }
     void DisableUpdate() override { FForm->DisableUpdate(); }
     void EnableUpdate() override { FForm->EnableUpdate(); }
     void CommitEdit() override { FForm->FormDeactivate(); }

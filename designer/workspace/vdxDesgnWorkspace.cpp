@@ -16,6 +16,7 @@
 #include <QHash>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QScopedValueRollback>
 #include <QSet>
 #include <cmath>
 
@@ -413,8 +414,10 @@ void TvdxDesignerWorkspace::SelectionChanged()
 
 void TvdxDesignerWorkspace::NotifyModified()
 {
-    if (FModifyFlag && OnModify)
+    if (FModifyFlag && OnModify) {
+        const QScopedValueRollback<bool> geometry(FModifyingGeometry, FModifyFlag.geometryOnly);
         OnModify(this);
+    }
     FModifyFlag = false;
 }
 

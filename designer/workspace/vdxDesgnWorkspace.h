@@ -141,6 +141,8 @@ public:
     TvdxDesignMode CoarseMode() const { return FMode; }
     TvdxCursorType CursorType() const { return FCT; }
     bool IsMouseDown() const { return FMouseDown; }
+    // While OnModify runs: the change only moved or sized the selection by key.
+    bool ModifyingGeometryOnly() const { return FModifyingGeometry; }
     bool UpdateDisabled() const { return FDisableUpdate; }
     // Within the selection change of a mouse release whose change of the
     // design is told right after it.
@@ -308,7 +310,26 @@ protected:
     TvdxDesignMode1 FMode1 = dmNone;
     // The cursor the object under the mouse asked for at the last move.
     Qt::CursorShape FObjectCursor = Qt::ArrowCursor;
-    bool FModifyFlag = false;
+    // A change waiting for NotifyModified, and whether it only moved or
+    // sized the selection by key (any other change clears that).
+    struct PendingModify {
+        bool any = false;
+        bool geometryOnly = false;
+        PendingModify &operator=(bool v)
+        {
+            any = v;
+            geometryOnly = false;
+            return *this;
+        }
+        operator bool() const { return any; }
+        void geometry()
+        {
+            geometryOnly = !any || geometryOnly;
+            any = true;
+        }
+    };
+    PendingModify FModifyFlag;
+    bool FModifyingGeometry = false;
     bool FModifyFollows = false;
     bool FMouseDown = false;
     long double FOffsetX = 0;

@@ -950,7 +950,7 @@ void TvdxDesignerWorkspace::KeyDown(int key, unsigned shift)
         changed = false;
     }
     if (changed) {
-        FModifyFlag = true;
+        FModifyFlag.geometry();
         Notify(SelectedCount() ? GetSelectionBounds() : TvdRectF{});
         update();
     }

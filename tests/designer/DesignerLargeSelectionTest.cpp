@@ -6,6 +6,7 @@
 // at twice that, and what they leave is checked: the tree shows the
 // selection, the design saved reads back the same.
 #include "DesignerWindowFixture.h"
+#include "designer/inspector/vdxInsp.h"
 #include "designer/trees/vdxReportTree.h"
 #include "preview/vdxTreeView.h"
 #include "report/vdxClass_band.h"
@@ -127,6 +128,20 @@ protected:
     QTreeWidget *treeView() const { return tree->Tree(); }
     qsizetype treeRanges() const { return treeView()->selectionModel()->selection().size(); }
     qsizetype treeSelected() const { return treeView()->selectedItems().size(); }
+    TvdxObjectInspector *inspector() const { return qobject_cast<TvdxObjectInspector *>(form->Inspector()->parentWidget()); }
+    int rowOf(const QString &path) const
+    {
+        for (int r = 0; r < inspector()->RowCount(); ++r)
+            if (inspector()->RowPath(r) == path && inspector()->RowItem(r)->Editor())
+                return r;
+        return -1;
+    }
+    // The value the inspector's row of that path shows.
+    QString rowValue(const QString &path) const
+    {
+        const int r = rowOf(path);
+        return r < 0 ? QString() : inspector()->RowItem(r)->Editor()->GetValue();
+    }
 
     Sheet sheets[2];
     Sheet current;
@@ -224,6 +239,10 @@ TEST_P(DesignerLargeSelectionTest, MovingUndoingDeletingAndSavingEverySelectedOb
         const quint64 start = vdxContainedSearchVisits();
 
         const quint64 walks = tree->OutlineWalks();
+        const TvdxPropertyList *listed = inspector()->PropertyList();
+        const int leftRow = rowOf(QStringLiteral("Left"));
+        ASSERT_GE(leftRow, 0);
+        inspector()->SetItemIndex(leftRow);
         key(Qt::Key_Right, Qt::ControlModifier);
         QList<Placed> moved = before;
         for (Placed &p : moved)
@@ -231,6 +250,15 @@ TEST_P(DesignerLargeSelectionTest, MovingUndoingDeletingAndSavingEverySelectedOb
         EXPECT_EQ(placed(), moved) << "each object one unit right";
         EXPECT_EQ(selected(), count);
         EXPECT_EQ(tree->OutlineWalks(), walks) << "a move leaves the outline: the tree does not compare it";
+        // The inspector keeps its rows, which show the new places as rows
+        // listed anew do.
+        EXPECT_EQ(inspector()->PropertyList(), listed) << "a move keeps the inspector's rows";
+        EXPECT_EQ(inspector()->ItemIndex(), leftRow) << "the row being edited stays";
+        const QString shownLeft = rowValue(QStringLiteral("Left"));
+        EXPECT_EQ(inspector()->Edit1()->text(), shownLeft) << "and shows the new value";
+        inspector()->UpdateProperties();
+        EXPECT_EQ(shownLeft, rowValue(QStringLiteral("Left")));
+        EXPECT_FALSE(shownLeft.isEmpty());
 
         const QList<TvdxComponent *> kept = objects();
         key(Qt::Key_Z, Qt::ControlModifier);
