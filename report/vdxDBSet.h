@@ -160,6 +160,8 @@ private:
     bool fetchRow();
     // After a failed read: the query closed, nothing of it kept.
     void abandon();
+    // The rows read and the query let go, as after Close.
+    void dropResult();
     void dropDeadConnection() const;
     // Brings the row into the window; false when the result has no such row.
     bool seekRow(int row);

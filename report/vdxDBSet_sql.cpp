@@ -476,6 +476,11 @@ void TvdxSqlDataSet::abandon()
         Close();
         return;
     }
+    dropResult();
+}
+
+void TvdxSqlDataSet::dropResult()
+{
     m_rows.clear();
     m_base = 0;
     m_query.reset();
@@ -551,12 +556,7 @@ void TvdxSqlDataSet::Close()
     if (BeforeClose)
         BeforeClose(this);
     m_active = false;
-    m_rows.clear();
-    m_base = 0;
-    m_query.reset();
-    m_sqliteRows.reset();
-    m_fetchedAll = true;
-    m_count = -1;
+    dropResult();
     m_cursor = 0;
     m_eof = m_bof = true;
     if (!m_connection.isEmpty() && !m_external)
