@@ -198,9 +198,11 @@ public:
     };
     // The attributes writing Obj against Ancestor gives, as the values reading
     // them sets, in the same order, without the text. False when Obj differs
-    // in what only the text carries (a reference, a variant, a list, binary data).
+    // in what only the text carries (a reference, a variant, a list, binary data),
+    // save references where UnresolvedReferences says the reading side has no
+    // owner to resolve them in, so they stay unset there anyway.
     static bool CopyDifferences(TvdPersistent *obj, TvdPersistent *ancestor, TvdxFixedAncestors *fixed,
-                                std::vector<TypedValue> &out);
+                                std::vector<TypedValue> &out, bool unresolvedReferences = false);
     // The same looking only at Obj's own properties at Places (in its class's
     // published list, ascending): the caller knows the others equal Ancestor's.
     static bool CopyDifferences(TvdPersistent *obj, TvdPersistent *ancestor, TvdxFixedAncestors *fixed,

@@ -25,7 +25,10 @@ constexpr bool isOrdinalKind(TvdPropKind k)
 class TypedCopier {
 public:
     using TypedValue = TvdxXMLSerializer::TypedValue;
-    TypedCopier(TvdxFixedAncestors *fixed, std::vector<TypedValue> &out) : m_fixedAncestors(fixed), m_out(out) {}
+    TypedCopier(TvdxFixedAncestors *fixed, std::vector<TypedValue> &out, bool unresolvedReferences = false)
+        : m_fixedAncestors(fixed), m_out(out), m_unresolvedReferences(unresolvedReferences)
+    {
+    }
     bool copy(TvdPersistent *obj, TvdPersistent *ancestor, int depth, TvdxFixedAncestors::Values *fixed,
               const std::vector<int> *places = nullptr)
     {
@@ -59,7 +62,10 @@ public:
     }
     static bool variant(const WalkedProperty &, const Variant &) { return false; }
     static bool list(const WalkedProperty &, const QString &) { return false; }
-    static bool reference(const WalkedProperty &, TvdPersistent *, TvdComponent *, bool differs) { return !differs; }
+    bool reference(const WalkedProperty &, TvdPersistent *, TvdComponent *, bool differs) const
+    {
+        return !differs || m_unresolvedReferences;
+    }
     bool nested(const WalkedProperty &p, const WriterProp &, TvdPersistent *held, TvdPersistent *ancestorHeld,
                 TvdxFixedAncestors::Values *fixed, int depth)
     {
@@ -90,6 +96,7 @@ private:
     }
     TvdxFixedAncestors *m_fixedAncestors;
     std::vector<TypedValue> &m_out;
+    bool m_unresolvedReferences;
     TvdxXMLSerializer::CopiedProperty m_path;
 };
 
@@ -199,9 +206,9 @@ bool TvdxXMLSerializer::OrdinalAsRead(const TvdPropInfo &info, qint64 v, qint64 
 }
 
 bool TvdxXMLSerializer::CopyDifferences(TvdPersistent *obj, TvdPersistent *ancestor, TvdxFixedAncestors *fixed,
-                                        std::vector<TypedValue> &out)
+                                        std::vector<TypedValue> &out, bool unresolvedReferences)
 {
-    TypedCopier c(fixed, out);
+    TypedCopier c(fixed, out, unresolvedReferences);
     return c.copy(obj, ancestor, 0, nullptr);
 }
 

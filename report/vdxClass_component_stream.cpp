@@ -326,7 +326,10 @@ bool TvdxComponent::AssignToDictFresh(TvdxComponent *source, std::vector<TvdxXML
     room.clear();
     {
         StateMark mark(source, csVdxSerializeToDict);
-        if (!TvdxXMLSerializer::CopyDifferences(source, nullptr, nullptr, room))
+        // Read back outside any report, a reference finds nothing to name
+        // and stays unset: a band's link to its child band does not stop
+        // the typed copy there.
+        if (!TvdxXMLSerializer::CopyDifferences(source, nullptr, nullptr, room, !Report()))
             return false;
     }
     SetState(csLoading);

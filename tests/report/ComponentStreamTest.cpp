@@ -477,6 +477,47 @@ TEST(ComponentStream, ReadingOrCopyingANewPartsValuesMakesNone)
     }
 }
 
+// A band linked to its child band, copied as a prepared report's source
+// page copies it: outside any report the link finds nothing by either road,
+// so the typed copy takes it and gives what the text road gives; inside a
+// report the text road resolves the link, and the typed copy leaves it to it.
+TEST(ComponentStream, ABandsChildLinkCopiedOutsideAReportIsLeftUnsetByEitherRoad)
+{
+    TvdxReport report;
+    auto *page = new TvdxReportPage(&report);
+    auto *master = new TvdxMasterData(page);
+    master->SetName(QStringLiteral("MasterData1"));
+    master->SetBounds(0, 20, 300, 18);
+    auto *child = new TvdxChild(page);
+    child->SetName(QStringLiteral("Child1"));
+    child->SetBounds(0, 60, 300, 10);
+    master->SetChild(child);
+    master->SetKeepChild(true);
+
+    const auto copyOf = [](TvdxMasterData *src, TvdComponent *owner, bool fresh) {
+        auto *copy = new TvdxMasterData(owner);
+        std::vector<TvdxXMLSerializer::TypedValue> room;
+        if (fresh)
+            EXPECT_TRUE(copy->AssignToDictFresh(src, room));
+        else
+            copy->AssignToDict(src);
+        copy->SetName(src->Name());
+        return copy;
+    };
+    TvdxReportPage outside;
+    TvdxMasterData *byText = copyOf(master, &outside, false), *typed = copyOf(master, &outside, true);
+    EXPECT_EQ(byText->Child(), nullptr);
+    EXPECT_EQ(typed->Child(), nullptr);
+    EXPECT_TRUE(typed->KeepChild());
+    EXPECT_EQ(TvdxXMLSerializer().WriteComponentStr(typed), TvdxXMLSerializer().WriteComponentStr(byText));
+
+    auto *inside = new TvdxMasterData(page);
+    std::vector<TvdxXMLSerializer::TypedValue> room;
+    EXPECT_FALSE(inside->AssignToDictFresh(master, room));
+    inside->AssignToDict(master);
+    EXPECT_EQ(inside->Child(), child);
+}
+
 // A source-page object keeps its written text: it holds no room beyond it.
 TEST(ComponentStream, WrittenTextKeepsNoRoomBeyondItself)
 {
