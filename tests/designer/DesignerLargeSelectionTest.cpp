@@ -6,7 +6,7 @@
 // at twice that, and what they leave is checked: the tree shows the
 // selection, the design saved reads back the same.
 #include "DesignerWindowFixture.h"
-#include "designer/inspector/vdxInsp.h"
+#include "InspectorClicks.h"
 #include "designer/trees/vdxReportTree.h"
 #include "preview/vdxTreeView.h"
 #include "report/vdxClass_band.h"
@@ -129,17 +129,10 @@ protected:
     qsizetype treeRanges() const { return treeView()->selectionModel()->selection().size(); }
     qsizetype treeSelected() const { return treeView()->selectedItems().size(); }
     TvdxObjectInspector *inspector() const { return qobject_cast<TvdxObjectInspector *>(form->Inspector()->parentWidget()); }
-    int rowOf(const QString &path) const
-    {
-        for (int r = 0; r < inspector()->RowCount(); ++r)
-            if (inspector()->RowPath(r) == path && inspector()->RowItem(r)->Editor())
-                return r;
-        return -1;
-    }
     // The value the inspector's row of that path shows.
     QString rowValue(const QString &path) const
     {
-        const int r = rowOf(path);
+        const int r = InspectorGrid{inspector()}.rowOf(path);
         return r < 0 ? QString() : inspector()->RowItem(r)->Editor()->GetValue();
     }
 
@@ -240,9 +233,11 @@ TEST_P(DesignerLargeSelectionTest, MovingUndoingDeletingAndSavingEverySelectedOb
 
         const quint64 walks = tree->OutlineWalks();
         const TvdxPropertyList *listed = inspector()->PropertyList();
-        const int leftRow = rowOf(QStringLiteral("Left"));
-        ASSERT_GE(leftRow, 0);
-        inspector()->SetItemIndex(leftRow);
+        // The Left row clicked, its value in the edit over it.
+        InspectorGrid{inspector()}.clickRow(QStringLiteral("Left"));
+        if (HasFatalFailure())
+            return;
+        const int leftRow = inspector()->ItemIndex();
         key(Qt::Key_Right, Qt::ControlModifier);
         QList<Placed> moved = before;
         for (Placed &p : moved)
