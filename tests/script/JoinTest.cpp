@@ -26,23 +26,23 @@ struct Language {
     const char *loop;  // {n} steps of {join}, each followed by a call of Probe
 };
 const Language kPascalPrograms{Pascal, "var t, u: {type}; e: Variant; i: Integer;\n{funcs}\nbegin\n{setup}\n{body}\nend.",
-                       "var t: {type}; e: Variant;\n{funcs}\nprocedure P;\nvar r, u: {type}; i: Integer;\nbegin\n"
-                       "r := t;\n{body}\nt := r;\nend;\nbegin\n{setup}\nP;\nend.",
-                       "var t: {type}; e: Variant;\n{funcs}\nprocedure P;\nvar u: {type}; i: Integer;\nbegin\n{body}\nend;\n"
-                       "begin\n{setup}\nP;\nend.",
-                       "for i := 1 to {n} do begin {join} Probe; end;"};
+                               "var t: {type}; e: Variant;\n{funcs}\nprocedure P;\nvar r, u: {type}; i: Integer;\nbegin\n"
+                               "r := t;\n{body}\nt := r;\nend;\nbegin\n{setup}\nP;\nend.",
+                               "var t: {type}; e: Variant;\n{funcs}\nprocedure P;\nvar u: {type}; i: Integer;\nbegin\n{body}\nend;\n"
+                               "begin\n{setup}\nP;\nend.",
+                               "for i := 1 to {n} do begin {join} Probe; end;"};
 const Language kCppPrograms{Cpp, "{type} t, u; Variant e; int i;\n{funcs}\n{\n{setup}\n{body}\n}",
-                    "{type} t; Variant e;\n{funcs}\nvoid P() {\n{type} r, u; int i;\nr = t;\n{body}\nt = r;\n}\n{\n{setup}\nP();\n}",
-                    "{type} t; Variant e;\n{funcs}\nvoid P() {\n{type} u; int i;\n{body}\n}\n{\n{setup}\nP();\n}",
-                    "for (i = 1; i <= {n}; i++) { {join} Probe(); }"};
+                            "{type} t; Variant e;\n{funcs}\nvoid P() {\n{type} r, u; int i;\nr = t;\n{body}\nt = r;\n}\n{\n{setup}\nP();\n}",
+                            "{type} t; Variant e;\n{funcs}\nvoid P() {\n{type} u; int i;\n{body}\n}\n{\n{setup}\nP();\n}",
+                            "for (i = 1; i <= {n}; i++) { {join} Probe(); }"};
 const Language kBasicPrograms{Basic, "dim t, u, e, i\n{funcs}\n{setup}\n{body}",
-                      "dim t, e\n{funcs}\nsub P\ndim r, u, i\nr = t\n{body}\nt = r\nend sub\n{setup}\nP",
-                      "dim t, e\n{funcs}\nsub P\ndim u, i\n{body}\nend sub\n{setup}\nP",
-                      "for i = 1 to {n}\n{join}\nProbe\nnext"};
+                              "dim t, e\n{funcs}\nsub P\ndim r, u, i\nr = t\n{body}\nt = r\nend sub\n{setup}\nP",
+                              "dim t, e\n{funcs}\nsub P\ndim u, i\n{body}\nend sub\n{setup}\nP",
+                              "for i = 1 to {n}\n{join}\nProbe\nnext"};
 const Language kJSPrograms{JS, "var t, u, e, i;\n{funcs}\n{setup}\n{body}",
-                   "var t, e;\n{funcs}\nfunction P() {\nvar r, u, i;\nr = t;\n{body}\nt = r;\n}\n{setup}\nP();",
-                   "var t, e;\n{funcs}\nfunction P() {\nvar u, i;\n{body}\n}\n{setup}\nP();",
-                   "for (i = 1; i <= {n}; i++) { {join} Probe(); }"};
+                           "var t, e;\n{funcs}\nfunction P() {\nvar r, u, i;\nr = t;\n{body}\nt = r;\n}\n{setup}\nP();",
+                           "var t, e;\n{funcs}\nfunction P() {\nvar u, i;\n{body}\n}\n{setup}\nP();",
+                           "for (i = 1; i <= {n}; i++) { {join} Probe(); }"};
 
 QString program(const Language &lang, Form form, const char *type, const char *funcs, const char *setup,
                 const QString &body)
