@@ -1,6 +1,7 @@
 // The query side of database data sets: SQLite files through Qt Sql.
 #include "report/vdxDBSet.h"
 #include "report/vdxSqliteRows.h"
+#include "report/vdxSqliteWholePages.h"
 
 #include <QAtomicInt>
 #include <QDateTime>
@@ -263,11 +264,17 @@ void TvdxSqlDataSet::execute(bool fetchRows)
     if (!db.isValid())
         throw EvdxDatabaseError(QStringLiteral("The SQLite driver of Qt Sql is not available"));
     if (!db.isOpen()) {
-        db.setDatabaseName(m_file);
-        // Read-only: never create a missing file.
-        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
-        if (!db.open())
-            fail(QStringLiteral("Database file cannot be opened: %1"), db.lastError().text());
+        // Read-only: never create a missing file. Pages the file does not
+        // hold whole are damage, not zeros.
+        db.setDatabaseName(vdxSqliteWholePagesUri(m_file));
+        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY;QSQLITE_OPEN_URI"));
+        if (!db.open()) {
+            const QSqlError error = db.lastError();
+            // A file cut inside its header is damaged (SQLITE_CORRUPT) already here.
+            if ((error.nativeErrorCode().toInt() & 0xff) == 11)
+                queryFailed(error);
+            fail(QStringLiteral("Database file cannot be opened: %1"), error.text());
+        }
         m_wait->Install(db, m_file);
         m_wait->Reset();
         // SQLite reads the file only when a statement needs it: its header
