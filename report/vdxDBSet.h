@@ -111,6 +111,10 @@ public:
     std::function<bool()> StopWaiting;
     void Close();
     void Refresh();
+    // Stops a read part way: the query stays open on the rows read so far
+    // and lets go of the rest, so that SQLite holds no lock on the file for
+    // it; reading past those rows runs the query again.
+    void EndRead();
     bool Active() const { return m_active; }
     void First();
     void Next();
@@ -162,7 +166,8 @@ private:
     void abandon();
     // The rows read and the query let go, as after Close.
     void dropResult();
-    void dropDeadConnection() const;
+    // True when it closed a connection whose server went.
+    bool dropDeadConnection() const;
     // Brings the row into the window; false when the result has no such row.
     bool seekRow(int row);
     // The query run again from its first row.
@@ -266,6 +271,8 @@ public:
 
 private:
     void updateFields();
+    // Opens the query, or reads an open one again.
+    void readAnew();
     void syncFields();
     void releaseBookmark();
     void restoreHandlers();

@@ -309,10 +309,27 @@ void TvdxSqlDataSet::execute(bool fetchRows)
         query = std::make_unique<QSqlQuery>(db);
         query->setForwardOnly(true);
         if (!query->exec(m_sql)) {
-            const QSqlError error = query->lastError();
+            QSqlError error = query->lastError();
             query.reset();
-            dropDeadConnection();
-            queryFailed(error);
+            // A server that went while the connection sat idle, and may be
+            // back: the query runs once more on a new connection, and what
+            // that says (the server still down) is the answer.
+            if (dropDeadConnection()) {
+                if (!db.open())
+                    throw EvdxDatabaseError(
+                        QStringLiteral("Cannot connect to %1: %2").arg(m_connection, ServerWords(db.lastError())));
+                query = std::make_unique<QSqlQuery>(db);
+                query->setForwardOnly(true);
+                if (query->exec(m_sql))
+                    error = QSqlError();
+                else {
+                    error = query->lastError();
+                    query.reset();
+                    dropDeadConnection();
+                }
+            }
+            if (error.isValid())
+                queryFailed(error);
         }
         const QSqlRecord rec = query->record();
         for (int i = 0; i < rec.count(); ++i) {
@@ -418,19 +435,22 @@ void TvdxSqlDataSet::queryFailed(const QSqlError &e) const
     fail(QStringLiteral("Query on %1 failed"), text);
 }
 
-void TvdxSqlDataSet::dropDeadConnection() const
+bool TvdxSqlDataSet::dropDeadConnection() const
 {
     // A server that went (or dropped us) leaves the connection open in name
     // only: closed, it is opened again by the next read, once the server is
     // back. A connection that still answers is the host's as it was.
     if (!m_external)
-        return;
+        return false;
     QSqlDatabase db = QSqlDatabase::database(m_connection, false);
     if (!db.isOpen())
-        return;
+        return false;
     QSqlQuery ping(db);
-    if (!ping.exec(QStringLiteral("SELECT 1")))
-        db.close();
+    if (ping.exec(QStringLiteral("SELECT 1")))
+        return false;
+    ping = QSqlQuery();
+    db.close();
+    return true;
 }
 
 namespace {
@@ -512,7 +532,9 @@ bool TvdxSqlDataSet::seekRow(int row)
 {
     if (row < 0)
         return false;
-    if (row < m_base)
+    // Before the rows held, or past them after EndRead: read again.
+    const bool ended = !m_fetchedAll && !m_query && !m_sqliteRows;
+    if (row < m_base || (ended && row >= m_base + m_rows.size()))
         restart();
     // Rows far behind both the cursor and the row sought leave the window,
     // a block at a time.
@@ -568,6 +590,14 @@ void TvdxSqlDataSet::Close()
     m_eof = m_bof = true;
     if (!m_connection.isEmpty() && !m_external)
         QSqlDatabase::database(m_connection, false).close();
+}
+
+void TvdxSqlDataSet::EndRead()
+{
+    if (m_fetchedAll)
+        return;
+    m_query.reset();
+    m_sqliteRows.reset();
 }
 
 void TvdxSqlDataSet::Refresh()
