@@ -158,6 +158,7 @@ private:
     QString connectionName() const { return m_connection; }
     void checkFile() const;
     void execute(bool fetchRows);
+    void executeOnce(bool fetchRows);
     [[noreturn]] void fail(const QString &what, const QString &detail) const;
     [[noreturn]] void queryFailed(const QSqlError &e) const;
     // Reads the next row into the window; false at the end.
@@ -166,8 +167,7 @@ private:
     void abandon();
     // The rows read and the query let go, as after Close.
     void dropResult();
-    // True when it closed a connection whose server went.
-    bool dropDeadConnection() const;
+    void dropDeadConnection() const;
     // Brings the row into the window; false when the result has no such row.
     bool seekRow(int row);
     // The query run again from its first row.
@@ -195,6 +195,8 @@ private:
     std::unique_ptr<TvdxSqliteRows> m_sqliteRows;
     bool m_fetchedAll = true;
     mutable int m_count = -1;
+    // Set when a failed read closed a connection whose server went.
+    mutable bool m_droppedDead = false;
     // The wait on locks of the file's own connection.
     std::unique_ptr<TvdxSqliteWait> m_wait;
 };

@@ -244,6 +244,21 @@ void TvdxSqlDataSet::checkFile() const
 
 void TvdxSqlDataSet::execute(bool fetchRows)
 {
+    m_droppedDead = false;
+    try {
+        executeOnce(fetchRows);
+    } catch (const EvdxDatabaseError &) {
+        // A server that went while the connection sat idle shows only now, at
+        // the query or its first row: on the connection opened again, the
+        // query's answer is what the server says now (back, or not there).
+        if (!m_droppedDead || m_active)
+            throw;
+        executeOnce(fetchRows);
+    }
+}
+
+void TvdxSqlDataSet::executeOnce(bool fetchRows)
+{
     if (!m_unavailable.isEmpty())
         throw EvdxDatabaseError(m_unavailable);
     if (!m_external)
@@ -309,27 +324,10 @@ void TvdxSqlDataSet::execute(bool fetchRows)
         query = std::make_unique<QSqlQuery>(db);
         query->setForwardOnly(true);
         if (!query->exec(m_sql)) {
-            QSqlError error = query->lastError();
+            const QSqlError error = query->lastError();
             query.reset();
-            // A server that went while the connection sat idle, and may be
-            // back: the query runs once more on a new connection, and what
-            // that says (the server still down) is the answer.
-            if (dropDeadConnection()) {
-                if (!db.open())
-                    throw EvdxDatabaseError(
-                        QStringLiteral("Cannot connect to %1: %2").arg(m_connection, ServerWords(db.lastError())));
-                query = std::make_unique<QSqlQuery>(db);
-                query->setForwardOnly(true);
-                if (query->exec(m_sql))
-                    error = QSqlError();
-                else {
-                    error = query->lastError();
-                    query.reset();
-                    dropDeadConnection();
-                }
-            }
-            if (error.isValid())
-                queryFailed(error);
+            dropDeadConnection();
+            queryFailed(error);
         }
         const QSqlRecord rec = query->record();
         for (int i = 0; i < rec.count(); ++i) {
@@ -435,22 +433,25 @@ void TvdxSqlDataSet::queryFailed(const QSqlError &e) const
     fail(QStringLiteral("Query on %1 failed"), text);
 }
 
-bool TvdxSqlDataSet::dropDeadConnection() const
+void TvdxSqlDataSet::dropDeadConnection() const
 {
     // A server that went (or dropped us) leaves the connection open in name
     // only: closed, it is opened again by the next read, once the server is
     // back. A connection that still answers is the host's as it was.
     if (!m_external)
-        return false;
+        return;
     QSqlDatabase db = QSqlDatabase::database(m_connection, false);
-    if (!db.isOpen())
-        return false;
+    if (!db.isOpen()) {
+        // The driver closed it itself.
+        m_droppedDead = true;
+        return;
+    }
     QSqlQuery ping(db);
     if (ping.exec(QStringLiteral("SELECT 1")))
-        return false;
+        return;
     ping = QSqlQuery();
     db.close();
-    return true;
+    m_droppedDead = true;
 }
 
 namespace {
