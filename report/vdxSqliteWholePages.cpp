@@ -41,16 +41,29 @@ struct VfsCall<Method> {
 
 // Fewer bytes than asked for: SQLite would take zeros for the rest. A file
 // that begins as a database is one cut short; an empty file or one that is
-// no database is left for SQLite to name.
+// no database is left for SQLite to name. And as a read starts with the first
+// page (SQLite holding the file's lock), a file that ends inside a page is
+// one cut short, whichever pages the query goes on to read. (A file that
+// ends where a page ends but holds fewer pages than its header counts is
+// SQLite's own find.)
 int readWhole(sqlite3_file *f, void *buffer, int amount, sqlite3_int64 offset)
 {
     auto *w = reinterpret_cast<WholePagesFile *>(f);
-    const int rc = w->real->pMethods->xRead(w->real, buffer, amount, offset);
-    if (rc != SQLITE_IOERR_SHORT_READ || !w->database)
+    sqlite3_file *real = w->real;
+    const int rc = real->pMethods->xRead(real, buffer, amount, offset);
+    if (!w->database)
         return rc;
-    char head[16];
-    if (w->real->pMethods->xRead(w->real, head, int(sizeof head), 0) == SQLITE_OK &&
-        std::memcmp(head, "SQLite format 3", sizeof head) == 0)
+    if (rc == SQLITE_IOERR_SHORT_READ) {
+        char head[16];
+        if (real->pMethods->xRead(real, head, int(sizeof head), 0) == SQLITE_OK &&
+            std::memcmp(head, "SQLite format 3", sizeof head) == 0)
+            return SQLITE_CORRUPT;
+        return rc;
+    }
+    // The first page (pages are 512 bytes or more; the header alone is read as 100).
+    sqlite3_int64 size = 0;
+    if (rc == SQLITE_OK && offset == 0 && amount >= 512 && real->pMethods->xFileSize(real, &size) == SQLITE_OK &&
+        size % amount != 0)
         return SQLITE_CORRUPT;
     return rc;
 }

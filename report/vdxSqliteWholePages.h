@@ -2,7 +2,8 @@
 // short, ending inside a page or before pages it counts) as zeros, and goes
 // on: rows come back with zeros and empty texts in place of their values.
 // A file opened through vdxSqliteWholePagesUri fails such a read as a
-// damaged database (SQLITE_CORRUPT) instead, so no row is made of it.
+// damaged database (SQLITE_CORRUPT) instead, so no row is made of it; a
+// file that ends inside a page fails every read, whichever pages it reads.
 #pragma once
 #include <QString>
 

@@ -21,6 +21,8 @@ std::string rowsCaseName(const ::testing::TestParamInfo<RowsCase> &info)
     return std::string(demoJobName(info.param.job)) + "Of" + std::to_string(info.param.lines) + "Lines";
 }
 
+void PrintTo(const RowsCase &c, std::ostream *os) { *os << demoJobName(c.job) << " of " << c.lines << " lines"; }
+
 // One label with the first detail line's description, in a title: the job
 // reads that line only.
 QByteArray firstLineTemplate()

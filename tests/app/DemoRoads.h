@@ -19,6 +19,7 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTest>
+#include <ostream>
 
 enum class DemoJob { Print, ShowZpl, SelectReportPdf, ShowReport, ExportPrint };
 
@@ -33,6 +34,8 @@ inline const char *demoJobName(DemoJob job)
     }
     return "";
 }
+
+inline void PrintTo(DemoJob job, std::ostream *os) { *os << demoJobName(job); }
 
 // What a job made: labels or pages (0: nothing), what they say, and the
 // messages the window gave meanwhile (the question whether to replace an

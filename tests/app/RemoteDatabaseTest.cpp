@@ -508,6 +508,14 @@ protected:
         ASSERT_TRUE(vdtest::writeFile(reportFile, codeLabelTemplate()));
     }
 
+    void TearDown() override
+    {
+        // A test that ended with the server stopped leaves it to the next one running.
+        if (g_server && !g_server->Running())
+            g_server->Restart();
+        RemoteDatabase::TearDown();
+    }
+
     // The window, its code label chosen unless choosing it is the job.
     TfrmZPL &openOnCodes()
     {

@@ -9,6 +9,7 @@
 #include <QString>
 #include <QtEndian>
 #include <functional>
+#include <ostream>
 
 namespace vdtest {
 
@@ -18,6 +19,8 @@ struct SqliteDamage {
     // page is overwritten with garbage.
     std::function<qint64(qint64 size, qint64 page)> cutTo;
 };
+
+inline void PrintTo(const SqliteDamage &damage, std::ostream *os) { *os << damage.name; }
 
 inline const QList<SqliteDamage> &sqliteDamages()
 {

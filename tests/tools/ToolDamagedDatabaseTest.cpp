@@ -39,6 +39,12 @@ TEST_P(DamagedDatabase, EveryToolSaysSoAndMakesNothing)
         {"designer's preview", "vd-design", QStringList{product, "--preview", "--grab", dir.file("p.png")} + data,
          "p.png"},
     };
+    // A file cut short fails every read, also of a table whose pages are all there.
+    const QStringList invoices = {
+        "--db", db, "--dataset",
+        "vdxDBDataset1=SELECT InvoiceID AS DetailID, Company AS Description, 1 AS Quantity, 1 AS Amount, "
+        "'4006381333917' AS CertificateCode FROM HeaderTable"};
+    const bool cut = bool(GetParam().cutTo);
     for (const auto &run : runs) {
         SCOPED_TRACE(run.name);
         const ToolRun r = runTool(QString::fromLatin1(run.tool), run.args);
@@ -46,6 +52,13 @@ TEST_P(DamagedDatabase, EveryToolSaysSoAndMakesNothing)
         EXPECT_TRUE(r.err.contains(says)) << r.err.toStdString();
         if (run.file)
             EXPECT_FALSE(QFileInfo::exists(dir.file(QString::fromLatin1(run.file))));
+    }
+    if (cut) {
+        SCOPED_TRACE("the invoices");
+        const ToolRun r = runTool(QStringLiteral("vd-zpl"), QStringList{product, "-o", dir.file("out.zpl")} + invoices);
+        EXPECT_EQ(r.rc, 1) << r.err.toStdString();
+        EXPECT_TRUE(r.err.contains(says)) << r.err.toStdString();
+        EXPECT_FALSE(QFileInfo::exists(dir.file("out.zpl")));
     }
 
     vdtest::CupsServer &server = vdtest::CupsServer::Shared();
