@@ -124,6 +124,24 @@ protected:
         ASSERT_EQ(form->SelectedObjects()->Count(), 1);
         ASSERT_EQ(form->SelectedObjects()->Items(0), c);
     }
+    // With c picked, the named button opens what it opens, worked by the
+    // driver the caller made: its drop-down, or the editor of a button
+    // without one.
+    void openFrom(TvdxComponent *c, const char *name)
+    {
+        ASSERT_NO_FATAL_FAILURE(pickInTree(c));
+        QToolButton *button = vdxDesignerButton(form, QString::fromLatin1(name));
+        ASSERT_TRUE(button && button->isEnabled()) << name;
+        if (button->menu())
+            button->showMenu();
+        else
+            QTest::mouseClick(button, Qt::LeftButton);
+    }
+    static TvdxColorComboBox *fillEditorBox(QWidget *modal)
+    {
+        auto *f = qobject_cast<TvdxFillEditorForm *>(modal);
+        return f ? f->BrushBackColorCB : nullptr;
+    }
     static QString rgb(TColor c) { return toQColor(c).name(); }
 };
 
@@ -144,12 +162,8 @@ TEST_F(ColorOther, TheToolbarPickersStartAtTheSelectionsColour)
     TvdScopedUiProvider scopedShown(&shown);
     for (const auto &c : cases) {
         SCOPED_TRACE(std::string(c.button) + (c.onMemo ? " on the memo" : " on the band"));
-        pickInTree(c.onMemo ? static_cast<TvdxComponent *>(memo1) : title);
-        QToolButton *button = vdxDesignerButton(form, QString::fromLatin1(c.button));
-        ASSERT_TRUE(button && button->menu());
-        ASSERT_TRUE(button->isEnabled());
         OtherDriver driver;
-        button->showMenu();
+        ASSERT_NO_FATAL_FAILURE(openFrom(c.onMemo ? static_cast<TvdxComponent *>(memo1) : title, c.button));
         EXPECT_FALSE(driver.gaveUp);
         ASSERT_EQ(driver.started.size(), 1) << "no colour dialog";
         EXPECT_EQ(driver.started[0], rgb(c.expected));
@@ -171,12 +185,9 @@ TEST_F(ColorOther, APickerUsedBeforeStartsAtTheNewSelectionsColour)
     reload();
     vdtest::ShownDialogs shown;
     TvdScopedUiProvider scopedShown(&shown);
-    QToolButton *button = vdxDesignerButton(form, QStringLiteral("FontColorB"));
-    ASSERT_TRUE(button && button->menu());
     for (const auto &[memo, expected] : {std::pair<TvdxMemoView *, TColor>{second, clRed}, {memo1, clBlack}}) {
-        pickInTree(memo);
         OtherDriver driver;
-        button->showMenu();
+        ASSERT_NO_FATAL_FAILURE(openFrom(memo, "FontColorB"));
         EXPECT_FALSE(driver.gaveUp);
         ASSERT_EQ(driver.started.size(), 1);
         EXPECT_EQ(driver.started[0], rgb(expected)) << memo->Name().toStdString();
@@ -192,12 +203,7 @@ TEST_F(ColorOther, TheEditorsColourBoxesStartAtTheirColour)
         OtherDriver::ComboOf combo;
         TColor expected;
     } cases[] = {
-        {"FillEditB",
-         [](QWidget *m) {
-             auto *f = qobject_cast<TvdxFillEditorForm *>(m);
-             return f ? f->BrushBackColorCB : nullptr;
-         },
-         TColor(0x3366CC)},
+        {"FillEditB", fillEditorBox, TColor(0x3366CC)},
         {"FrameEditB",
          [](QWidget *m) {
              auto *f = qobject_cast<TvdxFrameEditorForm *>(m);
@@ -209,11 +215,8 @@ TEST_F(ColorOther, TheEditorsColourBoxesStartAtTheirColour)
     TvdScopedUiProvider scopedShown(&shown);
     for (const auto &c : cases) {
         SCOPED_TRACE(c.button);
-        pickInTree(memo1);
-        QToolButton *button = vdxDesignerButton(form, QString::fromLatin1(c.button));
-        ASSERT_TRUE(button);
         OtherDriver driver(c.combo);
-        QTest::mouseClick(button, Qt::LeftButton);
+        ASSERT_NO_FATAL_FAILURE(openFrom(memo1, c.button));
         EXPECT_FALSE(driver.gaveUp);
         EXPECT_TRUE(driver.comboClicked) << "the editor never had the keys";
         ASSERT_EQ(driver.started.size(), 1) << "no colour dialog";
@@ -266,26 +269,14 @@ TEST_F(ColorOtherNone, OkWithoutAChangeKeepsNoColour)
         {"FillColorB", fillColour, nullptr},
         {"FrameColorB", [](TvdxMemoView *m) { return m->Frame()->Color(); }, nullptr},
         {"FontColorB", [](TvdxMemoView *m) { return m->Font()->Color(); }, nullptr},
-        {"FillEditB", fillColour,
-         [](QWidget *m) {
-             auto *f = qobject_cast<TvdxFillEditorForm *>(m);
-             return f ? f->BrushBackColorCB : nullptr;
-         }},
+        {"FillEditB", fillColour, fillEditorBox},
     };
     vdtest::ShownDialogs shown;
     TvdScopedUiProvider scopedShown(&shown);
     for (const auto &c : cases) {
         SCOPED_TRACE(c.button);
-        pickInTree(memo1);
-        QToolButton *button = vdxDesignerButton(form, QString::fromLatin1(c.button));
-        ASSERT_TRUE(button);
         OtherDriver driver(c.combo);
-        if (c.combo)
-            QTest::mouseClick(button, Qt::LeftButton);
-        else {
-            ASSERT_TRUE(button->menu());
-            button->showMenu();
-        }
+        ASSERT_NO_FATAL_FAILURE(openFrom(memo1, c.button));
         EXPECT_FALSE(driver.gaveUp);
         ASSERT_EQ(driver.started.size(), 1) << "no colour dialog";
         EXPECT_EQ(driver.started[0], QStringLiteral("#ffffff"));

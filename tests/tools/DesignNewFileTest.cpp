@@ -36,30 +36,49 @@ bool typeUntil(VncKeyboard &keys, const std::function<void(VncKeyboard &)> &type
     return false;
 }
 
+// vd-design started in dir with args on the VNC platform, and its keyboard
+// connected; false with why when it did not come up.
+bool startOnVnc(QProcess &p, VncKeyboard &keys, const vdtest::TempDir &dir, const QStringList &args, QString &why)
+{
+    const QString runtime = dir.file(QStringLiteral("runtime"));
+    QDir().mkpath(runtime);
+    QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    const quint16 port = quint16(vdtest::freeLoopbackPort());
+    if (port == 0) {
+        why = QStringLiteral("no free port");
+        return false;
+    }
+    QProcessEnvironment env = bareEnvironment();
+    useVncPlatform(env, port, dir.path());
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), dir.file(QStringLiteral("config")));
+    p.setProcessEnvironment(env);
+    p.setWorkingDirectory(dir.path());
+    p.start(toolPath(QStringLiteral("vd-design")), args);
+    if (!p.waitForStarted()) {
+        why = p.errorString();
+        return false;
+    }
+    if (!keys.Connect(port, why)) {
+        why += QStringLiteral("; ") + QString::fromUtf8(p.readAllStandardError());
+        return false;
+    }
+    return true;
+}
+
 } // namespace
 
 TEST(DesignNewFile, CtrlSWritesTheNewFileWithTheDatabaseTablesAndExitEndsWith0)
 {
     vdtest::TempDir dir;
-    const QString runtime = dir.file(QStringLiteral("runtime"));
-    ASSERT_TRUE(QDir().mkpath(runtime));
-    QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    const quint16 port = quint16(vdtest::freeLoopbackPort());
-    ASSERT_NE(port, 0);
-    QProcessEnvironment env = bareEnvironment();
-    useVncPlatform(env, port, dir.path());
-    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
-    env.insert(QStringLiteral("XDG_CONFIG_HOME"), dir.file(QStringLiteral("config")));
-
     QProcess p;
-    p.setProcessEnvironment(env);
-    p.setWorkingDirectory(dir.path());
-    p.start(toolPath(QStringLiteral("vd-design")), {QStringLiteral("NEW.vd3"), QStringLiteral("--db"), sampleDatabase(),
-                                                        QStringLiteral("--dataset"), QString::fromLatin1(kDetails)});
-    ASSERT_TRUE(p.waitForStarted());
     VncKeyboard keys;
     QString why;
-    ASSERT_TRUE(keys.Connect(port, why)) << why.toStdString() << "; " << p.readAllStandardError().toStdString();
+    ASSERT_TRUE(startOnVnc(p, keys, dir,
+                           {QStringLiteral("NEW.vd3"), QStringLiteral("--db"), sampleDatabase(), QStringLiteral("--dataset"),
+                            QString::fromLatin1(kDetails)},
+                           why))
+        << why.toStdString();
 
     const QString file = dir.file(QStringLiteral("NEW.vd3"));
     const bool saved = typeUntil(
@@ -103,27 +122,14 @@ TEST(DesignNewFile, CtrlSWritesTheNewFileWithTheDatabaseTablesAndExitEndsWith0)
 TEST(DesignNewFile, AFileThatIsNoTemplateIsNamedAndEndsWith1)
 {
     vdtest::TempDir dir;
-    const QString runtime = dir.file(QStringLiteral("runtime"));
-    ASSERT_TRUE(QDir().mkpath(runtime));
-    QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     const QString notes = dir.file(QStringLiteral("notes.vd3"));
     ASSERT_TRUE(vdtest::writeFile(notes, "shopping list: milk, bread\n"));
     for (const QStringList &extra : {QStringList{}, QStringList{QStringLiteral("--preview")}}) {
         SCOPED_TRACE(extra.join(u' ').toStdString());
-        const quint16 port = quint16(vdtest::freeLoopbackPort());
-        ASSERT_NE(port, 0);
-        QProcessEnvironment env = bareEnvironment();
-        useVncPlatform(env, port, dir.path());
-        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
-        env.insert(QStringLiteral("XDG_CONFIG_HOME"), dir.file(QStringLiteral("config")));
         QProcess p;
-        p.setProcessEnvironment(env);
-        p.setWorkingDirectory(dir.path());
-        p.start(toolPath(QStringLiteral("vd-design")), QStringList{notes} + extra);
-        ASSERT_TRUE(p.waitForStarted());
         VncKeyboard keys;
         QString why;
-        ASSERT_TRUE(keys.Connect(port, why)) << why.toStdString() << "; " << p.readAllStandardError().toStdString();
+        ASSERT_TRUE(startOnVnc(p, keys, dir, QStringList{notes} + extra, why)) << why.toStdString();
 
         QByteArray err;
         const QByteArray cause = "vd-design: cannot load " + notes.toUtf8() + ": ";
