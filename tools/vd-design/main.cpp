@@ -17,8 +17,9 @@
 //                                      options of every tool)
 // A file that does not exist opens in the window as a new design that Save
 // writes under that name (offscreen, with --grab, it is refused). A file
-// that cannot be read is reported, the window shows an empty design, and the
-// program exits 1; so does a session whose last save failed.
+// that cannot be read is named with its cause, in the window's box and on
+// standard error, and the program exits 1 once the box is closed; a
+// session whose last save failed exits 1 too.
 //   vd-design --wizard --db FILE --dataset NAME[=SOURCE] --fields A,B [--group G]...
 //             [--columnar] [--landscape] [--style NAME] -o OUT.vd3
 //                                    runs the standard report wizard's Finish
@@ -69,26 +70,30 @@ const char kUsage[] = "usage: vd-design FILE.vd3 [--db FILE [--dataset NAME=SOUR
 // chains: its reader's lines of them are not said first.
 bool openTemplate(TvdxDesignerForm *form, TvdxReport &report, const QString &file, bool runFollows)
 {
-    // The cause is the one the window's box gives.
-    QString failure;
-    const QMetaObject::Connection said = QObject::connect(
-        form, &TvdxDesignerForm::designNotLoaded, form,
-        [&failure](const QString &, const QStringList &causes) { failure = causes.join(QLatin1String("; ")); });
+    const QString shownName = QDir::toNativeSeparators(file);
+    auto cannotLoad = [&shownName](const QString &cause) {
+        std::fprintf(stderr, "vd-design: cannot load %s: %s\n", qPrintable(shownName), qPrintable(cause));
+        std::fflush(stderr);
+    };
+    // The cause is the one the window's box gives, said as the box shows.
+    bool said = false;
+    const QMetaObject::Connection saying = QObject::connect(
+        form, &TvdxDesignerForm::designNotLoaded, form, [&](const QString &, const QStringList &causes) {
+            said = true;
+            cannotLoad(causes.join(QLatin1String("; ")));
+        });
     const bool loaded = form->LoadFile(file);
-    QObject::disconnect(said);
-    if (!loaded && failure.isEmpty())
-        failure = report.Errors().isEmpty() ? QStringLiteral("not a readable template")
-                                            : report.Errors().join(QLatin1String("; "));
+    QObject::disconnect(saying);
     if (loaded) {
         // What the reader skipped is said, not only shown in the window.
         for (const QString &line : report.Errors())
             if (!runFollows || !report.IsTemplateFault(line))
-                std::fprintf(stderr, "vd-design: %s: %s\n", qPrintable(QDir::toNativeSeparators(file)),
-                             qPrintable(line));
+                std::fprintf(stderr, "vd-design: %s: %s\n", qPrintable(shownName), qPrintable(line));
         return true;
     }
-    std::fprintf(stderr, "vd-design: cannot load %s: %s\n", qPrintable(QDir::toNativeSeparators(file)),
-                 qPrintable(failure));
+    if (!said)
+        cannotLoad(report.Errors().isEmpty() ? QStringLiteral("not a readable template")
+                                             : report.Errors().join(QLatin1String("; ")));
     return false;
 }
 
@@ -402,8 +407,9 @@ int main(int argc, char **argv)
         data.LinkTo(report);
         form->UpdateDataTree();
     }
-    // A file that did not load gives no picture: an empty designer would pass for it.
-    if (!loaded && batch) {
+    // A file that did not load was named in the window and on standard
+    // error: an empty designer left open (or its picture) would pass for it.
+    if (!loaded) {
         delete form;
         return 1;
     }
@@ -417,7 +423,7 @@ int main(int argc, char **argv)
     if (!editName.isEmpty()) {
         const int status = editObject(form, report, editName, grabFile, headless);
         delete form;
-        return loaded ? status : 1;
+        return status;
     }
     if (preview) {
         form->show();
@@ -430,7 +436,7 @@ int main(int argc, char **argv)
         const int status = previewReport(form, report, grabFile, headless);
         if (batch || status != 0) {
             delete form;
-            return loaded ? status : 1;
+            return status;
         }
     }
     if (!batch) {
@@ -442,7 +448,7 @@ int main(int argc, char **argv)
             form->SwitchToCodeWindow();
         const int result = app.exec();
         delete form;
-        return loaded && !saveFailed ? result : 1;
+        return !saveFailed ? result : 1;
     }
     // Offscreen: a fixed window size (a first start opens maximized on the
     // offscreen screen, which is smaller).
@@ -455,7 +461,7 @@ int main(int argc, char **argv)
         form->SwitchToCodeWindow();
         QApplication::processEvents();
     }
-    int status = loaded ? 0 : 1;
+    int status = 0;
     if (const QString why = vdSaveImageFile(form->grab().toImage(), grabFile); !why.isEmpty()) {
         std::fprintf(stderr, "vd-design: cannot write %s: %s\n", qPrintable(grabFile), qPrintable(why));
         status = 1;

@@ -269,18 +269,18 @@ bool exportTemplate(const Options &o, Outputs &outputs, QString &error)
     filter.SetStream(nullptr);
     if (vdInterruptRequested())
         stopped(outputs);
-    // Labels of a template the quick road refuses take longer; the user can
-    // change what is named.
-    if (!filter.LastJobEngineReason().isEmpty())
-        vdtool::Fail(QStringLiteral("labels went through the report engine, which is slower: ")
-                         + filter.LastJobEngineReason(),
-                     0);
-    // Labels that carry a barcode's stand-in instead of its symbol are
-    // written as they should be, but the user hears of each such barcode.
-    if (ok)
+    if (ok) {
+        // Labels of a template the quick road refuses take longer; the user
+        // can change what is named. A run that failed says only its cause.
+        if (!filter.LastJobEngineReason().isEmpty())
+            vdtool::Fail(QStringLiteral("labels went through the report engine, which is slower: ")
+                             + filter.LastJobEngineReason(),
+                         0);
+        // Labels that carry a barcode's stand-in instead of its symbol are
+        // written as they should be, but the user hears of each such barcode.
         for (const QString &warning : filter.Warnings())
             vdtool::Fail(QStringLiteral("warning: %1 (leave out --vector)").arg(warning), 0);
-    if (!ok) {
+    } else {
         error = QStringLiteral("export failed%1%2")
                     .arg(report.Errors().isEmpty() ? QString() : QStringLiteral(": ") + report.ErrorMessage().trimmed(),
                          vdtool::UnboundDataSetHint(report));
