@@ -1272,9 +1272,9 @@ bool TvdxExportFont::CoversText(const QString &str) const
         }
         quint8 &known = covers[c.unicode()];
         // A letter of a script the face cannot lay out is Qt's to draw
-        // from another face.
+        // from another face; a mark the face lacks, another face's too.
         if (known == 0)
-            known = IsFontNeutral(c.unicode())
+            known = (IsFontNeutral(c.unicode()) && !IsCombiningMark(c.unicode()))
                             || (RawFont().supportsCharacter(c)
                                 && FamilyShapesCharacter(m_sourceFont->Name(), isBold(*m_sourceFont) ? 700 : 400,
                                                          isItalic(*m_sourceFont), c.unicode()))

@@ -94,7 +94,8 @@ public:
     // The face's index in its file (a collection holds several).
     int FontFaceIndex() const { return m_faceIndex; }
     // Whether the font has a glyph for every character of Str that needs
-    // one (controls, format characters and marks need none).
+    // one (controls, format characters and variation selectors need none,
+    // combining marks do).
     bool CoversText(const QString &str) const;
 
     void SetForceAnsi(bool value) { FForceAnsi = value; }
