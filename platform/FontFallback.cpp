@@ -166,6 +166,10 @@ Choice chooseFor(const QString &mapped, bool bold, bool italic, char32_t ch)
 
 bool IsCombiningMark(char32_t ch)
 {
+    // Selectors and the grapheme joiner are marks that draw nothing.
+    if (ch == 0x034F || (ch >= 0x17B4 && ch <= 0x17B5) || (ch >= 0x180B && ch <= 0x180F)
+        || (ch >= 0xFE00 && ch <= 0xFE0F) || (ch >= 0xE0100 && ch <= 0xE01EF))
+        return false;
     const QChar::Category category = QChar::category(ch);
     return category == QChar::Mark_NonSpacing || category == QChar::Mark_Enclosing;
 }
@@ -249,9 +253,17 @@ QList<FontRun> FallbackRuns(const QRawFont &raw, const QString &family, int weig
         start = at;
         current = want;
     };
+    // The face a mark was last looked up in: marks come in runs of a face.
+    QString lookedUp;
+    QRawFont lookedUpRaw;
     auto faceHas = [&](const QString &face, char32_t ch) {
-        return face.isEmpty() ? raw.supportsCharacter(uint(ch))
-                              : RawFontFor(face, weight, italic, 64).supportsCharacter(uint(ch));
+        if (face.isEmpty())
+            return raw.supportsCharacter(uint(ch));
+        if (face != lookedUp || !lookedUpRaw.isValid()) {
+            lookedUp = face;
+            lookedUpRaw = RawFontFor(face, weight, italic, 64);
+        }
+        return lookedUpRaw.supportsCharacter(uint(ch));
     };
     for (int i = 0; i < n;) {
         int len = 1;

@@ -20,7 +20,8 @@ struct FontRun {
 // selectors) and combining marks: they go with the characters around them.
 bool IsFontNeutral(char32_t ch);
 // Marks drawn over, under or around the letter before them (nonspacing and
-// enclosing): neutral, yet each needs a glyph of the face that draws it.
+// enclosing, not the selectors that draw nothing): neutral, yet each needs a
+// glyph of the face that draws it.
 bool IsCombiningMark(char32_t ch);
 
 // Whether the family's face lays ch out itself. Qt shapes the scripts that

@@ -164,7 +164,7 @@ TEST(FontFallback, NeutralAndUnknownCharactersStayWithTheirText)
 // where that face has the letter and all its marks (the URW faces have no
 // combining marks, the CJK faces one or two; DejaVu Sans has no Tamil and
 // no keycap); otherwise each missing mark alone comes from a face of its
-// own. Marks the face has, and its composed letters, stay.
+// own. Marks the face has, and selectors, stay.
 struct MarkCase {
     const char *family;
     int weight;
@@ -199,6 +199,8 @@ const QList<MarkCase> &markCases()
         {"Noto Sans CJK JP", 400, false, QStringLiteral(u"\u8A9E\u20E3"),
          {{QStringLiteral(u"\u8A9E"), true}, {QStringLiteral(u"\u20E3"), false}}},
         {"DejaVu Sans", 400, false, QStringLiteral(u"e\u0301\u0308"), {}},
+        // A variation selector draws nothing: no face needs it.
+        {"Nimbus Sans", 400, false, QStringLiteral(u"a\uFE0E"), {}},
     };
     return cases;
 }
