@@ -71,6 +71,8 @@ bool haveReaders()
 void expectDrawnAsRendered(const QList<Row> &rows, QByteArray *pdfBytes = nullptr)
 {
 #if !defined(VD_EXPORT_TOOL) || !defined(VD_RENDER_TOOL)
+    Q_UNUSED(rows);
+    Q_UNUSED(pdfBytes);
     GTEST_SKIP() << "vd-export or vd-render is not built";
 #else
     if (!haveReaders())

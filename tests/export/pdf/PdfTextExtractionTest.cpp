@@ -329,6 +329,17 @@ print(json.dumps({'ok': True}))
     }
 }
 
+// The CJK standards by the language of the field's face.
+QList<ScriptCase> cjkTypingCasesIn(std::initializer_list<const char *> languages)
+{
+    QList<ScriptCase> out;
+    for (const ScriptCase &c : cjkTypingCases())
+        for (const char *language : languages)
+            if (QByteArray(c.family).endsWith(language))
+                out.append(c);
+    return out;
+}
+
 } // namespace
 
 // The table in parts of a few seconds each under the sanitizers: alphabets
@@ -347,17 +358,6 @@ TEST(PdfTextExtraction, LettersTypedIntoAnIndicOrThaiFieldAreDrawn)
 TEST(PdfTextExtraction, LettersTypedIntoACjkFaceFieldAreDrawn)
 {
     expectTypedLettersDrawn(scriptCases().mid(10));
-}
-
-// The CJK standards by the language of the field's face.
-QList<ScriptCase> cjkTypingCasesIn(std::initializer_list<const char *> languages)
-{
-    QList<ScriptCase> out;
-    for (const ScriptCase &c : cjkTypingCases())
-        for (const char *language : languages)
-            if (QByteArray(c.family).endsWith(language))
-                out.append(c);
-    return out;
 }
 
 TEST(PdfTextExtraction, LettersOfSimplifiedChineseTypedIntoAFieldAreDrawn)
