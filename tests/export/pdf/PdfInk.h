@@ -13,10 +13,16 @@
 
 namespace pdftest {
 
+// What a reader gave back without the direction marks and embeddings that
+// both readers put around right-to-left text, one line per entry.
 inline QStringList readerLines(const QString &output)
 {
+    static const QRegularExpression marks(
+        QStringLiteral("[\\x{200E}\\x{200F}\\x{061C}\\x{202A}-\\x{202E}\\x{2066}-\\x{2069}]"));
+    QString text = output;
+    text.remove(marks);
     QStringList lines;
-    for (const QString &line : output.split(QRegularExpression(QStringLiteral("[\\r\\n\\f]+")), Qt::SkipEmptyParts))
+    for (const QString &line : text.split(QRegularExpression(QStringLiteral("[\\r\\n\\f]+")), Qt::SkipEmptyParts))
         if (!line.trimmed().isEmpty())
             lines << line.simplified();
     return lines;
@@ -37,6 +43,51 @@ inline QImage drawn(const QString &pdf, bool mupdf, QString &said)
     if (r.exitCode != 0)
         return QImage();
     return QImage(mupdf ? png : png + QStringLiteral(".png")).convertToFormat(QImage::Format_RGB32);
+}
+
+// One memo a row of a one-page template, as vd-export and vd-render take
+// it: its font's family and style (bit 0 bold, bit 1 italic), its text, and
+// further attributes of the memo ("RTLReading=\"True\" ").
+struct MemoRow {
+    QString family;
+    int style = 0;
+    QString text;
+    QString attributes;
+};
+
+constexpr int kMemoHeight = 40, kMemoPitch = 44, kMemoWidth = 700;
+
+// Where row I starts, in pixels at 96 dpi.
+inline int memoTop(qsizetype i) { return 10 + kMemoPitch * int(i); }
+
+inline QByteArray memoRowsTemplate(const QList<MemoRow> &rows)
+{
+    QString body;
+    for (qsizetype i = 0; i < rows.size(); ++i)
+        body += QStringLiteral(R"(<TvdxMemoView Name="Memo%1" Left="10" Top="%2" Width="%3" Height="%4" )"
+                               R"(Font.Charset="1" Font.Color="0" Font.Height="-16" Font.Name="%5" Font.Style="%6" )"
+                               R"(%7Text="%8"/>)")
+                    .arg(i + 1)
+                    .arg(memoTop(i))
+                    .arg(kMemoWidth)
+                    .arg(kMemoHeight)
+                    .arg(rows[i].family)
+                    .arg(rows[i].style)
+                    .arg(rows[i].attributes, rows[i].text.toHtmlEscaped());
+    const int height = memoTop(rows.size()) + 20;
+    return QStringLiteral(R"(<?xml version="1.0" encoding="utf-8" standalone="no"?>
+<TvdxReport Version="1" ReportOptions.Name="Rows">
+  <TvdxReportPage Name="Page1" PaperWidth="200" PaperHeight="%1" PaperSize="256" LeftMargin="0" RightMargin="0" TopMargin="0" BottomMargin="0">
+    <TvdxReportTitle Name="Title1" Height="%2" Left="0" Top="0" Width="740">
+      %3
+    </TvdxReportTitle>
+  </TvdxReportPage>
+</TvdxReport>
+)")
+        .arg(height * 25.4 / 96 + 5)
+        .arg(height)
+        .arg(body)
+        .toUtf8();
 }
 
 struct Ink {

@@ -103,50 +103,13 @@ QList<Memo> memosOf(int k)
     return memos;
 }
 
-constexpr int kMemoHeight = 40, kMemoPitch = 44, kMemoWidth = 700;
-
-int memoTop(qsizetype i) { return 10 + kMemoPitch * int(i); }
-
 QByteArray memoTemplate(const QList<Memo> &memos)
 {
-    QString body;
-    for (qsizetype i = 0; i < memos.size(); ++i)
-        body += QStringLiteral(R"(<TvdxMemoView Name="Memo%1" Left="10" Top="%2" Width="%3" Height="%4" )"
-                               R"(Font.Charset="1" Font.Color="0" Font.Height="-16" Font.Name="%5" Font.Style="%6" )"
-                               R"(RTLReading="%7" Text="%8"/>)")
-                    .arg(i + 1)
-                    .arg(memoTop(i))
-                    .arg(kMemoWidth)
-                    .arg(kMemoHeight)
-                    .arg(memos[i].family)
-                    .arg(memos[i].style)
-                    .arg(memos[i].rtl() ? QStringLiteral("True") : QStringLiteral("False"))
-                    .arg(memos[i].text.toHtmlEscaped());
-    const int height = memoTop(memos.size()) + 20;
-    return QStringLiteral(R"(<?xml version="1.0" encoding="utf-8" standalone="no"?>
-<TvdxReport Version="1" ReportOptions.Name="Scripts">
-  <TvdxReportPage Name="Page1" PaperWidth="200" PaperHeight="%1" PaperSize="256" LeftMargin="0" RightMargin="0" TopMargin="0" BottomMargin="0">
-    <TvdxReportTitle Name="Title1" Height="%2" Left="0" Top="0" Width="740">
-      %3
-    </TvdxReportTitle>
-  </TvdxReportPage>
-</TvdxReport>
-)")
-        .arg(height * 25.4 / 96 + 5)
-        .arg(height)
-        .arg(body)
-        .toUtf8();
-}
-
-// What a reader gave back without the direction marks both put around
-// right-to-left text, one line per entry.
-QStringList linesRead(const QString &output)
-{
-    static const QRegularExpression marks(
-        QStringLiteral("[\\x{200E}\\x{200F}\\x{061C}\\x{202A}-\\x{202E}\\x{2066}-\\x{2069}]"));
-    QString text = output;
-    text.remove(marks);
-    return readerLines(text);
+    QList<MemoRow> rows;
+    for (const Memo &m : memos)
+        rows.append(MemoRow{m.family, m.style, m.text,
+                            m.rtl() ? QStringLiteral(R"(RTLReading="True" )") : QStringLiteral(R"(RTLReading="False" )")});
+    return memoRowsTemplate(rows);
 }
 
 // The used glyphs of every font subset of a file against the face it was
@@ -352,8 +315,8 @@ TEST(PdfScriptFaces, LettersGoInTheSubsetOfTheFaceThatDrawsThem)
                                                      QStringLiteral("-o"), muText, pdf})
                       .exitCode,
                   0);
-        const QStringList readers[] = {scriptfaces::linesRead(poppler),
-                                       scriptfaces::linesRead(QString::fromUtf8(vdtest::readFile(muText)))};
+        const QStringList readers[] = {readerLines(poppler),
+                                       readerLines(QString::fromUtf8(vdtest::readFile(muText)))};
         for (int reader = 0; reader < 2; ++reader)
             for (qsizetype i = 0; i < memos.size(); ++i)
                 EXPECT_EQ(readers[reader].value(i).toStdString(), expected[i].toStdString())
@@ -373,9 +336,9 @@ TEST(PdfScriptFaces, LettersGoInTheSubsetOfTheFaceThatDrawsThem)
             ASSERT_FALSE(page.isNull()) << said.toStdString();
             EXPECT_TRUE(said.trimmed().isEmpty()) << said.toStdString();
             for (qsizetype i = 0; i < memos.size(); ++i) {
-                const int top = scriptfaces::memoTop(i) * 3 / 2;
-                const Ink inPdf = inkIn(page, top, top + scriptfaces::kMemoHeight * 3 / 2);
-                const Ink inQt = inkIn(qt, top, top + scriptfaces::kMemoHeight * 3 / 2);
+                const int top = memoTop(i) * 3 / 2;
+                const Ink inPdf = inkIn(page, top, top + kMemoHeight * 3 / 2);
+                const Ink inQt = inkIn(qt, top, top + kMemoHeight * 3 / 2);
                 const std::string what = memos[i].family.toStdString() + " style " + std::to_string(memos[i].style)
                                          + ": " + memos[i].text.toStdString();
                 ASSERT_GT(inQt.dark, 20) << what;
