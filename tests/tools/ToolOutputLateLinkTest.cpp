@@ -98,14 +98,14 @@ struct Files {
 
 } // namespace latelink
 
-// The tools that prepare or show a template, the link leading onto each kind
+// The tools that prepare or draw a template, the link leading onto each kind
 // of file the run reads: an ancestor, the template, a linked picture read
 // while the labels are made, the database.
-TEST(ToolOutputLateLink, TheTemplateToolsRefuseALinkMadeWhileTheyRun)
+TEST(ToolOutputLateLink, TheReportToolsRefuseALinkMadeWhileTheyRun)
 {
     using latelink::Case;
     latelink::Files f;
-    const QString child = f.child, db = f.db;
+    const QString child = f.child;
     const QStringList data = f.data();
     const QList<Case> cases = {
         {"vd-export", [=](const QString &o) { return QStringList{"--pdf", o, child} + data; }, f.out("out.pdf"),
@@ -116,6 +116,18 @@ TEST(ToolOutputLateLink, TheTemplateToolsRefuseALinkMadeWhileTheyRun)
          "linked picture", f.logo},
         {"vd-render", [=](const QString &o) { return QStringList{child, o}; }, f.out("render.png"), f.parent,
          "ancestor template", f.parent},
+    };
+    latelink::expectRefused(cases);
+}
+
+// The designer's windows and dialogs, and its wizard.
+TEST(ToolOutputLateLink, TheDesignerToolsRefuseALinkMadeWhileTheyRun)
+{
+    using latelink::Case;
+    latelink::Files f;
+    const QString child = f.child, db = f.db;
+    const QStringList data = f.data();
+    const QList<Case> cases = {
         {"vd-design", [=](const QString &o) { return QStringList{child, "--grab", o} + data; }, f.out("design.png"),
          f.db, "database", f.db},
         {"vd-design", [=](const QString &o) { return QStringList{child, "--preview", "--grab", o} + data; },

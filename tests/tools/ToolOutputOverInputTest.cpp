@@ -97,8 +97,9 @@ QStringList serialData(const QString &db)
     return {QStringLiteral("--db"), db, QStringLiteral("--dataset"), QString::fromLatin1(kSerials)};
 }
 
-// The writing tools over a file the child template reads.
-QList<Case> overTemplateInput(const Inheriting &t, const QString &role, const QString &input, bool drawsPictures)
+// The tools that write what a template makes, over a file the child
+// template reads (vd-render's output is a picture: its extension says which).
+QList<Case> reportToolsOver(const Inheriting &t, const QString &role, const QString &input)
 {
     const QStringList data = serialData(sampleDatabase());
     const QString child = t.child;
@@ -106,14 +107,27 @@ QList<Case> overTemplateInput(const Inheriting &t, const QString &role, const QS
         {"vd-export", role, input, [=](const QString &o) { return QStringList{"--pdf", o, child} + data; }},
         {"vd-export", role, input, [=](const QString &o) { return QStringList{"--save", o, child} + data; }},
         {"vd-zpl", role, input, [=](const QString &o) { return QStringList{child, "-o", o} + data; }},
-        {"vd-design", role, input, [=](const QString &o) { return QStringList{child, "--grab", o} + data; }},
-        {"vd-design", role, input,
-         [=](const QString &o) { return QStringList{child, "--preview", "--grab", o} + data; }},
     };
-    // Its output's extension names the picture format.
-    if (drawsPictures)
+    if (input.endsWith(QLatin1String(".png")))
         cases.append({"vd-render", role, input, [=](const QString &o) { return QStringList{child, o}; }});
     return cases;
+}
+
+// The designer's picture of its window, or of its preview, over the same.
+QList<Case> designerOver(const Inheriting &t, const QString &role, const QString &input, bool preview)
+{
+    const QStringList data = serialData(sampleDatabase());
+    const QString child = t.child;
+    const QStringList road = preview ? QStringList{"--preview"} : QStringList();
+    return {{"vd-design", role, input, [=](const QString &o) { return QStringList{child} + road + QStringList{"--grab", o} + data; }}};
+}
+
+// Each of the tables over one file the template reads, links made in its folder.
+void expectRefusedOver(const std::function<QList<Case>(const Inheriting &)> &table)
+{
+    vdtest::TempDir dir;
+    const Inheriting t(dir);
+    expectEveryCaseRefused(table(t), [&](const Case &) { return dir.path(); });
 }
 
 } // namespace overinput
@@ -198,31 +212,46 @@ TEST(ToolOutputOverInput, EveryToolRefusesToWriteOverAFileItReads)
 // The template's ancestors are read as much as the template: an output over
 // the parent or the grandparent is refused once the template is read, before
 // any output opens or anything runs.
-TEST(ToolOutputOverInput, AnAncestorOfTheTemplateIsRefusedToo)
+TEST(ToolOutputOverInput, TheReportToolsRefuseAnAncestor)
 {
-    vdtest::TempDir dir;
-    const overinput::Inheriting t(dir);
-    overinput::expectEveryCaseRefused(overinput::overTemplateInput(t, QStringLiteral("ancestor template"), t.parent, false),
-                                      [&](const overinput::Case &) { return dir.path(); });
+    overinput::expectRefusedOver([](const overinput::Inheriting &t) {
+        return overinput::reportToolsOver(t, QStringLiteral("ancestor template"), t.parent);
+    });
 }
 
-TEST(ToolOutputOverInput, AnAncestorTwoLevelsUpIsRefusedToo)
+TEST(ToolOutputOverInput, TheReportToolsRefuseAnAncestorTwoLevelsUp)
 {
-    vdtest::TempDir dir;
-    const overinput::Inheriting t(dir);
-    overinput::expectEveryCaseRefused(overinput::overTemplateInput(t, QStringLiteral("ancestor template"), t.grand, false),
-                                      [&](const overinput::Case &) { return dir.path(); });
+    overinput::expectRefusedOver([](const overinput::Inheriting &t) {
+        return overinput::reportToolsOver(t, QStringLiteral("ancestor template"), t.grand);
+    });
 }
 
 // So is the picture a picture object links: vd-export refuses it like the
 // others, as a wrong call before anything runs.
-TEST(ToolOutputOverInput, ALinkedPictureIsRefusedToo)
+TEST(ToolOutputOverInput, TheReportToolsRefuseALinkedPicture)
 {
-    vdtest::TempDir dir;
-    const overinput::Inheriting t(dir);
-    overinput::expectEveryCaseRefused(overinput::overTemplateInput(t, QStringLiteral("linked picture"), t.logo, true),
-                                      [&](const overinput::Case &) { return dir.path(); });
+    overinput::expectRefusedOver([](const overinput::Inheriting &t) {
+        return overinput::reportToolsOver(t, QStringLiteral("linked picture"), t.logo);
+    });
 }
+
+// The designer's window and its preview, over each file the template reads
+// that its command line does not name; a case each, as the designer is slow
+// to start under the sanitizers.
+class ToolOutputOverTemplateInput : public ::testing::TestWithParam<std::tuple<const char *, bool>> {};
+
+TEST_P(ToolOutputOverTemplateInput, TheDesignerRefusesIt)
+{
+    const auto [which, preview] = GetParam();
+    overinput::expectRefusedOver([which = QByteArray(which), preview = preview](const overinput::Inheriting &t) {
+        const QString &input = which == "parent" ? t.parent : which == "grand" ? t.grand : t.logo;
+        const QString role = which == "logo" ? QStringLiteral("linked picture") : QStringLiteral("ancestor template");
+        return overinput::designerOver(t, role, input, preview);
+    });
+}
+
+INSTANTIATE_TEST_SUITE_P(ToolOutputOverInput, ToolOutputOverTemplateInput,
+                         ::testing::Combine(::testing::Values("parent", "grand", "logo"), ::testing::Bool()));
 
 TEST(ToolOutputOverInput, DevicesFifosAndOtherFilesAreStillWritten)
 {
