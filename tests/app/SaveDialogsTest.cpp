@@ -520,6 +520,11 @@ TEST_F(SaveDialogs, SaveAsAndPrintToFileRefuseEveryFileTheTemplateReads)
         // Refused before anybody was asked to replace the file.
         EXPECT_FALSE(said.join(u'\n').contains(QLatin1String("already exists"))) << said.join(u'\n').toStdString();
         EXPECT_TRUE(vdtest::readFile(c.input) == before) << "the input changed";
+        // A lost input is put back: the next case reads it.
+        if (vdtest::readFile(c.input) != before) {
+            QFile::remove(c.input);
+            EXPECT_TRUE(vdtest::writeFile(c.input, before));
+        }
         ui.ClearPrompts();
     }
 }

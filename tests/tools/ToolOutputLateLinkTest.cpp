@@ -64,6 +64,11 @@ void expectRefused(const QList<Case> &cases)
         filesAfter.removeAll(QFileInfo(c.output).fileName());
         EXPECT_EQ(filesAfter, filesBefore);
         QFile::remove(c.output);
+        // A lost input is put back: the next case reads it.
+        if (vdtest::readFile(c.input) != before) {
+            QFile::remove(c.input);
+            EXPECT_TRUE(vdtest::writeFile(c.input, before));
+        }
     }
 }
 
@@ -180,18 +185,12 @@ TEST(ToolOutputLateLink, TheOtherWritingToolsRefuseALinkMadeWhileTheyRun)
     latelink::expectRefused(cases);
 }
 
-// The demo reads the database beside it; the test keeps a copy and puts it
-// back should the refusal fail, so that other tests still find it.
+// The demo reads the database beside it (put back should the refusal fail,
+// so that other tests still find it).
 TEST(ToolOutputLateLink, TheDemoRefusesALinkMadeWhileItRuns)
 {
     latelink::Files f;
     const QString demoDb = sampleDatabase();
-    const QByteArray kept = vdtest::readFile(demoDb);
-    ASSERT_FALSE(kept.isEmpty());
     latelink::expectRefused({{"vd-demo", [](const QString &o) { return QStringList{"--grab", o}; },
                               f.out("demo.png"), demoDb, "database", demoDb}});
-    if (vdtest::readFile(demoDb) != kept) {
-        QFile::remove(demoDb);
-        EXPECT_TRUE(vdtest::writeFile(demoDb, kept));
-    }
 }
