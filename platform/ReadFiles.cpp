@@ -47,13 +47,13 @@ QString vdRefusalOverReadFiles(const QString &output)
 void vdNoteFileRead(const TvdInputFile &file)
 {
     QMutexLocker lock(&g_readFilesLock);
-    if (g_readFileScopes.empty())
-        return;
-    QList<TvdInputFile> &files = g_readFileScopes.back()->m_files;
-    for (const TvdInputFile &known : std::as_const(files))
-        if (known.file == file.file)
-            return;
-    files.append(file);
+    // Each job around the one reading reads it too: a tool's run outlasts
+    // the export inside it, and writes its file after.
+    for (TvdReadFilesScope *scope : g_readFileScopes) {
+        QList<TvdInputFile> &files = scope->m_files;
+        if (std::none_of(files.cbegin(), files.cend(), [&](const TvdInputFile &known) { return known.file == file.file; }))
+            files.append(file);
+    }
 }
 
 bool vdSaveWasRefused()

@@ -35,7 +35,7 @@ private:
 QString vdRefusalOverReadFiles(const QString &output);
 
 // A file the running job reads by a name made while it runs (a picture
-// named by an expression): the innermost scope takes it. Nothing without one.
+// named by an expression): every open scope takes it. Nothing without one.
 void vdNoteFileRead(const TvdInputFile &file);
 
 // Whether a save of this process was refused for landing on a file a job

@@ -203,7 +203,8 @@ TEST(AtomicFile, ALinkOntoAFileAJobReadsIsRefusedAsTheFileTakesItsName)
 }
 
 // The files of a job are refused while its scope is open, those of an outer
-// job too; a file read by a name made during the run joins the innermost.
+// job too; a file read by a name made during the run joins every job open,
+// so the outer one still refuses it once the inner one has ended.
 TEST(ReadFiles, ScopesNestAndTakeTheFilesReadOnTheWay)
 {
     vdtest::TempDir tmp;
@@ -222,8 +223,9 @@ TEST(ReadFiles, ScopesNestAndTakeTheFilesReadOnTheWay)
             EXPECT_EQ(vdRefusalOverReadFiles(a),
                       QStringLiteral("refusing to write %1: it is the same file as the template %1").arg(a));
         }
-        EXPECT_TRUE(vdRefusalOverReadFiles(b).isEmpty());
+        EXPECT_FALSE(vdRefusalOverReadFiles(b).isEmpty());
         EXPECT_FALSE(vdRefusalOverReadFiles(a).isEmpty());
     }
     EXPECT_TRUE(vdRefusalOverReadFiles(a).isEmpty());
+    EXPECT_TRUE(vdRefusalOverReadFiles(b).isEmpty());
 }

@@ -37,9 +37,10 @@ struct Case {
 
 // Each case with the output named as the input itself, as a hard link and as
 // a symbolic link to it (made in the folder folderOf gives): refused with
-// exit code 2, naming both, the input byte for byte as it was and the links
-// as they were.
-void expectEveryCaseRefused(const QList<Case> &cases, const std::function<QString(const Case &)> &folderOf)
+// exit code 2, naming both (a refusal after the run may come among the
+// run's errors), the input byte for byte as it was and the links as they were.
+void expectEveryCaseRefused(const QList<Case> &cases, const std::function<QString(const Case &)> &folderOf,
+                            bool afterRun = false)
 {
     int n = 0;
     for (const Case &c : cases) {
@@ -56,8 +57,9 @@ void expectEveryCaseRefused(const QList<Case> &cases, const std::function<QStrin
             SCOPED_TRACE(std::string(c.tool) + " " + args.join(u' ').toStdString() + ": the output is " + how);
             const ToolRun r = runTool(QString::fromLatin1(c.tool), args);
             EXPECT_EQ(r.rc, 2) << r.err.toStdString();
-            EXPECT_TRUE(r.err.contains(QStringLiteral("%1: refusing to write %2: it is the same file as the %3 %4")
-                                           .arg(QLatin1String(c.tool), out, c.role, c.input)))
+            const QString refusal =
+                QStringLiteral("refusing to write %1: it is the same file as the %2 %3").arg(out, c.role, c.input);
+            EXPECT_TRUE(r.err.contains(afterRun ? refusal : QLatin1String(c.tool) + QStringLiteral(": ") + refusal))
                 << r.err.toStdString();
             EXPECT_TRUE(r.out.isEmpty()) << r.out.toStdString();
             EXPECT_TRUE(vdtest::readFile(c.input) == before) << "the input changed";
@@ -233,6 +235,30 @@ TEST(ToolOutputOverInput, TheReportToolsRefuseALinkedPicture)
     overinput::expectRefusedOver([](const overinput::Inheriting &t) {
         return overinput::reportToolsOver(t, QStringLiteral("linked picture"), t.logo);
     });
+}
+
+// A picture whose name an expression makes is known only once the run reads
+// it: an output that is that picture is refused as it takes its name, after
+// the run, with the same exit code and words; the picture stays.
+TEST(ToolOutputOverInput, APictureNamedByAnExpressionIsRefusedAsTheOutputTakesItsName)
+{
+    vdtest::TempDir dir;
+    const overinput::Inheriting t(dir);
+    QByteArray xml = vdtest::readFile(t.child);
+    const QByteArray link = "FileLink=\"" + t.logo.toUtf8() + "\"";
+    ASSERT_TRUE(xml.contains(link));
+    xml.replace(link, "FileLink=\"['" + dir.path().toUtf8() + "/' + 'logo.png']\"");
+    const QString named = dir.file(QStringLiteral("named.vd3"));
+    ASSERT_TRUE(vdtest::writeFile(named, xml));
+    const QStringList data = overinput::serialData(sampleDatabase());
+    const QString role = QStringLiteral("linked picture");
+    overinput::expectEveryCaseRefused(
+        {
+            {"vd-export", role, t.logo, [=](const QString &o) { return QStringList{"--pdf", o, named} + data; }},
+            {"vd-export", role, t.logo, [=](const QString &o) { return QStringList{"--save", o, named} + data; }},
+            {"vd-zpl", role, t.logo, [=](const QString &o) { return QStringList{named, "-o", o} + data; }},
+        },
+        [&](const overinput::Case &) { return dir.path(); }, true);
 }
 
 // The designer's window and its preview, over each file the template reads
