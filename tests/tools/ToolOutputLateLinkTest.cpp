@@ -62,7 +62,7 @@ void expectRefused(const QList<Case> &cases)
         EXPECT_EQ(QFileInfo(c.output).symLinkTarget(), QFileInfo(c.input).absoluteFilePath());
         QStringList filesAfter = QDir(QFileInfo(c.output).path()).entryList(QDir::Files | QDir::Hidden);
         filesAfter.removeAll(QFileInfo(c.output).fileName());
-        EXPECT_EQ(filesAfter, filesBefore);
+        EXPECT_EQ(filesAfter.join(u' ').toStdString(), filesBefore.join(u' ').toStdString());
         QFile::remove(c.output);
         // A lost input is put back: the next case reads it.
         if (vdtest::readFile(c.input) != before) {
@@ -110,15 +110,16 @@ TEST(ToolOutputLateLink, TheReportToolsRefuseALinkMadeWhileTheyRun)
 {
     using latelink::Case;
     latelink::Files f;
-    const QString child = f.child;
+    const QString child = f.child, first = f.out("first.zpl");
     const QStringList data = f.data();
     const QList<Case> cases = {
         {"vd-export", [=](const QString &o) { return QStringList{"--pdf", o, child} + data; }, f.out("out.pdf"),
          f.grand, "ancestor template", f.grand},
         {"vd-export", [=](const QString &o) { return QStringList{"--save", o, child} + data; }, f.out("out.vp3"),
          f.child, "template", f.child},
-        {"vd-zpl", [=](const QString &o) { return QStringList{child, "-o", o} + data; }, f.out("out.zpl"), f.logo,
-         "linked picture", f.logo},
+        // With another file before it: neither is written.
+        {"vd-zpl", [=](const QString &o) { return QStringList{child, "-o", first, "-o", o} + data; }, f.out("out.zpl"),
+         f.logo, "linked picture", f.logo},
         {"vd-render", [=](const QString &o) { return QStringList{child, o}; }, f.out("render.png"), f.parent,
          "ancestor template", f.parent},
     };

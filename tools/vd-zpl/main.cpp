@@ -24,6 +24,7 @@
 #include "platform/Exception.h"
 #include "platform/Interrupt.h"
 #include "platform/CupsPrinterBackend.h"
+#include "platform/ReadFiles.h"
 #include "preview/vdxPrinters.h"
 #include "report/vdxClass_options.h"
 #include "report/vdxClass_report.h"
@@ -528,9 +529,16 @@ int run(const Options &o)
         dropAll(outputs);
         return vdtool::Fail(error);
     }
-    // Each file takes its name; one that cannot (a full disk, a link made
-    // meanwhile onto a file the job read) keeps the files after it and the
-    // jobs from being made.
+    // A name that leads onto a file the job read by now (a link made
+    // meanwhile) keeps every output from being made, not just its own.
+    for (const auto &file : outputs.files)
+        if (const QString refusal = vdRefusalOverReadFiles(file->fileName()); !refusal.isEmpty()) {
+            vdNoteSaveRefused();
+            dropAll(outputs);
+            return vdtool::Fail(refusal);
+        }
+    // Each file takes its name; one that cannot (a full disk) keeps the files
+    // after it and the jobs from being made.
     for (const auto &file : outputs.files)
         if (!file->commit()) {
             const QString failure = file->failureText();
