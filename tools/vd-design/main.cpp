@@ -109,10 +109,8 @@ int editObject(TvdxDesignerForm *form, TvdxReport &report, const QString &name, 
             dialog.show();
             QApplication::processEvents();
             shown = true;
-            if (const QString why = vdSaveImageFile(dialog.grab().toImage(), grabFile); !why.isEmpty()) {
-                std::fprintf(stderr, "vd-design: cannot write %s: %s\n", qPrintable(grabFile), qPrintable(why));
-                status = 1;
-            }
+            if (const QString why = vdSaveImageFile(dialog.grab().toImage(), grabFile); !why.isEmpty())
+                status = vdtool::CannotWrite(grabFile, why);
             return int(mrCancel);
         };
     // "Report", "Data", "Variables" and "Styles" open the report's own
@@ -181,6 +179,8 @@ int runWizard(int argc, char **argv)
             groups << args[++i];
         else if (a == QLatin1String("--style") && hasValue)
             style = args[++i];
+        else if ((a == QLatin1String("-o") || a == QLatin1String("--output")) && hasValue && !out.isEmpty())
+            return vdtool::Usage(vdtool::GivenTwice(a));
         else if ((a == QLatin1String("-o") || a == QLatin1String("--output")) && hasValue)
             out = args[++i];
         else if (a == QLatin1String("--columnar"))
@@ -215,10 +215,7 @@ int runWizard(int argc, char **argv)
     }
     TvdxReport report;
     TvdxStdWizardForm form(nullptr, nullptr, &report, false);
-    auto fail = [](const QString &why) {
-        std::fprintf(stderr, "vd-design: %s\n", qPrintable(why));
-        return 1;
-    };
+    auto fail = [](const QString &why) { return vdtool::Fail(why); };
     if (!form.SelectDataSet(table))
         return fail(QStringLiteral("the database has no table \"%1\"").arg(table));
     if (fields.isEmpty())
@@ -273,10 +270,8 @@ int previewReport(TvdxDesignerForm *form, TvdxReport &report, const QString &gra
         if (built && shown && shown->Count() > 0) {
             pages = shown->Count();
             status = 0;
-            if (const QString why = vdSaveImageFile(preview->grab().toImage(), grabFile); !why.isEmpty()) {
-                std::fprintf(stderr, "vd-design: cannot write %s: %s\n", qPrintable(grabFile), qPrintable(why));
-                status = 1;
-            }
+            if (const QString why = vdSaveImageFile(preview->grab().toImage(), grabFile); !why.isEmpty())
+                status = vdtool::CannotWrite(grabFile, why);
         }
         return int(mrOk);
     };
@@ -317,7 +312,9 @@ int main(int argc, char **argv)
         const bool hasValue = i + 1 < args.size();
         if (dataOptions.Take(args, i))
             continue;
-        if (a == QLatin1String("--grab") && hasValue)
+        if (a == QLatin1String("--grab") && hasValue && !grabFile.isEmpty())
+            return vdtool::Usage(vdtool::GivenTwice(a));
+        else if (a == QLatin1String("--grab") && hasValue)
             grabFile = args[++i];
         else if (a == QLatin1String("--preview"))
             preview = true;
@@ -413,6 +410,11 @@ int main(int argc, char **argv)
         delete form;
         return 1;
     }
+    // What the template reads besides (its ancestors, its pictures) is known now.
+    if (const int rc = loaded ? vdtool::RefuseOutputOverReport(report) : -1; rc >= 0) {
+        delete form;
+        return rc;
+    }
     // A run would leave out what the template stores but could not be read
     // (a damaged picture): refused as every tool that runs a template refuses it.
     if (preview && lostData) {
@@ -462,10 +464,8 @@ int main(int argc, char **argv)
         QApplication::processEvents();
     }
     int status = 0;
-    if (const QString why = vdSaveImageFile(form->grab().toImage(), grabFile); !why.isEmpty()) {
-        std::fprintf(stderr, "vd-design: cannot write %s: %s\n", qPrintable(grabFile), qPrintable(why));
-        status = 1;
-    }
+    if (const QString why = vdSaveImageFile(form->grab().toImage(), grabFile); !why.isEmpty())
+        status = vdtool::CannotWrite(grabFile, why);
     delete form;
     return status;
 }
