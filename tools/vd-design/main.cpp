@@ -411,7 +411,7 @@ int main(int argc, char **argv)
         return 1;
     }
     // What the template reads besides (its ancestors, its pictures) is known now.
-    if (const int rc = loaded ? vdtool::RefuseOutputOverReport(report) : -1; rc >= 0) {
+    if (const int rc = vdtool::RefuseOutputOverReport(report); rc >= 0) {
         delete form;
         return rc;
     }
