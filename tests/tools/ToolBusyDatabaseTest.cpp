@@ -121,9 +121,10 @@ bool waitsForLock(qint64 pid, const QString &file)
 }
 
 // Starts a tool and waits until it waits for the lock; false when it ended first.
-bool startWaiting(QProcess &p, const Reader &r, const QString &db, const QString &folder)
+bool startWaiting(QProcess &p, const Reader &r, const QString &db, const QString &folder,
+                  const QProcessEnvironment &env = bareEnvironment())
 {
-    p.setProcessEnvironment(bareEnvironment());
+    p.setProcessEnvironment(env);
     p.start(toolPath(QString::fromLatin1(r.tool)), r.args(db, folder));
     if (!p.waitForStarted(vdtest::kEventDeadlineMs))
         return false;
@@ -134,6 +135,15 @@ bool startWaiting(QProcess &p, const Reader &r, const QString &db, const QString
         p.waitForFinished(10);
     }
     return false;
+}
+
+// The microseconds of naps a tool run with the nap log has taken so far.
+qint64 nappedUs(const QString &log)
+{
+    qint64 us = 0;
+    for (const QByteArray &line : vdtest::readFile(log).split('\n'))
+        us += line.toLongLong();
+    return us;
 }
 
 ToolRun finish(QProcess &p)
@@ -202,12 +212,15 @@ TEST(BusyDatabase, AWriterCommittingInALoopFailsNoRun)
     writer.waitForFinished();
 }
 
-// A lock held far longer than a quarter of a second, until the test sees the
-// tool waiting for it: every reader waits, then completes whole.
+// A lock held until the tool, seen waiting for it, has napped for a second
+// more (four times the quarter second readers once gave up after; told by
+// the naps the tool asks for, not timed): every reader waits it out, then
+// completes whole.
 TEST(BusyDatabase, ALockHeldForLongIsWaitedFor)
 {
     if (!haveShells())
         GTEST_SKIP() << "sqlite3 or python3 not installed";
+    constexpr qint64 kHeldUs = 1000000;
     vdtest::TempDir dir;
     const QString db = copyOfSamples(dir.path());
     for (const Reader &r : kReaders) {
@@ -215,9 +228,20 @@ TEST(BusyDatabase, ALockHeldForLongIsWaitedFor)
         vdtest::TempDir out;
         vdtest::SqliteLock lock(db);
         ASSERT_TRUE(lock.Holding());
+        const QString naps = out.file(QStringLiteral("naps"));
+        QProcessEnvironment env = preloaded(bareEnvironment(), QStringLiteral(VD_NAP_LOG));
+        env.insert(QStringLiteral("VD_TEST_NAP_LOG"), naps);
         QProcess p;
-        const bool waiting = startWaiting(p, r, db, out.path());
-        EXPECT_TRUE(waiting) << "ended without waiting: " << p.readAllStandardError().toStdString();
+        ASSERT_TRUE(startWaiting(p, r, db, out.path(), env))
+            << "ended without waiting: " << p.readAllStandardError().toStdString();
+        const qint64 seen = nappedUs(naps);
+        const QDeadlineTimer deadline(vdtest::kEventDeadlineMs);
+        while (p.state() == QProcess::Running && nappedUs(naps) - seen < kHeldUs && !deadline.hasExpired())
+            p.waitForFinished(10);
+        const qint64 waited = nappedUs(naps) - seen;
+        EXPECT_EQ(p.state(), QProcess::Running)
+            << "gave up after " << waited / 1000 << " ms of naps: " << p.readAllStandardError().toStdString();
+        EXPECT_GE(waited, kHeldUs);
         lock.Release();
         const ToolRun run = finish(p);
         EXPECT_EQ(run.rc, 0) << run.err.toStdString();
