@@ -22,7 +22,7 @@ const QByteArray kEarlierOutput = "the earlier run's output";
 // in `file`, at the moment named.
 QProcessEnvironment armed(const QString &file, const char *moment, int sig)
 {
-    QProcessEnvironment env = preloaded(bareEnvironment(), QStringLiteral(VD_SIGNAL_AT));
+    QProcessEnvironment env = preloaded(bareEnvironment(), QStringLiteral(VD_SIGNAL_AT_RENAME));
     env.insert(QStringLiteral("VD_TEST_SIGNAL_FILE"), file);
     env.insert(QStringLiteral("VD_TEST_SIGNAL_WHEN"), QLatin1String(moment));
     env.insert(QStringLiteral("VD_TEST_SIGNAL"), QString::number(sig));
