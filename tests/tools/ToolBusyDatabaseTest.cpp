@@ -16,9 +16,11 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
+#include <QRegularExpression>
 #include <QThread>
 #include <csignal>
 #include <functional>
+#include <iterator>
 #include <gtest/gtest.h>
 #include <sys/syscall.h>
 
@@ -170,10 +172,24 @@ bool haveShells()
 
 using namespace busydb;
 
+// A test case per reader.
+class BusyDatabaseReader : public ::testing::TestWithParam<int> {
+protected:
+    const Reader &r = kReaders[GetParam()];
+};
+
+INSTANTIATE_TEST_SUITE_P(Readers, BusyDatabaseReader, ::testing::Range(0, int(std::size(kReaders))),
+                         [](const ::testing::TestParamInfo<int> &info) {
+                             static const QRegularExpression other(QStringLiteral("[^A-Za-z0-9]+"));
+                             return QString::fromLatin1(kReaders[info.param].name)
+                                 .replace(other, QStringLiteral("_"))
+                                 .toStdString();
+                         });
+
 // A program committing every couple of milliseconds (rollback journal, as
 // SQLite writes by default) beside label jobs and report exports, and every
 // other reader once: every run completes, whole.
-TEST(BusyDatabase, AWriterCommittingInALoopFailsNoRun)
+TEST_P(BusyDatabaseReader, AWriterCommittingInALoopFailsNoRun)
 {
     if (!haveShells())
         GTEST_SKIP() << "sqlite3 or python3 not installed";
@@ -196,15 +212,13 @@ TEST(BusyDatabase, AWriterCommittingInALoopFailsNoRun)
                   db});
     ASSERT_TRUE(writer.waitForReadyRead(vdtest::kEventDeadlineMs)) << writer.readAllStandardError().toStdString();
     ASSERT_TRUE(writer.readAllStandardOutput().contains("writing"));
-    for (const Reader &r : kReaders) {
-        const int runs = QByteArray(r.tool) == "vd-zpl" || QByteArray(r.name) == "vd-export, PDF" ? 4 : 1;
-        for (int i = 0; i < runs; ++i) {
-            SCOPED_TRACE(std::string(r.name) + ", run " + std::to_string(i + 1));
-            vdtest::TempDir out;
-            const ToolRun run = runTool(QString::fromLatin1(r.tool), r.args(db, out.path()));
-            EXPECT_EQ(run.rc, 0) << run.err.toStdString();
-            EXPECT_TRUE(r.whole(run, out.path())) << run.outText().toStdString() << run.err.toStdString();
-        }
+    const int runs = QByteArray(r.tool) == "vd-zpl" || QByteArray(r.name) == "vd-export, PDF" ? 4 : 1;
+    for (int i = 0; i < runs; ++i) {
+        SCOPED_TRACE("run " + std::to_string(i + 1));
+        vdtest::TempDir out;
+        const ToolRun run = runTool(QString::fromLatin1(r.tool), r.args(db, out.path()));
+        EXPECT_EQ(run.rc, 0) << run.err.toStdString();
+        EXPECT_TRUE(r.whole(run, out.path())) << run.outText().toStdString() << run.err.toStdString();
     }
     // The writer was at it all along.
     EXPECT_EQ(writer.state(), QProcess::Running) << writer.readAllStandardError().toStdString();
@@ -216,37 +230,34 @@ TEST(BusyDatabase, AWriterCommittingInALoopFailsNoRun)
 // more (four times the quarter second readers once gave up after; told by
 // the naps the tool asks for, not timed): every reader waits it out, then
 // completes whole.
-TEST(BusyDatabase, ALockHeldForLongIsWaitedFor)
+TEST_P(BusyDatabaseReader, ALockHeldForLongIsWaitedFor)
 {
     if (!haveShells())
         GTEST_SKIP() << "sqlite3 or python3 not installed";
     constexpr qint64 kHeldUs = 1000000;
     vdtest::TempDir dir;
     const QString db = copyOfSamples(dir.path());
-    for (const Reader &r : kReaders) {
-        SCOPED_TRACE(r.name);
-        vdtest::TempDir out;
-        vdtest::SqliteLock lock(db);
-        ASSERT_TRUE(lock.Holding());
-        const QString naps = out.file(QStringLiteral("naps"));
-        QProcessEnvironment env = preloaded(bareEnvironment(), QStringLiteral(VD_NAP_LOG));
-        env.insert(QStringLiteral("VD_TEST_NAP_LOG"), naps);
-        QProcess p;
-        ASSERT_TRUE(startWaiting(p, r, db, out.path(), env))
-            << "ended without waiting: " << p.readAllStandardError().toStdString();
-        const qint64 seen = nappedUs(naps);
-        const QDeadlineTimer deadline(vdtest::kEventDeadlineMs);
-        while (p.state() == QProcess::Running && nappedUs(naps) - seen < kHeldUs && !deadline.hasExpired())
-            p.waitForFinished(10);
-        const qint64 waited = nappedUs(naps) - seen;
-        EXPECT_EQ(p.state(), QProcess::Running)
-            << "gave up after " << waited / 1000 << " ms of naps: " << p.readAllStandardError().toStdString();
-        EXPECT_GE(waited, kHeldUs);
-        lock.Release();
-        const ToolRun run = finish(p);
-        EXPECT_EQ(run.rc, 0) << run.err.toStdString();
-        EXPECT_TRUE(r.whole(run, out.path())) << run.outText().toStdString() << run.err.toStdString();
-    }
+    vdtest::TempDir out;
+    vdtest::SqliteLock lock(db);
+    ASSERT_TRUE(lock.Holding());
+    const QString naps = out.file(QStringLiteral("naps"));
+    QProcessEnvironment env = preloaded(bareEnvironment(), QStringLiteral(VD_NAP_LOG));
+    env.insert(QStringLiteral("VD_TEST_NAP_LOG"), naps);
+    QProcess p;
+    ASSERT_TRUE(startWaiting(p, r, db, out.path(), env))
+        << "ended without waiting: " << p.readAllStandardError().toStdString();
+    const qint64 seen = nappedUs(naps);
+    const QDeadlineTimer deadline(vdtest::kEventDeadlineMs);
+    while (p.state() == QProcess::Running && nappedUs(naps) - seen < kHeldUs && !deadline.hasExpired())
+        p.waitForFinished(10);
+    const qint64 waited = nappedUs(naps) - seen;
+    EXPECT_EQ(p.state(), QProcess::Running)
+        << "gave up after " << waited / 1000 << " ms of naps: " << p.readAllStandardError().toStdString();
+    EXPECT_GE(waited, kHeldUs);
+    lock.Release();
+    const ToolRun run = finish(p);
+    EXPECT_EQ(run.rc, 0) << run.err.toStdString();
+    EXPECT_TRUE(r.whole(run, out.path())) << run.outText().toStdString() << run.err.toStdString();
 }
 
 // Ctrl+C or SIGTERM while a tool waits for the lock ends it at once (the
