@@ -238,15 +238,25 @@ QByteArray jobTooLargeForTheBox()
     return job;
 }
 
-TEST_F(MainWindow, JobTooLargeForTheBoxIsSentWhole)
-{
-    printers.names = {QStringLiteral("A-Printer")};
+// The window with the job shown in the box.
+class MainWindowTooLargeJob : public MainWindow {
+protected:
     const QByteArray job = jobTooLargeForTheBox();
-    exporter.result = job;
-    TfrmZPL &w = open();
-    ui.QueueText(dir.file(QStringLiteral("label.vd3")));
-    w.Controller()->SelectRClick();
-    w.Controller()->ShowZPLClick();
+    TfrmZPL &showJob()
+    {
+        printers.names = {QStringLiteral("A-Printer")};
+        exporter.result = job;
+        TfrmZPL &w = open();
+        ui.QueueText(dir.file(QStringLiteral("label.vd3")));
+        w.Controller()->SelectRClick();
+        w.Controller()->ShowZPLClick();
+        return w;
+    }
+};
+
+TEST_F(MainWindowTooLargeJob, IsSentWholeFromTheBox)
+{
+    TfrmZPL &w = showJob();
     EXPECT_TRUE(sink.jobs.isEmpty());
     const QString shown = w.Memo1->toPlainText();
     EXPECT_LT(shown.size(), vdMaxMemoZplBytes);
@@ -269,15 +279,9 @@ TEST_F(MainWindow, JobTooLargeForTheBoxIsSentWhole)
     EXPECT_EQ(sink.jobs[1].text, QStringLiteral("^XA^XZ"));
 }
 
-TEST_F(MainWindow, JobTooLargeForTheBoxIsSentWholeFromTheReportsTab)
+TEST_F(MainWindowTooLargeJob, IsSentWholeFromTheReportsTab)
 {
-    printers.names = {QStringLiteral("A-Printer")};
-    const QByteArray job = jobTooLargeForTheBox();
-    exporter.result = job;
-    TfrmZPL &w = open();
-    ui.QueueText(dir.file(QStringLiteral("label.vd3")));
-    w.Controller()->SelectRClick();
-    w.Controller()->ShowZPLClick();
+    TfrmZPL &w = showJob();
     ASSERT_EQ(w.PageControl1->currentIndex(), 1);
     ASSERT_TRUE(w.Memo1->toPlainText().endsWith(QStringLiteral("the whole job is printed.")));
     // Print on the reports tab exports again and sends the whole job, not the box.
