@@ -30,7 +30,6 @@
 #include <QRegularExpression>
 #include <QTest>
 #include <QUrl>
-#include <cctype>
 #include <cmath>
 #include <functional>
 #include <gtest/gtest.h>
@@ -281,14 +280,7 @@ class DesignerOpenUnreadableByEntry : public DesignerOpenByEntry {};
 
 std::string entryTestName(const ::testing::TestParamInfo<Entry> &info)
 {
-    std::string name;
-    bool upper = true;
-    for (const char c : std::string(entryName(info.param))) {
-        if (std::isalnum(static_cast<unsigned char>(c)))
-            name += upper ? char(std::toupper(static_cast<unsigned char>(c))) : c;
-        upper = !std::isalnum(static_cast<unsigned char>(c));
-    }
-    return name;
+    return vdtest::caseName(QString::fromLatin1(entryName(info.param)));
 }
 
 INSTANTIATE_TEST_SUITE_P(Entries, DesignerOpenByEntry,

@@ -16,7 +16,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
-#include <QRegularExpression>
 #include <QThread>
 #include <csignal>
 #include <functional>
@@ -180,10 +179,7 @@ protected:
 
 INSTANTIATE_TEST_SUITE_P(Readers, BusyDatabaseReader, ::testing::Range(0, int(std::size(kReaders))),
                          [](const ::testing::TestParamInfo<int> &info) {
-                             static const QRegularExpression other(QStringLiteral("[^A-Za-z0-9]+"));
-                             return QString::fromLatin1(kReaders[info.param].name)
-                                 .replace(other, QStringLiteral("_"))
-                                 .toStdString();
+                             return vdtest::caseName(QString::fromLatin1(kReaders[info.param].name));
                          });
 
 // A program committing every couple of milliseconds (rollback journal, as

@@ -13,7 +13,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QRegularExpression>
 #include <gtest/gtest.h>
 #include <initializer_list>
 #include <iterator>
@@ -545,10 +544,7 @@ class ToolEmptyRunsLoops : public ::testing::TestWithParam<int> {};
 
 INSTANTIATE_TEST_SUITE_P(Loops, ToolEmptyRunsLoops, ::testing::Range(0, int(std::size(kLoops))),
                          [](const ::testing::TestParamInfo<int> &info) {
-                             static const QRegularExpression other(QStringLiteral("[^A-Za-z0-9]+"));
-                             return QString::fromLatin1(kLoops[info.param].name)
-                                 .replace(other, QStringLiteral("_"))
-                                 .toStdString();
+                             return vdtest::caseName(QString::fromLatin1(kLoops[info.param].name));
                          });
 
 TEST_P(ToolEmptyRunsLoops, AreRefusedBeforeAnyRowIsRead)

@@ -11,7 +11,6 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QProcess>
-#include <QRegularExpression>
 #include <gtest/gtest.h>
 #include <functional>
 #include <sys/resource.h>
@@ -133,8 +132,7 @@ std::vector<size_t> streamingWriters()
 
 std::string writeCaseName(const ::testing::TestParamInfo<size_t> &info)
 {
-    static const QRegularExpression other(QStringLiteral("[^A-Za-z0-9]+"));
-    return QString::fromLatin1(writeCases()[info.param].name).replace(other, QStringLiteral("_")).toStdString();
+    return vdtest::caseName(QString::fromLatin1(writeCases()[info.param].name));
 }
 
 } // namespace

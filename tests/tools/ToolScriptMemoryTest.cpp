@@ -5,8 +5,6 @@
 #include "common/SaveFaults.h"
 #include "common/ScriptNilCases.h"
 #include "common/TestSupport.h"
-
-#include <QRegularExpression>
 #include <gtest/gtest.h>
 
 using namespace toolstest;
@@ -47,8 +45,7 @@ class ToolScriptMemory : public ::testing::TestWithParam<const char *> {};
 
 INSTANTIATE_TEST_SUITE_P(Languages, ToolScriptMemory, ::testing::ValuesIn(vdtest::kScriptLanguages),
                          [](const ::testing::TestParamInfo<const char *> &info) {
-                             static const QRegularExpression other(QStringLiteral("[^A-Za-z0-9]+"));
-                             return QString::fromLatin1(info.param).replace(other, QStringLiteral("_")).toStdString();
+                             return vdtest::caseName(QString::fromLatin1(info.param));
                          });
 
 TEST_P(ToolScriptMemory, ATextDoubledForEverIsAScriptErrorAndTheOldOutputStays)

@@ -258,10 +258,7 @@ class PdfPostScriptFace : public ::testing::TestWithParam<int> {};
 INSTANTIATE_TEST_SUITE_P(Faces, PdfPostScriptFace, ::testing::Range(0, int(cffCases().size())),
                          [](const ::testing::TestParamInfo<int> &info) {
                              const CffCase &c = cffCases()[info.param];
-                             static const QRegularExpression other(QStringLiteral("[^A-Za-z0-9]+"));
-                             return (QString::fromLatin1(c.family).replace(other, QStringLiteral("_")) +
-                                     QStringLiteral("_style%1").arg(c.style))
-                                 .toStdString();
+                             return vdtest::caseName(QStringLiteral("%1 style%2").arg(QLatin1String(c.family)).arg(c.style));
                          });
 
 TEST_P(PdfPostScriptFace, EmbeddedAsASubsetDrawnAndReadBackInBothReaders)

@@ -252,10 +252,7 @@ class PdfCjkFieldForm : public ::testing::TestWithParam<int> {};
 
 INSTANTIATE_TEST_SUITE_P(Standards, PdfCjkFieldForm, ::testing::Range(0, int(cjkTypingCases().size())),
                          [](const ::testing::TestParamInfo<int> &info) {
-                             static const QRegularExpression other(QStringLiteral("[^A-Za-z0-9]"));
-                             return QString::fromLatin1(cjkTypingCases()[info.param].name)
-                                 .replace(other, QStringLiteral("_"))
-                                 .toStdString();
+                             return vdtest::caseName(QString::fromLatin1(cjkTypingCases()[info.param].name));
                          });
 
 // A one-field form in each CJK face keeps, beside the value, the most

@@ -15,7 +15,6 @@
 #include <QFile>
 #include <QSqlDatabase>
 #include <QSqlQuery>
-#include <algorithm>
 #include <functional>
 
 using namespace zpltest;
@@ -492,9 +491,7 @@ std::vector<std::string> planTemplateNames()
 
 INSTANTIATE_TEST_SUITE_P(Templates, ZplLabelPlanTemplate, ::testing::ValuesIn(planTemplateNames()),
                          [](const ::testing::TestParamInfo<std::string> &info) {
-                             std::string name = info.param;
-                             std::replace(name.begin(), name.end(), '-', '_');
-                             return name;
+                             return vdtest::caseName(QString::fromStdString(info.param));
                          });
 
 TEST_F(ZplLabelPlan, TheSerialJobIsTakenAndErrorsAreListedAlike)

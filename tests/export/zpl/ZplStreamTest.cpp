@@ -17,7 +17,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QRegularExpression>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QStandardPaths>
@@ -381,10 +380,7 @@ class ZplStreamEngineRoad : public ::testing::TestWithParam<size_t> {};
 
 INSTANTIATE_TEST_SUITE_P(Templates, ZplStreamEngineRoad, ::testing::Range(size_t(0), engineRoadCases().size()),
                          [](const ::testing::TestParamInfo<size_t> &info) {
-                             static const QRegularExpression other(QStringLiteral("[^A-Za-z0-9]+"));
-                             return QString::fromLatin1(engineRoadCases()[info.param].name)
-                                 .replace(other, QStringLiteral("_"))
-                                 .toStdString();
+                             return vdtest::caseName(QString::fromLatin1(engineRoadCases()[info.param].name));
                          });
 
 TEST_P(ZplStreamEngineRoad, LabelsStreamTheBytesOfTheKeptReport)
