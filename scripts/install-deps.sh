@@ -61,14 +61,17 @@ else
   $SUDO apt-get install -y -q --no-install-recommends "${missing[@]}"
 fi
 
-# A second language for the tests that check the print server's state is read
-# the same whatever language it speaks (its translations come with cups).
-if ! locale -a 2>/dev/null | grep -qix 'de_DE.utf8'; then
-  SUDO=""
-  if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
-  echo "install-deps: generating the de_DE.UTF-8 locale"
-  $SUDO localedef -i de_DE -f UTF-8 de_DE.UTF-8
-fi
+# Second languages: for the tests that check the print server's state is read
+# the same whatever language it speaks (its translations come with cups), and
+# for the tools' numbers in a locale whose digits group with a space.
+for loc in de_DE ru_RU; do
+  if ! locale -a 2>/dev/null | grep -qix "$loc.utf8"; then
+    SUDO=""
+    if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
+    echo "install-deps: generating the $loc.UTF-8 locale"
+    $SUDO localedef -i "$loc" -f UTF-8 "$loc.UTF-8"
+  fi
+done
 
 # The ZPL renderer the end-to-end tests use, kept inside the project
 # (tools/node/node_modules, ignored by git). Without network the tests skip.

@@ -9,6 +9,7 @@
 #include "core/vdxProgress.h"
 #include "preview/control/vdxPreview.h"
 #include "preview/window/vdxPreviewForm.h"
+#include "report/vdxClass_report.h"
 #include "report/vdxDBSet.h"
 
 #include <QCheckBox>
@@ -195,14 +196,24 @@ TEST_F(BusyDemoDatabase, AReadThatBreaksOffLeavesNoPageInThePreview)
     int shownPages = -1;
     TvdxPreviewForm::ShowModalHook() = [&](TvdxPreviewForm *form) {
         TvdxPreview *preview = form->PreviewControl();
-        // The report prepares while its window is up, until it fails.
-        vdtest::waitUntil([&] { return !messages().isEmpty() && !preview->Running(); });
+        // The report prepares while its window is up, until it ends (fails).
+        TvdxReport *report = form->Report();
+        const auto stop = report->OnProgressStop;
+        bool ran = false;
+        report->OnProgressStop = [&](TvdxReport *r, TvdxReport::TvdxProgressType type, int progress) {
+            if (stop)
+                stop(r, type, progress);
+            ran = ran || type == TvdxReport::ptRunning;
+        };
+        EXPECT_TRUE(vdtest::waitUntil([&] { return ran && !report->Preparing() && !preview->Running(); }))
+            << "the report did not run";
+        report->OnProgressStop = stop;
         shownPages = preview->PageCount();
         return int(mrOk);
     };
     w.Controller()->ShowRClick();
     TvdxPreviewForm::ShowModalHook() = nullptr;
-    ASSERT_EQ(messages().size(), 1);
+    ASSERT_EQ(messages().size(), 1) << "the run ended without a word, its preview showing " << shownPages << " pages";
     EXPECT_TRUE(messages()[0].contains(QStringLiteral("Database file is damaged"))) << messages()[0].toStdString();
     EXPECT_EQ(shownPages, 0);
 }

@@ -227,19 +227,36 @@ TEST_F(MainWindow, ShowZplFillsTheTextSwitchesTabAndSendsNothing)
 }
 
 // A job too large for the box: the box shows its first whole lines and how
-// much it left out, and Print sends the whole job, from either tab.
-TEST_F(MainWindow, JobTooLargeForTheBoxIsSentWhole)
+// much it left out, and Print sends the whole job, from either tab (a test
+// case each: every step over the 16 MB takes seconds).
+QByteArray jobTooLargeForTheBox()
 {
-    printers.names = {QStringLiteral("A-Printer")};
-    QByteArray label = "^XA^CI28\r\n^FO21,17^FD\xC3\xA4 label^FS\r\n^XZ\r\n";
+    const QByteArray label = "^XA^CI28\r\n^FO21,17^FD\xC3\xA4 label^FS\r\n^XZ\r\n";
     QByteArray job;
     while (job.size() <= vdMaxMemoZplBytes + 1000)
         job += label;
-    exporter.result = job;
-    TfrmZPL &w = open();
-    ui.QueueText(dir.file(QStringLiteral("label.vd3")));
-    w.Controller()->SelectRClick();
-    w.Controller()->ShowZPLClick();
+    return job;
+}
+
+// The window with the job shown in the box.
+class MainWindowTooLargeJob : public MainWindow {
+protected:
+    const QByteArray job = jobTooLargeForTheBox();
+    TfrmZPL &showJob()
+    {
+        printers.names = {QStringLiteral("A-Printer")};
+        exporter.result = job;
+        TfrmZPL &w = open();
+        ui.QueueText(dir.file(QStringLiteral("label.vd3")));
+        w.Controller()->SelectRClick();
+        w.Controller()->ShowZPLClick();
+        return w;
+    }
+};
+
+TEST_F(MainWindowTooLargeJob, IsSentWholeFromTheBox)
+{
+    TfrmZPL &w = showJob();
     EXPECT_TRUE(sink.jobs.isEmpty());
     const QString shown = w.Memo1->toPlainText();
     EXPECT_LT(shown.size(), vdMaxMemoZplBytes);
@@ -255,17 +272,24 @@ TEST_F(MainWindow, JobTooLargeForTheBoxIsSentWhole)
     w.Controller()->PrintClick();
     ASSERT_EQ(sink.jobs.size(), 1);
     EXPECT_TRUE(sink.jobs[0].text.toUtf8() == job);
-    // Print on the reports tab exports again and sends the whole job.
-    w.PageControl1->setCurrentIndex(0);
-    w.Controller()->PrintClick();
-    ASSERT_EQ(sink.jobs.size(), 2);
-    EXPECT_TRUE(sink.jobs[1].text.toUtf8() == job);
     // An edited box is sent as it stands.
-    w.PageControl1->setCurrentIndex(1);
     w.Memo1->setPlainText(QStringLiteral("^XA^XZ"));
     w.Controller()->PrintClick();
-    ASSERT_EQ(sink.jobs.size(), 3);
-    EXPECT_EQ(sink.jobs[2].text, QStringLiteral("^XA^XZ"));
+    ASSERT_EQ(sink.jobs.size(), 2);
+    EXPECT_EQ(sink.jobs[1].text, QStringLiteral("^XA^XZ"));
+}
+
+TEST_F(MainWindowTooLargeJob, IsSentWholeFromTheReportsTab)
+{
+    TfrmZPL &w = showJob();
+    ASSERT_EQ(w.PageControl1->currentIndex(), 1);
+    ASSERT_TRUE(w.Memo1->toPlainText().endsWith(QStringLiteral("the whole job is printed.")));
+    // Print on the reports tab exports again and sends the whole job, not the box.
+    w.PageControl1->setCurrentIndex(0);
+    w.Controller()->PrintClick();
+    ASSERT_EQ(sink.jobs.size(), 1);
+    EXPECT_TRUE(sink.jobs[0].text.toUtf8() == job);
+    EXPECT_EQ(exporter.calls.size(), 2);
 }
 
 TEST_F(MainWindow, PrintOnTheReportsTabExportsAndSends)

@@ -3,6 +3,8 @@
 #include <cstring>
 #include <gtest/gtest.h>
 #include <random>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -346,56 +348,80 @@ TEST(QRMatrix, ChosenMaskHasTheLowestPenaltyOfTheRules)
 
 // The size alone comes from counting the data bits: the same version, data
 // bytes and errors as building them, at every length around the capacity
-// steps of each mode and level.
-TEST(QREncoder, SizeOnlyAgreesWithTheBuiltCodewords)
+// steps of each mode and level. A test case per text, mode and level.
+struct SizeOnlyCase {
+    const char *name;
+    QString unit;
+    TQRCodeEncoding encoding;
+    int codePage;
+    TQRErrorLevels level;
+    bool everyLength; // a mode whose bits are counted; a sample of lengths for the others
+};
+
+std::vector<SizeOnlyCase> sizeOnlyCases()
 {
     const QString digits = QStringLiteral("0123456789");
     const QString alnum = QStringLiteral("HELLO WORLD $%*+-./:");
     const QString latin1 = QStringLiteral("caf\u00e9 d\u00e9j\u00e0 vu");
     const QString utf8 = QStringLiteral("\u65e5\u672c https://example.org/");
     const QString markers = QStringLiteral("a&ECI000026;\u00e9");
-    struct Case {
+    const struct {
+        const char *name;
         QString unit;
         TQRCodeEncoding encoding;
         int codePage;
-    };
-    const Case cases[] = {{digits, qrAuto, 0},      {alnum, qrAuto, 0},    {latin1, qrAuto, 0},
-                          {utf8, qrAuto, 0},        {digits, qrNumeric, 0}, {alnum, qrAlphanumeric, 0},
-                          {latin1, qrISO88591, 0}, {utf8, qrUTF8BOM, 0},   {markers, qrAuto, 0},
-                          {utf8, qrISO88591, 0},   {alnum, qrNumeric, 0}};
-    for (const Case &c : cases) {
-        // Every length for the modes whose bits are counted, a sample for the others.
-        const int step = c.encoding == qrAuto && c.codePage == 0 && c.unit != markers ? 1 : 37;
-        for (const TQRErrorLevels level : {ecL, ecH}) {
-            for (int n = 0; n <= 3000; n += (n < 60 ? 1 : step)) {
-                QString text;
-                while (text.size() < n)
-                    text += c.unit;
-                text.truncate(n);
-                TEncoder full, sized;
-                full.Codepage = sized.Codepage = c.codePage;
-                sized.SizeOnly = true;
-                TQRCodewords a, b;
-                QString errorA, errorB;
-                try {
-                    full.Codewords(text, c.encoding, TErrorCorrectionLevel::From(level), a);
-                } catch (const Exception &e) {
-                    errorA = e.message();
-                }
-                try {
-                    sized.Codewords(text, c.encoding, TErrorCorrectionLevel::From(level), b);
-                } catch (const Exception &e) {
-                    errorB = e.message();
-                }
-                SCOPED_TRACE(text.left(40).toStdString() + " n=" + std::to_string(n));
-                ASSERT_EQ(errorB, errorA);
-                if (!errorA.isEmpty())
-                    continue;
-                ASSERT_EQ(b.Version, a.Version);
-                EXPECT_EQ(b.NumDataBytes, a.NumDataBytes);
-                EXPECT_EQ(b.DataBits, a.DataBits);
-                EXPECT_EQ(int(b.Mode), int(a.Mode));
-            }
+    } texts[] = {{"DigitsAuto", digits, qrAuto, 0},          {"AlphanumericAuto", alnum, qrAuto, 0},
+                 {"Latin1Auto", latin1, qrAuto, 0},          {"Utf8Auto", utf8, qrAuto, 0},
+                 {"DigitsNumeric", digits, qrNumeric, 0},    {"AlphanumericAlphanumeric", alnum, qrAlphanumeric, 0},
+                 {"Latin1Iso88591", latin1, qrISO88591, 0}, {"Utf8Utf8Bom", utf8, qrUTF8BOM, 0},
+                 {"MarkersAuto", markers, qrAuto, 0},        {"Utf8Iso88591", utf8, qrISO88591, 0},
+                 {"AlphanumericNumeric", alnum, qrNumeric, 0}};
+    std::vector<SizeOnlyCase> cases;
+    for (const auto &t : texts)
+        for (const TQRErrorLevels level : {ecL, ecH})
+            cases.push_back({t.name, t.unit, t.encoding, t.codePage, level,
+                             t.encoding == qrAuto && t.codePage == 0 && t.unit != markers});
+    return cases;
+}
+
+class QREncoderSizeOnly : public ::testing::TestWithParam<SizeOnlyCase> {};
+
+TEST_P(QREncoderSizeOnly, AgreesWithTheBuiltCodewords)
+{
+    const SizeOnlyCase &c = GetParam();
+    const int step = c.everyLength ? 1 : 37;
+    for (int n = 0; n <= 3000; n += (n < 60 ? 1 : step)) {
+        QString text;
+        while (text.size() < n)
+            text += c.unit;
+        text.truncate(n);
+        TEncoder full, sized;
+        full.Codepage = sized.Codepage = c.codePage;
+        sized.SizeOnly = true;
+        TQRCodewords a, b;
+        QString errorA, errorB;
+        try {
+            full.Codewords(text, c.encoding, TErrorCorrectionLevel::From(c.level), a);
+        } catch (const Exception &e) {
+            errorA = e.message();
         }
+        try {
+            sized.Codewords(text, c.encoding, TErrorCorrectionLevel::From(c.level), b);
+        } catch (const Exception &e) {
+            errorB = e.message();
+        }
+        SCOPED_TRACE(text.left(40).toStdString() + " n=" + std::to_string(n));
+        ASSERT_EQ(errorB, errorA);
+        if (!errorA.isEmpty())
+            continue;
+        ASSERT_EQ(b.Version, a.Version);
+        EXPECT_EQ(b.NumDataBytes, a.NumDataBytes);
+        EXPECT_EQ(b.DataBits, a.DataBits);
+        EXPECT_EQ(int(b.Mode), int(a.Mode));
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Texts, QREncoderSizeOnly, ::testing::ValuesIn(sizeOnlyCases()),
+                         [](const ::testing::TestParamInfo<SizeOnlyCase> &info) {
+                             return std::string(info.param.name) + (info.param.level == ecL ? "L" : "H");
+                         });

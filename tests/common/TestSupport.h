@@ -4,6 +4,7 @@
 #include <QString>
 #include <QTemporaryDir>
 #include <functional>
+#include <string>
 
 namespace vdtest {
 
@@ -32,6 +33,10 @@ bool runSqlite(const QString &file, const QByteArray &script);
 
 // A loopback TCP port nothing listens on at the moment (0 when none was had).
 int freeLoopbackPort();
+
+// A parameterized test case's name made of a table row's words: each run of
+// other characters becomes one "_" ("vd-zpl, label road" gives vd_zpl_label_road).
+std::string caseName(const QString &words);
 
 // A text of words on one line, at least Chars long (a long fixed text).
 inline QString words(qsizetype chars)

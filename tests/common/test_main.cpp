@@ -1,10 +1,13 @@
 // Test entry: a QApplication on the offscreen platform, so widget tests run headless.
 //
 // CTest runs each executable in a few shards (--vd-shard=I/N) rather than one
-// process per test, so the per-test time limit lives here: a watchdog ends
-// the process, naming the test, when one test runs longer than
-// VD_TEST_TIMEOUT seconds (default 300).
+// process per test, each with a settings folder of its own; the per-test time
+// limit lives here: a watchdog ends the process, naming the test, when one
+// test runs longer than VD_TEST_TIMEOUT seconds (default 300).
 #include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -109,6 +112,12 @@ int main(int argc, char **argv)
     // Results must not depend on the caller's locale (decimal marks, collation).
     qputenv("LC_ALL", "C.UTF-8");
     takeShardArgument(argc, argv);
+    // Settings (window places, recent files, options) go to a folder of
+    // this process's own: shards of one program run side by side, and no run
+    // reads what another left. The tools the tests start inherit it.
+    QTemporaryDir config(QDir::temp().filePath(QStringLiteral("vdtest-config-XXXXXX")));
+    if (config.isValid())
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(config.path()));
     QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     g_watch.limit = qEnvironmentVariableIntValue("VD_TEST_TIMEOUT");

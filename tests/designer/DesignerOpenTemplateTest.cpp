@@ -274,56 +274,72 @@ protected:
     TDesignerWorkspace *ws = nullptr;
 };
 
-TEST_F(DesignerOpenTemplateTest, UnresolvedReferencesOpenByEveryEntryAndSaveBackAsTheyWere)
+// A test case per way in: each opens every template, or every file, anew.
+class DesignerOpenByEntry : public DesignerOpenTemplateTest, public ::testing::WithParamInterface<Entry> {};
+class DesignerOpenUnreadableByEntry : public DesignerOpenByEntry {};
+
+std::string entryTestName(const ::testing::TestParamInfo<Entry> &info)
 {
+    return vdtest::caseName(QString::fromLatin1(entryName(info.param)));
+}
+
+INSTANTIATE_TEST_SUITE_P(Entries, DesignerOpenByEntry,
+                         ::testing::Values(Entry::CommandLine, Entry::CommandLineWithData, Entry::FileOpen,
+                                           Entry::RecentFile, Entry::Dropped),
+                         entryTestName);
+INSTANTIATE_TEST_SUITE_P(Entries, DesignerOpenUnreadableByEntry,
+                         ::testing::Values(Entry::CommandLine, Entry::FileOpen, Entry::RecentFile, Entry::Dropped),
+                         entryTestName);
+
+TEST_P(DesignerOpenByEntry, UnresolvedReferencesOpenAndSaveBackAsTheyWere)
+{
+    const Entry entry = GetParam();
     int n = 0;
     for (const Template &t : kTemplates) {
         const QByteArray original = writeTemplate(t);
-        for (Entry entry : {Entry::CommandLine, Entry::CommandLineWithData, Entry::FileOpen, Entry::RecentFile,
-                            Entry::Dropped}) {
-            SCOPED_TRACE(std::string(t.name) + ", " + entryName(entry));
-            const bool withData = entry == Entry::CommandLineWithData;
-            openWindow(withData);
-            const QString name = QStringLiteral("label%1.vd3").arg(++n);
-            const QString file = dir.file(name);
-            ASSERT_TRUE(vdtest::writeFile(file, original));
-            ui.ClearPrompts();
-            open(entry, file);
-            ASSERT_EQ(report->FileName(), file);
-            EXPECT_EQ(form->windowTitle(), QStringLiteral("Vendari - ") + name);
-            // The load's errors are shown, once, and the file is open.
-            const QStringList shown = boxes();
-            const QStringList &says = withData ? t.saysWithData : t.says;
-            if (says.isEmpty()) {
-                EXPECT_TRUE(shown.isEmpty()) << shown.join(u'\n').toStdString();
-            } else {
-                ASSERT_EQ(shown.size(), 1) << shown.join(u'\n').toStdString();
-                for (const QString &line : says)
-                    EXPECT_TRUE(shown[0].contains(line)) << shown[0].toStdString();
-            }
-            EXPECT_FALSE(shown.join(u'\n').contains(QLatin1String("Couldn't load file")));
-
-            nudgeMemo1();
-            QTest::keyClick(form, Qt::Key_S, Qt::ControlModifier);
-            QApplication::processEvents();
-            EXPECT_FALSE(form->Modified());
-            // The file as read, but for the edit: Memo1 a pixel to the right.
-            QString expectedText = QString::fromUtf8(vdtest::withoutSaveTime(original));
-            static const QRegularExpression memo1Left(QStringLiteral("Name=\"Memo1\"[^>]* Left=\"(10)\""));
-            const QRegularExpressionMatch m = memo1Left.match(expectedText);
-            ASSERT_TRUE(m.hasMatch()) << original.toStdString();
-            expectedText.replace(m.capturedStart(1), m.capturedLength(1), QStringLiteral("11"));
-            const QByteArray expected = expectedText.toUtf8();
-            EXPECT_EQ(vdtest::withoutSaveTime(vdtest::readFile(file)).toStdString(), expected.toStdString());
+        SCOPED_TRACE(std::string(t.name) + ", " + entryName(entry));
+        const bool withData = entry == Entry::CommandLineWithData;
+        openWindow(withData);
+        const QString name = QStringLiteral("label%1.vd3").arg(++n);
+        const QString file = dir.file(name);
+        ASSERT_TRUE(vdtest::writeFile(file, original));
+        ui.ClearPrompts();
+        open(entry, file);
+        ASSERT_EQ(report->FileName(), file);
+        EXPECT_EQ(form->windowTitle(), QStringLiteral("Vendari - ") + name);
+        // The load's errors are shown, once, and the file is open.
+        const QStringList shown = boxes();
+        const QStringList &says = withData ? t.saysWithData : t.says;
+        if (says.isEmpty()) {
+            EXPECT_TRUE(shown.isEmpty()) << shown.join(u'\n').toStdString();
+        } else {
+            ASSERT_EQ(shown.size(), 1) << shown.join(u'\n').toStdString();
+            for (const QString &line : says)
+                EXPECT_TRUE(shown[0].contains(line)) << shown[0].toStdString();
         }
+        EXPECT_FALSE(shown.join(u'\n').contains(QLatin1String("Couldn't load file")));
+
+        nudgeMemo1();
+        QTest::keyClick(form, Qt::Key_S, Qt::ControlModifier);
+        QApplication::processEvents();
+        EXPECT_FALSE(form->Modified());
+        // The file as read, but for the edit: Memo1 a pixel to the right.
+        QString expectedText = QString::fromUtf8(vdtest::withoutSaveTime(original));
+        static const QRegularExpression memo1Left(QStringLiteral("Name=\"Memo1\"[^>]* Left=\"(10)\""));
+        const QRegularExpressionMatch m = memo1Left.match(expectedText);
+        ASSERT_TRUE(m.hasMatch()) << original.toStdString();
+        expectedText.replace(m.capturedStart(1), m.capturedLength(1), QStringLiteral("11"));
+        const QByteArray expected = expectedText.toUtf8();
+        EXPECT_EQ(vdtest::withoutSaveTime(vdtest::readFile(file)).toStdString(), expected.toStdString());
     }
 }
 
 // A file that cannot be read, by any way in: one box, "Couldn't load file"
 // with the file's name and why, and the design open before (edited, not saved) stays as it was, with its title,
 // its page, its selection and its undo steps.
-TEST_F(DesignerOpenTemplateTest, AFileThatCannotBeReadLeavesTheOpenDesignAsItWas)
+TEST_P(DesignerOpenUnreadableByEntry, AFileThatCannotBeReadLeavesTheOpenDesignAsItWas)
 {
+    const Entry entry = GetParam();
     const QString kept = dir.file(QStringLiteral("kept.vd3"));
     const QByteArray keptBytes = writeTemplate(kTemplates[0]);
     ASSERT_TRUE(vdtest::writeFile(kept, keptBytes));
@@ -356,55 +372,54 @@ TEST_F(DesignerOpenTemplateTest, AFileThatCannotBeReadLeavesTheOpenDesignAsItWas
             ASSERT_TRUE(vdtest::writeFile(dir.file(QString::fromLatin1(f.name)), f.bytes));
         }
     }
-    for (Entry entry : {Entry::CommandLine, Entry::FileOpen, Entry::RecentFile, Entry::Dropped})
-        for (const auto &f : files) {
-            SCOPED_TRACE(std::string(f.what) + ", " + entryName(entry));
-            openWindow(false);
-            form->LoadFile(kept);
-            ASSERT_EQ(report->FileName(), kept);
-            nudgeMemo1();
-            const QByteArray before = design();
-            const QString title = form->windowTitle();
-            const QStringList recent = form->RecentFiles();
-            const int undo = form->UndoBuffer()->UndoCount();
-            TvdxPage *page = form->Page();
-            ASSERT_EQ(title, QStringLiteral("Vendari - kept.vd3"));
+    for (const auto &f : files) {
+        SCOPED_TRACE(std::string(f.what) + ", " + entryName(entry));
+        openWindow(false);
+        form->LoadFile(kept);
+        ASSERT_EQ(report->FileName(), kept);
+        nudgeMemo1();
+        const QByteArray before = design();
+        const QString title = form->windowTitle();
+        const QStringList recent = form->RecentFiles();
+        const int undo = form->UndoBuffer()->UndoCount();
+        TvdxPage *page = form->Page();
+        ASSERT_EQ(title, QStringLiteral("Vendari - kept.vd3"));
 
-            ui.ClearPrompts();
-            // "Save changes?" No: the edit is not written, the load goes on.
-            ui.QueueAnswer(IDNO);
-            const QString path = dir.file(QString::fromLatin1(f.name));
-            open(entry, path);
-            // The recent-file entry was put there to be clicked; nothing else is added.
-            QStringList expectRecent = recent;
-            if (entry == Entry::RecentFile) {
-                expectRecent.removeAll(path);
-                expectRecent << path;
-                while (expectRecent.size() > 8)
-                    expectRecent.removeFirst();
-            }
-            // After the save question, one box: the file and why.
-            const QStringList shown = boxes();
-            ASSERT_EQ(shown.size(), 2) << shown.join(u'\n').toStdString();
-            EXPECT_TRUE(shown[0].startsWith(QLatin1String("Save changes to"))) << shown[0].toStdString();
-            EXPECT_EQ(shown[1].toStdString(),
-                      (QStringLiteral("Couldn't load file: ") + path + u'\n' + QString::fromUtf8(f.why)).toStdString());
-            EXPECT_EQ(form->windowTitle(), title);
-            EXPECT_EQ(report->FileName(), kept);
-            EXPECT_EQ(design().toStdString(), before.toStdString());
-            EXPECT_TRUE(form->Modified());
-            EXPECT_EQ(form->UndoBuffer()->UndoCount(), undo);
-            EXPECT_EQ(form->RecentFiles(), expectRecent);
-            ASSERT_NE(form->Page(), nullptr);
-            EXPECT_EQ(form->Page()->Name(), page ? QStringLiteral("Page1") : QString());
-            ASSERT_EQ(form->SelectedObjects()->Count(), 1);
-            EXPECT_EQ(form->SelectedObjects()->Items(0), memo1());
-            // The design is the window's: Undo takes the edit back.
-            QTest::keyClick(form, Qt::Key_Z, Qt::ControlModifier);
-            QApplication::processEvents();
-            EXPECT_EQ(double(memo1()->Left()), 10.0);
-            EXPECT_EQ(vdtest::readFile(kept), keptBytes) << "nothing was saved";
+        ui.ClearPrompts();
+        // "Save changes?" No: the edit is not written, the load goes on.
+        ui.QueueAnswer(IDNO);
+        const QString path = dir.file(QString::fromLatin1(f.name));
+        open(entry, path);
+        // The recent-file entry was put there to be clicked; nothing else is added.
+        QStringList expectRecent = recent;
+        if (entry == Entry::RecentFile) {
+            expectRecent.removeAll(path);
+            expectRecent << path;
+            while (expectRecent.size() > 8)
+                expectRecent.removeFirst();
         }
+        // After the save question, one box: the file and why.
+        const QStringList shown = boxes();
+        ASSERT_EQ(shown.size(), 2) << shown.join(u'\n').toStdString();
+        EXPECT_TRUE(shown[0].startsWith(QLatin1String("Save changes to"))) << shown[0].toStdString();
+        EXPECT_EQ(shown[1].toStdString(),
+                  (QStringLiteral("Couldn't load file: ") + path + u'\n' + QString::fromUtf8(f.why)).toStdString());
+        EXPECT_EQ(form->windowTitle(), title);
+        EXPECT_EQ(report->FileName(), kept);
+        EXPECT_EQ(design().toStdString(), before.toStdString());
+        EXPECT_TRUE(form->Modified());
+        EXPECT_EQ(form->UndoBuffer()->UndoCount(), undo);
+        EXPECT_EQ(form->RecentFiles(), expectRecent);
+        ASSERT_NE(form->Page(), nullptr);
+        EXPECT_EQ(form->Page()->Name(), page ? QStringLiteral("Page1") : QString());
+        ASSERT_EQ(form->SelectedObjects()->Count(), 1);
+        EXPECT_EQ(form->SelectedObjects()->Items(0), memo1());
+        // The design is the window's: Undo takes the edit back.
+        QTest::keyClick(form, Qt::Key_Z, Qt::ControlModifier);
+        QApplication::processEvents();
+        EXPECT_EQ(double(memo1()->Left()), 10.0);
+        EXPECT_EQ(vdtest::readFile(kept), keptBytes) << "nothing was saved";
+    }
 }
 
 // The working folder of a designer started elsewhere; put back at the end.

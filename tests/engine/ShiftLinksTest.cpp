@@ -153,24 +153,28 @@ TEST(ShiftLinks, SameAsThePlainSearchAtTheEdgesOfACover)
 }
 
 // Crowded bands the plain search could not finish: a grid of 100,000 cells
-// and a column of 100,000. Each cell hangs under the one above it only.
-TEST(ShiftLinks, CrowdedBandsLinkEachObjectToTheOneAbove)
+// and a column of 100,000 (a test case each). Each cell hangs under the one
+// above it only.
+class ShiftLinksCrowded : public ::testing::TestWithParam<int> {};
+
+INSTANTIATE_TEST_SUITE_P(Columns, ShiftLinksCrowded, ::testing::Values(1, 25));
+
+TEST_P(ShiftLinksCrowded, BandsLinkEachObjectToTheOneAbove)
 {
-    for (const int columns : {1, 25}) {
-        std::vector<Obj> objs;
-        const int rows = 100000 / columns;
-        for (int r = 0; r < rows; ++r)
-            for (int c = 0; c < columns; ++c)
-                objs.push_back({c * 40.0, r * 20.0, 38.0, 20.0});
-        const std::vector<TvdxShiftBox> boxes = boxesOf(objs, 0, 0, columns * 40.0);
-        const TvdxShiftLinks links = vdxShiftLinks(boxes);
-        ASSERT_FALSE(links.stopped);
-        ASSERT_EQ(links.children[0].size(), size_t(columns)) << "the first row hangs under the band";
-        for (size_t i = 1; i < boxes.size(); ++i) {
-            const bool lastRow = i + size_t(columns) >= boxes.size();
-            ASSERT_EQ(links.children[i], lastRow ? std::vector<int>{} : std::vector<int>{int(i) + columns})
-                << columns << " columns, box " << i;
-        }
+    const int columns = GetParam();
+    std::vector<Obj> objs;
+    const int rows = 100000 / columns;
+    for (int r = 0; r < rows; ++r)
+        for (int c = 0; c < columns; ++c)
+            objs.push_back({c * 40.0, r * 20.0, 38.0, 20.0});
+    const std::vector<TvdxShiftBox> boxes = boxesOf(objs, 0, 0, columns * 40.0);
+    const TvdxShiftLinks links = vdxShiftLinks(boxes);
+    ASSERT_FALSE(links.stopped);
+    ASSERT_EQ(links.children[0].size(), size_t(columns)) << "the first row hangs under the band";
+    for (size_t i = 1; i < boxes.size(); ++i) {
+        const bool lastRow = i + size_t(columns) >= boxes.size();
+        ASSERT_EQ(links.children[i], lastRow ? std::vector<int>{} : std::vector<int>{int(i) + columns})
+            << columns << " columns, box " << i;
     }
 }
 

@@ -1,8 +1,10 @@
 // Preloaded into a tool by a test: the thread that puts a file in place
 // under its name gets a signal just before or just after the system call
-// does it, once. The test names the file (the end of its path), the moment
-// ("before" or "after") and the signal in the environment; the tool is not
-// changed for it, and the signal arrives at that point on every run.
+// does it, once; or the program gets it as it starts to open a module (the
+// tool's own, which the program a user starts opens first). The test names
+// the file (the end of its path), the moment ("before", "after" or
+// "opening") and the signal in the environment; the tool is not changed for
+// it, and the signal arrives at that point on every run.
 #define _GNU_SOURCE
 #include <dlfcn.h>
 #include <fcntl.h>
@@ -72,4 +74,11 @@ int linkat(int fromDir, const char *from, int toDir, const char *to, int flags)
     if (r == 0)
         signalAt("after", to);
     return r;
+}
+
+void *dlopen(const char *file, int mode)
+{
+    void *(*real)(const char *, int) = (void *(*)(const char *, int))dlsym(RTLD_NEXT, "dlopen");
+    signalAt("opening", file);
+    return real(file, mode);
 }

@@ -19,6 +19,7 @@
 #include <QThread>
 #include <csignal>
 #include <functional>
+#include <iterator>
 #include <gtest/gtest.h>
 #include <sys/syscall.h>
 
@@ -121,9 +122,10 @@ bool waitsForLock(qint64 pid, const QString &file)
 }
 
 // Starts a tool and waits until it waits for the lock; false when it ended first.
-bool startWaiting(QProcess &p, const Reader &r, const QString &db, const QString &folder)
+bool startWaiting(QProcess &p, const Reader &r, const QString &db, const QString &folder,
+                  const QProcessEnvironment &env = bareEnvironment())
 {
-    p.setProcessEnvironment(bareEnvironment());
+    p.setProcessEnvironment(env);
     p.start(toolPath(QString::fromLatin1(r.tool)), r.args(db, folder));
     if (!p.waitForStarted(vdtest::kEventDeadlineMs))
         return false;
@@ -134,6 +136,15 @@ bool startWaiting(QProcess &p, const Reader &r, const QString &db, const QString
         p.waitForFinished(10);
     }
     return false;
+}
+
+// The microseconds of naps a tool run with the nap log has taken so far.
+qint64 nappedUs(const QString &log)
+{
+    qint64 us = 0;
+    for (const QByteArray &line : vdtest::readFile(log).split('\n'))
+        us += line.toLongLong();
+    return us;
 }
 
 ToolRun finish(QProcess &p)
@@ -160,10 +171,21 @@ bool haveShells()
 
 using namespace busydb;
 
+// A test case per reader.
+class BusyDatabaseReader : public ::testing::TestWithParam<int> {
+protected:
+    const Reader &r = kReaders[GetParam()];
+};
+
+INSTANTIATE_TEST_SUITE_P(Readers, BusyDatabaseReader, ::testing::Range(0, int(std::size(kReaders))),
+                         [](const ::testing::TestParamInfo<int> &info) {
+                             return vdtest::caseName(QString::fromLatin1(kReaders[info.param].name));
+                         });
+
 // A program committing every couple of milliseconds (rollback journal, as
 // SQLite writes by default) beside label jobs and report exports, and every
 // other reader once: every run completes, whole.
-TEST(BusyDatabase, AWriterCommittingInALoopFailsNoRun)
+TEST_P(BusyDatabaseReader, AWriterCommittingInALoopFailsNoRun)
 {
     if (!haveShells())
         GTEST_SKIP() << "sqlite3 or python3 not installed";
@@ -186,15 +208,13 @@ TEST(BusyDatabase, AWriterCommittingInALoopFailsNoRun)
                   db});
     ASSERT_TRUE(writer.waitForReadyRead(vdtest::kEventDeadlineMs)) << writer.readAllStandardError().toStdString();
     ASSERT_TRUE(writer.readAllStandardOutput().contains("writing"));
-    for (const Reader &r : kReaders) {
-        const int runs = QByteArray(r.tool) == "vd-zpl" || QByteArray(r.name) == "vd-export, PDF" ? 4 : 1;
-        for (int i = 0; i < runs; ++i) {
-            SCOPED_TRACE(std::string(r.name) + ", run " + std::to_string(i + 1));
-            vdtest::TempDir out;
-            const ToolRun run = runTool(QString::fromLatin1(r.tool), r.args(db, out.path()));
-            EXPECT_EQ(run.rc, 0) << run.err.toStdString();
-            EXPECT_TRUE(r.whole(run, out.path())) << run.outText().toStdString() << run.err.toStdString();
-        }
+    const int runs = QByteArray(r.tool) == "vd-zpl" || QByteArray(r.name) == "vd-export, PDF" ? 4 : 1;
+    for (int i = 0; i < runs; ++i) {
+        SCOPED_TRACE("run " + std::to_string(i + 1));
+        vdtest::TempDir out;
+        const ToolRun run = runTool(QString::fromLatin1(r.tool), r.args(db, out.path()));
+        EXPECT_EQ(run.rc, 0) << run.err.toStdString();
+        EXPECT_TRUE(r.whole(run, out.path())) << run.outText().toStdString() << run.err.toStdString();
     }
     // The writer was at it all along.
     EXPECT_EQ(writer.state(), QProcess::Running) << writer.readAllStandardError().toStdString();
@@ -202,27 +222,38 @@ TEST(BusyDatabase, AWriterCommittingInALoopFailsNoRun)
     writer.waitForFinished();
 }
 
-// A lock held far longer than a quarter of a second, until the test sees the
-// tool waiting for it: every reader waits, then completes whole.
-TEST(BusyDatabase, ALockHeldForLongIsWaitedFor)
+// A lock held until the tool, seen waiting for it, has napped for a second
+// more (four times the quarter second readers once gave up after; told by
+// the naps the tool asks for, not timed): every reader waits it out, then
+// completes whole.
+TEST_P(BusyDatabaseReader, ALockHeldForLongIsWaitedFor)
 {
     if (!haveShells())
         GTEST_SKIP() << "sqlite3 or python3 not installed";
+    constexpr qint64 kHeldUs = 1000000;
     vdtest::TempDir dir;
     const QString db = copyOfSamples(dir.path());
-    for (const Reader &r : kReaders) {
-        SCOPED_TRACE(r.name);
-        vdtest::TempDir out;
-        vdtest::SqliteLock lock(db);
-        ASSERT_TRUE(lock.Holding());
-        QProcess p;
-        const bool waiting = startWaiting(p, r, db, out.path());
-        EXPECT_TRUE(waiting) << "ended without waiting: " << p.readAllStandardError().toStdString();
-        lock.Release();
-        const ToolRun run = finish(p);
-        EXPECT_EQ(run.rc, 0) << run.err.toStdString();
-        EXPECT_TRUE(r.whole(run, out.path())) << run.outText().toStdString() << run.err.toStdString();
-    }
+    vdtest::TempDir out;
+    vdtest::SqliteLock lock(db);
+    ASSERT_TRUE(lock.Holding());
+    const QString naps = out.file(QStringLiteral("naps"));
+    QProcessEnvironment env = preloaded(bareEnvironment(), QStringLiteral(VD_NAP_LOG));
+    env.insert(QStringLiteral("VD_TEST_NAP_LOG"), naps);
+    QProcess p;
+    ASSERT_TRUE(startWaiting(p, r, db, out.path(), env))
+        << "ended without waiting: " << p.readAllStandardError().toStdString();
+    const qint64 seen = nappedUs(naps);
+    const QDeadlineTimer deadline(vdtest::kEventDeadlineMs);
+    while (p.state() == QProcess::Running && nappedUs(naps) - seen < kHeldUs && !deadline.hasExpired())
+        p.waitForFinished(10);
+    const qint64 waited = nappedUs(naps) - seen;
+    EXPECT_EQ(p.state(), QProcess::Running)
+        << "gave up after " << waited / 1000 << " ms of naps: " << p.readAllStandardError().toStdString();
+    EXPECT_GE(waited, kHeldUs);
+    lock.Release();
+    const ToolRun run = finish(p);
+    EXPECT_EQ(run.rc, 0) << run.err.toStdString();
+    EXPECT_TRUE(r.whole(run, out.path())) << run.outText().toStdString() << run.err.toStdString();
 }
 
 // Ctrl+C or SIGTERM while a tool waits for the lock ends it at once (the

@@ -71,20 +71,29 @@ qint64 workOf(const vdtest::TempDir &dir, int levels, int children)
 
 using namespace chaingrowth;
 
-TEST(ToolChainGrowth, NestedSubreportsWithLongChildChainsGrowWithTheBandsShown)
+// Levels: 8 and 16 levels of 1000 bands each (one more page, too), a test
+// case each: about three steps a band (shown, its link checked, its record
+// looked at once), where a page start that looked through the page for each
+// band took some 70 million at 16 levels (17 million at 8).
+class ToolChainGrowthLevels : public ::testing::TestWithParam<int> {};
+
+TEST_P(ToolChainGrowthLevels, NestedSubreportsWithLongChildChainsTakeAFewStepsABand)
 {
     ASSERT_TRUE(vdtest::PdfToolsMissing().isEmpty()) << vdtest::PdfToolsMissing().toStdString();
     vdtest::TempDir dir;
-    // Levels: 8 and 16 levels of 1000 bands each (one more page, too).
-    const qint64 eight = workOf(dir, 8, 999), sixteen = workOf(dir, 16, 999);
-    ASSERT_GT(eight, 0);
-    ASSERT_GT(sixteen, 0);
-    // About three steps a band (shown, its link checked, its record looked
-    // at once): a page start that looked through the page for each band
-    // took some 70 million at 16 levels.
-    EXPECT_LT(sixteen, 17 * 1000 * 4);
-    EXPECT_LE(double(sixteen) / double(eight), 2.5) << eight << " -> " << sixteen;
-    // Chains: two levels of 500 and of 1000 child bands.
+    const int levels = GetParam();
+    const qint64 work = workOf(dir, levels, 999);
+    ASSERT_GT(work, 0);
+    EXPECT_LT(work, (levels + 1) * 1000 * 4);
+}
+
+INSTANTIATE_TEST_SUITE_P(Levels, ToolChainGrowthLevels, ::testing::Values(8, 16));
+
+// Chains: two levels of 500 and of 1000 child bands.
+TEST(ToolChainGrowth, LongerChildChainsGrowWithTheBandsShown)
+{
+    ASSERT_TRUE(vdtest::PdfToolsMissing().isEmpty()) << vdtest::PdfToolsMissing().toStdString();
+    vdtest::TempDir dir;
     const qint64 shortChains = workOf(dir, 2, 500), longChains = workOf(dir, 2, 1000);
     ASSERT_GT(shortChains, 0);
     ASSERT_GT(longChains, 0);

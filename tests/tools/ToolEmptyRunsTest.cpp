@@ -15,6 +15,7 @@
 #include <QFileInfo>
 #include <gtest/gtest.h>
 #include <initializer_list>
+#include <iterator>
 #include <tuple>
 #include <vector>
 
@@ -438,10 +439,25 @@ TEST(ToolEmptyRuns, SubreportsThatMultiplyOnEveryLevelStopAtABound)
     expectRefused({"fan-out", "vd-zpl", {wide, "-o", out.zpl},
                    QStringLiteral("Subreports show more than 100000 bands inside one band of Page1: Sub1"),
                    out.zpl});
-    // Few runs below each row of Page1 (401), but 400 x 400 rows shown by
-    // them: 64 million bands in all. The run stops once one row's
-    // subreports have shown 100000, its work (counted by the engine) far
-    // below what the whole would take.
+    // Below the bound the pages print.
+    const QString narrow = writeTemplate(dir, "narrow", fanOf(8));
+    const QString pdf = dir.file(QStringLiteral("narrow.pdf"));
+    const ToolRun ok = runTool(QStringLiteral("vd-export"), {"--pdf", pdf, narrow});
+    EXPECT_EQ(ok.rc, 0) << ok.err.toStdString();
+    EXPECT_TRUE(vdtest::readFile(pdf).startsWith("%PDF-"));
+}
+
+// Few runs below each row of Page1 (401), but 400 x 400 rows shown by them:
+// 64 million bands in all. The run stops once one row's subreports have
+// shown 100000, its work (counted by the engine) far below what the whole
+// would take. A test case for the PDF and one for labels.
+class ToolEmptyRunsRows : public ::testing::TestWithParam<bool> {};
+
+TEST_P(ToolEmptyRunsRows, SubreportsOfEveryRowStopAtABound)
+{
+    const bool labels = GetParam();
+    vdtest::TempDir dir;
+    const Outputs out = oldOutputs(dir);
     QByteArray rows;
     for (int n = 1; n <= 3; ++n)
         rows += page("Page" + QByteArray::number(n),
@@ -456,21 +472,16 @@ TEST(ToolEmptyRuns, SubreportsThatMultiplyOnEveryLevelStopAtABound)
     env.insert(QStringLiteral("VD_ENGINE_STEPS"), steps);
     const QString says = QStringLiteral("Subreports show more than 100000 bands inside one band of Page1: Sub1 (Page2) "
                                         "→ Sub2 (Page3)");
-    for (const Case &c : {Case{"rows, PDF", "vd-export", {"--pdf", out.pdf, deep}, says, out.pdf},
-                          Case{"rows, ZPL", "vd-zpl", {deep, "--vector", "-o", out.zpl}, says, out.zpl}}) {
-        QFile::remove(steps);
-        expectRefused(c, env);
-        const qint64 work = vdtest::readFile(steps).trimmed().toLongLong();
-        EXPECT_GT(work, 50000) << c.name;
-        EXPECT_LT(work, 1000000) << c.name;
-    }
-    // Below the bound the pages print.
-    const QString narrow = writeTemplate(dir, "narrow", fanOf(8));
-    const QString pdf = dir.file(QStringLiteral("narrow.pdf"));
-    const ToolRun ok = runTool(QStringLiteral("vd-export"), {"--pdf", pdf, narrow});
-    EXPECT_EQ(ok.rc, 0) << ok.err.toStdString();
-    EXPECT_TRUE(vdtest::readFile(pdf).startsWith("%PDF-"));
+    const Case c = labels ? Case{"rows, ZPL", "vd-zpl", {deep, "--vector", "-o", out.zpl}, says, out.zpl}
+                          : Case{"rows, PDF", "vd-export", {"--pdf", out.pdf, deep}, says, out.pdf};
+    expectRefused(c, env);
+    const qint64 work = vdtest::readFile(steps).trimmed().toLongLong();
+    EXPECT_GT(work, 50000) << c.name;
+    EXPECT_LT(work, 1000000) << c.name;
 }
+
+INSTANTIATE_TEST_SUITE_P(Roads, ToolEmptyRunsRows, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool> &info) { return info.param ? "Labels" : "Pdf"; });
 
 namespace emptyruns {
 
@@ -501,7 +512,42 @@ QByteArray childLinks(const QList<int> &next)
 
 } // namespace emptyruns
 
-TEST(ToolEmptyRuns, LoopsOfAncestorsAndChildBandsAreRefusedBeforeAnyRowIsRead)
+namespace emptyruns {
+
+// Templates whose ancestors or child bands loop, a test case each: every
+// tool refuses each before it reads a row.
+struct LoopCase {
+    const char *name;
+    const char *templ; // the template run
+    const char *says;
+};
+
+const LoopCase kLoops[] = {
+    {"inheritance in a circle", "e1", "Circular inheritance: e1.vd3 → e2.vd3 → e3.vd3 → e2.vd3"},
+    {"inheritance 33 deep", "k0", "Ancestor reports nested deeper than 32 levels: k33.vd3 (k0.vd3 → k1.vd3 → k2.vd3 → "},
+    {"a missing ancestor", "m1", "Ancestor report \"gone.vd3\" not found (m1.vd3 → m2.vd3 → gone.vd3)"},
+    {"a child band of its own", "self", "Child bands in a cycle: ReportTitle1 → Child1 → Child1"},
+    {"two child bands of each other", "pair", "Child bands in a cycle: ReportTitle1 → Child1 → Child2 → Child1"},
+    {"a chain that comes back to its middle", "tail",
+     "Child bands in a cycle: ReportTitle1 → Child1 → Child2 → Child3 → Child2"},
+};
+
+// Rows that would say so if the run read them.
+QStringList unreadableRows()
+{
+    return {"--query", "Rows", sampleDatabase(), "SELECT * FROM no_such_table"};
+}
+
+} // namespace emptyruns
+
+class ToolEmptyRunsLoops : public ::testing::TestWithParam<int> {};
+
+INSTANTIATE_TEST_SUITE_P(Loops, ToolEmptyRunsLoops, ::testing::Range(0, int(std::size(kLoops))),
+                         [](const ::testing::TestParamInfo<int> &info) {
+                             return vdtest::caseName(QString::fromLatin1(kLoops[info.param].name));
+                         });
+
+TEST_P(ToolEmptyRunsLoops, AreRefusedBeforeAnyRowIsRead)
 {
     vdtest::TempDir dir;
     const Outputs out = oldOutputs(dir);
@@ -512,7 +558,7 @@ TEST(ToolEmptyRuns, LoopsOfAncestorsAndChildBandsAreRefusedBeforeAnyRowIsRead)
         return templ(name, rowsReport(" ParentReport=\"" + ancestor.toUtf8() + ".vd3\"", title(memo("Memo1"))));
     };
     // e1 inherits from e2, which inherits from e3, which inherits from e2.
-    const QString circle = inheriting(QStringLiteral("e1"), QStringLiteral("e2"));
+    inheriting(QStringLiteral("e1"), QStringLiteral("e2"));
     inheriting(QStringLiteral("e2"), QStringLiteral("e3"));
     inheriting(QStringLiteral("e3"), QStringLiteral("e2"));
     // k0 inherits from k1 and so on: k33 is the 33rd ancestor.
@@ -520,55 +566,47 @@ TEST(ToolEmptyRuns, LoopsOfAncestorsAndChildBandsAreRefusedBeforeAnyRowIsRead)
         inheriting(QStringLiteral("k%1").arg(k), QStringLiteral("k%1").arg(k + 1));
     templ(QStringLiteral("k33"), rowsReport({}, title(memo("Memo1"))));
     // m1 inherits from m2, which names a template that is not there.
-    const QString missing = inheriting(QStringLiteral("m1"), QStringLiteral("m2"));
+    inheriting(QStringLiteral("m1"), QStringLiteral("m2"));
     inheriting(QStringLiteral("m2"), QStringLiteral("gone"));
-    const QString self = templ(QStringLiteral("self"), rowsReport({}, childLinks({1})));
-    const QString pair = templ(QStringLiteral("pair"), rowsReport({}, childLinks({2, 1})));
-    const QString tail = templ(QStringLiteral("tail"), rowsReport({}, childLinks({2, 3, 2})));
-    // Rows that would say so if the run read them.
-    const QStringList rows = {"--query", "Rows", sampleDatabase(), "SELECT * FROM no_such_table"};
+    templ(QStringLiteral("self"), rowsReport({}, childLinks({1})));
+    templ(QStringLiteral("pair"), rowsReport({}, childLinks({2, 1})));
+    templ(QStringLiteral("tail"), rowsReport({}, childLinks({2, 3, 2})));
 
-    const struct {
-        const char *name;
-        QString path;
-        QString says;
-    } loops[] = {
-        {"inheritance in a circle", circle, QStringLiteral("Circular inheritance: e1.vd3 → e2.vd3 → e3.vd3 → e2.vd3")},
-        {"inheritance 33 deep", dir.file(QStringLiteral("k0.vd3")),
-         QStringLiteral("Ancestor reports nested deeper than 32 levels: k33.vd3 (k0.vd3 → k1.vd3 → k2.vd3 → ")},
-        {"a missing ancestor", missing,
-         QStringLiteral("Ancestor report \"gone.vd3\" not found (m1.vd3 → m2.vd3 → gone.vd3)")},
-        {"a child band of its own", self, QStringLiteral("Child bands in a cycle: ReportTitle1 → Child1 → Child1")},
-        {"two child bands of each other", pair,
-         QStringLiteral("Child bands in a cycle: ReportTitle1 → Child1 → Child2 → Child1")},
-        {"a chain that comes back to its middle", tail,
-         QStringLiteral("Child bands in a cycle: ReportTitle1 → Child1 → Child2 → Child3 → Child2")},
-    };
+    const LoopCase &loop = kLoops[GetParam()];
+    const QString path = dir.file(QLatin1String(loop.templ) + QStringLiteral(".vd3"));
+    const QString loopSays = QString::fromUtf8(loop.says);
     const QString grab = dir.file(QStringLiteral("grab.png"));
-    for (const auto &loop : loops)
-        for (auto [tool, args, kept] : std::initializer_list<std::tuple<const char *, QStringList, QString>>{
-                 {"vd-export", QStringList{"--pdf", out.pdf, loop.path}, out.pdf},
-                 {"vd-zpl", QStringList{loop.path, "-o", out.zpl}, out.zpl},
-                 {"vd-zpl", QStringList{loop.path, "--vector", "-o", out.zpl}, out.zpl},
-                 {"vd-prepare", QStringList{loop.path}, QString()},
-                 {"vd-design", QStringList{loop.path, "--preview", "--grab", grab}, QString()}}) {
-            const ToolRun r = expectRefused({loop.name, QString::fromLatin1(tool), args + rows, loop.says, kept});
-            EXPECT_FALSE(r.err.contains(QStringLiteral("no_such_table"))) << loop.name << ", " << tool << ": "
-                                                                          << r.err.toStdString();
-            // Said once, by every tool: the designer's preview once said an
-            // ancestor nested too deep again for every level of the chain.
-            qsizetype end = loop.says.indexOf(u':');
-            if (const qsizetype chain = loop.says.indexOf(QStringLiteral(" (")); chain >= 0 && (end < 0 || chain < end))
-                end = chain;
-            EXPECT_EQ(r.err.count(loop.says.left(end)), 1) << loop.name << ", " << tool << ": " << r.err.toStdString();
-        }
+    for (auto [tool, args, kept] : std::initializer_list<std::tuple<const char *, QStringList, QString>>{
+             {"vd-export", QStringList{"--pdf", out.pdf, path}, out.pdf},
+             {"vd-zpl", QStringList{path, "-o", out.zpl}, out.zpl},
+             {"vd-zpl", QStringList{path, "--vector", "-o", out.zpl}, out.zpl},
+             {"vd-prepare", QStringList{path}, QString()},
+             {"vd-design", QStringList{path, "--preview", "--grab", grab}, QString()}}) {
+        const ToolRun r =
+            expectRefused({loop.name, QString::fromLatin1(tool), args + unreadableRows(), loopSays, kept});
+        EXPECT_FALSE(r.err.contains(QStringLiteral("no_such_table"))) << loop.name << ", " << tool << ": "
+                                                                      << r.err.toStdString();
+        // Said once, by every tool: the designer's preview once said an
+        // ancestor nested too deep again for every level of the chain.
+        qsizetype end = loopSays.indexOf(u':');
+        if (const qsizetype chain = loopSays.indexOf(QStringLiteral(" (")); chain >= 0 && (end < 0 || chain < end))
+            end = chain;
+        EXPECT_EQ(r.err.count(loopSays.left(end)), 1) << loop.name << ", " << tool << ": " << r.err.toStdString();
+    }
     EXPECT_FALSE(QFileInfo::exists(grab));
+}
 
-    // Without a loop the run reads the rows, and says they cannot be had.
-    const QString plain = templ(QStringLiteral("plain"), rowsReport({}, childLinks({2, 3, 0})));
+// Without a loop the run reads the rows, and says they cannot be had.
+TEST(ToolEmptyRuns, ChildBandsWithoutALoopReadTheRows)
+{
+    vdtest::TempDir dir;
+    const Outputs out = oldOutputs(dir);
+    const QString grab = dir.file(QStringLiteral("grab.png"));
+    const QString plain = writeTemplate(dir, "plain", rowsReport({}, childLinks({2, 3, 0})));
     const QString says = QStringLiteral("no_such_table");
-    expectRefused({"no loop", "vd-export", QStringList{"--pdf", out.pdf, plain} + rows, says, out.pdf});
-    expectRefused({"no loop, designer", "vd-design", QStringList{plain, "--preview", "--grab", grab} + rows, says, {}});
+    expectRefused({"no loop", "vd-export", QStringList{"--pdf", out.pdf, plain} + unreadableRows(), says, out.pdf});
+    expectRefused(
+        {"no loop, designer", "vd-design", QStringList{plain, "--preview", "--grab", grab} + unreadableRows(), says, {}});
 }
 
 TEST(ToolEmptyRuns, ASubreportOfAPageThatIsNotThereIsRefusedEverywhere)

@@ -17,7 +17,7 @@ using namespace toolstest;
 namespace toollocale {
 
 // Locales whose numbers, collation or case mapping differ from C's.
-const QStringList kLocales = {"de_DE.UTF-8", "fr_FR.UTF-8", "ja_JP.UTF-8", "tr_TR.UTF-8"};
+const QStringList kLocales = {"de_DE.UTF-8", "fr_FR.UTF-8", "ja_JP.UTF-8", "ru_RU.UTF-8", "tr_TR.UTF-8"};
 
 // The environment of a run in locale (empty: C.UTF-8); false when the
 // locales cannot be had here.

@@ -359,32 +359,52 @@ QStringList entriesIn(const QString &folder)
 
 } // namespace
 
+// A test case per kind of long work.
+enum class LongWork { EndlessRows, LoopInAHandler, LoopInTheMainBlock, CrowdedPage, CrowdedPicture, ManyPages };
+
+class ToolRefusalsLongWork : public ::testing::TestWithParam<LongWork> {};
+
+std::string longWorkName(const ::testing::TestParamInfo<LongWork> &info)
+{
+    const char *const names[] = {"EndlessRows", "LoopInAHandler", "LoopInTheMainBlock",
+                                 "CrowdedPage", "CrowdedPicture", "ManyPages"};
+    return names[int(info.param)];
+}
+
+INSTANTIATE_TEST_SUITE_P(Works, ToolRefusalsLongWork,
+                         ::testing::Values(LongWork::EndlessRows, LongWork::LoopInAHandler, LongWork::LoopInTheMainBlock,
+                                           LongWork::CrowdedPage, LongWork::CrowdedPicture, LongWork::ManyPages),
+                         longWorkName);
+
 // Ctrl+C or SIGTERM, sent once, during a run that would go on for hours (a
 // band of endless rows, a report script that loops in an event handler or in
 // its main block) or in work that reads no flag (loading and drawing a
 // crowded page or picture): the tool stops, names the stop in one whole line
 // and exits 130; it writes nothing, leaves no temporary file, and the output
 // an earlier run left stays as it was.
-TEST(ToolRefusals, OneSignalStopsALongRunAndKeepsTheOldOutput)
+TEST_P(ToolRefusalsLongWork, OneSignalStopsTheRunAndKeepsTheOldOutput)
 {
     vdtest::TempDir dir;
-    const QString endless = dir.file(QStringLiteral("endless.vd3"));
-    ASSERT_TRUE(vdtest::writeFile(
-        endless, "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<TvdxReport Version=\"2023.2\">"
-                 "<TvdxReportPage Name=\"Page1\" PaperWidth=\"50\" PaperHeight=\"30\" PaperSize=\"256\">"
-                 "<TvdxMasterData Name=\"Rows\" Left=\"0\" Top=\"0\" Width=\"180\" Height=\"20\" RowCount=\"2000000000\">"
-                 "<TvdxMemoView Name=\"Row\" Left=\"0\" Top=\"0\" Width=\"180\" Height=\"20\" Text=\"row\"/>"
-                 "</TvdxMasterData></TvdxReportPage></TvdxReport>\n"));
-    const QString handlerLoop = dir.file(QStringLiteral("handler-loop.vd3"));
-    ASSERT_TRUE(vdtest::writeFile(handlerLoop, loopingTemplate(true)));
-    const QString mainLoop = dir.file(QStringLiteral("main-loop.vd3"));
-    ASSERT_TRUE(vdtest::writeFile(mainLoop, loopingTemplate(false)));
-    const QString crowded = dir.file(QStringLiteral("crowded.vd3"));
-    ASSERT_TRUE(vdtest::writeFile(crowded, crowdedTemplate(60000)));
-    const QString picture = dir.file(QStringLiteral("crowded.svg"));
-    ASSERT_TRUE(vdtest::writeFile(picture, crowdedSvg(200000)));
-    const QString prepared = dir.file(QStringLiteral("pages.vp3"));
-    ASSERT_TRUE(vdtest::writeFile(prepared, manyPages(20000)));
+    // The input of the long work.
+    const LongWork work = GetParam();
+    const QString input = dir.file(work == LongWork::CrowdedPicture ? QStringLiteral("crowded.svg")
+                                   : work == LongWork::ManyPages    ? QStringLiteral("pages.vp3")
+                                                                    : QStringLiteral("long.vd3"));
+    switch (work) {
+    case LongWork::EndlessRows:
+        ASSERT_TRUE(vdtest::writeFile(
+            input, "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<TvdxReport Version=\"2023.2\">"
+                   "<TvdxReportPage Name=\"Page1\" PaperWidth=\"50\" PaperHeight=\"30\" PaperSize=\"256\">"
+                   "<TvdxMasterData Name=\"Rows\" Left=\"0\" Top=\"0\" Width=\"180\" Height=\"20\" RowCount=\"2000000000\">"
+                   "<TvdxMemoView Name=\"Row\" Left=\"0\" Top=\"0\" Width=\"180\" Height=\"20\" Text=\"row\"/>"
+                   "</TvdxMasterData></TvdxReportPage></TvdxReport>\n"));
+        break;
+    case LongWork::LoopInAHandler: ASSERT_TRUE(vdtest::writeFile(input, loopingTemplate(true))); break;
+    case LongWork::LoopInTheMainBlock: ASSERT_TRUE(vdtest::writeFile(input, loopingTemplate(false))); break;
+    case LongWork::CrowdedPage: ASSERT_TRUE(vdtest::writeFile(input, crowdedTemplate(60000))); break;
+    case LongWork::CrowdedPicture: ASSERT_TRUE(vdtest::writeFile(input, crowdedSvg(200000))); break;
+    case LongWork::ManyPages: ASSERT_TRUE(vdtest::writeFile(input, manyPages(20000))); break;
+    }
     // The tools' own temporary files go here, where a left one is seen.
     const QString temp = dir.file(QStringLiteral("tmp"));
     ASSERT_TRUE(QDir().mkpath(temp));
@@ -406,22 +426,35 @@ TEST(ToolRefusals, OneSignalStopsALongRunAndKeepsTheOldOutput)
         QString line; // on standard error, whole and alone
     };
     QList<Case> cases;
-    for (const QString &templ : {endless, handlerLoop, mainLoop})
-        cases += {
-            {"vd-prepare", {templ}, "stopped"},
-            {"vd-export", {"--save", out + ".vp3", templ}, "stopped; " + out + ".vp3 was not written"},
-            {"vd-export", {"--pdf", out + ".pdf", templ}, "stopped; " + out + ".pdf was not written"},
-            {"vd-zpl", {templ, "-o", out + ".zpl"}, "stopped; nothing was written or printed"},
+    switch (work) {
+    case LongWork::EndlessRows:
+    case LongWork::LoopInAHandler:
+    case LongWork::LoopInTheMainBlock:
+        cases = {
+            {"vd-prepare", {input}, "stopped"},
+            {"vd-export", {"--save", out + ".vp3", input}, "stopped; " + out + ".vp3 was not written"},
+            {"vd-export", {"--pdf", out + ".pdf", input}, "stopped; " + out + ".pdf was not written"},
+            {"vd-zpl", {input, "-o", out + ".zpl"}, "stopped; nothing was written or printed"},
         };
-    cases += {
-        {"vd-export", {"--pdf", out + ".pdf", "--save", out + ".vp3", crowded},
-         "stopped; " + out + ".vp3 and " + out + ".pdf were not written"},
-        {"vd-render", {crowded, out + ".png"}, "stopped; " + out + ".png was not written"},
-        {"vd-design", {crowded, "--grab", out + ".png"}, "stopped; " + out + ".png was not written"},
-        {"vd-svg2png", {picture, out + ".png", "2000", "2000"}, "stopped; " + out + ".png was not written"},
-        {"vd-preview", {prepared, "--grab", out + ".png"}, "stopped; " + out + ".png was not written"},
-        {"vd-export", {"--pdf", out + ".pdf", prepared}, "stopped; " + out + ".pdf was not written"},
-    };
+        break;
+    case LongWork::CrowdedPage:
+        cases = {
+            {"vd-export", {"--pdf", out + ".pdf", "--save", out + ".vp3", input},
+             "stopped; " + out + ".vp3 and " + out + ".pdf were not written"},
+            {"vd-render", {input, out + ".png"}, "stopped; " + out + ".png was not written"},
+            {"vd-design", {input, "--grab", out + ".png"}, "stopped; " + out + ".png was not written"},
+        };
+        break;
+    case LongWork::CrowdedPicture:
+        cases = {{"vd-svg2png", {input, out + ".png", "2000", "2000"}, "stopped; " + out + ".png was not written"}};
+        break;
+    case LongWork::ManyPages:
+        cases = {
+            {"vd-preview", {input, "--grab", out + ".png"}, "stopped; " + out + ".png was not written"},
+            {"vd-export", {"--pdf", out + ".pdf", input}, "stopped; " + out + ".pdf was not written"},
+        };
+        break;
+    }
     for (const Case &c : cases)
         for (int sig : {SIGINT, SIGTERM}) {
             const std::string what = std::string(c.tool) + " " + c.args.join(u' ').toStdString() +

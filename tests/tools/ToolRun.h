@@ -34,6 +34,17 @@ inline QProcessEnvironment bareEnvironment()
     return env;
 }
 
+// The environment with a test's helper library preloaded into the tool.
+inline QProcessEnvironment preloaded(QProcessEnvironment env, const QString &library)
+{
+    env.insert(QStringLiteral("LD_PRELOAD"), library);
+    // A sanitizer's runtime wants to be loaded first; the helper comes before it.
+    const QString asan = env.value(QStringLiteral("ASAN_OPTIONS"));
+    env.insert(QStringLiteral("ASAN_OPTIONS"),
+               (asan.isEmpty() ? QString() : asan + QLatin1Char(':')) + QStringLiteral("verify_asan_link_order=0"));
+    return env;
+}
+
 // Starts the tool in a process the caller has set up and waits up to
 // deadlineMs for what comes back.
 inline ToolRun runPrepared(QProcess &p, const QString &tool, const QStringList &args, int deadlineMs)

@@ -62,9 +62,8 @@ struct WriteCase {
 
 std::vector<WriteCase> writeCases()
 {
-    const Inputs &in = inputs();
     return {
-        {"vd-zpl --raw", "vd-zpl", "out.zpl", [&](const QString &o) { return QStringList{"--raw", in.rawZpl, "-o", o}; }},
+        {"vd-zpl --raw", "vd-zpl", "out.zpl", [](const QString &o) { return QStringList{"--raw", inputs().rawZpl, "-o", o}; }},
         {"vd-zpl template", "vd-zpl", "out.zpl", [](const QString &o) { return QStringList{everyKindTemplate(), "-o", o}; }},
         {"vd-barcode linear --png", "vd-barcode", "code.png",
          [](const QString &o) {
@@ -93,9 +92,9 @@ std::vector<WriteCase> writeCases()
         {"vd-design --grab", "vd-design", "design.png", [](const QString &o) { return QStringList{everyKindTemplate(), "--grab", o}; }},
         {"vd-print --grab", "vd-print", "print.png", [](const QString &o) { return QStringList{"--grab", o}; }},
         {"vd-preview --grab", "vd-preview", "preview.png",
-         [&](const QString &o) { return QStringList{in.prepared, "--grab", o}; }},
-        {"vd-svg2png", "vd-svg2png", "shape.png", [&](const QString &o) { return QStringList{in.svg, o, "600", "600"}; }},
-        {"vd-emf2pdf", "vd-emf2pdf", "page.pdf", [&](const QString &o) { return QStringList{in.emf, o}; }},
+         [](const QString &o) { return QStringList{inputs().prepared, "--grab", o}; }},
+        {"vd-svg2png", "vd-svg2png", "shape.png", [](const QString &o) { return QStringList{inputs().svg, o, "600", "600"}; }},
+        {"vd-emf2pdf", "vd-emf2pdf", "page.pdf", [](const QString &o) { return QStringList{inputs().emf, o}; }},
     };
 }
 
@@ -117,9 +116,38 @@ void expectFullDiskFails(const WriteCase &c, const QString &folder, qint64 limit
     EXPECT_EQ(vdtest::filesIn(folder), before) << what << ": files left behind";
 }
 
+// The writers whose output streams where it goes (the PDF export and the
+// PDF of a metafile rewrite what they wrote).
+std::vector<size_t> streamingWriters()
+{
+    std::vector<size_t> rows;
+    const std::vector<WriteCase> cases = writeCases();
+    for (size_t i = 0; i < cases.size(); ++i) {
+        const QString name = QString::fromLatin1(cases[i].name);
+        if (!name.contains(QLatin1String("--pdf")) && !name.contains(QLatin1String("emf2pdf")))
+            rows.push_back(i);
+    }
+    return rows;
+}
+
+std::string writeCaseName(const ::testing::TestParamInfo<size_t> &info)
+{
+    return vdtest::caseName(QString::fromLatin1(writeCases()[info.param].name));
+}
+
 } // namespace
 
-TEST(ToolSave, AFullDiskFailsEveryWritingToolWithItsCauseAndKeepsTheOldFile)
+// A test case per writing tool: each runs its tool a few times.
+class ToolSaveWriter : public ::testing::TestWithParam<size_t> {
+protected:
+    const WriteCase c = writeCases()[GetParam()];
+};
+class ToolSaveInPlace : public ToolSaveWriter {};
+
+INSTANTIATE_TEST_SUITE_P(Writers, ToolSaveWriter, ::testing::Range(size_t(0), writeCases().size()), writeCaseName);
+INSTANTIATE_TEST_SUITE_P(Writers, ToolSaveInPlace, ::testing::ValuesIn(streamingWriters()), writeCaseName);
+
+TEST_P(ToolSaveWriter, AFullDiskFailsItWithItsCauseAndKeepsTheOldFile)
 {
     vdtest::TempDir dir;
     ASSERT_TRUE(QDir(dir.path()).mkpath(QStringLiteral("room")));
@@ -128,89 +156,80 @@ TEST(ToolSave, AFullDiskFailsEveryWritingToolWithItsCauseAndKeepsTheOldFile)
     if (!disk.mounted())
         std::printf("note: the small-disk rows use the file-size limit only: %s\n",
                     qPrintable(disk.skipReason()));
-    for (const WriteCase &c : writeCases()) {
-        // With room the tool writes more than the full disk takes.
-        const QString roomy = dir.file(QStringLiteral("room/") + QString::fromLatin1(c.file));
-        const ToolRun ok = runTool(QString::fromLatin1(c.tool), c.args(roomy));
-        ASSERT_EQ(ok.rc, 0) << c.name << ": " << ok.err.toStdString();
-        ASSERT_GT(QFileInfo(roomy).size(), 2 * kRoom) << c.name << ": the output fits the full disk; make it bigger";
+    // With room the tool writes more than the full disk takes.
+    const QString roomy = dir.file(QStringLiteral("room/") + QString::fromLatin1(c.file));
+    const ToolRun ok = runTool(QString::fromLatin1(c.tool), c.args(roomy));
+    ASSERT_EQ(ok.rc, 0) << c.name << ": " << ok.err.toStdString();
+    ASSERT_GT(QFileInfo(roomy).size(), 2 * kRoom) << c.name << ": the output fits the full disk; make it bigger";
 
-        // The write past the limit fails with EFBIG (the tool ignores SIGXFSZ).
-        expectFullDiskFails(c, dir.file(QStringLiteral("limited")), kRoom, QStringLiteral("File too large"));
+    // The write past the limit fails with EFBIG (the tool ignores SIGXFSZ).
+    expectFullDiskFails(c, dir.file(QStringLiteral("limited")), kRoom, QStringLiteral("File too large"));
 
-        if (disk.mounted()) {
-            const QString target = disk.file(QString::fromLatin1(c.file));
-            QFile::remove(disk.file(QStringLiteral("ballast")));
-            ASSERT_TRUE(vdtest::writeFile(target, "x"));
-            ASSERT_TRUE(disk.leaveFree(kRoom));
-            expectFullDiskFails(c, disk.path(), 0, QStringLiteral("No space left on device"));
-            QFile::remove(target);
-        }
-        if (HasFailure())
-            return;
+    if (disk.mounted()) {
+        const QString target = disk.file(QString::fromLatin1(c.file));
+        QFile::remove(disk.file(QStringLiteral("ballast")));
+        ASSERT_TRUE(vdtest::writeFile(target, "x"));
+        ASSERT_TRUE(disk.leaveFree(kRoom));
+        expectFullDiskFails(c, disk.path(), 0, QStringLiteral("No space left on device"));
+        QFile::remove(target);
     }
 }
 
-// A device, a FIFO and standard output are written in place: the bytes go
-// there and the special file stays what it was.
-TEST(ToolSave, SpecialFilesAreWrittenInPlace)
+// A device and a FIFO are written in place: the bytes go there and the
+// special file stays what it was.
+TEST_P(ToolSaveInPlace, SpecialFilesAreWrittenInPlace)
 {
     vdtest::TempDir dir;
     // A null device of our own: the machine's /dev/null is never at risk.
     const bool haveDevice =
         ::mknod(QFile::encodeName(dir.file(QStringLiteral("probe"))).constData(), S_IFCHR | 0666, makedev(1, 3)) == 0;
     if (!haveDevice)
-        std::printf("note: no device node (needs root); the FIFO and standard output rows still run\n");
+        std::printf("note: no device node (needs root); the FIFO row still runs\n");
 
-    int row = 0;
-    for (const WriteCase &c : writeCases()) {
-        // Named like the output: some tools pick the format by the extension.
-        const QString stem = QString::number(++row) + u'-' + QString::fromLatin1(c.file);
-        const QString fifo = dir.file(QStringLiteral("pipe-") + stem);
-        ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
-        const QString device = dir.file(QStringLiteral("null-") + stem);
-        if (haveDevice) {
-            ASSERT_EQ(::mknod(QFile::encodeName(device).constData(), S_IFCHR | 0666, makedev(1, 3)), 0);
-        }
-        const QString name(QString::fromLatin1(c.name));
-        // The PDF export and the designer rewrite what they wrote; the rest stream.
-        if (name.contains(QLatin1String("--pdf")) || name.contains(QLatin1String("emf2pdf")))
-            continue;
-        const QString regular = dir.file(QStringLiteral("regular-") + QString::fromLatin1(c.file));
-        ASSERT_EQ(runTool(QString::fromLatin1(c.tool), c.args(regular)).rc, 0) << c.name;
-        const QByteArray expected = vdtest::readFile(regular);
-        const bool stable = !name.contains(QLatin1String("vp3")) && !name.contains(QLatin1String("wizard"));
-
-        // A FIFO read by another process.
-        QProcess reader;
-        const QString received = dir.file(QStringLiteral("received"));
-        reader.start(QStringLiteral("sh"), {QStringLiteral("-c"), QStringLiteral("cat \"$0\" > \"$1\""), fifo, received});
-        ASSERT_TRUE(reader.waitForStarted());
-        const ToolRun r = runTool(QString::fromLatin1(c.tool), c.args(fifo));
-        if (!reader.waitForFinished(60000)) {
-            reader.kill();
-            reader.waitForFinished();
-        }
-        EXPECT_EQ(r.rc, 0) << c.name << " into a FIFO: " << r.err.toStdString();
-        struct stat st {};
-        ASSERT_EQ(::stat(QFile::encodeName(fifo).constData(), &st), 0);
-        EXPECT_TRUE(S_ISFIFO(st.st_mode)) << c.name << ": the FIFO was replaced";
-        if (stable)
-            EXPECT_EQ(vdtest::readFile(received), expected) << c.name << " into a FIFO";
-        else
-            EXPECT_EQ(vdtest::readFile(received).size() > 0, true) << c.name << " into a FIFO";
-
-        if (haveDevice) {
-            const ToolRun d = runTool(QString::fromLatin1(c.tool), c.args(device));
-            EXPECT_EQ(d.rc, 0) << c.name << " into a device: " << d.err.toStdString();
-            ASSERT_EQ(::stat(QFile::encodeName(device).constData(), &st), 0);
-            EXPECT_TRUE(S_ISCHR(st.st_mode)) << c.name << ": the device was replaced";
-        }
-        if (HasFailure())
-            return;
+    // Named like the output: some tools pick the format by the extension.
+    const QString stem = QString::fromLatin1(c.file);
+    const QString fifo = dir.file(QStringLiteral("pipe-") + stem);
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const QString device = dir.file(QStringLiteral("null-") + stem);
+    if (haveDevice) {
+        ASSERT_EQ(::mknod(QFile::encodeName(device).constData(), S_IFCHR | 0666, makedev(1, 3)), 0);
     }
+    const QString name(QString::fromLatin1(c.name));
+    const QString regular = dir.file(QStringLiteral("regular-") + QString::fromLatin1(c.file));
+    ASSERT_EQ(runTool(QString::fromLatin1(c.tool), c.args(regular)).rc, 0) << c.name;
+    const QByteArray expected = vdtest::readFile(regular);
+    const bool stable = !name.contains(QLatin1String("vp3")) && !name.contains(QLatin1String("wizard"));
 
-    // "-" is standard output.
+    // A FIFO read by another process.
+    QProcess reader;
+    const QString received = dir.file(QStringLiteral("received"));
+    reader.start(QStringLiteral("sh"), {QStringLiteral("-c"), QStringLiteral("cat \"$0\" > \"$1\""), fifo, received});
+    ASSERT_TRUE(reader.waitForStarted());
+    const ToolRun r = runTool(QString::fromLatin1(c.tool), c.args(fifo));
+    if (!reader.waitForFinished(60000)) {
+        reader.kill();
+        reader.waitForFinished();
+    }
+    EXPECT_EQ(r.rc, 0) << c.name << " into a FIFO: " << r.err.toStdString();
+    struct stat st {};
+    ASSERT_EQ(::stat(QFile::encodeName(fifo).constData(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode)) << c.name << ": the FIFO was replaced";
+    if (stable)
+        EXPECT_EQ(vdtest::readFile(received), expected) << c.name << " into a FIFO";
+    else
+        EXPECT_EQ(vdtest::readFile(received).size() > 0, true) << c.name << " into a FIFO";
+
+    if (haveDevice) {
+        const ToolRun d = runTool(QString::fromLatin1(c.tool), c.args(device));
+        EXPECT_EQ(d.rc, 0) << c.name << " into a device: " << d.err.toStdString();
+        ASSERT_EQ(::stat(QFile::encodeName(device).constData(), &st), 0);
+        EXPECT_TRUE(S_ISCHR(st.st_mode)) << c.name << ": the device was replaced";
+    }
+}
+
+// "-" is standard output.
+TEST(ToolSave, ADashIsStandardOutput)
+{
     const ToolRun out = runTool(QStringLiteral("vd-zpl"), {QStringLiteral("--raw"), inputs().rawZpl, "-o", "-"});
     EXPECT_EQ(out.rc, 0) << out.err.toStdString();
     EXPECT_EQ(out.out, vdtest::readFile(inputs().rawZpl));

@@ -40,29 +40,36 @@ QByteArray doublingTemplate(const QString &language)
 
 } // namespace
 
-TEST(ToolScriptMemory, ATextDoubledForEverIsAScriptErrorAndTheOldOutputStays)
+// A test case per script language.
+class ToolScriptMemory : public ::testing::TestWithParam<const char *> {};
+
+INSTANTIATE_TEST_SUITE_P(Languages, ToolScriptMemory, ::testing::ValuesIn(vdtest::kScriptLanguages),
+                         [](const ::testing::TestParamInfo<const char *> &info) {
+                             return vdtest::caseName(QString::fromLatin1(info.param));
+                         });
+
+TEST_P(ToolScriptMemory, ATextDoubledForEverIsAScriptErrorAndTheOldOutputStays)
 {
+    const char *language = GetParam();
     vdtest::TempDir dir;
     const QString zpl = dir.file(QStringLiteral("out.zpl")), pdf = dir.file(QStringLiteral("out.pdf"));
     ASSERT_TRUE(vdtest::writeFile(zpl, "old labels"));
     ASSERT_TRUE(vdtest::writeFile(pdf, "old pages"));
-    for (const char *language : vdtest::kScriptLanguages) {
-        const QString path = dir.file(QStringLiteral("grow.vd3"));
-        ASSERT_TRUE(vdtest::writeFile(path, doublingTemplate(QString::fromLatin1(language))));
-        const struct {
-            const char *tool;
-            QStringList args;
-        } runs[] = {{"vd-zpl", {path, "-o", zpl}}, {"vd-export", {"--pdf", pdf, path}}};
-        for (const auto &r : runs) {
-            const ToolRun run = runTool(QString::fromLatin1(r.tool), r.args);
-            const std::string what = std::string(r.tool) + ", " + language + ": " + run.err.toStdString();
-            EXPECT_EQ(run.rc, 1) << what;
-            EXPECT_TRUE(run.err.contains(QStringLiteral("Text too long: ")) &&
-                        run.err.contains(QStringLiteral(" 5:3 in Memo1OnBeforePrint")))
-                << what;
-        }
-        EXPECT_EQ(vdtest::readFile(zpl), QByteArray("old labels")) << language;
-        EXPECT_EQ(vdtest::readFile(pdf), QByteArray("old pages")) << language;
-        EXPECT_EQ(vdtest::filesIn(dir.path()), (QStringList{"grow.vd3", "out.pdf", "out.zpl"})) << language;
+    const QString path = dir.file(QStringLiteral("grow.vd3"));
+    ASSERT_TRUE(vdtest::writeFile(path, doublingTemplate(QString::fromLatin1(language))));
+    const struct {
+        const char *tool;
+        QStringList args;
+    } runs[] = {{"vd-zpl", {path, "-o", zpl}}, {"vd-export", {"--pdf", pdf, path}}};
+    for (const auto &r : runs) {
+        const ToolRun run = runTool(QString::fromLatin1(r.tool), r.args);
+        const std::string what = std::string(r.tool) + ": " + run.err.toStdString();
+        EXPECT_EQ(run.rc, 1) << what;
+        EXPECT_TRUE(run.err.contains(QStringLiteral("Text too long: ")) &&
+                    run.err.contains(QStringLiteral(" 5:3 in Memo1OnBeforePrint")))
+            << what;
     }
+    EXPECT_EQ(vdtest::readFile(zpl), QByteArray("old labels"));
+    EXPECT_EQ(vdtest::readFile(pdf), QByteArray("old pages"));
+    EXPECT_EQ(vdtest::filesIn(dir.path()), (QStringList{"grow.vd3", "out.pdf", "out.zpl"}));
 }

@@ -1,7 +1,8 @@
 // A stop that comes just as a tool puts its output in place: what the tool
 // says matches what is on disk and the exit code. A helper preloaded into
 // the tool raises the signal in the saving thread just before or just after
-// the file takes its name, on every run at the same point.
+// the file takes its name, or as the tool's module is opened, on every run at
+// the same point.
 #include "ToolRun.h"
 #include "ToolSamples.h"
 #include "common/TestSupport.h"
@@ -17,18 +18,14 @@ namespace {
 
 const QByteArray kEarlierOutput = "the earlier run's output";
 
-// The tool's environment with the helper armed for the file whose path ends in `file`.
+// The tool's environment with the helper armed for the file whose path ends
+// in `file`, at the moment named.
 QProcessEnvironment armed(const QString &file, const char *moment, int sig)
 {
-    QProcessEnvironment env = bareEnvironment();
-    env.insert(QStringLiteral("LD_PRELOAD"), QStringLiteral(VD_SIGNAL_AT_RENAME));
-    env.insert(QStringLiteral("VD_TEST_SIGNAL_FILE"), QLatin1Char('/') + QFileInfo(file).fileName());
+    QProcessEnvironment env = preloaded(bareEnvironment(), QStringLiteral(VD_SIGNAL_AT_RENAME));
+    env.insert(QStringLiteral("VD_TEST_SIGNAL_FILE"), file);
     env.insert(QStringLiteral("VD_TEST_SIGNAL_WHEN"), QLatin1String(moment));
     env.insert(QStringLiteral("VD_TEST_SIGNAL"), QString::number(sig));
-    // A sanitizer's runtime wants to be loaded first; the helper comes before it.
-    const QString asan = env.value(QStringLiteral("ASAN_OPTIONS"));
-    env.insert(QStringLiteral("ASAN_OPTIONS"),
-               (asan.isEmpty() ? QString() : asan + QLatin1Char(':')) + QStringLiteral("verify_asan_link_order=0"));
     return env;
 }
 
@@ -68,7 +65,8 @@ TEST(ToolStopRace, AStopAsTheOutputTakesItsNameSaysWhatIsOnDisk)
                              (sig == SIGINT ? "SIGINT" : "SIGTERM"));
                 for (const QString &file : {zpl, pdf, vp3})
                     ASSERT_TRUE(vdtest::writeFile(file, kEarlierOutput));
-                const ToolRun r = runTool(QString::fromLatin1(c.tool), c.args, armed(c.at, moment, sig));
+                const ToolRun r = runTool(QString::fromLatin1(c.tool), c.args,
+                                          armed(QLatin1Char('/') + QFileInfo(c.at).fileName(), moment, sig));
                 EXPECT_EQ(r.rc, 130) << r.err.toStdString();
                 EXPECT_EQ(r.err.toStdString(), (QLatin1String(c.tool) + QStringLiteral(": ") + c.line + u'\n').toStdString());
                 for (const QString &file : {zpl, pdf, vp3})
@@ -76,11 +74,12 @@ TEST(ToolStopRace, AStopAsTheOutputTakesItsNameSaysWhatIsOnDisk)
             }
 }
 
-// Ctrl+C or SIGTERM at the very start of a tool (while it is still being
-// loaded) ends it with its stop line and exit code 130, never by the
-// signal, and what an earlier run wrote stays. The signal is made pending
-// before the tool's program starts (blocked, then raised, in the child), so
-// it is there from its first instruction on, on every run alike.
+// Ctrl+C or SIGTERM at the very start of a tool, as the program a user
+// starts opens the tool's module (Qt and the rest load then, long before the
+// tool's own handlers are set), ends it with its stop line and exit code
+// 130, never by the signal, and what an earlier run wrote stays. The signal
+// comes at the same point on every run, nothing holding it back but what the
+// program itself does.
 TEST(ToolStopRace, ASignalAtTheStartEndsTheToolWithItsStopLine)
 {
     vdtest::TempDir dir;
@@ -111,17 +110,9 @@ TEST(ToolStopRace, ASignalAtTheStartEndsTheToolWithItsStopLine)
                          (sig == SIGINT ? " (SIGINT)" : " (SIGTERM)"));
             for (const QString &file : {pdf, zpl, png})
                 ASSERT_TRUE(vdtest::writeFile(file, kEarlierOutput));
-            QProcess p;
-            p.setProcessEnvironment(bareEnvironment());
-            p.setChildProcessModifier([sig] {
-                sigset_t pending;
-                sigemptyset(&pending);
-                sigaddset(&pending, sig);
-                ::sigprocmask(SIG_BLOCK, &pending, nullptr);
-                ::raise(sig);
-            });
-            const ToolRun r = runPrepared(p, QString::fromLatin1(c.tool), c.args, 120000);
-            EXPECT_EQ(p.exitStatus(), QProcess::NormalExit) << "ended by the signal";
+            const ToolRun r = runTool(QString::fromLatin1(c.tool), c.args,
+                                      armed(QStringLiteral("/lib/%1.so").arg(QLatin1String(c.tool)), "opening", sig));
+            EXPECT_NE(r.rc, -2) << "ended by the signal";
             EXPECT_EQ(r.rc, 130) << r.err.toStdString();
             EXPECT_EQ(r.err.toStdString(), (QLatin1String(c.tool) + QStringLiteral(": ") + c.line + u'\n').toStdString());
             for (const QString &file : {pdf, zpl, png})

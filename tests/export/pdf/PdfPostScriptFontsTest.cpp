@@ -252,23 +252,30 @@ QProcessEnvironment fontEnvironment(const vdtest::TempDir &dir)
 
 } // namespace
 
-TEST(PdfPostScriptFonts, EmbeddedAsSubsetsDrawnAndReadBackInBothReaders)
+// A test case per face: each is exported, drawn and read back by two readers.
+class PdfPostScriptFace : public ::testing::TestWithParam<int> {};
+
+INSTANTIATE_TEST_SUITE_P(Faces, PdfPostScriptFace, ::testing::Range(0, int(cffCases().size())),
+                         [](const ::testing::TestParamInfo<int> &info) {
+                             const CffCase &c = cffCases()[info.param];
+                             return vdtest::caseName(QStringLiteral("%1 style%2").arg(QLatin1String(c.family)).arg(c.style));
+                         });
+
+TEST_P(PdfPostScriptFace, EmbeddedAsASubsetDrawnAndReadBackInBothReaders)
 {
 #ifndef VD_EXPORT_TOOL
     GTEST_SKIP() << "vd-export is not built";
 #else
     if (!haveTools() || QStandardPaths::findExecutable(QStringLiteral("mutool")).isEmpty())
         GTEST_SKIP() << "poppler-utils or mupdf-tools not installed";
-    for (const CffCase &c : cffCases()) {
-        const QString family = QString::fromLatin1(c.family);
-        const int weight = c.style & 1 ? 700 : 400;
-        SCOPED_TRACE(std::string(c.family) + " style " + std::to_string(c.style));
-        ASSERT_FALSE(FontFileTable(FontFilePath(family, weight, c.style & 2), "CFF ",
-                                   FontFileIndex(family, weight, c.style & 2))
-                         .isEmpty())
-            << "not a font with PostScript outlines: " << FontFilePath(family, weight, c.style & 2).toStdString();
-        expectExportedAsDrawn(c, QProcessEnvironment::systemEnvironment(), QString());
-    }
+    const CffCase &c = cffCases()[GetParam()];
+    const QString family = QString::fromLatin1(c.family);
+    const int weight = c.style & 1 ? 700 : 400;
+    ASSERT_FALSE(FontFileTable(FontFilePath(family, weight, c.style & 2), "CFF ",
+                               FontFileIndex(family, weight, c.style & 2))
+                     .isEmpty())
+        << "not a font with PostScript outlines: " << FontFilePath(family, weight, c.style & 2).toStdString();
+    expectExportedAsDrawn(c, QProcessEnvironment::systemEnvironment(), QString());
 #endif
 }
 

@@ -273,7 +273,12 @@ bool haveReaders()
 
 } // namespace scriptfaces
 
-TEST(PdfScriptFaces, LettersGoInTheSubsetOfTheFaceThatDrawsThem)
+// A test case per export: each takes seconds of both readers' drawing.
+class PdfScriptFaces : public ::testing::TestWithParam<int> {};
+
+INSTANTIATE_TEST_SUITE_P(Exports, PdfScriptFaces, ::testing::Range(0, scriptfaces::kExports));
+
+TEST_P(PdfScriptFaces, LettersGoInTheSubsetOfTheFaceThatDrawsThem)
 {
 #if !defined(VD_EXPORT_TOOL) || !defined(VD_RENDER_TOOL)
     GTEST_SKIP() << "vd-export or vd-render is not built";
@@ -283,7 +288,7 @@ TEST(PdfScriptFaces, LettersGoInTheSubsetOfTheFaceThatDrawsThem)
     for (const scriptfaces::Memo &m : scriptfaces::unshapedLetters())
         if (MapFontFamily(m.family) != m.family)
             GTEST_SKIP() << m.family.toStdString() << " is not installed";
-    for (int k = 0; k < scriptfaces::kExports; ++k) {
+    for (const int k : {GetParam()}) {
         SCOPED_TRACE("export " + std::to_string(k + 1));
         const QList<scriptfaces::Memo> memos = scriptfaces::memosOf(k);
         vdtest::TempDir tmp;

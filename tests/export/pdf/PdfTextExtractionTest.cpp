@@ -247,14 +247,22 @@ TEST(PdfTextExtraction, AOneFieldCjkFormStaysSmall)
     EXPECT_LT(QFileInfo(file).size(), 1000 * 1000);
 }
 
+// A test case per CJK standard: each form takes seconds to make.
+class PdfCjkFieldForm : public ::testing::TestWithParam<int> {};
+
+INSTANTIATE_TEST_SUITE_P(Standards, PdfCjkFieldForm, ::testing::Range(0, int(cjkTypingCases().size())),
+                         [](const ::testing::TestParamInfo<int> &info) {
+                             return vdtest::caseName(QString::fromLatin1(cjkTypingCases()[info.param].name));
+                         });
+
 // A one-field form in each CJK face keeps, beside the value, the most
 // typed characters of its national standard (several thousand), every font
 // embedded, within 1,000,000 bytes; Big5's first level, of 5,401
 // ideographs, and KS X 1001's 2,350 syllables with its 4,888 Hanja, within
 // 1,400,000.
-TEST(PdfTextExtraction, ACjkFieldFormOfEachStandardStaysWithinItsBound)
+TEST_P(PdfCjkFieldForm, OfEachStandardStaysWithinItsBound)
 {
-    for (const ScriptCase &c : cjkTypingCases()) {
+    for (const ScriptCase &c : cjkTypingCases().mid(GetParam(), 1)) {
         SCOPED_TRACE(c.name);
         const bool large = QByteArray(c.name).startsWith("Big5") || QByteArray(c.family).endsWith("KR");
         const qint64 bound = large ? 1400 * 1000 : 1000 * 1000;

@@ -556,7 +556,27 @@ bool localeEnvironment(const char *locale, QProcessEnvironment &env)
     return true;
 }
 
+// The tool in each language the print server may speak (a test case each:
+// every one waits on the server's retries): the locale, and a word of the
+// language that the server's words beside a queue's state hold.
+struct ServerLanguage {
+    const char *locale;
+    const char *word;
+};
+
+class CupsRawJobLanguage : public CupsRawJob, public ::testing::WithParamInterface<ServerLanguage> {
+protected:
+    // The tool's environment in the case's language; false (with a failure) where it is not installed.
+    bool environment(QProcessEnvironment &env) const { return localeEnvironment(GetParam().locale, env); }
+};
+
 } // namespace
+
+INSTANTIATE_TEST_SUITE_P(Languages, CupsRawJobLanguage,
+                         ::testing::Values(ServerLanguage{"C.UTF-8", "printer"}, ServerLanguage{"de_DE.UTF-8", "Drucker"}),
+                         [](const ::testing::TestParamInfo<ServerLanguage> &info) {
+                             return QString::fromLatin1(info.param.locale).section(u'.', 0, 0).toStdString();
+                         });
 
 // A job spooled to a queue that will not print it now is not lost, and not
 // passed over in silence either: the tool names the queue's state and fails.
@@ -592,62 +612,64 @@ TEST_F(CupsRawJob, ToolSaysWhyASpooledJobWaits)
 // says so and fails, for a job behind one that is still trying as well,
 // whatever language the print server speaks to the user (its back
 // end's words come in the job's language; a refused socket device retries
-// without changing the queue's state). A printer that took the job and works
-// on it for longer than a refused one is retried is busy, not unreachable:
-// the tool says nothing, and the job prints.
-TEST_F(CupsRawJob, ToolNamesAnUnreachablePrinterInEveryLanguage)
+// without changing the queue's state).
+TEST_P(CupsRawJobLanguage, ToolNamesAnUnreachablePrinter)
 {
     TempDir dir;
     writeFile(dir.file("label.zpl"), "^XA^FDfar^FS^XZ");
-    static const bool added = server().AddUnreachableQueue("Switched-Off") && server().AddBusyQueue("Busy-Printer");
+    static const bool added = server().AddUnreachableQueue("Switched-Off");
     ASSERT_TRUE(added) << server().SkipReason().toStdString();
-    const struct {
-        const char *locale;
-        const char *wordOfTheLanguage; // in the server's words beside the state
-    } languages[] = {{"C.UTF-8", "printer"}, {"de_DE.UTF-8", "Drucker"}};
-    for (const auto &c : languages) {
-        SCOPED_TRACE(c.locale);
-        QProcessEnvironment env;
-        if (!localeEnvironment(c.locale, env))
-            continue;
-        const ToolRun r = runTool({"--raw", dir.file("label.zpl"), "-P", "Switched-Off"},
-                                  [&](QProcess &p) { p.setProcessEnvironment(env); });
-        const int job = jobIdIn(r.err);
-        // A second job waits behind the first, which is still trying: it
-        // did not reach the printer either, and the tool says why.
-        const ToolRun second = runTool({"--raw", dir.file("label.zpl"), "-P", "Switched-Off"},
-                                       [&](QProcess &p) { p.setProcessEnvironment(env); });
-        const int secondJob = jobIdIn(second.err);
-        // Out of the way of the next case's jobs.
-        for (const int j : {job, secondJob})
-            if (j)
-                cupsAdmin("cancel", {QStringLiteral("Switched-Off-%1").arg(j)});
-        EXPECT_EQ(r.exitCode, 1) << r.err.toStdString();
-        EXPECT_TRUE(r.err.startsWith(QStringLiteral("vd-zpl: queue Switched-Off cannot reach its printer: job ")) &&
-                    r.err.contains(QStringLiteral(" is waiting (")))
-            << r.err.toStdString();
-        EXPECT_GT(job, 0) << r.err.toStdString();
-        EXPECT_TRUE(r.err.contains(QString::fromLatin1(c.wordOfTheLanguage), Qt::CaseInsensitive)) << r.err.toStdString();
-        EXPECT_EQ(second.exitCode, 1) << second.err.toStdString();
-        EXPECT_TRUE(second.err.startsWith(QStringLiteral("vd-zpl: queue Switched-Off cannot reach its printer: job %1 "
-                                                         "is waiting behind job %2 (")
-                                              .arg(secondJob)
-                                              .arg(job)))
-            << second.err.toStdString();
-        EXPECT_GT(secondJob, job) << second.err.toStdString();
+    QProcessEnvironment env;
+    ASSERT_TRUE(environment(env));
+    const ToolRun r = runTool({"--raw", dir.file("label.zpl"), "-P", "Switched-Off"},
+                              [&](QProcess &p) { p.setProcessEnvironment(env); });
+    const int job = jobIdIn(r.err);
+    // A second job waits behind the first, which is still trying: it
+    // did not reach the printer either, and the tool says why.
+    const ToolRun second = runTool({"--raw", dir.file("label.zpl"), "-P", "Switched-Off"},
+                                   [&](QProcess &p) { p.setProcessEnvironment(env); });
+    const int secondJob = jobIdIn(second.err);
+    // Out of the way of the next case's jobs.
+    for (const int j : {job, secondJob})
+        if (j)
+            cupsAdmin("cancel", {QStringLiteral("Switched-Off-%1").arg(j)});
+    EXPECT_EQ(r.exitCode, 1) << r.err.toStdString();
+    EXPECT_TRUE(r.err.startsWith(QStringLiteral("vd-zpl: queue Switched-Off cannot reach its printer: job ")) &&
+                r.err.contains(QStringLiteral(" is waiting (")))
+        << r.err.toStdString();
+    EXPECT_GT(job, 0) << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains(QString::fromLatin1(GetParam().word), Qt::CaseInsensitive)) << r.err.toStdString();
+    EXPECT_EQ(second.exitCode, 1) << second.err.toStdString();
+    EXPECT_TRUE(second.err.startsWith(QStringLiteral("vd-zpl: queue Switched-Off cannot reach its printer: job %1 "
+                                                     "is waiting behind job %2 (")
+                                          .arg(secondJob)
+                                          .arg(job)))
+        << second.err.toStdString();
+    EXPECT_GT(secondJob, job) << second.err.toStdString();
+}
 
-        // The busy printer holds the connection and reads nothing for as
-        // long as the tool looks (well past the retry time).
-        server().SetBusy(true);
-        const qsizetype seenBefore = server().ReceivedByBusy().size();
-        const ToolRun busy = runTool({"--raw", dir.file("label.zpl"), "-P", "Busy-Printer"},
-                                     [&](QProcess &p) { p.setProcessEnvironment(env); });
-        server().SetBusy(false);
-        EXPECT_EQ(busy.exitCode, 0) << busy.err.toStdString();
-        EXPECT_EQ(busy.err.toStdString(), "");
-        ASSERT_TRUE(waitUntil([&] { return server().ReceivedByBusy().size() > seenBefore; }));
-        EXPECT_EQ(server().ReceivedByBusy().last(), QByteArray("^XA^FDfar^FS^XZ"));
-    }
+// A printer that took the job and works on it for longer than a refused one
+// is retried is busy, not unreachable: the tool says nothing, and the job
+// prints.
+TEST_P(CupsRawJobLanguage, ToolSaysNothingOfABusyPrinter)
+{
+    TempDir dir;
+    writeFile(dir.file("label.zpl"), "^XA^FDfar^FS^XZ");
+    static const bool added = server().AddBusyQueue("Busy-Printer");
+    ASSERT_TRUE(added) << server().SkipReason().toStdString();
+    QProcessEnvironment env;
+    ASSERT_TRUE(environment(env));
+    // The busy printer holds the connection and reads nothing for as
+    // long as the tool looks (well past the retry time).
+    server().SetBusy(true);
+    const qsizetype seenBefore = server().ReceivedByBusy().size();
+    const ToolRun busy = runTool({"--raw", dir.file("label.zpl"), "-P", "Busy-Printer"},
+                                 [&](QProcess &p) { p.setProcessEnvironment(env); });
+    server().SetBusy(false);
+    EXPECT_EQ(busy.exitCode, 0) << busy.err.toStdString();
+    EXPECT_EQ(busy.err.toStdString(), "");
+    ASSERT_TRUE(waitUntil([&] { return server().ReceivedByBusy().size() > seenBefore; }));
+    EXPECT_EQ(server().ReceivedByBusy().last(), QByteArray("^XA^FDfar^FS^XZ"));
 }
 
 // A class prints through its members: a job sent to a class none of whose
@@ -655,7 +677,7 @@ TEST_F(CupsRawJob, ToolNamesAnUnreachablePrinterInEveryLanguage)
 // ours, sent to the class or to the member itself) waits, and the tool names
 // the class and its member and fails, whatever language the server speaks; a
 // class with a member that can print prints.
-TEST_F(CupsRawJob, ToolLooksThroughAClassToItsMembers)
+TEST_P(CupsRawJobLanguage, ToolLooksThroughAClassToItsMembers)
 {
     TempDir dir;
     writeFile(dir.file("label.zpl"), "^XA^FDclass^FS^XZ");
@@ -692,32 +714,29 @@ TEST_F(CupsRawJob, ToolLooksThroughAClassToItsMembers)
          "printer ("},
         {"a member that can print", "Ready-Class", nullptr, 0, QString()},
     };
-    for (const char *locale : {"C.UTF-8", "de_DE.UTF-8"}) {
-        QProcessEnvironment env;
-        if (!localeEnvironment(locale, env))
+    QProcessEnvironment env;
+    ASSERT_TRUE(environment(env));
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        server().ClearReceived();
+        const int ahead = c.aheadTo ? stuckAhead(c.aheadTo) : 0;
+        const ToolRun r = runTool({"--raw", dir.file("label.zpl"), "-P", c.queue},
+                                  [&](QProcess &p) { p.setProcessEnvironment(env); });
+        const int job = jobIdIn(r.err);
+        // Out of the way of the next case.
+        for (const int j : {ahead, job})
+            if (j)
+                cupsAdmin("cancel", {QString::number(j)});
+        EXPECT_EQ(r.exitCode, c.exitCode) << r.err.toStdString();
+        if (c.exitCode == 0) {
+            EXPECT_EQ(r.err.toStdString(), "");
+            ASSERT_TRUE(server().WaitForReceived(1));
+            EXPECT_EQ(server().Received().first(), QByteArray("^XA^FDclass^FS^XZ"));
             continue;
-        for (const auto &c : cases) {
-            SCOPED_TRACE(std::string(locale) + ": " + c.what);
-            server().ClearReceived();
-            const int ahead = c.aheadTo ? stuckAhead(c.aheadTo) : 0;
-            const ToolRun r = runTool({"--raw", dir.file("label.zpl"), "-P", c.queue},
-                                      [&](QProcess &p) { p.setProcessEnvironment(env); });
-            const int job = jobIdIn(r.err);
-            // Out of the way of the next case.
-            for (const int j : {ahead, job})
-                if (j)
-                    cupsAdmin("cancel", {QString::number(j)});
-            EXPECT_EQ(r.exitCode, c.exitCode) << r.err.toStdString();
-            if (c.exitCode == 0) {
-                EXPECT_EQ(r.err.toStdString(), "");
-                ASSERT_TRUE(server().WaitForReceived(1));
-                EXPECT_EQ(server().Received().first(), QByteArray("^XA^FDclass^FS^XZ"));
-                continue;
-            }
-            EXPECT_GT(job, 0) << r.err.toStdString();
-            const QString said = c.aheadTo ? c.said.arg(job).arg(ahead) : c.said.arg(job);
-            EXPECT_TRUE(r.err.startsWith(said)) << r.err.toStdString() << "\nnot: " << said.toStdString();
         }
+        EXPECT_GT(job, 0) << r.err.toStdString();
+        const QString said = c.aheadTo ? c.said.arg(job).arg(ahead) : c.said.arg(job);
+        EXPECT_TRUE(r.err.startsWith(said)) << r.err.toStdString() << "\nnot: " << said.toStdString();
     }
     EXPECT_TRUE(cupsAdmin("cupsenable", {"Jammed"}));
 }
@@ -729,7 +748,7 @@ TEST_F(CupsRawJob, ToolLooksThroughAClassToItsMembers)
 // speaks, and fails. Where both members have already given up by then (a
 // slow machine), the tool says the class cannot print: as true, and as
 // much a failure.
-TEST_F(CupsRawJob, ToolSaysAJobOfAClassOfDeadMembersIsNotYetPrinted)
+TEST_P(CupsRawJobLanguage, ToolSaysAJobOfAClassOfDeadMembersIsNotYetPrinted)
 {
     TempDir dir;
     writeFile(dir.file("label.zpl"), "^XA^FDnobody^FS^XZ");
@@ -740,21 +759,17 @@ TEST_F(CupsRawJob, ToolSaysAJobOfAClassOfDeadMembersIsNotYetPrinted)
         "^vd-zpl: (?:job (\\d+) sent to Dead-Class: queued, not yet printed: Dead-[AB]: cannot reach its printer"
         "|class Dead-Class cannot print: job (\\d+) is waiting; queue Dead-A cannot reach its printer[^;\n]*;"
         " queue Dead-B cannot reach its printer[^\n]*)\n$"));
-    for (const char *locale : {"C.UTF-8", "de_DE.UTF-8"}) {
-        SCOPED_TRACE(locale);
-        QProcessEnvironment env;
-        if (!localeEnvironment(locale, env))
-            continue;
-        const ToolRun r = runTool({"--raw", dir.file("label.zpl"), "-P", "Dead-Class"},
-                                  [&](QProcess &p) { p.setProcessEnvironment(env); });
-        const QRegularExpressionMatch m = said.match(r.err);
-        // Out of the way of the next case.
-        const int job = jobIdIn(r.err);
-        if (job)
-            cupsAdmin("cancel", {QString::number(job)});
-        EXPECT_EQ(r.exitCode, 1) << r.err.toStdString();
-        EXPECT_TRUE(m.hasMatch()) << r.err.toStdString();
-    }
+    QProcessEnvironment env;
+    ASSERT_TRUE(environment(env));
+    const ToolRun r = runTool({"--raw", dir.file("label.zpl"), "-P", "Dead-Class"},
+                              [&](QProcess &p) { p.setProcessEnvironment(env); });
+    const QRegularExpressionMatch m = said.match(r.err);
+    // Out of the way of the next case.
+    const int job = jobIdIn(r.err);
+    if (job)
+        cupsAdmin("cancel", {QString::number(job)});
+    EXPECT_EQ(r.exitCode, 1) << r.err.toStdString();
+    EXPECT_TRUE(m.hasMatch()) << r.err.toStdString();
 }
 
 // A print server whose spool takes less than the job answers before it has

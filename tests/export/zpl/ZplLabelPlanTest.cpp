@@ -426,28 +426,73 @@ protected:
         EXPECT_EQ(makePlanRows(file, rows), QString());
         return file;
     }
-    // Every template case over every set of rows.
-    void templatesTimesRows(bool bitmap)
-    {
-        const auto rows = planRowCases();
-        std::vector<QString> files;
-        for (size_t i = 0; i < rows.size(); ++i)
-            files.push_back(db(rows[i].rows, (std::string("rows") + std::to_string(i) + ".db").c_str()));
-        for (const PlanTemplateCase &t : planTemplateCases()) {
-            for (size_t i = 0; i < rows.size(); ++i) {
-                SCOPED_TRACE(std::string(t.name) + " x " + rows[i].name);
-                PlanJob job{t.templ, t.setup};
-                job.bitmap = bitmap;
-                expectPlanSameAsEngine(tmp.path(), files[i], job);
-            }
-        }
-    }
 };
 
-TEST_F(ZplLabelPlan, TemplatesTimesRowsWriteTheEnginesBytes) { templatesTimesRows(false); }
+// One template case over every set of rows, a test case per template: the
+// whole table is hundreds of jobs, each run two or three ways.
+class ZplLabelPlanTemplate : public ZplLabelPlan, public ::testing::WithParamInterface<std::string> {
+protected:
+    // The sets of rows, made once for all the cases.
+    static void SetUpTestSuite()
+    {
+        s_rows = new vdtest::TempDir;
+        const auto rows = planRowCases();
+        for (size_t i = 0; i < rows.size(); ++i) {
+            const QString file = s_rows->file(QStringLiteral("rows%1.db").arg(i));
+            s_files.push_back({rows[i].name, file, makePlanRows(file, rows[i].rows)});
+        }
+    }
+    static void TearDownTestSuite()
+    {
+        s_files.clear();
+        delete s_rows;
+        s_rows = nullptr;
+    }
+
+    void timesRows(bool bitmap)
+    {
+        for (const PlanTemplateCase &t : planTemplateCases()) {
+            if (GetParam() != t.name)
+                continue;
+            for (const RowsFile &rows : s_files) {
+                SCOPED_TRACE(std::string(t.name) + " x " + rows.name);
+                ASSERT_EQ(rows.error, QString());
+                PlanJob job{t.templ, t.setup};
+                job.bitmap = bitmap;
+                expectPlanSameAsEngine(tmp.path(), rows.file, job);
+            }
+            return;
+        }
+        FAIL() << "no template case " << GetParam();
+    }
+
+private:
+    struct RowsFile {
+        const char *name;
+        QString file;
+        QString error;
+    };
+    static inline vdtest::TempDir *s_rows = nullptr;
+    static inline std::vector<RowsFile> s_files;
+};
+
+TEST_P(ZplLabelPlanTemplate, TimesRowsWriteTheEnginesBytes) { timesRows(false); }
 
 // Drawn, the labels are the pixels of the engine's pages.
-TEST_F(ZplLabelPlan, TemplatesTimesRowsDrawTheEnginesBitmaps) { templatesTimesRows(true); }
+TEST_P(ZplLabelPlanTemplate, TimesRowsDrawTheEnginesBitmaps) { timesRows(true); }
+
+std::vector<std::string> planTemplateNames()
+{
+    std::vector<std::string> names;
+    for (const PlanTemplateCase &t : planTemplateCases())
+        names.push_back(t.name);
+    return names;
+}
+
+INSTANTIATE_TEST_SUITE_P(Templates, ZplLabelPlanTemplate, ::testing::ValuesIn(planTemplateNames()),
+                         [](const ::testing::TestParamInfo<std::string> &info) {
+                             return vdtest::caseName(QString::fromStdString(info.param));
+                         });
 
 TEST_F(ZplLabelPlan, TheSerialJobIsTakenAndErrorsAreListedAlike)
 {

@@ -158,13 +158,19 @@ TEST(ZplStream, SameBytesAsPreparingFirstWithAFewPagesHeld)
 // bytes are those of keeping the whole prepared report and exporting it
 // after, whatever a script, a highlight or a format did to each label and
 // however many labels and headers each page holds.
-TEST(ZplStream, EngineLabelsStreamTheBytesOfTheKeptReport)
+struct EngineRoadCase {
+    const char *name;
+    std::vector<std::pair<const char *, const char *>> edits;
+    std::vector<const char *> shows = {}; // in the kept bytes: the edit reached the labels
+    int pages = 60;
+    bool typed = true; // every record handed over as objects (a group header's is text)
+    // Vector labels written as the engine places them, no record kept.
+    bool straight = false;
+    std::function<void(TvdxReport &)> host = {}; // the host program's own script functions
+};
+
+std::vector<EngineRoadCase> engineRoadCases()
 {
-    vdtest::TempDir tmp;
-    const QString db = tmp.file(QStringLiteral("serials.db"));
-    ASSERT_EQ(makeSerials(db, 60), QString());
-    TableDataSets data(db, {QStringLiteral("serials")});
-    const QByteArray s = vdtest::readFile(serialTemplate());
     const char *product = "<TvdxMemoView Name=\"Product\" ";
     const char *serial = "<TvdxMemoView Name=\"Serial\" ";
     // Every few labels the script hides the lot, moves and resizes the
@@ -243,16 +249,7 @@ TEST(ZplStream, EngineLabelsStreamTheBytesOfTheKeptReport)
             });
     };
     const char *master = "<TvdxMasterData Name=\"MasterData1\" Height=\"188.9765\"";
-    const struct {
-        const char *name;
-        std::vector<std::pair<const char *, const char *>> edits;
-        std::vector<const char *> shows = {}; // in the kept bytes: the edit reached the labels
-        int pages = 60;
-        bool typed = true; // every record handed over as objects (a group header's is text)
-        // Vector labels written as the engine places them, no record kept.
-        bool straight = false;
-        std::function<void(TvdxReport &)> host = {}; // the host program's own script functions
-    } cases[] = {
+    return {
         {"script",
          {{"ScriptLanguage=\"VevuvaRirivo\"", script},
           {product, "<TvdxMemoView Name=\"Product\" OnBeforePrint=\"ProductOnBeforePrint\" "}}},
@@ -376,39 +373,55 @@ TEST(ZplStream, EngineLabelsStreamTheBytesOfTheKeptReport)
          true,
          true},
     };
-    for (const auto &c : cases) {
-        QByteArray t = s;
-        for (const auto &[from, to] : c.edits) {
-            ASSERT_TRUE(t.contains(from)) << c.name << ": " << from;
-            t.replace(from, to);
+}
+
+// A test case per template: each is prepared and exported four ways.
+class ZplStreamEngineRoad : public ::testing::TestWithParam<size_t> {};
+
+INSTANTIATE_TEST_SUITE_P(Templates, ZplStreamEngineRoad, ::testing::Range(size_t(0), engineRoadCases().size()),
+                         [](const ::testing::TestParamInfo<size_t> &info) {
+                             return vdtest::caseName(QString::fromLatin1(engineRoadCases()[info.param].name));
+                         });
+
+TEST_P(ZplStreamEngineRoad, LabelsStreamTheBytesOfTheKeptReport)
+{
+    vdtest::TempDir tmp;
+    const QString db = tmp.file(QStringLiteral("serials.db"));
+    ASSERT_EQ(makeSerials(db, 60), QString());
+    TableDataSets data(db, {QStringLiteral("serials")});
+    const QByteArray s = vdtest::readFile(serialTemplate());
+    const EngineRoadCase c = engineRoadCases()[GetParam()];
+    QByteArray t = s;
+    for (const auto &[from, to] : c.edits) {
+        ASSERT_TRUE(t.contains(from)) << c.name << ": " << from;
+        t.replace(from, to);
+    }
+    const QString file = tmp.file(QStringLiteral("refused.vd3"));
+    ASSERT_TRUE(vdtest::writeFile(file, t));
+    for (const bool bitmap : {false, true}) {
+        SCOPED_TRACE(std::string(c.name) + (bitmap ? " bitmap" : " vector"));
+        const QByteArray kept =
+            exportTemplate(file, &data, [&](TvdxZPLExport &f) { f.SetPrintAsBitmap(bitmap); }, c.host);
+        ASSERT_FALSE(kept.startsWith("<error")) << kept.constData();
+        ASSERT_EQ(kept.count("^XZ"), c.pages);
+        if (!bitmap) {
+            for (const char *shown : c.shows)
+                EXPECT_TRUE(kept.contains(shown)) << shown;
         }
-        const QString file = tmp.file(QStringLiteral("refused.vd3"));
-        ASSERT_TRUE(vdtest::writeFile(file, t));
-        for (const bool bitmap : {false, true}) {
-            SCOPED_TRACE(std::string(c.name) + (bitmap ? " bitmap" : " vector"));
-            const QByteArray kept =
-                exportTemplate(file, &data, [&](TvdxZPLExport &f) { f.SetPrintAsBitmap(bitmap); }, c.host);
-            ASSERT_FALSE(kept.startsWith("<error")) << kept.constData();
-            ASSERT_EQ(kept.count("^XZ"), c.pages);
-            if (!bitmap) {
-                for (const char *shown : c.shows)
-                    EXPECT_TRUE(kept.contains(shown)) << shown;
-            }
-            const StreamRun run = streamTemplate(file, data, bitmap, -1, -1, true, c.host);
-            ASSERT_TRUE(run.ok) << run.error.toStdString();
-            EXPECT_TRUE(run.streamed);
-            EXPECT_FALSE(run.direct);
-            EXPECT_TRUE(run.bytes == kept) << "streamed " << run.bytes.size() << " bytes, kept " << kept.size();
-            EXPECT_LE(run.mostPagesHeld, 3);
-            EXPECT_EQ(run.placed, c.straight && !bitmap);
-            if (run.placed) {
-                EXPECT_EQ(run.records, 0);
-            } else {
-                // Handed over as objects: no page held was written as text.
-                EXPECT_GT(run.records, 0);
-                if (c.typed) {
-                    EXPECT_EQ(run.textRecords, 0);
-                }
+        const StreamRun run = streamTemplate(file, data, bitmap, -1, -1, true, c.host);
+        ASSERT_TRUE(run.ok) << run.error.toStdString();
+        EXPECT_TRUE(run.streamed);
+        EXPECT_FALSE(run.direct);
+        EXPECT_TRUE(run.bytes == kept) << "streamed " << run.bytes.size() << " bytes, kept " << kept.size();
+        EXPECT_LE(run.mostPagesHeld, 3);
+        EXPECT_EQ(run.placed, c.straight && !bitmap);
+        if (run.placed) {
+            EXPECT_EQ(run.records, 0);
+        } else {
+            // Handed over as objects: no page held was written as text.
+            EXPECT_GT(run.records, 0);
+            if (c.typed) {
+                EXPECT_EQ(run.textRecords, 0);
             }
         }
     }
