@@ -103,39 +103,12 @@ QList<Memo> memosOf(int k)
     return memos;
 }
 
-constexpr int kMemoHeight = 40, kMemoPitch = 44, kMemoWidth = 700;
-
-int memoTop(qsizetype i) { return 10 + kMemoPitch * int(i); }
-
 QByteArray memoTemplate(const QList<Memo> &memos)
 {
-    QString body;
-    for (qsizetype i = 0; i < memos.size(); ++i)
-        body += QStringLiteral(R"(<TvdxMemoView Name="Memo%1" Left="10" Top="%2" Width="%3" Height="%4" )"
-                               R"(Font.Charset="1" Font.Color="0" Font.Height="-16" Font.Name="%5" Font.Style="%6" )"
-                               R"(RTLReading="%7" Text="%8"/>)")
-                    .arg(i + 1)
-                    .arg(memoTop(i))
-                    .arg(kMemoWidth)
-                    .arg(kMemoHeight)
-                    .arg(memos[i].family)
-                    .arg(memos[i].style)
-                    .arg(memos[i].rtl() ? QStringLiteral("True") : QStringLiteral("False"))
-                    .arg(memos[i].text.toHtmlEscaped());
-    const int height = memoTop(memos.size()) + 20;
-    return QStringLiteral(R"(<?xml version="1.0" encoding="utf-8" standalone="no"?>
-<TvdxReport Version="1" ReportOptions.Name="Scripts">
-  <TvdxReportPage Name="Page1" PaperWidth="200" PaperHeight="%1" PaperSize="256" LeftMargin="0" RightMargin="0" TopMargin="0" BottomMargin="0">
-    <TvdxReportTitle Name="Title1" Height="%2" Left="0" Top="0" Width="740">
-      %3
-    </TvdxReportTitle>
-  </TvdxReportPage>
-</TvdxReport>
-)")
-        .arg(height * 25.4 / 96 + 5)
-        .arg(height)
-        .arg(body)
-        .toUtf8();
+    QList<MemoRow> rows;
+    for (const Memo &m : memos)
+        rows.append(MemoRow{m.family, m.style, m.text, m.rtl()});
+    return memoRowsTemplate(rows);
 }
 
 // What a reader gave back without the direction marks both put around
@@ -373,9 +346,9 @@ TEST(PdfScriptFaces, LettersGoInTheSubsetOfTheFaceThatDrawsThem)
             ASSERT_FALSE(page.isNull()) << said.toStdString();
             EXPECT_TRUE(said.trimmed().isEmpty()) << said.toStdString();
             for (qsizetype i = 0; i < memos.size(); ++i) {
-                const int top = scriptfaces::memoTop(i) * 3 / 2;
-                const Ink inPdf = inkIn(page, top, top + scriptfaces::kMemoHeight * 3 / 2);
-                const Ink inQt = inkIn(qt, top, top + scriptfaces::kMemoHeight * 3 / 2);
+                const int top = MemoRowTop(i) * 3 / 2;
+                const Ink inPdf = inkIn(page, top, top + kMemoRowHeight * 3 / 2);
+                const Ink inQt = inkIn(qt, top, top + kMemoRowHeight * 3 / 2);
                 const std::string what = memos[i].family.toStdString() + " style " + std::to_string(memos[i].style)
                                          + ": " + memos[i].text.toStdString();
                 ASSERT_GT(inQt.dark, 20) << what;

@@ -82,7 +82,7 @@ const QList<ScriptCase> &cjkTypingCases()
 
 // What a reader gave back, without the direction marks and embeddings that
 // both readers put around right-to-left text, one line per entry.
-QStringList readerLines(const QString &output)
+QStringList linesWithoutMarks(const QString &output)
 {
     static const QRegularExpression marks(QStringLiteral("[\\x{200E}\\x{200F}\\x{061C}\\x{202A}-\\x{202E}\\x{2066}-\\x{2069}]"));
     QString text = output;
@@ -227,7 +227,7 @@ TEST(PdfTextExtraction, EveryScriptReadsBackExactlyInBothReaders)
         for (const Read &r : reads) {
             for (const bool mupdf : {false, true}) {
                 const QString out = mupdf ? mupdfText(r.file) : popplerText(r.file);
-                const QStringList lines = readerLines(out);
+                const QStringList lines = linesWithoutMarks(out);
                 const QStringList expected(r.lines, c.text.simplified());
                 EXPECT_EQ(lines.join(u'|').toStdString(), expected.join(u'|').toStdString())
                     << (mupdf ? "mupdf, " : "poppler, ") << r.what;
@@ -410,11 +410,11 @@ TEST(PdfTextExtraction, AGlyphDrawnForTwoTextsReadsAsEach)
         const QByteArray bytes = vdtest::readFile(file);
         EXPECT_TRUE(QRegularExpression(QStringLiteral("/CIDToGIDMap \\d+ 0 R")).match(QString::fromLatin1(bytes)).hasMatch());
         EXPECT_EQ(bytes.contains("/CIDSet "), pdfa);
-        EXPECT_EQ(readerLines(popplerText(file)).join(u'|').toStdString(), texts.join(u'|').toStdString());
+        EXPECT_EQ(linesWithoutMarks(popplerText(file)).join(u'|').toStdString(), texts.join(u'|').toStdString());
         // mupdf spells ligature characters out as the letters they join.
         const QString spelled = texts.join(u'|').replace(QChar(0xFB01), QStringLiteral("fi")).replace(QChar(0xFB03),
                                                                                                   QStringLiteral("ffi"));
-        EXPECT_EQ(readerLines(mupdfText(file)).join(u'|').toStdString(), spelled.toStdString());
+        EXPECT_EQ(linesWithoutMarks(mupdfText(file)).join(u'|').toStdString(), spelled.toStdString());
     }
 }
 
