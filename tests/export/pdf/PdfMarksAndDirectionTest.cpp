@@ -240,7 +240,8 @@ TEST(PdfMarksAndDirection, ZeroWidthCharactersTakeNoRoom)
 
 // Arabic letters beside Arabic and European numbers in a right-to-left
 // memo: the numbers in the order the bidirectional algorithm gives, every
-// letter read back.
+// letter read back; also where Qt's layout cuts a word the file shapes
+// whole (an embedding inside it), so that its glyphs are not the file's.
 TEST(PdfMarksAndDirection, ArabicWordsBesideNumbers)
 {
     using namespace marksdirection;
@@ -248,7 +249,8 @@ TEST(PdfMarksAndDirection, ArabicWordsBesideNumbers)
                {QStringLiteral("Noto Sans Arabic"), kDigits, true},
                {QStringLiteral("DejaVu Sans"), kDigits, true},
                {QStringLiteral("DejaVu Sans Mono"), kDigits, true},
-               {QStringLiteral("Liberation Serif"), kPrice, true}});
+               {QStringLiteral("Liberation Serif"), kPrice, true},
+               {QStringLiteral("Noto Naskh Arabic"), QStringLiteral(u"مر\u202Aح\u202Cبا"), true}});
 }
 
 // Character spacing goes between the clusters of a mixed line in the order
