@@ -53,6 +53,25 @@ TEST(TextShapingTest, DirectionalRunsFollowTheBidirectionalAlgorithm)
     }
 }
 
+// A mark given with its letter stands where the letter's own advance ends:
+// the room given the letter beyond it (character spacing) follows the whole
+// cluster.
+TEST(TextShapingTest, AMarkStandsOnItsLetterWhateverRoomTheLetterIsGiven)
+{
+    QImage img(10, 10, QImage::Format_RGB32);
+    QPainterCanvas c(img);
+    c.font().name = QStringLiteral("DejaVu Sans");
+    c.font().height = -40;
+    const QString text = QStringLiteral(u"e\u0301x");
+    const QList<int> own = c.CharAdvances(text);
+    ASSERT_EQ(own.size(), 3);
+    const int dx[] = {own[0] + 12, 0, own[2]};
+    const TextPlacement p = c.PlaceText(0, 0, text, dx);
+    ASSERT_EQ(p.offsets.size(), 3);
+    EXPECT_NEAR(p.offsets[1], p.offsets[0] + own[0], 0.01);
+    EXPECT_NEAR(p.offsets[2], p.offsets[0] + own[0] + 12, 0.01);
+}
+
 TEST(TextShapingTest, ClusterAdvanceSitsOnItsFirstUnit)
 {
     ShapingFaces faces;
