@@ -10,7 +10,6 @@
 #include "export/pdf/vdxExportPDFFonts.h"
 #include "export/pdf/vdxExportPDFText.h"
 #include "platform/Rounding.h"
-#include "platform/TextShaping.h"
 
 #include <QRect>
 #include <cmath>
@@ -240,21 +239,8 @@ void TEMFtoPDFExport::WriteTextRecord(const TEnhMetaObj &r, const QString &text,
     if (!bold.isEmpty())
         Out(bold);
     if (!rs.Emit.isEmpty() || rs.Placed) {
-        // Right-to-left text in reading order, each code at its place. The
-        // room the advances give each character beyond its own (character
-        // spacing) is the text's character spacing: readers take it as part
-        // of each character, not as a gap between words.
-        if (!advances.isEmpty()) {
-            double given = 0;
-            int characters = 0;
-            for (qsizetype i = 0; i < text.size(); ++i) {
-                given += advances[i];
-                characters += !ContinuesCluster(text, i) && !IsInvisibleFormat(text[i].unicode());
-            }
-            const double extra = characters > 0 ? (given - rs.Width) / characters * size / 1000 : 0;
-            if (extra > 0.05 * size)
-                Out(FloatToPDFStr(3, extra) + QStringLiteral(" Tc"));
-        }
+        // Right-to-left text in reading order, each code at its place (so
+        // are marks shaping moved and characters at the recorded advances).
         QByteArray shown;
         const TvdxPDFFont *written = &pdfFont;
         AppendLineShow(shown, {TPDFFontRun{&pdfFont, &tvdFont, nullptr, rs}}, false, 0, written, size);
