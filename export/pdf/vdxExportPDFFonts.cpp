@@ -376,7 +376,7 @@ void AppendLineShow(QByteArray &o, const QList<TPDFFontRun> &runs, bool justifie
         placed = placed || !run.Text.Emit.isEmpty() || run.Text.Placed;
     auto sizeOf = [&](const TPDFFontRun &run) { return fontSize > 0 ? fontSize : PDFFontSize(*run.SourceFont); };
     double lineX = 0;  // where the run starts, points from the line's start
-    double matrixX = 0, matrixY = 0; // where the text line matrix stands
+    double matrixX = 0; // where the text line matrix stands
     // Placed runs go in reading order, each at its place: the pieces of
     // right-to-left text in several fonts read as written in readers that
     // take the text in the order it is drawn.
@@ -430,16 +430,11 @@ void AppendLineShow(QByteArray &o, const QList<TPDFFontRun> &runs, bool justifie
                 codes.append(int(i));
         const double runX = starts[order[r]];
         for (const int i : codes) {
-            const double to = runX + x.value(i) * size, rise = part.Rise.value(i) * size;
+            const double to = runX + x.value(i) * size;
             appendNumber(o, to - matrixX);
-            o += ' ';
-            if (rise == matrixY)
-                o += '0';
-            else
-                appendNumber(o, rise - matrixY);
+            o += " 0";
             o += kTd;
             matrixX = to;
-            matrixY = rise;
             o += '<';
             AppendGlyphsHex(o, QList<quint16>{part.Data.value(i)});
             o += "> Tj\r\n";

@@ -521,23 +521,11 @@ bool TvdxExportFont::TakeClusters(const QString &str, bool rtl, QList<ShapedGlyp
         }
         if (at < 0)
             return false;
-        // The glyphs stand within the run where the file's shaping puts
-        // them, as the canvas draws them (the layout may chain cursive
-        // glyphs otherwise); the run where the layout put it.
-        const double scale = upem > 0 ? 1000.0 / upem : 0;
-        const double start = glyphs[at].x - run[0].xOffset * scale;
-        double pen = 0;
         for (qsizetype k = 0; k < run.size(); ++k) {
-            ShapedGlyph &g = glyphs[at + k];
             taken[size_t(at + k)] = true;
-            g.cluster = run[k].cluster;
-            g.rtl = d.rtl;
-            g.layoutAdvance = upem > 0 ? RoundInt(run[k].xAdvance * scale) : -1;
-            if (upem > 0) {
-                g.x = start + pen + run[k].xOffset * scale;
-                g.y = run[k].yOffset * scale;
-                pen += run[k].xAdvance * scale;
-            }
+            glyphs[at + k].cluster = run[k].cluster;
+            glyphs[at + k].rtl = d.rtl;
+            glyphs[at + k].layoutAdvance = upem > 0 ? RoundInt(run[k].xAdvance * 1000.0 / upem) : -1;
         }
     }
     return std::all_of(taken.begin(), taken.end(), [](bool t) { return t; });
@@ -1120,7 +1108,6 @@ void TvdxExportFont::RemapString(const QString &str, bool rtl, TRemapedString &r
     result.Emit.clear();
     result.Position.clear();
     result.Placed = false;
-    result.Rise.clear();
     result.Width = 0;
     result.SpacesCount = 0;
     result.IsValidCharWidth = true;
@@ -1141,7 +1128,7 @@ void TvdxExportFont::RemapString(const QString &str, bool rtl, TRemapedString &r
     qsizetype filled = 0;
     // The code each glyph is drawn by, for the marks' places.
     std::vector<int> codeOf(size_t(n), -1);
-    bool marks = false, raised = false;
+    bool marks = false;
 
     // A cluster's characters run from its first to the next cluster's: the
     // next glyph's where clusters rise from left to right, else the next of
@@ -1232,10 +1219,8 @@ void TvdxExportFont::RemapString(const QString &str, bool rtl, TRemapedString &r
                 nominal = QString::fromUcs4(&c, 1);
             text = nominal;
         }
-        for (qsizetype i = k; i < e; ++i) {
+        for (qsizetype i = k; i < e; ++i)
             marks = marks || glyphs[i].base >= 0;
-            raised = raised || std::abs(glyphs[i].y) > kPlacingTolerance;
-        }
         if (IsSingleGlyphCluster(e - k, text, glyphs[k].rtl)) {
             int w = 0;
             const quint16 code = RemapGlyph(glyphs[k], text, w);
@@ -1302,7 +1287,7 @@ void TvdxExportFont::RemapString(const QString &str, bool rtl, TRemapedString &r
     // each cluster where they put it, unless the string is one glyph per
     // character left to right, whose writer spaces the glyphs by them.
     const bool byAdvances = given && (rtl || !result.Emit.isEmpty() || n != l || marks);
-    if (rtl || !result.Emit.isEmpty() || marks || byAdvances || raised) {
+    if (rtl || !result.Emit.isEmpty() || marks || byAdvances) {
         int x = 0;
         for (qsizetype i = 0; i < displayWidths.size(); ++i) {
             result.Position.append(x + (reading ? reading->nudges.value(i) : 0));
@@ -1316,16 +1301,6 @@ void TvdxExportFont::RemapString(const QString &str, bool rtl, TRemapedString &r
             const int at = result.Position[codeOf[size_t(b)]] + RoundInt(glyphs[k].x - glyphs[b].x);
             result.Placed = result.Placed || std::abs(at - result.Position[code]) > kPlacingTolerance;
             result.Position[code] = at;
-        }
-        // A glyph drawn by a code of its own keeps its height; a cluster's
-        // composite holds its glyphs' heights.
-        if (raised) {
-            result.Rise = QList<int>(result.Position.size(), 0);
-            for (qsizetype k = 0; k < n; ++k)
-                if (codeOf[size_t(k)] >= 0 && RoundInt(glyphs[k].y) != 0) {
-                    result.Rise[codeOf[size_t(k)]] = RoundInt(glyphs[k].y);
-                    result.Placed = true;
-                }
         }
         if (byAdvances) {
             for (qsizetype i = 0; i < result.Position.size(); ++i)
@@ -1374,7 +1349,6 @@ TRemapedString TvdxExportFont::SoftRemapString(const QString &str, bool rtl, boo
         result.Emit.clear();
         result.Position.clear();
         result.Placed = false;
-        result.Rise.clear();
         result.Width = 0;
         result.SpacesCount = 0;
         result.IsValidCharWidth = true;

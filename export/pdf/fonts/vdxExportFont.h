@@ -45,13 +45,9 @@ struct TRemapedString {
     // where each code of Data stands, in thousandths of an em from the
     // string's start.
     QList<int> Position;
-    // With Position where shaping raised or lowered glyphs (cursive
-    // attachment): how far each code stands above the baseline, in
-    // thousandths of an em.
-    QList<int> Rise;
     // The codes are drawn at Position, not one after another: marks stand
-    // where shaping put them on their letters, glyphs off the baseline, or
-    // the characters at the advances they were given.
+    // where shaping put them on their letters, or the characters at the
+    // advances they were given.
     bool Placed = false;
 };
 
