@@ -1,7 +1,7 @@
 #include "app/uZPLController.h"
 #include "app/uScriptRunner.h"
 #include "platform/IniFile.h"
-#include "platform/SameFile.h"
+#include "platform/ReadFiles.h"
 #include "platform/UiProvider.h"
 
 #include <QCheckBox>
@@ -562,7 +562,9 @@ QString TZplController::saveDialog(const QString &caption)
     if (chosen.isEmpty())
         return chosen;
     const QString pdf = fixPdfExtension(chosen);
-    if (pdf != chosen && QFileInfo::exists(pdf) && !vdConfirmReplace(vdUiProvider(), pdf, caption))
+    if (pdf != chosen &&
+        (vdRefuseOverReadFile(vdUiProvider(), pdf, caption) ||
+         (QFileInfo::exists(pdf) && !vdConfirmReplace(vdUiProvider(), pdf, caption))))
         return QString();
     return pdf;
 }
@@ -583,12 +585,18 @@ void TZplController::Button1Click()
             message(QStringLiteral("The selected PDF file does not exist. Please verify the file path."));
             return;
         }
-        const QString chosen = saveDialog(QStringLiteral("Save As"));
+        const QList<TvdInputFile> inputs = {{QStringLiteral("PDF"), m_pdfExportPath},
+                                            {QStringLiteral("report"), m_reportFileName},
+                                            {QStringLiteral("database"), m_env.DatabaseFile}};
+        // Refused in the dialog, before it asks about replacing a file.
+        QString chosen;
+        {
+            TvdReadFilesScope reading(inputs);
+            chosen = saveDialog(QStringLiteral("Save As"));
+        }
         if (chosen.isEmpty())
             return;
-        refuseOverInput(chosen, {{QStringLiteral("PDF"), m_pdfExportPath},
-                                 {QStringLiteral("report"), m_reportFileName},
-                                 {QStringLiteral("database"), m_env.DatabaseFile}});
+        refuseOverInput(chosen, inputs);
         m_modifiedPdfPath = chosen;
         const TScriptRunResult r = RunExternalScript(m_env.Scripts.Interpreter, m_env.Scripts.FirstScript,
                                                      m_pdfExportPath, m_modifiedPdfPath,
@@ -614,12 +622,17 @@ void TZplController::Button2Click()
         }
         m_c.LPDFName->setText(QFileInfo(input).fileName());
         m_c.LPDFName->setVisible(true);
-        const QString output = saveDialog(QStringLiteral("Save As"));
+        const QList<TvdInputFile> inputs = {{QStringLiteral("PDF"), input},
+                                            {QStringLiteral("report"), m_reportFileName},
+                                            {QStringLiteral("database"), m_env.DatabaseFile}};
+        QString output;
+        {
+            TvdReadFilesScope reading(inputs);
+            output = saveDialog(QStringLiteral("Save As"));
+        }
         if (output.isEmpty())
             return;
-        refuseOverInput(output, {{QStringLiteral("PDF"), input},
-                                 {QStringLiteral("report"), m_reportFileName},
-                                 {QStringLiteral("database"), m_env.DatabaseFile}});
+        refuseOverInput(output, inputs);
         const TScriptRunResult r = RunExternalScript(m_env.Scripts.Interpreter, m_env.Scripts.SecondScript, input,
                                                      output, m_env.Scripts.TimeLimitSeconds * 1000);
         message(r.Succeeded() && QFileInfo::exists(output) ? QStringLiteral("PDF processed successfully.")

@@ -193,8 +193,8 @@ BENCHMARK(BM_ReportExpression1M)->Unit(benchmark::kMillisecond)->Iterations(kRun
 // separator. Linear growth gives 4x from 80k to 320k.
 //
 // Each peer appends in place as our script does, so both do linear work:
-// we append to the variable's own text when it is the left operand, and
-// take s + a + b as s + (a + b); CPython appends in place for s = s + x and
+// we append to the variable's own text when it is the left operand, each
+// term of s + a + b in turn; CPython appends in place for s = s + x and
 // s += x on a local, but s = s + x + ',' copies s for the inner sum at every
 // step, so the join's peer is written s += x + ','.
 struct JoinCase {
@@ -257,6 +257,61 @@ void BM_StringJoin(benchmark::State &state)
 }
 BENCHMARK(BM_StringJoin)
     ->ArgsProduct({{0, 1, 2, 3, 4}, {80000, 320000}})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(kRuns);
+
+// The same join, s := s + digit + ',' in a main block, in each of the four
+// languages as each declares a text: a String in the default language and
+// D++Edirud, a Variant in DadavOvurid (dim) and JScript (var). Each language's
+// time is also given against the default language's at the same length, and
+// each length is 4x the one before (linear growth gives 4x). The peer is
+// CPython's s += str(i % 10) + ',' on a local.
+struct LanguageJoin {
+    const char *lang;
+    const char *source;  // %1 the number of steps
+};
+const LanguageJoin kLanguageJoins[] = {
+    {"VevuvaRirivo",
+     "var s: String; i: Integer;\nbegin\n  s := '';\n  for i := 1 to %1 do s := s + IntToStr(i mod 10) + ',';\nend."},
+    {"D++Edirud", "String s; int i;\n{\n  s = \"\";\n  for (i = 1; i <= %1; i++) s = s + IntToStr(i % 10) + \",\";\n}"},
+    {"DadavOvurid", "dim s, i\ns = \"\"\nfor i = 1 to %1\n  s = s & (i mod 10) & \",\"\nnext"},
+    {"JScript", "var s = \"\", i;\nfor (i = 1; i <= %1; i++) s = s + IntToStr(i % 10) + \",\";"},
+};
+// Medians by language and length (index in kJoinLengths), in run order.
+constexpr int kJoinLengths[] = {80000, 320000};
+std::vector<double> g_languageJoin[std::size(kLanguageJoins)][std::size(kJoinLengths)];
+
+void BM_JoinInFourLanguages(benchmark::State &state)
+{
+    const size_t lang = size_t(state.range(0));
+    const size_t length = size_t(state.range(1));
+    const int n = kJoinLengths[length];
+    const LanguageJoin &c = kLanguageJoins[lang];
+    state.SetLabel(QStringLiteral("%1, %2 characters").arg(QLatin1String(c.lang)).arg(n).toStdString());
+    auto s = std::make_unique<TovScript>();
+    s->AddRTTI();
+    s->SetSyntaxType(QString::fromLatin1(c.lang));
+    s->SetLines(QString::fromUtf8(c.source).arg(n / 2).split(QLatin1Char('\n')));
+    if (!s->Compile())
+        qFatal("compile failed: %s at %s", qPrintable(s->ErrorMsg), qPrintable(s->ErrorPos));
+    const double ours = medianRun(state, [&] { s->Execute(); });
+    const QString text = s->Variables(QStringLiteral("s")).toString();
+    if (text.size() != n || !text.startsWith(QLatin1String("1,2,3,")) || !text.endsWith(QLatin1String("0,")))
+        state.SkipWithError("wrong result");
+    report(state, ours,
+           QStringLiteral("def run():\n  s = ''\n  for i in range(1, %1 + 1):\n    s += str(i % 10) + ','\n  return s\ns = run()\n")
+               .arg(n / 2));
+    // Languages and lengths run in order, the default language first.
+    const size_t run = g_languageJoin[lang][length].size();
+    g_languageJoin[lang][length].push_back(ours);
+    const std::vector<double> &base = g_languageJoin[0][length];
+    if (run < base.size() && base[run] > 0)
+        state.counters["vs default language"] = ours / base[run];
+    if (length > 0 && run < g_languageJoin[lang][length - 1].size() && g_languageJoin[lang][length - 1][run] > 0)
+        state.counters["growth from shorter"] = ours / g_languageJoin[lang][length - 1][run];
+}
+BENCHMARK(BM_JoinInFourLanguages)
+    ->ArgsProduct({{0, 1, 2, 3}, {0, 1}})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(kRuns);
 

@@ -9,6 +9,7 @@
 #include "core/vdxXMLSerializer.h"
 #include "engine/vdxEnginePages.h"
 #include "report/vdxClass_engine.h"
+#include "report/vdxReportInputs.h"
 
 #include <QElapsedTimer>
 #include <QHash>
@@ -494,6 +495,9 @@ private:
     TvdxSignaturePages FSignaturePages;
     TvdxExportEnd FLastExportEnd = eeNone;
     std::optional<ExportStream> FStream;
+    // The report's inputs, refused to the streamed export's file from its
+    // save dialog until the file takes its name.
+    std::optional<TvdxReportReadFiles> FStreamReading;
     int FStreamedPages = 0;
     // When the export loop last let events through.
     QElapsedTimer FLastExportEvents;

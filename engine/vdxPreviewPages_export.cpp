@@ -372,6 +372,11 @@ bool TvdxPreviewPages::Export(TvdxCustomExportFilter *filter)
         return false;
     }
     filterBeforeExport(filter);
+    // The file goes nowhere the report reads: refused in the save dialog,
+    // before the first page and as the file takes its name.
+    std::optional<TvdxReportReadFiles> reading;
+    if (FReport)
+        reading.emplace(*FReport);
 
     bool result = false;
     // Said once the filter and its transport are let go: a rethrowing error
@@ -443,10 +448,13 @@ bool TvdxPreviewPages::BeginStreamedExport(TvdxCustomExportFilter *filter)
         filter->ClearResources();
         return false;
     }
+    if (FReport)
+        FStreamReading.emplace(*FReport);
     TvdxCustomIOTransport *transport = filterTransport(filter);
     auto close = [&] {
         releaseTransport(filter, transport);
         filter->ClearResources();
+        FStreamReading.reset();
     };
     if (!transport->OpenFilter()) {
         close();
@@ -720,6 +728,11 @@ bool TvdxPreviewPages::EndStreamedExport(bool refused)
                 FReport->AddError(e.message());
         }
     }
+    // Reset on every way out: the file has its name or is gone.
+    struct EndReading {
+        std::optional<TvdxReportReadFiles> &reading;
+        ~EndReading() { reading.reset(); }
+    } endReading{FStreamReading};
     releaseTransport(filter, stream.transport);
     filter->ClearResources();
     FLastExportEnd = end == eeNone ? eeFinished : end;

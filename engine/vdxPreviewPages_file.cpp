@@ -18,6 +18,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <functional>
+#include <optional>
 
 namespace {
 
@@ -324,11 +325,15 @@ bool TvdxPreviewPages::SaveToFilter(QObject *filter, const QString &fileName)
     if (fileName.isEmpty() && transport->FileName.isEmpty() && FReport)
         transport->FileName = QFileInfo(FReport->FileName()).fileName();
     transport->SetReport(FReport);
+    // Over a file the report reads (its template, its database) it would
+    // leave neither; over the pages' own file it is a save. Asked in the
+    // save dialog, and again as the file takes its name.
+    std::optional<TvdxReportReadFiles> reading;
+    if (FReport)
+        reading.emplace(*FReport, QStringLiteral("prepared report"));
     bool opened = false;
     try {
         opened = transport->OpenFilter();
-        // Over a file the report reads (its template, its database) it would
-        // leave neither; over the pages' own file it is a save.
         if (opened && FReport)
             vdxRefuseOverReportInput(*FReport, fileName.isEmpty() ? transport->FileName : fileName,
                                      QStringLiteral("prepared report"));

@@ -1,7 +1,9 @@
 // Replays fuzz inputs without libFuzzer:
 // `fuzz_replay [-timeout=SECONDS] <target> <path>...` sends every file named,
 // or every file inside a named folder, through the target's entry point once,
-// after the target's initialization. An input that uses more CPU time than
+// after the target's initialization. A path that names nothing, a folder
+// without a file in it or a file that cannot be read fails the replay (exit
+// 1, the path named): replaying nothing passes for nothing. An input that uses more CPU time than
 // the limit (default 10 s, what the sanitizer build needs at most) fails the
 // replay, as libFuzzer's -timeout fails a fuzzing run: a hang is a fault.
 // CPU time, not wall time: a busy machine or a small one slows an input down
@@ -13,6 +15,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -87,15 +90,22 @@ private:
     std::thread m_thread;
 };
 
-void runReplayFile(const FuzzTarget &target, const std::filesystem::path &p, ReplayWatchdog &watchdog)
+// False, with the reason on standard error, when the file cannot be read:
+// an input left out would pass for one that was replayed.
+bool runReplayFile(const FuzzTarget &target, const std::filesystem::path &p, ReplayWatchdog &watchdog)
 {
     std::ifstream in(p, std::ios::binary | std::ios::ate);
-    std::vector<char> bytes(in ? size_t(in.tellg()) : 0);
+    const std::streamoff size = in ? std::streamoff(in.tellg()) : -1;
+    std::vector<char> bytes(size > 0 ? size_t(size) : 0);
     in.seekg(0);
-    in.read(bytes.data(), std::streamsize(bytes.size()));
+    if (size < 0 || !in.read(bytes.data(), std::streamsize(bytes.size()))) {
+        std::fprintf(stderr, "fuzz_replay: cannot read %s: %s\n", p.c_str(), std::strerror(errno));
+        return false;
+    }
     watchdog.begin(p.string());
     target.input(reinterpret_cast<const uint8_t *>(bytes.data()), bytes.size());
     watchdog.end();
+    return true;
 }
 
 // The replayer's own check: an input "spin" loops for ever, "idle" sleeps
@@ -133,7 +143,7 @@ int main(int argc, char **argv)
             target = t;
     if (argc > first && std::strcmp(kReplaySelfTest.name, argv[first]) == 0)
         target = &kReplaySelfTest;
-    if (!target) {
+    if (!target || argc <= first + 1) {
         std::fprintf(stderr, "usage: fuzz_replay [-timeout=SECONDS] <target> <file or folder>...\ntargets:");
         for (const FuzzTarget *t = kFuzzTargets; t->name; ++t)
             std::fprintf(stderr, " %s", t->name);
@@ -145,20 +155,38 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     target->init(&argc, &argv);
     ReplayWatchdog watchdog(limit);
+    // A path that names nothing, or a folder without a file, replays
+    // nothing: that is a mistake in the command, not a corpus that passed.
     int count = 0;
+    bool failed = false;
     for (int i = first + 1; i < argc; ++i) {
-        std::filesystem::path p(argv[i]);
-        if (std::filesystem::is_directory(p)) {
-            for (const auto &e : std::filesystem::recursive_directory_iterator(p))
-                if (e.is_regular_file()) {
-                    runReplayFile(*target, e.path(), watchdog);
-                    ++count;
+        const std::filesystem::path p(argv[i]);
+        std::error_code error;
+        const std::filesystem::file_status status = std::filesystem::status(p, error);
+        if (error) {
+            std::fprintf(stderr, "fuzz_replay: %s: %s\n", argv[i], error.message().c_str());
+            failed = true;
+        } else if (std::filesystem::is_directory(status)) {
+            int inFolder = 0;
+            std::filesystem::recursive_directory_iterator it(p, error), end;
+            for (; !error && it != end; it.increment(error))
+                if (it->is_regular_file()) {
+                    failed |= !runReplayFile(*target, it->path(), watchdog);
+                    ++inFolder;
                 }
-        } else if (std::filesystem::exists(p)) {
-            runReplayFile(*target, p, watchdog);
+            if (error) {
+                std::fprintf(stderr, "fuzz_replay: %s: %s\n", argv[i], error.message().c_str());
+                failed = true;
+            } else if (inFolder == 0) {
+                std::fprintf(stderr, "fuzz_replay: %s holds no inputs\n", argv[i]);
+                failed = true;
+            }
+            count += inFolder;
+        } else {
+            failed |= !runReplayFile(*target, p, watchdog);
             ++count;
         }
     }
     std::printf("replayed %d inputs\n", count);
-    return 0;
+    return failed ? 1 : 0;
 }

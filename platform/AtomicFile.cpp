@@ -1,7 +1,9 @@
 #include "platform/AtomicFile.h"
 #include "platform/Interrupt.h"
+#include "platform/ReadFiles.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QMutex>
 #include <QMutexLocker>
 #include <cerrno>
@@ -104,12 +106,35 @@ void ignoreFileSizeSignal()
     }();
     (void)once;
 }
+
+// Why a save to name must not take place (it is a file a running job reads).
+QString refusalOver(const QString &name)
+{
+    const QString refusal = vdRefusalOverReadFiles(name);
+    if (!refusal.isEmpty())
+        vdNoteSaveRefused();
+    return refusal;
+}
+
+// The file a rename onto name replaces, as the save file finds it: the end of
+// its chain of symbolic links.
+QString renameTarget(const QString &name)
+{
+    QFileInfo info(name);
+    for (int depth = 0; depth < 128 && info.isSymLink(); ++depth)
+        info.setFile(info.symLinkTarget());
+    return info.filePath();
+}
 } // namespace
 
 bool TvdAtomicFile::open(OpenMode mode)
 {
     m_failure.clear();
     ignoreFileSizeSignal();
+    if (const QString refusal = refusalOver(fileName()); !refusal.isEmpty()) {
+        m_failure = refusal;
+        return false;
+    }
     if (vdIsSpecialFile(fileName())) {
         m_direct = std::make_unique<QFile>(fileName());
         const bool opened = fileName() == QLatin1String("-")
@@ -124,8 +149,10 @@ bool TvdAtomicFile::open(OpenMode mode)
     }
     m_direct.reset();
     // Unbuffered: every write reaches the system here, where its result is checked.
-    if (QSaveFile::open((mode & ~QIODevice::ReadOnly) | QIODevice::WriteOnly | QIODevice::Unbuffered))
+    if (QSaveFile::open((mode & ~QIODevice::ReadOnly) | QIODevice::WriteOnly | QIODevice::Unbuffered)) {
+        m_target = renameTarget(fileName());
         return true;
+    }
     m_failure = errorString();
     // Qt names an existing file that cannot be written "not writable": the
     // system says why (a read-only file system, no permission).
@@ -177,6 +204,15 @@ bool TvdAtomicFile::commit()
     }
     if (m_failure.isEmpty() && commitFailsByFault())
         fail(qt_error_string(EIO));
+    // Asked again as the file takes its name: a link made since the save
+    // opened (or since a check before the run) may lead onto a file read.
+    if (!m_direct && m_failure.isEmpty()) {
+        QString refusal = refusalOver(fileName());
+        if (refusal.isEmpty() && m_target != fileName())
+            refusal = refusalOver(m_target);
+        if (!refusal.isEmpty())
+            fail(refusal);
+    }
     if (m_direct) {
         // In place: the bytes are where they go; closing can still report a loss.
         if (m_failure.isEmpty() && !m_direct->flush())
@@ -253,11 +289,16 @@ TvdSaveResult vdAtomicSaveBytes(const QString &fileName, const QByteArray &bytes
 
 QString vdSaveCreateMessage(const QString &fileName, const QString &reason)
 {
+    // A refusal names the file already.
+    if (vdIsOutputRefusal(reason))
+        return reason;
     return QStringLiteral("Cannot create file \"%1\". %2").arg(QDir::toNativeSeparators(fileName), reason);
 }
 
 QString vdSaveWriteMessage(const QString &fileName, const QString &reason)
 {
+    if (vdIsOutputRefusal(reason))
+        return reason;
     return QStringLiteral("Cannot write file \"%1\". %2").arg(QDir::toNativeSeparators(fileName), reason);
 }
 

@@ -11,6 +11,10 @@
 // A target that is no regular file (a device, a FIFO, a socket) and the name
 // "-" (standard output) are written in place: renaming a temporary file over
 // /dev/null would replace the device. Every write is checked all the same.
+//
+// A save never lands on a file a running job reads (ReadFiles.h), under the
+// name it has when the save opens and again when it takes its name: a
+// symbolic link made meanwhile is refused, and the file stays as it was.
 #pragma once
 #include <QFile>
 #include <QSaveFile>
@@ -23,7 +27,8 @@ public:
     explicit TvdAtomicFile(const QString &fileName);
     ~TvdAtomicFile() override;
 
-    // Write-only; false (with FailureText) when the temporary file cannot be made.
+    // Write-only; false (with FailureText) when the temporary file cannot be
+    // made, or the target is a file a running job reads.
     bool open(OpenMode mode = WriteOnly) override;
     // True once the new contents replaced the target. On false the temporary
     // file is gone, the target untouched, and FailureText says why.
@@ -43,6 +48,7 @@ private:
     void fail(const QString &reason);
     void closeDirect();
     QString m_failure;
+    QString m_target; // the name the rename replaces: links followed when the save opened
     std::unique_ptr<QFile> m_direct;
 };
 

@@ -164,6 +164,16 @@ Choice chooseFor(const QString &mapped, bool bold, bool italic, char32_t ch)
 
 } // namespace
 
+bool IsCombiningMark(char32_t ch)
+{
+    // Selectors and the grapheme joiner are marks that draw nothing.
+    if (ch == 0x034F || (ch >= 0x17B4 && ch <= 0x17B5) || (ch >= 0x180B && ch <= 0x180F)
+        || (ch >= 0xFE00 && ch <= 0xFE0F) || (ch >= 0xE0100 && ch <= 0xE01EF))
+        return false;
+    const QChar::Category category = QChar::category(ch);
+    return category == QChar::Mark_NonSpacing || category == QChar::Mark_Enclosing;
+}
+
 bool IsFontNeutral(char32_t ch)
 {
     if (ch < 0x20 || (ch >= 0x7F && ch < 0xA0))
@@ -227,15 +237,40 @@ QList<FontRun> FallbackRuns(const QRawFont &raw, const QString &family, int weig
     // Whether raw lays out the script asked last.
     QChar::Script shapedScript = QChar::Script_Common;
     bool shapes = true;
-    for (int i = 0; i < n;) {
-        char32_t ch = text[i].unicode();
-        int len = 1;
+    auto codePointAt = [&](int i, int &len) {
+        len = 1;
         if (text[i].isHighSurrogate() && i + 1 < n && text[i + 1].isLowSurrogate()) {
-            ch = QChar::surrogateToUcs4(text[i], text[i + 1]);
             len = 2;
+            return char32_t(QChar::surrogateToUcs4(text[i], text[i + 1]));
         }
+        return char32_t(text[i].unicode());
+    };
+    auto switchTo = [&](int at, const QString &want) {
+        if (want == current)
+            return;
+        if (at > start)
+            runs.append(FontRun{start, at - start, current});
+        start = at;
+        current = want;
+    };
+    // The face a mark was last looked up in: marks come in runs of a face.
+    QString lookedUp;
+    QRawFont lookedUpRaw;
+    auto faceHas = [&](const QString &face, char32_t ch) {
+        if (face.isEmpty())
+            return raw.supportsCharacter(uint(ch));
+        if (face != lookedUp || !lookedUpRaw.isValid()) {
+            lookedUp = face;
+            lookedUpRaw = RawFontFor(face, weight, italic, 64);
+        }
+        return lookedUpRaw.supportsCharacter(uint(ch));
+    };
+    for (int i = 0; i < n;) {
+        int len = 1;
+        const char32_t ch = codePointAt(i, len);
         QString want = current;
-        if (!IsFontNeutral(ch)) {
+        const bool base = !IsFontNeutral(ch);
+        if (base) {
             if (raw.supportsCharacter(uint(ch))) {
                 want.clear();
                 // A face that has the letters of a script it cannot lay out
@@ -258,13 +293,59 @@ QList<FontRun> FallbackRuns(const QRawFont &raw, const QString &family, int weig
                 lacking = lacking || !want.isEmpty();
             }
         }
-        if (want != current) {
-            if (i > start)
-                runs.append(FontRun{start, i - start, current});
-            start = i;
-            current = want;
+        // The cluster: the character with the neutral ones after it (or
+        // those the text starts with). A combining mark goes with its
+        // letter, drawn from the letter's face where that face has it.
+        const int from = i;
+        int end = base ? i + len : i;
+        char32_t missing = 0;
+        while (end < n) {
+            int l = 1;
+            const char32_t c = codePointAt(end, l);
+            if (!IsFontNeutral(c))
+                break;
+            if (!missing && IsCombiningMark(c) && !faceHas(want, c))
+                missing = c;
+            end += l;
         }
-        i += len;
+        if (missing) {
+            // A face that has the mark draws the letter with it, where it has
+            // the letter and every mark of the cluster too; otherwise each
+            // mark the letter's face lacks comes from a face of its own.
+            const QString other = FallbackFamily(family, weight, italic, missing);
+            bool whole = !other.isEmpty() && (!base || faceHas(other, ch));
+            for (int k = base ? from + len : from; whole && k < end;) {
+                int l = 1;
+                const char32_t c = codePointAt(k, l);
+                whole = !IsCombiningMark(c) || faceHas(other, c);
+                k += l;
+            }
+            if (whole) {
+                switchTo(from, other);
+                lacking = true;
+                i = end;
+                continue;
+            }
+            switchTo(from, want);
+            for (int k = base ? from + len : from; k < end;) {
+                int l = 1;
+                const char32_t c = codePointAt(k, l);
+                QString face = want;
+                if (IsCombiningMark(c) && !faceHas(want, c)) {
+                    const QString own = FallbackFamily(family, weight, italic, c);
+                    if (!own.isEmpty()) {
+                        face = own;
+                        lacking = true;
+                    }
+                }
+                switchTo(k, face);
+                k += l;
+            }
+            i = end;
+            continue;
+        }
+        switchTo(from, want);
+        i = end;
     }
     if (!lacking)
         return {};

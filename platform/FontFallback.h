@@ -19,6 +19,10 @@ struct FontRun {
 // Characters no font has to draw (controls, format characters, variation
 // selectors) and combining marks: they go with the characters around them.
 bool IsFontNeutral(char32_t ch);
+// Marks drawn over, under or around the letter before them (nonspacing and
+// enclosing, not the selectors that draw nothing): neutral, yet each needs a
+// glyph of the face that draws it.
+bool IsCombiningMark(char32_t ch);
 
 // Whether the family's face lays ch out itself. Qt shapes the scripts that
 // need OpenType layout (Syriac and Thaana, the Indic scripts and Sinhala,
@@ -35,6 +39,9 @@ QString FallbackFamily(const QString &family, int weight, bool italic, char32_t 
 // The runs of text when raw (the font of family) lacks some of its
 // characters, or cannot lay them out where another font can; empty when
 // raw has them all, or when no font has the ones it lacks (they then stay
-// with the text's own font).
+// with the text's own font). A combining mark the face of its letter lacks
+// takes the letter to the face that stands in for the mark, where that face
+// has the letter and the letter's other marks; else the mark alone goes
+// there.
 QList<FontRun> FallbackRuns(const QRawFont &raw, const QString &family, int weight, bool italic,
                             const QString &text);

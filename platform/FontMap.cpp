@@ -155,6 +155,18 @@ QRawFont RawFontFor(const QString &family, int weight, bool italic, double pixel
     return f;
 }
 
+bool IsSameFontFace(const QRawFont &a, const QRawFont &b)
+{
+    if (a == b)
+        return true;
+    const QByteArray head = a.fontTable("head");
+    if (head.isEmpty() || b.fontTable("head").isEmpty())
+        return head.isEmpty() && b.fontTable("head").isEmpty() && a.isValid() == b.isValid()
+               && a.familyName() == b.familyName() && a.styleName() == b.styleName();
+    return head == b.fontTable("head") && a.fontTable("name") == b.fontTable("name")
+           && a.fontTable("maxp") == b.fontTable("maxp");
+}
+
 QRawFont ShapingRawFont(const QString &family, int weight, bool italic, double pixelSize)
 {
     const QRawFont qt = RawFontFor(family, weight, italic, pixelSize);

@@ -24,6 +24,12 @@ QRawFont RawFontFor(const QString &family, int weight, bool italic, double pixel
 // shaped file's. Cached per thread.
 QRawFont ShapingRawFont(const QString &family, int weight, bool italic, double pixelSize);
 
+// Whether two raw fonts are the same face of the same font file, whatever
+// they are called: the file's header (which sums the whole file up), the
+// face's names and glyph count; fonts of files without tables (Type 1) by
+// their family and style names.
+bool IsSameFontFace(const QRawFont &a, const QRawFont &b);
+
 // Path of the font file that the mapped family resolves to (empty when
 // unknown); the PDF export embeds its bytes.
 QString FontFilePath(const QString &family, int weight, bool italic);

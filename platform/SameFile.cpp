@@ -69,6 +69,10 @@ int vdOutputOverInput(const QString &output, const QStringList &inputs)
     return -1;
 }
 
+namespace {
+const char kRefusing[] = "refusing to write ";
+}
+
 QString vdOutputOverInputRefusal(const QString &output, const QList<TvdInputFile> &inputs)
 {
     QStringList files;
@@ -77,6 +81,23 @@ QString vdOutputOverInputRefusal(const QString &output, const QList<TvdInputFile
         files << in.file;
     const int i = vdOutputOverInput(output, files);
     return i < 0 ? QString()
-                 : QStringLiteral("refusing to write %1: it is the same file as the %2 %3")
-                       .arg(output, inputs[i].role, inputs[i].file);
+                 : QLatin1String(kRefusing) + QStringLiteral("%1: it is the same file as the %2 %3")
+                                                   .arg(output, inputs[i].role, inputs[i].file);
+}
+
+bool vdIsOutputRefusal(const QString &text)
+{
+    return text.startsWith(QLatin1String(kRefusing));
+}
+
+bool vdSameOutputFile(const QString &a, const QString &b)
+{
+    if (a.isEmpty() || b.isEmpty())
+        return false;
+    if (a == b)
+        return true;
+    if (a == QLatin1String("-") || b == QLatin1String("-"))
+        return false;
+    const TvdFileIdentity x = identityOf(a), y = identityOf(b);
+    return x.exists && y.exists ? x.device == y.device && x.inode == y.inode : x.path == y.path;
 }

@@ -28,3 +28,9 @@ int vdOutputOverInput(const QString &output, const QStringList &inputs);
 // ("refusing to write OUT: it is the same file as the template IN"); empty
 // when it would not.
 QString vdOutputOverInputRefusal(const QString &output, const QList<TvdInputFile> &inputs);
+// Whether a text is such a refusal: it names both files and needs no more words.
+bool vdIsOutputRefusal(const QString &text);
+
+// Whether two outputs are one file (a device or FIFO too): written twice,
+// the second would undo the first, or mix into it.
+bool vdSameOutputFile(const QString &a, const QString &b);

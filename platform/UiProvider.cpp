@@ -1,4 +1,5 @@
 #include "platform/UiProvider.h"
+#include "platform/ReadFiles.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -512,6 +513,17 @@ bool vdConfirmReplace(UiProvider &ui, const QString &fileName, const QString &ca
            IDYES;
 }
 
+bool vdRefuseOverReadFile(UiProvider &ui, const QString &fileName, const QString &caption)
+{
+    QString refusal = vdRefusalOverReadFiles(fileName);
+    if (refusal.isEmpty())
+        return false;
+    refusal[0] = refusal[0].toUpper();
+    ui.MessageBox(refusal + QStringLiteral(". Nothing was written; choose another name."),
+                  caption.isEmpty() ? QStringLiteral("Save As") : caption, MB_OK | MB_ICONERROR);
+    return true;
+}
+
 QString QtUiProvider::OpenFileName(const QString &caption, const QString &folder, const QString &filter)
 {
     if (Headless())
@@ -545,14 +557,20 @@ QString runSaveDialog(UiProvider &ui, QWidget *owner, const QString &caption, co
     dialog.setDefaultSuffix(extensionOf(dialog.selectedNameFilter()));
     QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog,
                      [&](const QString &entry) { dialog.setDefaultSuffix(extensionOf(entry)); });
-    if (dialog.exec() != QDialog::Accepted)
-        return QString();
-    const QString chosen = dialog.selectedFiles().value(0);
-    // A desktop's own dialog may hand the name back as typed.
-    const QString full = vdWithSaveExtension(chosen, extensionOf(dialog.selectedNameFilter()));
-    if (full != chosen && QFileInfo::exists(full) && !vdConfirmReplace(ui, full, caption))
-        return QString();
-    return full;
+    // The question about replacing a file comes after the refusal of a file
+    // being read: asked here, not by the dialog.
+    dialog.setOption(QFileDialog::DontConfirmOverwrite);
+    while (dialog.exec() == QDialog::Accepted) {
+        const QString chosen = dialog.selectedFiles().value(0);
+        // A desktop's own dialog may hand the name back as typed.
+        const QString full = vdWithSaveExtension(chosen, extensionOf(dialog.selectedNameFilter()));
+        if (vdRefuseOverReadFile(ui, full, caption))
+            continue;
+        if (QFileInfo::exists(full) && !vdConfirmReplace(ui, full, caption))
+            continue;
+        return full;
+    }
+    return QString();
 }
 
 } // namespace
@@ -674,14 +692,16 @@ QString HeadlessUiProvider::SaveFileName(const QString &caption, const QString &
 {
     m_prompts << Prompt{QStringLiteral("SaveFileName"), caption, folder + QLatin1Char('|') + filter, 0};
     // As the dialog does: the starting filter's extension for a bare name,
-    // and a question before an existing file is replaced (No: the next
-    // queued name is typed instead).
+    // a file being read refused, and a question before an existing file is
+    // replaced (refused, or No: the next queued name is typed instead).
     const QList<QStringList> patterns = vdFileFilterPatterns(filter);
     const int initial = vdInitialFilterIndex(patterns, folder);
     const QString extension = initial < patterns.size() ? vdFilterExtension(patterns.at(initial)) : QString();
     QString t;
     while (nextText(t) && !t.isEmpty()) {
         const QString full = vdWithSaveExtension(t, extension);
+        if (vdRefuseOverReadFile(*this, full, caption))
+            continue;
         if (!QFileInfo::exists(full) || vdConfirmReplace(*this, full, caption))
             return full;
     }

@@ -50,8 +50,10 @@ public:
     // stored "Desc|*.a;*.b|..." form (see vdQtFileFilter).
     virtual QString OpenFileName(const QString &caption, const QString &folder, const QString &filter) = 0;
     // Folder may name the proposed file too. A name given without an
-    // extension gets the chosen filter's (vdWithSaveExtension), and an
-    // existing file is replaced only when the user says so.
+    // extension gets the chosen filter's (vdWithSaveExtension), a file a
+    // running job reads is refused (vdRefuseOverReadFile), and an existing
+    // file is replaced only when the user says so; refused or not replaced,
+    // the dialog asks again.
     virtual QString SaveFileName(const QString &caption, const QString &folder, const QString &filter) = 0;
     // Runs a dialog of the library modally; answers mrOk when it was
     // accepted, mrCancel otherwise. Headless: answers mrOk unseen.
@@ -75,6 +77,10 @@ QString vdWithSaveExtension(const QString &name, const QString &extension);
 // "NAME already exists. Do you want to replace it?" through the provider
 // (its caption the dialog's): true when the answer is Yes.
 bool vdConfirmReplace(UiProvider &ui, const QString &fileName, const QString &caption = QString());
+// A name given to a save dialog that is a file a running job reads
+// (ReadFiles.h) is refused before any question about replacing it: the
+// provider says so, naming both files, and the answer is true.
+bool vdRefuseOverReadFile(UiProvider &ui, const QString &fileName, const QString &caption = QString());
 
 // Qt Widgets dialogs. On a headless platform ("offscreen", "minimal") it shows
 // nothing and answers like the headless provider's defaults.

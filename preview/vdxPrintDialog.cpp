@@ -361,7 +361,11 @@ int TvdxPrintDialog::FormHide(int modalResult)
             // The file holds a PDF: the name is the user's, ".pdf" added only
             // to a name without an extension.
             const bool bare = QFileInfo(chosen).suffix().isEmpty();
-            p->SetFileName(!bare ? chosen : chosen + (chosen.endsWith(u'.') ? QStringLiteral("pdf") : QStringLiteral(".pdf")));
+            const QString file = !bare ? chosen : chosen + (chosen.endsWith(u'.') ? QStringLiteral("pdf") : QStringLiteral(".pdf"));
+            // A name made here is refused like one the file dialog was given.
+            if (file != chosen && vdRefuseOverReadFile(vdUiProvider(), file, printDialogRes("507")))
+                return mrCancel;
+            p->SetFileName(file);
         }
     }
     if (result != mrOk) {

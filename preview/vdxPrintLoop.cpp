@@ -501,6 +501,9 @@ bool TvdxPrintLoop::Print()
         return false;
     }
     FPages->PrintScale = 1;
+    // A print to file lands nowhere the report reads: refused in the file
+    // dialog, before the first page and as the file takes its name.
+    TvdxReportReadFiles reading(*FReport);
     TvdxPrintOptions *opts = FReport->PrintOptions();
     FThreadSafe = FReport->EngineOptions()->EnableThreadSafe();
     if (FThreadSafe)
@@ -595,6 +598,11 @@ bool TvdxPrintLoop::Print()
         }
         if (!opts->PrnOutFileName().isEmpty())
             FPrinter->SetFileName(opts->PrnOutFileName());
+        if (const QString refusal = vdRefusalOverReadFiles(FPrinter->FileName()); !refusal.isEmpty()) {
+            fail(refusal);
+            finish();
+            return false;
+        }
 
         if (opts->PrintMode() != TvdxPrintOptions::pmDefault) {
             const int sheet = opts->PrintOnSheet();

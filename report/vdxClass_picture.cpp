@@ -6,6 +6,7 @@
 #include "core/vdVariant.h"
 #include "core/vdxRes.h"
 #include "platform/Canvas.h"
+#include "platform/ReadFiles.h"
 #include "report/vdxClass_dataset.h"
 #include "report/vdxClass_report.h"
 
@@ -330,8 +331,11 @@ void TvdxPictureView::GetData()
         QString file = m_fileLink;
         ExpandExpressions(file);
         QFile f(file);
-        if (!file.isEmpty() && f.exists() && f.open(QIODevice::ReadOnly))
+        if (!file.isEmpty() && f.exists() && f.open(QIODevice::ReadOnly)) {
+            // A name an expression made is an input of the run from now on.
+            vdNoteFileRead({QStringLiteral("linked picture"), file});
             LoadPictureFromStream(f, true);
+        }
         else
             SetGraphic(nullptr);
     } else if (IsDataField() && DataSet()->IsBlobField(DataField())) {

@@ -34,6 +34,7 @@
 #include <QPointer>
 #include <QTimer>
 #include <algorithm>
+#include <optional>
 
 namespace {
 
@@ -839,6 +840,12 @@ bool TvdxReport::ProcessIOTransport(TvdxCustomIOTransport *filter, const QString
     if (fileName.isEmpty() && filter->FileName.isEmpty())
         filter->FileName = QFileInfo(m_fileName).fileName();
     filter->SetReport(this);
+    // A template saved under a new name over a file it reads (its database,
+    // a picture, an ancestor) would leave neither; over itself it is a save.
+    // Asked in the save dialog, and again as the file takes its name.
+    std::optional<TvdxReportReadFiles> reading;
+    if (access == faWrite)
+        reading.emplace(*this, QStringLiteral("template"));
     // On the way out after an error the filter is closed and the stream freed
     // by these guards; the normal path does both itself, so that a save that
     // cannot be committed raises its error instead of passing for done.
@@ -859,8 +866,6 @@ bool TvdxReport::ProcessIOTransport(TvdxCustomIOTransport *filter, const QString
     bool result = filter->OpenFilter();
     if (!result)
         return false;
-    // A template saved under a new name over a file it reads (its database,
-    // a picture) would leave neither; over itself it is a save.
     if (access == faWrite)
         vdxRefuseOverReportInput(*this, fileName.isEmpty() ? filter->FileName : fileName, QStringLiteral("template"));
     QIODevice *stream = filter->GetStream(fileName);

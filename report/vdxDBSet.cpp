@@ -147,6 +147,9 @@ void TvdxDBDataset::Finalize()
     }
     if (CloseDataSource())
         Close();
+    else
+        // Open between runs, but holding no lock on the file while idle.
+        m_ds->EndRead();
     restoreHandlers();
     m_initialized = false;
 }
@@ -178,18 +181,38 @@ void TvdxDBDataset::Open()
     if (!m_ds)
         throw Exception(dbsetRes("dbNotConn").replace(QLatin1String("%s"), Name()));
     try {
-        reading([this] { m_ds->Open(); });
+        reading([this] { readAnew(); });
     } catch (...) {
         // Opening again on the next request gives the same message, not silence.
         m_initialized = false;
         throw;
     }
+    // Closing a query read again let go of the run's state.
+    m_initialized = true;
     updateFields();
     if (RangeBegin() == rbCurrent || RangeEnd() == reCurrent)
         m_bookmark = m_ds->GetBookmark();
     else
         m_bookmark.clear();
     TvdxCustomDBDataSet::Open();
+}
+
+void TvdxDBDataset::readAnew()
+{
+    if (!m_ds->Active()) {
+        m_ds->Open();
+        return;
+    }
+    // A query left open by an earlier run (CloseDataSource off) holds that
+    // run's rows: this run reads the database as it stands now, or fails
+    // with the reason, never printing rows that may be gone.
+    if (RangeBegin() == rbCurrent || RangeEnd() == reCurrent) {
+        // The range starts or ends at the host's current row: kept in place.
+        m_ds->Refresh();
+        return;
+    }
+    m_ds->Close();
+    m_ds->Open();
 }
 
 void TvdxDBDataset::Close()

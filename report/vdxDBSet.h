@@ -111,6 +111,10 @@ public:
     std::function<bool()> StopWaiting;
     void Close();
     void Refresh();
+    // Stops a read part way: the query stays open on the rows read so far
+    // and lets go of the rest, so that SQLite holds no lock on the file for
+    // it; reading past those rows runs the query again.
+    void EndRead();
     bool Active() const { return m_active; }
     void First();
     void Next();
@@ -154,6 +158,7 @@ private:
     QString connectionName() const { return m_connection; }
     void checkFile() const;
     void execute(bool fetchRows);
+    void executeOnce(bool fetchRows);
     [[noreturn]] void fail(const QString &what, const QString &detail) const;
     [[noreturn]] void queryFailed(const QSqlError &e) const;
     // Reads the next row into the window; false at the end.
@@ -190,6 +195,8 @@ private:
     std::unique_ptr<TvdxSqliteRows> m_sqliteRows;
     bool m_fetchedAll = true;
     mutable int m_count = -1;
+    // Set when a failed read closed a connection whose server went.
+    mutable bool m_droppedDead = false;
     // The wait on locks of the file's own connection.
     std::unique_ptr<TvdxSqliteWait> m_wait;
 };
@@ -266,6 +273,8 @@ public:
 
 private:
     void updateFields();
+    // Opens the query, or reads an open one again.
+    void readAnew();
     void syncFields();
     void releaseBookmark();
     void restoreHandlers();

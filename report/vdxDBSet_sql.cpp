@@ -1,6 +1,7 @@
 // The query side of database data sets: SQLite files through Qt Sql.
 #include "report/vdxDBSet.h"
 #include "report/vdxSqliteRows.h"
+#include "report/vdxSqliteWholePages.h"
 
 #include <QAtomicInt>
 #include <QDateTime>
@@ -243,6 +244,21 @@ void TvdxSqlDataSet::checkFile() const
 
 void TvdxSqlDataSet::execute(bool fetchRows)
 {
+    m_droppedDead = false;
+    try {
+        executeOnce(fetchRows);
+    } catch (const EvdxDatabaseError &) {
+        // A server that went while the connection sat idle shows only now, at
+        // the query or its first row: on the connection opened again, the
+        // query's answer is what the server says now (back, or not there).
+        if (!m_droppedDead || m_active)
+            throw;
+        executeOnce(fetchRows);
+    }
+}
+
+void TvdxSqlDataSet::executeOnce(bool fetchRows)
+{
     if (!m_unavailable.isEmpty())
         throw EvdxDatabaseError(m_unavailable);
     if (!m_external)
@@ -263,11 +279,17 @@ void TvdxSqlDataSet::execute(bool fetchRows)
     if (!db.isValid())
         throw EvdxDatabaseError(QStringLiteral("The SQLite driver of Qt Sql is not available"));
     if (!db.isOpen()) {
-        db.setDatabaseName(m_file);
-        // Read-only: never create a missing file.
-        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
-        if (!db.open())
-            fail(QStringLiteral("Database file cannot be opened: %1"), db.lastError().text());
+        // Read-only: never create a missing file. Pages the file does not
+        // hold whole are damage, not zeros.
+        db.setDatabaseName(vdxSqliteWholePagesUri(m_file));
+        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY;QSQLITE_OPEN_URI"));
+        if (!db.open()) {
+            const QSqlError error = db.lastError();
+            // A file cut inside its header is damaged (SQLITE_CORRUPT) already here.
+            if ((error.nativeErrorCode().toInt() & 0xff) == 11)
+                queryFailed(error);
+            fail(QStringLiteral("Database file cannot be opened: %1"), error.text());
+        }
         m_wait->Install(db, m_file);
         m_wait->Reset();
         // SQLite reads the file only when a statement needs it: its header
@@ -419,11 +441,17 @@ void TvdxSqlDataSet::dropDeadConnection() const
     if (!m_external)
         return;
     QSqlDatabase db = QSqlDatabase::database(m_connection, false);
-    if (!db.isOpen())
+    if (!db.isOpen()) {
+        // The driver closed it itself.
+        m_droppedDead = true;
         return;
+    }
     QSqlQuery ping(db);
-    if (!ping.exec(QStringLiteral("SELECT 1")))
-        db.close();
+    if (ping.exec(QStringLiteral("SELECT 1")))
+        return;
+    ping = QSqlQuery();
+    db.close();
+    m_droppedDead = true;
 }
 
 namespace {
@@ -505,7 +533,9 @@ bool TvdxSqlDataSet::seekRow(int row)
 {
     if (row < 0)
         return false;
-    if (row < m_base)
+    // Before the rows held, or past them after EndRead: read again.
+    const bool ended = !m_fetchedAll && !m_query && !m_sqliteRows;
+    if (row < m_base || (ended && row >= m_base + m_rows.size()))
         restart();
     // Rows far behind both the cursor and the row sought leave the window,
     // a block at a time.
@@ -561,6 +591,14 @@ void TvdxSqlDataSet::Close()
     m_eof = m_bof = true;
     if (!m_connection.isEmpty() && !m_external)
         QSqlDatabase::database(m_connection, false).close();
+}
+
+void TvdxSqlDataSet::EndRead()
+{
+    if (m_fetchedAll)
+        return;
+    m_query.reset();
+    m_sqliteRows.reset();
 }
 
 void TvdxSqlDataSet::Refresh()

@@ -135,8 +135,9 @@ bool TvdxIOTransportFileDialog::OpenFilter()
         if (extension.isEmpty() && DefaultExt.size() > 1)
             extension = DefaultExt.startsWith(u'.') ? DefaultExt.mid(1) : DefaultExt;
         FileName = vdWithSaveExtension(dialogToSlashes(answer.fileName), extension);
-        if (FileName != dialogToSlashes(answer.fileName) && QFileInfo::exists(FileName) &&
-            !vdConfirmReplace(vdUiProvider(), FileName))
+        if (FileName != dialogToSlashes(answer.fileName) &&
+            (vdRefuseOverReadFile(vdUiProvider(), FileName) ||
+             (QFileInfo::exists(FileName) && !vdConfirmReplace(vdUiProvider(), FileName))))
             return false;
     }
     BasePath = QFileInfo(dialogToSlashes(FileName)).path();

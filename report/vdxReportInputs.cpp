@@ -11,6 +11,9 @@ QList<TvdInputFile> vdxReportInputFiles(TvdxReport &report)
 {
     QList<TvdInputFile> inputs;
     inputs.append({QStringLiteral("template"), report.FileName()});
+    // The ancestors as each was read, to the top of the chain.
+    for (TvdxReport *ancestor = report.ParentReportObject(); ancestor; ancestor = ancestor->ParentReportObject())
+        inputs.append({QStringLiteral("ancestor template"), ancestor->FileName()});
     if (TvdxCustomPreviewPages *pages = report.PreviewPages())
         inputs.append({QStringLiteral("prepared report"), pages->SourceFile});
     if (TvdxReportDataSets *sets = report.DataSets())
@@ -22,14 +25,28 @@ QList<TvdInputFile> vdxReportInputFiles(TvdxReport &report)
     for (TvdxComponent *c : report.AllObjects())
         if (auto *picture = qobject_cast<TvdxPictureView *>(c))
             if (!picture->FileLink().contains(QLatin1Char('[')))
-                inputs.append({QStringLiteral("picture"), picture->FileLink()});
+                inputs.append({QStringLiteral("linked picture"), picture->FileLink()});
     return inputs;
+}
+
+namespace {
+QList<TvdInputFile> inputsBut(TvdxReport &report, const QString &own)
+{
+    QList<TvdInputFile> inputs = vdxReportInputFiles(report);
+    inputs.removeIf([&own](const TvdInputFile &in) { return in.role == own; });
+    return inputs;
+}
+} // namespace
+
+TvdxReportReadFiles::TvdxReportReadFiles(TvdxReport &report, const QString &own)
+    : TvdReadFilesScope(inputsBut(report, own))
+{
 }
 
 void vdxRefuseOverReportInput(TvdxReport &report, const QString &output, const QString &own)
 {
-    QList<TvdInputFile> inputs = vdxReportInputFiles(report);
-    inputs.removeIf([&own](const TvdInputFile &in) { return in.role == own; });
-    if (const QString refusal = vdOutputOverInputRefusal(output, inputs); !refusal.isEmpty())
+    if (const QString refusal = vdOutputOverInputRefusal(output, inputsBut(report, own)); !refusal.isEmpty()) {
+        vdNoteSaveRefused();
         throw Exception(refusal);
+    }
 }

@@ -1,11 +1,10 @@
 // Expression trees: building by priority, typing and evaluation.
 #include "script/ov_iexpression.h"
-#include "core/vdStringLimit.h"
 
 #include "script/ov_itools.h"
 
 #include <QHash>
-#include <cstring>
+#include <algorithm>
 #include <typeinfo>
 #include <vector>
 
@@ -677,44 +676,6 @@ QString TovExpression::Finalize()
     return typer.error;
 }
 
-template <class IsTarget>
-void TovExpression::joinTextAfterTarget(IsTarget isTarget)
-{
-    // t + a + b parses as (t + a) + b, which copies t for the inner join.
-    // With text on every right side joining is associative: taken as
-    // t + (a + b), t can be appended to in place.
-    auto join = [](TovExpressionNode *n, bool strcat) {
-        auto *o = dynamic_cast<TovOperatorNode *>(n);
-        return o && o->FOp == opPlus && o->FStrCat == strcat;
-    };
-    auto text = [](const TovExpressionNode *n) { return n && (n->Typ == fvtString || n->Typ == fvtChar); };
-    TovExpressionNode *leftmost = m_node;
-    while (join(leftmost, false) || join(leftmost, true))
-        leftmost = leftmost->FLeft;
-    if (!isTarget(leftmost))
-        return;
-    bool rotated = false;
-    for (;; rotated = true) {
-        auto *top = dynamic_cast<TovOperatorNode *>(m_node);
-        if (!top || !join(top, top->FStrCat) || !join(top->FLeft, top->FStrCat))
-            break;
-        auto *left = static_cast<TovOperatorNode *>(top->FLeft);
-        if (!text(top->FRight) || !text(left->FRight))
-            break;
-        // (x + b) + c becomes x + (b + c), the old top the new inner node.
-        TovExpressionNode *b = left->FRight;
-        top->FLeft = b;
-        b->FParent = top;
-        left->FRight = top;
-        top->FParent = left;
-        left->FParent = nullptr;
-        m_node = left;
-        m_curNode = left;
-    }
-    if (rotated)
-        markLeaves(m_node);  // operands read in place moved
-}
-
 QString TovExpression::Optimize(TovDesignator *target)
 {
     const QString none = QStringLiteral(" ");
@@ -724,8 +685,6 @@ QString TovExpression::Optimize(TovDesignator *target)
         auto *dn = dynamic_cast<TovDesignatorNode *>(n);
         return dn && dn->Variable() && dn->Variable() == target->RefItem;
     };
-    if (target->RefItem && target->RefItem->Typ == fvtString)
-        joinTextAfterTarget(sameVar);
     auto *op = dynamic_cast<TovOperatorNode *>(m_node);
     if (!op || !(op->FOp == opPlus || op->FOp == opMinus || op->FOp == opMul || op->FOp == opDivFloat))
         return none;
@@ -756,6 +715,23 @@ QString TovExpression::Optimize(TovDesignator *target)
     return result;
 }
 
+std::vector<TovJoinTerm> TovExpression::JoinTerms(const TovCustomVariable *target) const
+{
+    // t op a op b parses as (t op a) op b: the terms come from the right.
+    std::vector<TovJoinTerm> terms;
+    TovExpressionNode *n = m_node;
+    for (auto *op = dynamic_cast<TovOperatorNode *>(n); op && op->FOp == opPlus && n->FRight;
+         op = dynamic_cast<TovOperatorNode *>(n)) {
+        terms.push_back({n->FRight, op->FStrCat});
+        n = n->FLeft;
+    }
+    auto *first = dynamic_cast<TovDesignatorNode *>(n);
+    if (!target || !first || first->Variable() != target || terms.size() < 2)
+        return {};
+    std::reverse(terms.begin(), terms.end());
+    return terms;
+}
+
 TovCustomVariable *TovExpression::SingleItem() const
 {
     if (auto *dn = dynamic_cast<TovDesignatorNode *>(m_node)) {
@@ -776,91 +752,23 @@ void TovExpression::SetValue(const Variant &value)
 }
 
 // ---------------------------------------------------------------------------
-Variant ovStrCat(const Variant &a, const Variant &b)
-{
-    if (a.isString()) {
-        const QString tail = b.isString() ? b.rawString() : VarToStr(b);
-        vdCheckStringLength(qint64(a.rawString().size()) + tail.size());
-        return Variant(a.rawString() + tail);
-    }
-    return Variant::binaryOp(VarOp::Add, a, b);
-}
-
-// The exact class by the address of its type record: a linked program has one
-// of each, and a miss would only take the copying road. Comparing type_infos
-// compares their names as strings when they differ.
-static inline bool isExactly(const std::type_info &t, const std::type_info &of)
-{
-    return &t == &of;
-}
-
-QString *ovTextOf(TovCustomVariable *target)
-{
-    if (target->OnGetVarValue || target->IsReadOnly)
-        return nullptr;
-    const std::type_info &t = typeid(*target);
-    if (isExactly(t, typeid(TovStringVariable)))
-        return target->Typ == fvtString ? &static_cast<TovStringVariable *>(target)->MutableText() : nullptr;
-    if (isExactly(t, typeid(TovVariable)) && target->Typ == fvtVariant)
-        return ovTextOf(*target->PValue());
-    return nullptr;
-}
-
-void ovAppend(QString &dst, const Variant &b)
-{
-    if (b.isString()) {
-        vdCheckStringLength(qint64(dst.size()) + b.rawString().size());
-        dst.append(b.rawString());
-        return;
-    }
-    const QString tail = VarToStr(b);
-    vdCheckStringLength(qint64(dst.size()) + tail.size());
-    dst.append(tail);
-}
-
-void ovAppendOwn(QString &dst)
-{
-    const qsizetype n = dst.size();
-    vdCheckStringLength(2 * qint64(n));
-    if (n == 0)
-        return;
-    dst.resize(2 * n);
-    QChar *d = dst.data();
-    std::memcpy(d + n, d, size_t(n) * sizeof(QChar));
-}
-
-bool ovAppendAssign(TovCustomVariable *target, TovCustomVariable *source, bool strcat)
-{
-    if (!ovTextOf(target))
-        return false;
-    // The text as the left operand read it; holding it also keeps its
-    // buffer from being reused while the source runs.
-    QString before = *ovTextOf(target);
-    Variant b = source->GetValue();
-    QString *dst = ovTextOf(target);
-    if (ovCanAppend(dst, before, b, strcat)) {
-        before = QString();  // the variable's text is its own again
-        if (ovIsOwnText(b, *dst)) {
-            b = Variant();
-            ovAppendOwn(*dst);
-        } else {
-            ovAppend(*dst, b);
-        }
-        return true;
-    }
-    const Variant a(std::move(before));
-    target->SetValue(strcat ? ovStrCat(a, b) : Variant::binaryOp(VarOp::Add, a, b));
-    return true;
-}
-
 void TovAssignCatStmt::Execute()
 {
     if (!notify())
         return;
     if (!m_target)
         Optimize();
-    if (ovAppendAssign(m_target, m_source, true))
+    const TovJoinTerm term{m_source, true};
+    TovJoinSite site{m_target, &term, 1};
+    ovJoinAssign(site);
+}
+
+void TovAssignJoinStmt::Execute()
+{
+    if (!notify())
         return;
-    const Variant a = m_target->GetValue();
-    m_target->SetValue(ovStrCat(a, m_source->GetValue()));
+    if (!m_target)
+        Optimize();
+    TovJoinSite site{m_target, m_terms.data(), m_terms.size()};
+    ovJoinAssign(site);
 }

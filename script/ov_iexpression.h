@@ -3,6 +3,9 @@
 // at compile time and evaluated by a recursive walk.
 #pragma once
 #include "script/ov_iinterpreter.h"
+#include "script/ov_ijoin.h"
+
+#include <vector>
 
 enum TovOperatorType {
     opNone,
@@ -107,6 +110,10 @@ public:
     // " " or the compound-assignment operator "+", "-", "*", "/" after taking
     // the target out of the tree (x := x + e becomes "+" with e).
     QString Optimize(TovDesignator *target);
+    // The terms of target op a op b ... (two or more, each op '+' or strcat)
+    // where target is the plain variable read first; empty for any other
+    // tree. The terms stay nodes of this tree.
+    std::vector<TovJoinTerm> JoinTerms(const TovCustomVariable *target) const;
     // The designator's variable (or the designator) for a one-designator tree,
     // the node for a one-constant tree, else null.
     TovCustomVariable *SingleItem() const;
@@ -119,8 +126,6 @@ public:
 
 private:
     void attach(TovExpressionNode *node);
-    template <class IsTarget>
-    void joinTextAfterTarget(IsTarget isTarget);
     TovExpressionNode *m_node;
     TovExpressionNode *m_curNode;
     TovScript *m_script;
@@ -134,38 +139,17 @@ public:
     void Execute() override;
 };
 
-// a joined with b as the strcat operator joins them.
-Variant ovStrCat(const Variant &a, const Variant &b);
+// x := x op a op b ..., each op '+' or strcat, x a plain variable: the terms
+// are joined onto x (see ovJoinAssign) rather than x copied at every step.
+class TovAssignJoinStmt : public TovAssignmentStmt {
+public:
+    using TovAssignmentStmt::TovAssignmentStmt;
+    void Execute() override;
+    // The terms, nodes of the expression (which stays owned by the statement).
+    void SetTerms(std::vector<TovJoinTerm> terms) { m_terms = std::move(terms); }
+    const std::vector<TovJoinTerm> &Terms() const { return m_terms; }
 
-// Appending to a text variable in place: a loop that keeps adding to one
-// string then costs the length it builds, not its square.
-// The text a plain variable holds, writable in place; null when it holds
-// something else, is read through a hook or is read-only.
-QString *ovTextOf(TovCustomVariable *target);
-inline QString *ovTextOf(Variant &value)
-{
-    // The payload is a live QString; only the accessor is const.
-    return value.varType() == varString ? const_cast<QString *>(&value.rawString()) : nullptr;
-}
-// Whether b can be appended to dst: dst still holds the text it held before
-// b was read (reading it ran no code that changed it), and b joins as text
-// (any value after strcat, only text after '+').
-inline bool ovCanAppend(const QString *dst, const QString &before, const Variant &b, bool strcat)
-{
-    return dst && dst->constData() == before.constData() && dst->size() == before.size() && (strcat || b.isString());
-}
-// Appends b's text; raises the run error of a too long text.
-void ovAppend(QString &dst, const Variant &b);
-// Whether b is dst's own text read again (s := s + s): only another
-// reference to dst's buffer, which keeps dst from growing in place.
-inline bool ovIsOwnText(const Variant &b, const QString &dst)
-{
-    return b.isString() && b.rawString().constData() == dst.constData() && b.rawString().size() == dst.size();
-}
-// dst followed by itself, for b let go of when it was dst's own text: dst's
-// buffer grows (in place when nothing else holds it), then its first half
-// is copied after it, instead of a copy of the whole being made first.
-void ovAppendOwn(QString &dst);
-// target := target + source ('+' or strcat) in place when the target holds
-// text; false, with nothing read, when it does not.
-bool ovAppendAssign(TovCustomVariable *target, TovCustomVariable *source, bool strcat);
+private:
+    std::vector<TovJoinTerm> m_terms;
+};
+

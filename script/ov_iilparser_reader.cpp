@@ -388,11 +388,18 @@ void TovILReader::readAssign(TovXMLItem *xi, TovScript *prog, TovStatement *list
         fail(SLeftCantAssigned);
     }
     checkTypes(d.get(), e.get(), prog);
+    std::vector<TovJoinTerm> joined;
     if (modif.isEmpty()) {
         modif = e->Optimize(d.get()).trimmed();
+        if (modif.isEmpty() && d->Kind() == dkVariable)
+            joined = e->JoinTerms(d->RefItem);
     }
     Owned<TovAssignmentStmt> s;
-    if (modif == QLatin1String("+"))
+    if (!joined.empty()) {
+        auto *join = new TovAssignJoinStmt(prog, P.m_unitName, pos);
+        join->SetTerms(std::move(joined));
+        s.reset(join);
+    } else if (modif == QLatin1String("+"))
         s.reset(new TovAssignPlusStmt(prog, P.m_unitName, pos));
     else if (modif == QLatin1String("-"))
         s.reset(new TovAssignMinusStmt(prog, P.m_unitName, pos));

@@ -90,8 +90,12 @@ void TovAssignmentStmt::executeOp(Op op)
         m_target->SetValue(m_source->GetValue());
         return;
     }
-    if (op == Op::Plus && ovAppendAssign(m_target, m_source, false))
+    if (op == Op::Plus) {
+        const TovJoinTerm term{m_source, false};
+        TovJoinSite site{m_target, &term, 1};
+        ovJoinAssign(site);
         return;
+    }
     const Variant a = m_target->GetValue();
     const Variant b = m_source->GetValue();
     VarOp vop = VarOp::Add;

@@ -567,6 +567,20 @@ inline bool loopEnds(Ctx &c, Block &body, int &flow)
     return false;
 }
 
+// What a join reads and writes in the lean form (see ovJoinAssign).
+struct JoinTarget {
+    Ctx &c;
+    const Target &t;
+    QString *text() const { return t.text(c); }
+    Variant load() const { return t.load(c); }
+    void store(Variant &&v) const { t.store(c, std::move(v)); }
+    void letGo(QString &dst) const
+    {
+        if (!dst.isDetached())
+            t.dropItemCopy(dst);
+    }
+};
+
 class AssignStmt : public Stmt {
 public:
     AssignStmt(const QString *pos, Target &&t, Operand &&src, int op)
@@ -580,46 +594,52 @@ public:
             m_t.store(c, m_src.value(c));
             return fNormal;
         }
-        if ((m_op == kCat || m_op == int(VarOp::Add)) && append(c))
+        if (m_op == kCat || m_op == int(VarOp::Add)) {
+            struct Site : JoinTarget {
+                const Operand &src;
+                bool cat;
+                size_t count() const { return 1; }
+                Variant term(size_t) const { return src.value(c); }
+                bool strcat(size_t) const { return cat; }
+            } site{{c, m_t}, m_src, m_op == kCat};
+            ovJoinAssign(site);
             return fNormal;
+        }
         const Variant a = m_t.load(c);
         const Variant b = m_src.value(c);
-        m_t.store(c, m_op == kCat ? ovStrCat(a, b) : Variant::binaryOp(VarOp(m_op), a, b));
+        m_t.store(c, Variant::binaryOp(VarOp(m_op), a, b));
         return fNormal;
     }
 
 private:
-    // Text target: the source is appended in place (see ovAppendAssign).
-    bool append(Ctx &c)
-    {
-        const QString *held = m_t.text(c);
-        if (!held)
-            return false;
-        QString before = *held;
-        Variant b = m_src.value(c);
-        QString *dst = m_t.text(c);
-        const bool strcat = m_op == kCat;
-        if (ovCanAppend(dst, before, b, strcat)) {
-            before = QString();
-            const bool own = ovIsOwnText(b, *dst);
-            if (own)
-                b = Variant();
-            if (!dst->isDetached())
-                m_t.dropItemCopy(*dst);
-            if (own)
-                ovAppendOwn(*dst);
-            else
-                ovAppend(*dst, b);
-        } else {
-            const Variant a(std::move(before));
-            m_t.store(c, strcat ? ovStrCat(a, b) : Variant::binaryOp(VarOp::Add, a, b));
-        }
-        return true;
-    }
-
     Target m_t;
     Operand m_src;
     int m_op;  // kPlain, kCat, else the VarOp of a compound assignment
+};
+
+// x := x op a op b ... (TovAssignJoinStmt).
+class JoinStmt : public Stmt {
+public:
+    JoinStmt(const QString *pos, Target &&t, std::vector<Operand> &&terms, std::vector<bool> &&strcat)
+        : Stmt(pos), m_t(std::move(t)), m_terms(std::move(terms)), m_strcat(std::move(strcat))
+    {
+    }
+    int exec(Ctx &c) override
+    {
+        struct Site : JoinTarget {
+            const JoinStmt &s;
+            size_t count() const { return s.m_terms.size(); }
+            Variant term(size_t i) const { return s.m_terms[i].value(c); }
+            bool strcat(size_t i) const { return s.m_strcat[i]; }
+        } site{{c, m_t}, *this};
+        ovJoinAssign(site);
+        return fNormal;
+    }
+
+private:
+    Target m_t;
+    std::vector<Operand> m_terms;
+    std::vector<bool> m_strcat;
 };
 
 class ExprStmt : public Stmt {
@@ -1202,6 +1222,18 @@ private:
                 op = int(VarOp::Divide);
             Target tg = target(a->Designator());
             return std::make_unique<AssignStmt>(pos, std::move(tg), expression(a->Expression()), op);
+        }
+        if (t == typeid(TovAssignJoinStmt)) {
+            auto *a = static_cast<TovAssignJoinStmt *>(s);
+            Target tg = target(a->Designator());
+            std::vector<Operand> terms;
+            std::vector<bool> strcat;
+            for (const TovJoinTerm &term : a->Terms()) {
+                // The terms of a join statement are nodes of its expression.
+                terms.push_back(node(static_cast<TovExpressionNode *>(term.value)));
+                strcat.push_back(term.strcat);
+            }
+            return std::make_unique<JoinStmt>(pos, std::move(tg), std::move(terms), std::move(strcat));
         }
         if (t == typeid(TovCallStmt)) {
             auto *cs = static_cast<TovCallStmt *>(s);

@@ -35,6 +35,8 @@ PACKAGES=(
   strace
   # servers that tests start on loopback
   cups cups-bsd postgresql
+  # the desktop's opener, through which the demo's Export - Print shows its PDF
+  xdg-utils
 )
 
 missing=()

@@ -119,11 +119,15 @@ void TvdxCustomSelector::leaveEvent(QEvent *)
 TvdxColorSelector::TvdxColorDialog &TvdxColorSelector::ColorDialog()
 {
     static TvdxColorDialog dialog = [](QWidget *parent, TColor &color) {
-        QColorDialog chooser(toQColor(color), parent);
+        const QColor shown = toQColor(color);
+        QColorDialog chooser(shown, parent);
         chooser.setObjectName(QStringLiteral("ColorDialog"));
         if (vdUiProvider().ShowModal(chooser) != mrOk)
             return false;
-        color = fromQColor(chooser.currentColor());
+        // Left as it opened, the colour stays what it was: no colour (shown
+        // white) or a system colour is not turned into a plain one.
+        if (chooser.currentColor() != shown)
+            color = fromQColor(chooser.currentColor());
         return true;
     };
     return dialog;
@@ -229,7 +233,9 @@ void TvdxColorSelector::mouseReleaseEvent(QMouseEvent *event)
         const bool chose = ColorDialog()(owner, chosen);
         if (!self)
             return;
-        if (!chose) {
+        // No colour is nothing the dialog can give: accepted as it opened
+        // for no colour, it was not answered.
+        if (!chose || chosen == clNone) {
             hidePopup();
             return;
         }

@@ -677,7 +677,8 @@ void writeOutlineFormFont(TPDFObjectsHelper &poh, TvdxPDFFont &font, bool compre
 {
     QIODevice &pdf = *poh.FpdfStream;
     const TPDFObjectEncryptor *encryptor = poh.FProtection ? poh.FEncryptor : nullptr;
-    const TvdxFormGlyphs form = FormFontGlyphs(font.SourceFont(), font.FormText, font.FormLetters);
+    const TvdxFormGlyphs form =
+        FormFontGlyphs(font.SourceFont(), font.FormText, font.FormLetters, font.FormStandInLetters);
     QByteArray plainName = font.GetFontName();
     if (plainName.isEmpty())
         plainName = "FormFont";

@@ -50,10 +50,15 @@ public:
     bool IsFormFont = false;
     // The characters a form font holds a glyph for: its fields' values
     // and items (FormText), of this font or of the fonts standing in for
-    // it, and what users type (FormLetters), where this font has it. Its
+    // it, what users type (FormLetters), where this font has it, and what
+    // users type in the scripts its values took from stand-in fonts
+    // (FormStandInLetters), from this font or the font standing in. Its
     // font program is built from their outlines.
     QString FormText;
     QString FormLetters;
+    QString FormStandInLetters;
+    // The CJK collections whose most typed characters are in the letters.
+    QList<const TPDFCJKCollection *> FormCollections;
     // The character collection of Text in this font, whose most typed
     // characters a form font keeps; null when neither is CJK
     // (CJKCollectionFor).

@@ -1,4 +1,4 @@
-#include "DemoFakes.h"
+#include "DemoRoads.h"
 #include "app/uDemoData.h"
 #include "app/uZPLController.h"
 #include "common/PostgresServer.h"
@@ -101,7 +101,7 @@ bool runOnServer(const QStringList &statements, QString *error = nullptr)
 
 } // namespace
 
-class RemoteDatabase : public DemoWindowTest {
+class RemoteDatabase : public DemoJobTest {
 protected:
     static void SetUpTestSuite()
     {
@@ -141,7 +141,7 @@ protected:
         if (!g_server || !g_server->Running())
             GTEST_SKIP() << "no PostgreSQL server: " << (g_server ? g_server->SkipReason().toStdString() : "");
         ASSERT_TRUE(s_setupError.isEmpty()) << s_setupError.toStdString();
-        DemoWindowTest::SetUp();
+        DemoJobTest::SetUp();
     }
 
     TDemoRemoteSettings settings(const QString &password, const QString &table = QStringLiteral("LabelCodes")) const
@@ -485,3 +485,105 @@ TEST_F(RemoteDatabase, CountingWhileTheRowsArriveKeepsTheRead)
     EXPECT_EQ(rows, kSlowRows);
     EXPECT_EQ(q->RecordCount(), kSlowRows);
 }
+
+// Jobs over data set 4, on a table of their own that holds the codes A-1,
+// B-2 and C-3 at the start.
+class RemoteJobs : public RemoteDatabase, public ::testing::WithParamInterface<DemoJob> {
+protected:
+    void SetUp() override
+    {
+        RemoteDatabase::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        if (const QString missing = vdtest::PdfToolsMissing(); !missing.isEmpty())
+            GTEST_SKIP() << missing.toStdString();
+        QString error;
+        ASSERT_TRUE(runOnServer({QStringLiteral("DROP TABLE IF EXISTS FreshCodes"),
+                                 QStringLiteral("CREATE TABLE FreshCodes (COD varchar(20))"),
+                                 QStringLiteral("INSERT INTO FreshCodes VALUES ('A-1'), ('B-2'), ('C-3')")},
+                                &error))
+            << error.toStdString();
+        writeConfig(g_server->Password(), QStringLiteral("Table=FreshCodes"));
+        reportFile = dir.file(QStringLiteral("codes.vd3"));
+        ASSERT_TRUE(vdtest::writeFile(reportFile, codeLabelTemplate()));
+    }
+
+    void TearDown() override
+    {
+        // A test that ended with the server stopped leaves it to the next one running.
+        if (g_server && !g_server->Running())
+            g_server->Restart();
+        RemoteDatabase::TearDown();
+    }
+
+    // The window, its code label chosen unless choosing it is the job.
+    TfrmZPL &openOnCodes()
+    {
+        TfrmZPL &w = openForJobs();
+        EXPECT_EQ(messages(), QStringList{"Connected to the remote database successfully!"});
+        if (GetParam() != DemoJob::SelectReportPdf)
+            choose(w);
+        return w;
+    }
+};
+
+TEST_P(RemoteJobs, ACodeAddedAndACodeDeletedBetweenJobsAreWhatTheNextJobMakes)
+{
+    TfrmZPL &w = openOnCodes();
+    const struct {
+        const char *step;
+        const char *sql;
+        int labels;
+        bool hasAdded, hasDeleted;
+    } steps[] = {
+        {"the first job", nullptr, 3, false, true},
+        {"a code added", "INSERT INTO FreshCodes VALUES ('D-4')", 4, true, true},
+        {"a code deleted", "DELETE FROM FreshCodes WHERE COD = 'B-2'", 3, true, false},
+    };
+    for (const auto &step : steps) {
+        SCOPED_TRACE(step.step);
+        if (step.sql)
+            ASSERT_TRUE(runOnServer({QString::fromLatin1(step.sql)}));
+        const DemoMade made = run(w, GetParam());
+        EXPECT_TRUE(made.said.isEmpty()) << made.said.join('\n').toStdString();
+        EXPECT_EQ(made.units, step.labels);
+        EXPECT_EQ(made.text.contains(QStringLiteral("D-4")), step.hasAdded);
+        EXPECT_EQ(made.text.contains(QStringLiteral("B-2")), step.hasDeleted);
+    }
+}
+
+// The server stopped after a good job: the next job makes nothing and says
+// that the server cannot be reached; once it is back, the next job makes a
+// label for every code, also when the server went and came back while the
+// window sat idle.
+TEST_P(RemoteJobs, AServerStoppedBetweenJobsMakesNothingAndOnceItIsBackTheNextJobMakesEveryLabel)
+{
+    TfrmZPL &w = openOnCodes();
+    const DemoMade good = run(w, GetParam());
+    EXPECT_TRUE(good.said.isEmpty()) << good.said.join('\n').toStdString();
+    EXPECT_EQ(good.units, 3);
+
+    g_server->Stop();
+    const DemoMade stopped = run(w, GetParam());
+    EXPECT_EQ(stopped.units, 0);
+    ASSERT_EQ(stopped.said.size(), 1) << stopped.said.join('\n').toStdString();
+    EXPECT_TRUE(stopped.said[0].contains(QStringLiteral("Cannot connect to the remote database: ")))
+        << stopped.said[0].toStdString();
+
+    for (const char *when : {"after the failed job", "while the window sat idle"}) {
+        SCOPED_TRACE(when);
+        if (g_server->Running())
+            g_server->Stop();
+        ASSERT_TRUE(g_server->Restart()) << g_server->SkipReason().toStdString();
+        const DemoMade back = run(w, GetParam());
+        EXPECT_TRUE(back.said.isEmpty()) << back.said.join('\n').toStdString();
+        EXPECT_EQ(back.units, 3);
+        for (const char *code : {"A-1", "B-2", "C-3"})
+            EXPECT_TRUE(back.text.contains(QString::fromLatin1(code))) << code;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Jobs, RemoteJobs,
+                         ::testing::Values(DemoJob::Print, DemoJob::ShowZpl, DemoJob::SelectReportPdf,
+                                           DemoJob::ShowReport),
+                         [](const ::testing::TestParamInfo<DemoJob> &info) { return std::string(demoJobName(info.param)); });

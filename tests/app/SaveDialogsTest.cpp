@@ -4,12 +4,16 @@
 // gets the extension of the dialog's filter, and a file that is there is not
 // replaced unless the user says so.
 #include "DemoFakes.h"
+#include "common/CupsServer.h"
 #include "designer/DesignerMenuClick.h"
 #include "designer/shell/commands/vdxDesignerToolbars.h"
 #include "designer/shell/vdxDesgn.h"
 #include "preview/control/vdxPreview.h"
+#include "preview/vdxPrintDialog.h"
+#include "preview/vdxPrinters.h"
 #include "preview/window/vdxPreviewForm.h"
 
+#include <QCheckBox>
 #include <QDialog>
 #include <QDir>
 #include <QFile>
@@ -281,7 +285,8 @@ TEST_F(SaveDialogs, EveryDialogAddsItsExtensionAndAsksBeforeReplacingAFile)
 // No save dialog writes over a file the report reads or the command
 // processes: a name that is the template, the database, the PDF handed to
 // the script (itself, or a hard or symbolic link to it) is refused with a
-// message naming both, and the file stays as it was.
+// message naming both, before the dialog asks whether to replace the file,
+// and the file stays as it was.
 TEST_F(SaveDialogs, NoDialogWritesOverAFileTheReportReads)
 {
     // The window's own database, so that a broken refusal harms only this test.
@@ -365,6 +370,8 @@ TEST_F(SaveDialogs, NoDialogWritesOverAFileTheReportReads)
         const QString refusal = QStringLiteral("efusing to write %1: it is the same file as the %2 %3")
                                     .arg(QDir::toNativeSeparators(output), c.role, QDir::toNativeSeparators(input));
         EXPECT_TRUE(said.join(u'\n').contains(refusal)) << said.join(u'\n').toStdString();
+        // Refused before anybody was asked to replace the file.
+        EXPECT_FALSE(said.join(u'\n').contains(QLatin1String("already exists"))) << said.join(u'\n').toStdString();
         EXPECT_TRUE(vdtest::readFile(input) == before) << "the input changed";
         EXPECT_FALSE(said.join(u'\n').contains(QLatin1String("successfully")));
         ui.ClearPrompts();
@@ -403,6 +410,123 @@ TEST_F(SaveDialogs, NoDialogWritesOverAFileTheReportReads)
         QStringLiteral("it is the same file as the database %1").arg(QDir::toNativeSeparators(databaseFile))))
         << messages().join(u'\n').toStdString();
     EXPECT_TRUE(vdtest::readFile(databaseFile) == database);
+}
+
+// A template that inherits from parent.vd3, which inherits from the serial
+// sample, and whose picture object links logo.png: the designer's Save As and
+// the preview's Print to file refuse each file it reads, in the file dialog
+// before it asks whether to replace the file, naming both; the file stays.
+TEST_F(SaveDialogs, SaveAsAndPrintToFileRefuseEveryFileTheTemplateReads)
+{
+    vdtest::CupsServer &server = vdtest::CupsServer::Shared();
+    if (!server.Ok())
+        GTEST_SKIP() << "no test print server: " << server.SkipReason().toStdString();
+    // The print dialog lists the queues of the server now running.
+    vdxGlobalPrinters()->FillPrinters();
+    databaseFile = dir.file(QStringLiteral("products.sqlite"));
+    ASSERT_TRUE(QFile::copy(sampleDatabase(), databaseFile));
+    const QString grand = dir.file(QStringLiteral("serial-label.vd3"));
+    ASSERT_TRUE(QFile::copy(QStringLiteral(VD_APP_BUILD_DIR "/serial-label.vd3"), grand));
+    const QString parent = dir.file(QStringLiteral("parent.vd3"));
+    ASSERT_TRUE(vdtest::writeFile(
+        parent, "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<TvdxReport ParentReport=\"serial-label.vd3\"/>\n"));
+    const QString logo = dir.file(QStringLiteral("logo.png"));
+    ASSERT_TRUE(QFile::copy(vdtest::dataPath(QStringLiteral("pictures/rgba.png")), logo));
+    const QString child = dir.file(QStringLiteral("child.vd3"));
+    ASSERT_TRUE(vdtest::writeFile(
+        child, "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<TvdxReport ParentReport=\"parent.vd3\">\n"
+               "<TvdxReportPage Name=\"Page1\"><TvdxMasterData Name=\"MasterData1\">\n"
+               "<TvdxPictureView Name=\"Logo\" Left=\"150\" Top=\"90\" Width=\"20\" Height=\"20\" FileLink=\"" +
+                   logo.toUtf8() + "\"/>\n</TvdxMasterData></TvdxReportPage>\n</TvdxReport>\n"));
+    const auto hardLink = [this](const QString &target, const QString &name) {
+        const QString link = dir.file(name);
+        QFile::remove(link);
+        EXPECT_EQ(::link(QFile::encodeName(target).constData(), QFile::encodeName(link).constData()), 0);
+        return link;
+    };
+    const auto softLink = [this](const QString &target, const QString &name) {
+        const QString link = dir.file(name);
+        QFile::remove(link);
+        EXPECT_TRUE(QFile::link(target, link));
+        return link;
+    };
+
+    const auto saveAs = [](SaveDialogs &t, TfrmZPL &w) {
+        t.inDesigner(w, [](TvdxDesignerForm *form) {
+            vdxClickMenuPath(form, {form->FileMenu()}, vdxDesignerAction(form, QStringLiteral("SaveAsCmd")));
+        });
+    };
+    // Print in the preview; in the print dialog, Print to file checked and OK, with the mouse.
+    const auto printToFile = [](SaveDialogs &t, TfrmZPL &w) {
+        bool printDialog = false;
+        t.ui.OnShowModal = [&printDialog](QDialog &d) {
+            auto *dlg = qobject_cast<TvdxPrintDialog *>(&d);
+            if (!dlg)
+                return int(mrOk);
+            printDialog = true;
+            dlg->show();
+            QApplication::processEvents();
+            click(dlg->FileCB);
+            EXPECT_TRUE(dlg->FileCB->isChecked());
+            click(dlg->OkB);
+            return dlg->result() == QDialog::Accepted ? int(mrOk) : int(mrCancel);
+        };
+        t.inPreview(w, [](TvdxPreviewForm *form) { click(toolButton(form, form->PrintB)); });
+        t.ui.OnShowModal = nullptr;
+        EXPECT_TRUE(printDialog) << "the print dialog was not shown";
+    };
+    const struct {
+        const char *where;
+        std::function<void(SaveDialogs &, TfrmZPL &)> save;
+        std::function<QString()> output; // the name typed in the file dialog
+        QString role, input;             // what the refusal names
+    } cases[] = {
+        {"designer: Save As over the database", saveAs, [&] { return databaseFile; }, "database", databaseFile},
+        {"designer: Save As over the linked picture, linked", saveAs,
+         [&] { return softLink(logo, QStringLiteral("logo-soft.vd3")); }, "linked picture", logo},
+        {"designer: Save As over the parent template", saveAs, [&] { return parent; }, "ancestor template", parent},
+        {"designer: Save As over the grandparent, hard-linked", saveAs,
+         [&] { return hardLink(grand, QStringLiteral("grand-hard.vd3")); }, "ancestor template", grand},
+        {"preview: Print to file over the template", printToFile, [&] { return child; }, "template", child},
+        {"preview: Print to file over the database, hard-linked", printToFile,
+         [&] { return hardLink(databaseFile, QStringLiteral("db-hard.pdf")); }, "database", databaseFile},
+        {"preview: Print to file over the grandparent", printToFile, [&] { return grand; }, "ancestor template", grand},
+        {"preview: Print to file over the linked picture, linked", printToFile,
+         [&] { return softLink(logo, QStringLiteral("logo-soft.pdf")); }, "linked picture", logo},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.where);
+        window.reset();
+        TfrmZPL &w = open();
+        w.show();
+        QApplication::processEvents();
+        ui.QueueText(child);
+        click(w.SelectR);
+        ui.ClearPrompts();
+        const QByteArray before = vdtest::readFile(c.input);
+        ASSERT_FALSE(before.isEmpty());
+        const QString output = c.output();
+        ui.QueueText(output);
+        ui.QueueAnswer(IDYES); // would replace the file that is there
+        c.save(*this, w);
+        QApplication::processEvents();
+        QStringList said;
+        for (const auto &p : ui.Prompts())
+            if (p.kind == QLatin1String("MessageBox") || p.kind == QLatin1String("MessageDlg"))
+                said << p.text;
+        const QString refusal = QStringLiteral("Refusing to write %1: it is the same file as the %2 %3")
+                                    .arg(QDir::toNativeSeparators(output), c.role, QDir::toNativeSeparators(c.input));
+        EXPECT_TRUE(said.join(u'\n').contains(refusal)) << said.join(u'\n').toStdString();
+        // Refused before anybody was asked to replace the file.
+        EXPECT_FALSE(said.join(u'\n').contains(QLatin1String("already exists"))) << said.join(u'\n').toStdString();
+        EXPECT_TRUE(vdtest::readFile(c.input) == before) << "the input changed";
+        // A lost input is put back: the next case reads it.
+        if (vdtest::readFile(c.input) != before) {
+            QFile::remove(c.input);
+            EXPECT_TRUE(vdtest::writeFile(c.input, before));
+        }
+        ui.ClearPrompts();
+    }
 }
 
 } // namespace

@@ -10,6 +10,7 @@
 #endif
 #include <QFile>
 #include <QLabel>
+#include <QProcess>
 #include <QPushButton>
 #include <QStandardPaths>
 #include <QTabWidget>
@@ -243,6 +244,20 @@ TEST_F(ScriptRunner, ExportPrintSaysWhyNoViewerStarted)
     const QString why = TDesktopShellOpener().OpenUrl(QUrl::fromLocalFile(out));
     qputenv("PATH", path);
     EXPECT_TRUE(why.contains(QStringLiteral("xdg-open"))) << why.toStdString();
+}
+
+// Export - Print hands the processed PDF to the desktop's opener, which the
+// install script brings (xdg-utils): the opener the demo looks for is there
+// and answers as xdg-utils' own.
+TEST(DesktopOpener, TheOpenerExportPrintNeedsIsInstalled)
+{
+    const QString opener = QStandardPaths::findExecutable(QStringLiteral("xdg-open"));
+    ASSERT_FALSE(opener.isEmpty()) << "no xdg-open: scripts/install-deps.sh installs xdg-utils";
+    QProcess p;
+    p.start(opener, {QStringLiteral("--version")});
+    ASSERT_TRUE(p.waitForFinished(vdtest::kEventDeadlineMs));
+    EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+    EXPECT_TRUE(p.readAllStandardOutput().startsWith("xdg-open ")) << opener.toStdString();
 }
 
 #ifdef VD_HAVE_QTPDF

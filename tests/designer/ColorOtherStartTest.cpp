@@ -17,6 +17,7 @@
 
 #include <QColorDialog>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QGuiApplication>
 #include <QPointer>
 #include <QSet>
@@ -43,6 +44,7 @@ public:
     }
 
     QStringList started; // each colour dialog's colour when it showed, "#rrggbb"
+    QList<TColor> comboLeft; // the colour box's colour as the editor was left
     bool comboClicked = false;
     bool gaveUp = false;
 
@@ -87,6 +89,7 @@ private:
             comboClicked = true;
             QTest::mouseClick(combo, Qt::LeftButton, {}, combo->rect().center());
         } else if (!started.isEmpty()) {
+            comboLeft << combo->Color();
             QTest::keyClick(keys, Qt::Key_Escape);
         }
     }
@@ -121,6 +124,24 @@ protected:
         ASSERT_EQ(form->SelectedObjects()->Count(), 1);
         ASSERT_EQ(form->SelectedObjects()->Items(0), c);
     }
+    // With c picked, the named button opens what it opens, worked by the
+    // driver the caller made: its drop-down, or the editor of a button
+    // without one.
+    void openFrom(TvdxComponent *c, const char *name)
+    {
+        ASSERT_NO_FATAL_FAILURE(pickInTree(c));
+        QToolButton *button = vdxDesignerButton(form, QString::fromLatin1(name));
+        ASSERT_TRUE(button && button->isEnabled()) << name;
+        if (button->menu())
+            button->showMenu();
+        else
+            QTest::mouseClick(button, Qt::LeftButton);
+    }
+    static TvdxColorComboBox *fillEditorBox(QWidget *modal)
+    {
+        auto *f = qobject_cast<TvdxFillEditorForm *>(modal);
+        return f ? f->BrushBackColorCB : nullptr;
+    }
     static QString rgb(TColor c) { return toQColor(c).name(); }
 };
 
@@ -141,12 +162,8 @@ TEST_F(ColorOther, TheToolbarPickersStartAtTheSelectionsColour)
     TvdScopedUiProvider scopedShown(&shown);
     for (const auto &c : cases) {
         SCOPED_TRACE(std::string(c.button) + (c.onMemo ? " on the memo" : " on the band"));
-        pickInTree(c.onMemo ? static_cast<TvdxComponent *>(memo1) : title);
-        QToolButton *button = vdxDesignerButton(form, QString::fromLatin1(c.button));
-        ASSERT_TRUE(button && button->menu());
-        ASSERT_TRUE(button->isEnabled());
         OtherDriver driver;
-        button->showMenu();
+        ASSERT_NO_FATAL_FAILURE(openFrom(c.onMemo ? static_cast<TvdxComponent *>(memo1) : title, c.button));
         EXPECT_FALSE(driver.gaveUp);
         ASSERT_EQ(driver.started.size(), 1) << "no colour dialog";
         EXPECT_EQ(driver.started[0], rgb(c.expected));
@@ -168,12 +185,9 @@ TEST_F(ColorOther, APickerUsedBeforeStartsAtTheNewSelectionsColour)
     reload();
     vdtest::ShownDialogs shown;
     TvdScopedUiProvider scopedShown(&shown);
-    QToolButton *button = vdxDesignerButton(form, QStringLiteral("FontColorB"));
-    ASSERT_TRUE(button && button->menu());
     for (const auto &[memo, expected] : {std::pair<TvdxMemoView *, TColor>{second, clRed}, {memo1, clBlack}}) {
-        pickInTree(memo);
         OtherDriver driver;
-        button->showMenu();
+        ASSERT_NO_FATAL_FAILURE(openFrom(memo, "FontColorB"));
         EXPECT_FALSE(driver.gaveUp);
         ASSERT_EQ(driver.started.size(), 1);
         EXPECT_EQ(driver.started[0], rgb(expected)) << memo->Name().toStdString();
@@ -189,12 +203,7 @@ TEST_F(ColorOther, TheEditorsColourBoxesStartAtTheirColour)
         OtherDriver::ComboOf combo;
         TColor expected;
     } cases[] = {
-        {"FillEditB",
-         [](QWidget *m) {
-             auto *f = qobject_cast<TvdxFillEditorForm *>(m);
-             return f ? f->BrushBackColorCB : nullptr;
-         },
-         TColor(0x3366CC)},
+        {"FillEditB", fillEditorBox, TColor(0x3366CC)},
         {"FrameEditB",
          [](QWidget *m) {
              auto *f = qobject_cast<TvdxFrameEditorForm *>(m);
@@ -206,11 +215,8 @@ TEST_F(ColorOther, TheEditorsColourBoxesStartAtTheirColour)
     TvdScopedUiProvider scopedShown(&shown);
     for (const auto &c : cases) {
         SCOPED_TRACE(c.button);
-        pickInTree(memo1);
-        QToolButton *button = vdxDesignerButton(form, QString::fromLatin1(c.button));
-        ASSERT_TRUE(button);
         OtherDriver driver(c.combo);
-        QTest::mouseClick(button, Qt::LeftButton);
+        ASSERT_NO_FATAL_FAILURE(openFrom(memo1, c.button));
         EXPECT_FALSE(driver.gaveUp);
         EXPECT_TRUE(driver.comboClicked) << "the editor never had the keys";
         ASSERT_EQ(driver.started.size(), 1) << "no colour dialog";
@@ -219,6 +225,87 @@ TEST_F(ColorOther, TheEditorsColourBoxesStartAtTheirColour)
     }
     EXPECT_EQ(brush()->BackColor(), TColor(0x3366CC));
     EXPECT_EQ(memo1->Frame()->Color(), TColor(0x00A47B));
+}
+
+} // namespace
+
+namespace {
+
+// A view without a colour (a memo with no fill, a frame or font colour of
+// clNone): the colour dialog cannot show "none" and opens at white, and OK
+// without a change there keeps no colour. The design stays unmodified, the
+// template Ctrl+S writes afterwards (the keys back in the designer) reads
+// back without a fill, and the fill editor's colour box does the same.
+class ColorOtherNone : public ColorOther {
+protected:
+    void SetUp() override
+    {
+        WiredWindow::SetUp();
+        if (HasFatalFailure())
+            return;
+        memo1->Font()->SetColor(clNone);
+        memo1->Frame()->SetColor(clNone);
+        ASSERT_TRUE(brush());
+        ASSERT_EQ(brush()->BackColor(), clNone) << "a new memo has no fill";
+        file = dir.file(QStringLiteral("none.vd3"));
+        report->SaveToFile(file);
+        ASSERT_TRUE(form->LoadFile(file));
+        memo1 = qobject_cast<TvdxMemoView *>(report->FindObject(QStringLiteral("Memo1")));
+        ASSERT_TRUE(memo1);
+        showActive();
+        ASSERT_FALSE(form->Modified());
+    }
+    QString file;
+};
+
+TEST_F(ColorOtherNone, OkWithoutAChangeKeepsNoColour)
+{
+    const auto fillColour = [](TvdxMemoView *m) { return qobject_cast<TvdxBrushFill *>(m->Fill())->BackColor(); };
+    const struct {
+        const char *button;
+        std::function<TColor(TvdxMemoView *)> colour;
+        OtherDriver::ComboOf combo; // the editor's colour box, for an editor button
+    } cases[] = {
+        {"FillColorB", fillColour, nullptr},
+        {"FrameColorB", [](TvdxMemoView *m) { return m->Frame()->Color(); }, nullptr},
+        {"FontColorB", [](TvdxMemoView *m) { return m->Font()->Color(); }, nullptr},
+        {"FillEditB", fillColour, fillEditorBox},
+    };
+    vdtest::ShownDialogs shown;
+    TvdScopedUiProvider scopedShown(&shown);
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.button);
+        OtherDriver driver(c.combo);
+        ASSERT_NO_FATAL_FAILURE(openFrom(memo1, c.button));
+        EXPECT_FALSE(driver.gaveUp);
+        ASSERT_EQ(driver.started.size(), 1) << "no colour dialog";
+        EXPECT_EQ(driver.started[0], QStringLiteral("#ffffff"));
+        EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+        if (c.combo)
+            EXPECT_EQ(driver.comboLeft, QList<TColor>{clNone}) << "OK without a change gave the box a colour";
+        EXPECT_EQ(c.colour(memo1), clNone) << "OK without a change gave a colour";
+        EXPECT_FALSE(form->Modified()) << "OK without a change modified the design";
+        EXPECT_TRUE(vdtest::waitUntil([&] { return QGuiApplication::focusWindow() == form->windowHandle(); }))
+            << "the designer has not the keys back";
+    }
+
+    // Saved where the keys go (Save wants a change), and read back.
+    ASSERT_TRUE(QFile::remove(file));
+    form->ObjectModified(form);
+    QWindow *keys = QGuiApplication::focusWindow();
+    ASSERT_EQ(keys, form->windowHandle());
+    QTest::keyClick(keys, Qt::Key_S, Qt::ControlModifier);
+    QApplication::processEvents();
+    ASSERT_TRUE(QFile::exists(file)) << "Ctrl+S went nowhere";
+    TvdxReport back;
+    back.LoadFromFile(file);
+    auto *memo = qobject_cast<TvdxMemoView *>(back.FindObject(QStringLiteral("Memo1")));
+    ASSERT_TRUE(memo);
+    auto *fill = qobject_cast<TvdxBrushFill *>(memo->Fill());
+    ASSERT_TRUE(fill);
+    EXPECT_EQ(fill->BackColor(), clNone);
+    EXPECT_EQ(memo->Frame()->Color(), clNone);
+    EXPECT_EQ(memo->Font()->Color(), clNone);
 }
 
 } // namespace

@@ -1,14 +1,18 @@
 // The colour and line-style pickers: sizes, hit tests, picking with the
 // mouse, custom colours through the "Other..." button, painted cells, and the
 // colour combo box with its names.
+#include "common/ShownDialogs.h"
 #include "common/TestSupport.h"
 #include "designer/controls/vdxColorComboBox.h"
 #include "designer/controls/vdxSelectors.h"
 #include "preview/vdxPopupForm.h"
 
 #include <QApplication>
+#include <QColorDialog>
 #include <QImage>
 #include <QMouseEvent>
+#include <QTest>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 namespace {
@@ -123,6 +127,43 @@ TEST_F(ColorSelectorFixture, OtherColoursFillTheCustomRow)
     EXPECT_EQ(vdxColorSelectorTable()[47], TColor(0x123456));
     EXPECT_EQ(s.Color, TColor(0x123456));
     EXPECT_EQ(changed, 11);
+}
+
+// The real colour dialog closed with Return, unchanged: a colour stays what
+// it was (a system colour is not turned into its plain value) and is taken
+// again; no colour, which the dialog shows as white, is no answer at all.
+TEST_F(ColorSelectorFixture, OtherClosedUnchangedKeepsTheColour)
+{
+    vdtest::ShownDialogs shown;
+    TvdScopedUiProvider scopedShown(&shown);
+    const struct {
+        TColor start;
+        int changed;
+    } cases[] = {{clNone, 0}, {clBtnFace, 1}, {clTeal, 1}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.start);
+        TvdxColorSelector s;
+        s.Color = c.start;
+        int changed = 0;
+        s.OnColorChanged = [&](QObject *) { ++changed; };
+        QStringList started;
+        QTimer poll;
+        poll.setInterval(10);
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            auto *dialog = qobject_cast<QColorDialog *>(QApplication::activeModalWidget());
+            if (!dialog || !dialog->isVisible() || !started.isEmpty())
+                return;
+            started << dialog->currentColor().name();
+            QTest::keyClick(dialog, Qt::Key_Return);
+        });
+        poll.start();
+        selectorClick(s, s.ButtonRect().center());
+        ASSERT_EQ(started.size(), 1) << "no colour dialog";
+        EXPECT_EQ(started[0], toQColor(c.start).name());
+        EXPECT_EQ(s.Color, c.start);
+        EXPECT_EQ(changed, c.changed);
+    }
+    EXPECT_EQ(vdxColorSelectorTable()[40], clBtnFace) << "no custom colour added";
 }
 
 TEST(LineSelector, ReleasePicksTheRow)

@@ -1,8 +1,10 @@
 #include "platform/AtomicFile.h"
 #include "platform/IniFile.h"
+#include "platform/ReadFiles.h"
 #include "tests/common/SaveFaults.h"
 #include "tests/common/TestSupport.h"
 
+#include <QFileInfo>
 #include <gtest/gtest.h>
 
 #include <stdexcept>
@@ -160,3 +162,70 @@ TEST(IniFileSave, FaultsKeepTheOldFileAndNameIt)
 }
 
 } // namespace
+
+// A save never takes the name of a file a running job reads, under the name
+// it has when the save opens nor under the one it has as it takes it: a
+// symbolic link made meanwhile onto the input is refused, naming both, and
+// the input and the link stay as they were, with nothing left beside them.
+TEST(AtomicFile, ALinkOntoAFileAJobReadsIsRefusedAsTheFileTakesItsName)
+{
+    vdtest::TempDir tmp;
+    const QString input = tmp.file("in.txt"), out = tmp.file("out.txt");
+    ASSERT_TRUE(vdtest::writeFile(input, "input"));
+    const QString refusal =
+        QStringLiteral("refusing to write %1: it is the same file as the template %2").arg(out, input);
+    TvdReadFilesScope reading({{QStringLiteral("template"), input}});
+    {
+        // Made before the save opens.
+        ASSERT_TRUE(QFile::link(input, out));
+        TvdAtomicFile early(out);
+        EXPECT_FALSE(early.open());
+        EXPECT_EQ(early.failureText(), refusal);
+        ASSERT_TRUE(QFile::remove(out));
+    }
+    {
+        // Made while the save is written, just before it takes its name.
+        TvdWriteFault fault;
+        fault.beforeCommit = [&] { EXPECT_TRUE(QFile::link(input, out)); };
+        TvdScopedWriteFault faults(fault);
+        TvdAtomicFile late(out);
+        ASSERT_TRUE(late.open());
+        EXPECT_EQ(late.write("output"), 6);
+        EXPECT_FALSE(late.commit());
+        EXPECT_EQ(late.failureText(), refusal);
+        // The usual message of a failed save is the refusal alone.
+        EXPECT_EQ(vdSaveWriteMessage(out, late.failureText()), refusal);
+    }
+    EXPECT_EQ(vdtest::readFile(input), QByteArray("input"));
+    EXPECT_TRUE(QFileInfo(out).isSymLink());
+    EXPECT_EQ(vdtest::filesIn(tmp.path()), (QStringList{QStringLiteral("in.txt"), QStringLiteral("out.txt")}));
+    EXPECT_TRUE(vdSaveWasRefused());
+}
+
+// The files of a job are refused while its scope is open, those of an outer
+// job too; a file read by a name made during the run joins every job open,
+// so the outer one still refuses it once the inner one has ended.
+TEST(ReadFiles, ScopesNestAndTakeTheFilesReadOnTheWay)
+{
+    vdtest::TempDir tmp;
+    const QString a = tmp.file("a.vd3"), b = tmp.file("b.png");
+    ASSERT_TRUE(vdtest::writeFile(a, "a"));
+    ASSERT_TRUE(vdtest::writeFile(b, "b"));
+    vdNoteFileRead({QStringLiteral("linked picture"), b}); // no job: kept nowhere
+    EXPECT_TRUE(vdRefusalOverReadFiles(a).isEmpty());
+    {
+        TvdReadFilesScope outer({{QStringLiteral("template"), a}});
+        {
+            TvdReadFilesScope inner;
+            vdNoteFileRead({QStringLiteral("linked picture"), b});
+            EXPECT_EQ(vdRefusalOverReadFiles(b),
+                      QStringLiteral("refusing to write %1: it is the same file as the linked picture %1").arg(b));
+            EXPECT_EQ(vdRefusalOverReadFiles(a),
+                      QStringLiteral("refusing to write %1: it is the same file as the template %1").arg(a));
+        }
+        EXPECT_FALSE(vdRefusalOverReadFiles(b).isEmpty());
+        EXPECT_FALSE(vdRefusalOverReadFiles(a).isEmpty());
+    }
+    EXPECT_TRUE(vdRefusalOverReadFiles(a).isEmpty());
+    EXPECT_TRUE(vdRefusalOverReadFiles(b).isEmpty());
+}

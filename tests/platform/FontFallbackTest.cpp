@@ -159,6 +159,114 @@ TEST(FontFallback, NeutralAndUnknownCharactersStayWithTheirText)
     }
 }
 
+// Combining marks a face lacks: a letter with marks its face does not have
+// is drawn, with them, from the face that stands in for the first of them,
+// where that face has the letter and all its marks (the URW faces have no
+// combining marks, the CJK faces one or two; DejaVu Sans has no Tamil and
+// no keycap); otherwise each missing mark alone comes from a face of its
+// own. Marks the face has, and selectors, stay.
+struct MarkCase {
+    const char *family;
+    int weight;
+    bool italic;
+    QString text;
+    // The runs: for each, its text and whether it keeps the text's own face.
+    QList<QPair<QString, bool>> runs; // empty: no run, the face has it all
+};
+
+const QList<MarkCase> &markCases()
+{
+    static const QList<MarkCase> cases = {
+        {"Nimbus Sans", 400, false, QStringLiteral(u"Z\u0303"), {{QStringLiteral(u"Z\u0303"), false}}},
+        {"Nimbus Roman", 700, false, QStringLiteral(u"n\u0308"), {{QStringLiteral(u"n\u0308"), false}}},
+        {"Nimbus Mono PS", 400, true, QStringLiteral(u"q\u0323\u0307"), {{QStringLiteral(u"q\u0323\u0307"), false}}},
+        {"C059", 400, false, QStringLiteral(u"e\u030A"), {{QStringLiteral(u"e\u030A"), false}}},
+        {"P052", 400, false, QStringLiteral(u"x\u0327"), {{QStringLiteral(u"x\u0327"), false}}},
+        {"Z003", 400, true, QStringLiteral(u"n\u0308"), {{QStringLiteral(u"n\u0308"), false}}},
+        {"URW Bookman", 400, false, QStringLiteral(u"q\u0323\u0307"), {{QStringLiteral(u"q\u0323\u0307"), false}}},
+        {"URW Gothic", 400, false, QStringLiteral(u"n\u0308"), {{QStringLiteral(u"n\u0308"), false}}},
+        // The CJK face has the dot above but not the dot below.
+        {"Noto Sans CJK JP", 400, false, QStringLiteral(u"aq\u0323\u0307"),
+         {{QStringLiteral(u"a"), true}, {QStringLiteral(u"q\u0323\u0307"), false}}},
+        // A lone virama goes with the space before it; one the text starts
+        // with, alone.
+        {"DejaVu Sans", 400, false, QStringLiteral(u"a \u0BCD"),
+         {{QStringLiteral(u"a"), true}, {QStringLiteral(u" \u0BCD"), false}}},
+        {"DejaVu Sans", 400, false, QStringLiteral(u"\u0BCDa"),
+         {{QStringLiteral(u"\u0BCD"), false}, {QStringLiteral(u"a"), true}}},
+        {"DejaVu Sans", 400, false, QStringLiteral(u"1\u20E3"), {{QStringLiteral(u"1\u20E3"), false}}},
+        // No face that has the keycap has this ideograph: the keycap alone.
+        {"Noto Sans CJK JP", 400, false, QStringLiteral(u"\u8A9E\u20E3"),
+         {{QStringLiteral(u"\u8A9E"), true}, {QStringLiteral(u"\u20E3"), false}}},
+        {"DejaVu Sans", 400, false, QStringLiteral(u"e\u0301\u0308"), {}},
+        // A variation selector draws nothing: no face needs it.
+        {"Nimbus Sans", 400, false, QStringLiteral(u"a\uFE0E"), {}},
+    };
+    return cases;
+}
+
+TEST(FontFallback, AMarkTheFaceLacksComesWithItsLetterFromAFaceThatHasIt)
+{
+    for (const MarkCase &c : markCases()) {
+        const QString family = QString::fromLatin1(c.family);
+        SCOPED_TRACE(std::string(c.family) + ": " + c.text.toStdString());
+        if (MapFontFamily(family) != family)
+            GTEST_SKIP() << c.family << " is not installed";
+        const QRawFont raw = RawFontFor(family, c.weight, c.italic, 40);
+        const QList<FontRun> runs = FallbackRuns(raw, family, c.weight, c.italic, c.text);
+        ASSERT_EQ(runs.size(), c.runs.size());
+        for (qsizetype r = 0; r < runs.size(); ++r) {
+            const QString text = c.text.mid(runs[r].start, runs[r].length);
+            EXPECT_EQ(text.toStdString(), c.runs[r].first.toStdString());
+            EXPECT_EQ(runs[r].family.isEmpty(), c.runs[r].second) << qPrintable(runs[r].family);
+            // The face a run goes to has every character it draws.
+            const QRawFont face = runs[r].family.isEmpty() ? raw : RawFontFor(runs[r].family, c.weight, c.italic, 40);
+            for (const uint ch : text.toUcs4())
+                EXPECT_TRUE(ch == ' ' || face.supportsCharacter(ch)) << qPrintable(runs[r].family) << " lacks " << ch;
+        }
+    }
+}
+
+// The canvas draws such a letter as the face standing in draws it, marks and
+// all: not the letter alone, nor with empty boxes.
+TEST(FontFallback, CanvasDrawsTheMarksTheFaceLacks)
+{
+    for (const MarkCase &c : markCases()) {
+        if (c.runs.size() != 1)
+            continue;
+        const QString family = QString::fromLatin1(c.family);
+        SCOPED_TRACE(std::string(c.family) + ": " + c.text.toStdString());
+        if (MapFontFamily(family) != family)
+            GTEST_SKIP() << c.family << " is not installed";
+        // The face standing in for the first mark.
+        const QString standIn = FallbackFamily(family, c.weight, c.italic, c.text.toUcs4().value(1));
+        ASSERT_FALSE(standIn.isEmpty());
+        auto draw = [&](const QString &face, const QString &text) {
+            QImage img = blank(200, 90);
+            QPainterCanvas canvas(img, 96);
+            canvas.font().name = face;
+            canvas.font().height = -40;
+            canvas.font().weight = c.weight;
+            canvas.font().italic = c.italic;
+            canvas.SetBkMode(BkMode::Transparent);
+            canvas.SetTextAlign(TA_BASELINE);
+            canvas.TextOut(60, 60, text);
+            return img;
+        };
+        auto differing = [](const QImage &a, const QImage &b) {
+            int n = 0;
+            for (int y = 0; y < a.height(); ++y)
+                for (int x = 0; x < a.width(); ++x)
+                    n += (qGray(a.pixel(x, y)) < 160) != (qGray(b.pixel(x, y)) < 160);
+            return n;
+        };
+        const QImage drawn = draw(family, c.text);
+        EXPECT_LE(differing(drawn, draw(standIn, c.text)), 4);
+        // The marks have ink of their own.
+        EXPECT_GT(differing(drawn, draw(standIn, c.text.left(1))), 20);
+    }
+}
+
 TEST(FontFallback, CanvasMeasuresAndDrawsEveryCharacter)
 {
     const QString family = QStringLiteral("Arial");

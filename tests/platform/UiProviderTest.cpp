@@ -1,16 +1,28 @@
 #include "common/TestSupport.h"
+#include "platform/ReadFiles.h"
 #include "platform/UiProvider.h"
 
 #include <QApplication>
 #include <QDialog>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QMessageBox>
+#include <QPointer>
 #include <QTimer>
 #include <QWindow>
 #include <functional>
 #include <gtest/gtest.h>
 
 namespace {
+
+// A key pressed and let go, as a user presses it.
+void pressKey(QWidget *w, int key, const QString &text = QString())
+{
+    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
+    QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, text);
+    QApplication::sendEvent(w, &press);
+    QApplication::sendEvent(w, &release);
+}
 
 TEST(UiProvider, DefaultNeverBlocksHeadless)
 {
@@ -129,4 +141,61 @@ TEST(UiProvider, AModalDialogGivesTheKeyboardBackToItsWindow)
         c.open(ui, window);
         EXPECT_TRUE(vdtest::waitUntil([&] { return QApplication::activeWindow() == &window; }));
     }
+}
+
+// A save dialog given a file that a running job reads refuses it before it
+// asks whether to replace the file, naming both, and asks for another name:
+// the provider without windows and the real file dialog, typed into as a
+// user types.
+TEST(UiProvider, ASaveDialogRefusesAFileAJobReadsBeforeAskingToReplaceIt)
+{
+    vdtest::TempDir dir;
+    const QString input = dir.file(QStringLiteral("labels.pdf")), other = dir.file(QStringLiteral("other.pdf"));
+    ASSERT_TRUE(vdtest::writeFile(input, "%PDF- the file the job reads"));
+    const QString refusal = QStringLiteral("Refusing to write %1: it is the same file as the database %1. "
+                                           "Nothing was written; choose another name.")
+                                .arg(input);
+    TvdReadFilesScope reading({{QStringLiteral("database"), input}});
+
+    HeadlessUiProvider headless;
+    headless.QueueText(dir.file(QStringLiteral("labels"))); // the filter's extension makes it the input
+    headless.QueueText(other);
+    EXPECT_EQ(headless.SaveFileName(QStringLiteral("Save As"), dir.path(), QStringLiteral("PDF (*.pdf)|*.pdf")), other);
+    ASSERT_EQ(headless.Prompts().size(), 2);
+    EXPECT_EQ(headless.Prompts()[1].kind, QStringLiteral("MessageBox"));
+    EXPECT_EQ(headless.Prompts()[1].text, refusal);
+
+    // The real dialog: the input's name typed and Enter, the refusal's box
+    // closed with Enter, then another name.
+    ShowingUiProvider shown;
+    QStringList said;
+    QStringList typed{QStringLiteral("labels"), QStringLiteral("other")};
+    QPointer<QWidget> handled;
+    QTimer poll;
+    poll.setInterval(10);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        QWidget *modal = QApplication::activeModalWidget();
+        if (!modal || !modal->isVisible() || QApplication::activeWindow() != modal)
+            return;
+        if (auto *box = qobject_cast<QMessageBox *>(modal)) {
+            if (box == handled)
+                return;
+            handled = box;
+            said << box->text();
+            pressKey(box, Qt::Key_Return);
+        } else if (auto *edit = modal->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+                   edit && !typed.isEmpty() && edit->hasFocus()) {
+            edit->selectAll();
+            for (const QChar c : typed.takeFirst())
+                pressKey(edit, 0, QString(c));
+            pressKey(edit, Qt::Key_Return);
+        }
+    });
+    poll.start();
+    const QString chosen =
+        shown.SaveFileName(QStringLiteral("Save As"), dir.path(), QStringLiteral("PDF (*.pdf)|*.pdf"));
+    poll.stop();
+    EXPECT_EQ(chosen, other);
+    EXPECT_EQ(said, QStringList{refusal});
+    EXPECT_EQ(vdtest::readFile(input), QByteArray("%PDF- the file the job reads"));
 }

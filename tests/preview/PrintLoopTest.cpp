@@ -381,6 +381,31 @@ TEST_F(PrintLoop, PrintToFileKeepsTheName)
     EXPECT_TRUE(printers->Printer()->FileName().isEmpty());
 }
 
+// A print to a file the report reads (its template, under any name) is
+// refused before the first page, naming both; the file stays.
+TEST_F(PrintLoop, PrintToAFileTheReportReadsIsRefused)
+{
+    addPages(2);
+    QTemporaryDir dir;
+    const QString templ = dir.filePath("label.vd3"), linked = dir.filePath("label.pdf");
+    ASSERT_TRUE(vdtest::writeFile(templ, "<TvdxReport/>"));
+    ASSERT_TRUE(QFile::link(templ, linked));
+    report.SetFileName(templ);
+    report.SetSilentMode(simSilent);
+    for (const QString &out : {templ, linked}) {
+        report.ClearErrors();
+        log.clear();
+        report.PrintOptions()->SetPrnOutFileName(out);
+        EXPECT_FALSE(print()) << out.toStdString();
+        EXPECT_TRUE(only("BeginDoc").isEmpty()) << out.toStdString();
+        EXPECT_TRUE(report.Errors().contains(
+            QStringLiteral("refusing to write %1: it is the same file as the template %2").arg(out, templ)))
+            << report.Errors().join('\n').toStdString();
+        EXPECT_EQ(vdtest::readFile(templ), QByteArray("<TvdxReport/>"));
+    }
+    EXPECT_TRUE(backend.submitted.isEmpty());
+}
+
 TEST_F(PrintLoop, ThreadSafeModeUsesAPrivateCopyAndUnlocks)
 {
     addPages(2);

@@ -233,7 +233,7 @@ TEST_F(IlReaderTest, AppendingToTextKeepsTheOperatorsMeaning)
          Variant(QStringLiteral("ababab"))},
         {Basic, "dim t, u\nt = \"ab\"\nu = t\nt = t & t\nt = t & u", Variant(QStringLiteral("ababab"))},
         {JS, "var t = \"ab\", u; u = t; t += t; t += u;", Variant(QStringLiteral("ababab"))},
-        // Chains: t + a + b joins as t + (a + b) only with text on every side.
+        // Chains: t + a + b joins the terms as text while they are text.
         {Pascal, "var t: String; i: Integer;\nbegin t := '<'; for i := 1 to 3 do t := t + IntToStr(i) + ', ' + 'x'; end.",
          Variant(QStringLiteral("<1, x2, x3, x"))},
         {Pascal, "var t: String; v: Variant;\nbegin v := '5'; t := 'x'; t := t + 'a' + v + 'b'; end.", Variant(QStringLiteral("xa5b"))},

@@ -35,6 +35,103 @@ struct Case {
     std::function<QStringList(const QString &out)> args;
 };
 
+// Each case with the output named as the input itself, as a hard link and as
+// a symbolic link to it (made in the folder folderOf gives): refused with
+// exit code 2, naming both (a refusal after the run may come among the
+// run's errors), the input byte for byte as it was and the links as they were.
+void expectEveryCaseRefused(const QList<Case> &cases, const std::function<QString(const Case &)> &folderOf,
+                            bool afterRun = false)
+{
+    int n = 0;
+    for (const Case &c : cases) {
+        const QString folder = folderOf(c);
+        const QString hard = QDir(folder).filePath(QStringLiteral("hard-%1.png").arg(++n));
+        const QString soft = QDir(folder).filePath(QStringLiteral("soft-%1.png").arg(n));
+        ASSERT_TRUE(hardLink(c.input, hard)) << hard.toStdString();
+        ASSERT_TRUE(QFile::link(c.input, soft)) << soft.toStdString();
+        const QByteArray before = vdtest::readFile(c.input);
+        ASSERT_FALSE(before.isEmpty()) << c.input.toStdString();
+        for (const auto &[how, out] : {std::pair{"the input itself", c.input}, std::pair{"a hard link to it", hard},
+                                       std::pair{"a symbolic link to it", soft}}) {
+            const QStringList args = c.args(out);
+            SCOPED_TRACE(std::string(c.tool) + " " + args.join(u' ').toStdString() + ": the output is " + how);
+            const ToolRun r = runTool(QString::fromLatin1(c.tool), args);
+            EXPECT_EQ(r.rc, 2) << r.err.toStdString();
+            const QString refusal =
+                QStringLiteral("refusing to write %1: it is the same file as the %2 %3").arg(out, c.role, c.input);
+            EXPECT_TRUE(r.err.contains(afterRun ? refusal : QLatin1String(c.tool) + QStringLiteral(": ") + refusal))
+                << r.err.toStdString();
+            EXPECT_TRUE(r.out.isEmpty()) << r.out.toStdString();
+            EXPECT_TRUE(vdtest::readFile(c.input) == before) << "the input changed";
+        }
+        // The links are as they were: nothing was put in their place.
+        EXPECT_TRUE(QFileInfo(soft).isSymLink());
+        struct stat st;
+        EXPECT_TRUE(::stat(QFile::encodeName(hard).constData(), &st) == 0 && st.st_nlink == 2);
+        QFile::remove(hard);
+        QFile::remove(soft);
+    }
+}
+
+// A label template that reads more than its command line names: it inherits
+// from parent.vd3, which inherits from grand.vd3 (the serial sample), and its
+// picture object links logo.png.
+struct Inheriting {
+    explicit Inheriting(const vdtest::TempDir &dir)
+        : grand(dir.file(QStringLiteral("grand.vd3"))), parent(dir.file(QStringLiteral("parent.vd3"))),
+          child(dir.file(QStringLiteral("child.vd3"))), logo(dir.file(QStringLiteral("logo.png")))
+    {
+        EXPECT_TRUE(QFile::copy(sample(QStringLiteral("serial-label.vd3")), grand));
+        EXPECT_TRUE(vdtest::writeFile(
+            parent, "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<TvdxReport ParentReport=\"grand.vd3\"/>\n"));
+        EXPECT_TRUE(QFile::copy(vdtest::dataPath(QStringLiteral("pictures/rgba.png")), logo));
+        EXPECT_TRUE(vdtest::writeFile(
+            child, "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<TvdxReport ParentReport=\"parent.vd3\">\n"
+                   "<TvdxReportPage Name=\"Page1\"><TvdxMasterData Name=\"MasterData1\">\n"
+                   "<TvdxPictureView Name=\"Logo\" Left=\"150\" Top=\"90\" Width=\"20\" Height=\"20\" FileLink=\"" +
+                       logo.toUtf8() + "\"/>\n</TvdxMasterData></TvdxReportPage>\n</TvdxReport>\n"));
+    }
+    QString grand, parent, child, logo;
+};
+
+QStringList serialData(const QString &db)
+{
+    return {QStringLiteral("--db"), db, QStringLiteral("--dataset"), QString::fromLatin1(kSerials)};
+}
+
+// The tools that write what a template makes, over a file the child
+// template reads (vd-render's output is a picture: its extension says which).
+QList<Case> reportToolsOver(const Inheriting &t, const QString &role, const QString &input)
+{
+    const QStringList data = serialData(sampleDatabase());
+    const QString child = t.child;
+    QList<Case> cases = {
+        {"vd-export", role, input, [=](const QString &o) { return QStringList{"--pdf", o, child} + data; }},
+        {"vd-export", role, input, [=](const QString &o) { return QStringList{"--save", o, child} + data; }},
+        {"vd-zpl", role, input, [=](const QString &o) { return QStringList{child, "-o", o} + data; }},
+    };
+    if (input.endsWith(QLatin1String(".png")))
+        cases.append({"vd-render", role, input, [=](const QString &o) { return QStringList{child, o}; }});
+    return cases;
+}
+
+// The designer's picture of its window, or of its preview, over the same.
+QList<Case> designerOver(const Inheriting &t, const QString &role, const QString &input, bool preview)
+{
+    const QStringList data = serialData(sampleDatabase());
+    const QString child = t.child;
+    const QStringList road = preview ? QStringList{"--preview"} : QStringList();
+    return {{"vd-design", role, input, [=](const QString &o) { return QStringList{child} + road + QStringList{"--grab", o} + data; }}};
+}
+
+// Each of the tables over one file the template reads, links made in its folder.
+void expectRefusedOver(const std::function<QList<Case>(const Inheriting &)> &table)
+{
+    vdtest::TempDir dir;
+    const Inheriting t(dir);
+    expectEveryCaseRefused(table(t), [&](const Case &) { return dir.path(); });
+}
+
 } // namespace overinput
 
 TEST(ToolOutputOverInput, EveryToolRefusesToWriteOverAFileItReads)
@@ -110,35 +207,77 @@ TEST(ToolOutputOverInput, EveryToolRefusesToWriteOverAFileItReads)
     // Links beside each input (a hard link cannot leave its file system).
     QTemporaryDir demoLinks(QFileInfo(demoDb).absolutePath() + QStringLiteral("/links-XXXXXX"));
     ASSERT_TRUE(demoLinks.isValid());
-    int n = 0;
-    for (const Case &c : cases) {
-        const QString folder = c.input == demoDb ? demoLinks.path() : dir.path();
-        const QString hard = QDir(folder).filePath(QStringLiteral("hard-%1.png").arg(++n));
-        const QString soft = QDir(folder).filePath(QStringLiteral("soft-%1.png").arg(n));
-        ASSERT_TRUE(overinput::hardLink(c.input, hard)) << hard.toStdString();
-        ASSERT_TRUE(QFile::link(c.input, soft)) << soft.toStdString();
-        const QByteArray before = vdtest::readFile(c.input);
-        ASSERT_FALSE(before.isEmpty()) << c.input.toStdString();
-        for (const auto &[how, out] : {std::pair{"the input itself", c.input}, std::pair{"a hard link to it", hard},
-                                       std::pair{"a symbolic link to it", soft}}) {
-            const QStringList args = c.args(out);
-            SCOPED_TRACE(std::string(c.tool) + " " + args.join(u' ').toStdString() + ": the output is " + how);
-            const ToolRun r = runTool(QString::fromLatin1(c.tool), args);
-            EXPECT_EQ(r.rc, 2) << r.err.toStdString();
-            EXPECT_TRUE(r.err.contains(QStringLiteral("%1: refusing to write %2: it is the same file as the %3 %4")
-                                           .arg(QLatin1String(c.tool), out, c.role, c.input)))
-                << r.err.toStdString();
-            EXPECT_TRUE(r.out.isEmpty()) << r.out.toStdString();
-            EXPECT_TRUE(vdtest::readFile(c.input) == before) << "the input changed";
-        }
-        // The links are as they were: nothing was put in their place.
-        EXPECT_TRUE(QFileInfo(soft).isSymLink());
-        struct stat st;
-        EXPECT_TRUE(::stat(QFile::encodeName(hard).constData(), &st) == 0 && st.st_nlink == 2);
-        QFile::remove(hard);
-        QFile::remove(soft);
-    }
+    overinput::expectEveryCaseRefused(
+        cases, [&](const Case &c) { return c.input == demoDb ? demoLinks.path() : dir.path(); });
 }
+
+// The template's ancestors are read as much as the template: an output over
+// the parent or the grandparent is refused once the template is read, before
+// any output opens or anything runs.
+TEST(ToolOutputOverInput, TheReportToolsRefuseAnAncestor)
+{
+    overinput::expectRefusedOver([](const overinput::Inheriting &t) {
+        return overinput::reportToolsOver(t, QStringLiteral("ancestor template"), t.parent);
+    });
+}
+
+TEST(ToolOutputOverInput, TheReportToolsRefuseAnAncestorTwoLevelsUp)
+{
+    overinput::expectRefusedOver([](const overinput::Inheriting &t) {
+        return overinput::reportToolsOver(t, QStringLiteral("ancestor template"), t.grand);
+    });
+}
+
+// So is the picture a picture object links: vd-export refuses it like the
+// others, as a wrong call before anything runs.
+TEST(ToolOutputOverInput, TheReportToolsRefuseALinkedPicture)
+{
+    overinput::expectRefusedOver([](const overinput::Inheriting &t) {
+        return overinput::reportToolsOver(t, QStringLiteral("linked picture"), t.logo);
+    });
+}
+
+// A picture whose name an expression makes is known only once the run reads
+// it: an output that is that picture is refused as it takes its name, after
+// the run, with the same exit code and words; the picture stays.
+TEST(ToolOutputOverInput, APictureNamedByAnExpressionIsRefusedAsTheOutputTakesItsName)
+{
+    vdtest::TempDir dir;
+    const overinput::Inheriting t(dir);
+    QByteArray xml = vdtest::readFile(t.child);
+    const QByteArray link = "FileLink=\"" + t.logo.toUtf8() + "\"";
+    ASSERT_TRUE(xml.contains(link));
+    xml.replace(link, "FileLink=\"['" + dir.path().toUtf8() + "/' + 'logo.png']\"");
+    const QString named = dir.file(QStringLiteral("named.vd3"));
+    ASSERT_TRUE(vdtest::writeFile(named, xml));
+    const QStringList data = overinput::serialData(sampleDatabase());
+    const QString role = QStringLiteral("linked picture");
+    overinput::expectEveryCaseRefused(
+        {
+            {"vd-export", role, t.logo, [=](const QString &o) { return QStringList{"--pdf", o, named} + data; }},
+            {"vd-export", role, t.logo, [=](const QString &o) { return QStringList{"--save", o, named} + data; }},
+            {"vd-zpl", role, t.logo, [=](const QString &o) { return QStringList{named, "-o", o} + data; }},
+        },
+        [&](const overinput::Case &) { return dir.path(); }, true);
+}
+
+// The designer's window and its preview, over each file the template reads
+// that its command line does not name; a case each, as the designer is slow
+// to start under the sanitizers.
+class ToolOutputOverTemplateInput : public ::testing::TestWithParam<std::tuple<const char *, bool>> {};
+
+TEST_P(ToolOutputOverTemplateInput, TheDesignerRefusesIt)
+{
+    const auto [which, preview] = GetParam();
+    overinput::expectRefusedOver([which = QByteArray(which), preview = preview](const overinput::Inheriting &t) {
+        const QString &input = which == "parent" ? t.parent : which == "grand" ? t.grand : t.logo;
+        const QString role = which == "logo" ? QStringLiteral("linked picture") : QStringLiteral("ancestor template");
+        return overinput::designerOver(t, role, input, preview);
+    });
+}
+
+INSTANTIATE_TEST_SUITE_P(ToolOutputOverInput, ToolOutputOverTemplateInput,
+                         ::testing::Combine(::testing::Values("parent", "grand", "logo"), ::testing::Bool()));
 
 TEST(ToolOutputOverInput, DevicesFifosAndOtherFilesAreStillWritten)
 {

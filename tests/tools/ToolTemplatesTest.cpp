@@ -104,13 +104,30 @@ TEST(ToolTemplates, SamplesRunWithTheirDataSetsBoundToTheSampleDatabase)
     EXPECT_EQ(serial.outText().count(QStringLiteral("StartPage")), 12);
     EXPECT_TRUE(serial.outText().contains(QStringLiteral("CERT"))) << serial.outText().toStdString();
 
-    // Without the binding the template names a data set the file lacks, and
-    // the message says how to bind it.
-    const ToolRun unbound = runTool(QStringLiteral("vd-zpl"), {sample(QStringLiteral("product-label.vd3")), "--db",
-                                                               sampleDatabase(), "-o", zpl});
-    EXPECT_EQ(unbound.rc, 1);
-    EXPECT_TRUE(unbound.err.contains(QStringLiteral("Dataset \"vdxDBDataset1\" does not exist"))) << unbound.err.toStdString();
-    EXPECT_TRUE(unbound.err.contains(QStringLiteral("--dataset"))) << unbound.err.toStdString();
+    // Without the binding the template names a data set the file lacks: the
+    // message starts with that and says how to bind it. That the labels
+    // would have gone the slower way is no news on a run that failed.
+    const struct {
+        const char *tool;
+        QStringList args;
+        const char *first; // the first line's start, after the tool's name
+    } unboundRuns[] = {
+        {"vd-zpl", {sample(QStringLiteral("product-label.vd3")), "--db", sampleDatabase(), "-o", zpl}, "export failed: "},
+        {"vd-export", {"--db", sampleDatabase(), "--pdf", dir.file(QStringLiteral("p.pdf")), sample(QStringLiteral("product-label.vd3"))},
+         "PDF export failed: "},
+        {"vd-export", {"--db", sampleDatabase(), "--trace", sample(QStringLiteral("product-label.vd3"))}, "preparing failed: "},
+    };
+    for (const auto &u : unboundRuns) {
+        const QString tool = QString::fromLatin1(u.tool);
+        SCOPED_TRACE(tool.toStdString() + ' ' + u.args.join(u' ').toStdString());
+        const ToolRun unbound = runTool(tool, u.args);
+        EXPECT_EQ(unbound.rc, 1);
+        EXPECT_TRUE(unbound.err.startsWith(tool + QStringLiteral(": ") + QString::fromLatin1(u.first)))
+            << unbound.err.toStdString();
+        EXPECT_TRUE(unbound.err.contains(QStringLiteral("Dataset \"vdxDBDataset1\" does not exist"))) << unbound.err.toStdString();
+        EXPECT_TRUE(unbound.err.contains(QStringLiteral("--dataset vdxDBDataset1="))) << unbound.err.toStdString();
+        EXPECT_FALSE(unbound.err.contains(QStringLiteral("slower"))) << unbound.err.toStdString();
+    }
 
     const struct {
         QString binding;

@@ -95,11 +95,12 @@ TEST(ToolZplField, BothRoadsKeepToOneFieldAndRefuseBarcodesByName)
             const ToolRun r = runTool(QStringLiteral("vd-zpl"),
                                       QStringList{direct ? quick : engine} + args + QStringList{QStringLiteral("-o"), out});
             EXPECT_EQ(r.rc, c.rc) << r.err.toStdString();
-            EXPECT_EQ(r.err.contains(QLatin1String("labels went through the report engine")), !direct)
+            // The road is said of labels written; a refusal says only its cause.
+            EXPECT_EQ(r.err.contains(QLatin1String("labels went through the report engine")), c.rc == 0 && !direct)
                 << r.err.toStdString();
             written[direct ? 0 : 1] = vdtest::readFile(out);
             if (c.rc != 0) {
-                EXPECT_TRUE(r.err.contains(QStringLiteral("vd-zpl: export failed: ")) && r.err.contains(c.message))
+                EXPECT_TRUE(r.err.startsWith(QStringLiteral("vd-zpl: export failed: ")) && r.err.contains(c.message))
                     << r.err.toStdString();
                 EXPECT_EQ(written[direct ? 0 : 1], kEarlierLabels);
                 continue;
@@ -200,12 +201,13 @@ TEST(ToolZplField, TheFieldCapCountsTheBytesAsWritten)
                 const ToolRun r = runTool(QStringLiteral("vd-zpl"), QStringList{direct ? quick : engine} + args
                                                                          + QStringList{QStringLiteral("-o"), out});
                 EXPECT_EQ(r.rc, c.rc) << r.err.toStdString();
-                EXPECT_EQ(r.err.contains(QLatin1String("labels went through the report engine")), !(direct && c.quick))
+                EXPECT_EQ(r.err.contains(QLatin1String("labels went through the report engine")),
+                          c.rc == 0 && !(direct && c.quick))
                     << r.err.toStdString();
                 QByteArray &zpl = written[direct ? 0 : 1];
                 zpl = vdtest::readFile(out);
                 if (c.rc != 0) {
-                    EXPECT_TRUE(r.err.contains(QStringLiteral("vd-zpl: export failed: ")) && r.err.contains(c.message))
+                    EXPECT_TRUE(r.err.startsWith(QStringLiteral("vd-zpl: export failed: ")) && r.err.contains(c.message))
                         << r.err.toStdString();
                     EXPECT_EQ(zpl, kEarlierLabels);
                     continue;

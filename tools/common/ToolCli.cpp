@@ -2,6 +2,7 @@
 #include "platform/AtomicFile.h"
 #include "platform/Interrupt.h"
 #include "platform/QtStartup.h"
+#include "platform/ReadFiles.h"
 #include "platform/SanitizerBuild.h"
 
 #include <QFileInfo>
@@ -9,6 +10,7 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <memory>
 #include <unistd.h>
 
 #if defined(VD_ASAN)
@@ -28,6 +30,18 @@ QByteArray &usageText()
 {
     static QByteArray text;
     return text;
+}
+
+// What the run reads and what it writes, for every save of the run to ask.
+struct RunFiles {
+    QStringList outputs;
+    std::unique_ptr<TvdReadFilesScope> reading;
+};
+
+RunFiles &runFiles()
+{
+    static RunFiles files;
+    return files;
 }
 
 void writeLine(FILE *f, const QByteArray &text)
@@ -84,10 +98,41 @@ void SetUsage(const QString &usage)
 
 int RefuseOutputOverInput(const QStringList &outputs, const QList<TInputFile> &inputs)
 {
-    for (const QString &out : outputs)
+    RunFiles &run = runFiles();
+    for (const QString &out : outputs) {
+        if (out.isEmpty())
+            continue;
+        // Written twice, the second would undo the first.
+        for (const QString &earlier : std::as_const(run.outputs))
+            if (vdSameOutputFile(earlier, out))
+                return Fail(QStringLiteral("%1 and %2 are the same file: name each output once").arg(earlier, out), 2);
+        run.outputs << out;
+    }
+    // A tool that writes nothing (a window to work in) keeps no files.
+    if (!run.outputs.isEmpty())
+        run.reading = std::make_unique<TvdReadFilesScope>();
+    return RefuseOutputOverMoreInputs(inputs);
+}
+
+int RefuseOutputOverMoreInputs(const QList<TInputFile> &inputs)
+{
+    RunFiles &run = runFiles();
+    if (run.reading)
+        run.reading->Add(inputs);
+    for (const QString &out : std::as_const(run.outputs))
         if (const QString refusal = vdOutputOverInputRefusal(out, inputs); !refusal.isEmpty())
             return Fail(refusal, 2);
     return -1;
+}
+
+int CannotWrite(const QString &file, const QString &why)
+{
+    return Fail(vdIsOutputRefusal(why) ? why : QStringLiteral("cannot write %1: %2").arg(file, why));
+}
+
+QString GivenTwice(const QString &option)
+{
+    return QStringLiteral("%1 takes one file; it is given twice").arg(option);
 }
 
 bool WantsHelp(const QStringList &args)
@@ -115,7 +160,7 @@ int Usage(const QString &problem)
 int Fail(const QString &message, int code)
 {
     writeLine(stderr, (toolName() + QStringLiteral(": ") + message).toUtf8());
-    return code;
+    return code == 1 && vdSaveWasRefused() ? 2 : code;
 }
 
 int FinishOutput(int code)
@@ -218,6 +263,8 @@ TWindowCommand ReadWindowCommand(int argc, char **argv, const QStringList &value
     for (int i = 1; i < argc; ++i) {
         const QString a = QString::fromLocal8Bit(argv[i]);
         const bool hasValue = i + 1 < argc;
+        if (a == QLatin1String("--grab") && hasValue && !c.grabTo.isEmpty() && c.problem.isEmpty())
+            c.problem = GivenTwice(a);
         if (a == QLatin1String("--grab") && hasValue)
             c.grabTo = QString::fromLocal8Bit(argv[++i]);
         else if (valueOptions.contains(a) && hasValue)

@@ -30,9 +30,21 @@ void SetUsage(const QString &usage);
 // An input of a tool with what it is: {"template", "a.vd3"}.
 using TInputFile = TvdInputFile;
 // Before anything is read: an output that is the same file as an input
-// (hard and symbolic links included) is refused, naming both, with exit code
-// 2; -1 when every output is a file of its own. Empty names are skipped.
+// (hard and symbolic links included), or as another output, is refused,
+// naming both, with exit code 2; -1 when every output is a file of its own.
+// Empty names are skipped. The inputs stay the run's: every save of the
+// tool refuses them again as it takes its name (a link made meanwhile).
 int RefuseOutputOverInput(const QStringList &outputs, const QList<TInputFile> &inputs);
+// Inputs found once the run has read something (a template's ancestors and
+// linked pictures), before any output is opened: added to the run's, and
+// refused to its outputs the same way.
+int RefuseOutputOverMoreInputs(const QList<TInputFile> &inputs);
+// "NAME: cannot write FILE: why" with exit code 1; a save refused for landing
+// on a file the run reads says so itself, with exit code 2.
+int CannotWrite(const QString &file, const QString &why);
+// The wrong call of an option of one file given again, which would leave
+// the first unwritten: "--pdf takes one file; it is given twice".
+QString GivenTwice(const QString &option);
 // Whether the arguments (the program's own name excluded) ask for help.
 bool WantsHelp(const QStringList &args);
 // The usage text on standard output; answers 0, or 1 (with the cause on
@@ -40,7 +52,9 @@ bool WantsHelp(const QStringList &args);
 int Help();
 // "NAME: problem" (when given) and the usage text on standard error; answers 2.
 int Usage(const QString &problem = QString());
-// "NAME: message" on standard error; answers code.
+// "NAME: message" on standard error; answers code, except that a failure
+// (1) of a run whose save was refused for landing on a file it reads (a link
+// made while it ran) is a wrong call (2), as the same refusal up front is.
 int Fail(const QString &message, int code = 1);
 // Last thing before a tool that wrote to standard output ends: flushes it and
 // answers code when everything went out, else names the cause (a full disk,

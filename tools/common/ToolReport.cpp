@@ -6,6 +6,7 @@
 #include "report/vdxClass_options.h"
 #include "report/vdxClass_report.h"
 #include "report/vdxDBSet.h"
+#include "report/vdxReportInputs.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -81,6 +82,11 @@ bool LoadTemplate(TvdxReport &report, const QString &path, QString &error)
         return false;
     }
     return true;
+}
+
+int RefuseOutputOverReport(TvdxReport &report)
+{
+    return RefuseOutputOverMoreInputs(vdxReportInputFiles(report));
 }
 
 bool LosesStoredData(const QStringList &readerErrors)

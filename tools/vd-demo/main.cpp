@@ -59,6 +59,6 @@ int main(int argc, char **argv)
     window.PageControl1->setCurrentIndex(tab);
     app.processEvents();
     if (const QString why = vdSaveImageFile(window.grab().toImage(), grabTo); !why.isEmpty())
-        return vdtool::Fail(QStringLiteral("cannot write %1: %2").arg(grabTo, why));
+        return vdtool::CannotWrite(grabTo, why);
     return 0;
 }

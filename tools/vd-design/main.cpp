@@ -17,8 +17,9 @@
 //                                      options of every tool)
 // A file that does not exist opens in the window as a new design that Save
 // writes under that name (offscreen, with --grab, it is refused). A file
-// that cannot be read is reported, the window shows an empty design, and the
-// program exits 1; so does a session whose last save failed.
+// that cannot be read is named with its cause, in the window's box and on
+// standard error, and the program exits 1 once the box is closed; a
+// session whose last save failed exits 1 too.
 //   vd-design --wizard --db FILE --dataset NAME[=SOURCE] --fields A,B [--group G]...
 //             [--columnar] [--landscape] [--style NAME] -o OUT.vd3
 //                                    runs the standard report wizard's Finish
@@ -69,26 +70,30 @@ const char kUsage[] = "usage: vd-design FILE.vd3 [--db FILE [--dataset NAME=SOUR
 // chains: its reader's lines of them are not said first.
 bool openTemplate(TvdxDesignerForm *form, TvdxReport &report, const QString &file, bool runFollows)
 {
-    // The cause is the one the window's box gives.
-    QString failure;
-    const QMetaObject::Connection said = QObject::connect(
-        form, &TvdxDesignerForm::designNotLoaded, form,
-        [&failure](const QString &, const QStringList &causes) { failure = causes.join(QLatin1String("; ")); });
+    const QString shownName = QDir::toNativeSeparators(file);
+    auto cannotLoad = [&shownName](const QString &cause) {
+        std::fprintf(stderr, "vd-design: cannot load %s: %s\n", qPrintable(shownName), qPrintable(cause));
+        std::fflush(stderr);
+    };
+    // The cause is the one the window's box gives, said as the box shows.
+    bool said = false;
+    const QMetaObject::Connection saying = QObject::connect(
+        form, &TvdxDesignerForm::designNotLoaded, form, [&](const QString &, const QStringList &causes) {
+            said = true;
+            cannotLoad(causes.join(QLatin1String("; ")));
+        });
     const bool loaded = form->LoadFile(file);
-    QObject::disconnect(said);
-    if (!loaded && failure.isEmpty())
-        failure = report.Errors().isEmpty() ? QStringLiteral("not a readable template")
-                                            : report.Errors().join(QLatin1String("; "));
+    QObject::disconnect(saying);
     if (loaded) {
         // What the reader skipped is said, not only shown in the window.
         for (const QString &line : report.Errors())
             if (!runFollows || !report.IsTemplateFault(line))
-                std::fprintf(stderr, "vd-design: %s: %s\n", qPrintable(QDir::toNativeSeparators(file)),
-                             qPrintable(line));
+                std::fprintf(stderr, "vd-design: %s: %s\n", qPrintable(shownName), qPrintable(line));
         return true;
     }
-    std::fprintf(stderr, "vd-design: cannot load %s: %s\n", qPrintable(QDir::toNativeSeparators(file)),
-                 qPrintable(failure));
+    if (!said)
+        cannotLoad(report.Errors().isEmpty() ? QStringLiteral("not a readable template")
+                                             : report.Errors().join(QLatin1String("; ")));
     return false;
 }
 
@@ -104,10 +109,8 @@ int editObject(TvdxDesignerForm *form, TvdxReport &report, const QString &name, 
             dialog.show();
             QApplication::processEvents();
             shown = true;
-            if (const QString why = vdSaveImageFile(dialog.grab().toImage(), grabFile); !why.isEmpty()) {
-                std::fprintf(stderr, "vd-design: cannot write %s: %s\n", qPrintable(grabFile), qPrintable(why));
-                status = 1;
-            }
+            if (const QString why = vdSaveImageFile(dialog.grab().toImage(), grabFile); !why.isEmpty())
+                status = vdtool::CannotWrite(grabFile, why);
             return int(mrCancel);
         };
     // "Report", "Data", "Variables" and "Styles" open the report's own
@@ -176,6 +179,8 @@ int runWizard(int argc, char **argv)
             groups << args[++i];
         else if (a == QLatin1String("--style") && hasValue)
             style = args[++i];
+        else if ((a == QLatin1String("-o") || a == QLatin1String("--output")) && hasValue && !out.isEmpty())
+            return vdtool::Usage(vdtool::GivenTwice(a));
         else if ((a == QLatin1String("-o") || a == QLatin1String("--output")) && hasValue)
             out = args[++i];
         else if (a == QLatin1String("--columnar"))
@@ -210,10 +215,7 @@ int runWizard(int argc, char **argv)
     }
     TvdxReport report;
     TvdxStdWizardForm form(nullptr, nullptr, &report, false);
-    auto fail = [](const QString &why) {
-        std::fprintf(stderr, "vd-design: %s\n", qPrintable(why));
-        return 1;
-    };
+    auto fail = [](const QString &why) { return vdtool::Fail(why); };
     if (!form.SelectDataSet(table))
         return fail(QStringLiteral("the database has no table \"%1\"").arg(table));
     if (fields.isEmpty())
@@ -268,10 +270,8 @@ int previewReport(TvdxDesignerForm *form, TvdxReport &report, const QString &gra
         if (built && shown && shown->Count() > 0) {
             pages = shown->Count();
             status = 0;
-            if (const QString why = vdSaveImageFile(preview->grab().toImage(), grabFile); !why.isEmpty()) {
-                std::fprintf(stderr, "vd-design: cannot write %s: %s\n", qPrintable(grabFile), qPrintable(why));
-                status = 1;
-            }
+            if (const QString why = vdSaveImageFile(preview->grab().toImage(), grabFile); !why.isEmpty())
+                status = vdtool::CannotWrite(grabFile, why);
         }
         return int(mrOk);
     };
@@ -312,7 +312,9 @@ int main(int argc, char **argv)
         const bool hasValue = i + 1 < args.size();
         if (dataOptions.Take(args, i))
             continue;
-        if (a == QLatin1String("--grab") && hasValue)
+        if (a == QLatin1String("--grab") && hasValue && !grabFile.isEmpty())
+            return vdtool::Usage(vdtool::GivenTwice(a));
+        else if (a == QLatin1String("--grab") && hasValue)
             grabFile = args[++i];
         else if (a == QLatin1String("--preview"))
             preview = true;
@@ -402,10 +404,16 @@ int main(int argc, char **argv)
         data.LinkTo(report);
         form->UpdateDataTree();
     }
-    // A file that did not load gives no picture: an empty designer would pass for it.
-    if (!loaded && batch) {
+    // A file that did not load was named in the window and on standard
+    // error: an empty designer left open (or its picture) would pass for it.
+    if (!loaded) {
         delete form;
         return 1;
+    }
+    // What the template reads besides (its ancestors, its pictures) is known now.
+    if (const int rc = vdtool::RefuseOutputOverReport(report); rc >= 0) {
+        delete form;
+        return rc;
     }
     // A run would leave out what the template stores but could not be read
     // (a damaged picture): refused as every tool that runs a template refuses it.
@@ -417,7 +425,7 @@ int main(int argc, char **argv)
     if (!editName.isEmpty()) {
         const int status = editObject(form, report, editName, grabFile, headless);
         delete form;
-        return loaded ? status : 1;
+        return status;
     }
     if (preview) {
         form->show();
@@ -430,7 +438,7 @@ int main(int argc, char **argv)
         const int status = previewReport(form, report, grabFile, headless);
         if (batch || status != 0) {
             delete form;
-            return loaded ? status : 1;
+            return status;
         }
     }
     if (!batch) {
@@ -442,7 +450,7 @@ int main(int argc, char **argv)
             form->SwitchToCodeWindow();
         const int result = app.exec();
         delete form;
-        return loaded && !saveFailed ? result : 1;
+        return !saveFailed ? result : 1;
     }
     // Offscreen: a fixed window size (a first start opens maximized on the
     // offscreen screen, which is smaller).
@@ -455,11 +463,9 @@ int main(int argc, char **argv)
         form->SwitchToCodeWindow();
         QApplication::processEvents();
     }
-    int status = loaded ? 0 : 1;
-    if (const QString why = vdSaveImageFile(form->grab().toImage(), grabFile); !why.isEmpty()) {
-        std::fprintf(stderr, "vd-design: cannot write %s: %s\n", qPrintable(grabFile), qPrintable(why));
-        status = 1;
-    }
+    int status = 0;
+    if (const QString why = vdSaveImageFile(form->grab().toImage(), grabFile); !why.isEmpty())
+        status = vdtool::CannotWrite(grabFile, why);
     delete form;
     return status;
 }

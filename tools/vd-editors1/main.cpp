@@ -14,6 +14,7 @@
 #include "report/vdxClass_page.h"
 #include "report/vdxClass_report.h"
 #include "report/vdxClass_styles.h"
+#include "report/vdxReportInputs.h"
 #include "platform/ImageFile.h"
 
 #include <QApplication>
@@ -58,7 +59,9 @@ int main(int argc, char **argv)
     QString grabTo, dialog, file;
     for (int i = 1; i < argc; ++i) {
         const QByteArray a(argv[i]);
-        if (a == "--grab" && i + 1 < argc)
+        if (a == "--grab" && i + 1 < argc && !grabTo.isEmpty())
+            return vdtool::Usage(vdtool::GivenTwice(QStringLiteral("--grab")));
+        else if (a == "--grab" && i + 1 < argc)
             grabTo = QString::fromLocal8Bit(argv[++i]);
         else if (a == "--dialog" && i + 1 < argc)
             dialog = QString::fromLocal8Bit(argv[++i]);
@@ -86,6 +89,9 @@ int main(int argc, char **argv)
             std::fprintf(stderr, "vd-editors1: \"%s\" could not be read\n", qPrintable(file));
             return 1;
         }
+        // What the template reads besides (its ancestors, its pictures) is known now.
+        if (const int rc = vdtool::RefuseOutputOverMoreInputs(vdxReportInputFiles(report)); rc >= 0)
+            return rc;
     }
     vdEditorsAddSampleStyles(report);
     TvdxCustomDesigner designer(nullptr, &report);
@@ -123,8 +129,7 @@ int main(int argc, char **argv)
     if (!grabTo.isEmpty()) {
         app.processEvents();
         if (const QString why = vdSaveImageFile(window->grab().toImage(), grabTo); !why.isEmpty()) {
-            std::fprintf(stderr, "vd-editors1: cannot write \"%s\": %s\n", qPrintable(grabTo), qPrintable(why));
-            return 1;
+            return vdtool::CannotWrite(QStringLiteral("\"%1\"").arg(grabTo), why);
         }
         return 0;
     }

@@ -28,6 +28,7 @@
 #include "platform/Exception.h"
 #include "report/vdxClass_memo.h"
 #include "report/vdxClass_report.h"
+#include "report/vdxReportInputs.h"
 #include "platform/ImageFile.h"
 
 #include <QApplication>
@@ -55,6 +56,8 @@ int main(int argc, char **argv)
             dialogName = QString::fromLocal8Bit(argv[++i]).toLower();
         else if (a == "--object" && i + 1 < argc)
             objectName = QString::fromLocal8Bit(argv[++i]);
+        else if (a == "--grab" && i + 1 < argc && !grabTo.isEmpty())
+            return vdtool::Usage(vdtool::GivenTwice(QStringLiteral("--grab")));
         else if (a == "--grab" && i + 1 < argc)
             grabTo = QString::fromLocal8Bit(argv[++i]);
         else if (a == "--save")
@@ -95,6 +98,9 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "vd-editors2: cannot read %s: %s\n", qPrintable(file), qPrintable(e.message()));
         return 1;
     }
+    // What the template reads besides (its ancestors, its pictures) is known now.
+    if (const int rc = vdtool::RefuseOutputOverMoreInputs(vdxReportInputFiles(report)); rc >= 0)
+        return rc;
 
     // The window first: the dialog it owns goes before it.
     std::unique_ptr<TvdxDesignerForm> designer;
@@ -196,8 +202,7 @@ int main(int argc, char **argv)
         dialog->show();
         QApplication::processEvents();
         if (const QString why = vdSaveImageFile(dialog->grab().toImage(), grabTo); !why.isEmpty()) {
-            std::fprintf(stderr, "vd-editors2: cannot write %s: %s\n", qPrintable(grabTo), qPrintable(why));
-            return 1;
+            return vdtool::CannotWrite(grabTo, why);
         }
         return 0;
     }

@@ -94,10 +94,8 @@ int main(int argc, char **argv)
         return 1;
     }
     TvdAtomicFile out(files[1]);
-    if (!out.open()) {
-        std::fprintf(stderr, "vd-emf2pdf: cannot write %s: %s\n", qPrintable(files[1]), qPrintable(out.failureText()));
-        return 1;
-    }
+    if (!out.open())
+        return vdtool::CannotWrite(files[1], out.failureText());
     try {
         TvdxPDFDocument doc;
         doc.OnWriteFontObjects = [&doc] {
@@ -123,9 +121,7 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "vd-emf2pdf: %s\n", qPrintable(e.message()));
         return 1;
     }
-    if (!out.commit()) {
-        std::fprintf(stderr, "vd-emf2pdf: cannot write %s: %s\n", qPrintable(files[1]), qPrintable(out.failureText()));
-        return 1;
-    }
+    if (!out.commit())
+        return vdtool::CannotWrite(files[1], out.failureText());
     return 0;
 }

@@ -154,16 +154,18 @@ int main(int argc, char **argv)
         const bool hasValue = i + 1 < args.size();
         if (dataOptions.Take(args, i))
             continue;
+        const bool oneFile =
+            a == QLatin1String("--save") || a == QLatin1String("--pdf") || a == QLatin1String("--attach-xml");
         if (a == QLatin1String("--trace"))
             trace = true;
-        else if (a == QLatin1String("--save") && hasValue)
-            saveFile = args[++i];
-        else if (a == QLatin1String("--pdf") && hasValue)
-            pdfFile = args[++i];
-        else if (a == QLatin1String("--set") && hasValue)
+        else if (oneFile && hasValue) {
+            QString &value = a == QLatin1String("--save") ? saveFile : a == QLatin1String("--pdf") ? pdfFile : attachXml;
+            // One file each: a second would leave the first unwritten (or unread).
+            if (!value.isEmpty())
+                return vdtool::Usage(vdtool::GivenTwice(a));
+            value = args[++i];
+        } else if (a == QLatin1String("--set") && hasValue)
             pdfSettings << args[++i];
-        else if (a == QLatin1String("--attach-xml") && hasValue)
-            attachXml = args[++i];
         else if (a == QLatin1String("--signature") && i + 3 < args.size()) {
             TSignatureData d;
             d.Name = args[++i];
@@ -287,6 +289,9 @@ int main(int argc, char **argv)
                  : !vdtool::LoadTemplate(report, templateFile, error))
         return vdtool::Fail(error);
     data.AddTo(report);
+    // What the template reads besides (its ancestors, its pictures) is known now.
+    if (const int rc = vdtool::RefuseOutputOverReport(report); rc >= 0)
+        return rc;
 
     // A signature whose placeholder the report lacks would leave the PDF
     // unsigned without a word: the template's (or the prepared pages')
@@ -378,7 +383,9 @@ int main(int argc, char **argv)
         try {
             report.PreviewPages()->SaveToFile(saveFile);
         } catch (const Exception &e) {
-            return vdtool::Fail(QStringLiteral("cannot save %1: %2").arg(saveFile, e.message()));
+            // A refusal names the file itself.
+            return vdtool::Fail(vdIsOutputRefusal(e.message()) ? e.message()
+                                                                : QStringLiteral("cannot save %1: %2").arg(saveFile, e.message()));
         }
     }
     if (!pdfFile.isEmpty()) {

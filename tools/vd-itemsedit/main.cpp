@@ -31,7 +31,9 @@ int main(int argc, char **argv)
     QStringList items;
     for (int i = 1; i < argc; ++i) {
         const QByteArray a(argv[i]);
-        if (a == "--grab" && i + 1 < argc)
+        if (a == "--grab" && i + 1 < argc && !grabTo.isEmpty())
+            return vdtool::Usage(vdtool::GivenTwice(QStringLiteral("--grab")));
+        else if (a == "--grab" && i + 1 < argc)
             grabTo = QString::fromLocal8Bit(argv[++i]);
         else if (a == "--combo")
             combo = true;

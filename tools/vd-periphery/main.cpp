@@ -32,7 +32,9 @@ int main(int argc, char **argv)
     QString grabTo, dialog, file;
     for (int i = 1; i < argc; ++i) {
         const QByteArray a(argv[i]);
-        if (a == "--grab" && i + 1 < argc)
+        if (a == "--grab" && i + 1 < argc && !grabTo.isEmpty())
+            return vdtool::Usage(vdtool::GivenTwice(QStringLiteral("--grab")));
+        else if (a == "--grab" && i + 1 < argc)
             grabTo = QString::fromLocal8Bit(argv[++i]);
         else if (a == "--dialog" && i + 1 < argc)
             dialog = QString::fromLocal8Bit(argv[++i]).toLower();
@@ -69,8 +71,7 @@ int main(int argc, char **argv)
     window->show();
     QApplication::processEvents();
     if (const QString why = vdSaveImageFile(window->grab().toImage(), grabTo); !why.isEmpty()) {
-        std::fprintf(stderr, "vd-periphery: cannot write %s: %s\n", qPrintable(grabTo), qPrintable(why));
-        return 1;
+        return vdtool::CannotWrite(grabTo, why);
     }
     return 0;
 }

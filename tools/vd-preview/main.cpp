@@ -60,7 +60,9 @@ int main(int argc, char **argv)
     bool findGiven = false;
     for (int i = 1; i < argc; ++i) {
         const QString a = QString::fromLocal8Bit(argv[i]);
-        if (a == QLatin1String("--grab") && i + 1 < argc)
+        if (a == QLatin1String("--grab") && i + 1 < argc && !grabFile.isEmpty())
+            return vdtool::Usage(vdtool::GivenTwice(a));
+        else if (a == QLatin1String("--grab") && i + 1 < argc)
             grabFile = QString::fromLocal8Bit(argv[++i]);
         else if (a == QLatin1String("--page") && i + 1 < argc) {
             bool number = false;
@@ -144,10 +146,8 @@ int main(int argc, char **argv)
         if (page > 0)
             preview->SetPageNo(page);
         QApplication::processEvents();
-        if (const QString why = vdSaveImageFile(form->grab().toImage(), grabFile); !why.isEmpty()) {
-            std::fprintf(stderr, "vd-preview: cannot write %s: %s\n", qPrintable(grabFile), qPrintable(why));
-            status = 1;
-        }
+        if (const QString why = vdSaveImageFile(form->grab().toImage(), grabFile); !why.isEmpty())
+            status = vdtool::CannotWrite(grabFile, why);
     }
     report.SetPreview(nullptr);
     delete form;

@@ -101,6 +101,8 @@ int main(int argc, char **argv)
     QString error;
     if (!vdtool::LoadTemplate(report, files[0], error))
         return vdtool::Fail(error);
+    if (const int rc = vdtool::RefuseOutputOverReport(report); rc >= 0)
+        return rc;
     QList<TvdxReportPage *> pages;
     for (int i = 0; i < report.PagesCount(); ++i)
         if (auto *p = qobject_cast<TvdxReportPage *>(report.Pages(i)))
@@ -131,7 +133,7 @@ int main(int argc, char **argv)
             return notDrawn(e);
         }
         if (const TvdSaveResult r = vdAtomicSaveBytes(files[1], canvas.finish()); !r.ok())
-            return vdtool::Fail(QStringLiteral("cannot write %1: %2").arg(files[1], r.reason));
+            return vdtool::CannotWrite(files[1], r.reason);
         return 0;
     }
     QImage img(w, h, QImage::Format_RGB32);
@@ -143,6 +145,6 @@ int main(int argc, char **argv)
         return notDrawn(e);
     }
     if (const QString why = vdSaveImageFile(img, files[1], format.isEmpty() ? nullptr : format.constData()); !why.isEmpty())
-        return vdtool::Fail(QStringLiteral("cannot write %1: %2").arg(files[1], why));
+        return vdtool::CannotWrite(files[1], why);
     return 0;
 }

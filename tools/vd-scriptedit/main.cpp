@@ -109,6 +109,6 @@ int main(int argc, char **argv)
     app.processEvents();
     const QImage image = memo.grab().toImage();
     if (const QString why = vdSaveImageFile(image, command.grabTo); !why.isEmpty())
-        return vdtool::Fail(QStringLiteral("cannot write %1: %2").arg(command.grabTo, why));
+        return vdtool::CannotWrite(command.grabTo, why);
     return 0;
 }

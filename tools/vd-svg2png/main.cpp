@@ -114,7 +114,7 @@ int main(int argc, char **argv)
             EmfRecorderCanvas canvas(w, h);
             GetGraphicFormats()->Draw(canvas, g.get(), rect, gqHiQuality);
             if (const TvdSaveResult r = vdAtomicSaveBytes(out, canvas.finish()); !r.ok())
-                return fail(QStringLiteral("cannot write %1: %2").arg(out, r.reason));
+                return vdtool::CannotWrite(out, r.reason);
             vdtool::Leave();
         }
         QImage image(w, h, QImage::Format_ARGB32_Premultiplied);
@@ -132,7 +132,7 @@ int main(int argc, char **argv)
         if (QStringList{QStringLiteral("png"), QStringLiteral("ppm"), QStringLiteral("bmp")}.contains(suffix))
             QCoreApplication::setLibraryPaths({});
         if (const QString why = vdSaveImageFile(saved, out, suffix.toLatin1().constData()); !why.isEmpty())
-            return fail(QStringLiteral("cannot write %1: %2").arg(out, why));
+            return vdtool::CannotWrite(out, why);
     } catch (const Exception &e) {
         return fail(QString::fromUtf8(e.what()));
     }

@@ -11,10 +11,10 @@
 // ("d8_dpmm_203_dpi", the default); --vector writes commands instead of one
 // bitmap per label.
 //
-// Labels stream to the file and the queue as they are made, so jobs of any
-// length run in little memory; on a terminal a progress line shows the
-// labels done and the rate. Ctrl+C stops the job: the file is not written
-// and the queue gets nothing.
+// Labels stream to every file and queue named as they are made, so jobs of
+// any length run in little memory; on a terminal a progress line shows the
+// labels done and the rate. Ctrl+C stops the job: no file is written and no
+// queue gets anything.
 #include "ToolCli.h"
 #include "ToolReport.h"
 #include "app/startup/vdObjectKinds.h"
@@ -24,6 +24,7 @@
 #include "platform/Exception.h"
 #include "platform/Interrupt.h"
 #include "platform/CupsPrinterBackend.h"
+#include "platform/ReadFiles.h"
 #include "preview/vdxPrinters.h"
 #include "report/vdxClass_options.h"
 #include "report/vdxClass_report.h"
@@ -194,58 +195,90 @@ private:
     QElapsedTimer m_clock, m_shown;
 };
 
-// Where the ZPL goes: the file (written whole or not at all) and the raw
-// job (printed whole or not at all).
+// Where the ZPL goes: every file (each written whole or not at all) and
+// every queue's raw job (each printed whole or not at all), the same bytes.
 struct Outputs {
-    std::unique_ptr<TvdAtomicFile> file;
-    std::unique_ptr<TvdxZplRawJobStream> job;
+    std::vector<std::unique_ptr<TvdAtomicFile>> files;
+    std::vector<std::unique_ptr<TvdxZplRawJobStream>> jobs;
     std::unique_ptr<VdZplTee> tee;
-    bool fileInPlace = false; // the file replaced the old one
+    QStringList inPlace; // the files that replaced the old ones
 };
+
+// "A was written", "A and B were not written".
+QString filesThat(const QStringList &names, const char *state)
+{
+    return QStringLiteral("%1 %2 %3")
+        .arg(names.join(QStringLiteral(" and ")), names.size() == 1 ? QStringLiteral("was") : QStringLiteral("were"),
+             QLatin1String(state));
+}
 
 // What a stop leaves, as it stands.
 QString stopLine(const Outputs &outputs)
 {
-    if (!outputs.fileInPlace)
+    if (outputs.inPlace.isEmpty())
         return QStringLiteral("stopped; nothing was written or printed");
-    return QStringLiteral("stopped; %1 was written%2")
-        .arg(outputs.file->fileName(), outputs.job ? QStringLiteral(", nothing was printed") : QString());
+    QStringList unwritten;
+    for (const auto &file : outputs.files)
+        if (!outputs.inPlace.contains(file->fileName()))
+            unwritten << file->fileName();
+    QStringList parts{filesThat(outputs.inPlace, "written")};
+    if (!unwritten.isEmpty())
+        parts << filesThat(unwritten, "not written");
+    if (!outputs.jobs.empty())
+        parts << QStringLiteral("nothing was printed");
+    return QStringLiteral("stopped; ") + parts.join(QStringLiteral(", "));
 }
 
 struct Options {
-    QString templ, raw, output, queue;
+    QString templ, raw;
+    QStringList files, queues; // every output named, in order
     vdtool::TDataOptions data;
     bool vector = false;
     int density = TvdxZPLExport::d8_dpmm_203_dpi;
     bool printers = false;
 };
 
-// Ctrl+C or SIGTERM: nothing half-made stays (a file not yet in place is
-// not written, the job is withdrawn), and the tool ends without freeing what
-// it built.
+// Nothing half-made stays: no file not yet in place is written, every job is withdrawn.
+void dropAll(Outputs &outputs)
+{
+    for (const auto &job : outputs.jobs)
+        job->Discard();
+    for (const auto &file : outputs.files)
+        file->discard();
+}
+
+// Ctrl+C or SIGTERM: nothing half-made stays, and the tool ends without
+// freeing what it built.
 [[noreturn]] void stopped(Outputs &outputs)
 {
-    if (outputs.job)
-        outputs.job->Discard();
-    if (outputs.file)
-        outputs.file->discard();
+    dropAll(outputs);
     vdtool::Stopped(stopLine(outputs));
 }
 
+// The template read over its data, before any output is opened: an output
+// that is a file the template reads (an ancestor, a linked picture) is
+// refused now. Answers -1, or the exit code (the cause said).
+int loadTemplate(const Options &o, vdtool::TDataSets &data, std::unique_ptr<TvdxReport> &report)
+{
+    QString error;
+    if (!data.Open(o.data, error)) {
+        // A stop while a locked file was waited for is no failure of the data.
+        if (vdInterruptRequested())
+            vdtool::Stopped(stopLine(Outputs()));
+        return vdtool::Fail(error);
+    }
+    // Made with the data sets' owner: the template finds them by name.
+    report = std::make_unique<TvdxReport>(data.Owner());
+    if (!vdtool::LoadTemplate(*report, o.templ, error))
+        return vdtool::Fail(error);
+    data.AddTo(*report);
+    return vdtool::RefuseOutputOverReport(*report);
+}
+
 // The template prepared over the data and exported to the outputs; false with the message in error.
-bool exportTemplate(const Options &o, Outputs &outputs, QString &error)
+bool exportTemplate(TvdxReport &report, Outputs &outputs, const Options &o, QString &error)
 {
     QIODevice &out = *outputs.tee;
-    vdtool::TDataSets data;
-    if (!data.Open(o.data, error))
-        return false;
-
-    // Made with the data sets' owner: the template finds them by name.
-    TvdxReport report(data.Owner());
-    if (!vdtool::LoadTemplate(report, o.templ, error))
-        return false;
-    data.AddTo(report);
-
     TvdxZPLExport filter(nullptr, true);
     filter.SetPrintAsBitmap(!o.vector);
     filter.SetFZplDensity(TvdxZPLExport::TZplDensity(o.density));
@@ -269,18 +302,18 @@ bool exportTemplate(const Options &o, Outputs &outputs, QString &error)
     filter.SetStream(nullptr);
     if (vdInterruptRequested())
         stopped(outputs);
-    // Labels of a template the quick road refuses take longer; the user can
-    // change what is named.
-    if (!filter.LastJobEngineReason().isEmpty())
-        vdtool::Fail(QStringLiteral("labels went through the report engine, which is slower: ")
-                         + filter.LastJobEngineReason(),
-                     0);
-    // Labels that carry a barcode's stand-in instead of its symbol are
-    // written as they should be, but the user hears of each such barcode.
-    if (ok)
+    if (ok) {
+        // Labels of a template the quick road refuses take longer; the user
+        // can change what is named. A run that failed says only its cause.
+        if (!filter.LastJobEngineReason().isEmpty())
+            vdtool::Fail(QStringLiteral("labels went through the report engine, which is slower: ")
+                             + filter.LastJobEngineReason(),
+                         0);
+        // Labels that carry a barcode's stand-in instead of its symbol are
+        // written as they should be, but the user hears of each such barcode.
         for (const QString &warning : filter.Warnings())
             vdtool::Fail(QStringLiteral("warning: %1 (leave out --vector)").arg(warning), 0);
-    if (!ok) {
+    } else {
         error = QStringLiteral("export failed%1%2")
                     .arg(report.Errors().isEmpty() ? QString() : QStringLiteral(": ") + report.ErrorMessage().trimmed(),
                          vdtool::UnboundDataSetHint(report));
@@ -360,11 +393,20 @@ bool parse(const QStringList &args, Options &o, QString &error)
         } else if (a == QLatin1String("--vector")) {
             o.vector = true;
         } else if (a == QLatin1String("-P")) {
-            if (!value(o.queue))
+            QString queue;
+            if (!value(queue))
                 return false;
+            // Each queue gets one job: a second would print the labels again.
+            if (o.queues.contains(queue, Qt::CaseInsensitive)) {
+                error = QStringLiteral("the queue %1 is named twice").arg(queue);
+                return false;
+            }
+            o.queues << queue;
         } else if (a == QLatin1String("-o")) {
-            if (!value(o.output))
+            QString file;
+            if (!value(file))
                 return false;
+            o.files << file;
         } else if (a == QLatin1String("--raw")) {
             if (!value(o.raw))
                 return false;
@@ -398,7 +440,7 @@ bool parse(const QStringList &args, Options &o, QString &error)
         error = QStringLiteral("give a template or --raw, not both");
         return false;
     }
-    if ((!o.templ.isEmpty() || !o.raw.isEmpty()) && o.output.isEmpty() && o.queue.isEmpty()) {
+    if ((!o.templ.isEmpty() || !o.raw.isEmpty()) && o.files.isEmpty() && o.queues.isEmpty()) {
         error = QStringLiteral("say where the ZPL goes: -o FILE or -P QUEUE");
         return false;
     }
@@ -423,27 +465,41 @@ int run(const Options &o)
     if (!o.raw.isEmpty() && !raw.open(QIODevice::ReadOnly))
         return vdtool::Fail("cannot open " + o.raw + ": " + raw.errorString());
 
-    // Both outputs open first; each gets the bytes as they are made, and
+    // The template first: what it reads is known before any output opens.
+    vdtool::TDataSets data;
+    std::unique_ptr<TvdxReport> report;
+    if (!o.templ.isEmpty())
+        if (const int rc = loadTemplate(o, data, report); rc >= 0)
+            return rc;
+
+    // Every output opens next; each gets the bytes as they are made, and
     // each is kept only when the whole job went well.
     Outputs outputs;
     std::vector<QIODevice *> devices;
-    if (!o.output.isEmpty()) {
-        outputs.file = std::make_unique<TvdAtomicFile>(o.output);
-        if (!outputs.file->open())
-            return vdtool::Fail("cannot write " + o.output + ": " + outputs.file->failureText());
-        devices.push_back(outputs.file.get());
+    bool live = false;
+    const auto notOpened = [&outputs](int rc) {
+        dropAll(outputs);
+        return rc;
+    };
+    for (const QString &name : o.files) {
+        auto file = std::make_unique<TvdAtomicFile>(name);
+        if (!file->open())
+            return notOpened(vdtool::CannotWrite(name, file->failureText()));
+        live = live || file->writesInPlace();
+        devices.push_back(file.get());
+        outputs.files.push_back(std::move(file));
     }
-    if (!o.queue.isEmpty()) {
+    for (const QString &queue : o.queues) {
         try {
-            outputs.job = std::make_unique<TvdxZplRawJobStream>(vdxGlobalPrinters()->IndexOf(o.queue), o.queue);
+            outputs.jobs.push_back(std::make_unique<TvdxZplRawJobStream>(vdxGlobalPrinters()->IndexOf(queue), queue));
         } catch (const EZplPrintError &e) {
-            return vdtool::Fail(o.queue + ": " + e.Describe());
+            return notOpened(vdtool::Fail(queue + ": " + e.Describe()));
         } catch (const Exception &e) {
-            return vdtool::Fail(o.queue + ": " + e.message());
+            return notOpened(vdtool::Fail(queue + ": " + e.message()));
         }
-        devices.push_back(outputs.job.get());
+        devices.push_back(outputs.jobs.back().get());
     }
-    outputs.tee = std::make_unique<VdZplTee>(devices, outputs.file && outputs.file->writesInPlace());
+    outputs.tee = std::make_unique<VdZplTee>(devices, live);
 
     // A file size limit then refuses the write with a reason instead of
     // killing the job, and the partial file is removed like on a full disk.
@@ -451,12 +507,14 @@ int run(const Options &o)
     vdtool::StopOnSignal(stopLine(outputs));
     // The file in place changes what a stop leaves, before the stop is said.
     vdOnFileInPlace([&outputs](const QString &name) {
-        if (!outputs.file || name != outputs.file->fileName())
-            return;
-        outputs.fileInPlace = true;
-        vdSetInterruptLine(stopLine(outputs).toStdString());
+        for (const auto &file : outputs.files)
+            if (name == file->fileName() && !outputs.inPlace.contains(name)) {
+                outputs.inPlace << name;
+                vdSetInterruptLine(stopLine(outputs).toStdString());
+                return;
+            }
     });
-    bool made = !o.raw.isEmpty() ? copyRaw(raw, *outputs.tee, error) : exportTemplate(o, outputs, error);
+    bool made = report ? exportTemplate(*report, outputs, o, error) : copyRaw(raw, *outputs.tee, error);
     // The last piece: a refusal now cuts the job as one during it does.
     if (made && !vdInterruptRequested() && !outputs.tee->Drain()) {
         error = (o.raw.isEmpty() ? QStringLiteral("export failed: Cannot write the ZPL output: ") : QString())
@@ -468,60 +526,83 @@ int run(const Options &o)
     if (vdInterruptRequested())
         stopped(outputs);
     if (!made) {
-        // Nothing half-made stays: the file is not written, the job is withdrawn.
-        if (outputs.job)
-            outputs.job->Discard();
-        if (outputs.file)
-            outputs.file->discard();
+        dropAll(outputs);
         return vdtool::Fail(error);
     }
-    if (outputs.file && !outputs.file->commit())
-        return vdtool::Fail("cannot write " + o.output + ": " + outputs.file->failureText());
-    if (outputs.job) {
-        // A signal while the job is handed over is answered once it is known
-        // whether the queue has it.
+    // A name that leads onto a file the job read by now (a link made
+    // meanwhile) keeps every output from being made, not just its own.
+    for (const auto &file : outputs.files)
+        if (const QString refusal = vdRefusalOverReadFiles(file->fileName()); !refusal.isEmpty()) {
+            vdNoteSaveRefused();
+            dropAll(outputs);
+            return vdtool::Fail(refusal);
+        }
+    // Each file takes its name; one that cannot (a full disk) keeps the files
+    // after it and the jobs from being made.
+    for (const auto &file : outputs.files)
+        if (!file->commit()) {
+            const QString failure = file->failureText();
+            dropAll(outputs);
+            return vdtool::CannotWrite(file->fileName(), failure);
+        }
+    if (!outputs.jobs.empty()) {
+        // A signal while the jobs are handed over is answered once it is known
+        // whether the first queue has its job.
         std::optional<TvdInterruptShield> handover(std::in_place);
-        // A signal that came before the hand-over withdraws the job.
+        // A signal that came before the hand-over withdraws the jobs.
         if (vdInterruptRequested())
             stopped(outputs);
-        try {
-            outputs.job->Commit();
-        } catch (const EZplPrintError &e) {
-            if (vdInterruptRequested())
-                stopped(outputs);
-            return vdtool::Fail(o.queue + ": " + e.Describe());
-        } catch (const Exception &e) {
-            if (vdInterruptRequested())
-                stopped(outputs);
-            return vdtool::Fail(o.queue + ": " + e.message());
+        for (size_t i = 0; i < outputs.jobs.size(); ++i) {
+            const QString &queue = o.queues[qsizetype(i)];
+            try {
+                outputs.jobs[i]->Commit();
+            } catch (const Exception &e) {
+                // The jobs not yet handed over go; those handed over are the queues'.
+                dropAll(outputs);
+                if (vdInterruptRequested())
+                    stopped(outputs);
+                const auto *printError = dynamic_cast<const EZplPrintError *>(&e);
+                return vdtool::Fail(queue + ": " + (printError ? printError->Describe() : e.message()));
+            }
         }
-        // Spooled is not printed: a queue that will not print the job now (it
-        // stays there) is named and fails the run. The wait ends once the job
+        // Spooled is not printed: a queue that will not print its job now (it
+        // stays there) is named and fails the run. Each wait ends once the job
         // has printed or a problem shows; a job still on its way after it is
         // no news.
-        // A stop during the wait says where the job stands as the queue last
-        // said it (the first look is had before a stop is answered): never
-        // that it will print, which is not known until it has.
-        const auto waitLine = [&](const QString &standing) {
-            return QStringLiteral("stopped waiting for news of job %1 in queue %2: %3 (cancel %2-%1 withdraws it)")
-                .arg(outputs.job->JobId())
-                .arg(o.queue, standing);
+        // A stop during the waits says where each job stands as its queue
+        // last said it (the first look is had before a stop is answered):
+        // never that it will print, which is not known until it has.
+        QStringList standings(qsizetype(outputs.jobs.size()), vdxZplJobStanding(nullptr));
+        const auto waitLine = [&] {
+            QStringList jobs;
+            for (size_t i = 0; i < outputs.jobs.size(); ++i)
+                jobs << QStringLiteral("job %1 in queue %2: %3 (cancel %2-%1 withdraws it)")
+                            .arg(outputs.jobs[i]->JobId())
+                            .arg(o.queues[qsizetype(i)], standings[qsizetype(i)]);
+            return QStringLiteral("stopped waiting for news of ") + jobs.join(QStringLiteral("; "));
         };
-        QString waitStopped = waitLine(vdxZplJobStanding(nullptr));
-        vdSetInterruptLine(waitStopped.toStdString());
-        const QString problem =
-            vdxZplQueueProblem(o.queue, outputs.job->JobId(), 10000, [&](const TvdxZplQueueLook &look) {
-                waitStopped = waitLine(vdxZplJobStanding(&look));
-                vdSetInterruptLine(waitStopped.toStdString());
-                handover.reset();
-            });
+        vdSetInterruptLine(waitLine().toStdString());
+        QStringList problems;
+        for (size_t i = 0; i < outputs.jobs.size() && !vdInterruptRequested(); ++i) {
+            const QString problem = vdxZplQueueProblem(
+                o.queues[qsizetype(i)], outputs.jobs[i]->JobId(), 10000, [&](const TvdxZplQueueLook &look) {
+                    standings[qsizetype(i)] = vdxZplJobStanding(&look);
+                    vdSetInterruptLine(waitLine().toStdString());
+                    handover.reset();
+                });
+            if (!problem.isEmpty())
+                problems << problem;
+        }
         handover.reset();
+        const QString waitStopped = waitLine();
         vdRemoveInterruptHandler();
-        // Ctrl+C now ends only the wait: the job stays the queue's.
+        // Ctrl+C now ends only the wait: the jobs stay the queues'.
         if (vdInterruptRequested())
             vdtool::Stopped(waitStopped);
-        if (!problem.isEmpty())
-            return vdtool::Fail(problem);
+        for (const QString &problem : problems)
+            vdtool::Fail(problem, 0);
+        if (!problems.isEmpty())
+            return 1;
     }
     return vdtool::Finished(0);
 }
@@ -539,7 +620,7 @@ int main(int argc, char **argv)
     QList<vdtool::TInputFile> inputs = o.data.Inputs();
     inputs.prepend({QStringLiteral("ZPL file"), o.raw});
     inputs.prepend({QStringLiteral("template"), o.templ});
-    if (const int rc = vdtool::RefuseOutputOverInput({o.output}, inputs); rc >= 0)
+    if (const int rc = vdtool::RefuseOutputOverInput(o.files, inputs); rc >= 0)
         return rc;
     vdtool::StopOnSignal(stopLine(Outputs()));
     vdtool::Init();

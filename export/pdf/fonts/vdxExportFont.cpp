@@ -126,8 +126,9 @@ struct TvdxExportFont::Face {
     std::vector<qint8> diacritic;
     std::optional<QRawFont> rawFont;
     std::optional<QRawFont> qtRawFont;
-    // Family and style of Qt's font, as a layout's runs name them.
-    std::optional<std::pair<QString, QString>> qtNames;
+    // The raw fonts of a layout's runs, each known to be Qt's font of the
+    // face or not.
+    QHash<QRawFont, bool> ownRawFonts;
     // Set when Qt's font is not the file's: Qt's glyphs in the file, and
     // the character of each of Qt's glyphs.
     std::optional<QHash<quint16, quint16>> fileGlyphs;
@@ -678,11 +679,14 @@ bool TvdxExportFont::LaysOutText(const QString &str) const
 
 bool TvdxExportFont::IsOwnRawFont(const QRawFont &raw) const
 {
-    if (!faceInfo().qtNames) {
-        const QRawFont own = QtRawFont();
-        faceInfo().qtNames.emplace(own.familyName(), own.styleName());
-    }
-    return raw.familyName() == faceInfo().qtNames->first && raw.styleName() == faceInfo().qtNames->second;
+    // Another file may have the face's names: the file decides.
+    QHash<QRawFont, bool> &known = faceInfo().ownRawFonts;
+    const auto found = known.constFind(raw);
+    if (found != known.constEnd())
+        return *found;
+    if (known.size() >= 16)
+        known.clear();
+    return *known.insert(raw, IsSameFontFace(raw, QtRawFont()));
 }
 
 QList<TvdxExportFont::ShapedGlyph> TvdxExportFont::ShapeInFile(const QString &str, bool rtl) const
@@ -1390,9 +1394,9 @@ bool TvdxExportFont::CoversText(const QString &str) const
         }
         quint8 &known = covers[c.unicode()];
         // A letter of a script the face cannot lay out is Qt's to draw
-        // from another face.
+        // from another face; a mark the face lacks, another face's too.
         if (known == 0)
-            known = IsFontNeutral(c.unicode())
+            known = (IsFontNeutral(c.unicode()) && !IsCombiningMark(c.unicode()))
                             || (RawFont().supportsCharacter(c)
                                 && FamilyShapesCharacter(m_sourceFont->Name(), isBold(*m_sourceFont) ? 700 : 400,
                                                          isItalic(*m_sourceFont), c.unicode()))

@@ -104,7 +104,8 @@ public:
     // The face's index in its file (a collection holds several).
     int FontFaceIndex() const { return m_faceIndex; }
     // Whether the font has a glyph for every character of Str that needs
-    // one (controls, format characters and marks need none).
+    // one (controls, format characters and variation selectors need none,
+    // combining marks do).
     bool CoversText(const QString &str) const;
     // The ascent the canvas sets a line's baseline below its top by, in
     // thousandths of an em.
@@ -241,7 +242,8 @@ private:
     // Whether Qt lays every letter of Str out in the face itself: not
     // those of a script whose tables the face lacks.
     bool LaysOutText(const QString &str) const;
-    // Whether a raw font of a text layout is the face's own.
+    // Whether a raw font of a text layout is drawn from the face itself
+    // (its file and face in the file), not from another of the same names.
     bool IsOwnRawFont(const QRawFont &raw) const;
     // Marks and advances of glyphs placed in display order (x from the
     // text's start, which stands at Origin), from the advances the font

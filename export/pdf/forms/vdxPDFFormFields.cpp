@@ -107,9 +107,11 @@ QByteArray fixed2(double v) { return Fixed2(v).toLatin1(); }
 // Fonts), with its object number, holding glyphs for every character of
 // Shown (from the fonts standing in where the field's font lacks one) and
 // for those of Typed, of the letters of Shown's scripts and of what users
-// of the field's font type that the font has. Han and Hangul have too many
-// letters to keep all: a face of them keeps the first level of the national
-// standard of its collection (of the text or the face).
+// of the field's font type that the font has. Letters of the scripts that
+// the fonts standing in draw come from those fonts. Han and Hangul have too
+// many letters to keep all: a face of them keeps the first level of the
+// national standard of its collection (of the text or the face), and so
+// does the face standing in for them.
 TvdxPDFFont &formFontFor(TPDFObjectsHelper &poh, TPDFGLobalFonts &fonts, int pageFont, const TvdFont &font,
                          const QString &shown, const QString &typed = QString())
 {
@@ -117,12 +119,21 @@ TvdxPDFFont &formFontFor(TPDFObjectsHelper &poh, TPDFGLobalFonts &fonts, int pag
     if (!form.Saved())
         form.Save(poh.UpdateXRef());
     form.Update(form, font);
+    // Each collection's letters once, however many fields ask for them.
+    auto collected = [&](const TPDFCJKCollection *collection) {
+        if (!collection || form.FormCollections.contains(collection))
+            return QString();
+        form.FormCollections.append(collection);
+        return CommonCJKLetters(collection->Ordering);
+    };
     if (form.FormLetters.isEmpty()) {
         form.FormLetters = TypingLetters(font);
-        if (const TPDFCJKCollection *collection = form.CJKCollection(typed + shown))
-            form.FormLetters += CommonCJKLetters(collection->Ordering);
+        form.FormLetters += collected(form.CJKCollection(typed + shown));
     }
     form.FormLetters += typed + ScriptLetters(shown);
+    const QString lacked = LackedCharacters(font, shown);
+    if (!lacked.isEmpty())
+        form.FormStandInLetters += ScriptLetters(lacked) + collected(StandInCJKCollection(font, lacked, typed + shown));
     form.FormText += shown;
     return form;
 }
@@ -565,8 +576,11 @@ void TvdxPDFExport::WriteTextField(TvdxView *view, bool viaMetafile)
 
     const TPdfRect r = ViewToPdfRect(view);
     FStRect = TPdfRect{r.Left + std::max(memo->GapX() - 2, 0.0) * 0.75, r.Top - d, r.Right, r.Bottom};
+    // Where the appearance puts the value: a justified line of right-to-left
+    // text ends at the right, as its last line is drawn.
     QByteArray q = "0";
-    if (memo->HAlign() == TvdxCustomMemoView::haRight)
+    if (memo->HAlign() == TvdxCustomMemoView::haRight
+        || (memo->HAlign() == TvdxCustomMemoView::haBlock && memo->RTLReading()))
         q = "2";
     else if (memo->HAlign() == TvdxCustomMemoView::haCenter)
         q = "1";

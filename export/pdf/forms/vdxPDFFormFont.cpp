@@ -3,6 +3,7 @@
 #include "export/pdf/fonts/SfntFile.h"
 #include "export/pdf/fonts/TTFHelpers.h"
 #include "export/pdf/fonts/TrueTypeComposites.h"
+#include "export/pdf/fonts/vdxPDFCJKCollections.h"
 
 #include "platform/FontFallback.h"
 #include "platform/FontMap.h"
@@ -375,7 +376,44 @@ QString TypingLetters(const TvdFont &source)
     return out;
 }
 
-TvdxFormGlyphs FormFontGlyphs(const TvdFont &font, const QString &shown, const QString &typed)
+QString LackedCharacters(const TvdFont &font, const QString &text)
+{
+    const QRawFont own = rawFontOf(font);
+    QString out;
+    for (const uint c : text.toUcs4()) {
+        const QChar::Category category = QChar::category(c);
+        if (category == QChar::Other_Control || category == QChar::Other_Format || own.supportsCharacter(c))
+            continue;
+        const char32_t ch = c;
+        out += QString::fromUcs4(&ch, 1);
+    }
+    return out;
+}
+
+const TPDFCJKCollection *StandInCJKCollection(const TvdFont &font, const QString &lacked, const QString &text)
+{
+    const int weight = font.Style().testFlag(TvdFont::fsBold) ? 700 : 400;
+    const bool italic = font.Style().testFlag(TvdFont::fsItalic);
+    for (const uint c : lacked.toUcs4()) {
+        switch (QChar::script(c)) {
+        case QChar::Script_Han:
+        case QChar::Script_Hangul:
+        case QChar::Script_Hiragana:
+        case QChar::Script_Katakana:
+        case QChar::Script_Bopomofo: {
+            const QString family = FallbackFamily(font.Name(), weight, italic, char32_t(c));
+            if (family.isEmpty())
+                continue;
+            return CJKCollectionFor(RawFontFor(family, weight, italic, 64), family, text);
+        }
+        default: break;
+        }
+    }
+    return nullptr;
+}
+
+TvdxFormGlyphs FormFontGlyphs(const TvdFont &font, const QString &shown, const QString &typed,
+                              const QString &standInTyped)
 {
     const int weight = font.Style().testFlag(TvdFont::fsBold) ? 700 : 400;
     const bool italic = font.Style().testFlag(TvdFont::fsItalic);
@@ -385,9 +423,9 @@ TvdxFormGlyphs FormFontGlyphs(const TvdFont &font, const QString &shown, const Q
         out.UnitsPerEm = sourceEm;
     const int em = out.UnitsPerEm;
     const QRawFont own = rawFontOf(font, em);
-    const QList<uint> shownPoints = shown.toUcs4();
-    const QSet<uint> standIn(shownPoints.begin(), shownPoints.end());
-    QList<uint> points = shownPoints + typed.toUcs4();
+    const QList<uint> standInPoints = shown.toUcs4() + standInTyped.toUcs4();
+    const QSet<uint> standIn(standInPoints.begin(), standInPoints.end());
+    QList<uint> points = standInPoints + typed.toUcs4();
     std::sort(points.begin(), points.end());
     points.erase(std::unique(points.begin(), points.end()), points.end());
     // Qt's y runs down from the baseline; a font's runs up.

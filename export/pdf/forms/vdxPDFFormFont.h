@@ -14,6 +14,7 @@
 #include <QString>
 
 class TvdFont;
+struct TPDFCJKCollection;
 
 // The em of a form font's program, in font units, at most: a face of a
 // smaller em (a PostScript one's 1,000) keeps its own, its outlines as
@@ -69,12 +70,23 @@ QString TypingLetters(const TvdFont &font);
 // the standard.
 QString CommonCJKLetters(const char *ordering);
 
-// Each distinct character of Shown and Typed with the glyph that shows it:
-// the font's own where it has the character, else, for a character of
-// Shown, the glyph of the font standing in for it; other characters, and
-// controls, are left out. A composite glyph of a TrueType font stays
-// composite.
-TvdxFormGlyphs FormFontGlyphs(const TvdFont &font, const QString &shown, const QString &typed);
+// The characters of Text the font has no glyph for (controls and format
+// characters left out): those a field of the font draws from the fonts that
+// stand in for them.
+QString LackedCharacters(const TvdFont &font, const QString &text);
+
+// The CJK collection of the font that stands in for the first ideograph,
+// kana, Hangul or Bopomofo of Lacked (of Text, as CJKCollectionFor takes
+// it); null when Lacked has none or no font has it.
+const TPDFCJKCollection *StandInCJKCollection(const TvdFont &font, const QString &lacked, const QString &text);
+
+// Each distinct character of Shown, Typed and StandInTyped with the glyph
+// that shows it: the font's own where it has the character, else, for a
+// character of Shown or StandInTyped, the glyph of the font standing in for
+// it; other characters, and controls, are left out. A composite glyph of a
+// TrueType font stays composite.
+TvdxFormGlyphs FormFontGlyphs(const TvdFont &font, const QString &shown, const QString &typed,
+                              const QString &standInTyped = QString());
 
 // A TrueType font of the glyphs: glyph i of Glyphs is glyph i + 1, glyph 0
 // an empty .notdef; quadratic outlines stay as they are, cubic ones become

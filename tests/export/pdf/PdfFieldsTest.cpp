@@ -906,9 +906,11 @@ TEST(PdfFields, EveryFieldIsRedrawnWhole)
     const FieldsFile f = exportViews(tmp, list, [](TvdxPDFExport &e) { e.SetEmbeddedFonts(true); });
     ASSERT_TRUE(f.json.ok) << f.json.error.toStdString();
     ASSERT_EQ(f.fields().size(), rows.size());
-    // The stand-ins give the glyphs of what the fields show, no more: the
-    // CJK font alone has 65,535.
-    EXPECT_LT(f.bytes.size(), 400 * 1000);
+    // The stand-ins give the glyphs of what the fields show and, for typing,
+    // the most typed characters of the CJK stand-in's collection (as a field
+    // in a CJK face keeps, within 1,000,000 bytes), no more: the CJK font
+    // alone has 65,535.
+    EXPECT_LT(f.bytes.size(), 1200 * 1000);
 
     // The font each text field's /DA names holds every character a reader
     // draws or types into it.

@@ -954,6 +954,61 @@ print('{}')
     EXPECT_EQ(font.UsedAlphabetUnicode.value(font.UsedCodes.indexOf(rs.Data[0])), 'a');
 }
 
+// A text layout may draw a run from another file of the face's names (here
+// one added after the face was first used, numbering its glyphs otherwise):
+// such a run's glyphs are not the face's, and the text is shaped in the
+// face's own file instead.
+TEST(TvdxExportFont, ARunFromAnotherFileOfTheFacesNamesIsNotTakenForTheFaces)
+{
+    if (ttftest::fontToolsPython().isEmpty())
+        GTEST_SKIP() << "fontTools is not installed";
+    TempDir dir;
+    const QString own = dir.file("twin-own.ttf"), other = dir.file("twin-other.ttf");
+    QString error;
+    ttftest::runFontTools(QStringLiteral(R"PY(
+import sys
+from fontTools.fontBuilder import FontBuilder
+from fontTools.pens.ttGlyphPen import TTGlyphPen
+def box(x0, x1, top):
+    p = TTGlyphPen(None)
+    p.moveTo((x0, 0)); p.lineTo((x0, top)); p.lineTo((x1, top)); p.lineTo((x1, 0)); p.closePath()
+    return p.glyph()
+shapes = {'a': (50, 550, 500), 'alef': (50, 300, 700), 'bet': (300, 550, 700), 'x': (100, 200, 300)}
+codes = {0x20: 'space', 0x61: 'a', 0x5D0: 'alef', 0x5D1: 'bet'}
+def build(path, order):
+    fb = FontBuilder(1000, isTTF=True)
+    fb.setupGlyphOrder(order)
+    fb.setupCharacterMap({c: n for c, n in codes.items() if n in order})
+    fb.setupGlyf({n: (box(*shapes[n]) if n in shapes else TTGlyphPen(None).glyph()) for n in order})
+    fb.setupHorizontalMetrics({n: (600, 50) for n in order})
+    fb.setupHorizontalHeader(ascent=800, descent=-200)
+    fb.setupNameTable({'familyName': 'Twin Names Test', 'styleName': 'Regular'})
+    fb.setupOS2(sTypoAscender=800, usWinAscent=800, usWinDescent=200)
+    fb.setupPost()
+    fb.save(path)
+build(sys.argv[1], ['.notdef', 'space', 'a', 'alef', 'bet'])
+build(sys.argv[2], ['.notdef', 'space', 'x', 'a', 'bet', 'alef'])
+print('{}')
+)PY"),
+                          {own, other}, &error);
+    ASSERT_TRUE(QFile::exists(own) && QFile::exists(other)) << error.toStdString();
+    ASSERT_GE(QFontDatabase::addApplicationFont(own), 0);
+    FileFont font(pdfTestFont("Twin Names Test"), own);
+    // The face as Qt has it now: the file given.
+    EXPECT_EQ(font.SoftRemapString(QStringLiteral("a"), false, false).Data.size(), 1);
+    ASSERT_GE(QFontDatabase::addApplicationFont(other), 0);
+    const QString hebrew = QStringLiteral(u"\u05D0\u05D1");
+    ASSERT_EQ(QRawFont::fromFont(MakeQFont(QStringLiteral("Twin Names Test"), 1000, 400, false)).glyphIndexesForString(hebrew),
+              QList<quint32>({5, 4}))
+        << "Qt draws the face from the other file now";
+    const TRemapedString rs = font.SoftRemapString(hebrew, true, false);
+    // The own file's bet and alef, right to left.
+    QList<quint16> glyphs;
+    for (const quint16 code : rs.Data)
+        glyphs.append(font.UsedAlphabet.value(font.UsedCodes.indexOf(code)));
+    EXPECT_EQ(glyphs, QList<quint16>({4, 3}));
+}
+
 #undef pdfTestFont
 
 // The collection whose most typed characters a field of a CJK font keeps:

@@ -13,56 +13,16 @@
 
 namespace pdftest {
 
-// A template of memos one under the other on one page without margins, as
-// vd-export and vd-render take it: memo i at top MemoRowTop(i), 700 pixels
-// wide and 40 high, in Family at 12 points (style: bit 0 bold), Extra its
-// further attributes.
-struct MemoRow {
-    QString family;
-    int style = 0;
-    QString text;
-    bool rtl = false;
-    QString extra;
-};
-constexpr int kMemoRowHeight = 40, kMemoRowPitch = 44, kMemoRowWidth = 700;
-inline int MemoRowTop(qsizetype i) { return 10 + kMemoRowPitch * int(i); }
-
-inline QByteArray memoRowsTemplate(const QList<MemoRow> &rows)
-{
-    QString body;
-    for (qsizetype i = 0; i < rows.size(); ++i)
-        body += QStringLiteral(R"(<TvdxMemoView Name="Memo%1" Left="10" Top="%2" Width="%3" Height="%4" )"
-                               R"(Font.Charset="1" Font.Color="0" Font.Height="-16" Font.Name="%5" Font.Style="%6" )"
-                               R"(RTLReading="%7" %8Text="%9"/>)")
-                    .arg(i + 1)
-                    .arg(MemoRowTop(i))
-                    .arg(kMemoRowWidth)
-                    .arg(kMemoRowHeight)
-                    .arg(rows[i].family)
-                    .arg(rows[i].style)
-                    .arg(rows[i].rtl ? QStringLiteral("True") : QStringLiteral("False"))
-                    .arg(rows[i].extra.isEmpty() ? QString() : rows[i].extra + u' ')
-                    .arg(rows[i].text.toHtmlEscaped());
-    const int height = MemoRowTop(rows.size()) + 20;
-    return QStringLiteral(R"(<?xml version="1.0" encoding="utf-8" standalone="no"?>
-<TvdxReport Version="1" ReportOptions.Name="Memos">
-  <TvdxReportPage Name="Page1" PaperWidth="200" PaperHeight="%1" PaperSize="256" LeftMargin="0" RightMargin="0" TopMargin="0" BottomMargin="0">
-    <TvdxReportTitle Name="Title1" Height="%2" Left="0" Top="0" Width="740">
-      %3
-    </TvdxReportTitle>
-  </TvdxReportPage>
-</TvdxReport>
-)")
-        .arg(height * 25.4 / 96 + 5)
-        .arg(height)
-        .arg(body)
-        .toUtf8();
-}
-
+// What a reader gave back without the direction marks and embeddings that
+// both readers put around right-to-left text, one line per entry.
 inline QStringList readerLines(const QString &output)
 {
+    static const QRegularExpression marks(
+        QStringLiteral("[\\x{200E}\\x{200F}\\x{061C}\\x{202A}-\\x{202E}\\x{2066}-\\x{2069}]"));
+    QString text = output;
+    text.remove(marks);
     QStringList lines;
-    for (const QString &line : output.split(QRegularExpression(QStringLiteral("[\\r\\n\\f]+")), Qt::SkipEmptyParts))
+    for (const QString &line : text.split(QRegularExpression(QStringLiteral("[\\r\\n\\f]+")), Qt::SkipEmptyParts))
         if (!line.trimmed().isEmpty())
             lines << line.simplified();
     return lines;
@@ -83,6 +43,51 @@ inline QImage drawn(const QString &pdf, bool mupdf, QString &said)
     if (r.exitCode != 0)
         return QImage();
     return QImage(mupdf ? png : png + QStringLiteral(".png")).convertToFormat(QImage::Format_RGB32);
+}
+
+// One memo a row of a one-page template, as vd-export and vd-render take
+// it: its font's family and style (bit 0 bold, bit 1 italic), its text, and
+// further attributes of the memo ("RTLReading=\"True\" ").
+struct MemoRow {
+    QString family;
+    int style = 0;
+    QString text;
+    QString attributes;
+};
+
+constexpr int kMemoHeight = 40, kMemoPitch = 44, kMemoWidth = 700;
+
+// Where row I starts, in pixels at 96 dpi.
+inline int memoTop(qsizetype i) { return 10 + kMemoPitch * int(i); }
+
+inline QByteArray memoRowsTemplate(const QList<MemoRow> &rows)
+{
+    QString body;
+    for (qsizetype i = 0; i < rows.size(); ++i)
+        body += QStringLiteral(R"(<TvdxMemoView Name="Memo%1" Left="10" Top="%2" Width="%3" Height="%4" )"
+                               R"(Font.Charset="1" Font.Color="0" Font.Height="-16" Font.Name="%5" Font.Style="%6" )"
+                               R"(%7Text="%8"/>)")
+                    .arg(i + 1)
+                    .arg(memoTop(i))
+                    .arg(kMemoWidth)
+                    .arg(kMemoHeight)
+                    .arg(rows[i].family)
+                    .arg(rows[i].style)
+                    .arg(rows[i].attributes, rows[i].text.toHtmlEscaped());
+    const int height = memoTop(rows.size()) + 20;
+    return QStringLiteral(R"(<?xml version="1.0" encoding="utf-8" standalone="no"?>
+<TvdxReport Version="1" ReportOptions.Name="Rows">
+  <TvdxReportPage Name="Page1" PaperWidth="200" PaperHeight="%1" PaperSize="256" LeftMargin="0" RightMargin="0" TopMargin="0" BottomMargin="0">
+    <TvdxReportTitle Name="Title1" Height="%2" Left="0" Top="0" Width="740">
+      %3
+    </TvdxReportTitle>
+  </TvdxReportPage>
+</TvdxReport>
+)")
+        .arg(height * 25.4 / 96 + 5)
+        .arg(height)
+        .arg(body)
+        .toUtf8();
 }
 
 struct Ink {
@@ -109,8 +114,7 @@ inline Ink inkIn(const QImage &img, int top, int bottom)
 
 // The share of A's dark pixels that B, its ink put where A's is, has dark
 // within two pixels: the same glyphs drawn a little bolder or lighter, or
-// a pixel off, still cover each other. InPlace: B's ink where it is (both
-// bands of pages drawn alike).
+// a pixel off, still cover each other.
 inline double coveredBy(const Ink &a, const Ink &b, bool inPlace = false)
 {
     if (a.dark == 0)

@@ -152,8 +152,9 @@ void checkRows(const QList<Row> &rows)
     const QString png = tmp.file(QStringLiteral("marks.png"));
     QList<MemoRow> memos;
     for (const Row &r : rows)
-        memos.append(MemoRow{r.family, 0, r.text, r.rtl,
-                             r.charSpacing != 0 ? QStringLiteral("CharSpacing=\"%1\"").arg(r.charSpacing) : QString()});
+        memos.append(MemoRow{r.family, 0, r.text,
+                             QStringLiteral("RTLReading=\"%1\" ").arg(r.rtl ? "True" : "False") +
+                                 (r.charSpacing != 0 ? QStringLiteral("CharSpacing=\"%1\" ").arg(r.charSpacing) : QString())});
     ASSERT_TRUE(vdtest::writeFile(vd3, memoRowsTemplate(memos)));
     const ToolResult exported = runTool(VD_EXPORT_TOOL, {QStringLiteral("--pdf"), pdf, vd3});
     ASSERT_EQ(exported.exitCode, 0) << exported.output.toStdString();
@@ -171,7 +172,7 @@ void checkRows(const QList<Row> &rows)
     for (qsizetype i = 0; i < rows.size(); ++i) {
         const Row &r = rows[i];
         SCOPED_TRACE(r.family.toStdString() + (r.charSpacing != 0 ? " spaced: " : ": ") + r.text.toStdString());
-        const int top = int(MemoRowTop(i) * kScale), bottom = int((MemoRowTop(i) + kMemoRowHeight) * kScale);
+        const int top = int(memoTop(i) * kScale), bottom = int((memoTop(i) + kMemoHeight) * kScale);
         const Ink inPdf = inkIn(page, top, bottom), inCanvas = inkIn(canvas, top, bottom);
         ASSERT_GT(inCanvas.dark, 20);
         EXPECT_GT(coveredBy(inPdf, inCanvas, true), 0.97);
@@ -183,7 +184,7 @@ void checkRows(const QList<Row> &rows)
 
         const bool spaced = r.charSpacing != 0;
         const std::string expected = comparable(r.text, spaced).toStdString();
-        const double bandTop = MemoRowTop(i) * 0.75, bandBottom = (MemoRowTop(i) + kMemoRowHeight) * 0.75;
+        const double bandTop = memoTop(i) * 0.75, bandBottom = (memoTop(i) + kMemoHeight) * 0.75;
         // Letter-spaced, the blanks poppler sees between letters are no
         // characters of the text (between digits they would turn them).
         QString poppler = popplerBand(pdf, bandTop, bandBottom).simplified();

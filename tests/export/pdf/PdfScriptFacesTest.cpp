@@ -107,19 +107,9 @@ QByteArray memoTemplate(const QList<Memo> &memos)
 {
     QList<MemoRow> rows;
     for (const Memo &m : memos)
-        rows.append(MemoRow{m.family, m.style, m.text, m.rtl()});
+        rows.append(MemoRow{m.family, m.style, m.text,
+                            m.rtl() ? QStringLiteral(R"(RTLReading="True" )") : QStringLiteral(R"(RTLReading="False" )")});
     return memoRowsTemplate(rows);
-}
-
-// What a reader gave back without the direction marks both put around
-// right-to-left text, one line per entry.
-QStringList linesRead(const QString &output)
-{
-    static const QRegularExpression marks(
-        QStringLiteral("[\\x{200E}\\x{200F}\\x{061C}\\x{202A}-\\x{202E}\\x{2066}-\\x{2069}]"));
-    QString text = output;
-    text.remove(marks);
-    return readerLines(text);
 }
 
 // The used glyphs of every font subset of a file against the face it was
@@ -325,8 +315,8 @@ TEST(PdfScriptFaces, LettersGoInTheSubsetOfTheFaceThatDrawsThem)
                                                      QStringLiteral("-o"), muText, pdf})
                       .exitCode,
                   0);
-        const QStringList readers[] = {scriptfaces::linesRead(poppler),
-                                       scriptfaces::linesRead(QString::fromUtf8(vdtest::readFile(muText)))};
+        const QStringList readers[] = {readerLines(poppler),
+                                       readerLines(QString::fromUtf8(vdtest::readFile(muText)))};
         for (int reader = 0; reader < 2; ++reader)
             for (qsizetype i = 0; i < memos.size(); ++i)
                 EXPECT_EQ(readers[reader].value(i).toStdString(), expected[i].toStdString())
@@ -346,9 +336,9 @@ TEST(PdfScriptFaces, LettersGoInTheSubsetOfTheFaceThatDrawsThem)
             ASSERT_FALSE(page.isNull()) << said.toStdString();
             EXPECT_TRUE(said.trimmed().isEmpty()) << said.toStdString();
             for (qsizetype i = 0; i < memos.size(); ++i) {
-                const int top = MemoRowTop(i) * 3 / 2;
-                const Ink inPdf = inkIn(page, top, top + kMemoRowHeight * 3 / 2);
-                const Ink inQt = inkIn(qt, top, top + kMemoRowHeight * 3 / 2);
+                const int top = memoTop(i) * 3 / 2;
+                const Ink inPdf = inkIn(page, top, top + kMemoHeight * 3 / 2);
+                const Ink inQt = inkIn(qt, top, top + kMemoHeight * 3 / 2);
                 const std::string what = memos[i].family.toStdString() + " style " + std::to_string(memos[i].style)
                                          + ": " + memos[i].text.toStdString();
                 ASSERT_GT(inQt.dark, 20) << what;

@@ -6,6 +6,7 @@
 // find their glyphs in the field's font.
 #include "FontToolsOracle.h"
 #include "PdfExportTestUtil.h"
+#include "PdfInk.h"
 #include "common/TestSupport.h"
 #include "platform/FontMap.h"
 #include "report/vdxClass_memo.h"
@@ -80,18 +81,17 @@ const QList<ScriptCase> &cjkTypingCases()
     return cases;
 }
 
-// What a reader gave back, without the direction marks and embeddings that
-// both readers put around right-to-left text, one line per entry.
-QStringList linesWithoutMarks(const QString &output)
+// Fields in a face of other scripts, whose value a face standing in draws:
+// typed letters of the value's scripts come from that face (for CJK, the
+// first level of the national standard of its collection).
+const QList<ScriptCase> &standInTypingCases()
 {
-    static const QRegularExpression marks(QStringLiteral("[\\x{200E}\\x{200F}\\x{061C}\\x{202A}-\\x{202E}\\x{2066}-\\x{2069}]"));
-    QString text = output;
-    text.remove(marks);
-    QStringList lines;
-    for (const QString &line : text.split(QRegularExpression(QStringLiteral("[\\r\\n\\f]+")), Qt::SkipEmptyParts))
-        if (!line.trimmed().isEmpty())
-            lines << line.simplified();
-    return lines;
+    static const QList<ScriptCase> cases = {
+        {"Korean in a Latin face", "Arial", QStringLiteral(u"한국어 漢字"), QStringLiteral(u"서울 大韓"), false, false},
+        {"Japanese in a Latin face", "DejaVu Sans", QStringLiteral(u"日本語"), QStringLiteral(u"東京 ひらがな"), false, false},
+        {"Thai in a Latin face", "Arial", QStringLiteral(u"ภาษาไทย"), QStringLiteral(u"ช้าง"), false},
+    };
+    return cases;
 }
 
 QString popplerText(const QString &pdf)
@@ -227,7 +227,7 @@ TEST(PdfTextExtraction, EveryScriptReadsBackExactlyInBothReaders)
         for (const Read &r : reads) {
             for (const bool mupdf : {false, true}) {
                 const QString out = mupdf ? mupdfText(r.file) : popplerText(r.file);
-                const QStringList lines = linesWithoutMarks(out);
+                const QStringList lines = readerLines(out);
                 const QStringList expected(r.lines, c.text.simplified());
                 EXPECT_EQ(lines.join(u'|').toStdString(), expected.join(u'|').toStdString())
                     << (mupdf ? "mupdf, " : "poppler, ") << r.what;
@@ -266,12 +266,14 @@ TEST(PdfTextExtraction, ACjkFieldFormOfEachStandardStaysWithinItsBound)
     }
 }
 
+namespace {
+
 // pypdf fills each script's field with letters its value does not hold and
 // asks the reader to draw the field anew; poppler draws every letter from
 // the field's font, embedded (for CJK, the first level of the national
 // standard of the field's collection): each comes back as text, and each
 // word's box has ink.
-TEST(PdfTextExtraction, LettersTypedIntoAFieldAreDrawn)
+void expectTypedLettersDrawn(const QList<ScriptCase> &cases)
 {
     if (!haveTextReaders() || ttftest::fontToolsPython().isEmpty())
         GTEST_SKIP() << "poppler-utils, qpdf or pypdf not installed";
@@ -285,7 +287,7 @@ with open(sys.argv[2], 'wb') as out:
     w.write(out)
 print(json.dumps({'ok': True}))
 )");
-    for (const ScriptCase &c : scriptCases() + cjkTypingCases()) {
+    for (const ScriptCase &c : cases) {
         SCOPED_TRACE(c.name);
         vdtest::TempDir tmp;
         const QString form = exportCase(tmp, c, true);
@@ -325,6 +327,57 @@ print(json.dumps({'ok': True}))
         EXPECT_EQ(boxes, letters.size()) << box.output.toStdString();
         EXPECT_EQ(inked, boxes);
     }
+}
+
+// The CJK standards by the language of the field's face.
+QList<ScriptCase> cjkTypingCasesIn(std::initializer_list<const char *> languages)
+{
+    QList<ScriptCase> out;
+    for (const ScriptCase &c : cjkTypingCases())
+        for (const char *language : languages)
+            if (QByteArray(c.family).endsWith(language))
+                out.append(c);
+    return out;
+}
+
+} // namespace
+
+// The table in parts of a few seconds each under the sanitizers: alphabets
+// and right-to-left ones, the Indic scripts and Thai, CJK faces, the CJK
+// standards by language, and faces standing in for a field's value.
+TEST(PdfTextExtraction, LettersTypedIntoAnAlphabetFieldAreDrawn)
+{
+    expectTypedLettersDrawn(scriptCases().mid(0, 5));
+}
+
+TEST(PdfTextExtraction, LettersTypedIntoAnIndicOrThaiFieldAreDrawn)
+{
+    expectTypedLettersDrawn(scriptCases().mid(5, 5));
+}
+
+TEST(PdfTextExtraction, LettersTypedIntoACjkFaceFieldAreDrawn)
+{
+    expectTypedLettersDrawn(scriptCases().mid(10));
+}
+
+TEST(PdfTextExtraction, LettersOfSimplifiedChineseTypedIntoAFieldAreDrawn)
+{
+    expectTypedLettersDrawn(cjkTypingCasesIn({"SC"}));
+}
+
+TEST(PdfTextExtraction, LettersOfJapaneseOrTraditionalChineseTypedIntoAFieldAreDrawn)
+{
+    expectTypedLettersDrawn(cjkTypingCasesIn({"JP", "TC"}));
+}
+
+TEST(PdfTextExtraction, LettersOfKoreanTypedIntoAFieldAreDrawn)
+{
+    expectTypedLettersDrawn(cjkTypingCasesIn({"KR"}));
+}
+
+TEST(PdfTextExtraction, LettersTypedIntoAFieldWhoseValueAFaceStandsInForAreDrawn)
+{
+    expectTypedLettersDrawn(standInTypingCases());
 }
 
 // mupdf fills a CJK field (the page's one widget) too, its own fonts
@@ -410,11 +463,11 @@ TEST(PdfTextExtraction, AGlyphDrawnForTwoTextsReadsAsEach)
         const QByteArray bytes = vdtest::readFile(file);
         EXPECT_TRUE(QRegularExpression(QStringLiteral("/CIDToGIDMap \\d+ 0 R")).match(QString::fromLatin1(bytes)).hasMatch());
         EXPECT_EQ(bytes.contains("/CIDSet "), pdfa);
-        EXPECT_EQ(linesWithoutMarks(popplerText(file)).join(u'|').toStdString(), texts.join(u'|').toStdString());
+        EXPECT_EQ(readerLines(popplerText(file)).join(u'|').toStdString(), texts.join(u'|').toStdString());
         // mupdf spells ligature characters out as the letters they join.
         const QString spelled = texts.join(u'|').replace(QChar(0xFB01), QStringLiteral("fi")).replace(QChar(0xFB03),
                                                                                                   QStringLiteral("ffi"));
-        EXPECT_EQ(linesWithoutMarks(mupdfText(file)).join(u'|').toStdString(), spelled.toStdString());
+        EXPECT_EQ(readerLines(mupdfText(file)).join(u'|').toStdString(), spelled.toStdString());
     }
 }
 

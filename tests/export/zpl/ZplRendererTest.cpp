@@ -5,10 +5,13 @@
 
 #include "barcode/vdxBarcode2DView.h"
 #include "barcode/vdxBarcodeView.h"
+#include "platform/FontFallback.h"
+#include "platform/FontMap.h"
 #include "tests/common/TestSupport.h"
 #include "tests/common/ZplRender.h"
 #include "tests/common/ZxingDecode.h"
 
+#include <QRegularExpression>
 #include <gtest/gtest.h>
 
 using namespace zpltest;
@@ -360,4 +363,61 @@ TEST(ZplRenderer, BitmapMemoDrawsCharactersItsFontLacks)
                 differing += (qGray(images[0].pixel(x, y)) < 128) != (qGray(images[1].pixel(x, y)) < 128);
         EXPECT_GT(differing, 40) << qPrintable(words[i]);
     }
+}
+
+// A bitmap label draws the marks its memo's face lacks (the URW faces have
+// none) with their letters from the face standing in for them: the label is
+// the one of the same text in that face.
+TEST(ZplRenderer, BitmapMemoDrawsMarksItsFontLacks)
+{
+    const QString text = QStringLiteral(u"Z\u0303 n\u0308 q\u0323\u0307 e\u030A x\u0327");
+    const QString urw = QStringLiteral("Nimbus Sans");
+    if (MapFontFamily(urw) != urw)
+        GTEST_SKIP() << "Nimbus Sans is not installed";
+    const QString standIn = FallbackFamily(urw, 400, false, U'\u0303');
+    ASSERT_FALSE(standIn.isEmpty());
+    auto label = [&](const QString &family, const QString &line) {
+        TvdxReportPage page;
+        setPage(page, 378, 227);
+        TvdxMemoView m;
+        m.SetBounds(10, 10, 300, 60);
+        m.SetParentFont(false);
+        m.Font()->SetName(family);
+        m.Font()->SetHeight(-30);
+        m.SetText(line);
+        TvdxZPLExport f(nullptr, true);
+        return exportPages(f, page, {{&m}});
+    };
+    QString bare = text;
+    bare.remove(QRegularExpression(QStringLiteral("\\p{Mn}")));
+    QString skip;
+    const QList<QImage> images = render(label(urw, text) + label(standIn, text) + label(standIn, bare), 100, 60, 8, skip);
+    if (!skip.isEmpty())
+        GTEST_SKIP() << skip.toStdString();
+    ASSERT_EQ(images.size(), 3);
+    // Dark pixels that differ, the two inks put one on the other (each
+    // face sets its own baseline).
+    auto differing = [](const QImage &a, const QImage &b) {
+        auto box = [](const QImage &img) {
+            QRect r;
+            for (int y = 0; y < img.height(); ++y)
+                for (int x = 0; x < img.width(); ++x)
+                    if (qGray(img.pixel(x, y)) < 128)
+                        r = r.isNull() ? QRect(x, y, 1, 1) : r.united(QRect(x, y, 1, 1));
+            return r;
+        };
+        const QRect ra = box(a), rb = box(b);
+        const QPoint shift = rb.topLeft() - ra.topLeft();
+        int n = 0;
+        for (int y = ra.top(); y <= ra.bottom(); ++y)
+            for (int x = ra.left(); x <= ra.right(); ++x) {
+                const QPoint p = QPoint(x, y) + shift;
+                const bool inB = b.rect().contains(p) && qGray(b.pixel(p)) < 128;
+                n += (qGray(a.pixel(x, y)) < 128) != inB;
+            }
+        return n + std::abs(ra.width() - rb.width()) * ra.height();
+    };
+    EXPECT_LE(differing(images[0], images[1]), 10) << qPrintable(standIn);
+    // The marks are there: the letters alone differ.
+    EXPECT_GT(differing(images[1], images[2]), 100);
 }

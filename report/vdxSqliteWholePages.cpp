@@ -1,0 +1,160 @@
+#include "report/vdxSqliteWholePages.h"
+
+#include <QFileInfo>
+#include <QUrl>
+#include <algorithm>
+#include <cstring>
+#include <sqlite3.h>
+
+namespace {
+
+constexpr char kWholePagesVfs[] = "vdx-whole-pages";
+
+// A file of the system's own file layer, wrapped: SQLite allocates both in one piece.
+struct WholePagesFile {
+    sqlite3_file base;
+    sqlite3_file *real;
+    bool database;
+};
+
+sqlite3_vfs *s_wholePagesRoot = nullptr;
+
+sqlite3_file *realFile(sqlite3_file *f) { return reinterpret_cast<WholePagesFile *>(f)->real; }
+
+template <auto Method>
+struct FileCall;
+template <typename R, typename... A, R (*sqlite3_io_methods::*Method)(sqlite3_file *, A...)>
+struct FileCall<Method> {
+    static R call(sqlite3_file *f, A... a)
+    {
+        sqlite3_file *r = realFile(f);
+        return (r->pMethods->*Method)(r, a...);
+    }
+};
+
+template <auto Method>
+struct VfsCall;
+template <typename R, typename... A, R (*sqlite3_vfs::*Method)(sqlite3_vfs *, A...)>
+struct VfsCall<Method> {
+    static R call(sqlite3_vfs *, A... a) { return (s_wholePagesRoot->*Method)(s_wholePagesRoot, a...); }
+};
+
+// Fewer bytes than asked for: SQLite would take zeros for the rest. A file
+// that begins as a database is one cut short; an empty file or one that is
+// no database is left for SQLite to name. And as a read starts with the first
+// page (SQLite holding the file's lock), a file that ends inside a page is
+// one cut short, whichever pages the query goes on to read. (A file that
+// ends where a page ends but holds fewer pages than its header counts is
+// SQLite's own find.)
+int readWhole(sqlite3_file *f, void *buffer, int amount, sqlite3_int64 offset)
+{
+    auto *w = reinterpret_cast<WholePagesFile *>(f);
+    sqlite3_file *real = w->real;
+    const int rc = real->pMethods->xRead(real, buffer, amount, offset);
+    if (!w->database)
+        return rc;
+    if (rc == SQLITE_IOERR_SHORT_READ) {
+        char head[16];
+        if (real->pMethods->xRead(real, head, int(sizeof head), 0) == SQLITE_OK &&
+            std::memcmp(head, "SQLite format 3", sizeof head) == 0)
+            return SQLITE_CORRUPT;
+        return rc;
+    }
+    // The first page (pages are 512 bytes or more; the header alone is read as 100).
+    sqlite3_int64 size = 0;
+    if (rc == SQLITE_OK && offset == 0 && amount >= 512 && real->pMethods->xFileSize(real, &size) == SQLITE_OK &&
+        size % amount != 0)
+        return SQLITE_CORRUPT;
+    return rc;
+}
+
+// One table per version of the real file's methods, so that SQLite sees
+// what the file can do (shared memory, memory mapping) as it is.
+sqlite3_io_methods wholePagesMethods(int version)
+{
+    sqlite3_io_methods m{};
+    m.iVersion = version;
+    m.xClose = FileCall<&sqlite3_io_methods::xClose>::call;
+    m.xRead = readWhole;
+    m.xWrite = FileCall<&sqlite3_io_methods::xWrite>::call;
+    m.xTruncate = FileCall<&sqlite3_io_methods::xTruncate>::call;
+    m.xSync = FileCall<&sqlite3_io_methods::xSync>::call;
+    m.xFileSize = FileCall<&sqlite3_io_methods::xFileSize>::call;
+    m.xLock = FileCall<&sqlite3_io_methods::xLock>::call;
+    m.xUnlock = FileCall<&sqlite3_io_methods::xUnlock>::call;
+    m.xCheckReservedLock = FileCall<&sqlite3_io_methods::xCheckReservedLock>::call;
+    m.xFileControl = FileCall<&sqlite3_io_methods::xFileControl>::call;
+    m.xSectorSize = FileCall<&sqlite3_io_methods::xSectorSize>::call;
+    m.xDeviceCharacteristics = FileCall<&sqlite3_io_methods::xDeviceCharacteristics>::call;
+    if (version >= 2) {
+        m.xShmMap = FileCall<&sqlite3_io_methods::xShmMap>::call;
+        m.xShmLock = FileCall<&sqlite3_io_methods::xShmLock>::call;
+        m.xShmBarrier = FileCall<&sqlite3_io_methods::xShmBarrier>::call;
+        m.xShmUnmap = FileCall<&sqlite3_io_methods::xShmUnmap>::call;
+    }
+    if (version >= 3) {
+        m.xFetch = FileCall<&sqlite3_io_methods::xFetch>::call;
+        m.xUnfetch = FileCall<&sqlite3_io_methods::xUnfetch>::call;
+    }
+    return m;
+}
+
+int openWhole(sqlite3_vfs *, sqlite3_filename name, sqlite3_file *f, int flags, int *outFlags)
+{
+    static const sqlite3_io_methods methods[] = {wholePagesMethods(1), wholePagesMethods(2), wholePagesMethods(3)};
+    auto *w = reinterpret_cast<WholePagesFile *>(f);
+    w->real = reinterpret_cast<sqlite3_file *>(w + 1);
+    w->database = (flags & SQLITE_OPEN_MAIN_DB) != 0;
+    const int rc = s_wholePagesRoot->xOpen(s_wholePagesRoot, name, w->real, flags, outFlags);
+    // Closed through us whenever the real file must be closed, also after a failure.
+    f->pMethods = w->real->pMethods ? &methods[std::clamp(w->real->pMethods->iVersion, 1, 3) - 1] : nullptr;
+    return rc;
+}
+
+// Registered once, beside the default file layer it wraps; null when SQLite has none.
+const char *wholePagesVfs()
+{
+    static const bool registered = [] {
+        s_wholePagesRoot = sqlite3_vfs_find(nullptr);
+        if (!s_wholePagesRoot)
+            return false;
+        static sqlite3_vfs vfs{};
+        const sqlite3_vfs &root = *s_wholePagesRoot;
+        vfs.iVersion = std::min(root.iVersion, 3);
+        vfs.szOsFile = int(sizeof(WholePagesFile)) + root.szOsFile;
+        vfs.mxPathname = root.mxPathname;
+        vfs.zName = kWholePagesVfs;
+        vfs.xOpen = openWhole;
+        vfs.xDelete = VfsCall<&sqlite3_vfs::xDelete>::call;
+        vfs.xAccess = VfsCall<&sqlite3_vfs::xAccess>::call;
+        vfs.xFullPathname = VfsCall<&sqlite3_vfs::xFullPathname>::call;
+        vfs.xDlOpen = VfsCall<&sqlite3_vfs::xDlOpen>::call;
+        vfs.xDlError = VfsCall<&sqlite3_vfs::xDlError>::call;
+        vfs.xDlSym = VfsCall<&sqlite3_vfs::xDlSym>::call;
+        vfs.xDlClose = VfsCall<&sqlite3_vfs::xDlClose>::call;
+        vfs.xRandomness = VfsCall<&sqlite3_vfs::xRandomness>::call;
+        vfs.xSleep = VfsCall<&sqlite3_vfs::xSleep>::call;
+        vfs.xCurrentTime = VfsCall<&sqlite3_vfs::xCurrentTime>::call;
+        vfs.xGetLastError = VfsCall<&sqlite3_vfs::xGetLastError>::call;
+        if (vfs.iVersion >= 2)
+            vfs.xCurrentTimeInt64 = VfsCall<&sqlite3_vfs::xCurrentTimeInt64>::call;
+        if (vfs.iVersion >= 3) {
+            vfs.xSetSystemCall = VfsCall<&sqlite3_vfs::xSetSystemCall>::call;
+            vfs.xGetSystemCall = VfsCall<&sqlite3_vfs::xGetSystemCall>::call;
+            vfs.xNextSystemCall = VfsCall<&sqlite3_vfs::xNextSystemCall>::call;
+        }
+        return sqlite3_vfs_register(&vfs, 0) == SQLITE_OK;
+    }();
+    return registered ? kWholePagesVfs : nullptr;
+}
+
+} // namespace
+
+QString vdxSqliteWholePagesUri(const QString &file)
+{
+    // '%', '?' and '#' of the name are escaped: SQLite reads them as a URI's.
+    QString uri = QUrl::fromLocalFile(QFileInfo(file).absoluteFilePath()).toString(QUrl::FullyEncoded);
+    if (const char *vfs = wholePagesVfs())
+        uri += QStringLiteral("?vfs=") + QLatin1String(vfs);
+    return uri;
+}

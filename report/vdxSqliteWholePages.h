@@ -1,0 +1,12 @@
+// SQLite reads the part of a page that its file does not hold (a file cut
+// short, ending inside a page or before pages it counts) as zeros, and goes
+// on: rows come back with zeros and empty texts in place of their values.
+// A file opened through vdxSqliteWholePagesUri fails such a read as a
+// damaged database (SQLITE_CORRUPT) instead, so no row is made of it; a
+// file that ends inside a page fails every read, whichever pages it reads.
+#pragma once
+#include <QString>
+
+// The file as a URI for Qt's SQLite driver (opened with QSQLITE_OPEN_URI)
+// that reads it through the check above.
+QString vdxSqliteWholePagesUri(const QString &file);

@@ -1,0 +1,186 @@
+// The window's jobs that read the database, each run as a user runs it (a
+// click on its button), and what each made: its labels or pages, with their
+// texts.
+#pragma once
+#include "DemoFakes.h"
+#include "app/uZPLController.h"
+#include "common/PdfPages.h"
+#include "preview/control/vdxPreview.h"
+#include "preview/window/vdxPreviewForm.h"
+#include "report/vdxClass_engine.h"
+#include "report/vdxClass_memo.h"
+#include "report/vdxClass_page.h"
+#include "report/vdxClass_report.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QCheckBox>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTest>
+#include <ostream>
+
+enum class DemoJob { Print, ShowZpl, SelectReportPdf, ShowReport, ExportPrint };
+
+inline const char *demoJobName(DemoJob job)
+{
+    switch (job) {
+    case DemoJob::Print: return "Print";
+    case DemoJob::ShowZpl: return "ShowZpl";
+    case DemoJob::SelectReportPdf: return "SelectReportPdf";
+    case DemoJob::ShowReport: return "ShowReport";
+    case DemoJob::ExportPrint: return "ExportPrint";
+    }
+    return "";
+}
+
+inline void PrintTo(DemoJob job, std::ostream *os) { *os << demoJobName(job); }
+
+// What a job made: labels or pages (0: nothing), what they say, and the
+// messages the window gave meanwhile (the question whether to replace an
+// older PDF left out).
+struct DemoMade {
+    int units = 0;
+    QString text;
+    QStringList said;
+};
+
+class DemoJobTest : public DemoWindowTest {
+protected:
+    // The window over the library's export and reports and a printer of the
+    // fake sink, shown, its labels written as texts (to be read back).
+    TfrmZPL &openForJobs()
+    {
+        library.exporter = true;
+        library.reports = true;
+        printers.names = {QStringLiteral("Labels")};
+        TfrmZPL &w = open();
+        w.PrintAB->setChecked(false);
+        return w;
+    }
+
+    // The window's database: a copy of the sample one, for the test to change.
+    void copySampleDatabase()
+    {
+        databaseFile = dir.file(QStringLiteral("products.sqlite"));
+        QFile::remove(databaseFile);
+        ASSERT_TRUE(QFile::copy(sampleDatabase(), databaseFile));
+        QFile::setPermissions(databaseFile, QFile::ReadOwner | QFile::WriteOwner);
+    }
+
+    // Export - Print hands its PDF to a script that copies it (python3).
+    void configureCopyScript()
+    {
+        const QString copy = dir.file(QStringLiteral("copy.py"));
+        ASSERT_TRUE(vdtest::writeFile(copy, "import shutil, sys\nshutil.copyfile(sys.argv[1], sys.argv[2])\n"));
+        ASSERT_TRUE(vdtest::writeFile(configPath(), QStringLiteral("[Scripts]\nInterpreter=python3\nSecondScript=%1\n"
+                                                                   "ReportPDF=%2\n")
+                                                        .arg(copy, dir.file(QStringLiteral("out/Report.pdf")))
+                                                        .toUtf8()));
+    }
+
+    static void click(QPushButton *button) { QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center()); }
+
+    // The report the report jobs run (set by the test, chosen by SelectReportPdf).
+    QString reportFile;
+
+    // Chooses the report without writing its PDF (an older one is kept), for
+    // the jobs that come after.
+    void choose(TfrmZPL &w)
+    {
+        ASSERT_TRUE(vdtest::writeFile(vdChangeFileExt(reportFile, QStringLiteral(".pdf")), "%PDF-1.4\n%older\n"));
+        ui.QueueText(reportFile);
+        ui.QueueAnswer(IDNO);
+        click(w.SelectR);
+        ASSERT_EQ(w.Controller()->ReportFileName(), reportFile);
+        ui.ClearPrompts();
+    }
+
+    DemoMade run(TfrmZPL &w, DemoJob job)
+    {
+        ui.ClearPrompts();
+        DemoMade made;
+        const QString pdf = vdChangeFileExt(reportFile, QStringLiteral(".pdf"));
+        const QString ownPdf = w.Controller()->Environment().Scripts.ReportPDF;
+        switch (job) {
+        case DemoJob::Print: {
+            const qsizetype before = sink.jobs.size();
+            w.PageControl1->setCurrentIndex(0);
+            click(w.Print);
+            if (sink.jobs.size() > before)
+                made = zplMade(sink.jobs.last().text);
+            break;
+        }
+        case DemoJob::ShowZpl: {
+            const QString earlier = QStringLiteral("earlier");
+            w.PageControl1->setCurrentIndex(0);
+            w.Memo1->setPlainText(earlier);
+            click(w.ShowZPL);
+            if (w.Memo1->toPlainText() != earlier)
+                made = zplMade(w.Memo1->toPlainText());
+            break;
+        }
+        case DemoJob::SelectReportPdf:
+            QFile::remove(pdf);
+            ui.QueueText(reportFile);
+            click(w.SelectR);
+            made = pdfMade(pdf);
+            break;
+        case DemoJob::ShowReport:
+            TvdxPreviewForm::ShowModalHook() = [&](TvdxPreviewForm *form) {
+                TvdxPreview *preview = form->PreviewControl();
+                // The report prepares while its window is up, until it has
+                // its pages or fails.
+                vdtest::waitUntil([&] {
+                    return !preview->Running() && (preview->PageCount() > 0 || !ui.Prompts().isEmpty());
+                });
+                made.units = preview->PageCount();
+                TvdxCustomPreviewPages *pages = preview->GetReport()->PreviewPages();
+                for (int i = 0; i < made.units; ++i)
+                    for (TvdxComponent *c : pages->GetPage(i)->AllObjects())
+                        if (auto *memo = qobject_cast<TvdxCustomMemoView *>(c))
+                            made.text += memo->Text().trimmed() + u'\n';
+                return int(mrOk);
+            };
+            click(w.ShowR);
+            TvdxPreviewForm::ShowModalHook() = nullptr;
+            break;
+        case DemoJob::ExportPrint:
+            QFile::remove(ownPdf);
+            click(w.Button3);
+            made = pdfMade(ownPdf);
+            break;
+        }
+        for (const QString &m : prompts(QStringLiteral("MessageBox")))
+            if (!m.endsWith(QStringLiteral("Do you want to replace it?")) && !m.startsWith(QStringLiteral("Command: ")) &&
+                !m.startsWith(QStringLiteral("Python Script ")))
+                made.said << m;
+        return made;
+    }
+
+private:
+    static DemoMade zplMade(const QString &zpl)
+    {
+        DemoMade made;
+        made.units = int(zpl.count(QStringLiteral("^XZ")));
+        made.text = zpl;
+        return made;
+    }
+
+    static DemoMade pdfMade(const QString &pdf)
+    {
+        DemoMade made;
+        if (!QFileInfo::exists(pdf))
+            return made;
+        const QList<vdtest::PdfPage> pages = vdtest::readPdfPages(pdf);
+        EXPECT_FALSE(pages.isEmpty()) << "unreadable: " << pdf.toStdString();
+        made.units = int(pages.size());
+        for (const vdtest::PdfPage &page : pages) {
+            for (const vdtest::PdfWord &word : page.words)
+                made.text += word.text + u' ';
+            made.text += u'\n';
+        }
+        return made;
+    }
+};

@@ -1,0 +1,80 @@
+// A damaged database file, cut short at several lengths or with a page
+// overwritten with garbage, fails every tool that reads it with "Database
+// file is damaged" and the file's name: no label file, PDF or picture is
+// written and no print job is sent, where SQLite alone would have read the
+// missing part of a page as zeros.
+#include "ToolRun.h"
+#include "ToolSamples.h"
+#include "common/CupsServer.h"
+#include "common/DamagedSqlite.h"
+#include "common/TestSupport.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <gtest/gtest.h>
+
+using namespace toolstest;
+
+class DamagedDatabase : public ::testing::TestWithParam<vdtest::SqliteDamage> {};
+
+TEST_P(DamagedDatabase, EveryToolSaysSoAndMakesNothing)
+{
+    vdtest::TempDir dir;
+    const QString db = dir.file(QStringLiteral("products.sqlite"));
+    ASSERT_TRUE(QFile::copy(sampleDatabase(), db));
+    QFile::setPermissions(db, QFile::ReadOwner | QFile::WriteOwner);
+    ASSERT_TRUE(vdtest::damageSqlite(db, GetParam()));
+    const QString says = QStringLiteral("Database file is damaged: %1").arg(db);
+    const QStringList data = {"--db", db, "--dataset", QString::fromUtf8(kDetails)};
+    const QString product = sample(QStringLiteral("product-label.vd3"));
+    const struct {
+        const char *name;
+        const char *tool;
+        QStringList args;
+        const char *file; // what it would write
+    } runs[] = {
+        {"labels", "vd-zpl", QStringList{product, "-o", dir.file("out.zpl")} + data, "out.zpl"},
+        {"PDF", "vd-export", QStringList{product, "--pdf", dir.file("out.pdf")} + data, "out.pdf"},
+        {"values", "vd-prepare", QStringList{product, "--eval", "<vdxDBDataset1.\"Description\">"} + data, nullptr},
+        {"designer's preview", "vd-design", QStringList{product, "--preview", "--grab", dir.file("p.png")} + data,
+         "p.png"},
+    };
+    // A file cut short fails every read, also of a table whose pages are all there.
+    const QStringList invoices = {
+        "--db", db, "--dataset",
+        "vdxDBDataset1=SELECT InvoiceID AS DetailID, Company AS Description, 1 AS Quantity, 1 AS Amount, "
+        "'4006381333917' AS CertificateCode FROM HeaderTable"};
+    const bool cut = bool(GetParam().cutTo);
+    for (const auto &run : runs) {
+        SCOPED_TRACE(run.name);
+        const ToolRun r = runTool(QString::fromLatin1(run.tool), run.args);
+        EXPECT_EQ(r.rc, 1) << r.err.toStdString();
+        EXPECT_TRUE(r.err.contains(says)) << r.err.toStdString();
+        if (run.file)
+            EXPECT_FALSE(QFileInfo::exists(dir.file(QString::fromLatin1(run.file))));
+    }
+    if (cut) {
+        SCOPED_TRACE("the invoices");
+        const ToolRun r = runTool(QStringLiteral("vd-zpl"), QStringList{product, "-o", dir.file("out.zpl")} + invoices);
+        EXPECT_EQ(r.rc, 1) << r.err.toStdString();
+        EXPECT_TRUE(r.err.contains(says)) << r.err.toStdString();
+        EXPECT_FALSE(QFileInfo::exists(dir.file("out.zpl")));
+    }
+
+    vdtest::CupsServer &server = vdtest::CupsServer::Shared();
+    ASSERT_TRUE(server.Ok()) << server.SkipReason().toStdString();
+    server.ClearReceived();
+    const QList<vdtest::CupsServer::JobInfo> before = server.Jobs();
+    QProcessEnvironment env = bareEnvironment();
+    env.insert(QStringLiteral("CUPS_SERVER"), server.Server());
+    const ToolRun r = runTool(QStringLiteral("vd-zpl"), QStringList{product, "-P", "A-Printer"} + data, env);
+    EXPECT_EQ(r.rc, 1) << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains(says)) << r.err.toStdString();
+    EXPECT_EQ(server.Jobs().size(), before.size());
+    EXPECT_TRUE(server.Received().isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Damages, DamagedDatabase, ::testing::ValuesIn(vdtest::sqliteDamages()),
+                         [](const ::testing::TestParamInfo<vdtest::SqliteDamage> &info) {
+                             return std::string(info.param.name);
+                         });

@@ -1,0 +1,152 @@
+// Every output a tool is asked for is written. vd-zpl takes -o and -P as
+// often as they are given: each file gets the same bytes as a run with that
+// file alone, and each queue of the test print server its own job of them.
+// An option of one file given twice, two outputs that are one file and a
+// queue named twice are wrong calls: exit code 2 before anything runs, and
+// nothing is written or printed.
+#include "ToolRun.h"
+#include "ToolSamples.h"
+#include "common/CupsServer.h"
+#include "common/TestSupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSet>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+using namespace toolstest;
+
+namespace repeated {
+
+QStringList serialData()
+{
+    return {QStringLiteral("--db"), sampleDatabase(), QStringLiteral("--dataset"), QString::fromLatin1(kSerials)};
+}
+
+// The print server's environment and its jobs from now on.
+struct Queues {
+    Queues() : server(vdtest::CupsServer::Shared())
+    {
+        if (!server.Ok())
+            return;
+        server.ClearReceived();
+        const QList<vdtest::CupsServer::JobInfo> jobs = server.Jobs();
+        lastBefore = jobs.isEmpty() ? 0 : jobs.last().id;
+        env.insert(QStringLiteral("CUPS_SERVER"), server.Server());
+    }
+    // The queues of the jobs made since, in order.
+    QStringList jobQueues() const
+    {
+        QStringList queues;
+        for (const vdtest::CupsServer::JobInfo &job : server.Jobs())
+            if (job.id > lastBefore)
+                queues << job.printer;
+        return queues;
+    }
+    vdtest::CupsServer &server;
+    int lastBefore = 0;
+    QProcessEnvironment env = bareEnvironment();
+};
+
+} // namespace repeated
+
+TEST(ToolRepeatedOutputs, VdZplWritesEveryFileAndSendsEveryQueueItsJob)
+{
+    repeated::Queues queues;
+    if (!queues.server.Ok())
+        GTEST_SKIP() << "no test print server: " << queues.server.SkipReason().toStdString();
+    vdtest::TempDir dir;
+    const QString templ = sample(QStringLiteral("serial-label.vd3"));
+    const QStringList data = repeated::serialData();
+
+    // The labels as one file alone gets them.
+    const QString alone = dir.file(QStringLiteral("alone.zpl"));
+    const ToolRun one = runTool(QStringLiteral("vd-zpl"), QStringList{templ, "-o", alone} + data);
+    ASSERT_EQ(one.rc, 0) << one.err.toStdString();
+    const QByteArray labels = vdtest::readFile(alone);
+    ASSERT_EQ(labels.count("^XZ"), 12);
+
+    // Two files and two queues, in any order on the line.
+    const QString a = dir.file(QStringLiteral("a.zpl")), b = dir.file(QStringLiteral("b.zpl"));
+    ASSERT_TRUE(vdtest::writeFile(b, "an older file"));
+    const ToolRun all = runTool(QStringLiteral("vd-zpl"),
+                                QStringList{templ, "-o", a, "-P", "A-Printer"} + data +
+                                    QStringList{"-o", b, "-P", "b-Printer"},
+                                queues.env);
+    ASSERT_EQ(all.rc, 0) << all.err.toStdString();
+    EXPECT_EQ(vdtest::readFile(a), labels);
+    EXPECT_EQ(vdtest::readFile(b), labels);
+    ASSERT_TRUE(queues.server.WaitForReceived(2));
+    const QList<QByteArray> received = queues.server.Received();
+    ASSERT_EQ(received.size(), 2);
+    EXPECT_EQ(received[0], labels);
+    EXPECT_EQ(received[1], labels);
+    const QStringList jobs = queues.jobQueues();
+    EXPECT_EQ(jobs.size(), 2) << jobs.join(u' ').toStdString();
+    EXPECT_EQ(QSet<QString>(jobs.begin(), jobs.end()),
+              (QSet<QString>{QStringLiteral("A-Printer"), QStringLiteral("b-Printer")}));
+
+    // A raw job to two queues and two files.
+    repeated::Queues rawQueues;
+    const QString raw = dir.file(QStringLiteral("in.zpl"));
+    const QByteArray text = "^XA^FO20,20^A0N,30,30^FDRaw label^FS^XZ\r\n";
+    ASSERT_TRUE(vdtest::writeFile(raw, text));
+    const QString c = dir.file(QStringLiteral("c.zpl")), d = dir.file(QStringLiteral("d.zpl"));
+    const ToolRun rawAll = runTool(QStringLiteral("vd-zpl"),
+                                   {"--raw", raw, "-P", "A-Printer", "-o", c, "-P", "b-Printer", "-o", d}, rawQueues.env);
+    ASSERT_EQ(rawAll.rc, 0) << rawAll.err.toStdString();
+    EXPECT_EQ(vdtest::readFile(c), text);
+    EXPECT_EQ(vdtest::readFile(d), text);
+    ASSERT_TRUE(rawQueues.server.WaitForReceived(2));
+    ASSERT_EQ(rawQueues.server.Received().size(), 2);
+    EXPECT_EQ(rawQueues.server.Received()[0], text);
+    EXPECT_EQ(rawQueues.server.Received()[1], text);
+    EXPECT_EQ(rawQueues.jobQueues().size(), 2) << rawQueues.jobQueues().join(u' ').toStdString();
+}
+
+TEST(ToolRepeatedOutputs, OneOutputTwiceIsAWrongCall)
+{
+    repeated::Queues queues;
+    if (!queues.server.Ok())
+        GTEST_SKIP() << "no test print server: " << queues.server.SkipReason().toStdString();
+    vdtest::TempDir dir;
+    const QString templ = sample(QStringLiteral("serial-label.vd3"));
+    const QStringList data = repeated::serialData();
+    const QString y = dir.file(QStringLiteral("y.pdf")), z = dir.file(QStringLiteral("z.pdf"));
+    const QString a = dir.file(QStringLiteral("a.zpl")), sameA = dir.file(QStringLiteral("sub/../a.zpl"));
+    const QString old = dir.file(QStringLiteral("old.zpl")), oldHard = dir.file(QStringLiteral("old-hard.zpl"));
+    ASSERT_TRUE(vdtest::writeFile(old, "an older file"));
+    ASSERT_EQ(::link(QFile::encodeName(old).constData(), QFile::encodeName(oldHard).constData()), 0);
+    const QString prepared = vdtest::dataPath(QStringLiteral("preview/three-pages.vp3"));
+    const struct {
+        const char *tool;
+        QStringList args;
+        QString says;
+    } cases[] = {
+        {"vd-export", QStringList{"--pdf", y, "--pdf", z, templ} + data, "--pdf takes one file; it is given twice"},
+        {"vd-export", QStringList{"--save", y, templ, "--save", z} + data, "--save takes one file; it is given twice"},
+        {"vd-export", QStringList{"--save", y, "--pdf", y, templ} + data,
+         QStringLiteral("%1 and %1 are the same file: name each output once").arg(y)},
+        {"vd-zpl", QStringList{templ, "-o", a, "-o", sameA} + data,
+         QStringLiteral("%1 and %2 are the same file: name each output once").arg(a, sameA)},
+        {"vd-zpl", QStringList{templ, "-o", old, "-o", oldHard} + data,
+         QStringLiteral("%1 and %2 are the same file: name each output once").arg(old, oldHard)},
+        {"vd-zpl", QStringList{templ, "-P", "A-Printer", "-o", a, "-P", "a-printer"} + data,
+         "the queue a-printer is named twice"},
+        {"vd-design", QStringList{templ, "--grab", y, "--grab", z} + data, "--grab takes one file; it is given twice"},
+        {"vd-preview", QStringList{prepared, "--grab", y, "--grab", z}, "--grab takes one file; it is given twice"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.tool) + " " + c.args.join(u' ').toStdString());
+        const ToolRun r = runTool(QString::fromLatin1(c.tool), c.args, queues.env);
+        EXPECT_EQ(r.rc, 2) << r.err.toStdString();
+        EXPECT_TRUE(r.err.startsWith(QLatin1String(c.tool) + QStringLiteral(": ") + c.says)) << r.err.toStdString();
+        for (const QString &file : {y, z, a})
+            EXPECT_FALSE(QFileInfo::exists(file)) << file.toStdString();
+        EXPECT_EQ(vdtest::readFile(old), QByteArray("an older file"));
+    }
+    EXPECT_TRUE(queues.jobQueues().isEmpty()) << queues.jobQueues().join(u' ').toStdString();
+    EXPECT_TRUE(queues.server.Received().isEmpty());
+}
